@@ -1,0 +1,35 @@
+# Drives CMake; all real build logic lives in CMakeLists.txt.
+BUILD        ?= build
+BUILD_SAN    ?= build-sanitize
+JOBS         ?= $(shell nproc)
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
+export CCACHE_MAXSIZE ?= 5G
+XVFB := xvfb-run -a -s "-screen 0 1920x1080x24"
+
+.PHONY: run test test-sanitize build deps clean
+
+deps:
+	@bash scripts/install-deps
+
+$(BUILD)/build.ninja: | deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@bash scripts/run-env "$(BUILD)/Animora.app/Contents/Linux/animora" $(ARGS)
+
+test: build
+	@bash scripts/run-tests $(BUILD) $(JOBS)
+
+$(BUILD_SAN)/build.ninja: | deps
+	cmake -S . -B $(BUILD_SAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DANIMORA_SANITIZE=ON -DANIMORA_BUILD_BENCH=OFF
+
+test-sanitize: deps $(BUILD_SAN)/build.ninja
+	cmake --build $(BUILD_SAN) -j $(JOBS)
+	@bash scripts/run-tests $(BUILD_SAN) $(JOBS)
+
+clean:
+	rm -rf $(BUILD) $(BUILD_SAN)

@@ -1,0 +1,106 @@
+// A 2D bezier path with the element model of the desktop toolkits the
+// document format was designed around: move, line, cubic curve and close
+// elements addressed by index, a line width and a flatness used when the
+// path is flattened into line segments.
+//
+// QPainterPath does not fit: it counts curve elements differently and
+// cannot flatten to a given tolerance.
+#pragma once
+
+#include <QPointF>
+#include <QRectF>
+#include <QTransform>
+
+#include <array>
+#include <vector>
+
+namespace platform {
+
+class BezierPath {
+public:
+    enum ElementType { MoveTo = 0, LineTo = 1, CurveTo = 2, ClosePath = 3 };
+
+    struct Element {
+        ElementType type = MoveTo;
+        // MoveTo and LineTo use points[0]; CurveTo uses control point 1,
+        // control point 2 and the end point in that order; ClosePath none.
+        std::array<QPointF, 3> points{};
+        bool operator==(const Element& o) const { return type == o.type && points == o.points; }
+    };
+
+    BezierPath() = default;
+
+    // The flatness given to new paths (the toolkit's process-wide default
+    // is 0.6).
+    static double defaultFlatness();
+    static void setDefaultFlatness(double flatness);
+    // Deepest recursion of the curve subdivision when flattening; bounds
+    // the work for degenerate or enormous curves.
+    static constexpr int kMaxSubdivisionDepth = 16;
+
+    // Construction.
+    void moveToPoint(QPointF p);
+    void lineToPoint(QPointF p);
+    void curveToPoint(QPointF end, QPointF controlPoint1, QPointF controlPoint2);
+    void closePath();
+    void appendBezierPath(const BezierPath& other);
+    // Appends an arc of a circle, as curves, starting with a line from
+    // the current point (or a move when the path is empty). Angles are in
+    // degrees; clockwise follows the y-up convention.
+    void appendBezierPathWithArcWithCenter(QPointF center, double radius, double startAngle, double endAngle,
+                                           bool clockwise);
+    void appendBezierPathWithRect(const QRectF& rect);
+    void removeAllPoints();
+
+    // Elements by index.
+    int elementCount() const { return static_cast<int>(mElements.size()); }
+    bool isEmpty() const { return mElements.empty(); }
+    // Answers the element's type and copies its points (up to three) into
+    // points when not null. An index out of range answers ClosePath and
+    // copies nothing.
+    ElementType elementAtIndex(int index, QPointF* points = nullptr) const;
+    const Element& element(int index) const { return mElements[static_cast<size_t>(index)]; }
+    const std::vector<Element>& elements() const { return mElements; }
+    // Replaces the points of an element in place; out-of-range does nothing.
+    void setAssociatedPoints(const QPointF* points, int index);
+    // Editing helpers beyond the toolkit's model, used by keyframe editing.
+    void insertElement(const Element& e, int index);
+    void removeElement(int index);
+    void setElements(std::vector<Element> elements) { mElements = std::move(elements); }
+
+    // The last point of the path (the start of a closed subpath after a
+    // close); (0, 0) for an empty path.
+    QPointF currentPoint() const;
+
+    double lineWidth() const { return mLineWidth; }
+    void setLineWidth(double w) { mLineWidth = w; }
+    double flatness() const { return mFlatness; }
+    void setFlatness(double f) { mFlatness = f; }
+
+    // Bounds of the flattened outline, and of every point including the
+    // control points.
+    QRectF bounds() const;
+    QRectF controlPointBounds() const;
+
+    // A copy whose curves are replaced by line segments no further than
+    // flatness() from the curve (recursive subdivision, depth-capped).
+    BezierPath bezierPathByFlatteningPath() const;
+    // The same with an explicit tolerance.
+    BezierPath bezierPathByFlatteningPath(double tolerance) const;
+    // A copy whose subpaths run backwards.
+    BezierPath bezierPathByReversingPath() const;
+    void transformUsingAffineTransform(const QTransform& t);
+
+    bool operator==(const BezierPath& o) const
+    {
+        return mElements == o.mElements && mLineWidth == o.mLineWidth && mFlatness == o.mFlatness;
+    }
+    bool operator!=(const BezierPath& o) const { return !(*this == o); }
+
+private:
+    std::vector<Element> mElements;
+    double mLineWidth = 1.0;
+    double mFlatness = defaultFlatness();
+};
+
+} // namespace platform

@@ -1,0 +1,59 @@
+#include "Paths.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace platform::paths {
+
+namespace {
+// Fixed folder names, so the editor, the player and the tests agree
+// whatever application name Qt was given.
+const QString kAppFolder = QStringLiteral("Animora");
+
+QString firstLocation(QStandardPaths::StandardLocation location)
+{
+    const QString p = QStandardPaths::writableLocation(location);
+    return p.isEmpty() ? QDir::homePath() : p;
+}
+} // namespace
+
+QString homeFolder()
+{
+    return QDir::homePath();
+}
+
+QString workFolder()
+{
+    return firstLocation(QStandardPaths::GenericCacheLocation) + QLatin1Char('/') + kAppFolder
+        + QStringLiteral("/AnimoraTempWorks");
+}
+
+QString moviesFolder()
+{
+    return firstLocation(QStandardPaths::MoviesLocation);
+}
+
+QString applicationSupportFolder()
+{
+    return firstLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/') + kAppFolder;
+}
+
+QString desktopFolder()
+{
+    return firstLocation(QStandardPaths::DesktopLocation);
+}
+
+QString temporaryFolder()
+{
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/animora-XXXXXX"));
+    return dir.path();
+}
+
+QString preferencesFile()
+{
+    return firstLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/') + kAppFolder
+        + QStringLiteral("/Animora.plist");
+}
+
+} // namespace platform::paths

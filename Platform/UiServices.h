@@ -1,0 +1,117 @@
+// The one seam through which the program opens modal user interface:
+// alerts, open and save panels, modal windows and the beep. The real
+// implementation uses Qt's dialogs; tests install a scripted one that
+// answers from a queue and records what was asked.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+#include <vector>
+
+class QDialog;
+class QWidget;
+
+namespace platform {
+
+struct AlertRequest {
+    enum Style { Warning, Informational, Critical };
+    QString title;        // the bold message text
+    QString message;      // the informative text
+    QStringList buttons;  // first is the default; empty means "OK"
+    Style style = Warning;
+    QWidget* parent = nullptr;
+};
+
+struct OpenPanelRequest {
+    QString title;
+    QString directory;
+    QStringList allowedExtensions; // without dots; empty allows every file
+    bool canChooseFiles = true;
+    bool canChooseDirectories = false;
+    bool allowsMultipleSelection = false;
+    QWidget* accessory = nullptr;
+    QWidget* parent = nullptr;
+};
+
+struct SavePanelRequest {
+    QString title;
+    QString directory;
+    QString fileName;
+    QString requiredExtension; // without the dot; empty for none
+    QWidget* accessory = nullptr;
+    QWidget* parent = nullptr;
+};
+
+class UiServices {
+public:
+    // Alert answers, counted from the first button.
+    enum { AlertFirstButtonReturn = 1000, AlertSecondButtonReturn = 1001, AlertThirdButtonReturn = 1002 };
+
+    virtual ~UiServices() = default;
+    virtual int runAlert(const AlertRequest& request) = 0;
+    // The chosen paths; empty when cancelled.
+    virtual QStringList runOpenPanel(const OpenPanelRequest& request) = 0;
+    // The chosen path; empty when cancelled.
+    virtual QString runSavePanel(const SavePanelRequest& request) = 0;
+    // Runs a window modally and answers its result (1 OK, 0 Cancel by the
+    // program's convention).
+    virtual int runModal(QDialog* dialog) = 0;
+    virtual void beep() = 0;
+
+    // The services in force; the Qt implementation unless one was set.
+    static UiServices& instance();
+    // Installs services (not owned); nullptr goes back to the Qt ones.
+    static void setInstance(UiServices* services);
+};
+
+// The services the programs use.
+class QtUiServices : public UiServices {
+public:
+    int runAlert(const AlertRequest& request) override;
+    QStringList runOpenPanel(const OpenPanelRequest& request) override;
+    QString runSavePanel(const SavePanelRequest& request) override;
+    int runModal(QDialog* dialog) override;
+    void beep() override;
+};
+
+// Services for tests: answers come from queues (an empty queue answers
+// the first button, a cancelled panel and a cancelled modal window), and
+// every request is recorded. A hook may look at or fill an accessory
+// widget or a modal dialog before the answer is given.
+class ScriptedUiServices : public UiServices {
+public:
+    ScriptedUiServices();  // installs itself
+    ~ScriptedUiServices() override; // restores the Qt services
+
+    std::deque<int> alertAnswers;
+    std::deque<QStringList> openPanelAnswers;
+    std::deque<QString> savePanelAnswers;
+    std::deque<int> modalAnswers;
+    std::function<void(QWidget* accessory)> onPanelAccessory;
+    std::function<void(QDialog* dialog)> onModal;
+
+    std::vector<AlertRequest> alerts;
+    std::vector<OpenPanelRequest> openPanels;
+    std::vector<SavePanelRequest> savePanels;
+    std::vector<QString> modalWindows; // object names of the dialogs run
+    int beeps = 0;
+
+    int runAlert(const AlertRequest& request) override;
+    QStringList runOpenPanel(const OpenPanelRequest& request) override;
+    QString runSavePanel(const SavePanelRequest& request) override;
+    int runModal(QDialog* dialog) override;
+    void beep() override;
+
+private:
+    UiServices* mPrevious = nullptr;
+};
+
+// Shorthand for the common alert with one "OK" button.
+int runAlert(const QString& title, const QString& message, const QStringList& buttons = {},
+             AlertRequest::Style style = AlertRequest::Warning);
+void beep();
+
+} // namespace platform

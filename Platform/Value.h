@@ -1,0 +1,124 @@
+// A property-list value with Foundation-like conversions.
+//
+// Arrays and dictionaries are shared copy-on-write, so passing whole
+// document trees around by value is cheap; a mutable accessor detaches.
+// Readers never fail on a value of the wrong type: they get the default
+// (0, NO, empty string, empty array or dictionary).
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+class Value;
+using Array = std::vector<Value>;
+using Dict = std::map<QString, Value>;
+
+class Value {
+public:
+    enum class Type { Null, Bool, Integer, Real, String, Data, Date, Array, Dict };
+
+    Value() = default;
+    Value(std::nullptr_t) {}
+    Value(bool b) : mType(Type::Bool), mInt(b ? 1 : 0) {}
+    Value(int i) : mType(Type::Integer), mInt(i) {}
+    Value(unsigned int i) : mType(Type::Integer), mInt(i) {}
+    Value(long i) : mType(Type::Integer), mInt(i) {}
+    Value(long long i) : mType(Type::Integer), mInt(i) {}
+    Value(unsigned long i) : mType(Type::Integer), mInt(static_cast<int64_t>(i)) {}
+    Value(unsigned long long i) : mType(Type::Integer), mInt(static_cast<int64_t>(i)) {}
+    Value(double d) : mType(Type::Real), mReal(d) {}
+    Value(float f) : mType(Type::Real), mReal(f) {}
+    Value(const QString& s);
+    Value(const char* s);
+    Value(const QByteArray& data);
+    Value(const QDateTime& date);
+    Value(Array a);
+    Value(Dict d);
+    Value(std::initializer_list<std::pair<const QString, Value>> dict);
+    Value(const QStringList& strings);
+
+    Type type() const { return mType; }
+    bool isNull() const { return mType == Type::Null; }
+    bool isBool() const { return mType == Type::Bool; }
+    bool isInteger() const { return mType == Type::Integer; }
+    bool isReal() const { return mType == Type::Real; }
+    // A number in the Foundation sense: bool, integer or real.
+    bool isNumber() const { return mType == Type::Bool || mType == Type::Integer || mType == Type::Real; }
+    bool isString() const { return mType == Type::String; }
+    bool isData() const { return mType == Type::Data; }
+    bool isDate() const { return mType == Type::Date; }
+    bool isArray() const { return mType == Type::Array; }
+    bool isDict() const { return mType == Type::Dict; }
+
+    // Foundation conversions. Numbers convert between each other (reals
+    // truncate toward zero); strings are parsed in the C locale the way
+    // -[NSString intValue] does (leading blanks, an optional sign, digits,
+    // anything after ignored); everything else gives 0 / NO.
+    int intValue() const;
+    int64_t longLongValue() const;
+    double doubleValue() const;
+    float floatValue() const { return static_cast<float>(doubleValue()); }
+    // Non-zero numbers; strings starting (after blanks and zeros) with
+    // Y, y, T, t or a non-zero digit, like -[NSString boolValue].
+    bool boolValue() const;
+
+    // The string if this is a string, else an empty string.
+    const QString& toString() const;
+    // The string if this is a string; a number's description; else empty.
+    QString stringValue() const;
+    const QByteArray& toData() const;
+    QDateTime toDate() const;
+    // The array or dictionary if this is one, else a shared empty one.
+    const Array& toArray() const;
+    const Dict& toDict() const;
+
+    // Mutable access. Converts a null value into an empty array or
+    // dictionary; returns nullptr for a value of another type.
+    Array* mutableArray();
+    Dict* mutableDict();
+
+    // Dictionary lookup: null when this is no dictionary or the key is
+    // missing.
+    const Value& operator[](const QString& key) const;
+    const Value& operator[](const char* key) const { return (*this)[QString::fromLatin1(key)]; }
+    bool contains(const QString& key) const;
+    // Array element: null when out of range or not an array.
+    const Value& at(size_t index) const;
+    // Element count of an array or dictionary, length of data or string.
+    size_t count() const;
+
+    // Deep equality in the Foundation sense: numbers compare by value
+    // (so @YES equals @1 and @1 equals @1.0), collections element-wise.
+    bool operator==(const Value& other) const;
+    bool operator!=(const Value& other) const { return !(*this == other); }
+
+    // A short debugging description, not a persistent form.
+    QString description() const;
+
+    static const Value& null();
+
+private:
+    Type mType = Type::Null;
+    int64_t mInt = 0;
+    double mReal = 0.0;
+    std::shared_ptr<void> mShared; // QString, QByteArray, QDateTime, Array or Dict
+};
+
+// Convenience readers over dictionaries, for code that fills its fields
+// from a dictionary and keeps the current value when a key is missing or
+// of the wrong type.
+const Value& dictGet(const Dict& dict, const QString& key);
+bool dictHas(const Dict& dict, const QString& key);
+
+} // namespace platform

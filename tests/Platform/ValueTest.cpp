@@ -1,0 +1,83 @@
+#include "Platform/Value.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using platform::Array;
+using platform::Dict;
+using platform::Value;
+
+TEST(Value, NumericConversionsFollowFoundation)
+{
+    struct Case {
+        Value v;
+        int i;
+        double d;
+        bool b;
+    };
+    const Case cases[] = {
+        {Value(), 0, 0.0, false},
+        {Value(true), 1, 1.0, true},
+        {Value(42), 42, 42.0, true},
+        {Value(-2.9), -2, -2.9, true},
+        {Value(0.4), 0, 0.4, true},
+        {Value("  17abc"), 17, 17.0, true},
+        {Value("-3.75"), -3, -3.75, true},
+        {Value("YES"), 0, 0.0, true},
+        {Value("no"), 0, 0.0, false},
+        {Value("007"), 7, 7.0, true},
+        {Value("000"), 0, 0.0, false},
+        {Value(QByteArray("12")), 0, 0.0, false},
+        {Value(Array{Value(1)}), 0, 0.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.v.description().toStdString());
+        EXPECT_EQ(c.v.intValue(), c.i);
+        EXPECT_DOUBLE_EQ(c.v.doubleValue(), c.d);
+        EXPECT_EQ(c.v.boolValue(), c.b);
+    }
+}
+
+TEST(Value, HugeNumbersSaturateInsteadOfOverflowing)
+{
+    EXPECT_EQ(Value(1e300).intValue(), std::numeric_limits<int>::max());
+    EXPECT_EQ(Value(-1e300).longLongValue(), std::numeric_limits<int64_t>::min());
+    EXPECT_EQ(Value(std::numeric_limits<double>::quiet_NaN()).intValue(), 0);
+    EXPECT_EQ(Value("99999999999999999999999").longLongValue(), std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(Value(int64_t(1) << 40).intValue(), std::numeric_limits<int>::max());
+}
+
+TEST(Value, MissingKeysAndWrongTypesReadAsDefaults)
+{
+    Value d = Dict{{"a", Value(1)}, {"s", Value("x")}};
+    EXPECT_TRUE(d["missing"].isNull());
+    EXPECT_EQ(d["missing"].intValue(), 0);
+    EXPECT_TRUE(d["s"].toArray().empty());
+    EXPECT_TRUE(d["a"].toDict().empty());
+    EXPECT_TRUE(d["a"].toString().isEmpty());
+    EXPECT_TRUE(Value(3)["a"].isNull());
+    EXPECT_TRUE(Value(Array{}).at(5).isNull());
+}
+
+TEST(Value, CopiesAreIndependentAfterMutation)
+{
+    Value a = Dict{{"k", Value(Array{Value(1), Value(2)})}};
+    Value b = a;
+    (*b.mutableDict())["k"] = Value("changed");
+    EXPECT_EQ(a["k"].count(), 2u);
+    EXPECT_EQ(b["k"].toString(), QStringLiteral("changed"));
+    Value n;
+    ASSERT_NE(n.mutableArray(), nullptr);
+    EXPECT_TRUE(n.isArray());
+    EXPECT_EQ(Value(5).mutableDict(), nullptr);
+}
+
+TEST(Value, EqualityComparesNumbersByValueAndCollectionsDeeply)
+{
+    EXPECT_EQ(Value(true), Value(1));
+    EXPECT_EQ(Value(1), Value(1.0));
+    EXPECT_NE(Value(1), Value("1"));
+    EXPECT_EQ(Value(Dict{{"a", Value(Array{Value(1.5)})}}), Value(Dict{{"a", Value(Array{Value(1.5)})}}));
+    EXPECT_NE(Value(Dict{{"a", Value(1)}}), Value(Dict{{"b", Value(1)}}));
+}

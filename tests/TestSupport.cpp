@@ -1,0 +1,31 @@
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace testsupport {
+
+QString testHome()
+{
+    return QDir::homePath();
+}
+
+ScratchDir::ScratchDir() : mDir(QDir(testHome()).filePath(QStringLiteral("scratch-XXXXXX"))) {}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return f.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return f.readAll();
+}
+
+} // namespace testsupport

@@ -46,7 +46,10 @@ public:
     void appendBezierPath(const BezierPath& other);
     // Appends an arc of a circle, as curves, starting with a line from
     // the current point (or a move when the path is empty). Angles are in
-    // degrees; clockwise follows the y-up convention.
+    // degrees; clockwise (decreasing angle) follows the y-up convention.
+    // Going against the order of the angles wraps through 360; a sweep of
+    // more than a full turn draws one full circle. Each curve spans at
+    // most 90 degrees.
     void appendBezierPathWithArcWithCenter(QPointF center, double radius, double startAngle, double endAngle,
                                            bool clockwise);
     void appendBezierPathWithRect(const QRectF& rect);
@@ -64,6 +67,8 @@ public:
     // Replaces the points of an element in place; out-of-range does nothing.
     void setAssociatedPoints(const QPointF* points, int index);
     // Editing helpers beyond the toolkit's model, used by keyframe editing.
+    // An index outside 0...elementCount() (insert) or outside the
+    // elements (remove) does nothing.
     void insertElement(const Element& e, int index);
     void removeElement(int index);
     void setElements(std::vector<Element> elements) { mElements = std::move(elements); }
@@ -87,7 +92,9 @@ public:
     BezierPath bezierPathByFlatteningPath() const;
     // The same with an explicit tolerance.
     BezierPath bezierPathByFlatteningPath(double tolerance) const;
-    // A copy whose subpaths run backwards.
+    // A copy whose subpaths (kept in their order) each run backwards; a
+    // closed one stays closed, curves swap their control points. A subpath
+    // drawn on from a close without a move of its own gets one.
     BezierPath bezierPathByReversingPath() const;
     void transformUsingAffineTransform(const QTransform& t);
 

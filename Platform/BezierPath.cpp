@@ -1,0 +1,382 @@
+#include "Platform/BezierPath.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+
+namespace platform {
+
+namespace {
+
+std::atomic<double> gDefaultFlatness{0.6};
+
+int pointCount(BezierPath::ElementType type)
+{
+    switch (type) {
+    case BezierPath::MoveTo:
+    case BezierPath::LineTo:
+        return 1;
+    case BezierPath::CurveTo:
+        return 3;
+    case BezierPath::ClosePath:
+        return 0;
+    }
+    return 0;
+}
+
+// The point an element leaves the pen at (not meaningful for ClosePath).
+QPointF endPoint(const BezierPath::Element& e)
+{
+    return e.type == BezierPath::CurveTo ? e.points[2] : e.points[0];
+}
+
+double distanceToSegment(QPointF p, QPointF a, QPointF b)
+{
+    const double dx = b.x() - a.x();
+    const double dy = b.y() - a.y();
+    const double len2 = dx * dx + dy * dy;
+    double t = 0.0;
+    if (len2 > 0.0)
+        t = std::clamp(((p.x() - a.x()) * dx + (p.y() - a.y()) * dy) / len2, 0.0, 1.0);
+    const double ex = p.x() - (a.x() + t * dx);
+    const double ey = p.y() - (a.y() + t * dy);
+    return std::hypot(ex, ey);
+}
+
+BezierPath::Element makeElement(BezierPath::ElementType type, QPointF a = {}, QPointF b = {}, QPointF c = {})
+{
+    BezierPath::Element e;
+    e.type = type;
+    e.points = {a, b, c};
+    return e;
+}
+
+// Appends line segments approximating the cubic p0..p3. The curve lies in
+// the convex hull of its control points, and every point of that hull is
+// within the tolerance of the chord segment as soon as both control points
+// are (the tolerance neighbourhood of a segment is convex), so a chord
+// accepted here never strays from the curve by more than the tolerance.
+// A NaN distance counts as flat so bad input ends the recursion at once.
+void flattenCurve(std::vector<BezierPath::Element>& out, QPointF p0, QPointF p1, QPointF p2, QPointF p3,
+                  double tolerance, int depth)
+{
+    const bool tooFar = distanceToSegment(p1, p0, p3) > tolerance || distanceToSegment(p2, p0, p3) > tolerance;
+    if (!tooFar || depth >= BezierPath::kMaxSubdivisionDepth) {
+        out.push_back(makeElement(BezierPath::LineTo, p3));
+        return;
+    }
+    // de Casteljau at t = 1/2.
+    const QPointF p01 = (p0 + p1) * 0.5;
+    const QPointF p12 = (p1 + p2) * 0.5;
+    const QPointF p23 = (p2 + p3) * 0.5;
+    const QPointF p012 = (p01 + p12) * 0.5;
+    const QPointF p123 = (p12 + p23) * 0.5;
+    const QPointF mid = (p012 + p123) * 0.5;
+    flattenCurve(out, p0, p01, p012, mid, tolerance, depth + 1);
+    flattenCurve(out, mid, p123, p23, p3, tolerance, depth + 1);
+}
+
+QRectF boundsOfPoints(const std::vector<BezierPath::Element>& elements)
+{
+    bool any = false;
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    for (const BezierPath::Element& e : elements) {
+        const int n = pointCount(e.type);
+        for (int i = 0; i < n; ++i) {
+            const QPointF& p = e.points[static_cast<size_t>(i)];
+            if (!any) {
+                minX = maxX = p.x();
+                minY = maxY = p.y();
+                any = true;
+            } else {
+                minX = std::min(minX, p.x());
+                maxX = std::max(maxX, p.x());
+                minY = std::min(minY, p.y());
+                maxY = std::max(maxY, p.y());
+            }
+        }
+    }
+    if (!any)
+        return QRectF();
+    return QRectF(QPointF(minX, minY), QPointF(maxX, maxY));
+}
+
+} // namespace
+
+double BezierPath::defaultFlatness()
+{
+    return gDefaultFlatness.load(std::memory_order_relaxed);
+}
+
+void BezierPath::setDefaultFlatness(double flatness)
+{
+    // A negative or non-finite tolerance has no meaning; keep the old one.
+    if (!std::isfinite(flatness) || flatness < 0.0)
+        return;
+    gDefaultFlatness.store(flatness, std::memory_order_relaxed);
+}
+
+void BezierPath::moveToPoint(QPointF p)
+{
+    mElements.push_back(makeElement(MoveTo, p));
+}
+
+void BezierPath::lineToPoint(QPointF p)
+{
+    mElements.push_back(makeElement(LineTo, p));
+}
+
+void BezierPath::curveToPoint(QPointF end, QPointF controlPoint1, QPointF controlPoint2)
+{
+    mElements.push_back(makeElement(CurveTo, controlPoint1, controlPoint2, end));
+}
+
+void BezierPath::closePath()
+{
+    mElements.push_back(makeElement(ClosePath));
+}
+
+void BezierPath::appendBezierPath(const BezierPath& other)
+{
+    if (&other == this) {
+        const std::vector<Element> copy = mElements;
+        mElements.insert(mElements.end(), copy.begin(), copy.end());
+        return;
+    }
+    mElements.insert(mElements.end(), other.mElements.begin(), other.mElements.end());
+}
+
+void BezierPath::appendBezierPathWithArcWithCenter(QPointF center, double radius, double startAngle, double endAngle,
+                                                   bool clockwise)
+{
+    // Sweep in degrees, positive counterclockwise (y up). Going the other
+    // way round than the angles suggest wraps through 360; more than a
+    // full turn is drawn as one full circle.
+    double sweep = clockwise ? startAngle - endAngle : endAngle - startAngle;
+    if (sweep < 0.0)
+        sweep = std::fmod(sweep, 360.0) + 360.0;
+    sweep = std::min(sweep, 360.0);
+    if (clockwise)
+        sweep = -sweep;
+
+    auto onCircle = [&](double radians) {
+        return QPointF(center.x() + radius * std::cos(radians), center.y() + radius * std::sin(radians));
+    };
+    const double a0 = startAngle * M_PI / 180.0;
+    const QPointF start = onCircle(a0);
+    if (mElements.empty())
+        moveToPoint(start);
+    else
+        lineToPoint(start);
+
+    if (!std::isfinite(sweep) || !std::isfinite(startAngle) || sweep == 0.0)
+        return;
+
+    // At most 90 degrees per curve; the small allowance keeps an exact
+    // quarter turn in one curve despite rounding.
+    const int count = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / 90.0 - 1e-9)));
+    const double step = sweep / count * M_PI / 180.0;
+    // Control arm length of the standard cubic approximation of an arc;
+    // signed, so it follows the direction of travel.
+    const double k = 4.0 / 3.0 * std::tan(step / 4.0) * radius;
+    QPointF from = start;
+    for (int i = 0; i < count; ++i) {
+        const double s = a0 + step * i;
+        const double e = (i + 1 == count) ? (startAngle + sweep) * M_PI / 180.0 : a0 + step * (i + 1);
+        const QPointF to = onCircle(e);
+        const QPointF cp1 = from + QPointF(-std::sin(s), std::cos(s)) * k;
+        const QPointF cp2 = to - QPointF(-std::sin(e), std::cos(e)) * k;
+        curveToPoint(to, cp1, cp2);
+        from = to;
+    }
+}
+
+void BezierPath::appendBezierPathWithRect(const QRectF& rect)
+{
+    const QRectF r = rect.normalized();
+    moveToPoint(QPointF(r.left(), r.top()));
+    lineToPoint(QPointF(r.right(), r.top()));
+    lineToPoint(QPointF(r.right(), r.bottom()));
+    lineToPoint(QPointF(r.left(), r.bottom()));
+    closePath();
+}
+
+void BezierPath::removeAllPoints()
+{
+    mElements.clear();
+}
+
+BezierPath::ElementType BezierPath::elementAtIndex(int index, QPointF* points) const
+{
+    if (index < 0 || index >= elementCount())
+        return ClosePath;
+    const Element& e = mElements[static_cast<size_t>(index)];
+    if (points) {
+        const int n = pointCount(e.type);
+        for (int i = 0; i < n; ++i)
+            points[i] = e.points[static_cast<size_t>(i)];
+    }
+    return e.type;
+}
+
+void BezierPath::setAssociatedPoints(const QPointF* points, int index)
+{
+    if (!points || index < 0 || index >= elementCount())
+        return;
+    Element& e = mElements[static_cast<size_t>(index)];
+    const int n = pointCount(e.type);
+    for (int i = 0; i < n; ++i)
+        e.points[static_cast<size_t>(i)] = points[i];
+}
+
+void BezierPath::insertElement(const Element& e, int index)
+{
+    if (index < 0 || index > elementCount())
+        return;
+    mElements.insert(mElements.begin() + index, e);
+}
+
+void BezierPath::removeElement(int index)
+{
+    if (index < 0 || index >= elementCount())
+        return;
+    mElements.erase(mElements.begin() + index);
+}
+
+QPointF BezierPath::currentPoint() const
+{
+    QPointF current;
+    QPointF subpathStart;
+    for (const Element& e : mElements) {
+        switch (e.type) {
+        case MoveTo:
+            current = subpathStart = e.points[0];
+            break;
+        case LineTo:
+            current = e.points[0];
+            break;
+        case CurveTo:
+            current = e.points[2];
+            break;
+        case ClosePath:
+            current = subpathStart;
+            break;
+        }
+    }
+    return current;
+}
+
+QRectF BezierPath::bounds() const
+{
+    // Only curves need flattening; skip the copy for straight paths.
+    const bool hasCurve = std::any_of(mElements.begin(), mElements.end(),
+                                      [](const Element& e) { return e.type == CurveTo; });
+    if (!hasCurve)
+        return boundsOfPoints(mElements);
+    return boundsOfPoints(bezierPathByFlatteningPath().mElements);
+}
+
+QRectF BezierPath::controlPointBounds() const
+{
+    return boundsOfPoints(mElements);
+}
+
+BezierPath BezierPath::bezierPathByFlatteningPath() const
+{
+    return bezierPathByFlatteningPath(mFlatness);
+}
+
+BezierPath BezierPath::bezierPathByFlatteningPath(double tolerance) const
+{
+    if (std::isnan(tolerance) || tolerance < 0.0)
+        tolerance = 0.0;
+    BezierPath out;
+    out.mLineWidth = mLineWidth;
+    out.mFlatness = mFlatness;
+    out.mElements.reserve(mElements.size());
+    QPointF current;
+    QPointF subpathStart;
+    for (const Element& e : mElements) {
+        switch (e.type) {
+        case MoveTo:
+            current = subpathStart = e.points[0];
+            out.mElements.push_back(e);
+            break;
+        case LineTo:
+            current = e.points[0];
+            out.mElements.push_back(e);
+            break;
+        case CurveTo:
+            flattenCurve(out.mElements, current, e.points[0], e.points[1], e.points[2], tolerance, 0);
+            // The last segment ends exactly on the curve's end point.
+            current = e.points[2];
+            break;
+        case ClosePath:
+            current = subpathStart;
+            out.mElements.push_back(e);
+            break;
+        }
+    }
+    return out;
+}
+
+BezierPath BezierPath::bezierPathByReversingPath() const
+{
+    BezierPath out;
+    out.mLineWidth = mLineWidth;
+    out.mFlatness = mFlatness;
+    out.mElements.reserve(mElements.size());
+
+    // A subpath is an optional move, the drawing elements after it and an
+    // optional close. Elements after a close without a move continue from
+    // the closed subpath's start, as the pen does.
+    QPointF subpathStart;
+    size_t i = 0;
+    const size_t n = mElements.size();
+    while (i < n) {
+        const size_t first = i;
+        const bool hasMove = mElements[i].type == MoveTo;
+        QPointF start = hasMove ? mElements[i].points[0] : subpathStart;
+        if (hasMove)
+            ++i;
+        const size_t segBegin = i;
+        while (i < n && (mElements[i].type == LineTo || mElements[i].type == CurveTo))
+            ++i;
+        const size_t segEnd = i;
+        const bool closed = i < n && mElements[i].type == ClosePath;
+        if (closed)
+            ++i;
+        subpathStart = start;
+
+        if (segBegin == segEnd) {
+            // Nothing drawn: keep the lone move and/or close as they were.
+            for (size_t k = first; k < i; ++k)
+                out.mElements.push_back(mElements[k]);
+            continue;
+        }
+        out.moveToPoint(endPoint(mElements[segEnd - 1]));
+        for (size_t k = segEnd; k-- > segBegin;) {
+            const Element& e = mElements[k];
+            const QPointF target = k == segBegin ? start : endPoint(mElements[k - 1]);
+            if (e.type == CurveTo)
+                out.curveToPoint(target, e.points[1], e.points[0]);
+            else
+                out.lineToPoint(target);
+        }
+        if (closed)
+            out.closePath();
+    }
+    return out;
+}
+
+void BezierPath::transformUsingAffineTransform(const QTransform& t)
+{
+    for (Element& e : mElements) {
+        const int n = pointCount(e.type);
+        for (int i = 0; i < n; ++i)
+            e.points[static_cast<size_t>(i)] = t.map(e.points[static_cast<size_t>(i)]);
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,415 @@
+#include "Platform/BezierPath.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using platform::BezierPath;
+
+namespace {
+
+QPointF cubicAt(QPointF p0, QPointF p1, QPointF p2, QPointF p3, double t)
+{
+    const double u = 1.0 - t;
+    return p0 * (u * u * u) + p1 * (3 * u * u * t) + p2 * (3 * u * t * t) + p3 * (t * t * t);
+}
+
+double distanceToSegment(QPointF p, QPointF a, QPointF b)
+{
+    const QPointF d = b - a;
+    const double len2 = QPointF::dotProduct(d, d);
+    const double t = len2 > 0 ? std::clamp(QPointF::dotProduct(p - a, d) / len2, 0.0, 1.0) : 0.0;
+    const QPointF q = a + d * t;
+    return std::hypot(p.x() - q.x(), p.y() - q.y());
+}
+
+// The points of a flattened single-curve path as a polyline.
+std::vector<QPointF> polyline(const BezierPath& flat)
+{
+    std::vector<QPointF> pts;
+    for (const BezierPath::Element& e : flat.elements()) {
+        EXPECT_NE(e.type, BezierPath::CurveTo);
+        if (e.type == BezierPath::MoveTo || e.type == BezierPath::LineTo)
+            pts.push_back(e.points[0]);
+    }
+    return pts;
+}
+
+double distanceToPolyline(QPointF p, const std::vector<QPointF>& pts)
+{
+    double best = std::numeric_limits<double>::infinity();
+    for (size_t i = 1; i < pts.size(); ++i)
+        best = std::min(best, distanceToSegment(p, pts[i - 1], pts[i]));
+    return best;
+}
+
+struct Curve {
+    const char* what;
+    QPointF p0, p1, p2, p3;
+};
+
+// Nearest distance from p to the curve: a coarse scan, then a local
+// refinement around the best sample.
+double distanceToCurve(QPointF p, const Curve& c)
+{
+    auto dist = [&](double t) {
+        const QPointF q = cubicAt(c.p0, c.p1, c.p2, c.p3, std::clamp(t, 0.0, 1.0));
+        return std::hypot(p.x() - q.x(), p.y() - q.y());
+    };
+    const int n = 2000;
+    int best = 0;
+    for (int i = 1; i <= n; ++i) {
+        if (dist(double(i) / n) < dist(double(best) / n))
+            best = i;
+    }
+    double lo = double(best - 1) / n, hi = double(best + 1) / n;
+    for (int k = 0; k < 100; ++k) {
+        const double m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
+        (dist(m1) < dist(m2) ? hi : lo) = (dist(m1) < dist(m2) ? m2 : m1);
+    }
+    return dist((lo + hi) / 2);
+}
+
+const Curve kCurves[] = {
+    {"s-curve", {0, 0}, {100, 200}, {200, -200}, {300, 0}},
+    {"loop", {0, 0}, {300, 300}, {-200, 300}, {100, 0}},
+    {"cusp", {0, 0}, {100, 100}, {0, 100}, {100, 0}},
+    {"control points behind the ends", {0, 0}, {-50, 0}, {150, 0}, {100, 0}},
+    {"closed loop", {10, 10}, {200, 50}, {-180, 50}, {10, 10}},
+    {"small", {0, 0}, {0.3, 0.5}, {0.6, -0.5}, {1, 0}},
+};
+
+} // namespace
+
+TEST(BezierPath, FlatteningStaysWithinToleranceAndHitsEndpointsExactly)
+{
+    for (const Curve& c : kCurves) {
+        for (double tolerance : {0.6, 0.1, 0.01}) {
+            SCOPED_TRACE(std::string(c.what) + " tolerance " + std::to_string(tolerance));
+            BezierPath path;
+            path.moveToPoint(c.p0);
+            path.curveToPoint(c.p3, c.p1, c.p2);
+            const BezierPath flat = path.bezierPathByFlatteningPath(tolerance);
+            const std::vector<QPointF> pts = polyline(flat);
+            ASSERT_GE(pts.size(), 2u);
+            EXPECT_EQ(pts.front(), c.p0);
+            EXPECT_EQ(pts.back(), c.p3);
+
+            double worst = 0;
+            for (int i = 0; i <= 2000; ++i)
+                worst = std::max(worst, distanceToPolyline(cubicAt(c.p0, c.p1, c.p2, c.p3, i / 2000.0), pts));
+            EXPECT_LE(worst, tolerance * 1.0001);
+            // And the other way round: the polyline's corners lie on the
+            // curve, so no segment wanders off.
+            for (const QPointF& p : pts)
+                EXPECT_LE(distanceToCurve(p, c), tolerance);
+        }
+    }
+}
+
+TEST(BezierPath, FlatteningUsesThePathFlatnessAndKeepsStraightElements)
+{
+    BezierPath path;
+    path.setLineWidth(3);
+    path.setFlatness(0.05);
+    path.moveToPoint({0, 0});
+    path.lineToPoint({10, 0});
+    path.curveToPoint({10, 100}, {60, 0}, {60, 100});
+    path.closePath();
+    path.moveToPoint({-5, -5});
+    path.lineToPoint({-6, -6});
+
+    const BezierPath flat = path.bezierPathByFlatteningPath();
+    EXPECT_EQ(flat.lineWidth(), 3);
+    EXPECT_EQ(flat.flatness(), 0.05);
+    const auto& els = flat.elements();
+    ASSERT_GT(els.size(), 6u);
+    EXPECT_EQ(els[0], path.element(0));
+    EXPECT_EQ(els[1], path.element(1));
+    // The tail after the curve passes through unchanged.
+    for (int k = 1; k <= 3; ++k)
+        EXPECT_EQ(els[els.size() - k], path.element(path.elementCount() - k));
+    EXPECT_LT(path.bezierPathByFlatteningPath(1.0).elementCount(), flat.elementCount());
+
+    // The same input always gives the same output.
+    EXPECT_EQ(path.bezierPathByFlatteningPath(), flat);
+    EXPECT_EQ(path.bezierPathByFlatteningPath(0.001), path.bezierPathByFlatteningPath(0.001));
+}
+
+TEST(BezierPath, SubdivisionDepthIsCappedForDegenerateCurves)
+{
+    const int maxSegments = 1 << BezierPath::kMaxSubdivisionDepth;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* what;
+        QPointF cp1, cp2, end;
+        double tolerance;
+    } cases[] = {
+        {"huge", {1e15, -1e15}, {-1e15, 1e15}, {1, 0}, 1e-9},
+        {"zero tolerance", {0, 1}, {1, 1}, {1, 0}, 0.0},
+        {"nan tolerance", {0, 1}, {1, 1}, {1, 0}, nan},
+        {"nan control point", {nan, 0}, {1, 1}, {1, 0}, 0.6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BezierPath path;
+        path.moveToPoint({0, 0});
+        path.curveToPoint(c.end, c.cp1, c.cp2);
+        const BezierPath flat = path.bezierPathByFlatteningPath(c.tolerance);
+        EXPECT_LE(flat.elementCount(), 1 + maxSegments);
+        EXPECT_GE(flat.elementCount(), 2);
+        EXPECT_EQ(flat.elements().back().points[0], c.end);
+    }
+}
+
+TEST(BezierPath, DefaultFlatnessIsProcessWideAndSettable)
+{
+    EXPECT_DOUBLE_EQ(BezierPath::defaultFlatness(), 0.6);
+    EXPECT_DOUBLE_EQ(BezierPath().flatness(), 0.6);
+    BezierPath::setDefaultFlatness(0.25);
+    EXPECT_DOUBLE_EQ(BezierPath().flatness(), 0.25);
+    BezierPath::setDefaultFlatness(-1);
+    BezierPath::setDefaultFlatness(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_DOUBLE_EQ(BezierPath::defaultFlatness(), 0.25);
+    BezierPath::setDefaultFlatness(0.6);
+}
+
+TEST(BezierPath, ReversingRunsEachSubpathBackwards)
+{
+    BezierPath path;
+    path.moveToPoint({0, 0});
+    path.lineToPoint({1, 0});
+    path.curveToPoint({2, 2}, {3, 0}, {3, 1});
+    path.closePath();
+    path.moveToPoint({10, 10});
+    path.lineToPoint({11, 10});
+    path.moveToPoint({20, 20});
+
+    const BezierPath rev = path.bezierPathByReversingPath();
+    std::vector<BezierPath::Element> expected = {
+        {BezierPath::MoveTo, {QPointF(2, 2)}},
+        {BezierPath::CurveTo, {QPointF(3, 1), QPointF(3, 0), QPointF(1, 0)}},
+        {BezierPath::LineTo, {QPointF(0, 0)}},
+        {BezierPath::ClosePath, {}},
+        {BezierPath::MoveTo, {QPointF(11, 10)}},
+        {BezierPath::LineTo, {QPointF(10, 10)}},
+        {BezierPath::MoveTo, {QPointF(20, 20)}},
+    };
+    EXPECT_EQ(rev.elements(), expected);
+    EXPECT_EQ(rev.bezierPathByReversingPath(), path);
+    EXPECT_TRUE(BezierPath().bezierPathByReversingPath().isEmpty());
+}
+
+TEST(BezierPath, ReversingTwiceGivesTheOriginal)
+{
+    BezierPath path;
+    path.appendBezierPathWithRect(QRectF(0, 0, 4, 3));
+    path.moveToPoint({5, 5});
+    path.appendBezierPathWithArcWithCenter({5, 5}, 3, 10, 250, false);
+    path.closePath();
+    path.moveToPoint({-1, -1});
+    path.curveToPoint({-4, -4}, {-2, 0}, {-3, -5});
+    path.setLineWidth(2.5);
+    const BezierPath rev = path.bezierPathByReversingPath();
+    EXPECT_NE(rev, path);
+    EXPECT_EQ(rev.elementCount(), path.elementCount());
+    EXPECT_EQ(rev.lineWidth(), 2.5);
+    EXPECT_EQ(rev.bezierPathByReversingPath(), path);
+}
+
+TEST(BezierPath, ReversingASubpathThatContinuesAfterACloseGivesItAMove)
+{
+    // The pen sits at the closed subpath's start, so the line drawn next
+    // starts there; backwards, that subpath needs a move of its own.
+    BezierPath path;
+    path.moveToPoint({1, 1});
+    path.lineToPoint({2, 1});
+    path.closePath();
+    path.lineToPoint({1, 5});
+    const BezierPath rev = path.bezierPathByReversingPath();
+    std::vector<BezierPath::Element> expected = {
+        {BezierPath::MoveTo, {QPointF(2, 1)}},
+        {BezierPath::LineTo, {QPointF(1, 1)}},
+        {BezierPath::ClosePath, {}},
+        {BezierPath::MoveTo, {QPointF(1, 5)}},
+        {BezierPath::LineTo, {QPointF(1, 1)}},
+    };
+    EXPECT_EQ(rev.elements(), expected);
+}
+
+TEST(BezierPath, ArcsLieOnTheCircleAndTurnTheRightWay)
+{
+    const QPointF center(5, 5);
+    const double r = 10;
+    struct Case {
+        double start, end;
+        bool clockwise;
+        int curves;
+        double midAngle; // degrees, where the arc is halfway along
+    } cases[] = {
+        {0, 90, false, 1, 45},
+        {90, 0, true, 1, 45},
+        {0, 90, true, 3, -135},
+        {0, -90, false, 3, 135},
+        {0, 360, false, 4, 180},
+        {30, 200, false, 2, 115},
+        {200, 30, true, 2, 115},
+        {45, 45, false, 0, 45},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << " -> " << c.end << (c.clockwise ? " cw" : " ccw"));
+        BezierPath path;
+        path.appendBezierPathWithArcWithCenter(center, r, c.start, c.end, c.clockwise);
+        ASSERT_EQ(path.elementCount(), 1 + c.curves);
+        EXPECT_EQ(path.element(0).type, BezierPath::MoveTo);
+
+        auto polar = [&](double deg) {
+            return QPointF(center.x() + r * std::cos(deg * M_PI / 180), center.y() + r * std::sin(deg * M_PI / 180));
+        };
+        auto near = [](QPointF a, QPointF b, double eps) { return std::hypot(a.x() - b.x(), a.y() - b.y()) < eps; };
+        EXPECT_TRUE(near(path.element(0).points[0], polar(c.start), 1e-9));
+        EXPECT_TRUE(near(path.currentPoint(), polar(c.end), 1e-9));
+
+        QPointF from = path.element(0).points[0];
+        double worst = 0;
+        std::vector<QPointF> samples;
+        for (int k = 1; k < path.elementCount(); ++k) {
+            const BezierPath::Element& e = path.element(k);
+            ASSERT_EQ(e.type, BezierPath::CurveTo);
+            for (int i = 0; i <= 100; ++i) {
+                const QPointF p = cubicAt(from, e.points[0], e.points[1], e.points[2], i / 100.0);
+                worst = std::max(worst, std::fabs(std::hypot(p.x() - center.x(), p.y() - center.y()) - r));
+                samples.push_back(p);
+            }
+            from = e.points[2];
+        }
+        EXPECT_LT(worst, 0.01);
+        if (c.curves > 0) {
+            // Halfway through the samples, the arc is at the expected angle.
+            EXPECT_TRUE(near(samples[samples.size() / 2], polar(c.midAngle), 0.05));
+        }
+    }
+}
+
+TEST(BezierPath, ArcOnANonEmptyPathStartsWithALine)
+{
+    BezierPath path;
+    path.moveToPoint({0, 0});
+    path.appendBezierPathWithArcWithCenter({0, 0}, 2, 0, 180, false);
+    ASSERT_EQ(path.elementCount(), 4);
+    EXPECT_EQ(path.element(1).type, BezierPath::LineTo);
+    EXPECT_EQ(path.element(1).points[0], QPointF(2, 0));
+    EXPECT_NEAR(path.currentPoint().x(), -2, 1e-12);
+    EXPECT_NEAR(path.currentPoint().y(), 0, 1e-12);
+}
+
+TEST(BezierPath, TransformMapsEveryPoint)
+{
+    BezierPath path;
+    path.setLineWidth(2);
+    path.moveToPoint({1, 2});
+    path.curveToPoint({7, 8}, {3, 4}, {5, 6});
+    path.lineToPoint({-1, 0});
+    path.closePath();
+    QTransform t;
+    t.translate(10, 20);
+    t.scale(2, -1);
+    BezierPath moved = path;
+    moved.transformUsingAffineTransform(t);
+    ASSERT_EQ(moved.elementCount(), path.elementCount());
+    for (int i = 0; i < path.elementCount(); ++i) {
+        EXPECT_EQ(moved.element(i).type, path.element(i).type);
+        const int n = path.element(i).type == BezierPath::CurveTo ? 3 : path.element(i).type == BezierPath::ClosePath ? 0 : 1;
+        for (int k = 0; k < n; ++k)
+            EXPECT_EQ(moved.element(i).points[k], t.map(path.element(i).points[k]));
+    }
+    EXPECT_EQ(moved.lineWidth(), 2);
+    EXPECT_EQ(moved.element(1).points[0], QPointF(16, 16));
+}
+
+TEST(BezierPath, ElementsAreEditedByIndex)
+{
+    BezierPath path;
+    path.moveToPoint({1, 1});
+    path.curveToPoint({4, 4}, {2, 2}, {3, 3});
+    path.lineToPoint({5, 1});
+
+    QPointF pts[3] = {{-9, -9}, {-9, -9}, {-9, -9}};
+    EXPECT_EQ(path.elementAtIndex(1, pts), BezierPath::CurveTo);
+    EXPECT_EQ(pts[0], QPointF(2, 2));
+    EXPECT_EQ(pts[1], QPointF(3, 3));
+    EXPECT_EQ(pts[2], QPointF(4, 4));
+    pts[0] = QPointF(100, 100); // a copy: the path keeps its point
+    EXPECT_EQ(path.element(1).points[0], QPointF(2, 2));
+
+    QPointF untouched[3] = {{-9, -9}, {-9, -9}, {-9, -9}};
+    EXPECT_EQ(path.elementAtIndex(2, untouched), BezierPath::LineTo);
+    EXPECT_EQ(untouched[1], QPointF(-9, -9)); // only one point copied for a line
+    EXPECT_EQ(path.elementAtIndex(3, untouched), BezierPath::ClosePath);
+    EXPECT_EQ(path.elementAtIndex(-1, untouched), BezierPath::ClosePath);
+    EXPECT_EQ(untouched[0], QPointF(5, 1));
+
+    const QPointF replacement[3] = {{7, 7}, {8, 8}, {9, 9}};
+    path.setAssociatedPoints(replacement, 1);
+    EXPECT_EQ(path.element(1).points[2], QPointF(9, 9));
+    path.setAssociatedPoints(replacement, 2);
+    EXPECT_EQ(path.element(2).points[0], QPointF(7, 7));
+    EXPECT_EQ(path.element(2).points[1], QPointF()); // a line takes one point
+    path.setAssociatedPoints(replacement, 9);        // out of range: ignored
+    EXPECT_EQ(path.elementCount(), 3);
+
+    path.insertElement({BezierPath::LineTo, {QPointF(0, 5)}}, 1);
+    path.insertElement({BezierPath::LineTo, {QPointF(0, 6)}}, 10); // out of range: ignored
+    ASSERT_EQ(path.elementCount(), 4);
+    EXPECT_EQ(path.element(1).points[0], QPointF(0, 5));
+    path.removeElement(0);
+    path.removeElement(-1);
+    path.removeElement(4);
+    ASSERT_EQ(path.elementCount(), 3);
+    EXPECT_EQ(path.element(0).points[0], QPointF(0, 5));
+
+    BezierPath twice = path;
+    twice.appendBezierPath(twice);
+    EXPECT_EQ(twice.elementCount(), 6);
+    EXPECT_EQ(twice.element(3), path.element(0));
+    path.removeAllPoints();
+    EXPECT_TRUE(path.isEmpty());
+}
+
+TEST(BezierPath, CurrentPointFollowsThePen)
+{
+    BezierPath path;
+    EXPECT_EQ(path.currentPoint(), QPointF());
+    path.moveToPoint({1, 2});
+    path.lineToPoint({3, 4});
+    EXPECT_EQ(path.currentPoint(), QPointF(3, 4));
+    path.curveToPoint({5, 6}, {0, 0}, {0, 0});
+    EXPECT_EQ(path.currentPoint(), QPointF(5, 6));
+    path.closePath();
+    EXPECT_EQ(path.currentPoint(), QPointF(1, 2));
+    path.appendBezierPathWithRect(QRectF(10, 10, 5, 5));
+    EXPECT_EQ(path.currentPoint(), QPointF(10, 10));
+}
+
+TEST(BezierPath, BoundsOfOutlineAndOfControlPoints)
+{
+    BezierPath path;
+    path.moveToPoint({0, 0});
+    path.curveToPoint({100, 0}, {0, 100}, {100, 100});
+    // The curve peaks at y = 75; its control points reach 100.
+    const QRectF cp = path.controlPointBounds();
+    EXPECT_EQ(cp, QRectF(0, 0, 100, 100));
+    const QRectF b = path.bounds();
+    EXPECT_DOUBLE_EQ(b.left(), 0);
+    EXPECT_DOUBLE_EQ(b.right(), 100);
+    EXPECT_DOUBLE_EQ(b.top(), 0);
+    EXPECT_LE(b.bottom(), 75.0);
+    EXPECT_GE(b.bottom(), 75.0 - path.flatness());
+
+    BezierPath rect;
+    rect.appendBezierPathWithRect(QRectF(5, 6, -3, 4)); // normalised
+    EXPECT_EQ(rect.bounds(), QRectF(2, 6, 3, 4));
+    EXPECT_EQ(rect.element(0).points[0], QPointF(2, 6));
+    EXPECT_TRUE(BezierPath().bounds().isNull());
+}

@@ -1,0 +1,3 @@
+#include "ExportGlobals.h"
+
+bool gExportRunning = false;

@@ -1,0 +1,480 @@
+// Building, dictionary form, structure and the play traversal of the
+// sprite tree. The read-only queries are in GVTreeNodeQueries.cpp.
+#include "Document/GVTreeNode.h"
+
+#include "Document/GVSprite.h"
+#include "Platform/NotificationCenter.h"
+#include "Shell/GVMain.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+
+#include <algorithm>
+
+using platform::Array;
+using platform::Dict;
+using platform::Value;
+
+float gGlobalFade = 1.0f;
+float gGlobalVolume = 1.0f;
+
+namespace {
+
+const QString kCheckBoxEnabledKey = QStringLiteral("checkBoxEnabled");
+const QString kOnOffKey = QStringLiteral("onOff");
+const QString kNameKey = QStringLiteral("name");
+const QString kLockedKey = QStringLiteral("locked");
+const QString kKindKey = QStringLiteral("kind");
+const QString kIsItemExpandedKey = QStringLiteral("isItemExpanded");
+const QString kSpriteDictKey = QStringLiteral("spriteDict");
+const QString kSpriteDictsKey = QStringLiteral("spriteDicts");
+const QString kSubItemsKey = QStringLiteral("subItems");
+const QString kAbortLoadingDocument = QStringLiteral("AbortLoadingDocument");
+
+// A flag entry counts only when it is a number; anything else is treated
+// as missing and the default stays.
+void readFlag(const Dict& dict, const QString& key, bool& into)
+{
+    const Value& v = platform::dictGet(dict, key);
+    if (v.isNumber())
+        into = v.boolValue();
+}
+
+bool isFolderKind(int kind)
+{
+    return kind == GVSprite::kKindGroup || kind == GVSprite::kKindChart;
+}
+
+} // namespace
+
+struct GVTreeNode::BuildContext {
+    const LoadOptions& options;
+    // Set when the tree nests too deep: the whole build is given up.
+    bool refused = false;
+};
+
+GVTreeNode::GVTreeNode(GVTreeNode* parent, GVMain* mainObj)
+    : m_mMainObj(mainObj)
+    , m_mDocObj(mainObj ? mainObj->mDocObj() : nullptr)
+    , m_parent(parent)
+{
+}
+
+GVTreeNode::~GVTreeNode()
+{
+    if (m_mObservesAbort)
+        platform::NotificationCenter::defaultCenter().removeObserver(this, kAbortLoadingDocument);
+    // Children go first, then the sprite, which leaves the selection and
+    // the links of other sprites before it is destroyed.
+    m_children.reset();
+    if (m_mSpriteOfItem) {
+        m_mSpriteOfItem->AbandonSprite();
+        m_mSpriteOfItem.reset();
+    }
+}
+
+// ---- building -------------------------------------------------------------
+
+std::unique_ptr<GVTreeNode> GVTreeNode::TreeFromDictionary(const Dict& dict, GVMain* mainObj)
+{
+    return TreeFromDictionary(dict, mainObj, LoadOptions{});
+}
+
+std::unique_ptr<GVTreeNode> GVTreeNode::TreeFromDictionary(const Dict& dict, GVMain* mainObj,
+                                                           const LoadOptions& options)
+{
+    // A detached non-root top node is placed like a top-level node.
+    return build(dict, mainObj, 0, options);
+}
+
+std::unique_ptr<GVTreeNode> GVTreeNode::build(const Dict& dict, GVMain* mainObj, int topLevel,
+                                              const LoadOptions& options)
+{
+    BuildContext context{options};
+    if (options.error)
+        options.error->clear();
+    std::unique_ptr<GVTreeNode> top = initFromDictionary(dict, nullptr, mainObj, context, topLevel);
+    if (context.refused)
+        return nullptr;
+    return top;
+}
+
+std::unique_ptr<GVTreeNode> GVTreeNode::initFromDictionary(const Dict& dict, GVTreeNode* parent, GVMain* mainObj,
+                                                           BuildContext& context, int topLevel)
+{
+    // Let the loading window's cancel button be handled while a large tree
+    // loads: deliver what is already waiting, without blocking.
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+
+    std::unique_ptr<GVTreeNode> node(new GVTreeNode(parent, mainObj));
+    GVTreeNode& n = *node;
+
+    readFlag(dict, kCheckBoxEnabledKey, n.m_checkBoxEnabled);
+    bool onOff = true;
+    readFlag(dict, kOnOffKey, onOff);
+    readFlag(dict, kLockedKey, n.m_locked);
+    const Value& name = platform::dictGet(dict, kNameKey);
+    if (name.isString())
+        n.SetName(name.toString());
+    const Value& kind = platform::dictGet(dict, kKindKey);
+    if (kind.isNumber())
+        n.m_mSpriteKind = kind.intValue();
+    readFlag(dict, kIsItemExpandedKey, n.m_isItemExpanded);
+    n.SetOnOff(onOff);
+    n.SetKind(n.m_mSpriteKind);
+
+    if (parent) {
+        // Only the top of a tree may be a root; a child without a kind is
+        // damaged data and is left out like any child that cannot be built.
+        if (n.m_mIsRoot) {
+            qWarning() << "GVTreeNode: a sprite tree item without \"kind\" below the top was left out";
+            return nullptr;
+        }
+        n.m_mHierarchyLevel = parent->m_mHierarchyLevel + 1;
+    } else {
+        n.m_mHierarchyLevel = n.m_mIsRoot ? -1 : topLevel;
+    }
+    n.SetRootParent();
+
+    if (!n.m_mIsRoot) {
+        const Dict* spriteDict = nullptr;
+        const Value& single = platform::dictGet(dict, kSpriteDictKey);
+        if (single.isDict()) {
+            spriteDict = &single.toDict();
+        } else {
+            const Value& older = platform::dictGet(dict, kSpriteDictsKey);
+            if (older.isArray() && older.at(0).isDict())
+                spriteDict = &older.at(0).toDict();
+        }
+        if (!spriteDict)
+            return nullptr;
+        n.m_mSpriteOfItem = GVSprite::Create(&n, *spriteDict, context.options.objectVersion);
+        if (!n.m_mSpriteOfItem)
+            return nullptr;
+        // The node's kind follows its sprite's.
+        if (n.m_mSpriteOfItem->mSpriteKind() != n.m_mSpriteKind)
+            n.SetKind(n.m_mSpriteOfItem->mSpriteKind());
+        if (context.options.spriteLoaded)
+            context.options.spriteLoaded();
+    } else {
+        n.m_mAbortLoading = false;
+        n.m_mObservesAbort = true;
+        GVTreeNode* self = &n;
+        platform::NotificationCenter::defaultCenter().addObserver(
+            self, kAbortLoadingDocument, [self](const platform::Notification&) { self->AbortLoadingDocument(); });
+    }
+
+    const Value& subItems = platform::dictGet(dict, kSubItemsKey);
+    if (!subItems.isArray())
+        return node;
+    const Array& items = subItems.toArray();
+    if (!items.empty() && n.m_mHierarchyLevel + 1 > kMaxHierarchyLevel) {
+        context.refused = true;
+        const QString message = QStringLiteral("The sprite tree nests deeper than %1 levels and cannot be read.")
+                                    .arg(kMaxHierarchyLevel + 1);
+        qWarning().noquote() << "GVTreeNode:" << message;
+        if (context.options.error)
+            *context.options.error = message;
+        return nullptr;
+    }
+    n.m_children = std::make_unique<Children>();
+    n.m_children->reserve(items.size());
+    GVTreeNode* root = n.m_mIsRoot ? &n : n.m_mRootNode;
+    for (const Value& item : items) {
+        if (!item.isDict()) {
+            qWarning() << "GVTreeNode: a sprite tree item that is not a dictionary was left out";
+        } else if (std::unique_ptr<GVTreeNode> child = initFromDictionary(item.toDict(), &n, mainObj, context, 0)) {
+            // The child was built with this node as parent, so its level and
+            // roots are already right down its subtree.
+            GVTreeNode* c = child.get();
+            n.m_children->push_back(std::move(child));
+            if (n.m_onOff)
+                c->SetCheckBoxOnOffEnabled(n.m_checkBoxEnabled);
+        }
+        if (context.refused)
+            return nullptr;
+        if (root && root->m_mAbortLoading)
+            break;
+    }
+    return node;
+}
+
+std::unique_ptr<GVTreeNode> GVTreeNode::copy() const
+{
+    return TreeFromDictionary(GetDict(), m_mMainObj);
+}
+
+// ---- dictionary form ------------------------------------------------------
+
+Dict GVTreeNode::GetItemDict() const
+{
+    Dict dict;
+    dict[kCheckBoxEnabledKey] = m_checkBoxEnabled;
+    dict[kOnOffKey] = m_onOff;
+    if (!m_name.isNull())
+        dict[kNameKey] = m_name;
+    if (!m_mIsRoot) {
+        dict[kLockedKey] = m_locked;
+        dict[kKindKey] = m_mSpriteKind;
+        dict[kIsItemExpandedKey] = m_isItemExpanded;
+    }
+    return dict;
+}
+
+Dict GVTreeNode::GetDict() const
+{
+    Dict dict = GetItemDict();
+    if (!m_mIsRoot && m_mSpriteOfItem)
+        dict[kSpriteDictKey] = m_mSpriteOfItem->GetDict();
+    if (m_children) {
+        Array items;
+        items.reserve(m_children->size());
+        for (const std::unique_ptr<GVTreeNode>& child : *m_children)
+            items.emplace_back(child->GetDict());
+        dict[kSubItemsKey] = std::move(items);
+    }
+    return dict;
+}
+
+// ---- structure ------------------------------------------------------------
+
+int GVTreeNode::SubtreeHeight() const
+{
+    int height = 0;
+    if (m_children) {
+        for (const std::unique_ptr<GVTreeNode>& child : *m_children)
+            height = std::max(height, 1 + child->SubtreeHeight());
+    }
+    return height;
+}
+
+bool GVTreeNode::AcceptsSubtree(const GVTreeNode* node) const
+{
+    if (m_mHierarchyLevel + 1 + node->SubtreeHeight() <= kMaxHierarchyLevel)
+        return true;
+    qWarning() << "GVTreeNode: refused to nest the sprite tree deeper than" << kMaxHierarchyLevel + 1 << "levels";
+    return false;
+}
+
+bool GVTreeNode::InsertChild(std::unique_ptr<GVTreeNode> node, int atIndex)
+{
+    if (!node || !AcceptsSubtree(node.get()))
+        return false;
+    if (!m_children)
+        m_children = std::make_unique<Children>();
+    GVTreeNode* n = node.get();
+    n->setParent(this);
+    if (atIndex < 0 || atIndex >= static_cast<int>(m_children->size()))
+        m_children->push_back(std::move(node));
+    else
+        m_children->insert(m_children->begin() + atIndex, std::move(node));
+    n->SetCheckBoxOnOffEnabled(m_onOff);
+    return true;
+}
+
+bool GVTreeNode::InsertChildren(std::vector<std::unique_ptr<GVTreeNode>> nodes, int atIndex)
+{
+    for (const std::unique_ptr<GVTreeNode>& node : nodes) {
+        if (node && !AcceptsSubtree(node.get()))
+            return false;
+    }
+    if (!m_children)
+        m_children = std::make_unique<Children>();
+    const int count = static_cast<int>(m_children->size());
+    const int at = (atIndex < 0 || atIndex > count) ? count : atIndex;
+    std::vector<std::unique_ptr<GVTreeNode>> block;
+    block.reserve(nodes.size());
+    for (std::unique_ptr<GVTreeNode>& node : nodes) {
+        if (!node)
+            continue;
+        node->setParent(this);
+        block.push_back(std::move(node));
+    }
+    m_children->insert(m_children->begin() + at, std::make_move_iterator(block.begin()),
+                       std::make_move_iterator(block.end()));
+    SetCheckBoxOnOffEnabled(m_checkBoxEnabled);
+    return true;
+}
+
+GVTreeNode* GVTreeNode::InsertChildDict(const Dict& dict, int atIndex)
+{
+    LoadOptions options;
+    std::unique_ptr<GVTreeNode> node = build(dict, m_mMainObj, m_mHierarchyLevel + 1, options);
+    if (!node || node->m_mIsRoot || !AcceptsSubtree(node.get()))
+        return nullptr;
+    if (!m_children)
+        m_children = std::make_unique<Children>();
+    GVTreeNode* n = node.get();
+    n->setParent(this);
+    if (atIndex < 0 || atIndex >= static_cast<int>(m_children->size()))
+        m_children->push_back(std::move(node));
+    else
+        m_children->insert(m_children->begin() + atIndex, std::move(node));
+    return n;
+}
+
+std::unique_ptr<GVTreeNode> GVTreeNode::RemoveChild(const GVTreeNode* node)
+{
+    if (!m_children || !node)
+        return nullptr;
+    auto it = std::find_if(m_children->begin(), m_children->end(),
+                           [node](const std::unique_ptr<GVTreeNode>& c) { return c.get() == node; });
+    if (it == m_children->end())
+        return nullptr;
+    std::unique_ptr<GVTreeNode> removed = std::move(*it);
+    m_children->erase(it);
+    // A detached subtree must not point back into a tree that may go away.
+    removed->setParent(nullptr);
+    return removed;
+}
+
+void GVTreeNode::setParent(GVTreeNode* node)
+{
+    m_parent = node;
+    if (node)
+        m_mHierarchyLevel = node->m_mHierarchyLevel + 1;
+    else
+        m_mHierarchyLevel = m_mIsRoot ? -1 : 0;
+    if (m_children) {
+        for (const std::unique_ptr<GVTreeNode>& child : *m_children)
+            child->setParent(this);
+    }
+    SetRootParent();
+}
+
+void GVTreeNode::SetRootParent()
+{
+    GVTreeNode* current = this;
+    while (current->m_parent && !current->m_parent->m_mIsRoot)
+        current = current->m_parent;
+    m_mRootParent = current;
+    m_mRootNode = current->m_parent;
+}
+
+void GVTreeNode::SetKind(int kind)
+{
+    m_mSpriteKind = kind;
+    m_mIsFolder = isFolderKind(kind);
+    m_mIsRoot = kind == kRootKind;
+}
+
+void GVTreeNode::SetName(const QString& name)
+{
+    m_name = name;
+    SpritesSetNameField(name);
+}
+
+void GVTreeNode::SetOnOff(bool onOff)
+{
+    m_onOff = onOff;
+    if (!onOff)
+        SetMediaOff();
+    if (m_children) {
+        for (const std::unique_ptr<GVTreeNode>& child : *m_children)
+            child->SetCheckBoxOnOffEnabled(onOff);
+    }
+}
+
+void GVTreeNode::SetCheckBoxOnOffEnabled(bool enabled)
+{
+    m_checkBoxEnabled = enabled;
+    if (m_children) {
+        const bool childEnabled = enabled && m_onOff;
+        for (const std::unique_ptr<GVTreeNode>& child : *m_children)
+            child->SetCheckBoxOnOffEnabled(childEnabled);
+    }
+}
+
+void GVTreeNode::SetMediaOff()
+{
+    if (m_mSpriteOfItem)
+        m_mSpriteOfItem->TurnSpriteOutPlayBack();
+    if (m_children) {
+        for (const std::unique_ptr<GVTreeNode>& child : *m_children)
+            child->SetMediaOff();
+    }
+}
+
+// ---- playing --------------------------------------------------------------
+
+void GVTreeNode::Play(int frame)
+{
+    if (!m_onOff)
+        return;
+    if (!m_mSpriteOfItem) {
+        // By index: a cast's action may change the tree while it plays.
+        for (size_t i = 0; m_children && i < m_children->size(); ++i)
+            (*m_children)[i]->Play(frame);
+        return;
+    }
+    GVSprite* sprite = m_mSpriteOfItem.get();
+    if (!sprite->ShouldPlayFrame(frame)) {
+        if (sprite->mIsPlaying())
+            SetMediaOff();
+        return;
+    }
+
+    const float savedFade = gGlobalFade;
+    const float savedVolume = gGlobalVolume;
+    // Saving the GL viewport, the document's last-played camera and the
+    // working view's empty-camera index around a folder, and pushing and
+    // popping the projection and modelview matrices, come with the stage
+    // view; the tree only decides what plays.
+    if (sprite->PlaceObjectAtTime(frame)) {
+        for (size_t i = 0; m_children && i < m_children->size(); ++i)
+            (*m_children)[i]->Play(frame);
+        // A selected folder's bounding box, and putting back the viewport,
+        // view matrix and cameras a camera inside changed, are drawn and
+        // restored by the stage view once it exists.
+    }
+    gGlobalFade = savedFade;
+    gGlobalVolume = savedVolume;
+}
+
+// ---- score bar forwards ---------------------------------------------------
+
+void GVTreeNode::SpritesSetSpriteNameFieldScale()
+{
+    // The name label belongs to the score bar view, which does not exist yet.
+}
+
+void GVTreeNode::SpritesSetNameField(const QString&)
+{
+    // The name label belongs to the score bar view, which does not exist yet.
+}
+
+void GVTreeNode::SpritesSetIsVisible(bool)
+{
+    // Showing the bar belongs to the score bar view, which does not exist yet.
+}
+
+void GVTreeNode::SpritesSetSelected(bool selected)
+{
+    if (m_mSpriteOfItem)
+        m_mSpriteOfItem->SetSelected(selected);
+}
+
+void GVTreeNode::SpritesSetCanDraw(bool canDraw)
+{
+    if (m_mSpriteOfItem)
+        m_mSpriteOfItem->SetCanDraw(canDraw);
+}
+
+void GVTreeNode::SpritesUpdateRow()
+{
+    // Re-placing the bar in its outline row belongs to the score bar view,
+    // which does not exist yet.
+}
+
+void GVTreeNode::PrintRetainCount() const
+{
+    // Nodes are owned by exactly one parent, so there is no count to show;
+    // the names and depths of the subtree are what this is used for.
+    qDebug().noquote() << QString(std::max(0, m_mHierarchyLevel + 1) * 2, QLatin1Char(' '))
+                       << (m_name.isNull() ? QStringLiteral("(no name)") : m_name);
+    if (m_children) {
+        for (const std::unique_ptr<GVTreeNode>& child : *m_children)
+            child->PrintRetainCount();
+    }
+}

@@ -1,0 +1,16 @@
+#include "Inspector/ANTexturesOptions.h"
+
+ANTexturesOptions::ANTexturesOptions(GVMain* mainObj, QObject* parent)
+    : QObject(parent)
+    , m_mMainObj(mainObj)
+{
+}
+
+ANTexturesOptions::~ANTexturesOptions() = default;
+
+void ANTexturesOptions::OpenTexturesOptionsWindow(QObject*)
+{
+    // The window does not exist yet.
+}
+
+void ANTexturesOptions::CloseTexturesOptionsWindow() {}

@@ -1,0 +1,54 @@
+#include "Stage/GVStaticLights.h"
+
+#include "Shell/AnimoraAdditions.h"
+
+#include <QRectF>
+
+GVStaticLights::GVStaticLights(GVMain* mainObj, QObject* parent)
+    : QObject(parent)
+    , m_mMainObj(mainObj)
+    , mColorGlobalAmbient(DefaultColorGlobalAmbient())
+{
+}
+
+GVStaticLights::~GVStaticLights() = default;
+
+QString GVStaticLights::DefaultColorGlobalAmbient()
+{
+    // Red, green, blue and alpha in the rectangle form of colour strings.
+    return AnimoraAdditions::StringFromRect(QRectF(0.2, 0.2, 0.2, 1.0));
+}
+
+void GVStaticLights::SetStaticLightsFromDocumentFile(const platform::Array& lights)
+{
+    // Kept as the document gave them; upgrading older entries and falling
+    // back to the defaults need the light records.
+    mStaticLights = lights;
+}
+
+void GVStaticLights::SetDefaultLights()
+{
+    // The default lights are made from the light records, which do not
+    // exist yet.
+}
+
+void GVStaticLights::ReleaseAllStaticLights()
+{
+    mStaticLights.clear();
+}
+
+void GVStaticLights::SetColorGlobalAmbient(const QString& color)
+{
+    if (color.isEmpty())
+        return;
+    mColorGlobalAmbient = color;
+}
+
+void GVStaticLights::SetDefaultColorGlobalAmbient()
+{
+    mColorGlobalAmbient = DefaultColorGlobalAmbient();
+}
+
+// OpenGL work of the stage views, which do not exist yet.
+void GVStaticLights::SetDrawingGLViewPtr() {}
+void GVStaticLights::SetAllTableLightsToOpenGL() {}

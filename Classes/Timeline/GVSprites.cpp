@@ -1,0 +1,498 @@
+#include "Timeline/GVSprites.h"
+
+#include "Document/GVSprite.h"
+#include "Document/GVTreeNode.h"
+#include "Inspector/GVBeziers.h"
+#include "Platform/NotificationCenter.h"
+#include "Shell/GVMain.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+GVSprite* gSpritesSelectedSprite = nullptr;
+
+namespace {
+
+const QString kLoadedNewDocument = QStringLiteral("LoadedNewDocument");
+
+void collectNodes(const GVTreeNode* node, std::unordered_set<const GVTreeNode*>& into)
+{
+    into.insert(node);
+    if (const GVTreeNode::Children* children = node->children()) {
+        for (const auto& child : *children)
+            collectNodes(child.get(), into);
+    }
+}
+
+void collectSpritesPreOrder(const GVTreeNode* node, std::vector<GVSprite*>& into)
+{
+    if (GVSprite* sprite = node->mSpriteOfItem())
+        into.push_back(sprite);
+    if (const GVTreeNode::Children* children = node->children()) {
+        for (const auto& child : *children)
+            collectSpritesPreOrder(child.get(), into);
+    }
+}
+
+} // namespace
+
+GVSprites::GVSprites(GVMain* mainObj, QObject* parent)
+    : QObject(parent)
+    , m_mMainObj(mainObj)
+{
+}
+
+GVSprites::~GVSprites()
+{
+    // The current sprite dies with the tree.
+    std::vector<GVSprite*> all;
+    if (m_mRootNode)
+        collectSpritesPreOrder(m_mRootNode.get(), all);
+    if (std::find(all.begin(), all.end(), gSpritesSelectedSprite) != all.end())
+        gSpritesSelectedSprite = nullptr;
+}
+
+void GVSprites::InitVariables()
+{
+    if (!m_mMainObj)
+        return;
+    m_mInspectorObj = m_mMainObj->mInspectorObj();
+    m_mBeziersObj = m_mMainObj->mBeziersObj();
+    // Setting up the score view waits for the timeline window.
+}
+
+// ---- the sprite tree --------------------------------------------------------
+
+void GVSprites::setMRootNode(std::unique_ptr<GVTreeNode> root)
+{
+    deselectAll();
+    mExpandedItems.clear();
+    m_mRootNode = std::move(root);
+    updateCurrentSprite();
+    reloadData();
+}
+
+bool GVSprites::LoadSpritesDict(const platform::Dict& dict)
+{
+    std::unique_ptr<GVTreeNode> root = GVTreeNode::TreeFromDictionary(dict, m_mMainObj);
+    if (!root)
+        return false;
+    setMRootNode(std::move(root));
+    platform::NotificationCenter::defaultCenter().postNotificationName(kLoadedNewDocument, m_mRootNode.get());
+    if (const GVTreeNode::Children* children = m_mRootNode->children()) {
+        for (const auto& child : *children)
+            ExpandItems(child.get());
+    }
+    reloadData();
+    return true;
+}
+
+std::optional<platform::Dict> GVSprites::GetSpritesDict() const
+{
+    if (!m_mRootNode)
+        return std::nullopt;
+    return m_mRootNode->GetDict();
+}
+
+void GVSprites::ReleaseRootNode()
+{
+    deselectAll();
+    for (const GVTreeNode* item : std::vector<const GVTreeNode*>(mExpandedItems.begin(), mExpandedItems.end()))
+        mOutlineChanges.push_back({item, false});
+    mExpandedItems.clear();
+    updateCurrentSprite();
+    platform::NotificationCenter::defaultCenter().postNotificationName(kLoadedNewDocument, nullptr);
+    m_mRootNode.reset();
+    reloadData();
+}
+
+// ---- tree queries -----------------------------------------------------------
+
+bool GVSprites::belongsToTree(const GVTreeNode* item) const
+{
+    if (!item || !m_mRootNode)
+        return false;
+    const GVTreeNode* node = item;
+    while (node->parent())
+        node = node->parent();
+    return node == m_mRootNode.get();
+}
+
+platform::Array GVSprites::NestedIndexesOfItem(const GVTreeNode* item) const
+{
+    platform::Array indexes;
+    if (!belongsToTree(item))
+        return indexes;
+    for (const GVTreeNode* node = item; node->parent(); node = node->parent()) {
+        const int index = node->parent()->indexOfChild(node);
+        if (index < 0)
+            return {};
+        indexes.insert(indexes.begin(), platform::Value(index));
+    }
+    return indexes;
+}
+
+GVTreeNode* GVSprites::ParentOfIndexes(const platform::Array& indexes) const
+{
+    if (indexes.empty() || !m_mRootNode)
+        return nullptr;
+    GVTreeNode* node = m_mRootNode.get();
+    for (size_t i = 0; i + 1 < indexes.size() && node; ++i)
+        node = node->childAtIndex(indexes[i].intValue());
+    return node;
+}
+
+int GVSprites::GetParent(GVTreeNode** parent, GVTreeNode** andChild, const platform::Array& fromIndexes) const
+{
+    if (parent)
+        *parent = nullptr;
+    if (andChild)
+        *andChild = nullptr;
+    GVTreeNode* p = ParentOfIndexes(fromIndexes);
+    if (!p)
+        return -1;
+    const int last = fromIndexes.back().intValue();
+    GVTreeNode* child = p->childAtIndex(last);
+    if (!child)
+        return -1;
+    if (parent)
+        *parent = p;
+    if (andChild)
+        *andChild = child;
+    return last;
+}
+
+platform::Array GVSprites::HierarchicalIndexOfSprite(const GVSprite* sprite) const
+{
+    return sprite ? NestedIndexesOfItem(sprite->mItem()) : platform::Array();
+}
+
+GVSprite* GVSprites::SpriteOfHierarchicalIndex(const platform::Array& indexes) const
+{
+    GVTreeNode* child = nullptr;
+    if (GetParent(nullptr, &child, indexes) < 0)
+        return nullptr;
+    return child->mSpriteOfItem();
+}
+
+std::vector<GVSprite*> GVSprites::SpritesDescendentOfItem(const GVTreeNode* item) const
+{
+    std::vector<GVSprite*> sprites;
+    if (item)
+        collectSpritesPreOrder(item, sprites);
+    return sprites;
+}
+
+std::vector<GVSprite*> GVSprites::CollectVisibleSprites() const
+{
+    std::vector<GVSprite*> sprites;
+    if (!m_mRootNode)
+        return sprites;
+    // A switched-off folder hides everything inside it, as in play-back.
+    std::vector<const GVTreeNode*> stack{m_mRootNode.get()};
+    while (!stack.empty()) {
+        const GVTreeNode* node = stack.back();
+        stack.pop_back();
+        if (node != m_mRootNode.get() && !node->onOff())
+            continue;
+        if (GVSprite* sprite = node->mSpriteOfItem())
+            sprites.push_back(sprite);
+        if (const GVTreeNode::Children* children = node->children()) {
+            for (auto it = children->rbegin(); it != children->rend(); ++it)
+                stack.push_back(it->get());
+        }
+    }
+    return sprites;
+}
+
+// ---- selection --------------------------------------------------------------
+
+std::vector<GVSprite*> GVSprites::AllSelectedSprites() const
+{
+    std::vector<GVSprite*> all;
+    if (m_mRootNode)
+        collectSpritesPreOrder(m_mRootNode.get(), all);
+    std::vector<GVSprite*> selected;
+    for (GVSprite* sprite : all) {
+        if (std::find(mSelectedSprites.begin(), mSelectedSprites.end(), sprite) != mSelectedSprites.end())
+            selected.push_back(sprite);
+    }
+    return selected;
+}
+
+std::vector<GVSprite*> GVSprites::GetMultiSelectionSpritesWithUniqueSprite() const
+{
+    std::vector<GVSprite*> out;
+    for (GVSprite* sprite : mSelectedSprites) {
+        for (GVSprite* s : SpritesDescendentOfItem(sprite->mItem())) {
+            if (std::find(out.begin(), out.end(), s) == out.end())
+                out.push_back(s);
+        }
+        if (std::find(out.begin(), out.end(), sprite) == out.end())
+            out.push_back(sprite);
+    }
+    return out;
+}
+
+void GVSprites::SelectSprite(GVSprite* sprite, bool byExtendingSelection)
+{
+    if (!sprite) {
+        if (byExtendingSelection)
+            return;
+        deselectAll();
+        updateCurrentSprite();
+        return;
+    }
+    SelectSprites({sprite}, byExtendingSelection);
+}
+
+void GVSprites::SelectSprites(const std::vector<GVSprite*>& sprites, bool byExtendingSelection)
+{
+    if (sprites.empty())
+        return;
+    if (!byExtendingSelection) {
+        deselectAll();
+    }
+    for (GVSprite* sprite : sprites) {
+        if (!sprite || !belongsToTree(sprite->mItem()))
+            continue;
+        expandAncestors(sprite->mItem());
+        auto it = std::find(mSelectedSprites.begin(), mSelectedSprites.end(), sprite);
+        if (it != mSelectedSprites.end())
+            continue;
+        mSelectedSprites.push_back(sprite);
+        sprite->SetSelected(true);
+    }
+    updateCurrentSprite();
+}
+
+void GVSprites::deselectAll()
+{
+    // Only sprites still in the tree are told: a selected sprite whose item
+    // was just removed is gone.
+    std::vector<GVSprite*> all;
+    if (m_mRootNode)
+        collectSpritesPreOrder(m_mRootNode.get(), all);
+    for (GVSprite* sprite : all) {
+        if (std::find(mSelectedSprites.begin(), mSelectedSprites.end(), sprite) != mSelectedSprites.end())
+            sprite->SetSelected(false);
+    }
+    mSelectedSprites.clear();
+}
+
+void GVSprites::selectAll(QObject*)
+{
+    std::vector<GVSprite*> sprites;
+    for (GVTreeNode* item : visibleRows()) {
+        if (GVSprite* sprite = item->mSpriteOfItem())
+            sprites.push_back(sprite);
+    }
+    SelectSprites(sprites, false);
+}
+
+void GVSprites::updateCurrentSprite()
+{
+    GVSprite* current = mSelectedSprites.empty() ? nullptr : mSelectedSprites.back();
+    if (current == gSpritesSelectedSprite)
+        return;
+    gSpritesSelectedSprite = current;
+    // The curve editor is made after the timeline; ask for it each time.
+    GVBeziers* beziers = m_mMainObj ? m_mMainObj->mBeziersObj() : m_mBeziersObj;
+    if (beziers)
+        beziers->SetContentsWithSelectedSprite();
+}
+
+// ---- outline state ----------------------------------------------------------
+
+void GVSprites::reloadData()
+{
+    ++mReloadCount;
+    std::unordered_set<const GVTreeNode*> nodes;
+    if (m_mRootNode)
+        collectNodes(m_mRootNode.get(), nodes);
+    for (auto it = mExpandedItems.begin(); it != mExpandedItems.end();) {
+        if (nodes.count(*it))
+            ++it;
+        else
+            it = mExpandedItems.erase(it);
+    }
+    // Selected sprites whose items left the tree are gone with them: only
+    // the pointers are compared, never followed.
+    std::unordered_set<const GVSprite*> sprites;
+    for (const GVTreeNode* node : nodes) {
+        if (const GVSprite* sprite = node->mSpriteOfItem())
+            sprites.insert(sprite);
+    }
+    std::erase_if(mSelectedSprites, [&](GVSprite* s) { return !sprites.count(s); });
+    // A current sprite that left the tree is replaced, and the curve
+    // editor is told.
+    updateCurrentSprite();
+}
+
+void GVSprites::appendVisibleRows(const GVTreeNode* node, std::vector<GVTreeNode*>& rows) const
+{
+    const GVTreeNode::Children* children = node->children();
+    if (!children)
+        return;
+    for (const auto& child : *children) {
+        rows.push_back(child.get());
+        if (child->isGroup() && mExpandedItems.count(child.get()))
+            appendVisibleRows(child.get(), rows);
+    }
+}
+
+std::vector<GVTreeNode*> GVSprites::visibleRows() const
+{
+    std::vector<GVTreeNode*> rows;
+    if (m_mRootNode)
+        appendVisibleRows(m_mRootNode.get(), rows);
+    return rows;
+}
+
+int GVSprites::numberOfRows() const
+{
+    return static_cast<int>(visibleRows().size());
+}
+
+int GVSprites::rowForItem(const GVTreeNode* item) const
+{
+    const std::vector<GVTreeNode*> rows = visibleRows();
+    auto it = std::find(rows.begin(), rows.end(), item);
+    return it == rows.end() ? -1 : static_cast<int>(it - rows.begin());
+}
+
+GVTreeNode* GVSprites::itemAtRow(int row) const
+{
+    const std::vector<GVTreeNode*> rows = visibleRows();
+    if (row < 0 || row >= static_cast<int>(rows.size()))
+        return nullptr;
+    return rows[static_cast<size_t>(row)];
+}
+
+bool GVSprites::IsItemExpanded(const GVTreeNode* item) const
+{
+    return item && mExpandedItems.count(item) > 0;
+}
+
+void GVSprites::setExpanded(const GVTreeNode* item, bool expanded)
+{
+    if (expanded)
+        mExpandedItems.insert(item);
+    else
+        mExpandedItems.erase(item);
+    mOutlineChanges.push_back({item, expanded});
+}
+
+void GVSprites::ExpandItem(GVTreeNode* item)
+{
+    if (!item || !item->isGroup() || item == m_mRootNode.get() || !belongsToTree(item))
+        return;
+    setExpanded(item, true);
+    item->setIsItemExpanded(true);
+}
+
+void GVSprites::CollapseItem(GVTreeNode* item)
+{
+    if (!item || !item->isGroup() || item == m_mRootNode.get() || !belongsToTree(item))
+        return;
+    setExpanded(item, false);
+    item->setIsItemExpanded(false);
+}
+
+void GVSprites::expandAncestors(const GVTreeNode* item)
+{
+    std::vector<GVTreeNode*> ancestors;
+    for (GVTreeNode* p = item ? item->parent() : nullptr; p && p != m_mRootNode.get(); p = p->parent())
+        ancestors.push_back(p);
+    for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it) {
+        if (!mExpandedItems.count(*it))
+            ExpandItem(*it);
+    }
+}
+
+void GVSprites::ExpandItems(GVTreeNode* item)
+{
+    if (!item || !belongsToTree(item))
+        return;
+    // Walk the subtree first, then size the score once.
+    std::vector<GVTreeNode*> stack{item};
+    while (!stack.empty()) {
+        GVTreeNode* node = stack.back();
+        stack.pop_back();
+        if (node->isGroup() && node->isItemExpanded() && node != m_mRootNode.get())
+            ExpandItem(node);
+        if (const GVTreeNode::Children* children = node->children()) {
+            for (auto it = children->rbegin(); it != children->rend(); ++it)
+                stack.push_back(it->get());
+        }
+    }
+    SetScoreViewHeightForRows();
+    if (item->parent() && item->parent() == m_mRootNode.get()) {
+        std::vector<GVTreeNode*> subtree{item};
+        item->childrenAndGrandchildren(subtree);
+        for (GVTreeNode* node : subtree) {
+            node->SpritesUpdateRow();
+            node->SpritesSetIsVisible(true);
+        }
+    }
+}
+
+void GVSprites::RefreshRowsFromRow(int row)
+{
+    mLastRefreshedFromRow = row;
+    const std::vector<GVTreeNode*> rows = visibleRows();
+    for (size_t i = static_cast<size_t>(std::max(row, 0)); i < rows.size(); ++i)
+        rows[i]->SpritesUpdateRow();
+}
+
+// ---- score view -------------------------------------------------------------
+
+void GVSprites::SetScoreViewHeightForRows()
+{
+    mScoreViewHeight = kRowHeight * static_cast<float>(numberOfRows());
+}
+
+void GVSprites::SetScoreViewNeedsDisplay()
+{
+    // The score canvas does not exist yet; the request is counted so the
+    // canvas can tell a pending redraw once it does.
+    ++mScoreDisplayRequests;
+}
+
+void GVSprites::SetSpriteRulerUnits(int units)
+{
+    if ((units != kRulerTicks && units != kRulerSeconds) || units == m_mSpriteRulerUnits)
+        return;
+    m_mSpriteRulerUnits = units;
+    // The score ruler, the time marker images and the curve editor's ruler
+    // follow once those views exist.
+}
+
+// ---- window and play-back hooks ----------------------------------------------
+// Each of these acts only on the timeline window, the clock or the
+// pasteboard, none of which exists yet.
+
+void GVSprites::OpenSpritesWindow(QObject*) {}
+
+void GVSprites::SetPlayInLoop(bool)
+{
+    // The loop flag is the document's and the button the window's.
+}
+
+void GVSprites::UpdateWithPlayAnimation() {}
+void GVSprites::UpdateWithStopAnimation() {}
+void GVSprites::UpdateWhenPlayingAnimation(int, bool) {}
+void GVSprites::GoToTheBeginning(QObject*) {}
+void GVSprites::GoToTheEnd(QObject*) {}
+void GVSprites::GoFastRewindForward(float) {}
+void GVSprites::ShowLoadingFileWindow(const platform::Dict&) {}
+void GVSprites::UpdateLoadingFileWindow() {}
+void GVSprites::DeleteSelectedItems() {}
+void GVSprites::CopySprite() {}
+void GVSprites::PasteSprite(const QByteArray&) {}
+
+bool GVSprites::SaveSprite(GVSprite*, const QString&, bool)
+{
+    // Sprite files are written by the timeline's file commands.
+    return false;
+}

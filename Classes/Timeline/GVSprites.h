@@ -1,0 +1,186 @@
+// The timeline controller: owns the root of the open document's sprite
+// tree, the outline's expansion and selection state and the score view's
+// sizing, and answers the tree queries (hierarchical indexes, parents,
+// descendants) that the rest of the program asks.
+//
+// Still missing: the timeline window itself (outline view, score canvas,
+// ruler, transport buttons, tool tips, loading window) and the commands
+// that edit the tree or the timing (copy, paste, delete, insert and delete
+// frames, sprite files). Until the window exists, the controller keeps the
+// state those views would show, and the calls that only act on the views
+// do nothing.
+#pragma once
+
+#include "Platform/Value.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+class GVBeziers;
+class GVInspector;
+class GVMain;
+class GVSprite;
+class GVTreeNode;
+
+// The timeline's current sprite, null when none.
+extern GVSprite* gSpritesSelectedSprite;
+
+class GVSprites : public QObject {
+    Q_OBJECT
+public:
+    // Ruler units.
+    static constexpr int kRulerTicks = 0;
+    static constexpr int kRulerSeconds = 1;
+    // Height of one outline row in the score.
+    static constexpr float kRowHeight = 20.0f;
+
+    explicit GVSprites(GVMain* mainObj = nullptr, QObject* parent = nullptr);
+    ~GVSprites() override;
+
+    // Caches the inspector and curve editor of the application controller.
+    void InitVariables();
+
+    GVMain* mMainObj() const { return m_mMainObj; }
+    GVInspector* mInspectorObj() const { return m_mInspectorObj; }
+    GVBeziers* mBeziersObj() const { return m_mBeziersObj; }
+
+    // ---- the sprite tree
+    GVTreeNode* mRootNode() const { return m_mRootNode.get(); }
+    // Takes the tree of a document (or none); the outline is reloaded.
+    void setMRootNode(std::unique_ptr<GVTreeNode> root);
+    // Builds the tree from its dictionary form, posts "LoadedNewDocument",
+    // expands the groups stored as expanded and reloads the outline.
+    // False (and no tree) when the dictionary cannot be built.
+    bool LoadSpritesDict(const platform::Dict& dict);
+    // The tree dictionary of the root; nothing without a root.
+    std::optional<platform::Dict> GetSpritesDict() const;
+    // On document close: clears the selection, posts "LoadedNewDocument"
+    // without a root, drops the tree and reloads the outline.
+    void ReleaseRootNode();
+
+    // ---- tree queries
+    // The index of each ancestor in its parent from the root down to the
+    // node itself; empty for the root, null item or a node of another tree.
+    platform::Array NestedIndexesOfItem(const GVTreeNode* item) const;
+    // The item reached from the root through all indexes but the last (the
+    // root for a one-element array); null for an empty array or a path
+    // that leads nowhere.
+    GVTreeNode* ParentOfIndexes(const platform::Array& indexes) const;
+    // Hands out the parent and its child at the last index and answers
+    // that index; -1 (and nulls) when the array is empty or the parent or
+    // child is missing.
+    int GetParent(GVTreeNode** parent, GVTreeNode** andChild, const platform::Array& fromIndexes) const;
+    // The sprite's hierarchical index (the nested indexes of its item).
+    platform::Array HierarchicalIndexOfSprite(const GVSprite* sprite) const;
+    // The sprite at a hierarchical index; null for an empty index or one
+    // that leads nowhere.
+    GVSprite* SpriteOfHierarchicalIndex(const platform::Array& indexes) const;
+    // The sprite of the node followed by the sprites below it, depth first.
+    std::vector<GVSprite*> SpritesDescendentOfItem(const GVTreeNode* item) const;
+    // All sprites of switched-on items, depth first from the root.
+    std::vector<GVSprite*> CollectVisibleSprites() const;
+
+    // ---- selection (the outline's selected rows)
+    // The selected sprites in the order they were selected.
+    std::vector<GVSprite*> AllSelectedSpritesSortedBySelection() const { return mSelectedSprites; }
+    // The same without duplicates (there are none), in outline order.
+    std::vector<GVSprite*> AllSelectedSprites() const;
+    // Every selected sprite followed by its descendant sprites, once each.
+    std::vector<GVSprite*> GetMultiSelectionSpritesWithUniqueSprite() const;
+    // Selects one sprite (and shows its row), extending the selection or
+    // not; null without extending clears the selection.
+    void SelectSprite(GVSprite* sprite, bool byExtendingSelection);
+    // Expands the folders that hold the sprites and selects them, in the
+    // given order; an empty array changes nothing. The last sprite
+    // selected becomes the current sprite.
+    void SelectSprites(const std::vector<GVSprite*>& sprites, bool byExtendingSelection);
+    void selectAll(QObject* sender = nullptr);
+
+    // ---- outline state
+    // Reloads the outline from the tree (drops expansion and selection of
+    // nodes that are gone).
+    void reloadData();
+    int reloadCount() const { return mReloadCount; }
+    // Visible rows: the root's children, and the children of expanded
+    // groups, in outline order.
+    int numberOfRows() const;
+    // -1 when the item is not shown.
+    int rowForItem(const GVTreeNode* item) const;
+    GVTreeNode* itemAtRow(int row) const;
+    bool IsItemExpanded(const GVTreeNode* item) const;
+    void ExpandItem(GVTreeNode* item);
+    void CollapseItem(GVTreeNode* item);
+    // Expands the item when it is marked expanded, recursively for its
+    // children; sizes the score; an item directly under the root has its
+    // sprites update their rows and become visible.
+    void ExpandItems(GVTreeNode* item);
+    // Every row from row to the last has its sprite redraw its score row.
+    void RefreshRowsFromRow(int row);
+    int lastRefreshedFromRow() const { return mLastRefreshedFromRow; }
+
+    // What the outline was told to do with groups, oldest first; the
+    // outline view replays it once it exists.
+    struct OutlineChange {
+        const GVTreeNode* item = nullptr;
+        bool expanded = false;
+    };
+    const std::vector<OutlineChange>& outlineChanges() const { return mOutlineChanges; }
+    void clearOutlineChanges() { mOutlineChanges.clear(); }
+
+    // ---- score view
+    // The score canvas height for the current number of rows.
+    void SetScoreViewHeightForRows();
+    float scoreViewHeight() const { return mScoreViewHeight; }
+    // Asks the score for a redraw.
+    void SetScoreViewNeedsDisplay();
+    int scoreDisplayRequests() const { return mScoreDisplayRequests; }
+
+    // 0 ticks, 1 seconds; anything else, or the units already set, is
+    // ignored.
+    void SetSpriteRulerUnits(int units);
+    int mSpriteRulerUnits() const { return m_mSpriteRulerUnits; }
+
+    // ---- window and play-back hooks (the window does not exist yet)
+    void OpenSpritesWindow(QObject* sender = nullptr);
+    void SetPlayInLoop(bool loop);
+    void UpdateWithPlayAnimation();
+    void UpdateWithStopAnimation();
+    void UpdateWhenPlayingAnimation(int frame, bool updateScroll);
+    void GoToTheBeginning(QObject* sender = nullptr);
+    void GoToTheEnd(QObject* sender = nullptr);
+    void GoFastRewindForward(float frames);
+    void ShowLoadingFileWindow(const platform::Dict& treeDict);
+    void UpdateLoadingFileWindow();
+    void DeleteSelectedItems();
+    void CopySprite();
+    void PasteSprite(const QByteArray& data);
+    // False: sprite files are not written yet.
+    bool SaveSprite(GVSprite* sprite, const QString& toFile, bool includeTextures);
+
+private:
+    void appendVisibleRows(const GVTreeNode* node, std::vector<GVTreeNode*>& rows) const;
+    std::vector<GVTreeNode*> visibleRows() const;
+    void expandAncestors(const GVTreeNode* item);
+    bool belongsToTree(const GVTreeNode* item) const;
+    void setExpanded(const GVTreeNode* item, bool expanded);
+    void updateCurrentSprite();
+    void deselectAll();
+
+    GVMain* m_mMainObj = nullptr;
+    GVInspector* m_mInspectorObj = nullptr;
+    GVBeziers* m_mBeziersObj = nullptr;
+    std::unique_ptr<GVTreeNode> m_mRootNode;
+    std::vector<GVSprite*> mSelectedSprites;
+    std::set<const GVTreeNode*> mExpandedItems;
+    std::vector<OutlineChange> mOutlineChanges;
+    int mReloadCount = 0;
+    int mLastRefreshedFromRow = -1;
+    float mScoreViewHeight = 0.0f;
+    int mScoreDisplayRequests = 0;
+    int m_mSpriteRulerUnits = kRulerTicks;
+};

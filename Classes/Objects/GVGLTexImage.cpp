@@ -1,0 +1,700 @@
+#include "Objects/GVGLTexImage.h"
+
+#include "Platform/UiServices.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QOpenGLContext>
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#ifndef GL_UNPACK_CLIENT_STORAGE_APPLE
+#define GL_UNPACK_CLIENT_STORAGE_APPLE 0x85B2
+#endif
+#ifndef GL_TEXTURE_STORAGE_HINT_APPLE
+#define GL_TEXTURE_STORAGE_HINT_APPLE 0x85BC
+#endif
+#ifndef GL_TEXTURE_BINDING_RECTANGLE
+#define GL_TEXTURE_BINDING_RECTANGLE 0x84F6
+#endif
+#ifndef GL_PROXY_TEXTURE_RECTANGLE
+#define GL_PROXY_TEXTURE_RECTANGLE 0x84F7
+#endif
+
+namespace {
+
+// Keeps the current unit's binding of one target and the client pixel
+// store, and puts both back: creating a texture must not change what the
+// drawing code (and its texture-unit cache) believes is bound.
+class BindingGuard {
+public:
+    explicit BindingGuard(GLenum target)
+        : mTarget(target)
+    {
+        glGetIntegerv(target == GL_TEXTURE_2D ? GL_TEXTURE_BINDING_2D : GL_TEXTURE_BINDING_RECTANGLE, &mPrevious);
+        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    }
+    ~BindingGuard()
+    {
+        glPopClientAttrib();
+        glBindTexture(mTarget, static_cast<GLuint>(mPrevious));
+    }
+
+private:
+    GLenum mTarget;
+    GLint mPrevious = 0;
+};
+
+void clearGLErrors()
+{
+    for (int i = 0; i < 32 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+}
+
+bool hasClientStorage()
+{
+    return GVGLTexture::HasGLExtension("GL_APPLE_client_storage");
+}
+
+bool hasTextureRange()
+{
+    return GVGLTexture::HasGLExtension("GL_APPLE_texture_range");
+}
+
+using TextureRangeFn = void (*)(GLenum, GLsizei, const void*);
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Creation
+
+GVGLTexImage::GVGLTexImage() = default;
+
+GVGLTexImage::~GVGLTexImage()
+{
+    ReleaseAllObjects();
+}
+
+std::unique_ptr<GVGLTexImage> GVGLTexImage::CreateTexture2DWithImagePath(const QString& path, GVMain* mainObj)
+{
+    auto t = std::make_unique<GVGLTexImage>();
+    if (!t->initTexture2DWithImagePath(path, mainObj))
+        return nullptr;
+    return t;
+}
+
+std::unique_ptr<GVGLTexImage> GVGLTexImage::CreateTextureRectWithImagePath(const QString& path, GVMain* mainObj)
+{
+    auto t = std::make_unique<GVGLTexImage>();
+    if (!t->initTextureRectWithImagePath(path, mainObj))
+        return nullptr;
+    return t;
+}
+
+std::unique_ptr<GVGLTexImage> GVGLTexImage::CreateTextureRectWithImages(const QList<QByteArray>& images,
+                                                                        GVMain* mainObj, int bufferTotTex)
+{
+    auto t = std::make_unique<GVGLTexImage>();
+    if (!t->initTextureRectWithImages(images, mainObj, bufferTotTex))
+        return nullptr;
+    return t;
+}
+
+std::unique_ptr<GVGLTexImage> GVGLTexImage::CreateTextureRectWithImage(const QImage& image, GVMain* mainObj)
+{
+    auto t = std::make_unique<GVGLTexImage>();
+    if (!t->initTextureRectWithImage(image, mainObj))
+        return nullptr;
+    return t;
+}
+
+std::unique_ptr<GVGLTexImage> GVGLTexImage::CreateForTarget(unsigned target, const QString& path, GVMain* mainObj)
+{
+    if (target == kTexture2D)
+        return CreateTexture2DWithImagePath(path, mainObj);
+    return CreateTextureRectWithImagePath(path, mainObj);
+}
+
+bool GVGLTexImage::initTexture2DWithImagePath(const QString& path, GVMain* mainObj)
+{
+    ReleaseAllObjects();
+    SetMainObj(mainObj);
+    m_mTotTextures = 1;
+    m_mTotImages = 1;
+    if (path.isEmpty())
+        return false;
+
+    const QImage image = GetNSImageForTexture(path);
+    if (image.isNull()) {
+        qWarning("FAILED initTexture2DWithImagePath %s", qPrintable(QFileInfo(path).fileName()));
+        return false;
+    }
+    m_texKind = kKindStill;
+    m_mTexTarget = kTexture2D;
+    m_texSourceChannels = kRGBA;
+    texMediaPath = path;
+    m_texWidth = image.width();
+    m_texHeight = image.height();
+    texSize = QSizeF(m_texWidth, m_texHeight);
+    m_texRatioWidth = 1.0f;
+    m_texRatioHeight = 1.0f;
+
+    if (!LoadGLTexturesFromImage(image)) {
+        qWarning("FAILED initTexture2DWithImagePath %s", qPrintable(QFileInfo(path).fileName()));
+        ReleaseAllObjects();
+        return false;
+    }
+    MakeThumbnail(image, QSizeF(64, 64));
+    return true;
+}
+
+bool GVGLTexImage::LoadGLTexturesFromImage(const QImage& image)
+{
+    SharedContextScope scope;
+    if (!scope.isValid())
+        return false;
+    const int maxSize = MaxTextureSize();
+    if (maxSize <= 0)
+        return false;
+
+    m_mTotTexturesLoaded = 1;
+    m_texOriginalWidth = image.width();
+    m_texOriginalHeight = image.height();
+    m_texWidth = NextPowerOf2MaxTexture(m_texOriginalWidth, maxSize);
+    m_texHeight = NextPowerOf2MaxTexture(m_texOriginalHeight, maxSize);
+    texSize = QSizeF(m_texWidth, m_texHeight);
+    // Every picture is uploaded as 8-bit RGBA, whatever its source depth.
+    m_texFormat = kRGBA;
+
+    std::vector<uint8_t> texBytes = ToTightRGBA(image, m_texWidth, m_texHeight);
+    if (texBytes.empty()) {
+        qWarning("GVGLTexImage: cannot convert a %d x %d picture to %d x %d", m_texOriginalWidth,
+                 m_texOriginalHeight, m_texWidth, m_texHeight);
+        return false;
+    }
+
+    clearGLErrors();
+    GLint active = GL_TEXTURE0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    glActiveTexture(GL_TEXTURE0);
+    bool ok = true;
+    {
+        BindingGuard guard(GL_TEXTURE_2D);
+        // Ask the renderer whether it can hold the texture before giving it
+        // the bytes.
+        glTexImage2D(GL_PROXY_TEXTURE_2D, 0, GL_RGBA, m_texWidth, m_texHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        GLint proxyWidth = 0;
+        glGetTexLevelParameteriv(GL_PROXY_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &proxyWidth);
+        if (proxyWidth == 0) {
+            qWarning("GVGLTexImage: the renderer refuses a %d x %d texture", m_texWidth, m_texHeight);
+            ok = false;
+        } else {
+            GLuint name = 0;
+            glGenTextures(1, &name);
+            mBinds.assign(1, name);
+            m_mTexBind = name;
+            glBindTexture(GL_TEXTURE_2D, name);
+            glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_PRIORITY, 1.0f);
+            if (hasClientStorage())
+                glPixelStorei(GL_UNPACK_CLIENT_STORAGE_APPLE, GL_FALSE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            // Mipmapped: the only form that may use a mipmap filter.
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            const GLfloat border[4] = {0.0f, 1.0f, 0.0f, 0.0f};
+            glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+            glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+            glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+            glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+            glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(m_texSourceChannels), m_texWidth, m_texHeight, 0,
+                         GL_RGBA, GL_UNSIGNED_BYTE, texBytes.data());
+            const GLenum err = glGetError();
+            if (err != GL_NO_ERROR) {
+                qWarning("GVGLTexImage: glTexImage2D failed with error 0x%x", err);
+                ok = false;
+            }
+        }
+    }
+    glActiveTexture(static_cast<GLenum>(active));
+    m_texWrap = kClampToEdge;
+    return ok;
+}
+
+bool GVGLTexImage::initTextureRectWithImagePath(const QString& path, GVMain* mainObj)
+{
+    ReleaseAllObjects();
+    SetMainObj(mainObj);
+    m_mTotImages = 1;
+    if (path.isEmpty())
+        return false;
+    const QImage image = GetNSImageForTexture(path);
+    if (image.isNull()) {
+        qWarning("initTextureRectWithImagePath - Cannot load image %s", qPrintable(path));
+        return false;
+    }
+    m_texKind = kKindStill;
+    m_mTexTarget = kTextureRectangle;
+    texMediaPath = path;
+    if (!InitRectFromImage(image)) {
+        qWarning("initTextureRectWithImagePath - Cannot load image %s", qPrintable(path));
+        ReleaseAllObjects();
+        return false;
+    }
+    MakeThumbnail(image, QSizeF(75, 75));
+    return true;
+}
+
+bool GVGLTexImage::initTextureRectWithImages(const QList<QByteArray>& images, GVMain* mainObj, int bufferTotTex)
+{
+    ReleaseAllObjects();
+    SetMainObj(mainObj);
+    m_mTotImages = static_cast<int>(images.size());
+    if (images.isEmpty())
+        return false;
+    const QImage first = ReadImageData(images.first());
+    if (first.isNull())
+        return false;
+    m_texKind = kKindStill;
+    m_mTexTarget = kTextureRectangle;
+    m_texSourceChannels = kRGBA;
+    m_texOriginalWidth = m_texWidth = first.width();
+    m_texOriginalHeight = m_texHeight = first.height();
+    texSize = QSizeF(m_texWidth, m_texHeight);
+    m_texRatioWidth = static_cast<float>(m_texWidth);
+    m_texRatioHeight = static_cast<float>(m_texHeight);
+    if (!RectSizeAcceptable(m_texWidth, m_texHeight))
+        return false;
+    m_mTotTexturesLoaded = std::clamp(bufferTotTex, 0, kMaxTexturesLoaded);
+
+    const int count = static_cast<int>(images.size());
+    m_mTotTextures = count;
+    const size_t total = CheckedBytes(count, m_texWidth, m_texHeight, 4);
+    if (total == 0 || total > kMaxBlockBytes) {
+        qWarning("mTexturesBaseH is nil");
+        ReleaseAllObjects();
+        return false;
+    }
+    mTexturesBaseH.reset(new (std::nothrow) uint8_t[total]());
+    if (!mTexturesBaseH) {
+        qWarning("mTexturesBaseH is nil");
+        ReleaseAllObjects();
+        return false;
+    }
+    mBlockBytes = total;
+    const size_t perPicture = total / static_cast<size_t>(count);
+    m_mTexturesPtr.resize(count);
+    for (int i = 0; i < count; ++i) {
+        m_mTexturesPtr[i] = mTexturesBaseH.get() + perPicture * static_cast<size_t>(i);
+        const int err = LoadBufferFromImageData(images[i], m_mTexturesPtr[i], m_texWidth, m_texHeight, 32);
+        if (err != kDecodeOk) {
+            qWarning("LoadAllPictures err %d at LoadBuffer index %d of %d", err, i, count);
+            ReleaseAllObjects();
+            return false;
+        }
+    }
+    if (!CreateAndLoadTextures()) {
+        ReleaseAllObjects();
+        return false;
+    }
+    return true;
+}
+
+bool GVGLTexImage::initTextureRectWithImage(const QImage& image, GVMain* mainObj)
+{
+    ReleaseAllObjects();
+    SetMainObj(mainObj);
+    m_mTotImages = 1;
+    if (image.isNull())
+        return false;
+    m_texKind = kKindStill;
+    m_mTexTarget = kTextureRectangle;
+    m_mTotTexturesLoaded = 1;
+    if (!InitRectFromImage(image)) {
+        ReleaseAllObjects();
+        return false;
+    }
+    MakeThumbnail(image, QSizeF(64, 64));
+    return true;
+}
+
+bool GVGLTexImage::RectSizeAcceptable(int width, int height) const
+{
+    const int maxRect = MaxRectangleTextureSize();
+    if (maxRect <= 0) {
+        qWarning("GVGLTexImage: the renderer has no rectangle textures");
+        return false;
+    }
+    if (width <= 0 || height <= 0 || width > maxRect || height > maxRect) {
+        qWarning("GVGLTexImage: a %d x %d picture exceeds the rectangle texture limit %d", width, height, maxRect);
+        return false;
+    }
+    return true;
+}
+
+// One picture already decoded: its size is the texture's, and it fills the
+// block directly.
+bool GVGLTexImage::InitRectFromImage(const QImage& image)
+{
+    m_texSourceChannels = kRGBA;
+    m_texOriginalWidth = m_texWidth = image.width();
+    m_texOriginalHeight = m_texHeight = image.height();
+    texSize = QSizeF(m_texWidth, m_texHeight);
+    m_texRatioWidth = static_cast<float>(m_texWidth);
+    m_texRatioHeight = static_cast<float>(m_texHeight);
+    if (!RectSizeAcceptable(m_texWidth, m_texHeight))
+        return false;
+
+    m_mTotTextures = 1;
+    const size_t total = CheckedBytes(1, m_texWidth, m_texHeight, 4);
+    if (total == 0 || total > kMaxBlockBytes) {
+        qWarning("mTexturesBaseH is nil");
+        return false;
+    }
+    mTexturesBaseH.reset(new (std::nothrow) uint8_t[total]());
+    if (!mTexturesBaseH) {
+        qWarning("mTexturesBaseH is nil");
+        return false;
+    }
+    mBlockBytes = total;
+    m_mTexturesPtr.assign(1, mTexturesBaseH.get());
+    const std::vector<uint8_t> pixels = ToTightRGBA(image, m_texWidth, m_texHeight);
+    if (pixels.size() != total) {
+        qWarning("LoadAllPictures err %d at LoadBuffer index %d of %d", int(kDecodeUnreadable), 0, 1);
+        return false;
+    }
+    std::memcpy(mTexturesBaseH.get(), pixels.data(), total);
+    if (m_mTotTexturesLoaded == 0)
+        m_mTotTexturesLoaded = 1;
+    return CreateAndLoadTextures();
+}
+
+bool GVGLTexImage::CreateAndLoadTextures()
+{
+    if (m_mTotTexturesLoaded == 0)
+        m_mTotTexturesLoaded = m_mTotTextures >= 2 ? 2 : 1;
+    SharedContextScope scope;
+    if (!scope.isValid())
+        return false;
+    clearGLErrors();
+    // Check the size with the renderer before creating anything.
+    {
+        BindingGuard guard(GL_TEXTURE_RECTANGLE);
+        glTexImage2D(GL_PROXY_TEXTURE_RECTANGLE, 0, GL_RGBA, m_texWidth, m_texHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     nullptr);
+        GLint proxyWidth = 0;
+        glGetTexLevelParameteriv(GL_PROXY_TEXTURE_RECTANGLE, 0, GL_TEXTURE_WIDTH, &proxyWidth);
+        if (proxyWidth == 0 || glGetError() != GL_NO_ERROR) {
+            qWarning("GVGLTexImage: the renderer refuses a %d x %d rectangle texture", m_texWidth, m_texHeight);
+            return false;
+        }
+    }
+    try {
+        mBinds.assign(static_cast<size_t>(m_mTotTexturesLoaded), 0u);
+    } catch (const std::bad_alloc&) {
+        qWarning("CreateAndLoadTextures mBinds err");
+        return false;
+    }
+    glGenTextures(m_mTotTexturesLoaded, mBinds.data());
+    m_mTexBind = mBinds.front();
+    const int n = std::min(m_mTotTextures, m_mTotTexturesLoaded);
+    for (int k = 0; k < n; ++k)
+        UploadPicture(k, k);
+    m_texWrap = kClampToEdge;
+    const GLenum err = glGetError();
+    if (err != GL_NO_ERROR) {
+        qWarning("GVGLTexImage: uploading the pictures failed with error 0x%x", err);
+        return false;
+    }
+    return true;
+}
+
+// Needs a context of the share group to be current.
+void GVGLTexImage::UploadPicture(int i, int j)
+{
+    BindingGuard guard(GL_TEXTURE_RECTANGLE);
+    glBindTexture(GL_TEXTURE_RECTANGLE, mBinds[static_cast<size_t>(j)]);
+    // Client storage and the texture range let the renderer read the block
+    // in place; renderers without them copy it, and the block stays for
+    // later uploads either way.
+    if (hasTextureRange()) {
+        if (auto fn = reinterpret_cast<TextureRangeFn>(
+                QOpenGLContext::currentContext()->getProcAddress("glTextureRangeAPPLE"))) {
+            if (mNewTextureRange)
+                fn(GL_TEXTURE_RECTANGLE, static_cast<GLsizei>(std::min<size_t>(
+                                             mBlockBytes, size_t(std::numeric_limits<GLsizei>::max()))),
+                   mTexturesBaseH.get());
+            else
+                fn(GL_TEXTURE_RECTANGLE, 0, nullptr);
+        }
+        glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_STORAGE_HINT_APPLE, static_cast<GLint>(mNewTextureHint));
+    }
+    if (hasClientStorage())
+        glPixelStorei(GL_UNPACK_CLIENT_STORAGE_APPLE, mNewUnpackClientStorageApple);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, mNewUnpackAlignment);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, mNewUnpackRowLength);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glTexParameterf(GL_TEXTURE_RECTANGLE, GL_TEXTURE_PRIORITY, 1.0f);
+    // No mipmaps here, so no mipmap filter: it would leave the texture
+    // incomplete.
+    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA, m_texWidth, m_texHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 m_mTexturesPtr[static_cast<size_t>(i)]);
+}
+
+void GVGLTexImage::LoadSingleTexture(int i, int intoIndex)
+{
+    if (i < 0 || i >= m_mTotTextures || intoIndex < 0 || intoIndex >= static_cast<int>(mBinds.size())
+        || !mTexturesBaseH)
+        return;
+    SharedContextScope scope;
+    if (!scope.isValid())
+        return;
+    UploadPicture(i, intoIndex);
+}
+
+// ---------------------------------------------------------------------------
+// Reloading and releasing
+
+bool GVGLTexImage::ReloadTexture2DWithImagePath(const QString& path)
+{
+    const int wrap = m_texWrap;
+    ReleaseAllObjects();
+    if (initTexture2DWithImagePath(path, m_mMainObj))
+        return true;
+    // The texture stays with its holders: it keeps what describes it and
+    // draws nothing until a reload succeeds.
+    texMediaPath = path;
+    m_mTexTarget = kTexture2D;
+    m_texWrap = wrap;
+    return false;
+}
+
+bool GVGLTexImage::ReloadTextureRectWithImagePath(const QString& path, GVMain* mainObj)
+{
+    const int wrap = m_texWrap;
+    ReleaseAllObjects();
+    if (initTextureRectWithImagePath(path, mainObj))
+        return true;
+    texMediaPath = path;
+    m_mTexTarget = kTextureRectangle;
+    m_texWrap = wrap;
+    return false;
+}
+
+bool GVGLTexImage::Reload(const QString& path)
+{
+    if (m_mTexTarget == kTexture2D)
+        return ReloadTexture2DWithImagePath(path);
+    return ReloadTextureRectWithImagePath(path, m_mMainObj);
+}
+
+void GVGLTexImage::ReleaseAllObjects()
+{
+    if (!mBinds.empty()) {
+        m_mTexBind = 0;
+        // Deleting a name also unbinds it from every unit of the context.
+        SharedContextScope scope;
+        if (scope.isValid())
+            glDeleteTextures(static_cast<GLsizei>(mBinds.size()), mBinds.data());
+        mBinds.clear();
+    }
+    m_mTexBind = 0;
+    m_mTotTexturesLoaded = 0;
+    m_mTotTextures = 0;
+    m_mTexturesPtr.clear();
+    mTexturesBaseH.reset();
+    mBlockBytes = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Access
+
+const unsigned* GVGLTexImage::getTexture()
+{
+    if (mBinds.empty()) {
+        platform::beep();
+        qWarning(">>>>>>>>>>>>>>>>>>>>>> Call getTexture when mBinds is %d", 0);
+        return nullptr;
+    }
+    return mBinds.data();
+}
+
+const uint8_t* GVGLTexImage::mTexturesPtr(int i) const
+{
+    if (i < 0 || i >= static_cast<int>(m_mTexturesPtr.size()))
+        return nullptr;
+    return m_mTexturesPtr[static_cast<size_t>(i)];
+}
+
+QList<QByteArray> GVGLTexImage::GetImagesArrayFromHandle() const
+{
+    QList<QByteArray> result;
+    if (!mTexturesBaseH)
+        return result;
+    for (const uint8_t* picture : m_mTexturesPtr) {
+        const QImage view(picture, m_texWidth, m_texHeight, m_texWidth * 4, QImage::Format_RGBA8888);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "tiff");
+        writer.setCompression(1); // LZW
+        if (!writer.write(view)) {
+            qWarning("GVGLTexImage: cannot write a page as TIFF: %s", qPrintable(writer.errorString()));
+            bytes.clear();
+        }
+        result.append(bytes);
+    }
+    return result;
+}
+
+QImage GVGLTexImage::GetNSImageForTexture(const QString& path) const
+{
+    if (path.isEmpty())
+        return QImage();
+    const QFileInfo info(path);
+    // Still missing: the document folder (GVMain::GetAbsolutePathName).
+    // Until it exists a relative media path cannot be resolved and reads
+    // as missing, rather than against the working folder.
+    if (info.isRelative())
+        return QImage();
+    const QString resolved = info.canonicalFilePath(); // follows links
+    if (resolved.isEmpty())
+        return QImage();
+    QImageReader reader(resolved);
+    int err = kDecodeOk;
+    QImage image = ReadImageSafely(reader, &err);
+    if (image.isNull())
+        qWarning("GVGLTexImage: cannot read %s (error %d)", qPrintable(resolved), err);
+    return image;
+}
+
+// ---------------------------------------------------------------------------
+// Decoding
+
+size_t GVGLTexImage::CheckedBytes(int64_t a, int64_t b, int64_t c, int64_t d)
+{
+    if (a < 0 || b < 0 || c < 0 || d < 0)
+        return 0;
+    size_t r = 1;
+    for (int64_t f : {a, b, c, d}) {
+        const auto u = static_cast<size_t>(f);
+        if (u != 0 && r > std::numeric_limits<size_t>::max() / u)
+            return 0;
+        r *= u;
+    }
+    return r;
+}
+
+QImage GVGLTexImage::ReadImageSafely(QImageReader& reader, int* error)
+{
+    auto fail = [error](int code) {
+        if (error)
+            *error = code;
+        return QImage();
+    };
+    reader.setDecideFormatFromContent(true);
+    reader.setAllocationLimit(kAllocationLimitMB);
+    if (!reader.canRead())
+        return fail(kDecodeUnreadable);
+    const size_t limitBytes = size_t(kAllocationLimitMB) * 1024 * 1024;
+    // The size the file declares, checked before a single pixel is
+    // decoded: a header may claim anything.
+    const QSize declared = reader.size();
+    if (declared.isValid()) {
+        if (declared.width() <= 0 || declared.height() <= 0)
+            return fail(kDecodeUnreadable);
+        const size_t bytes = CheckedBytes(declared.width(), declared.height(), 4, 1);
+        if (declared.width() > kMaxImageSide || declared.height() > kMaxImageSide || bytes == 0 || bytes > limitBytes)
+            return fail(kDecodeTooLarge);
+    }
+    QImage image;
+    if (!reader.read(&image) || image.isNull())
+        return fail(kDecodeUnreadable);
+    if (image.width() > kMaxImageSide || image.height() > kMaxImageSide)
+        return fail(kDecodeTooLarge);
+    if (error)
+        *error = kDecodeOk;
+    return image;
+}
+
+QImage GVGLTexImage::ReadImageData(const QByteArray& data, int* error)
+{
+    if (data.isEmpty()) {
+        if (error)
+            *error = kDecodeNoData;
+        return QImage();
+    }
+    QByteArray copy = data;
+    QBuffer buffer(&copy);
+    if (!buffer.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = kDecodeNoData;
+        return QImage();
+    }
+    QImageReader reader(&buffer);
+    return ReadImageSafely(reader, error);
+}
+
+std::vector<uint8_t> GVGLTexImage::ToTightRGBA(const QImage& image, int width, int height)
+{
+    if (image.isNull() || width <= 0 || height <= 0)
+        return {};
+    const size_t bytes = CheckedBytes(width, height, 4, 1);
+    if (bytes == 0 || bytes > kMaxBlockBytes)
+        return {};
+    QImage src = image;
+    if (src.width() != width || src.height() != height)
+        src = src.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // Grey, indexed, 16-bit and padded pictures all become tight 8-bit
+    // RGBA here; nothing downstream looks at the source layout.
+    src = src.convertToFormat(QImage::Format_RGBA8888);
+    if (src.isNull() || src.width() != width || src.height() != height)
+        return {};
+    std::vector<uint8_t> out;
+    try {
+        out.resize(bytes);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+    const size_t row = static_cast<size_t>(width) * 4;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(out.data() + row * static_cast<size_t>(y), src.constScanLine(y), row);
+    return out;
+}
+
+int GVGLTexImage::LoadBufferFromImageData(const QByteArray& data, uint8_t* dest, int width, int height, int depth)
+{
+    if (data.isEmpty() || !dest)
+        return kDecodeNoData;
+    if (width <= 0 || height <= 0 || depth != 32)
+        return kDecodeBadSize;
+    int err = kDecodeOk;
+    const QImage image = ReadImageData(data, &err);
+    if (image.isNull()) {
+        qWarning("LoadBufferFromImageData cannot decode the picture, err %d", err);
+        return err;
+    }
+    m_texOriginalWidth = image.width();
+    m_texOriginalHeight = image.height();
+    const std::vector<uint8_t> pixels = ToTightRGBA(image, width, height);
+    if (pixels.empty()) {
+        qWarning("LoadBufferFromImageData cannot convert the picture, err %d", int(kDecodeTooLarge));
+        return kDecodeTooLarge;
+    }
+    std::memcpy(dest, pixels.data(), pixels.size());
+    return kDecodeOk;
+}

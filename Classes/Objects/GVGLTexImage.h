@@ -1,0 +1,142 @@
+// Textures made from still pictures, in two forms:
+// - a mipmapped 2D texture whose sides are scaled to powers of two within
+//   the GL maximum (image files mapped on faces or the stage background,
+//   the reflection map, the checkerboard);
+// - pixel-exact rectangle textures: one or several pictures kept side by
+//   side in one block of memory and uploaded into one or more GL textures
+//   (stage icons, text pages cycled through a few GL textures, counter
+//   digits).
+//
+// Every picture, whatever its file format, depth, palette or row padding,
+// is converted to tightly packed 8-bit RGBA (bytes R, G, B, A; the first
+// row is the top of the picture) before anything is copied or uploaded.
+// Declared picture sizes are checked before decoding, and every byte count
+// is computed in size_t with overflow checks.
+#pragma once
+
+#include "Objects/GVGLTexture.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QImageReader;
+
+class GVGLTexImage : public GVGLTexture {
+public:
+    // Largest picture the decoder accepts, per side and in decoded bytes.
+    static constexpr int kMaxImageSide = 32768;
+    static constexpr int kAllocationLimitMB = 512;
+    // Largest pixel block of the rectangle form (all its pictures).
+    static constexpr size_t kMaxBlockBytes = size_t(1) << 30;
+    // Upper bound on the GL textures a rectangle form may ask for.
+    static constexpr int kMaxTexturesLoaded = 1024;
+
+    // Results of LoadBufferFromImageData.
+    enum DecodeResult {
+        kDecodeOk = 0,
+        kDecodeNoData = -2,        // empty data or no destination
+        kDecodeUnreadable = -3,    // not a picture, truncated or damaged
+        kDecodeTooLarge = -4,      // declared size above the limits
+        kDecodeBadSize = -5,       // destination size invalid
+    };
+
+    GVGLTexImage();
+    ~GVGLTexImage() override;
+
+    // Each answers the texture, or null when the picture cannot be read or
+    // loaded (the reason is logged).
+    static std::unique_ptr<GVGLTexImage> CreateTexture2DWithImagePath(const QString& path, GVMain* mainObj);
+    static std::unique_ptr<GVGLTexImage> CreateTextureRectWithImagePath(const QString& path, GVMain* mainObj);
+    static std::unique_ptr<GVGLTexImage> CreateTextureRectWithImages(const QList<QByteArray>& images, GVMain* mainObj,
+                                                                     int bufferTotTex);
+    static std::unique_ptr<GVGLTexImage> CreateTextureRectWithImage(const QImage& image, GVMain* mainObj);
+    // What the document's media registry makes for a path: target
+    // GL_TEXTURE_2D gives the mipmapped form, any other the rectangle form.
+    static std::unique_ptr<GVGLTexImage> CreateForTarget(unsigned target, const QString& path, GVMain* mainObj);
+
+    bool initTexture2DWithImagePath(const QString& path, GVMain* mainObj) override;
+    bool initTextureRectWithImagePath(const QString& path, GVMain* mainObj) override;
+    bool initTextureRectWithImages(const QList<QByteArray>& images, GVMain* mainObj, int bufferTotTex) override;
+    bool initTextureRectWithImage(const QImage& image, GVMain* mainObj) override;
+
+    // Release every GL and memory object and load the path again into the
+    // same object, keeping its controller, so every holder keeps its
+    // reference. When the file can no longer be read the texture keeps
+    // its media path, target and wrap but has no GL objects (it draws
+    // nothing) and the answer is false.
+    bool ReloadTexture2DWithImagePath(const QString& path);
+    bool ReloadTextureRectWithImagePath(const QString& path, GVMain* mainObj);
+    // The reload matching the texture's target (what the registry sends
+    // after a file changed on disk).
+    bool Reload(const QString& path);
+
+    // The GL names (mTotTexturesLoaded of them); null, with a beep and a
+    // log line, when there are none.
+    const unsigned* getTexture() override;
+    // Uploads picture i of the block into GL texture j; out-of-range
+    // numbers do nothing.
+    void LoadSingleTexture(int i, int intoIndex);
+    // One LZW-compressed RGBA TIFF per picture of the block; empty without
+    // a block.
+    QList<QByteArray> GetImagesArrayFromHandle() const;
+    // The picture at path (made absolute and with links resolved), or a
+    // null image when it is missing, unreadable or too large.
+    QImage GetNSImageForTexture(const QString& path) const;
+    // Deletes the GL names and frees the block. The media path stays.
+    void ReleaseAllObjects();
+
+    // Decodes one encoded picture, scaled from its natural size to width x
+    // height, into dest as tight RGBA rows (width x height x 4 bytes).
+    // Records the natural size in texOriginalWidth/Height. depth is the
+    // bits per pixel asked for; only 32 exists here.
+    int LoadBufferFromImageData(const QByteArray& data, uint8_t* dest, int width, int height, int depth);
+
+    // ---- decoding, shared by every path into a texture
+    // Reads a picture with the safety limits: the declared size is checked
+    // before anything is decoded. Null on any failure; *error (optional)
+    // receives one of DecodeResult.
+    static QImage ReadImageSafely(QImageReader& reader, int* error = nullptr);
+    static QImage ReadImageData(const QByteArray& data, int* error = nullptr);
+    // The picture as tight RGBA rows of width x 4 bytes, scaled to width x
+    // height (smooth) when its size differs. Empty on failure.
+    static std::vector<uint8_t> ToTightRGBA(const QImage& image, int width, int height);
+    // a * b * c * d in size_t, or 0 when a factor is negative or the
+    // product overflows.
+    static size_t CheckedBytes(int64_t a, int64_t b, int64_t c, int64_t d);
+
+    int mTotImages() const { return m_mTotImages; }
+    int mTotTextures() const { return m_mTotTextures; }
+    int mTotTexturesLoaded() const { return m_mTotTexturesLoaded; }
+    // Picture i of the block (tight RGBA), or null.
+    const uint8_t* mTexturesPtr(int i) const;
+    size_t blockBytes() const { return mBlockBytes; }
+
+private:
+    bool LoadGLTexturesFromImage(const QImage& image);
+    bool InitRectFromImage(const QImage& image);
+    bool CreateAndLoadTextures();
+    void UploadPicture(int i, int j);
+    bool RectSizeAcceptable(int width, int height) const;
+
+    int m_mTotImages = 0;
+    int m_mTotTextures = 0;
+    int m_mTotTexturesLoaded = 0;
+    std::vector<unsigned> mBinds;
+    std::unique_ptr<uint8_t[]> mTexturesBaseH;
+    size_t mBlockBytes = 0;
+    std::vector<uint8_t*> m_mTexturesPtr;
+
+    // Upload settings of every rectangle upload. Client storage and the
+    // texture range are used only where the renderer offers them.
+    int mNewUnpackAlignment = 1;
+    int mNewUnpackClientStorageApple = 1;
+    int mNewUnpackRowLength = 0;
+    unsigned mNewTextureHint = 0x85BF; // GL_STORAGE_SHARED_APPLE
+    bool mNewTextureRange = true;
+};

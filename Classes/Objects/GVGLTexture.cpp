@@ -1,0 +1,331 @@
+#include "Objects/GVGLTexture.h"
+
+#include "Document/ANAnimation.h"
+#include "Document/GVGLManager.h"
+#include "Platform/PlayerFlavour.h"
+#include "Shell/GVMain.h"
+#include "Shell/ANUtilities.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QPointer>
+#include <QThread>
+
+#include <GL/gl.h>
+
+#include <cstring>
+
+#ifndef GL_MAX_RECTANGLE_TEXTURE_SIZE
+#define GL_MAX_RECTANGLE_TEXTURE_SIZE 0x84F8
+#endif
+
+// ---------------------------------------------------------------------------
+// The private offscreen context of the share group
+
+namespace {
+
+struct OffscreenContext {
+    QPointer<QOpenGLContext> context;
+    QPointer<QOffscreenSurface> surface;
+    bool failed = false;
+    bool routineAdded = false;
+};
+
+OffscreenContext& offscreen()
+{
+    static OffscreenContext o;
+    return o;
+}
+
+// Runs while the application object goes away, before the window system
+// does: a context deleted after that would crash.
+void releaseOffscreenContext()
+{
+    OffscreenContext& o = offscreen();
+    if (o.context) {
+        if (QOpenGLContext::currentContext() == o.context.data())
+            o.context->doneCurrent();
+        delete o.context.data();
+    }
+    delete o.surface.data();
+    o.failed = true; // nothing may be made after this point
+}
+
+QOpenGLContext* offscreenContext(QSurface** surface)
+{
+    OffscreenContext& o = offscreen();
+    if (!qGuiApp || QThread::currentThread() != qGuiApp->thread())
+        return nullptr;
+    if (o.context && o.surface) {
+        *surface = o.surface.data();
+        return o.context.data();
+    }
+    if (o.failed)
+        return nullptr;
+
+    const QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    auto* surf = new QOffscreenSurface(nullptr, qGuiApp);
+    surf->setFormat(format);
+    surf->create();
+    auto* ctx = new QOpenGLContext(qGuiApp);
+    ctx->setShareContext(QOpenGLContext::globalShareContext());
+    ctx->setFormat(format);
+    if (!surf->isValid() || !ctx->create()) {
+        qWarning("GVGLTexture: cannot create an offscreen OpenGL context");
+        delete ctx;
+        delete surf;
+        o.failed = true;
+        return nullptr;
+    }
+    o.context = ctx;
+    o.surface = surf;
+    if (!o.routineAdded) {
+        qAddPostRoutine(releaseOffscreenContext);
+        o.routineAdded = true;
+    }
+    *surface = surf;
+    return ctx;
+}
+
+bool belongsToShareGroup(QOpenGLContext* context)
+{
+    QOpenGLContext* share = QOpenGLContext::globalShareContext();
+    return share == nullptr || context == share || QOpenGLContext::areSharing(context, share);
+}
+
+} // namespace
+
+GVGLTexture::SharedContextScope::SharedContextScope()
+{
+    QOpenGLContext* current = QOpenGLContext::currentContext();
+    if (current && belongsToShareGroup(current)) {
+        mValid = true;
+        return;
+    }
+    QSurface* surface = nullptr;
+    QOpenGLContext* ctx = offscreenContext(&surface);
+    if (!ctx)
+        return;
+    mPrevious = current;
+    mPreviousSurface = current ? current->surface() : nullptr;
+    if (!ctx->makeCurrent(surface)) {
+        qWarning("GVGLTexture: cannot make the offscreen OpenGL context current");
+        if (mPrevious && mPreviousSurface)
+            mPrevious->makeCurrent(mPreviousSurface);
+        return;
+    }
+    mSwitched = true;
+    mValid = true;
+}
+
+GVGLTexture::SharedContextScope::~SharedContextScope()
+{
+    if (!mSwitched)
+        return;
+    if (mPrevious && mPreviousSurface) {
+        mPrevious->makeCurrent(mPreviousSurface);
+    } else if (QOpenGLContext* ctx = QOpenGLContext::currentContext()) {
+        ctx->doneCurrent();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// GL limits
+
+struct GVGLTexture::Limits {
+    bool known = false;
+    int maxTextureSize = 0;
+    int maxRectangleSize = 0;
+    QByteArray extensions;
+};
+
+const GVGLTexture::Limits& GVGLTexture::limits()
+{
+    static Limits l;
+    if (l.known)
+        return l;
+    SharedContextScope scope;
+    if (!scope.isValid())
+        return l;
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    GLint size = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+    l.maxTextureSize = size;
+    if (const GLubyte* ext = glGetString(GL_EXTENSIONS))
+        l.extensions = QByteArray(reinterpret_cast<const char*>(ext));
+    const QSurfaceFormat f = QOpenGLContext::currentContext()->format();
+    const bool rectangleInCore = f.majorVersion() > 3 || (f.majorVersion() == 3 && f.minorVersion() >= 1);
+    const char* ext = l.extensions.constData();
+    if (rectangleInCore || ExtensionInList(ext, "GL_ARB_texture_rectangle")
+        || ExtensionInList(ext, "GL_EXT_texture_rectangle") || ExtensionInList(ext, "GL_NV_texture_rectangle")) {
+        GLint rect = 0;
+        glGetIntegerv(GL_MAX_RECTANGLE_TEXTURE_SIZE, &rect);
+        if (glGetError() == GL_NO_ERROR)
+            l.maxRectangleSize = rect;
+    }
+    l.known = size > 0;
+    return l;
+}
+
+int GVGLTexture::MaxTextureSize()
+{
+    return limits().maxTextureSize;
+}
+
+int GVGLTexture::MaxRectangleTextureSize()
+{
+    return limits().maxRectangleSize;
+}
+
+bool GVGLTexture::HasGLExtension(const char* name)
+{
+    return ExtensionInList(limits().extensions.constData(), name);
+}
+
+bool GVGLTexture::ExtensionInList(const char* list, const char* name)
+{
+    if (!list || !name || !*name)
+        return false;
+    const size_t len = std::strlen(name);
+    for (const char* p = list; (p = std::strstr(p, name)) != nullptr; p += len) {
+        const bool startOk = p == list || p[-1] == ' ';
+        const bool endOk = p[len] == '\0' || p[len] == ' ';
+        if (startOk && endOk)
+            return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// The object
+
+GVGLTexture::GVGLTexture() = default;
+
+GVGLTexture::~GVGLTexture()
+{
+    SetMainObj(nullptr);
+}
+
+bool GVGLTexture::initTexture2DWithImagePath(const QString&, GVMain* mainObj)
+{
+    SetMainObj(mainObj);
+    return true;
+}
+
+bool GVGLTexture::initTextureRectWithImagePath(const QString&, GVMain* mainObj)
+{
+    SetMainObj(mainObj);
+    return true;
+}
+
+bool GVGLTexture::initTextureRectWithImages(const QList<QByteArray>&, GVMain* mainObj, int)
+{
+    SetMainObj(mainObj);
+    return true;
+}
+
+bool GVGLTexture::initTextureRectWithImage(const QImage&, GVMain* mainObj)
+{
+    SetMainObj(mainObj);
+    return true;
+}
+
+bool GVGLTexture::initWithCompositionPath(const QString&, GVMain* mainObj)
+{
+    SetMainObj(mainObj);
+    return true;
+}
+
+void GVGLTexture::SetMainObj(GVMain* mainObj)
+{
+    m_mMainObj = mainObj;
+    if (!mainObj) {
+        m_mPlayBackTimePtr = nullptr;
+        m_mAnimationOnPtr = nullptr;
+        m_mAnimateMediaOnPtr = nullptr;
+    }
+}
+
+void GVGLTexture::SetClockPointers(const int* playBackTime, const bool* animationOn, const bool* animateMediaOn)
+{
+    m_mPlayBackTimePtr = playBackTime;
+    m_mAnimationOnPtr = animationOn;
+    m_mAnimateMediaOnPtr = animateMediaOn;
+}
+
+namespace {
+
+ANAnimation* clockOf(GVMain* mainObj)
+{
+    if (!mainObj || !mainObj->mDocObj())
+        return nullptr;
+    return mainObj->mDocObj()->mAnimationObj();
+}
+
+} // namespace
+
+int GVGLTexture::PlayBackTime() const
+{
+    if (m_mPlayBackTimePtr)
+        return *m_mPlayBackTimePtr;
+    const ANAnimation* clock = clockOf(m_mMainObj);
+    return clock ? clock->mPlayBackTime() : 0;
+}
+
+bool GVGLTexture::AnimationOn() const
+{
+    if (m_mAnimationOnPtr)
+        return *m_mAnimationOnPtr;
+    const ANAnimation* clock = clockOf(m_mMainObj);
+    return clock && clock->mAnimationOn();
+}
+
+bool GVGLTexture::AnimateMediaOn() const
+{
+    if (m_mAnimateMediaOnPtr)
+        return *m_mAnimateMediaOnPtr;
+    return m_mMainObj && m_mMainObj->mAnimateMediaOn();
+}
+
+const unsigned* GVGLTexture::getTexture()
+{
+    return nullptr;
+}
+
+int GVGLTexture::NextPowerOf2MaxTexture(int value) const
+{
+    return NextPowerOf2MaxTexture(value, MaxTextureSize());
+}
+
+int GVGLTexture::NextPowerOf2MaxTexture(int value, int maxTextureSize)
+{
+    if (value <= 1)
+        return 1;
+    // 64-bit so that sides above 2^30 do not overflow before halving.
+    int64_t p = 1;
+    while (p < value)
+        p <<= 1;
+    if (maxTextureSize > 0) {
+        while (p > maxTextureSize && p > 1)
+            p >>= 1;
+    } else {
+        while (p > (int64_t(1) << 30))
+            p >>= 1;
+    }
+    return static_cast<int>(p);
+}
+
+QImage GVGLTexture::MakeThumbnail(const QImage& image, QSizeF newSize)
+{
+    if (image.isNull())
+        return QImage();
+    if (platform::isPlayer()) {
+        m_mThumbnail = QImage();
+        return QImage();
+    }
+    m_mThumbnail = ANUtilities::GetThumbnailFromImage(image, newSize);
+    return m_mThumbnail;
+}

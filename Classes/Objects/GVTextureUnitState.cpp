@@ -1,0 +1,207 @@
+#include "Objects/GVTextureUnitState.h"
+
+#include "Objects/GVGLTexture.h"
+
+#include <QOpenGLContext>
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+constexpr GLenum kRectangle = 0x84F5; // GL_TEXTURE_RECTANGLE
+
+} // namespace
+
+GVTextureUnitRecord::GVTextureUnitRecord()
+    : scaleS(std::numeric_limits<float>::quiet_NaN())
+    , scaleT(std::numeric_limits<float>::quiet_NaN())
+    , translationS(std::numeric_limits<float>::quiet_NaN())
+    , translationT(std::numeric_limits<float>::quiet_NaN())
+    , angle(std::numeric_limits<float>::quiet_NaN())
+{
+}
+
+GVTextureUnitState::GVTextureUnitState(int units)
+    : mRecords(static_cast<size_t>(std::clamp(units, 1, 32)))
+{
+}
+
+const GVTextureUnitRecord& GVTextureUnitState::record(int unit) const
+{
+    return valid(unit) ? mRecords[static_cast<size_t>(unit)] : mRecords.front();
+}
+
+void GVTextureUnitState::Invalidate()
+{
+    std::fill(mRecords.begin(), mRecords.end(), GVTextureUnitRecord());
+}
+
+void GVTextureUnitState::activate(int unit)
+{
+    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+    ++mCounts.activeUnit;
+}
+
+void GVTextureUnitState::InitTexturesUnits()
+{
+    Invalidate();
+    for (int u = 0; u < unitCount(); ++u) {
+        activate(u);
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glEnable(kRectangle);
+        glBindTexture(kRectangle, 0);
+        glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+        glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+    }
+    // The records say "nothing known", which makes the first use disable
+    // whatever the set-up left enabled.
+    activate(0);
+}
+
+void GVTextureUnitState::DisableUnit(int unit)
+{
+    if (!valid(unit))
+        return;
+    GVTextureUnitRecord& r = mRecords[static_cast<size_t>(unit)];
+    if (r.target == GVTextureUnitRecord::kNoTarget)
+        return;
+    activate(unit);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(kRectangle);
+    mCounts.disable += 2;
+    r.target = GVTextureUnitRecord::kNoTarget;
+}
+
+void GVTextureUnitState::BindTexture(int unit, unsigned target, unsigned name)
+{
+    if (!valid(unit))
+        return;
+    GVTextureUnitRecord& r = mRecords[static_cast<size_t>(unit)];
+    activate(unit);
+    if (r.target != target) {
+        if (r.target == GVTextureUnitRecord::kNoTarget)
+            glDisable(target == GL_TEXTURE_2D ? kRectangle : GL_TEXTURE_2D);
+        else
+            glDisable(r.target);
+        ++mCounts.disable;
+        glEnable(target);
+        ++mCounts.enable;
+        r.target = target;
+    }
+    glBindTexture(target, name);
+    ++mCounts.bind;
+}
+
+void GVTextureUnitState::ApplyWrap(int unit, GVGLTexture& texture, int wrap)
+{
+    if (!valid(unit) || texture.texWrap() == wrap)
+        return;
+    GVTextureUnitRecord& r = mRecords[static_cast<size_t>(unit)];
+    texture.setTexWrap(wrap);
+    r.wrap = wrap;
+    activate(unit);
+    const GLenum target = texture.mTexTarget();
+    glTexParameteri(target, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(target, GL_TEXTURE_WRAP_T, wrap);
+    mCounts.wrap += 2;
+}
+
+void GVTextureUnitState::SetProjection(int unit, int projection)
+{
+    if (!valid(unit))
+        return;
+    GVTextureUnitRecord& r = mRecords[static_cast<size_t>(unit)];
+    if (r.projection == projection)
+        return;
+    r.projection = projection;
+    activate(unit);
+    if (projection == 1) {
+        glEnable(GL_TEXTURE_GEN_S);
+        glEnable(GL_TEXTURE_GEN_T);
+    } else {
+        glDisable(GL_TEXTURE_GEN_S);
+        glDisable(GL_TEXTURE_GEN_T);
+    }
+    mCounts.texGen += 2;
+}
+
+void GVTextureUnitState::SetEnvMode(int unit, int mode)
+{
+    if (!valid(unit))
+        return;
+    GVTextureUnitRecord& r = mRecords[static_cast<size_t>(unit)];
+    if (r.envMode == mode)
+        return;
+    r.envMode = mode;
+    activate(unit);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, mode);
+    ++mCounts.envMode;
+    if (mode == GL_COMBINE) {
+        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_INTERPOLATE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_TEXTURE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_PREVIOUS);
+        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_RGB, GL_CONSTANT);
+        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_RGB, GL_SRC_ALPHA);
+        mCounts.envMode += 7;
+    }
+}
+
+void GVTextureUnitState::LoadEnvColor(int unit, const float rgba[4])
+{
+    if (!valid(unit) || !rgba)
+        return;
+    activate(unit);
+    glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, rgba);
+    ++mCounts.envColor;
+}
+
+bool GVTextureUnitState::LoadTextureMatrix(int unit, float scaleS, float scaleT, float translationS,
+                                           float translationT, float angle)
+{
+    if (!valid(unit))
+        return false;
+    GVTextureUnitRecord& r = mRecords[static_cast<size_t>(unit)];
+    if (r.scaleS == scaleS && r.scaleT == scaleT && r.translationS == translationS
+        && r.translationT == translationT && r.angle == angle)
+        return false;
+    activate(unit);
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glScalef(scaleS, scaleT, 1.0f);
+    if (angle != 0.0f) {
+        glTranslatef(scaleS * 0.5f, scaleT * 0.5f, 0.0f);
+        glRotatef(angle, 0.0f, 0.0f, 1.0f);
+        glTranslatef(scaleS * -0.5f, scaleT * -0.5f, 0.0f);
+    }
+    glTranslatef(translationS, translationT, 0.0f);
+    glMatrixMode(GL_MODELVIEW);
+    ++mCounts.matrix;
+    r.scaleS = scaleS;
+    r.scaleT = scaleT;
+    r.translationS = translationS;
+    r.translationT = translationT;
+    r.angle = angle;
+    return true;
+}
+
+void GVTextureUnitState::ResetTex()
+{
+    for (int u = 0; u < unitCount(); ++u) {
+        GVTextureUnitRecord& r = mRecords[static_cast<size_t>(u)];
+        if (r.target == GVTextureUnitRecord::kNoTarget)
+            continue;
+        activate(u);
+        glBindTexture(r.target, 0);
+        ++mCounts.bind;
+        glDisable(r.target);
+        ++mCounts.disable;
+        r.target = GVTextureUnitRecord::kNoTarget;
+    }
+    activate(0);
+}

@@ -1,0 +1,101 @@
+// The texture-unit state cache: one record per texture unit mirroring what
+// was last set on it (enabled target, sphere-map coordinate generation,
+// wrap, environment mode, texture matrix), so that drawing sets only what
+// changes. The document controller owns one, shared by every cast and the
+// stage views; all texture-unit state changes of the drawing code go
+// through it. It counts the GL calls it makes, which is how tests see that
+// unchanged state was skipped.
+//
+// Every operation acts on the context current at the time. When something
+// else may have changed the units (another context, code outside this
+// class), Invalidate makes the next use set everything again.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class GVGLTexture;
+
+struct GVTextureUnitRecord {
+    static constexpr unsigned kNoTarget = 0xFFFFFFFFu;
+
+    unsigned target = kNoTarget; // GL_TEXTURE_2D or GL_TEXTURE_RECTANGLE enabled; kNoTarget none
+    int projection = -1;         // 1 sphere-map generation on; -1 not yet set
+    int wrap = 0;                // wrap last set
+    int envMode = -1;            // texture environment mode; -1 not yet set
+    // The texture matrix last loaded. NaN until the first load, so that
+    // no wanted matrix ever equals it.
+    float scaleS, scaleT, translationS, translationT, angle;
+
+    GVTextureUnitRecord();
+};
+
+class GVTextureUnitState {
+public:
+    // GL calls made, by kind.
+    struct Counts {
+        int activeUnit = 0;
+        int enable = 0;
+        int disable = 0;
+        int bind = 0;
+        int wrap = 0;
+        int texGen = 0;
+        int envMode = 0;
+        int envColor = 0;
+        int matrix = 0;
+        int total() const { return activeUnit + enable + disable + bind + wrap + texGen + envMode + envColor + matrix; }
+    };
+
+    // Records only; no GL.
+    explicit GVTextureUnitState(int units);
+
+    // Sets every unit to the known starting state: both targets enabled
+    // with texture 0 bound, coordinate generation in s and t set to sphere
+    // map (not enabled), the records forgotten. Needs a current context.
+    void InitTexturesUnits();
+    // Forgets every record: the next use sets everything.
+    void Invalidate();
+
+    int unitCount() const { return static_cast<int>(mRecords.size()); }
+    // Record of a unit; the first record stands in for invalid numbers.
+    const GVTextureUnitRecord& record(int unit) const;
+
+    // An empty or switched-off slot: when a target is enabled on the unit,
+    // disable both targets.
+    void DisableUnit(int unit);
+    // Makes the unit active, enables target when it is not the enabled
+    // one (disabling the other), and binds the texture name.
+    void BindTexture(int unit, unsigned target, unsigned name);
+    // Sets the wrap of the texture bound on the unit (s and t) when the
+    // texture's last wrap differs, and records it in the texture and the
+    // unit. Call after BindTexture on the same unit.
+    void ApplyWrap(int unit, GVGLTexture& texture, int wrap);
+    // 1 enables sphere-map generation in s and t, anything else disables
+    // it; only when it differs from the record.
+    void SetProjection(int unit, int projection);
+    // Sets the environment mode when it differs; GL_COMBINE also sets up
+    // the interpolation of the unit's texture over the previous stage
+    // weighted by the constant colour's alpha.
+    void SetEnvMode(int unit, int mode);
+    // Loads the environment (constant) colour; not cached, the opacity
+    // changes from frame to frame.
+    void LoadEnvColor(int unit, const float rgba[4]);
+    // Loads scale, rotation about the centre and translation into the
+    // unit's texture matrix when any value differs from the record.
+    // Answers whether it loaded.
+    bool LoadTextureMatrix(int unit, float scaleS, float scaleT, float translationS, float translationT, float angle);
+    // Unbinds and disables the target of every unit that has one, then
+    // makes unit 0 active.
+    void ResetTex();
+
+    const Counts& counts() const { return mCounts; }
+    void resetCounts() { mCounts = Counts(); }
+
+private:
+    bool valid(int unit) const { return unit >= 0 && unit < unitCount(); }
+    void activate(int unit);
+
+    std::vector<GVTextureUnitRecord> mRecords;
+    Counts mCounts;
+};

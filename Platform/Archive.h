@@ -1,0 +1,50 @@
+// "Archived data": the binary property list (bplist00) of a value.
+//
+// Objects that are no property-list values travel as dictionaries with a
+// "$class" key naming their class; each class is registered with a
+// validator, and the reader refuses unknown classes and invalid fields.
+// NSBezierPath is built in. The format is described in docs/archive.md.
+#pragma once
+
+#include "Platform/BezierPath.h"
+#include "Platform/Value.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace platform::archive {
+
+// The key naming an archived object's class.
+inline const QString kClassKey = QStringLiteral("$class");
+inline const QString kBezierPathClass = QStringLiteral("NSBezierPath");
+
+// Checks the fields of an archived object of one class (the dictionary
+// includes "$class"); on refusal sets *error, when given, to the reason.
+using ClassValidator = std::function<bool(const Dict& object, QString* error)>;
+
+// Adds a class the reader accepts, or replaces its validator. Thread-safe.
+void registerArchiveClass(const QString& name, ClassValidator validator);
+bool isArchiveClassRegistered(const QString& name);
+
+// The archive of a value. Empty when the value cannot be archived (null,
+// or nested deeper than the property-list limit).
+QByteArray archivedDataWithRootObject(const Value& rootObject);
+
+// Reads an archive made by archivedDataWithRootObject. Refuses, with an
+// error text, anything else: other property-list forms, keyed archives
+// and typed streams of other systems, damaged data, unknown classes and
+// objects whose fields do not validate.
+std::optional<Value> unarchiveObjectWithData(const QByteArray& data, QString* error = nullptr);
+
+// Checks every "$class" object inside a value, as the reader does.
+bool validateArchivedObjects(const Value& value, QString* error = nullptr);
+
+// Bezier paths: {"$class": "NSBezierPath", "lineWidth", "flatness",
+// "types": [0 move, 1 line, 2 curve, 3 close], "points": [x, y, ...]}.
+Value encodeBezierPath(const BezierPath& path);
+std::optional<BezierPath> decodeBezierPath(const Value& value, QString* error = nullptr);
+
+} // namespace platform::archive

@@ -1,0 +1,66 @@
+// Property-list files: XML and binary ("bplist00") reading, deterministic
+// XML writing, binary writing.
+//
+// Reading goes through libplist after a structural check of our own, so
+// hostile input (truncation, huge declared sizes, circular or shared
+// containers, nesting deeper than kMaxNestingDepth) is refused with an
+// error text instead of reaching the library. Numbers are read and written
+// in the C locale whatever the process locale is.
+//
+// What a property list cannot hold:
+// - null: dictionary entries and array elements whose value is null (or an
+//   invalid date) are left out when writing;
+// - dates outside 1932-12-13T20:45:52Z .. 2069-01-19T03:14:07Z: libplist
+//   keeps dates as 32-bit seconds from 2001-01-01, so writing clamps them
+//   into that range;
+// - sub-second dates in XML (the XML form has whole seconds; binary keeps
+//   microseconds).
+// Strings stop at an embedded U+0000 when written (libplist keeps C
+// strings). Integers are signed 64-bit: an unsigned integer above 2^63-1
+// in a file from elsewhere reads as its two's-complement negative value.
+#pragma once
+
+#include "Platform/Value.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace platform::plist {
+
+// The deepest nesting of arrays and dictionaries that is read or written;
+// the root container is level 1.
+// Deep enough for a sprite tree nested 256 levels (each level adds an item
+// dictionary and its child array, and a sprite's own dictionaries below).
+constexpr int kMaxNestingDepth = 2048;
+// Files larger than this are refused by readFile.
+constexpr qint64 kMaxFileSize = qint64(1) << 30;
+
+// Parses an XML or binary property list. On failure answers nothing and
+// sets *error (when given) to a sentence saying what is wrong.
+// A UID object (keyed archives only) reads as {"CF$UID": integer}.
+std::optional<Value> parse(const QByteArray& bytes, QString* error = nullptr);
+std::optional<Value> readFile(const QString& path, QString* error = nullptr);
+
+// True when the bytes start like a binary property list.
+bool isBinary(const QByteArray& bytes);
+
+// Deterministic XML: the standard header and DTD, tab indentation, keys in
+// sorted order, reals in the shortest form that reads back to the same
+// double, signed 64-bit integers, base64 data on one line, UTC dates.
+// Answers an empty array when there is nothing that can be written (the
+// root is null or an invalid date) or the value nests deeper than
+// kMaxNestingDepth.
+QByteArray toXml(const Value& value);
+
+// Binary property list (bplist00) through libplist's writer; exact for
+// reals and for dates to the microsecond. Empty on the same conditions as
+// toXml.
+QByteArray toBinary(const Value& value);
+
+// Writes toXml(value) atomically: the file is replaced whole or left as
+// it was.
+bool writeFile(const QString& path, const Value& value, QString* error = nullptr);
+
+} // namespace platform::plist

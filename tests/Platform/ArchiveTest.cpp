@@ -1,0 +1,203 @@
+#include "Platform/Archive.h"
+#include "Platform/PropertyList.h"
+
+#include "PlistTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using platform::Array;
+using platform::BezierPath;
+using platform::Dict;
+using platform::Value;
+namespace archive = platform::archive;
+namespace plist = platform::plist;
+
+namespace {
+
+BezierPath samplePath()
+{
+    BezierPath p;
+    p.moveToPoint(QPointF(0.1, -2.5));
+    p.lineToPoint(QPointF(10, 0));
+    p.curveToPoint(QPointF(20, 20), QPointF(12.5, 1.0 / 3.0), QPointF(18, 1e-300));
+    p.closePath();
+    p.moveToPoint(QPointF(-100, 1e6));
+    p.lineToPoint(QPointF(-0.0, 7));
+    p.setLineWidth(2.25);
+    p.setFlatness(0.1);
+    return p;
+}
+
+Value bezierWith(const QString& key, const Value& value)
+{
+    Dict d = archive::encodeBezierPath(samplePath()).toDict();
+    if (value.isNull())
+        d.erase(key);
+    else
+        d[key] = value;
+    return Value(d);
+}
+
+QByteArray archiveOf(const Value& v)
+{
+    return plist::toBinary(v);
+}
+
+} // namespace
+
+TEST(ArchiveTest, BezierPathEncodingHasTheDocumentedShape)
+{
+    BezierPath p;
+    p.moveToPoint(QPointF(1, 2));
+    p.lineToPoint(QPointF(3, 4));
+    p.curveToPoint(QPointF(9, 10), QPointF(5, 6), QPointF(7, 8));
+    p.closePath();
+    p.setLineWidth(3);
+    p.setFlatness(0.5);
+    const Value expected(Dict{{"$class", "NSBezierPath"},
+                              {"lineWidth", 3.0},
+                              {"flatness", 0.5},
+                              {"types", Array{0, 1, 2, 3}},
+                              {"points", Array{1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0, 9.0, 10.0}}});
+    const Value encoded = archive::encodeBezierPath(p);
+    EXPECT_EQ(encoded, expected);
+    EXPECT_TRUE(encoded["types"].at(0).isInteger());
+    EXPECT_TRUE(encoded["points"].at(0).isReal());
+    const auto decoded = archive::decodeBezierPath(encoded);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(*decoded, p);
+}
+
+TEST(ArchiveTest, NestedValuesWithBezierPathsRoundTrip)
+{
+    const BezierPath path = samplePath();
+    BezierPath empty;
+    empty.setLineWidth(0);
+    const Value root(Dict{{"spritesDict", Dict{{"1", Dict{{"name", "Star \u2605"}, {"path", archive::encodeBezierPath(path)}}},
+                                               {"2", Dict{{"paths", Array{archive::encodeBezierPath(empty),
+                                                                          archive::encodeBezierPath(path)}}}}}},
+                          {"version", 3},
+                          {"ratio", 0.1}});
+    const QByteArray data = archive::archivedDataWithRootObject(root);
+    ASSERT_TRUE(data.startsWith("bplist00"));
+    QString error;
+    const auto back = archive::unarchiveObjectWithData(data, &error);
+    ASSERT_TRUE(back) << error.toStdString();
+    plisttest::expectIdentical(root, *back);
+    const auto decoded = archive::decodeBezierPath((*back)["spritesDict"]["1"]["path"], &error);
+    ASSERT_TRUE(decoded) << error.toStdString();
+    EXPECT_EQ(*decoded, path);
+    EXPECT_EQ(std::signbit(decoded->element(5).points[0].x()), true);
+    const auto decodedEmpty = archive::decodeBezierPath((*back)["spritesDict"]["2"]["paths"].at(0));
+    ASSERT_TRUE(decodedEmpty);
+    EXPECT_EQ(*decodedEmpty, empty);
+}
+
+TEST(ArchiveTest, RefusesDataThatIsNoAnimoraArchive)
+{
+    const Value good(Dict{{"path", archive::encodeBezierPath(samplePath())}, {"n", 1}});
+    const QByteArray goodData = archive::archivedDataWithRootObject(good);
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        const char* mention;
+    };
+    const std::vector<Case> cases = {
+        {"empty", QByteArray(), "empty"},
+        {"garbage", "not an archive at all", "binary property list"},
+        {"typed stream", QByteArray("\x04\x0bstreamtyped\x81\xe8\x03\x84\x01@\x84\x84\x84", 23), "typed-stream"},
+        {"xml property list", plist::toXml(good), "binary property list"},
+        {"truncated", goodData.left(goodData.size() - 7), "Damaged"},
+        {"cut in half", goodData.left(goodData.size() / 2), "Damaged"},
+        {"keyed archive", archiveOf(Dict{{"$archiver", "SomeKeyedArchiver"}, {"$version", 100000},
+                                         {"$objects", Array{"$null"}}, {"$top", Dict{{"root", 1}}}}),
+         "keyed"},
+        {"keyed archive without archiver", archiveOf(Dict{{"$objects", Array{}}, {"$top", Dict{}}}), "keyed"},
+        {"uid reference", plisttest::makeBplist({plisttest::arrayObject({1}), QByteArray("\x80\x01", 2)}, 0),
+         "references"},
+        {"unknown class", archiveOf(Array{1, Dict{{"$class", "NSColor"}, {"red", 1.0}}}), "unknown class \"NSColor\" (at /1)"},
+        {"class not a string", archiveOf(Dict{{"$class", 5}}), "$class"},
+        {"line width a string", archiveOf(bezierWith("lineWidth", "2")), "lineWidth"},
+        {"line width a boolean", archiveOf(bezierWith("lineWidth", true)), "lineWidth"},
+        {"flatness missing", archiveOf(bezierWith("flatness", Value())), "flatness"},
+        {"flatness infinite", archiveOf(bezierWith("flatness", std::numeric_limits<double>::infinity())), "flatness"},
+        {"types not an array", archiveOf(bezierWith("types", 1)), "types"},
+        {"unknown element type", archiveOf(bezierWith("types", Array{0, 1, 2, 4})), "element type"},
+        {"element type a real", archiveOf(bezierWith("types", Array{0, 1.0, 2, 3, 0, 1})), "element type"},
+        {"too few points", archiveOf(bezierWith("points", Array{1.0, 2.0})), "coordinates"},
+        {"too many points", archiveOf(bezierWith("types", Array{0})), "coordinates"},
+        {"nan coordinate",
+         archiveOf(Dict{{"a", Dict{{"b", Value(Dict{{"$class", "NSBezierPath"}, {"lineWidth", 1.0}, {"flatness", 0.6},
+                                                    {"types", Array{0}},
+                                                    {"points", Array{0.0, std::nan("")}}})}}}}),
+         "finite number (at /a/b)"},
+        {"string coordinate",
+         archiveOf(Value(Dict{{"$class", "NSBezierPath"}, {"lineWidth", 1.0}, {"flatness", 0.6}, {"types", Array{1}},
+                              {"points", Array{"0", 1.0}}})),
+         "coordinate"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString error;
+        EXPECT_FALSE(archive::unarchiveObjectWithData(c.bytes, &error));
+        EXPECT_TRUE(error.startsWith("Not an Animora archive")) << error.toStdString();
+        EXPECT_TRUE(error.contains(c.mention)) << error.toStdString();
+    }
+}
+
+TEST(ArchiveTest, DeepNestingIsRefused)
+{
+    const int levels = plist::kMaxNestingDepth + 44;
+    Value deep = Array{};
+    for (int i = 1; i < levels; ++i)
+        deep = Array{deep};
+    EXPECT_TRUE(archive::archivedDataWithRootObject(deep).isEmpty());
+    std::vector<QByteArray> objects;
+    for (int i = 0; i < levels - 1; ++i)
+        objects.push_back(plisttest::arrayObject({static_cast<uint64_t>(i + 1)}, 2));
+    objects.push_back(plisttest::arrayObject({}, 2));
+    QString error;
+    EXPECT_FALSE(archive::unarchiveObjectWithData(plisttest::makeBplist(objects, 0, 2), &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("deeper than %1").arg(plist::kMaxNestingDepth))) << error.toStdString();
+    EXPECT_FALSE(archive::validateArchivedObjects(deep, &error));
+}
+
+TEST(ArchiveTest, RegisteredClassesAreAcceptedAndValidated)
+{
+    const Value widget(Dict{{"$class", "TestArchiveWidget"}, {"size", 3}});
+    const QByteArray data = archive::archivedDataWithRootObject(Array{widget});
+    QString error;
+    EXPECT_FALSE(archive::isArchiveClassRegistered("TestArchiveWidget"));
+    EXPECT_FALSE(archive::unarchiveObjectWithData(data, &error));
+
+    archive::registerArchiveClass("TestArchiveWidget", [](const Dict& d, QString* why) {
+        if (platform::dictGet(d, "size").isInteger() && platform::dictGet(d, "size").longLongValue() > 0)
+            return true;
+        if (why)
+            *why = QStringLiteral("\"size\" must be a positive integer");
+        return false;
+    });
+    EXPECT_TRUE(archive::isArchiveClassRegistered("TestArchiveWidget"));
+    EXPECT_TRUE(archive::isArchiveClassRegistered("NSBezierPath"));
+    const auto back = archive::unarchiveObjectWithData(data, &error);
+    ASSERT_TRUE(back) << error.toStdString();
+    EXPECT_EQ(*back, Value(Array{widget}));
+
+    const QByteArray bad = archive::archivedDataWithRootObject(Dict{{"w", Dict{{"$class", "TestArchiveWidget"}, {"size", -1}}}});
+    EXPECT_FALSE(archive::unarchiveObjectWithData(bad, &error));
+    EXPECT_TRUE(error.contains("invalid TestArchiveWidget: \"size\" must be a positive integer (at /w)"))
+        << error.toStdString();
+}
+
+TEST(ArchiveTest, DecodeBezierPathRefusesOtherValues)
+{
+    QString error;
+    EXPECT_FALSE(archive::decodeBezierPath(Value(), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(archive::decodeBezierPath(Value(Dict{{"$class", "NSColor"}}), &error));
+    EXPECT_FALSE(archive::decodeBezierPath(bezierWith("points", Array{1.0}), &error));
+    EXPECT_TRUE(error.contains("coordinates")) << error.toStdString();
+}

@@ -1,0 +1,575 @@
+// Creation, timing, placement, owners and forwarding of a sprite.
+// Dictionaries and upgrades: GVSpriteDict.cpp; keyframe commands:
+// GVSpriteKeyFrames.cpp.
+#include "Document/GVSprite.h"
+
+#include "Document/ANBezierPath.h"
+#include "Document/ANSpriteAnimation.h"
+#include "Document/GVTreeNode.h"
+#include "Inspector/GVBeziers.h"
+#include "Inspector/GVInspector.h"
+#include "Objects/GVCastRegistry.h"
+#include "Platform/PlayerFlavour.h"
+#include "Shell/GVMain.h"
+#include "Timeline/GVSprites.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cmath>
+
+using platform::Dict;
+using platform::Value;
+
+namespace {
+
+// Duration of the bar before the dictionary is read (the document's
+// default for new sprites, 800 frames).
+constexpr float kNewSpriteDuration = 800.0f;
+
+// Guards the owner chain against links that loop back.
+thread_local int gResetDepth = 0;
+constexpr int kMaxOwnerChain = 64;
+
+} // namespace
+
+GVSprite::GVSprite(GVTreeNode* item)
+    : m_mItem(item)
+{
+    m_mMainObj = item ? item->mMainObj() : nullptr;
+    if (!m_mMainObj)
+        m_mMainObj = gMainObj;
+    if (m_mMainObj) {
+        m_mDocObj = m_mMainObj->mDocObj();
+        m_mSpritesObj = m_mMainObj->oSpritesObj();
+        m_mANUtilObj = m_mMainObj->mANUtilObj();
+        m_mInspectorObj = m_mMainObj->mInspectorObj();
+        m_mBeziersObj = m_mMainObj->mBeziersObj();
+    }
+    // The play-back clock, its play-back frame and play flag, and the
+    // document's interactivity flag come from the document controller,
+    // which does not hand them out yet; the play head is then the table's
+    // own frame (see PlayBackTime).
+    InitVariables();
+}
+
+GVSprite::~GVSprite()
+{
+    // The cast goes before the table whose current values it reads.
+    m_mCastOfSprite.reset();
+    m_mParams.reset();
+    // Hiding the timeline's tool tips and keyframe markers and removing the
+    // bar's views belong to the score, which does not exist yet.
+}
+
+void GVSprite::InitVariables()
+{
+    mFrame = QRectF(0.0, 0.0, kNewSpriteDuration, kBarHeight);
+    m_mSpriteKind = m_mItem ? m_mItem->kind() : 0;
+    m_gKeyFrameElements.clear();
+    m_mCastOfSprite.reset();
+    m_gIsVisible = false;
+    m_mIsPlaying = false;
+    m_gDraggedKeyFrame = -1;
+    // Bar icons and the name label are the score bar's.
+}
+
+std::unique_ptr<GVSprite> GVSprite::Create(GVTreeNode* item, const Dict& spriteDict, int objectVersion)
+{
+    std::unique_ptr<GVSprite> sprite(new GVSprite(item));
+    if (!sprite->SetDict(spriteDict, objectVersion))
+        return nullptr;
+    sprite->UpdateKeyFramesToNewVersion(spriteDict, objectVersion);
+    sprite->ResetSpriteTime();
+    sprite->SetCanDraw(true);
+    // Accepting dropped audio files on the bar is the score bar's.
+    return sprite;
+}
+
+float* GVSprite::CurrentParameterValues() const
+{
+    return m_mParams ? m_mParams->mStaticParameters() : nullptr;
+}
+
+void GVSprite::setFrame(const QRectF& frame)
+{
+    mFrame = frame;
+}
+
+int GVSprite::PlayBackTime() const
+{
+    if (m_mParams)
+        return *m_mParams->mPlayBackTimePtr();
+    return m_mPlayBackTimePtr ? *m_mPlayBackTimePtr : 0;
+}
+
+void GVSprite::setMPlayBackTimePtr(int* p)
+{
+    m_mPlayBackTimePtr = p;
+    if (m_mParams)
+        m_mParams->setMPlayBackTimePtr(p);
+}
+
+QString GVSprite::name() const
+{
+    return m_mItem ? m_mItem->name() : QString();
+}
+
+void GVSprite::SetSpriteName(const QString& name)
+{
+    if (m_mItem)
+        m_mItem->SetName(name);
+}
+
+bool GVSprite::isCurrentSprite() const
+{
+    return gSpritesSelectedSprite == this;
+}
+
+GVBeziers* GVSprite::beziers() const
+{
+    if (platform::isPlayer())
+        return nullptr;
+    return m_mMainObj && m_mMainObj->mBeziersObj() ? m_mMainObj->mBeziersObj() : m_mBeziersObj;
+}
+
+GVInspector* GVSprite::inspector() const
+{
+    if (platform::isPlayer())
+        return nullptr;
+    return m_mMainObj && m_mMainObj->mInspectorObj() ? m_mMainObj->mInspectorObj() : m_mInspectorObj;
+}
+
+GVSprites* GVSprite::timeline() const
+{
+    return m_mMainObj && m_mMainObj->oSpritesObj() ? m_mMainObj->oSpritesObj() : m_mSpritesObj;
+}
+
+void GVSprite::refreshCurrentSprite()
+{
+    if (!isCurrentSprite())
+        return;
+    // The score hides and shows its keyframe markers around this once the
+    // score canvas exists.
+    if (GVInspector* i = inspector())
+        i->ActiveParameterOutlets_UpdateToCurrentTime();
+    if (GVBeziers* b = beziers())
+        b->SetContentsWithSelectedSprite();
+}
+
+ANBezierPath* GVSprite::curve(int channel) const
+{
+    return m_mParams ? m_mParams->mDynamicParameters(channel) : nullptr;
+}
+
+// ---- timing and parameters ------------------------------------------------
+
+float GVSprite::GetTimeParameter(int code) const
+{
+    if (code >= 0 && code < kGVParameterCount)
+        return m_mParams ? m_mParams->GetParameterAtPlayBackTime(code) : 0.0f;
+    switch (code) {
+    case kTagStart:
+        return start();
+    case kTagEnd:
+        return start() + duration();
+    case kTagDuration:
+        return duration();
+    default:
+        return m_mCastOfSprite ? m_mCastOfSprite->GetFixedParameter(code) : 0.0f;
+    }
+}
+
+void GVSprite::SetTimeParameter(int code, float to)
+{
+    if (GetLocked())
+        return;
+    if (code >= 0 && code < kGVParameterCount) {
+        if (m_mParams)
+            m_mParams->SetAnimatedParameter(code, to);
+        return;
+    }
+    if (code == kTagStart || code == kTagEnd || code == kTagDuration) {
+        SetTiming(code, std::trunc(to));
+        return;
+    }
+    if (m_mCastOfSprite)
+        m_mCastOfSprite->SetFixedParameter(code, to);
+}
+
+void GVSprite::IncreaseTimeParameter(int code, float delta)
+{
+    SetTimeParameter(code, GetTimeParameter(code) + delta);
+}
+
+std::vector<GVSprite*> GVSprite::affectedSprites()
+{
+    std::vector<GVSprite*> sprites{this};
+    if (!m_mItem)
+        return sprites;
+    std::vector<GVTreeNode*> nodes;
+    m_mItem->childrenAndGrandchildren(nodes);
+    for (GVTreeNode* node : nodes) {
+        if (GVSprite* s = node->mSpriteOfItem())
+            sprites.push_back(s);
+    }
+    return sprites;
+}
+
+void GVSprite::SetTiming(int code, float to)
+{
+    // Negative, non-finite and unreasonably large values are ignored, as is
+    // an end that is not after the start.
+    if (!std::isfinite(to) || to < 0.0f || to > kMaxFrames)
+        return;
+    const float S = start();
+    const float D = duration();
+    if (code == kTagEnd && S >= to)
+        return;
+    if (code != kTagStart && code != kTagEnd && code != kTagDuration)
+        return;
+
+    // The score redraws the old bar once the score canvas exists.
+    const std::vector<GVSprite*> sprites = affectedSprites();
+    GVInspector* fields = inspector();
+    if (fields) {
+        if (code == kTagStart)
+            fields->SetTimingField(kTagEnd, D + to);
+        else if (code == kTagEnd)
+            fields->SetTimingField(kTagDuration, to - S);
+        else
+            fields->SetTimingField(kTagEnd, S + to);
+    }
+    if (code == kTagStart) {
+        const double dx = std::trunc(static_cast<double>(to) - S);
+        for (GVSprite* s : sprites) {
+            s->mFrame.moveLeft(s->mFrame.x() + dx);
+            s->ResetSpriteTime();
+        }
+    } else {
+        PrepareBezierResample();
+        const double dw = code == kTagEnd ? (static_cast<double>(to) - S) - D : static_cast<double>(to) - D;
+        for (GVSprite* s : sprites) {
+            // A folder that shrinks more than a sprite inside it is long
+            // leaves that sprite at duration 0 rather than negative.
+            s->mFrame.setWidth(std::max(0.0, s->mFrame.width() + dw));
+            if (s->m_mParams)
+                s->m_mParams->SetDuration();
+            s->ResetSpriteTime();
+        }
+    }
+    if (isCurrentSprite() && code == kTagStart && !platform::isPlayer()) {
+        // The score's keyframe markers are rebuilt once the score canvas
+        // exists. A play head outside the moved sprite goes to its start.
+        const int playHead = PlayBackTime();
+        if (playHead < start() || playHead > start() + duration()) {
+            if (int* p = m_mParams ? m_mParams->mPlayBackTimePtr() : m_mPlayBackTimePtr)
+                *p = static_cast<int>(std::trunc(start()));
+        }
+        if (GVBeziers* b = beziers())
+            b->SetContentsWithSelectedSprite();
+    }
+    if (!platform::isPlayer()) {
+        if (GVSprites* t = timeline())
+            t->SetScoreViewNeedsDisplay();
+    }
+}
+
+bool GVSprite::ShouldPlayFrame(int frame) const
+{
+    const double s = std::trunc(static_cast<double>(start()));
+    return s <= frame && frame <= std::trunc(s + duration());
+}
+
+bool GVSprite::PlaceObjectAtTime(int frame)
+{
+    const int local = frame - static_cast<int>(std::trunc(start()));
+    // Picking mode (naming the sprite for the GL selection, skipping locked
+    // sprites) and the orthographic-camera note need the document's render
+    // mode and the stage view, which do not exist yet.
+    const bool drew = m_mCastOfSprite && m_mCastOfSprite->PlaceObjectAtSpriteTime(local);
+    if (m_mIsPlaying && !drew && m_mItem)
+        m_mItem->SetMediaOff();
+    m_mIsPlaying = drew;
+    return drew;
+}
+
+void GVSprite::TurnSpriteOutPlayBack()
+{
+    if (m_mCastOfSprite)
+        m_mCastOfSprite->StopMedia();
+    m_mIsPlaying = false;
+}
+
+void GVSprite::ResetSpriteTime()
+{
+    if (m_mCastOfSprite)
+        m_mCastOfSprite->SetSpriteTime(-1);
+    if (!mOwnersList || gResetDepth >= kMaxOwnerChain)
+        return;
+    ++gResetDepth;
+    const std::vector<GVSprite*> owners = *mOwnersList;
+    for (GVSprite* owner : owners) {
+        if (owner && owner != this)
+            owner->ResetSpriteTime();
+    }
+    --gResetDepth;
+}
+
+bool GVSprite::GetLocked() const
+{
+    return m_mItem && m_mItem->locked();
+}
+
+void GVSprite::SetLocked(bool locked)
+{
+    if (m_mItem)
+        m_mItem->SetLocked(locked);
+    if (platform::isPlayer())
+        return;
+    if (GVSprites* t = timeline())
+        t->SetScoreViewNeedsDisplay();
+}
+
+float GVSprite::GetRealPos(int code) const
+{
+    if (!m_mItem || !m_mItem->parent())
+        return 0.0f;
+    GVTreeNode* parent = m_mItem->parent();
+    if (!parent->parent() || parent->mIsRoot())
+        return GetTimeParameter(code) - 928.0f;
+    GVSprite* parentSprite = parent->mSpriteOfItem();
+    return parentSprite ? parentSprite->GetRealPos(code) : 0.0f;
+}
+
+void GVSprite::SetLatestSize()
+{
+    if (m_mSpriteKind == kKindCamera) {
+        if (m_mCastOfSprite) {
+            mLatestSize[0] = m_mCastOfSprite->GetFixedParameter(7004);
+            mLatestSize[1] = m_mCastOfSprite->GetFixedParameter(7005);
+        }
+    } else {
+        mLatestSize[0] = GetTimeParameter(6);
+        mLatestSize[1] = GetTimeParameter(7);
+        mLatestSize[2] = GetTimeParameter(8);
+        mLatestSize[3] = GetTimeParameter(75);
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (mLatestSize[i] == 0.0f)
+            mLatestSize[i] = 1e-6f;
+    }
+}
+
+// ---- owners -----------------------------------------------------------------
+
+void GVSprite::AddOwner(GVSprite* sprite)
+{
+    if (!mOwnersList)
+        mOwnersList.emplace();
+    mOwnersList->push_back(sprite);
+    ResetSpriteTime();
+}
+
+void GVSprite::RemoveOwner(GVSprite* sprite)
+{
+    if (!mOwnersList)
+        return;
+    auto it = std::find(mOwnersList->begin(), mOwnersList->end(), sprite);
+    if (it != mOwnersList->end())
+        mOwnersList->erase(it);
+    if (mOwnersList->empty())
+        mOwnersList.reset();
+    ResetSpriteTime();
+}
+
+GVSprite* GVSprite::HasOwnerChart() const
+{
+    if (!mOwnersList)
+        return nullptr;
+    for (GVSprite* owner : *mOwnersList) {
+        if (owner && owner->mSpriteKind() == kKindChart)
+            return owner;
+    }
+    return nullptr;
+}
+
+void GVSprite::AbandonSprite()
+{
+    SetCanDraw(false);
+    // Deselected without asking the score to redraw: the sprite may be
+    // going away together with the timeline.
+    mSelected = false;
+    if (m_mCastOfSprite)
+        m_mCastOfSprite->SetSelected(false);
+    m_gIsVisible = false;
+    // Leaving the timeline's selection lists, unlinking the casts that
+    // follow this sprite and the action objects that name it, and the
+    // cast's stage-size observation are the timeline's and the stage's,
+    // which do not exist yet.
+}
+
+// ---- forwarding to the cast -------------------------------------------------
+
+void GVSprite::SetCanDraw(bool canDraw)
+{
+    if (m_mCastOfSprite)
+        m_mCastOfSprite->SetCanDraw(canDraw);
+}
+
+float GVSprite::GetRadius() const
+{
+    return m_mCastOfSprite ? m_mCastOfSprite->GetRadius() : 0.0f;
+}
+
+void GVSprite::SetRadius(float radius)
+{
+    if (m_mCastOfSprite)
+        m_mCastOfSprite->SetRadius(radius);
+}
+
+int GVSprite::GetSlices() const
+{
+    return m_mCastOfSprite ? m_mCastOfSprite->GetSlices() : 0;
+}
+
+void GVSprite::SetSlices(int slices)
+{
+    if (m_mCastOfSprite)
+        m_mCastOfSprite->SetSlices(slices);
+}
+
+void GVSprite::SetSpriteReceiveLights(bool on)
+{
+    if (m_mCastOfSprite)
+        m_mCastOfSprite->SetReceiveLights(on);
+}
+
+bool GVSprite::GetShowInternalFaces() const
+{
+    return m_mCastOfSprite && m_mCastOfSprite->GetShowInternalFaces();
+}
+
+void GVSprite::SetShowInternalFaces(bool on)
+{
+    if (m_mCastOfSprite)
+        m_mCastOfSprite->SetShowInternalFaces(on);
+}
+
+bool GVSprite::GetDepth() const
+{
+    return m_mCastOfSprite && m_mCastOfSprite->GetDepth();
+}
+
+void GVSprite::SetDepth(bool on)
+{
+    if (m_mCastOfSprite)
+        m_mCastOfSprite->SetDepth(on);
+}
+
+void GVSprite::SetAfterEditing()
+{
+    if (m_mCastOfSprite)
+        m_mCastOfSprite->SetAfterEditing();
+}
+
+void GVSprite::SetBeforeEditing()
+{
+    if (m_mCastOfSprite)
+        m_mCastOfSprite->SetBeforeEditing();
+}
+
+void GVSprite::CreateTextureFromText()
+{
+    if (m_mCastOfSprite)
+        m_mCastOfSprite->CreateTextureFromText();
+}
+
+void GVSprite::SetSelectedMultiSprite(bool on)
+{
+    if (m_mCastOfSprite)
+        m_mCastOfSprite->SetSelectedMulti(on);
+}
+
+void GVSprite::UpdatePathTimeCodeLength(int granularity)
+{
+    if (!m_mCastOfSprite || !m_mCastOfSprite->AnswersUpdateTimeCodeLength())
+        return;
+    m_mCastOfSprite->SetGranularity(granularity);
+    if (granularity == 1)
+        m_mCastOfSprite->UpdateTimeCodeLength();
+}
+
+void GVSprite::SetSelected(bool selected)
+{
+    mSelected = selected;
+    if (m_mCastOfSprite)
+        m_mCastOfSprite->SetSelected(selected);
+    if (GVSprites* t = timeline())
+        t->SetScoreViewNeedsDisplay();
+}
+
+// ---- whole-sprite curve operations -----------------------------------------
+
+void GVSprite::PrepareBezierResample()
+{
+    if (m_mParams)
+        m_mParams->PrepareAllBeziersResample();
+}
+
+void GVSprite::ResampleBeziers(float f)
+{
+    // The player never stretches curves.
+    if (!m_mParams || platform::isPlayer())
+        return;
+    m_mParams->ResampleAllBeziers(f);
+    // Curves without keys keep their old table size otherwise.
+    m_mParams->SetDuration();
+    if (isCurrentSprite()) {
+        if (GVBeziers* b = beziers()) {
+            b->UpdateAllSpotPositions();
+            b->AdjustWidthAndOrigin();
+        }
+    }
+}
+
+void GVSprite::ShiftAllKeyFramesFromLocalTime(int frame, int insertedFrames)
+{
+    if (m_mParams && !platform::isPlayer())
+        m_mParams->ShiftAllKeyFramesFromLocalTime(frame, insertedFrames);
+}
+
+platform::BezierPath GVSprite::DefaultBezierPath()
+{
+    return ANBezierPath::DefaultBezierPath();
+}
+
+void GVSprite::ResampleForExportingMovie(float factor, bool resampleBack)
+{
+    // The player has no movie export.
+    if (platform::isPlayer())
+        return;
+    if (!resampleBack) {
+        mExportingOldParams = GetUndoSpriteDict();
+        mFrame = QRectF(mFrame.x() * factor, mFrame.y(), mFrame.width() * factor, mFrame.height());
+        PrepareBezierResample();
+        ResampleBeziers(factor);
+        ResetSpriteTime();
+        return;
+    }
+    if (mExportingOldParams) {
+        const Dict& old = *mExportingOldParams;
+        const Value& s = platform::dictGet(old, QStringLiteral("start"));
+        const Value& d = platform::dictGet(old, QStringLiteral("duration"));
+        const Value& t = platform::dictGet(old, QStringLiteral("gTimeDict"));
+        if (s.isNumber() && d.isNumber() && t.isDict()) {
+            mFrame = QRectF(s.floatValue(), mFrame.y(), d.floatValue(), mFrame.height());
+            if (m_mParams)
+                m_mParams->SetAnimatedParameters(&t.toDict());
+            if (m_mSpriteKind == kKindPath && m_mCastOfSprite)
+                m_mCastOfSprite->MakeParametersCode();
+            ResetSpriteTime();
+        }
+    }
+    mExportingOldParams.reset();
+}

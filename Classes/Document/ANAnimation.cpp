@@ -1,0 +1,248 @@
+#include "ANAnimation.h"
+
+#include "Platform/InputMapping.h"
+#include "Platform/PlayerFlavour.h"
+#include "Platform/Value.h"
+#include "Shell/GVMain.h"
+#include "Shell/GVPreferences.h"
+#include "Timeline/GVSprites.h"
+
+#include <QGuiApplication>
+#include <QTimer>
+
+namespace {
+
+std::chrono::nanoseconds steadyNow()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+}
+
+} // namespace
+
+ANAnimation::ANAnimation(GVGLManager* docObj, Links links)
+    : m_mDocObj(docObj), mLinks(std::move(links)), mClock(steadyNow)
+{
+}
+
+ANAnimation::~ANAnimation() = default;
+
+void ANAnimation::setLinks(Links links)
+{
+    mLinks = std::move(links);
+}
+
+void ANAnimation::ConnectTimeline(GVSprites* spritesObj)
+{
+    m_mSpritesObj = spritesObj;
+    if (!spritesObj) {
+        mLinks.updateWithPlayAnimation = nullptr;
+        mLinks.updateWithStopAnimation = nullptr;
+        mLinks.updateWhenPlayingAnimation = nullptr;
+        mLinks.deselectAllSprites = nullptr;
+        return;
+    }
+    mLinks.updateWithPlayAnimation = [spritesObj] { spritesObj->UpdateWithPlayAnimation(); };
+    mLinks.updateWithStopAnimation = [spritesObj] { spritesObj->UpdateWithStopAnimation(); };
+    mLinks.updateWhenPlayingAnimation = [spritesObj](int frame, bool updateScroll) {
+        spritesObj->UpdateWhenPlayingAnimation(frame, updateScroll);
+    };
+    mLinks.deselectAllSprites = [spritesObj] { spritesObj->SelectSprite(nullptr, false); };
+}
+
+void ANAnimation::setMonotonicClock(MonotonicClock clock)
+{
+    mClock = clock ? std::move(clock) : MonotonicClock(steadyNow);
+    mPacerStarted = false;
+}
+
+// ---- ticking
+
+void ANAnimation::InitRender()
+{
+    if (m_mRenderTimer)
+        return;
+    // A precise timer keeps the 5 ms interval; Qt timers also fire while a
+    // menu is tracked or a modal dialog runs, so play-back and redrawing go
+    // on there as well.
+    m_mRenderTimer = std::make_unique<QTimer>();
+    m_mRenderTimer->setTimerType(Qt::PreciseTimer);
+    m_mRenderTimer->setInterval(kRenderTimerIntervalMs);
+    QObject::connect(m_mRenderTimer.get(), &QTimer::timeout, [this] { TimerTick(); });
+    m_mRenderTimer->start();
+}
+
+void ANAnimation::ReleaseRender()
+{
+    if (!m_mRenderTimer)
+        return;
+    QTimer* timer = m_mRenderTimer.release();
+    timer->stop();
+    timer->disconnect();
+    // The stage view stops ticking around a context switch that can happen
+    // while the timer's own tick is drawing; the timer must outlive that
+    // signal.
+    if (mInTimerTick)
+        timer->deleteLater();
+    else
+        delete timer;
+    if (mLinks.finishDrawing)
+        mLinks.finishDrawing();
+}
+
+bool ANAnimation::TimerTick()
+{
+    // A tick that arrives from a nested event loop inside drawing would
+    // draw into a view that is still drawing.
+    if (mInTimerTick)
+        return false;
+
+    // At most one tick per display refresh: refreshes are counted on a
+    // fixed 60 Hz grid, as a buffer swap synchronised to the display would
+    // count them, so the 5 ms timer still gives 60 frames a second. A late
+    // tick neither catches up nor shifts the grid.
+    const std::chrono::nanoseconds now = mClock();
+    if (!mPacerStarted || now < mPacerOrigin) {
+        mPacerStarted = true;
+        mPacerOrigin = now;
+        mLastRefresh = 0;
+    } else {
+        const long long refresh = (now - mPacerOrigin).count() * kRefreshRate / 1'000'000'000LL;
+        if (refresh <= mLastRefresh)
+            return false;
+        mLastRefresh = refresh;
+    }
+
+    mInTimerTick = true;
+    UpdateScreen();
+    mInTimerTick = false;
+    return true;
+}
+
+void ANAnimation::UpdateScreen()
+{
+    if (!mLinks.mView)
+        return;
+    UpdateAnimation();
+    if (mLinks.drawViews)
+        mLinks.drawViews();
+}
+
+// ---- advancing
+
+void ANAnimation::UpdateAnimation()
+{
+    if (!m_mAnimationOn)
+        return;
+
+    if (m_mGoToFrame >= 0) {
+        m_mPlayBackTime = m_mGoToFrame;
+        m_mGoToFrame = -1;
+    } else {
+        m_mPlayBackTime = m_mPlayBackTime + 1;
+    }
+
+    // The end frame itself is played: a loop plays 0 to the end time.
+    const int end = endTime();
+
+    if (fullScreen()) {
+        // No stop protocol here: the timeline window is hidden behind the
+        // full-screen stage and is not told.
+        if (m_mPlayBackTime > end) {
+            if (playInLoop()) {
+                m_mPlayBackTime = 0;
+            } else {
+                m_mPlayBackTime = end;
+                m_mAnimationOn = false;
+            }
+        }
+        return;
+    }
+
+    const bool player = platform::isPlayer();
+    if (m_mPlayBackTime > end) {
+        if (playInLoop()) {
+            m_mPlayBackTime = 0;
+            if (!player && m_mScrollSpriteViewDuringPlayback
+                && (m_mLeftMarginSpriteView > 0 || m_mRightMarginSpriteView < 0)
+                && mLinks.scrollSpriteViewDuringAnimation)
+                mLinks.scrollSpriteViewDuringAnimation();
+        } else {
+            m_mPlayBackTime = end;
+            PlayStopMovie();
+        }
+    }
+    if (!player && mLinks.updateWhenPlayingAnimation)
+        mLinks.updateWhenPlayingAnimation(m_mPlayBackTime, m_mScrollSpriteViewDuringPlayback);
+}
+
+// ---- starting and stopping
+
+void ANAnimation::PlayStopMovie()
+{
+    m_mAnimationOn = !m_mAnimationOn;
+    if (m_mAnimationOn)
+        startPlayback();
+    else
+        stopPlayback();
+}
+
+void ANAnimation::stopPlayback()
+{
+    if (!platform::isPlayer() && mLinks.updateWithStopAnimation)
+        mLinks.updateWithStopAnimation();
+    if (mLinks.clearInteractionState)
+        mLinks.clearInteractionState();
+    m_mGoToFrame = -1;
+}
+
+void ANAnimation::startPlayback()
+{
+    const bool player = platform::isPlayer();
+
+    // A run that ended at the end time starts again from the beginning; a
+    // play head anywhere else, even past the end, stays where it is.
+    if (m_mPlayBackTime == endTime())
+        m_mPlayBackTime = 0;
+    m_mGoToFrame = -1;
+
+    if (player) {
+        m_mScrollSpriteViewDuringPlayback = false;
+    } else {
+        if (mLinks.updateWithPlayAnimation)
+            mLinks.updateWithPlayAnimation();
+        m_mScrollSpriteViewDuringPlayback = scrollPreference();
+        m_mLeftMarginSpriteView = mLinks.leftMarginSpriteView ? mLinks.leftMarginSpriteView() : 0;
+        m_mRightMarginSpriteView = mLinks.rightMarginSpriteView ? mLinks.rightMarginSpriteView() : 0;
+        if (m_mScrollSpriteViewDuringPlayback
+            && (m_mPlayBackTime < m_mLeftMarginSpriteView || m_mPlayBackTime > m_mRightMarginSpriteView)
+            && mLinks.scrollSpriteViewDuringAnimation)
+            mLinks.scrollSpriteViewDuringAnimation();
+        if (optionKeyDown() && mLinks.goFullScreen)
+            mLinks.goFullScreen();
+    }
+
+    // Clicks during play-back go to interactive objects, not to the
+    // selection.
+    if (mLinks.allowInteractivity && mLinks.allowInteractivity() && mLinks.deselectAllSprites)
+        mLinks.deselectAllSprites();
+}
+
+// ---- environment
+
+bool ANAnimation::scrollPreference() const
+{
+    if (mLinks.scrollSpriteDuringPlaybackPreference)
+        return mLinks.scrollSpriteDuringPlaybackPreference();
+    if (!gMainObj || !gMainObj->oPrefObj())
+        return false;
+    return platform::dictGet(gMainObj->oPrefObj()->mPrefDict(), QStringLiteral("genScrollSpriteDuringPlayback"))
+        .boolValue();
+}
+
+bool ANAnimation::optionKeyDown() const
+{
+    if (mLinks.optionKeyDown)
+        return mLinks.optionKeyDown();
+    return platform::input::isOptionDown(QGuiApplication::keyboardModifiers());
+}

@@ -1,0 +1,181 @@
+// The play-back clock of the open document. It owns the current play-back
+// frame, the running flag and a pending jump, and it drives the stage: on
+// every tick of a repeating timer it advances the frame while play-back
+// runs and then redraws every stage view, whether play-back runs or not.
+// Time is counted in whole frames of 1/60 s.
+//
+// The clock reaches its neighbours (the document controller's fields, the
+// stage views, the timeline window, the preferences and the keyboard) only
+// through the hooks of Links, which the document controller fills when it
+// makes the clock. A hook left empty does nothing (or answers NO / 0), so
+// the clock runs before the stage views and the timeline window exist.
+//
+// Pacing: the views' buffer swaps are not allowed to block on the display
+// refresh here, so the timer path (TimerTick) lets at most one tick run per
+// 1/60 s display refresh and drops the others. UpdateScreen is the direct
+// entry for export, tests and the callers that redraw once after moving the
+// play head; it is never paced.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class GVGLManager;
+class GVGLView;
+class GVSprites;
+class QTimer;
+
+class ANAnimation {
+public:
+    // Interval of the tick timer; shorter than one frame on purpose: the
+    // pacer, not the timer, sets the frame rate.
+    static constexpr int kRenderTimerIntervalMs = 5;
+    // Display refreshes (and frames) per second.
+    static constexpr int kRefreshRate = 60;
+
+    // What the clock calls of its neighbours.
+    struct Links {
+        // ---- the document controller's own fields, read on every tick and
+        // never copied, so a change takes effect on the next tick. A null
+        // pointer reads as 0 / NO.
+        const int* mEndTimePtr = nullptr;
+        const bool* mFullScreenPtr = nullptr;
+        const bool* mPlayInLoopPtr = nullptr;
+
+        // ---- document controller
+        // -[GVGLManager mAllowInteractivity].
+        std::function<bool()> allowInteractivity;
+        // mCharForScript to 0, mUserPressedMouse to NO and
+        // mInteractivitySpriteClicked to null (not owned, not deleted).
+        std::function<void()> clearInteractionState;
+
+        // ---- stage views
+        // The document's main stage view, taken when the clock is made; the
+        // clock only tests it for null: without it a tick does nothing.
+        GVGLView* mView = nullptr;
+        // drawRect: with an empty rectangle to every view of the document's
+        // view list, in list order. The list must not change meanwhile.
+        std::function<void()> drawViews;
+        // -[GVGLView GoFullScreen] on the document's working view.
+        std::function<void()> goFullScreen;
+        // glFinish in the stage's shared context, so that a context switch or
+        // an export that follows starts with an idle GPU.
+        std::function<void()> finishDrawing;
+
+        // ---- timeline window (editor only; the player never calls these)
+        // -[GVSprites UpdateWithPlayAnimation] / UpdateWithStopAnimation.
+        std::function<void()> updateWithPlayAnimation;
+        std::function<void()> updateWithStopAnimation;
+        // -[GVSprites UpdateWhenPlayingAnimation:updateScroll:].
+        std::function<void(int frame, bool updateScroll)> updateWhenPlayingAnimation;
+        // -[GVSpritesView ScrollSpriteViewDuringAnimation]: the score scrolls
+        // so that the play head is at its left edge.
+        std::function<void()> scrollSpriteViewDuringAnimation;
+        // -[GVSpritesScrollView mLeftMarginSpriteView] / mRightMarginSpriteView:
+        // first and last frame visible in the score now.
+        std::function<int()> leftMarginSpriteView;
+        std::function<int()> rightMarginSpriteView;
+        // -[GVSprites SelectSprite:nil byExtendingSelection:NO] (both flavours).
+        std::function<void()> deselectAllSprites;
+
+        // ---- environment
+        // The preference "genScrollSpriteDuringPlayback". Empty: read from
+        // the application controller's preferences, NO when there are none.
+        std::function<bool()> scrollSpriteDuringPlaybackPreference;
+        // Whether Option is held in the current event. Empty: the
+        // application's keyboard modifiers of the last input event.
+        std::function<bool()> optionKeyDown;
+    };
+
+    // Monotonic time for the pacer; injectable so that tests are exact.
+    using MonotonicClock = std::function<std::chrono::nanoseconds()>;
+
+    // Stopped, at frame 0, not ticking. Made by the document controller after
+    // its main view (Links::mView).
+    ANAnimation(GVGLManager* docObj, Links links);
+    // Deletes the timer if the owner left it running, so no tick can reach a
+    // deleted clock.
+    ~ANAnimation();
+    ANAnimation(const ANAnimation&) = delete;
+    ANAnimation& operator=(const ANAnimation&) = delete;
+
+    GVGLManager* mDocObj() const { return m_mDocObj; }
+    GVGLView* mView() const { return mLinks.mView; }
+    const Links& links() const { return mLinks; }
+    // Replaces the hooks (and the main view) as the neighbours come to exist.
+    void setLinks(Links links);
+    // Points the timeline hooks that the timeline controller serves itself
+    // (play, stop, per-frame update, deselect) at it; the score view and its
+    // scroll view hooks stay as they are.
+    void ConnectTimeline(GVSprites* spritesObj);
+    GVSprites* mSpritesObj() const { return m_mSpritesObj; }
+
+    // ---- ticking
+    // Starts the repeating tick timer; nothing when it runs already. Touches
+    // neither the running flag nor the frame.
+    void InitRender();
+    // Stops ticking and waits for drawing to finish; nothing when not ticking.
+    void ReleaseRender();
+    // The tick timer; null while the clock is not ticking.
+    const QTimer* mRenderTimer() const { return m_mRenderTimer.get(); }
+
+    // What the tick timer calls: one UpdateScreen unless a tick already ran
+    // in this display refresh or a tick is still running (a nested event
+    // loop inside drawing). Answers whether the tick ran.
+    bool TimerTick();
+    void setMonotonicClock(MonotonicClock clock);
+
+    // One tick, not paced: advance (UpdateAnimation), then redraw every view.
+    // Does nothing without a main view.
+    void UpdateScreen();
+    // Each sends UpdateScreen and nothing else.
+    void UpdateWindowedScreen() { UpdateScreen(); }
+    void UpdateFullScreen() { UpdateScreen(); }
+    void UpdateScreenWindowedOrFull() { UpdateScreen(); }
+
+    // One frame forward (or to the pending jump), looping or stopping at the
+    // end time; nothing while stopped.
+    void UpdateAnimation();
+    // Starts or stops play-back. Never starts or stops the timer.
+    void PlayStopMovie();
+
+    // ---- accessors (plain; callers redraw themselves)
+    int mPlayBackTime() const { return m_mPlayBackTime; }
+    void setMPlayBackTime(int frame) { m_mPlayBackTime = frame; }
+    bool mAnimationOn() const { return m_mAnimationOn; }
+    void setMAnimationOn(bool on) { m_mAnimationOn = on; }
+    int mGoToFrame() const { return m_mGoToFrame; }
+    void setMGoToFrame(int frame) { m_mGoToFrame = frame; }
+    bool mScrollSpriteViewDuringPlayback() const { return m_mScrollSpriteViewDuringPlayback; }
+    int mLeftMarginSpriteView() const { return m_mLeftMarginSpriteView; }
+    int mRightMarginSpriteView() const { return m_mRightMarginSpriteView; }
+
+private:
+    int endTime() const { return mLinks.mEndTimePtr ? *mLinks.mEndTimePtr : 0; }
+    bool fullScreen() const { return mLinks.mFullScreenPtr && *mLinks.mFullScreenPtr; }
+    bool playInLoop() const { return mLinks.mPlayInLoopPtr && *mLinks.mPlayInLoopPtr; }
+    bool scrollPreference() const;
+    bool optionKeyDown() const;
+    void startPlayback();
+    void stopPlayback();
+
+    std::unique_ptr<QTimer> m_mRenderTimer;
+    GVGLManager* m_mDocObj = nullptr;
+    GVSprites* m_mSpritesObj = nullptr;
+    Links mLinks;
+    bool m_mScrollSpriteViewDuringPlayback = false;
+    int m_mLeftMarginSpriteView = 0;
+    int m_mRightMarginSpriteView = 0;
+    int m_mPlayBackTime = 0;
+    int m_mGoToFrame = -1;
+    bool m_mAnimationOn = false;
+
+    // Pacer: the display refresh (counted from the first paced tick) in
+    // which the last paced tick ran.
+    MonotonicClock mClock;
+    bool mPacerStarted = false;
+    std::chrono::nanoseconds mPacerOrigin{0};
+    long long mLastRefresh = 0;
+    bool mInTimerTick = false;
+};

@@ -1,0 +1,193 @@
+// One animated channel of one sprite: a keyframe curve and its baked table.
+//
+// The keys are the elements of a 2D bezier path whose x axis is the
+// sprite-local frame (0 = the sprite's start) and whose y axis is the
+// channel's value. Element 0 is a move-to (the first key); every later
+// element is a line-to (a straight segment into its key) or a curve-to
+// (leaving handle, arriving handle, key). Keys stand in increasing x order.
+//
+// Playback never evaluates the curve: the bake turns it into one float per
+// sprite-local frame (mAnimationCode) and drawing only indexes that table.
+// Every edit re-bakes. The bake is linear in the number of flattened points
+// plus the number of frames and re-flattens only the segments that changed
+// since the last bake; edits rebuild the element list in one pass.
+#pragma once
+
+#include "Platform/BezierPath.h"
+
+#include <QPointF>
+
+#include <optional>
+#include <vector>
+
+class ANSpriteAnimation;
+class GVBeziers;
+class GVMain;
+class GVSprite;
+
+class ANBezierPath {
+public:
+    // Flatness used to flatten the curve for the bake (frame and value units).
+    static constexpr double kBakeFlatness = 0.1;
+    // Handles placed by the program are 50 frames long once the keys of the
+    // segment are at least this far apart, a quarter of the distance below.
+    static constexpr double kLongHandleDistance = 100.0;
+    static constexpr double kLongHandleLength = 50.0;
+    // MirrorTimeBezier tag that mirrors about the middle of the sprite (any
+    // other tag mirrors about the middle of the keys).
+    static constexpr int kMirrorAboutSpriteTag = 5009;
+    // Cast kind of path sprites, and the channels that make a path cast
+    // rebuild its own tables when they are re-baked.
+    static constexpr int kPathSpriteKind = 23;
+    static constexpr int kPathPositionChannel = 69;
+    static constexpr int kPathProfileWidthChannel = 72;
+
+    // Takes the given path (adopted, not copied) or, without one, a new
+    // empty path (DefaultBezierPath); then sizes and bakes the table.
+    // sprite and spriteAnimationObj may be null (a curve outside any
+    // sprite): timing then comes from the table, or is start 0, duration 0.
+    ANBezierPath(int axis, GVSprite* sprite, std::optional<platform::BezierPath> path,
+                 ANSpriteAnimation* spriteAnimationObj);
+    ~ANBezierPath();
+    ANBezierPath(const ANBezierPath&) = delete;
+    ANBezierPath& operator=(const ANBezierPath&) = delete;
+
+    // An empty path with line width 0.5 and flatness 1.0.
+    static platform::BezierPath DefaultBezierPath();
+    // Length of a handle placed by the program for keys d frames apart.
+    static double DefaultHandleLength(double d);
+
+    // Replaces the table by a zero-filled one of trunc(duration + 1) entries
+    // and bakes it. Called whenever the sprite's duration changes.
+    void SetDuration();
+    // The bake: fills the table from the path (see the .cpp for the rules).
+    void MakeParametersCode();
+
+    // ---- reading values (t = global frame, l = sprite-local frame)
+    // Entry l of the table when 0 <= l < mAnimationCodeFrames, else 0.0.
+    float GetValueAtGlobalTime(int t) const;
+    float GetValueAtPlayBackTime() const;
+    // Entry l when the curve has keys (l clamped into the table), else mVa.
+    float GetValueAtLocalTime(int l) const;
+
+    // ---- keys by index and time
+    // Index of the first key whose truncated x equals l; -1 when none lies
+    // there; -2 when the curve has no keys.
+    int KeyFrameIndexAtGlobalTime(int t) const;
+    // trunc(trunc(start) + x of key i); -1 for an index out of range.
+    int GetGlobalTimeFromKeyFrameIndex(int i) const;
+    // The key point of element i and, when elem is given, its kind; the
+    // zero point (elem untouched) when i is out of range.
+    QPointF GetPointFromKeyFrameIndex(int i, platform::BezierPath::ElementType* elem = nullptr) const;
+    // (truncated x, value) of the first key after / last key before the play
+    // head's sprite-local frame, wrapping around; without keys (play-back
+    // frame, the channel's fixed value).
+    QPointF GetNextKeyPoint() const;
+    QPointF GetPreviousKeyPoint() const;
+    // Adds the truncated x of every key (sprite-local frames) that is not in
+    // the list yet; answers the list.
+    std::vector<double>& CollectKeyFrameMarkerLocations(std::vector<double>& list) const;
+
+    // ---- editing keys (each re-bakes)
+    // Inserts or replaces a key at p (x = sprite-local frame, y = value). The
+    // new segment is straight when Option is held without Command in the
+    // event being processed.
+    void InsertKeyFrameAtPoint(QPointF p);
+    // The same with the segment kind given (tests, scripted edits).
+    void InsertKeyFrameAtPoint(QPointF p, bool straight);
+    // Removes the key at global frame t; NO when l < 0, l > duration or no
+    // key lies there.
+    bool RemoveKeyFrameAtGlobalTime(int t);
+    // Moves key i (with its handles) to sprite-local frame toSpriteTime.
+    void MoveKeyFrameIndex(int i, int toSpriteTime);
+    // Moves key i (with its handles) vertically to the value to.
+    void SetValueAtKeyFrameIndex(int i, float to);
+    // Sets the value at global frame t: the key there, or the whole curve
+    // moved vertically when no key lies at t.
+    void SetValueAtGlobalTime(int t, float to);
+    void SetValueAtPlayBackTimeTo(float v);
+
+    // ---- whole-curve transforms
+    void FlipBezier();
+    void MirrorTimeBezier(int tag);
+    void TranslateBezierX(float dx, float Y);
+    // Scales the keys (and handles) in place along x / y and re-bakes.
+    void ScaleBezierX(float xFactor);
+    void ScaleBezierY(float yFactor);
+    // Keeps a copy of the path (and mVa) for the resample, translate and
+    // shift below, which all start from that copy.
+    void PrepareBezierResample();
+    void ResampleBezier(float f);
+    void TranslateResampledBeziersX(float dx, float Y);
+    // Inserts (k > 0) or deletes (k < 0) frames at global frame `frame`,
+    // starting from the copy: keys before the frame stay; when deleting, the
+    // keys in [frame, frame + |k|) are removed and the keys from frame + |k|
+    // on move by k; when inserting, the keys from the frame on move by k.
+    void ShiftAllKeyFramesFromLocalTime(int frame, int insertedFrames);
+    // The same operation on the current path (no copy needed), for the
+    // sprite's insert and delete frames command.
+    void ShiftKeyFramesAfterGlobalTime(int frame, int insertedFrames);
+
+    // ---- accessors
+    int mAxis() const { return m_mAxis; }
+    GVMain* mMainObj() const { return m_mMainObj; }
+    GVBeziers* mBeziersObj() const { return m_mBeziersObj; }
+    GVSprite* mSprite() const { return m_mSprite; }
+    ANSpriteAnimation* mSpriteAnimationObj() const { return m_mSpriteAnimationObj; }
+    // The keys. The curve editor and the key handle commands edit the path
+    // in place; they call MakeParametersCode afterwards.
+    const platform::BezierPath& mBP() const { return m_mBP; }
+    platform::BezierPath& mBP() { return m_mBP; }
+    // Replaces the keys (no bake).
+    void setMBP(platform::BezierPath path) { m_mBP = std::move(path); }
+    const std::optional<platform::BezierPath>& mBPCopy() const { return m_mBPCopy; }
+    float mVa() const { return m_mVa; }
+    float mVaCopy() const { return m_mVaCopy; }
+    int mTotKeyFrames() const { return m_mTotKeyFrames; }
+    bool mShown() const { return m_mShown; }
+    const float* mAnimationCode() const { return m_mAnimationCode.data(); }
+    int mAnimationCodeFrames() const { return static_cast<int>(m_mAnimationCode.size()); }
+    // The document's play-back frame (never null).
+    const int* mPlayBackTimePtr() const;
+
+    // Start and duration of the owning sprite, read each time.
+    double SpriteStart() const;
+    double SpriteDuration() const;
+
+private:
+    using Elements = std::vector<platform::BezierPath::Element>;
+
+    // The flattened path of the last bake, kept per segment so that the next
+    // bake flattens only the segments an edit changed (flattening dominates
+    // the bake). Segments are matched by the unchanged elements at the start
+    // and at the end of the path, which is what every key edit leaves.
+    struct FlatCache {
+        Elements source;              // the elements the cache was built from
+        std::vector<QPointF> points;  // the polyline, segment after segment
+        std::vector<size_t> ends;     // ends[j]: one past element j's last point
+    };
+    const std::vector<QPointF>& flattenedPolyline();
+
+    void replaceElements(Elements elements);
+    float fixedValue() const;
+    int localFrame(int t) const;
+    int playBackTime() const;
+    int keyFrame(int i) const; // truncated x of key i
+    void afterWholeCurveChange();
+    void notifyCurveEditor();
+    static Elements shiftedElements(const Elements& in, int frame, int k, int start);
+
+    GVMain* m_mMainObj = nullptr;
+    GVBeziers* m_mBeziersObj = nullptr;
+    GVSprite* m_mSprite = nullptr;
+    ANSpriteAnimation* m_mSpriteAnimationObj = nullptr;
+    std::optional<platform::BezierPath> m_mBPCopy;
+    float m_mVa = 0.0f;
+    float m_mVaCopy = 0.0f;
+    int m_mTotKeyFrames = 0;
+    int m_mAxis = 0;
+    platform::BezierPath m_mBP;
+    std::vector<float> m_mAnimationCode;
+    bool m_mShown = false;
+    FlatCache mFlat;
+};

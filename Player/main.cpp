@@ -1,20 +1,30 @@
 // The player: the same libraries in the player flavour.
+#include "Classes/Shell/ANApp.h"
+#include "Classes/Shell/GVMain.h"
+
 #include "Platform/AppSetup.h"
 #include "Platform/PlayerFlavour.h"
 
-#include <QApplication>
-#include <QMainWindow>
+#include <QFileInfo>
 
 int main(int argc, char** argv)
 {
     platform::setPlayer(true);
     platform::prepareApplicationAttributes();
-    QApplication app(argc, argv);
+    ANApp app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Animora Player"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Animora Player"));
+    QApplication::setApplicationVersion(QStringLiteral(ANIMORA_VERSION_STRING));
     platform::finishApplicationSetup();
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Animora Player"));
-    window.resize(1024, 700);
-    window.show();
+
+    GVMain mainObj;
+    mainObj.awakeFromNib();
+    mainObj.applicationWillFinishLaunching();
+    for (const QString& argument : app.arguments().mid(1))
+        if (!argument.startsWith(QLatin1Char('-')))
+            mainObj.application(nullptr, QFileInfo(argument).absoluteFilePath());
+    mainObj.applicationDidFinishLaunching();
+    if (!gLaunchFinished)
+        return 1;
     return app.exec();
 }

@@ -1,15 +1,238 @@
+// The application controller: globals, ownership, accessors and the first
+// look at every input event.
 #include "GVMain.h"
+
+#include "GVMainOwned.h"
+
+#include "ANStagePlaceholderView.h"
+#include "ANTransparentCurtain.h"
+#include "ANUndo.h"
+#include "Classes/Document/GVGLManager.h"
+#include "Classes/Objects/GeometryHelpers.h"
+#include "Classes/Timeline/GVSprites.h"
+#include "Platform/InputMapping.h"
+#include "Platform/PlayerFlavour.h"
+#include "Platform/UndoManager.h"
+
+#include <QApplication>
+#include <QAction>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <QWindow>
+
+#include <cstdlib>
+#include <ctime>
 
 GVMain* gMainObj = nullptr;
 bool gLaunchFinished = false;
+bool gAntialiasOn = true;
+int gAntialiasSamples = 2;
+int gAntialiasMaxSamples = 2;
+bool gOneWindowLayout = false;
+bool gFourViewsLayout = false;
+float gStageCursorDepth = 0.0f;
+float gStageCursorLastY = 0.0f;
+bool gPlayerSettingsOn = false;
+bool gPlayerFullScreen = false;
 
-GVMain::GVMain()
+GVMain::GVMain() : mOwned(std::make_unique<Owned>()), mModifierFlags(platform::input::currentModifierFlags)
 {
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
     gMainObj = this;
 }
 
 GVMain::~GVMain()
 {
+    // The undo registrar first (its manager announces its end to the Edit
+    // menu), the stage views (a full-screen view has no parent), then the
+    // windows, then the controllers their widgets point at.
+    if (platform::UndoManager* manager = ANUndo::sharedUndoManager())
+        disconnect(manager, nullptr, this, nullptr);
+    for (auto& view : mStageViews) {
+        delete view;
+        view = nullptr;
+    }
+    mWorkingView = nullptr;
+    mOwned->preferencesWindow.reset();
+    mOwned->stageWindow.reset();
+    m_oStageWindow = nullptr;
+    mOwned->fourViewsWindow.reset();
+    m_fourViewsWindow = nullptr;
+    mOwned.reset();
     if (gMainObj == this)
         gMainObj = nullptr;
+}
+
+QWidget* GVMain::fourViewsView(int index) const
+{
+    return index >= 0 && index < 4 ? m_fourViewsViews[index] : nullptr;
+}
+
+ANStagePlaceholderView* GVMain::renderingView() const
+{
+    return mStageViews[0];
+}
+
+ANStagePlaceholderView* GVMain::stageViewSlot(int slot) const
+{
+    return slot >= 0 && slot < 4 ? mStageViews[slot] : nullptr;
+}
+
+bool GVMain::workingViewIsFullScreen() const
+{
+    const ANStagePlaceholderView* view = workingView();
+    return view && view->mFullScreen();
+}
+
+unsigned GVMain::currentModifierFlags() const
+{
+    return mModifierFlags ? mModifierFlags() : platform::input::currentModifierFlags();
+}
+
+// ---------------------------------------------------------------------------
+// Event routing
+
+void GVMain::sendEvent(QObject* receiver, QEvent* event)
+{
+    m_mPassEvent = false;
+    const QEvent::Type type = event->type();
+    const bool player = platform::isPlayer();
+    auto* mouse = dynamic_cast<QMouseEvent*>(event);
+
+    if (!player && mouse && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)
+        && mouse->button() == Qt::LeftButton)
+        CloseTransparentCurtain(receiver, mouse);
+
+    ANStagePlaceholderView* working = workingView();
+    if (!working || !working->mFullScreen()) {
+        // A key equivalent is about to be looked up: its item's state must
+        // be current, as it is when its menu opens.
+        if (type == QEvent::ShortcutOverride) {
+            if (QMenuBar* bar = mainMenu())
+                for (QAction* top : bar->actions())
+                    validateMenu(top->menu());
+        }
+        // The stage's cross cursor follows the pointer (moved, or dragged
+        // with the left button).
+        ANStagePlaceholderView* main = renderingView();
+        if (!player && mouse && main && type == QEvent::MouseMove
+            && (mouse->buttons() == Qt::NoButton || mouse->buttons() == Qt::LeftButton)) {
+            // Through Qt's own idea of where the receiver is, so the point
+            // does not depend on when the window manager last told it.
+            QPointF global = mouse->globalPosition();
+            if (auto* widget = qobject_cast<QWidget*>(receiver))
+                global = widget->mapToGlobal(mouse->position());
+            else if (auto* window = qobject_cast<QWindow*>(receiver))
+                global = window->mapToGlobal(mouse->position());
+            const QPointF local = main->mapFromGlobal(global);
+            // Stage coordinates grow upwards, as the stage view's do.
+            const float y = float(main->height() - local.y());
+            gStageCursorPoint = QPointF(local.x(), y);
+            if (platform::input::isOptionDown(mouse->modifiers()))
+                gStageCursorDepth += (y - gStageCursorLastY) * -10.0f;
+            gStageCursorLastY = y;
+        }
+        m_mPassEvent = true;
+        return;
+    }
+
+    // Full screen: the stage view gets its input by hand. What it was given
+    // is consumed, so it does not reach the view a second time through Qt.
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (mouse->button() == Qt::LeftButton)
+            working->mouseDown(mouse);
+        else if (mouse->button() == Qt::RightButton)
+            working->rightMouseDown(mouse);
+        else
+            m_mPassEvent = true;
+        return;
+    case QEvent::MouseButtonRelease:
+        if (mouse->button() == Qt::LeftButton)
+            working->mouseUp(mouse);
+        else if (mouse->button() == Qt::RightButton)
+            working->rightMouseUp(mouse);
+        else
+            m_mPassEvent = true;
+        return;
+    case QEvent::MouseMove:
+        if (mouse->buttons() & Qt::LeftButton)
+            working->mouseDragged(mouse);
+        else if (mouse->buttons() & Qt::RightButton)
+            working->rightMouseDragged(mouse);
+        else
+            m_mPassEvent = true;
+        return;
+    case QEvent::ShortcutOverride:
+        // No menu is reachable in full screen: no key equivalent fires.
+        return;
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const int code = platform::input::keyCode(key->key(), key->modifiers());
+        if (platform::input::isCommandDown(key->modifiers())) {
+            if (player && key->key() == Qt::Key_Q && !platform::input::isShiftDown(key->modifiers())) {
+                AskQuit(nullptr);
+            } else if (code == platform::input::kKeyRightArrow) {
+                SpritesGoToTheEnd();
+            } else if (code == platform::input::kKeyLeftArrow) {
+                SpritesGoToTheBeginning();
+            } else if (!player && key->key() == Qt::Key_Z && !platform::input::isShiftDown(key->modifiers())) {
+                if (platform::UndoManager* manager = ANUndo::sharedUndoManager())
+                    manager->undo();
+            }
+            return;
+        }
+        // A player made to run full screen cannot be taken out of it.
+        if (player && gPlayerSettingsOn && gPlayerFullScreen && code == platform::input::kKeyEscape)
+            return;
+        SendKeyDownToDocument(key);
+        return;
+    }
+    case QEvent::KeyRelease:
+        SendKeyUpToDocument(static_cast<QKeyEvent*>(event));
+        return;
+    case QEvent::Wheel:
+        if (player) {
+            m_mPassEvent = true;
+            return;
+        }
+        working->CameraIncreaseZoom(float(static_cast<QWheelEvent*>(event)->angleDelta().y()) / 120.0f);
+        return;
+    default:
+        m_mPassEvent = true;
+        return;
+    }
+}
+
+void GVMain::SendKeyDownToDocument(QKeyEvent*)
+{
+    // Still missing: the document controller's stage shortcuts (its
+    // keyDown). The key is consumed and nothing happens until they exist.
+}
+
+void GVMain::SendKeyUpToDocument(QKeyEvent*)
+{
+    // Still missing: the document controller's keyUp (see above).
+}
+
+void GVMain::SpritesGoToTheEnd()
+{
+    if (m_oSpritesObj)
+        m_oSpritesObj->GoToTheEnd(nullptr);
+}
+
+void GVMain::SpritesGoToTheBeginning()
+{
+    if (m_oSpritesObj)
+        m_oSpritesObj->GoToTheBeginning(nullptr);
+}
+
+void GVMain::CloseTransparentCurtain(QObject* receiver, QMouseEvent* event)
+{
+    if (m_oTransparentCurtainObj)
+        m_oTransparentCurtainObj->CloseTransparentCurtainB(receiver, event);
 }

@@ -1,13 +1,47 @@
-// The application controller: owns every other controller for the life
-// of the process and hands them out through its accessors.
+// The application controller: one per process. It creates and owns the
+// controllers of every other subsystem, runs the launch and quit
+// sequences, takes the first look at every input event, builds and
+// validates the menus and the stage window's toolbar, switches the window
+// layouts, and hands the controllers out through its accessors.
 //
-// Still missing: the launch and quit sequences, event routing, menus,
-// toolbar and window layouts. Until they exist the controller only holds
-// the controllers it is given and the process-wide pointer to itself.
+// The implementation is split by concern: GVMain.cpp (accessors, event
+// routing), GVMainLaunch.cpp (launch, quit, version check, player
+// settings), GVMainMenus.cpp (menus, validation, player pruning, toolbar)
+// and GVMainLayouts.cpp (grouped and four-views layouts, split sizes, full
+// screen, stage window delegate).
+//
+// The controller can be made without any window (tests make bare ones and
+// hand in the controllers they need); the windows come with the launch.
 #pragma once
 
-#include <QObject>
+#include "Platform/Value.h"
 
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QSizeF>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace platform {
+class UndoManager;
+}
+
+class ANApp;
+class GVMain;
+class AN4ViewsSplitView;
+class ANBackStageView;
+class ANBackground;
+class ANPurgeMediaFolder;
+class ANSplitView;
+class ANStageAndSpritesSplitView;
+class ANStagePlaceholderView;
+class ANStageSplitView;
+class ANTexturesOptions;
+class ANTransparentCurtain;
 class ANUndo;
 class ANUtilities;
 class GVBeziers;
@@ -15,17 +49,68 @@ class GVGLManager;
 class GVInspector;
 class GVPreferences;
 class GVSprites;
+class GVStageWindow;
 class GVStaticLights;
-class GVTexturesOptions;
 class GVUtilities;
-class ANBackground;
+class QAbstractButton;
+class QAction;
+class QButtonGroup;
+class QEvent;
+class QKeyEvent;
+class QMenu;
+class QMenuBar;
+class QMouseEvent;
+class QToolBar;
+class QWidget;
+class QWidgetAction;
+
+// The application controller of the process, for code that has no other
+// way to reach it (C callbacks, objects made from documents).
+extern GVMain* gMainObj;
+// False from the start of the launch until its very end.
+extern bool gLaunchFinished;
+// The stage's multisampling settings.
+extern bool gAntialiasOn;
+extern int gAntialiasSamples;
+extern int gAntialiasMaxSamples;
+// The window layouts: stage, timeline and inspector grouped in the stage
+// window; the stage shown as four views.
+extern bool gOneWindowLayout;
+extern bool gFourViewsLayout;
+// The stage's cross cursor (its position, gStageCursorPoint, is kept with
+// the geometry helpers): its depth, moved with Option held, and the
+// pointer's previous y.
+extern float gStageCursorDepth;
+extern float gStageCursorLastY;
+// Player settings ("PlayerDict.plist") are in force, and their full-screen
+// request.
+extern bool gPlayerSettingsOn;
+extern bool gPlayerFullScreen;
 
 class GVMain : public QObject {
     Q_OBJECT
 public:
+    // Menu tags the code relies on.
+    enum MenuTag {
+        kMenuApplication = 1, kMenuFile = 2, kMenuEdit = 3, kMenuObjects = 4, kMenuSprite = 5,
+        kMenuAnimation = 7, kMenuWindow = 8, kMenuView = 9, kMenuHelp = 10,
+        kTagAbout = 1001, kTagPreferences = 1002, kTagQuit = 1003,
+        kTagUndo = 3001, kTagRedo = 3002, kTagCut = 3003, kTagCopy = 3004, kTagPaste = 3005,
+        kTagDelete = 3006, kTagSelectAll = 3007,
+        kTagPlay = 7001, kTagPlayFromStart = 7002,
+        kTagFullScreen = 8008, kTagGroupWindows = 8010,
+        kTagResetView = 9100, kTagPolygonMode = 9200, kTagFourViews = 9300, kTagCameraIcon = 9400,
+        kTagGrid = 9500,
+        kTagPlayerViewMenu = 123456789,
+        kTagHalfSize = 10001, kTagTrueSize = 10002, kTagDoubleSize = 10003, kTagFitToScreen = 10004,
+        kTagPlayerFullScreen = 10005,
+    };
+    static constexpr float kInspectorPaneWidth = 252.0f;
+
     GVMain();
     ~GVMain() override;
 
+    // ---- accessors
     GVGLManager* mDocObj() const { return m_mDocObj; }
     void setMDocObj(GVGLManager* o) { m_mDocObj = o; }
     GVSprites* oSpritesObj() const { return m_oSpritesObj; }
@@ -34,8 +119,8 @@ public:
     void setMInspectorObj(GVInspector* o) { m_mInspectorObj = o; }
     GVBeziers* mBeziersObj() const { return m_mBeziersObj; }
     void setMBeziersObj(GVBeziers* o) { m_mBeziersObj = o; }
-    GVTexturesOptions* mTexturesOptionsObj() const { return m_mTexturesOptionsObj; }
-    void setMTexturesOptionsObj(GVTexturesOptions* o) { m_mTexturesOptionsObj = o; }
+    ANTexturesOptions* mTexturesOptionsObj() const { return m_mTexturesOptionsObj; }
+    void setMTexturesOptionsObj(ANTexturesOptions* o) { m_mTexturesOptionsObj = o; }
     GVStaticLights* mStaticLightsObj() const { return m_mStaticLightsObj; }
     void setMStaticLightsObj(GVStaticLights* o) { m_mStaticLightsObj = o; }
     ANBackground* oBackgroundObj() const { return m_oBackgroundObj; }
@@ -48,23 +133,290 @@ public:
     void setMANUtilObj(ANUtilities* o) { m_mANUtilObj = o; }
     GVPreferences* oPrefObj() const { return m_oPrefObj; }
     void setOPrefObj(GVPreferences* o) { m_oPrefObj = o; }
+    GVStageWindow* oStageWindow() const { return m_oStageWindow; }
+    void setOStageWindow(GVStageWindow* w) { m_oStageWindow = w; }
+    ANTransparentCurtain* oTransparentCurtainObj() const { return m_oTransparentCurtainObj; }
+    ANSplitView* oSplitViewSprites() const { return m_oSplitViewSprites; }
+    void setOSplitViewSprites(ANSplitView* v) { m_oSplitViewSprites = v; }
+    ANStageSplitView* oSplitViewMain() const { return m_oSplitViewMain; }
+    ANStageAndSpritesSplitView* oSplitViewStageSprites() const { return m_oSplitViewStageSprites; }
+    ANBackStageView* oBackStageViewInSplit() const { return m_oBackStageViewInSplit; }
+    QWidget* oInspectorViewInSplit() const { return m_oInspectorViewInSplit; }
+    QWidget* oSpritesSplitViewInSplit() const { return m_oSpritesSplitViewInSplit; }
+    AN4ViewsSplitView* fourViewsMainSplit() const { return m_fourViewsMainSplit; }
+    AN4ViewsSplitView* fourViewsTopSplit() const { return m_fourViewsTopSplit; }
+    AN4ViewsSplitView* fourViewsBottomSplit() const { return m_fourViewsBottomSplit; }
+    QWidget* fourViewsView(int index) const; // 0..3 = A..D
+    QToolBar* toolbarCons() const { return m_toolbarCons; }
+    QWidget* toolBarView() const { return m_toolBarView; }
+
+    const platform::Dict& UserMetadataDict() const { return m_mMetadataDict; }
+    QString DocumentFile() const { return m_pathDocumentFile; }
+    bool isDocumentOpen() const { return m_isDocumentOpen; }
+    bool isDocumentSaved() const { return m_isDocumentSaved; }
+    bool isTempFile() const { return m_isTempFile; }
+    QString gFileToOpenAfterApplicationFinishedLaunching() const { return m_gFileToOpenAfterApplicationFinishedLaunching; }
+    const platform::Array& Get4ViewsDicts() const { return m_m4ViewsDicts; }
+    void Set4ViewsDicts(const platform::Array& dicts) { m_m4ViewsDicts = dicts; }
+    QSizeF mOldStageWinGroupedSize() const { return m_mOldStageWinGroupedSize; }
+
+    int mVRAMbytes() const { return m_mVRAMbytes; }
+    void setMVRAMbytes(int v) { m_mVRAMbytes = v; }
+    int mSelector() const { return m_mSelector; }
+    void setMSelector(int v) { m_mSelector = v; }
+    bool mPassEvent() const { return m_mPassEvent; }
+    void setMPassEvent(bool v) { m_mPassEvent = v; }
+    bool mAnimateMediaOn() const { return m_mAnimateMediaOn; }
+    void setMAnimateMediaOn(bool v) { m_mAnimateMediaOn = v; }
+
+    int mSystemVersionLong() const { return m_mSystemVersionLong; }
+    QString mSystemVersion() const { return m_mSystemVersion; }
+    QString mSystemBuild() const { return m_mSystemBuild; }
+
+    // The main stage view and the view that receives tools and commands.
+    // The stage views belong to the document controller once it has them;
+    // until then the controller keeps stand-ins of its own in four slots
+    // (0 = the main view, 1-3 = the extra views of the four-views layout).
+    ANStagePlaceholderView* renderingView() const;
+    ANStagePlaceholderView* workingView() const { return mWorkingView; }
+    ANStagePlaceholderView* stageViewSlot(int slot) const;
+    bool workingViewIsFullScreen() const;
+
+    // ---- life cycle (Qt has no nib: the controller runs these itself)
+    void awakeFromNib();
+    void applicationWillFinishLaunching();
+    void applicationDidFinishLaunching();
+    void applicationDidBecomeActive();
+    // True: terminate now; false: the quit is cancelled.
+    bool applicationShouldTerminate();
+    void applicationWillTerminate();
+    // The names of the launch steps run so far, in order.
+    const QStringList& launchSteps() const { return mLaunchSteps; }
+    void InitVariables();
+    // The Qt runtime against the version this program was built with;
+    // false after the alert (the application is then told to quit).
+    bool CheckQtVersion(const QString& runtimeVersion);
+    static int GetAntialiasMax();
+    // Hides the mouse cursor, when the player's settings ask for it.
+    void ApplyPlayerSettings(const platform::Dict& playerDict, const QString& resourcesFolder,
+                             const QString& applicationFolder);
+    // The player's file to open at launch from its settings, empty when none.
+    static QString PlayerFileToOpen(const platform::Dict& playerDict, const QString& resourcesFolder,
+                                    const QString& applicationFolder);
+
+    // Whether the work folder may be deleted (no other editor holds it).
+    void setWorkFolderOwned(bool owned) { mWorkFolderOwned = owned; }
+    bool workFolderOwned() const { return mWorkFolderOwned; }
+    // Deletes what the work folder holds, keeping the single-instance lock.
+    void DeleteWorkFolder();
+
+    // ---- event routing: decides mPassEvent for an input event. receiver
+    // is where the platform would deliver it.
+    void sendEvent(QObject* receiver, QEvent* event);
+
+    // ---- menus
+    QMenuBar* mainMenu() const;
+    // The menu item with a tag, or null.
+    QAction* menuItemWithTag(int tag) const;
+    // Enables, titles and checks one item; true when it is enabled.
+    bool validateMenuItem(QAction* item);
+    // Validates every item of a menu (called as it opens).
+    void validateMenu(QMenu* menu);
+    // Player: whether the item goes from the menus; may retitle it.
+    bool RemoveMenuItemFromProjector(QAction* item);
+    // Player: prunes the menus and adds the View menu.
+    void PruneMenusForPlayer();
+    // The modifier flags validation reads (the live keyboard unless set).
+    void setModifierFlagsQuery(std::function<unsigned()> query) { mModifierFlags = std::move(query); }
+    unsigned currentModifierFlags() const;
+
+    // ---- toolbar
+    static int CompareViewsByFrameX(QWidget* a, QWidget* b);
+    static QString kSeparatorItemIdentifier;     // "NSToolbarSeparatorItem"
+    static QString kSpaceItemIdentifier;         // "NSToolbarSpaceItem"
+    static QString kFlexibleSpaceItemIdentifier; // "NSToolbarFlexibleSpaceItem"
+    static QString kCustomizeItemIdentifier;     // "NSToolbarCustomizeToolbarItem"
+    QStringList toolbarDefaultItemIdentifiers() const;
+    QStringList toolbarAllowedItemIdentifiers() const;
+    // The item view for an identifier, null when none.
+    QWidget* toolbarItemView(const QString& identifier) const;
+    // The identifiers shown now, in order.
+    QStringList toolbarItemIdentifiers() const;
+    // Shows these items (unknown ones are skipped) and saves the set.
+    void SetToolbarItemIdentifiers(const QStringList& identifiers);
+    QString toolbarAutosavePath() const;
+    bool validateToolbarItem(QObject*) const { return true; }
+
+    // The one undo manager every window shares (none in the player).
+    platform::UndoManager* windowWillReturnUndoManager(QWidget* window) const;
+
+    // ---- layouts
+    void Choose4Views(QObject* sender = nullptr);
+    void ChooseOneWindow(QObject* sender = nullptr);
+    void SetSplitViews();
+    void ToggleInspectorSplitView();
+    float stage4ViewsSplitViewWidthFactor() const;
+    float stage4ViewsSplitViewHeightFactor() const;
+    void SetNextWorkingView(int step);
+    platform::Array Collect4ViewsDicts();
+    void NewExtraGLView(QObject* sender = nullptr);
+    void OpenStageWindowOnly(QObject* sender = nullptr);
+    void OpenStageWindow(QObject* sender = nullptr);
+    QRect gStageFrame() const;
+    void SetInspectorStageSize();
+    void FullScreenOrNormalSize(QObject* sender = nullptr);
+    void SetViewSizeForPlayer(QObject* sender);
+    // The document's stage size, through the document controller.
+    QSizeF documentStageSize() const;
+    // Stage window delegate.
+    bool windowShouldClose(QWidget* window);
+    void windowDidResize(QWidget* window, bool shiftDrag);
+    QSize windowWillResize(QWidget* window, const QSize& toSize) const;
+
+    // ---- commands served here or forwarded
+    void AskQuit(QObject* sender = nullptr);
+    void OpenPreferencesWindow(QObject* sender = nullptr);
+    void OpenAboutWindow(QObject* sender = nullptr);
+    void OpenInspectorWindow(QObject* sender = nullptr);
+    void OpenBezierWindow(QObject* sender = nullptr);
+    void OpenTexturesOptionsWindow(QObject* sender = nullptr);
+    void undo(QObject* sender = nullptr);
+    void redo(QObject* sender = nullptr);
+    void customize(QObject* sender = nullptr);
+    // Three methods that do nothing.
+    void DownloadCallBackStart(const platform::Dict&) {}
+    void showhide(QObject*) {}
+
+    // ---- document commands
+    // Documents from outside (command line, another editor instance):
+    // deferred until the launch has finished.
+    bool application(QObject* application, const QString& openFile);
+    virtual bool ApplicationOpenFile(const QString& path, bool fullScreen, bool isURL);
+    virtual void FileNew(QObject* sender = nullptr);
+    void FileOpen(QObject* sender = nullptr);
+    // Closes the current document; false when the user cancels.
+    virtual bool FileClose();
+    bool IsDocumentChanged() const;
+    bool CheckDocumentHasToBeSaved(bool* saved);
+    bool SaveTheFile();
+    // The document state the file commands keep (no document, untitled,
+    // named).
+    void SetDocumentState(const QString& path, bool open, bool saved, bool tempFile);
+
+    // ---- what routing and the stage window hand to the neighbours. The
+    // document controller's key handling and the timeline's play-head
+    // commands do not exist yet; these are the one place they will be
+    // called from.
+    virtual void SendKeyDownToDocument(QKeyEvent* event);
+    virtual void SendKeyUpToDocument(QKeyEvent* event);
+    virtual void SpritesGoToTheEnd();
+    virtual void SpritesGoToTheBeginning();
+    virtual void CloseTransparentCurtain(QObject* receiver, QMouseEvent* event);
+
+signals:
+    // A launch step ran (its name).
+    void launchStepRan(const QString& step);
 
 private:
+    friend class GVStageWindow;
+
+    void LaunchStep(const QString& name);
+    void resetDocumentFields();
+    void createStageWindow();
+    void createLayoutViews();
+    void createMenus();
+    QAction* addMenuItem(QMenu* menu, const QString& title, int tag, const QString& key,
+                         std::function<void()> action);
+    void createToolbarSourceView();
+    void createToolbar();
+    void applyToolbarIdentifiers(const QStringList& identifiers);
+    QString toolbarItemTitle(QWidget* view) const;
+    QWidgetAction* toolbarActionFor(QWidget* view);
+    void registerStateGatherers();
+    void retitleUndoItems();
+    void putStageIntoStageWindow(QWidget* stage);
+    QWidget* currentStage() const;
+    void setLayoutButtonImages(QAbstractButton* entering, QAbstractButton* leaving, const char* enteringFormat,
+                               const char* leavingFormat);
+    void SetSelector(int tool);
+    void detachFromItsPlace(QWidget* widget);
+    void parkInFourViewsWindow(QWidget* widget);
+    void ApplyFourViewsFactors(float widthFactor, float heightFactor);
+    void FollowStageSize();
+
+    // Owned or borrowed controllers.
     GVGLManager* m_mDocObj = nullptr;
     GVSprites* m_oSpritesObj = nullptr;
     GVInspector* m_mInspectorObj = nullptr;
     GVBeziers* m_mBeziersObj = nullptr;
-    GVTexturesOptions* m_mTexturesOptionsObj = nullptr;
+    ANTexturesOptions* m_mTexturesOptionsObj = nullptr;
     GVStaticLights* m_mStaticLightsObj = nullptr;
     ANBackground* m_oBackgroundObj = nullptr;
     ANUndo* m_mANUndoObj = nullptr;
     GVUtilities* m_mGVUtilObj = nullptr;
     ANUtilities* m_mANUtilObj = nullptr;
     GVPreferences* m_oPrefObj = nullptr;
-};
+    ANTransparentCurtain* m_oTransparentCurtainObj = nullptr;
 
-// The application controller of the process, for code that has no other
-// way to reach it (C callbacks, objects made from documents).
-extern GVMain* gMainObj;
-// Set when the launch sequence has finished.
-extern bool gLaunchFinished;
+    // What the launch creates is owned here (the accessors above also take
+    // controllers a test hands in, which stay the test's).
+    struct Owned;
+    std::unique_ptr<Owned> mOwned;
+
+    // Windows and layout views (Qt parent ownership below the windows).
+    GVStageWindow* m_oStageWindow = nullptr;
+    QWidget* mStageCentral = nullptr;
+    ANStageSplitView* m_oSplitViewMain = nullptr;
+    ANStageAndSpritesSplitView* m_oSplitViewStageSprites = nullptr;
+    ANSplitView* m_oSplitViewSprites = nullptr;
+    ANBackStageView* m_oBackStageViewInSplit = nullptr;
+    QWidget* m_oInspectorViewInSplit = nullptr;
+    QWidget* m_oSpritesSplitViewInSplit = nullptr;
+    QWidget* m_fourViewsWindow = nullptr;
+    AN4ViewsSplitView* m_fourViewsMainSplit = nullptr;
+    AN4ViewsSplitView* m_fourViewsTopSplit = nullptr;
+    AN4ViewsSplitView* m_fourViewsBottomSplit = nullptr;
+    QWidget* m_fourViewsViews[4]{};
+    ANStagePlaceholderView* mStageViews[4]{};
+    ANStagePlaceholderView* mWorkingView = nullptr;
+
+    // Toolbar.
+    QToolBar* m_toolbarCons = nullptr;
+    QWidget* m_toolBarView = nullptr;
+    QWidget* m_toolBarAnimationControlsView = nullptr;
+    QAbstractButton* m_toolBarBtnArrow = nullptr, *m_toolBarBtnPen = nullptr, *m_toolBarBtnZoom = nullptr;
+    QAbstractButton* m_toolBarBtnViews1 = nullptr, *m_toolBarBtnViews4 = nullptr;
+    QAbstractButton* m_toolBarBtnStageUnique = nullptr, *m_toolBarBtnStageGrouped = nullptr;
+    QAbstractButton* m_toolBarBtnInspector = nullptr;
+    QList<QWidget*> mToolbarSourceViews; // in creation order
+    QMap<QWidget*, QWidgetAction*> mToolbarActions;
+
+    // Document state.
+    QString m_gFileToOpenAfterApplicationFinishedLaunching;
+    platform::Dict m_mMetadataDict;
+    QString m_pathDocumentFile;
+    bool m_isDocumentOpen = false;
+    bool m_isDocumentSaved = false;
+    bool m_isTempFile = false;
+
+    int m_mSystemVersionLong = 0;
+    QString m_mSystemVersion;
+    QString m_mSystemBuild;
+    QSizeF m_mOldStageWinGroupedSize{-1, -1};
+    platform::Array m_m4ViewsDicts;
+    int m_mVRAMbytes = 0;
+    bool m_mPassEvent = true;
+    bool m_mAnimateMediaOn = true;
+    int m_mSelector = 0;
+
+    bool mWorkFolderOwned = true;
+    QStringList mLaunchSteps;
+    std::function<unsigned()> mModifierFlags;
+    bool mGatherersRegistered = false;
+    // Set while the launch restores the window's frame around a layout
+    // switch: the switch leaves the window's size alone.
+    bool mKeepStageWindowFrame = false;
+    // The grouped window's pane sizes while the panes are not shown.
+    int mGroupedTimelineHeight = 240;
+    int mGroupedInspectorWidth = 252;
+};

@@ -1,19 +1,55 @@
-// The editor. Until the application controller exists this opens the
-// editor's (empty) main window.
-#include "Platform/AppSetup.h"
+// The editor: one per user's work folder. A second start hands its
+// documents to the running editor and ends.
+#include "ANApp.h"
+#include "GVMain.h"
+#include "SingleInstance.h"
 
-#include <QApplication>
-#include <QMainWindow>
+#include "Platform/AppSetup.h"
+#include "Platform/Paths.h"
+
+#include <QFileInfo>
+#include <QStringList>
 
 int main(int argc, char** argv)
 {
     platform::prepareApplicationAttributes();
-    QApplication app(argc, argv);
+    ANApp app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Animora"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Animora"));
+    QApplication::setApplicationVersion(QStringLiteral(ANIMORA_VERSION_STRING));
     platform::finishApplicationSetup();
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Animora"));
-    window.resize(1024, 700);
-    window.show();
+
+    QStringList documents;
+    for (const QString& argument : app.arguments().mid(1))
+        if (!argument.startsWith(QLatin1Char('-')))
+            documents << QFileInfo(argument).absoluteFilePath();
+
+    SingleInstance instance(platform::paths::workFolder());
+    switch (instance.acquire()) {
+    case SingleInstance::Role::Secondary:
+        if (!instance.sendOpenRequest(documents))
+            qWarning("Another Animora is running but did not answer; nothing was opened.");
+        return 0;
+    case SingleInstance::Role::Failed:
+        qWarning("Cannot lock the work folder %s; it is left as it is.", qPrintable(platform::paths::workFolder()));
+        break;
+    case SingleInstance::Role::Primary:
+        break;
+    }
+
+    GVMain mainObj;
+    mainObj.setWorkFolderOwned(instance.ownsWorkFolder());
+    QObject::connect(&instance, &SingleInstance::openRequested, &mainObj, [&mainObj](const QStringList& paths) {
+        for (const QString& path : paths)
+            mainObj.application(nullptr, path);
+        mainObj.applicationDidBecomeActive();
+    });
+    mainObj.awakeFromNib();
+    mainObj.applicationWillFinishLaunching();
+    for (const QString& path : documents)
+        mainObj.application(nullptr, path);
+    mainObj.applicationDidFinishLaunching();
+    if (!gLaunchFinished)
+        return 1;
     return app.exec();
 }

@@ -1,0 +1,607 @@
+// The application controller's launch and quit sequences, the Qt version
+// check and the player's settings at launch.
+#include "GVMain.h"
+
+#include "GVMainOwned.h"
+
+#include "ANBackStageView.h"
+#include "ANStagePlaceholderView.h"
+#include "SingleInstance.h"
+#include "AnimoraAdditions.h"
+#include "Platform/InputMapping.h"
+#include "Platform/Localization.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/Paths.h"
+#include "Platform/PlayerFlavour.h"
+#include "Platform/PropertyList.h"
+#include "Platform/Resources.h"
+#include "Platform/UiServices.h"
+#include "Platform/UndoManager.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QScreen>
+#include <QSysInfo>
+#include <QVersionNumber>
+
+#include <GL/gl.h>
+
+#ifndef GL_MAX_SAMPLES
+#define GL_MAX_SAMPLES 0x8D57
+#endif
+
+
+void GVMain::LaunchStep(const QString& name)
+{
+    mLaunchSteps << name;
+    emit launchStepRan(name);
+}
+
+void GVMain::resetDocumentFields()
+{
+    gLaunchFinished = false;
+    m_gFileToOpenAfterApplicationFinishedLaunching.clear();
+    m_mMetadataDict.clear();
+    m_pathDocumentFile.clear();
+    m_isDocumentOpen = false;
+    m_isDocumentSaved = false;
+    m_isTempFile = false;
+    m_mOldStageWinGroupedSize = QSizeF(-1, -1);
+}
+
+// ---------------------------------------------------------------------------
+// Launch
+
+void GVMain::awakeFromNib()
+{
+    // What the main interface holds: the preferences, timeline and
+    // background controllers, the stage window with its layout views and
+    // menus, and the toolbar's source view.
+    if (!m_oPrefObj) {
+        mOwned->prefObj = std::make_unique<GVPreferences>(this);
+        m_oPrefObj = mOwned->prefObj.get();
+    }
+    if (!m_oSpritesObj) {
+        mOwned->sprites = std::make_unique<GVSprites>(this);
+        m_oSpritesObj = mOwned->sprites.get();
+    }
+    if (!m_oBackgroundObj) {
+        mOwned->background = std::make_unique<ANBackground>(this);
+        m_oBackgroundObj = mOwned->background.get();
+    }
+    if (!platform::isPlayer() && !m_oTransparentCurtainObj) {
+        mOwned->curtain = std::make_unique<ANTransparentCurtain>();
+        mOwned->curtain->setMMainObj(this);
+        m_oTransparentCurtainObj = mOwned->curtain.get();
+    }
+    if (!m_oStageWindow) {
+        createStageWindow();
+        // Shown from the start, as a window of the main interface is: the
+        // layouts of the launch are measured in it.
+        m_oStageWindow->show();
+    }
+
+    qInfo("%s v. %s", qPrintable(QGuiApplication::applicationDisplayName()), ANIMORA_VERSION_STRING);
+    gMainObj = this;
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive)
+                applicationDidBecomeActive();
+        });
+    // Still missing: the remote-control reader; until it exists there is
+    // no remote.
+    LaunchStep(QStringLiteral("awakeFromNib"));
+}
+
+void GVMain::applicationWillFinishLaunching()
+{
+    if (platform::isPlayer())
+        PruneMenusForPlayer();
+    resetDocumentFields();
+    LaunchStep(QStringLiteral("applicationWillFinishLaunching"));
+}
+
+void GVMain::applicationDidFinishLaunching()
+{
+    const bool player = platform::isPlayer();
+
+    // 1. The 3D mouse (not hooked up yet).
+    LaunchStep(QStringLiteral("InitNavigator"));
+
+    // 3. A work folder left by a run that did not quit cleanly goes, unless
+    // another editor is using it.
+    if (!player) {
+        DeleteWorkFolder();
+        LaunchStep(QStringLiteral("DeleteWorkFolder"));
+    }
+
+    // 4. The utilities.
+    if (!m_mGVUtilObj) {
+        mOwned->gvUtil = std::make_unique<GVUtilities>();
+        m_mGVUtilObj = mOwned->gvUtil.get();
+    }
+    if (!m_mANUtilObj) {
+        mOwned->anUtil = std::make_unique<ANUtilities>();
+        m_mANUtilObj = mOwned->anUtil.get();
+    }
+    LaunchStep(QStringLiteral("Utilities"));
+
+    if (!player) {
+        // 5. The toolbar.
+        createToolbar();
+        LaunchStep(QStringLiteral("Toolbar"));
+        // 6. The undo registrar.
+        if (!m_mANUndoObj) {
+            mOwned->undo = std::make_unique<ANUndo>(this);
+            m_mANUndoObj = mOwned->undo.get();
+            if (platform::UndoManager* manager = ANUndo::sharedUndoManager())
+                connect(manager, &platform::UndoManager::changed, this, [this] { retitleUndoItems(); });
+        }
+        LaunchStep(QStringLiteral("UndoRegistrar"));
+        // 7. The tool windows' controllers.
+        if (!m_mTexturesOptionsObj) {
+            mOwned->texturesOptions = std::make_unique<ANTexturesOptions>(this);
+            m_mTexturesOptionsObj = mOwned->texturesOptions.get();
+        }
+        if (!m_mInspectorObj) {
+            mOwned->inspector = std::make_unique<GVInspector>(this);
+            m_mInspectorObj = mOwned->inspector.get();
+        }
+        if (!m_mStaticLightsObj)
+            m_mStaticLightsObj = m_mInspectorObj->oStaticLightsObj();
+        if (!m_mStaticLightsObj) {
+            // The inspector's lights tab does not make its controller yet.
+            mOwned->staticLights = std::make_unique<GVStaticLights>(this);
+            m_mStaticLightsObj = mOwned->staticLights.get();
+            m_mInspectorObj->setOStaticLightsObj(m_mStaticLightsObj);
+        }
+        if (!m_mBeziersObj) {
+            mOwned->beziers = std::make_unique<GVBeziers>(this);
+            m_mBeziersObj = mOwned->beziers.get();
+        }
+        // Still missing: the media-folder purge panel's controller.
+        LaunchStep(QStringLiteral("ToolWindows"));
+    } else if (!m_mStaticLightsObj) {
+        // The player has no inspector: it keeps the fixed lights itself.
+        mOwned->staticLights = std::make_unique<GVStaticLights>(this);
+        m_mStaticLightsObj = mOwned->staticLights.get();
+    }
+
+    // 8. Preferences, then the timeline.
+    m_oPrefObj->InitVariables();
+    if (m_oSpritesObj)
+        m_oSpritesObj->InitVariables();
+    registerStateGatherers();
+    LaunchStep(QStringLiteral("Preferences"));
+
+    // 9. Antialiasing within what the renderer allows.
+    platform::Dict& prefs = m_oPrefObj->mPrefDict();
+    gAntialiasOn = platform::dictGet(prefs, QStringLiteral("antialiasOn")).boolValue();
+    gAntialiasSamples = platform::dictGet(prefs, QStringLiteral("antialiasSamples")).intValue();
+    gAntialiasMaxSamples = GetAntialiasMax();
+    if (gAntialiasSamples > gAntialiasMaxSamples)
+        gAntialiasSamples = gAntialiasMaxSamples;
+    if (gAntialiasSamples < 0)
+        gAntialiasOn = false;
+    prefs[QStringLiteral("antialiasOn")] = gAntialiasOn;
+    prefs[QStringLiteral("antialiasSamples")] = gAntialiasSamples;
+    LaunchStep(QStringLiteral("Antialias"));
+
+    // 10.
+    if (m_oStageWindow)
+        m_oStageWindow->SetLastAspectRatio();
+
+    // 11. The document controller.
+    if (!m_mDocObj) {
+        mOwned->docObj = std::make_unique<GVGLManager>(this);
+        m_mDocObj = mOwned->docObj.get();
+    }
+    if (m_mStaticLightsObj)
+        m_mStaticLightsObj->SetDrawingGLViewPtr();
+    LaunchStep(QStringLiteral("DocumentController"));
+
+    // 12.
+    InitVariables();
+    LaunchStep(QStringLiteral("InitVariables"));
+
+    // 13. The backdrop colour.
+    const platform::Value& backColor = platform::dictGet(prefs, QStringLiteral("backStageColor"));
+    if (backColor.isString() && m_oBackStageViewInSplit)
+        m_oBackStageViewInSplit->SetFillColor(AnimoraAdditions::RGBAColorFromString(backColor.toString()));
+
+    if (!player) {
+        // 14.
+        platform::NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("PreferencesChanged"));
+        LaunchStep(QStringLiteral("PreferencesChanged"));
+        // 15. Four views.
+        if (platform::dictGet(prefs, QStringLiteral("stageWindow4Views")).boolValue()) {
+            if (!m_m4ViewsDicts.empty() && m_m4ViewsDicts[0].isDict() && renderingView())
+                renderingView()->SetCamerasDict(m_m4ViewsDicts[0].toDict());
+            Choose4Views(nullptr);
+        }
+        // 16. The grouped window, keeping the window's frame.
+        if (platform::dictGet(prefs, QStringLiteral("stageWindowOneWindow")).boolValue() && m_oStageWindow) {
+            const QRect frame = m_oStageWindow->geometry();
+            mKeepStageWindowFrame = true;
+            ChooseOneWindow(nullptr);
+            mKeepStageWindowFrame = false;
+            m_oStageWindow->setGeometry(frame);
+        }
+        LaunchStep(QStringLiteral("Layouts"));
+    }
+
+    // 17.
+    SetSplitViews();
+    if (!player) {
+        if (m_mInspectorObj)
+            m_mInspectorObj->SetInspectorDetachedWindowsPrefs();
+        SetInspectorStageSize();
+        // 18.
+        if (m_oSpritesObj)
+            m_oSpritesObj->SetSpriteRulerUnits(platform::dictGet(prefs, QStringLiteral("genSpritesRulerUnits")).intValue());
+        // 19. The curve editor's colours and list width.
+        if (m_mBeziersObj) {
+            m_mBeziersObj->SetBezierColorsForAnySpriteArray(
+                platform::dictGet(prefs, QStringLiteral("gBezierAnySpriteColors")).toData());
+            m_mBeziersObj->SetBezierColorsForSpriteLighArray(
+                platform::dictGet(prefs, QStringLiteral("gBezierSpriteLightColors")).toData());
+            m_mBeziersObj->SetDrawer(platform::dictGet(prefs, QStringLiteral("beziersLeftSplitViewWidth")).floatValue());
+            const auto colour = [&prefs](const char* key) {
+                const platform::Value& v = platform::dictGet(prefs, QString::fromLatin1(key));
+                return v.isString() ? AnimoraAdditions::RGBAColorFromString(v.toString()) : QColor();
+            };
+            m_mBeziersObj->SetBackgroundColor(colour("beziersBackgroundColor"));
+            m_mBeziersObj->SetSmallGridColor(colour("beziersSmallGridColor"));
+            m_mBeziersObj->SetBigGridColor(colour("beziersBigGridColor"));
+        }
+        // 20. Still missing: the media browser, which takes the preferences.
+    }
+    if (m_mDocObj)
+        m_mDocObj->SetDefaultWindowsOpenStatus(prefs);
+    // 21. Still missing: the remote control ("genUseRemoteControl").
+    LaunchStep(QStringLiteral("SplitViews"));
+
+    // 22.
+    if (!CheckQtVersion(QString::fromLatin1(qVersion()))) {
+        LaunchStep(QStringLiteral("VersionRefused"));
+        return;
+    }
+    LaunchStep(QStringLiteral("CheckQtVersion"));
+
+    if (!player && m_mInspectorObj)
+        m_mInspectorObj->CollectsParameterSliders();
+
+    if (m_oStageWindow)
+        m_oStageWindow->show();
+
+    // 24.
+    gLaunchFinished = true;
+    LaunchStep(QStringLiteral("LaunchFinished"));
+    if (!player) {
+        const QString pending = m_gFileToOpenAfterApplicationFinishedLaunching;
+        m_gFileToOpenAfterApplicationFinishedLaunching.clear();
+        if (!pending.isEmpty())
+            application(nullptr, pending);
+        else
+            FileNew(nullptr);
+        return;
+    }
+
+    // The player: its settings, when it carries them, choose the file.
+    gPlayerFullScreen = false;
+    const QString settingsPath = platform::pathForResource(QStringLiteral("PlayerDict"), QStringLiteral("plist"));
+    const QString pending = m_gFileToOpenAfterApplicationFinishedLaunching;
+    m_gFileToOpenAfterApplicationFinishedLaunching.clear();
+    std::optional<platform::Value> settings;
+    if (!settingsPath.isEmpty())
+        settings = platform::plist::readFile(settingsPath);
+    if (!settings || !settings->isDict()) {
+        if (!pending.isEmpty())
+            application(nullptr, pending);
+        return;
+    }
+    ApplyPlayerSettings(settings->toDict(), platform::resourcesPath(), platform::applicationFolderPath());
+}
+
+QString GVMain::PlayerFileToOpen(const platform::Dict& playerDict, const QString& resourcesFolder,
+                                 const QString& applicationFolder)
+{
+    if (platform::dictGet(playerDict, QStringLiteral("embeddedAnimation")).boolValue())
+        return resourcesFolder + QStringLiteral("/EmbeddedAnimation/EmbeddedAnimation.anm");
+    const platform::Value& first = platform::dictGet(playerDict, QStringLiteral("firstAnimationPath"));
+    if (!first.isString() || first.toString().isEmpty())
+        return QString();
+    // The path is relative to the folder that holds the player; it may not
+    // climb out of it.
+    const QString base = QFileInfo(applicationFolder).absolutePath();
+    const QString path = QDir::cleanPath(base + QLatin1Char('/') + first.toString());
+    if (!path.startsWith(QDir::cleanPath(base) + QLatin1Char('/')))
+        return QString();
+    return path;
+}
+
+void GVMain::ApplyPlayerSettings(const platform::Dict& playerDict, const QString& resourcesFolder,
+                                 const QString& applicationFolder)
+{
+    gPlayerSettingsOn = true;
+    gPlayerFullScreen = platform::dictGet(playerDict, QStringLiteral("fullScreen")).boolValue();
+    const QString file = PlayerFileToOpen(playerDict, resourcesFolder, applicationFolder);
+    if (file.isEmpty() || !QFileInfo::exists(file))
+        return;
+    if (platform::dictGet(playerDict, QStringLiteral("hideMouseCursor")).boolValue())
+        QGuiApplication::setOverrideCursor(Qt::BlankCursor);
+    // Playing follows the opening once the document controller reads
+    // documents and has its clock (PlayStopMovie).
+    ApplicationOpenFile(file, gPlayerFullScreen, false);
+}
+
+void GVMain::InitVariables()
+{
+    const platform::Dict& prefs = m_oPrefObj ? m_oPrefObj->mPrefDict() : platform::Dict();
+    // 1. The stored stage size becomes the document's; the window keeps its
+    // place and size.
+    if (m_mDocObj) {
+        const QRect frame = m_oStageWindow ? m_oStageWindow->geometry() : QRect();
+        const QSizeF size =
+            AnimoraAdditions::SizeFromString(platform::dictGet(prefs, QStringLiteral("gCurrDocStageSize")).toString());
+        m_mDocObj->SetStageWindowSize(size);
+        if (ANStagePlaceholderView* view = renderingView(); view && !gFourViewsLayout)
+            view->resize(documentStageSize().toSize());
+        if (m_oStageWindow)
+            m_oStageWindow->setGeometry(frame);
+    }
+    // 2.
+    if (m_mStaticLightsObj)
+        m_mStaticLightsObj->SetDefaultLights();
+    // 3. The four views' cameras.
+    if (m_m4ViewsDicts.empty() && m_mDocObj)
+        m_m4ViewsDicts = m_mDocObj->Get4CamerasDictDefault();
+    if (m_m4ViewsDicts.empty()) {
+        // The document has no camera records until its stage views exist:
+        // the stand-ins' view states serve.
+        ANStagePlaceholderView defaults;
+        for (int i = 0; i < 4; ++i)
+            m_m4ViewsDicts.push_back(defaults.GetCamerasDict());
+    }
+    // 4.
+    m_mAnimateMediaOn = platform::dictGet(prefs, QStringLiteral("animateMediaOn")).boolValue();
+    // 5.
+    if (platform::isPlayer()) {
+        if (m_mDocObj)
+            m_mDocObj->SetAntialiasToViews();
+        return;
+    }
+    if (m_mInspectorObj) {
+        m_mInspectorObj->SetAntialiasCheck(gAntialiasOn);
+        m_mInspectorObj->EnableAntialiasPopUpMenuItems(gAntialiasMaxSamples);
+        m_mInspectorObj->SetAntialiasPopUp(gAntialiasSamples);
+        m_mInspectorObj->ChooseAntialiasOn(nullptr);
+        m_mInspectorObj->SetMasterVolumeSlider(platform::dictGet(prefs, QStringLiteral("masterVolume")).floatValue());
+        m_mInspectorObj->SetAnimateMediaCheck(m_mAnimateMediaOn);
+        m_mInspectorObj->SetLockSizeIcons(prefs);
+        m_mInspectorObj->InitVariables(prefs);
+    }
+    // Still missing: the text editor window's transparency
+    // ("m2DTextEditorWindowTransparency").
+}
+
+int GVMain::GetAntialiasMax()
+{
+    // The largest sample count the renderer of the primary screen offers.
+    if (!QGuiApplication::primaryScreen())
+        return 0;
+    QOpenGLContext context;
+    if (!context.create())
+        return 0;
+    QOffscreenSurface surface;
+    surface.setFormat(context.format());
+    surface.create();
+    if (!surface.isValid() || !context.makeCurrent(&surface))
+        return 0;
+    GLint samples = 0;
+    context.functions()->glGetIntegerv(GL_MAX_SAMPLES, &samples);
+    while (context.functions()->glGetError() != GL_NO_ERROR) {
+    }
+    context.doneCurrent();
+    return samples > 0 ? int(samples) : 0;
+}
+
+bool GVMain::CheckQtVersion(const QString& runtimeVersion)
+{
+    const QVersionNumber runtime = QVersionNumber::fromString(runtimeVersion);
+    const QVersionNumber required(QT_VERSION_MAJOR, QT_VERSION_MINOR, QT_VERSION_PATCH);
+    // Qt keeps binary compatibility forward within a major version.
+    const bool accepted = runtime.majorVersion() == required.majorVersion() && runtime >= required;
+    if (accepted) {
+        m_mSystemVersionLong =
+            (runtime.majorVersion() << 16) | ((runtime.minorVersion() & 0xFF) << 8) | (runtime.microVersion() & 0xFF);
+        m_mSystemVersion = QStringLiteral("%1.%2.%3")
+                               .arg(runtime.majorVersion())
+                               .arg(runtime.minorVersion())
+                               .arg(runtime.microVersion());
+        m_mSystemBuild = QSysInfo::buildAbi();
+        return true;
+    }
+    platform::beep();
+    platform::runAlert(platform::localized("Qt requirements:"),
+                       platform::localized("The minimum Qt version required is %1. Cannot run.")
+                           .arg(required.toString()),
+                       {platform::localized("OK")});
+    return false;
+}
+
+void GVMain::applicationDidBecomeActive()
+{
+    // Every window of the program comes to the front together.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w != m_oStageWindow)
+            w->raise();
+    }
+    if (m_oStageWindow && m_oStageWindow->isVisible())
+        m_oStageWindow->raise();
+}
+
+// ---------------------------------------------------------------------------
+// Work folder
+
+void GVMain::DeleteWorkFolder()
+{
+    if (!mWorkFolderOwned)
+        return;
+    const QString folder = platform::paths::workFolder();
+    QDir dir(folder);
+    if (!dir.exists())
+        return;
+    // Everything goes but the lock that keeps a second editor out.
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        if (entry.fileName().startsWith(SingleInstance::kLockFileName))
+            continue;
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(entry.absoluteFilePath()).removeRecursively();
+        else
+            QFile::remove(entry.absoluteFilePath());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Quit
+
+void GVMain::AskQuit(QObject*)
+{
+    if (!applicationShouldTerminate())
+        return;
+    applicationWillTerminate();
+    QCoreApplication::quit();
+}
+
+bool GVMain::applicationShouldTerminate()
+{
+    if (!gLaunchFinished)
+        return true;
+    if (m_oPrefObj)
+        m_oPrefObj->SavePreferences();
+    return FileClose();
+}
+
+void GVMain::applicationWillTerminate()
+{
+    if (!platform::isPlayer()) {
+        DeleteWorkFolder();
+        // Still missing: the text editor window, which closes here.
+        if (m_mTexturesOptionsObj)
+            m_mTexturesOptionsObj->CloseTexturesOptionsWindow();
+    }
+    if (m_mDocObj) {
+        m_mDocObj->DiscardCurrentDocument();
+        if (mOwned->docObj.get() == m_mDocObj)
+            mOwned->docObj.reset();
+        m_mDocObj = nullptr;
+    }
+    m_gFileToOpenAfterApplicationFinishedLaunching.clear();
+    m_mSystemVersion.clear();
+}
+
+// ---------------------------------------------------------------------------
+// Document commands: what the launch and the quit need of them.
+
+bool GVMain::application(QObject*, const QString& openFile)
+{
+    if (openFile.isEmpty())
+        return false;
+    if (!gLaunchFinished) {
+        // Opened once the launch has finished, instead of a new document.
+        m_gFileToOpenAfterApplicationFinishedLaunching = openFile;
+        return true;
+    }
+    return ApplicationOpenFile(openFile, false, false);
+}
+
+bool GVMain::ApplicationOpenFile(const QString&, bool, bool)
+{
+    // Still missing: opening documents (the document controller cannot read
+    // document files yet). Nothing is opened.
+    return false;
+}
+
+void GVMain::FileNew(QObject*)
+{
+    // Still missing: the untitled document in the work folder, which needs
+    // the document controller to write document files.
+}
+
+void GVMain::FileOpen(QObject*)
+{
+    // Still missing: the open panel and opening documents (see above).
+}
+
+bool GVMain::IsDocumentChanged() const
+{
+    // A document with something to undo has changed. Still missing: the
+    // comparison with the file, which needs the document dictionary.
+    platform::UndoManager* manager = ANUndo::sharedUndoManager();
+    return manager && manager->canUndo();
+}
+
+bool GVMain::CheckDocumentHasToBeSaved(bool* saved)
+{
+    if (saved)
+        *saved = false;
+    if (!IsDocumentChanged())
+        return true;
+    platform::AlertRequest request;
+    request.title = platform::localized("Do you want to save changes to this document before closing?");
+    request.message = platform::localized("If you don't save, your changes will be lost.");
+    request.buttons = {platform::localized("Save"), platform::localized("Don't Save"), platform::localized("Cancel")};
+    request.parent = m_oStageWindow;
+    switch (platform::UiServices::instance().runAlert(request)) {
+    case platform::UiServices::AlertFirstButtonReturn: {
+        const bool ok = SaveTheFile();
+        if (saved)
+            *saved = ok;
+        return ok;
+    }
+    case platform::UiServices::AlertSecondButtonReturn:
+        if (m_mDocObj)
+            m_mDocObj->DeleteCastFilesImportedAndNotUsed(false);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool GVMain::SaveTheFile()
+{
+    if (!m_isDocumentOpen)
+        return true;
+    // Still missing: writing document files. Saving fails, and says so, so
+    // a close never loses the document silently.
+    platform::runAlert(platform::localized("Cannot save the file:"),
+                       platform::localized("Cannot save the file to %1").arg(m_pathDocumentFile),
+                       {platform::localized("OK")});
+    return false;
+}
+
+bool GVMain::FileClose()
+{
+    if (!m_isDocumentOpen)
+        return true;
+    if (gManageDocumentWindows && !CheckDocumentHasToBeSaved(nullptr))
+        return false;
+    if (m_mDocObj)
+        m_mDocObj->DiscardCurrentDocument();
+    if (platform::UndoManager* manager = ANUndo::sharedUndoManager())
+        manager->removeAllActions();
+    m_pathDocumentFile.clear();
+    m_isDocumentOpen = false;
+    m_isDocumentSaved = false;
+    m_isTempFile = false;
+    return true;
+}

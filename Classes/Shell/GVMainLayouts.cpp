@@ -1,0 +1,654 @@
+// The application controller's window layouts: separate windows or the
+// grouped window, one view or four, the split sizes kept in the
+// preferences, full screen, the player's view sizes and the stage window's
+// delegate answers.
+#include "GVMain.h"
+
+#include "GVMainOwned.h"
+
+#include "AN4ViewsSplitView.h"
+#include "ANBackStageView.h"
+#include "ANSplitView.h"
+#include "ANStageAndSpritesSplitView.h"
+#include "ANStagePlaceholderView.h"
+#include "ANStageSplitView.h"
+#include "AnimoraAdditions.h"
+#include "Classes/ExportMovie/ExportGlobals.h"
+#include "Platform/InputMapping.h"
+#include "Platform/Localization.h"
+#include "Platform/PlayerFlavour.h"
+#include "Platform/Tags.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QFrame>
+#include <QLayout>
+#include <QMenuBar>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+const QString kSpritesLeftSplitViewWidth = QStringLiteral("spritesLeftSplitViewWidth");
+const QString kSpritesSplitViewHeight = QStringLiteral("spritesSplitViewHeight");
+const QString kInspectorSplitViewWidth = QStringLiteral("inspectorSplitViewWidth");
+const QString kWidthFactor = QStringLiteral("stage4ViewsSplitViewWidthFactor");
+const QString kHeightFactor = QStringLiteral("stage4ViewsSplitViewHeightFactor");
+
+QWidget* makePane(const QString& name, QWidget* parent)
+{
+    auto* pane = new QWidget(parent);
+    pane->setObjectName(name);
+    auto* layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return pane;
+}
+
+// A factor of the four-views split, 0.5 when missing or out of range.
+float factorFrom(const platform::Dict& prefs, const QString& key)
+{
+    const platform::Value& v = platform::dictGet(prefs, key);
+    if (!v.isNumber())
+        return 0.5f;
+    const float f = v.floatValue();
+    return f >= 0.0f && f <= 1.0f ? f : 0.5f;
+}
+
+// The sender rule of the layout commands: a button group (the toolbar's
+// matrix) selects by its checked tag; anything else toggles. Answers
+// whether to switch, and to which state through enter.
+bool decideSwitch(QObject* sender, bool current, int tagForOn, bool* enter)
+{
+    if (auto* group = qobject_cast<QButtonGroup*>(sender)) {
+        const bool wanted = group->checkedId() == tagForOn;
+        if (wanted == current)
+            return false;
+        *enter = wanted;
+        return true;
+    }
+    *enter = !current;
+    return true;
+}
+} // namespace
+
+void GVMain::createStageWindow()
+{
+    mOwned->stageWindow = std::make_unique<GVStageWindow>(this);
+    m_oStageWindow = mOwned->stageWindow.get();
+    m_oStageWindow->setWindowTitle(platform::localized("Stage") + QStringLiteral(" - ")
+                                   + platform::localized("Untitled"));
+    auto* central = new QWidget(m_oStageWindow);
+    central->setObjectName(QStringLiteral("stageContent"));
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_oStageWindow->setCentralWidget(central);
+    mStageCentral = central;
+    createLayoutViews();
+    createMenus();
+    if (!platform::isPlayer())
+        createToolbarSourceView();
+    putStageIntoStageWindow(mStageViews[0]);
+    m_oStageWindow->resize(1024, 700);
+}
+
+void GVMain::createLayoutViews()
+{
+    // Where the layout views wait while they are not shown.
+    mOwned->fourViewsWindow = std::make_unique<QWidget>();
+    m_fourViewsWindow = mOwned->fourViewsWindow.get();
+    m_fourViewsWindow->setObjectName(QStringLiteral("fourViewsWindow"));
+
+    auto* main = new ANStagePlaceholderView;
+    main->setObjectName(QStringLiteral("stageView0"));
+    mStageViews[0] = main;
+    mWorkingView = main;
+
+    // Four views: a main split of two rows, each a split of two panes.
+    m_fourViewsMainSplit = new AN4ViewsSplitView(Qt::Vertical, m_fourViewsWindow);
+    m_fourViewsMainSplit->setObjectName(QStringLiteral("fourViewsMainSplit"));
+    m_fourViewsTopSplit = new AN4ViewsSplitView(Qt::Horizontal);
+    m_fourViewsTopSplit->setObjectName(QStringLiteral("fourViewsTopSplit"));
+    m_fourViewsBottomSplit = new AN4ViewsSplitView(Qt::Horizontal);
+    m_fourViewsBottomSplit->setObjectName(QStringLiteral("fourViewsBottomSplit"));
+    for (AN4ViewsSplitView* split : {m_fourViewsMainSplit, m_fourViewsTopSplit, m_fourViewsBottomSplit})
+        split->setOMainObj(this);
+    m_fourViewsTopSplit->setOSplitBrother(m_fourViewsBottomSplit);
+    m_fourViewsBottomSplit->setOSplitBrother(m_fourViewsTopSplit);
+    m_fourViewsMainSplit->addWidget(m_fourViewsTopSplit);
+    m_fourViewsMainSplit->addWidget(m_fourViewsBottomSplit);
+    const char* paneNames[] = {"fourViewsViewA", "fourViewsViewB", "fourViewsViewC", "fourViewsViewD"};
+    for (int i = 0; i < 4; ++i) {
+        m_fourViewsViews[i] = makePane(QString::fromLatin1(paneNames[i]), nullptr);
+        (i < 2 ? m_fourViewsTopSplit : m_fourViewsBottomSplit)->addWidget(m_fourViewsViews[i]);
+    }
+
+    // The grouped window: stage and timeline on the left, inspector on the
+    // right.
+    m_oSplitViewMain = new ANStageSplitView(m_fourViewsWindow);
+    m_oSplitViewMain->setOMainObj(this);
+    m_oSplitViewStageSprites = new ANStageAndSpritesSplitView;
+    m_oSplitViewStageSprites->setOMainObj(this);
+    m_oBackStageViewInSplit = new ANBackStageView;
+    m_oBackStageViewInSplit->setOSpritesObj(m_oSpritesObj);
+    m_oSpritesSplitViewInSplit = makePane(QStringLiteral("oSpritesSplitViewInSplit"), nullptr);
+    m_oSplitViewSprites = new ANSplitView;
+    // Still missing: the timeline window's outline and score, which move
+    // into these panes when the windows are grouped.
+    for (const char* name : {"spritesOutlinePane", "spritesScorePane"}) {
+        auto* pane = new QFrame;
+        pane->setObjectName(QString::fromLatin1(name));
+        pane->setFrameShape(QFrame::StyledPanel);
+        pane->setMinimumWidth(20);
+        m_oSplitViewSprites->addWidget(pane);
+    }
+    m_oSplitViewSprites->setStretchFactor(0, 0);
+    m_oSplitViewSprites->setStretchFactor(1, 1);
+    m_oSpritesSplitViewInSplit->layout()->addWidget(m_oSplitViewSprites);
+    m_oSplitViewStageSprites->addWidget(m_oBackStageViewInSplit);
+    m_oSplitViewStageSprites->addWidget(m_oSpritesSplitViewInSplit);
+    m_oSplitViewStageSprites->setStretchFactor(0, 1);
+    m_oSplitViewStageSprites->setStretchFactor(1, 0);
+    // Still missing: the inspector window's content, which moves into this
+    // pane when the windows are grouped.
+    m_oInspectorViewInSplit = makePane(QStringLiteral("oInspectorViewInSplit"), nullptr);
+    m_oInspectorViewInSplit->setMaximumWidth(ANStageSplitView::kInspectorPaneMaxWidth);
+    m_oSplitViewMain->addWidget(m_oSplitViewStageSprites);
+    m_oSplitViewMain->addWidget(m_oInspectorViewInSplit);
+    m_oSplitViewMain->setStretchFactor(0, 1);
+    m_oSplitViewMain->setStretchFactor(1, 0);
+    m_oSplitViewMain->setCollapsible(0, false);
+}
+
+QWidget* GVMain::currentStage() const
+{
+    return gFourViewsLayout ? static_cast<QWidget*>(m_fourViewsMainSplit)
+                            : static_cast<QWidget*>(mStageViews[0]);
+}
+
+void GVMain::detachFromItsPlace(QWidget* widget)
+{
+    if (!widget)
+        return;
+    QWidget* parent = widget->parentWidget();
+    if (auto* backdrop = qobject_cast<ANBackStageView*>(parent); backdrop && backdrop->stage() == widget) {
+        backdrop->TakeStage();
+        return;
+    }
+    if (parent && parent->layout())
+        parent->layout()->removeWidget(widget);
+    widget->hide();
+    widget->setParent(nullptr);
+}
+
+void GVMain::parkInFourViewsWindow(QWidget* widget)
+{
+    detachFromItsPlace(widget);
+    widget->setParent(m_fourViewsWindow);
+}
+
+void GVMain::putStageIntoStageWindow(QWidget* stage)
+{
+    if (!stage || !mStageCentral)
+        return;
+    detachFromItsPlace(stage);
+    stage->setMinimumSize(1, 1);
+    stage->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    auto* layout = static_cast<QVBoxLayout*>(mStageCentral->layout());
+    layout->insertWidget(0, stage, 1);
+    stage->show();
+}
+
+QSizeF GVMain::documentStageSize() const
+{
+    return m_mDocObj ? m_mDocObj->mDocStageSize() : QSizeF(GVGLManager::kDefaultStageWidth, GVGLManager::kDefaultStageHeight);
+}
+
+void GVMain::FollowStageSize()
+{
+    // The stage window shows the document's stage at its size.
+    const QSize size = documentStageSize().toSize();
+    if (gOneWindowLayout) {
+        if (ANStagePlaceholderView* main = renderingView(); main && !gFourViewsLayout) {
+            main->resize(size);
+            if (m_oBackStageViewInSplit)
+                m_oBackStageViewInSplit->LayoutStage();
+        }
+        return;
+    }
+    if (m_oStageWindow)
+        m_oStageWindow->setContentSize(size);
+}
+
+void GVMain::setLayoutButtonImages(QAbstractButton* entering, QAbstractButton* leaving, const char* enteringFormat,
+                                   const char* leavingFormat)
+{
+    // The pressed look goes to the button of the layout being entered.
+    if (entering) {
+        entering->setProperty("imageName", QString::asprintf(enteringFormat, 1));
+        entering->setChecked(true);
+    }
+    if (leaving)
+        leaving->setProperty("imageName", QString::asprintf(leavingFormat, 0));
+}
+
+// ---------------------------------------------------------------------------
+// One view or four
+
+void GVMain::Choose4Views(QObject* sender)
+{
+    if (platform::isPlayer() || workingViewIsFullScreen() || !mStageViews[0])
+        return;
+    bool enter = false;
+    if (!decideSwitch(sender, gFourViewsLayout, 1, &enter))
+        return;
+    if (enter)
+        setLayoutButtonImages(m_toolBarBtnViews4, m_toolBarBtnViews1, "icn_tool_views4_%d", "icn_tool_views1_%d");
+    else
+        setLayoutButtonImages(m_toolBarBtnViews1, m_toolBarBtnViews4, "icn_tool_views1_%d", "icn_tool_views4_%d");
+
+    ANStagePlaceholderView* main = mStageViews[0];
+    if (!enter) {
+        Collect4ViewsDicts();
+        mWorkingView = main;
+        detachFromItsPlace(main);
+        for (int i = 1; i < 4; ++i) {
+            delete mStageViews[i];
+            mStageViews[i] = nullptr;
+        }
+        parkInFourViewsWindow(m_fourViewsMainSplit);
+        gFourViewsLayout = false;
+        if (gOneWindowLayout) {
+            main->resize(documentStageSize().toSize());
+            m_oBackStageViewInSplit->SetStage(main, false);
+        } else {
+            putStageIntoStageWindow(main);
+            FollowStageSize();
+        }
+        main->SetGLParameters();
+        main->MakeGrid();
+    } else {
+        gFourViewsLayout = true;
+        mWorkingView = main;
+        detachFromItsPlace(main);
+        m_fourViewsViews[0]->layout()->addWidget(main);
+        main->show();
+        main->SetGLParameters();
+        main->setMIn4ViewsIndex(0);
+        for (int i = 1; i < 4; ++i) {
+            auto* view = new ANStagePlaceholderView;
+            view->setObjectName(QStringLiteral("stageView%1").arg(i));
+            view->SetBackColor(main->backColor().redF(), main->backColor().greenF(), main->backColor().blueF(),
+                               main->backColor().alphaF());
+            if (size_t(i) < m_m4ViewsDicts.size() && m_m4ViewsDicts[size_t(i)].isDict())
+                view->SetCamerasDict(m_m4ViewsDicts[size_t(i)].toDict());
+            view->setMIn4ViewsIndex(i);
+            m_fourViewsViews[i]->layout()->addWidget(view);
+            view->show();
+            mStageViews[i] = view;
+        }
+        detachFromItsPlace(m_fourViewsMainSplit);
+        if (gOneWindowLayout)
+            m_oBackStageViewInSplit->SetStage(m_fourViewsMainSplit, true);
+        else
+            putStageIntoStageWindow(m_fourViewsMainSplit);
+        m_fourViewsMainSplit->show();
+        if (m_oPrefObj)
+            ApplyFourViewsFactors(factorFrom(m_oPrefObj->mPrefDict(), kWidthFactor),
+                                  factorFrom(m_oPrefObj->mPrefDict(), kHeightFactor));
+        else
+            ApplyFourViewsFactors(0.5f, 0.5f);
+        mWorkingView = main;
+        SetSelector(0);
+        // The new views' contexts are lit like the others.
+        if (m_mStaticLightsObj) {
+            m_mStaticLightsObj->SetAllTableLightsToOpenGL();
+            m_mStaticLightsObj->SetColorGlobalAmbient(m_mStaticLightsObj->GetColorGlobalAmbient());
+        }
+    }
+    main->reshape();
+    main->setFocus();
+    if (m_oStageWindow)
+        m_oStageWindow->update();
+}
+
+void GVMain::SetSelector(int tool)
+{
+    // The tool buttons show the tool; the rest of the tool change (cursor
+    // rectangles, pen and zoom state) belongs to the stage commands.
+    m_mSelector = tool;
+    QAbstractButton* button = tool == 3 ? m_toolBarBtnPen : tool == 5 ? m_toolBarBtnZoom
+                                                                            : m_toolBarBtnArrow;
+    if (button)
+        button->setChecked(true);
+}
+
+void GVMain::ApplyFourViewsFactors(float widthFactor, float heightFactor)
+{
+    if (!m_fourViewsMainSplit)
+        return;
+    QWidget* parent = m_fourViewsMainSplit->parentWidget();
+    if (parent && parent->layout())
+        parent->layout()->activate();
+    const QSize bounds = m_fourViewsMainSplit->size();
+    const int divider = m_fourViewsMainSplit->handleWidth();
+    const int rowHeight = int((bounds.height() - divider) * heightFactor);
+    m_fourViewsMainSplit->setSizes({bounds.height() - divider - rowHeight, rowHeight});
+    const int dWidth = int((bounds.width() - m_fourViewsTopSplit->handleWidth()) * widthFactor);
+    const int left = bounds.width() - m_fourViewsBottomSplit->handleWidth() - dWidth;
+    m_fourViewsBottomSplit->setSizes({left, dWidth});
+    m_fourViewsTopSplit->setSizes({left, dWidth});
+}
+
+float GVMain::stage4ViewsSplitViewWidthFactor() const
+{
+    if (!m_fourViewsTopSplit || !m_fourViewsViews[3])
+        return 0.5f;
+    const int usable = m_fourViewsTopSplit->width() - m_fourViewsTopSplit->handleWidth();
+    return usable > 0 ? float(m_fourViewsViews[3]->width()) / float(usable) : 0.5f;
+}
+
+float GVMain::stage4ViewsSplitViewHeightFactor() const
+{
+    if (!m_fourViewsMainSplit || !m_fourViewsViews[3])
+        return 0.5f;
+    const int usable = m_fourViewsMainSplit->height() - m_fourViewsMainSplit->handleWidth();
+    return usable > 0 ? float(m_fourViewsViews[3]->height()) / float(usable) : 0.5f;
+}
+
+void GVMain::SetNextWorkingView(int step)
+{
+    if (!gFourViewsLayout)
+        return;
+    int index = 0;
+    for (int i = 1; i < 4; ++i)
+        if (mStageViews[i] && mStageViews[i] == mWorkingView)
+            index = i;
+    index += step;
+    if (index >= 4)
+        index = 0;
+    else if (index < 0)
+        index = 3;
+    if (mStageViews[index])
+        mWorkingView = mStageViews[index];
+}
+
+platform::Array GVMain::Collect4ViewsDicts()
+{
+    while (m_m4ViewsDicts.size() < 4)
+        m_m4ViewsDicts.push_back(platform::Dict());
+    if (mStageViews[0])
+        m_m4ViewsDicts[0] = mStageViews[0]->GetCamerasDict();
+    if (gFourViewsLayout)
+        for (int i = 1; i < 4; ++i)
+            if (mStageViews[i])
+                m_m4ViewsDicts[size_t(i)] = mStageViews[i]->GetCamerasDict();
+    return m_m4ViewsDicts;
+}
+
+void GVMain::NewExtraGLView(QObject*)
+{
+    if (m_mDocObj)
+        m_mDocObj->NewExtraGLView();
+}
+
+// ---------------------------------------------------------------------------
+// Separate windows or one
+
+void GVMain::ChooseOneWindow(QObject* sender)
+{
+    if (platform::isPlayer() || !m_oStageWindow || workingViewIsFullScreen())
+        return;
+    bool enter = false;
+    if (!decideSwitch(sender, gOneWindowLayout, 0, &enter))
+        return;
+    if (enter)
+        setLayoutButtonImages(m_toolBarBtnStageGrouped, m_toolBarBtnStageUnique, "icn_tool_stagegrouped_%d",
+                              "icn_tool_stageunique_%d");
+    else
+        setLayoutButtonImages(m_toolBarBtnStageUnique, m_toolBarBtnStageGrouped, "icn_tool_stageunique_%d",
+                              "icn_tool_stagegrouped_%d");
+    // Still missing: resetting the document's held key (its
+    // mCharCurrentlyPressed), which belongs to the stage shortcuts.
+
+    QWidget* stage = currentStage();
+    auto* layout = static_cast<QVBoxLayout*>(mStageCentral->layout());
+    if (enter) {
+        // Still missing: the inspector and timeline windows, whose content
+        // moves into the panes and which close meanwhile.
+        const QSize stageContent = m_oStageWindow->contentSize();
+        detachFromItsPlace(stage);
+        QSize grouped;
+        if (m_mOldStageWinGroupedSize.width() != -1)
+            grouped = m_mOldStageWinGroupedSize.toSize();
+        else
+            grouped = QSize(stageContent.width() + m_oSplitViewMain->handleWidth() + int(kInspectorPaneWidth),
+                            stageContent.height() + m_oSplitViewStageSprites->handleWidth() + mGroupedTimelineHeight);
+        gOneWindowLayout = true;
+        detachFromItsPlace(m_oSplitViewMain);
+        layout->insertWidget(0, m_oSplitViewMain, 1);
+        m_oSplitViewMain->show();
+        if (!gFourViewsLayout)
+            stage->resize(documentStageSize().toSize());
+        m_oBackStageViewInSplit->SetStage(stage, gFourViewsLayout);
+        if (!mKeepStageWindowFrame)
+            m_oStageWindow->setContentSize(grouped);
+        m_oSplitViewStageSprites->SetBottomHeight(mGroupedTimelineHeight);
+        m_oSplitViewMain->SetInspectorWidth(mGroupedInspectorWidth);
+    } else {
+        m_oStageWindow->setUpdatesEnabled(false);
+        m_mOldStageWinGroupedSize = QSizeF(m_oStageWindow->contentSize());
+        mGroupedTimelineHeight = m_oSplitViewStageSprites->BottomHeight();
+        mGroupedInspectorWidth = m_oSplitViewMain->InspectorWidth();
+        m_oBackStageViewInSplit->TakeStage();
+        parkInFourViewsWindow(m_oSplitViewMain);
+        putStageIntoStageWindow(stage);
+        gOneWindowLayout = false;
+        if (gFourViewsLayout) {
+            const QSizeF old = m_mOldStageWinGroupedSize;
+            m_oStageWindow->setContentSize(
+                QSize(int(old.width()) - (ANStageSplitView::kDividerThickness + int(kInspectorPaneWidth)),
+                      int(old.height()) - (mGroupedTimelineHeight + ANStageAndSpritesSplitView::kDividerThickness)));
+        } else {
+            FollowStageSize();
+        }
+        m_oStageWindow->setUpdatesEnabled(true);
+    }
+    if (mStageViews[0])
+        mStageViews[0]->setFocus();
+    m_oStageWindow->update();
+}
+
+void GVMain::SetSplitViews()
+{
+    if (!m_oPrefObj)
+        return;
+    const platform::Dict& prefs = m_oPrefObj->mPrefDict();
+    if (m_oSplitViewMain && !gOneWindowLayout && m_oStageWindow) {
+        // Parked panes take the size they will have when shown.
+        const QSize content = m_oStageWindow->contentSize();
+        m_oSplitViewMain->resize(content.width(), qMax(1, content.height() - 2));
+    }
+    const platform::Value& left = platform::dictGet(prefs, kSpritesLeftSplitViewWidth);
+    if (left.isNumber() && m_oSplitViewSprites)
+        m_oSplitViewSprites->SetLeftSideWidthTo(left.floatValue());
+    const platform::Value& height = platform::dictGet(prefs, kSpritesSplitViewHeight);
+    if (height.isNumber() && m_oSplitViewStageSprites) {
+        mGroupedTimelineHeight = qMax(0, int(height.floatValue()));
+        m_oSplitViewStageSprites->SetBottomHeight(mGroupedTimelineHeight);
+    }
+    const platform::Value& inspector = platform::dictGet(prefs, kInspectorSplitViewWidth);
+    if (inspector.isNumber() && m_oSplitViewMain) {
+        mGroupedInspectorWidth = qBound(0, int(inspector.floatValue()), int(kInspectorPaneWidth));
+        m_oSplitViewMain->SetInspectorWidth(mGroupedInspectorWidth);
+    }
+    if (gFourViewsLayout)
+        ApplyFourViewsFactors(factorFrom(prefs, kWidthFactor), factorFrom(prefs, kHeightFactor));
+}
+
+void GVMain::ToggleInspectorSplitView()
+{
+    if (!m_oSplitViewMain)
+        return;
+    const int width = m_oSplitViewMain->InspectorWidth() < 2 ? int(kInspectorPaneWidth) : 0;
+    m_oSplitViewMain->SetInspectorWidth(width);
+    mGroupedInspectorWidth = width;
+}
+
+void GVMain::registerStateGatherers()
+{
+    if (mGatherersRegistered || !m_oPrefObj || platform::isPlayer())
+        return;
+    mGatherersRegistered = true;
+    QPointer<GVMain> self(this);
+    m_oPrefObj->addStateGatherer([self](platform::Dict& prefs) {
+        if (!self)
+            return;
+        prefs[QStringLiteral("stageWindowOneWindow")] = gOneWindowLayout;
+        prefs[QStringLiteral("stageWindow4Views")] = gFourViewsLayout;
+        if (self->m_oSplitViewSprites && gOneWindowLayout)
+            prefs[kSpritesLeftSplitViewWidth] = double(self->m_oSplitViewSprites->LeftSideWidth());
+        const int timeline = gOneWindowLayout && self->m_oSplitViewStageSprites
+            ? self->m_oSplitViewStageSprites->BottomHeight()
+            : self->mGroupedTimelineHeight;
+        prefs[kSpritesSplitViewHeight] = double(timeline);
+        const int inspector = gOneWindowLayout && self->m_oSplitViewMain ? self->m_oSplitViewMain->InspectorWidth()
+                                                                          : self->mGroupedInspectorWidth;
+        prefs[kInspectorSplitViewWidth] = double(inspector);
+        if (gFourViewsLayout) {
+            prefs[kWidthFactor] = double(self->stage4ViewsSplitViewWidthFactor());
+            prefs[kHeightFactor] = double(self->stage4ViewsSplitViewHeightFactor());
+        }
+        if (self->m_oBackStageViewInSplit)
+            prefs[QStringLiteral("backStageColor")] = AnimoraAdditions::RGBAString(self->m_oBackStageViewInSplit->mFillColor());
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Stage window
+
+void GVMain::OpenStageWindowOnly(QObject* sender)
+{
+    if (!platform::isPlayer()) {
+        if (m_mInspectorObj) {
+            m_mInspectorObj->CloseInspectorWindow();
+            m_mInspectorObj->CloseInspectorAllWindows();
+        }
+        if (m_mBeziersObj)
+            m_mBeziersObj->CloseBeziersWindow();
+        if (m_mTexturesOptionsObj)
+            m_mTexturesOptionsObj->CloseTexturesOptionsWindow();
+    }
+    // Still missing: closing the timeline window, which does not exist yet.
+    OpenStageWindow(sender);
+}
+
+void GVMain::OpenStageWindow(QObject*)
+{
+    if (workingViewIsFullScreen() || !m_oStageWindow)
+        return;
+    m_oStageWindow->show();
+    m_oStageWindow->raise();
+    for (auto& view : mStageViews)
+        if (view)
+            view->reshape();
+}
+
+QRect GVMain::gStageFrame() const
+{
+    return mWorkingView ? mWorkingView->geometry() : QRect();
+}
+
+void GVMain::SetInspectorStageSize()
+{
+    if (platform::isPlayer() || !m_mInspectorObj)
+        return;
+    const QSizeF size = documentStageSize();
+    m_mInspectorObj->SetStageWidthField(float(size.width()));
+    m_mInspectorObj->SetStageHeightField(float(size.height()));
+}
+
+void GVMain::FullScreenOrNormalSize(QObject*)
+{
+    ANStagePlaceholderView* view = workingView();
+    if (!view)
+        return;
+    if (view->mFullScreen())
+        view->GoWindowedScreen();
+    else
+        view->GoFullScreen();
+}
+
+void GVMain::SetViewSizeForPlayer(QObject* sender)
+{
+    if (workingViewIsFullScreen() || !m_mDocObj)
+        return;
+    QSizeF size = m_mDocObj->mDocStageSize();
+    switch (platform::tag(sender)) {
+    case kTagHalfSize:
+        size /= 2.0;
+        break;
+    case kTagDoubleSize:
+        size *= 2.0;
+        break;
+    case kTagFitToScreen: {
+        QScreen* screen = m_oStageWindow ? m_oStageWindow->screen() : QGuiApplication::primaryScreen();
+        if (screen && size.width() > 0 && size.height() > 0) {
+            const QRect visible = screen->availableGeometry();
+            const double scale = qMin(visible.width() / size.width(), visible.height() / size.height());
+            size *= scale;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    m_mDocObj->SetStageWindowSize(size);
+    FollowStageSize();
+}
+
+bool GVMain::windowShouldClose(QWidget* window)
+{
+    const bool stageKey = m_oStageWindow && m_oStageWindow->isActiveWindow();
+    if (window == m_oStageWindow || stageKey)
+        return FileClose();
+    // Still missing: the text editor's own close check.
+    return true;
+}
+
+void GVMain::windowDidResize(QWidget* window, bool shiftDrag)
+{
+    if (window != m_oStageWindow)
+        return;
+    if (!shiftDrag)
+        m_oStageWindow->SetLastAspectRatio();
+    // Still missing: the score's width (its SetWidth) in the grouped window.
+}
+
+QSize GVMain::windowWillResize(QWidget* window, const QSize& toSize) const
+{
+    if (window != m_oStageWindow)
+        return toSize;
+    QSize size = toSize;
+    if (gOneWindowLayout && m_oSplitViewSprites && m_oSplitViewStageSprites && m_oSplitViewMain) {
+        const int minWidth = int(m_oSplitViewSprites->LeftSideWidth()) + m_oSplitViewMain->InspectorWidth() + 116;
+        const int minHeight = m_oSplitViewStageSprites->BottomHeight() + 100;
+        size = size.expandedTo(QSize(minWidth, minHeight));
+    }
+    if (!platform::isPlayer() && (currentModifierFlags() & platform::input::ShiftKeyMask)) {
+        // Proportional: the content keeps the recorded aspect ratio; the
+        // window's own bars come on top.
+        const int chrome = m_oStageWindow->height() - m_oStageWindow->contentSize().height();
+        size.setHeight(int(m_oStageWindow->gLastAspectRatio() * size.width()) + chrome);
+    }
+    return size;
+}
+
+void GVMain::SetDocumentState(const QString& path, bool open, bool saved, bool tempFile)
+{
+    m_pathDocumentFile = path;
+    m_isDocumentOpen = open;
+    m_isDocumentSaved = saved;
+    m_isTempFile = tempFile;
+}

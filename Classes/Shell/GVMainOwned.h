@@ -1,0 +1,41 @@
+// What the application controller creates at launch and owns (private to
+// the controller's implementation files).
+#pragma once
+
+#include "GVMain.h"
+
+#include "ANTransparentCurtain.h"
+#include "ANUndo.h"
+#include "ANUtilities.h"
+#include "GVPreferences.h"
+#include "GVPreferencesWindow.h"
+#include "GVStageWindow.h"
+#include "GVUtilities.h"
+#include "Classes/Document/GVGLManager.h"
+#include "Classes/Inspector/ANTexturesOptions.h"
+#include "Classes/Inspector/GVBeziers.h"
+#include "Classes/Inspector/GVInspector.h"
+#include "Classes/Objects/ANBackground.h"
+#include "Classes/Stage/GVStaticLights.h"
+#include "Classes/Timeline/GVSprites.h"
+
+#include <memory>
+
+struct GVMain::Owned {
+    // Declared in the order they may be torn down in reverse.
+    std::unique_ptr<GVPreferences> prefObj;
+    std::unique_ptr<GVUtilities> gvUtil;
+    std::unique_ptr<ANUtilities> anUtil;
+    std::unique_ptr<GVStaticLights> staticLights;
+    std::unique_ptr<GVSprites> sprites;
+    std::unique_ptr<ANBackground> background;
+    std::unique_ptr<ANUndo> undo;
+    std::unique_ptr<ANTexturesOptions> texturesOptions;
+    std::unique_ptr<GVInspector> inspector;
+    std::unique_ptr<GVBeziers> beziers;
+    std::unique_ptr<GVGLManager> docObj;
+    std::unique_ptr<ANTransparentCurtain> curtain;
+    std::unique_ptr<GVPreferencesWindow> preferencesWindow;
+    std::unique_ptr<QWidget> fourViewsWindow;
+    std::unique_ptr<GVStageWindow> stageWindow;
+};

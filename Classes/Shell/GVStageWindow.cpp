@@ -1,0 +1,161 @@
+#include "GVStageWindow.h"
+
+#include "GVMain.h"
+
+#include "Classes/ExportMovie/ExportGlobals.h"
+#include "Classes/Timeline/GVSprites.h"
+#include "Platform/InputMapping.h"
+#include "Platform/Localization.h"
+#include "Platform/PlayerFlavour.h"
+#include "Platform/Tags.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFont>
+#include <QKeyEvent>
+#include <QLayout>
+
+GVStageWindow::GVStageWindow(GVMain* mainObj, QWidget* parent) : QMainWindow(parent), m_oMainObj(mainObj)
+{
+    setObjectName(QStringLiteral("oStageWindow"));
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor::fromRgbF(0.7f, 0.7f, 0.7f, 1.0f));
+    setPalette(p);
+    setAutoFillBackground(true);
+    setMouseTracking(true);
+}
+
+GVStageWindow::~GVStageWindow() = default;
+
+GVSprites* GVStageWindow::oSpritesObj() const
+{
+    return m_oMainObj ? m_oMainObj->oSpritesObj() : nullptr;
+}
+
+void GVStageWindow::SetLastAspectRatio()
+{
+    const QSize size = contentSize();
+    if (size.width() > 0)
+        m_gLastAspectRatio = float(size.height()) / float(size.width());
+}
+
+bool GVStageWindow::validateMenuItemTag(int tag, bool* handled)
+{
+    *handled = tag == 3007 || tag == 1003;
+    return !gExportRunning;
+}
+
+void GVStageWindow::selectAll(QObject* sender)
+{
+    if (platform::isPlayer())
+        return;
+    if (GVSprites* sprites = oSpritesObj())
+        sprites->selectAll(sender);
+}
+
+QString GVStageWindow::TextAlignmentActionName(int tag)
+{
+    switch (tag) {
+    case 0:
+        return platform::localized("Align Text to Left");
+    case 1:
+        return platform::localized("Align Text to Right");
+    case 2:
+        return platform::localized("Align Text to Center");
+    case 3:
+        return platform::localized("Justify Text");
+    default:
+        return platform::localized("Align Text");
+    }
+}
+
+QString GVStageWindow::FontActionName(const QFont& font)
+{
+    const double size = font.pointSizeF() > 0 ? font.pointSizeF() : double(font.pointSize());
+    return platform::localized("Set Font %1 - %2 pt.").arg(font.family()).arg(int(size));
+}
+
+void GVStageWindow::ChangeTextAlignment(QObject*)
+{
+    // Still missing: the sprites' text setters (SetTextAlignment), so no
+    // sprite changes and no undo step is registered. The undo step's name
+    // is TextAlignmentActionName.
+}
+
+void GVStageWindow::ChangeTextForeColor(QObject*)
+{
+    // Still missing: the sprites' SetTextForeColor (see above); the undo
+    // step would be "Change Font Color".
+}
+
+void GVStageWindow::changeFont(const QFont&)
+{
+    // Still missing: the sprites' SetTextFont (see above); the undo step's
+    // name is FontActionName.
+}
+
+QSize GVStageWindow::contentSize() const
+{
+    // Pending layout first, so a size set just before reads back.
+    if (layout())
+        layout()->activate();
+    return centralWidget() ? centralWidget()->size() : size();
+}
+
+void GVStageWindow::setContentSize(const QSize& size)
+{
+    if (!size.isValid())
+        return;
+    const QSize content = contentSize();
+    resize(width() + size.width() - content.width(), height() + size.height() - content.height());
+    if (layout())
+        layout()->activate();
+    if (centralWidget() && centralWidget()->layout())
+        centralWidget()->layout()->activate();
+}
+
+void GVStageWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (platform::input::isCommandDown(event->modifiers()) || !m_oMainObj) {
+        QMainWindow::keyPressEvent(event);
+        return;
+    }
+    m_oMainObj->SendKeyDownToDocument(event);
+}
+
+void GVStageWindow::keyReleaseEvent(QKeyEvent* event)
+{
+    if (platform::input::isCommandDown(event->modifiers()) || !m_oMainObj) {
+        QMainWindow::keyReleaseEvent(event);
+        return;
+    }
+    m_oMainObj->SendKeyUpToDocument(event);
+}
+
+void GVStageWindow::closeEvent(QCloseEvent* event)
+{
+    // Closing the stage window closes the document; with no window left
+    // to work in, that is the end of the program here.
+    event->ignore();
+    if (m_oMainObj)
+        m_oMainObj->AskQuit(this);
+}
+
+void GVStageWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (!m_oMainObj || mApplyingAspect)
+        return;
+    const bool shift = platform::input::isShiftDown(QApplication::queryKeyboardModifiers())
+        && (QApplication::mouseButtons() & Qt::LeftButton);
+    if (shift) {
+        // Proportional resizing keeps the recorded aspect ratio.
+        const QSize wanted = m_oMainObj->windowWillResize(this, size());
+        if (wanted != size()) {
+            mApplyingAspect = true;
+            resize(wanted);
+            mApplyingAspect = false;
+        }
+    }
+    m_oMainObj->windowDidResize(this, shift);
+}

@@ -1,0 +1,53 @@
+// The main window of the editor and the player: it shows the stage, holds
+// the menu bar and the toolbar, hands keys without Command to the
+// document's stage shortcuts, applies text changes of the selection and
+// remembers its aspect ratio for proportional resizing.
+#pragma once
+
+#include <QMainWindow>
+
+class GVMain;
+class GVSprites;
+class QFont;
+
+class GVStageWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit GVStageWindow(GVMain* mainObj, QWidget* parent = nullptr);
+    ~GVStageWindow() override;
+
+    GVMain* oMainObj() const { return m_oMainObj; }
+    GVSprites* oSpritesObj() const;
+
+    // Height divided by width of the content.
+    void SetLastAspectRatio();
+    float gLastAspectRatio() const { return m_gLastAspectRatio; }
+
+    // Items 3007 and 1003 are enabled unless an export runs.
+    static bool validateMenuItemTag(int tag, bool* handled);
+
+    void selectAll(QObject* sender = nullptr);
+    // Text changes of the selection. The action names are those the undo
+    // step gets.
+    void ChangeTextAlignment(QObject* sender);
+    void ChangeTextForeColor(QObject* sender);
+    void changeFont(const QFont& font);
+    static QString TextAlignmentActionName(int tag);
+    static QString FontActionName(const QFont& font);
+
+    // The content size (the central widget's size).
+    QSize contentSize() const;
+    // Resizes the window so its content takes this size.
+    void setContentSize(const QSize& size);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    GVMain* m_oMainObj = nullptr;
+    float m_gLastAspectRatio = 0.0f;
+    bool mApplyingAspect = false;
+};

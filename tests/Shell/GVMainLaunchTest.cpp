@@ -1,0 +1,312 @@
+#include "GVMainTestSupport.h"
+
+#include "Classes/Document/GVGLManager.h"
+#include "Classes/Inspector/GVInspector.h"
+#include "Classes/Shell/ANUndo.h"
+#include "Classes/Shell/GVPreferences.h"
+#include "Classes/Shell/GVStageWindow.h"
+#include "Classes/Shell/SingleInstance.h"
+#include "Platform/PropertyList.h"
+#include "Platform/UiServices.h"
+#include "Platform/UndoManager.h"
+#include "TestSupport.h"
+
+#include <QDir>
+
+#include <atomic>
+#include <thread>
+
+using namespace shelltest;
+
+namespace {
+
+class OpeningMain : public GVMain {
+public:
+    QStringList opened;
+    int newDocuments = 0;
+    bool ApplicationOpenFile(const QString& path, bool fullScreen, bool) override
+    {
+        opened << path + (fullScreen ? QStringLiteral(" full") : QString());
+        return true;
+    }
+    void FileNew(QObject*) override { ++newDocuments; }
+};
+
+class LaunchTest : public ShellFixture {
+protected:
+    std::unique_ptr<GVMain> makeMain() override { return std::make_unique<OpeningMain>(); }
+    OpeningMain& opening() { return static_cast<OpeningMain&>(*mMain); }
+};
+
+TEST_F(LaunchTest, TheEditorLaunchRunsItsStepsInOrder)
+{
+    launch();
+    const QStringList expected{
+        QStringLiteral("awakeFromNib"), QStringLiteral("applicationWillFinishLaunching"),
+        QStringLiteral("InitNavigator"), QStringLiteral("DeleteWorkFolder"), QStringLiteral("Utilities"),
+        QStringLiteral("Toolbar"), QStringLiteral("UndoRegistrar"), QStringLiteral("ToolWindows"),
+        QStringLiteral("Preferences"), QStringLiteral("Antialias"), QStringLiteral("DocumentController"),
+        QStringLiteral("InitVariables"), QStringLiteral("PreferencesChanged"), QStringLiteral("Layouts"),
+        QStringLiteral("SplitViews"), QStringLiteral("CheckQtVersion"), QStringLiteral("LaunchFinished"),
+    };
+    EXPECT_EQ(mMain->launchSteps(), expected);
+    EXPECT_TRUE(gLaunchFinished);
+    EXPECT_NE(mMain->mDocObj(), nullptr);
+    EXPECT_NE(mMain->mInspectorObj(), nullptr);
+    EXPECT_NE(mMain->mStaticLightsObj(), nullptr);
+    EXPECT_NE(ANUndo::sharedUndoManager(), nullptr);
+    EXPECT_EQ(opening().newDocuments, 1);
+    EXPECT_TRUE(mMain->oStageWindow()->isVisible());
+    EXPECT_EQ(mMain->Get4ViewsDicts().size(), 4u);
+    // The stored stage size became the document's.
+    EXPECT_EQ(mMain->mDocObj()->mDocStageSize(), QSizeF(1024, 640));
+    EXPECT_EQ(mMain->mInspectorObj()->stageSizeFields(), QSizeF(1024, 640));
+}
+
+TEST_F(LaunchTest, ThePlayerLaunchSkipsTheEditingControllers)
+{
+    platform::setPlayer(true);
+    launch();
+    const QStringList& steps = mMain->launchSteps();
+    EXPECT_FALSE(steps.contains(QStringLiteral("DeleteWorkFolder")));
+    EXPECT_FALSE(steps.contains(QStringLiteral("Toolbar")));
+    EXPECT_FALSE(steps.contains(QStringLiteral("PreferencesChanged")));
+    EXPECT_EQ(mMain->mInspectorObj(), nullptr);
+    EXPECT_EQ(mMain->mANUndoObj(), nullptr);
+    EXPECT_NE(mMain->mStaticLightsObj(), nullptr);
+    EXPECT_TRUE(gLaunchFinished);
+    EXPECT_EQ(opening().newDocuments, 0); // the player makes no untitled document
+    EXPECT_FALSE(gOneWindowLayout);
+}
+
+TEST_F(LaunchTest, ADocumentAskedForDuringLaunchIsOpenedOnceAtTheEnd)
+{
+    mBeforeDidFinish = [](GVMain& main) { main.application(nullptr, QStringLiteral("/docs/a.anm")); };
+    launch();
+    EXPECT_EQ(opening().opened, QStringList{QStringLiteral("/docs/a.anm")});
+    EXPECT_EQ(opening().newDocuments, 0);
+    EXPECT_TRUE(mMain->gFileToOpenAfterApplicationFinishedLaunching().isEmpty());
+    // After the launch an open goes straight through.
+    mMain->application(nullptr, QStringLiteral("/docs/b.anm"));
+    EXPECT_EQ(opening().opened.size(), 2);
+}
+
+TEST_F(LaunchTest, AntialiasSamplesAreKeptWithinTheRenderer)
+{
+    const int max = GVMain::GetAntialiasMax();
+    for (int stored : {max + 4, -1}) {
+        mBeforeDidFinish = [stored](GVMain& main) {
+            QObject::connect(&main, &GVMain::launchStepRan, &main, [&main, stored](const QString& step) {
+                if (step == QStringLiteral("Preferences"))
+                    main.oPrefObj()->mPrefDict()[QStringLiteral("antialiasSamples")] = stored;
+            });
+        };
+        launch();
+        const platform::Dict& p = mMain->oPrefObj()->mPrefDict();
+        if (stored > max) {
+            EXPECT_EQ(platform::dictGet(p, QStringLiteral("antialiasSamples")).intValue(), max);
+            EXPECT_EQ(gAntialiasSamples, max);
+        } else {
+            EXPECT_FALSE(platform::dictGet(p, QStringLiteral("antialiasOn")).boolValue());
+            EXPECT_FALSE(gAntialiasOn);
+        }
+        mMain.reset();
+        resetShellState();
+    }
+}
+
+TEST(CheckQtVersion, AcceptsTheBuildVersionAndNewerOfTheSameMajor)
+{
+    GVMain main;
+    platform::ScriptedUiServices ui;
+    const QString build = QStringLiteral(QT_VERSION_STR);
+    EXPECT_TRUE(main.CheckQtVersion(build));
+    EXPECT_EQ(main.mSystemVersion(), build);
+    EXPECT_TRUE(main.CheckQtVersion(QStringLiteral("%1.99.0").arg(QT_VERSION_MAJOR)));
+    EXPECT_TRUE(ui.alerts.empty());
+
+    EXPECT_FALSE(main.CheckQtVersion(QStringLiteral("%1.0.0").arg(QT_VERSION_MAJOR - 1)));
+    EXPECT_FALSE(main.CheckQtVersion(QStringLiteral("%1.0.0").arg(QT_VERSION_MAJOR + 1)));
+    ASSERT_EQ(ui.alerts.size(), 2u);
+    EXPECT_EQ(ui.alerts[0].title, QStringLiteral("Qt requirements:"));
+    EXPECT_EQ(ui.alerts[0].message,
+              QStringLiteral("The minimum Qt version required is %1. Cannot run.").arg(build));
+    EXPECT_EQ(ui.beeps, 2);
+}
+
+// ----- quitting
+
+class QuitTest : public ShellFixture {};
+
+TEST_F(QuitTest, QuittingWithoutADocumentSavesThePreferences)
+{
+    launch();
+    platform::ScriptedUiServices ui;
+    QFile::remove(platform::paths::preferencesFile());
+    EXPECT_TRUE(mMain->applicationShouldTerminate());
+    EXPECT_TRUE(QFileInfo::exists(platform::paths::preferencesFile()));
+    EXPECT_TRUE(ui.alerts.empty());
+}
+
+TEST_F(QuitTest, AChangedDocumentAsksAndCancelKeepsTheProgramRunning)
+{
+    launch();
+    mMain->SetDocumentState(QStringLiteral("/docs/a.anm"), true, true, false);
+    platform::UndoManager* manager = ANUndo::sharedUndoManager();
+    manager->setGroupsByEvent(false);
+    manager->beginUndoGrouping();
+    manager->registerUndo(this, [] {});
+    manager->endUndoGrouping();
+
+    platform::ScriptedUiServices ui;
+    QFile::remove(platform::paths::preferencesFile());
+    ui.alertAnswers.push_back(platform::UiServices::AlertThirdButtonReturn); // Cancel
+    EXPECT_FALSE(mMain->applicationShouldTerminate());
+    EXPECT_TRUE(mMain->isDocumentOpen());
+    EXPECT_TRUE(QFileInfo::exists(platform::paths::preferencesFile())); // saved before the question
+    ASSERT_EQ(ui.alerts.size(), 1u);
+    EXPECT_EQ(ui.alerts[0].title, QStringLiteral("Do you want to save changes to this document before closing?"));
+
+    // Save cannot write documents yet: it says so and the quit stops.
+    ui.alertAnswers.push_back(platform::UiServices::AlertFirstButtonReturn);
+    EXPECT_FALSE(mMain->applicationShouldTerminate());
+    EXPECT_EQ(ui.alerts.back().title, QStringLiteral("Cannot save the file:"));
+    EXPECT_TRUE(mMain->isDocumentOpen());
+
+    // Don't Save closes and quits.
+    ui.alertAnswers.push_back(platform::UiServices::AlertSecondButtonReturn);
+    EXPECT_TRUE(mMain->applicationShouldTerminate());
+    EXPECT_FALSE(mMain->isDocumentOpen());
+}
+
+TEST_F(QuitTest, BeforeTheLaunchHasFinishedNothingIsSaved)
+{
+    mMain = std::make_unique<GVMain>();
+    mMain->awakeFromNib();
+    mMain->applicationWillFinishLaunching();
+    QFile::remove(platform::paths::preferencesFile());
+    EXPECT_TRUE(mMain->applicationShouldTerminate());
+    EXPECT_FALSE(QFileInfo::exists(platform::paths::preferencesFile()));
+}
+
+TEST_F(QuitTest, TerminatingEmptiesTheWorkFolderButKeepsAnotherEditorsLock)
+{
+    launch();
+    const QString work = platform::paths::workFolder();
+    QDir().mkpath(work + QStringLiteral("/AnimoraTempDocFolder"));
+    testsupport::writeFile(work + QStringLiteral("/AnimoraTempDocFolder/AnimoraTempFile.anm"), "x");
+    testsupport::writeFile(work + QLatin1Char('/') + SingleInstance::kLockFileName, "1");
+
+    mMain->setWorkFolderOwned(false);
+    mMain->applicationWillTerminate();
+    EXPECT_TRUE(QFileInfo::exists(work + QStringLiteral("/AnimoraTempDocFolder/AnimoraTempFile.anm")));
+    EXPECT_EQ(mMain->mDocObj(), nullptr);
+
+    mMain->setWorkFolderOwned(true);
+    mMain->DeleteWorkFolder();
+    EXPECT_FALSE(QFileInfo::exists(work + QStringLiteral("/AnimoraTempDocFolder")));
+    EXPECT_TRUE(QFileInfo::exists(work + QLatin1Char('/') + SingleInstance::kLockFileName));
+    QFile::remove(work + QLatin1Char('/') + SingleInstance::kLockFileName);
+}
+
+// ----- two editors
+
+TEST(SingleInstanceTest, ASecondEditorHandsItsDocumentsToTheFirst)
+{
+    testsupport::ScratchDir scratch;
+    const QString work = scratch.file(QStringLiteral("work"));
+    SingleInstance first(work);
+    ASSERT_EQ(first.acquire(), SingleInstance::Role::Primary);
+    EXPECT_TRUE(first.ownsWorkFolder());
+    QStringList received;
+    QObject::connect(&first, &SingleInstance::openRequested, [&received](const QStringList& p) { received = p; });
+
+    SingleInstance second(work);
+    EXPECT_EQ(second.acquire(), SingleInstance::Role::Secondary);
+    EXPECT_FALSE(second.ownsWorkFolder());
+
+    const QStringList paths{QStringLiteral("/docs/a.anm"), QStringLiteral("/docs/b c.anm")};
+    std::atomic<bool> done{false};
+    std::atomic<bool> acknowledged{false};
+    std::thread sender([&] {
+        acknowledged = second.sendOpenRequest(paths, 5000);
+        done = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(done.load(), 6000);
+    sender.join();
+    EXPECT_TRUE(acknowledged.load());
+    QTRY_COMPARE_WITH_TIMEOUT(received, paths, 2000);
+}
+
+TEST(SingleInstanceTest, NoAnswerWithoutAFirstEditorAndTheLockIsFreedAtTheEnd)
+{
+    testsupport::ScratchDir scratch;
+    const QString work = scratch.file(QStringLiteral("work"));
+    {
+        SingleInstance lone(work);
+        EXPECT_FALSE(lone.sendOpenRequest({QStringLiteral("/x.anm")}, 300));
+        ASSERT_EQ(lone.acquire(), SingleInstance::Role::Primary);
+    }
+    SingleInstance next(work);
+    EXPECT_EQ(next.acquire(), SingleInstance::Role::Primary);
+}
+
+TEST(SingleInstanceTest, ALaunchedEditorKeepsAFolderLockedByAnotherOne)
+{
+    shelltest::resetShellState();
+    const QString work = platform::paths::workFolder();
+    SingleInstance other(work);
+    ASSERT_EQ(other.acquire(), SingleInstance::Role::Primary);
+    testsupport::writeFile(work + QStringLiteral("/keep.anm"), "x");
+    SingleInstance mine(work);
+    ASSERT_EQ(mine.acquire(), SingleInstance::Role::Secondary);
+    {
+        GVMain main;
+        main.setWorkFolderOwned(mine.ownsWorkFolder());
+        main.awakeFromNib();
+        main.applicationWillFinishLaunching();
+        main.applicationDidFinishLaunching();
+    }
+    EXPECT_TRUE(QFileInfo::exists(work + QStringLiteral("/keep.anm")));
+    QFile::remove(work + QStringLiteral("/keep.anm"));
+    shelltest::resetShellState();
+}
+
+// ----- the player's settings file
+
+TEST(PlayerSettings, TheFileToOpenComesFromTheSettings)
+{
+    const QString res = QStringLiteral("/apps/P.app/Contents/Resources");
+    const QString app = QStringLiteral("/apps/P.app");
+    platform::Dict d;
+    EXPECT_TRUE(GVMain::PlayerFileToOpen(d, res, app).isEmpty());
+    d[QStringLiteral("firstAnimationPath")] = QStringLiteral("Shows/intro.anm");
+    EXPECT_EQ(GVMain::PlayerFileToOpen(d, res, app), QStringLiteral("/apps/Shows/intro.anm"));
+    // A path may not climb out of the player's folder.
+    d[QStringLiteral("firstAnimationPath")] = QStringLiteral("../../etc/x.anm");
+    EXPECT_TRUE(GVMain::PlayerFileToOpen(d, res, app).isEmpty());
+    d[QStringLiteral("embeddedAnimation")] = true;
+    EXPECT_EQ(GVMain::PlayerFileToOpen(d, res, app), res + QStringLiteral("/EmbeddedAnimation/EmbeddedAnimation.anm"));
+}
+
+TEST(PlayerSettings, ApplyingOpensAnExistingFileFullScreenAsAsked)
+{
+    shelltest::resetShellState();
+    testsupport::ScratchDir scratch;
+    const QString app = scratch.file(QStringLiteral("P.app"));
+    const QString res = app + QStringLiteral("/Contents/Resources");
+    QDir().mkpath(res + QStringLiteral("/EmbeddedAnimation"));
+    OpeningMain main;
+    platform::Dict d{{QStringLiteral("embeddedAnimation"), true}, {QStringLiteral("fullScreen"), true}};
+    main.ApplyPlayerSettings(d, res, app);
+    EXPECT_TRUE(gPlayerSettingsOn);
+    EXPECT_TRUE(gPlayerFullScreen);
+    EXPECT_TRUE(main.opened.isEmpty()); // no such file yet
+    const QString file = res + QStringLiteral("/EmbeddedAnimation/EmbeddedAnimation.anm");
+    testsupport::writeFile(file, "x");
+    main.ApplyPlayerSettings(d, res, app);
+    EXPECT_EQ(main.opened, QStringList{file + QStringLiteral(" full")});
+    shelltest::resetShellState();
+}
+
+} // namespace

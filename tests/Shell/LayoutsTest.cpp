@@ -1,0 +1,285 @@
+#include "GVMainTestSupport.h"
+
+#include "Classes/Document/GVGLManager.h"
+#include "Classes/Shell/AN4ViewsSplitView.h"
+#include "Classes/Shell/ANBackStageView.h"
+#include "Classes/Shell/ANSplitView.h"
+#include "Classes/Shell/ANStageAndSpritesSplitView.h"
+#include "Classes/Shell/ANStagePlaceholderView.h"
+#include "Classes/Shell/ANStageSplitView.h"
+#include "Classes/Shell/GVPreferences.h"
+#include "Classes/Shell/GVStageWindow.h"
+#include "Platform/InputMapping.h"
+#include "TestSupport.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QMenuBar>
+#include <QDir>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QToolBar>
+
+using namespace shelltest;
+
+namespace {
+
+class LayoutsTest : public ShellFixture {
+protected:
+    // Launches with these preferences in force.
+    GVMain& launchWith(std::function<void(platform::Dict&)> prefs)
+    {
+        mBeforeDidFinish = [prefs](GVMain& main) {
+            // The preferences are read at launch: edit them right after.
+            QObject::connect(&main, &GVMain::launchStepRan, &main, [&main, prefs](const QString& step) {
+                if (step == QStringLiteral("Preferences"))
+                    prefs(main.oPrefObj()->mPrefDict());
+            });
+        };
+        return launch();
+    }
+    void settle() { QApplication::processEvents(); }
+};
+
+TEST_F(LayoutsTest, LaunchEntersTheStoredGroupedLayoutWithItsPaneSizes)
+{
+    launchWith([](platform::Dict& p) {
+        p[QStringLiteral("stageWindowOneWindow")] = true;
+        p[QStringLiteral("spritesSplitViewHeight")] = 200.0;
+        p[QStringLiteral("inspectorSplitViewWidth")] = 300.0; // more than the pane may take
+        p[QStringLiteral("spritesLeftSplitViewWidth")] = 150.0;
+    });
+    settle();
+    EXPECT_TRUE(gOneWindowLayout);
+    EXPECT_FALSE(gFourViewsLayout);
+    EXPECT_TRUE(mMain->oSplitViewMain()->isVisible());
+    // The window keeps the frame it had before the switch.
+    EXPECT_EQ(mMain->oStageWindow()->size(), QSize(1024, 700));
+    EXPECT_EQ(mMain->oSplitViewStageSprites()->BottomHeight(), 200);
+    EXPECT_EQ(mMain->oSplitViewMain()->InspectorWidth(), 252);
+    EXPECT_EQ(int(mMain->oSplitViewSprites()->LeftSideWidth()), 150);
+    // The stage sits on the backdrop at the document's stage size.
+    EXPECT_EQ(mMain->oBackStageViewInSplit()->stage(), mMain->renderingView());
+    EXPECT_EQ(QSizeF(mMain->renderingView()->size()), mMain->mDocObj()->mDocStageSize());
+
+    // A wider window gives the difference to the stage, not to the panes.
+    GVStageWindow* window = mMain->oStageWindow();
+    window->resize(window->width() + 100, window->height() + 80);
+    settle();
+    EXPECT_EQ(mMain->oSplitViewMain()->InspectorWidth(), 252);
+    EXPECT_EQ(mMain->oSplitViewStageSprites()->BottomHeight(), 200);
+
+    // The divider cannot make the inspector wider than 252.
+    mMain->oSplitViewMain()->SetInspectorWidth(400);
+    EXPECT_EQ(mMain->oSplitViewMain()->InspectorWidth(), 252);
+    mMain->ToggleInspectorSplitView();
+    EXPECT_EQ(mMain->oSplitViewMain()->InspectorWidth(), 0);
+    mMain->ToggleInspectorSplitView();
+    EXPECT_EQ(mMain->oSplitViewMain()->InspectorWidth(), 252);
+}
+
+TEST_F(LayoutsTest, UngroupingThenGroupingRestoresTheGroupedSize)
+{
+    launchWith([](platform::Dict& p) { p[QStringLiteral("stageWindowOneWindow")] = true; });
+    settle();
+    GVStageWindow* window = mMain->oStageWindow();
+    const QSize grouped = window->contentSize();
+    mMain->ChooseOneWindow(nullptr);
+    settle();
+    EXPECT_FALSE(gOneWindowLayout);
+    EXPECT_EQ(mMain->mOldStageWinGroupedSize().toSize(), grouped);
+    EXPECT_EQ(window->contentSize(), mMain->mDocObj()->mDocStageSize().toSize());
+    EXPECT_EQ(mMain->renderingView()->parentWidget(), window->centralWidget());
+    mMain->ChooseOneWindow(nullptr);
+    settle();
+    EXPECT_TRUE(gOneWindowLayout);
+    EXPECT_EQ(window->contentSize(), grouped);
+}
+
+TEST_F(LayoutsTest, FourViewsFromTheToolbarMatrixAndBack)
+{
+    launchWith([](platform::Dict& p) { p[QStringLiteral("stageWindowOneWindow")] = false; });
+    settle();
+    auto* viewsMatrix = mMain->toolbarItemView(QStringLiteral("Views"));
+    ASSERT_NE(viewsMatrix, nullptr);
+    auto* group = viewsMatrix->findChild<QButtonGroup*>();
+    ASSERT_NE(group, nullptr);
+
+    // The matrix already shows one view: nothing changes.
+    group->button(0)->setChecked(true);
+    mMain->Choose4Views(group);
+    EXPECT_FALSE(gFourViewsLayout);
+    EXPECT_FALSE(group->button(0)->property("imageName").isValid());
+
+    QTest::mouseClick(group->button(1), Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(gFourViewsLayout);
+    EXPECT_EQ(group->button(1)->property("imageName").toString(), QStringLiteral("icn_tool_views4_1"));
+    EXPECT_EQ(group->button(0)->property("imageName").toString(), QStringLiteral("icn_tool_views1_0"));
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_NE(mMain->stageViewSlot(i), nullptr) << i;
+        EXPECT_EQ(mMain->stageViewSlot(i)->parentWidget(), mMain->fourViewsView(i));
+        EXPECT_EQ(mMain->stageViewSlot(i)->mIn4ViewsIndex(), i);
+    }
+    EXPECT_EQ(mMain->workingView(), mMain->renderingView());
+    EXPECT_NEAR(mMain->stage4ViewsSplitViewWidthFactor(), 0.5f, 0.02f);
+    EXPECT_NEAR(mMain->stage4ViewsSplitViewHeightFactor(), 0.5f, 0.02f);
+
+    // Working view cycling.
+    mMain->SetNextWorkingView(-1);
+    EXPECT_EQ(mMain->workingView(), mMain->stageViewSlot(3));
+    mMain->SetNextWorkingView(+1);
+    EXPECT_EQ(mMain->workingView(), mMain->stageViewSlot(0));
+
+    // The dividers of the two rows stay in line.
+    mMain->fourViewsBottomSplit()->setSizes({100, 400});
+    mMain->fourViewsBottomSplit()->splitViewDidResizeSubviews();
+    EXPECT_EQ(mMain->fourViewsTopSplit()->sizes(), mMain->fourViewsBottomSplit()->sizes());
+
+    // Leaving keeps the cameras of the extra views.
+    mMain->stageViewSlot(2)->CameraSetView(4);
+    QTest::mouseClick(group->button(0), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(gFourViewsLayout);
+    EXPECT_EQ(mMain->stageViewSlot(1), nullptr);
+    EXPECT_EQ(mMain->Get4ViewsDicts().at(2)[QStringLiteral("mCurrentCamera")].intValue(), 4);
+    EXPECT_EQ(mMain->renderingView()->parentWidget(), mMain->oStageWindow()->centralWidget());
+}
+
+TEST_F(LayoutsTest, StoredFourViewsFactorsOutOfRangeGiveHalves)
+{
+    launchWith([](platform::Dict& p) {
+        p[QStringLiteral("stageWindowOneWindow")] = false;
+        p[QStringLiteral("stageWindow4Views")] = true;
+        p[QStringLiteral("stage4ViewsSplitViewWidthFactor")] = 1.5;
+        p[QStringLiteral("stage4ViewsSplitViewHeightFactor")] = -0.2;
+    });
+    settle();
+    ASSERT_TRUE(gFourViewsLayout);
+    EXPECT_NEAR(mMain->stage4ViewsSplitViewWidthFactor(), 0.5f, 0.02f);
+    EXPECT_NEAR(mMain->stage4ViewsSplitViewHeightFactor(), 0.5f, 0.02f);
+    mMain->oPrefObj()->mPrefDict()[QStringLiteral("stage4ViewsSplitViewWidthFactor")] = 0.25;
+    mMain->SetSplitViews();
+    settle();
+    EXPECT_NEAR(mMain->stage4ViewsSplitViewWidthFactor(), 0.25f, 0.02f);
+}
+
+TEST_F(LayoutsTest, LayoutsAreSavedWithThePreferences)
+{
+    launchWith([](platform::Dict& p) { p[QStringLiteral("stageWindowOneWindow")] = true; });
+    settle();
+    mMain->oSplitViewStageSprites()->SetBottomHeight(180);
+    mMain->Choose4Views(nullptr);
+    mMain->oBackStageViewInSplit()->SetFillColor(QColor::fromRgbF(0.25, 0.5, 0.75, 1.0));
+    ASSERT_TRUE(mMain->oPrefObj()->SavePreferences());
+    const platform::Dict& p = mMain->oPrefObj()->mPrefDict();
+    EXPECT_TRUE(platform::dictGet(p, QStringLiteral("stageWindowOneWindow")).boolValue());
+    EXPECT_TRUE(platform::dictGet(p, QStringLiteral("stageWindow4Views")).boolValue());
+    EXPECT_EQ(platform::dictGet(p, QStringLiteral("spritesSplitViewHeight")).intValue(), 180);
+    EXPECT_TRUE(platform::dictGet(p, QStringLiteral("backStageColor")).isString());
+
+    // The next launch comes back to the same layout and colour.
+    mMain.reset();
+    gOneWindowLayout = gFourViewsLayout = false;
+    launch();
+    settle();
+    EXPECT_TRUE(gOneWindowLayout);
+    EXPECT_TRUE(gFourViewsLayout);
+    EXPECT_EQ(mMain->oSplitViewStageSprites()->BottomHeight(), 180);
+    EXPECT_EQ(mMain->oBackStageViewInSplit()->mFillColor().name(), QColor::fromRgbF(0.25, 0.5, 0.75).name());
+}
+
+TEST_F(LayoutsTest, ShiftResizingKeepsTheAspectRatio)
+{
+    launchWith([](platform::Dict& p) { p[QStringLiteral("stageWindowOneWindow")] = false; });
+    settle();
+    GVStageWindow* window = mMain->oStageWindow();
+    window->SetLastAspectRatio();
+    const float ratio = window->gLastAspectRatio();
+    const int chrome = window->height() - window->contentSize().height();
+    unsigned flags = platform::input::ShiftKeyMask;
+    mMain->setModifierFlagsQuery([&flags] { return flags; });
+    for (int proposed : {100, 900, 5000}) {
+        const QSize s = mMain->windowWillResize(window, QSize(800, proposed));
+        EXPECT_EQ(s.height(), int(ratio * 800) + chrome) << proposed;
+    }
+    flags = 0;
+    EXPECT_EQ(mMain->windowWillResize(window, QSize(800, 333)), QSize(800, 333));
+    QWidget other;
+    flags = platform::input::ShiftKeyMask;
+    EXPECT_EQ(mMain->windowWillResize(&other, QSize(800, 333)), QSize(800, 333));
+}
+
+TEST_F(LayoutsTest, FullScreenAndBackPutsTheStageWhereItWas)
+{
+    launchWith([](platform::Dict& p) { p[QStringLiteral("stageWindowOneWindow")] = false; });
+    mMain->SetDocumentState(QStringLiteral("/tmp/x.anm"), true, true, false);
+    ANStagePlaceholderView* view = mMain->workingView();
+    QWidget* parent = view->parentWidget();
+    mMain->FullScreenOrNormalSize();
+    EXPECT_TRUE(view->mFullScreen());
+    EXPECT_EQ(view->parentWidget(), nullptr);
+    // No layout change while full screen.
+    mMain->Choose4Views(nullptr);
+    EXPECT_FALSE(gFourViewsLayout);
+    QAction* item = mMain->menuItemWithTag(GVMain::kTagFullScreen);
+    mMain->validateMenuItem(item);
+    EXPECT_EQ(item->text(), QStringLiteral("Normal Size"));
+    mMain->FullScreenOrNormalSize();
+    EXPECT_FALSE(view->mFullScreen());
+    EXPECT_EQ(view->parentWidget(), parent);
+}
+
+TEST_F(LayoutsTest, BackdropTakesDroppedColoursUnlessExporting)
+{
+    launchWith([](platform::Dict& p) { p[QStringLiteral("stageWindowOneWindow")] = true; });
+    settle();
+    ANBackStageView* backdrop = mMain->oBackStageViewInSplit();
+    const QColor before = backdrop->mFillColor();
+    QMimeData data;
+    data.setColorData(QColor(Qt::red));
+
+    gExportRunning = true;
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(backdrop, &enter);
+    EXPECT_FALSE(enter.isAccepted());
+    EXPECT_FALSE(backdrop->mHighlightView());
+    QDropEvent refused(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(backdrop, &refused);
+    EXPECT_EQ(backdrop->mFillColor(), before);
+
+    gExportRunning = false;
+    QDragEnterEvent enter2(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(backdrop, &enter2);
+    EXPECT_TRUE(enter2.isAccepted());
+    EXPECT_TRUE(backdrop->mHighlightView());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(backdrop, &drop);
+    EXPECT_FALSE(backdrop->mHighlightView());
+    EXPECT_EQ(backdrop->mFillColor(), QColor(Qt::red));
+}
+
+TEST_F(LayoutsTest, ScreenshotOfTheGroupedWindow)
+{
+    launchWith([](platform::Dict& p) { p[QStringLiteral("stageWindowOneWindow")] = true; });
+    mMain->SetDocumentState(QStringLiteral("/tmp/x.anm"), true, true, false);
+    settle();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(mMain->oStageWindow()));
+    // Wide enough for the backdrop to show around the stage.
+    mMain->oStageWindow()->resize(1700, 1000);
+    settle();
+    const QImage image = mMain->oStageWindow()->grab().toImage();
+    EXPECT_FALSE(image.isNull());
+    // Menu bar and toolbar are there, and the backdrop shows its colour.
+    EXPECT_TRUE(mMain->mainMenu()->isVisible());
+    EXPECT_TRUE(mMain->toolbarCons()->isVisible());
+    const QPoint inBackdrop = mMain->oBackStageViewInSplit()->mapTo(mMain->oStageWindow(), QPoint(3, 3));
+    EXPECT_EQ(image.pixelColor(inBackdrop).name(), mMain->oBackStageViewInSplit()->mFillColor().name());
+    ANStagePlaceholderView* stage = mMain->renderingView();
+    const QPoint inStage = stage->mapTo(mMain->oStageWindow(), stage->rect().center());
+    EXPECT_EQ(image.pixelColor(inStage).name(), stage->backColor().name());
+    const QString dir = qEnvironmentVariable("ANIMORA_SCREENSHOT_DIR", testsupport::testHome());
+    image.save(dir + QStringLiteral("/stage-window.png"));
+}
+
+} // namespace

@@ -1,21 +1,133 @@
 #include "Document/GVGLManager.h"
 
+#include "Document/ANAnimation.h"
+#include "Inspector/ANTexturesOptions.h"
 #include "Inspector/GVBeziers.h"
 #include "Inspector/GVInspector.h"
-#include "Objects/ANBackground.h"
+#include "Objects/GVGLTexImage.h"
+#include "Objects/GVTextureUnitState.h"
+#include "Platform/PlayerFlavour.h"
+#include "Shell/ANBackStageView.h"
+#include "Shell/AnimoraAdditions.h"
 #include "Shell/GVMain.h"
-#include "Stage/GVStaticLights.h"
+#include "Shell/GVStageWindow.h"
+#include "Shell/GVPreferences.h"
 #include "Timeline/GVSprites.h"
 
 bool gManageDocumentWindows = true;
+int gCurrentObjectVersion = GVGLManager::kFileVersion;
+int gDefaultSpriteDuration = 800;
+float gMultiSelectionColor[4] = {0.0f, 1.0f, 0.2f, 1.0f};
+float gFolderSelectionColor[4] = {0.0f, 0.2f, 1.0f, 1.0f};
+std::vector<GVSprite*> gPickedSprites;
 
 GVGLManager::GVGLManager(GVMain* mainObj, QObject* parent)
     : QObject(parent)
     , m_mMainObj(mainObj)
 {
+    // Settings the preferences carry for every new document.
+    if (const platform::Dict* prefs = Preferences()) {
+        const platform::Value& stage = platform::dictGet(*prefs, QStringLiteral("gCurrDocStageSize"));
+        if (stage.isString()) {
+            const QSizeF size = AnimoraAdditions::SizeFromString(stage.toString());
+            if (size.width() > 0.0 && size.height() > 0.0 && size.width() <= kMaxStageSide
+                && size.height() <= kMaxStageSide)
+                m_mDocStageSize = size;
+        }
+        m_mShowCameraIcon = platform::dictGet(*prefs, QStringLiteral("gShowCameraIcon")).boolValue();
+        m_mStageTVOn = platform::dictGet(*prefs, QStringLiteral("mStageTVOn")).boolValue();
+        const platform::Value& selection = platform::dictGet(*prefs, QStringLiteral("genSelectionColorStr"));
+        if (selection.isString()) {
+            AnimoraAdditions::SetFloat4(selection.toString(), gSelectionColor);
+        } else {
+            const float orange[4] = {1.0f, 0.5f, 0.0f, 1.0f};
+            std::copy(orange, orange + 4, gSelectionColor);
+        }
+    }
+    m_mAnwStageSize = m_mDocStageSize;
+    if (m_mMainObj)
+        m_mMainObj->setMSelector(0);
+    // The pen and zoom cursors belong to the stage view, which sets them.
+    gPickedSprites.clear();
+
+    InitGLView();
+    MakeClock();
+    InitOpenGLResources();
 }
 
-GVGLManager::~GVGLManager() = default;
+GVGLManager::~GVGLManager()
+{
+    if (m_mAnimationObj)
+        m_mAnimationObj->ReleaseRender();
+    if (GVSprites* sprites = mSpritesObj())
+        sprites->SelectSprite(nullptr, false);
+    EmptyMediaRegistry();
+    gPickedSprites.clear();
+    m_mGLViewsArray.clear();
+    for (GVGLView*& slot : m_mGLViews)
+        slot = nullptr;
+    m_mView = m_mDrawingGLView = m_mWorkingGLView = nullptr;
+    ReleaseOpenGLResources();
+    m_mAnimationObj.reset();
+}
+
+void GVGLManager::MakeClock()
+{
+    ANAnimation::Links links;
+    links.mEndTimePtr = &m_mEndTime;
+    links.mFullScreenPtr = &m_mFullScreen;
+    links.mPlayInLoopPtr = &m_mPlayInLoop;
+    links.allowInteractivity = [this] { return m_mAllowInteractivity; };
+    links.clearInteractionState = [this] {
+        m_mCharForScript = 0;
+        m_mUserPressedMouse = false;
+        m_mInteractivitySpriteClicked = nullptr;
+    };
+    // The clock draws only once there is a main view; until the stage view
+    // exists it advances nothing.
+    links.mView = m_mView;
+    links.drawViews = [this] { DrawAllGLViews(); };
+    m_mAnimationObj = std::make_unique<ANAnimation>(this, std::move(links));
+    if (GVSprites* sprites = mSpritesObj())
+        m_mAnimationObj->ConnectTimeline(sprites);
+}
+
+// ---- neighbours ---------------------------------------------------------------
+
+GVSprites* GVGLManager::mSpritesObj() const
+{
+    return m_mMainObj ? m_mMainObj->oSpritesObj() : nullptr;
+}
+
+ANUndo* GVGLManager::mANUndoObj() const
+{
+    return m_mMainObj ? m_mMainObj->mANUndoObj() : nullptr;
+}
+
+ANUtilities* GVGLManager::mANUtilObj() const
+{
+    return m_mMainObj ? m_mMainObj->mANUtilObj() : nullptr;
+}
+
+GVInspector* GVGLManager::mInspectorObj() const
+{
+    return m_mMainObj ? m_mMainObj->mInspectorObj() : nullptr;
+}
+
+const platform::Dict* GVGLManager::Preferences() const
+{
+    if (m_mMainObj && m_mMainObj->oPrefObj())
+        return &m_mMainObj->oPrefObj()->mPrefDict();
+    return nullptr;
+}
+
+void GVGLManager::deselectAll()
+{
+    if (GVSprites* sprites = mSpritesObj())
+        sprites->SelectSprite(nullptr, false);
+}
+
+// ---- stage settings ------------------------------------------------------------
 
 void GVGLManager::SetStageWindowSize(const QSizeF& size)
 {
@@ -24,6 +136,37 @@ void GVGLManager::SetStageWindowSize(const QSizeF& size)
     m_mDocStageSize = size;
     // Resizing the stage window to it waits for the stage window.
 }
+
+void GVGLManager::SetAnwVariablesWithDict(const platform::Dict* dict)
+{
+    if (!dict) {
+        m_mAnwStageSize = m_mDocStageSize;
+        m_mAnwStageProportional = true;
+        m_mAnwAutoPlay = false;
+        m_mAnwCanStop = true;
+        m_mAnwShowControls = false;
+        m_mAnwCanMoveCamera = false;
+        return;
+    }
+    const platform::Value& size = platform::dictGet(*dict, QStringLiteral("mAnwStageSize"));
+    if (size.isString()) {
+        const QSizeF s = AnimoraAdditions::SizeFromString(size.toString());
+        if (s.width() >= 0.0 && s.height() >= 0.0 && s.width() <= kMaxStageSide && s.height() <= kMaxStageSide)
+            m_mAnwStageSize = s;
+    }
+    const auto flag = [dict](const char* key, bool& into) {
+        const platform::Value& v = platform::dictGet(*dict, QString::fromLatin1(key));
+        if (v.isNumber())
+            into = v.boolValue();
+    };
+    flag("mAnwStageProportional", m_mAnwStageProportional);
+    flag("mAnwAutoPlay", m_mAnwAutoPlay);
+    flag("mAnwCanStop", m_mAnwCanStop);
+    flag("mAnwShowControls", m_mAnwShowControls);
+    flag("mAnwCanMoveCamera", m_mAnwCanMoveCamera);
+}
+
+// ---- windows around a document change ---------------------------------------------
 
 void GVGLManager::SetDefaultWindowsOpenStatus(const platform::Dict& prefs)
 {
@@ -41,6 +184,11 @@ void GVGLManager::CloseWindowsBeforeClosingFile()
 {
     if (!gManageDocumentWindows || !m_mMainObj)
         return;
+    m_mWorkingGLView = m_mView;
+    if (GVStageWindow* stage = m_mMainObj->oStageWindow())
+        stage->hide();
+    if (platform::isPlayer())
+        return;
     GVInspector* inspector = m_mMainObj->mInspectorObj();
     GVBeziers* beziers = m_mMainObj->mBeziersObj();
     // The timeline window does not exist yet, so its flag stays as it is.
@@ -52,86 +200,34 @@ void GVGLManager::CloseWindowsBeforeClosingFile()
         inspector->CloseInspectorWindow();
     if (beziers)
         beziers->CloseBeziersWindow();
+    if (ANTexturesOptions* options = m_mMainObj->mTexturesOptionsObj())
+        options->CloseTexturesOptionsWindow();
 }
 
 void GVGLManager::ReopenWindowsAfterOpeningFile()
 {
     if (!gManageDocumentWindows || !m_mMainObj)
         return;
+    const auto redisplay = [this] {
+        if (ANBackStageView* backdrop = m_mMainObj->oBackStageViewInSplit())
+            backdrop->update();
+        if (GVStageWindow* stage = m_mMainObj->oStageWindow())
+            stage->update();
+    };
+    // The player's launch shows the stage window itself.
+    if (platform::isPlayer()) {
+        redisplay();
+        return;
+    }
     if (m_mBeziersWindowWasOpen && m_mMainObj->mBeziersObj())
         m_mMainObj->mBeziersObj()->OpenBezierWindow(nullptr);
     if (m_mSpritesWindowWasOpen && m_mMainObj->oSpritesObj())
         m_mMainObj->oSpritesObj()->OpenSpritesWindow(nullptr);
     if (m_mInspectorWindowWasOpen && m_mMainObj->mInspectorObj())
         m_mMainObj->mInspectorObj()->OpenInspectorWindow(nullptr);
-}
-
-platform::Array GVGLManager::Get4CamerasDictDefault() const
-{
-    // Each pane's default is the main view's camera state; there is no
-    // stage view yet.
-    return {};
-}
-
-void GVGLManager::SetAntialiasToViews()
-{
-    // Rebuilding pixel formats needs the stage views.
-}
-
-void GVGLManager::NewExtraGLView()
-{
-    // Extra stage windows need the stage view.
-}
-
-void GVGLManager::DiscardCurrentDocument()
-{
-    if (!m_mMainObj)
-        return;
-    GVSprites* sprites = m_mMainObj->oSpritesObj();
-    if (sprites)
-        sprites->SelectSprite(nullptr, false);
-    CloseWindowsBeforeClosingFile();
-    // Stopping the clock and cleaning the pasteboard of this document's
-    // media objects wait for the clock and the media registry.
-    if (GVStaticLights* lights = m_mMainObj->mStaticLightsObj())
-        lights->ReleaseAllStaticLights();
-    if (ANBackground* background = m_mMainObj->oBackgroundObj())
-        background->EmptyBackground();
-    if (GVInspector* inspector = m_mMainObj->mInspectorObj())
-        inspector->SetBackgroundImageField(QString());
-    if (sprites)
-        sprites->ReleaseRootNode();
-}
-
-bool GVGLManager::OpenFile(const QString&, const platform::Dict*)
-{
-    // Reading documents comes with the document file.
-    return false;
-}
-
-bool GVGLManager::SaveFileTo(const QString&)
-{
-    // Writing documents comes with the document file.
-    return false;
-}
-
-void GVGLManager::NewFile()
-{
-    // The template document is read with the document file.
-}
-
-std::optional<platform::Dict> GVGLManager::GetCurrentFileMainDict() const
-{
-    return std::nullopt;
-}
-
-bool GVGLManager::IsMediaFileInUse(const QString&) const
-{
-    // The media registry does not exist yet: nothing is registered.
-    return false;
-}
-
-void GVGLManager::DeleteCastFilesImportedAndNotUsed(bool)
-{
-    // The program has copied no media into the document folder yet.
+    if (m_mTexturesOptionsWindowWasOpen && m_mMainObj->mTexturesOptionsObj())
+        m_mMainObj->mTexturesOptionsObj()->OpenTexturesOptionsWindow(nullptr);
+    if (GVStageWindow* stage = m_mMainObj->oStageWindow(); stage && !stage->isVisible())
+        stage->show();
+    redisplay();
 }

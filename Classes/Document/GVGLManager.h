@@ -1,30 +1,67 @@
 // The document controller: made once at launch and kept for the life of
 // the process while documents come and go. It holds the document's stage
-// settings and window state, the stage views and the play-back clock.
+// settings and window state, the list of stage views, the play-back clock,
+// the GL resources every view and cast shares, the document file (build,
+// save, open, new, discard) and the media registry.
 //
-// Still missing: reading and writing the document file, the stage views
-// (GVGLView) and the play-back clock (ANAnimation), the media registry,
-// the object factory and the stage shortcuts. Until they exist the
-// controller keeps the document settings it is given, has no views and no
-// clock (the accessors answer null), and the file operations answer that
-// nothing was read or written.
+// The implementation is split by concern: GVGLManager.cpp (creation,
+// fields, windows around a document change), GVGLManagerViews.cpp (view
+// list and shared GL resources), GVGLManagerFile.cpp (document dictionary,
+// open, save, new, discard, metadata, Quick Look entry) and
+// GVGLManagerMedia.cpp (media registry and document-folder clean-up).
+//
+// Still missing: the stage view (GVGLView). Until it exists the view list
+// stays empty, nothing is drawn, the camera and view-state keys of a
+// document are carried through unchanged, and the Quick Look entry has no
+// picture to store. Movie and composition textures do not exist yet
+// either: the movie registry answers null unless a factory is installed.
 #pragma once
 
 #include "Platform/Value.h"
 
+#include <QImage>
 #include <QObject>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 class ANAnimation;
+class ANUndo;
+class ANUtilities;
+class GVGLTexImage;
+class GVGLTexture;
 class GVGLView;
+class GVInspector;
 class GVMain;
+class GVSprite;
+class GVSprites;
+class GVTextureUnitState;
 
 // Whether closing and opening a document closes and reopens the tool
 // windows (cleared while a script action replaces the document).
 extern bool gManageDocumentWindows;
+// The object version older sprite and cast dictionaries are read with:
+// the loading document's "fileVersion" while it loads, 190000 otherwise.
+extern int gCurrentObjectVersion;
+// End time of a new document, in frames (720 while the ruler shows
+// seconds).
+extern int gDefaultSpriteDuration;
+// Outline colours of multiple selections and of folders and charts.
+extern float gMultiSelectionColor[4];
+extern float gFolderSelectionColor[4];
+// Sprites drawn in the last picking pass; the index is the selection name.
+extern std::vector<GVSprite*> gPickedSprites;
+// Renderer capabilities and the two shared bounding-box display lists.
+extern int gMaxTextureUnits;
+extern bool gHasTextureRange;
+extern bool gHasClientStorage;
+extern unsigned gBoundingBoxList;
+extern unsigned gBoundingBoxList2D;
 
 class GVGLManager : public QObject {
     Q_OBJECT
@@ -33,23 +70,85 @@ public:
     // preferences' own default).
     static constexpr double kDefaultStageWidth = 1024.0;
     static constexpr double kDefaultStageHeight = 640.0;
+    // The document version written now; newer files are refused.
+    static constexpr int kFileVersion = 190000;
+    // Files below this keep the user's default lights.
+    static constexpr int kFirstVersionWithLights = 902;
+    // Largest stage side and end time taken from a file; larger values
+    // are damaged data and read as missing.
+    static constexpr double kMaxStageSide = 32768.0;
+    static constexpr int kMaxEndTime = 16777216;
+    // Texture targets the registry distinguishes.
+    static constexpr int kTargetTexture2D = 0x0DE1;
+    static constexpr int kTargetTextureRectangle = 0x84F5;
 
     explicit GVGLManager(GVMain* mainObj = nullptr, QObject* parent = nullptr);
     ~GVGLManager() override;
 
+    // ---- neighbours
     GVMain* mMainObj() const { return m_mMainObj; }
-    // The main stage view, the view being worked in and the view drawing
-    // now; null until the stage views exist.
-    GVGLView* mView() const { return nullptr; }
-    GVGLView* mWorkingGLView() const { return nullptr; }
-    GVGLView* mDrawingGLView() const { return nullptr; }
-    // The play-back clock; null until it exists.
-    ANAnimation* mAnimationObj() const { return nullptr; }
+    GVSprites* mSpritesObj() const;
+    ANUndo* mANUndoObj() const;
+    ANUtilities* mANUtilObj() const;
+    GVInspector* mInspectorObj() const;
+    ANAnimation* mAnimationObj() const { return m_mAnimationObj.get(); }
+
+    // ---- stage views. The view list holds the main view first, then the
+    // four-views panes and extra views in the order they were added. Views
+    // are widgets owned by their windows; the list only refers to them.
+    GVGLView* mView() const { return m_mView; }
+    GVGLView* mWorkingGLView() const { return m_mWorkingGLView; }
+    void setMWorkingGLView(GVGLView* view) { m_mWorkingGLView = view; }
+    GVGLView* mDrawingGLView() const { return m_mDrawingGLView; }
+    void setMDrawingGLView(GVGLView* view) { m_mDrawingGLView = view; }
+    const std::vector<GVGLView*>& mGLViewsArray() const { return m_mGLViewsArray; }
+    GVGLView* mGLViews(int slot) const { return slot >= 0 && slot < 4 ? m_mGLViews[slot] : nullptr; }
+    void InitGLView();
+    void AddGLViewToListIfNotPresent(GVGLView* view, GVGLView* afterView);
+    // Removes the view from the list (a closed pane or extra window);
+    // forgets it as working or drawing view.
+    void RemoveGLViewFromList(GVGLView* view);
+    // Redraws every view of the list for the clock's frame. Works on a copy
+    // of the list, so a view closed by a draw (or by events delivered
+    // meanwhile) is skipped rather than touched.
+    void DrawAllGLViews();
+    // What drawing one view means; until the stage view exists nothing is
+    // drawn. Tests install a recorder to see the order and the skipping.
+    void setViewDrawer(std::function<void(GVGLView*)> drawer) { mViewDrawer = std::move(drawer); }
+    // The default view states of the four panes; empty until the stage
+    // views (which make the camera records) exist.
+    platform::Array Get4CamerasDictDefault() const;
+    // Rebuilds the views' pixel format after an antialias change.
+    void SetAntialiasToViews();
+    void NewExtraGLView();
+
+    // ---- shared GL resources (made in the stage's shared context)
+    // The texture-unit state records; made (and the units set up) once.
+    GVTextureUnitState* InitTexturesUnits();
+    GVTextureUnitState* mTexOld() const { return m_mTexOld.get(); }
+    // Whether the current context offers the extension (a whole word of
+    // its extension string). False without a current context.
+    static bool OpenGLExtensionIsSupported(const char* name);
+    // The same test against a given extension string.
+    static bool ExtensionIsInList(const char* extensions, const char* name);
+    bool BuildReflectionMap();
+    void CreateBoundingBoxObjectLists();
+    void CreateBoundingBoxObjectLists2D();
+    GVGLTexImage* mReflectionMapObj() const;
+    unsigned mReflectionMapBind() const { return m_mReflectionMapBind; }
+    QString mReflectionTexturePath() const { return m_mReflectionTexturePath; }
+    // Whether the GL resources above could be made (a GL context exists).
+    bool glResourcesReady() const { return mGLResourcesReady; }
 
     // ---- document stage settings
     QSizeF mDocStageSize() const { return m_mDocStageSize; }
+    void setMDocStageSize(const QSizeF& size) { m_mDocStageSize = size; }
     // Takes the stage size; the stage window follows it once it exists.
     void SetStageWindowSize(const QSizeF& size);
+    QSizeF mStageTVSize() const { return m_mStageTVSize; }
+    void setMStageTVSize(const QSizeF& size) { m_mStageTVSize = size; }
+    bool mStageTVOn() const { return m_mStageTVOn; }
+    void setMStageTVOn(bool on) { m_mStageTVOn = on; }
     int mEndTime() const { return m_mEndTime; }
     void setMEndTime(int endTime) { m_mEndTime = endTime; }
     bool mPlayInLoop() const { return m_mPlayInLoop; }
@@ -59,6 +158,36 @@ public:
     bool mShowCameraIcon() const { return m_mShowCameraIcon; }
     void setMShowCameraIcon(bool show) { m_mShowCameraIcon = show; }
     bool mFullScreen() const { return m_mFullScreen; }
+    void setMFullScreen(bool on) { m_mFullScreen = on; }
+    int mCameraObjectIDCounter() const { return m_mCameraObjectIDCounter; }
+    void setMCameraObjectIDCounter(int counter) { m_mCameraObjectIDCounter = counter; }
+    int mCameraObjectLastPlayed() const { return m_mCameraObjectLastPlayed; }
+    void setMCameraObjectLastPlayed(int camera) { m_mCameraObjectLastPlayed = camera; }
+    bool mUserPressedMouse() const { return m_mUserPressedMouse; }
+    void setMUserPressedMouse(bool pressed) { m_mUserPressedMouse = pressed; }
+    signed char mCharCurrentlyPressed() const { return m_mCharCurrentlyPressed; }
+    void setMCharCurrentlyPressed(signed char c) { m_mCharCurrentlyPressed = c; }
+    char mCharForScript() const { return m_mCharForScript; }
+    void setMCharForScript(char c) { m_mCharForScript = c; }
+    GVSprite* mInteractivitySpriteClicked() const { return m_mInteractivitySpriteClicked; }
+    void setMInteractivitySpriteClicked(GVSprite* sprite) { m_mInteractivitySpriteClicked = sprite; }
+
+    // Web-player settings.
+    QSizeF mAnwStageSize() const { return m_mAnwStageSize; }
+    void setMAnwStageSize(const QSizeF& size) { m_mAnwStageSize = size; }
+    bool mAnwStageProportional() const { return m_mAnwStageProportional; }
+    void setMAnwStageProportional(bool on) { m_mAnwStageProportional = on; }
+    bool mAnwAutoPlay() const { return m_mAnwAutoPlay; }
+    void setMAnwAutoPlay(bool on) { m_mAnwAutoPlay = on; }
+    bool mAnwCanStop() const { return m_mAnwCanStop; }
+    void setMAnwCanStop(bool on) { m_mAnwCanStop = on; }
+    bool mAnwShowControls() const { return m_mAnwShowControls; }
+    void setMAnwShowControls(bool on) { m_mAnwShowControls = on; }
+    bool mAnwCanMoveCamera() const { return m_mAnwCanMoveCamera; }
+    void setMAnwCanMoveCamera(bool on) { m_mAnwCanMoveCamera = on; }
+    // With a dictionary each key present sets its setting; without one
+    // every setting takes its default.
+    void SetAnwVariablesWithDict(const platform::Dict* dict);
 
     // ---- windows kept across a document change
     // "spritesWindowOpen", "inspectorWindowOpen", "beziersWindowOpen", each
@@ -71,39 +200,201 @@ public:
     void CloseWindowsBeforeClosingFile();
     void ReopenWindowsAfterOpeningFile();
 
-    // ---- views
-    // The default view states of the four panes; empty until the stage
-    // views (which make the camera records) exist.
-    platform::Array Get4CamerasDictDefault() const;
-    // Rebuilds the views' pixel format after an antialias change.
-    void SetAntialiasToViews();
-    void NewExtraGLView();
-
     // ---- document file
-    // Tears the open document down: deselects, releases the sprite tree,
-    // the fixed lights and the background.
-    void DiscardCurrentDocument();
-    // The document file cannot be read or written yet: both answer false.
-    bool OpenFile(const QString& path, const platform::Dict* fromDict);
+    // The document dictionary of the live state (sets both versions to
+    // 190000). Nothing when there is no sprite tree to store.
+    std::optional<platform::Dict> GetCurrentFileMainDict();
+    // Writes the document atomically as deterministic XML. On success the
+    // undo history is cleared, unused program-copied media are deleted and
+    // the list of manually imported media is emptied (they now belong to
+    // the saved document). On failure a beep.
     bool SaveFileTo(const QString& path);
-    // Nothing yet: the template document is read with the document file.
+    // Opens a document from the file at path, or from fromDict when given.
+    // Every value is checked before anything changes: a file that cannot be
+    // used is refused with its alert and the live state stays as it was.
+    bool OpenFile(const QString& path, const platform::Dict* fromDict);
+    // An empty document from the template tree "spriteDict".
     void NewFile();
-    // Nothing until the document dictionary can be built.
-    std::optional<platform::Dict> GetCurrentFileMainDict() const;
-    // Media registry: nothing is registered yet, so no file is in use.
+    // Tears the open document down (when the application controller says a
+    // document is open).
+    void DiscardCurrentDocument();
+    // True while a document's tree is being built. File commands, drops
+    // and tree edits do nothing meanwhile (the loading window is modal and
+    // the builder delivers events between nodes).
+    bool mLoadingDocument() const { return m_mLoadingDocument; }
+    // The file version of the document loaded last.
+    int gCurrentFileVersion() const { return m_gCurrentFileVersion; }
+    int gCurrentObjectVersionValue() const { return gCurrentObjectVersion; }
+    // The user's metadata of the open document (the application
+    // controller's copy stays in step once it offers a setter).
+    const platform::Dict& UserMetadataDict() const { return mUserMetadataDict; }
+    void SetMetadataToCurrentFile(const platform::Dict& metadata) { mUserMetadataDict = metadata; }
+    platform::Dict GetFileMetadata() const;
+    static QString RemoveUnusefulSpaces(const QString& string);
+    void AddQuickLookPreviewTo(platform::Dict& dict);
+    // The image when newSize is strictly larger in both directions, else a
+    // new image of newSize with the whole image aspect-fitted and centred.
+    static QImage MakeThumbnail(const QImage& image, const QSizeF& newSize);
+    // TIFF bytes, LZW compressed.
+    static QByteArray TIFFRepresentation(const QImage& image);
+    void CreateNewBackgroundWithDict(const platform::Dict* dict);
+    // The template tree of the resources; nothing when it is missing or
+    // not a dictionary.
+    static std::optional<platform::Dict> TemplateSpriteDict();
+    // The picture the Quick Look entry stores; until the stage view exists
+    // there is none. Tests install a source.
+    void setFrameImageSource(std::function<QImage()> source) { mFrameImageSource = std::move(source); }
+    // mPluginMediaDict of a document handed in by the web-plug-in host,
+    // present only while it loads.
+    const platform::Dict* mPluginMediaDict() const { return mHasPluginMediaDict ? &m_mPluginMediaDict : nullptr; }
+
+    // ---- media registry
+    GVGLTexImage* AllImagesArrayGetImageObject(int target, const QString& forPath);
+    GVGLTexImage* AllImagesArrayAddImages(int target, const QString& withPath);
+    void AllImagesArrayDeleteImage(const GVGLTexture* image);
+    GVGLTexture* AllMoviesArrayGetMovieObjectForPath(const QString& path);
+    GVGLTexture* AllMoviesArrayAddMovieWithPath(const QString& path);
+    void AllMoviesArrayDeleteMovie(const GVGLTexture* movie);
+    void AddHRMoviePath(const QString& path);
+    void DeleteHRMoviePath(const QString& path);
+    void AddSongPath(const QString& path);
+    void DeleteSongPath(const QString& path);
+    bool IsImageFileInUse(const QString& path) const;
+    bool IsMovieFileInUse(const QString& path) const;
+    bool IsMovieHRFileInUse(const QString& path) const;
+    bool IsSongFileInUse(const QString& path) const;
     bool IsMediaFileInUse(const QString& path) const;
-    void DeleteCastFilesImportedAndNotUsed(bool deleteFiles);
+    void ReloadTexture(const QString& path);
+    // Appends (without duplicates) the absolute paths of the media the
+    // tree item dictionary's casts use.
+    void GetUsedCastFiles(const platform::Dict& dict, QStringList& usedCastFiles, bool includeHR) const;
+    QStringList GetMediaFilesList(bool unused = false) const;
+    // Kind rank for sorting: images and unknown 0, compositions 1,
+    // sounds 2, movies 3.
+    int MediaKindRank(const QString& path) const;
+    // After a save (YES): deletes program-copied files no longer used.
+    // After "Don't Save" (NO): deletes the files the user imported. Only
+    // entries listed directly in the document folder are considered; links
+    // are unlinked, never followed.
+    void DeleteCastFilesImportedAndNotUsed(bool afterSave);
+    QStringList& mAllMediaFilesImportedByAnimora() { return m_mAllMediaFilesImportedByAnimora; }
+    QStringList& mAllMediaFilesImportedManuallyByAnimora() { return m_mAllMediaFilesImportedManuallyByAnimora; }
+    const QStringList& mAllHRMoviesArray() const { return m_mAllHRMoviesArray; }
+    const QStringList& mAllSongsArray() const { return m_mAllSongsArray; }
+
+    // Entries, for inspection.
+    struct ImageEntry {
+        std::shared_ptr<GVGLTexImage> imageObj;
+        QString imagePath;
+        int imageTarget = kTargetTexture2D;
+        int retainCount = 1;
+    };
+    struct MovieEntry {
+        std::shared_ptr<GVGLTexture> movieObj;
+        QString moviePath;
+        int retainCount = 1;
+    };
+    const std::vector<ImageEntry>& mAllImagesArray() const { return m_mAllImagesArray; }
+    const std::vector<MovieEntry>& mAllMoviesArray() const { return m_mAllMoviesArray; }
+
+    // How textures are made. Images default to the image textures; movies
+    // and compositions have no texture class yet (null unless set).
+    struct TextureFactories {
+        // (target, absolute path) -> texture or null.
+        std::function<std::unique_ptr<GVGLTexImage>(int target, const QString& path)> image;
+        // (absolute path, is a composition) -> texture or null.
+        std::function<std::unique_ptr<GVGLTexture>(const QString& path, bool composition)> movie;
+        // Reloads a time-based texture in place; false when it failed.
+        std::function<bool(GVGLTexture* movie, const QString& path)> reloadMovie;
+    };
+    void setTextureFactories(TextureFactories factories);
+
+    // ---- paths
+    // The folder of the document file; empty without a document file.
+    QString DocumentFolder() const;
+    // Empty and absolute paths unchanged; others inside the document
+    // folder.
+    QString GetAbsolutePathName(const QString& path) const;
+    // The absolute path of a media path; when nothing exists there
+    // verbatim, a unique entry that differs only in letter case (documents
+    // made on case-insensitive disks spell names loosely).
+    QString ResolveMediaPath(const QString& path) const;
 
 private:
+    struct LoadedDocument;
+    void InitOpenGLResources();
+    void ReleaseOpenGLResources();
+    void MakeClock();
+    bool ValidateDocument(const platform::Dict& dict, LoadedDocument& doc);
+    void ApplyDocument(const platform::Dict& dict, LoadedDocument& doc);
+    void CleanUpAfterFailedLoad();
+    void EmptyMediaRegistry();
+    bool IsReflectionPath(const QString& path) const;
+    bool IsTempWorkFile(const QString& path) const;
+    platform::Dict DefaultPreferences() const;
+    const platform::Dict* Preferences() const;
+    std::shared_ptr<GVGLTexImage> makeImage(int target, const QString& path);
+    void deselectAll();
+
     GVMain* m_mMainObj = nullptr;
+    std::unique_ptr<ANAnimation> m_mAnimationObj;
+
+    // Views.
+    GVGLView* m_mView = nullptr;
+    GVGLView* m_mDrawingGLView = nullptr;
+    GVGLView* m_mWorkingGLView = nullptr;
+    GVGLView* m_mGLViews[4]{};
+    std::vector<GVGLView*> m_mGLViewsArray;
+    std::function<void(GVGLView*)> mViewDrawer;
+
+    // Shared GL resources.
+    std::unique_ptr<GVTextureUnitState> m_mTexOld;
+    std::shared_ptr<GVGLTexImage> m_mReflectionMapObj;
+    unsigned m_mReflectionMapBind = 0;
+    QString m_mReflectionTexturePath;
+    bool mGLResourcesReady = false;
+
+    // Document settings.
     QSizeF m_mDocStageSize{kDefaultStageWidth, kDefaultStageHeight};
-    int m_mEndTime = 0;
-    bool m_mPlayInLoop = false;
+    QSizeF m_mStageTVSize{514, 386};
+    bool m_mStageTVOn = false;
+    int m_mEndTime = 800;
+    bool m_mPlayInLoop = true;
     bool m_mAllowInteractivity = false;
     bool m_mShowCameraIcon = false;
     bool m_mFullScreen = false;
+    int m_mCameraObjectIDCounter = 0;
+    int m_mCameraObjectLastPlayed = -1;
+    bool m_mUserPressedMouse = false;
+    signed char m_mCharCurrentlyPressed = -1;
+    char m_mCharForScript = 0;
+    GVSprite* m_mInteractivitySpriteClicked = nullptr;
+    QSizeF m_mAnwStageSize{kDefaultStageWidth, kDefaultStageHeight};
+    bool m_mAnwStageProportional = true;
+    bool m_mAnwAutoPlay = false;
+    bool m_mAnwCanStop = true;
+    bool m_mAnwShowControls = false;
+    bool m_mAnwCanMoveCamera = false;
     bool m_mSpritesWindowWasOpen = false;
     bool m_mInspectorWindowWasOpen = false;
     bool m_mBeziersWindowWasOpen = false;
     bool m_mTexturesOptionsWindowWasOpen = false;
+    int m_gCurrentFileVersion = kFileVersion;
+    bool m_mLoadingDocument = false;
+    platform::Dict mUserMetadataDict;
+    platform::Dict m_mPluginMediaDict;
+    bool mHasPluginMediaDict = false;
+    std::function<QImage()> mFrameImageSource;
+    // The view-state keys of a document, kept as read until the stage
+    // view can apply and collect them.
+    platform::Array mCamerasArray;
+
+    // Media registry.
+    std::vector<ImageEntry> m_mAllImagesArray;
+    std::vector<MovieEntry> m_mAllMoviesArray;
+    QStringList m_mAllHRMoviesArray;
+    QStringList m_mAllSongsArray;
+    QStringList m_mAllMediaFilesImportedByAnimora;
+    QStringList m_mAllMediaFilesImportedManuallyByAnimora;
+    TextureFactories mFactories;
 };

@@ -1,10 +1,20 @@
 #include "Timeline/GVSprites.h"
 
+#include "Document/GVGLManager.h"
 #include "Document/GVSprite.h"
 #include "Document/GVTreeNode.h"
 #include "Inspector/GVBeziers.h"
 #include "Platform/NotificationCenter.h"
 #include "Shell/GVMain.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <unordered_set>
@@ -50,6 +60,7 @@ GVSprites::~GVSprites()
         collectSpritesPreOrder(m_mRootNode.get(), all);
     if (std::find(all.begin(), all.end(), gSpritesSelectedSprite) != all.end())
         gSpritesSelectedSprite = nullptr;
+    delete mLoadingFileWindow;
 }
 
 void GVSprites::InitVariables()
@@ -74,7 +85,16 @@ void GVSprites::setMRootNode(std::unique_ptr<GVTreeNode> root)
 
 bool GVSprites::LoadSpritesDict(const platform::Dict& dict)
 {
-    std::unique_ptr<GVTreeNode> root = GVTreeNode::TreeFromDictionary(dict, m_mMainObj);
+    return LoadSpritesDict(dict, GVTreeNode::kCurrentObjectVersion);
+}
+
+bool GVSprites::LoadSpritesDict(const platform::Dict& dict, int objectVersion)
+{
+    GVTreeNode::LoadOptions options;
+    options.objectVersion = objectVersion;
+    options.spriteLoaded = [this] { UpdateLoadingFileWindow(); };
+    std::unique_ptr<GVTreeNode> root = GVTreeNode::TreeFromDictionary(dict, m_mMainObj, options);
+    CloseLoadingFileWindow();
     if (!root)
         return false;
     setMRootNode(std::move(root));
@@ -485,11 +505,106 @@ void GVSprites::UpdateWhenPlayingAnimation(int, bool) {}
 void GVSprites::GoToTheBeginning(QObject*) {}
 void GVSprites::GoToTheEnd(QObject*) {}
 void GVSprites::GoFastRewindForward(float) {}
-void GVSprites::ShowLoadingFileWindow(const platform::Dict&) {}
-void GVSprites::UpdateLoadingFileWindow() {}
-void GVSprites::DeleteSelectedItems() {}
+int GVSprites::CountChildren(const platform::Array& items)
+{
+    // Iterative, so a hostile nesting cannot exhaust the stack.
+    int count = 0;
+    std::vector<const platform::Array*> pending{&items};
+    while (!pending.empty()) {
+        const platform::Array* list = pending.back();
+        pending.pop_back();
+        for (const platform::Value& item : *list) {
+            if (!item.isDict())
+                continue;
+            ++count;
+            const platform::Value& sub = item[QStringLiteral("subItems")];
+            if (sub.isArray())
+                pending.push_back(&sub.toArray());
+        }
+    }
+    return count;
+}
+
+namespace {
+QString loadingText(int index, int total)
+{
+    return QCoreApplication::translate("Localizable", "Loading Object %1 of %2").arg(index).arg(total);
+}
+} // namespace
+
+void GVSprites::ShowLoadingFileWindow(const platform::Dict& treeDict)
+{
+    m_mTotSpritesInFile = CountChildren(platform::dictGet(treeDict, QStringLiteral("subItems")).toArray());
+    if (m_mTotSpritesInFile < 1)
+        return;
+    m_mCurrentSpriteIndexLoading = 0;
+    if (!mLoadingFileWindow) {
+        mLoadingFileWindow = new QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+        mLoadingFileWindow->setObjectName(QStringLiteral("LoadingFileWindow"));
+        mLoadingFileWindow->setAttribute(Qt::WA_DeleteOnClose, false);
+        auto* layout = new QVBoxLayout(mLoadingFileWindow);
+        mLoadingFileLabel = new QLabel(mLoadingFileWindow);
+        mLoadingFileBar = new QProgressBar(mLoadingFileWindow);
+        mLoadingFileBar->setTextVisible(false);
+        auto* stop = new QPushButton(QCoreApplication::translate("Localizable", "Cancel"), mLoadingFileWindow);
+        stop->setObjectName(QStringLiteral("AbortLoadingDocFile"));
+        QObject::connect(stop, &QPushButton::clicked, mLoadingFileWindow, [] {
+            platform::NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("AbortLoadingDocument"));
+        });
+        layout->addWidget(mLoadingFileLabel);
+        layout->addWidget(mLoadingFileBar);
+        layout->addWidget(stop, 0, Qt::AlignRight);
+        // Escape would close the window without stopping the build.
+        mLoadingFileWindow->setWindowFlag(Qt::WindowCloseButtonHint, false);
+    }
+    // Application-modal but not run modally: the tree builder delivers
+    // the waiting events itself, and everything but this window is blocked.
+    mLoadingFileWindow->setWindowModality(Qt::ApplicationModal);
+    mLoadingFileBar->setRange(0, m_mTotSpritesInFile);
+    mLoadingFileBar->setValue(0);
+    mLoadingFileLabel->setText(loadingText(1, m_mTotSpritesInFile));
+    mLoadingFileWindow->adjustSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        mLoadingFileWindow->move(screen->availableGeometry().center() - mLoadingFileWindow->rect().center());
+    mLoadingFileWindow->show();
+}
+
+void GVSprites::UpdateLoadingFileWindow()
+{
+    if (!mLoadingFileWindow || !mLoadingFileWindow->isVisible())
+        return;
+    ++m_mCurrentSpriteIndexLoading;
+    mLoadingFileLabel->setText(loadingText(std::min(m_mCurrentSpriteIndexLoading, m_mTotSpritesInFile),
+                                           m_mTotSpritesInFile));
+    mLoadingFileBar->setValue(std::min(m_mCurrentSpriteIndexLoading, m_mTotSpritesInFile));
+}
+
+void GVSprites::CloseLoadingFileWindow()
+{
+    if (mLoadingFileWindow && mLoadingFileWindow->isVisible())
+        mLoadingFileWindow->hide();
+}
+bool GVSprites::TreeEditsBlocked() const
+{
+    // The tree being built lets events through; edits wait for it.
+    return m_mMainObj && m_mMainObj->mDocObj() && m_mMainObj->mDocObj()->mLoadingDocument();
+}
+
+// The tree edits themselves come with the timeline's commands; they start
+// with the loading test.
+void GVSprites::DeleteSelectedItems()
+{
+    if (TreeEditsBlocked())
+        return;
+}
+
 void GVSprites::CopySprite() {}
-void GVSprites::PasteSprite(const QByteArray&) {}
+
+void GVSprites::PasteSprite(const QByteArray&)
+{
+    if (TreeEditsBlocked())
+        return;
+}
 
 bool GVSprites::SaveSprite(GVSprite*, const QString&, bool)
 {

@@ -26,6 +26,9 @@ class GVInspector;
 class GVMain;
 class GVSprite;
 class GVTreeNode;
+class QDialog;
+class QLabel;
+class QProgressBar;
 
 // The timeline's current sprite, null when none.
 extern GVSprite* gSpritesSelectedSprite;
@@ -57,6 +60,10 @@ public:
     // expands the groups stored as expanded and reloads the outline.
     // False (and no tree) when the dictionary cannot be built.
     bool LoadSpritesDict(const platform::Dict& dict);
+    // The same for a document of an older object version: older sprite
+    // dictionaries are upgraded by that version. Every sprite built
+    // advances the loading window.
+    bool LoadSpritesDict(const platform::Dict& dict, int objectVersion);
     // The tree dictionary of the root; nothing without a root.
     std::optional<platform::Dict> GetSpritesDict() const;
     // On document close: clears the selection, posts "LoadedNewDocument"
@@ -154,8 +161,21 @@ public:
     void GoToTheBeginning(QObject* sender = nullptr);
     void GoToTheEnd(QObject* sender = nullptr);
     void GoFastRewindForward(float frames);
+    // The loading window: application-modal while a document's tree is
+    // built, so nothing else can be clicked; its Cancel button posts
+    // "AbortLoadingDocument", which stops the build. Shown only when the
+    // tree has at least one item ("Loading Object %d of %d").
     void ShowLoadingFileWindow(const platform::Dict& treeDict);
     void UpdateLoadingFileWindow();
+    void CloseLoadingFileWindow();
+    // Items of a tree: 1 per dictionary plus its "subItems", recursively.
+    static int CountChildren(const platform::Array& items);
+    QDialog* loadingFileWindow() const { return mLoadingFileWindow; }
+    int mTotSpritesInFile() const { return m_mTotSpritesInFile; }
+    int mCurrentSpriteIndexLoading() const { return m_mCurrentSpriteIndexLoading; }
+    // True while the document controller builds a document's tree: tree
+    // edits (delete, paste, drops) do nothing then.
+    bool TreeEditsBlocked() const;
     void DeleteSelectedItems();
     void CopySprite();
     void PasteSprite(const QByteArray& data);
@@ -183,4 +203,9 @@ private:
     float mScoreViewHeight = 0.0f;
     int mScoreDisplayRequests = 0;
     int m_mSpriteRulerUnits = kRulerTicks;
+    QDialog* mLoadingFileWindow = nullptr;
+    QLabel* mLoadingFileLabel = nullptr;
+    QProgressBar* mLoadingFileBar = nullptr;
+    int m_mTotSpritesInFile = 0;
+    int m_mCurrentSpriteIndexLoading = 0;
 };

@@ -1,0 +1,730 @@
+// The document file: the document dictionary built from the live state,
+// writing it, opening it, a new document from the template tree, and
+// tearing the live document down.
+//
+// Opening reads and checks everything first and changes the live state
+// only once the file is known to be usable: a damaged or hostile file is
+// refused with its alert and leaves the previous state as it was. Values
+// of the wrong type (or arrays too short) read as missing and take their
+// defaults. Nested parts are the project's archives (docs/archive.md); an
+// archive of any other form is refused as an undecodable tree.
+#include "Document/GVGLManager.h"
+
+#include "Document/ANAnimation.h"
+#include "Document/GVTreeNode.h"
+#include "Inspector/GVInspector.h"
+#include "Objects/ANBackground.h"
+#include "Platform/Archive.h"
+#include "Platform/Localization.h"
+#include "Platform/Paths.h"
+#include "Platform/PlayerFlavour.h"
+#include "Platform/PropertyList.h"
+#include "Platform/Resources.h"
+#include "Platform/UiServices.h"
+#include "Platform/UndoManager.h"
+#include "Shell/ANStagePlaceholderView.h"
+#include "Shell/ANUndo.h"
+#include "Shell/AnimoraAdditions.h"
+#include "Shell/GVMain.h"
+#include "Shell/GVPreferences.h"
+#include "Stage/GVStaticLights.h"
+#include "Timeline/GVSprites.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QDebug>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImageWriter>
+#include <QMimeData>
+#include <QPainter>
+
+#include <climits>
+#include <cmath>
+
+#ifndef ANIMORA_VERSION_STRING
+#define ANIMORA_VERSION_STRING "0"
+#endif
+
+using platform::Array;
+using platform::Dict;
+using platform::Value;
+
+namespace {
+
+const QString kFileVersionKey = QStringLiteral("fileVersion");
+const QString kSpritesDictKey = QStringLiteral("spritesDict");
+const QString kBackgroundKey = QStringLiteral("gBackground");
+const QString kBackgroundColorKey = QStringLiteral("gBackgroundColor");
+const QString kQuickLookKey = QStringLiteral("quickLookDict");
+const QSizeF kDefaultTVSize(514, 386);
+constexpr int kQuickLookThumbnailSide = 512;
+
+// The loading document's version is in force only while it loads; later
+// reads of dictionaries in memory (undo, paste) are current ones.
+struct ObjectVersionScope {
+    ~ObjectVersionScope() { gCurrentObjectVersion = GVGLManager::kFileVersion; }
+};
+
+struct FlagScope {
+    explicit FlagScope(bool& flag) : mFlag(flag) { mFlag = true; }
+    ~FlagScope() { mFlag = false; }
+    bool& mFlag;
+};
+
+void alertCorrupted()
+{
+    platform::runAlert(platform::localized("File corrupted:"),
+                       platform::localized("Cannot open this file because it doesn't contain a Animora object."),
+                       {platform::localized("OK")});
+}
+
+std::optional<QSizeF> sizeValue(const Value& v, double minSide)
+{
+    if (!v.isString())
+        return std::nullopt;
+    const QSizeF size = AnimoraAdditions::SizeFromString(v.toString());
+    const auto ok = [minSide](double side) {
+        return std::isfinite(side) && side >= minSide && side <= GVGLManager::kMaxStageSide;
+    };
+    if (!ok(size.width()) || !ok(size.height()) || size.width() <= 0.0 || size.height() <= 0.0)
+        return std::nullopt;
+    return size;
+}
+
+std::optional<bool> flagValue(const Value& v)
+{
+    if (!v.isNumber())
+        return std::nullopt;
+    return v.boolValue();
+}
+
+// An array of at least count elements that are all dictionaries.
+std::optional<Array> dictArray(const Value& v, size_t count)
+{
+    if (!v.isArray() || v.toArray().size() < count)
+        return std::nullopt;
+    for (const Value& element : v.toArray()) {
+        if (!element.isDict())
+            return std::nullopt;
+    }
+    return v.toArray();
+}
+
+// Nesting of "subItems" below the top, counted without recursion.
+int treeDepth(const Dict& top)
+{
+    int deepest = 0;
+    std::vector<std::pair<const Dict*, int>> pending{{&top, 0}};
+    while (!pending.empty()) {
+        auto [dict, level] = pending.back();
+        pending.pop_back();
+        deepest = std::max(deepest, level);
+        for (const Value& child : platform::dictGet(*dict, QStringLiteral("subItems")).toArray()) {
+            if (child.isDict())
+                pending.push_back({&child.toDict(), level + 1});
+        }
+    }
+    return deepest;
+}
+
+std::optional<Dict> unarchiveDict(const Value& v, const char* what)
+{
+    if (!v.isData())
+        return std::nullopt;
+    QString error;
+    std::optional<Value> value = platform::archive::unarchiveObjectWithData(v.toData(), &error);
+    if (!value || !value->isDict()) {
+        qWarning().noquote() << "Document:" << what << "cannot be decoded:" << (error.isEmpty() ? QStringLiteral("not a dictionary") : error);
+        return std::nullopt;
+    }
+    return value->toDict();
+}
+
+} // namespace
+
+// What a file holds, checked, before anything is applied.
+struct GVGLManager::LoadedDocument {
+    int version = kFileVersion;
+    std::optional<Dict> metadata;
+    std::optional<QSizeF> glViewSize;
+    std::optional<bool> tvOn;
+    std::optional<QSizeF> tvSize;
+    std::optional<Dict> anwDict;
+    std::optional<QString> ambient;
+    std::optional<Array> staticLights;
+    Dict treeDict;
+    std::optional<Dict> background;
+    std::optional<Array> cameras;
+    std::optional<bool> fourViews;
+    std::optional<Array> fourViewsDicts;
+    std::optional<int> endTime;
+    std::optional<bool> playInLoop;
+    std::optional<bool> allowInteractivity;
+    std::optional<Dict> pluginMedia;
+};
+
+// ---- metadata --------------------------------------------------------------------------
+
+QString GVGLManager::RemoveUnusefulSpaces(const QString& string)
+{
+    QString s = string;
+    s.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    s.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    s.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    while (s.contains(QLatin1String("  ")))
+        s.replace(QLatin1String("  "), QLatin1String(" "));
+    return s;
+}
+
+Dict GVGLManager::GetFileMetadata() const
+{
+    Dict metadata;
+    metadata[QStringLiteral("version")] = QStringLiteral(ANIMORA_VERSION_STRING);
+    metadata[QStringLiteral("fileVersion")] = kFileVersion;
+    metadata[QStringLiteral("creator")] = QStringLiteral("ANRO");
+    metadata[QStringLiteral("durationSeconds")] = static_cast<float>(m_mEndTime) / 60.0f;
+    metadata[QStringLiteral("pixelWidth")] = static_cast<float>(m_mDocStageSize.width());
+    metadata[QStringLiteral("pixelHeight")] = static_cast<float>(m_mDocStageSize.height());
+    if (GVSprites* sprites = mSpritesObj(); sprites && sprites->mRootNode()) {
+        std::vector<GVTreeNode*> nodes;
+        sprites->mRootNode()->childrenAndGrandchildren(nodes);
+        QStringList names;
+        for (const GVTreeNode* node : nodes) {
+            if (!node->name().isEmpty() && !names.contains(node->name()))
+                names << node->name();
+        }
+        if (!names.isEmpty())
+            metadata[QStringLiteral("spritenames")] = names;
+    }
+    // "alltextcontent" joins the texts of the 2D and 3D text casts, which
+    // do not exist yet: there is no text to collect.
+    if (const Dict* prefs = Preferences(); prefs && platform::dictGet(*prefs, QStringLiteral("metadataOn")).boolValue()) {
+        for (const auto& [key, value] : mUserMetadataDict)
+            metadata[key] = value;
+    }
+    return metadata;
+}
+
+// ---- Quick Look entry -----------------------------------------------------------------------
+
+QImage GVGLManager::MakeThumbnail(const QImage& image, const QSizeF& newSize)
+{
+    if (image.isNull())
+        return image;
+    const double w = newSize.width();
+    const double h = newSize.height();
+    const double iw = image.width();
+    const double ih = image.height();
+    if (w > iw && h > ih)
+        return image;
+    if (!(w >= 1.0 && h >= 1.0) || w > kMaxStageSide || h > kMaxStageSide)
+        return QImage();
+    QImage thumbnail(static_cast<int>(w), static_cast<int>(h), QImage::Format_ARGB32_Premultiplied);
+    thumbnail.fill(Qt::transparent);
+    double width = w;
+    double height = h;
+    if (h / ih > w / iw)
+        height = ih * (w / iw);
+    else
+        width = iw * (h / ih);
+    QPainter painter(&thumbnail);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QRectF((w - width) / 2.0, (h - height) / 2.0, width, height), image);
+    painter.end();
+    return thumbnail;
+}
+
+QByteArray GVGLManager::TIFFRepresentation(const QImage& image)
+{
+    QByteArray bytes;
+    if (image.isNull())
+        return bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "tiff");
+    writer.setCompression(1); // LZW
+    if (!writer.write(image))
+        return QByteArray();
+    return bytes;
+}
+
+void GVGLManager::AddQuickLookPreviewTo(Dict& dict)
+{
+    const Dict* prefs = Preferences();
+    if (!prefs || !platform::dictGet(*prefs, QStringLiteral("expSaveQuickLookPreview")).boolValue())
+        return;
+    // The working view's current frame; the stage view is still missing, so
+    // only an installed source gives one.
+    const QImage frame = mFrameImageSource ? mFrameImageSource() : QImage();
+    if (frame.isNull())
+        return;
+    const QByteArray preview = TIFFRepresentation(frame);
+    if (preview.isEmpty())
+        return;
+    Dict quickLook;
+    quickLook[QStringLiteral("quickLookVersion")] = 1;
+    quickLook[QStringLiteral("quickLookPreview")] = preview;
+    const QByteArray thumbnail =
+        TIFFRepresentation(MakeThumbnail(frame, QSizeF(kQuickLookThumbnailSide, kQuickLookThumbnailSide)));
+    if (!thumbnail.isEmpty())
+        quickLook[QStringLiteral("quickLookThumbnail")] = thumbnail;
+    dict[kQuickLookKey] = std::move(quickLook);
+}
+
+// ---- building and saving ---------------------------------------------------------------------
+
+std::optional<Dict> GVGLManager::GetCurrentFileMainDict()
+{
+    GVSprites* sprites = mSpritesObj();
+    std::optional<Dict> tree = sprites ? sprites->GetSpritesDict() : std::nullopt;
+    if (!tree)
+        return std::nullopt;
+    const QByteArray treeData = platform::archive::archivedDataWithRootObject(*tree);
+    if (treeData.isEmpty())
+        return std::nullopt;
+
+    Dict dict;
+    dict[QStringLiteral("metadata")] = GetFileMetadata();
+    if (const Dict* prefs = Preferences();
+        prefs && platform::dictGet(*prefs, QStringLiteral("expSaveQuickLookPreview")).boolValue() && m_mMainObj
+        && !m_mMainObj->DocumentFile().isEmpty()) {
+        if (std::optional<Value> onDisk = platform::plist::readFile(m_mMainObj->DocumentFile())) {
+            const Value& quickLook = (*onDisk)[kQuickLookKey];
+            if (quickLook.isDict())
+                dict[kQuickLookKey] = quickLook;
+        }
+    }
+    dict[QStringLiteral("glViewSize")] = AnimoraAdditions::StringFromSize(m_mDocStageSize);
+    dict[QStringLiteral("mStageTVSafeAreaOn")] = m_mStageTVOn;
+    dict[QStringLiteral("mStageTVSafeAreaSize")] = AnimoraAdditions::StringFromSize(m_mStageTVSize);
+    Dict anw;
+    anw[QStringLiteral("mAnwStageSize")] = AnimoraAdditions::StringFromSize(m_mAnwStageSize);
+    anw[QStringLiteral("mAnwStageProportional")] = m_mAnwStageProportional;
+    anw[QStringLiteral("mAnwAutoPlay")] = m_mAnwAutoPlay;
+    anw[QStringLiteral("mAnwCanStop")] = m_mAnwCanStop;
+    anw[QStringLiteral("mAnwShowControls")] = m_mAnwShowControls;
+    anw[QStringLiteral("mAnwCanMoveCamera")] = m_mAnwCanMoveCamera;
+    dict[QStringLiteral("mAnwDict")] = std::move(anw);
+    GVStaticLights* lights = m_mMainObj ? m_mMainObj->mStaticLightsObj() : nullptr;
+    dict[QStringLiteral("gColorGlobalAmbientStr")] =
+        lights ? lights->GetColorGlobalAmbient() : GVStaticLights::DefaultColorGlobalAmbient();
+    dict[QStringLiteral("gStaticLights")] = lights ? lights->GetStaticLights() : Array();
+    ANBackground* background = m_mMainObj ? m_mMainObj->oBackgroundObj() : nullptr;
+    dict[kBackgroundKey] = platform::archive::archivedDataWithRootObject(background ? background->GetCastDict() : Dict());
+    dict[kSpritesDictKey] = treeData;
+    // The preset view cameras come from the stage view; until it exists a
+    // document keeps the cameras it was opened with.
+    if (!mCamerasArray.empty())
+        dict[QStringLiteral("mCameras")] = mCamerasArray;
+    dict[QStringLiteral("g4Views")] = gFourViewsLayout ? 1 : 0;
+    if (m_mMainObj)
+        dict[QStringLiteral("m4ViewsDicts")] = m_mMainObj->Collect4ViewsDicts();
+    dict[QStringLiteral("gEndTime")] = m_mEndTime;
+    dict[QStringLiteral("gPlayInLoop")] = m_mPlayInLoop ? 1 : 0;
+    dict[QStringLiteral("gAllowInteractivity")] = m_mAllowInteractivity ? 1 : 0;
+    dict[kFileVersionKey] = kFileVersion;
+    m_gCurrentFileVersion = kFileVersion;
+    gCurrentObjectVersion = kFileVersion;
+    return dict;
+}
+
+bool GVGLManager::IsTempWorkFile(const QString& path) const
+{
+    const QString work = platform::paths::workFolder() + QStringLiteral("/AnimoraTempDocFolder/AnimoraTempFile.anm");
+    return QDir::cleanPath(path) == QDir::cleanPath(work);
+}
+
+bool GVGLManager::SaveFileTo(const QString& path)
+{
+    // The player never writes documents.
+    if (platform::isPlayer())
+        return true;
+    if (m_mLoadingDocument || path.isEmpty()) {
+        platform::beep();
+        return false;
+    }
+    std::optional<Dict> dict = GetCurrentFileMainDict();
+    if (!dict) {
+        platform::beep();
+        return false;
+    }
+    if (!IsTempWorkFile(path))
+        AddQuickLookPreviewTo(*dict);
+    QString error;
+    if (!platform::plist::writeFile(path, Value(std::move(*dict)), &error)) {
+        qWarning().noquote() << "Cannot write the document" << path << error;
+        platform::beep();
+        return false;
+    }
+    if (platform::UndoManager* undo = ANUndo::sharedUndoManager())
+        undo->removeAllActions();
+    DeleteCastFilesImportedAndNotUsed(true);
+    // The saved document now uses what the user imported: a later "Don't
+    // Save" must not delete it.
+    m_mAllMediaFilesImportedManuallyByAnimora.clear();
+    return true;
+}
+
+// ---- opening -----------------------------------------------------------------------------------
+
+std::optional<Dict> GVGLManager::TemplateSpriteDict()
+{
+    const QString path = platform::pathForResource(QStringLiteral("spriteDict"), QStringLiteral("plist"));
+    if (path.isEmpty())
+        return std::nullopt;
+    std::optional<Value> value = platform::plist::readFile(path);
+    if (!value || !value->isDict())
+        return std::nullopt;
+    return value->toDict();
+}
+
+bool GVGLManager::ValidateDocument(const Dict& dict, LoadedDocument& doc)
+{
+    const auto get = [&dict](const char* key) -> const Value& { return platform::dictGet(dict, QString::fromLatin1(key)); };
+
+    // The sprite tree: the archive, or the template when the key is missing.
+    const Value& tree = platform::dictGet(dict, kSpritesDictKey);
+    if (!tree.isNull()) {
+        std::optional<Dict> treeDict = unarchiveDict(tree, "the sprite tree");
+        if (!treeDict)
+            return false;
+        doc.treeDict = std::move(*treeDict);
+    } else {
+        std::optional<Dict> treeDict = TemplateSpriteDict();
+        if (!treeDict)
+            return false;
+        doc.treeDict = std::move(*treeDict);
+    }
+    // The top of the tree is the root, and no deeper than a tree may be.
+    if (platform::dictHas(doc.treeDict, QStringLiteral("kind")) || treeDepth(doc.treeDict) > GVTreeNode::kMaxHierarchyLevel + 1) {
+        qWarning() << "Document: the sprite tree has no root or nests too deep";
+        return false;
+    }
+
+    // The background, carrying the keys of older files.
+    const Value& background = platform::dictGet(dict, kBackgroundKey);
+    const Value& oldColor = platform::dictGet(dict, kBackgroundColorKey);
+    if (!background.isNull()) {
+        std::optional<Dict> bg = unarchiveDict(background, "the background");
+        if (!bg)
+            return false;
+        if (oldColor.isString())
+            (*bg)[QStringLiteral("mColorUnique")] = oldColor;
+        if (auto it = bg->find(QStringLiteral("gFillMode")); it != bg->end()) {
+            Value v = it->second;
+            bg->erase(it);
+            (*bg)[QStringLiteral("mapFillMode")] = v;
+        }
+        if (auto it = bg->find(QStringLiteral("imagePath")); it != bg->end()) {
+            Value v = it->second;
+            bg->erase(it);
+            (*bg)[QStringLiteral("mapPath")] = v;
+        }
+        doc.background = std::move(*bg);
+    } else if (oldColor.isString()) {
+        Dict bg;
+        bg[QStringLiteral("mColorUnique")] = oldColor;
+        doc.background = std::move(bg);
+    }
+
+    if (get("metadata").isDict())
+        doc.metadata = get("metadata").toDict();
+    doc.glViewSize = sizeValue(get("glViewSize"), 1.0);
+    doc.tvOn = flagValue(get("mStageTVSafeAreaOn"));
+    doc.tvSize = sizeValue(get("mStageTVSafeAreaSize"), 0.0);
+    if (get("mAnwDict").isDict())
+        doc.anwDict = get("mAnwDict").toDict();
+    if (get("gColorGlobalAmbientStr").isString())
+        doc.ambient = get("gColorGlobalAmbientStr").toString();
+    doc.staticLights = dictArray(get("gStaticLights"), 0);
+    doc.cameras = dictArray(get("mCameras"), 8);
+    doc.fourViews = flagValue(get("g4Views"));
+    doc.fourViewsDicts = dictArray(get("m4ViewsDicts"), 4);
+    if (doc.fourViewsDicts)
+        doc.fourViewsDicts->resize(4);
+    const Value& endTime = get("gEndTime");
+    if (endTime.isNumber()) {
+        const double frames = endTime.doubleValue();
+        if (std::isfinite(frames) && frames >= 0.0 && frames <= kMaxEndTime)
+            doc.endTime = static_cast<int>(frames);
+    }
+    doc.playInLoop = flagValue(get("gPlayInLoop"));
+    doc.allowInteractivity = flagValue(get("gAllowInteractivity"));
+    if (get("mPluginMediaDict").isDict())
+        doc.pluginMedia = get("mPluginMediaDict").toDict();
+    return true;
+}
+
+void GVGLManager::CleanUpAfterFailedLoad()
+{
+    if (m_mMainObj) {
+        if (GVStaticLights* lights = m_mMainObj->mStaticLightsObj())
+            lights->ReleaseAllStaticLights();
+        if (ANBackground* background = m_mMainObj->oBackgroundObj())
+            background->EmptyBackground();
+    }
+    if (GVInspector* inspector = mInspectorObj())
+        inspector->SetBackgroundImageField(QString());
+    mUserMetadataDict.clear();
+    if (GVSprites* sprites = mSpritesObj())
+        sprites->ReleaseRootNode();
+    m_mPluginMediaDict.clear();
+    mHasPluginMediaDict = false;
+}
+
+bool GVGLManager::OpenFile(const QString& path, const Dict* fromDict)
+{
+    // Another open (from the events a loading tree lets through) waits for
+    // this one to end.
+    if (m_mLoadingDocument)
+        return false;
+    Dict dict;
+    if (fromDict) {
+        dict = *fromDict;
+    } else {
+        QString error;
+        std::optional<Value> value = platform::plist::readFile(path, &error);
+        if (!value || !value->isDict()) {
+            qWarning().noquote() << "Cannot read the document" << path << error;
+            alertCorrupted();
+            return false;
+        }
+        dict = value->toDict();
+    }
+
+    m_mCameraObjectIDCounter = 0;
+    ObjectVersionScope versionScope;
+    const Value& versionValue = platform::dictGet(dict, kFileVersionKey);
+    const double versionNumber = versionValue.isNumber() ? versionValue.doubleValue() : std::nan("");
+    if (!std::isfinite(versionNumber) || versionNumber < 0.0) {
+        platform::runAlert(platform::localized("Bad version file:"),
+                           platform::localized("Cannot open this file because it doesn't contain some basic object."),
+                           {platform::localized("OK")});
+        return false;
+    }
+    const int version = versionNumber > INT_MAX ? INT_MAX : static_cast<int>(versionNumber);
+    m_gCurrentFileVersion = version;
+    gCurrentObjectVersion = version;
+    if (version > kFileVersion) {
+        platform::runAlert(
+            platform::localized("Higher version file:"),
+            platform::localized("Cannot open this file because it has been created by a higher version (%d).")
+                .replace(QLatin1String("%d"), QString::number(version)),
+            {platform::localized("OK")});
+        return false;
+    }
+
+    LoadedDocument doc;
+    doc.version = version;
+    if (!ValidateDocument(dict, doc)) {
+        alertCorrupted();
+        return false;
+    }
+    FlagScope loading(m_mLoadingDocument);
+    ApplyDocument(dict, doc);
+    GVSprites* sprites = mSpritesObj();
+    const bool loaded = sprites && sprites->mRootNode() && !sprites->mRootNode()->mAbortLoading();
+    if (!loaded) {
+        CleanUpAfterFailedLoad();
+        return false;
+    }
+    return true;
+}
+
+void GVGLManager::ApplyDocument(const Dict&, LoadedDocument& doc)
+{
+    GVMain* main = m_mMainObj;
+    GVSprites* sprites = mSpritesObj();
+    const bool player = platform::isPlayer();
+    GVInspector* inspector = player ? nullptr : mInspectorObj();
+    GVStaticLights* lights = main ? main->mStaticLightsObj() : nullptr;
+
+    if (main)
+        main->setMSelector(0);
+    m_mPluginMediaDict = doc.pluginMedia.value_or(Dict());
+    mHasPluginMediaDict = doc.pluginMedia.has_value();
+    if (doc.metadata) {
+        mUserMetadataDict = *doc.metadata;
+    } else {
+        const Dict* prefs = Preferences();
+        mUserMetadataDict = prefs ? platform::dictGet(*prefs, QStringLiteral("metadata")).toDict() : Dict();
+    }
+    if (doc.glViewSize) {
+        if (gOneWindowLayout || gFourViewsLayout)
+            m_mDocStageSize = *doc.glViewSize; // the view alone follows; the stage view is still missing
+        else
+            SetStageWindowSize(*doc.glViewSize);
+        if (main)
+            main->SetInspectorStageSize();
+    }
+    SetAnwVariablesWithDict(doc.anwDict ? &*doc.anwDict : nullptr);
+    m_mStageTVOn = doc.tvOn.value_or(false);
+    m_mStageTVSize = doc.tvSize.value_or(kDefaultTVSize);
+    if (inspector) {
+        inspector->SetShowTVSafeArea(m_mStageTVOn);
+        inspector->SetStageTVAreaFields(m_mStageTVSize);
+    }
+    if (lights) {
+        if (doc.ambient)
+            lights->SetColorGlobalAmbient(*doc.ambient);
+        else
+            lights->SetDefaultColorGlobalAmbient();
+    }
+    m_mUserPressedMouse = false;
+    m_mCharCurrentlyPressed = -1;
+    if (lights) {
+        lights->SetDefaultLights();
+        if (doc.staticLights && doc.version >= kFirstVersionWithLights)
+            lights->SetStaticLightsFromDocumentFile(*doc.staticLights);
+    }
+    if (doc.glViewSize)
+        m_mDocStageSize = *doc.glViewSize;
+
+    if (!sprites)
+        return;
+    if (gManageDocumentWindows)
+        sprites->ShowLoadingFileWindow(doc.treeDict);
+    if (!sprites->LoadSpritesDict(doc.treeDict, doc.version) || !sprites->mRootNode()
+        || sprites->mRootNode()->mAbortLoading()) {
+        sprites->CloseLoadingFileWindow();
+        return;
+    }
+
+    deselectAll();
+    if (inspector)
+        inspector->EnableOutlets();
+    CreateNewBackgroundWithDict(doc.background ? &*doc.background : nullptr);
+    mCamerasArray = doc.cameras.value_or(Array());
+    if (main) {
+        if (doc.fourViewsDicts)
+            main->Set4ViewsDicts(*doc.fourViewsDicts);
+        const Array dicts = doc.fourViewsDicts ? *doc.fourViewsDicts : main->Collect4ViewsDicts();
+        if (doc.fourViews.value_or(false) != gFourViewsLayout) {
+            main->Choose4Views(nullptr);
+        } else {
+            const int panes = gFourViewsLayout ? 4 : 1;
+            for (int i = 0; i < panes && i < static_cast<int>(dicts.size()); ++i) {
+                if (ANStagePlaceholderView* view = main->stageViewSlot(i))
+                    view->SetCamerasDict(dicts[static_cast<size_t>(i)].toDict());
+            }
+        }
+    }
+    if (m_mAnimationObj)
+        m_mAnimationObj->setMPlayBackTime(0);
+    m_mEndTime = doc.endTime.value_or(gDefaultSpriteDuration);
+    if (doc.playInLoop)
+        m_mPlayInLoop = *doc.playInLoop;
+    sprites->SetPlayInLoop(m_mPlayInLoop);
+    m_mAllowInteractivity = doc.allowInteractivity.value_or(false);
+    if (inspector)
+        inspector->EnableOutlets();
+    if (m_mAnimationObj) {
+        m_mAnimationObj->InitRender();
+        m_mAnimationObj->UpdateScreen();
+    }
+    ReopenWindowsAfterOpeningFile();
+    if (platform::UndoManager* undo = ANUndo::sharedUndoManager(); undo && !player)
+        undo->removeAllActions();
+    m_mPluginMediaDict.clear();
+    mHasPluginMediaDict = false;
+}
+
+// ---- new and close ------------------------------------------------------------------------------
+
+void GVGLManager::CreateNewBackgroundWithDict(const Dict* dict)
+{
+    ANBackground* background = m_mMainObj ? m_mMainObj->oBackgroundObj() : nullptr;
+    if (!background)
+        return;
+    background->SetBackgroundWithDict(dict ? *dict : Dict(), this);
+    if (GVInspector* inspector = mInspectorObj())
+        inspector->SetStageBackgroundOutlets(background);
+}
+
+void GVGLManager::NewFile()
+{
+    if (m_mLoadingDocument || platform::isPlayer())
+        return;
+    GVMain* main = m_mMainObj;
+    if (main)
+        main->setMSelector(0);
+    m_gCurrentFileVersion = kFileVersion;
+    gCurrentObjectVersion = kFileVersion;
+    m_mCameraObjectIDCounter = 0;
+    SetAnwVariablesWithDict(nullptr);
+    if (GVSprites* sprites = mSpritesObj()) {
+        std::optional<Dict> tree = TemplateSpriteDict();
+        if (!tree || !sprites->LoadSpritesDict(*tree))
+            qWarning() << "NewFile: the template sprite tree \"spriteDict\" is missing or damaged";
+    }
+    deselectAll();
+    GVInspector* inspector = mInspectorObj();
+    if (inspector)
+        inspector->EnableOutlets();
+    CreateNewBackgroundWithDict(nullptr);
+    // The view cameras start afresh with the stage view's presets.
+    mCamerasArray.clear();
+    m_mStageTVOn = false;
+    if (inspector)
+        inspector->SetShowTVSafeArea(false);
+    m_mUserPressedMouse = false;
+    m_mCharCurrentlyPressed = -1;
+    if (GVStaticLights* lights = main ? main->mStaticLightsObj() : nullptr) {
+        lights->SetDefaultColorGlobalAmbient();
+        lights->SetDefaultLights();
+    }
+    if (m_mAnimationObj)
+        m_mAnimationObj->setMPlayBackTime(0);
+    m_mEndTime = gDefaultSpriteDuration;
+    m_mPlayInLoop = true;
+    m_mAllowInteractivity = false;
+    const Dict* prefs = Preferences();
+    mUserMetadataDict = prefs ? platform::dictGet(*prefs, QStringLiteral("metadata")).toDict() : Dict();
+    if (m_mAnimationObj)
+        m_mAnimationObj->InitRender();
+    if (platform::UndoManager* undo = ANUndo::sharedUndoManager())
+        undo->removeAllActions();
+}
+
+void GVGLManager::DiscardCurrentDocument()
+{
+    if (!m_mMainObj || !m_mMainObj->isDocumentOpen() || m_mLoadingDocument)
+        return;
+    GVSprites* sprites = mSpritesObj();
+    deselectAll();
+    CloseWindowsBeforeClosingFile();
+    if (m_mAnimationObj) {
+        m_mAnimationObj->ReleaseRender();
+        m_mAnimationObj->setMAnimationOn(false);
+    }
+    // Objects on the clipboard that point into this document's registry
+    // cannot outlive it; everything else stays.
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+        const QMimeData* data = clipboard->mimeData();
+        const QString image = QStringLiteral("application/x-animora-GVImageObjPboardType");
+        const QString movie = QStringLiteral("application/x-animora-GVMovieObjPboardType");
+        if (data && (data->hasFormat(image) || data->hasFormat(movie))) {
+            auto* kept = new QMimeData;
+            for (const QString& format : data->formats()) {
+                if (format != image && format != movie)
+                    kept->setData(format, data->data(format));
+            }
+            clipboard->setMimeData(kept);
+        }
+    }
+    if (GVStaticLights* lights = m_mMainObj->mStaticLightsObj())
+        lights->ReleaseAllStaticLights();
+    if (ANBackground* background = m_mMainObj->oBackgroundObj())
+        background->EmptyBackground();
+    if (GVInspector* inspector = mInspectorObj(); inspector && !platform::isPlayer())
+        inspector->SetBackgroundImageField(QString());
+    mUserMetadataDict.clear();
+    if (sprites)
+        sprites->ReleaseRootNode();
+    EmptyMediaRegistry();
+    deselectAll();
+    gPickedSprites.clear();
+}

@@ -1,0 +1,521 @@
+// The media registry: one texture per media file, handed out with a use
+// count, the names of the high-resolution movies and sounds of the
+// document folder, the media files the program or the user copied into it,
+// and the clean-up of that folder.
+//
+// Paths are compared without regard to letter case, as documents made on
+// case-insensitive disks expect. Deleting is the one dangerous operation
+// here, so it is deliberately narrow: only entries found by listing the
+// document folder are ever removed (never a path taken from a document),
+// links are unlinked and never followed, and a file counts as in use when
+// any registered path resolves to it in any spelling.
+#include "Document/GVGLManager.h"
+
+#include "Objects/ANBackground.h"
+#include "Objects/GVGLTexImage.h"
+#include "Shell/ANUtilities.h"
+#include "Shell/GVMain.h"
+#include "Timeline/GVSprites.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+#include <unistd.h>
+
+using platform::Array;
+using platform::Dict;
+using platform::Value;
+
+namespace {
+
+bool sameText(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+QString lastComponent(const QString& path)
+{
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? path : path.mid(slash + 1);
+}
+
+void addIfAbsent(QStringList& list, const QString& value)
+{
+    if (!list.contains(value))
+        list.append(value);
+}
+
+// Removes one entry of a folder listing: a link or a file is unlinked, a
+// real folder removed with its contents (links inside are unlinked too).
+bool removeListedEntry(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isDir())
+        return ::unlink(QFile::encodeName(path).constData()) == 0;
+    return QDir(path).removeRecursively();
+}
+
+} // namespace
+
+// ---- paths ---------------------------------------------------------------------
+
+QString GVGLManager::DocumentFolder() const
+{
+    if (!m_mMainObj)
+        return QString();
+    const QString file = m_mMainObj->DocumentFile();
+    if (file.isEmpty())
+        return QString();
+    const int slash = file.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return QString();
+    return slash == 0 ? QStringLiteral("/") : file.left(slash);
+}
+
+QString GVGLManager::GetAbsolutePathName(const QString& path) const
+{
+    if (path.isEmpty() || path.startsWith(QLatin1Char('/')))
+        return path;
+    const QString folder = DocumentFolder();
+    // Without a document folder a relative path names nothing (it is never
+    // taken relative to the working directory).
+    if (folder.isEmpty())
+        return QString();
+    return folder.endsWith(QLatin1Char('/')) ? folder + path : folder + QLatin1Char('/') + path;
+}
+
+QString GVGLManager::ResolveMediaPath(const QString& path) const
+{
+    const QString absolute = GetAbsolutePathName(path);
+    if (absolute.isEmpty())
+        return absolute;
+    const QFileInfo verbatim(absolute);
+    if (verbatim.exists() || verbatim.isSymLink())
+        return absolute;
+    // Walk down the components, replacing one that is missing by the only
+    // entry of its folder that differs in letter case.
+    const QStringList parts = QDir::cleanPath(absolute).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString current = QStringLiteral("/");
+    for (const QString& part : parts) {
+        QString next = current.endsWith(QLatin1Char('/')) ? current + part : current + QLatin1Char('/') + part;
+        const QFileInfo info(next);
+        if (!info.exists() && !info.isSymLink()) {
+            QString match;
+            int matches = 0;
+            const QStringList entries =
+                QDir(current).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+            for (const QString& entry : entries) {
+                if (sameText(entry, part)) {
+                    match = entry;
+                    ++matches;
+                }
+            }
+            if (matches != 1)
+                return absolute;
+            next = current.endsWith(QLatin1Char('/')) ? current + match : current + QLatin1Char('/') + match;
+        }
+        current = next;
+    }
+    return current;
+}
+
+bool GVGLManager::IsReflectionPath(const QString& path) const
+{
+    return !m_mReflectionTexturePath.isEmpty() && path == m_mReflectionTexturePath;
+}
+
+void GVGLManager::setTextureFactories(TextureFactories factories)
+{
+    mFactories = std::move(factories);
+}
+
+// ---- images ---------------------------------------------------------------------
+
+std::shared_ptr<GVGLTexImage> GVGLManager::makeImage(int target, const QString& path)
+{
+    const QString resolved = ResolveMediaPath(path);
+    if (resolved.isEmpty())
+        return nullptr;
+    std::unique_ptr<GVGLTexImage> texture = mFactories.image
+        ? mFactories.image(target, resolved)
+        : GVGLTexImage::CreateForTarget(static_cast<unsigned>(target), resolved, m_mMainObj);
+    return std::shared_ptr<GVGLTexImage>(std::move(texture));
+}
+
+GVGLTexImage* GVGLManager::AllImagesArrayGetImageObject(int target, const QString& forPath)
+{
+    QString path = forPath;
+    // Every picture named like the default reflection map is that map.
+    if (!m_mReflectionTexturePath.isEmpty() && lastComponent(path) == lastComponent(m_mReflectionTexturePath))
+        path = m_mReflectionTexturePath;
+    for (ImageEntry& entry : m_mAllImagesArray) {
+        if (!entry.imagePath.isEmpty() && entry.imageTarget == target && sameText(entry.imagePath, path)) {
+            ++entry.retainCount;
+            return entry.imageObj.get();
+        }
+    }
+    return AllImagesArrayAddImages(target, path);
+}
+
+GVGLTexImage* GVGLManager::AllImagesArrayAddImages(int target, const QString& withPath)
+{
+    std::shared_ptr<GVGLTexImage> texture = makeImage(target, withPath);
+    if (!texture)
+        return nullptr;
+    m_mAllImagesArray.push_back(ImageEntry{texture, withPath, target, 1});
+    addIfAbsent(m_mAllMediaFilesImportedByAnimora, withPath);
+    return texture.get();
+}
+
+void GVGLManager::AllImagesArrayDeleteImage(const GVGLTexture* image)
+{
+    if (!image)
+        return;
+    for (size_t i = m_mAllImagesArray.size(); i-- > 0;) {
+        ImageEntry& entry = m_mAllImagesArray[i];
+        if (entry.imageObj.get() != image)
+            continue;
+        if (--entry.retainCount <= 0)
+            m_mAllImagesArray.erase(m_mAllImagesArray.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+}
+
+// ---- movies and compositions ---------------------------------------------------------
+
+GVGLTexture* GVGLManager::AllMoviesArrayGetMovieObjectForPath(const QString& path)
+{
+    for (MovieEntry& entry : m_mAllMoviesArray) {
+        if (!entry.moviePath.isEmpty() && sameText(entry.moviePath, path)) {
+            ++entry.retainCount;
+            return entry.movieObj.get();
+        }
+    }
+    return AllMoviesArrayAddMovieWithPath(path);
+}
+
+GVGLTexture* GVGLManager::AllMoviesArrayAddMovieWithPath(const QString& path)
+{
+    const QString resolved = ResolveMediaPath(path);
+    if (resolved.isEmpty())
+        return nullptr;
+    const bool composition = mANUtilObj() && mANUtilObj()->isFileQuartz(resolved);
+    // Movie and composition textures are still missing; only an installed
+    // factory makes one.
+    if (!mFactories.movie)
+        return nullptr;
+    std::shared_ptr<GVGLTexture> texture(mFactories.movie(resolved, composition));
+    if (!texture)
+        return nullptr;
+    m_mAllMoviesArray.push_back(MovieEntry{texture, path, 1});
+    addIfAbsent(m_mAllMediaFilesImportedByAnimora, path);
+    return texture.get();
+}
+
+void GVGLManager::AllMoviesArrayDeleteMovie(const GVGLTexture* movie)
+{
+    if (!movie)
+        return;
+    for (size_t i = m_mAllMoviesArray.size(); i-- > 0;) {
+        MovieEntry& entry = m_mAllMoviesArray[i];
+        if (entry.movieObj.get() != movie)
+            continue;
+        if (--entry.retainCount <= 0)
+            m_mAllMoviesArray.erase(m_mAllMoviesArray.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+}
+
+// ---- high-resolution movies and sounds ----------------------------------------------
+
+void GVGLManager::AddHRMoviePath(const QString& path)
+{
+    const QString folder = DocumentFolder();
+    if (path.isEmpty() || folder.isEmpty())
+        return;
+    const QString name = lastComponent(path);
+    if (path != folder + QLatin1Char('/') + name)
+        return;
+    addIfAbsent(m_mAllHRMoviesArray, name);
+    addIfAbsent(m_mAllMediaFilesImportedByAnimora, name);
+}
+
+void GVGLManager::DeleteHRMoviePath(const QString& path)
+{
+    if (path.isEmpty() || DocumentFolder().isEmpty())
+        return;
+    m_mAllHRMoviesArray.removeOne(lastComponent(path));
+}
+
+void GVGLManager::AddSongPath(const QString& path)
+{
+    const QString folder = DocumentFolder();
+    if (path.isEmpty() || folder.isEmpty())
+        return;
+    const QString name = lastComponent(path);
+    if (path != folder + QLatin1Char('/') + name)
+        return;
+    addIfAbsent(m_mAllSongsArray, name);
+    addIfAbsent(m_mAllMediaFilesImportedByAnimora, name);
+}
+
+void GVGLManager::DeleteSongPath(const QString& path)
+{
+    if (path.isEmpty() || DocumentFolder().isEmpty())
+        return;
+    m_mAllSongsArray.removeOne(lastComponent(path));
+}
+
+// ---- in-use tests ----------------------------------------------------------------------
+
+bool GVGLManager::IsImageFileInUse(const QString& path) const
+{
+    if (path.isEmpty())
+        return false;
+    return std::any_of(m_mAllImagesArray.begin(), m_mAllImagesArray.end(), [&path](const ImageEntry& e) {
+        return e.imageObj && !e.imagePath.isEmpty() && sameText(e.imagePath, path);
+    });
+}
+
+bool GVGLManager::IsMovieFileInUse(const QString& path) const
+{
+    if (path.isEmpty())
+        return false;
+    return std::any_of(m_mAllMoviesArray.begin(), m_mAllMoviesArray.end(), [&path](const MovieEntry& e) {
+        return e.movieObj && !e.moviePath.isEmpty() && sameText(e.moviePath, path);
+    });
+}
+
+bool GVGLManager::IsMovieHRFileInUse(const QString& path) const
+{
+    if (path.isEmpty())
+        return false;
+    return std::any_of(m_mAllHRMoviesArray.begin(), m_mAllHRMoviesArray.end(),
+                       [&path](const QString& name) { return sameText(name, path); });
+}
+
+bool GVGLManager::IsSongFileInUse(const QString& path) const
+{
+    if (path.isEmpty())
+        return false;
+    return std::any_of(m_mAllSongsArray.begin(), m_mAllSongsArray.end(),
+                       [&path](const QString& name) { return sameText(name, path); });
+}
+
+bool GVGLManager::IsMediaFileInUse(const QString& path) const
+{
+    return IsMovieFileInUse(path) || IsImageFileInUse(path) || IsMovieHRFileInUse(path) || IsSongFileInUse(path);
+}
+
+// ---- reloading -----------------------------------------------------------------------
+
+void GVGLManager::ReloadTexture(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    const QString absolute = GetAbsolutePathName(path);
+    const auto matches = [&](const QString& entryPath) {
+        return sameText(entryPath, path) || (!absolute.isEmpty() && sameText(GetAbsolutePathName(entryPath), absolute));
+    };
+    for (size_t i = m_mAllImagesArray.size(); i-- > 0;) {
+        ImageEntry& entry = m_mAllImagesArray[i];
+        if (!matches(entry.imagePath))
+            continue;
+        if (entry.imageObj) {
+            const QString resolved = ResolveMediaPath(entry.imagePath);
+            if (entry.imageTarget != kTargetTexture2D)
+                entry.imageObj->ReloadTextureRectWithImagePath(resolved, m_mMainObj);
+            else
+                entry.imageObj->ReloadTexture2DWithImagePath(resolved);
+        }
+        return;
+    }
+    for (size_t i = m_mAllMoviesArray.size(); i-- > 0;) {
+        MovieEntry& entry = m_mAllMoviesArray[i];
+        if (!matches(entry.moviePath))
+            continue;
+        GVGLTexture* movie = entry.movieObj.get();
+        if (!movie || !mFactories.reloadMovie)
+            return;
+        const float startAt = movie->mStartAt();
+        const bool autoRepeat = movie->mAutoRepeat();
+        const bool dontRestart = movie->mDontRestartWhenLoop();
+        if (mFactories.reloadMovie(movie, ResolveMediaPath(entry.moviePath))) {
+            movie->SetStartAt(startAt);
+            movie->SetAutoRepeat(autoRepeat);
+            movie->SetDontRestartWhenLoop(dontRestart);
+        }
+        return;
+    }
+}
+
+// ---- used files -----------------------------------------------------------------------
+
+namespace {
+// Deeper than any tree the program loads; guards a hand-made dictionary.
+constexpr int kMaxUsedFilesDepth = 300;
+} // namespace
+
+void GVGLManager::GetUsedCastFiles(const Dict& dict, QStringList& usedCastFiles, bool includeHR) const
+{
+    // Children (in order) before the node itself; iterative so that no
+    // dictionary can exhaust the stack.
+    std::vector<const Dict*> post;
+    struct Item {
+        const Dict* dict;
+        size_t next;
+        int depth;
+    };
+    std::vector<Item> walk{{&dict, 0, 0}};
+    while (!walk.empty()) {
+        Item& top = walk.back();
+        const Array& children = platform::dictGet(*top.dict, QStringLiteral("subItems")).toArray();
+        if (top.depth < kMaxUsedFilesDepth && top.next < children.size()) {
+            const Value& child = children[top.next++];
+            if (child.isDict())
+                walk.push_back({&child.toDict(), 0, top.depth + 1});
+            continue;
+        }
+        post.push_back(top.dict);
+        walk.pop_back();
+    }
+
+    const auto add = [&](const QString& path, bool skipReflection) {
+        if (path.isEmpty() || (skipReflection && IsReflectionPath(path)))
+            return;
+        const QString absolute = GetAbsolutePathName(path);
+        if (!absolute.isEmpty())
+            addIfAbsent(usedCastFiles, absolute);
+    };
+    const auto addStrings = [&](const Value& list) {
+        for (const Value& v : list.toArray()) {
+            if (v.isString())
+                add(v.toString(), true);
+        }
+    };
+    for (const Dict* node : post) {
+        const Value& spriteDict = platform::dictGet(*node, QStringLiteral("spriteDict"));
+        if (!spriteDict.isDict())
+            continue;
+        const Value& castValue = spriteDict[QStringLiteral("castDict")];
+        if (!castValue.isDict())
+            continue;
+        const Value& surfaces = castValue[QStringLiteral("mSurfacesArray")];
+        for (const Value& face : surfaces.toArray()) {
+            for (const Value& texture : face[QStringLiteral("gFaceTexturesArray")].toArray()) {
+                const Value& map = texture[QStringLiteral("mapPath")];
+                if (map.isString())
+                    add(map.toString(), true);
+                const Value& hr = texture[QStringLiteral("movieHRPath")];
+                if (includeHR && hr.isString())
+                    add(hr.toString(), true);
+            }
+        }
+        addStrings(castValue[QStringLiteral("gImagePaths")]);
+        addStrings(castValue[QStringLiteral("gMoviePaths")]);
+        if (includeHR)
+            addStrings(castValue[QStringLiteral("gMoviePathsHR")]);
+        const Value& song = castValue[QStringLiteral("songPath")];
+        if (song.isString())
+            add(song.toString(), false);
+    }
+}
+
+int GVGLManager::MediaKindRank(const QString& path) const
+{
+    const ANUtilities* util = mANUtilObj();
+    if (!util)
+        return 0;
+    if (util->isFileQuartz(path))
+        return 1;
+    if (util->isFileMovie(path))
+        return 3;
+    if (util->isFileImage(path))
+        return 0;
+    if (util->isFileAudio(path))
+        return 2;
+    return 0;
+}
+
+QStringList GVGLManager::GetMediaFilesList(bool) const
+{
+    QStringList files;
+    if (GVSprites* sprites = mSpritesObj()) {
+        if (const std::optional<Dict> tree = sprites->GetSpritesDict())
+            GetUsedCastFiles(*tree, files, false);
+    }
+    if (m_mMainObj && m_mMainObj->oBackgroundObj()) {
+        const Value& map = platform::dictGet(m_mMainObj->oBackgroundObj()->GetCastDict(), QStringLiteral("mapPath"));
+        if (map.isString() && !map.toString().isEmpty() && !IsReflectionPath(map.toString())) {
+            const QString absolute = GetAbsolutePathName(map.toString());
+            if (!absolute.isEmpty())
+                addIfAbsent(files, absolute);
+        }
+    }
+    std::stable_sort(files.begin(), files.end(),
+                     [this](const QString& a, const QString& b) { return MediaKindRank(a) < MediaKindRank(b); });
+    return files;
+}
+
+// ---- clean-up of the document folder -------------------------------------------------------
+
+void GVGLManager::DeleteCastFilesImportedAndNotUsed(bool afterSave)
+{
+    if (!m_mMainObj || !m_mMainObj->isDocumentOpen() || m_mLoadingDocument)
+        return;
+    const QString documentFile = m_mMainObj->DocumentFile();
+    const QString folder = DocumentFolder();
+    if (documentFile.isEmpty() || folder.isEmpty())
+        return;
+    const QString documentName = lastComponent(documentFile);
+
+    // A registered path that resolves into the folder keeps that entry, in
+    // whatever spelling or form (relative or absolute) it was registered.
+    QStringList usedNames;
+    const QString prefix = QDir::cleanPath(folder) + QLatin1Char('/');
+    const auto noteUsed = [&](const QString& path) {
+        if (path.isEmpty())
+            return;
+        usedNames << path;
+        const QString absolute = QDir::cleanPath(GetAbsolutePathName(path));
+        if (absolute.startsWith(prefix, Qt::CaseInsensitive))
+            usedNames << absolute.mid(prefix.size()).section(QLatin1Char('/'), 0, 0);
+    };
+    for (const ImageEntry& e : m_mAllImagesArray)
+        noteUsed(e.imagePath);
+    for (const MovieEntry& e : m_mAllMoviesArray)
+        noteUsed(e.moviePath);
+    const auto inUse = [&](const QString& name) {
+        return IsMediaFileInUse(name)
+            || std::any_of(usedNames.begin(), usedNames.end(), [&name](const QString& u) { return sameText(u, name); });
+    };
+
+    const QStringList entries =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : entries) {
+        if (sameText(name, documentName))
+            continue;
+        bool remove = false;
+        if (afterSave)
+            remove = !inUse(name) && m_mAllMediaFilesImportedByAnimora.contains(name);
+        else
+            remove = m_mAllMediaFilesImportedManuallyByAnimora.contains(name);
+        if (!remove)
+            continue;
+        if (removeListedEntry(prefix + name)) {
+            m_mAllMediaFilesImportedByAnimora.removeAll(name);
+            m_mAllMediaFilesImportedManuallyByAnimora.removeAll(name);
+        }
+    }
+}
+
+void GVGLManager::EmptyMediaRegistry()
+{
+    m_mAllMoviesArray.clear();
+    m_mAllImagesArray.clear();
+    m_mAllHRMoviesArray.clear();
+    m_mAllSongsArray.clear();
+    m_mAllMediaFilesImportedByAnimora.clear();
+    m_mAllMediaFilesImportedManuallyByAnimora.clear();
+}

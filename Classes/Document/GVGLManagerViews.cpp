@@ -1,0 +1,277 @@
+// The document controller's stage views and the GL resources every view
+// and cast shares (texture-unit records, renderer capabilities, the
+// reflection map and the bounding-box display lists). The resources live in
+// the stage's share group: they are made in the shared context, on its
+// offscreen surface when no view context is current.
+#include "Document/GVGLManager.h"
+
+#include "Objects/GVGLTexImage.h"
+#include "Objects/GVTextureUnitState.h"
+#include "Platform/Resources.h"
+
+#include <QDebug>
+#include <QOpenGLContext>
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cstring>
+
+int gMaxTextureUnits = 0;
+bool gHasTextureRange = false;
+bool gHasClientStorage = false;
+unsigned gBoundingBoxList = 0;
+unsigned gBoundingBoxList2D = 0;
+
+namespace {
+const QString kReflectionMapName = QStringLiteral("reflection_map_default.jpg");
+constexpr GLenum kUnpackClientStorageApple = 0x85B2;
+} // namespace
+
+// ---- views ----------------------------------------------------------------------
+
+void GVGLManager::InitGLView()
+{
+    // The main stage view (GVGLView) is still missing: no view is made, so
+    // the list stays empty, the clock has nothing to draw and the
+    // texture-unit records are set up in the shared context instead of the
+    // view's.
+}
+
+void GVGLManager::AddGLViewToListIfNotPresent(GVGLView* view, GVGLView* afterView)
+{
+    if (!view || std::find(m_mGLViewsArray.begin(), m_mGLViewsArray.end(), view) != m_mGLViewsArray.end())
+        return;
+    if (!afterView) {
+        m_mGLViewsArray.push_back(view);
+        return;
+    }
+    if (afterView == view) {
+        m_mGLViewsArray.insert(m_mGLViewsArray.begin(), view);
+        return;
+    }
+    auto at = std::find(m_mGLViewsArray.begin(), m_mGLViewsArray.end(), afterView);
+    if (at != m_mGLViewsArray.end())
+        m_mGLViewsArray.insert(at, view);
+    else
+        m_mGLViewsArray.push_back(view);
+}
+
+void GVGLManager::RemoveGLViewFromList(GVGLView* view)
+{
+    if (!view)
+        return;
+    m_mGLViewsArray.erase(std::remove(m_mGLViewsArray.begin(), m_mGLViewsArray.end(), view),
+                          m_mGLViewsArray.end());
+    // A view that is gone can no longer be drawn into or worked in.
+    if (m_mDrawingGLView == view)
+        m_mDrawingGLView = m_mView;
+    if (m_mWorkingGLView == view)
+        m_mWorkingGLView = m_mView;
+    for (GVGLView*& slot : m_mGLViews) {
+        if (slot == view && slot != m_mView)
+            slot = nullptr;
+    }
+}
+
+void GVGLManager::DrawAllGLViews()
+{
+    const std::vector<GVGLView*> snapshot = m_mGLViewsArray;
+    for (GVGLView* view : snapshot) {
+        // Drawing delivers events (a modal panel, a window closing); a view
+        // removed meanwhile is not touched.
+        if (std::find(m_mGLViewsArray.begin(), m_mGLViewsArray.end(), view) == m_mGLViewsArray.end())
+            continue;
+        // Without a drawer nothing is drawn: the stage view's drawRect is
+        // still missing.
+        if (mViewDrawer)
+            mViewDrawer(view);
+    }
+}
+
+platform::Array GVGLManager::Get4CamerasDictDefault() const
+{
+    // Each pane's default is the main view's camera state with its own
+    // camera; there is no stage view to ask yet.
+    return {};
+}
+
+void GVGLManager::SetAntialiasToViews()
+{
+    // New pixel formats are made by the stage views, which do not exist yet.
+}
+
+void GVGLManager::NewExtraGLView()
+{
+    // Extra stage windows need the stage view.
+}
+
+// ---- shared GL resources ------------------------------------------------------------
+
+void GVGLManager::InitOpenGLResources()
+{
+    GVGLTexture::SharedContextScope scope;
+    if (!scope.isValid())
+        return;
+    GLint units = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
+    gMaxTextureUnits = std::max(0, static_cast<int>(units));
+    gHasTextureRange = OpenGLExtensionIsSupported("GL_APPLE_texture_range");
+    gHasClientStorage = OpenGLExtensionIsSupported("GL_APPLE_client_storage");
+    InitTexturesUnits();
+    BuildReflectionMap();
+    // The stage icons are loaded by the stage view with its icon textures.
+    CreateBoundingBoxObjectLists();
+    CreateBoundingBoxObjectLists2D();
+    mGLResourcesReady = true;
+}
+
+void GVGLManager::ReleaseOpenGLResources()
+{
+    m_mReflectionMapObj.reset();
+    if (!mGLResourcesReady)
+        return;
+    GVGLTexture::SharedContextScope scope;
+    if (scope.isValid()) {
+        if (gBoundingBoxList)
+            glDeleteLists(gBoundingBoxList, 1);
+        if (gBoundingBoxList2D)
+            glDeleteLists(gBoundingBoxList2D, 1);
+    }
+    gBoundingBoxList = 0;
+    gBoundingBoxList2D = 0;
+    m_mTexOld.reset();
+    mGLResourcesReady = false;
+}
+
+GVTextureUnitState* GVGLManager::InitTexturesUnits()
+{
+    if (m_mTexOld)
+        return m_mTexOld.get();
+    if (!QOpenGLContext::currentContext())
+        return nullptr;
+    GLint units = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
+    gMaxTextureUnits = std::max(0, static_cast<int>(units));
+    m_mTexOld = std::make_unique<GVTextureUnitState>(gMaxTextureUnits);
+    m_mTexOld->InitTexturesUnits();
+    return m_mTexOld.get();
+}
+
+bool GVGLManager::ExtensionIsInList(const char* extensions, const char* name)
+{
+    if (!extensions || !name || !*name || std::strchr(name, ' '))
+        return false;
+    const size_t length = std::strlen(name);
+    const char* start = extensions;
+    for (;;) {
+        const char* where = std::strstr(start, name);
+        if (!where)
+            return false;
+        const char* end = where + length;
+        if ((where == extensions || where[-1] == ' ') && (*end == ' ' || *end == '\0'))
+            return true;
+        start = end;
+    }
+}
+
+bool GVGLManager::OpenGLExtensionIsSupported(const char* name)
+{
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    if (!context)
+        return false;
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    if (extensions)
+        return ExtensionIsInList(extensions, name);
+    // A core context has no single extension string.
+    QByteArray joined;
+    for (const QByteArray& extension : context->extensions())
+        joined += extension + ' ';
+    return ExtensionIsInList(joined.constData(), name);
+}
+
+GVGLTexImage* GVGLManager::mReflectionMapObj() const
+{
+    return m_mReflectionMapObj.get();
+}
+
+bool GVGLManager::BuildReflectionMap()
+{
+    if (m_mReflectionMapObj)
+        return true;
+    m_mReflectionTexturePath = platform::resourcesPath() + QLatin1Char('/') + kReflectionMapName;
+    GVGLTexImage* texture = AllImagesArrayGetImageObject(kTargetTexture2D, m_mReflectionTexturePath);
+    if (!texture) {
+        qWarning() << "Cannot get default reflection texture";
+        return false;
+    }
+    for (const ImageEntry& entry : m_mAllImagesArray) {
+        if (entry.imageObj.get() == texture)
+            m_mReflectionMapObj = entry.imageObj;
+    }
+    m_mReflectionMapBind = texture->mTexBind();
+    GVGLTexture::SharedContextScope scope;
+    if (scope.isValid() && m_mReflectionMapBind) {
+        glActiveTexture(GL_TEXTURE0);
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, m_mReflectionMapBind);
+        if (gHasClientStorage)
+            glPixelStorei(kUnpackClientStorageApple, GL_FALSE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glDisable(GL_TEXTURE_2D);
+    }
+    return true;
+}
+
+void GVGLManager::CreateBoundingBoxObjectLists()
+{
+    if (!QOpenGLContext::currentContext())
+        return;
+    if (!gBoundingBoxList)
+        gBoundingBoxList = glGenLists(1);
+    if (!gBoundingBoxList)
+        return;
+    glNewList(gBoundingBoxList, GL_COMPILE);
+    glLineWidth(1.5f);
+    for (float z : {1.0f, -1.0f}) {
+        glBegin(GL_LINE_STRIP);
+        glVertex3f(-1.0f, 1.0f, z);
+        glVertex3f(-1.0f, -1.0f, z);
+        glVertex3f(1.0f, -1.0f, z);
+        glVertex3f(1.0f, 1.0f, z);
+        glVertex3f(-1.0f, 1.0f, z);
+        glEnd();
+    }
+    glBegin(GL_LINES);
+    const float corners[4][2] = {{-1.0f, 1.0f}, {-1.0f, -1.0f}, {1.0f, 1.0f}, {1.0f, -1.0f}};
+    for (const auto& c : corners) {
+        glVertex3f(c[0], c[1], -1.0f);
+        glVertex3f(c[0], c[1], 1.0f);
+    }
+    glEnd();
+    glEndList();
+}
+
+void GVGLManager::CreateBoundingBoxObjectLists2D()
+{
+    if (!QOpenGLContext::currentContext())
+        return;
+    if (!gBoundingBoxList2D)
+        gBoundingBoxList2D = glGenLists(1);
+    if (!gBoundingBoxList2D)
+        return;
+    glNewList(gBoundingBoxList2D, GL_COMPILE);
+    glLineWidth(1.5f);
+    glBegin(GL_LINE_STRIP);
+    glVertex2f(-1.0f, 1.0f);
+    glVertex2f(-1.0f, -1.0f);
+    glVertex2f(1.0f, -1.0f);
+    glVertex2f(1.0f, 1.0f);
+    glVertex2f(-1.0f, 1.0f);
+    glEnd();
+    glEndList();
+}

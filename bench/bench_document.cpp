@@ -1,0 +1,186 @@
+// Opening and saving a document of 2,000 sprites, each with six animated
+// channels, through the document controller, next to libplist's own parse
+// and write of the same file.
+#include "Document/ANAnimation.h"
+#include "Document/ANBezierPath.h"
+#include "Document/GVGLManager.h"
+#include "Objects/GVCastRegistry.h"
+#include "Objects/GVGLObject.h"
+#include "Platform/Archive.h"
+#include "Platform/PropertyList.h"
+#include "Platform/Resources.h"
+#include "Platform/UiServices.h"
+#include "Shell/ANUtilities.h"
+#include "Shell/GVMain.h"
+#include "Stage/GVStaticLights.h"
+#include "Objects/ANBackground.h"
+#include "Timeline/GVSprites.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <plist/plist.h>
+
+#include <clocale>
+#include <cstdlib>
+
+using platform::Array;
+using platform::Dict;
+using platform::Value;
+
+namespace {
+
+const QString kCast = QStringLiteral("BenchDocumentCast");
+constexpr int kSprites = 2000;
+
+struct Setup {
+    QTemporaryDir dir;
+    QString file;
+    std::unique_ptr<platform::ScriptedUiServices> ui;
+    std::unique_ptr<GVMain> main;
+    std::unique_ptr<ANUtilities> util;
+    std::unique_ptr<GVSprites> sprites;
+    std::unique_ptr<GVStaticLights> lights;
+    std::unique_ptr<ANBackground> background;
+    std::unique_ptr<GVGLManager> doc;
+    QByteArray bytes;
+};
+
+Value curve(double a, double b, double c)
+{
+    ANBezierPath path(0, nullptr, std::nullopt, nullptr);
+    path.InsertKeyFrameAtPoint(QPointF(0, a), false);
+    path.InsertKeyFrameAtPoint(QPointF(100, b), false);
+    path.InsertKeyFrameAtPoint(QPointF(250, c), false);
+    path.InsertKeyFrameAtPoint(QPointF(299, a), false);
+    return platform::archive::encodeBezierPath(path.mBP());
+}
+
+Dict documentTree(const ANUtilities& util)
+{
+    Array items;
+    items.reserve(kSprites);
+    for (int i = 0; i < kSprites; ++i) {
+        Dict time;
+        for (int ch = 0; ch < 6; ++ch)
+            time[util.TimeKeyFromIndex(ch)] = curve(i % 7, ch * 10.0, -i % 13);
+        Dict sprite{{"start", i % 50}, {"duration", 300}, {"castDict", Dict{{"className", kCast}}}, {"gTimeDict", time}};
+        items.emplace_back(Dict{{"kind", 4}, {"name", QStringLiteral("Sprite %1").arg(i)}, {"onOff", true},
+                                {"spriteDict", sprite}});
+    }
+    return Dict{{"onOff", true}, {"checkBoxEnabled", true}, {"subItems", std::move(items)}};
+}
+
+Setup& setup()
+{
+    static Setup* s = [] {
+        auto* s = new Setup;
+        s->file = s->dir.path() + QStringLiteral("/Bench/Bench.anm");
+        QDir().mkpath(s->dir.path() + QStringLiteral("/Bench"));
+        s->ui = std::make_unique<platform::ScriptedUiServices>();
+        s->main = std::make_unique<GVMain>();
+        s->util = std::make_unique<ANUtilities>();
+        s->sprites = std::make_unique<GVSprites>(s->main.get());
+        s->lights = std::make_unique<GVStaticLights>(s->main.get());
+        s->background = std::make_unique<ANBackground>(s->main.get());
+        s->main->setMANUtilObj(s->util.get());
+        s->main->setOSpritesObj(s->sprites.get());
+        s->main->setMStaticLightsObj(s->lights.get());
+        s->main->setOBackgroundObj(s->background.get());
+        s->doc = std::make_unique<GVGLManager>(s->main.get());
+        s->main->setMDocObj(s->doc.get());
+        s->main->SetDocumentState(s->file, true, true, false);
+        gManageDocumentWindows = false;
+        if (!s->sprites->LoadSpritesDict(documentTree(*s->util)))
+            std::abort();
+        if (!s->doc->SaveFileTo(s->file))
+            std::abort();
+        QFile f(s->file);
+        f.open(QIODevice::ReadOnly);
+        s->bytes = f.readAll();
+        return s;
+    }();
+    return *s;
+}
+
+void BM_OpenDocument2000Sprites(benchmark::State& state)
+{
+    Setup& s = setup();
+    for (auto _ : state) {
+        const bool ok = s.doc->OpenFile(s.file, nullptr);
+        benchmark::DoNotOptimize(ok);
+        state.PauseTiming();
+        s.doc->mAnimationObj()->ReleaseRender();
+        state.ResumeTiming();
+    }
+    state.counters["fileBytes"] = static_cast<double>(s.bytes.size());
+    state.SetItemsProcessed(state.iterations() * kSprites);
+}
+BENCHMARK(BM_OpenDocument2000Sprites)->Unit(benchmark::kMillisecond);
+
+void BM_SaveDocument2000Sprites(benchmark::State& state)
+{
+    Setup& s = setup();
+    for (auto _ : state) {
+        const bool ok = s.doc->SaveFileTo(s.file);
+        benchmark::DoNotOptimize(ok);
+    }
+    state.SetItemsProcessed(state.iterations() * kSprites);
+}
+BENCHMARK(BM_SaveDocument2000Sprites)->Unit(benchmark::kMillisecond);
+
+void BM_LibplistParseSameFile(benchmark::State& state)
+{
+    Setup& s = setup();
+    for (auto _ : state) {
+        plist_t root = nullptr;
+        plist_from_xml(s.bytes.constData(), static_cast<uint32_t>(s.bytes.size()), &root);
+        benchmark::DoNotOptimize(root);
+        plist_free(root);
+    }
+}
+BENCHMARK(BM_LibplistParseSameFile)->Unit(benchmark::kMillisecond);
+
+void BM_LibplistWriteSameFile(benchmark::State& state)
+{
+    Setup& s = setup();
+    plist_t root = nullptr;
+    plist_from_xml(s.bytes.constData(), static_cast<uint32_t>(s.bytes.size()), &root);
+    for (auto _ : state) {
+        char* xml = nullptr;
+        uint32_t length = 0;
+        plist_to_xml(root, &xml, &length);
+        benchmark::DoNotOptimize(xml);
+        free(xml);
+    }
+    plist_free(root);
+}
+BENCHMARK(BM_LibplistWriteSameFile)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Documents load inside an application, as in the program; no display
+    // is needed for that.
+    if (!std::getenv("DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    // The resources laid out beside the benchmarks in the build tree.
+    const QString resources = QCoreApplication::applicationDirPath() + QStringLiteral("/../Animora.app/Contents/Resources");
+    if (QDir(resources).exists())
+        platform::setResourcesPathOverride(resources);
+    GVCastRegistry::registerCastClass(kCast, {4, [](GVParameterFlags& f) { f.fill(1); },
+                                              [] { return std::make_unique<GVGLObject>(); }});
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,607 @@
+// The document file: round trip, refusals, defaults, hostile files, the
+// version state, the loading state and the Quick Look entry.
+#include "GVGLManagerTestSupport.h"
+
+#include "Platform/NotificationCenter.h"
+#include "Platform/Paths.h"
+#include "Platform/PlayerFlavour.h"
+#include "Platform/UndoManager.h"
+#include "Shell/ANUndo.h"
+
+#include <QBuffer>
+#include <QDialog>
+#include <QImageReader>
+#include <QPushButton>
+#include <QTest>
+
+#include <plist/plist.h>
+
+#include <cstring>
+
+using namespace doctest;
+
+namespace {
+
+// The file parsed independently of the project's reader.
+struct CPlist {
+    explicit CPlist(const QByteArray& xml)
+    {
+        plist_from_xml(xml.constData(), static_cast<uint32_t>(xml.size()), &root);
+    }
+    ~CPlist()
+    {
+        if (root)
+            plist_free(root);
+    }
+    plist_t item(const char* key) const { return root ? plist_dict_get_item(root, key) : nullptr; }
+    plist_type type(const char* key) const { return item(key) ? plist_get_node_type(item(key)) : PLIST_NONE; }
+    QString string(const char* key) const
+    {
+        char* s = nullptr;
+        if (type(key) == PLIST_STRING)
+            plist_get_string_val(item(key), &s);
+        QString out = QString::fromUtf8(s ? s : "");
+        free(s);
+        return out;
+    }
+    int64_t integer(const char* key) const
+    {
+        uint64_t v = 0;
+        if (type(key) == PLIST_UINT)
+            plist_get_uint_val(item(key), &v);
+        return static_cast<int64_t>(v);
+    }
+    plist_t root = nullptr;
+};
+
+// Compression tag of the first directory of a little- or big-endian TIFF.
+int tiffCompression(const QByteArray& tiff)
+{
+    if (tiff.size() < 8)
+        return -1;
+    const bool le = tiff.startsWith("II");
+    auto u16 = [&](int at) {
+        const auto* p = reinterpret_cast<const uint8_t*>(tiff.constData() + at);
+        return le ? p[0] | (p[1] << 8) : (p[0] << 8) | p[1];
+    };
+    auto u32 = [&](int at) {
+        return le ? uint32_t(u16(at)) | (uint32_t(u16(at + 2)) << 16) : (uint32_t(u16(at)) << 16) | uint32_t(u16(at + 2));
+    };
+    const int ifd = static_cast<int>(u32(4));
+    if (ifd + 2 > tiff.size())
+        return -1;
+    const int count = u16(ifd);
+    for (int i = 0; i < count && ifd + 2 + i * 12 + 12 <= tiff.size(); ++i) {
+        const int entry = ifd + 2 + i * 12;
+        if (u16(entry) == 259)
+            return u16(entry + 8);
+    }
+    return -1;
+}
+
+QByteArray xmlOf(const Value& v)
+{
+    return platform::plist::toXml(v);
+}
+
+} // namespace
+
+class GVGLManagerFileTest : public DocFixture {
+protected:
+    // A live document with settings away from every default.
+    void makeRichDocument()
+    {
+        openDocumentState();
+        ASSERT_TRUE(mSprites->LoadSpritesDict(rootWith({spriteItem("Alpha"), spriteItem("Beta", 10, 50)})));
+        mDoc->setMEndTime(1234);
+        mDoc->setMPlayInLoop(false);
+        mDoc->setMAllowInteractivity(true);
+        mDoc->setMStageTVOn(true);
+        mDoc->setMStageTVSize(QSizeF(300, 200));
+        mDoc->SetStageWindowSize(QSizeF(800, 450));
+        mDoc->setMAnwAutoPlay(true);
+        mDoc->setMAnwCanStop(false);
+        mLights->SetStaticLightsFromDocumentFile({Dict{{QStringLiteral("lightKind"), Value(2)}}});
+        mLights->SetColorGlobalAmbient(QStringLiteral("{{0.5, 0.4}, {0.3, 1}}"));
+        mBackground->SetBackgroundWithDict(Dict{{QStringLiteral("mColorUnique"), Value("{{1, 0}, {0, 1}}")}}, mDoc.get());
+        mMain->Set4ViewsDicts({Dict{{QStringLiteral("mGridOn"), Value(1)}}, Dict(), Dict(), Dict()});
+    }
+};
+
+TEST_F(GVGLManagerFileTest, SaveWritesEveryKeyOfTheDocumentAndOpenRestoresThem)
+{
+    makeRichDocument();
+    mPrefs->mPrefDict()[QStringLiteral("expSaveQuickLookPreview")] = true;
+    QImage frame(640, 360, QImage::Format_ARGB32);
+    frame.fill(Qt::red);
+    mDoc->setFrameImageSource([frame] { return frame; });
+    ASSERT_TRUE(mDoc->SaveFileTo(mFile));
+
+    const CPlist file(testsupport::readFile(mFile));
+    ASSERT_NE(file.root, nullptr);
+    const struct {
+        const char* key;
+        plist_type type;
+    } table[] = {
+        {"metadata", PLIST_DICT},          {"quickLookDict", PLIST_DICT},        {"glViewSize", PLIST_STRING},
+        {"mStageTVSafeAreaOn", PLIST_BOOLEAN}, {"mStageTVSafeAreaSize", PLIST_STRING}, {"mAnwDict", PLIST_DICT},
+        {"gColorGlobalAmbientStr", PLIST_STRING}, {"gStaticLights", PLIST_ARRAY}, {"gBackground", PLIST_DATA},
+        {"spritesDict", PLIST_DATA},       {"g4Views", PLIST_UINT},              {"m4ViewsDicts", PLIST_ARRAY},
+        {"gEndTime", PLIST_UINT},          {"gPlayInLoop", PLIST_UINT},          {"gAllowInteractivity", PLIST_UINT},
+        {"fileVersion", PLIST_UINT},
+    };
+    for (const auto& row : table)
+        EXPECT_EQ(file.type(row.key), row.type) << row.key;
+    // No camera array without the stage view or a document that had one.
+    EXPECT_EQ(file.type("mCameras"), PLIST_NONE);
+    EXPECT_EQ(plist_dict_get_size(file.root), std::size(table));
+    EXPECT_EQ(file.string("glViewSize"), QStringLiteral("{800, 450}"));
+    EXPECT_EQ(file.string("mStageTVSafeAreaSize"), QStringLiteral("{300, 200}"));
+    EXPECT_EQ(file.integer("gEndTime"), 1234);
+    EXPECT_EQ(file.integer("gPlayInLoop"), 0);
+    EXPECT_EQ(file.integer("gAllowInteractivity"), 1);
+    EXPECT_EQ(file.integer("fileVersion"), 190000);
+    EXPECT_EQ(plist_array_get_size(file.item("m4ViewsDicts")), 4u);
+    EXPECT_EQ(plist_dict_get_size(file.item("mAnwDict")), 6u);
+
+    // Metadata: file facts and the sprite names.
+    const Value doc = *platform::plist::readFile(mFile);
+    const Value& metadata = doc["metadata"];
+    EXPECT_EQ(metadata["creator"].toString(), QStringLiteral("ANRO"));
+    EXPECT_EQ(metadata["fileVersion"].intValue(), 190000);
+    EXPECT_FLOAT_EQ(metadata["durationSeconds"].floatValue(), 1234.0f / 60.0f);
+    EXPECT_EQ(metadata["pixelWidth"].floatValue(), 800.0f);
+    EXPECT_EQ(metadata["spritenames"], Value(QStringList{"Alpha", "Beta"}));
+    // Quick Look: LZW TIFFs, the thumbnail within 512 x 512.
+    const Value& ql = doc["quickLookDict"];
+    EXPECT_EQ(ql["quickLookVersion"].intValue(), 1);
+    EXPECT_EQ(tiffCompression(ql["quickLookPreview"].toData()), 5);
+    EXPECT_EQ(tiffCompression(ql["quickLookThumbnail"].toData()), 5);
+    QImage thumb = QImage::fromData(ql["quickLookThumbnail"].toData());
+    EXPECT_EQ(thumb.size(), QSize(512, 512));
+    EXPECT_EQ(QImage::fromData(ql["quickLookPreview"].toData()).size(), QSize(640, 360));
+
+    // Change everything, then open the file again.
+    mDoc->setMEndTime(5);
+    mDoc->setMPlayInLoop(true);
+    mDoc->setMAllowInteractivity(false);
+    mDoc->setMStageTVOn(false);
+    mDoc->setMAnwAutoPlay(false);
+    mLights->ReleaseAllStaticLights();
+    mBackground->EmptyBackground();
+    mMain->Set4ViewsDicts({});
+    ASSERT_TRUE(mDoc->OpenFile(mFile, nullptr));
+    EXPECT_TRUE(mUi->alerts.empty());
+    EXPECT_EQ(mDoc->mEndTime(), 1234);
+    EXPECT_FALSE(mDoc->mPlayInLoop());
+    EXPECT_TRUE(mDoc->mAllowInteractivity());
+    EXPECT_TRUE(mDoc->mStageTVOn());
+    EXPECT_EQ(mDoc->mStageTVSize(), QSizeF(300, 200));
+    EXPECT_EQ(mDoc->mDocStageSize(), QSizeF(800, 450));
+    EXPECT_TRUE(mDoc->mAnwAutoPlay());
+    EXPECT_FALSE(mDoc->mAnwCanStop());
+    EXPECT_EQ(mLights->GetStaticLights().size(), 1u);
+    EXPECT_EQ(mLights->GetColorGlobalAmbient(), QStringLiteral("{{0.5, 0.4}, {0.3, 1}}"));
+    EXPECT_EQ(platform::dictGet(mBackground->GetCastDict(), QStringLiteral("mColorUnique")).toString(),
+              QStringLiteral("{{1, 0}, {0, 1}}"));
+    ASSERT_EQ(mMain->Get4ViewsDicts().size(), 4u);
+    EXPECT_EQ(mMain->Get4ViewsDicts()[0]["mGridOn"].intValue(), 1);
+    EXPECT_EQ(treeNames(), (QStringList{"Alpha", "Beta"}));
+    EXPECT_TRUE(mInspector->showTVSafeArea());
+    EXPECT_EQ(mDoc->gCurrentFileVersion(), 190000);
+}
+
+TEST_F(GVGLManagerFileTest, UserMetadataIsWrittenOnlyWhenThePreferenceSaysSo)
+{
+    makeRichDocument();
+    mDoc->SetMetadataToCurrentFile(Dict{{"title", Value("My Show")}, {"creator", Value("Me")}});
+    Dict off = *mDoc->GetCurrentFileMainDict();
+    EXPECT_FALSE(off["metadata"].contains("title"));
+    mPrefs->mPrefDict()[QStringLiteral("metadataOn")] = true;
+    Dict on = *mDoc->GetCurrentFileMainDict();
+    EXPECT_EQ(on["metadata"]["title"].toString(), QStringLiteral("My Show"));
+    EXPECT_EQ(on["metadata"]["creator"].toString(), QStringLiteral("Me")); // the user's entries win
+    // A file's metadata becomes the document's user metadata.
+    ASSERT_TRUE(mDoc->SaveFileTo(mFile));
+    mDoc->SetMetadataToCurrentFile({});
+    ASSERT_TRUE(mDoc->OpenFile(mFile, nullptr));
+    EXPECT_EQ(mDoc->UserMetadataDict().at("title").toString(), QStringLiteral("My Show"));
+}
+
+TEST_F(GVGLManagerFileTest, SavingTwiceWritesTheSameBytes)
+{
+    makeRichDocument();
+    ASSERT_TRUE(mDoc->SaveFileTo(mFile));
+    const QByteArray first = testsupport::readFile(mFile);
+    ASSERT_TRUE(mDoc->OpenFile(mFile, nullptr));
+    ASSERT_TRUE(mDoc->SaveFileTo(mFile));
+    EXPECT_EQ(testsupport::readFile(mFile), first);
+}
+
+TEST_F(GVGLManagerFileTest, RefusalsComeInTheirOrderWithTheirAlerts)
+{
+    const QByteArray notArchive("plain bytes");
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString title;
+        QString messagePart;
+    } cases[] = {
+        {"not a property list", "garbage", "File corrupted:", "doesn't contain a Animora object"},
+        {"array root", xmlOf(Array{Value(1)}), "File corrupted:", "doesn't contain a Animora object"},
+        // Without "fileVersion", a damaged tree is not looked at.
+        {"no version", xmlOf(Dict{{"spritesDict", Value(notArchive)}}), "Bad version file:", "some basic object"},
+        {"version of the wrong type", xmlOf(Dict{{"fileVersion", Value("190000")}}), "Bad version file:", "some basic object"},
+        // A newer version is refused before its contents are looked at.
+        {"newer", xmlOf(Dict{{"fileVersion", Value(190001)}, {"spritesDict", Value(notArchive)}}),
+         "Higher version file:", "higher version (190001)"},
+        {"huge version", xmlOf(Dict{{"fileVersion", Value(1e300)}}), "Higher version file:", "higher version (2147483647)"},
+    };
+    for (const Case& c : cases) {
+        mUi->alerts.clear();
+        ASSERT_TRUE(testsupport::writeFile(mFile, c.bytes));
+        EXPECT_FALSE(mDoc->OpenFile(mFile, nullptr)) << c.name;
+        ASSERT_EQ(mUi->alerts.size(), 1u) << c.name;
+        EXPECT_EQ(mUi->alerts[0].title, QString::fromLatin1(c.title.toLatin1())) << c.name;
+        EXPECT_TRUE(mUi->alerts[0].message.contains(c.messagePart)) << c.name << " " << mUi->alerts[0].message.toStdString();
+        EXPECT_EQ(mDoc->mCameraObjectIDCounter(), 0);
+        EXPECT_EQ(gCurrentObjectVersion, 190000) << c.name;
+    }
+    // The exact version opens.
+    ASSERT_TRUE(testsupport::writeFile(mFile, xmlOf(documentWith({"A"}))));
+    mUi->alerts.clear();
+    EXPECT_TRUE(mDoc->OpenFile(mFile, nullptr));
+    EXPECT_TRUE(mUi->alerts.empty());
+}
+
+TEST_F(GVGLManagerFileTest, HostileFilesAreRefusedAndLeaveTheOpenDocumentAlone)
+{
+    Dict first = documentWith({"Keep"});
+    first[QStringLiteral("gEndTime")] = 321;
+    first[QStringLiteral("gStaticLights")] = Array{Dict{{QStringLiteral("l"), Value(1)}}};
+    ASSERT_TRUE(mDoc->OpenFile(QString(), &first));
+    const GVTreeNode* root = mSprites->mRootNode();
+    ASSERT_NE(root, nullptr);
+
+    // A tree nested deeper than a tree may be.
+    Dict deep = spriteItem("leaf");
+    for (int i = 0; i < GVTreeNode::kMaxHierarchyLevel + 5; ++i) {
+        Dict group = spriteItem("g");
+        group[QStringLiteral("subItems")] = Array{deep};
+        deep = group;
+    }
+    // A keyed archive of another system, in binary form.
+    const QByteArray keyed = platform::plist::toBinary(
+        Dict{{"$archiver", Value("NSKeyedArchiver")}, {"$objects", Array{Value("$null")}}, {"$top", Dict()}});
+    const QByteArray valid = xmlOf(documentWith({"X"}));
+    QByteArray nested;
+    for (int i = 0; i < 5000; ++i)
+        nested += "<array>";
+    const auto withTree = [](const Value& tree) {
+        Dict d = documentWith({});
+        d[QStringLiteral("spritesDict")] = tree;
+        return xmlOf(d);
+    };
+    const auto withBackground = [](const Value& bg) {
+        Dict d = documentWith({});
+        d[QStringLiteral("gBackground")] = bg;
+        return xmlOf(d);
+    };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"truncated XML", valid.left(valid.size() / 2)},
+        {"truncated binary", platform::plist::toBinary(documentWith({"X"})).left(60)},
+        {"deep nesting", "<?xml version=\"1.0\"?><plist version=\"1.0\">" + nested},
+        {"tree is a string", withTree(Value("tree"))},
+        {"tree is no archive", withTree(Value(QByteArray("\x00\x01garbage", 9)))},
+        {"tree is an XML plist", withTree(Value(xmlOf(rootWith({}))))},
+        {"tree is a typed stream", withTree(Value(QByteArray("\x04\x0bstreamtyped\x81\xe8\x03", 16)))},
+        {"tree is a keyed archive", withTree(Value(keyed))},
+        {"tree archive holds an array", withTree(Value(platform::archive::archivedDataWithRootObject(Array{Value(1)})))},
+        {"tree top is not a root", withTree(Value(platform::archive::archivedDataWithRootObject(spriteItem("S"))))},
+        {"tree too deep", withTree(Value(platform::archive::archivedDataWithRootObject(rootWith({deep}))))},
+        {"background is no archive", withBackground(Value(QByteArray("nope")))},
+    };
+    for (const auto& c : cases) {
+        mUi->alerts.clear();
+        ASSERT_TRUE(testsupport::writeFile(mFile, c.bytes));
+        EXPECT_FALSE(mDoc->OpenFile(mFile, nullptr)) << c.name;
+        ASSERT_EQ(mUi->alerts.size(), 1u) << c.name;
+        EXPECT_EQ(mUi->alerts[0].title, QStringLiteral("File corrupted:")) << c.name;
+        EXPECT_EQ(mSprites->mRootNode(), root) << c.name;
+        EXPECT_EQ(treeNames(), QStringList{"Keep"}) << c.name;
+        EXPECT_EQ(mDoc->mEndTime(), 321) << c.name;
+        EXPECT_EQ(mLights->GetStaticLights().size(), 1u) << c.name;
+        EXPECT_FALSE(mDoc->mLoadingDocument());
+    }
+}
+
+TEST_F(GVGLManagerFileTest, MissingOrMistypedKeysTakeTheirDefaults)
+{
+    mDoc->setMPlayInLoop(false);
+    mDoc->setMAllowInteractivity(true);
+    mDoc->setMStageTVOn(true);
+    mDoc->setMAnwAutoPlay(true);
+    mDoc->SetStageWindowSize(QSizeF(700, 500));
+    // Only the version: the template tree, every default.
+    Dict minimal{{"fileVersion", Value(190000)}};
+    ASSERT_TRUE(mDoc->OpenFile(QString(), &minimal));
+    EXPECT_TRUE(mUi->alerts.empty());
+    ASSERT_NE(mSprites->mRootNode(), nullptr);
+    EXPECT_TRUE(treeNames().isEmpty());
+    EXPECT_EQ(mDoc->mEndTime(), gDefaultSpriteDuration);
+    EXPECT_FALSE(mDoc->mPlayInLoop()); // kept from before
+    EXPECT_FALSE(mDoc->mAllowInteractivity());
+    EXPECT_FALSE(mDoc->mStageTVOn());
+    EXPECT_EQ(mDoc->mStageTVSize(), QSizeF(514, 386));
+    EXPECT_EQ(mDoc->mDocStageSize(), QSizeF(700, 500)); // kept
+    EXPECT_FALSE(mDoc->mAnwAutoPlay());
+    EXPECT_TRUE(mDoc->mAnwCanStop());
+    EXPECT_EQ(mDoc->mAnwStageSize(), QSizeF(700, 500));
+    EXPECT_EQ(mLights->GetColorGlobalAmbient(), GVStaticLights::DefaultColorGlobalAmbient());
+    EXPECT_EQ(mDoc->UserMetadataDict(), (Dict{{QStringLiteral("authors"), Value("Prefs Author")}}));
+    EXPECT_TRUE(mBackground->GetCastDict().empty());
+
+    // Wrong types, huge numbers and short arrays read as missing.
+    mMain->Set4ViewsDicts({Dict{{QStringLiteral("mine"), Value(1)}}, Dict(), Dict(), Dict()});
+    mDoc->setMPlayInLoop(true);
+    Dict odd = documentWith({"A"});
+    odd[QStringLiteral("gEndTime")] = 1e18;
+    odd[QStringLiteral("gPlayInLoop")] = Value("no");
+    odd[QStringLiteral("gAllowInteractivity")] = Array();
+    odd[QStringLiteral("glViewSize")] = Value("{1e308, 5}");
+    odd[QStringLiteral("mStageTVSafeAreaSize")] = 42;
+    odd[QStringLiteral("mStageTVSafeAreaOn")] = Value("yes");
+    odd[QStringLiteral("metadata")] = Value("meta");
+    odd[QStringLiteral("mAnwDict")] = Array();
+    odd[QStringLiteral("gColorGlobalAmbientStr")] = 7;
+    odd[QStringLiteral("m4ViewsDicts")] = Array{Dict(), Dict(), Dict()};
+    odd[QStringLiteral("gStaticLights")] = Value("lights");
+    ASSERT_TRUE(mDoc->OpenFile(QString(), &odd));
+    EXPECT_TRUE(mUi->alerts.empty());
+    EXPECT_EQ(mDoc->mEndTime(), gDefaultSpriteDuration);
+    EXPECT_TRUE(mDoc->mPlayInLoop());
+    EXPECT_FALSE(mDoc->mAllowInteractivity());
+    EXPECT_EQ(mDoc->mDocStageSize(), QSizeF(700, 500));
+    EXPECT_EQ(mDoc->mStageTVSize(), QSizeF(514, 386));
+    EXPECT_FALSE(mDoc->mStageTVOn());
+    EXPECT_EQ(mMain->Get4ViewsDicts()[0]["mine"].intValue(), 1); // collected, not replaced
+    EXPECT_EQ(treeNames(), QStringList{"A"});
+
+    // Four dictionaries (or more) are taken.
+    Dict four = documentWith({"B"});
+    four[QStringLiteral("m4ViewsDicts")] =
+        Array{Dict{{QStringLiteral("file"), Value(1)}}, Dict(), Dict(), Dict(), Dict()};
+    ASSERT_TRUE(mDoc->OpenFile(QString(), &four));
+    ASSERT_EQ(mMain->Get4ViewsDicts().size(), 4u);
+    EXPECT_EQ(mMain->Get4ViewsDicts()[0]["file"].intValue(), 1);
+}
+
+TEST_F(GVGLManagerFileTest, OldFilesKeepDefaultLightsAndCarryTheirBackgroundKeys)
+{
+    Dict old = documentWith({"A"}, 901);
+    old[QStringLiteral("gStaticLights")] = Array{Dict{{QStringLiteral("old"), Value(1)}}};
+    old[QStringLiteral("gBackgroundColor")] = Value("{{0, 1}, {0, 1}}");
+    old[QStringLiteral("gBackground")] = platform::archive::archivedDataWithRootObject(
+        Dict{{"gFillMode", Value(2)}, {"imagePath", Value("back.png")}, {"other", Value(3)}});
+    ASSERT_TRUE(mDoc->OpenFile(QString(), &old));
+    EXPECT_TRUE(mLights->GetStaticLights().empty());
+    const Dict& bg = mBackground->GetCastDict();
+    EXPECT_EQ(bg, (Dict{{"mColorUnique", Value("{{0, 1}, {0, 1}}")}, {"mapFillMode", Value(2)},
+                        {"mapPath", Value("back.png")}, {"other", Value(3)}}));
+    EXPECT_EQ(mDoc->gCurrentFileVersion(), 901);
+
+    // No archived background: the old colour alone makes one.
+    Dict colourOnly = documentWith({"A"}, 902);
+    colourOnly[QStringLiteral("gBackgroundColor")] = Value("{{1, 1}, {1, 1}}");
+    colourOnly[QStringLiteral("gStaticLights")] = Array{Dict{{QStringLiteral("new"), Value(1)}}};
+    ASSERT_TRUE(mDoc->OpenFile(QString(), &colourOnly));
+    EXPECT_EQ(mBackground->GetCastDict(), (Dict{{"mColorUnique", Value("{{1, 1}, {1, 1}}")}}));
+    EXPECT_EQ(mLights->GetStaticLights().size(), 1u);
+}
+
+TEST_F(GVGLManagerFileTest, AnOldDocumentsVersionIsInForceOnlyWhileItLoads)
+{
+    int seen = 0;
+    DocTestCast::onCreate = [&seen] { seen = gCurrentObjectVersion; };
+    Dict old = documentWith({"A"}, 120000);
+    ASSERT_TRUE(mDoc->OpenFile(QString(), &old));
+    EXPECT_EQ(seen, 120000);
+    EXPECT_EQ(mDoc->gCurrentFileVersion(), 120000);
+    EXPECT_EQ(gCurrentObjectVersion, 190000);
+    EXPECT_EQ(mDoc->gCurrentObjectVersionValue(), 190000);
+}
+
+TEST_F(GVGLManagerFileTest, NewFileTakesTheTemplateAndDefaults)
+{
+    openDocumentState();
+    ASSERT_TRUE(mSprites->LoadSpritesDict(rootWith({spriteItem("Old")})));
+    mDoc->setMPlayInLoop(false);
+    mDoc->setMAllowInteractivity(true);
+    mDoc->setMStageTVOn(true);
+    mDoc->setMStageTVSize(QSizeF(10, 10));
+    mDoc->setMEndTime(3);
+    mBackground->SetBackgroundWithDict(Dict{{"x", Value(1)}}, mDoc.get());
+    gCurrentObjectVersion = 5;
+    mDoc->NewFile();
+    ASSERT_NE(mSprites->mRootNode(), nullptr);
+    EXPECT_TRUE(treeNames().isEmpty());
+    EXPECT_TRUE(mDoc->mPlayInLoop());
+    EXPECT_FALSE(mDoc->mAllowInteractivity());
+    EXPECT_FALSE(mDoc->mStageTVOn());
+    EXPECT_EQ(mDoc->mStageTVSize(), QSizeF(10, 10)); // the size stays
+    EXPECT_EQ(mDoc->mEndTime(), gDefaultSpriteDuration);
+    EXPECT_TRUE(mBackground->GetCastDict().empty());
+    EXPECT_EQ(gCurrentObjectVersion, 190000);
+    ASSERT_NE(mDoc->mAnimationObj(), nullptr);
+    EXPECT_NE(mDoc->mAnimationObj()->mRenderTimer(), nullptr);
+    EXPECT_TRUE(GVGLManager::TemplateSpriteDict().has_value());
+}
+
+TEST_F(GVGLManagerFileTest, DiscardEmptiesTheDocumentOnlyWhenOneIsOpen)
+{
+    ASSERT_TRUE(mSprites->LoadSpritesDict(rootWith({spriteItem("A")})));
+    mLights->SetStaticLightsFromDocumentFile({Dict()});
+    mDoc->DiscardCurrentDocument(); // nothing open: nothing happens
+    EXPECT_NE(mSprites->mRootNode(), nullptr);
+    openDocumentState();
+    mDoc->mAllMediaFilesImportedByAnimora() << QStringLiteral("a.png");
+    mDoc->mAnimationObj()->InitRender();
+    mDoc->DiscardCurrentDocument();
+    EXPECT_EQ(mSprites->mRootNode(), nullptr);
+    EXPECT_TRUE(mLights->GetStaticLights().empty());
+    EXPECT_TRUE(mDoc->mAllMediaFilesImportedByAnimora().isEmpty());
+    EXPECT_EQ(mDoc->mAnimationObj()->mRenderTimer(), nullptr);
+}
+
+TEST_F(GVGLManagerFileTest, AbortingTheLoadEmptiesTheDocumentWithoutAlert)
+{
+    int made = 0;
+    DocTestCast::onCreate = [&made] {
+        if (++made == 2)
+            platform::NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("AbortLoadingDocument"));
+    };
+    mLights->SetStaticLightsFromDocumentFile({Dict()});
+    Dict doc = documentWith({"A", "B", "C"});
+    EXPECT_FALSE(mDoc->OpenFile(QString(), &doc));
+    EXPECT_TRUE(mUi->alerts.empty());
+    EXPECT_EQ(mSprites->mRootNode(), nullptr);
+    EXPECT_TRUE(mLights->GetStaticLights().empty());
+    EXPECT_FALSE(mDoc->mLoadingDocument());
+}
+
+TEST_F(GVGLManagerFileTest, WhileATreeLoadsTheLoadingWindowIsModalAndFileCommandsWait)
+{
+    gManageDocumentWindows = true;
+    openDocumentState();
+    bool checked = false;
+    DocTestCast::onCreate = [&] {
+        if (checked)
+            return;
+        checked = true;
+        EXPECT_TRUE(mDoc->mLoadingDocument());
+        QDialog* window = mSprites->loadingFileWindow();
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->windowModality(), Qt::ApplicationModal);
+        EXPECT_EQ(mSprites->mTotSpritesInFile(), 3);
+        EXPECT_TRUE(mSprites->TreeEditsBlocked());
+        // File commands arriving now do nothing.
+        Dict other = documentWith({"Other"});
+        EXPECT_FALSE(mDoc->OpenFile(QString(), &other));
+        EXPECT_FALSE(mDoc->SaveFileTo(mFile));
+        EXPECT_FALSE(QFile::exists(mFile));
+        mDoc->NewFile();
+        mDoc->DiscardCurrentDocument();
+        // Cancel stops the build.
+        auto* cancel = window->findChild<QPushButton*>(QStringLiteral("AbortLoadingDocFile"));
+        ASSERT_NE(cancel, nullptr);
+        cancel->click();
+    };
+    Dict doc = documentWith({"A", "B", "C"});
+    EXPECT_FALSE(mDoc->OpenFile(QString(), &doc));
+    EXPECT_TRUE(checked);
+    EXPECT_FALSE(mSprites->loadingFileWindow()->isVisible());
+    EXPECT_FALSE(mDoc->mLoadingDocument());
+    EXPECT_FALSE(mSprites->TreeEditsBlocked());
+    EXPECT_EQ(mSprites->mRootNode(), nullptr);
+}
+
+TEST_F(GVGLManagerFileTest, SaveClearsUndoAndTheManualImportsButAFailedWriteBeeps)
+{
+    openDocumentState();
+    ASSERT_TRUE(mSprites->LoadSpritesDict(rootWith({spriteItem("A")})));
+    ANUndo undo(mMain.get());
+    platform::UndoManager* manager = ANUndo::sharedUndoManager();
+    ASSERT_NE(manager, nullptr);
+    int target = 0;
+    manager->setGroupsByEvent(false);
+    manager->beginUndoGrouping();
+    manager->registerUndo(&target, [] {});
+    manager->endUndoGrouping();
+    ASSERT_TRUE(manager->canUndo());
+    ASSERT_TRUE(testsupport::writeFile(mFolder + QStringLiteral("/manual.png"), "png"));
+    mDoc->mAllMediaFilesImportedManuallyByAnimora() << QStringLiteral("manual.png");
+
+    // A write into a missing folder fails: beep, nothing else changes.
+    EXPECT_FALSE(mDoc->SaveFileTo(mDir.path() + QStringLiteral("/missing/x.anm")));
+    EXPECT_EQ(mUi->beeps, 1);
+    EXPECT_TRUE(manager->canUndo());
+    EXPECT_EQ(mDoc->mAllMediaFilesImportedManuallyByAnimora(), QStringList{"manual.png"});
+
+    ASSERT_TRUE(mDoc->SaveFileTo(mFile));
+    EXPECT_FALSE(manager->canUndo());
+    EXPECT_TRUE(mDoc->mAllMediaFilesImportedManuallyByAnimora().isEmpty());
+    // "Don't Save" later must not delete what the saved document uses.
+    mDoc->DeleteCastFilesImportedAndNotUsed(false);
+    EXPECT_TRUE(QFile::exists(mFolder + QStringLiteral("/manual.png")));
+}
+
+TEST_F(GVGLManagerFileTest, TheWorkFileKeepsTheQuickLookEntryOnDisk)
+{
+    mPrefs->mPrefDict()[QStringLiteral("expSaveQuickLookPreview")] = true;
+    const QString work = platform::paths::workFolder() + QStringLiteral("/AnimoraTempDocFolder/AnimoraTempFile.anm");
+    QDir().mkpath(QFileInfo(work).absolutePath());
+    mMain->SetDocumentState(work, true, false, true);
+    ASSERT_TRUE(mSprites->LoadSpritesDict(rootWith({})));
+    Dict onDisk = documentWith({});
+    onDisk[QStringLiteral("quickLookDict")] = Dict{{"quickLookVersion", Value(1)}, {"mark", Value(7)}};
+    ASSERT_TRUE(platform::plist::writeFile(work, onDisk));
+    QImage frame(64, 64, QImage::Format_ARGB32);
+    frame.fill(Qt::blue);
+    mDoc->setFrameImageSource([frame] { return frame; });
+    ASSERT_TRUE(mDoc->SaveFileTo(work));
+    const Value saved = *platform::plist::readFile(work);
+    EXPECT_EQ(saved["quickLookDict"]["mark"].intValue(), 7);
+    EXPECT_FALSE(saved["quickLookDict"].contains(QStringLiteral("quickLookPreview")));
+    QFile::remove(work);
+}
+
+TEST(GVGLManagerThumbnail, FitsAndCentresUnlessStrictlyLarger)
+{
+    QImage square(512, 512, QImage::Format_ARGB32);
+    square.fill(Qt::white);
+    const QImage same = GVGLManager::MakeThumbnail(square, QSizeF(512, 512));
+    EXPECT_EQ(same.size(), QSize(512, 512));
+    EXPECT_NE(same.cacheKey(), square.cacheKey()); // not strictly larger: a new image
+
+    QImage small(100, 50, QImage::Format_ARGB32);
+    small.fill(Qt::white);
+    EXPECT_EQ(GVGLManager::MakeThumbnail(small, QSizeF(512, 512)).cacheKey(), small.cacheKey());
+
+    QImage wide(200, 100, QImage::Format_ARGB32);
+    wide.fill(Qt::red);
+    const QImage fitted = GVGLManager::MakeThumbnail(wide, QSizeF(100, 100));
+    ASSERT_EQ(fitted.size(), QSize(100, 100));
+    EXPECT_EQ(qAlpha(fitted.pixel(50, 10)), 0);   // band above
+    EXPECT_EQ(fitted.pixelColor(50, 50), QColor(Qt::red));
+    EXPECT_EQ(qAlpha(fitted.pixel(50, 90)), 0);   // band below
+}
+
+TEST(GVGLManagerText, RemoveUnusefulSpacesCollapsesBlanks)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"a\n\nb", "a b"}, {"c\td", "c d"}, {"  x  \r\n y ", " x y "}, {"", ""}, {"a     b", "a b"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GVGLManager::RemoveUnusefulSpaces(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;
+}
+
+TEST_F(GVGLManagerFileTest, ThePlayerNeitherMakesNorWritesDocuments)
+{
+    platform::setPlayer(true);
+    openDocumentState();
+    mDoc->NewFile();
+    EXPECT_EQ(mSprites->mRootNode(), nullptr);
+    EXPECT_TRUE(mDoc->SaveFileTo(mFile));
+    EXPECT_FALSE(QFile::exists(mFile));
+    Dict doc = documentWith({"P"});
+    EXPECT_TRUE(mDoc->OpenFile(QString(), &doc));
+    EXPECT_EQ(treeNames(), QStringList{"P"});
+    platform::setPlayer(false);
+}

@@ -1,0 +1,119 @@
+// The document controller's view list and shared GL resources.
+#include "GVGLManagerTestSupport.h"
+
+#include "Objects/GVTextureUnitState.h"
+
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+
+using namespace doctest;
+
+namespace {
+GVGLView* fakeView(int n)
+{
+    // Views are only compared, never dereferenced, by the list.
+    return reinterpret_cast<GVGLView*>(static_cast<uintptr_t>(0x1000 * n));
+}
+} // namespace
+
+TEST(GVGLManagerExtensions, WholeWordsOnly)
+{
+    const struct {
+        const char* list;
+        const char* name;
+        bool found;
+    } cases[] = {
+        {"GL_EXT_texture_rectangle GL_ARB_x", "GL_EXT_texture", false},
+        {"GL_EXT_texture_rectangle GL_EXT_texture", "GL_EXT_texture", true},
+        {"GL_EXT_texture GL_ARB_x", "GL_EXT_texture", true},
+        {"GL_ARB_x GL_EXT_texture", "GL_EXT_texture", true},
+        {"GL_EXT_texture", "GL_EXT_texture", true},
+        {"XGL_EXT_texture", "GL_EXT_texture", false},
+        {"GL_EXT_texture_rectangle", "", false},
+        {"GL_A GL_B", "GL_A GL_B", false},
+        {"", "GL_A", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GVGLManager::ExtensionIsInList(c.list, c.name), c.found) << c.list << " / " << c.name;
+}
+
+class GVGLManagerViewsTest : public DocFixture {};
+
+TEST_F(GVGLManagerViewsTest, AddingViewsKeepsTheListOrder)
+{
+    GVGLView* a = fakeView(1);
+    GVGLView* b = fakeView(2);
+    GVGLView* c = fakeView(3);
+    GVGLView* d = fakeView(4);
+    mDoc->AddGLViewToListIfNotPresent(nullptr, nullptr);
+    mDoc->AddGLViewToListIfNotPresent(a, nullptr);
+    mDoc->AddGLViewToListIfNotPresent(b, fakeView(99)); // other not listed: appended
+    mDoc->AddGLViewToListIfNotPresent(a, b);            // already listed: nothing
+    mDoc->AddGLViewToListIfNotPresent(c, b);            // ahead of b
+    mDoc->AddGLViewToListIfNotPresent(d, d);            // first
+    EXPECT_EQ(mDoc->mGLViewsArray(), (std::vector<GVGLView*>{d, a, c, b}));
+    mDoc->RemoveGLViewFromList(c);
+    EXPECT_EQ(mDoc->mGLViewsArray(), (std::vector<GVGLView*>{d, a, b}));
+}
+
+TEST_F(GVGLManagerViewsTest, DrawingWalksASnapshotAndSkipsViewsClosedMeanwhile)
+{
+    GVGLView* a = fakeView(1);
+    GVGLView* b = fakeView(2);
+    GVGLView* c = fakeView(3);
+    for (GVGLView* v : {a, b, c})
+        mDoc->AddGLViewToListIfNotPresent(v, nullptr);
+    std::vector<GVGLView*> drawn;
+    mDoc->setViewDrawer([&](GVGLView* v) {
+        drawn.push_back(v);
+        if (v == a) {
+            mDoc->RemoveGLViewFromList(b); // closed by the first draw
+            mDoc->AddGLViewToListIfNotPresent(fakeView(4), nullptr);
+        }
+    });
+    mDoc->DrawAllGLViews();
+    EXPECT_EQ(drawn, (std::vector<GVGLView*>{a, c}));
+    mDoc->setViewDrawer(nullptr);
+    mDoc->DrawAllGLViews(); // no stage view: nothing drawn, nothing crashes
+}
+
+TEST_F(GVGLManagerViewsTest, SharedResourcesAreMadeOnceInTheSharedContext)
+{
+    if (!mDoc->glResourcesReady())
+        GTEST_SKIP() << "no GL context";
+    EXPECT_GT(gMaxTextureUnits, 0);
+    EXPECT_NE(gBoundingBoxList, 0u);
+    EXPECT_NE(gBoundingBoxList2D, 0u);
+    ASSERT_NE(mDoc->mReflectionMapObj(), nullptr);
+    EXPECT_NE(mDoc->mReflectionMapBind(), 0u);
+    EXPECT_TRUE(mDoc->mReflectionTexturePath().endsWith("reflection_map_default.jpg"));
+    // Extensions of another platform are absent here; asking is no error.
+    EXPECT_FALSE(gHasClientStorage);
+    GVTextureUnitState* units = mDoc->InitTexturesUnits();
+    ASSERT_NE(units, nullptr);
+    EXPECT_EQ(units->unitCount(), gMaxTextureUnits);
+    EXPECT_EQ(mDoc->InitTexturesUnits(), units);
+    // Without a current context the extension test answers NO.
+    if (!QOpenGLContext::currentContext())
+        EXPECT_FALSE(GVGLManager::OpenGLExtensionIsSupported("GL_ARB_multitexture"));
+    EXPECT_FLOAT_EQ(gMultiSelectionColor[1], 1.0f);
+    EXPECT_FLOAT_EQ(gFolderSelectionColor[2], 1.0f);
+}
+
+TEST_F(GVGLManagerViewsTest, TheClockIsMadeWithTheDocumentFields)
+{
+    ANAnimation* clock = mDoc->mAnimationObj();
+    ASSERT_NE(clock, nullptr);
+    ASSERT_NE(clock->links().mEndTimePtr, nullptr);
+    mDoc->setMEndTime(42);
+    EXPECT_EQ(*clock->links().mEndTimePtr, 42);
+    mDoc->setMPlayInLoop(false);
+    EXPECT_FALSE(*clock->links().mPlayInLoopPtr);
+    mDoc->setMAllowInteractivity(true);
+    EXPECT_TRUE(clock->links().allowInteractivity());
+    mDoc->setMCharForScript('x');
+    mDoc->setMUserPressedMouse(true);
+    clock->links().clearInteractionState();
+    EXPECT_EQ(mDoc->mCharForScript(), 0);
+    EXPECT_FALSE(mDoc->mUserPressedMouse());
+}

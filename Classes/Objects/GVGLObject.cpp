@@ -1,40 +1,27 @@
 #include "Objects/GVGLObject.h"
 
+#include "Document/GVGLManager.h"
 #include "Document/GVSprite.h"
+#include "Inspector/GVInspector.h"
+#include "Objects/GVGLTexture.h"
+#include "Shell/GVMain.h"
+#include "Shell/GVPreferences.h"
+#include "Platform/PlayerFlavour.h"
+
+#include <QOpenGLContext>
+
+#include <GL/gl.h>
+
+#include <algorithm>
 
 using platform::Dict;
 using platform::Value;
 
 namespace {
 
-// A value of the wrong type counts as missing, so a damaged document
-// keeps the defaults instead of reading strings or arrays as numbers.
-bool readBool(const Dict& d, const char* key, bool& out)
-{
-    const Value& v = platform::dictGet(d, QString::fromLatin1(key));
-    if (!v.isNumber())
-        return false;
-    out = v.boolValue();
-    return true;
-}
-
-bool readInt(const Dict& d, const char* key, int& out)
-{
-    const Value& v = platform::dictGet(d, QString::fromLatin1(key));
-    if (!v.isNumber())
-        return false;
-    out = v.intValue();
-    return true;
-}
-
-bool readFloat(const Dict& d, const char* key, float& out)
-{
-    const Value& v = platform::dictGet(d, QString::fromLatin1(key));
-    if (!v.isNumber())
-        return false;
-    out = v.floatValue();
-    return true;
-}
+// Damaged documents can claim any face count; beyond this the records
+// alone would take more memory than any kind ever needs.
+constexpr int kMaxFaces = 65536;
 
 } // namespace
 
@@ -42,23 +29,71 @@ GVGLObject::GVGLObject() = default;
 
 GVGLObject::~GVGLObject()
 {
-    // Faces, display lists, textures and links are not held by the base
-    // yet; nothing else to give back.
     mCanDraw = false;
+    if (mSurfacesList != 0 && m_mTotSurfaces > 0) {
+        GVGLTexture::SharedContextScope scope;
+        if (scope.isValid())
+            glDeleteLists(mSurfacesList, m_mTotSurfaces);
+        mSurfacesList = 0;
+    }
+    ReleaseTextures();
+    // The links to and from this object are undone by their own guard.
+    mCastScript.reset();
+    mBoundingBoxFolder = nullptr;
+}
+
+int GVGLObject::TextureUnitCount()
+{
+    if (gMaxTextureUnits <= 0)
+        return 8;
+    return std::clamp(gMaxTextureUnits, 3, 32);
 }
 
 bool GVGLObject::initWithSprite(GVSprite* sprite, Dict& castDict)
 {
     m_mSpriteTime = -1;
     m_mSprite = sprite;
+    m_mTotSurfaces = 0;
+    const Value& tot = platform::dictGet(castDict, QStringLiteral("mTotSurfaces"));
+    if (tot.isNumber()) {
+        const double n = tot.doubleValue();
+        if (n > 0.0 && n <= kMaxFaces)
+            m_mTotSurfaces = static_cast<int>(n);
+    }
     if (sprite) {
+        // What the sprite does not know yet is asked of the controllers.
         m_mParams = sprite->mParams();
         m_mTimeParameters = sprite->CurrentParameterValues();
+        if (sprite->mMainObj())
+            m_mMainObj = sprite->mMainObj();
+        if (sprite->mDocObj())
+            m_mDocObj = sprite->mDocObj();
+        if (sprite->mSpritesObj())
+            m_mSpritesObj = sprite->mSpritesObj();
+        if (sprite->mANUtilObj())
+            m_mANUtilObj = sprite->mANUtilObj();
+        if (sprite->mAnimationObj())
+            m_mAnimationObj = sprite->mAnimationObj();
+    }
+    if (m_mMainObj) {
+        if (!m_mDocObj)
+            m_mDocObj = m_mMainObj->mDocObj();
+        if (!m_mANUtilObj)
+            m_mANUtilObj = m_mMainObj->mANUtilObj();
+        m_mGVUtilObj = m_mMainObj->mGVUtilObj();
+        m_mInspectorObj = m_mMainObj->mInspectorObj();
+    }
+    if (m_mDocObj) {
+        if (!m_mAnimationObj)
+            m_mAnimationObj = m_mDocObj->mAnimationObj();
+        mTexOld = m_mDocObj->mTexOld();
     }
     InitDefault();
-    // Face records ("mTotSurfaces", "faceNames", texture slots) are not
-    // built yet: the object keeps no faces.
-    m_mTotSurfaces = 0;
+    const Value& names = platform::dictGet(castDict, QStringLiteral("faceNames"));
+    if (m_mTotSurfaces > 0 && names.isArray() && names.count() > 0)
+        InitTextures(castDict);
+    else
+        m_mTotSurfaces = 0;
     SetCastDict(castDict);
     return true;
 }
@@ -66,126 +101,43 @@ bool GVGLObject::initWithSprite(GVSprite* sprite, Dict& castDict)
 void GVGLObject::InitDefault()
 {
     mCanDraw = false;
+    mCastScript.reset();
+    m_mCastScriptDict = Value();
     mSelected = false;
     m_mSelectedMulti = false;
+    mDetectSurfaceSelectionOn = false;
+    mSelectedFace = -1;
+    mSelectedTexture = -1;
+    gFaceSelectedKind = 0;
+    mCastMediaIsAnimating = false;
+    mBoundingBoxFolder = nullptr;
     m_mLookAhead = -1;
     m_mLinkedSpriteLoopMode = 0;
-    mInvertNormals = false;
+    mFrontFaceCounterClockWise = true;
+    m_mInvertNormals = false;
+    SetFrontFace();
     mWireFrame = false;
+    mSizeScaleFactor = 2.0f;
+    m_mBlendColor = {1.0f, 0.0f, 0.0f, 0.25f};
+    m_mStrokeColor = gSelectionColor;
+    if (m_mTimeParameters) {
+        mSizeW2 = m_mTimeParameters[6] * 0.5f;
+        mSizeH2 = m_mTimeParameters[7] * 0.5f;
+        mSizeD2 = m_mTimeParameters[8] * 0.5f;
+    }
     mDepth = true;
     mSmoothSurface = true;
+    m_mShadeModel = GVGLEnum::kSmooth;
     mShowInternalFaces = false;
+    m_mMirror = false;
     mSlices = 64;
     mRadius = 0.0f;
     mReceiveLights = true;
 }
 
-Dict GVGLObject::GetCastDict() const
+int GVGLObject::ReadingObjectVersion() const
 {
-    Dict d;
-    if (!mClassName.isEmpty())
-        d[QStringLiteral("className")] = mClassName;
-    d[QStringLiteral("newObject")] = false;
-    d[QStringLiteral("mDepth")] = mDepth;
-    d[QStringLiteral("mShowInternalFaces")] = mShowInternalFaces;
-    d[QStringLiteral("mReceiveLights")] = mReceiveLights;
-    d[QStringLiteral("mWireFrame")] = mWireFrame;
-    d[QStringLiteral("mInvertNormals")] = mInvertNormals;
-    d[QStringLiteral("mLookAhead")] = m_mLookAhead;
-    d[QStringLiteral("mLinkedSpriteLoopMode")] = m_mLinkedSpriteLoopMode;
-    if (m_mTotSurfaces > 0) {
-        // "mSurfacesArray" comes with the face records.
-        d[QStringLiteral("mSmoothSurface")] = mSmoothSurface;
-        d[QStringLiteral("mSlices")] = mSlices;
-        d[QStringLiteral("mRadius")] = mRadius;
-    }
-    if (mLinkedPosSpriteHierarchicalIndex.isArray())
-        d[QStringLiteral("linkedPosSpriteHierarchicalIndex")] = mLinkedPosSpriteHierarchicalIndex;
-    return d;
-}
-
-void GVGLObject::SetCastDict(const Dict& castDict)
-{
-    readBool(castDict, "mDepth", mDepth);
-    readBool(castDict, "mShowInternalFaces", mShowInternalFaces);
-    readBool(castDict, "mReceiveLights", mReceiveLights);
-    readBool(castDict, "mInvertNormals", mInvertNormals);
-    readBool(castDict, "mSmoothSurface", mSmoothSurface);
-    int slices = mSlices;
-    readInt(castDict, "mSlices", slices);
-    float radius = mRadius;
-    readFloat(castDict, "mRadius", radius);
-    readInt(castDict, "mLookAhead", m_mLookAhead);
-    readInt(castDict, "mLinkedSpriteLoopMode", m_mLinkedSpriteLoopMode);
-    bool wire = mWireFrame;
-    if (readBool(castDict, "mWireFrame", wire))
-        SetWireFrame(wire);
-    SetSlices(slices);
-    SetRadius(radius);
-    // Faces ("mSurfacesArray" or the old face arrays) and the attached
-    // action object ("scriptCastDict") are read once the face records and
-    // the action object exist.
-    const Value& link = platform::dictGet(castDict, QStringLiteral("linkedPosSpriteHierarchicalIndex"));
-    if (link.isArray())
-        mLinkedPosSpriteHierarchicalIndex = link;
-}
-
-Dict GVGLObject::GetUndoCastDictWithKeys(const QStringList& keys) const
-{
-    Dict out;
-    if (keys.isEmpty())
-        return out;
-    const Dict all = GetCastDict();
-    for (const QString& key : keys) {
-        if (key == QLatin1String("className") || key == QLatin1String("newObject"))
-            continue;
-        if (key == QLatin1String("linkedPosSpriteHierarchicalIndex")) {
-            out[key] = mLinkedPosSpriteHierarchicalIndex.isArray() ? mLinkedPosSpriteHierarchicalIndex : Value();
-            continue;
-        }
-        if (key == QLatin1String("scriptCastDict")) {
-            // No action object can be attached yet: "none".
-            out[key] = Value();
-            continue;
-        }
-        auto it = all.find(key);
-        if (it != all.end())
-            out[key] = it->second;
-    }
-    return out;
-}
-
-void GVGLObject::SetUndoCastDictWithDict(const Dict& dict)
-{
-    readBool(dict, "mDepth", mDepth);
-    readBool(dict, "mShowInternalFaces", mShowInternalFaces);
-    readBool(dict, "mReceiveLights", mReceiveLights);
-    bool b = false;
-    if (readBool(dict, "mWireFrame", b))
-        SetWireFrame(b);
-    // Rebuilding the geometry for inverted normals comes with the kinds.
-    readBool(dict, "mInvertNormals", mInvertNormals);
-    // Following a sprite in look-ahead mode is resolved with the links.
-    if (readInt(dict, "mLookAhead", m_mLookAhead))
-        m_mSpriteTime = -1;
-    readInt(dict, "mLinkedSpriteLoopMode", m_mLinkedSpriteLoopMode);
-    if (m_mTotSurfaces > 0) {
-        if (readBool(dict, "mSmoothSurface", b))
-            mSmoothSurface = b;
-        int slices = 0;
-        if (readInt(dict, "mSlices", slices))
-            SetSlices(slices);
-        float radius = 0.0f;
-        if (readFloat(dict, "mRadius", radius))
-            SetRadius(radius);
-    }
-    auto it = dict.find(QStringLiteral("linkedPosSpriteHierarchicalIndex"));
-    if (it != dict.end()) {
-        // The null value stands for "not following". Re-linking to the
-        // sprite at that index comes with the links between sprites.
-        mLinkedPosSpriteHierarchicalIndex = it->second.isArray() ? it->second : Value();
-        m_mSpriteTime = -1;
-    }
+    return mReadingObjectVersion > 0 ? mReadingObjectVersion : gCurrentObjectVersion;
 }
 
 float GVGLObject::GetFixedParameter(int) const
@@ -200,18 +152,184 @@ void GVGLObject::SetFixedParameter(int code, float to)
     m_mSpriteTime = -1;
 }
 
-bool GVGLObject::PlaceObjectAtSpriteTime(int)
+void GVGLObject::SetSpriteTime(int t)
 {
-    // Placing and drawing (matrices, faces, textures) are not built yet:
-    // nothing was drawn.
-    return false;
+    m_mSpriteTime = t;
+    mMediaTime = t;
+    for (GVGLTexture* texture : m_mTexturesOn)
+        texture->ResetPlayBackTime();
 }
+
+void GVGLObject::StopMedia()
+{
+    if (!mCastMediaIsAnimating)
+        return;
+    mCastMediaIsAnimating = false;
+    mMediaTime = -1;
+    for (GVGLTexture* texture : m_mTexturesOn)
+        texture->StopMedia();
+}
+
+GVTexturesOnBatch::GVTexturesOnBatch(GVGLObject* object)
+    : mObject(object)
+{
+    ++mObject->mTexturesOnBatch;
+}
+
+GVTexturesOnBatch::~GVTexturesOnBatch()
+{
+    if (--mObject->mTexturesOnBatch == 0 && mObject->mTexturesOnPending) {
+        mObject->mTexturesOnPending = false;
+        mObject->MakeTexturesOn();
+    }
+}
+
+void GVGLObject::MakeTexturesOn()
+{
+    if (mTexturesOnBatch > 0) {
+        mTexturesOnPending = true;
+        return;
+    }
+    StopMedia();
+    m_mTexturesOn.clear();
+    for (const GVFaceRecord& face : m_mFaces) {
+        if (!face.on)
+            continue;
+        for (int u : face.mappedSlots) {
+            if (u < 0 || u >= static_cast<int>(face.texSlots.size()))
+                continue;
+            const GVTextureSlot& slot = face.texSlots[static_cast<size_t>(u)];
+            if (!slot.on || !slot.texture || slot.texture->texKind() != GVGLTexture::kKindTimeBased)
+                continue;
+            if (std::find(m_mTexturesOn.begin(), m_mTexturesOn.end(), slot.texture) == m_mTexturesOn.end())
+                m_mTexturesOn.push_back(slot.texture);
+        }
+    }
+}
+
+void GVGLObject::SetEvent(int event)
+{
+    if (event >= 0) {
+        if (mCastScript)
+            mCastScript->SetEvent(event);
+        // Without an action object the object factory would make one for
+        // this sprite and event (NewSubScript); it does not exist yet.
+        return;
+    }
+    if (!mCastScript && !m_mCastScriptDict.isDict())
+        return;
+    mCastScript.reset();
+    m_mCastScriptDict = Value();
+    if (m_mInspectorObj && !platform::isPlayer())
+        m_mInspectorObj->EnabledScriptOutlets(m_mSprite);
+}
+
+// ---- selection
 
 void GVGLObject::SetSelected(bool selected)
 {
     mSelected = selected;
-    // Face, texture and point selection come with the face records.
+    if (!selected) {
+        mSelectedFace = -1;
+        mSelectedTexture = -1;
+        gFaceSelectedKind = 0;
+        SelectPoints(0, nullptr);
+    }
     SetSelectedMulti(false);
+}
+
+void GVGLObject::SetSelectedMulti(bool selectedMulti)
+{
+    m_mSelectedMulti = selectedMulti;
+    if (selectedMulti) {
+        m_mStrokeColor = gMultiSelectionColor;
+        return;
+    }
+    const int kind = m_mSprite ? m_mSprite->mSpriteKind() : mCastKind;
+    m_mStrokeColor = (kind == kCastKindGroup || kind == kCastKindChart) ? gFolderSelectionColor : gSelectionColor;
+}
+
+void GVGLObject::SelectImageFace(int face)
+{
+    if (!mCanDraw)
+        return;
+    const GVTextureSlot* slot = Slot(face, 0);
+    if (slot && slot->texture) {
+        mSelectedFace = face;
+        mSelectedTexture = 0;
+        gFaceSelectedKind = 1;
+    } else {
+        mSelectedFace = -1;
+        mSelectedTexture = -1;
+        gFaceSelectedKind = 0;
+    }
+}
+
+void GVGLObject::SelectMovieFace(int face)
+{
+    if (!mCanDraw)
+        return;
+    const GVTextureSlot* slot = Slot(face, 1);
+    if (slot && slot->texture) {
+        mSelectedFace = face;
+        mSelectedTexture = 1;
+        gFaceSelectedKind = 2;
+    } else {
+        mSelectedFace = -1;
+        mSelectedTexture = -1;
+        gFaceSelectedKind = 0;
+    }
+}
+
+int GVGLObject::ImageFaceSelected() const
+{
+    return gFaceSelectedKind == 1 ? mSelectedFace : -1;
+}
+
+int GVGLObject::MovieFaceSelected() const
+{
+    return gFaceSelectedKind == 2 ? mSelectedFace : -1;
+}
+
+void GVGLObject::SelectTexture(int texIndex, int ofFace)
+{
+    if (!ValidFace(ofFace)) {
+        mSelectedFace = -1;
+        mSelectedTexture = -1;
+        return;
+    }
+    mSelectedFace = ofFace;
+    mSelectedTexture = ValidSlot(ofFace, texIndex) ? texIndex : -1;
+}
+
+void GVGLObject::SelectPoints(int count, const unsigned* buffer)
+{
+    m_mPointsSelected = buffer ? std::max(count, 0) : 0;
+}
+
+// ---- render switches
+
+void GVGLObject::SetSmoothSurface(bool on)
+{
+    mSmoothSurface = on;
+    m_mShadeModel = on ? GVGLEnum::kSmooth : GVGLEnum::kFlat;
+    CreateLists();
+}
+
+void GVGLObject::SetInvertNormals(bool on)
+{
+    m_mInvertNormals = on;
+    SetFrontFace();
+    CreateLists();
+}
+
+void GVGLObject::SetFrontFace()
+{
+    const bool ccw = mFrontFaceCounterClockWise != m_mInvertNormals;
+    m_mFrontFace = ccw ? GVGLEnum::kCCW : GVGLEnum::kCW;
+    m_mBackFace = ccw ? GVGLEnum::kCW : GVGLEnum::kCCW;
+    m_mFrontNormalFace = ccw ? 1.0f : -1.0f;
+    m_mBackNormalFace = ccw ? -1.0f : 1.0f;
 }
 
 void GVGLObject::SetSlices(int slices)
@@ -225,5 +343,11 @@ void GVGLObject::SetSlices(int slices)
 
 void GVGLObject::SetRadius(float radius)
 {
-    mRadius = radius < 0.0f ? 0.0f : radius;
+    // NaN from a damaged file reads as 0 too.
+    mRadius = radius > 0.0f ? radius : 0.0f;
+}
+
+bool GVGLObject::SpriteLocked() const
+{
+    return m_mSprite && m_mSprite->GetLocked();
 }

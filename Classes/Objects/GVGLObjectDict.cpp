@@ -1,0 +1,708 @@
+// The cast dictionary: the base keys every kind writes and reads, the
+// faces with their materials and texture slots, the face arrays of older
+// documents, and the partial dictionaries of the undo system.
+//
+// Every value is type-checked: a value of the wrong type, or a number
+// that is not finite or out of its range, counts as missing, so a damaged
+// document keeps the defaults instead of reading garbage.
+#include "Objects/GVGLObject.h"
+
+#include "Objects/GVCastRegistry.h"
+#include "Objects/GVGLTexture.h"
+#include "Shell/AnimoraAdditions.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+
+using platform::Array;
+using platform::Dict;
+using platform::Value;
+
+namespace {
+
+const QString kScriptClassName = QStringLiteral("GVGLScript");
+
+const Value& get(const Dict& d, const char* key)
+{
+    return platform::dictGet(d, QString::fromLatin1(key));
+}
+
+bool readBool(const Value& v, bool& out)
+{
+    if (!v.isNumber())
+        return false;
+    out = v.boolValue();
+    return true;
+}
+
+bool readBool(const Dict& d, const char* key, bool& out)
+{
+    return readBool(get(d, key), out);
+}
+
+// An integer within [lo, hi]; reals are truncated as Foundation does.
+bool readInt(const Value& v, int& out, double lo = -2147483648.0, double hi = 2147483647.0)
+{
+    if (!v.isNumber())
+        return false;
+    const double d = v.doubleValue();
+    if (!std::isfinite(d) || d < lo || d > hi)
+        return false;
+    out = static_cast<int>(d);
+    return true;
+}
+
+bool readInt(const Dict& d, const char* key, int& out, double lo = -2147483648.0, double hi = 2147483647.0)
+{
+    return readInt(get(d, key), out, lo, hi);
+}
+
+// Floats beyond the float range would read as infinities.
+bool readFloat(const Value& v, float& out)
+{
+    if (!v.isNumber())
+        return false;
+    const double d = v.doubleValue();
+    if (!std::isfinite(d) || std::fabs(d) > 3.0e38)
+        return false;
+    out = static_cast<float>(d);
+    return true;
+}
+
+bool readFloat(const Dict& d, const char* key, float& out)
+{
+    return readFloat(get(d, key), out);
+}
+
+bool readString(const Value& v, QString& out)
+{
+    if (!v.isString())
+        return false;
+    out = v.toString();
+    return true;
+}
+
+// A colour, vector or rectangle string: the rectangle form
+// "{{a, b}, {c, d}}". Exactly four numbers that fit a float are required;
+// anything else is damaged data and reads as missing.
+bool parseFour(const Value& v, std::array<float, 4>& out)
+{
+    if (!v.isString())
+        return false;
+    static const QRegularExpression number(QStringLiteral("[-+]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][-+]?\\d+)?"));
+    std::array<float, 4> values{};
+    int count = 0;
+    for (auto it = number.globalMatch(v.toString()); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (count == 4)
+            return false;
+        bool ok = false;
+        const double d = QLocale::c().toDouble(m.captured(0), &ok);
+        if (!ok || !std::isfinite(d) || std::fabs(d) > 3.0e38)
+            return false;
+        values[static_cast<size_t>(count++)] = static_cast<float>(d);
+    }
+    if (count != 4)
+        return false;
+    out = values;
+    return true;
+}
+
+bool readFloat4(const Value& v, std::array<float, 4>& out)
+{
+    return parseFour(v, out);
+}
+
+bool readRect(const Value& v, std::array<float, 4>& out)
+{
+    return parseFour(v, out);
+}
+
+QString float4String(const std::array<float, 4>& values)
+{
+    return AnimoraAdditions::StringFromFloat4(values.data());
+}
+
+QString rectString(const std::array<float, 4>& r)
+{
+    return AnimoraAdditions::StringFromRect(QRectF(r[0], r[1], r[2], r[3]));
+}
+
+// The sprite-tree index of a followed sprite: a non-empty array of
+// numbers.
+bool isHierarchicalIndex(const Value& v)
+{
+    if (!v.isArray() || v.count() == 0)
+        return false;
+    return std::all_of(v.toArray().begin(), v.toArray().end(), [](const Value& e) { return e.isNumber(); });
+}
+
+constexpr size_t sz(int i)
+{
+    return static_cast<size_t>(i);
+}
+
+} // namespace
+
+// ---- writing
+
+Dict GVGLObject::GetTextureDictFromTexture(const GVTextureSlot& slot) const
+{
+    Dict d;
+    d[QStringLiteral("mapPath")] = slot.mapPath;
+    d[QStringLiteral("mapOn")] = slot.on != 0;
+    d[QStringLiteral("mapFillMode")] = slot.fillMode;
+    d[QStringLiteral("mapRect")] = rectString(slot.mapRect);
+    d[QStringLiteral("mapAngle")] = slot.angle;
+    d[QStringLiteral("mapProjMode")] = slot.projection;
+    d[QStringLiteral("mapSourceChannels")] = slot.sourceChannels;
+    d[QStringLiteral("mapBlendMode")] = slot.blendMode;
+    d[QStringLiteral("mapBlendOpacity")] = slot.blendOpacity;
+    // A playing movie knows its own start; a slot whose file is missing
+    // keeps the start it was read with.
+    const bool timeBased = slot.texture && slot.texture->texKind() == GVGLTexture::kKindTimeBased;
+    d[QStringLiteral("movieStartAt")] = timeBased ? slot.texture->mStartAt() : slot.movieStart;
+    d[QStringLiteral("movieLoop")] = slot.loop;
+    d[QStringLiteral("movieRestart")] = slot.restart;
+    d[QStringLiteral("movieHRPath")] = slot.hrMoviePath;
+    return d;
+}
+
+std::optional<Dict> GVGLObject::GetTexFromFace(int face, int texIndex) const
+{
+    const GVTextureSlot* slot = Slot(face, texIndex);
+    if (!slot)
+        return std::nullopt;
+    return GetTextureDictFromTexture(*slot);
+}
+
+Array GVGLObject::GetSurfacesArray() const
+{
+    Array faces;
+    faces.reserve(m_mFaces.size());
+    for (const GVFaceRecord& face : m_mFaces) {
+        Dict d;
+        d[QStringLiteral("gFaceOn")] = face.on ? 1 : 0;
+        d[QStringLiteral("gFaceColor")] = float4String(face.color);
+        d[QStringLiteral("gFaceMatAmbient")] = float4String(face.ambient);
+        d[QStringLiteral("gFaceMatDiffuse")] = float4String(face.diffuse);
+        d[QStringLiteral("gFaceMatSpecular")] = float4String(face.specular);
+        d[QStringLiteral("gFaceMatShininess")] = face.shininess;
+        d[QStringLiteral("gFaceMatEmission")] = float4String(face.emission);
+        d[QStringLiteral("mFaceProjection")] = face.projection;
+        d[QStringLiteral("mDrawPrimitive")] = face.primitive;
+        Array textures;
+        textures.reserve(face.texSlots.size());
+        for (const GVTextureSlot& slot : face.texSlots)
+            textures.emplace_back(GetTextureDictFromTexture(slot));
+        d[QStringLiteral("gFaceTexturesArray")] = std::move(textures);
+        faces.emplace_back(std::move(d));
+    }
+    return faces;
+}
+
+Dict GVGLObject::GetCastDict() const
+{
+    Dict d;
+    if (!mClassName.isEmpty())
+        d[QStringLiteral("className")] = mClassName;
+    d[QStringLiteral("newObject")] = false;
+    d[QStringLiteral("mDepth")] = mDepth;
+    d[QStringLiteral("mShowInternalFaces")] = mShowInternalFaces;
+    d[QStringLiteral("mReceiveLights")] = mReceiveLights;
+    d[QStringLiteral("mWireFrame")] = mWireFrame;
+    d[QStringLiteral("mInvertNormals")] = m_mInvertNormals;
+    d[QStringLiteral("mLookAhead")] = m_mLookAhead;
+    d[QStringLiteral("mLinkedSpriteLoopMode")] = m_mLinkedSpriteLoopMode;
+    if (m_mTotSurfaces > 0) {
+        d[QStringLiteral("mSurfacesArray")] = GetSurfacesArray();
+        d[QStringLiteral("mSmoothSurface")] = mSmoothSurface;
+        d[QStringLiteral("mSlices")] = mSlices;
+        d[QStringLiteral("mRadius")] = mRadius;
+    }
+    if (mLinkedPosSpriteHierarchicalIndex.isArray())
+        d[QStringLiteral("linkedPosSpriteHierarchicalIndex")] = mLinkedPosSpriteHierarchicalIndex;
+    if (mCastScript)
+        d[QStringLiteral("scriptCastDict")] = mCastScript->GetCastDict();
+    else if (m_mCastScriptDict.isDict())
+        d[QStringLiteral("scriptCastDict")] = m_mCastScriptDict;
+    return d;
+}
+
+// ---- reading
+
+void GVGLObject::SetCastDict(const Dict& castDict)
+{
+    readBool(castDict, "mDepth", mDepth);
+    readBool(castDict, "mShowInternalFaces", mShowInternalFaces);
+    readBool(castDict, "mReceiveLights", mReceiveLights);
+    readBool(castDict, "mInvertNormals", m_mInvertNormals);
+    bool smooth = mSmoothSurface;
+    readBool(castDict, "mSmoothSurface", smooth);
+    int slices = mSlices;
+    readInt(castDict, "mSlices", slices);
+    float radius = mRadius;
+    readFloat(castDict, "mRadius", radius);
+    readInt(castDict, "mLookAhead", m_mLookAhead, -1, 5);
+    readInt(castDict, "mLinkedSpriteLoopMode", m_mLinkedSpriteLoopMode, 0, 2);
+    bool wire = mWireFrame;
+    if (readBool(castDict, "mWireFrame", wire))
+        SetWireFrame(wire);
+
+    SetSlices(slices);
+    SetRadius(radius);
+    SetSmoothSurface(smooth);
+    SetFrontFace();
+
+    const Value& surfaces = get(castDict, "mSurfacesArray");
+    if (surfaces.isArray())
+        SetSurfacesArray(surfaces.toArray());
+    else
+        SetSurfacesWithOldDict(castDict);
+
+    const Value& link = get(castDict, "linkedPosSpriteHierarchicalIndex");
+    if (isHierarchicalIndex(link))
+        mLinkedPosSpriteHierarchicalIndex = link;
+
+    const Value& script = get(castDict, "scriptCastDict");
+    if (script.isDict())
+        AttachScript(script);
+}
+
+bool GVGLObject::SetSurfacesArray(const Array& surfaces)
+{
+    GVTexturesOnBatch batch(this);
+    // Missing faces are switched off. The caller's array is left as it is.
+    Array faces(surfaces.begin(),
+                surfaces.begin() + static_cast<std::ptrdiff_t>(std::min(surfaces.size(), m_mFaces.size())));
+    while (faces.size() < m_mFaces.size())
+        faces.emplace_back(Dict{{QStringLiteral("gFaceOn"), false}, {QStringLiteral("gFaceTexturesArray"), Array()}});
+
+    for (int f = 0; f < static_cast<int>(m_mFaces.size()); ++f) {
+        const Value& v = faces[sz(f)];
+        // A face entry that is no dictionary reads as a missing face.
+        const Dict faceDict = v.isDict()
+            ? v.toDict()
+            : Dict{{QStringLiteral("gFaceOn"), false}, {QStringLiteral("gFaceTexturesArray"), Array()}};
+        GVFaceRecord& face = m_mFaces[sz(f)];
+        bool on = face.on;
+        if (readBool(faceDict, "gFaceOn", on))
+            face.on = on;
+        readFloat4(get(faceDict, "gFaceColor"), face.color);
+        readFloat4(get(faceDict, "gFaceMatAmbient"), face.ambient);
+        readFloat4(get(faceDict, "gFaceMatDiffuse"), face.diffuse);
+        readFloat4(get(faceDict, "gFaceMatSpecular"), face.specular);
+        readFloat(faceDict, "gFaceMatShininess", face.shininess);
+        readFloat4(get(faceDict, "gFaceMatEmission"), face.emission);
+        SetEmission(face.emission[0], f);
+        int projection = 0;
+        if (readInt(faceDict, "mFaceProjection", projection, 0, 2147483647.0))
+            face.projection = static_cast<unsigned>(projection);
+        // GL primitives run from points (0) to polygon (9).
+        int primitive = 0;
+        if (readInt(faceDict, "mDrawPrimitive", primitive, 0, 9))
+            face.primitive = static_cast<unsigned>(primitive);
+
+        const Value& textures = get(faceDict, "gFaceTexturesArray");
+        if (!textures.isArray())
+            continue;
+        face.mappedSlots.clear();
+        const int units = static_cast<int>(face.texSlots.size());
+        const int given = static_cast<int>(std::min<size_t>(textures.count(), sz(units)));
+        for (int u = 0; u < given; ++u) {
+            const Value& t = textures.at(sz(u));
+            SetTexDict(t.isDict() ? t.toDict() : Dict(), f, u);
+        }
+        for (int u = given; u < units; ++u) {
+            m_mFaces[sz(f)].texSlots[sz(u)].mapPath.clear();
+            SetTexPath(QString(), f, u);
+        }
+    }
+    return true;
+}
+
+bool GVGLObject::SetTexDict(const Dict& texDict, int faceIndex, int texIndex)
+{
+    if (!ValidSlot(faceIndex, texIndex))
+        return false;
+    auto slot = [&]() -> GVTextureSlot& { return m_mFaces[sz(faceIndex)].texSlots[sz(texIndex)]; };
+
+    QString path;
+    if (readString(get(texDict, "mapPath"), path)) {
+        // Another file than the one loaded: give the old one back first.
+        if ((slot().texture || !slot().mapPath.isEmpty()) && slot().mapPath.compare(path, Qt::CaseInsensitive) != 0)
+            EmptyTexture(texIndex, faceIndex);
+        slot().mapPath = path;
+    }
+    bool b = false;
+    if (readBool(texDict, "mapOn", b))
+        slot().on = b ? 1 : 0;
+    int i = 0;
+    if (readInt(texDict, "mapFillMode", i, 0, 3))
+        SetTexFillMode(i, faceIndex, texIndex);
+    readRect(get(texDict, "mapRect"), slot().mapRect);
+    float f = 0.0f;
+    if (readFloat(texDict, "mapAngle", f))
+        slot().angle = f;
+    if (readInt(texDict, "mapProjMode", i, 0, 2147483647.0))
+        slot().projection = static_cast<unsigned>(i);
+    if (readInt(texDict, "mapBlendMode", i, 0, 4))
+        SetTextureBlendMode(texIndex, faceIndex, i);
+    if (readFloat(texDict, "mapBlendOpacity", f))
+        slot().blendOpacity = std::clamp(f, 0.0f, 1.0f);
+    if (readFloat(texDict, "movieStartAt", f)) {
+        // Older documents stored hundredths of a second.
+        if (ReadingObjectVersion() < kFirstVersionWithSecondsStart)
+            f /= 100.0f;
+        slot().movieStart = f;
+    }
+    if (readBool(texDict, "movieLoop", b))
+        slot().loop = b;
+    if (readBool(texDict, "movieRestart", b))
+        slot().restart = b;
+
+    const QString mapPath = slot().mapPath;
+    const QString hrPath = slot().hrMoviePath;
+    SetTexPath(mapPath, faceIndex, texIndex);
+    QString newHR;
+    if (readString(get(texDict, "movieHRPath"), newHR))
+        SetHRMoviePathName(newHR, faceIndex, texIndex);
+    else if (!mapPath.isEmpty() && slot().hrMoviePath.isEmpty() && !hrPath.isEmpty())
+        SetHRMoviePathName(hrPath, faceIndex, texIndex); // kept across the re-mapping
+    HandMovieSettings(slot());
+    SetTexUV(texIndex, faceIndex);
+    MakeTexUnitMappedIndexesOfFace(faceIndex);
+    return true;
+}
+
+// ---- older documents
+
+void GVGLObject::SetSurfacesWithOldDict(const Dict& castDict)
+{
+    GVTexturesOnBatch batch(this);
+    SetMapOnArray(get(castDict, "gMapOnArray"));
+    SetColorFaceArray(get(castDict, "gColorFaceArray"));
+    SetPlasticValueArray(get(castDict, "gPlasticValuesArray"));
+    SetPlasticFlagArray(get(castDict, "gPlasticFlagsArray"));
+    SetSpecularArray(get(castDict, "gMatSpecular"));
+    SetShininessArray(get(castDict, "gMatShininess"));
+    std::array<float, 4> colour{};
+    if (readFloat4(get(castDict, "gMatAmbient"), colour)) {
+        for (GVFaceRecord& face : m_mFaces)
+            face.ambient = colour;
+    }
+    if (readFloat4(get(castDict, "gMatDiffuse"), colour)) {
+        for (GVFaceRecord& face : m_mFaces)
+            face.diffuse = colour;
+    }
+    bool receive = false;
+    if (readBool(castDict, "mReceiveLights", receive))
+        SetReceiveLights(receive);
+    SetImagePathsArray(get(castDict, "gImagePaths"));
+    SetImageFramesArray(get(castDict, "gImageFrames"));
+    SetMoviePathsArray(get(castDict, "gMoviePaths"));
+    SetMovieFramesArray(get(castDict, "gMovieFrames"));
+    SetMoviePathsHRArray(get(castDict, "gMoviePathsHR"));
+    SetMovieStartArray(get(castDict, "gMovieStartArray"));
+    SetMovieAutorepeatArray(get(castDict, "gMovieAutorepeatArray"));
+    SetMovieDontRestartWhenLoopArray(get(castDict, "gMovieDontRestartWhenLoopArray"));
+
+    SetDefaultFillMode();
+    for (int f = 0; f < static_cast<int>(m_mFaces.size()); ++f) {
+        for (int u = 0; u < static_cast<int>(m_mFaces[sz(f)].texSlots.size()); ++u) {
+            const QString path = m_mFaces[sz(f)].texSlots[sz(u)].mapPath;
+            if (path.isEmpty())
+                continue;
+            const QString hrPath = m_mFaces[sz(f)].texSlots[sz(u)].hrMoviePath;
+            SetTexPath(path, f, u);
+            GVTextureSlot& slot = m_mFaces[sz(f)].texSlots[sz(u)];
+            // Re-mapping gives the substitute back; the old arrays set it
+            // for this very file.
+            if (slot.hrMoviePath.isEmpty() && !hrPath.isEmpty())
+                SetHRMoviePathName(hrPath, f, u);
+            HandMovieSettings(slot);
+        }
+        MakeTexUnitMappedIndexesOfFace(f);
+    }
+}
+
+namespace {
+
+// Number of entries of an old per-face array to apply.
+int applied(const Value& array, size_t faces)
+{
+    return static_cast<int>(std::min(array.count(), faces));
+}
+
+} // namespace
+
+void GVGLObject::SetMapOnArray(const Value& array)
+{
+    if (!array.isArray())
+        return;
+    for (int f = 0; f < applied(array, m_mFaces.size()); ++f)
+        readBool(array.at(sz(f)), m_mFaces[sz(f)].on);
+}
+
+void GVGLObject::SetColorFaceArray(const Value& array)
+{
+    if (!array.isArray())
+        return;
+    for (int f = 0; f < applied(array, m_mFaces.size()); ++f) {
+        if (readFloat4(array.at(sz(f)), m_mFaces[sz(f)].color))
+            SetEmission(m_mFaces[sz(f)].emission[0], f);
+    }
+}
+
+void GVGLObject::SetPlasticValueArray(const Value& array)
+{
+    if (!array.isArray())
+        return;
+    for (int f = 0; f < applied(array, m_mFaces.size()); ++f) {
+        float v = 0.0f;
+        if (ValidSlot(f, 2) && readFloat(array.at(sz(f)), v))
+            m_mFaces[sz(f)].texSlots[2].blendOpacity = std::clamp(v, 0.0f, 1.0f);
+    }
+}
+
+void GVGLObject::SetPlasticFlagArray(const Value& array)
+{
+    if (!array.isArray())
+        return;
+    // Faces past the array count as flagged (YES); the padding is local.
+    for (int f = 0; f < static_cast<int>(m_mFaces.size()); ++f) {
+        bool flag = true;
+        if (sz(f) < array.count())
+            readBool(array.at(sz(f)), flag);
+        if (!flag && ValidSlot(f, 2))
+            m_mFaces[sz(f)].texSlots[2].blendOpacity = 0.0f;
+    }
+}
+
+void GVGLObject::SetSpecularArray(const Value& arrayOrString)
+{
+    std::array<float, 4> colour{};
+    if (readFloat4(arrayOrString, colour)) {
+        for (GVFaceRecord& face : m_mFaces)
+            face.specular = colour;
+        return;
+    }
+    if (!arrayOrString.isArray())
+        return;
+    for (int f = 0; f < static_cast<int>(m_mFaces.size()); ++f) {
+        if (sz(f) < arrayOrString.count())
+            readFloat4(arrayOrString.at(sz(f)), m_mFaces[sz(f)].specular);
+        else
+            m_mFaces[sz(f)].specular = {0.0f, 0.0f, 0.0f, 1.0f};
+    }
+}
+
+void GVGLObject::SetShininessArray(const Value& arrayOrNumber)
+{
+    float v = 0.0f;
+    if (readFloat(arrayOrNumber, v)) {
+        for (GVFaceRecord& face : m_mFaces)
+            face.shininess = v;
+        return;
+    }
+    if (!arrayOrNumber.isArray())
+        return;
+    for (int f = 0; f < static_cast<int>(m_mFaces.size()); ++f) {
+        if (sz(f) < arrayOrNumber.count())
+            readFloat(arrayOrNumber.at(sz(f)), m_mFaces[sz(f)].shininess);
+        else
+            m_mFaces[sz(f)].shininess = 1.0f;
+    }
+}
+
+void GVGLObject::SetImagePathsArray(const Value& array)
+{
+    if (!array.isArray())
+        return;
+    for (int f = 0; f < applied(array, m_mFaces.size()); ++f) {
+        if (ValidSlot(f, 0))
+            readString(array.at(sz(f)), m_mFaces[sz(f)].texSlots[0].mapPath);
+    }
+}
+
+void GVGLObject::SetImageFramesArray(const Value& array)
+{
+    if (!array.isArray())
+        return;
+    for (int f = 0; f < applied(array, m_mFaces.size()); ++f) {
+        if (ValidSlot(f, 0))
+            readRect(array.at(sz(f)), m_mFaces[sz(f)].texSlots[0].mapRect);
+    }
+}
+
+void GVGLObject::SetMoviePathsArray(const Value& array)
+{
+    if (!array.isArray())
+        return;
+    for (int f = 0; f < applied(array, m_mFaces.size()); ++f) {
+        if (ValidSlot(f, 1))
+            readString(array.at(sz(f)), m_mFaces[sz(f)].texSlots[1].mapPath);
+    }
+}
+
+void GVGLObject::SetMovieFramesArray(const Value& array)
+{
+    if (!array.isArray())
+        return;
+    const int kind = mCastKind;
+    const bool adjust = ReadingObjectVersion() < kFirstVersionWithCentredMovieFrames
+        && (kind == kCastKindImage || kind == kCastKindCube);
+    for (int f = 0; f < applied(array, m_mFaces.size()); ++f) {
+        if (!ValidSlot(f, 1))
+            continue;
+        std::array<float, 4>& rect = m_mFaces[sz(f)].texSlots[1].mapRect;
+        if (!adjust) {
+            rect = {0.0f, 0.0f, 1.0f, 1.0f};
+            continue;
+        }
+        std::array<float, 4> r{};
+        if (!readRect(array.at(sz(f)), r))
+            continue;
+        if (r[0] != 0.0f)
+            r[0] += 0.5f;
+        if (r[1] != 0.0f)
+            r[1] += 0.5f;
+        if (r[2] == 0.0f)
+            r[2] = 1.0f;
+        if (r[3] == 0.0f)
+            r[3] = 1.0f;
+        rect = r;
+    }
+}
+
+void GVGLObject::SetMoviePathsHRArray(const Value& array)
+{
+    if (!array.isArray())
+        return;
+    for (int f = 0; f < applied(array, m_mFaces.size()); ++f) {
+        QString path;
+        if (readString(array.at(sz(f)), path))
+            SetHRMoviePathName(path, f, 1);
+    }
+}
+
+// The three movie arrays below set the slot's own values whether or not
+// a movie is loaded yet: the movies of these documents are mapped only
+// after the arrays are read, and then take the values from the slot.
+void GVGLObject::SetMovieStartArray(const Value& array)
+{
+    if (!array.isArray())
+        return;
+    const bool hundredths = ReadingObjectVersion() < kFirstVersionWithSecondsStart;
+    for (int f = 0; f < applied(array, m_mFaces.size()); ++f) {
+        float v = 0.0f;
+        if (ValidSlot(f, 1) && readFloat(array.at(sz(f)), v))
+            m_mFaces[sz(f)].texSlots[1].movieStart = hundredths ? v / 100.0f : v;
+    }
+}
+
+void GVGLObject::SetMovieAutorepeatArray(const Value& array)
+{
+    if (!array.isArray())
+        return;
+    for (int f = 0; f < applied(array, m_mFaces.size()); ++f) {
+        if (ValidSlot(f, 1))
+            readBool(array.at(sz(f)), m_mFaces[sz(f)].texSlots[1].loop);
+    }
+}
+
+void GVGLObject::SetMovieDontRestartWhenLoopArray(const Value& array)
+{
+    if (!array.isArray())
+        return;
+    for (int f = 0; f < applied(array, m_mFaces.size()); ++f) {
+        bool dontRestart = false;
+        if (ValidSlot(f, 1) && readBool(array.at(sz(f)), dontRestart))
+            m_mFaces[sz(f)].texSlots[1].restart = !dontRestart;
+    }
+}
+
+// ---- action object
+
+void GVGLObject::AttachScript(const Value& scriptDict)
+{
+    mCastScript.reset();
+    m_mCastScriptDict = Value();
+    if (!scriptDict.isDict())
+        return;
+    if (GVCastRegistry::castClass(kScriptClassName)) {
+        Dict dict = scriptDict.toDict();
+        mCastScript = GVCastRegistry::createCast(kScriptClassName, m_mSprite, dict);
+        if (mCastScript)
+            return;
+    }
+    // No action object can be made of it (yet): keep it as read, so that a
+    // save writes it back.
+    m_mCastScriptDict = scriptDict;
+}
+
+// ---- undo
+
+Dict GVGLObject::GetUndoCastDictWithKeys(const QStringList& keys) const
+{
+    Dict out;
+    if (keys.isEmpty())
+        return out;
+    const Dict all = GetCastDict();
+    for (const QString& key : keys) {
+        if (key == QLatin1String("className") || key == QLatin1String("newObject"))
+            continue;
+        if (key == QLatin1String("linkedPosSpriteHierarchicalIndex") || key == QLatin1String("scriptCastDict")) {
+            auto it = all.find(key);
+            out[key] = it != all.end() ? it->second : Value();
+            continue;
+        }
+        // The face keys exist only for objects with faces.
+        auto it = all.find(key);
+        if (it != all.end())
+            out[key] = it->second;
+    }
+    return out;
+}
+
+void GVGLObject::SetUndoCastDictWithDict(const Dict& dict)
+{
+    readBool(dict, "mDepth", mDepth);
+    readBool(dict, "mShowInternalFaces", mShowInternalFaces);
+    readBool(dict, "mReceiveLights", mReceiveLights);
+    bool b = false;
+    if (readBool(dict, "mWireFrame", b))
+        SetWireFrame(b);
+    if (readBool(dict, "mInvertNormals", b))
+        SetInvertNormals(b);
+    int mode = 0;
+    if (readInt(dict, "mLookAhead", mode, -1, 5))
+        SetLookAhead(mode);
+    // Stored without recomputing the placement.
+    readInt(dict, "mLinkedSpriteLoopMode", m_mLinkedSpriteLoopMode, 0, 2);
+    if (m_mTotSurfaces > 0) {
+        const Value& surfaces = get(dict, "mSurfacesArray");
+        if (surfaces.isArray())
+            SetSurfacesArray(surfaces.toArray());
+        if (readBool(dict, "mSmoothSurface", b))
+            SetSmoothSurface(b);
+        int slices = 0;
+        if (readInt(dict, "mSlices", slices))
+            SetSlices(slices);
+        float radius = 0.0f;
+        if (readFloat(dict, "mRadius", radius))
+            SetRadius(radius);
+    }
+    auto link = dict.find(QStringLiteral("linkedPosSpriteHierarchicalIndex"));
+    if (link != dict.end()) {
+        // The null value stands for "not following".
+        mLinkedPosSpriteHierarchicalIndex = isHierarchicalIndex(link->second) ? link->second : Value();
+        LinkMeToSprites();
+    }
+    auto script = dict.find(QStringLiteral("scriptCastDict"));
+    if (script != dict.end())
+        AttachScript(script->second);
+}

@@ -1,0 +1,517 @@
+// Placing and drawing a cast at its sprite's time: the parameters of the
+// time, the model transform, the render state, media control, the
+// material and texture units of each face, and the selection outline.
+//
+// Texture-unit state goes through the texture-unit state cache, which
+// skips what would not change. Fades and volumes multiply into the
+// process-wide gGlobalFade and gGlobalVolume, which the sprite tree saves
+// and restores around each subtree.
+#include "Objects/GVGLObject.h"
+
+#include "Document/ANAnimation.h"
+#include "Document/ANSpriteAnimation.h"
+#include "Document/GVGLManager.h"
+#include "Document/GVSprite.h"
+#include "Document/GVTreeNode.h"
+#include "ExportMovie/ExportGlobals.h"
+#include "Objects/GVGLGroup.h"
+#include "Objects/GVGLTexture.h"
+#include "Objects/GVTextureUnitState.h"
+#include "Objects/GeometryHelpers.h"
+#include "Platform/PlayerFlavour.h"
+#include "Shell/ANUtilities.h"
+#include "Shell/GVMain.h"
+#include "Shell/GVPreferences.h"
+#include "Timeline/GVSprites.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+constexpr GLenum kRectangle = 0x84F5; // GL_TEXTURE_RECTANGLE
+
+// The twelve edges of the cube from -1 to +1, drawn when the document
+// controller's outline list does not exist.
+void drawUnitCubeOutline()
+{
+    static const float c[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                                  {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+    static const int edges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
+                                     {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+    glLineWidth(1.5f);
+    glBegin(GL_LINES);
+    for (const auto& e : edges) {
+        glVertex3fv(c[e[0]]);
+        glVertex3fv(c[e[1]]);
+    }
+    glEnd();
+}
+
+} // namespace
+
+GVGLObject::DrawEnvironment& GVGLObject::drawEnvironment()
+{
+    static DrawEnvironment environment;
+    return environment;
+}
+
+GVTextureUnitState* GVGLObject::TextureUnits() const
+{
+    // The document controller makes its cache once GL exists, which may be
+    // after this object was made.
+    if (m_mDocObj && m_mDocObj->mTexOld())
+        return m_mDocObj->mTexOld();
+    if (mTexOld)
+        return mTexOld;
+    return drawEnvironment().texOld;
+}
+
+void GVGLObject::EnableTexturesWithPolygonMode(unsigned mode)
+{
+    DrawEnvironment& env = drawEnvironment();
+    env.polygonMode = mode;
+    if (env.enableTexturesWithPolygonMode)
+        env.enableTexturesWithPolygonMode(mode);
+    else
+        glPolygonMode(GL_FRONT_AND_BACK, mode);
+}
+
+// ---- placing ----------------------------------------------------------------------
+
+bool GVGLObject::PlaceObjectAtSpriteTime(int time)
+{
+    CalculatePositionAtSpriteTime(time);
+    return DrawCastAtSpriteTime(time);
+}
+
+void GVGLObject::CalculatePositionAtSpriteTime(int time)
+{
+    // Positions are computed once per sprite time, not once per view.
+    if (time == m_mSpriteTime || !mCanDraw || !m_mParams)
+        return;
+    m_mSpriteTime = time;
+    m_mParams->UpdateFrameValues(time);
+    if (const float* p = m_mTimeParameters) {
+        const float f = mSizeScaleFactor != 0.0f ? mSizeScaleFactor : 1.0f;
+        mSizeW2 = p[6] / f;
+        mSizeH2 = p[7] / f;
+        mSizeD2 = p[8] / f;
+    }
+    if (m_mLinkedSprite)
+        AddLinkedSpriteValues();
+    mTransformationMatrix = nullptr;
+    if (m_mSprite && m_mSprite->mOwners())
+        StoreValuesForLinkedSprites();
+}
+
+void GVGLObject::StoreValuesForLinkedSprites()
+{
+    glPushMatrix();
+    ApplyTransformation();
+    glGetDoublev(GL_MODELVIEW_MATRIX, mCurrModelMatrix.data());
+    mTransformationMatrix = mCurrModelMatrix.data();
+    glPopMatrix();
+}
+
+void GVGLObject::ApplyTransformation()
+{
+    const float* p = m_mTimeParameters;
+    if (!p)
+        return;
+    if (m_mLinkedSprite) {
+        glTranslatef(mAbsoluteLinkedPoint[0], mAbsoluteLinkedPoint[1], mAbsoluteLinkedPoint[2]);
+        if (m_mLookAhead != -1) {
+            glMultMatrixd(mLinkedSpriteRotationMatrix.data());
+            switch (m_mLookAhead) {
+            case 0: glRotatef(90.0f, 0.0f, 1.0f, 0.0f); break;
+            case 1: glRotatef(-90.0f, 0.0f, 1.0f, 0.0f); break;
+            case 2: glRotatef(-180.0f, 0.0f, 1.0f, 0.0f); break;
+            case 4: glRotatef(-90.0f, 0.0f, 0.0f, 1.0f); break;
+            case 5: glRotatef(90.0f, 0.0f, 0.0f, 1.0f); break;
+            default: break;
+            }
+        }
+    }
+    glTranslatef(p[0], p[1], p[2]);
+    glTranslatef(p[9], p[10], p[11]);
+    glRotatef(p[4], 0.0f, 1.0f, 0.0f);
+    glRotatef(p[3], 1.0f, 0.0f, 0.0f);
+    glRotatef(p[5], 0.0f, 0.0f, 1.0f);
+    glTranslatef(-p[9], -p[10], -p[11]);
+    if (m_mSprite && m_mSprite->mOwners())
+        CalculateABSMatrix();
+    // Anchor 50 keeps the object centred on its position, 0 puts the
+    // position on its low edge, 100 on its high edge.
+    glTranslatef((p[12] - 50.0f) / -100.0f * p[6], (p[13] - 50.0f) / -100.0f * p[7],
+                 (p[14] - 50.0f) / -100.0f * p[8]);
+    glScalef(mSizeW2, mSizeH2, mSizeD2);
+}
+
+void GVGLObject::CalculateABSMatrix()
+{
+    glGetDoublev(GL_MODELVIEW_MATRIX, mCurrModelMatrix.data());
+    MultiplyMatrix4x4(mObjectMatrix.data(), GetInverseViewMatrix(), mCurrModelMatrix.data());
+    mAbsolutePoint = {static_cast<float>(mObjectMatrix[12]), static_cast<float>(mObjectMatrix[13]),
+                      static_cast<float>(mObjectMatrix[14])};
+}
+
+bool GVGLObject::CheckShowSelectedSpriteOnly()
+{
+    mShowSelectedSpriteOnlyHasDrawn = true;
+    if (!drawEnvironment().showSelectedSpriteOnly || mSelected || m_mSelectedMulti)
+        return true;
+    const GVTreeNode* item = m_mSprite ? m_mSprite->mItem() : nullptr;
+    const GVSprite* parentSprite = item ? item->SpriteParentOfSprite() : nullptr;
+    const GVGLObject* parentCast = parentSprite ? parentSprite->mCastOfSprite() : nullptr;
+    // Members of a folder that was drawn are drawn.
+    if (parentCast && parentCast->mShowSelectedSpriteOnlyHasDrawn)
+        return true;
+    // A folder that is not drawn still plays its members inside its own
+    // transform, which already sizes them by the folder's percentages.
+    mShowSelectedSpriteOnlyHasDrawn = false;
+    return false;
+}
+
+// ---- drawing ----------------------------------------------------------------------
+
+bool GVGLObject::DrawCastAtSpriteTime(int time)
+{
+    if (!mCanDraw || mOutOfLink)
+        return false;
+    const float* p = m_mTimeParameters;
+    if (p) {
+        gGlobalFade *= p[15] * 0.01f;
+        gGlobalVolume *= p[16] / 255.0f;
+    }
+    ApplyTransformation();
+    if (!CheckShowSelectedSpriteOnly()) {
+        const GVTreeNode* item = m_mSprite ? m_mSprite->mItem() : nullptr;
+        return item && item->mIsFolder();
+    }
+
+    DrawEnvironment& env = drawEnvironment();
+    if (mReceiveLights)
+        glEnable(GL_LIGHTING);
+    else
+        glDisable(GL_LIGHTING);
+    if (mDepth && !env.spritesCameraWithoutDepth)
+        glEnable(GL_DEPTH_TEST);
+    else
+        glDisable(GL_DEPTH_TEST);
+    if (mShowInternalFaces)
+        glDisable(GL_CULL_FACE);
+    else
+        glEnable(GL_CULL_FACE);
+    glShadeModel(m_mShadeModel);
+    glLineWidth(gWireframeLineWidth);
+
+    const unsigned oldPolygonMode = env.polygonMode;
+    if (oldPolygonMode == GL_FILL && mWireFrame)
+        EnableTexturesWithPolygonMode(GL_LINE);
+
+    CheckMedia();
+
+    const bool recordingVolumes = gExportRunning && env.volumeRecording;
+    if (!recordingVolumes && gGlobalFade > 0.0f)
+        DrawFaces();
+
+    // Put the stage's mode back before anything can return, so a wire-frame
+    // object never leaves the whole stage in lines.
+    if (env.polygonMode != oldPolygonMode)
+        EnableTexturesWithPolygonMode(oldPolygonMode);
+    if (recordingVolumes)
+        return true;
+
+    if (mBoundingBoxFolder)
+        MakeBoundingBox();
+    ResetTex();
+    if (mCastScript)
+        mCastScript->PlaceObjectAtSpriteTime(time);
+    if (mSelected || m_mSelectedMulti)
+        DrawStrokeLines();
+    return true;
+}
+
+void GVGLObject::MakeTextureForFace(int face)
+{
+    if (!ValidFace(face))
+        return;
+    const GVFaceRecord& f = m_mFaces[static_cast<size_t>(face)];
+    const float color[4] = {f.color[0], f.color[1], f.color[2], f.color[3] * gGlobalFade};
+    glColor4fv(color);
+    if (mDetectSurfaceSelectionOn)
+        glLoadName(static_cast<GLuint>(face * 1000));
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, f.ambient.data());
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, f.diffuse.data());
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, f.specular.data());
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, f.shininess);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, f.effectiveEmission.data());
+
+    const DrawEnvironment& env = drawEnvironment();
+    if (env.polygonMode == GL_LINE) {
+        // Wire frame binds no texture; movies still receive the volume.
+        for (int u : f.mappedSlots) {
+            if (u < 0 || u >= static_cast<int>(f.texSlots.size()))
+                continue;
+            const GVTextureSlot& slot = f.texSlots[static_cast<size_t>(u)];
+            if (slot.on && slot.texture && slot.texture->texKind() == GVGLTexture::kKindTimeBased)
+                slot.texture->SetMediaVolume(static_cast<int>(gGlobalVolume));
+        }
+        return;
+    }
+
+    GVTextureUnitState* units = TextureUnits();
+    if (!units)
+        return;
+    const int unitCount = std::min({m_mMaxTextureUnits, units->unitCount(), static_cast<int>(f.texSlots.size())});
+    const bool mediaPlay = m_mMainObj ? m_mMainObj->mAnimateMediaOn() : false;
+    const int kind = m_mSprite ? m_mSprite->mSpriteKind() : castKind();
+    const float* p = m_mTimeParameters;
+    for (int u = 0; u < unitCount; ++u) {
+        const GVTextureSlot& slot = f.texSlots[static_cast<size_t>(u)];
+        GVGLTexture* texture = slot.texture;
+        if (!slot.on || !texture) {
+            units->DisableUnit(u);
+            continue;
+        }
+        const unsigned target = texture->mTexTarget();
+        units->BindTexture(u, target, texture->mTexBind());
+        units->ApplyWrap(u, *texture, slot.wrap);
+        units->SetProjection(u, static_cast<int>(slot.projection));
+        units->SetEnvMode(u, slot.envMode);
+        if (slot.envMode == GL_COMBINE) {
+            const float envColor[4] = {m_mBlendColor[0], m_mBlendColor[1], m_mBlendColor[2],
+                                       slot.blendOpacity * gGlobalFade};
+            units->LoadEnvColor(u, envColor);
+        }
+        if (texture->texKind() == GVGLTexture::kKindTimeBased) {
+            if (mediaPlay) {
+                texture->updateMovieTexture();
+                texture->SetMediaVolume(static_cast<int>(gGlobalVolume));
+            }
+        } else {
+            glTexParameterfv(target, GL_TEXTURE_BORDER_COLOR, f.color.data());
+            // Rectangle textures have no mipmaps; image rectangles and
+            // cubes are seen straight on and need none either.
+            const bool linear = target == kRectangle || kind == kCastKindImage || kind == kCastKindCube;
+            glTexParameteri(target, GL_TEXTURE_MIN_FILTER, linear ? GL_LINEAR : GL_LINEAR_MIPMAP_NEAREST);
+        }
+        float translationS = slot.translationS;
+        float translationT = slot.translationT;
+        if (slot.projection != 1 && p) {
+            // The texture scrolls with parameters 73 and 74.
+            translationS -= p[73] * 0.01f;
+            translationT -= p[74] * 0.01f;
+        }
+        units->LoadTextureMatrix(u, slot.scaleS, slot.scaleT, translationS, translationT, slot.angle);
+    }
+}
+
+void GVGLObject::ResetTex()
+{
+    if (drawEnvironment().polygonMode != GL_FILL)
+        return;
+    if (GVTextureUnitState* units = TextureUnits())
+        units->ResetTex();
+    else
+        glActiveTexture(GL_TEXTURE0);
+}
+
+void GVGLObject::DrawStrokeLines()
+{
+    const DrawEnvironment& env = drawEnvironment();
+    glDisable(GL_LIGHTING);
+    glEnable(GL_DEPTH_TEST);
+    glShadeModel(GL_SMOOTH);
+    glColor4fv(m_mStrokeColor ? m_mStrokeColor : gSelectionColor);
+    if (!platform::isPlayer() && m_mSprite && m_mSprite == gSpritesSelectedSprite
+        && !env.surfacesSelectedIndexes.empty()) {
+        glLineWidth(1.0f);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+        DrawSelectedFaces(env.surfacesSelectedIndexes);
+        glPolygonMode(GL_FRONT_AND_BACK, env.polygonMode);
+    }
+    DrawBoundingBoxObjectList();
+    const float* p = m_mTimeParameters;
+    if (!p)
+        return;
+    if (env.showAnchorPoint) {
+        glDisable(GL_DEPTH_TEST);
+        glPointSize(8.0f);
+        glColor4f(0.0f, 0.6f, 1.0f, 1.0f);
+        glBegin(GL_POINTS);
+        glVertex3f((p[12] - 50.0f) / 50.0f, (p[13] - 50.0f) / 50.0f, (p[14] - 50.0f) / 50.0f);
+        glEnd();
+    }
+    if (env.showCenterPoint) {
+        const float w = mSizeW2 != 0.0f ? mSizeW2 : 1.0f;
+        const float h = mSizeH2 != 0.0f ? mSizeH2 : 1.0f;
+        const float d = mSizeD2 != 0.0f ? mSizeD2 : 1.0f;
+        glDisable(GL_DEPTH_TEST);
+        glPointSize(8.0f);
+        glColor4f(1.0f, 0.6f, 0.0f, 1.0f);
+        glBegin(GL_POINTS);
+        glVertex3f(p[9] / w + (p[12] - 50.0f) / 50.0f, p[10] / h + (p[13] - 50.0f) / 50.0f,
+                   p[11] / d + (p[14] - 50.0f) / 50.0f);
+        glEnd();
+    }
+}
+
+void GVGLObject::DrawBoundingBoxObjectList()
+{
+    if (gBoundingBoxList)
+        glCallList(gBoundingBoxList);
+    else
+        drawUnitCubeOutline();
+}
+
+void GVGLObject::MakeBoundingBox()
+{
+    GVGLGroup* folder = mBoundingBoxFolder;
+    if (!folder)
+        return;
+    double modelView[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+    MultiplyMatrix4x4(mBoundingBoxModelViewMatrix.data(), folder->mSelectedGroupModelMatrix(), modelView);
+    static const float corners[8][3] = {{-1, -1, -1}, {-1, -1, 1}, {-1, 1, -1}, {-1, 1, 1},
+                                        {1, -1, -1},  {1, -1, 1},  {1, 1, -1},  {1, 1, 1}};
+    for (const auto& corner : corners)
+        folder->CheckMinMaxPoint(corner, mBoundingBoxModelViewMatrix.data());
+}
+
+// ---- media ------------------------------------------------------------------------
+
+void GVGLObject::CheckMedia()
+{
+    const DrawEnvironment& env = drawEnvironment();
+    const int kind = m_mSprite ? m_mSprite->mSpriteKind() : castKind();
+    if (!gExportRunning) {
+        ANAnimation* clock = m_mAnimationObj ? m_mAnimationObj : (m_mSprite ? m_mSprite->mAnimationObj() : nullptr);
+        if (clock && clock->mAnimationOn()) {
+            if (!mCastMediaIsAnimating) {
+                SetCastMediaTime(m_mSpriteTime);
+                StartMedia();
+            }
+        } else if (kind == kCastKindLight) {
+            if (!mCastMediaIsAnimating)
+                StartMedia();
+        } else {
+            // Stopped: the media follow the play head.
+            if (mCastMediaIsAnimating)
+                StopMedia();
+            SetCastMediaTime(m_mSpriteTime);
+        }
+        return;
+    }
+    if (kind == kCastKindScript) {
+        if (!mCastMediaIsAnimating) {
+            SetCastMediaTime(env.exportFrame);
+            StartMedia();
+        }
+        return;
+    }
+    const int start = m_mSprite ? static_cast<int>(m_mSprite->start()) : 0;
+    SetCastMediaTime(env.exportFrame - start);
+    if (env.volumeRecording && m_mParams)
+        m_mParams->SetValueToVolumeArrayForExportingMovie(gGlobalVolume, m_mSpriteTime);
+}
+
+void GVGLObject::StartMedia()
+{
+    if (mCastMediaIsAnimating)
+        return;
+    mCastMediaIsAnimating = true;
+    for (GVGLTexture* texture : m_mTexturesOn)
+        texture->StartMedia();
+    if (mCastScript)
+        mCastScript->StartMedia();
+}
+
+void GVGLObject::SetCastMediaTime(int frames)
+{
+    if (frames == mMediaTime)
+        return;
+    mMediaTime = frames;
+    for (GVGLTexture* texture : m_mTexturesOn)
+        texture->SetMediaTime(static_cast<float>(frames) / 60.0f);
+}
+
+std::vector<GVGLTexture*> GVGLObject::GetMovieObjArray() const
+{
+    std::vector<GVGLTexture*> movies;
+    for (GVGLTexture* texture : m_mTexturesOn) {
+        if (texture && texture->getTexture())
+            movies.push_back(texture);
+    }
+    return movies;
+}
+
+// Calls `map` with the other file of every mapped movie slot that is on
+// and whose high-resolution path differs from its map path (ignoring
+// case): the high-resolution file, or the map path on the way back, when
+// that file is a movie.
+static void switchMovies(const std::vector<GVFaceRecord>& faces, bool toHighResolution,
+                         const std::function<bool(const QString&)>& isMovie,
+                         const std::function<void(const QString&, int, int)>& map)
+{
+    for (int f = 0; f < static_cast<int>(faces.size()); ++f) {
+        const std::vector<int> mapped = faces[static_cast<size_t>(f)].mappedSlots;
+        for (int u : mapped) {
+            const std::vector<GVTextureSlot>& faceSlots = faces[static_cast<size_t>(f)].texSlots;
+            if (u < 0 || u >= static_cast<int>(faceSlots.size()))
+                continue;
+            const GVTextureSlot& slot = faceSlots[static_cast<size_t>(u)];
+            if (!slot.on || !slot.texture || slot.texture->texKind() != GVGLTexture::kKindTimeBased)
+                continue;
+            if (slot.hrMoviePath.isEmpty() || slot.mapPath.isEmpty()
+                || slot.hrMoviePath.compare(slot.mapPath, Qt::CaseInsensitive) == 0)
+                continue;
+            const QString path = toHighResolution ? slot.hrMoviePath : slot.mapPath;
+            if (isMovie(path))
+                map(path, f, u);
+        }
+    }
+}
+
+void GVGLObject::ChangeLRMoviesToHRMovies()
+{
+    StopMedia();
+    m_mTexturesOn.clear();
+    switchMovies(
+        m_mFaces, true,
+        [this](const QString& path) { return MediaFileKind(path) == ANUtilities::kKindMovie; },
+        [this](const QString& path, int f, int u) { SetMovieHRLR(path, f, u); });
+    MakeTexturesOn();
+}
+
+void GVGLObject::ChangeHRMoviesToLRMovies()
+{
+    StopMedia();
+    m_mTexturesOn.clear();
+    switchMovies(
+        m_mFaces, false,
+        [this](const QString& path) { return MediaFileKind(path) == ANUtilities::kKindMovie; },
+        [this](const QString& path, int f, int u) { SetMovieHRLR(path, f, u); });
+    mSelectedFace = -1;
+    mSelectedTexture = -1;
+    MakeTexturesOn();
+}
+
+void GVGLObject::SetMovieHRLR(const QString& path, int toFace, int toTextureIndex)
+{
+    if (!ValidSlot(toFace, toTextureIndex))
+        return;
+    GVTextureSlot& slot = m_mFaces[static_cast<size_t>(toFace)].texSlots[static_cast<size_t>(toTextureIndex)];
+    if (GVGLTexture* old = slot.texture) {
+        slot.texture = nullptr;
+        ReleaseTexture(old);
+    }
+    slot.texture = AcquireTexture(ANUtilities::kKindMovie, path);
+    if (slot.texture) {
+        HandMovieSettings(slot);
+        SetTexUV(toTextureIndex, toFace);
+    }
+}

@@ -1,0 +1,371 @@
+// A stage of 1,000 textured cubes drawn offscreen, one frame per
+// iteration, through the whole cast path: the sprite tree, each cast's
+// placement (parameters, matrices), its faces' materials and texture units
+// through the texture-unit state cache, and per-face display lists built
+// through the geometry sink. Next to it, the same 12,000 textured
+// triangles drawn from one prepared vertex array: the floor for this
+// renderer.
+#include "Document/GVSprite.h"
+#include "Document/GVTreeNode.h"
+#include "Objects/GVCastRegistry.h"
+#include "Objects/GVGLObject.h"
+#include "Objects/GVGLTexImage.h"
+#include "Objects/GVTextureUnitState.h"
+#include "Objects/GeometryHelpers.h"
+#include "Objects/GeometrySink.h"
+#include "Platform/AppSetup.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions>
+#include <QTemporaryDir>
+
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+using platform::Array;
+using platform::Dict;
+
+namespace {
+
+constexpr int kCubes = 1000;
+constexpr int kFrameSize = 512;
+const QString kBenchCube = QStringLiteral("BenchTexturedCube");
+
+// Corners of the six faces of the cube from -1 to +1, counter-clockwise
+// seen from outside, and their normals.
+const float kFaceCorners[6][4][3] = {
+    {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}},     // front
+    {{1, -1, -1}, {-1, -1, -1}, {-1, 1, -1}, {1, 1, -1}}, // back
+    {{-1, -1, -1}, {-1, -1, 1}, {-1, 1, 1}, {-1, 1, -1}}, // left
+    {{1, -1, 1}, {1, -1, -1}, {1, 1, -1}, {1, 1, 1}},     // right
+    {{-1, 1, 1}, {1, 1, 1}, {1, 1, -1}, {-1, 1, -1}},     // top
+    {{-1, -1, -1}, {1, -1, -1}, {1, -1, 1}, {-1, -1, 1}}, // bottom
+};
+const float kFaceNormals[6][3] = {{0, 0, 1}, {0, 0, -1}, {-1, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
+const float kCornerST[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+
+// Six textured quads, one display list per face, as the primitives build
+// theirs.
+class BenchCube : public GVGLObject {
+public:
+    static int GetCastKind() { return kCastKindCube; }
+
+    bool initWithSprite(GVSprite* sprite, Dict& castDict) override
+    {
+        castDict[QStringLiteral("mTotSurfaces")] = 6;
+        Array names;
+        for (const char* n : {"Front", "Back", "Left", "Right", "Top", "Bottom"})
+            names.emplace_back(QString::fromLatin1(n));
+        castDict[QStringLiteral("faceNames")] = names;
+        castDict[QStringLiteral("mReceiveLights")] = false;
+        return GVGLObject::initWithSprite(sprite, castDict);
+    }
+    ~BenchCube() override
+    {
+        if (mSurfacesList)
+            glDeleteLists(mSurfacesList, m_mTotSurfaces);
+        for (GVFaceRecord& f : m_mFaces) {
+            for (GVTextureSlot& s : f.texSlots)
+                s.texture = nullptr;
+        }
+    }
+    void UseTexture(GVGLTexture* texture)
+    {
+        for (int f = 0; f < m_mTotSurfaces; ++f) {
+            GVTextureSlot& slot = m_mFaces[static_cast<size_t>(f)].texSlots[0];
+            slot.texture = texture;
+            slot.on = 1;
+            SetTextureBlendMode(0, f, GVTextureSlot::kBlendModulate);
+            MakeTexUnitMappedIndexesOfFace(f);
+            SetTexUV(0, f);
+        }
+        mEndMakeObject = true;
+        CreateLists();
+    }
+    void CreateLists() override
+    {
+        if (!mEndMakeObject)
+            return;
+        if (!mSurfacesList)
+            mSurfacesList = glGenLists(m_mTotSurfaces);
+        for (int f = 0; f < m_mTotSurfaces; ++f) {
+            const GVFaceRecord& face = m_mFaces[static_cast<size_t>(f)];
+            CompileDisplayList(mSurfacesList + static_cast<unsigned>(f), [&face, f](GeometrySink& sink) {
+                sink.begin(GL_QUADS);
+                sink.normal(kFaceNormals[f]);
+                for (int c = 0; c < 4; ++c) {
+                    EmitFaceTexCoords(sink, face, kCornerST[c][0], kCornerST[c][1]);
+                    sink.vertex(kFaceCorners[f][c]);
+                }
+                sink.end();
+            });
+        }
+    }
+    void DrawFaces() override
+    {
+        glFrontFace(mFrontFace());
+        for (int f = 0; f < m_mTotSurfaces; ++f) {
+            if (!m_mFaces[static_cast<size_t>(f)].on)
+                continue;
+            MakeTextureForFace(f);
+            glCallList(mSurfacesList + static_cast<unsigned>(f));
+        }
+    }
+};
+
+// The stage's traversal: matrices pushed and popped around each live node.
+void playTree(GVTreeNode* node, int frame)
+{
+    GVSprite* s = node->mSpriteOfItem();
+    if (!s) {
+        for (int i = 0; i < std::max(0, node->numberOfChildren()); ++i)
+            playTree(node->childAtIndex(i), frame);
+        return;
+    }
+    if (!s->ShouldPlayFrame(frame))
+        return;
+    const float fade = gGlobalFade;
+    const float volume = gGlobalVolume;
+    glPushMatrix();
+    if (s->PlaceObjectAtTime(frame)) {
+        for (int i = 0; i < std::max(0, node->numberOfChildren()); ++i)
+            playTree(node->childAtIndex(i), frame);
+    }
+    glPopMatrix();
+    gGlobalFade = fade;
+    gGlobalVolume = volume;
+}
+
+// Grid position of cube i, in a 10 x 10 x 10 block in front of the camera.
+void cubePosition(int i, float out[3])
+{
+    out[0] = static_cast<float>(i % 10) * 2.0f - 9.0f;
+    out[1] = static_cast<float>((i / 10) % 10) * 2.0f - 9.0f;
+    out[2] = -static_cast<float>(i / 100) * 2.0f;
+}
+
+struct Stage {
+    QOffscreenSurface surface;
+    QOpenGLContext context;
+    std::unique_ptr<QOpenGLFramebufferObject> fbo;
+    GLuint previousFramebuffer = 0;
+    QTemporaryDir dir;
+    std::unique_ptr<GVGLTexImage> texture;
+    std::unique_ptr<GVTextureUnitState> units;
+    std::unique_ptr<GVTreeNode> root;
+    bool ready = false;
+
+    bool open()
+    {
+        surface.setFormat(QSurfaceFormat::defaultFormat());
+        surface.create();
+        context.setFormat(QSurfaceFormat::defaultFormat());
+        // Textures are made in the stage's share group.
+        context.setShareContext(QOpenGLContext::globalShareContext());
+        if (!context.create() || !context.makeCurrent(&surface))
+            return false;
+        GLint previous = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+        previousFramebuffer = static_cast<GLuint>(previous);
+        fbo = std::make_unique<QOpenGLFramebufferObject>(kFrameSize, kFrameSize,
+                                                         QOpenGLFramebufferObject::CombinedDepthStencil);
+        fbo->bind();
+
+        QImage checker(64, 64, QImage::Format_RGBA8888);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                checker.setPixel(x, y, ((x / 8 + y / 8) % 2) ? qRgb(230, 120, 40) : qRgb(40, 90, 200));
+        const QString path = dir.filePath(QStringLiteral("checker.png"));
+        if (!checker.save(path))
+            return false;
+        texture = GVGLTexImage::CreateTexture2DWithImagePath(path, nullptr);
+        if (!texture)
+            return false;
+        units = std::make_unique<GVTextureUnitState>(8);
+        units->InitTexturesUnits();
+        GVGLObject::drawEnvironment().texOld = units.get();
+
+        GVCastRegistry::registerCastClass<BenchCube>(kBenchCube);
+        Array items;
+        for (int i = 0; i < kCubes; ++i) {
+            items.emplace_back(Dict{{"kind", BenchCube::GetCastKind()},
+                                    {"spriteDict", Dict{{"start", 0},
+                                                        {"duration", 100000},
+                                                        {"castDict", Dict{{"className", kBenchCube}}}}}});
+        }
+        root = GVTreeNode::TreeFromDictionary(Dict{{"subItems", std::move(items)}}, nullptr);
+        if (!root || root->numberOfChildren() != kCubes)
+            return false;
+        for (int i = 0; i < kCubes; ++i) {
+            GVSprite* s = root->childAtIndex(i)->mSpriteOfItem();
+            auto* cube = s ? dynamic_cast<BenchCube*>(s->mCastOfSprite()) : nullptr;
+            if (!cube)
+                return false;
+            float* p = s->CurrentParameterValues();
+            float at[3];
+            cubePosition(i, at);
+            p[0] = at[0];
+            p[1] = at[1];
+            p[2] = at[2];
+            p[3] = static_cast<float>(i * 7 % 360);
+            p[4] = static_cast<float>(i * 13 % 360);
+            p[6] = p[7] = p[8] = 1.2f;
+            p[12] = p[13] = p[14] = 50.0f;
+            p[15] = 100.0f;
+            p[16] = 255.0f;
+            cube->UseTexture(texture.get());
+        }
+        ready = true;
+        return true;
+    }
+
+    void close()
+    {
+        root.reset();
+        GVCastRegistry::unregisterCastClass(kBenchCube);
+        GVGLObject::drawEnvironment() = GVGLObject::DrawEnvironment();
+        units.reset();
+        texture.reset();
+        if (fbo) {
+            context.functions()->glBindFramebuffer(GL_FRAMEBUFFER, previousFramebuffer);
+            fbo.reset();
+        }
+        context.doneCurrent();
+    }
+
+    void beginFrame()
+    {
+        glViewport(0, 0, kFrameSize, kFrameSize);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glFrustum(-1, 1, -1, 1, 2, 200);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glTranslatef(0, 0, -30);
+        glEnable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        StoreViewMatrix();
+        gGlobalFade = 1.0f;
+        gGlobalVolume = 255.0f;
+    }
+};
+
+Stage* gStage = nullptr;
+
+void BM_StageOf1000TexturedCubes(benchmark::State& state)
+{
+    if (!gStage || !gStage->ready) {
+        state.SkipWithError("no OpenGL stage");
+        return;
+    }
+    int frame = 0;
+    for (auto _ : state) {
+        gStage->beginFrame();
+        playTree(gStage->root.get(), frame++);
+        glFinish();
+    }
+    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                    benchmark::Counter::kIsRate);
+    state.counters["triangles"] = kCubes * 12;
+}
+BENCHMARK(BM_StageOf1000TexturedCubes)->Unit(benchmark::kMillisecond);
+
+void BM_PreparedVertexArrayFloor(benchmark::State& state)
+{
+    if (!gStage || !gStage->ready) {
+        state.SkipWithError("no OpenGL stage");
+        return;
+    }
+    // The cubes' triangles in world space, prepared once.
+    std::vector<float> vertices, normals, coords;
+    vertices.reserve(kCubes * 36 * 3);
+    for (int i = 0; i < kCubes; ++i) {
+        float at[3];
+        cubePosition(i, at);
+        glPushMatrix();
+        glLoadIdentity();
+        glTranslatef(at[0], at[1], at[2]);
+        glRotatef(static_cast<float>(i * 13 % 360), 0, 1, 0);
+        glRotatef(static_cast<float>(i * 7 % 360), 1, 0, 0);
+        glScalef(0.6f, 0.6f, 0.6f);
+        double m[16];
+        glGetDoublev(GL_MODELVIEW_MATRIX, m);
+        glPopMatrix();
+        for (int f = 0; f < 6; ++f) {
+            float n[3];
+            TransformVectorByMatrix(m, kFaceNormals[f], n);
+            for (int c : {0, 1, 2, 0, 2, 3}) {
+                float v[3];
+                TransformPointByMatrix(m, kFaceCorners[f][c], v);
+                vertices.insert(vertices.end(), v, v + 3);
+                normals.insert(normals.end(), n, n + 3);
+                coords.push_back(kCornerST[c][0]);
+                coords.push_back(1.0f - kCornerST[c][1]);
+            }
+        }
+    }
+    const GLsizei count = static_cast<GLsizei>(vertices.size() / 3);
+    for (auto _ : state) {
+        gStage->beginFrame();
+        glColor4f(1, 1, 1, 1);
+        glActiveTexture(GL_TEXTURE0);
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, gStage->texture->mTexBind());
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glVertexPointer(3, GL_FLOAT, 0, vertices.data());
+        glNormalPointer(GL_FLOAT, 0, normals.data());
+        glTexCoordPointer(2, GL_FLOAT, 0, coords.data());
+        glDrawArrays(GL_TRIANGLES, 0, count);
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glDisable(GL_TEXTURE_2D);
+        glFinish();
+    }
+    // The cache no longer knows what the units hold.
+    gStage->units->Invalidate();
+    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                    benchmark::Counter::kIsRate);
+    state.counters["triangles"] = static_cast<double>(count / 3);
+}
+BENCHMARK(BM_PreparedVertexArrayFloor)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    platform::prepareApplicationAttributes();
+    QGuiApplication app(argc, argv);
+    platform::finishApplicationSetup();
+
+    Stage stage;
+    if (stage.open())
+        gStage = &stage;
+    else
+        std::fprintf(stderr, "bench_cubes: no OpenGL context or stage could be made\n");
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    gStage = nullptr;
+    stage.close();
+    return 0;
+}

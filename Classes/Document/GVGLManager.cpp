@@ -13,6 +13,7 @@
 #include "Shell/GVStageWindow.h"
 #include "Shell/GVPreferences.h"
 #include "Timeline/GVSprites.h"
+#include "Objects/GVCastClasses.h"
 
 bool gManageDocumentWindows = true;
 int gCurrentObjectVersion = GVGLManager::kFileVersion;
@@ -25,6 +26,8 @@ GVGLManager::GVGLManager(GVMain* mainObj, QObject* parent)
     : QObject(parent)
     , m_mMainObj(mainObj)
 {
+    // Documents can only create casts of the classes this build registers.
+    RegisterBuiltInCastClasses();
     // Settings the preferences carry for every new document.
     if (const platform::Dict* prefs = Preferences()) {
         const platform::Value& stage = platform::dictGet(*prefs, QStringLiteral("gCurrDocStageSize"));

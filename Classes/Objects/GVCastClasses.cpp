@@ -1,0 +1,12 @@
+#include "GVCastClasses.h"
+
+#include "GVCastRegistry.h"
+#include "GVGLGroup.h"
+
+void RegisterBuiltInCastClasses()
+{
+    if (!GVCastRegistry::castClass(QStringLiteral("GVGLGroup")))
+        GVGLGroup::RegisterCastClass();
+    // The primitive, path, text, mesh, sound, action, camera, light and
+    // chart kinds join here as their classes are built.
+}

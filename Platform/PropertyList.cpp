@@ -1,5 +1,7 @@
 #include "PropertyList.h"
 
+#include "BinaryPropertyList.h"
+
 #include <plist/plist.h>
 
 #include <QFile>
@@ -67,256 +69,6 @@ int64_t referenceMSecs(const QDateTime& date)
 {
     const int64_t ms = date.toMSecsSinceEpoch() - kReferenceDateMSecs;
     return std::clamp(ms, kMinDateMSecs, kMaxDateMSecs);
-}
-
-// ---------------------------------------------------------------------
-// Structural check of binary property lists, before libplist sees them.
-// libplist's reader recurses per level and expands shared containers, so
-// depth, cycles and expansion are bounded here; sizes and references are
-// checked against the file.
-
-uint64_t readBigEndian(const uint8_t* p, int n)
-{
-    uint64_t v = 0;
-    for (int i = 0; i < n; ++i)
-        v = (v << 8) | p[i];
-    return v;
-}
-
-class BinaryCheck {
-public:
-    explicit BinaryCheck(const QByteArray& bytes)
-        : mData(reinterpret_cast<const uint8_t*>(bytes.constData())), mSize(static_cast<uint64_t>(bytes.size()))
-    {
-    }
-
-    bool run(QString* why);
-
-private:
-    // A string holding U+0000 cannot be a key: libplist asserts on it.
-    enum Kind : uint8_t { Scalar, String, StringWithNul, Array, Dict };
-    struct Object {
-        Kind kind = Scalar;
-        uint64_t refCount = 0; // references held by an array or dictionary
-        uint64_t refsAt = 0;   // file offset of the first reference
-    };
-    struct Frame {
-        uint64_t index;
-        Object object;
-        uint64_t next = 0;
-        uint32_t height = 0;
-        uint64_t expanded = 0;
-    };
-
-    bool objectAt(uint64_t index, Object& out, QString* why) const;
-    bool fail(QString* why, const QString& text) const
-    {
-        setError(why, QStringLiteral("Damaged binary property list: %1.").arg(text));
-        return false;
-    }
-
-    const uint8_t* mData;
-    uint64_t mSize;
-    int mOffsetSize = 0;
-    int mRefSize = 0;
-    uint64_t mObjectCount = 0;
-    uint64_t mTop = 0;
-    uint64_t mTableOffset = 0;
-};
-
-bool BinaryCheck::objectAt(uint64_t index, Object& out, QString* why) const
-{
-    const uint64_t offset = readBigEndian(mData + mTableOffset + index * static_cast<uint64_t>(mOffsetSize), mOffsetSize);
-    if (offset < 8 || offset >= mTableOffset)
-        return fail(why, QStringLiteral("object %1 lies outside the object area").arg(index));
-    const uint64_t limit = mTableOffset;
-    uint64_t p = offset;
-    const uint8_t marker = mData[p++];
-    const int high = marker >> 4;
-    const int low = marker & 0x0F;
-    auto fits = [&](uint64_t n) { return n <= limit - p; };
-    auto readLength = [&](uint64_t& length) {
-        if (low != 0x0F) {
-            length = static_cast<uint64_t>(low);
-            return true;
-        }
-        if (!fits(1))
-            return false;
-        const uint8_t m = mData[p];
-        if ((m >> 4) != 1 || (m & 0x0F) > 3)
-            return false;
-        const int n = 1 << (m & 0x0F);
-        ++p;
-        if (!fits(static_cast<uint64_t>(n)))
-            return false;
-        length = readBigEndian(mData + p, n);
-        p += static_cast<uint64_t>(n);
-        return true;
-    };
-    const QString truncated = QStringLiteral("object %1 runs past its area").arg(index);
-    out = Object{};
-    uint64_t length = 0;
-    switch (high) {
-    case 0x0:
-        if (marker != 0x08 && marker != 0x09)
-            break;
-        return true;
-    case 0x1: // integer of 2^low bytes
-        if (low > 4)
-            break;
-        return fits(uint64_t(1) << low) || fail(why, truncated);
-    case 0x2: // real of 4 or 8 bytes
-        if (low != 2 && low != 3)
-            break;
-        return fits(uint64_t(1) << low) || fail(why, truncated);
-    case 0x3:
-        if (marker != 0x33)
-            break;
-        return fits(8) || fail(why, truncated);
-    case 0x4: // data
-        return (readLength(length) && fits(length)) || fail(why, truncated);
-    case 0x5: // ASCII string
-        if (!readLength(length) || !fits(length))
-            return fail(why, truncated);
-        out.kind = std::memchr(mData + p, 0, length) ? StringWithNul : String;
-        return true;
-    case 0x6: // UTF-16 string, length in code units
-        if (!readLength(length) || length > (limit - p) / 2)
-            return fail(why, truncated);
-        out.kind = String;
-        for (uint64_t i = 0; i < length; ++i) {
-            if (mData[p + 2 * i] == 0 && mData[p + 2 * i + 1] == 0) {
-                out.kind = StringWithNul;
-                break;
-            }
-        }
-        return true;
-    case 0x8: // UID of low + 1 bytes
-        if (low > 7)
-            break;
-        return fits(static_cast<uint64_t>(low) + 1) || fail(why, truncated);
-    case 0xA:
-        if (!readLength(length) || length > (limit - p) / static_cast<uint64_t>(mRefSize))
-            return fail(why, truncated);
-        out.kind = Array;
-        out.refCount = length;
-        out.refsAt = p;
-        return true;
-    case 0xD:
-        if (!readLength(length) || length > (limit - p) / static_cast<uint64_t>(mRefSize) / 2)
-            return fail(why, truncated);
-        out.kind = Dict;
-        out.refCount = length * 2;
-        out.refsAt = p;
-        return true;
-    default:
-        break;
-    }
-    return fail(why, QStringLiteral("object %1 has the unsupported type 0x%2")
-                         .arg(index)
-                         .arg(marker, 2, 16, QLatin1Char('0')));
-}
-
-bool BinaryCheck::run(QString* why)
-{
-    if (mSize < 8 + 1 + 32)
-        return fail(why, QStringLiteral("it is too short"));
-    const uint8_t* trailer = mData + mSize - 32;
-    mOffsetSize = trailer[6];
-    mRefSize = trailer[7];
-    mObjectCount = readBigEndian(trailer + 8, 8);
-    mTop = readBigEndian(trailer + 16, 8);
-    mTableOffset = readBigEndian(trailer + 24, 8);
-    if (mOffsetSize < 1 || mOffsetSize > 8 || mRefSize < 1 || mRefSize > 8)
-        return fail(why, QStringLiteral("the trailer is invalid"));
-    if (mObjectCount == 0 || mTop >= mObjectCount)
-        return fail(why, QStringLiteral("the trailer names no valid top object"));
-    if (mTableOffset < 9 || mTableOffset > mSize - 32
-        || mObjectCount > (mSize - 32 - mTableOffset) / static_cast<uint64_t>(mOffsetSize))
-        return fail(why, QStringLiteral("the offset table lies outside the file"));
-    if (mObjectCount > mTableOffset - 8) // every object takes at least a byte
-        return fail(why, QStringLiteral("it declares more objects than it can hold"));
-
-    // Depth-first walk with an explicit stack; each object is analysed once
-    // and remembers its height and how many nodes it expands to.
-    enum State : uint8_t { New, Active, Done };
-    std::vector<State> state(mObjectCount, New);
-    std::vector<Kind> kinds(mObjectCount, Scalar);
-    std::vector<uint32_t> heights(mObjectCount, 0);
-    std::vector<uint64_t> expanded(mObjectCount, 0);
-    // A tree without shared containers expands to at most one node per
-    // reference, and every reference takes at least a byte.
-    const uint64_t maxExpanded = mSize + 1;
-    std::vector<Frame> stack;
-
-    auto finish = [&](uint64_t index, uint32_t height, uint64_t count) {
-        state[index] = Done;
-        heights[index] = height;
-        expanded[index] = count;
-    };
-
-    Object top;
-    if (!objectAt(mTop, top, why))
-        return false;
-    kinds[mTop] = top.kind;
-    if (top.kind != Array && top.kind != Dict)
-        return true;
-    state[mTop] = Active;
-    stack.push_back(Frame{mTop, top});
-
-    while (!stack.empty()) {
-        Frame& f = stack.back();
-        if (f.next == f.object.refCount) {
-            const Frame done = f;
-            stack.pop_back();
-            finish(done.index, done.height + 1, done.expanded + 1);
-            if (!stack.empty()) {
-                Frame& parent = stack.back();
-                parent.height = std::max(parent.height, done.height + 1);
-                parent.expanded += done.expanded + 1;
-                if (parent.expanded > maxExpanded)
-                    return fail(why, QStringLiteral("shared containers expand it beyond its size"));
-            }
-            continue;
-        }
-        const bool isKey = f.object.kind == Dict && f.next < f.object.refCount / 2;
-        const uint64_t ref =
-            readBigEndian(mData + f.object.refsAt + f.next * static_cast<uint64_t>(mRefSize), mRefSize);
-        ++f.next;
-        if (ref >= mObjectCount)
-            return fail(why, QStringLiteral("object %1 refers to the missing object %2").arg(f.index).arg(ref));
-        if (state[ref] == Active)
-            return fail(why, QStringLiteral("object %1 contains itself").arg(ref));
-        if (state[ref] == New) {
-            Object child;
-            if (!objectAt(ref, child, why))
-                return false;
-            kinds[ref] = child.kind;
-            if (child.kind == Array || child.kind == Dict) {
-                if (isKey)
-                    return fail(why, QStringLiteral("a dictionary key is not a string without U+0000"));
-                if (stack.size() + 1 > static_cast<size_t>(kMaxNestingDepth)) {
-                    setError(why, QStringLiteral("The property list nests deeper than %1 levels.").arg(kMaxNestingDepth));
-                    return false;
-                }
-                state[ref] = Active;
-                stack.push_back(Frame{ref, child});
-                continue;
-            }
-            finish(ref, 0, 1);
-        }
-        if (isKey && kinds[ref] != String)
-            return fail(why, QStringLiteral("a dictionary key is not a string without U+0000"));
-        if (stack.size() + heights[ref] > static_cast<size_t>(kMaxNestingDepth)) {
-            setError(why, QStringLiteral("The property list nests deeper than %1 levels.").arg(kMaxNestingDepth));
-            return false;
-        }
-        f.height = std::max(f.height, heights[ref]);
-        f.expanded += expanded[ref];
-        if (f.expanded > maxExpanded)
-            return fail(why, QStringLiteral("shared containers expand it beyond its size"));
-    }
-    return true;
 }
 
 // ---------------------------------------------------------------------
@@ -740,69 +492,6 @@ private:
     }
 };
 
-// ---------------------------------------------------------------------
-// Values to libplist nodes, for the binary writer. Null when the value has
-// no plist form; sets tooDeep and answers null on excess nesting.
-
-plist_t toNode(const Value& v, int depth, bool& tooDeep)
-{
-    switch (v.type()) {
-    case Value::Type::Null:
-        return nullptr;
-    case Value::Type::Bool:
-        return plist_new_bool(v.boolValue() ? 1 : 0);
-    case Value::Type::Integer:
-        return plist_new_uint(static_cast<uint64_t>(v.longLongValue()));
-    case Value::Type::Real:
-        return plist_new_real(v.doubleValue());
-    case Value::Type::String:
-        return plist_new_string(v.toString().toUtf8().constData());
-    case Value::Type::Data:
-        return plist_new_data(v.toData().constData(), static_cast<uint64_t>(v.toData().size()));
-    case Value::Type::Date: {
-        if (!v.toDate().isValid())
-            return nullptr;
-        const int64_t ms = referenceMSecs(v.toDate());
-        return plist_new_date(static_cast<int32_t>(ms / 1000), static_cast<int32_t>((ms % 1000) * 1000));
-    }
-    case Value::Type::Array: {
-        if (depth > kMaxNestingDepth) {
-            tooDeep = true;
-            return nullptr;
-        }
-        plist_t array = plist_new_array();
-        for (const Value& item : v.toArray()) {
-            plist_t child = toNode(item, depth + 1, tooDeep);
-            if (tooDeep) {
-                plist_free(array);
-                return nullptr;
-            }
-            if (child)
-                plist_array_append_item(array, child);
-        }
-        return array;
-    }
-    case Value::Type::Dict: {
-        if (depth > kMaxNestingDepth) {
-            tooDeep = true;
-            return nullptr;
-        }
-        plist_t dict = plist_new_dict();
-        for (const auto& [key, item] : v.toDict()) {
-            plist_t child = toNode(item, depth + 1, tooDeep);
-            if (tooDeep) {
-                plist_free(dict);
-                return nullptr;
-            }
-            if (child)
-                plist_dict_set_item(dict, key.toUtf8().constData(), child);
-        }
-        return dict;
-    }
-    }
-    return nullptr;
-}
-
 } // namespace
 
 bool isBinary(const QByteArray& bytes)
@@ -820,34 +509,28 @@ std::optional<Value> parse(const QByteArray& bytes, QString* error)
         setError(error, QStringLiteral("The property list is too large."));
         return std::nullopt;
     }
-    const auto length = static_cast<uint32_t>(bytes.size());
-    plist_t root = nullptr;
     if (isBinary(bytes)) {
         if (!bytes.startsWith("bplist00")) {
             setError(error, QStringLiteral("The binary property list has an unsupported version."));
             return std::nullopt;
         }
-        BinaryCheck check(bytes);
-        if (!check.run(error))
-            return std::nullopt;
-        plist_from_bin(bytes.constData(), length, &root);
-        if (!root) {
-            setError(error, QStringLiteral("Damaged binary property list."));
-            return std::nullopt;
-        }
-    } else {
-        if (!bytes.contains("<plist")) {
-            setError(error, QStringLiteral("The data is not a property list."));
-            return std::nullopt;
-        }
-        if (!checkXmlDepth(bytes, error))
-            return std::nullopt;
+        return BinaryPropertyList::read(bytes, error);
+    }
+    if (!bytes.contains("<plist")) {
+        setError(error, QStringLiteral("The data is not a property list."));
+        return std::nullopt;
+    }
+    if (!checkXmlDepth(bytes, error))
+        return std::nullopt;
+    const auto length = static_cast<uint32_t>(bytes.size());
+    plist_t root = nullptr;
+    {
         CNumericLocale cLocale;
         plist_from_xml(bytes.constData(), length, &root);
-        if (!root) {
-            setError(error, QStringLiteral("The XML property list is malformed."));
-            return std::nullopt;
-        }
+    }
+    if (!root) {
+        setError(error, QStringLiteral("The XML property list is malformed."));
+        return std::nullopt;
     }
     PlistPtr owner(root);
     NodeReader reader;
@@ -900,18 +583,7 @@ QByteArray toXml(const Value& value)
 
 QByteArray toBinary(const Value& value)
 {
-    bool tooDeep = false;
-    PlistPtr root(toNode(value, 1, tooDeep));
-    if (!root || tooDeep)
-        return {};
-    char* bin = nullptr;
-    uint32_t length = 0;
-    plist_to_bin(root.get(), &bin, &length);
-    if (!bin)
-        return {};
-    QByteArray out(bin, static_cast<qsizetype>(length));
-    plist_to_bin_free(bin);
-    return out;
+    return BinaryPropertyList::write(value);
 }
 
 bool writeFile(const QString& path, const Value& value, QString* error)

@@ -1,22 +1,24 @@
 // Property-list files: XML and binary ("bplist00") reading, deterministic
 // XML writing, binary writing.
 //
-// Reading goes through libplist after a structural check of our own, so
-// hostile input (truncation, huge declared sizes, circular or shared
-// containers, nesting deeper than kMaxNestingDepth) is refused with an
-// error text instead of reaching the library. Numbers are read and written
+// XML is read through libplist after a structural check of our own;
+// binary property lists are read and written by our own codec
+// (BinaryPropertyList), which is several times faster. Either way hostile
+// input (truncation, huge declared sizes, circular or shared containers,
+// nesting deeper than kMaxNestingDepth) is refused with an error text. Numbers are read and written
 // in the C locale whatever the process locale is.
 //
 // What a property list cannot hold:
 // - null: dictionary entries and array elements whose value is null (or an
 //   invalid date) are left out when writing;
-// - dates outside 1932-12-13T20:45:52Z .. 2069-01-19T03:14:07Z: libplist
-//   keeps dates as 32-bit seconds from 2001-01-01, so writing clamps them
-//   into that range;
+// - dates outside 1932-12-13T20:45:52Z .. 2069-01-19T03:14:07Z: libplist's
+//   XML reader keeps dates as 32-bit seconds from 2001-01-01, so writing
+//   clamps them into that range in both forms, which then hold the same
+//   dates;
 // - sub-second dates in XML (the XML form has whole seconds; binary keeps
 //   microseconds).
 // Strings stop at an embedded U+0000 when written (libplist keeps C
-// strings). Integers are signed 64-bit: an unsigned integer above 2^63-1
+// strings, and both forms must agree). Integers are signed 64-bit: an unsigned integer above 2^63-1
 // in a file from elsewhere reads as its two's-complement negative value.
 #pragma once
 
@@ -54,7 +56,7 @@ bool isBinary(const QByteArray& bytes);
 // kMaxNestingDepth.
 QByteArray toXml(const Value& value);
 
-// Binary property list (bplist00) through libplist's writer; exact for
+// Binary property list (bplist00) through our own writer; exact for
 // reals and for dates to the microsecond. Empty on the same conditions as
 // toXml.
 QByteArray toBinary(const Value& value);

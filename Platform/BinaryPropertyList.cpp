@@ -1,0 +1,723 @@
+#include "BinaryPropertyList.h"
+
+#include "PropertyList.h"
+
+#include <QTimeZone>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
+#include <vector>
+
+namespace platform::plist {
+
+namespace {
+
+void setError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+// Dates count seconds from 2001-01-01. The range is the one the XML form
+// and earlier files keep (32-bit seconds), so both forms hold the same.
+constexpr int64_t kReferenceDateMSecs = 978307200000LL; // 2001-01-01 in Unix milliseconds
+constexpr int64_t kMinDateMSecs = int64_t(std::numeric_limits<int32_t>::min()) * 1000;
+constexpr int64_t kMaxDateMSecs = int64_t(std::numeric_limits<int32_t>::max()) * 1000;
+
+uint64_t readBigEndian(const uint8_t* p, int n)
+{
+    uint64_t v = 0;
+    for (int i = 0; i < n; ++i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+double doubleFromBits(uint64_t bits)
+{
+    double d = 0.0;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+// The fewest bytes that hold v (1 to 8).
+int bytesFor(uint64_t v)
+{
+    int n = 1;
+    while (n < 8 && (v >> (8 * n)) != 0)
+        ++n;
+    return n;
+}
+
+bool isHighSurrogate(char16_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+bool isLowSurrogate(char16_t c)
+{
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+// Replaces unpaired surrogates by U+FFFD, in place.
+void repairSurrogates(char16_t* u, qsizetype n)
+{
+    for (qsizetype i = 0; i < n; ++i) {
+        if (isHighSurrogate(u[i]) && i + 1 < n && isLowSurrogate(u[i + 1]))
+            ++i;
+        else if (u[i] >= 0xD800 && u[i] <= 0xDFFF)
+            u[i] = 0xFFFD;
+    }
+}
+
+// ---------------------------------------------------------------------
+// Writer: the value tree is first flattened into numbered objects (equal
+// strings, integers and reals share one), then written in that order once
+// the reference size is known.
+
+struct StringViewHash {
+    size_t operator()(QStringView s) const { return qHash(s); }
+};
+
+class Writer {
+public:
+    QByteArray run(const Value& root)
+    {
+        if (add(root, 1) == kNone || mTooDeep)
+            return {};
+        return output();
+    }
+
+private:
+    enum Kind : uint8_t { False, True, Integer, Real, String, Data, Date, Array, Dict };
+    struct Object {
+        Kind kind = False;
+        uint32_t refsBegin = 0;
+        uint32_t refCount = 0; // entries of an array, key-value pairs of a dictionary
+        const Value* value = nullptr;
+        QStringView text;
+    };
+    static constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+
+    static bool writable(const Value& v) { return !v.isNull() && !(v.isDate() && !v.toDate().isValid()); }
+
+    uint32_t push(Kind kind, const Value* value = nullptr, uint32_t refsBegin = 0, uint32_t refCount = 0)
+    {
+        Object o;
+        o.kind = kind;
+        o.value = value;
+        o.refsBegin = refsBegin;
+        o.refCount = refCount;
+        mObjects.push_back(o);
+        return static_cast<uint32_t>(mObjects.size() - 1);
+    }
+
+    uint32_t addString(QStringView s)
+    {
+        // Strings stop at U+0000, as in the XML form.
+        const qsizetype nul = s.indexOf(QChar(0));
+        if (nul >= 0)
+            s.truncate(nul);
+        const auto [it, added] = mStrings.try_emplace(s, static_cast<uint32_t>(mObjects.size()));
+        if (added)
+            mObjects[push(String)].text = s;
+        return it->second;
+    }
+
+    uint32_t add(const Value& v, int level)
+    {
+        switch (v.type()) {
+        case Value::Type::Null:
+            return kNone;
+        case Value::Type::Bool: {
+            uint32_t& slot = v.boolValue() ? mTrue : mFalse;
+            if (slot == kNone)
+                slot = push(v.boolValue() ? True : False);
+            return slot;
+        }
+        case Value::Type::Integer: {
+            const auto [it, added] = mIntegers.try_emplace(v.longLongValue(), static_cast<uint32_t>(mObjects.size()));
+            if (added)
+                push(Integer, &v);
+            return it->second;
+        }
+        case Value::Type::Real: {
+            const double d = v.doubleValue();
+            uint64_t bits = 0;
+            std::memcpy(&bits, &d, sizeof bits);
+            const auto [it, added] = mReals.try_emplace(bits, static_cast<uint32_t>(mObjects.size()));
+            if (added)
+                push(Real, &v);
+            return it->second;
+        }
+        case Value::Type::String:
+            return addString(v.toString());
+        case Value::Type::Data:
+            return push(Data, &v);
+        case Value::Type::Date:
+            if (!v.toDate().isValid())
+                return kNone;
+            return push(Date, &v);
+        case Value::Type::Array: {
+            if (level > kMaxNestingDepth) {
+                mTooDeep = true;
+                return kNone;
+            }
+            const platform::Array& array = v.toArray();
+            const auto count = static_cast<uint32_t>(std::count_if(array.begin(), array.end(), writable));
+            const auto begin = static_cast<uint32_t>(mRefs.size());
+            const uint32_t index = push(Array, nullptr, begin, count);
+            mRefs.resize(mRefs.size() + count);
+            uint32_t i = begin;
+            for (const Value& item : array) {
+                const uint32_t ref = add(item, level + 1);
+                if (mTooDeep)
+                    return kNone;
+                if (ref != kNone)
+                    mRefs[i++] = ref;
+            }
+            return index;
+        }
+        case Value::Type::Dict: {
+            if (level > kMaxNestingDepth) {
+                mTooDeep = true;
+                return kNone;
+            }
+            const platform::Dict& dict = v.toDict();
+            const auto count = static_cast<uint32_t>(
+                std::count_if(dict.begin(), dict.end(), [](const auto& e) { return writable(e.second); }));
+            const auto begin = static_cast<uint32_t>(mRefs.size());
+            const uint32_t index = push(Dict, nullptr, begin, count);
+            mRefs.resize(mRefs.size() + 2 * size_t(count));
+            uint32_t i = begin;
+            for (const auto& [key, item] : dict) {
+                if (writable(item))
+                    mRefs[i++] = addString(key);
+            }
+            for (const auto& [key, item] : dict) {
+                const uint32_t ref = add(item, level + 1);
+                if (mTooDeep)
+                    return kNone;
+                if (ref != kNone)
+                    mRefs[i++] = ref;
+            }
+            return index;
+        }
+        }
+        return kNone;
+    }
+
+    // --- output
+
+    void putBigEndian(uint64_t v, int n)
+    {
+        char buf[8];
+        for (int i = n - 1; i >= 0; --i) {
+            buf[i] = static_cast<char>(v & 0xFF);
+            v >>= 8;
+        }
+        mOut.append(buf, n);
+    }
+
+    void putByte(uint8_t b) { mOut.append(static_cast<char>(b)); }
+
+    // A marker with a count; counts from 15 on follow as an integer object.
+    void putMarker(uint8_t high, uint64_t count)
+    {
+        if (count < 15) {
+            putByte(static_cast<uint8_t>(high | count));
+            return;
+        }
+        putByte(static_cast<uint8_t>(high | 0x0F));
+        putUnsigned(count);
+    }
+
+    void putUnsigned(uint64_t v)
+    {
+        const int n = v <= 0xFF ? 1 : v <= 0xFFFF ? 2 : v <= 0xFFFFFFFFu ? 4 : 8;
+        putByte(static_cast<uint8_t>(0x10 | (n == 1 ? 0 : n == 2 ? 1 : n == 4 ? 2 : 3)));
+        putBigEndian(v, n);
+    }
+
+    void putDouble(uint8_t marker, double d)
+    {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &d, sizeof bits);
+        putByte(marker);
+        putBigEndian(bits, 8);
+    }
+
+    void putString(QStringView s)
+    {
+        const char16_t* u = s.utf16();
+        const qsizetype n = s.size();
+        bool ascii = true;
+        for (qsizetype i = 0; i < n && ascii; ++i)
+            ascii = u[i] < 0x80;
+        if (ascii) {
+            putMarker(0x50, static_cast<uint64_t>(n));
+            const qsizetype at = mOut.size();
+            mOut.resize(at + n);
+            char* w = mOut.data() + at;
+            for (qsizetype i = 0; i < n; ++i)
+                w[i] = static_cast<char>(u[i]);
+            return;
+        }
+        putMarker(0x60, static_cast<uint64_t>(n));
+        const qsizetype at = mOut.size();
+        mOut.resize(at + 2 * n);
+        auto* w = reinterpret_cast<uint8_t*>(mOut.data() + at);
+        for (qsizetype i = 0; i < n; ++i) {
+            char16_t c = u[i];
+            if (isHighSurrogate(c) && i + 1 < n && isLowSurrogate(u[i + 1])) {
+                w[2 * i] = static_cast<uint8_t>(c >> 8);
+                w[2 * i + 1] = static_cast<uint8_t>(c);
+                ++i;
+                c = u[i];
+            } else if (c >= 0xD800 && c <= 0xDFFF) {
+                c = 0xFFFD;
+            }
+            w[2 * i] = static_cast<uint8_t>(c >> 8);
+            w[2 * i + 1] = static_cast<uint8_t>(c);
+        }
+    }
+
+    QByteArray output()
+    {
+        const int refSize = bytesFor(mObjects.size() - 1);
+        std::vector<uint64_t> offsets(mObjects.size());
+        mOut.reserve(static_cast<qsizetype>(64 + mObjects.size() * 12 + mRefs.size() * size_t(refSize)));
+        mOut.append("bplist00", 8);
+        for (size_t index = 0; index < mObjects.size(); ++index) {
+            const Object& o = mObjects[index];
+            offsets[index] = static_cast<uint64_t>(mOut.size());
+            switch (o.kind) {
+            case False:
+                putByte(0x08);
+                break;
+            case True:
+                putByte(0x09);
+                break;
+            case Integer: {
+                const int64_t v = o.value->longLongValue();
+                if (v >= 0 && v <= 0xFFFFFFFFLL) {
+                    putUnsigned(static_cast<uint64_t>(v));
+                } else {
+                    putByte(0x13); // 8 bytes, signed
+                    putBigEndian(static_cast<uint64_t>(v), 8);
+                }
+                break;
+            }
+            case Real:
+                putDouble(0x23, o.value->doubleValue());
+                break;
+            case String:
+                putString(o.text);
+                break;
+            case Data: {
+                const QByteArray& data = o.value->toData();
+                putMarker(0x40, static_cast<uint64_t>(data.size()));
+                mOut.append(data);
+                break;
+            }
+            case Date: {
+                const int64_t ms = std::clamp<int64_t>(o.value->toDate().toMSecsSinceEpoch() - kReferenceDateMSecs,
+                                              kMinDateMSecs, kMaxDateMSecs);
+                putDouble(0x33, static_cast<double>(ms) / 1000.0);
+                break;
+            }
+            case Array:
+            case Dict: {
+                putMarker(o.kind == Array ? 0xA0 : 0xD0, o.refCount);
+                const uint32_t refs = o.kind == Array ? o.refCount : 2 * o.refCount;
+                const qsizetype at = mOut.size();
+                mOut.resize(at + qsizetype(refs) * refSize);
+                auto* w = reinterpret_cast<uint8_t*>(mOut.data() + at);
+                for (uint32_t r = 0; r < refs; ++r) {
+                    uint64_t ref = mRefs[o.refsBegin + r];
+                    for (int b = refSize - 1; b >= 0; --b) {
+                        w[b] = static_cast<uint8_t>(ref & 0xFF);
+                        ref >>= 8;
+                    }
+                    w += refSize;
+                }
+                break;
+            }
+            }
+        }
+        const auto tableOffset = static_cast<uint64_t>(mOut.size());
+        const int offsetSize = bytesFor(offsets.back());
+        for (uint64_t offset : offsets)
+            putBigEndian(offset, offsetSize);
+        mOut.append(QByteArray(6, '\0'));
+        putByte(static_cast<uint8_t>(offsetSize));
+        putByte(static_cast<uint8_t>(refSize));
+        putBigEndian(mObjects.size(), 8);
+        putBigEndian(0, 8); // the top object is the first one
+        putBigEndian(tableOffset, 8);
+        return std::move(mOut);
+    }
+
+    std::vector<Object> mObjects;
+    std::vector<uint32_t> mRefs;
+    std::unordered_map<QStringView, uint32_t, StringViewHash> mStrings;
+    std::unordered_map<int64_t, uint32_t> mIntegers;
+    std::unordered_map<uint64_t, uint32_t> mReals;
+    uint32_t mFalse = kNone;
+    uint32_t mTrue = kNone;
+    bool mTooDeep = false;
+    QByteArray mOut;
+};
+
+// ---------------------------------------------------------------------
+// Reader: decodes each object once, depth first from the top object;
+// objects referenced again share the value already decoded.
+
+class Reader {
+public:
+    Reader(const QByteArray& bytes, QString* why)
+        : mData(reinterpret_cast<const uint8_t*>(bytes.constData())),
+          mSize(static_cast<uint64_t>(bytes.size())),
+          mWhy(why)
+    {
+    }
+
+    std::optional<Value> run()
+    {
+        if (!readTrailer())
+            return std::nullopt;
+        mSlots.assign(mObjectCount, 0);
+        // Growing this by doubling costs more than the decoding itself;
+        // capped, as a file may declare far more objects than it uses.
+        mDecoded.reserve(static_cast<size_t>(std::min<uint64_t>(mObjectCount, uint64_t(1) << 20)));
+        mMaxExpanded = mSize + 1;
+        const int64_t top = open(mTop, 1, false);
+        if (top < 0)
+            return std::nullopt;
+        // Containers are decoded with a stack of their own rather than by
+        // recursion, so the depth limit, not the thread's stack, bounds it.
+        while (!mStack.empty()) {
+            Frame& f = mStack.back();
+            if (f.next == f.refTotal) {
+                const uint32_t slot = close(f);
+                mStack.pop_back();
+                if (!mStack.empty() && !adopt(mStack.back(), slot))
+                    return std::nullopt;
+                continue;
+            }
+            // A dictionary's references are its keys, then its values;
+            // they are taken pairwise.
+            const bool isKey = f.isDict && f.next % 2 == 0;
+            const uint64_t at = !f.isDict ? f.next : isKey ? f.next / 2 : f.refTotal / 2 + f.next / 2;
+            ++f.next;
+            const uint64_t ref = readBigEndian(mData + f.refsAt + at * static_cast<uint64_t>(mRefSize), mRefSize);
+            if (ref >= mObjectCount) {
+                fail(QStringLiteral("object %1 refers to the missing object %2").arg(f.index).arg(ref));
+                return std::nullopt;
+            }
+            const size_t depth = mStack.size();
+            const int64_t c = open(ref, f.level + 1, isKey); // may push a frame: f is stale from here
+            if (c < 0)
+                return std::nullopt;
+            if (mStack.size() == depth && !adopt(mStack.back(), static_cast<uint32_t>(c)))
+                return std::nullopt;
+        }
+        return std::move(mDecoded[static_cast<size_t>(top)].value);
+    }
+
+private:
+    // A string holding U+0000 cannot be a key.
+    enum Kind : uint8_t { Scalar, Key, StringWithNul, Container };
+    struct Decoded {
+        Value value;
+        uint64_t expanded = 1; // nodes once shared containers are expanded
+        uint32_t height = 0;   // container levels, itself included
+        Kind kind = Scalar;
+        bool active = false;   // being decoded: a reference to it is a cycle
+    };
+    // A container being decoded.
+    struct Frame {
+        uint32_t slot = 0;
+        int level = 0;
+        bool isDict = false;
+        uint64_t index = 0;
+        uint64_t refsAt = 0;   // file offset of its references
+        uint64_t refTotal = 0; // references: entries, or keys plus values
+        uint64_t next = 0;     // references taken so far
+        uint64_t expanded = 1;
+        uint32_t height = 0; // of its tallest child
+        platform::Array array;
+        platform::Dict dict;
+        QString key; // the key whose value comes next
+    };
+
+    bool fail(const QString& text)
+    {
+        setError(mWhy, QStringLiteral("Damaged binary property list: %1.").arg(text));
+        return false;
+    }
+
+    int64_t refuse(const QString& text)
+    {
+        fail(text);
+        return -1;
+    }
+
+    bool tooDeep()
+    {
+        setError(mWhy, QStringLiteral("The property list nests deeper than %1 levels.").arg(kMaxNestingDepth));
+        return false;
+    }
+
+    bool readTrailer()
+    {
+        if (mSize < 8 + 1 + 32)
+            return fail(QStringLiteral("it is too short"));
+        const uint8_t* trailer = mData + mSize - 32;
+        mOffsetSize = trailer[6];
+        mRefSize = trailer[7];
+        mObjectCount = readBigEndian(trailer + 8, 8);
+        mTop = readBigEndian(trailer + 16, 8);
+        mTableOffset = readBigEndian(trailer + 24, 8);
+        if (mOffsetSize < 1 || mOffsetSize > 8 || mRefSize < 1 || mRefSize > 8)
+            return fail(QStringLiteral("the trailer is invalid"));
+        if (mObjectCount == 0 || mTop >= mObjectCount)
+            return fail(QStringLiteral("the trailer names no valid top object"));
+        if (mTableOffset < 9 || mTableOffset > mSize - 32
+            || mObjectCount > (mSize - 32 - mTableOffset) / static_cast<uint64_t>(mOffsetSize))
+            return fail(QStringLiteral("the offset table lies outside the file"));
+        if (mObjectCount > mTableOffset - 8) // every object takes at least a byte
+            return fail(QStringLiteral("it declares more objects than it can hold"));
+        return true;
+    }
+
+    // Adds a decoded child to the container on top of the stack.
+    bool adopt(Frame& f, uint32_t slot)
+    {
+        const Decoded& d = mDecoded[slot];
+        const bool isKey = f.isDict && (f.next - 1) % 2 == 0;
+        if (isKey && d.kind != Key)
+            return fail(QStringLiteral("a dictionary key is not a string without U+0000"));
+        // A container decoded earlier may sit deeper here than where it
+        // was first met.
+        if (static_cast<uint64_t>(f.level) + d.height > static_cast<uint64_t>(kMaxNestingDepth))
+            return tooDeep();
+        f.expanded += d.expanded;
+        if (f.expanded > mMaxExpanded)
+            return fail(QStringLiteral("shared containers expand it beyond its size"));
+        f.height = std::max(f.height, d.height);
+        if (!f.isDict)
+            f.array.push_back(d.value);
+        else if (isKey)
+            f.key = d.value.toString();
+        else // keys usually come sorted, so the end is the right hint; a repeated key keeps the last value
+            f.dict.insert_or_assign(f.dict.end(), std::move(f.key), d.value);
+        return true;
+    }
+
+    uint32_t close(Frame& f)
+    {
+        Decoded& d = mDecoded[f.slot];
+        d.value = f.isDict ? Value(std::move(f.dict)) : Value(std::move(f.array));
+        d.expanded = f.expanded;
+        d.height = f.height + 1;
+        d.active = false;
+        return f.slot;
+    }
+
+    // Decodes a scalar, or starts a container by pushing its frame. The
+    // object's slot, or -1 on failure. level is the nesting level the
+    // object has if it is a container; a key must be a string.
+    int64_t open(uint64_t index, int level, bool isKey)
+    {
+        if (const uint32_t s = mSlots[index]; s != 0) {
+            if (mDecoded[s - 1].active)
+                return refuse(QStringLiteral("object %1 contains itself").arg(index));
+            return s - 1;
+        }
+        const uint64_t offset =
+            readBigEndian(mData + mTableOffset + index * static_cast<uint64_t>(mOffsetSize), mOffsetSize);
+        if (offset < 8 || offset >= mTableOffset)
+            return refuse(QStringLiteral("object %1 lies outside the object area").arg(index));
+        const auto slot = static_cast<uint32_t>(mDecoded.size());
+        mDecoded.emplace_back();
+        mSlots[index] = slot + 1;
+
+        const uint64_t limit = mTableOffset;
+        uint64_t p = offset;
+        const uint8_t marker = mData[p++];
+        const int high = marker >> 4;
+        const int low = marker & 0x0F;
+        auto fits = [&](uint64_t n) { return n <= limit - p; };
+        auto readLength = [&](uint64_t& length) {
+            if (low != 0x0F) {
+                length = static_cast<uint64_t>(low);
+                return true;
+            }
+            if (!fits(1))
+                return false;
+            const uint8_t m = mData[p];
+            if ((m >> 4) != 1 || (m & 0x0F) > 3)
+                return false;
+            const int n = 1 << (m & 0x0F);
+            ++p;
+            if (!fits(static_cast<uint64_t>(n)))
+                return false;
+            length = readBigEndian(mData + p, n);
+            p += static_cast<uint64_t>(n);
+            return true;
+        };
+        auto truncated = [&] { return refuse(QStringLiteral("object %1 runs past its area").arg(index)); };
+        auto done = [&](Value v, Kind kind = Scalar) {
+            Decoded& d = mDecoded[slot];
+            d.value = std::move(v);
+            d.kind = kind;
+            return int64_t(slot);
+        };
+        if (isKey && high != 0x5 && high != 0x6)
+            return refuse(QStringLiteral("a dictionary key is not a string without U+0000"));
+        uint64_t length = 0;
+        switch (high) {
+        case 0x0:
+            if (marker != 0x08 && marker != 0x09)
+                break;
+            return done(Value(marker == 0x09));
+        case 0x1: { // integer of 2^low bytes; 8 and 16 bytes are signed
+            if (low > 4)
+                break;
+            const uint64_t n = uint64_t(1) << low;
+            if (!fits(n))
+                return truncated();
+            // Of a 16-byte integer only the low 64 bits fit a Value.
+            const uint64_t u = readBigEndian(mData + p + (n > 8 ? n - 8 : 0), static_cast<int>(std::min<uint64_t>(n, 8)));
+            return done(Value(static_cast<long long>(static_cast<int64_t>(u))));
+        }
+        case 0x2: { // real of 4 or 8 bytes
+            if (low != 2 && low != 3)
+                break;
+            if (!fits(uint64_t(1) << low))
+                return truncated();
+            if (low == 2) {
+                const auto bits = static_cast<uint32_t>(readBigEndian(mData + p, 4));
+                float f = 0.0f;
+                std::memcpy(&f, &bits, sizeof f);
+                return done(Value(static_cast<double>(f)));
+            }
+            return done(Value(doubleFromBits(readBigEndian(mData + p, 8))));
+        }
+        case 0x3: {
+            if (marker != 0x33)
+                break;
+            if (!fits(8))
+                return truncated();
+            const double seconds = doubleFromBits(readBigEndian(mData + p, 8));
+            if (std::isnan(seconds))
+                return refuse(QStringLiteral("object %1 is not a valid date").arg(index));
+            const double ms = std::clamp(seconds * 1000.0, double(kMinDateMSecs), double(kMaxDateMSecs));
+            return done(Value(QDateTime::fromMSecsSinceEpoch(std::llround(ms) + kReferenceDateMSecs, QTimeZone::utc())));
+        }
+        case 0x4: // data
+            if (!readLength(length) || !fits(length))
+                return truncated();
+            return done(Value(QByteArray(reinterpret_cast<const char*>(mData + p), static_cast<qsizetype>(length))));
+        case 0x5: { // ASCII string; other bytes are taken as UTF-8
+            if (!readLength(length) || !fits(length))
+                return truncated();
+            const auto* s = reinterpret_cast<const char*>(mData + p);
+            const bool nul = std::memchr(s, 0, length) != nullptr;
+            if (isKey && nul)
+                break;
+            return done(Value(QString::fromUtf8(s, static_cast<qsizetype>(length))), nul ? StringWithNul : Key);
+        }
+        case 0x6: { // UTF-16BE string, length in code units
+            if (!readLength(length) || length > (limit - p) / 2)
+                return truncated();
+            QString s(static_cast<qsizetype>(length), Qt::Uninitialized);
+            auto* u = reinterpret_cast<char16_t*>(s.data());
+            bool nul = false;
+            const uint8_t* r = mData + p;
+            for (uint64_t i = 0; i < length; ++i) {
+                u[i] = static_cast<char16_t>((r[2 * i] << 8) | r[2 * i + 1]);
+                nul = nul || u[i] == 0;
+            }
+            if (isKey && nul)
+                break;
+            repairSurrogates(u, static_cast<qsizetype>(length));
+            return done(Value(s), nul ? StringWithNul : Key);
+        }
+        case 0x8: { // UID of low + 1 bytes
+            if (low > 7)
+                break;
+            if (!fits(static_cast<uint64_t>(low) + 1))
+                return truncated();
+            const uint64_t uid = readBigEndian(mData + p, low + 1);
+            return done(Value(platform::Dict{{QStringLiteral("CF$UID"), Value(static_cast<long long>(uid))}}));
+        }
+        case 0xA:
+        case 0xD: {
+            const uint64_t perEntry = static_cast<uint64_t>(mRefSize) * (high == 0xD ? 2 : 1);
+            if (!readLength(length) || length > (limit - p) / perEntry)
+                return truncated();
+            if (level > kMaxNestingDepth) {
+                tooDeep();
+                return -1;
+            }
+            Decoded& d = mDecoded[slot];
+            d.kind = Container;
+            d.active = true;
+            Frame& f = mStack.emplace_back();
+            f.slot = slot;
+            f.level = level;
+            f.isDict = high == 0xD;
+            f.index = index;
+            f.refsAt = p;
+            f.refTotal = f.isDict ? 2 * length : length;
+            if (!f.isDict)
+                f.array.reserve(static_cast<size_t>(length));
+            return slot;
+        }
+        default:
+            break;
+        }
+        if (isKey)
+            return refuse(QStringLiteral("a dictionary key is not a string without U+0000"));
+        return refuse(QStringLiteral("object %1 has the unsupported type 0x%2").arg(index).arg(marker, 2, 16, QLatin1Char('0')));
+    }
+
+    const uint8_t* mData;
+    uint64_t mSize;
+    QString* mWhy;
+    int mOffsetSize = 0;
+    int mRefSize = 0;
+    uint64_t mObjectCount = 0;
+    uint64_t mTop = 0;
+    uint64_t mTableOffset = 0;
+    uint64_t mMaxExpanded = 0;
+    // Per object of the file: 0 while not met, else its slot + 1. Decoded
+    // values live only for the objects reached, so a file declaring many
+    // objects it never uses costs four bytes for each.
+    std::vector<uint32_t> mSlots;
+    std::vector<Decoded> mDecoded;
+    std::vector<Frame> mStack;
+};
+
+} // namespace
+
+QByteArray BinaryPropertyList::write(const Value& value)
+{
+    return Writer().run(value);
+}
+
+std::optional<Value> BinaryPropertyList::read(const QByteArray& bytes, QString* error)
+{
+    if (!bytes.startsWith("bplist00")) {
+        setError(error, QStringLiteral("The data is not a binary property list."));
+        return std::nullopt;
+    }
+    return Reader(bytes, error).run();
+}
+
+} // namespace platform::plist

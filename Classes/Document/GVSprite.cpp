@@ -4,7 +4,9 @@
 #include "Document/GVSprite.h"
 
 #include "Document/ANBezierPath.h"
+#include "Document/ANAnimation.h"
 #include "Document/ANSpriteAnimation.h"
+#include "Document/GVGLManager.h"
 #include "Document/GVTreeNode.h"
 #include "Inspector/GVBeziers.h"
 #include "Inspector/GVInspector.h"
@@ -13,13 +15,19 @@
 #include "Shell/GVMain.h"
 #include "Timeline/GVSprites.h"
 
+#include <QOpenGLContext>
 #include <QtGlobal>
 
 #include <algorithm>
 #include <cmath>
 
+#include <GL/gl.h>
+
 using platform::Dict;
 using platform::Value;
+
+int gRenderMode = 0;
+int gPickNameCounter = 0;
 
 namespace {
 
@@ -41,6 +49,8 @@ GVSprite::GVSprite(GVTreeNode* item)
         m_mMainObj = gMainObj;
     if (m_mMainObj) {
         m_mDocObj = m_mMainObj->mDocObj();
+        if (m_mDocObj)
+            m_mAnimationObj = m_mDocObj->mAnimationObj();
         m_mSpritesObj = m_mMainObj->oSpritesObj();
         m_mANUtilObj = m_mMainObj->mANUtilObj();
         m_mInspectorObj = m_mMainObj->mInspectorObj();
@@ -101,6 +111,11 @@ int GVSprite::PlayBackTime() const
     if (m_mParams)
         return *m_mParams->mPlayBackTimePtr();
     return m_mPlayBackTimePtr ? *m_mPlayBackTimePtr : 0;
+}
+
+int* GVSprite::mPlayBackTimePtr() const
+{
+    return m_mParams ? m_mParams->mPlayBackTimePtr() : m_mPlayBackTimePtr;
 }
 
 void GVSprite::setMPlayBackTimePtr(int* p)
@@ -284,9 +299,24 @@ bool GVSprite::ShouldPlayFrame(int frame) const
 bool GVSprite::PlaceObjectAtTime(int frame)
 {
     const int local = frame - static_cast<int>(std::trunc(start()));
-    // Picking mode (naming the sprite for the GL selection, skipping locked
-    // sprites) and the orthographic-camera note need the document's render
-    // mode and the stage view, which do not exist yet.
+    if (gRenderMode == 1) {
+        // A locked sprite cannot be picked, except while the animation
+        // plays with interaction allowed (it may react to clicks then).
+        const bool interactive = m_mDocObj && m_mDocObj->mAllowInteractivity();
+        const bool playing = m_mAnimationObj && m_mAnimationObj->mAnimationOn();
+        if (GetLocked() && (!interactive || !playing)) {
+            m_mIsPlaying = true;
+            return true;
+        }
+        // The list index is the selection name.
+        if (QOpenGLContext::currentContext())
+            glLoadName(static_cast<GLuint>(gPickNameCounter));
+        ++gPickNameCounter;
+        gPickedSprites.push_back(this);
+    }
+    // Noting whether the camera of the view being drawn is orthographic
+    // (render modes 1 and 3) needs the stage view's camera record, which
+    // does not exist yet.
     const bool drew = m_mCastOfSprite && m_mCastOfSprite->PlaceObjectAtSpriteTime(local);
     if (m_mIsPlaying && !drew && m_mItem)
         m_mItem->SetMediaOff();
@@ -498,6 +528,60 @@ void GVSprite::UpdatePathTimeCodeLength(int granularity)
     m_mCastOfSprite->SetGranularity(granularity);
     if (granularity == 1)
         m_mCastOfSprite->UpdateTimeCodeLength();
+}
+
+QColor GVSprite::GetColorFromFace(int face) const
+{
+    return m_mCastOfSprite ? m_mCastOfSprite->GetColorFromFace(face) : QColor();
+}
+
+void GVSprite::SetColor(const QColor& color, int toFace)
+{
+    if (m_mCastOfSprite)
+        m_mCastOfSprite->SetColor(color, toFace);
+}
+
+bool GVSprite::SetColorToAllFaces(const QColor& color)
+{
+    if (!m_mCastOfSprite)
+        return false;
+    m_mCastOfSprite->SetColorToAllFaces(color);
+    return true;
+}
+
+bool GVSprite::GetSurfaceOnFromFace(int face) const
+{
+    return m_mCastOfSprite && m_mCastOfSprite->GetSurfaceOnFromFace(face);
+}
+
+void GVSprite::SetSurfaceOn(bool on, int toFace)
+{
+    if (m_mCastOfSprite)
+        m_mCastOfSprite->SetSurfaceOn(on, toFace);
+}
+
+// ---- place in the score -------------------------------------------------------
+
+void GVSprite::UpdateRow()
+{
+    GVSprites* t = timeline();
+    const int row = t && m_mItem ? t->rowForItem(m_mItem) : -1;
+    // A node the outline does not show (inside a collapsed folder) keeps its
+    // last row: its bar is hidden, and a negative y would only misplace it.
+    if (row >= 0)
+        m_mItemRow = row;
+    mFrame.moveTop(m_mItemRow * static_cast<double>(kRowHeight));
+}
+
+void GVSprite::SetIsVisible(bool visible)
+{
+    m_gIsVisible = visible;
+    if (visible)
+        mFrame.moveTop(m_mItemRow * static_cast<double>(kRowHeight));
+    // Adding the bar to the score canvas and its redraw belong to the bar
+    // view, which does not exist yet; the score is asked to redraw.
+    if (GVSprites* t = timeline())
+        t->SetScoreViewNeedsDisplay();
 }
 
 void GVSprite::SetSelected(bool selected)

@@ -26,6 +26,7 @@
 #include "Platform/BezierPath.h"
 #include "Platform/Value.h"
 
+#include <QColor>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
@@ -46,6 +47,13 @@ class GVInspector;
 class GVMain;
 class GVSprites;
 class GVTreeNode;
+
+// The stage view's picking pass, read by the sprites while it draws:
+// gRenderMode is 0 for drawing, 1 object picking, 2 face picking, 3 point
+// picking; in object picking each drawn sprite takes gPickNameCounter as
+// its selection name and appends itself to gPickedSprites.
+extern int gRenderMode;
+extern int gPickNameCounter;
 
 class GVSprite {
 public:
@@ -159,10 +167,27 @@ public:
     void CreateTextureFromText();
     void SetSelectedMultiSprite(bool on);
     void UpdatePathTimeCodeLength(int granularity);
+    // Face colours and surfaces of the cast. Without a cast: an invalid
+    // colour, NO, and nothing changes. SetColorToAllFaces answers whether
+    // it reached a cast.
+    QColor GetColorFromFace(int face) const;
+    void SetColor(const QColor& color, int toFace);
+    bool SetColorToAllFaces(const QColor& color);
+    bool GetSurfaceOnFromFace(int face) const;
+    void SetSurfaceOn(bool on, int toFace);
 
     // ---- selection
     void SetSelected(bool selected);
+    // The same, in the form delayed calls use.
+    void SetSelectedObj(bool selected) { SetSelected(selected); }
     bool isSelected() const { return mSelected; }
+
+    // ---- place in the score
+    // mItemRow becomes the node's outline row (-1 when the timeline does not
+    // show it, the row kept then) and the bar's y follows it.
+    void UpdateRow();
+    // Shows or hides the bar; showing puts it at its row.
+    void SetIsVisible(bool visible);
 
     // ---- whole-sprite curve operations
     void PrepareBezierResample();
@@ -193,9 +218,12 @@ public:
     bool RemoveAllKeyFramesFromAxis(int tag);
     bool RemoveAllPointsFromKeyFrame();
     void CollectKeyFrameElementsAtGlobalTime(int t);
+    // The number-object forms of the delayed calls.
+    void CollectKeyFrameElementsAtGlobalTimeID(int t) { CollectKeyFrameElementsAtGlobalTime(t); }
     void RemoveKeyFrameElements() { m_gKeyFrameElements.clear(); }
     const std::vector<KeyFrameElement>& gKeyFrameElements() const { return m_gKeyFrameElements; }
     void MoveKeyFrameElementsToGlobalTime(float t);
+    void MoveKeyFrameElementsToGlobalTimeID(int t) { MoveKeyFrameElementsToGlobalTime(static_cast<float>(t)); }
     int* SeeIfPlayBackTimeIsKeyFrame();
     bool SeeIfPlayBackTimeIsKeyFrameForPos(int channel) const;
     bool IsKeyFrameOnAtGlobalTime(int t, int tag) const;
@@ -232,6 +260,8 @@ public:
     ANAnimation* mAnimationObj() const { return m_mAnimationObj; }
     void setMAnimationObj(ANAnimation* clock) { m_mAnimationObj = clock; }
     ANUtilities* mANUtilObj() const { return m_mANUtilObj; }
+    GVInspector* mInspectorObj() const { return inspector(); }
+    GVBeziers* mBeziersObj() const { return beziers(); }
     ANSpriteAnimation* mParams() const { return m_mParams.get(); }
     // The 76 current values the cast reads (null before the table exists).
     float* CurrentParameterValues() const;
@@ -251,6 +281,8 @@ public:
     // the sprite and its table share a frame of the table's own.
     int PlayBackTime() const;
     void setMPlayBackTimePtr(int* p);
+    // The play head the sprite and its table read (null until one is set).
+    int* mPlayBackTimePtr() const;
     const platform::Dict* mExportingOldParamsDict() const
     {
         return mExportingOldParams ? &*mExportingOldParams : nullptr;

@@ -444,9 +444,10 @@ void GVTreeNode::SpritesSetNameField(const QString&)
     // The name label belongs to the score bar view, which does not exist yet.
 }
 
-void GVTreeNode::SpritesSetIsVisible(bool)
+void GVTreeNode::SpritesSetIsVisible(bool visible)
 {
-    // Showing the bar belongs to the score bar view, which does not exist yet.
+    if (m_mSpriteOfItem)
+        m_mSpriteOfItem->SetIsVisible(visible);
 }
 
 void GVTreeNode::SpritesSetSelected(bool selected)
@@ -463,8 +464,8 @@ void GVTreeNode::SpritesSetCanDraw(bool canDraw)
 
 void GVTreeNode::SpritesUpdateRow()
 {
-    // Re-placing the bar in its outline row belongs to the score bar view,
-    // which does not exist yet.
+    if (m_mSpriteOfItem)
+        m_mSpriteOfItem->UpdateRow();
 }
 
 void GVTreeNode::PrintRetainCount() const

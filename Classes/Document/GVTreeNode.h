@@ -75,6 +75,7 @@ public:
     // A deep copy through the dictionary form, sprites included; null when
     // the copy cannot be built.
     std::unique_ptr<GVTreeNode> copy() const;
+    std::unique_ptr<GVTreeNode> mutableCopy() const { return copy(); }
 
     // The node's own keys ("checkBoxEnabled", "onOff", "name", and for a
     // non-root "locked", "kind", "isItemExpanded").

@@ -1,6 +1,7 @@
 #include "GVPreferences.h"
 
 #include "Classes/ExportMovie/ExportGlobals.h"
+#include "Classes/Document/GVGLManager.h"
 #include "Classes/Shell/AnimoraAdditions.h"
 #include "Classes/Shell/GVMain.h"
 #include "Classes/Shell/GVUtilities.h"
@@ -12,6 +13,7 @@
 #include "Platform/PlayerFlavour.h"
 #include "Platform/PropertyList.h"
 #include "Platform/Resources.h"
+#include "Platform/Tags.h"
 #include "Platform/UiServices.h"
 
 #include <QCoreApplication>
@@ -382,6 +384,11 @@ bool GVPreferences::ValidateMenuItemTag(int tag) const
     return true;
 }
 
+bool GVPreferences::validateMenuItem(const QObject* item) const
+{
+    return item && ValidateMenuItemTag(platform::tag(item));
+}
+
 // ---------------------------------------------------------------------------
 // Preferences window
 
@@ -459,8 +466,70 @@ void GVPreferences::PreferencesApply(int tag, const WindowValues& values)
     platform::NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("PreferencesChanged"));
 }
 
+void GVPreferences::OpenPreferencesWindow(QObject* sender)
+{
+    if (mWindowHandlers.open)
+        mWindowHandlers.open(sender);
+}
+
+void GVPreferences::PreferencesApply(QObject* sender)
+{
+    if (mWindowHandlers.apply) {
+        mWindowHandlers.apply(sender);
+        return;
+    }
+    WindowValues values = GetWindowValues();
+    values.wireframeLineWidth = static_cast<double>(gWireframeLineWidth);
+    PreferencesApply(platform::tag(sender) == 1 ? 1 : 0, values);
+}
+
 // ---------------------------------------------------------------------------
 // Bringing media into the document folder
+
+GVPreferences::DocumentHooks GVPreferences::EffectiveDocumentHooks() const
+{
+    DocumentHooks hooks = mDocumentHooks;
+    GVMain* main = m_mMainObj;
+    if (!main)
+        return hooks;
+    // What no one set is asked of the main object and its document at the
+    // time of the call: the document may change between imports.
+    if (!hooks.documentFolder)
+        hooks.documentFolder = [main]() { return main->DocumentFolder(); };
+    auto addTo = [main](QStringList& (GVGLManager::*list)()) {
+        return [main, list](const QString& name) {
+            if (GVGLManager* doc = main->mDocObj()) {
+                QStringList& names = (doc->*list)();
+                if (!names.contains(name))
+                    names.append(name);
+            }
+        };
+    };
+    if (!hooks.addMediaFileImportedByAnimora)
+        hooks.addMediaFileImportedByAnimora = addTo(&GVGLManager::mAllMediaFilesImportedByAnimora);
+    if (!hooks.addMediaFileImportedManuallyByAnimora)
+        hooks.addMediaFileImportedManuallyByAnimora = addTo(&GVGLManager::mAllMediaFilesImportedManuallyByAnimora);
+    // Images may be registered under their full path or under the name
+    // the document refers to them by; either counts.
+    if (!hooks.isImageFileInUse) {
+        hooks.isImageFileInUse = [main](const QString& path) {
+            GVGLManager* doc = main->mDocObj();
+            return doc && (doc->IsImageFileInUse(path) || doc->IsImageFileInUse(QFileInfo(path).fileName()));
+        };
+    }
+    if (!hooks.reloadTexture) {
+        hooks.reloadTexture = [main](const QString& path) {
+            GVGLManager* doc = main->mDocObj();
+            if (!doc)
+                return;
+            if (doc->IsImageFileInUse(path))
+                doc->ReloadTexture(path);
+            else
+                doc->ReloadTexture(QFileInfo(path).fileName());
+        };
+    }
+    return hooks;
+}
 
 QString GVPreferences::GetFinalPathName(const QString& path)
 {
@@ -468,7 +537,8 @@ QString GVPreferences::GetFinalPathName(const QString& path)
         return QString();
     if (platform::dictGet(m_mPrefDict, QStringLiteral("importFileMode")).intValue() != 0)
         return path;
-    const QString folder = mDocumentHooks.documentFolder ? mDocumentHooks.documentFolder() : QString();
+    const DocumentHooks hooks = EffectiveDocumentHooks();
+    const QString folder = hooks.documentFolder ? hooks.documentFolder() : QString();
     if (folder.isEmpty())
         return path;
 
@@ -479,9 +549,9 @@ QString GVPreferences::GetFinalPathName(const QString& path)
     if (QDir::cleanPath(path) == QDir::cleanPath(destination))
         return name;
 
-    auto addImported = [this](const QString& n) {
-        if (mDocumentHooks.addMediaFileImportedByAnimora)
-            mDocumentHooks.addMediaFileImportedByAnimora(n);
+    auto addImported = [&hooks](const QString& n) {
+        if (hooks.addMediaFileImportedByAnimora)
+            hooks.addMediaFileImportedByAnimora(n);
     };
 
     QString result = name;
@@ -492,8 +562,8 @@ QString GVPreferences::GetFinalPathName(const QString& path)
             return QString();
         }
         addImported(name);
-        if (mDocumentHooks.addMediaFileImportedManuallyByAnimora)
-            mDocumentHooks.addMediaFileImportedManuallyByAnimora(name);
+        if (hooks.addMediaFileImportedManuallyByAnimora)
+            hooks.addMediaFileImportedManuallyByAnimora(name);
     } else if (AnimoraAdditions::IsEqualToFile(path, destination)) {
         addImported(name);
         return name;
@@ -520,8 +590,8 @@ QString GVPreferences::GetFinalPathName(const QString& path)
         addImported(result);
     }
 
-    if (mDocumentHooks.isImageFileInUse && mDocumentHooks.isImageFileInUse(destination)
-        && mDocumentHooks.reloadTexture)
-        mDocumentHooks.reloadTexture(destination);
+    if (hooks.isImageFileInUse && hooks.isImageFileInUse(destination)
+        && hooks.reloadTexture)
+        hooks.reloadTexture(destination);
     return result;
 }

@@ -21,6 +21,7 @@ class GVMain;
 class GVInspector;
 class GVUtilities;
 class GVBeziers;
+class QObject;
 
 // Colour of selected objects (red, green, blue, alpha).
 extern float gSelectionColor[4];
@@ -46,6 +47,8 @@ public:
     GVInspector* mInspectorObj() const { return m_mInspectorObj; }
     GVUtilities* mGVUtilObj() const { return m_mGVUtilObj; }
     GVBeziers* mBeziersObj() const { return m_mBeziersObj; }
+    // The version an update download is pending for (empty: none).
+    const QString& mLatestVersionStringToDownload() const { return m_mLatestVersionStringToDownload; }
 
     // The dictionary itself; callers change it in place.
     platform::Dict& mPrefDict() { return m_mPrefDict; }
@@ -80,6 +83,8 @@ public:
 
     // Menu validation: items 1002 and 1003 are disabled while an export runs.
     bool ValidateMenuItemTag(int tag) const;
+    // The same for a menu item (its tag, Platform/Tags.h); NO for none.
+    bool validateMenuItem(const QObject* item) const;
 
     // ----- The Preferences window, as plain operations on control values.
     struct WindowValues {
@@ -105,6 +110,19 @@ public:
     // values back. Both post "PreferencesChanged". The file is written only
     // by the next SavePreferences. Nothing in the player.
     void PreferencesApply(int tag, const WindowValues& values);
+    // The menu and button forms. With a window registered they go to it
+    // (it reads its controls and closes). Without one, opening does
+    // nothing and applying takes the controls as the dictionary holds them
+    // with the live previews (selection colour, line width) on top. The
+    // sender's tag picks OK (1) or Cancel (anything else, also no sender).
+    void OpenPreferencesWindow(QObject* sender = nullptr);
+    void PreferencesApply(QObject* sender = nullptr);
+    // The window registers here when it is made.
+    struct WindowHandlers {
+        std::function<void(QObject* sender)> open;
+        std::function<void(QObject* sender)> apply;
+    };
+    void setWindowHandlers(WindowHandlers handlers) { mWindowHandlers = std::move(handlers); }
 
     // ----- Seams for the parts that are filled in by other controllers.
 
@@ -119,6 +137,8 @@ public:
         std::function<bool(const QString& path)> isImageFileInUse;
         std::function<void(const QString& path)> reloadTexture;
     };
+    // Members left unset are taken from the main object's document (its
+    // folder, its two import lists, its image registry) when there is one.
     void setDocumentHooks(DocumentHooks hooks) { mDocumentHooks = std::move(hooks); }
     const DocumentHooks& documentHooks() const { return mDocumentHooks; }
 
@@ -138,6 +158,7 @@ public:
 
 private:
     void FillDefaults();
+    DocumentHooks EffectiveDocumentHooks() const;
     GVUtilities& utilities();
     static QDateTime applicationModificationDate();
 
@@ -153,5 +174,6 @@ private:
     DocumentHooks mDocumentHooks;
     std::vector<StateGatherer> mStateGatherers;
     std::function<void(int)> mSetSpriteRulerUnits;
+    WindowHandlers mWindowHandlers;
     std::function<unsigned()> mModifierFlags;
 };

@@ -2,6 +2,8 @@
 // owners and the closed cast registry.
 #include "GVSpriteTestSupport.h"
 
+#include "Document/ANAnimation.h"
+#include "Document/GVGLManager.h"
 #include "Inspector/GVBeziers.h"
 #include "Timeline/GVSprites.h"
 
@@ -437,6 +439,11 @@ TEST_F(GVSpriteTest, OwnersAndChartOwner)
     s->ResetSpriteTime();
     EXPECT_EQ(s->mCastOfSprite()->mSpriteTime(), -1);
     EXPECT_EQ(other->mCastOfSprite()->mSpriteTime(), -1);
+    // These owners were added by hand, without casts that follow: nothing
+    // takes them out when a sprite goes, so the test does before its
+    // sprites go.
+    s->RemoveOwner(other.get());
+    other->RemoveOwner(s.get());
 }
 
 TEST_F(GVSpriteTest, LatestSizeNeverHoldsZero)
@@ -505,6 +512,161 @@ TEST_F(GVSpriteTest, ExportResampleIsUndoneExactly)
     s->ResampleForExportingMovie(2.0f, true);
     EXPECT_FALSE(s->mExportingOldParamsDict());
     EXPECT_EQ(s->GetDict(), before);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GVSpriteTest, FaceColoursAndSurfacesReachTheCast)
+{
+    Dict faces;
+    faces[QStringLiteral("mTotSurfaces")] = 2;
+    faces[QStringLiteral("faceNames")] = Array{Value("front"), Value("back")};
+    auto s = make(spriteDict(kGeneric, 0, 10, {}, faces));
+    ASSERT_TRUE(s);
+    const QColor red = QColor::fromRgbF(1.0f, 0.0f, 0.0f, 1.0f);
+    const QColor blue = QColor::fromRgbF(0.0f, 0.0f, 1.0f, 0.5f);
+    EXPECT_TRUE(s->SetColorToAllFaces(red));
+    EXPECT_EQ(s->GetColorFromFace(0), red);
+    EXPECT_EQ(s->GetColorFromFace(1), red);
+    s->SetColor(blue, 1);
+    EXPECT_EQ(s->GetColorFromFace(0), red);
+    EXPECT_EQ(s->GetColorFromFace(1), blue);
+    EXPECT_EQ(s->GetColorFromFace(1), s->mCastOfSprite()->GetColorFromFace(1));
+
+    s->SetSurfaceOn(false, 0);
+    EXPECT_FALSE(s->GetSurfaceOnFromFace(0));
+    EXPECT_TRUE(s->GetSurfaceOnFromFace(1));
+    // Face numbers the cast does not have change nothing and read as off.
+    s->SetSurfaceOn(true, 5);
+    EXPECT_FALSE(s->GetSurfaceOnFromFace(5));
+    EXPECT_FALSE(s->GetColorFromFace(-1).isValid());
+
+    s->SetSelectedObj(true);
+    EXPECT_TRUE(s->isSelected());
+    s->SetSelectedObj(false);
+    EXPECT_FALSE(s->isSelected());
+}
+
+TEST_F(GVSpriteTest, KeyFrameElementIdFormsCollectAndMove)
+{
+    Dict td;
+    td[key(0)] = curveValue({{10, 1}, {50, 2}});
+    td[key(3)] = curveValue({{10, 5}});
+    auto s = make(spriteDict(kGeneric, 100, 200, td));
+    ASSERT_TRUE(s);
+    s->CollectKeyFrameElementsAtGlobalTimeID(110);
+    ASSERT_EQ(s->gKeyFrameElements().size(), 2u);
+    s->MoveKeyFrameElementsToGlobalTimeID(130);
+    EXPECT_EQ(keyTimes(*s, 0), (std::vector<int>{130, 150}));
+    EXPECT_EQ(keyTimes(*s, 3), (std::vector<int>{130}));
+}
+
+// Bars stand in their outline rows: row x 20, and a hidden node (inside a
+// collapsed folder) keeps its last row instead of taking a negative one.
+TEST_F(GVSpriteTest, BarsFollowTheirOutlineRows)
+{
+    GVSprites timeline(mMain.get());
+    mMain->setOSpritesObj(&timeline);
+    struct Detach {
+        GVMain* main;
+        ~Detach() { main->setOSpritesObj(nullptr); }
+    } detach{mMain.get()};
+    Dict folder = item(spriteDict(kFolder, 0, 100), 0, Array{item(spriteDict(kGeneric, 0, 100))});
+    folder[QStringLiteral("isItemExpanded")] = true;
+    Dict root;
+    root[QStringLiteral("subItems")] = Array{item(spriteDict(kGeneric, 0, 100)), folder};
+    ASSERT_TRUE(timeline.LoadSpritesDict(root));
+    GVTreeNode* top = timeline.mRootNode()->childAtIndex(0);
+    GVTreeNode* group = timeline.mRootNode()->childAtIndex(1);
+    GVTreeNode* inner = group->childAtIndex(0);
+    ASSERT_TRUE(top && group && inner);
+    EXPECT_EQ(timeline.rowForItem(inner), 2);
+
+    // Loading shows every bar at its row.
+    for (GVTreeNode* n : {top, group, inner})
+        EXPECT_TRUE(n->mSpriteOfItem()->gIsVisible());
+    EXPECT_EQ(inner->mSpriteOfItem()->mItemRow(), 2);
+    EXPECT_DOUBLE_EQ(inner->mSpriteOfItem()->frame().y(), 40.0);
+    EXPECT_DOUBLE_EQ(group->mSpriteOfItem()->frame().y(), 20.0);
+    // Start and duration stay where they were.
+    EXPECT_DOUBLE_EQ(inner->mSpriteOfItem()->frame().x(), 0.0);
+    EXPECT_DOUBLE_EQ(inner->mSpriteOfItem()->frame().width(), 100.0);
+
+    timeline.CollapseItem(group);
+    inner->SpritesUpdateRow();
+    EXPECT_EQ(inner->mSpriteOfItem()->mItemRow(), 2);
+    EXPECT_DOUBLE_EQ(inner->mSpriteOfItem()->frame().y(), 40.0);
+    inner->SpritesSetIsVisible(false);
+    EXPECT_FALSE(inner->mSpriteOfItem()->gIsVisible());
+}
+
+} // namespace
+
+namespace {
+
+// Object picking: every drawn sprite takes the next pick name and joins the
+// picked list at that index; a locked sprite is left out unless the
+// animation plays with interaction allowed.
+TEST_F(GVSpriteTest, PickingNamesSpritesAndSkipsLockedOnesWhileStopped)
+{
+    GVGLManager doc(mMain.get());
+    mMain->setMDocObj(&doc);
+    struct Restore {
+        GVMain* main;
+        ~Restore()
+        {
+            main->setMDocObj(nullptr);
+            gRenderMode = 0;
+            gPickNameCounter = 0;
+            gPickedSprites.clear();
+        }
+    } restore{mMain.get()};
+
+    auto root = tree(Array{item(spriteDict(kGeneric, 0, 100)), item(spriteDict(kGeneric, 0, 100))});
+    ASSERT_TRUE(root);
+    GVSprite* open = root->childAtIndex(0)->mSpriteOfItem();
+    GVSprite* locked = root->childAtIndex(1)->mSpriteOfItem();
+    ASSERT_TRUE(open && locked);
+    EXPECT_EQ(open->mAnimationObj(), doc.mAnimationObj());
+    locked->SetLocked(true);
+
+    struct Case {
+        const char* name;
+        bool playing, interactive;
+        bool lockedPicked;
+    };
+    const Case cases[] = {
+        {"stopped", false, true, false},
+        {"playing without interaction", true, false, false},
+        {"playing with interaction", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc.mAnimationObj()->setMAnimationOn(c.playing);
+        doc.setMAllowInteractivity(c.interactive);
+        gPickedSprites.clear();
+        gPickNameCounter = 0;
+        gRenderMode = 1;
+        EXPECT_TRUE(open->PlaceObjectAtTime(10));
+        // A skipped sprite still answers that it played.
+        EXPECT_TRUE(locked->PlaceObjectAtTime(10));
+        EXPECT_TRUE(locked->mIsPlaying());
+        const std::vector<GVSprite*> expected =
+            c.lockedPicked ? std::vector<GVSprite*>{open, locked} : std::vector<GVSprite*>{open};
+        EXPECT_EQ(gPickedSprites, expected);
+        EXPECT_EQ(gPickNameCounter, static_cast<int>(expected.size()));
+    }
+
+    // Drawing names nothing.
+    gRenderMode = 0;
+    gPickedSprites.clear();
+    gPickNameCounter = 0;
+    open->PlaceObjectAtTime(10);
+    locked->PlaceObjectAtTime(10);
+    EXPECT_TRUE(gPickedSprites.empty());
+    EXPECT_EQ(gPickNameCounter, 0);
 }
 
 } // namespace

@@ -284,6 +284,10 @@ TEST_F(GVTreeNodeTest, DictionaryRoundTripsAndCopiesDeeply)
     EXPECT_NE(copiedB, B);
     EXPECT_NE(copiedB->mSpriteOfItem(), B->mSpriteOfItem());
     EXPECT_TRUE(copiedB->locked());
+    auto mutableCopy = root->mutableCopy();
+    ASSERT_TRUE(mutableCopy);
+    EXPECT_EQ(mutableCopy->GetDict(), d);
+    EXPECT_NE(find(mutableCopy.get(), "B"), B);
 }
 
 TEST_F(GVTreeNodeTest, MissingOrWronglyTypedEntriesTakeTheDefaults)

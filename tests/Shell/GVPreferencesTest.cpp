@@ -1,7 +1,9 @@
 #include "Classes/Shell/GVPreferences.h"
 
+#include "Classes/Document/GVGLManager.h"
 #include "Classes/ExportMovie/ExportGlobals.h"
 #include "Classes/Shell/AnimoraAdditions.h"
+#include "Classes/Shell/GVMain.h"
 #include "Platform/Archive.h"
 #include "Platform/InputMapping.h"
 #include "Platform/NotificationCenter.h"
@@ -9,11 +11,13 @@
 #include "Platform/PlayerFlavour.h"
 #include "Platform/PropertyList.h"
 #include "Platform/Resources.h"
+#include "Platform/Tags.h"
 #include "Platform/UiServices.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -443,6 +447,16 @@ TEST_F(GVPreferencesTest, MenuItemsWaitForTheExport)
     EXPECT_FALSE(prefs.ValidateMenuItemTag(1002));
     EXPECT_FALSE(prefs.ValidateMenuItemTag(1003));
     EXPECT_TRUE(prefs.ValidateMenuItemTag(1001));
+
+    // The menu-item form reads the item's tag.
+    QAction preferences, other;
+    platform::setTag(&preferences, 1002);
+    platform::setTag(&other, 1001);
+    EXPECT_FALSE(prefs.validateMenuItem(&preferences));
+    EXPECT_TRUE(prefs.validateMenuItem(&other));
+    EXPECT_FALSE(prefs.validateMenuItem(nullptr));
+    gExportRunning = false;
+    EXPECT_TRUE(prefs.validateMenuItem(&preferences));
 }
 
 // ---------------------------------------------------------------------------
@@ -655,4 +669,78 @@ TEST_F(ImportTest, FailedCopiesAlertAndChangeNothing)
     EXPECT_EQ(testsupport::readFile(existing), QByteArray("OLD"));
     EXPECT_EQ(documentFiles(), QStringList{"gone.png"});
     EXPECT_TRUE(imported.isEmpty());
+}
+
+// Without hooks of its own the controller works on the main object's
+// document: its folder and its two import lists.
+TEST_F(GVPreferencesTest, ImportUsesTheMainObjectsDocumentWhenNoHooksAreSet)
+{
+    testsupport::ScratchDir document;
+    testsupport::ScratchDir elsewhere;
+    GVMain main;
+    GVGLManager doc(&main);
+    main.setMDocObj(&doc);
+    GVPreferences controller(&main);
+    controller.setModifierFlagsQuery([] { return 0u; });
+    controller.ReadPreferences();
+
+    const QString source = elsewhere.file("pic.png");
+    ASSERT_TRUE(testsupport::writeFile(source, "A"));
+    // No document file yet: no folder, the path comes back unchanged.
+    EXPECT_EQ(controller.GetFinalPathName(source), source);
+
+    main.SetDocumentState(document.file("movie.anm"), true, true, false);
+    EXPECT_EQ(controller.GetFinalPathName(source), QStringLiteral("pic.png"));
+    EXPECT_TRUE(QFileInfo::exists(document.file("pic.png")));
+    // (The document lists its own resources too; only our entry matters.)
+    EXPECT_EQ(doc.mAllMediaFilesImportedByAnimora().count(QStringLiteral("pic.png")), 1);
+    EXPECT_EQ(doc.mAllMediaFilesImportedManuallyByAnimora().count(QStringLiteral("pic.png")), 1);
+    // The same bytes again: nothing copied, nothing listed twice.
+    EXPECT_EQ(controller.GetFinalPathName(source), QStringLiteral("pic.png"));
+    EXPECT_EQ(doc.mAllMediaFilesImportedByAnimora().count(QStringLiteral("pic.png")), 1);
+
+    main.setMDocObj(nullptr);
+}
+
+// The sender forms: without a window the previews are what OK stores and
+// what Cancel takes back; with one registered, the window does the work.
+TEST_F(GVPreferencesTest, SenderFormsApplyThePreviewsOrGoToTheWindow)
+{
+    prefs.ReadPreferences();
+    int posted = 0;
+    int observer = 0;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        &observer, QStringLiteral("PreferencesChanged"), [&](const platform::Notification&) { ++posted; });
+    QAction ok, cancel;
+    platform::setTag(&ok, 1);
+    platform::setTag(&cancel, 0);
+
+    prefs.ChooseSelectionColor(QColor::fromRgbF(0.0f, 1.0f, 0.0f, 1.0f));
+    prefs.ChooseWireframeLineWidth(3.0);
+    prefs.PreferencesApply(&cancel);
+    EXPECT_FLOAT_EQ(gSelectionColor[1], 0.5f);
+    EXPECT_FLOAT_EQ(gWireframeLineWidth, 0.5f);
+    EXPECT_EQ(posted, 1);
+
+    prefs.ChooseSelectionColor(QColor::fromRgbF(0.0f, 1.0f, 0.0f, 1.0f));
+    prefs.ChooseWireframeLineWidth(2.0);
+    prefs.PreferencesApply(&ok);
+    EXPECT_EQ(pref("genSelectionColorStr"), Value("{{0, 1}, {0, 1}}"));
+    EXPECT_EQ(pref("genWireframeLineWidth"), Value(2.0));
+    EXPECT_EQ(pref("genScrollSpriteDuringPlayback"), Value(false));
+    EXPECT_EQ(posted, 2);
+    // No sender counts as Cancel.
+    prefs.ChooseWireframeLineWidth(4.0);
+    prefs.PreferencesApply(nullptr);
+    EXPECT_FLOAT_EQ(gWireframeLineWidth, 2.0f);
+
+    std::vector<QObject*> opened, applied;
+    prefs.setWindowHandlers({[&](QObject* s) { opened.push_back(s); }, [&](QObject* s) { applied.push_back(s); }});
+    prefs.OpenPreferencesWindow(&ok);
+    prefs.PreferencesApply(&ok);
+    EXPECT_EQ(opened, std::vector<QObject*>{&ok});
+    EXPECT_EQ(applied, std::vector<QObject*>{&ok});
+    EXPECT_EQ(posted, 3); // the window posts when it applies, not the controller
+
+    platform::NotificationCenter::defaultCenter().removeObserver(&observer);
 }

@@ -446,7 +446,7 @@ QStringList GVGLManager::GetMediaFilesList(bool) const
             GetUsedCastFiles(*tree, files, false);
     }
     if (m_mMainObj && m_mMainObj->oBackgroundObj()) {
-        const Value& map = platform::dictGet(m_mMainObj->oBackgroundObj()->GetCastDict(), QStringLiteral("mapPath"));
+        const Value map = platform::dictGet(m_mMainObj->oBackgroundObj()->GetCastDict(), QStringLiteral("mapPath"));
         if (map.isString() && !map.toString().isEmpty() && !IsReflectionPath(map.toString())) {
             const QString absolute = GetAbsolutePathName(map.toString());
             if (!absolute.isEmpty())

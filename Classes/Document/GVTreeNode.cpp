@@ -3,10 +3,14 @@
 #include "Document/GVTreeNode.h"
 
 #include "Document/GVSprite.h"
+#include "Objects/GVGLObject.h"
 #include "Platform/NotificationCenter.h"
 #include "Shell/GVMain.h"
 
 #include <QCoreApplication>
+#include <QOpenGLContext>
+
+#include <GL/gl.h>
 #include <QDebug>
 
 #include <algorithm>
@@ -417,16 +421,36 @@ void GVTreeNode::Play(int frame)
 
     const float savedFade = gGlobalFade;
     const float savedVolume = gGlobalVolume;
-    // Saving the GL viewport, the document's last-played camera and the
-    // working view's empty-camera index around a folder, and pushing and
-    // popping the projection and modelview matrices, come with the stage
-    // view; the tree only decides what plays.
+    // The tree is also played without a GL context (loading checks, tests):
+    // matrices and the viewport are only touched when one is current.
+    const bool hasGL = QOpenGLContext::currentContext() != nullptr;
+    GLint savedViewport[4] = {0, 0, 0, 0};
+    if (hasGL) {
+        if (m_mIsFolder)
+            glGetIntegerv(GL_VIEWPORT, savedViewport);
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+    }
+    // The document's last-played camera and the working view's
+    // empty-camera index, which a camera inside a folder changes, are saved
+    // and put back by the stage view once cameras exist.
     if (sprite->PlaceObjectAtTime(frame)) {
         for (size_t i = 0; m_children && i < m_children->size(); ++i)
             (*m_children)[i]->Play(frame);
-        // A selected folder's bounding box, and putting back the viewport,
-        // view matrix and cameras a camera inside changed, are drawn and
-        // restored by the stage view once it exists.
+        if (m_mIsFolder && hasGL) {
+            GVGLObject* cast = sprite->mCastOfSprite();
+            if (cast && (cast->isSelected() || cast->mSelectedMulti()))
+                cast->DrawBoundingBox();
+            glViewport(savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]);
+        }
+    }
+    if (hasGL) {
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glPopMatrix();
     }
     gGlobalFade = savedFade;
     gGlobalVolume = savedVolume;

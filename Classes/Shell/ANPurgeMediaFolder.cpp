@@ -1,5 +1,7 @@
 #include "ANPurgeMediaFolder.h"
 
+#include "FileOperations.h"
+
 #include "Platform/Localization.h"
 #include "Platform/PlayerFlavour.h"
 #include "Platform/Tags.h"
@@ -202,16 +204,14 @@ int ANPurgeMediaFolder::OpenPurgeWindow(const std::vector<Dict>& rows, bool isAN
 void ANPurgeMediaFolder::MoveCheckedFilesToTrash()
 {
     // Files go to the trash rather than away for good, so a wrong tick can
-    // still be recovered from the desktop's trash. The trash lives in the
-    // user's data folder, which a fresh account may not have yet.
-    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    // still be recovered from the desktop's trash.
     for (const Dict& row : m_mCurrFileList) {
         if (!platform::dictGet(row, kOn).boolValue())
             continue;
         const QString path = platform::dictGet(row, kFilePath).stringValue();
         if (path.isEmpty())
             continue;
-        if (QFile::moveToTrash(path)) {
+        if (fileops::moveToTrash(path)) {
             mTrashed << path;
         } else {
             qWarning() << "ANPurgeMediaFolder: cannot move" << path << "to the trash";

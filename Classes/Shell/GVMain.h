@@ -6,9 +6,12 @@
 //
 // The implementation is split by concern: GVMain.cpp (accessors, event
 // routing), GVMainLaunch.cpp (launch, quit, version check, player
-// settings), GVMainMenus.cpp (menus, validation, player pruning, toolbar)
-// and GVMainLayouts.cpp (grouped and four-views layouts, split sizes, full
-// screen, stage window delegate).
+// settings), GVMainMenus.cpp (menus, validation, player pruning, toolbar),
+// GVMainLayouts.cpp (grouped and four-views layouts, split sizes, full
+// screen, stage window delegate), GVMainFile.cpp (new, open, close, save,
+// save as, the change test, media copies, document paths, window title,
+// recent documents), GVMainPlayer.cpp (Make Player) and GVMainDocument.cpp
+// (metadata, sprite files, media-folder purge, export panels).
 //
 // The controller can be made without any window (tests make bare ones and
 // hand in the controllers they need); the windows come with the launch.
@@ -25,6 +28,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace platform {
 class UndoManager;
@@ -55,6 +59,9 @@ class GVUtilities;
 class QAbstractButton;
 class QAction;
 class QButtonGroup;
+class QCheckBox;
+class QDialog;
+class QLineEdit;
 class QEvent;
 class QKeyEvent;
 class QMenu;
@@ -150,7 +157,9 @@ public:
     QToolBar* toolbarCons() const { return m_toolbarCons; }
     QWidget* toolBarView() const { return m_toolBarView; }
 
-    const platform::Dict& UserMetadataDict() const { return m_mMetadataDict; }
+    // The open document's metadata (kept by the document controller when
+    // there is one).
+    const platform::Dict& UserMetadataDict() const;
     QString DocumentFile() const { return m_pathDocumentFile; }
     bool isDocumentOpen() const { return m_isDocumentOpen; }
     bool isDocumentSaved() const { return m_isDocumentSaved; }
@@ -287,21 +296,93 @@ public:
     void DownloadCallBackStart(const platform::Dict&) {}
     void showhide(QObject*) {}
 
-    // ---- document commands
+    // ---- document commands (GVMainFile.cpp). While a document's tree is
+    // being built they do nothing (and answer false).
     // Documents from outside (command line, another editor instance):
     // deferred until the launch has finished.
     bool application(QObject* application, const QString& openFile);
+    // Opens a document file, or the data file of an "anmp" package folder.
     virtual bool ApplicationOpenFile(const QString& path, bool fullScreen, bool isURL);
     virtual void FileNew(QObject* sender = nullptr);
     void FileOpen(QObject* sender = nullptr);
+    // The open action of a script object: an existing "anm"/"anmx" file,
+    // relative paths taken from the document folder. Unsaved changes are
+    // asked about first; a failed open goes back to the previous document.
+    bool OpenFileFromSpriteScript(const QString& path);
     // Closes the current document; false when the user cancels.
     virtual bool FileClose();
+    void SaveFile(QObject* sender = nullptr);
+    void SaveFileAs(QObject* sender = nullptr);
+    bool SaveTheFile();
+    bool SaveTheFileAs();
+    // The document differs from its file (something to undo, or the bytes
+    // it would write differ from the file's, or the file cannot be read).
     bool IsDocumentChanged() const;
     bool CheckDocumentHasToBeSaved(bool* saved);
-    bool SaveTheFile();
+    // Copies the media the document uses from the media folder into a new
+    // folder (made here; it must not exist yet).
+    bool CopyMediaFilesFrom(const QString& from, const QString& to);
+    QString DocumentFileName() const;
+    QString DocumentFolder() const;
+    QString MediaFolder() const;
+    // Empty and absolute paths unchanged; others inside the media folder.
+    QString GetAbsolutePathName(const QString& path) const;
+    // "AnimationData.xml" inside a folder with the extension "anmp".
+    static bool IsPackageDocumentPath(const QString& path);
+    bool IsPackageDocument() const { return IsPackageDocumentPath(m_pathDocumentFile); }
+    // The untitled document's folder and file in the work folder.
+    static QString UntitledFolderPath();
+    static QString UntitledFilePath();
     // The document state the file commands keep (no document, untitled,
     // named).
     void SetDocumentState(const QString& path, bool open, bool saved, bool tempFile);
+    // The stage window's title for a document file, or "Stage - Untitled".
+    void SetStageWindowTitle(const QString& path);
+    void SetStageWindowTitleUntitled();
+    // Recently opened or saved documents, newest first (in the preferences
+    // under "recentDocuments").
+    static constexpr int kMaxRecentDocuments = 10;
+    void NoteRecentDocument(const QString& path);
+    QStringList RecentDocuments() const;
+
+    // ---- Make Player (GVMainPlayer.cpp)
+    void MakePlayer(QObject* sender = nullptr);
+    void PickFirstAnimationForMakePlayer(QObject* sender = nullptr);
+    // The accessory of the Make Player panel and its controls (made on
+    // first use). oPlayerEmbedAnimation's checked id is 1 to embed the
+    // current animation, 0 to use the first animation file.
+    QWidget* oPlayerMakeAccessoryView();
+    QButtonGroup* oPlayerEmbedAnimation();
+    QLineEdit* oPlayerFirstAnimationPath();
+    QCheckBox* oPlayerFullScreen();
+    QCheckBox* oPlayerHideMouseCursor();
+    // The editor's application folder, beside which the player lies; the
+    // running one unless set (tests point it at a folder of their own).
+    void setEditorApplicationFolder(const QString& folder) { mEditorApplicationFolder = folder; }
+    QString EditorApplicationFolder() const;
+    QString PlayerApplicationPath() const;
+    // The settings dictionary a player is made with.
+    platform::Dict PlayerSettingsDict(bool embedded, const QString& firstAnimationPath, bool fullScreen,
+                                      bool hideMouseCursor) const;
+
+    // ---- other document commands (GVMainDocument.cpp)
+    void OpenMetadataWindow(QObject* sender = nullptr);
+    void ApplyMetadata(QObject* sender);
+    void FillMetadataWindowWith(const platform::Dict& metadata);
+    platform::Dict GetMetadataFromWindow();
+    void SetMetadataToCurrentFile(const platform::Dict& metadata);
+    QDialog* metadataWindow();
+    // The field of a metadata key ("authors", "title", ...), or null.
+    QLineEdit* metadataField(const QString& key);
+    static const QStringList& MetadataKeys();
+    void SaveSprite(QObject* sender = nullptr);
+    QCheckBox* saveSpriteAccessory();
+    void PurgeMediaFolder(QObject* sender = nullptr);
+    ANPurgeMediaFolder* mPurgeMediaFolderObj();
+    void ExportPicture(QObject* sender = nullptr);
+    void ExportMovie(QObject* sender = nullptr);
+    // Nothing when the background has no sound to give the movie export.
+    std::optional<platform::Dict> GetBackgroundSoundtrack() const;
 
     // ---- what routing and the stage window hand to the neighbours. The
     // document controller's key handling and the timeline's play-head
@@ -408,6 +489,21 @@ private:
     bool m_mPassEvent = true;
     bool m_mAnimateMediaOn = true;
     int m_mSelector = 0;
+
+    // Document commands.
+    bool documentLoading() const;
+    void InitPurgeMediaFolder();
+    QString mEditorApplicationFolder;
+    ANPurgeMediaFolder* m_mPurgeMediaFolderObj = nullptr; // a child of this object
+    // Unparented windows of the document commands, owned here.
+    std::unique_ptr<QWidget> mPlayerAccessoryHolder;
+    QButtonGroup* m_oPlayerEmbedAnimation = nullptr;
+    QLineEdit* m_oPlayerFirstAnimationPath = nullptr;
+    QCheckBox* m_oPlayerFullScreen = nullptr;
+    QCheckBox* m_oPlayerHideMouseCursor = nullptr;
+    std::unique_ptr<QWidget> mMetadataWindowHolder;
+    QMap<QString, QLineEdit*> mMetadataFields;
+    std::unique_ptr<QWidget> mSaveSpriteAccessoryHolder;
 
     bool mWorkFolderOwned = true;
     QStringList mLaunchSteps;

@@ -8,6 +8,7 @@
 #include "ANStagePlaceholderView.h"
 #include "SingleInstance.h"
 #include "AnimoraAdditions.h"
+#include "Classes/Document/ANAnimation.h"
 #include "Platform/InputMapping.h"
 #include "Platform/Localization.h"
 #include "Platform/NotificationCenter.h"
@@ -165,7 +166,7 @@ void GVMain::applicationDidFinishLaunching()
             mOwned->beziers = std::make_unique<GVBeziers>(this);
             m_mBeziersObj = mOwned->beziers.get();
         }
-        // Still missing: the media-folder purge panel's controller.
+        InitPurgeMediaFolder();
         LaunchStep(QStringLiteral("ToolWindows"));
     } else if (!m_mStaticLightsObj) {
         // The player has no inspector: it keeps the fixed lights itself.
@@ -336,9 +337,8 @@ void GVMain::ApplyPlayerSettings(const platform::Dict& playerDict, const QString
         return;
     if (platform::dictGet(playerDict, QStringLiteral("hideMouseCursor")).boolValue())
         QGuiApplication::setOverrideCursor(Qt::BlankCursor);
-    // Playing follows the opening once the document controller reads
-    // documents and has its clock (PlayStopMovie).
-    ApplicationOpenFile(file, gPlayerFullScreen, false);
+    if (ApplicationOpenFile(file, gPlayerFullScreen, false) && m_mDocObj && m_mDocObj->mAnimationObj())
+        m_mDocObj->mAnimationObj()->PlayStopMovie();
 }
 
 void GVMain::InitVariables()
@@ -507,101 +507,4 @@ void GVMain::applicationWillTerminate()
     }
     m_gFileToOpenAfterApplicationFinishedLaunching.clear();
     m_mSystemVersion.clear();
-}
-
-// ---------------------------------------------------------------------------
-// Document commands: what the launch and the quit need of them.
-
-bool GVMain::application(QObject*, const QString& openFile)
-{
-    if (openFile.isEmpty())
-        return false;
-    if (!gLaunchFinished) {
-        // Opened once the launch has finished, instead of a new document.
-        m_gFileToOpenAfterApplicationFinishedLaunching = openFile;
-        return true;
-    }
-    return ApplicationOpenFile(openFile, false, false);
-}
-
-bool GVMain::ApplicationOpenFile(const QString&, bool, bool)
-{
-    // Still missing: opening documents (the document controller cannot read
-    // document files yet). Nothing is opened.
-    return false;
-}
-
-void GVMain::FileNew(QObject*)
-{
-    // Still missing: the untitled document in the work folder, which needs
-    // the document controller to write document files.
-}
-
-void GVMain::FileOpen(QObject*)
-{
-    // Still missing: the open panel and opening documents (see above).
-}
-
-bool GVMain::IsDocumentChanged() const
-{
-    // A document with something to undo has changed. Still missing: the
-    // comparison with the file, which needs the document dictionary.
-    platform::UndoManager* manager = ANUndo::sharedUndoManager();
-    return manager && manager->canUndo();
-}
-
-bool GVMain::CheckDocumentHasToBeSaved(bool* saved)
-{
-    if (saved)
-        *saved = false;
-    if (!IsDocumentChanged())
-        return true;
-    platform::AlertRequest request;
-    request.title = platform::localized("Do you want to save changes to this document before closing?");
-    request.message = platform::localized("If you don't save, your changes will be lost.");
-    request.buttons = {platform::localized("Save"), platform::localized("Don't Save"), platform::localized("Cancel")};
-    request.parent = m_oStageWindow;
-    switch (platform::UiServices::instance().runAlert(request)) {
-    case platform::UiServices::AlertFirstButtonReturn: {
-        const bool ok = SaveTheFile();
-        if (saved)
-            *saved = ok;
-        return ok;
-    }
-    case platform::UiServices::AlertSecondButtonReturn:
-        if (m_mDocObj)
-            m_mDocObj->DeleteCastFilesImportedAndNotUsed(false);
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool GVMain::SaveTheFile()
-{
-    if (!m_isDocumentOpen)
-        return true;
-    // Still missing: writing document files. Saving fails, and says so, so
-    // a close never loses the document silently.
-    platform::runAlert(platform::localized("Cannot save the file:"),
-                       platform::localized("Cannot save the file to %1").arg(m_pathDocumentFile),
-                       {platform::localized("OK")});
-    return false;
-}
-
-bool GVMain::FileClose()
-{
-    if (!m_isDocumentOpen)
-        return true;
-    if (gManageDocumentWindows && !CheckDocumentHasToBeSaved(nullptr))
-        return false;
-    if (m_mDocObj)
-        m_mDocObj->DiscardCurrentDocument();
-    if (platform::UndoManager* manager = ANUndo::sharedUndoManager())
-        manager->removeAllActions();
-    m_pathDocumentFile.clear();
-    m_isDocumentOpen = false;
-    m_isDocumentSaved = false;
-    m_isTempFile = false;
-    return true;
 }

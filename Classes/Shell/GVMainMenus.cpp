@@ -125,20 +125,20 @@ void GVMain::createMenus()
     addMenuItem(file, L("New"), 2001, QStringLiteral("Ctrl+N"), [this] { FileNew(); });
     addMenuItem(file, L("Open..."), 2002, QStringLiteral("Ctrl+O"), [this] { FileOpen(); });
     addMenuItem(file, L("Import Sprite File..."), 2003, QString(), none);
-    addMenuItem(file, L("Make Player..."), 2004, QString(), none);
+    addMenuItem(file, L("Make Player..."), 2004, QString(), [this] { MakePlayer(); });
     file->addSeparator();
     addMenuItem(file, L("Close"), 2005, QStringLiteral("Ctrl+W"), [this] { FileClose(); });
-    addMenuItem(file, L("Save"), 2006, QStringLiteral("Ctrl+S"), [this] { SaveTheFile(); });
-    addMenuItem(file, L("Save As..."), 2007, QStringLiteral("Ctrl+Shift+S"), none);
+    addMenuItem(file, L("Save"), 2006, QStringLiteral("Ctrl+S"), [this] { SaveFile(); });
+    addMenuItem(file, L("Save As..."), 2007, QStringLiteral("Ctrl+Shift+S"), [this] { SaveFileAs(); });
     addMenuItem(file, L("Save for Web..."), 2008, QString(), none);
     file->addSeparator();
-    addMenuItem(file, L("Export Movie..."), 2009, QStringLiteral("Ctrl+E"), none);
-    addMenuItem(file, L("Export Sprite..."), 2011, QString(), none);
-    addMenuItem(file, L("Export Pictures..."), 2012, QString(), none);
+    addMenuItem(file, L("Export Movie..."), 2009, QStringLiteral("Ctrl+E"), [this] { ExportMovie(); });
+    addMenuItem(file, L("Export Sprite..."), 2011, QString(), [this] { SaveSprite(); });
+    addMenuItem(file, L("Export Pictures..."), 2012, QString(), [this] { ExportPicture(); });
     file->addSeparator();
-    addMenuItem(file, L("Document Metadata..."), 2013, QString(), none);
+    addMenuItem(file, L("Document Metadata..."), 2013, QString(), [this] { OpenMetadataWindow(); });
     addMenuItem(file, L("Open Media Folder"), 2010, QString(), none);
-    addMenuItem(file, L("Purge Media Folder..."), 2014, QString(), none);
+    addMenuItem(file, L("Purge Media Folder..."), 2014, QString(), [this] { PurgeMediaFolder(); });
 
     QMenu* edit = topMenu(L("Edit"), kMenuEdit);
     addMenuItem(edit, L("Undo"), kTagUndo, QStringLiteral("Ctrl+Z"), [this] { undo(); });

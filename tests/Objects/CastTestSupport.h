@@ -332,45 +332,11 @@ protected:
         return s ? dynamic_cast<T*>(s->mCastOfSprite()) : nullptr;
     }
 
-    // The stage's play of the tree for one frame: matrices pushed and
-    // popped around every live node, a selected folder's box drawn after
-    // its members, fade and volume restored.
-    static void playTree(GVTreeNode* node, int frame)
-    {
-        if (!node || !node->onOff())
-            return;
-        GVSprite* s = node->mSpriteOfItem();
-        if (!s) {
-            for (int i = 0; i < std::max(0, node->numberOfChildren()); ++i)
-                playTree(node->childAtIndex(i), frame);
-            return;
-        }
-        if (!s->ShouldPlayFrame(frame))
-            return;
-        const float fade = gGlobalFade;
-        const float volume = gGlobalVolume;
-        glMatrixMode(GL_PROJECTION);
-        glPushMatrix();
-        glMatrixMode(GL_MODELVIEW);
-        glPushMatrix();
-        if (s->PlaceObjectAtTime(frame)) {
-            for (int i = 0; i < std::max(0, node->numberOfChildren()); ++i)
-                playTree(node->childAtIndex(i), frame);
-            GVGLObject* c = s->mCastOfSprite();
-            if (node->mIsFolder() && c && (c->isSelected() || c->mSelectedMulti()))
-                c->DrawBoundingBox();
-        }
-        glMatrixMode(GL_PROJECTION);
-        glPopMatrix();
-        glMatrixMode(GL_MODELVIEW);
-        glPopMatrix();
-        gGlobalFade = fade;
-        gGlobalVolume = volume;
-    }
     void play(int frame)
     {
         mPlayHead = frame;
-        playTree(mTimeline->mRootNode(), frame);
+        if (GVTreeNode* root = mTimeline->mRootNode())
+            root->Play(frame);
     }
 
     static constexpr double kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};

@@ -167,7 +167,8 @@ TEST_F(QuitTest, AChangedDocumentAsksAndCancelKeepsTheProgramRunning)
     ASSERT_EQ(ui.alerts.size(), 1u);
     EXPECT_EQ(ui.alerts[0].title, QStringLiteral("Do you want to save changes to this document before closing?"));
 
-    // Save cannot write documents yet: it says so and the quit stops.
+    // Save cannot write into a folder that does not exist: it says so and
+    // the quit stops.
     ui.alertAnswers.push_back(platform::UiServices::AlertFirstButtonReturn);
     EXPECT_FALSE(mMain->applicationShouldTerminate());
     EXPECT_EQ(ui.alerts.back().title, QStringLiteral("Cannot save the file:"));

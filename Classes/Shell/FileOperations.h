@@ -1,0 +1,44 @@
+// Path comparisons and whole-item copies for the commands that write
+// documents and players into folders the user names.
+//
+// Paths are compared component by component on their canonical form
+// (links resolved, "." and ".." gone), so "/a/Show2" is not inside
+// "/a/Show" and a link to a folder is that folder. Copies never follow
+// links: a link is copied as a link with the same target text.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace fileops {
+
+// The canonical form of a path that may not exist yet: the deepest
+// existing ancestor resolved, the missing rest appended. Empty for an
+// empty or relative path.
+QString canonicalPath(const QString& path);
+// True when path is folder itself or lies below it (component-wise, on
+// canonical paths). False when either is empty.
+bool isSameOrInside(const QString& path, const QString& folder);
+// True when the two items are the same or one holds the other.
+bool overlaps(const QString& a, const QString& b);
+
+// Copies a file, a link or a folder with everything below it to a path
+// where nothing exists yet; the parent folder must exist. Permissions are
+// kept. Refuses a destination inside the source. On failure whatever this
+// call made at the destination is removed again.
+bool copyItem(const QString& from, const QString& to);
+// Moves an item to a path where nothing exists: a rename when both lie on
+// one file system, else a copy followed by removing the source. On failure
+// the source is left as it was and nothing is left at the destination.
+bool moveItem(const QString& from, const QString& to);
+// Moves an item to the user's trash. The trash's parent folder is made
+// first: without it the library falls back to a "files" folder in the
+// current directory, which is no trash at all; such a move is undone and
+// answers false.
+bool moveToTrash(const QString& path);
+// Removes a file, a link (never followed) or a folder with its contents.
+bool removeItem(const QString& path);
+// Whether anything, a dangling link included, is at the path.
+bool itemExists(const QString& path);
+
+} // namespace fileops

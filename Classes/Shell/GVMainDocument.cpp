@@ -1,0 +1,246 @@
+// Smaller commands around the current document: its metadata (or the
+// defaults for new documents), saving the current sprite to a sprite file,
+// finding the media files the document no longer uses, the export panels
+// and the background's soundtrack for the movie export.
+#include "GVMain.h"
+
+#include "GVMainOwned.h"
+
+#include "ANPurgeMediaFolder.h"
+#include "Classes/Document/GVSprite.h"
+#include "Classes/ExportMovie/ExportGlobals.h"
+#include "Platform/Localization.h"
+#include "Platform/PlayerFlavour.h"
+#include "Platform/Tags.h"
+#include "Platform/UiServices.h"
+#include "Platform/UndoManager.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString L(const char* text)
+{
+    return platform::localized(text);
+}
+
+// The window's fields in the order they are shown, with their keys.
+struct MetadataFieldEntry {
+    const char* key;
+    const char* label;
+};
+constexpr MetadataFieldEntry kMetadataFields[] = {
+    {"title", "Title"},         {"authors", "Authors"},     {"company", "Company"},   {"city", "City"},
+    {"state", "State"},         {"country", "Country"},     {"contacts", "Contacts"}, {"phone", "Phone"},
+    {"email", "Email"},         {"url", "URL"},             {"album", "Album"},       {"artist", "Artist"},
+    {"composer", "Composer"},   {"genre", "Genre"},         {"year", "Year"},         {"description", "Description"},
+    {"comment", "Comments"},    {"keywords", "Keywords"},   {"copyright", "Copyright"}, {"rights", "Rights"},
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Metadata
+
+const QStringList& GVMain::MetadataKeys()
+{
+    static const QStringList keys = [] {
+        QStringList list;
+        for (const MetadataFieldEntry& field : kMetadataFields)
+            list << QString::fromLatin1(field.key);
+        return list;
+    }();
+    return keys;
+}
+
+QDialog* GVMain::metadataWindow()
+{
+    if (mMetadataWindowHolder)
+        return static_cast<QDialog*>(mMetadataWindowHolder.get());
+    auto window = std::make_unique<QDialog>();
+    window->setObjectName(QStringLiteral("metadataWindow"));
+    window->setWindowTitle(L("Document Metadata"));
+    auto* layout = new QVBoxLayout(window.get());
+    auto* form = new QFormLayout;
+    for (const MetadataFieldEntry& field : kMetadataFields) {
+        auto* edit = new QLineEdit(window.get());
+        edit->setObjectName(QStringLiteral("metadata_%1").arg(QString::fromLatin1(field.key)));
+        form->addRow(L(field.label), edit);
+        mMetadataFields.insert(QString::fromLatin1(field.key), edit);
+    }
+    layout->addLayout(form);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* cancel = new QPushButton(L("Cancel"), window.get());
+    platform::setTag(cancel, 0);
+    auto* ok = new QPushButton(L("OK"), window.get());
+    platform::setTag(ok, 1);
+    ok->setDefault(true);
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    layout->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, this, [this, cancel] { ApplyMetadata(cancel); });
+    connect(ok, &QPushButton::clicked, this, [this, ok] { ApplyMetadata(ok); });
+    mMetadataWindowHolder = std::move(window);
+    return static_cast<QDialog*>(mMetadataWindowHolder.get());
+}
+
+QLineEdit* GVMain::metadataField(const QString& key)
+{
+    metadataWindow();
+    return mMetadataFields.value(key, nullptr);
+}
+
+void GVMain::FillMetadataWindowWith(const platform::Dict& metadata)
+{
+    metadataWindow();
+    for (auto it = mMetadataFields.cbegin(); it != mMetadataFields.cend(); ++it) {
+        const platform::Value& value = platform::dictGet(metadata, it.key());
+        it.value()->setText(value.isString() ? value.toString() : QString());
+    }
+}
+
+platform::Dict GVMain::GetMetadataFromWindow()
+{
+    metadataWindow();
+    platform::Dict metadata;
+    for (auto it = mMetadataFields.cbegin(); it != mMetadataFields.cend(); ++it)
+        metadata[it.key()] = it.value()->text();
+    return metadata;
+}
+
+void GVMain::SetMetadataToCurrentFile(const platform::Dict& metadata)
+{
+    m_mMetadataDict = metadata;
+    if (m_mDocObj)
+        m_mDocObj->SetMetadataToCurrentFile(metadata);
+}
+
+void GVMain::ApplyMetadata(QObject* sender)
+{
+    if (mMetadataWindowHolder)
+        metadataWindow()->done(sender ? platform::tag(sender) : 0);
+}
+
+void GVMain::OpenMetadataWindow(QObject*)
+{
+    if (platform::isPlayer() || documentLoading())
+        return;
+    platform::Dict* prefs = m_oPrefObj ? &m_oPrefObj->mPrefDict() : nullptr;
+    const platform::Dict source = m_isDocumentOpen ? UserMetadataDict()
+        : prefs ? platform::dictGet(*prefs, QStringLiteral("metadata")).toDict()
+                : platform::Dict();
+    FillMetadataWindowWith(source);
+    QDialog* window = metadataWindow();
+    const int code = platform::UiServices::instance().runModal(window);
+    window->hide();
+    if (code == 0)
+        return;
+    const platform::Dict edited = GetMetadataFromWindow();
+    if (m_isDocumentOpen)
+        SetMetadataToCurrentFile(edited);
+    else if (prefs)
+        (*prefs)[QStringLiteral("metadata")] = edited;
+}
+
+// ---------------------------------------------------------------------------
+// Sprite files
+
+QCheckBox* GVMain::saveSpriteAccessory()
+{
+    if (!mSaveSpriteAccessoryHolder) {
+        auto box = std::make_unique<QCheckBox>(L("Save Textures as path references"));
+        box->setObjectName(QStringLiteral("saveSpriteTexturesAsPaths"));
+        box->setFixedSize(230, 32);
+        box->setToolTip(L("Save only the absolute pathname of the textures. Recommended in case the sprite "
+                          "contains large movies, and for local reuse."));
+        mSaveSpriteAccessoryHolder = std::move(box);
+    }
+    return static_cast<QCheckBox*>(mSaveSpriteAccessoryHolder.get());
+}
+
+void GVMain::SaveSprite(QObject*)
+{
+    if (platform::isPlayer() || gExportRunning || documentLoading() || !gSpritesSelectedSprite || !m_oSpritesObj)
+        return;
+    GVSprite* sprite = gSpritesSelectedSprite;
+    const QString name = sprite->name().isEmpty() ? QStringLiteral("SpriteObject") : sprite->name();
+    QCheckBox* asPaths = saveSpriteAccessory();
+    asPaths->setChecked(false);
+    platform::SavePanelRequest request;
+    request.title = L("Save Sprite");
+    request.requiredExtension = QStringLiteral("anmobj");
+    request.fileName = name;
+    request.accessory = asPaths;
+    request.parent = m_oStageWindow;
+    QString chosen = platform::UiServices::instance().runSavePanel(request);
+    if (chosen.isEmpty())
+        return;
+    if (!chosen.endsWith(QStringLiteral(".anmobj"), Qt::CaseInsensitive))
+        chosen += QStringLiteral(".anmobj");
+    // The sprite may have gone while the panel was open.
+    if (gSpritesSelectedSprite != sprite)
+        return;
+    m_oSpritesObj->SaveSprite(sprite, chosen, !asPaths->isChecked());
+}
+
+// ---------------------------------------------------------------------------
+// Media-folder purge
+
+void GVMain::InitPurgeMediaFolder()
+{
+    if (m_mPurgeMediaFolderObj || platform::isPlayer())
+        return;
+    m_mPurgeMediaFolderObj = new ANPurgeMediaFolder(m_oStageWindow);
+    m_mPurgeMediaFolderObj->setParent(this);
+    ANPurgeMediaFolder::DocumentHooks hooks;
+    hooks.mediaFolder = [this] { return m_isDocumentOpen ? MediaFolder() : QString(); };
+    hooks.documentPath = [this] { return m_isDocumentOpen ? m_pathDocumentFile : QString(); };
+    hooks.isPackage = [this] { return IsPackageDocument(); };
+    hooks.isMediaFileInUse = [this](const QString& name) { return m_mDocObj && m_mDocObj->IsMediaFileInUse(name); };
+    m_mPurgeMediaFolderObj->setDocumentHooks(std::move(hooks));
+    m_mPurgeMediaFolderObj->setUndoManager(ANUndo::sharedUndoManager());
+}
+
+ANPurgeMediaFolder* GVMain::mPurgeMediaFolderObj()
+{
+    InitPurgeMediaFolder();
+    return m_mPurgeMediaFolderObj;
+}
+
+void GVMain::PurgeMediaFolder(QObject* sender)
+{
+    if (platform::isPlayer() || documentLoading() || !m_isDocumentOpen || m_pathDocumentFile.isEmpty())
+        return;
+    if (ANPurgeMediaFolder* purge = mPurgeMediaFolderObj())
+        purge->PurgeMediaFolder(sender);
+}
+
+// ---------------------------------------------------------------------------
+// Export panels and the background's soundtrack
+
+void GVMain::ExportPicture(QObject*)
+{
+    // Still missing: the export controller (ANExportAnimation); until it
+    // exists the command does nothing.
+}
+
+void GVMain::ExportMovie(QObject*)
+{
+    // Still missing: the export controller (see ExportPicture).
+}
+
+std::optional<platform::Dict> GVMain::GetBackgroundSoundtrack() const
+{
+    // A background movie gives its sound to an exported movie. Still
+    // missing: movie textures, so no background has a movie object yet.
+    if (!m_oBackgroundObj || !m_oBackgroundObj->IsTextureMovie())
+        return std::nullopt;
+    return std::nullopt;
+}

@@ -1,0 +1,626 @@
+// The document file commands: new, open (panel, outside, pending at
+// launch, script action), close with the save question, save, save as,
+// the change test, copying the used media into a new document folder, the
+// document paths, the stage window's title and the recent documents.
+//
+// A document is a file in a folder of its own that is also its media
+// folder. Save As writes into a folder the user names: it never deletes
+// anything without asking, never writes over or into a folder that holds
+// the open document, the work folder or the home folder, and moves what
+// it replaces to the trash.
+#include "GVMain.h"
+
+#include "GVMainOwned.h"
+
+#include "ANBackStageView.h"
+#include "ANStagePlaceholderView.h"
+#include "FileOperations.h"
+#include "Classes/Document/ANAnimation.h"
+#include "Platform/Localization.h"
+#include "Platform/Paths.h"
+#include "Platform/PlayerFlavour.h"
+#include "Platform/PropertyList.h"
+#include "Platform/UiServices.h"
+#include "Platform/UndoManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+const QString kUntitledFolderName = QStringLiteral("AnimoraTempDocFolder");
+const QString kUntitledFileName = QStringLiteral("AnimoraTempFile.anm");
+const QString kPackageDataFile = QStringLiteral("AnimationData.xml");
+const QString kRecentDocumentsKey = QStringLiteral("recentDocuments");
+// The change test compares the file in chunks of this size.
+constexpr qint64 kCompareChunk = 0x80000;
+
+QString L(const char* text)
+{
+    return platform::localized(text);
+}
+
+QString join(const QString& folder, const QString& name)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+bool cannotSave(const QString& message)
+{
+    platform::runAlert(L("Cannot save the file:"), message, {L("OK")});
+    return false;
+}
+
+// An "anmp" package folder opens through its data file (any letter case).
+QString packageDataFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isDir() || info.suffix().compare(QLatin1String("anmp"), Qt::CaseInsensitive) != 0)
+        return path;
+    const QStringList entries = QDir(path).entryList(QDir::Files);
+    for (const QString& entry : entries) {
+        if (entry.compare(kPackageDataFile, Qt::CaseInsensitive) == 0)
+            return join(path, entry);
+    }
+    return path;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Paths
+
+QString GVMain::UntitledFolderPath()
+{
+    return join(platform::paths::workFolder(), kUntitledFolderName);
+}
+
+QString GVMain::UntitledFilePath()
+{
+    return join(UntitledFolderPath(), kUntitledFileName);
+}
+
+QString GVMain::DocumentFileName() const
+{
+    return m_pathDocumentFile.isEmpty() ? QString() : QFileInfo(m_pathDocumentFile).fileName();
+}
+
+QString GVMain::DocumentFolder() const
+{
+    if (m_pathDocumentFile.isEmpty())
+        return QString();
+    const int slash = m_pathDocumentFile.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return QString();
+    return slash == 0 ? QStringLiteral("/") : m_pathDocumentFile.left(slash);
+}
+
+QString GVMain::MediaFolder() const
+{
+    return DocumentFolder();
+}
+
+QString GVMain::GetAbsolutePathName(const QString& path) const
+{
+    if (path.isEmpty() || path.startsWith(QLatin1Char('/')))
+        return path;
+    const QString folder = MediaFolder();
+    // Without a document a relative path names nothing; it is never taken
+    // from the working directory.
+    if (folder.isEmpty())
+        return QString();
+    return join(folder, path);
+}
+
+bool GVMain::IsPackageDocumentPath(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    return info.fileName().compare(kPackageDataFile, Qt::CaseInsensitive) == 0
+        && QFileInfo(info.path()).suffix().compare(QLatin1String("anmp"), Qt::CaseInsensitive) == 0;
+}
+
+bool GVMain::documentLoading() const
+{
+    return m_mDocObj && m_mDocObj->mLoadingDocument();
+}
+
+const platform::Dict& GVMain::UserMetadataDict() const
+{
+    return m_mDocObj ? m_mDocObj->UserMetadataDict() : m_mMetadataDict;
+}
+
+// ---------------------------------------------------------------------------
+// Title and recent documents
+
+void GVMain::SetStageWindowTitle(const QString& path)
+{
+    if (!m_oStageWindow)
+        return;
+    m_oStageWindow->setWindowFilePath(path);
+    m_oStageWindow->setWindowTitle(
+        QStringLiteral("%1 - %2").arg(L("Stage"), QFileInfo(path).completeBaseName()));
+}
+
+void GVMain::SetStageWindowTitleUntitled()
+{
+    if (!m_oStageWindow)
+        return;
+    m_oStageWindow->setWindowFilePath(QString());
+    m_oStageWindow->setWindowTitle(L("Stage") + QStringLiteral(" - ") + L("Untitled"));
+}
+
+void GVMain::NoteRecentDocument(const QString& path)
+{
+    if (!m_oPrefObj || path.isEmpty() || platform::isPlayer())
+        return;
+    QStringList recent = RecentDocuments();
+    recent.removeAll(path);
+    recent.prepend(path);
+    while (recent.size() > kMaxRecentDocuments)
+        recent.removeLast();
+    platform::Array list;
+    for (const QString& p : recent)
+        list.push_back(p);
+    m_oPrefObj->mPrefDict()[kRecentDocumentsKey] = std::move(list);
+}
+
+QStringList GVMain::RecentDocuments() const
+{
+    QStringList recent;
+    if (!m_oPrefObj)
+        return recent;
+    for (const platform::Value& v : platform::dictGet(m_oPrefObj->mPrefDict(), kRecentDocumentsKey).toArray()) {
+        if (v.isString() && !v.toString().isEmpty() && !recent.contains(v.toString()))
+            recent << v.toString();
+    }
+    return recent;
+}
+
+// ---------------------------------------------------------------------------
+// New and open
+
+void GVMain::FileNew(QObject*)
+{
+    if (platform::isPlayer() || documentLoading())
+        return;
+    if (!FileClose())
+        return;
+    if (m_mDocObj)
+        m_mDocObj->NewFile();
+
+    // A fresh untitled folder in the work folder; without one the new
+    // document has no path and cannot be saved in place.
+    m_pathDocumentFile.clear();
+    const QString folder = UntitledFolderPath();
+    fileops::removeItem(folder);
+    if (QDir().mkpath(folder))
+        m_pathDocumentFile = join(folder, kUntitledFileName);
+    if (m_mDocObj)
+        m_mDocObj->SaveFileTo(m_pathDocumentFile);
+
+    m_isDocumentOpen = true;
+    m_isDocumentSaved = false;
+    m_isTempFile = true;
+    SetStageWindowTitleUntitled();
+    if (m_oStageWindow && m_oStageWindow->centralWidget())
+        m_oStageWindow->centralWidget()->update();
+    if (m_oBackStageViewInSplit)
+        m_oBackStageViewInSplit->update();
+    if (m_mDocObj) {
+        if (ANAnimation* clock = m_mDocObj->mAnimationObj())
+            clock->UpdateScreen();
+        m_mDocObj->ReopenWindowsAfterOpeningFile();
+    }
+}
+
+void GVMain::FileOpen(QObject*)
+{
+    if (documentLoading())
+        return;
+    platform::OpenPanelRequest request;
+    request.allowedExtensions = {QStringLiteral("anm"), QStringLiteral("fdq3d")};
+    request.canChooseFiles = true;
+    request.canChooseDirectories = false;
+    request.allowsMultipleSelection = false;
+    request.parent = m_oStageWindow;
+    const QStringList chosen = platform::UiServices::instance().runOpenPanel(request);
+    if (chosen.isEmpty())
+        return;
+    QString path = chosen.constFirst();
+    const QString resolved = QFileInfo(path).canonicalFilePath();
+    if (!resolved.isEmpty())
+        path = resolved;
+    application(nullptr, path);
+}
+
+bool GVMain::application(QObject*, const QString& openFile)
+{
+    if (openFile.isEmpty())
+        return false;
+    if (!gLaunchFinished) {
+        // Opened once the launch has finished, instead of a new document;
+        // of several, the last one wins.
+        m_gFileToOpenAfterApplicationFinishedLaunching = openFile;
+        return true;
+    }
+    return ApplicationOpenFile(openFile, false, false);
+}
+
+bool GVMain::ApplicationOpenFile(const QString& path, bool fullScreen, bool)
+{
+    if (!gLaunchFinished) {
+        m_gFileToOpenAfterApplicationFinishedLaunching = path;
+        return true;
+    }
+    if (path.isEmpty() || documentLoading())
+        return false;
+    const QString file = packageDataFile(path);
+    if (!FileClose())
+        return true;
+
+    m_pathDocumentFile = file;
+    if (!m_mDocObj || !m_mDocObj->OpenFile(file, nullptr)) {
+        // The previous document is closed already: there is none now.
+        m_pathDocumentFile.clear();
+        return false;
+    }
+    const bool player = platform::isPlayer();
+    m_isDocumentOpen = true;
+    m_isDocumentSaved = true;
+    m_isTempFile = false;
+    SetStageWindowTitle(file);
+    NoteRecentDocument(file);
+
+    if (m_oStageWindow && !fullScreen)
+        m_oStageWindow->show();
+    const platform::Dict prefs = m_oPrefObj ? m_oPrefObj->mPrefDict() : platform::Dict();
+    if (platform::dictGet(prefs, QStringLiteral("spritesWindowOpen")).boolValue() && m_oSpritesObj)
+        m_oSpritesObj->OpenSpritesWindow(nullptr);
+    if (!player && platform::dictGet(prefs, QStringLiteral("inspectorWindowOpen")).boolValue())
+        OpenInspectorWindow(nullptr);
+    if (fullScreen) {
+        if (ANStagePlaceholderView* view = workingView())
+            view->GoFullScreen();
+    } else if (m_oStageWindow) {
+        m_oStageWindow->raise();
+        m_oStageWindow->activateWindow();
+    }
+    if (!player && m_oPrefObj)
+        m_oPrefObj->SavePreferences();
+    return true;
+}
+
+bool GVMain::OpenFileFromSpriteScript(const QString& path)
+{
+    if (documentLoading() || path.isEmpty())
+        return false;
+    ANAnimation* clock = m_mDocObj ? m_mDocObj->mAnimationObj() : nullptr;
+    const int playBackTime = clock ? clock->mPlayBackTime() : 0;
+
+    QString file = path;
+    if (!file.startsWith(QLatin1Char('/'))) {
+        const QString folder = DocumentFolder();
+        if (folder.isEmpty())
+            return false;
+        file = join(folder, file);
+    }
+    file = QDir::cleanPath(file);
+    const QFileInfo info(file);
+    const QString extension = info.suffix().toLower();
+    if (!info.exists() || info.isDir() || (extension != QLatin1String("anm") && extension != QLatin1String("anmx")))
+        return false;
+
+    // The script replaces the document without the usual close question;
+    // unsaved edits are asked about here, before anything changes.
+    if (m_isDocumentOpen && !CheckDocumentHasToBeSaved(nullptr))
+        return false;
+
+    if (clock)
+        clock->setMAnimationOn(false);
+    gManageDocumentWindows = false;
+    // Still missing: freezing the stage view's picture while the document
+    // changes (the stage view's PutTemporaryImage).
+    const QString previous = m_pathDocumentFile;
+    bool result = application(nullptr, file);
+    if (!result && !previous.isEmpty()) {
+        result = application(nullptr, previous);
+        if (m_mDocObj && m_mDocObj->mAnimationObj())
+            m_mDocObj->mAnimationObj()->setMPlayBackTime(playBackTime);
+    }
+    if (m_oStageWindow) {
+        if (m_oStageWindow->centralWidget())
+            m_oStageWindow->centralWidget()->update();
+        if (ANStagePlaceholderView* view = renderingView())
+            view->setFocus();
+        m_oStageWindow->raise();
+    }
+    if (result) {
+        QPointer<GVMain> self(this);
+        QTimer::singleShot(100, this, [self] {
+            if (self && self->m_mDocObj && self->m_mDocObj->mAnimationObj())
+                self->m_mDocObj->mAnimationObj()->PlayStopMovie();
+        });
+    }
+    gManageDocumentWindows = true;
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Close
+
+bool GVMain::FileClose()
+{
+    // A document whose tree is being built cannot go away under it (nor
+    // can the program quit meanwhile).
+    if (documentLoading())
+        return false;
+    if (!m_isDocumentOpen)
+        return true;
+    if (platform::isPlayer()) {
+        if (gManageDocumentWindows && !CheckDocumentHasToBeSaved(nullptr))
+            return false;
+        if (m_mDocObj)
+            m_mDocObj->DiscardCurrentDocument();
+        SetDocumentState(QString(), false, false, false);
+        return true;
+    }
+    // Still missing: preparing the clipboard's copied sprites for the next
+    // document (their media copies in "AnimoraTempCopyFiles").
+    if (gManageDocumentWindows && !CheckDocumentHasToBeSaved(nullptr))
+        return false;
+    // The history goes, and nothing the tear-down does is registered.
+    // (Clearing the history also ends any switch-off of registration.)
+    platform::UndoManager* manager = ANUndo::sharedUndoManager();
+    bool registrationWasEnabled = false;
+    if (manager) {
+        manager->removeAllActions();
+        registrationWasEnabled = manager->isUndoRegistrationEnabled();
+        if (registrationWasEnabled)
+            manager->disableUndoRegistration();
+    }
+    if (m_mDocObj)
+        m_mDocObj->DiscardCurrentDocument();
+    SetDocumentState(QString(), false, false, false);
+    m_mMetadataDict.clear();
+    if (mMetadataWindowHolder && m_oPrefObj)
+        FillMetadataWindowWith(platform::dictGet(m_oPrefObj->mPrefDict(), QStringLiteral("metadata")).toDict());
+    if (manager && registrationWasEnabled && !manager->isUndoRegistrationEnabled())
+        manager->enableUndoRegistration();
+    return true;
+}
+
+bool GVMain::CheckDocumentHasToBeSaved(bool* saved)
+{
+    if (saved)
+        *saved = false;
+    if (platform::isPlayer() || !IsDocumentChanged())
+        return true;
+    platform::AlertRequest request;
+    request.title = L("Do you want to save changes to this document before closing?");
+    request.message = L("If you don't save, your changes will be lost.");
+    request.buttons = {L("Save"), L("Don't Save"), L("Cancel")};
+    request.parent = m_oStageWindow;
+    switch (platform::UiServices::instance().runAlert(request)) {
+    case platform::UiServices::AlertFirstButtonReturn: {
+        const bool ok = SaveTheFile();
+        if (saved)
+            *saved = ok;
+        return ok;
+    }
+    case platform::UiServices::AlertSecondButtonReturn:
+        if (m_mDocObj)
+            m_mDocObj->DeleteCastFilesImportedAndNotUsed(false);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The change test
+
+bool GVMain::IsDocumentChanged() const
+{
+    if (platform::isPlayer())
+        return false;
+    if (platform::UndoManager* manager = ANUndo::sharedUndoManager(); manager && manager->canUndo())
+        return true;
+    if (!m_mDocObj)
+        return false;
+    const std::optional<platform::Dict> dict = m_mDocObj->GetCurrentFileMainDict();
+    if (!dict)
+        return false;
+    const QByteArray data = platform::plist::toXml(platform::Value(*dict));
+    if (data.isEmpty())
+        return true;
+    QFile file(m_pathDocumentFile);
+    if (m_pathDocumentFile.isEmpty() || QFileInfo(m_pathDocumentFile).size() != data.size())
+        return true;
+    if (!file.open(QIODevice::ReadOnly))
+        return true;
+    // One chunk in memory at a time. A read that fails or comes up short
+    // cannot show the file is the same: the document counts as changed.
+    for (qint64 offset = 0; offset < data.size(); offset += kCompareChunk) {
+        const qint64 length = std::min<qint64>(kCompareChunk, data.size() - offset);
+        const QByteArray chunk = file.read(length);
+        if (chunk.size() != length)
+            return true;
+        if (std::memcmp(chunk.constData(), data.constData() + offset, size_t(length)) != 0)
+            return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Save
+
+void GVMain::SaveFile(QObject*)
+{
+    if (platform::isPlayer())
+        return;
+    SaveTheFile();
+}
+
+void GVMain::SaveFileAs(QObject*)
+{
+    if (platform::isPlayer())
+        return;
+    if (m_mDocObj)
+        SaveTheFileAs();
+}
+
+bool GVMain::SaveTheFile()
+{
+    if (platform::isPlayer() || documentLoading())
+        return false;
+    if (!m_pathDocumentFile.isEmpty() && !m_isTempFile) {
+        if (m_mDocObj && m_mDocObj->SaveFileTo(m_pathDocumentFile))
+            return true;
+        return cannotSave(L("Cannot save the file to %1").arg(m_pathDocumentFile));
+    }
+    if (!m_isDocumentOpen)
+        return true;
+    return SaveTheFileAs();
+}
+
+bool GVMain::SaveTheFileAs()
+{
+    if (platform::isPlayer() || documentLoading() || !m_mDocObj)
+        return false;
+    const QString oldPath = m_pathDocumentFile;
+    const bool wasAnm = QFileInfo(oldPath).suffix().compare(QLatin1String("anm"), Qt::CaseInsensitive) == 0;
+
+    platform::SavePanelRequest request;
+    request.fileName = m_isDocumentSaved ? QFileInfo(oldPath).completeBaseName() : L("Untitled");
+    if (m_isDocumentSaved)
+        request.directory = QFileInfo(DocumentFolder()).absolutePath();
+    request.parent = m_oStageWindow;
+    const QString chosen = platform::UiServices::instance().runSavePanel(request);
+    if (chosen.isEmpty())
+        return false;
+
+    const QString oldFolder = DocumentFolder();
+    const QString newFolder = QDir::cleanPath(QFileInfo(chosen).absoluteFilePath());
+    const QString newPath = join(newFolder, QFileInfo(newFolder).fileName() + QStringLiteral(".anm"));
+
+    // The folder that already holds a named document: save in place.
+    if (!m_isTempFile && !oldFolder.isEmpty()
+        && fileops::canonicalPath(newFolder) == fileops::canonicalPath(oldFolder)) {
+        if (!m_mDocObj->SaveFileTo(oldPath))
+            return cannotSave(L("Cannot save the file to %1").arg(oldPath));
+        m_isDocumentOpen = true;
+        m_isDocumentSaved = true;
+        m_isTempFile = false;
+        return true;
+    }
+
+    // The new folder replaces whatever is at its path: never the open
+    // document's folder or one that holds it, the work folder (emptied at
+    // quit), the home folder or the root.
+    const QString workFolder = platform::paths::workFolder();
+    const QString home = platform::paths::homeFolder();
+    if (newFolder == QLatin1String("/") || fileops::isSameOrInside(home, newFolder)
+        || (!oldFolder.isEmpty() && fileops::isSameOrInside(oldFolder, newFolder))
+        || fileops::overlaps(newFolder, workFolder))
+        return cannotSave(L("Cannot save the file to the folder %1: it holds the current document, "
+                            "the temporary work folder or your home folder.")
+                              .arg(newFolder));
+    if (!oldFolder.isEmpty() && fileops::isSameOrInside(QFileInfo(newFolder).absolutePath(), oldFolder))
+        return cannotSave(L("Cannot save the file within the same current document folder %1.").arg(oldFolder));
+
+    if (fileops::itemExists(newFolder)) {
+        platform::AlertRequest question;
+        question.title = L("\"%1\" already exists. Do you want to replace it?").arg(QFileInfo(newFolder).fileName());
+        question.message = L("The existing item will be moved to the trash.");
+        question.buttons = {L("Replace"), L("Cancel")};
+        question.parent = m_oStageWindow;
+        if (platform::UiServices::instance().runAlert(question) != platform::UiServices::AlertFirstButtonReturn)
+            return false;
+        if (!fileops::moveToTrash(newFolder))
+            return cannotSave(L("Cannot delete the existing folder %1 therefore cannot save the new file therein.")
+                                  .arg(newFolder));
+    }
+
+    if (!m_isTempFile) {
+        if (!CopyMediaFilesFrom(MediaFolder(), newFolder))
+            return cannotSave(L("Cannot save the file within the folder: %1").arg(newFolder));
+        m_pathDocumentFile = newPath;
+        if (!m_mDocObj->SaveFileTo(newPath)) {
+            // Back to the document as it was; the half-made folder goes.
+            m_pathDocumentFile = oldPath;
+            fileops::removeItem(newFolder);
+            return cannotSave(L("Cannot save the new file to %1").arg(newPath));
+        }
+    } else {
+        if (!m_mDocObj->SaveFileTo(oldPath))
+            return cannotSave(L("Cannot save the current file to %1").arg(oldPath));
+        if (!fileops::moveItem(oldFolder, newFolder))
+            return cannotSave(L("Cannot save the file within the folder: %1").arg(newFolder));
+        const QString moved = join(newFolder, QFileInfo(oldPath).fileName());
+        QString finalPath = moved;
+        if (wasAnm && moved != newPath) {
+            if (!QFile::rename(moved, newPath)) {
+                // The untitled document goes back where it was, intact.
+                fileops::moveItem(newFolder, oldFolder);
+                platform::runAlert(L("Cannot save the file:"),
+                                   L("Cannot rename the file: %1\rto: %2").arg(moved, newPath), {L("OK")});
+                return false;
+            }
+            finalPath = newPath;
+        }
+        m_pathDocumentFile = finalPath;
+    }
+
+    m_isDocumentOpen = true;
+    m_isDocumentSaved = true;
+    m_isTempFile = false;
+    SetStageWindowTitle(m_pathDocumentFile);
+    NoteRecentDocument(m_pathDocumentFile);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Media copies
+
+bool GVMain::CopyMediaFilesFrom(const QString& from, const QString& to)
+{
+    if (from.isEmpty() || to.isEmpty() || m_pathDocumentFile.isEmpty())
+        return false;
+    const QFileInfo source(from);
+    if (!source.isDir() || fileops::itemExists(to))
+        return false;
+    // A destination inside the source would copy into itself.
+    if (fileops::isSameOrInside(to, from))
+        return false;
+    const QStringList entries =
+        QDir(from).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    if (entries.isEmpty())
+        return false;
+    if (!QDir().mkpath(to))
+        return false;
+
+    const bool package = IsPackageDocument();
+    const QString documentPath = QDir::cleanPath(m_pathDocumentFile);
+    for (const QString& name : entries) {
+        const QString entryPath = join(from, name);
+        if (!package && QDir::cleanPath(entryPath) == documentPath)
+            continue;
+        if (!m_mDocObj || !m_mDocObj->IsMediaFileInUse(name))
+            continue;
+        const QString target = join(to, name);
+        if (!fileops::copyItem(entryPath, target)) {
+            qWarning("CopyMediaFilesFrom cannot copy file %s to %s", qPrintable(entryPath), qPrintable(target));
+            fileops::removeItem(to);
+            return false;
+        }
+    }
+    return true;
+}

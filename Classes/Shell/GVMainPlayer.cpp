@@ -1,0 +1,311 @@
+// Make Player: copies the player application that lies beside the editor
+// to a new application the user names, writes its settings file
+// "PlayerDict.plist" into the copy's resources and, when asked, embeds the
+// current document's folder as "EmbeddedAnimation".
+//
+// The new application replaces whatever is at the chosen path, so that
+// path is checked first: it may not be or hold the player it is copied
+// from, the editor, the document being embedded, the first animation, the
+// home folder or the root. What it replaces goes to the trash.
+#include "GVMain.h"
+
+#include "GVMainOwned.h"
+
+#include "FileOperations.h"
+#include "Classes/ExportMovie/ExportGlobals.h"
+#include "Platform/Localization.h"
+#include "Platform/Paths.h"
+#include "Platform/PlayerFlavour.h"
+#include "Platform/PropertyList.h"
+#include "Platform/Resources.h"
+#include "Platform/UiServices.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+const QString kPlayerApplicationName = QStringLiteral("Animora Player.app");
+const QString kEmbeddedFolder = QStringLiteral("EmbeddedAnimation");
+const QString kEmbeddedFile = QStringLiteral("EmbeddedAnimation.anm");
+
+QString L(const char* text)
+{
+    return platform::localized(text);
+}
+
+void makePlayerAlert(const QString& message)
+{
+    platform::runAlert(L("Make Player"), message, {L("OK")});
+}
+
+QString resourcesOf(const QString& application)
+{
+    return application + QStringLiteral("/Contents/Resources");
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Where the player is
+
+QString GVMain::EditorApplicationFolder() const
+{
+    return mEditorApplicationFolder.isEmpty() ? platform::applicationFolderPath() : mEditorApplicationFolder;
+}
+
+QString GVMain::PlayerApplicationPath() const
+{
+    const QString editor = EditorApplicationFolder();
+    if (editor.isEmpty())
+        return QString();
+    return QFileInfo(editor).absolutePath() + QLatin1Char('/') + kPlayerApplicationName;
+}
+
+// ---------------------------------------------------------------------------
+// The accessory view
+
+QWidget* GVMain::oPlayerMakeAccessoryView()
+{
+    if (mPlayerAccessoryHolder)
+        return mPlayerAccessoryHolder.get();
+    auto view = std::make_unique<QWidget>();
+    view->setObjectName(QStringLiteral("oPlayerMakeAccessoryView"));
+    auto* grid = new QGridLayout(view.get());
+    auto* embed = new QRadioButton(L("Embed the current animation"), view.get());
+    embed->setObjectName(QStringLiteral("oPlayerEmbedAnimationEmbed"));
+    auto* first = new QRadioButton(L("First animation file:"), view.get());
+    first->setObjectName(QStringLiteral("oPlayerEmbedAnimationFirst"));
+    m_oPlayerEmbedAnimation = new QButtonGroup(view.get());
+    m_oPlayerEmbedAnimation->setObjectName(QStringLiteral("oPlayerEmbedAnimation"));
+    m_oPlayerEmbedAnimation->addButton(embed, 1);
+    m_oPlayerEmbedAnimation->addButton(first, 0);
+    embed->setChecked(true);
+    m_oPlayerFirstAnimationPath = new QLineEdit(view.get());
+    m_oPlayerFirstAnimationPath->setObjectName(QStringLiteral("oPlayerFirstAnimationPath"));
+    auto* choose = new QPushButton(L("Choose..."), view.get());
+    connect(choose, &QPushButton::clicked, this, [this, choose] { PickFirstAnimationForMakePlayer(choose); });
+    m_oPlayerFullScreen = new QCheckBox(L("Full Screen"), view.get());
+    m_oPlayerFullScreen->setObjectName(QStringLiteral("oPlayerFullScreen"));
+    m_oPlayerHideMouseCursor = new QCheckBox(L("Hide Mouse Cursor"), view.get());
+    m_oPlayerHideMouseCursor->setObjectName(QStringLiteral("oPlayerHideMouseCursor"));
+    grid->addWidget(embed, 0, 0, 1, 3);
+    grid->addWidget(first, 1, 0);
+    grid->addWidget(m_oPlayerFirstAnimationPath, 1, 1);
+    grid->addWidget(choose, 1, 2);
+    grid->addWidget(m_oPlayerFullScreen, 2, 0, 1, 3);
+    grid->addWidget(m_oPlayerHideMouseCursor, 3, 0, 1, 3);
+    mPlayerAccessoryHolder = std::move(view);
+    return mPlayerAccessoryHolder.get();
+}
+
+QButtonGroup* GVMain::oPlayerEmbedAnimation()
+{
+    oPlayerMakeAccessoryView();
+    return m_oPlayerEmbedAnimation;
+}
+
+QLineEdit* GVMain::oPlayerFirstAnimationPath()
+{
+    oPlayerMakeAccessoryView();
+    return m_oPlayerFirstAnimationPath;
+}
+
+QCheckBox* GVMain::oPlayerFullScreen()
+{
+    oPlayerMakeAccessoryView();
+    return m_oPlayerFullScreen;
+}
+
+QCheckBox* GVMain::oPlayerHideMouseCursor()
+{
+    oPlayerMakeAccessoryView();
+    return m_oPlayerHideMouseCursor;
+}
+
+void GVMain::PickFirstAnimationForMakePlayer(QObject*)
+{
+    if (platform::isPlayer() || gExportRunning)
+        return;
+    platform::OpenPanelRequest request;
+    request.allowedExtensions = {QStringLiteral("anm")};
+    request.canChooseFiles = true;
+    request.canChooseDirectories = false;
+    request.allowsMultipleSelection = false;
+    const QStringList chosen = platform::UiServices::instance().runOpenPanel(request);
+    if (chosen.isEmpty())
+        return;
+    const QString resolved = QFileInfo(chosen.constFirst()).canonicalFilePath();
+    oPlayerFirstAnimationPath()->setText(resolved.isEmpty() ? chosen.constFirst() : resolved);
+}
+
+// ---------------------------------------------------------------------------
+// The settings file
+
+platform::Dict GVMain::PlayerSettingsDict(bool embedded, const QString& firstAnimationPath, bool fullScreen,
+                                          bool hideMouseCursor) const
+{
+    platform::Dict settings;
+    settings[QStringLiteral("fullScreen")] = fullScreen;
+    settings[QStringLiteral("hideMouseCursor")] = hideMouseCursor;
+    settings[QStringLiteral("embeddedAnimation")] = embedded;
+    settings[QStringLiteral("firstAnimationPath")] = embedded ? QString() : firstAnimationPath;
+    if (m_oPrefObj) {
+        platform::Dict prefs = m_oPrefObj->mPrefDict();
+        prefs.erase(QStringLiteral("metadata"));
+        // The user's own file paths stay on this machine.
+        prefs.erase(QStringLiteral("recentDocuments"));
+        prefs[QStringLiteral("browserScanFolder")] = QStringLiteral("/");
+        prefs[QStringLiteral("exportFrameLastFolderChosen")] = QStringLiteral("/");
+        prefs[QStringLiteral("exportMovieLastFolderChosen")] = QStringLiteral("/");
+        settings[QStringLiteral("prefDict")] = std::move(prefs);
+    }
+    return settings;
+}
+
+// ---------------------------------------------------------------------------
+// The command
+
+void GVMain::MakePlayer(QObject*)
+{
+    if (platform::isPlayer() || gExportRunning || documentLoading())
+        return;
+
+    // 2. The player beside the editor.
+    const QString player = PlayerApplicationPath();
+    if (player.isEmpty() || !QFileInfo(player).isDir()) {
+        const QString editorFolder = QFileInfo(EditorApplicationFolder()).absolutePath();
+        QString text = L("In order to create a standalone custom Player application, the application \"Animora\" "
+                         "and the application \"Animora Player\" must be both placed within the same folder\r%1\r"
+                         "Cannot find the application \"Animora Player\" within that folder.\r"
+                         "Please move it to that folder or download it from our web site ")
+                           .arg(editorFolder);
+        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        platform::AlertRequest request;
+        request.title = L("\"Animora Player\" application missed");
+        request.message = text.trimmed();
+        request.buttons = {L("OK")};
+        request.parent = m_oStageWindow;
+        platform::UiServices::instance().runAlert(request);
+        return;
+    }
+
+    // 3-4. The new application's name and place.
+    const bool named = m_isDocumentOpen && !m_pathDocumentFile.isEmpty() && !m_isTempFile;
+    platform::SavePanelRequest request;
+    request.title = L("Make Player");
+    request.requiredExtension = QStringLiteral("app");
+    request.accessory = oPlayerMakeAccessoryView();
+    request.fileName = named ? QFileInfo(m_pathDocumentFile).completeBaseName() + QStringLiteral(" Player")
+                             : QStringLiteral("MyPlayer");
+    request.parent = m_oStageWindow;
+    QString chosen = platform::UiServices::instance().runSavePanel(request);
+    if (chosen.isEmpty())
+        return;
+    chosen = QDir::cleanPath(QFileInfo(chosen).absoluteFilePath());
+    if (QFileInfo(chosen).suffix().compare(QLatin1String("app"), Qt::CaseInsensitive) != 0)
+        chosen += QStringLiteral(".app");
+    const QString targetFolder = QFileInfo(chosen).absolutePath();
+
+    // 5-7. What the player opens.
+    const bool embed = oPlayerEmbedAnimation()->checkedId() != 0;
+    QString firstPath = QDir::cleanPath(oPlayerFirstAnimationPath()->text().trimmed());
+    QString firstRelative;
+    if (embed) {
+        if (m_pathDocumentFile.isEmpty() || !m_isDocumentOpen) {
+            makePlayerAlert(L("Open an animation before embedding it within the Player."));
+            return;
+        }
+        if (!m_isDocumentSaved) {
+            makePlayerAlert(L("Save the current animation before embedding it within the Player."));
+            return;
+        }
+        // The player carries the file as it is on disk: unsaved edits would
+        // be left out without a word.
+        if (IsDocumentChanged()) {
+            platform::AlertRequest question;
+            question.title = L("Make Player");
+            question.message = L("The current animation has unsaved changes. Save it before embedding it within the Player?");
+            question.buttons = {L("Save"), L("Cancel")};
+            question.parent = m_oStageWindow;
+            if (platform::UiServices::instance().runAlert(question) != platform::UiServices::AlertFirstButtonReturn)
+                return;
+            if (!SaveTheFile())
+                return;
+        }
+    } else {
+        if (QFileInfo(firstPath).suffix().toLower() != QLatin1String("anm")) {
+            makePlayerAlert(L("You must choose a anm animation file as first animation."));
+            return;
+        }
+        if (!firstPath.startsWith(QLatin1Char('/')) || !firstPath.startsWith(targetFolder == QLatin1String("/") ? targetFolder : targetFolder + QLatin1Char('/'))) {
+            makePlayerAlert(L("The first animation.anm file must be placed within the same folder or in a subfolder of %1")
+                                .arg(targetFolder));
+            return;
+        }
+        firstRelative = firstPath.mid(targetFolder == QLatin1String("/") ? 0 : targetFolder.size());
+    }
+
+    // The new application replaces what is at its path: never the player
+    // it copies, the editor, the embedded document's folder, the first
+    // animation, the home folder or anything that holds one of them.
+    const QString documentFolder = DocumentFolder();
+    const bool unsafe = chosen == QLatin1String("/") || fileops::isSameOrInside(platform::paths::homeFolder(), chosen)
+        || fileops::overlaps(chosen, player) || fileops::overlaps(chosen, EditorApplicationFolder())
+        || (embed && fileops::overlaps(chosen, documentFolder))
+        || (!embed && fileops::isSameOrInside(firstPath, chosen));
+    if (unsafe) {
+        makePlayerAlert(L("Cannot create the Player at %1: that place holds the Player application, the editor, "
+                          "the animation or your home folder.")
+                            .arg(chosen));
+        return;
+    }
+
+    // 8. Out with the old, in with a copy of the player.
+    if (fileops::itemExists(chosen) && !fileops::moveToTrash(chosen)) {
+        makePlayerAlert(L("Cannot create the Animora Player."));
+        return;
+    }
+    if (!QDir().mkpath(targetFolder) || !fileops::copyItem(player, chosen)) {
+        makePlayerAlert(L("Cannot create the Animora Player."));
+        return;
+    }
+
+    // 9. The settings.
+    if (m_oPrefObj)
+        m_oPrefObj->SavePreferences();
+    const platform::Dict settings = PlayerSettingsDict(embed, firstRelative, oPlayerFullScreen()->isChecked(),
+                                                       oPlayerHideMouseCursor()->isChecked());
+    const QString resources = resourcesOf(chosen);
+    QString error;
+    if (!QDir().mkpath(resources)
+        || !platform::plist::writeFile(resources + QStringLiteral("/PlayerDict.plist"), platform::Value(settings), &error)) {
+        fileops::removeItem(chosen);
+        makePlayerAlert(L("Cannot save the user's choices to the Player."));
+        return;
+    }
+    if (!embed)
+        return;
+
+    // 11. The document's whole folder, its file renamed.
+    const QString embedded = resources + QLatin1Char('/') + kEmbeddedFolder;
+    if (!fileops::copyItem(documentFolder, embedded)) {
+        fileops::removeItem(chosen);
+        makePlayerAlert(L("Cannot embed the current animation to the Player."));
+        return;
+    }
+    const QString copiedFile = embedded + QLatin1Char('/') + QFileInfo(m_pathDocumentFile).fileName();
+    const QString embeddedFile = embedded + QLatin1Char('/') + kEmbeddedFile;
+    if (copiedFile != embeddedFile && !QFile::rename(copiedFile, embeddedFile)) {
+        fileops::removeItem(chosen);
+        makePlayerAlert(L("Cannot set the proper name to the embedded animation within the Player."));
+        return;
+    }
+}

@@ -1,0 +1,642 @@
+#include "FileCommandsTestSupport.h"
+
+#include "Classes/Document/GVTreeNode.h"
+#include "Classes/Objects/GVCastRegistry.h"
+#include "Classes/Objects/GVGLObject.h"
+#include "Classes/Shell/ANPurgeMediaFolder.h"
+#include "Classes/Shell/ANUndo.h"
+#include "Classes/Shell/FileOperations.h"
+#include "Classes/Shell/GVStageWindow.h"
+#include "Classes/Timeline/GVSprites.h"
+#include "Platform/Archive.h"
+#include "Platform/UndoManager.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QTest>
+
+#include <utility>
+
+using namespace filetest;
+using platform::Dict;
+using platform::UiServices;
+using platform::Value;
+
+namespace {
+
+const QString kCannotSave = QStringLiteral("Cannot save the file:");
+const QString kSaveQuestion = QStringLiteral("Do you want to save changes to this document before closing?");
+
+class FileCommandsTest : public FileCommandsFixture {};
+
+// ----- new, save, open
+
+TEST_F(FileCommandsTest, NewSaveAsAndOpenMakeARoundTrip)
+{
+    // The launch made the untitled document in the work folder.
+    EXPECT_TRUE(mMain->isTempFile());
+    EXPECT_FALSE(mMain->isDocumentSaved());
+    EXPECT_EQ(mMain->DocumentFile(), GVMain::UntitledFilePath());
+    EXPECT_TRUE(QFileInfo::exists(GVMain::UntitledFilePath()));
+    EXPECT_EQ(mMain->oStageWindow()->windowTitle(), QStringLiteral("Stage - Untitled"));
+    EXPECT_FALSE(mMain->IsDocumentChanged());
+
+    changeDocument(1234);
+    EXPECT_TRUE(mMain->IsDocumentChanged());
+    // Save of an untitled document asks for a name.
+    mUi->savePanelAnswers.push_back(mScratch.file("Show"));
+    ASSERT_TRUE(mMain->SaveTheFile());
+    const QString path = mScratch.file("Show/Show.anm");
+    EXPECT_EQ(mMain->DocumentFile(), path);
+    EXPECT_EQ(mUi->savePanels.back().fileName, QStringLiteral("Untitled"));
+    EXPECT_TRUE(mMain->isDocumentSaved());
+    EXPECT_FALSE(mMain->isTempFile());
+    EXPECT_EQ(endTimeInFile(path), 1234);
+    EXPECT_FALSE(QFileInfo::exists(GVMain::UntitledFolderPath())); // moved, not copied
+    EXPECT_EQ(mMain->oStageWindow()->windowTitle(), QStringLiteral("Stage - Show"));
+    EXPECT_EQ(mMain->oStageWindow()->windowFilePath(), path);
+    EXPECT_EQ(mMain->RecentDocuments().value(0), path);
+    EXPECT_FALSE(mMain->IsDocumentChanged());
+
+    mMain->FileNew(nullptr);
+    EXPECT_TRUE(mMain->isTempFile());
+    EXPECT_NE(doc()->mEndTime(), 1234);
+    EXPECT_TRUE(mUi->alerts.empty()); // nothing was unsaved
+
+    ASSERT_TRUE(mMain->application(nullptr, path));
+    EXPECT_EQ(mMain->DocumentFile(), path);
+    EXPECT_EQ(doc()->mEndTime(), 1234);
+    EXPECT_TRUE(mMain->isDocumentSaved());
+    EXPECT_FALSE(mMain->IsDocumentChanged());
+
+    // Save in place writes the same file.
+    changeDocument(999);
+    ASSERT_TRUE(mMain->SaveTheFile());
+    EXPECT_EQ(endTimeInFile(path), 999);
+}
+
+TEST_F(FileCommandsTest, TheOpenPanelOpensTheChosenDocument)
+{
+    const QString path = saveAsNamed(mScratch.file("Show"));
+    mMain->FileNew(nullptr);
+    mUi->openPanelAnswers.push_back({path});
+    mMain->FileOpen(nullptr);
+    ASSERT_EQ(mUi->openPanels.size(), 1u);
+    EXPECT_EQ(mUi->openPanels[0].allowedExtensions, (QStringList{QStringLiteral("anm"), QStringLiteral("fdq3d")}));
+    EXPECT_FALSE(mUi->openPanels[0].canChooseDirectories);
+    EXPECT_EQ(mMain->DocumentFile(), path);
+}
+
+TEST_F(FileCommandsTest, AFailedOpenLeavesNoDocumentBehind)
+{
+    const QString bad = mScratch.file("bad.anm");
+    testsupport::writeFile(bad, "not a property list");
+    EXPECT_FALSE(mMain->application(nullptr, bad));
+    EXPECT_FALSE(mMain->isDocumentOpen());
+    EXPECT_TRUE(mMain->DocumentFile().isEmpty());
+    EXPECT_EQ(alertTitles().value(0), QStringLiteral("File corrupted:"));
+}
+
+TEST_F(FileCommandsTest, APackageFolderOpensThroughItsDataFile)
+{
+    const QString path = saveAsNamed(mScratch.file("Show"));
+    const QString package = mScratch.file("Deck.anmp");
+    QDir().mkpath(package);
+    ASSERT_TRUE(QFile::copy(path, package + QStringLiteral("/animationdata.XML")));
+    ASSERT_TRUE(mMain->application(nullptr, package));
+    EXPECT_EQ(mMain->DocumentFile(), package + QStringLiteral("/animationdata.XML"));
+    EXPECT_TRUE(mMain->IsPackageDocument());
+
+    const struct {
+        const char* path;
+        bool package;
+    } cases[] = {
+        {"/a/B.anmp/AnimationData.xml", true}, {"/a/B.ANMP/animationdata.xml", true},
+        {"/a/B/AnimationData.xml", false},     {"/a/B.anmp/Other.anm", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GVMain::IsPackageDocumentPath(QString::fromLatin1(c.path)), c.package) << c.path;
+}
+
+TEST_F(FileCommandsTest, DocumentPathsResolveMediaAgainstTheDocumentFolder)
+{
+    mMain->SetDocumentState(QStringLiteral("/shows/Show/Show.anm"), true, true, false);
+    EXPECT_EQ(mMain->DocumentFolder(), QStringLiteral("/shows/Show"));
+    EXPECT_EQ(mMain->MediaFolder(), QStringLiteral("/shows/Show"));
+    EXPECT_EQ(mMain->DocumentFileName(), QStringLiteral("Show.anm"));
+    EXPECT_EQ(mMain->GetAbsolutePathName(QString()), QString());
+    EXPECT_EQ(mMain->GetAbsolutePathName(QStringLiteral("/abs/a.png")), QStringLiteral("/abs/a.png"));
+    EXPECT_EQ(mMain->GetAbsolutePathName(QStringLiteral("a.png")), QStringLiteral("/shows/Show/a.png"));
+    EXPECT_EQ(mMain->GetAbsolutePathName(QStringLiteral("sub/a.png")), QStringLiteral("/shows/Show/sub/a.png"));
+    // Without a document a relative path names nothing.
+    mMain->SetDocumentState(QString(), false, false, false);
+    EXPECT_EQ(mMain->GetAbsolutePathName(QStringLiteral("a.png")), QString());
+}
+
+TEST_F(FileCommandsTest, RecentDocumentsKeepTheNewestFirstWithoutDuplicates)
+{
+    for (int i = 0; i < GVMain::kMaxRecentDocuments + 3; ++i)
+        mMain->NoteRecentDocument(QStringLiteral("/d/%1.anm").arg(i));
+    mMain->NoteRecentDocument(QStringLiteral("/d/5.anm"));
+    const QStringList recent = mMain->RecentDocuments();
+    EXPECT_EQ(recent.size(), GVMain::kMaxRecentDocuments);
+    EXPECT_EQ(recent.value(0), QStringLiteral("/d/5.anm"));
+    EXPECT_EQ(recent.count(QStringLiteral("/d/5.anm")), 1);
+    EXPECT_FALSE(recent.contains(QStringLiteral("/d/0.anm")));
+}
+
+// ----- save as
+
+TEST_F(FileCommandsTest, SaveAsOfANamedDocumentCopiesOnlyTheMediaInUse)
+{
+    const QString path = saveAsNamed(mScratch.file("Show"));
+    testsupport::writeFile(mScratch.file("Show/used.aif"), "u");
+    testsupport::writeFile(mScratch.file("Show/unused.png"), "x");
+    doc()->AddSongPath(mScratch.file("Show/used.aif"));
+
+    mUi->savePanelAnswers.push_back(mScratch.file("Copy"));
+    ASSERT_TRUE(mMain->SaveTheFileAs());
+    EXPECT_EQ(mUi->savePanels.back().fileName, QStringLiteral("Show"));
+    EXPECT_EQ(mMain->DocumentFile(), mScratch.file("Copy/Copy.anm"));
+    EXPECT_TRUE(QFileInfo::exists(mScratch.file("Copy/Copy.anm")));
+    EXPECT_TRUE(QFileInfo::exists(mScratch.file("Copy/used.aif")));
+    EXPECT_FALSE(QFileInfo::exists(mScratch.file("Copy/unused.png")));
+    EXPECT_FALSE(QFileInfo::exists(mScratch.file("Copy/Show.anm")));
+    // The old document stays whole.
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_TRUE(QFileInfo::exists(mScratch.file("Show/unused.png")));
+    EXPECT_EQ(mMain->oStageWindow()->windowTitle(), QStringLiteral("Stage - Copy"));
+}
+
+TEST_F(FileCommandsTest, SaveAsIntoTheDocumentsOwnFolderSavesInPlace)
+{
+    const QString path = saveAsNamed(mScratch.file("Show"));
+    mMain->oStageWindow()->setWindowTitle(QStringLiteral("kept"));
+    changeDocument(77);
+    mUi->savePanelAnswers.push_back(mScratch.file("Show"));
+    ASSERT_TRUE(mMain->SaveTheFileAs());
+    EXPECT_EQ(mMain->DocumentFile(), path);
+    EXPECT_EQ(endTimeInFile(path), 77);
+    EXPECT_EQ(mMain->oStageWindow()->windowTitle(), QStringLiteral("kept"));
+}
+
+// A target that is, holds or lies in the open document's folder, the work
+// folder or the home folder is refused and nothing is deleted.
+TEST_F(FileCommandsTest, SaveAsRefusesTargetsThatWouldDestroyTheDocument)
+{
+    const QString path = saveAsNamed(mScratch.file("Show"));
+    testsupport::writeFile(mScratch.file("Show/used.aif"), "u");
+    const struct {
+        QString target;
+        QString messageStart;
+    } cases[] = {
+        {mScratch.path(), QStringLiteral("Cannot save the file to the folder")},
+        {QDir::homePath(), QStringLiteral("Cannot save the file to the folder")},
+        {QStringLiteral("/"), QStringLiteral("Cannot save the file to the folder")},
+        {platform::paths::workFolder(), QStringLiteral("Cannot save the file to the folder")},
+        {platform::paths::workFolder() + QStringLiteral("/Inside"), QStringLiteral("Cannot save the file to the folder")},
+        {mScratch.file("Show/Sub"), QStringLiteral("Cannot save the file within the same current document folder")},
+        {mScratch.file("Show/Sub/Deeper"), QStringLiteral("Cannot save the file within the same current document folder")},
+    };
+    for (const auto& c : cases) {
+        mUi->alerts.clear();
+        mUi->savePanelAnswers.push_back(c.target);
+        EXPECT_FALSE(mMain->SaveTheFileAs()) << qPrintable(c.target);
+        ASSERT_EQ(mUi->alerts.size(), 1u) << qPrintable(c.target);
+        EXPECT_EQ(mUi->alerts[0].title, kCannotSave);
+        EXPECT_TRUE(mUi->alerts[0].message.startsWith(c.messageStart)) << qPrintable(mUi->alerts[0].message);
+        EXPECT_EQ(mMain->DocumentFile(), path);
+        EXPECT_TRUE(QFileInfo::exists(path));
+        EXPECT_TRUE(QFileInfo::exists(mScratch.file("Show/used.aif")));
+    }
+    // Through a link to the document's parent folder as well.
+    ASSERT_TRUE(QFile::link(mScratch.path(), mScratch.file("Show2link")));
+    mUi->savePanelAnswers.push_back(mScratch.file("Show2link"));
+    EXPECT_FALSE(mMain->SaveTheFileAs());
+    EXPECT_TRUE(QFileInfo::exists(path));
+}
+
+TEST_F(FileCommandsTest, ASiblingWhoseNameStartsLikeTheFolderIsAccepted)
+{
+    saveAsNamed(mScratch.file("Show"));
+    QDir().mkpath(mScratch.file("Show2"));
+    for (const QString& target : {mScratch.file("Show2/Inner"), mScratch.file("Show3")}) {
+        mUi->savePanelAnswers.push_back(target);
+        ASSERT_TRUE(mMain->SaveTheFileAs()) << qPrintable(target);
+        EXPECT_TRUE(QFileInfo::exists(mMain->DocumentFile()));
+    }
+    EXPECT_TRUE(mUi->alerts.empty());
+}
+
+TEST_F(FileCommandsTest, AnExistingTargetIsReplacedOnlyAfterTheQuestionAndGoesToTheTrash)
+{
+    saveAsNamed(mScratch.file("Show"));
+    const QString existing = mScratch.file("Old");
+    QDir().mkpath(existing);
+    testsupport::writeFile(existing + QStringLiteral("/precious.txt"), "keep me");
+
+    mUi->alertAnswers.push_back(UiServices::AlertSecondButtonReturn); // Cancel
+    mUi->savePanelAnswers.push_back(existing);
+    EXPECT_FALSE(mMain->SaveTheFileAs());
+    EXPECT_EQ(mUi->alerts.back().title, QStringLiteral("\"Old\" already exists. Do you want to replace it?"));
+    EXPECT_TRUE(QFileInfo::exists(existing + QStringLiteral("/precious.txt")));
+    EXPECT_EQ(mMain->DocumentFile(), mScratch.file("Show/Show.anm"));
+
+    mUi->alertAnswers.push_back(UiServices::AlertFirstButtonReturn); // Replace
+    mUi->savePanelAnswers.push_back(existing);
+    ASSERT_TRUE(mMain->SaveTheFileAs());
+    EXPECT_EQ(mMain->DocumentFile(), mScratch.file("Old/Old.anm"));
+    EXPECT_FALSE(QFileInfo::exists(existing + QStringLiteral("/precious.txt")));
+    bool trashed = false;
+    for (const QString& entry : QDir(trashFiles()).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        trashed |= QFileInfo::exists(trashFiles() + QLatin1Char('/') + entry + QStringLiteral("/precious.txt"));
+    EXPECT_TRUE(trashed) << qPrintable(trashFiles()) << " " << qPrintable(QDir(trashFiles()).entryList().join(","));
+}
+
+TEST_F(FileCommandsTest, AFailedSaveAsRestoresThePathAndRemovesTheHalfMadeFolder)
+{
+    const QString path = saveAsNamed(mScratch.file("Show"));
+    // Without a sprite tree nothing can be written.
+    mMain->oSpritesObj()->ReleaseRootNode();
+    mUi->savePanelAnswers.push_back(mScratch.file("Copy"));
+    EXPECT_FALSE(mMain->SaveTheFileAs());
+    EXPECT_EQ(mUi->alerts.back().message, QStringLiteral("Cannot save the new file to %1").arg(mScratch.file("Copy/Copy.anm")));
+    EXPECT_EQ(mMain->DocumentFile(), path);
+    EXPECT_FALSE(QFileInfo::exists(mScratch.file("Copy")));
+    EXPECT_TRUE(QFileInfo::exists(path));
+}
+
+TEST_F(FileCommandsTest, SaveAsOfAnUntitledDocumentCarriesItsMediaAlong)
+{
+    testsupport::writeFile(GVMain::UntitledFolderPath() + QStringLiteral("/imported.png"), "p");
+    mUi->savePanelAnswers.push_back(mScratch.file("Fresh"));
+    ASSERT_TRUE(mMain->SaveTheFileAs());
+    EXPECT_EQ(mMain->DocumentFile(), mScratch.file("Fresh/Fresh.anm"));
+    EXPECT_TRUE(QFileInfo::exists(mScratch.file("Fresh/Fresh.anm")));
+    EXPECT_TRUE(QFileInfo::exists(mScratch.file("Fresh/imported.png")));
+    EXPECT_FALSE(QFileInfo::exists(mScratch.file("Fresh/AnimoraTempFile.anm")));
+}
+
+TEST_F(FileCommandsTest, CopyMediaFilesRefusesBadFoldersAndADestinationInsideTheSource)
+{
+    saveAsNamed(mScratch.file("Show"));
+    doc()->AddSongPath(mScratch.file("Show/a.aif"));
+    testsupport::writeFile(mScratch.file("Show/a.aif"), "a");
+    EXPECT_FALSE(mMain->CopyMediaFilesFrom(QString(), mScratch.file("X")));
+    EXPECT_FALSE(mMain->CopyMediaFilesFrom(mScratch.file("Missing"), mScratch.file("X")));
+    EXPECT_FALSE(mMain->CopyMediaFilesFrom(mScratch.file("Show"), mScratch.file("Show/Inner")));
+    EXPECT_FALSE(QFileInfo::exists(mScratch.file("Show/Inner")));
+    QDir().mkpath(mScratch.file("Taken"));
+    EXPECT_FALSE(mMain->CopyMediaFilesFrom(mScratch.file("Show"), mScratch.file("Taken")));
+    EXPECT_TRUE(mMain->CopyMediaFilesFrom(mScratch.file("Show"), mScratch.file("Deep/New")));
+    EXPECT_TRUE(QFileInfo::exists(mScratch.file("Deep/New/a.aif")));
+}
+
+// ----- the change test and the close question
+
+TEST_F(FileCommandsTest, TheChangeTestComparesTheFileByteForByte)
+{
+    const QString path = saveAsNamed(mScratch.file("Show"));
+    EXPECT_FALSE(mMain->IsDocumentChanged());
+    const QByteArray original = testsupport::readFile(path);
+
+    // Changed on disk by someone else: same size, other bytes.
+    QByteArray other = original;
+    other[other.size() / 2] = other[other.size() / 2] == 'x' ? 'y' : 'x';
+    testsupport::writeFile(path, other);
+    EXPECT_TRUE(mMain->IsDocumentChanged());
+    // Gone, shorter, or not a readable file: changed, never "unchanged".
+    QFile::remove(path);
+    EXPECT_TRUE(mMain->IsDocumentChanged());
+    testsupport::writeFile(path, original.left(original.size() - 1));
+    EXPECT_TRUE(mMain->IsDocumentChanged());
+    QFile::remove(path);
+    QDir().mkpath(path);
+    EXPECT_TRUE(mMain->IsDocumentChanged());
+    QDir(path).removeRecursively();
+
+    testsupport::writeFile(path, original);
+    EXPECT_FALSE(mMain->IsDocumentChanged());
+    // Something to undo is a change.
+    platform::UndoManager* manager = ANUndo::sharedUndoManager();
+    manager->setGroupsByEvent(false);
+    manager->beginUndoGrouping();
+    manager->registerUndo(this, [] {});
+    manager->endUndoGrouping();
+    EXPECT_TRUE(mMain->IsDocumentChanged());
+}
+
+TEST_F(FileCommandsTest, TheCloseQuestionSavesDiscardsOrCancels)
+{
+    const QString path = saveAsNamed(mScratch.file("Show"));
+    const int saved = doc()->mEndTime();
+
+    // An unchanged document closes without a question.
+    EXPECT_TRUE(mMain->FileClose());
+    EXPECT_TRUE(mUi->alerts.empty());
+
+    struct Case {
+        int answer;
+        bool closes;
+        int endTimeOnDisk;
+    };
+    const Case cases[] = {
+        {UiServices::AlertThirdButtonReturn, false, saved}, // Cancel
+        {UiServices::AlertSecondButtonReturn, true, saved}, // Don't Save
+        {UiServices::AlertFirstButtonReturn, true, 555},    // Save
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(mMain->application(nullptr, path));
+        changeDocument(555);
+        mUi->alerts.clear();
+        mUi->alertAnswers.push_back(c.answer);
+        EXPECT_EQ(mMain->FileClose(), c.closes);
+        ASSERT_EQ(mUi->alerts.size(), 1u);
+        EXPECT_EQ(mUi->alerts[0].title, kSaveQuestion);
+        EXPECT_EQ(mUi->alerts[0].buttons,
+                  (QStringList{QStringLiteral("Save"), QStringLiteral("Don't Save"), QStringLiteral("Cancel")}));
+        EXPECT_EQ(mMain->isDocumentOpen(), !c.closes);
+        EXPECT_EQ(endTimeInFile(path), c.endTimeOnDisk);
+        if (!c.closes) {
+            // Put the edit back so the next open asks nothing.
+            doc()->setMEndTime(saved);
+            ASSERT_TRUE(mMain->FileClose());
+        }
+    }
+}
+
+TEST_F(FileCommandsTest, SaveAtTheQuitQuestionReallySaves)
+{
+    const QString path = saveAsNamed(mScratch.file("Show"));
+    changeDocument(246);
+    mUi->alertAnswers.push_back(UiServices::AlertFirstButtonReturn);
+    EXPECT_TRUE(mMain->applicationShouldTerminate());
+    EXPECT_EQ(endTimeInFile(path), 246);
+    EXPECT_FALSE(mMain->isDocumentOpen());
+    EXPECT_FALSE(alertTitles().contains(kCannotSave));
+}
+
+TEST_F(FileCommandsTest, SaveOfTheUntitledDocumentCancelledAtThePanelKeepsItOpen)
+{
+    changeDocument(10);
+    mUi->alertAnswers.push_back(UiServices::AlertFirstButtonReturn); // Save, then no name
+    EXPECT_FALSE(mMain->FileClose());
+    EXPECT_TRUE(mMain->isDocumentOpen());
+    EXPECT_TRUE(mMain->isTempFile());
+}
+
+TEST_F(FileCommandsTest, ThePlayerNeverAsksNorWritesDocuments)
+{
+    const QString path = saveAsNamed(mScratch.file("Show"));
+    changeDocument(999);
+    platform::setPlayer(true);
+    EXPECT_FALSE(mMain->IsDocumentChanged());
+    EXPECT_FALSE(mMain->SaveTheFile());
+    EXPECT_FALSE(mMain->SaveTheFileAs());
+    EXPECT_TRUE(mMain->FileClose());
+    EXPECT_FALSE(mMain->isDocumentOpen());
+    mMain->FileNew(nullptr);
+    EXPECT_FALSE(mMain->isDocumentOpen());
+    mMain->MakePlayer(nullptr);
+    platform::setPlayer(false);
+    EXPECT_TRUE(mUi->alerts.empty());
+    EXPECT_EQ(mUi->savePanels.size(), 1u); // the one that named the document
+    EXPECT_NE(endTimeInFile(path), 999);
+}
+
+// ----- opening from a script action
+
+TEST_F(FileCommandsTest, AScriptOpenRefusesMissingFoldersAndOtherKinds)
+{
+    const QString path = saveAsNamed(mScratch.file("Show"));
+    testsupport::writeFile(mScratch.file("Show/notes.txt"), "t");
+    QDir().mkpath(mScratch.file("Show/folder.anm"));
+    doc()->mAnimationObj()->setMPlayBackTime(33);
+    for (const QString& target : {QStringLiteral("missing.anm"), QStringLiteral("notes.txt"),
+                                  QStringLiteral("folder.anm"), QString()}) {
+        EXPECT_FALSE(mMain->OpenFileFromSpriteScript(target)) << qPrintable(target);
+        EXPECT_EQ(mMain->DocumentFile(), path);
+        EXPECT_EQ(doc()->mAnimationObj()->mPlayBackTime(), 33);
+    }
+    EXPECT_TRUE(mUi->alerts.empty());
+    EXPECT_TRUE(gManageDocumentWindows);
+}
+
+TEST_F(FileCommandsTest, AScriptOpenAsksBeforeUnsavedEditsAreLost)
+{
+    const QString other = saveAsNamed(mScratch.file("Other"));
+    mMain->FileNew(nullptr);
+    const QString path = saveAsNamed(mScratch.file("Show"));
+    changeDocument(808);
+
+    mUi->alertAnswers.push_back(UiServices::AlertThirdButtonReturn); // Cancel
+    EXPECT_FALSE(mMain->OpenFileFromSpriteScript(QStringLiteral("../Other/Other.anm")));
+    EXPECT_EQ(alertTitles().value(0), kSaveQuestion);
+    EXPECT_EQ(mMain->DocumentFile(), path);
+    EXPECT_EQ(doc()->mEndTime(), 808);
+    EXPECT_TRUE(gManageDocumentWindows);
+
+    mUi->alertAnswers.push_back(UiServices::AlertFirstButtonReturn); // Save
+    EXPECT_TRUE(mMain->OpenFileFromSpriteScript(QStringLiteral("../Other/Other.anm")));
+    EXPECT_EQ(mMain->DocumentFile(), other);
+    EXPECT_EQ(endTimeInFile(path), 808);
+    EXPECT_EQ(mUi->alerts.size(), 2u); // the close itself asked nothing more
+    EXPECT_TRUE(gManageDocumentWindows);
+    // The opened document starts playing a moment later.
+    QTRY_VERIFY_WITH_TIMEOUT(doc()->mAnimationObj()->mAnimationOn(), 2000);
+    doc()->mAnimationObj()->setMAnimationOn(false);
+}
+
+TEST_F(FileCommandsTest, AScriptOpenThatFailsReopensThePreviousDocumentAtItsTime)
+{
+    const QString path = saveAsNamed(mScratch.file("Show"));
+    testsupport::writeFile(mScratch.file("Show/broken.anm"), "garbage");
+    doc()->mAnimationObj()->setMPlayBackTime(57);
+    EXPECT_TRUE(mMain->OpenFileFromSpriteScript(QStringLiteral("broken.anm")));
+    EXPECT_EQ(mMain->DocumentFile(), path);
+    EXPECT_TRUE(mMain->isDocumentOpen());
+    EXPECT_EQ(doc()->mAnimationObj()->mPlayBackTime(), 57);
+    EXPECT_EQ(alertTitles().value(0), QStringLiteral("File corrupted:"));
+    QTRY_VERIFY_WITH_TIMEOUT(doc()->mAnimationObj()->mAnimationOn(), 2000);
+    doc()->mAnimationObj()->setMAnimationOn(false);
+}
+
+// ----- while a document loads
+
+class LoadingProbeCast : public GVGLObject {
+public:
+    static int GetCastKind() { return 4; }
+    static void GetCastParameterFlags(GVParameterFlags& flags) { flags.fill(1); }
+    static inline std::function<void()> onCreate;
+    LoadingProbeCast()
+    {
+        if (onCreate)
+            onCreate();
+    }
+};
+
+TEST_F(FileCommandsTest, FileCommandsDoNothingWhileADocumentLoads)
+{
+    const QString className = QStringLiteral("LoadingProbeCast");
+    GVCastRegistry::registerCastClass<LoadingProbeCast>(className);
+    Dict sprite{{QStringLiteral("start"), 0.0}, {QStringLiteral("duration"), 100.0},
+                {QStringLiteral("castDict"), Dict{{QStringLiteral("className"), Value(className)}}}};
+    Dict item{{QStringLiteral("kind"), 4}, {QStringLiteral("name"), QStringLiteral("probe")},
+              {QStringLiteral("onOff"), true}, {QStringLiteral("spriteDict"), sprite}};
+    Dict root{{QStringLiteral("onOff"), true}, {QStringLiteral("checkBoxEnabled"), true},
+              {QStringLiteral("subItems"), platform::Array{item}}};
+    Dict document{{QStringLiteral("fileVersion"), 190000},
+                  {QStringLiteral("spritesDict"), platform::archive::archivedDataWithRootObject(root)}};
+    const QString path = mScratch.file("Loaded/Loaded.anm");
+    QDir().mkpath(mScratch.file("Loaded"));
+    ASSERT_TRUE(platform::plist::writeFile(path, Value(document)));
+
+    QStringList results;
+    bool probed = false;
+    LoadingProbeCast::onCreate = [&] {
+        if (std::exchange(probed, true))
+            return;
+        EXPECT_TRUE(doc()->mLoadingDocument());
+        results << QString::number(mMain->FileClose()) << QString::number(mMain->SaveTheFile())
+                << QString::number(mMain->SaveTheFileAs())
+                << QString::number(mMain->OpenFileFromSpriteScript(path))
+                << QString::number(mMain->applicationShouldTerminate()); // no quitting under it either
+        mMain->FileNew(nullptr);
+        mMain->FileOpen(nullptr);
+    };
+    ASSERT_TRUE(mMain->application(nullptr, path));
+    LoadingProbeCast::onCreate = nullptr;
+    EXPECT_EQ(results, (QStringList{"0", "0", "0", "0", "0"}));
+    EXPECT_TRUE(mUi->savePanels.empty());
+    EXPECT_TRUE(mUi->openPanels.empty());
+    EXPECT_EQ(mMain->DocumentFile(), path);
+    EXPECT_TRUE(mMain->isDocumentSaved());
+    mMain->SetDocumentState(QString(), false, false, false);
+    doc()->DiscardCurrentDocument();
+    GVCastRegistry::unregisterCastClass(className);
+}
+
+// ----- metadata, purge
+
+TEST_F(FileCommandsTest, MetadataEditsGoToTheDocumentOrToTheDefaults)
+{
+    auto& prefs = mMain->oPrefObj()->mPrefDict();
+    prefs[QStringLiteral("metadata")] = Dict{{QStringLiteral("authors"), Value("Default Author")}};
+    mMain->FileNew(nullptr);
+    EXPECT_EQ(platform::dictGet(mMain->UserMetadataDict(), QStringLiteral("authors")).toString(),
+              QStringLiteral("Default Author"));
+
+    // Cancel leaves everything as it was.
+    mUi->onModal = [this](QDialog*) { mMain->metadataField(QStringLiteral("title"))->setText(QStringLiteral("Nope")); };
+    mUi->modalAnswers.push_back(0);
+    mMain->OpenMetadataWindow(nullptr);
+    EXPECT_EQ(mUi->modalWindows.back(), QStringLiteral("metadataWindow"));
+    EXPECT_FALSE(platform::dictHas(mMain->UserMetadataDict(), QStringLiteral("title")));
+
+    // With a document open, only the document changes.
+    mUi->onModal = [this](QDialog*) {
+        EXPECT_EQ(mMain->metadataField(QStringLiteral("authors"))->text(), QStringLiteral("Default Author"));
+        mMain->metadataField(QStringLiteral("title"))->setText(QStringLiteral("My Show"));
+    };
+    mUi->modalAnswers.push_back(1);
+    mMain->OpenMetadataWindow(nullptr);
+    EXPECT_EQ(platform::dictGet(mMain->UserMetadataDict(), QStringLiteral("title")).toString(), QStringLiteral("My Show"));
+    EXPECT_EQ(mMain->UserMetadataDict().size(), size_t(GVMain::MetadataKeys().size()));
+    EXPECT_FALSE(platform::dictHas(platform::dictGet(prefs, QStringLiteral("metadata")).toDict(), QStringLiteral("title")));
+
+    // Without a document the defaults change.
+    mUi->alertAnswers.push_back(UiServices::AlertSecondButtonReturn); // Don't Save, if asked
+    ASSERT_TRUE(mMain->FileClose());
+    mUi->alertAnswers.clear();
+    EXPECT_TRUE(mMain->metadataField(QStringLiteral("title"))->text().isEmpty()); // refilled with the defaults
+    mUi->onModal = [this](QDialog*) { mMain->metadataField(QStringLiteral("year"))->setText(QStringLiteral("2026")); };
+    mUi->modalAnswers.push_back(1);
+    mMain->OpenMetadataWindow(nullptr);
+    const Dict defaults = platform::dictGet(prefs, QStringLiteral("metadata")).toDict();
+    EXPECT_EQ(platform::dictGet(defaults, QStringLiteral("year")).toString(), QStringLiteral("2026"));
+    EXPECT_EQ(platform::dictGet(defaults, QStringLiteral("authors")).toString(), QStringLiteral("Default Author"));
+}
+
+TEST_F(FileCommandsTest, APurgedMediaFolderSaysSoAndTheDocumentFileIsNeverListed)
+{
+    saveAsNamed(mScratch.file("Show"));
+    testsupport::writeFile(mScratch.file("Show/.DS_Store"), "d");
+    mMain->PurgeMediaFolder(nullptr);
+    ASSERT_EQ(mUi->alerts.size(), 1u);
+    EXPECT_EQ(mUi->alerts[0].title, QStringLiteral("Purge Media Folder:"));
+    EXPECT_EQ(mUi->alerts[0].message, QStringLiteral("The Media folder is already purged."));
+
+    testsupport::writeFile(mScratch.file("Show/stale.png"), "s");
+    testsupport::writeFile(mScratch.file("Show/kept.aif"), "k");
+    doc()->AddSongPath(mScratch.file("Show/kept.aif"));
+    std::vector<Dict> rows;
+    mUi->onModal = [&](QDialog*) { rows = mMain->mPurgeMediaFolderObj()->mCurrFileList(); };
+    mUi->modalAnswers.push_back(0);
+    mMain->PurgeMediaFolder(nullptr);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(platform::dictGet(rows[0], QStringLiteral("filePath")).toString(), mScratch.file("Show/stale.png"));
+    EXPECT_TRUE(QFileInfo::exists(mScratch.file("Show/stale.png")));
+}
+
+// ----- path helpers
+
+TEST(FileOperations, PathsCompareComponentWiseOnTheirCanonicalForm)
+{
+    testsupport::ScratchDir scratch;
+    QDir().mkpath(scratch.file("Show"));
+    QFile::link(scratch.file("Show"), scratch.file("link"));
+    EXPECT_TRUE(fileops::isSameOrInside(scratch.file("Show"), scratch.file("Show")));
+    EXPECT_TRUE(fileops::isSameOrInside(scratch.file("Show/a/b"), scratch.file("Show")));
+    EXPECT_FALSE(fileops::isSameOrInside(scratch.file("Show2"), scratch.file("Show")));
+    EXPECT_FALSE(fileops::isSameOrInside(scratch.file("Show2/x"), scratch.file("Show")));
+    EXPECT_TRUE(fileops::isSameOrInside(scratch.file("link/new"), scratch.file("Show")));
+    EXPECT_TRUE(fileops::isSameOrInside(scratch.file("Show/../Show/x"), scratch.file("Show")));
+    EXPECT_TRUE(fileops::isSameOrInside(scratch.file("x"), QStringLiteral("/")));
+    EXPECT_FALSE(fileops::isSameOrInside(QString(), scratch.file("Show")));
+    EXPECT_FALSE(fileops::isSameOrInside(QStringLiteral("relative"), scratch.file("Show")));
+    EXPECT_TRUE(fileops::overlaps(scratch.path(), scratch.file("Show/x")));
+}
+
+TEST(FileOperations, CopiesKeepLinksAndPermissionsAndNeverRecurseIntoThemselves)
+{
+    testsupport::ScratchDir scratch;
+    const QString src = scratch.file("src");
+    QDir().mkpath(src + QStringLiteral("/bin"));
+    testsupport::writeFile(src + QStringLiteral("/bin/tool"), "#!/bin/sh\n");
+    QFile::setPermissions(src + QStringLiteral("/bin/tool"), QFile::permissions(src + QStringLiteral("/bin/tool"))
+                                                                   | QFileDevice::ExeOwner);
+    ASSERT_TRUE(QFile::link(QStringLiteral("bin/tool"), src + QStringLiteral("/run")));
+    ASSERT_TRUE(fileops::copyItem(src, scratch.file("dst")));
+    EXPECT_TRUE(QFileInfo(scratch.file("dst/bin/tool")).isExecutable());
+    EXPECT_TRUE(QFileInfo(scratch.file("dst/run")).isSymLink());
+    EXPECT_EQ(QFileInfo(scratch.file("dst/run")).canonicalFilePath(), QFileInfo(scratch.file("dst/bin/tool")).canonicalFilePath());
+    EXPECT_FALSE(fileops::copyItem(src, src + QStringLiteral("/inner")));
+    EXPECT_FALSE(QFileInfo::exists(src + QStringLiteral("/inner")));
+    EXPECT_FALSE(fileops::copyItem(src, scratch.file("dst"))); // taken
+    ASSERT_TRUE(fileops::moveItem(scratch.file("dst"), scratch.file("moved")));
+    EXPECT_FALSE(QFileInfo::exists(scratch.file("dst")));
+    EXPECT_TRUE(QFileInfo::exists(scratch.file("moved/bin/tool")));
+}
+
+} // namespace
+
+namespace {
+
+TEST(FileOperations, TrashingMakesTheTrashRatherThanUseTheWorkingDirectory)
+{
+    testsupport::ScratchDir scratch;
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    const QString data = scratch.file("fresh-data"); // does not exist yet
+    qputenv("XDG_DATA_HOME", data.toUtf8());
+    QDir().mkpath(scratch.file("Old"));
+    testsupport::writeFile(scratch.file("Old/p.txt"), "p");
+    const bool trashed = fileops::moveToTrash(scratch.file("Old"));
+    qputenv("XDG_DATA_HOME", saved);
+    EXPECT_TRUE(trashed);
+    EXPECT_TRUE(QFileInfo::exists(data + QStringLiteral("/Trash/files/Old/p.txt")));
+    EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath(QStringLiteral("files/Old"))));
+    EXPECT_FALSE(fileops::moveToTrash(scratch.file("missing")));
+}
+
+} // namespace

@@ -142,8 +142,12 @@ public:
 
     // ---- accessors (plain; callers redraw themselves)
     int mPlayBackTime() const { return m_mPlayBackTime; }
+    // The frame itself: sprites read the play head through this address
+    // for as long as the clock lives.
+    int* mPlayBackTimePtr() { return &m_mPlayBackTime; }
     void setMPlayBackTime(int frame) { m_mPlayBackTime = frame; }
     bool mAnimationOn() const { return m_mAnimationOn; }
+    bool* mAnimationOnPtr() { return &m_mAnimationOn; }
     void setMAnimationOn(bool on) { m_mAnimationOn = on; }
     int mGoToFrame() const { return m_mGoToFrame; }
     void setMGoToFrame(int frame) { m_mGoToFrame = frame; }

@@ -51,15 +51,16 @@ GVSprite::GVSprite(GVTreeNode* item)
         m_mDocObj = m_mMainObj->mDocObj();
         if (m_mDocObj)
             m_mAnimationObj = m_mDocObj->mAnimationObj();
+        // The play head is the clock's own frame.
+        if (m_mAnimationObj)
+            m_mPlayBackTimePtr = m_mAnimationObj->mPlayBackTimePtr();
         m_mSpritesObj = m_mMainObj->oSpritesObj();
         m_mANUtilObj = m_mMainObj->mANUtilObj();
         m_mInspectorObj = m_mMainObj->mInspectorObj();
         m_mBeziersObj = m_mMainObj->mBeziersObj();
     }
-    // The play-back clock, its play-back frame and play flag, and the
-    // document's interactivity flag come from the document controller,
-    // which does not hand them out yet; the play head is then the table's
-    // own frame (see PlayBackTime).
+    // Without a clock (a sprite outside any document) the play head is the
+    // table's own frame (see PlayBackTime).
     InitVariables();
 }
 

@@ -61,6 +61,11 @@ GVPreferencesWindow::GVPreferencesWindow(GVPreferences* prefObj, QWidget* parent
     setModal(false);
     BuildWindow();
 
+    // The controller's own open and apply commands reach this window.
+    if (mPrefObj) {
+        mPrefObj->setWindowHandlers({[this](QObject* sender) { OpenPreferencesWindow(sender); },
+                                     [this](QObject* sender) { PreferencesApply(sender); }});
+    }
     // Saving the preferences records the tab shown last; before the window
     // was ever opened the stored index stays as it is.
     if (mPrefObj) {
@@ -72,7 +77,11 @@ GVPreferencesWindow::GVPreferencesWindow(GVPreferences* prefObj, QWidget* parent
     }
 }
 
-GVPreferencesWindow::~GVPreferencesWindow() = default;
+GVPreferencesWindow::~GVPreferencesWindow()
+{
+    if (mPrefObj)
+        mPrefObj->setWindowHandlers({});
+}
 
 QStringList GVPreferencesWindow::UpdatesFrequencyTitles()
 {

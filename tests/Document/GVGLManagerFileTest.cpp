@@ -2,6 +2,8 @@
 // version state, the loading state and the Quick Look entry.
 #include "GVGLManagerTestSupport.h"
 
+#include "Document/GVSprite.h"
+
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
 #include "Platform/PlayerFlavour.h"
@@ -604,4 +606,19 @@ TEST_F(GVGLManagerFileTest, ThePlayerNeitherMakesNorWritesDocuments)
     EXPECT_TRUE(mDoc->OpenFile(QString(), &doc));
     EXPECT_EQ(treeNames(), QStringList{"P"});
     platform::setPlayer(false);
+}
+
+TEST_F(GVGLManagerFileTest, SpritesOfAnOpenedDocumentFollowTheClocksPlayHead)
+{
+    Dict doc = documentWith({QStringLiteral("a"), QStringLiteral("b")});
+    ASSERT_TRUE(mDoc->OpenFile(QString(), &doc));
+    ANAnimation* clock = mDoc->mAnimationObj();
+    ASSERT_NE(clock, nullptr);
+    const std::vector<GVSprite*> sprites = mSprites->SpritesDescendentOfItem(mSprites->mRootNode());
+    ASSERT_EQ(sprites.size(), 2u);
+    for (int frame : {0, 37, 99}) {
+        clock->setMPlayBackTime(frame);
+        for (GVSprite* s : sprites)
+            EXPECT_EQ(s->PlayBackTime(), frame);
+    }
 }

@@ -7,6 +7,7 @@
 #include "Platform/Paths.h"
 #include "Platform/PlayerFlavour.h"
 #include "Platform/PropertyList.h"
+#include "Platform/Tags.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -263,4 +264,22 @@ TEST_F(PreferencesWindowTest, ThePlayerHasNoPreferencesWindow)
     platform::setPlayer(true);
     window->OpenPreferencesWindow();
     EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(PreferencesWindowTest, TheControllersOwnCommandsReachTheWindowWhileItExists)
+{
+    prefs.OpenPreferencesWindow(nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QObject okSender;
+    platform::setTag(&okSender, 1);
+    prefs.PreferencesApply(&okSender);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(prefs.mPrefDict()["importFileMode"].intValue(), 0);
+
+    // Without the window the controller applies its stored values itself.
+    window.reset();
+    prefs.OpenPreferencesWindow(nullptr);
+    prefs.PreferencesApply(&okSender);
+    EXPECT_EQ(changes, 2);
 }

@@ -49,7 +49,7 @@ QString FloatString(float value);
 // --- Colours ---------------------------------------------------------------
 
 // Colours are converted to plain RGB before they are written, whatever
-// their spec (grey, HSV, CMYK, ...). An invalid colour reads as 0, 0, 0, 0.
+// their colour model (grey, HSV, CMYK, ...). An invalid colour reads as 0, 0, 0, 0.
 QString RGBAString(const QColor& color);
 // Hue, saturation, brightness and alpha of the colour's RGB form (hue 0
 // for greys), in the colour-string form.

@@ -105,7 +105,7 @@ TEST(AnimoraAdditions, ColourFromString)
     EXPECT_FLOAT_EQ(two.blueF(), 0.0f);
     EXPECT_FLOAT_EQ(two.alphaF(), 0.0f);
     EXPECT_NEAR(two.greenF(), 0.4f, 1e-4);
-    // Out-of-range components are clamped, not turned into another spec.
+    // Out-of-range components are clamped, not turned into another colour model.
     const QColor wild = RGBAColorFromString(QStringLiteral("{{2, -1}, {0.5, 7}}"));
     EXPECT_EQ(wild.spec(), QColor::Rgb);
     EXPECT_EQ(RGBAString(wild), QStringLiteral("{{1, 0}, {0.5, 1}}"));
@@ -141,7 +141,7 @@ TEST(AnimoraAdditions, Float4Readers)
     EXPECT_EQ(v[1], 0.5f);
     EXPECT_EQ(v[2], 1.0f);
     EXPECT_EQ(v[3], 0.25f);
-    SetFloat4(QColor::fromCmykF(0, 0, 0, 1), v); // black in another spec
+    SetFloat4(QColor::fromCmykF(0, 0, 0, 1), v); // black in another colour model
     EXPECT_EQ(v[0], 0.0f);
     EXPECT_EQ(v[3], 1.0f);
 

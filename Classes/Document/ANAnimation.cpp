@@ -60,6 +60,16 @@ void ANAnimation::setMonotonicClock(MonotonicClock clock)
 
 void ANAnimation::InitRender()
 {
+    InitRenderTimer();
+}
+
+void ANAnimation::ReleaseRender()
+{
+    ReleaseRenderTimer();
+}
+
+void ANAnimation::InitRenderTimer()
+{
     if (m_mRenderTimer)
         return;
     // A precise timer keeps the 5 ms interval; Qt timers also fire while a
@@ -72,7 +82,7 @@ void ANAnimation::InitRender()
     m_mRenderTimer->start();
 }
 
-void ANAnimation::ReleaseRender()
+void ANAnimation::ReleaseRenderTimer()
 {
     if (!m_mRenderTimer)
         return;

@@ -94,6 +94,8 @@ public:
     // Stopped, at frame 0, not ticking. Made by the document controller after
     // its main view (Links::mView).
     ANAnimation(GVGLManager* docObj, Links links);
+    // The same with no neighbours yet (setLinks fills them later).
+    explicit ANAnimation(GVGLManager* docObj) : ANAnimation(docObj, Links{}) {}
     // Deletes the timer if the owner left it running, so no tick can reach a
     // deleted clock.
     ~ANAnimation();
@@ -117,6 +119,9 @@ public:
     void InitRender();
     // Stops ticking and waits for drawing to finish; nothing when not ticking.
     void ReleaseRender();
+    // The timer itself: InitRender and ReleaseRender are these.
+    void InitRenderTimer();
+    void ReleaseRenderTimer();
     // The tick timer; null while the clock is not ticking.
     const QTimer* mRenderTimer() const { return m_mRenderTimer.get(); }
 
@@ -154,6 +159,10 @@ public:
     bool mScrollSpriteViewDuringPlayback() const { return m_mScrollSpriteViewDuringPlayback; }
     int mLeftMarginSpriteView() const { return m_mLeftMarginSpriteView; }
     int mRightMarginSpriteView() const { return m_mRightMarginSpriteView; }
+    // The document controller's fields the clock reads on every tick.
+    const int* mEndTimePtr() const { return mLinks.mEndTimePtr; }
+    const bool* mFullScreenPtr() const { return mLinks.mFullScreenPtr; }
+    const bool* mPlayInLoopPtr() const { return mLinks.mPlayInLoopPtr; }
 
 private:
     int endTime() const { return mLinks.mEndTimePtr ? *mLinks.mEndTimePtr : 0; }

@@ -39,13 +39,15 @@ GVGLManager::GVGLManager(GVMain* mainObj, QObject* parent)
         }
         m_mShowCameraIcon = platform::dictGet(*prefs, QStringLiteral("gShowCameraIcon")).boolValue();
         m_mStageTVOn = platform::dictGet(*prefs, QStringLiteral("mStageTVOn")).boolValue();
-        const platform::Value& selection = platform::dictGet(*prefs, QStringLiteral("genSelectionColorStr"));
-        if (selection.isString()) {
-            AnimoraAdditions::SetFloat4(selection.toString(), gSelectionColor);
-        } else {
-            const float orange[4] = {1.0f, 0.5f, 0.0f, 1.0f};
-            std::copy(orange, orange + 4, gSelectionColor);
-        }
+    }
+    // Selected objects are outlined in the user's colour, orange without one.
+    const platform::Value* selection =
+        Preferences() ? &platform::dictGet(*Preferences(), QStringLiteral("genSelectionColorStr")) : nullptr;
+    if (selection && selection->isString()) {
+        AnimoraAdditions::SetFloat4(selection->toString(), gSelectionColor);
+    } else {
+        const float orange[4] = {1.0f, 0.5f, 0.0f, 1.0f};
+        std::copy(orange, orange + 4, gSelectionColor);
     }
     m_mAnwStageSize = m_mDocStageSize;
     if (m_mMainObj)
@@ -199,11 +201,14 @@ void GVGLManager::CloseWindowsBeforeClosingFile()
         m_mInspectorWindowWasOpen = inspector->isWindowVisible();
     if (beziers)
         m_mBeziersWindowWasOpen = beziers->isWindowVisible();
+    ANTexturesOptions* options = m_mMainObj->mTexturesOptionsObj();
+    if (options)
+        m_mTexturesOptionsWindowWasOpen = options->isWindowVisible();
     if (inspector)
         inspector->CloseInspectorWindow();
     if (beziers)
         beziers->CloseBeziersWindow();
-    if (ANTexturesOptions* options = m_mMainObj->mTexturesOptionsObj())
+    if (options)
         options->CloseTexturesOptionsWindow();
 }
 

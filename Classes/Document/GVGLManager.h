@@ -21,6 +21,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -33,6 +34,7 @@
 class ANAnimation;
 class ANUndo;
 class ANUtilities;
+class GVGLObject;
 class GVGLTexImage;
 class GVGLTexture;
 class GVGLView;
@@ -121,6 +123,17 @@ public:
     // Rebuilds the views' pixel format after an antialias change.
     void SetAntialiasToViews();
     void NewExtraGLView();
+    // Kept for the callers that send them; there is nothing behind them:
+    // no lens-flare icons, no filter objects, and the 2D text editor's
+    // lettering is made elsewhere. The two factories answer null.
+    void LoadLesFlareIcons() {}
+    GVGLObject* NewFilter() { return nullptr; }
+    GVGLObject* CreateNew2DTextLetteringWithData(const QByteArray& data, const QRectF& andRect)
+    {
+        (void)data;
+        (void)andRect;
+        return nullptr;
+    }
 
     // ---- shared GL resources (made in the stage's shared context)
     // The texture-unit state records; made (and the units set up) once.
@@ -188,6 +201,7 @@ public:
     // With a dictionary each key present sets its setting; without one
     // every setting takes its default.
     void SetAnwVariablesWithDict(const platform::Dict* dict);
+    void SetAnwVariablesWithDict(const platform::Dict& dict) { SetAnwVariablesWithDict(&dict); }
 
     // ---- windows kept across a document change
     // "spritesWindowOpen", "inspectorWindowOpen", "beziersWindowOpen", each
@@ -212,7 +226,8 @@ public:
     // Opens a document from the file at path, or from fromDict when given.
     // Every value is checked before anything changes: a file that cannot be
     // used is refused with its alert and the live state stays as it was.
-    bool OpenFile(const QString& path, const platform::Dict* fromDict);
+    bool OpenFile(const QString& path, const platform::Dict* fromDict = nullptr);
+    bool OpenFile(const QString& path, const platform::Dict& fromDict) { return OpenFile(path, &fromDict); }
     // An empty document from the template tree "spriteDict".
     void NewFile();
     // Tears the open document down (when the application controller says a
@@ -224,7 +239,8 @@ public:
     bool mLoadingDocument() const { return m_mLoadingDocument; }
     // The file version of the document loaded last.
     int gCurrentFileVersion() const { return m_gCurrentFileVersion; }
-    int gCurrentObjectVersionValue() const { return gCurrentObjectVersion; }
+    int gCurrentObjectVersionValue() const { return ::gCurrentObjectVersion; }
+    int gCurrentObjectVersion() const { return ::gCurrentObjectVersion; }
     // The user's metadata of the open document (the application
     // controller's copy stays in step once it offers a setter).
     const platform::Dict& UserMetadataDict() const { return mUserMetadataDict; }
@@ -238,6 +254,7 @@ public:
     // TIFF bytes, LZW compressed.
     static QByteArray TIFFRepresentation(const QImage& image);
     void CreateNewBackgroundWithDict(const platform::Dict* dict);
+    void CreateNewBackgroundWithDict(const platform::Dict& dict) { CreateNewBackgroundWithDict(&dict); }
     // The template tree of the resources; nothing when it is missing or
     // not a dictionary.
     static std::optional<platform::Dict> TemplateSpriteDict();
@@ -247,6 +264,8 @@ public:
     // mPluginMediaDict of a document handed in by the web-plug-in host,
     // present only while it loads.
     const platform::Dict* mPluginMediaDict() const { return mHasPluginMediaDict ? &m_mPluginMediaDict : nullptr; }
+    // Null forgets it.
+    void setMPluginMediaDict(const platform::Dict* dict);
 
     // ---- media registry
     GVGLTexImage* AllImagesArrayGetImageObject(int target, const QString& forPath);
@@ -272,6 +291,9 @@ public:
     // Kind rank for sorting: images and unknown 0, compositions 1,
     // sounds 2, movies 3.
     int MediaKindRank(const QString& path) const;
+    // The order GetMediaFilesList sorts by: negative when a ranks before
+    // b, 0 for the same rank, positive after.
+    int CompareMediaFilesByKind(const QString& a, const QString& b) const;
     // After a save (YES): deletes program-copied files no longer used.
     // After "Don't Save" (NO): deletes the files the user imported. Only
     // entries listed directly in the document folder are considered; links
@@ -279,6 +301,11 @@ public:
     void DeleteCastFilesImportedAndNotUsed(bool afterSave);
     QStringList& mAllMediaFilesImportedByAnimora() { return m_mAllMediaFilesImportedByAnimora; }
     QStringList& mAllMediaFilesImportedManuallyByAnimora() { return m_mAllMediaFilesImportedManuallyByAnimora; }
+    void setMAllMediaFilesImportedByAnimora(const QStringList& names) { m_mAllMediaFilesImportedByAnimora = names; }
+    void setMAllMediaFilesImportedManuallyByAnimora(const QStringList& names)
+    {
+        m_mAllMediaFilesImportedManuallyByAnimora = names;
+    }
     const QStringList& mAllHRMoviesArray() const { return m_mAllHRMoviesArray; }
     const QStringList& mAllSongsArray() const { return m_mAllSongsArray; }
 

@@ -38,6 +38,7 @@
 #include <QImageWriter>
 #include <QMimeData>
 #include <QPainter>
+#include <QSet>
 
 #include <climits>
 #include <cmath>
@@ -190,9 +191,12 @@ Dict GVGLManager::GetFileMetadata() const
         std::vector<GVTreeNode*> nodes;
         sprites->mRootNode()->childrenAndGrandchildren(nodes);
         QStringList names;
+        QSet<QString> seen;
         for (const GVTreeNode* node : nodes) {
-            if (!node->name().isEmpty() && !names.contains(node->name()))
+            if (!node->name().isEmpty() && !seen.contains(node->name())) {
+                seen.insert(node->name());
                 names << node->name();
+            }
         }
         if (!names.isEmpty())
             metadata[QStringLiteral("spritenames")] = names;
@@ -327,7 +331,7 @@ std::optional<Dict> GVGLManager::GetCurrentFileMainDict()
     dict[QStringLiteral("gAllowInteractivity")] = m_mAllowInteractivity ? 1 : 0;
     dict[kFileVersionKey] = kFileVersion;
     m_gCurrentFileVersion = kFileVersion;
-    gCurrentObjectVersion = kFileVersion;
+    ::gCurrentObjectVersion = kFileVersion;
     return dict;
 }
 
@@ -507,7 +511,7 @@ bool GVGLManager::OpenFile(const QString& path, const Dict* fromDict)
     }
     const int version = versionNumber > INT_MAX ? INT_MAX : static_cast<int>(versionNumber);
     m_gCurrentFileVersion = version;
-    gCurrentObjectVersion = version;
+    ::gCurrentObjectVersion = version;
     if (version > kFileVersion) {
         platform::runAlert(
             platform::localized("Higher version file:"),
@@ -632,6 +636,12 @@ void GVGLManager::ApplyDocument(const Dict&, LoadedDocument& doc)
     mHasPluginMediaDict = false;
 }
 
+void GVGLManager::setMPluginMediaDict(const Dict* dict)
+{
+    m_mPluginMediaDict = dict ? *dict : Dict();
+    mHasPluginMediaDict = dict != nullptr;
+}
+
 // ---- new and close ------------------------------------------------------------------------------
 
 void GVGLManager::CreateNewBackgroundWithDict(const Dict* dict)
@@ -652,7 +662,7 @@ void GVGLManager::NewFile()
     if (main)
         main->setMSelector(0);
     m_gCurrentFileVersion = kFileVersion;
-    gCurrentObjectVersion = kFileVersion;
+    ::gCurrentObjectVersion = kFileVersion;
     m_mCameraObjectIDCounter = 0;
     SetAnwVariablesWithDict(nullptr);
     if (GVSprites* sprites = mSpritesObj()) {

@@ -438,6 +438,13 @@ int GVGLManager::MediaKindRank(const QString& path) const
     return 0;
 }
 
+int GVGLManager::CompareMediaFilesByKind(const QString& a, const QString& b) const
+{
+    const int rankA = MediaKindRank(a);
+    const int rankB = MediaKindRank(b);
+    return rankA < rankB ? -1 : (rankA > rankB ? 1 : 0);
+}
+
 QStringList GVGLManager::GetMediaFilesList(bool) const
 {
     QStringList files;
@@ -454,7 +461,7 @@ QStringList GVGLManager::GetMediaFilesList(bool) const
         }
     }
     std::stable_sort(files.begin(), files.end(),
-                     [this](const QString& a, const QString& b) { return MediaKindRank(a) < MediaKindRank(b); });
+                     [this](const QString& a, const QString& b) { return CompareMediaFilesByKind(a, b) < 0; });
     return files;
 }
 

@@ -264,6 +264,22 @@ void ANPurgeMediaFolder::ApplyDelete(QObject* sender)
 // ---------------------------------------------------------------------------
 // Table data
 
+int ANPurgeMediaFolder::numberOfRowsInTableView(QTableView*) const
+{
+    return numberOfRowsInTableView();
+}
+
+platform::Value ANPurgeMediaFolder::tableView(QTableView*, const QString& objectValueForTableColumn, int row) const
+{
+    return objectValue(objectValueForTableColumn, row);
+}
+
+void ANPurgeMediaFolder::tableView(QTableView*, const platform::Value& setObjectValue, const QString& forTableColumn,
+                                   int row)
+{
+    this->setObjectValue(setObjectValue, forTableColumn, row);
+}
+
 QString ANPurgeMediaFolder::ColumnIdentifier(int column)
 {
     return column == kColumnOn ? kOn : kFilePath;

@@ -80,6 +80,12 @@ public:
     platform::Value objectValue(const QString& columnIdentifier, int row) const;
     void setObjectValue(const platform::Value& value, const QString& columnIdentifier, int row);
     static QString ColumnIdentifier(int column);
+    // The same as the table's data source, by the column's identifier
+    // ("on" or "filePath"); the table itself is not consulted.
+    int numberOfRowsInTableView(QTableView* tableView) const;
+    platform::Value tableView(QTableView* tableView, const QString& objectValueForTableColumn, int row) const;
+    void tableView(QTableView* tableView, const platform::Value& setObjectValue, const QString& forTableColumn,
+                   int row);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -1,5 +1,7 @@
 #include "ANStageAndSpritesSplitView.h"
 
+#include "GVMain.h"
+
 #include <QSplitterHandle>
 
 ANStageAndSpritesSplitView::ANStageAndSpritesSplitView(QWidget* parent) : QSplitter(Qt::Vertical, parent)
@@ -8,7 +10,13 @@ ANStageAndSpritesSplitView::ANStageAndSpritesSplitView(QWidget* parent) : QSplit
     setHandleWidth(kDividerThickness);
     setChildrenCollapsible(false);
     setOpaqueResize(true);
-    connect(this, &QSplitter::splitterMoved, this, [this] { m_mBottomSubViewHeight = float(BottomHeight()); });
+    connect(this, &QSplitter::splitterMoved, this, [this] { splitViewWillResizeSubviews(); });
+}
+
+void ANStageAndSpritesSplitView::splitViewWillResizeSubviews()
+{
+    if (gOneWindowLayout)
+        m_mBottomSubViewHeight = float(BottomHeight());
 }
 
 void ANStageAndSpritesSplitView::SetBottomHeight(int height)

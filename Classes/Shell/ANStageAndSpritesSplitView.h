@@ -19,6 +19,10 @@ public:
     void setOMainObj(GVMain* mainObj) { m_oMainObj = mainObj; }
     float mBottomSubViewHeight() const { return m_mBottomSubViewHeight; }
 
+    // Before the panes change size, in the grouped window only: remembers
+    // the timeline pane's height.
+    void splitViewWillResizeSubviews();
+
     // The timeline pane's height; the backdrop gets the rest.
     void SetBottomHeight(int height);
     int BottomHeight() const;

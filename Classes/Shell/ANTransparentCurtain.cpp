@@ -128,6 +128,9 @@ bool ANTransparentCurtain::CloseTransparentCurtainB(QObject* receiver, const QPo
     auto* window = qobject_cast<QWindow*>(receiver);
     if (window && window == m_mTransparentWindow->windowHandle())
         return false;
+    // Without a receiver the click belongs to the palette by where it is.
+    if (!receiver && m_mTransparentWindow->frameGeometry().contains(globalPos.toPoint()))
+        return false;
     if (gTransparentCurtainButtonRect.contains(globalPos.toPoint()))
         return false;
     CloseTransparentCurtain();

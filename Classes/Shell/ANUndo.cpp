@@ -71,6 +71,11 @@ platform::UndoManager* ANUndo::manager() const
     return mUndoManager.get();
 }
 
+GVBeziers* ANUndo::mBeziersObj() const
+{
+    return m_mMainObj ? m_mMainObj->mBeziersObj() : nullptr;
+}
+
 GVSprites* ANUndo::sprites() const
 {
     if (m_mSpritesObj)

@@ -31,6 +31,7 @@ namespace platform {
 class UndoManager;
 }
 
+class GVBeziers;
 class GVMain;
 class GVSprite;
 class GVSprites;
@@ -62,6 +63,9 @@ public:
 
     GVMain* mMainObj() const { return m_mMainObj; }
     GVSprites* mSpritesObj() const { return m_mSpritesObj; }
+    // The curve editor, taken from the application controller each time:
+    // it is made after the registrar.
+    GVBeziers* mBeziersObj() const;
     // The pending snapshot.
     const platform::Dict& mUndoDicts() const { return m_mUndoDicts; }
 

@@ -11,14 +11,26 @@ ANWindowAbout::ANWindowAbout(ANAbout* aboutObj, QWidget* parent) : QDialog(paren
 
 ANWindowAbout::~ANWindowAbout() = default;
 
+void ANWindowAbout::mouseDown(QMouseEvent* event)
+{
+    if (event)
+        event->accept();
+    done(0);
+}
+
+void ANWindowAbout::keyDown(QKeyEvent* event)
+{
+    if (event)
+        event->accept();
+    done(0);
+}
+
 void ANWindowAbout::mousePressEvent(QMouseEvent* event)
 {
-    event->accept();
-    done(0);
+    mouseDown(event);
 }
 
 void ANWindowAbout::keyPressEvent(QKeyEvent* event)
 {
-    event->accept();
-    done(0);
+    keyDown(event);
 }

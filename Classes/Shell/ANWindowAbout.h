@@ -12,6 +12,9 @@ public:
     ~ANWindowAbout() override;
 
     ANAbout* oAboutObj() const { return m_oAboutObj; }
+    // A click or a key ends the window's modal run with 0.
+    void mouseDown(QMouseEvent* event = nullptr);
+    void keyDown(QKeyEvent* event = nullptr);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

@@ -51,6 +51,7 @@ GVMain::~GVMain()
     // windows, then the controllers their widgets point at.
     if (platform::UndoManager* manager = ANUndo::sharedUndoManager())
         disconnect(manager, nullptr, this, nullptr);
+    ReleaseNavigator();
     for (auto& view : mStageViews) {
         delete view;
         view = nullptr;

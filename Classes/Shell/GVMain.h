@@ -143,6 +143,7 @@ public:
     GVStageWindow* oStageWindow() const { return m_oStageWindow; }
     void setOStageWindow(GVStageWindow* w) { m_oStageWindow = w; }
     ANTransparentCurtain* oTransparentCurtainObj() const { return m_oTransparentCurtainObj; }
+    void setOTransparentCurtainObj(ANTransparentCurtain* o) { m_oTransparentCurtainObj = o; }
     ANSplitView* oSplitViewSprites() const { return m_oSplitViewSprites; }
     void setOSplitViewSprites(ANSplitView* v) { m_oSplitViewSprites = v; }
     ANStageSplitView* oSplitViewMain() const { return m_oSplitViewMain; }
@@ -154,8 +155,24 @@ public:
     AN4ViewsSplitView* fourViewsTopSplit() const { return m_fourViewsTopSplit; }
     AN4ViewsSplitView* fourViewsBottomSplit() const { return m_fourViewsBottomSplit; }
     QWidget* fourViewsView(int index) const; // 0..3 = A..D
+    QWidget* fourViewsWindow() const { return m_fourViewsWindow; }
+    QWidget* fourViewsViewA() const { return m_fourViewsViews[0]; }
+    QWidget* fourViewsViewB() const { return m_fourViewsViews[1]; }
+    QWidget* fourViewsViewC() const { return m_fourViewsViews[2]; }
+    QWidget* fourViewsViewD() const { return m_fourViewsViews[3]; }
     QToolBar* toolbarCons() const { return m_toolbarCons; }
     QWidget* toolBarView() const { return m_toolBarView; }
+    // The toolbar's item views (made with the toolbar at launch; null
+    // before, and always in the player).
+    QWidget* toolBarAnimationControlsView() const { return m_toolBarAnimationControlsView; }
+    QAbstractButton* toolBarBtnArrow() const { return m_toolBarBtnArrow; }
+    QAbstractButton* toolBarBtnPen() const { return m_toolBarBtnPen; }
+    QAbstractButton* toolBarBtnZoom() const { return m_toolBarBtnZoom; }
+    QAbstractButton* toolBarBtnViews1() const { return m_toolBarBtnViews1; }
+    QAbstractButton* toolBarBtnViews4() const { return m_toolBarBtnViews4; }
+    QAbstractButton* toolBarBtnStageUnique() const { return m_toolBarBtnStageUnique; }
+    QAbstractButton* toolBarBtnStageGrouped() const { return m_toolBarBtnStageGrouped; }
+    QAbstractButton* toolBarBtnInspector() const { return m_toolBarBtnInspector; }
 
     // The open document's metadata (kept by the document controller when
     // there is one).
@@ -205,6 +222,12 @@ public:
     // The Qt runtime against the version this program was built with;
     // false after the alert (the application is then told to quit).
     bool CheckQtVersion(const QString& runtimeVersion);
+    // The launch's system check: the running Qt against the one this
+    // program was built with (CheckQtVersion with the runtime's version).
+    bool CheckMacOSXVersion();
+    // The 3D mouse is not hooked up yet: both do nothing.
+    void InitNavigator() {}
+    void ReleaseNavigator() {}
     static int GetAntialiasMax();
     // Hides the mouse cursor, when the player's settings ask for it.
     void ApplyPlayerSettings(const platform::Dict& playerDict, const QString& resourcesFolder,
@@ -222,6 +245,9 @@ public:
     // ---- event routing: decides mPassEvent for an input event. receiver
     // is where the platform would deliver it.
     void sendEvent(QObject* receiver, QEvent* event);
+    // The same without a receiver: a click then counts as inside the
+    // palette by its screen position alone.
+    void sendEvent(QEvent* event) { sendEvent(nullptr, event); }
 
     // ---- menus
     QMenuBar* mainMenu() const;
@@ -247,6 +273,13 @@ public:
     static QString kCustomizeItemIdentifier;     // "NSToolbarCustomizeToolbarItem"
     QStringList toolbarDefaultItemIdentifiers() const;
     QStringList toolbarAllowedItemIdentifiers() const;
+    // The toolbar delegate: each answers only for toolbarCons (empty or
+    // null for any other toolbar).
+    QStringList toolbarDefaultItemIdentifiers(QToolBar* toolbar) const;
+    QStringList toolbarAllowedItemIdentifiers(QToolBar* toolbar) const;
+    // The item for an identifier, labelled with it and holding its view;
+    // null when no view matches.
+    QAction* toolbar(QToolBar* toolbar, const QString& itemForItemIdentifier, bool willBeInsertedIntoToolbar);
     // The item view for an identifier, null when none.
     QWidget* toolbarItemView(const QString& identifier) const;
     // The identifiers shown now, in order.
@@ -295,6 +328,11 @@ public:
     // Three methods that do nothing.
     void DownloadCallBackStart(const platform::Dict&) {}
     void showhide(QObject*) {}
+    // Makes no morphing text: answers null.
+    QObject* New3DTextMorphing(QObject* sender = nullptr) { Q_UNUSED(sender); return nullptr; }
+    // The text of the web-player feedback field. The web-player export
+    // panel that holds the field is not built yet: empty until it is.
+    QString newsTrailerFeedbackWebPage() const { return QString(); }
 
     // ---- document commands (GVMainFile.cpp). While a document's tree is
     // being built they do nothing (and answer false).
@@ -323,6 +361,9 @@ public:
     // folder (made here; it must not exist yet).
     bool CopyMediaFilesFrom(const QString& from, const QString& to);
     QString DocumentFileName() const;
+    // The document state under the fields' own names.
+    QString pathDocumentFile() const;
+    const platform::Dict& mMetadataDict() const;
     QString DocumentFolder() const;
     QString MediaFolder() const;
     // Empty and absolute paths unchanged; others inside the media folder.
@@ -371,10 +412,33 @@ public:
     void FillMetadataWindowWith(const platform::Dict& metadata);
     platform::Dict GetMetadataFromWindow();
     void SetMetadataToCurrentFile(const platform::Dict& metadata);
+    // No dictionary: the document has no user metadata.
+    void SetMetadataToCurrentFile(std::nullptr_t);
     QDialog* metadataWindow();
     // The field of a metadata key ("authors", "title", ...), or null.
     QLineEdit* metadataField(const QString& key);
     static const QStringList& MetadataKeys();
+    // The metadata window's fields, one per key.
+    QLineEdit* metadataAuthors();
+    QLineEdit* metadataCompany();
+    QLineEdit* metadataCity();
+    QLineEdit* metadataState();
+    QLineEdit* metadataCountry();
+    QLineEdit* metadataContacts();
+    QLineEdit* metadataPhone();
+    QLineEdit* metadataEmail();
+    QLineEdit* metadataURL();
+    QLineEdit* metadataTitle();
+    QLineEdit* metadataAlbum();
+    QLineEdit* metadataArtist();
+    QLineEdit* metadataComposer();
+    QLineEdit* metadataGenre();
+    QLineEdit* metadataYear();
+    QLineEdit* metadataDescription();
+    QLineEdit* metadataComments();
+    QLineEdit* metadataKeywords();
+    QLineEdit* metadataCopyright();
+    QLineEdit* metadataRights();
     void SaveSprite(QObject* sender = nullptr);
     QCheckBox* saveSpriteAccessory();
     void PurgeMediaFolder(QObject* sender = nullptr);

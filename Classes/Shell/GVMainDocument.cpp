@@ -97,6 +97,27 @@ QLineEdit* GVMain::metadataField(const QString& key)
     return mMetadataFields.value(key, nullptr);
 }
 
+QLineEdit* GVMain::metadataAuthors() { return metadataField(QStringLiteral("authors")); }
+QLineEdit* GVMain::metadataCompany() { return metadataField(QStringLiteral("company")); }
+QLineEdit* GVMain::metadataCity() { return metadataField(QStringLiteral("city")); }
+QLineEdit* GVMain::metadataState() { return metadataField(QStringLiteral("state")); }
+QLineEdit* GVMain::metadataCountry() { return metadataField(QStringLiteral("country")); }
+QLineEdit* GVMain::metadataContacts() { return metadataField(QStringLiteral("contacts")); }
+QLineEdit* GVMain::metadataPhone() { return metadataField(QStringLiteral("phone")); }
+QLineEdit* GVMain::metadataEmail() { return metadataField(QStringLiteral("email")); }
+QLineEdit* GVMain::metadataURL() { return metadataField(QStringLiteral("url")); }
+QLineEdit* GVMain::metadataTitle() { return metadataField(QStringLiteral("title")); }
+QLineEdit* GVMain::metadataAlbum() { return metadataField(QStringLiteral("album")); }
+QLineEdit* GVMain::metadataArtist() { return metadataField(QStringLiteral("artist")); }
+QLineEdit* GVMain::metadataComposer() { return metadataField(QStringLiteral("composer")); }
+QLineEdit* GVMain::metadataGenre() { return metadataField(QStringLiteral("genre")); }
+QLineEdit* GVMain::metadataYear() { return metadataField(QStringLiteral("year")); }
+QLineEdit* GVMain::metadataDescription() { return metadataField(QStringLiteral("description")); }
+QLineEdit* GVMain::metadataComments() { return metadataField(QStringLiteral("comment")); }
+QLineEdit* GVMain::metadataKeywords() { return metadataField(QStringLiteral("keywords")); }
+QLineEdit* GVMain::metadataCopyright() { return metadataField(QStringLiteral("copyright")); }
+QLineEdit* GVMain::metadataRights() { return metadataField(QStringLiteral("rights")); }
+
 void GVMain::FillMetadataWindowWith(const platform::Dict& metadata)
 {
     metadataWindow();
@@ -120,6 +141,11 @@ void GVMain::SetMetadataToCurrentFile(const platform::Dict& metadata)
     m_mMetadataDict = metadata;
     if (m_mDocObj)
         m_mDocObj->SetMetadataToCurrentFile(metadata);
+}
+
+void GVMain::SetMetadataToCurrentFile(std::nullptr_t)
+{
+    SetMetadataToCurrentFile(platform::Dict());
 }
 
 void GVMain::ApplyMetadata(QObject* sender)

@@ -137,6 +137,16 @@ const platform::Dict& GVMain::UserMetadataDict() const
     return m_mDocObj ? m_mDocObj->UserMetadataDict() : m_mMetadataDict;
 }
 
+QString GVMain::pathDocumentFile() const
+{
+    return m_pathDocumentFile;
+}
+
+const platform::Dict& GVMain::mMetadataDict() const
+{
+    return UserMetadataDict();
+}
+
 // ---------------------------------------------------------------------------
 // Title and recent documents
 

@@ -112,7 +112,8 @@ void GVMain::applicationDidFinishLaunching()
 {
     const bool player = platform::isPlayer();
 
-    // 1. The 3D mouse (not hooked up yet).
+    // 1. The 3D mouse.
+    InitNavigator();
     LaunchStep(QStringLiteral("InitNavigator"));
 
     // 3. A work folder left by a run that did not quit cleanly goes, unless
@@ -167,6 +168,10 @@ void GVMain::applicationDidFinishLaunching()
             m_mBeziersObj = mOwned->beziers.get();
         }
         InitPurgeMediaFolder();
+        // The Preferences window exists from now on, so the preferences
+        // controller's own open and apply commands reach it.
+        if (!mOwned->preferencesWindow && m_oPrefObj)
+            mOwned->preferencesWindow = std::make_unique<GVPreferencesWindow>(m_oPrefObj, m_oStageWindow);
         LaunchStep(QStringLiteral("ToolWindows"));
     } else if (!m_mStaticLightsObj) {
         // The player has no inspector: it keeps the fixed lights itself.
@@ -269,7 +274,7 @@ void GVMain::applicationDidFinishLaunching()
     LaunchStep(QStringLiteral("SplitViews"));
 
     // 22.
-    if (!CheckQtVersion(QString::fromLatin1(qVersion()))) {
+    if (!CheckMacOSXVersion()) {
         LaunchStep(QStringLiteral("VersionRefused"));
         return;
     }
@@ -410,6 +415,11 @@ int GVMain::GetAntialiasMax()
     }
     context.doneCurrent();
     return samples > 0 ? int(samples) : 0;
+}
+
+bool GVMain::CheckMacOSXVersion()
+{
+    return CheckQtVersion(QString::fromLatin1(qVersion()));
 }
 
 bool GVMain::CheckQtVersion(const QString& runtimeVersion)

@@ -435,6 +435,7 @@ void GVMain::ChooseOneWindow(QObject* sender)
         if (!mKeepStageWindowFrame)
             m_oStageWindow->setContentSize(grouped);
         m_oSplitViewStageSprites->SetBottomHeight(mGroupedTimelineHeight);
+        m_oSplitViewStageSprites->splitViewWillResizeSubviews();
         m_oSplitViewMain->SetInspectorWidth(mGroupedInspectorWidth);
     } else {
         m_oStageWindow->setUpdatesEnabled(false);
@@ -477,6 +478,7 @@ void GVMain::SetSplitViews()
     if (height.isNumber() && m_oSplitViewStageSprites) {
         mGroupedTimelineHeight = qMax(0, int(height.floatValue()));
         m_oSplitViewStageSprites->SetBottomHeight(mGroupedTimelineHeight);
+        m_oSplitViewStageSprites->splitViewWillResizeSubviews();
     }
     const platform::Value& inspector = platform::dictGet(prefs, kInspectorSplitViewWidth);
     if (inspector.isNumber() && m_oSplitViewMain) {

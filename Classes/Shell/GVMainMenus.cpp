@@ -186,7 +186,26 @@ void GVMain::createMenus()
     interactivity->setCheckable(true);
     addMenuItem(animation, L("Use Remote Control"), 7012, QString(), none)->setCheckable(true);
     animation->addSeparator();
-    addMenuItem(animation, L("Keyframe on All Parameters"), 7100, QString(), none);
+    // Keys at the play head of the current sprite, for groups of channels
+    // (7100-7105) and single channels (10000 + the channel). The sprites'
+    // keyframe commands are reached from the timeline; here the items
+    // carry their tags and validation only.
+    QMenu* keys = animation->addMenu(L("Set Keyframe"));
+    connect(keys, &QMenu::aboutToShow, this, [this, keys] { validateMenu(keys); });
+    const std::pair<int, const char*> keyItems[] = {
+        {7100, "Keyframe on All Parameters"}, {7101, "Position, Rotation and Size"}, {7102, "Camera or Light"},
+        {7103, "Position"}, {7104, "Rotation"}, {7105, "Size"}, {0, nullptr},
+        {10000, "X Position"}, {10001, "Y Position"}, {10002, "Z Position"},
+        {10003, "X Rotation"}, {10004, "Y Rotation"}, {10005, "Z Rotation"},
+        {10006, "X Size"}, {10007, "Y Size"}, {10008, "Z Size"},
+        {10015, "Fade"}, {10016, "Volume"},
+    };
+    for (const auto& [tag, title] : keyItems) {
+        if (!title)
+            keys->addSeparator();
+        else
+            addMenuItem(keys, L(title), tag, QString(), none);
+    }
 
     QMenu* window = topMenu(L("Window"), kMenuWindow);
     addMenuItem(window, L("Inspector"), 8001, QStringLiteral("Ctrl+I"), [this] { OpenInspectorWindow(); });
@@ -585,6 +604,28 @@ QStringList GVMain::toolbarAllowedItemIdentifiers() const
     }
     ids << kSeparatorItemIdentifier << kSpaceItemIdentifier << kFlexibleSpaceItemIdentifier << kCustomizeItemIdentifier;
     return ids;
+}
+
+QStringList GVMain::toolbarDefaultItemIdentifiers(QToolBar* toolbar) const
+{
+    return toolbar && toolbar == m_toolbarCons ? toolbarDefaultItemIdentifiers() : QStringList();
+}
+
+QStringList GVMain::toolbarAllowedItemIdentifiers(QToolBar* toolbar) const
+{
+    return toolbar && toolbar == m_toolbarCons ? toolbarAllowedItemIdentifiers() : QStringList();
+}
+
+QAction* GVMain::toolbar(QToolBar* toolbar, const QString& itemForItemIdentifier, bool)
+{
+    if (!toolbar || toolbar != m_toolbarCons)
+        return nullptr;
+    QWidget* view = toolbarItemView(itemForItemIdentifier);
+    if (!view)
+        return nullptr;
+    QWidgetAction* action = toolbarActionFor(view);
+    action->setProperty("animoraIdentifier", itemForItemIdentifier);
+    return action;
 }
 
 QWidget* GVMain::toolbarItemView(const QString& identifier) const

@@ -114,8 +114,21 @@ void GVStageWindow::setContentSize(const QSize& size)
         centralWidget()->layout()->activate();
 }
 
-void GVStageWindow::keyPressEvent(QKeyEvent* event)
+bool GVStageWindow::validateMenuItem(QAction* item) const
 {
+    if (!item)
+        return false;
+    bool handled = false;
+    const bool enabled = validateMenuItemTag(platform::tag(item), &handled);
+    if (handled)
+        return enabled;
+    return m_oMainObj ? m_oMainObj->validateMenuItem(item) : true;
+}
+
+void GVStageWindow::keyDown(QKeyEvent* event)
+{
+    if (!event)
+        return;
     if (platform::input::isCommandDown(event->modifiers()) || !m_oMainObj) {
         QMainWindow::keyPressEvent(event);
         return;
@@ -123,13 +136,25 @@ void GVStageWindow::keyPressEvent(QKeyEvent* event)
     m_oMainObj->SendKeyDownToDocument(event);
 }
 
-void GVStageWindow::keyReleaseEvent(QKeyEvent* event)
+void GVStageWindow::keyUp(QKeyEvent* event)
 {
+    if (!event)
+        return;
     if (platform::input::isCommandDown(event->modifiers()) || !m_oMainObj) {
         QMainWindow::keyReleaseEvent(event);
         return;
     }
     m_oMainObj->SendKeyUpToDocument(event);
+}
+
+void GVStageWindow::keyPressEvent(QKeyEvent* event)
+{
+    keyDown(event);
+}
+
+void GVStageWindow::keyReleaseEvent(QKeyEvent* event)
+{
+    keyUp(event);
 }
 
 void GVStageWindow::closeEvent(QCloseEvent* event)

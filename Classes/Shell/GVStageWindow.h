@@ -8,6 +8,7 @@
 
 class GVMain;
 class GVSprites;
+class QAction;
 class QFont;
 
 class GVStageWindow : public QMainWindow {
@@ -25,6 +26,15 @@ public:
 
     // Items 3007 and 1003 are enabled unless an export runs.
     static bool validateMenuItemTag(int tag, bool* handled);
+    // The same for a menu item: 3007 and 1003 by the export rule, every
+    // other item by the application controller's rules (enabled without
+    // one).
+    bool validateMenuItem(QAction* item) const;
+
+    // Keys without Command go to the document's stage shortcuts; with
+    // Command the window's standard handling takes them.
+    void keyDown(QKeyEvent* event);
+    void keyUp(QKeyEvent* event);
 
     void selectAll(QObject* sender = nullptr);
     // Text changes of the selection. The action names are those the undo

@@ -99,9 +99,14 @@ bool GVSprites::LoadSpritesDict(const platform::Dict& dict, int objectVersion)
         return false;
     setMRootNode(std::move(root));
     platform::NotificationCenter::defaultCenter().postNotificationName(kLoadedNewDocument, m_mRootNode.get());
+    // All top-level items in one pass: expanding them one by one would
+    // re-walk the whole outline for every item.
     if (const GVTreeNode::Children* children = m_mRootNode->children()) {
+        std::vector<GVTreeNode*> items;
+        items.reserve(children->size());
         for (const auto& child : *children)
-            ExpandItems(child.get());
+            items.push_back(child.get());
+        expandItemsOf(items);
     }
     reloadData();
     return true;
@@ -376,6 +381,10 @@ int GVSprites::numberOfRows() const
 
 int GVSprites::rowForItem(const GVTreeNode* item) const
 {
+    if (mRowIndex) {
+        const auto it = mRowIndex->find(item);
+        return it == mRowIndex->end() ? -1 : it->second;
+    }
     const std::vector<GVTreeNode*> rows = visibleRows();
     auto it = std::find(rows.begin(), rows.end(), item);
     return it == rows.end() ? -1 : static_cast<int>(it - rows.begin());
@@ -432,28 +441,60 @@ void GVSprites::expandAncestors(const GVTreeNode* item)
 
 void GVSprites::ExpandItems(GVTreeNode* item)
 {
-    if (!item || !belongsToTree(item))
-        return;
-    // Walk the subtree first, then size the score once.
-    std::vector<GVTreeNode*> stack{item};
-    while (!stack.empty()) {
-        GVTreeNode* node = stack.back();
-        stack.pop_back();
-        if (node->isGroup() && node->isItemExpanded() && node != m_mRootNode.get())
-            ExpandItem(node);
-        if (const GVTreeNode::Children* children = node->children()) {
-            for (auto it = children->rbegin(); it != children->rend(); ++it)
-                stack.push_back(it->get());
+    expandItemsOf({item});
+}
+
+void GVSprites::expandItemsOf(const std::vector<GVTreeNode*>& items)
+{
+    std::vector<GVTreeNode*> placed;
+    bool expandedAny = false;
+    for (GVTreeNode* item : items) {
+        if (!item || !belongsToTree(item))
+            continue;
+        expandedAny = true;
+        // Walk the subtree first, then size the score once.
+        std::vector<GVTreeNode*> stack{item};
+        while (!stack.empty()) {
+            GVTreeNode* node = stack.back();
+            stack.pop_back();
+            if (node->isGroup() && node->isItemExpanded() && node != m_mRootNode.get())
+                ExpandItem(node);
+            if (const GVTreeNode::Children* children = node->children()) {
+                for (auto it = children->rbegin(); it != children->rend(); ++it)
+                    stack.push_back(it->get());
+            }
+        }
+        if (item->parent() && item->parent() == m_mRootNode.get()) {
+            placed.push_back(item);
+            item->childrenAndGrandchildren(placed);
         }
     }
+    if (!expandedAny)
+        return;
     SetScoreViewHeightForRows();
-    if (item->parent() && item->parent() == m_mRootNode.get()) {
-        std::vector<GVTreeNode*> subtree{item};
-        item->childrenAndGrandchildren(subtree);
-        for (GVTreeNode* node : subtree) {
-            node->SpritesUpdateRow();
+    updateRowsOf(placed, true);
+}
+
+void GVSprites::updateRowsOf(const std::vector<GVTreeNode*>& nodes, bool setVisible)
+{
+    if (nodes.empty())
+        return;
+    // Placing a bar neither expands nor edits the tree, so one index of the
+    // visible rows serves the whole batch.
+    const std::vector<GVTreeNode*> rows = visibleRows();
+    std::unordered_map<const GVTreeNode*, int> index;
+    index.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        index.emplace(rows[i], static_cast<int>(i));
+    struct IndexScope {
+        const std::unordered_map<const GVTreeNode*, int>*& slot;
+        ~IndexScope() { slot = nullptr; }
+    } scope{mRowIndex};
+    mRowIndex = &index;
+    for (GVTreeNode* node : nodes) {
+        node->SpritesUpdateRow();
+        if (setVisible)
             node->SpritesSetIsVisible(true);
-        }
     }
 }
 
@@ -461,8 +502,9 @@ void GVSprites::RefreshRowsFromRow(int row)
 {
     mLastRefreshedFromRow = row;
     const std::vector<GVTreeNode*> rows = visibleRows();
-    for (size_t i = static_cast<size_t>(std::max(row, 0)); i < rows.size(); ++i)
-        rows[i]->SpritesUpdateRow();
+    if (static_cast<size_t>(std::max(row, 0)) >= rows.size())
+        return;
+    updateRowsOf(std::vector<GVTreeNode*>(rows.begin() + std::max(row, 0), rows.end()), false);
 }
 
 // ---- score view -------------------------------------------------------------

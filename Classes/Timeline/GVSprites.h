@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 class GVBeziers;
@@ -186,6 +187,12 @@ private:
     void appendVisibleRows(const GVTreeNode* node, std::vector<GVTreeNode*>& rows) const;
     std::vector<GVTreeNode*> visibleRows() const;
     void expandAncestors(const GVTreeNode* item);
+    // ExpandItems for several items at once: the outline is walked, the
+    // score sized and the rows placed once for all of them.
+    void expandItemsOf(const std::vector<GVTreeNode*>& items);
+    // Places every node of the subtrees in its row with one row index
+    // built for all of them.
+    void updateRowsOf(const std::vector<GVTreeNode*>& nodes, bool setVisible);
     bool belongsToTree(const GVTreeNode* item) const;
     void setExpanded(const GVTreeNode* item, bool expanded);
     void updateCurrentSprite();
@@ -198,6 +205,9 @@ private:
     std::vector<GVSprite*> mSelectedSprites;
     std::set<const GVTreeNode*> mExpandedItems;
     std::vector<OutlineChange> mOutlineChanges;
+    // While set, rowForItem answers from it: the row index of a batch of
+    // row updates, which do not change the outline.
+    const std::unordered_map<const GVTreeNode*, int>* mRowIndex = nullptr;
     int mReloadCount = 0;
     int mLastRefreshedFromRow = -1;
     float mScoreViewHeight = 0.0f;

@@ -663,4 +663,30 @@ TEST_F(ANAnimationTest, TimerCanBeStoppedFromInsideItsOwnTick)
     EXPECT_EQ(finishes, 2);
 }
 
+TEST_F(ANAnimationTest, RenderTimerSelectorsAreTheTimerItself)
+{
+    clock->InitRenderTimer();
+    const QTimer* timer = clock->mRenderTimer();
+    ASSERT_NE(timer, nullptr);
+    clock->InitRender(); // already ticking: the same timer
+    EXPECT_EQ(clock->mRenderTimer(), timer);
+    clock->ReleaseRenderTimer();
+    EXPECT_EQ(clock->mRenderTimer(), nullptr);
+    EXPECT_EQ(finishes, 1);
+}
+
+TEST(ANAnimationCreation, ClockWithoutNeighboursIsStoppedAndInert)
+{
+    ANAnimation clock(nullptr);
+    EXPECT_EQ(clock.mPlayBackTime(), 0);
+    EXPECT_EQ(clock.mGoToFrame(), -1);
+    EXPECT_FALSE(clock.mAnimationOn());
+    EXPECT_EQ(clock.mRenderTimer(), nullptr);
+    EXPECT_EQ(clock.mEndTimePtr(), nullptr);
+    // No main view: a tick changes nothing, even while running.
+    clock.setMAnimationOn(true);
+    clock.UpdateScreen();
+    EXPECT_EQ(clock.mPlayBackTime(), 0);
+}
+
 } // namespace

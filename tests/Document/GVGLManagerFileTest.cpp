@@ -19,6 +19,7 @@
 #include <plist/plist.h>
 
 #include <cstring>
+#include <map>
 
 using namespace doctest;
 
@@ -621,4 +622,58 @@ TEST_F(GVGLManagerFileTest, SpritesOfAnOpenedDocumentFollowTheClocksPlayHead)
         for (GVSprite* s : sprites)
             EXPECT_EQ(s->PlayBackTime(), frame);
     }
+}
+
+TEST_F(GVGLManagerFileTest, OpenedSpritesSitInTheirOutlineRows)
+{
+    // Rows follow the outline: open groups show their children, closed
+    // ones hide them (a hidden sprite keeps its earlier row).
+    const auto group = [](const QString& name, bool expanded, Array children) {
+        Dict item = spriteItem(name);
+        item[QStringLiteral("kind")] = GVSprite::kKindGroup;
+        Dict sprite = item[QStringLiteral("spriteDict")].toDict();
+        sprite[QStringLiteral("castDict")] = Dict{{QStringLiteral("className"), Value("GVGLGroup")}};
+        item[QStringLiteral("spriteDict")] = sprite;
+        item[QStringLiteral("isItemExpanded")] = expanded;
+        item[QStringLiteral("subItems")] = std::move(children);
+        return item;
+    };
+    Dict doc;
+    doc[QStringLiteral("fileVersion")] = GVGLManager::kFileVersion;
+    doc[QStringLiteral("spritesDict")] = platform::archive::archivedDataWithRootObject(rootWith(
+        {spriteItem("A"), group("G", true, {spriteItem("G1"), group("GG", true, {spriteItem("GG1")})}),
+         group("H", false, {spriteItem("H1")}), spriteItem("B")}));
+    ASSERT_TRUE(mDoc->OpenFile(QString(), &doc));
+
+    const std::map<QString, int> expected{{"A", 0}, {"G", 1}, {"G1", 2}, {"GG", 3}, {"GG1", 4}, {"H", 5}, {"B", 6}};
+    std::vector<GVTreeNode*> nodes;
+    mSprites->mRootNode()->childrenAndGrandchildren(nodes);
+    ASSERT_EQ(nodes.size(), 8u);
+    EXPECT_EQ(mSprites->numberOfRows(), 7);
+    for (GVTreeNode* node : nodes) {
+        const auto it = expected.find(node->name());
+        EXPECT_EQ(mSprites->rowForItem(node), it == expected.end() ? -1 : it->second) << qPrintable(node->name());
+        if (it != expected.end() && node->mSpriteOfItem())
+            EXPECT_EQ(node->mSpriteOfItem()->mItemRow(), it->second) << qPrintable(node->name());
+    }
+}
+
+TEST_F(GVGLManagerFileTest, DictionariesCanBeHandedByValue)
+{
+    // Web-player settings: present keys set, absent keys stay.
+    mDoc->setMAnwAutoPlay(true);
+    mDoc->SetAnwVariablesWithDict(Dict{{QStringLiteral("mAnwCanStop"), Value(false)}});
+    EXPECT_FALSE(mDoc->mAnwCanStop());
+    EXPECT_TRUE(mDoc->mAnwAutoPlay());
+
+    const Dict doc = documentWith({QStringLiteral("byValue")});
+    ASSERT_TRUE(mDoc->OpenFile(QString(), doc));
+    EXPECT_EQ(treeNames(), QStringList{QStringLiteral("byValue")});
+}
+
+TEST_F(GVGLManagerFileTest, SpriteNamesAreDistinctInTreeOrder)
+{
+    ASSERT_TRUE(mSprites->LoadSpritesDict(
+        rootWith({spriteItem("B"), spriteItem("A"), spriteItem("B"), spriteItem(""), spriteItem("C"), spriteItem("A")})));
+    EXPECT_EQ(platform::dictGet(mDoc->GetFileMetadata(), QStringLiteral("spritenames")), Value(QStringList{"B", "A", "C"}));
 }

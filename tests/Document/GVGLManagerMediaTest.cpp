@@ -263,6 +263,10 @@ TEST_F(GVGLManagerMediaTest, MediaKindsRankImagesCompositionsSoundsMovies)
     } cases[] = {{"b.png", 0}, {"x.unknown", 0}, {"e.qtz", 1}, {"a.aif", 2}, {"c.mov", 3}};
     for (const auto& c : cases)
         EXPECT_EQ(mDoc->MediaKindRank(QString::fromLatin1(c.path)), c.rank) << c.path;
+    // The comparison the list is sorted with: by rank, ties equal.
+    EXPECT_LT(mDoc->CompareMediaFilesByKind(QStringLiteral("b.png"), QStringLiteral("e.qtz")), 0);
+    EXPECT_GT(mDoc->CompareMediaFilesByKind(QStringLiteral("c.mov"), QStringLiteral("a.aif")), 0);
+    EXPECT_EQ(mDoc->CompareMediaFilesByKind(QStringLiteral("b.png"), QStringLiteral("x.unknown")), 0);
     // The background's picture is listed, absolute; the reflection map never.
     mBackground->SetBackgroundWithDict(Dict{{"mapPath", Value("d.jpg")}}, mDoc.get());
     EXPECT_EQ(mDoc->GetMediaFilesList(false), QStringList{mFolder + QStringLiteral("/d.jpg")});

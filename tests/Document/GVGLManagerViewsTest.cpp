@@ -117,3 +117,37 @@ TEST_F(GVGLManagerViewsTest, TheClockIsMadeWithTheDocumentFields)
     EXPECT_EQ(mDoc->mCharForScript(), 0);
     EXPECT_FALSE(mDoc->mUserPressedMouse());
 }
+
+TEST_F(GVGLManagerViewsTest, PlainAccessorsAndEmptyMethods)
+{
+    // The object version is the process-wide value.
+    const int saved = gCurrentObjectVersion;
+    gCurrentObjectVersion = 901;
+    EXPECT_EQ(mDoc->gCurrentObjectVersion(), 901);
+    gCurrentObjectVersion = saved;
+
+    EXPECT_EQ(mDoc->mPluginMediaDict(), nullptr);
+    const platform::Dict media{{QStringLiteral("a.qtz"), platform::Value(QByteArray("x"))}};
+    mDoc->setMPluginMediaDict(&media);
+    ASSERT_NE(mDoc->mPluginMediaDict(), nullptr);
+    EXPECT_EQ(*mDoc->mPluginMediaDict(), media);
+    mDoc->setMPluginMediaDict(nullptr);
+    EXPECT_EQ(mDoc->mPluginMediaDict(), nullptr);
+
+    mDoc->setMAllMediaFilesImportedByAnimora({QStringLiteral("a.png")});
+    mDoc->setMAllMediaFilesImportedManuallyByAnimora({QStringLiteral("b.png")});
+    EXPECT_EQ(mDoc->mAllMediaFilesImportedByAnimora(), QStringList{QStringLiteral("a.png")});
+    EXPECT_EQ(mDoc->mAllMediaFilesImportedManuallyByAnimora(), QStringList{QStringLiteral("b.png")});
+
+    mDoc->LoadLesFlareIcons();
+    EXPECT_EQ(mDoc->NewFilter(), nullptr);
+    EXPECT_EQ(mDoc->CreateNew2DTextLetteringWithData(QByteArray("t"), QRectF(0, 0, 10, 10)), nullptr);
+}
+
+TEST(GVGLManagerCreation, SelectionColourIsOrangeWithoutPreferences)
+{
+    gSelectionColor[0] = gSelectionColor[1] = gSelectionColor[2] = gSelectionColor[3] = 0.25f;
+    GVGLManager doc(nullptr);
+    EXPECT_EQ(std::vector<float>(gSelectionColor, gSelectionColor + 4), (std::vector<float>{1.0f, 0.5f, 0.0f, 1.0f}));
+}
+

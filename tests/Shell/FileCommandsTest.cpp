@@ -519,6 +519,49 @@ TEST_F(FileCommandsTest, FileCommandsDoNothingWhileADocumentLoads)
 
 // ----- metadata, purge
 
+TEST_F(FileCommandsTest, MetadataOutletsAreTheFieldsOfTheirKeys)
+{
+    const std::pair<QLineEdit* (GVMain::*)(), const char*> outlets[] = {
+        {&GVMain::metadataAuthors, "authors"},   {&GVMain::metadataCompany, "company"},
+        {&GVMain::metadataCity, "city"},         {&GVMain::metadataState, "state"},
+        {&GVMain::metadataCountry, "country"},   {&GVMain::metadataContacts, "contacts"},
+        {&GVMain::metadataPhone, "phone"},       {&GVMain::metadataEmail, "email"},
+        {&GVMain::metadataURL, "url"},           {&GVMain::metadataTitle, "title"},
+        {&GVMain::metadataAlbum, "album"},       {&GVMain::metadataArtist, "artist"},
+        {&GVMain::metadataComposer, "composer"}, {&GVMain::metadataGenre, "genre"},
+        {&GVMain::metadataYear, "year"},         {&GVMain::metadataDescription, "description"},
+        {&GVMain::metadataComments, "comment"},  {&GVMain::metadataKeywords, "keywords"},
+        {&GVMain::metadataCopyright, "copyright"}, {&GVMain::metadataRights, "rights"},
+    };
+    Dict filled;
+    for (const auto& [outlet, key] : outlets)
+        filled[QString::fromLatin1(key)] = QStringLiteral("v-") + QString::fromLatin1(key);
+    mMain->FillMetadataWindowWith(filled);
+    for (const auto& [outlet, key] : outlets) {
+        QLineEdit* field = (mMain.get()->*outlet)();
+        ASSERT_NE(field, nullptr) << key;
+        EXPECT_EQ(field, mMain->metadataField(QString::fromLatin1(key))) << key;
+        EXPECT_EQ(field->text(), QStringLiteral("v-") + QString::fromLatin1(key)) << key;
+    }
+    EXPECT_EQ(mMain->GetMetadataFromWindow(), filled);
+}
+
+TEST_F(FileCommandsTest, DocumentFieldsReadUnderTheirOwnNames)
+{
+    mMain->FileNew(nullptr);
+    EXPECT_EQ(mMain->pathDocumentFile(), GVMain::UntitledFilePath());
+    EXPECT_EQ(mMain->pathDocumentFile(), mMain->DocumentFile());
+    const Dict metadata{{QStringLiteral("title"), Value("T")}};
+    mMain->SetMetadataToCurrentFile(metadata);
+    EXPECT_EQ(mMain->mMetadataDict(), metadata);
+    mMain->SetMetadataToCurrentFile(nullptr);
+    EXPECT_TRUE(mMain->mMetadataDict().empty());
+    EXPECT_TRUE(mMain->UserMetadataDict().empty());
+    mUi->alertAnswers.push_back(UiServices::AlertSecondButtonReturn); // Don't Save, if asked
+    ASSERT_TRUE(mMain->FileClose());
+    EXPECT_TRUE(mMain->pathDocumentFile().isEmpty());
+}
+
 TEST_F(FileCommandsTest, MetadataEditsGoToTheDocumentOrToTheDefaults)
 {
     auto& prefs = mMain->oPrefObj()->mPrefDict();

@@ -40,7 +40,7 @@ public:
     static bool registerCastClass(const QString& className)
     {
         return registerCastClass(className,
-                                 CastClass{T::GetCastKind(), &T::GetCastParameterFlags,
+                                 CastClass{T::GetCastKind(), [](GVParameterFlags& f) { T::GetCastParameterFlags(f); },
                                            [] { return std::unique_ptr<GVGLObject>(new T()); }});
     }
     static void unregisterCastClass(const QString& className);

@@ -39,6 +39,15 @@ void GVGLGroup::GetCastParameterFlags(GVParameterFlags& flags)
     flags[75] = 1;
 }
 
+void GVGLGroup::GetCastParameterFlags(uint8_t* flags)
+{
+    if (!flags)
+        return;
+    GVParameterFlags all;
+    GetCastParameterFlags(all);
+    std::copy(all.begin(), all.end(), flags);
+}
+
 void GVGLGroup::RegisterCastClass()
 {
     GVCastRegistry::registerCastClass<GVGLGroup>(QStringLiteral("GVGLGroup"));

@@ -16,6 +16,8 @@ public:
     static int GetCastKind() { return kCastKindGroup; }
     // Parameters 0-16 and 75.
     static void GetCastParameterFlags(GVParameterFlags& flags);
+    // The same into a plain array of kGVParameterCount bytes.
+    static void GetCastParameterFlags(uint8_t* flags);
     // Makes "GVGLGroup" creatable from documents.
     static void RegisterCastClass();
 
@@ -44,7 +46,7 @@ public:
     // Resets the box and marks every sprite below the folder, at any depth,
     // as extending it (or clears the marks).
     using GVGLObject::SetMakeBoundingBox;
-    void SetMakeBoundingBox(bool on);
+    void SetMakeBoundingBox(bool on) override;
 
     void MakeBoundingBox() override {}
     void ResetTex() override {}

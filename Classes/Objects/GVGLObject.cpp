@@ -4,11 +4,15 @@
 #include "Document/GVSprite.h"
 #include "Inspector/GVInspector.h"
 #include "Objects/GVGLTexture.h"
+#include "Objects/GeometryHelpers.h"
 #include "Shell/GVMain.h"
 #include "Shell/GVPreferences.h"
 #include "Platform/PlayerFlavour.h"
 
+#include <QMouseEvent>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QWidget>
 
 #include <GL/gl.h>
 
@@ -37,6 +41,11 @@ GVGLObject::~GVGLObject()
         mSurfacesList = 0;
     }
     ReleaseTextures();
+    // Mesh kinds release their buffers themselves; whatever is left is
+    // not leaked in the shared context.
+    if (!m_mVBOs.empty())
+        ReleaseVBOs();
+    mCanDraw = false;
     // The links to and from this object are undone by their own guard.
     mCastScript.reset();
     mBoundingBoxFolder = nullptr;
@@ -116,7 +125,7 @@ void GVGLObject::InitDefault()
     mFrontFaceCounterClockWise = true;
     m_mInvertNormals = false;
     SetFrontFace();
-    mWireFrame = false;
+    m_mWireFrame = false;
     mSizeScaleFactor = 2.0f;
     m_mBlendColor = {1.0f, 0.0f, 0.0f, 0.25f};
     m_mStrokeColor = gSelectionColor;
@@ -350,4 +359,86 @@ void GVGLObject::SetRadius(float radius)
 bool GVGLObject::SpriteLocked() const
 {
     return m_mSprite && m_mSprite->GetLocked();
+}
+
+// ---- matrices and mouse edits
+
+void GVGLObject::GetMatrices()
+{
+    if (!QOpenGLContext::currentContext())
+        return;
+    glGetIntegerv(GL_VIEWPORT, m_mViewport.data());
+    glGetDoublev(GL_MODELVIEW_MATRIX, m_mModelMatrix.data());
+    glGetDoublev(GL_PROJECTION_MATRIX, m_mProjMatrix.data());
+}
+
+bool GVGLObject::Point3D(const float point[3], double toScreen2D[3]) const
+{
+    double out[3];
+    if (!ProjectPointWithMatrices(point, m_mModelMatrix.data(), m_mProjMatrix.data(), m_mViewport.data(), out))
+        return false;
+    // The shared projection negates z for the stage's depth sorting; this
+    // one answers the window depth itself.
+    toScreen2D[0] = out[0];
+    toScreen2D[1] = out[1];
+    toScreen2D[2] = -out[2];
+    return true;
+}
+
+void GVGLObject::CheckMouseDown()
+{
+    GetMatrices();
+    m_mDetectClickOnPoint = false;
+}
+
+void GVGLObject::mouseDown(const QMouseEvent* event, const QWidget* inView)
+{
+    if (!event)
+        return;
+    // The press position in the view, whichever widget received it.
+    QPointF where = event->position();
+    if (inView && inView->window())
+        where = inView->mapFrom(inView->window(), event->scenePosition());
+    m_mMouseDownPoint = where;
+    m_mDetectClickOnPoint = true;
+}
+
+void GVGLObject::mouseUp(const QMouseEvent*)
+{
+    m_mDetectClickOnPoint = false;
+}
+
+// ---- vertex buffers of mesh kinds
+
+void GVGLObject::ReleaseVBOs()
+{
+    if (m_mVBOs.empty())
+        return;
+    mCanDraw = false;
+    m_mVBOReady = false;
+    GVGLTexture::SharedContextScope scope;
+    QOpenGLContext* context = scope.isValid() ? QOpenGLContext::currentContext() : nullptr;
+    if (context) {
+        QOpenGLFunctions* gl = context->functions();
+        gl->glFinish();
+        gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        // Arrays are never locked here (no compiled-vertex-array use), so
+        // there is nothing to unlock.
+        for (const GVVBORecord& r : m_mVBOs) {
+            for (const unsigned name :
+                 {r.indexBuffer, r.vertexBuffer, r.normalBuffer, r.texCoordBuffer, r.colorBuffer}) {
+                if (name != 0)
+                    gl->glDeleteBuffers(1, &name);
+            }
+        }
+    }
+    // Without a context the buffers went with it; the client copies go in
+    // any case.
+    m_mVBOs.clear();
+    m_mVBOs.shrink_to_fit();
+    mCanDraw = true;
 }

@@ -28,6 +28,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -38,6 +39,8 @@ class ANAnimation;
 class ANSpriteAnimation;
 class ANUtilities;
 class GVGLGroup;
+class QMouseEvent;
+class QWidget;
 class GVGLManager;
 class GVGLTexture;
 class GVGLView;
@@ -71,6 +74,12 @@ public:
     // kind 0, and every channel offered.
     static int GetCastKind() { return 0; }
     static void GetCastParameterFlags(GVParameterFlags& flags) { flags.fill(1); }
+    // The same into a plain array of kGVParameterCount bytes.
+    static void GetCastParameterFlags(uint8_t* flags)
+    {
+        if (flags)
+            std::fill(flags, flags + kGVParameterCount, uint8_t(1));
+    }
 
     // Texture units per face: the count the GL reports (gMaxTextureUnits
     // once the document controller has read it), at least 3 (slot 2 holds
@@ -177,6 +186,25 @@ public:
     int mPointsSelected() const { return m_mPointsSelected; }
     virtual void CalculateSelectedPointsAnchor() {}
     virtual void DragSelectedPoints(const float*) {}
+    // Reads the current GL viewport, modelview and projection into
+    // mViewport, mModelMatrix and mProjMatrix (unchanged without a current
+    // context).
+    void GetMatrices();
+    // Projects a point into window coordinates with the matrices
+    // GetMatrices read, as the GLU projection does. Answers whether the
+    // projection succeeded (toScreen2D is untouched otherwise).
+    bool Point3D(const float point[3], double toScreen2D[3]) const;
+    // Mouse edits of points: CheckMouseDown captures the matrices and
+    // clears the drag flag; mouseDown keeps the press position in the
+    // view's coordinates and starts the drag; mouseUp ends it.
+    virtual void CheckMouseDown();
+    virtual void mouseDown(const QMouseEvent* event, const QWidget* inView);
+    virtual void mouseUp(const QMouseEvent* event = nullptr);
+    const QPointF& mMouseDownPoint() const { return m_mMouseDownPoint; }
+    bool mDetectClickOnPoint() const { return m_mDetectClickOnPoint; }
+    const std::array<int, 4>& mViewport() const { return m_mViewport; }
+    const Matrix4& mModelMatrix() const { return m_mModelMatrix; }
+    const Matrix4& mProjMatrix() const { return m_mProjMatrix; }
 
     // ---- render switches
     virtual void SetDepth(bool on) { mDepth = on; }
@@ -187,10 +215,12 @@ public:
     virtual bool GetReceiveLights() const { return mReceiveLights; }
     bool mMirror() const { return m_mMirror; }
     void setMMirror(bool on) { m_mMirror = on; }
-    void SetWireFrame(bool on) { mWireFrame = on; }
-    bool mWireFrameOn() const { return mWireFrame; }
+    void SetWireFrame(bool on) { m_mWireFrame = on; }
+    bool mWireFrameOn() const { return m_mWireFrame; }
+    // YES when the object draws in wire frame (GL_LINE).
+    bool mWireFrame() const { return m_mWireFrame; }
     // GL_LINE in wire frame, else GL_FILL.
-    unsigned WireFrameMode() const { return mWireFrame ? GVGLEnum::kLine : GVGLEnum::kFill; }
+    unsigned WireFrameMode() const { return m_mWireFrame ? GVGLEnum::kLine : GVGLEnum::kFill; }
     // Stores the flag, sets the shade model and rebuilds the geometry.
     void SetSmoothSurface(bool on);
     bool GetSmoothSurface() const { return mSmoothSurface; }
@@ -215,7 +245,8 @@ public:
     int mLookAhead() const { return m_mLookAhead; }
     int mLinkedSpriteLoopMode() const { return m_mLinkedSpriteLoopMode; }
     // The followed sprite's hierarchical index, null when not following.
-    const platform::Value& linkedPosSpriteHierarchicalIndex() const { return mLinkedPosSpriteHierarchicalIndex; }
+    const platform::Value& linkedPosSpriteHierarchicalIndex() const { return m_mLinkedPosSpriteHierarchicalIndex; }
+    const platform::Value& mLinkedPosSpriteHierarchicalIndex() const { return m_mLinkedPosSpriteHierarchicalIndex; }
 
     // Kinds build their per-face geometry here; the base has none.
     virtual void CreateLists() {}
@@ -323,7 +354,7 @@ public:
     GVGLManager* mDocObj() const { return m_mDocObj; }
     GVMain* mMainObj() const { return m_mMainObj; }
 
-protected:
+    // ---- steps of initialisation and face removal
     // Defaults of a new object, before the dictionary is read.
     virtual void InitDefault();
     // Builds the face records from "mTotSurfaces" and "faceNames".
@@ -335,6 +366,15 @@ protected:
     // Drops the listed faces. Numbers outside the face list and repeated
     // numbers are ignored.
     void RemoveSurfaceAtIndexes(const std::vector<int>& indexes);
+
+    // Vertex buffers of mesh kinds (one record per face, filled by those
+    // kinds): deletes the buffers and client copies and drops the records;
+    // nothing when there are none.
+    void ReleaseVBOs();
+    const std::vector<GVVBORecord>& mVBOs() const { return m_mVBOs; }
+    bool mVBOReady() const { return m_mVBOReady; }
+
+protected:
     // The media registry, through the document controller. The object
     // holds one use of every texture it keeps and gives it back.
     virtual GVGLTexture* AcquireTexture(int fileKind, const QString& path);
@@ -398,13 +438,13 @@ protected:
     bool mShowInternalFaces = false;
     bool m_mMirror = false;
     int mSlices = 64;
-    bool mWireFrame = false;
+    bool m_mWireFrame = false;
     float mRadius = 0.0f;
     unsigned m_mShadeModel = GVGLEnum::kSmooth;
     std::vector<int> m3DParametersArray;
     Matrix4 mBoundingBoxModelViewMatrix{};
     Matrix4 mObjectMatrix{};
-    Matrix4 mRotationMatrix{};
+    Matrix4 m_mRotationMatrix{};
     Matrix4 mScaleMatrix{};
     bool m_mIsQuartzComposition = false;
     int mSelectedFace = -1;
@@ -416,18 +456,20 @@ protected:
     std::unique_ptr<GVGLObject> mCastScript;
     // "scriptCastDict" as read, while no action object can be made of it.
     platform::Value m_mCastScriptDict;
-    platform::Value mLinkedPosSpriteHierarchicalIndex;
+    platform::Value m_mLinkedPosSpriteHierarchicalIndex;
     int m_mLookAhead = -1;
     int m_mLinkedSpriteLoopMode = 0;
-    bool mDetectClickOnPoint = false;
-    QPointF mMouseDownPoint;
-    std::array<int, 4> mViewport{};
-    Matrix4 mModelMatrix{};
-    Matrix4 mProjMatrix{};
+    bool m_mDetectClickOnPoint = false;
+    QPointF m_mMouseDownPoint;
+    std::array<int, 4> m_mViewport{};
+    Matrix4 m_mModelMatrix{};
+    Matrix4 m_mProjMatrix{};
     Matrix4 mModelInvMatrix{};
     Matrix4 mWorldToLocalMatrix{};
     Matrix4 mLocModelMatrix{};
     Matrix4 mLocModelInvMatrix{};
+    std::vector<GVVBORecord> m_mVBOs;
+    bool m_mVBOReady = false;
     int m_mPointsSelected = 0;
     std::array<float, 3> mPointsSelectedAnchorPoint{};
     int m_mSpriteTime = -1;
@@ -498,6 +540,9 @@ public:
     // Selection boxes of folders: the folder whose box this object
     // extends (null: none); the group object overrides the rest.
     void SetMakeBoundingBox(GVGLGroup* folder) { mBoundingBoxFolder = folder; }
+    // The folder's form (mark or unmark its members); objects that are no
+    // folder have no members to mark.
+    virtual void SetMakeBoundingBox(bool) {}
     GVGLGroup* BoundingBoxFolder() const { return mBoundingBoxFolder; }
     virtual void MakeBoundingBox();
     virtual void DrawBoundingBox() {}
@@ -524,6 +569,9 @@ public:
     const std::array<float, 3>& GetAbsolutePoint() const { return mAbsolutePoint; }
     const Matrix4& GetObjectMatrix() const { return mObjectMatrix; }
     virtual const double* GetRotationMatrix() const { return mObjectMatrix.data(); }
+    // The rotation followers turn with: the address of mObjectMatrix in the
+    // base (cameras and paths override GetRotationMatrix).
+    const double* mRotationMatrix() const { return GetRotationMatrix(); }
     // The stored world matrix for followers, or null.
     const double* GetTransformationMatrix() const { return mTransformationMatrix; }
     float GetSizeW2() const { return mSizeW2; }
@@ -536,6 +584,11 @@ public:
     virtual void LinkMeToSprites();
     virtual void RemoveAllLinksToMe(GVSprite* sprite);
     bool IsCircularLinkedSprite(GVSprite* sprite) const;
+    // The sprites a kind is tied to besides the followed one: cameras have
+    // an eye and a target, lights a source and a target. None in the base.
+    virtual GVSprite* mEyeSprite() const { return nullptr; }
+    virtual GVSprite* mTargetSprite() const { return nullptr; }
+    virtual GVSprite* mSourceSprite() const { return nullptr; }
     GVSprite* mLinkedSprite() const { return m_mLinkedSprite; }
     // The followed sprite's cast, asked of the sprite each time (a sprite
     // may rebuild its cast).

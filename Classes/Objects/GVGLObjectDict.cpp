@@ -213,7 +213,7 @@ Dict GVGLObject::GetCastDict() const
     d[QStringLiteral("mDepth")] = mDepth;
     d[QStringLiteral("mShowInternalFaces")] = mShowInternalFaces;
     d[QStringLiteral("mReceiveLights")] = mReceiveLights;
-    d[QStringLiteral("mWireFrame")] = mWireFrame;
+    d[QStringLiteral("mWireFrame")] = m_mWireFrame;
     d[QStringLiteral("mInvertNormals")] = m_mInvertNormals;
     d[QStringLiteral("mLookAhead")] = m_mLookAhead;
     d[QStringLiteral("mLinkedSpriteLoopMode")] = m_mLinkedSpriteLoopMode;
@@ -223,8 +223,8 @@ Dict GVGLObject::GetCastDict() const
         d[QStringLiteral("mSlices")] = mSlices;
         d[QStringLiteral("mRadius")] = mRadius;
     }
-    if (mLinkedPosSpriteHierarchicalIndex.isArray())
-        d[QStringLiteral("linkedPosSpriteHierarchicalIndex")] = mLinkedPosSpriteHierarchicalIndex;
+    if (m_mLinkedPosSpriteHierarchicalIndex.isArray())
+        d[QStringLiteral("linkedPosSpriteHierarchicalIndex")] = m_mLinkedPosSpriteHierarchicalIndex;
     if (mCastScript)
         d[QStringLiteral("scriptCastDict")] = mCastScript->GetCastDict();
     else if (m_mCastScriptDict.isDict())
@@ -248,7 +248,7 @@ void GVGLObject::SetCastDict(const Dict& castDict)
     readFloat(castDict, "mRadius", radius);
     readInt(castDict, "mLookAhead", m_mLookAhead, -1, 5);
     readInt(castDict, "mLinkedSpriteLoopMode", m_mLinkedSpriteLoopMode, 0, 2);
-    bool wire = mWireFrame;
+    bool wire = m_mWireFrame;
     if (readBool(castDict, "mWireFrame", wire))
         SetWireFrame(wire);
 
@@ -265,7 +265,7 @@ void GVGLObject::SetCastDict(const Dict& castDict)
 
     const Value& link = get(castDict, "linkedPosSpriteHierarchicalIndex");
     if (isHierarchicalIndex(link))
-        mLinkedPosSpriteHierarchicalIndex = link;
+        m_mLinkedPosSpriteHierarchicalIndex = link;
 
     const Value& script = get(castDict, "scriptCastDict");
     if (script.isDict())
@@ -653,7 +653,8 @@ Dict GVGLObject::GetUndoCastDictWithKeys(const QStringList& keys) const
         return out;
     const Dict all = GetCastDict();
     for (const QString& key : keys) {
-        if (key == QLatin1String("className") || key == QLatin1String("newObject"))
+        // The class is the kind's, not one of the base keys.
+        if (key == QLatin1String("className"))
             continue;
         if (key == QLatin1String("linkedPosSpriteHierarchicalIndex") || key == QLatin1String("scriptCastDict")) {
             auto it = all.find(key);
@@ -699,7 +700,7 @@ void GVGLObject::SetUndoCastDictWithDict(const Dict& dict)
     auto link = dict.find(QStringLiteral("linkedPosSpriteHierarchicalIndex"));
     if (link != dict.end()) {
         // The null value stands for "not following".
-        mLinkedPosSpriteHierarchicalIndex = isHierarchicalIndex(link->second) ? link->second : Value();
+        m_mLinkedPosSpriteHierarchicalIndex = isHierarchicalIndex(link->second) ? link->second : Value();
         LinkMeToSprites();
     }
     auto script = dict.find(QStringLiteral("scriptCastDict"));

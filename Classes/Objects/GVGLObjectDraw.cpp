@@ -209,7 +209,7 @@ bool GVGLObject::DrawCastAtSpriteTime(int time)
     glLineWidth(gWireframeLineWidth);
 
     const unsigned oldPolygonMode = env.polygonMode;
-    if (oldPolygonMode == GL_FILL && mWireFrame)
+    if (oldPolygonMode == GL_FILL && m_mWireFrame)
         EnableTexturesWithPolygonMode(GL_LINE);
 
     CheckMedia();

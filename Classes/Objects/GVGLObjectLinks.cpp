@@ -18,6 +18,7 @@
 #include <QtGlobal>
 
 #include <cmath>
+#include <unordered_set>
 
 using platform::Array;
 using platform::Value;
@@ -101,12 +102,12 @@ void GVGLObject::LinkPositionsToSprite(GVSprite* sprite)
         if (inspector)
             inspector->SetPositionsSpriteLinkOutlets(sprite);
         const Array indexes = hierarchicalIndexOf(sprite, m_mSprite);
-        mLinkedPosSpriteHierarchicalIndex = indexes.empty() ? Value() : Value(indexes);
+        m_mLinkedPosSpriteHierarchicalIndex = indexes.empty() ? Value() : Value(indexes);
     } else {
         m_mLinkedSprite = nullptr;
         if (inspector)
             inspector->SetPositionsSpriteLinkOutlets(nullptr);
-        mLinkedPosSpriteHierarchicalIndex = Value();
+        m_mLinkedPosSpriteHierarchicalIndex = Value();
         mOutOfLink = false;
     }
     m_mSpriteTime = -1;
@@ -115,8 +116,8 @@ void GVGLObject::LinkPositionsToSprite(GVSprite* sprite)
 void GVGLObject::LinkMeToSprites()
 {
     GVSprite* target = nullptr;
-    if (mLinkedPosSpriteHierarchicalIndex.isArray())
-        target = spriteAtIndex(mLinkedPosSpriteHierarchicalIndex.toArray(), m_mSprite);
+    if (m_mLinkedPosSpriteHierarchicalIndex.isArray())
+        target = spriteAtIndex(m_mLinkedPosSpriteHierarchicalIndex.toArray(), m_mSprite);
     if (target == m_mLinkedSprite && target) {
         m_mSpriteTime = -1;
         return;
@@ -129,7 +130,7 @@ void GVGLObject::RemoveAllLinksToMe(GVSprite* sprite)
     if (m_mLinkedSprite && sprite && (sprite == m_mLinkedSprite || sprite == m_mSprite)) {
         m_mLinkedSprite->RemoveOwner(m_mSprite);
         m_mLinkedSprite = nullptr;
-        mLinkedPosSpriteHierarchicalIndex = Value();
+        m_mLinkedPosSpriteHierarchicalIndex = Value();
         mOutOfLink = false;
     }
     m_mSpriteTime = -1;
@@ -137,7 +138,8 @@ void GVGLObject::RemoveAllLinksToMe(GVSprite* sprite)
 
 namespace {
 
-bool circularFrom(const GVGLObject* cast, const GVSprite* sprite, int depth)
+bool circularFrom(const GVGLObject* cast, const GVSprite* sprite, int depth,
+                  std::unordered_set<const GVGLObject*>& visited)
 {
     if (!cast)
         return false;
@@ -145,11 +147,16 @@ bool circularFrom(const GVGLObject* cast, const GVSprite* sprite, int depth)
         return true;
     if (depth >= kMaxLinkChain)
         return true;
-    // Cameras and lights add their eye, target and source sprites here
-    // once those kinds exist.
-    const GVSprite* followed = cast->mLinkedSprite();
-    if (followed)
-        return circularFrom(followed->mCastOfSprite(), sprite, depth + 1);
+    // A cast reached before has been answered already (ties may join).
+    if (!visited.insert(cast).second)
+        return false;
+    // Every sprite the cast is tied to, in this order: eye, target, source
+    // (cameras and lights), then the followed sprite.
+    for (const GVSprite* tied : {cast->mEyeSprite(), cast->mTargetSprite(), cast->mSourceSprite(),
+                                 cast->mLinkedSprite()}) {
+        if (tied && circularFrom(tied->mCastOfSprite(), sprite, depth + 1, visited))
+            return true;
+    }
     return false;
 }
 
@@ -159,7 +166,8 @@ bool GVGLObject::IsCircularLinkedSprite(GVSprite* sprite) const
 {
     // Whether the chain of sprites this object follows reaches `sprite`:
     // then `sprite` following this object's sprite would close a cycle.
-    return sprite && circularFrom(this, sprite, 0);
+    std::unordered_set<const GVGLObject*> visited;
+    return sprite && circularFrom(this, sprite, 0, visited);
 }
 
 void GVGLObject::SetLookAhead(int mode)

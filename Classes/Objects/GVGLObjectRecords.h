@@ -149,3 +149,24 @@ struct GVFaceRecord {
 
     int mappedSlotCount() const { return static_cast<int>(mappedSlots.size()); }
 };
+
+// The vertex buffers of one face of a mesh kind, with the client copies
+// the buffers were filled from. Buffer names are 0 when not made.
+struct GVVBORecord {
+    int indexCount = 0;
+    int vertexCount = 0;
+    int normalCount = 0;
+    int texCoordCount = 0;
+    unsigned indexBuffer = 0;
+    unsigned vertexBuffer = 0;
+    unsigned normalBuffer = 0;
+    unsigned texCoordBuffer = 0;
+    unsigned colorBuffer = 0;
+    int count1 = 0;
+    int count2 = 0;
+    std::vector<unsigned> indexes;
+    std::vector<float> vertices;  // 3 floats a vertex
+    std::vector<float> normals;   // 3 floats a normal
+    std::vector<float> texCoords; // 2 floats a coordinate
+    std::vector<float> colors;    // 4 floats a colour
+};

@@ -275,19 +275,33 @@ bool GVGLTexImage::initTextureRectWithImages(const QList<QByteArray>& images, GV
     if (!RectSizeAcceptable(m_texWidth, m_texHeight))
         return false;
     m_mTotTexturesLoaded = std::clamp(bufferTotTex, 0, kMaxTexturesLoaded);
+    if (!LoadAllPictures(images)) {
+        ReleaseAllObjects();
+        return false;
+    }
+    return true;
+}
 
+bool GVGLTexImage::LoadAllPictures(const QList<QByteArray>& images)
+{
+    if (images.isEmpty() || m_texWidth <= 0 || m_texHeight <= 0)
+        return false;
+    // Loading again replaces the pictures and GL textures held so far.
+    if (!mBinds.empty() || mTexturesBaseH) {
+        const int wanted = m_mTotTexturesLoaded;
+        ReleaseAllObjects();
+        m_mTotTexturesLoaded = wanted;
+    }
     const int count = static_cast<int>(images.size());
     m_mTotTextures = count;
     const size_t total = CheckedBytes(count, m_texWidth, m_texHeight, 4);
     if (total == 0 || total > kMaxBlockBytes) {
         qWarning("mTexturesBaseH is nil");
-        ReleaseAllObjects();
         return false;
     }
     mTexturesBaseH.reset(new (std::nothrow) uint8_t[total]());
     if (!mTexturesBaseH) {
         qWarning("mTexturesBaseH is nil");
-        ReleaseAllObjects();
         return false;
     }
     mBlockBytes = total;
@@ -298,15 +312,10 @@ bool GVGLTexImage::initTextureRectWithImages(const QList<QByteArray>& images, GV
         const int err = LoadBufferFromImageData(images[i], m_mTexturesPtr[i], m_texWidth, m_texHeight, 32);
         if (err != kDecodeOk) {
             qWarning("LoadAllPictures err %d at LoadBuffer index %d of %d", err, i, count);
-            ReleaseAllObjects();
             return false;
         }
     }
-    if (!CreateAndLoadTextures()) {
-        ReleaseAllObjects();
-        return false;
-    }
-    return true;
+    return CreateAndLoadTextures();
 }
 
 bool GVGLTexImage::initTextureRectWithImage(const QImage& image, GVMain* mainObj)

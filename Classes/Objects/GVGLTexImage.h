@@ -88,6 +88,11 @@ public:
     // The picture at path (made absolute and with links resolved), or a
     // null image when it is missing, unreadable or too large.
     QImage GetNSImageForTexture(const QString& path) const;
+    // Decodes every picture into a new block at texWidth x texHeight and
+    // creates the GL textures (mTotTexturesLoaded of them; 0 asks for 1,
+    // or 2 with two pictures or more), uploading the first pictures into
+    // them. Answers false on any failure; the caller releases.
+    bool LoadAllPictures(const QList<QByteArray>& images);
     // Deletes the GL names and frees the block. The media path stays.
     void ReleaseAllObjects();
 

@@ -267,6 +267,22 @@ ANAnimation* clockOf(GVMain* mainObj)
 
 } // namespace
 
+const int* GVGLTexture::mPlayBackTimePtr() const
+{
+    if (m_mPlayBackTimePtr)
+        return m_mPlayBackTimePtr;
+    ANAnimation* clock = clockOf(m_mMainObj);
+    return clock ? clock->mPlayBackTimePtr() : nullptr;
+}
+
+const bool* GVGLTexture::mAnimationOnPtr() const
+{
+    if (m_mAnimationOnPtr)
+        return m_mAnimationOnPtr;
+    ANAnimation* clock = clockOf(m_mMainObj);
+    return clock ? clock->mAnimationOnPtr() : nullptr;
+}
+
 int GVGLTexture::PlayBackTime() const
 {
     if (m_mPlayBackTimePtr)

@@ -58,8 +58,12 @@ public:
     // at the "media play while editing" switch, for owners that keep them
     // as fields. Without them the readers below ask the controller.
     void SetClockPointers(const int* playBackTime, const bool* animationOn, const bool* animateMediaOn);
-    const int* mPlayBackTimePtr() const { return m_mPlayBackTimePtr; }
-    const bool* mAnimationOnPtr() const { return m_mAnimationOnPtr; }
+    // The pointers set above, or else the fields of the controller's
+    // document clock as it is now (null without one). They are looked up
+    // each time rather than kept, so a texture never holds the address of
+    // a clock that was replaced.
+    const int* mPlayBackTimePtr() const;
+    const bool* mAnimationOnPtr() const;
     const bool* mAnimateMediaOnPtr() const { return m_mAnimateMediaOnPtr; }
     // What time-based kinds read: the clock's current frame (0 without a
     // clock), whether it runs, and whether media play while editing (NO

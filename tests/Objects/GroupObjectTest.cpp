@@ -108,6 +108,18 @@ TEST_F(GroupObject, SelectionMarksEveryMemberAndDeselectionClearsTheMarks)
     g->SetSelectedMulti(true);
     EXPECT_EQ(cast({0, 0})->BoundingBoxFolder(), g);
     EXPECT_EQ(g->mStrokeColor(), gMultiSelectionColor);
+
+    // Asked as any cast (as the sprite tree holds it), the folder still
+    // marks and unmarks its members; an object that is no folder has none
+    // and keeps its own mark.
+    GVGLObject* asCast = g;
+    asCast->SetMakeBoundingBox(false);
+    EXPECT_EQ(cast({0, 0})->BoundingBoxFolder(), nullptr);
+    asCast->SetMakeBoundingBox(true);
+    EXPECT_EQ(cast({0, 1, 0})->BoundingBoxFolder(), g);
+    GVGLObject* member = cast({0, 0});
+    member->SetMakeBoundingBox(false);
+    EXPECT_EQ(member->BoundingBoxFolder(), g);
 }
 
 TEST_F(GroupObject, SelectedFolderBoxesWhatItsMembersDrew)

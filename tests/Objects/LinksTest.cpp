@@ -169,6 +169,51 @@ TEST_F(Links, CyclesAreDetectedAndRefused)
     play(10);
 }
 
+// A kind tied to a sprite it aims at (as cameras and lights are).
+class AimCast : public TestQuadCast {
+public:
+    GVSprite* mTargetSprite() const override { return aim; }
+    GVSprite* aim = nullptr;
+};
+
+TEST_F(Links, CyclesThroughAimedAtSpritesAreDetectedToo)
+{
+    CASTTEST_REQUIRE_GL();
+    const QString kAim = QStringLiteral("CastTestAim");
+    GVCastRegistry::registerCastClass<AimCast>(kAim);
+    // A aims at B; C follows A.
+    buildTree({item(kAim, TestQuadCast::GetCastKind(), 0, 100, timeDict(baseParams())), quad(0, 100, baseParams()),
+               quad(0, 100, baseParams(), followDict({0}, 0))});
+    GVSprite* a = sprite({0});
+    GVSprite* b = sprite({1});
+    GVSprite* c = sprite({2});
+    auto* ca = dynamic_cast<AimCast*>(a->mCastOfSprite());
+    ASSERT_NE(ca, nullptr);
+    ca->aim = b;
+    GVGLObject* cb = b->mCastOfSprite();
+    GVGLObject* cc = c->mCastOfSprite();
+    ASSERT_EQ(cc->mLinkedSprite(), a);
+
+    EXPECT_TRUE(ca->IsCircularLinkedSprite(b));  // through the target
+    EXPECT_TRUE(cc->IsCircularLinkedSprite(b));  // follows A, which aims at B
+    EXPECT_FALSE(cb->IsCircularLinkedSprite(a));
+    EXPECT_FALSE(ca->IsCircularLinkedSprite(c));
+
+    // B following A or C would close a cycle through the aim: refused.
+    cb->LinkPositionsToSprite(a);
+    EXPECT_EQ(cb->mLinkedSprite(), nullptr);
+    cb->LinkPositionsToSprite(c);
+    EXPECT_EQ(cb->mLinkedSprite(), nullptr);
+    // Without the aim the same link is fine.
+    ca->aim = nullptr;
+    cb->LinkPositionsToSprite(a);
+    EXPECT_EQ(cb->mLinkedSprite(), a);
+    play(10);
+    cb->LinkPositionsToSprite(nullptr);
+    mTimeline->setMRootNode(nullptr);
+    GVCastRegistry::unregisterCastClass(kAim);
+}
+
 TEST_F(Links, UnlinkingAndDroppingLinksClearOwnersAndIndex)
 {
     CASTTEST_REQUIRE_GL();

@@ -229,16 +229,24 @@ void GVGLManager::AllMoviesArrayDeleteMovie(const GVGLTexture* movie)
 
 // ---- high-resolution movies and sounds ----------------------------------------------
 
-void GVGLManager::AddHRMoviePath(const QString& path)
+namespace {
+// High-resolution movies and sounds are tracked by name, and only when
+// they lie directly in the document folder.
+void addNameInFolder(const QString& path, const QString& folder, QStringList& list, QStringList& imported)
 {
-    const QString folder = DocumentFolder();
     if (path.isEmpty() || folder.isEmpty())
         return;
     const QString name = lastComponent(path);
     if (path != folder + QLatin1Char('/') + name)
         return;
-    addIfAbsent(m_mAllHRMoviesArray, name);
-    addIfAbsent(m_mAllMediaFilesImportedByAnimora, name);
+    addIfAbsent(list, name);
+    addIfAbsent(imported, name);
+}
+} // namespace
+
+void GVGLManager::AddHRMoviePath(const QString& path)
+{
+    addNameInFolder(path, DocumentFolder(), m_mAllHRMoviesArray, m_mAllMediaFilesImportedByAnimora);
 }
 
 void GVGLManager::DeleteHRMoviePath(const QString& path)
@@ -250,14 +258,7 @@ void GVGLManager::DeleteHRMoviePath(const QString& path)
 
 void GVGLManager::AddSongPath(const QString& path)
 {
-    const QString folder = DocumentFolder();
-    if (path.isEmpty() || folder.isEmpty())
-        return;
-    const QString name = lastComponent(path);
-    if (path != folder + QLatin1Char('/') + name)
-        return;
-    addIfAbsent(m_mAllSongsArray, name);
-    addIfAbsent(m_mAllMediaFilesImportedByAnimora, name);
+    addNameInFolder(path, DocumentFolder(), m_mAllSongsArray, m_mAllMediaFilesImportedByAnimora);
 }
 
 void GVGLManager::DeleteSongPath(const QString& path)

@@ -129,14 +129,23 @@ ScriptedUiServices::~ScriptedUiServices()
     UiServices::setInstance(mPrevious);
 }
 
+namespace {
+// The next scripted answer, or the fallback when none is queued.
+template <class T>
+T nextAnswer(std::deque<T>& queue, T fallback)
+{
+    if (queue.empty())
+        return fallback;
+    T answer = std::move(queue.front());
+    queue.pop_front();
+    return answer;
+}
+} // namespace
+
 int ScriptedUiServices::runAlert(const AlertRequest& request)
 {
     alerts.push_back(request);
-    if (alertAnswers.empty())
-        return AlertFirstButtonReturn;
-    const int answer = alertAnswers.front();
-    alertAnswers.pop_front();
-    return answer;
+    return nextAnswer(alertAnswers, static_cast<int>(AlertFirstButtonReturn));
 }
 
 QStringList ScriptedUiServices::runOpenPanel(const OpenPanelRequest& request)
@@ -144,11 +153,7 @@ QStringList ScriptedUiServices::runOpenPanel(const OpenPanelRequest& request)
     openPanels.push_back(request);
     if (onPanelAccessory && request.accessory)
         onPanelAccessory(request.accessory);
-    if (openPanelAnswers.empty())
-        return QStringList();
-    QStringList answer = openPanelAnswers.front();
-    openPanelAnswers.pop_front();
-    return answer;
+    return nextAnswer(openPanelAnswers, QStringList());
 }
 
 QString ScriptedUiServices::runSavePanel(const SavePanelRequest& request)
@@ -156,11 +161,7 @@ QString ScriptedUiServices::runSavePanel(const SavePanelRequest& request)
     savePanels.push_back(request);
     if (onPanelAccessory && request.accessory)
         onPanelAccessory(request.accessory);
-    if (savePanelAnswers.empty())
-        return QString();
-    QString answer = savePanelAnswers.front();
-    savePanelAnswers.pop_front();
-    return answer;
+    return nextAnswer(savePanelAnswers, QString());
 }
 
 int ScriptedUiServices::runModal(QDialog* dialog)
@@ -168,11 +169,7 @@ int ScriptedUiServices::runModal(QDialog* dialog)
     modalWindows.push_back(dialog ? dialog->objectName() : QString());
     if (onModal)
         onModal(dialog);
-    if (modalAnswers.empty())
-        return 0;
-    const int answer = modalAnswers.front();
-    modalAnswers.pop_front();
-    return answer;
+    return nextAnswer(modalAnswers, 0);
 }
 
 void ScriptedUiServices::beep()

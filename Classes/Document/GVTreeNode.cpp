@@ -261,18 +261,29 @@ bool GVTreeNode::AcceptsSubtree(const GVTreeNode* node) const
     return false;
 }
 
+namespace {
+// Puts a node into a children list at an index; an index out of range
+// appends.
+template <class Children>
+GVTreeNode* placeChild(Children& children, std::unique_ptr<GVTreeNode> node, GVTreeNode* parent, int atIndex)
+{
+    GVTreeNode* n = node.get();
+    n->setParent(parent);
+    if (atIndex < 0 || atIndex >= static_cast<int>(children.size()))
+        children.push_back(std::move(node));
+    else
+        children.insert(children.begin() + atIndex, std::move(node));
+    return n;
+}
+} // namespace
+
 bool GVTreeNode::InsertChild(std::unique_ptr<GVTreeNode> node, int atIndex)
 {
     if (!node || !AcceptsSubtree(node.get()))
         return false;
     if (!m_children)
         m_children = std::make_unique<Children>();
-    GVTreeNode* n = node.get();
-    n->setParent(this);
-    if (atIndex < 0 || atIndex >= static_cast<int>(m_children->size()))
-        m_children->push_back(std::move(node));
-    else
-        m_children->insert(m_children->begin() + atIndex, std::move(node));
+    GVTreeNode* n = placeChild(*m_children, std::move(node), this, atIndex);
     n->SetCheckBoxOnOffEnabled(m_onOff);
     return true;
 }
@@ -309,13 +320,7 @@ GVTreeNode* GVTreeNode::InsertChildDict(const Dict& dict, int atIndex)
         return nullptr;
     if (!m_children)
         m_children = std::make_unique<Children>();
-    GVTreeNode* n = node.get();
-    n->setParent(this);
-    if (atIndex < 0 || atIndex >= static_cast<int>(m_children->size()))
-        m_children->push_back(std::move(node));
-    else
-        m_children->insert(m_children->begin() + atIndex, std::move(node));
-    return n;
+    return placeChild(*m_children, std::move(node), this, atIndex);
 }
 
 std::unique_ptr<GVTreeNode> GVTreeNode::RemoveChild(const GVTreeNode* node)

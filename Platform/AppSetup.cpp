@@ -1,4 +1,4 @@
-#include "AppSetup.h"
+#include "Platform/AppSetup.h"
 
 #include <QCoreApplication>
 #include <QSurfaceFormat>

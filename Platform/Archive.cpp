@@ -1,4 +1,4 @@
-#include "Archive.h"
+#include "Platform/Archive.h"
 
 #include "Platform/PropertyList.h"
 

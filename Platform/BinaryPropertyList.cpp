@@ -1,6 +1,6 @@
-#include "BinaryPropertyList.h"
+#include "Platform/BinaryPropertyList.h"
 
-#include "PropertyList.h"
+#include "Platform/PropertyList.h"
 
 #include <QTimeZone>
 

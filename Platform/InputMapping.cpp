@@ -1,4 +1,4 @@
-#include "InputMapping.h"
+#include "Platform/InputMapping.h"
 
 #include <QGuiApplication>
 

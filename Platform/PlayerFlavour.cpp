@@ -1,4 +1,4 @@
-#include "PlayerFlavour.h"
+#include "Platform/PlayerFlavour.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
-#include "PropertyList.h"
+#include "Platform/PropertyList.h"
 
-#include "BinaryPropertyList.h"
+#include "Platform/BinaryPropertyList.h"
 
 #include <plist/plist.h>
 

@@ -1,4 +1,4 @@
-#include "Resources.h"
+#include "Platform/Resources.h"
 
 #include <QCoreApplication>
 #include <QDir>

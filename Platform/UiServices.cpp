@@ -1,4 +1,4 @@
-#include "UiServices.h"
+#include "Platform/UiServices.h"
 
 #include <QApplication>
 #include <QDialog>

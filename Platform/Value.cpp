@@ -1,4 +1,4 @@
-#include "Value.h"
+#include "Platform/Value.h"
 
 #include <charconv>
 #include <cmath>

@@ -5,14 +5,14 @@
 // through the geometry sink. Next to it, the same 12,000 textured
 // triangles drawn from one prepared vertex array: the floor for this
 // renderer.
-#include "Document/GVSprite.h"
-#include "Document/GVTreeNode.h"
-#include "Objects/GVCastRegistry.h"
-#include "Objects/GVGLObject.h"
-#include "Objects/GVGLTexImage.h"
-#include "Objects/GVTextureUnitState.h"
-#include "Objects/GeometryHelpers.h"
-#include "Objects/GeometrySink.h"
+#include "Classes/Document/GVSprite.h"
+#include "Classes/Document/GVTreeNode.h"
+#include "Classes/Objects/GVCastRegistry.h"
+#include "Classes/Objects/GVGLObject.h"
+#include "Classes/Objects/GVGLTexImage.h"
+#include "Classes/Objects/GVTextureUnitState.h"
+#include "Classes/Objects/GeometryHelpers.h"
+#include "Classes/Objects/GeometrySink.h"
 #include "Platform/AppSetup.h"
 
 #include <benchmark/benchmark.h>

@@ -2,8 +2,8 @@
 // on a 100,000-frame sprite. Inserting or removing one key should cost no
 // more than about two full bakes; since a bake re-flattens only the segments
 // that changed, an edit costs well under one.
-#include "Document/ANBezierPath.h"
-#include "Document/ANSpriteAnimation.h"
+#include "Classes/Document/ANBezierPath.h"
+#include "Classes/Document/ANSpriteAnimation.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,20 +1,20 @@
 // Opening and saving a document of 2,000 sprites, each with six animated
 // channels, through the document controller, next to libplist's own parse
 // and write of the same file.
-#include "Document/ANAnimation.h"
-#include "Document/ANBezierPath.h"
-#include "Document/GVGLManager.h"
-#include "Objects/GVCastRegistry.h"
-#include "Objects/GVGLObject.h"
+#include "Classes/Document/ANAnimation.h"
+#include "Classes/Document/ANBezierPath.h"
+#include "Classes/Document/GVGLManager.h"
+#include "Classes/Objects/GVCastRegistry.h"
+#include "Classes/Objects/GVGLObject.h"
 #include "Platform/Archive.h"
 #include "Platform/PropertyList.h"
 #include "Platform/Resources.h"
 #include "Platform/UiServices.h"
-#include "Shell/ANUtilities.h"
-#include "Shell/GVMain.h"
-#include "Stage/GVStaticLights.h"
-#include "Objects/ANBackground.h"
-#include "Timeline/GVSprites.h"
+#include "Classes/Shell/ANUtilities.h"
+#include "Classes/Shell/GVMain.h"
+#include "Classes/Stage/GVStaticLights.h"
+#include "Classes/Objects/ANBackground.h"
+#include "Classes/Timeline/GVSprites.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 // Loading a sprite tree of 10,000 sprites from its dictionary form (100
 // folders of 99 sprites each), the way a document open builds it, with the
 // event delivery between nodes; and writing the tree back out.
-#include "Document/GVTreeNode.h"
-#include "Objects/GVCastRegistry.h"
-#include "Objects/GVGLObject.h"
+#include "Classes/Document/GVTreeNode.h"
+#include "Classes/Objects/GVCastRegistry.h"
+#include "Classes/Objects/GVGLObject.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,11 +1,11 @@
-#include "ANAnimation.h"
+#include "Classes/Document/ANAnimation.h"
 
 #include "Platform/InputMapping.h"
 #include "Platform/PlayerFlavour.h"
 #include "Platform/Value.h"
-#include "Shell/GVMain.h"
-#include "Shell/GVPreferences.h"
-#include "Timeline/GVSprites.h"
+#include "Classes/Shell/GVMain.h"
+#include "Classes/Shell/GVPreferences.h"
+#include "Classes/Timeline/GVSprites.h"
 
 #include <QGuiApplication>
 #include <QTimer>

@@ -1,9 +1,9 @@
-#include "Document/ANBezierPath.h"
+#include "Classes/Document/ANBezierPath.h"
 
-#include "Document/ANSpriteAnimation.h"
+#include "Classes/Document/ANSpriteAnimation.h"
 #include "Platform/InputMapping.h"
 #include "Platform/PlayerFlavour.h"
-#include "Shell/GVMain.h"
+#include "Classes/Shell/GVMain.h"
 
 #include <QGuiApplication>
 

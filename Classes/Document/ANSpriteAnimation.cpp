@@ -1,10 +1,10 @@
-#include "Document/ANSpriteAnimation.h"
+#include "Classes/Document/ANSpriteAnimation.h"
 
-#include "Document/ANBezierPath.h"
-#include "Document/GVSprite.h"
+#include "Classes/Document/ANBezierPath.h"
+#include "Classes/Document/GVSprite.h"
 #include "Platform/Archive.h"
-#include "Shell/ANUtilities.h"
-#include "Shell/GVMain.h"
+#include "Classes/Shell/ANUtilities.h"
+#include "Classes/Shell/GVMain.h"
 
 #include <QDebug>
 

@@ -8,12 +8,12 @@
 // of the wrong type (or arrays too short) read as missing and take their
 // defaults. Nested parts are the project's archives (docs/archive.md); an
 // archive of any other form is refused as an undecodable tree.
-#include "Document/GVGLManager.h"
+#include "Classes/Document/GVGLManager.h"
 
-#include "Document/ANAnimation.h"
-#include "Document/GVTreeNode.h"
-#include "Inspector/GVInspector.h"
-#include "Objects/ANBackground.h"
+#include "Classes/Document/ANAnimation.h"
+#include "Classes/Document/GVTreeNode.h"
+#include "Classes/Inspector/GVInspector.h"
+#include "Classes/Objects/ANBackground.h"
 #include "Platform/Archive.h"
 #include "Platform/Localization.h"
 #include "Platform/Paths.h"
@@ -22,13 +22,13 @@
 #include "Platform/Resources.h"
 #include "Platform/UiServices.h"
 #include "Platform/UndoManager.h"
-#include "Shell/ANStagePlaceholderView.h"
-#include "Shell/ANUndo.h"
-#include "Shell/AnimoraAdditions.h"
-#include "Shell/GVMain.h"
-#include "Shell/GVPreferences.h"
-#include "Stage/GVStaticLights.h"
-#include "Timeline/GVSprites.h"
+#include "Classes/Shell/ANStagePlaceholderView.h"
+#include "Classes/Shell/ANUndo.h"
+#include "Classes/Shell/AnimoraAdditions.h"
+#include "Classes/Shell/GVMain.h"
+#include "Classes/Shell/GVPreferences.h"
+#include "Classes/Stage/GVStaticLights.h"
+#include "Classes/Timeline/GVSprites.h"
 
 #include <QBuffer>
 #include <QClipboard>

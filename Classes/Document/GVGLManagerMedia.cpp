@@ -9,13 +9,13 @@
 // document folder are ever removed (never a path taken from a document),
 // links are unlinked and never followed, and a file counts as in use when
 // any registered path resolves to it in any spelling.
-#include "Document/GVGLManager.h"
+#include "Classes/Document/GVGLManager.h"
 
-#include "Objects/ANBackground.h"
-#include "Objects/GVGLTexImage.h"
-#include "Shell/ANUtilities.h"
-#include "Shell/GVMain.h"
-#include "Timeline/GVSprites.h"
+#include "Classes/Objects/ANBackground.h"
+#include "Classes/Objects/GVGLTexImage.h"
+#include "Classes/Shell/ANUtilities.h"
+#include "Classes/Shell/GVMain.h"
+#include "Classes/Timeline/GVSprites.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,10 +3,10 @@
 // reflection map and the bounding-box display lists). The resources live in
 // the stage's share group: they are made in the shared context, on its
 // offscreen surface when no view context is current.
-#include "Document/GVGLManager.h"
+#include "Classes/Document/GVGLManager.h"
 
-#include "Objects/GVGLTexImage.h"
-#include "Objects/GVTextureUnitState.h"
+#include "Classes/Objects/GVGLTexImage.h"
+#include "Classes/Objects/GVTextureUnitState.h"
 #include "Platform/Resources.h"
 
 #include <QDebug>

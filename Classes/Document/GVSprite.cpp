@@ -1,19 +1,19 @@
 // Creation, timing, placement, owners and forwarding of a sprite.
 // Dictionaries and upgrades: GVSpriteDict.cpp; keyframe commands:
 // GVSpriteKeyFrames.cpp.
-#include "Document/GVSprite.h"
+#include "Classes/Document/GVSprite.h"
 
-#include "Document/ANBezierPath.h"
-#include "Document/ANAnimation.h"
-#include "Document/ANSpriteAnimation.h"
-#include "Document/GVGLManager.h"
-#include "Document/GVTreeNode.h"
-#include "Inspector/GVBeziers.h"
-#include "Inspector/GVInspector.h"
-#include "Objects/GVCastRegistry.h"
+#include "Classes/Document/ANBezierPath.h"
+#include "Classes/Document/ANAnimation.h"
+#include "Classes/Document/ANSpriteAnimation.h"
+#include "Classes/Document/GVGLManager.h"
+#include "Classes/Document/GVTreeNode.h"
+#include "Classes/Inspector/GVBeziers.h"
+#include "Classes/Inspector/GVInspector.h"
+#include "Classes/Objects/GVCastRegistry.h"
 #include "Platform/PlayerFlavour.h"
-#include "Shell/GVMain.h"
-#include "Timeline/GVSprites.h"
+#include "Classes/Shell/GVMain.h"
+#include "Classes/Timeline/GVSprites.h"
 
 #include <QOpenGLContext>
 #include <QtGlobal>

@@ -22,7 +22,7 @@
 // GVSpriteKeyFrames.cpp; reading older dictionaries in GVSpriteDict.cpp.
 #pragma once
 
-#include "Objects/GVGLObject.h"
+#include "Classes/Objects/GVGLObject.h"
 #include "Platform/BezierPath.h"
 #include "Platform/Value.h"
 

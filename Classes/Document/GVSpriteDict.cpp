@@ -1,14 +1,14 @@
 // Sprite dictionaries: loading, writing, undo snapshots and the upgrade of
 // dictionaries written by older versions.
-#include "Document/GVSprite.h"
+#include "Classes/Document/GVSprite.h"
 
-#include "Document/ANSpriteAnimation.h"
-#include "Document/GVTreeNode.h"
-#include "Inspector/GVBeziers.h"
-#include "Objects/GVCastRegistry.h"
+#include "Classes/Document/ANSpriteAnimation.h"
+#include "Classes/Document/GVTreeNode.h"
+#include "Classes/Inspector/GVBeziers.h"
+#include "Classes/Objects/GVCastRegistry.h"
 #include "Platform/Archive.h"
-#include "Shell/ANUtilities.h"
-#include "Shell/AnimoraAdditions.h"
+#include "Classes/Shell/ANUtilities.h"
+#include "Classes/Shell/AnimoraAdditions.h"
 
 #include <QtGlobal>
 

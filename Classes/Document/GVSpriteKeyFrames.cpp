@@ -4,14 +4,14 @@
 //
 // Times are global frames unless said otherwise; l = t - trunc(start) is
 // the sprite-local frame. Locked sprites refuse every command.
-#include "Document/GVSprite.h"
+#include "Classes/Document/GVSprite.h"
 
-#include "Document/ANBezierPath.h"
-#include "Document/ANSpriteAnimation.h"
-#include "ExportMovie/ExportGlobals.h"
-#include "Inspector/GVBeziers.h"
+#include "Classes/Document/ANBezierPath.h"
+#include "Classes/Document/ANSpriteAnimation.h"
+#include "Classes/ExportMovie/ExportGlobals.h"
+#include "Classes/Inspector/GVBeziers.h"
 #include "Platform/PlayerFlavour.h"
-#include "Shell/AnimoraAdditions.h"
+#include "Classes/Shell/AnimoraAdditions.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,11 @@
 // Building, dictionary form, structure and the play traversal of the
 // sprite tree. The read-only queries are in GVTreeNodeQueries.cpp.
-#include "Document/GVTreeNode.h"
+#include "Classes/Document/GVTreeNode.h"
 
-#include "Document/GVSprite.h"
-#include "Objects/GVGLObject.h"
+#include "Classes/Document/GVSprite.h"
+#include "Classes/Objects/GVGLObject.h"
 #include "Platform/NotificationCenter.h"
-#include "Shell/GVMain.h"
+#include "Classes/Shell/GVMain.h"
 
 #include <QCoreApplication>
 #include <QOpenGLContext>

@@ -1,8 +1,8 @@
 // Read-only queries over the sprite tree: children and indexes, ancestry,
 // covers of selections and the sprites live within a span.
-#include "Document/GVTreeNode.h"
+#include "Classes/Document/GVTreeNode.h"
 
-#include "Document/GVSprite.h"
+#include "Classes/Document/GVSprite.h"
 
 #include <cmath>
 #include <unordered_set>

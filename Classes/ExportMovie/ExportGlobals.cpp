@@ -1,3 +1,3 @@
-#include "ExportGlobals.h"
+#include "Classes/ExportMovie/ExportGlobals.h"
 
 bool gExportRunning = false;

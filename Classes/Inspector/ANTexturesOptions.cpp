@@ -1,4 +1,4 @@
-#include "Inspector/ANTexturesOptions.h"
+#include "Classes/Inspector/ANTexturesOptions.h"
 
 ANTexturesOptions::ANTexturesOptions(GVMain* mainObj, QObject* parent)
     : QObject(parent)

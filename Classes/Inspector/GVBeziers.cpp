@@ -1,10 +1,10 @@
-#include "Inspector/GVBeziers.h"
+#include "Classes/Inspector/GVBeziers.h"
 
-#include "Document/ANBezierPath.h"
-#include "Document/ANSpriteAnimation.h"
-#include "Document/GVSprite.h"
-#include "ExportMovie/ExportGlobals.h"
-#include "Timeline/GVSprites.h"
+#include "Classes/Document/ANBezierPath.h"
+#include "Classes/Document/ANSpriteAnimation.h"
+#include "Classes/Document/GVSprite.h"
+#include "Classes/ExportMovie/ExportGlobals.h"
+#include "Classes/Timeline/GVSprites.h"
 
 #include <algorithm>
 

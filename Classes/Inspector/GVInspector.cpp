@@ -1,8 +1,8 @@
-#include "Inspector/GVInspector.h"
+#include "Classes/Inspector/GVInspector.h"
 
-#include "Document/GVSprite.h"
-#include "Objects/ANBackground.h"
-#include "Timeline/GVSprites.h"
+#include "Classes/Document/GVSprite.h"
+#include "Classes/Objects/ANBackground.h"
+#include "Classes/Timeline/GVSprites.h"
 
 #include <algorithm>
 #include <cmath>

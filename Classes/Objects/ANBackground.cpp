@@ -1,4 +1,4 @@
-#include "Objects/ANBackground.h"
+#include "Classes/Objects/ANBackground.h"
 
 ANBackground::ANBackground(GVMain* mainObj, QObject* parent)
     : QObject(parent)

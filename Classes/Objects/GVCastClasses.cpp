@@ -1,7 +1,7 @@
-#include "GVCastClasses.h"
+#include "Classes/Objects/GVCastClasses.h"
 
-#include "GVCastRegistry.h"
-#include "GVGLGroup.h"
+#include "Classes/Objects/GVCastRegistry.h"
+#include "Classes/Objects/GVGLGroup.h"
 
 void RegisterBuiltInCastClasses()
 {

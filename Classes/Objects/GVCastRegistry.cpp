@@ -1,4 +1,4 @@
-#include "Objects/GVCastRegistry.h"
+#include "Classes/Objects/GVCastRegistry.h"
 
 #include <QtGlobal>
 

@@ -7,7 +7,7 @@
 // its siblings still load.
 #pragma once
 
-#include "Objects/GVGLObject.h"
+#include "Classes/Objects/GVGLObject.h"
 #include "Platform/Value.h"
 
 #include <QString>

@@ -1,10 +1,10 @@
-#include "Objects/GVGLGroup.h"
+#include "Classes/Objects/GVGLGroup.h"
 
-#include "Document/GVGLManager.h"
-#include "Document/GVSprite.h"
-#include "Document/GVTreeNode.h"
-#include "Objects/GVCastRegistry.h"
-#include "Objects/GeometryHelpers.h"
+#include "Classes/Document/GVGLManager.h"
+#include "Classes/Document/GVSprite.h"
+#include "Classes/Document/GVTreeNode.h"
+#include "Classes/Objects/GVCastRegistry.h"
+#include "Classes/Objects/GeometryHelpers.h"
 
 #include <GL/gl.h>
 

@@ -7,7 +7,7 @@
 // its members drew in the frame. The chart object derives from it.
 #pragma once
 
-#include "Objects/GVGLObject.h"
+#include "Classes/Objects/GVGLObject.h"
 
 #include <array>
 

@@ -1,12 +1,12 @@
-#include "Objects/GVGLObject.h"
+#include "Classes/Objects/GVGLObject.h"
 
-#include "Document/GVGLManager.h"
-#include "Document/GVSprite.h"
-#include "Inspector/GVInspector.h"
-#include "Objects/GVGLTexture.h"
-#include "Objects/GeometryHelpers.h"
-#include "Shell/GVMain.h"
-#include "Shell/GVPreferences.h"
+#include "Classes/Document/GVGLManager.h"
+#include "Classes/Document/GVSprite.h"
+#include "Classes/Inspector/GVInspector.h"
+#include "Classes/Objects/GVGLTexture.h"
+#include "Classes/Objects/GeometryHelpers.h"
+#include "Classes/Shell/GVMain.h"
+#include "Classes/Shell/GVPreferences.h"
 #include "Platform/PlayerFlavour.h"
 
 #include <QMouseEvent>

@@ -17,7 +17,7 @@
 // texture slots, surface and texture parameters, limits and nudges).
 #pragma once
 
-#include "Objects/GVGLObjectRecords.h"
+#include "Classes/Objects/GVGLObjectRecords.h"
 #include "Platform/Value.h"
 
 #include <QColor>

@@ -5,11 +5,11 @@
 // Every value is type-checked: a value of the wrong type, or a number
 // that is not finite or out of its range, counts as missing, so a damaged
 // document keeps the defaults instead of reading garbage.
-#include "Objects/GVGLObject.h"
+#include "Classes/Objects/GVGLObject.h"
 
-#include "Objects/GVCastRegistry.h"
-#include "Objects/GVGLTexture.h"
-#include "Shell/AnimoraAdditions.h"
+#include "Classes/Objects/GVCastRegistry.h"
+#include "Classes/Objects/GVGLTexture.h"
+#include "Classes/Shell/AnimoraAdditions.h"
 
 #include <QLocale>
 #include <QRegularExpression>

@@ -6,23 +6,23 @@
 // skips what would not change. Fades and volumes multiply into the
 // process-wide gGlobalFade and gGlobalVolume, which the sprite tree saves
 // and restores around each subtree.
-#include "Objects/GVGLObject.h"
+#include "Classes/Objects/GVGLObject.h"
 
-#include "Document/ANAnimation.h"
-#include "Document/ANSpriteAnimation.h"
-#include "Document/GVGLManager.h"
-#include "Document/GVSprite.h"
-#include "Document/GVTreeNode.h"
-#include "ExportMovie/ExportGlobals.h"
-#include "Objects/GVGLGroup.h"
-#include "Objects/GVGLTexture.h"
-#include "Objects/GVTextureUnitState.h"
-#include "Objects/GeometryHelpers.h"
+#include "Classes/Document/ANAnimation.h"
+#include "Classes/Document/ANSpriteAnimation.h"
+#include "Classes/Document/GVGLManager.h"
+#include "Classes/Document/GVSprite.h"
+#include "Classes/Document/GVTreeNode.h"
+#include "Classes/ExportMovie/ExportGlobals.h"
+#include "Classes/Objects/GVGLGroup.h"
+#include "Classes/Objects/GVGLTexture.h"
+#include "Classes/Objects/GVTextureUnitState.h"
+#include "Classes/Objects/GeometryHelpers.h"
 #include "Platform/PlayerFlavour.h"
-#include "Shell/ANUtilities.h"
-#include "Shell/GVMain.h"
-#include "Shell/GVPreferences.h"
-#include "Timeline/GVSprites.h"
+#include "Classes/Shell/ANUtilities.h"
+#include "Classes/Shell/GVMain.h"
+#include "Classes/Shell/GVPreferences.h"
+#include "Classes/Timeline/GVSprites.h"
 
 #include <GL/gl.h>
 

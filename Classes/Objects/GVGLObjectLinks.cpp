@@ -6,14 +6,14 @@
 // for look-ahead, the rotation) from it. Links are stored in cast
 // dictionaries as hierarchical indexes of the sprite tree and resolved once
 // the whole tree exists (LinkMeToSprites).
-#include "Objects/GVGLObject.h"
+#include "Classes/Objects/GVGLObject.h"
 
-#include "Document/GVSprite.h"
-#include "Document/GVTreeNode.h"
-#include "Inspector/GVInspector.h"
+#include "Classes/Document/GVSprite.h"
+#include "Classes/Document/GVTreeNode.h"
+#include "Classes/Inspector/GVInspector.h"
 #include "Platform/PlayerFlavour.h"
-#include "Shell/GVMain.h"
-#include "Timeline/GVSprites.h"
+#include "Classes/Shell/GVMain.h"
+#include "Classes/Timeline/GVSprites.h"
 
 #include <QtGlobal>
 

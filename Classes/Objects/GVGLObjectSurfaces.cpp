@@ -1,12 +1,12 @@
 // Faces, texture slots, and the surface and texture parameters the
 // inspector, the texture options window and the stage drags read and set.
-#include "Objects/GVGLObject.h"
+#include "Classes/Objects/GVGLObject.h"
 
-#include "Document/GVGLManager.h"
-#include "Document/GVSprite.h"
-#include "Objects/GVGLTexImage.h"
-#include "Objects/GVGLTexture.h"
-#include "Shell/ANUtilities.h"
+#include "Classes/Document/GVGLManager.h"
+#include "Classes/Document/GVSprite.h"
+#include "Classes/Objects/GVGLTexImage.h"
+#include "Classes/Objects/GVGLTexture.h"
+#include "Classes/Shell/ANUtilities.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>

@@ -1,4 +1,4 @@
-#include "Objects/GVGLTexImage.h"
+#include "Classes/Objects/GVGLTexImage.h"
 
 #include "Platform/UiServices.h"
 

@@ -14,7 +14,7 @@
 // is computed in size_t with overflow checks.
 #pragma once
 
-#include "Objects/GVGLTexture.h"
+#include "Classes/Objects/GVGLTexture.h"
 
 #include <QByteArray>
 #include <QImage>

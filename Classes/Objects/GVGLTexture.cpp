@@ -1,10 +1,10 @@
-#include "Objects/GVGLTexture.h"
+#include "Classes/Objects/GVGLTexture.h"
 
-#include "Document/ANAnimation.h"
-#include "Document/GVGLManager.h"
+#include "Classes/Document/ANAnimation.h"
+#include "Classes/Document/GVGLManager.h"
 #include "Platform/PlayerFlavour.h"
-#include "Shell/GVMain.h"
-#include "Shell/ANUtilities.h"
+#include "Classes/Shell/GVMain.h"
+#include "Classes/Shell/ANUtilities.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

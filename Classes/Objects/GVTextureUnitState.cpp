@@ -1,6 +1,6 @@
-#include "Objects/GVTextureUnitState.h"
+#include "Classes/Objects/GVTextureUnitState.h"
 
-#include "Objects/GVGLTexture.h"
+#include "Classes/Objects/GVGLTexture.h"
 
 #include <QOpenGLContext>
 

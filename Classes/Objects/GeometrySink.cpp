@@ -1,6 +1,6 @@
-#include "Objects/GeometrySink.h"
+#include "Classes/Objects/GeometrySink.h"
 
-#include "Objects/GVGLObjectRecords.h"
+#include "Classes/Objects/GVGLObjectRecords.h"
 
 #include <GL/gl.h>
 

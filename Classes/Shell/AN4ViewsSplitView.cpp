@@ -1,4 +1,4 @@
-#include "AN4ViewsSplitView.h"
+#include "Classes/Shell/AN4ViewsSplitView.h"
 
 #include <QSplitterHandle>
 

@@ -1,6 +1,6 @@
-#include "ANAbout.h"
+#include "Classes/Shell/ANAbout.h"
 
-#include "ANWindowAbout.h"
+#include "Classes/Shell/ANWindowAbout.h"
 #include "Platform/Localization.h"
 #include "Platform/PlayerFlavour.h"
 #include "Platform/UiServices.h"

@@ -6,7 +6,7 @@
 #include <QPixmap>
 #include <QPointer>
 
-#include "ANWindowAbout.h"
+#include "Classes/Shell/ANWindowAbout.h"
 
 #include <QLabel>
 

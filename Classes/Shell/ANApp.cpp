@@ -1,6 +1,6 @@
-#include "ANApp.h"
+#include "Classes/Shell/ANApp.h"
 
-#include "GVMain.h"
+#include "Classes/Shell/GVMain.h"
 
 #include <QInputEvent>
 

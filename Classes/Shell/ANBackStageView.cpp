@@ -1,4 +1,4 @@
-#include "ANBackStageView.h"
+#include "Classes/Shell/ANBackStageView.h"
 
 #include "Classes/ExportMovie/ExportGlobals.h"
 #include "Classes/Timeline/GVSprites.h"

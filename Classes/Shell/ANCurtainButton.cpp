@@ -1,6 +1,6 @@
-#include "ANCurtainButton.h"
+#include "Classes/Shell/ANCurtainButton.h"
 
-#include "ANTransparentCurtain.h"
+#include "Classes/Shell/ANTransparentCurtain.h"
 #include "Platform/Tags.h"
 
 #include <QMouseEvent>

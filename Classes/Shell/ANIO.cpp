@@ -1,4 +1,4 @@
-#include "ANIO.h"
+#include "Classes/Shell/ANIO.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "ANPurgeMediaFolder.h"
+#include "Classes/Shell/ANPurgeMediaFolder.h"
 
-#include "FileOperations.h"
+#include "Classes/Shell/FileOperations.h"
 
 #include "Platform/Localization.h"
 #include "Platform/PlayerFlavour.h"

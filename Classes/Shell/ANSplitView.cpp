@@ -1,4 +1,4 @@
-#include "ANSplitView.h"
+#include "Classes/Shell/ANSplitView.h"
 
 ANSplitView::ANSplitView(QWidget* parent) : QSplitter(Qt::Horizontal, parent)
 {

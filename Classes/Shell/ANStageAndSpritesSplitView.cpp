@@ -1,6 +1,6 @@
-#include "ANStageAndSpritesSplitView.h"
+#include "Classes/Shell/ANStageAndSpritesSplitView.h"
 
-#include "GVMain.h"
+#include "Classes/Shell/GVMain.h"
 
 #include <QSplitterHandle>
 

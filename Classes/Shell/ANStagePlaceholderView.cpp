@@ -1,4 +1,4 @@
-#include "ANStagePlaceholderView.h"
+#include "Classes/Shell/ANStagePlaceholderView.h"
 
 #include <QBoxLayout>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "ANStageSplitView.h"
+#include "Classes/Shell/ANStageSplitView.h"
 
 #include <QSplitterHandle>
 

@@ -1,8 +1,8 @@
-#include "ANToolbarButton.h"
+#include "Classes/Shell/ANToolbarButton.h"
 
-#include "ANCurtainButton.h"
-#include "ANTransparentCurtain.h"
-#include "ANTransparentCurtainWindow.h"
+#include "Classes/Shell/ANCurtainButton.h"
+#include "Classes/Shell/ANTransparentCurtain.h"
+#include "Classes/Shell/ANTransparentCurtainWindow.h"
 #include "Platform/Tags.h"
 
 #include <QMouseEvent>

@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QToolButton>
 
-#include "ANCurtainButton.h"
+#include "Classes/Shell/ANCurtainButton.h"
 
 class ANTransparentCurtain;
 

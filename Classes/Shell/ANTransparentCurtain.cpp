@@ -1,7 +1,7 @@
-#include "ANTransparentCurtain.h"
+#include "Classes/Shell/ANTransparentCurtain.h"
 
-#include "ANCurtainButton.h"
-#include "ANTransparentCurtainWindow.h"
+#include "Classes/Shell/ANCurtainButton.h"
+#include "Classes/Shell/ANTransparentCurtainWindow.h"
 #include "Platform/Localization.h"
 
 #include <QApplication>

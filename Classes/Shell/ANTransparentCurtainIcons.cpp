@@ -1,7 +1,7 @@
 // The palette's pictures, drawn in code: one line-art glyph per kind of
 // object with its title below, light on the dark palette; the roll-over
 // picture lights the glyph on an orange plate.
-#include "ANTransparentCurtain.h"
+#include "Classes/Shell/ANTransparentCurtain.h"
 
 #include "Platform/Localization.h"
 

@@ -1,4 +1,4 @@
-#include "ANTransparentCurtainWindow.h"
+#include "Classes/Shell/ANTransparentCurtainWindow.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,13 +1,13 @@
-#include "Shell/ANUndo.h"
+#include "Classes/Shell/ANUndo.h"
 
-#include "Document/GVSprite.h"
-#include "Document/GVTreeNode.h"
-#include "Inspector/GVBeziers.h"
-#include "Inspector/GVInspector.h"
+#include "Classes/Document/GVSprite.h"
+#include "Classes/Document/GVTreeNode.h"
+#include "Classes/Inspector/GVBeziers.h"
+#include "Classes/Inspector/GVInspector.h"
 #include "Platform/Localization.h"
 #include "Platform/UndoManager.h"
-#include "Shell/GVMain.h"
-#include "Timeline/GVSprites.h"
+#include "Classes/Shell/GVMain.h"
+#include "Classes/Timeline/GVSprites.h"
 
 #include <algorithm>
 

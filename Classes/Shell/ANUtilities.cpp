@@ -1,4 +1,4 @@
-#include "ANUtilities.h"
+#include "Classes/Shell/ANUtilities.h"
 
 #include "Classes/Shell/GVUtilities.h"
 #include "Platform/Resources.h"

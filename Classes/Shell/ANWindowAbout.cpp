@@ -1,4 +1,4 @@
-#include "ANWindowAbout.h"
+#include "Classes/Shell/ANWindowAbout.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "AnimoraAdditions.h"
+#include "Classes/Shell/AnimoraAdditions.h"
 
 #include <QFile>
 #include <QIODevice>

@@ -1,4 +1,4 @@
-#include "FileOperations.h"
+#include "Classes/Shell/FileOperations.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,12 @@
 // The application controller: globals, ownership, accessors and the first
 // look at every input event.
-#include "GVMain.h"
+#include "Classes/Shell/GVMain.h"
 
-#include "GVMainOwned.h"
+#include "Classes/Shell/GVMainOwned.h"
 
-#include "ANStagePlaceholderView.h"
-#include "ANTransparentCurtain.h"
-#include "ANUndo.h"
+#include "Classes/Shell/ANStagePlaceholderView.h"
+#include "Classes/Shell/ANTransparentCurtain.h"
+#include "Classes/Shell/ANUndo.h"
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Objects/GeometryHelpers.h"
 #include "Classes/Timeline/GVSprites.h"

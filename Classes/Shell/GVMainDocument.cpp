@@ -2,11 +2,11 @@
 // defaults for new documents), saving the current sprite to a sprite file,
 // finding the media files the document no longer uses, the export panels
 // and the background's soundtrack for the movie export.
-#include "GVMain.h"
+#include "Classes/Shell/GVMain.h"
 
-#include "GVMainOwned.h"
+#include "Classes/Shell/GVMainOwned.h"
 
-#include "ANPurgeMediaFolder.h"
+#include "Classes/Shell/ANPurgeMediaFolder.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/ExportMovie/ExportGlobals.h"
 #include "Platform/Localization.h"

@@ -8,13 +8,13 @@
 // anything without asking, never writes over or into a folder that holds
 // the open document, the work folder or the home folder, and moves what
 // it replaces to the trash.
-#include "GVMain.h"
+#include "Classes/Shell/GVMain.h"
 
-#include "GVMainOwned.h"
+#include "Classes/Shell/GVMainOwned.h"
 
-#include "ANBackStageView.h"
-#include "ANStagePlaceholderView.h"
-#include "FileOperations.h"
+#include "Classes/Shell/ANBackStageView.h"
+#include "Classes/Shell/ANStagePlaceholderView.h"
+#include "Classes/Shell/FileOperations.h"
 #include "Classes/Document/ANAnimation.h"
 #include "Platform/Localization.h"
 #include "Platform/Paths.h"

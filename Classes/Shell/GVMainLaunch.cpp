@@ -1,13 +1,13 @@
 // The application controller's launch and quit sequences, the Qt version
 // check and the player's settings at launch.
-#include "GVMain.h"
+#include "Classes/Shell/GVMain.h"
 
-#include "GVMainOwned.h"
+#include "Classes/Shell/GVMainOwned.h"
 
-#include "ANBackStageView.h"
-#include "ANStagePlaceholderView.h"
-#include "SingleInstance.h"
-#include "AnimoraAdditions.h"
+#include "Classes/Shell/ANBackStageView.h"
+#include "Classes/Shell/ANStagePlaceholderView.h"
+#include "Classes/Shell/SingleInstance.h"
+#include "Classes/Shell/AnimoraAdditions.h"
 #include "Classes/Document/ANAnimation.h"
 #include "Platform/InputMapping.h"
 #include "Platform/Localization.h"

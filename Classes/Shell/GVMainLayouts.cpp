@@ -2,17 +2,17 @@
 // grouped window, one view or four, the split sizes kept in the
 // preferences, full screen, the player's view sizes and the stage window's
 // delegate answers.
-#include "GVMain.h"
+#include "Classes/Shell/GVMain.h"
 
-#include "GVMainOwned.h"
+#include "Classes/Shell/GVMainOwned.h"
 
-#include "AN4ViewsSplitView.h"
-#include "ANBackStageView.h"
-#include "ANSplitView.h"
-#include "ANStageAndSpritesSplitView.h"
-#include "ANStagePlaceholderView.h"
-#include "ANStageSplitView.h"
-#include "AnimoraAdditions.h"
+#include "Classes/Shell/AN4ViewsSplitView.h"
+#include "Classes/Shell/ANBackStageView.h"
+#include "Classes/Shell/ANSplitView.h"
+#include "Classes/Shell/ANStageAndSpritesSplitView.h"
+#include "Classes/Shell/ANStagePlaceholderView.h"
+#include "Classes/Shell/ANStageSplitView.h"
+#include "Classes/Shell/AnimoraAdditions.h"
 #include "Classes/ExportMovie/ExportGlobals.h"
 #include "Platform/InputMapping.h"
 #include "Platform/Localization.h"

@@ -1,13 +1,13 @@
 // The application controller's menus (built here, validated as they open
 // and before a key equivalent fires), the player's pruning of them, and the
 // stage window's toolbar with its customisation and autosave.
-#include "GVMain.h"
+#include "Classes/Shell/GVMain.h"
 
-#include "GVMainOwned.h"
+#include "Classes/Shell/GVMainOwned.h"
 
-#include "ANAbout.h"
-#include "ANStagePlaceholderView.h"
-#include "ANToolbarButton.h"
+#include "Classes/Shell/ANAbout.h"
+#include "Classes/Shell/ANStagePlaceholderView.h"
+#include "Classes/Shell/ANToolbarButton.h"
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/ExportMovie/ExportGlobals.h"
 #include "Platform/InputMapping.h"

@@ -2,15 +2,15 @@
 // the controller's implementation files).
 #pragma once
 
-#include "GVMain.h"
+#include "Classes/Shell/GVMain.h"
 
-#include "ANTransparentCurtain.h"
-#include "ANUndo.h"
-#include "ANUtilities.h"
-#include "GVPreferences.h"
-#include "GVPreferencesWindow.h"
-#include "GVStageWindow.h"
-#include "GVUtilities.h"
+#include "Classes/Shell/ANTransparentCurtain.h"
+#include "Classes/Shell/ANUndo.h"
+#include "Classes/Shell/ANUtilities.h"
+#include "Classes/Shell/GVPreferences.h"
+#include "Classes/Shell/GVPreferencesWindow.h"
+#include "Classes/Shell/GVStageWindow.h"
+#include "Classes/Shell/GVUtilities.h"
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Inspector/ANTexturesOptions.h"
 #include "Classes/Inspector/GVBeziers.h"

@@ -7,11 +7,11 @@
 // path is checked first: it may not be or hold the player it is copied
 // from, the editor, the document being embedded, the first animation, the
 // home folder or the root. What it replaces goes to the trash.
-#include "GVMain.h"
+#include "Classes/Shell/GVMain.h"
 
-#include "GVMainOwned.h"
+#include "Classes/Shell/GVMainOwned.h"
 
-#include "FileOperations.h"
+#include "Classes/Shell/FileOperations.h"
 #include "Classes/ExportMovie/ExportGlobals.h"
 #include "Platform/Localization.h"
 #include "Platform/Paths.h"

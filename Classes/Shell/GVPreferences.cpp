@@ -1,4 +1,4 @@
-#include "GVPreferences.h"
+#include "Classes/Shell/GVPreferences.h"
 
 #include "Classes/ExportMovie/ExportGlobals.h"
 #include "Classes/Document/GVGLManager.h"

@@ -1,4 +1,4 @@
-#include "GVPreferencesWindow.h"
+#include "Classes/Shell/GVPreferencesWindow.h"
 
 #include "Platform/Localization.h"
 #include "Platform/PlayerFlavour.h"

@@ -1,6 +1,6 @@
-#include "GVStageWindow.h"
+#include "Classes/Shell/GVStageWindow.h"
 
-#include "GVMain.h"
+#include "Classes/Shell/GVMain.h"
 
 #include "Classes/ExportMovie/ExportGlobals.h"
 #include "Classes/Timeline/GVSprites.h"

@@ -1,6 +1,6 @@
-#include "GVUtilities.h"
+#include "Classes/Shell/GVUtilities.h"
 
-#include "AnimoraAdditions.h"
+#include "Classes/Shell/AnimoraAdditions.h"
 #include "Platform/Tags.h"
 
 #include <QDBusConnection>

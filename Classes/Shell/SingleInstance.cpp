@@ -1,4 +1,4 @@
-#include "SingleInstance.h"
+#include "Classes/Shell/SingleInstance.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>

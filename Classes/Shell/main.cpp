@@ -1,8 +1,8 @@
 // The editor: one per user's work folder. A second start hands its
 // documents to the running editor and ends.
-#include "ANApp.h"
-#include "GVMain.h"
-#include "SingleInstance.h"
+#include "Classes/Shell/ANApp.h"
+#include "Classes/Shell/GVMain.h"
+#include "Classes/Shell/SingleInstance.h"
 
 #include "Platform/AppSetup.h"
 #include "Platform/Paths.h"

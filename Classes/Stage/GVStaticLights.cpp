@@ -1,6 +1,6 @@
-#include "Stage/GVStaticLights.h"
+#include "Classes/Stage/GVStaticLights.h"
 
-#include "Shell/AnimoraAdditions.h"
+#include "Classes/Shell/AnimoraAdditions.h"
 
 #include <QRectF>
 

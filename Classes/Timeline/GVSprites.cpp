@@ -1,11 +1,11 @@
-#include "Timeline/GVSprites.h"
+#include "Classes/Timeline/GVSprites.h"
 
-#include "Document/GVGLManager.h"
-#include "Document/GVSprite.h"
-#include "Document/GVTreeNode.h"
-#include "Inspector/GVBeziers.h"
+#include "Classes/Document/GVGLManager.h"
+#include "Classes/Document/GVSprite.h"
+#include "Classes/Document/GVTreeNode.h"
+#include "Classes/Inspector/GVBeziers.h"
 #include "Platform/NotificationCenter.h"
-#include "Shell/GVMain.h"
+#include "Classes/Shell/GVMain.h"
 
 #include <QCoreApplication>
 #include <QDialog>

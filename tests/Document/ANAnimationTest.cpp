@@ -1,12 +1,12 @@
 // The play-back clock: frame sequences, the start and stop protocols, the
 // editor and player variants, the pacer and the tick timer.
-#include "Document/ANAnimation.h"
+#include "Classes/Document/ANAnimation.h"
 
 #include "Platform/PlayerFlavour.h"
 #include "Platform/Value.h"
-#include "Shell/GVMain.h"
-#include "Shell/GVPreferences.h"
-#include "Timeline/GVSprites.h"
+#include "Classes/Shell/GVMain.h"
+#include "Classes/Shell/GVPreferences.h"
+#include "Classes/Timeline/GVSprites.h"
 
 #include <QTest>
 #include <QTimer>

@@ -1,5 +1,5 @@
-#include "Document/ANBezierPath.h"
-#include "Document/ANSpriteAnimation.h"
+#include "Classes/Document/ANBezierPath.h"
+#include "Classes/Document/ANSpriteAnimation.h"
 
 #include <gtest/gtest.h>
 

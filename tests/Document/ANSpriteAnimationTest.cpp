@@ -1,8 +1,8 @@
-#include "Document/ANBezierPath.h"
-#include "Document/ANSpriteAnimation.h"
+#include "Classes/Document/ANBezierPath.h"
+#include "Classes/Document/ANSpriteAnimation.h"
 #include "Platform/Archive.h"
-#include "Shell/ANUtilities.h"
-#include "Shell/GVMain.h"
+#include "Classes/Shell/ANUtilities.h"
+#include "Classes/Shell/GVMain.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The document file: round trip, refusals, defaults, hostile files, the
 // version state, the loading state and the Quick Look entry.
-#include "GVGLManagerTestSupport.h"
+#include "tests/Document/GVGLManagerTestSupport.h"
 
-#include "Document/GVSprite.h"
+#include "Classes/Document/GVSprite.h"
 
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
 #include "Platform/PlayerFlavour.h"
 #include "Platform/UndoManager.h"
-#include "Shell/ANUndo.h"
+#include "Classes/Shell/ANUndo.h"
 
 #include <QBuffer>
 #include <QDialog>

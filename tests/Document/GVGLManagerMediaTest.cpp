@@ -1,8 +1,8 @@
 // The media registry: sharing by use count, letter case, in-use tests,
 // used-file lists, reloading, and the clean-up of the document folder.
-#include "GVGLManagerTestSupport.h"
+#include "tests/Document/GVGLManagerTestSupport.h"
 
-#include "Objects/GVGLTexImage.h"
+#include "Classes/Objects/GVGLTexImage.h"
 
 #include <QFileInfo>
 

@@ -4,22 +4,22 @@
 // classes, and builders of tree dictionaries and document files.
 #pragma once
 
-#include "Document/ANAnimation.h"
-#include "Document/GVGLManager.h"
-#include "Document/GVTreeNode.h"
-#include "Inspector/GVInspector.h"
-#include "Objects/ANBackground.h"
-#include "Objects/GVCastRegistry.h"
-#include "Objects/GVGLObject.h"
+#include "Classes/Document/ANAnimation.h"
+#include "Classes/Document/GVGLManager.h"
+#include "Classes/Document/GVTreeNode.h"
+#include "Classes/Inspector/GVInspector.h"
+#include "Classes/Objects/ANBackground.h"
+#include "Classes/Objects/GVCastRegistry.h"
+#include "Classes/Objects/GVGLObject.h"
 #include "Platform/Archive.h"
 #include "Platform/PropertyList.h"
 #include "Platform/UiServices.h"
-#include "Shell/ANUtilities.h"
-#include "Shell/GVMain.h"
-#include "Shell/GVPreferences.h"
-#include "Stage/GVStaticLights.h"
-#include "TestSupport.h"
-#include "Timeline/GVSprites.h"
+#include "Classes/Shell/ANUtilities.h"
+#include "Classes/Shell/GVMain.h"
+#include "Classes/Shell/GVPreferences.h"
+#include "Classes/Stage/GVStaticLights.h"
+#include "tests/TestSupport.h"
+#include "Classes/Timeline/GVSprites.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The document controller's view list and shared GL resources.
-#include "GVGLManagerTestSupport.h"
+#include "tests/Document/GVGLManagerTestSupport.h"
 
-#include "Objects/GVTextureUnitState.h"
+#include "Classes/Objects/GVTextureUnitState.h"
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>

@@ -1,8 +1,8 @@
 // Keyframe commands of a sprite, each checked with undo and redo where
 // the command is an edit.
-#include "GVSpriteTestSupport.h"
+#include "tests/Document/GVSpriteTestSupport.h"
 
-#include "ExportMovie/ExportGlobals.h"
+#include "Classes/ExportMovie/ExportGlobals.h"
 #include "Platform/PlayerFlavour.h"
 
 #include <functional>

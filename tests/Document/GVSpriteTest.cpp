@@ -1,11 +1,11 @@
 // Sprite creation, dictionaries, timing, upgrades of older dictionaries,
 // owners and the closed cast registry.
-#include "GVSpriteTestSupport.h"
+#include "tests/Document/GVSpriteTestSupport.h"
 
-#include "Document/ANAnimation.h"
-#include "Document/GVGLManager.h"
-#include "Inspector/GVBeziers.h"
-#include "Timeline/GVSprites.h"
+#include "Classes/Document/ANAnimation.h"
+#include "Classes/Document/GVGLManager.h"
+#include "Classes/Inspector/GVBeziers.h"
+#include "Classes/Timeline/GVSprites.h"
 
 #include <cmath>
 #include <limits>

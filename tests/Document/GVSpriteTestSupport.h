@@ -3,16 +3,16 @@
 // and builders of sprite dictionaries and curves.
 #pragma once
 
-#include "Document/ANBezierPath.h"
-#include "Document/ANSpriteAnimation.h"
-#include "Document/GVSprite.h"
-#include "Document/GVTreeNode.h"
-#include "Objects/GVCastRegistry.h"
-#include "Objects/GVGLObject.h"
+#include "Classes/Document/ANBezierPath.h"
+#include "Classes/Document/ANSpriteAnimation.h"
+#include "Classes/Document/GVSprite.h"
+#include "Classes/Document/GVTreeNode.h"
+#include "Classes/Objects/GVCastRegistry.h"
+#include "Classes/Objects/GVGLObject.h"
 #include "Platform/Archive.h"
 #include "Platform/UndoManager.h"
-#include "Shell/ANUtilities.h"
-#include "Shell/GVMain.h"
+#include "Classes/Shell/ANUtilities.h"
+#include "Classes/Shell/GVMain.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The sprite tree: dictionary form, loading with cancel, structure edits,
 // queries and the play traversal, over a cast kind of the tests' own that
 // records what the tree asks of it.
-#include "Document/GVSprite.h"
-#include "Document/GVTreeNode.h"
-#include "Objects/GVCastRegistry.h"
+#include "Classes/Document/GVSprite.h"
+#include "Classes/Document/GVTreeNode.h"
+#include "Classes/Objects/GVCastRegistry.h"
 #include "Platform/NotificationCenter.h"
 
 #include <gtest/gtest.h>

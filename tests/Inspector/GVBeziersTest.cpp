@@ -1,10 +1,10 @@
 // The curve editor's selection of curves and key points, and the
 // inspector's sprite name field, following the timeline's current sprite.
-#include "Document/GVSpriteTestSupport.h"
+#include "tests/Document/GVSpriteTestSupport.h"
 
-#include "Inspector/GVBeziers.h"
-#include "Inspector/GVInspector.h"
-#include "Timeline/GVSprites.h"
+#include "Classes/Inspector/GVBeziers.h"
+#include "Classes/Inspector/GVInspector.h"
+#include "Classes/Timeline/GVSprites.h"
 
 #include <gtest/gtest.h>
 

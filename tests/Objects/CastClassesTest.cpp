@@ -1,5 +1,5 @@
-#include "Objects/GVCastClasses.h"
-#include "Objects/GVCastRegistry.h"
+#include "Classes/Objects/GVCastClasses.h"
+#include "Classes/Objects/GVCastRegistry.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // transform, fades through folders, textured faces and the texture-unit
 // cache, wire frame, show-selected-only, media control and the export's
 // volume pass. GL cases render offscreen and read the pixels back.
-#include "CastTestSupport.h"
+#include "tests/Objects/CastTestSupport.h"
 
-#include "Document/ANAnimation.h"
-#include "ExportMovie/ExportGlobals.h"
-#include "Objects/GVGLTexImage.h"
-#include "TestSupport.h"
+#include "Classes/Document/ANAnimation.h"
+#include "Classes/ExportMovie/ExportGlobals.h"
+#include "Classes/Objects/GVGLTexImage.h"
+#include "tests/TestSupport.h"
 
 #include <QImageWriter>
 

@@ -4,18 +4,18 @@
 // that pushes and pops the matrices around each node as the stage does.
 #pragma once
 
-#include "Document/ANSpriteAnimation.h"
-#include "Document/GVSprite.h"
-#include "Document/GVTreeNode.h"
-#include "Objects/GVCastRegistry.h"
-#include "Objects/GVGLGroup.h"
-#include "Objects/GVGLObject.h"
-#include "Objects/GVTextureUnitState.h"
-#include "Objects/GeometryHelpers.h"
-#include "Objects/GeometrySink.h"
-#include "Shell/ANUtilities.h"
-#include "Shell/GVMain.h"
-#include "Timeline/GVSprites.h"
+#include "Classes/Document/ANSpriteAnimation.h"
+#include "Classes/Document/GVSprite.h"
+#include "Classes/Document/GVTreeNode.h"
+#include "Classes/Objects/GVCastRegistry.h"
+#include "Classes/Objects/GVGLGroup.h"
+#include "Classes/Objects/GVGLObject.h"
+#include "Classes/Objects/GVTextureUnitState.h"
+#include "Classes/Objects/GeometryHelpers.h"
+#include "Classes/Objects/GeometrySink.h"
+#include "Classes/Shell/ANUtilities.h"
+#include "Classes/Shell/GVMain.h"
+#include "Classes/Timeline/GVSprites.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // accessors, the rotation followers turn with, captured GL matrices and
 // point projection, mouse-drag state, vertex-buffer release, and loading
 // the pictures of a rectangle texture again.
-#include "GVGLObjectTestSupport.h"
+#include "tests/Objects/GVGLObjectTestSupport.h"
 
-#include "Document/ANAnimation.h"
-#include "Objects/GVGLGroup.h"
-#include "Objects/GVGLTexImage.h"
+#include "Classes/Document/ANAnimation.h"
+#include "Classes/Objects/GVGLGroup.h"
+#include "Classes/Objects/GVGLTexImage.h"
 
 #include <QBuffer>
 #include <QImageWriter>

@@ -1,6 +1,6 @@
 // The cast dictionary: new and old forms, the version rules, undo
 // dictionaries, missing media through a save, and damaged dictionaries.
-#include "GVGLObjectTestSupport.h"
+#include "tests/Objects/GVGLObjectTestSupport.h"
 
 #include "Platform/PropertyList.h"
 

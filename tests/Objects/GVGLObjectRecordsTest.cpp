@@ -1,6 +1,6 @@
 // Face and texture-slot records of the scene-object base: defaults of a
 // new face, clamps of the render switches, windings and the selection.
-#include "GVGLObjectTestSupport.h"
+#include "tests/Objects/GVGLObjectTestSupport.h"
 
 #include <cmath>
 #include <limits>

@@ -1,9 +1,9 @@
 // Faces removed, media mapped on slots, and the surface and texture
 // parameters by their codes.
-#include "GVGLObjectTestSupport.h"
+#include "tests/Objects/GVGLObjectTestSupport.h"
 
-#include "Document/GVSprite.h"
-#include "Document/GVTreeNode.h"
+#include "Classes/Document/GVSprite.h"
+#include "Classes/Document/GVTreeNode.h"
 
 #include <cmath>
 #include <limits>

@@ -4,16 +4,16 @@
 // the run of one test.
 #pragma once
 
-#include "Document/GVGLManager.h"
-#include "Objects/GVCastRegistry.h"
-#include "Objects/GVGLObject.h"
-#include "Objects/GVGLTexImage.h"
-#include "Objects/GVGLTexture.h"
+#include "Classes/Document/GVGLManager.h"
+#include "Classes/Objects/GVCastRegistry.h"
+#include "Classes/Objects/GVGLObject.h"
+#include "Classes/Objects/GVGLTexImage.h"
+#include "Classes/Objects/GVGLTexture.h"
 #include "Platform/Value.h"
-#include "Shell/ANUtilities.h"
-#include "Shell/GVMain.h"
-#include "Shell/GVPreferences.h"
-#include "TestSupport.h"
+#include "Classes/Shell/ANUtilities.h"
+#include "Classes/Shell/GVMain.h"
+#include "Classes/Shell/GVPreferences.h"
+#include "tests/TestSupport.h"
 
 #include <QFile>
 

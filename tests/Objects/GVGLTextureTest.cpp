@@ -2,13 +2,13 @@
 // pixels, power-of-two sizing, refusal of hostile files, real uploads and
 // drawing under an offscreen GL context, the texture-unit state cache, and
 // what a texture keeps when its file goes missing.
-#include "Objects/GVGLTexImage.h"
-#include "Objects/GVGLTexture.h"
-#include "Objects/GVTextureUnitState.h"
+#include "Classes/Objects/GVGLTexImage.h"
+#include "Classes/Objects/GVGLTexture.h"
+#include "Classes/Objects/GVTextureUnitState.h"
 #include "Platform/PlayerFlavour.h"
-#include "Shell/GVMain.h"
+#include "Classes/Shell/GVMain.h"
 #include "Platform/UiServices.h"
-#include "TestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 

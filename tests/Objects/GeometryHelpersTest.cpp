@@ -1,4 +1,4 @@
-#include "Objects/GeometryHelpers.h"
+#include "Classes/Objects/GeometryHelpers.h"
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>

@@ -2,9 +2,9 @@
 // passing render switches to its members, marking members for the
 // selection box, and the box itself (none for a folder whose members drew
 // nothing).
-#include "CastTestSupport.h"
+#include "tests/Objects/CastTestSupport.h"
 
-#include "Document/GVGLManager.h"
+#include "Classes/Document/GVGLManager.h"
 
 using namespace casttest;
 

@@ -2,9 +2,9 @@
 // modes (a followed sprite of no length included), following inside
 // folders, look-ahead, cycles, unlinking, and links restored from the
 // stored hierarchical index after loading.
-#include "CastTestSupport.h"
+#include "tests/Objects/CastTestSupport.h"
 
-#include "Document/ANBezierPath.h"
+#include "Classes/Document/ANBezierPath.h"
 #include "Platform/Archive.h"
 
 #include <algorithm>

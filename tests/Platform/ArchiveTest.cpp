@@ -1,7 +1,7 @@
 #include "Platform/Archive.h"
 #include "Platform/PropertyList.h"
 
-#include "PlistTestSupport.h"
+#include "tests/Platform/PlistTestSupport.h"
 
 #include <gtest/gtest.h>
 

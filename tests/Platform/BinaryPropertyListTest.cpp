@@ -1,7 +1,7 @@
 #include "Platform/BinaryPropertyList.h"
 #include "Platform/PropertyList.h"
 
-#include "PlistTestSupport.h"
+#include "tests/Platform/PlistTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <plist/plist.h>

@@ -6,7 +6,7 @@
 #include "Platform/Resources.h"
 #include "Platform/UiServices.h"
 
-#include "TestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <QDir>
 #include <QFileInfo>

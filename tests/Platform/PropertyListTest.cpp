@@ -1,7 +1,7 @@
 #include "Platform/PropertyList.h"
 
-#include "PlistTestSupport.h"
-#include "TestSupport.h"
+#include "tests/Platform/PlistTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 

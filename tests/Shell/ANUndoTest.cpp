@@ -7,12 +7,12 @@
 //   └── D  (leaf, [2])
 // Every edit is done, undone and redone, comparing the tree's dictionary
 // form and the selection each time.
-#include "Document/GVSpriteTestSupport.h"
+#include "tests/Document/GVSpriteTestSupport.h"
 
-#include "Inspector/GVBeziers.h"
-#include "Inspector/GVInspector.h"
-#include "Shell/ANUndo.h"
-#include "Timeline/GVSprites.h"
+#include "Classes/Inspector/GVBeziers.h"
+#include "Classes/Inspector/GVInspector.h"
+#include "Classes/Shell/ANUndo.h"
+#include "Classes/Timeline/GVSprites.h"
 
 #include <gtest/gtest.h>
 

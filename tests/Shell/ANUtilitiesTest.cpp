@@ -2,7 +2,7 @@
 
 #include "Platform/Resources.h"
 #include "Platform/UiServices.h"
-#include "TestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 

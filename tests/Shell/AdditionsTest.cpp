@@ -1,6 +1,6 @@
-#include "Shell/AnimoraAdditions.h"
+#include "Classes/Shell/AnimoraAdditions.h"
 
-#include "TestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 

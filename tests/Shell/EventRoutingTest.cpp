@@ -1,4 +1,4 @@
-#include "GVMainTestSupport.h"
+#include "tests/Shell/GVMainTestSupport.h"
 
 #include "Classes/Objects/GeometryHelpers.h"
 #include "Classes/Shell/ANStagePlaceholderView.h"

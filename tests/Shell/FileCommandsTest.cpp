@@ -1,4 +1,4 @@
-#include "FileCommandsTestSupport.h"
+#include "tests/Shell/FileCommandsTestSupport.h"
 
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Objects/GVCastRegistry.h"

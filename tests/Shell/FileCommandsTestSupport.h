@@ -2,14 +2,14 @@
 // and helpers that make, change and read documents on temporary folders.
 #pragma once
 
-#include "GVMainTestSupport.h"
+#include "tests/Shell/GVMainTestSupport.h"
 
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Shell/GVPreferences.h"
 #include "Platform/PropertyList.h"
 #include "Platform/UiServices.h"
-#include "TestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <QDir>
 #include <QStandardPaths>

@@ -1,4 +1,4 @@
-#include "GVMainTestSupport.h"
+#include "tests/Shell/GVMainTestSupport.h"
 
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Inspector/GVInspector.h"
@@ -9,7 +9,7 @@
 #include "Platform/PropertyList.h"
 #include "Platform/UiServices.h"
 #include "Platform/UndoManager.h"
-#include "TestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <QDir>
 

@@ -13,7 +13,7 @@
 #include "Platform/Resources.h"
 #include "Platform/Tags.h"
 #include "Platform/UiServices.h"
-#include "TestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 

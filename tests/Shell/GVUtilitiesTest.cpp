@@ -1,8 +1,8 @@
-#include "Shell/GVUtilities.h"
+#include "Classes/Shell/GVUtilities.h"
 
-#include "Shell/AnimoraAdditions.h"
+#include "Classes/Shell/AnimoraAdditions.h"
 #include "Platform/Tags.h"
-#include "TestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 

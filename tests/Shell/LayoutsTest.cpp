@@ -1,4 +1,4 @@
-#include "GVMainTestSupport.h"
+#include "tests/Shell/GVMainTestSupport.h"
 
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Shell/AN4ViewsSplitView.h"
@@ -10,7 +10,7 @@
 #include "Classes/Shell/GVPreferences.h"
 #include "Classes/Shell/GVStageWindow.h"
 #include "Platform/InputMapping.h"
-#include "TestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

@@ -1,4 +1,4 @@
-#include "FileCommandsTestSupport.h"
+#include "tests/Shell/FileCommandsTestSupport.h"
 
 #include "Classes/Shell/GVPreferences.h"
 #include "Platform/PlayerFlavour.h"

@@ -1,4 +1,4 @@
-#include "GVMainTestSupport.h"
+#include "tests/Shell/GVMainTestSupport.h"
 
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Shell/ANStagePlaceholderView.h"

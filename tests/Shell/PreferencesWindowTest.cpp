@@ -8,7 +8,7 @@
 #include "Platform/PlayerFlavour.h"
 #include "Platform/PropertyList.h"
 #include "Platform/Tags.h"
-#include "TestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The application controller's outlets, toolbar delegate, launch-made
 // Preferences window, the stage window's key and menu rules, the undo
 // registrar's curve editor and the palette's receiver-less click test.
-#include "GVMainTestSupport.h"
+#include "tests/Shell/GVMainTestSupport.h"
 
 #include "Classes/Shell/ANPurgeMediaFolder.h"
 #include "Classes/Shell/ANStageAndSpritesSplitView.h"

@@ -12,7 +12,7 @@
 #include "Platform/Tags.h"
 #include "Platform/UiServices.h"
 #include "Platform/UndoManager.h"
-#include "TestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -6,11 +6,11 @@
 //   │   └── G  (folder stored collapsed, [1,1])
 //   │       └── H  ([1,1,0])
 //   └── D  ([2])
-#include "Document/GVSpriteTestSupport.h"
+#include "tests/Document/GVSpriteTestSupport.h"
 
-#include "Inspector/GVBeziers.h"
+#include "Classes/Inspector/GVBeziers.h"
 #include "Platform/NotificationCenter.h"
-#include "Timeline/GVSprites.h"
+#include "Classes/Timeline/GVSprites.h"
 
 #include <gtest/gtest.h>
 

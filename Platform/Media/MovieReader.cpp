@@ -36,6 +36,7 @@ constexpr double kSeekBackoff[] = {0.0, 1.0, 5.0, 30.0, 1e300};
 // Without an index, decoding forward beats seeking over this distance.
 constexpr double kForwardWithoutIndex = 1.0;
 constexpr int kMaxDecodeThreads = 4;
+constexpr size_t kImagePoolSize = 6;
 
 MediaError makeError(MediaErrorKind kind, const QString& message)
 {
@@ -96,6 +97,9 @@ public:
     double vFirstTime = 0.0;
     double vLastTime = -1.0;
     av::SwsPtr sws;
+    // Pictures handed out earlier; one nobody holds any more is written
+    // again instead of allocating (and faulting in) a new one.
+    std::vector<QImage> imagePool;
 
     // Sound.
     AudioFormat aFormat;
@@ -571,8 +575,12 @@ void MovieReaderPrivate::resetAudioState()
 {
     fifo.clear();
     fifoPos = 0;
-    swr.reset();
-    swrInFormat = -1;
+    // Re-initialising drops the resampler's buffered sound and keeps its
+    // set-up, which costs less than making a new one after every seek.
+    if (swr && swr_init(swr.get()) < 0) {
+        swr.reset();
+        swrInFormat = -1;
+    }
     aPending.reset();
     aDrainSent = false;
     aDecoderEof = false;
@@ -688,10 +696,33 @@ VideoFrame MovieReaderPrivate::convert(const AVFrame* frame, MediaError* error)
         setError(error, corrupt(QStringLiteral("a picture has an invalid size.")));
         return result;
     }
-    QImage image(output.width(), output.height(), QImage::Format_RGBA8888);
+    // Taken out of the pool while written, so that bits() does not copy.
+    QImage image;
+    size_t slot = imagePool.size();
+    for (size_t i = 0; i < imagePool.size(); ++i) {
+        if (imagePool[i].isDetached() && imagePool[i].size() == output) {
+            image = std::move(imagePool[i]);
+            imagePool[i] = QImage();
+            slot = i;
+            break;
+        }
+    }
     if (image.isNull()) {
-        setError(error, makeError(MediaErrorKind::OutOfMemory, QStringLiteral("Out of memory for a movie picture.")));
-        return result;
+        image = QImage(output.width(), output.height(), QImage::Format_RGBA8888);
+        if (image.isNull()) {
+            setError(error, makeError(MediaErrorKind::OutOfMemory, QStringLiteral("Out of memory for a movie picture.")));
+            return result;
+        }
+        if (imagePool.size() < kImagePoolSize) {
+            slot = imagePool.size();
+            imagePool.emplace_back();
+        } else {
+            slot = 0;
+            for (size_t i = 0; i < imagePool.size(); ++i) {
+                if (imagePool[i].isNull() || imagePool[i].isDetached())
+                    slot = i;
+            }
+        }
     }
     sws.reset(sws_getCachedContext(sws.release(), frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
                                    output.width(), output.height(), AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr,
@@ -707,6 +738,7 @@ VideoFrame MovieReaderPrivate::convert(const AVFrame* frame, MediaError* error)
         setError(error, corrupt(QStringLiteral("a picture cannot be converted.")));
         return result;
     }
+    imagePool[slot] = image;
     result.image = std::move(image);
     result.time = frameTime(frame, MovieReader::Video);
     const double d = frame->pkt_duration > 0 ? frame->pkt_duration * av_q2d(stream(MovieReader::Video)->time_base) : 0.0;
@@ -1011,14 +1043,11 @@ bool MovieReader::setAudioFormat(const AudioFormat& format)
         return true;
     const bool started = !d->fifo.empty() || d->swr;
     d->aFormat = format;
-    if (started) {
-        // Samples already converted are in the old format: start again from
-        // the position reached.
-        return seek(d->aPosition);
-    }
     d->swr.reset();
     d->swrInFormat = -1;
-    return true;
+    // Samples already converted are in the old format: start again from
+    // the position reached.
+    return !started || seek(d->aPosition);
 }
 
 AudioFormat MovieReader::audioFormat() const { return d->aFormat; }

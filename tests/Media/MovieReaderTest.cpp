@@ -382,3 +382,23 @@ TEST(MovieReader, DoesNotOpenFilesNamedInsideAFile)
         }
     }
 }
+
+// Picture buffers are reused only once nobody holds them: a frame kept by
+// the caller never changes under it.
+TEST(MovieReader, HeldFramesAreNeverOverwritten)
+{
+    auto reader = openOrFail(colourMovie());
+    ASSERT_TRUE(reader);
+    std::vector<VideoFrame> held;
+    for (int k = 0; k < 9; ++k) {
+        held.push_back(reader->nextFrame());
+        reader->nextFrame(); // dropped at once: its buffer may come back
+    }
+    for (int k = 0; k < 9; ++k)
+        EXPECT_EQ(frameIndexOf(held[size_t(k)].image), 2 * k) << k;
+    const qint64 key = held[0].image.cacheKey();
+    held.clear();
+    const VideoFrame again = reader->frameAt(0.0);
+    EXPECT_EQ(frameIndexOf(again.image), 0);
+    EXPECT_NE(again.image.cacheKey(), key);
+}

@@ -20,27 +20,22 @@ QAudioFormat toQt(const AudioFormat& f)
 
 } // namespace
 
-qint64 QtAudioOutput::Pull::readData(char* data, qint64 maxSize)
-{
-    if (!source || bytesPerFrame <= 0)
-        return 0;
-    const qint64 frames = source->readFrames(data, maxSize / bytesPerFrame);
-    return frames > 0 ? frames * bytesPerFrame : 0;
-}
-
 std::unique_ptr<QtAudioOutput> QtAudioOutput::create(const QAudioDevice& device, const AudioFormat& wanted)
 {
     if (device.isNull())
         return nullptr;
+    // The device's own rate first: sound is resampled on our side, and the
+    // sink then never works at an unusual rate (at low rates its period
+    // sizes can leave it waiting for room that never comes).
     std::vector<AudioFormat> candidates;
-    if (wanted.isValid())
-        candidates.push_back(wanted);
     const QAudioFormat preferred = device.preferredFormat();
+    const int channels = std::clamp(wanted.channels, 1, std::max(1, preferred.channelCount()));
     for (SampleFormat s : {SampleFormat::Float, SampleFormat::S16}) {
-        AudioFormat f{preferred.sampleRate(), std::clamp(wanted.channels, 1, std::max(1, preferred.channelCount())), s};
-        candidates.push_back(f);
+        candidates.push_back(AudioFormat{preferred.sampleRate(), channels, s});
         candidates.push_back(AudioFormat{preferred.sampleRate(), preferred.channelCount(), s});
     }
+    if (wanted.isValid())
+        candidates.push_back(wanted);
     for (const AudioFormat& f : candidates) {
         if (!f.isValid())
             continue;
@@ -54,13 +49,15 @@ std::unique_ptr<QtAudioOutput> QtAudioOutput::create(const QAudioDevice& device,
 QtAudioOutput::QtAudioOutput(const QAudioDevice& device, const QAudioFormat& qtFormat, const AudioFormat& format)
     : mDevice(device), mQtFormat(qtFormat), mFormat(format)
 {
-    mPull.bytesPerFrame = mFormat.bytesPerFrame();
-    mPull.open(QIODevice::ReadOnly);
+    mFeedTimer.setInterval(10);
+    mFeedTimer.setTimerType(Qt::PreciseTimer);
+    mFeedTimer.callOnTimeout([this] { feed(); });
     makeSink();
 }
 
 QtAudioOutput::~QtAudioOutput()
 {
+    mFeedTimer.stop();
     if (mSink)
         mSink->stop();
 }
@@ -69,25 +66,44 @@ void QtAudioOutput::makeSink()
 {
     if (mSink)
         mSink->stop();
+    mPush = nullptr;
     mSink = std::make_unique<QAudioSink>(mDevice, mQtFormat);
     mSink->setVolume(mVolume);
     mStarted = false;
 }
 
+void QtAudioOutput::feed()
+{
+    if (!mPlaying || !mPush || !mSource)
+        return;
+    const qint64 frames = mSink->bytesFree() / mFormat.bytesPerFrame();
+    if (frames <= 0)
+        return;
+    const size_t bytes = size_t(frames) * size_t(mFormat.bytesPerFrame());
+    if (mBuffer.size() < bytes)
+        mBuffer.resize(bytes);
+    const qint64 got = mSource->readFrames(mBuffer.data(), frames);
+    if (got > 0)
+        mPush->write(mBuffer.data(), got * mFormat.bytesPerFrame());
+}
+
 void QtAudioOutput::start(AudioSource* source)
 {
-    mPull.source = source;
+    mSource = source;
     if (!mStarted) {
-        mSink->start(&mPull);
+        mPush = mSink->start();
         mStarted = true;
     } else {
         mSink->resume();
     }
     mPlaying = true;
+    feed();
+    mFeedTimer.start();
 }
 
 void QtAudioOutput::stop()
 {
+    mFeedTimer.stop();
     if (mStarted && mPlaying)
         mSink->suspend();
     mPlaying = false;
@@ -98,8 +114,9 @@ void QtAudioOutput::reset()
     // A new sink drops what the old one buffered and counts from 0.
     makeSink();
     if (mPlaying) {
-        mSink->start(&mPull);
+        mPush = mSink->start();
         mStarted = true;
+        feed();
     }
 }
 

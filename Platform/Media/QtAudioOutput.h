@@ -1,5 +1,7 @@
-// Sound through QAudioSink on a device, in pull mode: the sink asks for
-// sound when its buffer has room and the source decodes it then.
+// Sound through QAudioSink on a device. A timer of the output's thread
+// tops the sink's buffer up from the source whenever it has room (push
+// mode: in pull mode the sink asks for whole periods only, and can wait
+// forever for room before it starts playing).
 #pragma once
 
 #include "Platform/Media/AudioOutput.h"
@@ -7,8 +9,10 @@
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QIODevice>
+#include <QTimer>
 
 #include <memory>
+#include <vector>
 
 class QAudioSink;
 
@@ -32,27 +36,18 @@ public:
     bool isSilent() const override { return false; }
 
 private:
-    // What the sink reads from: the source, a whole number of frames at a
-    // time.
-    class Pull : public QIODevice {
-    public:
-        AudioSource* source = nullptr;
-        int bytesPerFrame = 4;
-        bool isSequential() const override { return true; }
-
-    protected:
-        qint64 readData(char* data, qint64 maxSize) override;
-        qint64 writeData(const char*, qint64) override { return -1; }
-    };
-
     QtAudioOutput(const QAudioDevice& device, const QAudioFormat& qtFormat, const AudioFormat& format);
     void makeSink();
+    void feed();
 
     QAudioDevice mDevice;
     QAudioFormat mQtFormat;
     AudioFormat mFormat;
     std::unique_ptr<QAudioSink> mSink;
-    Pull mPull;
+    QIODevice* mPush = nullptr; // the sink's own device
+    AudioSource* mSource = nullptr;
+    QTimer mFeedTimer;
+    std::vector<char> mBuffer;
     bool mPlaying = false;
     bool mStarted = false; // the sink has been started since it was made
     float mVolume = 1.0f;

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QRandomGenerator>
 
 #include <vector>
@@ -253,4 +257,54 @@ TEST(AudioOutput, DefaultOutputExistsWithOrWithoutADevice)
     EXPECT_TRUE(output->format().isValid());
     output->setVolume(0.25f);
     EXPECT_FLOAT_EQ(output->volume(), 0.25f);
+}
+
+namespace {
+
+void runEventLoopFor(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+} // namespace
+
+// Build and test machines have no sound device; where one exists, sound
+// really goes through QAudioSink and its played frames are the clock.
+TEST(QtAudioOutput, PlaysThroughTheDeviceWhenThereIsOne)
+{
+    if (QMediaDevices::defaultAudioOutput().isNull())
+        GTEST_SKIP() << "no sound device";
+    auto player = MovieAudioPlayer::open(longWav());
+    ASSERT_TRUE(player);
+    ASSERT_FALSE(player->isSilent());
+    player->setVolume(0.1f);
+    player->setCurrentTime(8000);
+    player->play();
+    // A device may take a moment before it starts playing.
+    QElapsedTimer timer;
+    timer.start();
+    while (player->currentTime() < 8400 && timer.elapsed() < 5000)
+        runEventLoopFor(10);
+    ASSERT_GE(player->currentTime(), 8400) << "the device never played";
+    const qint64 from = player->currentTime();
+    runEventLoopFor(1000);
+    EXPECT_NEAR(double(player->currentTime() - from), 8000.0, 8000 * 0.5);
+
+    player->stop();
+    runEventLoopFor(200);
+    const qint64 stopped = player->currentTime();
+    runEventLoopFor(300);
+    EXPECT_NEAR(double(player->currentTime()), double(stopped), 8000 * 0.05);
+
+    player->setCurrentTime(80000);
+    EXPECT_EQ(player->currentTime(), 80000);
+    player->play();
+    timer.restart();
+    while (!player->isDone() && timer.elapsed() < 8000)
+        runEventLoopFor(10);
+    EXPECT_TRUE(player->isDone());
+    player->stop();
 }

@@ -402,3 +402,37 @@ TEST(MovieReader, HeldFramesAreNeverOverwritten)
     EXPECT_EQ(frameIndexOf(again.image), 0);
     EXPECT_NE(again.image.cacheKey(), key);
 }
+
+// Damage inside the data (not only a cut end): every picture and all the
+// sound are decoded without a crash, whatever comes out.
+TEST(MovieReader, DamagedBytesDecodeWithoutCrashing)
+{
+    QRandomGenerator rng(777);
+    for (const QString& source : {colourMovie(), reorderedMovie(), movieWithSound(), shortWav()}) {
+        const QByteArray original = testsupport::readFile(source);
+        for (int round = 0; round < 12; ++round) {
+            QByteArray bytes = original;
+            const int flips = 1 + round * 4;
+            for (int i = 0; i < flips; ++i)
+                bytes[int(rng.bounded(quint32(bytes.size())))] = static_cast<char>(rng.bounded(256));
+            MediaError error;
+            auto reader = MovieReader::openData(bytes, &error, MovieReader::VideoAndAudio, QFileInfo(source).fileName());
+            if (!reader) {
+                EXPECT_TRUE(error.isError());
+                continue;
+            }
+            if (reader->decodedStreams() & MovieReader::Video) {
+                int frames = 0;
+                while (!reader->nextFrame(&error).isNull() && frames < 1000)
+                    ++frames;
+                reader->frameAt(reader->duration() / 2, &error);
+            }
+            if (reader->decodedStreams() & MovieReader::Audio) {
+                std::vector<float> samples(4096 * AudioFormat::kMaxChannels);
+                reader->seek(0.0);
+                for (int blocks = 0; blocks < 1000 && reader->readAudio(samples.data(), 4096) > 0; ++blocks) {
+                }
+            }
+        }
+    }
+}

@@ -913,7 +913,9 @@ std::unique_ptr<MovieReader> MovieReader::open(const QString& path, MediaError* 
         return nullptr;
     }
     auto file = std::make_unique<QFile>(path);
-    if (info.isDir() || !file->open(QIODevice::ReadOnly)) {
+    // Only regular files: opening a named pipe or a device would block or
+    // never end.
+    if (!info.isFile() || !file->open(QIODevice::ReadOnly)) {
         setError(error, makeError(MediaErrorKind::Unreadable,
                                   QStringLiteral("The media file “%1” cannot be read.").arg(info.fileName())));
         return nullptr;

@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 
 #include <cmath>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace platform;
@@ -309,9 +310,14 @@ TEST(MovieReader, RefusesBadFiles)
         std::vector<MediaErrorKind> kinds; // any of these
     };
     const QString folder = scratchFolder();
+    const QString fifo = folder + "/pipe.mov";
+    if (!QFileInfo::exists(fifo))
+        ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
     const std::vector<Case> cases = {
         {"missing", folder + "/no-such-file.mov", {MediaErrorKind::NotFound}},
         {"folder", folder, {MediaErrorKind::Unreadable}},
+        {"named pipe", fifo, {MediaErrorKind::Unreadable}},
+        {"device", "/dev/zero", {MediaErrorKind::Unreadable}},
         {"empty", writeScratch("empty.mov", QByteArray()), {MediaErrorKind::NotMedia}},
         {"garbage", writeScratch("garbage.mov", garbage), {MediaErrorKind::NotMedia}},
         {"text", writeScratch("text.mp4", QByteArray("hello, this is not a movie\n").repeated(100)),

@@ -11,7 +11,7 @@
 // time. The upload to GL is measured with the texture class, not here.
 #include "Platform/Media/LibavHandles.h"
 #include "Platform/Media/MovieReader.h"
-#include "tests/Media/SyntheticMedia.h"
+#include "tests/Platform/Media/SyntheticMedia.h"
 
 #include <benchmark/benchmark.h>
 

@@ -237,6 +237,12 @@ bool GVGLTexImage::initTextureRectWithImagePath(const QString& path, GVMain* mai
     m_mTotImages = 1;
     if (path.isEmpty())
         return false;
+    // Pixel-exact: a picture beyond the renderer's rectangle limit cannot be
+    // used, so it is not decoded.
+    if (const QSize declared = QImageReader(path).size(); declared.isValid() && !RectSizeAcceptable(declared.width(), declared.height())) {
+        qWarning("initTextureRectWithImagePath - Cannot load image %s", qPrintable(path));
+        return false;
+    }
     const QImage image = GetNSImageForTexture(path);
     if (image.isNull()) {
         qWarning("initTextureRectWithImagePath - Cannot load image %s", qPrintable(path));
@@ -261,6 +267,21 @@ bool GVGLTexImage::initTextureRectWithImages(const QList<QByteArray>& images, GV
     m_mTotImages = static_cast<int>(images.size());
     if (images.isEmpty())
         return false;
+    // Every page takes the first one's size in the block: the renderer's
+    // limit and the block's budget are checked before anything is decoded.
+    {
+        QByteArray copy = images.first();
+        QBuffer buffer(&copy);
+        buffer.open(QIODevice::ReadOnly);
+        const QSize declared = QImageReader(&buffer).size();
+        if (declared.isValid()
+            && (!RectSizeAcceptable(declared.width(), declared.height())
+                || CheckedBytes(images.size(), declared.width(), declared.height(), 4) > kMaxBlockBytes)) {
+            qWarning("GVGLTexImage: %lld pages of %d x %d exceed the texture limits",
+                     static_cast<long long>(images.size()), declared.width(), declared.height());
+            return false;
+        }
+    }
     const QImage first = ReadImageData(images.first());
     if (first.isNull())
         return false;
@@ -619,25 +640,32 @@ QImage GVGLTexImage::ReadImageSafely(QImageReader& reader, int* error)
     reader.setAllocationLimit(kAllocationLimitMB);
     if (!reader.canRead())
         return fail(kDecodeUnreadable);
-    const size_t limitBytes = size_t(kAllocationLimitMB) * 1024 * 1024;
     // The size the file declares, checked before a single pixel is
     // decoded: a header may claim anything.
     const QSize declared = reader.size();
     if (declared.isValid()) {
         if (declared.width() <= 0 || declared.height() <= 0)
             return fail(kDecodeUnreadable);
-        const size_t bytes = CheckedBytes(declared.width(), declared.height(), 4, 1);
-        if (declared.width() > kMaxImageSide || declared.height() > kMaxImageSide || bytes == 0 || bytes > limitBytes)
+        if (!DeclaredSizeAcceptable(declared))
             return fail(kDecodeTooLarge);
     }
     QImage image;
     if (!reader.read(&image) || image.isNull())
         return fail(kDecodeUnreadable);
-    if (image.width() > kMaxImageSide || image.height() > kMaxImageSide)
+    if (!DeclaredSizeAcceptable(image.size()))
         return fail(kDecodeTooLarge);
     if (error)
         *error = kDecodeOk;
     return image;
+}
+
+bool GVGLTexImage::DeclaredSizeAcceptable(const QSize& declared)
+{
+    if (declared.width() <= 0 || declared.height() <= 0)
+        return false;
+    if (declared.width() > kMaxImageSide || declared.height() > kMaxImageSide)
+        return false;
+    return int64_t(declared.width()) * declared.height() <= kMaxPicturePixels;
 }
 
 QImage GVGLTexImage::ReadImageData(const QByteArray& data, int* error)
@@ -665,12 +693,14 @@ std::vector<uint8_t> GVGLTexImage::ToTightRGBA(const QImage& image, int width, i
     const size_t bytes = CheckedBytes(width, height, 4, 1);
     if (bytes == 0 || bytes > kMaxBlockBytes)
         return {};
-    QImage src = image;
-    if (src.width() != width || src.height() != height)
-        src = src.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // Scaled first, so that the conversion works at the texture's size;
+    // the conversion then happens in place where the formats allow.
+    QImage src = image.width() != width || image.height() != height
+                     ? image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                     : image;
     // Grey, indexed, 16-bit and padded pictures all become tight 8-bit
     // RGBA here; nothing downstream looks at the source layout.
-    src = src.convertToFormat(QImage::Format_RGBA8888);
+    src.convertTo(QImage::Format_RGBA8888);
     if (src.isNull() || src.width() != width || src.height() != height)
         return {};
     std::vector<uint8_t> out;

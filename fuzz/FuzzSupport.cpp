@@ -139,6 +139,6 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz::testOneInput(data, size);
+    (void)fuzz::testOneInput(data, size);
     return 0;
 }

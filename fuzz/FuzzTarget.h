@@ -26,9 +26,11 @@ struct Seed {
     QByteArray bytes;
 };
 
-// Defined by each target.
+// Defined by each target. testOneInput answers whether the reader accepted
+// the input: every seed must be accepted (the replay checks it), since the
+// program's own output must read back.
 std::vector<Seed> seeds();
-void testOneInput(const uint8_t* data, size_t size);
+bool testOneInput(const uint8_t* data, size_t size);
 
 // Shared set-up, done once before the first input: the offscreen Qt
 // platform, a private home and configuration folder, the C numeric

@@ -27,7 +27,11 @@ int main(int argc, char** argv)
                              static_cast<long long>(seed.bytes.size()));
                 // A copy of its own, so that reads past the end are caught.
                 std::vector<uint8_t> copy(seed.bytes.begin(), seed.bytes.end());
-                LLVMFuzzerTestOneInput(copy.data(), copy.size());
+                if (!fuzz::testOneInput(copy.data(), copy.size())) {
+                    std::fprintf(stderr, "the reader refuses seed %s, made by the program's own writer\n",
+                                 qPrintable(seed.name));
+                    return 1;
+                }
                 ++seeds;
             }
             continue;

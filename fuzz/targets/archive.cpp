@@ -28,7 +28,7 @@ std::vector<fuzz::Seed> fuzz::seeds()
     return out;
 }
 
-void fuzz::testOneInput(const uint8_t* data, size_t size)
+bool fuzz::testOneInput(const uint8_t* data, size_t size)
 {
     namespace archive = platform::archive;
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
@@ -37,7 +37,7 @@ void fuzz::testOneInput(const uint8_t* data, size_t size)
     if (!value) {
         if (error.isEmpty())
             fail("refused without a reason");
-        return;
+        return false;
     }
     if (!archive::validateArchivedObjects(*value))
         fail("an object read does not validate");
@@ -49,4 +49,5 @@ void fuzz::testOneInput(const uint8_t* data, size_t size)
     const QByteArray again = archive::archivedDataWithRootObject(*value);
     if (again.isEmpty() || !archive::unarchiveObjectWithData(again))
         fail("an archive read cannot be written and read again");
+    return true;
 }

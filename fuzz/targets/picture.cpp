@@ -51,13 +51,13 @@ std::vector<fuzz::Seed> fuzz::seeds()
     return out;
 }
 
-void fuzz::testOneInput(const uint8_t* data, size_t size)
+bool fuzz::testOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     int error = 0;
     const QImage image = GVGLTexImage::ReadImageData(bytes, &error);
     if (image.isNull())
-        return;
+        return false;
     if (error != GVGLTexImage::kDecodeOk)
         fail("a picture came with an error code");
     // The power-of-two texture of a small renderer, and the exact size.
@@ -69,4 +69,5 @@ void fuzz::testOneInput(const uint8_t* data, size_t size)
     if (image.width() <= 512 && image.height() <= 512
         && GVGLTexImage::ToTightRGBA(image, image.width(), image.height()).empty())
         fail("a decoded picture cannot be converted");
+    return true;
 }

@@ -13,7 +13,7 @@ std::vector<fuzz::Seed> fuzz::seeds()
     return out;
 }
 
-void fuzz::testOneInput(const uint8_t* data, size_t size)
+bool fuzz::testOneInput(const uint8_t* data, size_t size)
 {
     namespace plist = platform::plist;
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
@@ -22,7 +22,7 @@ void fuzz::testOneInput(const uint8_t* data, size_t size)
     if (!value) {
         if (error.isEmpty())
             fail("refused without a reason");
-        return;
+        return false;
     }
     const QByteArray binary = plist::toBinary(*value);
     const QByteArray xml = plist::toXml(*value);
@@ -35,4 +35,5 @@ void fuzz::testOneInput(const uint8_t* data, size_t size)
         fail("the binary form is not stable");
     if (!plist::parse(xml))
         fail("the XML form of a binary list does not read back");
+    return true;
 }

@@ -63,12 +63,12 @@ std::vector<fuzz::Seed> fuzz::seeds()
     return out;
 }
 
-void fuzz::testOneInput(const uint8_t* data, size_t size)
+bool fuzz::testOneInput(const uint8_t* data, size_t size)
 {
     namespace plist = platform::plist;
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     if (bytes.isEmpty() || plist::isBinary(bytes))
-        return;
+        return false;
 
     // The scanner must see at least the depth libplist builds; a small
     // limit lets fuzzing inputs reach it.
@@ -88,7 +88,7 @@ void fuzz::testOneInput(const uint8_t* data, size_t size)
     if (!value) {
         if (error.isEmpty())
             fail("refused without a reason");
-        return;
+        return false;
     }
     // What was read is written and read back unchanged from then on.
     const QByteArray xml = plist::toXml(*value);
@@ -103,4 +103,5 @@ void fuzz::testOneInput(const uint8_t* data, size_t size)
         fail("the XML form is not stable");
     if (plist::toBinary(*fromBinary) != binary)
         fail("the binary form is not stable");
+    return true;
 }

@@ -35,7 +35,7 @@ std::vector<fuzz::Seed> fuzz::seeds()
     return out;
 }
 
-void fuzz::testOneInput(const uint8_t* data, size_t size)
+bool fuzz::testOneInput(const uint8_t* data, size_t size)
 {
     const QString path = platform::paths::preferencesFile();
     QDir().mkpath(QFileInfo(path).path());
@@ -45,6 +45,12 @@ void fuzz::testOneInput(const uint8_t* data, size_t size)
             fail("cannot write the preferences file");
         f.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
     }
+    // Accepted: the file holds preferences of this version.
+    const auto stored = platform::plist::readFile(path);
+    const platform::Value& top = stored ? (*stored)[GVPreferences::kTopKey] : platform::Value::null();
+    const bool accepted =
+        top.isDict() && top[QStringLiteral("preferencesVersion")].intValue() == GVPreferences::kPreferencesVersion;
+
     GVPreferences prefs;
     prefs.setModifierFlagsQuery([] { return 0u; });
     prefs.ReadPreferencesAnimora();
@@ -57,4 +63,5 @@ void fuzz::testOneInput(const uint8_t* data, size_t size)
     const auto saved = platform::plist::readFile(path);
     if (!saved || !(*saved)[GVPreferences::kTopKey].isDict())
         fail("saved preferences do not read back");
+    return accepted;
 }

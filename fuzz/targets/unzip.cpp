@@ -58,7 +58,7 @@ std::vector<fuzz::Seed> fuzz::seeds()
     return out;
 }
 
-void fuzz::testOneInput(const uint8_t* data, size_t size)
+bool fuzz::testOneInput(const uint8_t* data, size_t size)
 {
     static GVUtilities util;
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
@@ -79,4 +79,5 @@ void fuzz::testOneInput(const uint8_t* data, size_t size)
     if (!ok && QFileInfo::exists(target) && !QDir(target).isEmpty())
         fail("a refused extraction left files behind");
     QDir(sandbox).removeRecursively();
+    return ok;
 }

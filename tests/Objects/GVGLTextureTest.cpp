@@ -188,7 +188,8 @@ QByteArray craftedPng(uint32_t width, uint32_t height)
 
 // A GIF of two colours whose one image covers the declared screen: 35
 // bytes whatever the size they claim.
-QByteArray craftedGif(uint16_t width, uint16_t height)
+QByteArray craftedGif(uint16_t width, uint16_t height, uint16_t frameLeft = 0, uint16_t frameTop = 0,
+                      int frameWidth = -1, int frameHeight = -1)
 {
     QByteArray b("GIF89a");
     auto le16 = [&b](uint16_t v) {
@@ -200,10 +201,10 @@ QByteArray craftedGif(uint16_t width, uint16_t height)
     b.append(QByteArray("\x80\x00\x00", 3)); // a global table of two colours
     b.append(QByteArray("\x00\x00\x00\xff\xff\xff", 6));
     b.append(char(0x2C)); // image descriptor
-    le16(0);
-    le16(0);
-    le16(width);
-    le16(height);
+    le16(frameLeft);
+    le16(frameTop);
+    le16(frameWidth < 0 ? width : static_cast<uint16_t>(frameWidth));
+    le16(frameHeight < 0 ? height : static_cast<uint16_t>(frameHeight));
     b.append(char(0));
     b.append(QByteArray("\x02\x02\x44\x01\x00", 5)); // LZW: clear, one pixel, end
     b.append(char(0x3B));
@@ -521,6 +522,10 @@ TEST(GVGLTextureDecoding, PictureBombsAreRefusedBeforeDecoding)
         {"gif 9217 x 12033", craftedGif(9217, 12033)},
         {"gif 65535 x 65535", craftedGif(65535, 65535)},
         {"png just above the budget", craftedPng(8193, 8192)},
+        // A small screen whose first frame is huge: the reader's size says
+        // 249 x 11308, the decoder walks 63744 x 56064 for seconds.
+        {"gif frame beyond its screen", craftedGif(249, 11308, 0x2c2c, 0xf9, 63744, 56064)},
+        {"gif frame placed far off", craftedGif(100, 100, 65000, 65000, 100, 100)},
     };
     for (const auto& b : bombs) {
         SCOPED_TRACE(b.name);

@@ -95,8 +95,10 @@ TEST_F(LayoutsTest, HostilePreferenceNumbersGiveSanePaneAndStageSizes)
             p[QStringLiteral("gCurrDocStageSize")] = QStringLiteral("{%1, %1}").arg(bad);
         });
         settle();
+        // Again, as the split views do when the layout changes.
         mMain->SetSplitViews();
-        mMain->FollowStageSize();
+        mMain->ChooseOneWindow();
+        mMain->ChooseOneWindow();
         settle();
         const int inspector = mMain->oSplitViewMain()->InspectorWidth();
         EXPECT_GE(inspector, 0);

@@ -78,8 +78,10 @@ bool fuzz::testOneInput(const uint8_t* data, size_t size)
     const bool tooDeep = !scan.ok && scan.deepest > kLimit;
     if (scan.ok && actual > kLimit)
         fail("the scanner accepted a tree deeper than its limit");
-    if (!tooDeep && actual >= 0 && scan.deepest != actual)
-        fail("libplist built a tree of another depth than the scanner saw");
+    // A repeated key replaces a deeper value, so the final tree may be
+    // shallower than the deepest one built on the way.
+    if (!tooDeep && actual >= 0 && scan.deepest < actual)
+        fail("libplist built a deeper tree than the scanner saw");
     if (!scan.ok && !tooDeep && actual >= 0)
         fail("the scanner refused as malformed what libplist reads");
 

@@ -2,7 +2,7 @@
 // Preferences window, written back.
 #include "fuzz/FuzzTarget.h"
 
-#include "Classes/Shell/GVPreferences.h"
+#include "Classes/Document/GVPreferences.h"
 #include "Platform/Paths.h"
 #include "Platform/PropertyList.h"
 

@@ -3,7 +3,7 @@
 // outside its folder.
 #include "fuzz/FuzzTarget.h"
 
-#include "Classes/Shell/GVUtilities.h"
+#include "Classes/Document/GVUtilities.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -55,9 +55,24 @@ QPoint toPoint(const QPointF& point)
     return QPoint(roundToInt(point.x()), roundToInt(point.y()));
 }
 
+namespace {
+
+// A QRect keeps its corners: left + length - 1 must fit an int, and Qt
+// computes left + length first.
+int cornerSafeLength(int64_t left, int64_t length)
+{
+    constexpr int64_t low = std::numeric_limits<int>::min();
+    constexpr int64_t high = std::numeric_limits<int>::max();
+    return static_cast<int>(std::clamp(length, std::max(low + 1 - left, low), std::min(high - left, high)));
+}
+
+} // namespace
+
 QRect toRect(const QRectF& rect)
 {
-    return QRect(toPoint(rect.topLeft()), toSize(rect.size()));
+    const QPoint topLeft = toPoint(rect.topLeft());
+    return QRect(topLeft.x(), topLeft.y(), cornerSafeLength(topLeft.x(), roundToInt(rect.width())),
+                 cornerSafeLength(topLeft.y(), roundToInt(rect.height())));
 }
 
 } // namespace platform

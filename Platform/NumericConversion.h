@@ -24,7 +24,8 @@ int clampToInt(double value, int low, int high);
 int roundToInt(double value);
 
 // The rounding forms of QSizeF::toSize, QPointF::toPoint and
-// QRectF::toRect, safe for any input.
+// QRectF::toRect, safe for any input; toRect also shortens the size so
+// that the right and bottom edges stay representable.
 QSize toSize(const QSizeF& size);
 QPoint toPoint(const QPointF& point);
 QRect toRect(const QRectF& rect);

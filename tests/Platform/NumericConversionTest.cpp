@@ -66,6 +66,13 @@ TEST(NumericConversionTest, GeometryConversionsRoundLikeQtAndClamp)
     EXPECT_EQ(platform::toSize(QSizeF(1024.4, 639.5)), QSize(1024, 640));
     EXPECT_EQ(platform::toSize(QSizeF(1e300, kNaN)), QSize(kIntMax, 0));
     EXPECT_EQ(platform::toPoint(QPointF(-kInf, -1.5)), QPoint(kIntMin, -2));
-    EXPECT_EQ(platform::toRect(QRectF(1.5, 2.4, 10.6, 1e300)), QRect(QPoint(2, 2), QSize(11, kIntMax)));
+    // QRect keeps its corners: the far edge must stay an int.
+    const QRect huge = platform::toRect(QRectF(1.5, 2.4, 10.6, 1e300));
+    EXPECT_EQ(huge.topLeft(), QPoint(2, 2));
+    EXPECT_EQ(huge.width(), 11);
+    EXPECT_EQ(huge.bottom(), kIntMax - 1);
+    const QRect low = platform::toRect(QRectF(-1e300, -5.0, -1e300, kNaN));
+    EXPECT_EQ(low.left(), kIntMin);
+    EXPECT_EQ(low.height(), 0);
     EXPECT_EQ(platform::toRect(QRectF(0.2, -0.6, 3.0, 4.0)), QRectF(0.2, -0.6, 3.0, 4.0).toRect());
 }

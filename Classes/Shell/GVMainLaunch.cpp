@@ -18,6 +18,7 @@
 #include "Platform/Resources.h"
 #include "Platform/UI/UiServices.h"
 #include "Platform/UndoManager.h"
+#include "Platform/NumericConversion.h"
 
 #include <QApplication>
 #include <QDir>
@@ -357,7 +358,7 @@ void GVMain::InitVariables()
             AnimoraAdditions::SizeFromString(platform::dictGet(prefs, QStringLiteral("gCurrDocStageSize")).toString());
         m_mDocObj->SetStageWindowSize(size);
         if (ANStagePlaceholderView* view = renderingView(); view && !gFourViewsLayout)
-            view->resize(documentStageSize().toSize());
+            view->resize(platform::toSize(documentStageSize()));
         if (m_oStageWindow)
             m_oStageWindow->setGeometry(frame);
     }

@@ -18,6 +18,7 @@
 #include "Platform/Localization.h"
 #include "Platform/PlayerFlavour.h"
 #include "Platform/Tags.h"
+#include "Platform/NumericConversion.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -208,7 +209,7 @@ QSizeF GVMain::documentStageSize() const
 void GVMain::FollowStageSize()
 {
     // The stage window shows the document's stage at its size.
-    const QSize size = documentStageSize().toSize();
+    const QSize size = platform::toSize(documentStageSize());
     if (gOneWindowLayout) {
         if (ANStagePlaceholderView* main = renderingView(); main && !gFourViewsLayout) {
             main->resize(size);
@@ -260,7 +261,7 @@ void GVMain::Choose4Views(QObject* sender)
         parkInFourViewsWindow(m_fourViewsMainSplit);
         gFourViewsLayout = false;
         if (gOneWindowLayout) {
-            main->resize(documentStageSize().toSize());
+            main->resize(platform::toSize(documentStageSize()));
             m_oBackStageViewInSplit->SetStage(main, false);
         } else {
             putStageIntoStageWindow(main);
@@ -430,7 +431,7 @@ void GVMain::ChooseOneWindow(QObject* sender)
         layout->insertWidget(0, m_oSplitViewMain, 1);
         m_oSplitViewMain->show();
         if (!gFourViewsLayout)
-            stage->resize(documentStageSize().toSize());
+            stage->resize(platform::toSize(documentStageSize()));
         m_oBackStageViewInSplit->SetStage(stage, gFourViewsLayout);
         if (!mKeepStageWindowFrame)
             m_oStageWindow->setContentSize(grouped);
@@ -476,13 +477,13 @@ void GVMain::SetSplitViews()
         m_oSplitViewSprites->SetLeftSideWidthTo(left.floatValue());
     const platform::Value& height = platform::dictGet(prefs, kSpritesSplitViewHeight);
     if (height.isNumber() && m_oSplitViewStageSprites) {
-        mGroupedTimelineHeight = qMax(0, int(height.floatValue()));
+        mGroupedTimelineHeight = qMax(0, platform::clampToInt(height.doubleValue()));
         m_oSplitViewStageSprites->SetBottomHeight(mGroupedTimelineHeight);
         m_oSplitViewStageSprites->splitViewWillResizeSubviews();
     }
     const platform::Value& inspector = platform::dictGet(prefs, kInspectorSplitViewWidth);
     if (inspector.isNumber() && m_oSplitViewMain) {
-        mGroupedInspectorWidth = qBound(0, int(inspector.floatValue()), int(kInspectorPaneWidth));
+        mGroupedInspectorWidth = platform::clampToInt(inspector.doubleValue(), 0, int(kInspectorPaneWidth));
         m_oSplitViewMain->SetInspectorWidth(mGroupedInspectorWidth);
     }
     if (gFourViewsLayout)

@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 
+#include <limits>
+
 using namespace shelltest;
 
 namespace {
@@ -76,6 +78,37 @@ TEST_F(LayoutsTest, LaunchEntersTheStoredGroupedLayoutWithItsPaneSizes)
     EXPECT_EQ(mMain->oSplitViewMain()->InspectorWidth(), 0);
     mMain->ToggleInspectorSplitView();
     EXPECT_EQ(mMain->oSplitViewMain()->InspectorWidth(), 252);
+}
+
+TEST_F(LayoutsTest, HostilePreferenceNumbersGiveSanePaneAndStageSizes)
+{
+    // Numbers no window can have, from a damaged or hand-edited file; the
+    // sanitizer build fails on any unchecked float-to-int conversion.
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const double bad : {1e300, -1e300, inf, -inf, std::numeric_limits<double>::quiet_NaN()}) {
+        SCOPED_TRACE(bad);
+        launchWith([bad](platform::Dict& p) {
+            p[QStringLiteral("stageWindowOneWindow")] = true;
+            p[QStringLiteral("spritesSplitViewHeight")] = bad;
+            p[QStringLiteral("inspectorSplitViewWidth")] = bad;
+            p[QStringLiteral("spritesLeftSplitViewWidth")] = bad;
+            p[QStringLiteral("gCurrDocStageSize")] = QStringLiteral("{%1, %1}").arg(bad);
+        });
+        settle();
+        // Again, as the split views do when the layout changes.
+        mMain->SetSplitViews();
+        mMain->ChooseOneWindow();
+        mMain->ChooseOneWindow();
+        settle();
+        const int inspector = mMain->oSplitViewMain()->InspectorWidth();
+        EXPECT_GE(inspector, 0);
+        EXPECT_LE(inspector, 252);
+        EXPECT_GE(mMain->oSplitViewStageSprites()->BottomHeight(), 0);
+        EXPECT_GE(mMain->oSplitViewSprites()->LeftSideWidth(), 0.0f);
+        EXPECT_GT(mMain->oStageWindow()->width(), 0);
+        mMain.reset();
+        resetShellState();
+    }
 }
 
 TEST_F(LayoutsTest, UngroupingThenGroupingRestoresTheGroupedSize)

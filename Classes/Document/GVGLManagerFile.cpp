@@ -22,7 +22,7 @@
 #include "Platform/Resources.h"
 #include "Platform/UiServices.h"
 #include "Platform/UndoManager.h"
-#include "Classes/Shell/ANStagePlaceholderView.h"
+#include "Classes/Stage/GVGLView.h"
 #include "Classes/Shell/ANUndo.h"
 #include "Classes/Shell/AnimoraAdditions.h"
 #include "Classes/Shell/GVMain.h"
@@ -319,9 +319,11 @@ std::optional<Dict> GVGLManager::GetCurrentFileMainDict()
     ANBackground* background = m_mMainObj ? m_mMainObj->oBackgroundObj() : nullptr;
     dict[kBackgroundKey] = platform::archive::archivedDataWithRootObject(background ? background->GetCastDict() : Dict());
     dict[kSpritesDictKey] = treeData;
-    // The preset view cameras come from the stage view; until it exists a
-    // document keeps the cameras it was opened with.
-    if (!mCamerasArray.empty())
+    // The preset view cameras of the main view; without one a document
+    // keeps the cameras it was opened with.
+    if (m_mView)
+        dict[QStringLiteral("mCameras")] = m_mView->CameraGetArray();
+    else if (!mCamerasArray.empty())
         dict[QStringLiteral("mCameras")] = mCamerasArray;
     dict[QStringLiteral("g4Views")] = gFourViewsLayout ? 1 : 0;
     if (m_mMainObj)
@@ -579,6 +581,7 @@ void GVGLManager::ApplyDocument(const Dict&, LoadedDocument& doc)
     }
     m_mUserPressedMouse = false;
     m_mCharCurrentlyPressed = -1;
+    m_mTotUsedLights = 0;
     if (lights) {
         lights->SetDefaultLights();
         if (doc.staticLights && doc.version >= kFirstVersionWithLights)
@@ -602,6 +605,10 @@ void GVGLManager::ApplyDocument(const Dict&, LoadedDocument& doc)
         inspector->EnableOutlets();
     CreateNewBackgroundWithDict(doc.background ? &*doc.background : nullptr);
     mCamerasArray = doc.cameras.value_or(Array());
+    if (m_mView) {
+        m_mView->InitCameras();
+        m_mView->CameraSetArray(mCamerasArray);
+    }
     if (main) {
         if (doc.fourViewsDicts)
             main->Set4ViewsDicts(*doc.fourViewsDicts);
@@ -611,7 +618,7 @@ void GVGLManager::ApplyDocument(const Dict&, LoadedDocument& doc)
         } else {
             const int panes = gFourViewsLayout ? 4 : 1;
             for (int i = 0; i < panes && i < static_cast<int>(dicts.size()); ++i) {
-                if (ANStagePlaceholderView* view = main->stageViewSlot(i))
+                if (GVGLView* view = main->stageViewSlot(i))
                     view->SetCamerasDict(dicts[static_cast<size_t>(i)].toDict());
             }
         }
@@ -677,6 +684,8 @@ void GVGLManager::NewFile()
     CreateNewBackgroundWithDict(nullptr);
     // The view cameras start afresh with the stage view's presets.
     mCamerasArray.clear();
+    if (m_mView)
+        m_mView->InitCameras();
     m_mStageTVOn = false;
     if (inspector)
         inspector->SetShowTVSafeArea(false);
@@ -684,6 +693,7 @@ void GVGLManager::NewFile()
     m_mCharCurrentlyPressed = -1;
     if (GVStaticLights* lights = main ? main->mStaticLightsObj() : nullptr) {
         lights->SetDefaultColorGlobalAmbient();
+        m_mTotUsedLights = 0;
         lights->SetDefaultLights();
     }
     if (m_mAnimationObj)

@@ -104,7 +104,7 @@ protected:
         mDoc->SetStageWindowSize(QSizeF(800, 450));
         mDoc->setMAnwAutoPlay(true);
         mDoc->setMAnwCanStop(false);
-        mLights->SetStaticLightsFromDocumentFile({Dict{{QStringLiteral("lightKind"), Value(2)}}});
+        mLights->SetStaticLightsFromDocumentFile({GVStaticLights::DefaultStaticLight2()});
         mLights->SetColorGlobalAmbient(QStringLiteral("{{0.5, 0.4}, {0.3, 1}}"));
         mBackground->SetBackgroundWithDict(Dict{{QStringLiteral("mColorUnique"), Value("{{1, 0}, {0, 1}}")}}, mDoc.get());
         mMain->Set4ViewsDicts({Dict{{QStringLiteral("mGridOn"), Value(1)}}, Dict(), Dict(), Dict()});
@@ -261,7 +261,7 @@ TEST_F(GVGLManagerFileTest, HostileFilesAreRefusedAndLeaveTheOpenDocumentAlone)
 {
     Dict first = documentWith({"Keep"});
     first[QStringLiteral("gEndTime")] = 321;
-    first[QStringLiteral("gStaticLights")] = Array{Dict{{QStringLiteral("l"), Value(1)}}};
+    first[QStringLiteral("gStaticLights")] = Array{GVStaticLights::DefaultStaticLight2()};
     ASSERT_TRUE(mDoc->OpenFile(QString(), &first));
     const GVTreeNode* root = mSprites->mRootNode();
     ASSERT_NE(root, nullptr);
@@ -390,7 +390,9 @@ TEST_F(GVGLManagerFileTest, OldFilesKeepDefaultLightsAndCarryTheirBackgroundKeys
     old[QStringLiteral("gBackground")] = platform::archive::archivedDataWithRootObject(
         Dict{{"gFillMode", Value(2)}, {"imagePath", Value("back.png")}, {"other", Value(3)}});
     ASSERT_TRUE(mDoc->OpenFile(QString(), &old));
-    EXPECT_TRUE(mLights->GetStaticLights().empty());
+    // Too old for stored lights: the two built-in bulbs.
+    EXPECT_EQ(mLights->GetStaticLights(),
+              (Array{GVStaticLights::DefaultStaticLight1(), GVStaticLights::DefaultStaticLight2()}));
     const Dict& bg = mBackground->GetCastDict();
     EXPECT_EQ(bg, (Dict{{"mColorUnique", Value("{{0, 1}, {0, 1}}")}, {"mapFillMode", Value(2)},
                         {"mapPath", Value("back.png")}, {"other", Value(3)}}));
@@ -399,10 +401,12 @@ TEST_F(GVGLManagerFileTest, OldFilesKeepDefaultLightsAndCarryTheirBackgroundKeys
     // No archived background: the old colour alone makes one.
     Dict colourOnly = documentWith({"A"}, 902);
     colourOnly[QStringLiteral("gBackgroundColor")] = Value("{{1, 1}, {1, 1}}");
-    colourOnly[QStringLiteral("gStaticLights")] = Array{Dict{{QStringLiteral("new"), Value(1)}}};
+    Dict stored = GVStaticLights::DefaultStaticLight1();
+    stored[QStringLiteral("name")] = Value("new");
+    colourOnly[QStringLiteral("gStaticLights")] = Array{stored};
     ASSERT_TRUE(mDoc->OpenFile(QString(), &colourOnly));
     EXPECT_EQ(mBackground->GetCastDict(), (Dict{{"mColorUnique", Value("{{1, 1}, {1, 1}}")}}));
-    EXPECT_EQ(mLights->GetStaticLights().size(), 1u);
+    EXPECT_EQ(mLights->GetStaticLights(), Array{stored});
 }
 
 TEST_F(GVGLManagerFileTest, AnOldDocumentsVersionIsInForceOnlyWhileItLoads)

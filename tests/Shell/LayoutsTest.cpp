@@ -5,7 +5,7 @@
 #include "Classes/Shell/ANBackStageView.h"
 #include "Classes/Shell/ANSplitView.h"
 #include "Classes/Shell/ANStageAndSpritesSplitView.h"
-#include "Classes/Shell/ANStagePlaceholderView.h"
+#include "Classes/Stage/GVGLView.h"
 #include "Classes/Shell/ANStageSplitView.h"
 #include "Classes/Shell/GVPreferences.h"
 #include "Classes/Shell/GVStageWindow.h"
@@ -214,7 +214,7 @@ TEST_F(LayoutsTest, FullScreenAndBackPutsTheStageWhereItWas)
 {
     launchWith([](platform::Dict& p) { p[QStringLiteral("stageWindowOneWindow")] = false; });
     mMain->SetDocumentState(QStringLiteral("/tmp/x.anm"), true, true, false);
-    ANStagePlaceholderView* view = mMain->workingView();
+    GVGLView* view = mMain->workingView();
     QWidget* parent = view->parentWidget();
     mMain->FullScreenOrNormalSize();
     EXPECT_TRUE(view->mFullScreen());
@@ -275,7 +275,7 @@ TEST_F(LayoutsTest, ScreenshotOfTheGroupedWindow)
     EXPECT_TRUE(mMain->toolbarCons()->isVisible());
     const QPoint inBackdrop = mMain->oBackStageViewInSplit()->mapTo(mMain->oStageWindow(), QPoint(3, 3));
     EXPECT_EQ(image.pixelColor(inBackdrop).name(), mMain->oBackStageViewInSplit()->mFillColor().name());
-    ANStagePlaceholderView* stage = mMain->renderingView();
+    GVGLView* stage = mMain->renderingView();
     const QPoint inStage = stage->mapTo(mMain->oStageWindow(), stage->rect().center());
     EXPECT_EQ(image.pixelColor(inStage).name(), stage->backColor().name());
     const QString dir = qEnvironmentVariable("ANIMORA_SCREENSHOT_DIR", testsupport::testHome());

@@ -535,6 +535,9 @@ void GVGLView::drawRect(const QRect& rect)
     if (!SetSelfContext())
         return;
     if (mDrawingIntoBoundFBO) {
+        // Making the widget's context current bound the widget's own
+        // framebuffer: draw into the export's again.
+        extra()->glBindFramebuffer(GL_FRAMEBUFFER, mBoundFBO);
         renderFrameBody(rect);
         return;
     }

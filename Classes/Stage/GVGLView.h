@@ -370,6 +370,7 @@ private:
     bool mRendering = false;
     // The export's framebuffer is bound: draw into it, not the view's own.
     bool mDrawingIntoBoundFBO = false;
+    unsigned mBoundFBO = 0;
     bool mPreviewNoOverlays = false;
 
     // Full screen: where the view was.

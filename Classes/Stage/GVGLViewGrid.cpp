@@ -35,35 +35,35 @@ void logGLError(const char* call, GLenum err)
 
 void setColor(float r, float g, float b) { glColor4f(r, g, b, 1.0f); }
 
-// The lines of a flat grid in the plane of axes a (first) and b (second):
-// lines along a at each b position, then lines along b at each a position.
-// emit(u, v) places the point with a = u and b = v.
-template <typename Emit>
-void flatGridLines(const GVGridAxis& a, const GVGridAxis& b, bool whiteZeroLine, Emit emit)
+// Compiles a flat grid's lines as one array draw; place(u, v, out) puts
+// the point (u, v) of the plane into 3D.
+template <typename Place>
+void flatGridLines(const GVGridAxis& a, const GVGridAxis& b, bool whiteZeroLine, Place place)
 {
-    const auto lines = [&](const GVGridAxis& across, const GVGridAxis& along, bool alongFirst) {
-        const int count = across.lineCount();
-        for (int i = 0; i < count; ++i) {
-            const double at = across.lineAt(i);
-            const bool zero = at == 0.0;
-            if (whiteZeroLine && zero)
-                setColor(1, 1, 1);
-            else if (i % 5 == 0)
-                setColor(0.7f, 0.7f, 0.7f);
-            const double end = zero ? 0.0 : along.max();
-            if (alongFirst) {
-                emit(along.min(), at);
-                emit(end, at);
-            } else {
-                emit(at, along.min());
-                emit(at, end);
-            }
-            if (i % 5 == 0)
-                setColor(0.4f, 0.4f, 0.4f);
+    const GVGridLines lines = GVGridSettings::FlatLines(a, b, whiteZeroLine);
+    std::vector<float> xyz;
+    std::vector<float> rgba;
+    xyz.reserve(lines.points.size() * 3 / 2);
+    rgba.reserve(lines.greys.size() * 8);
+    for (int s = 0; s < lines.segmentCount(); ++s) {
+        for (int e = 0; e < 2; ++e) {
+            float p[3];
+            place(lines.points[static_cast<size_t>(s * 4 + e * 2)], lines.points[static_cast<size_t>(s * 4 + e * 2 + 1)], p);
+            xyz.insert(xyz.end(), p, p + 3);
+            const float g = lines.greys[static_cast<size_t>(s)];
+            rgba.insert(rgba.end(), {g, g, g, 1.0f});
         }
-    };
-    lines(b, a, true);
-    lines(a, b, false);
+    }
+    if (xyz.empty())
+        return;
+    // Arrays are copied into the list while it compiles.
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, xyz.data());
+    glColorPointer(4, GL_FLOAT, 0, rgba.data());
+    glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(xyz.size() / 3));
+    glPopClientAttrib();
 }
 
 } // namespace
@@ -123,6 +123,7 @@ void beginGridList(unsigned list)
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, 0);
     glBindTexture(kRectangle, 0);
+    glDisable(GL_TEXTURE_1D);
     glDisable(GL_TEXTURE_2D);
     glDisable(kRectangle);
     glDisable(GL_LIGHTING);
@@ -134,11 +135,14 @@ void beginGridList(unsigned list)
 
 void axisSegment(float r, float g, float b, float x, float y, float z, int times)
 {
-    setColor(r, g, b);
+    glBegin(GL_LINES);
     for (int i = 0; i < times; ++i) {
+        glColor4f(r, g, b, 1.0f);
         glVertex3f(0, 0, 0);
+        glColor4f(r, g, b, 1.0f);
         glVertex3f(x, y, z);
     }
+    glEnd();
 }
 
 void coneAlongZ(float at)
@@ -156,11 +160,9 @@ void GVGLView::MakeGridFrontBack(int offset)
     if (!s || !m_mGridList)
         return;
     beginGridList(m_mGridList + static_cast<unsigned>(offset));
-    glBegin(GL_LINES);
-    flatGridLines(s->x, s->y, true, [](double u, double v) { glVertex3d(u, v, 0); });
+    flatGridLines(s->x, s->y, true, [](float u, float v, float* p) { p[0] = u, p[1] = v, p[2] = 0; });
     axisSegment(1, 0, 0, static_cast<float>(s->x.max() + 25), 0, 0, 2);
     axisSegment(0, 1, 0, 0, static_cast<float>(s->y.max() + 25), 0, 2);
-    glEnd();
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glDisable(GL_CULL_FACE);
     setColor(0, 1, 0);
@@ -181,11 +183,9 @@ void GVGLView::MakeGridLeftRight(int offset)
     if (!s || !m_mGridList)
         return;
     beginGridList(m_mGridList + static_cast<unsigned>(offset));
-    glBegin(GL_LINES);
-    flatGridLines(s->y, s->z, true, [](double u, double v) { glVertex3d(0, u, v); });
+    flatGridLines(s->y, s->z, true, [](float u, float v, float* p) { p[0] = 0, p[1] = u, p[2] = v; });
     axisSegment(0, 1, 0, 0, static_cast<float>(s->y.max() + 25), 0, 2);
     axisSegment(0, 0, 1, 0, 0, static_cast<float>(s->z.max() + 25), 2);
-    glEnd();
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glDisable(GL_CULL_FACE);
     setColor(0, 0, 1);
@@ -204,11 +204,9 @@ void GVGLView::MakeGridTopBottom(int offset)
     if (!s || !m_mGridList)
         return;
     beginGridList(m_mGridList + static_cast<unsigned>(offset));
-    glBegin(GL_LINES);
-    flatGridLines(s->x, s->z, true, [](double u, double v) { glVertex3d(u, 0, v); });
+    flatGridLines(s->x, s->z, true, [](float u, float v, float* p) { p[0] = u, p[1] = 0, p[2] = v; });
     axisSegment(1, 0, 0, static_cast<float>(s->x.max() + 25), 0, 0, 2);
     axisSegment(0, 0, 1, 0, 0, static_cast<float>(s->z.max() + 25), 2);
-    glEnd();
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glDisable(GL_CULL_FACE);
     setColor(0, 0, 1);
@@ -227,17 +225,15 @@ void GVGLView::MakeGrid3D(int offset)
     if (!s || !m_mGridList)
         return;
     beginGridList(m_mGridList + static_cast<unsigned>(offset));
-    glBegin(GL_LINES);
     if (s->xOn)
-        flatGridLines(s->x, s->z, false, [](double u, double v) { glVertex3d(u, 0, v); });
+        flatGridLines(s->x, s->z, false, [](float u, float v, float* p) { p[0] = u, p[1] = 0, p[2] = v; });
     if (s->yOn)
-        flatGridLines(s->x, s->y, false, [](double u, double v) { glVertex3d(u, v, 0); });
+        flatGridLines(s->x, s->y, false, [](float u, float v, float* p) { p[0] = u, p[1] = v, p[2] = 0; });
     if (s->zOn)
-        flatGridLines(s->y, s->z, false, [](double u, double v) { glVertex3d(0, u, v); });
+        flatGridLines(s->y, s->z, false, [](float u, float v, float* p) { p[0] = 0, p[1] = u, p[2] = v; });
     axisSegment(1, 0, 0, static_cast<float>(s->x.max() + 25), 0, 0, 1);
     axisSegment(0, 1, 0, 0, static_cast<float>(s->y.max() + 25), 0, 1);
     axisSegment(0, 0, 1, 0, 0, static_cast<float>(s->z.max() + 25), 1);
-    glEnd();
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glDisable(GL_CULL_FACE);
     setColor(0, 0, 1);

@@ -221,11 +221,13 @@ void GVGLView::DrawInFBO(unsigned char* buffer, size_t capacity)
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
     const int w = m_mViewportWidth, h = m_mViewportHeight;
-    f->glBindFramebuffer(GL_FRAMEBUFFER, mMultiSampleFBO ? mMultiSampleFBO : mFBO);
+    mBoundFBO = mMultiSampleFBO ? mMultiSampleFBO : mFBO;
+    f->glBindFramebuffer(GL_FRAMEBUFFER, mBoundFBO);
     mDrawingIntoBoundFBO = true;
     drawRect();
     mDrawingIntoBoundFBO = false;
     glFinish();
+    f = extra();
     if (mMultiSampleFBO) {
         f->glBindFramebuffer(GL_READ_FRAMEBUFFER, mMultiSampleFBO);
         f->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, mFBO);

@@ -43,3 +43,32 @@ std::optional<GVGridSettings> GVGridSettings::FromPreferences(const GVGLManager*
         return std::nullopt;
     return FromDict(*prefs);
 }
+
+GVGridLines GVGridSettings::FlatLines(const GVGridAxis& a, const GVGridAxis& b, bool whiteZeroLine)
+{
+    GVGridLines out;
+    float grey = 0.4f;
+    const auto lines = [&](const GVGridAxis& across, const GVGridAxis& along, bool alongFirst) {
+        const int count = across.lineCount();
+        for (int i = 0; i < count; ++i) {
+            const float at = static_cast<float>(across.lineAt(i));
+            const bool zero = at == 0.0f;
+            if (whiteZeroLine && zero)
+                grey = 1.0f;
+            else if (i % 5 == 0)
+                grey = 0.7f;
+            const float from = static_cast<float>(along.min());
+            const float to = zero ? 0.0f : static_cast<float>(along.max());
+            if (alongFirst)
+                out.points.insert(out.points.end(), {from, at, to, at});
+            else
+                out.points.insert(out.points.end(), {at, from, at, to});
+            out.greys.push_back(grey);
+            if (i % 5 == 0)
+                grey = 0.4f;
+        }
+    };
+    lines(b, a, true);
+    lines(a, b, false);
+    return out;
+}

@@ -7,6 +7,7 @@
 #include "Platform/Value.h"
 
 #include <optional>
+#include <vector>
 
 class GVGLManager;
 
@@ -23,6 +24,18 @@ struct GVGridAxis {
     double lineAt(int i) const { return min() + static_cast<double>(i) * size; }
 };
 
+// The lines of a flat grid in the plane of two axes, as line segments:
+// first the lines along axis a at each line position of b, then the lines
+// along b at each position of a. Each segment has two points (u along a,
+// v along b) and one grey: 0.4, 0.7 for every fifth line, and (flat grids)
+// 1.0 for the zero line, which carries over to the lines after it up to
+// the next fifth. A zero line stops at 0.
+struct GVGridLines {
+    std::vector<float> points; // u0, v0, u1, v1 per segment
+    std::vector<float> greys;  // one per segment
+    int segmentCount() const { return static_cast<int>(greys.size()); }
+};
+
 struct GVGridSettings {
     GVGridAxis x, y, z;
     bool xOn = true, yOn = false, zOn = false;
@@ -35,4 +48,6 @@ struct GVGridSettings {
     // Nothing without a "gridDict".
     static std::optional<GVGridSettings> FromDict(const platform::Dict& preferences);
     static std::optional<GVGridSettings> FromPreferences(const GVGLManager* docObj);
+
+    static GVGridLines FlatLines(const GVGridAxis& a, const GVGridAxis& b, bool whiteZeroLine);
 };

@@ -10,13 +10,13 @@
 // open, save, new, discard, metadata, Quick Look entry) and
 // GVGLManagerMedia.cpp (media registry and document-folder clean-up).
 //
-// Still missing: the stage view (GVGLView). Until it exists the view list
-// stays empty, nothing is drawn, the camera and view-state keys of a
-// document are carried through unchanged, and the Quick Look entry has no
-// picture to store. Movie and composition textures do not exist yet
-// either: the movie registry answers null unless a factory is installed.
+// The stage views are made by a factory the views layer installs; without
+// one (model tests) the view list stays empty and nothing is drawn. Movie
+// and composition textures do not exist yet: the movie registry answers
+// null unless a factory is installed.
 #pragma once
 
+#include "Classes/Document/ANOpenResult.h"
 #include "Platform/Value.h"
 
 #include <QImage>
@@ -37,13 +37,13 @@ class ANUtilities;
 class GVGLObject;
 class GVGLTexImage;
 class GVGLTexture;
-class GVGLView;
-class GVInspector;
-class GVMain;
+class ANStageView;
+class ANInspectorSink;
+class ANDocumentHost;
 class GVSprite;
-class GVSprites;
+class ANTimelineSink;
 class GVTextureUnitState;
-class QKeyEvent;
+struct ANStageKey;
 class QWidget;
 
 // Whether closing and opening a document closes and reopens the tool
@@ -86,45 +86,45 @@ public:
     static constexpr int kTargetTexture2D = 0x0DE1;
     static constexpr int kTargetTextureRectangle = 0x84F5;
 
-    explicit GVGLManager(GVMain* mainObj = nullptr, QObject* parent = nullptr);
+    explicit GVGLManager(ANDocumentHost* mainObj = nullptr, QObject* parent = nullptr);
     ~GVGLManager() override;
 
     // ---- neighbours
-    GVMain* mMainObj() const { return m_mMainObj; }
-    GVSprites* mSpritesObj() const;
+    ANDocumentHost* mMainObj() const { return m_mMainObj; }
+    ANTimelineSink* mSpritesObj() const;
     ANUndo* mANUndoObj() const;
     ANUtilities* mANUtilObj() const;
-    GVInspector* mInspectorObj() const;
+    ANInspectorSink* mInspectorObj() const;
     ANAnimation* mAnimationObj() const { return m_mAnimationObj.get(); }
 
     // ---- stage views. The view list holds the main view first, then the
     // four-views panes and extra views in the order they were added. Views
     // are widgets owned by their windows; the list only refers to them.
-    GVGLView* mView() const { return m_mView; }
-    GVGLView* mWorkingGLView() const { return m_mWorkingGLView; }
-    void setMWorkingGLView(GVGLView* view) { m_mWorkingGLView = view; }
-    GVGLView* mDrawingGLView() const { return m_mDrawingGLView; }
-    void setMDrawingGLView(GVGLView* view) { m_mDrawingGLView = view; }
-    const std::vector<GVGLView*>& mGLViewsArray() const { return m_mGLViewsArray; }
-    GVGLView* mGLViews(int slot) const { return slot >= 0 && slot < 4 ? m_mGLViews[slot] : nullptr; }
+    ANStageView* mView() const { return m_mView; }
+    ANStageView* mWorkingGLView() const { return m_mWorkingGLView; }
+    void setMWorkingGLView(ANStageView* view) { m_mWorkingGLView = view; }
+    ANStageView* mDrawingGLView() const { return m_mDrawingGLView; }
+    void setMDrawingGLView(ANStageView* view) { m_mDrawingGLView = view; }
+    const std::vector<ANStageView*>& mGLViewsArray() const { return m_mGLViewsArray; }
+    ANStageView* mGLViews(int slot) const { return slot >= 0 && slot < 4 ? m_mGLViews[slot] : nullptr; }
     // Slot 1-3 of the four-views layout (slot 0 is the main view).
-    void setMGLViews(int slot, GVGLView* view)
+    void setMGLViews(int slot, ANStageView* view)
     {
         if (slot > 0 && slot < 4)
             m_mGLViews[slot] = view;
     }
     void InitGLView();
-    void AddGLViewToListIfNotPresent(GVGLView* view, GVGLView* afterView);
+    void AddGLViewToListIfNotPresent(ANStageView* view, ANStageView* afterView);
     // Removes the view from the list (a closed pane or extra window);
     // forgets it as working or drawing view.
-    void RemoveGLViewFromList(GVGLView* view);
+    void RemoveGLViewFromList(ANStageView* view);
     // Redraws every view of the list for the clock's frame. Works on a copy
     // of the list, so a view closed by a draw (or by events delivered
     // meanwhile) is skipped rather than touched.
     void DrawAllGLViews();
     // What drawing one view means; until the stage view exists nothing is
     // drawn. Tests install a recorder to see the order and the skipping.
-    void setViewDrawer(std::function<void(GVGLView*)> drawer) { mViewDrawer = std::move(drawer); }
+    void setViewDrawer(std::function<void(ANStageView*)> drawer) { mViewDrawer = std::move(drawer); }
     // The default view states of the four panes; empty until the stage
     // views (which make the camera records) exist.
     platform::Array Get4CamerasDictDefault() const;
@@ -146,12 +146,12 @@ public:
     // The stage views are made by the layer that owns them: a factory set
     // once at launch makes the main view (extra = false) and extra views
     // (extra = true, inside parent). Without one no view is made.
-    using StageViewFactory = std::function<GVGLView*(GVGLManager* docObj, bool extra, QWidget* parent)>;
+    using StageViewFactory = std::function<ANStageView*(GVGLManager* docObj, bool extra, QWidget* parent)>;
     static void setStageViewFactory(StageViewFactory factory);
     // Takes a view made outside the factory as the main view: first in
     // the list, the working and drawing view, the one the clock draws for.
-    void setMView(GVGLView* view);
-    GVGLView* NewExtraGLViewIn(QWidget* parent);
+    void setMView(ANStageView* view);
+    ANStageView* NewExtraGLViewIn(QWidget* parent);
 
     // ---- stage keys (GVGLManagerStage.cpp)
     // What the stage keys do outside the document controller; a hook left
@@ -169,8 +169,8 @@ public:
         // The timeline: show the selected sprite only, its score view's
         // key handler, the play head, the selection.
         std::function<void()> chooseShowSelectedSpriteOnly;
-        std::function<void(QKeyEvent* event)> spritesViewKeyDown;
-        std::function<void(QKeyEvent* event)> movePlayBackTime;
+        std::function<void(const ANStageKey& key)> spritesViewKeyDown;
+        std::function<void(const ANStageKey& key)> movePlayBackTime;
         std::function<void()> deselectAllSprites;
         std::function<bool()> hasCurrentSprite;
         // Full screen of the working view.
@@ -182,8 +182,8 @@ public:
     };
     void setStageKeyLinks(StageKeyLinks links) { mStageKeyLinks = std::move(links); }
     StageKeyLinks& stageKeyLinks() { return mStageKeyLinks; }
-    void keyDown(QKeyEvent* event);
-    void keyUp(QKeyEvent* event);
+    void keyDown(const ANStageKey& key);
+    void keyUp(const ANStageKey& key);
 
     // ---- stage icons (rectangle textures from the resources)
     void LoadStageViewsIcons();
@@ -290,8 +290,15 @@ public:
     bool SaveFileTo(const QString& path);
     // Opens a document from the file at path, or from fromDict when given.
     // Every value is checked before anything changes: a file that cannot be
-    // used is refused with its alert and the live state stays as it was.
-    bool OpenFile(const QString& path, const platform::Dict* fromDict = nullptr);
+    // used is refused and the live state stays as it was. Nothing is told
+    // to the user: the answer says what went wrong, and the caller alerts
+    // (the shell's file commands do).
+    ANOpenResult OpenDocument(const QString& path, const platform::Dict* fromDict = nullptr);
+    // The same, answering only whether the document is open.
+    bool OpenFile(const QString& path, const platform::Dict* fromDict = nullptr)
+    {
+        return OpenDocument(path, fromDict).ok();
+    }
     bool OpenFile(const QString& path, const platform::Dict& fromDict) { return OpenFile(path, &fromDict); }
     // An empty document from the template tree "spriteDict".
     void NewFile();
@@ -417,7 +424,7 @@ private:
     void InitOpenGLResources();
     void ReleaseOpenGLResources();
     void MakeClock();
-    bool ValidateDocument(const platform::Dict& dict, LoadedDocument& doc);
+    bool ValidateDocument(const platform::Dict& dict, LoadedDocument& doc, QString* error);
     void ApplyDocument(const platform::Dict& dict, LoadedDocument& doc);
     void CleanUpAfterFailedLoad();
     void EmptyMediaRegistry();
@@ -427,17 +434,19 @@ private:
     const platform::Dict* Preferences() const;
     std::shared_ptr<GVGLTexImage> makeImage(int target, const QString& path);
     void deselectAll();
+    // A system beep through the host.
+    void SystemBeep() const;
 
-    GVMain* m_mMainObj = nullptr;
+    ANDocumentHost* m_mMainObj = nullptr;
     std::unique_ptr<ANAnimation> m_mAnimationObj;
 
     // Views.
-    GVGLView* m_mView = nullptr;
-    GVGLView* m_mDrawingGLView = nullptr;
-    GVGLView* m_mWorkingGLView = nullptr;
-    GVGLView* m_mGLViews[4]{};
-    std::vector<GVGLView*> m_mGLViewsArray;
-    std::function<void(GVGLView*)> mViewDrawer;
+    ANStageView* m_mView = nullptr;
+    ANStageView* m_mDrawingGLView = nullptr;
+    ANStageView* m_mWorkingGLView = nullptr;
+    ANStageView* m_mGLViews[4]{};
+    std::vector<ANStageView*> m_mGLViewsArray;
+    std::function<void(ANStageView*)> mViewDrawer;
 
     // Shared GL resources.
     std::unique_ptr<GVTextureUnitState> m_mTexOld;

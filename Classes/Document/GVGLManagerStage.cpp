@@ -3,12 +3,13 @@
 #include "Classes/Document/GVGLManager.h"
 
 #include "Classes/Document/ANAnimation.h"
+#include "Classes/Document/ANStageKey.h"
+#include "Classes/Document/ANStageView.h"
 #include "Classes/Objects/GVGLTexImage.h"
-#include "Platform/InputMapping.h"
+#include "Platform/UI/InputMapping.h"
 #include "Platform/PlayerFlavour.h"
 #include "Platform/Resources.h"
 
-#include <QKeyEvent>
 
 namespace {
 
@@ -16,29 +17,6 @@ GVGLManager::StageViewFactory& viewFactory()
 {
     static GVGLManager::StageViewFactory factory;
     return factory;
-}
-
-// The character of a key as typed without modifiers other than Shift.
-char characterIgnoringModifiers(const QKeyEvent* event)
-{
-    const int key = event->key();
-    if (key >= Qt::Key_A && key <= Qt::Key_Z) {
-        const char c = static_cast<char>('a' + (key - Qt::Key_A));
-        return platform::input::isShiftDown(event->modifiers()) ? static_cast<char>(c - 'a' + 'A') : c;
-    }
-    if (key >= 0x20 && key < 0x7F && !platform::input::isShiftDown(event->modifiers()))
-        return static_cast<char>(key);
-    const QString text = event->text();
-    return text.isEmpty() ? 0 : text.at(0).toLatin1();
-}
-
-// The first character of the event's text, as one byte.
-char firstCharacter(const QKeyEvent* event)
-{
-    const QString text = event->text();
-    if (!text.isEmpty())
-        return text.at(0).toLatin1();
-    return characterIgnoringModifiers(event);
 }
 
 bool isArrow(int code)
@@ -61,7 +39,7 @@ void GVGLManager::setStageViewFactory(StageViewFactory factory)
     viewFactory() = std::move(factory);
 }
 
-void GVGLManager::setMView(GVGLView* view)
+void GVGLManager::setMView(ANStageView* view)
 {
     if (m_mView == view)
         return;
@@ -84,11 +62,11 @@ void GVGLManager::setMView(GVGLView* view)
     }
 }
 
-GVGLView* GVGLManager::NewExtraGLViewIn(QWidget* parent)
+ANStageView* GVGLManager::NewExtraGLViewIn(QWidget* parent)
 {
     if (!viewFactory())
         return nullptr;
-    GVGLView* view = viewFactory()(this, true, parent);
+    ANStageView* view = viewFactory()(this, true, parent);
     if (view)
         AddGLViewToListIfNotPresent(view, nullptr);
     return view;
@@ -98,32 +76,30 @@ void GVGLManager::InitGLView()
 {
     if (!viewFactory())
         return;
-    if (GVGLView* view = viewFactory()(this, false, nullptr))
+    if (ANStageView* view = viewFactory()(this, false, nullptr))
         setMView(view);
 }
 
 // ---- stage keys ---------------------------------------------------------------------
 
-void GVGLManager::keyDown(QKeyEvent* event)
+void GVGLManager::keyDown(const ANStageKey& key)
 {
-    if (!event)
-        return;
     namespace in = platform::input;
-    const int code = in::keyCode(event->key(), event->modifiers());
-    if (event->isAutoRepeat() && !isArrow(code))
+    const int code = key.keyCode;
+    if (key.isARepeat && !isArrow(code))
         return;
     const bool playing = m_mAnimationObj && m_mAnimationObj->mAnimationOn();
     StageKeyLinks& k = mStageKeyLinks;
-    const char plain = characterIgnoringModifiers(event);
+    const char plain = key.charactersIgnoringModifiers;
     if (m_mAllowInteractivity && playing) {
         if (code == in::kKeySpace && k.spritesViewKeyDown)
-            k.spritesViewKeyDown(event);
+            k.spritesViewKeyDown(key);
         // Interactive play-back hands every key to the action objects.
         m_mCharCurrentlyPressed = static_cast<signed char>(plain);
         return;
     }
     const bool player = platform::isPlayer();
-    if (!player && in::isCommandDown(event->modifiers()))
+    if (!player && (key.modifierFlags & in::CommandKeyMask))
         return;
 
     bool handled = false;
@@ -161,15 +137,15 @@ void GVGLManager::keyDown(QKeyEvent* event)
         case in::kKeyHome:
         case in::kKeyEnd:
             if (!player && k.spritesViewKeyDown)
-                k.spritesViewKeyDown(event);
+                k.spritesViewKeyDown(key);
             break;
         case in::kKeySpace:
-            if (in::isControlDown(event->modifiers()) || in::isOptionDown(event->modifiers())) {
+            if (key.modifierFlags & (in::ControlKeyMask | in::AlternateKeyMask)) {
                 m_mCharCurrentlyPressed = ' ';
                 return;
             }
             if (k.spritesViewKeyDown)
-                k.spritesViewKeyDown(event);
+                k.spritesViewKeyDown(key);
             break;
         case in::kKeyEscape:
             if (fullScreen)
@@ -185,7 +161,7 @@ void GVGLManager::keyDown(QKeyEvent* event)
         case in::kKeyUpArrow:
             if (player) {
                 if ((code == in::kKeyLeftArrow || code == in::kKeyRightArrow) && k.movePlayBackTime)
-                    k.movePlayBackTime(event);
+                    k.movePlayBackTime(key);
                 break;
             }
             if (playing)
@@ -194,23 +170,22 @@ void GVGLManager::keyDown(QKeyEvent* event)
                 if (k.moveSelectedObjectsToOnePixel)
                     k.moveSelectedObjectsToOnePixel(code);
             } else if ((code == in::kKeyLeftArrow || code == in::kKeyRightArrow) && k.movePlayBackTime) {
-                k.movePlayBackTime(event);
+                k.movePlayBackTime(key);
             }
             break;
         default:
             break;
         }
     }
-    m_mCharCurrentlyPressed = static_cast<signed char>(firstCharacter(event));
+    m_mCharCurrentlyPressed = static_cast<signed char>(key.characters);
 }
 
-void GVGLManager::keyUp(QKeyEvent* event)
+void GVGLManager::keyUp(const ANStageKey& key)
 {
     m_mCharCurrentlyPressed = -1;
-    if (!event || !m_mAnimationObj || !m_mAnimationObj->mAnimationOn())
+    if (!m_mAnimationObj || !m_mAnimationObj->mAnimationOn())
         return;
-    const char c = firstCharacter(event);
-    m_mCharForScript = c == ' ' ? 0 : c;
+    m_mCharForScript = key.characters == ' ' ? 0 : key.characters;
 }
 
 // ---- stage icons --------------------------------------------------------------------
@@ -218,7 +193,7 @@ void GVGLManager::keyUp(QKeyEvent* event)
 namespace {
 
 void loadIcons(std::vector<std::unique_ptr<GVGLTexImage>>& into, std::initializer_list<const char*> names,
-               GVMain* mainObj)
+               ANDocumentHost* mainObj)
 {
     if (!into.empty() && into.front())
         return;

@@ -31,7 +31,7 @@ constexpr GLenum kUnpackClientStorageApple = 0x85B2;
 
 // ---- views ----------------------------------------------------------------------
 
-void GVGLManager::AddGLViewToListIfNotPresent(GVGLView* view, GVGLView* afterView)
+void GVGLManager::AddGLViewToListIfNotPresent(ANStageView* view, ANStageView* afterView)
 {
     if (!view || std::find(m_mGLViewsArray.begin(), m_mGLViewsArray.end(), view) != m_mGLViewsArray.end())
         return;
@@ -50,7 +50,7 @@ void GVGLManager::AddGLViewToListIfNotPresent(GVGLView* view, GVGLView* afterVie
         m_mGLViewsArray.push_back(view);
 }
 
-void GVGLManager::RemoveGLViewFromList(GVGLView* view)
+void GVGLManager::RemoveGLViewFromList(ANStageView* view)
 {
     if (!view)
         return;
@@ -61,7 +61,7 @@ void GVGLManager::RemoveGLViewFromList(GVGLView* view)
         m_mDrawingGLView = m_mView;
     if (m_mWorkingGLView == view)
         m_mWorkingGLView = m_mView;
-    for (GVGLView*& slot : m_mGLViews) {
+    for (ANStageView*& slot : m_mGLViews) {
         if (slot == view && slot != m_mView)
             slot = nullptr;
     }
@@ -69,8 +69,8 @@ void GVGLManager::RemoveGLViewFromList(GVGLView* view)
 
 void GVGLManager::DrawAllGLViews()
 {
-    const std::vector<GVGLView*> snapshot = m_mGLViewsArray;
-    for (GVGLView* view : snapshot) {
+    const std::vector<ANStageView*> snapshot = m_mGLViewsArray;
+    for (ANStageView* view : snapshot) {
         // Drawing delivers events (a modal panel, a window closing); a view
         // removed meanwhile is not touched.
         if (std::find(m_mGLViewsArray.begin(), m_mGLViewsArray.end(), view) == m_mGLViewsArray.end())

@@ -5,12 +5,16 @@
 #include "Classes/Shell/GVMainOwned.h"
 
 #include "Classes/Stage/GVGLView.h"
+#include "Classes/Shell/ANBackStageView.h"
 #include "Classes/Shell/ANTransparentCurtain.h"
-#include "Classes/Shell/ANUndo.h"
+#include "Classes/Shell/GVStageWindow.h"
+#include "Classes/Document/ANUndo.h"
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Objects/GeometryHelpers.h"
 #include "Classes/Timeline/GVSprites.h"
-#include "Platform/InputMapping.h"
+#include "Platform/Localization.h"
+#include "Platform/UI/InputMapping.h"
+#include "Platform/UI/UiServices.h"
 #include "Platform/PlayerFlavour.h"
 #include "Platform/UndoManager.h"
 
@@ -28,13 +32,7 @@
 
 GVMain* gMainObj = nullptr;
 bool gLaunchFinished = false;
-bool gAntialiasOn = true;
-int gAntialiasSamples = 2;
 int gAntialiasMaxSamples = 2;
-bool gOneWindowLayout = false;
-bool gFourViewsLayout = false;
-float gStageCursorDepth = 0.0f;
-float gStageCursorLastY = 0.0f;
 bool gPlayerSettingsOn = false;
 bool gPlayerFullScreen = false;
 
@@ -42,6 +40,7 @@ GVMain::GVMain() : mOwned(std::make_unique<Owned>()), mModifierFlags(platform::i
 {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     gMainObj = this;
+    ANDocumentHost::setShared(this);
 }
 
 GVMain::~GVMain()
@@ -68,6 +67,36 @@ GVMain::~GVMain()
         gMainObj = nullptr;
 }
 
+void GVMain::HideStageWindow()
+{
+    if (m_oStageWindow)
+        m_oStageWindow->hide();
+}
+
+void GVMain::ShowStageWindow()
+{
+    if (m_oStageWindow && !m_oStageWindow->isVisible())
+        m_oStageWindow->show();
+}
+
+void GVMain::RedisplayStageWindows()
+{
+    if (m_oBackStageViewInSplit)
+        m_oBackStageViewInSplit->update();
+    if (m_oStageWindow)
+        m_oStageWindow->update();
+}
+
+void GVMain::SystemBeep()
+{
+    platform::beep();
+}
+
+void GVMain::AlertUser(const QString& title, const QString& message)
+{
+    platform::runAlert(title, message, {platform::localized("OK")});
+}
+
 QWidget* GVMain::fourViewsView(int index) const
 {
     return index >= 0 && index < 4 ? m_fourViewsViews[index] : nullptr;
@@ -75,17 +104,22 @@ QWidget* GVMain::fourViewsView(int index) const
 
 GVGLView* GVMain::renderingView() const
 {
-    return m_mDocObj ? m_mDocObj->mView() : nullptr;
+    return m_mDocObj ? GVGLView::from(m_mDocObj->mView()) : nullptr;
 }
 
 GVGLView* GVMain::workingView() const
 {
-    return m_mDocObj ? m_mDocObj->mWorkingGLView() : nullptr;
+    return m_mDocObj ? GVGLView::from(m_mDocObj->mWorkingGLView()) : nullptr;
 }
 
-GVGLView* GVMain::stageViewSlot(int slot) const
+ANStageView* GVMain::stageViewSlot(int slot) const
 {
     return m_mDocObj ? m_mDocObj->mGLViews(slot) : nullptr;
+}
+
+GVGLView* GVMain::stageView(int slot) const
+{
+    return GVGLView::from(stageViewSlot(slot));
 }
 
 bool GVMain::workingViewIsFullScreen() const
@@ -218,13 +252,13 @@ void GVMain::sendEvent(QObject* receiver, QEvent* event)
 void GVMain::SendKeyDownToDocument(QKeyEvent* event)
 {
     if (m_mDocObj)
-        m_mDocObj->keyDown(event);
+        m_mDocObj->keyDown(GVGLView::StageKeyFromEvent(event));
 }
 
 void GVMain::SendKeyUpToDocument(QKeyEvent* event)
 {
     if (m_mDocObj)
-        m_mDocObj->keyUp(event);
+        m_mDocObj->keyUp(GVGLView::StageKeyFromEvent(event));
 }
 
 void GVMain::SpritesGoToTheEnd()

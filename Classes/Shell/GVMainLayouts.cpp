@@ -12,9 +12,9 @@
 #include "Classes/Shell/ANStageAndSpritesSplitView.h"
 #include "Classes/Stage/GVGLView.h"
 #include "Classes/Shell/ANStageSplitView.h"
-#include "Classes/Shell/AnimoraAdditions.h"
-#include "Classes/ExportMovie/ExportGlobals.h"
-#include "Platform/InputMapping.h"
+#include "Classes/Document/AnimoraAdditions.h"
+#include "Classes/Document/ExportGlobals.h"
+#include "Platform/UI/InputMapping.h"
 #include "Platform/Localization.h"
 #include "Platform/PlayerFlavour.h"
 #include "Platform/Tags.h"
@@ -285,7 +285,7 @@ void GVMain::Choose4Views(QObject* sender)
         main->SetGLParameters();
         main->setMIn4ViewsIndex(0);
         for (int i = 1; i < 4; ++i) {
-            GVGLView* view = m_mDocObj->NewExtraGLViewIn(nullptr);
+            GVGLView* view = GVGLView::from(m_mDocObj->NewExtraGLViewIn(nullptr));
             if (!view)
                 continue;
             view->setObjectName(QStringLiteral("stageView%1").arg(i));
@@ -563,7 +563,7 @@ void GVMain::OpenStageWindow(QObject*)
     m_oStageWindow->show();
     m_oStageWindow->raise();
     for (int i = 0; i < 4; ++i)
-        if (GVGLView* view = stageViewSlot(i))
+        if (GVGLView* view = stageView(i))
             view->reshape();
 }
 

@@ -5,13 +5,15 @@
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
-#include "Classes/ExportMovie/ExportGlobals.h"
+#include "Classes/Document/ExportGlobals.h"
 #include "Classes/Objects/GVGLObject.h"
 #include "Classes/Objects/GVTextureUnitState.h"
 #include "Classes/Objects/GeometryHelpers.h"
 #include "Classes/Stage/ANIconOnStage.h"
 #include "Classes/Stage/GVStaticLights.h"
-#include "Classes/Timeline/GVSprites.h"
+#include "Classes/Document/ANDocumentHost.h"
+#include "Classes/Document/ANTimelineSink.h"
+#include "Classes/Document/ANUndo.h"
 #include "Platform/GLContext.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UndoManager.h"
@@ -29,12 +31,10 @@
 #include <algorithm>
 #include <cstring>
 
-// Settings the shell owns (preferences and layouts); read here.
-extern bool gAntialiasOn;
-extern int gAntialiasSamples;
-extern bool gFourViewsLayout;
-extern float gStageCursorDepth;
-extern float gStageCursorLastY;
+bool gAntialiasOn = true;
+int gAntialiasSamples = 2;
+float gStageCursorDepth = 0.0f;
+float gStageCursorLastY = 0.0f;
 
 float gStageClearColor[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 
@@ -103,12 +103,18 @@ void GVGLView::setUndoManagerSource(std::function<platform::UndoManager*()> sour
 
 platform::UndoManager* GVGLView::undoManager()
 {
-    return undoSource() ? undoSource()() : nullptr;
+    return undoSource() ? undoSource()() : ANUndo::sharedUndoManager();
+}
+
+QPointF GVGLView::MapFromWindow(const QPointF& windowPoint) const
+{
+    const QWidget* top = window();
+    return top && top != this ? mapFrom(top, windowPoint) : windowPoint;
 }
 
 // ---- creation -----------------------------------------------------------------------
 
-GVGLView::GVGLView(GVMain* mainObj, GVGLManager* docObj, QWidget* parent)
+GVGLView::GVGLView(ANDocumentHost* mainObj, GVGLManager* docObj, QWidget* parent)
     : QOpenGLWidget(parent)
     , m_mMainObj(mainObj)
     , m_mDocObj(docObj)
@@ -149,9 +155,9 @@ void GVGLView::init(bool multiple)
     if (m_mDocObj) {
         m_mDocObj->setMWorkingGLView(this);
         // The clock's draw goes to each view's drawRect.
-        m_mDocObj->setViewDrawer([](GVGLView* view) {
+        m_mDocObj->setViewDrawer([](ANStageView* view) {
             if (view)
-                view->drawRect();
+                view->drawRect(QRect());
         });
     }
     m_mStaticLightsObj = GVStaticLights::mainInstance();
@@ -159,7 +165,7 @@ void GVGLView::init(bool multiple)
         this, kLoadedNewDocument,
         [this](const platform::Notification& n) { LoadedNewDocument(static_cast<const GVTreeNode*>(n.object)); });
     if (multiple && m_mDocObj) {
-        GVSprites* sprites = m_mDocObj->mSpritesObj();
+        ANTimelineSink* sprites = m_mDocObj->mSpritesObj();
         setMRootNode(sprites ? sprites->mRootNode() : nullptr);
     }
 }
@@ -660,8 +666,8 @@ void GVGLView::DrawFrame()
     gluLookAt(r.ex, r.ey, r.ez, r.tx, r.ty, r.tz, r.ux, r.uy, r.uz);
     const bool viewShowsCameras = camera(m_mCurrCamIdx).sp != 0;
     if (gRenderMode == 0 && !(viewShowsCameras && m_mDocObj && m_mDocObj->mCameraObjectLastPlayed() > 0)) {
-        GVGLView* drawing = m_mDocObj && m_mDocObj->mDrawingGLView() ? m_mDocObj->mDrawingGLView() : this;
-        drawing->DrawGrid();
+        GVGLView* drawing = m_mDocObj ? from(m_mDocObj->mDrawingGLView()) : nullptr;
+        (drawing ? drawing : this)->DrawGrid();
     }
     if (m_mStaticLightsObj)
         m_mStaticLightsObj->DisplayLights();

@@ -18,6 +18,8 @@
 // objects; the background and cast icons are drawn by their own objects.
 #pragma once
 
+#include "Classes/Document/ANStageKey.h"
+#include "Classes/Document/ANStageView.h"
 #include "Classes/Stage/GVCamera.h"
 #include "Platform/Value.h"
 
@@ -38,7 +40,7 @@
 class ANBackground;
 class ANIconOnStage;
 class GVGLManager;
-class GVMain;
+class ANDocumentHost;
 class GVStaticLights;
 class GVTextureUnitState;
 class GVTreeNode;
@@ -51,16 +53,30 @@ class UndoManager;
 // Process-wide values of the stage (one for all views).
 // The stage clear colour (red, green, blue, alpha).
 extern float gStageClearColor[4];
+// Multisampling of the stage and its sample count (the preferences and
+// the inspector set them).
+extern bool gAntialiasOn;
+extern int gAntialiasSamples;
+// The stage's 3D cursor depth and the last mouse height that moved it (the
+// event routing moves them).
+extern float gStageCursorDepth;
+extern float gStageCursorLastY;
 
-class GVGLView : public QOpenGLWidget {
+class GVGLView : public QOpenGLWidget, public ANStageView {
     Q_OBJECT
 public:
     static constexpr unsigned kFill = 0x1B02; // GL_FILL
     static constexpr unsigned kLine = 0x1B01; // GL_LINE
     static constexpr unsigned kPoint = 0x1B00; // GL_POINT
 
+    // The view behind a registry entry of the document controller (null
+    // for another kind of view).
+    static GVGLView* from(ANStageView* view) { return dynamic_cast<GVGLView*>(view); }
+    // A key event as the document controller's stage keys read it.
+    static ANStageKey StageKeyFromEvent(const QKeyEvent* event);
+
     // The main view of a document (initWithFrame:mainObj:docObj:).
-    GVGLView(GVMain* mainObj, GVGLManager* docObj, QWidget* parent = nullptr);
+    GVGLView(ANDocumentHost* mainObj, GVGLManager* docObj, QWidget* parent = nullptr);
     // A view sharing the main view's GL objects: a pane of the four-view
     // layout or an extra stage window (initMultipleWithFrame:addToView:).
     // It takes the timeline's current root.
@@ -70,7 +86,7 @@ public:
     // ---- plain accessors
     GVGLManager* mDocObj() const { return m_mDocObj; }
     void setMDocObj(GVGLManager* docObj) { m_mDocObj = docObj; }
-    GVMain* mMainObj() const { return m_mMainObj; }
+    ANDocumentHost* mMainObj() const { return m_mMainObj; }
     // The context drawn with (the widget's), null before it exists.
     QOpenGLContext* mContext() const { return m_mContext; }
     void setMContext(QOpenGLContext* context) { m_mContext = context; }
@@ -123,7 +139,7 @@ public:
 
     // ---- drawing
     // One locked frame (the clock's tick, the export, the platform).
-    void drawRect(const QRect& rect = QRect());
+    void drawRect(const QRect& rect = QRect()) override;
     // The unlocked frame used by picking.
     void DrawGLView();
     // Projection, camera, grid, lights, background and the sprite tree.
@@ -159,7 +175,7 @@ public:
     double mBoundsViewFactor() const { return m_mBoundsViewFactor; }
 
     // ---- view cameras (GVGLViewCameras.cpp)
-    void InitCameras();
+    void InitCameras() override;
     void InitCamera(int index);
     void ResetCurrentCamera();
     // Indexes outside 0-8 keep the current camera.
@@ -222,10 +238,11 @@ public:
     QColor backColor() const;
 
     // ---- view states (GVGLViewCameras.cpp)
-    platform::Dict GetCamerasDict() const;
-    void SetCamerasDict(const platform::Dict& dict);
-    platform::Array CameraGetArray() const;
-    void CameraSetArray(const platform::Array& array);
+    platform::Dict GetCamerasDict() const override;
+    void SetCamerasDict(const platform::Dict& dict) override;
+    platform::Array CameraGetArray() const override;
+    void CameraSetArray(const platform::Array& array) override;
+    QPointF MapFromWindow(const QPointF& windowPoint) const override;
     void UndoCameraChanges(const platform::Dict* dict);
     void RestoreLastCameraDict();
     std::vector<platform::Dict>& mLastCameraDictArray() { return m_mLastCameraDictArray; }
@@ -259,7 +276,7 @@ public:
     unsigned CheckGLError(const QString& label);
     static QString FBOStatusMessage(unsigned status, const QString& label);
     void CheckFBOStatus(unsigned status, const QString& label);
-    QImage GetCurrentImageFrame();
+    QImage GetCurrentImageFrame() override;
     QImage GetPreviewWithSize(const QSize& size);
     // The last resolved frame, read back (for tests and the capture).
     QImage resolvedFrame();
@@ -315,7 +332,7 @@ private:
     void deleteRenderbuffers(unsigned* names, int count);
     int sampleCount() const;
 
-    GVMain* m_mMainObj = nullptr;
+    ANDocumentHost* m_mMainObj = nullptr;
     GVGLManager* m_mDocObj = nullptr;
     GVTreeNode* m_mRootNode = nullptr;
     GVStaticLights* m_mStaticLightsObj = nullptr;

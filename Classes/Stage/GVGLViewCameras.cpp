@@ -4,7 +4,7 @@
 
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Objects/GVGLObject.h"
-#include "Platform/InputMapping.h"
+#include "Platform/UI/InputMapping.h"
 #include "Platform/Localization.h"
 #include "Platform/UndoManager.h"
 
@@ -176,6 +176,28 @@ int GVGLView::CameraDragActionWithCharPressed(char c)
     case '3': return 3;
     default: return 0;
     }
+}
+
+ANStageKey GVGLView::StageKeyFromEvent(const QKeyEvent* event)
+{
+    ANStageKey key;
+    if (!event)
+        return key;
+    key.keyCode = platform::input::keyCode(event->key(), event->modifiers());
+    key.modifierFlags = platform::input::modifierFlags(event->modifiers());
+    key.isARepeat = event->isAutoRepeat();
+    // Without modifiers but Shift: letters from the key, the rest from the
+    // key when Shift is up, else from the text.
+    const int k = event->key();
+    const bool shift = platform::input::isShiftDown(event->modifiers());
+    if (k >= Qt::Key_A && k <= Qt::Key_Z)
+        key.charactersIgnoringModifiers = static_cast<char>((shift ? 'A' : 'a') + (k - Qt::Key_A));
+    else if (k >= 0x20 && k < 0x7F && !shift)
+        key.charactersIgnoringModifiers = static_cast<char>(k);
+    else if (!event->text().isEmpty())
+        key.charactersIgnoringModifiers = event->text().at(0).toLatin1();
+    key.characters = event->text().isEmpty() ? key.charactersIgnoringModifiers : event->text().at(0).toLatin1();
+    return key;
 }
 
 // ---- the camera drag ----------------------------------------------------------------

@@ -3,8 +3,8 @@
 #include "Classes/Stage/GVGLView.h"
 
 #include "Classes/Document/GVGLManager.h"
-#include "Classes/ExportMovie/ExportGlobals.h"
-#include "Classes/Shell/AnimoraAdditions.h"
+#include "Classes/Document/ExportGlobals.h"
+#include "Classes/Document/AnimoraAdditions.h"
 
 #include <QDebug>
 #include <QOpenGLContext>

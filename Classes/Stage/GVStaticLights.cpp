@@ -2,10 +2,10 @@
 
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Objects/GeometryHelpers.h"
-#include "Classes/Shell/AnimoraAdditions.h"
+#include "Classes/Document/AnimoraAdditions.h"
 #include "Classes/Stage/GVGLView.h"
 #include "Platform/Localization.h"
-#include "Platform/UiServices.h"
+#include "Platform/UI/UiServices.h"
 
 #include <QOpenGLContext>
 #include <QRectF>
@@ -73,7 +73,7 @@ platform::Dict defaultLight(const QString& position, const QString& ambient, con
 
 } // namespace
 
-GVStaticLights::GVStaticLights(GVMain* mainObj, QObject* parent)
+GVStaticLights::GVStaticLights(ANDocumentHost* mainObj, QObject* parent)
     : QObject(parent)
     , m_mMainObj(mainObj)
     , mColorGlobalAmbient(DefaultColorGlobalAmbient())
@@ -92,11 +92,6 @@ GVStaticLights* GVStaticLights::mainInstance()
     return gMainStaticLights;
 }
 
-QString GVStaticLights::DefaultColorGlobalAmbient()
-{
-    // Red, green, blue and alpha in the rectangle form of colour strings.
-    return AnimoraAdditions::StringFromRect(QRectF(0.2, 0.2, 0.2, 1.0));
-}
 
 void GVStaticLights::SetDrawingGLViewPtr(GVGLManager* docObj)
 {
@@ -118,8 +113,9 @@ void GVStaticLights::inEveryView(F f)
     QSurface* previousSurface = previous ? previous->surface() : nullptr;
     bool any = false;
     if (m_mDocObj) {
-        const std::vector<GVGLView*> views = m_mDocObj->mGLViewsArray();
-        for (GVGLView* view : views) {
+        const std::vector<ANStageView*> views = m_mDocObj->mGLViewsArray();
+        for (ANStageView* entry : views) {
+            GVGLView* view = GVGLView::from(entry);
             if (!view || !view->isValid())
                 continue;
             view->makeCurrent();

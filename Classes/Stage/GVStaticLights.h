@@ -13,6 +13,7 @@
 // draws nothing.
 #pragma once
 
+#include "Classes/Document/ANFixedLightsSink.h"
 #include "Classes/Stage/LightRecord.h"
 #include "Platform/Value.h"
 
@@ -22,20 +23,20 @@
 #include <vector>
 
 class GVGLManager;
-class GVMain;
+class ANDocumentHost;
 
-class GVStaticLights : public QObject {
+class GVStaticLights : public QObject, public ANFixedLightsSink {
     Q_OBJECT
 public:
     static constexpr int kMaxLights = 8;
 
-    explicit GVStaticLights(GVMain* mainObj = nullptr, QObject* parent = nullptr);
+    explicit GVStaticLights(ANDocumentHost* mainObj = nullptr, QObject* parent = nullptr);
     ~GVStaticLights() override;
 
     // The one controller of the application (the last made that lives).
     static GVStaticLights* mainInstance();
 
-    GVMain* mMainObj() const { return m_mMainObj; }
+    ANDocumentHost* mMainObj() const { return m_mMainObj; }
     GVGLManager* mDocObj() const { return m_mDocObj; }
     // Takes the document controller whose views, counter and preferences
     // the lights use.
@@ -43,7 +44,7 @@ public:
 
     // ---- the list
     // The live list (saved under "gStaticLights").
-    platform::Array GetStaticLights() const { return mTableLightsArray; }
+    platform::Array GetStaticLights() const override { return mTableLightsArray; }
     int mTotTableLights() const { return m_mTotTableLights; }
     int mMaxOpenGLLights() const { return m_mMaxOpenGLLights; }
     const std::vector<LightRecord>& mGVLights() const { return m_mGVLights; }
@@ -55,17 +56,17 @@ public:
 
     // Installs a document's list after upgrading older entries; false when
     // the list was incomplete and the defaults were installed instead.
-    bool SetStaticLightsFromDocumentFile(const platform::Array& lights);
+    bool SetStaticLightsFromDocumentFile(const platform::Array& lights) override;
     // The user's default lights (preferences "staticLightsDict"), else the
     // two built-in bulbs; applied to GL.
-    void SetDefaultLights();
+    void SetDefaultLights() override;
     void AddDefaultStaticLight1();
     void AddDefaultStaticLight2();
     static platform::Dict DefaultStaticLight1();
     static platform::Dict DefaultStaticLight2();
     static void UpdateRotationToTarget(platform::Dict& light);
     // Lights off, records freed, counter given back, list emptied.
-    void ReleaseAllStaticLights();
+    void ReleaseAllStaticLights() override;
 
     // ---- GL
     void SetAllTableLightsToOpenGL();
@@ -84,14 +85,13 @@ public:
     static LightRecord RecordFromDict(const platform::Dict& light);
 
     // ---- global ambient colour
-    QString GetColorGlobalAmbient() const { return mColorGlobalAmbient; }
+    QString GetColorGlobalAmbient() const override { return mColorGlobalAmbient; }
     // Every view's context gets it; the last view's context stays current.
-    void SetColorGlobalAmbient(const QString& color);
-    void SetDefaultColorGlobalAmbient();
+    void SetColorGlobalAmbient(const QString& color) override;
+    void SetDefaultColorGlobalAmbient() override;
     // The ambient colour in the current context only.
     void ApplyGlobalAmbientInCurrentContext();
     void ResetWhenChangeFullScreenToWindowOrViceversa();
-    static QString DefaultColorGlobalAmbient();
 
 private:
     void replaceList(platform::Array list);
@@ -101,7 +101,7 @@ private:
     template <typename F>
     void inEveryView(F f);
 
-    GVMain* m_mMainObj = nullptr;
+    ANDocumentHost* m_mMainObj = nullptr;
     GVGLManager* m_mDocObj = nullptr;
     platform::Array mTableLightsArray;
     std::vector<LightRecord> m_mGVLights;

@@ -3,7 +3,7 @@
 // offscreen rendering, tiles and captures, grids and overlays.
 #include "tests/Stage/StageTestSupport.h"
 
-#include "Classes/ExportMovie/ExportGlobals.h"
+#include "Classes/Document/ExportGlobals.h"
 #include "Classes/Stage/GVGridSettings.h"
 
 #include <QOpenGLExtraFunctions>

@@ -1,7 +1,7 @@
 // The fixed lights: dictionaries, migration, defaults and what reaches GL.
 #include "tests/Stage/StageTestSupport.h"
 
-#include "Classes/Shell/AnimoraAdditions.h"
+#include "Classes/Document/AnimoraAdditions.h"
 
 using namespace stagetest;
 
@@ -31,7 +31,7 @@ protected:
 TEST_F(GVStaticLightsTest, NewDocumentHasTheTwoBuiltInBulbsInGL)
 {
     mDoc->NewFile();
-    EXPECT_EQ(mLights->GetStaticLights(),
+    EXPECT_EQ(lights->GetStaticLights(),
               (Array{GVStaticLights::DefaultStaticLight1(), GVStaticLights::DefaultStaticLight2()}));
     EXPECT_EQ(mDoc->mTotUsedLights(), 2);
     STAGE_REQUIRE_GL(view);
@@ -64,9 +64,9 @@ TEST_F(GVStaticLightsTest, KindsReachGLAsSpecified)
     spot["target"] = four(5, 5, 5, 0); // coinciding: a zero direction
     Dict off = GVStaticLights::DefaultStaticLight2();
     off["on"] = false;
-    EXPECT_TRUE(mLights->SetStaticLightsFromDocumentFile({sun, spot, off}));
+    EXPECT_TRUE(lights->SetStaticLightsFromDocumentFile({sun, spot, off}));
     EXPECT_EQ(mDoc->mTotUsedLights(), 3);
-    const LightRecord& s = mLights->mGVLights()[1];
+    const LightRecord& s = lights->mGVLights()[1];
     EXPECT_EQ(s.direction[0], 0.0f);
     EXPECT_EQ(s.direction[1], 0.0f);
     EXPECT_EQ(s.direction[2], 0.0f);
@@ -90,8 +90,8 @@ TEST_F(GVStaticLightsTest, OlderListsAreUpgradedAndIncompleteOnesGiveTheDefaults
     old.erase("decayQuadratic");
     old["decay"] = 0.0;
     const Array given{old, old};
-    EXPECT_TRUE(mLights->SetStaticLightsFromDocumentFile(given));
-    for (const Value& v : mLights->GetStaticLights()) {
+    EXPECT_TRUE(lights->SetStaticLightsFromDocumentFile(given));
+    for (const Value& v : lights->GetStaticLights()) {
         EXPECT_EQ(platform::dictGet(v.toDict(), "decayConstant").doubleValue(), 1.0);
         EXPECT_EQ(platform::dictGet(v.toDict(), "decayLinear").doubleValue(), 0.0);
     }
@@ -101,19 +101,19 @@ TEST_F(GVStaticLightsTest, OlderListsAreUpgradedAndIncompleteOnesGiveTheDefaults
     rotated.erase("target");
     rotated["rotation"] = four(1, 2, 3, 0);
     gCurrentObjectVersion = 190000;
-    EXPECT_TRUE(mLights->SetStaticLightsFromDocumentFile({rotated}));
-    const Dict& upgraded = mLights->GetStaticLights()[0].toDict();
+    EXPECT_TRUE(lights->SetStaticLightsFromDocumentFile({rotated}));
+    const Dict& upgraded = lights->GetStaticLights()[0].toDict();
     EXPECT_FALSE(upgraded.count("rotation"));
     EXPECT_EQ(platform::dictGet(upgraded, "target").toString(), four(0, 0, 0, 0));
     // The tested light lacks "focus": the defaults, and NO.
     Dict incomplete = GVStaticLights::DefaultStaticLight2();
     incomplete.erase("focus");
-    EXPECT_FALSE(mLights->SetStaticLightsFromDocumentFile({incomplete}));
-    EXPECT_EQ(mLights->GetStaticLights().size(), 2u);
+    EXPECT_FALSE(lights->SetStaticLightsFromDocumentFile({incomplete}));
+    EXPECT_EQ(lights->GetStaticLights().size(), 2u);
     EXPECT_EQ(mDoc->mTotUsedLights(), 2);
     // An empty list leaves no fixed light.
-    EXPECT_TRUE(mLights->SetStaticLightsFromDocumentFile({}));
-    EXPECT_TRUE(mLights->GetStaticLights().empty());
+    EXPECT_TRUE(lights->SetStaticLightsFromDocumentFile({}));
+    EXPECT_TRUE(lights->GetStaticLights().empty());
     EXPECT_EQ(mDoc->mTotUsedLights(), 0);
 }
 
@@ -125,19 +125,19 @@ TEST_F(GVStaticLightsTest, MoreLightsThanGLOffersAreKeptButNotApplied)
         l["name"] = QStringLiteral("L%1").arg(i);
         many.push_back(l);
     }
-    EXPECT_TRUE(mLights->SetStaticLightsFromDocumentFile(many));
-    EXPECT_EQ(mLights->GetStaticLights(), many); // saved back unchanged
-    EXPECT_LE(static_cast<int>(mLights->mGVLights().size()), mLights->mMaxOpenGLLights());
-    mLights->DisplayLights(); // never reads past the records
+    EXPECT_TRUE(lights->SetStaticLightsFromDocumentFile(many));
+    EXPECT_EQ(lights->GetStaticLights(), many); // saved back unchanged
+    EXPECT_LE(static_cast<int>(lights->mGVLights().size()), lights->mMaxOpenGLLights());
+    lights->DisplayLights(); // never reads past the records
     // Adding a ninth light to a full list beeps and adds nothing.
-    mLights->SetStaticLightsFromDocumentFile(Array(many.begin(), many.begin() + 8));
+    lights->SetStaticLightsFromDocumentFile(Array(many.begin(), many.begin() + 8));
     const int before = mDoc->mTotUsedLights();
-    mLights->AddDefaultStaticLight1();
-    EXPECT_EQ(mLights->GetStaticLights().size(), 8u);
+    lights->AddDefaultStaticLight1();
+    EXPECT_EQ(lights->GetStaticLights().size(), 8u);
     EXPECT_EQ(mDoc->mTotUsedLights(), before);
-    mLights->ReleaseAllStaticLights();
+    lights->ReleaseAllStaticLights();
     EXPECT_EQ(mDoc->mTotUsedLights(), 0);
-    EXPECT_TRUE(mLights->GetStaticLights().empty());
+    EXPECT_TRUE(lights->GetStaticLights().empty());
 }
 
 TEST_F(GVStaticLightsTest, PositionsFollowTheCameraEachFrame)

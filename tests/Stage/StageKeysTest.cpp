@@ -1,6 +1,8 @@
 // The document controller's stage keys, driven by real key events.
 #include "tests/Document/GVGLManagerTestSupport.h"
 
+#include "Classes/Stage/GVGLView.h"
+
 #include "Platform/PlayerFlavour.h"
 
 #include <QKeyEvent>
@@ -14,8 +16,8 @@ public:
     explicit KeyTarget(GVGLManager* doc) : mDoc(doc) { setFocusPolicy(Qt::StrongFocus); }
 
 protected:
-    void keyPressEvent(QKeyEvent* e) override { mDoc->keyDown(e); }
-    void keyReleaseEvent(QKeyEvent* e) override { mDoc->keyUp(e); }
+    void keyPressEvent(QKeyEvent* e) override { mDoc->keyDown(GVGLView::StageKeyFromEvent(e)); }
+    void keyReleaseEvent(QKeyEvent* e) override { mDoc->keyUp(GVGLView::StageKeyFromEvent(e)); }
 
 private:
     GVGLManager* mDoc;
@@ -35,8 +37,8 @@ protected:
         k.choose4Views = [this] { calls << "4views"; };
         k.chooseShowCameraIcon = [this] { calls << "icon"; };
         k.chooseShowSelectedSpriteOnly = [this] { calls << "selectedOnly"; };
-        k.spritesViewKeyDown = [this](QKeyEvent* e) { calls << QStringLiteral("score%1").arg(e->key()); };
-        k.movePlayBackTime = [this](QKeyEvent* e) { calls << QStringLiteral("playhead%1").arg(e->key()); };
+        k.spritesViewKeyDown = [this](const ANStageKey& key) { calls << QStringLiteral("score%1").arg(key.keyCode); };
+        k.movePlayBackTime = [this](const ANStageKey& key) { calls << QStringLiteral("playhead%1").arg(key.keyCode); };
         k.deselectAllSprites = [this] { calls << "deselect"; };
         k.hasCurrentSprite = [this] { return currentSprite; };
         k.workingViewIsFullScreen = [this] { return fullScreen; };
@@ -90,9 +92,9 @@ TEST_F(StageKeysTest, CharacterTable)
 
 TEST_F(StageKeysTest, KeyCodesHeldCharacterAndRepeats)
 {
-    EXPECT_EQ(press(Qt::Key_Tab), QStringList{QStringLiteral("score%1").arg(Qt::Key_Tab)});
-    EXPECT_EQ(press(Qt::Key_Home), QStringList{QStringLiteral("score%1").arg(Qt::Key_Home)});
-    EXPECT_EQ(press(Qt::Key_Space), QStringList{QStringLiteral("score%1").arg(Qt::Key_Space)});
+    EXPECT_EQ(press(Qt::Key_Tab), QStringList{QStringLiteral("score48")});
+    EXPECT_EQ(press(Qt::Key_Home), QStringList{QStringLiteral("score115")});
+    EXPECT_EQ(press(Qt::Key_Space), QStringList{QStringLiteral("score49")});
     // Option+space holds a space and neither plays nor stops.
     calls.clear();
     QTest::keyPress(target.get(), Qt::Key_Space, Qt::AltModifier);
@@ -110,7 +112,7 @@ TEST_F(StageKeysTest, KeyCodesHeldCharacterAndRepeats)
     EXPECT_EQ(press(Qt::Key_Escape), QStringList{"windowed"});
     fullScreen = false;
     // Arrows: the play head without a current sprite, a nudge with one.
-    EXPECT_EQ(press(Qt::Key_Left), QStringList{QStringLiteral("playhead%1").arg(Qt::Key_Left)});
+    EXPECT_EQ(press(Qt::Key_Left), QStringList{QStringLiteral("playhead123")});
     EXPECT_TRUE(press(Qt::Key_Up).isEmpty());
     currentSprite = true;
     EXPECT_EQ(press(Qt::Key_Up), QStringList{"nudge126"});
@@ -131,7 +133,7 @@ TEST_F(StageKeysTest, InteractivePlaybackHandsKeysToTheActionObjects)
     mDoc->mAnimationObj()->setMAnimationOn(true);
     EXPECT_TRUE(press(Qt::Key_F).isEmpty()); // no camera change
     EXPECT_EQ(mDoc->mCharForScript(), 'f');
-    EXPECT_EQ(press(Qt::Key_Space), QStringList{QStringLiteral("score%1").arg(Qt::Key_Space)});
+    EXPECT_EQ(press(Qt::Key_Space), QStringList{QStringLiteral("score49")});
     EXPECT_EQ(mDoc->mCharForScript(), 0); // a released space is 0
     // Playing without interaction: shortcuts work, arrows do nothing.
     mDoc->setMAllowInteractivity(false);
@@ -149,7 +151,7 @@ TEST_F(StageKeysTest, PlayerKeys)
     fullScreen = true;
     EXPECT_EQ(press(Qt::Key_Escape), QStringList{"windowed"});
     currentSprite = true;
-    EXPECT_EQ(press(Qt::Key_Right), QStringList{QStringLiteral("playhead%1").arg(Qt::Key_Right)});
+    EXPECT_EQ(press(Qt::Key_Right), QStringList{QStringLiteral("playhead124")});
 }
 
 } // namespace

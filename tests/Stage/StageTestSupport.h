@@ -5,6 +5,7 @@
 
 #include "Classes/Stage/ANIconOnStage.h"
 #include "Classes/Stage/GVGLView.h"
+#include "Classes/Stage/GVStaticLights.h"
 #include "tests/Document/GVGLManagerTestSupport.h"
 
 #include <QOpenGLContext>
@@ -126,10 +127,13 @@ protected:
         });
         DocFixture::SetUp();
         GVGLManager::setStageViewFactory(nullptr);
-        view = mDoc->mView();
+        view = GVGLView::from(mDoc->mView());
         ASSERT_NE(view, nullptr);
-        view->setMStaticLightsObj(mLights.get());
-        mLights->SetDrawingGLViewPtr(mDoc.get());
+        // The real fixed lights, in place of the model tests' stand-in.
+        lights = std::make_unique<GVStaticLights>(mMain.get());
+        lights->SetDrawingGLViewPtr(mDoc.get());
+        mMain->setMStaticLightsObj(lights.get());
+        view->setMStaticLightsObj(lights.get());
         view->resize(kWidth, kHeight);
         view->show();
         (void)QTest::qWaitForWindowExposed(view);
@@ -139,6 +143,8 @@ protected:
     {
         delete view;
         view = nullptr;
+        mMain->setMStaticLightsObj(mLights.get());
+        lights.reset();
         DocFixture::TearDown();
         GVCastRegistry::unregisterCastClass(kQuadClass);
         gAntialiasOn = true;
@@ -174,6 +180,7 @@ protected:
     }
 
     GVGLView* view = nullptr;
+    std::unique_ptr<GVStaticLights> lights;
 };
 
 } // namespace stagetest

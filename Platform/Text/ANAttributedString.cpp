@@ -165,7 +165,22 @@ void ANAttributedString::insertAttributedString(const ANAttributedString& string
 
 void ANAttributedString::appendAttributedString(const ANAttributedString& string)
 {
-    replaceCharactersInRange(TextRange{length(), 0}, string);
+    // Appending touches only the end, so building a text run by run stays
+    // linear.
+    if (&string == this) {
+        const ANAttributedString copy = string;
+        appendAttributedString(copy);
+        return;
+    }
+    const qsizetype offset = length();
+    mString.append(string.mString);
+    for (const Run& run : string.mRuns) {
+        if (!mRuns.empty() && mRuns.back().attributes == run.attributes) {
+            mRuns.back().length += run.length;
+            continue;
+        }
+        mRuns.push_back(Run{offset + run.location, run.length, run.attributes});
+    }
 }
 
 void ANAttributedString::modifyAttributesInRange(TextRange range, const std::function<void(TextAttributes&)>& change)

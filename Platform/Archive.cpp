@@ -444,6 +444,14 @@ std::optional<BezierPath> decodeBezierPath(const Value& value, QString* error)
 
 namespace {
 
+// Property-list strings end at U+0000, so it is kept as U+FFFD, in both
+// directions: what is read archives again to the same data.
+QString withoutNul(QString s)
+{
+    s.replace(QChar(0), QChar(QChar::ReplacementCharacter));
+    return s;
+}
+
 Value encodeColor(const QColor& color)
 {
     const QColor c = color.toRgb();
@@ -461,7 +469,8 @@ Dict encodeRunAttributes(const TextAttributes& a)
     Dict d;
     if (a.font) {
         Dict font;
-        font.emplace(kFamilyKey, Value(a.font->family.isEmpty() ? TextFont::defaultFamily() : a.font->family));
+        font.emplace(kFamilyKey,
+                     Value(a.font->family.isEmpty() ? TextFont::defaultFamily() : withoutNul(a.font->family)));
         font.emplace(kSizeKey, Value(std::clamp(a.font->pointSize, TextFont::kMinPointSize, TextFont::kMaxPointSize)));
         font.emplace(kBoldKey, Value(a.font->bold));
         font.emplace(kItalicKey, Value(a.font->italic));
@@ -487,7 +496,7 @@ Dict encodeRunAttributes(const TextAttributes& a)
         d.emplace(kShadowKey, Value(std::move(shadow)));
     }
     if (!a.link.isEmpty())
-        d.emplace(kLinkKey, Value(a.link));
+        d.emplace(kLinkKey, Value(withoutNul(a.link)));
     if (a.alignment)
         d.emplace(kAlignmentKey, Value(static_cast<int>(*a.alignment)));
     return d;
@@ -498,7 +507,7 @@ TextAttributes decodeRunAttributes(const Dict& d)
     TextAttributes a;
     if (dictHas(d, kFontKey)) {
         const Value& f = dictGet(d, kFontKey);
-        a.font = TextFont{f[kFamilyKey].toString(), f[kSizeKey].doubleValue(), f[kBoldKey].boolValue(),
+        a.font = TextFont{withoutNul(f[kFamilyKey].toString()), f[kSizeKey].doubleValue(), f[kBoldKey].boolValue(),
                           f[kItalicKey].boolValue()};
     }
     if (dictHas(d, kColorKey))
@@ -515,7 +524,7 @@ TextAttributes decodeRunAttributes(const Dict& d)
         shadow.color = decodeColor(s[kColorKey]);
         a.shadow = shadow;
     }
-    a.link = dictGet(d, kLinkKey).toString();
+    a.link = withoutNul(dictGet(d, kLinkKey).toString());
     if (dictHas(d, kAlignmentKey))
         a.alignment = static_cast<TextAlignment>(dictGet(d, kAlignmentKey).intValue());
     return a;
@@ -525,8 +534,7 @@ TextAttributes decodeRunAttributes(const Dict& d)
 
 Value encodeAttributedString(const ANAttributedString& string)
 {
-    QString text = string.string();
-    text.replace(QChar(0), QChar(QChar::ReplacementCharacter));
+    const QString text = withoutNul(string.string());
     Array runs;
     runs.reserve(string.runs().size());
     for (const ANAttributedString::Run& run : string.runs()) {
@@ -554,7 +562,7 @@ std::optional<ANAttributedString> decodeAttributedString(const Value& value, QSt
         return std::nullopt;
     }
     ANAttributedString::Builder builder;
-    const QString& text = dictGet(d, kStringKey).toString();
+    const QString text = withoutNul(dictGet(d, kStringKey).toString());
     qsizetype at = 0;
     for (const Value& run : dictGet(d, kRunsKey).toArray()) {
         const qsizetype length = static_cast<qsizetype>(run[kLengthKey].longLongValue());

@@ -52,7 +52,8 @@ std::optional<BezierPath> decodeBezierPath(const Value& value, QString* error = 
 
 // Attributed strings: {"$class": "NSAttributedString", "string",
 // "runs": [{"length", attributes...}, ...]} (docs/archive.md). A U+0000 in
-// the text is stored as U+FFFD: property-list strings end at U+0000.
+// the text, a family or a link is stored and read as U+FFFD:
+// property-list strings end at U+0000.
 Value encodeAttributedString(const ANAttributedString& string);
 std::optional<ANAttributedString> decodeAttributedString(const Value& value, QString* error = nullptr);
 

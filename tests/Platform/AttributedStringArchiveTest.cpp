@@ -111,6 +111,15 @@ TEST(AttributedStringArchiveTest, CharactersAPropertyListCannotHoldKeepTheirPlac
     EXPECT_EQ(back->string(), QStringLiteral("a\ufffdb\ufffdc"));
     EXPECT_EQ(back->runs().size(), 2u);
     EXPECT_EQ(back->attributesAtIndex(1), textsamples::base());
+
+    // Family names and links too, read or written.
+    TextAttributes odd = textsamples::base(QStringLiteral("Fam") + QChar(0) + QStringLiteral("ily"));
+    odd.link = QStringLiteral("http://a") + QChar(0) + QStringLiteral("b");
+    const auto oddBack =
+        archive::unarchiveAttributedString(archive::archivedDataWithAttributedString(ANAttributedString("x", odd)));
+    ASSERT_TRUE(oddBack);
+    EXPECT_EQ(oddBack->attributesAtIndex(0).font->family, QStringLiteral("Fam\ufffdily"));
+    EXPECT_EQ(oddBack->attributesAtIndex(0).link, QStringLiteral("http://a\ufffdb"));
 }
 
 TEST(AttributedStringArchiveTest, RefusesMalformedObjects)

@@ -1,7 +1,8 @@
 // Rich-text throughput: reading and writing RTF of growing size (the fitted
 // complexity shows the work is linear), hostile RTF of the same sizes
-// (groups nested far past the limit, fallback and binary skips) next to
-// ordinary text, and the archive form of the same strings.
+// (groups nested far past the limit, fallback skips, many results of one
+// long field, binary skips) next to ordinary text, and the archive form of
+// the same strings.
 #include "Platform/Archive.h"
 #include "Platform/Text/ANAttributedString.h"
 #include "Platform/Text/RTFReader.h"
@@ -54,13 +55,20 @@ ANAttributedString makeText(int64_t kilobytes)
 
 QByteArray hostile(int64_t bytes)
 {
-    // A third deeply nested groups, a third fallback skips, a third
-    // binary skips; never closed.
+    // A quarter each: groups nested far past the limit, fallback skips,
+    // results of one long hyperlink field, binary skips.
+    const int64_t quarter = bytes / 4;
     QByteArray out = "{\\rtf1 ";
-    out.append(QByteArray(bytes / 3, '{'));
+    out.append(QByteArray(quarter / 2, '{'));
     out.append("text");
-    while (out.size() < 2 * bytes / 3)
-        out.append("}\\uc5 \\u8364 abcde");
+    out.append(QByteArray(quarter / 2, '}'));
+    out.append("{");
+    while (out.size() < 2 * quarter)
+        out.append("\\uc5 \\u8364 abcde");
+    out.append("{\\field{\\*\\fldinst HYPERLINK \"" + QByteArray(8000, 'x') + "\"}");
+    while (out.size() < 3 * quarter)
+        out.append("{\\fldrslt a}");
+    out.append("}");
     while (out.size() < bytes)
         out.append("\\bin4 }}}}");
     return out;

@@ -250,6 +250,7 @@ private:
     int mRed = 0, mGreen = 0, mBlue = 0, mAlpha = 255;
     bool mColorHasComponents = false;
     QString mFieldInstruction;
+    std::optional<QString> mFieldLink;
 
     ANAttributedString::Builder mBuilder;
     QString mPendingText;
@@ -485,8 +486,10 @@ void Parser::put(char16_t c)
             mFontName.append(QChar(c));
         break;
     case Destination::FieldInstruction:
-        if (mFieldInstruction.size() < kMaxFieldInstructionLength)
+        if (mFieldInstruction.size() < kMaxFieldInstructionLength) {
             mFieldInstruction.append(QChar(c));
+            mFieldLink.reset();
+        }
         break;
     case Destination::ColorTable:
     case Destination::Skip:
@@ -578,11 +581,15 @@ void Parser::applyControlWord(std::string_view word, bool hasParameter, int64_t 
     if (word == "fldinst") {
         mState.destination = Destination::FieldInstruction;
         mFieldInstruction.clear();
+        mFieldLink.reset();
         return;
     }
     if (word == "fldrslt") {
         mState.destination = Destination::Text;
-        mState.link = hyperlinkTarget(mFieldInstruction);
+        // Parsed once per instruction, however many results follow it.
+        if (!mFieldLink)
+            mFieldLink = hyperlinkTarget(mFieldInstruction);
+        mState.link = *mFieldLink;
         attributesChanged();
         return;
     }

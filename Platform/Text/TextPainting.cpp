@@ -3,6 +3,8 @@
 #include "Platform/Text/TextDocumentConversion.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QPainter>
 #include <QTextDocument>
 #include <QTextOption>
@@ -20,6 +22,16 @@ namespace {
 // 72 dots per inch: one point is one pixel.
 constexpr int kDotsPerMeter72 = 2835;
 constexpr double kTabInterval = 28.0;
+
+// The resolution Qt lays text out for when no device is given.
+double defaultDpi()
+{
+    if (QCoreApplication::testAttribute(Qt::AA_Use96Dpi))
+        return 96.0;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        return qRound(screen->logicalDotsPerInchY());
+    return 100.0;
+}
 
 QImage layoutDevice()
 {
@@ -153,7 +165,9 @@ void layOutForPainting(const ANAttributedString& text, double width, QTextDocume
     document.setUndoRedoEnabled(false);
     document.setDocumentMargin(0);
     QTextOption option = document.defaultTextOption();
-    option.setTabStopDistance(kTabInterval);
+    // Qt reads tab distances in units of the screen's resolution and scales
+    // them to the layout device's: undo that scaling.
+    option.setTabStopDistance(kTabInterval * defaultDpi() / 72.0);
     option.setWrapMode(width > 0 ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     document.setDefaultTextOption(option);
     toTextDocument(text, document);

@@ -246,6 +246,26 @@ TEST(TextDocumentTest, ParagraphsAreAlignedInTheWidth)
     }
 }
 
+TEST(TextDocumentTest, TabsStopEvery28PointsFromTheLeftEdge)
+{
+    // Ink columns of a bar, a tab, a bar, two tabs, a bar.
+    const QImage image = text::paintAttributedString(ANAttributedString(QStringLiteral("|\t|\t\t|"), sans(20)), 200);
+    std::vector<int> starts;
+    bool inInk = false;
+    for (int x = 0; x < image.width(); ++x) {
+        bool inked = false;
+        for (int y = 0; y < image.height(); ++y)
+            inked = inked || qAlpha(image.pixel(x, y)) > 128;
+        if (inked && !inInk)
+            starts.push_back(x);
+        inInk = inked;
+    }
+    ASSERT_EQ(starts.size(), 3u);
+    EXPECT_NEAR(starts[1] - starts[0], 28, 1);
+    EXPECT_NEAR(starts[2] - starts[0], 84, 1);
+    EXPECT_LT(starts[0], 10) << "no margin";
+}
+
 TEST(TextDocumentTest, StrokeOutlinesOrFillsTheGlyphs)
 {
     // A tall bold "I": its stem is much wider than the stroke.

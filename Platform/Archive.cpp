@@ -471,7 +471,8 @@ Dict encodeRunAttributes(const TextAttributes& a)
         Dict font;
         font.emplace(kFamilyKey,
                      Value(a.font->family.isEmpty() ? TextFont::defaultFamily() : withoutNul(a.font->family)));
-        font.emplace(kSizeKey, Value(std::clamp(a.font->pointSize, TextFont::kMinPointSize, TextFont::kMaxPointSize)));
+        font.emplace(kSizeKey, Value(clampFinite(a.font->pointSize, TextFont::kMinPointSize, TextFont::kMaxPointSize,
+                                                 TextFont::kDefaultPointSize)));
         font.emplace(kBoldKey, Value(a.font->bold));
         font.emplace(kItalicKey, Value(a.font->italic));
         d.emplace(kFontKey, Value(std::move(font)));
@@ -480,24 +481,25 @@ Dict encodeRunAttributes(const TextAttributes& a)
         d.emplace(kColorKey, encodeColor(*a.foregroundColor));
     if (a.underline)
         d.emplace(kUnderlineKey, Value(true));
-    if (a.strokeWidth != 0.0) {
-        d.emplace(kStrokeWidthKey,
-                  Value(std::clamp(a.strokeWidth, -TextAttributes::kMaxStrokeWidth, TextAttributes::kMaxStrokeWidth)));
+    const double strokeWidth =
+        clampFinite(a.strokeWidth, -TextAttributes::kMaxStrokeWidth, TextAttributes::kMaxStrokeWidth);
+    if (strokeWidth != 0.0) {
+        d.emplace(kStrokeWidthKey, Value(strokeWidth));
         if (a.strokeColor)
             d.emplace(kStrokeColorKey, encodeColor(*a.strokeColor));
     }
     if (a.shadow) {
         const double offset = TextAttributes::kMaxShadowOffset;
         Dict shadow;
-        shadow.emplace(kOffsetXKey, Value(std::clamp(a.shadow->offset.x(), -offset, offset)));
-        shadow.emplace(kOffsetYKey, Value(std::clamp(a.shadow->offset.y(), -offset, offset)));
-        shadow.emplace(kBlurRadiusKey, Value(std::clamp(a.shadow->blurRadius, 0.0, TextAttributes::kMaxShadowBlurRadius)));
+        shadow.emplace(kOffsetXKey, Value(clampFinite(a.shadow->offset.x(), -offset, offset)));
+        shadow.emplace(kOffsetYKey, Value(clampFinite(a.shadow->offset.y(), -offset, offset)));
+        shadow.emplace(kBlurRadiusKey, Value(clampFinite(a.shadow->blurRadius, 0.0, TextAttributes::kMaxShadowBlurRadius)));
         shadow.emplace(kColorKey, encodeColor(a.shadow->color));
         d.emplace(kShadowKey, Value(std::move(shadow)));
     }
     if (!a.link.isEmpty())
         d.emplace(kLinkKey, Value(withoutNul(a.link)));
-    if (a.alignment)
+    if (a.alignment && isValidTextAlignment(static_cast<int>(*a.alignment)))
         d.emplace(kAlignmentKey, Value(static_cast<int>(*a.alignment)));
     return d;
 }

@@ -101,20 +101,24 @@ Format Writer::formatOf(const TextAttributes& a)
     Format f;
     const TextFont font = a.effectiveFont();
     f.font = fontIndex(font.family.isEmpty() ? TextFont::defaultFamily() : font.family);
-    f.halfPoints = std::max(1, static_cast<int>(std::lround(font.pointSize * 2.0)));
+    f.halfPoints = static_cast<int>(std::lround(
+        2.0 * clampFinite(font.pointSize, TextFont::kMinPointSize, TextFont::kMaxPointSize, TextFont::kDefaultPointSize)));
     f.bold = font.bold;
     f.italic = font.italic;
     f.underline = a.underline;
     f.color = colorIndex(a.foregroundColor);
     if (a.strokeWidth != 0.0) {
-        f.strokeWidth = twentieths(a.strokeWidth);
+        f.strokeWidth = twentieths(
+            clampFinite(a.strokeWidth, -TextAttributes::kMaxStrokeWidth, TextAttributes::kMaxStrokeWidth));
         f.strokeColor = colorIndex(a.strokeColor);
     }
     if (a.shadow) {
         f.shadow = true;
-        f.shadowX = static_cast<int>(std::lround(a.shadow->offset.x() * 20.0));
-        f.shadowY = static_cast<int>(std::lround(a.shadow->offset.y() * 20.0));
-        f.shadowBlur = static_cast<int>(std::lround(a.shadow->blurRadius * 20.0));
+        const double limit = TextAttributes::kMaxShadowOffset;
+        f.shadowX = static_cast<int>(std::lround(clampFinite(a.shadow->offset.x(), -limit, limit) * 20.0));
+        f.shadowY = static_cast<int>(std::lround(clampFinite(a.shadow->offset.y(), -limit, limit) * 20.0));
+        f.shadowBlur = static_cast<int>(
+            std::lround(clampFinite(a.shadow->blurRadius, 0.0, TextAttributes::kMaxShadowBlurRadius) * 20.0));
         f.shadowColor = colorIndex(a.shadow->color);
     }
     return f;

@@ -90,6 +90,14 @@ struct TextAttributes {
     bool operator!=(const TextAttributes& o) const { return !(*this == o); }
 };
 
+// v limited to [low, high]; fallback when v is not a number.
+inline double clampFinite(double v, double low, double high, double fallback = 0.0)
+{
+    if (v != v)
+        return fallback;
+    return v < low ? low : (v > high ? high : v);
+}
+
 // Colour equality used by the attributes (RGBA at 16 bits per channel).
 bool sameColor(const QColor& a, const QColor& b);
 

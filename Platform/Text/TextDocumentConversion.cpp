@@ -87,7 +87,8 @@ QFont resolvedFont(const TextFont& font)
 {
     QFont result(isFontFamilyInstalled(font.family) ? font.family
                                                     : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
-    result.setPointSizeF(std::clamp(font.pointSize, TextFont::kMinPointSize, TextFont::kMaxPointSize));
+    result.setPointSizeF(
+        clampFinite(font.pointSize, TextFont::kMinPointSize, TextFont::kMaxPointSize, TextFont::kDefaultPointSize));
     result.setBold(font.bold);
     result.setItalic(font.italic);
     return result;
@@ -110,7 +111,10 @@ QTextCharFormat charFormatForAttributes(const TextAttributes& a)
         format.setForeground(foreground);
     }
     if (a.strokeWidth != 0) {
-        QPen pen(a.effectiveStrokeColor(), std::abs(a.strokeWidth) * font.pointSize / 100.0);
+        const double size =
+            clampFinite(font.pointSize, TextFont::kMinPointSize, TextFont::kMaxPointSize, TextFont::kDefaultPointSize);
+        const double width = clampFinite(a.strokeWidth, -TextAttributes::kMaxStrokeWidth, TextAttributes::kMaxStrokeWidth);
+        QPen pen(a.effectiveStrokeColor(), std::abs(width) * size / 100.0);
         pen.setJoinStyle(Qt::MiterJoin);
         format.setTextOutline(pen);
         format.setProperty(kStrokeWidth, a.strokeWidth);

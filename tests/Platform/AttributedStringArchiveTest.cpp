@@ -122,6 +122,15 @@ TEST(AttributedStringArchiveTest, CharactersAPropertyListCannotHoldKeepTheirPlac
     EXPECT_EQ(oddBack->attributesAtIndex(0).link, QStringLiteral("http://a\ufffdb"));
 }
 
+TEST(AttributedStringArchiveTest, ValuesOutsideTheLimitsAreStoredAtTheLimits)
+{
+    const ANAttributedString s(QStringLiteral("x"), textsamples::outOfRange());
+    QString error;
+    const auto back = archive::unarchiveAttributedString(archive::archivedDataWithAttributedString(s), &error);
+    ASSERT_TRUE(back) << error.toStdString();
+    EXPECT_EQ(*back, ANAttributedString(QStringLiteral("x"), textsamples::outOfRangeStored()));
+}
+
 TEST(AttributedStringArchiveTest, RefusesMalformedObjects)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();

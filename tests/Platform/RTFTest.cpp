@@ -80,6 +80,12 @@ TEST(RTFTest, RoundTripKeepsEveryAttribute)
     }
 }
 
+TEST(RTFTest, ValuesOutsideTheLimitsAreWrittenAtTheLimits)
+{
+    const ANAttributedString s(QStringLiteral("x"), textsamples::outOfRange());
+    EXPECT_EQ(textOf(s.RTFFromRange(s.fullRange())), ANAttributedString(QStringLiteral("x"), textsamples::outOfRangeStored()));
+}
+
 TEST(RTFTest, RangesWriteOnlyTheirCharacters)
 {
     ANAttributedString s(QStringLiteral("abc"), textsamples::base());

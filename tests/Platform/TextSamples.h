@@ -5,6 +5,7 @@
 
 #include "Platform/Text/ANAttributedString.h"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,25 @@ inline TextAttributes base(const QString& family = QStringLiteral("Helvetica"), 
 inline void add(ANAttributedString& s, const QString& text, const TextAttributes& a)
 {
     s.appendAttributedString(ANAttributedString(text, a));
+}
+
+// Attributes whose values lie outside what a reader accepts, and what
+// writing them must keep (the nearest value inside the limits).
+inline TextAttributes outOfRange()
+{
+    TextAttributes a = base();
+    a.font->pointSize = std::numeric_limits<double>::quiet_NaN();
+    a.strokeWidth = 1e9;
+    a.shadow = TextShadow{QPointF(-1e300, 5), std::numeric_limits<double>::quiet_NaN(), QColor(0, 0, 0)};
+    return a;
+}
+
+inline TextAttributes outOfRangeStored()
+{
+    TextAttributes a = base();
+    a.strokeWidth = TextAttributes::kMaxStrokeWidth;
+    a.shadow = TextShadow{QPointF(-TextAttributes::kMaxShadowOffset, 5), 0, QColor(0, 0, 0)};
+    return a;
 }
 
 inline std::vector<Sample> samples()

@@ -326,7 +326,7 @@ TEST(RTFTest, MutatedDocumentsNeverBreakTheReader)
     for (int round = 0; round < 3000; ++round) {
         QByteArray damaged = rtf;
         const int edits = 1 + random.bounded(8);
-        for (int e = 0; e < edits; ++e) {
+        for (int e = 0; e < edits && !damaged.isEmpty(); ++e) {
             const qsizetype at = random.bounded(static_cast<int>(damaged.size()));
             switch (random.bounded(4)) {
             case 0: damaged[at] = alphabet[random.bounded(static_cast<int>(sizeof alphabet - 1))]; break;

@@ -13,8 +13,7 @@
 // Still missing: the stage view (GVGLView). Until it exists the view list
 // stays empty, nothing is drawn, the camera and view-state keys of a
 // document are carried through unchanged, and the Quick Look entry has no
-// picture to store. Movie and composition textures do not exist yet
-// either: the movie registry answers null unless a factory is installed.
+// picture to store.
 #pragma once
 
 #include "Classes/Document/ANOpenResult.h"
@@ -332,8 +331,9 @@ public:
     const std::vector<ImageEntry>& mAllImagesArray() const { return m_mAllImagesArray; }
     const std::vector<MovieEntry>& mAllMoviesArray() const { return m_mAllMoviesArray; }
 
-    // How textures are made. Images default to the image textures; movies
-    // and compositions have no texture class yet (null unless set).
+    // How textures are made: by default image, movie and composition
+    // textures (GVGLTexImage, GVGLTexMovie, GVGLTexQuartz); tests install
+    // their own.
     struct TextureFactories {
         // (target, absolute path) -> texture or null.
         std::function<std::unique_ptr<GVGLTexImage>(int target, const QString& path)> image;

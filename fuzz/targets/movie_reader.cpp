@@ -1,26 +1,52 @@
-// libFuzzer target for the movie reader: arbitrary bytes are opened from
+// Movies and sounds named by documents: arbitrary bytes are opened from
 // memory (through the reader's own I/O, as files are) and, when they open,
 // pictures and sound are decoded at a few times.
-//
-// Build (clang): link with -fsanitize=fuzzer,address against animora_media.
-// Not yet wired into a build target: the fuzz/ build is set up separately.
+#include "fuzz/FuzzTarget.h"
+
 #include "Platform/Media/MovieReader.h"
+#include "tests/Platform/Media/SyntheticMedia.h"
 
-#include <QByteArray>
+#include <QFile>
 
-#include <cstddef>
-#include <cstdint>
 #include <vector>
 
-int fuzzMovieReader(const uint8_t* data, size_t size)
+std::vector<fuzz::Seed> fuzz::seeds()
+{
+    std::vector<Seed> out;
+    auto add = [&](const QString& name, bool written) {
+        QFile file(scratchFolder() + QLatin1Char('/') + name);
+        if (written && file.open(QIODevice::ReadOnly))
+            out.push_back({name, file.readAll()});
+    };
+    auto movie = [&](const QString& name, mediatest::MovieSpec spec) {
+        spec.frames = 6;
+        spec.width = 32;
+        spec.height = 24;
+        add(name, mediatest::writeMovie(scratchFolder() + QLatin1Char('/') + name, spec));
+    };
+    movie(QStringLiteral("mpeg4.mov"), {});
+    mediatest::MovieSpec h264;
+    h264.videoCodec = QStringLiteral("libx264");
+    h264.bFrames = true;
+    movie(QStringLiteral("h264.mov"), h264);
+    mediatest::MovieSpec pcm;
+    pcm.audioCodec = QStringLiteral("pcm_s16le");
+    pcm.sampleRate = 8000;
+    movie(QStringLiteral("pcm.mov"), pcm);
+    const QString wav = QStringLiteral("sound.wav");
+    add(wav, mediatest::writeWav(scratchFolder() + QLatin1Char('/') + wav, 8000, 1, 0.25));
+    return out;
+}
+
+bool fuzz::testOneInput(const uint8_t* data, size_t size)
 {
     if (size > (size_t(1) << 24))
-        return 0;
+        return false;
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     platform::MediaError error;
     auto reader = platform::MovieReader::openData(bytes, &error);
     if (!reader)
-        return 0;
+        return false;
     if (reader->decodedStreams() & platform::MovieReader::Video) {
         reader->setOutputSize(platform::MovieReader::sizeWithin(reader->naturalSize(), 64));
         for (double t : {0.0, reader->duration() / 2, reader->duration(), 0.1}) {
@@ -42,10 +68,5 @@ int fuzzMovieReader(const uint8_t* data, size_t size)
         reader->seek(reader->duration() / 3, &error);
         reader->readAudio(samples.data(), 4096, &error);
     }
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
-    return fuzzMovieReader(data, size);
+    return true;
 }

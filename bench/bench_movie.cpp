@@ -17,6 +17,7 @@
 // Decoding runs on several threads, so the picture figures are wall-clock
 // time.
 #include "Classes/Objects/GVGLTexMovie.h"
+#include "Platform/GLContext.h"
 #include "Platform/Media/LibavHandles.h"
 #include "Platform/Media/MovieReader.h"
 #include "tests/Platform/Media/SyntheticMedia.h"
@@ -25,7 +26,6 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QTemporaryDir>
 #include <QThread>
@@ -210,11 +210,10 @@ void BM_FfmpegDecodeRgba(benchmark::State& state)
     setFrameCounters(state, frames);
 }
 
-// A GL context of the share group, current for the whole run; null
+// The share group's offscreen context, current for the whole run; null
 // without a display.
 QOpenGLContext* glContext()
 {
-    static QOffscreenSurface* surface = nullptr;
     static QOpenGLContext* context = nullptr;
     static bool tried = false;
     if (tried)
@@ -222,16 +221,10 @@ QOpenGLContext* glContext()
     tried = true;
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return nullptr;
-    surface = new QOffscreenSurface();
-    surface->setFormat(QSurfaceFormat::defaultFormat());
-    surface->create();
-    auto* ctx = new QOpenGLContext();
-    ctx->setFormat(QSurfaceFormat::defaultFormat());
-    ctx->setShareContext(QOpenGLContext::globalShareContext());
-    if (!ctx->create() || !ctx->makeCurrent(surface)) {
-        delete ctx;
+    QSurface* surface = nullptr;
+    QOpenGLContext* ctx = platform::gl::offscreenContext(&surface);
+    if (!ctx || !ctx->makeCurrent(surface))
         return nullptr;
-    }
     context = ctx;
     return context;
 }

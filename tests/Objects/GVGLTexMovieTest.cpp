@@ -87,8 +87,9 @@ TEST(GVGLTexMovieRules, HugeAndInvalidTimesStayFinite)
         for (bool repeat : {false, true}) {
             const double v = GVGLTexMovie::MovieTimeValue(t, 0.5, 90000, 10.0, repeat, 1.0);
             EXPECT_TRUE(std::isfinite(v)) << t;
-            if (repeat && std::isfinite(t))
+            if (repeat && std::isfinite(t)) {
                 EXPECT_LT(std::abs(v), 900000.0) << t; // within the movie's units
+            }
         }
     }
 }
@@ -616,7 +617,6 @@ protected:
     void TearDown() override
     {
         if (mDoc) {
-            mDoc->EmptyMediaRegistry();
             mHost->setMDocObj(nullptr);
         }
         mDoc.reset();

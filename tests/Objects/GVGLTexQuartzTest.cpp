@@ -293,7 +293,6 @@ protected:
     void TearDown() override
     {
         if (mDoc) {
-            mDoc->EmptyMediaRegistry();
             mHost->setMDocObj(nullptr);
         }
         mDoc.reset();

@@ -93,6 +93,17 @@ double resampleFactorNow()
     return gExportRunning ? static_cast<double>(gExportResampleFactor) : 1.0;
 }
 
+// The largest texture side for movies: the renderer's maximum, or the
+// player options' maxSide when that is smaller.
+int textureSideLimit()
+{
+    int limit = GVGLTexture::MaxTextureSize();
+    const int cap = playerOptions().maxSide;
+    if (cap > 0 && (limit <= 0 || cap < limit))
+        limit = cap;
+    return limit;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -247,7 +258,7 @@ bool GVGLTexMovie::LoadMovie()
     options.outputSize = QSize();
     // Pictures too large for the renderer are scaled while they are
     // converted, so no texture is ever asked beyond its limit.
-    options.maxSide = powerOfTwoWithin(MaxTextureSize());
+    options.maxSide = powerOfTwoWithin(textureSideLimit());
     platform::MediaError error;
     if (file.isEmpty()) {
         error.kind = platform::MediaErrorKind::NotFound;
@@ -298,7 +309,7 @@ bool GVGLTexMovie::CreateOffscreenGWorld()
 {
     m_mTexTarget = kTexture2D;
     const TextureLayout layout =
-        TextureLayoutForMovie(QSize(m_texOriginalWidth, m_texOriginalHeight), MaxTextureSize());
+        TextureLayoutForMovie(QSize(m_texOriginalWidth, m_texOriginalHeight), textureSideLimit());
     if (!layout.valid) {
         qWarning("GVGLTexMovie:CreateOffscreenGWorld:GL_TEXTURE_2D. Can't malloc() memory for mPointer %d, %d",
                  m_texOriginalWidth, m_texOriginalHeight);

@@ -111,8 +111,9 @@ public:
     static TextureLayout TextureLayoutForMovie(QSize natural, int maxTextureSize);
 
     // How movies opened from now on are played (tests give a hand-driven
-    // clock and a silent sound output). maxSide and outputSize are the
-    // texture's own.
+    // clock and a silent sound output). outputSize is the texture's own; a
+    // maxSide above 0 caps the texture's sides below the renderer's
+    // maximum.
     static void SetPlayerOptions(const platform::MoviePlayerOptions& options);
     static platform::MoviePlayerOptions PlayerOptions();
 

@@ -298,6 +298,42 @@ TEST_F(MovieTextureTest, SizesAndRatiosFollowTheMovie)
     EXPECT_EQ(s->texRatioHeight(), 1.0f);
 }
 
+TEST_F(MovieTextureTest, APictureBeyondTheTextureLimitIsDecodedScaledToFit)
+{
+    mediatest::MovieSpec spec;
+    spec.frames = 3;
+    spec.width = 320;
+    spec.height = 240;
+    const QString wide = movie(QStringLiteral("tex-320x240.mov"), spec);
+    platform::MoviePlayerOptions options = GVGLTexMovie::PlayerOptions();
+    options.maxSide = 200; // counts as 128, the power of two within it
+    GVGLTexMovie::SetPlayerOptions(options);
+
+    auto t = open(wide);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->mMovie()->outputSize(), QSize(128, 96));
+    EXPECT_EQ(t->texWidth(), 128);
+    EXPECT_EQ(t->texHeight(), 128);
+    EXPECT_FLOAT_EQ(t->texRatioWidth(), 1.0f);
+    EXPECT_FLOAT_EQ(t->texRatioHeight(), 0.75f);
+    // The movie's own size stays what it is.
+    EXPECT_EQ(t->OriginalSize(), QSizeF(320, 240));
+    glBindTexture(GL_TEXTURE_2D, t->mTexBind());
+    GLint w = 0, h = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(w, 128);
+    EXPECT_EQ(h, 128);
+    // The whole scaled picture is in the texture, the rest is clear.
+    t->SetMediaTime(0.1f);
+    drawAt(*t, 1);
+    const QImage level0 = texels(*t);
+    EXPECT_EQ(frameForColour(level0.pixelColor(2, 2)), 1);
+    EXPECT_EQ(frameForColour(level0.pixelColor(125, 93)), 1);
+    EXPECT_EQ(level0.pixel(64, 100), 0u);
+}
+
 TEST_F(MovieTextureTest, SettingTheMediaTimeUploadsThatPicture)
 {
     // 20 pictures at 10 per second, each its own colour.

@@ -162,12 +162,13 @@ void GVGLStar::DrawFaces()
 {
     const float inner = Channel(kInnerRadiusChannel), emboss = Channel(kEmbossChannel);
     const float extrusion = Channel(kExtrusionChannel);
-    const bool changed = mSizeW2 != mOldSideSizeW2 || inner != mOldInternalRadius || emboss != mOldEmboss
+    const float width = Finite(mSizeW2);
+    const bool changed = width != mOldSideSizeW2 || inner != mOldInternalRadius || emboss != mOldEmboss
                          || extrusion != mOldExtrusion;
     m_mInternalRadius = mOldInternalRadius = inner;
     m_mEmboss = mOldEmboss = emboss;
     m_mExtrusion = mOldExtrusion = extrusion;
-    mOldSideSizeW2 = mSizeW2;
+    mOldSideSizeW2 = width;
     const float x = HalfDepth();
     SetWinding(mFrontFace());
     glTranslatef(0.0f, 0.0f, -x);

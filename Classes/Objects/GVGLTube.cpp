@@ -150,9 +150,10 @@ void GVGLTube::BuildFace(int face, GeometrySink& sink)
 void GVGLTube::DrawFaces()
 {
     mParameter1 = Channel(kInnerRadiusChannel);
-    const bool changed = mParameter1 != m_gOldParameter1 || mSizeW2 != m_gOldSideSizeW2;
+    const float width = Finite(mSizeW2);
+    const bool changed = mParameter1 != m_gOldParameter1 || width != m_gOldSideSizeW2;
     m_gOldParameter1 = mParameter1;
-    m_gOldSideSizeW2 = mSizeW2;
+    m_gOldSideSizeW2 = width;
     SetWinding(mFrontFace());
     glTranslatef(0.0f, 0.0f, -1.0f);
     if (FaceOn(kExternal)) {

@@ -50,6 +50,11 @@ void GLGeometrySink::rotate(float degrees, float x, float y, float z)
     glRotatef(degrees, x, y, z);
 }
 
+void GLGeometrySink::scale(float x, float y, float z)
+{
+    glScalef(x, y, z);
+}
+
 // ---- the frame kept on the CPU ------------------------------------------------
 
 namespace {
@@ -92,6 +97,13 @@ void TransformingGeometrySink::rotate(float degrees, float x, float y, float z)
             ax * az * k + ay * s, ay * az * k - ax * s, az * az * k + c,      0,
             0,                    0,                    0,                    1};
     mFrame = multiply(mFrame, r);
+    mIdentity = false;
+}
+
+void TransformingGeometrySink::scale(float x, float y, float z)
+{
+    Frame s{x, 0, 0, 0, 0, y, 0, 0, 0, 0, z, 0, 0, 0, 0, 1};
+    mFrame = multiply(mFrame, s);
     mIdentity = false;
 }
 

@@ -35,6 +35,7 @@ public:
     // apply to the vertices emitted after them. Lists undo their own.
     virtual void translate(float x, float y, float z) = 0;
     virtual void rotate(float degrees, float x, float y, float z) = 0;
+    virtual void scale(float x, float y, float z) = 0;
 
     void normal(const float n[3]) { normal(n[0], n[1], n[2]); }
     void vertex(const float v[3]) { vertex(v[0], v[1], v[2]); }
@@ -51,17 +52,20 @@ public:
     void frontFace(unsigned winding) override;
     void translate(float x, float y, float z) override;
     void rotate(float degrees, float x, float y, float z) override;
+    void scale(float x, float y, float z) override;
     using GeometrySink::normal;
     using GeometrySink::vertex;
 };
 
 // Keeps the model frame of the moves and turns on the CPU, as the GL
 // matrix stack would: positions are transformed by it, normals by its
-// rotation (the sinks never scale).
+// linear part (exact for moves and turns; the scaled frames, such as the
+// background's tiles, carry no normals).
 class TransformingGeometrySink : public GeometrySink {
 public:
     void translate(float x, float y, float z) override;
     void rotate(float degrees, float x, float y, float z) override;
+    void scale(float x, float y, float z) override;
     // Back to the identity frame.
     void resetFrame();
     // Whether the frame is the identity (a list that undid all its moves).

@@ -7,7 +7,12 @@
 #include "Classes/Shell/GVMainOwned.h"
 
 #include "Classes/Shell/ANPurgeMediaFolder.h"
+#include "Classes/Document/ANAnimation.h"
+#include "Classes/Document/GVGLManager.h"
 #include "Classes/Document/GVSprite.h"
+#include "Classes/Inspector/GVInspector.h"
+#include "Classes/Objects/ANBackground.h"
+#include "Classes/Shell/ANUtilities.h"
 #include "Classes/ExportMovie/ExportGlobals.h"
 #include "Platform/Localization.h"
 #include "Platform/PlayerFlavour.h"
@@ -260,6 +265,27 @@ void GVMain::ExportPicture(QObject*)
 void GVMain::ExportMovie(QObject*)
 {
     // Still missing: the export controller (see ExportPicture).
+}
+
+void GVMain::InstallBackgroundServices(ANBackground* background)
+{
+    if (!background)
+        return;
+    ANBackground::Services s;
+    s.whichFileKind = [this](const QString& path) { return mANUtilObj() ? mANUtilObj()->WhichFileKind(path) : 0; };
+    s.isFileQuartz = [this](const QString& path) { return mANUtilObj() && mANUtilObj()->isFileQuartz(path); };
+    s.isFileMovie = [this](const QString& path) { return mANUtilObj() && mANUtilObj()->isFileMovie(path); };
+    s.masterVolume = [this] { return mInspectorObj() ? mInspectorObj()->masterVolumeSlider() : 255.0f; };
+    s.animateMediaOn = [this] { return mAnimateMediaOn(); };
+    s.exportRunning = [] { return gExportRunning; };
+    s.playStopMovie = [this] {
+        if (mDocObj() && mDocObj()->mAnimationObj())
+            mDocObj()->mAnimationObj()->PlayStopMovie();
+    };
+    // Still missing: the timeline's undoable end-time change and the stage
+    // views' clear colour; until they exist the background sets the
+    // document's end time directly and the views keep their colour.
+    background->setServices(std::move(s));
 }
 
 std::optional<platform::Dict> GVMain::GetBackgroundSoundtrack() const

@@ -75,6 +75,7 @@ protected:
         mMain->setOSpritesObj(mSprites.get());
         mMain->setMStaticLightsObj(mLights.get());
         mMain->setOBackgroundObj(mBackground.get());
+        mMain->InstallBackgroundServices(mBackground.get());
         mMain->setMInspectorObj(mInspector.get());
         mMain->setOPrefObj(mPrefs.get());
         mDoc = std::make_unique<GVGLManager>(mMain.get());

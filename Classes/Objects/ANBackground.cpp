@@ -206,8 +206,15 @@ void ANBackground::SetBackgroundWithDict(const Dict* dict, GVGLManager* docObj)
     const char* colourKeys[3] = {"mColorUnique", "mColorGradientA", "mColorGradientB"};
     for (int unit = 0; unit < 3; ++unit) {
         const Value& v = get(d, colourKeys[unit]);
-        if (v.isString())
-            SetColor(AnimoraAdditions::RGBAColorFromString(v.toString()), unit);
+        if (!v.isString())
+            continue;
+        // Read as floats, not through a colour object, so that a colour
+        // is written back exactly as it was read.
+        std::array<float, 4> c{};
+        AnimoraAdditions::SetFloat4(v.toString(), c.data());
+        for (float& f : c)
+            f = std::isfinite(f) ? std::clamp(f, 0.0f, 1.0f) : 0.0f;
+        SetColorComponents(c, unit);
     }
     if (get(d, "mColorAngle").isNumber())
         m_mColorAngle = static_cast<float>(get(d, "mColorAngle").intValue());
@@ -444,11 +451,17 @@ void ANBackground::SetColorFillMode(int mode)
 
 void ANBackground::SetColor(const QColor& color, int toUnit)
 {
+    const QColor rgb = color.toRgb();
+    SetColorComponents({static_cast<float>(rgb.redF()), static_cast<float>(rgb.greenF()),
+                        static_cast<float>(rgb.blueF()), static_cast<float>(rgb.alphaF())},
+                       toUnit);
+}
+
+void ANBackground::SetColorComponents(const std::array<float, 4>& rgba, int toUnit)
+{
     if (toUnit < 0 || toUnit > 2)
         return;
-    const QColor rgb = color.toRgb();
-    m_mColor[static_cast<size_t>(toUnit)] = {static_cast<float>(rgb.redF()), static_cast<float>(rgb.greenF()),
-                                            static_cast<float>(rgb.blueF()), static_cast<float>(rgb.alphaF())};
+    m_mColor[static_cast<size_t>(toUnit)] = rgba;
     if (toUnit == 0 && mServices.setStageClearColor)
         mServices.setStageClearColor(m_mColor[0]);
 }

@@ -158,6 +158,8 @@ public:
     void SetBackgroundTexToPath(const QString& path);
     void SetColorFillMode(int mode);
     void SetColor(const QColor& color, int toUnit);
+    // The same with red, green, blue and alpha as floats 0-1.
+    void SetColorComponents(const std::array<float, 4>& rgba, int toUnit);
     void SetColorAngle(float degrees);
     void SetFillMode(int mode);
     float GetTextureParameter(int id) const;

@@ -1,11 +1,15 @@
 #include "Classes/Objects/ANBackground.h"
 
+#include "Classes/Document/ANDocumentHost.h"
+#include "Classes/Document/ANUtilities.h"
+#include "Classes/Document/ExportGlobals.h"
+#include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Objects/ANBackgroundOptionsView.h"
 #include "Classes/Objects/GVGLTexImage.h"
 #include "Classes/Objects/GVGLTexture.h"
 #include "Classes/Objects/GVTextureUnitState.h"
-#include "Classes/Shell/AnimoraAdditions.h"
+#include "Classes/Document/AnimoraAdditions.h"
 #include "Platform/Resources.h"
 
 #include <QOpenGLContext>
@@ -67,7 +71,7 @@ ANBackground::MapRecord::MapRecord()
     wrap = GVGLEnum::kClampToEdge;
 }
 
-ANBackground::ANBackground(GVMain* mainObj, QObject* parent)
+ANBackground::ANBackground(ANDocumentHost* mainObj, QObject* parent)
     : QObject(parent)
     , m_oMainObj(mainObj)
 {
@@ -103,14 +107,50 @@ QString ANBackground::AbsolutePath(const QString& path) const
 
 int ANBackground::FileKind(const QString& path) const
 {
-    if (path.isEmpty() || !mServices.whichFileKind)
+    if (path.isEmpty())
         return 0;
-    return mServices.whichFileKind(AbsolutePath(path));
+    if (mServices.whichFileKind)
+        return mServices.whichFileKind(AbsolutePath(path));
+    const ANUtilities* utilities = m_oMainObj ? m_oMainObj->mANUtilObj() : nullptr;
+    return utilities ? utilities->WhichFileKind(AbsolutePath(path)) : 0;
+}
+
+bool ANBackground::IsQuartz(const QString& path) const
+{
+    if (mServices.isFileQuartz)
+        return mServices.isFileQuartz(AbsolutePath(path));
+    const ANUtilities* utilities = m_oMainObj ? m_oMainObj->mANUtilObj() : nullptr;
+    return utilities && utilities->isFileQuartz(AbsolutePath(path));
+}
+
+bool ANBackground::IsMovieFile(const QString& path) const
+{
+    if (mServices.isFileMovie)
+        return mServices.isFileMovie(AbsolutePath(path));
+    const ANUtilities* utilities = m_oMainObj ? m_oMainObj->mANUtilObj() : nullptr;
+    return utilities && utilities->isFileMovie(AbsolutePath(path));
 }
 
 bool ANBackground::ExportRunning() const
 {
-    return mServices.exportRunning && mServices.exportRunning();
+    return mServices.exportRunning ? mServices.exportRunning() : gExportRunning;
+}
+
+bool ANBackground::AnimateMediaOn() const
+{
+    if (mServices.animateMediaOn)
+        return mServices.animateMediaOn();
+    return m_oMainObj ? m_oMainObj->mAnimateMediaOn() : true;
+}
+
+void ANBackground::PlayStopMovie()
+{
+    if (mServices.playStopMovie) {
+        mServices.playStopMovie();
+        return;
+    }
+    if (m_mDocObj && m_mDocObj->mAnimationObj())
+        m_mDocObj->mAnimationObj()->PlayStopMovie();
 }
 
 GVGLTexture* ANBackground::AcquireMap(int kind, const QString& path)
@@ -348,7 +388,7 @@ void ANBackground::SetBackgroundTexToPath(const QString& path)
     const int kind = FileKind(path);
     if (kind != kKindImage && kind != kKindMovie)
         return;
-    m_mIsQuartzComposition = mServices.isFileQuartz && mServices.isFileQuartz(AbsolutePath(path));
+    m_mIsQuartzComposition = IsQuartz(path);
     GVGLTexture* texture = AcquireMap(kind, path);
     MapRecord& r = *m_mTexture;
     // The path is kept even when the file cannot be loaded (a missing
@@ -625,7 +665,7 @@ void ANBackground::ChangeLRMoviesToHRMovies()
     const MapRecord& r = *m_mTexture;
     if (r.mapPath.isEmpty() || r.hrMoviePath.isEmpty() || r.mapPath.compare(r.hrMoviePath, Qt::CaseInsensitive) == 0)
         return;
-    if (!mServices.isFileMovie || !mServices.isFileMovie(AbsolutePath(r.hrMoviePath)))
+    if (!IsMovieFile(r.hrMoviePath))
         return;
     SetMovieHRLR(r.hrMoviePath);
 }
@@ -637,7 +677,7 @@ void ANBackground::ChangeHRMoviesToLRMovies()
     const MapRecord& r = *m_mTexture;
     if (r.mapPath.isEmpty() || r.hrMoviePath.isEmpty() || r.mapPath.compare(r.hrMoviePath, Qt::CaseInsensitive) == 0)
         return;
-    if (!mServices.isFileMovie || !mServices.isFileMovie(AbsolutePath(r.mapPath)))
+    if (!IsMovieFile(r.mapPath))
         return;
     SetMovieHRLR(r.mapPath);
 }

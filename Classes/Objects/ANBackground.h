@@ -37,7 +37,7 @@ class ANBackgroundOptionsView;
 class GVGLManager;
 class GVGLTexImage;
 class GVGLTexture;
-class GVMain;
+class ANDocumentHost;
 class GeometrySink;
 
 class ANBackground : public QObject {
@@ -104,37 +104,37 @@ public:
     // may be left empty; the comment says what is used then.
     struct Services {
         // Media kind of an absolute path: 1 image, 2 movie or composition,
-        // 0 other (empty: 0, nothing can be mapped).
+        // 0 other (empty: the host's utilities answer).
         std::function<int(const QString&)> whichFileKind;
-        std::function<bool(const QString&)> isFileQuartz;  // empty: NO
-        std::function<bool(const QString&)> isFileMovie;   // empty: NO
+        std::function<bool(const QString&)> isFileQuartz;  // empty: the utilities
+        std::function<bool(const QString&)> isFileMovie;   // empty: the utilities
         // The timeline's undoable end-time change, in frames (empty: the
         // document's end time is set directly).
         std::function<void(int)> setEndTime;
         // The inspector's master volume, 0-255 (empty: 255).
         std::function<float()> masterVolume;
-        // Movies play while editing (empty: YES).
+        // Movies play while editing (empty: the host's switch).
         std::function<bool()> animateMediaOn;
-        // An export is running (empty: NO).
+        // An export is running (empty: the process-wide export flag).
         std::function<bool()> exportRunning;
         // The stage views' clear colour (empty: nothing).
         std::function<void(const std::array<float, 4>&)> setStageClearColor;
         // The drawing view's viewport, for drawing without one given and for
         // rebuilding the tile list (empty: the current GL viewport).
         std::function<std::optional<Viewport>()> drawingViewport;
-        // Starts or stops the document's play-back (the options window's
-        // space bar).
+        // Starts or stops the document's play-back (empty: the document's
+        // clock).
         std::function<void()> playStopMovie;
         // Makes the options window (empty: there is none, as in the
         // player).
         std::function<std::unique_ptr<ANBackgroundOptionsView>(ANBackground*)> makeOptionsView;
     };
 
-    explicit ANBackground(GVMain* mainObj = nullptr, QObject* parent = nullptr);
+    explicit ANBackground(ANDocumentHost* mainObj = nullptr, QObject* parent = nullptr);
     ~ANBackground() override;
 
-    GVMain* oMainObj() const { return m_oMainObj; }
-    GVMain* mMainObj() const { return m_oMainObj; }
+    ANDocumentHost* oMainObj() const { return m_oMainObj; }
+    ANDocumentHost* mMainObj() const { return m_oMainObj; }
     GVGLManager* mDocObj() const { return m_mDocObj; }
     void setServices(Services services);
     const Services& services() const { return mServices; }
@@ -207,6 +207,9 @@ public:
     // when the change begins: the partner's value over the start value.
     // Without a ratio (a start value of 0) the partner is left unchanged.
     void TakePairRatio(int tag, float startValue);
+    // The options window's space bar: starts or stops play-back, unless an
+    // export runs.
+    void ToggleMoviePlayback();
     std::optional<float> PairRatio() const { return mPairRatio; }
     ANBackgroundOptionsView* optionsView() const { return mOptionsView.get(); }
 
@@ -239,6 +242,10 @@ private:
     void EmptyTexture();
     void SetMovieHRLR(const QString& path);
     int FileKind(const QString& path) const;
+    bool IsQuartz(const QString& path) const;
+    bool IsMovieFile(const QString& path) const;
+    bool AnimateMediaOn() const;
+    void PlayStopMovie();
     QString AbsolutePath(const QString& path) const;
     bool ExportRunning() const;
     void MakeCheckerboard();
@@ -249,7 +256,7 @@ private:
     void RefreshAreaControls();
     void InvalidateTextureUnits();
 
-    GVMain* m_oMainObj = nullptr;
+    ANDocumentHost* m_oMainObj = nullptr;
     GVGLManager* m_mDocObj = nullptr;
     Services mServices;
     std::unique_ptr<MapRecord> m_mTexture;

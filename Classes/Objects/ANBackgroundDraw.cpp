@@ -238,7 +238,7 @@ void ANBackground::DrawImageAtTime(int frame)
             texture->SetMediaTime(seconds);
             texture->StartMedia();
         }
-        if (!mServices.animateMediaOn || mServices.animateMediaOn()) {
+        if (AnimateMediaOn()) {
             const float master = mServices.masterVolume ? mServices.masterVolume() : 255.0f;
             const float volume = r.movieVolume / 255.0f * master;
             texture->SetMediaVolume(std::isfinite(volume) ? static_cast<int>(std::clamp(volume, 0.0f, 255.0f)) : 0);

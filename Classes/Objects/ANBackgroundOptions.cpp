@@ -94,6 +94,12 @@ void ANBackground::TakePairRatio(int tag, float startValue)
         mPairRatio.reset();
 }
 
+void ANBackground::ToggleMoviePlayback()
+{
+    if (!ExportRunning())
+        PlayStopMovie();
+}
+
 void ANBackground::SetValueToSprite(int tag, float value)
 {
     switch (tag) {

@@ -2,6 +2,7 @@
 
 #include "Classes/Objects/GVCastRegistry.h"
 #include "Classes/Objects/GVGLCake.h"
+#include "Classes/Objects/GVGLChart.h"
 #include "Classes/Objects/GVGLCone.h"
 #include "Classes/Objects/GVGLCube.h"
 #include "Classes/Objects/GVGLCylinder.h"
@@ -29,6 +30,8 @@ void RegisterBuiltInCastClasses()
         if (!GVCastRegistry::castClass(QString::fromLatin1(p.name)))
             p.registerClass();
     }
-    // The path, text, mesh, sound, action, camera, light and
-    // chart kinds join here as their classes are built.
+    if (!GVCastRegistry::castClass(QStringLiteral("GVGLChart")))
+        GVGLChart::RegisterCastClass();
+    // The path, text, mesh, sound, action, camera and light kinds join
+    // here as their classes are built.
 }

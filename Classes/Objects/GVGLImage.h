@@ -29,7 +29,7 @@ public:
     // The base's setter (not below 0), then a rebuild.
     void SetRadius(float radius) override;
     // The rectangle takes no mouse presses of its own.
-    void mouseDown(const QMouseEvent* event, const QWidget* inView) override {}
+    void mouseDown(const QMouseEvent* event, const ANStageView* inView) override {}
 
     void CreateLists() override;
     void CreateList(int face);

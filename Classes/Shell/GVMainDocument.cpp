@@ -10,14 +10,14 @@
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Document/GVSprite.h"
+#include "Classes/Inspector/ANWindowBackgroundOptions.h"
 #include "Classes/Inspector/GVInspector.h"
 #include "Classes/Objects/ANBackground.h"
-#include "Classes/Shell/ANUtilities.h"
-#include "Classes/ExportMovie/ExportGlobals.h"
+#include "Classes/Document/ExportGlobals.h"
 #include "Platform/Localization.h"
 #include "Platform/PlayerFlavour.h"
 #include "Platform/Tags.h"
-#include "Platform/UiServices.h"
+#include "Platform/UI/UiServices.h"
 #include "Platform/UndoManager.h"
 
 #include <QCheckBox>
@@ -271,17 +271,18 @@ void GVMain::InstallBackgroundServices(ANBackground* background)
 {
     if (!background)
         return;
+    // Media kinds, the export flag, the media switch and play-back the
+    // background finds through the model itself.
     ANBackground::Services s;
-    s.whichFileKind = [this](const QString& path) { return mANUtilObj() ? mANUtilObj()->WhichFileKind(path) : 0; };
-    s.isFileQuartz = [this](const QString& path) { return mANUtilObj() && mANUtilObj()->isFileQuartz(path); };
-    s.isFileMovie = [this](const QString& path) { return mANUtilObj() && mANUtilObj()->isFileMovie(path); };
-    s.masterVolume = [this] { return mInspectorObj() ? mInspectorObj()->masterVolumeSlider() : 255.0f; };
-    s.animateMediaOn = [this] { return mAnimateMediaOn(); };
-    s.exportRunning = [] { return gExportRunning; };
-    s.playStopMovie = [this] {
-        if (mDocObj() && mDocObj()->mAnimationObj())
-            mDocObj()->mAnimationObj()->PlayStopMovie();
+    s.masterVolume = [this] {
+        GVInspector* inspector = mInspectorObj();
+        return inspector ? inspector->masterVolumeSlider() : 255.0f;
     };
+    // The player has no options window.
+    if (!platform::isPlayer())
+        s.makeOptionsView = [](ANBackground* b) -> std::unique_ptr<ANBackgroundOptionsView> {
+            return std::make_unique<ANWindowBackgroundOptions>(b);
+        };
     // Still missing: the timeline's undoable end-time change and the stage
     // views' clear colour; until they exist the background sets the
     // document's end time directly and the views keep their colour.

@@ -9,7 +9,7 @@
 #include "Classes/Objects/GVGLObject.h"
 #include "Classes/Objects/GVTextureUnitState.h"
 #include "Classes/Objects/GeometrySink.h"
-#include "Classes/Shell/AnimoraAdditions.h"
+#include "Classes/Document/AnimoraAdditions.h"
 
 #include <cmath>
 

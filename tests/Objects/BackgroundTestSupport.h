@@ -11,8 +11,8 @@
 #include "Classes/Objects/ANBackgroundOptionsView.h"
 #include "Classes/Objects/GVGLTexImage.h"
 #include "Classes/Objects/GVGLTexture.h"
-#include "Classes/Shell/ANUtilities.h"
-#include "Classes/Shell/GVMain.h"
+#include "Classes/Document/ANUtilities.h"
+#include "tests/Document/TestDocumentHost.h"
 #include "Platform/PropertyList.h"
 #include "tests/TestSupport.h"
 
@@ -166,7 +166,7 @@ protected:
     {
         mOldVersion = gCurrentObjectVersion;
         gCurrentObjectVersion = GVGLManager::kFileVersion;
-        mMain = std::make_unique<GVMain>();
+        mMain = std::make_unique<modeltest::TestDocumentHost>();
         mUtil = std::make_unique<ANUtilities>();
         mMain->setMANUtilObj(mUtil.get());
         mDoc = std::make_unique<GVGLManager>(mMain.get());
@@ -297,7 +297,7 @@ protected:
         return out.mirrored();
     }
 
-    std::unique_ptr<GVMain> mMain;
+    std::unique_ptr<modeltest::TestDocumentHost> mMain;
     std::unique_ptr<ANUtilities> mUtil;
     std::unique_ptr<GVGLManager> mDoc;
     std::unique_ptr<ANBackground> mBackground;

@@ -1,0 +1,547 @@
+#include "Classes/Document/ANUndo.h"
+
+#include "Classes/Document/GVSprite.h"
+#include "Classes/Document/GVTreeNode.h"
+#include "Classes/Document/ANCurveEditorSink.h"
+#include "Classes/Document/ANInspectorSink.h"
+#include "Platform/Localization.h"
+#include "Platform/UndoManager.h"
+#include "Classes/Document/ANDocumentHost.h"
+#include "Classes/Document/ANTimelineSink.h"
+
+#include <algorithm>
+
+using platform::Array;
+using platform::Dict;
+using platform::Value;
+
+const QString ANUndo::kUndoSpritesDicts = QStringLiteral("undoSpritesDicts");
+const QString ANUndo::kSelectedSpriteIndexes = QStringLiteral("selectedSpriteIndexes");
+const QString ANUndo::kSelectedSpritesIndexes = QStringLiteral("selectedSpritesIndexes");
+const QString ANUndo::kSelectedBeziersIndexes = QStringLiteral("selectedBeziersIndexes");
+const QString ANUndo::kSelectedBeziersSpotsIndexes = QStringLiteral("selectedBeziersSpotsIndexes");
+const QString ANUndo::kItemIndexes = QStringLiteral("itemIndexes");
+const QString ANUndo::kSpriteOldDict = QStringLiteral("spriteOldDict");
+const QString ANUndo::kCastOldDict = QStringLiteral("castOldDict");
+const QString ANUndo::kItemDict = QStringLiteral("itemDict");
+
+namespace {
+
+platform::UndoManager* gUndoManager = nullptr;
+
+const QString kOnOff = QStringLiteral("onOff");
+const QString kLocked = QStringLiteral("locked");
+const QString kName = QStringLiteral("name");
+
+const QString* const kSelectionKeys[] = {&ANUndo::kSelectedSpriteIndexes, &ANUndo::kSelectedSpritesIndexes,
+                                         &ANUndo::kSelectedBeziersIndexes,
+                                         &ANUndo::kSelectedBeziersSpotsIndexes};
+
+QString nameAction(const char* format, const GVTreeNode* item)
+{
+    QString text = platform::localized(format);
+    return text.replace(QLatin1String("%@"), item->name());
+}
+
+} // namespace
+
+ANUndo::ANUndo(ANDocumentHost* mainObj, QObject* parent)
+    : QObject(parent)
+    , m_mMainObj(mainObj)
+    , m_mSpritesObj(mainObj ? mainObj->oSpritesObj() : nullptr)
+    , mUndoManager(std::make_unique<platform::UndoManager>())
+{
+    gUndoManager = mUndoManager.get();
+}
+
+ANUndo::~ANUndo()
+{
+    mUndoManager->removeAllActions();
+    if (gUndoManager == mUndoManager.get())
+        gUndoManager = nullptr;
+}
+
+platform::UndoManager* ANUndo::sharedUndoManager()
+{
+    return gUndoManager;
+}
+
+platform::UndoManager* ANUndo::manager() const
+{
+    return mUndoManager.get();
+}
+
+ANCurveEditorSink* ANUndo::mBeziersObj() const
+{
+    return m_mMainObj ? m_mMainObj->mBeziersObj() : nullptr;
+}
+
+ANTimelineSink* ANUndo::sprites() const
+{
+    if (m_mSpritesObj)
+        return m_mSpritesObj;
+    return m_mMainObj ? m_mMainObj->oSpritesObj() : nullptr;
+}
+
+void ANUndo::disableRegistration()
+{
+    if (manager()->isUndoRegistrationEnabled())
+        manager()->disableUndoRegistration();
+}
+
+void ANUndo::enableRegistration()
+{
+    if (!manager()->isUndoRegistrationEnabled())
+        manager()->enableUndoRegistration();
+}
+
+// ---- tags -------------------------------------------------------------------
+
+bool ANUndo::IsWholeSpriteTag(int tag)
+{
+    return (tag >= 0 && tag <= 75) || (tag >= 1101 && tag <= 1103) || tag == 7001;
+}
+
+QStringList ANUndo::GetUndoKeys(int tag)
+{
+    auto one = [](const char* key) { return QStringList{QString::fromLatin1(key)}; };
+    if (tag >= 200 && tag <= 202)
+        return one("scriptCastDict");
+    if ((tag >= 1211 && tag <= 1216) || tag == 6001)
+        return one("mSurfacesArray");
+    if (tag >= 8000 && tag <= 8011)
+        return one("mPathsArray");
+    switch (tag) {
+    case 1120: return one("linkedPosSpriteHierarchicalIndex");
+    case 1121: return one("mLookAhead");
+    case 1122: return one("mLinkedSpriteLoopMode");
+    case 1301: return one("mSlices");
+    case 1302: return one("mRadius");
+    case 1303: return one("mDepth");
+    case 1304: return one("mSmoothSurface");
+    case 1305: return one("mShowInternalFaces");
+    case 1306: return one("mReceiveLights");
+    case 1307: return one("mWireFrame");
+    case 1308: return one("mInvertNormals");
+    case 1400: return one("mScrollingDirection");
+    case 1401: return one("mScrollingSpeed");
+    case 1402: return one("mScrollingOffset");
+    case 1404: return one("gParameterScale");
+    case 1405: return one("gParameterOffset");
+    case 5001: return one("kind");
+    case 5002: return one("eyeSpriteHierarchicalIndex");
+    case 5003: return one("targetSpriteHierarchicalIndex");
+    case 7002: return one("originX");
+    case 7003: return one("originY");
+    case 7004: return one("width");
+    case 7005: return one("height");
+    case 7006: return one("border");
+    case 7007: return one("borderColorStr");
+    case 7008: return one("ortho");
+    case 7009: return one("depth");
+    case 7010: return one("clearDepthBuffer");
+    case 7011: return one("eyeSpriteHierarchicalIndex");
+    case 7012: return one("targetSpriteHierarchicalIndex");
+    default: return {};
+    }
+}
+
+// ---- records ----------------------------------------------------------------
+
+std::optional<Dict> ANUndo::GetUndoSpriteDictFromSprite(GVSprite* sprite, bool withSpriteDict,
+                                                        const QStringList* withCastDictkeys) const
+{
+    ANTimelineSink* timeline = sprites();
+    if (!sprite || !timeline || !sprite->mItem())
+        return std::nullopt;
+    Array indexes = timeline->NestedIndexesOfItem(sprite->mItem());
+    // A sprite outside the outline could never be found again.
+    if (indexes.empty())
+        return std::nullopt;
+    Dict record;
+    record[kItemIndexes] = std::move(indexes);
+    if (withSpriteDict)
+        record[kSpriteOldDict] = sprite->GetUndoSpriteDict();
+    if (withCastDictkeys)
+        record[kCastOldDict] = sprite->GetUndoCastDictWithKeys(*withCastDictkeys);
+    return record;
+}
+
+GVSprite* ANUndo::GetSpriteFromUndoSpriteDict(const Dict& record, Dict* spriteOldDict, Dict* castOldDict) const
+{
+    ANTimelineSink* timeline = sprites();
+    const Value& indexes = platform::dictGet(record, kItemIndexes);
+    if (!timeline || !indexes.isArray() || indexes.toArray().empty())
+        return nullptr;
+    const Value& spriteOld = platform::dictGet(record, kSpriteOldDict);
+    const Value& castOld = platform::dictGet(record, kCastOldDict);
+    if ((spriteOldDict && !spriteOld.isDict()) || (castOldDict && !castOld.isDict()))
+        return nullptr;
+    GVSprite* sprite = timeline->SpriteOfHierarchicalIndex(indexes.toArray());
+    if (!sprite)
+        return nullptr;
+    if (spriteOldDict)
+        *spriteOldDict = spriteOld.toDict();
+    if (castOldDict)
+        *castOldDict = castOld.toDict();
+    return sprite;
+}
+
+Dict ANUndo::snapshot(const std::vector<GVSprite*>& list, const QStringList* keys) const
+{
+    std::vector<GVSprite*> unique;
+    for (GVSprite* sprite : list) {
+        if (std::find(unique.begin(), unique.end(), sprite) == unique.end())
+            unique.push_back(sprite);
+    }
+    Array records;
+    for (GVSprite* sprite : unique) {
+        if (std::optional<Dict> record = GetUndoSpriteDictFromSprite(sprite, true, keys))
+            records.emplace_back(std::move(*record));
+    }
+    Dict dict;
+    dict[kUndoSpritesDicts] = std::move(records);
+    CollectSpriteAndBezierAndSpotSelection(dict);
+    return dict;
+}
+
+Dict ANUndo::GetUndoSpriteDicts(const std::vector<GVSprite*>& list) const
+{
+    return snapshot(list, nullptr);
+}
+
+Dict ANUndo::GetUndoCastDicts(const std::vector<GVSprite*>& list, const QStringList& keys) const
+{
+    return snapshot(list, &keys);
+}
+
+int ANUndo::UndoDictsCount() const
+{
+    const Value& records = platform::dictGet(m_mUndoDicts, kUndoSpritesDicts);
+    return records.isArray() ? static_cast<int>(records.count()) : 0;
+}
+
+// ---- memorise and register -------------------------------------------------
+
+void ANUndo::MemorizeValuesForUndoWithSprites(const std::vector<GVSprite*>& list)
+{
+    m_mUndoDicts = GetUndoSpriteDicts(list);
+    disableRegistration();
+}
+
+void ANUndo::MemorizeValuesForUndoWithCasts(const std::vector<GVSprite*>& list, const QStringList& keys)
+{
+    m_mUndoDicts = GetUndoCastDicts(list, keys);
+    disableRegistration();
+}
+
+void ANUndo::MemorizeValuesForUndoWithSpritesOrCasts(const std::vector<GVSprite*>& list, int tag)
+{
+    if (IsWholeSpriteTag(tag))
+        MemorizeValuesForUndoWithSprites(list);
+    else
+        MemorizeValuesForUndoWithCasts(list, GetUndoKeys(tag));
+}
+
+void ANUndo::registerRestore(const Dict& snap, const QStringList* keys)
+{
+    if (keys) {
+        manager()->registerUndo(this, [this, snap, k = *keys] { UndoCasts(&snap, k); });
+    } else {
+        manager()->registerUndo(this, [this, snap] { UndoSprites(&snap); });
+    }
+}
+
+void ANUndo::RegisterUndoSpritesWithActionName(const QString& name)
+{
+    enableRegistration();
+    if (name.isNull())
+        return;
+    registerRestore(m_mUndoDicts, nullptr);
+    manager()->setActionName(name);
+}
+
+void ANUndo::RegisterUndoCastsWithActionName(const QString& name, const QStringList& keys)
+{
+    enableRegistration();
+    if (name.isNull())
+        return;
+    registerRestore(m_mUndoDicts, &keys);
+    manager()->setActionName(name);
+}
+
+void ANUndo::RegisterUndoSpritesOrCastsWithActionName(const QString& name, int tag)
+{
+    if (IsWholeSpriteTag(tag))
+        RegisterUndoSpritesWithActionName(name);
+    else
+        RegisterUndoCastsWithActionName(name, GetUndoKeys(tag));
+}
+
+// ---- restoring values -------------------------------------------------------
+
+void ANUndo::undoValues(const Dict* dict, const QStringList* keys)
+{
+    if (!dict)
+        return;
+    const Value& records = platform::dictGet(*dict, kUndoSpritesDicts);
+    if (!records.isArray())
+        return;
+
+    std::vector<std::pair<GVSprite*, Dict>> resolved;
+    std::vector<GVSprite*> list;
+    for (const Value& record : records.toArray()) {
+        Dict old;
+        GVSprite* sprite = GetSpriteFromUndoSpriteDict(record.toDict(), keys ? nullptr : &old, keys ? &old : nullptr);
+        if (!sprite)
+            continue;
+        resolved.emplace_back(sprite, std::move(old));
+        list.push_back(sprite);
+    }
+
+    // The values about to be replaced become the opposite step, with the
+    // selection of the record they answer.
+    Dict counter = snapshot(list, keys);
+    for (const QString* key : kSelectionKeys) {
+        auto it = dict->find(*key);
+        if (it != dict->end())
+            counter[*key] = it->second;
+    }
+    registerRestore(counter, keys);
+
+    for (auto& [sprite, old] : resolved) {
+        if (keys)
+            sprite->SetUndoCastDict(old);
+        else
+            sprite->SetUndoSpriteDict(old);
+        if (GVTreeNode* item = sprite->mItem())
+            item->SpritesUpdateRow();
+    }
+    RestoreSpriteAndBezierAndSpotSelection(*dict);
+}
+
+void ANUndo::UndoSprites(const Dict* dict)
+{
+    undoValues(dict, nullptr);
+}
+
+void ANUndo::UndoCasts(const Dict* dict, const QStringList& keys)
+{
+    undoValues(dict, &keys);
+}
+
+// ---- selection --------------------------------------------------------------
+
+void ANUndo::CollectSpriteAndBezierAndSpotSelection(Dict& dict) const
+{
+    if (!gSpritesSelectedSprite)
+        return;
+    if (std::optional<Dict> current = GetUndoSpriteDictFromSprite(gSpritesSelectedSprite, false, nullptr))
+        dict[kSelectedSpriteIndexes] = std::move(*current);
+    if (ANTimelineSink* timeline = sprites()) {
+        Array selected;
+        for (GVSprite* sprite : timeline->AllSelectedSpritesSortedBySelection()) {
+            if (std::optional<Dict> record = GetUndoSpriteDictFromSprite(sprite, false, nullptr))
+                selected.emplace_back(std::move(*record));
+        }
+        dict[kSelectedSpritesIndexes] = std::move(selected);
+    }
+    // The curve editor is made after the registrar: ask for it now.
+    ANCurveEditorSink* beziers = m_mMainObj ? m_mMainObj->mBeziersObj() : nullptr;
+    if (!beziers)
+        return;
+    if (!beziers->mSelectedBezierPaths().empty())
+        dict[kSelectedBeziersIndexes] = beziers->SelectedBezierPathsIndexesArray();
+    if (std::optional<Array> spots = beziers->SelectedSpotsIndexesArray())
+        dict[kSelectedBeziersSpotsIndexes] = std::move(*spots);
+}
+
+void ANUndo::RestoreSpriteAndBezierAndSpotSelection(const Dict& dict)
+{
+    ANTimelineSink* timeline = sprites();
+    if (!timeline)
+        return;
+    const Value& currentRecord = platform::dictGet(dict, kSelectedSpriteIndexes);
+    GVSprite* current = currentRecord.isDict() ? GetSpriteFromUndoSpriteDict(currentRecord.toDict(), nullptr, nullptr)
+                                               : nullptr;
+
+    const Value& selectedRecords = platform::dictGet(dict, kSelectedSpritesIndexes);
+    if (selectedRecords.isArray()) {
+        std::vector<GVSprite*> selected;
+        for (const Value& record : selectedRecords.toArray()) {
+            GVSprite* sprite = GetSpriteFromUndoSpriteDict(record.toDict(), nullptr, nullptr);
+            if (sprite && std::find(selected.begin(), selected.end(), sprite) == selected.end())
+                selected.push_back(sprite);
+        }
+        timeline->SelectSprites(selected, false);
+    }
+
+    if (!current)
+        return;
+    ANCurveEditorSink* beziers = m_mMainObj ? m_mMainObj->mBeziersObj() : nullptr;
+    if (!beziers)
+        return;
+    const Value& curves = platform::dictGet(dict, kSelectedBeziersIndexes);
+    if (curves.isArray())
+        beziers->SelectBezierPathFromIndexesArray(curves.toArray());
+    const Value& spots = platform::dictGet(dict, kSelectedBeziersSpotsIndexes);
+    if (spots.isArray())
+        beziers->SelectSpotsFromIndexesArray(spots.toArray());
+}
+
+// ---- outline items ----------------------------------------------------------
+
+Dict ANUndo::itemRecord(GVTreeNode* item, bool wholeItem) const
+{
+    Dict record;
+    record[kItemDict] = wholeItem ? item->GetDict() : item->GetItemDict();
+    ANTimelineSink* timeline = sprites();
+    record[kItemIndexes] = timeline ? timeline->NestedIndexesOfItem(item) : Array();
+    CollectSpriteAndBezierAndSpotSelection(record);
+    return record;
+}
+
+GVTreeNode* ANUndo::itemOfIndexes(const Array& indexes) const
+{
+    ANTimelineSink* timeline = sprites();
+    GVTreeNode* child = nullptr;
+    if (!timeline || timeline->GetParent(nullptr, &child, indexes) < 0)
+        return nullptr;
+    return child;
+}
+
+void ANUndo::registerItemRestore(void (ANUndo::*restore)(const Dict&), const Dict& record)
+{
+    manager()->registerUndo(this, [this, restore, record] { (this->*restore)(record); });
+}
+
+void ANUndo::RegisterUndoItem(GVTreeNode* item, const QString& actionName)
+{
+    if (!item)
+        return;
+    registerItemRestore(&ANUndo::UndoItem, itemRecord(item, false));
+    if (!actionName.isNull())
+        manager()->setActionName(actionName);
+}
+
+void ANUndo::RegisterUndoAddItem(GVTreeNode* item, const QString& actionName)
+{
+    enableRegistration();
+    if (!item)
+        return;
+    registerItemRestore(&ANUndo::UndoAddItem, itemRecord(item, true));
+    manager()->setActionName(actionName.isNull() ? nameAction("Add %@", item) : actionName);
+}
+
+void ANUndo::RegisterUndoDeleteItem(GVTreeNode* item, const QString& actionName)
+{
+    if (!item)
+        return;
+    registerItemRestore(&ANUndo::UndoDeleteItem, itemRecord(item, true));
+    manager()->setActionName(actionName.isNull() ? nameAction("Delete %@", item) : actionName);
+}
+
+void ANUndo::UndoItem(const Dict& record)
+{
+    const Value& indexes = platform::dictGet(record, kItemIndexes);
+    const Value& itemDict = platform::dictGet(record, kItemDict);
+    if (!indexes.isArray() || !itemDict.isDict())
+        return;
+    GVTreeNode* item = itemOfIndexes(indexes.toArray());
+    ANTimelineSink* timeline = sprites();
+    if (!item || !timeline)
+        return;
+
+    // The present state is the opposite step.
+    RegisterUndoItem(item, QString());
+
+    // Only the registrar's own switch-off is undone afterwards, so an
+    // outer caller's disabled registration stays disabled.
+    const bool disabledHere = manager()->isUndoRegistrationEnabled();
+    if (disabledHere)
+        manager()->disableUndoRegistration();
+
+    const Dict& d = itemDict.toDict();
+    const Value& onOff = platform::dictGet(d, kOnOff);
+    if (!onOff.isNull() && onOff.boolValue() != item->onOff())
+        item->SetOnOff(onOff.boolValue());
+    const Value& locked = platform::dictGet(d, kLocked);
+    if (!locked.isNull() && locked.boolValue() != item->locked())
+        item->SetLocked(locked.boolValue());
+    const Value& name = platform::dictGet(d, kName);
+    if (name.isString() && name.toString() != item->name()) {
+        item->SetName(name.toString());
+        if (ANCurveEditorSink* beziers = m_mMainObj ? m_mMainObj->mBeziersObj() : nullptr)
+            beziers->setWindowTitle(platform::localized("Bezier") + QStringLiteral(" - ") + name.toString());
+        if (ANInspectorSink* inspector = m_mMainObj ? m_mMainObj->mInspectorObj() : nullptr)
+            inspector->UpdateSpriteNameAfterRenameSprite();
+    }
+
+    timeline->reloadData();
+    timeline->RefreshRowsFromRow(timeline->rowForItem(item));
+    RestoreSpriteAndBezierAndSpotSelection(record);
+    timeline->SetScoreViewNeedsDisplay();
+
+    if (disabledHere)
+        manager()->enableUndoRegistration();
+}
+
+void ANUndo::UndoDeleteItem(const Dict& record)
+{
+    const Value& indexes = platform::dictGet(record, kItemIndexes);
+    const Value& itemDict = platform::dictGet(record, kItemDict);
+    ANTimelineSink* timeline = sprites();
+    if (!timeline || !indexes.isArray() || indexes.toArray().empty() || !itemDict.isDict())
+        return;
+    GVTreeNode* parent = timeline->ParentOfIndexes(indexes.toArray());
+    const int index = indexes.toArray().back().intValue();
+    if (!parent || index < 0)
+        return;
+    std::unique_ptr<GVTreeNode> node = GVTreeNode::TreeFromDictionary(itemDict.toDict(), m_mMainObj);
+    // A root dictionary is no outline item.
+    if (!node || node->mIsRoot())
+        return;
+    GVTreeNode* item = node.get();
+    if (!parent->InsertChild(std::move(node), index))
+        return;
+
+    timeline->reloadData();
+    timeline->RefreshRowsFromRow(timeline->rowForItem(item));
+    timeline->SetScoreViewHeightForRows();
+    if (parent != timeline->mRootNode()) {
+        // Re-lays the folder's rows around the new one.
+        timeline->CollapseItem(parent);
+        timeline->ExpandItem(parent);
+    } else {
+        item->SpritesUpdateRow();
+        item->SpritesSetIsVisible(true);
+    }
+    timeline->ExpandItems(item);
+    registerItemRestore(&ANUndo::UndoAddItem, record);
+    RestoreSpriteAndBezierAndSpotSelection(record);
+    timeline->SetScoreViewNeedsDisplay();
+}
+
+void ANUndo::UndoAddItem(const Dict& record)
+{
+    const Value& indexes = platform::dictGet(record, kItemIndexes);
+    ANTimelineSink* timeline = sprites();
+    if (!timeline || !indexes.isArray())
+        return;
+    GVTreeNode* parent = nullptr;
+    GVTreeNode* child = nullptr;
+    if (timeline->GetParent(&parent, &child, indexes.toArray()) == -1)
+        return;
+
+    enableRegistration();
+    registerItemRestore(&ANUndo::UndoDeleteItem, record);
+
+    const int row = timeline->rowForItem(child);
+    parent->RemoveChild(child).reset();
+
+    timeline->reloadData();
+    timeline->RefreshRowsFromRow(row);
+    timeline->SetScoreViewHeightForRows();
+    timeline->SetScoreViewNeedsDisplay();
+    RestoreSpriteAndBezierAndSpotSelection(record);
+}

@@ -1,0 +1,344 @@
+#include "Classes/Document/ANUtilities.h"
+
+#include "Classes/Document/GVUtilities.h"
+#include "Platform/Resources.h"
+#include "Classes/Document/ANDocumentHost.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+#include <QStringDecoder>
+#include <QtDebug>
+
+#include <chrono>
+#include <cmath>
+
+QStringList gLocalizedParameterNames;
+
+namespace {
+
+const char* const kOldParameterKeys[] = {
+    "kXPosValue",     "kYPosValue",       "kZPosValue",       "kXRotValue",       "kYRotValue",
+    "kZRotValue",     "kXSizeValue",      "kYSizeValue",      "kZSizeValue",      "kXCenterValue",
+    "kYCenterValue",  "kZCenterValue",    "kXAnchorValue",    "kYAnchorValue",    "kZAnchorValue",
+    "kFadeValue",     "kVolumeValue",     "kParameter1Value", "kParameter2Value", "kParameter3Value",
+    "kParameter4Value", "kParameter5Value", "kParameter6Value",
+};
+
+double steadySeconds()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+QString lowerExtension(const QString& path)
+{
+    return QFileInfo(path).suffix().toLower();
+}
+
+} // namespace
+
+ANUtilities::ANUtilities(std::function<double()> clock)
+    : m_mgvUtilManager(std::make_unique<GVUtilities>()), mClock(clock ? std::move(clock) : steadySeconds)
+{
+    const QString txt = QStringLiteral("txt");
+    m_mImageExtensionsArray = GetArrayFromResourceFile(QStringLiteral("ImageExtensions"), txt);
+    m_mImageTypesArray = GetArrayFromResourceFile(QStringLiteral("ImageTypes"), txt);
+    m_mMovieExtensionsArray = GetArrayFromResourceFile(QStringLiteral("MovieExtensions"), txt);
+    m_mMovieTypesArray = GetArrayFromResourceFile(QStringLiteral("MovieTypes"), txt);
+    m_mAudioExtensionsArray = GetArrayFromResourceFile(QStringLiteral("AudioExtensions"), txt);
+    m_mAudioTypesArray = GetArrayFromResourceFile(QStringLiteral("AudioTypes"), txt);
+    MakeDefaulParameterList();
+    m_mDoubleClickTime = mClock();
+}
+
+ANUtilities::~ANUtilities() = default;
+
+// ---------------------------------------------------------------------------
+// Kinds
+
+QString ANUtilities::resolved(const QString& path) const
+{
+    QString p = path;
+    m_mgvUtilManager->ResolveTheAlias(&p);
+    return p;
+}
+
+bool ANUtilities::hasExtension(const QString& path, const QStringList& list) const
+{
+    // A file without an extension must not match the empty entry a list
+    // gets from a final line break.
+    const QString ext = lowerExtension(path);
+    return !ext.isEmpty() && list.contains(ext);
+}
+
+bool ANUtilities::hasTypeCode(const QString& path, const QStringList& list) const
+{
+    // Same for the empty code of a file that has none (every file here).
+    const QString type = GetType(path);
+    return !type.isEmpty() && list.contains(type);
+}
+
+bool ANUtilities::isFileImage(const QString& path) const
+{
+    if (path.isEmpty())
+        return false;
+    const QString p = resolved(path);
+    return hasExtension(p, m_mImageExtensionsArray) || hasTypeCode(p, m_mImageTypesArray);
+}
+
+bool ANUtilities::isFileMovie(const QString& path) const
+{
+    if (path.isEmpty())
+        return false;
+    const QString p = resolved(path);
+    return hasExtension(p, m_mMovieExtensionsArray) || hasTypeCode(p, m_mMovieTypesArray);
+}
+
+bool ANUtilities::isFileAudio(const QString& path) const
+{
+    if (path.isEmpty())
+        return false;
+    const QString p = resolved(path);
+    if (hasExtension(p, m_mAudioExtensionsArray))
+        return true;
+    if (hasExtension(p, m_mMovieExtensionsArray))
+        return false;
+    return hasTypeCode(p, m_mAudioTypesArray);
+}
+
+bool ANUtilities::isFileQuartz(const QString& path) const
+{
+    if (path.isEmpty())
+        return false;
+    return lowerExtension(resolved(path)) == QLatin1String("qtz");
+}
+
+bool ANUtilities::isFileANMOBJ(const QString& path) const
+{
+    if (path.isEmpty())
+        return false;
+    return lowerExtension(resolved(path)) == QLatin1String("anmobj");
+}
+
+bool ANUtilities::isFileANMSLO(const QString& path) const
+{
+    if (path.isEmpty())
+        return false;
+    return lowerExtension(path) == QLatin1String("anmslo");
+}
+
+int ANUtilities::WhichFileKind(const QString& path) const
+{
+    if (path.isEmpty())
+        return kKindOther;
+    const QString p = resolved(path);
+    if (isFileImage(p))
+        return kKindImage;
+    if (isFileMovie(p))
+        return kKindMovie;
+    if (isFileAudio(p))
+        return kKindAudio;
+    if (isFileQuartz(p))
+        return kKindMovie;
+    return kKindOther;
+}
+
+QString ANUtilities::GetType(const QString&) const
+{
+    // Linux file systems keep no type codes.
+    return QString();
+}
+
+QStringList ANUtilities::GetiTunesFilePaths(const QMimeData*) const
+{
+    // The music-library drag flavour exists on no Linux desktop; nothing
+    // to collect.
+    return QStringList();
+}
+
+// ---------------------------------------------------------------------------
+// Thumbnails
+
+QImage ANUtilities::GetThumbnailFromImage(const QImage& image, QSizeF withSize)
+{
+    if (image.isNull() || image.width() <= 0 || image.height() <= 0)
+        return QImage();
+    const int w = static_cast<int>(std::ceil(withSize.width()));
+    const int h = static_cast<int>(std::ceil(withSize.height()));
+    if (w <= 0 || h <= 0)
+        return QImage();
+
+    QImage thumb(w, h, QImage::Format_ARGB32_Premultiplied);
+    thumb.fill(Qt::transparent);
+
+    const double ratio = std::min(withSize.width() / image.width(), withSize.height() / image.height());
+    const double dw = image.width() * ratio;
+    const double dh = image.height() * ratio;
+    const QRectF target((withSize.width() - dw) / 2.0, (withSize.height() - dh) / 2.0, dw, dh);
+
+    QPainter painter(&thumb);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.setOpacity(1.0);
+    painter.drawImage(target, image, QRectF(image.rect()));
+    painter.end();
+    return thumb;
+}
+
+QImage ANUtilities::GetThumbnailFromMovieFile(const QString&, QSizeF) const
+{
+    // Still missing: the movie reader that decodes a poster frame. Until it
+    // exists no movie has a thumbnail.
+    return QImage();
+}
+
+QImage ANUtilities::GetThumbnailFromFile(const QString& path, QSizeF withSize) const
+{
+    if (isFileImage(path)) {
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        const QImage image = reader.read();
+        return GetThumbnailFromImage(image, withSize);
+    }
+    if (isFileMovie(path))
+        return GetThumbnailFromMovieFile(path, withSize);
+    return QImage();
+}
+
+// ---------------------------------------------------------------------------
+// Channels
+
+QString ANUtilities::TimeKeyFromIndex(int index) const
+{
+    if (index < 0 || index >= m_mTimeKeys.size())
+        return QString();
+    return m_mTimeKeys.at(index);
+}
+
+int ANUtilities::TimeIndexFromKey(const QString& key) const
+{
+    return mTimeIndexes.value(key, -1);
+}
+
+int ANUtilities::OldPosIndexFromKey(const QString& key)
+{
+    const int n = static_cast<int>(sizeof kOldParameterKeys / sizeof kOldParameterKeys[0]);
+    for (int i = 0; i < n; ++i) {
+        if (key == QLatin1String(kOldParameterKeys[i]))
+            return i;
+    }
+    return -1;
+}
+
+// ---------------------------------------------------------------------------
+// Double click
+
+bool ANUtilities::isDoubleClick()
+{
+    const double now = mClock();
+    const double elapsed = now - m_mDoubleClickTime;
+    // A clock that went backwards does not make a double click.
+    if (elapsed >= 0.0 && elapsed < kDoubleClickInterval)
+        return true;
+    m_mDoubleClickTime = now;
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Rectangles
+
+void ANUtilities::Set4FloatArray(float* array, const QRectF& toRect)
+{
+    array[0] = static_cast<float>(toRect.x());
+    array[1] = static_cast<float>(toRect.y());
+    array[2] = static_cast<float>(toRect.width());
+    array[3] = static_cast<float>(toRect.height());
+}
+
+void ANUtilities::Set3FloatArray(float* array, const QRectF& toRect)
+{
+    array[0] = static_cast<float>(toRect.x());
+    array[1] = static_cast<float>(toRect.y());
+    array[2] = static_cast<float>(toRect.width());
+}
+
+// ---------------------------------------------------------------------------
+// Resources
+
+QStringList ANUtilities::SplitResourceText(QString text)
+{
+    text.replace(QLatin1Char('\n'), QLatin1Char('\r'));
+    return text.split(QLatin1Char('\r'), Qt::KeepEmptyParts);
+}
+
+QStringList ANUtilities::GetArrayFromResourceFile(const QString& name, const QString& ofType)
+{
+    const QString path = platform::pathForResource(name, ofType);
+    if (path.isEmpty())
+        return QStringList();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringList();
+    const QByteArray bytes = file.readAll();
+
+    // A byte-order mark names the encoding; otherwise UTF-8, and Latin-1
+    // for bytes that are not valid UTF-8.
+    // Stateless, so a sequence cut off at the end counts as an error.
+    QString text;
+    const std::optional<QStringConverter::Encoding> bom = QStringConverter::encodingForData(bytes);
+    if (bom) {
+        QStringDecoder decoder(*bom, QStringConverter::Flag::Stateless);
+        text = decoder.decode(bytes);
+    } else {
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        text = decoder.decode(bytes);
+        if (decoder.hasError())
+            text = QString::fromLatin1(bytes);
+    }
+    return SplitResourceText(text);
+}
+
+void ANUtilities::MakeDefaulParameterList()
+{
+    const QStringList lines = GetArrayFromResourceFile(QStringLiteral("ParametersList"), QStringLiteral("txt"));
+
+    auto refuse = [this]() {
+        for (int i = 0; i < 3; ++i)
+            ANSystemBeep();
+        m_mTimeKeys.clear();
+        mTimeIndexes.clear();
+        gLocalizedParameterNames.clear();
+    };
+
+    if (lines.size() != kTotParameters) {
+        qWarning("MakeDefaulParameterList totNames = %d != %d", int(lines.size()), kTotParameters);
+        refuse();
+        return;
+    }
+
+    QStringList keys;
+    QStringList names;
+    QHash<QString, int> indexes;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QStringList columns = lines.at(i).split(QLatin1Char('\t'));
+        // A short line would leave a channel without key or name and shift
+        // nothing visibly; the whole list is refused instead.
+        if (columns.size() < 3) {
+            qWarning("MakeDefaulParameterList line %d has %d columns != 3", i, int(columns.size()));
+            refuse();
+            return;
+        }
+        const QString& key = columns.at(1);
+        keys.append(key);
+        if (!indexes.contains(key))
+            indexes.insert(key, i);
+        names.append(QCoreApplication::translate("Parameters", columns.at(2).toUtf8().constData()));
+    }
+    m_mTimeKeys = keys;
+    mTimeIndexes = indexes;
+    gLocalizedParameterNames = names;
+}

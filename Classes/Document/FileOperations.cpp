@@ -1,0 +1,173 @@
+#include "Classes/Document/FileOperations.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <climits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fileops {
+
+namespace {
+
+QByteArray encoded(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+bool isLink(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(encoded(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool isRealFolder(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(encoded(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool copyLink(const QString& from, const QString& to)
+{
+    char target[PATH_MAX + 1];
+    const ssize_t length = ::readlink(encoded(from).constData(), target, PATH_MAX);
+    if (length < 0)
+        return false;
+    target[length] = '\0';
+    return ::symlink(target, encoded(to).constData()) == 0;
+}
+
+bool copyFile(const QString& from, const QString& to)
+{
+    if (!QFile::copy(from, to))
+        return false;
+    // The copy keeps the source's permissions (an executable stays one).
+    QFile::setPermissions(to, QFile::permissions(from));
+    return true;
+}
+
+bool copyTree(const QString& from, const QString& to)
+{
+    if (isLink(from))
+        return copyLink(from, to);
+    if (!isRealFolder(from))
+        return copyFile(from, to);
+    struct stat st {};
+    ::lstat(encoded(from).constData(), &st);
+    if (::mkdir(encoded(to).constData(), (st.st_mode & 07777) | S_IRWXU) != 0)
+        return false;
+    const QStringList entries =
+        QDir(from).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& name : entries) {
+        if (!copyTree(from + QLatin1Char('/') + name, to + QLatin1Char('/') + name))
+            return false;
+    }
+    ::chmod(encoded(to).constData(), st.st_mode & 07777);
+    return true;
+}
+
+} // namespace
+
+QString canonicalPath(const QString& path)
+{
+    if (path.isEmpty() || !path.startsWith(QLatin1Char('/')))
+        return QString();
+    QString existing = QDir::cleanPath(path);
+    QStringList missing;
+    while (!QFileInfo::exists(existing) && existing != QLatin1String("/")) {
+        missing.prepend(QFileInfo(existing).fileName());
+        existing = QFileInfo(existing).absolutePath();
+    }
+    QString canonical = QFileInfo(existing).canonicalFilePath();
+    if (canonical.isEmpty())
+        canonical = existing;
+    for (const QString& part : missing)
+        canonical = canonical.endsWith(QLatin1Char('/')) ? canonical + part : canonical + QLatin1Char('/') + part;
+    return QDir::cleanPath(canonical);
+}
+
+bool isSameOrInside(const QString& path, const QString& folder)
+{
+    const QString p = canonicalPath(path);
+    const QString f = canonicalPath(folder);
+    if (p.isEmpty() || f.isEmpty())
+        return false;
+    if (p == f || f == QLatin1String("/"))
+        return true;
+    return p.startsWith(f + QLatin1Char('/'));
+}
+
+bool overlaps(const QString& a, const QString& b)
+{
+    return isSameOrInside(a, b) || isSameOrInside(b, a);
+}
+
+bool itemExists(const QString& path)
+{
+    struct stat st {};
+    return !path.isEmpty() && ::lstat(encoded(path).constData(), &st) == 0;
+}
+
+bool removeItem(const QString& path)
+{
+    if (!itemExists(path))
+        return true;
+    if (isRealFolder(path))
+        return QDir(path).removeRecursively();
+    return ::unlink(encoded(path).constData()) == 0;
+}
+
+bool moveToTrash(const QString& path)
+{
+    if (!itemExists(path))
+        return false;
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty() || !QDir().mkpath(data))
+        return false;
+    QString inTrash;
+    if (!QFile::moveToTrash(path, &inTrash))
+        return false;
+    if (QFileInfo(inTrash).isAbsolute())
+        return true;
+    // Landed beside the working directory instead of in a trash: put it
+    // back where it was.
+    ::rename(encoded(QFileInfo(inTrash).absoluteFilePath()).constData(), encoded(path).constData());
+    return false;
+}
+
+bool copyItem(const QString& from, const QString& to)
+{
+    if (!itemExists(from) || itemExists(to))
+        return false;
+    // A folder copied into itself would never end.
+    if (isRealFolder(from) && isSameOrInside(to, from))
+        return false;
+    if (copyTree(from, to))
+        return true;
+    removeItem(to);
+    return false;
+}
+
+bool moveItem(const QString& from, const QString& to)
+{
+    if (!itemExists(from) || itemExists(to))
+        return false;
+    if (isRealFolder(from) && isSameOrInside(to, from))
+        return false;
+    if (::rename(encoded(from).constData(), encoded(to).constData()) == 0)
+        return true;
+    if (errno != EXDEV)
+        return false;
+    if (!copyItem(from, to))
+        return false;
+    // The destination is whole now; a source that cannot be removed
+    // completely only leaves a stale copy behind.
+    removeItem(from);
+    return true;
+}
+
+} // namespace fileops

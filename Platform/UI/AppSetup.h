@@ -1,0 +1,41 @@
+// Process set-up that must happen around the creation of the
+// QApplication (or QGuiApplication). Header-only: programs and test mains
+// that link no widgets set up the same way.
+#pragma once
+
+#include <QCoreApplication>
+#include <QSurfaceFormat>
+
+#include <clocale>
+
+namespace platform {
+
+// Before the application object: the default OpenGL format (compatibility
+// profile with deprecated functions, depth 24, stencil 8) and shared
+// contexts between all GL widgets.
+inline void prepareApplicationAttributes()
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QSurfaceFormat format;
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    // A 2.1 request gives a compatibility context on Mesa; asking for a
+    // newer compatibility context without DeprecatedFunctions yields Core.
+    format.setVersion(2, 1);
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    format.setOption(QSurfaceFormat::DeprecatedFunctions);
+    format.setDepthBufferSize(24);
+    format.setStencilBufferSize(8);
+    format.setAlphaBufferSize(8);
+    QSurfaceFormat::setDefaultFormat(format);
+}
+
+// After the application object: it sets the C library locale from the
+// environment, which would make number parsing (libplist, strtod) depend
+// on the user's locale. Numbers are always read and written in the C
+// locale.
+inline void finishApplicationSetup()
+{
+    std::setlocale(LC_NUMERIC, "C");
+}
+
+} // namespace platform

@@ -1,0 +1,195 @@
+#include "Platform/UI/UiServices.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace platform {
+
+namespace {
+UiServices* gInstalled = nullptr;
+
+QtUiServices& qtServices()
+{
+    static QtUiServices services;
+    return services;
+}
+} // namespace
+
+UiServices& UiServices::instance()
+{
+    return gInstalled ? *gInstalled : qtServices();
+}
+
+void UiServices::setInstance(UiServices* services)
+{
+    gInstalled = services;
+}
+
+int QtUiServices::runAlert(const AlertRequest& request)
+{
+    QMessageBox box(request.parent);
+    switch (request.style) {
+    case AlertRequest::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case AlertRequest::Informational:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case AlertRequest::Critical:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    }
+    box.setText(request.title);
+    box.setInformativeText(request.message);
+    QStringList buttons = request.buttons;
+    if (buttons.isEmpty())
+        buttons << QCoreApplication::translate("Alert", "OK");
+    std::vector<QPushButton*> made;
+    for (int i = 0; i < buttons.size(); ++i) {
+        // The first button is the default; the others keep their order.
+        QPushButton* b = box.addButton(buttons[i], i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
+        made.push_back(b);
+    }
+    box.setDefaultButton(made.front());
+    box.exec();
+    for (size_t i = 0; i < made.size(); ++i)
+        if (box.clickedButton() == made[i])
+            return AlertFirstButtonReturn + static_cast<int>(i);
+    return AlertFirstButtonReturn + static_cast<int>(made.size()) - 1;
+}
+
+QStringList QtUiServices::runOpenPanel(const OpenPanelRequest& request)
+{
+    QFileDialog dialog(request.parent, request.title, request.directory);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (request.canChooseDirectories && !request.canChooseFiles)
+        dialog.setFileMode(QFileDialog::Directory);
+    else
+        dialog.setFileMode(request.allowsMultipleSelection ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    if (!request.allowedExtensions.isEmpty()) {
+        QStringList patterns;
+        for (const QString& e : request.allowedExtensions)
+            patterns << QStringLiteral("*.") + e;
+        dialog.setNameFilter(patterns.join(QLatin1Char(' ')));
+    }
+    if (request.accessory) {
+        if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+            grid->addWidget(request.accessory, grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    const bool ok = dialog.exec() == QDialog::Accepted;
+    if (request.accessory)
+        request.accessory->setParent(nullptr);
+    return ok ? dialog.selectedFiles() : QStringList();
+}
+
+QString QtUiServices::runSavePanel(const SavePanelRequest& request)
+{
+    QFileDialog dialog(request.parent, request.title, request.directory);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (!request.requiredExtension.isEmpty())
+        dialog.setDefaultSuffix(request.requiredExtension);
+    if (!request.fileName.isEmpty())
+        dialog.selectFile(request.fileName);
+    if (request.accessory) {
+        if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+            grid->addWidget(request.accessory, grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    const bool ok = dialog.exec() == QDialog::Accepted;
+    if (request.accessory)
+        request.accessory->setParent(nullptr);
+    if (!ok || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
+int QtUiServices::runModal(QDialog* dialog)
+{
+    return dialog ? dialog->exec() : 0;
+}
+
+void QtUiServices::beep()
+{
+    QApplication::beep();
+}
+
+ScriptedUiServices::ScriptedUiServices() : mPrevious(gInstalled)
+{
+    UiServices::setInstance(this);
+}
+
+ScriptedUiServices::~ScriptedUiServices()
+{
+    UiServices::setInstance(mPrevious);
+}
+
+namespace {
+// The next scripted answer, or the fallback when none is queued.
+template <class T>
+T nextAnswer(std::deque<T>& queue, T fallback)
+{
+    if (queue.empty())
+        return fallback;
+    T answer = std::move(queue.front());
+    queue.pop_front();
+    return answer;
+}
+} // namespace
+
+int ScriptedUiServices::runAlert(const AlertRequest& request)
+{
+    alerts.push_back(request);
+    return nextAnswer(alertAnswers, static_cast<int>(AlertFirstButtonReturn));
+}
+
+QStringList ScriptedUiServices::runOpenPanel(const OpenPanelRequest& request)
+{
+    openPanels.push_back(request);
+    if (onPanelAccessory && request.accessory)
+        onPanelAccessory(request.accessory);
+    return nextAnswer(openPanelAnswers, QStringList());
+}
+
+QString ScriptedUiServices::runSavePanel(const SavePanelRequest& request)
+{
+    savePanels.push_back(request);
+    if (onPanelAccessory && request.accessory)
+        onPanelAccessory(request.accessory);
+    return nextAnswer(savePanelAnswers, QString());
+}
+
+int ScriptedUiServices::runModal(QDialog* dialog)
+{
+    modalWindows.push_back(dialog ? dialog->objectName() : QString());
+    if (onModal)
+        onModal(dialog);
+    return nextAnswer(modalAnswers, 0);
+}
+
+void ScriptedUiServices::beep()
+{
+    ++beeps;
+}
+
+int runAlert(const QString& title, const QString& message, const QStringList& buttons, AlertRequest::Style style)
+{
+    AlertRequest r;
+    r.title = title;
+    r.message = message;
+    r.buttons = buttons;
+    r.style = style;
+    return UiServices::instance().runAlert(r);
+}
+
+void beep()
+{
+    UiServices::instance().beep();
+}
+
+} // namespace platform

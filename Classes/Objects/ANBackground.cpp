@@ -4,6 +4,7 @@
 #include "Classes/Document/ANUtilities.h"
 #include "Classes/Document/ExportGlobals.h"
 #include "Classes/Document/ANAnimation.h"
+#include "Classes/Document/ANStageView.h"
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Objects/ANBackgroundOptionsView.h"
 #include "Classes/Objects/GVGLTexImage.h"
@@ -186,12 +187,31 @@ void ANBackground::InvalidateTextureUnits()
 
 void ANBackground::ApplyStageClearColor()
 {
-    if (!mServices.setStageClearColor)
-        return;
+    std::array<float, 4> colour;
     if (m_mColorFillMode == kColorUnique)
-        mServices.setStageClearColor(m_mColor[0]);
+        colour = m_mColor[0];
     else if (m_mColorFillMode == kColorGradient || m_mColorFillMode == kColorNone)
-        mServices.setStageClearColor({0.0f, 0.0f, 0.0f, 0.0f});
+        colour = {0.0f, 0.0f, 0.0f, 0.0f};
+    else
+        return;
+    SetStageClearColor(colour);
+}
+
+
+void ANBackground::SetStageClearColor(const std::array<float, 4>& colour)
+{
+    if (mServices.setStageClearColor) {
+        mServices.setStageClearColor(colour);
+        return;
+    }
+    if (!m_mDocObj)
+        return;
+    std::vector<ANStageView*> views = m_mDocObj->mGLViewsArray();
+    if (ANStageView* main = m_mDocObj->mView(); main && std::find(views.begin(), views.end(), main) == views.end())
+        views.push_back(main);
+    for (ANStageView* view : views)
+        if (view)
+            view->SetBackColor(colour[0], colour[1], colour[2], colour[3]);
 }
 
 void ANBackground::MakeCheckerboard()
@@ -502,8 +522,8 @@ void ANBackground::SetColorComponents(const std::array<float, 4>& rgba, int toUn
     if (toUnit < 0 || toUnit > 2)
         return;
     m_mColor[static_cast<size_t>(toUnit)] = rgba;
-    if (toUnit == 0 && mServices.setStageClearColor)
-        mServices.setStageClearColor(m_mColor[0]);
+    if (toUnit == 0)
+        SetStageClearColor(m_mColor[0]);
 }
 
 void ANBackground::SetColorAngle(float degrees)

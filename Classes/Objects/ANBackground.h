@@ -117,10 +117,11 @@ public:
         std::function<bool()> animateMediaOn;
         // An export is running (empty: the process-wide export flag).
         std::function<bool()> exportRunning;
-        // The stage views' clear colour (empty: nothing).
+        // The stage views' clear colour (empty: the document's stage views).
         std::function<void(const std::array<float, 4>&)> setStageClearColor;
         // The drawing view's viewport, for drawing without one given and for
-        // rebuilding the tile list (empty: the current GL viewport).
+        // rebuilding the tile list (empty: the document's drawing view, else
+        // the current GL viewport).
         std::function<std::optional<Viewport>()> drawingViewport;
         // Starts or stops the document's play-back (empty: the document's
         // clock).
@@ -253,6 +254,7 @@ private:
     void ApplyWrapToTexture();
     std::optional<Viewport> CurrentViewport() const;
     void ApplyStageClearColor();
+    void SetStageClearColor(const std::array<float, 4>& colour);
     void RefreshAreaControls();
     void InvalidateTextureUnits();
 

@@ -4,6 +4,7 @@
 #include "Classes/Objects/ANBackground.h"
 
 #include "Classes/Document/ANAnimation.h"
+#include "Classes/Document/ANStageView.h"
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Objects/GVGLObject.h"
 #include "Classes/Objects/GVGLTexImage.h"
@@ -42,6 +43,19 @@ std::optional<ANBackground::Viewport> ANBackground::CurrentViewport() const
     if (mServices.drawingViewport) {
         if (std::optional<Viewport> v = mServices.drawingViewport())
             return v;
+    }
+    if (ANStageView* view = m_mDocObj ? m_mDocObj->mDrawingGLView() : nullptr) {
+        const QRect r = view->ViewportRect();
+        if (r.width() > 0 && r.height() > 0) {
+            Viewport v;
+            v.originX = r.x();
+            v.originY = r.y();
+            v.width = r.width();
+            v.height = r.height();
+            v.tileForExport = ExportRunning() && view->mTileForExport();
+            v.applyTileViewport = [view] { view->ApplyTileViewport(); };
+            return v;
+        }
     }
     if (QOpenGLContext::currentContext()) {
         GLint vp[4] = {0, 0, 0, 0};

@@ -283,9 +283,10 @@ void GVMain::InstallBackgroundServices(ANBackground* background)
         s.makeOptionsView = [](ANBackground* b) -> std::unique_ptr<ANBackgroundOptionsView> {
             return std::make_unique<ANWindowBackgroundOptions>(b);
         };
-    // Still missing: the timeline's undoable end-time change and the stage
-    // views' clear colour; until they exist the background sets the
-    // document's end time directly and the views keep their colour.
+    // Still missing: the timeline's undoable end-time change; until it
+    // exists the background sets the document's end time directly. The
+    // clear colour and the drawing viewport come from the document's stage
+    // views.
     background->setServices(std::move(s));
 }
 

@@ -32,4 +32,17 @@ public:
     virtual void InitCameras() {}
     // The view's current frame (the document's Quick Look picture).
     virtual QImage GetCurrentImageFrame() { return QImage(); }
+
+    // The viewport the view draws into, in pixels (origin and size); the
+    // stage background lays itself out on it.
+    virtual QRect ViewportRect() const { return QRect(); }
+    // While an export renders the view in tiles, ApplyTileViewport narrows
+    // the current projection to the tile being rendered.
+    virtual bool mTileForExport() const { return false; }
+    virtual void ApplyTileViewport() {}
+    // The clear colour, which every stage view shares.
+    virtual void SetBackColor(float red, float green, float blue, float alpha)
+    {
+        (void)red, (void)green, (void)blue, (void)alpha;
+    }
 };

@@ -2,6 +2,7 @@
 
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
+#include "Classes/Objects/GVGLObject.h"
 
 GVSprite* gSpritesSelectedSprite = nullptr;
 
@@ -116,4 +117,39 @@ std::vector<GVSprite*> ANTimelineSink::CollectVisibleSprites() const
         }
     }
     return sprites;
+}
+
+void ANTimelineSink::SetEndTime(float) {}
+
+void ANTimelineSink::DeleteItem(GVTreeNode* item)
+{
+    if (!item || !belongsToTree(item) || item->mIsRoot())
+        return;
+    // Every cast that keeps a link to a sprite of the item (or below it)
+    // lets it go.
+    std::vector<GVSprite*> goneSprites;
+    collectSpritesPreOrder(item, goneSprites);
+    for (GVSprite* gone : goneSprites) {
+        if (!gone)
+            continue;
+        if (const std::vector<GVSprite*>* owners = gone->mOwners()) {
+            const std::vector<GVSprite*> copy = *owners;
+            for (GVSprite* owner : copy)
+                if (owner && owner->mCastOfSprite())
+                    owner->mCastOfSprite()->RemoveAllLinksToMe(gone);
+        }
+    }
+    if (GVTreeNode* parent = item->parent())
+        parent->RemoveChild(item);
+}
+
+void ANTimelineSink::SetSprite(GVSprite* sprite, bool onOff)
+{
+    if (sprite && sprite->mItem())
+        sprite->mItem()->SetOnOff(onOff);
+}
+
+bool ANTimelineSink::IsItemExpanded(const GVTreeNode* item) const
+{
+    return item && item->isItemExpanded();
 }

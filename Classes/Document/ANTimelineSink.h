@@ -64,6 +64,19 @@ public:
     virtual void ShowLoadingFileWindow(const platform::Dict& treeDict) = 0;
     virtual void CloseLoadingFileWindow() = 0;
 
+    // ---- tree and timing commands a chart uses. Still missing in the
+    // timeline controller: their undo steps and the score's redraw; until
+    // it has them these defaults act on the tree and the document directly.
+    // The document's end time in frames (the default sets nothing: the
+    // timeline owns the end marker).
+    virtual void SetEndTime(float frames);
+    // Deletes the item with its sprite; the casts that follow or own the
+    // sprite are told first (RemoveAllLinksToMe).
+    virtual void DeleteItem(GVTreeNode* item);
+    // Switches a sprite's tree item on or off.
+    virtual void SetSprite(GVSprite* sprite, bool onOff);
+    virtual bool IsItemExpanded(const GVTreeNode* item) const;
+
     // ---- tree queries, answered from mRootNode()
     // The index of each ancestor in its parent from the root down to the
     // node itself; empty for the root, null item or a node of another tree.

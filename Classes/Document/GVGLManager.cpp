@@ -1,5 +1,7 @@
 #include "Classes/Document/GVGLManager.h"
 
+#include "Classes/Document/ANObjectFactorySink.h"
+
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/ANTexturesOptionsSink.h"
 #include "Classes/Document/ANCurveEditorSink.h"
@@ -234,4 +236,46 @@ void GVGLManager::ReopenWindowsAfterOpeningFile()
         m_mMainObj->mTexturesOptionsObj()->OpenTexturesOptionsWindow(nullptr);
     m_mMainObj->ShowStageWindow();
     m_mMainObj->RedisplayStageWindows();
+}
+
+// ---- object factory ----------------------------------------------------------------------
+
+GVTreeNode* GVGLManager::NewGroup()
+{
+    return m_mObjectFactory ? m_mObjectFactory->NewGroup() : nullptr;
+}
+
+GVTreeNode* GVGLManager::NewCamera()
+{
+    return m_mObjectFactory ? m_mObjectFactory->NewCamera() : nullptr;
+}
+
+GVTreeNode* GVGLManager::NewCube()
+{
+    return m_mObjectFactory ? m_mObjectFactory->NewCube() : nullptr;
+}
+
+GVTreeNode* GVGLManager::NewCylinder()
+{
+    return m_mObjectFactory ? m_mObjectFactory->NewCylinder() : nullptr;
+}
+
+GVTreeNode* GVGLManager::NewTube()
+{
+    return m_mObjectFactory ? m_mObjectFactory->NewTube() : nullptr;
+}
+
+GVTreeNode* GVGLManager::NewCake()
+{
+    return m_mObjectFactory ? m_mObjectFactory->NewCake() : nullptr;
+}
+
+GVTreeNode* GVGLManager::NewCone()
+{
+    return m_mObjectFactory ? m_mObjectFactory->NewCone() : nullptr;
+}
+
+GVTreeNode* GVGLManager::CreateNewTextWithData(const QByteArray& data, const QString& spriteName, const QRectF& andRect)
+{
+    return m_mObjectFactory ? m_mObjectFactory->CreateNewTextWithData(data, spriteName, andRect) : nullptr;
 }

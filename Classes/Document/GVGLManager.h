@@ -30,6 +30,8 @@
 #include <vector>
 
 class ANAnimation;
+class ANObjectFactorySink;
+class GVTreeNode;
 class ANUndo;
 class ANUtilities;
 class GVGLObject;
@@ -331,6 +333,20 @@ public:
     // The picture the Quick Look entry stores; until the stage view exists
     // there is none. Tests install a source.
     void setFrameImageSource(std::function<QImage()> source) { mFrameImageSource = std::move(source); }
+    // ---- the object factory: new sprites of a kind with their defaults
+    // at the selection, answering their tree item. Still missing: the
+    // factory itself; until it is installed these answer null.
+    ANObjectFactorySink* mObjectFactory() const { return m_mObjectFactory; }
+    void setMObjectFactory(ANObjectFactorySink* factory) { m_mObjectFactory = factory; }
+    GVTreeNode* NewGroup();
+    GVTreeNode* NewCamera();
+    GVTreeNode* NewCube();
+    GVTreeNode* NewCylinder();
+    GVTreeNode* NewTube();
+    GVTreeNode* NewCake();
+    GVTreeNode* NewCone();
+    GVTreeNode* CreateNewTextWithData(const QByteArray& data, const QString& spriteName, const QRectF& andRect);
+
     // mPluginMediaDict of a document handed in by the web-plug-in host,
     // present only while it loads.
     const platform::Dict* mPluginMediaDict() const { return mHasPluginMediaDict ? &m_mPluginMediaDict : nullptr; }
@@ -437,6 +453,7 @@ private:
     void SystemBeep() const;
 
     ANDocumentHost* m_mMainObj = nullptr;
+    ANObjectFactorySink* m_mObjectFactory = nullptr;
     std::unique_ptr<ANAnimation> m_mAnimationObj;
 
     // Views.

@@ -1,12 +1,37 @@
 #include "Classes/Objects/GVCastClasses.h"
 
 #include "Classes/Objects/GVCastRegistry.h"
+#include "Classes/Objects/GVGLCake.h"
+#include "Classes/Objects/GVGLChart.h"
+#include "Classes/Objects/GVGLCone.h"
+#include "Classes/Objects/GVGLCube.h"
+#include "Classes/Objects/GVGLCylinder.h"
+#include "Classes/Objects/GVGLDisk.h"
 #include "Classes/Objects/GVGLGroup.h"
+#include "Classes/Objects/GVGLImage.h"
+#include "Classes/Objects/GVGLSphere.h"
+#include "Classes/Objects/GVGLStar.h"
+#include "Classes/Objects/GVGLTorus.h"
+#include "Classes/Objects/GVGLTube.h"
 
 void RegisterBuiltInCastClasses()
 {
     if (!GVCastRegistry::castClass(QStringLiteral("GVGLGroup")))
         GVGLGroup::RegisterCastClass();
-    // The primitive, path, text, mesh, sound, action, camera, light and
-    // chart kinds join here as their classes are built.
+    const struct {
+        const char* name;
+        void (*registerClass)();
+    } primitives[] = {{"GVGLSphere", &GVGLSphere::RegisterCastClass},     {"GVGLImage", &GVGLImage::RegisterCastClass},
+                      {"GVGLCube", &GVGLCube::RegisterCastClass},         {"GVGLCylinder", &GVGLCylinder::RegisterCastClass},
+                      {"GVGLTube", &GVGLTube::RegisterCastClass},         {"GVGLCake", &GVGLCake::RegisterCastClass},
+                      {"GVGLCone", &GVGLCone::RegisterCastClass},         {"GVGLTorus", &GVGLTorus::RegisterCastClass},
+                      {"GVGLDisk", &GVGLDisk::RegisterCastClass},         {"GVGLStar", &GVGLStar::RegisterCastClass}};
+    for (const auto& p : primitives) {
+        if (!GVCastRegistry::castClass(QString::fromLatin1(p.name)))
+            p.registerClass();
+    }
+    if (!GVCastRegistry::castClass(QStringLiteral("GVGLChart")))
+        GVGLChart::RegisterCastClass();
+    // The path, text, mesh, sound, action, camera and light kinds join
+    // here as their classes are built.
 }

@@ -4,6 +4,8 @@
 
 #include <GL/gl.h>
 
+#include <cmath>
+
 GeometrySink::~GeometrySink() = default;
 
 // ---- GL ---------------------------------------------------------------------
@@ -36,6 +38,108 @@ void GLGeometrySink::vertex(float x, float y, float z)
 void GLGeometrySink::frontFace(unsigned winding)
 {
     glFrontFace(winding);
+}
+
+void GLGeometrySink::translate(float x, float y, float z)
+{
+    glTranslatef(x, y, z);
+}
+
+void GLGeometrySink::rotate(float degrees, float x, float y, float z)
+{
+    glRotatef(degrees, x, y, z);
+}
+
+void GLGeometrySink::scale(float x, float y, float z)
+{
+    glScalef(x, y, z);
+}
+
+// ---- the frame kept on the CPU ------------------------------------------------
+
+namespace {
+
+using Frame = std::array<double, 16>;
+
+Frame multiply(const Frame& a, const Frame& b)
+{
+    Frame out{};
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) {
+            double sum = 0.0;
+            for (int k = 0; k < 4; ++k)
+                sum += a[static_cast<size_t>(4 * k + r)] * b[static_cast<size_t>(4 * c + k)];
+            out[static_cast<size_t>(4 * c + r)] = sum;
+        }
+    return out;
+}
+
+} // namespace
+
+void TransformingGeometrySink::translate(float x, float y, float z)
+{
+    Frame t{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1};
+    mFrame = multiply(mFrame, t);
+    mIdentity = false;
+}
+
+void TransformingGeometrySink::rotate(float degrees, float x, float y, float z)
+{
+    // The rotation matrix glRotate documents, about the normalised axis.
+    const double length = std::sqrt(double(x) * x + double(y) * y + double(z) * z);
+    if (length == 0.0 || !std::isfinite(length))
+        return;
+    const double ax = x / length, ay = y / length, az = z / length;
+    const double radians = double(degrees) * 3.141592653589793 / 180.0;
+    const double c = std::cos(radians), s = std::sin(radians), k = 1.0 - c;
+    Frame r{ax * ax * k + c,      ay * ax * k + az * s, az * ax * k - ay * s, 0,
+            ax * ay * k - az * s, ay * ay * k + c,      az * ay * k + ax * s, 0,
+            ax * az * k + ay * s, ay * az * k - ax * s, az * az * k + c,      0,
+            0,                    0,                    0,                    1};
+    mFrame = multiply(mFrame, r);
+    mIdentity = false;
+}
+
+void TransformingGeometrySink::scale(float x, float y, float z)
+{
+    Frame s{x, 0, 0, 0, 0, y, 0, 0, 0, 0, z, 0, 0, 0, 0, 1};
+    mFrame = multiply(mFrame, s);
+    mIdentity = false;
+}
+
+void TransformingGeometrySink::resetFrame()
+{
+    mFrame = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    mIdentity = true;
+}
+
+bool TransformingGeometrySink::frameIsIdentity(double tolerance) const
+{
+    static const Frame identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    for (size_t i = 0; i < 16; ++i)
+        if (std::abs(mFrame[i] - identity[i]) > tolerance)
+            return false;
+    return true;
+}
+
+std::array<float, 3> TransformingGeometrySink::transformPoint(float x, float y, float z) const
+{
+    if (mIdentity)
+        return {x, y, z};
+    const Frame& m = mFrame;
+    return {static_cast<float>(m[0] * x + m[4] * y + m[8] * z + m[12]),
+            static_cast<float>(m[1] * x + m[5] * y + m[9] * z + m[13]),
+            static_cast<float>(m[2] * x + m[6] * y + m[10] * z + m[14])};
+}
+
+std::array<float, 3> TransformingGeometrySink::transformNormal(float x, float y, float z) const
+{
+    if (mIdentity)
+        return {x, y, z};
+    const Frame& m = mFrame;
+    return {static_cast<float>(m[0] * x + m[4] * y + m[8] * z),
+            static_cast<float>(m[1] * x + m[5] * y + m[9] * z),
+            static_cast<float>(m[2] * x + m[6] * y + m[10] * z)};
 }
 
 void CompileDisplayList(unsigned list, const std::function<void(GeometrySink&)>& build)
@@ -82,6 +186,8 @@ void RecordingGeometrySink::end()
 
 void RecordingGeometrySink::normal(float x, float y, float z)
 {
+    // GL keeps the current normal untransformed and transforms it with the
+    // vertex.
     mNormal = {x, y, z};
 }
 
@@ -97,8 +203,8 @@ void RecordingGeometrySink::vertex(float x, float y, float z)
         return;
     }
     Vertex v;
-    v.position = {x, y, z};
-    v.normal = mNormal;
+    v.position = transformPoint(x, y, z);
+    v.normal = transformNormal(mNormal[0], mNormal[1], mNormal[2]);
     v.texCoords = mTexCoords;
     mPrimitives.back().vertices.push_back(std::move(v));
 }
@@ -135,4 +241,37 @@ void RecordingGeometrySink::clear()
     mWinding = 0;
     mInside = false;
     mMisuse = 0;
+    resetFrame();
+}
+
+// ---- arrays -----------------------------------------------------------------
+
+void ArrayGeometrySink::normal(float x, float y, float z)
+{
+    mNormal = {x, y, z};
+}
+
+void ArrayGeometrySink::texCoord(int unit, float s, float t)
+{
+    if (unit == 0)
+        mTexCoord = {s, t};
+}
+
+void ArrayGeometrySink::vertex(float x, float y, float z)
+{
+    const std::array<float, 3> p = transformPoint(x, y, z);
+    const std::array<float, 3> n = transformNormal(mNormal[0], mNormal[1], mNormal[2]);
+    positions.insert(positions.end(), p.begin(), p.end());
+    normals.insert(normals.end(), n.begin(), n.end());
+    texCoords.insert(texCoords.end(), mTexCoord.begin(), mTexCoord.end());
+}
+
+void ArrayGeometrySink::clear()
+{
+    positions.clear();
+    normals.clear();
+    texCoords.clear();
+    mNormal = {0.0f, 0.0f, 1.0f};
+    mTexCoord = {0.0f, 0.0f};
+    resetFrame();
 }

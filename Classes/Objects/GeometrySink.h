@@ -1,11 +1,13 @@
 // Where the scene objects' geometry goes.
 //
 // Kinds emit their faces (primitives, normals, texture coordinates per
-// texture unit, vertices, windings) through this small interface rather
-// than calling GL directly: GLGeometrySink forwards every call to the
-// fixed-function GL (used while a display list compiles), and
-// RecordingGeometrySink keeps what was emitted so tests can check the
-// geometry without a GL context.
+// texture unit, vertices, windings, and the moves and turns a list makes
+// around its vertices) through this small interface rather than calling
+// GL directly: GLGeometrySink forwards every call to the fixed-function GL
+// (used while a display list compiles), RecordingGeometrySink keeps what
+// was emitted so tests can check the geometry without a GL context, and
+// ArrayGeometrySink collects the vertices into the arrays that fill a
+// vertex buffer.
 #pragma once
 
 #include <array>
@@ -29,6 +31,11 @@ public:
     virtual void vertex(float x, float y, float z) = 0;
     // GL_CCW or GL_CW, for faces whose lists set their own winding.
     virtual void frontFace(unsigned winding) = 0;
+    // Moves and turns of the model frame (glTranslatef, glRotatef) that
+    // apply to the vertices emitted after them. Lists undo their own.
+    virtual void translate(float x, float y, float z) = 0;
+    virtual void rotate(float degrees, float x, float y, float z) = 0;
+    virtual void scale(float x, float y, float z) = 0;
 
     void normal(const float n[3]) { normal(n[0], n[1], n[2]); }
     void vertex(const float v[3]) { vertex(v[0], v[1], v[2]); }
@@ -43,12 +50,40 @@ public:
     void texCoord(int unit, float s, float t) override;
     void vertex(float x, float y, float z) override;
     void frontFace(unsigned winding) override;
+    void translate(float x, float y, float z) override;
+    void rotate(float degrees, float x, float y, float z) override;
+    void scale(float x, float y, float z) override;
     using GeometrySink::normal;
     using GeometrySink::vertex;
 };
 
-// Keeps everything emitted, in order.
-class RecordingGeometrySink : public GeometrySink {
+// Keeps the model frame of the moves and turns on the CPU, as the GL
+// matrix stack would: positions are transformed by it, normals by its
+// linear part (exact for moves and turns; the scaled frames, such as the
+// background's tiles, carry no normals).
+class TransformingGeometrySink : public GeometrySink {
+public:
+    void translate(float x, float y, float z) override;
+    void rotate(float degrees, float x, float y, float z) override;
+    void scale(float x, float y, float z) override;
+    // Back to the identity frame.
+    void resetFrame();
+    // Whether the frame is the identity (a list that undid all its moves).
+    bool frameIsIdentity(double tolerance = 1e-6) const;
+
+protected:
+    std::array<float, 3> transformPoint(float x, float y, float z) const;
+    std::array<float, 3> transformNormal(float x, float y, float z) const;
+
+private:
+    // Column-major, as GL keeps it.
+    std::array<double, 16> mFrame{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    bool mIdentity = true;
+};
+
+// Keeps everything emitted, in order. Positions and normals are recorded
+// in the frame the moves and turns put them in (the object's own space).
+class RecordingGeometrySink : public TransformingGeometrySink {
 public:
     struct Vertex {
         std::array<float, 3> position{};
@@ -89,6 +124,32 @@ private:
     unsigned mWinding = 0;
     bool mInside = false;
     int mMisuse = 0;
+};
+
+// Collects what is emitted into flat arrays for a vertex buffer: every
+// vertex with the current normal and the current coordinate of texture
+// unit 0, in order. Primitives and windings are not kept.
+class ArrayGeometrySink : public TransformingGeometrySink {
+public:
+    void begin(unsigned) override {}
+    void end() override {}
+    void normal(float x, float y, float z) override;
+    void texCoord(int unit, float s, float t) override;
+    void vertex(float x, float y, float z) override;
+    void frontFace(unsigned) override {}
+    using GeometrySink::normal;
+    using GeometrySink::vertex;
+
+    int vertexCount() const { return static_cast<int>(positions.size() / 3); }
+    void clear();
+
+    std::vector<float> positions; // 3 floats a vertex
+    std::vector<float> normals;   // 3 floats a vertex
+    std::vector<float> texCoords; // 2 floats a vertex
+
+private:
+    std::array<float, 3> mNormal{0.0f, 0.0f, 1.0f};
+    std::array<float, 2> mTexCoord{0.0f, 0.0f};
 };
 
 // Compiles what `build` emits into display list `list` (GL_COMPILE, never

@@ -458,6 +458,10 @@ public:
     void ExportMovie(QObject* sender = nullptr);
     // Nothing when the background has no sound to give the movie export.
     std::optional<platform::Dict> GetBackgroundSoundtrack() const;
+    // Gives the background what it needs of the program around the model:
+    // media kinds, the end time, the master volume, the export flag,
+    // play-back and its options window.
+    void InstallBackgroundServices(ANBackground* background);
 
     // ---- what routing and the stage window hand to the neighbours. The
     // document controller's key handling and the timeline's play-head

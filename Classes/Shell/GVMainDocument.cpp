@@ -7,7 +7,12 @@
 #include "Classes/Shell/GVMainOwned.h"
 
 #include "Classes/Shell/ANPurgeMediaFolder.h"
+#include "Classes/Document/ANAnimation.h"
+#include "Classes/Document/GVGLManager.h"
 #include "Classes/Document/GVSprite.h"
+#include "Classes/Inspector/ANWindowBackgroundOptions.h"
+#include "Classes/Inspector/GVInspector.h"
+#include "Classes/Objects/ANBackground.h"
 #include "Classes/Document/ExportGlobals.h"
 #include "Platform/Localization.h"
 #include "Platform/PlayerFlavour.h"
@@ -260,6 +265,29 @@ void GVMain::ExportPicture(QObject*)
 void GVMain::ExportMovie(QObject*)
 {
     // Still missing: the export controller (see ExportPicture).
+}
+
+void GVMain::InstallBackgroundServices(ANBackground* background)
+{
+    if (!background)
+        return;
+    // Media kinds, the export flag, the media switch and play-back the
+    // background finds through the model itself.
+    ANBackground::Services s;
+    s.masterVolume = [this] {
+        GVInspector* inspector = mInspectorObj();
+        return inspector ? inspector->masterVolumeSlider() : 255.0f;
+    };
+    // The player has no options window.
+    if (!platform::isPlayer())
+        s.makeOptionsView = [](ANBackground* b) -> std::unique_ptr<ANBackgroundOptionsView> {
+            return std::make_unique<ANWindowBackgroundOptions>(b);
+        };
+    // Still missing: the timeline's undoable end-time change; until it
+    // exists the background sets the document's end time directly. The
+    // clear colour and the drawing viewport come from the document's stage
+    // views.
+    background->setServices(std::move(s));
 }
 
 std::optional<platform::Dict> GVMain::GetBackgroundSoundtrack() const

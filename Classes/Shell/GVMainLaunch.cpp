@@ -77,6 +77,7 @@ void GVMain::awakeFromNib()
     if (!m_oBackgroundObj) {
         mOwned->background = std::make_unique<ANBackground>(this);
         m_oBackgroundObj = mOwned->background.get();
+        InstallBackgroundServices(m_oBackgroundObj);
     }
     if (!platform::isPlayer() && !m_oTransparentCurtainObj) {
         mOwned->curtain = std::make_unique<ANTransparentCurtain>();

@@ -1,6 +1,8 @@
 // The stage view's set-up, context handling, frame buffers and drawing pass.
 #include "Classes/Stage/GVGLView.h"
 
+#include "Classes/Objects/ANBackground.h"
+
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Document/GVSprite.h"
@@ -187,6 +189,10 @@ GVGLView::~GVGLView()
     }
     if (gDrawingViewForCasts == this)
         gDrawingViewForCasts = nullptr;
+    // The casts' drawing must not keep the unit cache of a view that is
+    // gone (its document may go next).
+    if (mTexOld && GVGLObject::drawEnvironment().texOld == mTexOld)
+        GVGLObject::drawEnvironment().texOld = nullptr;
     if (m_mDocObj) {
         m_mDocObj->RemoveGLViewFromList(this);
         if (m_mDocObj->mView() == this)
@@ -650,8 +656,19 @@ void GVGLView::DrawFrame()
     const GVCamera& r = camera(m_mCurrEmptyCamIdx);
     if (gRenderMode == 0) {
         applyProjection(r, m_mViewportWidth, m_mViewportHeight);
-        // The stage background draws itself through its own projection;
-        // it is drawn by the background object once it exists.
+        // The stage background comes first, through its own projection,
+        // which it pushes and pops.
+        if (m_mBackgroundObj) {
+            ANBackground::Viewport viewport;
+            viewport.originX = m_mViewportOriginX;
+            viewport.originY = m_mViewportOriginY;
+            viewport.width = m_mViewportWidth;
+            viewport.height = m_mViewportHeight;
+            viewport.tileForExport = gExportRunning && m_mTileForExport;
+            viewport.applyTileViewport = [this] { ApplyTileViewport(); };
+            m_mBackgroundObj->PlaceObjectAtTime(m_mPlayBackTimePtr ? *m_mPlayBackTimePtr : 0, viewport);
+            glMatrixMode(GL_PROJECTION);
+        }
     } else {
         GLint v[4];
         glGetIntegerv(GL_VIEWPORT, v);

@@ -96,7 +96,7 @@ public:
     void setMDoNotRender(bool on) { m_mDoNotRender = on; }
     int mIn4ViewsIndex() const { return m_mIn4ViewsIndex; }
     void setMIn4ViewsIndex(int index) { m_mIn4ViewsIndex = index; }
-    bool mTileForExport() const { return m_mTileForExport; }
+    bool mTileForExport() const override { return m_mTileForExport; }
     void setMTileForExport(bool on) { m_mTileForExport = on; }
     bool acceptsFirstMouse() const { return true; }
     bool isOpaque() const { return true; }
@@ -156,7 +156,7 @@ public:
     bool mGridOn() const { return m_mGridOn; }
 
     // ---- clear colour
-    void SetBackColor(float red, float green, float blue, float alpha);
+    void SetBackColor(float red, float green, float blue, float alpha) override;
     void GetBackColor(float out[4]) const;
     QString GetBackColorString() const;
     void SetBackColorString(const QString& string);
@@ -172,6 +172,7 @@ public:
     int mViewportOriginY() const { return m_mViewportOriginY; }
     int mViewportWidth() const { return m_mViewportWidth; }
     int mViewportHeight() const { return m_mViewportHeight; }
+    QRect ViewportRect() const override { return QRect(m_mViewportOriginX, m_mViewportOriginY, m_mViewportWidth, m_mViewportHeight); }
     double mBoundsViewFactor() const { return m_mBoundsViewFactor; }
 
     // ---- view cameras (GVGLViewCameras.cpp)
@@ -272,7 +273,7 @@ public:
     void DrawInFBO(unsigned char* buffer, size_t capacity);
     void ReleaseFBO();
     void SetOffsetX(float x, float y);
-    void ApplyTileViewport();
+    void ApplyTileViewport() override;
     unsigned CheckGLError(const QString& label);
     static QString FBOStatusMessage(unsigned status, const QString& label);
     void CheckFBOStatus(unsigned status, const QString& label);

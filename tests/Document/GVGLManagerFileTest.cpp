@@ -348,7 +348,11 @@ TEST_F(GVGLManagerFileTest, MissingOrMistypedKeysTakeTheirDefaults)
     EXPECT_EQ(mDoc->mAnwStageSize(), QSizeF(700, 500));
     EXPECT_EQ(mLights->GetColorGlobalAmbient(), ANFixedLightsSink::DefaultColorGlobalAmbient());
     EXPECT_EQ(mDoc->UserMetadataDict(), (Dict{{QStringLiteral("authors"), Value("Prefs Author")}}));
-    EXPECT_TRUE(mBackground->GetCastDict().empty());
+    // The background takes its defaults: black, no map.
+    const Dict bg = mBackground->GetCastDict();
+    EXPECT_EQ(platform::dictGet(bg, QStringLiteral("mColorFillMode")).intValue(), 0);
+    EXPECT_EQ(platform::dictGet(bg, QStringLiteral("mColorUnique")).toString(), QStringLiteral("{{0, 0}, {0, 1}}"));
+    EXPECT_FALSE(bg.count(QStringLiteral("mapPath")));
 
     // Wrong types, huge numbers and short arrays read as missing.
     mMain->Set4ViewsDicts({Dict{{QStringLiteral("mine"), Value(1)}}, Dict(), Dict(), Dict()});
@@ -394,9 +398,12 @@ TEST_F(GVGLManagerFileTest, OldFilesKeepDefaultLightsAndCarryTheirBackgroundKeys
         Dict{{"gFillMode", Value(2)}, {"imagePath", Value("back.png")}, {"other", Value(3)}});
     ASSERT_TRUE(mDoc->OpenFile(QString(), &old));
     EXPECT_TRUE(mLights->GetStaticLights().empty());
-    const Dict& bg = mBackground->GetCastDict();
-    EXPECT_EQ(bg, (Dict{{"mColorUnique", Value("{{0, 1}, {0, 1}}")}, {"mapFillMode", Value(2)},
-                        {"mapPath", Value("back.png")}, {"other", Value(3)}}));
+    // The old keys reach the background under their new names (the
+    // picture is missing, so its path and settings are kept as they were).
+    const Dict bg = mBackground->GetCastDict();
+    EXPECT_EQ(platform::dictGet(bg, QStringLiteral("mColorUnique")).toString(), QStringLiteral("{{0, 1}, {0, 1}}"));
+    EXPECT_EQ(platform::dictGet(bg, QStringLiteral("mapFillMode")).intValue(), 2);
+    EXPECT_EQ(platform::dictGet(bg, QStringLiteral("mapPath")).toString(), QStringLiteral("back.png"));
     EXPECT_EQ(mDoc->gCurrentFileVersion(), 901);
 
     // No archived background: the old colour alone makes one.
@@ -404,7 +411,9 @@ TEST_F(GVGLManagerFileTest, OldFilesKeepDefaultLightsAndCarryTheirBackgroundKeys
     colourOnly[QStringLiteral("gBackgroundColor")] = Value("{{1, 1}, {1, 1}}");
     colourOnly[QStringLiteral("gStaticLights")] = Array{Dict{{QStringLiteral("new"), Value(1)}}};
     ASSERT_TRUE(mDoc->OpenFile(QString(), &colourOnly));
-    EXPECT_EQ(mBackground->GetCastDict(), (Dict{{"mColorUnique", Value("{{1, 1}, {1, 1}}")}}));
+    const Dict colour = mBackground->GetCastDict();
+    EXPECT_EQ(platform::dictGet(colour, QStringLiteral("mColorUnique")).toString(), QStringLiteral("{{1, 1}, {1, 1}}"));
+    EXPECT_FALSE(colour.count(QStringLiteral("mapPath")));
     EXPECT_EQ(mLights->GetStaticLights().size(), 1u);
 }
 
@@ -439,7 +448,8 @@ TEST_F(GVGLManagerFileTest, NewFileTakesTheTemplateAndDefaults)
     EXPECT_FALSE(mDoc->mStageTVOn());
     EXPECT_EQ(mDoc->mStageTVSize(), QSizeF(10, 10)); // the size stays
     EXPECT_EQ(mDoc->mEndTime(), gDefaultSpriteDuration);
-    EXPECT_TRUE(mBackground->GetCastDict().empty());
+    EXPECT_EQ(platform::dictGet(mBackground->GetCastDict(), QStringLiteral("mColorFillMode")).intValue(), 0);
+    EXPECT_FALSE(mBackground->GetCastDict().count(QStringLiteral("mapPath")));
     EXPECT_EQ(gCurrentObjectVersion, 190000);
     ASSERT_NE(mDoc->mAnimationObj(), nullptr);
     EXPECT_NE(mDoc->mAnimationObj()->mRenderTimer(), nullptr);

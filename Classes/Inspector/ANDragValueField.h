@@ -1,0 +1,46 @@
+// The numeric field bound to a drag-value slider. Beginning to type starts
+// the slider's gesture (without a double click), every change marks the
+// field changed, and ending the edit sets the slider from the typed value
+// (clamped) and, when it changed, writes it and ends the gesture. Return
+// and Escape end all editing in the window.
+#pragma once
+
+#include <QLineEdit>
+
+class ANDragValueSlider;
+
+class ANDragValueField : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit ANDragValueField(QWidget* parent = nullptr);
+
+    void SetSlider(ANDragValueSlider* slider) { m_gSlider = slider; }
+    ANDragValueSlider* gSlider() const { return m_gSlider; }
+    int tag() const { return mTag; }
+    void setTag(int tag) { mTag = tag; }
+    bool changed() const { return mChanged; }
+    float oldValue() const { return mOldValue; }
+    bool isEditing() const { return mEditing; }
+
+    void textDidBeginEditing();
+    void textDidChange();
+    // Ends the edit; `endAll` (Return, Escape) also ends the editing of
+    // every field of the window.
+    virtual void textDidEndEditing(bool endAll);
+    // The number the field holds now (C locale; 0 for no number).
+    float fieldValue() const;
+
+protected:
+    // What ending an edit does besides setting the slider: families change
+    // the typed value first (whole frames) or skip the write.
+    virtual float TypedValue() const { return fieldValue(); }
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    ANDragValueSlider* m_gSlider = nullptr;
+    int mTag = 0;
+    bool mChanged = false;
+    bool mEditing = false;
+    float mOldValue = 0.0f;
+};

@@ -1,0 +1,266 @@
+#include "Classes/Inspector/ANDragValueSlider.h"
+
+#include "Classes/Inspector/ANDragValueField.h"
+#include "Classes/Inspector/ANDragValueStepper.h"
+
+#include <QKeyEvent>
+#include <QLocale>
+#include <QMouseEvent>
+
+#include <algorithm>
+#include <cmath>
+
+ANDragValueSlider::ANDragValueSlider(QWidget* parent)
+    : QPushButton(parent)
+{
+    // A slider takes no keyboard focus: keys go to the window (or to the
+    // field being edited), and to the slider only while it is dragged.
+    setFocusPolicy(Qt::NoFocus);
+    setAutoDefault(false);
+}
+
+ANDragValueSlider::~ANDragValueSlider() = default;
+
+void ANDragValueSlider::setField(ANDragValueField* field)
+{
+    mField = field;
+    if (mField) {
+        mField->setTag(mTag);
+        mField->SetSlider(this);
+    }
+}
+
+void ANDragValueSlider::setArrow(ANDragValueStepper* arrow)
+{
+    mArrow = arrow;
+    if (mArrow) {
+        mArrow->setTag(mTag);
+        mArrow->setTarget(this);
+        mArrow->setMinValue(gMinValue);
+        mArrow->setMaxValue(gMaxValue);
+    }
+}
+
+void ANDragValueSlider::setTag(int tag)
+{
+    mTag = tag;
+    if (mField)
+        mField->setTag(tag);
+    if (mArrow)
+        mArrow->setTag(tag);
+}
+
+float ANDragValueSlider::ClampMinMax(float value) const
+{
+    // The upper limit first and the lower one last: a lower limit above the
+    // upper one wins.
+    return std::max(std::min(value, gMaxValue), gMinValue);
+}
+
+void ANDragValueSlider::setFloatValue(float value)
+{
+    gNewValue = ClampMinMax(value);
+    if (mArrow)
+        mArrow->setValue(gNewValue);
+    ShowValue(gNewValue);
+    update();
+}
+
+void ANDragValueSlider::setMinValue(double value)
+{
+    gMinValue = static_cast<float>(value);
+    if (mArrow)
+        mArrow->setMinValue(value);
+}
+
+void ANDragValueSlider::setMaxValue(double value)
+{
+    gMaxValue = static_cast<float>(value);
+    if (mArrow)
+        mArrow->setMaxValue(value);
+}
+
+QString ANDragValueSlider::FieldText(float value) const
+{
+    return QLocale::c().toString(static_cast<double>(value), 'g', 7);
+}
+
+void ANDragValueSlider::ShowValue(float value)
+{
+    if (mField && !mField->isEditing())
+        mField->setText(FieldText(value));
+}
+
+bool ANDragValueSlider::IsDoubleClick(const QMouseEvent*) const
+{
+    return mPressClickCount >= 2;
+}
+
+// ---- gesture -------------------------------------------------------------------------
+
+void ANDragValueSlider::mouseDown(const QMouseEvent* event)
+{
+    if (!AcceptsGesture())
+        return;
+    const bool doubleClick = event && !m_gDisableDoubleClick && IsDoubleClick(event);
+    m_gOldValue = gNewValue = StartValue();
+    if (mArrow)
+        mArrow->setValue(gNewValue);
+    GestureBegan();
+    if (doubleClick)
+        DoDoubleClick(event->modifiers());
+}
+
+void ANDragValueSlider::mouseDownNoDoubleClick(const QMouseEvent* event)
+{
+    m_gDisableDoubleClick = true;
+    mouseDown(event);
+    m_gDisableDoubleClick = false;
+}
+
+void ANDragValueSlider::mouseUp(const QMouseEvent*)
+{
+    GestureEnded();
+}
+
+void ANDragValueSlider::DoDoubleClick(Qt::KeyboardModifiers)
+{
+    setFloatValue(0.0f);
+    SetValueToSprite();
+}
+
+void ANDragValueSlider::ArrowChangedValue(ANDragValueStepper* sender)
+{
+    if (!sender)
+        return;
+    gNewValue = ClampMinMax(static_cast<float>(sender->value()));
+    sender->setValue(gNewValue);
+    ShowValue(gNewValue);
+    SetValueToSprite();
+    update();
+}
+
+void ANDragValueSlider::press(const QMouseEvent* event, int clickCount)
+{
+    if (event->button() != Qt::LeftButton && event->button() != Qt::RightButton)
+        return;
+    if (!AcceptsGesture())
+        return;
+    mPressed = true;
+    mDragging = false;
+    mPressClickCount = clickCount;
+    mouseDown(event);
+}
+
+void ANDragValueSlider::mousePressEvent(QMouseEvent* event)
+{
+    press(event, 1);
+    event->accept();
+}
+
+void ANDragValueSlider::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    press(event, 2);
+    event->accept();
+}
+
+void ANDragValueSlider::mouseMoveEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (!mPressed || !AcceptsGesture())
+        return;
+    const float x = static_cast<float>(event->position().x());
+    if (!mDragging) {
+        // The reference is where the pointer was at the first drag event.
+        mDragging = true;
+        mReferenceX = x;
+        grabKeyboard();
+    }
+    mCurrentX = x;
+    DragTo(event->modifiers());
+}
+
+void ANDragValueSlider::DragTo(Qt::KeyboardModifiers modifiers)
+{
+    const float distance = mCurrentX - mReferenceX;
+    if (distance == 0.0f)
+        return;
+    setFloatValue(ValueForDrag(m_gOldValue, distance, modifiers));
+    SetValueToSprite();
+}
+
+void ANDragValueSlider::EndDrag(const QMouseEvent* event)
+{
+    if (mDragging)
+        releaseKeyboard();
+    mDragging = false;
+    mPressed = false;
+    update();
+    mouseUp(event);
+}
+
+void ANDragValueSlider::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (!mPressed)
+        return;
+    EndDrag(event);
+}
+
+namespace {
+
+// The modifiers held once a modifier key went down or up: the event's own
+// flags may still describe the moment before it.
+Qt::KeyboardModifiers modifiersAfter(const QKeyEvent* event, bool pressed)
+{
+    Qt::KeyboardModifier flag = Qt::NoModifier;
+    switch (event->key()) {
+    case Qt::Key_Shift: flag = Qt::ShiftModifier; break;
+    case Qt::Key_Control: flag = Qt::ControlModifier; break;
+    case Qt::Key_Meta: flag = Qt::MetaModifier; break;
+    case Qt::Key_Alt: flag = Qt::AltModifier; break;
+    default: return event->modifiers();
+    }
+    Qt::KeyboardModifiers m = event->modifiers();
+    return pressed ? (m | flag) : (m & ~Qt::KeyboardModifiers(flag));
+}
+
+} // namespace
+
+void ANDragValueSlider::keyPressEvent(QKeyEvent* event)
+{
+    // While dragging, pressing or releasing a modifier recomputes the value
+    // at the same position; other keys belong to the window.
+    if (mDragging) {
+        DragTo(modifiersAfter(event, true));
+        event->accept();
+        return;
+    }
+    event->ignore();
+}
+
+void ANDragValueSlider::keyReleaseEvent(QKeyEvent* event)
+{
+    if (mDragging) {
+        DragTo(modifiersAfter(event, false));
+        event->accept();
+        return;
+    }
+    event->ignore();
+}
+
+void ANDragValueSlider::changeEvent(QEvent* event)
+{
+    QPushButton::changeEvent(event);
+    if (event->type() != QEvent::EnabledChange)
+        return;
+    // The stepper and the field follow; disabling empties the field.
+    const bool on = isEnabled();
+    if (mArrow)
+        mArrow->setEnabled(on);
+    if (mField) {
+        mField->setEnabled(on);
+        if (!on)
+            mField->clear();
+    }
+}

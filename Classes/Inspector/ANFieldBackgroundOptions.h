@@ -1,0 +1,10 @@
+// The numeric field of a background options slider.
+#pragma once
+
+#include "Classes/Inspector/ANDragValueField.h"
+
+class ANFieldBackgroundOptions : public ANDragValueField {
+    Q_OBJECT
+public:
+    using ANDragValueField::ANDragValueField;
+};

@@ -1,0 +1,297 @@
+#include "Classes/Objects/GVGLCylinder.h"
+
+#include "Classes/Objects/GVCastRegistry.h"
+#include "Classes/Objects/GVGLTexture.h"
+
+#include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
+
+#include <GL/gl.h>
+
+#include <cmath>
+
+void GVGLCylinder::GetCastParameterFlags(GVParameterFlags& flags)
+{
+    flags.fill(0);
+    for (int n = 0; n <= 16; ++n)
+        flags[static_cast<size_t>(n)] = 1;
+    flags[75] = 1;
+}
+
+void GVGLCylinder::RegisterCastClass()
+{
+    GVCastRegistry::registerCastClass<GVGLCylinder>(QStringLiteral("GVGLCylinder"));
+}
+
+GVGLCylinder::~GVGLCylinder()
+{
+    mCanDraw = false;
+    ReleaseVBOBuffers();
+}
+
+QStringList GVGLCylinder::FaceNames() const
+{
+    return {QStringLiteral("Front"), QStringLiteral("Back"), QStringLiteral("External")};
+}
+
+void GVGLCylinder::SetDefaultFillMode()
+{
+    SetRepeatFillMode(kExternal);
+}
+
+void GVGLCylinder::CreateLists()
+{
+    if (!mEndMakeObject)
+        return;
+    CreateFrontList();
+    CreateBackList();
+    CreateExternalFace();
+    CreateExternalList();
+}
+
+void GVGLCylinder::CreateFrontList()
+{
+    CompileFace(kFront);
+}
+
+void GVGLCylinder::CreateBackList()
+{
+    CompileFace(kBack);
+}
+
+float GVGLCylinder::SideS(float a, int step) const
+{
+    const unsigned projection = ValidFace(kExternal) ? FaceRecord(kExternal).projection : 0;
+    if (projection == 1)
+        return 0.5f + std::sin(a) / 2.0f;
+    if (projection == 2)
+        return 0.5f + std::cos(a) / 2.0f;
+    return static_cast<float>(step) / static_cast<float>(mSlices);
+}
+
+void GVGLCylinder::BuildExternalSide(GeometrySink& sink) const
+{
+    const int n = mSlices;
+    const float twoPi = static_cast<float>(2.0 * kPi);
+    const float halfPi = static_cast<float>(kPi / 2.0);
+    const float sign = mFrontNormalFace();
+    const auto angle = [&](int i) { return static_cast<float>(i) * twoPi / static_cast<float>(n) + halfPi; };
+    sink.begin(mSmoothSurface ? GL_QUAD_STRIP : GL_QUADS);
+    if (mSmoothSurface) {
+        for (int i = 0; i <= n; ++i) {
+            const float a = angle(i);
+            const float s = SideS(a, i);
+            sink.normal(std::cos(a) * sign, std::sin(a) * sign, 0.0f);
+            sink.texCoord(0, s, 1.0f);
+            sink.vertex(std::cos(a), std::sin(a), 1.0f);
+            sink.texCoord(0, s, 0.0f);
+            sink.vertex(std::cos(a), std::sin(a), -1.0f);
+        }
+    } else {
+        for (int i = 0; i < n; ++i) {
+            const float a0 = angle(i), a1 = angle(i + 1);
+            const float m = a0 + twoPi / (2.0f * static_cast<float>(n));
+            const float s0 = SideS(a0, i), s1 = SideS(a1, i + 1);
+            sink.normal(std::cos(m) * sign, std::sin(m) * sign, 0.0f);
+            sink.texCoord(0, s0, 1.0f);
+            sink.vertex(std::cos(a0), std::sin(a0), 1.0f);
+            sink.texCoord(0, s0, 0.0f);
+            sink.vertex(std::cos(a0), std::sin(a0), -1.0f);
+            sink.texCoord(0, s1, 0.0f);
+            sink.vertex(std::cos(a1), std::sin(a1), -1.0f);
+            sink.texCoord(0, s1, 1.0f);
+            sink.vertex(std::cos(a1), std::sin(a1), 1.0f);
+        }
+    }
+    sink.end();
+}
+
+void GVGLCylinder::BuildFace(int face, GeometrySink& sink)
+{
+    const int n = mSlices;
+    const float twoPi = static_cast<float>(2.0 * kPi);
+    const float halfPi = static_cast<float>(kPi / 2.0);
+    switch (face) {
+    case kFront:
+    case kBack: {
+        if (face == kFront) {
+            sink.translate(0.0f, 0.0f, 1.0f);
+        } else {
+            sink.translate(0.0f, 0.0f, -1.0f);
+            sink.rotate(180.0f, 0.0f, 1.0f, 0.0f);
+        }
+        sink.normal(0.0f, 0.0f, mFrontNormalFace());
+        sink.begin(GL_TRIANGLE_STRIP);
+        for (int i = 0; i <= n; ++i) {
+            const float a = static_cast<float>(i) * twoPi / static_cast<float>(n) + halfPi;
+            const float c = std::cos(a), s = std::sin(a);
+            TexCoord(sink, face, 0.5f, 0.5f);
+            sink.vertex(0.0f, 0.0f, 0.0f);
+            TexCoord(sink, face, 0.5f + c / 2.0f, 0.5f + s / 2.0f);
+            sink.vertex(c, s, 0.0f);
+        }
+        sink.end();
+        if (face == kFront) {
+            sink.translate(0.0f, 0.0f, -1.0f);
+        } else {
+            sink.rotate(-180.0f, 0.0f, 1.0f, 0.0f);
+            sink.translate(0.0f, 0.0f, 1.0f);
+        }
+        break;
+    }
+    case kExternal: {
+        // The side as the list draws it from the buffers: the arrays'
+        // vertices with their coordinate on every mapped slot.
+        const ArrayGeometrySink& a = mExternalArrays;
+        sink.begin(gExtrudeDrawMode);
+        for (int v = 0; v < a.vertexCount(); ++v) {
+            const size_t i3 = static_cast<size_t>(v) * 3, i2 = static_cast<size_t>(v) * 2;
+            sink.normal(a.normals[i3], a.normals[i3 + 1], a.normals[i3 + 2]);
+            TexCoord(sink, kExternal, a.texCoords[i2], a.texCoords[i2 + 1]);
+            sink.vertex(a.positions[i3], a.positions[i3 + 1], a.positions[i3 + 2]);
+        }
+        sink.end();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void GVGLCylinder::CreateExternalFace()
+{
+    mExternalArrays.clear();
+    BuildExternalSide(mExternalArrays);
+    gExtrudeDrawMode = mSmoothSurface ? GL_QUAD_STRIP : GL_QUADS;
+    mTotExtrudeVertex = static_cast<unsigned>(mExternalArrays.vertexCount());
+    mTotExtrudeIndex = mTotExtrudeVertex;
+
+    GVGLTexture::SharedContextScope scope;
+    QOpenGLContext* context = scope.isValid() ? QOpenGLContext::currentContext() : nullptr;
+    if (!context)
+        return;
+    QOpenGLFunctions* gl = context->functions();
+    std::vector<unsigned> indexes(mTotExtrudeIndex);
+    for (unsigned i = 0; i < mTotExtrudeIndex; ++i)
+        indexes[i] = i;
+    const auto fill = [gl](unsigned& name, GLenum target, const void* data, size_t bytes) {
+        if (name == 0)
+            gl->glGenBuffers(1, &name);
+        gl->glBindBuffer(target, name);
+        gl->glBufferData(target, static_cast<GLsizeiptr>(bytes), data, GL_STATIC_DRAW);
+    };
+    fill(m_extrudeIndexBuffer, GL_ELEMENT_ARRAY_BUFFER, indexes.data(), indexes.size() * sizeof(unsigned));
+    fill(m_extrudeVertexBuffer, GL_ARRAY_BUFFER, mExternalArrays.positions.data(),
+         mExternalArrays.positions.size() * sizeof(float));
+    fill(m_extrudeNormalBuffer, GL_ARRAY_BUFFER, mExternalArrays.normals.data(),
+         mExternalArrays.normals.size() * sizeof(float));
+    fill(m_extrudeTexCoordsBuffer, GL_ARRAY_BUFFER, mExternalArrays.texCoords.data(),
+         mExternalArrays.texCoords.size() * sizeof(float));
+    gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+void GVGLCylinder::CreateExternalList()
+{
+    CompileFace(kExternal);
+}
+
+void GVGLCylinder::CompileFaceList(int face)
+{
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    if (face != kExternal || !context || m_extrudeVertexBuffer == 0) {
+        GVGLPrimitive::CompileFaceList(face);
+        return;
+    }
+    // The list records one indexed draw of the whole side from the
+    // buffers, with the coordinates on every mapped slot of the face.
+    QOpenGLExtraFunctions* gl = context->extraFunctions();
+    const GVFaceRecord& record = FaceRecord(kExternal);
+    glNewList(mSurfacesList + kExternal, GL_COMPILE);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, m_extrudeVertexBuffer);
+    glVertexPointer(3, GL_FLOAT, 0, nullptr);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, m_extrudeNormalBuffer);
+    glNormalPointer(GL_FLOAT, 0, nullptr);
+    std::vector<int> units;
+    for (int u : record.mappedSlots) {
+        if (u < 0 || u >= static_cast<int>(record.texSlots.size()))
+            continue;
+        const GVTextureSlot& slot = record.texSlots[static_cast<size_t>(u)];
+        if (!slot.on || !slot.texture)
+            continue;
+        glClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        gl->glBindBuffer(GL_ARRAY_BUFFER, m_extrudeTexCoordsBuffer);
+        glTexCoordPointer(2, GL_FLOAT, 0, nullptr);
+        units.push_back(u);
+    }
+    gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_extrudeIndexBuffer);
+    if (mTotExtrudeIndex > 0)
+        gl->glDrawRangeElements(gExtrudeDrawMode, 0, mTotExtrudeIndex - 1, static_cast<GLsizei>(mTotExtrudeIndex),
+                                GL_UNSIGNED_INT, nullptr);
+    for (int u : units) {
+        glClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    glClientActiveTexture(GL_TEXTURE0);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEndList();
+}
+
+void GVGLCylinder::ReleaseVBOBuffers()
+{
+    unsigned* names[] = {&m_extrudeIndexBuffer, &m_extrudeVertexBuffer, &m_extrudeNormalBuffer,
+                         &m_extrudeTexCoordsBuffer};
+    bool any = false;
+    for (unsigned* name : names)
+        any = any || *name != 0;
+    if (!any)
+        return;
+    GVGLTexture::SharedContextScope scope;
+    QOpenGLContext* context = scope.isValid() ? QOpenGLContext::currentContext() : nullptr;
+    if (context) {
+        QOpenGLFunctions* gl = context->functions();
+        gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+        gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        for (unsigned* name : names) {
+            if (*name != 0)
+                gl->glDeleteBuffers(1, name);
+        }
+    }
+    for (unsigned* name : names)
+        *name = 0;
+}
+
+void GVGLCylinder::DrawFaces()
+{
+    SetWinding(mFrontFace());
+    for (int face : {kBack, kExternal, kFront}) {
+        if (!FaceOn(face))
+            continue;
+        MakeTextureForFace(face);
+        DrawFace(face);
+    }
+}
+
+void GVGLCylinder::DrawFace(int face)
+{
+    CallFaceList(face);
+}
+
+void GVGLCylinder::DrawSelectedFaces(const std::vector<int>& faces)
+{
+    SetWinding(mFrontFace());
+    for (int face : faces) {
+        if (FaceOn(face))
+            DrawFace(face);
+    }
+}

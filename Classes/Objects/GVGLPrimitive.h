@@ -1,0 +1,132 @@
+// What the ten primitive kinds (sphere, rectangle, cube, cylinder, tube,
+// pie, cone, torus, disc, star) share.
+//
+// Every primitive is built inside the unit box (-1 to 1 on each axis) and
+// scaled by the base transform. Its geometry is a fixed list of named
+// faces, each compiled into one display list of a block allocated on the
+// first build; the lists are rebuilt only when a shape value, the slice
+// count, the smoothing or the texturing of a face changes. Every face's
+// geometry is emitted through the geometry sink (BuildFace), so the same
+// code compiles the lists and lets tests record the vertices.
+#pragma once
+
+#include "Classes/Objects/GVGLObject.h"
+#include "Classes/Objects/GeometrySink.h"
+
+#include <QStringList>
+
+#include <cmath>
+#include <vector>
+
+class GVGLPrimitive : public GVGLObject {
+public:
+    static constexpr double kPi = 3.141592653589793;
+
+    ~GVGLPrimitive() override;
+
+    // Degrees to radians with pi as a double, the result in single
+    // precision.
+    static float Radians(float degrees) { return static_cast<float>(degrees * kPi / 180.0); }
+    // The wrap of start and sweep angles: the whole part modulo 720 with
+    // the sign of the dividend, the fraction added back, 360 taken off
+    // above 360. 500 gives 140, 720 gives 0, 360 stays, -500 stays.
+    static float WrapAngle(float degrees);
+    // Shape values from a damaged document or a wild animation may be NaN
+    // or infinite; geometry takes 0 for them so it stays finite.
+    static float Finite(float value) { return std::isfinite(value) ? value : 0.0f; }
+    // A triangle's unit normal, or zero for a triangle without area.
+    static void SafeTriangleNormal(float out[3], const float a[3], const float b[3], const float c[3]);
+
+    // The creation sequence of every kind: the face count and the
+    // localised face names go into the cast dictionary, the base reads it,
+    // the kind takes its own steps (InitKind), then the lists are built
+    // once.
+    bool initWithSprite(GVSprite* sprite, platform::Dict& castDict) override;
+    // The base keys plus "className".
+    platform::Dict GetCastDict() const override;
+    // The base's clamp (below 1 is 64, above 128 is 128), then a rebuild.
+    void SetSlices(int slices) override;
+
+    // The kind's class name as documents store it, and its English face
+    // names in face order.
+    virtual QString KindClassName() const = 0;
+    virtual QStringList FaceNames() const = 0;
+
+    // The geometry of one face's display list as it would be compiled now,
+    // with the windings, moves and turns the list makes.
+    virtual void BuildFace(int face, GeometrySink& sink) = 0;
+
+    // How many times each face's list was built since creation.
+    int FaceBuildCount(int face) const;
+    // Tests: each build of a face also emits into sinks[face] (cleared
+    // first), so what a rebuild compiled can be read without GL.
+    void setRecordingSinks(std::vector<RecordingGeometrySink>* sinks) { mRecordingSinks = sinks; }
+    // The first name of the block of display lists; 0 before the first
+    // build with a GL context.
+    unsigned SurfacesList() const { return mSurfacesList; }
+
+    // Shape values the list builders read (tests and tools).
+    float ShapeValue(int index) const;
+
+protected:
+    // Kind-specific creation steps, between the base initialiser and the
+    // first build.
+    virtual void InitKind(platform::Dict& castDict) {}
+    // Builds one face's list from BuildFace: counted, recorded when asked,
+    // and compiled when a context of the stage's share group can be made
+    // current (the block of lists is allocated on first use).
+    void CompileFace(int face);
+    // Compiles the face's list into mSurfacesList + face with a current
+    // context; the default compiles what BuildFace emits.
+    virtual void CompileFaceList(int face);
+    // Calls one face's list; nothing when the list was never made.
+    void CallFaceList(int face) const;
+    // The current value of a channel; 0 without a sprite and for a value
+    // that is not a finite number.
+    float Channel(int index) const;
+    // Sets the winding of the faces that follow.
+    static void SetWinding(unsigned winding);
+
+    // A surface of revolution sampled with N segments over the sweep from
+    // the start (radians). Smooth: N + 1 steps, each pair(a, a); flat: N
+    // steps of pair(a_i, m) then pair(a_i+1, m) with m the mid angle, so
+    // every segment is a flat quad. `pair(angle, normalAngle, index)` gets
+    // the step index of the angle (i or i + 1).
+    template <class Pair>
+    static void RingSamples(int n, float start, float sweep, bool smooth, Pair&& pair)
+    {
+        if (n < 1)
+            return;
+        const float step = sweep / static_cast<float>(n);
+        if (smooth) {
+            for (int i = 0; i <= n; ++i) {
+                const float a = start + static_cast<float>(i) * step;
+                pair(a, a, i);
+            }
+            return;
+        }
+        for (int i = 0; i < n; ++i) {
+            const float a0 = start + static_cast<float>(i) * step;
+            const float a1 = start + static_cast<float>(i + 1) * step;
+            const float m = a0 + sweep / (2.0f * static_cast<float>(n));
+            pair(a0, m, i);
+            pair(a1, m, i + 1);
+        }
+    }
+
+    // The face record (valid face numbers only).
+    const GVFaceRecord& FaceRecord(int face) const { return m_mFaces[static_cast<size_t>(face)]; }
+    bool FaceOn(int face) const { return ValidFace(face) && m_mFaces[static_cast<size_t>(face)].on; }
+    // The texture coordinate of the next vertex on the face's mapped slots.
+    void TexCoord(GeometrySink& sink, int face, float s, float t) const
+    {
+        if (ValidFace(face))
+            EmitFaceTexCoords(sink, FaceRecord(face), s, t);
+    }
+    // Fill mode 2 (repeat) on slots 0 and 1 of the face.
+    void SetRepeatFillMode(int face);
+
+private:
+    std::vector<int> mFaceBuilds;
+    std::vector<RecordingGeometrySink>* mRecordingSinks = nullptr;
+};

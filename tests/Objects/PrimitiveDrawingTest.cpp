@@ -1,0 +1,332 @@
+// The primitive kinds drawn through sprites in an offscreen GL context:
+// which lists each frame rebuilds (and which it must not), the matrix left
+// behind by the hollow sphere and the rounded rectangle, pixels of faces
+// switched on and off, and damaged cast dictionaries.
+#include "tests/Objects/CastTestSupport.h"
+#include "tests/Objects/PrimitiveTestSupport.h"
+
+#include "Classes/Objects/GVCastClasses.h"
+
+#include <cmath>
+#include <functional>
+
+using namespace casttest;
+
+namespace {
+
+class PrimitiveDrawing : public CastFixture {
+protected:
+    void SetUp() override
+    {
+        CastFixture::SetUp();
+        RegisterBuiltInCastClasses();
+    }
+
+    // One sprite of the class with the given channels over the base ones
+    // (size 2, the unit box).
+    GVGLPrimitive* single(const QString& className, int kind, std::map<int, double> params, Dict castExtra = {})
+    {
+        buildTree({item(className, kind, 0, 1000, timeDict(baseParams(std::move(params))), nullptr,
+                        std::move(castExtra))});
+        GVSprite* s = sprite({0});
+        return s ? dynamic_cast<GVGLPrimitive*>(s->mCastOfSprite()) : nullptr;
+    }
+
+    std::vector<int> builds(const GVGLPrimitive* p) const
+    {
+        std::vector<int> b;
+        for (int f = 0; f < p->mTotSurfaces(); ++f)
+            b.push_back(p->FaceBuildCount(f));
+        return b;
+    }
+
+    // Which faces were rebuilt between two counts.
+    static std::vector<int> rebuilt(const std::vector<int>& before, const std::vector<int>& after)
+    {
+        std::vector<int> faces;
+        for (size_t f = 0; f < before.size(); ++f)
+            if (after[f] != before[f])
+                faces.push_back(static_cast<int>(f));
+        return faces;
+    }
+
+    static std::array<double, 16> modelView()
+    {
+        std::array<double, 16> m{};
+        glGetDoublev(GL_MODELVIEW_MATRIX, m.data());
+        return m;
+    }
+
+    static bool isIdentity(const std::array<double, 16>& m)
+    {
+        for (int i = 0; i < 16; ++i)
+            if (!(std::fabs(m[static_cast<size_t>(i)] - ((i % 5 == 0) ? 1.0 : 0.0)) < 1e-9))
+                return false;
+        return true;
+    }
+
+    int litPixels(const QImage& frame) const
+    {
+        int n = 0;
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x)
+                n += qRed(frame.pixel(x, y)) > 128 ? 1 : 0;
+        return n;
+    }
+};
+
+} // namespace
+
+TEST_F(PrimitiveDrawing, EachFrameRebuildsOnlyTheListsItsKindSays)
+{
+    CASTTEST_REQUIRE_GL();
+    struct Case {
+        const char* name;
+        const char* className;
+        int kind;
+        std::map<int, double> params;
+        int channel;
+        double value;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {"pie angle", "GVGLCake", 8, {{51, 0}, {52, 270}}, 52, 180, {0, 1, 2, 3, 4, 5}},
+        {"pie inner radius", "GVGLCake", 8, {{52, 270}}, 53, 0.5, {0, 1, 2, 3, 4, 5}},
+        {"solid pie width", "GVGLCake", 8, {{52, 270}}, 6, 4, {}},
+        {"hollow pie width", "GVGLCake", 8, {{52, 270}, {53, 0.5}}, 6, 4, {0, 1, 2, 3, 4, 5}},
+        {"cone top radius", "GVGLCone", 9, {{55, 360}}, 56, 50, {0, 1, 2, 3, 4}},
+        {"cone size", "GVGLCone", 9, {{55, 360}}, 7, 5, {}},
+        {"sphere sweep", "GVGLSphere", 2, {{47, 360}, {49, 180}}, 47, 180, {0, 1, 2, 3, 4, 5}},
+        {"sphere size", "GVGLSphere", 2, {{47, 360}, {49, 180}}, 6, 3, {}},
+        {"torus thickness", "GVGLTorus", 13, {{62, 360}, {63, 30}}, 63, 60, {0}},
+        {"star inner radius", "GVGLStar", 20, {{58, 50}, {59, 100}}, 58, 80, {0, 1, 2}},
+        {"star width", "GVGLStar", 20, {{58, 50}}, 6, 3, {0, 1, 2}},
+        {"star height", "GVGLStar", 20, {{58, 50}}, 7, 3, {}},
+        {"tube inner radius", "GVGLTube", 6, {{57, 0.5}}, 57, 0.25, {0, 1, 3}},
+        {"tube width", "GVGLTube", 6, {{57, 0.5}}, 6, 4, {0, 1, 3}},
+        {"tube depth", "GVGLTube", 6, {{57, 0.5}}, 8, 4, {}},
+        {"cube size", "GVGLCube", 4, {}, 6, 4, {}},
+        {"cylinder size", "GVGLCylinder", 5, {}, 7, 4, {}},
+        {"disc size", "GVGLDisk", 14, {}, 6, 4, {}},
+        {"square rectangle size", "GVGLImage", 3, {}, 6, 4, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GVGLPrimitive* p = single(QString::fromLatin1(c.className), c.kind, c.params);
+        ASSERT_NE(p, nullptr);
+        play(1);
+        play(2);
+        const std::vector<int> settled = builds(p);
+        // A frame with nothing changed rebuilds nothing.
+        play(3);
+        EXPECT_EQ(builds(p), settled);
+        sprite({0})->SetTimeParameter(c.channel, static_cast<float>(c.value));
+        play(4);
+        EXPECT_EQ(rebuilt(settled, builds(p)), c.expected);
+    }
+}
+
+TEST_F(PrimitiveDrawing, RoundedRectanglesRebuildWhenTheirSizeChangesAndKeepTheCornerInUnits)
+{
+    CASTTEST_REQUIRE_GL();
+    GVGLPrimitive* rect = single(QStringLiteral("GVGLImage"), 3, {{6, 300}, {7, 200}},
+                                 Dict{{"mRadius", Value(20.0)}, {"mSlices", Value(4)}});
+    ASSERT_NE(rect, nullptr);
+    std::vector<RecordingGeometrySink> sinks(2);
+    rect->setRecordingSinks(&sinks);
+    play(1);
+    const std::vector<int> settled = builds(rect);
+    play(2);
+    EXPECT_EQ(builds(rect), settled);
+    sprite({0})->SetTimeParameter(6, 600.0f);
+    play(3);
+    EXPECT_EQ(rebuilt(settled, builds(rect)), (std::vector<int>{0, 1}));
+    // The corner radius stays 20 units on the wider rectangle.
+    const auto& topLeft = sinks[0].primitives()[2].vertices;
+    EXPECT_NEAR(topLeft[1].position[0], -280.0f, 1e-3f);
+    EXPECT_NEAR(topLeft[1].position[1], 100.0f, 1e-3f);
+    EXPECT_NEAR(topLeft[0].position[1], 80.0f, 1e-3f);
+    rect->setRecordingSinks(nullptr);
+}
+
+TEST_F(PrimitiveDrawing, FacesTurnedOffAreStillBuiltButNotDrawnNorRebuiltByTheFrame)
+{
+    CASTTEST_REQUIRE_GL();
+    GVGLPrimitive* star = single(QStringLiteral("GVGLStar"), 20, {{58, 50}, {59, 100}, {60, 50}});
+    ASSERT_NE(star, nullptr);
+    play(1);
+    const std::vector<int> before = builds(star);
+    // Switching a face rebuilds every list (the base's surface change).
+    star->SetSurfaceOn(false, GVGLStar::kBack);
+    const std::vector<int> afterSwitch = builds(star);
+    EXPECT_EQ(rebuilt(before, afterSwitch), (std::vector<int>{0, 1, 2}));
+    sprite({0})->SetTimeParameter(59, 50.0f);
+    play(2);
+    EXPECT_EQ(rebuilt(afterSwitch, builds(star)), (std::vector<int>{0, 2}));
+
+    // The torus with its only face off neither rebuilds nor draws.
+    GVGLPrimitive* torus = single(QStringLiteral("GVGLTorus"), 13, {{62, 360}, {63, 40}, {6, 1.6}, {7, 1.6}});
+    ASSERT_NE(torus, nullptr);
+    startFrame();
+    play(1);
+    EXPECT_GT(litPixels(readFrame()), 100);
+    torus->SetSurfaceOn(false, 0);
+    const std::vector<int> off = builds(torus);
+    sprite({0})->SetTimeParameter(63, 80.0f);
+    startFrame();
+    play(2);
+    EXPECT_EQ(builds(torus), off);
+    EXPECT_EQ(litPixels(readFrame()), 0);
+}
+
+TEST_F(PrimitiveDrawing, EveryKindCoversTheCentreOfTheStageFacingIt)
+{
+    CASTTEST_REQUIRE_GL();
+    const struct {
+        const char* className;
+        int kind;
+        std::map<int, double> params;
+    } kinds[] = {
+        {"GVGLSphere", 2, {{46, 90}, {47, 360}, {49, 180}}},
+        {"GVGLImage", 3, {}},
+        {"GVGLCube", 4, {}},
+        {"GVGLCylinder", 5, {}},
+        {"GVGLTube", 6, {{57, 0.3}}},
+        {"GVGLCake", 8, {{52, 270}}},
+        {"GVGLCone", 9, {{54, 90}, {55, 360}, {56, 50}}},
+        {"GVGLTorus", 13, {{62, 360}, {63, 100}}},
+        {"GVGLDisk", 14, {}},
+        {"GVGLStar", 20, {{58, 50}, {59, 100}, {60, 20}}},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.className);
+        startFrame();
+        // Slightly smaller than the viewport, seen from the front (+z);
+        // the pie is seen in its first quadrant, the tube through its wall.
+        std::map<int, double> params = k.params;
+        params[6] = params[7] = params[8] = 1.6;
+        if (QByteArray(k.className) == "GVGLCake")
+            params[0] = params[1] = -0.3;
+        if (QByteArray(k.className) == "GVGLTube")
+            params[0] = 0.6;
+        ASSERT_NE(single(QString::fromLatin1(k.className), k.kind, params), nullptr);
+        play(1);
+        const QImage frame = readFrame();
+        EXPECT_GT(qRed(frame.pixel(kSize / 2, kSize / 2)), 200);
+        // Nothing reaches the corners.
+        EXPECT_EQ(qRed(frame.pixel(1, 1)), 0);
+        EXPECT_EQ(qRed(frame.pixel(kSize - 2, kSize - 2)), 0);
+    }
+}
+
+TEST_F(PrimitiveDrawing, HollowSphereWithoutInnerRadiusLeavesTheMatrixAsItWas)
+{
+    CASTTEST_REQUIRE_GL();
+    GVGLPrimitive* sphere =
+        single(QStringLiteral("GVGLSphere"), 2, {{46, 90}, {47, 360}, {49, 180}, {50, 0}}, Dict{{"mSlices", Value(8)}});
+    ASSERT_NE(sphere, nullptr);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    sphere->DrawFaces();
+    EXPECT_TRUE(isIdentity(modelView()));
+    // Asking for the inner face's outline with no inner sphere draws
+    // nothing and scales nothing.
+    sphere->DrawSelectedFaces({GVGLSphere::kInternal, GVGLSphere::kExternal});
+    EXPECT_TRUE(isIdentity(modelView()));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+    // With an inner sphere the inner face is drawn scaled, and the scale
+    // is undone exactly.
+    sprite({0})->SetTimeParameter(50, 37.0f);
+    play(2);
+    glLoadIdentity();
+    sphere->DrawFaces();
+    EXPECT_TRUE(isIdentity(modelView()));
+}
+
+TEST_F(PrimitiveDrawing, RoundedRectangleUndoesItsScaleAndDrawsNothingWithoutASize)
+{
+    CASTTEST_REQUIRE_GL();
+    GVGLPrimitive* rect =
+        single(QStringLiteral("GVGLImage"), 3, {{6, 1.6}, {7, 1.2}}, Dict{{"mRadius", Value(0.2)}, {"mSlices", Value(8)}});
+    ASSERT_NE(rect, nullptr);
+    play(1);
+    EXPECT_GT(qRed(readFrame().pixel(kSize / 2, kSize / 2)), 200);
+    glLoadIdentity();
+    rect->DrawFaces();
+    EXPECT_TRUE(isIdentity(modelView()));
+    rect->DrawSelectedFaces({0, 1});
+    EXPECT_TRUE(isIdentity(modelView()));
+
+    // No width: nothing is drawn and nothing is divided by zero.
+    sprite({0})->SetTimeParameter(6, 0.0f);
+    startFrame();
+    play(2);
+    EXPECT_EQ(litPixels(readFrame()), 0);
+    glLoadIdentity();
+    rect->DrawSelectedFaces({0});
+    EXPECT_TRUE(isIdentity(modelView()));
+}
+
+TEST_F(PrimitiveDrawing, NewRectanglesAndCubesTakeTheirSizeFromTheFactoryOrTheirPictures)
+{
+    // Without pictures (or without the resize request) a new rectangle is
+    // 300 by 200 and a new cube keeps the factory's size.
+    buildTree({item(QStringLiteral("GVGLImage"), 3, 0, 100, timeDict(baseParams({{6, 10}, {7, 10}})), nullptr,
+                    Dict{{"newObject", Value(true)}}),
+               item(QStringLiteral("GVGLCube"), 4, 0, 100, timeDict(baseParams({{6, 10}, {7, 20}, {8, 30}})), nullptr,
+                    Dict{{"newObject", Value(true)}, {"ResizeObjectFromImages", Value(true)}})});
+    EXPECT_FLOAT_EQ(sprite({0})->GetTimeParameter(6), 300.0f);
+    EXPECT_FLOAT_EQ(sprite({0})->GetTimeParameter(7), 200.0f);
+    EXPECT_FLOAT_EQ(sprite({1})->GetTimeParameter(6), 10.0f);
+    EXPECT_FLOAT_EQ(sprite({1})->GetTimeParameter(7), 20.0f);
+    EXPECT_FLOAT_EQ(sprite({1})->GetTimeParameter(8), 30.0f);
+}
+
+TEST_F(PrimitiveDrawing, DamagedCastDictionariesDrawNothingWrongAndCrashNothing)
+{
+    CASTTEST_REQUIRE_GL();
+    const std::map<int, double> wild{{46, NAN}, {47, 1e30}, {48, -1e30}, {49, INFINITY}, {50, -5},
+                                     {51, NAN}, {52, 1e38}, {53, -40},   {54, -INFINITY}, {55, NAN},
+                                     {56, -300}, {57, NAN}, {58, -1e20}, {59, NAN},      {60, 1e30},
+                                     {61, 1e38}, {62, -1e38}, {63, NAN}};
+    const Dict hostile[] = {
+        Dict{{"mSlices", Value(1e12)}, {"mRadius", Value(-50.0)}},
+        Dict{{"mSlices", Value(NAN)}, {"mRadius", Value(NAN)}, {"mSmoothSurface", Value("yes")}},
+        Dict{{"mSlices", Value(-2147483648.0)}, {"mRadius", Value(INFINITY)}, {"mSurfacesArray", Value(7)}},
+        Dict{{"mTotSurfaces", Value(1e9)}, {"faceNames", Value(3)}, {"mSurfacesArray", Value(Array{Value(1)})}},
+        Dict{},
+    };
+    const struct {
+        const char* className;
+        int kind;
+    } kinds[] = {{"GVGLSphere", 2}, {"GVGLImage", 3}, {"GVGLCube", 4},  {"GVGLCylinder", 5}, {"GVGLTube", 6},
+                 {"GVGLCake", 8},   {"GVGLCone", 9},  {"GVGLTorus", 13}, {"GVGLDisk", 14},   {"GVGLStar", 20}};
+    for (const auto& k : kinds) {
+        for (size_t h = 0; h < std::size(hostile); ++h) {
+            SCOPED_TRACE(testing::Message() << k.className << " dictionary " << h);
+            std::map<int, double> params = wild;
+            params[6] = h == 0 ? 0.0 : NAN;
+            params[7] = h == 1 ? -1e30 : 1.0;
+            GVGLPrimitive* p = single(QString::fromLatin1(k.className), k.kind, params, hostile[h]);
+            ASSERT_NE(p, nullptr);
+            EXPECT_GE(p->GetSlices(), 1);
+            EXPECT_LE(p->GetSlices(), 128);
+            EXPECT_GE(p->GetRadius(), 0.0f);
+            EXPECT_EQ(p->mTotSurfaces(), p->FaceNames().size());
+            startFrame();
+            play(1);
+            play(2);
+            glLoadIdentity();
+            p->DrawFaces();
+            p->DrawSelectedFaces({0, 1, 2, 3, 4, 5, 6, 7, -1});
+            EXPECT_TRUE(isIdentity(modelView()));
+            for (int f = 0; f < p->mTotSurfaces(); ++f) {
+                RecordingGeometrySink sink;
+                p->BuildFace(f, sink);
+                EXPECT_TRUE(primtest::allFinite(sink)) << "face " << f;
+                EXPECT_LE(sink.vertexCount(), 140000) << "face " << f;
+            }
+        }
+    }
+}

@@ -88,8 +88,8 @@ TEST_F(MenusTest, EverythingButThreeObjectCommandsIsOffWhileExporting)
                 continue;
             }
             const int tag = platform::tag(a);
-            if (tag == 0)
-                continue; // untagged help item
+            if (tag == 0 || tag == GVMain::kTagSupportPage)
+                continue; // the help item has no validation rule
             if (mMain->validateMenuItem(a)) {
                 ++enabledCount;
                 EXPECT_TRUE(tag == 4009 || tag == 4010 || tag == 4019) << tag;

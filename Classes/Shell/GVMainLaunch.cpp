@@ -585,6 +585,10 @@ void GVMain::applicationWillTerminate()
     }
     if (m_mDocObj) {
         m_mDocObj->DiscardCurrentDocument();
+        // Its stage views point at it: they go first (the windows that hold
+        // them outlive it).
+        for (int slot = 3; slot >= 0; --slot)
+            delete m_mDocObj->mGLViews(slot);
         if (mOwned->docObj.get() == m_mDocObj)
             mOwned->docObj.reset();
         m_mDocObj = nullptr;

@@ -15,6 +15,8 @@
 #include <QKeyEvent>
 #include <QLayout>
 
+#include <algorithm>
+
 GVStageWindow::GVStageWindow(GVMain* mainObj, QWidget* parent) : QMainWindow(parent), m_oMainObj(mainObj)
 {
     setObjectName(QStringLiteral("oStageWindow"));
@@ -107,7 +109,12 @@ void GVStageWindow::setContentSize(const QSize& size)
     if (!size.isValid())
         return;
     const QSize content = contentSize();
-    resize(width() + size.width() - content.width(), height() + size.height() - content.height());
+    // Sizes from preferences can be huge: add in 64 bits, keep what a widget
+    // may have.
+    const auto side = [](qint64 frame, qint64 wanted, qint64 now) {
+        return int(std::clamp<qint64>(frame + wanted - now, 0, QWIDGETSIZE_MAX));
+    };
+    resize(side(width(), size.width(), content.width()), side(height(), size.height(), content.height()));
     if (layout())
         layout()->activate();
     if (centralWidget() && centralWidget()->layout())

@@ -1,5 +1,7 @@
 #include "Classes/Shell/GVStageWindow.h"
 
+#include <algorithm>
+
 #include "Classes/Shell/GVMain.h"
 
 #include "Classes/Document/ExportGlobals.h"
@@ -14,8 +16,6 @@
 #include <QFont>
 #include <QKeyEvent>
 #include <QLayout>
-
-#include <algorithm>
 
 GVStageWindow::GVStageWindow(GVMain* mainObj, QWidget* parent) : QMainWindow(parent), m_oMainObj(mainObj)
 {
@@ -109,10 +109,10 @@ void GVStageWindow::setContentSize(const QSize& size)
     if (!size.isValid())
         return;
     const QSize content = contentSize();
-    // Sizes from preferences can be huge: add in 64 bits, keep what a widget
-    // may have.
-    const auto side = [](qint64 frame, qint64 wanted, qint64 now) {
-        return int(std::clamp<qint64>(frame + wanted - now, 0, QWIDGETSIZE_MAX));
+    // A stage size from a document can be anything; widgets stop at
+    // QWIDGETSIZE_MAX, and the sums must not overflow on the way there.
+    const auto side = [](qint64 frame, qint64 wanted, qint64 current) {
+        return int(std::clamp<qint64>(frame + wanted - current, 0, QWIDGETSIZE_MAX));
     };
     resize(side(width(), size.width(), content.width()), side(height(), size.height(), content.height()));
     if (layout())

@@ -69,8 +69,9 @@ GVMain::~GVMain()
 
 void GVMain::HideStageWindow()
 {
-    if (m_oStageWindow)
-        m_oStageWindow->hide();
+    // The document controller asks this while it closes a document. Here
+    // the menus live in the stage window, so it stays: a hidden one would
+    // leave the program running with no window and no menu.
 }
 
 void GVMain::ShowStageWindow()
@@ -214,6 +215,15 @@ void GVMain::sendEvent(QObject* receiver, QEvent* event)
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
         const int code = platform::input::keyCode(key->key(), key->modifiers());
+        // A player made to run full screen cannot be taken out of it.
+        const bool kiosk = player && gPlayerSettingsOn && gPlayerFullScreen;
+        // Escape and the Full Screen command's key always bring the stage
+        // back to its window, before anything else sees them (interactive
+        // play-back hands every other key to the document's actions).
+        if (!kiosk && !key->isAutoRepeat() && (code == platform::input::kKeyEscape || IsFullScreenCommandKey(key))) {
+            working->GoWindowedScreen();
+            return;
+        }
         if (platform::input::isCommandDown(key->modifiers())) {
             if (player && key->key() == Qt::Key_Q && !platform::input::isShiftDown(key->modifiers())) {
                 AskQuit(nullptr);
@@ -227,8 +237,7 @@ void GVMain::sendEvent(QObject* receiver, QEvent* event)
             }
             return;
         }
-        // A player made to run full screen cannot be taken out of it.
-        if (player && gPlayerSettingsOn && gPlayerFullScreen && code == platform::input::kKeyEscape)
+        if (kiosk && code == platform::input::kKeyEscape)
             return;
         SendKeyDownToDocument(key);
         return;
@@ -247,6 +256,14 @@ void GVMain::sendEvent(QObject* receiver, QEvent* event)
         m_mPassEvent = true;
         return;
     }
+}
+
+bool GVMain::IsFullScreenCommandKey(const QKeyEvent* event) const
+{
+    const QAction* item = menuItemWithTag(platform::isPlayer() ? kTagPlayerFullScreen : kTagFullScreen);
+    if (!item || item->shortcut().isEmpty() || !event)
+        return false;
+    return QKeySequence(event->keyCombination()) == item->shortcut();
 }
 
 void GVMain::SendKeyDownToDocument(QKeyEvent* event)

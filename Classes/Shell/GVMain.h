@@ -112,6 +112,8 @@ public:
         kTagFullScreen = 8008, kTagGroupWindows = 8010,
         kTagResetView = 9100, kTagPolygonMode = 9200, kTagFourViews = 9300, kTagCameraIcon = 9400,
         kTagGrid = 9500,
+        kTagOpenRecent = 2015, kTagRecentDocument = 2016, kTagClearRecent = 2017,
+        kTagSupportPage = 11001,
         kTagPlayerViewMenu = 123456789,
         kTagHalfSize = 10001, kTagTrueSize = 10002, kTagDoubleSize = 10003, kTagFitToScreen = 10004,
         kTagPlayerFullScreen = 10005,
@@ -391,11 +393,35 @@ public:
     // The stage window's title for a document file, or "Stage - Untitled".
     void SetStageWindowTitle(const QString& path);
     void SetStageWindowTitleUntitled();
+    // After a close: the stage window stays, empty and titled "Stage".
+    void ShowEmptyStage();
     // Recently opened or saved documents, newest first (in the preferences
     // under "recentDocuments").
     static constexpr int kMaxRecentDocuments = 10;
     void NoteRecentDocument(const QString& path);
     QStringList RecentDocuments() const;
+    // File > Open Recent (editor only): one item per recent document, then
+    // Clear Menu. Rebuilt whenever the list changes.
+    QMenu* openRecentMenu() const { return mOpenRecentMenu; }
+    void UpdateRecentDocumentsMenu();
+    // Opens a recent document; one that is gone is said so and leaves the
+    // list (the open document stays open).
+    bool OpenRecentDocument(const QString& path);
+    void ClearRecentDocuments(QObject* sender = nullptr);
+
+    // Where open and save panels start: the named document's folder, else
+    // the folder last chosen in a panel (kept in the preferences under
+    // "lastPanelFolder"), else the user's documents folder.
+    QString PanelStartFolder() const;
+    // Remembers the folder of what a panel chose.
+    void NotePanelFolder(const QString& folder);
+
+    // Another start of the editor asked for these documents (none: it only
+    // wants the running editor in front).
+    void OpenRequestedByAnotherInstance(const QStringList& paths);
+    // Shows the stage window (unless the stage is full screen) and brings
+    // it to the front with the keyboard.
+    void BringStageWindowToFront();
 
     // ---- Make Player (GVMainPlayer.cpp)
     void MakePlayer(QObject* sender = nullptr);
@@ -468,6 +494,8 @@ public:
     // commands do not exist yet; these are the one place they will be
     // called from.
     virtual void SendKeyDownToDocument(QKeyEvent* event);
+    // Whether a key press is the Full Screen command's key equivalent.
+    bool IsFullScreenCommandKey(const QKeyEvent* event) const;
     virtual void SendKeyUpToDocument(QKeyEvent* event);
     virtual void SpritesGoToTheEnd();
     virtual void SpritesGoToTheBeginning();
@@ -535,6 +563,7 @@ private:
 
     // Windows and layout views (Qt parent ownership below the windows).
     GVStageWindow* m_oStageWindow = nullptr;
+    QMenu* mOpenRecentMenu = nullptr;
     QWidget* mStageCentral = nullptr;
     ANStageSplitView* m_oSplitViewMain = nullptr;
     ANStageAndSpritesSplitView* m_oSplitViewStageSprites = nullptr;

@@ -23,10 +23,13 @@
 #include "Platform/UI/UiServices.h"
 #include "Platform/UndoManager.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <algorithm>
@@ -38,6 +41,7 @@ const QString kUntitledFolderName = QStringLiteral("AnimoraTempDocFolder");
 const QString kUntitledFileName = QStringLiteral("AnimoraTempFile.anm");
 const QString kPackageDataFile = QStringLiteral("AnimationData.xml");
 const QString kRecentDocumentsKey = QStringLiteral("recentDocuments");
+const QString kLastPanelFolderKey = QStringLiteral("lastPanelFolder");
 // The change test compares the file in chunks of this size.
 constexpr qint64 kCompareChunk = 0x80000;
 
@@ -180,6 +184,7 @@ void GVMain::NoteRecentDocument(const QString& path)
     for (const QString& p : recent)
         list.push_back(p);
     m_oPrefObj->mPrefDict()[kRecentDocumentsKey] = std::move(list);
+    UpdateRecentDocumentsMenu();
 }
 
 QStringList GVMain::RecentDocuments() const
@@ -192,6 +197,126 @@ QStringList GVMain::RecentDocuments() const
             recent << v.toString();
     }
     return recent;
+}
+
+void GVMain::UpdateRecentDocumentsMenu()
+{
+    QMenu* menu = mOpenRecentMenu;
+    if (!menu)
+        return;
+    for (QAction* old : menu->actions()) {
+        menu->removeAction(old);
+        old->deleteLater();
+    }
+    const QString home = platform::paths::homeFolder();
+    for (const QString& path : RecentDocuments()) {
+        // The name first, then where it is (documents of the same name are
+        // common: each lives in a folder named after it).
+        QString where = QFileInfo(path).absolutePath();
+        if (!home.isEmpty() && (where == home || where.startsWith(home + QLatin1Char('/'))))
+            where = QLatin1Char('~') + where.mid(home.size());
+        QAction* item = addMenuItem(menu, QStringLiteral("%1 \u2014 %2").arg(QFileInfo(path).fileName(), where),
+                                    kTagRecentDocument, QString(), [this, path] { OpenRecentDocument(path); });
+        item->setData(path);
+        item->setToolTip(path);
+    }
+    if (!menu->isEmpty())
+        menu->addSeparator();
+    addMenuItem(menu, L("Clear Menu"), kTagClearRecent, QString(), [this] { ClearRecentDocuments(); });
+    validateMenu(menu);
+}
+
+bool GVMain::OpenRecentDocument(const QString& path)
+{
+    if (path.isEmpty() || documentLoading())
+        return false;
+    if (!QFileInfo::exists(path)) {
+        // Said before anything closes: the open document stays.
+        platform::runAlert(L("The document cannot be found:"),
+                           L("\"%1\" was moved, renamed or deleted. It is taken off the list of recent documents.")
+                               .arg(path),
+                           {L("OK")});
+        if (m_oPrefObj) {
+            QStringList recent = RecentDocuments();
+            recent.removeAll(path);
+            platform::Array list;
+            for (const QString& p : recent)
+                list.push_back(p);
+            m_oPrefObj->mPrefDict()[kRecentDocumentsKey] = std::move(list);
+        }
+        UpdateRecentDocumentsMenu();
+        return false;
+    }
+    NotePanelFolder(QFileInfo(path).absolutePath());
+    return application(nullptr, path);
+}
+
+void GVMain::ClearRecentDocuments(QObject*)
+{
+    if (!m_oPrefObj)
+        return;
+    m_oPrefObj->mPrefDict()[kRecentDocumentsKey] = platform::Array();
+    m_oPrefObj->SavePreferences();
+    UpdateRecentDocumentsMenu();
+}
+
+// ---------------------------------------------------------------------------
+// Where panels start
+
+QString GVMain::PanelStartFolder() const
+{
+    if (m_isDocumentOpen && !m_isTempFile && !m_pathDocumentFile.isEmpty()) {
+        const QString folder = DocumentFolder();
+        if (QFileInfo(folder).isDir())
+            return folder;
+    }
+    if (m_oPrefObj) {
+        const platform::Value& last = platform::dictGet(m_oPrefObj->mPrefDict(), kLastPanelFolderKey);
+        if (last.isString() && !last.toString().isEmpty() && QFileInfo(last.toString()).isDir())
+            return last.toString();
+    }
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return platform::paths::homeFolder();
+}
+
+void GVMain::NotePanelFolder(const QString& folder)
+{
+    if (!m_oPrefObj || folder.isEmpty() || platform::isPlayer())
+        return;
+    const QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    // The work folder is emptied at quit: no panel is sent back there.
+    if (fileops::isSameOrInside(clean, platform::paths::workFolder()))
+        return;
+    m_oPrefObj->mPrefDict()[kLastPanelFolderKey] = clean;
+}
+
+// ---------------------------------------------------------------------------
+// Another start of the editor
+
+void GVMain::OpenRequestedByAnotherInstance(const QStringList& paths)
+{
+    for (const QString& path : paths)
+        application(nullptr, path);
+    BringStageWindowToFront();
+}
+
+void GVMain::BringStageWindowToFront()
+{
+    if (!m_oStageWindow)
+        return;
+    if (GVGLView* view = workingView(); view && view->mFullScreen()) {
+        view->raise();
+        view->activateWindow();
+        return;
+    }
+    if (m_oStageWindow->isMinimized())
+        m_oStageWindow->showNormal();
+    m_oStageWindow->show();
+    m_oStageWindow->raise();
+    m_oStageWindow->activateWindow();
+    applicationDidBecomeActive();
 }
 
 // ---------------------------------------------------------------------------
@@ -240,11 +365,13 @@ void GVMain::FileOpen(QObject*)
     request.canChooseFiles = true;
     request.canChooseDirectories = false;
     request.allowsMultipleSelection = false;
+    request.directory = PanelStartFolder();
     request.parent = m_oStageWindow;
     const QStringList chosen = platform::UiServices::instance().runOpenPanel(request);
     if (chosen.isEmpty())
         return;
     QString path = chosen.constFirst();
+    NotePanelFolder(QFileInfo(path).absolutePath());
     const QString resolved = QFileInfo(path).canonicalFilePath();
     if (!resolved.isEmpty())
         path = resolved;
@@ -411,6 +538,7 @@ bool GVMain::FileClose()
         if (m_mDocObj)
             m_mDocObj->DiscardCurrentDocument();
         SetDocumentState(QString(), false, false, false);
+        ShowEmptyStage();
         return true;
     }
     // Still missing: preparing the clipboard's copied sprites for the next
@@ -435,7 +563,24 @@ bool GVMain::FileClose()
         FillMetadataWindowWith(platform::dictGet(m_oPrefObj->mPrefDict(), QStringLiteral("metadata")).toDict());
     if (manager && registrationWasEnabled && !manager->isUndoRegistrationEnabled())
         manager->enableUndoRegistration();
+    ShowEmptyStage();
     return true;
+}
+
+void GVMain::ShowEmptyStage()
+{
+    // The menus live in the stage window: it stays, titled for no document,
+    // so New, Open and Open Recent remain at hand.
+    if (!m_oStageWindow)
+        return;
+    m_oStageWindow->setWindowFilePath(QString());
+    m_oStageWindow->setWindowTitle(L("Stage"));
+    if (!m_oStageWindow->isVisible() && !workingViewIsFullScreen())
+        m_oStageWindow->show();
+    RedisplayStageWindows();
+    if (m_mDocObj)
+        if (ANAnimation* clock = m_mDocObj->mAnimationObj())
+            clock->UpdateScreen();
 }
 
 bool GVMain::CheckDocumentHasToBeSaved(bool* saved)
@@ -541,12 +686,17 @@ bool GVMain::SaveTheFileAs()
 
     platform::SavePanelRequest request;
     request.fileName = m_isDocumentSaved ? QFileInfo(oldPath).completeBaseName() : L("Untitled");
-    if (m_isDocumentSaved)
+    // A named document's folder cannot take the new document (that is
+    // refused below): the panel starts in the folder that holds it.
+    if (m_isDocumentSaved && !m_isTempFile && !DocumentFolder().isEmpty())
         request.directory = QFileInfo(DocumentFolder()).absolutePath();
+    else
+        request.directory = PanelStartFolder();
     request.parent = m_oStageWindow;
     const QString chosen = platform::UiServices::instance().runSavePanel(request);
     if (chosen.isEmpty())
         return false;
+    NotePanelFolder(QFileInfo(QDir::cleanPath(QFileInfo(chosen).absoluteFilePath())).absolutePath());
 
     const QString oldFolder = DocumentFolder();
     const QString newFolder = QDir::cleanPath(QFileInfo(chosen).absoluteFilePath());

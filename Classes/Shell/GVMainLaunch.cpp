@@ -186,6 +186,7 @@ void GVMain::applicationDidFinishLaunching()
     m_oPrefObj->InitVariables();
     if (m_oSpritesObj)
         m_oSpritesObj->InitVariables();
+    UpdateRecentDocumentsMenu();
     registerStateGatherers();
     LaunchStep(QStringLiteral("Preferences"));
 
@@ -213,6 +214,12 @@ void GVMain::applicationDidFinishLaunching()
         GVGLView* view = extra ? GVGLView::initMultipleWithFrame(QRect(), parent, doc) : new GVGLView(this, doc, parent);
         view->setMStaticLightsObj(m_mStaticLightsObj);
         view->setMBackgroundObj(m_oBackgroundObj);
+        // Back from full screen, the stage window is where the user works
+        // (and holds the menus), even if it was hidden meanwhile.
+        connect(view, &GVGLView::fullScreenChanged, this, [this](bool fullScreen) {
+            if (!fullScreen && m_oStageWindow && !workingViewIsFullScreen())
+                BringStageWindowToFront();
+        });
         return view;
     });
     if (!m_mDocObj) {
@@ -498,12 +505,30 @@ bool GVMain::CheckQtVersion(const QString& runtimeVersion)
 
 void GVMain::applicationDidBecomeActive()
 {
-    // Every window of the program comes to the front together.
+    // The program's document windows come to the front together. Popups
+    // (menus, tool tips, the object palette) are never raised, and nothing
+    // is raised while a popup is open: the click that made the program
+    // active is usually the one that opened it, and a window raised now
+    // would cover it.
+    if (QApplication::activePopupWidget())
+        return;
+    const auto isDocumentWindow = [](QWidget* w) {
+        if (!w->isVisible() || !w->isWindow())
+            return false;
+        switch (w->windowType()) {
+        case Qt::Window:
+        case Qt::Dialog:
+        case Qt::Tool:
+            return true;
+        default:
+            return false;
+        }
+    };
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->isVisible() && w != m_oStageWindow)
+        if (w != m_oStageWindow && isDocumentWindow(w))
             w->raise();
     }
-    if (m_oStageWindow && m_oStageWindow->isVisible())
+    if (m_oStageWindow && isDocumentWindow(m_oStageWindow))
         m_oStageWindow->raise();
 }
 
@@ -561,6 +586,10 @@ void GVMain::applicationWillTerminate()
     }
     if (m_mDocObj) {
         m_mDocObj->DiscardCurrentDocument();
+        // Its stage views point at it: they go first (the windows that hold
+        // them outlive it).
+        for (int slot = 3; slot >= 0; --slot)
+            delete m_mDocObj->mGLViews(slot);
         if (mOwned->docObj.get() == m_mDocObj)
             mOwned->docObj.reset();
         m_mDocObj = nullptr;

@@ -8,6 +8,7 @@
 #include "Classes/Shell/ANAbout.h"
 #include "Classes/Stage/GVGLView.h"
 #include "Classes/Shell/ANToolbarButton.h"
+#include "Classes/Shell/NotBuiltCommands.h"
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/ExportGlobals.h"
 #include "Platform/UI/InputMapping.h"
@@ -55,6 +56,8 @@ constexpr int kGLLine = 0x1B01;
 const char* const kFrameXProperty = "animoraFrameX";
 const char* const kMatrixTitleProperty = "animoraMatrixTitle";
 const char* const kTransientProperty = "animoraToolbarTransient";
+// Set on every menu item that does something when chosen.
+const char* const kHasHandlerProperty = "animoraHasHandler";
 } // namespace
 
 QMenuBar* GVMain::mainMenu() const
@@ -87,6 +90,7 @@ QAction* GVMain::addMenuItem(QMenu* menu, const QString& title, int tag, const Q
     platform::setTag(item, tag);
     if (!key.isEmpty())
         item->setShortcut(QKeySequence(key));
+    item->setProperty(kHasHandlerProperty, bool(action));
     connect(item, &QAction::triggered, this, [this, item, action] {
         // A key equivalent may fire with a state older than the last
         // validation: check again first.
@@ -109,8 +113,8 @@ void GVMain::createMenus()
         return menu;
     };
     const auto L = [](const char* s) { return platform::localized(s); };
-    // Commands whose owners do not exist yet are here with their tags and do
-    // nothing when chosen.
+    // Commands whose owners do not exist yet are here with their tags and
+    // no handler; the table of NotBuiltCommands keeps them disabled.
     const std::function<void()> none;
 
     QMenu* app = topMenu(player ? L("Animora Player") : L("Animora"), kMenuApplication);
@@ -124,6 +128,16 @@ void GVMain::createMenus()
     QMenu* file = topMenu(L("File"), kMenuFile);
     addMenuItem(file, L("New"), 2001, QStringLiteral("Ctrl+N"), [this] { FileNew(); });
     addMenuItem(file, L("Open..."), 2002, QStringLiteral("Ctrl+O"), [this] { FileOpen(); });
+    if (!player) {
+        mOpenRecentMenu = file->addMenu(L("Open Recent"));
+        mOpenRecentMenu->setObjectName(QStringLiteral("openRecentMenu"));
+        platform::setTag(mOpenRecentMenu->menuAction(), kTagOpenRecent);
+        connect(mOpenRecentMenu, &QMenu::aboutToShow, this, [this] {
+            UpdateRecentDocumentsMenu();
+            validateMenu(mOpenRecentMenu);
+        });
+        UpdateRecentDocumentsMenu();
+    }
     addMenuItem(file, L("Import Sprite File..."), 2003, QString(), none);
     addMenuItem(file, L("Make Player..."), 2004, QString(), [this] { MakePlayer(); });
     file->addSeparator();
@@ -246,7 +260,7 @@ void GVMain::createMenus()
     });
 
     QMenu* help = topMenu(L("Help"), kMenuHelp);
-    addMenuItem(help, L("Animora Support Page"), 0, QString(), none);
+    addMenuItem(help, L("Animora Support Page"), kTagSupportPage, QString(), none);
 }
 
 // ---------------------------------------------------------------------------
@@ -291,12 +305,19 @@ bool GVMain::validateMenuItem(QAction* item)
     GVGLView* working = workingView();
     const auto L = [](const char* s) { return platform::localized(s); };
 
-    auto answer = [item](bool enabled) {
+    // Commands that are not built yet stay off whatever the rules below say
+    // (the player's own View menu shares tags with keyframe commands).
+    const bool playerView = player && tag >= kTagHalfSize && tag <= kTagPlayerFullScreen;
+    const bool notBuilt = !playerView && notbuilt::isNotBuilt(tag);
+    auto answer = [item, notBuilt](bool enabled) {
+        enabled = enabled && !notBuilt;
         item->setEnabled(enabled);
         return enabled;
     };
 
     if (player) {
+        if (tag == kTagPlayerFullScreen && working && working->mFullScreen())
+            return answer(true);
         if (tag >= kTagHalfSize && tag <= kTagPlayerFullScreen)
             return answer(doc);
         if (RemoveMenuItemFromProjector(item))
@@ -313,7 +334,10 @@ bool GVMain::validateMenuItem(QAction* item)
     switch (tag) {
     case kTagAbout:
     case 2001: case 2002: case 2003: case 2004:
+    case kTagRecentDocument:
         return answer(noExport);
+    case kTagClearRecent:
+        return answer(noExport && !RecentDocuments().isEmpty());
     case 2005: case 2006: case 2010: case 2014:
     case 2009: case 2012: case 2013:
         return answer(doc && noExport);
@@ -363,8 +387,9 @@ bool GVMain::validateMenuItem(QAction* item)
     case 8001: case 8002: case 8004: case 8005: case 8006: case 8009: case 8011:
         return answer(doc && noExport);
     case kTagFullScreen:
+        // Leaving full screen is always possible, with a document or not.
         item->setText(working && working->mFullScreen() ? L("Normal Size") : L("Full Screen"));
-        return answer(doc && noExport);
+        return answer((working && working->mFullScreen()) || (doc && noExport));
     case kTagGroupWindows:
         item->setText(gOneWindowLayout ? QStringLiteral("Ungroup Windows") : QStringLiteral("Group Windows"));
         return answer(doc && noExport);
@@ -418,6 +443,9 @@ bool GVMain::RemoveMenuItemFromProjector(QAction* item)
         return false;
     if (tag == 2001 || (tag >= 2005 && tag <= 2014))
         return true;
+    // The player keeps no recent documents.
+    if (tag >= kTagOpenRecent && tag <= kTagClearRecent)
+        return true;
     if (tag >= 3003 && tag <= 3006)
         return true;
     if (tag >= 7007 && tag <= 7010)
@@ -462,10 +490,12 @@ void GVMain::PruneMenusForPlayer()
         int tag;
         const char* key;
     } sizes[] = {
-        {"Half Size", kTagHalfSize, "Ctrl+0"},
-        {"True Size", kTagTrueSize, "Ctrl+1"},
-        {"Double Size", kTagDoubleSize, "Ctrl+2"},
-        {"Fit To Screen", kTagFitToScreen, "Ctrl+3"},
+        // Ctrl+1...9 stay the Stage menu's cameras: a key shared by two
+        // items fires neither.
+        {"Half Size", kTagHalfSize, "Ctrl+Alt+0"},
+        {"True Size", kTagTrueSize, "Ctrl+Alt+1"},
+        {"Double Size", kTagDoubleSize, "Ctrl+Alt+2"},
+        {"Fit To Screen", kTagFitToScreen, "Ctrl+Alt+3"},
     };
     for (const auto& s : sizes) {
         QAction* item = nullptr;
@@ -796,16 +826,24 @@ void GVMain::createToolbarSourceView()
         auto* layout = new QHBoxLayout(controls);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(1);
-        const std::pair<const char*, std::function<void()>> buttons[] = {
-            {"|<", [this] { if (m_oSpritesObj) m_oSpritesObj->GoToTheBeginning(nullptr); }},
-            {">", [] { /* the play-back clock comes with the document */ }},
-            {">|", [this] { if (m_oSpritesObj) m_oSpritesObj->GoToTheEnd(nullptr); }},
+        // Each button carries the menu command it stands for, so that a
+        // command that is not built yet is off here too.
+        const struct {
+            const char* text;
+            int command;
+            std::function<void()> action;
+        } buttons[] = {
+            {"|<", 0, [this] { if (m_oSpritesObj) m_oSpritesObj->GoToTheBeginning(nullptr); }},
+            {">", kTagPlay, [] { /* the play-back command is not built yet */ }},
+            {">|", 0, [this] { if (m_oSpritesObj) m_oSpritesObj->GoToTheEnd(nullptr); }},
         };
-        for (const auto& [text, action] : buttons) {
+        for (const auto& button : buttons) {
             auto* b = new QToolButton(controls);
-            b->setText(QString::fromLatin1(text));
+            b->setText(QString::fromLatin1(button.text));
             b->setAutoRaise(true);
-            connect(b, &QToolButton::clicked, this, action);
+            b->setProperty("animoraCommandTag", button.command);
+            b->setEnabled(!notbuilt::isNotBuilt(button.command));
+            connect(b, &QToolButton::clicked, this, button.action);
             layout->addWidget(b);
         }
         m_toolBarAnimationControlsView = controls;
@@ -825,6 +863,8 @@ void GVMain::createToolbarSourceView()
         inspector->setText(L("Inspector"));
         inspector->setAutoRaise(true);
         connect(inspector, &QToolButton::clicked, this, [this] { OpenInspectorWindow(m_toolBarBtnInspector); });
+        inspector->setProperty("animoraCommandTag", 8001);
+        inspector->setEnabled(!notbuilt::isNotBuilt(8001));
         m_toolBarBtnInspector = inspector;
         add(inspector, 1);
     }

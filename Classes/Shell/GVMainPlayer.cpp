@@ -139,9 +139,11 @@ void GVMain::PickFirstAnimationForMakePlayer(QObject*)
     request.canChooseFiles = true;
     request.canChooseDirectories = false;
     request.allowsMultipleSelection = false;
+    request.directory = PanelStartFolder();
     const QStringList chosen = platform::UiServices::instance().runOpenPanel(request);
     if (chosen.isEmpty())
         return;
+    NotePanelFolder(QFileInfo(chosen.constFirst()).absolutePath());
     const QString resolved = QFileInfo(chosen.constFirst()).canonicalFilePath();
     oPlayerFirstAnimationPath()->setText(resolved.isEmpty() ? chosen.constFirst() : resolved);
 }
@@ -162,6 +164,7 @@ platform::Dict GVMain::PlayerSettingsDict(bool embedded, const QString& firstAni
         prefs.erase(QStringLiteral("metadata"));
         // The user's own file paths stay on this machine.
         prefs.erase(QStringLiteral("recentDocuments"));
+        prefs.erase(QStringLiteral("lastPanelFolder"));
         prefs[QStringLiteral("browserScanFolder")] = QStringLiteral("/");
         prefs[QStringLiteral("exportFrameLastFolderChosen")] = QStringLiteral("/");
         prefs[QStringLiteral("exportMovieLastFolderChosen")] = QStringLiteral("/");
@@ -205,10 +208,12 @@ void GVMain::MakePlayer(QObject*)
     request.accessory = oPlayerMakeAccessoryView();
     request.fileName = named ? QFileInfo(m_pathDocumentFile).completeBaseName() + QStringLiteral(" Player")
                              : QStringLiteral("MyPlayer");
+    request.directory = PanelStartFolder();
     request.parent = m_oStageWindow;
     QString chosen = platform::UiServices::instance().runSavePanel(request);
     if (chosen.isEmpty())
         return;
+    NotePanelFolder(QFileInfo(chosen).absolutePath());
     chosen = QDir::cleanPath(QFileInfo(chosen).absoluteFilePath());
     if (QFileInfo(chosen).suffix().compare(QLatin1String("app"), Qt::CaseInsensitive) != 0)
         chosen += QStringLiteral(".app");

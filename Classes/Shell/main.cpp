@@ -39,11 +39,7 @@ int main(int argc, char** argv)
 
     GVMain mainObj;
     mainObj.setWorkFolderOwned(instance.ownsWorkFolder());
-    QObject::connect(&instance, &SingleInstance::openRequested, &mainObj, [&mainObj](const QStringList& paths) {
-        for (const QString& path : paths)
-            mainObj.application(nullptr, path);
-        mainObj.applicationDidBecomeActive();
-    });
+    QObject::connect(&instance, &SingleInstance::openRequested, &mainObj, &GVMain::OpenRequestedByAnotherInstance);
     mainObj.awakeFromNib();
     mainObj.applicationWillFinishLaunching();
     for (const QString& path : documents)

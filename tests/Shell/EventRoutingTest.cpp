@@ -116,12 +116,11 @@ TEST_F(EventRoutingTest, FullScreenKeysGoToTheDocumentAndCommandKeysAreConsumed)
         {Qt::Key_Right, Qt::ControlModifier, {QStringLiteral("GoToTheEnd")}},
         {Qt::Key_Left, Qt::ControlModifier, {QStringLiteral("GoToTheBeginning")}},
         {Qt::Key_B, Qt::ControlModifier, {}},
-        // Command-F is a key equivalent windowed; here it is consumed.
-        {Qt::Key_F, Qt::ControlModifier, {}},
+        // Other key equivalents do not fire in full screen (Escape and the
+        // Full Screen command's key leave it: see FullScreenTest).
+        {Qt::Key_N, Qt::ControlModifier, {}},
         {Qt::Key_A, Qt::NoModifier,
          {QStringLiteral("keyDown:%1").arg(Qt::Key_A), QStringLiteral("keyUp:%1").arg(Qt::Key_A)}},
-        {Qt::Key_Escape, Qt::NoModifier,
-         {QStringLiteral("keyDown:%1").arg(Qt::Key_Escape), QStringLiteral("keyUp:%1").arg(Qt::Key_Escape)}},
     };
     for (const Case& c : cases) {
         rec().calls.clear();
@@ -162,10 +161,14 @@ TEST_F(EventRoutingTest, PlayerFullScreenKeys)
     EXPECT_TRUE(rec().calls.isEmpty()); // a full-screen player stays full screen
     QTest::keyPress(view, Qt::Key_Space);
     EXPECT_EQ(rec().calls, QStringList{QStringLiteral("keyDown:%1").arg(Qt::Key_Space)});
+    // Without the settings' request Escape leaves full screen itself.
     gPlayerFullScreen = false;
     rec().calls.clear();
     QTest::keyPress(view, Qt::Key_Escape);
-    EXPECT_EQ(rec().calls, QStringList{QStringLiteral("keyDown:%1").arg(Qt::Key_Escape)});
+    EXPECT_TRUE(rec().calls.isEmpty());
+    EXPECT_FALSE(view->mFullScreen());
+    view->GoFullScreen();
+    ASSERT_TRUE(view->mFullScreen());
     // The player passes the wheel on.
     QWheelEvent wheel(QPointF(5, 5), view->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);

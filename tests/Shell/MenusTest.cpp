@@ -4,6 +4,7 @@
 #include "Classes/Stage/GVGLView.h"
 #include "Classes/Document/ANUndo.h"
 #include "Classes/Shell/GVStageWindow.h"
+#include "Classes/Shell/NotBuiltCommands.h"
 #include "Classes/Timeline/GVSprites.h"
 #include "Platform/UI/InputMapping.h"
 #include "Platform/Tags.h"
@@ -47,6 +48,8 @@ protected:
         return item->text();
     }
     unsigned mFlags = 0;
+    // The rules underneath the table of commands that are not built yet.
+    notbuilt::AllBuiltForTests mAllBuilt;
 };
 
 TEST_F(MenusTest, ValidationTableFollowsDocumentExportAndSelection)
@@ -85,8 +88,8 @@ TEST_F(MenusTest, EverythingButThreeObjectCommandsIsOffWhileExporting)
                 continue;
             }
             const int tag = platform::tag(a);
-            if (tag == 0)
-                continue; // untagged help item
+            if (tag == 0 || tag == GVMain::kTagSupportPage)
+                continue; // the help item has no validation rule
             if (mMain->validateMenuItem(a)) {
                 ++enabledCount;
                 EXPECT_TRUE(tag == 4009 || tag == 4010 || tag == 4019) << tag;
@@ -259,7 +262,7 @@ TEST_F(PlayerMenusTest, ThePlayerPrunesTheMenusAndAddsItsViewMenu)
     // The View menu works only with a document.
     QAction* half = mMain->menuItemWithTag(GVMain::kTagHalfSize);
     ASSERT_NE(half, nullptr);
-    EXPECT_EQ(half->shortcut(), QKeySequence(QStringLiteral("Ctrl+0")));
+    EXPECT_EQ(half->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+0")));
     EXPECT_FALSE(mMain->validateMenuItem(half));
     mMain->SetDocumentState(QStringLiteral("/tmp/p.anm"), true, true, false);
     EXPECT_TRUE(mMain->validateMenuItem(half));

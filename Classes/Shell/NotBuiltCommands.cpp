@@ -1,0 +1,61 @@
+#include "Classes/Shell/NotBuiltCommands.h"
+
+namespace notbuilt {
+
+namespace {
+int gAllBuiltForTests = 0;
+} // namespace
+
+AllBuiltForTests::AllBuiltForTests()
+{
+    ++gAllBuiltForTests;
+}
+
+AllBuiltForTests::~AllBuiltForTests()
+{
+    --gAllBuiltForTests;
+}
+
+const std::vector<Command>& commands()
+{
+    static const std::vector<Command> table = {
+        {2003, 2003, "the object factory (Import Sprite File)"},
+        {2008, 2008, "the web-player export (Save for Web)"},
+        {2009, 2009, "the movie export"},
+        {2010, 2010, "the media-folder opener (Open Media Folder)"},
+        {2012, 2012, "the picture export"},
+        {3003, 3006, "the sprites' cut, copy, paste and delete"},
+        {4001, 4032, "the object factory (new objects and importers)"},
+        {7001, 7002, "play-back from the menu and the toolbar"},
+        {7007, 7010, "keyframe navigation and the insert/delete frames window"},
+        {7012, 7012, "the remote-control reader"},
+        {7100, 7105, "keyframe commands of the timeline"},
+        {8001, 8002, "the inspector and timeline windows"},
+        {8004, 8005, "the curve editor and the surface and texture options windows"},
+        {8009, 8009, "extra stage views in windows of their own"},
+        {9100, 9100, "resetting the view cameras"},
+        {10000, 10016, "keyframe commands of the timeline"},
+        {11001, 11001, "the support page"},
+    };
+    return table;
+}
+
+bool isNotBuilt(int tag)
+{
+    if (gAllBuiltForTests > 0)
+        return false;
+    for (const Command& c : commands())
+        if (tag >= c.firstTag && tag <= c.lastTag)
+            return true;
+    return false;
+}
+
+QString missingPart(int tag)
+{
+    for (const Command& c : commands())
+        if (tag >= c.firstTag && tag <= c.lastTag)
+            return QString::fromLatin1(c.missing);
+    return QString();
+}
+
+} // namespace notbuilt

@@ -1,0 +1,742 @@
+// The editor as a new user meets it, driven by real Qt events under Xvfb:
+// closing keeps a window with working menus, full screen can always be
+// left, no two commands share a key, the menu bar's menus open in front,
+// no enabled command does nothing, panels start somewhere sensible and
+// File > Open Recent lists the recent documents.
+#include "tests/Shell/FileCommandsTestSupport.h"
+
+#include "Classes/Document/ANAnimation.h"
+#include "Classes/Document/ANUndo.h"
+#include "Classes/Shell/GVStageWindow.h"
+#include "Classes/Shell/NotBuiltCommands.h"
+#include "Classes/Shell/SingleInstance.h"
+#include "Classes/Stage/GVGLView.h"
+#include "Platform/Tags.h"
+
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QScreen>
+#include <QSet>
+#include <QShortcut>
+#include <QStandardPaths>
+#include <QToolBar>
+
+#include <atomic>
+#include <map>
+#include <thread>
+
+using namespace shelltest;
+using filetest::FileCommandsFixture;
+
+namespace {
+
+// The X screen as a user sees it (popups and GL views included).
+QImage screenImage()
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+}
+
+void saveScreenshot(const QString& name)
+{
+    const QString dir = qEnvironmentVariable("ANIMORA_SCREENSHOT_DIR", testsupport::testHome());
+    screenImage().save(dir + QLatin1Char('/') + name);
+}
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i) {
+        QApplication::processEvents();
+        QTest::qWait(10);
+    }
+}
+
+bool activate(QWidget* window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    return QTest::qWaitForWindowActive(window);
+}
+
+QAction* topMenuAction(QMenuBar* bar, int tag)
+{
+    for (QAction* a : bar->actions())
+        if (platform::tag(a) == tag)
+            return a;
+    return nullptr;
+}
+
+// Opens a menu of the menu bar with a click on its title.
+QMenu* clickMenuBar(QMenuBar* bar, int menuTag)
+{
+    QAction* top = topMenuAction(bar, menuTag);
+    if (!top || !top->menu())
+        return nullptr;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
+    if (!QTest::qWaitForWindowExposed(top->menu()))
+        return nullptr;
+    return top->menu();
+}
+
+// Chooses an item of an open menu with a click.
+void clickItem(QMenu* menu, QAction* item)
+{
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    settle();
+}
+
+void closePopups()
+{
+    while (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+    settle();
+}
+
+void forEachItem(QMenuBar* bar, const std::function<void(QAction*)>& visit)
+{
+    std::function<void(QMenu*)> walk = [&](QMenu* menu) {
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator())
+                continue;
+            if (a->menu())
+                walk(a->menu());
+            else
+                visit(a);
+        }
+    };
+    for (QAction* top : bar->actions())
+        if (top->menu())
+            walk(top->menu());
+}
+
+// ----- File > Close
+
+class CloseTest : public FileCommandsFixture {};
+
+TEST_F(CloseTest, CloseKeepsTheStageWindowWithAWorkingFileMenu)
+{
+    RoutingFilter filter;
+    GVStageWindow* window = mMain->oStageWindow();
+    ASSERT_TRUE(activate(window));
+    // An unsaved change, then Close from the keyboard and Don't Save.
+    changeDocument();
+    mUi->alertAnswers.push_back(platform::UiServices::AlertSecondButtonReturn);
+    QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
+    settle();
+    ASSERT_EQ(alertTitles(), QStringList{QStringLiteral("Do you want to save changes to this document before closing?")});
+    EXPECT_FALSE(mMain->isDocumentOpen());
+
+    // The window stays, titled for no document, with its menu bar on screen.
+    ASSERT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Stage"));
+    QMenuBar* bar = mMain->mainMenu();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    settle();
+    const QImage screen = screenImage();
+    const QImage barImage = bar->grab().toImage();
+    const QPoint inBar(bar->width() - 4, bar->height() / 2); // right of the titles
+    EXPECT_EQ(screen.pixelColor(bar->mapToGlobal(inBar)).name(), barImage.pixelColor(inBar).name());
+    saveScreenshot(QStringLiteral("after-close.png"));
+
+    // File > New with the mouse makes a new document in the same window.
+    QMenu* file = clickMenuBar(bar, GVMain::kMenuFile);
+    ASSERT_NE(file, nullptr);
+    QAction* newItem = mMain->menuItemWithTag(2001);
+    EXPECT_TRUE(newItem->isEnabled());
+    EXPECT_FALSE(mMain->menuItemWithTag(2005)->isEnabled()); // nothing to close
+    clickItem(file, newItem);
+    EXPECT_TRUE(mMain->isDocumentOpen());
+    EXPECT_TRUE(mMain->isTempFile());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Stage - Untitled"));
+    closePopups();
+}
+
+TEST_F(CloseTest, CancelAtTheCloseQuestionKeepsTheDocument)
+{
+    changeDocument();
+    mUi->alertAnswers.push_back(platform::UiServices::AlertThirdButtonReturn);
+    EXPECT_FALSE(mMain->FileClose());
+    EXPECT_TRUE(mMain->isDocumentOpen());
+    EXPECT_EQ(mMain->oStageWindow()->windowTitle(), QStringLiteral("Stage - Untitled"));
+}
+
+TEST_F(CloseTest, ASecondStartBringsTheFirstWindowToTheFront)
+{
+    testsupport::ScratchDir scratch;
+    const QString work = scratch.file(QStringLiteral("work"));
+    SingleInstance first(work);
+    ASSERT_EQ(first.acquire(), SingleInstance::Role::Primary);
+    QObject::connect(&first, &SingleInstance::openRequested, mMain.get(), &GVMain::OpenRequestedByAnotherInstance);
+    GVStageWindow* window = mMain->oStageWindow();
+
+    // Once hidden, once behind another window.
+    for (const bool hidden : {true, false}) {
+        QWidget other;
+        other.setGeometry(window->geometry().adjusted(-10, -10, 10, 10));
+        ASSERT_TRUE(activate(&other));
+        if (hidden)
+            window->hide();
+        SingleInstance second(work);
+        ASSERT_EQ(second.acquire(), SingleInstance::Role::Secondary);
+        std::atomic<bool> done{false};
+        std::thread sender([&] {
+            second.sendOpenRequest({}, 5000);
+            done = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(done.load(), 6000);
+        sender.join();
+        QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), 2000);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window)) << hidden;
+        settle();
+        // On screen, the stage window's menu bar is over the other window.
+        QMenuBar* bar = mMain->mainMenu();
+        const QPoint inBar(bar->width() - 4, bar->height() / 2);
+        EXPECT_EQ(screenImage().pixelColor(bar->mapToGlobal(inBar)).name(),
+                  bar->grab().toImage().pixelColor(inBar).name())
+            << hidden;
+        // The document that was open is still the one shown.
+        EXPECT_TRUE(mMain->isDocumentOpen());
+    }
+}
+
+// ----- full screen
+
+class FullScreenTest : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        mUi = std::make_unique<platform::ScriptedUiServices>();
+        launch();
+    }
+    void TearDown() override
+    {
+        if (GVGLView* view = mMain->workingView(); view && view->mFullScreen())
+            view->GoWindowedScreen();
+        if (mMain->mDocObj() && mMain->mDocObj()->mAnimationObj())
+            mMain->mDocObj()->mAnimationObj()->setMAnimationOn(false);
+        mMain->SetDocumentState(QString(), false, false, false);
+        ShellFixture::TearDown();
+        mUi.reset();
+    }
+    std::unique_ptr<platform::ScriptedUiServices> mUi;
+    RoutingFilter filter;
+};
+
+TEST_F(FullScreenTest, EscapeAndTheFullScreenKeyAlwaysLeaveFullScreen)
+{
+    struct Case {
+        const char* name;
+        bool document;
+        bool interactivePlayBack;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Case cases[] = {
+        {"escape with a document", true, false, Qt::Key_Escape, Qt::NoModifier},
+        {"escape without a document", false, false, Qt::Key_Escape, Qt::NoModifier},
+        {"escape while interactive play-back takes the keys", true, true, Qt::Key_Escape, Qt::NoModifier},
+        {"full screen key with a document", true, false, Qt::Key_F, Qt::ControlModifier},
+        {"full screen key without a document", false, false, Qt::Key_F, Qt::ControlModifier},
+        {"full screen key during interactive play-back", true, true, Qt::Key_F, Qt::ControlModifier},
+    };
+    GVGLView* view = mMain->workingView();
+    ASSERT_NE(view, nullptr);
+    QWidget* windowedParent = view->parentWidget();
+    GVStageWindow* window = mMain->oStageWindow();
+    for (const Case& c : cases) {
+        if (c.document && !mMain->isDocumentOpen())
+            mMain->FileNew();
+        if (!c.document) {
+            mUi->alertAnswers.push_back(platform::UiServices::AlertSecondButtonReturn); // Don't Save
+            ASSERT_TRUE(mMain->FileClose()) << c.name;
+            mUi->alertAnswers.clear();
+        }
+        ASSERT_EQ(mMain->isDocumentOpen(), c.document) << c.name;
+        ANAnimation* clock = mMain->mDocObj()->mAnimationObj();
+        mMain->mDocObj()->setMAllowInteractivity(c.interactivePlayBack);
+        if (clock)
+            clock->setMAnimationOn(c.interactivePlayBack);
+        view->GoFullScreen();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view)) << c.name;
+        ASSERT_TRUE(view->mFullScreen()) << c.name;
+        QTest::keyClick(view, c.key, c.modifiers);
+        settle();
+        EXPECT_FALSE(view->mFullScreen()) << c.name;
+        EXPECT_EQ(view->parentWidget(), windowedParent) << c.name;
+        EXPECT_TRUE(window->isVisible()) << c.name;
+        if (clock)
+            clock->setMAnimationOn(false);
+        mMain->mDocObj()->setMAllowInteractivity(false);
+    }
+    // What the user sees after Escape: the stage window again.
+    settle();
+    saveScreenshot(QStringLiteral("after-escape.png"));
+    QMenuBar* bar = mMain->mainMenu();
+    const QPoint inBar(bar->width() - 4, bar->height() / 2);
+    EXPECT_EQ(screenImage().pixelColor(bar->mapToGlobal(inBar)).name(), bar->grab().toImage().pixelColor(inBar).name());
+}
+
+TEST_F(FullScreenTest, TheFullScreenItemCanLeaveButNotEnterWithoutADocument)
+{
+    ASSERT_TRUE(mMain->FileClose());
+    QAction* item = mMain->menuItemWithTag(GVMain::kTagFullScreen);
+    EXPECT_FALSE(mMain->validateMenuItem(item));
+    GVGLView* view = mMain->workingView();
+    view->GoFullScreen();
+    EXPECT_TRUE(mMain->validateMenuItem(item));
+    EXPECT_EQ(item->text(), QStringLiteral("Normal Size"));
+    item->trigger();
+    EXPECT_FALSE(view->mFullScreen());
+}
+
+TEST_F(FullScreenTest, LeavingFullScreenShowsTheStageWindowEvenIfItWasHidden)
+{
+    mMain->SetDocumentState(QStringLiteral("/tmp/x.anm"), true, true, false);
+    GVGLView* view = mMain->workingView();
+    // As after opening a document straight into full screen.
+    mMain->oStageWindow()->hide();
+    view->GoFullScreen();
+    QTest::keyClick(view, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(view->mFullScreen());
+    EXPECT_TRUE(mMain->oStageWindow()->isVisible());
+}
+
+TEST_F(FullScreenTest, AFullScreenPlayerMadeSoKeepsItsFullScreen)
+{
+    platform::setPlayer(true);
+    gPlayerSettingsOn = true;
+    gPlayerFullScreen = true;
+    mMain->SetDocumentState(QStringLiteral("/tmp/x.anm"), true, true, false);
+    GVGLView* view = mMain->workingView();
+    view->GoFullScreen();
+    QTest::keyClick(view, Qt::Key_Escape);
+    QTest::keyClick(view, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(view->mFullScreen());
+}
+
+// ----- keys
+
+QString shortcutOwner(QObject* o)
+{
+    if (auto* a = qobject_cast<QAction*>(o))
+        return QStringLiteral("%1 (%2)").arg(a->text()).arg(platform::tag(a));
+    return o->objectName().isEmpty() ? QString::fromLatin1(o->metaObject()->className()) : o->objectName();
+}
+
+// Every key bound to an action or a shortcut object in the program's
+// windows, with what it is bound to.
+// (A menu is a window of its own and a child of its menu bar: each
+// action counts once.)
+std::multimap<QString, QString> boundKeys()
+{
+    std::multimap<QString, QString> keys;
+    QSet<QObject*> seen;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        for (QAction* a : window->findChildren<QAction*>()) {
+            if (a->isSeparator() || seen.contains(a))
+                continue;
+            seen.insert(a);
+            for (const QKeySequence& k : a->shortcuts())
+                if (!k.isEmpty())
+                    keys.emplace(k.toString(QKeySequence::PortableText), shortcutOwner(a));
+        }
+        for (QShortcut* s : window->findChildren<QShortcut*>()) {
+            if (s->key().isEmpty() || seen.contains(s))
+                continue;
+            seen.insert(s);
+            keys.emplace(s->key().toString(QKeySequence::PortableText), shortcutOwner(s));
+        }
+    }
+    return keys;
+}
+
+class KeysTest : public ShellFixture {
+protected:
+    void TearDown() override
+    {
+        if (mMain)
+            mMain->SetDocumentState(QString(), false, false, false);
+        ShellFixture::TearDown();
+    }
+};
+
+TEST_F(KeysTest, NoTwoCommandsOfTheEditorOrThePlayerShareAKey)
+{
+    for (const bool player : {false, true}) {
+        platform::setPlayer(player);
+        launch();
+        settle(); // the player's pruned menus are gone
+        const std::multimap<QString, QString> keys = boundKeys();
+        EXPECT_GT(keys.size(), 8u) << player;
+        for (auto it = keys.begin(); it != keys.end();) {
+            const auto range = keys.equal_range(it->first);
+            if (std::distance(range.first, range.second) > 1) {
+                QStringList owners;
+                for (auto o = range.first; o != range.second; ++o)
+                    owners << o->second;
+                ADD_FAILURE() << (player ? "player: " : "editor: ") << it->first.toStdString() << " is bound to "
+                              << owners.join(QStringLiteral(", ")).toStdString();
+            }
+            it = range.second;
+        }
+        mMain.reset();
+        settle();
+    }
+}
+
+TEST_F(KeysTest, ThePlayersSizeAndCameraKeysBothWork)
+{
+    platform::setPlayer(true);
+    launch();
+    RoutingFilter filter;
+    mMain->SetDocumentState(QStringLiteral("/tmp/p.anm"), true, true, false);
+    mMain->mDocObj()->SetStageWindowSize(QSizeF(640, 480));
+    GVStageWindow* window = mMain->oStageWindow();
+    ASSERT_TRUE(activate(window));
+    GVGLView* view = mMain->workingView();
+    view->setFocus();
+
+    // Ctrl+2: the second preset camera, as in the editor.
+    QTest::keyClick(view, Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(view->mCurrCamIdx(), 1);
+    // The sizes have keys of their own.
+    const struct {
+        Qt::Key key;
+        QSizeF size;
+    } sizes[] = {{Qt::Key_0, {320, 240}}, {Qt::Key_1, {640, 480}}, {Qt::Key_2, {1280, 960}}};
+    for (const auto& s : sizes) {
+        mMain->mDocObj()->SetStageWindowSize(QSizeF(640, 480));
+        QTest::keyClick(view, s.key, Qt::ControlModifier | Qt::AltModifier);
+        EXPECT_EQ(mMain->mDocObj()->mDocStageSize(), s.size) << s.key;
+    }
+    EXPECT_EQ(view->mCurrCamIdx(), 1);
+}
+
+// ----- the menu bar's first click
+
+class MenuBarTest : public ShellFixture {
+protected:
+    void TearDown() override
+    {
+        closePopups();
+        if (mMain)
+            mMain->SetDocumentState(QString(), false, false, false);
+        ShellFixture::TearDown();
+    }
+};
+
+TEST_F(MenuBarTest, AMenuOpenedByTheActivatingClickStaysInFront)
+{
+    launch();
+    mMain->SetDocumentState(QStringLiteral("/tmp/x.anm"), true, true, false);
+    GVStageWindow* window = mMain->oStageWindow();
+    ASSERT_TRUE(activate(window));
+    // A tool window of the program, behind the stage window.
+    QWidget tool(window, Qt::Tool);
+    tool.setGeometry(window->geometry().topLeft().x() + 40, window->geometry().topLeft().y() + 40, 200, 150);
+    tool.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tool));
+    window->raise();
+    settle();
+
+    QMenu* file = clickMenuBar(mMain->mainMenu(), GVMain::kMenuFile);
+    ASSERT_NE(file, nullptr);
+    settle();
+    // The program becomes active with that click.
+    mMain->applicationDidBecomeActive();
+    settle();
+    QAction* open = mMain->menuItemWithTag(2002);
+    const QPoint inItem = file->actionGeometry(open).center();
+    const QImage menuImage = file->grab().toImage();
+    const QImage screen = screenImage();
+    EXPECT_EQ(screen.pixelColor(file->mapToGlobal(inItem)).name(), menuImage.pixelColor(inItem).name());
+    EXPECT_TRUE(file->isVisible());
+    closePopups();
+
+    // With no popup open, the document windows come to the front, the
+    // stage window on top.
+    QWidget other;
+    other.setGeometry(window->geometry());
+    ASSERT_TRUE(activate(&other));
+    mMain->applicationDidBecomeActive();
+    settle();
+    QMenuBar* bar = mMain->mainMenu();
+    const QPoint inBar(bar->width() - 4, bar->height() / 2);
+    EXPECT_EQ(screenImage().pixelColor(bar->mapToGlobal(inBar)).name(), bar->grab().toImage().pixelColor(inBar).name());
+}
+
+// ----- commands that are not built yet
+
+class NotBuiltTest : public ShellFixture {
+protected:
+    void TearDown() override
+    {
+        QApplication::clipboard()->clear();
+        if (mMain)
+            mMain->SetDocumentState(QString(), false, false, false);
+        ShellFixture::TearDown();
+    }
+};
+
+TEST_F(NotBuiltTest, NoMenuItemIsEnabledWithoutSomethingToDo)
+{
+    for (const bool player : {false, true}) {
+        platform::setPlayer(player);
+        launch();
+        // Everything a command may need, as far as this build has it.
+        mMain->SetDocumentState(QStringLiteral("/tmp/x.anm"), true, true, false);
+        auto* data = new QMimeData;
+        data->setData(QStringLiteral("application/x-animora-GVSpritePboardType"), QByteArray("x"));
+        QApplication::clipboard()->setMimeData(data);
+        int enabledCount = 0;
+        forEachItem(mMain->mainMenu(), [&](QAction* item) {
+            const int tag = platform::tag(item);
+            const bool hasHandler = item->property("animoraHasHandler").toBool();
+            EXPECT_NE(tag, 0) << item->text().toStdString();
+            // An item with nothing behind it is in the table, and off.
+            if (!hasHandler)
+                EXPECT_TRUE(notbuilt::isNotBuilt(tag) || (player && tag >= 10001 && tag <= 10005))
+                    << tag << " " << item->text().toStdString();
+            if (mMain->validateMenuItem(item)) {
+                ++enabledCount;
+                EXPECT_TRUE(hasHandler) << (player ? "player " : "editor ") << tag << " " << item->text().toStdString();
+            }
+            // What the table holds is off, whatever else holds.
+            if (notbuilt::isNotBuilt(tag) && !(player && tag >= 10001 && tag <= 10005))
+                EXPECT_FALSE(item->isEnabled()) << tag;
+        });
+        EXPECT_GT(enabledCount, 3) << player;
+        QApplication::clipboard()->clear();
+        mMain->SetDocumentState(QString(), false, false, false);
+        mMain.reset();
+        settle();
+    }
+}
+
+TEST_F(NotBuiltTest, ToolbarButtonsOfCommandsNotBuiltAreOff)
+{
+    launch();
+    ASSERT_NE(mMain->toolBarBtnInspector(), nullptr);
+    EXPECT_FALSE(mMain->toolBarBtnInspector()->isEnabled());
+    int playButtons = 0;
+    for (QAbstractButton* b : mMain->toolBarAnimationControlsView()->findChildren<QAbstractButton*>()) {
+        const int command = b->property("animoraCommandTag").toInt();
+        EXPECT_EQ(b->isEnabled(), command == 0 || !notbuilt::isNotBuilt(command)) << b->text().toStdString();
+        playButtons += command == GVMain::kTagPlay;
+    }
+    EXPECT_EQ(playButtons, 1);
+    // A click on a disabled button does nothing at all (and a key
+    // equivalent of a disabled command does not fire either).
+    QAction* cut = mMain->menuItemWithTag(GVMain::kTagCut);
+    ASSERT_NE(cut, nullptr);
+    EXPECT_FALSE(mMain->validateMenuItem(cut));
+}
+
+TEST(NotBuiltCommandsTable, LooksUpRangesAndCanBeSuspendedForTests)
+{
+    const std::pair<int, bool> cases[] = {{2009, true}, {2002, false}, {3003, true}, {3006, true}, {3007, false},
+                                          {4001, true}, {4032, true}, {4033, false}, {8001, true}, {8003, false},
+                                          {8006, false}, {10016, true}, {9001, false}};
+    for (const auto& [tag, off] : cases) {
+        EXPECT_EQ(notbuilt::isNotBuilt(tag), off) << tag;
+        EXPECT_EQ(notbuilt::missingPart(tag).isEmpty(), !off) << tag;
+    }
+    {
+        notbuilt::AllBuiltForTests all;
+        EXPECT_FALSE(notbuilt::isNotBuilt(2009));
+    }
+    EXPECT_TRUE(notbuilt::isNotBuilt(2009));
+    // The table is in tag order without overlaps.
+    const auto& table = notbuilt::commands();
+    for (size_t i = 0; i < table.size(); ++i) {
+        EXPECT_LE(table[i].firstTag, table[i].lastTag);
+        if (i > 0)
+            EXPECT_LT(table[i - 1].lastTag, table[i].firstTag);
+    }
+}
+
+// ----- where panels start
+
+class PanelsTest : public FileCommandsFixture {
+protected:
+    // A saved document folder/name/name.anm.
+    QString makeDocument(const QString& name)
+    {
+        const QString path = saveAsNamed(mScratch.file(name));
+        EXPECT_FALSE(path.isEmpty());
+        return path;
+    }
+};
+
+TEST_F(PanelsTest, PanelsStartInTheDocumentsFolderThenTheLastFolderThenTheDocumentsOwn)
+{
+    RoutingFilter filter;
+    GVStageWindow* window = mMain->oStageWindow();
+    ASSERT_TRUE(activate(window));
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    ASSERT_TRUE(QDir().mkpath(documents));
+
+    // Untitled, nothing chosen yet: the user's documents folder.
+    QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(mUi->openPanels.size(), 1u);
+    EXPECT_EQ(mUi->openPanels.back().directory, documents);
+
+    // Save As of the untitled document starts there too; the chosen
+    // folder is remembered.
+    const QString show = makeDocument(QStringLiteral("Show"));
+    ASSERT_EQ(mUi->savePanels.size(), 1u);
+    EXPECT_EQ(mUi->savePanels.back().directory, documents);
+    EXPECT_EQ(platform::dictGet(mMain->oPrefObj()->mPrefDict(), QStringLiteral("lastPanelFolder")).toString(),
+              QDir::cleanPath(mScratch.path()));
+
+    // A named document: Open starts in its folder, Save As beside it.
+    QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(mUi->openPanels.back().directory, QFileInfo(show).absolutePath());
+    mMain->SaveTheFileAs();
+    EXPECT_EQ(mUi->savePanels.back().directory, QDir::cleanPath(mScratch.path()));
+
+    // Without a document: the last folder used, also after a new launch.
+    ASSERT_TRUE(mMain->FileClose());
+    mMain->oPrefObj()->SavePreferences();
+    const QString other = mScratch.file(QStringLiteral("elsewhere/Two/Two.anm"));
+    QDir().mkpath(QFileInfo(other).absolutePath());
+    QFile::copy(show, other);
+    mUi->openPanelAnswers.push_back({other});
+    QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(mUi->openPanels.back().directory, QDir::cleanPath(mScratch.path()));
+    EXPECT_EQ(mMain->DocumentFile(), QFileInfo(other).canonicalFilePath());
+    ASSERT_TRUE(mMain->FileClose());
+    mMain->oPrefObj()->SavePreferences();
+    mMain->SetDocumentState(QString(), false, false, false);
+    mMain.reset();
+    launch();
+    ASSERT_TRUE(mMain->FileClose());
+    mMain->FileOpen();
+    EXPECT_EQ(mUi->openPanels.back().directory, QFileInfo(other).absolutePath());
+}
+
+TEST_F(PanelsTest, AFolderThatIsGoneOrTheWorkFolderIsNotUsed)
+{
+    mMain->NotePanelFolder(platform::paths::workFolder() + QStringLiteral("/AnimoraTempDocFolder"));
+    EXPECT_TRUE(platform::dictGet(mMain->oPrefObj()->mPrefDict(), QStringLiteral("lastPanelFolder")).isNull());
+    const QString gone = mScratch.file(QStringLiteral("gone"));
+    QDir().mkpath(gone);
+    mMain->NotePanelFolder(gone);
+    QDir(gone).removeRecursively();
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QDir().mkpath(documents);
+    EXPECT_EQ(mMain->PanelStartFolder(), documents);
+    // A player made from this editor does not carry the folder along.
+    mMain->NotePanelFolder(mScratch.path());
+    const platform::Dict settings = mMain->PlayerSettingsDict(false, QString(), false, false);
+    EXPECT_TRUE(platform::dictGet(platform::dictGet(settings, QStringLiteral("prefDict")).toDict(),
+                                  QStringLiteral("lastPanelFolder"))
+                    .isNull());
+}
+
+// ----- File > Open Recent
+
+class RecentTest : public FileCommandsFixture {
+protected:
+    QStringList recentTitles() const
+    {
+        QStringList titles;
+        for (QAction* a : mMain->openRecentMenu()->actions())
+            if (!a->isSeparator())
+                titles << a->text();
+        return titles;
+    }
+};
+
+TEST_F(RecentTest, OpenRecentListsTheDocumentsAndOpensThemWithTheMouse)
+{
+    RoutingFilter filter;
+    ASSERT_NE(mMain->openRecentMenu(), nullptr);
+    EXPECT_EQ(recentTitles(), QStringList{QStringLiteral("Clear Menu")});
+    const QString one = saveAsNamed(mScratch.file(QStringLiteral("One")));
+    ASSERT_TRUE(mMain->FileClose());
+    mMain->FileNew();
+    const QString two = saveAsNamed(mScratch.file(QStringLiteral("Two")));
+    const auto entry = [](const QString& path) {
+        QString folder = QFileInfo(path).absolutePath();
+        const QString home = platform::paths::homeFolder();
+        if (folder.startsWith(home + QLatin1Char('/')))
+            folder = QLatin1Char('~') + folder.mid(home.size());
+        return QStringLiteral("%1 \u2014 %2").arg(QFileInfo(path).fileName(), folder);
+    };
+    EXPECT_EQ(recentTitles(), (QStringList{entry(two), entry(one), QStringLiteral("Clear Menu")}));
+
+    // File > Open Recent > One, with the mouse.
+    GVStageWindow* window = mMain->oStageWindow();
+    ASSERT_TRUE(activate(window));
+    QMenu* file = clickMenuBar(mMain->mainMenu(), GVMain::kMenuFile);
+    ASSERT_NE(file, nullptr);
+    clickItem(file, mMain->openRecentMenu()->menuAction());
+    QMenu* recent = mMain->openRecentMenu();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(recent));
+    QAction* oneItem = recent->actions().at(1);
+    EXPECT_TRUE(oneItem->isEnabled());
+    clickItem(recent, oneItem);
+    closePopups();
+    EXPECT_EQ(mMain->DocumentFile(), one);
+    EXPECT_EQ(recentTitles().first(), entry(one));
+
+    // Clear Menu empties the list (kept in the preferences) and turns off.
+    file = clickMenuBar(mMain->mainMenu(), GVMain::kMenuFile);
+    ASSERT_NE(file, nullptr);
+    clickItem(file, recent->menuAction());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(recent));
+    clickItem(recent, mMain->menuItemWithTag(GVMain::kTagClearRecent));
+    closePopups();
+    EXPECT_EQ(recentTitles(), QStringList{QStringLiteral("Clear Menu")});
+    EXPECT_TRUE(mMain->RecentDocuments().isEmpty());
+    EXPECT_FALSE(mMain->validateMenuItem(mMain->menuItemWithTag(GVMain::kTagClearRecent)));
+    const std::optional<platform::Value> stored = platform::plist::readFile(platform::paths::preferencesFile());
+    ASSERT_TRUE(stored && stored->isDict());
+    EXPECT_TRUE(platform::dictGet(platform::dictGet(stored->toDict(), QStringLiteral("AnimoraPreferences")).toDict(),
+                                  QStringLiteral("recentDocuments"))
+                    .toArray()
+                    .empty());
+}
+
+TEST_F(RecentTest, ARecentDocumentThatIsGoneIsSaidSoAndLeavesTheList)
+{
+    const QString one = saveAsNamed(mScratch.file(QStringLiteral("One")));
+    ASSERT_TRUE(mMain->FileClose());
+    mMain->FileNew();
+    const QString two = saveAsNamed(mScratch.file(QStringLiteral("Two")));
+    QDir(QFileInfo(one).absolutePath()).removeRecursively();
+    mUi->alerts.clear();
+    QAction* goneItem = mMain->openRecentMenu()->actions().at(1);
+    ASSERT_EQ(goneItem->data().toString(), one);
+    goneItem->trigger();
+    EXPECT_EQ(alertTitles(), QStringList{QStringLiteral("The document cannot be found:")});
+    EXPECT_EQ(mMain->DocumentFile(), two); // the open document stays
+    EXPECT_EQ(mMain->RecentDocuments(), QStringList{two});
+}
+
+TEST(RecentInThePlayer, ThePlayerHasNoOpenRecent)
+{
+    resetShellState();
+    platform::setPlayer(true);
+    {
+        GVMain main;
+        main.awakeFromNib();
+        main.applicationWillFinishLaunching();
+        EXPECT_EQ(main.openRecentMenu(), nullptr);
+        EXPECT_EQ(main.menuItemWithTag(GVMain::kTagOpenRecent), nullptr);
+        EXPECT_EQ(main.menuItemWithTag(GVMain::kTagClearRecent), nullptr);
+        main.NoteRecentDocument(QStringLiteral("/docs/a.anm"));
+        EXPECT_TRUE(main.RecentDocuments().isEmpty());
+    }
+    platform::setPlayer(false);
+    resetShellState();
+}
+
+} // namespace

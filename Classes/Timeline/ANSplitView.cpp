@@ -1,0 +1,38 @@
+#include "Classes/Timeline/ANSplitView.h"
+
+#include <algorithm>
+
+ANSplitView::ANSplitView(QWidget* parent) : QSplitter(Qt::Horizontal, parent)
+{
+    setObjectName(QStringLiteral("oSplitViewSprites"));
+    setChildrenCollapsible(false);
+    setHandleWidth(kDividerThickness);
+    setOpaqueResize(true);
+}
+
+float ANSplitView::GetLeftSideWidth() const
+{
+    const QList<int> s = sizes();
+    return s.isEmpty() ? 0.0f : float(s.at(0));
+}
+
+void ANSplitView::SetLeftSideWidthTo(float width)
+{
+    if (count() < 2)
+        return;
+    const int total = std::max(0, this->width() - handleWidth());
+    const int left = std::clamp(int(width), 0, total);
+    for (int i = 0; i < count(); ++i)
+        widget(i)->setMinimumWidth(0);
+    setSizes({left, total - left});
+}
+
+void ANSplitView::RestoreLeftSideWidth(const platform::Value& stored)
+{
+    int w = stored.isNumber() ? stored.intValue() : int(GetLeftSideWidth());
+    if (w < 0)
+        w = 0;
+    if (w > width())
+        w = width() / 2;
+    SetLeftSideWidthTo(float(w));
+}

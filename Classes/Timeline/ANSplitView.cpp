@@ -22,8 +22,9 @@ void ANSplitView::SetLeftSideWidthTo(float width)
         return;
     const int total = std::max(0, this->width() - handleWidth());
     const int left = std::clamp(int(width), 0, total);
+    // Either pane may shrink to nothing; the divider stays inside.
     for (int i = 0; i < count(); ++i)
-        widget(i)->setMinimumWidth(0);
+        setCollapsible(i, true);
     setSizes({left, total - left});
 }
 

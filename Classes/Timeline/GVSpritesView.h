@@ -186,6 +186,8 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    // Tab is a key of the score, not a focus move.
+    bool focusNextPrevChild(bool) override { return false; }
 
 private:
     void updateScrollBars();

@@ -212,6 +212,7 @@ void GVSprites::buildWindow()
     m_oSpritesOutlineView = new GVSpriteOutlineView(this, left);
     leftLayout->addWidget(m_oSpritesOutlineView, 1);
     mOutlineBottomSpacer = new QWidget(left);
+    mOutlineBottomSpacer->setObjectName(QStringLiteral("outlineBottomSpacer"));
     leftLayout->addWidget(mOutlineBottomSpacer);
     m_oSpritesView = new GVSpritesView(this, m_oSpriteSplitView);
     m_oSpritesView->setOMainObj(m_mMainObj);

@@ -37,11 +37,22 @@ bool GVSpritesWindow::eventFilter(QObject* watched, QEvent* event)
     const QEvent::Type t = event->type();
     if (t == QEvent::KeyPress || t == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Alt || key->key() == Qt::Key_Shift || key->key() == Qt::Key_Control
-            || key->key() == Qt::Key_Meta) {
+        Qt::KeyboardModifier own = Qt::NoModifier;
+        switch (key->key()) {
+        case Qt::Key_Alt: own = Qt::AltModifier; break;
+        case Qt::Key_Shift: own = Qt::ShiftModifier; break;
+        case Qt::Key_Control: own = Qt::ControlModifier; break;
+        case Qt::Key_Meta: own = Qt::MetaModifier; break;
+        default: break;
+        }
+        if (own != Qt::NoModifier) {
+            // Some platforms report a modifier key's own flag only from the
+            // next event on: the key itself says whether it is down.
+            Qt::KeyboardModifiers mods = key->modifiers();
+            mods.setFlag(own, t == QEvent::KeyPress);
             // Not while a field is being edited.
-            if (!qobject_cast<QLineEdit*>(QApplication::focusWidget()) && key->modifiers() != mLastModifiers)
-                TheFlagsChanged(key->modifiers());
+            if (!qobject_cast<QLineEdit*>(QApplication::focusWidget()) && mods != mLastModifiers)
+                TheFlagsChanged(mods);
         }
     } else if (t == QEvent::MouseMove && watched->isWidgetType()) {
         auto* w = static_cast<QWidget*>(watched);

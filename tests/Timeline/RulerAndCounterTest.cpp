@@ -111,6 +111,41 @@ TEST_F(RulerAndCounterTest, KeyMarkersStayBetweenNeighboursAndCommandDragOffDele
     EXPECT_EQ(keyTimes(*byName("L"), 0), (std::vector<int>{100, 120, 180}));
 }
 
+TEST_F(RulerAndCounterTest, DragOffDeletesTheKeysOfThePulledMarkerNotOfTheLastOneMoved)
+{
+    dragMarker(view()->gKeyFramesMarkers()[1], rulerPoint(140)); // 120 -> 140
+    QApplication::processEvents(); // the next drag is another user action
+    ASSERT_EQ(keyTimes(*byName("K"), 0), (std::vector<int>{100, 140, 150, 180}));
+    RulerMarker* last = view()->gKeyFramesMarkers()[3];
+    ASSERT_EQ(last->markerLocation(), 180);
+    // Straight down off the ruler, never moved sideways.
+    dragMarker(last, QPoint(static_cast<int>(ruler()->xForLocation(180)), 80), Qt::ControlModifier);
+    EXPECT_EQ(keyTimes(*byName("K"), 0), (std::vector<int>{100, 140, 150}));
+    undo();
+    EXPECT_EQ(keyTimes(*byName("K"), 0), (std::vector<int>{100, 140, 150, 180}));
+}
+
+TEST_F(RulerAndCounterTest, EndMarkerStaysWithinTheFrameRangeAndItsDragUndoes)
+{
+    RulerMarker* end = view()->gEndMarker();
+    for (auto [proposed, expected] : std::vector<std::pair<double, double>>{
+             {-50, 0}, {3.0e7, 16777216}, {250.7, 250}}) {
+        EXPECT_EQ(view()->rulerViewWillMoveMarker(ruler(), end, proposed, Qt::NoModifier), expected) << proposed;
+    }
+    // An end in sight, then a real drag of its marker.
+    mDoc->setMEndTime(400);
+    end->setMarkerLocation(400);
+    view()->SetWidth();
+    view()->horizontalScrollBar()->setValue(0);
+    dragMarker(end, rulerPoint(250));
+    EXPECT_EQ(mDoc->mEndTime(), 250);
+    EXPECT_EQ(end->markerLocation(), 250);
+    EXPECT_EQ(um->undoActionName(), "Modify Animation Duration");
+    undo();
+    EXPECT_EQ(mDoc->mEndTime(), 400);
+    EXPECT_EQ(view()->gEndMarker()->markerLocation(), 400);
+}
+
 TEST_F(RulerAndCounterTest, CounterShowsFramesOrSeconds)
 {
     setPlayHead(125);

@@ -161,6 +161,38 @@ TEST_F(ScoreCanvasTest, PixelsShowBackgroundGridShadeAndTheCurrentBorder)
     EXPECT_TRUE(mTimeline->oSpritesWindow()->grab().save(dir + QStringLiteral("/timeline.png")));
 }
 
+TEST_F(ScoreCanvasTest, ThreeLevelTreeGrabPlacesEveryBarOnItsIndentedRow)
+{
+    load(Array{folder("Top", true, Array{folder("Mid", true, Array{leaf("Deep", 40, 60)}), leaf("Side", 10, 30)}),
+               leaf("Last", 0, 50)});
+    mTimeline->SelectSprite(byName("Deep"), false);
+    view()->viewport()->repaint();
+    const QImage img = grabScore();
+    const std::vector<QString> rows{"Top", "Mid", "Deep", "Side", "Last"};
+    int lastIndent = -1;
+    for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
+        const QString& name = rows[static_cast<size_t>(row)];
+        GVSprite* s = byName(name);
+        ASSERT_EQ(s->mItemRow(), row) << name.toStdString();
+        // Each bar is drawn on its own row: its outline is dark or orange,
+        // never the row's background.
+        const QRectF bar = view()->barRectInViewport(s);
+        EXPECT_NEAR(bar.y(), row * 20.0, 1.0);
+        const QColor top = img.pixelColor(static_cast<int>(bar.center().x()), static_cast<int>(bar.y()));
+        EXPECT_LT(qGray(top.rgb()), 179 - 20) << name.toStdString();
+        if (row < 3) {
+            const int indent = outline()->visualRect(mTimeline->outlineModel()->indexOf(s->mItem(), 2)).x();
+            EXPECT_GT(indent, lastIndent) << "each level sits further right";
+            lastIndent = indent;
+        }
+    }
+    const QRectF deep = view()->barRectInViewport(byName("Deep"));
+    EXPECT_EQ(img.pixelColor(static_cast<int>(deep.center().x()), static_cast<int>(deep.y())), QColor(255, 140, 0));
+    const QString dir = testsupport::testHome() + QStringLiteral("/grabs");
+    QDir().mkpath(dir);
+    EXPECT_TRUE(mTimeline->oSpritesWindow()->grab().save(dir + QStringLiteral("/timeline-three-levels.png")));
+}
+
 TEST_F(ScoreCanvasTest, DragModesFollowTheClickZoneAndModifiers)
 {
     // A is 20-120; edges are 10 points wide at 1:1.

@@ -1,5 +1,7 @@
 #include "Classes/Timeline/ANSplitView.h"
 
+#include "Platform/NumericConversion.h"
+
 #include <algorithm>
 
 ANSplitView::ANSplitView(QWidget* parent) : QSplitter(Qt::Horizontal, parent)
@@ -21,7 +23,7 @@ void ANSplitView::SetLeftSideWidthTo(float width)
     if (count() < 2)
         return;
     const int total = std::max(0, this->width() - handleWidth());
-    const int left = std::clamp(int(width), 0, total);
+    const int left = platform::clampToInt(width, 0, total);
     // Either pane may shrink to nothing; the divider stays inside.
     for (int i = 0; i < count(); ++i)
         setCollapsible(i, true);

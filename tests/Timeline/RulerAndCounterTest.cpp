@@ -226,6 +226,8 @@ TEST_F(RulerAndCounterTest, SplitKeepsTheDividerInside)
     EXPECT_EQ(split->GetLeftSideWidth(), 0);
     split->SetLeftSideWidthTo(width * 3);
     EXPECT_EQ(split->GetLeftSideWidth(), width - ANSplitView::kDividerThickness);
+    split->SetLeftSideWidthTo(3.0e10f); // beyond any int
+    EXPECT_EQ(split->GetLeftSideWidth(), width - ANSplitView::kDividerThickness);
     split->RestoreLeftSideWidth(Value(width + 100));
     EXPECT_EQ(split->GetLeftSideWidth(), width / 2);
     split->RestoreLeftSideWidth(Value(-30));

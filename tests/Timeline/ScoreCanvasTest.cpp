@@ -155,8 +155,8 @@ TEST_F(ScoreCanvasTest, PixelsShowBackgroundGridShadeAndTheCurrentBorder)
     const QRectF bar = view()->barRectInViewport(byName("A"));
     const QColor border = img.pixelColor(static_cast<int>(bar.x() + bar.width() / 2), static_cast<int>(bar.y()));
     EXPECT_EQ(border, QColor(255, 140, 0));
-    // The grab is kept for a look by eye.
-    const QString dir = testsupport::testHome() + QStringLiteral("/grabs");
+    // Kept beside the test program, in the build folder, for a look by eye.
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/grabs");
     QDir().mkpath(dir);
     EXPECT_TRUE(mTimeline->oSpritesWindow()->grab().save(dir + QStringLiteral("/timeline.png")));
 }
@@ -188,7 +188,8 @@ TEST_F(ScoreCanvasTest, ThreeLevelTreeGrabPlacesEveryBarOnItsIndentedRow)
     }
     const QRectF deep = view()->barRectInViewport(byName("Deep"));
     EXPECT_EQ(img.pixelColor(static_cast<int>(deep.center().x()), static_cast<int>(deep.y())), QColor(255, 140, 0));
-    const QString dir = testsupport::testHome() + QStringLiteral("/grabs");
+    // Kept beside the test program, in the build folder, for a look by eye.
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/grabs");
     QDir().mkpath(dir);
     EXPECT_TRUE(mTimeline->oSpritesWindow()->grab().save(dir + QStringLiteral("/timeline-three-levels.png")));
 }

@@ -125,6 +125,37 @@ TEST_F(ScoreCanvasTest, EndTimeChangesWithUndoAndStaysInRange)
     }
 }
 
+TEST_F(ScoreCanvasTest, APlayHeadLeavingTheVisibleFramesScrollsItToTheLeftEdge)
+{
+    mDoc->setMEndTime(5000);
+    view()->SetWidth();
+    QScrollBar* h = view()->horizontalScrollBar();
+    h->setValue(0);
+    setPlayHead(0);
+    view()->ScrollSpriteViewDuringAnimation();
+    const double visible = view()->visibleRect().width();
+    ASSERT_GT(visible, 100);
+    EXPECT_EQ(view()->mLeftMarginSpriteView(), 0);
+    EXPECT_EQ(view()->mRightMarginSpriteView(), static_cast<int>(visible));
+    struct Step {
+        int time;
+        int left; // visible left frame afterwards
+    };
+    const std::vector<Step> steps{
+        {100, 0},                               // inside: stays
+        {2000, 2000},                           // past the right edge: to the left edge
+        {2000 + static_cast<int>(visible) - 5, 2000}, // still inside
+        {1500, 1500},                           // before the left edge
+    };
+    for (const Step& s : steps) {
+        setPlayHead(s.time);
+        EXPECT_NEAR(view()->visibleRect().x(), s.left, 1.0) << s.time;
+        EXPECT_EQ(view()->mLeftMarginSpriteView(), s.left) << s.time;
+    }
+    // The vertical position is kept.
+    EXPECT_EQ(view()->verticalScrollBar()->value(), 0);
+}
+
 TEST_F(ScoreCanvasTest, ClicksBetweenBarsSelectRowsAndBelowTheLastRowNothing)
 {
     QWidget* vp = view()->viewport();

@@ -29,6 +29,12 @@ public:
     virtual void ActiveParameterOutlets_UpdateToCurrentTime() = 0;
     virtual void EnabledScriptOutlets(GVSprite* sprite) = 0;
     virtual void SetPositionsSpriteLinkOutlets(GVSprite* sprite) = 0;
+    // The timeline's calls: the timing fields follow a bar drag, the
+    // animation duration field the end time, the timing controls the
+    // ruler's units (0 ticks, 1 seconds).
+    virtual void UpdateTimingFields() {}
+    virtual void SetAnimationDurationField(float frames) { (void)frames; }
+    virtual void SetMeasurementUnits(int units) { (void)units; }
 
     // ---- window
     virtual bool isWindowVisible() const = 0;

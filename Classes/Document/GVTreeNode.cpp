@@ -276,13 +276,64 @@ GVTreeNode* placeChild(Children& children, std::unique_ptr<GVTreeNode> node, GVT
 }
 } // namespace
 
+GVTreeObserver* GVTreeNode::observerOfTree() const
+{
+    const GVTreeNode* top = this;
+    while (top->m_parent)
+        top = top->m_parent;
+    return top->m_treeObserver;
+}
+
+namespace {
+// Tells the observer around one insertion or removal of a block of rows.
+class StructureChange {
+public:
+    StructureChange(GVTreeObserver* observer, GVTreeNode* parent, int first, int last, bool insert)
+        : mObserver(observer), mInsert(insert)
+    {
+        if (!mObserver)
+            return;
+        if (mInsert)
+            mObserver->treeWillInsert(parent, first, last);
+        else
+            mObserver->treeWillRemove(parent, first, last);
+    }
+    ~StructureChange()
+    {
+        if (!mObserver)
+            return;
+        if (mInsert)
+            mObserver->treeDidInsert();
+        else
+            mObserver->treeDidRemove();
+    }
+    StructureChange(const StructureChange&) = delete;
+    StructureChange& operator=(const StructureChange&) = delete;
+
+private:
+    GVTreeObserver* mObserver;
+    bool mInsert;
+};
+
+int placeIndex(const GVTreeNode::Children* children, int atIndex)
+{
+    const int count = children ? static_cast<int>(children->size()) : 0;
+    return (atIndex < 0 || atIndex >= count) ? count : atIndex;
+}
+} // namespace
+
 bool GVTreeNode::InsertChild(std::unique_ptr<GVTreeNode> node, int atIndex)
 {
     if (!node || !AcceptsSubtree(node.get()))
         return false;
     if (!m_children)
         m_children = std::make_unique<Children>();
-    GVTreeNode* n = placeChild(*m_children, std::move(node), this, atIndex);
+    const int at = placeIndex(m_children.get(), atIndex);
+    GVTreeNode* n = nullptr;
+    {
+        StructureChange change(observerOfTree(), this, at, at, true);
+        n = placeChild(*m_children, std::move(node), this, at);
+    }
     n->SetCheckBoxOnOffEnabled(m_onOff);
     return true;
 }
@@ -305,8 +356,11 @@ bool GVTreeNode::InsertChildren(std::vector<std::unique_ptr<GVTreeNode>> nodes, 
         node->setParent(this);
         block.push_back(std::move(node));
     }
-    m_children->insert(m_children->begin() + at, std::make_move_iterator(block.begin()),
-                       std::make_move_iterator(block.end()));
+    if (!block.empty()) {
+        StructureChange change(observerOfTree(), this, at, at + static_cast<int>(block.size()) - 1, true);
+        m_children->insert(m_children->begin() + at, std::make_move_iterator(block.begin()),
+                           std::make_move_iterator(block.end()));
+    }
     SetCheckBoxOnOffEnabled(m_checkBoxEnabled);
     return true;
 }
@@ -319,7 +373,9 @@ GVTreeNode* GVTreeNode::InsertChildDict(const Dict& dict, int atIndex)
         return nullptr;
     if (!m_children)
         m_children = std::make_unique<Children>();
-    return placeChild(*m_children, std::move(node), this, atIndex);
+    const int at = placeIndex(m_children.get(), atIndex);
+    StructureChange change(observerOfTree(), this, at, at, true);
+    return placeChild(*m_children, std::move(node), this, at);
 }
 
 std::unique_ptr<GVTreeNode> GVTreeNode::RemoveChild(const GVTreeNode* node)
@@ -330,8 +386,13 @@ std::unique_ptr<GVTreeNode> GVTreeNode::RemoveChild(const GVTreeNode* node)
                            [node](const std::unique_ptr<GVTreeNode>& c) { return c.get() == node; });
     if (it == m_children->end())
         return nullptr;
-    std::unique_ptr<GVTreeNode> removed = std::move(*it);
-    m_children->erase(it);
+    const int row = static_cast<int>(it - m_children->begin());
+    std::unique_ptr<GVTreeNode> removed;
+    {
+        StructureChange change(observerOfTree(), this, row, row, false);
+        removed = std::move(*it);
+        m_children->erase(it);
+    }
     // A detached subtree must not point back into a tree that may go away.
     removed->setParent(nullptr);
     return removed;

@@ -27,6 +27,19 @@
 class GVGLManager;
 class ANDocumentHost;
 class GVSprite;
+class GVTreeNode;
+
+// Told around every structural change of a tree it watches, so a view of
+// the tree can move its rows instead of rebuilding them. Rows are child
+// indexes of the parent, first to last inclusive.
+class GVTreeObserver {
+public:
+    virtual ~GVTreeObserver() = default;
+    virtual void treeWillInsert(GVTreeNode* parent, int first, int last) = 0;
+    virtual void treeDidInsert() = 0;
+    virtual void treeWillRemove(GVTreeNode* parent, int first, int last) = 0;
+    virtual void treeDidRemove() = 0;
+};
 
 // The fade and volume factors of the cast being drawn. The stage view sets
 // them before each frame, each drawn cast multiplies them by its own fade
@@ -138,6 +151,11 @@ public:
     bool isLeaf() const { return !m_children; }
     bool isGroup() const { return static_cast<bool>(m_children); }
 
+    // The observer of the tree this node heads (set on a root); changes
+    // anywhere below it are reported to it.
+    void setTreeObserver(GVTreeObserver* observer) { m_treeObserver = observer; }
+    GVTreeObserver* treeObserver() const { return m_treeObserver; }
+
     // Stops the media of the node's sprite and of every sprite below it.
     void SetMediaOff();
 
@@ -204,6 +222,8 @@ private:
     // Levels below this node (0 for a leaf or an empty group).
     int SubtreeHeight() const;
     bool AcceptsSubtree(const GVTreeNode* node) const;
+    // The observer of the topmost ancestor, or null.
+    GVTreeObserver* observerOfTree() const;
 
     ANDocumentHost* m_mMainObj = nullptr;
     GVGLManager* m_mDocObj = nullptr;
@@ -223,4 +243,5 @@ private:
     QString m_name;
     bool m_isItemExpanded = true;
     bool m_checkBoxEnabled = true;
+    GVTreeObserver* m_treeObserver = nullptr;
 };

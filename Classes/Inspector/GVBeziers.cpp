@@ -138,3 +138,25 @@ void GVBeziers::UpdateSpotPositionsOfCurve(int) {}
 void GVBeziers::UpdateAllSpotPositions() {}
 void GVBeziers::RebuildSpotsFromCurve(int) {}
 void GVBeziers::UpdateHandlesOfSpot(int, int) {}
+
+void GVBeziers::ShowKeyFramesMarkers(const std::vector<double>& locations, float startSprite)
+{
+    mKeyFrameMarkers.clear();
+    for (double t : locations)
+        mKeyFrameMarkers.push_back(t + startSprite + mRulerOriginOffset);
+}
+
+int GVBeziers::IndexOfKeyFrameMarkerLocation(float location) const
+{
+    for (size_t i = 0; i < mKeyFrameMarkers.size(); ++i) {
+        if (mKeyFrameMarkers[i] == static_cast<double>(location))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void GVBeziers::MoveKeyFrameMarker(int index, float toTimePoint)
+{
+    if (index >= 0 && index < static_cast<int>(mKeyFrameMarkers.size()))
+        mKeyFrameMarkers[static_cast<size_t>(index)] = toTimePoint + mRulerOriginOffset;
+}

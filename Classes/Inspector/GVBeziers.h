@@ -8,6 +8,7 @@
 #pragma once
 
 #include "Classes/Document/ANCurveEditorSink.h"
+#include "Classes/Timeline/ANBeziersTimelineSink.h"
 #include "Platform/Value.h"
 
 #include <QByteArray>
@@ -22,7 +23,7 @@ class ANBezierPath;
 class ANDocumentHost;
 class GVSprite;
 
-class GVBeziers : public QObject, public ANCurveEditorSink {
+class GVBeziers : public QObject, public ANCurveEditorSink, public ANBeziersTimelineSink {
     Q_OBJECT
 public:
     explicit GVBeziers(ANDocumentHost* mainObj = nullptr, QObject* parent = nullptr);
@@ -78,6 +79,23 @@ public:
     QColor SmallGridColor() const { return mSmallGridColor; }
     QColor BigGridColor() const { return mBigGridColor; }
 
+    // ---- the timeline's side: play head, keyframe markers, width and
+    // units of the curve canvas, kept until the canvas exists
+    double RulerOriginOffset() const override { return mRulerOriginOffset; }
+    void setRulerOriginOffset(double offset) { mRulerOriginOffset = offset; }
+    void SetCurveTimeMarkerTo(float location) override { mCurveTimeMarker = location; }
+    float curveTimeMarker() const { return mCurveTimeMarker; }
+    void HideKeyFramesMarkers() override { mKeyFrameMarkers.clear(); }
+    void ShowKeyFramesMarkers(const std::vector<double>& locations, float startSprite) override;
+    const std::vector<double>& keyFrameMarkers() const { return mKeyFrameMarkers; }
+    int IndexOfKeyFrameMarkerLocation(float location) const override;
+    void MoveKeyFrameMarker(int index, float toTimePoint) override;
+    void SetCurveCanvasWidth(float width) override { mCurveCanvasWidth = width; }
+    float curveCanvasWidth() const { return mCurveCanvasWidth; }
+    void SetCurveRulerUnits(int units) override { mCurveRulerUnits = units; }
+    int curveRulerUnits() const { return mCurveRulerUnits; }
+    std::vector<bool> CurveVisibility() const override { return std::vector<bool>(76, true); }
+
     // ---- redraw hooks (the canvas does not exist yet)
     void RefreshRectForBP(ANBezierPath* path);
     void AdjustWidthAndOrigin() override;
@@ -101,4 +119,9 @@ private:
     QColor mBackgroundColor;
     QColor mSmallGridColor;
     QColor mBigGridColor;
+    double mRulerOriginOffset = 0.0;
+    float mCurveTimeMarker = 0.0f;
+    std::vector<double> mKeyFrameMarkers;
+    float mCurveCanvasWidth = 0.0f;
+    int mCurveRulerUnits = 0;
 };

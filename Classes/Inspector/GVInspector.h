@@ -85,7 +85,11 @@ public:
     int SelectedTabViewTag() const { return mSelectedTab; }
     void SelectTabViewItem(int tab) { mSelectedTab = tab; }
     void SetTimingField(int code, float to) override;
-    void UpdateTimingFields();
+    void UpdateTimingFields() override;
+    void SetAnimationDurationField(float frames) override { mAnimationDurationField = frames; }
+    float animationDurationField() const { return mAnimationDurationField; }
+    void SetMeasurementUnits(int units) override { mMeasurementUnits = units; }
+    int measurementUnits() const { return mMeasurementUnits; }
     void ActiveParameterOutlets_UpdateToCurrentTime() override;
     void EnableOutlets() override;
     void EnabledScriptOutlets(GVSprite* sprite) override;
@@ -114,4 +118,6 @@ private:
     QString mBackgroundImageField;
     QString mSpriteNameField;
     int mSelectedTab = 0;
+    float mAnimationDurationField = 0.0f;
+    int mMeasurementUnits = 0;
 };

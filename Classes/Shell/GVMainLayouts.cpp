@@ -8,7 +8,7 @@
 
 #include "Classes/Shell/AN4ViewsSplitView.h"
 #include "Classes/Shell/ANBackStageView.h"
-#include "Classes/Shell/ANSplitView.h"
+#include "Classes/Timeline/ANSplitView.h"
 #include "Classes/Shell/ANStageAndSpritesSplitView.h"
 #include "Classes/Stage/GVGLView.h"
 #include "Classes/Shell/ANStageSplitView.h"

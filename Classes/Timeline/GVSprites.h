@@ -1,38 +1,57 @@
 // The timeline controller: owns the root of the open document's sprite
-// tree, the outline's expansion and selection state and the score view's
-// sizing, and answers the tree queries (hierarchical indexes, parents,
-// descendants) that the rest of the program asks.
+// tree and the timeline window (outline, score, ruler, counter, transport),
+// keeps the program's one selection (CurrentSprite, SelectedSprites),
+// answers the tree queries the rest of the program asks, and runs the
+// timeline's playback, zoom and units commands.
 //
-// Still missing: the timeline window itself (outline view, score canvas,
-// ruler, transport buttons, tool tips, loading window) and the commands
-// that edit the tree or the timing (copy, paste, delete, insert and delete
-// frames, sprite files). Until the window exists, the controller keeps the
-// state those views would show, and the calls that only act on the views
-// do nothing.
+// Rows: one table of the outline's visible rows (row <-> node in O(1)),
+// rebuilt only when rows come or go (insertion, removal, expansion), is
+// shared by the outline, the score and the bars.
+//
+// Still missing (the timeline editing commands): copy, paste, delete,
+// duplicate, group, insert and delete frames, sprite files, drags of rows,
+// link fields, menu validation and the export preparation.
 #pragma once
 
 #include "Classes/Document/ANTimelineSink.h"
+#include "Classes/Document/GVTreeNode.h"
 #include "Platform/Value.h"
 
+#include <QImage>
 #include <QObject>
+#include <QRectF>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <set>
 #include <unordered_map>
 #include <vector>
 
+class ANAnimation;
+class ANBeziersTimelineSink;
 class ANCurveEditorSink;
+class ANDisplayCounterFrameImageView;
 class ANDocumentHost;
 class ANInspectorSink;
+class ANAnimationButton;
+class ANSoundDropSink;
+class ANSplitView;
+class GVGLManager;
+class GVSnapLineWindow;
 class GVSprite;
-class GVTreeNode;
+class GVSpriteOutlineView;
+class GVSpriteToolTipWindow;
+class GVSpriteTreeModel;
+class GVSpritesView;
+class GVSpritesWindow;
 class QDialog;
 class QLabel;
 class QProgressBar;
+class QWidget;
 
-class GVSprites : public QObject, public ANTimelineSink {
+class GVSprites : public QObject, public ANTimelineSink, public GVTreeObserver {
     Q_OBJECT
 public:
     // Ruler units.
@@ -44,155 +63,224 @@ public:
     explicit GVSprites(ANDocumentHost* mainObj = nullptr, QObject* parent = nullptr);
     ~GVSprites() override;
 
-    // Caches the inspector and curve editor of the application controller.
+    // Caches the inspector and curve editor of the application controller
+    // and hands the application controller to the score.
     void InitVariables();
 
     ANDocumentHost* mMainObj() const { return m_mMainObj; }
-    ANInspectorSink* mInspectorObj() const { return m_mInspectorObj; }
-    ANCurveEditorSink* mBeziersObj() const { return m_mBeziersObj; }
+    ANInspectorSink* mInspectorObj() const;
+    ANCurveEditorSink* mBeziersObj() const;
+    // The curve editor's timeline side, null when there is none.
+    ANBeziersTimelineSink* beziersTimeline() const;
+    GVGLManager* docObj() const;
+    ANAnimation* clock() const;
+
+    // ---- window and views
+    GVSpritesWindow* oSpritesWindow() const { return m_oSpritesWindow; }
+    // The window's content (transport bar and split view); the grouped
+    // layout moves it into its own pane.
+    QWidget* oSpritesContentView() const { return m_oSpritesContentView; }
+    ANSplitView* oSpriteSplitView() const { return m_oSpriteSplitView; }
+    GVSpriteOutlineView* oSpritesOutlineView() const { return m_oSpritesOutlineView; }
+    GVSpriteTreeModel* outlineModel() const { return mOutlineModel.get(); }
+    GVSpritesView* oSpritesView() const { return m_oSpritesView; }
+    QLabel* oSpritesZoomViewField() const { return m_oSpritesZoomViewField; }
+    ANAnimationButton* oAnimCtrlPlayBtn() const { return m_oAnimCtrlPlayBtn; }
+    ANAnimationButton* oAnimCtrlLoopBtn() const { return m_oAnimCtrlLoopBtn; }
+    ANDisplayCounterFrameImageView* oDisplayCounterCenter() const { return m_oDisplayCounterCenter; }
+    QLabel* oXSpeedField() const { return m_oXSpeedField; }
+    std::int64_t mEndSpritesViewWidth() const { return m_mEndSpritesViewWidth; }
+    void setMEndSpritesViewWidth(std::int64_t width) { m_mEndSpritesViewWidth = width; }
+    GVSpriteToolTipWindow* mSpriteToolTipWindow() const { return m_mSpriteToolTipWindow; }
+    GVSpriteToolTipWindow* mSpriteInsertFramesToolTipWindow() const { return m_mSpriteInsertFramesToolTipWindow; }
+    GVSnapLineWindow* mSnapLineWindowLeft() const { return m_mSnapLineWindowLeft; }
+    GVSnapLineWindow* mSnapLineWindowRight() const { return m_mSnapLineWindowRight; }
+    // Where audio files dropped on sound bars go (none: refused).
+    ANSoundDropSink* soundDropSink() const { return mSoundDropSink; }
+    void setSoundDropSink(ANSoundDropSink* sink) { mSoundDropSink = sink; }
+    // The outline's most recently selected row, -1 when none.
+    int selectedOutlineRow() const;
 
     // ---- the sprite tree
     GVTreeNode* mRootNode() const override { return m_mRootNode.get(); }
     // Takes the tree of a document (or none); the outline is reloaded.
     void setMRootNode(std::unique_ptr<GVTreeNode> root);
-    // Builds the tree from its dictionary form, posts "LoadedNewDocument",
-    // expands the groups stored as expanded and reloads the outline.
-    // False (and no tree) when the dictionary cannot be built.
     bool LoadSpritesDict(const platform::Dict& dict) override;
-    // The same for a document of an older object version: older sprite
-    // dictionaries are upgraded by that version. Every sprite built
-    // advances the loading window.
     bool LoadSpritesDict(const platform::Dict& dict, int objectVersion) override;
-    // The tree dictionary of the root; nothing without a root.
     std::optional<platform::Dict> GetSpritesDict() const override;
-    // On document close: clears the selection, posts "LoadedNewDocument"
-    // without a root, drops the tree and reloads the outline.
     void ReleaseRootNode() override;
+    void PostNotificationNewRootNode(GVTreeNode* root);
+    void LinkedOwnersToSprites();
 
-    // ---- tree queries: NestedIndexesOfItem, ParentOfIndexes, GetParent,
-    // HierarchicalIndexOfSprite, SpriteOfHierarchicalIndex,
-    // SpritesDescendentOfItem and CollectVisibleSprites come with
-    // ANTimelineSink.
-
-    // ---- selection (the outline's selected rows)
-    // The selected sprites in the order they were selected.
-    std::vector<GVSprite*> AllSelectedSpritesSortedBySelection() const override { return mSelectedSprites; }
-    // The same without duplicates (there are none), in outline order.
+    // ---- selection
+    std::vector<GVSprite*> AllSelectedSpritesSortedBySelection() const override;
+    // The selected sprites in outline order.
     std::vector<GVSprite*> AllSelectedSprites() const;
-    // Every selected sprite followed by its descendant sprites, once each.
     std::vector<GVSprite*> GetMultiSelectionSpritesWithUniqueSprite() const;
-    // Selects one sprite (and shows its row), extending the selection or
-    // not; null without extending clears the selection.
     void SelectSprite(GVSprite* sprite, bool byExtendingSelection) override;
-    // Expands the folders that hold the sprites and selects them, in the
-    // given order; an empty array changes nothing. The last sprite
-    // selected becomes the current sprite.
+    // Expands the folders that hold the sprites, then selects their rows;
+    // when extending, a sprite already selected is deselected instead.
     void SelectSprites(const std::vector<GVSprite*>& sprites, bool byExtendingSelection) override;
+    // Takes the selection from the outline's selected rows.
+    void outlineViewSelectionDidChange();
+    void UpdateAllWindowsWithSelectedSprite();
+    void SetContentsWithSelectedSprite();
+    void DeselectAllSprites();
+    void DeselectAllSpritesOfItem(GVTreeNode* node);
     void selectAll(QObject* sender = nullptr);
+    void ChooseSelectAllBrothers(QObject* sender = nullptr);
+    void MoveSelectionRowTo(int step);
+    std::vector<GVTreeNode*> selectedNodes() const;
+    void SetTimeMarkerToStartSelectedSprite();
+    void ScrollOutlineSpritesViewToSeeRow(int row);
+    bool mBlockOutlineSelectionNotification() const { return m_mBlockOutlineSelectionNotification; }
+    void setMBlockOutlineSelectionNotification(bool on) { m_mBlockOutlineSelectionNotification = on; }
 
-    // ---- outline state
-    // Reloads the outline from the tree (drops expansion and selection of
-    // nodes that are gone).
+    // ---- outline rows
+    // Redraws the outline and drops what refers to nodes that are gone.
     void reloadData() override;
     int reloadCount() const { return mReloadCount; }
-    // Visible rows: the root's children, and the children of expanded
-    // groups, in outline order.
     int numberOfRows() const;
     // -1 when the item is not shown.
     int rowForItem(const GVTreeNode* item) const override;
     GVTreeNode* itemAtRow(int row) const;
+    // How often the row table was rebuilt.
+    int rowTableBuilds() const { return mRowTableBuilds; }
     bool IsItemExpanded(const GVTreeNode* item) const;
     void ExpandItem(GVTreeNode* item) override;
     void CollapseItem(GVTreeNode* item) override;
-    // Expands the item when it is marked expanded, recursively for its
-    // children; sizes the score; an item directly under the root has its
-    // sprites update their rows and become visible.
     void ExpandItems(GVTreeNode* item) override;
-    // Every row from row to the last has its sprite redraw its score row.
+    void CollapseAllItems();
     void RefreshRowsFromRow(int row) override;
     int lastRefreshedFromRow() const { return mLastRefreshedFromRow; }
-
-    // What the outline was told to do with groups, oldest first; the
-    // outline view replays it once it exists.
+    void SetVisibilityOfSubItems(const GVTreeNode* item, bool visible);
+    // What the outline was told to do with groups, oldest first.
     struct OutlineChange {
         const GVTreeNode* item = nullptr;
         bool expanded = false;
     };
     const std::vector<OutlineChange>& outlineChanges() const { return mOutlineChanges; }
     void clearOutlineChanges() { mOutlineChanges.clear(); }
+    // The outline view expanded or collapsed an item itself.
+    void outlineViewItemDidExpand(GVTreeNode* item);
+    void outlineViewItemDidCollapse(GVTreeNode* item);
 
-    // ---- score view
-    // The score canvas height for the current number of rows.
+    // ---- outline cells
+    static QString IconNameForSpriteKind(int kind);
+    static const QImage& IconForSpriteKind(int kind);
+    void SetSpriteOnOffFromCheckBox(int row);
+    void ToggleSpriteLock(int row);
+    void ChooseToggleSpriteLock(QObject* sender = nullptr);
+    // A rename from the outline, with undo.
+    void SetItemName(GVTreeNode* item, const QString& name);
+
+    // ---- score
     void SetScoreViewHeightForRows() override;
-    float scoreViewHeight() const { return mScoreViewHeight; }
-    // Asks the score for a redraw.
+    float scoreViewHeight() const;
     void SetScoreViewNeedsDisplay() override;
     int scoreDisplayRequests() const { return mScoreDisplayRequests; }
 
-    // 0 ticks, 1 seconds; anything else, or the units already set, is
-    // ignored.
-    void SetSpriteRulerUnits(int units);
-    int mSpriteRulerUnits() const { return m_mSpriteRulerUnits; }
-
-    // ---- window and play-back hooks (the window does not exist yet)
-    void OpenSpritesWindow(QObject* sender = nullptr) override;
+    // ---- playback
+    void GoToTheBeginning(QObject* sender = nullptr);
+    void GoToTheEnd(QObject* sender = nullptr);
+    void GoFastRewindForward(float frames);
+    void ChoosePlayInLoop(QObject* sender = nullptr);
     void SetPlayInLoop(bool loop) override;
     void UpdateWithPlayAnimation() override;
     void UpdateWithStopAnimation() override;
     void UpdateWhenPlayingAnimation(int frame, bool updateScroll) override;
-    void GoToTheBeginning(QObject* sender = nullptr);
-    void GoToTheEnd(QObject* sender = nullptr);
-    void GoFastRewindForward(float frames);
-    // The loading window: application-modal while a document's tree is
-    // built, so nothing else can be clicked; its Cancel button posts
-    // "AbortLoadingDocument", which stops the build. Shown only when the
-    // tree has at least one item ("Loading Object %d of %d").
+
+    // ---- zoom and units
+    // Tag 0: 1:1, 1: out, 2: in.
+    void ChooseZoomSpriteViewOne(int tag);
+    void SetZoomSpriteView();
+    // 0 ticks, 1 seconds; anything else is stored and changes nothing.
+    void SetSpriteRulerUnits(int units);
+    int mSpriteRulerUnits() const;
+
+    // ---- bar tooltips
+    void UpdateSpriteToolTip(GVSprite* sprite, float currMousePos);
+    void HideSpriteToolTip();
+    void UpdateInsertFramesSpriteToolTip(GVSprite* sprite, float currMousePos, const QRectF& insertingFrame);
+    void HideInsertFramesSpriteToolTip();
+
+    // ---- window
+    void OpenSpritesWindow(QObject* sender = nullptr) override;
+    void CloseSpritesWindow();
+    void windowDidResize();
+    void RefreshHRuler();
+
+    // ---- loading
     void ShowLoadingFileWindow(const platform::Dict& treeDict) override;
     void UpdateLoadingFileWindow();
     void CloseLoadingFileWindow() override;
-    // Items of a tree: 1 per dictionary plus its "subItems", recursively.
     static int CountChildren(const platform::Array& items);
     QDialog* loadingFileWindow() const { return mLoadingFileWindow; }
     int mTotSpritesInFile() const { return m_mTotSpritesInFile; }
     int mCurrentSpriteIndexLoading() const { return m_mCurrentSpriteIndexLoading; }
-    // True while the document controller builds a document's tree: tree
-    // edits (delete, paste, drops) do nothing then.
     bool TreeEditsBlocked() const;
     void DeleteSelectedItems();
     void CopySprite();
     void PasteSprite(const QByteArray& data);
-    // False: sprite files are not written yet.
     bool SaveSprite(GVSprite* sprite, const QString& toFile, bool includeTextures);
 
+    // ---- GVTreeObserver
+    void treeWillInsert(GVTreeNode* parent, int first, int last) override;
+    void treeDidInsert() override;
+    void treeWillRemove(GVTreeNode* parent, int first, int last) override;
+    void treeDidRemove() override;
+
 private:
-    void appendVisibleRows(const GVTreeNode* node, std::vector<GVTreeNode*>& rows) const;
-    std::vector<GVTreeNode*> visibleRows() const;
+    void buildWindow();
+    void ensureRowTable() const;
+    void invalidateRows();
+    void setExpanded(GVTreeNode* item, bool expanded);
     void expandAncestors(const GVTreeNode* item);
-    // ExpandItems for several items at once: the outline is walked, the
-    // score sized and the rows placed once for all of them.
     void expandItemsOf(const std::vector<GVTreeNode*>& items);
-    // Places every node of the subtrees in its row with one row index
-    // built for all of them.
     void updateRowsOf(const std::vector<GVTreeNode*>& nodes, bool setVisible);
-    void setExpanded(const GVTreeNode* item, bool expanded);
-    void updateCurrentSprite();
-    void deselectAll();
+    void forgetNodes(const std::vector<const GVTreeNode*>& nodes);
+    void setCurrent(GVSprite* current);
+    void placeToolTip(QWidget* tip, GVSprite* sprite, float mouseX);
+    void updateSnapLines(GVSprite* sprite);
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     ANDocumentHost* m_mMainObj = nullptr;
     ANInspectorSink* m_mInspectorObj = nullptr;
     ANCurveEditorSink* m_mBeziersObj = nullptr;
     std::unique_ptr<GVTreeNode> m_mRootNode;
-    std::vector<GVSprite*> mSelectedSprites;
+    std::unique_ptr<GVSpriteTreeModel> mOutlineModel;
+
+    GVSpritesWindow* m_oSpritesWindow = nullptr;
+    QWidget* m_oSpritesContentView = nullptr;
+    ANSplitView* m_oSpriteSplitView = nullptr;
+    GVSpriteOutlineView* m_oSpritesOutlineView = nullptr;
+    GVSpritesView* m_oSpritesView = nullptr;
+    QLabel* m_oSpritesZoomViewField = nullptr;
+    ANAnimationButton* m_oAnimCtrlPlayBtn = nullptr;
+    ANAnimationButton* m_oAnimCtrlLoopBtn = nullptr;
+    ANDisplayCounterFrameImageView* m_oDisplayCounterCenter = nullptr;
+    QLabel* m_oXSpeedField = nullptr;
+    GVSpriteToolTipWindow* m_mSpriteToolTipWindow = nullptr;
+    GVSpriteToolTipWindow* m_mSpriteInsertFramesToolTipWindow = nullptr;
+    GVSnapLineWindow* m_mSnapLineWindowLeft = nullptr;
+    GVSnapLineWindow* m_mSnapLineWindowRight = nullptr;
+
     std::set<const GVTreeNode*> mExpandedItems;
     std::vector<OutlineChange> mOutlineChanges;
-    // While set, rowForItem answers from it: the row index of a batch of
-    // row updates, which do not change the outline.
-    const std::unordered_map<const GVTreeNode*, int>* mRowIndex = nullptr;
+    mutable std::vector<GVTreeNode*> mRows;
+    mutable std::unordered_map<const GVTreeNode*, int> mRowOf;
+    mutable bool mRowsDirty = true;
+    mutable int mRowTableBuilds = 0;
+    bool m_mBlockOutlineSelectionNotification = false;
+    bool mSyncingExpansion = false;
+    bool mBulkExpanding = false;
+    bool mRemovedSelected = false;
+    ANSoundDropSink* mSoundDropSink = nullptr;
+    QWidget* mOutlineBottomSpacer = nullptr;
+    std::int64_t m_mEndSpritesViewWidth = 900;
     int mReloadCount = 0;
     int mLastRefreshedFromRow = -1;
-    float mScoreViewHeight = 0.0f;
     int mScoreDisplayRequests = 0;
-    int m_mSpriteRulerUnits = kRulerTicks;
     QDialog* mLoadingFileWindow = nullptr;
     QLabel* mLoadingFileLabel = nullptr;
     QProgressBar* mLoadingFileBar = nullptr;

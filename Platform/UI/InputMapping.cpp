@@ -87,6 +87,9 @@ int keyCode(int key, Qt::KeyboardModifiers modifiers)
     }
     if (key == Qt::Key_Enter)
         return kKeyEnter;
+    // Shift+Tab arrives as its own key; it is the Tab key with Shift.
+    if (key == Qt::Key_Backtab)
+        return kKeyTab;
     for (const auto& [k, code] : kArrowKeys)
         if (k == key)
             return code;

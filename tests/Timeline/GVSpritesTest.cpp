@@ -164,8 +164,8 @@ TEST_F(GVSpritesTest, SelectionKeepsItsOrderAndShowsHiddenSprites)
     EXPECT_TRUE(mSprites->IsItemExpanded(node({1, 1}))) << "H's folder opens";
     EXPECT_TRUE(h->isSelected());
 
-    mSprites->SelectSprites({}, false);
-    EXPECT_EQ(mSprites->AllSelectedSpritesSortedBySelection().size(), 2u) << "an empty array changes nothing";
+    mSprites->SelectSprites({}, true);
+    EXPECT_EQ(mSprites->AllSelectedSpritesSortedBySelection().size(), 2u) << "an empty array extends nothing";
 
     mSprites->SelectSprite(sprite({2}), true);
     EXPECT_EQ(names(mSprites->AllSelectedSpritesSortedBySelection()), (std::vector<QString>{"H", "A", "D"}));
@@ -191,7 +191,7 @@ TEST_F(GVSpritesTest, SpritesLeavingTheTreeLeaveTheSelection)
 
 TEST_F(GVSpritesTest, RulerUnitsAreTicksOrSeconds)
 {
-    EXPECT_EQ(mSprites->mSpriteRulerUnits(), GVSprites::kRulerTicks);
+    EXPECT_EQ(mSprites->mSpriteRulerUnits(), -1) << "no choice yet";
     for (int units : {1, 2, -1, 1})
         mSprites->SetSpriteRulerUnits(units);
     EXPECT_EQ(mSprites->mSpriteRulerUnits(), GVSprites::kRulerSeconds);

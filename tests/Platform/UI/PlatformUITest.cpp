@@ -49,6 +49,7 @@ TEST(InputMapping, KeyCodesOfNamedKeys)
         {Qt::Key_A, Qt::ShiftModifier, 0},     {Qt::Key_1, Qt::NoModifier, 18},
         {Qt::Key_1, Qt::KeypadModifier, 83},   {Qt::Key_Plus, Qt::KeypadModifier, 69},
         {Qt::Key_F1, Qt::NoModifier, 122},     {Qt::Key_Home, Qt::NoModifier, 115},
+        {Qt::Key_Tab, Qt::NoModifier, 48},     {Qt::Key_Backtab, Qt::ShiftModifier, 48},
         {Qt::Key_unknown, Qt::NoModifier, -1},
     };
     for (const Case& c : cases)

@@ -1,0 +1,31 @@
+// The outline's cell: an icon in a 25-point column before the text, a
+// separator under every row, the text inset by 3 points top and bottom.
+// For the on/off column it draws a mini check box, enabled only when the
+// node's check box is.
+#pragma once
+
+#include <QImage>
+#include <QStyledItemDelegate>
+
+class GVIconCell : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    static constexpr int kIconColumnWidth = 25;
+    static constexpr int kRowHeight = 20;
+
+    explicit GVIconCell(QObject* parent = nullptr);
+
+    // Shift of icon and text to the right.
+    void setIndent(int indent) { mIndent = indent; }
+    int indent() const { return mIndent; }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override;
+
+private:
+    int mIndent = 0;
+};

@@ -1,0 +1,60 @@
+#include "Classes/Timeline/GVSpritesRulerView.h"
+
+#include "Classes/Document/ANAnimation.h"
+#include "Classes/Document/ExportGlobals.h"
+#include "Classes/Timeline/GVSpritesView.h"
+#include "Classes/Timeline/GVTimelineImages.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+GVSpritesRulerView::GVSpritesRulerView(GVSpritesView* canvas) : RulerView(canvas), mCanvas(canvas)
+{
+    setObjectName(QStringLiteral("TimelineRulerView"));
+}
+
+void GVSpritesRulerView::drawBackgroundInRect(QPainter& painter, const QRect& rect)
+{
+    const QImage& pattern = timelineimages::image(QStringLiteral("ruler_backcolor"));
+    // The pattern's phase follows the window, not the scrolled ruler.
+    const QPoint phase = mapTo(window(), QPoint(0, 0));
+    painter.setBrushOrigin(-phase.x(), -phase.y());
+    painter.fillRect(rect, QBrush(pattern));
+    painter.setBrushOrigin(0, 0);
+}
+
+void GVSpritesRulerView::mousePressEvent(QMouseEvent* event)
+{
+    if (gExportRunning || event->button() != Qt::LeftButton)
+        return;
+    mCanvas->setFocus(Qt::MouseFocusReason);
+    ANAnimation* clock = mCanvas->clock();
+    unsigned char& saved = GVSpritesView::savedClockState();
+    saved = clock && clock->mAnimationOn() ? 2 : 1;
+    if (clock && clock->mAnimationOn())
+        clock->PlayStopMovie();
+    if (markerAt(event->position())) {
+        RulerView::mousePressEvent(event);
+        update();
+        return;
+    }
+    mCanvas->rulerViewHandleMouseDown(this, locationForX(event->position().x()), event->modifiers());
+    // A drag from here moves the play head.
+    trackMarker(mCanvas->gTimeMarker(), event->position(), event->modifiers());
+    update();
+}
+
+void GVSpritesRulerView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (gExportRunning)
+        return;
+    RulerView::mouseMoveEvent(event);
+}
+
+void GVSpritesRulerView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (gExportRunning)
+        return;
+    RulerView::mouseReleaseEvent(event);
+    mCanvas->restoreClockState();
+}

@@ -1,0 +1,296 @@
+#include "Classes/Timeline/RulerView.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPaintEvent>
+
+#include <algorithm>
+#include <cmath>
+
+RulerMarker::RulerMarker(RulerView* ruler, double location, const QImage& image, QPointF imageOrigin)
+    : mRuler(ruler), mLocation(location), mImage(image), mImageOrigin(imageOrigin)
+{
+}
+
+QRectF RulerMarker::imageRectInRuler() const
+{
+    if (!mRuler)
+        return QRectF();
+    const double x = mRuler->xForLocation(mLocation) - mImageOrigin.x();
+    const double y = RulerView::kRulerHeight - mImage.height() + mImageOrigin.y() - 2.0;
+    return QRectF(x, y, mImage.width(), mImage.height());
+}
+
+void RulerMarker::setMarkerLocation(double location)
+{
+    if (location == mLocation)
+        return;
+    const QRectF old = imageRectInRuler();
+    mLocation = location;
+    if (mRuler)
+        mRuler->markerMoved(old, imageRectInRuler());
+}
+
+void RulerMarker::setImage(const QImage& image)
+{
+    const QRectF old = imageRectInRuler();
+    mImage = image;
+    if (mRuler)
+        mRuler->markerMoved(old, imageRectInRuler());
+}
+
+RulerView::RulerView(QWidget* parent) : QWidget(parent)
+{
+    setFixedHeight(kRulerHeight);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+RulerView::~RulerView() = default;
+
+std::vector<RulerView::Unit>& RulerView::units()
+{
+    static std::vector<Unit> list;
+    return list;
+}
+
+void RulerView::registerUnitWithName(const Unit& unit)
+{
+    for (Unit& u : units()) {
+        if (u.name == unit.name) {
+            u = unit;
+            return;
+        }
+    }
+    units().push_back(unit);
+}
+
+const RulerView::Unit* RulerView::unitNamed(const QString& name)
+{
+    for (const Unit& u : units()) {
+        if (u.name == name)
+            return &u;
+    }
+    return nullptr;
+}
+
+void RulerView::setMeasurementUnits(const QString& name)
+{
+    if (!unitNamed(name) || name == mUnits)
+        return;
+    mUnits = name;
+    update();
+}
+
+void RulerView::setScale(double locationsPerPoint)
+{
+    if (!(locationsPerPoint > 0.0) || locationsPerPoint == mScale)
+        return;
+    mScale = locationsPerPoint;
+    update();
+}
+
+void RulerView::setOffset(double points)
+{
+    if (points == mOffset)
+        return;
+    mOffset = points;
+    update();
+}
+
+double RulerView::xForLocation(double location) const
+{
+    return location / mScale - mOffset;
+}
+
+double RulerView::locationForX(double x) const
+{
+    return (x + mOffset) * mScale;
+}
+
+RulerMarker* RulerView::addMarker(std::unique_ptr<RulerMarker> marker)
+{
+    if (!marker)
+        return nullptr;
+    RulerMarker* m = marker.get();
+    mMarkers.push_back(std::move(marker));
+    update(m->imageRectInRuler().toAlignedRect().adjusted(-1, -1, 1, 1));
+    return m;
+}
+
+void RulerView::removeMarker(RulerMarker* marker)
+{
+    auto it = std::find_if(mMarkers.begin(), mMarkers.end(),
+                           [marker](const std::unique_ptr<RulerMarker>& m) { return m.get() == marker; });
+    if (it == mMarkers.end())
+        return;
+    if (mTracked == marker)
+        mTracked = nullptr;
+    update((*it)->imageRectInRuler().toAlignedRect().adjusted(-1, -1, 1, 1));
+    mMarkers.erase(it);
+}
+
+RulerMarker* RulerView::markerAt(QPointF point) const
+{
+    // The last drawn is on top.
+    for (auto it = mMarkers.rbegin(); it != mMarkers.rend(); ++it) {
+        if ((*it)->imageRectInRuler().contains(point))
+            return it->get();
+    }
+    return nullptr;
+}
+
+void RulerView::markerMoved(const QRectF& oldRect, const QRectF& newRect)
+{
+    update(oldRect.toAlignedRect().adjusted(-1, -1, 1, 1));
+    update(newRect.toAlignedRect().adjusted(-1, -1, 1, 1));
+}
+
+void RulerView::drawBackgroundInRect(QPainter& painter, const QRect& rect)
+{
+    painter.fillRect(rect, QColor(220, 220, 220));
+}
+
+void RulerView::drawTicks(QPainter& painter, const QRect& rect)
+{
+    const Unit* unit = unitNamed(mUnits);
+    const double ppu = unit ? unit->pointsPerUnit : 1.0;
+    // One unit is ppu locations; on screen it spans ppu / scale points.
+    const double unitPixels = ppu / mScale;
+    if (!(unitPixels > 0.0))
+        return;
+    // Labels at least 60 points apart: step the unit up by its cycle (or
+    // down while there is room).
+    double major = 1.0;
+    std::vector<double> up = unit && !unit->stepUpCycle.empty() ? unit->stepUpCycle : std::vector<double>{10.0};
+    std::vector<double> down =
+        unit && !unit->stepDownCycle.empty() ? unit->stepDownCycle : std::vector<double>{0.5, 0.2};
+    for (size_t i = 0; major * unitPixels < 60.0 && i < 64; ++i)
+        major *= up[i % up.size()];
+    for (size_t i = 0; i < 16; ++i) {
+        const double next = major * down[i % down.size()];
+        if (next * unitPixels < 60.0)
+            break;
+        major = next;
+    }
+    double minor = major * down[0];
+    if (minor * unitPixels < 5.0)
+        minor = major;
+    const double first = std::floor(locationForX(rect.left()) / ppu / minor) * minor;
+    const double last = locationForX(rect.right() + 1) / ppu;
+    painter.setPen(QColor(60, 60, 60));
+    QFont f = painter.font();
+    f.setPixelSize(9);
+    painter.setFont(f);
+    const int h = height();
+    for (double u = first; u <= last + minor; u += minor) {
+        const double x = std::floor(xForLocation(u * ppu)) + 0.5;
+        const double ratio = u / major;
+        const bool isMajor = std::fabs(ratio - std::round(ratio)) < 1e-6;
+        painter.drawLine(QPointF(x, h - (isMajor ? 10 : 4)), QPointF(x, h - 1));
+        if (isMajor) {
+            const double value = std::round(u * 1000.0) / 1000.0;
+            painter.drawText(QPointF(x + 2, 10), QString::number(value));
+        }
+    }
+    painter.drawLine(QPointF(rect.left(), h - 0.5), QPointF(rect.right() + 1, h - 0.5));
+}
+
+void RulerView::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    const QRect rect = event->rect();
+    drawBackgroundInRect(painter, rect);
+    drawTicks(painter, rect);
+    for (const auto& m : mMarkers) {
+        const QRectF r = m->imageRectInRuler();
+        if (r.intersects(rect))
+            painter.drawImage(r.topLeft(), m->image());
+    }
+}
+
+bool RulerView::trackMarker(RulerMarker* marker, QPointF pressPoint, Qt::KeyboardModifiers modifiers)
+{
+    if (!marker || !marker->isMovable())
+        return false;
+    if (mClient && !mClient->rulerViewShouldMoveMarker(this, marker))
+        return false;
+    (void)pressPoint;
+    (void)modifiers;
+    mTracked = marker;
+    mTrackGrab = 0.0;
+    mTrackOff = false;
+    return true;
+}
+
+void RulerView::dragTrackedMarker(QPointF point, Qt::KeyboardModifiers modifiers)
+{
+    if (!mTracked)
+        return;
+    // A removable marker pulled well away from the ruler comes off it; it
+    // is shown at its last place until the release decides.
+    const bool off = mTracked->isRemovable() && (point.y() < -kRemoveDistance || point.y() > height() + kRemoveDistance);
+    mTrackOff = off;
+    if (off)
+        return;
+    double location = locationForX(point.x() - mTrackGrab);
+    if (mClient)
+        location = mClient->rulerViewWillMoveMarker(this, mTracked, location, modifiers);
+    mTracked->setMarkerLocation(location);
+}
+
+void RulerView::endTracking(QPointF point, Qt::KeyboardModifiers modifiers)
+{
+    RulerMarker* marker = mTracked;
+    if (!marker)
+        return;
+    dragTrackedMarker(point, modifiers);
+    mTracked = nullptr;
+    if (mTrackOff) {
+        mTrackOff = false;
+        if (!mClient || mClient->rulerViewShouldRemoveMarker(this, marker, modifiers)) {
+            if (mClient)
+                mClient->rulerViewWillRemoveMarker(this, marker);
+            auto it = std::find_if(mMarkers.begin(), mMarkers.end(),
+                                   [marker](const std::unique_ptr<RulerMarker>& m) { return m.get() == marker; });
+            if (it != mMarkers.end()) {
+                std::unique_ptr<RulerMarker> held = std::move(*it);
+                mMarkers.erase(it);
+                update(held->imageRectInRuler().toAlignedRect().adjusted(-1, -1, 1, 1));
+                if (mClient)
+                    mClient->rulerViewDidRemoveMarker(this, held.get());
+            }
+            return;
+        }
+    }
+    if (mClient)
+        mClient->rulerViewDidMoveMarker(this, marker);
+}
+
+void RulerView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPointF p = event->position();
+    if (RulerMarker* m = markerAt(p)) {
+        if (m->isMovable() && (!mClient || mClient->rulerViewShouldMoveMarker(this, m))) {
+            mTracked = m;
+            mTrackGrab = p.x() - xForLocation(m->markerLocation());
+            mTrackOff = false;
+        }
+        return;
+    }
+    if (mClient)
+        mClient->rulerViewHandleMouseDown(this, locationForX(p.x()), event->modifiers());
+}
+
+void RulerView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (mTracked && (event->buttons() & Qt::LeftButton))
+        dragTrackedMarker(event->position(), event->modifiers());
+}
+
+void RulerView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        endTracking(event->position(), event->modifiers());
+}

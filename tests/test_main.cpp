@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 using TestApplication = QGuiApplication;
 #else
+#include "Platform/UI/UiServices.h"
 #include <QApplication>
 using TestApplication = QApplication;
 #endif
@@ -82,5 +83,12 @@ int main(int argc, char** argv)
     TestApplication app(argc, argv);
     qInstallMessageHandler(gPreviousHandler);
     platform::finishApplicationSetup();
+#ifndef ANIMORA_TEST_WITHOUT_WIDGETS
+    // An alert a test did not script is a failure of that test.
+    platform::ScriptedUiServices::setUnscriptedAlertHandler([](const platform::AlertRequest& request) {
+        ADD_FAILURE() << "an alert nobody scripted: \"" << request.title.toStdString() << "\" / \""
+                      << request.message.toStdString() << "\"";
+    });
+#endif
     return RUN_ALL_TESTS();
 }

@@ -1,6 +1,7 @@
 // The application controller's outlets, toolbar delegate, launch-made
 // Preferences window, the stage window's key and menu rules, the undo
 // registrar's curve editor and the palette's receiver-less click test.
+#include "Classes/Document/ExportGlobals.h"
 #include "tests/Shell/GVMainTestSupport.h"
 
 #include "Classes/Shell/ANPurgeMediaFolder.h"
@@ -127,7 +128,7 @@ TEST_F(ShellSurfaceTest, StageWindowMenuRuleKeepsQuitAndSelectAllOffWhileExporti
     platform::setTag(&other, 424242);
     EXPECT_TRUE(window->validateMenuItem(&quit));
     EXPECT_TRUE(window->validateMenuItem(&selectAll));
-    gExportRunning = true;
+    const ScopedExportRunning exporting;
     EXPECT_FALSE(window->validateMenuItem(&quit));
     EXPECT_FALSE(window->validateMenuItem(&selectAll));
     EXPECT_TRUE(window->validateMenuItem(&other));
@@ -253,3 +254,19 @@ TEST(AboutWindow, MouseDownAndKeyDownEndTheModalRunWithZero)
 }
 
 } // namespace
+
+// A press delivered to the window is placed in the stage view's own
+// coordinates, as the casts' point edits need it.
+TEST(StagePlaceholderView, WindowPointsMapIntoTheView)
+{
+    QWidget window;
+    window.resize(300, 200);
+    auto* view = new ANStagePlaceholderView(&window);
+    view->setGeometry(40, 30, 200, 150);
+    const ANStageView* stage = view;
+    EXPECT_EQ(stage->MapFromWindow(QPointF(55, 47)), QPointF(15, 17));
+    EXPECT_EQ(stage->MapFromWindow(QPointF(40, 30)), QPointF(0, 0));
+    // A view without a window of its own is its own window.
+    ANStagePlaceholderView alone;
+    EXPECT_EQ(static_cast<const ANStageView&>(alone).MapFromWindow(QPointF(5, 6)), QPointF(5, 6));
+}

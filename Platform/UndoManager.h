@@ -1,5 +1,4 @@
-// Undo and redo with the desktop toolkit's model, which the document and
-// editing code is written against:
+// Undo and redo as the document and editing code use them:
 //  - an undo step is a group of registered actions, undone in reverse
 //    registration order;
 //  - actions registered while undoing form the redo step, actions

@@ -315,9 +315,11 @@ std::optional<Dict> GVGLManager::GetCurrentFileMainDict()
     ANBackground* background = m_mMainObj ? m_mMainObj->oBackgroundObj() : nullptr;
     dict[kBackgroundKey] = platform::archive::archivedDataWithRootObject(background ? background->GetCastDict() : Dict());
     dict[kSpritesDictKey] = treeData;
-    // The preset view cameras come from the stage view; until it exists a
-    // document keeps the cameras it was opened with.
-    if (!mCamerasArray.empty())
+    // The preset view cameras of the main view; without one a document
+    // keeps the cameras it was opened with.
+    if (m_mView)
+        dict[ANKeys::mCameras] = m_mView->CameraGetArray();
+    else if (!mCamerasArray.empty())
         dict[ANKeys::mCameras] = mCamerasArray;
     dict[ANKeys::g4Views] = gFourViewsLayout ? 1 : 0;
     if (m_mMainObj)
@@ -574,6 +576,7 @@ void GVGLManager::ApplyDocument(const Dict&, LoadedDocument& doc)
     }
     m_mUserPressedMouse = false;
     m_mCharCurrentlyPressed = -1;
+    m_mTotUsedLights = 0;
     if (lights) {
         lights->SetDefaultLights();
         if (doc.staticLights && doc.version >= kFirstVersionWithLights)
@@ -597,6 +600,10 @@ void GVGLManager::ApplyDocument(const Dict&, LoadedDocument& doc)
         inspector->EnableOutlets();
     CreateNewBackgroundWithDict(doc.background ? &*doc.background : nullptr);
     mCamerasArray = doc.cameras.value_or(Array());
+    if (m_mView) {
+        m_mView->InitCameras();
+        m_mView->CameraSetArray(mCamerasArray);
+    }
     if (main) {
         if (doc.fourViewsDicts)
             main->Set4ViewsDicts(*doc.fourViewsDicts);
@@ -672,6 +679,8 @@ void GVGLManager::NewFile()
     CreateNewBackgroundWithDict(nullptr);
     // The view cameras start afresh with the stage view's presets.
     mCamerasArray.clear();
+    if (m_mView)
+        m_mView->InitCameras();
     m_mStageTVOn = false;
     if (inspector)
         inspector->SetShowTVSafeArea(false);
@@ -679,6 +688,7 @@ void GVGLManager::NewFile()
     m_mCharCurrentlyPressed = -1;
     if (ANFixedLightsSink* lights = main ? main->mStaticLightsObj() : nullptr) {
         lights->SetDefaultColorGlobalAmbient();
+        m_mTotUsedLights = 0;
         lights->SetDefaultLights();
     }
     if (m_mAnimationObj)

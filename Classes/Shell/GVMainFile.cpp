@@ -14,7 +14,7 @@
 #include "Classes/Shell/GVMainOwned.h"
 
 #include "Classes/Shell/ANBackStageView.h"
-#include "Classes/Shell/ANStagePlaceholderView.h"
+#include "Classes/Stage/GVGLView.h"
 #include "Classes/Document/FileOperations.h"
 #include "Classes/Document/ANAnimation.h"
 #include "Platform/Localization.h"
@@ -300,7 +300,7 @@ bool GVMain::ApplicationOpenFile(const QString& path, bool fullScreen, bool)
     if (!player && platform::dictGet(prefs, ANKeys::inspectorWindowOpen).boolValue())
         OpenInspectorWindow(nullptr);
     if (fullScreen) {
-        if (ANStagePlaceholderView* view = workingView())
+        if (GVGLView* view = workingView())
             view->GoFullScreen();
     } else if (m_oStageWindow) {
         m_oStageWindow->raise();
@@ -380,7 +380,7 @@ bool GVMain::OpenFileFromSpriteScript(const QString& path)
     if (m_oStageWindow) {
         if (m_oStageWindow->centralWidget())
             m_oStageWindow->centralWidget()->update();
-        if (ANStagePlaceholderView* view = renderingView())
+        if (GVGLView* view = renderingView())
             view->setFocus();
         m_oStageWindow->raise();
     }

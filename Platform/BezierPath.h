@@ -1,7 +1,6 @@
-// A 2D bezier path with the element model of the desktop toolkits the
-// document format was designed around: move, line, cubic curve and close
-// elements addressed by index, a line width and a flatness used when the
-// path is flattened into line segments.
+// A 2D bezier path as documents store it: move, line, cubic curve and
+// close elements addressed by index, a line width and a flatness used when
+// the path is flattened into line segments.
 //
 // QPainterPath does not fit: it counts curve elements differently and
 // cannot flatten to a given tolerance.

@@ -87,4 +87,16 @@ int NotificationCenter::observerCount() const
     return static_cast<int>(mEntries.size());
 }
 
+ScopedObserver::ScopedObserver(const QString& name, NotificationCenter::Callback callback, const void* object,
+                               NotificationCenter& center)
+    : mCenter(center)
+{
+    mCenter.addObserver(this, name, std::move(callback), object);
+}
+
+ScopedObserver::~ScopedObserver()
+{
+    mCenter.removeObserver(this);
+}
+
 } // namespace platform

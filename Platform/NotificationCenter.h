@@ -67,4 +67,18 @@ private:
     std::vector<std::shared_ptr<Entry>> mEntries;
 };
 
+// An observation that ends with the object: the callback is registered on
+// construction and removed on destruction, whatever happens in between.
+class ScopedObserver {
+public:
+    ScopedObserver(const QString& name, NotificationCenter::Callback callback, const void* object = nullptr,
+                   NotificationCenter& center = NotificationCenter::defaultCenter());
+    ~ScopedObserver();
+    ScopedObserver(const ScopedObserver&) = delete;
+    ScopedObserver& operator=(const ScopedObserver&) = delete;
+
+private:
+    NotificationCenter& mCenter;
+};
+
 } // namespace platform

@@ -8,4 +8,16 @@ namespace platform {
 bool isPlayer();
 void setPlayer(bool player);
 
+// Sets the flavour for a scope and puts the previous one back.
+class ScopedPlayerFlavour {
+public:
+    explicit ScopedPlayerFlavour(bool player) : mPrevious(isPlayer()) { setPlayer(player); }
+    ~ScopedPlayerFlavour() { setPlayer(mPrevious); }
+    ScopedPlayerFlavour(const ScopedPlayerFlavour&) = delete;
+    ScopedPlayerFlavour& operator=(const ScopedPlayerFlavour&) = delete;
+
+private:
+    bool mPrevious;
+};
+
 } // namespace platform

@@ -1,7 +1,9 @@
 #include "Platform/UndoManager.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QThread>
 #include <QtDebug>
 
 #include <algorithm>
@@ -9,12 +11,24 @@
 
 namespace platform {
 
+namespace {
+
+int currentLoopLevel()
+{
+    return QThread::currentThread()->loopLevel();
+}
+
+} // namespace
+
 UndoManager::UndoManager(QObject* parent)
     : QObject(parent)
 {
 }
 
-UndoManager::~UndoManager() = default;
+UndoManager::~UndoManager()
+{
+    disconnect(mOuterLoopWait);
+}
 
 void UndoManager::registerUndo(void* target, std::function<void()> action)
 {
@@ -35,6 +49,7 @@ void UndoManager::registerUndo(void* target, std::function<void()> action)
         }
         mOpenGroups.emplace_back();
         mAutomaticGroupOpen = true;
+        mAutomaticLoopLevel = std::min(currentLoopLevel(), 1);
         scheduleAutomaticClose();
     }
     mOpenGroups.back().actions.push_back(Action{target, std::move(action)});
@@ -243,6 +258,12 @@ void UndoManager::automaticCloseDue()
         mAutomaticGroupOpen = false;
         return;
     }
+    if (currentLoopLevel() > mAutomaticLoopLevel) {
+        // A nested loop (a modal dialog, a menu) runs inside the command
+        // that opened the group: the command is not over yet.
+        waitForOuterLoop();
+        return;
+    }
     if (mOpenGroups.size() > 1) {
         // An explicit group is still open inside the automatic one; close
         // it at the end of a later pass.
@@ -250,6 +271,24 @@ void UndoManager::automaticCloseDue()
         return;
     }
     closeTopGroup();
+}
+
+void UndoManager::waitForOuterLoop()
+{
+    if (mOuterLoopWait)
+        return;
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread());
+    if (!dispatcher)
+        return;
+    // The dispatcher wakes at every pass of every loop; once a pass starts
+    // in the group's own loop, the close is queued to the end of that pass.
+    mOuterLoopWait = connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] {
+        if (currentLoopLevel() > mAutomaticLoopLevel)
+            return;
+        disconnect(mOuterLoopWait);
+        mOuterLoopWait = {};
+        scheduleAutomaticClose();
+    });
 }
 
 void UndoManager::disableUndoRegistration()
@@ -272,6 +311,8 @@ void UndoManager::removeAllActions()
     mRedoStack.clear();
     mOpenGroups.clear();
     mAutomaticGroupOpen = false;
+    disconnect(mOuterLoopWait);
+    mOuterLoopWait = {};
     mDisableCount = 0;
     ++mGeneration;
     // A step running now must not go on calling into what the caller is

@@ -1,10 +1,11 @@
-// Undo and redo with the desktop toolkit's model, which the document and
-// editing code is written against:
+// Undo and redo as the document and editing code use them:
 //  - an undo step is a group of registered actions, undone in reverse
 //    registration order;
 //  - actions registered while undoing form the redo step, actions
 //    registered while redoing form the next undo step;
-//  - by default every event-loop pass forms one group by itself;
+//  - by default every pass of the outermost event loop forms one group by
+//    itself: a nested loop inside a command (a modal dialog, a menu) does
+//    not split the command;
 //  - registration can be switched off and on again (nested);
 //  - each step carries an action name for the Edit menu.
 // QUndoStack does not fit: it wants command objects pushed up front and
@@ -53,7 +54,11 @@ public:
     void endUndoGrouping();
     int groupingLevel() const { return static_cast<int>(mOpenGroups.size()); }
     // When on (the default), the first registration outside any group
-    // opens a group that closes at the end of the current event-loop pass.
+    // opens a group that closes at the end of the current pass of the
+    // outermost event loop: when the registration happens inside a nested
+    // loop (QDialog::exec, QMenu::exec, QEventLoop::exec), or a nested loop
+    // runs before the pass ends, the group stays open until control is
+    // back in the outermost loop.
     bool groupsByEvent() const { return mGroupsByEvent; }
     void setGroupsByEvent(bool on) { mGroupsByEvent = on; }
 
@@ -91,6 +96,9 @@ private:
     void closeTopGroup();
     void scheduleAutomaticClose();
     void automaticCloseDue();
+    // Waits for control to come back to the loop the automatic group
+    // belongs to, then schedules its close.
+    void waitForOuterLoop();
     void trim(std::vector<Group>& stack);
     // Runs the top step of from, collecting what it registers as a new
     // step on the other stack.
@@ -104,6 +112,10 @@ private:
     std::vector<Action>* mRunning = nullptr;
     bool mAutomaticGroupOpen = false;
     bool mAutomaticClosePending = false;
+    // The event-loop level the automatic group closes at: the outermost
+    // loop (1), or 0 when no loop runs (a test driving the passes itself).
+    int mAutomaticLoopLevel = 0;
+    QMetaObject::Connection mOuterLoopWait;
     bool mGroupsByEvent = true;
     bool mUndoing = false;
     bool mRedoing = false;

@@ -40,8 +40,8 @@ const Dict& emptyDict()
     return d;
 }
 
-// Scans a string the way Foundation's numeric string readers do: leading
-// white space, an optional sign, then as much of a number as there is.
+// Scans a string leniently: leading white space, an optional sign, then
+// as much of a number as there is.
 double scanDouble(const QString& s)
 {
     const QByteArray utf8 = s.toUtf8();

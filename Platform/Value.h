@@ -1,4 +1,4 @@
-// A property-list value with Foundation-like conversions.
+// A property-list value with lenient conversions between its kinds.
 //
 // Arrays and dictionaries are shared copy-on-write, so passing whole
 // document trees around by value is cheap; a mutable accessor detaches.
@@ -53,7 +53,7 @@ public:
     bool isBool() const { return mType == Type::Bool; }
     bool isInteger() const { return mType == Type::Integer; }
     bool isReal() const { return mType == Type::Real; }
-    // A number in the Foundation sense: bool, integer or real.
+    // A number: bool, integer or real.
     bool isNumber() const { return mType == Type::Bool || mType == Type::Integer || mType == Type::Real; }
     bool isString() const { return mType == Type::String; }
     bool isData() const { return mType == Type::Data; }
@@ -61,16 +61,16 @@ public:
     bool isArray() const { return mType == Type::Array; }
     bool isDict() const { return mType == Type::Dict; }
 
-    // Foundation conversions. Numbers convert between each other (reals
-    // truncate toward zero); strings are parsed in the C locale the way
-    // -[NSString intValue] does (leading blanks, an optional sign, digits,
-    // anything after ignored); everything else gives 0 / NO.
+    // Conversions. Numbers convert between each other (reals truncate
+    // toward zero); strings are parsed in the C locale: leading blanks, an
+    // optional sign and digits, anything after ignored; everything else
+    // gives 0 / NO.
     int intValue() const;
     int64_t longLongValue() const;
     double doubleValue() const;
     float floatValue() const { return static_cast<float>(doubleValue()); }
     // Non-zero numbers; strings starting (after blanks and zeros) with
-    // Y, y, T, t or a non-zero digit, like -[NSString boolValue].
+    // Y, y, T, t or a non-zero digit.
     bool boolValue() const;
 
     // The string if this is a string, else an empty string.
@@ -98,8 +98,8 @@ public:
     // Element count of an array or dictionary, length of data or string.
     size_t count() const;
 
-    // Deep equality in the Foundation sense: numbers compare by value
-    // (so @YES equals @1 and @1 equals @1.0), collections element-wise.
+    // Deep equality: numbers compare by value (so true equals 1 and 1
+    // equals 1.0), collections element-wise.
     bool operator==(const Value& other) const;
     bool operator!=(const Value& other) const { return !(*this == other); }
 

@@ -12,6 +12,12 @@ QString testHome()
 
 ScratchDir::ScratchDir() : mDir(QDir(testHome()).filePath(QStringLiteral("scratch-XXXXXX"))) {}
 
+bool glRequired()
+{
+    const QByteArray value = qgetenv("ANIMORA_REQUIRE_GL");
+    return !value.isEmpty() && value != "0";
+}
+
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);

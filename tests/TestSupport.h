@@ -5,6 +5,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
+
 namespace testsupport {
 
 // The private folder that stands in for the home folder during the run.
@@ -20,6 +22,20 @@ private:
 };
 
 bool writeFile(const QString& path, const QByteArray& bytes);
+
+// Whether a test that needs OpenGL must fail rather than skip when it
+// cannot have it: ANIMORA_REQUIRE_GL is set (the test script sets it).
+bool glRequired();
 QByteArray readFile(const QString& path);
 
 } // namespace testsupport
+
+// For a GL test that cannot have what it needs (a context, an extension):
+// a failure when GL is required, a skip otherwise. Returns from the test.
+#define ANIMORA_NO_GL(why)                                                                                     \
+    do {                                                                                                       \
+        if (testsupport::glRequired())                                                                         \
+            FAIL() << "ANIMORA_REQUIRE_GL is set, but " << (why);                                              \
+        else                                                                                                   \
+            GTEST_SKIP() << (why);                                                                             \
+    } while (0)

@@ -1,4 +1,5 @@
 #include "Classes/Document/ANAnimation.h"
+#include "Classes/Document/ANDictionaryKeys.h"
 
 #include "Classes/Document/ANDocumentHost.h"
 #include "Classes/Document/ANTimelineSink.h"
@@ -246,7 +247,7 @@ bool ANAnimation::scrollPreference() const
     const ANDocumentHost* host = ANDocumentHost::shared();
     if (!host || !host->oPrefObj())
         return false;
-    return platform::dictGet(host->oPrefObj()->mPrefDict(), QStringLiteral("genScrollSpriteDuringPlayback"))
+    return platform::dictGet(host->oPrefObj()->mPrefDict(), ANKeys::genScrollSpriteDuringPlayback)
         .boolValue();
 }
 

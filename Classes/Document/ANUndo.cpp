@@ -1,4 +1,5 @@
 #include "Classes/Document/ANUndo.h"
+#include "Classes/Document/ANDictionaryKeys.h"
 
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
@@ -15,13 +16,13 @@ using platform::Array;
 using platform::Dict;
 using platform::Value;
 
-const QString ANUndo::kUndoSpritesDicts = QStringLiteral("undoSpritesDicts");
-const QString ANUndo::kSelectedSpriteIndexes = QStringLiteral("selectedSpriteIndexes");
-const QString ANUndo::kSelectedSpritesIndexes = QStringLiteral("selectedSpritesIndexes");
-const QString ANUndo::kSelectedBeziersIndexes = QStringLiteral("selectedBeziersIndexes");
-const QString ANUndo::kSelectedBeziersSpotsIndexes = QStringLiteral("selectedBeziersSpotsIndexes");
+const QString ANUndo::kUndoSpritesDicts = ANKeys::undoSpritesDicts;
+const QString ANUndo::kSelectedSpriteIndexes = ANKeys::selectedSpriteIndexes;
+const QString ANUndo::kSelectedSpritesIndexes = ANKeys::selectedSpritesIndexes;
+const QString ANUndo::kSelectedBeziersIndexes = ANKeys::selectedBeziersIndexes;
+const QString ANUndo::kSelectedBeziersSpotsIndexes = ANKeys::selectedBeziersSpotsIndexes;
 const QString ANUndo::kItemIndexes = QStringLiteral("itemIndexes");
-const QString ANUndo::kSpriteOldDict = QStringLiteral("spriteOldDict");
+const QString ANUndo::kSpriteOldDict = ANKeys::spriteOldDict;
 const QString ANUndo::kCastOldDict = QStringLiteral("castOldDict");
 const QString ANUndo::kItemDict = QStringLiteral("itemDict");
 
@@ -29,9 +30,9 @@ namespace {
 
 platform::UndoManager* gUndoManager = nullptr;
 
-const QString kOnOff = QStringLiteral("onOff");
-const QString kLocked = QStringLiteral("locked");
-const QString kName = QStringLiteral("name");
+const QString kOnOff = ANKeys::onOff;
+const QString kLocked = ANKeys::locked;
+const QString kName = ANKeys::name;
 
 const QString* const kSelectionKeys[] = {&ANUndo::kSelectedSpriteIndexes, &ANUndo::kSelectedSpritesIndexes,
                                          &ANUndo::kSelectedBeziersIndexes,

@@ -10,3 +10,15 @@ extern bool gExportRunning;
 extern float gExportResampleFactor;
 // The export's frame counter (the frame being written, from 1).
 extern int gExportFrameCounter;
+
+// Sets the export flag for a scope and puts the previous value back.
+class ScopedExportRunning {
+public:
+    explicit ScopedExportRunning(bool running = true) : mPrevious(gExportRunning) { gExportRunning = running; }
+    ~ScopedExportRunning() { gExportRunning = mPrevious; }
+    ScopedExportRunning(const ScopedExportRunning&) = delete;
+    ScopedExportRunning& operator=(const ScopedExportRunning&) = delete;
+
+private:
+    bool mPrevious;
+};

@@ -1,4 +1,5 @@
 #include "Classes/Document/GVGLManager.h"
+#include "Classes/Document/ANDictionaryKeys.h"
 
 #include "Classes/Document/ANObjectFactorySink.h"
 
@@ -30,7 +31,7 @@ GVGLManager::GVGLManager(ANDocumentHost* mainObj, QObject* parent)
     RegisterBuiltInCastClasses();
     // Settings the preferences carry for every new document.
     if (const platform::Dict* prefs = Preferences()) {
-        const platform::Value& stage = platform::dictGet(*prefs, QStringLiteral("gCurrDocStageSize"));
+        const platform::Value& stage = platform::dictGet(*prefs, ANKeys::gCurrDocStageSize);
         if (stage.isString()) {
             const QSizeF size = AnimoraAdditions::SizeFromString(stage.toString());
             if (size.width() > 0.0 && size.height() > 0.0 && size.width() <= kMaxStageSide

@@ -9,6 +9,7 @@
 // defaults. Nested parts are the project's archives (docs/archive.md); an
 // archive of any other form is refused as an undecodable tree.
 #include "Classes/Document/GVGLManager.h"
+#include "Classes/Document/ANDictionaryKeys.h"
 
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/ANStageView.h"
@@ -52,11 +53,11 @@ using platform::Value;
 
 namespace {
 
-const QString kFileVersionKey = QStringLiteral("fileVersion");
-const QString kSpritesDictKey = QStringLiteral("spritesDict");
-const QString kBackgroundKey = QStringLiteral("gBackground");
+const QString kFileVersionKey = ANKeys::fileVersion;
+const QString kSpritesDictKey = ANKeys::spritesDict;
+const QString kBackgroundKey = ANKeys::gBackground;
 const QString kBackgroundColorKey = QStringLiteral("gBackgroundColor");
-const QString kQuickLookKey = QStringLiteral("quickLookDict");
+const QString kQuickLookKey = ANKeys::quickLookDict;
 const QSizeF kDefaultTVSize(514, 386);
 constexpr int kQuickLookThumbnailSide = 512;
 
@@ -113,7 +114,7 @@ int treeDepth(const Dict& top)
         auto [dict, level] = pending.back();
         pending.pop_back();
         deepest = std::max(deepest, level);
-        for (const Value& child : platform::dictGet(*dict, QStringLiteral("subItems")).toArray()) {
+        for (const Value& child : platform::dictGet(*dict, ANKeys::subItems).toArray()) {
             if (child.isDict())
                 pending.push_back({&child.toDict(), level + 1});
         }
@@ -177,7 +178,7 @@ Dict GVGLManager::GetFileMetadata() const
 {
     Dict metadata;
     metadata[QStringLiteral("version")] = QStringLiteral(ANIMORA_VERSION_STRING);
-    metadata[QStringLiteral("fileVersion")] = kFileVersion;
+    metadata[ANKeys::fileVersion] = kFileVersion;
     metadata[QStringLiteral("creator")] = QStringLiteral("ANRO");
     metadata[QStringLiteral("durationSeconds")] = static_cast<float>(m_mEndTime) / 60.0f;
     metadata[QStringLiteral("pixelWidth")] = static_cast<float>(m_mDocStageSize.width());
@@ -198,7 +199,7 @@ Dict GVGLManager::GetFileMetadata() const
     }
     // "alltextcontent" joins the texts of the 2D and 3D text casts, which
     // do not exist yet: there is no text to collect.
-    if (const Dict* prefs = Preferences(); prefs && platform::dictGet(*prefs, QStringLiteral("metadataOn")).boolValue()) {
+    if (const Dict* prefs = Preferences(); prefs && platform::dictGet(*prefs, ANKeys::metadataOn).boolValue()) {
         for (const auto& [key, value] : mUserMetadataDict)
             metadata[key] = value;
     }
@@ -253,7 +254,7 @@ QByteArray GVGLManager::TIFFRepresentation(const QImage& image)
 void GVGLManager::AddQuickLookPreviewTo(Dict& dict)
 {
     const Dict* prefs = Preferences();
-    if (!prefs || !platform::dictGet(*prefs, QStringLiteral("expSaveQuickLookPreview")).boolValue())
+    if (!prefs || !platform::dictGet(*prefs, ANKeys::expSaveQuickLookPreview).boolValue())
         return;
     // The working view's current frame; the stage view is still missing, so
     // only an installed source gives one.
@@ -286,9 +287,9 @@ std::optional<Dict> GVGLManager::GetCurrentFileMainDict()
         return std::nullopt;
 
     Dict dict;
-    dict[QStringLiteral("metadata")] = GetFileMetadata();
+    dict[ANKeys::metadata] = GetFileMetadata();
     if (const Dict* prefs = Preferences();
-        prefs && platform::dictGet(*prefs, QStringLiteral("expSaveQuickLookPreview")).boolValue() && m_mMainObj
+        prefs && platform::dictGet(*prefs, ANKeys::expSaveQuickLookPreview).boolValue() && m_mMainObj
         && !m_mMainObj->DocumentFile().isEmpty()) {
         if (std::optional<Value> onDisk = platform::plist::readFile(m_mMainObj->DocumentFile())) {
             const Value& quickLook = (*onDisk)[kQuickLookKey];
@@ -296,7 +297,7 @@ std::optional<Dict> GVGLManager::GetCurrentFileMainDict()
                 dict[kQuickLookKey] = quickLook;
         }
     }
-    dict[QStringLiteral("glViewSize")] = AnimoraAdditions::StringFromSize(m_mDocStageSize);
+    dict[ANKeys::glViewSize] = AnimoraAdditions::StringFromSize(m_mDocStageSize);
     dict[QStringLiteral("mStageTVSafeAreaOn")] = m_mStageTVOn;
     dict[QStringLiteral("mStageTVSafeAreaSize")] = AnimoraAdditions::StringFromSize(m_mStageTVSize);
     Dict anw;
@@ -310,21 +311,21 @@ std::optional<Dict> GVGLManager::GetCurrentFileMainDict()
     ANFixedLightsSink* lights = m_mMainObj ? m_mMainObj->mStaticLightsObj() : nullptr;
     dict[QStringLiteral("gColorGlobalAmbientStr")] =
         lights ? lights->GetColorGlobalAmbient() : ANFixedLightsSink::DefaultColorGlobalAmbient();
-    dict[QStringLiteral("gStaticLights")] = lights ? lights->GetStaticLights() : Array();
+    dict[ANKeys::gStaticLights] = lights ? lights->GetStaticLights() : Array();
     ANBackground* background = m_mMainObj ? m_mMainObj->oBackgroundObj() : nullptr;
     dict[kBackgroundKey] = platform::archive::archivedDataWithRootObject(background ? background->GetCastDict() : Dict());
     dict[kSpritesDictKey] = treeData;
     // The preset view cameras of the main view; without one a document
     // keeps the cameras it was opened with.
     if (m_mView)
-        dict[QStringLiteral("mCameras")] = m_mView->CameraGetArray();
+        dict[ANKeys::mCameras] = m_mView->CameraGetArray();
     else if (!mCamerasArray.empty())
-        dict[QStringLiteral("mCameras")] = mCamerasArray;
-    dict[QStringLiteral("g4Views")] = gFourViewsLayout ? 1 : 0;
+        dict[ANKeys::mCameras] = mCamerasArray;
+    dict[ANKeys::g4Views] = gFourViewsLayout ? 1 : 0;
     if (m_mMainObj)
-        dict[QStringLiteral("m4ViewsDicts")] = m_mMainObj->Collect4ViewsDicts();
-    dict[QStringLiteral("gEndTime")] = m_mEndTime;
-    dict[QStringLiteral("gPlayInLoop")] = m_mPlayInLoop ? 1 : 0;
+        dict[ANKeys::m4ViewsDicts] = m_mMainObj->Collect4ViewsDicts();
+    dict[ANKeys::gEndTime] = m_mEndTime;
+    dict[ANKeys::gPlayInLoop] = m_mPlayInLoop ? 1 : 0;
     dict[QStringLiteral("gAllowInteractivity")] = m_mAllowInteractivity ? 1 : 0;
     dict[kFileVersionKey] = kFileVersion;
     m_gCurrentFileVersion = kFileVersion;
@@ -373,7 +374,7 @@ bool GVGLManager::SaveFileTo(const QString& path)
 
 std::optional<Dict> GVGLManager::TemplateSpriteDict()
 {
-    const QString path = platform::pathForResource(QStringLiteral("spriteDict"), QStringLiteral("plist"));
+    const QString path = platform::pathForResource(ANKeys::spriteDict, QStringLiteral("plist"));
     if (path.isEmpty())
         return std::nullopt;
     std::optional<Value> value = platform::plist::readFile(path);
@@ -402,7 +403,7 @@ bool GVGLManager::ValidateDocument(const Dict& dict, LoadedDocument& doc, QStrin
         doc.treeDict = std::move(*treeDict);
     }
     // The top of the tree is the root, and no deeper than a tree may be.
-    if (platform::dictHas(doc.treeDict, QStringLiteral("kind")) || treeDepth(doc.treeDict) > GVTreeNode::kMaxHierarchyLevel + 1) {
+    if (platform::dictHas(doc.treeDict, ANKeys::kind) || treeDepth(doc.treeDict) > GVTreeNode::kMaxHierarchyLevel + 1) {
         *error = QStringLiteral("the sprite tree has no root or nests too deep");
         return false;
     }
@@ -419,12 +420,12 @@ bool GVGLManager::ValidateDocument(const Dict& dict, LoadedDocument& doc, QStrin
         if (auto it = bg->find(QStringLiteral("gFillMode")); it != bg->end()) {
             Value v = it->second;
             bg->erase(it);
-            (*bg)[QStringLiteral("mapFillMode")] = v;
+            (*bg)[ANKeys::mapFillMode] = v;
         }
         if (auto it = bg->find(QStringLiteral("imagePath")); it != bg->end()) {
             Value v = it->second;
             bg->erase(it);
-            (*bg)[QStringLiteral("mapPath")] = v;
+            (*bg)[ANKeys::mapPath] = v;
         }
         doc.background = std::move(*bg);
     } else if (oldColor.isString()) {
@@ -550,7 +551,7 @@ void GVGLManager::ApplyDocument(const Dict&, LoadedDocument& doc)
         mUserMetadataDict = *doc.metadata;
     } else {
         const Dict* prefs = Preferences();
-        mUserMetadataDict = prefs ? platform::dictGet(*prefs, QStringLiteral("metadata")).toDict() : Dict();
+        mUserMetadataDict = prefs ? platform::dictGet(*prefs, ANKeys::metadata).toDict() : Dict();
     }
     if (doc.glViewSize) {
         if (gOneWindowLayout || gFourViewsLayout)
@@ -696,7 +697,7 @@ void GVGLManager::NewFile()
     m_mPlayInLoop = true;
     m_mAllowInteractivity = false;
     const Dict* prefs = Preferences();
-    mUserMetadataDict = prefs ? platform::dictGet(*prefs, QStringLiteral("metadata")).toDict() : Dict();
+    mUserMetadataDict = prefs ? platform::dictGet(*prefs, ANKeys::metadata).toDict() : Dict();
     if (m_mAnimationObj)
         m_mAnimationObj->InitRender();
     if (platform::UndoManager* undo = ANUndo::sharedUndoManager())

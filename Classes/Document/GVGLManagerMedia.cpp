@@ -10,6 +10,7 @@
 // links are unlinked and never followed, and a file counts as in use when
 // any registered path resolves to it in any spelling.
 #include "Classes/Document/GVGLManager.h"
+#include "Classes/Document/ANDictionaryKeys.h"
 
 #include "Classes/Objects/ANBackground.h"
 #include "Classes/Objects/GVGLTexImage.h"
@@ -386,7 +387,7 @@ void GVGLManager::GetUsedCastFiles(const Dict& dict, QStringList& usedCastFiles,
     std::vector<Item> walk{{&dict, 0, 0}};
     while (!walk.empty()) {
         Item& top = walk.back();
-        const Array& children = platform::dictGet(*top.dict, QStringLiteral("subItems")).toArray();
+        const Array& children = platform::dictGet(*top.dict, ANKeys::subItems).toArray();
         if (top.depth < kMaxUsedFilesDepth && top.next < children.size()) {
             const Value& child = children[top.next++];
             if (child.isDict())
@@ -411,27 +412,27 @@ void GVGLManager::GetUsedCastFiles(const Dict& dict, QStringList& usedCastFiles,
         }
     };
     for (const Dict* node : post) {
-        const Value& spriteDict = platform::dictGet(*node, QStringLiteral("spriteDict"));
+        const Value& spriteDict = platform::dictGet(*node, ANKeys::spriteDict);
         if (!spriteDict.isDict())
             continue;
-        const Value& castValue = spriteDict[QStringLiteral("castDict")];
+        const Value& castValue = spriteDict[ANKeys::castDict];
         if (!castValue.isDict())
             continue;
-        const Value& surfaces = castValue[QStringLiteral("mSurfacesArray")];
+        const Value& surfaces = castValue[ANKeys::mSurfacesArray];
         for (const Value& face : surfaces.toArray()) {
             for (const Value& texture : face[QStringLiteral("gFaceTexturesArray")].toArray()) {
-                const Value& map = texture[QStringLiteral("mapPath")];
+                const Value& map = texture[ANKeys::mapPath];
                 if (map.isString())
                     add(map.toString(), true);
-                const Value& hr = texture[QStringLiteral("movieHRPath")];
+                const Value& hr = texture[ANKeys::movieHRPath];
                 if (includeHR && hr.isString())
                     add(hr.toString(), true);
             }
         }
-        addStrings(castValue[QStringLiteral("gImagePaths")]);
-        addStrings(castValue[QStringLiteral("gMoviePaths")]);
+        addStrings(castValue[ANKeys::gImagePaths]);
+        addStrings(castValue[ANKeys::gMoviePaths]);
         if (includeHR)
-            addStrings(castValue[QStringLiteral("gMoviePathsHR")]);
+            addStrings(castValue[ANKeys::gMoviePathsHR]);
         const Value& song = castValue[QStringLiteral("songPath")];
         if (song.isString())
             add(song.toString(), false);
@@ -469,7 +470,7 @@ QStringList GVGLManager::GetMediaFilesList(bool) const
             GetUsedCastFiles(*tree, files, false);
     }
     if (m_mMainObj && m_mMainObj->oBackgroundObj()) {
-        const Value map = platform::dictGet(m_mMainObj->oBackgroundObj()->GetCastDict(), QStringLiteral("mapPath"));
+        const Value map = platform::dictGet(m_mMainObj->oBackgroundObj()->GetCastDict(), ANKeys::mapPath);
         if (map.isString() && !map.toString().isEmpty() && !IsReflectionPath(map.toString())) {
             const QString absolute = GetAbsolutePathName(map.toString());
             if (!absolute.isEmpty())

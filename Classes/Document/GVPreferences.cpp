@@ -1,4 +1,6 @@
 #include "Classes/Document/GVPreferences.h"
+#include "Classes/Document/ANDictionaryKeys.h"
+#include "Classes/Document/ANNotificationNames.h"
 
 #include "Classes/Document/ExportGlobals.h"
 #include "Classes/Document/GVGLManager.h"
@@ -174,7 +176,7 @@ void GVPreferences::ReadPreferencesPlayer()
             qWarning("ReadPreferencesPlayer: %s", qPrintable(error));
         return;
     }
-    const Value& prefDict = (*file)[QStringLiteral("prefDict")];
+    const Value& prefDict = (*file)[ANKeys::prefDict];
     // Anything but a dictionary there is as good as no entry.
     if (!prefDict.isDict())
         return;
@@ -344,7 +346,7 @@ Dict GVPreferences::GetDefaultMetadata()
             authors = QString::fromLocal8Bit(pw->pw_name);
     }
     Dict metadata;
-    metadata[QStringLiteral("authors")] = authors;
+    metadata[ANKeys::authors] = authors;
     for (const char* k : {"company", "city", "state", "country", "contacts", "phone", "email", "title",
                           "description", "comment", "keywords", "copyright", "rights"})
         metadata[QString::fromLatin1(k)] = QString(QLatin1String(""));
@@ -412,7 +414,7 @@ int GVPreferences::SelectedTabIndex(int tabCount) const
 {
     if (tabCount <= 0)
         return 0;
-    const int index = platform::dictGet(m_mPrefDict, QStringLiteral("preferencesSelectedTabViewIndex")).intValue();
+    const int index = platform::dictGet(m_mPrefDict, ANKeys::preferencesSelectedTabViewIndex).intValue();
     if (index >= tabCount)
         return tabCount - 1;
     return index < 0 ? 0 : index;
@@ -437,7 +439,7 @@ GVPreferences::WindowValues GVPreferences::GetWindowValues() const
 
 QString GVPreferences::UpdatesLastCheckDateString() const
 {
-    const Value& date = platform::dictGet(m_mPrefDict, QStringLiteral("updatesLastCheckDate"));
+    const Value& date = platform::dictGet(m_mPrefDict, ANKeys::updatesLastCheckDate);
     if (!date.isDate() || !date.toDate().isValid())
         return QString();
     return date.toDate().toLocalTime().toString(QStringLiteral("MM/dd/yy"));
@@ -459,8 +461,8 @@ void GVPreferences::PreferencesApply(int tag, const WindowValues& values)
         return;
     Dict& d = m_mPrefDict;
     if (tag == 1) {
-        d[QStringLiteral("genScrollSpriteDuringPlayback")] = values.scrollSpriteDuringPlayback;
-        d[QStringLiteral("genSpritesRulerUnits")] = values.spritesRulerUnits;
+        d[ANKeys::genScrollSpriteDuringPlayback] = values.scrollSpriteDuringPlayback;
+        d[ANKeys::genSpritesRulerUnits] = values.spritesRulerUnits;
         if (mSetSpriteRulerUnits)
             mSetSpriteRulerUnits(values.spritesRulerUnits);
         d[QStringLiteral("genSelectionColorStr")] = utilities().GetColorStringFromFloat(gSelectionColor);
@@ -468,8 +470,8 @@ void GVPreferences::PreferencesApply(int tag, const WindowValues& values)
         d[QStringLiteral("genWireframeLineWidth")] = static_cast<double>(gWireframeLineWidth);
         d[QStringLiteral("importFileMode")] = 0;
         d[QStringLiteral("expSave2DTextAsImage")] = values.expSave2DTextAsImage;
-        d[QStringLiteral("expSaveQuickLookPreview")] = values.expSaveQuickLookPreview;
-        d[QStringLiteral("metadataOn")] = values.metadataOn;
+        d[ANKeys::expSaveQuickLookPreview] = values.expSaveQuickLookPreview;
+        d[ANKeys::metadataOn] = values.metadataOn;
         d[QStringLiteral("updatesFrequency")] = values.updatesFrequency;
     } else {
         const Value& color = platform::dictGet(d, QStringLiteral("genSelectionColorStr"));
@@ -479,7 +481,7 @@ void GVPreferences::PreferencesApply(int tag, const WindowValues& values)
         if (width.isNumber())
             gWireframeLineWidth = width.floatValue();
     }
-    platform::NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("PreferencesChanged"));
+    platform::NotificationCenter::defaultCenter().postNotificationName(ANNotificationNames::PreferencesChanged);
 }
 
 void GVPreferences::OpenPreferencesWindow(QObject* sender)

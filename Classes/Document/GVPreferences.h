@@ -7,6 +7,7 @@
 // Other controllers read and write their own keys straight in mPrefDict().
 #pragma once
 
+#include "Classes/Document/ANMenuTags.h"
 #include "Platform/Value.h"
 
 #include <QColor>
@@ -35,7 +36,7 @@ public:
 
     // Menu items this controller serves (Preferences..., Quit); disabled
     // while an export runs.
-    enum { kMenuItemPreferences = 1002, kMenuItemQuit = 1003 };
+    enum { kMenuItemPreferences = ANMenuTags::kTagPreferences, kMenuItemQuit = ANMenuTags::kTagQuit };
 
     GVPreferences();
     explicit GVPreferences(ANDocumentHost* mainObj);

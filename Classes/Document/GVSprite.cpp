@@ -2,6 +2,7 @@
 // Dictionaries and upgrades: GVSpriteDict.cpp; keyframe commands:
 // GVSpriteKeyFrames.cpp.
 #include "Classes/Document/GVSprite.h"
+#include "Classes/Document/ANDictionaryKeys.h"
 
 #include "Classes/Document/ANBezierPath.h"
 #include "Classes/Document/ANAnimation.h"
@@ -644,9 +645,9 @@ void GVSprite::ResampleForExportingMovie(float factor, bool resampleBack)
     }
     if (mExportingOldParams) {
         const Dict& old = *mExportingOldParams;
-        const Value& s = platform::dictGet(old, QStringLiteral("start"));
-        const Value& d = platform::dictGet(old, QStringLiteral("duration"));
-        const Value& t = platform::dictGet(old, QStringLiteral("gTimeDict"));
+        const Value& s = platform::dictGet(old, ANKeys::start);
+        const Value& d = platform::dictGet(old, ANKeys::duration);
+        const Value& t = platform::dictGet(old, ANKeys::gTimeDict);
         if (s.isNumber() && d.isNumber() && t.isDict()) {
             mFrame = QRectF(s.floatValue(), mFrame.y(), d.floatValue(), mFrame.height());
             if (m_mParams)

@@ -1,6 +1,7 @@
 // Sprite dictionaries: loading, writing, undo snapshots and the upgrade of
 // dictionaries written by older versions.
 #include "Classes/Document/GVSprite.h"
+#include "Classes/Document/ANDictionaryKeys.h"
 
 #include "Classes/Document/ANSpriteAnimation.h"
 #include "Classes/Document/GVTreeNode.h"
@@ -21,11 +22,11 @@ using platform::Value;
 
 namespace {
 
-const QString kStart = QStringLiteral("start");
-const QString kDuration = QStringLiteral("duration");
-const QString kTimeDict = QStringLiteral("gTimeDict");
-const QString kCastDict = QStringLiteral("castDict");
-const QString kClassName = QStringLiteral("className");
+const QString kStart = ANKeys::start;
+const QString kDuration = ANKeys::duration;
+const QString kTimeDict = ANKeys::gTimeDict;
+const QString kCastDict = ANKeys::castDict;
+const QString kClassName = ANKeys::className;
 const QString kBezierArray = QStringLiteral("gBezierArray");
 const QString kScalarValuesDict = QStringLiteral("scalarValuesDict");
 
@@ -344,8 +345,8 @@ void GVSprite::UpdateSpriteDict(Dict& spriteDict, int objectVersion) const
             for (const char* key : {"kTimePathStripEnd", "kTimeGenSizX", "kTimeGenSizY", "kTimeGenSizZ"})
                 (*t)[QString::fromLatin1(key)] = 100;
         }
-        castDict[QStringLiteral("mShowInternalFaces")] = true;
-        castDict[QStringLiteral("mSlices")] = 32;
+        castDict[ANKeys::mShowInternalFaces] = true;
+        castDict[ANKeys::mSlices] = 32;
     }
     if (objectVersion < 154000 && className == QLatin1String("GVGLPathExtrude")) {
         auto it = castDict.find(QStringLiteral("gFaceArray"));
@@ -356,7 +357,7 @@ void GVSprite::UpdateSpriteDict(Dict& spriteDict, int objectVersion) const
         }
     }
     if (objectVersion < 155000) {
-        auto it = castDict.find(QStringLiteral("mLookAhead"));
+        auto it = castDict.find(ANKeys::mLookAhead);
         if (it != castDict.end() && it->second.isNumber()) {
             const int v = it->second.intValue();
             if (v == 1)

@@ -5,6 +5,7 @@
 // Times are global frames unless said otherwise; l = t - trunc(start) is
 // the sprite-local frame. Locked sprites refuse every command.
 #include "Classes/Document/GVSprite.h"
+#include "Classes/Document/ANDictionaryKeys.h"
 
 #include "Classes/Document/ANBezierPath.h"
 #include "Classes/Document/ANSpriteAnimation.h"
@@ -607,13 +608,13 @@ bool GVSprite::PasteSpriteValues()
     if (copied.empty() || refusesKeyEdits())
         return false;
     auto flag = [&copied](const char* key) { return platform::dictGet(copied, QString::fromLatin1(key)).boolValue(); };
-    const Value& copiedStart = platform::dictGet(copied, QStringLiteral("start"));
-    const Value& copiedDuration = platform::dictGet(copied, QStringLiteral("duration"));
+    const Value& copiedStart = platform::dictGet(copied, ANKeys::start);
+    const Value& copiedDuration = platform::dictGet(copied, ANKeys::duration);
     if (flag("changeStart") && copiedStart.isNumber())
         SetTiming(kTagStart, copiedStart.floatValue());
     if (flag("changeDuration") && copiedDuration.isNumber())
         SetTiming(kTagDuration, copiedDuration.floatValue());
-    const Value& timeDict = platform::dictGet(copied, QStringLiteral("gTimeDict"));
+    const Value& timeDict = platform::dictGet(copied, ANKeys::gTimeDict);
     if (timeDict.isDict())
         m_mParams->SetAnimatedParameters(&timeDict.toDict());
     if (flag("changeResample") && copiedDuration.isNumber()) {
@@ -621,7 +622,7 @@ bool GVSprite::PasteSpriteValues()
         const double to = std::trunc(static_cast<double>(duration()));
         if (from > 0.0 && from != to) {
             const float f = static_cast<float>(to / from);
-            for (const Value& tag : platform::dictGet(copied, QStringLiteral("paramTagsToPaste")).toArray()) {
+            for (const Value& tag : platform::dictGet(copied, ANKeys::paramTagsToPaste).toArray()) {
                 if (tag.isNumber() && isOffered(tag.intValue()))
                     m_mParams->ScaleParameterXFactor(tag.intValue(), f);
             }

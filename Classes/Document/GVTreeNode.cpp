@@ -1,6 +1,8 @@
 // Building, dictionary form, structure and the play traversal of the
 // sprite tree. The read-only queries are in GVTreeNodeQueries.cpp.
 #include "Classes/Document/GVTreeNode.h"
+#include "Classes/Document/ANDictionaryKeys.h"
+#include "Classes/Document/ANNotificationNames.h"
 
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Objects/GVGLObject.h"
@@ -24,15 +26,15 @@ float gGlobalVolume = 1.0f;
 namespace {
 
 const QString kCheckBoxEnabledKey = QStringLiteral("checkBoxEnabled");
-const QString kOnOffKey = QStringLiteral("onOff");
-const QString kNameKey = QStringLiteral("name");
-const QString kLockedKey = QStringLiteral("locked");
-const QString kKindKey = QStringLiteral("kind");
+const QString kOnOffKey = ANKeys::onOff;
+const QString kNameKey = ANKeys::name;
+const QString kLockedKey = ANKeys::locked;
+const QString kKindKey = ANKeys::kind;
 const QString kIsItemExpandedKey = QStringLiteral("isItemExpanded");
-const QString kSpriteDictKey = QStringLiteral("spriteDict");
+const QString kSpriteDictKey = ANKeys::spriteDict;
 const QString kSpriteDictsKey = QStringLiteral("spriteDicts");
-const QString kSubItemsKey = QStringLiteral("subItems");
-const QString kAbortLoadingDocument = QStringLiteral("AbortLoadingDocument");
+const QString kSubItemsKey = ANKeys::subItems;
+const QString& kAbortLoadingDocument = ANNotificationNames::AbortLoadingDocument;
 
 // A flag entry counts only when it is a number; anything else is treated
 // as missing and the default stays.

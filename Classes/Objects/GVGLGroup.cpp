@@ -1,4 +1,5 @@
 #include "Classes/Objects/GVGLGroup.h"
+#include "Classes/Document/ANDictionaryKeys.h"
 
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Document/GVSprite.h"
@@ -73,7 +74,7 @@ GVGLGroup::~GVGLGroup()
 
 bool GVGLGroup::initWithSprite(GVSprite* sprite, platform::Dict& castDict)
 {
-    castDict[QStringLiteral("mTotSurfaces")] = 0;
+    castDict[ANKeys::mTotSurfaces] = 0;
     if (!GVGLObject::initWithSprite(sprite, castDict))
         return false;
     mSizeScaleFactor = 100.0f;
@@ -88,7 +89,7 @@ bool GVGLGroup::initWithSprite(GVSprite* sprite, platform::Dict& castDict)
 platform::Dict GVGLGroup::GetCastDict() const
 {
     platform::Dict d = GVGLObject::GetCastDict();
-    d[QStringLiteral("className")] = className().isEmpty() ? QStringLiteral("GVGLGroup") : className();
+    d[ANKeys::className] = className().isEmpty() ? QStringLiteral("GVGLGroup") : className();
     return d;
 }
 

@@ -1,4 +1,5 @@
 #include "Classes/Objects/GVGLObject.h"
+#include "Classes/Document/ANDictionaryKeys.h"
 
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Document/GVSprite.h"
@@ -63,7 +64,7 @@ bool GVGLObject::initWithSprite(GVSprite* sprite, Dict& castDict)
     m_mSpriteTime = -1;
     m_mSprite = sprite;
     m_mTotSurfaces = 0;
-    const Value& tot = platform::dictGet(castDict, QStringLiteral("mTotSurfaces"));
+    const Value& tot = platform::dictGet(castDict, ANKeys::mTotSurfaces);
     if (tot.isNumber()) {
         const double n = tot.doubleValue();
         if (n > 0.0 && n <= kMaxFaces)
@@ -98,7 +99,7 @@ bool GVGLObject::initWithSprite(GVSprite* sprite, Dict& castDict)
         mTexOld = m_mDocObj->mTexOld();
     }
     InitDefault();
-    const Value& names = platform::dictGet(castDict, QStringLiteral("faceNames"));
+    const Value& names = platform::dictGet(castDict, ANKeys::faceNames);
     if (m_mTotSurfaces > 0 && names.isArray() && names.count() > 0)
         InitTextures(castDict);
     else

@@ -6,6 +6,7 @@
 // that is not finite or out of its range, counts as missing, so a damaged
 // document keeps the defaults instead of reading garbage.
 #include "Classes/Objects/GVGLObject.h"
+#include "Classes/Document/ANDictionaryKeys.h"
 
 #include "Classes/Objects/GVCastRegistry.h"
 #include "Classes/Objects/GVGLTexture.h"
@@ -43,7 +44,7 @@ bool readBool(const Dict& d, const char* key, bool& out)
     return readBool(get(d, key), out);
 }
 
-// An integer within [lo, hi]; reals are truncated as Foundation does.
+// An integer within [lo, hi]; reals are truncated toward zero.
 bool readInt(const Value& v, int& out, double lo = -2147483648.0, double hi = 2147483647.0)
 {
     if (!v.isNumber())
@@ -152,9 +153,9 @@ constexpr size_t sz(int i)
 Dict GVGLObject::GetTextureDictFromTexture(const GVTextureSlot& slot) const
 {
     Dict d;
-    d[QStringLiteral("mapPath")] = slot.mapPath;
+    d[ANKeys::mapPath] = slot.mapPath;
     d[QStringLiteral("mapOn")] = slot.on != 0;
-    d[QStringLiteral("mapFillMode")] = slot.fillMode;
+    d[ANKeys::mapFillMode] = slot.fillMode;
     d[QStringLiteral("mapRect")] = rectString(slot.mapRect);
     d[QStringLiteral("mapAngle")] = slot.angle;
     d[QStringLiteral("mapProjMode")] = slot.projection;
@@ -167,7 +168,7 @@ Dict GVGLObject::GetTextureDictFromTexture(const GVTextureSlot& slot) const
     d[QStringLiteral("movieStartAt")] = timeBased ? slot.texture->mStartAt() : slot.movieStart;
     d[QStringLiteral("movieLoop")] = slot.loop;
     d[QStringLiteral("movieRestart")] = slot.restart;
-    d[QStringLiteral("movieHRPath")] = slot.hrMoviePath;
+    d[ANKeys::movieHRPath] = slot.hrMoviePath;
     return d;
 }
 
@@ -208,27 +209,27 @@ Dict GVGLObject::GetCastDict() const
 {
     Dict d;
     if (!mClassName.isEmpty())
-        d[QStringLiteral("className")] = mClassName;
+        d[ANKeys::className] = mClassName;
     d[QStringLiteral("newObject")] = false;
-    d[QStringLiteral("mDepth")] = mDepth;
-    d[QStringLiteral("mShowInternalFaces")] = mShowInternalFaces;
-    d[QStringLiteral("mReceiveLights")] = mReceiveLights;
-    d[QStringLiteral("mWireFrame")] = m_mWireFrame;
+    d[ANKeys::mDepth] = mDepth;
+    d[ANKeys::mShowInternalFaces] = mShowInternalFaces;
+    d[ANKeys::mReceiveLights] = mReceiveLights;
+    d[ANKeys::mWireFrame] = m_mWireFrame;
     d[QStringLiteral("mInvertNormals")] = m_mInvertNormals;
-    d[QStringLiteral("mLookAhead")] = m_mLookAhead;
+    d[ANKeys::mLookAhead] = m_mLookAhead;
     d[QStringLiteral("mLinkedSpriteLoopMode")] = m_mLinkedSpriteLoopMode;
     if (m_mTotSurfaces > 0) {
-        d[QStringLiteral("mSurfacesArray")] = GetSurfacesArray();
-        d[QStringLiteral("mSmoothSurface")] = mSmoothSurface;
-        d[QStringLiteral("mSlices")] = mSlices;
+        d[ANKeys::mSurfacesArray] = GetSurfacesArray();
+        d[ANKeys::mSmoothSurface] = mSmoothSurface;
+        d[ANKeys::mSlices] = mSlices;
         d[QStringLiteral("mRadius")] = mRadius;
     }
     if (m_mLinkedPosSpriteHierarchicalIndex.isArray())
         d[QStringLiteral("linkedPosSpriteHierarchicalIndex")] = m_mLinkedPosSpriteHierarchicalIndex;
     if (mCastScript)
-        d[QStringLiteral("scriptCastDict")] = mCastScript->GetCastDict();
+        d[ANKeys::scriptCastDict] = mCastScript->GetCastDict();
     else if (m_mCastScriptDict.isDict())
-        d[QStringLiteral("scriptCastDict")] = m_mCastScriptDict;
+        d[ANKeys::scriptCastDict] = m_mCastScriptDict;
     return d;
 }
 
@@ -703,7 +704,7 @@ void GVGLObject::SetUndoCastDictWithDict(const Dict& dict)
         m_mLinkedPosSpriteHierarchicalIndex = isHierarchicalIndex(link->second) ? link->second : Value();
         LinkMeToSprites();
     }
-    auto script = dict.find(QStringLiteral("scriptCastDict"));
+    auto script = dict.find(ANKeys::scriptCastDict);
     if (script != dict.end())
         AttachScript(script->second);
 }

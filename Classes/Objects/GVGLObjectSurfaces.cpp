@@ -1,6 +1,7 @@
 // Faces, texture slots, and the surface and texture parameters the
 // inspector, the texture options window and the stage drags read and set.
 #include "Classes/Objects/GVGLObject.h"
+#include "Classes/Document/ANDictionaryKeys.h"
 
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Document/GVSprite.h"
@@ -92,7 +93,7 @@ void GVGLObject::InitTextures(const Dict& castDict)
 {
     GVTexturesOnBatch batch(this);
     ReleaseTextures();
-    const Value& names = platform::dictGet(castDict, QStringLiteral("faceNames"));
+    const Value& names = platform::dictGet(castDict, ANKeys::faceNames);
     m_mMaxTextureUnits = TextureUnitCount();
     const QString reflection = m_mDocObj ? m_mDocObj->mReflectionTexturePath() : QString();
     m_mFaces.assign(static_cast<size_t>(m_mTotSurfaces), GVFaceRecord());

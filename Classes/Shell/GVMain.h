@@ -18,6 +18,7 @@
 #pragma once
 
 #include "Classes/Document/ANDocumentHost.h"
+#include "Classes/Document/ANMenuTags.h"
 #include "Classes/Document/ANOpenResult.h"
 #include "Classes/Inspector/ANTexturesOptions.h"
 #include "Classes/Inspector/GVBeziers.h"
@@ -98,26 +99,10 @@ extern float gStageCursorLastY;
 extern bool gPlayerSettingsOn;
 extern bool gPlayerFullScreen;
 
-class GVMain : public QObject, public ANDocumentHost {
+class GVMain : public QObject, public ANDocumentHost, public ANMenuTags {
     Q_OBJECT
 public:
-    // Menu tags the code relies on.
-    enum MenuTag {
-        kMenuApplication = 1, kMenuFile = 2, kMenuEdit = 3, kMenuObjects = 4, kMenuSprite = 5,
-        kMenuAnimation = 7, kMenuWindow = 8, kMenuView = 9, kMenuHelp = 10,
-        kTagAbout = 1001, kTagPreferences = 1002, kTagQuit = 1003,
-        kTagUndo = 3001, kTagRedo = 3002, kTagCut = 3003, kTagCopy = 3004, kTagPaste = 3005,
-        kTagDelete = 3006, kTagSelectAll = 3007,
-        kTagPlay = 7001, kTagPlayFromStart = 7002,
-        kTagFullScreen = 8008, kTagGroupWindows = 8010,
-        kTagResetView = 9100, kTagPolygonMode = 9200, kTagFourViews = 9300, kTagCameraIcon = 9400,
-        kTagGrid = 9500,
-        kTagOpenRecent = 2015, kTagRecentDocument = 2016, kTagClearRecent = 2017,
-        kTagSupportPage = 11001,
-        kTagPlayerViewMenu = 123456789,
-        kTagHalfSize = 10001, kTagTrueSize = 10002, kTagDoubleSize = 10003, kTagFitToScreen = 10004,
-        kTagPlayerFullScreen = 10005,
-    };
+    // The menu tags (ANMenuTags) are members, as GVMain::kTagPaste.
     static constexpr float kInspectorPaneWidth = 252.0f;
 
     GVMain();
@@ -215,7 +200,7 @@ public:
     GVGLView* stageView(int slot) const;
     bool workingViewIsFullScreen() const;
 
-    // ---- life cycle (Qt has no nib: the controller runs these itself)
+    // ---- life cycle: the launch runs these steps in this order
     void awakeFromNib();
     void applicationWillFinishLaunching();
     void applicationDidFinishLaunching();

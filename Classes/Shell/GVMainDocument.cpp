@@ -3,6 +3,7 @@
 // finding the media files the document no longer uses, the export panels
 // and the background's soundtrack for the movie export.
 #include "Classes/Shell/GVMain.h"
+#include "Classes/Document/ANDictionaryKeys.h"
 
 #include "Classes/Shell/GVMainOwned.h"
 
@@ -103,7 +104,7 @@ QLineEdit* GVMain::metadataField(const QString& key)
     return mMetadataFields.value(key, nullptr);
 }
 
-QLineEdit* GVMain::metadataAuthors() { return metadataField(QStringLiteral("authors")); }
+QLineEdit* GVMain::metadataAuthors() { return metadataField(ANKeys::authors); }
 QLineEdit* GVMain::metadataCompany() { return metadataField(QStringLiteral("company")); }
 QLineEdit* GVMain::metadataCity() { return metadataField(QStringLiteral("city")); }
 QLineEdit* GVMain::metadataState() { return metadataField(QStringLiteral("state")); }
@@ -166,7 +167,7 @@ void GVMain::OpenMetadataWindow(QObject*)
         return;
     platform::Dict* prefs = m_oPrefObj ? &m_oPrefObj->mPrefDict() : nullptr;
     const platform::Dict source = m_isDocumentOpen ? UserMetadataDict()
-        : prefs ? platform::dictGet(*prefs, QStringLiteral("metadata")).toDict()
+        : prefs ? platform::dictGet(*prefs, ANKeys::metadata).toDict()
                 : platform::Dict();
     FillMetadataWindowWith(source);
     QDialog* window = metadataWindow();
@@ -178,7 +179,7 @@ void GVMain::OpenMetadataWindow(QObject*)
     if (m_isDocumentOpen)
         SetMetadataToCurrentFile(edited);
     else if (prefs)
-        (*prefs)[QStringLiteral("metadata")] = edited;
+        (*prefs)[ANKeys::metadata] = edited;
 }
 
 // ---------------------------------------------------------------------------

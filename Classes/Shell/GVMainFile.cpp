@@ -9,6 +9,7 @@
 // the open document, the work folder or the home folder, and moves what
 // it replaces to the trash.
 #include "Classes/Shell/GVMain.h"
+#include "Classes/Document/ANDictionaryKeys.h"
 
 #include "Classes/Shell/GVMainOwned.h"
 
@@ -40,8 +41,8 @@ namespace {
 const QString kUntitledFolderName = QStringLiteral("AnimoraTempDocFolder");
 const QString kUntitledFileName = QStringLiteral("AnimoraTempFile.anm");
 const QString kPackageDataFile = QStringLiteral("AnimationData.xml");
-const QString kRecentDocumentsKey = QStringLiteral("recentDocuments");
-const QString kLastPanelFolderKey = QStringLiteral("lastPanelFolder");
+const QString kRecentDocumentsKey = ANKeys::recentDocuments;
+const QString kLastPanelFolderKey = ANKeys::lastPanelFolder;
 // The change test compares the file in chunks of this size.
 constexpr qint64 kCompareChunk = 0x80000;
 
@@ -421,9 +422,9 @@ bool GVMain::ApplicationOpenFile(const QString& path, bool fullScreen, bool)
     if (m_oStageWindow && !fullScreen)
         m_oStageWindow->show();
     const platform::Dict prefs = m_oPrefObj ? m_oPrefObj->mPrefDict() : platform::Dict();
-    if (platform::dictGet(prefs, QStringLiteral("spritesWindowOpen")).boolValue() && m_oSpritesObj)
+    if (platform::dictGet(prefs, ANKeys::spritesWindowOpen).boolValue() && m_oSpritesObj)
         m_oSpritesObj->OpenSpritesWindow(nullptr);
-    if (!player && platform::dictGet(prefs, QStringLiteral("inspectorWindowOpen")).boolValue())
+    if (!player && platform::dictGet(prefs, ANKeys::inspectorWindowOpen).boolValue())
         OpenInspectorWindow(nullptr);
     if (fullScreen) {
         if (GVGLView* view = workingView())
@@ -560,7 +561,7 @@ bool GVMain::FileClose()
     SetDocumentState(QString(), false, false, false);
     m_mMetadataDict.clear();
     if (mMetadataWindowHolder && m_oPrefObj)
-        FillMetadataWindowWith(platform::dictGet(m_oPrefObj->mPrefDict(), QStringLiteral("metadata")).toDict());
+        FillMetadataWindowWith(platform::dictGet(m_oPrefObj->mPrefDict(), ANKeys::metadata).toDict());
     if (manager && registrationWasEnabled && !manager->isUndoRegistrationEnabled())
         manager->enableUndoRegistration();
     ShowEmptyStage();

@@ -1,6 +1,8 @@
 // The application controller's launch and quit sequences, the Qt version
 // check and the player's settings at launch.
 #include "Classes/Shell/GVMain.h"
+#include "Classes/Document/ANDictionaryKeys.h"
+#include "Classes/Document/ANNotificationNames.h"
 
 #include "Classes/Shell/GVMainOwned.h"
 
@@ -282,16 +284,16 @@ void GVMain::applicationDidFinishLaunching()
 
     if (!player) {
         // 14.
-        platform::NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("PreferencesChanged"));
-        LaunchStep(QStringLiteral("PreferencesChanged"));
+        platform::NotificationCenter::defaultCenter().postNotificationName(ANNotificationNames::PreferencesChanged);
+        LaunchStep(ANNotificationNames::PreferencesChanged);
         // 15. Four views.
-        if (platform::dictGet(prefs, QStringLiteral("stageWindow4Views")).boolValue()) {
+        if (platform::dictGet(prefs, ANKeys::stageWindow4Views).boolValue()) {
             if (!m_m4ViewsDicts.empty() && m_m4ViewsDicts[0].isDict() && renderingView())
                 renderingView()->SetCamerasDict(m_m4ViewsDicts[0].toDict());
             Choose4Views(nullptr);
         }
         // 16. The grouped window, keeping the window's frame.
-        if (platform::dictGet(prefs, QStringLiteral("stageWindowOneWindow")).boolValue() && m_oStageWindow) {
+        if (platform::dictGet(prefs, ANKeys::stageWindowOneWindow).boolValue() && m_oStageWindow) {
             const QRect frame = m_oStageWindow->geometry();
             mKeepStageWindowFrame = true;
             ChooseOneWindow(nullptr);
@@ -309,7 +311,7 @@ void GVMain::applicationDidFinishLaunching()
         SetInspectorStageSize();
         // 18.
         if (m_oSpritesObj)
-            m_oSpritesObj->SetSpriteRulerUnits(platform::dictGet(prefs, QStringLiteral("genSpritesRulerUnits")).intValue());
+            m_oSpritesObj->SetSpriteRulerUnits(platform::dictGet(prefs, ANKeys::genSpritesRulerUnits).intValue());
         // 19. The curve editor's colours and list width.
         if (m_mBeziersObj) {
             m_mBeziersObj->SetBezierColorsForAnySpriteArray(
@@ -413,7 +415,7 @@ void GVMain::InitVariables()
     if (m_mDocObj) {
         const QRect frame = m_oStageWindow ? m_oStageWindow->geometry() : QRect();
         const QSizeF size =
-            AnimoraAdditions::SizeFromString(platform::dictGet(prefs, QStringLiteral("gCurrDocStageSize")).toString());
+            AnimoraAdditions::SizeFromString(platform::dictGet(prefs, ANKeys::gCurrDocStageSize).toString());
         m_mDocObj->SetStageWindowSize(size);
         if (GVGLView* view = renderingView(); view && !gFourViewsLayout)
             view->resize(platform::toSize(documentStageSize()));
@@ -449,7 +451,7 @@ void GVMain::InitVariables()
         m_mInspectorObj->EnableAntialiasPopUpMenuItems(gAntialiasMaxSamples);
         m_mInspectorObj->SetAntialiasPopUp(gAntialiasSamples);
         m_mInspectorObj->ChooseAntialiasOn(nullptr);
-        m_mInspectorObj->SetMasterVolumeSlider(platform::dictGet(prefs, QStringLiteral("masterVolume")).floatValue());
+        m_mInspectorObj->SetMasterVolumeSlider(platform::dictGet(prefs, ANKeys::masterVolume).floatValue());
         m_mInspectorObj->SetAnimateMediaCheck(m_mAnimateMediaOn);
         m_mInspectorObj->SetLockSizeIcons(prefs);
         m_mInspectorObj->InitVariables(prefs);

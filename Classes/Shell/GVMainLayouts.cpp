@@ -3,6 +3,7 @@
 // preferences, full screen, the player's view sizes and the stage window's
 // delegate answers.
 #include "Classes/Shell/GVMain.h"
+#include "Classes/Document/ANDictionaryKeys.h"
 
 #include "Classes/Shell/GVMainOwned.h"
 
@@ -30,8 +31,8 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kSpritesLeftSplitViewWidth = QStringLiteral("spritesLeftSplitViewWidth");
-const QString kSpritesSplitViewHeight = QStringLiteral("spritesSplitViewHeight");
+const QString kSpritesLeftSplitViewWidth = ANKeys::spritesLeftSplitViewWidth;
+const QString kSpritesSplitViewHeight = ANKeys::spritesSplitViewHeight;
 const QString kInspectorSplitViewWidth = QStringLiteral("inspectorSplitViewWidth");
 const QString kWidthFactor = QStringLiteral("stage4ViewsSplitViewWidthFactor");
 const QString kHeightFactor = QStringLiteral("stage4ViewsSplitViewHeightFactor");
@@ -518,8 +519,8 @@ void GVMain::registerStateGatherers()
     m_oPrefObj->addStateGatherer([self](platform::Dict& prefs) {
         if (!self)
             return;
-        prefs[QStringLiteral("stageWindowOneWindow")] = gOneWindowLayout;
-        prefs[QStringLiteral("stageWindow4Views")] = gFourViewsLayout;
+        prefs[ANKeys::stageWindowOneWindow] = gOneWindowLayout;
+        prefs[ANKeys::stageWindow4Views] = gFourViewsLayout;
         if (self->m_oSplitViewSprites && gOneWindowLayout)
             prefs[kSpritesLeftSplitViewWidth] = double(self->m_oSplitViewSprites->LeftSideWidth());
         const int timeline = gOneWindowLayout && self->m_oSplitViewStageSprites

@@ -446,7 +446,7 @@ bool GVMain::RemoveMenuItemFromProjector(QAction* item)
     // The player keeps no recent documents.
     if (tag >= kTagOpenRecent && tag <= kTagClearRecent)
         return true;
-    if (tag >= 3003 && tag <= 3006)
+    if (tag >= kTagCut && tag <= kTagDelete)
         return true;
     if (tag >= 7007 && tag <= 7010)
         return true;

@@ -8,6 +8,7 @@
 // from, the editor, the document being embedded, the first animation, the
 // home folder or the root. What it replaces goes to the trash.
 #include "Classes/Shell/GVMain.h"
+#include "Classes/Document/ANDictionaryKeys.h"
 
 #include "Classes/Shell/GVMainOwned.h"
 
@@ -161,14 +162,14 @@ platform::Dict GVMain::PlayerSettingsDict(bool embedded, const QString& firstAni
     settings[QStringLiteral("firstAnimationPath")] = embedded ? QString() : firstAnimationPath;
     if (m_oPrefObj) {
         platform::Dict prefs = m_oPrefObj->mPrefDict();
-        prefs.erase(QStringLiteral("metadata"));
+        prefs.erase(ANKeys::metadata);
         // The user's own file paths stay on this machine.
-        prefs.erase(QStringLiteral("recentDocuments"));
-        prefs.erase(QStringLiteral("lastPanelFolder"));
+        prefs.erase(ANKeys::recentDocuments);
+        prefs.erase(ANKeys::lastPanelFolder);
         prefs[QStringLiteral("browserScanFolder")] = QStringLiteral("/");
         prefs[QStringLiteral("exportFrameLastFolderChosen")] = QStringLiteral("/");
         prefs[QStringLiteral("exportMovieLastFolderChosen")] = QStringLiteral("/");
-        settings[QStringLiteral("prefDict")] = std::move(prefs);
+        settings[ANKeys::prefDict] = std::move(prefs);
     }
     return settings;
 }

@@ -1,4 +1,5 @@
 #include "Classes/Shell/GVPreferencesWindow.h"
+#include "Classes/Document/ANDictionaryKeys.h"
 
 #include "Platform/Localization.h"
 #include "Platform/PlayerFlavour.h"
@@ -72,7 +73,7 @@ GVPreferencesWindow::GVPreferencesWindow(GVPreferences* prefObj, QWidget* parent
         QPointer<GVPreferencesWindow> self(this);
         mPrefObj->addStateGatherer([self](platform::Dict& d) {
             if (self && self->mOpenedOnce)
-                d[QStringLiteral("preferencesSelectedTabViewIndex")] = self->oPreferencesTabView->currentIndex();
+                d[ANKeys::preferencesSelectedTabViewIndex] = self->oPreferencesTabView->currentIndex();
         });
     }
 }
@@ -105,7 +106,7 @@ void GVPreferencesWindow::BuildWindow()
     generalForm->addRow(QString(), genScrollSpriteDuringPlaybackCheckBox);
 
     genSpritesRulerUnits = new QButtonGroup(this);
-    genSpritesRulerUnits->setObjectName(QStringLiteral("genSpritesRulerUnits"));
+    genSpritesRulerUnits->setObjectName(ANKeys::genSpritesRulerUnits);
     auto* unitsRow = new QHBoxLayout;
     auto* ticks = new QRadioButton(localized("Ticks"));
     ticks->setObjectName(QStringLiteral("genSpritesRulerUnitsTicks"));

@@ -43,7 +43,7 @@ void GVStageWindow::SetLastAspectRatio()
 
 bool GVStageWindow::validateMenuItemTag(int tag, bool* handled)
 {
-    *handled = tag == 3007 || tag == 1003;
+    *handled = tag == ANMenuTags::kTagSelectAll || tag == ANMenuTags::kTagQuit;
     return !gExportRunning;
 }
 

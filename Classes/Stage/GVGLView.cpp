@@ -14,6 +14,7 @@
 #include "Classes/Stage/ANIconOnStage.h"
 #include "Classes/Stage/GVStaticLights.h"
 #include "Classes/Document/ANDocumentHost.h"
+#include "Classes/Document/ANNotificationNames.h"
 #include "Classes/Document/ANTimelineSink.h"
 #include "Classes/Document/ANUndo.h"
 #include "Platform/GLContext.h"
@@ -42,7 +43,7 @@ float gStageClearColor[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 
 namespace {
 
-const QString kLoadedNewDocument = QStringLiteral("LoadedNewDocument");
+const QString& kLoadedNewDocument = ANNotificationNames::LoadedNewDocument;
 constexpr GLenum kRectangle = 0x84F5;
 constexpr GLenum kMultisampleFilterHintNV = 0x8534;
 

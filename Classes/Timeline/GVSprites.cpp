@@ -1,4 +1,6 @@
 #include "Classes/Timeline/GVSprites.h"
+#include "Classes/Document/ANDictionaryKeys.h"
+#include "Classes/Document/ANNotificationNames.h"
 
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/ANCurveEditorSink.h"
@@ -46,7 +48,7 @@
 
 namespace {
 
-const QString kLoadedNewDocument = QStringLiteral("LoadedNewDocument");
+const QString& kLoadedNewDocument = ANNotificationNames::LoadedNewDocument;
 
 void collectSpritesPreOrder(const GVTreeNode* node, std::vector<GVSprite*>& into)
 {
@@ -1425,7 +1427,7 @@ int GVSprites::CountChildren(const platform::Array& items)
             if (!item.isDict())
                 continue;
             ++count;
-            const platform::Value& sub = item[QStringLiteral("subItems")];
+            const platform::Value& sub = item[ANKeys::subItems];
             if (sub.isArray())
                 pending.push_back(&sub.toArray());
         }
@@ -1442,7 +1444,7 @@ QString loadingText(int index, int total)
 
 void GVSprites::ShowLoadingFileWindow(const platform::Dict& treeDict)
 {
-    m_mTotSpritesInFile = CountChildren(platform::dictGet(treeDict, QStringLiteral("subItems")).toArray());
+    m_mTotSpritesInFile = CountChildren(platform::dictGet(treeDict, ANKeys::subItems).toArray());
     if (m_mTotSpritesInFile < 1)
         return;
     m_mCurrentSpriteIndexLoading = 0;
@@ -1457,7 +1459,7 @@ void GVSprites::ShowLoadingFileWindow(const platform::Dict& treeDict)
         auto* stop = new QPushButton(QCoreApplication::translate("Localizable", "Cancel"), mLoadingFileWindow);
         stop->setObjectName(QStringLiteral("AbortLoadingDocFile"));
         QObject::connect(stop, &QPushButton::clicked, mLoadingFileWindow, [] {
-            platform::NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("AbortLoadingDocument"));
+            platform::NotificationCenter::defaultCenter().postNotificationName(ANNotificationNames::AbortLoadingDocument);
         });
         layout->addWidget(mLoadingFileLabel);
         layout->addWidget(mLoadingFileBar);

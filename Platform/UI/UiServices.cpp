@@ -142,9 +142,29 @@ T nextAnswer(std::deque<T>& queue, T fallback)
 }
 } // namespace
 
+namespace {
+ScriptedUiServices::UnscriptedAlertHandler& unscriptedHandler()
+{
+    static ScriptedUiServices::UnscriptedAlertHandler handler;
+    return handler;
+}
+} // namespace
+
+void ScriptedUiServices::setUnscriptedAlertHandler(UnscriptedAlertHandler handler)
+{
+    unscriptedHandler() = std::move(handler);
+}
+
+ScriptedUiServices::UnscriptedAlertHandler ScriptedUiServices::unscriptedAlertHandler()
+{
+    return unscriptedHandler();
+}
+
 int ScriptedUiServices::runAlert(const AlertRequest& request)
 {
     alerts.push_back(request);
+    if (alertAnswers.empty() && unscriptedHandler())
+        unscriptedHandler()(request);
     return nextAnswer(alertAnswers, static_cast<int>(AlertFirstButtonReturn));
 }
 

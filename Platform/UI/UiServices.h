@@ -78,15 +78,25 @@ public:
 };
 
 // Services for tests: answers come from queues (an empty queue answers
-// the first button, a cancelled panel and a cancelled modal window), and
-// every request is recorded. A hook may look at or fill an accessory
-// widget or a modal dialog before the answer is given.
+// a cancelled panel and a cancelled modal window), and every request is
+// recorded. A hook may look at or fill an accessory widget or a modal
+// dialog before the answer is given. An alert needs a scripted answer:
+// one that finds the queue empty is reported to the unscripted-alert
+// handler (the test main fails the running test there) and answered with
+// the first button.
 class ScriptedUiServices : public UiServices {
 public:
     ScriptedUiServices();  // installs itself
     ~ScriptedUiServices() override; // restores the Qt services
 
     std::deque<int> alertAnswers;
+    // Scripts count alerts answered with the given button (the first by
+    // default): for a test that expects alerts with one button.
+    void expectAlerts(int count, int answer = AlertFirstButtonReturn)
+    {
+        for (int i = 0; i < count; ++i)
+            alertAnswers.push_back(answer);
+    }
     std::deque<QStringList> openPanelAnswers;
     std::deque<QString> savePanelAnswers;
     std::deque<int> modalAnswers;
@@ -104,6 +114,11 @@ public:
     QString runSavePanel(const SavePanelRequest& request) override;
     int runModal(QDialog* dialog) override;
     void beep() override;
+
+    // What happens to an alert nobody scripted (nothing when unset).
+    using UnscriptedAlertHandler = std::function<void(const AlertRequest& request)>;
+    static void setUnscriptedAlertHandler(UnscriptedAlertHandler handler);
+    static UnscriptedAlertHandler unscriptedAlertHandler();
 
 private:
     UiServices* mPrevious = nullptr;

@@ -276,7 +276,7 @@ TEST(AnimoraAdditions, ArraySetEdits)
     EXPECT_EQ(a[0], Value("x"));
 
     Array b{Value(1), Value("y"), Value(1), Value(2), Value(true)};
-    removeObjectIfAny(b, Value(1)); // every equal value goes, @YES included
+    removeObjectIfAny(b, Value(1)); // every equal value goes, true included
     EXPECT_EQ(b, (Array{Value("y"), Value(2)}));
     removeObjectIfAny(b, Value("absent"));
     EXPECT_EQ(b.size(), 2u);

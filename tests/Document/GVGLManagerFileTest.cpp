@@ -606,7 +606,7 @@ TEST(GVGLManagerText, RemoveUnusefulSpacesCollapsesBlanks)
 
 TEST_F(GVGLManagerFileTest, ThePlayerNeitherMakesNorWritesDocuments)
 {
-    platform::setPlayer(true);
+    const platform::ScopedPlayerFlavour player(true);
     openDocumentState();
     mDoc->NewFile();
     EXPECT_EQ(mSprites->mRootNode(), nullptr);
@@ -615,7 +615,6 @@ TEST_F(GVGLManagerFileTest, ThePlayerNeitherMakesNorWritesDocuments)
     Dict doc = documentWith({"P"});
     EXPECT_TRUE(mDoc->OpenFile(QString(), &doc));
     EXPECT_EQ(treeNames(), QStringList{"P"});
-    platform::setPlayer(false);
 }
 
 TEST_F(GVGLManagerFileTest, SpritesOfAnOpenedDocumentFollowTheClocksPlayHead)

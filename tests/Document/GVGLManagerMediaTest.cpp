@@ -113,7 +113,7 @@ TEST_F(GVGLManagerMediaTest, AFailedTextureRegistersNothing)
 TEST_F(GVGLManagerMediaTest, ReflectionNamedPicturesAreTheSharedReflectionMap)
 {
     if (mDoc->mReflectionTexturePath().isEmpty())
-        GTEST_SKIP() << "no GL context: no reflection map";
+        ANIMORA_NO_GL("no GL context: no reflection map");
     EXPECT_EQ(mDoc->AllImagesArrayGetImageObject(GVGLManager::kTargetTexture2D, "/somewhere/reflection_map_default.jpg"),
               mDoc->mReflectionMapObj());
 }

@@ -80,7 +80,7 @@ TEST_F(GVGLManagerViewsTest, DrawingWalksASnapshotAndSkipsViewsClosedMeanwhile)
 TEST_F(GVGLManagerViewsTest, SharedResourcesAreMadeOnceInTheSharedContext)
 {
     if (!mDoc->glResourcesReady())
-        GTEST_SKIP() << "no GL context";
+        ANIMORA_NO_GL("no GL context");
     EXPECT_GT(gMaxTextureUnits, 0);
     EXPECT_NE(gBoundingBoxList, 0u);
     EXPECT_NE(gBoundingBoxList2D, 0u);

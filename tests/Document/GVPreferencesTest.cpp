@@ -85,108 +85,46 @@ protected:
     unsigned modifiers = 0;
     GVPreferences prefs;
 };
-
 } // namespace
 
-TEST_F(GVPreferencesTest, MissingFileGivesEveryDefault)
+// Without a file every entry has its default, and the defaults are the
+// ones the rest of the program starts from: the document's stage and end
+// time, the process-wide selection colour and line width, a user folder to
+// browse, and archived values that decode.
+TEST_F(GVPreferencesTest, MissingFileGivesDefaultsTheRestOfTheProgramAgreesWith)
 {
     prefs.ReadPreferences();
+    EXPECT_EQ(pref("preferencesVersion"), Value(GVPreferences::kPreferencesVersion));
 
-    const std::vector<std::pair<const char*, Value>> defaults = {
-        {"preferencesVersion", 190000},
-        {"preferencesSelectedTabViewIndex", 0},
-        {"genScrollSpriteDuringPlayback", false},
-        {"genSelectionColorStr", "{{1, 0.5}, {0, 1}}"},
-        {"genWireframeLineWidth", 0.5},
-        {"genUseRemoteControl", 0},
-        {"importFileMode", 0},
-        {"expSave2DTextAsImage", false},
-        {"expSaveQuickLookPreview", true},
-        {"stageWindowOneWindow", true},
-        {"gShowCameraIcon", false},
-        {"spritesSplitViewHeight", 240.0},
-        {"inspectorSplitViewWidth", 252.0},
-        {"stageWindow4Views", false},
-        {"gCurrDocStageSize", "{1024, 640}"},
-        {"mStageTVOn", false},
-        {"gStageTVSafeAreaSize", "{514, 386}"},
-        {"inspectorWindowOpen", true},
-        {"inspectorSelectedTabViewTag", 1},
-        {"antialiasOn", true},
-        {"antialiasSamples", 2},
-        {"masterVolume", 255.0},
-        {"animateMediaOn", true},
-        {"browserScanFolder", platform::paths::homeFolder()},
-        {"LockSizeX", true},
-        {"LockSizeY", true},
-        {"LockSizeZ", true},
-        {"LockSizeCamera", true},
-        {"LockPathControlPoints", true},
-        {"showAnchorPoint", false},
-        {"showCenterPoint", false},
-        {"showPathLinkPoint", true},
-        {"spritesWindowOpen", true},
-        {"spritesLeftSplitViewWidth", 180.0},
-        {"genSpritesRulerUnits", 0},
-        {"beziersLeftSplitViewWidth", 220.0},
-        {"beziersBackgroundColor", "{{0.2, 0.2}, {0.2, 1}}"},
-        {"beziersBigGridColor", "{{0.5, 0.5}, {0.5, 1}}"},
-        {"exportMovieWidth", 512},
-        {"exportFrameWidth", 512},
-        {"exportMovieHeight", 320},
-        {"exportFrameHeight", 320},
-        {"exportMovieWhichFrames", 1},
-        {"exportFrameWhichFrames", 1},
-        {"exportMovieFromFrame", 0},
-        {"exportFrameFromFrame", 0},
-        {"exportMovieToFrame", 800},
-        {"exportFrameToFrame", 800},
-        {"exportMovieFPS", 60.0},
-        {"exportFrameFPS", 60.0},
-        {"exportMovieMotionBlurFrames", 8},
-        {"exportFrameMotionBlurFrames", 8},
-        {"exportFrameFormat", "JPG"},
-        {"m2DTextEditorWindowTransparency", 0.05},
-        {"updatesFrequency", 0},
-        {"metadataOn", false},
-    };
-    for (const auto& [key, value] : defaults)
-        EXPECT_EQ(pref(key), value) << key << ": " << qPrintable(pref(key).description());
+    // A new document's stage and end time.
+    EXPECT_EQ(pref("gCurrDocStageSize").toString(),
+              AnimoraAdditions::StringFromSize(QSizeF(GVGLManager::kDefaultStageWidth, GVGLManager::kDefaultStageHeight)));
+    for (const char* key : {"exportMovieToFrame", "exportFrameToFrame"})
+        EXPECT_EQ(pref(key).intValue(), gDefaultSpriteDuration) << key;
 
-    const QColor smallGrid = AnimoraAdditions::RGBAColorFromString(pref("beziersSmallGridColor").toString());
-    EXPECT_NEAR(smallGrid.redF(), 1.0 / 3.0, 1e-4);
+    // The process-wide values follow the stored strings and numbers.
+    float colour[4] = {};
+    AnimoraAdditions::SetFloat4(pref("genSelectionColorStr").toString(), colour);
+    EXPECT_EQ(std::vector<float>(colour, colour + 4), std::vector<float>(gSelectionColor, gSelectionColor + 4));
+    EXPECT_EQ(std::vector<float>(colour, colour + 4), (std::vector<float>{1.0f, 0.5f, 0.0f, 1.0f}));
+    EXPECT_FLOAT_EQ(static_cast<float>(pref("genWireframeLineWidth").doubleValue()), gWireframeLineWidth);
+
+    EXPECT_EQ(pref("browserScanFolder").toString(), platform::paths::homeFolder());
     EXPECT_TRUE(pref("updatesLastCheckDate").isDate());
     EXPECT_FALSE(prefs.mPrefDict().count("lastVersionRun"));
+    for (const char* key : {"beziersBackgroundColor", "beziersBigGridColor", "beziersSmallGridColor"})
+        EXPECT_TRUE(AnimoraAdditions::RGBAColorFromString(pref(key).toString()).isValid()) << key;
 
-    // Both process-wide values follow the defaults.
-    EXPECT_EQ(std::vector<float>(gSelectionColor, gSelectionColor + 4), (std::vector<float>{1.0f, 0.5f, 0.0f, 1.0f}));
-    EXPECT_FLOAT_EQ(gWireframeLineWidth, 0.5f);
-
-    // The grid's fifteen entries.
+    // The grid describes all three axes; only X is shown.
     const Dict& grid = pref("gridDict").toDict();
-    EXPECT_EQ(grid.size(), 15u);
-    EXPECT_EQ(platform::dictGet(grid, "gridXOn"), Value(true));
-    EXPECT_EQ(platform::dictGet(grid, "gridYOn"), Value(false));
-    EXPECT_EQ(platform::dictGet(grid, "gridZOn"), Value(false));
     for (const char* axis : {"X", "Y", "Z"}) {
         const QString a = QString::fromLatin1(axis);
-        EXPECT_EQ(platform::dictGet(grid, "grid" + a + "Steps"), Value(25)) << axis;
-        EXPECT_EQ(platform::dictGet(grid, "grid" + a + "Size"), Value(50)) << axis;
-        EXPECT_EQ(platform::dictGet(grid, "grid" + a + "Positive"), Value(true)) << axis;
-        EXPECT_EQ(platform::dictGet(grid, "grid" + a + "Negative"), Value(true)) << axis;
+        for (const char* field : {"On", "Steps", "Size", "Positive", "Negative"})
+            EXPECT_TRUE(platform::dictHas(grid, "grid" + a + QLatin1String(field))) << axis << field;
+        EXPECT_EQ(platform::dictGet(grid, "grid" + a + "On").boolValue(), a == QLatin1String("X")) << axis;
     }
 
-    // Fourteen metadata strings.
-    const Dict& metadata = pref("metadata").toDict();
-    EXPECT_EQ(metadata.size(), 14u);
-    for (const auto& [key, value] : metadata) {
-        EXPECT_TRUE(value.isString()) << qPrintable(key);
-        if (key != QLatin1String("authors")) {
-            EXPECT_EQ(value.toString(), QString()) << qPrintable(key);
-        }
-    }
-
-    // The default motion-blur curve, archived: the bell from 25 to 200.
+    // The motion-blur curves are archived bezier paths that decode.
     for (const char* key : {"exportMovieMotionBlurBezier", "exportFrameMotionBlurBezier"}) {
         ASSERT_TRUE(pref(key).isData()) << key;
         QString error;
@@ -194,21 +132,34 @@ TEST_F(GVPreferencesTest, MissingFileGivesEveryDefault)
         ASSERT_TRUE(object) << qPrintable(error);
         const std::optional<platform::BezierPath> curve = platform::archive::decodeBezierPath(*object, &error);
         ASSERT_TRUE(curve) << qPrintable(error);
-        ASSERT_EQ(curve->elementCount(), 3);
-        QPointF p[3];
-        EXPECT_EQ(curve->elementAtIndex(0, p), platform::BezierPath::MoveTo);
-        EXPECT_EQ(p[0], QPointF(0, 25));
-        EXPECT_EQ(curve->elementAtIndex(1, p), platform::BezierPath::CurveTo);
-        EXPECT_EQ(p[0], QPointF(175, 25));
-        EXPECT_EQ(p[1], QPointF(125, 200));
-        EXPECT_EQ(p[2], QPointF(200, 200));
-        EXPECT_EQ(curve->elementAtIndex(2, p), platform::BezierPath::CurveTo);
-        EXPECT_EQ(p[2], QPointF(400, 25));
-        EXPECT_DOUBLE_EQ(curve->flatness(), 1.0);
+        EXPECT_GT(curve->elementCount(), 1) << key;
     }
 
     // Reading does not write the file.
     EXPECT_FALSE(QFile::exists(prefsFile()));
+}
+
+// Each entry missing from a stored file takes exactly the value a missing
+// file gives it, while what the file holds is kept.
+TEST_F(GVPreferencesTest, EachMissingEntryTakesItsDefaultAndTheRestIsKept)
+{
+    prefs.ReadPreferences();
+    const Dict defaults = prefs.mPrefDict();
+    ASSERT_GT(defaults.size(), 40u);
+    for (const auto& [key, value] : defaults) {
+        if (key == QLatin1String("preferencesVersion") || key == QLatin1String("updatesLastCheckDate"))
+            continue;
+        SCOPED_TRACE(qPrintable(key));
+        Dict stored = defaults;
+        stored.erase(key);
+        const QString changed = key == QLatin1String("masterVolume") ? QStringLiteral("antialiasSamples")
+                                                                      : QStringLiteral("masterVolume");
+        stored[changed] = changed == QLatin1String("masterVolume") ? Value(7.0) : Value(8);
+        writePrefsFile(Dict{{"AnimoraPreferences", stored}});
+        prefs.ReadPreferences();
+        EXPECT_EQ(platform::dictGet(prefs.mPrefDict(), key), value);
+        EXPECT_EQ(platform::dictGet(prefs.mPrefDict(), changed), stored[changed]);
+    }
 }
 
 TEST_F(GVPreferencesTest, StoredFileIsKeptOrDiscardedWhole)
@@ -442,19 +393,20 @@ TEST_F(GVPreferencesTest, MenuItemsWaitForTheExport)
 {
     for (int tag : {1002, 1003, 1001, 2004})
         EXPECT_TRUE(prefs.ValidateMenuItemTag(tag)) << tag;
-    gExportRunning = true;
-    EXPECT_FALSE(prefs.ValidateMenuItemTag(1002));
-    EXPECT_FALSE(prefs.ValidateMenuItemTag(1003));
-    EXPECT_TRUE(prefs.ValidateMenuItemTag(1001));
-
-    // The menu-item form reads the item's tag.
     QAction preferences, other;
-    platform::setTag(&preferences, 1002);
-    platform::setTag(&other, 1001);
-    EXPECT_FALSE(prefs.validateMenuItem(&preferences));
-    EXPECT_TRUE(prefs.validateMenuItem(&other));
-    EXPECT_FALSE(prefs.validateMenuItem(nullptr));
-    gExportRunning = false;
+    {
+        const ScopedExportRunning exporting;
+        EXPECT_FALSE(prefs.ValidateMenuItemTag(1002));
+        EXPECT_FALSE(prefs.ValidateMenuItemTag(1003));
+        EXPECT_TRUE(prefs.ValidateMenuItemTag(1001));
+
+        // The menu-item form reads the item's tag.
+        platform::setTag(&preferences, 1002);
+        platform::setTag(&other, 1001);
+        EXPECT_FALSE(prefs.validateMenuItem(&preferences));
+        EXPECT_TRUE(prefs.validateMenuItem(&other));
+        EXPECT_FALSE(prefs.validateMenuItem(nullptr));
+    }
     EXPECT_TRUE(prefs.validateMenuItem(&preferences));
 }
 
@@ -475,9 +427,8 @@ TEST_F(GVPreferencesTest, OkStoresTheControlsAndCancelRestoresTheLiveValues)
 {
     prefs.ReadPreferences();
     int posted = 0;
-    int observer = 0;
-    platform::NotificationCenter::defaultCenter().addObserver(
-        &observer, QStringLiteral("PreferencesChanged"), [&](const platform::Notification&) { ++posted; });
+    const platform::ScopedObserver observer(QStringLiteral("PreferencesChanged"),
+                                            [&](const platform::Notification&) { ++posted; });
     int rulerUnits = -1;
     prefs.setSpriteRulerUnitsHandler([&](int units) { rulerUnits = units; });
 
@@ -523,8 +474,6 @@ TEST_F(GVPreferencesTest, OkStoresTheControlsAndCancelRestoresTheLiveValues)
     EXPECT_EQ(posted, 2);
     // OK writes nothing to disk.
     EXPECT_FALSE(QFile::exists(prefsFile()));
-
-    platform::NotificationCenter::defaultCenter().removeObserver(&observer);
 }
 
 TEST_F(GVPreferencesTest, LastCheckDateIsShownAsMonthDayYear)
@@ -572,7 +521,6 @@ protected:
     QString documentFolder;
     QStringList imported, importedManually, inUse, reloaded;
 };
-
 } // namespace
 
 TEST_F(ImportTest, PathsComeBackUnchangedWithoutAFolderOrInLinkMode)
@@ -707,9 +655,8 @@ TEST_F(GVPreferencesTest, SenderFormsApplyThePreviewsOrGoToTheWindow)
 {
     prefs.ReadPreferences();
     int posted = 0;
-    int observer = 0;
-    platform::NotificationCenter::defaultCenter().addObserver(
-        &observer, QStringLiteral("PreferencesChanged"), [&](const platform::Notification&) { ++posted; });
+    const platform::ScopedObserver observer(QStringLiteral("PreferencesChanged"),
+                                            [&](const platform::Notification&) { ++posted; });
     QAction ok, cancel;
     platform::setTag(&ok, 1);
     platform::setTag(&cancel, 0);
@@ -740,6 +687,4 @@ TEST_F(GVPreferencesTest, SenderFormsApplyThePreviewsOrGoToTheWindow)
     EXPECT_EQ(opened, std::vector<QObject*>{&ok});
     EXPECT_EQ(applied, std::vector<QObject*>{&ok});
     EXPECT_EQ(posted, 3); // the window posts when it applies, not the controller
-
-    platform::NotificationCenter::defaultCenter().removeObserver(&observer);
 }

@@ -36,20 +36,57 @@ protected:
     }
 };
 
-TEST_F(GVSpriteKeyFramesTest, ChannelGroups)
+// A group command works on the channels the user sees under one name: the
+// position command keys "Position X", "Position Y" and "Position Z", and so
+// on; any other tag is its channel alone. Checked through the commands on a
+// sprite that offers every channel, against the parameter names.
+TEST_F(GVSpriteKeyFramesTest, GroupCommandsActOnTheChannelsOfOneName)
 {
-    struct Case {
-        int tag, lo, hi;
+    ASSERT_EQ(gLocalizedParameterNames.size(), 76);
+    const auto channelsNamed = [](const QString& prefix) {
+        std::vector<int> out;
+        for (int n = 0; n < 76; ++n)
+            if (gLocalizedParameterNames.at(n).startsWith(prefix))
+                out.push_back(n);
+        return out;
     };
-    const Case cases[] = {{34, 34, 37},  {38, 38, 41},  {42, 42, 45},  {7103, 0, 2},  {7104, 3, 5},
-                          {7105, 6, 8},  {7106, 9, 11}, {7107, 12, 14}, {7108, 17, 19}, {7109, 20, 22},
-                          {7110, 25, 27}, {7111, 28, 30}, {5, 5, 5},    {1101, 1101, 1101}};
+    struct Case {
+        int tag;
+        const char* names;
+        size_t count;
+    };
+    const Case cases[] = {
+        {7103, "Position ", 3},      {7104, "Rotation ", 3},      {7105, "Size ", 3},
+        {7106, "Center ", 3},        {7107, "Anchor ", 3},        {7108, "Camera Eye ", 3},
+        {7109, "Camera Target ", 3}, {7110, "Light Source ", 3},  {7111, "Light Target ", 3},
+        {34, "Ambient ", 4},         {38, "Diffuse ", 4},         {42, "Specular ", 4},
+        {5, "Rotation Z", 1},        {15, "Fade", 1},
+    };
     for (const Case& c : cases) {
-        int lo = -9;
-        int hi = -9;
+        SCOPED_TRACE(c.names);
+        const std::vector<int> expected = channelsNamed(QString::fromLatin1(c.names));
+        ASSERT_EQ(expected.size(), c.count);
+        auto s = make(spriteDict(kGeneric, 0, 100));
+        mPlayHead = 40;
+        ASSERT_TRUE(s->AddKeyFrames(c.tag));
+        EXPECT_EQ(channelsWithKeyAt(*s, 40), expected);
+        // A key elsewhere on every channel, so removing at 40 leaves curves.
+        mPlayHead = 80;
+        for (int n : expected)
+            ASSERT_TRUE(s->AddKeyFrames(n)) << n;
+        mPlayHead = 40;
+        ASSERT_TRUE(s->RemoveKeyFrames(c.tag));
+        EXPECT_TRUE(channelsWithKeyAt(*s, 40).empty());
+        EXPECT_EQ(channelsWithKeyAt(*s, 80), expected);
+        // Fixing the group turns exactly its channels fixed.
+        ASSERT_TRUE(s->RemoveAllKeyFramesFromAxis(c.tag));
+        for (int n = 0; n < 76; ++n)
+            EXPECT_EQ(s->mParams()->mDynamicParameters(n), nullptr) << n;
+        int lo = -1;
+        int hi = -1;
         GVSprite::GetMinAxis(&lo, &hi, c.tag);
-        EXPECT_EQ(lo, c.lo) << c.tag;
-        EXPECT_EQ(hi, c.hi) << c.tag;
+        EXPECT_EQ(lo, expected.front());
+        EXPECT_EQ(hi, expected.back());
     }
 }
 
@@ -131,10 +168,11 @@ TEST_F(GVSpriteKeyFramesTest, RemoveKeyFramesAtThePlayHead)
     EXPECT_FALSE(s->RemoveKeyFrames(7103));
     // Removal is refused while a movie export runs.
     mPlayHead = 60;
-    gExportRunning = true;
-    const bool duringExport = s->RemoveKeyFrames(3) || s->RemoveAllKeyFramesFromAllAxes()
-                              || s->RemoveAllKeyFramesFromAxis(3);
-    gExportRunning = false;
+    bool duringExport = true;
+    {
+        const ScopedExportRunning exporting;
+        duringExport = s->RemoveKeyFrames(3) || s->RemoveAllKeyFramesFromAllAxes() || s->RemoveAllKeyFramesFromAxis(3);
+    }
     EXPECT_FALSE(duringExport);
     EXPECT_EQ(keyTimes(*s, 3), (std::vector<int>{50, 60}));
     // Drawing is suspended only for the removal.
@@ -234,12 +272,15 @@ TEST_F(GVSpriteKeyFramesTest, PlayerEditsNoKeys)
     auto s = make(spriteDict(kGeneric, 0, 100, td));
     mPlayHead = 50;
     const Dict before = s->GetDict();
-    platform::setPlayer(true);
-    const bool added = s->AddKeyFrames(7103);
-    const bool removed = s->RemoveKeyFrames(0);
-    s->ShiftPointsAfter(0, 10);
-    s->ResampleForExportingMovie(2.0f, false);
-    platform::setPlayer(false);
+    bool added = true;
+    bool removed = true;
+    {
+        const platform::ScopedPlayerFlavour player(true);
+        added = s->AddKeyFrames(7103);
+        removed = s->RemoveKeyFrames(0);
+        s->ShiftPointsAfter(0, 10);
+        s->ResampleForExportingMovie(2.0f, false);
+    }
     EXPECT_FALSE(added);
     EXPECT_FALSE(removed);
     EXPECT_EQ(s->GetDict(), before);

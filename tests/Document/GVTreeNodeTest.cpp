@@ -490,6 +490,34 @@ TEST_F(GVTreeNodeTest, AbortHalfWayStopsAddingChildrenAtEveryLevel)
     EXPECT_EQ(childNames(find(root.get(), "F2")), (std::vector<QString>{"b1"}));
 }
 
+TEST_F(GVTreeNodeTest, TheBuildItselfDeliversNoEvents)
+{
+    // Without a progress callback, a cancel queued while a sprite is made
+    // waits until the caller returns to its event loop: the whole tree is
+    // built, and the cancel then reaches nobody's build.
+    int delivered = 0;
+    gOnCastMade = [&delivered](const QString& name) {
+        if (name == "F1")
+            QMetaObject::invokeMethod(
+                qApp,
+                [&delivered] {
+                    ++delivered;
+                    platform::NotificationCenter::defaultCenter().postNotificationName("AbortLoadingDocument");
+                },
+                Qt::QueuedConnection);
+    };
+    auto root = GVTreeNode::TreeFromDictionary(
+        rootOf(Array{folder("F1", Array{leaf("a1"), leaf("a2")}), folder("F2", Array{leaf("b1")})}), nullptr);
+    gOnCastMade = nullptr;
+    ASSERT_TRUE(root);
+    EXPECT_EQ(delivered, 0);
+    EXPECT_FALSE(root->mAbortLoading());
+    EXPECT_EQ(childNames(root.get()), (std::vector<QString>{"F1", "F2"}));
+    EXPECT_EQ(childNames(find(root.get(), "F1")), (std::vector<QString>{"a1", "a2"}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(delivered, 1);
+}
+
 // ---- structure and check boxes ----------------------------------------------
 
 TEST_F(GVTreeNodeTest, InsertingAndRemovingKeepsLevelsAndRoots)

@@ -302,9 +302,10 @@ TEST_F(CastDrawing, ExportVolumePassDrawsNothingAndLeavesThePolygonMode)
     CASTTEST_REQUIRE_GL();
     GVGLObject::drawEnvironment().volumeRecording = true;
     buildTree({quad(0, 100, baseParams(), Dict{{QStringLiteral("mWireFrame"), true}})});
-    gExportRunning = true;
-    play(0);
-    gExportRunning = false;
+    {
+        const ScopedExportRunning exporting;
+        play(0);
+    }
     EXPECT_EQ(cast({0})->drawFacesCalls, 0);
     EXPECT_EQ(GVGLObject::drawEnvironment().polygonMode, unsigned(GL_FILL));
     EXPECT_EQ(red(readFrame(), kSize / 2, kSize / 2), 0);

@@ -15,6 +15,7 @@
 #include "Classes/Objects/GeometrySink.h"
 #include "Classes/Document/ANUtilities.h"
 #include "tests/Document/TestDocumentHost.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -356,7 +357,7 @@ protected:
 #define CASTTEST_REQUIRE_GL()                                                                                      \
     do {                                                                                                           \
         if (!requireGL())                                                                                          \
-            GTEST_SKIP() << "no OpenGL context on this display";                                                    \
+            ANIMORA_NO_GL("no OpenGL context on this display");                                                    \
     } while (0)
 
 } // namespace casttest

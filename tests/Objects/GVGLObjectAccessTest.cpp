@@ -145,7 +145,7 @@ TEST_F(GVGLObjectAccessTest, PointsProjectWithTheCapturedMatrices)
     EXPECT_EQ(out[0], -7);
 
     if (!makeContextCurrent())
-        GTEST_SKIP() << "no OpenGL context on this display";
+        ANIMORA_NO_GL("no OpenGL context on this display");
     glViewport(10, 20, 200, 100);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -209,7 +209,7 @@ TEST_F(GVGLObjectAccessTest, ReleasingVertexBuffersDeletesThemAndLetsTheObjectDr
     EXPECT_FALSE(cast->canDraw());
 
     if (!makeContextCurrent())
-        GTEST_SKIP() << "no OpenGL context on this display";
+        ANIMORA_NO_GL("no OpenGL context on this display");
     QOpenGLFunctions* gl = mContext.functions();
     GLuint buffers[2] = {0, 0};
     gl->glGenBuffers(2, buffers);
@@ -279,9 +279,9 @@ QByteArray png(const QImage& image)
 TEST_F(GVGLObjectAccessTest, LoadingPicturesAgainReplacesTheBlockAndKeepsTheTextureCount)
 {
     if (!makeContextCurrent())
-        GTEST_SKIP() << "no OpenGL context on this display";
+        ANIMORA_NO_GL("no OpenGL context on this display");
     if (GVGLTexture::MaxRectangleTextureSize() <= 0)
-        GTEST_SKIP() << "no rectangle textures";
+        ANIMORA_NO_GL("no rectangle textures");
     QList<QByteArray> pages;
     for (int i = 0; i < 4; ++i) {
         QImage page(5, 3, QImage::Format_RGB32);

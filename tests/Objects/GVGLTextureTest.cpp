@@ -289,10 +289,9 @@ TEST(GVGLTextureSizes, ThumbnailFitsAndCentres)
     EXPECT_TRUE(t.MakeThumbnail(QImage(), QSizeF(64, 64)).isNull());
     EXPECT_EQ(t.mThumbnail().size(), QSize(64, 64));
 
-    platform::setPlayer(true);
+    const platform::ScopedPlayerFlavour player(true);
     EXPECT_TRUE(t.MakeThumbnail(source, QSizeF(64, 64)).isNull());
     EXPECT_TRUE(t.mThumbnail().isNull());
-    platform::setPlayer(false);
 }
 
 TEST(GVGLTextureSizes, BaseAnswersMediaOperationsWithNothing)
@@ -577,7 +576,7 @@ protected:
         mContext.setFormat(QSurfaceFormat::defaultFormat());
         mContext.setShareContext(QOpenGLContext::globalShareContext());
         if (!mContext.create() || !mContext.makeCurrent(&mSurface))
-            GTEST_SKIP() << "no OpenGL context on this display";
+            ANIMORA_NO_GL("no OpenGL context on this display");
         while (glGetError() != GL_NO_ERROR) {
         }
     }
@@ -751,7 +750,7 @@ TEST_F(GVGLTextureGL, PowerOfTwoPicturesAreUploadedUnchangedWhateverTheirLayout)
 TEST_F(GVGLTextureGL, RectangleTextureIsPixelExact)
 {
     if (GVGLTexture::MaxRectangleTextureSize() <= 0)
-        GTEST_SKIP() << "no rectangle textures";
+        ANIMORA_NO_GL("no rectangle textures");
     const QImage source = colourPattern(30, 20);
     const QString path = writePicture(QStringLiteral("rect.tif"), source, "tiff");
     auto t = GVGLTexImage::CreateTextureRectWithImagePath(path, nullptr);
@@ -777,7 +776,7 @@ TEST_F(GVGLTextureGL, RectangleTextureIsPixelExact)
 TEST_F(GVGLTextureGL, PagesShareAFewTextures)
 {
     if (GVGLTexture::MaxRectangleTextureSize() <= 0)
-        GTEST_SKIP() << "no rectangle textures";
+        ANIMORA_NO_GL("no rectangle textures");
     QList<QByteArray> pages;
     QList<QImage> pictures;
     for (int i = 0; i < 5; ++i) {
@@ -831,7 +830,7 @@ TEST_F(GVGLTextureGL, PagesShareAFewTextures)
 TEST_F(GVGLTextureGL, InMemoryPicturesWithPaddedRows)
 {
     if (GVGLTexture::MaxRectangleTextureSize() <= 0)
-        GTEST_SKIP() << "no rectangle textures";
+        ANIMORA_NO_GL("no rectangle textures");
     const QImage colour = colourPattern(7, 5);
     const QImage rgb = colour.convertToFormat(QImage::Format_RGB888);
     std::vector<uchar> padded(32 * 5, 0x99);
@@ -848,7 +847,7 @@ TEST_F(GVGLTextureGL, PicturesBeyondTheLimitsAreRefused)
 {
     const int maxRect = GVGLTexture::MaxRectangleTextureSize();
     if (maxRect <= 0)
-        GTEST_SKIP() << "no rectangle textures";
+        ANIMORA_NO_GL("no rectangle textures");
     QImage wide(maxRect + 1, 1, QImage::Format_Grayscale8);
     wide.fill(128);
     EXPECT_EQ(GVGLTexImage::CreateTextureRectWithImage(wide, nullptr), nullptr);

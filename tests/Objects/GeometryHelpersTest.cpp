@@ -1,4 +1,5 @@
 #include "Classes/Objects/GeometryHelpers.h"
+#include "tests/TestSupport.h"
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -798,7 +799,7 @@ protected:
     {
         mSurface.create();
         if (!mContext.create() || !mContext.makeCurrent(&mSurface))
-            GTEST_SKIP() << "no OpenGL context on this display";
+            ANIMORA_NO_GL("no OpenGL context on this display");
         glViewport(0, 0, DragScene::kWidth, DragScene::kHeight);
         glDisable(GL_DEPTH_TEST);
     }

@@ -117,3 +117,19 @@ TEST(NotificationCenter, DefaultCenterIsShared)
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(&NotificationCenter::defaultCenter(), &NotificationCenter::defaultCenter());
 }
+
+TEST(NotificationCenter, AScopedObserverEndsWithItsScope)
+{
+    NotificationCenter center;
+    int calls = 0;
+    const void* sender = &calls;
+    {
+        platform::ScopedObserver observer("Scoped", [&](const Notification&) { ++calls; }, sender, center);
+        center.postNotificationName("Scoped", sender);
+        center.postNotificationName("Scoped", nullptr); // another sender
+        EXPECT_EQ(center.observerCount(), 1);
+    }
+    center.postNotificationName("Scoped", sender);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(center.observerCount(), 0);
+}

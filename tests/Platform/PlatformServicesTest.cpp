@@ -37,11 +37,21 @@ TEST(Resources, LookupRespectsTheOverrideAndMissingFiles)
     EXPECT_TRUE(platform::applicationFolderPath().isEmpty());
 }
 
-TEST(PlayerFlavour, FlagIsProcessWide)
+TEST(PlayerFlavour, FlagIsProcessWideAndTheGuardPutsItBack)
 {
     EXPECT_FALSE(platform::isPlayer());
     platform::setPlayer(true);
     EXPECT_TRUE(platform::isPlayer());
     platform::setPlayer(false);
+    {
+        const platform::ScopedPlayerFlavour player(true);
+        EXPECT_TRUE(platform::isPlayer());
+        {
+            const platform::ScopedPlayerFlavour editor(false);
+            EXPECT_FALSE(platform::isPlayer());
+        }
+        EXPECT_TRUE(platform::isPlayer());
+    }
+    EXPECT_FALSE(platform::isPlayer());
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <string>
 #include <vector>
@@ -111,6 +113,45 @@ TEST_F(UndoManagerTest, EachEventPassIsOneGroup)
     // The redo step was built during undo, not as a new event group.
     EXPECT_EQ(um.groupingLevel(), 0);
     EXPECT_EQ(um.redoCount(), 2);
+}
+
+// A command that runs a nested loop (a modal dialog, a menu) stays one
+// step: the loop handles the pending close and other events, registers
+// changes of its own, and the group closes only at the end of the pass of
+// the loop the command started in.
+TEST_F(UndoManagerTest, ANestedLoopInsideACommandDoesNotSplitIt)
+{
+    a.set(1);
+    QEventLoop modal;
+    int passesInside = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, &modal, [&] {
+        if (++passesInside == 1)
+            b.set(5); // the dialog's own change
+        if (passesInside == 3)
+            modal.quit();
+    });
+    ticker.start(1);
+    modal.exec();
+    ticker.stop();
+    EXPECT_EQ(passesInside, 3);
+    EXPECT_EQ(um.groupingLevel(), 1);
+    EXPECT_EQ(um.undoCount(), 0);
+    a.set(2);
+    endEventPass();
+    EXPECT_EQ(um.groupingLevel(), 0);
+    ASSERT_EQ(um.undoCount(), 1);
+
+    um.undo();
+    EXPECT_EQ(a.value, 0);
+    EXPECT_EQ(b.value, 0);
+    EXPECT_FALSE(um.canUndo());
+
+    // The next command is a step of its own again.
+    a.set(8);
+    endEventPass();
+    EXPECT_EQ(um.undoCount(), 1);
+    EXPECT_EQ(um.redoCount(), 0);
 }
 
 TEST_F(UndoManagerTest, UndoClosesTheOpenEventGroupFirst)

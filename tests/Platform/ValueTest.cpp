@@ -8,7 +8,7 @@ using platform::Array;
 using platform::Dict;
 using platform::Value;
 
-TEST(Value, NumericConversionsFollowFoundation)
+TEST(Value, NumericConversionsOfNumbersAndStrings)
 {
     struct Case {
         Value v;

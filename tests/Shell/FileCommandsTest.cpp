@@ -91,6 +91,7 @@ TEST_F(FileCommandsTest, AFailedOpenLeavesNoDocumentBehind)
 {
     const QString bad = mScratch.file("bad.anm");
     testsupport::writeFile(bad, "not a property list");
+    mUi->expectAlerts(1);
     EXPECT_FALSE(mMain->application(nullptr, bad));
     EXPECT_FALSE(mMain->isDocumentOpen());
     EXPECT_TRUE(mMain->DocumentFile().isEmpty());
@@ -201,6 +202,7 @@ TEST_F(FileCommandsTest, SaveAsRefusesTargetsThatWouldDestroyTheDocument)
     };
     for (const auto& c : cases) {
         mUi->alerts.clear();
+        mUi->expectAlerts(1);
         mUi->savePanelAnswers.push_back(c.target);
         EXPECT_FALSE(mMain->SaveTheFileAs()) << qPrintable(c.target);
         ASSERT_EQ(mUi->alerts.size(), 1u) << qPrintable(c.target);
@@ -212,6 +214,7 @@ TEST_F(FileCommandsTest, SaveAsRefusesTargetsThatWouldDestroyTheDocument)
     }
     // Through a link to the document's parent folder as well.
     ASSERT_TRUE(QFile::link(mScratch.path(), mScratch.file("Show2link")));
+    mUi->expectAlerts(1);
     mUi->savePanelAnswers.push_back(mScratch.file("Show2link"));
     EXPECT_FALSE(mMain->SaveTheFileAs());
     EXPECT_TRUE(QFileInfo::exists(path));
@@ -259,6 +262,7 @@ TEST_F(FileCommandsTest, AFailedSaveAsRestoresThePathAndRemovesTheHalfMadeFolder
     const QString path = saveAsNamed(mScratch.file("Show"));
     // Without a sprite tree nothing can be written.
     mMain->oSpritesObj()->ReleaseRootNode();
+    mUi->expectAlerts(1);
     mUi->savePanelAnswers.push_back(mScratch.file("Copy"));
     EXPECT_FALSE(mMain->SaveTheFileAs());
     EXPECT_EQ(mUi->alerts.back().message, QStringLiteral("Cannot save the new file to %1").arg(mScratch.file("Copy/Copy.anm")));
@@ -390,16 +394,17 @@ TEST_F(FileCommandsTest, ThePlayerNeverAsksNorWritesDocuments)
 {
     const QString path = saveAsNamed(mScratch.file("Show"));
     changeDocument(999);
-    platform::setPlayer(true);
-    EXPECT_FALSE(mMain->IsDocumentChanged());
-    EXPECT_FALSE(mMain->SaveTheFile());
-    EXPECT_FALSE(mMain->SaveTheFileAs());
-    EXPECT_TRUE(mMain->FileClose());
-    EXPECT_FALSE(mMain->isDocumentOpen());
-    mMain->FileNew(nullptr);
-    EXPECT_FALSE(mMain->isDocumentOpen());
-    mMain->MakePlayer(nullptr);
-    platform::setPlayer(false);
+    {
+        const platform::ScopedPlayerFlavour player(true);
+        EXPECT_FALSE(mMain->IsDocumentChanged());
+        EXPECT_FALSE(mMain->SaveTheFile());
+        EXPECT_FALSE(mMain->SaveTheFileAs());
+        EXPECT_TRUE(mMain->FileClose());
+        EXPECT_FALSE(mMain->isDocumentOpen());
+        mMain->FileNew(nullptr);
+        EXPECT_FALSE(mMain->isDocumentOpen());
+        mMain->MakePlayer(nullptr);
+    }
     EXPECT_TRUE(mUi->alerts.empty());
     EXPECT_EQ(mUi->savePanels.size(), 1u); // the one that named the document
     EXPECT_NE(endTimeInFile(path), 999);
@@ -453,6 +458,7 @@ TEST_F(FileCommandsTest, AScriptOpenThatFailsReopensThePreviousDocumentAtItsTime
     const QString path = saveAsNamed(mScratch.file("Show"));
     testsupport::writeFile(mScratch.file("Show/broken.anm"), "garbage");
     doc()->mAnimationObj()->setMPlayBackTime(57);
+    mUi->expectAlerts(1);
     EXPECT_TRUE(mMain->OpenFileFromSpriteScript(QStringLiteral("broken.anm")));
     EXPECT_EQ(mMain->DocumentFile(), path);
     EXPECT_TRUE(mMain->isDocumentOpen());
@@ -605,6 +611,7 @@ TEST_F(FileCommandsTest, APurgedMediaFolderSaysSoAndTheDocumentFileIsNeverListed
 {
     saveAsNamed(mScratch.file("Show"));
     testsupport::writeFile(mScratch.file("Show/.DS_Store"), "d");
+    mUi->expectAlerts(1);
     mMain->PurgeMediaFolder(nullptr);
     ASSERT_EQ(mUi->alerts.size(), 1u);
     EXPECT_EQ(mUi->alerts[0].title, QStringLiteral("Purge Media Folder:"));
@@ -683,3 +690,60 @@ TEST(FileOperations, TrashingMakesTheTrashRatherThanUseTheWorkingDirectory)
 }
 
 } // namespace
+
+// The alerts for documents that cannot be opened: each refusal of the
+// document controller with its texts, the silent cases without one.
+TEST(OpenFailureAlert, EachRefusalHasItsTexts)
+{
+    struct Case {
+        ANOpenResult::Kind kind;
+        int version;
+        const char* title; // null: no alert
+        const char* message;
+    } cases[] = {
+        {ANOpenResult::NotADocument, 0, "File corrupted:",
+         "Cannot open this file because it doesn't contain a Animora object."},
+        {ANOpenResult::NoVersion, 0, "Bad version file:",
+         "Cannot open this file because it doesn't contain some basic object."},
+        {ANOpenResult::NewerVersion, 190001, "Higher version file:",
+         "Cannot open this file because it has been created by a higher version (190001)."},
+        {ANOpenResult::NewerVersion, 2147483647, "Higher version file:",
+         "Cannot open this file because it has been created by a higher version (2147483647)."},
+        {ANOpenResult::Opened, 190000, nullptr, nullptr},
+        {ANOpenResult::NoTree, 190000, nullptr, nullptr},
+        {ANOpenResult::Aborted, 190000, nullptr, nullptr},
+        {ANOpenResult::Busy, 0, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        ANOpenResult result;
+        result.kind = c.kind;
+        result.version = c.version;
+        const auto texts = GVMain::OpenFailureAlert(result);
+        ASSERT_EQ(texts.has_value(), c.title != nullptr) << c.kind;
+        EXPECT_EQ(result.needsAlert(), c.title != nullptr) << c.kind;
+        if (!c.title)
+            continue;
+        EXPECT_EQ(texts->first, QString::fromLatin1(c.title));
+        EXPECT_EQ(texts->second, QString::fromLatin1(c.message));
+
+        platform::ScriptedUiServices ui;
+        ui.expectAlerts(1);
+        GVMain::AlertOpenFailure(result);
+        ASSERT_EQ(ui.alerts.size(), 1u);
+        EXPECT_EQ(ui.alerts[0].title, texts->first);
+        EXPECT_EQ(ui.alerts[0].message, texts->second);
+        EXPECT_EQ(ui.alerts[0].buttons, QStringList{QStringLiteral("OK")});
+    }
+}
+
+TEST_F(FileCommandsTest, ANewerDocumentIsRefusedWithItsVersionInTheAlert)
+{
+    const QString newer = mScratch.file("newer.anm");
+    ASSERT_TRUE(platform::plist::writeFile(newer, Value(Dict{{QStringLiteral("fileVersion"), Value(190001)}})));
+    mUi->expectAlerts(1);
+    EXPECT_FALSE(mMain->application(nullptr, newer));
+    ASSERT_EQ(mUi->alerts.size(), 1u);
+    EXPECT_EQ(mUi->alerts[0].title, QStringLiteral("Higher version file:"));
+    EXPECT_TRUE(mUi->alerts[0].message.contains(QStringLiteral("higher version (190001)")));
+    EXPECT_FALSE(mMain->isDocumentOpen());
+}

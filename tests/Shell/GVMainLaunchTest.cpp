@@ -125,6 +125,7 @@ TEST(CheckQtVersion, AcceptsTheBuildVersionAndNewerOfTheSameMajor)
     EXPECT_TRUE(main.CheckQtVersion(QStringLiteral("%1.99.0").arg(QT_VERSION_MAJOR)));
     EXPECT_TRUE(ui.alerts.empty());
 
+    ui.expectAlerts(2);
     EXPECT_FALSE(main.CheckQtVersion(QStringLiteral("%1.0.0").arg(QT_VERSION_MAJOR - 1)));
     EXPECT_FALSE(main.CheckQtVersion(QStringLiteral("%1.0.0").arg(QT_VERSION_MAJOR + 1)));
     ASSERT_EQ(ui.alerts.size(), 2u);
@@ -170,6 +171,7 @@ TEST_F(QuitTest, AChangedDocumentAsksAndCancelKeepsTheProgramRunning)
     // Save cannot write into a folder that does not exist: it says so and
     // the quit stops.
     ui.alertAnswers.push_back(platform::UiServices::AlertFirstButtonReturn);
+    ui.expectAlerts(1); // the failed save
     EXPECT_FALSE(mMain->applicationShouldTerminate());
     EXPECT_EQ(ui.alerts.back().title, QStringLiteral("Cannot save the file:"));
     EXPECT_TRUE(mMain->isDocumentOpen());

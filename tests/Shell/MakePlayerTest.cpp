@@ -74,6 +74,7 @@ protected:
 TEST_F(MakePlayerTest, WithoutAPlayerBesideTheEditorItSaysWhereItShouldBe)
 {
     QDir(mPlayer).removeRecursively();
+    mUi->expectAlerts(1);
     mMain->MakePlayer(nullptr);
     ASSERT_EQ(mUi->alerts.size(), 1u);
     EXPECT_EQ(mUi->alerts[0].title, QStringLiteral("\"Animora Player\" application missed"));
@@ -85,6 +86,7 @@ TEST_F(MakePlayerTest, TheUntitledDocumentIsOfferedAsMyPlayerAndCannotBeEmbedded
 {
     choose(true);
     mUi->savePanelAnswers.push_back(mScratch.file("out/MyPlayer"));
+    mUi->expectAlerts(1);
     mMain->MakePlayer(nullptr);
     ASSERT_EQ(mUi->savePanels.size(), 1u);
     EXPECT_EQ(mUi->savePanels[0].fileName, QStringLiteral("MyPlayer"));
@@ -187,6 +189,8 @@ TEST_F(MakePlayerTest, TheFirstAnimationPathIsRelativeToThePlayersFolder)
         mUi->alerts.clear();
         choose(false, c.first);
         mUi->savePanelAnswers.push_back(mScratch.file("out/Kiosk"));
+        if (c.expected.isEmpty())
+            mUi->expectAlerts(1);
         mMain->MakePlayer(nullptr);
         const Dict settings = settingsOf(mScratch.file("out/Kiosk.app"));
         if (c.expected.isEmpty()) {
@@ -225,6 +229,7 @@ TEST_F(MakePlayerTest, TargetsThatHoldTheSourcesAreRefusedAndNothingIsDeleted)
     for (const QString& target : targets) {
         mUi->alerts.clear();
         mUi->savePanelAnswers.push_back(target);
+        mUi->expectAlerts(1);
         mMain->MakePlayer(nullptr);
         ASSERT_EQ(mUi->alerts.size(), 1u) << qPrintable(target);
         EXPECT_TRUE(mUi->alerts[0].message.startsWith(QStringLiteral("Cannot create the Player at")))
@@ -258,6 +263,7 @@ TEST_F(MakePlayerTest, AFailureAfterTheCopyLeavesNoHalfMadePlayer)
     testsupport::writeFile(mScratch.file("docs/Show/EmbeddedAnimation.anm"), "in the way");
     choose(true);
     mUi->savePanelAnswers.push_back(mScratch.file("out/Broken"));
+    mUi->expectAlerts(1);
     mMain->MakePlayer(nullptr);
     ASSERT_EQ(mUi->alerts.size(), 1u);
     EXPECT_EQ(mUi->alerts[0].message,

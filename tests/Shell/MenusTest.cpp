@@ -1,3 +1,4 @@
+#include "Classes/Document/ExportGlobals.h"
 #include "tests/Shell/GVMainTestSupport.h"
 
 #include "Classes/Document/GVGLManager.h"
@@ -158,7 +159,7 @@ TEST_F(MenusTest, PasteNeedsASpriteOnTheClipboard)
     data->setData(QStringLiteral("application/x-animora-GVSpritePboardType"), QByteArray("x"));
     QApplication::clipboard()->setMimeData(data);
     EXPECT_TRUE(enabled(GVMain::kTagPaste));
-    gExportRunning = true;
+    const ScopedExportRunning exporting;
     EXPECT_FALSE(enabled(GVMain::kTagPaste));
     QApplication::clipboard()->clear();
 }
@@ -171,7 +172,7 @@ TEST_F(MenusTest, OpeningAMenuValidatesIt)
         if (top->menu() && top->menu()->actions().contains(groupItem))
             windowMenu = top->menu();
     ASSERT_NE(windowMenu, nullptr);
-    gExportRunning = true;
+    const ScopedExportRunning exporting;
     groupItem->setEnabled(true);
     emit windowMenu->aboutToShow();
     EXPECT_FALSE(groupItem->isEnabled());

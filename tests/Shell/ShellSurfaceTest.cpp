@@ -1,6 +1,7 @@
 // The application controller's outlets, toolbar delegate, launch-made
 // Preferences window, the stage window's key and menu rules, the undo
 // registrar's curve editor and the palette's receiver-less click test.
+#include "Classes/Document/ExportGlobals.h"
 #include "tests/Shell/GVMainTestSupport.h"
 
 #include "Classes/Shell/ANPurgeMediaFolder.h"
@@ -127,7 +128,7 @@ TEST_F(ShellSurfaceTest, StageWindowMenuRuleKeepsQuitAndSelectAllOffWhileExporti
     platform::setTag(&other, 424242);
     EXPECT_TRUE(window->validateMenuItem(&quit));
     EXPECT_TRUE(window->validateMenuItem(&selectAll));
-    gExportRunning = true;
+    const ScopedExportRunning exporting;
     EXPECT_FALSE(window->validateMenuItem(&quit));
     EXPECT_FALSE(window->validateMenuItem(&selectAll));
     EXPECT_TRUE(window->validateMenuItem(&other));
@@ -253,3 +254,4 @@ TEST(AboutWindow, MouseDownAndKeyDownEndTheModalRunWithZero)
 }
 
 } // namespace
+

@@ -313,7 +313,7 @@ TEST(AboutBox, ShowsTheProgramsNameAndVersionWithAnEmptyBadge)
     };
     for (const Case& c : {Case{false, "AboutForEditor", "Animora"}, Case{true, "AboutForPlayer", "Animora Player"}}) {
         SCOPED_TRACE(c.interface);
-        platform::setPlayer(c.player);
+        const platform::ScopedPlayerFlavour flavour(c.player);
         ANAbout about;
         ANWindowAbout* w = about.aboutWindow();
         ASSERT_NE(w, nullptr);
@@ -340,7 +340,6 @@ TEST(AboutBox, ShowsTheProgramsNameAndVersionWithAnEmptyBadge)
             w->hide();
         }
     }
-    platform::setPlayer(false);
 }
 
 TEST(AboutBox, AClickOrAKeyEndsItsModalRun)
@@ -501,6 +500,7 @@ TEST_F(PurgeTest, APurgedFolderIsSaidToBeSoWithoutAWindow)
     purge.setDocumentHooks({[this] { return folder; }, [this] { return document; }, [] { return false; },
                             [](const QString& name) { return name != "Movie.anm"; }});
     ModalDriver ui;
+    ui.expectAlerts(1);
     purge.PurgeMediaFolder();
     EXPECT_TRUE(ui.modalWindows.empty());
     ASSERT_EQ(ui.alerts.size(), 1u);
@@ -579,7 +579,7 @@ TEST_F(PurgeTest, NothingTickedOrNotConfirmedKeepsTheWindowCancelDeletesNothing)
 TEST_F(PurgeTest, FilesThatCannotBeTrashedAreReported)
 {
     ModalDriver ui;
-    ui.alertAnswers = {platform::UiServices::AlertFirstButtonReturn};
+    ui.expectAlerts(2); // the question, then the report
     const auto rows = ANPurgeMediaFolder::UnusedMediaFiles(folder, document, false, {});
     ASSERT_GE(rows.size(), 4u);
     // The first listed file vanishes before the user confirms.

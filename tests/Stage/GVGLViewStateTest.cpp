@@ -38,6 +38,22 @@ TEST(GVGLViewState, DictionaryRoundTripAndKeys)
     EXPECT_EQ(w.camera(6).ex, v.camera(6).ex);
 }
 
+// A press delivered to the window is placed in the stage view's own
+// coordinates, as the casts' point edits need it.
+TEST(GVGLViewState, WindowPointsMapIntoTheView)
+{
+    QWidget window;
+    window.resize(300, 200);
+    auto* view = new GVGLView(nullptr, nullptr, &window);
+    view->setGeometry(40, 30, 200, 150);
+    const ANStageView* stage = view;
+    EXPECT_EQ(stage->MapFromWindow(QPointF(55, 47)), QPointF(15, 17));
+    EXPECT_EQ(stage->MapFromWindow(QPointF(40, 30)), QPointF(0, 0));
+    // A view without a window of its own is its own window.
+    GVGLView alone(nullptr, nullptr);
+    EXPECT_EQ(static_cast<const ANStageView&>(alone).MapFromWindow(QPointF(5, 6)), QPointF(5, 6));
+}
+
 TEST(GVGLViewState, SetCamerasDictRules)
 {
     GVGLView v(nullptr, nullptr);

@@ -6,6 +6,7 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <vector>
 
 namespace input = platform::input;
 
@@ -67,8 +68,15 @@ TEST(UiServices, ScriptedServicesAnswerFromQueuesAndRecord)
         EXPECT_EQ(platform::runAlert(QStringLiteral("Title"), QStringLiteral("Message"),
                                      {QStringLiteral("Save"), QStringLiteral("Cancel")}),
                   platform::UiServices::AlertSecondButtonReturn);
-        // An empty queue answers the first button.
+        // An empty queue answers the first button, and the alert is
+        // reported as one nobody scripted.
+        std::vector<QString> unscripted;
+        const auto previous = platform::ScriptedUiServices::unscriptedAlertHandler();
+        platform::ScriptedUiServices::setUnscriptedAlertHandler(
+            [&unscripted](const platform::AlertRequest& request) { unscripted.push_back(request.title); });
         EXPECT_EQ(platform::runAlert(QStringLiteral("Again"), QString()), platform::UiServices::AlertFirstButtonReturn);
+        platform::ScriptedUiServices::setUnscriptedAlertHandler(previous);
+        EXPECT_EQ(unscripted, std::vector<QString>{QStringLiteral("Again")});
         ASSERT_EQ(ui.alerts.size(), 2u);
         EXPECT_EQ(ui.alerts[0].title, QStringLiteral("Title"));
         EXPECT_EQ(ui.alerts[0].buttons.size(), 2);

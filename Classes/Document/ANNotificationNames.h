@@ -1,0 +1,17 @@
+// The names of the notifications the program posts, in one place.
+#pragma once
+
+#include <QString>
+
+namespace ANNotificationNames {
+
+// A document's sprite tree was built, or released (no object).
+inline const QString LoadedNewDocument = QStringLiteral("LoadedNewDocument");
+// The loading window's Cancel: the tree being built stops.
+inline const QString AbortLoadingDocument = QStringLiteral("AbortLoadingDocument");
+// The preferences were applied or read at launch.
+inline const QString PreferencesChanged = QStringLiteral("PreferencesChanged");
+// A running export ends.
+inline const QString CancelExport = QStringLiteral("CancelExport");
+
+} // namespace ANNotificationNames

@@ -11,6 +11,7 @@
 #include "Classes/Objects/GeometryHelpers.h"
 #include "Classes/Stage/ANIconOnStage.h"
 #include "Classes/Stage/GVStaticLights.h"
+#include "Classes/Stage/GVStageGesture.h"
 #include "Classes/Document/ANDocumentHost.h"
 #include "Classes/Document/ANTimelineSink.h"
 #include "Classes/Document/ANUndo.h"
@@ -175,6 +176,8 @@ GVGLView::~GVGLView()
     qInfo("GVGLView dealloc mIn4ViewsIndex %d", m_mIn4ViewsIndex);
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     endCameraDrag();
+    mGesture.reset();
+    ReleaseScrollWheelTimer();
     if (platform::UndoManager* undo = undoManager())
         undo->removeAllActionsWithTarget(this);
     RemoveTemporaryImage();
@@ -351,6 +354,10 @@ void GVGLView::LoadedNewDocument(const GVTreeNode* root)
     if (root && m_mMainObj && root->mMainObj() && root->mMainObj() != m_mMainObj)
         return;
     setMRootNode(const_cast<GVTreeNode*>(root));
+    // Sprites of the tree before are gone.
+    gFirstClickSprite = nullptr;
+    if (mGesture)
+        mGesture.reset();
     if (SetSelfContext())
         glFinish();
 }

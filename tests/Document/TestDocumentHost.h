@@ -90,6 +90,8 @@ public:
     void Choose4Views(QObject*) override { ++layoutSwitches; }
     void SetInspectorStageSize() override { ++inspectorStageSizeUpdates; }
     void setMSelector(int tool) override { selector = tool; }
+    // Not set yet (-1) reads as the arrow.
+    int mSelector() const override { return selector < 0 ? 0 : selector; }
     bool mAnimateMediaOn() const override { return animateMedia; }
 
     void HideStageWindow() override { stageWindowVisible = false; }
@@ -183,6 +185,14 @@ public:
                 deselectAll();
             return;
         }
+        // Like the timeline: extending with a selected sprite removes it.
+        auto at = std::find(mSelected.begin(), mSelected.end(), sprite);
+        if (byExtendingSelection && at != mSelected.end()) {
+            sprite->SetSelected(false);
+            mSelected.erase(at);
+            gSpritesSelectedSprite = mSelected.empty() ? nullptr : mSelected.back();
+            return;
+        }
         SelectSprites({sprite}, byExtendingSelection);
     }
     void SelectSprites(const std::vector<GVSprite*>& sprites, bool byExtendingSelection) override
@@ -258,6 +268,7 @@ public:
     void UpdateSpriteNameAfterRenameSprite() override { ++nameUpdates; }
     void SetTimingField(int code, float to) override { timingFields.push_back({code, to}); }
     void ActiveParameterOutlets_UpdateToCurrentTime() override { ++parameterRefreshes; }
+    void SetCurrentValueToParameterOutletWithTag(int tag) override { refreshedTags.push_back(tag); }
     void EnabledScriptOutlets(GVSprite* sprite) override { scriptOutletsFor = sprite; }
     void SetPositionsSpriteLinkOutlets(GVSprite* sprite) override { linkOutletsFor = sprite; }
     bool isWindowVisible() const override { return windowVisible; }
@@ -272,6 +283,7 @@ public:
     int nameUpdates = 0;
     std::vector<std::pair<int, float>> timingFields;
     int parameterRefreshes = 0;
+    std::vector<int> refreshedTags;
     GVSprite* scriptOutletsFor = nullptr;
     GVSprite* linkOutletsFor = nullptr;
     bool windowVisible = false;

@@ -10,6 +10,7 @@
 #include "Classes/Objects/GVTextureUnitState.h"
 #include "Classes/Objects/GeometryHelpers.h"
 #include "Classes/Stage/ANIconOnStage.h"
+#include "Classes/Stage/GVDragRect.h"
 #include "Classes/Stage/GVStaticLights.h"
 #include "Classes/Stage/GVStageGesture.h"
 #include "Classes/Document/ANDocumentHost.h"
@@ -616,6 +617,12 @@ void GVGLView::drawOverlays(const QRect& rect)
         m_mIconOnStage->DrawSelectorIcon(m_mCurrCamIdx);
     if (isWorkingView() && gFourViewsLayout && !m_mFullScreen)
         DrawWorkingViewLines();
+    if (isWorkingView()) {
+        if (gAreaRubberBand)
+            gAreaRubberBand->drawCropMarkerInGLView(this);
+        if (m_mZoomMarker)
+            m_mZoomMarker->drawCropMarkerInGLView(this);
+    }
 }
 
 void GVGLView::DrawGLView()

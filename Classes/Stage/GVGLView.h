@@ -18,8 +18,7 @@
 // mouse, key and modifier events until a button is released; picking is in
 // GVGLViewPicking.cpp.
 //
-// Still missing: area selection, point selection and area zoom, drops, the
-// camera and light objects' handles and the camera drag's use of camera
+// Still missing: drops, the camera and light objects' handles and the camera drag's use of camera
 // objects; the background and cast icons are drawn by their own objects.
 #pragma once
 
@@ -50,6 +49,8 @@ class GVStaticLights;
 class GVTextureUnitState;
 class GVTreeNode;
 class GVSprite;
+class GVDragRect;
+class GVGLObject;
 class GVStageGesture;
 class QMouseEvent;
 class QTimer;
@@ -295,9 +296,24 @@ public:
     // The sprites drawn inside a rectangle of viewport pixels, in drawing
     // order.
     std::vector<GVSprite*> PickSpritesInRect(const QRectF& viewRect);
+    // The point pick of an object inside a rectangle of viewport pixels:
+    // the hit count (negative when the buffer overflowed) and the buffer.
+    int PickPointsInRect(GVGLObject* object, const QRectF& viewRect, std::vector<unsigned>& buffer);
     // The face pick at gPickPoint: face index x 1000 of the nearest face of
     // the sprite's object, -1 for none.
     int SelectSurfaceOfSprite(GVSprite* sprite, const QPointF& point);
+
+    // ---- area operations (GVGLViewMouse.cpp)
+    void SelectSpritesByArea(QMouseEvent* event);
+    void SelectPointsByArea(QMouseEvent* event);
+    void DragPoints(QMouseEvent* event);
+    void ZoomByArea(QMouseEvent* event);
+    // The rubber band of a running area zoom (owned by its gesture).
+    GVDragRect* mZoomMarker() const { return m_mZoomMarker; }
+    void setMZoomMarker(GVDragRect* marker) { m_mZoomMarker = marker; }
+    // Pushes the view state on mLastCameraDictArray and registers its
+    // restore as "Zoom View".
+    void SaveCameraForZoom();
 
     // ---- clicks, drags and wheel (GVGLViewMouse.cpp)
     void scrollWheel(QWheelEvent* event);
@@ -500,5 +516,6 @@ private:
     // The first drag event after a press starts the drag dispatch once.
     bool mDragDispatched = false;
     QTimer* mEndScrollWheelTimer = nullptr;
+    GVDragRect* m_mZoomMarker = nullptr;
     int m_mLastCameraSelected = 0;
 };

@@ -14,12 +14,17 @@
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Objects/GVGLObject.h"
 #include "Classes/Stage/ANIconOnStage.h"
+#include "Classes/Stage/GVAreaSelectionGesture.h"
+#include "Classes/Stage/GVAreaZoomGesture.h"
+#include "Classes/Stage/GVDragRect.h"
 #include "Classes/Stage/GVLocalAxisGesture.h"
+#include "Classes/Stage/GVPointDragGesture.h"
 #include "Classes/Stage/GVObjectDragGesture.h"
 #include "Classes/Stage/GVTimeScrubGesture.h"
 #include "Platform/Localization.h"
 #include "Platform/PlayerFlavour.h"
 #include "Platform/UI/InputMapping.h"
+#include "Platform/UndoManager.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -132,12 +137,15 @@ void GVGLView::mouseDown(QMouseEvent* event)
         }
         if (isScrubChar(held))
             return;
-        // Area zoom (the zoom tool or Control) and area selection (Command)
-        // come with the area gestures; the press stops here all the same.
-        if (tool == kToolZoom || control)
+        if (tool == kToolZoom || control) {
+            ZoomByArea(event);
             return;
-        if (command)
+        }
+        if (command) {
+            if (!gAreaRubberBand)
+                SelectSpritesByArea(event);
             return;
+        }
     }
     ANAnimation* clock = m_mDocObj ? m_mDocObj->mAnimationObj() : nullptr;
     const bool playing = clock && clock->mAnimationOn();
@@ -153,8 +161,9 @@ void GVGLView::mouseDown(QMouseEvent* event)
                     path->mouseDown(event, this);
                 if (currentSprite())
                     return;
-            } else if (kind != kKindCamera && kind != kKindLight && !gWorkingViewChanged && tool == kToolPoints) {
-                // The point selection comes with the area gestures.
+            } else if (kind != kKindCamera && kind != kKindLight && !gWorkingViewChanged && tool == kToolPoints
+                       && !gAreaRubberBand) {
+                SelectPointsByArea(event);
                 return;
             }
         }
@@ -426,6 +435,8 @@ void GVGLView::mouseUp(QMouseEvent* event)
     mLeftMouseIsDown = false;
     mDragDispatched = false;
     if (mGesture) {
+        if (event)
+            mGesture->flagsChanged(event->modifiers());
         endGesture();
         return;
     }
@@ -611,4 +622,68 @@ void GVGLView::ReleaseScrollWheelTimer()
     mEndScrollWheelTimer->stop();
     mEndScrollWheelTimer->deleteLater();
     mEndScrollWheelTimer = nullptr;
+}
+
+// ---- area operations ----------------------------------------------------------------
+
+void GVGLView::SelectSpritesByArea(QMouseEvent* event)
+{
+    if (!event || platform::isPlayer())
+        return;
+    setGesture(std::make_unique<GVAreaSelectionGesture>(this, event->position(), event->modifiers(),
+                                                        GVAreaSelectionGesture::Target::Sprites));
+}
+
+void GVGLView::SelectPointsByArea(QMouseEvent* event)
+{
+    GVSprite* current = currentSprite();
+    if (!event || !current || platform::isPlayer())
+        return;
+    if (current->mCastOfSprite() && current->mCastOfSprite()->mPointsSelected() > 0) {
+        DragPoints(event);
+        return;
+    }
+    setGesture(std::make_unique<GVAreaSelectionGesture>(this, event->position(), event->modifiers(),
+                                                        GVAreaSelectionGesture::Target::Points));
+}
+
+void GVGLView::DragPoints(QMouseEvent* event)
+{
+    if (!event || !currentSprite() || platform::isPlayer())
+        return;
+    setGesture(std::make_unique<GVPointDragGesture>(this, event->position()));
+}
+
+void GVGLView::ZoomByArea(QMouseEvent* event)
+{
+    if (!event || platform::isPlayer())
+        return;
+    if (m_mCurrCamIdx == kViewSprites) {
+        if (m_mMainObj) {
+            const QString message = platform::localized("The Area Zoom tool cannot work on the Sprites view.")
+                + QLatin1Char('\r')
+                + platform::localized("Please press the \"w\" key to select the Work view, then use the Area Zoom "
+                                      "tool. Once terminated, press the \"s\" key to select back the Sprites view.");
+            m_mMainObj->AlertUser(platform::localized("Zoom"), message);
+        }
+        return;
+    }
+    if (platform::input::isShiftDown(event->modifiers())) {
+        RestoreLastCameraDict();
+        update();
+        return;
+    }
+    setGesture(std::make_unique<GVAreaZoomGesture>(this, event->position()));
+}
+
+void GVGLView::SaveCameraForZoom()
+{
+    platform::Dict state = GetCamerasDict();
+    const QString name = platform::localized("Zoom View");
+    state[QStringLiteral("undoName")] = name;
+    m_mLastCameraDictArray.push_back(state);
+    if (platform::UndoManager* manager = undoManager()) {
+        manager->registerUndo(this, [this, state] { UndoCameraChanges(&state); });
+        manager->setActionName(name);
+    }
 }

@@ -186,6 +186,24 @@ std::vector<GVSprite*> GVGLView::PickSpritesInRect(const QRectF& viewRect)
     return found;
 }
 
+int GVGLView::PickPointsInRect(GVGLObject* object, const QRectF& viewRect, std::vector<unsigned>& buffer)
+{
+    buffer.assign(kPointAreaPickWords, 0u);
+    if (!object)
+        return 0;
+    gPickedSprites.clear();
+    const QRectF savedRect = gPickRect;
+    gPickRect = viewRect.normalized();
+    const int hits = RunSelectionPass(3, buffer, [&] {
+        object->DetectionPointSelection(true);
+        DrawGLView();
+        object->DetectionPointSelection(false);
+    });
+    gPickRect = savedRect;
+    gPickedSprites.clear();
+    return hits;
+}
+
 int GVGLView::SelectSurfaceOfSprite(GVSprite* sprite, const QPointF&)
 {
     GVGLObject* object = sprite ? sprite->mCastOfSprite() : nullptr;

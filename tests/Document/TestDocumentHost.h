@@ -185,14 +185,6 @@ public:
                 deselectAll();
             return;
         }
-        // Like the timeline: extending with a selected sprite removes it.
-        auto at = std::find(mSelected.begin(), mSelected.end(), sprite);
-        if (byExtendingSelection && at != mSelected.end()) {
-            sprite->SetSelected(false);
-            mSelected.erase(at);
-            gSpritesSelectedSprite = mSelected.empty() ? nullptr : mSelected.back();
-            return;
-        }
         SelectSprites({sprite}, byExtendingSelection);
     }
     void SelectSprites(const std::vector<GVSprite*>& sprites, bool byExtendingSelection) override
@@ -202,9 +194,16 @@ public:
         if (!byExtendingSelection)
             deselectAll();
         for (GVSprite* s : sprites) {
-            if (s && belongsToTree(s->mItem()) && std::find(mSelected.begin(), mSelected.end(), s) == mSelected.end()) {
+            if (!s || !belongsToTree(s->mItem()))
+                continue;
+            auto at = std::find(mSelected.begin(), mSelected.end(), s);
+            if (at == mSelected.end()) {
                 mSelected.push_back(s);
                 s->SetSelected(true);
+            } else if (byExtendingSelection) {
+                // Like the timeline: extending toggles.
+                s->SetSelected(false);
+                mSelected.erase(at);
             }
         }
         gSpritesSelectedSprite = mSelected.empty() ? nullptr : mSelected.back();

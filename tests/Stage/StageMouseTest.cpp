@@ -79,6 +79,9 @@ TEST_F(StageMouseTest, HeldKeysAndToolsStopThePress)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.held) << " tool " << c.tool << " mods " << int(c.mods));
         mSprites->SelectSprite(nullptr, false);
+        // An area zoom of the case before moved the camera.
+        view->InitCamera(0);
+        view->CameraSetView(0);
         mDoc->setMCharCurrentlyPressed(c.held);
         mMain->selector = c.tool;
         click(at(60, 0), c.mods);

@@ -15,6 +15,7 @@
 #include "Classes/Stage/GVGLView.h"
 #include "Classes/Stage/GVObjectDragGesture.h"
 #include "Platform/Archive.h"
+#include "Platform/Resources.h"
 #include "Platform/UI/AppSetup.h"
 #include "tests/Document/TestDocumentHost.h"
 
@@ -64,7 +65,7 @@ public:
 
 Dict cubeItem(int i)
 {
-    const double x = (i % 10) * 40.0 - 180.0, y = ((i / 10) % 10) * 40.0 - 180.0, z = -(i / 100) * 40.0;
+    const double x = (i % 10) * 40.0 - 200.0, y = ((i / 10) % 10) * 40.0 - 200.0, z = -(i / 100) * 40.0;
     Dict time{{QStringLiteral("kTimeGenPosX"), Value(x)},   {QStringLiteral("kTimeGenPosY"), Value(y)},
               {QStringLiteral("kTimeGenPosZ"), Value(z)},   {QStringLiteral("kTimeGenSizX"), Value(20.0)},
               {QStringLiteral("kTimeGenSizY"), Value(20.0)}, {QStringLiteral("kTimeGenSizZ"), Value(20.0)},
@@ -166,6 +167,13 @@ void BM_DrawFrameOf1000Cubes(benchmark::State& state)
     frameOnce(); // warm-up
     for (auto _ : state)
         frameOnce();
+    // What the frame shows, so an empty stage cannot pass for a fast one.
+    const QImage image = gStage->view->resolvedFrame();
+    int lit = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            lit += (image.pixel(x, y) & 0xFFFFFF) != 0;
+    state.counters["lit pixels"] = lit;
 }
 BENCHMARK(BM_DrawFrameOf1000Cubes)->Unit(benchmark::kMillisecond);
 
@@ -224,6 +232,8 @@ int main(int argc, char** argv)
     platform::prepareApplicationAttributes();
     QApplication app(argc, argv);
     platform::finishApplicationSetup();
+    // The parameter list and icons of the source tree.
+    platform::setResourcesPathOverride(QStringLiteral(ANIMORA_BENCH_RESOURCES));
     QTemporaryDir home;
     qputenv("HOME", home.path().toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());

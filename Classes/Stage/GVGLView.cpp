@@ -25,6 +25,7 @@
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
+#include <QScreen>
 #include <QSplitter>
 
 #include <GL/gl.h>
@@ -911,11 +912,30 @@ void GVGLView::GoFullScreen()
         mWindowedLayoutIndex = splitter->indexOf(this);
     else if (mWindowedParent && mWindowedParent->layout())
         mWindowedLayoutIndex = mWindowedParent->layout()->indexOf(this);
+    // The display the view is on, taken before the view leaves its window.
+    QScreen* display = screen();
+    const unsigned polygonMode = m_mPolygonMode;
     setParent(nullptr);
     m_mFullScreen = true;
     if (m_mDocObj) {
         m_mDocObj->setMWorkingGLView(this);
         m_mDocObj->setMFullScreen(true);
+    }
+    // Placed on that display before it goes full screen there; the new
+    // top-level widget gets a new context, which initializeGL sets up
+    // (state, grid, lights) like any new context.
+    if (display) {
+        setScreen(display);
+        setGeometry(display->geometry());
+    }
+    m_mPolygonMode = polygonMode;
+    // The other views of the document on that display stop drawing.
+    if (m_mDocObj) {
+        for (ANStageView* other : m_mDocObj->mGLViewsArray()) {
+            GVGLView* v = from(other);
+            if (v && v != this && v->screen() == display)
+                v->setMDoNotRender(true);
+        }
     }
     showFullScreen();
     activateWindow();
@@ -945,5 +965,11 @@ void GVGLView::GoWindowedScreen()
     }
     setWindowState(windowState() & ~Qt::WindowFullScreen);
     show();
+    if (m_mDocObj) {
+        for (ANStageView* other : m_mDocObj->mGLViewsArray())
+            if (GVGLView* v = from(other))
+                v->setMDoNotRender(false);
+    }
+    mFrameValid = false;
     emit fullScreenChanged(false);
 }

@@ -6,6 +6,9 @@
 #include "Classes/Stage/GVAreaZoomGesture.h"
 #include "Classes/Stage/GVDragRect.h"
 
+#include <QScreen>
+#include <QSignalSpy>
+
 using namespace stagetest;
 
 namespace {
@@ -149,6 +152,52 @@ TEST(GVAreaZoomPerspective, KeepsTheEyeAndNarrowsTheView)
     EXPECT_NEAR(c.di, std::sqrt((c.ex - c.tx) * (c.ex - c.tx) + (c.ey - c.ty) * (c.ey - c.ty)
                                 + (c.ez - c.tz) * (c.ez - c.tz)),
                 1e-2);
+}
+
+} // namespace
+
+namespace {
+
+class StageFullScreenTest : public InteractionFixture {};
+
+TEST_F(StageFullScreenTest, InAndOutOnTheViewsDisplay)
+{
+    STAGE_REQUIRE_GL(view);
+    ASSERT_TRUE(open({quadItem("Q", 0, 0, 100, QColor(255, 0, 0))}));
+    view->CameraSetView(0);
+    view->SetPolygonMode(GVGLView::kLine);
+    const QRect windowed = view->geometry();
+    QScreen* display = view->screen();
+    ASSERT_NE(display, nullptr);
+    QSignalSpy changes(view, &GVGLView::fullScreenChanged);
+    view->GoFullScreen();
+    view->GoFullScreen(); // already there: nothing
+    EXPECT_EQ(changes.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(view->geometry().size(), display->geometry().size(), 3000);
+    EXPECT_EQ(view->screen(), display);
+    EXPECT_TRUE(view->mFullScreen());
+    EXPECT_TRUE(mDoc->mFullScreen());
+    ASSERT_TRUE(view->isValid());
+    // The stage letter-boxed in the middle of the display.
+    const QSizeF stage = mDoc->mDocStageSize();
+    const double scale = std::min(display->geometry().width() / stage.width(),
+                                  display->geometry().height() / stage.height());
+    EXPECT_EQ(view->mViewportWidth(), int(stage.width() * scale));
+    EXPECT_EQ(view->mViewportHeight(), int(stage.height() * scale));
+    EXPECT_EQ(view->mViewportOriginX(), int((display->geometry().width() - view->mViewportWidth()) / 2));
+    // The new context draws, with the polygon mode kept.
+    EXPECT_EQ(view->mPolygonMode(), GVGLView::kLine);
+    view->SetPolygonMode(GVGLView::kFill);
+    const QImage full = frame();
+    EXPECT_FALSE(litBox(full).isEmpty());
+    view->GoWindowedScreen();
+    EXPECT_FALSE(view->mFullScreen());
+    EXPECT_FALSE(mDoc->mFullScreen());
+    QTRY_COMPARE_WITH_TIMEOUT(view->geometry().size(), windowed.size(), 3000);
+    EXPECT_EQ(changes.count(), 2);
+    const QImage back = frame();
+    EXPECT_EQ(back.size(), QSize(kWidth, kHeight));
+    EXPECT_EQ(litBox(back), QRect(kWidth / 2 - 50, kHeight / 2 - 50, 100, 100));
 }
 
 } // namespace

@@ -201,3 +201,28 @@ TEST_F(StageFullScreenTest, InAndOutOnTheViewsDisplay)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StageFullScreenTest, DrawingEveryViewGivesTheCallerItsContextBack)
+{
+    STAGE_REQUIRE_GL(view);
+    ASSERT_TRUE(open({quadItem("Q", 0, 0, 100, QColor(255, 0, 0))}));
+    std::unique_ptr<GVGLView> extra(GVGLView::initMultipleWithFrame(QRect(0, 0, 200, 150), nullptr, mDoc.get()));
+    extra->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(extra.get()));
+    ASSERT_TRUE(extra->isValid());
+    ASSERT_EQ(mDoc->mGLViewsArray().size(), 2u);
+    view->makeCurrent();
+    mDoc->setMDrawingGLView(view);
+    mDoc->DrawAllGLViews();
+    EXPECT_EQ(QOpenGLContext::currentContext(), view->context());
+    EXPECT_EQ(mDoc->mDrawingGLView(), view);
+    // Both views drew their frame.
+    EXPECT_FALSE(litBox(extra->resolvedFrame()).isEmpty());
+    view->doneCurrent();
+    mDoc->DrawAllGLViews();
+    EXPECT_EQ(QOpenGLContext::currentContext(), nullptr);
+}
+
+} // namespace

@@ -1,4 +1,5 @@
 #include "Classes/Document/GVGLManager.h"
+#include "Classes/Document/GVLightUnits.h"
 
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/ANTexturesOptionsSink.h"
@@ -60,6 +61,7 @@ GVGLManager::GVGLManager(ANDocumentHost* mainObj, QObject* parent)
 
 GVGLManager::~GVGLManager()
 {
+    GVLightUnits::Forget(this);
     if (m_mAnimationObj)
         m_mAnimationObj->ReleaseRender();
     if (ANTimelineSink* sprites = mSpritesObj())

@@ -260,6 +260,12 @@ void GVGLView::pressOnHit(GVSprite* hit, QMouseEvent* event, bool option, bool s
         switch (target->mSpriteKind()) {
         case kKindFolder:
         case kKindChart: {
+            // The sprite of the first click may have been deleted since.
+            if (gFirstClickSprite) {
+                const std::vector<GVSprite*> all = timeline->SpritesDescendentOfItem(root);
+                if (std::find(all.begin(), all.end(), gFirstClickSprite) == all.end())
+                    gFirstClickSprite = nullptr;
+            }
             GVSprite* from = gFirstClickSprite ? gFirstClickSprite : currentSprite();
             GVTreeNode* fromNode = from ? from->mItem() : nullptr;
             GVTreeNode* step = hit->mItem()->ChildOfMaxParent(fromNode ? fromNode : root);

@@ -560,8 +560,8 @@ void GVGLView::keyPressEvent(QKeyEvent* event)
 void GVGLView::keyReleaseEvent(QKeyEvent* event)
 {
     if (mGesture) {
-        if (platform::input::isOptionDown(event->modifiers()) || event->key() == Qt::Key_Shift
-            || event->key() == Qt::Key_Control || event->key() == Qt::Key_Alt || event->key() == Qt::Key_Meta)
+        const int key = event->key();
+        if (key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta)
             mGesture->flagsChanged(event->modifiers());
         else if (m_mDocObj && !event->isAutoRepeat())
             m_mDocObj->setMCharCurrentlyPressed(-1);

@@ -82,6 +82,8 @@ public:
     virtual void SetInspectorStageSize() = 0;
     // The stage tool (0 the arrow).
     virtual void setMSelector(int tool) = 0;
+    // 0 arrow, 3 pen, 4 point selection, 5 area zoom.
+    virtual int mSelector() const { return 0; }
     // Whether movies play with the clock.
     virtual bool mAnimateMediaOn() const = 0;
 

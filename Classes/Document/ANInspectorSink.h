@@ -27,6 +27,9 @@ public:
     virtual void UpdateSpriteNameAfterRenameSprite() = 0;
     virtual void SetTimingField(int code, float to) = 0;
     virtual void ActiveParameterOutlets_UpdateToCurrentTime() = 0;
+    // The control of one parameter shows the current sprite's value again
+    // (after a stage drag changed it).
+    virtual void SetCurrentValueToParameterOutletWithTag(int tag) { (void)tag; }
     virtual void EnabledScriptOutlets(GVSprite* sprite) = 0;
     virtual void SetPositionsSpriteLinkOutlets(GVSprite* sprite) = 0;
     // The timeline's calls: the timing fields follow a bar drag, the

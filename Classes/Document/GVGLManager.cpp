@@ -2,6 +2,7 @@
 #include "Classes/Document/ANDictionaryKeys.h"
 
 #include "Classes/Document/ANObjectFactorySink.h"
+#include "Classes/Document/GVLightUnits.h"
 
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/ANTexturesOptionsSink.h"
@@ -63,6 +64,7 @@ GVGLManager::GVGLManager(ANDocumentHost* mainObj, QObject* parent)
 
 GVGLManager::~GVGLManager()
 {
+    GVLightUnits::Forget(this);
     if (m_mAnimationObj)
         m_mAnimationObj->ReleaseRender();
     if (ANTimelineSink* sprites = mSpritesObj())

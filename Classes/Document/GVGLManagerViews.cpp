@@ -12,6 +12,7 @@
 
 #include <QDebug>
 #include <QOpenGLContext>
+#include <QPointer>
 
 #include <GL/gl.h>
 
@@ -69,6 +70,12 @@ void GVGLManager::RemoveGLViewFromList(ANStageView* view)
 
 void GVGLManager::DrawAllGLViews()
 {
+    // Each view makes its own context current to draw: whoever called us
+    // (a view in the middle of its frame) gets its context back.
+    // Guarded: a view closed while drawing takes its context with it.
+    QPointer<QOpenGLContext> previous = QOpenGLContext::currentContext();
+    QSurface* previousSurface = previous ? previous->surface() : nullptr;
+    ANStageView* previousDrawing = m_mDrawingGLView;
     const std::vector<ANStageView*> snapshot = m_mGLViewsArray;
     for (ANStageView* view : snapshot) {
         // Drawing delivers events (a modal panel, a window closing); a view
@@ -80,6 +87,13 @@ void GVGLManager::DrawAllGLViews()
         if (mViewDrawer)
             mViewDrawer(view);
     }
+    if (std::find(m_mGLViewsArray.begin(), m_mGLViewsArray.end(), previousDrawing) != m_mGLViewsArray.end())
+        m_mDrawingGLView = previousDrawing;
+    QOpenGLContext* now = QOpenGLContext::currentContext();
+    if (previous && previousSurface && now != previous)
+        previous->makeCurrent(previousSurface);
+    else if (!previous && now)
+        now->doneCurrent();
 }
 
 platform::Array GVGLManager::Get4CamerasDictDefault() const

@@ -315,6 +315,10 @@ bool GVSprite::PlaceObjectAtTime(int frame)
             glLoadName(static_cast<GLuint>(gPickNameCounter));
         ++gPickNameCounter;
         gPickedSprites.push_back(this);
+    } else if (gRenderMode == 2 && QOpenGLContext::currentContext()) {
+        // A face pick names only the faces of the object being tested:
+        // everything else drawn in the pass carries a name that is no face.
+        glLoadName(0xFFFFFFFFu);
     }
     // Noting whether the camera of the view being drawn is orthographic
     // (render modes 1 and 3) needs the stage view's camera record, which

@@ -250,7 +250,7 @@ void GVMain::sendEvent(QObject* receiver, QEvent* event)
             m_mPassEvent = true;
             return;
         }
-        working->CameraIncreaseZoom(float(static_cast<QWheelEvent*>(event)->angleDelta().y()) / 120.0f);
+        working->scrollWheel(static_cast<QWheelEvent*>(event));
         return;
     default:
         m_mPassEvent = true;

@@ -12,7 +12,9 @@
 #include "Classes/Objects/GVTextureUnitState.h"
 #include "Classes/Objects/GeometryHelpers.h"
 #include "Classes/Stage/ANIconOnStage.h"
+#include "Classes/Stage/GVDragRect.h"
 #include "Classes/Stage/GVStaticLights.h"
+#include "Classes/Stage/GVStageGesture.h"
 #include "Classes/Document/ANDocumentHost.h"
 #include "Classes/Document/ANNotificationNames.h"
 #include "Classes/Document/ANTimelineSink.h"
@@ -26,6 +28,7 @@
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
+#include <QScreen>
 #include <QSplitter>
 
 #include <GL/gl.h>
@@ -178,6 +181,8 @@ GVGLView::~GVGLView()
     qInfo("GVGLView dealloc mIn4ViewsIndex %d", m_mIn4ViewsIndex);
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     endCameraDrag();
+    mGesture.reset();
+    ReleaseScrollWheelTimer();
     if (platform::UndoManager* undo = undoManager())
         undo->removeAllActionsWithTarget(this);
     RemoveTemporaryImage();
@@ -358,6 +363,10 @@ void GVGLView::LoadedNewDocument(const GVTreeNode* root)
     if (root && m_mMainObj && root->mMainObj() && root->mMainObj() != m_mMainObj)
         return;
     setMRootNode(const_cast<GVTreeNode*>(root));
+    // Sprites of the tree before are gone.
+    gFirstClickSprite = nullptr;
+    if (mGesture)
+        mGesture.reset();
     if (SetSelfContext())
         glFinish();
 }
@@ -616,6 +625,12 @@ void GVGLView::drawOverlays(const QRect& rect)
         m_mIconOnStage->DrawSelectorIcon(m_mCurrCamIdx);
     if (isWorkingView() && gFourViewsLayout && !m_mFullScreen)
         DrawWorkingViewLines();
+    if (isWorkingView()) {
+        if (gAreaRubberBand)
+            gAreaRubberBand->drawCropMarkerInGLView(this);
+        if (m_mZoomMarker)
+            m_mZoomMarker->drawCropMarkerInGLView(this);
+    }
 }
 
 void GVGLView::DrawGLView()
@@ -915,11 +930,30 @@ void GVGLView::GoFullScreen()
         mWindowedLayoutIndex = splitter->indexOf(this);
     else if (mWindowedParent && mWindowedParent->layout())
         mWindowedLayoutIndex = mWindowedParent->layout()->indexOf(this);
+    // The display the view is on, taken before the view leaves its window.
+    QScreen* display = screen();
+    const unsigned polygonMode = m_mPolygonMode;
     setParent(nullptr);
     m_mFullScreen = true;
     if (m_mDocObj) {
         m_mDocObj->setMWorkingGLView(this);
         m_mDocObj->setMFullScreen(true);
+    }
+    // Placed on that display before it goes full screen there; the new
+    // top-level widget gets a new context, which initializeGL sets up
+    // (state, grid, lights) like any new context.
+    if (display) {
+        setScreen(display);
+        setGeometry(display->geometry());
+    }
+    m_mPolygonMode = polygonMode;
+    // The other views of the document on that display stop drawing.
+    if (m_mDocObj) {
+        for (ANStageView* other : m_mDocObj->mGLViewsArray()) {
+            GVGLView* v = from(other);
+            if (v && v != this && v->screen() == display)
+                v->setMDoNotRender(true);
+        }
     }
     showFullScreen();
     activateWindow();
@@ -949,5 +983,11 @@ void GVGLView::GoWindowedScreen()
     }
     setWindowState(windowState() & ~Qt::WindowFullScreen);
     show();
+    if (m_mDocObj) {
+        for (ANStageView* other : m_mDocObj->mGLViewsArray())
+            if (GVGLView* v = from(other))
+                v->setMDoNotRender(false);
+    }
+    mFrameValid = false;
     emit fullScreenChanged(false);
 }

@@ -13,8 +13,12 @@
 // overlays) and GVGLViewOffscreen.cpp (offscreen rendering, export tiles,
 // frame capture).
 //
-// Still missing here, built with the stage interaction: picking, clicks,
-// drags, drops, the wheel gesture and the camera drag's use of camera
+// Input: presses are dispatched in GVGLViewMouse.cpp; a drag runs as an
+// event-driven gesture object (GVStageGesture) that receives the view's
+// mouse, key and modifier events until a button is released; picking is in
+// GVGLViewPicking.cpp.
+//
+// Still missing: drops, the camera and light objects' handles and the camera drag's use of camera
 // objects; the background and cast icons are drawn by their own objects.
 #pragma once
 
@@ -45,7 +49,12 @@ class GVStaticLights;
 class GVTextureUnitState;
 class GVTreeNode;
 class GVSprite;
+class GVDragRect;
+class GVGLObject;
+class GVStageGesture;
 class QMouseEvent;
+class QTimer;
+class QWheelEvent;
 namespace platform {
 class UndoManager;
 }
@@ -61,6 +70,22 @@ extern int gAntialiasSamples;
 // event routing moves them).
 extern float gStageCursorDepth;
 extern float gStageCursorLastY;
+// The point of a pick, in viewport pixels (origin bottom left), and the
+// rectangle of an area pick (empty for a point pick).
+extern QPointF gPickPoint;
+extern QRectF gPickRect;
+// Whether the last press made its view the working view (it was another
+// view before), and the current sprite at the last single click (where a
+// double click into a group starts from).
+extern bool gWorkingViewChanged;
+extern GVSprite* gFirstClickSprite;
+
+// One usable hit of an object pick.
+struct GVPickHit {
+    int name = 0;         // index in gPickedSprites
+    unsigned depth = 0;   // minimum window depth, 0 nearest
+    int depthOn = 0;      // 1 when the sprite draws with the depth test
+};
 
 class GVGLView : public QOpenGLWidget, public ANStageView {
     Q_OBJECT
@@ -238,6 +263,80 @@ public:
     // The stage clear colour as a colour.
     QColor backColor() const;
 
+    // ---- picking (GVGLViewPicking.cpp)
+    static constexpr size_t kPointPickWords = 512;
+    static constexpr size_t kAreaPickWords = 1024;
+    static constexpr size_t kPointAreaPickWords = 102400;
+    // The name of everything that is not a face of the object in a face
+    // pick.
+    static constexpr unsigned kNoFaceName = 0xFFFFFFFFu;
+    struct SelectionRecord {
+        unsigned minDepth = 0, maxDepth = 0, name = 0;
+        bool hasName = false;
+    };
+    // The records of a selection buffer, read by their name counts; a
+    // record running past the buffer ends the reading.
+    static std::vector<SelectionRecord> ReadSelectionRecords(const unsigned* buffer, size_t words, int hits);
+    // Negative when a ranks before b: hits of mixed depth test, or both
+    // without it, by name descending (the later drawn first); both
+    // depth-tested by depth ascending, then name descending.
+    static int CompareSelectionHits(const GVPickHit& a, const GVPickHit& b);
+    // Ranks hits, the chosen first (a stable, consistent ranking).
+    static void RankSelectionHits(std::vector<GVPickHit>& hits);
+    // The index in gPickedSprites of the chosen hit (the second-ranked one
+    // when asked and there are two or more), -1 for none. clickedObjects
+    // receives the ranked hits.
+    static int SortSelectedBuffer(const unsigned* buffer, size_t words, int hits, bool selectionSecondObject,
+                                  std::vector<GVPickHit>& clickedObjects);
+    // A widget point (Qt, y down) in viewport pixels (y up).
+    QPointF ViewPointFromWidget(const QPointF& widgetPoint) const;
+    // The object pick under a widget point: an index in gPickedSprites or
+    // -1; clickedObjects receives the ranked hits.
+    int PickSpriteAtPoint(const QPointF& widgetPoint, bool selectionSecondObject,
+                          std::vector<GVPickHit>& clickedObjects);
+    // The sprites drawn inside a rectangle of viewport pixels, in drawing
+    // order.
+    std::vector<GVSprite*> PickSpritesInRect(const QRectF& viewRect);
+    // The point pick of an object inside a rectangle of viewport pixels:
+    // the hit count (negative when the buffer overflowed) and the buffer.
+    int PickPointsInRect(GVGLObject* object, const QRectF& viewRect, std::vector<unsigned>& buffer);
+    // The face pick at gPickPoint: face index x 1000 of the nearest face of
+    // the sprite's object, -1 for none.
+    int SelectSurfaceOfSprite(GVSprite* sprite, const QPointF& point);
+
+    // ---- area operations (GVGLViewMouse.cpp)
+    void SelectSpritesByArea(QMouseEvent* event);
+    void SelectPointsByArea(QMouseEvent* event);
+    void DragPoints(QMouseEvent* event);
+    void ZoomByArea(QMouseEvent* event);
+    // The rubber band of a running area zoom (owned by its gesture).
+    GVDragRect* mZoomMarker() const { return m_mZoomMarker; }
+    void setMZoomMarker(GVDragRect* marker) { m_mZoomMarker = marker; }
+    // Pushes the view state on mLastCameraDictArray and registers its
+    // restore as "Zoom View".
+    void SaveCameraForZoom();
+
+    // ---- clicks, drags and wheel (GVGLViewMouse.cpp)
+    void scrollWheel(QWheelEvent* event);
+    void EndScrollWheel();
+    void ReleaseScrollWheelTimer();
+    int mLastCameraSelected() const { return m_mLastCameraSelected; }
+    bool scrollWheelGestureActive() const { return mEndScrollWheelTimer != nullptr; }
+    bool mLeftMouseIsDownFlag() const { return mLeftMouseIsDown; }
+    bool mRightMouseIsDownFlag() const { return mRightMouseIsDown; }
+    // The gesture that receives the view's events, null when none.
+    GVStageGesture* activeGesture() const { return mGesture.get(); }
+    // Replaces the running gesture (null ends it without its end steps).
+    void setGesture(std::unique_ptr<GVStageGesture> gesture);
+    // Ends the running gesture with its end steps.
+    void endGesture();
+    // The current and selected sprites as the timeline keeps them.
+    GVSprite* currentSprite() const;
+    std::vector<GVSprite*> selectedSprites() const;
+    // Drag entry points of the object drag (GVObjectDragGesture).
+    void DragAnimationForwardBack(QMouseEvent* event);
+    void TranslateAlongLocalAxis(int axis, QMouseEvent* event);
+
     // ---- view states (GVGLViewCameras.cpp)
     platform::Dict GetCamerasDict() const override;
     void SetCamerasDict(const platform::Dict& dict) override;
@@ -307,6 +406,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     GVGLView(GVGLManager* docObj, QWidget* parent, bool multiple);
@@ -327,6 +428,10 @@ private:
     void drawOverlays(const QRect& rect);
     void applyProjection(const GVCamera& r, double w, double h);
     void endCameraDrag();
+    int RunSelectionPass(int mode, std::vector<unsigned>& buffer, const std::function<void()>& drawing);
+    void pressOnHit(GVSprite* hit, QMouseEvent* event, bool option, bool shift, bool doubleClick);
+    void chooseFaceOrSlot(QMouseEvent* event, bool shift, int slotMode);
+    void climbToScriptedSprite(GVSprite* hit, const std::vector<GVPickHit>& hits);
     void moveCameraDrag(const QPointF& cur);
     void releaseGridLists();
     void deleteFramebuffers(unsigned* names, int count);
@@ -409,4 +514,11 @@ private:
         bool rightButton = false;
     } mDrag;
     HandledInput mHandled;
+
+    std::unique_ptr<GVStageGesture> mGesture;
+    // The first drag event after a press starts the drag dispatch once.
+    bool mDragDispatched = false;
+    QTimer* mEndScrollWheelTimer = nullptr;
+    GVDragRect* m_mZoomMarker = nullptr;
+    int m_mLastCameraSelected = 0;
 };

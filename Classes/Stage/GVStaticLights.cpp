@@ -1,5 +1,7 @@
 #include "Classes/Stage/GVStaticLights.h"
 
+#include "Classes/Document/GVLightUnits.h"
+
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Objects/GeometryHelpers.h"
 #include "Classes/Document/AnimoraAdditions.h"
@@ -136,8 +138,13 @@ void GVStaticLights::inEveryView(F f)
 
 void GVStaticLights::moveUsedLights(int delta)
 {
-    if (m_mDocObj)
-        m_mDocObj->setMTotUsedLights(m_mDocObj->mTotUsedLights() + delta);
+    if (!m_mDocObj)
+        return;
+    m_mDocObj->setMTotUsedLights(m_mDocObj->mTotUsedLights() + delta);
+    // The rows keep their units; light objects take theirs above them.
+    GVLightUnits& units = GVLightUnits::forDocument(m_mDocObj);
+    units.SetMaxUnits(m_mMaxOpenGLLights);
+    units.SetFixedLights(mTotTableLights());
 }
 
 // ---- records ------------------------------------------------------------------------
@@ -418,9 +425,10 @@ void GVStaticLights::ReleaseAllStaticLights()
     if (QOpenGLContext::currentContext())
         glDisable(GL_LIGHTING);
     ReleaseGVLights();
-    moveUsedLights(-static_cast<int>(mTableLightsArray.size()));
+    const int released = static_cast<int>(mTableLightsArray.size());
     mTableLightsArray.clear();
     m_mTotTableLights = 0;
+    moveUsedLights(-released);
     m_mSelectedRow = -1;
 }
 

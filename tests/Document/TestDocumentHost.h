@@ -90,6 +90,8 @@ public:
     void Choose4Views(QObject*) override { ++layoutSwitches; }
     void SetInspectorStageSize() override { ++inspectorStageSizeUpdates; }
     void setMSelector(int tool) override { selector = tool; }
+    // Not set yet (-1) reads as the arrow.
+    int mSelector() const override { return selector < 0 ? 0 : selector; }
     bool mAnimateMediaOn() const override { return animateMedia; }
 
     void HideStageWindow() override { stageWindowVisible = false; }
@@ -192,9 +194,16 @@ public:
         if (!byExtendingSelection)
             deselectAll();
         for (GVSprite* s : sprites) {
-            if (s && belongsToTree(s->mItem()) && std::find(mSelected.begin(), mSelected.end(), s) == mSelected.end()) {
+            if (!s || !belongsToTree(s->mItem()))
+                continue;
+            auto at = std::find(mSelected.begin(), mSelected.end(), s);
+            if (at == mSelected.end()) {
                 mSelected.push_back(s);
                 s->SetSelected(true);
+            } else if (byExtendingSelection) {
+                // Like the timeline: extending toggles.
+                s->SetSelected(false);
+                mSelected.erase(at);
             }
         }
         gSpritesSelectedSprite = mSelected.empty() ? nullptr : mSelected.back();
@@ -258,6 +267,7 @@ public:
     void UpdateSpriteNameAfterRenameSprite() override { ++nameUpdates; }
     void SetTimingField(int code, float to) override { timingFields.push_back({code, to}); }
     void ActiveParameterOutlets_UpdateToCurrentTime() override { ++parameterRefreshes; }
+    void SetCurrentValueToParameterOutletWithTag(int tag) override { refreshedTags.push_back(tag); }
     void EnabledScriptOutlets(GVSprite* sprite) override { scriptOutletsFor = sprite; }
     void SetPositionsSpriteLinkOutlets(GVSprite* sprite) override { linkOutletsFor = sprite; }
     bool isWindowVisible() const override { return windowVisible; }
@@ -272,6 +282,7 @@ public:
     int nameUpdates = 0;
     std::vector<std::pair<int, float>> timingFields;
     int parameterRefreshes = 0;
+    std::vector<int> refreshedTags;
     GVSprite* scriptOutletsFor = nullptr;
     GVSprite* linkOutletsFor = nullptr;
     bool windowVisible = false;

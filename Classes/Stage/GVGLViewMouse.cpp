@@ -1,0 +1,695 @@
+// The stage view's presses, drags, releases, keys during a gesture and the
+// wheel zoom. A drag runs as a gesture object that gets the view's events
+// until a button is released, wherever the release happens.
+#include "Classes/Stage/GVGLView.h"
+
+#include "Classes/Document/ANAnimation.h"
+#include "Classes/Document/ANDocumentHost.h"
+#include "Classes/Document/ANTimelineSink.h"
+#include "Classes/Document/ANUndo.h"
+#include "Classes/Document/ANUtilities.h"
+#include "Classes/Document/ExportGlobals.h"
+#include "Classes/Document/GVGLManager.h"
+#include "Classes/Document/GVSprite.h"
+#include "Classes/Document/GVTreeNode.h"
+#include "Classes/Objects/GVGLObject.h"
+#include "Classes/Stage/ANIconOnStage.h"
+#include "Classes/Stage/GVAreaSelectionGesture.h"
+#include "Classes/Stage/GVAreaZoomGesture.h"
+#include "Classes/Stage/GVDragRect.h"
+#include "Classes/Stage/GVLocalAxisGesture.h"
+#include "Classes/Stage/GVPointDragGesture.h"
+#include "Classes/Stage/GVObjectDragGesture.h"
+#include "Classes/Stage/GVTimeScrubGesture.h"
+#include "Platform/Localization.h"
+#include "Platform/PlayerFlavour.h"
+#include "Platform/UI/InputMapping.h"
+#include "Platform/UndoManager.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+bool gWorkingViewChanged = false;
+GVSprite* gFirstClickSprite = nullptr;
+
+namespace {
+constexpr int kKindFolder = 0, kKind3DText = 10, kKind2DText = 12, kKindCamera = 18, kKindCounter = 19,
+              kKindLight = 21, kKindChart = 22, kKindPath = 23;
+constexpr int kToolArrow = 0, kToolPoints = 4, kToolZoom = 5;
+
+bool isCameraChar(signed char c) { return c == '1' || c == '2' || c == '3'; }
+bool isScrubChar(signed char c) { return c == 'e' || c == 'E'; }
+} // namespace
+
+GVSprite* GVGLView::currentSprite() const
+{
+    return gSpritesSelectedSprite;
+}
+
+std::vector<GVSprite*> GVGLView::selectedSprites() const
+{
+    ANTimelineSink* timeline = m_mMainObj ? m_mMainObj->oSpritesObj() : nullptr;
+    return timeline ? timeline->AllSelectedSpritesSortedBySelection() : std::vector<GVSprite*>();
+}
+
+void GVGLView::setGesture(std::unique_ptr<GVStageGesture> gesture)
+{
+    mGesture = std::move(gesture);
+    // Moves without buttons reach the view only while it tracks the mouse:
+    // such a move means the release went elsewhere, and ends the drag.
+    setMouseTracking(mGesture != nullptr);
+}
+
+void GVGLView::endGesture()
+{
+    if (!mGesture)
+        return;
+    // Taken out first: the end steps may draw, and nothing may reach a
+    // gesture that is ending.
+    std::unique_ptr<GVStageGesture> ending = std::move(mGesture);
+    setMouseTracking(false);
+    ending->finish();
+    mLeftMouseIsDown = false;
+    mFrameValid = false;
+    update();
+}
+
+// ---- presses ------------------------------------------------------------------------
+
+void GVGLView::mouseDown(QMouseEvent* event)
+{
+    ++mHandled.mouseDown;
+    if (!event)
+        return;
+    const bool rightPress = event->button() == Qt::RightButton;
+    if (mDrag.active) {
+        // Both buttons down while rotating: pan.
+        mLeftMouseIsDown = true;
+        if (mDrag.mode == 1) {
+            mDrag.rememberedMode = 1;
+            mDrag.mode = 3;
+        }
+        return;
+    }
+    if (mGesture)
+        return; // another button during a drag belongs to the drag
+    const bool player = platform::isPlayer();
+    ANDocumentHost* host = m_mMainObj;
+    ANUtilities* utilities = host ? host->mANUtilObj() : nullptr;
+    const bool doubleClick = !player && utilities && utilities->isDoubleClick();
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    const bool option = platform::input::isOptionDown(mods);
+    bool control = platform::input::isControlDown(mods);
+    const bool shift = platform::input::isShiftDown(mods);
+    const bool command = platform::input::isCommandDown(mods);
+    if (gExportRunning)
+        return;
+    setFocus(Qt::MouseFocusReason);
+    SetSelfContext();
+    gWorkingViewChanged = m_mDocObj && m_mDocObj->mWorkingGLView() != this;
+    if (m_mDocObj)
+        m_mDocObj->setMWorkingGLView(this);
+    mDragDispatched = false;
+    if (rightPress)
+        mRightMouseIsDown = true;
+    else
+        mLeftMouseIsDown = true;
+    if (mRightMouseIsDown)
+        return; // a right press only activates the view; its drag moves the camera
+    const signed char held = m_mDocObj ? m_mDocObj->mCharCurrentlyPressed() : -1;
+    const int tool = host ? host->mSelector() : kToolArrow;
+    if (!player) {
+        if (m_mIconOnStage && m_mIconOnStage->IsClickOnIcon(event->position(), this)) {
+            if (event->type() == QEvent::MouseButtonDblClick)
+                ResetCurrentCamera();
+            return;
+        }
+        if (isCameraChar(held)) {
+            // The camera drag takes the press itself, so its undo step is in
+            // place before the first move.
+            CameraDragged(event);
+            return;
+        }
+        if (isScrubChar(held))
+            return;
+        if (tool == kToolZoom || control) {
+            ZoomByArea(event);
+            return;
+        }
+        if (command) {
+            if (!gAreaRubberBand)
+                SelectSpritesByArea(event);
+            return;
+        }
+    }
+    ANAnimation* clock = m_mDocObj ? m_mDocObj->mAnimationObj() : nullptr;
+    const bool playing = clock && clock->mAnimationOn();
+    const bool interactive = m_mDocObj && m_mDocObj->mAllowInteractivity();
+    if (playing && !interactive && m_mDocObj)
+        m_mDocObj->setMUserPressedMouse(true);
+    if (!player) {
+        // The pen tool's new path comes with the object factory.
+        if (GVSprite* current = currentSprite()) {
+            const int kind = current->mSpriteKind();
+            if (kind == kKindPath) {
+                if (GVGLObject* path = current->mCastOfSprite())
+                    path->mouseDown(event, this);
+                if (currentSprite())
+                    return;
+            } else if (kind != kKindCamera && kind != kKindLight && !gWorkingViewChanged && tool == kToolPoints
+                       && !gAreaRubberBand) {
+                SelectPointsByArea(event);
+                return;
+            }
+        }
+        if (tool != kToolArrow && held != 'q' && held != 'Q')
+            return;
+    }
+    const int slotMode = held == 'i' ? 1 : (held == 'm' ? 2 : 0);
+    if (playing && interactive)
+        control = false;
+    if (!player && event->type() == QEvent::MouseButtonPress)
+        gFirstClickSprite = currentSprite();
+    std::vector<GVPickHit> hits;
+    const int picked = PickSpriteAtPoint(event->position(), control, hits);
+    GVSprite* hit = picked >= 0 && static_cast<size_t>(picked) < gPickedSprites.size()
+        ? gPickedSprites[static_cast<size_t>(picked)]
+        : nullptr;
+    if (playing && interactive) {
+        climbToScriptedSprite(hit, hits);
+        if (m_mDocObj)
+            m_mDocObj->setMUserPressedMouse(true);
+        gPickedSprites.clear();
+        return;
+    }
+    if (player) {
+        gPickedSprites.clear();
+        return;
+    }
+    ANTimelineSink* timeline = host ? host->oSpritesObj() : nullptr;
+    if (!hit) {
+        gPickedSprites.clear();
+        if (gWorkingViewChanged || !timeline)
+            return;
+        timeline->SelectSprite(nullptr, false);
+        gFirstClickSprite = currentSprite();
+        return;
+    }
+    pressOnHit(hit, event, option, shift, doubleClick);
+    gPickedSprites.clear();
+    chooseFaceOrSlot(event, shift, slotMode);
+}
+
+void GVGLView::climbToScriptedSprite(GVSprite* hit, const std::vector<GVPickHit>& hits)
+{
+    if (!m_mDocObj)
+        return;
+    auto climb = [](GVSprite* s) {
+        int guard = 0;
+        while (s && !(s->mCastOfSprite() && s->mCastOfSprite()->GetCastScript()) && s->mItem()
+               && s->mItem()->parent() && !s->mItem()->parent()->mIsRoot() && ++guard < 10000) {
+            GVSprite* parent = s->mItem()->parent()->mSpriteOfItem();
+            if (!parent)
+                break;
+            s = parent;
+        }
+        return s;
+    };
+    if (!hit) {
+        m_mDocObj->setMInteractivitySpriteClicked(nullptr);
+        return;
+    }
+    GVSprite* clicked = climb(hit);
+    if (!(clicked && clicked->mCastOfSprite() && clicked->mCastOfSprite()->GetCastScript())) {
+        for (size_t i = 1; i < hits.size(); ++i) {
+            if (hits[i].name >= 0 && static_cast<size_t>(hits[i].name) < gPickedSprites.size()) {
+                clicked = climb(gPickedSprites[static_cast<size_t>(hits[i].name)]);
+                break;
+            }
+        }
+    }
+    m_mDocObj->setMInteractivitySpriteClicked(clicked);
+}
+
+void GVGLView::pressOnHit(GVSprite* hit, QMouseEvent* event, bool option, bool shift, bool doubleClick)
+{
+    ANTimelineSink* timeline = m_mMainObj ? m_mMainObj->oSpritesObj() : nullptr;
+    if (!timeline || !hit || !hit->mItem())
+        return;
+    GVTreeNode* root = timeline->mRootNode();
+    const std::vector<GVSprite*> selected = selectedSprites();
+    GVSprite* target = hit;
+    bool counts = false;
+    if (option) {
+        counts = std::find(selected.begin(), selected.end(), hit) != selected.end();
+    } else {
+        GVTreeNode* top = hit->mItem()->ChildOfMaxParent(root);
+        if (top && top->mSpriteOfItem())
+            target = top->mSpriteOfItem();
+        for (GVSprite* s : selected)
+            if (s && s->mItem() && hit->mItem()->isDescendantOfNode(s->mItem()))
+                counts = true;
+    }
+    const signed char held = m_mDocObj ? m_mDocObj->mCharCurrentlyPressed() : -1;
+    if (doubleClick && counts) {
+        switch (target->mSpriteKind()) {
+        case kKindFolder:
+        case kKindChart: {
+            // The sprite of the first click may have been deleted since.
+            if (gFirstClickSprite) {
+                const std::vector<GVSprite*> all = timeline->SpritesDescendentOfItem(root);
+                if (std::find(all.begin(), all.end(), gFirstClickSprite) == all.end())
+                    gFirstClickSprite = nullptr;
+            }
+            GVSprite* from = gFirstClickSprite ? gFirstClickSprite : currentSprite();
+            GVTreeNode* fromNode = from ? from->mItem() : nullptr;
+            GVTreeNode* step = hit->mItem()->ChildOfMaxParent(fromNode ? fromNode : root);
+            GVSprite* next = step && step != hit->mItem() && step->mSpriteOfItem() ? step->mSpriteOfItem() : hit;
+            timeline->SelectSprite(next, shift);
+            gFirstClickSprite = currentSprite();
+            break;
+        }
+        case kKind3DText:
+        case kKind2DText:
+        case kKindCounter:
+            // Their editors open through the application controller once
+            // the text objects exist (never in full screen).
+            break;
+        default:
+            break;
+        }
+        (void)event;
+        return;
+    }
+    if (!counts)
+        timeline->SelectSprite(target, shift);
+    else if (shift && held != 'q' && held != 'Q')
+        timeline->SelectSprite(target, true);
+}
+
+void GVGLView::chooseFaceOrSlot(QMouseEvent*, bool shift, int slotMode)
+{
+    GVSprite* current = currentSprite();
+    GVGLObject* object = current ? current->mCastOfSprite() : nullptr;
+    if (!object || object->mTotSurfaces() < 1)
+        return;
+    const signed char held = m_mDocObj ? m_mDocObj->mCharCurrentlyPressed() : -1;
+    if (held == 'q' || held == 'Q') {
+        const int name = SelectSurfaceOfSprite(current, gPickPoint);
+        if (name < 0)
+            return;
+        // The surface list and the texture options follow the face once
+        // the inspector's surface list exists; the object keeps the face.
+        (void)shift;
+        object->SelectTexture(-1, name / 1000);
+        return;
+    }
+    if (object->TextureSelected() >= 0 || slotMode == 0)
+        return;
+    const int name = SelectSurfaceOfSprite(current, gPickPoint);
+    if (name < 0)
+        return;
+    object->SelectTexture(slotMode == 1 ? 0 : 1, name / 1000);
+}
+
+void GVGLView::rightMouseDown(QMouseEvent* event)
+{
+    ++mHandled.rightMouseDown;
+    if (gExportRunning)
+        return;
+    mRightMouseIsDown = true;
+    if (!event || mDrag.active || mGesture)
+        return;
+    if (m_mDocObj) {
+        gWorkingViewChanged = m_mDocObj->mWorkingGLView() != this;
+        m_mDocObj->setMWorkingGLView(this);
+    }
+    setFocus(Qt::MouseFocusReason);
+    // The right drag is a camera drag: rotate, or distance with Option.
+    signed char saved = -1;
+    if (m_mDocObj) {
+        saved = m_mDocObj->mCharCurrentlyPressed();
+        m_mDocObj->setMCharCurrentlyPressed(platform::input::isOptionDown(event->modifiers()) ? '2' : '1');
+    }
+    CameraDragged(event);
+    if (m_mDocObj)
+        m_mDocObj->setMCharCurrentlyPressed(saved);
+}
+
+// ---- drags --------------------------------------------------------------------------
+
+void GVGLView::mouseDragged(QMouseEvent* event)
+{
+    ++mHandled.mouseDragged;
+    if (!event)
+        return;
+    if (mDrag.active) {
+        moveCameraDrag(event->position());
+        return;
+    }
+    if (mGesture) {
+        mGesture->mouseDragged(event->position(), event->buttons(), event->modifiers());
+        // A held key typed while the drag runs (through the document's
+        // keys in full screen) hands the drag over as a key event would.
+        const signed char held = m_mDocObj ? m_mDocObj->mCharCurrentlyPressed() : -1;
+        if (dynamic_cast<GVObjectDragGesture*>(mGesture.get()) && (isCameraChar(held) || isScrubChar(held))) {
+            QMouseEvent last(QEvent::MouseButtonPress, mGesture->lastLocation(), mapToGlobal(mGesture->lastLocation()),
+                             Qt::LeftButton, Qt::LeftButton, event->modifiers());
+            setGesture(nullptr);
+            if (isCameraChar(held))
+                CameraDragged(&last);
+            else
+                setGesture(std::make_unique<GVTimeScrubGesture>(this, last.position()));
+        }
+        return;
+    }
+    if (mDragDispatched || gExportRunning || platform::isPlayer())
+        return;
+    mDragDispatched = true;
+    const QPointF at = event->position();
+    signed char held = m_mDocObj ? m_mDocObj->mCharCurrentlyPressed() : -1;
+    if (isScrubChar(held)) {
+        setGesture(std::make_unique<GVTimeScrubGesture>(this, at));
+        return;
+    }
+    if (isCameraChar(held)) {
+        CameraDragged(event);
+        return;
+    }
+    if (m_mIconOnStage && m_mIconOnStage->IsClickOnIcon(at, this)) {
+        if (m_mDocObj) {
+            const signed char saved = held;
+            const bool option = platform::input::isOptionDown(event->modifiers());
+            m_mDocObj->setMCharCurrentlyPressed(option ? '2' : (m_mCurrCamIdx > 5 ? '1' : '3'));
+            CameraDragged(event);
+            m_mDocObj->setMCharCurrentlyPressed(saved);
+        }
+        return;
+    }
+    GVSprite* current = currentSprite();
+    // The eye and target handles of cameras and lights, the path editing
+    // and the fixed-light icons take their drags once they exist.
+    if (!current || current->mSpriteKind() == kKindCamera)
+        return;
+    const std::vector<GVSprite*> selected = selectedSprites();
+    if (ANUndo* undo = m_mMainObj ? m_mMainObj->mANUndoObj() : nullptr) {
+        undo->MemorizeValuesForUndoWithSprites(selected);
+        undo->RegisterUndoSpritesWithActionName(platform::localized("Geometric Change"));
+    }
+    if (held == 'x' || held == 'y' || held == 'z') {
+        setGesture(std::make_unique<GVLocalAxisGesture>(this, held - 'x', at));
+        return;
+    }
+    setGesture(std::make_unique<GVObjectDragGesture>(this, at));
+}
+
+void GVGLView::rightMouseDragged(QMouseEvent* event)
+{
+    ++mHandled.rightMouseDragged;
+    if (!event)
+        return;
+    if (mDrag.active)
+        moveCameraDrag(event->position());
+    else if (mGesture)
+        mGesture->mouseDragged(event->position(), event->buttons(), event->modifiers());
+}
+
+void GVGLView::DragAnimationForwardBack(QMouseEvent* event)
+{
+    if (!event || mGesture || mDrag.active)
+        return;
+    setGesture(std::make_unique<GVTimeScrubGesture>(this, event->position()));
+}
+
+void GVGLView::TranslateAlongLocalAxis(int axis, QMouseEvent* event)
+{
+    if (!event || mGesture || mDrag.active || platform::isPlayer())
+        return;
+    setGesture(std::make_unique<GVLocalAxisGesture>(this, axis, event->position()));
+}
+
+// ---- releases -----------------------------------------------------------------------
+
+void GVGLView::mouseUp(QMouseEvent* event)
+{
+    ++mHandled.mouseUp;
+    mLeftMouseIsDown = false;
+    mDragDispatched = false;
+    if (mGesture) {
+        if (event)
+            mGesture->flagsChanged(event->modifiers());
+        endGesture();
+        return;
+    }
+    if (mDrag.active) {
+        if (mDrag.mode == 3 && mDrag.rememberedMode == 1) {
+            mDrag.mode = 1;
+            mDrag.rememberedMode = 0;
+        } else {
+            endCameraDrag();
+        }
+        return;
+    }
+    GVSprite* current = currentSprite();
+    if (!platform::isPlayer() && current && current->mSpriteKind() == kKindPath && current->mCastOfSprite())
+        current->mCastOfSprite()->mouseUp(event);
+}
+
+void GVGLView::rightMouseUp(QMouseEvent*)
+{
+    ++mHandled.rightMouseUp;
+    mRightMouseIsDown = false;
+    mDragDispatched = false;
+    if (mGesture)
+        endGesture();
+    endCameraDrag();
+}
+
+// ---- Qt's events --------------------------------------------------------------------
+
+void GVGLView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        mouseDown(event);
+    else if (event->button() == Qt::RightButton)
+        rightMouseDown(event);
+    event->accept();
+}
+
+void GVGLView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (event->buttons() & Qt::LeftButton) {
+        mouseDragged(event);
+    } else if (event->buttons() & Qt::RightButton) {
+        rightMouseDragged(event);
+    } else if (mGesture || mDrag.active) {
+        // The release went somewhere else (another window took it): a move
+        // without buttons ends the drag as the release would have.
+        if (mGesture)
+            endGesture();
+        endCameraDrag();
+        mDragDispatched = false;
+    }
+    event->accept();
+}
+
+void GVGLView::mouseReleaseEvent(QMouseEvent* event)
+{
+    // A release ends the drag wherever it happens (Qt sends it to the view
+    // that took the press even outside its bounds).
+    if (event->button() == Qt::LeftButton)
+        mouseUp(event);
+    else if (event->button() == Qt::RightButton)
+        rightMouseUp(event);
+    else if (mGesture)
+        endGesture();
+    event->accept();
+}
+
+void GVGLView::focusOutEvent(QFocusEvent* event)
+{
+    // A drag cannot outlive the mouse grab: a popup or another window
+    // taking the focus mid-drag ends it.
+    if (mGesture && QGuiApplication::mouseButtons() == Qt::NoButton)
+        endGesture();
+    QOpenGLWidget::focusOutEvent(event);
+}
+
+void GVGLView::keyPressEvent(QKeyEvent* event)
+{
+    if (mGesture) {
+        const GVStageGesture::After after = mGesture->keyDown(event);
+        if (after != GVStageGesture::After::Continue) {
+            const QPointF at = mGesture->lastLocation();
+            // Handed over without the object drag's end steps.
+            setGesture(nullptr);
+            if (after == GVStageGesture::After::HandToCameraDrag) {
+                QMouseEvent last(QEvent::MouseButtonPress, at, mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                                 event->modifiers());
+                CameraDragged(&last);
+            } else {
+                setGesture(std::make_unique<GVTimeScrubGesture>(this, at));
+            }
+        }
+        event->accept();
+        return;
+    }
+    if (mDrag.active) {
+        if (event->key() == Qt::Key_Alt) {
+            if (mDrag.mode != 2)
+                mDrag.rememberedMode = mDrag.mode;
+            mDrag.mode = 2;
+        } else if (m_mDocObj && m_mDocObj->mCharCurrentlyPressed() == -1 && !event->text().isEmpty()) {
+            const char c = event->text().at(0).toLatin1();
+            m_mDocObj->setMCharCurrentlyPressed(static_cast<signed char>(c));
+            mDrag.mode = CameraDragActionWithCharPressed(c);
+        }
+        event->accept();
+        return;
+    }
+    // Stage keys go on to the stage window, which hands them to the
+    // document controller.
+    QOpenGLWidget::keyPressEvent(event);
+}
+
+void GVGLView::keyReleaseEvent(QKeyEvent* event)
+{
+    if (mGesture) {
+        const int key = event->key();
+        if (key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta)
+            mGesture->flagsChanged(event->modifiers());
+        else if (m_mDocObj && !event->isAutoRepeat())
+            m_mDocObj->setMCharCurrentlyPressed(-1);
+        event->accept();
+        return;
+    }
+    if (mDrag.active) {
+        if (event->key() == Qt::Key_Alt)
+            mDrag.mode = mDrag.rememberedMode;
+        else if (m_mDocObj && !event->isAutoRepeat())
+            m_mDocObj->setMCharCurrentlyPressed(-1);
+        event->accept();
+        return;
+    }
+    QOpenGLWidget::keyReleaseEvent(event);
+}
+
+// ---- wheel --------------------------------------------------------------------------
+
+void GVGLView::wheelEvent(QWheelEvent* event)
+{
+    if (platform::isPlayer()) {
+        event->ignore();
+        return;
+    }
+    scrollWheel(event);
+    event->accept();
+}
+
+void GVGLView::scrollWheel(QWheelEvent* event)
+{
+    if (!event)
+        return;
+    if (mEndScrollWheelTimer) {
+        // The gesture goes on.
+        mEndScrollWheelTimer->stop();
+    } else {
+        m_mLastCameraSelected = m_mCurrCamIdx;
+        mEndScrollWheelTimer = new QTimer(this);
+        mEndScrollWheelTimer->setSingleShot(true);
+        mEndScrollWheelTimer->setTimerType(Qt::PreciseTimer);
+        connect(mEndScrollWheelTimer, &QTimer::timeout, this, &GVGLView::EndScrollWheel);
+    }
+    mEndScrollWheelTimer->start(100);
+    // One notch (120) is one wheel step.
+    const QPoint angle = event->angleDelta();
+    CameraIncreaseZoom(static_cast<float>(angle.y()) / 120.0f);
+    update();
+}
+
+void GVGLView::EndScrollWheel()
+{
+    if (!mEndScrollWheelTimer)
+        return;
+    ReleaseScrollWheelTimer();
+    CameraSetView(m_mLastCameraSelected);
+    update();
+}
+
+void GVGLView::ReleaseScrollWheelTimer()
+{
+    if (!mEndScrollWheelTimer)
+        return;
+    mEndScrollWheelTimer->stop();
+    mEndScrollWheelTimer->deleteLater();
+    mEndScrollWheelTimer = nullptr;
+}
+
+// ---- area operations ----------------------------------------------------------------
+
+void GVGLView::SelectSpritesByArea(QMouseEvent* event)
+{
+    if (!event || platform::isPlayer())
+        return;
+    setGesture(std::make_unique<GVAreaSelectionGesture>(this, event->position(), event->modifiers(),
+                                                        GVAreaSelectionGesture::Target::Sprites));
+}
+
+void GVGLView::SelectPointsByArea(QMouseEvent* event)
+{
+    GVSprite* current = currentSprite();
+    if (!event || !current || platform::isPlayer())
+        return;
+    if (current->mCastOfSprite() && current->mCastOfSprite()->mPointsSelected() > 0) {
+        DragPoints(event);
+        return;
+    }
+    setGesture(std::make_unique<GVAreaSelectionGesture>(this, event->position(), event->modifiers(),
+                                                        GVAreaSelectionGesture::Target::Points));
+}
+
+void GVGLView::DragPoints(QMouseEvent* event)
+{
+    if (!event || !currentSprite() || platform::isPlayer())
+        return;
+    setGesture(std::make_unique<GVPointDragGesture>(this, event->position()));
+}
+
+void GVGLView::ZoomByArea(QMouseEvent* event)
+{
+    if (!event || platform::isPlayer())
+        return;
+    if (m_mCurrCamIdx == kViewSprites) {
+        if (m_mMainObj) {
+            const QString message = platform::localized("The Area Zoom tool cannot work on the Sprites view.")
+                + QLatin1Char('\r')
+                + platform::localized("Please press the \"w\" key to select the Work view, then use the Area Zoom "
+                                      "tool. Once terminated, press the \"s\" key to select back the Sprites view.");
+            m_mMainObj->AlertUser(platform::localized("Zoom"), message);
+        }
+        return;
+    }
+    if (platform::input::isShiftDown(event->modifiers())) {
+        RestoreLastCameraDict();
+        update();
+        return;
+    }
+    setGesture(std::make_unique<GVAreaZoomGesture>(this, event->position()));
+}
+
+void GVGLView::SaveCameraForZoom()
+{
+    platform::Dict state = GetCamerasDict();
+    const QString name = platform::localized("Zoom View");
+    state[QStringLiteral("undoName")] = name;
+    m_mLastCameraDictArray.push_back(state);
+    if (platform::UndoManager* manager = undoManager()) {
+        manager->registerUndo(this, [this, state] { UndoCameraChanges(&state); });
+        manager->setActionName(name);
+    }
+}

@@ -1,0 +1,251 @@
+// A stage view showing 1,000 cubes: a pick at the middle of the view (the
+// whole scene drawn once more in the selection mode and the hits ranked)
+// next to drawing the same frame, and one step of an object drag (a mouse
+// move through the drag gesture, then the frame) on the same stage. A
+// step is meant to fit within one 60 Hz frame (16.7 ms).
+#include "Classes/Document/GVGLManager.h"
+#include "Classes/Document/GVSprite.h"
+#include "Classes/Document/GVTreeNode.h"
+#include "Classes/Document/ANUtilities.h"
+#include "Classes/Document/ANUndo.h"
+#include "Classes/Document/GVPreferences.h"
+#include "Classes/Objects/ANBackground.h"
+#include "Classes/Objects/GVCastRegistry.h"
+#include "Classes/Objects/GVGLObject.h"
+#include "Classes/Stage/GVGLView.h"
+#include "Classes/Stage/GVObjectDragGesture.h"
+#include "Platform/Archive.h"
+#include "Platform/Resources.h"
+#include "Platform/UI/AppSetup.h"
+#include "tests/Document/TestDocumentHost.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QOpenGLContext>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <GL/gl.h>
+
+#include <memory>
+
+using platform::Array;
+using platform::Dict;
+using platform::Value;
+
+namespace {
+
+constexpr int kCubes = 1000;
+const QString kBenchCube = QStringLiteral("BenchPickCube");
+
+class BenchPickCube : public GVGLObject {
+public:
+    static int GetCastKind() { return 4; }
+    static void GetCastParameterFlags(GVParameterFlags& flags) { flags.fill(1); }
+    bool initWithSprite(GVSprite* sprite, Dict& castDict) override
+    {
+        castDict[QStringLiteral("mReceiveLights")] = false;
+        return GVGLObject::initWithSprite(sprite, castDict);
+    }
+    void DrawFaces() override
+    {
+        static const float v[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                                      {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+        static const int f[6][4] = {{4, 5, 6, 7}, {1, 0, 3, 2}, {0, 4, 7, 3}, {5, 1, 2, 6}, {7, 6, 2, 3}, {0, 1, 5, 4}};
+        glColor4f(0.8f, 0.5f, 0.2f, 1.0f);
+        glBegin(GL_QUADS);
+        for (const auto& face : f)
+            for (int i : face)
+                glVertex3fv(v[i]);
+        glEnd();
+    }
+};
+
+Dict cubeItem(int i)
+{
+    const double x = (i % 10) * 40.0 - 200.0, y = ((i / 10) % 10) * 40.0 - 200.0, z = -(i / 100) * 40.0;
+    Dict time{{QStringLiteral("kTimeGenPosX"), Value(x)},   {QStringLiteral("kTimeGenPosY"), Value(y)},
+              {QStringLiteral("kTimeGenPosZ"), Value(z)},   {QStringLiteral("kTimeGenSizX"), Value(20.0)},
+              {QStringLiteral("kTimeGenSizY"), Value(20.0)}, {QStringLiteral("kTimeGenSizZ"), Value(20.0)},
+              {QStringLiteral("kTimeGenAncX"), Value(50.0)}, {QStringLiteral("kTimeGenAncY"), Value(50.0)},
+              {QStringLiteral("kTimeGenAncZ"), Value(50.0)}, {QStringLiteral("kTimeGenFade"), Value(100.0)},
+              {QStringLiteral("kTimeGenVolu"), Value(255.0)}};
+    Dict sprite{{QStringLiteral("start"), Value(0.0)},
+                {QStringLiteral("duration"), Value(100000.0)},
+                {QStringLiteral("gTimeDict"), time},
+                {QStringLiteral("castDict"), Dict{{QStringLiteral("className"), Value(kBenchCube)}}}};
+    return Dict{{QStringLiteral("kind"), Value(4)},
+                {QStringLiteral("name"), Value(QStringLiteral("Cube %1").arg(i))},
+                {QStringLiteral("onOff"), Value(true)},
+                {QStringLiteral("spriteDict"), sprite}};
+}
+
+// The document with its stand-in neighbours and a shown stage view.
+struct StageDocument {
+    modeltest::TestDocumentHost host;
+    ANUtilities utilities;
+    modeltest::TestTimeline timeline{&host};
+    modeltest::TestFixedLights lights;
+    ANBackground background{&host};
+    modeltest::TestInspector inspector;
+    GVPreferences preferences;
+    std::unique_ptr<GVGLManager> doc;
+    std::unique_ptr<ANUndo> undo;
+    GVGLView* view = nullptr;
+    bool ready = false;
+
+    bool open()
+    {
+        gManageDocumentWindows = false;
+        gAntialiasOn = false;
+        GVCastRegistry::registerCastClass<BenchPickCube>(kBenchCube);
+        preferences.mPrefDict()[QStringLiteral("expSaveQuickLookPreview")] = false;
+        host.setMANUtilObj(&utilities);
+        host.setOSpritesObj(&timeline);
+        host.setMStaticLightsObj(&lights);
+        host.setOBackgroundObj(&background);
+        host.setMInspectorObj(&inspector);
+        host.setOPrefObj(&preferences);
+        GVGLManager::setStageViewFactory([](GVGLManager* d, bool, QWidget* parent) -> GVGLView* {
+            return new GVGLView(d->mMainObj(), d, parent);
+        });
+        doc = std::make_unique<GVGLManager>(&host);
+        GVGLManager::setStageViewFactory(nullptr);
+        host.setMDocObj(doc.get());
+        undo = std::make_unique<ANUndo>(&host);
+        host.setMANUndoObj(undo.get());
+        view = GVGLView::from(doc->mView());
+        if (!view)
+            return false;
+        view->resize(640, 480);
+        view->show();
+        if (!QTest::qWaitForWindowExposed(view) || !view->isValid())
+            return false;
+        Array items;
+        for (int i = 0; i < kCubes; ++i)
+            items.push_back(cubeItem(i));
+        Dict root{{QStringLiteral("onOff"), Value(true)},
+                  {QStringLiteral("checkBoxEnabled"), Value(true)},
+                  {QStringLiteral("subItems"), items}};
+        Dict file{{QStringLiteral("fileVersion"), Value(GVGLManager::kFileVersion)},
+                  {QStringLiteral("spritesDict"), platform::archive::archivedDataWithRootObject(root)}};
+        if (!doc->OpenFile(QString(), &file) || !view->mRootNode())
+            return false;
+        view->CameraSetView(7);
+        ready = true;
+        return true;
+    }
+    void close()
+    {
+        delete view;
+        view = nullptr;
+        host.setMANUndoObj(nullptr);
+        undo.reset();
+        host.setMDocObj(nullptr);
+        doc.reset();
+        GVCastRegistry::unregisterCastClass(kBenchCube);
+    }
+    QPointF middle() const { return QPointF(view->width() / 2.0, view->height() / 2.0); }
+};
+
+StageDocument* gStage = nullptr;
+
+void frameOnce()
+{
+    gStage->view->drawRect();
+    glFinish();
+}
+
+void BM_DrawFrameOf1000Cubes(benchmark::State& state)
+{
+    if (!gStage || !gStage->ready) {
+        state.SkipWithError("no OpenGL stage");
+        return;
+    }
+    frameOnce(); // warm-up
+    for (auto _ : state)
+        frameOnce();
+    // What the frame shows, so an empty stage cannot pass for a fast one.
+    const QImage image = gStage->view->resolvedFrame();
+    int lit = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            lit += (image.pixel(x, y) & 0xFFFFFF) != 0;
+    state.counters["lit pixels"] = lit;
+}
+BENCHMARK(BM_DrawFrameOf1000Cubes)->Unit(benchmark::kMillisecond);
+
+void BM_PickAmong1000Cubes(benchmark::State& state)
+{
+    if (!gStage || !gStage->ready) {
+        state.SkipWithError("no OpenGL stage");
+        return;
+    }
+    std::vector<GVPickHit> hits;
+    (void)gStage->view->PickSpriteAtPoint(gStage->middle(), false, hits); // warm-up
+    int picked = -1;
+    for (auto _ : state) {
+        picked = gStage->view->PickSpriteAtPoint(gStage->middle(), false, hits);
+        glFinish();
+    }
+    gPickedSprites.clear();
+    state.counters["hits"] = static_cast<double>(hits.size());
+    if (picked < 0)
+        state.SkipWithError("the pick found nothing");
+}
+BENCHMARK(BM_PickAmong1000Cubes)->Unit(benchmark::kMillisecond);
+
+void BM_DragStepOfOneCubeAmong1000(benchmark::State& state)
+{
+    if (!gStage || !gStage->ready) {
+        state.SkipWithError("no OpenGL stage");
+        return;
+    }
+    GVGLView* view = gStage->view;
+    GVSprite* cube = gStage->timeline.mRootNode()->childAtIndex(555)->mSpriteOfItem();
+    gStage->timeline.SelectSprite(cube, false);
+    const QPointF start = gStage->middle();
+    view->setGesture(std::make_unique<GVObjectDragGesture>(view, start));
+    int step = 0;
+    auto dragStep = [&] {
+        // Back and forth, so the cube stays in view.
+        const QPointF at = start + QPointF((step++ % 2) ? 0.0 : 3.0, 0.0);
+        QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(view, &move);
+        frameOnce();
+    };
+    dragStep(); // warm-up
+    for (auto _ : state)
+        dragStep();
+    view->endGesture();
+    state.counters["60Hz budget ms"] = 1000.0 / 60.0;
+}
+BENCHMARK(BM_DragStepOfOneCubeAmong1000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    platform::prepareApplicationAttributes();
+    QApplication app(argc, argv);
+    platform::finishApplicationSetup();
+    // The parameter list and icons of the source tree.
+    platform::setResourcesPathOverride(QStringLiteral(ANIMORA_BENCH_RESOURCES));
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
+    StageDocument stage;
+    if (stage.open())
+        gStage = &stage;
+    else
+        std::fprintf(stderr, "bench_stage_pick: no OpenGL stage view (is there an X display?)\n");
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    gStage = nullptr;
+    stage.close();
+    return 0;
+}

@@ -1,0 +1,174 @@
+// Shared set-up of the stage interaction tests: the stage fixture with an
+// undo registrar, a double-click clock the test moves, folders, a cast
+// with two faces, and real mouse events.
+#pragma once
+
+#include "tests/Stage/StageTestSupport.h"
+
+#include "Classes/Document/ANUndo.h"
+#include "Classes/Document/ANUtilities.h"
+#include "Classes/Document/GVSprite.h"
+#include "Platform/UndoManager.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+
+namespace stagetest {
+
+// Two faces side by side: face 0 from x -1 to 0, face 1 from 0 to 1, in
+// the plane z = 0, the second one nearer (z = 0.5) where they overlap
+// around x = 0 (from -0.2 to 0).
+class TwoFaceCast : public QuadCast {
+public:
+    bool initWithSprite(GVSprite* sprite, Dict& castDict) override
+    {
+        castDict[QStringLiteral("mTotSurfaces")] = 2;
+        castDict[QStringLiteral("faceNames")] = Array{Value("Left"), Value("Right")};
+        return QuadCast::initWithSprite(sprite, castDict);
+    }
+    void DrawFaces() override
+    {
+        MakeTextureForFace(0);
+        glBegin(GL_QUADS);
+        glVertex3f(-1, -1, 0);
+        glVertex3f(0, -1, 0);
+        glVertex3f(0, 1, 0);
+        glVertex3f(-1, 1, 0);
+        glEnd();
+        MakeTextureForFace(1);
+        glBegin(GL_QUADS);
+        glVertex3f(-0.2f, -1, 0.5f);
+        glVertex3f(1, -1, 0.5f);
+        glVertex3f(1, 1, 0.5f);
+        glVertex3f(-0.2f, 1, 0.5f);
+        glEnd();
+    }
+};
+inline const QString kTwoFaceClass = QStringLiteral("StageTwoFaceCast");
+
+// A cube from -1 to +1: seen from every preset view.
+class BoxCast : public QuadCast {
+public:
+    void DrawFaces() override
+    {
+        glColor4f(mColor[0], mColor[1], mColor[2], 1.0f);
+        static const float v[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                                      {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+        static const int f[6][4] = {{4, 5, 6, 7}, {1, 0, 3, 2}, {0, 4, 7, 3}, {5, 1, 2, 6}, {7, 6, 2, 3}, {0, 1, 5, 4}};
+        glBegin(GL_QUADS);
+        for (const auto& face : f)
+            for (int i : face)
+                glVertex3fv(v[i]);
+        glEnd();
+    }
+};
+inline const QString kBoxClass = QStringLiteral("StageBoxCast");
+
+inline Dict withZ(Dict item, float z)
+{
+    Dict sprite = item[QStringLiteral("spriteDict")].toDict();
+    Dict time = sprite[QStringLiteral("gTimeDict")].toDict();
+    time[QStringLiteral("kTimeGenPosZ")] = double(z);
+    sprite[QStringLiteral("gTimeDict")] = time;
+    item[QStringLiteral("spriteDict")] = sprite;
+    return item;
+}
+
+inline Dict withClass(Dict item, const QString& className)
+{
+    Dict sprite = item[QStringLiteral("spriteDict")].toDict();
+    Dict cast = sprite[QStringLiteral("castDict")].toDict();
+    cast[QStringLiteral("className")] = className;
+    sprite[QStringLiteral("castDict")] = cast;
+    item[QStringLiteral("spriteDict")] = sprite;
+    return item;
+}
+
+// A folder at the origin (size 100: its children keep their sizes).
+inline Dict folderItem(const QString& name, const Array& children)
+{
+    Dict item = withClass(quadItem(name, 0, 0, 100, QColor(0, 0, 0)), QStringLiteral("GVGLGroup"));
+    item[QStringLiteral("kind")] = 0;
+    item[QStringLiteral("subItems")] = children;
+    return item;
+}
+
+class InteractionFixture : public StageFixture {
+protected:
+    void SetUp() override
+    {
+        GVCastRegistry::registerCastClass<TwoFaceCast>(kTwoFaceClass);
+        GVCastRegistry::registerCastClass<BoxCast>(kBoxClass);
+        StageFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        mUtil = std::make_unique<ANUtilities>([this] { return mClickClock; });
+        mMain->setMANUtilObj(mUtil.get());
+        mUndo = std::make_unique<ANUndo>(mMain.get());
+        mMain->setMANUndoObj(mUndo.get());
+        mDoc->setMCharCurrentlyPressed(-1);
+        mMain->selector = 0;
+        gSpritesSelectedSprite = nullptr;
+    }
+    void TearDown() override
+    {
+        mDoc->setMCharCurrentlyPressed(-1);
+        mMain->setMANUndoObj(nullptr);
+        mUndo.reset();
+        StageFixture::TearDown();
+        GVCastRegistry::unregisterCastClass(kTwoFaceClass);
+        GVCastRegistry::unregisterCastClass(kBoxClass);
+        gSpritesSelectedSprite = nullptr;
+    }
+
+    platform::UndoManager* undo() const { return ANUndo::sharedUndoManager(); }
+    // Closes the undo group of the event-loop pass.
+    static void settle() { QCoreApplication::processEvents(); }
+
+    GVSprite* spriteNamed(const QString& name) const
+    {
+        std::vector<GVTreeNode*> nodes;
+        mSprites->mRootNode()->childrenAndGrandchildren(nodes);
+        for (GVTreeNode* n : nodes)
+            if (n->name() == name)
+                return n->mSpriteOfItem();
+        return nullptr;
+    }
+    std::vector<GVSprite*> selection() const { return mSprites->AllSelectedSpritesSortedBySelection(); }
+
+    // A widget point at stage coordinates (x, y) of the front view (one
+    // unit per pixel, origin in the middle).
+    static QPoint at(double x, double y) { return QPoint(int(kWidth / 2 + x), int(kHeight / 2 - y)); }
+
+    // A press (two clicks in a row make a double click: the clock stays),
+    // then the release.
+    void click(QPoint p, Qt::KeyboardModifiers mods = Qt::NoModifier, bool quick = false)
+    {
+        if (!quick)
+            mClickClock += 1.0;
+        QTest::mousePress(view, Qt::LeftButton, mods, p);
+        QTest::mouseRelease(view, Qt::LeftButton, mods, p);
+        settle();
+    }
+    void press(QPoint p, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        mClickClock += 1.0;
+        QTest::mousePress(view, button, mods, p);
+    }
+    // A drag event: Qt's own move with the buttons held.
+    void moveTo(QPoint p, Qt::MouseButtons buttons = Qt::LeftButton, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QMouseEvent move(QEvent::MouseMove, QPointF(p), view->mapToGlobal(QPointF(p)), Qt::NoButton, buttons, mods);
+        QApplication::sendEvent(view, &move);
+    }
+    void release(QPoint p, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QTest::mouseRelease(view, button, mods, p);
+        settle();
+    }
+
+    double mClickClock = 100.0;
+    std::unique_ptr<ANUndo> mUndo;
+};
+
+} // namespace stagetest

@@ -3,13 +3,14 @@
 // Objects that are no property-list values travel as dictionaries with a
 // "$class" key naming their class; each class is registered with a
 // validator, and the reader refuses unknown classes and invalid fields.
-// NSBezierPath is built in. The format is described in docs/archive.md.
+// NSBezierPath and NSColor are built in. The format is described in docs/archive.md.
 #pragma once
 
 #include "Platform/BezierPath.h"
 #include "Platform/Value.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QString>
 
 #include <functional>
@@ -20,6 +21,7 @@ namespace platform::archive {
 // The key naming an archived object's class.
 inline const QString kClassKey = QStringLiteral("$class");
 inline const QString kBezierPathClass = QStringLiteral("NSBezierPath");
+inline const QString kColorClass = QStringLiteral("NSColor");
 
 // Checks the fields of an archived object of one class (the dictionary
 // includes "$class"); on refusal sets *error, when given, to the reason.
@@ -46,5 +48,11 @@ bool validateArchivedObjects(const Value& value, QString* error = nullptr);
 // "types": [0 move, 1 line, 2 curve, 3 close], "points": [x, y, ...]}.
 Value encodeBezierPath(const BezierPath& path);
 std::optional<BezierPath> decodeBezierPath(const Value& value, QString* error = nullptr);
+
+// Colours, as RGB with alpha: {"$class": "NSColor", "red", "green",
+// "blue", "alpha"}, each a real from 0 to 1. Any colour model is written
+// as its RGB form; reading gives an RGB QColor.
+Value encodeColor(const QColor& color);
+std::optional<QColor> decodeColor(const Value& value, QString* error = nullptr);
 
 } // namespace platform::archive

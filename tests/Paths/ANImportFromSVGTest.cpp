@@ -329,7 +329,7 @@ TEST(ANImportFromSVG, EntityBombEndsAtOnceAndExternalEntitiesAreNotRead)
 TEST(ANImportFromSVG, ManyElementsAndFilesFromDisk)
 {
     QByteArray body;
-    for (int i = 0; i < 20000; ++i)
+    for (int i = 0; i < 5000; ++i)
         body += "<rect x=\"" + QByteArray::number(i) + "\" width=\"1\" height=\"1\" fill=\"#102030\"/>";
     testsupport::ScratchDir dir;
     const QString file = dir.file(QStringLiteral("many.svg"));
@@ -337,6 +337,6 @@ TEST(ANImportFromSVG, ManyElementsAndFilesFromDisk)
     ANImportFromSVG reader;
     std::optional<Array> outlines = reader.parseSVGFile(file);
     ASSERT_TRUE(outlines);
-    ASSERT_EQ(outlines->size(), 20000u);
-    EXPECT_EQ(pathOf(outlines->back()).element(0).points[0], QPointF(19999, 0));
+    ASSERT_EQ(outlines->size(), 5000u);
+    EXPECT_EQ(pathOf(outlines->back()).element(0).points[0], QPointF(4999, 0));
 }

@@ -2,6 +2,7 @@
 
 #include "Classes/Objects/GVCastRegistry.h"
 #include "Classes/Objects/GVGLGroup.h"
+#include "Classes/Paths/GVGLPath.h"
 #include "Classes/Paths/GVGLPathExtrude.h"
 #include "Classes/Paths/GVGLPathRevolve.h"
 
@@ -9,6 +10,8 @@ void RegisterBuiltInCastClasses()
 {
     if (!GVCastRegistry::castClass(QStringLiteral("GVGLGroup")))
         GVGLGroup::RegisterCastClass();
+    if (!GVCastRegistry::castClass(QStringLiteral("GVGLPath")))
+        GVGLPath::RegisterCastClass();
     if (!GVCastRegistry::castClass(QStringLiteral("GVGLPathExtrude")))
         GVGLPathExtrude::RegisterCastClass();
     if (!GVCastRegistry::castClass(QStringLiteral("GVGLPathRevolve")))

@@ -758,3 +758,59 @@ TEST_F(PathTest, HostileDictionariesBuildWithoutFault)
     EXPECT_EQ(path->mTotPaths(), 0);
     EXPECT_EQ(path->GetPathProfile(), 0);
 }
+
+// ---------------------------------------------------------------------------
+// Drawn
+
+TEST_F(PathTest, ATubeDrawsItsBandAndItsCaps)
+{
+    OffscreenFrame frame(64);
+    if (!frame.valid())
+        GTEST_SKIP() << "no OpenGL context on this display";
+    // A line from x -40 to 40, a tube of radius 20, seen from the front.
+    const Array line{Array{node({-40, 0, 0}, {-40, 0, 0}, {40, 0, 0}), node({40, 0, 0})}};
+    const Dict look{{"mPathProfileKind", 2}, {"mShowInternalFaces", true}, {"mReceiveLights", false}, {"mSlices", 32}};
+    GVGLPath* tube = make(line, {{72, 40}, {71, 100}}, 100, look);
+    ASSERT_NE(tube, nullptr);
+    ASSERT_TRUE(tube->mVBOReady());
+    tube->SetColor(QColor(Qt::yellow), 0);
+    tube->SetColor(QColor(Qt::red), 1);
+    tube->SetColor(QColor(Qt::red), 2);
+
+    auto draw = [&](int spriteTime) {
+        frame.start(64);
+        mPlayHead = spriteTime;
+        EXPECT_TRUE(sprite({0})->PlaceObjectAtTime(spriteTime));
+        return frame.read();
+    };
+    // 64 pixels for -64..64: 2 units a pixel.
+    auto at = [](const QImage& image, double x, double y) {
+        return image.pixel(int((x + 64) / 2), int((64 - y) / 2));
+    };
+    const QRgb yellow = qRgb(255, 255, 0), red = qRgb(255, 0, 0), black = qRgb(0, 0, 0);
+    QImage image = draw(0);
+    EXPECT_EQ(at(image, 0, 0), yellow);
+    EXPECT_EQ(at(image, -30, 15), yellow);
+    EXPECT_EQ(at(image, 30, -15), yellow);
+    EXPECT_EQ(at(image, 0, 26), black) << "beyond the radius";
+    EXPECT_EQ(at(image, 50, 0), black) << "beyond the end";
+
+    // Drawn only up to the middle.
+    sprite({0})->SetTimeParameter(71, 50);
+    image = draw(0);
+    EXPECT_EQ(at(image, -30, 0), yellow);
+    EXPECT_EQ(at(image, 30, 0), black);
+
+    // Seen along its axis (turned 90 degrees about y): a cap closes the end.
+    sprite({0})->SetTimeParameter(71, 100);
+    sprite({0})->SetTimeParameter(4, 90);
+    image = draw(0);
+    EXPECT_EQ(at(image, 0, 0), red) << "the cap in the middle";
+    EXPECT_EQ(at(image, 14, 0), red);
+    EXPECT_EQ(at(image, 0, 30), black);
+
+    // No width, no tube.
+    sprite({0})->SetTimeParameter(72, 0);
+    image = draw(0);
+    EXPECT_EQ(at(image, 0, 0), black);
+}

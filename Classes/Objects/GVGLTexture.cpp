@@ -56,7 +56,10 @@ void releaseOffscreenContext()
 QOpenGLContext* offscreenContext(QSurface** surface)
 {
     OffscreenContext& o = offscreen();
-    if (!qGuiApp || QThread::currentThread() != qGuiApp->thread())
+    // Only a GUI application has surfaces (qGuiApp is any application
+    // object, cast without a check).
+    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!gui || QThread::currentThread() != gui->thread())
         return nullptr;
     if (o.context && o.surface) {
         *surface = o.surface.data();

@@ -44,6 +44,27 @@ void unitFromTo(const float a[3], const float b[3], float out[3])
     NormalizedDifference3(b, a, out);
 }
 
+// Turns both frame vectors about the axis by the angle (radians), as the
+// vector rotation of the geometry helpers does, with one sine and cosine
+// for the pair; no turn leaves them exactly as they are.
+void turnPair(float a[3], float b[3], const float axis[3], double angle)
+{
+    if (angle == 0.0)
+        return;
+    const double c = std::cos(angle), s = std::sin(angle);
+    const double kx = axis[0], ky = axis[1], kz = axis[2];
+    for (float* v : {a, b}) {
+        const double vx = v[0], vy = v[1], vz = v[2];
+        const double kDotV = kx * vx + ky * vy + kz * vz;
+        const double cx = ky * vz - kz * vy;
+        const double cy = kz * vx - kx * vz;
+        const double cz = kx * vy - ky * vx;
+        v[0] = static_cast<float>(vx * c + cx * s + kx * kDotV * (1.0 - c));
+        v[1] = static_cast<float>(vy * c + cy * s + ky * kDotV * (1.0 - c));
+        v[2] = static_cast<float>(vz * c + cz * s + kz * kDotV * (1.0 - c));
+    }
+}
+
 void crossUnit(float out[3], const float a[3], const float b[3])
 {
     CrossProduct3(out, a, b);
@@ -548,8 +569,7 @@ void GVGLPath::DoPolyline()
         copy3(link.frameN2, N2);
         copy3(link.frameN1, N1);
         const float angle = -(m_mPathsTimeCode[static_cast<size_t>(k)].an * kDegreesToRadians);
-        RotateVector3AroundAxis(link.frameN2, T, angle);
-        RotateVector3AroundAxis(link.frameN1, T, angle);
+        turnPair(link.frameN2, link.frameN1, T, angle);
         if (k > 0) {
             const TimeCodeSample& before = m_mLinkPoints[static_cast<size_t>(k - 1)];
             for (int s = 0; s < kFineSamplesPerFrame; ++s) {
@@ -581,8 +601,7 @@ void GVGLPath::DoPolyline()
             copy3(fine.tangent, found.tangent);
             copy3(fine.frameT, found.tangent);
             fine.length = found.length;
-            RotateVector3AroundAxis(fine.frameN2, fine.frameT, fine.an);
-            RotateVector3AroundAxis(fine.frameN1, fine.frameT, fine.an);
+            turnPair(fine.frameN2, fine.frameN1, fine.frameT, fine.an);
         }
         TimeCodeSample& first = m_mLinkPointsA.front();
         const TimeCodeSample& firstLink = m_mLinkPoints.front();

@@ -1,9 +1,11 @@
 // Rebuilding a path object of 1,000 nodes on a 10,000-frame sprite (the
 // flattening and every time-code table), at the fine tolerance 1 and at
-// the coarse editing tolerance 10, next to the floor: flattening the same
-// 999 curves with BezierPath at the same tolerance. The coarse rebuild runs
-// on every mouse step of a node drag, so it should stay well under one
-// 60 Hz frame (16.7 ms).
+// the coarse editing tolerance 10, next to two floors: flattening the same
+// 999 curves with BezierPath at the same tolerance, and flattening them
+// into as many pieces as the path's own flattening makes (the path's
+// pieces are also bounded in length by the tolerance, which BezierPath's
+// are not). The coarse rebuild runs on every mouse step of a node drag, so
+// it should stay well under one 60 Hz frame (16.7 ms).
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Objects/GVCastClasses.h"
 #include "Classes/Paths/GVGLPath.h"
@@ -98,6 +100,28 @@ void rebuild(benchmark::State& state, int tolerance)
         benchmark::DoNotOptimize(path->mPolylineLength());
     }
     state.counters["samples"] = path->mTotPointsPathTimeCode() + (tolerance <= 1 ? path->mTotPointsLink() : 0);
+    state.counters["pieces"] = path->PolylinePieceCount();
+}
+
+// The BezierPath tolerance that flattens the wave into at least as many
+// pieces as the path object does at its tolerance (found before timing).
+double toleranceForSamePieces(int tolerance)
+{
+    std::unique_ptr<GVSprite> sprite = makePathSprite();
+    auto* path = dynamic_cast<GVGLPath*>(sprite->mCastOfSprite());
+    path->SetGranularity(tolerance);
+    path->UpdateTimeCodeLength();
+    const int wanted = path->PolylinePieceCount();
+    const BezierPath curves = waveCurves();
+    double lo = 1e-9, hi = tolerance;
+    for (int i = 0; i < 60; ++i) {
+        const double mid = std::sqrt(lo * hi);
+        if (curves.bezierPathByFlatteningPath(mid).elementCount() - 1 >= wanted)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return lo;
 }
 
 void floor(benchmark::State& state, double tolerance)
@@ -121,6 +145,11 @@ void BM_FloorFlattenTolerance1(benchmark::State& state)
 {
     floor(state, 1.0);
 }
+void BM_FloorSamePiecesTolerance1(benchmark::State& state)
+{
+    static const double tolerance = toleranceForSamePieces(1);
+    floor(state, tolerance);
+}
 void BM_RebuildPathTolerance10(benchmark::State& state)
 {
     rebuild(state, 10);
@@ -134,6 +163,7 @@ void BM_FloorFlattenTolerance10(benchmark::State& state)
 
 BENCHMARK(BM_RebuildPathTolerance1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorFlattenTolerance1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorSamePiecesTolerance1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RebuildPathTolerance10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorFlattenTolerance10)->Unit(benchmark::kMillisecond);
 

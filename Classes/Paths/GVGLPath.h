@@ -226,6 +226,8 @@ public:
     double mPolylineStepLenght() const { return m_mPolylineStepLenght; }
     double mLinkStepLenght() const { return m_mLinkStepLenght; }
     bool mEmptyPolyline() const { return m_mEmptyPolyline; }
+    // Pieces the last rebuild flattened the curves into.
+    int PolylinePieceCount() const { return mPolylinePieces; }
     float mSizeMinX() const { return m_mSizeMin[0]; }
     float mSizeMaxX() const { return m_mSizeMax[0]; }
     float mSizeMinY() const { return m_mSizeMin[1]; }

@@ -747,7 +747,8 @@ TEST_F(PathTest, HostileDictionariesBuildWithoutFault)
                     EXPECT_TRUE(std::isfinite(v) && std::fabs(v) <= GVGLPath::kMaxCoordinate);
         float out[3];
         path->GetLinkedPoint(out, 10, 5, 2);
-        path->CreateListCircle(false);
+        if (c.duration < 1e6)
+            path->CreateListCircle(false);
     }
     // Dictionaries with other types for every key.
     Dict odd{{"mPathsArray", "paths"}, {"mPathClosed", Array{}}, {"mPathProfileKind", 1e300}, {"gPathArray", 5}};

@@ -2,7 +2,7 @@
 #include "Classes/Shell/ANApp.h"
 #include "Classes/Shell/GVMain.h"
 
-#include "Platform/AppSetup.h"
+#include "Platform/UI/AppSetup.h"
 #include "Platform/PlayerFlavour.h"
 
 #include <QFileInfo>

@@ -13,7 +13,7 @@
 #include "Classes/Objects/GVTextureUnitState.h"
 #include "Classes/Objects/GeometryHelpers.h"
 #include "Classes/Objects/GeometrySink.h"
-#include "Platform/AppSetup.h"
+#include "Platform/UI/AppSetup.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,12 +1,21 @@
 // Shared main of every test executable: a private home folder, the
-// project's resources, then a QApplication (widget and GL tests run under
-// Xvfb) with the C numeric locale.
+// project's resources, then the application object (GL and widget tests run
+// under Xvfb) with the C numeric locale. Built twice: with a QApplication,
+// and with a QGuiApplication for the layers that link no widgets.
 #include <gtest/gtest.h>
 
-#include "Platform/AppSetup.h"
+#include "Platform/UI/AppSetup.h"
 #include "Platform/Resources.h"
 
+#ifdef ANIMORA_TEST_WITHOUT_WIDGETS
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
+#else
 #include <QApplication>
+using TestApplication = QApplication;
+#endif
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <QtGlobal>
@@ -70,7 +79,7 @@ int main(int argc, char** argv)
     platform::setResourcesPathOverride(QStringLiteral(ANIMORA_SOURCE_RESOURCES));
     platform::prepareApplicationAttributes();
     gPreviousHandler = qInstallMessageHandler(retryOnRefusedDisplay);
-    QApplication app(argc, argv);
+    TestApplication app(argc, argv);
     qInstallMessageHandler(gPreviousHandler);
     platform::finishApplicationSetup();
     return RUN_ALL_TESTS();

@@ -1,13 +1,12 @@
 #include "Classes/Document/ANAnimation.h"
 
-#include "Platform/InputMapping.h"
+#include "Classes/Document/ANDocumentHost.h"
+#include "Classes/Document/ANTimelineSink.h"
+#include "Classes/Document/GVPreferences.h"
 #include "Platform/PlayerFlavour.h"
+#include "Platform/UI/InputMapping.h"
 #include "Platform/Value.h"
-#include "Classes/Shell/GVMain.h"
-#include "Classes/Shell/GVPreferences.h"
-#include "Classes/Timeline/GVSprites.h"
 
-#include <QGuiApplication>
 #include <QTimer>
 
 namespace {
@@ -32,7 +31,7 @@ void ANAnimation::setLinks(Links links)
     mLinks = std::move(links);
 }
 
-void ANAnimation::ConnectTimeline(GVSprites* spritesObj)
+void ANAnimation::ConnectTimeline(ANTimelineSink* spritesObj)
 {
     m_mSpritesObj = spritesObj;
     if (!spritesObj) {
@@ -244,9 +243,10 @@ bool ANAnimation::scrollPreference() const
 {
     if (mLinks.scrollSpriteDuringPlaybackPreference)
         return mLinks.scrollSpriteDuringPlaybackPreference();
-    if (!gMainObj || !gMainObj->oPrefObj())
+    const ANDocumentHost* host = ANDocumentHost::shared();
+    if (!host || !host->oPrefObj())
         return false;
-    return platform::dictGet(gMainObj->oPrefObj()->mPrefDict(), QStringLiteral("genScrollSpriteDuringPlayback"))
+    return platform::dictGet(host->oPrefObj()->mPrefDict(), QStringLiteral("genScrollSpriteDuringPlayback"))
         .boolValue();
 }
 
@@ -254,5 +254,6 @@ bool ANAnimation::optionKeyDown() const
 {
     if (mLinks.optionKeyDown)
         return mLinks.optionKeyDown();
-    return platform::input::isOptionDown(QGuiApplication::keyboardModifiers());
+    const ANDocumentHost* host = ANDocumentHost::shared();
+    return host && (host->currentModifierFlags() & platform::input::AlternateKeyMask);
 }

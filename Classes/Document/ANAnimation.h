@@ -22,8 +22,8 @@
 #include <memory>
 
 class GVGLManager;
-class GVGLView;
-class GVSprites;
+class ANStageView;
+class ANTimelineSink;
 class QTimer;
 
 class ANAnimation {
@@ -44,7 +44,7 @@ public:
         const bool* mPlayInLoopPtr = nullptr;
 
         // ---- document controller
-        // -[GVGLManager mAllowInteractivity].
+        // The document controller's mAllowInteractivity.
         std::function<bool()> allowInteractivity;
         // mCharForScript to 0, mUserPressedMouse to NO and
         // mInteractivitySpriteClicked to null (not owned, not deleted).
@@ -53,38 +53,38 @@ public:
         // ---- stage views
         // The document's main stage view, taken when the clock is made; the
         // clock only tests it for null: without it a tick does nothing.
-        GVGLView* mView = nullptr;
+        ANStageView* mView = nullptr;
         // drawRect: with an empty rectangle to every view of the document's
         // view list, in list order. The list must not change meanwhile.
         std::function<void()> drawViews;
-        // -[GVGLView GoFullScreen] on the document's working view.
+        // GoFullScreen of the document's working view.
         std::function<void()> goFullScreen;
         // glFinish in the stage's shared context, so that a context switch or
         // an export that follows starts with an idle GPU.
         std::function<void()> finishDrawing;
 
         // ---- timeline window (editor only; the player never calls these)
-        // -[GVSprites UpdateWithPlayAnimation] / UpdateWithStopAnimation.
+        // The timeline's UpdateWithPlayAnimation / UpdateWithStopAnimation.
         std::function<void()> updateWithPlayAnimation;
         std::function<void()> updateWithStopAnimation;
-        // -[GVSprites UpdateWhenPlayingAnimation:updateScroll:].
+        // The timeline's UpdateWhenPlayingAnimation(frame, updateScroll).
         std::function<void(int frame, bool updateScroll)> updateWhenPlayingAnimation;
-        // -[GVSpritesView ScrollSpriteViewDuringAnimation]: the score scrolls
+        // The score view's ScrollSpriteViewDuringAnimation: the score scrolls
         // so that the play head is at its left edge.
         std::function<void()> scrollSpriteViewDuringAnimation;
-        // -[GVSpritesScrollView mLeftMarginSpriteView] / mRightMarginSpriteView:
+        // The score scroll view's mLeftMarginSpriteView / mRightMarginSpriteView:
         // first and last frame visible in the score now.
         std::function<int()> leftMarginSpriteView;
         std::function<int()> rightMarginSpriteView;
-        // -[GVSprites SelectSprite:nil byExtendingSelection:NO] (both flavours).
+        // The timeline's SelectSprite(nullptr, false) (both flavours).
         std::function<void()> deselectAllSprites;
 
         // ---- environment
         // The preference "genScrollSpriteDuringPlayback". Empty: read from
-        // the application controller's preferences, NO when there are none.
+        // the preferences of the host, NO when there are none.
         std::function<bool()> scrollSpriteDuringPlaybackPreference;
-        // Whether Option is held in the current event. Empty: the
-        // application's keyboard modifiers of the last input event.
+        // Whether Option is held in the current event. Empty: the host's
+        // modifier flags of the event being handled.
         std::function<bool()> optionKeyDown;
     };
 
@@ -103,15 +103,15 @@ public:
     ANAnimation& operator=(const ANAnimation&) = delete;
 
     GVGLManager* mDocObj() const { return m_mDocObj; }
-    GVGLView* mView() const { return mLinks.mView; }
+    ANStageView* mView() const { return mLinks.mView; }
     const Links& links() const { return mLinks; }
     // Replaces the hooks (and the main view) as the neighbours come to exist.
     void setLinks(Links links);
     // Points the timeline hooks that the timeline controller serves itself
     // (play, stop, per-frame update, deselect) at it; the score view and its
     // scroll view hooks stay as they are.
-    void ConnectTimeline(GVSprites* spritesObj);
-    GVSprites* mSpritesObj() const { return m_mSpritesObj; }
+    void ConnectTimeline(ANTimelineSink* spritesObj);
+    ANTimelineSink* mSpritesObj() const { return m_mSpritesObj; }
 
     // ---- ticking
     // Starts the repeating tick timer; nothing when it runs already. Touches
@@ -175,7 +175,7 @@ private:
 
     std::unique_ptr<QTimer> m_mRenderTimer;
     GVGLManager* m_mDocObj = nullptr;
-    GVSprites* m_mSpritesObj = nullptr;
+    ANTimelineSink* m_mSpritesObj = nullptr;
     Links mLinks;
     bool m_mScrollSpriteViewDuringPlayback = false;
     int m_mLeftMarginSpriteView = 0;

@@ -1,11 +1,9 @@
 #include "Classes/Document/ANBezierPath.h"
 
+#include "Classes/Document/ANDocumentHost.h"
 #include "Classes/Document/ANSpriteAnimation.h"
-#include "Platform/InputMapping.h"
 #include "Platform/PlayerFlavour.h"
-#include "Classes/Shell/GVMain.h"
-
-#include <QGuiApplication>
+#include "Platform/UI/InputMapping.h"
 
 #include <algorithm>
 #include <climits>
@@ -96,8 +94,8 @@ void forEachPoint(std::vector<Element>& elements, F f)
 
 ANBezierPath::ANBezierPath(int axis, GVSprite* sprite, std::optional<BezierPath> path,
                            ANSpriteAnimation* spriteAnimationObj)
-    : m_mMainObj(gMainObj)
-    , m_mBeziersObj(gMainObj ? gMainObj->mBeziersObj() : nullptr)
+    : m_mMainObj(ANDocumentHost::shared())
+    , m_mBeziersObj(m_mMainObj ? m_mMainObj->mBeziersObj() : nullptr)
     , m_mSprite(sprite)
     , m_mSpriteAnimationObj(spriteAnimationObj)
     , m_mAxis(axis)
@@ -396,7 +394,7 @@ void ANBezierPath::replaceElements(Elements elements)
 
 void ANBezierPath::InsertKeyFrameAtPoint(QPointF p)
 {
-    const unsigned flags = platform::input::modifierFlags(QGuiApplication::keyboardModifiers());
+    const unsigned flags = m_mMainObj ? m_mMainObj->currentModifierFlags() : 0u;
     const bool straight = (flags & platform::input::AlternateKeyMask) && !(flags & platform::input::CommandKeyMask);
     InsertKeyFrameAtPoint(p, straight);
 }

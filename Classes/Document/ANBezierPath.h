@@ -21,8 +21,8 @@
 #include <vector>
 
 class ANSpriteAnimation;
-class GVBeziers;
-class GVMain;
+class ANCurveEditorSink;
+class ANDocumentHost;
 class GVSprite;
 
 class ANBezierPath {
@@ -130,8 +130,8 @@ public:
 
     // ---- accessors
     int mAxis() const { return m_mAxis; }
-    GVMain* mMainObj() const { return m_mMainObj; }
-    GVBeziers* mBeziersObj() const { return m_mBeziersObj; }
+    ANDocumentHost* mMainObj() const { return m_mMainObj; }
+    ANCurveEditorSink* mBeziersObj() const { return m_mBeziersObj; }
     GVSprite* mSprite() const { return m_mSprite; }
     ANSpriteAnimation* mSpriteAnimationObj() const { return m_mSpriteAnimationObj; }
     // The keys. The curve editor and the key handle commands edit the path
@@ -177,8 +177,8 @@ private:
     void notifyCurveEditor();
     static Elements shiftedElements(const Elements& in, int frame, int k, int start);
 
-    GVMain* m_mMainObj = nullptr;
-    GVBeziers* m_mBeziersObj = nullptr;
+    ANDocumentHost* m_mMainObj = nullptr;
+    ANCurveEditorSink* m_mBeziersObj = nullptr;
     GVSprite* m_mSprite = nullptr;
     ANSpriteAnimation* m_mSpriteAnimationObj = nullptr;
     std::optional<platform::BezierPath> m_mBPCopy;

@@ -3,8 +3,8 @@
 #include "Classes/Document/ANBezierPath.h"
 #include "Classes/Document/GVSprite.h"
 #include "Platform/Archive.h"
-#include "Classes/Shell/ANUtilities.h"
-#include "Classes/Shell/GVMain.h"
+#include "Classes/Document/ANUtilities.h"
+#include "Classes/Document/ANDocumentHost.h"
 
 #include <QDebug>
 
@@ -42,10 +42,10 @@ ANSpriteAnimation::ANSpriteAnimation(GVSprite* sprite, const Dict* parameters)
     : m_mSprite(sprite)
     , m_mStaticParameters(new float[kTotParameters]())
 {
-    if (gMainObj) {
-        m_mSpritesObj = gMainObj->oSpritesObj();
-        m_mBeziersObj = gMainObj->mBeziersObj();
-        m_mANUtilObj = gMainObj->mANUtilObj();
+    if (const ANDocumentHost* host = ANDocumentHost::shared()) {
+        m_mSpritesObj = host->oSpritesObj();
+        m_mBeziersObj = host->mBeziersObj();
+        m_mANUtilObj = host->mANUtilObj();
     }
     if (m_mSprite)
         m_mAnimationObj = m_mSprite->mAnimationObj();

@@ -25,9 +25,9 @@
 class ANAnimation;
 class ANBezierPath;
 class ANUtilities;
-class GVBeziers;
+class ANCurveEditorSink;
 class GVSprite;
-class GVSprites;
+class ANTimelineSink;
 
 class ANSpriteAnimation {
 public:
@@ -131,8 +131,8 @@ public:
 
     // ---- accessors
     GVSprite* mSprite() const { return m_mSprite; }
-    GVSprites* mSpritesObj() const { return m_mSpritesObj; }
-    GVBeziers* mBeziersObj() const { return m_mBeziersObj; }
+    ANTimelineSink* mSpritesObj() const { return m_mSpritesObj; }
+    ANCurveEditorSink* mBeziersObj() const { return m_mBeziersObj; }
     ANAnimation* mAnimationObj() const { return m_mAnimationObj; }
     ANUtilities* mANUtilObj() const { return m_mANUtilObj; }
     ANSpriteAnimation* mParams() { return this; }
@@ -159,8 +159,8 @@ private:
     void makePathCastParametersCode() const;
 
     GVSprite* m_mSprite = nullptr;
-    GVSprites* m_mSpritesObj = nullptr;
-    GVBeziers* m_mBeziersObj = nullptr;
+    ANTimelineSink* m_mSpritesObj = nullptr;
+    ANCurveEditorSink* m_mBeziersObj = nullptr;
     ANAnimation* m_mAnimationObj = nullptr;
     std::vector<double> m_mKeyFramesLocations;
     ANUtilities* m_mANUtilObj = nullptr;

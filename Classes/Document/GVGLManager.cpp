@@ -1,18 +1,16 @@
 #include "Classes/Document/GVGLManager.h"
 
 #include "Classes/Document/ANAnimation.h"
-#include "Classes/Inspector/ANTexturesOptions.h"
-#include "Classes/Inspector/GVBeziers.h"
-#include "Classes/Inspector/GVInspector.h"
+#include "Classes/Document/ANTexturesOptionsSink.h"
+#include "Classes/Document/ANCurveEditorSink.h"
+#include "Classes/Document/ANInspectorSink.h"
 #include "Classes/Objects/GVGLTexImage.h"
 #include "Classes/Objects/GVTextureUnitState.h"
 #include "Platform/PlayerFlavour.h"
-#include "Classes/Shell/ANBackStageView.h"
-#include "Classes/Shell/AnimoraAdditions.h"
-#include "Classes/Shell/GVMain.h"
-#include "Classes/Shell/GVStageWindow.h"
-#include "Classes/Shell/GVPreferences.h"
-#include "Classes/Timeline/GVSprites.h"
+#include "Classes/Document/AnimoraAdditions.h"
+#include "Classes/Document/ANDocumentHost.h"
+#include "Classes/Document/GVPreferences.h"
+#include "Classes/Document/ANTimelineSink.h"
 #include "Classes/Objects/GVCastClasses.h"
 
 bool gManageDocumentWindows = true;
@@ -22,7 +20,7 @@ float gMultiSelectionColor[4] = {0.0f, 1.0f, 0.2f, 1.0f};
 float gFolderSelectionColor[4] = {0.0f, 0.2f, 1.0f, 1.0f};
 std::vector<GVSprite*> gPickedSprites;
 
-GVGLManager::GVGLManager(GVMain* mainObj, QObject* parent)
+GVGLManager::GVGLManager(ANDocumentHost* mainObj, QObject* parent)
     : QObject(parent)
     , m_mMainObj(mainObj)
 {
@@ -64,12 +62,12 @@ GVGLManager::~GVGLManager()
 {
     if (m_mAnimationObj)
         m_mAnimationObj->ReleaseRender();
-    if (GVSprites* sprites = mSpritesObj())
+    if (ANTimelineSink* sprites = mSpritesObj())
         sprites->SelectSprite(nullptr, false);
     EmptyMediaRegistry();
     gPickedSprites.clear();
     m_mGLViewsArray.clear();
-    for (GVGLView*& slot : m_mGLViews)
+    for (ANStageView*& slot : m_mGLViews)
         slot = nullptr;
     m_mView = m_mDrawingGLView = m_mWorkingGLView = nullptr;
     ReleaseOpenGLResources();
@@ -93,13 +91,13 @@ void GVGLManager::MakeClock()
     links.mView = m_mView;
     links.drawViews = [this] { DrawAllGLViews(); };
     m_mAnimationObj = std::make_unique<ANAnimation>(this, std::move(links));
-    if (GVSprites* sprites = mSpritesObj())
+    if (ANTimelineSink* sprites = mSpritesObj())
         m_mAnimationObj->ConnectTimeline(sprites);
 }
 
 // ---- neighbours ---------------------------------------------------------------
 
-GVSprites* GVGLManager::mSpritesObj() const
+ANTimelineSink* GVGLManager::mSpritesObj() const
 {
     return m_mMainObj ? m_mMainObj->oSpritesObj() : nullptr;
 }
@@ -114,7 +112,7 @@ ANUtilities* GVGLManager::mANUtilObj() const
     return m_mMainObj ? m_mMainObj->mANUtilObj() : nullptr;
 }
 
-GVInspector* GVGLManager::mInspectorObj() const
+ANInspectorSink* GVGLManager::mInspectorObj() const
 {
     return m_mMainObj ? m_mMainObj->mInspectorObj() : nullptr;
 }
@@ -126,9 +124,15 @@ const platform::Dict* GVGLManager::Preferences() const
     return nullptr;
 }
 
+void GVGLManager::SystemBeep() const
+{
+    if (m_mMainObj)
+        m_mMainObj->SystemBeep();
+}
+
 void GVGLManager::deselectAll()
 {
-    if (GVSprites* sprites = mSpritesObj())
+    if (ANTimelineSink* sprites = mSpritesObj())
         sprites->SelectSprite(nullptr, false);
 }
 
@@ -190,18 +194,17 @@ void GVGLManager::CloseWindowsBeforeClosingFile()
     if (!gManageDocumentWindows || !m_mMainObj)
         return;
     m_mWorkingGLView = m_mView;
-    if (GVStageWindow* stage = m_mMainObj->oStageWindow())
-        stage->hide();
+    m_mMainObj->HideStageWindow();
     if (platform::isPlayer())
         return;
-    GVInspector* inspector = m_mMainObj->mInspectorObj();
-    GVBeziers* beziers = m_mMainObj->mBeziersObj();
+    ANInspectorSink* inspector = m_mMainObj->mInspectorObj();
+    ANCurveEditorSink* beziers = m_mMainObj->mBeziersObj();
     // The timeline window does not exist yet, so its flag stays as it is.
     if (inspector)
         m_mInspectorWindowWasOpen = inspector->isWindowVisible();
     if (beziers)
         m_mBeziersWindowWasOpen = beziers->isWindowVisible();
-    ANTexturesOptions* options = m_mMainObj->mTexturesOptionsObj();
+    ANTexturesOptionsSink* options = m_mMainObj->mTexturesOptionsObj();
     if (options)
         m_mTexturesOptionsWindowWasOpen = options->isWindowVisible();
     if (inspector)
@@ -216,15 +219,9 @@ void GVGLManager::ReopenWindowsAfterOpeningFile()
 {
     if (!gManageDocumentWindows || !m_mMainObj)
         return;
-    const auto redisplay = [this] {
-        if (ANBackStageView* backdrop = m_mMainObj->oBackStageViewInSplit())
-            backdrop->update();
-        if (GVStageWindow* stage = m_mMainObj->oStageWindow())
-            stage->update();
-    };
     // The player's launch shows the stage window itself.
     if (platform::isPlayer()) {
-        redisplay();
+        m_mMainObj->RedisplayStageWindows();
         return;
     }
     if (m_mBeziersWindowWasOpen && m_mMainObj->mBeziersObj())
@@ -235,7 +232,6 @@ void GVGLManager::ReopenWindowsAfterOpeningFile()
         m_mMainObj->mInspectorObj()->OpenInspectorWindow(nullptr);
     if (m_mTexturesOptionsWindowWasOpen && m_mMainObj->mTexturesOptionsObj())
         m_mMainObj->mTexturesOptionsObj()->OpenTexturesOptionsWindow(nullptr);
-    if (GVStageWindow* stage = m_mMainObj->oStageWindow(); stage && !stage->isVisible())
-        stage->show();
-    redisplay();
+    m_mMainObj->ShowStageWindow();
+    m_mMainObj->RedisplayStageWindows();
 }

@@ -17,6 +17,7 @@
 // either: the movie registry answers null unless a factory is installed.
 #pragma once
 
+#include "Classes/Document/ANOpenResult.h"
 #include "Platform/Value.h"
 
 #include <QImage>
@@ -37,11 +38,11 @@ class ANUtilities;
 class GVGLObject;
 class GVGLTexImage;
 class GVGLTexture;
-class GVGLView;
-class GVInspector;
-class GVMain;
+class ANStageView;
+class ANInspectorSink;
+class ANDocumentHost;
 class GVSprite;
-class GVSprites;
+class ANTimelineSink;
 class GVTextureUnitState;
 
 // Whether closing and opening a document closes and reopens the tool
@@ -84,39 +85,39 @@ public:
     static constexpr int kTargetTexture2D = 0x0DE1;
     static constexpr int kTargetTextureRectangle = 0x84F5;
 
-    explicit GVGLManager(GVMain* mainObj = nullptr, QObject* parent = nullptr);
+    explicit GVGLManager(ANDocumentHost* mainObj = nullptr, QObject* parent = nullptr);
     ~GVGLManager() override;
 
     // ---- neighbours
-    GVMain* mMainObj() const { return m_mMainObj; }
-    GVSprites* mSpritesObj() const;
+    ANDocumentHost* mMainObj() const { return m_mMainObj; }
+    ANTimelineSink* mSpritesObj() const;
     ANUndo* mANUndoObj() const;
     ANUtilities* mANUtilObj() const;
-    GVInspector* mInspectorObj() const;
+    ANInspectorSink* mInspectorObj() const;
     ANAnimation* mAnimationObj() const { return m_mAnimationObj.get(); }
 
     // ---- stage views. The view list holds the main view first, then the
     // four-views panes and extra views in the order they were added. Views
     // are widgets owned by their windows; the list only refers to them.
-    GVGLView* mView() const { return m_mView; }
-    GVGLView* mWorkingGLView() const { return m_mWorkingGLView; }
-    void setMWorkingGLView(GVGLView* view) { m_mWorkingGLView = view; }
-    GVGLView* mDrawingGLView() const { return m_mDrawingGLView; }
-    void setMDrawingGLView(GVGLView* view) { m_mDrawingGLView = view; }
-    const std::vector<GVGLView*>& mGLViewsArray() const { return m_mGLViewsArray; }
-    GVGLView* mGLViews(int slot) const { return slot >= 0 && slot < 4 ? m_mGLViews[slot] : nullptr; }
+    ANStageView* mView() const { return m_mView; }
+    ANStageView* mWorkingGLView() const { return m_mWorkingGLView; }
+    void setMWorkingGLView(ANStageView* view) { m_mWorkingGLView = view; }
+    ANStageView* mDrawingGLView() const { return m_mDrawingGLView; }
+    void setMDrawingGLView(ANStageView* view) { m_mDrawingGLView = view; }
+    const std::vector<ANStageView*>& mGLViewsArray() const { return m_mGLViewsArray; }
+    ANStageView* mGLViews(int slot) const { return slot >= 0 && slot < 4 ? m_mGLViews[slot] : nullptr; }
     void InitGLView();
-    void AddGLViewToListIfNotPresent(GVGLView* view, GVGLView* afterView);
+    void AddGLViewToListIfNotPresent(ANStageView* view, ANStageView* afterView);
     // Removes the view from the list (a closed pane or extra window);
     // forgets it as working or drawing view.
-    void RemoveGLViewFromList(GVGLView* view);
+    void RemoveGLViewFromList(ANStageView* view);
     // Redraws every view of the list for the clock's frame. Works on a copy
     // of the list, so a view closed by a draw (or by events delivered
     // meanwhile) is skipped rather than touched.
     void DrawAllGLViews();
     // What drawing one view means; until the stage view exists nothing is
     // drawn. Tests install a recorder to see the order and the skipping.
-    void setViewDrawer(std::function<void(GVGLView*)> drawer) { mViewDrawer = std::move(drawer); }
+    void setViewDrawer(std::function<void(ANStageView*)> drawer) { mViewDrawer = std::move(drawer); }
     // The default view states of the four panes; empty until the stage
     // views (which make the camera records) exist.
     platform::Array Get4CamerasDictDefault() const;
@@ -225,8 +226,15 @@ public:
     bool SaveFileTo(const QString& path);
     // Opens a document from the file at path, or from fromDict when given.
     // Every value is checked before anything changes: a file that cannot be
-    // used is refused with its alert and the live state stays as it was.
-    bool OpenFile(const QString& path, const platform::Dict* fromDict = nullptr);
+    // used is refused and the live state stays as it was. Nothing is told
+    // to the user: the answer says what went wrong, and the caller alerts
+    // (the shell's file commands do).
+    ANOpenResult OpenDocument(const QString& path, const platform::Dict* fromDict = nullptr);
+    // The same, answering only whether the document is open.
+    bool OpenFile(const QString& path, const platform::Dict* fromDict = nullptr)
+    {
+        return OpenDocument(path, fromDict).ok();
+    }
     bool OpenFile(const QString& path, const platform::Dict& fromDict) { return OpenFile(path, &fromDict); }
     // An empty document from the template tree "spriteDict".
     void NewFile();
@@ -352,7 +360,7 @@ private:
     void InitOpenGLResources();
     void ReleaseOpenGLResources();
     void MakeClock();
-    bool ValidateDocument(const platform::Dict& dict, LoadedDocument& doc);
+    bool ValidateDocument(const platform::Dict& dict, LoadedDocument& doc, QString* error);
     void ApplyDocument(const platform::Dict& dict, LoadedDocument& doc);
     void CleanUpAfterFailedLoad();
     void EmptyMediaRegistry();
@@ -362,17 +370,19 @@ private:
     const platform::Dict* Preferences() const;
     std::shared_ptr<GVGLTexImage> makeImage(int target, const QString& path);
     void deselectAll();
+    // A system beep through the host.
+    void SystemBeep() const;
 
-    GVMain* m_mMainObj = nullptr;
+    ANDocumentHost* m_mMainObj = nullptr;
     std::unique_ptr<ANAnimation> m_mAnimationObj;
 
     // Views.
-    GVGLView* m_mView = nullptr;
-    GVGLView* m_mDrawingGLView = nullptr;
-    GVGLView* m_mWorkingGLView = nullptr;
-    GVGLView* m_mGLViews[4]{};
-    std::vector<GVGLView*> m_mGLViewsArray;
-    std::function<void(GVGLView*)> mViewDrawer;
+    ANStageView* m_mView = nullptr;
+    ANStageView* m_mDrawingGLView = nullptr;
+    ANStageView* m_mWorkingGLView = nullptr;
+    ANStageView* m_mGLViews[4]{};
+    std::vector<ANStageView*> m_mGLViewsArray;
+    std::function<void(ANStageView*)> mViewDrawer;
 
     // Shared GL resources.
     std::unique_ptr<GVTextureUnitState> m_mTexOld;

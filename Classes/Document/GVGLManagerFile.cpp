@@ -11,8 +11,9 @@
 #include "Classes/Document/GVGLManager.h"
 
 #include "Classes/Document/ANAnimation.h"
+#include "Classes/Document/ANStageView.h"
 #include "Classes/Document/GVTreeNode.h"
-#include "Classes/Inspector/GVInspector.h"
+#include "Classes/Document/ANInspectorSink.h"
 #include "Classes/Objects/ANBackground.h"
 #include "Platform/Archive.h"
 #include "Platform/Localization.h"
@@ -20,15 +21,13 @@
 #include "Platform/PlayerFlavour.h"
 #include "Platform/PropertyList.h"
 #include "Platform/Resources.h"
-#include "Platform/UiServices.h"
 #include "Platform/UndoManager.h"
-#include "Classes/Shell/ANStagePlaceholderView.h"
-#include "Classes/Shell/ANUndo.h"
-#include "Classes/Shell/AnimoraAdditions.h"
-#include "Classes/Shell/GVMain.h"
-#include "Classes/Shell/GVPreferences.h"
-#include "Classes/Stage/GVStaticLights.h"
-#include "Classes/Timeline/GVSprites.h"
+#include "Classes/Document/ANUndo.h"
+#include "Classes/Document/AnimoraAdditions.h"
+#include "Classes/Document/ANDocumentHost.h"
+#include "Classes/Document/GVPreferences.h"
+#include "Classes/Document/ANFixedLightsSink.h"
+#include "Classes/Document/ANTimelineSink.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -72,13 +71,6 @@ struct FlagScope {
     ~FlagScope() { mFlag = false; }
     bool& mFlag;
 };
-
-void alertCorrupted()
-{
-    platform::runAlert(platform::localized("File corrupted:"),
-                       platform::localized("Cannot open this file because it doesn't contain a Animora object."),
-                       {platform::localized("OK")});
-}
 
 std::optional<QSizeF> sizeValue(const Value& v, double minSide)
 {
@@ -129,14 +121,17 @@ int treeDepth(const Dict& top)
     return deepest;
 }
 
-std::optional<Dict> unarchiveDict(const Value& v, const char* what)
+std::optional<Dict> unarchiveDict(const Value& v, const char* what, QString* error)
 {
-    if (!v.isData())
+    if (!v.isData()) {
+        *error = QStringLiteral("%1 is not archived data").arg(QLatin1String(what));
         return std::nullopt;
-    QString error;
-    std::optional<Value> value = platform::archive::unarchiveObjectWithData(v.toData(), &error);
+    }
+    QString reason;
+    std::optional<Value> value = platform::archive::unarchiveObjectWithData(v.toData(), &reason);
     if (!value || !value->isDict()) {
-        qWarning().noquote() << "Document:" << what << "cannot be decoded:" << (error.isEmpty() ? QStringLiteral("not a dictionary") : error);
+        *error = QStringLiteral("%1 cannot be decoded: %2")
+                     .arg(QLatin1String(what), reason.isEmpty() ? QStringLiteral("not a dictionary") : reason);
         return std::nullopt;
     }
     return value->toDict();
@@ -187,7 +182,7 @@ Dict GVGLManager::GetFileMetadata() const
     metadata[QStringLiteral("durationSeconds")] = static_cast<float>(m_mEndTime) / 60.0f;
     metadata[QStringLiteral("pixelWidth")] = static_cast<float>(m_mDocStageSize.width());
     metadata[QStringLiteral("pixelHeight")] = static_cast<float>(m_mDocStageSize.height());
-    if (GVSprites* sprites = mSpritesObj(); sprites && sprites->mRootNode()) {
+    if (ANTimelineSink* sprites = mSpritesObj(); sprites && sprites->mRootNode()) {
         std::vector<GVTreeNode*> nodes;
         sprites->mRootNode()->childrenAndGrandchildren(nodes);
         QStringList names;
@@ -282,7 +277,7 @@ void GVGLManager::AddQuickLookPreviewTo(Dict& dict)
 
 std::optional<Dict> GVGLManager::GetCurrentFileMainDict()
 {
-    GVSprites* sprites = mSpritesObj();
+    ANTimelineSink* sprites = mSpritesObj();
     std::optional<Dict> tree = sprites ? sprites->GetSpritesDict() : std::nullopt;
     if (!tree)
         return std::nullopt;
@@ -312,9 +307,9 @@ std::optional<Dict> GVGLManager::GetCurrentFileMainDict()
     anw[QStringLiteral("mAnwShowControls")] = m_mAnwShowControls;
     anw[QStringLiteral("mAnwCanMoveCamera")] = m_mAnwCanMoveCamera;
     dict[QStringLiteral("mAnwDict")] = std::move(anw);
-    GVStaticLights* lights = m_mMainObj ? m_mMainObj->mStaticLightsObj() : nullptr;
+    ANFixedLightsSink* lights = m_mMainObj ? m_mMainObj->mStaticLightsObj() : nullptr;
     dict[QStringLiteral("gColorGlobalAmbientStr")] =
-        lights ? lights->GetColorGlobalAmbient() : GVStaticLights::DefaultColorGlobalAmbient();
+        lights ? lights->GetColorGlobalAmbient() : ANFixedLightsSink::DefaultColorGlobalAmbient();
     dict[QStringLiteral("gStaticLights")] = lights ? lights->GetStaticLights() : Array();
     ANBackground* background = m_mMainObj ? m_mMainObj->oBackgroundObj() : nullptr;
     dict[kBackgroundKey] = platform::archive::archivedDataWithRootObject(background ? background->GetCastDict() : Dict());
@@ -347,12 +342,12 @@ bool GVGLManager::SaveFileTo(const QString& path)
     if (platform::isPlayer())
         return true;
     if (m_mLoadingDocument || path.isEmpty()) {
-        platform::beep();
+        SystemBeep();
         return false;
     }
     std::optional<Dict> dict = GetCurrentFileMainDict();
     if (!dict) {
-        platform::beep();
+        SystemBeep();
         return false;
     }
     if (!IsTempWorkFile(path))
@@ -360,7 +355,7 @@ bool GVGLManager::SaveFileTo(const QString& path)
     QString error;
     if (!platform::plist::writeFile(path, Value(std::move(*dict)), &error)) {
         qWarning().noquote() << "Cannot write the document" << path << error;
-        platform::beep();
+        SystemBeep();
         return false;
     }
     if (platform::UndoManager* undo = ANUndo::sharedUndoManager())
@@ -385,26 +380,28 @@ std::optional<Dict> GVGLManager::TemplateSpriteDict()
     return value->toDict();
 }
 
-bool GVGLManager::ValidateDocument(const Dict& dict, LoadedDocument& doc)
+bool GVGLManager::ValidateDocument(const Dict& dict, LoadedDocument& doc, QString* error)
 {
     const auto get = [&dict](const char* key) -> const Value& { return platform::dictGet(dict, QString::fromLatin1(key)); };
 
     // The sprite tree: the archive, or the template when the key is missing.
     const Value& tree = platform::dictGet(dict, kSpritesDictKey);
     if (!tree.isNull()) {
-        std::optional<Dict> treeDict = unarchiveDict(tree, "the sprite tree");
+        std::optional<Dict> treeDict = unarchiveDict(tree, "the sprite tree", error);
         if (!treeDict)
             return false;
         doc.treeDict = std::move(*treeDict);
     } else {
         std::optional<Dict> treeDict = TemplateSpriteDict();
-        if (!treeDict)
+        if (!treeDict) {
+            *error = QStringLiteral("the template sprite tree \"spriteDict\" is missing or damaged");
             return false;
+        }
         doc.treeDict = std::move(*treeDict);
     }
     // The top of the tree is the root, and no deeper than a tree may be.
     if (platform::dictHas(doc.treeDict, QStringLiteral("kind")) || treeDepth(doc.treeDict) > GVTreeNode::kMaxHierarchyLevel + 1) {
-        qWarning() << "Document: the sprite tree has no root or nests too deep";
+        *error = QStringLiteral("the sprite tree has no root or nests too deep");
         return false;
     }
 
@@ -412,7 +409,7 @@ bool GVGLManager::ValidateDocument(const Dict& dict, LoadedDocument& doc)
     const Value& background = platform::dictGet(dict, kBackgroundKey);
     const Value& oldColor = platform::dictGet(dict, kBackgroundColorKey);
     if (!background.isNull()) {
-        std::optional<Dict> bg = unarchiveDict(background, "the background");
+        std::optional<Dict> bg = unarchiveDict(background, "the background", error);
         if (!bg)
             return false;
         if (oldColor.isString())
@@ -465,37 +462,42 @@ bool GVGLManager::ValidateDocument(const Dict& dict, LoadedDocument& doc)
 void GVGLManager::CleanUpAfterFailedLoad()
 {
     if (m_mMainObj) {
-        if (GVStaticLights* lights = m_mMainObj->mStaticLightsObj())
+        if (ANFixedLightsSink* lights = m_mMainObj->mStaticLightsObj())
             lights->ReleaseAllStaticLights();
         if (ANBackground* background = m_mMainObj->oBackgroundObj())
             background->EmptyBackground();
     }
-    if (GVInspector* inspector = mInspectorObj())
+    if (ANInspectorSink* inspector = mInspectorObj())
         inspector->SetBackgroundImageField(QString());
     mUserMetadataDict.clear();
-    if (GVSprites* sprites = mSpritesObj())
+    if (ANTimelineSink* sprites = mSpritesObj())
         sprites->ReleaseRootNode();
     m_mPluginMediaDict.clear();
     mHasPluginMediaDict = false;
 }
 
-bool GVGLManager::OpenFile(const QString& path, const Dict* fromDict)
+ANOpenResult GVGLManager::OpenDocument(const QString& path, const Dict* fromDict)
 {
+    ANOpenResult result;
+    const auto refuse = [&result, &path](ANOpenResult::Kind kind, const QString& detail) {
+        result.kind = kind;
+        result.detail = detail;
+        if (!detail.isEmpty())
+            qWarning().noquote() << "Cannot open the document" << path << detail;
+        return result;
+    };
     // Another open (from the events a loading tree lets through) waits for
     // this one to end.
     if (m_mLoadingDocument)
-        return false;
+        return refuse(ANOpenResult::Busy, QString());
     Dict dict;
     if (fromDict) {
         dict = *fromDict;
     } else {
         QString error;
         std::optional<Value> value = platform::plist::readFile(path, &error);
-        if (!value || !value->isDict()) {
-            qWarning().noquote() << "Cannot read the document" << path << error;
-            alertCorrupted();
-            return false;
-        }
+        if (!value || !value->isDict())
+            return refuse(ANOpenResult::NotADocument, error.isEmpty() ? QStringLiteral("not a dictionary") : error);
         dict = value->toDict();
     }
 
@@ -503,48 +505,40 @@ bool GVGLManager::OpenFile(const QString& path, const Dict* fromDict)
     ObjectVersionScope versionScope;
     const Value& versionValue = platform::dictGet(dict, kFileVersionKey);
     const double versionNumber = versionValue.isNumber() ? versionValue.doubleValue() : std::nan("");
-    if (!std::isfinite(versionNumber) || versionNumber < 0.0) {
-        platform::runAlert(platform::localized("Bad version file:"),
-                           platform::localized("Cannot open this file because it doesn't contain some basic object."),
-                           {platform::localized("OK")});
-        return false;
-    }
+    if (!std::isfinite(versionNumber) || versionNumber < 0.0)
+        return refuse(ANOpenResult::NoVersion, QStringLiteral("no usable \"fileVersion\""));
     const int version = versionNumber > INT_MAX ? INT_MAX : static_cast<int>(versionNumber);
+    result.version = version;
     m_gCurrentFileVersion = version;
     ::gCurrentObjectVersion = version;
-    if (version > kFileVersion) {
-        platform::runAlert(
-            platform::localized("Higher version file:"),
-            platform::localized("Cannot open this file because it has been created by a higher version (%d).")
-                .replace(QLatin1String("%d"), QString::number(version)),
-            {platform::localized("OK")});
-        return false;
-    }
+    if (version > kFileVersion)
+        return refuse(ANOpenResult::NewerVersion, QStringLiteral("written by the newer version %1").arg(version));
 
     LoadedDocument doc;
     doc.version = version;
-    if (!ValidateDocument(dict, doc)) {
-        alertCorrupted();
-        return false;
-    }
+    QString error;
+    if (!ValidateDocument(dict, doc, &error))
+        return refuse(ANOpenResult::NotADocument, error);
     FlagScope loading(m_mLoadingDocument);
     ApplyDocument(dict, doc);
-    GVSprites* sprites = mSpritesObj();
-    const bool loaded = sprites && sprites->mRootNode() && !sprites->mRootNode()->mAbortLoading();
-    if (!loaded) {
+    ANTimelineSink* sprites = mSpritesObj();
+    const GVTreeNode* root = sprites ? sprites->mRootNode() : nullptr;
+    if (!root || root->mAbortLoading()) {
+        const bool aborted = root != nullptr;
         CleanUpAfterFailedLoad();
-        return false;
+        return refuse(aborted ? ANOpenResult::Aborted : ANOpenResult::NoTree,
+                      aborted ? QString() : QStringLiteral("the sprite tree cannot be built"));
     }
-    return true;
+    return result;
 }
 
 void GVGLManager::ApplyDocument(const Dict&, LoadedDocument& doc)
 {
-    GVMain* main = m_mMainObj;
-    GVSprites* sprites = mSpritesObj();
+    ANDocumentHost* main = m_mMainObj;
+    ANTimelineSink* sprites = mSpritesObj();
     const bool player = platform::isPlayer();
-    GVInspector* inspector = player ? nullptr : mInspectorObj();
-    GVStaticLights* lights = main ? main->mStaticLightsObj() : nullptr;
+    ANInspectorSink* inspector = player ? nullptr : mInspectorObj();
+    ANFixedLightsSink* lights = main ? main->mStaticLightsObj() : nullptr;
 
     if (main)
         main->setMSelector(0);
@@ -611,7 +605,7 @@ void GVGLManager::ApplyDocument(const Dict&, LoadedDocument& doc)
         } else {
             const int panes = gFourViewsLayout ? 4 : 1;
             for (int i = 0; i < panes && i < static_cast<int>(dicts.size()); ++i) {
-                if (ANStagePlaceholderView* view = main->stageViewSlot(i))
+                if (ANStageView* view = main->stageViewSlot(i))
                     view->SetCamerasDict(dicts[static_cast<size_t>(i)].toDict());
             }
         }
@@ -650,7 +644,7 @@ void GVGLManager::CreateNewBackgroundWithDict(const Dict* dict)
     if (!background)
         return;
     background->SetBackgroundWithDict(dict ? *dict : Dict(), this);
-    if (GVInspector* inspector = mInspectorObj())
+    if (ANInspectorSink* inspector = mInspectorObj())
         inspector->SetStageBackgroundOutlets(background);
 }
 
@@ -658,20 +652,20 @@ void GVGLManager::NewFile()
 {
     if (m_mLoadingDocument || platform::isPlayer())
         return;
-    GVMain* main = m_mMainObj;
+    ANDocumentHost* main = m_mMainObj;
     if (main)
         main->setMSelector(0);
     m_gCurrentFileVersion = kFileVersion;
     ::gCurrentObjectVersion = kFileVersion;
     m_mCameraObjectIDCounter = 0;
     SetAnwVariablesWithDict(nullptr);
-    if (GVSprites* sprites = mSpritesObj()) {
+    if (ANTimelineSink* sprites = mSpritesObj()) {
         std::optional<Dict> tree = TemplateSpriteDict();
         if (!tree || !sprites->LoadSpritesDict(*tree))
             qWarning() << "NewFile: the template sprite tree \"spriteDict\" is missing or damaged";
     }
     deselectAll();
-    GVInspector* inspector = mInspectorObj();
+    ANInspectorSink* inspector = mInspectorObj();
     if (inspector)
         inspector->EnableOutlets();
     CreateNewBackgroundWithDict(nullptr);
@@ -682,7 +676,7 @@ void GVGLManager::NewFile()
         inspector->SetShowTVSafeArea(false);
     m_mUserPressedMouse = false;
     m_mCharCurrentlyPressed = -1;
-    if (GVStaticLights* lights = main ? main->mStaticLightsObj() : nullptr) {
+    if (ANFixedLightsSink* lights = main ? main->mStaticLightsObj() : nullptr) {
         lights->SetDefaultColorGlobalAmbient();
         lights->SetDefaultLights();
     }
@@ -703,7 +697,7 @@ void GVGLManager::DiscardCurrentDocument()
 {
     if (!m_mMainObj || !m_mMainObj->isDocumentOpen() || m_mLoadingDocument)
         return;
-    GVSprites* sprites = mSpritesObj();
+    ANTimelineSink* sprites = mSpritesObj();
     deselectAll();
     CloseWindowsBeforeClosingFile();
     if (m_mAnimationObj) {
@@ -725,11 +719,11 @@ void GVGLManager::DiscardCurrentDocument()
             clipboard->setMimeData(kept);
         }
     }
-    if (GVStaticLights* lights = m_mMainObj->mStaticLightsObj())
+    if (ANFixedLightsSink* lights = m_mMainObj->mStaticLightsObj())
         lights->ReleaseAllStaticLights();
     if (ANBackground* background = m_mMainObj->oBackgroundObj())
         background->EmptyBackground();
-    if (GVInspector* inspector = mInspectorObj(); inspector && !platform::isPlayer())
+    if (ANInspectorSink* inspector = mInspectorObj(); inspector && !platform::isPlayer())
         inspector->SetBackgroundImageField(QString());
     mUserMetadataDict.clear();
     if (sprites)

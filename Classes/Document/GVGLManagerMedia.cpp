@@ -13,9 +13,9 @@
 
 #include "Classes/Objects/ANBackground.h"
 #include "Classes/Objects/GVGLTexImage.h"
-#include "Classes/Shell/ANUtilities.h"
-#include "Classes/Shell/GVMain.h"
-#include "Classes/Timeline/GVSprites.h"
+#include "Classes/Document/ANUtilities.h"
+#include "Classes/Document/ANDocumentHost.h"
+#include "Classes/Document/ANTimelineSink.h"
 
 #include <QDir>
 #include <QFile>
@@ -449,7 +449,7 @@ int GVGLManager::CompareMediaFilesByKind(const QString& a, const QString& b) con
 QStringList GVGLManager::GetMediaFilesList(bool) const
 {
     QStringList files;
-    if (GVSprites* sprites = mSpritesObj()) {
+    if (ANTimelineSink* sprites = mSpritesObj()) {
         if (const std::optional<Dict> tree = sprites->GetSpritesDict())
             GetUsedCastFiles(*tree, files, false);
     }

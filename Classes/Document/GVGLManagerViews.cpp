@@ -38,7 +38,7 @@ void GVGLManager::InitGLView()
     // view's.
 }
 
-void GVGLManager::AddGLViewToListIfNotPresent(GVGLView* view, GVGLView* afterView)
+void GVGLManager::AddGLViewToListIfNotPresent(ANStageView* view, ANStageView* afterView)
 {
     if (!view || std::find(m_mGLViewsArray.begin(), m_mGLViewsArray.end(), view) != m_mGLViewsArray.end())
         return;
@@ -57,7 +57,7 @@ void GVGLManager::AddGLViewToListIfNotPresent(GVGLView* view, GVGLView* afterVie
         m_mGLViewsArray.push_back(view);
 }
 
-void GVGLManager::RemoveGLViewFromList(GVGLView* view)
+void GVGLManager::RemoveGLViewFromList(ANStageView* view)
 {
     if (!view)
         return;
@@ -68,7 +68,7 @@ void GVGLManager::RemoveGLViewFromList(GVGLView* view)
         m_mDrawingGLView = m_mView;
     if (m_mWorkingGLView == view)
         m_mWorkingGLView = m_mView;
-    for (GVGLView*& slot : m_mGLViews) {
+    for (ANStageView*& slot : m_mGLViews) {
         if (slot == view && slot != m_mView)
             slot = nullptr;
     }
@@ -76,8 +76,8 @@ void GVGLManager::RemoveGLViewFromList(GVGLView* view)
 
 void GVGLManager::DrawAllGLViews()
 {
-    const std::vector<GVGLView*> snapshot = m_mGLViewsArray;
-    for (GVGLView* view : snapshot) {
+    const std::vector<ANStageView*> snapshot = m_mGLViewsArray;
+    for (ANStageView* view : snapshot) {
         // Drawing delivers events (a modal panel, a window closing); a view
         // removed meanwhile is not touched.
         if (std::find(m_mGLViewsArray.begin(), m_mGLViewsArray.end(), view) == m_mGLViewsArray.end())

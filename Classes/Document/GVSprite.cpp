@@ -8,12 +8,12 @@
 #include "Classes/Document/ANSpriteAnimation.h"
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Document/GVTreeNode.h"
-#include "Classes/Inspector/GVBeziers.h"
-#include "Classes/Inspector/GVInspector.h"
+#include "Classes/Document/ANCurveEditorSink.h"
+#include "Classes/Document/ANInspectorSink.h"
 #include "Classes/Objects/GVCastRegistry.h"
 #include "Platform/PlayerFlavour.h"
-#include "Classes/Shell/GVMain.h"
-#include "Classes/Timeline/GVSprites.h"
+#include "Classes/Document/ANDocumentHost.h"
+#include "Classes/Document/ANTimelineSink.h"
 
 #include <QOpenGLContext>
 #include <QtGlobal>
@@ -46,7 +46,7 @@ GVSprite::GVSprite(GVTreeNode* item)
 {
     m_mMainObj = item ? item->mMainObj() : nullptr;
     if (!m_mMainObj)
-        m_mMainObj = gMainObj;
+        m_mMainObj = ANDocumentHost::shared();
     if (m_mMainObj) {
         m_mDocObj = m_mMainObj->mDocObj();
         if (m_mDocObj)
@@ -142,21 +142,21 @@ bool GVSprite::isCurrentSprite() const
     return gSpritesSelectedSprite == this;
 }
 
-GVBeziers* GVSprite::beziers() const
+ANCurveEditorSink* GVSprite::beziers() const
 {
     if (platform::isPlayer())
         return nullptr;
     return m_mMainObj && m_mMainObj->mBeziersObj() ? m_mMainObj->mBeziersObj() : m_mBeziersObj;
 }
 
-GVInspector* GVSprite::inspector() const
+ANInspectorSink* GVSprite::inspector() const
 {
     if (platform::isPlayer())
         return nullptr;
     return m_mMainObj && m_mMainObj->mInspectorObj() ? m_mMainObj->mInspectorObj() : m_mInspectorObj;
 }
 
-GVSprites* GVSprite::timeline() const
+ANTimelineSink* GVSprite::timeline() const
 {
     return m_mMainObj && m_mMainObj->oSpritesObj() ? m_mMainObj->oSpritesObj() : m_mSpritesObj;
 }
@@ -167,9 +167,9 @@ void GVSprite::refreshCurrentSprite()
         return;
     // The score hides and shows its keyframe markers around this once the
     // score canvas exists.
-    if (GVInspector* i = inspector())
+    if (ANInspectorSink* i = inspector())
         i->ActiveParameterOutlets_UpdateToCurrentTime();
-    if (GVBeziers* b = beziers())
+    if (ANCurveEditorSink* b = beziers())
         b->SetContentsWithSelectedSprite();
 }
 
@@ -247,7 +247,7 @@ void GVSprite::SetTiming(int code, float to)
 
     // The score redraws the old bar once the score canvas exists.
     const std::vector<GVSprite*> sprites = affectedSprites();
-    GVInspector* fields = inspector();
+    ANInspectorSink* fields = inspector();
     if (fields) {
         if (code == kTagStart)
             fields->SetTimingField(kTagEnd, D + to);
@@ -282,11 +282,11 @@ void GVSprite::SetTiming(int code, float to)
             if (int* p = m_mParams ? m_mParams->mPlayBackTimePtr() : m_mPlayBackTimePtr)
                 *p = static_cast<int>(std::trunc(start()));
         }
-        if (GVBeziers* b = beziers())
+        if (ANCurveEditorSink* b = beziers())
             b->SetContentsWithSelectedSprite();
     }
     if (!platform::isPlayer()) {
-        if (GVSprites* t = timeline())
+        if (ANTimelineSink* t = timeline())
             t->SetScoreViewNeedsDisplay();
     }
 }
@@ -358,7 +358,7 @@ void GVSprite::SetLocked(bool locked)
         m_mItem->SetLocked(locked);
     if (platform::isPlayer())
         return;
-    if (GVSprites* t = timeline())
+    if (ANTimelineSink* t = timeline())
         t->SetScoreViewNeedsDisplay();
 }
 
@@ -565,7 +565,7 @@ void GVSprite::SetSurfaceOn(bool on, int toFace)
 
 void GVSprite::UpdateRow()
 {
-    GVSprites* t = timeline();
+    ANTimelineSink* t = timeline();
     const int row = t && m_mItem ? t->rowForItem(m_mItem) : -1;
     // A node the outline does not show (inside a collapsed folder) keeps its
     // last row: its bar is hidden, and a negative y would only misplace it.
@@ -581,7 +581,7 @@ void GVSprite::SetIsVisible(bool visible)
         mFrame.moveTop(m_mItemRow * static_cast<double>(kRowHeight));
     // Adding the bar to the score canvas and its redraw belong to the bar
     // view, which does not exist yet; the score is asked to redraw.
-    if (GVSprites* t = timeline())
+    if (ANTimelineSink* t = timeline())
         t->SetScoreViewNeedsDisplay();
 }
 
@@ -590,7 +590,7 @@ void GVSprite::SetSelected(bool selected)
     mSelected = selected;
     if (m_mCastOfSprite)
         m_mCastOfSprite->SetSelected(selected);
-    if (GVSprites* t = timeline())
+    if (ANTimelineSink* t = timeline())
         t->SetScoreViewNeedsDisplay();
 }
 
@@ -611,7 +611,7 @@ void GVSprite::ResampleBeziers(float f)
     // Curves without keys keep their old table size otherwise.
     m_mParams->SetDuration();
     if (isCurrentSprite()) {
-        if (GVBeziers* b = beziers()) {
+        if (ANCurveEditorSink* b = beziers()) {
             b->UpdateAllSpotPositions();
             b->AdjustWidthAndOrigin();
         }

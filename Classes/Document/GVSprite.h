@@ -41,11 +41,11 @@ class ANAnimation;
 class ANBezierPath;
 class ANSpriteAnimation;
 class ANUtilities;
-class GVBeziers;
+class ANCurveEditorSink;
 class GVGLManager;
-class GVInspector;
-class GVMain;
-class GVSprites;
+class ANInspectorSink;
+class ANDocumentHost;
+class ANTimelineSink;
 class GVTreeNode;
 
 // The stage view's picking pass, read by the sprites while it draws:
@@ -254,14 +254,14 @@ public:
 
     // ---- accessors
     GVTreeNode* mItem() const { return m_mItem; }
-    GVMain* mMainObj() const { return m_mMainObj; }
+    ANDocumentHost* mMainObj() const { return m_mMainObj; }
     GVGLManager* mDocObj() const { return m_mDocObj; }
-    GVSprites* mSpritesObj() const { return m_mSpritesObj; }
+    ANTimelineSink* mSpritesObj() const { return m_mSpritesObj; }
     ANAnimation* mAnimationObj() const { return m_mAnimationObj; }
     void setMAnimationObj(ANAnimation* clock) { m_mAnimationObj = clock; }
     ANUtilities* mANUtilObj() const { return m_mANUtilObj; }
-    GVInspector* mInspectorObj() const { return inspector(); }
-    GVBeziers* mBeziersObj() const { return beziers(); }
+    ANInspectorSink* mInspectorObj() const { return inspector(); }
+    ANCurveEditorSink* mBeziersObj() const { return beziers(); }
     ANSpriteAnimation* mParams() const { return m_mParams.get(); }
     // The 76 current values the cast reads (null before the table exists).
     float* CurrentParameterValues() const;
@@ -302,9 +302,9 @@ private:
     bool isCurrentSprite() const;
     // The controllers, read from the application controller each time
     // (the curve editor is made after the first documents can exist).
-    GVBeziers* beziers() const;
-    GVInspector* inspector() const;
-    GVSprites* timeline() const;
+    ANCurveEditorSink* beziers() const;
+    ANInspectorSink* inspector() const;
+    ANTimelineSink* timeline() const;
     // After a key edit of the current sprite: the inspector re-reads its
     // values and the curve editor reloads.
     void refreshCurrentSprite();
@@ -314,13 +314,13 @@ private:
     void suspendDrawing(bool suspend);
 
     GVTreeNode* m_mItem = nullptr;
-    GVMain* m_mMainObj = nullptr;
+    ANDocumentHost* m_mMainObj = nullptr;
     GVGLManager* m_mDocObj = nullptr;
-    GVSprites* m_mSpritesObj = nullptr;
+    ANTimelineSink* m_mSpritesObj = nullptr;
     ANAnimation* m_mAnimationObj = nullptr;
     ANUtilities* m_mANUtilObj = nullptr;
-    GVInspector* m_mInspectorObj = nullptr;
-    GVBeziers* m_mBeziersObj = nullptr;
+    ANInspectorSink* m_mInspectorObj = nullptr;
+    ANCurveEditorSink* m_mBeziersObj = nullptr;
     int m_mItemRow = 0;
     bool mSelected = false;
     bool m_gIsVisible = false;

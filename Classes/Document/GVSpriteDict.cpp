@@ -4,11 +4,11 @@
 
 #include "Classes/Document/ANSpriteAnimation.h"
 #include "Classes/Document/GVTreeNode.h"
-#include "Classes/Inspector/GVBeziers.h"
+#include "Classes/Document/ANCurveEditorSink.h"
 #include "Classes/Objects/GVCastRegistry.h"
 #include "Platform/Archive.h"
-#include "Classes/Shell/ANUtilities.h"
-#include "Classes/Shell/AnimoraAdditions.h"
+#include "Classes/Document/ANUtilities.h"
+#include "Classes/Document/AnimoraAdditions.h"
 
 #include <QtGlobal>
 
@@ -210,9 +210,9 @@ Dict GVSprite::GetUndoSpriteDict() const
     d[kDuration] = static_cast<long long>(std::trunc(mFrame.width()));
     d[kTimeDict] = m_mParams ? m_mParams->GetTimeDict() : Dict();
     if (isCurrentSprite()) {
-        if (GVBeziers* b = beziers(); b && !b->mSelectedSpots().empty()) {
+        if (ANCurveEditorSink* b = beziers(); b && !b->mSelectedSpots().empty()) {
             Array spots;
-            for (const GVBeziers::Spot& spot : b->mSelectedSpots())
+            for (const ANCurveEditorSink::Spot& spot : b->mSelectedSpots())
                 spots.emplace_back(Dict{{QStringLiteral("mPathIndex"), spot.axis},
                                         {QStringLiteral("mElemIndex"), spot.elem}});
             d[QStringLiteral("beziersSelectedSpots")] = std::move(spots);

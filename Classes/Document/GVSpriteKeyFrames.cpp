@@ -8,10 +8,10 @@
 
 #include "Classes/Document/ANBezierPath.h"
 #include "Classes/Document/ANSpriteAnimation.h"
-#include "Classes/ExportMovie/ExportGlobals.h"
-#include "Classes/Inspector/GVBeziers.h"
+#include "Classes/Document/ExportGlobals.h"
+#include "Classes/Document/ANCurveEditorSink.h"
 #include "Platform/PlayerFlavour.h"
-#include "Classes/Shell/AnimoraAdditions.h"
+#include "Classes/Document/AnimoraAdditions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -320,7 +320,7 @@ void GVSprite::MoveKeyFrameElementsToGlobalTime(float t)
             c->MoveKeyFrameIndex(e.indexElement, l);
     }
     if (isCurrentSprite()) {
-        if (GVBeziers* b = beziers())
+        if (ANCurveEditorSink* b = beziers())
             b->UpdateAllSpotPositions();
     }
 }
@@ -503,7 +503,7 @@ void GVSprite::ChangeKindPoint(int pathIndex, QPointF spotOrigin)
     c->mBP().setElements(std::move(out));
     m_mParams->MakeParametersCodeForAxis(pathIndex);
     if (switched >= 0 && isCurrentSprite()) {
-        if (GVBeziers* b = beziers())
+        if (ANCurveEditorSink* b = beziers())
             b->UpdateHandlesOfSpot(switched, pathIndex);
     }
 }
@@ -584,7 +584,7 @@ void GVSprite::PastePositions()
         SetTimeParameter(n, value.floatValue());
     }
     if (isCurrentSprite()) {
-        if (GVBeziers* b = beziers())
+        if (ANCurveEditorSink* b = beziers())
             b->SetContentsWithSelectedSprite();
     }
 }

@@ -5,9 +5,8 @@
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Objects/GVGLObject.h"
 #include "Platform/NotificationCenter.h"
-#include "Classes/Shell/GVMain.h"
+#include "Classes/Document/ANDocumentHost.h"
 
-#include <QCoreApplication>
 #include <QOpenGLContext>
 
 #include <GL/gl.h>
@@ -55,9 +54,11 @@ struct GVTreeNode::BuildContext {
     const LoadOptions& options;
     // Set when the tree nests too deep: the whole build is given up.
     bool refused = false;
+    // Set when the progress callback asked to stop.
+    bool stopped = false;
 };
 
-GVTreeNode::GVTreeNode(GVTreeNode* parent, GVMain* mainObj)
+GVTreeNode::GVTreeNode(GVTreeNode* parent, ANDocumentHost* mainObj)
     : m_mMainObj(mainObj)
     , m_mDocObj(mainObj ? mainObj->mDocObj() : nullptr)
     , m_parent(parent)
@@ -79,19 +80,19 @@ GVTreeNode::~GVTreeNode()
 
 // ---- building -------------------------------------------------------------
 
-std::unique_ptr<GVTreeNode> GVTreeNode::TreeFromDictionary(const Dict& dict, GVMain* mainObj)
+std::unique_ptr<GVTreeNode> GVTreeNode::TreeFromDictionary(const Dict& dict, ANDocumentHost* mainObj)
 {
     return TreeFromDictionary(dict, mainObj, LoadOptions{});
 }
 
-std::unique_ptr<GVTreeNode> GVTreeNode::TreeFromDictionary(const Dict& dict, GVMain* mainObj,
+std::unique_ptr<GVTreeNode> GVTreeNode::TreeFromDictionary(const Dict& dict, ANDocumentHost* mainObj,
                                                            const LoadOptions& options)
 {
     // A detached non-root top node is placed like a top-level node.
     return build(dict, mainObj, 0, options);
 }
 
-std::unique_ptr<GVTreeNode> GVTreeNode::build(const Dict& dict, GVMain* mainObj, int topLevel,
+std::unique_ptr<GVTreeNode> GVTreeNode::build(const Dict& dict, ANDocumentHost* mainObj, int topLevel,
                                               const LoadOptions& options)
 {
     BuildContext context{options};
@@ -103,14 +104,9 @@ std::unique_ptr<GVTreeNode> GVTreeNode::build(const Dict& dict, GVMain* mainObj,
     return top;
 }
 
-std::unique_ptr<GVTreeNode> GVTreeNode::initFromDictionary(const Dict& dict, GVTreeNode* parent, GVMain* mainObj,
+std::unique_ptr<GVTreeNode> GVTreeNode::initFromDictionary(const Dict& dict, GVTreeNode* parent, ANDocumentHost* mainObj,
                                                            BuildContext& context, int topLevel)
 {
-    // Let the loading window's cancel button be handled while a large tree
-    // loads: deliver what is already waiting, without blocking.
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-
     std::unique_ptr<GVTreeNode> node(new GVTreeNode(parent, mainObj));
     GVTreeNode& n = *node;
 
@@ -159,8 +155,11 @@ std::unique_ptr<GVTreeNode> GVTreeNode::initFromDictionary(const Dict& dict, GVT
         // The node's kind follows its sprite's.
         if (n.m_mSpriteOfItem->mSpriteKind() != n.m_mSpriteKind)
             n.SetKind(n.m_mSpriteOfItem->mSpriteKind());
-        if (context.options.spriteLoaded)
-            context.options.spriteLoaded();
+        if (context.options.spriteLoaded && !context.options.spriteLoaded()) {
+            context.stopped = true;
+            if (GVTreeNode* root = n.m_mRootNode)
+                root->m_mAbortLoading = true;
+        }
     } else {
         n.m_mAbortLoading = false;
         n.m_mObservesAbort = true;
@@ -198,7 +197,7 @@ std::unique_ptr<GVTreeNode> GVTreeNode::initFromDictionary(const Dict& dict, GVT
         }
         if (context.refused)
             return nullptr;
-        if (root && root->m_mAbortLoading)
+        if (context.stopped || (root && root->m_mAbortLoading))
             break;
     }
     return node;

@@ -8,10 +8,12 @@
 // its "spriteDict", and a group its "subItems" (an empty array still makes
 // a group).
 //
-// Loading a large tree takes a while, so the build delivers the events
-// already waiting between nodes: a cancel button can then post
-// "AbortLoadingDocument", and the build stops adding children at every
-// level. The caller checks mAbortLoading() of the root afterwards.
+// Loading a large tree takes a while, so the build reports each sprite it
+// made to the caller's progress callback, which may stop it (answering
+// false) or let a cancel button be handled meanwhile: the button posts
+// "AbortLoadingDocument". Either way the build stops adding children at
+// every level; the caller checks mAbortLoading() of the root afterwards.
+// The build itself never processes events.
 #pragma once
 
 #include "Platform/Value.h"
@@ -23,7 +25,7 @@
 #include <vector>
 
 class GVGLManager;
-class GVMain;
+class ANDocumentHost;
 class GVSprite;
 
 // The fade and volume factors of the cast being drawn. The stage view sets
@@ -51,8 +53,9 @@ public:
 
     // What a build reports while it runs.
     struct LoadOptions {
-        // Called after each sprite is made (the loading window's bar).
-        std::function<void()> spriteLoaded;
+        // Called after each sprite is made (the loading window's bar);
+        // answering false stops the build as a cancel does.
+        std::function<bool()> spriteLoaded;
         // Set to a sentence when the whole build is refused.
         QString* error = nullptr;
         // The object version of the document being read (older sprite
@@ -64,8 +67,8 @@ public:
     // is a root when the dictionary has no "kind". Null when the
     // dictionary describes a non-root node that has no usable sprite
     // dictionary, or when the tree nests deeper than kMaxHierarchyLevel.
-    static std::unique_ptr<GVTreeNode> TreeFromDictionary(const platform::Dict& dict, GVMain* mainObj);
-    static std::unique_ptr<GVTreeNode> TreeFromDictionary(const platform::Dict& dict, GVMain* mainObj,
+    static std::unique_ptr<GVTreeNode> TreeFromDictionary(const platform::Dict& dict, ANDocumentHost* mainObj);
+    static std::unique_ptr<GVTreeNode> TreeFromDictionary(const platform::Dict& dict, ANDocumentHost* mainObj,
                                                           const LoadOptions& options);
 
     ~GVTreeNode();
@@ -110,8 +113,8 @@ public:
     GVTreeNode* mRootParent() const { return m_mRootParent; }
     int mHierarchyLevel() const { return m_mHierarchyLevel; }
     bool mAbortLoading() const { return m_mAbortLoading; }
-    GVMain* mMainObj() const { return m_mMainObj; }
-    void setMMainObj(GVMain* mainObj) { m_mMainObj = mainObj; }
+    ANDocumentHost* mMainObj() const { return m_mMainObj; }
+    void setMMainObj(ANDocumentHost* mainObj) { m_mMainObj = mainObj; }
     GVGLManager* mDocObj() const { return m_mDocObj; }
     GVSprite* mSpriteOfItem() const { return m_mSpriteOfItem.get(); }
     int kind() const { return m_mSpriteKind; }
@@ -190,19 +193,19 @@ public:
 private:
     struct BuildContext;
 
-    GVTreeNode(GVTreeNode* parent, GVMain* mainObj);
+    GVTreeNode(GVTreeNode* parent, ANDocumentHost* mainObj);
     // initFromDictionary:parent:mainObj:.
     // topLevel is the level of a node built without parent.
     static std::unique_ptr<GVTreeNode> initFromDictionary(const platform::Dict& dict, GVTreeNode* parent,
-                                                          GVMain* mainObj, BuildContext& context, int topLevel);
-    static std::unique_ptr<GVTreeNode> build(const platform::Dict& dict, GVMain* mainObj, int topLevel,
+                                                          ANDocumentHost* mainObj, BuildContext& context, int topLevel);
+    static std::unique_ptr<GVTreeNode> build(const platform::Dict& dict, ANDocumentHost* mainObj, int topLevel,
                                              const LoadOptions& options);
     void AbortLoadingDocument() { m_mAbortLoading = true; }
     // Levels below this node (0 for a leaf or an empty group).
     int SubtreeHeight() const;
     bool AcceptsSubtree(const GVTreeNode* node) const;
 
-    GVMain* m_mMainObj = nullptr;
+    ANDocumentHost* m_mMainObj = nullptr;
     GVGLManager* m_mDocObj = nullptr;
     bool m_mAbortLoading = false;
     bool m_mObservesAbort = false;

@@ -1,6 +1,6 @@
 #include "Classes/Inspector/ANTexturesOptions.h"
 
-ANTexturesOptions::ANTexturesOptions(GVMain* mainObj, QObject* parent)
+ANTexturesOptions::ANTexturesOptions(ANDocumentHost* mainObj, QObject* parent)
     : QObject(parent)
     , m_mMainObj(mainObj)
 {

@@ -4,25 +4,27 @@
 // exist the controller only knows whether the window is open.
 #pragma once
 
+#include "Classes/Document/ANTexturesOptionsSink.h"
+
 #include <QObject>
 
-class GVMain;
+class ANDocumentHost;
 
-class ANTexturesOptions : public QObject {
+class ANTexturesOptions : public QObject, public ANTexturesOptionsSink {
     Q_OBJECT
 public:
-    explicit ANTexturesOptions(GVMain* mainObj = nullptr, QObject* parent = nullptr);
+    explicit ANTexturesOptions(ANDocumentHost* mainObj = nullptr, QObject* parent = nullptr);
     ~ANTexturesOptions() override;
 
-    GVMain* mMainObj() const { return m_mMainObj; }
+    ANDocumentHost* mMainObj() const { return m_mMainObj; }
 
     // Loads the selected sprite into the window and brings it to the front.
-    void OpenTexturesOptionsWindow(QObject* sender = nullptr);
+    void OpenTexturesOptionsWindow(QObject* sender = nullptr) override;
     // Closes the window when it is visible.
-    void CloseTexturesOptionsWindow();
+    void CloseTexturesOptionsWindow() override;
     // There is no window yet, so it is never visible.
-    bool isWindowVisible() const { return false; }
+    bool isWindowVisible() const override { return false; }
 
 private:
-    GVMain* m_mMainObj = nullptr;
+    ANDocumentHost* m_mMainObj = nullptr;
 };

@@ -3,7 +3,7 @@
 #include "Classes/Document/ANBezierPath.h"
 #include "Classes/Document/ANSpriteAnimation.h"
 #include "Classes/Document/GVSprite.h"
-#include "Classes/ExportMovie/ExportGlobals.h"
+#include "Classes/Document/ExportGlobals.h"
 #include "Classes/Timeline/GVSprites.h"
 
 #include <algorithm>
@@ -15,7 +15,7 @@ const QString kElem = QStringLiteral("elem");
 
 } // namespace
 
-GVBeziers::GVBeziers(GVMain* mainObj, QObject* parent)
+GVBeziers::GVBeziers(ANDocumentHost* mainObj, QObject* parent)
     : QObject(parent)
     , m_mMainObj(mainObj)
 {

@@ -7,6 +7,7 @@
 // and widths, and the calls that only redraw do nothing.
 #pragma once
 
+#include "Classes/Document/ANCurveEditorSink.h"
 #include "Platform/Value.h"
 
 #include <QByteArray>
@@ -18,53 +19,48 @@
 #include <vector>
 
 class ANBezierPath;
-class GVMain;
+class ANDocumentHost;
 class GVSprite;
 
-class GVBeziers : public QObject {
+class GVBeziers : public QObject, public ANCurveEditorSink {
     Q_OBJECT
 public:
-    explicit GVBeziers(GVMain* mainObj = nullptr, QObject* parent = nullptr);
+    explicit GVBeziers(ANDocumentHost* mainObj = nullptr, QObject* parent = nullptr);
     ~GVBeziers() override;
 
-    GVMain* mMainObj() const { return m_mMainObj; }
+    ANDocumentHost* mMainObj() const { return m_mMainObj; }
 
     // The sprite whose curves are shown (null when none).
     GVSprite* mSprite() const { return m_mSprite; }
     // Shows the timeline's current sprite; the selections are cleared when
     // the sprite changes.
-    void SetContentsWithSelectedSprite();
+    void SetContentsWithSelectedSprite() override;
 
     // ---- selection
     // Curve numbers (channels) of the selected curves, in selection order.
-    const std::vector<int>& mSelectedBezierPaths() const { return m_mSelectedBezierPaths; }
+    const std::vector<int>& mSelectedBezierPaths() const override { return m_mSelectedBezierPaths; }
     // The selected curves as an array of numbers.
-    platform::Array SelectedBezierPathsIndexesArray() const;
+    platform::Array SelectedBezierPathsIndexesArray() const override;
     // With a sprite shown: the selected curves become those listed numbers
     // whose curves exist (each once); nothing without a sprite.
-    void SelectBezierPathFromIndexesArray(const platform::Array& indexes);
+    void SelectBezierPathFromIndexesArray(const platform::Array& indexes) override;
     // One dictionary per selected key point ("axis": curve number, "elem":
     // element index), in selection order; nothing when none is selected.
-    std::optional<platform::Array> SelectedSpotsIndexesArray() const;
+    std::optional<platform::Array> SelectedSpotsIndexesArray() const override;
     // With a sprite shown: clears the selected key points and selects each
     // listed point of an existing curve; nothing without a sprite.
-    void SelectSpotsFromIndexesArray(const platform::Array& indexes);
+    void SelectSpotsFromIndexesArray(const platform::Array& indexes) override;
 
-    struct Spot {
-        int axis = 0;
-        int elem = 0;
-        bool operator==(const Spot&) const = default;
-    };
-    const std::vector<Spot>& mSelectedSpots() const { return m_mSelectedSpots; }
+    const std::vector<Spot>& mSelectedSpots() const override { return m_mSelectedSpots; }
 
     // ---- window
     QString windowTitle() const { return mWindowTitle; }
-    void setWindowTitle(const QString& title) { mWindowTitle = title; }
+    void setWindowTitle(const QString& title) override { mWindowTitle = title; }
     // There is no window yet, so it is never visible.
-    bool isWindowVisible() const { return false; }
+    bool isWindowVisible() const override { return false; }
     // Does nothing while an export runs.
-    void OpenBezierWindow(QObject* sender = nullptr);
-    void CloseBeziersWindow();
+    void OpenBezierWindow(QObject* sender = nullptr) override;
+    void CloseBeziersWindow() override;
 
     // ---- settings kept from the preferences
     // Archived colour arrays; empty data restores the defaults.
@@ -84,17 +80,17 @@ public:
 
     // ---- redraw hooks (the canvas does not exist yet)
     void RefreshRectForBP(ANBezierPath* path);
-    void AdjustWidthAndOrigin();
+    void AdjustWidthAndOrigin() override;
     void UpdateSpotPositionsOfCurve(int channel);
-    void UpdateAllSpotPositions();
+    void UpdateAllSpotPositions() override;
     void RebuildSpotsFromCurve(int channel);
-    void UpdateHandlesOfSpot(int key, int ofCurve);
+    void UpdateHandlesOfSpot(int key, int ofCurve) override;
 
 private:
     // The shown sprite's curve of a channel, or null.
     ANBezierPath* curveOf(int channel) const;
 
-    GVMain* m_mMainObj = nullptr;
+    ANDocumentHost* m_mMainObj = nullptr;
     GVSprite* m_mSprite = nullptr;
     std::vector<int> m_mSelectedBezierPaths;
     std::vector<Spot> m_mSelectedSpots;

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <iterator>
 
-GVInspector::GVInspector(GVMain* mainObj, QObject* parent)
+GVInspector::GVInspector(ANDocumentHost* mainObj, QObject* parent)
     : QObject(parent)
     , m_mMainObj(mainObj)
 {

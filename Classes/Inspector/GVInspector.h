@@ -9,6 +9,7 @@
 // calls that only refresh controls do nothing.
 #pragma once
 
+#include "Classes/Document/ANInspectorSink.h"
 #include "Platform/Value.h"
 
 #include <QObject>
@@ -18,20 +19,20 @@
 #include <optional>
 
 class ANBackground;
-class GVMain;
+class ANDocumentHost;
 class GVSprite;
 class GVStaticLights;
 
-class GVInspector : public QObject {
+class GVInspector : public QObject, public ANInspectorSink {
     Q_OBJECT
 public:
     // Tabs on which the sprite name field is not shown.
     static constexpr int kTabsWithoutNameField[] = {0, 5, 7};
 
-    explicit GVInspector(GVMain* mainObj = nullptr, QObject* parent = nullptr);
+    explicit GVInspector(ANDocumentHost* mainObj = nullptr, QObject* parent = nullptr);
     ~GVInspector() override;
 
-    GVMain* mMainObj() const { return m_mMainObj; }
+    ANDocumentHost* mMainObj() const { return m_mMainObj; }
 
     // The fixed-lights controller of the lights tab (not owned here until
     // the tab exists; the application controller may hand one in).
@@ -67,39 +68,39 @@ public:
     void SetStageHeightField(float height) { mStageSize.setHeight(height); }
     QSizeF stageSizeFields() const { return mStageSize; }
     // Whole numbers are shown.
-    void SetStageTVAreaFields(const QSizeF& size);
+    void SetStageTVAreaFields(const QSizeF& size) override;
     QSizeF stageTVAreaFields() const { return mTVAreaSize; }
-    void SetShowTVSafeArea(bool show) { mShowTVSafeArea = show; }
+    void SetShowTVSafeArea(bool show) override { mShowTVSafeArea = show; }
     bool showTVSafeArea() const { return mShowTVSafeArea; }
     // The background's map picture; empty clears the field.
-    void SetBackgroundImageField(const QString& path) { mBackgroundImageField = path; }
+    void SetBackgroundImageField(const QString& path) override { mBackgroundImageField = path; }
     QString backgroundImageField() const { return mBackgroundImageField; }
-    void SetStageBackgroundOutlets(ANBackground* background);
+    void SetStageBackgroundOutlets(ANBackground* background) override;
 
     // ---- sprite fields
     // Puts the current sprite's name into the name field, except on the
     // tabs without one.
-    void UpdateSpriteNameAfterRenameSprite();
+    void UpdateSpriteNameAfterRenameSprite() override;
     QString spriteNameField() const { return mSpriteNameField; }
     int SelectedTabViewTag() const { return mSelectedTab; }
     void SelectTabViewItem(int tab) { mSelectedTab = tab; }
-    void SetTimingField(int code, float to);
+    void SetTimingField(int code, float to) override;
     void UpdateTimingFields();
-    void ActiveParameterOutlets_UpdateToCurrentTime();
-    void EnableOutlets();
-    void EnabledScriptOutlets(GVSprite* sprite);
-    void SetPositionsSpriteLinkOutlets(GVSprite* sprite);
+    void ActiveParameterOutlets_UpdateToCurrentTime() override;
+    void EnableOutlets() override;
+    void EnabledScriptOutlets(GVSprite* sprite) override;
+    void SetPositionsSpriteLinkOutlets(GVSprite* sprite) override;
 
     // ---- window
     // Shows the palette; with a sender a visible palette is closed.
-    void OpenInspectorWindow(QObject* sender = nullptr);
-    void CloseInspectorWindow();
+    void OpenInspectorWindow(QObject* sender = nullptr) override;
+    void CloseInspectorWindow() override;
     void CloseInspectorAllWindows();
     // There is no window yet, so it is never visible.
-    bool isWindowVisible() const { return false; }
+    bool isWindowVisible() const override { return false; }
 
 private:
-    GVMain* m_mMainObj = nullptr;
+    ANDocumentHost* m_mMainObj = nullptr;
     GVStaticLights* m_oStaticLightsObj = nullptr;
     platform::Array mDetachedPanes;
     bool mAntialiasCheck = true;

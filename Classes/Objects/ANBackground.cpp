@@ -1,6 +1,6 @@
 #include "Classes/Objects/ANBackground.h"
 
-ANBackground::ANBackground(GVMain* mainObj, QObject* parent)
+ANBackground::ANBackground(ANDocumentHost* mainObj, QObject* parent)
     : QObject(parent)
     , m_mMainObj(mainObj)
 {

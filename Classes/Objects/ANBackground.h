@@ -12,15 +12,15 @@
 #include <QObject>
 
 class GVGLManager;
-class GVMain;
+class ANDocumentHost;
 
 class ANBackground : public QObject {
     Q_OBJECT
 public:
-    explicit ANBackground(GVMain* mainObj = nullptr, QObject* parent = nullptr);
+    explicit ANBackground(ANDocumentHost* mainObj = nullptr, QObject* parent = nullptr);
     ~ANBackground() override;
 
-    GVMain* mMainObj() const { return m_mMainObj; }
+    ANDocumentHost* mMainObj() const { return m_mMainObj; }
 
     // Takes the background of a document.
     void SetBackgroundWithDict(const platform::Dict& dict, GVGLManager* docObj);
@@ -38,7 +38,7 @@ public:
     void CloseOptionWindow();
 
 private:
-    GVMain* m_mMainObj = nullptr;
+    ANDocumentHost* m_mMainObj = nullptr;
     GVGLManager* m_mDocObj = nullptr;
     platform::Dict mCastDict;
 };

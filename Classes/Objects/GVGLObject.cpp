@@ -2,17 +2,17 @@
 
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Document/GVSprite.h"
-#include "Classes/Inspector/GVInspector.h"
+#include "Classes/Document/ANInspectorSink.h"
 #include "Classes/Objects/GVGLTexture.h"
 #include "Classes/Objects/GeometryHelpers.h"
-#include "Classes/Shell/GVMain.h"
-#include "Classes/Shell/GVPreferences.h"
+#include "Classes/Document/ANDocumentHost.h"
+#include "Classes/Document/ANStageView.h"
+#include "Classes/Document/GVPreferences.h"
 #include "Platform/PlayerFlavour.h"
 
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
-#include <QWidget>
 
 #include <GL/gl.h>
 
@@ -391,14 +391,14 @@ void GVGLObject::CheckMouseDown()
     m_mDetectClickOnPoint = false;
 }
 
-void GVGLObject::mouseDown(const QMouseEvent* event, const QWidget* inView)
+void GVGLObject::mouseDown(const QMouseEvent* event, const ANStageView* inView)
 {
     if (!event)
         return;
     // The press position in the view, whichever widget received it.
     QPointF where = event->position();
-    if (inView && inView->window())
-        where = inView->mapFrom(inView->window(), event->scenePosition());
+    if (inView)
+        where = inView->MapFromWindow(event->scenePosition());
     m_mMouseDownPoint = where;
     m_mDetectClickOnPoint = true;
 }

@@ -40,14 +40,13 @@ class ANSpriteAnimation;
 class ANUtilities;
 class GVGLGroup;
 class QMouseEvent;
-class QWidget;
 class GVGLManager;
 class GVGLTexture;
-class GVGLView;
-class GVInspector;
-class GVMain;
+class ANStageView;
+class ANInspectorSink;
+class ANDocumentHost;
 class GVSprite;
-class GVSprites;
+class ANTimelineSink;
 class GVTextureUnitState;
 class GVUtilities;
 
@@ -198,7 +197,7 @@ public:
     // clears the drag flag; mouseDown keeps the press position in the
     // view's coordinates and starts the drag; mouseUp ends it.
     virtual void CheckMouseDown();
-    virtual void mouseDown(const QMouseEvent* event, const QWidget* inView);
+    virtual void mouseDown(const QMouseEvent* event, const ANStageView* inView);
     virtual void mouseUp(const QMouseEvent* event = nullptr);
     const QPointF& mMouseDownPoint() const { return m_mMouseDownPoint; }
     bool mDetectClickOnPoint() const { return m_mDetectClickOnPoint; }
@@ -352,7 +351,7 @@ public:
     float* mTimeParameters() const { return m_mTimeParameters; }
     int mTotSurfaces() const { return m_mTotSurfaces; }
     GVGLManager* mDocObj() const { return m_mDocObj; }
-    GVMain* mMainObj() const { return m_mMainObj; }
+    ANDocumentHost* mMainObj() const { return m_mMainObj; }
 
     // ---- steps of initialisation and face removal
     // Defaults of a new object, before the dictionary is read.
@@ -398,12 +397,12 @@ protected:
     bool mEndMakeObject = false;
     bool mOutOfLink = false;
     GVSprite* m_mSprite = nullptr;
-    GVMain* m_mMainObj = nullptr;
+    ANDocumentHost* m_mMainObj = nullptr;
     GVGLManager* m_mDocObj = nullptr;
-    GVSprites* m_mSpritesObj = nullptr;
+    ANTimelineSink* m_mSpritesObj = nullptr;
     ANAnimation* m_mAnimationObj = nullptr;
     ANUtilities* m_mANUtilObj = nullptr;
-    GVInspector* m_mInspectorObj = nullptr;
+    ANInspectorSink* m_mInspectorObj = nullptr;
     GVUtilities* m_mGVUtilObj = nullptr;
     // The texture-unit state cache of the document controller.
     GVTextureUnitState* mTexOld = nullptr;

@@ -9,7 +9,7 @@
 
 #include "Classes/Objects/GVCastRegistry.h"
 #include "Classes/Objects/GVGLTexture.h"
-#include "Classes/Shell/AnimoraAdditions.h"
+#include "Classes/Document/AnimoraAdditions.h"
 
 #include <QLocale>
 #include <QRegularExpression>

@@ -13,16 +13,16 @@
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
-#include "Classes/ExportMovie/ExportGlobals.h"
+#include "Classes/Document/ExportGlobals.h"
 #include "Classes/Objects/GVGLGroup.h"
 #include "Classes/Objects/GVGLTexture.h"
 #include "Classes/Objects/GVTextureUnitState.h"
 #include "Classes/Objects/GeometryHelpers.h"
 #include "Platform/PlayerFlavour.h"
-#include "Classes/Shell/ANUtilities.h"
-#include "Classes/Shell/GVMain.h"
-#include "Classes/Shell/GVPreferences.h"
-#include "Classes/Timeline/GVSprites.h"
+#include "Classes/Document/ANUtilities.h"
+#include "Classes/Document/ANDocumentHost.h"
+#include "Classes/Document/GVPreferences.h"
+#include "Classes/Document/ANTimelineSink.h"
 
 #include <GL/gl.h>
 

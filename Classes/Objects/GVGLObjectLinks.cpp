@@ -10,10 +10,10 @@
 
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
-#include "Classes/Inspector/GVInspector.h"
+#include "Classes/Document/ANInspectorSink.h"
 #include "Platform/PlayerFlavour.h"
-#include "Classes/Shell/GVMain.h"
-#include "Classes/Timeline/GVSprites.h"
+#include "Classes/Document/ANDocumentHost.h"
+#include "Classes/Document/ANTimelineSink.h"
 
 #include <QtGlobal>
 
@@ -29,9 +29,9 @@ namespace {
 // as a cycle (only a damaged document or a bug makes one).
 constexpr int kMaxLinkChain = 256;
 
-GVInspector* inspectorOf(const GVSprite* sprite)
+ANInspectorSink* inspectorOf(const GVSprite* sprite)
 {
-    GVMain* main = sprite ? sprite->mMainObj() : nullptr;
+    ANDocumentHost* main = sprite ? sprite->mMainObj() : nullptr;
     return main ? main->mInspectorObj() : nullptr;
 }
 
@@ -42,7 +42,7 @@ Array hierarchicalIndexOf(const GVSprite* sprite, const GVSprite* asker)
 {
     if (!sprite)
         return {};
-    if (GVSprites* timeline = asker ? asker->mSpritesObj() : nullptr) {
+    if (ANTimelineSink* timeline = asker ? asker->mSpritesObj() : nullptr) {
         Array indexes = timeline->HierarchicalIndexOfSprite(sprite);
         if (!indexes.empty())
             return indexes;
@@ -63,7 +63,7 @@ GVSprite* spriteAtIndex(const Array& indexes, const GVSprite* asker)
 {
     if (indexes.empty() || !asker)
         return nullptr;
-    GVSprites* timeline = asker->mSpritesObj();
+    ANTimelineSink* timeline = asker->mSpritesObj();
     if (timeline && timeline->mRootNode())
         return timeline->SpriteOfHierarchicalIndex(indexes);
     const GVTreeNode* node = asker->mItem() ? asker->mItem()->mRootNode() : nullptr;
@@ -95,7 +95,7 @@ void GVGLObject::LinkPositionsToSprite(GVSprite* sprite)
     }
     if (m_mLinkedSprite)
         m_mLinkedSprite->RemoveOwner(m_mSprite);
-    GVInspector* inspector = platform::isPlayer() ? nullptr : inspectorOf(m_mSprite);
+    ANInspectorSink* inspector = platform::isPlayer() ? nullptr : inspectorOf(m_mSprite);
     if (sprite) {
         m_mLinkedSprite = sprite;
         sprite->AddOwner(m_mSprite);

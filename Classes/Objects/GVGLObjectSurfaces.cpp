@@ -6,7 +6,7 @@
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Objects/GVGLTexImage.h"
 #include "Classes/Objects/GVGLTexture.h"
-#include "Classes/Shell/ANUtilities.h"
+#include "Classes/Document/ANUtilities.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>

@@ -1,6 +1,6 @@
 #include "Classes/Objects/GVGLTexImage.h"
 
-#include "Platform/UiServices.h"
+#include "Classes/Document/ANDocumentHost.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -82,7 +82,7 @@ GVGLTexImage::~GVGLTexImage()
     ReleaseAllObjects();
 }
 
-std::unique_ptr<GVGLTexImage> GVGLTexImage::CreateTexture2DWithImagePath(const QString& path, GVMain* mainObj)
+std::unique_ptr<GVGLTexImage> GVGLTexImage::CreateTexture2DWithImagePath(const QString& path, ANDocumentHost* mainObj)
 {
     auto t = std::make_unique<GVGLTexImage>();
     if (!t->initTexture2DWithImagePath(path, mainObj))
@@ -90,7 +90,7 @@ std::unique_ptr<GVGLTexImage> GVGLTexImage::CreateTexture2DWithImagePath(const Q
     return t;
 }
 
-std::unique_ptr<GVGLTexImage> GVGLTexImage::CreateTextureRectWithImagePath(const QString& path, GVMain* mainObj)
+std::unique_ptr<GVGLTexImage> GVGLTexImage::CreateTextureRectWithImagePath(const QString& path, ANDocumentHost* mainObj)
 {
     auto t = std::make_unique<GVGLTexImage>();
     if (!t->initTextureRectWithImagePath(path, mainObj))
@@ -99,7 +99,7 @@ std::unique_ptr<GVGLTexImage> GVGLTexImage::CreateTextureRectWithImagePath(const
 }
 
 std::unique_ptr<GVGLTexImage> GVGLTexImage::CreateTextureRectWithImages(const QList<QByteArray>& images,
-                                                                        GVMain* mainObj, int bufferTotTex)
+                                                                        ANDocumentHost* mainObj, int bufferTotTex)
 {
     auto t = std::make_unique<GVGLTexImage>();
     if (!t->initTextureRectWithImages(images, mainObj, bufferTotTex))
@@ -107,7 +107,7 @@ std::unique_ptr<GVGLTexImage> GVGLTexImage::CreateTextureRectWithImages(const QL
     return t;
 }
 
-std::unique_ptr<GVGLTexImage> GVGLTexImage::CreateTextureRectWithImage(const QImage& image, GVMain* mainObj)
+std::unique_ptr<GVGLTexImage> GVGLTexImage::CreateTextureRectWithImage(const QImage& image, ANDocumentHost* mainObj)
 {
     auto t = std::make_unique<GVGLTexImage>();
     if (!t->initTextureRectWithImage(image, mainObj))
@@ -115,14 +115,14 @@ std::unique_ptr<GVGLTexImage> GVGLTexImage::CreateTextureRectWithImage(const QIm
     return t;
 }
 
-std::unique_ptr<GVGLTexImage> GVGLTexImage::CreateForTarget(unsigned target, const QString& path, GVMain* mainObj)
+std::unique_ptr<GVGLTexImage> GVGLTexImage::CreateForTarget(unsigned target, const QString& path, ANDocumentHost* mainObj)
 {
     if (target == kTexture2D)
         return CreateTexture2DWithImagePath(path, mainObj);
     return CreateTextureRectWithImagePath(path, mainObj);
 }
 
-bool GVGLTexImage::initTexture2DWithImagePath(const QString& path, GVMain* mainObj)
+bool GVGLTexImage::initTexture2DWithImagePath(const QString& path, ANDocumentHost* mainObj)
 {
     ReleaseAllObjects();
     SetMainObj(mainObj);
@@ -230,7 +230,7 @@ bool GVGLTexImage::LoadGLTexturesFromImage(const QImage& image)
     return ok;
 }
 
-bool GVGLTexImage::initTextureRectWithImagePath(const QString& path, GVMain* mainObj)
+bool GVGLTexImage::initTextureRectWithImagePath(const QString& path, ANDocumentHost* mainObj)
 {
     ReleaseAllObjects();
     SetMainObj(mainObj);
@@ -254,7 +254,7 @@ bool GVGLTexImage::initTextureRectWithImagePath(const QString& path, GVMain* mai
     return true;
 }
 
-bool GVGLTexImage::initTextureRectWithImages(const QList<QByteArray>& images, GVMain* mainObj, int bufferTotTex)
+bool GVGLTexImage::initTextureRectWithImages(const QList<QByteArray>& images, ANDocumentHost* mainObj, int bufferTotTex)
 {
     ReleaseAllObjects();
     SetMainObj(mainObj);
@@ -318,7 +318,7 @@ bool GVGLTexImage::LoadAllPictures(const QList<QByteArray>& images)
     return CreateAndLoadTextures();
 }
 
-bool GVGLTexImage::initTextureRectWithImage(const QImage& image, GVMain* mainObj)
+bool GVGLTexImage::initTextureRectWithImage(const QImage& image, ANDocumentHost* mainObj)
 {
     ReleaseAllObjects();
     SetMainObj(mainObj);
@@ -492,7 +492,7 @@ bool GVGLTexImage::ReloadTexture2DWithImagePath(const QString& path)
     return false;
 }
 
-bool GVGLTexImage::ReloadTextureRectWithImagePath(const QString& path, GVMain* mainObj)
+bool GVGLTexImage::ReloadTextureRectWithImagePath(const QString& path, ANDocumentHost* mainObj)
 {
     const int wrap = m_texWrap;
     ReleaseAllObjects();
@@ -535,7 +535,10 @@ void GVGLTexImage::ReleaseAllObjects()
 const unsigned* GVGLTexImage::getTexture()
 {
     if (mBinds.empty()) {
-        platform::beep();
+        if (mMainObj())
+            mMainObj()->SystemBeep();
+        else
+            ANSystemBeep();
         qWarning(">>>>>>>>>>>>>>>>>>>>>> Call getTexture when mBinds is %d", 0);
         return nullptr;
     }

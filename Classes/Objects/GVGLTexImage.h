@@ -51,19 +51,19 @@ public:
 
     // Each answers the texture, or null when the picture cannot be read or
     // loaded (the reason is logged).
-    static std::unique_ptr<GVGLTexImage> CreateTexture2DWithImagePath(const QString& path, GVMain* mainObj);
-    static std::unique_ptr<GVGLTexImage> CreateTextureRectWithImagePath(const QString& path, GVMain* mainObj);
-    static std::unique_ptr<GVGLTexImage> CreateTextureRectWithImages(const QList<QByteArray>& images, GVMain* mainObj,
+    static std::unique_ptr<GVGLTexImage> CreateTexture2DWithImagePath(const QString& path, ANDocumentHost* mainObj);
+    static std::unique_ptr<GVGLTexImage> CreateTextureRectWithImagePath(const QString& path, ANDocumentHost* mainObj);
+    static std::unique_ptr<GVGLTexImage> CreateTextureRectWithImages(const QList<QByteArray>& images, ANDocumentHost* mainObj,
                                                                      int bufferTotTex);
-    static std::unique_ptr<GVGLTexImage> CreateTextureRectWithImage(const QImage& image, GVMain* mainObj);
+    static std::unique_ptr<GVGLTexImage> CreateTextureRectWithImage(const QImage& image, ANDocumentHost* mainObj);
     // What the document's media registry makes for a path: target
     // GL_TEXTURE_2D gives the mipmapped form, any other the rectangle form.
-    static std::unique_ptr<GVGLTexImage> CreateForTarget(unsigned target, const QString& path, GVMain* mainObj);
+    static std::unique_ptr<GVGLTexImage> CreateForTarget(unsigned target, const QString& path, ANDocumentHost* mainObj);
 
-    bool initTexture2DWithImagePath(const QString& path, GVMain* mainObj) override;
-    bool initTextureRectWithImagePath(const QString& path, GVMain* mainObj) override;
-    bool initTextureRectWithImages(const QList<QByteArray>& images, GVMain* mainObj, int bufferTotTex) override;
-    bool initTextureRectWithImage(const QImage& image, GVMain* mainObj) override;
+    bool initTexture2DWithImagePath(const QString& path, ANDocumentHost* mainObj) override;
+    bool initTextureRectWithImagePath(const QString& path, ANDocumentHost* mainObj) override;
+    bool initTextureRectWithImages(const QList<QByteArray>& images, ANDocumentHost* mainObj, int bufferTotTex) override;
+    bool initTextureRectWithImage(const QImage& image, ANDocumentHost* mainObj) override;
 
     // Release every GL and memory object and load the path again into the
     // same object, keeping its controller, so every holder keeps its
@@ -71,7 +71,7 @@ public:
     // its media path, target and wrap but has no GL objects (it draws
     // nothing) and the answer is false.
     bool ReloadTexture2DWithImagePath(const QString& path);
-    bool ReloadTextureRectWithImagePath(const QString& path, GVMain* mainObj);
+    bool ReloadTextureRectWithImagePath(const QString& path, ANDocumentHost* mainObj);
     // The reload matching the texture's target (what the registry sends
     // after a file changed on disk).
     bool Reload(const QString& path);

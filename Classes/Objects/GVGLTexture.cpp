@@ -3,8 +3,8 @@
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/GVGLManager.h"
 #include "Platform/PlayerFlavour.h"
-#include "Classes/Shell/GVMain.h"
-#include "Classes/Shell/ANUtilities.h"
+#include "Classes/Document/ANDocumentHost.h"
+#include "Classes/Document/ANUtilities.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -212,37 +212,37 @@ GVGLTexture::~GVGLTexture()
     SetMainObj(nullptr);
 }
 
-bool GVGLTexture::initTexture2DWithImagePath(const QString&, GVMain* mainObj)
+bool GVGLTexture::initTexture2DWithImagePath(const QString&, ANDocumentHost* mainObj)
 {
     SetMainObj(mainObj);
     return true;
 }
 
-bool GVGLTexture::initTextureRectWithImagePath(const QString&, GVMain* mainObj)
+bool GVGLTexture::initTextureRectWithImagePath(const QString&, ANDocumentHost* mainObj)
 {
     SetMainObj(mainObj);
     return true;
 }
 
-bool GVGLTexture::initTextureRectWithImages(const QList<QByteArray>&, GVMain* mainObj, int)
+bool GVGLTexture::initTextureRectWithImages(const QList<QByteArray>&, ANDocumentHost* mainObj, int)
 {
     SetMainObj(mainObj);
     return true;
 }
 
-bool GVGLTexture::initTextureRectWithImage(const QImage&, GVMain* mainObj)
+bool GVGLTexture::initTextureRectWithImage(const QImage&, ANDocumentHost* mainObj)
 {
     SetMainObj(mainObj);
     return true;
 }
 
-bool GVGLTexture::initWithCompositionPath(const QString&, GVMain* mainObj)
+bool GVGLTexture::initWithCompositionPath(const QString&, ANDocumentHost* mainObj)
 {
     SetMainObj(mainObj);
     return true;
 }
 
-void GVGLTexture::SetMainObj(GVMain* mainObj)
+void GVGLTexture::SetMainObj(ANDocumentHost* mainObj)
 {
     m_mMainObj = mainObj;
     if (!mainObj) {
@@ -261,7 +261,7 @@ void GVGLTexture::SetClockPointers(const int* playBackTime, const bool* animatio
 
 namespace {
 
-ANAnimation* clockOf(GVMain* mainObj)
+ANAnimation* clockOf(ANDocumentHost* mainObj)
 {
     if (!mainObj || !mainObj->mDocObj())
         return nullptr;

@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <memory>
 
-class GVMain;
+class ANDocumentHost;
 class QOffscreenSurface;
 class QOpenGLContext;
 class QSurface;
@@ -45,15 +45,15 @@ public:
 
     // ---- initialisers: the base only records the controller and answers
     // true; the kinds override the ones they support.
-    virtual bool initTexture2DWithImagePath(const QString& path, GVMain* mainObj);
-    virtual bool initTextureRectWithImagePath(const QString& path, GVMain* mainObj);
-    virtual bool initTextureRectWithImages(const QList<QByteArray>& images, GVMain* mainObj, int bufferTotTex);
-    virtual bool initTextureRectWithImage(const QImage& image, GVMain* mainObj);
-    virtual bool initWithCompositionPath(const QString& path, GVMain* mainObj);
+    virtual bool initTexture2DWithImagePath(const QString& path, ANDocumentHost* mainObj);
+    virtual bool initTextureRectWithImagePath(const QString& path, ANDocumentHost* mainObj);
+    virtual bool initTextureRectWithImages(const QList<QByteArray>& images, ANDocumentHost* mainObj, int bufferTotTex);
+    virtual bool initTextureRectWithImage(const QImage& image, ANDocumentHost* mainObj);
+    virtual bool initWithCompositionPath(const QString& path, ANDocumentHost* mainObj);
 
     // Keeps the controller (null forgets it and the clock pointers).
-    void SetMainObj(GVMain* mainObj);
-    GVMain* mMainObj() const { return m_mMainObj; }
+    void SetMainObj(ANDocumentHost* mainObj);
+    ANDocumentHost* mMainObj() const { return m_mMainObj; }
     // Points the texture at the clock's current frame and running flag and
     // at the "media play while editing" switch, for owners that keep them
     // as fields. Without them the readers below ask the controller.
@@ -156,7 +156,7 @@ protected:
     QImage m_mThumbnail;
     unsigned m_texFormat = kRGBA;
     QSizeF texSize;
-    GVMain* m_mMainObj = nullptr;
+    ANDocumentHost* m_mMainObj = nullptr;
     const int* m_mPlayBackTimePtr = nullptr;
     const bool* m_mAnimateMediaOnPtr = nullptr;
     const bool* m_mAnimationOnPtr = nullptr;

@@ -3,7 +3,7 @@
 #include "Classes/Shell/ANWindowAbout.h"
 #include "Platform/Localization.h"
 #include "Platform/PlayerFlavour.h"
-#include "Platform/UiServices.h"
+#include "Platform/UI/UiServices.h"
 
 #include <QLabel>
 #include <QLinearGradient>

@@ -1,6 +1,6 @@
 #include "Classes/Shell/ANBackStageView.h"
 
-#include "Classes/ExportMovie/ExportGlobals.h"
+#include "Classes/Document/ExportGlobals.h"
 #include "Classes/Timeline/GVSprites.h"
 
 #include <QApplication>

@@ -1,11 +1,11 @@
 #include "Classes/Shell/ANPurgeMediaFolder.h"
 
-#include "Classes/Shell/FileOperations.h"
+#include "Classes/Document/FileOperations.h"
 
 #include "Platform/Localization.h"
 #include "Platform/PlayerFlavour.h"
 #include "Platform/Tags.h"
-#include "Platform/UiServices.h"
+#include "Platform/UI/UiServices.h"
 #include "Platform/UndoManager.h"
 
 #include <QDialog>

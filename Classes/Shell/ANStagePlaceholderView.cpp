@@ -22,6 +22,11 @@ ANStagePlaceholderView::ANStagePlaceholderView(QWidget* parent) : QWidget(parent
 
 ANStagePlaceholderView::~ANStagePlaceholderView() = default;
 
+QPointF ANStagePlaceholderView::MapFromWindow(const QPointF& windowPoint) const
+{
+    return window() ? mapFrom(window(), windowPoint) : windowPoint;
+}
+
 platform::Dict ANStagePlaceholderView::GetCamerasDict() const
 {
     platform::Dict d = mCameras;

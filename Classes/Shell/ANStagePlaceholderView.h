@@ -6,6 +6,7 @@
 // real view.
 #pragma once
 
+#include "Classes/Document/ANStageView.h"
 #include "Platform/Value.h"
 
 #include <QColor>
@@ -14,7 +15,7 @@
 
 class QMouseEvent;
 
-class ANStagePlaceholderView : public QWidget {
+class ANStagePlaceholderView : public QWidget, public ANStageView {
     Q_OBJECT
 public:
     explicit ANStagePlaceholderView(QWidget* parent = nullptr);
@@ -28,8 +29,9 @@ public:
     void GoWindowedScreen();
 
     // ---- view state saved by the layouts
-    platform::Dict GetCamerasDict() const;
-    void SetCamerasDict(const platform::Dict& dict);
+    platform::Dict GetCamerasDict() const override;
+    void SetCamerasDict(const platform::Dict& dict) override;
+    QPointF MapFromWindow(const QPointF& windowPoint) const override;
     int mCurrCamIdx() const { return m_mCurrCamIdx; }
     void CameraSetView(int index);
     bool mGridOn() const { return m_mGridOn; }

@@ -5,12 +5,16 @@
 #include "Classes/Shell/GVMainOwned.h"
 
 #include "Classes/Shell/ANStagePlaceholderView.h"
+#include "Classes/Shell/ANBackStageView.h"
 #include "Classes/Shell/ANTransparentCurtain.h"
-#include "Classes/Shell/ANUndo.h"
+#include "Classes/Shell/GVStageWindow.h"
+#include "Classes/Document/ANUndo.h"
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Objects/GeometryHelpers.h"
 #include "Classes/Timeline/GVSprites.h"
-#include "Platform/InputMapping.h"
+#include "Platform/Localization.h"
+#include "Platform/UI/InputMapping.h"
+#include "Platform/UI/UiServices.h"
 #include "Platform/PlayerFlavour.h"
 #include "Platform/UndoManager.h"
 
@@ -31,8 +35,6 @@ bool gLaunchFinished = false;
 bool gAntialiasOn = true;
 int gAntialiasSamples = 2;
 int gAntialiasMaxSamples = 2;
-bool gOneWindowLayout = false;
-bool gFourViewsLayout = false;
 float gStageCursorDepth = 0.0f;
 float gStageCursorLastY = 0.0f;
 bool gPlayerSettingsOn = false;
@@ -42,6 +44,7 @@ GVMain::GVMain() : mOwned(std::make_unique<Owned>()), mModifierFlags(platform::i
 {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     gMainObj = this;
+    ANDocumentHost::setShared(this);
 }
 
 GVMain::~GVMain()
@@ -65,6 +68,36 @@ GVMain::~GVMain()
     mOwned.reset();
     if (gMainObj == this)
         gMainObj = nullptr;
+}
+
+void GVMain::HideStageWindow()
+{
+    if (m_oStageWindow)
+        m_oStageWindow->hide();
+}
+
+void GVMain::ShowStageWindow()
+{
+    if (m_oStageWindow && !m_oStageWindow->isVisible())
+        m_oStageWindow->show();
+}
+
+void GVMain::RedisplayStageWindows()
+{
+    if (m_oBackStageViewInSplit)
+        m_oBackStageViewInSplit->update();
+    if (m_oStageWindow)
+        m_oStageWindow->update();
+}
+
+void GVMain::SystemBeep()
+{
+    platform::beep();
+}
+
+void GVMain::AlertUser(const QString& title, const QString& message)
+{
+    platform::runAlert(title, message, {platform::localized("OK")});
 }
 
 QWidget* GVMain::fourViewsView(int index) const

@@ -17,6 +17,14 @@
 // hand in the controllers they need); the windows come with the launch.
 #pragma once
 
+#include "Classes/Document/ANDocumentHost.h"
+#include "Classes/Document/ANOpenResult.h"
+#include "Classes/Inspector/ANTexturesOptions.h"
+#include "Classes/Inspector/GVBeziers.h"
+#include "Classes/Inspector/GVInspector.h"
+#include "Classes/Shell/ANStagePlaceholderView.h"
+#include "Classes/Stage/GVStaticLights.h"
+#include "Classes/Timeline/GVSprites.h"
 #include "Platform/Value.h"
 
 #include <QMap>
@@ -80,10 +88,6 @@ extern bool gLaunchFinished;
 extern bool gAntialiasOn;
 extern int gAntialiasSamples;
 extern int gAntialiasMaxSamples;
-// The window layouts: stage, timeline and inspector grouped in the stage
-// window; the stage shown as four views.
-extern bool gOneWindowLayout;
-extern bool gFourViewsLayout;
 // The stage's cross cursor (its position, gStageCursorPoint, is kept with
 // the geometry helpers): its depth, moved with Option held, and the
 // pointer's previous y.
@@ -94,7 +98,7 @@ extern float gStageCursorLastY;
 extern bool gPlayerSettingsOn;
 extern bool gPlayerFullScreen;
 
-class GVMain : public QObject {
+class GVMain : public QObject, public ANDocumentHost {
     Q_OBJECT
 public:
     // Menu tags the code relies on.
@@ -118,27 +122,27 @@ public:
     ~GVMain() override;
 
     // ---- accessors
-    GVGLManager* mDocObj() const { return m_mDocObj; }
+    GVGLManager* mDocObj() const override { return m_mDocObj; }
     void setMDocObj(GVGLManager* o) { m_mDocObj = o; }
-    GVSprites* oSpritesObj() const { return m_oSpritesObj; }
+    GVSprites* oSpritesObj() const override { return m_oSpritesObj; }
     void setOSpritesObj(GVSprites* o) { m_oSpritesObj = o; }
-    GVInspector* mInspectorObj() const { return m_mInspectorObj; }
+    GVInspector* mInspectorObj() const override { return m_mInspectorObj; }
     void setMInspectorObj(GVInspector* o) { m_mInspectorObj = o; }
-    GVBeziers* mBeziersObj() const { return m_mBeziersObj; }
+    GVBeziers* mBeziersObj() const override { return m_mBeziersObj; }
     void setMBeziersObj(GVBeziers* o) { m_mBeziersObj = o; }
-    ANTexturesOptions* mTexturesOptionsObj() const { return m_mTexturesOptionsObj; }
+    ANTexturesOptions* mTexturesOptionsObj() const override { return m_mTexturesOptionsObj; }
     void setMTexturesOptionsObj(ANTexturesOptions* o) { m_mTexturesOptionsObj = o; }
-    GVStaticLights* mStaticLightsObj() const { return m_mStaticLightsObj; }
+    GVStaticLights* mStaticLightsObj() const override { return m_mStaticLightsObj; }
     void setMStaticLightsObj(GVStaticLights* o) { m_mStaticLightsObj = o; }
-    ANBackground* oBackgroundObj() const { return m_oBackgroundObj; }
+    ANBackground* oBackgroundObj() const override { return m_oBackgroundObj; }
     void setOBackgroundObj(ANBackground* o) { m_oBackgroundObj = o; }
-    ANUndo* mANUndoObj() const { return m_mANUndoObj; }
+    ANUndo* mANUndoObj() const override { return m_mANUndoObj; }
     void setMANUndoObj(ANUndo* o) { m_mANUndoObj = o; }
-    GVUtilities* mGVUtilObj() const { return m_mGVUtilObj; }
+    GVUtilities* mGVUtilObj() const override { return m_mGVUtilObj; }
     void setMGVUtilObj(GVUtilities* o) { m_mGVUtilObj = o; }
-    ANUtilities* mANUtilObj() const { return m_mANUtilObj; }
+    ANUtilities* mANUtilObj() const override { return m_mANUtilObj; }
     void setMANUtilObj(ANUtilities* o) { m_mANUtilObj = o; }
-    GVPreferences* oPrefObj() const { return m_oPrefObj; }
+    GVPreferences* oPrefObj() const override { return m_oPrefObj; }
     void setOPrefObj(GVPreferences* o) { m_oPrefObj = o; }
     GVStageWindow* oStageWindow() const { return m_oStageWindow; }
     void setOStageWindow(GVStageWindow* w) { m_oStageWindow = w; }
@@ -177,22 +181,22 @@ public:
     // The open document's metadata (kept by the document controller when
     // there is one).
     const platform::Dict& UserMetadataDict() const;
-    QString DocumentFile() const { return m_pathDocumentFile; }
-    bool isDocumentOpen() const { return m_isDocumentOpen; }
+    QString DocumentFile() const override { return m_pathDocumentFile; }
+    bool isDocumentOpen() const override { return m_isDocumentOpen; }
     bool isDocumentSaved() const { return m_isDocumentSaved; }
     bool isTempFile() const { return m_isTempFile; }
     QString gFileToOpenAfterApplicationFinishedLaunching() const { return m_gFileToOpenAfterApplicationFinishedLaunching; }
     const platform::Array& Get4ViewsDicts() const { return m_m4ViewsDicts; }
-    void Set4ViewsDicts(const platform::Array& dicts) { m_m4ViewsDicts = dicts; }
+    void Set4ViewsDicts(const platform::Array& dicts) override { m_m4ViewsDicts = dicts; }
     QSizeF mOldStageWinGroupedSize() const { return m_mOldStageWinGroupedSize; }
 
     int mVRAMbytes() const { return m_mVRAMbytes; }
     void setMVRAMbytes(int v) { m_mVRAMbytes = v; }
     int mSelector() const { return m_mSelector; }
-    void setMSelector(int v) { m_mSelector = v; }
+    void setMSelector(int v) override { m_mSelector = v; }
     bool mPassEvent() const { return m_mPassEvent; }
     void setMPassEvent(bool v) { m_mPassEvent = v; }
-    bool mAnimateMediaOn() const { return m_mAnimateMediaOn; }
+    bool mAnimateMediaOn() const override { return m_mAnimateMediaOn; }
     void setMAnimateMediaOn(bool v) { m_mAnimateMediaOn = v; }
 
     int mSystemVersionLong() const { return m_mSystemVersionLong; }
@@ -205,7 +209,7 @@ public:
     // (0 = the main view, 1-3 = the extra views of the four-views layout).
     ANStagePlaceholderView* renderingView() const;
     ANStagePlaceholderView* workingView() const { return mWorkingView; }
-    ANStagePlaceholderView* stageViewSlot(int slot) const;
+    ANStagePlaceholderView* stageViewSlot(int slot) const override;
     bool workingViewIsFullScreen() const;
 
     // ---- life cycle (Qt has no nib: the controller runs these itself)
@@ -263,7 +267,7 @@ public:
     void PruneMenusForPlayer();
     // The modifier flags validation reads (the live keyboard unless set).
     void setModifierFlagsQuery(std::function<unsigned()> query) { mModifierFlags = std::move(query); }
-    unsigned currentModifierFlags() const;
+    unsigned currentModifierFlags() const override;
 
     // ---- toolbar
     static int CompareViewsByFrameX(QWidget* a, QWidget* b);
@@ -293,19 +297,19 @@ public:
     platform::UndoManager* windowWillReturnUndoManager(QWidget* window) const;
 
     // ---- layouts
-    void Choose4Views(QObject* sender = nullptr);
+    void Choose4Views(QObject* sender = nullptr) override;
     void ChooseOneWindow(QObject* sender = nullptr);
     void SetSplitViews();
     void ToggleInspectorSplitView();
     float stage4ViewsSplitViewWidthFactor() const;
     float stage4ViewsSplitViewHeightFactor() const;
     void SetNextWorkingView(int step);
-    platform::Array Collect4ViewsDicts();
+    platform::Array Collect4ViewsDicts() override;
     void NewExtraGLView(QObject* sender = nullptr);
     void OpenStageWindowOnly(QObject* sender = nullptr);
     void OpenStageWindow(QObject* sender = nullptr);
     QRect gStageFrame() const;
-    void SetInspectorStageSize();
+    void SetInspectorStageSize() override;
     void FullScreenOrNormalSize(QObject* sender = nullptr);
     void SetViewSizeForPlayer(QObject* sender);
     // The document's stage size, through the document controller.
@@ -340,7 +344,13 @@ public:
     // deferred until the launch has finished.
     bool application(QObject* application, const QString& openFile);
     // Opens a document file, or the data file of an "anmp" package folder.
+    // A file that cannot be opened is reported with its alert.
     virtual bool ApplicationOpenFile(const QString& path, bool fullScreen, bool isURL);
+    // The alert (title, message) for a document that could not be opened;
+    // nothing for the cases the user is not told about.
+    static std::optional<std::pair<QString, QString>> OpenFailureAlert(const ANOpenResult& result);
+    // Shows that alert, when there is one.
+    static void AlertOpenFailure(const ANOpenResult& result);
     virtual void FileNew(QObject* sender = nullptr);
     void FileOpen(QObject* sender = nullptr);
     // The open action of a script object: an existing "anm"/"anmx" file,
@@ -364,7 +374,7 @@ public:
     // The document state under the fields' own names.
     QString pathDocumentFile() const;
     const platform::Dict& mMetadataDict() const;
-    QString DocumentFolder() const;
+    QString DocumentFolder() const override;
     QString MediaFolder() const;
     // Empty and absolute paths unchanged; others inside the media folder.
     QString GetAbsolutePathName(const QString& path) const;
@@ -457,6 +467,13 @@ public:
     virtual void SpritesGoToTheEnd();
     virtual void SpritesGoToTheBeginning();
     virtual void CloseTransparentCurtain(QObject* receiver, QMouseEvent* event);
+
+    // ---- what the document model asks of the application (ANDocumentHost)
+    void HideStageWindow() override;
+    void ShowStageWindow() override;
+    void RedisplayStageWindows() override;
+    void SystemBeep() override;
+    void AlertUser(const QString& title, const QString& message) override;
 
 signals:
     // A launch step ran (its name).

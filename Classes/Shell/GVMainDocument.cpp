@@ -8,11 +8,11 @@
 
 #include "Classes/Shell/ANPurgeMediaFolder.h"
 #include "Classes/Document/GVSprite.h"
-#include "Classes/ExportMovie/ExportGlobals.h"
+#include "Classes/Document/ExportGlobals.h"
 #include "Platform/Localization.h"
 #include "Platform/PlayerFlavour.h"
 #include "Platform/Tags.h"
-#include "Platform/UiServices.h"
+#include "Platform/UI/UiServices.h"
 #include "Platform/UndoManager.h"
 
 #include <QCheckBox>

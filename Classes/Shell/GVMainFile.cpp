@@ -14,13 +14,13 @@
 
 #include "Classes/Shell/ANBackStageView.h"
 #include "Classes/Shell/ANStagePlaceholderView.h"
-#include "Classes/Shell/FileOperations.h"
+#include "Classes/Document/FileOperations.h"
 #include "Classes/Document/ANAnimation.h"
 #include "Platform/Localization.h"
 #include "Platform/Paths.h"
 #include "Platform/PlayerFlavour.h"
 #include "Platform/PropertyList.h"
-#include "Platform/UiServices.h"
+#include "Platform/UI/UiServices.h"
 #include "Platform/UndoManager.h"
 
 #include <QDir>
@@ -277,9 +277,11 @@ bool GVMain::ApplicationOpenFile(const QString& path, bool fullScreen, bool)
         return true;
 
     m_pathDocumentFile = file;
-    if (!m_mDocObj || !m_mDocObj->OpenFile(file, nullptr)) {
+    const ANOpenResult opened = m_mDocObj ? m_mDocObj->OpenDocument(file, nullptr) : ANOpenResult{ANOpenResult::NoTree};
+    if (!opened.ok()) {
         // The previous document is closed already: there is none now.
         m_pathDocumentFile.clear();
+        AlertOpenFailure(opened);
         return false;
     }
     const bool player = platform::isPlayer();
@@ -306,6 +308,35 @@ bool GVMain::ApplicationOpenFile(const QString& path, bool fullScreen, bool)
     if (!player && m_oPrefObj)
         m_oPrefObj->SavePreferences();
     return true;
+}
+
+std::optional<std::pair<QString, QString>> GVMain::OpenFailureAlert(const ANOpenResult& result)
+{
+    switch (result.kind) {
+    case ANOpenResult::NotADocument:
+        return std::make_pair(platform::localized("File corrupted:"),
+                              platform::localized("Cannot open this file because it doesn't contain a Animora object."));
+    case ANOpenResult::NoVersion:
+        return std::make_pair(platform::localized("Bad version file:"),
+                              platform::localized("Cannot open this file because it doesn't contain some basic object."));
+    case ANOpenResult::NewerVersion:
+        return std::make_pair(
+            platform::localized("Higher version file:"),
+            platform::localized("Cannot open this file because it has been created by a higher version (%d).")
+                .replace(QLatin1String("%d"), QString::number(result.version)));
+    case ANOpenResult::Opened:
+    case ANOpenResult::NoTree:
+    case ANOpenResult::Aborted:
+    case ANOpenResult::Busy:
+        break;
+    }
+    return std::nullopt;
+}
+
+void GVMain::AlertOpenFailure(const ANOpenResult& result)
+{
+    if (const auto texts = OpenFailureAlert(result))
+        platform::runAlert(texts->first, texts->second, {platform::localized("OK")});
 }
 
 bool GVMain::OpenFileFromSpriteScript(const QString& path)

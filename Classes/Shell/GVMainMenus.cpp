@@ -9,14 +9,14 @@
 #include "Classes/Shell/ANStagePlaceholderView.h"
 #include "Classes/Shell/ANToolbarButton.h"
 #include "Classes/Document/ANAnimation.h"
-#include "Classes/ExportMovie/ExportGlobals.h"
-#include "Platform/InputMapping.h"
+#include "Classes/Document/ExportGlobals.h"
+#include "Platform/UI/InputMapping.h"
 #include "Platform/Localization.h"
 #include "Platform/Paths.h"
 #include "Platform/PlayerFlavour.h"
 #include "Platform/PropertyList.h"
 #include "Platform/Tags.h"
-#include "Platform/UiServices.h"
+#include "Platform/UI/UiServices.h"
 #include "Platform/UndoManager.h"
 
 #include <QAbstractButton>

@@ -11,14 +11,14 @@
 
 #include "Classes/Shell/GVMainOwned.h"
 
-#include "Classes/Shell/FileOperations.h"
-#include "Classes/ExportMovie/ExportGlobals.h"
+#include "Classes/Document/FileOperations.h"
+#include "Classes/Document/ExportGlobals.h"
 #include "Platform/Localization.h"
 #include "Platform/Paths.h"
 #include "Platform/PlayerFlavour.h"
 #include "Platform/PropertyList.h"
 #include "Platform/Resources.h"
-#include "Platform/UiServices.h"
+#include "Platform/UI/UiServices.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -6,7 +6,7 @@
 // GVPreferences; this class only shows and reads the controls.
 #pragma once
 
-#include "Classes/Shell/GVPreferences.h"
+#include "Classes/Document/GVPreferences.h"
 
 #include <QColor>
 #include <QColorDialog>

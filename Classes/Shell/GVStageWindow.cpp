@@ -2,9 +2,9 @@
 
 #include "Classes/Shell/GVMain.h"
 
-#include "Classes/ExportMovie/ExportGlobals.h"
+#include "Classes/Document/ExportGlobals.h"
 #include "Classes/Timeline/GVSprites.h"
-#include "Platform/InputMapping.h"
+#include "Platform/UI/InputMapping.h"
 #include "Platform/Localization.h"
 #include "Platform/PlayerFlavour.h"
 #include "Platform/Tags.h"

@@ -4,7 +4,7 @@
 #include "Classes/Shell/GVMain.h"
 #include "Classes/Shell/SingleInstance.h"
 
-#include "Platform/AppSetup.h"
+#include "Platform/UI/AppSetup.h"
 #include "Platform/Paths.h"
 
 #include <QFileInfo>

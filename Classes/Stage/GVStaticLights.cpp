@@ -1,10 +1,10 @@
 #include "Classes/Stage/GVStaticLights.h"
 
-#include "Classes/Shell/AnimoraAdditions.h"
+#include "Classes/Document/AnimoraAdditions.h"
 
 #include <QRectF>
 
-GVStaticLights::GVStaticLights(GVMain* mainObj, QObject* parent)
+GVStaticLights::GVStaticLights(ANDocumentHost* mainObj, QObject* parent)
     : QObject(parent)
     , m_mMainObj(mainObj)
     , mColorGlobalAmbient(DefaultColorGlobalAmbient())
@@ -12,12 +12,6 @@ GVStaticLights::GVStaticLights(GVMain* mainObj, QObject* parent)
 }
 
 GVStaticLights::~GVStaticLights() = default;
-
-QString GVStaticLights::DefaultColorGlobalAmbient()
-{
-    // Red, green, blue and alpha in the rectangle form of colour strings.
-    return AnimoraAdditions::StringFromRect(QRectF(0.2, 0.2, 0.2, 1.0));
-}
 
 void GVStaticLights::SetStaticLightsFromDocumentFile(const platform::Array& lights)
 {

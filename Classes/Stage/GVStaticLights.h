@@ -9,42 +9,42 @@
 // calls that only touch OpenGL do nothing.
 #pragma once
 
+#include "Classes/Document/ANFixedLightsSink.h"
 #include "Platform/Value.h"
 
 #include <QObject>
 #include <QString>
 
-class GVMain;
+class ANDocumentHost;
 
-class GVStaticLights : public QObject {
+class GVStaticLights : public QObject, public ANFixedLightsSink {
     Q_OBJECT
 public:
-    explicit GVStaticLights(GVMain* mainObj = nullptr, QObject* parent = nullptr);
+    explicit GVStaticLights(ANDocumentHost* mainObj = nullptr, QObject* parent = nullptr);
     ~GVStaticLights() override;
 
-    GVMain* mMainObj() const { return m_mMainObj; }
+    ANDocumentHost* mMainObj() const { return m_mMainObj; }
 
     // The fixed-light dictionaries of the document.
-    platform::Array GetStaticLights() const { return mStaticLights; }
+    platform::Array GetStaticLights() const override { return mStaticLights; }
     // Takes the document's lights.
-    void SetStaticLightsFromDocumentFile(const platform::Array& lights);
+    void SetStaticLightsFromDocumentFile(const platform::Array& lights) override;
     // The user's default lights; needs the light records (see above).
-    void SetDefaultLights();
+    void SetDefaultLights() override;
     // Empties the table.
-    void ReleaseAllStaticLights();
+    void ReleaseAllStaticLights() override;
 
     // The global ambient colour as a colour string.
-    QString GetColorGlobalAmbient() const { return mColorGlobalAmbient; }
-    void SetColorGlobalAmbient(const QString& color);
-    void SetDefaultColorGlobalAmbient();
-    static QString DefaultColorGlobalAmbient();
+    QString GetColorGlobalAmbient() const override { return mColorGlobalAmbient; }
+    void SetColorGlobalAmbient(const QString& color) override;
+    void SetDefaultColorGlobalAmbient() override;
 
     // OpenGL hooks (the stage views do not exist yet).
     void SetDrawingGLViewPtr();
     void SetAllTableLightsToOpenGL();
 
 private:
-    GVMain* m_mMainObj = nullptr;
+    ANDocumentHost* m_mMainObj = nullptr;
     platform::Array mStaticLights;
     QString mColorGlobalAmbient;
 };

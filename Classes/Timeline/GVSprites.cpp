@@ -3,9 +3,9 @@
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
-#include "Classes/Inspector/GVBeziers.h"
+#include "Classes/Document/ANCurveEditorSink.h"
+#include "Classes/Document/ANDocumentHost.h"
 #include "Platform/NotificationCenter.h"
-#include "Classes/Shell/GVMain.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -18,8 +18,6 @@
 
 #include <algorithm>
 #include <unordered_set>
-
-GVSprite* gSpritesSelectedSprite = nullptr;
 
 namespace {
 
@@ -46,7 +44,7 @@ void collectSpritesPreOrder(const GVTreeNode* node, std::vector<GVSprite*>& into
 
 } // namespace
 
-GVSprites::GVSprites(GVMain* mainObj, QObject* parent)
+GVSprites::GVSprites(ANDocumentHost* mainObj, QObject* parent)
     : QObject(parent)
     , m_mMainObj(mainObj)
 {
@@ -92,7 +90,14 @@ bool GVSprites::LoadSpritesDict(const platform::Dict& dict, int objectVersion)
 {
     GVTreeNode::LoadOptions options;
     options.objectVersion = objectVersion;
-    options.spriteLoaded = [this] { UpdateLoadingFileWindow(); };
+    options.spriteLoaded = [this] {
+        UpdateLoadingFileWindow();
+        // While the loading window shows, its Cancel button is handled
+        // between sprites: the build itself never processes events.
+        if (mLoadingFileWindow && mLoadingFileWindow->isVisible())
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return true;
+    };
     std::unique_ptr<GVTreeNode> root = GVTreeNode::TreeFromDictionary(dict, m_mMainObj, options);
     CloseLoadingFileWindow();
     if (!root)
@@ -129,105 +134,6 @@ void GVSprites::ReleaseRootNode()
     platform::NotificationCenter::defaultCenter().postNotificationName(kLoadedNewDocument, nullptr);
     m_mRootNode.reset();
     reloadData();
-}
-
-// ---- tree queries -----------------------------------------------------------
-
-bool GVSprites::belongsToTree(const GVTreeNode* item) const
-{
-    if (!item || !m_mRootNode)
-        return false;
-    const GVTreeNode* node = item;
-    while (node->parent())
-        node = node->parent();
-    return node == m_mRootNode.get();
-}
-
-platform::Array GVSprites::NestedIndexesOfItem(const GVTreeNode* item) const
-{
-    platform::Array indexes;
-    if (!belongsToTree(item))
-        return indexes;
-    for (const GVTreeNode* node = item; node->parent(); node = node->parent()) {
-        const int index = node->parent()->indexOfChild(node);
-        if (index < 0)
-            return {};
-        indexes.insert(indexes.begin(), platform::Value(index));
-    }
-    return indexes;
-}
-
-GVTreeNode* GVSprites::ParentOfIndexes(const platform::Array& indexes) const
-{
-    if (indexes.empty() || !m_mRootNode)
-        return nullptr;
-    GVTreeNode* node = m_mRootNode.get();
-    for (size_t i = 0; i + 1 < indexes.size() && node; ++i)
-        node = node->childAtIndex(indexes[i].intValue());
-    return node;
-}
-
-int GVSprites::GetParent(GVTreeNode** parent, GVTreeNode** andChild, const platform::Array& fromIndexes) const
-{
-    if (parent)
-        *parent = nullptr;
-    if (andChild)
-        *andChild = nullptr;
-    GVTreeNode* p = ParentOfIndexes(fromIndexes);
-    if (!p)
-        return -1;
-    const int last = fromIndexes.back().intValue();
-    GVTreeNode* child = p->childAtIndex(last);
-    if (!child)
-        return -1;
-    if (parent)
-        *parent = p;
-    if (andChild)
-        *andChild = child;
-    return last;
-}
-
-platform::Array GVSprites::HierarchicalIndexOfSprite(const GVSprite* sprite) const
-{
-    return sprite ? NestedIndexesOfItem(sprite->mItem()) : platform::Array();
-}
-
-GVSprite* GVSprites::SpriteOfHierarchicalIndex(const platform::Array& indexes) const
-{
-    GVTreeNode* child = nullptr;
-    if (GetParent(nullptr, &child, indexes) < 0)
-        return nullptr;
-    return child->mSpriteOfItem();
-}
-
-std::vector<GVSprite*> GVSprites::SpritesDescendentOfItem(const GVTreeNode* item) const
-{
-    std::vector<GVSprite*> sprites;
-    if (item)
-        collectSpritesPreOrder(item, sprites);
-    return sprites;
-}
-
-std::vector<GVSprite*> GVSprites::CollectVisibleSprites() const
-{
-    std::vector<GVSprite*> sprites;
-    if (!m_mRootNode)
-        return sprites;
-    // A switched-off folder hides everything inside it, as in play-back.
-    std::vector<const GVTreeNode*> stack{m_mRootNode.get()};
-    while (!stack.empty()) {
-        const GVTreeNode* node = stack.back();
-        stack.pop_back();
-        if (node != m_mRootNode.get() && !node->onOff())
-            continue;
-        if (GVSprite* sprite = node->mSpriteOfItem())
-            sprites.push_back(sprite);
-        if (const GVTreeNode::Children* children = node->children()) {
-            for (auto it = children->rbegin(); it != children->rend(); ++it)
-                stack.push_back(it->get());
-        }
-    }
-    return sprites;
 }
 
 // ---- selection --------------------------------------------------------------
@@ -322,7 +228,7 @@ void GVSprites::updateCurrentSprite()
         return;
     gSpritesSelectedSprite = current;
     // The curve editor is made after the timeline; ask for it each time.
-    GVBeziers* beziers = m_mMainObj ? m_mMainObj->mBeziersObj() : m_mBeziersObj;
+    ANCurveEditorSink* beziers = m_mMainObj ? m_mMainObj->mBeziersObj() : m_mBeziersObj;
     if (beziers)
         beziers->SetContentsWithSelectedSprite();
 }

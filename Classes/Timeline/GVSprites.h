@@ -11,6 +11,7 @@
 // do nothing.
 #pragma once
 
+#include "Classes/Document/ANTimelineSink.h"
 #include "Platform/Value.h"
 
 #include <QObject>
@@ -22,19 +23,16 @@
 #include <unordered_map>
 #include <vector>
 
-class GVBeziers;
-class GVInspector;
-class GVMain;
+class ANCurveEditorSink;
+class ANDocumentHost;
+class ANInspectorSink;
 class GVSprite;
 class GVTreeNode;
 class QDialog;
 class QLabel;
 class QProgressBar;
 
-// The timeline's current sprite, null when none.
-extern GVSprite* gSpritesSelectedSprite;
-
-class GVSprites : public QObject {
+class GVSprites : public QObject, public ANTimelineSink {
     Q_OBJECT
 public:
     // Ruler units.
@@ -43,92 +41,75 @@ public:
     // Height of one outline row in the score.
     static constexpr float kRowHeight = 20.0f;
 
-    explicit GVSprites(GVMain* mainObj = nullptr, QObject* parent = nullptr);
+    explicit GVSprites(ANDocumentHost* mainObj = nullptr, QObject* parent = nullptr);
     ~GVSprites() override;
 
     // Caches the inspector and curve editor of the application controller.
     void InitVariables();
 
-    GVMain* mMainObj() const { return m_mMainObj; }
-    GVInspector* mInspectorObj() const { return m_mInspectorObj; }
-    GVBeziers* mBeziersObj() const { return m_mBeziersObj; }
+    ANDocumentHost* mMainObj() const { return m_mMainObj; }
+    ANInspectorSink* mInspectorObj() const { return m_mInspectorObj; }
+    ANCurveEditorSink* mBeziersObj() const { return m_mBeziersObj; }
 
     // ---- the sprite tree
-    GVTreeNode* mRootNode() const { return m_mRootNode.get(); }
+    GVTreeNode* mRootNode() const override { return m_mRootNode.get(); }
     // Takes the tree of a document (or none); the outline is reloaded.
     void setMRootNode(std::unique_ptr<GVTreeNode> root);
     // Builds the tree from its dictionary form, posts "LoadedNewDocument",
     // expands the groups stored as expanded and reloads the outline.
     // False (and no tree) when the dictionary cannot be built.
-    bool LoadSpritesDict(const platform::Dict& dict);
+    bool LoadSpritesDict(const platform::Dict& dict) override;
     // The same for a document of an older object version: older sprite
     // dictionaries are upgraded by that version. Every sprite built
     // advances the loading window.
-    bool LoadSpritesDict(const platform::Dict& dict, int objectVersion);
+    bool LoadSpritesDict(const platform::Dict& dict, int objectVersion) override;
     // The tree dictionary of the root; nothing without a root.
-    std::optional<platform::Dict> GetSpritesDict() const;
+    std::optional<platform::Dict> GetSpritesDict() const override;
     // On document close: clears the selection, posts "LoadedNewDocument"
     // without a root, drops the tree and reloads the outline.
-    void ReleaseRootNode();
+    void ReleaseRootNode() override;
 
-    // ---- tree queries
-    // The index of each ancestor in its parent from the root down to the
-    // node itself; empty for the root, null item or a node of another tree.
-    platform::Array NestedIndexesOfItem(const GVTreeNode* item) const;
-    // The item reached from the root through all indexes but the last (the
-    // root for a one-element array); null for an empty array or a path
-    // that leads nowhere.
-    GVTreeNode* ParentOfIndexes(const platform::Array& indexes) const;
-    // Hands out the parent and its child at the last index and answers
-    // that index; -1 (and nulls) when the array is empty or the parent or
-    // child is missing.
-    int GetParent(GVTreeNode** parent, GVTreeNode** andChild, const platform::Array& fromIndexes) const;
-    // The sprite's hierarchical index (the nested indexes of its item).
-    platform::Array HierarchicalIndexOfSprite(const GVSprite* sprite) const;
-    // The sprite at a hierarchical index; null for an empty index or one
-    // that leads nowhere.
-    GVSprite* SpriteOfHierarchicalIndex(const platform::Array& indexes) const;
-    // The sprite of the node followed by the sprites below it, depth first.
-    std::vector<GVSprite*> SpritesDescendentOfItem(const GVTreeNode* item) const;
-    // All sprites of switched-on items, depth first from the root.
-    std::vector<GVSprite*> CollectVisibleSprites() const;
+    // ---- tree queries: NestedIndexesOfItem, ParentOfIndexes, GetParent,
+    // HierarchicalIndexOfSprite, SpriteOfHierarchicalIndex,
+    // SpritesDescendentOfItem and CollectVisibleSprites come with
+    // ANTimelineSink.
 
     // ---- selection (the outline's selected rows)
     // The selected sprites in the order they were selected.
-    std::vector<GVSprite*> AllSelectedSpritesSortedBySelection() const { return mSelectedSprites; }
+    std::vector<GVSprite*> AllSelectedSpritesSortedBySelection() const override { return mSelectedSprites; }
     // The same without duplicates (there are none), in outline order.
     std::vector<GVSprite*> AllSelectedSprites() const;
     // Every selected sprite followed by its descendant sprites, once each.
     std::vector<GVSprite*> GetMultiSelectionSpritesWithUniqueSprite() const;
     // Selects one sprite (and shows its row), extending the selection or
     // not; null without extending clears the selection.
-    void SelectSprite(GVSprite* sprite, bool byExtendingSelection);
+    void SelectSprite(GVSprite* sprite, bool byExtendingSelection) override;
     // Expands the folders that hold the sprites and selects them, in the
     // given order; an empty array changes nothing. The last sprite
     // selected becomes the current sprite.
-    void SelectSprites(const std::vector<GVSprite*>& sprites, bool byExtendingSelection);
+    void SelectSprites(const std::vector<GVSprite*>& sprites, bool byExtendingSelection) override;
     void selectAll(QObject* sender = nullptr);
 
     // ---- outline state
     // Reloads the outline from the tree (drops expansion and selection of
     // nodes that are gone).
-    void reloadData();
+    void reloadData() override;
     int reloadCount() const { return mReloadCount; }
     // Visible rows: the root's children, and the children of expanded
     // groups, in outline order.
     int numberOfRows() const;
     // -1 when the item is not shown.
-    int rowForItem(const GVTreeNode* item) const;
+    int rowForItem(const GVTreeNode* item) const override;
     GVTreeNode* itemAtRow(int row) const;
     bool IsItemExpanded(const GVTreeNode* item) const;
-    void ExpandItem(GVTreeNode* item);
-    void CollapseItem(GVTreeNode* item);
+    void ExpandItem(GVTreeNode* item) override;
+    void CollapseItem(GVTreeNode* item) override;
     // Expands the item when it is marked expanded, recursively for its
     // children; sizes the score; an item directly under the root has its
     // sprites update their rows and become visible.
-    void ExpandItems(GVTreeNode* item);
+    void ExpandItems(GVTreeNode* item) override;
     // Every row from row to the last has its sprite redraw its score row.
-    void RefreshRowsFromRow(int row);
+    void RefreshRowsFromRow(int row) override;
     int lastRefreshedFromRow() const { return mLastRefreshedFromRow; }
 
     // What the outline was told to do with groups, oldest first; the
@@ -142,10 +123,10 @@ public:
 
     // ---- score view
     // The score canvas height for the current number of rows.
-    void SetScoreViewHeightForRows();
+    void SetScoreViewHeightForRows() override;
     float scoreViewHeight() const { return mScoreViewHeight; }
     // Asks the score for a redraw.
-    void SetScoreViewNeedsDisplay();
+    void SetScoreViewNeedsDisplay() override;
     int scoreDisplayRequests() const { return mScoreDisplayRequests; }
 
     // 0 ticks, 1 seconds; anything else, or the units already set, is
@@ -154,11 +135,11 @@ public:
     int mSpriteRulerUnits() const { return m_mSpriteRulerUnits; }
 
     // ---- window and play-back hooks (the window does not exist yet)
-    void OpenSpritesWindow(QObject* sender = nullptr);
-    void SetPlayInLoop(bool loop);
-    void UpdateWithPlayAnimation();
-    void UpdateWithStopAnimation();
-    void UpdateWhenPlayingAnimation(int frame, bool updateScroll);
+    void OpenSpritesWindow(QObject* sender = nullptr) override;
+    void SetPlayInLoop(bool loop) override;
+    void UpdateWithPlayAnimation() override;
+    void UpdateWithStopAnimation() override;
+    void UpdateWhenPlayingAnimation(int frame, bool updateScroll) override;
     void GoToTheBeginning(QObject* sender = nullptr);
     void GoToTheEnd(QObject* sender = nullptr);
     void GoFastRewindForward(float frames);
@@ -166,9 +147,9 @@ public:
     // built, so nothing else can be clicked; its Cancel button posts
     // "AbortLoadingDocument", which stops the build. Shown only when the
     // tree has at least one item ("Loading Object %d of %d").
-    void ShowLoadingFileWindow(const platform::Dict& treeDict);
+    void ShowLoadingFileWindow(const platform::Dict& treeDict) override;
     void UpdateLoadingFileWindow();
-    void CloseLoadingFileWindow();
+    void CloseLoadingFileWindow() override;
     // Items of a tree: 1 per dictionary plus its "subItems", recursively.
     static int CountChildren(const platform::Array& items);
     QDialog* loadingFileWindow() const { return mLoadingFileWindow; }
@@ -193,14 +174,13 @@ private:
     // Places every node of the subtrees in its row with one row index
     // built for all of them.
     void updateRowsOf(const std::vector<GVTreeNode*>& nodes, bool setVisible);
-    bool belongsToTree(const GVTreeNode* item) const;
     void setExpanded(const GVTreeNode* item, bool expanded);
     void updateCurrentSprite();
     void deselectAll();
 
-    GVMain* m_mMainObj = nullptr;
-    GVInspector* m_mInspectorObj = nullptr;
-    GVBeziers* m_mBeziersObj = nullptr;
+    ANDocumentHost* m_mMainObj = nullptr;
+    ANInspectorSink* m_mInspectorObj = nullptr;
+    ANCurveEditorSink* m_mBeziersObj = nullptr;
     std::unique_ptr<GVTreeNode> m_mRootNode;
     std::vector<GVSprite*> mSelectedSprites;
     std::set<const GVTreeNode*> mExpandedItems;

@@ -4,9 +4,8 @@
 
 #include "Platform/PlayerFlavour.h"
 #include "Platform/Value.h"
-#include "Classes/Shell/GVMain.h"
-#include "Classes/Shell/GVPreferences.h"
-#include "Classes/Timeline/GVSprites.h"
+#include "Classes/Document/GVPreferences.h"
+#include "tests/Document/TestDocumentHost.h"
 
 #include <QTest>
 #include <QTimer>
@@ -26,7 +25,7 @@ namespace {
 
 // Stands in for the main stage view: the clock only tests it for null.
 char gViewToken;
-GVGLView* const kMainView = reinterpret_cast<GVGLView*>(&gViewToken);
+ANStageView* const kMainView = reinterpret_cast<ANStageView*>(&gViewToken);
 
 class ANAnimationTest : public ::testing::Test {
 protected:
@@ -485,7 +484,7 @@ TEST_F(ANAnimationTest, ScrollPreferenceComesFromTheApplicationPreferences)
     EXPECT_FALSE(clock->mScrollSpriteViewDuringPlayback());
     clock->PlayStopMovie();
 
-    GVMain mainObj;
+    modeltest::TestDocumentHost mainObj;
     GVPreferences prefs(&mainObj);
     mainObj.setOPrefObj(&prefs);
     const std::vector<std::pair<platform::Value, bool>> cases = {
@@ -505,7 +504,7 @@ TEST_F(ANAnimationTest, ScrollPreferenceComesFromTheApplicationPreferences)
 
 TEST_F(ANAnimationTest, ConnectedTimelineClearsItsSelectionOnStart)
 {
-    GVSprites sprites;
+    modeltest::TestTimeline sprites(nullptr);
     clock->ConnectTimeline(&sprites);
     EXPECT_EQ(clock->mSpritesObj(), &sprites);
     // The other hooks are the test's own still.

@@ -1,8 +1,8 @@
 #include "Classes/Document/ANBezierPath.h"
 #include "Classes/Document/ANSpriteAnimation.h"
 #include "Platform/Archive.h"
-#include "Classes/Shell/ANUtilities.h"
-#include "Classes/Shell/GVMain.h"
+#include "Classes/Document/ANUtilities.h"
+#include "tests/Document/TestDocumentHost.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +44,7 @@ protected:
         return p;
     }
 
-    GVMain main;
+    modeltest::TestDocumentHost main;
     ANUtilities utilities;
 };
 

@@ -8,13 +8,10 @@
 #include "Platform/Paths.h"
 #include "Platform/PlayerFlavour.h"
 #include "Platform/UndoManager.h"
-#include "Classes/Shell/ANUndo.h"
+#include "Classes/Document/ANUndo.h"
 
 #include <QBuffer>
-#include <QDialog>
 #include <QImageReader>
-#include <QPushButton>
-#include <QTest>
 
 #include <plist/plist.h>
 
@@ -174,7 +171,7 @@ TEST_F(GVGLManagerFileTest, SaveWritesEveryKeyOfTheDocumentAndOpenRestoresThem)
     mBackground->EmptyBackground();
     mMain->Set4ViewsDicts({});
     ASSERT_TRUE(mDoc->OpenFile(mFile, nullptr));
-    EXPECT_TRUE(mUi->alerts.empty());
+    EXPECT_TRUE(mMain->alerts.empty());
     EXPECT_EQ(mDoc->mEndTime(), 1234);
     EXPECT_FALSE(mDoc->mPlayInLoop());
     EXPECT_TRUE(mDoc->mAllowInteractivity());
@@ -221,40 +218,46 @@ TEST_F(GVGLManagerFileTest, SavingTwiceWritesTheSameBytes)
     EXPECT_EQ(testsupport::readFile(mFile), first);
 }
 
-TEST_F(GVGLManagerFileTest, RefusalsComeInTheirOrderWithTheirAlerts)
+TEST_F(GVGLManagerFileTest, RefusalsComeInTheirOrderWithTheirKinds)
 {
     const QByteArray notArchive("plain bytes");
     struct Case {
         const char* name;
         QByteArray bytes;
-        QString title;
-        QString messagePart;
+        ANOpenResult::Kind kind;
+        int version;
     } cases[] = {
-        {"not a property list", "garbage", "File corrupted:", "doesn't contain a Animora object"},
-        {"array root", xmlOf(Array{Value(1)}), "File corrupted:", "doesn't contain a Animora object"},
+        {"not a property list", "garbage", ANOpenResult::NotADocument, 0},
+        {"array root", xmlOf(Array{Value(1)}), ANOpenResult::NotADocument, 0},
         // Without "fileVersion", a damaged tree is not looked at.
-        {"no version", xmlOf(Dict{{"spritesDict", Value(notArchive)}}), "Bad version file:", "some basic object"},
-        {"version of the wrong type", xmlOf(Dict{{"fileVersion", Value("190000")}}), "Bad version file:", "some basic object"},
+        {"no version", xmlOf(Dict{{"spritesDict", Value(notArchive)}}), ANOpenResult::NoVersion, 0},
+        {"version of the wrong type", xmlOf(Dict{{"fileVersion", Value("190000")}}), ANOpenResult::NoVersion, 0},
         // A newer version is refused before its contents are looked at.
         {"newer", xmlOf(Dict{{"fileVersion", Value(190001)}, {"spritesDict", Value(notArchive)}}),
-         "Higher version file:", "higher version (190001)"},
-        {"huge version", xmlOf(Dict{{"fileVersion", Value(1e300)}}), "Higher version file:", "higher version (2147483647)"},
+         ANOpenResult::NewerVersion, 190001},
+        {"huge version", xmlOf(Dict{{"fileVersion", Value(1e300)}}), ANOpenResult::NewerVersion, 2147483647},
     };
     for (const Case& c : cases) {
-        mUi->alerts.clear();
         ASSERT_TRUE(testsupport::writeFile(mFile, c.bytes));
+        const ANOpenResult result = mDoc->OpenDocument(mFile, nullptr);
+        EXPECT_FALSE(result.ok()) << c.name;
+        EXPECT_EQ(result.kind, c.kind) << c.name;
+        EXPECT_EQ(result.version, c.version) << c.name;
+        EXPECT_TRUE(result.needsAlert()) << c.name;
+        EXPECT_FALSE(result.detail.isEmpty()) << c.name;
         EXPECT_FALSE(mDoc->OpenFile(mFile, nullptr)) << c.name;
-        ASSERT_EQ(mUi->alerts.size(), 1u) << c.name;
-        EXPECT_EQ(mUi->alerts[0].title, QString::fromLatin1(c.title.toLatin1())) << c.name;
-        EXPECT_TRUE(mUi->alerts[0].message.contains(c.messagePart)) << c.name << " " << mUi->alerts[0].message.toStdString();
+        // The model tells nobody: the file commands alert.
+        EXPECT_TRUE(mMain->alerts.empty()) << c.name;
         EXPECT_EQ(mDoc->mCameraObjectIDCounter(), 0);
         EXPECT_EQ(gCurrentObjectVersion, 190000) << c.name;
     }
     // The exact version opens.
     ASSERT_TRUE(testsupport::writeFile(mFile, xmlOf(documentWith({"A"}))));
-    mUi->alerts.clear();
-    EXPECT_TRUE(mDoc->OpenFile(mFile, nullptr));
-    EXPECT_TRUE(mUi->alerts.empty());
+    const ANOpenResult opened = mDoc->OpenDocument(mFile, nullptr);
+    EXPECT_TRUE(opened.ok());
+    EXPECT_EQ(opened.kind, ANOpenResult::Opened);
+    EXPECT_EQ(opened.version, 190000);
+    EXPECT_TRUE(opened.detail.isEmpty());
 }
 
 TEST_F(GVGLManagerFileTest, HostileFilesAreRefusedAndLeaveTheOpenDocumentAlone)
@@ -308,11 +311,11 @@ TEST_F(GVGLManagerFileTest, HostileFilesAreRefusedAndLeaveTheOpenDocumentAlone)
         {"background is no archive", withBackground(Value(QByteArray("nope")))},
     };
     for (const auto& c : cases) {
-        mUi->alerts.clear();
         ASSERT_TRUE(testsupport::writeFile(mFile, c.bytes));
-        EXPECT_FALSE(mDoc->OpenFile(mFile, nullptr)) << c.name;
-        ASSERT_EQ(mUi->alerts.size(), 1u) << c.name;
-        EXPECT_EQ(mUi->alerts[0].title, QStringLiteral("File corrupted:")) << c.name;
+        const ANOpenResult result = mDoc->OpenDocument(mFile, nullptr);
+        EXPECT_EQ(result.kind, ANOpenResult::NotADocument) << c.name;
+        EXPECT_FALSE(result.detail.isEmpty()) << c.name;
+        EXPECT_TRUE(mMain->alerts.empty()) << c.name;
         EXPECT_EQ(mSprites->mRootNode(), root) << c.name;
         EXPECT_EQ(treeNames(), QStringList{"Keep"}) << c.name;
         EXPECT_EQ(mDoc->mEndTime(), 321) << c.name;
@@ -331,7 +334,7 @@ TEST_F(GVGLManagerFileTest, MissingOrMistypedKeysTakeTheirDefaults)
     // Only the version: the template tree, every default.
     Dict minimal{{"fileVersion", Value(190000)}};
     ASSERT_TRUE(mDoc->OpenFile(QString(), &minimal));
-    EXPECT_TRUE(mUi->alerts.empty());
+    EXPECT_TRUE(mMain->alerts.empty());
     ASSERT_NE(mSprites->mRootNode(), nullptr);
     EXPECT_TRUE(treeNames().isEmpty());
     EXPECT_EQ(mDoc->mEndTime(), gDefaultSpriteDuration);
@@ -343,7 +346,7 @@ TEST_F(GVGLManagerFileTest, MissingOrMistypedKeysTakeTheirDefaults)
     EXPECT_FALSE(mDoc->mAnwAutoPlay());
     EXPECT_TRUE(mDoc->mAnwCanStop());
     EXPECT_EQ(mDoc->mAnwStageSize(), QSizeF(700, 500));
-    EXPECT_EQ(mLights->GetColorGlobalAmbient(), GVStaticLights::DefaultColorGlobalAmbient());
+    EXPECT_EQ(mLights->GetColorGlobalAmbient(), ANFixedLightsSink::DefaultColorGlobalAmbient());
     EXPECT_EQ(mDoc->UserMetadataDict(), (Dict{{QStringLiteral("authors"), Value("Prefs Author")}}));
     EXPECT_TRUE(mBackground->GetCastDict().empty());
 
@@ -363,7 +366,7 @@ TEST_F(GVGLManagerFileTest, MissingOrMistypedKeysTakeTheirDefaults)
     odd[QStringLiteral("m4ViewsDicts")] = Array{Dict(), Dict(), Dict()};
     odd[QStringLiteral("gStaticLights")] = Value("lights");
     ASSERT_TRUE(mDoc->OpenFile(QString(), &odd));
-    EXPECT_TRUE(mUi->alerts.empty());
+    EXPECT_TRUE(mMain->alerts.empty());
     EXPECT_EQ(mDoc->mEndTime(), gDefaultSpriteDuration);
     EXPECT_TRUE(mDoc->mPlayInLoop());
     EXPECT_FALSE(mDoc->mAllowInteractivity());
@@ -469,13 +472,13 @@ TEST_F(GVGLManagerFileTest, AbortingTheLoadEmptiesTheDocumentWithoutAlert)
     mLights->SetStaticLightsFromDocumentFile({Dict()});
     Dict doc = documentWith({"A", "B", "C"});
     EXPECT_FALSE(mDoc->OpenFile(QString(), &doc));
-    EXPECT_TRUE(mUi->alerts.empty());
+    EXPECT_TRUE(mMain->alerts.empty());
     EXPECT_EQ(mSprites->mRootNode(), nullptr);
     EXPECT_TRUE(mLights->GetStaticLights().empty());
     EXPECT_FALSE(mDoc->mLoadingDocument());
 }
 
-TEST_F(GVGLManagerFileTest, WhileATreeLoadsTheLoadingWindowIsModalAndFileCommandsWait)
+TEST_F(GVGLManagerFileTest, WhileATreeLoadsFileCommandsWaitAndTheProgressCanStopIt)
 {
     gManageDocumentWindows = true;
     openDocumentState();
@@ -485,31 +488,27 @@ TEST_F(GVGLManagerFileTest, WhileATreeLoadsTheLoadingWindowIsModalAndFileCommand
             return;
         checked = true;
         EXPECT_TRUE(mDoc->mLoadingDocument());
-        QDialog* window = mSprites->loadingFileWindow();
-        ASSERT_NE(window, nullptr);
-        EXPECT_TRUE(window->isVisible());
-        EXPECT_EQ(window->windowModality(), Qt::ApplicationModal);
-        EXPECT_EQ(mSprites->mTotSpritesInFile(), 3);
-        EXPECT_TRUE(mSprites->TreeEditsBlocked());
+        EXPECT_TRUE(mSprites->loadingWindowShown);
         // File commands arriving now do nothing.
         Dict other = documentWith({"Other"});
-        EXPECT_FALSE(mDoc->OpenFile(QString(), &other));
+        EXPECT_EQ(mDoc->OpenDocument(QString(), &other).kind, ANOpenResult::Busy);
         EXPECT_FALSE(mDoc->SaveFileTo(mFile));
         EXPECT_FALSE(QFile::exists(mFile));
         mDoc->NewFile();
         mDoc->DiscardCurrentDocument();
-        // Cancel stops the build.
-        auto* cancel = window->findChild<QPushButton*>(QStringLiteral("AbortLoadingDocFile"));
-        ASSERT_NE(cancel, nullptr);
-        cancel->click();
     };
+    // The loading window's progress answers "stop" after the second sprite.
+    mSprites->stopAfter = 2;
     Dict doc = documentWith({"A", "B", "C"});
-    EXPECT_FALSE(mDoc->OpenFile(QString(), &doc));
+    const ANOpenResult result = mDoc->OpenDocument(QString(), &doc);
+    EXPECT_EQ(result.kind, ANOpenResult::Aborted);
+    EXPECT_FALSE(result.needsAlert());
     EXPECT_TRUE(checked);
-    EXPECT_FALSE(mSprites->loadingFileWindow()->isVisible());
+    EXPECT_EQ(mSprites->spritesLoaded, 2);
+    EXPECT_FALSE(mSprites->loadingWindowShown);
     EXPECT_FALSE(mDoc->mLoadingDocument());
-    EXPECT_FALSE(mSprites->TreeEditsBlocked());
     EXPECT_EQ(mSprites->mRootNode(), nullptr);
+    EXPECT_TRUE(mMain->alerts.empty());
 }
 
 TEST_F(GVGLManagerFileTest, SaveClearsUndoAndTheManualImportsButAFailedWriteBeeps)
@@ -530,7 +529,7 @@ TEST_F(GVGLManagerFileTest, SaveClearsUndoAndTheManualImportsButAFailedWriteBeep
 
     // A write into a missing folder fails: beep, nothing else changes.
     EXPECT_FALSE(mDoc->SaveFileTo(mDir.path() + QStringLiteral("/missing/x.anm")));
-    EXPECT_EQ(mUi->beeps, 1);
+    EXPECT_EQ(mMain->beeps, 1);
     EXPECT_TRUE(manager->canUndo());
     EXPECT_EQ(mDoc->mAllMediaFilesImportedManuallyByAnimora(), QStringList{"manual.png"});
 
@@ -547,7 +546,7 @@ TEST_F(GVGLManagerFileTest, TheWorkFileKeepsTheQuickLookEntryOnDisk)
     mPrefs->mPrefDict()[QStringLiteral("expSaveQuickLookPreview")] = true;
     const QString work = platform::paths::workFolder() + QStringLiteral("/AnimoraTempDocFolder/AnimoraTempFile.anm");
     QDir().mkpath(QFileInfo(work).absolutePath());
-    mMain->SetDocumentState(work, true, false, true);
+    mMain->SetDocumentState(work, true);
     ASSERT_TRUE(mSprites->LoadSpritesDict(rootWith({})));
     Dict onDisk = documentWith({});
     onDisk[QStringLiteral("quickLookDict")] = Dict{{"quickLookVersion", Value(1)}, {"mark", Value(7)}};
@@ -623,41 +622,6 @@ TEST_F(GVGLManagerFileTest, SpritesOfAnOpenedDocumentFollowTheClocksPlayHead)
             EXPECT_EQ(s->PlayBackTime(), frame);
     }
 }
-
-TEST_F(GVGLManagerFileTest, OpenedSpritesSitInTheirOutlineRows)
-{
-    // Rows follow the outline: open groups show their children, closed
-    // ones hide them (a hidden sprite keeps its earlier row).
-    const auto group = [](const QString& name, bool expanded, Array children) {
-        Dict item = spriteItem(name);
-        item[QStringLiteral("kind")] = GVSprite::kKindGroup;
-        Dict sprite = item[QStringLiteral("spriteDict")].toDict();
-        sprite[QStringLiteral("castDict")] = Dict{{QStringLiteral("className"), Value("GVGLGroup")}};
-        item[QStringLiteral("spriteDict")] = sprite;
-        item[QStringLiteral("isItemExpanded")] = expanded;
-        item[QStringLiteral("subItems")] = std::move(children);
-        return item;
-    };
-    Dict doc;
-    doc[QStringLiteral("fileVersion")] = GVGLManager::kFileVersion;
-    doc[QStringLiteral("spritesDict")] = platform::archive::archivedDataWithRootObject(rootWith(
-        {spriteItem("A"), group("G", true, {spriteItem("G1"), group("GG", true, {spriteItem("GG1")})}),
-         group("H", false, {spriteItem("H1")}), spriteItem("B")}));
-    ASSERT_TRUE(mDoc->OpenFile(QString(), &doc));
-
-    const std::map<QString, int> expected{{"A", 0}, {"G", 1}, {"G1", 2}, {"GG", 3}, {"GG1", 4}, {"H", 5}, {"B", 6}};
-    std::vector<GVTreeNode*> nodes;
-    mSprites->mRootNode()->childrenAndGrandchildren(nodes);
-    ASSERT_EQ(nodes.size(), 8u);
-    EXPECT_EQ(mSprites->numberOfRows(), 7);
-    for (GVTreeNode* node : nodes) {
-        const auto it = expected.find(node->name());
-        EXPECT_EQ(mSprites->rowForItem(node), it == expected.end() ? -1 : it->second) << qPrintable(node->name());
-        if (it != expected.end() && node->mSpriteOfItem())
-            EXPECT_EQ(node->mSpriteOfItem()->mItemRow(), it->second) << qPrintable(node->name());
-    }
-}
-
 TEST_F(GVGLManagerFileTest, DictionariesCanBeHandedByValue)
 {
     // Web-player settings: present keys set, absent keys stay.

@@ -164,7 +164,7 @@ TEST_F(GVGLManagerMediaTest, ResolvingFallsBackToAUniqueCaseInsensitiveMatch)
     EXPECT_EQ(mDoc->ResolveMediaPath("dir/IMAGE.jpg"), mFolder + QStringLiteral("/dir/IMAGE.jpg"));
     EXPECT_EQ(mDoc->GetAbsolutePathName("/abs/x.png"), QStringLiteral("/abs/x.png"));
     EXPECT_EQ(mDoc->GetAbsolutePathName(""), QString());
-    mMain->SetDocumentState(QString(), false, false, false);
+    mMain->SetDocumentState(QString(), false);
     EXPECT_EQ(mDoc->GetAbsolutePathName("rel.png"), QString());
 }
 
@@ -250,7 +250,7 @@ TEST_F(GVGLManagerMediaTest, CleanUpAfterDontSaveDeletesTheManualImportsEvenInUs
     // Without an open document nothing is touched.
     put("manual2.png");
     mDoc->mAllMediaFilesImportedManuallyByAnimora() << "manual2.png";
-    mMain->SetDocumentState(QString(), false, false, false);
+    mMain->SetDocumentState(QString(), false);
     mDoc->DeleteCastFilesImportedAndNotUsed(false);
     EXPECT_TRUE(exists("manual2.png"));
 }

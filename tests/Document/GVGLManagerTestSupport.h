@@ -1,25 +1,22 @@
-// Shared set-up of the document controller's tests: an application
-// controller with the neighbours a document touches (timeline, lights,
-// background, inspector, preferences, utilities), a scripted UI, test cast
-// classes, and builders of tree dictionaries and document files.
+// Shared set-up of the document controller's tests: a host with the
+// neighbours a document touches (a timeline, fixed lights and an inspector
+// standing in for the windows; the real background, preferences and
+// utilities), test cast classes, and builders of tree dictionaries and
+// document files.
 #pragma once
 
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Document/GVTreeNode.h"
-#include "Classes/Inspector/GVInspector.h"
 #include "Classes/Objects/ANBackground.h"
 #include "Classes/Objects/GVCastRegistry.h"
 #include "Classes/Objects/GVGLObject.h"
 #include "Platform/Archive.h"
 #include "Platform/PropertyList.h"
-#include "Platform/UiServices.h"
-#include "Classes/Shell/ANUtilities.h"
-#include "Classes/Shell/GVMain.h"
-#include "Classes/Shell/GVPreferences.h"
-#include "Classes/Stage/GVStaticLights.h"
+#include "Classes/Document/ANUtilities.h"
+#include "Classes/Document/GVPreferences.h"
+#include "tests/Document/TestDocumentHost.h"
 #include "tests/TestSupport.h"
-#include "Classes/Timeline/GVSprites.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,13 +57,12 @@ protected:
         gManageDocumentWindows = false;
         gFourViewsLayout = false;
         gOneWindowLayout = false;
-        mUi = std::make_unique<platform::ScriptedUiServices>();
-        mMain = std::make_unique<GVMain>();
+        mMain = std::make_unique<modeltest::TestDocumentHost>();
         mUtil = std::make_unique<ANUtilities>();
-        mSprites = std::make_unique<GVSprites>(mMain.get());
-        mLights = std::make_unique<GVStaticLights>(mMain.get());
+        mSprites = std::make_unique<modeltest::TestTimeline>(mMain.get());
+        mLights = std::make_unique<modeltest::TestFixedLights>();
         mBackground = std::make_unique<ANBackground>(mMain.get());
-        mInspector = std::make_unique<GVInspector>(mMain.get());
+        mInspector = std::make_unique<modeltest::TestInspector>();
         mPrefs = std::make_unique<GVPreferences>();
         mPrefs->mPrefDict()[QStringLiteral("expSaveQuickLookPreview")] = false;
         mPrefs->mPrefDict()[QStringLiteral("metadataOn")] = false;
@@ -99,7 +95,7 @@ protected:
     }
 
     // The document is open and lives at mFile.
-    void openDocumentState() { mMain->SetDocumentState(mFile, true, true, false); }
+    void openDocumentState() { mMain->SetDocumentState(mFile, true); }
 
     static Dict spriteItem(const QString& name, double start = 0, double duration = 100)
     {
@@ -148,13 +144,12 @@ protected:
     testsupport::ScratchDir mDir;
     QString mFolder;
     QString mFile;
-    std::unique_ptr<platform::ScriptedUiServices> mUi;
-    std::unique_ptr<GVMain> mMain;
+    std::unique_ptr<modeltest::TestDocumentHost> mMain;
     std::unique_ptr<ANUtilities> mUtil;
-    std::unique_ptr<GVSprites> mSprites;
-    std::unique_ptr<GVStaticLights> mLights;
+    std::unique_ptr<modeltest::TestTimeline> mSprites;
+    std::unique_ptr<modeltest::TestFixedLights> mLights;
     std::unique_ptr<ANBackground> mBackground;
-    std::unique_ptr<GVInspector> mInspector;
+    std::unique_ptr<modeltest::TestInspector> mInspector;
     std::unique_ptr<GVPreferences> mPrefs;
     std::unique_ptr<GVGLManager> mDoc;
 };

@@ -9,10 +9,10 @@
 using namespace doctest;
 
 namespace {
-GVGLView* fakeView(int n)
+ANStageView* fakeView(int n)
 {
     // Views are only compared, never dereferenced, by the list.
-    return reinterpret_cast<GVGLView*>(static_cast<uintptr_t>(0x1000 * n));
+    return reinterpret_cast<ANStageView*>(static_cast<uintptr_t>(0x1000 * n));
 }
 } // namespace
 
@@ -41,30 +41,30 @@ class GVGLManagerViewsTest : public DocFixture {};
 
 TEST_F(GVGLManagerViewsTest, AddingViewsKeepsTheListOrder)
 {
-    GVGLView* a = fakeView(1);
-    GVGLView* b = fakeView(2);
-    GVGLView* c = fakeView(3);
-    GVGLView* d = fakeView(4);
+    ANStageView* a = fakeView(1);
+    ANStageView* b = fakeView(2);
+    ANStageView* c = fakeView(3);
+    ANStageView* d = fakeView(4);
     mDoc->AddGLViewToListIfNotPresent(nullptr, nullptr);
     mDoc->AddGLViewToListIfNotPresent(a, nullptr);
     mDoc->AddGLViewToListIfNotPresent(b, fakeView(99)); // other not listed: appended
     mDoc->AddGLViewToListIfNotPresent(a, b);            // already listed: nothing
     mDoc->AddGLViewToListIfNotPresent(c, b);            // ahead of b
     mDoc->AddGLViewToListIfNotPresent(d, d);            // first
-    EXPECT_EQ(mDoc->mGLViewsArray(), (std::vector<GVGLView*>{d, a, c, b}));
+    EXPECT_EQ(mDoc->mGLViewsArray(), (std::vector<ANStageView*>{d, a, c, b}));
     mDoc->RemoveGLViewFromList(c);
-    EXPECT_EQ(mDoc->mGLViewsArray(), (std::vector<GVGLView*>{d, a, b}));
+    EXPECT_EQ(mDoc->mGLViewsArray(), (std::vector<ANStageView*>{d, a, b}));
 }
 
 TEST_F(GVGLManagerViewsTest, DrawingWalksASnapshotAndSkipsViewsClosedMeanwhile)
 {
-    GVGLView* a = fakeView(1);
-    GVGLView* b = fakeView(2);
-    GVGLView* c = fakeView(3);
-    for (GVGLView* v : {a, b, c})
+    ANStageView* a = fakeView(1);
+    ANStageView* b = fakeView(2);
+    ANStageView* c = fakeView(3);
+    for (ANStageView* v : {a, b, c})
         mDoc->AddGLViewToListIfNotPresent(v, nullptr);
-    std::vector<GVGLView*> drawn;
-    mDoc->setViewDrawer([&](GVGLView* v) {
+    std::vector<ANStageView*> drawn;
+    mDoc->setViewDrawer([&](ANStageView* v) {
         drawn.push_back(v);
         if (v == a) {
             mDoc->RemoveGLViewFromList(b); // closed by the first draw
@@ -72,7 +72,7 @@ TEST_F(GVGLManagerViewsTest, DrawingWalksASnapshotAndSkipsViewsClosedMeanwhile)
         }
     });
     mDoc->DrawAllGLViews();
-    EXPECT_EQ(drawn, (std::vector<GVGLView*>{a, c}));
+    EXPECT_EQ(drawn, (std::vector<ANStageView*>{a, c}));
     mDoc->setViewDrawer(nullptr);
     mDoc->DrawAllGLViews(); // no stage view: nothing drawn, nothing crashes
 }

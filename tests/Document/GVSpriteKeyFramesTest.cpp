@@ -2,7 +2,7 @@
 // the command is an edit.
 #include "tests/Document/GVSpriteTestSupport.h"
 
-#include "Classes/ExportMovie/ExportGlobals.h"
+#include "Classes/Document/ExportGlobals.h"
 #include "Platform/PlayerFlavour.h"
 
 #include <functional>

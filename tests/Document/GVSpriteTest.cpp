@@ -4,8 +4,6 @@
 
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/GVGLManager.h"
-#include "Classes/Inspector/GVBeziers.h"
-#include "Classes/Timeline/GVSprites.h"
 
 #include <cmath>
 #include <limits>
@@ -471,7 +469,7 @@ TEST_F(GVSpriteTest, CurrentSpriteTakesThePlayHeadAlongAndSnapshotsCurveSelectio
     Dict td;
     td[key(0)] = curveValue({{0, 0}, {20, 8}});
     auto s = make(spriteDict(kGeneric, 10, 40, td));
-    GVBeziers beziers(mMain.get());
+    modeltest::TestCurveEditor beziers;
     mMain->setMBeziersObj(&beziers);
     gSpritesSelectedSprite = s.get();
     beziers.SetContentsWithSelectedSprite();
@@ -563,45 +561,6 @@ TEST_F(GVSpriteTest, KeyFrameElementIdFormsCollectAndMove)
     EXPECT_EQ(keyTimes(*s, 3), (std::vector<int>{130}));
 }
 
-// Bars stand in their outline rows: row x 20, and a hidden node (inside a
-// collapsed folder) keeps its last row instead of taking a negative one.
-TEST_F(GVSpriteTest, BarsFollowTheirOutlineRows)
-{
-    GVSprites timeline(mMain.get());
-    mMain->setOSpritesObj(&timeline);
-    struct Detach {
-        GVMain* main;
-        ~Detach() { main->setOSpritesObj(nullptr); }
-    } detach{mMain.get()};
-    Dict folder = item(spriteDict(kFolder, 0, 100), 0, Array{item(spriteDict(kGeneric, 0, 100))});
-    folder[QStringLiteral("isItemExpanded")] = true;
-    Dict root;
-    root[QStringLiteral("subItems")] = Array{item(spriteDict(kGeneric, 0, 100)), folder};
-    ASSERT_TRUE(timeline.LoadSpritesDict(root));
-    GVTreeNode* top = timeline.mRootNode()->childAtIndex(0);
-    GVTreeNode* group = timeline.mRootNode()->childAtIndex(1);
-    GVTreeNode* inner = group->childAtIndex(0);
-    ASSERT_TRUE(top && group && inner);
-    EXPECT_EQ(timeline.rowForItem(inner), 2);
-
-    // Loading shows every bar at its row.
-    for (GVTreeNode* n : {top, group, inner})
-        EXPECT_TRUE(n->mSpriteOfItem()->gIsVisible());
-    EXPECT_EQ(inner->mSpriteOfItem()->mItemRow(), 2);
-    EXPECT_DOUBLE_EQ(inner->mSpriteOfItem()->frame().y(), 40.0);
-    EXPECT_DOUBLE_EQ(group->mSpriteOfItem()->frame().y(), 20.0);
-    // Start and duration stay where they were.
-    EXPECT_DOUBLE_EQ(inner->mSpriteOfItem()->frame().x(), 0.0);
-    EXPECT_DOUBLE_EQ(inner->mSpriteOfItem()->frame().width(), 100.0);
-
-    timeline.CollapseItem(group);
-    inner->SpritesUpdateRow();
-    EXPECT_EQ(inner->mSpriteOfItem()->mItemRow(), 2);
-    EXPECT_DOUBLE_EQ(inner->mSpriteOfItem()->frame().y(), 40.0);
-    inner->SpritesSetIsVisible(false);
-    EXPECT_FALSE(inner->mSpriteOfItem()->gIsVisible());
-}
-
 } // namespace
 
 namespace {
@@ -614,7 +573,7 @@ TEST_F(GVSpriteTest, PickingNamesSpritesAndSkipsLockedOnesWhileStopped)
     GVGLManager doc(mMain.get());
     mMain->setMDocObj(&doc);
     struct Restore {
-        GVMain* main;
+        modeltest::TestDocumentHost* main;
         ~Restore()
         {
             main->setMDocObj(nullptr);

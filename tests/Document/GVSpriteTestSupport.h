@@ -1,5 +1,4 @@
-// Shared set-up of the sprite tests: an application controller with the
-// parameter list, test cast classes registered for the run of one test,
+// Shared set-up of the sprite tests: a host with the parameter list, test cast classes registered for the run of one test,
 // and builders of sprite dictionaries and curves.
 #pragma once
 
@@ -11,8 +10,8 @@
 #include "Classes/Objects/GVGLObject.h"
 #include "Platform/Archive.h"
 #include "Platform/UndoManager.h"
-#include "Classes/Shell/ANUtilities.h"
-#include "Classes/Shell/GVMain.h"
+#include "Classes/Document/ANUtilities.h"
+#include "tests/Document/TestDocumentHost.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +78,7 @@ class SpriteFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        mMain = std::make_unique<GVMain>();
+        mMain = std::make_unique<modeltest::TestDocumentHost>();
         mUtil = std::make_unique<ANUtilities>();
         mMain->setMANUtilObj(mUtil.get());
         reg<TestCast<1, 16, 16>>(kSound);
@@ -154,7 +153,7 @@ protected:
         return out;
     }
 
-    std::unique_ptr<GVMain> mMain;
+    std::unique_ptr<modeltest::TestDocumentHost> mMain;
     std::unique_ptr<ANUtilities> mUtil;
     std::vector<QString> mRegistered;
     int mPlayHead = 0;

@@ -425,11 +425,38 @@ TEST_F(GVTreeNodeTest, ProgressIsReportedPerSprite)
 {
     int loaded = 0;
     GVTreeNode::LoadOptions options;
-    options.spriteLoaded = [&loaded] { ++loaded; };
+    options.spriteLoaded = [&loaded] {
+        ++loaded;
+        return true;
+    };
     auto root = GVTreeNode::TreeFromDictionary(
         rootOf(Array{leaf("a"), folder("f", Array{leaf("b"), leaf("c")}), leaf("d")}), nullptr, options);
     ASSERT_TRUE(root);
     EXPECT_EQ(loaded, 5);
+    EXPECT_FALSE(root->mAbortLoading());
+}
+
+TEST_F(GVTreeNodeTest, AProgressAnsweringStopEndsTheBuildAtEveryLevel)
+{
+    // Stop after the third sprite made ("b"): it is kept, nothing after
+    // it is made, at any level.
+    int loaded = 0;
+    GVTreeNode::LoadOptions options;
+    options.spriteLoaded = [&loaded] { return ++loaded < 3; };
+    auto root = GVTreeNode::TreeFromDictionary(
+        rootOf(Array{leaf("a"), folder("f", Array{leaf("b"), leaf("c")}), leaf("d")}), nullptr, options);
+    ASSERT_TRUE(root);
+    EXPECT_TRUE(root->mAbortLoading());
+    EXPECT_EQ(loaded, 3);
+    EXPECT_EQ(childNames(root.get()), (std::vector<QString>{"a", "f"}));
+    EXPECT_EQ(childNames(find(root.get(), "f")), (std::vector<QString>{"b"}));
+
+    // A detached subtree has no root to mark, and stops all the same.
+    loaded = 0;
+    options.spriteLoaded = [&loaded] { return ++loaded < 2; };
+    auto detached = GVTreeNode::TreeFromDictionary(folder("g", Array{leaf("x"), leaf("y"), leaf("z")}), nullptr, options);
+    ASSERT_TRUE(detached);
+    EXPECT_EQ(childNames(detached.get()), (std::vector<QString>{"x"}));
 }
 
 // ---- cancelling a load ------------------------------------------------------
@@ -437,8 +464,9 @@ TEST_F(GVTreeNodeTest, ProgressIsReportedPerSprite)
 TEST_F(GVTreeNodeTest, AbortHalfWayStopsAddingChildrenAtEveryLevel)
 {
     // The cancel arrives as an ordinary queued event while "F2" is being
-    // made; the build delivers it before the next node and stops adding
-    // after the child in hand at every level.
+    // made; the loading window's progress callback delivers it after that
+    // sprite (the build itself never processes events) and the build
+    // stops adding after the child in hand at every level.
     gOnCastMade = [](const QString& name) {
         if (name == "F2")
             QMetaObject::invokeMethod(
@@ -447,8 +475,14 @@ TEST_F(GVTreeNodeTest, AbortHalfWayStopsAddingChildrenAtEveryLevel)
                 Qt::QueuedConnection);
     };
     auto three = [](const QString& p) { return Array{leaf(p + "1"), leaf(p + "2"), leaf(p + "3")}; };
+    GVTreeNode::LoadOptions options;
+    options.spriteLoaded = [] {
+        QCoreApplication::processEvents();
+        return true;
+    };
     auto root = GVTreeNode::TreeFromDictionary(
-        rootOf(Array{folder("F1", three("a")), folder("F2", three("b")), folder("F3", three("c"))}), nullptr);
+        rootOf(Array{folder("F1", three("a")), folder("F2", three("b")), folder("F3", three("c"))}), nullptr,
+        options);
     ASSERT_TRUE(root);
     EXPECT_TRUE(root->mAbortLoading());
     EXPECT_EQ(childNames(root.get()), (std::vector<QString>{"F1", "F2"}));

@@ -5,7 +5,7 @@
 #include "tests/Objects/CastTestSupport.h"
 
 #include "Classes/Document/ANAnimation.h"
-#include "Classes/ExportMovie/ExportGlobals.h"
+#include "Classes/Document/ExportGlobals.h"
 #include "Classes/Objects/GVGLTexImage.h"
 #include "tests/TestSupport.h"
 

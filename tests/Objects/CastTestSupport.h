@@ -13,9 +13,8 @@
 #include "Classes/Objects/GVTextureUnitState.h"
 #include "Classes/Objects/GeometryHelpers.h"
 #include "Classes/Objects/GeometrySink.h"
-#include "Classes/Shell/ANUtilities.h"
-#include "Classes/Shell/GVMain.h"
-#include "Classes/Timeline/GVSprites.h"
+#include "Classes/Document/ANUtilities.h"
+#include "tests/Document/TestDocumentHost.h"
 
 #include <gtest/gtest.h>
 
@@ -142,10 +141,10 @@ protected:
 
     void SetUp() override
     {
-        mMain = std::make_unique<GVMain>();
+        mMain = std::make_unique<modeltest::TestDocumentHost>();
         mUtil = std::make_unique<ANUtilities>();
         mMain->setMANUtilObj(mUtil.get());
-        mTimeline = std::make_unique<GVSprites>(mMain.get());
+        mTimeline = std::make_unique<modeltest::TestTimeline>(mMain.get());
         mMain->setOSpritesObj(mTimeline.get());
         GVCastRegistry::registerCastClass<TestQuadCast>(kQuad);
         GVGLGroup::RegisterCastClass();
@@ -341,9 +340,9 @@ protected:
 
     static constexpr double kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
-    std::unique_ptr<GVMain> mMain;
+    std::unique_ptr<modeltest::TestDocumentHost> mMain;
     std::unique_ptr<ANUtilities> mUtil;
-    std::unique_ptr<GVSprites> mTimeline;
+    std::unique_ptr<modeltest::TestTimeline> mTimeline;
     std::unique_ptr<GVTreeNode> mRoot;
     QOffscreenSurface mSurface;
     QOpenGLContext mContext;

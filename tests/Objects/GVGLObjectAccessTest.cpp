@@ -15,7 +15,6 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
-#include <QWidget>
 
 #include <GL/gl.h>
 
@@ -173,16 +172,15 @@ TEST_F(GVGLObjectAccessTest, MouseDownKeepsThePressInTheViewsCoordinates)
 {
     auto cast = make<Three>(kThree);
     ASSERT_TRUE(cast);
-    QWidget window;
-    window.resize(300, 200);
-    QWidget* view = new QWidget(&window);
-    view->setGeometry(40, 30, 200, 150);
+    // A view at (40, 30) in its window.
+    modeltest::TestStageView view;
+    view.origin = QPointF(40, 30);
 
     // Delivered to the window at (55, 47): the view's (15, 17).
     const QPointF inWindow(55, 47);
     QMouseEvent press(QEvent::MouseButtonPress, inWindow, inWindow, inWindow, Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
-    cast->mouseDown(&press, view);
+    cast->mouseDown(&press, &view);
     EXPECT_TRUE(cast->mDetectClickOnPoint());
     EXPECT_EQ(cast->mMouseDownPoint(), QPointF(15, 17));
 

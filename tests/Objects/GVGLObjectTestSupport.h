@@ -10,9 +10,9 @@
 #include "Classes/Objects/GVGLTexImage.h"
 #include "Classes/Objects/GVGLTexture.h"
 #include "Platform/Value.h"
-#include "Classes/Shell/ANUtilities.h"
-#include "Classes/Shell/GVMain.h"
-#include "Classes/Shell/GVPreferences.h"
+#include "Classes/Document/ANUtilities.h"
+#include "tests/Document/TestDocumentHost.h"
+#include "Classes/Document/GVPreferences.h"
 #include "tests/TestSupport.h"
 
 #include <QFile>
@@ -144,7 +144,7 @@ protected:
         mOldVersion = gCurrentObjectVersion;
         gMaxTextureUnits = 8;
         gCurrentObjectVersion = 190000;
-        mMain = std::make_unique<GVMain>();
+        mMain = std::make_unique<modeltest::TestDocumentHost>();
         mUtil = std::make_unique<ANUtilities>();
         mMain->setMANUtilObj(mUtil.get());
         mDoc = std::make_unique<GVGLManager>(mMain.get());
@@ -233,7 +233,7 @@ protected:
         return d ? *d : Dict();
     }
 
-    std::unique_ptr<GVMain> mMain;
+    std::unique_ptr<modeltest::TestDocumentHost> mMain;
     std::unique_ptr<ANUtilities> mUtil;
     std::unique_ptr<GVGLManager> mDoc;
     std::vector<QString> mRegistered;

@@ -6,8 +6,7 @@
 #include "Classes/Objects/GVGLTexture.h"
 #include "Classes/Objects/GVTextureUnitState.h"
 #include "Platform/PlayerFlavour.h"
-#include "Classes/Shell/GVMain.h"
-#include "Platform/UiServices.h"
+#include "tests/Document/TestDocumentHost.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -291,11 +290,11 @@ TEST(GVGLTextureSizes, ClockValuesComeFromPointersOrTheController)
     EXPECT_FALSE(t.AnimationOn());
     EXPECT_FALSE(t.AnimateMediaOn());
 
-    GVMain mainObj;
-    mainObj.setMAnimateMediaOn(true);
+    modeltest::TestDocumentHost mainObj;
+    mainObj.animateMedia = true;
     t.SetMainObj(&mainObj);
     EXPECT_TRUE(t.AnimateMediaOn());
-    mainObj.setMAnimateMediaOn(false);
+    mainObj.animateMedia = false;
     EXPECT_FALSE(t.AnimateMediaOn());
 
     int frame = 5;
@@ -815,7 +814,7 @@ TEST_F(GVGLTextureGL, PicturesBeyondTheLimitsAreRefused)
 
 TEST_F(GVGLTextureGL, MissingFileKeepsPathAndSettingsAndDrawsNothing)
 {
-    platform::ScriptedUiServices ui;
+    modeltest::TestDocumentHost ui;
     const QString path = writePicture(QStringLiteral("gone.png"), colourPattern(16, 16));
     auto t = GVGLTexImage::CreateTexture2DWithImagePath(path, nullptr);
     ASSERT_NE(t, nullptr);

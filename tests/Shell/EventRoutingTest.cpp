@@ -2,7 +2,7 @@
 
 #include "Classes/Objects/GeometryHelpers.h"
 #include "Classes/Shell/ANStagePlaceholderView.h"
-#include "Classes/Shell/ANUndo.h"
+#include "Classes/Document/ANUndo.h"
 #include "Classes/Shell/GVStageWindow.h"
 #include "Platform/UndoManager.h"
 

@@ -6,9 +6,9 @@
 
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/GVGLManager.h"
-#include "Classes/Shell/GVPreferences.h"
+#include "Classes/Document/GVPreferences.h"
 #include "Platform/PropertyList.h"
-#include "Platform/UiServices.h"
+#include "Platform/UI/UiServices.h"
 #include "tests/TestSupport.h"
 
 #include <QDir>

@@ -2,12 +2,12 @@
 
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Inspector/GVInspector.h"
-#include "Classes/Shell/ANUndo.h"
-#include "Classes/Shell/GVPreferences.h"
+#include "Classes/Document/ANUndo.h"
+#include "Classes/Document/GVPreferences.h"
 #include "Classes/Shell/GVStageWindow.h"
 #include "Classes/Shell/SingleInstance.h"
 #include "Platform/PropertyList.h"
-#include "Platform/UiServices.h"
+#include "Platform/UI/UiServices.h"
 #include "Platform/UndoManager.h"
 #include "tests/TestSupport.h"
 

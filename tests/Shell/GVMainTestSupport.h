@@ -2,7 +2,7 @@
 // filter that routes events the way the application object does.
 #pragma once
 
-#include "Classes/ExportMovie/ExportGlobals.h"
+#include "Classes/Document/ExportGlobals.h"
 #include "Classes/Shell/ANApp.h"
 #include "Classes/Shell/GVMain.h"
 #include "Platform/Paths.h"

@@ -7,9 +7,9 @@
 #include "Classes/Shell/ANStageAndSpritesSplitView.h"
 #include "Classes/Shell/ANStagePlaceholderView.h"
 #include "Classes/Shell/ANStageSplitView.h"
-#include "Classes/Shell/GVPreferences.h"
+#include "Classes/Document/GVPreferences.h"
 #include "Classes/Shell/GVStageWindow.h"
-#include "Platform/InputMapping.h"
+#include "Platform/UI/InputMapping.h"
 #include "tests/TestSupport.h"
 
 #include <QAbstractButton>

@@ -1,6 +1,6 @@
 #include "tests/Shell/FileCommandsTestSupport.h"
 
-#include "Classes/Shell/GVPreferences.h"
+#include "Classes/Document/GVPreferences.h"
 #include "Platform/PlayerFlavour.h"
 #include "Platform/Resources.h"
 

@@ -2,10 +2,10 @@
 
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Shell/ANStagePlaceholderView.h"
-#include "Classes/Shell/ANUndo.h"
+#include "Classes/Document/ANUndo.h"
 #include "Classes/Shell/GVStageWindow.h"
 #include "Classes/Timeline/GVSprites.h"
-#include "Platform/InputMapping.h"
+#include "Platform/UI/InputMapping.h"
 #include "Platform/Tags.h"
 #include "Platform/UndoManager.h"
 
@@ -17,7 +17,7 @@
 #include <QMimeData>
 #include <QListWidget>
 #include <QToolBar>
-#include "Platform/UiServices.h"
+#include "Platform/UI/UiServices.h"
 
 using namespace shelltest;
 

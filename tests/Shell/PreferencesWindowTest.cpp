@@ -1,8 +1,8 @@
 // The Preferences window driven with real mouse and key events.
 #include "Classes/Shell/GVPreferencesWindow.h"
 
-#include "Classes/Shell/AnimoraAdditions.h"
-#include "Classes/Shell/GVPreferences.h"
+#include "Classes/Document/AnimoraAdditions.h"
+#include "Classes/Document/GVPreferences.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
 #include "Platform/PlayerFlavour.h"

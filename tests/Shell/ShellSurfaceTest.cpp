@@ -7,12 +7,12 @@
 #include "Classes/Shell/ANStageAndSpritesSplitView.h"
 #include "Classes/Shell/ANTransparentCurtain.h"
 #include "Classes/Shell/ANTransparentCurtainWindow.h"
-#include "Classes/Shell/ANUndo.h"
+#include "Classes/Document/ANUndo.h"
 #include "Classes/Shell/ANWindowAbout.h"
-#include "Classes/Shell/GVPreferences.h"
+#include "Classes/Document/GVPreferences.h"
 #include "Classes/Shell/GVStageWindow.h"
 #include "Platform/Tags.h"
-#include "Platform/UiServices.h"
+#include "Platform/UI/UiServices.h"
 
 #include <QAbstractButton>
 #include <QAction>

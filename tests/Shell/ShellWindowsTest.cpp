@@ -10,7 +10,7 @@
 #include "Classes/Shell/ANWindowAbout.h"
 #include "Platform/PlayerFlavour.h"
 #include "Platform/Tags.h"
-#include "Platform/UiServices.h"
+#include "Platform/UI/UiServices.h"
 #include "Platform/UndoManager.h"
 #include "tests/TestSupport.h"
 

@@ -1,13 +1,13 @@
-#include "Classes/Shell/ANUndo.h"
+#include "Classes/Document/ANUndo.h"
 
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
-#include "Classes/Inspector/GVBeziers.h"
-#include "Classes/Inspector/GVInspector.h"
+#include "Classes/Document/ANCurveEditorSink.h"
+#include "Classes/Document/ANInspectorSink.h"
 #include "Platform/Localization.h"
 #include "Platform/UndoManager.h"
-#include "Classes/Shell/GVMain.h"
-#include "Classes/Timeline/GVSprites.h"
+#include "Classes/Document/ANDocumentHost.h"
+#include "Classes/Document/ANTimelineSink.h"
 
 #include <algorithm>
 
@@ -45,7 +45,7 @@ QString nameAction(const char* format, const GVTreeNode* item)
 
 } // namespace
 
-ANUndo::ANUndo(GVMain* mainObj, QObject* parent)
+ANUndo::ANUndo(ANDocumentHost* mainObj, QObject* parent)
     : QObject(parent)
     , m_mMainObj(mainObj)
     , m_mSpritesObj(mainObj ? mainObj->oSpritesObj() : nullptr)
@@ -71,12 +71,12 @@ platform::UndoManager* ANUndo::manager() const
     return mUndoManager.get();
 }
 
-GVBeziers* ANUndo::mBeziersObj() const
+ANCurveEditorSink* ANUndo::mBeziersObj() const
 {
     return m_mMainObj ? m_mMainObj->mBeziersObj() : nullptr;
 }
 
-GVSprites* ANUndo::sprites() const
+ANTimelineSink* ANUndo::sprites() const
 {
     if (m_mSpritesObj)
         return m_mSpritesObj;
@@ -151,7 +151,7 @@ QStringList ANUndo::GetUndoKeys(int tag)
 std::optional<Dict> ANUndo::GetUndoSpriteDictFromSprite(GVSprite* sprite, bool withSpriteDict,
                                                         const QStringList* withCastDictkeys) const
 {
-    GVSprites* timeline = sprites();
+    ANTimelineSink* timeline = sprites();
     if (!sprite || !timeline || !sprite->mItem())
         return std::nullopt;
     Array indexes = timeline->NestedIndexesOfItem(sprite->mItem());
@@ -169,7 +169,7 @@ std::optional<Dict> ANUndo::GetUndoSpriteDictFromSprite(GVSprite* sprite, bool w
 
 GVSprite* ANUndo::GetSpriteFromUndoSpriteDict(const Dict& record, Dict* spriteOldDict, Dict* castOldDict) const
 {
-    GVSprites* timeline = sprites();
+    ANTimelineSink* timeline = sprites();
     const Value& indexes = platform::dictGet(record, kItemIndexes);
     if (!timeline || !indexes.isArray() || indexes.toArray().empty())
         return nullptr;
@@ -338,7 +338,7 @@ void ANUndo::CollectSpriteAndBezierAndSpotSelection(Dict& dict) const
         return;
     if (std::optional<Dict> current = GetUndoSpriteDictFromSprite(gSpritesSelectedSprite, false, nullptr))
         dict[kSelectedSpriteIndexes] = std::move(*current);
-    if (GVSprites* timeline = sprites()) {
+    if (ANTimelineSink* timeline = sprites()) {
         Array selected;
         for (GVSprite* sprite : timeline->AllSelectedSpritesSortedBySelection()) {
             if (std::optional<Dict> record = GetUndoSpriteDictFromSprite(sprite, false, nullptr))
@@ -347,7 +347,7 @@ void ANUndo::CollectSpriteAndBezierAndSpotSelection(Dict& dict) const
         dict[kSelectedSpritesIndexes] = std::move(selected);
     }
     // The curve editor is made after the registrar: ask for it now.
-    GVBeziers* beziers = m_mMainObj ? m_mMainObj->mBeziersObj() : nullptr;
+    ANCurveEditorSink* beziers = m_mMainObj ? m_mMainObj->mBeziersObj() : nullptr;
     if (!beziers)
         return;
     if (!beziers->mSelectedBezierPaths().empty())
@@ -358,7 +358,7 @@ void ANUndo::CollectSpriteAndBezierAndSpotSelection(Dict& dict) const
 
 void ANUndo::RestoreSpriteAndBezierAndSpotSelection(const Dict& dict)
 {
-    GVSprites* timeline = sprites();
+    ANTimelineSink* timeline = sprites();
     if (!timeline)
         return;
     const Value& currentRecord = platform::dictGet(dict, kSelectedSpriteIndexes);
@@ -378,7 +378,7 @@ void ANUndo::RestoreSpriteAndBezierAndSpotSelection(const Dict& dict)
 
     if (!current)
         return;
-    GVBeziers* beziers = m_mMainObj ? m_mMainObj->mBeziersObj() : nullptr;
+    ANCurveEditorSink* beziers = m_mMainObj ? m_mMainObj->mBeziersObj() : nullptr;
     if (!beziers)
         return;
     const Value& curves = platform::dictGet(dict, kSelectedBeziersIndexes);
@@ -395,7 +395,7 @@ Dict ANUndo::itemRecord(GVTreeNode* item, bool wholeItem) const
 {
     Dict record;
     record[kItemDict] = wholeItem ? item->GetDict() : item->GetItemDict();
-    GVSprites* timeline = sprites();
+    ANTimelineSink* timeline = sprites();
     record[kItemIndexes] = timeline ? timeline->NestedIndexesOfItem(item) : Array();
     CollectSpriteAndBezierAndSpotSelection(record);
     return record;
@@ -403,7 +403,7 @@ Dict ANUndo::itemRecord(GVTreeNode* item, bool wholeItem) const
 
 GVTreeNode* ANUndo::itemOfIndexes(const Array& indexes) const
 {
-    GVSprites* timeline = sprites();
+    ANTimelineSink* timeline = sprites();
     GVTreeNode* child = nullptr;
     if (!timeline || timeline->GetParent(nullptr, &child, indexes) < 0)
         return nullptr;
@@ -448,7 +448,7 @@ void ANUndo::UndoItem(const Dict& record)
     if (!indexes.isArray() || !itemDict.isDict())
         return;
     GVTreeNode* item = itemOfIndexes(indexes.toArray());
-    GVSprites* timeline = sprites();
+    ANTimelineSink* timeline = sprites();
     if (!item || !timeline)
         return;
 
@@ -471,9 +471,9 @@ void ANUndo::UndoItem(const Dict& record)
     const Value& name = platform::dictGet(d, kName);
     if (name.isString() && name.toString() != item->name()) {
         item->SetName(name.toString());
-        if (GVBeziers* beziers = m_mMainObj ? m_mMainObj->mBeziersObj() : nullptr)
+        if (ANCurveEditorSink* beziers = m_mMainObj ? m_mMainObj->mBeziersObj() : nullptr)
             beziers->setWindowTitle(platform::localized("Bezier") + QStringLiteral(" - ") + name.toString());
-        if (GVInspector* inspector = m_mMainObj ? m_mMainObj->mInspectorObj() : nullptr)
+        if (ANInspectorSink* inspector = m_mMainObj ? m_mMainObj->mInspectorObj() : nullptr)
             inspector->UpdateSpriteNameAfterRenameSprite();
     }
 
@@ -490,7 +490,7 @@ void ANUndo::UndoDeleteItem(const Dict& record)
 {
     const Value& indexes = platform::dictGet(record, kItemIndexes);
     const Value& itemDict = platform::dictGet(record, kItemDict);
-    GVSprites* timeline = sprites();
+    ANTimelineSink* timeline = sprites();
     if (!timeline || !indexes.isArray() || indexes.toArray().empty() || !itemDict.isDict())
         return;
     GVTreeNode* parent = timeline->ParentOfIndexes(indexes.toArray());
@@ -525,7 +525,7 @@ void ANUndo::UndoDeleteItem(const Dict& record)
 void ANUndo::UndoAddItem(const Dict& record)
 {
     const Value& indexes = platform::dictGet(record, kItemIndexes);
-    GVSprites* timeline = sprites();
+    ANTimelineSink* timeline = sprites();
     if (!timeline || !indexes.isArray())
         return;
     GVTreeNode* parent = nullptr;

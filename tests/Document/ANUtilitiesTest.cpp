@@ -1,7 +1,7 @@
-#include "Classes/Shell/ANUtilities.h"
+#include "Classes/Document/ANUtilities.h"
 
 #include "Platform/Resources.h"
-#include "Platform/UiServices.h"
+#include "tests/Document/TestDocumentHost.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -234,7 +234,7 @@ TEST(ANUtilities, BadParameterListsAreRefusedWithThreeBeeps)
         testsupport::ScratchDir dir;
         ASSERT_TRUE(testsupport::writeFile(dir.file(QStringLiteral("ParametersList.txt")), c.bytes));
         ResourcesOverride over(dir.path());
-        platform::ScriptedUiServices ui;
+        modeltest::TestDocumentHost ui;
         ANUtilities util;
         EXPECT_EQ(ui.beeps, 3);
         EXPECT_TRUE(util.mTimeKeys().isEmpty());
@@ -244,7 +244,7 @@ TEST(ANUtilities, BadParameterListsAreRefusedWithThreeBeeps)
     }
 
     // And the real list again, without a beep.
-    platform::ScriptedUiServices ui;
+    modeltest::TestDocumentHost ui;
     ANUtilities util;
     EXPECT_EQ(ui.beeps, 0);
     EXPECT_EQ(gLocalizedParameterNames.size(), 76);

@@ -11,7 +11,7 @@
 
 #include "Classes/Inspector/GVBeziers.h"
 #include "Classes/Inspector/GVInspector.h"
-#include "Classes/Shell/ANUndo.h"
+#include "Classes/Document/ANUndo.h"
 #include "Classes/Timeline/GVSprites.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Classes/Shell/AnimoraAdditions.h"
+#include "Classes/Document/AnimoraAdditions.h"
 
 #include "tests/TestSupport.h"
 

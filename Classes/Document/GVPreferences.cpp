@@ -1,12 +1,12 @@
-#include "Classes/Shell/GVPreferences.h"
+#include "Classes/Document/GVPreferences.h"
 
-#include "Classes/ExportMovie/ExportGlobals.h"
+#include "Classes/Document/ExportGlobals.h"
 #include "Classes/Document/GVGLManager.h"
-#include "Classes/Shell/AnimoraAdditions.h"
-#include "Classes/Shell/GVMain.h"
-#include "Classes/Shell/GVUtilities.h"
+#include "Classes/Document/AnimoraAdditions.h"
+#include "Classes/Document/ANDocumentHost.h"
+#include "Classes/Document/GVUtilities.h"
 #include "Platform/Archive.h"
-#include "Platform/InputMapping.h"
+#include "Platform/UI/InputMapping.h"
 #include "Platform/Localization.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
@@ -14,7 +14,6 @@
 #include "Platform/PropertyList.h"
 #include "Platform/Resources.h"
 #include "Platform/Tags.h"
-#include "Platform/UiServices.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -91,8 +90,7 @@ QByteArray defaultMotionBlurArchive()
 
 GVPreferences::GVPreferences() : GVPreferences(nullptr) {}
 
-GVPreferences::GVPreferences(GVMain* mainObj)
-    : m_mMainObj(mainObj), mModifierFlags(platform::input::currentModifierFlags)
+GVPreferences::GVPreferences(ANDocumentHost* mainObj) : m_mMainObj(mainObj)
 {
 }
 
@@ -100,7 +98,24 @@ GVPreferences::~GVPreferences() = default;
 
 void GVPreferences::setModifierFlagsQuery(std::function<unsigned()> query)
 {
-    mModifierFlags = query ? std::move(query) : std::function<unsigned()>(platform::input::currentModifierFlags);
+    mModifierFlags = std::move(query);
+}
+
+unsigned GVPreferences::currentModifierFlags() const
+{
+    if (mModifierFlags)
+        return mModifierFlags();
+    const ANDocumentHost* host = m_mMainObj ? m_mMainObj : ANDocumentHost::shared();
+    return host ? host->currentModifierFlags() : 0u;
+}
+
+void GVPreferences::alert(const QString& title, const QString& message) const
+{
+    ANDocumentHost* host = m_mMainObj ? m_mMainObj : ANDocumentHost::shared();
+    if (host)
+        host->AlertUser(title, message);
+    else
+        qWarning().noquote() << title << message;
 }
 
 GVUtilities& GVPreferences::utilities()
@@ -173,7 +188,7 @@ void GVPreferences::ReadPreferencesAnimora()
 
     // Option held at launch: every preference takes its default (the file
     // stays untouched until the next save).
-    const bool optionHeld = (mModifierFlags() & platform::input::AlternateKeyMask) != 0;
+    const bool optionHeld = (currentModifierFlags() & platform::input::AlternateKeyMask) != 0;
     if (!optionHeld) {
         QString error;
         const std::optional<Value> file = platform::plist::readFile(platform::paths::preferencesFile(), &error);
@@ -489,7 +504,7 @@ void GVPreferences::PreferencesApply(QObject* sender)
 GVPreferences::DocumentHooks GVPreferences::EffectiveDocumentHooks() const
 {
     DocumentHooks hooks = mDocumentHooks;
-    GVMain* main = m_mMainObj;
+    ANDocumentHost* main = m_mMainObj;
     if (!main)
         return hooks;
     // What no one set is asked of the main object and its document at the
@@ -557,8 +572,7 @@ QString GVPreferences::GetFinalPathName(const QString& path)
     QString result = name;
     if (!QFileInfo::exists(destination)) {
         if (!QFile::copy(path, destination)) {
-            platform::runAlert(platform::localized("Cannot copy the file to:"), destination,
-                               {platform::localized("OK")});
+            alert(platform::localized("Cannot copy the file to:"), destination);
             return QString();
         }
         addImported(name);
@@ -570,9 +584,8 @@ QString GVPreferences::GetFinalPathName(const QString& path)
     } else {
         // Copy beside the old file first, so a failed copy leaves the
         // document's file in place.
-        auto replaceFailed = [&destination]() {
-            platform::runAlert(platform::localized("Cannot replace the file:"), destination,
-                               {platform::localized("OK")});
+        auto replaceFailed = [this, &destination]() {
+            alert(platform::localized("Cannot replace the file:"), destination);
             return QString();
         };
         QString temporary = destination;

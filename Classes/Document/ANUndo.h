@@ -31,10 +31,10 @@ namespace platform {
 class UndoManager;
 }
 
-class GVBeziers;
-class GVMain;
+class ANCurveEditorSink;
+class ANDocumentHost;
 class GVSprite;
-class GVSprites;
+class ANTimelineSink;
 class GVTreeNode;
 
 class ANUndo : public QObject {
@@ -53,7 +53,7 @@ public:
 
     // Keeps the application controller and its timeline controller and
     // creates the shared undo manager.
-    explicit ANUndo(GVMain* mainObj, QObject* parent = nullptr);
+    explicit ANUndo(ANDocumentHost* mainObj, QObject* parent = nullptr);
     // Clears the shared manager's actions and destroys it.
     ~ANUndo() override;
 
@@ -61,11 +61,11 @@ public:
     // player has none).
     static platform::UndoManager* sharedUndoManager();
 
-    GVMain* mMainObj() const { return m_mMainObj; }
-    GVSprites* mSpritesObj() const { return m_mSpritesObj; }
+    ANDocumentHost* mMainObj() const { return m_mMainObj; }
+    ANTimelineSink* mSpritesObj() const { return m_mSpritesObj; }
     // The curve editor, taken from the application controller each time:
     // it is made after the registrar.
-    GVBeziers* mBeziersObj() const;
+    ANCurveEditorSink* mBeziersObj() const;
     // The pending snapshot.
     const platform::Dict& mUndoDicts() const { return m_mUndoDicts; }
 
@@ -130,7 +130,7 @@ private:
     void enableRegistration();
     // The timeline controller: the one taken at creation, else the
     // application controller's current one.
-    GVSprites* sprites() const;
+    ANTimelineSink* sprites() const;
     platform::Dict itemRecord(GVTreeNode* item, bool wholeItem) const;
     GVTreeNode* itemOfIndexes(const platform::Array& indexes) const;
     platform::Dict snapshot(const std::vector<GVSprite*>& sprites, const QStringList* keys) const;
@@ -138,8 +138,8 @@ private:
     void undoValues(const platform::Dict* dict, const QStringList* keys);
     void registerItemRestore(void (ANUndo::*restore)(const platform::Dict&), const platform::Dict& record);
 
-    GVMain* m_mMainObj = nullptr;
-    GVSprites* m_mSpritesObj = nullptr;
+    ANDocumentHost* m_mMainObj = nullptr;
+    ANTimelineSink* m_mSpritesObj = nullptr;
     platform::Dict m_mUndoDicts;
     std::unique_ptr<platform::UndoManager> mUndoManager;
 };

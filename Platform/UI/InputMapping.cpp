@@ -1,4 +1,4 @@
-#include "Platform/InputMapping.h"
+#include "Platform/UI/InputMapping.h"
 
 #include <QGuiApplication>
 

@@ -1,8 +1,8 @@
-#include "Classes/Shell/ANUtilities.h"
+#include "Classes/Document/ANUtilities.h"
 
-#include "Classes/Shell/GVUtilities.h"
+#include "Classes/Document/GVUtilities.h"
 #include "Platform/Resources.h"
-#include "Platform/UiServices.h"
+#include "Classes/Document/ANDocumentHost.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -308,7 +308,7 @@ void ANUtilities::MakeDefaulParameterList()
 
     auto refuse = [this]() {
         for (int i = 0; i < 3; ++i)
-            platform::beep();
+            ANSystemBeep();
         m_mTimeKeys.clear();
         mTimeIndexes.clear();
         gLocalizedParameterNames.clear();

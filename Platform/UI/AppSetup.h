@@ -1,4 +1,7 @@
-#include "Platform/AppSetup.h"
+// Process set-up that must happen around the creation of the
+// QApplication (or QGuiApplication). Header-only: programs and test mains
+// that link no widgets set up the same way.
+#pragma once
 
 #include <QCoreApplication>
 #include <QSurfaceFormat>
@@ -7,7 +10,10 @@
 
 namespace platform {
 
-void prepareApplicationAttributes()
+// Before the application object: the default OpenGL format (compatibility
+// profile with deprecated functions, depth 24, stencil 8) and shared
+// contexts between all GL widgets.
+inline void prepareApplicationAttributes()
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QSurfaceFormat format;
@@ -23,7 +29,11 @@ void prepareApplicationAttributes()
     QSurfaceFormat::setDefaultFormat(format);
 }
 
-void finishApplicationSetup()
+// After the application object: it sets the C library locale from the
+// environment, which would make number parsing (libplist, strtod) depend
+// on the user's locale. Numbers are always read and written in the C
+// locale.
+inline void finishApplicationSetup()
 {
     std::setlocale(LC_NUMERIC, "C");
 }

@@ -1,4 +1,4 @@
-#include "Platform/UiServices.h"
+#include "Platform/UI/UiServices.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,6 +1,6 @@
-#include "Classes/Shell/GVUtilities.h"
+#include "Classes/Document/GVUtilities.h"
 
-#include "Classes/Shell/AnimoraAdditions.h"
+#include "Classes/Document/AnimoraAdditions.h"
 #include "Platform/Tags.h"
 
 #include <QDBusConnection>

@@ -17,10 +17,10 @@
 #include <memory>
 #include <vector>
 
-class GVMain;
-class GVInspector;
+class ANDocumentHost;
+class ANInspectorSink;
 class GVUtilities;
-class GVBeziers;
+class ANCurveEditorSink;
 class QObject;
 
 // Colour of selected objects (red, green, blue, alpha).
@@ -38,15 +38,15 @@ public:
     enum { kMenuItemPreferences = 1002, kMenuItemQuit = 1003 };
 
     GVPreferences();
-    explicit GVPreferences(GVMain* mainObj);
+    explicit GVPreferences(ANDocumentHost* mainObj);
     ~GVPreferences();
     GVPreferences(const GVPreferences&) = delete;
     GVPreferences& operator=(const GVPreferences&) = delete;
 
-    GVMain* mMainObj() const { return m_mMainObj; }
-    GVInspector* mInspectorObj() const { return m_mInspectorObj; }
+    ANDocumentHost* mMainObj() const { return m_mMainObj; }
+    ANInspectorSink* mInspectorObj() const { return m_mInspectorObj; }
     GVUtilities* mGVUtilObj() const { return m_mGVUtilObj; }
-    GVBeziers* mBeziersObj() const { return m_mBeziersObj; }
+    ANCurveEditorSink* mBeziersObj() const { return m_mBeziersObj; }
     // The version an update download is pending for (empty: none).
     const QString& mLatestVersionStringToDownload() const { return m_mLatestVersionStringToDownload; }
 
@@ -153,19 +153,23 @@ public:
     // The timeline's ruler units, told on OK.
     void setSpriteRulerUnitsHandler(std::function<void(int)> handler) { mSetSpriteRulerUnits = std::move(handler); }
 
-    // Where "is Option held" comes from (the live keyboard unless set).
+    // Where "is Option held" comes from (the host's modifier flags unless
+    // set).
     void setModifierFlagsQuery(std::function<unsigned()> query);
 
 private:
     void FillDefaults();
     DocumentHooks EffectiveDocumentHooks() const;
     GVUtilities& utilities();
+    unsigned currentModifierFlags() const;
+    // Through the host, which shows it.
+    void alert(const QString& title, const QString& message) const;
     static QDateTime applicationModificationDate();
 
-    GVMain* m_mMainObj = nullptr;
-    GVInspector* m_mInspectorObj = nullptr;
+    ANDocumentHost* m_mMainObj = nullptr;
+    ANInspectorSink* m_mInspectorObj = nullptr;
     GVUtilities* m_mGVUtilObj = nullptr;
-    GVBeziers* m_mBeziersObj = nullptr;
+    ANCurveEditorSink* m_mBeziersObj = nullptr;
     QString m_mLatestVersionStringToDownload;
     platform::Dict m_mPrefDict;
     bool mHasPrefDict = false;

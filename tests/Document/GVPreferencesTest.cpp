@@ -1,18 +1,17 @@
-#include "Classes/Shell/GVPreferences.h"
+#include "Classes/Document/GVPreferences.h"
 
 #include "Classes/Document/GVGLManager.h"
-#include "Classes/ExportMovie/ExportGlobals.h"
-#include "Classes/Shell/AnimoraAdditions.h"
-#include "Classes/Shell/GVMain.h"
+#include "Classes/Document/ExportGlobals.h"
+#include "Classes/Document/AnimoraAdditions.h"
 #include "Platform/Archive.h"
-#include "Platform/InputMapping.h"
+#include "Platform/UI/InputMapping.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
 #include "Platform/PlayerFlavour.h"
 #include "Platform/PropertyList.h"
 #include "Platform/Resources.h"
 #include "Platform/Tags.h"
-#include "Platform/UiServices.h"
+#include "tests/Document/TestDocumentHost.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -650,22 +649,22 @@ TEST_F(ImportTest, DifferentFileReplacesTheOneInTheFolderUnderItsName)
 
 TEST_F(ImportTest, FailedCopiesAlertAndChangeNothing)
 {
-    platform::ScriptedUiServices ui;
+    modeltest::TestDocumentHost ui;
 
     // Nothing to copy, nothing at the destination.
     const QString missing = elsewhere.file("gone.png");
     EXPECT_TRUE(prefs.GetFinalPathName(missing).isNull());
     ASSERT_EQ(ui.alerts.size(), 1u);
-    EXPECT_EQ(ui.alerts[0].title, QStringLiteral("Cannot copy the file to:"));
-    EXPECT_EQ(ui.alerts[0].message, document.file("gone.png"));
+    EXPECT_EQ(ui.alerts[0].first, QStringLiteral("Cannot copy the file to:"));
+    EXPECT_EQ(ui.alerts[0].second, document.file("gone.png"));
 
     // Nothing to copy over a file of that name: the old file stays.
     const QString existing = document.file("gone.png");
     ASSERT_TRUE(testsupport::writeFile(existing, "OLD"));
     EXPECT_TRUE(prefs.GetFinalPathName(missing).isNull());
     ASSERT_EQ(ui.alerts.size(), 2u);
-    EXPECT_EQ(ui.alerts[1].title, QStringLiteral("Cannot replace the file:"));
-    EXPECT_EQ(ui.alerts[1].message, existing);
+    EXPECT_EQ(ui.alerts[1].first, QStringLiteral("Cannot replace the file:"));
+    EXPECT_EQ(ui.alerts[1].second, existing);
     EXPECT_EQ(testsupport::readFile(existing), QByteArray("OLD"));
     EXPECT_EQ(documentFiles(), QStringList{"gone.png"});
     EXPECT_TRUE(imported.isEmpty());
@@ -677,7 +676,7 @@ TEST_F(GVPreferencesTest, ImportUsesTheMainObjectsDocumentWhenNoHooksAreSet)
 {
     testsupport::ScratchDir document;
     testsupport::ScratchDir elsewhere;
-    GVMain main;
+    modeltest::TestDocumentHost main;
     GVGLManager doc(&main);
     main.setMDocObj(&doc);
     GVPreferences controller(&main);
@@ -689,7 +688,7 @@ TEST_F(GVPreferencesTest, ImportUsesTheMainObjectsDocumentWhenNoHooksAreSet)
     // No document file yet: no folder, the path comes back unchanged.
     EXPECT_EQ(controller.GetFinalPathName(source), source);
 
-    main.SetDocumentState(document.file("movie.anm"), true, true, false);
+    main.SetDocumentState(document.file("movie.anm"), true);
     EXPECT_EQ(controller.GetFinalPathName(source), QStringLiteral("pic.png"));
     EXPECT_TRUE(QFileInfo::exists(document.file("pic.png")));
     // (The document lists its own resources too; only our entry matters.)

@@ -1,4 +1,4 @@
-#include "Classes/Shell/FileOperations.h"
+#include "Classes/Document/FileOperations.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,0 +1,106 @@
+// What the document model reaches of the application around it: the
+// controllers of the windows that show the document (each through the
+// narrow interface the model defines for it), the shared model services,
+// the document's file state, the layouts of the stage views and the
+// user's attention (beep, alert). The application controller implements
+// it; tests of the model implement it with small stand-ins.
+//
+// Sprites, casts and tree nodes keep the host they were made with as
+// their main object (mMainObj). Code that has no object to ask (C
+// callbacks, objects made outside any document) asks shared(), the host
+// of the process.
+#pragma once
+
+#include "Platform/Value.h"
+
+#include <QString>
+#include <QStringList>
+
+class ANBackground;
+class ANCurveEditorSink;
+class ANFixedLightsSink;
+class ANInspectorSink;
+class ANStageView;
+class ANTexturesOptionsSink;
+class ANTimelineSink;
+class ANUndo;
+class ANUtilities;
+class GVGLManager;
+class GVPreferences;
+class GVUtilities;
+class QObject;
+
+// The window layouts: stage, timeline and inspector grouped in the stage
+// window; the stage shown as four views. The document stores and applies
+// the second; the first decides how a document's stage size is applied.
+extern bool gOneWindowLayout;
+extern bool gFourViewsLayout;
+
+class ANDocumentHost {
+public:
+    virtual ~ANDocumentHost();
+
+    // The host of the process, null when none.
+    static ANDocumentHost* shared();
+    // Null forgets it; a host that goes away forgets itself.
+    static void setShared(ANDocumentHost* host);
+
+    // ---- controllers of the model
+    virtual GVGLManager* mDocObj() const = 0;
+    virtual ANUtilities* mANUtilObj() const = 0;
+    virtual GVUtilities* mGVUtilObj() const = 0;
+    virtual GVPreferences* oPrefObj() const = 0;
+    virtual ANBackground* oBackgroundObj() const = 0;
+    virtual ANUndo* mANUndoObj() const = 0;
+
+    // ---- controllers of the windows around the document (null when the
+    // window's controller does not exist, and in the player for the
+    // editing ones)
+    virtual ANTimelineSink* oSpritesObj() const = 0;
+    virtual ANInspectorSink* mInspectorObj() const = 0;
+    virtual ANCurveEditorSink* mBeziersObj() const = 0;
+    virtual ANTexturesOptionsSink* mTexturesOptionsObj() const = 0;
+    virtual ANFixedLightsSink* mStaticLightsObj() const = 0;
+
+    // ---- the document file as the file commands know it
+    virtual QString DocumentFile() const = 0;
+    // The folder of the document file; empty without one.
+    virtual QString DocumentFolder() const = 0;
+    virtual bool isDocumentOpen() const = 0;
+
+    // ---- stage views and layouts
+    // The stage view of a slot (0 the main view, 1-3 the other panes of
+    // the four-views layout), null when none.
+    virtual ANStageView* stageViewSlot(int slot) const = 0;
+    // The view states of the four panes, collected from the views.
+    virtual platform::Array Collect4ViewsDicts() = 0;
+    virtual void Set4ViewsDicts(const platform::Array& dicts) = 0;
+    // Switches between one view and four views (applies the four
+    // dictionaries itself).
+    virtual void Choose4Views(QObject* sender) = 0;
+    // The inspector's stage size fields follow the document's stage size.
+    virtual void SetInspectorStageSize() = 0;
+    // The stage tool (0 the arrow).
+    virtual void setMSelector(int tool) = 0;
+    // Whether movies play with the clock.
+    virtual bool mAnimateMediaOn() const = 0;
+
+    // ---- windows around a document change
+    virtual void HideStageWindow() = 0;
+    // Orders the stage window front when it is not visible.
+    virtual void ShowStageWindow() = 0;
+    // The backdrop of the grouped layout and the stage window's views
+    // redraw.
+    virtual void RedisplayStageWindows() = 0;
+
+    // ---- input and the user's attention
+    // The modifier flags of the event being handled (Platform/UI/InputMapping.h
+    // bits).
+    virtual unsigned currentModifierFlags() const = 0;
+    virtual void SystemBeep() = 0;
+    // An alert with one "OK" button; the texts are localised already.
+    virtual void AlertUser(const QString& title, const QString& message) = 0;
+};
+
+// A beep through the host of the process; nothing without one.
+void ANSystemBeep();

@@ -1,0 +1,37 @@
+// What the document model tells the inspector palette: the stage and
+// background fields it shows, the current sprite's fields, and its window
+// around a document change. The inspector (GVInspector) implements it;
+// later parts of the program add the calls they need.
+#pragma once
+
+#include <QSizeF>
+#include <QString>
+
+class ANBackground;
+class GVSprite;
+class QObject;
+
+class ANInspectorSink {
+public:
+    virtual ~ANInspectorSink() = default;
+
+    // ---- stage fields
+    virtual void SetShowTVSafeArea(bool show) = 0;
+    virtual void SetStageTVAreaFields(const QSizeF& size) = 0;
+    // The background's map picture; empty clears the field.
+    virtual void SetBackgroundImageField(const QString& path) = 0;
+    virtual void SetStageBackgroundOutlets(ANBackground* background) = 0;
+
+    // ---- the current sprite's fields
+    virtual void EnableOutlets() = 0;
+    virtual void UpdateSpriteNameAfterRenameSprite() = 0;
+    virtual void SetTimingField(int code, float to) = 0;
+    virtual void ActiveParameterOutlets_UpdateToCurrentTime() = 0;
+    virtual void EnabledScriptOutlets(GVSprite* sprite) = 0;
+    virtual void SetPositionsSpriteLinkOutlets(GVSprite* sprite) = 0;
+
+    // ---- window
+    virtual bool isWindowVisible() const = 0;
+    virtual void OpenInspectorWindow(QObject* sender) = 0;
+    virtual void CloseInspectorWindow() = 0;
+};

@@ -1,0 +1,36 @@
+// What reading a document came to. The document controller answers it
+// and never tells the user itself; the file commands of the shell turn it
+// into the alert the user sees.
+#pragma once
+
+#include <QString>
+
+struct ANOpenResult {
+    enum Kind {
+        // The document is open.
+        Opened,
+        // The file is missing, unreadable or not a property-list dictionary,
+        // or a part of it cannot be decoded.
+        NotADocument,
+        // No usable "fileVersion".
+        NoVersion,
+        // Written by a newer version (version holds it).
+        NewerVersion,
+        // No sprite tree could be built; the document was emptied.
+        NoTree,
+        // The user stopped the load; the document was emptied.
+        Aborted,
+        // Another document is being loaded; nothing changed.
+        Busy,
+    };
+
+    Kind kind = Opened;
+    // The file's "fileVersion" when one was read.
+    int version = 0;
+    // What was wrong, for the log (empty when nothing was).
+    QString detail;
+
+    bool ok() const { return kind == Opened; }
+    // Whether the user is told (the emptied and busy cases are silent).
+    bool needsAlert() const { return kind == NotADocument || kind == NoVersion || kind == NewerVersion; }
+};

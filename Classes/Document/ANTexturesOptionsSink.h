@@ -1,0 +1,14 @@
+// What the document controller asks of the surface and texture options
+// window around a document change. The options window's controller
+// (ANTexturesOptions) implements it.
+#pragma once
+
+class QObject;
+
+class ANTexturesOptionsSink {
+public:
+    virtual ~ANTexturesOptionsSink() = default;
+    virtual bool isWindowVisible() const = 0;
+    virtual void OpenTexturesOptionsWindow(QObject* sender) = 0;
+    virtual void CloseTexturesOptionsWindow() = 0;
+};

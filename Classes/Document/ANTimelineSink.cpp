@@ -1,0 +1,119 @@
+#include "Classes/Document/ANTimelineSink.h"
+
+#include "Classes/Document/GVSprite.h"
+#include "Classes/Document/GVTreeNode.h"
+
+GVSprite* gSpritesSelectedSprite = nullptr;
+
+namespace {
+
+void collectSpritesPreOrder(const GVTreeNode* node, std::vector<GVSprite*>& into)
+{
+    if (GVSprite* sprite = node->mSpriteOfItem())
+        into.push_back(sprite);
+    if (const GVTreeNode::Children* children = node->children()) {
+        for (const auto& child : *children)
+            collectSpritesPreOrder(child.get(), into);
+    }
+}
+
+} // namespace
+
+bool ANTimelineSink::belongsToTree(const GVTreeNode* item) const
+{
+    const GVTreeNode* root = mRootNode();
+    if (!item || !root)
+        return false;
+    const GVTreeNode* node = item;
+    while (node->parent())
+        node = node->parent();
+    return node == root;
+}
+
+platform::Array ANTimelineSink::NestedIndexesOfItem(const GVTreeNode* item) const
+{
+    platform::Array indexes;
+    if (!belongsToTree(item))
+        return indexes;
+    for (const GVTreeNode* node = item; node->parent(); node = node->parent()) {
+        const int index = node->parent()->indexOfChild(node);
+        if (index < 0)
+            return {};
+        indexes.insert(indexes.begin(), platform::Value(index));
+    }
+    return indexes;
+}
+
+GVTreeNode* ANTimelineSink::ParentOfIndexes(const platform::Array& indexes) const
+{
+    GVTreeNode* node = mRootNode();
+    if (indexes.empty() || !node)
+        return nullptr;
+    for (size_t i = 0; i + 1 < indexes.size() && node; ++i)
+        node = node->childAtIndex(indexes[i].intValue());
+    return node;
+}
+
+int ANTimelineSink::GetParent(GVTreeNode** parent, GVTreeNode** andChild, const platform::Array& fromIndexes) const
+{
+    if (parent)
+        *parent = nullptr;
+    if (andChild)
+        *andChild = nullptr;
+    GVTreeNode* p = ParentOfIndexes(fromIndexes);
+    if (!p)
+        return -1;
+    const int last = fromIndexes.back().intValue();
+    GVTreeNode* child = p->childAtIndex(last);
+    if (!child)
+        return -1;
+    if (parent)
+        *parent = p;
+    if (andChild)
+        *andChild = child;
+    return last;
+}
+
+platform::Array ANTimelineSink::HierarchicalIndexOfSprite(const GVSprite* sprite) const
+{
+    return sprite ? NestedIndexesOfItem(sprite->mItem()) : platform::Array();
+}
+
+GVSprite* ANTimelineSink::SpriteOfHierarchicalIndex(const platform::Array& indexes) const
+{
+    GVTreeNode* child = nullptr;
+    if (GetParent(nullptr, &child, indexes) < 0)
+        return nullptr;
+    return child->mSpriteOfItem();
+}
+
+std::vector<GVSprite*> ANTimelineSink::SpritesDescendentOfItem(const GVTreeNode* item) const
+{
+    std::vector<GVSprite*> sprites;
+    if (item)
+        collectSpritesPreOrder(item, sprites);
+    return sprites;
+}
+
+std::vector<GVSprite*> ANTimelineSink::CollectVisibleSprites() const
+{
+    std::vector<GVSprite*> sprites;
+    const GVTreeNode* root = mRootNode();
+    if (!root)
+        return sprites;
+    // A switched-off folder hides everything inside it, as in play-back.
+    std::vector<const GVTreeNode*> stack{root};
+    while (!stack.empty()) {
+        const GVTreeNode* node = stack.back();
+        stack.pop_back();
+        if (node != root && !node->onOff())
+            continue;
+        if (GVSprite* sprite = node->mSpriteOfItem())
+            sprites.push_back(sprite);
+        if (const GVTreeNode::Children* children = node->children()) {
+            for (auto it = children->rbegin(); it != children->rend(); ++it)
+                stack.push_back(it->get());
+        }
+    }
+    return sprites;
+}

@@ -1,0 +1,92 @@
+// What the document model asks of the timeline controller, which owns the
+// open document's sprite tree, the selection and the outline and score
+// that show them. The timeline controller (GVSprites) implements it; the
+// document controller, sprites, casts and the undo registrar reach it
+// through their main object's oSpritesObj().
+//
+// The queries that only walk the tree from its root are answered here,
+// once, from mRootNode().
+#pragma once
+
+#include "Platform/Value.h"
+
+#include <optional>
+#include <vector>
+
+class GVSprite;
+class GVTreeNode;
+class QObject;
+
+// The timeline's current sprite, null when none.
+extern GVSprite* gSpritesSelectedSprite;
+
+class ANTimelineSink {
+public:
+    virtual ~ANTimelineSink() = default;
+
+    // ---- the sprite tree
+    virtual GVTreeNode* mRootNode() const = 0;
+    // Builds the tree from its dictionary form (of an older object version
+    // when given), posts "LoadedNewDocument" and shows it. False (and no
+    // tree) when the dictionary cannot be built.
+    virtual bool LoadSpritesDict(const platform::Dict& dict) = 0;
+    virtual bool LoadSpritesDict(const platform::Dict& dict, int objectVersion) = 0;
+    // The tree dictionary of the root; nothing without a root.
+    virtual std::optional<platform::Dict> GetSpritesDict() const = 0;
+    // On document close: clears the selection, posts "LoadedNewDocument"
+    // without a root and drops the tree.
+    virtual void ReleaseRootNode() = 0;
+
+    // ---- selection
+    virtual std::vector<GVSprite*> AllSelectedSpritesSortedBySelection() const = 0;
+    // Null without extending clears the selection.
+    virtual void SelectSprite(GVSprite* sprite, bool byExtendingSelection) = 0;
+    virtual void SelectSprites(const std::vector<GVSprite*>& sprites, bool byExtendingSelection) = 0;
+
+    // ---- outline and score
+    virtual void reloadData() = 0;
+    // -1 when the item is not shown.
+    virtual int rowForItem(const GVTreeNode* item) const = 0;
+    virtual void ExpandItem(GVTreeNode* item) = 0;
+    virtual void CollapseItem(GVTreeNode* item) = 0;
+    virtual void ExpandItems(GVTreeNode* item) = 0;
+    virtual void RefreshRowsFromRow(int row) = 0;
+    virtual void SetScoreViewHeightForRows() = 0;
+    virtual void SetScoreViewNeedsDisplay() = 0;
+
+    // ---- window, play-back and loading
+    virtual void OpenSpritesWindow(QObject* sender) = 0;
+    virtual void SetPlayInLoop(bool loop) = 0;
+    virtual void UpdateWithPlayAnimation() = 0;
+    virtual void UpdateWithStopAnimation() = 0;
+    virtual void UpdateWhenPlayingAnimation(int frame, bool updateScroll) = 0;
+    // The loading window around a document's tree build.
+    virtual void ShowLoadingFileWindow(const platform::Dict& treeDict) = 0;
+    virtual void CloseLoadingFileWindow() = 0;
+
+    // ---- tree queries, answered from mRootNode()
+    // The index of each ancestor in its parent from the root down to the
+    // node itself; empty for the root, null item or a node of another tree.
+    platform::Array NestedIndexesOfItem(const GVTreeNode* item) const;
+    // The item reached from the root through all indexes but the last (the
+    // root for a one-element array); null for an empty array or a path
+    // that leads nowhere.
+    GVTreeNode* ParentOfIndexes(const platform::Array& indexes) const;
+    // Hands out the parent and its child at the last index and answers
+    // that index; -1 (and nulls) when the array is empty or the parent or
+    // child is missing.
+    int GetParent(GVTreeNode** parent, GVTreeNode** andChild, const platform::Array& fromIndexes) const;
+    // The sprite's hierarchical index (the nested indexes of its item).
+    platform::Array HierarchicalIndexOfSprite(const GVSprite* sprite) const;
+    // The sprite at a hierarchical index; null for an empty index or one
+    // that leads nowhere.
+    GVSprite* SpriteOfHierarchicalIndex(const platform::Array& indexes) const;
+    // The sprite of the node followed by the sprites below it, depth first.
+    std::vector<GVSprite*> SpritesDescendentOfItem(const GVTreeNode* item) const;
+    // All sprites of switched-on items, depth first from the root.
+    std::vector<GVSprite*> CollectVisibleSprites() const;
+
+protected:
+    // Whether the item is a node of the tree below mRootNode().
+    bool belongsToTree(const GVTreeNode* item) const;
+};

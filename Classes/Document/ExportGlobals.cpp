@@ -1,0 +1,3 @@
+#include "Classes/Document/ExportGlobals.h"
+
+bool gExportRunning = false;

@@ -1,3 +1,0 @@
-#include "Classes/ExportMovie/ExportGlobals.h"
-
-bool gExportRunning = false;

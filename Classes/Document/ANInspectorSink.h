@@ -30,6 +30,21 @@ public:
     virtual void EnabledScriptOutlets(GVSprite* sprite) = 0;
     virtual void SetPositionsSpriteLinkOutlets(GVSprite* sprite) = 0;
 
+    // ---- the current path object's node fields (ids 8000-8011) and label
+    // ("" when no node is selected). They show nothing until the inspector
+    // has path fields.
+    virtual void SetEnablePathSlider(int id, bool to)
+    {
+        (void)id;
+        (void)to;
+    }
+    virtual void SetPointSlider(int id, float to)
+    {
+        (void)id;
+        (void)to;
+    }
+    virtual void SetSelectedNodeNumber(const QString& label) { (void)label; }
+
     // ---- window
     virtual bool isWindowVisible() const = 0;
     virtual void OpenInspectorWindow(QObject* sender) = 0;

@@ -3,7 +3,7 @@
 
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/GVGLManager.h"
-#include "Classes/Factory/ANTimelineSink.h"
+#include "Classes/Factory/ANNewItemSink.h"
 #include "Platform/Localization.h"
 
 #include <QDoubleSpinBox>
@@ -15,7 +15,7 @@ using platform::Array;
 using platform::Dict;
 using platform::Value;
 
-GVObjectFactory::GVObjectFactory(ANTimelineSink* timeline, ANAnimation* clock, QObject* parent)
+GVObjectFactory::GVObjectFactory(ANNewItemSink* timeline, ANAnimation* clock, QObject* parent)
     : QObject(parent)
     , mTimeline(timeline)
     , mClock(clock)

@@ -22,7 +22,7 @@
 #include <functional>
 
 class ANAnimation;
-class ANTimelineSink;
+class ANNewItemSink;
 class GVTreeNode;
 class QDoubleSpinBox;
 class QWidget;
@@ -31,12 +31,12 @@ class GVObjectFactory : public QObject {
     Q_OBJECT
 public:
     // The playback clock gives a new sprite's start (null: frame 0).
-    explicit GVObjectFactory(ANTimelineSink* timeline = nullptr, ANAnimation* clock = nullptr,
+    explicit GVObjectFactory(ANNewItemSink* timeline = nullptr, ANAnimation* clock = nullptr,
                              QObject* parent = nullptr);
     ~GVObjectFactory() override;
 
-    void setTimeline(ANTimelineSink* timeline) { mTimeline = timeline; }
-    ANTimelineSink* timeline() const { return mTimeline; }
+    void setTimeline(ANNewItemSink* timeline) { mTimeline = timeline; }
+    ANNewItemSink* timeline() const { return mTimeline; }
     void setClock(ANAnimation* clock) { mClock = clock; }
 
     // ---- the item dictionary
@@ -88,7 +88,7 @@ private:
     // its row (or the root's) is collapsed.
     GVTreeNode* MakeImportFolder(const QString& name);
 
-    ANTimelineSink* mTimeline = nullptr;
+    ANNewItemSink* mTimeline = nullptr;
     ANAnimation* mClock = nullptr;
     QPointer<QWidget> m_revolveAccessoryView;
     QPointer<QDoubleSpinBox> m_revolveRadius;

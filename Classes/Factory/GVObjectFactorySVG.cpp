@@ -3,14 +3,14 @@
 
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
-#include "Classes/Factory/ANTimelineSink.h"
+#include "Classes/Factory/ANNewItemSink.h"
 #include "Classes/Paths/ANImportFromSVG.h"
 #include "Classes/Paths/GVGLPathExtrude.h"
 #include "Classes/Paths/GVGLPathRevolve.h"
-#include "Classes/Paths/PathColorStrings.h"
+#include "Classes/Document/AnimoraAdditions.h"
 #include "Platform/Archive.h"
 #include "Platform/Localization.h"
-#include "Platform/UiServices.h"
+#include "Platform/UI/UiServices.h"
 
 #include <QDoubleSpinBox>
 #include <QFileInfo>
@@ -228,7 +228,7 @@ Array GVObjectFactory::GetVertexArraysFromPaths(const Array& outlines, QRectF* f
             if (!color && !outline[key].isNull())
                 color = platform::archive::decodeColor(outline[key]);
         }
-        const QString colorString = PathColorStrings::RGBAString(color ? *color : QColor::fromRgbF(1, 1, 1, 1));
+        const QString colorString = AnimoraAdditions::RGBAString(color ? *color : QColor::fromRgbF(1, 1, 1, 1));
         const std::optional<BezierPath> path = platform::archive::decodeBezierPath(outline[QStringLiteral("path")]);
         if (!path)
             continue;

@@ -2,12 +2,14 @@
 // commands, outline import and inspector fields.
 #include "Classes/Paths/GVGLPath.h"
 
+#include "Classes/Document/ANDocumentHost.h"
+#include "Classes/Document/ANInspectorSink.h"
 #include "Classes/Document/ANSpriteAnimation.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Objects/GVCastRegistry.h"
 #include "Classes/Objects/GeometryHelpers.h"
 #include "Platform/Archive.h"
-#include "Platform/InputMapping.h"
+#include "Platform/UI/InputMapping.h"
 #include "Platform/Localization.h"
 #include "Platform/PlayerFlavour.h"
 
@@ -25,9 +27,6 @@ bool gLockPathControlPoints = false;
 bool gShowPathLinkPoint = false;
 
 namespace {
-
-ANPathInspectorSink* gPathInspectorSink = nullptr;
-std::function<unsigned()> gModifierFlagsSource;
 
 const QString kPathsArray = QStringLiteral("mPathsArray");
 const QString kPathClosed = QStringLiteral("mPathClosed");
@@ -101,21 +100,6 @@ float snapToTen(float v)
 
 } // namespace
 
-void SetPathInspectorSink(ANPathInspectorSink* sink)
-{
-    gPathInspectorSink = sink;
-}
-
-ANPathInspectorSink* PathInspectorSink()
-{
-    return gPathInspectorSink;
-}
-
-void GVGLPath::SetModifierFlagsSource(std::function<unsigned()> source)
-{
-    gModifierFlagsSource = std::move(source);
-}
-
 void GVGLPath::GetCastParameterFlags(GVParameterFlags& flags)
 {
     flags.fill(0);
@@ -139,8 +123,11 @@ GVGLPath::~GVGLPath()
     WaitForPendingDrawing();
     ReleaseVBOs();
     ReleaseBezierPath();
+    // The inspector's path fields showed this path's node: they go off.
+    const bool shown = m_mSelectedNodeIndex != -1;
     SelectNode(-1, -1, -1);
-    EnableInspectorSliders();
+    if (shown)
+        EnableInspectorSliders();
     m_mPolyline.clear();
     ReleaseTimeCode();
 }
@@ -419,8 +406,7 @@ void GVGLPath::SetFixedParameter(int code, float to)
         GVGLObject::SetFixedParameter(code, to);
         return;
     }
-    const unsigned flags = gModifierFlagsSource ? gModifierFlagsSource() : platform::input::currentModifierFlags();
-    SetFixedParameter(code, to, flags);
+    SetFixedParameter(code, to, m_mMainObj ? m_mMainObj->currentModifierFlags() : 0u);
 }
 
 void GVGLPath::SetFixedParameter(int code, float to, unsigned modifierFlags)
@@ -912,7 +898,7 @@ void GVGLPath::ImportPaths(const Array& outlines)
 
 void GVGLPath::EnableInspectorSliders()
 {
-    ANPathInspectorSink* sink = gPathInspectorSink;
+    ANInspectorSink* sink = m_mMainObj ? m_mMainObj->mInspectorObj() : nullptr;
     if (platform::isPlayer() || !sink)
         return;
     const PathNode* n = mSelectedNode();
@@ -938,7 +924,7 @@ void GVGLPath::EnableInspectorSliders()
 
 void GVGLPath::UpdateInspector()
 {
-    ANPathInspectorSink* sink = gPathInspectorSink;
+    ANInspectorSink* sink = m_mMainObj ? m_mMainObj->mInspectorObj() : nullptr;
     if (platform::isPlayer() || !sink || !mSelectedNode())
         return;
     std::vector<int> ids{8000, 8001, 8002, 8003, 8004, 8005, 8009, 8011};

@@ -19,6 +19,8 @@
 //
 // Mouse editing on the stage (presses, drags, the pen's cross cursor)
 // comes with the stage's interaction; the node commands it uses are here.
+// The inspector's path fields are told through the main object's
+// inspector (ANInspectorSink); the player has none.
 #pragma once
 
 #include "Classes/Objects/GVGLObject.h"
@@ -30,19 +32,6 @@
 #include <cstdint>
 #include <functional>
 #include <vector>
-
-// What the path tells the inspector's path fields (ids 8000-8011) and
-// node label. The inspector installs one; without one nothing is shown.
-class ANPathInspectorSink {
-public:
-    virtual ~ANPathInspectorSink() = default;
-    virtual void SetEnablePathSlider(int id, bool to) = 0;
-    virtual void SetPointSlider(int id, float to) = 0;
-    virtual void SetSelectedNodeNumber(const QString& label) = 0;
-};
-// The sink in force (not owned); null: none.
-void SetPathInspectorSink(ANPathInspectorSink* sink);
-ANPathInspectorSink* PathInspectorSink();
 
 // The inspector's chain lock for path handles (preference
 // "LockPathControlPoints"), mirrored by the inspector.
@@ -135,12 +124,10 @@ public:
 
     // ---- fixed parameters 8000-8011 of the selected node
     float GetFixedParameter(int code) const override;
-    // Takes the modifiers of the current event (Shift on 8011).
+    // Takes the modifiers of the event being handled, from the main object
+    // (Shift on 8011).
     void SetFixedParameter(int code, float to) override;
     void SetFixedParameter(int code, float to, unsigned modifierFlags);
-    // Where the modifiers of "the current event" come from; tests set
-    // their own. Null restores the keyboard's state.
-    static void SetModifierFlagsSource(std::function<unsigned()> source);
 
     // ---- selection
     void SelectNode(int node, int ofPath, int point);

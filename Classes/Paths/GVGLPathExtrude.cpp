@@ -5,7 +5,7 @@
 #include "Classes/Document/ANSpriteAnimation.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Objects/GVCastRegistry.h"
-#include "Classes/Paths/PathColorStrings.h"
+#include "Classes/Document/AnimoraAdditions.h"
 #include "Platform/Archive.h"
 #include "Platform/Localization.h"
 
@@ -379,11 +379,11 @@ void GVGLPathExtrude::EliminateUnclosedPaths()
         const Value& fillString = outline[kFillColorString];
         Dict colors;
         if (strokeColor)
-            colors[kStrokeColorString] = PathColorStrings::RGBAString(*strokeColor);
+            colors[kStrokeColorString] = AnimoraAdditions::RGBAString(*strokeColor);
         else if (stroke.isNull() && strokeString.isString())
             colors[kStrokeColorString] = strokeString;
         if (fillColor)
-            colors[kFillColorString] = PathColorStrings::RGBAString(*fillColor);
+            colors[kFillColorString] = AnimoraAdditions::RGBAString(*fillColor);
         else if (fill.isNull() && fillString.isString())
             colors[kFillColorString] = fillString;
         if (colors.empty())
@@ -468,7 +468,7 @@ void GVGLPathExtrude::MakeFaceArrayWithPaths()
             m_mFaceArray.push_back(std::move(cap));
         if (!m_mRescaled) {
             const Value& fill = subpath[kFillColorString];
-            const QColor color = fill.isString() ? PathColorStrings::RGBAColorFromString(fill.toString())
+            const QColor color = fill.isString() ? AnimoraAdditions::RGBAColorFromString(fill.toString())
                                                  : QColor::fromRgbF(1, 1, 1, 1);
             SetColor(color, 0);
             SetColor(color, 1);
@@ -594,7 +594,7 @@ void GVGLPathExtrude::MakeExtrudeArrayWithPaths()
             outline.push_back({static_cast<float>(v.x), static_cast<float>(v.y), v.nx, v.ny});
         m_mExtrudeArray.push_back(std::move(outline));
         if (!m_mRescaled)
-            SetColor(PathColorStrings::RGBAColorFromString(stroke.toString()), 2);
+            SetColor(AnimoraAdditions::RGBAColorFromString(stroke.toString()), 2);
     }
 }
 

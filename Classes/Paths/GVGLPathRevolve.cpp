@@ -5,7 +5,7 @@
 #include "Classes/Objects/GVCastRegistry.h"
 #include "Classes/Objects/GVGLTexture.h"
 #include "Classes/Objects/GeometrySink.h"
-#include "Classes/Paths/PathColorStrings.h"
+#include "Classes/Document/AnimoraAdditions.h"
 #include "Platform/Localization.h"
 
 #include <QOpenGLContext>
@@ -93,7 +93,7 @@ Dict GVGLPathRevolve::GetCastDict() const
     Dict d = GVGLObject::GetCastDict();
     d[QStringLiteral("className")] = QStringLiteral("GVGLPathRevolve");
     Dict path = m_gPath;
-    path[kStrokeColorString] = PathColorStrings::RGBAString(GetColorFromFace(0));
+    path[kStrokeColorString] = AnimoraAdditions::RGBAString(GetColorFromFace(0));
     d[kGPath] = std::move(path);
     return d;
 }
@@ -104,7 +104,7 @@ Dict GVGLPathRevolve::GetUndoCastDictWithKeys(const QStringList& keys) const
     d[QStringLiteral("className")] = QStringLiteral("GVGLPathRevolve");
     if (keys.contains(kGPath)) {
         Dict path = m_gPath;
-        path[kStrokeColorString] = PathColorStrings::RGBAString(GetColorFromFace(0));
+        path[kStrokeColorString] = AnimoraAdditions::RGBAString(GetColorFromFace(0));
         d[kGPath] = std::move(path);
     }
     return d;
@@ -171,7 +171,7 @@ void GVGLPathRevolve::CreateListWithPath()
         qWarning("GVGLPathRevolve - %d profile points are not numbers; left out", dropped);
     const Value& color = m_gPath.count(kStrokeColorString) ? m_gPath.at(kStrokeColorString) : Value::null();
     if (color.isString())
-        SetColor(PathColorStrings::RGBAColorFromString(color.toString()), 0);
+        SetColor(AnimoraAdditions::RGBAColorFromString(color.toString()), 0);
 
     // Half sizes: the largest distance from the axis, and the mean height
     // taken positive (half the height range when the mean is 0), so that

@@ -1,7 +1,7 @@
 // The factory's item dictionaries and folders, and the SVG import as
 // extruded and revolved solids, inserted into a real sprite tree through a
 // timeline of the test's own that registers the undo of each addition.
-#include "Classes/Factory/ANTimelineSink.h"
+#include "Classes/Factory/ANNewItemSink.h"
 #include "Classes/Factory/GVObjectFactory.h"
 
 #include "Classes/Document/ANAnimation.h"
@@ -13,13 +13,13 @@
 #include "Classes/Objects/GVCastClasses.h"
 #include "Classes/Paths/GVGLPathExtrude.h"
 #include "Classes/Paths/GVGLPathRevolve.h"
-#include "Classes/Shell/ANUndo.h"
-#include "Classes/Shell/ANUtilities.h"
-#include "Classes/Shell/GVMain.h"
+#include "Classes/Document/ANUndo.h"
+#include "Classes/Document/ANUtilities.h"
 #include "Classes/Timeline/GVSprites.h"
 #include "Platform/Archive.h"
-#include "Platform/UiServices.h"
+#include "Platform/UI/UiServices.h"
 #include "Platform/UndoManager.h"
+#include "tests/Document/TestDocumentHost.h"
 #include "tests/TestSupport.h"
 
 #include <QDoubleSpinBox>
@@ -36,7 +36,7 @@ namespace {
 
 // Inserts the way the timeline does with nothing selected (as the root's
 // last child, or into a folder) and registers the undo of the addition.
-class TreeTimeline : public ANTimelineSink {
+class TreeTimeline : public ANNewItemSink {
 public:
     TreeTimeline(GVSprites* sprites, ANUndo* undo)
         : mSprites(sprites)
@@ -87,7 +87,7 @@ protected:
     void SetUp() override
     {
         RegisterBuiltInCastClasses();
-        mMain = std::make_unique<GVMain>();
+        mMain = std::make_unique<modeltest::TestDocumentHost>();
         mUtil = std::make_unique<ANUtilities>();
         mMain->setMANUtilObj(mUtil.get());
         mSprites = std::make_unique<GVSprites>(mMain.get());
@@ -142,7 +142,7 @@ protected:
     Dict tree() const { return mSprites->GetSpritesDict().value_or(Dict()); }
     static float param(GVTreeNode* item, int n) { return item->mSpriteOfItem()->GetTimeParameter(n); }
 
-    std::unique_ptr<GVMain> mMain;
+    std::unique_ptr<modeltest::TestDocumentHost> mMain;
     std::unique_ptr<ANUtilities> mUtil;
     std::unique_ptr<GVSprites> mSprites;
     std::unique_ptr<GVBeziers> mBeziers;

@@ -3,7 +3,7 @@
 // tube arrays, outline import; hostile dictionaries.
 #include "Classes/Paths/GVGLPath.h"
 
-#include "Platform/InputMapping.h"
+#include "Platform/UI/InputMapping.h"
 #include "tests/Paths/PathsTestSupport.h"
 
 #include <cmath>
@@ -42,7 +42,7 @@ Array straight(float length, float an0 = 0.0f, float an1 = 0.0f)
     return Array{Array{node({0, 0, 0}, {0, 0, 0}, {length, 0, 0}, an0), node({length, 0, 0}, {}, {}, an1)}};
 }
 
-class RecordingSink : public ANPathInspectorSink {
+class RecordingSink : public modeltest::TestInspector {
 public:
     void SetEnablePathSlider(int id, bool to) override { enabled[id] = to; }
     void SetPointSlider(int id, float to) override { values[id] = to; }
@@ -59,14 +59,13 @@ protected:
         SpriteTreeFixture::SetUp();
         static const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
         StoreViewMatrixFrom(identity);
-        SetPathInspectorSink(&mSink);
-        GVGLPath::SetModifierFlagsSource([this] { return mModifiers; });
+        mMain->setMInspectorObj(&mSink);
         gLockPathControlPoints = false;
     }
     void TearDown() override
     {
-        SetPathInspectorSink(nullptr);
-        GVGLPath::SetModifierFlagsSource(nullptr);
+        mTimeline->setMRootNode(nullptr);
+        mMain->setMInspectorObj(nullptr);
         SpriteTreeFixture::TearDown();
     }
 
@@ -86,7 +85,6 @@ protected:
     }
 
     RecordingSink mSink;
-    unsigned mModifiers = 0;
 };
 
 float x0(const GVGLPath::TimeCodeSample& s)
@@ -210,12 +208,12 @@ TEST_F(PathTest, FixedParametersMoveTheSelectedNode)
     // 8011 with Shift: the change cut to a whole number, added to every an.
     EXPECT_EQ(path->GetFixedParameter(8011), 3.0f);
     path->SelectNode(0, 0, 0);
-    mModifiers = platform::input::ShiftKeyMask;
+    mMain->modifierFlags = platform::input::ShiftKeyMask; // the event being handled
     path->SetFixedParameter(8011, 12.7f);
     EXPECT_EQ(path->mBezierPath()[0].nodes[0].an, 12.0f);
     EXPECT_EQ(path->mBezierPath()[0].nodes[1].an, 5.0f);
     EXPECT_EQ(path->mBezierPath()[0].nodes[2].an, 2.0f);
-    mModifiers = 0;
+    mMain->modifierFlags = 0;
     path->SetFixedParameter(8011, 12.7f);
     EXPECT_FLOAT_EQ(path->mBezierPath()[0].nodes[0].an, 12.7f);
     EXPECT_EQ(path->mBezierPath()[0].nodes[1].an, 5.0f);

@@ -109,9 +109,8 @@ inline BezierPath rectPath(double x, double y, double w, double h)
 #include "Classes/Objects/GVGLObject.h"
 #include "Classes/Objects/GVTextureUnitState.h"
 #include "Classes/Objects/GeometryHelpers.h"
-#include "Classes/Shell/ANUtilities.h"
-#include "Classes/Shell/GVMain.h"
-#include "Classes/Timeline/GVSprites.h"
+#include "Classes/Document/ANUtilities.h"
+#include "tests/Document/TestDocumentHost.h"
 
 #include <QImage>
 #include <QOffscreenSurface>
@@ -132,10 +131,10 @@ class SpriteTreeFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        mMain = std::make_unique<GVMain>();
+        mMain = std::make_unique<modeltest::TestDocumentHost>();
         mUtil = std::make_unique<ANUtilities>();
         mMain->setMANUtilObj(mUtil.get());
-        mTimeline = std::make_unique<GVSprites>(mMain.get());
+        mTimeline = std::make_unique<modeltest::TestTimeline>(mMain.get());
         mMain->setOSpritesObj(mTimeline.get());
         RegisterBuiltInCastClasses();
         GVGLObject::drawEnvironment() = GVGLObject::DrawEnvironment();
@@ -213,9 +212,9 @@ protected:
         return s ? dynamic_cast<T*>(s->mCastOfSprite()) : nullptr;
     }
 
-    std::unique_ptr<GVMain> mMain;
+    std::unique_ptr<modeltest::TestDocumentHost> mMain;
     std::unique_ptr<ANUtilities> mUtil;
-    std::unique_ptr<GVSprites> mTimeline;
+    std::unique_ptr<modeltest::TestTimeline> mTimeline;
     int mPlayHead = 0;
 };
 

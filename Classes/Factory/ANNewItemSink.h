@@ -11,9 +11,9 @@
 
 class GVTreeNode;
 
-class ANTimelineSink {
+class ANNewItemSink {
 public:
-    virtual ~ANTimelineSink() = default;
+    virtual ~ANNewItemSink() = default;
 
     // Inserts next to the selection (or at the drop place); the new item
     // or null when the tree refused it.

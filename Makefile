@@ -7,7 +7,7 @@ export CCACHE_NOHASHDIR := 1
 export CCACHE_MAXSIZE ?= 5G
 XVFB := xvfb-run -a -s "-screen 0 1920x1080x24"
 
-.PHONY: run test test-sanitize build deps clean
+.PHONY: run test test-sanitize build deps clean fuzz
 
 deps:
 	@bash scripts/install-deps
@@ -32,4 +32,18 @@ test-sanitize: deps $(BUILD_SAN)/build.ninja
 	@bash scripts/run-tests $(BUILD_SAN) $(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ)
+
+# libFuzzer targets (clang, AddressSanitizer + UndefinedBehaviorSanitizer)
+# in $(BUILD_FUZZ), and their seed corpora in $(BUILD_FUZZ)/corpora/.
+# docs/fuzzing.md says how to run them.
+BUILD_FUZZ ?= build-fuzz
+
+$(BUILD_FUZZ)/build.ninja:
+	@bash scripts/install-fuzz-deps
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DANIMORA_FUZZ=ON -DANIMORA_BUILD_TESTS=OFF -DANIMORA_BUILD_BENCH=OFF
+
+fuzz: deps $(BUILD_FUZZ)/build.ninja
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzz_all
+	@bash fuzz/make-corpora $(BUILD_FUZZ)

@@ -1,6 +1,7 @@
 #include "Platform/PropertyList.h"
 
 #include "Platform/BinaryPropertyList.h"
+#include "Platform/XmlPlistScanner.h"
 
 #include <plist/plist.h>
 
@@ -71,66 +72,16 @@ int64_t referenceMSecs(const QDateTime& date)
     return std::clamp(ms, kMinDateMSecs, kMaxDateMSecs);
 }
 
-// ---------------------------------------------------------------------
-// XML nesting check: libplist's XML reader and the tree it builds recurse
-// per level, so the depth is measured first over the raw tags.
-
-const char* findText(const char* from, const char* end, const char* what)
+// Text from libplist is UTF-8. QString::fromUtf8 drops a leading byte
+// order mark, which would change the string (and could make two keys one):
+// it is kept.
+QString fromUtf8KeepingBom(const char* s, qsizetype length)
 {
-    const size_t n = std::strlen(what);
-    if (static_cast<size_t>(end - from) < n)
-        return nullptr;
-    const void* hit = memmem(from, static_cast<size_t>(end - from), what, n);
-    return static_cast<const char*>(hit);
-}
-
-bool startsWith(const char* p, const char* end, const char* what)
-{
-    const size_t n = std::strlen(what);
-    return static_cast<size_t>(end - p) >= n && std::memcmp(p, what, n) == 0;
-}
-
-bool checkXmlDepth(const QByteArray& bytes, QString* why)
-{
-    const char* p = bytes.constData();
-    const char* const end = p + bytes.size();
-    int depth = 0;
-    while (p < end) {
-        p = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
-        if (!p)
-            break;
-        const char* close = nullptr;
-        if (startsWith(p, end, "<!--")) {
-            close = findText(p + 4, end, "-->");
-        } else if (startsWith(p, end, "<![CDATA[")) {
-            close = findText(p + 9, end, "]]>");
-        } else if (startsWith(p, end, "<?")) {
-            close = findText(p + 2, end, "?>");
-        } else {
-            const char* q = p + 1;
-            const bool closing = q < end && *q == '/';
-            if (closing)
-                ++q;
-            const char* nameStart = q;
-            while (q < end && ((*q >= 'a' && *q <= 'z') || (*q >= 'A' && *q <= 'Z')))
-                ++q;
-            const std::string_view name(nameStart, static_cast<size_t>(q - nameStart));
-            close = static_cast<const char*>(std::memchr(q, '>', static_cast<size_t>(end - q)));
-            if (close && (name == "dict" || name == "array")) {
-                const bool selfClosing = close > q && close[-1] == '/';
-                if (closing) {
-                    --depth;
-                } else if (!selfClosing && ++depth > kMaxNestingDepth) {
-                    setError(why, QStringLiteral("The property list nests deeper than %1 levels.").arg(kMaxNestingDepth));
-                    return false;
-                }
-            }
-        }
-        if (!close)
-            break; // unterminated markup: libplist refuses it
-        p = close + 1;
-    }
-    return true;
+    QString text = QString::fromUtf8(s, length);
+    if (length >= 3 && static_cast<uint8_t>(s[0]) == 0xEF && static_cast<uint8_t>(s[1]) == 0xBB
+        && static_cast<uint8_t>(s[2]) == 0xBF)
+        text.prepend(QChar(0xFEFF));
+    return text;
 }
 
 // ---------------------------------------------------------------------
@@ -147,7 +98,7 @@ public:
     {
         const size_t length = std::strlen(key);
         if (length > 64)
-            return QString::fromUtf8(key, static_cast<qsizetype>(length));
+            return fromUtf8KeepingBom(key, static_cast<qsizetype>(length));
         uint32_t h = 2166136261u; // FNV-1a
         for (size_t i = 0; i < length; ++i)
             h = (h ^ static_cast<uint8_t>(key[i])) * 16777619u;
@@ -155,7 +106,7 @@ public:
         if (!slot.used || slot.key.size() != length || std::memcmp(slot.key.data(), key, length) != 0) {
             slot.used = true;
             slot.key.assign(key, length);
-            slot.value = QString::fromUtf8(key, static_cast<qsizetype>(length));
+            slot.value = fromUtf8KeepingBom(key, static_cast<qsizetype>(length));
         }
         return slot.value;
     }
@@ -201,13 +152,13 @@ public:
         case PLIST_STRING: {
             uint64_t length = 0;
             const char* s = plist_get_string_ptr(node, &length);
-            out = Value(s ? QString::fromUtf8(s, static_cast<qsizetype>(length)) : QString());
+            out = Value(s ? fromUtf8KeepingBom(s, static_cast<qsizetype>(length)) : QString());
             return true;
         }
         case PLIST_KEY: {
             char* s = nullptr;
             plist_get_key_val(node, &s);
-            out = Value(QString::fromUtf8(s ? s : ""));
+            out = Value(s ? fromUtf8KeepingBom(s, static_cast<qsizetype>(std::strlen(s))) : QStringLiteral(""));
             std::free(s);
             return true;
         }
@@ -520,8 +471,13 @@ std::optional<Value> parse(const QByteArray& bytes, QString* error)
         setError(error, QStringLiteral("The data is not a property list."));
         return std::nullopt;
     }
-    if (!checkXmlDepth(bytes, error))
+    // libplist frees and converts its tree recursively: nothing deeper than
+    // the limit may reach it.
+    const XmlPlistScanner::Result structure = XmlPlistScanner::scan(bytes, kMaxNestingDepth);
+    if (!structure.ok) {
+        setError(error, structure.error);
         return std::nullopt;
+    }
     const auto length = static_cast<uint32_t>(bytes.size());
     plist_t root = nullptr;
     {

@@ -1,7 +1,8 @@
 // Property-list files: XML and binary ("bplist00") reading, deterministic
 // XML writing, binary writing.
 //
-// XML is read through libplist after a structural check of our own;
+// XML is read through libplist after a structural check of our own
+// (XmlPlistScanner: nothing deeper than the limit reaches libplist);
 // binary property lists are read and written by our own codec
 // (BinaryPropertyList), which is several times faster. Either way hostile
 // input (truncation, huge declared sizes, circular or shared containers,
@@ -33,9 +34,11 @@ namespace platform::plist {
 
 // The deepest nesting of arrays and dictionaries that is read or written;
 // the root container is level 1.
-// Deep enough for a sprite tree nested 256 levels (each level adds an item
-// dictionary and its child array, and a sprite's own dictionaries below).
-constexpr int kMaxNestingDepth = 2048;
+// The deepest sprite tree (256 levels) takes 513: the root dictionary and,
+// per level, an item dictionary and its "subItems" array; a sprite's own
+// dictionaries add a few more. The rest is margin; deeper input would only
+// cost stack in every recursive reader and writer.
+constexpr int kMaxNestingDepth = 1024;
 // Files larger than this are refused by readFile.
 constexpr qint64 kMaxFileSize = qint64(1) << 30;
 

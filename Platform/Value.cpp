@@ -1,5 +1,7 @@
 #include "Platform/Value.h"
 
+#include "Platform/NumericConversion.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -87,18 +89,7 @@ int64_t scanInt64(const QString& s)
     return negative ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
 }
 
-int64_t clampToInt64(double d)
-{
-    if (std::isnan(d))
-        return 0;
-    if (d >= 9.2233720368547758e18)
-        return std::numeric_limits<int64_t>::max();
-    if (d <= -9.2233720368547758e18)
-        return std::numeric_limits<int64_t>::min();
-    return static_cast<int64_t>(d); // truncates toward zero
-}
-
-int clampToInt(int64_t v)
+int clampIntegerToInt(int64_t v)
 {
     if (v > std::numeric_limits<int>::max())
         return std::numeric_limits<int>::max();
@@ -130,7 +121,7 @@ Value::Value(const QStringList& strings) : mType(Type::Array)
 
 int Value::intValue() const
 {
-    return clampToInt(longLongValue());
+    return clampIntegerToInt(longLongValue());
 }
 
 int64_t Value::longLongValue() const
@@ -140,7 +131,7 @@ int64_t Value::longLongValue() const
     case Type::Integer:
         return mInt;
     case Type::Real:
-        return clampToInt64(mReal);
+        return platform::clampToInt64(mReal);
     case Type::String:
         return scanInt64(sharedAs<QString>(mShared));
     default:

@@ -4,6 +4,7 @@
 // conversion to Value; libplist's includes freeing its node tree, as ours
 // frees the nodes it converted.
 #include "Platform/PropertyList.h"
+#include "Platform/XmlPlistScanner.h"
 
 #include <benchmark/benchmark.h>
 #include <plist/plist.h>
@@ -92,6 +93,19 @@ void BM_ParseXml(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * xml.size());
 }
 
+// The structure check alone, part of BM_ParseXml.
+void BM_ScanXmlStructure(benchmark::State& state)
+{
+    const QByteArray& xml = fixture().xml;
+    for (auto _ : state) {
+        const auto r = platform::plist::XmlPlistScanner::scan(xml, platform::plist::kMaxNestingDepth);
+        if (!r.ok)
+            state.SkipWithError("scan failed");
+        benchmark::DoNotOptimize(r.deepest);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * xml.size());
+}
+
 void BM_LibplistFromXml(benchmark::State& state)
 {
     const QByteArray& xml = fixture().xml;
@@ -157,6 +171,7 @@ void BM_ToBinary(benchmark::State& state)
 }
 
 BENCHMARK(BM_ParseXml)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanXmlStructure)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibplistFromXml)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ToXml)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibplistToXml)->Unit(benchmark::kMillisecond);

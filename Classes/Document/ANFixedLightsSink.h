@@ -14,8 +14,9 @@ public:
 
     // The fixed-light dictionaries of the document.
     virtual platform::Array GetStaticLights() const = 0;
-    // Takes the document's lights.
-    virtual void SetStaticLightsFromDocumentFile(const platform::Array& lights) = 0;
+    // Takes the document's lights; false when they were incomplete and the
+    // defaults were taken instead.
+    virtual bool SetStaticLightsFromDocumentFile(const platform::Array& lights) = 0;
     // The user's default lights.
     virtual void SetDefaultLights() = 0;
     // Empties the table.

@@ -1,14 +1,14 @@
 // A stage view as the document model sees it: the document controller
 // keeps its stage views in one registry of this type, the clock draws
 // them, and opening a document hands each pane its view state. The stage
-// view implements it (until it exists, the placeholder view of the shell
-// does); the calls of the drawing pass, picking and capture are added with
-// the stage view.
+// view (GVGLView) implements it.
 #pragma once
 
 #include "Platform/Value.h"
 
+#include <QImage>
 #include <QPointF>
+#include <QRect>
 
 class ANStageView {
 public:
@@ -22,4 +22,14 @@ public:
     // A point of the view's window (an event's scene position) in the
     // view's own coordinates.
     virtual QPointF MapFromWindow(const QPointF& windowPoint) const = 0;
+
+    // One frame at the clock's play-back time (the clock's tick).
+    virtual void drawRect(const QRect& rect) { (void)rect; }
+    // The preset view cameras a document stores ("mCameras") and the
+    // presets a new or opened document starts from.
+    virtual platform::Array CameraGetArray() const { return {}; }
+    virtual void CameraSetArray(const platform::Array& cameras) { (void)cameras; }
+    virtual void InitCameras() {}
+    // The view's current frame (the document's Quick Look picture).
+    virtual QImage GetCurrentImageFrame() { return QImage(); }
 };

@@ -1,6 +1,7 @@
 #include "Classes/Document/ANUtilities.h"
 
 #include "Classes/Document/GVUtilities.h"
+#include "Platform/Media/MovieReader.h"
 #include "Platform/Resources.h"
 #include "Classes/Document/ANDocumentHost.h"
 
@@ -12,6 +13,7 @@
 #include <QStringDecoder>
 #include <QtDebug>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -189,11 +191,20 @@ QImage ANUtilities::GetThumbnailFromImage(const QImage& image, QSizeF withSize)
     return thumb;
 }
 
-QImage ANUtilities::GetThumbnailFromMovieFile(const QString&, QSizeF) const
+QImage ANUtilities::GetThumbnailFromMovieFile(const QString& path, QSizeF withSize) const
 {
-    // Still missing: the movie reader that decodes a poster frame. Until it
-    // exists no movie has a thumbnail.
-    return QImage();
+    // The poster is the first picture; a file that cannot be opened, or has
+    // no picture (sound only), has none.
+    platform::MediaError error;
+    auto reader = platform::MovieReader::open(resolved(path), &error, platform::MovieReader::Video);
+    if (!reader)
+        return QImage();
+    // Decoding a huge movie at full size only to shrink it is wasted work.
+    const int side = static_cast<int>(std::ceil(std::max(withSize.width(), withSize.height())));
+    if (side > 0)
+        reader->setOutputSize(platform::MovieReader::sizeWithin(reader->naturalSize(), std::max(side * 2, 64)));
+    const platform::VideoFrame poster = reader->posterFrame(&error);
+    return GetThumbnailFromImage(poster.image, withSize);
 }
 
 QImage ANUtilities::GetThumbnailFromFile(const QString& path, QSizeF withSize) const

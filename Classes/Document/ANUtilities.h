@@ -74,7 +74,8 @@ public:
     // Thumbnails: the source scaled whole by the smaller ratio and centred
     // in a transparent image of the given size; null for a null source.
     static QImage GetThumbnailFromImage(const QImage& image, QSizeF withSize);
-    // The poster frame of a movie. Null until the movie reader exists.
+    // The first picture of a movie, fitted like GetThumbnailFromImage; null
+    // for a file that cannot be opened or has no picture.
     QImage GetThumbnailFromMovieFile(const QString& path, QSizeF withSize) const;
     // An image file's picture or a movie's poster; null for anything else.
     QImage GetThumbnailFromFile(const QString& path, QSizeF withSize) const;

@@ -10,11 +10,10 @@
 // open, save, new, discard, metadata, Quick Look entry) and
 // GVGLManagerMedia.cpp (media registry and document-folder clean-up).
 //
-// Still missing: the stage view (GVGLView). Until it exists the view list
-// stays empty, nothing is drawn, the camera and view-state keys of a
-// document are carried through unchanged, and the Quick Look entry has no
-// picture to store. Movie and composition textures do not exist yet
-// either: the movie registry answers null unless a factory is installed.
+// The stage views are made by a factory the views layer installs; without
+// one (model tests) the view list stays empty and nothing is drawn. Movie
+// and composition textures do not exist yet: the movie registry answers
+// null unless a factory is installed.
 #pragma once
 
 #include "Classes/Document/ANOpenResult.h"
@@ -44,6 +43,8 @@ class ANDocumentHost;
 class GVSprite;
 class ANTimelineSink;
 class GVTextureUnitState;
+struct ANStageKey;
+class QWidget;
 
 // Whether closing and opening a document closes and reopens the tool
 // windows (cleared while a script action replaces the document).
@@ -106,6 +107,12 @@ public:
     void setMDrawingGLView(ANStageView* view) { m_mDrawingGLView = view; }
     const std::vector<ANStageView*>& mGLViewsArray() const { return m_mGLViewsArray; }
     ANStageView* mGLViews(int slot) const { return slot >= 0 && slot < 4 ? m_mGLViews[slot] : nullptr; }
+    // Slot 1-3 of the four-views layout (slot 0 is the main view).
+    void setMGLViews(int slot, ANStageView* view)
+    {
+        if (slot > 0 && slot < 4)
+            m_mGLViews[slot] = view;
+    }
     void InitGLView();
     void AddGLViewToListIfNotPresent(ANStageView* view, ANStageView* afterView);
     // Removes the view from the list (a closed pane or extra window);
@@ -135,6 +142,60 @@ public:
         (void)andRect;
         return nullptr;
     }
+
+    // The stage views are made by the layer that owns them: a factory set
+    // once at launch makes the main view (extra = false) and extra views
+    // (extra = true, inside parent). Without one no view is made.
+    using StageViewFactory = std::function<ANStageView*(GVGLManager* docObj, bool extra, QWidget* parent)>;
+    static void setStageViewFactory(StageViewFactory factory);
+    // Takes a view made outside the factory as the main view: first in
+    // the list, the working and drawing view, the one the clock draws for.
+    void setMView(ANStageView* view);
+    ANStageView* NewExtraGLViewIn(QWidget* parent);
+
+    // ---- stage keys (GVGLManagerStage.cpp)
+    // What the stage keys do outside the document controller; a hook left
+    // empty does nothing.
+    struct StageKeyLinks {
+        // The working view's preset camera and projection switch.
+        std::function<void(int view)> cameraSetView;
+        std::function<void()> cameraToggleOrthogonal;
+        // The application controller's commands.
+        std::function<void(int selector)> setSelector;
+        std::function<void()> toggleGrid;
+        std::function<void()> choosePolygonMode;
+        std::function<void()> choose4Views;
+        std::function<void()> chooseShowCameraIcon;
+        // The timeline: show the selected sprite only, its score view's
+        // key handler, the play head, the selection.
+        std::function<void()> chooseShowSelectedSpriteOnly;
+        std::function<void(const ANStageKey& key)> spritesViewKeyDown;
+        std::function<void(const ANStageKey& key)> movePlayBackTime;
+        std::function<void()> deselectAllSprites;
+        std::function<bool()> hasCurrentSprite;
+        // Full screen of the working view.
+        std::function<bool()> workingViewIsFullScreen;
+        std::function<void()> goWindowedScreen;
+        std::function<void()> goFullScreen;
+        // Nudge of the selected objects by one pixel (the arrow's code).
+        std::function<void(int keyCode)> moveSelectedObjectsToOnePixel;
+    };
+    void setStageKeyLinks(StageKeyLinks links) { mStageKeyLinks = std::move(links); }
+    StageKeyLinks& stageKeyLinks() { return mStageKeyLinks; }
+    void keyDown(const ANStageKey& key);
+    void keyUp(const ANStageKey& key);
+
+    // ---- stage icons (rectangle textures from the resources)
+    void LoadStageViewsIcons();
+    void LoadCameraStageIcons();
+    void LoadLightStageIcons();
+    // Null for an index out of range or an icon that could not be read.
+    GVGLTexImage* mStageViewIcon(int index) const;
+    GVGLTexImage* mCameraStageIcon(int index) const;
+    GVGLTexImage* mLightStageIcon(int index) const;
+
+    // The preferences dictionary of the application controller, or null.
+    const platform::Dict* PreferencesDict() const { return Preferences(); }
 
     // ---- shared GL resources (made in the stage's shared context)
     // The texture-unit state records; made (and the units set up) once.
@@ -176,6 +237,9 @@ public:
     int mCameraObjectIDCounter() const { return m_mCameraObjectIDCounter; }
     void setMCameraObjectIDCounter(int counter) { m_mCameraObjectIDCounter = counter; }
     int mCameraObjectLastPlayed() const { return m_mCameraObjectLastPlayed; }
+    // GL light units in use: the fixed lights, then the light objects.
+    int mTotUsedLights() const { return m_mTotUsedLights; }
+    void setMTotUsedLights(int count) { m_mTotUsedLights = count; }
     void setMCameraObjectLastPlayed(int camera) { m_mCameraObjectLastPlayed = camera; }
     bool mUserPressedMouse() const { return m_mUserPressedMouse; }
     void setMUserPressedMouse(bool pressed) { m_mUserPressedMouse = pressed; }
@@ -402,6 +466,7 @@ private:
     bool m_mFullScreen = false;
     int m_mCameraObjectIDCounter = 0;
     int m_mCameraObjectLastPlayed = -1;
+    int m_mTotUsedLights = 0;
     bool m_mUserPressedMouse = false;
     signed char m_mCharCurrentlyPressed = -1;
     char m_mCharForScript = 0;
@@ -434,4 +499,11 @@ private:
     QStringList m_mAllMediaFilesImportedByAnimora;
     QStringList m_mAllMediaFilesImportedManuallyByAnimora;
     TextureFactories mFactories;
+
+    // Stage keys and icons.
+    StageKeyLinks mStageKeyLinks;
+    std::vector<std::unique_ptr<GVGLTexImage>> m_mStageViewIcons;
+    std::vector<std::unique_ptr<GVGLTexImage>> m_mCameraStageIconObj;
+    std::vector<std::unique_ptr<GVGLTexImage>> m_mLightStageIconObj;
+    int mContextListenerId = 0;
 };

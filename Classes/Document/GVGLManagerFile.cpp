@@ -314,9 +314,11 @@ std::optional<Dict> GVGLManager::GetCurrentFileMainDict()
     ANBackground* background = m_mMainObj ? m_mMainObj->oBackgroundObj() : nullptr;
     dict[kBackgroundKey] = platform::archive::archivedDataWithRootObject(background ? background->GetCastDict() : Dict());
     dict[kSpritesDictKey] = treeData;
-    // The preset view cameras come from the stage view; until it exists a
-    // document keeps the cameras it was opened with.
-    if (!mCamerasArray.empty())
+    // The preset view cameras of the main view; without one a document
+    // keeps the cameras it was opened with.
+    if (m_mView)
+        dict[QStringLiteral("mCameras")] = m_mView->CameraGetArray();
+    else if (!mCamerasArray.empty())
         dict[QStringLiteral("mCameras")] = mCamerasArray;
     dict[QStringLiteral("g4Views")] = gFourViewsLayout ? 1 : 0;
     if (m_mMainObj)
@@ -573,6 +575,7 @@ void GVGLManager::ApplyDocument(const Dict&, LoadedDocument& doc)
     }
     m_mUserPressedMouse = false;
     m_mCharCurrentlyPressed = -1;
+    m_mTotUsedLights = 0;
     if (lights) {
         lights->SetDefaultLights();
         if (doc.staticLights && doc.version >= kFirstVersionWithLights)
@@ -596,6 +599,10 @@ void GVGLManager::ApplyDocument(const Dict&, LoadedDocument& doc)
         inspector->EnableOutlets();
     CreateNewBackgroundWithDict(doc.background ? &*doc.background : nullptr);
     mCamerasArray = doc.cameras.value_or(Array());
+    if (m_mView) {
+        m_mView->InitCameras();
+        m_mView->CameraSetArray(mCamerasArray);
+    }
     if (main) {
         if (doc.fourViewsDicts)
             main->Set4ViewsDicts(*doc.fourViewsDicts);
@@ -671,6 +678,8 @@ void GVGLManager::NewFile()
     CreateNewBackgroundWithDict(nullptr);
     // The view cameras start afresh with the stage view's presets.
     mCamerasArray.clear();
+    if (m_mView)
+        m_mView->InitCameras();
     m_mStageTVOn = false;
     if (inspector)
         inspector->SetShowTVSafeArea(false);
@@ -678,6 +687,7 @@ void GVGLManager::NewFile()
     m_mCharCurrentlyPressed = -1;
     if (ANFixedLightsSink* lights = main ? main->mStaticLightsObj() : nullptr) {
         lights->SetDefaultColorGlobalAmbient();
+        m_mTotUsedLights = 0;
         lights->SetDefaultLights();
     }
     if (m_mAnimationObj)

@@ -7,6 +7,7 @@
 
 #include "Classes/Objects/GVGLTexImage.h"
 #include "Classes/Objects/GVTextureUnitState.h"
+#include "Platform/GLContext.h"
 #include "Platform/Resources.h"
 
 #include <QDebug>
@@ -29,14 +30,6 @@ constexpr GLenum kUnpackClientStorageApple = 0x85B2;
 } // namespace
 
 // ---- views ----------------------------------------------------------------------
-
-void GVGLManager::InitGLView()
-{
-    // The main stage view (GVGLView) is still missing: no view is made, so
-    // the list stays empty, the clock has nothing to draw and the
-    // texture-unit records are set up in the shared context instead of the
-    // view's.
-}
 
 void GVGLManager::AddGLViewToListIfNotPresent(ANStageView* view, ANStageView* afterView)
 {
@@ -103,7 +96,9 @@ void GVGLManager::SetAntialiasToViews()
 
 void GVGLManager::NewExtraGLView()
 {
-    // Extra stage windows need the stage view.
+    // A new view applies the lights and the ambient colour in its own
+    // context when its context is made.
+    NewExtraGLViewIn(nullptr);
 }
 
 // ---- shared GL resources ------------------------------------------------------------
@@ -119,7 +114,23 @@ void GVGLManager::InitOpenGLResources()
     gHasTextureRange = OpenGLExtensionIsSupported("GL_APPLE_texture_range");
     gHasClientStorage = OpenGLExtensionIsSupported("GL_APPLE_client_storage");
     InitTexturesUnits();
+    // The texture units' set-up belongs to each context, their records to
+    // whichever context draws: set up a context when it is first drawn
+    // with, forget the records whenever drawing moves to another one.
+    if (!mContextListenerId) {
+        mContextListenerId = platform::gl::addContextListener([this](QOpenGLContext*, bool firstUse) {
+            if (!m_mTexOld)
+                return;
+            if (firstUse)
+                m_mTexOld->InitTexturesUnits();
+            else
+                m_mTexOld->Invalidate();
+        });
+    }
     BuildReflectionMap();
+    LoadStageViewsIcons();
+    LoadCameraStageIcons();
+    LoadLightStageIcons();
     // The stage icons are loaded by the stage view with its icon textures.
     CreateBoundingBoxObjectLists();
     CreateBoundingBoxObjectLists2D();
@@ -128,6 +139,13 @@ void GVGLManager::InitOpenGLResources()
 
 void GVGLManager::ReleaseOpenGLResources()
 {
+    if (mContextListenerId) {
+        platform::gl::removeContextListener(mContextListenerId);
+        mContextListenerId = 0;
+    }
+    m_mStageViewIcons.clear();
+    m_mCameraStageIconObj.clear();
+    m_mLightStageIconObj.clear();
     m_mReflectionMapObj.reset();
     if (!mGLResourcesReady)
         return;

@@ -14,6 +14,7 @@
 #include "Platform/PropertyList.h"
 #include "Platform/Resources.h"
 #include "Platform/Tags.h"
+#include "Platform/NumericConversion.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -233,7 +234,7 @@ void GVPreferences::FillDefaults()
     const QString stageSize = AnimoraAdditions::StringFromSize(QSizeF(1024, 640));
     if (!fill(d, key("gCurrDocStageSize"), Kind::String, stageSize)) {
         const QSizeF size = AnimoraAdditions::SizeFromString(d[key("gCurrDocStageSize")].toString());
-        if (static_cast<int>(size.width()) == 0 || static_cast<int>(size.height()) == 0)
+        if (platform::clampToInt(size.width()) == 0 || platform::clampToInt(size.height()) == 0)
             d[key("gCurrDocStageSize")] = stageSize;
     }
     fill(d, key("mStageTVOn"), Kind::Number, false);

@@ -11,6 +11,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <optional>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -237,6 +238,12 @@ bool GVGLTexImage::initTextureRectWithImagePath(const QString& path, ANDocumentH
     m_mTotImages = 1;
     if (path.isEmpty())
         return false;
+    // Pixel-exact: a picture beyond the renderer's rectangle limit cannot be
+    // used, so it is not decoded.
+    if (const QSize declared = QImageReader(path).size(); declared.isValid() && !RectSizeAcceptable(declared.width(), declared.height())) {
+        qWarning("initTextureRectWithImagePath - Cannot load image %s", qPrintable(path));
+        return false;
+    }
     const QImage image = GetNSImageForTexture(path);
     if (image.isNull()) {
         qWarning("initTextureRectWithImagePath - Cannot load image %s", qPrintable(path));
@@ -261,6 +268,21 @@ bool GVGLTexImage::initTextureRectWithImages(const QList<QByteArray>& images, AN
     m_mTotImages = static_cast<int>(images.size());
     if (images.isEmpty())
         return false;
+    // Every page takes the first one's size in the block: the renderer's
+    // limit and the block's budget are checked before anything is decoded.
+    {
+        QByteArray copy = images.first();
+        QBuffer buffer(&copy);
+        buffer.open(QIODevice::ReadOnly);
+        const QSize declared = QImageReader(&buffer).size();
+        if (declared.isValid()
+            && (!RectSizeAcceptable(declared.width(), declared.height())
+                || CheckedBytes(images.size(), declared.width(), declared.height(), 4) > kMaxBlockBytes)) {
+            qWarning("GVGLTexImage: %lld pages of %d x %d exceed the texture limits",
+                     static_cast<long long>(images.size()), declared.width(), declared.height());
+            return false;
+        }
+    }
     const QImage first = ReadImageData(images.first());
     if (first.isNull())
         return false;
@@ -611,6 +633,50 @@ size_t GVGLTexImage::CheckedBytes(int64_t a, int64_t b, int64_t c, int64_t d)
     return r;
 }
 
+namespace {
+
+// The first frame's extent in a GIF (with the logical screen): Qt's reader
+// reports the screen's size, or less, but allocates and walks the frame's
+// own rectangle, which a header may make enormous. Null when the bytes end
+// before the first frame.
+std::optional<QSize> gifFirstFrameExtent(const QByteArray& b)
+{
+    if (b.size() < 13 || !(b.startsWith("GIF87a") || b.startsWith("GIF89a")))
+        return std::nullopt;
+    const auto u8 = [&b](qsizetype i) { return static_cast<uint8_t>(b[i]); };
+    const auto le16 = [&](qsizetype i) { return int64_t(u8(i)) | (int64_t(u8(i + 1)) << 8); };
+    const int64_t screenWidth = le16(6);
+    const int64_t screenHeight = le16(8);
+    qsizetype p = 13;
+    if (u8(10) & 0x80)
+        p += 3 * (qsizetype(1) << ((u8(10) & 7) + 1)); // global colour table
+    while (p < b.size()) {
+        const uint8_t block = u8(p);
+        if (block == 0x2C) { // image descriptor: left, top, width, height
+            if (p + 9 > b.size())
+                return std::nullopt;
+            const int64_t width = std::max(screenWidth, le16(p + 1) + le16(p + 5));
+            const int64_t height = std::max(screenHeight, le16(p + 3) + le16(p + 7));
+            return QSize(static_cast<int>(width), static_cast<int>(height));
+        }
+        if (block != 0x21) // trailer or damage: no frame follows
+            return QSize(static_cast<int>(screenWidth), static_cast<int>(screenHeight));
+        p += 2; // extension introducer and label, then sub-blocks up to an empty one
+        while (p < b.size()) {
+            const int n = u8(p);
+            p += 1 + n;
+            if (n == 0)
+                break;
+        }
+    }
+    return std::nullopt;
+}
+
+// How far into a GIF the first frame is looked for.
+constexpr qint64 kGifHeaderScanBytes = qint64(16) << 20;
+
+} // namespace
+
 QImage GVGLTexImage::ReadImageSafely(QImageReader& reader, int* error)
 {
     auto fail = [error](int code) {
@@ -622,25 +688,40 @@ QImage GVGLTexImage::ReadImageSafely(QImageReader& reader, int* error)
     reader.setAllocationLimit(kAllocationLimitMB);
     if (!reader.canRead())
         return fail(kDecodeUnreadable);
-    const size_t limitBytes = size_t(kAllocationLimitMB) * 1024 * 1024;
     // The size the file declares, checked before a single pixel is
     // decoded: a header may claim anything.
     const QSize declared = reader.size();
     if (declared.isValid()) {
         if (declared.width() <= 0 || declared.height() <= 0)
             return fail(kDecodeUnreadable);
-        const size_t bytes = CheckedBytes(declared.width(), declared.height(), 4, 1);
-        if (declared.width() > kMaxImageSide || declared.height() > kMaxImageSide || bytes == 0 || bytes > limitBytes)
+        if (!DeclaredSizeAcceptable(declared))
+            return fail(kDecodeTooLarge);
+    }
+    if (reader.format() == "gif") {
+        QIODevice* device = reader.device();
+        const QByteArray head = device ? device->peek(kGifHeaderScanBytes) : QByteArray();
+        const std::optional<QSize> extent = gifFirstFrameExtent(head);
+        // A first frame beyond the scanned bytes is refused as well.
+        if ((extent && !DeclaredSizeAcceptable(*extent)) || (!extent && head.size() >= kGifHeaderScanBytes))
             return fail(kDecodeTooLarge);
     }
     QImage image;
     if (!reader.read(&image) || image.isNull())
         return fail(kDecodeUnreadable);
-    if (image.width() > kMaxImageSide || image.height() > kMaxImageSide)
+    if (!DeclaredSizeAcceptable(image.size()))
         return fail(kDecodeTooLarge);
     if (error)
         *error = kDecodeOk;
     return image;
+}
+
+bool GVGLTexImage::DeclaredSizeAcceptable(const QSize& declared)
+{
+    if (declared.width() <= 0 || declared.height() <= 0)
+        return false;
+    if (declared.width() > kMaxImageSide || declared.height() > kMaxImageSide)
+        return false;
+    return int64_t(declared.width()) * declared.height() <= kMaxPicturePixels;
 }
 
 QImage GVGLTexImage::ReadImageData(const QByteArray& data, int* error)
@@ -668,12 +749,14 @@ std::vector<uint8_t> GVGLTexImage::ToTightRGBA(const QImage& image, int width, i
     const size_t bytes = CheckedBytes(width, height, 4, 1);
     if (bytes == 0 || bytes > kMaxBlockBytes)
         return {};
-    QImage src = image;
-    if (src.width() != width || src.height() != height)
-        src = src.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // Scaled first, so that the conversion works at the texture's size;
+    // the conversion then happens in place where the formats allow.
+    QImage src = image.width() != width || image.height() != height
+                     ? image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                     : image;
     // Grey, indexed, 16-bit and padded pictures all become tight 8-bit
     // RGBA here; nothing downstream looks at the source layout.
-    src = src.convertToFormat(QImage::Format_RGBA8888);
+    src.convertTo(QImage::Format_RGBA8888);
     if (src.isNull() || src.width() != width || src.height() != height)
         return {};
     std::vector<uint8_t> out;

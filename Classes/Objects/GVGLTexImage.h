@@ -29,8 +29,13 @@ class QImageReader;
 
 class GVGLTexImage : public GVGLTexture {
 public:
-    // Largest picture the decoder accepts, per side and in decoded bytes.
+    // Largest picture the decoder accepts, per side, in pixels and in
+    // decoded bytes (16-bit pictures take 8 bytes a pixel). A picture is
+    // decoded whole before it is scaled to its texture, and no texture here
+    // is worth more than 64 million source pixels (an 8192 x 8192 texture),
+    // so a small file declaring a huge size is refused before decoding.
     static constexpr int kMaxImageSide = 32768;
+    static constexpr int64_t kMaxPicturePixels = int64_t(8192) * 8192;
     static constexpr int kAllocationLimitMB = 512;
     // Largest pixel block of the rectangle form (all its pictures).
     static constexpr size_t kMaxBlockBytes = size_t(1) << 30;
@@ -107,6 +112,8 @@ public:
     // before anything is decoded. Null on any failure; *error (optional)
     // receives one of DecodeResult.
     static QImage ReadImageSafely(QImageReader& reader, int* error = nullptr);
+    // Whether a picture of this declared size may be decoded at all.
+    static bool DeclaredSizeAcceptable(const QSize& declared);
     static QImage ReadImageData(const QByteArray& data, int* error = nullptr);
     // The picture as tight RGBA rows of width x 4 bytes, scaled to width x
     // height (smooth) when its size differs. Empty on failure.

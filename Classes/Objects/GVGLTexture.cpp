@@ -7,11 +7,7 @@
 #include "Classes/Document/ANUtilities.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <QOffscreenSurface>
 #include <QOpenGLContext>
-#include <QPointer>
-#include <QThread>
 
 #include <GL/gl.h>
 
@@ -20,119 +16,6 @@
 #ifndef GL_MAX_RECTANGLE_TEXTURE_SIZE
 #define GL_MAX_RECTANGLE_TEXTURE_SIZE 0x84F8
 #endif
-
-// ---------------------------------------------------------------------------
-// The private offscreen context of the share group
-
-namespace {
-
-struct OffscreenContext {
-    QPointer<QOpenGLContext> context;
-    QPointer<QOffscreenSurface> surface;
-    bool failed = false;
-    bool routineAdded = false;
-};
-
-OffscreenContext& offscreen()
-{
-    static OffscreenContext o;
-    return o;
-}
-
-// Runs while the application object goes away, before the window system
-// does: a context deleted after that would crash.
-void releaseOffscreenContext()
-{
-    OffscreenContext& o = offscreen();
-    if (o.context) {
-        if (QOpenGLContext::currentContext() == o.context.data())
-            o.context->doneCurrent();
-        delete o.context.data();
-    }
-    delete o.surface.data();
-    o.failed = true; // nothing may be made after this point
-}
-
-QOpenGLContext* offscreenContext(QSurface** surface)
-{
-    OffscreenContext& o = offscreen();
-    // Only a GUI application has surfaces (qGuiApp is any application
-    // object, cast without a check).
-    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (!gui || QThread::currentThread() != gui->thread())
-        return nullptr;
-    if (o.context && o.surface) {
-        *surface = o.surface.data();
-        return o.context.data();
-    }
-    if (o.failed)
-        return nullptr;
-
-    const QSurfaceFormat format = QSurfaceFormat::defaultFormat();
-    auto* surf = new QOffscreenSurface(nullptr, qGuiApp);
-    surf->setFormat(format);
-    surf->create();
-    auto* ctx = new QOpenGLContext(qGuiApp);
-    ctx->setShareContext(QOpenGLContext::globalShareContext());
-    ctx->setFormat(format);
-    if (!surf->isValid() || !ctx->create()) {
-        qWarning("GVGLTexture: cannot create an offscreen OpenGL context");
-        delete ctx;
-        delete surf;
-        o.failed = true;
-        return nullptr;
-    }
-    o.context = ctx;
-    o.surface = surf;
-    if (!o.routineAdded) {
-        qAddPostRoutine(releaseOffscreenContext);
-        o.routineAdded = true;
-    }
-    *surface = surf;
-    return ctx;
-}
-
-bool belongsToShareGroup(QOpenGLContext* context)
-{
-    QOpenGLContext* share = QOpenGLContext::globalShareContext();
-    return share == nullptr || context == share || QOpenGLContext::areSharing(context, share);
-}
-
-} // namespace
-
-GVGLTexture::SharedContextScope::SharedContextScope()
-{
-    QOpenGLContext* current = QOpenGLContext::currentContext();
-    if (current && belongsToShareGroup(current)) {
-        mValid = true;
-        return;
-    }
-    QSurface* surface = nullptr;
-    QOpenGLContext* ctx = offscreenContext(&surface);
-    if (!ctx)
-        return;
-    mPrevious = current;
-    mPreviousSurface = current ? current->surface() : nullptr;
-    if (!ctx->makeCurrent(surface)) {
-        qWarning("GVGLTexture: cannot make the offscreen OpenGL context current");
-        if (mPrevious && mPreviousSurface)
-            mPrevious->makeCurrent(mPreviousSurface);
-        return;
-    }
-    mSwitched = true;
-    mValid = true;
-}
-
-GVGLTexture::SharedContextScope::~SharedContextScope()
-{
-    if (!mSwitched)
-        return;
-    if (mPrevious && mPreviousSurface) {
-        mPrevious->makeCurrent(mPreviousSurface);
-    } else if (QOpenGLContext* ctx = QOpenGLContext::currentContext()) {
-        ctx->doneCurrent();
-    }
-}
 
 // ---------------------------------------------------------------------------
 // GL limits

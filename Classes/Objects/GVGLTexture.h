@@ -11,6 +11,8 @@
 // offscreen context of the group, and puts back whatever was current.
 #pragma once
 
+#include "Platform/GLContext.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QList>
@@ -21,9 +23,6 @@
 #include <memory>
 
 class ANDocumentHost;
-class QOffscreenSurface;
-class QOpenGLContext;
-class QSurface;
 
 class GVGLTexture {
 public:
@@ -134,23 +133,9 @@ public:
     // Whether name is one whole word of the space-separated list.
     static bool ExtensionInList(const char* list, const char* name);
 
-    // Makes a context of the stage views' share group current for the
-    // life of the scope and restores the previous one afterwards.
-    class SharedContextScope {
-    public:
-        SharedContextScope();
-        ~SharedContextScope();
-        SharedContextScope(const SharedContextScope&) = delete;
-        SharedContextScope& operator=(const SharedContextScope&) = delete;
-        // False when no context could be made current (no display).
-        bool isValid() const { return mValid; }
-
-    private:
-        bool mValid = false;
-        bool mSwitched = false;
-        QOpenGLContext* mPrevious = nullptr;
-        QSurface* mPreviousSurface = nullptr;
-    };
+    // Makes a context of the stage views' share group current for the life
+    // of the scope and restores the previous one afterwards.
+    using SharedContextScope = platform::gl::SharedContextScope;
 
 protected:
     QImage m_mThumbnail;

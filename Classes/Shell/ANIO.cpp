@@ -1,14 +1,14 @@
 #include "Classes/Shell/ANIO.h"
 
+#include "Platform/GLContext.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QRegularExpression>
-#include <QSurface>
 
 #include <algorithm>
 
@@ -111,28 +111,18 @@ ANIO::RendererInfo ANIO::QueryRenderer()
     RendererInfo info;
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return info;
-    QOpenGLContext* previous = QOpenGLContext::currentContext();
-    QSurface* previousSurface = previous ? previous->surface() : nullptr;
-    {
-        QOffscreenSurface surface;
-        surface.create();
-        QOpenGLContext context;
-        context.setShareContext(QOpenGLContext::globalShareContext());
-        if (surface.isValid() && context.create() && context.makeCurrent(&surface)) {
-            QOpenGLFunctions* gl = context.functions();
-            auto str = [gl](GLenum name) {
-                const auto* s = reinterpret_cast<const char*>(gl->glGetString(name));
-                return s ? QString::fromLatin1(s) : QString();
-            };
-            info.vendor = str(GL_VENDOR);
-            info.renderer = str(GL_RENDERER);
-            info.version = str(GL_VERSION);
-            info.valid = !info.renderer.isEmpty();
-            context.doneCurrent();
-        }
-    }
-    if (previous && previousSurface)
-        previous->makeCurrent(previousSurface);
+    platform::gl::SharedContextScope scope;
+    if (!scope.isValid())
+        return info;
+    QOpenGLFunctions* gl = QOpenGLContext::currentContext()->functions();
+    auto str = [gl](GLenum name) {
+        const auto* s = reinterpret_cast<const char*>(gl->glGetString(name));
+        return s ? QString::fromLatin1(s) : QString();
+    };
+    info.vendor = str(GL_VENDOR);
+    info.renderer = str(GL_RENDERER);
+    info.version = str(GL_VERSION);
+    info.valid = !info.renderer.isEmpty();
     return info;
 }
 

@@ -1,5 +1,7 @@
 #include "Classes/Shell/ANSplitView.h"
 
+#include "Platform/NumericConversion.h"
+
 ANSplitView::ANSplitView(QWidget* parent) : QSplitter(Qt::Horizontal, parent)
 {
     setObjectName(QStringLiteral("oSplitViewSprites"));
@@ -12,7 +14,7 @@ void ANSplitView::SetLeftSideWidthTo(float width)
     if (count() < 2)
         return;
     const int total = this->width() - handleWidth();
-    const int left = qBound(0, int(width), qMax(0, total));
+    const int left = platform::clampToInt(width, 0, qMax(0, total));
     setSizes({left, total - left});
 }
 

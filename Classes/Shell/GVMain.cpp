@@ -4,7 +4,7 @@
 
 #include "Classes/Shell/GVMainOwned.h"
 
-#include "Classes/Shell/ANStagePlaceholderView.h"
+#include "Classes/Stage/GVGLView.h"
 #include "Classes/Shell/ANBackStageView.h"
 #include "Classes/Shell/ANTransparentCurtain.h"
 #include "Classes/Shell/GVStageWindow.h"
@@ -32,11 +32,7 @@
 
 GVMain* gMainObj = nullptr;
 bool gLaunchFinished = false;
-bool gAntialiasOn = true;
-int gAntialiasSamples = 2;
 int gAntialiasMaxSamples = 2;
-float gStageCursorDepth = 0.0f;
-float gStageCursorLastY = 0.0f;
 bool gPlayerSettingsOn = false;
 bool gPlayerFullScreen = false;
 
@@ -55,11 +51,12 @@ GVMain::~GVMain()
     if (platform::UndoManager* manager = ANUndo::sharedUndoManager())
         disconnect(manager, nullptr, this, nullptr);
     ReleaseNavigator();
-    for (auto& view : mStageViews) {
-        delete view;
-        view = nullptr;
+    GVGLManager::setStageViewFactory(nullptr);
+    // The document controller's views (a full-screen one has no parent).
+    if (m_mDocObj) {
+        for (int slot = 3; slot >= 0; --slot)
+            delete m_mDocObj->mGLViews(slot);
     }
-    mWorkingView = nullptr;
     mOwned->preferencesWindow.reset();
     mOwned->stageWindow.reset();
     m_oStageWindow = nullptr;
@@ -105,19 +102,29 @@ QWidget* GVMain::fourViewsView(int index) const
     return index >= 0 && index < 4 ? m_fourViewsViews[index] : nullptr;
 }
 
-ANStagePlaceholderView* GVMain::renderingView() const
+GVGLView* GVMain::renderingView() const
 {
-    return mStageViews[0];
+    return m_mDocObj ? GVGLView::from(m_mDocObj->mView()) : nullptr;
 }
 
-ANStagePlaceholderView* GVMain::stageViewSlot(int slot) const
+GVGLView* GVMain::workingView() const
 {
-    return slot >= 0 && slot < 4 ? mStageViews[slot] : nullptr;
+    return m_mDocObj ? GVGLView::from(m_mDocObj->mWorkingGLView()) : nullptr;
+}
+
+ANStageView* GVMain::stageViewSlot(int slot) const
+{
+    return m_mDocObj ? m_mDocObj->mGLViews(slot) : nullptr;
+}
+
+GVGLView* GVMain::stageView(int slot) const
+{
+    return GVGLView::from(stageViewSlot(slot));
 }
 
 bool GVMain::workingViewIsFullScreen() const
 {
-    const ANStagePlaceholderView* view = workingView();
+    const GVGLView* view = workingView();
     return view && view->mFullScreen();
 }
 
@@ -140,7 +147,7 @@ void GVMain::sendEvent(QObject* receiver, QEvent* event)
         && mouse->button() == Qt::LeftButton)
         CloseTransparentCurtain(receiver, mouse);
 
-    ANStagePlaceholderView* working = workingView();
+    GVGLView* working = workingView();
     if (!working || !working->mFullScreen()) {
         // A key equivalent is about to be looked up: its item's state must
         // be current, as it is when its menu opens.
@@ -151,7 +158,7 @@ void GVMain::sendEvent(QObject* receiver, QEvent* event)
         }
         // The stage's cross cursor follows the pointer (moved, or dragged
         // with the left button).
-        ANStagePlaceholderView* main = renderingView();
+        GVGLView* main = renderingView();
         if (!player && mouse && main && type == QEvent::MouseMove
             && (mouse->buttons() == Qt::NoButton || mouse->buttons() == Qt::LeftButton)) {
             // Through Qt's own idea of where the receiver is, so the point
@@ -242,15 +249,16 @@ void GVMain::sendEvent(QObject* receiver, QEvent* event)
     }
 }
 
-void GVMain::SendKeyDownToDocument(QKeyEvent*)
+void GVMain::SendKeyDownToDocument(QKeyEvent* event)
 {
-    // Still missing: the document controller's stage shortcuts (its
-    // keyDown). The key is consumed and nothing happens until they exist.
+    if (m_mDocObj)
+        m_mDocObj->keyDown(GVGLView::StageKeyFromEvent(event));
 }
 
-void GVMain::SendKeyUpToDocument(QKeyEvent*)
+void GVMain::SendKeyUpToDocument(QKeyEvent* event)
 {
-    // Still missing: the document controller's keyUp (see above).
+    if (m_mDocObj)
+        m_mDocObj->keyUp(GVGLView::StageKeyFromEvent(event));
 }
 
 void GVMain::SpritesGoToTheEnd()

@@ -22,7 +22,7 @@
 #include "Classes/Inspector/ANTexturesOptions.h"
 #include "Classes/Inspector/GVBeziers.h"
 #include "Classes/Inspector/GVInspector.h"
-#include "Classes/Shell/ANStagePlaceholderView.h"
+#include "Classes/Stage/GVGLView.h"
 #include "Classes/Stage/GVStaticLights.h"
 #include "Classes/Timeline/GVSprites.h"
 #include "Platform/Value.h"
@@ -50,7 +50,7 @@ class ANBackground;
 class ANPurgeMediaFolder;
 class ANSplitView;
 class ANStageAndSpritesSplitView;
-class ANStagePlaceholderView;
+class GVGLView;
 class ANStageSplitView;
 class ANTexturesOptions;
 class ANTransparentCurtain;
@@ -204,12 +204,13 @@ public:
     QString mSystemBuild() const { return m_mSystemBuild; }
 
     // The main stage view and the view that receives tools and commands.
-    // The stage views belong to the document controller once it has them;
-    // until then the controller keeps stand-ins of its own in four slots
-    // (0 = the main view, 1-3 = the extra views of the four-views layout).
-    ANStagePlaceholderView* renderingView() const;
-    ANStagePlaceholderView* workingView() const { return mWorkingView; }
-    ANStagePlaceholderView* stageViewSlot(int slot) const override;
+    // The stage views belong to the document controller, which keeps them
+    // in four slots (0 = the main view, 1-3 = the extra views of the
+    // four-views layout); none exist before it does.
+    GVGLView* renderingView() const;
+    GVGLView* workingView() const;
+    ANStageView* stageViewSlot(int slot) const override;
+    GVGLView* stageView(int slot) const;
     bool workingViewIsFullScreen() const;
 
     // ---- life cycle (Qt has no nib: the controller runs these itself)
@@ -497,6 +498,9 @@ private:
     void registerStateGatherers();
     void retitleUndoItems();
     void putStageIntoStageWindow(QWidget* stage);
+    // Makes the document controller's views (the main view now, the panes
+    // of the four-views layout later) and puts the main view in place.
+    void adoptMainStageView();
     QWidget* currentStage() const;
     void setLayoutButtonImages(QAbstractButton* entering, QAbstractButton* leaving, const char* enteringFormat,
                                const char* leavingFormat);
@@ -539,8 +543,6 @@ private:
     AN4ViewsSplitView* m_fourViewsTopSplit = nullptr;
     AN4ViewsSplitView* m_fourViewsBottomSplit = nullptr;
     QWidget* m_fourViewsViews[4]{};
-    ANStagePlaceholderView* mStageViews[4]{};
-    ANStagePlaceholderView* mWorkingView = nullptr;
 
     // Toolbar.
     QToolBar* m_toolbarCons = nullptr;

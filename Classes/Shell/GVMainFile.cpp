@@ -13,7 +13,7 @@
 #include "Classes/Shell/GVMainOwned.h"
 
 #include "Classes/Shell/ANBackStageView.h"
-#include "Classes/Shell/ANStagePlaceholderView.h"
+#include "Classes/Stage/GVGLView.h"
 #include "Classes/Document/FileOperations.h"
 #include "Classes/Document/ANAnimation.h"
 #include "Platform/Localization.h"
@@ -299,7 +299,7 @@ bool GVMain::ApplicationOpenFile(const QString& path, bool fullScreen, bool)
     if (!player && platform::dictGet(prefs, QStringLiteral("inspectorWindowOpen")).boolValue())
         OpenInspectorWindow(nullptr);
     if (fullScreen) {
-        if (ANStagePlaceholderView* view = workingView())
+        if (GVGLView* view = workingView())
             view->GoFullScreen();
     } else if (m_oStageWindow) {
         m_oStageWindow->raise();
@@ -379,7 +379,7 @@ bool GVMain::OpenFileFromSpriteScript(const QString& path)
     if (m_oStageWindow) {
         if (m_oStageWindow->centralWidget())
             m_oStageWindow->centralWidget()->update();
-        if (ANStagePlaceholderView* view = renderingView())
+        if (GVGLView* view = renderingView())
             view->setFocus();
         m_oStageWindow->raise();
     }

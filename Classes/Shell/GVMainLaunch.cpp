@@ -5,10 +5,12 @@
 #include "Classes/Shell/GVMainOwned.h"
 
 #include "Classes/Shell/ANBackStageView.h"
-#include "Classes/Shell/ANStagePlaceholderView.h"
+#include "Classes/Stage/GVGLView.h"
 #include "Classes/Shell/SingleInstance.h"
 #include "Classes/Document/AnimoraAdditions.h"
 #include "Classes/Document/ANAnimation.h"
+#include "Classes/Timeline/GVSprites.h"
+#include "Platform/GLContext.h"
 #include "Platform/UI/InputMapping.h"
 #include "Platform/Localization.h"
 #include "Platform/NotificationCenter.h"
@@ -18,13 +20,13 @@
 #include "Platform/Resources.h"
 #include "Platform/UI/UiServices.h"
 #include "Platform/UndoManager.h"
+#include "Platform/NumericConversion.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QScreen>
@@ -204,12 +206,61 @@ void GVMain::applicationDidFinishLaunching()
         m_oStageWindow->SetLastAspectRatio();
 
     // 11. The document controller.
+    GVGLView::setUndoManagerSource([] { return ANUndo::sharedUndoManager(); });
+    // Its stage views are made here, in the stage window's layer.
+    GVGLManager::setStageViewFactory([this](GVGLManager* doc, bool extra, QWidget* parent) -> GVGLView* {
+        GVGLView* view = extra ? GVGLView::initMultipleWithFrame(QRect(), parent, doc) : new GVGLView(this, doc, parent);
+        view->setMStaticLightsObj(m_mStaticLightsObj);
+        view->setMBackgroundObj(m_oBackgroundObj);
+        return view;
+    });
     if (!m_mDocObj) {
         mOwned->docObj = std::make_unique<GVGLManager>(this);
         m_mDocObj = mOwned->docObj.get();
     }
+    adoptMainStageView();
+    if (m_mDocObj) {
+        // What the stage keys do here. The timeline's show-selected-only
+        // switch, its score view's own keys and play-head moves join as
+        // the timeline window is built.
+        GVGLManager::StageKeyLinks keys;
+        keys.cameraSetView = [this](int index) {
+            if (GVGLView* view = workingView())
+                view->CameraSetView(index);
+        };
+        keys.cameraToggleOrthogonal = [this] {
+            if (GVGLView* view = workingView())
+                view->CameraToggleOrthogonal();
+        };
+        keys.setSelector = [this](int tool) { SetSelector(tool); };
+        keys.toggleGrid = [this] {
+            if (GVGLView* view = workingView())
+                view->ToggleGrid();
+        };
+        keys.choosePolygonMode = [this] {
+            if (GVGLView* view = workingView())
+                view->TogglePolygonMode();
+        };
+        keys.choose4Views = [this] { Choose4Views(nullptr); };
+        keys.chooseShowCameraIcon = [this] { m_mDocObj->setMShowCameraIcon(!m_mDocObj->mShowCameraIcon()); };
+        keys.deselectAllSprites = [this] {
+            if (m_oSpritesObj)
+                m_oSpritesObj->SelectSprite(nullptr, false);
+        };
+        keys.hasCurrentSprite = [] { return gSpritesSelectedSprite != nullptr; };
+        keys.workingViewIsFullScreen = [this] { return workingViewIsFullScreen(); };
+        keys.goWindowedScreen = [this] {
+            if (GVGLView* view = workingView())
+                view->GoWindowedScreen();
+        };
+        keys.goFullScreen = [this] {
+            if (GVGLView* view = workingView())
+                view->GoFullScreen();
+        };
+        m_mDocObj->setStageKeyLinks(std::move(keys));
+    }
     if (m_mStaticLightsObj)
-        m_mStaticLightsObj->SetDrawingGLViewPtr();
+        m_mStaticLightsObj->SetDrawingGLViewPtr(m_mDocObj);
     LaunchStep(QStringLiteral("DocumentController"));
 
     // 12.
@@ -356,8 +407,8 @@ void GVMain::InitVariables()
         const QSizeF size =
             AnimoraAdditions::SizeFromString(platform::dictGet(prefs, QStringLiteral("gCurrDocStageSize")).toString());
         m_mDocObj->SetStageWindowSize(size);
-        if (ANStagePlaceholderView* view = renderingView(); view && !gFourViewsLayout)
-            view->resize(documentStageSize().toSize());
+        if (GVGLView* view = renderingView(); view && !gFourViewsLayout)
+            view->resize(platform::toSize(documentStageSize()));
         if (m_oStageWindow)
             m_oStageWindow->setGeometry(frame);
     }
@@ -368,11 +419,14 @@ void GVMain::InitVariables()
     if (m_m4ViewsDicts.empty() && m_mDocObj)
         m_m4ViewsDicts = m_mDocObj->Get4CamerasDictDefault();
     if (m_m4ViewsDicts.empty()) {
-        // The document has no camera records until its stage views exist:
-        // the stand-ins' view states serve.
-        ANStagePlaceholderView defaults;
+        // Without a stage view, the preset state: sprites view, grid off,
+        // filled polygons.
+        const platform::Dict defaults = renderingView() ? renderingView()->GetCamerasDict()
+                                                        : platform::Dict{{QStringLiteral("mCurrentCamera"), 8},
+                                                                         {QStringLiteral("mGridOn"), 0},
+                                                                         {QStringLiteral("mPolygonMode"), 1}};
         for (int i = 0; i < 4; ++i)
-            m_m4ViewsDicts.push_back(defaults.GetCamerasDict());
+            m_m4ViewsDicts.push_back(defaults);
     }
     // 4.
     m_mAnimateMediaOn = platform::dictGet(prefs, QStringLiteral("animateMediaOn")).boolValue();
@@ -401,19 +455,14 @@ int GVMain::GetAntialiasMax()
     // The largest sample count the renderer of the primary screen offers.
     if (!QGuiApplication::primaryScreen())
         return 0;
-    QOpenGLContext context;
-    if (!context.create())
+    platform::gl::SharedContextScope scope;
+    if (!scope.isValid())
         return 0;
-    QOffscreenSurface surface;
-    surface.setFormat(context.format());
-    surface.create();
-    if (!surface.isValid() || !context.makeCurrent(&surface))
-        return 0;
+    QOpenGLFunctions* gl = QOpenGLContext::currentContext()->functions();
     GLint samples = 0;
-    context.functions()->glGetIntegerv(GL_MAX_SAMPLES, &samples);
-    while (context.functions()->glGetError() != GL_NO_ERROR) {
+    gl->glGetIntegerv(GL_MAX_SAMPLES, &samples);
+    while (gl->glGetError() != GL_NO_ERROR) {
     }
-    context.doneCurrent();
     return samples > 0 ? int(samples) : 0;
 }
 

@@ -10,7 +10,7 @@
 #include "Classes/Shell/ANBackStageView.h"
 #include "Classes/Shell/ANSplitView.h"
 #include "Classes/Shell/ANStageAndSpritesSplitView.h"
-#include "Classes/Shell/ANStagePlaceholderView.h"
+#include "Classes/Stage/GVGLView.h"
 #include "Classes/Shell/ANStageSplitView.h"
 #include "Classes/Document/AnimoraAdditions.h"
 #include "Classes/Document/ExportGlobals.h"
@@ -18,6 +18,7 @@
 #include "Platform/Localization.h"
 #include "Platform/PlayerFlavour.h"
 #include "Platform/Tags.h"
+#include "Platform/NumericConversion.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -89,8 +90,21 @@ void GVMain::createStageWindow()
     createMenus();
     if (!platform::isPlayer())
         createToolbarSourceView();
-    putStageIntoStageWindow(mStageViews[0]);
     m_oStageWindow->resize(1024, 700);
+}
+
+void GVMain::adoptMainStageView()
+{
+    GVGLView* main = renderingView();
+    if (!main)
+        return;
+    main->setObjectName(QStringLiteral("stageView0"));
+    main->setMStaticLightsObj(m_mStaticLightsObj);
+    main->setMBackgroundObj(m_oBackgroundObj);
+    if (gFourViewsLayout && m_fourViewsViews[0])
+        m_fourViewsViews[0]->layout()->addWidget(main);
+    else
+        putStageIntoStageWindow(main);
 }
 
 void GVMain::createLayoutViews()
@@ -99,11 +113,6 @@ void GVMain::createLayoutViews()
     mOwned->fourViewsWindow = std::make_unique<QWidget>();
     m_fourViewsWindow = mOwned->fourViewsWindow.get();
     m_fourViewsWindow->setObjectName(QStringLiteral("fourViewsWindow"));
-
-    auto* main = new ANStagePlaceholderView;
-    main->setObjectName(QStringLiteral("stageView0"));
-    mStageViews[0] = main;
-    mWorkingView = main;
 
     // Four views: a main split of two rows, each a split of two panes.
     m_fourViewsMainSplit = new AN4ViewsSplitView(Qt::Vertical, m_fourViewsWindow);
@@ -164,7 +173,7 @@ void GVMain::createLayoutViews()
 QWidget* GVMain::currentStage() const
 {
     return gFourViewsLayout ? static_cast<QWidget*>(m_fourViewsMainSplit)
-                            : static_cast<QWidget*>(mStageViews[0]);
+                            : static_cast<QWidget*>(renderingView());
 }
 
 void GVMain::detachFromItsPlace(QWidget* widget)
@@ -208,9 +217,9 @@ QSizeF GVMain::documentStageSize() const
 void GVMain::FollowStageSize()
 {
     // The stage window shows the document's stage at its size.
-    const QSize size = documentStageSize().toSize();
+    const QSize size = platform::toSize(documentStageSize());
     if (gOneWindowLayout) {
-        if (ANStagePlaceholderView* main = renderingView(); main && !gFourViewsLayout) {
+        if (GVGLView* main = renderingView(); main && !gFourViewsLayout) {
             main->resize(size);
             if (m_oBackStageViewInSplit)
                 m_oBackStageViewInSplit->LayoutStage();
@@ -238,7 +247,7 @@ void GVMain::setLayoutButtonImages(QAbstractButton* entering, QAbstractButton* l
 
 void GVMain::Choose4Views(QObject* sender)
 {
-    if (platform::isPlayer() || workingViewIsFullScreen() || !mStageViews[0])
+    if (platform::isPlayer() || workingViewIsFullScreen() || !renderingView())
         return;
     bool enter = false;
     if (!decideSwitch(sender, gFourViewsLayout, 1, &enter))
@@ -248,19 +257,19 @@ void GVMain::Choose4Views(QObject* sender)
     else
         setLayoutButtonImages(m_toolBarBtnViews1, m_toolBarBtnViews4, "icn_tool_views1_%d", "icn_tool_views4_%d");
 
-    ANStagePlaceholderView* main = mStageViews[0];
+    GVGLView* main = renderingView();
     if (!enter) {
         Collect4ViewsDicts();
-        mWorkingView = main;
+        m_mDocObj->setMWorkingGLView(main);
         detachFromItsPlace(main);
         for (int i = 1; i < 4; ++i) {
-            delete mStageViews[i];
-            mStageViews[i] = nullptr;
+            delete m_mDocObj->mGLViews(i);
+            m_mDocObj->setMGLViews(i, nullptr);
         }
         parkInFourViewsWindow(m_fourViewsMainSplit);
         gFourViewsLayout = false;
         if (gOneWindowLayout) {
-            main->resize(documentStageSize().toSize());
+            main->resize(platform::toSize(documentStageSize()));
             m_oBackStageViewInSplit->SetStage(main, false);
         } else {
             putStageIntoStageWindow(main);
@@ -270,14 +279,16 @@ void GVMain::Choose4Views(QObject* sender)
         main->MakeGrid();
     } else {
         gFourViewsLayout = true;
-        mWorkingView = main;
+        m_mDocObj->setMWorkingGLView(main);
         detachFromItsPlace(main);
         m_fourViewsViews[0]->layout()->addWidget(main);
         main->show();
         main->SetGLParameters();
         main->setMIn4ViewsIndex(0);
         for (int i = 1; i < 4; ++i) {
-            auto* view = new ANStagePlaceholderView;
+            GVGLView* view = GVGLView::from(m_mDocObj->NewExtraGLViewIn(nullptr));
+            if (!view)
+                continue;
             view->setObjectName(QStringLiteral("stageView%1").arg(i));
             view->SetBackColor(main->backColor().redF(), main->backColor().greenF(), main->backColor().blueF(),
                                main->backColor().alphaF());
@@ -286,7 +297,7 @@ void GVMain::Choose4Views(QObject* sender)
             view->setMIn4ViewsIndex(i);
             m_fourViewsViews[i]->layout()->addWidget(view);
             view->show();
-            mStageViews[i] = view;
+            m_mDocObj->setMGLViews(i, view);
         }
         detachFromItsPlace(m_fourViewsMainSplit);
         if (gOneWindowLayout)
@@ -299,7 +310,7 @@ void GVMain::Choose4Views(QObject* sender)
                                   factorFrom(m_oPrefObj->mPrefDict(), kHeightFactor));
         else
             ApplyFourViewsFactors(0.5f, 0.5f);
-        mWorkingView = main;
+        m_mDocObj->setMWorkingGLView(main);
         SetSelector(0);
         // The new views' contexts are lit like the others.
         if (m_mStaticLightsObj) {
@@ -363,27 +374,27 @@ void GVMain::SetNextWorkingView(int step)
         return;
     int index = 0;
     for (int i = 1; i < 4; ++i)
-        if (mStageViews[i] && mStageViews[i] == mWorkingView)
+        if (stageViewSlot(i) && stageViewSlot(i) == workingView())
             index = i;
     index += step;
     if (index >= 4)
         index = 0;
     else if (index < 0)
         index = 3;
-    if (mStageViews[index])
-        mWorkingView = mStageViews[index];
+    if (stageViewSlot(index))
+        m_mDocObj->setMWorkingGLView(stageViewSlot(index));
 }
 
 platform::Array GVMain::Collect4ViewsDicts()
 {
     while (m_m4ViewsDicts.size() < 4)
         m_m4ViewsDicts.push_back(platform::Dict());
-    if (mStageViews[0])
-        m_m4ViewsDicts[0] = mStageViews[0]->GetCamerasDict();
+    if (stageViewSlot(0))
+        m_m4ViewsDicts[0] = stageViewSlot(0)->GetCamerasDict();
     if (gFourViewsLayout)
         for (int i = 1; i < 4; ++i)
-            if (mStageViews[i])
-                m_m4ViewsDicts[size_t(i)] = mStageViews[i]->GetCamerasDict();
+            if (stageViewSlot(i))
+                m_m4ViewsDicts[size_t(i)] = stageViewSlot(i)->GetCamerasDict();
     return m_m4ViewsDicts;
 }
 
@@ -430,7 +441,7 @@ void GVMain::ChooseOneWindow(QObject* sender)
         layout->insertWidget(0, m_oSplitViewMain, 1);
         m_oSplitViewMain->show();
         if (!gFourViewsLayout)
-            stage->resize(documentStageSize().toSize());
+            stage->resize(platform::toSize(documentStageSize()));
         m_oBackStageViewInSplit->SetStage(stage, gFourViewsLayout);
         if (!mKeepStageWindowFrame)
             m_oStageWindow->setContentSize(grouped);
@@ -456,8 +467,8 @@ void GVMain::ChooseOneWindow(QObject* sender)
         }
         m_oStageWindow->setUpdatesEnabled(true);
     }
-    if (mStageViews[0])
-        mStageViews[0]->setFocus();
+    if (renderingView())
+        renderingView()->setFocus();
     m_oStageWindow->update();
 }
 
@@ -476,13 +487,13 @@ void GVMain::SetSplitViews()
         m_oSplitViewSprites->SetLeftSideWidthTo(left.floatValue());
     const platform::Value& height = platform::dictGet(prefs, kSpritesSplitViewHeight);
     if (height.isNumber() && m_oSplitViewStageSprites) {
-        mGroupedTimelineHeight = qMax(0, int(height.floatValue()));
+        mGroupedTimelineHeight = qMax(0, platform::clampToInt(height.doubleValue()));
         m_oSplitViewStageSprites->SetBottomHeight(mGroupedTimelineHeight);
         m_oSplitViewStageSprites->splitViewWillResizeSubviews();
     }
     const platform::Value& inspector = platform::dictGet(prefs, kInspectorSplitViewWidth);
     if (inspector.isNumber() && m_oSplitViewMain) {
-        mGroupedInspectorWidth = qBound(0, int(inspector.floatValue()), int(kInspectorPaneWidth));
+        mGroupedInspectorWidth = platform::clampToInt(inspector.doubleValue(), 0, int(kInspectorPaneWidth));
         m_oSplitViewMain->SetInspectorWidth(mGroupedInspectorWidth);
     }
     if (gFourViewsLayout)
@@ -552,14 +563,14 @@ void GVMain::OpenStageWindow(QObject*)
         return;
     m_oStageWindow->show();
     m_oStageWindow->raise();
-    for (auto& view : mStageViews)
-        if (view)
+    for (int i = 0; i < 4; ++i)
+        if (GVGLView* view = stageView(i))
             view->reshape();
 }
 
 QRect GVMain::gStageFrame() const
 {
-    return mWorkingView ? mWorkingView->geometry() : QRect();
+    return workingView() ? workingView()->geometry() : QRect();
 }
 
 void GVMain::SetInspectorStageSize()
@@ -573,7 +584,7 @@ void GVMain::SetInspectorStageSize()
 
 void GVMain::FullScreenOrNormalSize(QObject*)
 {
-    ANStagePlaceholderView* view = workingView();
+    GVGLView* view = workingView();
     if (!view)
         return;
     if (view->mFullScreen())

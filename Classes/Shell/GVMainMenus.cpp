@@ -6,7 +6,7 @@
 #include "Classes/Shell/GVMainOwned.h"
 
 #include "Classes/Shell/ANAbout.h"
-#include "Classes/Shell/ANStagePlaceholderView.h"
+#include "Classes/Stage/GVGLView.h"
 #include "Classes/Shell/ANToolbarButton.h"
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/ExportGlobals.h"
@@ -224,7 +224,7 @@ void GVMain::createMenus()
     const char* cameras[] = {"Front", "Back", "Left", "Right", "Top", "Bottom", "Work", "Default", "Sprites"};
     for (int i = 0; i < 9; ++i) {
         QAction* item = addMenuItem(view, L(cameras[i]), 9001 + i, QStringLiteral("Ctrl+%1").arg(i + 1), [this, i] {
-            if (ANStagePlaceholderView* w = workingView())
+            if (GVGLView* w = workingView())
                 w->CameraSetView(i);
         });
         item->setCheckable(true);
@@ -232,7 +232,7 @@ void GVMain::createMenus()
     view->addSeparator();
     addMenuItem(view, L("Reset Current View"), kTagResetView, QString(), none);
     addMenuItem(view, L("Polygon WireFrame"), kTagPolygonMode, QString(), [this] {
-        if (ANStagePlaceholderView* w = workingView())
+        if (GVGLView* w = workingView())
             w->SetPolygonMode(w->mPolygonMode() == kGLLine ? 0x1B02 : kGLLine);
     });
     addMenuItem(view, L("4 Views"), kTagFourViews, QString(), [this] { Choose4Views(); });
@@ -241,7 +241,7 @@ void GVMain::createMenus()
             m_mDocObj->setMShowCameraIcon(!m_mDocObj->mShowCameraIcon());
     });
     addMenuItem(view, L("Show Grid"), kTagGrid, QString(), [this] {
-        if (ANStagePlaceholderView* w = workingView())
+        if (GVGLView* w = workingView())
             w->ToggleGrid();
     });
 
@@ -288,7 +288,7 @@ bool GVMain::validateMenuItem(QAction* item)
     const unsigned flags = currentModifierFlags();
     const bool option = flags & platform::input::AlternateKeyMask;
     const bool command = flags & platform::input::CommandKeyMask;
-    ANStagePlaceholderView* working = workingView();
+    GVGLView* working = workingView();
     const auto L = [](const char* s) { return platform::localized(s); };
 
     auto answer = [item](bool enabled) {

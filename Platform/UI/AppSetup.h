@@ -3,6 +3,10 @@
 // that link no widgets set up the same way.
 #pragma once
 
+#if defined(__GLIBC__) || defined(__linux__)
+#include <malloc.h>
+#endif
+
 #include <QCoreApplication>
 #include <QSurfaceFormat>
 
@@ -15,6 +19,17 @@ namespace platform {
 // contexts between all GL widgets.
 inline void prepareApplicationAttributes()
 {
+    // The software renderer allocates and frees large vertex buffers for
+    // every display list it replays. With glibc's moving mmap and trim
+    // thresholds, how those buffers are served depends on the allocation
+    // history of the process: in some processes each one was mapped or
+    // grown afresh and zero-filled by the kernel, and a frame of 1,000
+    // objects took 0.45-2 s instead of 50 ms. Fixed thresholds keep them in
+    // the heap for every process.
+#ifdef M_MMAP_THRESHOLD
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+#endif
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QSurfaceFormat format;
     format.setRenderableType(QSurfaceFormat::OpenGL);

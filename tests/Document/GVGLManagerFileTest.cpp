@@ -641,3 +641,39 @@ TEST_F(GVGLManagerFileTest, SpriteNamesAreDistinctInTreeOrder)
         rootWith({spriteItem("B"), spriteItem("A"), spriteItem("B"), spriteItem(""), spriteItem("C"), spriteItem("A")})));
     EXPECT_EQ(platform::dictGet(mDoc->GetFileMetadata(), QStringLiteral("spritenames")), Value(QStringList{"B", "A", "C"}));
 }
+
+TEST_F(GVGLManagerFileTest, TheDeepestTreeAllowedSavesAndOpensWithinTheNestingLimit)
+{
+    // 256 levels of sprites, the deepest a tree may be, each written back
+    // with everything a sprite saves.
+    Dict deep = spriteItem("n255");
+    for (int i = GVTreeNode::kMaxHierarchyLevel - 1; i >= 0; --i) {
+        Dict group = spriteItem(QStringLiteral("n%1").arg(i));
+        group[QStringLiteral("subItems")] = Array{deep};
+        deep = group;
+    }
+    Dict doc = documentWith({});
+    doc[QStringLiteral("spritesDict")] = platform::archive::archivedDataWithRootObject(rootWith(Array{deep}));
+    ASSERT_TRUE(mDoc->OpenFile(QString(), &doc));
+    const std::optional<Dict> saved = mDoc->GetCurrentFileMainDict();
+    ASSERT_TRUE(saved);
+    const auto tree = platform::archive::unarchiveObjectWithData(platform::dictGet(*saved, QStringLiteral("spritesDict")).toData());
+    ASSERT_TRUE(tree);
+    int depth = 0;
+    std::vector<std::pair<const Value*, int>> pending{{&*tree, 1}};
+    while (!pending.empty()) {
+        auto [v, level] = pending.back();
+        pending.pop_back();
+        if (v->isArray() || v->isDict())
+            depth = std::max(depth, level);
+        for (const Value& child : v->toArray())
+            pending.push_back({&child, level + 1});
+        for (const auto& [key, child] : v->toDict())
+            pending.push_back({&child, level + 1});
+    }
+    // Two containers per level, and room to spare for richer sprites.
+    EXPECT_GT(depth, 2 * (GVTreeNode::kMaxHierarchyLevel + 1));
+    EXPECT_LT(depth + 256, platform::plist::kMaxNestingDepth) << depth;
+    ASSERT_TRUE(mDoc->OpenFile(QString(), &*saved));
+    EXPECT_EQ(treeNames().size(), GVTreeNode::kMaxHierarchyLevel + 1);
+}

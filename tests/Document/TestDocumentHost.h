@@ -334,7 +334,11 @@ public:
 class TestFixedLights : public ANFixedLightsSink {
 public:
     platform::Array GetStaticLights() const override { return lights; }
-    void SetStaticLightsFromDocumentFile(const platform::Array& l) override { lights = l; }
+    bool SetStaticLightsFromDocumentFile(const platform::Array& l) override
+    {
+        lights = l;
+        return true;
+    }
     // The controller keeps the table until it has light records to make
     // defaults from; the call is counted.
     void SetDefaultLights() override { ++defaultsApplied; }

@@ -185,6 +185,31 @@ QByteArray craftedPng(uint32_t width, uint32_t height)
     return b;
 }
 
+// A GIF of two colours whose one image covers the declared screen: 35
+// bytes whatever the size they claim.
+QByteArray craftedGif(uint16_t width, uint16_t height, uint16_t frameLeft = 0, uint16_t frameTop = 0,
+                      int frameWidth = -1, int frameHeight = -1)
+{
+    QByteArray b("GIF89a");
+    auto le16 = [&b](uint16_t v) {
+        b.append(char(v & 0xFF));
+        b.append(char(v >> 8));
+    };
+    le16(width);
+    le16(height);
+    b.append(QByteArray("\x80\x00\x00", 3)); // a global table of two colours
+    b.append(QByteArray("\x00\x00\x00\xff\xff\xff", 6));
+    b.append(char(0x2C)); // image descriptor
+    le16(frameLeft);
+    le16(frameTop);
+    le16(frameWidth < 0 ? width : static_cast<uint16_t>(frameWidth));
+    le16(frameHeight < 0 ? height : static_cast<uint16_t>(frameHeight));
+    b.append(char(0));
+    b.append(QByteArray("\x02\x02\x44\x01\x00", 5)); // LZW: clear, one pixel, end
+    b.append(char(0x3B));
+    return b;
+}
+
 QByteArray craftedBmp(int32_t width, int32_t height)
 {
     QByteArray b("BM");
@@ -475,6 +500,46 @@ TEST(GVGLTextureDecoding, HostileFilesAreRefused)
     if (!partial.isNull()) {
         EXPECT_EQ(partial.size(), QSize(64, 64));
     }
+}
+
+TEST(GVGLTextureDecoding, PictureBombsAreRefusedBeforeDecoding)
+{
+    // The generator makes real pictures: a small one decodes.
+    int err = -1;
+    const QImage small = GVGLTexImage::ReadImageData(craftedGif(8, 8), &err);
+    ASSERT_FALSE(small.isNull());
+    EXPECT_EQ(small.size(), QSize(8, 8));
+    EXPECT_EQ(err, GVGLTexImage::kDecodeOk);
+
+    // 35 bytes declaring 9217 x 12033 would decode into 443 MB, then be
+    // scaled to a 1 GB texture; anything above the pixel budget is refused
+    // from its header alone, in every path that reads pictures.
+    const struct {
+        const char* name;
+        QByteArray data;
+    } bombs[] = {
+        {"gif 9217 x 12033", craftedGif(9217, 12033)},
+        {"gif 65535 x 65535", craftedGif(65535, 65535)},
+        {"png just above the budget", craftedPng(8193, 8192)},
+        // A small screen whose first frame is huge: the reader's size says
+        // 249 x 11308, the decoder walks 63744 x 56064 for seconds.
+        {"gif frame beyond its screen", craftedGif(249, 11308, 0x2c2c, 0xf9, 63744, 56064)},
+        {"gif frame placed far off", craftedGif(100, 100, 65000, 65000, 100, 100)},
+    };
+    for (const auto& b : bombs) {
+        SCOPED_TRACE(b.name);
+        err = GVGLTexImage::kDecodeOk;
+        EXPECT_TRUE(GVGLTexImage::ReadImageData(b.data, &err).isNull());
+        EXPECT_EQ(err, GVGLTexImage::kDecodeTooLarge);
+        GVGLTexImage t;
+        std::vector<uint8_t> dest(16 * 16 * 4);
+        EXPECT_EQ(t.LoadBufferFromImageData(b.data, dest.data(), 16, 16, 32), GVGLTexImage::kDecodeTooLarge);
+    }
+    EXPECT_TRUE(GVGLTexImage::DeclaredSizeAcceptable(QSize(8192, 8192)));
+    EXPECT_TRUE(GVGLTexImage::DeclaredSizeAcceptable(QSize(30000, 100)));
+    EXPECT_FALSE(GVGLTexImage::DeclaredSizeAcceptable(QSize(8193, 8192)));
+    EXPECT_FALSE(GVGLTexImage::DeclaredSizeAcceptable(QSize(40000, 10)));
+    EXPECT_FALSE(GVGLTexImage::DeclaredSizeAcceptable(QSize(0, 10)));
 }
 
 TEST(GVGLTextureDecoding, BadRequestsAreRefused)

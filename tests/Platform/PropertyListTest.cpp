@@ -448,3 +448,25 @@ TEST(PropertyListTest, FileErrorsAreReported)
     EXPECT_FALSE(plist::readFile(damaged, &error));
     EXPECT_TRUE(error.contains("damaged.plist")) << error.toStdString();
 }
+
+TEST(PropertyListTest, LeadingByteOrderMarksInStringsAndKeysSurviveBothForms)
+{
+    const QString bom(QChar(0xFEFF));
+    const Value doc = Dict{{bom + "key", bom + "value"},
+                           {"key", "plain"},
+                           {bom + bom + "two", Array{bom + bom + "two", bom, "x" + bom + "y"}}};
+    for (const bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "XML");
+        const QByteArray bytes = binary ? plist::toBinary(doc) : plist::toXml(doc);
+        QString error;
+        const auto back = plist::parse(bytes, &error);
+        ASSERT_TRUE(back) << error.toStdString();
+        EXPECT_EQ(*back, doc);
+        EXPECT_EQ(back->toDict().size(), 3u); // "\uFEFFkey" and "key" stay two keys
+        EXPECT_EQ((*back)[bom + "key"].toString(), bom + "value");
+    }
+    // A file from elsewhere, the mark written as a character reference.
+    const auto v = plist::parse("<plist><dict><key>&#xFEFF;k</key><string>&#65279;v</string></dict></plist>");
+    ASSERT_TRUE(v);
+    EXPECT_EQ((*v)[bom + "k"].toString(), bom + "v");
+}

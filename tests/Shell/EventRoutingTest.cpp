@@ -1,7 +1,7 @@
 #include "tests/Shell/GVMainTestSupport.h"
 
 #include "Classes/Objects/GeometryHelpers.h"
-#include "Classes/Shell/ANStagePlaceholderView.h"
+#include "Classes/Stage/GVGLView.h"
 #include "Classes/Document/ANUndo.h"
 #include "Classes/Shell/GVStageWindow.h"
 #include "Platform/UndoManager.h"
@@ -40,7 +40,7 @@ protected:
             view->GoWindowedScreen();
         ShellFixture::TearDown();
     }
-    ANStagePlaceholderView* view = nullptr;
+    GVGLView* view = nullptr;
     RoutingFilter filter;
 };
 
@@ -67,7 +67,8 @@ TEST_F(EventRoutingTest, WindowedEverythingPassesAndTheCursorFollows)
     QTest::keyClick(view, Qt::Key_A);
     QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_TRUE(mMain->mPassEvent());
-    EXPECT_EQ(view->handledInput().mouseDown, 0);
+    // Qt delivers the click to the view itself, once.
+    EXPECT_EQ(view->handledInput().mouseDown, 1);
     // The stage window hands plain keys to the document's shortcuts.
     EXPECT_TRUE(rec().calls.contains(QStringLiteral("keyDown:%1").arg(Qt::Key_A)));
 }

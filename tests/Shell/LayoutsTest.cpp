@@ -5,7 +5,7 @@
 #include "Classes/Shell/ANBackStageView.h"
 #include "Classes/Shell/ANSplitView.h"
 #include "Classes/Shell/ANStageAndSpritesSplitView.h"
-#include "Classes/Shell/ANStagePlaceholderView.h"
+#include "Classes/Stage/GVGLView.h"
 #include "Classes/Shell/ANStageSplitView.h"
 #include "Classes/Document/GVPreferences.h"
 #include "Classes/Shell/GVStageWindow.h"
@@ -19,6 +19,8 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QToolBar>
+
+#include <limits>
 
 using namespace shelltest;
 
@@ -78,6 +80,37 @@ TEST_F(LayoutsTest, LaunchEntersTheStoredGroupedLayoutWithItsPaneSizes)
     EXPECT_EQ(mMain->oSplitViewMain()->InspectorWidth(), 252);
 }
 
+TEST_F(LayoutsTest, HostilePreferenceNumbersGiveSanePaneAndStageSizes)
+{
+    // Numbers no window can have, from a damaged or hand-edited file; the
+    // sanitizer build fails on any unchecked float-to-int conversion.
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const double bad : {1e300, -1e300, inf, -inf, std::numeric_limits<double>::quiet_NaN()}) {
+        SCOPED_TRACE(bad);
+        launchWith([bad](platform::Dict& p) {
+            p[QStringLiteral("stageWindowOneWindow")] = true;
+            p[QStringLiteral("spritesSplitViewHeight")] = bad;
+            p[QStringLiteral("inspectorSplitViewWidth")] = bad;
+            p[QStringLiteral("spritesLeftSplitViewWidth")] = bad;
+            p[QStringLiteral("gCurrDocStageSize")] = QStringLiteral("{%1, %1}").arg(bad);
+        });
+        settle();
+        // Again, as the split views do when the layout changes.
+        mMain->SetSplitViews();
+        mMain->ChooseOneWindow();
+        mMain->ChooseOneWindow();
+        settle();
+        const int inspector = mMain->oSplitViewMain()->InspectorWidth();
+        EXPECT_GE(inspector, 0);
+        EXPECT_LE(inspector, 252);
+        EXPECT_GE(mMain->oSplitViewStageSprites()->BottomHeight(), 0);
+        EXPECT_GE(mMain->oSplitViewSprites()->LeftSideWidth(), 0.0f);
+        EXPECT_GT(mMain->oStageWindow()->width(), 0);
+        mMain.reset();
+        resetShellState();
+    }
+}
+
 TEST_F(LayoutsTest, UngroupingThenGroupingRestoresTheGroupedSize)
 {
     launchWith([](platform::Dict& p) { p[QStringLiteral("stageWindowOneWindow")] = true; });
@@ -117,9 +150,9 @@ TEST_F(LayoutsTest, FourViewsFromTheToolbarMatrixAndBack)
     EXPECT_EQ(group->button(1)->property("imageName").toString(), QStringLiteral("icn_tool_views4_1"));
     EXPECT_EQ(group->button(0)->property("imageName").toString(), QStringLiteral("icn_tool_views1_0"));
     for (int i = 0; i < 4; ++i) {
-        ASSERT_NE(mMain->stageViewSlot(i), nullptr) << i;
-        EXPECT_EQ(mMain->stageViewSlot(i)->parentWidget(), mMain->fourViewsView(i));
-        EXPECT_EQ(mMain->stageViewSlot(i)->mIn4ViewsIndex(), i);
+        ASSERT_NE(mMain->stageView(i), nullptr) << i;
+        EXPECT_EQ(mMain->stageView(i)->parentWidget(), mMain->fourViewsView(i));
+        EXPECT_EQ(mMain->stageView(i)->mIn4ViewsIndex(), i);
     }
     EXPECT_EQ(mMain->workingView(), mMain->renderingView());
     EXPECT_NEAR(mMain->stage4ViewsSplitViewWidthFactor(), 0.5f, 0.02f);
@@ -127,9 +160,9 @@ TEST_F(LayoutsTest, FourViewsFromTheToolbarMatrixAndBack)
 
     // Working view cycling.
     mMain->SetNextWorkingView(-1);
-    EXPECT_EQ(mMain->workingView(), mMain->stageViewSlot(3));
+    EXPECT_EQ(mMain->workingView(), mMain->stageView(3));
     mMain->SetNextWorkingView(+1);
-    EXPECT_EQ(mMain->workingView(), mMain->stageViewSlot(0));
+    EXPECT_EQ(mMain->workingView(), mMain->stageView(0));
 
     // The dividers of the two rows stay in line.
     mMain->fourViewsBottomSplit()->setSizes({100, 400});
@@ -137,11 +170,11 @@ TEST_F(LayoutsTest, FourViewsFromTheToolbarMatrixAndBack)
     EXPECT_EQ(mMain->fourViewsTopSplit()->sizes(), mMain->fourViewsBottomSplit()->sizes());
 
     // Leaving keeps the cameras of the extra views.
-    mMain->stageViewSlot(2)->CameraSetView(4);
+    mMain->stageView(2)->CameraSetView(4);
     QTest::mouseClick(group->button(0), Qt::LeftButton);
     settle();
     EXPECT_FALSE(gFourViewsLayout);
-    EXPECT_EQ(mMain->stageViewSlot(1), nullptr);
+    EXPECT_EQ(mMain->stageView(1), nullptr);
     EXPECT_EQ(mMain->Get4ViewsDicts().at(2)[QStringLiteral("mCurrentCamera")].intValue(), 4);
     EXPECT_EQ(mMain->renderingView()->parentWidget(), mMain->oStageWindow()->centralWidget());
 }
@@ -214,7 +247,7 @@ TEST_F(LayoutsTest, FullScreenAndBackPutsTheStageWhereItWas)
 {
     launchWith([](platform::Dict& p) { p[QStringLiteral("stageWindowOneWindow")] = false; });
     mMain->SetDocumentState(QStringLiteral("/tmp/x.anm"), true, true, false);
-    ANStagePlaceholderView* view = mMain->workingView();
+    GVGLView* view = mMain->workingView();
     QWidget* parent = view->parentWidget();
     mMain->FullScreenOrNormalSize();
     EXPECT_TRUE(view->mFullScreen());
@@ -275,7 +308,7 @@ TEST_F(LayoutsTest, ScreenshotOfTheGroupedWindow)
     EXPECT_TRUE(mMain->toolbarCons()->isVisible());
     const QPoint inBackdrop = mMain->oBackStageViewInSplit()->mapTo(mMain->oStageWindow(), QPoint(3, 3));
     EXPECT_EQ(image.pixelColor(inBackdrop).name(), mMain->oBackStageViewInSplit()->mFillColor().name());
-    ANStagePlaceholderView* stage = mMain->renderingView();
+    GVGLView* stage = mMain->renderingView();
     const QPoint inStage = stage->mapTo(mMain->oStageWindow(), stage->rect().center());
     EXPECT_EQ(image.pixelColor(inStage).name(), stage->backColor().name());
     const QString dir = qEnvironmentVariable("ANIMORA_SCREENSHOT_DIR", testsupport::testHome());

@@ -1,7 +1,7 @@
 #include "tests/Shell/GVMainTestSupport.h"
 
 #include "Classes/Document/GVGLManager.h"
-#include "Classes/Shell/ANStagePlaceholderView.h"
+#include "Classes/Stage/GVGLView.h"
 #include "Classes/Document/ANUndo.h"
 #include "Classes/Shell/GVStageWindow.h"
 #include "Classes/Timeline/GVSprites.h"

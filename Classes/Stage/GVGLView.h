@@ -1,0 +1,409 @@
+// The OpenGL stage: draws the document's sprite tree at the play-back time
+// through one of nine view cameras.
+//
+// Every frame the view draws (the clock's drawRect, picking, capture,
+// export) goes into framebuffers of its own: a multisampled one, resolved
+// into a single-sample one that picking, capture and export read. paintGL
+// only copies the last resolved frame onto the widget. Code that binds a
+// framebuffer puts back the one that was bound.
+//
+// The implementation is split by concern: GVGLView.cpp (set-up, context,
+// the drawing pass, full screen), GVGLViewCameras.cpp (view cameras, moves,
+// view states and their undo), GVGLViewGrid.cpp (reference grids and
+// overlays) and GVGLViewOffscreen.cpp (offscreen rendering, export tiles,
+// frame capture).
+//
+// Still missing here, built with the stage interaction: picking, clicks,
+// drags, drops, the wheel gesture and the camera drag's use of camera
+// objects; the background and cast icons are drawn by their own objects.
+#pragma once
+
+#include "Classes/Document/ANStageKey.h"
+#include "Classes/Document/ANStageView.h"
+#include "Classes/Stage/GVCamera.h"
+#include "Platform/Value.h"
+
+#include <QColor>
+#include <QImage>
+#include <QOpenGLContext>
+#include <QOpenGLWidget>
+#include <QPointer>
+#include <QRecursiveMutex>
+#include <QRect>
+#include <QSize>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class ANBackground;
+class ANIconOnStage;
+class GVGLManager;
+class ANDocumentHost;
+class GVStaticLights;
+class GVTextureUnitState;
+class GVTreeNode;
+class GVSprite;
+class QMouseEvent;
+namespace platform {
+class UndoManager;
+}
+
+// Process-wide values of the stage (one for all views).
+// The stage clear colour (red, green, blue, alpha).
+extern float gStageClearColor[4];
+// Multisampling of the stage and its sample count (the preferences and
+// the inspector set them).
+extern bool gAntialiasOn;
+extern int gAntialiasSamples;
+// The stage's 3D cursor depth and the last mouse height that moved it (the
+// event routing moves them).
+extern float gStageCursorDepth;
+extern float gStageCursorLastY;
+
+class GVGLView : public QOpenGLWidget, public ANStageView {
+    Q_OBJECT
+public:
+    static constexpr unsigned kFill = 0x1B02; // GL_FILL
+    static constexpr unsigned kLine = 0x1B01; // GL_LINE
+    static constexpr unsigned kPoint = 0x1B00; // GL_POINT
+
+    // The view behind a registry entry of the document controller (null
+    // for another kind of view).
+    static GVGLView* from(ANStageView* view) { return dynamic_cast<GVGLView*>(view); }
+    // A key event as the document controller's stage keys read it.
+    static ANStageKey StageKeyFromEvent(const QKeyEvent* event);
+
+    // The main view of a document (initWithFrame:mainObj:docObj:).
+    GVGLView(ANDocumentHost* mainObj, GVGLManager* docObj, QWidget* parent = nullptr);
+    // A view sharing the main view's GL objects: a pane of the four-view
+    // layout or an extra stage window (initMultipleWithFrame:addToView:).
+    // It takes the timeline's current root.
+    static GVGLView* initMultipleWithFrame(const QRect& frame, QWidget* addToView, GVGLManager* docObj);
+    ~GVGLView() override;
+
+    // ---- plain accessors
+    GVGLManager* mDocObj() const { return m_mDocObj; }
+    void setMDocObj(GVGLManager* docObj) { m_mDocObj = docObj; }
+    ANDocumentHost* mMainObj() const { return m_mMainObj; }
+    // The context drawn with (the widget's), null before it exists.
+    QOpenGLContext* mContext() const { return m_mContext; }
+    void setMContext(QOpenGLContext* context) { m_mContext = context; }
+    bool mFullScreen() const { return m_mFullScreen; }
+    void setMFullScreen(bool on) { m_mFullScreen = on; }
+    bool mDoNotRender() const { return m_mDoNotRender; }
+    void setMDoNotRender(bool on) { m_mDoNotRender = on; }
+    int mIn4ViewsIndex() const { return m_mIn4ViewsIndex; }
+    void setMIn4ViewsIndex(int index) { m_mIn4ViewsIndex = index; }
+    bool mTileForExport() const { return m_mTileForExport; }
+    void setMTileForExport(bool on) { m_mTileForExport = on; }
+    bool acceptsFirstMouse() const { return true; }
+    bool isOpaque() const { return true; }
+    bool canBecomeKeyView() const { return true; }
+
+    // What the view draws with; the shell hands them over at creation.
+    GVTreeNode* mRootNode() const { return m_mRootNode; }
+    // A root makes the view follow the clock's frame; null clears both.
+    void setMRootNode(GVTreeNode* root);
+    GVStaticLights* mStaticLightsObj() const { return m_mStaticLightsObj; }
+    void setMStaticLightsObj(GVStaticLights* lights) { m_mStaticLightsObj = lights; }
+    ANBackground* mBackgroundObj() const { return m_mBackgroundObj; }
+    void setMBackgroundObj(ANBackground* background) { m_mBackgroundObj = background; }
+    const int* mPlayBackTimePtr() const { return m_mPlayBackTimePtr; }
+    // The play-back frame drawn when there is no clock (tests, previews).
+    void setMPlayBackTimePtr(const int* frame) { m_mPlayBackTimePtr = frame; }
+    ANIconOnStage* mIconOnStage() const { return m_mIconOnStage.get(); }
+
+    // ---- set-up
+    void InitVariables();
+    // The view's standard GL state, on the current context.
+    void SetGLParameters();
+    // Makes the view's context current and the view the document's
+    // drawing view. False when the view has no context yet.
+    bool SetSelfContext();
+    // Surface format of the view's antialias setting (the format the
+    // widget is made with); clears gAntialiasOn when multisampling is
+    // not available.
+    QSurfaceFormat CreatePixelFormat();
+    // Takes a new format (after an antialias change): the frame buffers are
+    // made again with the new sample count and the GL state and lights are
+    // applied again.
+    void SetPixelFormat(const QSurfaceFormat& format);
+    void reshape();
+    // Recomputes the viewport and the projection.
+    void resetView();
+    // The "LoadedNewDocument" notification: its object is the new root or
+    // null.
+    void LoadedNewDocument(const GVTreeNode* root);
+
+    // ---- drawing
+    // One locked frame (the clock's tick, the export, the platform).
+    void drawRect(const QRect& rect = QRect()) override;
+    // The unlocked frame used by picking.
+    void DrawGLView();
+    // Projection, camera, grid, lights, background and the sprite tree.
+    void DrawFrame();
+
+    // ---- polygon mode and grid switches
+    void SetPolygonMode(unsigned mode);
+    void TogglePolygonMode();
+    void EnableTexturesWithPolygonMode(unsigned mode);
+    unsigned mPolygonMode() const { return m_mPolygonMode; }
+    int mCurrentPolygonMode() const { return m_mCurrentPolygonMode; }
+    void SetGrid(bool on) { m_mGridOn = on; }
+    void ToggleGrid() { SetGrid(!m_mGridOn); }
+    bool mGridOn() const { return m_mGridOn; }
+
+    // ---- clear colour
+    void SetBackColor(float red, float green, float blue, float alpha);
+    void GetBackColor(float out[4]) const;
+    QString GetBackColorString() const;
+    void SetBackColorString(const QString& string);
+    bool RequiresAlpha() const;
+
+    // ---- still image while loading
+    void PutTemporaryImage();
+    void RemoveTemporaryImage();
+    bool mDrawTemporaryImage() const { return m_mDrawTemporaryImage; }
+
+    // ---- viewport
+    int mViewportOriginX() const { return m_mViewportOriginX; }
+    int mViewportOriginY() const { return m_mViewportOriginY; }
+    int mViewportWidth() const { return m_mViewportWidth; }
+    int mViewportHeight() const { return m_mViewportHeight; }
+    double mBoundsViewFactor() const { return m_mBoundsViewFactor; }
+
+    // ---- view cameras (GVGLViewCameras.cpp)
+    void InitCameras() override;
+    void InitCamera(int index);
+    void ResetCurrentCamera();
+    // Indexes outside 0-8 keep the current camera.
+    void CameraSetView(int index);
+    void CameraToggleOrthogonal();
+    float CameraGetZoom() const;
+    bool CameraGetHorto() const;
+    float CameraGetDistance() const;
+    GVCamera CurrentGVCamera() const;
+    float GetTimeParameter(int code) const;
+    void GetViewCameras(GVCamera out[kViewCameraCount]) const;
+    void SetViewCameras(const GVCamera in[kViewCameraCount]);
+    void ResetProjection();
+    int mCurrCamIdx() const { return m_mCurrCamIdx; }
+    int mCurrEmptyCamIdx() const { return m_mCurrEmptyCamIdx; }
+    void setMCurrEmptyCamIdx(int index);
+    // The record the frame uses (a camera object may point it at its own
+    // while it draws).
+    GVCamera* mCurrCameraPtr() const { return m_mCurrCameraPtr; }
+    void setMCurrCameraPtr(GVCamera* camera) { m_mCurrCameraPtr = camera; }
+    GVCamera& camera(int index) { return mCameras[static_cast<size_t>(index < 0 || index > 8 ? 8 : index)]; }
+    const GVCamera& camera(int index) const { return mCameras[static_cast<size_t>(index < 0 || index > 8 ? 8 : index)]; }
+    double mNearestPerspectivePoint() const { return m_mNearestPerspectivePoint; }
+    double mFarestPerspectivePoint() const { return m_mFarestPerspectivePoint; }
+
+    // Camera moves of the current view camera (degrees, pixels).
+    void CameraRotateEyeX(float x, float y);
+    void CameraRotateTargetX(float x, float y);
+    void CameraRotateEyeZ(float degrees);
+    void CameraTranslateX(float dx, float dy, float dz, GVGLView* inView = nullptr);
+    void CameraAddDistance(float d, bool moveTarget);
+    // The wheel zoom: 25 units per wheel step, Shift dollies.
+    void CameraIncreaseZoom(float delta);
+    static int CameraDragActionWithCharPressed(char c);
+    // The camera drag, as an event-driven gesture: a press starts it, the
+    // view's own mouse and key events move it, the release ends it (one
+    // undo step "Modify View").
+    void CameraDragged(QMouseEvent* event);
+    bool cameraDragActive() const { return mDrag.active; }
+
+    // ---- mouse entry points (Qt's events and, in full screen, the
+    // application controller's routing come here). A right-button press or
+    // a press with "1", "2" or "3" held starts the camera drag; picking and
+    // the other tools come with the stage interaction.
+    void mouseDown(QMouseEvent* event);
+    void mouseUp(QMouseEvent* event);
+    void rightMouseDown(QMouseEvent* event);
+    void rightMouseUp(QMouseEvent* event);
+    void mouseDragged(QMouseEvent* event);
+    void rightMouseDragged(QMouseEvent* event);
+    // Entry points reached, for the routing's tests.
+    struct HandledInput {
+        int mouseDown = 0, mouseUp = 0, rightMouseDown = 0, rightMouseUp = 0;
+        int mouseDragged = 0, rightMouseDragged = 0, zoom = 0;
+        float lastZoomDelta = 0.0f;
+    };
+    const HandledInput& handledInput() const { return mHandled; }
+    void resetHandledInput() { mHandled = HandledInput(); }
+    // The stage clear colour as a colour.
+    QColor backColor() const;
+
+    // ---- view states (GVGLViewCameras.cpp)
+    platform::Dict GetCamerasDict() const override;
+    void SetCamerasDict(const platform::Dict& dict) override;
+    platform::Array CameraGetArray() const override;
+    void CameraSetArray(const platform::Array& array) override;
+    QPointF MapFromWindow(const QPointF& windowPoint) const override;
+    void UndoCameraChanges(const platform::Dict* dict);
+    void RestoreLastCameraDict();
+    std::vector<platform::Dict>& mLastCameraDictArray() { return m_mLastCameraDictArray; }
+
+    // ---- grids and overlays (GVGLViewGrid.cpp)
+    void MakeGrid();
+    void MakeGridFrontBack(int offset);
+    void MakeGridLeftRight(int offset);
+    void MakeGridTopBottom(int offset);
+    void MakeGrid3D(int offset);
+    void DrawGrid();
+    static void DrawAxisArrowCone(float diameter, float altezza, int slices);
+    void DrawStrokeLines(const QRect& rect = QRect());
+    void DrawStageTVSafeArea(const QRect& rect = QRect());
+    void DrawWorkingViewLines();
+    void DrawCrossCursor();
+    void DrawExternalStageArea();
+    void ShowExternalStageArea(bool on) { m_mShowExternalStageArea = on; }
+    void MotionBlur();
+    unsigned mGridList() const { return m_mGridList; }
+    bool mHighlightView() const { return m_mHighlightView; }
+    void setMHighlightView(bool on) { m_mHighlightView = on; }
+
+    // ---- offscreen rendering and capture (GVGLViewOffscreen.cpp)
+    bool CreateFBO(platform::Dict& request);
+    // Reads at most `capacity` bytes (the requested render size x 4).
+    void DrawInFBO(unsigned char* buffer, size_t capacity);
+    void ReleaseFBO();
+    void SetOffsetX(float x, float y);
+    void ApplyTileViewport();
+    unsigned CheckGLError(const QString& label);
+    static QString FBOStatusMessage(unsigned status, const QString& label);
+    void CheckFBOStatus(unsigned status, const QString& label);
+    QImage GetCurrentImageFrame() override;
+    QImage GetPreviewWithSize(const QSize& size);
+    // The last resolved frame, read back (for tests and the capture).
+    QImage resolvedFrame();
+
+    // ---- full screen (the view alone on its screen and back)
+    void GoFullScreen();
+    void GoWindowedScreen();
+
+    // The application's shared undo manager, as the application controller
+    // hands it over (null: camera changes are not undoable).
+    static void setUndoManagerSource(std::function<platform::UndoManager*()> source);
+    static platform::UndoManager* undoManager();
+
+    // The view that draws now and the one the user works in, as the
+    // document controller keeps them; the overlay code compares with them.
+    bool isWorkingView() const;
+
+signals:
+    void fullScreenChanged(bool fullScreen);
+
+protected:
+    void initializeGL() override;
+    void resizeGL(int w, int h) override;
+    void paintGL() override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    GVGLView(GVGLManager* docObj, QWidget* parent, bool multiple);
+    void init(bool multiple);
+    void contextAboutToBeDestroyed();
+    // Frame buffers of the view's frames (not the export's).
+    struct Target {
+        unsigned msFbo = 0, msColor = 0, msDepth = 0;
+        unsigned fbo = 0, color = 0, depth = 0;
+        int width = 0, height = 0, samples = 0;
+    };
+    bool ensureTarget();
+    void releaseTarget();
+    // The whole frame into whatever framebuffer is bound now.
+    void renderFrameBody(const QRect& rect);
+    // Resolves the multisampled target into the single-sample one.
+    void resolveTarget();
+    void drawOverlays(const QRect& rect);
+    void applyProjection(const GVCamera& r, double w, double h);
+    void endCameraDrag();
+    void moveCameraDrag(const QPointF& cur);
+    void releaseGridLists();
+    void deleteFramebuffers(unsigned* names, int count);
+    void deleteRenderbuffers(unsigned* names, int count);
+    int sampleCount() const;
+
+    ANDocumentHost* m_mMainObj = nullptr;
+    GVGLManager* m_mDocObj = nullptr;
+    GVTreeNode* m_mRootNode = nullptr;
+    GVStaticLights* m_mStaticLightsObj = nullptr;
+    ANBackground* m_mBackgroundObj = nullptr;
+    const int* m_mPlayBackTimePtr = nullptr;
+    GVTextureUnitState* mTexOld = nullptr;
+    int m_mIn4ViewsIndex = 0;
+    int mColorBits = 24, mDepthBits = 24, mAlphaBits = 8;
+    bool m_mHighlightView = false;
+    bool mLeftMouseIsDown = false, mRightMouseIsDown = false;
+    bool m_mGridOn = false;
+    unsigned m_mGridList = 0;
+    bool m_mShowExternalStageArea = false;
+    std::vector<platform::Dict> m_mLastCameraDictArray;
+    unsigned m_mPolygonMode = kFill;
+    int m_mCurrentPolygonMode = -1;
+    unsigned mClearMask = 0x4100;
+    bool m_mTileForExport = false;
+    float mTileScaleX = 1, mTileScaleY = 1, mTileOffsetX = 0, mTileOffsetY = 0;
+    std::unique_ptr<ANIconOnStage> m_mIconOnStage;
+    std::vector<unsigned char> mTemporaryImage;
+    bool m_mDrawTemporaryImage = false;
+    QSize mTemporaryImageSize;
+    bool mAllowDragAnmFilesOnly = false;
+    mutable QRecursiveMutex mLock;
+
+    // Export frame buffers.
+    unsigned mMultiSampleFBO = 0, mMultiSampleRBOColor = 0, mMultiSampleRBODepth = 0;
+    unsigned mFBO = 0, mRBOColor = 0, mRBODepth = 0, mFBOTexBind = 0;
+    int mOldViewportWidth = 0, mOldViewportHeight = 0;
+    int mExportWidth = 0, mExportHeight = 0;
+    // The view path of the export (no multisampled frame buffers): the
+    // frame is rendered offscreen at the requested size all the same.
+    bool mExportThroughView = false;
+
+    int m_mViewportOriginX = 0, m_mViewportOriginY = 0, m_mViewportWidth = 0, m_mViewportHeight = 0;
+    double m_mBoundsViewFactor = 1.0;
+    double m_mNearestPerspectivePoint = gvcamera::kNear;
+    double m_mFarestPerspectivePoint = gvcamera::kFar;
+    std::array<GVCamera, kViewCameraCount> mCameras{};
+    GVCamera* m_mCurrCameraPtr = nullptr;
+    int m_mCurrCamIdx = kViewSprites;
+    int m_mCurrEmptyCamIdx = kViewDefault;
+    // Plain: cleared when the context announces its end (a QPointer must not
+    // be reset from inside the destruction it tracks).
+    QOpenGLContext* m_mContext = nullptr;
+    bool m_mFullScreen = false;
+    bool m_mDoNotRender = false;
+
+    Target mTarget;
+    bool mFrameValid = false;
+    bool mRendering = false;
+    // The export's framebuffer is bound: draw into it, not the view's own.
+    bool mDrawingIntoBoundFBO = false;
+    unsigned mBoundFBO = 0;
+    bool mPreviewNoOverlays = false;
+
+    // Full screen: where the view was.
+    QPointer<QWidget> mWindowedParent;
+    QRect mWindowedGeometry;
+    int mWindowedLayoutIndex = -1;
+
+    // The camera drag in progress.
+    struct Drag {
+        bool active = false;
+        int mode = 0;
+        int rememberedMode = 0;
+        int savedCamIdx = 0;
+        float roll = 0;
+        QPointF prev;
+        bool rightButton = false;
+    } mDrag;
+    HandledInput mHandled;
+};

@@ -1,0 +1,481 @@
+// The stage view's nine view cameras: presets, projection, moves, the
+// camera drag, view-state dictionaries and the undo of camera changes.
+#include "Classes/Stage/GVGLView.h"
+
+#include "Classes/Document/GVGLManager.h"
+#include "Classes/Objects/GVGLObject.h"
+#include "Platform/UI/InputMapping.h"
+#include "Platform/Localization.h"
+#include "Platform/UndoManager.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QOpenGLContext>
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+
+namespace {
+const QString kGridOn = QStringLiteral("mGridOn");
+const QString kPolygonMode = QStringLiteral("mPolygonMode");
+const QString kCurrentCamera = QStringLiteral("mCurrentCamera");
+const QString kCameras = QStringLiteral("cameras");
+const QString kUndoName = QStringLiteral("undoName");
+constexpr int kSavedCameras = 8;
+} // namespace
+
+// ---- records ------------------------------------------------------------------------
+
+void GVGLView::InitCameras()
+{
+    for (int i = 0; i < kViewCameraCount; ++i)
+        InitCamera(i);
+}
+
+void GVGLView::InitCamera(int index)
+{
+    if (index < 0 || index >= kViewCameraCount)
+        return;
+    m_mCurrCamIdx = index;
+    gvcamera::InitPreset(mCameras[static_cast<size_t>(index)], index, gvcamera::WholePart(width()),
+                         gvcamera::WholePart(height()));
+    mFrameValid = false;
+}
+
+void GVGLView::ResetCurrentCamera()
+{
+    if (m_mCurrCamIdx == kViewSprites) {
+        // The sprites view's own record is never reset: its picture comes
+        // from the default view's.
+        InitCamera(kViewDefault);
+        m_mCurrCamIdx = kViewSprites;
+        return;
+    }
+    InitCamera(m_mCurrCamIdx);
+}
+
+void GVGLView::CameraSetView(int index)
+{
+    if (index < 0 || index >= kViewCameraCount)
+        return;
+    m_mCurrCamIdx = index;
+    mFrameValid = false;
+}
+
+void GVGLView::setMCurrEmptyCamIdx(int index)
+{
+    if (index >= 0 && index < kViewCameraCount)
+        m_mCurrEmptyCamIdx = index;
+}
+
+void GVGLView::CameraToggleOrthogonal()
+{
+    if (m_mCurrCamIdx != kViewWork)
+        return;
+    GVCamera& c = camera(kViewWork);
+    c.ho = c.ho ? 0 : 1;
+    mFrameValid = false;
+}
+
+float GVGLView::CameraGetZoom() const { return camera(m_mCurrCamIdx).zo; }
+bool GVGLView::CameraGetHorto() const { return camera(m_mCurrCamIdx).ho != 0; }
+float GVGLView::CameraGetDistance() const { return camera(m_mCurrCamIdx).di; }
+GVCamera GVGLView::CurrentGVCamera() const { return camera(m_mCurrCamIdx); }
+
+float GVGLView::GetTimeParameter(int code) const
+{
+    const GVCamera& c = camera(m_mCurrCamIdx);
+    switch (code) {
+    case 17: return c.ex;
+    case 18: return c.ey;
+    case 19: return c.ez;
+    case 20: return c.tx;
+    case 21: return c.ty;
+    case 22: return c.tz;
+    default: return 0.0f;
+    }
+}
+
+void GVGLView::GetViewCameras(GVCamera out[kViewCameraCount]) const
+{
+    for (int i = 0; i < kViewCameraCount; ++i)
+        out[i] = mCameras[static_cast<size_t>(i)];
+}
+
+void GVGLView::SetViewCameras(const GVCamera in[kViewCameraCount])
+{
+    for (int i = 0; i < kViewCameraCount; ++i)
+        mCameras[static_cast<size_t>(i)] = in[i];
+    mFrameValid = false;
+}
+
+void GVGLView::ResetProjection()
+{
+    if (!QOpenGLContext::currentContext())
+        return;
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    applyProjection(camera(m_mCurrCamIdx), m_mViewportWidth, m_mViewportHeight);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+// ---- moves --------------------------------------------------------------------------
+
+void GVGLView::CameraRotateEyeX(float x, float y)
+{
+    gvcamera::RotateEye(camera(m_mCurrCamIdx), x, y);
+    mFrameValid = false;
+}
+
+void GVGLView::CameraRotateTargetX(float x, float y)
+{
+    gvcamera::RotateTarget(camera(m_mCurrCamIdx), x, y);
+    mFrameValid = false;
+}
+
+void GVGLView::CameraRotateEyeZ(float degrees)
+{
+    gvcamera::RotateEyeZ(camera(m_mCurrCamIdx), degrees);
+    mFrameValid = false;
+}
+
+void GVGLView::CameraTranslateX(float dx, float dy, float dz, GVGLView*)
+{
+    gvcamera::Translate(camera(m_mCurrCamIdx), dx, dy, dz, m_mCurrCamIdx, height());
+    mFrameValid = false;
+}
+
+void GVGLView::CameraAddDistance(float d, bool moveTarget)
+{
+    gvcamera::AddDistance(camera(m_mCurrCamIdx), d, moveTarget);
+    mFrameValid = false;
+}
+
+void GVGLView::CameraIncreaseZoom(float delta)
+{
+    ++mHandled.zoom;
+    mHandled.lastZoomDelta = delta;
+    const float step = delta * 25.0f;
+    const bool shift = platform::input::isShiftDown(QGuiApplication::keyboardModifiers());
+    // The sprites view moves the camera object that shows the scene; until
+    // camera objects play, the default view's camera is moved instead and
+    // stays current.
+    if (m_mCurrCamIdx == kViewSprites)
+        CameraSetView(kViewDefault);
+    CameraAddDistance(step, shift);
+}
+
+int GVGLView::CameraDragActionWithCharPressed(char c)
+{
+    switch (c) {
+    case '1': return 1;
+    case '2': return 2;
+    case '3': return 3;
+    default: return 0;
+    }
+}
+
+ANStageKey GVGLView::StageKeyFromEvent(const QKeyEvent* event)
+{
+    ANStageKey key;
+    if (!event)
+        return key;
+    key.keyCode = platform::input::keyCode(event->key(), event->modifiers());
+    key.modifierFlags = platform::input::modifierFlags(event->modifiers());
+    key.isARepeat = event->isAutoRepeat();
+    // Without modifiers but Shift: letters from the key, the rest from the
+    // key when Shift is up, else from the text.
+    const int k = event->key();
+    const bool shift = platform::input::isShiftDown(event->modifiers());
+    if (k >= Qt::Key_A && k <= Qt::Key_Z)
+        key.charactersIgnoringModifiers = static_cast<char>((shift ? 'A' : 'a') + (k - Qt::Key_A));
+    else if (k >= 0x20 && k < 0x7F && !shift)
+        key.charactersIgnoringModifiers = static_cast<char>(k);
+    else if (!event->text().isEmpty())
+        key.charactersIgnoringModifiers = event->text().at(0).toLatin1();
+    key.characters = event->text().isEmpty() ? key.charactersIgnoringModifiers : event->text().at(0).toLatin1();
+    return key;
+}
+
+// ---- the camera drag ----------------------------------------------------------------
+
+void GVGLView::CameraDragged(QMouseEvent* event)
+{
+    if (mDrag.active || !event)
+        return;
+    mDrag = Drag();
+    mDrag.active = true;
+    mDrag.prev = event->position();
+    mDrag.savedCamIdx = m_mCurrCamIdx;
+    mDrag.rightButton = event->button() == Qt::RightButton;
+    if (m_mCurrCamIdx == kViewSprites)
+        m_mCurrCamIdx = kViewDefault; // no camera object plays: the drag moves view 7
+    const GVCamera& c = camera(m_mCurrCamIdx);
+    mDrag.roll = static_cast<float>(std::atan2(c.ux, c.uy) * 57.2958);
+    const signed char held = m_mDocObj ? m_mDocObj->mCharCurrentlyPressed() : -1;
+    mDrag.mode = CameraDragActionWithCharPressed(static_cast<char>(held));
+    // The undo step is in place before the first move.
+    platform::Dict before = GetCamerasDict();
+    const QString name = platform::localized("Modify View");
+    before[kUndoName] = name;
+    if (undoManager()) {
+        undoManager()->registerUndo(this, [this, before] { UndoCameraChanges(&before); });
+        undoManager()->setActionName(name);
+    }
+    setCursor(Qt::OpenHandCursor);
+}
+
+void GVGLView::moveCameraDrag(const QPointF& cur)
+{
+    // View coordinates grow upwards on the stage.
+    const float dx = static_cast<float>(cur.x() - mDrag.prev.x());
+    const float dy = static_cast<float>(mDrag.prev.y() - cur.y());
+    const Qt::KeyboardModifiers mods = QGuiApplication::keyboardModifiers();
+    switch (mDrag.mode) {
+    case 1:
+        if (m_mCurrCamIdx < kViewWork)
+            break; // the axis views do not rotate
+        if (platform::input::isShiftDown(mods)) {
+            CameraRotateTargetX(0.25f * dx, -0.25f * dy);
+        } else if (platform::input::isCommandDown(mods)) {
+            mDrag.roll += 0.25f * dx;
+            CameraRotateEyeZ(mDrag.roll);
+        } else {
+            CameraRotateEyeX(0.25f * dx, -0.25f * dy);
+        }
+        break;
+    case 2:
+        CameraAddDistance(4.0f * dy, platform::input::isShiftDown(mods));
+        break;
+    case 3:
+        CameraTranslateX(-dx, -dy, 0.0f, this);
+        break;
+    default:
+        break;
+    }
+    mDrag.prev = cur;
+}
+
+void GVGLView::endCameraDrag()
+{
+    if (!mDrag.active)
+        return;
+    mDrag.active = false;
+    unsetCursor();
+    m_mCurrCamIdx = mDrag.savedCamIdx;
+    mRightMouseIsDown = false;
+    mLeftMouseIsDown = false;
+    mFrameValid = false;
+}
+
+void GVGLView::mouseDown(QMouseEvent* event)
+{
+    ++mHandled.mouseDown;
+    if (!event)
+        return;
+    mLeftMouseIsDown = true;
+    if (mDrag.active) {
+        // Both buttons down while rotating: pan.
+        if (mDrag.mode == 1) {
+            mDrag.rememberedMode = 1;
+            mDrag.mode = 3;
+        }
+        return;
+    }
+    if (m_mDocObj)
+        m_mDocObj->setMWorkingGLView(this);
+    const signed char held = m_mDocObj ? m_mDocObj->mCharCurrentlyPressed() : -1;
+    if (CameraDragActionWithCharPressed(static_cast<char>(held)) != 0)
+        CameraDragged(event);
+}
+
+void GVGLView::rightMouseDown(QMouseEvent* event)
+{
+    ++mHandled.rightMouseDown;
+    mRightMouseIsDown = true;
+    if (!event || mDrag.active)
+        return;
+    if (m_mDocObj)
+        m_mDocObj->setMWorkingGLView(this);
+    CameraDragged(event);
+}
+
+void GVGLView::mouseDragged(QMouseEvent* event)
+{
+    ++mHandled.mouseDragged;
+    if (event && mDrag.active)
+        moveCameraDrag(event->position());
+}
+
+void GVGLView::rightMouseDragged(QMouseEvent* event)
+{
+    ++mHandled.rightMouseDragged;
+    if (event && mDrag.active)
+        moveCameraDrag(event->position());
+}
+
+void GVGLView::mouseUp(QMouseEvent*)
+{
+    ++mHandled.mouseUp;
+    mLeftMouseIsDown = false;
+    if (!mDrag.active)
+        return;
+    if (mDrag.mode == 3 && mDrag.rememberedMode == 1) {
+        mDrag.mode = 1;
+        mDrag.rememberedMode = 0;
+    } else {
+        endCameraDrag();
+    }
+}
+
+void GVGLView::rightMouseUp(QMouseEvent*)
+{
+    ++mHandled.rightMouseUp;
+    mRightMouseIsDown = false;
+    endCameraDrag();
+}
+
+void GVGLView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        mouseDown(event);
+    else if (event->button() == Qt::RightButton)
+        rightMouseDown(event);
+    event->accept();
+}
+
+void GVGLView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (event->buttons() & Qt::LeftButton)
+        mouseDragged(event);
+    else if (event->buttons() & Qt::RightButton)
+        rightMouseDragged(event);
+    event->accept();
+}
+
+void GVGLView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        mouseUp(event);
+    else if (event->button() == Qt::RightButton)
+        rightMouseUp(event);
+    event->accept();
+}
+
+void GVGLView::keyPressEvent(QKeyEvent* event)
+{
+    if (mDrag.active) {
+        if (event->key() == Qt::Key_Alt) {
+            if (mDrag.mode != 2)
+                mDrag.rememberedMode = mDrag.mode;
+            mDrag.mode = 2;
+        } else if (m_mDocObj && m_mDocObj->mCharCurrentlyPressed() == -1 && !event->text().isEmpty()) {
+            const char c = event->text().at(0).toLatin1();
+            m_mDocObj->setMCharCurrentlyPressed(static_cast<signed char>(c));
+            mDrag.mode = CameraDragActionWithCharPressed(c);
+        }
+        event->accept();
+        return;
+    }
+    // Stage keys go on to the stage window, which hands them to the
+    // document controller.
+    QOpenGLWidget::keyPressEvent(event);
+}
+
+void GVGLView::keyReleaseEvent(QKeyEvent* event)
+{
+    if (mDrag.active) {
+        if (event->key() == Qt::Key_Alt)
+            mDrag.mode = mDrag.rememberedMode;
+        else if (m_mDocObj && !event->isAutoRepeat())
+            m_mDocObj->setMCharCurrentlyPressed(-1);
+        event->accept();
+        return;
+    }
+    QOpenGLWidget::keyReleaseEvent(event);
+}
+
+// ---- view states --------------------------------------------------------------------
+
+platform::Dict GVGLView::GetCamerasDict() const
+{
+    platform::Dict d;
+    d[kGridOn] = m_mGridOn ? 1 : 0;
+    d[kPolygonMode] = m_mPolygonMode == kFill ? 1 : 0;
+    d[kCurrentCamera] = m_mCurrCamIdx;
+    platform::Array cameras;
+    for (int i = 0; i < kSavedCameras; ++i)
+        cameras.emplace_back(gvcamera::ToDict(mCameras[static_cast<size_t>(i)]));
+    d[kCameras] = std::move(cameras);
+    return d;
+}
+
+void GVGLView::SetCamerasDict(const platform::Dict& d)
+{
+    if (const platform::Value& v = platform::dictGet(d, kGridOn); !v.isNull())
+        m_mGridOn = v.boolValue();
+    if (const platform::Value& v = platform::dictGet(d, kPolygonMode); !v.isNull())
+        m_mPolygonMode = v.boolValue() ? kFill : kLine;
+    // A view index from a file is kept only when it names a view camera.
+    if (const platform::Value& v = platform::dictGet(d, kCurrentCamera); v.isNumber())
+        CameraSetView(v.intValue());
+    // Applied to GL even when it did not change.
+    GVGLObject::drawEnvironment().polygonMode = 0xFFFFFFFFu;
+    m_mCurrentPolygonMode = -1;
+    SetPolygonMode(m_mPolygonMode);
+    const platform::Value& cameras = platform::dictGet(d, kCameras);
+    if (cameras.isArray()) {
+        const platform::Array& a = cameras.toArray();
+        const int n = std::min(static_cast<int>(a.size()), kSavedCameras);
+        for (int i = 0; i < n; ++i) {
+            if (a[static_cast<size_t>(i)].isDict())
+                gvcamera::ApplyDict(mCameras[static_cast<size_t>(i)], a[static_cast<size_t>(i)].toDict(), i <= kViewBottom);
+        }
+    }
+    mFrameValid = false;
+}
+
+platform::Array GVGLView::CameraGetArray() const
+{
+    platform::Array a;
+    for (int i = 0; i < kSavedCameras; ++i)
+        a.emplace_back(gvcamera::ToDict(mCameras[static_cast<size_t>(i)]));
+    return a;
+}
+
+void GVGLView::CameraSetArray(const platform::Array& a)
+{
+    const int n = std::min(static_cast<int>(a.size()), kSavedCameras);
+    for (int i = 0; i < n; ++i) {
+        const platform::Value& entry = a[static_cast<size_t>(i)];
+        gvcamera::ReadArrayEntry(mCameras[static_cast<size_t>(i)], entry.isDict() ? entry.toDict() : platform::Dict());
+    }
+    mFrameValid = false;
+}
+
+void GVGLView::UndoCameraChanges(const platform::Dict* d)
+{
+    if (!d)
+        return;
+    platform::Dict current = GetCamerasDict();
+    const platform::Value& stored = platform::dictGet(*d, kUndoName);
+    const QString name = stored.isString() ? stored.toString() : platform::localized("Modify View");
+    current[kUndoName] = name;
+    if (undoManager()) {
+        undoManager()->registerUndo(this, [this, current] { UndoCameraChanges(&current); });
+        undoManager()->setActionName(name);
+    }
+    SetCamerasDict(*d);
+}
+
+void GVGLView::RestoreLastCameraDict()
+{
+    if (m_mLastCameraDictArray.empty())
+        return;
+    const platform::Dict last = m_mLastCameraDictArray.back();
+    SetCamerasDict(last);
+    m_mLastCameraDictArray.pop_back();
+}

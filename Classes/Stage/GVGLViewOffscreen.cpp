@@ -1,0 +1,341 @@
+// Offscreen rendering for the export (one frame or tiles of a larger
+// one), and the two captures: the current frame and a preview at time 0.
+#include "Classes/Stage/GVGLView.h"
+
+#include "Classes/Document/GVGLManager.h"
+#include "Classes/Document/ExportGlobals.h"
+#include "Classes/Document/AnimoraAdditions.h"
+
+#include <QDebug>
+#include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
+
+#include <GL/gl.h>
+
+#include <algorithm>
+
+extern int gAntialiasSamples;
+
+namespace {
+
+constexpr GLenum kMultisampleFilterHintNV = 0x8534;
+
+QOpenGLExtraFunctions* extra()
+{
+    QOpenGLContext* c = QOpenGLContext::currentContext();
+    return c ? c->extraFunctions() : nullptr;
+}
+
+// The render size of a request: a "{w, h}" string, an array [w, h] or a
+// dictionary with "width" and "height".
+QSizeF sizeOf(const platform::Value& v)
+{
+    if (v.isString())
+        return AnimoraAdditions::SizeFromString(v.toString());
+    if (v.isArray() && v.toArray().size() >= 2)
+        return QSizeF(v.toArray()[0].doubleValue(), v.toArray()[1].doubleValue());
+    if (v.isDict())
+        return QSizeF(platform::dictGet(v.toDict(), QStringLiteral("width")).doubleValue(),
+                      platform::dictGet(v.toDict(), QStringLiteral("height")).doubleValue());
+    return QSizeF();
+}
+
+QString sizeText(const QSizeF& s)
+{
+    return QStringLiteral("{%1, %2}").arg(s.width()).arg(s.height());
+}
+
+// Bytes a read of w x h RGBA pixels writes with the current pack state.
+size_t bytesForRead(int w, int h)
+{
+    GLint alignment = 4, rowLength = 0;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+    glGetIntegerv(GL_PACK_ROW_LENGTH, &rowLength);
+    const size_t pixelsPerRow = static_cast<size_t>(rowLength > 0 ? rowLength : w);
+    size_t stride = pixelsPerRow * 4;
+    const size_t a = static_cast<size_t>(std::max(1, int(alignment)));
+    stride = (stride + a - 1) / a * a;
+    if (h <= 0 || w <= 0)
+        return 0;
+    return stride * static_cast<size_t>(h - 1) + static_cast<size_t>(w) * 4;
+}
+
+} // namespace
+
+unsigned GVGLView::CheckGLError(const QString& label)
+{
+    if (!QOpenGLContext::currentContext())
+        return 0;
+    const GLenum err = glGetError();
+    if (err != GL_NO_ERROR)
+        qWarning().noquote() << QStringLiteral("glGetError %1 ••••••••• 0x%2").arg(label).arg(err, 0, 16).toUpper();
+    return err;
+}
+
+QString GVGLView::FBOStatusMessage(unsigned status, const QString& label)
+{
+    const QString hex = QString::number(status, 16).toUpper();
+    const auto m = [&](const char* text) { return QStringLiteral("%1 FBO Error 0x%2: ").arg(label, hex) + QLatin1String(text); };
+    switch (status) {
+    case 0x8CD5: return QString();
+    case 0x8CD6: return m("Incomplete attachment. (GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT_EXT)(FBO - 820)");
+    case 0x8CD7:
+        return m("Incomplete missing attachment. (GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT_EXT)(FBO - 820)");
+    case 0x8CD9: return m("Incomplete dimensions. (GL_FRAMEBUFFER_INCOMPLETE_DIMENSIONS_EXT)(FBO - 820)");
+    case 0x8CDA: return m("Incomplete formats. (GL_FRAMEBUFFER_INCOMPLETE_FORMATS_EXT)(FBO - 820)");
+    case 0x8CDB: return m("Incomplete draw buffer. (GL_FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER_EXT)(FBO - 820)");
+    case 0x8CDC: return m("Incomplete read buffer. (GL_FRAMEBUFFER_INCOMPLETE_READ_BUFFER_EXT)(FBO - 820)");
+    case 0x8CDD:
+        return m("Format is unsupported by the video hardware. (GL_FRAMEBUFFER_UNSUPPORTED_EXT)(FBO - 820)");
+    case 0x8D56: return m("Incomplete multisample buffer. (GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE_EXT)(FBO - 820)");
+    default:
+        return m("Some video driver error or programming error occured. Framebuffer object status is invalid. "
+                 "(FBO - 823)");
+    }
+}
+
+void GVGLView::CheckFBOStatus(unsigned status, const QString& label)
+{
+    const QString message = FBOStatusMessage(status, label);
+    if (!message.isEmpty())
+        qWarning().noquote() << message;
+}
+
+bool GVGLView::CreateFBO(platform::Dict& request)
+{
+    const QSizeF size = sizeOf(platform::dictGet(request, QStringLiteral("fboSize")));
+    m_mTileForExport = platform::dictGet(request, QStringLiteral("mViewportTiled")).boolValue();
+    mTileScaleX = platform::dictGet(request, QStringLiteral("mTileScaleX")).floatValue();
+    mTileScaleY = platform::dictGet(request, QStringLiteral("mTileScaleY")).floatValue();
+    mTileOffsetX = mTileOffsetY = 0.0f;
+    mOldViewportWidth = m_mViewportWidth;
+    mOldViewportHeight = m_mViewportHeight;
+    const int w = std::max(1, gvcamera::WholePart(size.width()));
+    const int h = std::max(1, gvcamera::WholePart(size.height()));
+    request.erase(QStringLiteral("fboDone"));
+
+    QMutexLocker lock(&mLock);
+    if (!SetSelfContext())
+        return false;
+    QOpenGLExtraFunctions* f = extra();
+    GLint previousFramebuffer = 0, previousRenderbuffer = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer);
+    glGetIntegerv(GL_RENDERBUFFER_BINDING, &previousRenderbuffer);
+    const auto restoreBindings = [&] {
+        f->glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFramebuffer));
+        f->glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(previousRenderbuffer));
+    };
+    ReleaseFBO();
+    mOldViewportWidth = m_mViewportWidth;
+    mOldViewportHeight = m_mViewportHeight;
+    m_mTileForExport = platform::dictGet(request, QStringLiteral("mViewportTiled")).boolValue();
+
+    const auto makeBuffer = [&](GLuint& name, int samples, GLenum format, const char* label) {
+        f->glGenRenderbuffers(1, &name);
+        f->glBindRenderbuffer(GL_RENDERBUFFER, name);
+        if (samples > 0)
+            f->glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, w, h);
+        else
+            f->glRenderbufferStorage(GL_RENDERBUFFER, format, w, h);
+        glFinish();
+        return CheckGLError(QString::fromLatin1(label)) == GL_NO_ERROR;
+    };
+    const int samples = std::max(1, gAntialiasSamples);
+    bool multisample = GVGLManager::OpenGLExtensionIsSupported("GL_EXT_framebuffer_multisample")
+                       || GVGLManager::OpenGLExtensionIsSupported("GL_ARB_framebuffer_object");
+    bool ok = multisample;
+    if (!multisample)
+        qWarning("GL_EXT_framebuffer_multisample not supported. We export through the glView");
+    if (ok) {
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        CheckGLError(QStringLiteral("CreateFBO START"));
+        f->glGenFramebuffers(1, &mMultiSampleFBO);
+        f->glBindFramebuffer(GL_FRAMEBUFFER, mMultiSampleFBO);
+        ok = makeBuffer(mMultiSampleRBOColor, samples, GL_RGBA8, "CreateFBO mMultiSampleRBOColor")
+             && makeBuffer(mMultiSampleRBODepth, samples, GL_DEPTH_COMPONENT24, "CreateFBO mMultiSampleRBODepth");
+        if (ok) {
+            f->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, mMultiSampleRBOColor);
+            f->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, mMultiSampleRBODepth);
+            if (GVGLManager::OpenGLExtensionIsSupported("GL_NV_multisample_filter_hint"))
+                glHint(kMultisampleFilterHintNV, GL_NICEST);
+            const GLenum status = f->glCheckFramebufferStatus(GL_FRAMEBUFFER);
+            CheckFBOStatus(status, QStringLiteral("MultiSample"));
+            ok = status == GL_FRAMEBUFFER_COMPLETE;
+        }
+    }
+    // The resolve target; also the whole target of the path without
+    // multisampling, which still renders offscreen at the requested size.
+    bool single = true;
+    {
+        f->glGenFramebuffers(1, &mFBO);
+        f->glBindFramebuffer(GL_FRAMEBUFFER, mFBO);
+        single = makeBuffer(mRBOColor, 0, GL_RGBA8, "glRenderbufferStorageEXT mRBOColor")
+                 && makeBuffer(mRBODepth, 0, GL_DEPTH_COMPONENT24, "glRenderbufferStorageEXT mRBODepth");
+        if (single) {
+            f->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, mRBOColor);
+            f->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, mRBODepth);
+            const GLenum status = f->glCheckFramebufferStatus(GL_FRAMEBUFFER);
+            CheckFBOStatus(status, QStringLiteral("Normal FBO"));
+            single = status == GL_FRAMEBUFFER_COMPLETE;
+        }
+    }
+    restoreBindings();
+    if (!single) {
+        qWarning().noquote() << QStringLiteral("Can't create the FBO (viewportSize %1)").arg(sizeText(size));
+        const bool tiles = m_mTileForExport;
+        ReleaseFBO();
+        m_mTileForExport = tiles;
+        return false;
+    }
+    mExportWidth = w;
+    mExportHeight = h;
+    m_mViewportOriginX = m_mViewportOriginY = 0;
+    m_mViewportWidth = w;
+    m_mViewportHeight = h;
+    m_mBoundsViewFactor = static_cast<float>(gvcamera::RatioAtLeastOne(w, h));
+    ResetProjection();
+    if (!ok) {
+        // No multisampled buffers: frames are drawn straight into the
+        // single-sample target, still at the requested size.
+        qWarning().noquote() << QStringLiteral("Can't create the FBO (viewportSize %1)").arg(sizeText(size));
+        unsigned fbos[1] = {mMultiSampleFBO};
+        unsigned rbos[2] = {mMultiSampleRBOColor, mMultiSampleRBODepth};
+        deleteFramebuffers(fbos, 1);
+        deleteRenderbuffers(rbos, 2);
+        mMultiSampleFBO = mMultiSampleRBOColor = mMultiSampleRBODepth = 0;
+        mExportThroughView = true;
+        return false;
+    }
+    qInfo().noquote() << QStringLiteral("FBO properly Created (viewportSize %1)").arg(sizeText(size));
+    request[QStringLiteral("fboDone")] = true;
+    return true;
+}
+
+void GVGLView::DrawInFBO(unsigned char* buffer, size_t capacity)
+{
+    if (!buffer || !mFBO || !SetSelfContext())
+        return;
+    QOpenGLExtraFunctions* f = extra();
+    GLint draw = 0, read = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    const int w = m_mViewportWidth, h = m_mViewportHeight;
+    mBoundFBO = mMultiSampleFBO ? mMultiSampleFBO : mFBO;
+    f->glBindFramebuffer(GL_FRAMEBUFFER, mBoundFBO);
+    mDrawingIntoBoundFBO = true;
+    drawRect();
+    mDrawingIntoBoundFBO = false;
+    glFinish();
+    f = extra();
+    if (mMultiSampleFBO) {
+        f->glBindFramebuffer(GL_READ_FRAMEBUFFER, mMultiSampleFBO);
+        f->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, mFBO);
+        glClear(mClearMask);
+        f->glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    f->glBindFramebuffer(GL_FRAMEBUFFER, mFBO);
+    f->glReadBuffer(GL_COLOR_ATTACHMENT0);
+    // Never more rows than the caller's buffer holds.
+    int rows = h;
+    while (rows > 0 && bytesForRead(w, rows) > capacity)
+        --rows;
+    if (rows > 0)
+        glReadPixels(0, 0, w, rows, GL_RGBA, GL_UNSIGNED_BYTE, buffer);
+    f->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
+    f->glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
+}
+
+void GVGLView::ReleaseFBO()
+{
+    const bool existed = mFBO || mMultiSampleFBO;
+    if (QOpenGLContext::currentContext()) {
+        unsigned fbos[2] = {mFBO, mMultiSampleFBO};
+        unsigned rbos[4] = {mRBOColor, mRBODepth, mMultiSampleRBOColor, mMultiSampleRBODepth};
+        deleteFramebuffers(fbos, 2);
+        deleteRenderbuffers(rbos, 4);
+        if (mFBOTexBind)
+            glDeleteTextures(1, &mFBOTexBind);
+    }
+    mFBO = mRBOColor = mRBODepth = mFBOTexBind = 0;
+    mMultiSampleFBO = mMultiSampleRBOColor = mMultiSampleRBODepth = 0;
+    m_mTileForExport = false;
+    mExportThroughView = false;
+    if (!existed)
+        return;
+    // Back to the view's own viewport.
+    resetView();
+    if (QOpenGLContext::currentContext() && GVGLManager::OpenGLExtensionIsSupported("GL_NV_multisample_filter_hint"))
+        glHint(kMultisampleFilterHintNV, gAntialiasSamples < 6 ? GL_NICEST : GL_FASTEST);
+    mFrameValid = false;
+}
+
+void GVGLView::SetOffsetX(float x, float y)
+{
+    mTileOffsetX = x;
+    mTileOffsetY = y;
+}
+
+void GVGLView::ApplyTileViewport()
+{
+    glScalef(mTileScaleX, mTileScaleY, 1.0f);
+    glTranslatef(-mTileOffsetX, -mTileOffsetY, 0.0f);
+}
+
+QImage GVGLView::GetCurrentImageFrame()
+{
+    QOpenGLContext* previous = QOpenGLContext::currentContext();
+    QSurface* previousSurface = previous ? previous->surface() : nullptr;
+    QImage image;
+    if (SetSelfContext()) {
+        glFinish();
+        mFrameValid = false;
+        drawRect();
+        image = resolvedFrame();
+        // The frame buffers are as large as the viewport's far corner.
+        if (!image.isNull() && (image.width() != m_mViewportWidth || image.height() != m_mViewportHeight))
+            image = image.copy(m_mViewportOriginX, image.height() - m_mViewportOriginY - m_mViewportHeight,
+                               m_mViewportWidth, m_mViewportHeight);
+    }
+    if (previous && previousSurface && previous != QOpenGLContext::currentContext())
+        previous->makeCurrent(previousSurface);
+    return image;
+}
+
+QImage GVGLView::GetPreviewWithSize(const QSize& size)
+{
+    if (size.width() < 1 || size.height() < 1 || !SetSelfContext())
+        return QImage();
+    const int* savedTime = m_mPlayBackTimePtr;
+    static const int kTimeZero = 0;
+    const int savedX = m_mViewportOriginX, savedY = m_mViewportOriginY;
+    const int savedW = m_mViewportWidth, savedH = m_mViewportHeight;
+    const double savedFactor = m_mBoundsViewFactor;
+    if (savedTime)
+        m_mPlayBackTimePtr = &kTimeZero;
+    // The preview has no icons, TV frame or other editing overlays.
+    mPreviewNoOverlays = true;
+    m_mViewportOriginX = m_mViewportOriginY = 0;
+    m_mViewportWidth = size.width();
+    m_mViewportHeight = size.height();
+    m_mBoundsViewFactor = static_cast<float>(gvcamera::RatioAtLeastOne(size.width(), size.height()));
+    ResetProjection();
+    mFrameValid = false;
+    drawRect();
+    glFinish();
+    QImage image = resolvedFrame();
+    if (!image.isNull())
+        image = image.copy(0, image.height() - size.height(), size.width(), size.height());
+    mPreviewNoOverlays = false;
+    m_mPlayBackTimePtr = savedTime;
+    m_mViewportOriginX = savedX;
+    m_mViewportOriginY = savedY;
+    m_mViewportWidth = savedW;
+    m_mViewportHeight = savedH;
+    m_mBoundsViewFactor = savedFactor;
+    ResetProjection();
+    mFrameValid = false;
+    drawRect();
+    glFinish();
+    return image;
+}

@@ -1,0 +1,228 @@
+#include "Platform/GLContext.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QPointer>
+#include <QSet>
+#include <QSurfaceFormat>
+#include <QThread>
+
+#include <map>
+
+namespace platform::gl {
+
+namespace {
+
+struct Offscreen {
+    QPointer<QOpenGLContext> context;
+    QPointer<QOffscreenSurface> surface;
+    bool failed = false;
+    bool routineAdded = false;
+};
+
+Offscreen& offscreen()
+{
+    static Offscreen o;
+    return o;
+}
+
+// Runs while the application object goes away, before the window system
+// does: a context deleted after that would crash.
+void releaseOffscreen()
+{
+    Offscreen& o = offscreen();
+    if (o.context) {
+        forgetContext(o.context.data());
+        if (QOpenGLContext::currentContext() == o.context.data())
+            o.context->doneCurrent();
+        delete o.context.data();
+    }
+    delete o.surface.data();
+    o.failed = true; // nothing may be made after this point
+}
+
+struct Listeners {
+    std::map<int, ContextListener> byId;
+    int nextId = 1;
+    QOpenGLContext* last = nullptr;
+    QSet<QOpenGLContext*> seen;
+};
+
+Listeners& listeners()
+{
+    static Listeners l;
+    return l;
+}
+
+bool onMainThread()
+{
+    // Only a GUI application has surfaces; qGuiApp is any application
+    // object, cast without a check.
+    const auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    return gui && QThread::currentThread() == gui->thread();
+}
+
+} // namespace
+
+QOpenGLContext* sharedContext()
+{
+    return QOpenGLContext::globalShareContext();
+}
+
+bool belongsToShareGroup(QOpenGLContext* context)
+{
+    if (!context)
+        return false;
+    QOpenGLContext* share = sharedContext();
+    return share == nullptr || context == share || QOpenGLContext::areSharing(context, share);
+}
+
+QOpenGLContext* offscreenContext(QSurface** surface)
+{
+    Offscreen& o = offscreen();
+    if (!onMainThread())
+        return nullptr;
+    if (o.context && o.surface) {
+        if (surface)
+            *surface = o.surface.data();
+        return o.context.data();
+    }
+    if (o.failed)
+        return nullptr;
+    const QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    auto* surf = new QOffscreenSurface(nullptr, qGuiApp);
+    surf->setFormat(format);
+    surf->create();
+    auto* ctx = new QOpenGLContext(qGuiApp);
+    ctx->setShareContext(sharedContext());
+    ctx->setFormat(format);
+    if (!surf->isValid() || !ctx->create()) {
+        qWarning("GLContext: cannot create an offscreen OpenGL context");
+        delete ctx;
+        delete surf;
+        o.failed = true;
+        return nullptr;
+    }
+    o.context = ctx;
+    o.surface = surf;
+    if (!o.routineAdded) {
+        qAddPostRoutine(releaseOffscreen);
+        o.routineAdded = true;
+    }
+    if (surface)
+        *surface = surf;
+    return ctx;
+}
+
+// ---- guards ---------------------------------------------------------------------
+
+ScopedContext::ScopedContext(QOpenGLContext* context, QSurface* surface)
+{
+    mPrevious = QOpenGLContext::currentContext();
+    mPreviousSurface = mPrevious ? mPrevious->surface() : nullptr;
+    if (!context || !surface)
+        return;
+    if (context == mPrevious && surface == mPreviousSurface) {
+        mValid = true;
+        return;
+    }
+    mSwitched = true;
+    if (!context->makeCurrent(surface)) {
+        qWarning("GLContext: cannot make an OpenGL context current");
+        restore();
+        mSwitched = false;
+        return;
+    }
+    mValid = true;
+}
+
+ScopedContext::~ScopedContext()
+{
+    if (mSwitched)
+        restore();
+}
+
+void ScopedContext::restore()
+{
+    if (mPrevious && mPreviousSurface) {
+        mPrevious->makeCurrent(mPreviousSurface);
+    } else if (QOpenGLContext* current = QOpenGLContext::currentContext()) {
+        current->doneCurrent();
+    }
+}
+
+SharedContextScope::SharedContextScope()
+{
+    QOpenGLContext* current = QOpenGLContext::currentContext();
+    if (current && belongsToShareGroup(current)) {
+        mValid = true;
+        return;
+    }
+    QSurface* surface = nullptr;
+    QOpenGLContext* context = offscreenContext(&surface);
+    if (!context)
+        return;
+    mGuard = new ScopedContext(context, surface);
+    mValid = mGuard->isValid();
+}
+
+SharedContextScope::~SharedContextScope()
+{
+    delete mGuard;
+}
+
+// ---- per-context state ------------------------------------------------------------
+
+int addContextListener(ContextListener listener)
+{
+    Listeners& l = listeners();
+    const int id = l.nextId++;
+    l.byId.emplace(id, std::move(listener));
+    return id;
+}
+
+void removeContextListener(int id)
+{
+    listeners().byId.erase(id);
+}
+
+bool noteDrawingContext(QOpenGLContext* context)
+{
+    Listeners& l = listeners();
+    if (!context)
+        return false;
+    const bool firstUse = !l.seen.contains(context);
+    if (!firstUse && context == l.last)
+        return false;
+    l.seen.insert(context);
+    l.last = context;
+    // A listener may add or remove listeners: walk a copy.
+    const std::map<int, ContextListener> copy = l.byId;
+    for (const auto& [id, listener] : copy) {
+        if (listener)
+            listener(context, firstUse);
+    }
+    return true;
+}
+
+bool noteCurrentContext()
+{
+    return noteDrawingContext(QOpenGLContext::currentContext());
+}
+
+void forgetContext(QOpenGLContext* context)
+{
+    Listeners& l = listeners();
+    l.seen.remove(context);
+    if (l.last == context)
+        l.last = nullptr;
+}
+
+QOpenGLContext* lastDrawingContext()
+{
+    return listeners().last;
+}
+
+} // namespace platform::gl

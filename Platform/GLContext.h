@@ -1,0 +1,94 @@
+// The one place that handles OpenGL contexts.
+//
+// Every GL resource of the stage (display lists, textures, buffers) lives
+// in one share group: Qt's global share context and every stage view's
+// context share with it. Code that must make or delete such a resource
+// when no view context is current uses the group's private offscreen
+// context; code that switches contexts does it through a scoped guard that
+// puts back the context and surface that were current before.
+//
+// State that GL keeps per context (texture-unit set-up, sphere-map
+// coordinate generation) is not shared: whoever caches such state
+// registers a listener here, is told when a different context becomes the
+// one drawn with (so the cache is forgotten), and when a context is used
+// for the first time (so the set-up is applied in it).
+#pragma once
+
+#include <functional>
+
+class QOpenGLContext;
+class QSurface;
+
+namespace platform::gl {
+
+// Qt's global share context, or null before the application exists (or
+// when the application was made without shared contexts).
+QOpenGLContext* sharedContext();
+
+// Whether the context belongs to the stage's share group.
+bool belongsToShareGroup(QOpenGLContext* context);
+
+// A context of the share group on a private offscreen surface, made on
+// first use and released while the application object goes away. Null
+// without a display, off the main thread, or after the release.
+QOpenGLContext* offscreenContext(QSurface** surface);
+
+// Makes `context` current on `surface` for the life of the guard, then
+// makes the previously current context current again on its previous
+// surface (or none, when none was current). A guard whose switch failed
+// restores at once and is not valid.
+class ScopedContext {
+public:
+    ScopedContext(QOpenGLContext* context, QSurface* surface);
+    ~ScopedContext();
+    ScopedContext(const ScopedContext&) = delete;
+    ScopedContext& operator=(const ScopedContext&) = delete;
+    bool isValid() const { return mValid; }
+
+private:
+    void restore();
+    bool mValid = false;
+    bool mSwitched = false;
+    QOpenGLContext* mPrevious = nullptr;
+    QSurface* mPreviousSurface = nullptr;
+};
+
+// Makes a context of the share group current for the life of the guard:
+// the current context when it belongs to the group, else the offscreen
+// context. Restores the previous context and surface afterwards.
+class SharedContextScope {
+public:
+    SharedContextScope();
+    ~SharedContextScope();
+    SharedContextScope(const SharedContextScope&) = delete;
+    SharedContextScope& operator=(const SharedContextScope&) = delete;
+    bool isValid() const { return mValid; }
+
+private:
+    bool mValid = false;
+    ScopedContext* mGuard = nullptr;
+};
+
+// ---- per-context state
+// Called with the context that is now the one drawn with. `firstUse` is
+// true the first time this context is seen (apply the context's set-up),
+// false when the drawing merely moved to another known context (forget
+// cached state).
+using ContextListener = std::function<void(QOpenGLContext* context, bool firstUse)>;
+// Answers an id for removeContextListener.
+int addContextListener(ContextListener listener);
+void removeContextListener(int id);
+
+// Tells the module which context is drawn with now (normally the current
+// one). Listeners run when it differs from the last one told, and for a
+// context told for the first time. Answers whether the listeners ran.
+bool noteDrawingContext(QOpenGLContext* context);
+// The current context, told to noteDrawingContext.
+bool noteCurrentContext();
+// Forgets a context that is going away (its state can never be reused;
+// a new context at the same address counts as new).
+void forgetContext(QOpenGLContext* context);
+// The context told last, or null.
+QOpenGLContext* lastDrawingContext();
+
+} // namespace platform::gl

@@ -1,0 +1,58 @@
+// Owning handles for the libav objects the media code uses: each one frees
+// itself with the matching libav call, so no early return can leak one.
+#pragma once
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/frame.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <memory>
+
+namespace platform::av {
+
+struct FormatContextDeleter {
+    void operator()(AVFormatContext* p) const { avformat_close_input(&p); }
+};
+struct CodecContextDeleter {
+    void operator()(AVCodecContext* p) const { avcodec_free_context(&p); }
+};
+struct FrameDeleter {
+    void operator()(AVFrame* p) const { av_frame_free(&p); }
+};
+struct PacketDeleter {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct SwsDeleter {
+    void operator()(SwsContext* p) const { sws_freeContext(p); }
+};
+struct SwrDeleter {
+    void operator()(SwrContext* p) const { swr_free(&p); }
+};
+// A custom I/O context: its buffer is libav's to reallocate, so both are
+// freed here.
+struct IoContextDeleter {
+    void operator()(AVIOContext* p) const
+    {
+        if (p) {
+            av_freep(&p->buffer);
+            avio_context_free(&p);
+        }
+    }
+};
+
+using FormatContextPtr = std::unique_ptr<AVFormatContext, FormatContextDeleter>;
+using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextDeleter>;
+using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
+using SwsPtr = std::unique_ptr<SwsContext, SwsDeleter>;
+using SwrPtr = std::unique_ptr<SwrContext, SwrDeleter>;
+using IoContextPtr = std::unique_ptr<AVIOContext, IoContextDeleter>;
+
+inline FramePtr makeFrame() { return FramePtr(av_frame_alloc()); }
+inline PacketPtr makePacket() { return PacketPtr(av_packet_alloc()); }
+
+} // namespace platform::av

@@ -1,0 +1,67 @@
+// Small value types shared by the movie reader, the players and the sound
+// output: typed errors, decoded frames and audio formats.
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+
+namespace platform {
+
+// What went wrong, so that callers choose their own alert or log line;
+// the media code never shows anything itself.
+enum class MediaErrorKind {
+    None,
+    NotFound,         // no such file
+    Unreadable,       // the file exists but cannot be read
+    NotMedia,         // no known container (garbage, or not a movie)
+    NoPlayableStream, // a container without a picture or sound we can use
+    UnsupportedCodec, // a stream whose codec this build cannot decode
+    TooLarge,         // picture sizes beyond the limits below
+    BadDuration,      // unknown, zero, negative, infinite or absurd length
+    DecodeFailed,     // truncated or corrupt data where a frame should be
+    Cancelled,        // the cancel flag was raised
+    OutOfMemory,
+    InvalidArgument,  // a request outside the accepted range
+};
+
+struct MediaError {
+    MediaErrorKind kind = MediaErrorKind::None;
+    QString message; // one sentence for a log line or an alert
+
+    bool isError() const { return kind != MediaErrorKind::None; }
+};
+
+// One picture of a movie as RGBA bytes (QImage::Format_RGBA8888, rows top
+// to bottom) at the reader's output size.
+struct VideoFrame {
+    QImage image;
+    double time = 0.0;     // presentation time, seconds from the movie start
+    double duration = 0.0; // seconds it stays on screen (0 when unknown)
+
+    bool isNull() const { return image.isNull(); }
+};
+
+enum class SampleFormat { Float, S16 };
+
+// Interleaved PCM as the reader delivers it and the sound output plays it.
+struct AudioFormat {
+    int sampleRate = 48000;
+    int channels = 2;
+    SampleFormat sampleFormat = SampleFormat::Float;
+
+    static constexpr int kMinRate = 1000;
+    static constexpr int kMaxRate = 384000;
+    static constexpr int kMaxChannels = 16;
+
+    int bytesPerSample() const { return sampleFormat == SampleFormat::Float ? 4 : 2; }
+    int bytesPerFrame() const { return bytesPerSample() * channels; }
+    bool isValid() const
+    {
+        return sampleRate >= kMinRate && sampleRate <= kMaxRate && channels >= 1 && channels <= kMaxChannels;
+    }
+    bool operator==(const AudioFormat&) const = default;
+};
+
+} // namespace platform

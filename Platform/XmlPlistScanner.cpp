@@ -1,0 +1,346 @@
+#include "Platform/XmlPlistScanner.h"
+
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace platform::plist {
+
+namespace {
+
+// Each step below does what the matching step of libplist's reader does,
+// including its quirks; a divergence would let a deep tree through.
+class Scanner {
+public:
+    Scanner(const QByteArray& xml, int maxDepth)
+        : mPos(xml.constData()), mEnd(xml.constData() + xml.size()), mMaxDepth(maxDepth)
+    {
+    }
+
+    XmlPlistScanner::Result run()
+    {
+        XmlPlistScanner::Result r;
+        const Outcome outcome = scanDocument();
+        r.deepest = mDeepest;
+        r.ok = outcome == Outcome::Accepted;
+        if (outcome == Outcome::TooDeep)
+            r.error = QStringLiteral("The property list nests deeper than %1 levels.").arg(mMaxDepth);
+        else if (outcome == Outcome::Malformed)
+            r.error = QStringLiteral("The XML property list is malformed.");
+        return r;
+    }
+
+private:
+    enum class Outcome { Accepted, Malformed, TooDeep };
+    enum class Kind : char { Plist, Array, Dict };
+
+    static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+    qsizetype left() const { return mEnd - mPos; }
+
+    void skipSpace()
+    {
+        while (mPos < mEnd && isSpace(*mPos))
+            ++mPos;
+    }
+
+    // Moves to the next c; with skipQuotes a double-quoted run is passed
+    // over whole. At the end of the input when there is none.
+    void findChar(char c, bool skipQuotes)
+    {
+        while (mPos < mEnd && *mPos != c) {
+            if (skipQuotes && c != '"' && *mPos == '"') {
+                ++mPos;
+                findChar('"', false);
+                if (mPos >= mEnd)
+                    return;
+            }
+            ++mPos;
+        }
+    }
+
+    // Moves to the next occurrence of text that ends before the input
+    // does (a match touching the very end is not seen, as in libplist).
+    void findText(std::string_view text, bool skipQuotes)
+    {
+        const auto n = static_cast<qsizetype>(text.size());
+        while (left() > n) {
+            if (std::memcmp(mPos, text.data(), text.size()) == 0)
+                return;
+            if (skipQuotes && *mPos == '"') {
+                ++mPos;
+                findChar('"', false);
+                if (mPos >= mEnd)
+                    return;
+            }
+            ++mPos;
+        }
+    }
+
+    void findAny(std::string_view chars, bool skipQuotes)
+    {
+        while (mPos < mEnd) {
+            if (skipQuotes && *mPos == '"') {
+                ++mPos;
+                findChar('"', false);
+                if (mPos >= mEnd)
+                    return;
+            }
+            if (chars.find(*mPos) != std::string_view::npos)
+                return;
+            ++mPos;
+        }
+    }
+
+    bool at(std::string_view text) const
+    {
+        return left() >= static_cast<qsizetype>(text.size()) && std::memcmp(mPos, text.data(), text.size()) == 0;
+    }
+
+    // The text of a leaf element up to its end tag: comments and CDATA may
+    // come in between, any other markup is an error.
+    bool skipText(const QByteArray& tag, bool skipLeadingSpace)
+    {
+        if (skipLeadingSpace)
+            skipSpace();
+        for (;;) {
+            findChar('<', false);
+            if (mPos >= mEnd)
+                return false;
+            ++mPos;
+            if (mPos >= mEnd)
+                return false;
+            if (*mPos == '!') {
+                ++mPos;
+                if (left() <= 1)
+                    return false;
+                if (mPos[0] == '-' && mPos[1] == '-') {
+                    mPos += 2;
+                    findText("-->", false);
+                    if (!at("-->"))
+                        return false;
+                    mPos += 3;
+                } else if (*mPos == '[') {
+                    ++mPos;
+                    if (left() <= 8 || std::memcmp(mPos, "CDATA[", 6) != 0)
+                        return false;
+                    mPos += 6;
+                    findText("]]>", false);
+                    if (!at("]]>"))
+                        return false;
+                    mPos += 3;
+                } else {
+                    return false;
+                }
+            } else if (*mPos == '/') {
+                break;
+            } else {
+                return false;
+            }
+        }
+        ++mPos;
+        // The end tag is compared like C strings over the opening tag's
+        // length.
+        const qsizetype n = tag.size();
+        if (left() <= n)
+            return false;
+        for (qsizetype i = 0; i < n; ++i) {
+            if (mPos[i] != tag[i])
+                return false;
+            if (tag[i] == '\0')
+                break;
+        }
+        mPos += n;
+        skipSpace();
+        if (mPos >= mEnd || *mPos != '>')
+            return false;
+        ++mPos;
+        return true;
+    }
+
+    bool deeper(int depth)
+    {
+        if (depth > mDeepest)
+            mDeepest = depth;
+        return depth > mMaxDepth;
+    }
+
+    Outcome scanDocument()
+    {
+        std::vector<Kind> path;    // open elements: <plist>, non-empty containers
+        std::vector<Kind> parents; // the container chain new nodes go into
+        bool rootSet = false;
+        bool hasContent = false;
+        bool keyName = false;
+
+        while (mPos < mEnd) {
+            skipSpace();
+            if (mPos >= mEnd)
+                break;
+            if (*mPos != '<')
+                return Outcome::Malformed;
+            ++mPos;
+            if (mPos >= mEnd)
+                return Outcome::Malformed;
+
+            if (*mPos == '?') {
+                findText("?>", true);
+                if (!at("?>"))
+                    return Outcome::Malformed;
+                mPos += 2;
+                continue;
+            }
+            if (*mPos == '!') {
+                if (left() > 3 && at("!--")) {
+                    mPos += 3;
+                    findText("-->", false);
+                    if (!at("-->"))
+                        return Outcome::Malformed;
+                    mPos += 3;
+                } else if (left() > 8 && at("!DOCTYPE")) {
+                    bool internalSubset = false;
+                    mPos += 8;
+                    while (mPos < mEnd) {
+                        findAny(" \t\r\n[>", true);
+                        if (mPos >= mEnd)
+                            return Outcome::Malformed;
+                        if (*mPos == '[') {
+                            internalSubset = true;
+                            break;
+                        }
+                        if (*mPos == '>') {
+                            ++mPos;
+                            break;
+                        }
+                        skipSpace();
+                    }
+                    if (internalSubset) {
+                        findText("]>", true);
+                        if (!at("]>"))
+                            return Outcome::Malformed;
+                        mPos += 2;
+                    }
+                } else {
+                    return Outcome::Malformed;
+                }
+                continue;
+            }
+
+            // A tag: its name runs to a blank or angle bracket; attributes
+            // (double quotes only) run to the '>'.
+            const char* nameStart = mPos;
+            findAny(" \r\n\t<>", false);
+            if (mPos >= mEnd)
+                return Outcome::Malformed;
+            const qsizetype nameLength = mPos - nameStart;
+            if (*mPos != '>')
+                findAny("<>", true);
+            if (mPos >= mEnd || *mPos != '>')
+                return Outcome::Malformed;
+            QByteArray tag(nameStart, nameLength);
+            bool empty = false;
+            if (mPos[-1] == '/') {
+                const qsizetype slash = mPos - nameStart - 1;
+                if (slash < nameLength)
+                    tag[slash] = '\0';
+                empty = true;
+            }
+            ++mPos;
+            // Names compare as C strings: they end at the first NUL.
+            const std::string_view name(tag.constData());
+
+            if (name == "plist") {
+                hasContent = false;
+                if (path.empty() && rootSet)
+                    break; // a second top-level plist ends the document
+                if (empty)
+                    return Outcome::Malformed;
+                path.push_back(Kind::Plist);
+                continue;
+            }
+            if (name == "/plist") {
+                if (!hasContent || path.empty() || path.back() != Kind::Plist)
+                    return Outcome::Malformed;
+                path.pop_back();
+                continue;
+            }
+            hasContent = true;
+
+            bool container = false;
+            Kind kind = Kind::Array;
+            bool closing = false;
+            if (name == "dict" || name == "array") {
+                container = true;
+                kind = name == "dict" ? Kind::Dict : Kind::Array;
+            } else if (name == "string" || name == "key") {
+                if (!empty && !skipText(tag, false))
+                    return Outcome::Malformed;
+                // A key in a dictionary names the next value; an empty one
+                // is a string value.
+                if (name == "key" && !empty && !keyName && !parents.empty() && parents.back() == Kind::Dict) {
+                    keyName = true;
+                    continue;
+                }
+            } else if (name == "integer" || name == "real" || name == "data" || name == "date" || name == "true"
+                       || name == "false") {
+                if (!empty && !skipText(tag, true))
+                    return Outcome::Malformed;
+            } else if (name.size() > 0 && name[0] == '/') {
+                closing = true;
+            } else {
+                return Outcome::Malformed;
+            }
+
+            if (!closing) {
+                if (!rootSet) {
+                    rootSet = true;
+                    if (!container)
+                        return Outcome::Accepted; // a lone value is the whole document
+                    if (deeper(1))
+                        return Outcome::TooDeep;
+                    parents.push_back(kind);
+                    if (!empty)
+                        path.push_back(kind);
+                } else if (!parents.empty()) {
+                    if (parents.back() == Kind::Dict && !keyName)
+                        return Outcome::Malformed;
+                    if (container) {
+                        if (deeper(static_cast<int>(parents.size()) + 1))
+                            return Outcome::TooDeep;
+                        if (!empty) {
+                            path.push_back(kind);
+                            parents.push_back(kind);
+                        }
+                    }
+                }
+            } else {
+                const std::string_view closed = name.substr(1);
+                if (path.empty())
+                    return Outcome::Malformed;
+                const Kind top = path.back();
+                if ((top == Kind::Dict && closed != "dict") || (top == Kind::Array && closed != "array")
+                    || top == Kind::Plist)
+                    return Outcome::Malformed;
+                path.pop_back();
+                parents.pop_back();
+                if (parents.empty())
+                    return Outcome::Accepted; // the root is complete; the rest is not read
+            }
+            keyName = false;
+        }
+        return path.empty() ? Outcome::Accepted : Outcome::Malformed;
+    }
+
+    const char* mPos;
+    const char* const mEnd;
+    const int mMaxDepth;
+    int mDeepest = 0;
+};
+
+} // namespace
+
+XmlPlistScanner::Result XmlPlistScanner::scan(const QByteArray& xml, int maxDepth)
+{
+    return Scanner(xml, maxDepth).run();
+}
+
+} // namespace platform::plist

@@ -1,0 +1,38 @@
+// Measures, before libplist parses XML, how deep the tree it would build
+// nests.
+//
+// libplist's XML reader builds its tree without recursion, but freeing,
+// copying and converting that tree recurse once per level, so a deep tree
+// overflows the stack after a successful (or failed) parse. The bound must
+// therefore hold for the tree libplist builds, not for the document as a
+// standard XML reader sees it: the two disagree (libplist knows only double
+// quotes inside tags, ends a processing instruction at a "?>" right after
+// "<", reads a tag name up to a NUL byte, stops at the root's end tag and
+// ignores what follows). The scanner tokenizes exactly as libplist 2.x
+// does (comments, CDATA in text, processing instructions, DOCTYPE with an
+// internal subset, quoted attribute values, self-closing tags, keys) and
+// stops where libplist stops, so every prefix of the input it accepts nests
+// no deeper than what it reports.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace platform::plist {
+
+class XmlPlistScanner {
+public:
+    struct Result {
+        // False when the structure is malformed (libplist would refuse it
+        // too) or nests deeper than the limit; error says which.
+        bool ok = false;
+        // Deepest nesting of arrays and dictionaries seen (root = 1), up to
+        // where the scan stopped.
+        int deepest = 0;
+        QString error;
+    };
+
+    static Result scan(const QByteArray& xml, int maxDepth);
+};
+
+} // namespace platform::plist

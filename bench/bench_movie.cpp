@@ -1,0 +1,253 @@
+// Movie decoding: our reader's decode-and-convert time per frame of a
+// generated 1280x720 H.264 movie, next to FFmpeg's own decode of the same
+// frames (alone, and with the same conversion to RGBA into one reused
+// buffer). Each iteration goes back to the start and decodes every frame.
+//
+// Sound seeking: 100 scattered seeks in a generated 10-minute WAV, each
+// followed by reading 256 frames, next to FFmpeg seeking there and decoding
+// one packet.
+//
+// Decoding runs on several threads, so the picture figures are wall-clock
+// time. The upload to GL is measured with the texture class, not here.
+#include "Platform/Media/LibavHandles.h"
+#include "Platform/Media/MovieReader.h"
+#include "tests/Platform/Media/SyntheticMedia.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace platform;
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+constexpr int kFrames = 48;
+constexpr double kSoundSeconds = 600.0;
+constexpr int kSeeks = 100;
+
+struct Files {
+    QTemporaryDir dir;
+    QString movie;
+    QString sound;
+    std::vector<double> seekTimes;
+
+    Files()
+    {
+        movie = dir.filePath(QStringLiteral("bench-720p.mov"));
+        mediatest::MovieSpec spec;
+        spec.width = kWidth;
+        spec.height = kHeight;
+        spec.fps = 24;
+        spec.frames = kFrames;
+        spec.gop = 24;
+        spec.bFrames = true;
+        spec.textured = true;
+        spec.videoCodec = QStringLiteral("libx264");
+        QString error;
+        if (!mediatest::writeMovie(movie, spec, &error)) {
+            std::fprintf(stderr, "cannot make the movie: %s\n", qPrintable(error));
+            std::exit(1);
+        }
+        sound = dir.filePath(QStringLiteral("bench-10min.wav"));
+        if (!mediatest::writeWav(sound, 8000, 2, kSoundSeconds)) {
+            std::fprintf(stderr, "cannot make the sound\n");
+            std::exit(1);
+        }
+        uint32_t x = 12345;
+        for (int i = 0; i < kSeeks; ++i) {
+            x = x * 1664525u + 1013904223u;
+            seekTimes.push_back((x >> 8) % 5900000 / 10000.0); // 0 .. 590 s
+        }
+    }
+};
+
+Files& files()
+{
+    static Files f;
+    return f;
+}
+
+// FFmpeg on its own: demuxer and decoder of one stream, opened once.
+struct PlainDecoder {
+    av::FormatContextPtr fmt;
+    av::CodecContextPtr dec;
+    int stream = -1;
+    av::PacketPtr pkt = av::makePacket();
+    av::FramePtr frame = av::makeFrame();
+
+    explicit PlainDecoder(const QString& path, AVMediaType type)
+    {
+        AVFormatContext* raw = nullptr;
+        if (avformat_open_input(&raw, path.toUtf8().constData(), nullptr, nullptr) < 0)
+            std::abort();
+        fmt.reset(raw);
+        avformat_find_stream_info(fmt.get(), nullptr);
+        stream = av_find_best_stream(fmt.get(), type, -1, -1, nullptr, 0);
+        const AVCodec* codec = avcodec_find_decoder(fmt->streams[stream]->codecpar->codec_id);
+        dec.reset(avcodec_alloc_context3(codec));
+        avcodec_parameters_to_context(dec.get(), fmt->streams[stream]->codecpar);
+        dec->pkt_timebase = fmt->streams[stream]->time_base;
+        // Same threading as the reader.
+        if (type == AVMEDIA_TYPE_VIDEO)
+            dec->thread_count = std::min(4, std::max(1, QThread::idealThreadCount()));
+        avcodec_open2(dec.get(), codec, nullptr);
+    }
+
+    void seek(int64_t ts)
+    {
+        av_seek_frame(fmt.get(), stream, ts, AVSEEK_FLAG_BACKWARD);
+        avcodec_flush_buffers(dec.get());
+    }
+
+    // Calls f for each decoded frame until it answers false or the end.
+    template <typename F>
+    void decode(F f)
+    {
+        bool draining = false;
+        for (;;) {
+            int r = avcodec_receive_frame(dec.get(), frame.get());
+            if (r == 0) {
+                if (!f(frame.get()))
+                    return;
+                continue;
+            }
+            if (r == AVERROR_EOF || draining)
+                return;
+            r = av_read_frame(fmt.get(), pkt.get());
+            if (r < 0) {
+                avcodec_send_packet(dec.get(), nullptr);
+                draining = true;
+                continue;
+            }
+            if (pkt->stream_index == stream)
+                avcodec_send_packet(dec.get(), pkt.get());
+            av_packet_unref(pkt.get());
+        }
+    }
+};
+
+void setFrameCounters(benchmark::State& state, int64_t frames)
+{
+    state.SetItemsProcessed(frames);
+    state.counters["s_per_frame"] =
+        benchmark::Counter(double(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_ReaderDecodeRgba(benchmark::State& state)
+{
+    auto reader = MovieReader::open(files().movie, nullptr, MovieReader::Video);
+    int64_t frames = 0;
+    for (auto _ : state) {
+        reader->seek(0.0);
+        for (;;) {
+            VideoFrame f = reader->nextFrame();
+            if (f.isNull())
+                break;
+            benchmark::DoNotOptimize(f.image.constBits());
+            ++frames;
+        }
+    }
+    setFrameCounters(state, frames);
+}
+
+void BM_FfmpegDecode(benchmark::State& state)
+{
+    PlainDecoder d(files().movie, AVMEDIA_TYPE_VIDEO);
+    int64_t frames = 0;
+    for (auto _ : state) {
+        d.seek(0);
+        d.decode([&](AVFrame* f) {
+            benchmark::DoNotOptimize(f->data[0]);
+            ++frames;
+            return true;
+        });
+    }
+    setFrameCounters(state, frames);
+}
+
+void BM_FfmpegDecodeRgba(benchmark::State& state)
+{
+    PlainDecoder d(files().movie, AVMEDIA_TYPE_VIDEO);
+    std::vector<uint8_t> rgba(size_t(kWidth) * kHeight * 4);
+    av::SwsPtr sws;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        d.seek(0);
+        d.decode([&](AVFrame* f) {
+            sws.reset(sws_getCachedContext(sws.release(), f->width, f->height, AVPixelFormat(f->format), kWidth,
+                                           kHeight, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr));
+            uint8_t* dst[4] = {rgba.data(), nullptr, nullptr, nullptr};
+            int stride[4] = {kWidth * 4, 0, 0, 0};
+            sws_scale(sws.get(), f->data, f->linesize, 0, f->height, dst, stride);
+            benchmark::DoNotOptimize(rgba.data());
+            ++frames;
+            return true;
+        });
+    }
+    setFrameCounters(state, frames);
+}
+
+void BM_ReaderSoundSeeks(benchmark::State& state)
+{
+    auto reader = MovieReader::open(files().sound, nullptr, MovieReader::Audio);
+    reader->setAudioFormat({8000, 2, SampleFormat::S16});
+    std::vector<int16_t> pcm(256 * 2);
+    for (auto _ : state) {
+        for (double t : files().seekTimes) {
+            reader->seek(t);
+            benchmark::DoNotOptimize(reader->readAudio(pcm.data(), 256));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kSeeks);
+}
+
+void BM_FfmpegSoundSeeks(benchmark::State& state)
+{
+    PlainDecoder d(files().sound, AVMEDIA_TYPE_AUDIO);
+    const AVRational tb = d.fmt->streams[d.stream]->time_base;
+    for (auto _ : state) {
+        for (double t : files().seekTimes) {
+            d.seek(static_cast<int64_t>(t / av_q2d(tb)));
+            d.decode([](AVFrame* f) {
+                benchmark::DoNotOptimize(f->data[0]);
+                return false;
+            });
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kSeeks);
+}
+
+BENCHMARK(BM_ReaderDecodeRgba)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5)->UseRealTime();
+BENCHMARK(BM_FfmpegDecodeRgba)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5)->UseRealTime();
+BENCHMARK(BM_FfmpegDecode)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5)->UseRealTime();
+BENCHMARK(BM_ReaderSoundSeeks)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
+BENCHMARK(BM_FfmpegSoundSeeks)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::unique_ptr<QCoreApplication> app;
+    if (!QCoreApplication::instance())
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    av_log_set_level(AV_LOG_ERROR);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    std::printf("movie: %dx%d H.264, %d frames; sound: %.0f s WAV, %d seeks\n", kWidth, kHeight, kFrames,
+                kSoundSeconds, kSeeks);
+    files();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,214 @@
+#include "Platform/PropertyList.h"
+#include "Platform/XmlPlistScanner.h"
+
+#include <gtest/gtest.h>
+
+#include <plist/plist.h>
+
+#include <QByteArray>
+
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+using platform::Array;
+using platform::Dict;
+using platform::Value;
+namespace plist = platform::plist;
+using plist::XmlPlistScanner;
+
+namespace {
+
+constexpr int kLevels = 300000;
+
+QByteArray times(const char* text, int n)
+{
+    return QByteArray(text).repeated(n);
+}
+
+// The deepest nesting of the tree libplist builds, measured without
+// recursion; -1 when libplist refuses the bytes. Deep trees are taken
+// apart leaf first, so freeing them cannot overflow the stack either.
+int libplistDepth(const QByteArray& xml)
+{
+    plist_t root = nullptr;
+    plist_from_xml(xml.constData(), static_cast<uint32_t>(xml.size()), &root);
+    if (!root)
+        return -1;
+    int deepest = 0;
+    std::vector<std::pair<plist_t, int>> pending{{root, 1}};
+    while (!pending.empty()) {
+        auto [node, depth] = pending.back();
+        pending.pop_back();
+        const plist_type type = plist_get_node_type(node);
+        if (type != PLIST_ARRAY && type != PLIST_DICT)
+            continue;
+        deepest = std::max(deepest, depth);
+        if (type == PLIST_ARRAY) {
+            for (uint32_t i = 0; i < plist_array_get_size(node); ++i)
+                pending.push_back({plist_array_get_item(node, i), depth + 1});
+        } else {
+            plist_dict_iter it = nullptr;
+            plist_dict_new_iter(node, &it);
+            for (;;) {
+                char* key = nullptr;
+                plist_t item = nullptr;
+                plist_dict_next_item(node, it, &key, &item);
+                std::free(key);
+                if (!item)
+                    break;
+                pending.push_back({item, depth + 1});
+            }
+            std::free(it);
+        }
+    }
+    // Leaf first: a container is removed only once it is empty.
+    std::vector<plist_t> stack{root};
+    while (!stack.empty()) {
+        plist_t node = stack.back();
+        const plist_type type = plist_get_node_type(node);
+        plist_t child = nullptr;
+        if (type == PLIST_ARRAY && plist_array_get_size(node) > 0) {
+            child = plist_array_get_item(node, plist_array_get_size(node) - 1);
+        } else if (type == PLIST_DICT && plist_dict_get_size(node) > 0) {
+            plist_dict_iter it = nullptr;
+            plist_dict_new_iter(node, &it);
+            char* key = nullptr;
+            plist_dict_next_item(node, it, &key, &child);
+            std::free(it);
+            const plist_type childType = plist_get_node_type(child);
+            const bool childFull = (childType == PLIST_ARRAY && plist_array_get_size(child) > 0)
+                                   || (childType == PLIST_DICT && plist_dict_get_size(child) > 0);
+            if (!childFull)
+                plist_dict_remove_item(node, key);
+            std::free(key);
+            if (childFull)
+                stack.push_back(child);
+            continue;
+        }
+        if (!child) {
+            stack.pop_back();
+            continue;
+        }
+        const plist_type childType = plist_get_node_type(child);
+        if ((childType == PLIST_ARRAY && plist_array_get_size(child) > 0)
+            || (childType == PLIST_DICT && plist_dict_get_size(child) > 0))
+            stack.push_back(child);
+        else
+            plist_array_remove_item(node, plist_array_get_size(node) - 1);
+    }
+    plist_free(root);
+    return deepest;
+}
+
+struct Hostile {
+    const char* name;
+    QByteArray xml;
+};
+
+// Documents whose real nesting is kLevels, each hiding its depth behind
+// markup that a reader with other tokenizing rules would skip or count
+// as closing.
+std::vector<Hostile> hostileDocuments()
+{
+    const QByteArray open = times("<array>", kLevels);
+    const QByteArray close = times("</array>", kLevels);
+    return {
+        {"closers in a quoted attribute", "<plist a=\"" + times("</dict>", kLevels) + "\">" + open + close + "</plist>"},
+        {"single-quoted attribute (libplist knows only double quotes)", "<plist a='>" + open + close + "'></plist>"},
+        {"closers in a comment", "<!--" + times("</array>", kLevels) + "--><plist>" + open + close + "</plist>"},
+        {"closers in a processing instruction", "<?x \"?>" + times("</array>", kLevels) + "\"?><plist>" + open + close + "</plist>"},
+        {"processing instruction closed at once", "<plist><?>" + open + "<true/>" + close + "</plist>"},
+        {"closers in a DOCTYPE internal subset",
+         "<!DOCTYPE plist [<!ENTITY a \"]>" + times("</array>", kLevels) + "\">]><plist>" + open + close + "</plist>"},
+        {"closers in CDATA", "<plist><array><string><![CDATA[" + times("</array>", kLevels) + "]]></string>" + open + close
+                                 + "</array></plist>"},
+        {"tag names cut at a NUL byte", "<plist>" + QByteArray("<array\0x>", 9).repeated(kLevels) + close + "</plist>"},
+        {"slash inside a quoted attribute is no empty tag", "<plist>" + times("<array a=\"/\">", kLevels) + close + "</plist>"},
+        {"an empty root still takes children", "<plist><array/>" + open + close + "</plist>"},
+        {"dictionaries with keys", "<plist>" + times("<dict><key>k</key>", kLevels) + "<true/>" + times("</dict>", kLevels)
+                                       + "</plist>"},
+    };
+}
+
+} // namespace
+
+TEST(XmlPlistScannerTest, DeepTreesHiddenBehindMarkupAreRefusedBeforeLibplistSeesThem)
+{
+    for (const Hostile& h : hostileDocuments()) {
+        SCOPED_TRACE(h.name);
+        const XmlPlistScanner::Result r = XmlPlistScanner::scan(h.xml, plist::kMaxNestingDepth);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.deepest, plist::kMaxNestingDepth + 1);
+        QString error;
+        EXPECT_FALSE(plist::parse(h.xml, &error));
+        EXPECT_TRUE(error.contains(QStringLiteral("deeper than %1").arg(plist::kMaxNestingDepth))) << error.toStdString();
+    }
+}
+
+TEST(XmlPlistScannerTest, DecoysInsideMarkupDoNotCountWhereLibplistSkipsThem)
+{
+    const QByteArray decoys = times("<array><dict>", kLevels);
+    const struct {
+        const char* name;
+        QByteArray xml;
+        Value expected;
+    } cases[] = {
+        {"double-quoted attribute", "<plist version=\"" + decoys + "\"><true/></plist>", Value(true)},
+        {"comment", "<!--" + decoys + "--><plist><integer>7</integer></plist>", Value(7)},
+        {"comment inside a string", "<plist><string>a<!--" + decoys + "-->b</string></plist>", Value("ab")},
+        {"processing instruction", "<?x " + decoys + "?><plist><false/></plist>", Value(false)},
+        {"DOCTYPE internal subset", "<!DOCTYPE plist [" + decoys + "]><plist><true/></plist>", Value(true)},
+        {"CDATA", "<plist><string><![CDATA[<array><dict>]]></string></plist>", Value("<array><dict>")},
+        {"after the root is complete", "<plist><array><true/></array>" + decoys + "</plist>", Value(Array{true})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const XmlPlistScanner::Result r = XmlPlistScanner::scan(c.xml, plist::kMaxNestingDepth);
+        EXPECT_TRUE(r.ok) << r.error.toStdString();
+        QString error;
+        const auto v = plist::parse(c.xml, &error);
+        ASSERT_TRUE(v) << error.toStdString();
+        EXPECT_EQ(*v, c.expected);
+    }
+}
+
+TEST(XmlPlistScannerTest, ReportsTheDepthLibplistBuildsForMutatedDocuments)
+{
+    // A document with every construct the scanner follows, mutated byte by
+    // byte: wherever libplist builds a tree, the scanner accepted it and saw
+    // at least its depth, or refused it for going past the limit.
+    const QByteArray seed = "<?xml version=\"1.0\"?>\n<!DOCTYPE plist PUBLIC \"-//x//EN\" \"y.dtd\">\n"
+                            "<plist version=\"1.0\"><dict><key>a</key><array><dict><key>b</key><array/>"
+                            "<key>c</key><string><![CDATA[<dict>]]><!-- </array> --></string></dict>"
+                            "<array><array><integer>1</integer></array></array><true/><data>AA==</data>"
+                            "</array><key>d</key><dict/></dict></plist>\n";
+    const char alphabet[] = "<>/\"'!?-[]= \0adkyrnt";
+    std::mt19937 rng(11);
+    int built = 0;
+    for (int round = 0; round < 20000; ++round) {
+        QByteArray bytes = seed;
+        const int edits = 1 + static_cast<int>(rng() % 6);
+        for (int i = 0; i < edits; ++i) {
+            const auto at = static_cast<qsizetype>(rng() % static_cast<uint32_t>(bytes.size()));
+            const char c = alphabet[rng() % (sizeof alphabet - 1)];
+            switch (rng() % 3) {
+            case 0: bytes[at] = c; break;
+            case 1: bytes.insert(at, c); break;
+            default: bytes.remove(at, 1); break;
+            }
+        }
+        const int actual = libplistDepth(bytes);
+        const XmlPlistScanner::Result r = XmlPlistScanner::scan(bytes, 4);
+        if (actual < 0)
+            continue;
+        ++built;
+        // Refused for depth: the scan stopped at the first level too deep.
+        if (!r.ok && r.deepest > 4)
+            continue;
+        ASSERT_TRUE(r.ok) << "refused what libplist reads: " << bytes.toStdString();
+        // Equal, or deeper when a repeated key replaced a deeper value.
+        ASSERT_GE(r.deepest, actual) << bytes.toStdString();
+    }
+    EXPECT_GT(built, 1000);
+}

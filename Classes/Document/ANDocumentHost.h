@@ -80,8 +80,9 @@ public:
     virtual void Choose4Views(QObject* sender) = 0;
     // The inspector's stage size fields follow the document's stage size.
     virtual void SetInspectorStageSize() = 0;
-    // The stage tool (0 the arrow).
+    // The stage tool (0 the arrow, 3 the pen).
     virtual void setMSelector(int tool) = 0;
+    virtual int mSelector() const { return 0; }
     // Whether movies play with the clock.
     virtual bool mAnimateMediaOn() const = 0;
 

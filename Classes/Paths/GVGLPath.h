@@ -17,8 +17,9 @@
 // tables, placement, motion query; plain C++) and GVGLPathProfile.cpp
 // (ribbon and tube arrays and buffers, drawing, local matrices).
 //
-// Mouse editing on the stage (presses, drags, the pen's cross cursor)
-// comes with the stage's interaction; the node commands it uses are here.
+// Mouse editing on the stage (GVGLPathEditing.cpp) is event-driven: a
+// press, then a drag gesture that each drag event moves and the release
+// ends (one undo step), through the view's ANPathEditView.
 // The inspector's path fields are told through the main object's
 // inspector (ANInspectorSink); the player has none.
 #pragma once
@@ -26,6 +27,8 @@
 #include "Classes/Objects/GVGLObject.h"
 #include "Platform/Value.h"
 
+#include <QPointF>
+#include <QRect>
 #include <QString>
 
 #include <array>
@@ -39,8 +42,19 @@ extern bool gLockPathControlPoints;
 // Preference "showPathLinkPoint": the path draws its link point.
 extern bool gShowPathLinkPoint;
 
+class ANPathEditView;
+
 class GVGLPath : public GVGLObject {
 public:
+    // One mouse event as the path's editing reads it.
+    struct PathMouseInput {
+        QPointF point;              // GL window coordinates of the view
+        int clickCount = 1;         // 2 and more: a double click
+        unsigned modifierFlags = 0; // platform::input modifier flags
+        int tool = 0;               // the stage tool: 0 arrow, 3 pen
+    };
+    // Squared window distance under which a click hits a point.
+    static constexpr double kHitDistance2 = 50.0;
     struct PathNode {
         float po[3] = {0, 0, 0}; // anchor
         float c1[3] = {0, 0, 0}; // outgoing handle
@@ -174,6 +188,29 @@ public:
     void CalculateDistanceControlPoints();
     void SetModifierFlags(bool option, bool control, bool command, bool shift);
     void SetAddingPoint(bool adding) { m_mAddingPoint = adding; }
+
+    // ---- mouse editing on the stage (GVGLPathEditing.cpp)
+    // The press: selects a point (arrow), or inserts or appends a node
+    // (pen; a double click deselects). Answers whether the press was taken.
+    using GVGLObject::mouseDown;
+    bool mouseDown(const PathMouseInput& event, ANPathEditView* inView);
+    // The first drag event after a press begins the drag gesture: answers
+    // whether the path takes the drag (a selected point was hit). Then
+    // every drag event goes to DragMoved, a key or modifier change to
+    // DragModifiersChanged, and the release to DragEnded, which registers
+    // one undo step for the whole drag.
+    bool mouseDragged(const PathMouseInput& event, ANPathEditView* inView);
+    void DragMoved(const PathMouseInput& event);
+    void DragModifiersChanged(unsigned modifierFlags);
+    bool DragEnded();
+    bool mDragActive() const { return mDrag.active; }
+    void mouseUp(const QMouseEvent* event = nullptr) override;
+    bool SelectPointAt(const QPointF& point, ANPathEditView* inView);
+    bool IsClickOnPath(const QPointF& point, ANPathEditView* inView);
+    void AddNode(const QPointF& point, ANPathEditView* inView);
+    // The pen's cross cursor, drawn by the view for the current path.
+    void DrawIcons(ANPathEditView* inView, int tool, int playBackFrame);
+    bool mLastClickHasSelected() const { return m_mLastClickHasSelected; }
 
     // ---- outline import (SVG outlines become the nodes)
     void ImportPaths(const platform::Array& outlines);
@@ -320,4 +357,20 @@ private:
     Matrix4 m_mFrameMatrix{};
     bool mStoreNow = false;
     std::function<void(double out[16])> mModelViewSource;
+
+    // The drag gesture between its first drag event and the release.
+    struct DragState {
+        bool active = false;
+        ANPathEditView* view = nullptr;
+        QPointF start;
+        QPointF last;
+        float scale = 1.0f;
+        int camera = 0;
+        QRect viewport;
+        bool closedLast = false;
+        bool adding = false;
+    };
+    DragState mDrag;
+    bool SpriteTimeOutsideLife() const;
+    bool ProjectNodePoint(const float point[3], double out[3]) const;
 };

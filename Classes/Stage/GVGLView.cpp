@@ -696,6 +696,8 @@ void GVGLView::DrawFrame()
     StoreViewMatrix();
     if (m_mRootNode && m_mPlayBackTimePtr)
         m_mRootNode->Play(*m_mPlayBackTimePtr);
+    if (GVGLPath* path = gRenderMode == 0 && m_mPlayBackTimePtr ? CurrentPathObject() : nullptr)
+        path->DrawIcons(this, m_mMainObj ? m_mMainObj->mSelector() : 0, *m_mPlayBackTimePtr);
     glFrontFace(GL_CCW);
     glActiveTexture(GL_TEXTURE0);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);

@@ -285,11 +285,17 @@ void GVGLView::mouseDown(QMouseEvent* event)
         }
         return;
     }
+    mWorkingViewChanged = m_mDocObj && m_mDocObj->mWorkingGLView() != this;
     if (m_mDocObj)
         m_mDocObj->setMWorkingGLView(this);
     const signed char held = m_mDocObj ? m_mDocObj->mCharCurrentlyPressed() : -1;
-    if (CameraDragActionWithCharPressed(static_cast<char>(held)) != 0)
+    if (CameraDragActionWithCharPressed(static_cast<char>(held)) != 0) {
         CameraDragged(event);
+        return;
+    }
+    if (held == 'E' || held == 'e')
+        return;
+    pathMouseDown(event);
 }
 
 void GVGLView::rightMouseDown(QMouseEvent* event)
@@ -306,8 +312,11 @@ void GVGLView::rightMouseDown(QMouseEvent* event)
 void GVGLView::mouseDragged(QMouseEvent* event)
 {
     ++mHandled.mouseDragged;
-    if (event && mDrag.active)
+    if (event && mDrag.active) {
         moveCameraDrag(event->position());
+        return;
+    }
+    pathMouseDragged(event);
 }
 
 void GVGLView::rightMouseDragged(QMouseEvent* event)
@@ -317,12 +326,14 @@ void GVGLView::rightMouseDragged(QMouseEvent* event)
         moveCameraDrag(event->position());
 }
 
-void GVGLView::mouseUp(QMouseEvent*)
+void GVGLView::mouseUp(QMouseEvent* event)
 {
     ++mHandled.mouseUp;
     mLeftMouseIsDown = false;
-    if (!mDrag.active)
+    if (!mDrag.active) {
+        pathMouseUp(event);
         return;
+    }
     if (mDrag.mode == 3 && mDrag.rememberedMode == 1) {
         mDrag.mode = 1;
         mDrag.rememberedMode = 0;
@@ -380,6 +391,10 @@ void GVGLView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    if (pathKey(event, true)) {
+        event->accept();
+        return;
+    }
     // Stage keys go on to the stage window, which hands them to the
     // document controller.
     QOpenGLWidget::keyPressEvent(event);
@@ -392,6 +407,10 @@ void GVGLView::keyReleaseEvent(QKeyEvent* event)
             mDrag.mode = mDrag.rememberedMode;
         else if (m_mDocObj && !event->isAutoRepeat())
             m_mDocObj->setMCharCurrentlyPressed(-1);
+        event->accept();
+        return;
+    }
+    if (pathKey(event, false)) {
         event->accept();
         return;
     }

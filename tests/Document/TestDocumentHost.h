@@ -90,6 +90,7 @@ public:
     void Choose4Views(QObject*) override { ++layoutSwitches; }
     void SetInspectorStageSize() override { ++inspectorStageSizeUpdates; }
     void setMSelector(int tool) override { selector = tool; }
+    int mSelector() const override { return selector < 0 ? 0 : selector; }
     bool mAnimateMediaOn() const override { return animateMedia; }
 
     void HideStageWindow() override { stageWindowVisible = false; }

@@ -178,12 +178,12 @@ GVGLView::~GVGLView()
     if (platform::UndoManager* undo = undoManager())
         undo->removeAllActionsWithTarget(this);
     RemoveTemporaryImage();
-    if (m_mContext && isValid()) {
-        makeCurrent();
-        releaseGridLists();
-        ReleaseFBO();
-        releaseTarget();
-        doneCurrent();
+    // The base class destroys the context after this destructor has run; the
+    // slot must not reach a half-destroyed view, so the view lets go first.
+    if (m_mContext) {
+        disconnect(m_mContext, nullptr, this, nullptr);
+        if (isValid())
+            contextAboutToBeDestroyed();
     }
     if (gDrawingViewForCasts == this)
         gDrawingViewForCasts = nullptr;

@@ -274,7 +274,7 @@ TEST_F(ExtrudeTest, StoredOutlinesReloadUnchangedUntilTheSlicesChange)
     EXPECT_EQ(cast<GVGLPathExtrude>({0})->gPaths(), stored[QStringLiteral("gPaths")].toArray());
 
     // A slice change flattens again (fewer slices: coarser walls).
-    const size_t before = loaded->mExtrudeArray()[0].size();
+    const size_t before = walls[0].size(); // the loaded solid's, as checked above
     buildTree(Array{item(kExtrude, 16, 0, 100, {}, stored)});
     loaded = cast<GVGLPathExtrude>({0});
     ASSERT_NE(loaded, nullptr);

@@ -61,6 +61,10 @@ protected:
     }
     void TearDown() override
     {
+        // The sprites go before the document's GL resources they use (the
+        // reflection map), as when a document closes.
+        view->setMRootNode(nullptr);
+        mSprites->setMRootNode(nullptr);
         gSpritesSelectedSprite = nullptr;
         mMain->setMANUndoObj(nullptr);
         mUndo.reset();

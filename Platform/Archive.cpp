@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -87,6 +88,103 @@ bool validateBezierPath(const Dict& object, QString* error)
     return true;
 }
 
+// Attributed strings.
+const QString kStringKey = QStringLiteral("string");
+const QString kRunsKey = QStringLiteral("runs");
+const QString kLengthKey = QStringLiteral("length");
+const QString kFontKey = QStringLiteral("font");
+const QString kFamilyKey = QStringLiteral("family");
+const QString kSizeKey = QStringLiteral("size");
+const QString kBoldKey = QStringLiteral("bold");
+const QString kItalicKey = QStringLiteral("italic");
+const QString kColorKey = QStringLiteral("color");
+const QString kUnderlineKey = QStringLiteral("underline");
+const QString kStrokeWidthKey = QStringLiteral("strokeWidth");
+const QString kStrokeColorKey = QStringLiteral("strokeColor");
+const QString kShadowKey = QStringLiteral("shadow");
+const QString kOffsetXKey = QStringLiteral("offsetX");
+const QString kOffsetYKey = QStringLiteral("offsetY");
+const QString kBlurRadiusKey = QStringLiteral("blurRadius");
+const QString kLinkKey = QStringLiteral("link");
+const QString kAlignmentKey = QStringLiteral("alignment");
+
+bool numberIn(const Value& v, double low, double high)
+{
+    return finiteNumber(v) && v.doubleValue() >= low && v.doubleValue() <= high;
+}
+
+// A colour: [red, green, blue, alpha], each from 0 to 1.
+bool validColor(const Value& v)
+{
+    if (!v.isArray() || v.toArray().size() != 4)
+        return false;
+    for (const Value& c : v.toArray()) {
+        if (!numberIn(c, 0.0, 1.0))
+            return false;
+    }
+    return true;
+}
+
+// An optional field: absent, or present and accepted by check.
+template <typename Check>
+bool optionalField(const Dict& d, const QString& key, Check check)
+{
+    const auto it = d.find(key);
+    return it == d.end() || check(it->second);
+}
+
+bool validateRunAttributes(const Dict& run, QString* error)
+{
+    auto fail = [&](const QString& why) {
+        setError(error, why);
+        return false;
+    };
+    const bool fontOk = optionalField(run, kFontKey, [](const Value& f) {
+        if (!f.isDict())
+            return false;
+        const Dict& d = f.toDict();
+        const Value& family = dictGet(d, kFamilyKey);
+        return family.isString() && !family.toString().isEmpty()
+            && numberIn(dictGet(d, kSizeKey), TextFont::kMinPointSize, TextFont::kMaxPointSize)
+            && optionalField(d, kBoldKey, [](const Value& b) { return b.isBool(); })
+            && optionalField(d, kItalicKey, [](const Value& b) { return b.isBool(); });
+    });
+    if (!fontOk)
+        return fail(QStringLiteral("a run's \"font\" needs a \"family\" name and a \"size\" from %1 to %2, "
+                                   "\"bold\" and \"italic\" are booleans")
+                        .arg(TextFont::kMinPointSize)
+                        .arg(TextFont::kMaxPointSize));
+    if (!optionalField(run, kColorKey, validColor) || !optionalField(run, kStrokeColorKey, validColor))
+        return fail(QStringLiteral("a run's colour is not four numbers from 0 to 1"));
+    if (!optionalField(run, kUnderlineKey, [](const Value& b) { return b.isBool(); }))
+        return fail(QStringLiteral("a run's \"underline\" is not a boolean"));
+    if (!optionalField(run, kStrokeWidthKey, [](const Value& w) {
+            return numberIn(w, -TextAttributes::kMaxStrokeWidth, TextAttributes::kMaxStrokeWidth);
+        }))
+        return fail(QStringLiteral("a run's \"strokeWidth\" is not a number from %1 to %2")
+                        .arg(-TextAttributes::kMaxStrokeWidth)
+                        .arg(TextAttributes::kMaxStrokeWidth));
+    const bool shadowOk = optionalField(run, kShadowKey, [](const Value& s) {
+        if (!s.isDict())
+            return false;
+        const Dict& d = s.toDict();
+        const double offset = TextAttributes::kMaxShadowOffset;
+        return numberIn(dictGet(d, kOffsetXKey), -offset, offset) && numberIn(dictGet(d, kOffsetYKey), -offset, offset)
+            && numberIn(dictGet(d, kBlurRadiusKey), 0.0, TextAttributes::kMaxShadowBlurRadius)
+            && validColor(dictGet(d, kColorKey));
+    });
+    if (!shadowOk)
+        return fail(QStringLiteral("a run's \"shadow\" needs \"offsetX\", \"offsetY\", \"blurRadius\" in range and a "
+                                   "\"color\""));
+    if (!optionalField(run, kLinkKey, [](const Value& l) { return l.isString(); }))
+        return fail(QStringLiteral("a run's \"link\" is not a string"));
+    if (!optionalField(run, kAlignmentKey, [](const Value& a) {
+            return a.isInteger() && isValidTextAlignment(static_cast<int>(std::clamp<int64_t>(a.longLongValue(), -1, 5)));
+        }))
+        return fail(QStringLiteral("a run's \"alignment\" is not an integer from 0 to 4"));
+    return true;
+}
+
 const char* const kColorComponents[4] = {"red", "green", "blue", "alpha"};
 
 bool validateColor(const Dict& object, QString* error)
@@ -101,12 +199,48 @@ bool validateColor(const Dict& object, QString* error)
     return true;
 }
 
+bool validateAttributedString(const Dict& object, QString* error)
+{
+    const Value& string = dictGet(object, kStringKey);
+    const Value& runs = dictGet(object, kRunsKey);
+    if (!string.isString()) {
+        setError(error, QStringLiteral("\"string\" is missing or not a string"));
+        return false;
+    }
+    if (!runs.isArray()) {
+        setError(error, QStringLiteral("\"runs\" is missing or not an array"));
+        return false;
+    }
+    const qsizetype length = string.toString().length();
+    qsizetype covered = 0;
+    for (const Value& run : runs.toArray()) {
+        if (!run.isDict()) {
+            setError(error, QStringLiteral("a run is not a dictionary"));
+            return false;
+        }
+        const Value& runLength = run[kLengthKey];
+        if (!runLength.isInteger() || runLength.longLongValue() < 1 || runLength.longLongValue() > length - covered) {
+            setError(error, QStringLiteral("a run's \"length\" is not a positive integer within the string"));
+            return false;
+        }
+        covered += static_cast<qsizetype>(runLength.longLongValue());
+        if (!validateRunAttributes(run.toDict(), error))
+            return false;
+    }
+    if (covered != length) {
+        setError(error, QStringLiteral("the runs cover %1 of the string's %2 characters").arg(covered).arg(length));
+        return false;
+    }
+    return true;
+}
+
 class Registry {
 public:
     Registry()
     {
         mValidators.emplace(kBezierPathClass, validateBezierPath);
         mValidators.emplace(kColorClass, validateColor);
+        mValidators.emplace(kAttributedStringClass, validateAttributedString);
     }
 
     void add(const QString& name, ClassValidator validator)
@@ -321,6 +455,151 @@ std::optional<BezierPath> decodeBezierPath(const Value& value, QString* error)
     path.setLineWidth(dictGet(d, kLineWidthKey).doubleValue());
     path.setFlatness(dictGet(d, kFlatnessKey).doubleValue());
     return path;
+}
+
+namespace {
+
+// Property-list strings end at U+0000, so it is kept as U+FFFD, in both
+// directions: what is read archives again to the same data.
+QString withoutNul(QString s)
+{
+    s.replace(QChar(0), QChar(QChar::ReplacementCharacter));
+    return s;
+}
+
+Value encodeColor(const QColor& color)
+{
+    const QColor c = color.toRgb();
+    auto unit = [](float v) { return std::clamp(static_cast<double>(v), 0.0, 1.0); };
+    return Value(Array{unit(c.redF()), unit(c.greenF()), unit(c.blueF()), unit(c.alphaF())});
+}
+
+QColor decodeColor(const Value& v)
+{
+    return QColor::fromRgbF(v.at(0).floatValue(), v.at(1).floatValue(), v.at(2).floatValue(), v.at(3).floatValue());
+}
+
+Dict encodeRunAttributes(const TextAttributes& a)
+{
+    Dict d;
+    if (a.font) {
+        Dict font;
+        font.emplace(kFamilyKey,
+                     Value(a.font->family.isEmpty() ? TextFont::defaultFamily() : withoutNul(a.font->family)));
+        font.emplace(kSizeKey, Value(clampFinite(a.font->pointSize, TextFont::kMinPointSize, TextFont::kMaxPointSize,
+                                                 TextFont::kDefaultPointSize)));
+        font.emplace(kBoldKey, Value(a.font->bold));
+        font.emplace(kItalicKey, Value(a.font->italic));
+        d.emplace(kFontKey, Value(std::move(font)));
+    }
+    if (a.foregroundColor)
+        d.emplace(kColorKey, encodeColor(*a.foregroundColor));
+    if (a.underline)
+        d.emplace(kUnderlineKey, Value(true));
+    const double strokeWidth =
+        clampFinite(a.strokeWidth, -TextAttributes::kMaxStrokeWidth, TextAttributes::kMaxStrokeWidth);
+    if (strokeWidth != 0.0) {
+        d.emplace(kStrokeWidthKey, Value(strokeWidth));
+        if (a.strokeColor)
+            d.emplace(kStrokeColorKey, encodeColor(*a.strokeColor));
+    }
+    if (a.shadow) {
+        const double offset = TextAttributes::kMaxShadowOffset;
+        Dict shadow;
+        shadow.emplace(kOffsetXKey, Value(clampFinite(a.shadow->offset.x(), -offset, offset)));
+        shadow.emplace(kOffsetYKey, Value(clampFinite(a.shadow->offset.y(), -offset, offset)));
+        shadow.emplace(kBlurRadiusKey, Value(clampFinite(a.shadow->blurRadius, 0.0, TextAttributes::kMaxShadowBlurRadius)));
+        shadow.emplace(kColorKey, encodeColor(a.shadow->color));
+        d.emplace(kShadowKey, Value(std::move(shadow)));
+    }
+    if (!a.link.isEmpty())
+        d.emplace(kLinkKey, Value(withoutNul(a.link)));
+    if (a.alignment && isValidTextAlignment(static_cast<int>(*a.alignment)))
+        d.emplace(kAlignmentKey, Value(static_cast<int>(*a.alignment)));
+    return d;
+}
+
+TextAttributes decodeRunAttributes(const Dict& d)
+{
+    TextAttributes a;
+    if (dictHas(d, kFontKey)) {
+        const Value& f = dictGet(d, kFontKey);
+        a.font = TextFont{withoutNul(f[kFamilyKey].toString()), f[kSizeKey].doubleValue(), f[kBoldKey].boolValue(),
+                          f[kItalicKey].boolValue()};
+    }
+    if (dictHas(d, kColorKey))
+        a.foregroundColor = decodeColor(dictGet(d, kColorKey));
+    a.underline = dictGet(d, kUnderlineKey).boolValue();
+    a.strokeWidth = dictGet(d, kStrokeWidthKey).doubleValue();
+    if (a.strokeWidth != 0.0 && dictHas(d, kStrokeColorKey))
+        a.strokeColor = decodeColor(dictGet(d, kStrokeColorKey));
+    if (dictHas(d, kShadowKey)) {
+        const Value& s = dictGet(d, kShadowKey);
+        TextShadow shadow;
+        shadow.offset = QPointF(s[kOffsetXKey].doubleValue(), s[kOffsetYKey].doubleValue());
+        shadow.blurRadius = s[kBlurRadiusKey].doubleValue();
+        shadow.color = decodeColor(s[kColorKey]);
+        a.shadow = shadow;
+    }
+    a.link = withoutNul(dictGet(d, kLinkKey).toString());
+    if (dictHas(d, kAlignmentKey))
+        a.alignment = static_cast<TextAlignment>(dictGet(d, kAlignmentKey).intValue());
+    return a;
+}
+
+} // namespace
+
+Value encodeAttributedString(const ANAttributedString& string)
+{
+    const QString text = withoutNul(string.string());
+    Array runs;
+    runs.reserve(string.runs().size());
+    for (const ANAttributedString::Run& run : string.runs()) {
+        Dict d = encodeRunAttributes(run.attributes);
+        d.emplace(kLengthKey, Value(static_cast<long long>(run.length)));
+        runs.emplace_back(std::move(d));
+    }
+    Dict d;
+    d.emplace(kClassKey, Value(kAttributedStringClass));
+    d.emplace(kStringKey, Value(text));
+    d.emplace(kRunsKey, Value(std::move(runs)));
+    return Value(std::move(d));
+}
+
+std::optional<ANAttributedString> decodeAttributedString(const Value& value, QString* error)
+{
+    if (!value.isDict() || value[kClassKey].toString() != kAttributedStringClass) {
+        setError(error, QStringLiteral("The value is not an archived NSAttributedString."));
+        return std::nullopt;
+    }
+    const Dict& d = value.toDict();
+    QString why;
+    if (!validateAttributedString(d, &why)) {
+        setError(error, QStringLiteral("Invalid NSAttributedString: %1.").arg(why));
+        return std::nullopt;
+    }
+    ANAttributedString::Builder builder;
+    const QString text = withoutNul(dictGet(d, kStringKey).toString());
+    qsizetype at = 0;
+    for (const Value& run : dictGet(d, kRunsKey).toArray()) {
+        const qsizetype length = static_cast<qsizetype>(run[kLengthKey].longLongValue());
+        builder.append(text.mid(at, length), decodeRunAttributes(run.toDict()));
+        at += length;
+    }
+    return builder.take();
+}
+
+QByteArray archivedDataWithAttributedString(const ANAttributedString& string)
+{
+    return archivedDataWithRootObject(encodeAttributedString(string));
+}
+
+std::optional<ANAttributedString> unarchiveAttributedString(const QByteArray& data, QString* error)
+{
+    const std::optional<Value> value = unarchiveObjectWithData(data, error);
+    if (!value)
+        return std::nullopt;
+    return decodeAttributedString(*value, error);
 }
 
 Value encodeColor(const QColor& color)

@@ -3,10 +3,12 @@
 // Objects that are no property-list values travel as dictionaries with a
 // "$class" key naming their class; each class is registered with a
 // validator, and the reader refuses unknown classes and invalid fields.
-// NSBezierPath and NSColor are built in. The format is described in docs/archive.md.
+// NSBezierPath, NSColor and NSAttributedString are built in. The format is
+// described in docs/archive.md.
 #pragma once
 
 #include "Platform/BezierPath.h"
+#include "Platform/Text/ANAttributedString.h"
 #include "Platform/Value.h"
 
 #include <QByteArray>
@@ -22,6 +24,7 @@ namespace platform::archive {
 inline const QString kClassKey = QStringLiteral("$class");
 inline const QString kBezierPathClass = QStringLiteral("NSBezierPath");
 inline const QString kColorClass = QStringLiteral("NSColor");
+inline const QString kAttributedStringClass = QStringLiteral("NSAttributedString");
 
 // Checks the fields of an archived object of one class (the dictionary
 // includes "$class"); on refusal sets *error, when given, to the reason.
@@ -54,5 +57,17 @@ std::optional<BezierPath> decodeBezierPath(const Value& value, QString* error = 
 // as its RGB form; reading gives an RGB QColor.
 Value encodeColor(const QColor& color);
 std::optional<QColor> decodeColor(const Value& value, QString* error = nullptr);
+
+// Attributed strings: {"$class": "NSAttributedString", "string",
+// "runs": [{"length", attributes...}, ...]} (docs/archive.md). A U+0000 in
+// the text, a family or a link is stored and read as U+FFFD:
+// property-list strings end at U+0000.
+Value encodeAttributedString(const ANAttributedString& string);
+std::optional<ANAttributedString> decodeAttributedString(const Value& value, QString* error = nullptr);
+
+// The archived data of one attributed string (a text object's
+// "stringData"), and the string read back from such data.
+QByteArray archivedDataWithAttributedString(const ANAttributedString& string);
+std::optional<ANAttributedString> unarchiveAttributedString(const QByteArray& data, QString* error = nullptr);
 
 } // namespace platform::archive

@@ -7,8 +7,17 @@
 // followed by reading 256 frames, next to FFmpeg seeking there and decoding
 // one packet.
 //
+// Decoding and uploading: the movie texture stepping through every frame
+// (decode, convert, upload into its GL texture), next to FFmpeg decoding
+// the same frames, converting them to RGBA into one reused buffer and
+// uploading that into a texture of the same size. Both wait for GL to
+// finish each upload. These need a display (Mesa under Xvfb will do);
+// without one they are skipped.
+//
 // Decoding runs on several threads, so the picture figures are wall-clock
-// time. The upload to GL is measured with the texture class, not here.
+// time.
+#include "Classes/Objects/GVGLTexMovie.h"
+#include "Platform/GLContext.h"
 #include "Platform/Media/LibavHandles.h"
 #include "Platform/Media/MovieReader.h"
 #include "tests/Platform/Media/SyntheticMedia.h"
@@ -16,8 +25,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QOpenGLContext>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <GL/gl.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -197,6 +210,91 @@ void BM_FfmpegDecodeRgba(benchmark::State& state)
     setFrameCounters(state, frames);
 }
 
+// The share group's offscreen context, current for the whole run; null
+// without a display.
+QOpenGLContext* glContext()
+{
+    static QOpenGLContext* context = nullptr;
+    static bool tried = false;
+    if (tried)
+        return context;
+    tried = true;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return nullptr;
+    QSurface* surface = nullptr;
+    QOpenGLContext* ctx = platform::gl::offscreenContext(&surface);
+    if (!ctx || !ctx->makeCurrent(surface))
+        return nullptr;
+    context = ctx;
+    return context;
+}
+
+void BM_TextureDecodeUpload(benchmark::State& state)
+{
+    if (!glContext()) {
+        state.SkipWithError("no display for OpenGL");
+        return;
+    }
+    auto texture = GVGLTexMovie::Create(files().movie, nullptr);
+    if (!texture) {
+        state.SkipWithError("the movie texture cannot be made");
+        return;
+    }
+    int clock = 0;
+    bool running = false;
+    bool animateMedia = true;
+    texture->SetClockPointers(&clock, &running, &animateMedia);
+    const double fps = 24.0;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < kFrames; ++k) {
+            ++clock;
+            texture->SetMediaTime(static_cast<float>(k / fps));
+            texture->updateMovieTexture();
+            glFinish();
+            ++frames;
+        }
+    }
+    setFrameCounters(state, frames);
+    state.counters["uploads"] = texture->uploadCount();
+}
+
+void BM_FfmpegDecodeRgbaUpload(benchmark::State& state)
+{
+    if (!glContext()) {
+        state.SkipWithError("no display for OpenGL");
+        return;
+    }
+    PlainDecoder d(files().movie, AVMEDIA_TYPE_VIDEO);
+    std::vector<uint8_t> rgba(size_t(kWidth) * kHeight * 4);
+    av::SwsPtr sws;
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2048, 1024, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    int64_t frames = 0;
+    for (auto _ : state) {
+        d.seek(0);
+        d.decode([&](AVFrame* f) {
+            sws.reset(sws_getCachedContext(sws.release(), f->width, f->height, AVPixelFormat(f->format), kWidth,
+                                           kHeight, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr));
+            uint8_t* dst[4] = {rgba.data(), nullptr, nullptr, nullptr};
+            int stride[4] = {kWidth * 4, 0, 0, 0};
+            sws_scale(sws.get(), f->data, f->linesize, 0, f->height, dst, stride);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+            glFinish();
+            ++frames;
+            return true;
+        });
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDeleteTextures(1, &name);
+    setFrameCounters(state, frames);
+}
+
 void BM_ReaderSoundSeeks(benchmark::State& state)
 {
     auto reader = MovieReader::open(files().sound, nullptr, MovieReader::Audio);
@@ -230,6 +328,8 @@ void BM_FfmpegSoundSeeks(benchmark::State& state)
 BENCHMARK(BM_ReaderDecodeRgba)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5)->UseRealTime();
 BENCHMARK(BM_FfmpegDecodeRgba)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5)->UseRealTime();
 BENCHMARK(BM_FfmpegDecode)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5)->UseRealTime();
+BENCHMARK(BM_TextureDecodeUpload)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5)->UseRealTime();
+BENCHMARK(BM_FfmpegDecodeRgbaUpload)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5)->UseRealTime();
 BENCHMARK(BM_ReaderSoundSeeks)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
 BENCHMARK(BM_FfmpegSoundSeeks)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
 
@@ -237,9 +337,14 @@ BENCHMARK(BM_FfmpegSoundSeeks)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5
 
 int main(int argc, char** argv)
 {
+    // The upload figures need GL, and GL needs a display.
     std::unique_ptr<QCoreApplication> app;
-    if (!QCoreApplication::instance())
-        app = std::make_unique<QCoreApplication>(argc, argv);
+    if (!QCoreApplication::instance()) {
+        if (qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
+            app = std::make_unique<QGuiApplication>(argc, argv);
+        else
+            app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     av_log_set_level(AV_LOG_ERROR);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

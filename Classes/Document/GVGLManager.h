@@ -11,9 +11,7 @@
 // GVGLManagerMedia.cpp (media registry and document-folder clean-up).
 //
 // The stage views are made by a factory the views layer installs; without
-// one (model tests) the view list stays empty and nothing is drawn. Movie
-// and composition textures do not exist yet: the movie registry answers
-// null unless a factory is installed.
+// one (model tests) the view list stays empty and nothing is drawn.
 #pragma once
 
 #include "Classes/Document/ANOpenResult.h"
@@ -396,8 +394,9 @@ public:
     const std::vector<ImageEntry>& mAllImagesArray() const { return m_mAllImagesArray; }
     const std::vector<MovieEntry>& mAllMoviesArray() const { return m_mAllMoviesArray; }
 
-    // How textures are made. Images default to the image textures; movies
-    // and compositions have no texture class yet (null unless set).
+    // How textures are made: by default image, movie and composition
+    // textures (GVGLTexImage, GVGLTexMovie, GVGLTexQuartz); tests install
+    // their own.
     struct TextureFactories {
         // (target, absolute path) -> texture or null.
         std::function<std::unique_ptr<GVGLTexImage>(int target, const QString& path)> image;

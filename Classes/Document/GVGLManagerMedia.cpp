@@ -13,6 +13,8 @@
 
 #include "Classes/Objects/ANBackground.h"
 #include "Classes/Objects/GVGLTexImage.h"
+#include "Classes/Objects/GVGLTexMovie.h"
+#include "Classes/Objects/GVGLTexQuartz.h"
 #include "Classes/Document/ANUtilities.h"
 #include "Classes/Document/ANDocumentHost.h"
 #include "Classes/Document/ANTimelineSink.h"
@@ -202,11 +204,13 @@ GVGLTexture* GVGLManager::AllMoviesArrayAddMovieWithPath(const QString& path)
     if (resolved.isEmpty())
         return nullptr;
     const bool composition = mANUtilObj() && mANUtilObj()->isFileQuartz(resolved);
-    // Movie and composition textures are still missing; only an installed
-    // factory makes one.
-    if (!mFactories.movie)
-        return nullptr;
-    std::shared_ptr<GVGLTexture> texture(mFactories.movie(resolved, composition));
+    std::shared_ptr<GVGLTexture> texture;
+    if (mFactories.movie)
+        texture = mFactories.movie(resolved, composition);
+    else if (composition)
+        texture = GVGLTexQuartz::Create(path, m_mMainObj);
+    else
+        texture = GVGLTexMovie::Create(path, m_mMainObj);
     if (!texture)
         return nullptr;
     m_mAllMoviesArray.push_back(MovieEntry{texture, path, 1});
@@ -337,12 +341,23 @@ void GVGLManager::ReloadTexture(const QString& path)
         if (!matches(entry.moviePath))
             continue;
         GVGLTexture* movie = entry.movieObj.get();
-        if (!movie || !mFactories.reloadMovie)
+        if (!movie)
             return;
         const float startAt = movie->mStartAt();
         const bool autoRepeat = movie->mAutoRepeat();
         const bool dontRestart = movie->mDontRestartWhenLoop();
-        if (mFactories.reloadMovie(movie, ResolveMediaPath(entry.moviePath))) {
+        bool reloaded = false;
+        if (mFactories.reloadMovie) {
+            reloaded = mFactories.reloadMovie(movie, ResolveMediaPath(entry.moviePath));
+        } else if (auto* film = dynamic_cast<GVGLTexMovie*>(movie)) {
+            reloaded = film->ReloadMovieTextureWithMoviePath(entry.moviePath, m_mMainObj);
+        } else if (auto* composition = dynamic_cast<GVGLTexQuartz*>(movie)) {
+            // A composition has no loop or restart flags of its own.
+            if (composition->ReloadCompositionWithPath(entry.moviePath, m_mMainObj))
+                composition->SetStartAt(startAt);
+            return;
+        }
+        if (reloaded) {
             movie->SetStartAt(startAt);
             movie->SetAutoRepeat(autoRepeat);
             movie->SetDontRestartWhenLoop(dontRestart);

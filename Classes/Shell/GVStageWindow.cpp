@@ -1,5 +1,7 @@
 #include "Classes/Shell/GVStageWindow.h"
 
+#include <algorithm>
+
 #include "Classes/Shell/GVMain.h"
 
 #include "Classes/Document/ExportGlobals.h"
@@ -107,7 +109,12 @@ void GVStageWindow::setContentSize(const QSize& size)
     if (!size.isValid())
         return;
     const QSize content = contentSize();
-    resize(width() + size.width() - content.width(), height() + size.height() - content.height());
+    // A stage size from a document can be anything; widgets stop at
+    // QWIDGETSIZE_MAX, and the sums must not overflow on the way there.
+    const auto side = [](qint64 frame, qint64 wanted, qint64 current) {
+        return int(std::clamp<qint64>(frame + wanted - current, 0, QWIDGETSIZE_MAX));
+    };
+    resize(side(width(), size.width(), content.width()), side(height(), size.height(), content.height()));
     if (layout())
         layout()->activate();
     if (centralWidget() && centralWidget()->layout())

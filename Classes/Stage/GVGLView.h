@@ -26,6 +26,7 @@
 #include "Classes/Document/ANStageView.h"
 #include "Classes/Paths/ANPathEditView.h"
 #include "Classes/Paths/GVGLPath.h"
+#include "Classes/Document/GVGLManager.h"
 #include "Classes/Stage/GVCamera.h"
 #include "Platform/Value.h"
 
@@ -45,7 +46,6 @@
 
 class ANBackground;
 class ANIconOnStage;
-class GVGLManager;
 class ANDocumentHost;
 class GVStaticLights;
 class GVTextureUnitState;
@@ -361,7 +361,9 @@ private:
     int sampleCount() const;
 
     ANDocumentHost* m_mMainObj = nullptr;
-    GVGLManager* m_mDocObj = nullptr;
+    // The document controller may go before its views (the shell ends it
+    // first); a view then has nothing to unregister from.
+    QPointer<GVGLManager> m_mDocObj;
     GVTreeNode* m_mRootNode = nullptr;
     GVStaticLights* m_mStaticLightsObj = nullptr;
     ANBackground* m_mBackgroundObj = nullptr;

@@ -22,12 +22,18 @@ std::unique_ptr<MoviePlayer> MoviePlayer::open(const QString& path, MediaError* 
             *error = pictureError;
         return nullptr;
     }
-    if (player->mReader && !options.outputSize.isEmpty() && !player->mReader->setOutputSize(options.outputSize)) {
+    QSize outputSize = options.outputSize;
+    if (player->mReader && outputSize.isEmpty() && options.maxSide > 0) {
+        const QSize natural = player->mReader->naturalSize();
+        if (natural.width() > options.maxSide || natural.height() > options.maxSide)
+            outputSize = MovieReader::sizeWithin(natural, options.maxSide);
+    }
+    if (player->mReader && !outputSize.isEmpty() && !player->mReader->setOutputSize(outputSize)) {
         if (error) {
             error->kind = MediaErrorKind::InvalidArgument;
             error->message = QStringLiteral("A movie picture of %1 x %2 is not possible.")
-                                 .arg(options.outputSize.width())
-                                 .arg(options.outputSize.height());
+                                 .arg(outputSize.width())
+                                 .arg(outputSize.height());
         }
         return nullptr;
     }
@@ -83,6 +89,14 @@ bool MoviePlayer::hasVideo() const { return mReader != nullptr; }
 QSize MoviePlayer::naturalSize() const { return mReader ? mReader->naturalSize() : QSize(); }
 QSize MoviePlayer::outputSize() const { return mReader ? mReader->outputSize() : QSize(); }
 double MoviePlayer::frameRate() const { return mReader ? mReader->frameRate() : 0.0; }
+
+int MoviePlayer::timeScale() const
+{
+    if (mReader)
+        return mReader->timeScale();
+    const qint64 rate = mSound ? mSound->timeScale() : 0;
+    return rate >= 1 && rate <= MovieReader::kMaxTimeScale ? static_cast<int>(rate) : MovieReader::kDefaultTimeScale;
+}
 
 double MoviePlayer::clock() const { return mSound ? mSound->playedSeconds() : mClock->seconds(); }
 

@@ -31,6 +31,10 @@ class MovieReader;
 struct MoviePlayerOptions {
     // Pictures are delivered at this size; the natural size when empty.
     QSize outputSize;
+    // With no outputSize: a picture wider or taller than this is delivered
+    // scaled down to fit, aspect kept (MovieReader::sizeWithin); 0 for no
+    // limit.
+    int maxSide = 0;
     // Play the movie's sound (when it has one).
     bool sound = true;
     // The clock without sound, and of a silent output; steady when null.
@@ -59,6 +63,9 @@ public:
     QSize outputSize() const;
     double duration() const { return mDuration; }
     double frameRate() const;
+    // Units per second of the movie's own times (MovieReader::timeScale
+    // of the picture, else the sound's sample rate).
+    int timeScale() const;
     // The sound, for callers that want its time units; null without one.
     MovieAudioPlayer* sound() const { return mSound.get(); }
 

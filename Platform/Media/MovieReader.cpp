@@ -953,6 +953,18 @@ int MovieReader::decodedStreams() const { return (d->decodeVideo ? Video : 0) | 
 QSize MovieReader::naturalSize() const { return d->natural; }
 double MovieReader::duration() const { return d->duration; }
 double MovieReader::frameRate() const { return d->frameRate; }
+
+int MovieReader::timeScale() const
+{
+    const int index = d->videoIndex >= 0 ? d->videoIndex : d->audioIndex;
+    if (index < 0)
+        return kDefaultTimeScale;
+    // Times of a 1/N or k/N base are whole multiples of 1/N seconds.
+    const AVRational tb = d->fmt->streams[index]->time_base;
+    if (tb.num >= 1 && tb.den >= 1 && tb.den <= kMaxTimeScale)
+        return tb.den;
+    return kDefaultTimeScale;
+}
 int MovieReader::audioSampleRate() const { return d->audioIndex >= 0 ? d->fmt->streams[d->audioIndex]->codecpar->sample_rate : 0; }
 int MovieReader::audioChannels() const
 {

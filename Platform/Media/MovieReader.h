@@ -68,6 +68,12 @@ public:
     double duration() const;
     // Frames per second of the picture, 0 when unknown or without one.
     double frameRate() const;
+    // Units per second in which every picture (or, without one, every
+    // sound sample) starts on a whole unit: the stream's own time base
+    // when it is a usable one, else 600.
+    int timeScale() const;
+    static constexpr int kDefaultTimeScale = 600;
+    static constexpr int kMaxTimeScale = 1000000;
     int audioSampleRate() const;
     int audioChannels() const;
 

@@ -1,5 +1,6 @@
 #include "Platform/Media/MoviePlayer.h"
 #include "Platform/Media/SilentAudioOutput.h"
+#include "Platform/Media/MovieReader.h"
 
 #include "tests/Platform/Media/MediaFixtures.h"
 
@@ -183,4 +184,38 @@ TEST(MoviePlayer, SoundOnlyFilesAndBadFiles)
     EXPECT_EQ(natural->outputSize(), QSize(64, 48));
     EXPECT_FALSE(f.open(colourMovie(), &error, QSize(100000, 5)));
     EXPECT_EQ(error.kind, MediaErrorKind::InvalidArgument);
+}
+
+// A picture larger than a limit comes scaled to fit, aspect kept; one that
+// fits comes as it is. Times are counted in the stream's own units, in
+// which every picture starts on a whole unit.
+TEST(MoviePlayer, MaxSideScalesLargePicturesAndTimeScaleFitsThePictures)
+{
+    ManualTimeSource time;
+    const auto open = [&](const QString& path, int maxSide) {
+        MoviePlayer::Options options;
+        options.time = &time;
+        options.maxSide = maxSide;
+        options.makeOutput = [&time](const AudioFormat& f) { return std::make_unique<SilentAudioOutput>(f, &time); };
+        return MoviePlayer::open(path, nullptr, options);
+    };
+    for (int maxSide : {32, 40, 64, 1000, 0}) {
+        SCOPED_TRACE(maxSide);
+        auto player = open(colourMovie(), maxSide);
+        ASSERT_TRUE(player);
+        const QSize expected = maxSide > 0 ? MovieReader::sizeWithin(QSize(64, 48), maxSide) : QSize(64, 48);
+        EXPECT_EQ(player->outputSize(), expected);
+        EXPECT_EQ(player->naturalSize(), QSize(64, 48));
+        const VideoFrame first = player->takeFrame();
+        EXPECT_EQ(first.image.size(), expected);
+        EXPECT_EQ(frameIndexOf(first.image), 0);
+    }
+
+    auto movie = open(colourMovie(), 0);
+    const int scale = movie->timeScale();
+    ASSERT_GT(scale, 0);
+    // 10 pictures per second: each starts on a whole unit.
+    EXPECT_EQ(scale % 10, 0) << scale;
+    auto sound = open(shortWav(), 0);
+    EXPECT_EQ(sound->timeScale(), 8000);
 }

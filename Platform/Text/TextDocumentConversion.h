@@ -1,0 +1,40 @@
+// Attributed strings to and from QTextDocument, the form the text editor
+// edits and the painter lays out.
+//
+// Each paragraph becomes a block aligned by its first character; runs
+// become fragments. Font, colour and underline map onto the character
+// format; the stroke is the text outline (a positive width outlines only:
+// the glyphs are filled with a transparent colour); shadows and what
+// QTextCharFormat cannot say (the family asked for when another was drawn,
+// attributes that were not set) travel in user properties, so a round
+// trip gives the same string. Carriage returns and U+2029 come back as
+// line feeds: a document has one kind of paragraph break.
+#pragma once
+
+#include "Platform/Text/ANAttributedString.h"
+
+#include <QFont>
+#include <QTextCharFormat>
+
+#include <memory>
+
+class QTextDocument;
+
+namespace platform::text {
+
+// The font that draws a text font: the family when it is installed (the
+// font database gives that family for it), else the system's general font
+// at the same size, bold and italic.
+QFont resolvedFont(const TextFont& font);
+bool isFontFamilyInstalled(const QString& family);
+
+QTextCharFormat charFormatForAttributes(const TextAttributes& attributes);
+// The attributes of a fragment, without the alignment (a block's).
+TextAttributes attributesForCharFormat(const QTextCharFormat& format);
+
+// Replaces the document's content with the text.
+void toTextDocument(const ANAttributedString& text, QTextDocument& document);
+std::unique_ptr<QTextDocument> textDocumentFromAttributedString(const ANAttributedString& text);
+ANAttributedString fromTextDocument(const QTextDocument& document);
+
+} // namespace platform::text

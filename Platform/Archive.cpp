@@ -185,6 +185,20 @@ bool validateRunAttributes(const Dict& run, QString* error)
     return true;
 }
 
+const char* const kColorComponents[4] = {"red", "green", "blue", "alpha"};
+
+bool validateColor(const Dict& object, QString* error)
+{
+    for (const char* key : kColorComponents) {
+        const Value& v = dictGet(object, QString::fromLatin1(key));
+        if (!finiteNumber(v) || v.doubleValue() < 0.0 || v.doubleValue() > 1.0) {
+            setError(error, QStringLiteral("\"%1\" is missing or not a number from 0 to 1").arg(QLatin1String(key)));
+            return false;
+        }
+    }
+    return true;
+}
+
 bool validateAttributedString(const Dict& object, QString* error)
 {
     const Value& string = dictGet(object, kStringKey);
@@ -225,6 +239,7 @@ public:
     Registry()
     {
         mValidators.emplace(kBezierPathClass, validateBezierPath);
+        mValidators.emplace(kColorClass, validateColor);
         mValidators.emplace(kAttributedStringClass, validateAttributedString);
     }
 
@@ -585,6 +600,33 @@ std::optional<ANAttributedString> unarchiveAttributedString(const QByteArray& da
     if (!value)
         return std::nullopt;
     return decodeAttributedString(*value, error);
+}
+
+Value encodeColor(const QColor& color)
+{
+    const QColor rgb = color.isValid() ? color.toRgb() : QColor(0, 0, 0, 0);
+    const float components[4] = {rgb.redF(), rgb.greenF(), rgb.blueF(), rgb.alphaF()};
+    Dict d;
+    d.emplace(kClassKey, Value(kColorClass));
+    for (int i = 0; i < 4; ++i)
+        d.emplace(QString::fromLatin1(kColorComponents[i]), Value(static_cast<double>(components[i])));
+    return Value(std::move(d));
+}
+
+std::optional<QColor> decodeColor(const Value& value, QString* error)
+{
+    if (!value.isDict() || value[kClassKey].toString() != kColorClass) {
+        setError(error, QStringLiteral("The value is not an archived NSColor."));
+        return std::nullopt;
+    }
+    const Dict& d = value.toDict();
+    QString why;
+    if (!validateColor(d, &why)) {
+        setError(error, QStringLiteral("Invalid NSColor: %1.").arg(why));
+        return std::nullopt;
+    }
+    return QColor::fromRgbF(dictGet(d, QStringLiteral("red")).floatValue(), dictGet(d, QStringLiteral("green")).floatValue(),
+                            dictGet(d, QStringLiteral("blue")).floatValue(), dictGet(d, QStringLiteral("alpha")).floatValue());
 }
 
 } // namespace platform::archive

@@ -3,7 +3,7 @@
 // Objects that are no property-list values travel as dictionaries with a
 // "$class" key naming their class; each class is registered with a
 // validator, and the reader refuses unknown classes and invalid fields.
-// NSBezierPath and NSAttributedString are built in. The format is
+// NSBezierPath, NSColor and NSAttributedString are built in. The format is
 // described in docs/archive.md.
 #pragma once
 
@@ -12,6 +12,7 @@
 #include "Platform/Value.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QString>
 
 #include <functional>
@@ -22,6 +23,7 @@ namespace platform::archive {
 // The key naming an archived object's class.
 inline const QString kClassKey = QStringLiteral("$class");
 inline const QString kBezierPathClass = QStringLiteral("NSBezierPath");
+inline const QString kColorClass = QStringLiteral("NSColor");
 inline const QString kAttributedStringClass = QStringLiteral("NSAttributedString");
 
 // Checks the fields of an archived object of one class (the dictionary
@@ -49,6 +51,12 @@ bool validateArchivedObjects(const Value& value, QString* error = nullptr);
 // "types": [0 move, 1 line, 2 curve, 3 close], "points": [x, y, ...]}.
 Value encodeBezierPath(const BezierPath& path);
 std::optional<BezierPath> decodeBezierPath(const Value& value, QString* error = nullptr);
+
+// Colours, as RGB with alpha: {"$class": "NSColor", "red", "green",
+// "blue", "alpha"}, each a real from 0 to 1. Any colour model is written
+// as its RGB form; reading gives an RGB QColor.
+Value encodeColor(const QColor& color);
+std::optional<QColor> decodeColor(const Value& value, QString* error = nullptr);
 
 // Attributed strings: {"$class": "NSAttributedString", "string",
 // "runs": [{"length", attributes...}, ...]} (docs/archive.md). A U+0000 in

@@ -202,6 +202,26 @@ void BezierPath::appendBezierPathWithRect(const QRectF& rect)
     closePath();
 }
 
+void BezierPath::appendBezierPathWithOvalInRect(const QRectF& rect)
+{
+    const QRectF r = rect.normalized();
+    // Arm length of the cubic quarter arc through the axis points that
+    // matches the circle at 45 degrees.
+    constexpr double kArm = 0.55228474983079334;
+    const double cx = r.center().x();
+    const double cy = r.center().y();
+    const double rx = r.width() * 0.5;
+    const double ry = r.height() * 0.5;
+    const double ax = rx * kArm;
+    const double ay = ry * kArm;
+    moveToPoint(QPointF(cx + rx, cy));
+    curveToPoint(QPointF(cx, cy + ry), QPointF(cx + rx, cy + ay), QPointF(cx + ax, cy + ry));
+    curveToPoint(QPointF(cx - rx, cy), QPointF(cx - ax, cy + ry), QPointF(cx - rx, cy + ay));
+    curveToPoint(QPointF(cx, cy - ry), QPointF(cx - rx, cy - ay), QPointF(cx - ax, cy - ry));
+    curveToPoint(QPointF(cx + rx, cy), QPointF(cx + ax, cy - ry), QPointF(cx + rx, cy - ay));
+    closePath();
+}
+
 void BezierPath::removeAllPoints()
 {
     mElements.clear();

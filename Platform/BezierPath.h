@@ -52,6 +52,12 @@ public:
     void appendBezierPathWithArcWithCenter(QPointF center, double radius, double startAngle, double endAngle,
                                            bool clockwise);
     void appendBezierPathWithRect(const QRectF& rect);
+    // Appends the ellipse inscribed in the rectangle as one closed subpath:
+    // a move to the middle of the right edge, four cubic quarter arcs
+    // counter-clockwise (y up) through the top, left and bottom middles
+    // back to the start, and a close. The same rectangle always gives the
+    // same elements.
+    void appendBezierPathWithOvalInRect(const QRectF& rect);
     void removeAllPoints();
 
     // Elements by index.

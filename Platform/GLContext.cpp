@@ -58,7 +58,10 @@ Listeners& listeners()
 
 bool onMainThread()
 {
-    return qGuiApp && QThread::currentThread() == qGuiApp->thread();
+    // Only a GUI application has surfaces; qGuiApp is any application
+    // object, cast without a check.
+    const auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    return gui && QThread::currentThread() == gui->thread();
 }
 
 } // namespace

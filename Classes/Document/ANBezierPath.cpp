@@ -219,11 +219,12 @@ void ANBezierPath::MakeParametersCode()
     }
 
     // A path sprite's cast rebuilds its own tables when its position or
-    // profile width channel changes. Still missing: the path cast
-    // (MakeParametersCode of the path object); nothing is called until it
-    // exists.
-    if (m_mSpriteAnimationObj)
+    // profile width channel changes.
+    if (m_mSpriteAnimationObj) {
         m_mSpriteAnimationObj->ResetSpriteTime();
+        if (m_mAxis == kPathPositionChannel || m_mAxis == kPathProfileWidthChannel)
+            m_mSpriteAnimationObj->PathChannelChanged();
+    }
 }
 
 const std::vector<QPointF>& ANBezierPath::flattenedPolyline()

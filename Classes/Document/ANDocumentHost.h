@@ -80,7 +80,7 @@ public:
     virtual void Choose4Views(QObject* sender) = 0;
     // The inspector's stage size fields follow the document's stage size.
     virtual void SetInspectorStageSize() = 0;
-    // The stage tool (0 the arrow).
+    // The stage tool (0 the arrow, 3 the pen).
     virtual void setMSelector(int tool) = 0;
     // 0 arrow, 3 pen, 4 point selection, 5 area zoom.
     virtual int mSelector() const { return 0; }

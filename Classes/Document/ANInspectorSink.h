@@ -39,6 +39,21 @@ public:
     virtual void SetAnimationDurationField(float frames) { (void)frames; }
     virtual void SetMeasurementUnits(int units) { (void)units; }
 
+    // ---- the current path object's node fields (ids 8000-8011) and label
+    // ("" when no node is selected). They show nothing until the inspector
+    // has path fields.
+    virtual void SetEnablePathSlider(int id, bool to)
+    {
+        (void)id;
+        (void)to;
+    }
+    virtual void SetPointSlider(int id, float to)
+    {
+        (void)id;
+        (void)to;
+    }
+    virtual void SetSelectedNodeNumber(const QString& label) { (void)label; }
+
     // ---- window
     virtual bool isWindowVisible() const = 0;
     virtual void OpenInspectorWindow(QObject* sender) = 0;

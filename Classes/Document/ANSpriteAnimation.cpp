@@ -96,8 +96,8 @@ int ANSpriteAnimation::localFrame(int t) const
 void ANSpriteAnimation::makePathCastParametersCode() const
 {
     // A path sprite's cast rebuilds its own tables from the channels.
-    // Still missing: the path cast (MakeParametersCode of the path object);
-    // nothing is called until it exists.
+    if (m_mSprite && m_mSprite->mCastOfSprite())
+        m_mSprite->mCastOfSprite()->MakeParametersCode();
 }
 
 // ---------------------------------------------------------------- loading and saving

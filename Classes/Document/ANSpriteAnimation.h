@@ -35,6 +35,7 @@ public:
     // Channel of the sound volume (read by the movie export).
     static constexpr int kVolumeChannel = 16;
 
+
     // sprite may be null (a table outside any sprite, as in tests and tools);
     // its timing then comes from SetSpriteTiming. parameters is the time
     // dictionary or null (every channel fixed at 0.0).
@@ -78,6 +79,14 @@ public:
     // t; a fixed channel takes the value. Channels out of 0..75 are ignored.
     void SetAnimatedParameter(int n, float atPlayBackTimeTo);
     void SetAnimatedParameter(int n, int atGlobalTime, float to);
+
+    // A curve the path's tables read changed: a path sprite's cast
+    // rebuilds them.
+    void PathChannelChanged() const
+    {
+        if (SpriteKind() == 23) // a path
+            makePathCastParametersCode();
+    }
 
     // ---- animated channels
     void AddDynamicParameter(int n);

@@ -13,6 +13,9 @@
 #include "Classes/Objects/GVGLStar.h"
 #include "Classes/Objects/GVGLTorus.h"
 #include "Classes/Objects/GVGLTube.h"
+#include "Classes/Paths/GVGLPath.h"
+#include "Classes/Paths/GVGLPathExtrude.h"
+#include "Classes/Paths/GVGLPathRevolve.h"
 
 void RegisterBuiltInCastClasses()
 {
@@ -32,6 +35,12 @@ void RegisterBuiltInCastClasses()
     }
     if (!GVCastRegistry::castClass(QStringLiteral("GVGLChart")))
         GVGLChart::RegisterCastClass();
-    // The path, text, mesh, sound, action, camera and light kinds join
-    // here as their classes are built.
+    if (!GVCastRegistry::castClass(QStringLiteral("GVGLPath")))
+        GVGLPath::RegisterCastClass();
+    if (!GVCastRegistry::castClass(QStringLiteral("GVGLPathExtrude")))
+        GVGLPathExtrude::RegisterCastClass();
+    if (!GVCastRegistry::castClass(QStringLiteral("GVGLPathRevolve")))
+        GVGLPathRevolve::RegisterCastClass();
+    // The text, mesh, sound, action, camera and light kinds join here as
+    // their classes are built.
 }

@@ -201,6 +201,8 @@ public:
     virtual void mouseUp(const QMouseEvent* event = nullptr);
     const QPointF& mMouseDownPoint() const { return m_mMouseDownPoint; }
     bool mDetectClickOnPoint() const { return m_mDetectClickOnPoint; }
+    // The picking flag alone, set by a view around one point-picking draw.
+    void SetDetectClickOnPoint(bool on) { m_mDetectClickOnPoint = on; }
     const std::array<int, 4>& mViewport() const { return m_mViewport; }
     const Matrix4& mModelMatrix() const { return m_mModelMatrix; }
     const Matrix4& mProjMatrix() const { return m_mProjMatrix; }

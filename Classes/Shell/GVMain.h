@@ -179,7 +179,7 @@ public:
 
     int mVRAMbytes() const { return m_mVRAMbytes; }
     void setMVRAMbytes(int v) { m_mVRAMbytes = v; }
-    int mSelector() const { return m_mSelector; }
+    int mSelector() const override { return m_mSelector; }
     void setMSelector(int v) override { m_mSelector = v; }
     bool mPassEvent() const { return m_mPassEvent; }
     void setMPassEvent(bool v) { m_mPassEvent = v; }

@@ -729,6 +729,9 @@ void GVGLView::DrawFrame()
     StoreViewMatrix();
     if (m_mRootNode && m_mPlayBackTimePtr)
         m_mRootNode->Play(*m_mPlayBackTimePtr);
+    // The pen's cursor: not in picking passes nor in exported frames.
+    if (GVGLPath* path = gRenderMode == 0 && !gExportRunning && m_mPlayBackTimePtr ? CurrentPathObject() : nullptr)
+        path->DrawIcons(this, m_mMainObj ? m_mMainObj->mSelector() : 0, *m_mPlayBackTimePtr);
     glFrontFace(GL_CCW);
     glActiveTexture(GL_TEXTURE0);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);

@@ -18,12 +18,17 @@
 // mouse, key and modifier events until a button is released; picking is in
 // GVGLViewPicking.cpp.
 //
+// Path editing (GVGLViewPathEditing.cpp): the current path sprite takes
+// the view's presses, drags and releases.
+//
 // Still missing: drops, the camera and light objects' handles and the camera drag's use of camera
 // objects; the background and cast icons are drawn by their own objects.
 #pragma once
 
 #include "Classes/Document/ANStageKey.h"
 #include "Classes/Document/ANStageView.h"
+#include "Classes/Paths/ANPathEditView.h"
+#include "Classes/Paths/GVGLPath.h"
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Stage/GVCamera.h"
 #include "Platform/Value.h"
@@ -87,7 +92,7 @@ struct GVPickHit {
     int depthOn = 0;      // 1 when the sprite draws with the depth test
 };
 
-class GVGLView : public QOpenGLWidget, public ANStageView {
+class GVGLView : public QOpenGLWidget, public ANStageView, public ANPathEditView {
     Q_OBJECT
 public:
     static constexpr unsigned kFill = 0x1B02; // GL_FILL
@@ -336,6 +341,27 @@ public:
     // Drag entry points of the object drag (GVObjectDragGesture).
     void DragAnimationForwardBack(QMouseEvent* event);
     void TranslateAlongLocalAxis(int axis, QMouseEvent* event);
+    // ---- path editing (GVGLViewPathEditing.cpp): the current sprite's
+    // path object takes the presses, drags and releases of the view.
+    void DrawForPointPicking(GVGLObject* object) override;
+    int PathEditCameraIndex() const override { return m_mCurrCamIdx; }
+    float PathEditCameraZoom() const override { return CameraGetZoom(); }
+    bool PathEditCameraOrthographic() const override { return CameraGetHorto(); }
+    int DrawingViewPresetCamera() const override;
+    QRect PathEditViewport() const override;
+    QRect PathEditBounds() const override;
+    bool WorkingViewChanged() const override { return mWorkingViewChanged; }
+    bool IsWorkingView() const override { return isWorkingView(); }
+    void CalculateMouseCoordinatesOnPerspectiveProjection(float out[3]) override;
+    void AddToMouseDepth(float dz) override;
+    // The current sprite's object when it is a path (none in the player).
+    GVGLPath* CurrentPathObject() const;
+    // A Qt mouse event as the path reads it: GL window coordinates, the
+    // click count, the mapped modifiers and the application's tool.
+    GVGLPath::PathMouseInput PathMouseInputFromEvent(const QMouseEvent* event) const;
+    // The shared 3D mouse point of the stage views (its z is the stage
+    // cursor depth).
+    static const float* StageMousePoint3D();
 
     // ---- view states (GVGLViewCameras.cpp)
     platform::Dict GetCamerasDict() const override;
@@ -358,7 +384,7 @@ public:
     void DrawStrokeLines(const QRect& rect = QRect());
     void DrawStageTVSafeArea(const QRect& rect = QRect());
     void DrawWorkingViewLines();
-    void DrawCrossCursor();
+    void DrawCrossCursor() override;
     void DrawExternalStageArea();
     void ShowExternalStageArea(bool on) { m_mShowExternalStageArea = on; }
     void MotionBlur();
@@ -521,4 +547,11 @@ private:
     QTimer* mEndScrollWheelTimer = nullptr;
     GVDragRect* m_mZoomMarker = nullptr;
     int m_mLastCameraSelected = 0;
+    bool mWorkingViewChanged = false;
+    // A path drag runs between its first drag event and the release.
+    GVGLPath* mPathDragObject = nullptr;
+    bool pathMouseDown(QMouseEvent* event);
+    bool pathMouseDragged(QMouseEvent* event);
+    void pathMouseUp(QMouseEvent* event);
+    bool pathKey(QKeyEvent* event, bool down);
 };

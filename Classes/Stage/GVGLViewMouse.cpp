@@ -112,6 +112,7 @@ void GVGLView::mouseDown(QMouseEvent* event)
     setFocus(Qt::MouseFocusReason);
     SetSelfContext();
     gWorkingViewChanged = m_mDocObj && m_mDocObj->mWorkingGLView() != this;
+    mWorkingViewChanged = gWorkingViewChanged;
     if (m_mDocObj)
         m_mDocObj->setMWorkingGLView(this);
     mDragDispatched = false;
@@ -157,9 +158,8 @@ void GVGLView::mouseDown(QMouseEvent* event)
         if (GVSprite* current = currentSprite()) {
             const int kind = current->mSpriteKind();
             if (kind == kKindPath) {
-                if (GVGLObject* path = current->mCastOfSprite())
-                    path->mouseDown(event, this);
-                if (currentSprite())
+                // The press stays with the path while its sprite is current.
+                if (pathMouseDown(event))
                     return;
             } else if (kind != kKindCamera && kind != kKindLight && !gWorkingViewChanged && tool == kToolPoints
                        && !gAreaRubberBand) {
@@ -368,6 +368,10 @@ void GVGLView::mouseDragged(QMouseEvent* event)
         }
         return;
     }
+    if (mPathDragObject) {
+        pathMouseDragged(event);
+        return;
+    }
     if (mDragDispatched || gExportRunning || platform::isPlayer())
         return;
     mDragDispatched = true;
@@ -392,8 +396,10 @@ void GVGLView::mouseDragged(QMouseEvent* event)
         return;
     }
     GVSprite* current = currentSprite();
-    // The eye and target handles of cameras and lights, the path editing
-    // and the fixed-light icons take their drags once they exist.
+    if (current && current->mSpriteKind() == kKindPath && pathMouseDragged(event))
+        return;
+    // The eye and target handles of cameras and lights and the fixed-light
+    // icons take their drags once they exist.
     if (!current || current->mSpriteKind() == kKindCamera)
         return;
     const std::vector<GVSprite*> selected = selectedSprites();
@@ -455,9 +461,8 @@ void GVGLView::mouseUp(QMouseEvent* event)
         }
         return;
     }
-    GVSprite* current = currentSprite();
-    if (!platform::isPlayer() && current && current->mSpriteKind() == kKindPath && current->mCastOfSprite())
-        current->mCastOfSprite()->mouseUp(event);
+    if (!platform::isPlayer())
+        pathMouseUp(event);
 }
 
 void GVGLView::rightMouseUp(QMouseEvent*)
@@ -552,6 +557,10 @@ void GVGLView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    if (pathKey(event, true)) {
+        event->accept();
+        return;
+    }
     // Stage keys go on to the stage window, which hands them to the
     // document controller.
     QOpenGLWidget::keyPressEvent(event);
@@ -573,6 +582,10 @@ void GVGLView::keyReleaseEvent(QKeyEvent* event)
             mDrag.mode = mDrag.rememberedMode;
         else if (m_mDocObj && !event->isAutoRepeat())
             m_mDocObj->setMCharCurrentlyPressed(-1);
+        event->accept();
+        return;
+    }
+    if (pathKey(event, false)) {
         event->accept();
         return;
     }

@@ -118,7 +118,9 @@ TEST(ArchiveTest, RefusesDataThatIsNoAnimoraArchive)
         {"keyed archive without archiver", archiveOf(Dict{{"$objects", Array{}}, {"$top", Dict{}}}), "keyed"},
         {"uid reference", plisttest::makeBplist({plisttest::arrayObject({1}), QByteArray("\x80\x01", 2)}, 0),
          "references"},
-        {"unknown class", archiveOf(Array{1, Dict{{"$class", "NSColor"}, {"red", 1.0}}}), "unknown class \"NSColor\" (at /1)"},
+        {"unknown class", archiveOf(Array{1, Dict{{"$class", "NSFont"}, {"size", 1.0}}}), "unknown class \"NSFont\" (at /1)"},
+        {"colour without green", archiveOf(Array{1, Dict{{"$class", "NSColor"}, {"red", 1.0}}}),
+         "invalid NSColor: \"green\""},
         {"class not a string", archiveOf(Dict{{"$class", 5}}), "$class"},
         {"line width a string", archiveOf(bezierWith("lineWidth", "2")), "lineWidth"},
         {"line width a boolean", archiveOf(bezierWith("lineWidth", true)), "lineWidth"},
@@ -200,4 +202,49 @@ TEST(ArchiveTest, DecodeBezierPathRefusesOtherValues)
     EXPECT_FALSE(archive::decodeBezierPath(Value(Dict{{"$class", "NSColor"}}), &error));
     EXPECT_FALSE(archive::decodeBezierPath(bezierWith("points", Array{1.0}), &error));
     EXPECT_TRUE(error.contains("coordinates")) << error.toStdString();
+}
+
+TEST(ArchiveTest, ColoursRoundTripAsRGBAndRefuseComponentsOutsideZeroToOne)
+{
+    const QColor orange = QColor::fromRgbF(1.0f, 128.0f / 255.0f, 0.0f, 0.5f);
+    const Value encoded = archive::encodeColor(orange);
+    EXPECT_EQ(encoded["$class"].toString(), QStringLiteral("NSColor"));
+    EXPECT_DOUBLE_EQ(encoded["red"].doubleValue(), 1.0);
+    EXPECT_NEAR(encoded["green"].doubleValue(), 128.0 / 255.0, 1e-7);
+    EXPECT_NEAR(encoded["alpha"].doubleValue(), 0.5, 1e-4); // QColor keeps 16 bits a component
+
+    // Through a whole archive, next to a path.
+    const QByteArray data = archive::archivedDataWithRootObject(
+        Dict{{"fillColor", encoded}, {"path", archive::encodeBezierPath(samplePath())}});
+    QString error;
+    const auto back = archive::unarchiveObjectWithData(data, &error);
+    ASSERT_TRUE(back) << error.toStdString();
+    const auto color = archive::decodeColor((*back)["fillColor"], &error);
+    ASSERT_TRUE(color);
+    EXPECT_EQ(color->rgba(), orange.rgba());
+
+    // Other colour models are written as their RGB form.
+    const auto fromHsv = archive::decodeColor(archive::encodeColor(QColor::fromHsv(0, 255, 255)));
+    ASSERT_TRUE(fromHsv);
+    EXPECT_EQ(fromHsv->rgb(), qRgb(255, 0, 0));
+
+    struct Bad {
+        const char* what;
+        Value value;
+    } bad[] = {
+        {"red above 1", Dict{{"$class", "NSColor"}, {"red", 1.5}, {"green", 0.0}, {"blue", 0.0}, {"alpha", 1.0}}},
+        {"negative alpha", Dict{{"$class", "NSColor"}, {"red", 0.0}, {"green", 0.0}, {"blue", 0.0}, {"alpha", -0.1}}},
+        {"not a number", Dict{{"$class", "NSColor"}, {"red", "1"}, {"green", 0.0}, {"blue", 0.0}, {"alpha", 1.0}}},
+        {"boolean", Dict{{"$class", "NSColor"}, {"red", true}, {"green", 0.0}, {"blue", 0.0}, {"alpha", 1.0}}},
+        {"NaN", Dict{{"$class", "NSColor"}, {"red", std::numeric_limits<double>::quiet_NaN()}, {"green", 0.0},
+                     {"blue", 0.0}, {"alpha", 1.0}}},
+        {"a path", archive::encodeBezierPath(samplePath())},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.what);
+        EXPECT_FALSE(archive::decodeColor(b.value, &error));
+        if (b.value["$class"].toString() == QLatin1String("NSColor")) {
+            EXPECT_FALSE(archive::validateArchivedObjects(Array{b.value}));
+        }
+    }
 }

@@ -413,3 +413,51 @@ TEST(BezierPath, BoundsOfOutlineAndOfControlPoints)
     EXPECT_EQ(rect.element(0).points[0], QPointF(2, 6));
     EXPECT_TRUE(BezierPath().bounds().isNull());
 }
+
+TEST(BezierPath, OvalIsFourQuarterArcsFromTheRightMiddleCounterClockwise)
+{
+    struct Case {
+        const char* what;
+        QRectF rect;
+    } cases[] = {
+        {"circle", QRectF(-10, -10, 20, 20)},
+        {"wide ellipse", QRectF(5, 7, 40, 10)},
+        {"negative size is the same rectangle", QRectF(45, 17, -40, -10)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QRectF r = c.rect.normalized();
+        BezierPath path;
+        path.appendBezierPathWithOvalInRect(c.rect);
+        ASSERT_EQ(path.elementCount(), 6);
+        EXPECT_EQ(path.element(0).type, BezierPath::MoveTo);
+        for (int k = 1; k <= 4; ++k)
+            EXPECT_EQ(path.element(k).type, BezierPath::CurveTo);
+        EXPECT_EQ(path.element(5).type, BezierPath::ClosePath);
+        const QPointF start(r.right(), r.center().y());
+        EXPECT_EQ(path.element(0).points[0], start);
+        // Ends of the arcs: top, left, bottom middles (y up), then the start.
+        const QPointF ends[4] = {{r.center().x(), r.bottom()}, {r.left(), r.center().y()},
+                                 {r.center().x(), r.top()}, start};
+        QPointF from = start;
+        double worst = 0;
+        for (int k = 1; k <= 4; ++k) {
+            const BezierPath::Element& e = path.element(k);
+            EXPECT_EQ(e.points[2], ends[k - 1]) << k;
+            for (int i = 0; i <= 50; ++i) {
+                const QPointF p = cubicAt(from, e.points[0], e.points[1], e.points[2], i / 50.0);
+                const double nx = (p.x() - r.center().x()) / (r.width() / 2);
+                const double ny = (p.y() - r.center().y()) / (r.height() / 2);
+                worst = std::max(worst, std::fabs(std::hypot(nx, ny) - 1.0));
+            }
+            from = e.points[2];
+        }
+        EXPECT_LT(worst, 0.001);
+    }
+    // The same rectangle gives the same elements (outline comparison
+    // relies on it).
+    BezierPath a, b;
+    a.appendBezierPathWithOvalInRect(QRectF(1, 2, 3, 4));
+    b.appendBezierPathWithOvalInRect(QRectF(1, 2, 3, 4));
+    EXPECT_EQ(a, b);
+}

@@ -1,0 +1,95 @@
+// The document controller's factory: every new object reaches the
+// timeline as one tree item dictionary ("onOff", "checkBoxEnabled",
+// "locked", "kind", "name", "subItems" for folders, and "spriteDict" with
+// "start", "duration", "gTimeDict" and "castDict"), handed to the
+// timeline's insertion.
+//
+// So far: the dictionary builder with the common channel block, folders,
+// and the SVG outline import as extruded and revolved solids (with their
+// open panels). The other kinds' commands join here.
+//
+// GVObjectFactory.cpp holds the builder and folders, GVObjectFactorySVG.cpp
+// the SVG import.
+#pragma once
+
+#include "Platform/Value.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QRectF>
+#include <QString>
+
+#include <functional>
+
+class ANAnimation;
+class ANNewItemSink;
+class GVTreeNode;
+class QDoubleSpinBox;
+class QWidget;
+
+class GVObjectFactory : public QObject {
+    Q_OBJECT
+public:
+    // The playback clock gives a new sprite's start (null: frame 0).
+    explicit GVObjectFactory(ANNewItemSink* timeline = nullptr, ANAnimation* clock = nullptr,
+                             QObject* parent = nullptr);
+    ~GVObjectFactory() override;
+
+    void setTimeline(ANNewItemSink* timeline) { mTimeline = timeline; }
+    ANNewItemSink* timeline() const { return mTimeline; }
+    void setClock(ANAnimation* clock) { mClock = clock; }
+
+    // ---- the item dictionary
+    // The common channel block: the three sizes, anchors at 50 %, fade
+    // 100 and volume 255 (channel key -> number).
+    static platform::Dict CommonChannelBlock(float sizeX, float sizeY, float sizeZ);
+    // An item of the kind: the fixed item keys, then "spriteDict" with the
+    // clock's current frame, the new-sprite duration, the channel values
+    // and the cast dictionary (with "newObject" YES and "className").
+    platform::Dict MakeItemDict(int kind, const QString& className, const QString& name,
+                                const platform::Dict& timeValues, const platform::Dict& castDict,
+                                bool folder = false) const;
+
+    // ---- folders
+    platform::Dict MakeGroupDict() const;
+    // Inserted next to the selection (or into the parent at the index);
+    // expanded in the outline. Null when the timeline gave no item.
+    GVTreeNode* NewGroup();
+    GVTreeNode* NewGroupToParent(GVTreeNode* parent, int index);
+
+    // ---- SVG outlines as solids
+    // Open panels, then the imports; null when cancelled or failed.
+    GVTreeNode* AskImportSVGExtrudeFile();
+    GVTreeNode* AskImportSVGRevolveFile();
+    // One extruded solid per outline (in a folder named after the file
+    // when there are several), laid out as in the drawing and centred as
+    // a whole. The folder, the only item, or null.
+    GVTreeNode* ImportSVGExtrudeFile(const QString& path);
+    // One revolved solid per outline, each standing on the origin.
+    GVTreeNode* ImportSVGRevolveFile(const QString& path, float radius);
+    GVTreeNode* AddSingleSVGExtrude(const platform::Array& outlines, const QString& name, GVTreeNode* toParent);
+    GVTreeNode* AddSingleSVGRevolve(const platform::Dict& profile, const QString& name, const QRectF& frame,
+                                    GVTreeNode* toParent, float radius);
+    // The outline equality and de-duplication of the extruded solid.
+    static bool Path(const platform::Dict& path, const platform::Dict& isEqualToPath);
+    static platform::Array FilterPaths(platform::Array& outlines);
+    // Profiles {"vertexOfPath", "strokeColorString"}: each outline's path
+    // without closes and lone moves, flattened at 0.5; the rectangle gets
+    // the least x and y, twice the greatest x and the height.
+    static platform::Array GetVertexArraysFromPaths(const platform::Array& outlines, QRectF* frame);
+
+    // The revolve panel's accessory: a labelled radius field.
+    QWidget* revolveAccessoryView();
+    QDoubleSpinBox* revolveRadius();
+
+private:
+    int PlayBackTime() const;
+    // A folder holding several imported objects, named after the file;
+    // its row (or the root's) is collapsed.
+    GVTreeNode* MakeImportFolder(const QString& name);
+
+    ANNewItemSink* mTimeline = nullptr;
+    ANAnimation* mClock = nullptr;
+    QPointer<QWidget> m_revolveAccessoryView;
+    QPointer<QDoubleSpinBox> m_revolveRadius;
+};

@@ -713,6 +713,7 @@ TEST_F(RecentTest, ARecentDocumentThatIsGoneIsSaidSoAndLeavesTheList)
     const QString two = saveAsNamed(mScratch.file(QStringLiteral("Two")));
     QDir(QFileInfo(one).absolutePath()).removeRecursively();
     mUi->alerts.clear();
+    mUi->expectAlerts(1);
     QAction* goneItem = mMain->openRecentMenu()->actions().at(1);
     ASSERT_EQ(goneItem->data().toString(), one);
     goneItem->trigger();

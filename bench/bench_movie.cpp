@@ -57,17 +57,17 @@ struct Files {
     Files()
     {
         movie = dir.filePath(QStringLiteral("bench-720p.mov"));
-        mediatest::MovieSpec spec;
-        spec.width = kWidth;
-        spec.height = kHeight;
-        spec.fps = 24;
-        spec.frames = kFrames;
-        spec.gop = 24;
-        spec.bFrames = true;
-        spec.textured = true;
-        spec.videoCodec = QStringLiteral("libx264");
+        mediatest::MovieRecipe recipe;
+        recipe.width = kWidth;
+        recipe.height = kHeight;
+        recipe.fps = 24;
+        recipe.frames = kFrames;
+        recipe.gop = 24;
+        recipe.bFrames = true;
+        recipe.textured = true;
+        recipe.videoCodec = QStringLiteral("libx264");
         QString error;
-        if (!mediatest::writeMovie(movie, spec, &error)) {
+        if (!mediatest::writeMovie(movie, recipe, &error)) {
             std::fprintf(stderr, "cannot make the movie: %s\n", qPrintable(error));
             std::exit(1);
         }

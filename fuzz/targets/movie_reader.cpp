@@ -18,18 +18,18 @@ std::vector<fuzz::Seed> fuzz::seeds()
         if (written && file.open(QIODevice::ReadOnly))
             out.push_back({name, file.readAll()});
     };
-    auto movie = [&](const QString& name, mediatest::MovieSpec spec) {
-        spec.frames = 6;
-        spec.width = 32;
-        spec.height = 24;
-        add(name, mediatest::writeMovie(scratchFolder() + QLatin1Char('/') + name, spec));
+    auto movie = [&](const QString& name, mediatest::MovieRecipe recipe) {
+        recipe.frames = 6;
+        recipe.width = 32;
+        recipe.height = 24;
+        add(name, mediatest::writeMovie(scratchFolder() + QLatin1Char('/') + name, recipe));
     };
     movie(QStringLiteral("mpeg4.mov"), {});
-    mediatest::MovieSpec h264;
+    mediatest::MovieRecipe h264;
     h264.videoCodec = QStringLiteral("libx264");
     h264.bFrames = true;
     movie(QStringLiteral("h264.mov"), h264);
-    mediatest::MovieSpec pcm;
+    mediatest::MovieRecipe pcm;
     pcm.audioCodec = QStringLiteral("pcm_s16le");
     pcm.sampleRate = 8000;
     movie(QStringLiteral("pcm.mov"), pcm);

@@ -222,12 +222,12 @@ protected:
         return seen;
     }
 
-    static QString movie(const QString& name, const mediatest::MovieSpec& spec)
+    static QString movie(const QString& name, const mediatest::MovieRecipe& recipe)
     {
         const QString path = mediatest::scratchFolder() + QLatin1Char('/') + name;
         if (!QFile::exists(path)) {
             QString error;
-            EXPECT_TRUE(mediatest::writeMovie(path, spec, &error)) << qPrintable(error);
+            EXPECT_TRUE(mediatest::writeMovie(path, recipe, &error)) << qPrintable(error);
         }
         return path;
     }
@@ -242,13 +242,13 @@ protected:
 
 TEST_F(MovieTextureTest, SizesAndRatiosFollowTheMovie)
 {
-    mediatest::MovieSpec spec;
-    spec.frames = 3;
-    spec.width = 320;
-    spec.height = 240;
-    const QString wide = movie(QStringLiteral("tex-320x240.mov"), spec);
-    spec.width = spec.height = 256;
-    const QString square = movie(QStringLiteral("tex-256x256.mov"), spec);
+    mediatest::MovieRecipe recipe;
+    recipe.frames = 3;
+    recipe.width = 320;
+    recipe.height = 240;
+    const QString wide = movie(QStringLiteral("tex-320x240.mov"), recipe);
+    recipe.width = recipe.height = 256;
+    const QString square = movie(QStringLiteral("tex-256x256.mov"), recipe);
 
     auto t = open(wide);
     ASSERT_NE(t, nullptr);
@@ -300,11 +300,11 @@ TEST_F(MovieTextureTest, SizesAndRatiosFollowTheMovie)
 
 TEST_F(MovieTextureTest, APictureBeyondTheTextureLimitIsDecodedScaledToFit)
 {
-    mediatest::MovieSpec spec;
-    spec.frames = 3;
-    spec.width = 320;
-    spec.height = 240;
-    const QString wide = movie(QStringLiteral("tex-320x240.mov"), spec);
+    mediatest::MovieRecipe recipe;
+    recipe.frames = 3;
+    recipe.width = 320;
+    recipe.height = 240;
+    const QString wide = movie(QStringLiteral("tex-320x240.mov"), recipe);
     platform::MoviePlayerOptions options = GVGLTexMovie::PlayerOptions();
     options.maxSide = 200; // counts as 128, the power of two within it
     GVGLTexMovie::SetPlayerOptions(options);
@@ -717,12 +717,12 @@ TEST_F(MovieRegistryTest, AReloadKeepsTheObjectAndItsSettings)
     movie->SetDontRestartWhenLoop(true);
 
     // The file is replaced by a larger movie.
-    mediatest::MovieSpec spec;
-    spec.width = 320;
-    spec.height = 240;
-    spec.frames = 4;
+    mediatest::MovieRecipe recipe;
+    recipe.width = 320;
+    recipe.height = 240;
+    recipe.frames = 4;
     QFile::remove(path);
-    ASSERT_TRUE(mediatest::writeMovie(path, spec));
+    ASSERT_TRUE(mediatest::writeMovie(path, recipe));
     mDoc->ReloadTexture(QStringLiteral("clip.mov"));
     ASSERT_EQ(mDoc->mAllMoviesArray().size(), 1u);
     EXPECT_EQ(mDoc->mAllMoviesArray()[0].movieObj.get(), movie);

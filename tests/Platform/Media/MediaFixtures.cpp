@@ -21,12 +21,12 @@ QString scratchFolder()
 
 namespace {
 
-QString made(const QString& name, const MovieSpec& spec)
+QString made(const QString& name, const MovieRecipe& recipe)
 {
     const QString path = scratchFolder() + QLatin1Char('/') + name;
     if (!QFileInfo::exists(path)) {
         QString error;
-        if (!writeMovie(path, spec, &error))
+        if (!writeMovie(path, recipe, &error))
             throw std::runtime_error(("cannot make " + name + ": " + error).toStdString());
     }
     return path;
@@ -44,32 +44,32 @@ QString madeWav(const QString& name, double seconds)
 
 QString colourMovie()
 {
-    return made(QStringLiteral("colours.mov"), MovieSpec());
+    return made(QStringLiteral("colours.mov"), MovieRecipe());
 }
 
 QString reorderedMovie()
 {
-    MovieSpec spec;
-    spec.videoCodec = QStringLiteral("libx264");
-    spec.frames = 30;
-    spec.gop = 8;
-    spec.bFrames = true;
-    return made(QStringLiteral("reordered.mov"), spec);
+    MovieRecipe recipe;
+    recipe.videoCodec = QStringLiteral("libx264");
+    recipe.frames = 30;
+    recipe.gop = 8;
+    recipe.bFrames = true;
+    return made(QStringLiteral("reordered.mov"), recipe);
 }
 
 QString movieWithSound()
 {
-    MovieSpec spec;
-    spec.audioCodec = QStringLiteral("aac");
-    return made(QStringLiteral("sound.mov"), spec);
+    MovieRecipe recipe;
+    recipe.audioCodec = QStringLiteral("aac");
+    return made(QStringLiteral("sound.mov"), recipe);
 }
 
 QString movieWithPcm()
 {
-    MovieSpec spec;
-    spec.audioCodec = QStringLiteral("pcm_s16le");
-    spec.sampleRate = 8000;
-    return made(QStringLiteral("pcm.mov"), spec);
+    MovieRecipe recipe;
+    recipe.audioCodec = QStringLiteral("pcm_s16le");
+    recipe.sampleRate = 8000;
+    return made(QStringLiteral("pcm.mov"), recipe);
 }
 
 QString shortWav() { return madeWav(QStringLiteral("short.wav"), 3.0); }

@@ -111,35 +111,35 @@ int frameForColour(QColor colour)
     return k;
 }
 
-bool writeMovie(const QString& path, const MovieSpec& spec, QString* error)
+bool writeMovie(const QString& path, const MovieRecipe& recipe, QString* error)
 {
     AVFormatContext* raw = nullptr;
     const QByteArray file = path.toUtf8();
-    const QByteArray container = spec.container.toUtf8();
+    const QByteArray container = recipe.container.toUtf8();
     int r = avformat_alloc_output_context2(&raw, nullptr, container.constData(), file.constData());
     std::unique_ptr<AVFormatContext, OutputFormatDeleter> oc(raw);
     if (r < 0 || !oc)
-        return fail(error, QStringLiteral("no muxer ") + spec.container);
+        return fail(error, QStringLiteral("no muxer ") + recipe.container);
 
     const bool globalHeader = oc->oformat->flags & AVFMT_GLOBALHEADER;
     Track video;
     Track audio;
-    if (!spec.videoCodec.isEmpty()) {
-        const AVCodec* codec = avcodec_find_encoder_by_name(spec.videoCodec.toUtf8().constData());
+    if (!recipe.videoCodec.isEmpty()) {
+        const AVCodec* codec = avcodec_find_encoder_by_name(recipe.videoCodec.toUtf8().constData());
         if (!codec)
-            return fail(error, QStringLiteral("no encoder ") + spec.videoCodec);
+            return fail(error, QStringLiteral("no encoder ") + recipe.videoCodec);
         video.stream = avformat_new_stream(oc.get(), nullptr);
         video.ctx.reset(avcodec_alloc_context3(codec));
         AVCodecContext* c = video.ctx.get();
-        c->width = spec.width;
-        c->height = spec.height;
+        c->width = recipe.width;
+        c->height = recipe.height;
         c->pix_fmt = AV_PIX_FMT_YUV420P;
-        c->time_base = AVRational{1, spec.fps};
-        c->framerate = AVRational{spec.fps, 1};
-        c->gop_size = spec.gop;
-        c->keyint_min = spec.gop;
-        c->max_b_frames = spec.bFrames ? 2 : 0;
-        if (spec.videoCodec == QLatin1String("libx264")) {
+        c->time_base = AVRational{1, recipe.fps};
+        c->framerate = AVRational{recipe.fps, 1};
+        c->gop_size = recipe.gop;
+        c->keyint_min = recipe.gop;
+        c->max_b_frames = recipe.bFrames ? 2 : 0;
+        if (recipe.videoCodec == QLatin1String("libx264")) {
             av_opt_set(c->priv_data, "preset", "veryfast", 0);
             av_opt_set(c->priv_data, "crf", "16", 0);
             av_opt_set(c->priv_data, "x264-params", "scenecut=0", 0);
@@ -156,17 +156,17 @@ bool writeMovie(const QString& path, const MovieSpec& spec, QString* error)
         avcodec_parameters_from_context(video.stream->codecpar, c);
         video.stream->time_base = c->time_base;
     }
-    if (!spec.audioCodec.isEmpty()) {
-        const AVCodec* codec = avcodec_find_encoder_by_name(spec.audioCodec.toUtf8().constData());
+    if (!recipe.audioCodec.isEmpty()) {
+        const AVCodec* codec = avcodec_find_encoder_by_name(recipe.audioCodec.toUtf8().constData());
         if (!codec)
-            return fail(error, QStringLiteral("no encoder ") + spec.audioCodec);
+            return fail(error, QStringLiteral("no encoder ") + recipe.audioCodec);
         audio.stream = avformat_new_stream(oc.get(), nullptr);
         audio.ctx.reset(avcodec_alloc_context3(codec));
         AVCodecContext* c = audio.ctx.get();
-        c->sample_rate = spec.sampleRate;
-        av_channel_layout_default(&c->ch_layout, spec.channels);
+        c->sample_rate = recipe.sampleRate;
+        av_channel_layout_default(&c->ch_layout, recipe.channels);
         c->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
-        c->time_base = AVRational{1, spec.sampleRate};
+        c->time_base = AVRational{1, recipe.sampleRate};
         c->bit_rate = 128000;
         if (globalHeader)
             c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -189,37 +189,37 @@ bool writeMovie(const QString& path, const MovieSpec& spec, QString* error)
     QImage rgba;
     if (video.ctx) {
         vframe->format = AV_PIX_FMT_YUV420P;
-        vframe->width = spec.width;
-        vframe->height = spec.height;
+        vframe->width = recipe.width;
+        vframe->height = recipe.height;
         av_frame_get_buffer(vframe.get(), 0);
-        sws.reset(sws_getContext(spec.width, spec.height, AV_PIX_FMT_RGBA, spec.width, spec.height,
+        sws.reset(sws_getContext(recipe.width, recipe.height, AV_PIX_FMT_RGBA, recipe.width, recipe.height,
                                  AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr));
-        rgba = QImage(spec.width, spec.height, QImage::Format_RGBA8888);
+        rgba = QImage(recipe.width, recipe.height, QImage::Format_RGBA8888);
     }
     FramePtr aframe = makeFrame();
     int audioFrameSize = 0;
     int64_t audioTotal = 0;
     if (audio.ctx) {
         audioFrameSize = audio.ctx->frame_size > 0 ? audio.ctx->frame_size : 1024;
-        const double seconds = spec.audioSeconds >= 0 ? spec.audioSeconds : double(spec.frames) / spec.fps;
-        audioTotal = static_cast<int64_t>(std::llround(seconds * spec.sampleRate));
+        const double seconds = recipe.audioSeconds >= 0 ? recipe.audioSeconds : double(recipe.frames) / recipe.fps;
+        audioTotal = static_cast<int64_t>(std::llround(seconds * recipe.sampleRate));
     }
 
     int k = 0;
     int64_t samplesDone = 0;
-    const int frames = video.ctx ? spec.frames : 0;
+    const int frames = video.ctx ? recipe.frames : 0;
     while (k < frames || samplesDone < audioTotal) {
-        const double videoTime = k < frames ? double(k) / spec.fps : 1e300;
-        const double audioTime = samplesDone < audioTotal ? double(samplesDone) / spec.sampleRate : 1e300;
+        const double videoTime = k < frames ? double(k) / recipe.fps : 1e300;
+        const double audioTime = samplesDone < audioTotal ? double(samplesDone) / recipe.sampleRate : 1e300;
         if (videoTime <= audioTime) {
-            if (spec.textured)
+            if (recipe.textured)
                 fillTextured(rgba, k);
             else
                 rgba.fill(colourForFrame(k));
             av_frame_make_writable(vframe.get());
             const uint8_t* src[4] = {rgba.constBits(), nullptr, nullptr, nullptr};
             const int srcStride[4] = {static_cast<int>(rgba.bytesPerLine()), 0, 0, 0};
-            sws_scale(sws.get(), src, srcStride, 0, spec.height, vframe->data, vframe->linesize);
+            sws_scale(sws.get(), src, srcStride, 0, recipe.height, vframe->data, vframe->linesize);
             vframe->pts = k;
             if (!drain(oc.get(), video, vframe.get(), error))
                 return false;
@@ -228,22 +228,22 @@ bool writeMovie(const QString& path, const MovieSpec& spec, QString* error)
             const int n = static_cast<int>(std::min<int64_t>(audioFrameSize, audioTotal - samplesDone));
             av_frame_unref(aframe.get());
             aframe->format = audio.ctx->sample_fmt;
-            aframe->sample_rate = spec.sampleRate;
+            aframe->sample_rate = recipe.sampleRate;
             av_channel_layout_copy(&aframe->ch_layout, &audio.ctx->ch_layout);
             // Fixed-size encoders take a short last frame only when they say so.
             const bool variable = audio.ctx->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE;
             aframe->nb_samples = (audio.ctx->frame_size > 0 && !variable) ? audio.ctx->frame_size : n;
             av_frame_get_buffer(aframe.get(), 0);
-            av_samples_set_silence(aframe->extended_data, 0, aframe->nb_samples, spec.channels,
+            av_samples_set_silence(aframe->extended_data, 0, aframe->nb_samples, recipe.channels,
                                    static_cast<AVSampleFormat>(aframe->format));
             for (int i = 0; i < n; ++i) {
                 const int64_t s = samplesDone + i;
-                for (int c = 0; c < spec.channels; ++c) {
+                for (int c = 0; c < recipe.channels; ++c) {
                     if (aframe->format == AV_SAMPLE_FMT_FLTP) {
                         reinterpret_cast<float*>(aframe->extended_data[c])[i] =
-                            0.5f * std::sin(2.0 * M_PI * 440.0 * double(s) / spec.sampleRate);
+                            0.5f * std::sin(2.0 * M_PI * 440.0 * double(s) / recipe.sampleRate);
                     } else if (aframe->format == AV_SAMPLE_FMT_S16) {
-                        reinterpret_cast<int16_t*>(aframe->data[0])[i * spec.channels + c] = wavSample(s, c);
+                        reinterpret_cast<int16_t*>(aframe->data[0])[i * recipe.channels + c] = wavSample(s, c);
                     }
                 }
             }

@@ -9,7 +9,7 @@
 
 namespace mediatest {
 
-struct MovieSpec {
+struct MovieRecipe {
     int width = 64;
     int height = 48;
     int fps = 10;
@@ -28,7 +28,7 @@ struct MovieSpec {
 // Writes the movie; false with *error on failure. Frame k is filled with
 // colourForFrame(k) (unless textured); sound is a 440 Hz tone, or for
 // "pcm_s16le" the pattern of wavSample.
-bool writeMovie(const QString& path, const MovieSpec& spec, QString* error = nullptr);
+bool writeMovie(const QString& path, const MovieRecipe& recipe, QString* error = nullptr);
 
 // 64 colours, each at least 64 apart from any other in one channel.
 QColor colourForFrame(int k);

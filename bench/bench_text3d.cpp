@@ -1,8 +1,9 @@
 // Building a 3D text of 200 glyphs (layout, glyph outlines, flattening,
 // wall outlines, cap tessellation, unique vertices, wall geometry) next to
 // the floor of tessellating the same flattened cap outlines alone. The
-// goal is a build within twice the floor. Without a display nothing is
-// uploaded, so both sides measure the same CPU work apart from the GL.
+// goal is a build within twice the floor. With a display the build also
+// uploads its buffers and compiles its display lists; the floor never
+// touches GL.
 #include "Classes/Objects/GVCastClasses.h"
 #include "Classes/Objects/GVCastRegistry.h"
 #include "Classes/Paths/GVGL3DText.h"

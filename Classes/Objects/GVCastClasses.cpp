@@ -13,6 +13,7 @@
 #include "Classes/Objects/GVGLStar.h"
 #include "Classes/Objects/GVGLTorus.h"
 #include "Classes/Objects/GVGLTube.h"
+#include "Classes/Paths/GVGL3DText.h"
 #include "Classes/Paths/GVGLPath.h"
 #include "Classes/Paths/GVGLPathExtrude.h"
 #include "Classes/Paths/GVGLPathRevolve.h"
@@ -41,6 +42,8 @@ void RegisterBuiltInCastClasses()
         GVGLPathExtrude::RegisterCastClass();
     if (!GVCastRegistry::castClass(QStringLiteral("GVGLPathRevolve")))
         GVGLPathRevolve::RegisterCastClass();
+    if (!GVCastRegistry::castClass(QStringLiteral("GVGL3DText")))
+        GVGL3DText::RegisterCastClass();
     // The text, mesh, sound, action, camera and light kinds join here as
     // their classes are built.
 }

@@ -1,6 +1,8 @@
 #include "Classes/Objects/GVCastClasses.h"
 
 #include "Classes/Objects/GVCastRegistry.h"
+#include "Classes/Objects/GVGL2DCounter.h"
+#include "Classes/Objects/GVGLText.h"
 #include "Classes/Objects/GVGLCake.h"
 #include "Classes/Objects/GVGLChart.h"
 #include "Classes/Objects/GVGLCone.h"
@@ -44,6 +46,10 @@ void RegisterBuiltInCastClasses()
         GVGLPathRevolve::RegisterCastClass();
     if (!GVCastRegistry::castClass(QStringLiteral("GVGL3DText")))
         GVGL3DText::RegisterCastClass();
+    if (!GVCastRegistry::castClass(QStringLiteral("GVGL2DCounter")))
+        GVGL2DCounter::RegisterCastClass();
+    if (!GVCastRegistry::castClass(QStringLiteral("GVGLText")))
+        GVGLText::RegisterCastClass();
     // The text, mesh, sound, action, camera and light kinds join here as
     // their classes are built.
 }

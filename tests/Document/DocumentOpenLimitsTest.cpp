@@ -28,7 +28,7 @@ Dict unknownItem(const QString& name, Dict extraCast = {})
 }
 
 // A keyframe curve through the keys (frame, value); with reach, every
-// segment is a curve whose handles stand that far above and below it.
+// segment is an arch whose handles reach that far out, across and up.
 Value curve(const std::vector<QPointF>& keys, double reach = 0.0)
 {
     platform::BezierPath path = ANBezierPath::DefaultBezierPath();
@@ -39,7 +39,7 @@ Value curve(const std::vector<QPointF>& keys, double reach = 0.0)
         } else {
             const QPointF a = keys[i - 1];
             const QPointF b = keys[i];
-            path.curveToPoint(b, QPointF(a.x() + 1, a.y() + reach), QPointF(b.x() - 1, b.y() - reach));
+            path.curveToPoint(b, QPointF(a.x() + reach, a.y() + reach), QPointF(b.x() - reach, b.y() + reach));
         }
     }
     return platform::archive::encodeBezierPath(path);

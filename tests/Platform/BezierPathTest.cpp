@@ -470,7 +470,7 @@ TEST(BezierPathFlatteningCount, CountsWhatFlatteningMakesAndStopsPastTheLimit)
     mixed.curveToPoint({20, 0}, {12, 30}, {18, -30});
     mixed.closePath();
     mixed.moveToPoint({50, 50});
-    mixed.curveToPoint({60, 50}, {50, 1e9}, {60, -1e9}); // as deep as subdivision goes
+    mixed.curveToPoint({60, 50}, {50 + 1e9, 50 + 1e9}, {60 - 1e9, 50 + 1e9}); // as deep as subdivision goes
     BezierPath nan;
     nan.moveToPoint({0, 0});
     nan.curveToPoint({1, 1}, {std::nan(""), 0}, {0, std::nan("")});

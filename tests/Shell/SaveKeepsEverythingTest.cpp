@@ -91,8 +91,7 @@ TEST_F(SaveKeepsEverythingTest, AfterTheFolderWentAwaySaveOffersSaveAsWhichRepor
     QFile::remove(mScratch.file("Renamed/clip.mov"));
 
     // Save says what happened; Cancel leaves everything as it was.
-    mUi->expectAlerts(1);
-    mUi->alertAnswers.push_back(UiServices::AlertSecondButtonReturn);
+    mUi->expectAlerts(1, UiServices::AlertSecondButtonReturn);
     EXPECT_FALSE(mMain->SaveTheFile());
     ASSERT_EQ(mUi->alerts.size(), 1u);
     EXPECT_EQ(mUi->alerts[0].title, kCannotSave);
@@ -104,9 +103,8 @@ TEST_F(SaveKeepsEverythingTest, AfterTheFolderWentAwaySaveOffersSaveAsWhichRepor
     // Save As from there saves the document and names the media it lacks.
     mUi->alerts.clear();
     mUi->expectAlerts(2);
-    mUi->alertAnswers.push_back(UiServices::AlertFirstButtonReturn);
     mUi->savePanelAnswers.push_back(mScratch.file("Rescued"));
-    ASSERT_TRUE(mMain->SaveTheFile());
+    ASSERT_TRUE(mMain->SaveTheFile()) << qPrintable(alertTitles().join(QLatin1Char('|')));
     EXPECT_EQ(mMain->DocumentFile(), mScratch.file("Rescued/Rescued.anm"));
     EXPECT_EQ(treeItemsOf(mMain->DocumentFile()), Array{unknownItem()});
     ASSERT_EQ(mUi->alerts.size(), 2u);
@@ -140,12 +138,13 @@ TEST_F(SaveKeepsEverythingTest, AFailedSaveAsOverAnExistingFolderPutsItBackFromT
     const QString existing = mScratch.file("Old");
     QDir().mkpath(existing);
     ASSERT_TRUE(testsupport::writeFile(existing + QStringLiteral("/precious.txt"), "keep me"));
+    const QString info = QFileInfo(trashFiles()).absolutePath() + QStringLiteral("/info");
     const QStringList trashedBefore = QDir(trashFiles()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const QStringList recordsBefore = QDir(info).entryList(QDir::Files);
 
     // Without a sprite tree nothing can be written.
     mMain->oSpritesObj()->ReleaseRootNode();
-    mUi->expectAlerts(2);
-    mUi->alertAnswers.push_back(UiServices::AlertFirstButtonReturn); // Replace
+    mUi->expectAlerts(2); // Replace, then the failure
     mUi->savePanelAnswers.push_back(existing);
     EXPECT_FALSE(mMain->SaveTheFileAs());
     EXPECT_EQ(mUi->alerts.back().title, kCannotSave);
@@ -154,9 +153,7 @@ TEST_F(SaveKeepsEverythingTest, AFailedSaveAsOverAnExistingFolderPutsItBackFromT
     EXPECT_FALSE(QFileInfo::exists(existing + QStringLiteral("/Old.anm")));
     // Nothing of it stays in the trash, record included.
     EXPECT_EQ(QDir(trashFiles()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), trashedBefore);
-    const QString info = QFileInfo(trashFiles()).absolutePath() + QStringLiteral("/info");
-    for (const QString& record : QDir(info).entryList(QDir::Files))
-        EXPECT_FALSE(record.startsWith(QStringLiteral("Old"))) << qPrintable(record);
+    EXPECT_EQ(QDir(info).entryList(QDir::Files), recordsBefore);
 }
 
 } // namespace

@@ -77,6 +77,28 @@ void flattenCurve(std::vector<BezierPath::Element>& out, QPointF p0, QPointF p1,
     flattenCurve(out, mid, p123, p23, p3, tolerance, depth + 1);
 }
 
+// The number of segments flattenCurve makes for the same curve, stopping
+// as soon as count passes limit.
+void countCurveSegments(long long& count, long long limit, QPointF p0, QPointF p1, QPointF p2, QPointF p3,
+                        double tolerance, int depth)
+{
+    if (count > limit)
+        return;
+    const bool tooFar = distanceToSegment(p1, p0, p3) > tolerance || distanceToSegment(p2, p0, p3) > tolerance;
+    if (!tooFar || depth >= BezierPath::kMaxSubdivisionDepth) {
+        ++count;
+        return;
+    }
+    const QPointF p01 = (p0 + p1) * 0.5;
+    const QPointF p12 = (p1 + p2) * 0.5;
+    const QPointF p23 = (p2 + p3) * 0.5;
+    const QPointF p012 = (p01 + p12) * 0.5;
+    const QPointF p123 = (p12 + p23) * 0.5;
+    const QPointF mid = (p012 + p123) * 0.5;
+    countCurveSegments(count, limit, p0, p01, p012, mid, tolerance, depth + 1);
+    countCurveSegments(count, limit, mid, p123, p23, p3, tolerance, depth + 1);
+}
+
 QRectF boundsOfPoints(const std::vector<BezierPath::Element>& elements)
 {
     bool any = false;
@@ -339,6 +361,38 @@ BezierPath BezierPath::bezierPathByFlatteningPath(double tolerance) const
         }
     }
     return out;
+}
+
+long long BezierPath::flattenedElementCount(double tolerance, long long limit) const
+{
+    if (std::isnan(tolerance) || tolerance < 0.0)
+        tolerance = 0.0;
+    long long count = 0;
+    QPointF current;
+    QPointF subpathStart;
+    for (const Element& e : mElements) {
+        if (count > limit)
+            break;
+        switch (e.type) {
+        case MoveTo:
+            current = subpathStart = e.points[0];
+            ++count;
+            break;
+        case LineTo:
+            current = e.points[0];
+            ++count;
+            break;
+        case CurveTo:
+            countCurveSegments(count, limit, current, e.points[0], e.points[1], e.points[2], tolerance, 0);
+            current = e.points[2];
+            break;
+        case ClosePath:
+            current = subpathStart;
+            ++count;
+            break;
+        }
+    }
+    return count;
 }
 
 BezierPath BezierPath::bezierPathByReversingPath() const

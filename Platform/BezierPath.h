@@ -97,6 +97,11 @@ public:
     BezierPath bezierPathByFlatteningPath() const;
     // The same with an explicit tolerance.
     BezierPath bezierPathByFlatteningPath(double tolerance) const;
+    // The number of elements bezierPathByFlatteningPath(tolerance) makes,
+    // counted without making them; the count stops once it passes limit
+    // (and answers a value above it), so a budget check costs at most the
+    // budget.
+    long long flattenedElementCount(double tolerance, long long limit) const;
     // A copy whose subpaths (kept in their order) each run backwards; a
     // closed one stays closed, curves swap their control points. A subpath
     // drawn on from a close without a move of its own gets one.

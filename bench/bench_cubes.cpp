@@ -279,7 +279,7 @@ void BM_StageOf1000TexturedCubes(benchmark::State& state)
                                                     benchmark::Counter::kIsRate);
     state.counters["triangles"] = kCubes * 12;
 }
-BENCHMARK(BM_StageOf1000TexturedCubes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StageOf1000TexturedCubes)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
 
 void BM_PreparedVertexArrayFloor(benchmark::State& state)
 {
@@ -318,6 +318,12 @@ void BM_PreparedVertexArrayFloor(benchmark::State& state)
     const GLsizei count = static_cast<GLsizei>(vertices.size() / 3);
     for (auto _ : state) {
         gStage->beginFrame();
+        // The state a default cube draws with, set here rather than left
+        // over from whatever ran before.
+        glEnable(GL_LIGHTING);
+        glEnable(GL_CULL_FACE);
+        glShadeModel(GL_SMOOTH);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
         glColor4f(1, 1, 1, 1);
         glActiveTexture(GL_TEXTURE0);
         glEnable(GL_TEXTURE_2D);
@@ -343,7 +349,7 @@ void BM_PreparedVertexArrayFloor(benchmark::State& state)
                                                     benchmark::Counter::kIsRate);
     state.counters["triangles"] = static_cast<double>(count / 3);
 }
-BENCHMARK(BM_PreparedVertexArrayFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreparedVertexArrayFloor)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
 
 } // namespace
 

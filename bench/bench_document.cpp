@@ -1,6 +1,8 @@
 // Opening and saving a document of 2,000 sprites, each with six animated
 // channels, through the document controller, next to libplist's own parse
-// and write of the same file.
+// and write of the same file. The floor of an open is libplist's full
+// decode (the outer XML and the nested archives); every case warms up
+// before it is measured.
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/ANBezierPath.h"
 #include "Classes/Document/GVGLManager.h"
@@ -120,7 +122,7 @@ void BM_OpenDocument2000Sprites(benchmark::State& state)
     state.counters["fileBytes"] = static_cast<double>(s.bytes.size());
     state.SetItemsProcessed(state.iterations() * kSprites);
 }
-BENCHMARK(BM_OpenDocument2000Sprites)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenDocument2000Sprites)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
 
 void BM_SaveDocument2000Sprites(benchmark::State& state)
 {
@@ -131,7 +133,7 @@ void BM_SaveDocument2000Sprites(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kSprites);
 }
-BENCHMARK(BM_SaveDocument2000Sprites)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveDocument2000Sprites)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
 
 void BM_LibplistParseSameFile(benchmark::State& state)
 {
@@ -143,7 +145,36 @@ void BM_LibplistParseSameFile(benchmark::State& state)
         plist_free(root);
     }
 }
-BENCHMARK(BM_LibplistParseSameFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibplistParseSameFile)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
+
+// The fair floor of an open: libplist's full decode of the same bytes, the
+// outer XML and the archives nested in it (the sprite tree, the
+// background), each read into libplist's tree and freed.
+void BM_LibplistFullDecodeSameFile(benchmark::State& state)
+{
+    Setup& s = setup();
+    for (auto _ : state) {
+        plist_t root = nullptr;
+        plist_from_xml(s.bytes.constData(), static_cast<uint32_t>(s.bytes.size()), &root);
+        for (const char* key : {"spritesDict", "gBackground"}) {
+            plist_t data = plist_dict_get_item(root, key);
+            if (!data || plist_get_node_type(data) != PLIST_DATA)
+                std::abort();
+            char* bytes = nullptr;
+            uint64_t length = 0;
+            plist_get_data_val(data, &bytes, &length);
+            plist_t nested = nullptr;
+            plist_from_bin(bytes, static_cast<uint32_t>(length), &nested);
+            if (!nested)
+                std::abort();
+            benchmark::DoNotOptimize(nested);
+            plist_free(nested);
+            free(bytes);
+        }
+        plist_free(root);
+    }
+}
+BENCHMARK(BM_LibplistFullDecodeSameFile)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
 
 void BM_LibplistWriteSameFile(benchmark::State& state)
 {
@@ -159,7 +190,7 @@ void BM_LibplistWriteSameFile(benchmark::State& state)
     }
     plist_free(root);
 }
-BENCHMARK(BM_LibplistWriteSameFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibplistWriteSameFile)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
 
 } // namespace
 

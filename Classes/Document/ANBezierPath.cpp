@@ -101,9 +101,17 @@ ANBezierPath::ANBezierPath(int axis, GVSprite* sprite, std::optional<BezierPath>
     , m_mAxis(axis)
     , m_mBP(path ? std::move(*path) : DefaultBezierPath())
 {
+    m_mBP.setFlatness(SaneFlatness(m_mBP.flatness()));
     m_mTotKeyFrames = m_mBP.elementCount();
     m_mShown = m_mTotKeyFrames > 0;
     SetDuration();
+}
+
+double ANBezierPath::SaneFlatness(double flatness)
+{
+    if (std::isnan(flatness))
+        return 1.0;
+    return std::clamp(flatness, kMinFlatness, kMaxFlatness);
 }
 
 ANBezierPath::~ANBezierPath() = default;

@@ -29,6 +29,12 @@ class ANBezierPath {
 public:
     // Flatness used to flatten the curve for the bake (frame and value units).
     static constexpr double kBakeFlatness = 0.1;
+    // The flatness a curve keeps for drawing is held to this range (a zero
+    // or negative one from a file would flatten every curve as finely as
+    // the subdivision allows, each time it is drawn); NaN becomes 1.0.
+    static constexpr double kMinFlatness = 0.01;
+    static constexpr double kMaxFlatness = 100.0;
+    static double SaneFlatness(double flatness);
     // Handles placed by the program are 50 frames long once the keys of the
     // segment are at least this far apart, a quarter of the distance below.
     static constexpr double kLongHandleDistance = 100.0;
@@ -139,7 +145,11 @@ public:
     const platform::BezierPath& mBP() const { return m_mBP; }
     platform::BezierPath& mBP() { return m_mBP; }
     // Replaces the keys (no bake).
-    void setMBP(platform::BezierPath path) { m_mBP = std::move(path); }
+    void setMBP(platform::BezierPath path)
+    {
+        m_mBP = std::move(path);
+        m_mBP.setFlatness(SaneFlatness(m_mBP.flatness()));
+    }
     const std::optional<platform::BezierPath>& mBPCopy() const { return m_mBPCopy; }
     float mVa() const { return m_mVa; }
     float mVaCopy() const { return m_mVaCopy; }

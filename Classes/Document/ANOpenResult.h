@@ -16,6 +16,9 @@ struct ANOpenResult {
         NoVersion,
         // Written by a newer version (version holds it).
         NewerVersion,
+        // Building it would take more memory or time than a document may
+        // (ANDocumentBudget); nothing changed.
+        TooLarge,
         // No sprite tree could be built; the document was emptied.
         NoTree,
         // The user stopped the load; the document was emptied.
@@ -29,8 +32,14 @@ struct ANOpenResult {
     int version = 0;
     // What was wrong, for the log (empty when nothing was).
     QString detail;
+    // Of an opened document: items kept but not shown because their kind
+    // of object cannot be built here (the user is told once).
+    int unavailableObjects = 0;
 
     bool ok() const { return kind == Opened; }
     // Whether the user is told (the emptied and busy cases are silent).
-    bool needsAlert() const { return kind == NotADocument || kind == NoVersion || kind == NewerVersion; }
+    bool needsAlert() const
+    {
+        return kind == NotADocument || kind == NoVersion || kind == NewerVersion || kind == TooLarge;
+    }
 };

@@ -123,6 +123,11 @@ bool removeItem(const QString& path)
 
 bool moveToTrash(const QString& path)
 {
+    return moveToTrash(path, nullptr);
+}
+
+bool moveToTrash(const QString& path, QString* pathInTrash)
+{
     if (!itemExists(path))
         return false;
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
@@ -131,12 +136,30 @@ bool moveToTrash(const QString& path)
     QString inTrash;
     if (!QFile::moveToTrash(path, &inTrash))
         return false;
-    if (QFileInfo(inTrash).isAbsolute())
+    if (QFileInfo(inTrash).isAbsolute()) {
+        if (pathInTrash)
+            *pathInTrash = inTrash;
         return true;
+    }
     // Landed beside the working directory instead of in a trash: put it
     // back where it was.
     ::rename(encoded(QFileInfo(inTrash).absoluteFilePath()).constData(), encoded(path).constData());
     return false;
+}
+
+bool restoreFromTrash(const QString& pathInTrash, const QString& path)
+{
+    if (pathInTrash.isEmpty() || !moveItem(pathInTrash, path))
+        return false;
+    // The trash keeps "files/NAME" and its record "info/NAME.trashinfo".
+    const QFileInfo moved(pathInTrash);
+    const QDir files = moved.dir();
+    if (files.dirName() == QLatin1String("files")) {
+        const QString info = QFileInfo(files.absolutePath()).absolutePath() + QStringLiteral("/info/")
+            + moved.fileName() + QStringLiteral(".trashinfo");
+        QFile::remove(info);
+    }
+    return true;
 }
 
 bool copyItem(const QString& from, const QString& to)

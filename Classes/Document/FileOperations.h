@@ -36,6 +36,11 @@ bool moveItem(const QString& from, const QString& to);
 // current directory, which is no trash at all; such a move is undone and
 // answers false.
 bool moveToTrash(const QString& path);
+// The same, answering where the item went, for restoreFromTrash.
+bool moveToTrash(const QString& path, QString* pathInTrash);
+// Puts an item moved to the trash back at path (where nothing may be) and
+// drops its trash record.
+bool restoreFromTrash(const QString& pathInTrash, const QString& path);
 // Removes a file, a link (never followed) or a folder with its contents.
 bool removeItem(const QString& path);
 // Whether anything, a dangling link included, is at the path.

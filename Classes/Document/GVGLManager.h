@@ -374,6 +374,12 @@ public:
     // tree item dictionary's casts use.
     void GetUsedCastFiles(const platform::Dict& dict, QStringList& usedCastFiles, bool includeHR) const;
     QStringList GetMediaFilesList(bool unused = false) const;
+    // The names of the entries of folder (first path component below it)
+    // that the document refers to: every picture, movie (high-resolution
+    // ones too), sound and background picture of the live tree, items
+    // kept unbuilt included, whether or not a registry counts them, and
+    // whatever the registries hold.
+    QStringList MediaNamesReferencedIn(const QString& folder) const;
     // Kind rank for sorting: images and unknown 0, compositions 1,
     // sounds 2, movies 3.
     int MediaKindRank(const QString& path) const;

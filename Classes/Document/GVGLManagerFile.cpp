@@ -12,6 +12,7 @@
 #include "Classes/Document/ANDictionaryKeys.h"
 
 #include "Classes/Document/ANAnimation.h"
+#include "Classes/Document/ANDocumentBudget.h"
 #include "Classes/Document/ANStageView.h"
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Document/ANInspectorSink.h"
@@ -522,7 +523,10 @@ ANOpenResult GVGLManager::OpenDocument(const QString& path, const Dict* fromDict
     QString error;
     if (!ValidateDocument(dict, doc, &error))
         return refuse(ANOpenResult::NotADocument, error);
+    if (!ANDocumentBudget::CheckTree(doc.treeDict, &error))
+        return refuse(ANOpenResult::TooLarge, error);
     FlagScope loading(m_mLoadingDocument);
+    GVTreeNode::BudgetCheckedScope checked(&doc.treeDict);
     ApplyDocument(dict, doc);
     ANTimelineSink* sprites = mSpritesObj();
     const GVTreeNode* root = sprites ? sprites->mRootNode() : nullptr;
@@ -532,6 +536,7 @@ ANOpenResult GVGLManager::OpenDocument(const QString& path, const Dict* fromDict
         return refuse(aborted ? ANOpenResult::Aborted : ANOpenResult::NoTree,
                       aborted ? QString() : QStringLiteral("the sprite tree cannot be built"));
     }
+    result.unavailableObjects = root->UnavailableItemCount();
     return result;
 }
 

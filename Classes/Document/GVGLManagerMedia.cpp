@@ -482,6 +482,44 @@ QStringList GVGLManager::GetMediaFilesList(bool) const
     return files;
 }
 
+QStringList GVGLManager::MediaNamesReferencedIn(const QString& folder) const
+{
+    QStringList files;
+    if (ANTimelineSink* sprites = mSpritesObj()) {
+        if (const std::optional<Dict> tree = sprites->GetSpritesDict())
+            GetUsedCastFiles(*tree, files, true);
+    }
+    // The background picture.
+    if (m_mMainObj && m_mMainObj->oBackgroundObj()) {
+        const Value map = platform::dictGet(m_mMainObj->oBackgroundObj()->GetCastDict(), ANKeys::mapPath);
+        if (map.isString() && !map.toString().isEmpty())
+            addIfAbsent(files, GetAbsolutePathName(map.toString()));
+    }
+    // What the live casts registered.
+    const auto addRegistered = [&](const QString& path) {
+        if (!path.isEmpty())
+            addIfAbsent(files, GetAbsolutePathName(path));
+    };
+    for (const ImageEntry& e : m_mAllImagesArray)
+        addRegistered(e.imagePath);
+    for (const MovieEntry& e : m_mAllMoviesArray)
+        addRegistered(e.moviePath);
+    for (const QString& path : m_mAllHRMoviesArray)
+        addRegistered(path);
+    for (const QString& path : m_mAllSongsArray)
+        addRegistered(path);
+    QStringList names;
+    if (folder.isEmpty())
+        return names;
+    const QString prefix = QDir::cleanPath(folder) + QLatin1Char('/');
+    for (const QString& file : files) {
+        const QString absolute = QDir::cleanPath(file);
+        if (absolute.startsWith(prefix, Qt::CaseInsensitive))
+            addIfAbsent(names, absolute.mid(prefix.size()).section(QLatin1Char('/'), 0, 0));
+    }
+    return names;
+}
+
 // ---- clean-up of the document folder -------------------------------------------------------
 
 void GVGLManager::DeleteCastFilesImportedAndNotUsed(bool afterSave)
@@ -510,6 +548,10 @@ void GVGLManager::DeleteCastFilesImportedAndNotUsed(bool afterSave)
         noteUsed(e.imagePath);
     for (const MovieEntry& e : m_mAllMoviesArray)
         noteUsed(e.moviePath);
+    // What the saved document refers to stays, whether or not a registry
+    // knows it (a movie or sound imported but never registered).
+    for (const QString& name : MediaNamesReferencedIn(folder))
+        usedNames << name;
     const auto inUse = [&](const QString& name) {
         return IsMediaFileInUse(name)
             || std::any_of(usedNames.begin(), usedNames.end(), [&name](const QString& u) { return sameText(u, name); });

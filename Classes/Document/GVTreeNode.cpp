@@ -4,7 +4,9 @@
 #include "Classes/Document/ANDictionaryKeys.h"
 #include "Classes/Document/ANNotificationNames.h"
 
+#include "Classes/Document/ANDocumentBudget.h"
 #include "Classes/Document/GVSprite.h"
+#include "Classes/Objects/GVCastRegistry.h"
 #include "Classes/Objects/GVGLObject.h"
 #include "Platform/NotificationCenter.h"
 #include "Classes/Document/ANDocumentHost.h"
@@ -43,6 +45,19 @@ void readFlag(const Dict& dict, const QString& key, bool& into)
     const Value& v = platform::dictGet(dict, key);
     if (v.isNumber())
         into = v.boolValue();
+}
+
+// An item whose sprite names a cast class nobody registered: the file is
+// fine, this program just cannot show it.
+bool hasUnknownCastClass(const Dict& item)
+{
+    const Value* sprite = &platform::dictGet(item, ANKeys::spriteDict);
+    if (!sprite->isDict()) {
+        const Value& older = platform::dictGet(item, QStringLiteral("spriteDicts"));
+        sprite = &older.at(0);
+    }
+    const Value& className = (*sprite)[ANKeys::castDict][ANKeys::className];
+    return className.isString() && !GVCastRegistry::castClass(className.toString());
 }
 
 bool isFolderKind(int kind)
@@ -94,12 +109,37 @@ std::unique_ptr<GVTreeNode> GVTreeNode::TreeFromDictionary(const Dict& dict, AND
     return build(dict, mainObj, 0, options);
 }
 
+namespace {
+thread_local const Dict* tBudgetChecked = nullptr;
+}
+
+GVTreeNode::BudgetCheckedScope::BudgetCheckedScope(const Dict* dict) : mPrevious(tBudgetChecked)
+{
+    tBudgetChecked = dict;
+}
+
+GVTreeNode::BudgetCheckedScope::~BudgetCheckedScope()
+{
+    tBudgetChecked = mPrevious;
+}
+
 std::unique_ptr<GVTreeNode> GVTreeNode::build(const Dict& dict, ANDocumentHost* mainObj, int topLevel,
                                               const LoadOptions& options)
 {
     BuildContext context{options};
     if (options.error)
         options.error->clear();
+    // Pasted, undone or imported items come from outside as much as a
+    // document does.
+    if (&dict != tBudgetChecked) {
+        QString why;
+        if (!ANDocumentBudget::CheckTree(dict, &why)) {
+            qWarning().noquote() << "GVTreeNode:" << why;
+            if (options.error)
+                *options.error = why;
+            return nullptr;
+        }
+    }
     std::unique_ptr<GVTreeNode> top = initFromDictionary(dict, nullptr, mainObj, context, topLevel);
     if (context.refused)
         return nullptr;
@@ -186,13 +226,19 @@ std::unique_ptr<GVTreeNode> GVTreeNode::initFromDictionary(const Dict& dict, GVT
     n.m_children = std::make_unique<Children>();
     n.m_children->reserve(items.size());
     GVTreeNode* root = n.m_mIsRoot ? &n : n.m_mRootNode;
-    for (const Value& item : items) {
+    for (size_t index = 0; index < items.size(); ++index) {
+        const Value& item = items[index];
         if (!item.isDict()) {
             qWarning() << "GVTreeNode: a sprite tree item that is not a dictionary was left out";
+        } else if (hasUnknownCastClass(item.toDict())) {
+            const GVTreeNode* after = n.m_children->empty() ? nullptr : n.m_children->back().get();
+            n.m_unavailableItems.push_back({static_cast<int>(index), after, nullptr, item.toDict()});
         } else if (std::unique_ptr<GVTreeNode> child = initFromDictionary(item.toDict(), &n, mainObj, context, 0)) {
             // The child was built with this node as parent, so its level and
             // roots are already right down its subtree.
             GVTreeNode* c = child.get();
+            for (auto kept = n.m_unavailableItems.rbegin(); kept != n.m_unavailableItems.rend() && !kept->before; ++kept)
+                kept->before = c;
             n.m_children->push_back(std::move(child));
             if (n.m_onOff)
                 c->SetCheckBoxOnOffEnabled(n.m_checkBoxEnabled);
@@ -234,12 +280,46 @@ Dict GVTreeNode::GetDict() const
         dict[kSpriteDictKey] = m_mSpriteOfItem->GetDict();
     if (m_children) {
         Array items;
-        items.reserve(m_children->size());
-        for (const std::unique_ptr<GVTreeNode>& child : *m_children)
+        items.reserve(m_children->size() + m_unavailableItems.size());
+        const auto isChild = [this](const GVTreeNode* node) {
+            return node && std::any_of(m_children->begin(), m_children->end(),
+                                       [node](const std::unique_ptr<GVTreeNode>& c) { return c.get() == node; });
+        };
+        std::vector<bool> placed(m_unavailableItems.size(), false);
+        const auto emitKept = [&](const auto& where) {
+            for (size_t k = 0; k < m_unavailableItems.size(); ++k) {
+                if (!placed[k] && where(m_unavailableItems[k])) {
+                    items.emplace_back(m_unavailableItems[k].dict);
+                    placed[k] = true;
+                }
+            }
+        };
+        for (const std::unique_ptr<GVTreeNode>& child : *m_children) {
+            const GVTreeNode* c = child.get();
+            emitKept([c](const UnavailableItem& k) { return k.before == c; });
             items.emplace_back(child->GetDict());
+            emitKept([c, &isChild](const UnavailableItem& k) { return k.after == c && !isChild(k.before); });
+        }
+        // Both neighbours gone (or never there): at their places.
+        for (size_t k = 0; k < m_unavailableItems.size(); ++k) {
+            if (placed[k])
+                continue;
+            const size_t at = std::min(items.size(), static_cast<size_t>(std::max(0, m_unavailableItems[k].index)));
+            items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), Value(m_unavailableItems[k].dict));
+        }
         dict[kSubItemsKey] = std::move(items);
     }
     return dict;
+}
+
+int GVTreeNode::UnavailableItemCount() const
+{
+    int count = static_cast<int>(m_unavailableItems.size());
+    if (m_children) {
+        for (const std::unique_ptr<GVTreeNode>& child : *m_children)
+            count += child->UnavailableItemCount();
+    }
+    return count;
 }
 
 // ---- structure ------------------------------------------------------------

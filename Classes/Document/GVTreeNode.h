@@ -76,10 +76,25 @@ public:
         int objectVersion = kCurrentObjectVersion;
     };
 
+    // While one lives, a build of exactly that dictionary skips the cost
+    // check (the caller has just made it).
+    class BudgetCheckedScope {
+    public:
+        explicit BudgetCheckedScope(const platform::Dict* dict);
+        ~BudgetCheckedScope();
+        BudgetCheckedScope(const BudgetCheckedScope&) = delete;
+        BudgetCheckedScope& operator=(const BudgetCheckedScope&) = delete;
+
+    private:
+        const platform::Dict* mPrevious;
+    };
+
     // Builds a tree from its dictionary form. The result has no parent; it
     // is a root when the dictionary has no "kind". Null when the
     // dictionary describes a non-root node that has no usable sprite
-    // dictionary, or when the tree nests deeper than kMaxHierarchyLevel.
+    // dictionary, when the tree nests deeper than kMaxHierarchyLevel, or
+    // when its tables and curves cost more than a document may
+    // (ANDocumentBudget).
     static std::unique_ptr<GVTreeNode> TreeFromDictionary(const platform::Dict& dict, ANDocumentHost* mainObj);
     static std::unique_ptr<GVTreeNode> TreeFromDictionary(const platform::Dict& dict, ANDocumentHost* mainObj,
                                                           const LoadOptions& options);
@@ -208,6 +223,25 @@ public:
     // Debugging aid: logs the names of the subtree, indented by level.
     void PrintRetainCount() const;
 
+    // A child item whose cast class this program cannot build (written by
+    // a version with more kinds of objects). It is kept verbatim, with its
+    // place among the children of the file, is neither drawn nor listed,
+    // and is written back unchanged.
+    struct UnavailableItem {
+        // Its place among the items of the file, and the built siblings it
+        // stood between (null: none), compared by identity only: it goes
+        // back before the next one while that is still a child, else after
+        // the previous one, else at its place.
+        int index = 0;
+        const GVTreeNode* after = nullptr;
+        const GVTreeNode* before = nullptr;
+        platform::Dict dict;
+    };
+    const std::vector<UnavailableItem>& unavailableItems() const { return m_unavailableItems; }
+    bool mHasUnavailableItems() const { return !m_unavailableItems.empty(); }
+    // Kept items here and in the whole subtree.
+    int UnavailableItemCount() const;
+
 private:
     struct BuildContext;
 
@@ -244,4 +278,5 @@ private:
     bool m_isItemExpanded = true;
     bool m_checkBoxEnabled = true;
     GVTreeObserver* m_treeObserver = nullptr;
+    std::vector<UnavailableItem> m_unavailableItems;
 };

@@ -358,6 +358,9 @@ public:
     // Copies the media the document uses from the media folder into a new
     // folder (made here; it must not exist yet).
     bool CopyMediaFilesFrom(const QString& from, const QString& to);
+    // The same, listing in missing the names the document refers to that
+    // the source folder lacks.
+    bool CopyMediaFilesFrom(const QString& from, const QString& to, QStringList* missing);
     QString DocumentFileName() const;
     // The document state under the fields' own names.
     QString pathDocumentFile() const;

@@ -418,6 +418,12 @@ bool GVMain::ApplicationOpenFile(const QString& path, bool fullScreen, bool)
     m_isTempFile = false;
     SetStageWindowTitle(file);
     NoteRecentDocument(file);
+    if (opened.unavailableObjects > 0)
+        platform::runAlert(L("Some objects cannot be shown:"),
+                           L("This document holds %1 object(s) of a kind this version cannot show. They are kept "
+                             "and saved back unchanged.")
+                               .arg(opened.unavailableObjects),
+                           {L("OK")}, platform::AlertRequest::Informational);
 
     if (m_oStageWindow && !fullScreen)
         m_oStageWindow->show();
@@ -452,6 +458,10 @@ std::optional<std::pair<QString, QString>> GVMain::OpenFailureAlert(const ANOpen
             platform::localized("Higher version file:"),
             platform::localized("Cannot open this file because it has been created by a higher version (%d).")
                 .replace(QLatin1String("%d"), QString::number(result.version)));
+    case ANOpenResult::TooLarge:
+        return std::make_pair(platform::localized("File too large:"),
+                              platform::localized("Cannot open this file because its animations would need more "
+                                                  "memory or time than a document may use."));
     case ANOpenResult::Opened:
     case ANOpenResult::NoTree:
     case ANOpenResult::Aborted:
@@ -669,6 +679,19 @@ bool GVMain::SaveTheFile()
     if (platform::isPlayer() || documentLoading())
         return false;
     if (!m_pathDocumentFile.isEmpty() && !m_isTempFile) {
+        // The folder renamed or removed behind the program's back: say so
+        // and offer to save elsewhere.
+        if (!QFileInfo(DocumentFolder()).isDir()) {
+            const int answer = platform::runAlert(
+                L("Cannot save the file:"),
+                L("The folder of the document %1 has been renamed, moved or removed. "
+                  "Use Save As to save the document in a new folder.")
+                    .arg(DocumentFolder()),
+                {L("Save As..."), L("Cancel")});
+            if (answer != platform::UiServices::AlertFirstButtonReturn)
+                return false;
+            return SaveTheFileAs();
+        }
         if (m_mDocObj && m_mDocObj->SaveFileTo(m_pathDocumentFile))
             return true;
         return cannotSave(L("Cannot save the file to %1").arg(m_pathDocumentFile));
@@ -728,6 +751,7 @@ bool GVMain::SaveTheFileAs()
     if (!oldFolder.isEmpty() && fileops::isSameOrInside(QFileInfo(newFolder).absolutePath(), oldFolder))
         return cannotSave(L("Cannot save the file within the same current document folder %1.").arg(oldFolder));
 
+    QString replacedInTrash;
     if (fileops::itemExists(newFolder)) {
         platform::AlertRequest question;
         question.title = L("\"%1\" already exists. Do you want to replace it?").arg(QFileInfo(newFolder).fileName());
@@ -736,32 +760,50 @@ bool GVMain::SaveTheFileAs()
         question.parent = m_oStageWindow;
         if (platform::UiServices::instance().runAlert(question) != platform::UiServices::AlertFirstButtonReturn)
             return false;
-        if (!fileops::moveToTrash(newFolder))
+        if (!fileops::moveToTrash(newFolder, &replacedInTrash))
             return cannotSave(L("Cannot delete the existing folder %1 therefore cannot save the new file therein.")
                                   .arg(newFolder));
     }
+    // From here a failure puts the replaced folder back from the trash.
+    const auto failed = [&](const QString& message) {
+        if (!replacedInTrash.isEmpty() && !fileops::itemExists(newFolder)
+            && !fileops::restoreFromTrash(replacedInTrash, newFolder))
+            qWarning("SaveTheFileAs cannot put %s back from the trash", qPrintable(newFolder));
+        return cannotSave(message);
+    };
 
+    QStringList missing;
     if (!m_isTempFile) {
-        if (!CopyMediaFilesFrom(MediaFolder(), newFolder))
-            return cannotSave(L("Cannot save the file within the folder: %1").arg(newFolder));
+        if (QFileInfo(oldFolder).isDir()) {
+            if (!CopyMediaFilesFrom(MediaFolder(), newFolder, &missing))
+                return failed(L("Cannot save the file within the folder: %1").arg(newFolder));
+        } else {
+            // The folder went away outside the program: the document is
+            // saved all the same, without the media it held.
+            missing = m_mDocObj->MediaNamesReferencedIn(oldFolder);
+            if (!QDir().mkpath(newFolder))
+                return failed(L("Cannot save the file within the folder: %1").arg(newFolder));
+        }
         m_pathDocumentFile = newPath;
         if (!m_mDocObj->SaveFileTo(newPath)) {
             // Back to the document as it was; the half-made folder goes.
             m_pathDocumentFile = oldPath;
             fileops::removeItem(newFolder);
-            return cannotSave(L("Cannot save the new file to %1").arg(newPath));
+            return failed(L("Cannot save the new file to %1").arg(newPath));
         }
     } else {
         if (!m_mDocObj->SaveFileTo(oldPath))
-            return cannotSave(L("Cannot save the current file to %1").arg(oldPath));
+            return failed(L("Cannot save the current file to %1").arg(oldPath));
         if (!fileops::moveItem(oldFolder, newFolder))
-            return cannotSave(L("Cannot save the file within the folder: %1").arg(newFolder));
+            return failed(L("Cannot save the file within the folder: %1").arg(newFolder));
         const QString moved = join(newFolder, QFileInfo(oldPath).fileName());
         QString finalPath = moved;
         if (wasAnm && moved != newPath) {
             if (!QFile::rename(moved, newPath)) {
                 // The untitled document goes back where it was, intact.
                 fileops::moveItem(newFolder, oldFolder);
+                if (!replacedInTrash.isEmpty() && !fileops::itemExists(newFolder))
+                    fileops::restoreFromTrash(replacedInTrash, newFolder);
                 platform::runAlert(L("Cannot save the file:"),
                                    L("Cannot rename the file: %1\rto: %2").arg(moved, newPath), {L("OK")});
                 return false;
@@ -776,6 +818,14 @@ bool GVMain::SaveTheFileAs()
     m_isTempFile = false;
     SetStageWindowTitle(m_pathDocumentFile);
     NoteRecentDocument(m_pathDocumentFile);
+    if (!missing.isEmpty()) {
+        missing.sort(Qt::CaseInsensitive);
+        platform::runAlert(L("Some media files are missing:"),
+                           L("The document was saved, but these files it uses were not found and could not be "
+                             "copied:\r%1")
+                               .arg(missing.join(QStringLiteral("\r"))),
+                           {L("OK")});
+    }
     return true;
 }
 
@@ -783,6 +833,11 @@ bool GVMain::SaveTheFileAs()
 // Media copies
 
 bool GVMain::CopyMediaFilesFrom(const QString& from, const QString& to)
+{
+    return CopyMediaFilesFrom(from, to, nullptr);
+}
+
+bool GVMain::CopyMediaFilesFrom(const QString& from, const QString& to, QStringList* missing)
 {
     if (from.isEmpty() || to.isEmpty() || m_pathDocumentFile.isEmpty())
         return false;
@@ -801,11 +856,24 @@ bool GVMain::CopyMediaFilesFrom(const QString& from, const QString& to)
 
     const bool package = IsPackageDocument();
     const QString documentPath = QDir::cleanPath(m_pathDocumentFile);
+    // Everything the document refers to goes along, whether or not a
+    // registry counts it (movies, sounds, pictures that failed to load).
+    const QStringList referenced = m_mDocObj ? m_mDocObj->MediaNamesReferencedIn(from) : QStringList();
+    const auto isReferenced = [&referenced](const QString& name) {
+        return std::any_of(referenced.begin(), referenced.end(),
+                           [&name](const QString& r) { return r.compare(name, Qt::CaseInsensitive) == 0; });
+    };
+    if (missing) {
+        for (const QString& name : referenced) {
+            if (!fileops::itemExists(join(from, name)))
+                missing->append(name);
+        }
+    }
     for (const QString& name : entries) {
         const QString entryPath = join(from, name);
         if (!package && QDir::cleanPath(entryPath) == documentPath)
             continue;
-        if (!m_mDocObj || !m_mDocObj->IsMediaFileInUse(name))
+        if (!m_mDocObj || !(m_mDocObj->IsMediaFileInUse(name) || isReferenced(name)))
             continue;
         const QString target = join(to, name);
         if (!fileops::copyItem(entryPath, target)) {

@@ -461,3 +461,28 @@ TEST(BezierPath, OvalIsFourQuarterArcsFromTheRightMiddleCounterClockwise)
     b.appendBezierPathWithOvalInRect(QRectF(1, 2, 3, 4));
     EXPECT_EQ(a, b);
 }
+
+TEST(BezierPathFlatteningCount, CountsWhatFlatteningMakesAndStopsPastTheLimit)
+{
+    BezierPath mixed;
+    mixed.moveToPoint({0, 0});
+    mixed.lineToPoint({10, 0});
+    mixed.curveToPoint({20, 0}, {12, 30}, {18, -30});
+    mixed.closePath();
+    mixed.moveToPoint({50, 50});
+    mixed.curveToPoint({60, 50}, {50 + 1e9, 50 + 1e9}, {60 - 1e9, 50 + 1e9}); // as deep as subdivision goes
+    BezierPath nan;
+    nan.moveToPoint({0, 0});
+    nan.curveToPoint({1, 1}, {std::nan(""), 0}, {0, std::nan("")});
+    for (const BezierPath& path : {mixed, nan}) {
+        for (const double tolerance : {0.0, 0.1, 1.0, 50.0}) {
+            const long long made = path.bezierPathByFlatteningPath(tolerance).elementCount();
+            EXPECT_EQ(path.flattenedElementCount(tolerance, 1LL << 40), made) << tolerance;
+        }
+    }
+    EXPECT_GT(mixed.flattenedElementCount(0.1, 1LL << 40), 1 << BezierPath::kMaxSubdivisionDepth);
+    // Past the limit the count stops early: a little over it, not the whole.
+    const long long stopped = mixed.flattenedElementCount(0.1, 100);
+    EXPECT_GT(stopped, 100);
+    EXPECT_LT(stopped, 200);
+}

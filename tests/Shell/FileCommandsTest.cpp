@@ -709,6 +709,8 @@ TEST(OpenFailureAlert, EachRefusalHasItsTexts)
          "Cannot open this file because it has been created by a higher version (190001)."},
         {ANOpenResult::NewerVersion, 2147483647, "Higher version file:",
          "Cannot open this file because it has been created by a higher version (2147483647)."},
+        {ANOpenResult::TooLarge, 190000, "File too large:",
+         "Cannot open this file because its animations would need more memory or time than a document may use."},
         {ANOpenResult::Opened, 190000, nullptr, nullptr},
         {ANOpenResult::NoTree, 190000, nullptr, nullptr},
         {ANOpenResult::Aborted, 190000, nullptr, nullptr},

@@ -1,0 +1,42 @@
+// What building a document's sprite tree will cost, measured on its
+// dictionary before anything is built, against fixed per-document limits.
+//
+// Every animated channel of a sprite keeps one float per frame of the
+// sprite, and every keyframe curve is flattened into points for its
+// table. A few kilobytes of file can ask for gigabytes of either (a
+// 2^24-frame sprite with many tiny curves, curves whose handles reach far
+// out), so an open first adds both up, stopping as soon as a limit is
+// passed, and refuses the document instead of building it. The limits
+// leave room for long shows: a ten-minute, 500-sprite show with several
+// animated channels on every sprite opens.
+#pragma once
+
+#include "Platform/Value.h"
+
+#include <QString>
+
+class ANDocumentBudget {
+public:
+    // Table entries (floats) of all the animated channels of a document.
+    static constexpr long long kMaxTableFloats = 96LL * 1024 * 1024;
+    // Points of all the flattened keyframe curves of a document.
+    static constexpr long long kMaxFlattenedPoints = 8LL * 1024 * 1024;
+
+    struct Cost {
+        long long tableFloats = 0;
+        long long flattenedPoints = 0;
+        bool withinLimits() const
+        {
+            return tableFloats <= kMaxTableFloats && flattenedPoints <= kMaxFlattenedPoints;
+        }
+    };
+
+    // The cost of building the tree of a document's sprite tree dictionary
+    // (the root and everything below it). Items that will not be built
+    // (unknown cast classes, damaged sprites) cost nothing. The walk stops
+    // once a limit is passed, so the answer then is only known to be over.
+    static Cost MeasureTree(const platform::Dict& treeDict);
+    // True when the tree is within the limits; else false with a sentence
+    // for the log in why.
+    static bool CheckTree(const platform::Dict& treeDict, QString* why);
+};

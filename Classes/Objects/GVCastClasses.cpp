@@ -9,6 +9,8 @@
 #include "Classes/Objects/GVGLDisk.h"
 #include "Classes/Objects/GVGLGroup.h"
 #include "Classes/Objects/GVGLImage.h"
+#include "Classes/Objects/GVGLScript.h"
+#include "Classes/Objects/GVGLSong.h"
 #include "Classes/Objects/GVGLSphere.h"
 #include "Classes/Objects/GVGLStar.h"
 #include "Classes/Objects/GVGLTorus.h"
@@ -41,6 +43,10 @@ void RegisterBuiltInCastClasses()
         GVGLPathExtrude::RegisterCastClass();
     if (!GVCastRegistry::castClass(QStringLiteral("GVGLPathRevolve")))
         GVGLPathRevolve::RegisterCastClass();
-    // The text, mesh, sound, action, camera and light kinds join here as
+    if (!GVCastRegistry::castClass(QStringLiteral("GVGLScript")))
+        GVGLScript::RegisterCastClass();
+    if (!GVCastRegistry::castClass(QStringLiteral("GVGLSong")))
+        GVGLSong::RegisterCastClass();
+    // The text, mesh, camera and light kinds join here as
     // their classes are built.
 }

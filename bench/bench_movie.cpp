@@ -5,7 +5,8 @@
 //
 // Sound seeking: 100 scattered seeks in a generated 10-minute WAV, each
 // followed by reading 256 frames, next to FFmpeg seeking there and decoding
-// one packet.
+// one packet. The sound object makes the same seeks through
+// SetCastMediaTime on its player (a silent output).
 //
 // Decoding and uploading: the movie texture stepping through every frame
 // (decode, convert, upload into its GL texture), next to FFmpeg decoding
@@ -16,7 +17,10 @@
 //
 // Decoding runs on several threads, so the picture figures are wall-clock
 // time.
+#include "Classes/Objects/GVCastRegistry.h"
+#include "Classes/Objects/GVGLSong.h"
 #include "Classes/Objects/GVGLTexMovie.h"
+#include "Platform/Media/SilentAudioOutput.h"
 #include "Platform/GLContext.h"
 #include "Platform/Media/LibavHandles.h"
 #include "Platform/Media/MovieReader.h"
@@ -325,6 +329,35 @@ void BM_FfmpegSoundSeeks(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kSeeks);
 }
 
+void BM_SongSoundSeeks(benchmark::State& state)
+{
+    GVGLSong::SetPlayerFactory([](const QString& path, QString* error) {
+        return GVGLSong::OpenFilePlayer(path, error, [](const AudioFormat& wanted) -> std::unique_ptr<AudioOutput> {
+            return std::make_unique<SilentAudioOutput>(wanted);
+        });
+    });
+    GVGLSong::RegisterCastClass();
+    platform::Dict cast{{QStringLiteral("className"), QStringLiteral("GVGLSong")},
+                        {QStringLiteral("songPath"), files().sound}};
+    std::unique_ptr<GVGLObject> song = GVCastRegistry::createCast(QStringLiteral("GVGLSong"), nullptr, cast);
+    if (!song) {
+        state.SkipWithError("the sound object cannot load the sound");
+        return;
+    }
+    std::vector<int> frames;
+    for (double t : files().seekTimes)
+        frames.push_back(static_cast<int>(t * 60.0));
+    for (auto _ : state) {
+        for (int f : frames) {
+            song->SetCastMediaTime(f);
+            benchmark::DoNotOptimize(static_cast<GVGLSong*>(song.get())->mQTMovie()->currentTime());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kSeeks);
+    song.reset();
+    GVGLSong::SetPlayerFactory({});
+}
+
 BENCHMARK(BM_ReaderDecodeRgba)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5)->UseRealTime();
 BENCHMARK(BM_FfmpegDecodeRgba)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5)->UseRealTime();
 BENCHMARK(BM_FfmpegDecode)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5)->UseRealTime();
@@ -332,6 +365,7 @@ BENCHMARK(BM_TextureDecodeUpload)->Unit(benchmark::kMillisecond)->MinWarmUpTime(
 BENCHMARK(BM_FfmpegDecodeRgbaUpload)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5)->UseRealTime();
 BENCHMARK(BM_ReaderSoundSeeks)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
 BENCHMARK(BM_FfmpegSoundSeeks)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
+BENCHMARK(BM_SongSoundSeeks)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
 
 } // namespace
 

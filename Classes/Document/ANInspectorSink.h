@@ -31,6 +31,8 @@ public:
     // (after a stage drag changed it).
     virtual void SetCurrentValueToParameterOutletWithTag(int tag) { (void)tag; }
     virtual void EnabledScriptOutlets(GVSprite* sprite) = 0;
+    // The action fields show an action object's go-to sprite (null: none).
+    virtual void SetScriptSpriteToGoSpriteLinkOutlets(GVSprite* sprite) { (void)sprite; }
     virtual void SetPositionsSpriteLinkOutlets(GVSprite* sprite) = 0;
     // The timeline's calls: the timing fields follow a bar drag, the
     // animation duration field the end time, the timing controls the

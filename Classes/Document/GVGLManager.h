@@ -362,6 +362,10 @@ public:
     void AllMoviesArrayDeleteMovie(const GVGLTexture* movie);
     void AddHRMoviePath(const QString& path);
     void DeleteHRMoviePath(const QString& path);
+    // An action object attached to the sprite's cast for an event (its
+    // own object: no timeline row, no undo); the inspector shows it. Null
+    // when the action kind is not registered.
+    std::unique_ptr<GVGLObject> NewSubScript(int event, GVSprite* sprite);
     void AddSongPath(const QString& path);
     void DeleteSongPath(const QString& path);
     bool IsImageFileInUse(const QString& path) const;

@@ -1,4 +1,5 @@
 #include "Classes/Inspector/GVInspector.h"
+#include "Classes/Objects/GVGLSong.h"
 
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Objects/ANBackground.h"
@@ -89,3 +90,9 @@ void GVInspector::SetPositionsSpriteLinkOutlets(GVSprite*) {}
 void GVInspector::OpenInspectorWindow(QObject*) {}
 void GVInspector::CloseInspectorWindow() {}
 void GVInspector::CloseInspectorAllWindows() {}
+
+void GVInspector::SetMasterVolumeSlider(float volume)
+{
+    mMasterVolume = volume;
+    gMasterVolume = volume;
+}

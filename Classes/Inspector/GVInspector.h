@@ -58,7 +58,8 @@ public:
     int antialiasPopUp() const { return mAntialiasPopUp; }
     // Applies the check box to the stage views (which do not exist yet).
     void ChooseAntialiasOn(QObject* sender = nullptr);
-    void SetMasterVolumeSlider(float volume) { mMasterVolume = volume; }
+    // Also the master volume every sound object plays at.
+    void SetMasterVolumeSlider(float volume);
     float masterVolumeSlider() const { return mMasterVolume; }
     void SetAnimateMediaCheck(bool on) { mAnimateMediaCheck = on; }
     bool animateMediaCheck() const { return mAnimateMediaCheck; }

@@ -11,6 +11,8 @@
 #include "Classes/Objects/GVGLDisk.h"
 #include "Classes/Objects/GVGLGroup.h"
 #include "Classes/Objects/GVGLImage.h"
+#include "Classes/Objects/GVGLScript.h"
+#include "Classes/Objects/GVGLSong.h"
 #include "Classes/Objects/GVGLSphere.h"
 #include "Classes/Objects/GVGLStar.h"
 #include "Classes/Objects/GVGLTorus.h"
@@ -50,6 +52,10 @@ void RegisterBuiltInCastClasses()
         GVGL2DCounter::RegisterCastClass();
     if (!GVCastRegistry::castClass(QStringLiteral("GVGLText")))
         GVGLText::RegisterCastClass();
-    // The text, mesh, sound, action, camera and light kinds join here as
+    if (!GVCastRegistry::castClass(QStringLiteral("GVGLScript")))
+        GVGLScript::RegisterCastClass();
+    if (!GVCastRegistry::castClass(QStringLiteral("GVGLSong")))
+        GVGLSong::RegisterCastClass();
+    // The mesh, camera and light kinds join here as
     // their classes are built.
 }

@@ -532,8 +532,9 @@ void GVGL2DCounter::RemoveAllLinksToMe(GVSprite* sprite)
         m_mInspectorObj->SetCounterParameterSpriteLinkOutlets(nullptr);
 }
 
-void GVGL2DCounter::ForgetSprite(GVSprite* sprite)
+void GVGL2DCounter::ForgetGoneSprite(GVSprite* sprite)
 {
+    GVGLObject::ForgetGoneSprite(sprite);
     if (!sprite || sprite != mParameterSprite)
         return;
     if (m_mSprite)

@@ -54,7 +54,7 @@ public:
     float GetFixedParameter(int code) const override;
     void LinkMeToSprites() override;
     void RemoveAllLinksToMe(GVSprite* sprite) override;
-    void ForgetSprite(GVSprite* sprite) override;
+    void ForgetGoneSprite(GVSprite* sprite) override;
     int GetSlices() const override { return -1; }
     void ApplyTransformation() override;
     void DrawFaces() override;

@@ -222,8 +222,10 @@ void GVGLObject::SetEvent(int event)
     if (event >= 0) {
         if (mCastScript)
             mCastScript->SetEvent(event);
-        // Without an action object the object factory would make one for
-        // this sprite and event (NewSubScript); it does not exist yet.
+        else if (m_mDocObj)
+            mCastScript = m_mDocObj->NewSubScript(event, m_mSprite);
+        if (mCastScript)
+            m_mCastScriptDict = Value();
         return;
     }
     if (!mCastScript && !m_mCastScriptDict.isDict())

@@ -340,10 +340,9 @@ public:
     // Attached from "scriptCastDict". Until the action kind is registered
     // the dictionary is kept as it was read and written back unchanged.
     GVGLObject* GetCastScript() const { return mCastScript.get(); }
-    // An event number of 0 or more goes to the attached action object; a
-    // negative one detaches it. Making a new action object for an event is
-    // the object factory's (not there yet): without one nothing is
-    // attached.
+    // An event number of 0 or more goes to the attached action object,
+    // made by the document controller (NewSubScript) when there is none; a
+    // negative one detaches it.
     virtual void SetEvent(int event);
     const platform::Value& mCastScriptDict() const { return m_mCastScriptDict; }
 
@@ -584,16 +583,17 @@ public:
     void LinkPositionsToSprite(GVSprite* sprite);
     virtual void LinkMeToSprites();
     virtual void RemoveAllLinksToMe(GVSprite* sprite);
+    // The cast of a sprite this object keeps a link to is going: drop the
+    // link (the sprite itself is still there) without telling anyone (the
+    // panels may be gone already). The base forwards to its attached action
+    // object; kinds that keep other sprites (a counter's source) drop them.
+    virtual void ForgetGoneSprite(GVSprite* sprite);
     bool IsCircularLinkedSprite(GVSprite* sprite) const;
     // The sprites a kind is tied to besides the followed one: cameras have
     // an eye and a target, lights a source and a target. None in the base.
     virtual GVSprite* mEyeSprite() const { return nullptr; }
     virtual GVSprite* mTargetSprite() const { return nullptr; }
     virtual GVSprite* mSourceSprite() const { return nullptr; }
-    // A sprite this object keeps besides the followed one (a counter's
-    // source) is going away: drop the pointer without telling anyone (the
-    // panels may be gone already). Nothing to drop in the base.
-    virtual void ForgetSprite(GVSprite* sprite) { (void)sprite; }
     GVSprite* mLinkedSprite() const { return m_mLinkedSprite; }
     // The followed sprite's cast, asked of the sprite each time (a sprite
     // may rebuild its cast).

@@ -111,10 +111,20 @@ void GVGLObject::LinkPositionsToSprite(GVSprite* sprite)
         mOutOfLink = false;
     }
     m_mSpriteTime = -1;
+    if (mCastScript)
+        mCastScript->RemoveAllLinksToMe(sprite);
+}
+
+void GVGLObject::ForgetGoneSprite(GVSprite* sprite)
+{
+    if (mCastScript)
+        mCastScript->ForgetGoneSprite(sprite);
 }
 
 void GVGLObject::LinkMeToSprites()
 {
+    if (mCastScript)
+        mCastScript->LinkMeToSprites();
     GVSprite* target = nullptr;
     if (m_mLinkedPosSpriteHierarchicalIndex.isArray())
         target = spriteAtIndex(m_mLinkedPosSpriteHierarchicalIndex.toArray(), m_mSprite);
@@ -289,6 +299,6 @@ GVGLObject::LinkGuard::~LinkGuard()
             cast->m_mSpriteTime = -1;
         }
         if (cast && cast != self)
-            cast->ForgetSprite(mine);
+            cast->ForgetGoneSprite(mine);
     }
 }

@@ -1,6 +1,9 @@
 // The application controller: globals, ownership, accessors and the first
 // look at every input event.
 #include "Classes/Shell/GVMain.h"
+#include "Classes/Objects/ANScriptHost.h"
+
+#include <QPointer>
 
 #include "Classes/Shell/GVMainOwned.h"
 
@@ -41,6 +44,12 @@ GVMain::GVMain() : mOwned(std::make_unique<Owned>()), mModifierFlags(platform::i
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     gMainObj = this;
     ANDocumentHost::setShared(this);
+    // What action objects ask of the application (the host queues quit and
+    // document opening itself).
+    QPointer<GVMain> self(this);
+    ANDefaultScriptHost::instance().setHooks(
+        {[self] { if (self) self->AskQuit(); }, [self] { if (self) self->FullScreenOrNormalSize(); },
+         [self](const QString& path) { if (self) self->OpenFileFromSpriteScript(path); }});
 }
 
 GVMain::~GVMain()
@@ -63,6 +72,7 @@ GVMain::~GVMain()
     mOwned->fourViewsWindow.reset();
     m_fourViewsWindow = nullptr;
     mOwned.reset();
+    ANDefaultScriptHost::instance().setHooks({});
     if (gMainObj == this)
         gMainObj = nullptr;
 }

@@ -1,4 +1,5 @@
 #include "Classes/Timeline/GVSprites.h"
+#include "Classes/Timeline/GVSongDropSink.h"
 #include "Classes/Document/ANDictionaryKeys.h"
 #include "Classes/Document/ANNotificationNames.h"
 
@@ -1524,4 +1525,9 @@ bool GVSprites::SaveSprite(GVSprite*, const QString&, bool)
 {
     // Sprite files are written by the timeline's file commands.
     return false;
+}
+
+ANSoundDropSink* GVSprites::soundDropSink() const
+{
+    return mSoundDropSink ? mSoundDropSink : &GVSongDropSink::shared();
 }

@@ -96,7 +96,8 @@ public:
     GVSnapLineWindow* mSnapLineWindowLeft() const { return m_mSnapLineWindowLeft; }
     GVSnapLineWindow* mSnapLineWindowRight() const { return m_mSnapLineWindowRight; }
     // Where audio files dropped on sound bars go (none: refused).
-    ANSoundDropSink* soundDropSink() const { return mSoundDropSink; }
+    // The sound objects' own sink unless another was set.
+    ANSoundDropSink* soundDropSink() const;
     void setSoundDropSink(ANSoundDropSink* sink) { mSoundDropSink = sink; }
     // The outline's most recently selected row, -1 when none.
     int selectedOutlineRow() const;

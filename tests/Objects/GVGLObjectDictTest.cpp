@@ -1,5 +1,6 @@
 // The cast dictionary: new and old forms, the version rules, undo
 // dictionaries, missing media through a save, and damaged dictionaries.
+#include "Classes/Objects/GVCastClasses.h"
 #include "tests/Objects/GVGLObjectTestSupport.h"
 
 #include "Platform/PropertyList.h"
@@ -254,6 +255,8 @@ TEST_F(GVGLObjectDictTest, UndoDictionariesByKeys)
 
 TEST_F(GVGLObjectDictTest, ActionObjectDictionaryIsKeptAndRemovedByNull)
 {
+    // A build without the action kind keeps the dictionary as it was read.
+    GVCastRegistry::unregisterCastClass(QStringLiteral("GVGLScript"));
     const Dict script{{QStringLiteral("className"), QStringLiteral("GVGLScript")}, {QStringLiteral("event"), 3}};
     auto cast = make<Three>(kThree, {{QStringLiteral("scriptCastDict"), script}});
     EXPECT_EQ(cast->GetCastDict().at(QStringLiteral("scriptCastDict")), Value(script));
@@ -268,6 +271,15 @@ TEST_F(GVGLObjectDictTest, ActionObjectDictionaryIsKeptAndRemovedByNull)
     EXPECT_TRUE(cast->GetCastDict().count(QStringLiteral("scriptCastDict")));
     cast->SetEvent(-1);
     EXPECT_FALSE(cast->GetCastDict().count(QStringLiteral("scriptCastDict")));
+
+    // With the action kind, the dictionary becomes an action object that
+    // writes its own dictionary back.
+    RegisterBuiltInCastClasses();
+    auto attached = make<Three>(kThree, {{QStringLiteral("scriptCastDict"), script}});
+    ASSERT_NE(attached->GetCastScript(), nullptr);
+    const Dict written = attached->GetCastDict().at(QStringLiteral("scriptCastDict")).toDict();
+    EXPECT_EQ(written.at(QStringLiteral("className")), Value(QStringLiteral("GVGLScript")));
+    EXPECT_TRUE(written.count(QStringLiteral("gEvent")));
 }
 
 TEST_F(GVGLObjectDictTest, MissingMediaKeepsSlotSettingsThroughSave)

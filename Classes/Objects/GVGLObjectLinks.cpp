@@ -288,5 +288,9 @@ GVGLObject::LinkGuard::~LinkGuard()
             cast->mOutOfLink = false;
             cast->m_mSpriteTime = -1;
         }
+        // Cameras and lights tie their ends to sprites as well.
+        if (cast && cast != self &&
+            (cast->mEyeSprite() == mine || cast->mTargetSprite() == mine || cast->mSourceSprite() == mine))
+            cast->RemoveAllLinksToMe(mine);
     }
 }

@@ -55,7 +55,9 @@ void applyAngleRules(GVCamera& c)
     else if (c.ph < -kPi)
         c.ph += 2 * kPi;
     if (c.ph > -kPi / 2 && c.ph < kPi / 2) {
-        if (c.wh > kPi)
+        // Back from past a pole: the turn-over gained there is given back
+        // (it is exactly pi when it started at 0).
+        if (c.wh >= kPi)
             c.wh -= kPi;
     } else if (c.wh < kPi) {
         c.wh += kPi;
@@ -734,7 +736,6 @@ void GVGLCamera::DrawBorder()
     glPushMatrix();
     glLoadIdentity();
     glDisable(GL_TEXTURE_2D);
-    glDisable(GL_DEPTH_TEST);
     glColor4fv(mBorderColor.data());
     const float B = m_mBorder;
     const float x0 = nOriginX, y0 = nOriginY, w = static_cast<float>(nWidth), h = static_cast<float>(nHeight);
@@ -754,7 +755,6 @@ void GVGLCamera::DrawBorder()
     quad(x0 - B, y0 + h, x0 + w + B, y0 + h + B);
     glEnd();
     glFrontFace(GL_CCW);
-    glEnable(GL_DEPTH_TEST);
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);

@@ -163,8 +163,10 @@ void GVGLView::mouseDown(QMouseEvent* event)
             // belongs to the handle drag that follows.
             if (auto* camera = kind == kKindCamera ? dynamic_cast<GVGLCamera*>(current->mCastOfSprite()) : nullptr) {
                 if (camera->ClickedOnEyeIcon(event->position(), this)
-                    || camera->ClickedOnTargetIcon(event->position(), this))
+                    || camera->ClickedOnTargetIcon(event->position(), this)) {
+                    GVHandleDragGesture::NotePress(this, event->position());
                     return;
+                }
             }
             if (kind == kKindPath) {
                 // The press stays with the path while its sprite is current.

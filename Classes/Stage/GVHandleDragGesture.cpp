@@ -15,8 +15,22 @@
 
 #include <cmath>
 
-std::unique_ptr<GVHandleDragGesture> GVHandleDragGesture::Begin(GVGLView* view, const QPointF& press)
+namespace {
+// The last press on a handle icon: its view and place.
+const GVGLView* gHandlePressView = nullptr;
+QPointF gHandlePress;
+} // namespace
+
+void GVHandleDragGesture::NotePress(GVGLView* view, const QPointF& press)
 {
+    gHandlePressView = view;
+    gHandlePress = press;
+}
+
+std::unique_ptr<GVHandleDragGesture> GVHandleDragGesture::Begin(GVGLView* view, const QPointF& dragged)
+{
+    const QPointF press = view && view == gHandlePressView ? gHandlePress : dragged;
+    gHandlePressView = nullptr;
     GVSprite* current = view ? view->currentSprite() : nullptr;
     auto* camera = current ? dynamic_cast<GVGLCamera*>(current->mCastOfSprite()) : nullptr;
     if (!camera)
@@ -69,12 +83,17 @@ void GVHandleDragGesture::mouseDragged(const QPointF& location, Qt::MouseButtons
     if (!viewport.contains(gl))
         return;
     mLast = location;
+    mModifiers = modifiers;
     moveTo(location, modifiers);
 }
 
 void GVHandleDragGesture::flagsChanged(Qt::KeyboardModifiers modifiers)
 {
-    // A modifier applies at once, at the last location.
+    // A modifier applies at once, at the last location; the release of an
+    // axis key changes no modifier and moves nothing.
+    if (modifiers == mModifiers)
+        return;
+    mModifiers = modifiers;
     moveTo(mLast, modifiers);
 }
 

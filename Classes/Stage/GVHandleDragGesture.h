@@ -19,8 +19,12 @@ class GVSprite;
 
 class GVHandleDragGesture : public GVStageGesture {
 public:
-    // The drag of the handle under the press, or null when the press is on
-    // no handle icon of the current camera.
+    // The view's press fell on a handle icon; the drag that follows starts
+    // from there.
+    static void NotePress(GVGLView* view, const QPointF& press);
+    // The drag of the handle under the press (the noted one of this view,
+    // else `press`), or null when it is on no handle icon of the current
+    // camera.
     static std::unique_ptr<GVHandleDragGesture> Begin(GVGLView* view, const QPointF& press);
     ~GVHandleDragGesture() override;
 
@@ -46,4 +50,5 @@ private:
     std::array<float, 3> mStartValues{};
     bool mSavedEndEditing = true;
     bool mFinished = false;
+    Qt::KeyboardModifiers mModifiers;
 };

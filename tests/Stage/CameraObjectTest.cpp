@@ -39,7 +39,7 @@ class CameraObjectTest : public StageFixture {
 protected:
     GVSprite* spriteAt(int index) const
     {
-        GVTreeNode* node = mDoc->mRootNode() ? mDoc->mRootNode()->childAtIndex(index) : nullptr;
+        GVTreeNode* node = mSprites->mRootNode() ? mSprites->mRootNode()->childAtIndex(index) : nullptr;
         return node ? node->mSpriteOfItem() : nullptr;
     }
     GVGLCamera* cameraAt(int index) const
@@ -118,8 +118,8 @@ TEST_F(CameraObjectTest, CastDictionaryRoundTripsAndUndoOfAnotherClassOnlyTouche
         SCOPED_TRACE(key.toStdString());
         if (key == QLatin1String("borderColorStr")) {
             const QColor c = cam->GetBorderColor();
-            EXPECT_FLOAT_EQ(c.redF(), 0.25f);
-            EXPECT_FLOAT_EQ(c.blueF(), 0.75f);
+            EXPECT_NEAR(c.redF(), 0.25f, 1e-4f); // colours keep 16 bits a component
+            EXPECT_NEAR(c.blueF(), 0.75f, 1e-4f);
         } else {
             EXPECT_EQ(platform::dictGet(d, key).doubleValue(), value.doubleValue());
         }
@@ -215,17 +215,20 @@ TEST_F(CameraObjectTest, TwoCamerasDrawIntoTheirBorderedViewports)
     const QSizeF stage = mDoc->mDocStageSize();
     const int half = static_cast<int>(stage.width() / 2);
     // Left camera with a 6-pixel white frame inside its viewport; right
-    // camera with a 10-pixel green frame outside it.
+    // camera with a 10-pixel green frame outside it. Both clear the depth
+    // buffer, so their sprites cover what was drawn before them.
     Dict left{{QStringLiteral("originX"), 0},
               {QStringLiteral("originY"), 0},
               {QStringLiteral("width"), half},
               {QStringLiteral("height"), static_cast<int>(stage.height())},
-              {QStringLiteral("border"), -6.0}};
+              {QStringLiteral("border"), -6.0},
+              {QStringLiteral("clearDepthBuffer"), true}};
     Dict right{{QStringLiteral("originX"), half + static_cast<int>(stage.width() / 8)},
                {QStringLiteral("originY"), static_cast<int>(stage.height() / 4)},
                {QStringLiteral("width"), static_cast<int>(stage.width() / 4)},
                {QStringLiteral("height"), static_cast<int>(stage.height() / 2)},
                {QStringLiteral("border"), 10.0},
+               {QStringLiteral("clearDepthBuffer"), true},
                {QStringLiteral("borderColorStr"), QStringLiteral("{{0, 1}, {0, 1}}")}};
     ASSERT_TRUE(open({quadItem(QStringLiteral("Before"), 0, 0, 2000, Qt::red),
                       cameraItem(QStringLiteral("L"), 928, left), quadItem(QStringLiteral("A"), 0, 0, 2000, Qt::blue),

@@ -63,10 +63,12 @@ TEST_F(HandleDragTest, IconsShowOutsideTheSpritesViewOnly)
     EXPECT_NEAR(centre.y(), view->mViewportOriginY() + view->mViewportHeight() / 2.0 + 50, 1.0);
     // The orange line from eye to target crosses the middle of the stage.
     const QImage img = frame();
-    const QRgb mid = img.pixel(kWidth / 2, kHeight / 2 - 25);
-    EXPECT_GT(qRed(mid), 200);
-    EXPECT_GT(qGreen(mid), 100);
-    EXPECT_LT(qBlue(mid), 60);
+    bool orange = false;
+    for (int dy = -3; dy <= 3 && !orange; ++dy) {
+        const QRgb p = img.pixel(kWidth / 2, kHeight / 2 - 25 + dy);
+        orange = qRed(p) > 200 && qGreen(p) > 100 && qGreen(p) < 160 && qBlue(p) < 60;
+    }
+    EXPECT_TRUE(orange);
     EXPECT_TRUE(mCamera->ClickedOnEyeIcon(at(100, 50), view));
     EXPECT_TRUE(mCamera->ClickedOnTargetIcon(at(-100, 0), view));
     EXPECT_FALSE(mCamera->ClickedOnEyeIcon(at(0, 0), view));

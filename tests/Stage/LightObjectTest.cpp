@@ -54,7 +54,7 @@ class LightObjectTest : public StageFixture {
 protected:
     GVGLLight* lightAt(int index) const
     {
-        GVTreeNode* node = mDoc->mRootNode() ? mDoc->mRootNode()->childAtIndex(index) : nullptr;
+        GVTreeNode* node = mSprites->mRootNode() ? mSprites->mRootNode()->childAtIndex(index) : nullptr;
         GVSprite* s = node ? node->mSpriteOfItem() : nullptr;
         return s ? dynamic_cast<GVGLLight*>(s->mCastOfSprite()) : nullptr;
     }

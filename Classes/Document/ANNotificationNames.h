@@ -13,5 +13,9 @@ inline const QString AbortLoadingDocument = QStringLiteral("AbortLoadingDocument
 inline const QString PreferencesChanged = QStringLiteral("PreferencesChanged");
 // A running export ends.
 inline const QString CancelExport = QStringLiteral("CancelExport");
+// The document stage changed size (object: the document controller;
+// user info: {"width", "height"}); camera objects keep their viewport
+// fractions.
+inline const QString ResizeCameraWithStageSize = QStringLiteral("ResizeCameraWithStageSize");
 
 } // namespace ANNotificationNames

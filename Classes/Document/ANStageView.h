@@ -40,6 +40,11 @@ public:
     // the current projection to the tile being rendered.
     virtual bool mTileForExport() const { return false; }
     virtual void ApplyTileViewport() {}
+    // The view camera the sprites are drawn through at this point of the
+    // frame (8 while a camera object is in effect); a folder holding a
+    // camera puts it back after its members.
+    virtual int mCurrEmptyCamIdx() const { return -1; }
+    virtual void setMCurrEmptyCamIdx(int index) { (void)index; }
     // The clear colour, which every stage view shares.
     virtual void SetBackColor(float red, float green, float blue, float alpha)
     {

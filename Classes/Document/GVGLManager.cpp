@@ -1,5 +1,7 @@
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Document/ANDictionaryKeys.h"
+#include "Classes/Document/ANNotificationNames.h"
+#include "Platform/NotificationCenter.h"
 
 #include "Classes/Document/ANObjectFactorySink.h"
 #include "Classes/Document/GVLightUnits.h"
@@ -165,7 +167,12 @@ void GVGLManager::SetStageWindowSize(const QSizeF& size)
 {
     if (size.width() <= 0.0 || size.height() <= 0.0)
         return;
+    const bool changed = m_mDocStageSize != size;
     m_mDocStageSize = size;
+    if (changed)
+        platform::NotificationCenter::defaultCenter().postNotificationName(
+            ANNotificationNames::ResizeCameraWithStageSize, this,
+            platform::Dict{{QStringLiteral("width"), size.width()}, {QStringLiteral("height"), size.height()}});
     // Resizing the stage window to it waits for the stage window.
 }
 

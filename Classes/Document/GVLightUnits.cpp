@@ -26,6 +26,12 @@ GVLightUnits& GVLightUnits::forDocument(const GVGLManager* doc)
     return *units;
 }
 
+GVLightUnits* GVLightUnits::existingForDocument(const GVGLManager* doc)
+{
+    const auto it = registry().find(doc);
+    return it == registry().end() ? nullptr : it->second.get();
+}
+
 void GVLightUnits::Forget(const GVGLManager* doc)
 {
     registry().erase(doc);

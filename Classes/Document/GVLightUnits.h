@@ -3,7 +3,6 @@
 // them and give it back. With no unit free a light object lights nothing,
 // and that is logged once per document until a unit frees up.
 //
-// Still missing: the light objects that take units from it.
 #pragma once
 
 #include <map>
@@ -19,6 +18,9 @@ public:
     // when the document goes.
     static GVLightUnits& forDocument(const GVGLManager* doc);
     static void Forget(const GVGLManager* doc);
+    // The allocator of a document that still has one, else null (a
+    // document forgets its allocator first thing as it goes).
+    static GVLightUnits* existingForDocument(const GVGLManager* doc);
 
     // GL_MAX_LIGHTS of the contexts drawn with.
     void SetMaxUnits(int units);

@@ -339,17 +339,31 @@ void GVSprite::TurnSpriteOutPlayBack()
 
 void GVSprite::ResetSpriteTime()
 {
-    if (m_mCastOfSprite)
-        m_mCastOfSprite->SetSpriteTime(-1);
-    if (!mOwnersList || gResetDepth >= kMaxOwnerChain)
-        return;
-    ++gResetDepth;
-    const std::vector<GVSprite*> owners = *mOwnersList;
-    for (GVSprite* owner : owners) {
-        if (owner && owner != this)
-            owner->ResetSpriteTime();
+    // Each sprite is reset once per reset: owners may tie sprites into a
+    // loop, and a sprite may own another twice (a camera whose eye and
+    // target follow it), which would otherwise multiply the work at every
+    // level.
+    static std::vector<const GVSprite*>* visited = nullptr;
+    std::vector<const GVSprite*> outermost;
+    const bool outer = visited == nullptr;
+    if (outer)
+        visited = &outermost;
+    if (std::find(visited->begin(), visited->end(), this) == visited->end()) {
+        visited->push_back(this);
+        if (m_mCastOfSprite)
+            m_mCastOfSprite->SetSpriteTime(-1);
+        if (mOwnersList && gResetDepth < kMaxOwnerChain) {
+            ++gResetDepth;
+            const std::vector<GVSprite*> owners = *mOwnersList;
+            for (GVSprite* owner : owners) {
+                if (owner && owner != this)
+                    owner->ResetSpriteTime();
+            }
+            --gResetDepth;
+        }
     }
-    --gResetDepth;
+    if (outer)
+        visited = nullptr;
 }
 
 bool GVSprite::GetLocked() const

@@ -7,6 +7,8 @@
 #include "Classes/Document/ANDocumentBudget.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Objects/GVCastRegistry.h"
+#include "Classes/Document/GVGLManager.h"
+#include "Classes/Document/ANStageView.h"
 #include "Classes/Objects/GVGLObject.h"
 #include "Platform/NotificationCenter.h"
 #include "Classes/Document/ANDocumentHost.h"
@@ -580,9 +582,13 @@ void GVTreeNode::Play(int frame)
         glMatrixMode(GL_MODELVIEW);
         glPushMatrix();
     }
-    // The document's last-played camera and the working view's
-    // empty-camera index, which a camera inside a folder changes, are saved
-    // and put back by the stage view once cameras exist.
+    // A camera inside a folder holds only for the rest of the folder: the
+    // document's last-played camera and the working view's empty-camera
+    // index are put back after the members.
+    GVGLManager* doc = m_mIsFolder ? sprite->mDocObj() : nullptr;
+    ANStageView* working = doc ? doc->mWorkingGLView() : nullptr;
+    const int savedCamera = doc ? doc->mCameraObjectLastPlayed() : 0;
+    const int savedEmptyCamera = working ? working->mCurrEmptyCamIdx() : -1;
     if (sprite->PlaceObjectAtTime(frame)) {
         for (size_t i = 0; m_children && i < m_children->size(); ++i)
             (*m_children)[i]->Play(frame);
@@ -592,6 +598,10 @@ void GVTreeNode::Play(int frame)
                 cast->DrawBoundingBox();
             glViewport(savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]);
         }
+        if (doc)
+            doc->setMCameraObjectLastPlayed(savedCamera);
+        if (working && savedEmptyCamera >= 0)
+            working->setMCurrEmptyCamIdx(savedEmptyCamera);
     }
     if (hasGL) {
         glMatrixMode(GL_PROJECTION);

@@ -265,7 +265,7 @@ public:
     // Kind-specific rebuilds the sprite asks for after its values were
     // replaced: camera values (camera), text texture (2D text), path
     // tables (path). The base has nothing to rebuild.
-    virtual void CameraUpdateValues() {}
+    virtual bool CameraUpdateValues() { return false; }
     virtual void CreateTextureFromText() {}
     virtual void MakeParametersCode() {}
     // Paths that keep a time-code length answer true and take the

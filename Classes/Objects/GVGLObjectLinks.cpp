@@ -300,5 +300,9 @@ GVGLObject::LinkGuard::~LinkGuard()
         }
         if (cast && cast != self)
             cast->ForgetGoneSprite(mine);
+        // Cameras and lights tie their ends to sprites as well.
+        if (cast && cast != self &&
+            (cast->mEyeSprite() == mine || cast->mTargetSprite() == mine || cast->mSourceSprite() == mine))
+            cast->RemoveAllLinksToMe(mine);
     }
 }

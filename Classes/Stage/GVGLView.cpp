@@ -1,5 +1,8 @@
 // The stage view's set-up, context handling, frame buffers and drawing pass.
 #include "Classes/Stage/GVGLView.h"
+#include "Classes/Stage/StageCastClasses.h"
+#include "Classes/Stage/GVGLCamera.h"
+#include "Platform/PlayerFlavour.h"
 
 #include "Classes/Objects/ANBackground.h"
 
@@ -150,6 +153,8 @@ GVGLView* GVGLView::initMultipleWithFrame(const QRect& frame, QWidget* addToView
 
 void GVGLView::init(bool multiple)
 {
+    // Documents shown on a stage may hold cameras and lights.
+    RegisterStageCastClasses();
     InitVariables();
     setObjectName(QStringLiteral("stageView"));
     setFocusPolicy(Qt::StrongFocus);
@@ -732,6 +737,11 @@ void GVGLView::DrawFrame()
     // The pen's cursor: not in picking passes nor in exported frames.
     if (GVGLPath* path = gRenderMode == 0 && !gExportRunning && m_mPlayBackTimePtr ? CurrentPathObject() : nullptr)
         path->DrawIcons(this, m_mMainObj ? m_mMainObj->mSelector() : 0, *m_mPlayBackTimePtr);
+    // The eye and target icons of the current camera.
+    if (gRenderMode == 0 && !gExportRunning && !mPreviewNoOverlays && !platform::isPlayer())
+        if (GVSprite* current = currentSprite())
+            if (auto* camera = dynamic_cast<GVGLCamera*>(current->mCastOfSprite()))
+                camera->DrawIcons(this);
     glFrontFace(GL_CCW);
     glActiveTexture(GL_TEXTURE0);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);

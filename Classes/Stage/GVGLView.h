@@ -221,8 +221,8 @@ public:
     void SetViewCameras(const GVCamera in[kViewCameraCount]);
     void ResetProjection();
     int mCurrCamIdx() const { return m_mCurrCamIdx; }
-    int mCurrEmptyCamIdx() const { return m_mCurrEmptyCamIdx; }
-    void setMCurrEmptyCamIdx(int index);
+    int mCurrEmptyCamIdx() const override { return m_mCurrEmptyCamIdx; }
+    void setMCurrEmptyCamIdx(int index) override;
     // The record the frame uses (a camera object may point it at its own
     // while it draws).
     GVCamera* mCurrCameraPtr() const { return m_mCurrCameraPtr; }

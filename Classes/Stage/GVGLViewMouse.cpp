@@ -16,6 +16,8 @@
 #include "Classes/Stage/ANIconOnStage.h"
 #include "Classes/Stage/GVAreaSelectionGesture.h"
 #include "Classes/Stage/GVAreaZoomGesture.h"
+#include "Classes/Stage/GVGLCamera.h"
+#include "Classes/Stage/GVHandleDragGesture.h"
 #include "Classes/Stage/GVDragRect.h"
 #include "Classes/Stage/GVLocalAxisGesture.h"
 #include "Classes/Stage/GVPointDragGesture.h"
@@ -157,6 +159,15 @@ void GVGLView::mouseDown(QMouseEvent* event)
         // The pen tool's new path comes with the object factory.
         if (GVSprite* current = currentSprite()) {
             const int kind = current->mSpriteKind();
+            // A press on an eye or target icon of the current camera
+            // belongs to the handle drag that follows.
+            if (auto* camera = kind == kKindCamera ? dynamic_cast<GVGLCamera*>(current->mCastOfSprite()) : nullptr) {
+                if (camera->ClickedOnEyeIcon(event->position(), this)
+                    || camera->ClickedOnTargetIcon(event->position(), this)) {
+                    GVHandleDragGesture::NotePress(this, event->position());
+                    return;
+                }
+            }
             if (kind == kKindPath) {
                 // The press stays with the path while its sprite is current.
                 if (pathMouseDown(event))
@@ -398,9 +409,16 @@ void GVGLView::mouseDragged(QMouseEvent* event)
     GVSprite* current = currentSprite();
     if (current && current->mSpriteKind() == kKindPath && pathMouseDragged(event))
         return;
-    // The eye and target handles of cameras and lights and the fixed-light
-    // icons take their drags once they exist.
-    if (!current || current->mSpriteKind() == kKindCamera)
+    // The eye and target handles of the current camera take their drags;
+    // the light handles and the fixed-light icons will once they exist.
+    if (current && current->mSpriteKind() == kKindCamera) {
+        if (std::unique_ptr<GVHandleDragGesture> handle = GVHandleDragGesture::Begin(this, at)) {
+            setGesture(std::move(handle));
+            mGesture->mouseDragged(at, event->buttons(), event->modifiers());
+        }
+        return;
+    }
+    if (!current)
         return;
     const std::vector<GVSprite*> selected = selectedSprites();
     if (ANUndo* undo = m_mMainObj ? m_mMainObj->mANUndoObj() : nullptr) {

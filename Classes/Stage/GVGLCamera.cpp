@@ -1,0 +1,1000 @@
+#include "Classes/Stage/GVGLCamera.h"
+
+#include "Classes/Document/ANAnimation.h"
+#include "Classes/Document/ANDocumentHost.h"
+#include "Classes/Document/ANNotificationNames.h"
+#include "Classes/Document/ANSpriteAnimation.h"
+#include "Classes/Document/ANTimelineSink.h"
+#include "Classes/Document/AnimoraAdditions.h"
+#include "Classes/Document/ExportGlobals.h"
+#include "Classes/Document/GVGLManager.h"
+#include "Classes/Document/GVSprite.h"
+#include "Classes/Document/GVTreeNode.h"
+#include "Classes/Objects/GVCastRegistry.h"
+#include "Classes/Objects/GeometryHelpers.h"
+#include "Classes/Stage/GVGLView.h"
+#include "Classes/Stage/GVStaticLights.h"
+#include "Classes/Stage/SpriteIndexPaths.h"
+#include "Platform/UI/InputMapping.h"
+#include "Platform/PlayerFlavour.h"
+#include "Classes/Objects/GVGLTexImage.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <cmath>
+
+using platform::Array;
+using platform::Dict;
+using platform::Value;
+using spriteindexpaths::IndexOf;
+using spriteindexpaths::SpriteAt;
+
+
+namespace {
+
+const QString kClassName = QStringLiteral("GVGLCamera");
+const QString kEyeIndexKey = QStringLiteral("eyeSpriteHierarchicalIndex");
+const QString kTargetIndexKey = QStringLiteral("targetSpriteHierarchicalIndex");
+
+constexpr float kPi = 3.14159265358979f;
+
+// The unit direction from the target towards the eye of an orbit.
+void orbitDirection(const GVCamera& c, float out[3])
+{
+    out[0] = std::cos(c.ph) * std::cos(c.th);
+    out[1] = std::sin(c.ph);
+    out[2] = std::cos(c.ph) * std::sin(c.th);
+}
+
+void applyAngleRules(GVCamera& c)
+{
+    if (c.ph > kPi)
+        c.ph -= 2 * kPi;
+    else if (c.ph < -kPi)
+        c.ph += 2 * kPi;
+    if (c.ph > -kPi / 2 && c.ph < kPi / 2) {
+        // Back from past a pole: the turn-over gained there is given back
+        // (it is exactly pi when it started at 0).
+        if (c.wh >= kPi)
+            c.wh -= kPi;
+    } else if (c.wh < kPi) {
+        c.wh += kPi;
+    }
+    if (c.wh > 2 * kPi)
+        c.wh -= 2 * kPi;
+    else if (c.wh < 0)
+        c.wh += 2 * kPi;
+}
+
+void placeEyeFromTarget(GVCamera& c)
+{
+    float d[3];
+    orbitDirection(c, d);
+    c.ex = c.tx + c.di * d[0];
+    c.ey = c.ty + c.di * d[1];
+    c.ez = c.tz + c.di * d[2];
+}
+
+void placeTargetFromEye(GVCamera& c)
+{
+    float d[3];
+    orbitDirection(c, d);
+    c.tx = c.ex - c.di * d[0];
+    c.ty = c.ey - c.di * d[1];
+    c.tz = c.ez - c.di * d[2];
+}
+
+constexpr int kMaxLinkDepth = 32;
+
+int wholePart(double v) { return gvcamera::WholePart(v); }
+
+} // namespace
+
+// ---- class ------------------------------------------------------------------------
+
+void GVGLCamera::GetCastParameterFlags(GVParameterFlags& flags)
+{
+    flags.fill(0);
+    for (int n = 17; n <= 24; ++n)
+        flags[static_cast<size_t>(n)] = 1;
+    flags[68] = 1;
+}
+
+void GVGLCamera::RegisterCastClass()
+{
+    GVCastRegistry::registerCastClass<GVGLCamera>(kClassName);
+}
+
+GVGLCamera::~GVGLCamera()
+{
+    mCanDraw = false;
+    mResizeObserver.reset();
+    LinkEyeToSprite(nullptr);
+    LinkTargetToSprite(nullptr);
+}
+
+bool GVGLCamera::initWithSprite(GVSprite* sprite, Dict& castDict)
+{
+    castDict[QStringLiteral("mTotSurfaces")] = 0;
+    mCanDraw = false;
+    if (!GVGLObject::initWithSprite(sprite, castDict))
+        return false;
+    mCanDraw = false;
+    if (m_mDocObj) {
+        m_mDocObj->setMCameraObjectIDCounter(m_mDocObj->mCameraObjectIDCounter() + 1);
+        m_mCameraObjectID = m_mDocObj->mCameraObjectIDCounter();
+    }
+    m_mEndEditing = false;
+    mCamera = GVCamera();
+    mCamera.ux = 0;
+    mCamera.uy = 1;
+    mCamera.uz = 0;
+    mCamera.ho = 0;
+    mCamera.zo = 1;
+    mCamera.fo = 45;
+    mCamera.de = 1;
+    mCamera.cd = 0;
+    mCamera.sp = 1;
+    m_mBorder = 0;
+    mBorderColor = {1, 1, 1, 1};
+    const QSizeF stage = stageSize();
+    SetFixedParameter(7002, 0);
+    SetFixedParameter(7003, 0);
+    SetFixedParameter(7004, static_cast<float>(stage.width()));
+    SetFixedParameter(7005, static_cast<float>(stage.height()));
+
+    auto has = [&](const QString& key) { return castDict.find(key) != castDict.end(); };
+    auto get = [&](const QString& key) { return platform::dictGet(castDict, key); };
+    if (has(QStringLiteral("ortho")))
+        SetOrtho(get(QStringLiteral("ortho")).boolValue());
+    if (has(QStringLiteral("depth")))
+        SetDepth(get(QStringLiteral("depth")).boolValue());
+    if (has(QStringLiteral("clearDepthBuffer")))
+        SetClearDepthBuffer(get(QStringLiteral("clearDepthBuffer")).boolValue());
+    const QString viewportKeys[4] = {QStringLiteral("originX"), QStringLiteral("originY"), QStringLiteral("width"),
+                                     QStringLiteral("height")};
+    for (int i = 0; i < 4; ++i) {
+        if (has(viewportKeys[i]))
+            SetFixedParameter(7002 + i, static_cast<float>(get(viewportKeys[i]).intValue()));
+    }
+    if (has(QStringLiteral("border")))
+        SetFixedParameter(7006, get(QStringLiteral("border")).floatValue());
+    if (m_mDocObj) {
+        GVGLManager* doc = m_mDocObj;
+        mResizeObserver = std::make_unique<platform::ScopedObserver>(
+            ANNotificationNames::ResizeCameraWithStageSize,
+            [this](const platform::Notification& n) {
+                const Dict size = n.userInfo.toDict();
+                ResizeCameraWithStageSize(QSizeF(platform::dictGet(size, QStringLiteral("width")).doubleValue(),
+                                                 platform::dictGet(size, QStringLiteral("height")).doubleValue()));
+            },
+            doc);
+    }
+    if (has(QStringLiteral("borderColorStr"))) {
+        const QRectF r = AnimoraAdditions::RectFromString(get(QStringLiteral("borderColorStr")).toString());
+        mBorderColor = {static_cast<float>(r.x()), static_cast<float>(r.y()), static_cast<float>(r.width()),
+                        static_cast<float>(r.height())};
+    }
+    if (get(QStringLiteral("newObject")).boolValue()) {
+        const bool shift = m_mMainObj && (m_mMainObj->currentModifierFlags() & platform::input::ShiftKeyMask);
+        CameraAddDistance(gvcamera::kPresetDistance, shift);
+        CameraRotateEyeX(90, 0);
+    }
+    if (get(kEyeIndexKey).isArray())
+        mEyeSpriteHierarchicalIndex = get(kEyeIndexKey);
+    if (get(kTargetIndexKey).isArray())
+        mTargetSpriteHierarchicalIndex = get(kTargetIndexKey);
+    mCanDraw = true;
+    m_mEndEditing = true;
+    return true;
+}
+
+QSizeF GVGLCamera::stageSize() const
+{
+    const QSizeF s = m_mDocObj ? m_mDocObj->mDocStageSize() : QSizeF(640, 480);
+    return QSizeF(s.width() > 0 ? s.width() : 1, s.height() > 0 ? s.height() : 1);
+}
+
+// ---- dictionaries -----------------------------------------------------------------
+
+Dict GVGLCamera::GetCastDict() const
+{
+    Dict d = GVGLObject::GetCastDict();
+    d[QStringLiteral("className")] = kClassName;
+    d[QStringLiteral("originX")] = mCamera.ox;
+    d[QStringLiteral("originY")] = mCamera.oy;
+    d[QStringLiteral("width")] = mCamera.wi;
+    d[QStringLiteral("height")] = mCamera.he;
+    d[QStringLiteral("border")] = static_cast<double>(m_mBorder);
+    d[QStringLiteral("ortho")] = mCamera.ho != 0;
+    d[QStringLiteral("depth")] = mCamera.de != 0;
+    d[QStringLiteral("clearDepthBuffer")] = mCamera.cd != 0;
+    d[QStringLiteral("borderColorStr")] = AnimoraAdditions::StringFromFloat4(mBorderColor.data());
+    if (m_mEyeSprite)
+        d[kEyeIndexKey] = IndexOf(m_mEyeSprite, m_mSprite);
+    if (m_mTargetSprite)
+        d[kTargetIndexKey] = IndexOf(m_mTargetSprite, m_mSprite);
+    return d;
+}
+
+Dict GVGLCamera::GetUndoCastDictWithKeys(const QStringList& keys) const
+{
+    Dict d = GVGLObject::GetUndoCastDictWithKeys(keys);
+    d[QStringLiteral("className")] = kClassName;
+    const Dict all = GetCastDict();
+    for (const QString& key : keys) {
+        if (key == QLatin1String("className"))
+            continue;
+        if (key == kEyeIndexKey || key == kTargetIndexKey) {
+            const auto it = all.find(key);
+            d[key] = it != all.end() ? it->second : Value();
+            continue;
+        }
+        static const QStringList own{QStringLiteral("originX"), QStringLiteral("originY"), QStringLiteral("width"),
+                                     QStringLiteral("height"),  QStringLiteral("border"),  QStringLiteral("ortho"),
+                                     QStringLiteral("depth"),   QStringLiteral("clearDepthBuffer"),
+                                     QStringLiteral("borderColorStr")};
+        if (own.contains(key))
+            d[key] = platform::dictGet(all, key);
+    }
+    return d;
+}
+
+void GVGLCamera::ApplyLinkKey(const QString& key, const Value& value, bool eye)
+{
+    Value& stored = eye ? mEyeSpriteHierarchicalIndex : mTargetSpriteHierarchicalIndex;
+    stored = Value();
+    GVSprite* sprite = nullptr;
+    if (value.isArray()) {
+        stored = value;
+        sprite = spriteindexpaths::Linkable(SpriteAt(value.toArray(), m_mSprite), m_mSprite, "GVGLCamera");
+    }
+    (void)key;
+    if (eye)
+        LinkEyeToSprite(sprite);
+    else
+        LinkTargetToSprite(sprite);
+}
+
+void GVGLCamera::SetUndoCastDictWithDict(const Dict& d)
+{
+    GVGLObject::SetUndoCastDictWithDict(d);
+    if (platform::dictGet(d, QStringLiteral("className")).toString() != kClassName)
+        return;
+    auto has = [&](const QString& key) { return d.find(key) != d.end(); };
+    auto get = [&](const QString& key) { return platform::dictGet(d, key); };
+    if (has(QStringLiteral("ortho")))
+        SetOrtho(get(QStringLiteral("ortho")).boolValue());
+    if (has(QStringLiteral("depth")))
+        SetDepth(get(QStringLiteral("depth")).boolValue());
+    if (has(QStringLiteral("clearDepthBuffer")))
+        SetClearDepthBuffer(get(QStringLiteral("clearDepthBuffer")).boolValue());
+    const QString viewportKeys[4] = {QStringLiteral("originX"), QStringLiteral("originY"), QStringLiteral("width"),
+                                     QStringLiteral("height")};
+    for (int i = 0; i < 4; ++i) {
+        if (has(viewportKeys[i]))
+            SetFixedParameter(7002 + i, static_cast<float>(get(viewportKeys[i]).intValue()));
+    }
+    if (has(QStringLiteral("border")))
+        SetFixedParameter(7006, get(QStringLiteral("border")).floatValue());
+    if (has(QStringLiteral("borderColorStr"))) {
+        const QRectF r = AnimoraAdditions::RectFromString(get(QStringLiteral("borderColorStr")).toString());
+        mBorderColor = {static_cast<float>(r.x()), static_cast<float>(r.y()), static_cast<float>(r.width()),
+                        static_cast<float>(r.height())};
+    }
+    if (has(kEyeIndexKey))
+        ApplyLinkKey(kEyeIndexKey, get(kEyeIndexKey), true);
+    if (has(kTargetIndexKey))
+        ApplyLinkKey(kTargetIndexKey, get(kTargetIndexKey), false);
+}
+
+// ---- parameters -------------------------------------------------------------------
+
+bool GVGLCamera::AcceptsValuesOnPos(int code) const
+{
+    return (code >= 17 && code <= 24) || code == 68;
+}
+
+float GVGLCamera::GetFixedParameter(int code) const
+{
+    switch (code) {
+    case 7001:
+        return const_cast<GVGLCamera*>(this)->CameraGetCalculatedDistance();
+    case 7002: return static_cast<float>(mCamera.ox);
+    case 7003: return static_cast<float>(mCamera.oy);
+    case 7004: return static_cast<float>(mCamera.wi);
+    case 7005: return static_cast<float>(mCamera.he);
+    case 7006: return m_mBorder;
+    default: return GVGLObject::GetFixedParameter(code);
+    }
+}
+
+void GVGLCamera::SetFixedParameter(int code, float to)
+{
+    const QSizeF stage = stageSize();
+    switch (code) {
+    case 7001:
+        if (m_mEndEditing)
+            CameraSetDistance(to);
+        return;
+    case 7002:
+        mCamera.ox = wholePart(to);
+        pox = static_cast<float>(mCamera.ox / stage.width());
+        return;
+    case 7003:
+        mCamera.oy = wholePart(to);
+        poy = static_cast<float>(mCamera.oy / stage.height());
+        return;
+    case 7004:
+        mCamera.wi = wholePart(to);
+        pwi = static_cast<float>(mCamera.wi / stage.width());
+        return;
+    case 7005:
+        mCamera.he = wholePart(to);
+        phe = static_cast<float>(mCamera.he / stage.height());
+        return;
+    case 7006:
+        m_mBorder = to;
+        return;
+    default:
+        GVGLObject::SetFixedParameter(code, to);
+    }
+}
+
+float GVGLCamera::GetMax(int code) const
+{
+    if (code == 7006)
+        return 128;
+    if (code == 24)
+        return 100;
+    return GVGLObject::GetMax(code);
+}
+
+float GVGLCamera::GetMin(int code) const
+{
+    if (code == 7006)
+        return -128;
+    if (code == 24)
+        return 0;
+    return GVGLObject::GetMin(code);
+}
+
+void GVGLCamera::SetBorderColor(const QColor& color)
+{
+    const QColor rgb = color.toRgb();
+    mBorderColor = {static_cast<float>(rgb.redF()), static_cast<float>(rgb.greenF()), static_cast<float>(rgb.blueF()),
+                    static_cast<float>(rgb.alphaF())};
+}
+
+QColor GVGLCamera::GetBorderColor() const
+{
+    return QColor::fromRgbF(mBorderColor[0], mBorderColor[1], mBorderColor[2], mBorderColor[3]);
+}
+
+// ---- values at the play head ------------------------------------------------------
+
+bool GVGLCamera::FillValuesAtPlayHead()
+{
+    if (!m_mSprite || !m_mParams || !m_mTimeParameters)
+        return false;
+    const int playHead = m_mDocObj && m_mDocObj->mAnimationObj() ? m_mDocObj->mAnimationObj()->mPlayBackTime() : 0;
+    const int t = playHead - wholePart(m_mSprite->start());
+    if (t < 0 || t > m_mSprite->duration())
+        return false;
+    m_mParams->UpdateFrameValues(t);
+    // The next draw must fill the values of its own time again.
+    m_mSpriteTime = -1;
+    const float* p = m_mTimeParameters;
+    mCamera.ex = p[17];
+    mCamera.ey = p[18];
+    mCamera.ez = p[19];
+    mCamera.tx = p[20];
+    mCamera.ty = p[21];
+    mCamera.tz = p[22];
+    return true;
+}
+
+bool GVGLCamera::CameraUpdateValues()
+{
+    if (!FillValuesAtPlayHead())
+        return false;
+    GVCamera& c = mCamera;
+    const float dx = c.ex - c.tx, dy = c.ey - c.ty, dz = c.ez - c.tz;
+    c.di = std::sqrt(dx * dx + dy * dy + dz * dz);
+    c.th = std::atan2(dz, dx);
+    c.ph = std::atan2(dy, std::sqrt(dx * dx + dz * dz));
+    const float roll = m_mTimeParameters[68] * gvcamera::kDegreesToRadians;
+    c.ux = std::sin(roll);
+    c.uy = std::cos(roll);
+    c.fo = m_mTimeParameters[23];
+    return true;
+}
+
+float GVGLCamera::CameraGetCalculatedDistance()
+{
+    if (mCamera.ho)
+        return mCamera.zo;
+    if (!FillValuesAtPlayHead())
+        return 0;
+    GVCamera& c = mCamera;
+    const float dx = c.ex - c.tx, dy = c.ey - c.ty, dz = c.ez - c.tz;
+    c.di = std::sqrt(dx * dx + dy * dy + dz * dz);
+    c.th = std::atan2(dz, dx);
+    c.ph = std::atan2(dy, std::sqrt(dx * dx + dz * dz));
+    UpFromTurnOver();
+    return c.di;
+}
+
+void GVGLCamera::UpFromTurnOver()
+{
+    mCamera.ux = std::sin(mCamera.wh);
+    mCamera.uy = std::cos(mCamera.wh);
+}
+
+void GVGLCamera::WriteEye()
+{
+    if (!m_mEndEditing || !m_mSprite)
+        return;
+    m_mEndEditing = false;
+    m_mSprite->SetTimeParameter(17, mCamera.ex);
+    m_mSprite->SetTimeParameter(18, mCamera.ey);
+    m_mSprite->SetTimeParameter(19, mCamera.ez);
+    m_mEndEditing = true;
+}
+
+void GVGLCamera::WriteTarget()
+{
+    if (!m_mEndEditing || !m_mSprite)
+        return;
+    m_mEndEditing = false;
+    m_mSprite->SetTimeParameter(20, mCamera.tx);
+    m_mSprite->SetTimeParameter(21, mCamera.ty);
+    m_mSprite->SetTimeParameter(22, mCamera.tz);
+    m_mEndEditing = true;
+}
+
+// ---- moves ------------------------------------------------------------------------
+
+void GVGLCamera::CameraRotateEyeX(float dx, float dy)
+{
+    mCamera.th += dx * gvcamera::kDegreesToRadians;
+    mCamera.ph += dy * gvcamera::kDegreesToRadians;
+    applyAngleRules(mCamera);
+    placeEyeFromTarget(mCamera);
+    UpFromTurnOver();
+    WriteEye();
+}
+
+void GVGLCamera::CameraRotateTargetX(float dx, float dy)
+{
+    mCamera.th -= dx * gvcamera::kDegreesToRadians;
+    mCamera.ph -= dy * gvcamera::kDegreesToRadians;
+    applyAngleRules(mCamera);
+    placeTargetFromEye(mCamera);
+    UpFromTurnOver();
+    WriteTarget();
+}
+
+void GVGLCamera::CameraRotateEyeZ(float degrees)
+{
+    if (!m_mEndEditing || !m_mSprite)
+        return;
+    m_mEndEditing = false;
+    m_mSprite->SetTimeParameter(68, degrees);
+    m_mEndEditing = true;
+}
+
+void GVGLCamera::CameraTranslateX(float dx, float dy, float dz, double viewHeight)
+{
+    (void)dz;
+    GVCamera& c = mCamera;
+    const float D = c.ho ? c.zo * gvcamera::kPresetDistance : c.di;
+    if (D != 0) {
+        const double h = viewHeight >= 1.0 ? viewHeight : 1.0;
+        const double s = h / (2.0 * std::tan(c.fo * 0.5 * gvcamera::kDegreesToRadians));
+        if (s != 0.0 && std::isfinite(s)) {
+            dx = static_cast<float>(dx / s * D);
+            dy = static_cast<float>(dy / s * D);
+        }
+    }
+    const double a = dx * std::sin(c.th) - dy * std::sin(c.ph) * std::cos(c.th);
+    const double b = dy * std::cos(c.ph);
+    c.tx = static_cast<float>(c.tx + b * c.ux + a * c.uy);
+    c.ty = static_cast<float>(c.ty + b * c.uy - a * c.ux);
+    c.tz = static_cast<float>(c.tz - dx * std::cos(c.th) - dy * std::sin(c.ph) * std::sin(c.th));
+    placeEyeFromTarget(c);
+    UpFromTurnOver();
+    WriteEye();
+    WriteTarget();
+}
+
+void GVGLCamera::CameraAddDistance(float d, bool moveTarget)
+{
+    GVCamera& c = mCamera;
+    if (c.ho) {
+        c.zo = c.zo * (1.0f - d / 1000.0f);
+        if (c.zo < 0)
+            c.zo = 0;
+        return;
+    }
+    if (c.di != 0)
+        d = d / gvcamera::kPresetDistance * c.di;
+    if (moveTarget) {
+        float dir[3];
+        orbitDirection(c, dir);
+        c.ex += d * dir[0];
+        c.ey += d * dir[1];
+        c.ez += d * dir[2];
+        c.tx += d * dir[0];
+        c.ty += d * dir[1];
+        c.tz += d * dir[2];
+        WriteTarget();
+        WriteEye();
+        return;
+    }
+    c.di += d;
+    if (c.di <= 0)
+        c.di = gvcamera::kMinDistance;
+    placeEyeFromTarget(c);
+    UpFromTurnOver();
+    WriteEye();
+}
+
+void GVGLCamera::CameraSetDistance(float d)
+{
+    if (!(d > 0))
+        d = gvcamera::kMinDistance;
+    if (mCamera.ho) {
+        mCamera.zo = d;
+        return;
+    }
+    mCamera.di = d;
+    placeEyeFromTarget(mCamera);
+    UpFromTurnOver();
+    if (m_mEndEditing) {
+        WriteEye();
+        CameraUpdateValues();
+    }
+}
+
+// ---- viewport ---------------------------------------------------------------------
+
+void GVGLCamera::GetViewPort(int viewWidth, int viewHeight, int* ox, int* oy, int* wi, int* he) const
+{
+    if (ox)
+        *ox = wholePart(viewWidth * pox);
+    if (oy)
+        *oy = wholePart(viewHeight * poy);
+    if (wi)
+        *wi = wholePart(viewWidth * pwi);
+    if (he)
+        *he = wholePart(viewHeight * phe);
+}
+
+void GVGLCamera::GetViewPort(int out[4]) const
+{
+    out[0] = mCamera.ox;
+    out[1] = mCamera.oy;
+    out[2] = mCamera.wi;
+    out[3] = mCamera.he;
+}
+
+bool GVGLCamera::IsMouseWithinViewPort(const QPointF& point) const
+{
+    return QRectF(mCamera.ox, mCamera.oy, mCamera.wi, mCamera.he).contains(QRectF(point, QSizeF(1, 1)));
+}
+
+void GVGLCamera::ResizeCameraWithStageSize(const QSizeF& size)
+{
+    if (!(size.width() > 0) || !(size.height() > 0))
+        return;
+    mCamera.ox = wholePart(pox * size.width());
+    mCamera.oy = wholePart(poy * size.height());
+    mCamera.wi = wholePart(pwi * size.width());
+    mCamera.he = wholePart(phe * size.height());
+}
+
+// ---- placing and drawing ----------------------------------------------------------
+
+void GVGLCamera::CalculatePositionAtSpriteTime(int time)
+{
+    if (time == m_mSpriteTime || !mCanDraw || !m_mParams || !m_mTimeParameters)
+        return;
+    m_mSpriteTime = time;
+    m_mParams->UpdateFrameValues(time);
+    const float* p = m_mTimeParameters;
+    m_mEye = {p[17], p[18], p[19]};
+    m_mTarget = {p[20], p[21], p[22]};
+    // Links are followed only a bounded number of levels deep: a damaged
+    // document may tie cameras into a loop.
+    static int linkDepth = 0;
+    if ((m_mEyeSprite || m_mTargetSprite) && m_mSprite && linkDepth < kMaxLinkDepth) {
+        ++linkDepth;
+        const int g = wholePart(m_mSprite->start()) + time;
+        const int offset = wholePart(p[75]);
+        auto addLink = [&](GVSprite* linked, int at, std::array<float, 3>& point) {
+            GVGLObject* cast = linked ? linked->mCastOfSprite() : nullptr;
+            if (!cast)
+                return;
+            cast->GetLinkedPoint(mAbsoluteLinkedPoint.data(), at, offset, 0);
+            for (int i = 0; i < 3; ++i)
+                point[static_cast<size_t>(i)] += mAbsoluteLinkedPoint[static_cast<size_t>(i)];
+        };
+        addLink(m_mEyeSprite, g, m_mEye);
+        addLink(m_mTargetSprite, m_mTargetSprite == m_mEyeSprite ? g + 1 : g, m_mTarget);
+        --linkDepth;
+    }
+    mCamera.fo = p[23];
+}
+
+bool GVGLCamera::DrawCastAtSpriteTime(int time)
+{
+    if (!mCanDraw || !m_mTimeParameters || m_mTimeParameters[24] <= 0)
+        return false;
+    GVGLView* view = m_mDocObj ? GVGLView::from(m_mDocObj->mDrawingGLView()) : nullptr;
+    const int W = view ? view->mViewportWidth() : 0;
+    const int H = view ? view->mViewportHeight() : 0;
+    nOriginX = W * pox;
+    nOriginY = H * poy;
+    nWidth = wholePart(W * pwi);
+    nHeight = wholePart(H * phe);
+    if (!view || view->mCurrCamIdx() != kViewSprites) {
+        if (mCastScript)
+            mCastScript->PlaceObjectAtSpriteTime(time);
+        return true;
+    }
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    if (GVGLView* working = m_mDocObj ? GVGLView::from(m_mDocObj->mWorkingGLView()) : nullptr)
+        working->setMCurrEmptyCamIdx(kViewSprites);
+    view->setMCurrCameraPtr(&mCamera);
+    const int vx = view->mViewportOriginX() + wholePart(nOriginX);
+    const int vy = view->mViewportOriginY() + wholePart(nOriginY);
+    glViewport(vx, vy, nWidth, nHeight);
+
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    if (gExportRunning && view->mTileForExport())
+        view->ApplyTileViewport();
+    double aspect = gvcamera::RatioAtLeastOne(nWidth, nHeight);
+    if (gRenderMode != 0) {
+        GLint v[4];
+        glGetIntegerv(GL_VIEWPORT, v);
+        if (!gPickRect.isEmpty())
+            gluPickMatrix(gPickRect.center().x(), gPickRect.center().y(), gPickRect.width(), gPickRect.height(), v);
+        else
+            gluPickMatrix(gPickPoint.x(), gPickPoint.y(), 5.0, 5.0, v);
+        aspect = gvcamera::RatioAtLeastOne(v[2], v[3]);
+    }
+    if (mCamera.ho) {
+        // A zoom driven to 0 by a dolly would make the box infinite.
+        const double zo = std::max(mCamera.zo, gvcamera::kMinZoom);
+        const double s = 2.0 * zo * zo * W / (mCamera.wi > 0 ? mCamera.wi : 1);
+        const double k = s != 0.0 ? s : 1.0;
+        glOrtho(-W / k, W / k, -H / k, H / k, gvcamera::kNear, gvcamera::kFar);
+    } else {
+        gluPerspective(mCamera.fo, aspect, gvcamera::kNear, gvcamera::kFar);
+    }
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    const float roll = m_mTimeParameters[68] * gvcamera::kDegreesToRadians;
+    mCamera.ux = std::sin(roll);
+    mCamera.uy = std::cos(roll);
+    mCamera.uz = 0;
+    mCamera.ex = m_mEye[0];
+    mCamera.ey = m_mEye[1];
+    mCamera.ez = m_mEye[2];
+    mCamera.tx = m_mTarget[0];
+    mCamera.ty = m_mTarget[1];
+    mCamera.tz = m_mTarget[2];
+    gluLookAt(mCamera.ex, mCamera.ey, mCamera.ez, mCamera.tx, mCamera.ty, mCamera.tz, mCamera.ux, mCamera.uy, 0);
+
+    if (m_mDocObj->mCameraObjectLastPlayed() == 0 && gRenderMode == 0)
+        view->DrawGrid();
+    if (view->mStaticLightsObj())
+        view->mStaticLightsObj()->DisplayLights();
+    if (mCamera.cd)
+        glClear(GL_DEPTH_BUFFER_BIT);
+    StoreViewMatrix();
+    m_mDocObj->setMCameraObjectLastPlayed(m_mCameraObjectID);
+    if (m_mSprite && m_mSprite->mOwners())
+        CalculateABSMatrix();
+    // The sprite tree pops these after this sprite: the camera's
+    // projection and view stay for the sprites after it.
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    if (m_mBorder != 0 && gRenderMode == 0)
+        DrawBorder();
+    if (mCastScript)
+        mCastScript->PlaceObjectAtSpriteTime(time);
+    return true;
+}
+
+void GVGLCamera::DrawBorder()
+{
+    GVGLView* view = m_mDocObj ? GVGLView::from(m_mDocObj->mDrawingGLView()) : nullptr;
+    if (!view)
+        return;
+    glDisable(GL_LIGHTING);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    const float b = std::max(m_mBorder, 0.0f);
+    const int vx = view->mViewportOriginX() + wholePart(nOriginX);
+    const int vy = view->mViewportOriginY() + wholePart(nOriginY);
+    const int bi = wholePart(b);
+    glViewport(vx - bi, vy - bi, nWidth + 2 * bi, nHeight + 2 * bi);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(nOriginX - b, nOriginX + nWidth + b, nOriginY - b, nOriginY + nHeight + b, -10, 10);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glDisable(GL_TEXTURE_2D);
+    glColor4fv(mBorderColor.data());
+    const float B = m_mBorder;
+    const float x0 = nOriginX, y0 = nOriginY, w = static_cast<float>(nWidth), h = static_cast<float>(nHeight);
+    // Both windings face the viewer: clockwise outside, counter-clockwise
+    // inside.
+    glFrontFace(B >= 0 ? GL_CW : GL_CCW);
+    auto quad = [](float xa, float ya, float xb, float yb) {
+        glVertex2f(xa, ya);
+        glVertex2f(xa, yb);
+        glVertex2f(xb, yb);
+        glVertex2f(xb, ya);
+    };
+    glBegin(GL_QUADS);
+    quad(x0 - B, y0, x0, y0 + h);
+    quad(x0 + w, y0, x0 + w + B, y0 + h);
+    quad(x0 - B, y0 - B, x0 + w + B, y0);
+    quad(x0 - B, y0 + h, x0 + w + B, y0 + h + B);
+    glEnd();
+    glFrontFace(GL_CCW);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glEnable(GL_LIGHTING);
+    EnableTexturesWithPolygonMode(drawEnvironment().polygonMode);
+    glViewport(vx, vy, nWidth, nHeight);
+}
+
+void GVGLCamera::CalculateABSMatrix()
+{
+    glGetDoublev(GL_MODELVIEW_MATRIX, mCurrModelMatrix.data());
+    MultiplyMatrix4x4(mObjectMatrix.data(), GetInverseViewMatrix(), mCurrModelMatrix.data());
+    double eye[4] = {m_mEye[0], m_mEye[1], m_mEye[2], 1};
+    double out[3];
+    for (int r = 0; r < 3; ++r)
+        out[r] = mObjectMatrix[r] * eye[0] + mObjectMatrix[4 + r] * eye[1] + mObjectMatrix[8 + r] * eye[2] +
+                 mObjectMatrix[12 + r];
+    mAbsolutePoint = {static_cast<float>(out[0]), static_cast<float>(out[1]), static_cast<float>(out[2])};
+}
+
+const double* GVGLCamera::GetRotationMatrix() const
+{
+    double d[3] = {m_mEye[0] - m_mTarget[0], m_mEye[1] - m_mTarget[1], m_mEye[2] - m_mTarget[2]};
+    double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    if (len == 0)
+        len = 1;
+    for (double& v : d)
+        v /= len;
+    double u[3] = {d[0], d[1], d[2]};
+    if (d[0] == 0 && d[1] == 0)
+        u[1] -= 5;
+    else
+        u[2] -= 5;
+    auto cross = [](const double a[3], const double b[3], double o[3]) {
+        o[0] = a[1] * b[2] - a[2] * b[1];
+        o[1] = a[2] * b[0] - a[0] * b[2];
+        o[2] = a[0] * b[1] - a[1] * b[0];
+    };
+    auto normalise = [](double v[3]) {
+        const double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        if (l > 0)
+            for (int i = 0; i < 3; ++i)
+                v[i] /= l;
+    };
+    double X[3], Y[3];
+    cross(d, u, X);
+    normalise(X);
+    cross(X, d, Y);
+    normalise(Y);
+    Matrix4& m = const_cast<Matrix4&>(mCameraRotationMatrix);
+    m = {Y[0], Y[1], Y[2], 0, X[0], X[1], X[2], 0, d[0], d[1], d[2], 0, 0, 0, 0, 1};
+    return m.data();
+}
+
+// ---- links ------------------------------------------------------------------------
+
+void GVGLCamera::LinkEyeToSprite(GVSprite* sprite)
+{
+    if (m_mEyeSprite && m_mSprite)
+        m_mEyeSprite->RemoveOwner(m_mSprite);
+    m_mEyeSprite = sprite;
+    if (sprite && m_mSprite)
+        sprite->AddOwner(m_mSprite);
+    m_mSpriteTime = -1;
+}
+
+void GVGLCamera::LinkTargetToSprite(GVSprite* sprite)
+{
+    if (m_mTargetSprite && m_mSprite)
+        m_mTargetSprite->RemoveOwner(m_mSprite);
+    m_mTargetSprite = sprite;
+    if (sprite && m_mSprite)
+        sprite->AddOwner(m_mSprite);
+    m_mSpriteTime = -1;
+}
+
+QString GVGLCamera::GetEyeLinkedSpriteName() const
+{
+    return m_mEyeSprite ? m_mEyeSprite->name() : QString();
+}
+
+QString GVGLCamera::GetTargetLinkedSpriteName() const
+{
+    return m_mTargetSprite ? m_mTargetSprite->name() : QString();
+}
+
+void GVGLCamera::RemoveAllLinksToMe(GVSprite* sprite)
+{
+    GVGLObject::RemoveAllLinksToMe(sprite);
+    const bool all = sprite && sprite == m_mSprite;
+    if (m_mEyeSprite && (all || m_mEyeSprite == sprite))
+        LinkEyeToSprite(nullptr);
+    if (m_mTargetSprite && (all || m_mTargetSprite == sprite))
+        LinkTargetToSprite(nullptr);
+    m_mSpriteTime = -1;
+}
+
+void GVGLCamera::LinkMeToSprites()
+{
+    GVGLObject::LinkMeToSprites();
+    auto resolve = [&](const Value& index) -> GVSprite* {
+        GVSprite* s = index.isArray() ? SpriteAt(index.toArray(), m_mSprite) : nullptr;
+        return spriteindexpaths::Linkable(s, m_mSprite, "GVGLCamera");
+    };
+    LinkEyeToSprite(resolve(mEyeSpriteHierarchicalIndex));
+    LinkTargetToSprite(resolve(mTargetSpriteHierarchicalIndex));
+}
+
+// ---- stage icons ------------------------------------------------------------------
+
+namespace stageicons {
+
+// The pixel size of a stage icon: its picture's, or a square that can
+// still be hit when the picture is missing.
+QSizeF IconSize(const GVGLTexImage* icon)
+{
+    if (icon && icon->texOriginalWidth() > 0 && icon->texOriginalHeight() > 0)
+        return QSizeF(icon->texOriginalWidth(), icon->texOriginalHeight());
+    return QSizeF(24, 24);
+}
+
+// A textured quad of the icon's size centred on a window point, drawn
+// under an orthographic projection in pixels that the caller set up.
+void DrawIconAt(const GVGLTexImage* icon, double sx, double sy, double sz, bool wholePixels)
+{
+    if (!icon || !icon->mTexBind())
+        return;
+    const QSizeF size = IconSize(icon);
+    const GLenum target = icon->mTexTarget();
+    const bool rectangle = target == 0x84F5; // GL_TEXTURE_RECTANGLE
+    const float s = rectangle ? static_cast<float>(icon->texWidth()) : 1.0f;
+    const float t = rectangle ? static_cast<float>(icon->texHeight()) : 1.0f;
+    double x = sx - size.width() / 2, y = sy - size.height() / 2;
+    if (wholePixels) {
+        x = std::trunc(x);
+        y = std::trunc(y);
+    }
+    glEnable(target);
+    glBindTexture(target, icon->mTexBind());
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glPushMatrix();
+    glTranslated(x, y, sz);
+    const float w = static_cast<float>(size.width()), h = static_cast<float>(size.height());
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, t);
+    glVertex3f(0, 0, 10000);
+    glTexCoord2f(s, t);
+    glVertex3f(w, 0, 10000);
+    glTexCoord2f(s, 0);
+    glVertex3f(w, h, 10000);
+    glTexCoord2f(0, 0);
+    glVertex3f(0, h, 10000);
+    glEnd();
+    glPopMatrix();
+    glBindTexture(target, 0);
+    glDisable(target);
+}
+
+} // namespace stageicons
+
+void GVGLCamera::DrawIcons(GVGLView* view)
+{
+    (void)view;
+    GVGLView* drawing = m_mDocObj ? GVGLView::from(m_mDocObj->mDrawingGLView()) : nullptr;
+    if (platform::isPlayer() || !drawing || drawing->mCurrCamIdx() == kViewSprites || !m_mSprite)
+        return;
+    ANAnimation* clock = m_mDocObj->mAnimationObj();
+    const int playHead = clock ? clock->mPlayBackTime() : 0;
+    if (playHead < m_mSprite->start() || playHead > m_mSprite->start() + m_mSprite->duration())
+        return;
+    // The scene's matrices: the icons are placed with them and the drags
+    // compute their moves with them.
+    GetMatrices();
+    Point3D(m_mEye.data(), mEyeScreenCoords);
+    Point3D(m_mTarget.data(), mTarScreenCoords);
+    m_mIconsDrawn = true;
+    glDisable(GL_LIGHTING);
+    glEnable(GL_DEPTH_TEST);
+    glLineWidth(1.0f);
+    glColor4f(1.0f, 0.5f, 0.0f, 1.0f);
+    glBegin(GL_LINES);
+    glVertex3fv(m_mEye.data());
+    glVertex3fv(m_mTarget.data());
+    glEnd();
+
+    glDisable(GL_DEPTH_TEST);
+    glActiveTexture(GL_TEXTURE0);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    const int vx = drawing->mViewportOriginX(), vy = drawing->mViewportOriginY();
+    glOrtho(vx, vx + drawing->mViewportWidth(), vy, vy + drawing->mViewportHeight(), -100000, 100000);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glColor4f(1, 1, 1, 1);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    const bool stopped = !clock || !clock->mAnimationOn();
+    stageicons::DrawIconAt(m_mDocObj->mCameraStageIcon(0), mEyeScreenCoords[0], mEyeScreenCoords[1],
+                           mEyeScreenCoords[2], stopped);
+    stageicons::DrawIconAt(m_mDocObj->mCameraStageIcon(1), mTarScreenCoords[0], mTarScreenCoords[1],
+                           mTarScreenCoords[2], stopped);
+    glDisable(GL_BLEND);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    EnableTexturesWithPolygonMode(drawEnvironment().polygonMode);
+    glEnable(GL_LIGHTING);
+}
+
+QRectF GVGLCamera::HandleIconRect(int handle) const
+{
+    if (!m_mIconsDrawn)
+        return QRectF();
+    const QSizeF size = stageicons::IconSize(m_mDocObj ? m_mDocObj->mCameraStageIcon(handle == 0 ? 0 : 1) : nullptr);
+    const double* s = handle == 0 ? mEyeScreenCoords : mTarScreenCoords;
+    return QRectF(s[0] - size.width() / 2, s[1] - size.height() / 2, size.width(), size.height());
+}
+
+bool GVGLCamera::ClickedOnEyeIcon(const QPointF& widgetPoint, GVGLView* view)
+{
+    if (!view || platform::isPlayer())
+        return false;
+    m_mIconsDrawn = false;
+    view->drawRect(QRect());
+    return HandleIconRect(0).contains(view->ViewPointFromWidget(widgetPoint));
+}
+
+bool GVGLCamera::ClickedOnTargetIcon(const QPointF& widgetPoint, GVGLView* view)
+{
+    if (!view || platform::isPlayer())
+        return false;
+    m_mIconsDrawn = false;
+    view->drawRect(QRect());
+    return HandleIconRect(1).contains(view->ViewPointFromWidget(widgetPoint));
+}

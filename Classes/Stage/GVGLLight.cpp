@@ -1,0 +1,596 @@
+#include "Classes/Stage/GVGLLight.h"
+
+#include "Classes/Document/ANDocumentHost.h"
+#include "Classes/Document/ANSpriteAnimation.h"
+#include "Classes/Document/GVGLManager.h"
+#include "Classes/Document/GVLightUnits.h"
+#include "Classes/Document/GVSprite.h"
+#include "Classes/Objects/GVCastRegistry.h"
+#include "Classes/Objects/GeometryHelpers.h"
+#include "Classes/Stage/GVCamera.h"
+#include "Classes/Stage/GVGLView.h"
+#include "Classes/Stage/GVStaticLights.h"
+#include "Classes/Stage/SpriteIndexPaths.h"
+
+#include <QOpenGLContext>
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <cmath>
+
+using platform::Array;
+using platform::Dict;
+using platform::Value;
+using spriteindexpaths::IndexOf;
+using spriteindexpaths::SpriteAt;
+
+namespace {
+
+const QString kClassName = QStringLiteral("GVGLLight");
+const QString kSourceIndexKey = QStringLiteral("eyeSpriteHierarchicalIndex");
+const QString kTargetIndexKey = QStringLiteral("targetSpriteHierarchicalIndex");
+constexpr int kMaxLinkDepth = 32;
+
+// The unit vector from a to b; a zero difference counts as length 1.
+void unitFromTo(const float a[3], const float b[3], float out[3])
+{
+    float d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    if (len == 0)
+        len = 1;
+    for (int i = 0; i < 3; ++i)
+        out[i] = d[i] / len;
+}
+
+} // namespace
+
+void GVGLLight::GetCastParameterFlags(GVParameterFlags& flags)
+{
+    flags.fill(0);
+    for (int n = 25; n <= 45; ++n)
+        flags[static_cast<size_t>(n)] = n == 33 ? 0 : 1;
+}
+
+void GVGLLight::RegisterCastClass()
+{
+    GVCastRegistry::registerCastClass<GVGLLight>(kClassName);
+}
+
+GVGLLight::~GVGLLight()
+{
+    mCanDraw = false;
+    LinkSourceToSprite(nullptr);
+    LinkTargetToSprite(nullptr);
+    // A document that is going has dropped its allocator first: then
+    // neither it nor its views may be reached.
+    GVLightUnits* units = m_mDocObj ? GVLightUnits::existingForDocument(m_mDocObj) : nullptr;
+    if (!units)
+        return;
+    StopMedia();
+    units->Release(this);
+    if (mCountedInDocument)
+        m_mDocObj->setMTotUsedLights(std::max(0, m_mDocObj->mTotUsedLights() - 1));
+}
+
+bool GVGLLight::initWithSprite(GVSprite* sprite, Dict& castDict)
+{
+    castDict[QStringLiteral("mTotSurfaces")] = 0;
+    if (!GVGLObject::initWithSprite(sprite, castDict))
+        return false;
+    staticLightsObj = GVStaticLights::mainInstance();
+    if (m_mDocObj) {
+        (void)GVLightUnits::forDocument(m_mDocObj);
+        m_mDocObj->setMTotUsedLights(m_mDocObj->mTotUsedLights() + 1);
+        mCountedInDocument = true;
+    }
+    m_gLight.size = 0;
+    m_gLight.decayConstant = 1;
+    m_gLight.decayLinear = 0;
+    m_gLight.decayQuadratic = 0;
+    m_gLight.onStage = 0;
+    auto has = [&](const QString& key) { return castDict.find(key) != castDict.end(); };
+    auto get = [&](const QString& key) { return platform::dictGet(castDict, key); };
+    SetKind(has(QStringLiteral("kind")) ? get(QStringLiteral("kind")).intValue() : m_gLight.kind);
+    if (has(QStringLiteral("decayConstant")))
+        m_gLight.decayConstant = get(QStringLiteral("decayConstant")).floatValue();
+    if (has(QStringLiteral("decayLinear")))
+        m_gLight.decayLinear = get(QStringLiteral("decayLinear")).floatValue();
+    if (has(QStringLiteral("decayQuadratic")))
+        m_gLight.decayQuadratic = get(QStringLiteral("decayQuadratic")).floatValue();
+    if (has(QStringLiteral("onStage")))
+        m_gLight.onStage = get(QStringLiteral("onStage")).boolValue() ? 1 : 0;
+    if (has(QStringLiteral("size")))
+        m_gLight.size = get(QStringLiteral("size")).floatValue();
+    if (get(kSourceIndexKey).isArray())
+        mEyeSpriteHierarchicalIndex = get(kSourceIndexKey);
+    if (get(kTargetIndexKey).isArray())
+        mTargetSpriteHierarchicalIndex = get(kTargetIndexKey);
+    if (m_gLight.onStage)
+        CreateConeList();
+    GVGLObject::mCastMediaIsAnimating = false;
+    mCanDraw = true;
+    return true;
+}
+
+void GVGLLight::SetKind(int kind)
+{
+    m_gLight.kind = kind;
+    const float w = kind == kLightSun ? 0.0f : 1.0f;
+    m_sourcePos[3] = w;
+    m_gLight.direction[3] = w;
+    m_gLight.position[3] = w;
+}
+
+// ---- dictionaries -----------------------------------------------------------------
+
+Dict GVGLLight::GetCastDict() const
+{
+    Dict d = GVGLObject::GetCastDict();
+    d[QStringLiteral("className")] = kClassName;
+    d[QStringLiteral("kind")] = m_gLight.kind;
+    d[QStringLiteral("decayConstant")] = static_cast<double>(m_gLight.decayConstant);
+    d[QStringLiteral("decayLinear")] = static_cast<double>(m_gLight.decayLinear);
+    d[QStringLiteral("decayQuadratic")] = static_cast<double>(m_gLight.decayQuadratic);
+    d[QStringLiteral("onStage")] = m_gLight.onStage != 0;
+    d[QStringLiteral("size")] = static_cast<double>(m_gLight.size);
+    if (m_mSourceSprite)
+        d[kSourceIndexKey] = IndexOf(m_mSourceSprite, m_mSprite);
+    if (m_mTargetSprite)
+        d[kTargetIndexKey] = IndexOf(m_mTargetSprite, m_mSprite);
+    return d;
+}
+
+Dict GVGLLight::GetUndoCastDictWithKeys(const QStringList& keys) const
+{
+    Dict d = GVGLObject::GetUndoCastDictWithKeys(keys);
+    d[QStringLiteral("className")] = kClassName;
+    const Dict all = GetCastDict();
+    for (const QString& key : keys) {
+        if (key == kSourceIndexKey || key == kTargetIndexKey) {
+            const auto it = all.find(key);
+            d[key] = it != all.end() ? it->second : Value();
+        } else if (key == QLatin1String("kind") || key == QLatin1String("onStage") || key == QLatin1String("size")) {
+            d[key] = platform::dictGet(all, key);
+        }
+    }
+    return d;
+}
+
+void GVGLLight::ApplyLinkKey(const Value& value, bool source)
+{
+    Value& stored = source ? mEyeSpriteHierarchicalIndex : mTargetSpriteHierarchicalIndex;
+    stored = Value();
+    GVSprite* sprite = nullptr;
+    if (value.isArray()) {
+        stored = value;
+        sprite = spriteindexpaths::Linkable(SpriteAt(value.toArray(), m_mSprite), m_mSprite, "GVGLLight");
+    }
+    if (source)
+        LinkSourceToSprite(sprite);
+    else
+        LinkTargetToSprite(sprite);
+}
+
+void GVGLLight::SetUndoCastDictWithDict(const Dict& d)
+{
+    GVGLObject::SetUndoCastDictWithDict(d);
+    if (platform::dictGet(d, QStringLiteral("className")).toString() != kClassName)
+        return;
+    auto has = [&](const QString& key) { return d.find(key) != d.end(); };
+    if (has(QStringLiteral("kind")))
+        SetFixedParameter(5001, static_cast<float>(platform::dictGet(d, QStringLiteral("kind")).intValue()));
+    if (has(QStringLiteral("size")))
+        SetFixedParameter(1900, platform::dictGet(d, QStringLiteral("size")).floatValue());
+    if (has(QStringLiteral("onStage")))
+        SetFixedParameter(1901, platform::dictGet(d, QStringLiteral("onStage")).boolValue() ? 1.0f : 0.0f);
+    if (has(kSourceIndexKey))
+        ApplyLinkKey(platform::dictGet(d, kSourceIndexKey), true);
+    if (has(kTargetIndexKey))
+        ApplyLinkKey(platform::dictGet(d, kTargetIndexKey), false);
+}
+
+// ---- parameters -------------------------------------------------------------------
+
+bool GVGLLight::AcceptsValuesOnPos(int code) const
+{
+    if (code == 33)
+        return false;
+    return (code >= 25 && code <= 45) || code == 1900 || code == 1608 || code == 1613 || code == 1614;
+}
+
+float GVGLLight::GetFixedParameter(int code) const
+{
+    const GVLightObjectRecord& L = m_gLight;
+    if (code >= 25 && code <= 27)
+        return L.position[code - 25];
+    if (code >= 28 && code <= 30)
+        return L.target[code - 28];
+    if (code >= 34 && code <= 37)
+        return L.ambient[code - 34] * 100.0f;
+    if (code >= 38 && code <= 41)
+        return L.diffuse[code - 38] * 100.0f;
+    if (code >= 42 && code <= 45)
+        return L.specular[code - 42] * 100.0f;
+    switch (code) {
+    case 31: return L.spotAngle;
+    case 33:
+    case 1608: return L.decayConstant;
+    case 1613: return L.decayLinear;
+    case 1614: return L.decayQuadratic;
+    case 1900: return L.size;
+    case 1901: return static_cast<float>(L.onStage);
+    case 5001: return static_cast<float>(L.kind);
+    default: return GVGLObject::GetFixedParameter(code);
+    }
+}
+
+void GVGLLight::SetFixedParameter(int code, float to)
+{
+    GVLightObjectRecord& L = m_gLight;
+    if (code >= 25 && code <= 27) {
+        L.position[code - 25] = to;
+        return;
+    }
+    if (code >= 28 && code <= 30) {
+        L.target[code - 28] = to;
+        return;
+    }
+    if (code >= 34 && code <= 37) {
+        L.ambient[code - 34] = to * 0.01f;
+        return;
+    }
+    if (code >= 38 && code <= 41) {
+        L.diffuse[code - 38] = to * 0.01f;
+        return;
+    }
+    if (code >= 42 && code <= 45) {
+        L.specular[code - 42] = to * 0.01f;
+        return;
+    }
+    switch (code) {
+    case 31: L.spotAngle = to; return;
+    case 33:
+    case 1608: L.decayConstant = to; return;
+    case 1613: L.decayLinear = to; return;
+    case 1614: L.decayQuadratic = to; return;
+    case 1900:
+        L.size = to;
+        CreateConeList();
+        return;
+    case 1901: L.onStage = gvcamera::WholePart(to) != 0 ? 1 : 0; return;
+    case 5001: SetKind(gvcamera::WholePart(to)); return;
+    default: GVGLObject::SetFixedParameter(code, to);
+    }
+}
+
+float GVGLLight::GetMax(int code) const
+{
+    if (code == 31)
+        return m_gLight.kind == kLightSun || m_gLight.kind == kLightBulb ? 360.0f
+               : m_gLight.kind == kLightSpot                              ? 180.0f
+                                                                          : 1e9f;
+    if (code == 32)
+        return 512.0f;
+    return GVGLObject::GetMax(code);
+}
+
+float GVGLLight::GetMin(int code) const
+{
+    switch (code) {
+    case 31:
+    case 32:
+    case 1608:
+    case 1613:
+    case 1614:
+    case 1900: return 0.0f;
+    default: return GVGLObject::GetMin(code);
+    }
+}
+
+// ---- GL units and media -----------------------------------------------------------
+
+void GVGLLight::AcquireUnit()
+{
+    if (!m_mDocObj) {
+        m_gLight.lightNum = 0;
+        return;
+    }
+    GVLightUnits& units = GVLightUnits::forDocument(m_mDocObj);
+    if (QOpenGLContext::currentContext()) {
+        GLint max = 0;
+        glGetIntegerv(GL_MAX_LIGHTS, &max);
+        if (max > 0 && max != units.maxUnits())
+            units.SetMaxUnits(max);
+    }
+    const int unit = units.Acquire(this);
+    m_gLight.lightNum = unit >= 0 ? GL_LIGHT0 + static_cast<unsigned>(unit) : 0;
+}
+
+int GVGLLight::LightUnit() const
+{
+    return m_gLight.lightNum ? static_cast<int>(m_gLight.lightNum - GL_LIGHT0) : -1;
+}
+
+void GVGLLight::StartMedia()
+{
+    GVGLObject::mCastMediaIsAnimating = true;
+    AcquireUnit();
+    if (m_gLight.lightNum && QOpenGLContext::currentContext())
+        glEnable(m_gLight.lightNum);
+    if (mCastScript)
+        mCastScript->StartMedia();
+}
+
+void GVGLLight::DisableInEveryView()
+{
+    if (!m_gLight.lightNum)
+        return;
+    const unsigned num = m_gLight.lightNum;
+    // Every view of the document draws with its own context; the one
+    // current before is made current again.
+    QOpenGLContext* previous = QOpenGLContext::currentContext();
+    QSurface* previousSurface = previous ? previous->surface() : nullptr;
+    bool any = false;
+    if (m_mDocObj) {
+        for (ANStageView* entry : m_mDocObj->mGLViewsArray()) {
+            GVGLView* view = GVGLView::from(entry);
+            if (!view || !view->isValid() || !view->context())
+                continue;
+            view->makeCurrent();
+            glDisable(num);
+            any = true;
+        }
+    }
+    if (any && previous && previousSurface)
+        previous->makeCurrent(previousSurface);
+    else if (!any && previous)
+        glDisable(num);
+}
+
+void GVGLLight::StopMedia()
+{
+    GVGLObject::mCastMediaIsAnimating = false;
+    if (m_mDocObj && GVLightUnits::existingForDocument(m_mDocObj))
+        DisableInEveryView();
+    if (mCastScript)
+        mCastScript->StopMedia();
+}
+
+// ---- placing and drawing ----------------------------------------------------------
+
+void GVGLLight::CalculatePositionAtSpriteTime(int time)
+{
+    if (!m_mDetectClickOnPoint && (time == m_mSpriteTime || !mCanDraw || !m_mParams || !m_mTimeParameters))
+        return;
+    if (!m_mParams || !m_mTimeParameters)
+        return;
+    m_mSpriteTime = time;
+    m_mParams->UpdateFrameValues(time);
+    const float* p = m_mTimeParameters;
+    for (int i = 0; i < 3; ++i) {
+        m_gLight.position[i] = p[25 + i];
+        m_sourcePos[static_cast<size_t>(i)] = p[25 + i];
+        m_gLight.target[i] = p[28 + i];
+        m_targetPos[static_cast<size_t>(i)] = p[28 + i];
+    }
+    static int linkDepth = 0;
+    if ((m_mSourceSprite || m_mTargetSprite) && m_mSprite && linkDepth < kMaxLinkDepth) {
+        ++linkDepth;
+        const int playHead = m_mSprite->PlayBackTime();
+        const int offset = gvcamera::WholePart(p[75]);
+        auto add = [&](GVSprite* linked, float* point) {
+            GVGLObject* cast = linked ? linked->mCastOfSprite() : nullptr;
+            if (!cast)
+                return;
+            cast->GetLinkedPoint(linkPoint, playHead, offset, 0);
+            for (int i = 0; i < 3; ++i)
+                point[i] += linkPoint[i];
+        };
+        add(m_mSourceSprite, m_sourcePos.data());
+        add(m_mTargetSprite, m_targetPos.data());
+        --linkDepth;
+    }
+}
+
+bool GVGLLight::DrawCastAtSpriteTime(int time)
+{
+    if (!mCanDraw || !m_mTimeParameters)
+        return true;
+    CheckMedia();
+    const float* p = m_mTimeParameters;
+    GVLightObjectRecord& L = m_gLight;
+    L.spotAngle = p[31];
+    L.focus = p[32];
+    for (int i = 0; i < 4; ++i) {
+        L.ambient[i] = p[34 + i] * 0.01f;
+        L.diffuse[i] = p[38 + i] * 0.01f;
+        L.specular[i] = p[42 + i] * 0.01f;
+    }
+    AcquireUnit();
+    if (L.lightNum) {
+        const GLenum n = L.lightNum;
+        glEnable(n);
+        float dir[3];
+        if (L.kind == kLightBulb) {
+            glLightfv(n, GL_POSITION, m_sourcePos.data());
+            glLightf(n, GL_SPOT_CUTOFF, 180.0f);
+        } else if (L.kind == kLightSun) {
+            unitFromTo(m_targetPos.data(), m_sourcePos.data(), dir);
+            L.direction[0] = dir[0];
+            L.direction[1] = dir[1];
+            L.direction[2] = dir[2];
+            L.direction[3] = 0;
+            glLightfv(n, GL_POSITION, L.direction);
+            glLightf(n, GL_SPOT_CUTOFF, 180.0f);
+        } else {
+            unitFromTo(m_sourcePos.data(), m_targetPos.data(), dir);
+            L.direction[0] = dir[0];
+            L.direction[1] = dir[1];
+            L.direction[2] = dir[2];
+            glLightfv(n, GL_POSITION, m_sourcePos.data());
+            glLightfv(n, GL_SPOT_DIRECTION, L.direction);
+            glLightf(n, GL_SPOT_EXPONENT, L.focus);
+            glLightf(n, GL_SPOT_CUTOFF, L.spotAngle * 0.5f);
+        }
+        glLightfv(n, GL_AMBIENT, L.ambient);
+        glLightfv(n, GL_DIFFUSE, L.diffuse);
+        glLightfv(n, GL_SPECULAR, L.specular);
+        glLightf(n, GL_CONSTANT_ATTENUATION, L.decayConstant);
+        glLightf(n, GL_LINEAR_ATTENUATION, L.decayLinear / 100000.0f);
+        glLightf(n, GL_QUADRATIC_ATTENUATION, L.decayQuadratic / 10000000.0f);
+    }
+    if (m_mDetectClickOnPoint)
+        CalculateBasicMatrix();
+    if (isSelected() || mSelectedMulti()) {
+        DrawPathsAtSpriteTime(time);
+    } else if (L.onStage) {
+        GetMatrices();
+        Point3D(m_sourcePos.data(), mSourceScreenCoords);
+        Point3D(m_targetPos.data(), mTargetScreenCoords);
+    }
+    if (L.onStage)
+        GetMatrices();
+    if (mCastScript)
+        mCastScript->PlaceObjectAtSpriteTime(time);
+    return true;
+}
+
+void GVGLLight::CalculateBasicMatrix()
+{
+    GetMatrices();
+    MultiplyMatrix4x4(mModelInvMatrix.data(), GetInverseViewMatrix(), m_mModelMatrix.data());
+    glPushMatrix();
+    glLoadIdentity();
+    if (m_mLinkedSprite && m_mLookAhead != -1)
+        glMultMatrixd(mLinkedSpriteRotationMatrix.data());
+    glGetDoublev(GL_MODELVIEW_MATRIX, mLocModelMatrix.data());
+    InvertMatrix4x4(mLocModelMatrix.data(), mLocModelInvMatrix.data());
+    glPopMatrix();
+}
+
+void GVGLLight::DrawPathsAtSpriteTime(int time)
+{
+    (void)time;
+    if (!GVGLObject::mCastMediaIsAnimating || !m_mTimeParameters || !m_mSprite)
+        return;
+    glDisable(GL_LIGHTING);
+    glEnable(GL_DEPTH_TEST);
+    glLineWidth(1.0f);
+    const float* p = m_mTimeParameters;
+    const int start = gvcamera::WholePart(m_mSprite->start());
+    const int duration = gvcamera::WholePart(m_mSprite->duration());
+    const int offset = gvcamera::WholePart(p[75]);
+    auto path = [&](GVSprite* linked, int first, const float colour[4]) {
+        glColor4fv(colour);
+        glBegin(GL_LINE_STRIP);
+        GVGLObject* cast = linked ? linked->mCastOfSprite() : nullptr;
+        for (int f = start; f < start + std::max(duration, 1); ++f) {
+            float point[3] = {p[first], p[first + 1], p[first + 2]};
+            float lp[3] = {0, 0, 0};
+            if (cast && cast->GetLinkedPoint(lp, f, offset, 0))
+                for (int i = 0; i < 3; ++i)
+                    point[i] += lp[i];
+            glVertex3fv(point);
+            if (!cast)
+                break;
+        }
+        glEnd();
+    };
+    static const float red[4] = {1, 0, 0, 1};
+    static const float cyan[4] = {0.2f, 1, 1, 1};
+    path(m_mSourceSprite, 25, red);
+    path(m_mTargetSprite, 28, cyan);
+    // The linked casts were moved to other times: the next draw places them again.
+    m_mSpriteTime = -1;
+    if (m_gLight.kind != kLightBulb) {
+        glColor4f(1, 1, 0, 1);
+        glBegin(GL_LINES);
+        glVertex3fv(m_sourcePos.data());
+        glVertex3fv(m_targetPos.data());
+        glEnd();
+    }
+    if (m_gLight.kind == kLightSpot) {
+        const float dx = m_sourcePos[0] - m_targetPos[0], dy = m_sourcePos[1] - m_targetPos[1],
+                    dz = m_sourcePos[2] - m_targetPos[2];
+        const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+        const float pitch = std::atan2(dy, std::sqrt(dx * dx + dz * dz));
+        const float yaw = std::atan2(dz, dx);
+        const float R = std::tan(m_gLight.spotAngle * 0.5f * gvcamera::kDegreesToRadians) * d;
+        glPushMatrix();
+        glTranslatef(m_targetPos[0], m_targetPos[1], m_targetPos[2]);
+        glRotatef(90.0f - yaw / gvcamera::kDegreesToRadians, 0, 1, 0);
+        glRotatef(-pitch / gvcamera::kDegreesToRadians, 1, 0, 0);
+        glColor4f(0, 0.2f, 1, 1);
+        glBegin(GL_LINE_STRIP);
+        for (int a = 0; a <= 360; ++a)
+            glVertex3f(R * std::cos(a * gvcamera::kDegreesToRadians), R * std::sin(a * gvcamera::kDegreesToRadians), 0);
+        glEnd();
+        glColor4f(0.5f, 1, 0.5f, 1);
+        glBegin(GL_LINES);
+        for (int a = 0; a < 360; a += 90) {
+            glVertex3f(0, 0, d);
+            glVertex3f(R * std::cos(a * gvcamera::kDegreesToRadians), R * std::sin(a * gvcamera::kDegreesToRadians), 0);
+        }
+        glEnd();
+        glPopMatrix();
+    }
+    GetMatrices();
+    Point3D(m_sourcePos.data(), mSourceScreenCoords);
+    Point3D(m_targetPos.data(), mTargetScreenCoords);
+    glEnable(GL_LIGHTING);
+}
+
+// ---- links ------------------------------------------------------------------------
+
+void GVGLLight::LinkSourceToSprite(GVSprite* sprite)
+{
+    if (m_mSourceSprite && m_mSprite)
+        m_mSourceSprite->RemoveOwner(m_mSprite);
+    m_mSourceSprite = sprite;
+    if (sprite && m_mSprite)
+        sprite->AddOwner(m_mSprite);
+    m_mSpriteTime = -1;
+}
+
+void GVGLLight::LinkTargetToSprite(GVSprite* sprite)
+{
+    if (m_mTargetSprite && m_mSprite)
+        m_mTargetSprite->RemoveOwner(m_mSprite);
+    m_mTargetSprite = sprite;
+    if (sprite && m_mSprite)
+        sprite->AddOwner(m_mSprite);
+    m_mSpriteTime = -1;
+}
+
+QString GVGLLight::GetSourceLinkedSpriteName() const
+{
+    return m_mSourceSprite ? m_mSourceSprite->name() : QString();
+}
+
+QString GVGLLight::GetTargetLinkedSpriteName() const
+{
+    return m_mTargetSprite ? m_mTargetSprite->name() : QString();
+}
+
+void GVGLLight::RemoveAllLinksToMe(GVSprite* sprite)
+{
+    GVGLObject::RemoveAllLinksToMe(sprite);
+    const bool all = sprite && sprite == m_mSprite;
+    if (m_mSourceSprite && (all || m_mSourceSprite == sprite))
+        LinkSourceToSprite(nullptr);
+    if (m_mTargetSprite && (all || m_mTargetSprite == sprite))
+        LinkTargetToSprite(nullptr);
+}
+
+void GVGLLight::LinkMeToSprites()
+{
+    GVGLObject::LinkMeToSprites();
+    auto resolve = [&](const Value& index) -> GVSprite* {
+        GVSprite* s = index.isArray() ? SpriteAt(index.toArray(), m_mSprite) : nullptr;
+        return spriteindexpaths::Linkable(s, m_mSprite, "GVGLLight");
+    };
+    LinkSourceToSprite(resolve(mEyeSpriteHierarchicalIndex));
+    LinkTargetToSprite(resolve(mTargetSpriteHierarchicalIndex));
+}

@@ -1,0 +1,96 @@
+// The light object: an animated GL light on the timeline. While its
+// sprite plays it drives one GL light unit with its kind (sun, bulb or
+// spot), source and target, spot angle and focus, three colours and three
+// attenuation factors. Source and target may follow other sprites.
+//
+// GL light units come from the document's allocator (GVLightUnits): the
+// fixed lights keep their rows' units, a light object takes the lowest
+// free unit above them and gives it back when it goes; with none free it
+// lights nothing.
+//
+// Still missing: the source and target icons on the stage and their
+// drags, and the inspector's link fields.
+#pragma once
+
+#include "Classes/Objects/GVGLObject.h"
+#include "Classes/Stage/LightRecord.h"
+
+#include <array>
+
+class GVStaticLights;
+
+// The light object's GL form: the fixed lights' record plus its own.
+struct GVLightObjectRecord : LightRecord {
+    float size = 0;
+    uint8_t onStage = 0;
+    unsigned lightNum = 0; // GL_LIGHT0 + n; 0 while it holds no unit
+};
+
+class GVGLLight : public GVGLObject {
+public:
+    GVGLLight() = default;
+    ~GVGLLight() override;
+
+    static int GetCastKind() { return 21; }
+    static void GetCastParameterFlags(GVParameterFlags& flags);
+    static void RegisterCastClass();
+
+    bool initWithSprite(GVSprite* sprite, platform::Dict& castDict) override;
+
+    platform::Dict GetCastDict() const override;
+    platform::Dict GetUndoCastDictWithKeys(const QStringList& keys) const override;
+    void SetUndoCastDictWithDict(const platform::Dict& dict) override;
+    bool AcceptsValuesOnPos(int code) const override;
+    float GetFixedParameter(int code) const override;
+    void SetFixedParameter(int code, float to) override;
+    float GetMax(int code) const override;
+    float GetMin(int code) const override;
+    void LinkMeToSprites() override;
+    void RemoveAllLinksToMe(GVSprite* sprite) override;
+    int GetSlices() const override { return -1; }
+    void SetCastMediaTime(int) override {}
+    void StartMedia() override;
+    void StopMedia() override;
+    void CalculatePositionAtSpriteTime(int time) override;
+    bool DrawCastAtSpriteTime(int time) override;
+    void DrawFlare() override {}
+
+    // A visible cone or flare of the source is not drawn.
+    void CreateConeList() {}
+    void CalculateBasicMatrix();
+    void DrawPathsAtSpriteTime(int time);
+    bool mCastMediaIsAnimating() const { return GVGLObject::mCastMediaIsAnimating; }
+
+    void LinkSourceToSprite(GVSprite* sprite);
+    void LinkTargetToSprite(GVSprite* sprite);
+    GVSprite* mSourceSprite() const override { return m_mSourceSprite; }
+    GVSprite* mTargetSprite() const override { return m_mTargetSprite; }
+    QString GetSourceLinkedSpriteName() const;
+    QString GetTargetLinkedSpriteName() const;
+
+    const GVLightObjectRecord& gLight() const { return m_gLight; }
+    const std::array<float, 4>& sourcePos() const { return m_sourcePos; }
+    const std::array<float, 3>& targetPos() const { return m_targetPos; }
+    // The GL unit (0-based) the light drove at its last draw, -1 for none.
+    int LightUnit() const;
+
+private:
+    void SetKind(int kind);
+    void ApplyLinkKey(const platform::Value& value, bool source);
+    // Takes (or keeps) a unit of the allocator; lightNum 0 when none.
+    void AcquireUnit();
+    void DisableInEveryView();
+
+    GVLightObjectRecord m_gLight;
+    std::array<float, 4> m_sourcePos{0, 0, 0, 1};
+    std::array<float, 3> m_targetPos{};
+    GVSprite* m_mSourceSprite = nullptr;
+    GVSprite* m_mTargetSprite = nullptr;
+    platform::Value mEyeSpriteHierarchicalIndex;
+    platform::Value mTargetSpriteHierarchicalIndex;
+    float linkPoint[3] = {0, 0, 0};
+    double mSourceScreenCoords[3] = {0, 0, 0};
+    double mTargetScreenCoords[3] = {0, 0, 0};
+    GVStaticLights* staticLightsObj = nullptr;
+    bool mCountedInDocument = false;
+};

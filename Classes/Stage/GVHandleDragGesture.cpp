@@ -1,0 +1,185 @@
+#include "Classes/Stage/GVHandleDragGesture.h"
+
+#include "Classes/Document/ANDocumentHost.h"
+#include "Classes/Document/ANInspectorSink.h"
+#include "Classes/Document/ANUndo.h"
+#include "Classes/Document/GVGLManager.h"
+#include "Classes/Document/GVSprite.h"
+#include "Classes/Objects/GeometryHelpers.h"
+#include "Classes/Stage/GVGLCamera.h"
+#include "Classes/Stage/GVGLView.h"
+#include "Platform/Localization.h"
+#include "Platform/UI/InputMapping.h"
+
+#include <QKeyEvent>
+
+#include <cmath>
+
+namespace {
+// The last press on a handle icon: its view and place.
+const GVGLView* gHandlePressView = nullptr;
+QPointF gHandlePress;
+} // namespace
+
+void GVHandleDragGesture::NotePress(GVGLView* view, const QPointF& press)
+{
+    gHandlePressView = view;
+    gHandlePress = press;
+}
+
+std::unique_ptr<GVHandleDragGesture> GVHandleDragGesture::Begin(GVGLView* view, const QPointF& dragged)
+{
+    const QPointF press = view && view == gHandlePressView ? gHandlePress : dragged;
+    gHandlePressView = nullptr;
+    GVSprite* current = view ? view->currentSprite() : nullptr;
+    auto* camera = current ? dynamic_cast<GVGLCamera*>(current->mCastOfSprite()) : nullptr;
+    if (!camera)
+        return nullptr;
+    // The eye is tested first: it is the icon drawn below the target's.
+    if (camera->ClickedOnEyeIcon(press, view))
+        return std::unique_ptr<GVHandleDragGesture>(new GVHandleDragGesture(view, camera, 0, press));
+    if (camera->ClickedOnTargetIcon(press, view))
+        return std::unique_ptr<GVHandleDragGesture>(new GVHandleDragGesture(view, camera, 1, press));
+    return nullptr;
+}
+
+GVHandleDragGesture::GVHandleDragGesture(GVGLView* view, GVGLCamera* camera, int handle, const QPointF& press)
+    : GVStageGesture(view)
+    , mCamera(camera)
+    , mSprite(camera->mSprite())
+    , mHandle(handle)
+    , mPress(press)
+{
+    mLast = press;
+    const QRectF icon = camera->HandleIconRect(handle);
+    mOffset = icon.center() - view->ViewPointFromWidget(press);
+    camera->CameraUpdateValues();
+    mSavedEndEditing = camera->mEndEditing();
+    mStartValues = currentValues();
+    if (ANUndo* undo = view->mMainObj() ? view->mMainObj()->mANUndoObj() : nullptr)
+        undo->MemorizeValuesForUndoWithSprites({mSprite});
+    camera->setMEndEditing(true);
+}
+
+GVHandleDragGesture::~GVHandleDragGesture()
+{
+    if (!mFinished && mCamera)
+        mCamera->setMEndEditing(mSavedEndEditing);
+}
+
+std::array<float, 3> GVHandleDragGesture::currentValues() const
+{
+    const int p = firstParameter();
+    return {mSprite->GetTimeParameter(p), mSprite->GetTimeParameter(p + 1), mSprite->GetTimeParameter(p + 2)};
+}
+
+void GVHandleDragGesture::mouseDragged(const QPointF& location, Qt::MouseButtons, Qt::KeyboardModifiers modifiers)
+{
+    // A drag outside the viewport is skipped: the handle stays where the
+    // last drag inside put it.
+    const QPointF gl = mView->ViewPointFromWidget(location);
+    const QRectF viewport(mView->mViewportOriginX(), mView->mViewportOriginY(), mView->mViewportWidth(),
+                          mView->mViewportHeight());
+    if (!viewport.contains(gl))
+        return;
+    mLast = location;
+    mModifiers = modifiers;
+    moveTo(location, modifiers);
+}
+
+void GVHandleDragGesture::flagsChanged(Qt::KeyboardModifiers modifiers)
+{
+    // A modifier applies at once, at the last location; the release of an
+    // axis key changes no modifier and moves nothing.
+    if (modifiers == mModifiers)
+        return;
+    mModifiers = modifiers;
+    moveTo(mLast, modifiers);
+}
+
+GVStageGesture::After GVHandleDragGesture::keyDown(QKeyEvent* event)
+{
+    GVGLManager* doc = mView->mDocObj();
+    if (!event || event->text().isEmpty() || !doc || doc->mCharCurrentlyPressed() != -1)
+        return After::Continue;
+    const char c = event->text().at(0).toLatin1();
+    if (c != 'x' && c != 'y' && c != 'z')
+        return After::Continue;
+    doc->setMCharCurrentlyPressed(static_cast<signed char>(c));
+    // Moving along one axis puts the other two back where the drag began.
+    const int p = firstParameter();
+    for (int axis = 0; axis < 3; ++axis)
+        if (axis != c - 'x')
+            mSprite->SetTimeParameter(p + axis, mStartValues[static_cast<size_t>(axis)]);
+    return After::Continue;
+}
+
+void GVHandleDragGesture::moveTo(const QPointF& widgetPoint, Qt::KeyboardModifiers modifiers)
+{
+    if (!mCamera || !mSprite)
+        return;
+    QPointF p = mView->ViewPointFromWidget(widgetPoint);
+    const QPointF p0 = mView->ViewPointFromWidget(mPress);
+    if (platform::input::isShiftDown(modifiers)) {
+        if (std::abs(p.x() - p0.x()) > std::abs(p.y() - p0.y()))
+            p.setY(p0.y());
+        else
+            p.setX(p0.x());
+    }
+    const QPointF q = p + mOffset;
+    gStageCursorPoint = q;
+    const int vx = mView->mViewportOriginX(), vy = mView->mViewportOriginY();
+    if (!(q.x() > vx && q.x() < vx + mView->mViewportWidth() && q.y() > vy && q.y() < vy + mView->mViewportHeight()))
+        return;
+    std::array<float, 3> c = currentValues();
+    // The scene's matrices as the icons were last drawn with them.
+    mCamera->setMEndEditing(false);
+    mView->drawRect(QRect());
+    mCamera->setMEndEditing(true);
+    const GVGLManager* doc = mView->mDocObj();
+    const signed char held = doc ? doc->mCharCurrentlyPressed() : -1;
+    DragViewInfo info;
+    info.viewportWidth = mView->mViewportWidth();
+    info.viewportHeight = mView->mViewportHeight();
+    info.orthographic = mView->camera(mView->mCurrCamIdx()).ho != 0;
+    info.presetCamera = mView->mCurrCamIdx();
+    // The handle's point as drawn (links included) is what lands under
+    // the mouse; the displacement applies to its own values.
+    const std::array<float, 3>& drawn = mHandle == 0 ? mCamera->mEye() : mCamera->mTarget();
+    float d[3] = {0, 0, 0};
+    DragPointWithMatrices(drawn.data(), static_cast<float>(q.x()), static_cast<float>(q.y()), d, info,
+                          static_cast<char>(held), mCamera->mModelMatrix().data(), mCamera->mProjMatrix().data(),
+                          mCamera->mViewport().data());
+    const bool snap = platform::input::isCommandDown(modifiers);
+    const int first = firstParameter();
+    bool changed = false;
+    for (int i = 0; i < 3; ++i) {
+        float v = c[static_cast<size_t>(i)] + d[i];
+        if (snap) {
+            const int n = static_cast<int>(std::trunc(v));
+            v = static_cast<float>(n - n % 10);
+        }
+        if (d[i] != 0.0f || (snap && v != c[static_cast<size_t>(i)])) {
+            mSprite->SetTimeParameter(first + i, v);
+            changed = true;
+        }
+    }
+    if (changed) {
+        mSprite->ResetSpriteTime();
+        if (ANInspectorSink* inspector = mView->mMainObj() ? mView->mMainObj()->mInspectorObj() : nullptr)
+            inspector->ActiveParameterOutlets_UpdateToCurrentTime();
+        mView->drawRect(QRect());
+    }
+}
+
+void GVHandleDragGesture::finish()
+{
+    mFinished = true;
+    if (mCamera)
+        mCamera->setMEndEditing(mSavedEndEditing);
+    if (!mSprite || currentValues() == mStartValues)
+        return;
+    if (ANUndo* undo = mView->mMainObj() ? mView->mMainObj()->mANUndoObj() : nullptr)
+        undo->RegisterUndoSpritesWithActionName(
+            platform::localized(mHandle == 0 ? "Change Camera Eye" : "Change Camera Target"));
+}

@@ -1,0 +1,161 @@
+// The eye and target icons of a selected camera: drawn outside the
+// sprites' view, hit by presses, dragged with real mouse events into one
+// undo step per drag.
+#include "Classes/Document/GVSprite.h"
+#include "Classes/Document/GVTreeNode.h"
+#include "Classes/Stage/GVGLCamera.h"
+#include "Classes/Stage/GVHandleDragGesture.h"
+#include "tests/Stage/StageInteractionSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace stagetest;
+
+// A camera with its eye at (ex, ey, 0) and its target at (tx, ty, 0).
+Dict cameraAt(float ex, float ey, float tx, float ty)
+{
+    Dict time{{QStringLiteral("kTimeCamEyeX"), Value(double(ex))}, {QStringLiteral("kTimeCamEyeY"), Value(double(ey))},
+              {QStringLiteral("kTimeCamTarX"), Value(double(tx))}, {QStringLiteral("kTimeCamTarY"), Value(double(ty))},
+              {QStringLiteral("kTimeCamLens"), Value(45.0)},       {QStringLiteral("kTimeCamFade"), Value(100.0)},
+              {QStringLiteral("kTimeGenFade"), Value(100.0)},      {QStringLiteral("kTimeGenVolu"), Value(255.0)}};
+    Dict sprite{{QStringLiteral("start"), Value(0.0)},
+                {QStringLiteral("duration"), Value(1000.0)},
+                {QStringLiteral("gTimeDict"), time},
+                {QStringLiteral("castDict"), Dict{{QStringLiteral("className"), QStringLiteral("GVGLCamera")}}}};
+    return Dict{{QStringLiteral("kind"), Value(18)},
+                {QStringLiteral("name"), Value(QStringLiteral("Cam"))},
+                {QStringLiteral("onOff"), Value(true)},
+                {QStringLiteral("spriteDict"), sprite}};
+}
+
+class HandleDragTest : public InteractionFixture {
+protected:
+    void openCamera()
+    {
+        ASSERT_TRUE(open({cameraAt(100, 50, -100, 0)}));
+        mCamSprite = spriteNamed(QStringLiteral("Cam"));
+        ASSERT_NE(mCamSprite, nullptr);
+        mCamera = dynamic_cast<GVGLCamera*>(mCamSprite->mCastOfSprite());
+        ASSERT_NE(mCamera, nullptr);
+        gSpritesSelectedSprite = mCamSprite;
+        view->CameraSetView(kViewFront);
+        view->drawRect(QRect());
+        settle();
+    }
+    std::array<float, 3> eye() const
+    {
+        return {mCamSprite->GetTimeParameter(17), mCamSprite->GetTimeParameter(18), mCamSprite->GetTimeParameter(19)};
+    }
+    GVSprite* mCamSprite = nullptr;
+    GVGLCamera* mCamera = nullptr;
+};
+
+TEST_F(HandleDragTest, IconsShowOutsideTheSpritesViewOnly)
+{
+    STAGE_REQUIRE_GL(view);
+    openCamera();
+    ASSERT_TRUE(mCamera->mIconsDrawn());
+    // The eye icon is centred on the eye's place in the front view.
+    const QPointF centre = mCamera->HandleIconRect(0).center();
+    EXPECT_NEAR(centre.x(), view->mViewportOriginX() + view->mViewportWidth() / 2.0 + 100, 1.0);
+    EXPECT_NEAR(centre.y(), view->mViewportOriginY() + view->mViewportHeight() / 2.0 + 50, 1.0);
+    // The orange line from eye to target crosses the middle of the stage.
+    const QImage img = frame();
+    bool orange = false;
+    for (int dy = -3; dy <= 3 && !orange; ++dy) {
+        const QRgb p = img.pixel(kWidth / 2, kHeight / 2 - 25 + dy);
+        orange = qRed(p) > 200 && qGreen(p) > 100 && qGreen(p) < 160 && qBlue(p) < 60;
+    }
+    EXPECT_TRUE(orange);
+    EXPECT_TRUE(mCamera->ClickedOnEyeIcon(at(100, 50), view));
+    EXPECT_TRUE(mCamera->ClickedOnTargetIcon(at(-100, 0), view));
+    EXPECT_FALSE(mCamera->ClickedOnEyeIcon(at(0, 0), view));
+    // Seen through the cameras: no icons to hit.
+    view->CameraSetView(kViewSprites);
+    EXPECT_FALSE(mCamera->ClickedOnEyeIcon(at(100, 50), view));
+    EXPECT_FALSE(mCamera->mIconsDrawn());
+}
+
+TEST_F(HandleDragTest, DraggingTheEyeIsOneUndoStep)
+{
+    STAGE_REQUIRE_GL(view);
+    openCamera();
+    press(at(100, 50));
+    moveTo(at(110, 50));
+    ASSERT_NE(dynamic_cast<GVHandleDragGesture*>(view->activeGesture()), nullptr);
+    moveTo(at(130, 40));
+    release(at(130, 40));
+    EXPECT_EQ(view->activeGesture(), nullptr);
+    EXPECT_NEAR(eye()[0], 130.0f, 1.01f);
+    EXPECT_NEAR(eye()[1], 40.0f, 1.01f);
+    EXPECT_EQ(eye()[2], 0.0f);
+    ASSERT_TRUE(undo()->canUndo());
+    EXPECT_EQ(undo()->undoActionName(), QStringLiteral("Change Camera Eye"));
+    undo()->undo();
+    EXPECT_FLOAT_EQ(eye()[0], 100.0f);
+    EXPECT_FLOAT_EQ(eye()[1], 50.0f);
+    EXPECT_FALSE(undo()->canUndo());
+}
+
+TEST_F(HandleDragTest, ModifiersConstrainAndSnapTheMove)
+{
+    STAGE_REQUIRE_GL(view);
+    openCamera();
+    // Shift: a move of (30, 5) pixels stays on the horizontal.
+    press(at(100, 50));
+    moveTo(at(101, 50), Qt::LeftButton, Qt::ShiftModifier);
+    moveTo(at(130, 55), Qt::LeftButton, Qt::ShiftModifier);
+    release(at(130, 55), Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_NEAR(eye()[0], 130.0f, 1.01f);
+    EXPECT_FLOAT_EQ(eye()[1], 50.0f);
+    // Command: coordinates snap toward zero to multiples of 10.
+    view->drawRect(QRect());
+    const QPoint from = at(eye()[0], eye()[1]);
+    press(from);
+    moveTo(from + QPoint(1, 0), Qt::LeftButton, Qt::ControlModifier);
+    moveTo(at(-7, -47), Qt::LeftButton, Qt::ControlModifier);
+    release(at(-7, -47), Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(eye()[0], 0.0f);
+    EXPECT_EQ(eye()[1], -40.0f);
+}
+
+TEST_F(HandleDragTest, AClickWithoutMotionAndAReleaseOutsideTheView)
+{
+    STAGE_REQUIRE_GL(view);
+    openCamera();
+    click(at(100, 50));
+    EXPECT_FALSE(undo()->canUndo());
+    EXPECT_FLOAT_EQ(eye()[0], 100.0f);
+    // Dragged out of the view and released there: the drag ends at once
+    // and keeps the last move inside.
+    press(at(100, 50));
+    moveTo(at(120, 50));
+    moveTo(QPoint(kWidth + 30, 20));
+    release(QPoint(kWidth + 30, 20));
+    EXPECT_EQ(view->activeGesture(), nullptr);
+    EXPECT_NEAR(eye()[0], 120.0f, 1.01f);
+    ASSERT_TRUE(undo()->canUndo());
+    EXPECT_EQ(undo()->undoActionName(), QStringLiteral("Change Camera Eye"));
+}
+
+TEST_F(HandleDragTest, AHeldAxisKeyPutsTheOtherAxesBack)
+{
+    STAGE_REQUIRE_GL(view);
+    openCamera();
+    press(at(100, 50));
+    moveTo(at(101, 50));
+    moveTo(at(120, 60));
+    ASSERT_NE(view->activeGesture(), nullptr);
+    QTest::keyPress(view, Qt::Key_X);
+    // y is back at its value at the press; only x follows the mouse now.
+    EXPECT_FLOAT_EQ(eye()[1], 50.0f);
+    moveTo(at(140, 80));
+    QTest::keyRelease(view, Qt::Key_X);
+    release(at(140, 80));
+    EXPECT_NEAR(eye()[0], 140.0f, 1.01f);
+    EXPECT_FLOAT_EQ(eye()[1], 50.0f);
+}
+
+} // namespace

@@ -1,0 +1,167 @@
+// Light objects: the GL light they drive (read back from the context),
+// their parameters and dictionaries, and the GL light units they share
+// with the fixed lights.
+#include "Classes/Document/GVLightUnits.h"
+#include "Classes/Document/GVSprite.h"
+#include "Classes/Document/GVTreeNode.h"
+#include "Classes/Stage/GVGLLight.h"
+#include "tests/Stage/StageTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace stagetest;
+
+struct LightSetup {
+    int kind;
+    float source[3];
+    float target[3];
+    float angle, focus;
+};
+
+Dict lightItem(const QString& name, const LightSetup& s, Dict cast = {})
+{
+    Dict time{{QStringLiteral("kTimeLigSouX"), Value(double(s.source[0]))},
+              {QStringLiteral("kTimeLigSouY"), Value(double(s.source[1]))},
+              {QStringLiteral("kTimeLigSouZ"), Value(double(s.source[2]))},
+              {QStringLiteral("kTimeLigTarX"), Value(double(s.target[0]))},
+              {QStringLiteral("kTimeLigTarY"), Value(double(s.target[1]))},
+              {QStringLiteral("kTimeLigTarZ"), Value(double(s.target[2]))},
+              {QStringLiteral("kTimeLigAngl"), Value(double(s.angle))},
+              {QStringLiteral("kTimeLigFocu"), Value(double(s.focus))},
+              {QStringLiteral("kTimeLigColAmbR"), Value(10.0)},
+              {QStringLiteral("kTimeLigColAmbA"), Value(100.0)},
+              {QStringLiteral("kTimeLigColDifR"), Value(50.0)},
+              {QStringLiteral("kTimeLigColDifG"), Value(50.0)},
+              {QStringLiteral("kTimeLigColDifB"), Value(50.0)},
+              {QStringLiteral("kTimeLigColDifA"), Value(100.0)},
+              {QStringLiteral("kTimeGenFade"), Value(100.0)},
+              {QStringLiteral("kTimeGenVolu"), Value(255.0)}};
+    cast[QStringLiteral("className")] = QStringLiteral("GVGLLight");
+    cast[QStringLiteral("kind")] = s.kind;
+    Dict sprite{{QStringLiteral("start"), Value(0.0)},
+                {QStringLiteral("duration"), Value(1000.0)},
+                {QStringLiteral("gTimeDict"), time},
+                {QStringLiteral("castDict"), cast}};
+    return Dict{{QStringLiteral("kind"), Value(21)},
+                {QStringLiteral("name"), Value(name)},
+                {QStringLiteral("onOff"), Value(true)},
+                {QStringLiteral("spriteDict"), sprite}};
+}
+
+class LightObjectTest : public StageFixture {
+protected:
+    GVGLLight* lightAt(int index) const
+    {
+        GVTreeNode* node = mSprites->mRootNode() ? mSprites->mRootNode()->childAtIndex(index) : nullptr;
+        GVSprite* s = node ? node->mSpriteOfItem() : nullptr;
+        return s ? dynamic_cast<GVGLLight*>(s->mCastOfSprite()) : nullptr;
+    }
+    // Places the light under an identity model-view in the view's context
+    // and reads one GL light parameter back.
+    std::array<float, 4> placeAndRead(GVGLLight* light, GLenum pname)
+    {
+        view->makeCurrent();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        light->SetSpriteTime(-1);
+        light->PlaceObjectAtSpriteTime(0);
+        std::array<float, 4> v{-1, -1, -1, -1};
+        if (light->LightUnit() >= 0)
+            glGetLightfv(GL_LIGHT0 + static_cast<GLenum>(light->LightUnit()), pname, v.data());
+        return v;
+    }
+};
+
+TEST_F(LightObjectTest, DrivesItsGLLightByKind)
+{
+    const Dict attenuation{{QStringLiteral("decayLinear"), 1.0}, {QStringLiteral("decayQuadratic"), 1.0}};
+    ASSERT_TRUE(open({lightItem(QStringLiteral("Sun"), {0, {1000, 1000, 0}, {0, 0, 0}, 60, 5}, attenuation),
+                      lightItem(QStringLiteral("Spot"), {2, {0, 0, 100}, {0, 0, 0}, 60, 7})}));
+    STAGE_REQUIRE_GL(view);
+    GVGLLight* sun = lightAt(0);
+    GVGLLight* spot = lightAt(1);
+    ASSERT_TRUE(sun && spot);
+    // A sun shines from the source side: a direction with w = 0.
+    const auto position = placeAndRead(sun, GL_POSITION);
+    EXPECT_NEAR(position[0], 0.7071f, 1e-4f);
+    EXPECT_NEAR(position[1], 0.7071f, 1e-4f);
+    EXPECT_NEAR(position[2], 0.0f, 1e-6f);
+    EXPECT_EQ(position[3], 0.0f);
+    const auto diffuse = placeAndRead(sun, GL_DIFFUSE);
+    EXPECT_FLOAT_EQ(diffuse[0], 0.5f);
+    EXPECT_FLOAT_EQ(diffuse[3], 1.0f);
+    EXPECT_NEAR(placeAndRead(sun, GL_LINEAR_ATTENUATION)[0], 0.00001f, 1e-9f);
+    EXPECT_NEAR(placeAndRead(sun, GL_QUADRATIC_ATTENUATION)[0], 0.0000001f, 1e-11f);
+    EXPECT_EQ(placeAndRead(sun, GL_SPOT_CUTOFF)[0], 180.0f);
+    // A spot: GL gets half the full angle, the focus and the beam.
+    EXPECT_EQ(placeAndRead(spot, GL_SPOT_CUTOFF)[0], 30.0f);
+    EXPECT_EQ(placeAndRead(spot, GL_SPOT_EXPONENT)[0], 7.0f);
+    const auto beam = placeAndRead(spot, GL_SPOT_DIRECTION);
+    EXPECT_NEAR(beam[2], -1.0f, 1e-6f);
+    EXPECT_EQ(placeAndRead(spot, GL_POSITION)[3], 1.0f);
+    EXPECT_TRUE(glIsEnabled(GL_LIGHT0 + static_cast<GLenum>(spot->LightUnit())));
+    // Kind 2 -> 0 turns the light directional at once.
+    spot->SetFixedParameter(5001, 0);
+    EXPECT_EQ(spot->sourcePos()[3], 0.0f);
+    EXPECT_EQ(spot->gLight().position[3], 0.0f);
+    EXPECT_EQ(spot->GetMax(31), 360.0f);
+    spot->SetFixedParameter(5001, 2);
+    EXPECT_EQ(spot->GetMax(31), 180.0f);
+    view->doneCurrent();
+}
+
+TEST_F(LightObjectTest, LightsTakeDistinctUnitsAboveTheFixedLightsAndGiveThemBack)
+{
+    lights->SetDefaultLights();
+    ASSERT_TRUE(open({lightItem(QStringLiteral("A"), {1, {0, 0, 100}, {0, 0, 0}, 0, 0}),
+                      lightItem(QStringLiteral("B"), {1, {0, 0, 100}, {0, 0, 0}, 0, 0})}));
+    STAGE_REQUIRE_GL(view);
+    view->drawRect(QRect());
+    GVGLLight* a = lightAt(0);
+    GVGLLight* b = lightAt(1);
+    ASSERT_TRUE(a && b);
+    const int fixed = GVLightUnits::forDocument(mDoc.get()).fixedLights();
+    EXPECT_GE(a->LightUnit(), fixed);
+    EXPECT_GE(b->LightUnit(), fixed);
+    EXPECT_NE(a->LightUnit(), b->LightUnit());
+    EXPECT_TRUE(a->mCastMediaIsAnimating());
+    // Switched off: its unit is off in the view's context.
+    const int unit = a->LightUnit();
+    a->StopMedia();
+    view->makeCurrent();
+    EXPECT_FALSE(glIsEnabled(GL_LIGHT0 + static_cast<GLenum>(unit)));
+    view->doneCurrent();
+}
+
+TEST_F(LightObjectTest, FixedParametersAndDictionary)
+{
+    ASSERT_TRUE(open({lightItem(QStringLiteral("L"), {2, {0, 0, 100}, {0, 0, 0}, 60, 7},
+                                Dict{{QStringLiteral("decayConstant"), 2.0},
+                                     {QStringLiteral("size"), 3.0},
+                                     {QStringLiteral("onStage"), true}})}));
+    GVGLLight* light = lightAt(0);
+    ASSERT_NE(light, nullptr);
+    // 33 is the constant attenuation, like 1608, but never animated.
+    light->SetFixedParameter(33, 4);
+    EXPECT_EQ(light->GetFixedParameter(1608), 4.0f);
+    EXPECT_FALSE(light->AcceptsValuesOnPos(33));
+    EXPECT_TRUE(light->AcceptsValuesOnPos(1614));
+    EXPECT_FALSE(light->AcceptsValuesOnPos(46));
+    light->SetFixedParameter(38, 50);
+    EXPECT_FLOAT_EQ(light->gLight().diffuse[0], 0.5f);
+    EXPECT_FLOAT_EQ(light->GetFixedParameter(38), 50.0f);
+    const Dict d = light->GetCastDict();
+    EXPECT_EQ(platform::dictGet(d, QStringLiteral("kind")).intValue(), 2);
+    EXPECT_EQ(platform::dictGet(d, QStringLiteral("decayConstant")).doubleValue(), 4.0);
+    EXPECT_EQ(platform::dictGet(d, QStringLiteral("size")).doubleValue(), 3.0);
+    EXPECT_TRUE(platform::dictGet(d, QStringLiteral("onStage")).boolValue());
+    const Dict undo = light->GetUndoCastDictWithKeys({QStringLiteral("kind"), QStringLiteral("targetSpriteHierarchicalIndex")});
+    EXPECT_TRUE(platform::dictGet(undo, QStringLiteral("targetSpriteHierarchicalIndex")).isNull());
+    light->SetFixedParameter(5001, 1);
+    light->SetUndoCastDictWithDict(undo);
+    EXPECT_EQ(light->GetFixedParameter(5001), 2.0f);
+}
+
+} // namespace

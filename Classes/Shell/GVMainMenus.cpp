@@ -158,10 +158,25 @@ void GVMain::createMenus()
     addMenuItem(edit, L("Undo"), kTagUndo, QStringLiteral("Ctrl+Z"), [this] { undo(); });
     addMenuItem(edit, L("Redo"), kTagRedo, QStringLiteral("Ctrl+Shift+Z"), [this] { redo(); });
     edit->addSeparator();
-    addMenuItem(edit, L("Cut"), kTagCut, QStringLiteral("Ctrl+X"), none);
-    addMenuItem(edit, L("Copy"), kTagCopy, QStringLiteral("Ctrl+C"), none);
-    addMenuItem(edit, L("Paste"), kTagPaste, QStringLiteral("Ctrl+V"), none);
-    addMenuItem(edit, L("Delete"), kTagDelete, QString(), none);
+    // The sprites' edit commands; the surfaces list's share of them comes
+    // with the inspector's surface commands.
+    addMenuItem(edit, L("Cut"), kTagCut, QStringLiteral("Ctrl+X"), [this] {
+        if (m_oSpritesObj && gSpritesSelectedSprite && !m_oSpritesObj->CopySprite().isEmpty())
+            m_oSpritesObj->DeleteSelectedItems();
+    });
+    addMenuItem(edit, L("Copy"), kTagCopy, QStringLiteral("Ctrl+C"), [this] {
+        if (m_oSpritesObj && gSpritesSelectedSprite)
+            m_oSpritesObj->CopySprite();
+    });
+    addMenuItem(edit, L("Paste"), kTagPaste, QStringLiteral("Ctrl+V"), [this] {
+        const QMimeData* data = QApplication::clipboard() ? QApplication::clipboard()->mimeData() : nullptr;
+        if (m_oSpritesObj && data && data->hasFormat(kSpritePboardType))
+            m_oSpritesObj->PasteSprite(data->data(kSpritePboardType));
+    });
+    addMenuItem(edit, L("Delete"), kTagDelete, QString(), [this] {
+        if (m_oSpritesObj && gSpritesSelectedSprite)
+            m_oSpritesObj->DeleteSelectedItems();
+    });
     addMenuItem(edit, L("Select All"), kTagSelectAll, QStringLiteral("Ctrl+A"),
                 [this] { if (m_oStageWindow) m_oStageWindow->selectAll(); });
 

@@ -24,7 +24,6 @@ const std::vector<Command>& commands()
         {2009, 2009, "the movie export"},
         {2010, 2010, "the media-folder opener (Open Media Folder)"},
         {2012, 2012, "the picture export"},
-        {3003, 3006, "the sprites' cut, copy, paste and delete"},
         {4001, 4032, "the object factory (new objects and importers)"},
         {7001, 7002, "play-back from the menu and the toolbar"},
         {7007, 7010, "keyframe navigation and the insert/delete frames window"},

@@ -1,0 +1,409 @@
+// The timeline's tree and frame commands on a shown timeline window: rows
+// selected with real clicks, each command compared after do, undo and redo.
+#include "tests/Timeline/TimelineWindowTestSupport.h"
+
+#include "Classes/Document/GVTreeNode.h"
+#include "Classes/Timeline/GVSpriteTreeModel.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QMimeData>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace timelinetest;
+
+namespace {
+
+class TimelineEditTest : public TimelineFixture {
+protected:
+    void click(int row, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QTest::mouseClick(outline()->viewport(), Qt::LeftButton, mods, outlineCell(row, GVSpriteTreeModel::ColumnName));
+    }
+    void clickName(const QString& name, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        GVSprite* s = byName(name);
+        ASSERT_TRUE(s) << name.toStdString();
+        click(mTimeline->rowForItem(s->mItem()), mods);
+    }
+    // Names of the root's subtree, depth first, with "[" and "]" around the
+    // children of a group.
+    QString shape(const GVTreeNode* node = nullptr) const
+    {
+        if (!node)
+            node = mTimeline->mRootNode();
+        QStringList parts;
+        if (const GVTreeNode::Children* children = node->children())
+            for (const auto& c : *children) {
+                QString s = c->name();
+                if (c->isGroup())
+                    s += QLatin1Char('[') + shape(c.get()) + QLatin1Char(']');
+                parts << s;
+            }
+        return parts.join(QLatin1Char(' '));
+    }
+    struct Timing {
+        int start;
+        int duration;
+        bool operator==(const Timing&) const = default;
+    };
+    Timing timing(const QString& name) const
+    {
+        GVSprite* s = byName(name);
+        if (!s)
+            return {-1, -1};
+        return {static_cast<int>(s->start()), static_cast<int>(s->duration())};
+    }
+    // Does the command, then checks the state after it, after undo and
+    // after redo.
+    template <class State>
+    void checkUndoRedo(const std::function<void()>& command, const std::function<State()>& state)
+    {
+        const State before = state();
+        command();
+        QApplication::processEvents();
+        const State after = state();
+        EXPECT_NE(before, after) << "the command changed nothing";
+        undo();
+        EXPECT_EQ(state(), before) << "after undo";
+        redo();
+        EXPECT_EQ(state(), after) << "after redo";
+    }
+    static Dict cameraDict(const QString& name)
+    {
+        return Dict{{"kind", 18}, {"name", name}, {"spriteDict", spriteDict(spritetest::kCamera, 0, 100)}};
+    }
+};
+
+TEST_F(TimelineEditTest, NewItemsGoWhereTheUserIsWorking)
+{
+    load({leaf("A"), folder("G", true, {leaf("G1"), leaf("G2")}), folder("C", false, {leaf("C1")}), leaf("Z")});
+    show();
+    struct Case {
+        const char* select; // nullptr: nothing selected
+        bool camera;
+        QString expected;
+    };
+    const std::vector<Case> cases{
+        {"G1", false, "A G[G1 N G2] C[C1] Z"},
+        {"G", false, "A G[G1 G2 N] C[C1] Z"},
+        {"G1", true, "A G[N G1 G2] C[C1] Z"},
+        {"G", true, "A G[N G1 G2] C[C1] Z"},
+        {"C", false, "A G[G1 G2] C[C1] N Z"},
+        {"A", true, "N A G[G1 G2] C[C1] Z"},
+        {nullptr, false, "A G[G1 G2] C[C1] Z N"},
+    };
+    const QString original = shape();
+    for (const Case& c : cases) {
+        if (c.select)
+            clickName(QString::fromLatin1(c.select));
+        else
+            mTimeline->SelectSprite(nullptr, false);
+        const Dict dict = c.camera ? cameraDict("N") : leaf("N");
+        GVTreeNode* node = nullptr;
+        checkUndoRedo<QString>([&] { node = mTimeline->AddNewDataToSelection(dict); }, [&] { return shape(); });
+        EXPECT_EQ(shape(), c.expected) << (c.select ? c.select : "none") << (c.camera ? " camera" : "");
+        EXPECT_EQ(um->undoActionName(), "Add N");
+        ASSERT_TRUE(node);
+        EXPECT_EQ(node->mSpriteOfItem()->frame().y(), mTimeline->rowForItem(node) * 20.0)
+            << "the bar stands at its row";
+        undo();
+        ASSERT_EQ(shape(), original);
+    }
+    // Into a given group: an index out of range appends, a non-group parent
+    // behaves like the selection.
+    GVTreeNode* g = byName("G")->mItem();
+    EXPECT_TRUE(mTimeline->AddNewItemWithDict(leaf("X"), g, 99));
+    EXPECT_TRUE(mTimeline->AddNewItemWithDict(leaf("Y"), g, 0));
+    EXPECT_EQ(shape(g), "Y G1 G2 X");
+    // A dictionary the tree refuses adds nothing.
+    EXPECT_EQ(mTimeline->AddNewDataToSelection(Dict{{"name", "broken"}}), nullptr);
+}
+
+TEST_F(TimelineEditTest, MultipleDuplicateGradesStartsAndValuesBeforeTheSource)
+{
+    load({leaf("A", 20, 100)});
+    show();
+    clickName("A");
+    byName("A")->SetTimeParameter(0, 1.0f);
+    EXPECT_TRUE(mTimeline->DuplicateSpriteMultipleWith(1, 10, 0, {{0, 5.0f}}, {}).empty()) << "a total of 1";
+    auto state = [&] {
+        std::vector<std::pair<int, float>> rows;
+        for (const auto& c : *mTimeline->mRootNode()->children())
+            rows.emplace_back(static_cast<int>(c->mSpriteOfItem()->start()), c->mSpriteOfItem()->GetTimeParameter(0));
+        return rows;
+    };
+    checkUndoRedo<std::vector<std::pair<int, float>>>(
+        [&] { EXPECT_EQ(mTimeline->DuplicateSpriteMultipleWith(4, 10, 0, {{0, 5.0f}}, {}).size(), 3u); }, state);
+    const std::vector<std::pair<int, float>> expected{{30, 6.0f}, {40, 11.0f}, {50, 16.0f}, {20, 1.0f}};
+    EXPECT_EQ(state(), expected);
+    EXPECT_EQ(um->undoActionName(), "Duplicate Sprite A");
+    EXPECT_EQ(SelectedSprites.size(), 3u) << "the copies are selected";
+}
+
+TEST_F(TimelineEditTest, DuplicateAndCopyTakeAGroupOnceWithItsChildSelectedFirst)
+{
+    load({folder("G", true, {leaf("G1")}), leaf("B")});
+    show();
+    // The child first, then its group: the child has an ancestor in the
+    // selection and is left out either way.
+    clickName("G1");
+    clickName("G", Qt::ControlModifier);
+    const std::vector<GVSprite*> without = mTimeline->GetMultiSelectionSpritesWithoutAncestors();
+    ASSERT_EQ(without.size(), 1u);
+    EXPECT_EQ(without.front()->name(), "G");
+    checkUndoRedo<QString>([&] { mTimeline->DuplicateSprite(); }, [&] { return shape(); });
+    EXPECT_EQ(shape(), "G[G1] G[G1] B");
+    EXPECT_EQ(um->undoActionName(), "Duplicate Sprite G");
+}
+
+TEST_F(TimelineEditTest, DeleteRemovesTheUnlockedSelectionInOneStep)
+{
+    load({leaf("A"), folder("G", true, {leaf("G1"), leaf("G2")}), leaf("C"), leaf("D")});
+    show();
+    // Only locked sprites: nothing.
+    byName("D")->mItem()->SetLocked(true);
+    clickName("D");
+    const QString original = shape();
+    mTimeline->DeleteSelectedItems();
+    EXPECT_EQ(shape(), original);
+
+    // A child with its group, a plain sprite and a locked one, selected
+    // with real clicks; the Delete key of the score deletes them.
+    clickName("G2");
+    clickName("A", Qt::ControlModifier);
+    clickName("G", Qt::ControlModifier);
+    clickName("D", Qt::ControlModifier);
+    checkUndoRedo<QString>(
+        [&] {
+            view()->setFocus();
+            QTest::keyClick(view(), Qt::Key_Backspace);
+        },
+        [&] { return shape(); });
+    EXPECT_EQ(shape(), "C D");
+    EXPECT_EQ(currentName(), "D") << "the last row is selected when none is left";
+    undo();
+    EXPECT_EQ(shape(), original);
+    EXPECT_TRUE(byName("G1") && byName("G2"));
+}
+
+TEST_F(TimelineEditTest, GroupSpansItsItemsAndUndoesWhole)
+{
+    load({leaf("A", 10, 30), leaf("B", 30, 60), leaf("C", 0, 5)});
+    show();
+    clickName("A");
+    clickName("B", Qt::ControlModifier);
+    checkUndoRedo<QString>([&] { mTimeline->ChooseGroupSprites(); }, [&] { return shape(); });
+    EXPECT_EQ(shape(), "Grouped Objects[A B] C");
+    EXPECT_EQ(timing("Grouped Objects"), (Timing{10, 80}));
+    EXPECT_EQ(timing("A"), (Timing{10, 30})) << "the items keep their times";
+    EXPECT_EQ(um->undoActionName(), "Group Sprites");
+    EXPECT_EQ(currentName(), "Grouped Objects");
+
+    // Only locked sprites: a beep and nothing else.
+    byName("C")->mItem()->SetLocked(true);
+    clickName("C");
+    const int beeps = mMain->beeps;
+    mTimeline->ChooseGroupSprites();
+    EXPECT_EQ(mMain->beeps, beeps + 1);
+    EXPECT_EQ(shape(), "Grouped Objects[A B] C");
+}
+
+TEST_F(TimelineEditTest, InsertAndDeleteFramesMoveSpritesKeysAndEndTime)
+{
+    const Dict keys{{key(0), curveValue({{0, 0}, {20, 1}, {40, 2}})}};
+    struct Case {
+        int count; // positive inserts, negative deletes
+        int atFrame;
+        Timing before;
+        Timing after;
+        std::vector<int> keysAfter; // global frames, empty: not checked
+    };
+    const std::vector<Case> cases{
+        {10, 50, {20, 60}, {20, 70}, {20, 40, 70}}, // spans the frame
+        {10, 50, {50, 30}, {60, 30}, {}},           // starts at the frame
+        {10, 50, {10, 40}, {10, 40}, {}},           // ends at the frame
+        {-10, 50, {20, 60}, {20, 50}, {20, 40, 50}},
+        {-10, 50, {60, 30}, {50, 30}, {}},
+        {-10, 0, {4, 30}, {0, 24}, {}},             // cut at frame 0
+        {-30, 50, {20, 40}, {20, 30}, {}},          // ends inside the deleted span: cut at f
+        {-10, 0, {4, 5}, {0, 1}, {}},               // cut at 0 keeps one frame
+    };
+    for (const Case& c : cases) {
+        load({leaf("S", c.before.start, c.before.duration, keys), leaf("Other", 0, 10)});
+        show();
+        clickName("Other");
+        Dict dict{{"spritesIndexes", Array{Array{0}}},
+                  {"atFrame", c.atFrame},
+                  {"changeDuration", true},
+                  {"selSpriteIndexes", Array{1}}};
+        const int end = view()->endTime();
+        auto state = [&] { return std::make_pair(timing("S"), view()->endTime()); };
+        checkUndoRedo<std::pair<Timing, int>>(
+            [&] {
+                if (c.count > 0)
+                    mTimeline->InsertFrames(c.count, dict);
+                else
+                    mTimeline->DeleteFrames(-c.count, dict);
+            },
+            state);
+        const std::string label = std::to_string(c.count) + " at " + std::to_string(c.atFrame) + " on " +
+                                  std::to_string(c.before.start) + "+" + std::to_string(c.before.duration);
+        EXPECT_EQ(timing("S"), c.after) << label;
+        EXPECT_EQ(view()->endTime(), end + c.count) << label;
+        EXPECT_EQ(playHead(), c.atFrame) << label;
+        EXPECT_EQ(currentName(), "Other") << label;
+        EXPECT_GT(byName("S")->duration(), 0.0f) << label;
+        if (!c.keysAfter.empty())
+            EXPECT_EQ(keyTimes(*byName("S"), 0), c.keysAfter) << label;
+        EXPECT_EQ(um->undoActionName(), c.count > 0 ? "Insert Frames" : "Delete Frames");
+        undo();
+        EXPECT_EQ(state(), std::make_pair(c.before, end)) << "one step undoes sprite and end time: " << label;
+    }
+}
+
+TEST_F(TimelineEditTest, GoToFrameClampsAndKeyFrameMenuBuildsAndRefuses)
+{
+    load({leaf("A", 0, 100)});
+    show();
+    for (const auto& [asked, expected] : std::vector<std::pair<int, int>>{{-5, 0}, {250, 250}, {100000, 600}}) {
+        mTimeline->GoToFrame(asked);
+        EXPECT_EQ(playHead(), expected) << asked;
+    }
+    std::vector<bool> flags(76, false);
+    for (int k = 0; k <= 8; ++k)
+        flags[static_cast<size_t>(k)] = true;
+    EXPECT_EQ(GVSprites::KeyFrameSubMenuEntries(flags), (std::vector<int>{0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8}));
+
+    clickName("A");
+    um->removeAllActions();
+    for (int tag : {7098, 80, -1})
+        EXPECT_FALSE(mTimeline->ChooseKeyFrameMenu(tag, -101)) << tag;
+    QApplication::processEvents();
+    EXPECT_FALSE(um->canUndo()) << "an inert item registers nothing";
+}
+
+class TimelineClipboardTest : public TimelineEditTest {
+protected:
+    void SetUp() override
+    {
+        TimelineEditTest::SetUp();
+        ASSERT_TRUE(mDocDir.isValid());
+        ASSERT_TRUE(mOutside.isValid());
+        mMain->SetDocumentState(mDocDir.filePath("Doc.anm"), true);
+        writeFile(mDocDir.filePath("Doc.anm"), "document");
+    }
+    static void writeFile(const QString& path, const QByteArray& bytes)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    static QByteArray readFile(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static Dict soundLeaf(const QString& name, const QString& path, double start = 0)
+    {
+        return Dict{{"kind", 1},
+                    {"name", name},
+                    {"spriteDict", spriteDict(spritetest::kSound, start, 50, {}, Dict{{"songPath", path}})}};
+    }
+    QTemporaryDir mDocDir;
+    QTemporaryDir mOutside;
+};
+
+TEST_F(TimelineClipboardTest, CopiedSpritesPasteAtThePlayHeadAsOneStep)
+{
+    load({leaf("A", 100, 20), leaf("B", 130, 20), leaf("C", 0, 5)});
+    show();
+    clickName("A");
+    clickName("B", Qt::ControlModifier);
+    const QByteArray data = mTimeline->CopySprite();
+    ASSERT_FALSE(data.isEmpty());
+    EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->data("application/x-animora-GVSpritePboardType"), data);
+    clickName("C");
+    setPlayHead(10);
+    checkUndoRedo<QString>([&] { EXPECT_TRUE(mTimeline->PasteSprite(data)); }, [&] { return shape(); });
+    EXPECT_EQ(um->undoActionName(), "Paste Sprites");
+    std::vector<Timing> pasted;
+    for (const auto& c : *mTimeline->mRootNode()->children())
+        if (c->name() != "C" && c->mSpriteOfItem()->start() < 100)
+            pasted.push_back({static_cast<int>(c->mSpriteOfItem()->start()), 20});
+    std::sort(pasted.begin(), pasted.end(), [](Timing a, Timing b) { return a.start < b.start; });
+    EXPECT_EQ(pasted, (std::vector<Timing>{{10, 20}, {40, 20}}));
+    EXPECT_EQ(mTimeline->lastRefreshedFromRow(), 0) << "one row refresh for the whole paste";
+}
+
+TEST_F(TimelineClipboardTest, PasteRefusesNewerAndDamagedArchives)
+{
+    load({leaf("A")});
+    show();
+    const QString original = shape();
+    const std::vector<std::pair<const char*, QByteArray>> cases{
+        {"newer version",
+         platform::archive::archivedDataWithRootObject(Dict{{"itemDictArray", Array{leaf("N")}}, {"spriteVersion", 190001}})},
+        {"no version", platform::archive::archivedDataWithRootObject(Dict{{"itemDictArray", Array{leaf("N")}}})},
+        {"no items", platform::archive::archivedDataWithRootObject(Dict{{"spriteVersion", 190000}})},
+        {"not an archive", QByteArray("bplist00garbage")},
+        {"empty", QByteArray()},
+    };
+    for (const auto& [label, data] : cases) {
+        EXPECT_EQ(mTimeline->PasteSprite(data), nullptr) << label;
+        EXPECT_EQ(shape(), original) << label;
+    }
+}
+
+TEST_F(TimelineClipboardTest, SpriteFilesCarryTheirMediaIntoTheMediaFolderOnly)
+{
+    const QString song = mOutside.filePath("tune.aiff");
+    writeFile(song, "sound bytes");
+    load({soundLeaf("S", song, 5)});
+    show();
+    const QString withMedia = mOutside.filePath("with.anmobj");
+    const QString without = mOutside.filePath("without.anmobj");
+    ASSERT_TRUE(mTimeline->SaveSprite(byName("S"), withMedia, true));
+    ASSERT_TRUE(mTimeline->SaveSprite(byName("S"), without, false));
+    const Dict saved = platform::archive::unarchiveObjectWithData(readFile(without))->toDict();
+    EXPECT_FALSE(saved.count("usedCastFileContents"));
+    EXPECT_EQ(platform::dictGet(saved, "usedCastFiles").toArray(), (Array{song}));
+
+    // Without media: copied from the recorded path.
+    EXPECT_TRUE(mTimeline->PasteSprite(readFile(without)));
+    EXPECT_EQ(readFile(mDocDir.filePath("tune.aiff")), "sound bytes");
+    // With media: recreated even when the recorded file is gone.
+    QFile::remove(mDocDir.filePath("tune.aiff"));
+    QFile::remove(song);
+    EXPECT_TRUE(mTimeline->PasteSprite(readFile(withMedia)));
+    EXPECT_EQ(readFile(mDocDir.filePath("tune.aiff")), "sound bytes");
+
+    // Hostile names write nothing outside the media folder and never the
+    // document itself.
+    const QStringList before = QDir(mDocDir.path()).entryList(QDir::Files);
+    for (const QString& name : {QStringLiteral("../x"), QStringLiteral("/x"), QStringLiteral(".."),
+                                QStringLiteral("Doc.anm"), QStringLiteral("")}) {
+        Dict file{{"itemDict", soundLeaf("H", mDocDir.filePath("x"))},
+                  {"usedCastFileContents", Array{Dict{{"fileName", name}, {"contentsData", QByteArray("evil")}}}},
+                  {"spriteVersion", 190000}};
+        mTimeline->PasteSprite(platform::archive::archivedDataWithRootObject(file));
+    }
+    EXPECT_EQ(readFile(mDocDir.filePath("Doc.anm")), "document");
+    EXPECT_FALSE(QFile::exists(QDir(mDocDir.path()).absoluteFilePath("../x")));
+    EXPECT_FALSE(QFile::exists("/x"));
+    EXPECT_EQ(readFile(mDocDir.filePath("x")), "evil") << "\"../x\" and \"/x\" land under their plain name";
+
+    // Recorded paths copy only regular files the pasted sprites use.
+    QDir(mOutside.path()).mkdir("folder");
+    writeFile(mOutside.filePath("secret"), "secret");
+    Dict file{{"itemDict", soundLeaf("F", mOutside.filePath("folder"))},
+              {"usedCastFiles", Array{mOutside.filePath("folder"), mOutside.filePath("secret")}},
+              {"spriteVersion", 190000}};
+    EXPECT_TRUE(mTimeline->PasteSprite(platform::archive::archivedDataWithRootObject(file)));
+    EXPECT_FALSE(QFileInfo::exists(mDocDir.filePath("folder")));
+    EXPECT_FALSE(QFileInfo::exists(mDocDir.filePath("secret")));
+    (void)before;
+}
+
+} // namespace

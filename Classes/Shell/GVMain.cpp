@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QAction>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>

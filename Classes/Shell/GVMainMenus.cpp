@@ -205,8 +205,8 @@ void GVMain::createMenus()
     addMenuItem(animation, L("Next Keyframe"), 7007, QString(), none);
     addMenuItem(animation, L("Previous Keyframe"), 7008, QString(), none);
     animation->addSeparator();
-    addMenuItem(animation, L("Insert Frames..."), 7009, QString(), none);
-    addMenuItem(animation, L("Delete Frames..."), 7010, QString(), none);
+    addMenuItem(animation, L("Insert Frames..."), 7009, QString(), [this] { InsertDeleteFramesOpen(7009); });
+    addMenuItem(animation, L("Delete Frames..."), 7010, QString(), [this] { InsertDeleteFramesOpen(7010); });
     animation->addSeparator();
     QAction* interactivity = addMenuItem(animation, L("Allow Interactivity"), 7011, QString(), [this] {
         if (m_mDocObj)

@@ -26,7 +26,7 @@ const std::vector<Command>& commands()
         {2012, 2012, "the picture export"},
         {4001, 4032, "the object factory (new objects and importers)"},
         {7001, 7002, "play-back from the menu and the toolbar"},
-        {7007, 7010, "keyframe navigation and the insert/delete frames window"},
+        {7007, 7008, "keyframe navigation"},
         {7012, 7012, "the remote-control reader"},
         {7100, 7105, "keyframe commands of the timeline"},
         {8001, 8002, "the inspector and timeline windows"},

@@ -1499,25 +1499,3 @@ bool GVSprites::TreeEditsBlocked() const
     // The tree being built lets events through; edits wait for it.
     return m_mMainObj && m_mMainObj->mDocObj() && m_mMainObj->mDocObj()->mLoadingDocument();
 }
-
-// The tree edits themselves come with the timeline's commands; they start
-// with the loading test.
-void GVSprites::DeleteSelectedItems()
-{
-    if (TreeEditsBlocked())
-        return;
-}
-
-void GVSprites::CopySprite() {}
-
-void GVSprites::PasteSprite(const QByteArray&)
-{
-    if (TreeEditsBlocked())
-        return;
-}
-
-bool GVSprites::SaveSprite(GVSprite*, const QString&, bool)
-{
-    // Sprite files are written by the timeline's file commands.
-    return false;
-}

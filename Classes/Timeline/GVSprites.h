@@ -30,6 +30,7 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 class ANAnimation;
@@ -42,6 +43,8 @@ class ANAnimationButton;
 class ANSoundDropSink;
 class ANSplitView;
 class GVGLManager;
+class GVGLObject;
+class GVGLTexture;
 class GVSnapLineWindow;
 class GVSprite;
 class GVSpriteOutlineView;
@@ -265,6 +268,26 @@ public:
     // Applies a key-frame menu item to the selected sprites; false when
     // the tag does nothing.
     bool ChooseKeyFrameMenu(int tag, int superMenuTag);
+
+    // ---- export (GVSpritesExport.cpp)
+    // The camera filming the current frame: none, one, or several (after
+    // the alert that lets the user select the last of them).
+    struct MultipleCameras {
+        bool operator==(const MultipleCameras&) const = default;
+    };
+    using FirstCamera = std::variant<std::monostate, GVSprite*, MultipleCameras>;
+    FirstCamera GetFirstCameraSprite();
+    // A sound source of the exported movie: a sound sprite's cast or one
+    // movie texture of a cast.
+    struct SoundTrackedSprite {
+        GVSprite* sprite = nullptr;
+        GVGLObject* songObj = nullptr;
+        GVGLTexture* movieObj = nullptr;
+    };
+    std::vector<SoundTrackedSprite> GetMoviesAndSongsSprites() const;
+    // Switched-off items are skipped with their subtrees; tree order.
+    void AddSoundTrackedSpriteTo(std::vector<SoundTrackedSprite>& array, const GVTreeNode* fromItem) const;
+    void ResampleForExportingMovie(float factor, bool resampleBack);
 
     // ---- sprite archives (GVSpritesClipboard.cpp)
     // The archive put on the clipboard; empty when refused.

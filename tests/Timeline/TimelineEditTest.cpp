@@ -4,6 +4,7 @@
 
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Timeline/GVSpriteTreeModel.h"
+#include "Platform/UI/UiServices.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -404,6 +405,57 @@ TEST_F(TimelineClipboardTest, SpriteFilesCarryTheirMediaIntoTheMediaFolderOnly)
     EXPECT_FALSE(QFileInfo::exists(mDocDir.filePath("folder")));
     EXPECT_FALSE(QFileInfo::exists(mDocDir.filePath("secret")));
     (void)before;
+}
+
+TEST_F(TimelineEditTest, TheCameraOfTheFrameIsNoneOneOrSeveral)
+{
+    auto camera = [](const QString& name, double start, double duration) {
+        return Dict{{"kind", 18}, {"name", name}, {"spriteDict", spriteDict(spritetest::kCamera, start, duration)}};
+    };
+    load({camera("C1", 0, 100), camera("C2", 50, 100), folder("Off", true, {camera("C3", 0, 300)}), leaf("L", 0, 300)});
+    byName("Off")->mItem()->SetOnOff(false);
+    show();
+    platform::ScriptedUiServices ui;
+    struct Case {
+        int time;
+        GVSprites::FirstCamera expected;
+    };
+    const std::vector<Case> cases{
+        {20, byName("C1")},          // one
+        {100, GVSprites::MultipleCameras()}, // both ends are inside: 0-100 and 50-150
+        {150, byName("C2")},
+        {200, std::monostate()},     // only the camera of a switched-off folder
+    };
+    for (const Case& c : cases) {
+        setPlayHead(c.time);
+        if (std::holds_alternative<GVSprites::MultipleCameras>(c.expected))
+            ui.alertAnswers.push_back(platform::UiServices::AlertFirstButtonReturn);
+        EXPECT_EQ(mTimeline->GetFirstCameraSprite(), c.expected) << c.time;
+    }
+    ASSERT_EQ(ui.alerts.size(), 1u);
+    EXPECT_EQ(ui.alerts[0].title, "Multiple Cameras");
+    EXPECT_EQ(currentName(), "C2") << "Select Last selects the last candidate";
+    // "I'll do" selects nothing.
+    clickName("L");
+    setPlayHead(100);
+    ui.alertAnswers.push_back(platform::UiServices::AlertSecondButtonReturn);
+    EXPECT_EQ(mTimeline->GetFirstCameraSprite(), GVSprites::FirstCamera(GVSprites::MultipleCameras()));
+    EXPECT_EQ(currentName(), "L");
+}
+
+TEST_F(TimelineEditTest, SoundSourcesSkipSwitchedOffItemsInTreeOrder)
+{
+    auto sound = [](const QString& name) {
+        return Dict{{"kind", 1}, {"name", name}, {"spriteDict", spriteDict(spritetest::kSound, 0, 100)}};
+    };
+    load({sound("S1"), folder("G", true, {sound("S2"), leaf("L")}), folder("Off", false, {sound("S3")}), sound("S4")});
+    byName("Off")->mItem()->SetOnOff(false);
+    std::vector<QString> names;
+    for (const GVSprites::SoundTrackedSprite& e : mTimeline->GetMoviesAndSongsSprites()) {
+        EXPECT_EQ(e.songObj, e.sprite->mCastOfSprite());
+        names.push_back(e.sprite->name());
+    }
+    EXPECT_EQ(names, (std::vector<QString>{"S1", "S2", "S4"}));
 }
 
 } // namespace

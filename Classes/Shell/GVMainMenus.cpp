@@ -435,6 +435,17 @@ bool GVMain::validateMenuItem(QAction* item)
     }
     if ((tag >= 7100 && tag <= 7105) || (tag >= 10000 && tag <= 10008) || tag == 10015 || tag == 10016)
         return answer(sprite && noExport);
+    // The items of the timeline's own menus.
+    if (m_oSpritesObj) {
+        QString title;
+        bool checked = item->isChecked();
+        const bool enabled = m_oSpritesObj->ValidateMenuTag(tag, &title, &checked);
+        if (!title.isEmpty())
+            item->setText(title);
+        if (item->isCheckable())
+            item->setChecked(checked);
+        return answer(enabled);
+    }
     return answer(true);
 }
 

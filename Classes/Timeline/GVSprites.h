@@ -269,6 +269,14 @@ public:
     // the tag does nothing.
     bool ChooseKeyFrameMenu(int tag, int superMenuTag);
 
+    // ---- menu validation (GVSpritesMenus.cpp)
+    // Whether the item of the tag is enabled; sets its title and check
+    // mark where the item has them. Everything is off during an export.
+    bool ValidateMenuTag(int tag, QString* title = nullptr, bool* checked = nullptr) const;
+    // The channels of the flip submenu.
+    std::vector<int> FlipSubMenuChannels() const;
+    void ChooseShowSelectedSpriteOnly(QObject* sender = nullptr);
+
     // ---- export (GVSpritesExport.cpp)
     // The camera filming the current frame: none, one, or several (after
     // the alert that lets the user select the last of them).

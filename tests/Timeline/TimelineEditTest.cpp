@@ -4,6 +4,8 @@
 
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Timeline/GVSpriteTreeModel.h"
+#include "Classes/Document/ExportGlobals.h"
+#include "Platform/UI/InputMapping.h"
 #include "Platform/UI/UiServices.h"
 
 #include <QClipboard>
@@ -456,6 +458,68 @@ TEST_F(TimelineEditTest, SoundSourcesSkipSwitchedOffItemsInTreeOrder)
         names.push_back(e.sprite->name());
     }
     EXPECT_EQ(names, (std::vector<QString>{"S1", "S2", "S4"}));
+}
+
+TEST_F(TimelineEditTest, MenuValidationFollowsTheCurrentSpriteModifiersAndExport)
+{
+    auto item = [](int kind, const QString& cls, const QString& name, double start, double duration) {
+        return Dict{{"kind", kind}, {"name", name}, {"spriteDict", spriteDict(cls, start, duration)}};
+    };
+    load({item(1, spritetest::kSound, "Song", 0, 100), item(18, spritetest::kCamera, "Cam", 0, 100),
+          leaf("Cube", 200, 50)});
+    show();
+    mMain->SetDocumentState(QStringLiteral("/tmp/x.anm"), true);
+    setPlayHead(10);
+    struct Case {
+        const char* current; // nullptr: none
+        unsigned mods;
+        int tag;
+        bool enabled;
+        const char* title; // nullptr: not checked
+    };
+    const unsigned option = platform::input::AlternateKeyMask;
+    const unsigned command = platform::input::CommandKeyMask;
+    const std::vector<Case> cases{
+        {nullptr, 0, 5001, false, "Edit Sprite"},
+        {nullptr, 0, 5004, false, "Lock"},
+        {nullptr, 0, 7100, false, nullptr},
+        {"Song", 0, 5001, true, "Edit Song"},
+        {"Song", 0, 5010, false, nullptr}, // a sound's only channel is never flipped
+        {"Cam", 0, 7102, true, "All Eyes and Targets"},
+        {"Cube", 0, 7102, true, "All Positions and Rotations"},
+        {"Cube", 0, 5001, true, "Edit Sprite Cube"},
+        {"Cube", 0, 5010, true, nullptr},
+        {"Cube", 0, 7098, true, "Set Key Frame"},
+        {"Cube", option, 7098, true, "Delete Key Frame"},
+        {"Cube", option | command, 7098, true, "Delete All Key Frames"},
+        {"Cube", 0, -153, false, nullptr}, // values copied, play head outside the sprite
+        {"Song", 0, -153, true, nullptr},
+        {"Cube", 0, 8003, true, nullptr},
+    };
+    FrameValuesClipboard = Array{1.0};
+    for (const Case& c : cases) {
+        if (c.current)
+            clickName(QString::fromLatin1(c.current));
+        else
+            mTimeline->SelectSprite(nullptr, false);
+        mMain->modifierFlags = c.mods;
+        QString title;
+        EXPECT_EQ(mTimeline->ValidateMenuTag(c.tag, &title), c.enabled) << c.tag << " " << (c.current ? c.current : "-");
+        if (c.title)
+            EXPECT_EQ(title, QString::fromLatin1(c.title)) << c.tag;
+    }
+    mMain->modifierFlags = 0;
+    FrameValuesClipboard.clear();
+    gOneWindowLayout = true;
+    EXPECT_FALSE(mTimeline->ValidateMenuTag(8003));
+    gOneWindowLayout = false;
+    // While exporting even the loop and show-selected-only items are off.
+    bool checked = false;
+    EXPECT_TRUE(mTimeline->ValidateMenuTag(5005, nullptr, &checked));
+    gExportRunning = true;
+    for (int tag : {7003, 5005, 5001, 7100, 12345})
+        EXPECT_FALSE(mTimeline->ValidateMenuTag(tag)) << tag;
+    gExportRunning = false;
 }
 
 } // namespace

@@ -323,6 +323,7 @@ void GVSprites::setMRootNode(std::unique_ptr<GVTreeNode> root)
     if (m_mRootNode)
         m_mRootNode->setTreeObserver(nullptr);
     mExpandedItems.clear();
+    mLinkSerials.clear();
     m_oSpritesOutlineView->clearSelectionOrder();
     m_mRootNode = std::move(root);
     if (m_mRootNode)
@@ -462,8 +463,10 @@ void GVSprites::forgetNodes(const std::vector<const GVTreeNode*>& nodes)
     for (const GVTreeNode* node : nodes) {
         mExpandedItems.erase(node);
         m_oSpritesOutlineView->forgetNode(node);
-        if (const GVSprite* s = node->mSpriteOfItem())
+        if (const GVSprite* s = node->mSpriteOfItem()) {
             sprites.insert(s);
+            mLinkSerials.erase(s);
+        }
     }
     const size_t before = SelectedSprites.size();
     std::erase_if(SelectedSprites, [&](GVSprite* s) { return sprites.count(s) > 0; });

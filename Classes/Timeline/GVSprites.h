@@ -304,6 +304,12 @@ public:
     GVTreeNode* PasteSprite(const QByteArray& data);
     bool SaveSprite(GVSprite* sprite, const QString& toFile, bool includeTextures);
     static platform::Array GetUsedCastFilesContents(const QStringList& paths);
+    // The sprite-link drag payload: this process and a serial of the
+    // sprite that is never reused within the run. Reading it answers a
+    // live sprite of the tree, or null for data of another process, an
+    // unknown or gone sprite and anything unreadable.
+    QByteArray SpriteLinkData(const GVSprite* sprite);
+    GVSprite* SpriteFromLinkData(const QByteArray& data) const;
     QStringList CopyCastFileBeforePaste(const QStringList& paths, const QString& toFolder) const;
 
     // ---- GVTreeObserver
@@ -364,6 +370,8 @@ private:
     bool mSyncingExpansion = false;
     bool mBulkExpanding = false;
     bool mRemovedSelected = false;
+    std::unordered_map<const GVSprite*, std::uint64_t> mLinkSerials;
+    std::uint64_t mNextLinkSerial = 1;
     // Set while a command adds many items: one row refresh and the undo
     // registrations at its end.
     bool mBatchInsert = false;

@@ -22,6 +22,7 @@
 #include "Platform/UndoManager.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -289,4 +290,39 @@ bool GVSprites::SaveSprite(GVSprite* sprite, const QString& toFile, bool include
         return false;
     out.write(data);
     return out.commit();
+}
+
+QByteArray GVSprites::SpriteLinkData(const GVSprite* sprite)
+{
+    if (!sprite || !sprite->mItem() || !belongsToTree(sprite->mItem()))
+        return QByteArray();
+    auto [it, added] = mLinkSerials.emplace(sprite, mNextLinkSerial);
+    if (added)
+        ++mNextLinkSerial;
+    return platform::archive::archivedDataWithRootObject(
+        platform::Dict{{QStringLiteral("processID"), static_cast<long long>(QCoreApplication::applicationPid())},
+                       {QStringLiteral("spriteSerial"), static_cast<long long>(it->second)}});
+}
+
+GVSprite* GVSprites::SpriteFromLinkData(const QByteArray& data) const
+{
+    // Any client of the display can offer drag data: it names a sprite
+    // only through this run's serials, never by an address.
+    const std::optional<platform::Value> value = platform::archive::unarchiveObjectWithData(data);
+    if (!value || !value->isDict())
+        return nullptr;
+    const platform::Value& pid = platform::dictGet(value->toDict(), QStringLiteral("processID"));
+    const platform::Value& serial = platform::dictGet(value->toDict(), QStringLiteral("spriteSerial"));
+    if (!pid.isInteger() || !serial.isInteger() ||
+        pid.longLongValue() != static_cast<std::int64_t>(QCoreApplication::applicationPid()))
+        return nullptr;
+    for (const auto& [sprite, s] : mLinkSerials) {
+        if (static_cast<std::int64_t>(s) != serial.longLongValue())
+            continue;
+        for (GVSprite* live : SpritesDescendentOfItem(m_mRootNode.get()))
+            if (live == sprite)
+                return live;
+        return nullptr;
+    }
+    return nullptr;
 }

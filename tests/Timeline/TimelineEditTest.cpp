@@ -9,6 +9,7 @@
 #include "Platform/UI/UiServices.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDir>
 #include <QMimeData>
 #include <QFile>
@@ -520,6 +521,42 @@ TEST_F(TimelineEditTest, MenuValidationFollowsTheCurrentSpriteModifiersAndExport
     for (int tag : {7003, 5005, 5001, 7100, 12345})
         EXPECT_FALSE(mTimeline->ValidateMenuTag(tag)) << tag;
     gExportRunning = false;
+}
+
+TEST_F(TimelineEditTest, SpriteLinksNameOnlyLiveSpritesOfThisRun)
+{
+    load({leaf("A"), leaf("B")});
+    show();
+    const QByteArray a = mTimeline->SpriteLinkData(byName("A"));
+    const QByteArray b = mTimeline->SpriteLinkData(byName("B"));
+    ASSERT_FALSE(a.isEmpty());
+    EXPECT_EQ(mTimeline->SpriteFromLinkData(a), byName("A"));
+    EXPECT_EQ(mTimeline->SpriteFromLinkData(b), byName("B"));
+    EXPECT_EQ(mTimeline->SpriteLinkData(byName("A")), a) << "one serial per sprite";
+    const Dict payload = platform::archive::unarchiveObjectWithData(a)->toDict();
+    auto forged = [&](const char* key, Value v) {
+        Dict d = payload;
+        d[QString::fromLatin1(key)] = std::move(v);
+        return platform::archive::archivedDataWithRootObject(d);
+    };
+    const std::vector<std::pair<const char*, QByteArray>> refused{
+        {"another process", forged("processID", static_cast<long long>(QCoreApplication::applicationPid()) + 1)},
+        {"unknown serial", forged("spriteSerial", 999999LL)},
+        {"an address", platform::archive::archivedDataWithRootObject(
+                           Value(static_cast<long long>(reinterpret_cast<std::intptr_t>(byName("A")))))},
+        {"garbage", QByteArray("not an archive")},
+    };
+    for (const auto& [label, data] : refused)
+        EXPECT_EQ(mTimeline->SpriteFromLinkData(data), nullptr) << label;
+    // A deleted sprite's link dies with it, and undo brings a new sprite
+    // that the old link does not name.
+    clickName("A");
+    mTimeline->DeleteSelectedItems();
+    EXPECT_EQ(mTimeline->SpriteFromLinkData(a), nullptr);
+    undo();
+    ASSERT_TRUE(byName("A"));
+    EXPECT_EQ(mTimeline->SpriteFromLinkData(a), nullptr);
+    EXPECT_EQ(mTimeline->SpriteFromLinkData(b), byName("B"));
 }
 
 } // namespace

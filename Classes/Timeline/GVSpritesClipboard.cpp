@@ -15,6 +15,7 @@
 #include "Classes/Document/GVPreferences.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Objects/GVGLObject.h"
+#include "Classes/Timeline/GVSpriteArchive.h"
 #include "Classes/Timeline/GVTimelineGlobals.h"
 #include "Platform/Archive.h"
 #include "Platform/Localization.h"
@@ -136,30 +137,22 @@ GVTreeNode* GVSprites::PasteSprite(const QByteArray& data)
 {
     if (data.isEmpty() || platform::isPlayer() || gExportRunning || TreeEditsBlocked() || !m_mRootNode)
         return nullptr;
-    QString error;
-    const std::optional<platform::Value> value = platform::archive::unarchiveObjectWithData(data, &error);
-    if (!value || !value->isDict()) {
-        qWarning("Cannot read the pasted sprites: %s", qUtf8Printable(error.isEmpty() ? QStringLiteral("no dictionary") : error));
+    GVSpriteArchive archive;
+    QString detail;
+    switch (GVSpriteArchive::Read(data, archive, &detail)) {
+    case GVSpriteArchive::Error::None:
+        break;
+    case GVSpriteArchive::Error::NewerVersion:
+        qWarning("Cannot import this sprite because its version is %d", archive.version);
+        return nullptr;
+    case GVSpriteArchive::Error::Unreadable:
+        qWarning("Cannot read the pasted sprites: %s", qUtf8Printable(detail));
+        return nullptr;
+    default:
         return nullptr;
     }
-    const platform::Dict& archive = value->toDict();
-    const platform::Value& versionValue = platform::dictGet(archive, kSpriteVersionKey);
-    if (!versionValue.isInteger() && !versionValue.isReal())
-        return nullptr;
-    const int version = versionValue.intValue();
-    if (version > kSpriteVersion) {
-        qWarning("Cannot import this sprite because its version is %d", version);
-        return nullptr;
-    }
-    platform::Array items;
-    if (const platform::Value& one = platform::dictGet(archive, kItemDict); one.isDict())
-        items.push_back(one);
-    else if (const platform::Value& many = platform::dictGet(archive, kItemDictArray); many.isArray())
-        items = many.toArray();
-    else
-        return nullptr;
-    if (items.empty())
-        return nullptr;
+    const int version = archive.version;
+    const platform::Array& items = archive.items;
 
     // Media: only what the pasted items use, and only plain names.
     const QString folder = m_mMainObj ? m_mMainObj->DocumentFolder() : QString();
@@ -167,18 +160,13 @@ GVTreeNode* GVSprites::PasteSprite(const QByteArray& data)
         QStringList used;
         if (GVGLManager* doc = docObj())
             for (const platform::Value& item : items)
-                if (item.isDict())
-                    doc->GetUsedCastFiles(item.toDict(), used, true);
-        QStringList usedNames;
-        for (const QString& p : used)
-            usedNames.push_back(QFileInfo(p).fileName());
+                doc->GetUsedCastFiles(item.toDict(), used, true);
         const QString documentName = QFileInfo(m_mMainObj->DocumentFile()).fileName();
-        if (const platform::Value& contents = platform::dictGet(archive, kUsedCastFileContents); contents.isArray()) {
-            for (const platform::Value& entry : contents.toArray()) {
+        if (archive.hasContents) {
+            for (const platform::Value& entry : archive.usedCastFileContents) {
                 const QString given = platform::dictGet(entry.toDict(), kFileName).toString();
                 const QString name = safeMediaName(given, documentName);
-                const platform::Value& bytes = platform::dictGet(entry.toDict(), kContentsData);
-                if (name.isEmpty() || !bytes.isData()) {
+                if (name.isEmpty()) {
                     qWarning("Pasted media \"%s\" skipped: not a plain file name", qUtf8Printable(given));
                     continue;
                 }
@@ -189,15 +177,14 @@ GVTreeNode* GVSprites::PasteSprite(const QByteArray& data)
                 }
                 QSaveFile file(target);
                 if (file.open(QIODevice::WriteOnly)) {
-                    file.write(bytes.toData());
+                    file.write(platform::dictGet(entry.toDict(), kContentsData).toData());
                     if (!file.commit())
                         qWarning("Pasted media \"%s\" could not be written", qUtf8Printable(name));
                 }
             }
-        } else if (const platform::Value& files = platform::dictGet(archive, kUsedCastFiles); files.isArray()) {
+        } else if (!archive.usedCastFiles.isEmpty()) {
             QStringList paths;
-            for (const platform::Value& p : files.toArray()) {
-                const QString path = p.toString();
+            for (const QString& path : archive.usedCastFiles) {
                 if (path.startsWith(QLatin1Char('/')) && used.contains(path))
                     paths.push_back(path);
                 else

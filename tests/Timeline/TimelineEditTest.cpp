@@ -105,13 +105,16 @@ TEST_F(TimelineEditTest, NewItemsGoWhereTheUserIsWorking)
         else
             mTimeline->SelectSprite(nullptr, false);
         const Dict dict = c.camera ? cameraDict("N") : leaf("N");
-        GVTreeNode* node = nullptr;
-        checkUndoRedo<QString>([&] { node = mTimeline->AddNewDataToSelection(dict); }, [&] { return shape(); });
+        checkUndoRedo<QString>(
+            [&] {
+                GVTreeNode* node = mTimeline->AddNewDataToSelection(dict);
+                ASSERT_TRUE(node);
+                EXPECT_EQ(node->mSpriteOfItem()->frame().y(), mTimeline->rowForItem(node) * 20.0)
+                    << "the bar stands at its row";
+            },
+            [&] { return shape(); });
         EXPECT_EQ(shape(), c.expected) << (c.select ? c.select : "none") << (c.camera ? " camera" : "");
         EXPECT_EQ(um->undoActionName(), "Add N");
-        ASSERT_TRUE(node);
-        EXPECT_EQ(node->mSpriteOfItem()->frame().y(), mTimeline->rowForItem(node) * 20.0)
-            << "the bar stands at its row";
         undo();
         ASSERT_EQ(shape(), original);
     }
@@ -131,6 +134,8 @@ TEST_F(TimelineEditTest, MultipleDuplicateGradesStartsAndValuesBeforeTheSource)
     show();
     clickName("A");
     byName("A")->SetTimeParameter(0, 1.0f);
+    QApplication::processEvents();
+    um->removeAllActions();
     EXPECT_TRUE(mTimeline->DuplicateSpriteMultipleWith(1, 10, 0, {{0, 5.0f}}, {}).empty()) << "a total of 1";
     auto state = [&] {
         std::vector<std::pair<int, float>> rows;
@@ -288,11 +293,36 @@ TEST_F(TimelineEditTest, GoToFrameClampsAndKeyFrameMenuBuildsAndRefuses)
     EXPECT_FALSE(um->canUndo()) << "an inert item registers nothing";
 }
 
+// A sound cast that keeps its media path, as the real one does.
+class MediaTestCast : public spritetest::TestCast<1, 16, 16> {
+public:
+    platform::Dict GetCastDict() const override
+    {
+        platform::Dict d = GVGLObject::GetCastDict();
+        d[QStringLiteral("songPath")] = mSongPath;
+        return d;
+    }
+    void SetCastDict(const platform::Dict& castDict) override
+    {
+        GVGLObject::SetCastDict(castDict);
+        mSongPath = platform::dictGet(castDict, QStringLiteral("songPath")).toString();
+    }
+    bool initWithSprite(GVSprite* sprite, platform::Dict& castDict) override
+    {
+        mSongPath = platform::dictGet(castDict, QStringLiteral("songPath")).toString();
+        return GVGLObject::initWithSprite(sprite, castDict);
+    }
+    QString mSongPath;
+};
+
+const QString kMediaCast = QStringLiteral("TimelineTestMediaCast");
+
 class TimelineClipboardTest : public TimelineEditTest {
 protected:
     void SetUp() override
     {
         TimelineEditTest::SetUp();
+        reg<MediaTestCast>(kMediaCast);
         ASSERT_TRUE(mDocDir.isValid());
         ASSERT_TRUE(mOutside.isValid());
         mMain->SetDocumentState(mDocDir.filePath("Doc.anm"), true);
@@ -313,7 +343,7 @@ protected:
     {
         return Dict{{"kind", 1},
                     {"name", name},
-                    {"spriteDict", spriteDict(spritetest::kSound, start, 50, {}, Dict{{"songPath", path}})}};
+                    {"spriteDict", spriteDict(kMediaCast, start, 50, {}, Dict{{"songPath", path}})}};
     }
     QTemporaryDir mDocDir;
     QTemporaryDir mOutside;
@@ -330,7 +360,13 @@ TEST_F(TimelineClipboardTest, CopiedSpritesPasteAtThePlayHeadAsOneStep)
     EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->data("application/x-animora-GVSpritePboardType"), data);
     clickName("C");
     setPlayHead(10);
-    checkUndoRedo<QString>([&] { EXPECT_TRUE(mTimeline->PasteSprite(data)); }, [&] { return shape(); });
+    checkUndoRedo<QString>(
+        [&] {
+            const int reloads = mTimeline->reloadCount();
+            EXPECT_TRUE(mTimeline->PasteSprite(data));
+            EXPECT_EQ(mTimeline->reloadCount(), reloads + 1) << "one row refresh for the whole paste";
+        },
+        [&] { return shape(); });
     EXPECT_EQ(um->undoActionName(), "Paste Sprites");
     std::vector<Timing> pasted;
     for (const auto& c : *mTimeline->mRootNode()->children())
@@ -338,7 +374,6 @@ TEST_F(TimelineClipboardTest, CopiedSpritesPasteAtThePlayHeadAsOneStep)
             pasted.push_back({static_cast<int>(c->mSpriteOfItem()->start()), 20});
     std::sort(pasted.begin(), pasted.end(), [](Timing a, Timing b) { return a.start < b.start; });
     EXPECT_EQ(pasted, (std::vector<Timing>{{10, 20}, {40, 20}}));
-    EXPECT_EQ(mTimeline->lastRefreshedFromRow(), 0) << "one row refresh for the whole paste";
 }
 
 TEST_F(TimelineClipboardTest, PasteRefusesNewerAndDamagedArchives)

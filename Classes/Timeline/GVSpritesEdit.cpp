@@ -250,7 +250,9 @@ std::vector<GVSprite*> GVSprites::DuplicateSpriteMultipleWith(int totalSprites, 
                 copy->SetTiming(1103, static_cast<float>(duration + j * durationDelay));
             for (const auto& [k, v] : valueOffsets)
                 if (k >= 0 && k < 76 && v != 0.0f)
-                    copy->SetTimeParameter(k, copy->GetTimeParameter(k) + static_cast<float>(j) * v);
+                    // The source's present value: the copy's values are
+                    // only computed once the clock places it.
+                    copy->SetTimeParameter(k, sprite->GetTimeParameter(k) + static_cast<float>(j) * v);
             for (const auto& [k, v] : curveOffsets)
                 if (k >= 0 && k < 76 && v != 0.0f && copy->mParams())
                     copy->mParams()->TranslateBezierAxis(k, static_cast<float>(j) * v, 0.0f);

@@ -14,6 +14,7 @@
 #include "Platform/UI/InputMapping.h"
 
 #include <cmath>
+#include <unordered_set>
 
 void GVSprites::ChooseShowSelectedSpriteOnly(QObject*)
 {
@@ -26,6 +27,13 @@ bool GVSprites::ValidateMenuTag(int tag, QString* title, bool* checked) const
         if (title)
             *title = platform::localized(key);
     };
+    // Items of other menus are not the timeline's to refuse.
+    static const std::unordered_set<int> kTimelineTags{
+        -153, -152, -151, -150, -103, -102, 3008, 5001, 5002, 5003, 5004, 5005, 5006, 5007, 5008, 5009, 5010,
+        7003, 7004, 7005, 7006, 7098, 7099, 7100, 7101, 7102, 7103, 7104, 7105, 7106, 7107, 7108, 7109, 7110,
+        7111, 8003};
+    if (!kTimelineTags.count(tag))
+        return true;
     if (gExportRunning)
         return false;
     GVSprite* current = CurrentSprite;

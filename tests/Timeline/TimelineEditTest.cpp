@@ -558,8 +558,9 @@ TEST_F(TimelineEditTest, MenuValidationFollowsTheCurrentSpriteModifiersAndExport
     bool checked = false;
     EXPECT_TRUE(mTimeline->ValidateMenuTag(5005, nullptr, &checked));
     gExportRunning = true;
-    for (int tag : {7003, 5005, 5001, 7100, 12345})
+    for (int tag : {7003, 5005, 5001, 7100})
         EXPECT_FALSE(mTimeline->ValidateMenuTag(tag)) << tag;
+    EXPECT_TRUE(mTimeline->ValidateMenuTag(12345)) << "another menu's item is not the timeline's";
     gExportRunning = false;
 }
 

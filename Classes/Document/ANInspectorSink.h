@@ -54,6 +54,11 @@ public:
     }
     virtual void SetSelectedNodeNumber(const QString& label) { (void)label; }
 
+    // ---- the current counter's source link: shows the linked sprite's
+    // name (null: the counter's own sprite) and rebuilds the source pop-up
+    // from that sprite's active parameters.
+    virtual void SetCounterParameterSpriteLinkOutlets(GVSprite* sprite) { (void)sprite; }
+
     // ---- window
     virtual bool isWindowVisible() const = 0;
     virtual void OpenInspectorWindow(QObject* sender) = 0;

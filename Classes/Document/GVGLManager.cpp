@@ -3,11 +3,13 @@
 
 #include "Classes/Document/ANObjectFactorySink.h"
 #include "Classes/Document/GVLightUnits.h"
+#include "Classes/Document/GVSprite.h"
 
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/ANTexturesOptionsSink.h"
 #include "Classes/Document/ANCurveEditorSink.h"
 #include "Classes/Document/ANInspectorSink.h"
+#include "Classes/Objects/ANBackground.h"
 #include "Classes/Objects/GVGLTexImage.h"
 #include "Classes/Objects/GVTextureUnitState.h"
 #include "Platform/PlayerFlavour.h"
@@ -67,8 +69,16 @@ GVGLManager::~GVGLManager()
     GVLightUnits::Forget(this);
     if (m_mAnimationObj)
         m_mAnimationObj->ReleaseRender();
-    if (ANTimelineSink* sprites = mSpritesObj())
+    if (ANTimelineSink* sprites = mSpritesObj()) {
         sprites->SelectSprite(nullptr, false);
+        // A tree whose casts hold this document's textures goes before the
+        // registry that owns them (a document dropped without a close).
+        if (TreeUsesThisDocument(sprites))
+            sprites->ReleaseRootNode();
+    }
+    if (ANBackground* background = m_mMainObj ? m_mMainObj->oBackgroundObj() : nullptr;
+        background && background->mDocObj() == this)
+        background->EmptyBackground();
     EmptyMediaRegistry();
     gPickedSprites.clear();
     m_mGLViewsArray.clear();
@@ -77,6 +87,14 @@ GVGLManager::~GVGLManager()
     m_mView = m_mDrawingGLView = m_mWorkingGLView = nullptr;
     ReleaseOpenGLResources();
     m_mAnimationObj.reset();
+}
+
+bool GVGLManager::TreeUsesThisDocument(const ANTimelineSink* sprites) const
+{
+    for (const GVSprite* sprite : sprites->SpritesDescendentOfItem(sprites->mRootNode()))
+        if (sprite && sprite->mCastOfSprite() && sprite->mCastOfSprite()->mDocObj() == this)
+            return true;
+    return false;
 }
 
 void GVGLManager::MakeClock()

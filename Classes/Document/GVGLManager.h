@@ -435,6 +435,8 @@ public:
     QString ResolveMediaPath(const QString& path) const;
 
 private:
+    // Whether a sprite of the timeline's tree has a cast made for this document.
+    bool TreeUsesThisDocument(const ANTimelineSink* sprites) const;
     struct LoadedDocument;
     void InitOpenGLResources();
     void ReleaseOpenGLResources();

@@ -439,10 +439,16 @@ void GVSprite::AbandonSprite()
     if (m_mCastOfSprite)
         m_mCastOfSprite->SetSelected(false);
     m_gIsVisible = false;
-    // Leaving the timeline's selection lists, unlinking the casts that
-    // follow this sprite and the action objects that name it, and the
-    // cast's stage-size observation are the timeline's and the stage's,
-    // which do not exist yet.
+    // The casts that keep a link to this sprite (a chart's bars and labels,
+    // a group's members) let it go now: they may outlive it in a teardown.
+    if (mOwnersList) {
+        const std::vector<GVSprite*> owners = *mOwnersList;
+        for (GVSprite* owner : owners)
+            if (owner && owner != this && owner->mCastOfSprite())
+                owner->mCastOfSprite()->RemoveAllLinksToMe(this);
+    }
+    // Leaving the timeline's selection lists and the cast's stage-size
+    // observation are the timeline's and the stage's.
 }
 
 // ---- forwarding to the cast -------------------------------------------------

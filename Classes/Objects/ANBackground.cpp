@@ -91,6 +91,11 @@ ANBackground::~ANBackground()
     }
 }
 
+GVGLManager* ANBackground::mDocObj() const
+{
+    return m_mDocObj.data();
+}
+
 void ANBackground::setServices(Services services)
 {
     mServices = std::move(services);

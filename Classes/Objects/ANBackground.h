@@ -24,6 +24,7 @@
 #include <QColor>
 #include <QImage>
 #include <QObject>
+#include <QPointer>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -136,7 +137,7 @@ public:
 
     ANDocumentHost* oMainObj() const { return m_oMainObj; }
     ANDocumentHost* mMainObj() const { return m_oMainObj; }
-    GVGLManager* mDocObj() const { return m_mDocObj; }
+    GVGLManager* mDocObj() const;
     void setServices(Services services);
     const Services& services() const { return mServices; }
 
@@ -259,7 +260,9 @@ private:
     void InvalidateTextureUnits();
 
     ANDocumentHost* m_oMainObj = nullptr;
-    GVGLManager* m_mDocObj = nullptr;
+    // Guarded: a document controller can go before the background that
+    // drew for it, and must not be reached afterwards.
+    QPointer<GVGLManager> m_mDocObj;
     Services mServices;
     std::unique_ptr<MapRecord> m_mTexture;
     int m_mColorFillMode = kColorUnique;

@@ -1,6 +1,8 @@
 #include "Classes/Objects/GVCastClasses.h"
 
 #include "Classes/Objects/GVCastRegistry.h"
+#include "Classes/Objects/GVGL2DCounter.h"
+#include "Classes/Objects/GVGLText.h"
 #include "Classes/Objects/GVGLCake.h"
 #include "Classes/Objects/GVGLChart.h"
 #include "Classes/Objects/GVGLCone.h"
@@ -13,6 +15,7 @@
 #include "Classes/Objects/GVGLStar.h"
 #include "Classes/Objects/GVGLTorus.h"
 #include "Classes/Objects/GVGLTube.h"
+#include "Classes/Paths/GVGL3DText.h"
 #include "Classes/Paths/GVGLPath.h"
 #include "Classes/Paths/GVGLPathExtrude.h"
 #include "Classes/Paths/GVGLPathRevolve.h"
@@ -41,6 +44,12 @@ void RegisterBuiltInCastClasses()
         GVGLPathExtrude::RegisterCastClass();
     if (!GVCastRegistry::castClass(QStringLiteral("GVGLPathRevolve")))
         GVGLPathRevolve::RegisterCastClass();
+    if (!GVCastRegistry::castClass(QStringLiteral("GVGL3DText")))
+        GVGL3DText::RegisterCastClass();
+    if (!GVCastRegistry::castClass(QStringLiteral("GVGL2DCounter")))
+        GVGL2DCounter::RegisterCastClass();
+    if (!GVCastRegistry::castClass(QStringLiteral("GVGLText")))
+        GVGLText::RegisterCastClass();
     // The text, mesh, sound, action, camera and light kinds join here as
     // their classes are built.
 }

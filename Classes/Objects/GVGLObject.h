@@ -590,6 +590,10 @@ public:
     virtual GVSprite* mEyeSprite() const { return nullptr; }
     virtual GVSprite* mTargetSprite() const { return nullptr; }
     virtual GVSprite* mSourceSprite() const { return nullptr; }
+    // A sprite this object keeps besides the followed one (a counter's
+    // source) is going away: drop the pointer without telling anyone (the
+    // panels may be gone already). Nothing to drop in the base.
+    virtual void ForgetSprite(GVSprite* sprite) { (void)sprite; }
     GVSprite* mLinkedSprite() const { return m_mLinkedSprite; }
     // The followed sprite's cast, asked of the sprite each time (a sprite
     // may rebuild its cast).

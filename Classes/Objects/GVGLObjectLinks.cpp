@@ -288,5 +288,7 @@ GVGLObject::LinkGuard::~LinkGuard()
             cast->mOutOfLink = false;
             cast->m_mSpriteTime = -1;
         }
+        if (cast && cast != self)
+            cast->ForgetSprite(mine);
     }
 }

@@ -304,6 +304,65 @@ bool GVGLTexImage::initTextureRectWithImages(const QList<QByteArray>& images, AN
     return true;
 }
 
+std::unique_ptr<GVGLTexImage> GVGLTexImage::CreateTextureRectWithTiles(const QList<QImage>& tiles,
+                                                                       ANDocumentHost* mainObj, int bufferTotTex)
+{
+    auto t = std::make_unique<GVGLTexImage>();
+    if (!t->initTextureRectWithTiles(tiles, mainObj, bufferTotTex))
+        return nullptr;
+    return t;
+}
+
+bool GVGLTexImage::initTextureRectWithTiles(const QList<QImage>& tiles, ANDocumentHost* mainObj, int bufferTotTex)
+{
+    ReleaseAllObjects();
+    SetMainObj(mainObj);
+    m_mTotImages = static_cast<int>(tiles.size());
+    if (tiles.isEmpty() || tiles.first().isNull())
+        return false;
+    const QSize size = tiles.first().size();
+    if (!RectSizeAcceptable(size.width(), size.height())
+        || CheckedBytes(tiles.size(), size.width(), size.height(), 4) > kMaxBlockBytes) {
+        qWarning("GVGLTexImage: %lld tiles of %d x %d exceed the texture limits", static_cast<long long>(tiles.size()),
+                 size.width(), size.height());
+        return false;
+    }
+    m_texKind = kKindStill;
+    m_mTexTarget = kTextureRectangle;
+    m_texSourceChannels = kRGBA;
+    m_texOriginalWidth = m_texWidth = size.width();
+    m_texOriginalHeight = m_texHeight = size.height();
+    texSize = QSizeF(m_texWidth, m_texHeight);
+    m_texRatioWidth = static_cast<float>(m_texWidth);
+    m_texRatioHeight = static_cast<float>(m_texHeight);
+    m_mTotTexturesLoaded = std::clamp(bufferTotTex, 0, kMaxTexturesLoaded);
+    const int count = static_cast<int>(tiles.size());
+    m_mTotTextures = count;
+    const size_t total = CheckedBytes(count, m_texWidth, m_texHeight, 4);
+    mTexturesBaseH.reset(new (std::nothrow) uint8_t[total]());
+    if (!mTexturesBaseH) {
+        ReleaseAllObjects();
+        return false;
+    }
+    mBlockBytes = total;
+    const size_t perPicture = total / static_cast<size_t>(count);
+    m_mTexturesPtr.resize(count);
+    for (int i = 0; i < count; ++i) {
+        m_mTexturesPtr[i] = mTexturesBaseH.get() + perPicture * static_cast<size_t>(i);
+        const std::vector<uint8_t> rgba = ToTightRGBA(tiles[i], m_texWidth, m_texHeight);
+        if (rgba.size() != perPicture) {
+            ReleaseAllObjects();
+            return false;
+        }
+        std::memcpy(m_mTexturesPtr[i], rgba.data(), perPicture);
+    }
+    if (!CreateAndLoadTextures()) {
+        ReleaseAllObjects();
+        return false;
+    }
+    return true;
+}
+
 bool GVGLTexImage::LoadAllPictures(const QList<QByteArray>& images)
 {
     if (images.isEmpty() || m_texWidth <= 0 || m_texHeight <= 0)

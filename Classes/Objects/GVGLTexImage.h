@@ -61,6 +61,12 @@ public:
     static std::unique_ptr<GVGLTexImage> CreateTextureRectWithImages(const QList<QByteArray>& images, ANDocumentHost* mainObj,
                                                                      int bufferTotTex);
     static std::unique_ptr<GVGLTexImage> CreateTextureRectWithImage(const QImage& image, ANDocumentHost* mainObj);
+    // The rectangle form from pictures already in memory (the 2D text's
+    // tiles), with no encoding on the way: every picture takes the first
+    // one's size; bufferTotTex GL textures as for encoded pictures.
+    static std::unique_ptr<GVGLTexImage> CreateTextureRectWithTiles(const QList<QImage>& tiles, ANDocumentHost* mainObj,
+                                                                    int bufferTotTex);
+    bool initTextureRectWithTiles(const QList<QImage>& tiles, ANDocumentHost* mainObj, int bufferTotTex);
     // What the document's media registry makes for a path: target
     // GL_TEXTURE_2D gives the mipmapped form, any other the rectangle form.
     static std::unique_ptr<GVGLTexImage> CreateForTarget(unsigned target, const QString& path, ANDocumentHost* mainObj);

@@ -21,6 +21,7 @@
 #pragma once
 
 #include "Classes/Objects/GVGLObject.h"
+#include "Classes/Paths/OutlineWalls.h"
 #include "Platform/BezierPath.h"
 #include "Platform/Value.h"
 
@@ -31,14 +32,7 @@
 
 class GVGLPathExtrude : public GVGLObject {
 public:
-    // One vertex of a wall outline: its position and the direction pair
-    // (sin a, cos a) of the wall's direction angle a there.
-    struct WallVertex {
-        float x = 0.0f;
-        float y = 0.0f;
-        float nx = 0.0f;
-        float ny = 0.0f;
-    };
+    using WallVertex = OutlineWallVertex;
     using CapOutline = std::vector<std::array<float, 2>>;
     using WallOutline = std::vector<WallVertex>;
 

@@ -843,6 +843,9 @@ void GVMain::createToolbarSourceView()
             add(button, 1);
             platform::setTag(button, 1);
             button->setProperty("animoraPaneTag", tag);
+            // A palette of objects that cannot be made yet is off, like
+            // their menu items.
+            button->setEnabled(!notbuilt::isNotBuilt(tag));
         }
     }
     add(new QWidget, -2);

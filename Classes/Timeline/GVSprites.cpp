@@ -121,7 +121,11 @@ GVSprites::~GVSprites()
     delete m_mSpriteInsertFramesToolTipWindow;
     delete m_mSnapLineWindowLeft;
     delete m_mSnapLineWindowRight;
-    // The views go before the tree they show.
+    // The views go before the tree they show; the score's scroller stops
+    // reporting to this controller first, since hiding it while the window
+    // is torn down would reach half-destroyed views.
+    if (m_oSpritesView)
+        m_oSpritesView->horizontalScrollBar()->removeEventFilter(this);
     delete m_oSpritesWindow;
     m_oSpritesWindow = nullptr;
     delete mLoadingFileWindow;

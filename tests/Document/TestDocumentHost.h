@@ -270,6 +270,7 @@ public:
     void SetCurrentValueToParameterOutletWithTag(int tag) override { refreshedTags.push_back(tag); }
     void EnabledScriptOutlets(GVSprite* sprite) override { scriptOutletsFor = sprite; }
     void SetPositionsSpriteLinkOutlets(GVSprite* sprite) override { linkOutletsFor = sprite; }
+    void SetCounterParameterSpriteLinkOutlets(GVSprite* sprite) override { counterLinks.push_back(sprite); }
     bool isWindowVisible() const override { return windowVisible; }
     void OpenInspectorWindow(QObject*) override { windowVisible = true; }
     void CloseInspectorWindow() override { windowVisible = false; }
@@ -285,6 +286,8 @@ public:
     std::vector<int> refreshedTags;
     GVSprite* scriptOutletsFor = nullptr;
     GVSprite* linkOutletsFor = nullptr;
+    // Every sprite shown in the counter's link field, in order.
+    std::vector<GVSprite*> counterLinks;
     bool windowVisible = false;
 };
 

@@ -531,6 +531,16 @@ TEST_F(NotBuiltTest, ToolbarButtonsOfCommandsNotBuiltAreOff)
         playButtons += command == GVMain::kTagPlay;
     }
     EXPECT_EQ(playButtons, 1);
+    // The object palettes' buttons follow the commands of their objects.
+    int paletteButtons = 0;
+    for (QAbstractButton* b : mMain->toolBarAnimationControlsView()->window()->findChildren<QAbstractButton*>()) {
+        const QVariant tag = b->property("animoraPaneTag");
+        if (!tag.isValid())
+            continue;
+        ++paletteButtons;
+        EXPECT_EQ(b->isEnabled(), !notbuilt::isNotBuilt(tag.toInt())) << b->text().toStdString();
+    }
+    EXPECT_EQ(paletteButtons, 3);
     // A click on a disabled button does nothing at all (and a key
     // equivalent of a disabled command does not fire either).
     QAction* cut = mMain->menuItemWithTag(GVMain::kTagCut);

@@ -1,0 +1,705 @@
+#include "Classes/Objects/GVGL2DCounter.h"
+
+#include "Classes/Document/ANInspectorSink.h"
+#include "Classes/Document/ANSpriteAnimation.h"
+#include "Classes/Document/ANTimelineSink.h"
+#include "Classes/Document/AnimoraAdditions.h"
+#include "Classes/Document/ExportGlobals.h"
+#include "Classes/Document/GVSprite.h"
+#include "Classes/Document/GVTreeNode.h"
+#include "Classes/Objects/GVCastRegistry.h"
+#include "Classes/Objects/GVGLImage.h"
+#include "Classes/Objects/GVGLTexImage.h"
+#include "Classes/Objects/GVTextureUnitState.h"
+#include "Platform/Archive.h"
+#include "Platform/Text/TextDocumentConversion.h"
+#include "Platform/Text/TextPainting.h"
+
+#include <QCoreApplication>
+#include <QFontDatabase>
+#include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+using platform::Array;
+using platform::Dict;
+using platform::Value;
+
+namespace {
+
+const char kGlyphs[] = "-./0123456789";
+
+const QString kClassName = QStringLiteral("GVGL2DCounter");
+
+bool glReady()
+{
+    return QOpenGLContext::currentContext() != nullptr;
+}
+
+void blendSeparate(GLenum srcColor, GLenum dstColor, GLenum srcAlpha, GLenum dstAlpha)
+{
+    if (QOpenGLContext* c = QOpenGLContext::currentContext())
+        c->extraFunctions()->glBlendFuncSeparate(srcColor, dstColor, srcAlpha, dstAlpha);
+}
+
+} // namespace
+
+void GVGL2DCounter::GetCastParameterFlags(GVParameterFlags& flags)
+{
+    flags.fill(0);
+    for (int n = 0; n <= 15; ++n)
+        flags[static_cast<size_t>(n)] = n == 8 ? 0 : 1;
+    flags[kValueChannel] = 1;
+    flags[75] = 1;
+}
+
+void GVGL2DCounter::RegisterCastClass()
+{
+    GVCastRegistry::registerCastClass<GVGL2DCounter>(kClassName);
+}
+
+GVGL2DCounter::GVGL2DCounter() = default;
+
+GVGL2DCounter::~GVGL2DCounter()
+{
+    mCanDraw = false;
+    if (mParameterSprite && m_mSprite)
+        mParameterSprite->RemoveOwner(m_mSprite);
+    mParameterSprite = nullptr;
+    if (glReady())
+        glFinish();
+    ReleaseDigits();
+    ReleaseSideTextures();
+}
+
+// ---------------------------------------------------------------------------
+// Pattern and value
+
+int GVGL2DCounter::GlyphIndex(char c)
+{
+    for (int i = 0; i < kTotDigits; ++i) {
+        if (kGlyphs[i] == c)
+            return i;
+    }
+    return -1;
+}
+
+GVGL2DCounter::Pattern GVGL2DCounter::PatternOfText(const QString& text)
+{
+    Pattern p;
+    const qsizetype open = text.indexOf(QLatin1Char('['));
+    const qsizetype close = text.indexOf(QLatin1Char(']'));
+    if (open < 0 || close < 0 || close < open)
+        return p;
+    p.hasNumber = true;
+    p.open = open;
+    p.close = close;
+    const QString pattern = text.mid(open + 1, close - open - 1);
+    const qsizetype n = pattern.length();
+    const qsizetype k = pattern.indexOf(QLatin1Char('.'));
+    qsizetype width = n;
+    qsizetype decimals = 0;
+    if (k >= 0) {
+        const qsizetype d = n - k - 1;
+        decimals = d;
+        width = (k > 0 && d > 0) ? n : k;
+    }
+    // A format digit is one character: longer patterns are held at 9.
+    p.width = static_cast<int>(std::clamp<qsizetype>(width, 0, 9));
+    p.decimals = static_cast<int>(std::clamp<qsizetype>(decimals, 0, 9));
+    return p;
+}
+
+QByteArray GVGL2DCounter::FormatOfPattern(const Pattern& pattern)
+{
+    if (!pattern.hasNumber)
+        return QByteArray();
+    QByteArray f("%0");
+    f.append(char('0' + pattern.width));
+    f.append(".0");
+    f.append(char('0' + pattern.decimals));
+    f.append('f');
+    return f;
+}
+
+QByteArray GVGL2DCounter::FormatValue(const Pattern& pattern, double value)
+{
+    if (!pattern.hasNumber)
+        return QByteArray();
+    char buffer[128];
+    const int n = std::snprintf(buffer, sizeof buffer, "%0*.*f", pattern.width, pattern.decimals, value);
+    if (n < 0)
+        return QByteArray();
+    return QByteArray(buffer, std::min<int>(n, int(sizeof buffer) - 1));
+}
+
+double GVGL2DCounter::SourceValue() const
+{
+    if (!m_mSprite)
+        return 0.0;
+    const double r = gExportResampleFactor > 0.0f ? gExportResampleFactor : 1.0;
+    const int playBack = m_mSprite->PlayBackTime();
+    const int n = m_mParameter;
+    if (n == -4)
+        return playBack / r / 60.0;
+    if (n == -3)
+        return playBack / r;
+    GVSprite* linked = mParameterSprite;
+    if (!linked) {
+        const double spriteTime = playBack - m_mSprite->start();
+        if (n == -2)
+            return spriteTime / r / 60.0;
+        if (n == -1)
+            return spriteTime / r;
+        if (n >= 0 && n < kGVParameterCount && m_mTimeParameters)
+            return m_mTimeParameters[n];
+        return 0.0;
+    }
+    const int local = playBack - static_cast<int>(linked->start());
+    if (local < 0 || local > linked->duration())
+        return 0.0;
+    if (n == -2)
+        return local / r / 60.0;
+    if (n == -1)
+        return local / r;
+    if (n < 0 || n >= kGVParameterCount)
+        return 0.0;
+    const int axis = (n == 0 || n == 17 || n == 20) ? 0 : (n == 1 || n == 18 || n == 21) ? 1
+                                                       : (n == 2 || n == 19 || n == 22) ? 2
+                                                                                       : -1;
+    if (axis >= 0) {
+        GVGLObject* cast = linked->mCastOfSprite();
+        float point[3] = {0, 0, 0};
+        if (!cast || !cast->GetLinkedPoint(point, playBack, 0, 0))
+            return 0.0;
+        return point[axis];
+    }
+    ANSpriteAnimation* params = linked->mParams();
+    return params ? params->GetFastParameter(n, local) : 0.0;
+}
+
+void GVGL2DCounter::CalculateParameterValue()
+{
+    const double value = double(m_mParameterOffset) + SourceValue() * double(m_mParameterScale);
+    const QByteArray printed = FormatValue(mPattern, value);
+    std::memcpy(m_mValueStr, printed.constData(), static_cast<size_t>(printed.size()));
+    m_mValueStr[printed.size()] = '\0';
+}
+
+// ---------------------------------------------------------------------------
+// Text and textures
+
+platform::TextAttributes GVGL2DCounter::GetDefaultDigitsAttributes()
+{
+    platform::TextAttributes a;
+    platform::TextFont font;
+    if (platform::text::isFontFamilyInstalled(QStringLiteral("Times"))) {
+        font.family = QStringLiteral("Times");
+        font.pointSize = 150.0;
+    } else {
+        font.family = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+        font.pointSize = 100.0;
+    }
+    a.font = font;
+    a.foregroundColor = QColor(Qt::white);
+    if (mTextMutableString.isEmpty())
+        mTextMutableString = ANAttributedString(
+            QCoreApplication::translate("GVGL2DCounter", "The [0000] is dynamic"), a);
+    return a;
+}
+
+std::unique_ptr<GVGLTexImage> GVGL2DCounter::MakeTextTexture(const ANAttributedString& text, QSizeF& size)
+{
+    size = QSizeF();
+    if (text.isEmpty())
+        return nullptr;
+    const QImage image = platform::text::paintAttributedString(text, -1.0);
+    if (image.isNull())
+        return nullptr;
+    auto texture = GVGLTexImage::CreateTextureRectWithImage(image, m_mMainObj);
+    if (texture)
+        size = QSizeF(image.width(), image.height());
+    return texture;
+}
+
+void GVGL2DCounter::ReleaseDigits()
+{
+    for (int i = 0; i < kTotDigits; ++i) {
+        mDigitsObj[static_cast<size_t>(i)].reset();
+        mDigitsSize[static_cast<size_t>(i)] = QSizeF();
+    }
+}
+
+void GVGL2DCounter::ReleaseSideTextures()
+{
+    mLeftTexImageObj.reset();
+    mRightTexImageObj.reset();
+    mLeftTextSize = QSizeF();
+    mRightTextSize = QSizeF();
+}
+
+void GVGL2DCounter::CreateDigitsWithAttributes(const platform::TextAttributes& attributes)
+{
+    ReleaseDigits();
+    for (int i = 0; i < kTotDigits; ++i) {
+        const ANAttributedString glyph(QString(QLatin1Char(kGlyphs[i])), attributes);
+        QSizeF size;
+        mDigitsObj[static_cast<size_t>(i)] = MakeTextTexture(glyph, size);
+        mDigitsSize[static_cast<size_t>(i)] = size;
+    }
+}
+
+QSizeF GVGL2DCounter::DigitSize(int index) const
+{
+    return index >= 0 && index < kTotDigits ? mDigitsSize[static_cast<size_t>(index)] : QSizeF();
+}
+
+void GVGL2DCounter::SetString(const ANAttributedString& string)
+{
+    if (string.isEmpty())
+        return;
+    if (glReady())
+        glFinish();
+    mTextMutableString = string;
+    const QString& text = mTextMutableString.string();
+    mPattern = PatternOfText(text);
+    const QByteArray format = FormatOfPattern(mPattern);
+    std::memcpy(m_mFormatter, format.constData(), static_cast<size_t>(format.size()));
+    m_mFormatter[format.size()] = '\0';
+
+    // Digits take the attributes of the pattern's last character; text
+    // without a number keeps glyphs of its first character's.
+    qsizetype attributesAt = 0;
+    if (mPattern.hasNumber)
+        attributesAt = mPattern.close > mPattern.open + 1 ? mPattern.close - 1 : mPattern.open;
+    platform::TextAttributes digits = mTextMutableString.attributesAtIndex(attributesAt);
+    digits.alignment.reset();
+    digits.link.clear();
+    CreateDigitsWithAttributes(digits);
+
+    switch (mTextMutableString.paragraphAlignmentAtIndex(0)) {
+    case platform::TextAlignment::Right:
+        m_mAlign = 1;
+        break;
+    case platform::TextAlignment::Center:
+        m_mAlign = 2;
+        break;
+    case platform::TextAlignment::Justified:
+        m_mAlign = 3;
+        break;
+    default:
+        m_mAlign = 0;
+        break;
+    }
+
+    ReleaseSideTextures();
+    if (mPattern.hasNumber) {
+        mLeftText = mTextMutableString.attributedSubstringFromRange({0, mPattern.open});
+        mRightText = mTextMutableString.attributedSubstringFromRange(
+            {mPattern.close + 1, mTextMutableString.length() - mPattern.close - 1});
+    } else {
+        mLeftText = mTextMutableString;
+        mRightText = ANAttributedString();
+    }
+    mLeftTexImageObj = MakeTextTexture(mLeftText, mLeftTextSize);
+    mRightTexImageObj = MakeTextTexture(mRightText, mRightTextSize);
+    m_mValueStr[0] = '\0';
+    if (glReady())
+        glFinish();
+}
+
+// ---------------------------------------------------------------------------
+// Life cycle and dictionaries
+
+bool GVGL2DCounter::initWithSprite(GVSprite* sprite, Dict& castDict)
+{
+    castDict[QStringLiteral("mTotSurfaces")] = 0;
+    castDict[QStringLiteral("faceNames")] = Array();
+    if (!GVGLObject::initWithSprite(sprite, castDict))
+        return false;
+    Init3DParametersArray();
+
+    std::optional<ANAttributedString> text;
+    const Value& stringData = platform::dictGet(castDict, QStringLiteral("stringData"));
+    if (stringData.isData())
+        text = platform::archive::unarchiveAttributedString(stringData.toData());
+    if (!text || text->isEmpty()) {
+        const Value& textData = platform::dictGet(castDict, QStringLiteral("textData"));
+        if (textData.isData())
+            text = ANAttributedString::initWithRTFD(textData.toData());
+    }
+    if (text && !text->isEmpty()) {
+        SetString(*text);
+    } else {
+        // Glyphs only: the format stays empty until the next text.
+        CreateDigitsWithAttributes(GetDefaultDigitsAttributes());
+    }
+
+    mSizeD2 = 1.0f;
+    mShowInternalFaces = true;
+    mReceiveLights = false;
+    const Value& internal = platform::dictGet(castDict, QStringLiteral("mShowInternalFaces"));
+    if (internal.isNumber())
+        mShowInternalFaces = internal.boolValue();
+    const Value& lights = platform::dictGet(castDict, QStringLiteral("mReceiveLights"));
+    if (lights.isNumber())
+        mReceiveLights = lights.boolValue();
+
+    auto finite = [&](const char* key, double fallback) {
+        const Value& v = platform::dictGet(castDict, QString::fromLatin1(key));
+        return v.isNumber() && std::isfinite(v.doubleValue()) ? v.doubleValue() : fallback;
+    };
+    const double source = finite("gParameter", -1.0);
+    m_mParameter = source >= -4.0 && source < kGVParameterCount ? static_cast<int>(source) : -1;
+    m_mParameterScale = static_cast<float>(finite("gParameterScale", 1.0));
+    m_mParameterOffset = static_cast<float>(finite("gParameterOffset", 0.0));
+    const Value& index = platform::dictGet(castDict, QStringLiteral("parameterSpriteHierarchicalIndex"));
+    if (index.isArray())
+        mParameterSpriteHierarchicalIndex = index;
+
+    const Value& frame = platform::dictGet(castDict, QStringLiteral("mScrollingFrameString"));
+    if (m_mTimeParameters && frame.isString()) {
+        const QRectF r = AnimoraAdditions::RectFromString(frame.stringValue());
+        if (std::isfinite(r.width()) && std::isfinite(r.height())) {
+            m_mTimeParameters[6] = static_cast<float>(r.width());
+            m_mTimeParameters[7] = static_cast<float>(r.height());
+        }
+    }
+    SetCanDraw(true);
+    return true;
+}
+
+Dict GVGL2DCounter::GetCastDict() const
+{
+    Dict d = GVGLObject::GetCastDict();
+    d[QStringLiteral("className")] = kClassName;
+    d[QStringLiteral("gParameter")] = m_mParameter;
+    d[QStringLiteral("gParameterScale")] = m_mParameterScale;
+    d[QStringLiteral("gParameterOffset")] = m_mParameterOffset;
+    const float w = m_mTimeParameters ? m_mTimeParameters[6] : mSizeW2 * 2.0f;
+    const float h = m_mTimeParameters ? m_mTimeParameters[7] : mSizeH2 * 2.0f;
+    d[QStringLiteral("mScrollingFrameString")] = AnimoraAdditions::StringFromRect(QRectF(0, 0, w, h));
+    if (!mTextMutableString.isEmpty())
+        d[QStringLiteral("stringData")] = platform::archive::archivedDataWithAttributedString(mTextMutableString);
+    if (mParameterSprite && m_mSpritesObj) {
+        const Array path = m_mSpritesObj->HierarchicalIndexOfSprite(mParameterSprite);
+        if (!path.empty())
+            d[QStringLiteral("parameterSpriteHierarchicalIndex")] = path;
+    }
+    return d;
+}
+
+Dict GVGL2DCounter::GetUndoCastDictWithKeys(const QStringList& keys) const
+{
+    Dict d = GVGLObject::GetUndoCastDictWithKeys(keys);
+    d[QStringLiteral("className")] = kClassName;
+    for (const QString& key : keys) {
+        if (key == QLatin1String("gParameter"))
+            d[key] = m_mParameter;
+        else if (key == QLatin1String("gParameterScale"))
+            d[key] = m_mParameterScale;
+        else if (key == QLatin1String("gParameterOffset"))
+            d[key] = m_mParameterOffset;
+        else if (key == QLatin1String("stringData"))
+            d[key] = platform::archive::archivedDataWithAttributedString(mTextMutableString);
+        else if (key == QLatin1String("parameterSpriteHierarchicalIndex")) {
+            Array path;
+            if (mParameterSprite && m_mSpritesObj)
+                path = m_mSpritesObj->HierarchicalIndexOfSprite(mParameterSprite);
+            d[key] = path.empty() ? Value() : Value(path);
+        }
+    }
+    return d;
+}
+
+void GVGL2DCounter::SetUndoCastDictWithDict(const Dict& dict)
+{
+    GVGLObject::SetUndoCastDictWithDict(dict);
+    if (platform::dictGet(dict, QStringLiteral("className")).stringValue() != kClassName)
+        return;
+    const Value& source = platform::dictGet(dict, QStringLiteral("gParameter"));
+    if (source.isNumber())
+        SetFixedParameter(kParameterSource, source.floatValue());
+    const Value& scale = platform::dictGet(dict, QStringLiteral("gParameterScale"));
+    if (scale.isNumber())
+        SetFixedParameter(kParameterScale, scale.floatValue());
+    const Value& offset = platform::dictGet(dict, QStringLiteral("gParameterOffset"));
+    if (offset.isNumber())
+        SetFixedParameter(kParameterOffset, offset.floatValue());
+    const Value& data = platform::dictGet(dict, QStringLiteral("stringData"));
+    if (data.isData()) {
+        if (auto text = platform::archive::unarchiveAttributedString(data.toData()))
+            SetString(*text);
+    }
+    if (platform::dictHas(dict, QStringLiteral("parameterSpriteHierarchicalIndex"))) {
+        const Value& path = platform::dictGet(dict, QStringLiteral("parameterSpriteHierarchicalIndex"));
+        mParameterSpriteHierarchicalIndex = path.isArray() ? path : Value();
+        LinkMeToSprites();
+    }
+}
+
+bool GVGL2DCounter::AcceptsValuesOnPos(int code) const
+{
+    return (code >= 0 && code <= 15 && code != 8) || code == kValueChannel || code == 1306;
+}
+
+void GVGL2DCounter::Init3DParametersArray()
+{
+    m3DParametersArray = {kValueChannel};
+}
+
+void GVGL2DCounter::SetFixedParameter(int code, float to)
+{
+    switch (code) {
+    case kParameterSource:
+        // Sources run from -4 to the last channel; others show the offset.
+        if (std::isfinite(to) && to >= -4.0f && to < float(kGVParameterCount))
+            m_mParameter = static_cast<int>(to);
+        return;
+    case kParameterScale:
+        if (std::isfinite(to))
+            m_mParameterScale = to;
+        return;
+    case kParameterOffset:
+        if (std::isfinite(to))
+            m_mParameterOffset = to;
+        return;
+    case 8:
+        mSizeD2 = 1.0f;
+        return;
+    default:
+        GVGLObject::SetFixedParameter(code, to);
+    }
+}
+
+float GVGL2DCounter::GetFixedParameter(int code) const
+{
+    switch (code) {
+    case kParameterSource:
+        return static_cast<float>(m_mParameter);
+    case kParameterScale:
+        return m_mParameterScale;
+    case kParameterOffset:
+        return m_mParameterOffset;
+    default:
+        return GVGLObject::GetFixedParameter(code);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Links
+
+void GVGL2DCounter::LinkParameterToSprite(GVSprite* sprite)
+{
+    if (mParameterSprite && m_mSprite)
+        mParameterSprite->RemoveOwner(m_mSprite);
+    mParameterSprite = sprite == m_mSprite ? nullptr : sprite;
+    if (mParameterSprite && m_mSprite)
+        mParameterSprite->AddOwner(m_mSprite);
+    if (m_mInspectorObj)
+        m_mInspectorObj->SetCounterParameterSpriteLinkOutlets(mParameterSprite);
+}
+
+QString GVGL2DCounter::GetParameterLinkedSpriteName() const
+{
+    return mParameterSprite ? mParameterSprite->name() : QCoreApplication::translate("GVGL2DCounter", "me");
+}
+
+void GVGL2DCounter::LinkMeToSprites()
+{
+    GVGLObject::LinkMeToSprites();
+    GVSprite* target = nullptr;
+    if (mParameterSpriteHierarchicalIndex.isArray() && m_mSpritesObj)
+        target = m_mSpritesObj->SpriteOfHierarchicalIndex(mParameterSpriteHierarchicalIndex.toArray());
+    LinkParameterToSprite(target);
+}
+
+void GVGL2DCounter::RemoveAllLinksToMe(GVSprite* sprite)
+{
+    GVGLObject::RemoveAllLinksToMe(sprite);
+    if (!mParameterSprite || !sprite || (sprite != mParameterSprite && sprite != m_mSprite))
+        return;
+    if (m_mSprite)
+        mParameterSprite->RemoveOwner(m_mSprite);
+    mParameterSprite = nullptr;
+    mParameterSpriteHierarchicalIndex = Value();
+    if (m_mInspectorObj)
+        m_mInspectorObj->SetCounterParameterSpriteLinkOutlets(nullptr);
+}
+
+void GVGL2DCounter::ForgetSprite(GVSprite* sprite)
+{
+    if (!sprite || sprite != mParameterSprite)
+        return;
+    if (m_mSprite)
+        mParameterSprite->RemoveOwner(m_mSprite);
+    mParameterSprite = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+void GVGL2DCounter::ApplyTransformation()
+{
+    mSizeD2 = 1.0f;
+    GVGLObject::ApplyTransformation();
+}
+
+void GVGL2DCounter::DrawBoundingBoxObjectList()
+{
+    GVGLImage::DrawFlatBoundingBox();
+}
+
+std::vector<GVGL2DCounter::Piece> GVGL2DCounter::LayoutPieces() const
+{
+    std::vector<Piece> pieces;
+    const float wL = static_cast<float>(mLeftTextSize.width());
+    const float wR = static_cast<float>(mRightTextSize.width());
+    std::vector<int> glyphs;
+    for (const char* c = m_mValueStr; *c; ++c) {
+        const int g = GlyphIndex(*c);
+        if (g >= 0 && mDigitsObj[static_cast<size_t>(g)])
+            glyphs.push_back(g);
+    }
+    auto glyphWidth = [&](int g) { return static_cast<float>(mDigitsSize[static_cast<size_t>(g)].width()); };
+    auto glyphHeight = [&](int g) { return static_cast<float>(mDigitsSize[static_cast<size_t>(g)].height()); };
+    const bool hasLeft = mLeftTexImageObj != nullptr;
+    const bool hasRight = mRightTexImageObj != nullptr;
+    const float hL = static_cast<float>(mLeftTextSize.height());
+    const float hR = static_cast<float>(mRightTextSize.height());
+
+    if (m_mAlign == 1) {
+        float x = mSizeW2;
+        if (hasRight) {
+            x -= wR;
+            pieces.push_back({-2, x, x + wR, hR});
+        }
+        for (auto it = glyphs.rbegin(); it != glyphs.rend(); ++it) {
+            const float w = glyphWidth(*it);
+            x -= w;
+            pieces.push_back({*it, x, x + w, glyphHeight(*it)});
+        }
+        if (hasLeft)
+            pieces.push_back({-1, x - 1.1f * wL, x - 0.1f * wL, hL});
+        return pieces;
+    }
+    float x = -mSizeW2;
+    if (m_mAlign != 0) {
+        float total = wL + wR;
+        for (int g : glyphs)
+            total += glyphWidth(g);
+        x = -total / 2.0f;
+    }
+    if (hasLeft) {
+        pieces.push_back({-1, x, x + wL, hL});
+        x += wL;
+    }
+    for (int g : glyphs) {
+        const float w = glyphWidth(g);
+        pieces.push_back({g, x, x + w, glyphHeight(g)});
+        x += 1.1f * w;
+    }
+    if (hasRight)
+        pieces.push_back({-2, x, x + wR, hR});
+    return pieces;
+}
+
+void GVGL2DCounter::DrawPiece(const Piece& piece) const
+{
+    GVGLTexImage* texture = piece.texture == -1   ? mLeftTexImageObj.get()
+                            : piece.texture == -2 ? mRightTexImageObj.get()
+                                                  : mDigitsObj[static_cast<size_t>(piece.texture)].get();
+    if (!texture || texture->mTotTexturesLoaded() < 1)
+        return;
+    const unsigned* names = texture->getTexture();
+    if (!names)
+        return;
+    const float w = static_cast<float>(texture->texWidth());
+    const float h = static_cast<float>(texture->texHeight());
+    if (GVTextureUnitState* units = TextureUnits())
+        units->BindTexture(0, GVGLTexture::kTextureRectangle, names[0]);
+    else
+        glBindTexture(GVGLTexture::kTextureRectangle, names[0]);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0.0f, h);
+    glVertex3f(piece.x0, 0.0f, 0.0f);
+    glTexCoord2f(w, h);
+    glVertex3f(piece.x1, 0.0f, 0.0f);
+    glTexCoord2f(w, 0.0f);
+    glVertex3f(piece.x1, piece.height, 0.0f);
+    glTexCoord2f(0.0f, 0.0f);
+    glVertex3f(piece.x0, piece.height, 0.0f);
+    glEnd();
+}
+
+void GVGL2DCounter::DrawFaces()
+{
+    if (!(mSizeW2 != 0.0f) || !(mSizeH2 != 0.0f) || !std::isfinite(mSizeW2) || !std::isfinite(mSizeH2))
+        return;
+    glScalef(1.0f / mSizeW2, 1.0f / mSizeH2, 1.0f);
+    glFrontFace(mFrontFace());
+    glNormal3f(0.0f, 0.0f, mFrontNormalFace());
+    glShadeModel(GL_FLAT);
+    // Pictures are uploaded with straight alpha: blend by the source alpha
+    // for colour and add coverage for alpha.
+    blendSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    GVTextureUnitState* units = TextureUnits();
+    if (units) {
+        units->SetProjection(0, 0);
+        units->SetEnvMode(0, GL_MODULATE);
+        units->LoadTextureMatrix(0, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f);
+    } else {
+        glActiveTexture(GL_TEXTURE0);
+        glDisable(GL_TEXTURE_2D);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        glMatrixMode(GL_TEXTURE);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+    }
+
+    auto boxQuad = [&] {
+        glBegin(GL_QUADS);
+        glVertex3f(-mSizeW2, -mSizeH2, 0.0f);
+        glVertex3f(mSizeW2, -mSizeH2, 0.0f);
+        glVertex3f(mSizeW2, mSizeH2, 0.0f);
+        glVertex3f(-mSizeW2, mSizeH2, 0.0f);
+        glEnd();
+    };
+    if (gRenderMode == 1) {
+        if (units)
+            units->DisableUnit(0);
+        glColor4f(0.0f, 0.0f, 0.0f, 0.0f);
+        boxQuad();
+    }
+    const float a = gGlobalFade;
+    glColor4f(1.0f, 1.0f, 1.0f, a);
+    if (drawEnvironment().polygonMode == GVGLEnum::kFill) {
+        CalculateParameterValue();
+        glTranslatef(0.0f, -mSizeH2, 0.0f);
+        if (!units)
+            glEnable(GVGLTexture::kTextureRectangle);
+        for (const Piece& piece : LayoutPieces())
+            DrawPiece(piece);
+        glTranslatef(0.0f, mSizeH2, 0.0f);
+    } else {
+        if (units)
+            units->DisableUnit(0);
+        boxQuad();
+    }
+    glScalef(mSizeW2, mSizeH2, 1.0f);
+}
+
+void GVGL2DCounter::ResetTex()
+{
+    if (GVTextureUnitState* units = TextureUnits())
+        units->DisableUnit(0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GVGLTexture::kTextureRectangle, 0);
+    glDisable(GVGLTexture::kTextureRectangle);
+    blendSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA, GL_ONE);
+}

@@ -1,0 +1,147 @@
+// The counter (cast kind 19): a line of rich text "left [pattern] right"
+// whose bracketed pattern shows a number computed every frame from a
+// source (a parameter of its own or of a linked sprite, the linked
+// sprite's position, or a time), times a scale plus an offset.
+//
+// The digits come from 13 glyph textures ("-./0123456789") painted once
+// per text change, so a new value costs no layout. Text and glyphs are
+// drawn at their natural size, one point per scene unit; the box only
+// sets the line's starting edge and its bottom.
+//
+// Text without a "[" before the first "]" has no number: all of it is
+// left text. Widths and decimals above 9 are held at 9, and characters
+// the value prints without a glyph ("inf", "nan") draw nothing.
+#pragma once
+
+#include "Classes/Objects/GVGLObject.h"
+#include "Platform/Text/ANAttributedString.h"
+
+#include <QSizeF>
+
+#include <array>
+#include <memory>
+
+class GVGLTexImage;
+
+class GVGL2DCounter : public GVGLObject {
+public:
+    static constexpr int kTotDigits = 13;
+    // Fixed parameters: source, scale, offset.
+    static constexpr int kParameterSource = 1403;
+    static constexpr int kParameterScale = 1404;
+    static constexpr int kParameterOffset = 1405;
+    // The counter's own value channel.
+    static constexpr int kValueChannel = 64;
+
+    static int GetCastKind() { return kCastKind2DCounter; }
+    // Channels 0-15 except 8, 64 and 75.
+    static void GetCastParameterFlags(GVParameterFlags& flags);
+    static void RegisterCastClass();
+
+    GVGL2DCounter();
+    ~GVGL2DCounter() override;
+
+    bool initWithSprite(GVSprite* sprite, platform::Dict& castDict) override;
+
+    platform::Dict GetCastDict() const override;
+    platform::Dict GetUndoCastDictWithKeys(const QStringList& keys) const override;
+    void SetUndoCastDictWithDict(const platform::Dict& dict) override;
+
+    bool CanMapFace(int) const override { return false; }
+    bool AcceptsValuesOnPos(int code) const override;
+    void Init3DParametersArray() override;
+    void SetFixedParameter(int code, float to) override;
+    float GetFixedParameter(int code) const override;
+    void LinkMeToSprites() override;
+    void RemoveAllLinksToMe(GVSprite* sprite) override;
+    void ForgetSprite(GVSprite* sprite) override;
+    int GetSlices() const override { return -1; }
+    void ApplyTransformation() override;
+    void DrawFaces() override;
+    void ResetTex() override;
+    void DrawBoundingBoxObjectList() override;
+
+    // The text itself (callers copy it before changing it).
+    const ANAttributedString& GetString() const { return mTextMutableString; }
+    // Takes the text, its pattern, alignment and textures; an empty text
+    // changes nothing.
+    void SetString(const ANAttributedString& string);
+
+    void LinkParameterToSprite(GVSprite* sprite);
+    GVSprite* GetParameterLinkedSprite() const { return mParameterSprite; }
+    QString GetParameterLinkedSpriteName() const;
+
+    // Attributes of new counters' digits; also gives a counter without
+    // text the default text.
+    platform::TextAttributes GetDefaultDigitsAttributes();
+    void CreateDigitsWithAttributes(const platform::TextAttributes& attributes);
+    // The value of the source at the play head, scaled and offset, printed
+    // into mValueStr.
+    void CalculateParameterValue();
+    double SourceValue() const;
+
+    // ---- the pattern, without GL
+    struct Pattern {
+        bool hasNumber = false;
+        int width = 0;    // W, 0..9
+        int decimals = 0; // D, 0..9
+        qsizetype open = -1;  // index of "[" (-1 when there is no number)
+        qsizetype close = -1; // index of "]"
+    };
+    static Pattern PatternOfText(const QString& text);
+    // The printf format of a pattern, "%0W.0Df".
+    static QByteArray FormatOfPattern(const Pattern& pattern);
+    // value printed as the pattern asks, at most 127 characters.
+    static QByteArray FormatValue(const Pattern& pattern, double value);
+    // The glyph index of a character, -1 when it has none.
+    static int GlyphIndex(char c);
+
+    // ---- state read by the inspector and tests
+    const char* mFormatter() const { return m_mFormatter; }
+    const char* mValueStr() const { return m_mValueStr; }
+    unsigned mAlign() const { return m_mAlign; }
+    int mParameter() const { return m_mParameter; }
+    float mParameterScale() const { return m_mParameterScale; }
+    float mParameterOffset() const { return m_mParameterOffset; }
+    const Pattern& pattern() const { return mPattern; }
+    QSizeF DigitSize(int index) const;
+    QSizeF LeftTextSize() const { return mLeftTextSize; }
+    QSizeF RightTextSize() const { return mRightTextSize; }
+    bool HasLeftTexture() const { return mLeftTexImageObj != nullptr; }
+    bool HasRightTexture() const { return mRightTexImageObj != nullptr; }
+
+    // One drawn piece: a quad [x0, x1] from the box bottom up to height,
+    // with the texture of glyph (0-12), left (-1) or right (-2) text.
+    struct Piece {
+        int texture = 0;
+        float x0 = 0, x1 = 0, height = 0;
+    };
+    // Where the pieces of the current value go, in box pixels around the
+    // centre (the order they are drawn in).
+    std::vector<Piece> LayoutPieces() const;
+
+private:
+    void ReleaseDigits();
+    void ReleaseSideTextures();
+    std::unique_ptr<GVGLTexImage> MakeTextTexture(const ANAttributedString& text, QSizeF& size);
+    void DrawPiece(const Piece& piece) const;
+
+    ANAttributedString mTextMutableString;
+    ANAttributedString mLeftText;
+    ANAttributedString mRightText;
+    Pattern mPattern;
+    char m_mFormatter[32] = {};
+    std::array<std::unique_ptr<GVGLTexImage>, kTotDigits> mDigitsObj;
+    std::array<QSizeF, kTotDigits> mDigitsSize{};
+    std::unique_ptr<GVGLTexImage> mLeftTexImageObj;
+    std::unique_ptr<GVGLTexImage> mRightTexImageObj;
+    QSizeF mLeftTextSize;
+    QSizeF mRightTextSize;
+    GVSprite* mParameterSprite = nullptr;
+    platform::Value mParameterSpriteHierarchicalIndex;
+    int m_mParameter = -1;
+    float m_mParameterScale = 1.0f;
+    float m_mParameterOffset = 0.0f;
+    char m_mValueStr[128] = {};
+    unsigned m_mAlign = 0;
+};

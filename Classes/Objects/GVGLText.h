@@ -1,0 +1,149 @@
+// The 2D text (cast kind 12): rich text laid out off screen at the size of
+// its box, painted once into a picture, cut into tiles of at most 128
+// pixels and drawn as textured quads inside the box, standing still or
+// scrolling up, down, left or right at a constant speed plus an offset.
+//
+// Only a ring of mBufferTotTex GL textures exists (enough for the tiles
+// visible in the box plus one); a slot is reloaded from the texture
+// object's pictures in memory only when it holds another tile. The text
+// is captured again when it changes, when the scroll axis changes and
+// when the box is resized.
+#pragma once
+
+#include "Classes/Objects/GVGLObject.h"
+#include "Platform/Text/ANAttributedString.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+
+#include <memory>
+#include <vector>
+
+class GVGLTexImage;
+
+class GVGLText : public GVGLObject {
+public:
+    static constexpr int kTileSize = 128;
+    // Fixed parameters: direction, speed, offset.
+    static constexpr int kScrollDirection = 1400;
+    static constexpr int kScrollSpeed = 1401;
+    static constexpr int kScrollOffset = 1402;
+    enum Direction { kNone = 0, kUp = 1, kLeft = 2, kDown = 3, kRight = 4 };
+
+    static int GetCastKind() { return kCastKindText; }
+    // Channels 0-16 except 8, and 75.
+    static void GetCastParameterFlags(GVParameterFlags& flags);
+    static void RegisterCastClass();
+
+    GVGLText();
+    ~GVGLText() override;
+
+    bool initWithSprite(GVSprite* sprite, platform::Dict& castDict) override;
+
+    platform::Dict GetCastDict() const override;
+    platform::Dict GetUndoCastDictWithKeys(const QStringList& keys) const override;
+    void SetUndoCastDictWithDict(const platform::Dict& dict) override;
+
+    bool CanMapFace(int) const override { return false; }
+    bool AcceptsValuesOnPos(int code) const override;
+    const std::vector<int>& Get3DParametersArray() const override { return mNoParameters; }
+    void SelectImageFace(int) override {}
+    void SetFixedParameter(int code, float to) override;
+    float GetFixedParameter(int code) const override;
+    float GetMax(int code) const override;
+    float GetMin(int code) const override;
+    int GetSlices() const override { return -1; }
+    void ApplyTransformation() override;
+    void DrawFaces() override;
+    void ResetTex() override;
+    void DrawBoundingBoxObjectList() override;
+
+    // A copy of the text; the caller owns it.
+    ANAttributedString GetString() const { return mTextMutableString; }
+    // Replaces the text and captures it again; an empty text is ignored.
+    void SetString(const ANAttributedString& string);
+    int GetScrollingTextDirection() const { return mScrollingDirection; }
+    void SetScrollingTextDirection(int direction);
+    float incrementScrollingInitialPositionY(float by);
+
+    // ---- tiles
+    // How one axis is cut: the number of tiles, the empty pixels of the
+    // last one, the extent raised to whole tiles and the GL slots a box of
+    // boxExtent needs (never more than the tiles, at least one).
+    struct AxisTiles {
+        int totTex = 1;
+        float delta = 0.0f;
+        float extent = 0.0f;
+        float tileExtent = 0.0f;
+        int bufferTotTex = 1;
+    };
+    static AxisTiles CutAxis(float extent, float boxExtent);
+
+    void CreateTextureFromText() override;
+    // Lays the text out for the current direction and box: the picture
+    // the tiles are cut from (null when there is nothing to draw).
+    QImage PaintText() const;
+    // Cuts a picture into tiles in their order (horizontal: from the left;
+    // otherwise tile 0 is the lowest band) and sets the sizes.
+    QList<QImage> CutPicture(const QImage& picture);
+    // Older documents' stored picture.
+    bool DivideImage(const QImage& image);
+    bool CreateTextureFromImagesArray(const QList<QByteArray>& images);
+    bool CreateTextureFromTiles(const QList<QImage>& tiles);
+    void SetScrollingBoxStartingPoints();
+    // The text's position at a sprite time (mTextPosX or mTextPosY).
+    void CalculateScrollPosition(int spriteTime);
+    void ScrollLeft();
+    void ScrollUp();
+
+    // ---- state
+    float mLarghezzaTesto() const { return m_mLarghezzaTesto; }
+    float mAltezzaTesto() const { return m_mAltezzaTesto; }
+    float mBaseMultiMap() const { return m_mBaseMultiMap; }
+    float mAltezzaMultiMap() const { return m_mAltezzaMultiMap; }
+    float mDeltaLastMapX() const { return m_mDeltaLastMapX; }
+    float mDeltaLastMapY() const { return m_mDeltaLastMapY; }
+    int mTotTex() const { return m_mTotTex; }
+    int mBufferTotTex() const { return m_mBufferTotTex; }
+    const std::vector<int>& mTexIndexes() const { return m_mTexIndexes; }
+    float mTextPosX() const { return m_mTextPosX; }
+    float mTextPosY() const { return m_mTextPosY; }
+    float mTextOriginalPosX() const { return m_mTextOriginalPosX; }
+    float mTextOriginalPosY() const { return m_mTextOriginalPosY; }
+    float mScrollingSpeed() const { return m_mScrollingSpeed; }
+    float mScrollingOffset() const { return m_mScrollingOffset; }
+    GVGLTexImage* mTexBindObj() const { return m_mTexBindObj.get(); }
+    // How many captures ran (each lays the text out once).
+    int captureCount() const { return mCaptureCount; }
+    float SizeX() const;
+    float SizeY() const;
+
+private:
+    void ReleaseTiles();
+    void BindTile(int tile);
+    bool Horizontal() const { return mScrollingDirection == kLeft || mScrollingDirection == kRight; }
+
+    ANAttributedString mTextMutableString;
+    float m_mLarghezzaTesto = 0.0f;
+    float m_mAltezzaTesto = 0.0f;
+    float m_mBaseMultiMap = 0.0f;
+    float m_mAltezzaMultiMap = 0.0f;
+    float m_mDeltaLastMapX = 0.0f;
+    float m_mDeltaLastMapY = 0.0f;
+    int mScrollingDirection = kNone;
+    float m_mScrollingSpeed = 2.0f;
+    float m_mScrollingOffset = 0.0f;
+    std::unique_ptr<GVGLTexImage> m_mTexBindObj;
+    int m_mTotTex = 0;
+    int m_mBufferTotTex = 0;
+    std::vector<int> m_mTexIndexes;
+    float m_mTextPosX = 0.0f;
+    float m_mTextPosY = 0.0f;
+    float m_mTextOriginalPosX = 0.0f;
+    float m_mTextOriginalPosY = 0.0f;
+    float mInversPosX = 0.0f;
+    float mInversPosY = 0.0f;
+    int mCaptureCount = 0;
+    std::vector<int> mNoParameters;
+};

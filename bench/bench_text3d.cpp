@@ -1,0 +1,114 @@
+// Building a 3D text of 200 glyphs (layout, glyph outlines, flattening,
+// wall outlines, cap tessellation, unique vertices, wall geometry) next to
+// the floor of tessellating the same flattened cap outlines alone. The
+// goal is a build within twice the floor. With a display the build also
+// uploads its buffers and compiles its display lists; the floor never
+// touches GL.
+#include "Classes/Objects/GVCastClasses.h"
+#include "Classes/Objects/GVCastRegistry.h"
+#include "Classes/Paths/GVGL3DText.h"
+#include "Classes/Paths/PolygonTessellator.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <clocale>
+#include <memory>
+
+using platform::Dict;
+using platform::Value;
+
+namespace {
+
+ANAttributedString text200()
+{
+    const QString line = QStringLiteral("The quick brown fox jumps over the lazy dog 0123456789 ");
+    QString s;
+    while (s.size() < 200)
+        s += line;
+    s.truncate(200);
+    platform::TextAttributes a;
+    a.font = platform::TextFont{QStringLiteral("DejaVu Sans"), 72.0, false, false};
+    return ANAttributedString(s, a);
+}
+
+std::unique_ptr<GVGLObject> makeText()
+{
+    RegisterBuiltInCastClasses();
+    const ANAttributedString text = text200();
+    Dict cast{{QStringLiteral("className"), Value(QStringLiteral("GVGL3DText"))},
+              {QStringLiteral("g3DStringData"), Value(text.RTFDFromRange(text.fullRange()))}};
+    return GVCastRegistry::createCast(QStringLiteral("GVGL3DText"), nullptr, cast);
+}
+
+void BM_Build3DText200Glyphs(benchmark::State& state)
+{
+    std::unique_ptr<GVGLObject> object = makeText();
+    auto* text = dynamic_cast<GVGL3DText*>(object.get());
+    if (!text) {
+        state.SkipWithError("no 3D text");
+        return;
+    }
+    const ANAttributedString string = text->GetString();
+    text->CreateListsWithString(string); // warm-up
+    for (auto _ : state) {
+        text->CreateListsWithString(string);
+        benchmark::DoNotOptimize(text->mVBOs().data());
+    }
+    state.counters["contours"] = static_cast<double>(text->mVertexArray().size());
+    state.counters["triangles"] = text->mVBOs().empty() ? 0.0 : text->mVBOs()[0].indexCount / 3.0;
+}
+
+void BM_FloorTessellateSameOutlines(benchmark::State& state)
+{
+    std::unique_ptr<GVGLObject> object = makeText();
+    auto* text = dynamic_cast<GVGL3DText*>(object.get());
+    if (!text) {
+        state.SkipWithError("no 3D text");
+        return;
+    }
+    // The contours exactly as the build hands them to the tessellator.
+    float minX = 1e6f, minY = 1e6f, maxX = -1e6f, maxY = -1e6f;
+    for (const auto& cap : text->mVertexArray()) {
+        for (const auto& p : cap) {
+            minX = std::min(minX, p[0]);
+            maxX = std::max(maxX, p[0]);
+            minY = std::min(minY, p[1]);
+            maxY = std::max(maxY, p[1]);
+        }
+    }
+    const double w2 = (maxX - minX) / 2.0, h2 = (maxY - minY) / 2.0;
+    std::vector<PolygonTessellator::Contour> contours;
+    for (const auto& cap : text->mVertexArray()) {
+        PolygonTessellator::Contour c;
+        for (size_t k = 0; k + 1 < cap.size(); ++k)
+            c.push_back({(cap[k][0] - minX) / w2, (cap[k][1] - minY) / h2});
+        contours.push_back(std::move(c));
+    }
+    benchmark::DoNotOptimize(PolygonTessellator::Tessellate(contours)); // warm-up
+    size_t corners = 0;
+    for (auto _ : state) {
+        const PolygonTessellator::Result r = PolygonTessellator::Tessellate(contours);
+        corners = r.triangles.size();
+        benchmark::DoNotOptimize(corners);
+    }
+    state.counters["contours"] = static_cast<double>(contours.size());
+    state.counters["triangles"] = static_cast<double>(corners) / 3.0;
+}
+
+} // namespace
+
+BENCHMARK(BM_Build3DText200Glyphs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorTessellateSameOutlines)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    std::setlocale(LC_NUMERIC, "C");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

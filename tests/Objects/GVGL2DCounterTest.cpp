@@ -1,0 +1,456 @@
+// The counter: its pattern and format, the value sources against a fake
+// play head, the layout of the pieces for each alignment, hostile values,
+// links with the inspector's field, the dictionaries, and a real draw
+// whose digit quads are compared with the painted glyphs.
+#include "tests/Objects/CastTestSupport.h"
+
+#include "Classes/Objects/GVGL2DCounter.h"
+#include "Platform/Archive.h"
+#include "Platform/Text/TextPainting.h"
+
+#include <cmath>
+#include <limits>
+
+using namespace casttest;
+using platform::TextAttributes;
+using platform::TextFont;
+
+namespace {
+
+const QString kCounter = QStringLiteral("GVGL2DCounter");
+
+TextAttributes digitAttributes(double size = 40.0)
+{
+    TextAttributes a;
+    a.font = TextFont{QStringLiteral("DejaVu Sans"), size, false, false};
+    a.foregroundColor = QColor(Qt::white);
+    return a;
+}
+
+ANAttributedString counterText(const QString& text, platform::TextAlignment align = platform::TextAlignment::Left)
+{
+    ANAttributedString s(text, digitAttributes());
+    s.setAlignment(align, s.fullRange());
+    return s;
+}
+
+class CounterFixture : public CastFixture {
+protected:
+    void SetUp() override
+    {
+        CastFixture::SetUp();
+        GVGL2DCounter::RegisterCastClass();
+        mMain->setMInspectorObj(&mInspector);
+    }
+    void TearDown() override
+    {
+        CastFixture::TearDown();
+        GVCastRegistry::unregisterCastClass(kCounter);
+    }
+
+    Dict counter(const QString& text, int source, double start = 0, std::map<int, double> extra = {},
+                 Dict castExtra = {}) const
+    {
+        castExtra[QStringLiteral("textData")] = counterText(text).RTFFromRange(counterText(text).fullRange());
+        castExtra[QStringLiteral("gParameter")] = source;
+        std::map<int, double> p = baseParams({{6, 200.0}, {7, 60.0}});
+        for (const auto& [k, v] : extra)
+            p[k] = v;
+        return item(kCounter, GVGL2DCounter::GetCastKind(), start, 800, timeDict(p), nullptr, castExtra);
+    }
+
+    modeltest::TestInspector mInspector;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Pattern and format, no GL
+
+TEST(CounterPattern, FormatsFollowThePatternAndStayOneDigitWide)
+{
+    const struct {
+        const char* text;
+        bool hasNumber;
+        const char* format;
+    } cases[] = {
+        {"The [0000] is dynamic", true, "%04.00f"},
+        {"[00.00]", true, "%05.02f"},
+        {"[.00]", true, "%00.02f"},
+        {"[00.]", true, "%02.00f"},
+        {"[]", true, "%00.00f"},
+        // Patterns longer than 9 are held at 9 instead of writing a
+        // non-digit into the format.
+        {"[000000000000.000000000000]", true, "%09.09f"},
+        {"[0000000000000]", true, "%09.00f"},
+        // Only the first brackets count.
+        {"a [00] b [000]", true, "%02.00f"},
+        // No "[" before the first "]": no number at all.
+        {"no brackets", false, ""},
+        {"closing ] before [00]", false, ""},
+        {"only [ open", false, ""},
+    };
+    for (const auto& c : cases) {
+        const GVGL2DCounter::Pattern p = GVGL2DCounter::PatternOfText(QString::fromLatin1(c.text));
+        EXPECT_EQ(p.hasNumber, c.hasNumber) << c.text;
+        EXPECT_EQ(GVGL2DCounter::FormatOfPattern(p), QByteArray(c.format)) << c.text;
+    }
+}
+
+TEST(CounterPattern, HostileValuesPrintBoundedAndWithoutGlyphs)
+{
+    const GVGL2DCounter::Pattern p = GVGL2DCounter::PatternOfText(QStringLiteral("[000000000.000000000]"));
+    const double values[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity(), 1e300, -1e300};
+    for (double v : values) {
+        const QByteArray printed = GVGL2DCounter::FormatValue(p, v);
+        EXPECT_FALSE(printed.isEmpty()) << v;
+        EXPECT_LT(printed.size(), 128) << v;
+    }
+    // Letters of "nan" and "inf" have no glyph; every digit character has.
+    for (char c : QByteArray("nainfNAINF"))
+        EXPECT_EQ(GVGL2DCounter::GlyphIndex(c), -1) << c;
+    const char glyphs[] = "-./0123456789";
+    for (int i = 0; i < 13; ++i)
+        EXPECT_EQ(GVGL2DCounter::GlyphIndex(glyphs[i]), i);
+    EXPECT_EQ(GVGL2DCounter::FormatValue(GVGL2DCounter::PatternOfText(QStringLiteral("none")), 5.0), QByteArray());
+}
+
+// ---------------------------------------------------------------------------
+// Value sources on a fake play head
+
+TEST_F(CounterFixture, SourcesOnAFakeClock)
+{
+    const struct {
+        const char* text;
+        int source;
+        double start;
+        int playHead;
+        double scale, offset;
+        double channel64;
+        const char* shown;
+    } cases[] = {
+        {"[0000]", -3, 0, 42, 1, 0, 0, "0042"},
+        {"[0000]", -4, 0, 100, 1, 0, 0, "0002"},  // 1.67 s, no decimals
+        {"[00.00]", -4, 0, 90, 1, 0, 0, "01.50"},
+        {"[0000]", -1, 10, 52, 1, 0, 0, "0042"},  // own sprite time
+        {"[00.00]", -2, 30, 120, 1, 0, 0, "01.50"},
+        {"[00.00]", 64, 0, 5, 2, 1, 3.14159, "07.28"},
+        {"[.00]", 64, 0, 5, 1, 0, 0.25, "0.25"}, // width 0 still prints the unit
+        {"[00.]", 64, 0, 5, 1, 0, 7.4, "07"},
+    };
+    for (const auto& c : cases) {
+        buildTree({counter(QString::fromLatin1(c.text), c.source, c.start, {{64, c.channel64}},
+                           Dict{{QStringLiteral("gParameterScale"), c.scale},
+                                {QStringLiteral("gParameterOffset"), c.offset}})});
+        mPlayHead = c.playHead;
+        GVGL2DCounter* k = cast<GVGL2DCounter>({0});
+        ASSERT_NE(k, nullptr) << c.text;
+        k->mTimeParameters()[64] = static_cast<float>(c.channel64);
+        k->CalculateParameterValue();
+        EXPECT_STREQ(k->mValueStr(), c.shown) << c.text << " source " << c.source;
+    }
+}
+
+TEST_F(CounterFixture, LinkedSourceShowsTheOffsetOutsideTheLinkedSpriteAndTellsTheInspector)
+{
+    buildTree({counter(QStringLiteral("[0000]"), -1, 0, {},
+                       Dict{{QStringLiteral("gParameterOffset"), 7.0},
+                            {QStringLiteral("parameterSpriteHierarchicalIndex"), Array{Value(1)}}}),
+               quad(100, 50, baseParams({{3, 33.0}}))});
+    GVGL2DCounter* k = cast<GVGL2DCounter>({0});
+    ASSERT_NE(k, nullptr);
+    ASSERT_EQ(k->GetParameterLinkedSprite(), sprite({1}));
+    ASSERT_FALSE(mInspector.counterLinks.empty());
+    EXPECT_EQ(mInspector.counterLinks.back(), sprite({1}));
+    ASSERT_NE(sprite({1})->mOwners(), nullptr);
+    EXPECT_EQ(sprite({1})->mOwners()->front(), sprite({0}));
+
+    const struct {
+        int source;
+        int playHead;
+        const char* shown;
+    } cases[] = {
+        {-1, 99, "0007"},  // before the linked start: the offset
+        {-1, 100, "0007"}, // its local time 0
+        {-1, 120, "0027"},
+        {-1, 150, "0057"}, // the end belongs to the range
+        {-1, 151, "0007"},
+        {-3, 99, "0106"},  // the play head ignores the range
+        {3, 120, "0040"},  // a parameter of the linked sprite
+    };
+    for (const auto& c : cases) {
+        k->SetFixedParameter(GVGL2DCounter::kParameterSource, static_cast<float>(c.source));
+        mPlayHead = c.playHead;
+        k->CalculateParameterValue();
+        EXPECT_STREQ(k->mValueStr(), c.shown) << c.source << " at " << c.playHead;
+    }
+
+    // The linked sprite goes away: the link and the field are cleared.
+    k->RemoveAllLinksToMe(sprite({1}));
+    EXPECT_EQ(k->GetParameterLinkedSprite(), nullptr);
+    EXPECT_EQ(mInspector.counterLinks.back(), nullptr);
+    EXPECT_TRUE(sprite({1})->mOwners() == nullptr || sprite({1})->mOwners()->empty());
+    EXPECT_EQ(k->GetParameterLinkedSpriteName(), QStringLiteral("me"));
+}
+
+TEST_F(CounterFixture, SourceOutsideTheChannelsIsRefusedAndNonFiniteScalesAreIgnored)
+{
+    buildTree({counter(QStringLiteral("[0]"), -1)});
+    GVGL2DCounter* k = cast<GVGL2DCounter>({0});
+    ASSERT_NE(k, nullptr);
+    for (float bad : {-5.0f, 76.0f, std::nanf("")}) {
+        k->SetFixedParameter(GVGL2DCounter::kParameterSource, bad);
+        EXPECT_EQ(k->mParameter(), -1) << bad;
+    }
+    k->SetFixedParameter(GVGL2DCounter::kParameterScale, std::numeric_limits<float>::infinity());
+    EXPECT_EQ(k->mParameterScale(), 1.0f);
+    k->SetFixedParameter(GVGL2DCounter::kParameterOffset, std::nanf(""));
+    EXPECT_EQ(k->mParameterOffset(), 0.0f);
+    k->SetFixedParameter(8, 500.0f);
+    EXPECT_EQ(k->GetSizeD2(), 1.0f);
+}
+
+// ---------------------------------------------------------------------------
+// Layout of the pieces
+
+TEST_F(CounterFixture, AlignmentsPlaceTheLineAtTheirEdge)
+{
+    buildTree({counter(QStringLiteral("L [0000] R"), -3)});
+    GVGL2DCounter* k = cast<GVGL2DCounter>({0});
+    ASSERT_NE(k, nullptr);
+    mPlayHead = 42;
+    k->CalculatePositionAtSpriteTime(42);
+    ASSERT_FLOAT_EQ(k->GetSizeW2(), 100.0f);
+    const float wL = static_cast<float>(k->LeftTextSize().width());
+    const float wR = static_cast<float>(k->RightTextSize().width());
+    ASSERT_GT(wL, 0.0f);
+    ASSERT_GT(wR, 0.0f);
+
+    for (auto align : {platform::TextAlignment::Left, platform::TextAlignment::Natural, platform::TextAlignment::Right,
+                       platform::TextAlignment::Center}) {
+        k->SetString(counterText(QStringLiteral("L [0000] R"), align));
+        k->CalculateParameterValue();
+        const auto pieces = k->LayoutPieces();
+        ASSERT_EQ(pieces.size(), 6u);
+        if (align == platform::TextAlignment::Right) {
+            // Right text first, then the digits from the last, then the left text.
+            EXPECT_EQ(pieces[0].texture, -2);
+            EXPECT_FLOAT_EQ(pieces[0].x1, 100.0f);
+            EXPECT_FLOAT_EQ(pieces[1].x1, pieces[0].x0); // last digit touches the right text
+            for (int i = 1; i < 4; ++i)
+                EXPECT_FLOAT_EQ(pieces[size_t(i + 1)].x1, pieces[size_t(i)].x0) << "no gap between digits";
+            EXPECT_EQ(pieces[5].texture, -1);
+            EXPECT_NEAR(pieces[4].x0 - pieces[5].x1, 0.1f * wL, 1e-3);
+            continue;
+        }
+        EXPECT_EQ(pieces[0].texture, -1);
+        EXPECT_EQ(pieces[5].texture, -2);
+        EXPECT_FLOAT_EQ(pieces[1].x0, pieces[0].x1);
+        for (int i = 1; i < 4; ++i) {
+            const float w = pieces[size_t(i)].x1 - pieces[size_t(i)].x0;
+            EXPECT_NEAR(pieces[size_t(i + 1)].x0 - pieces[size_t(i)].x0, 1.1f * w, 1e-3) << "a tenth's gap";
+        }
+        if (align == platform::TextAlignment::Center) {
+            float total = wL + wR;
+            for (int i = 1; i <= 4; ++i)
+                total += pieces[size_t(i)].x1 - pieces[size_t(i)].x0;
+            EXPECT_FLOAT_EQ(pieces[0].x0, -total / 2.0f);
+            EXPECT_GT(pieces[5].x1, total / 2.0f); // the gaps push it right of centre
+        } else {
+            EXPECT_FLOAT_EQ(pieces[0].x0, -100.0f);
+        }
+    }
+}
+
+TEST_F(CounterFixture, TextWithoutNumberIsAllLeftTextAndHostileValuesDrawNothing)
+{
+    CASTTEST_REQUIRE_GL();
+    buildTree({counter(QStringLiteral("[00.00]"), 64)});
+    GVGL2DCounter* k = cast<GVGL2DCounter>({0});
+    ASSERT_NE(k, nullptr);
+    k->CalculatePositionAtSpriteTime(0);
+    for (float v : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 3e38f}) {
+        k->mTimeParameters()[64] = v;
+        k->SetFixedParameter(GVGL2DCounter::kParameterScale, v == 3e38f ? 3e38f : 1.0f); // 9e76 prints 77 digits
+        k->CalculateParameterValue();
+        const auto pieces = k->LayoutPieces();
+        if (std::isfinite(v)) {
+            EXPECT_EQ(pieces.size(), 77u + 3u) << "every digit and the point are drawn";
+        } else {
+            EXPECT_TRUE(pieces.empty()) << k->mValueStr();
+        }
+        startFrame();
+        k->DrawFaces(); // no crash, no out-of-table glyph
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
+
+    k->SetString(counterText(QStringLiteral("closing ] before [")));
+    EXPECT_FALSE(k->pattern().hasNumber);
+    EXPECT_TRUE(k->HasLeftTexture());
+    EXPECT_FALSE(k->HasRightTexture());
+    k->CalculateParameterValue();
+    const auto pieces = k->LayoutPieces();
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_EQ(pieces[0].texture, -1);
+
+    // An empty text changes nothing.
+    k->SetString(ANAttributedString());
+    EXPECT_EQ(k->GetString().string(), QStringLiteral("closing ] before ["));
+}
+
+// ---------------------------------------------------------------------------
+// Dictionaries
+
+TEST_F(CounterFixture, CastAndUndoDictionariesRoundTrip)
+{
+    buildTree({counter(QStringLiteral("Total [00.0] units"), 64, 0, {},
+                       Dict{{QStringLiteral("gParameterScale"), 2.5}, {QStringLiteral("gParameterOffset"), -1.0},
+                            {QStringLiteral("parameterSpriteHierarchicalIndex"), Array{Value(1)}}}),
+               quad(0, 100, baseParams())});
+    GVGL2DCounter* k = cast<GVGL2DCounter>({0});
+    ASSERT_NE(k, nullptr);
+    const Dict d = k->GetCastDict();
+    EXPECT_EQ(platform::dictGet(d, QStringLiteral("className")).stringValue(), kCounter);
+    EXPECT_EQ(platform::dictGet(d, QStringLiteral("gParameter")).intValue(), 64);
+    EXPECT_DOUBLE_EQ(platform::dictGet(d, QStringLiteral("gParameterScale")).doubleValue(), 2.5);
+    EXPECT_DOUBLE_EQ(platform::dictGet(d, QStringLiteral("gParameterOffset")).doubleValue(), -1.0);
+    EXPECT_EQ(platform::dictGet(d, QStringLiteral("mScrollingFrameString")).stringValue(),
+              QStringLiteral("{{0, 0}, {200, 60}}"));
+    EXPECT_EQ(platform::dictGet(d, QStringLiteral("parameterSpriteHierarchicalIndex")), Value(Array{Value(1)}));
+    const auto text = platform::archive::unarchiveAttributedString(
+        platform::dictGet(d, QStringLiteral("stringData")).toData());
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(*text, k->GetString());
+
+    const QStringList keys{QStringLiteral("gParameter"), QStringLiteral("gParameterScale"),
+                           QStringLiteral("gParameterOffset"), QStringLiteral("stringData"),
+                           QStringLiteral("parameterSpriteHierarchicalIndex")};
+    const Dict before = k->GetUndoCastDictWithKeys(keys);
+    k->SetFixedParameter(GVGL2DCounter::kParameterSource, -3);
+    k->SetFixedParameter(GVGL2DCounter::kParameterScale, 9);
+    k->SetString(counterText(QStringLiteral("[0]")));
+    k->LinkParameterToSprite(nullptr);
+    k->SetUndoCastDictWithDict(before);
+    EXPECT_EQ(k->mParameter(), 64);
+    EXPECT_FLOAT_EQ(k->mParameterScale(), 2.5f);
+    EXPECT_EQ(k->GetString(), *text);
+    EXPECT_STREQ(k->mFormatter(), "%04.01f");
+    EXPECT_EQ(k->GetParameterLinkedSprite(), sprite({1}));
+
+    // Another class's dictionary restores only the base's values.
+    Dict other = before;
+    other[QStringLiteral("className")] = QStringLiteral("GVGLText");
+    other[QStringLiteral("gParameter")] = 5;
+    k->SetUndoCastDictWithDict(other);
+    EXPECT_EQ(k->mParameter(), 64);
+}
+
+TEST_F(CounterFixture, DamagedDictionariesKeepTheDefaults)
+{
+    Dict damaged{{QStringLiteral("gParameter"), Value(1e30)},
+              {QStringLiteral("gParameterScale"), Value(QStringLiteral("x"))},
+              {QStringLiteral("stringData"), Value(QByteArray("not an archive"))},
+              {QStringLiteral("textData"), Value(QByteArray("{\\rtf1 {{{{{{ unfinished [0"))},
+              {QStringLiteral("parameterSpriteHierarchicalIndex"), Value(Array{Value(99), Value(-1)})}};
+    buildTree({item(kCounter, GVGL2DCounter::GetCastKind(), 0, 100, timeDict(baseParams()), nullptr, damaged)});
+    GVGL2DCounter* k = cast<GVGL2DCounter>({0});
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->mParameter(), -1);
+    EXPECT_FLOAT_EQ(k->mParameterScale(), 1.0f);
+    EXPECT_EQ(k->GetParameterLinkedSprite(), nullptr);
+    EXPECT_FALSE(k->pattern().hasNumber); // "[0" without "]"
+}
+
+// ---------------------------------------------------------------------------
+// Drawn for real
+
+TEST_F(CounterFixture, FrameFortyTwoShowsItsDigitsInTheirQuads)
+{
+    CASTTEST_REQUIRE_GL();
+    constexpr int W = 256, H = 128;
+    QOpenGLFramebufferObject fbo(W, H, QOpenGLFramebufferObject::CombinedDepthStencil);
+    ASSERT_TRUE(fbo.bind());
+    buildTree({counter(QStringLiteral("[0000]"), -3)});
+    GVGL2DCounter* k = cast<GVGL2DCounter>({0});
+    ASSERT_NE(k, nullptr);
+
+    glViewport(0, 0, W, H);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-W / 2.0, W / 2.0, -H / 2.0, H / 2.0, -10, 10); // one unit, one pixel
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    play(42);
+    EXPECT_STREQ(k->mValueStr(), "0042");
+
+    QImage frame(W, H, QImage::Format_RGBA8888);
+    glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, frame.bits());
+    frame = frame.mirrored();
+    mFbo->bind();
+
+    // The glyph pictures as the counter painted them.
+    std::vector<QImage> glyphs;
+    for (char c : QByteArray("0123456789"))
+        glyphs.push_back(platform::text::paintAttributedString(ANAttributedString(QString(QLatin1Char(c)),
+                                                                                  digitAttributes()),
+                                                               -1.0));
+    const auto pieces = k->LayoutPieces();
+    ASSERT_EQ(pieces.size(), 4u);
+    const char expected[] = "0042";
+    for (size_t p = 0; p < pieces.size(); ++p) {
+        const auto& piece = pieces[p];
+        // Box bottom at y = -30; rows of the frame run from the top.
+        const int left = static_cast<int>(std::lround(piece.x0 + W / 2.0));
+        const int top = H / 2 + 30 - static_cast<int>(piece.height);
+        ASSERT_GE(left, 0);
+        ASSERT_GE(top, 0);
+        double best = 1e18;
+        int bestDigit = -1;
+        for (int d = 0; d < 10; ++d) {
+            const QImage& g = glyphs[size_t(d)];
+            double diff = 0;
+            for (int y = 0; y < g.height(); ++y)
+                for (int x = 0; x < g.width(); ++x)
+                    diff += std::abs(qAlpha(g.pixel(x, y)) - qRed(frame.pixel(left + x, top + y)));
+            if (diff < best) {
+                best = diff;
+                bestDigit = d;
+            }
+        }
+        EXPECT_EQ(bestDigit, expected[p] - '0') << "quad " << p;
+        // The quad holds ink at all.
+        int lit = 0;
+        for (int y = 0; y < static_cast<int>(piece.height); ++y)
+            for (int x = 0; x < static_cast<int>(piece.x1 - piece.x0); ++x)
+                lit += qRed(frame.pixel(left + x, top + y)) > 128;
+        EXPECT_GT(lit, 30) << "quad " << p;
+    }
+    // Nothing is drawn right of the last digit.
+    const int end = static_cast<int>(std::ceil(pieces.back().x1 + W / 2.0)) + 2;
+    for (int y = 0; y < H; ++y)
+        for (int x = end; x < W; ++x)
+            ASSERT_EQ(qRed(frame.pixel(x, y)), 0) << x << "," << y;
+}
+
+TEST_F(CounterFixture, TreesTearDownWhicheverSpriteGoesFirst)
+{
+    // The source sprite before and after the counter: whichever goes
+    // first, nothing reaches a sprite that is gone (the sanitizer build
+    // sees it).
+    for (int order = 0; order < 2; ++order) {
+        const Dict source = quad(0, 100, baseParams());
+        const Dict linked = counter(QStringLiteral("[0]"), 3, 0, {},
+                                    Dict{{QStringLiteral("parameterSpriteHierarchicalIndex"),
+                                          Array{Value(order == 0 ? 0 : 1)}}});
+        buildTree(order == 0 ? Array{source, linked} : Array{linked, source});
+        GVGL2DCounter* k = cast<GVGL2DCounter>({order == 0 ? 1 : 0});
+        ASSERT_NE(k, nullptr);
+        ASSERT_NE(k->GetParameterLinkedSprite(), nullptr);
+        mTimeline->setMRootNode(nullptr);
+    }
+}

@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QAction>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>

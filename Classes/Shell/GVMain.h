@@ -466,6 +466,16 @@ public:
     QLineEdit* metadataRights();
     void SaveSprite(QObject* sender = nullptr);
     QCheckBox* saveSpriteAccessory();
+    // The insert/delete frames window (GVMainFrames.cpp): tags 7009
+    // (insert) and 7010 (delete). Apply answers the tag the window ends
+    // with, or -1 when it stays open after an alert.
+    void InsertDeleteFramesOpen(int tag);
+    int InsertDeleteFramesApply(int tag);
+    QDialog* insertFramesWindow();
+    QLineEdit* insertFramesField() const { return m_insertFramesField; }
+    int insertFramesFieldTag() const { return mInsertFramesFieldTag; }
+    QCheckBox* insertFramesChangeDuration() const { return m_insertFramesChangeDuration; }
+    QCheckBox* insertFramesSelectedSpritesOnly() const { return m_insertFramesSelectedSpritesOnly; }
     void PurgeMediaFolder(QObject* sender = nullptr);
     ANPurgeMediaFolder* mPurgeMediaFolderObj();
     void ExportPicture(QObject* sender = nullptr);
@@ -608,6 +618,13 @@ private:
     std::unique_ptr<QWidget> mMetadataWindowHolder;
     QMap<QString, QLineEdit*> mMetadataFields;
     std::unique_ptr<QWidget> mSaveSpriteAccessoryHolder;
+    std::unique_ptr<QDialog> m_insertFramesWindow;
+    QWidget* m_insertFramesLabel = nullptr;
+    QLineEdit* m_insertFramesField = nullptr;
+    QCheckBox* m_insertFramesChangeDuration = nullptr;
+    QCheckBox* m_insertFramesSelectedSpritesOnly = nullptr;
+    QWidget* m_insertFramesButton = nullptr;
+    int mInsertFramesFieldTag = 0;
 
     bool mWorkFolderOwned = true;
     QStringList mLaunchSteps;

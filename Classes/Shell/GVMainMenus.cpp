@@ -158,10 +158,25 @@ void GVMain::createMenus()
     addMenuItem(edit, L("Undo"), kTagUndo, QStringLiteral("Ctrl+Z"), [this] { undo(); });
     addMenuItem(edit, L("Redo"), kTagRedo, QStringLiteral("Ctrl+Shift+Z"), [this] { redo(); });
     edit->addSeparator();
-    addMenuItem(edit, L("Cut"), kTagCut, QStringLiteral("Ctrl+X"), none);
-    addMenuItem(edit, L("Copy"), kTagCopy, QStringLiteral("Ctrl+C"), none);
-    addMenuItem(edit, L("Paste"), kTagPaste, QStringLiteral("Ctrl+V"), none);
-    addMenuItem(edit, L("Delete"), kTagDelete, QString(), none);
+    // The sprites' edit commands; the surfaces list's share of them comes
+    // with the inspector's surface commands.
+    addMenuItem(edit, L("Cut"), kTagCut, QStringLiteral("Ctrl+X"), [this] {
+        if (m_oSpritesObj && gSpritesSelectedSprite && !m_oSpritesObj->CopySprite().isEmpty())
+            m_oSpritesObj->DeleteSelectedItems();
+    });
+    addMenuItem(edit, L("Copy"), kTagCopy, QStringLiteral("Ctrl+C"), [this] {
+        if (m_oSpritesObj && gSpritesSelectedSprite)
+            m_oSpritesObj->CopySprite();
+    });
+    addMenuItem(edit, L("Paste"), kTagPaste, QStringLiteral("Ctrl+V"), [this] {
+        const QMimeData* data = QApplication::clipboard() ? QApplication::clipboard()->mimeData() : nullptr;
+        if (m_oSpritesObj && data && data->hasFormat(kSpritePboardType))
+            m_oSpritesObj->PasteSprite(data->data(kSpritePboardType));
+    });
+    addMenuItem(edit, L("Delete"), kTagDelete, QString(), [this] {
+        if (m_oSpritesObj && gSpritesSelectedSprite)
+            m_oSpritesObj->DeleteSelectedItems();
+    });
     addMenuItem(edit, L("Select All"), kTagSelectAll, QStringLiteral("Ctrl+A"),
                 [this] { if (m_oStageWindow) m_oStageWindow->selectAll(); });
 
@@ -190,8 +205,8 @@ void GVMain::createMenus()
     addMenuItem(animation, L("Next Keyframe"), 7007, QString(), none);
     addMenuItem(animation, L("Previous Keyframe"), 7008, QString(), none);
     animation->addSeparator();
-    addMenuItem(animation, L("Insert Frames..."), 7009, QString(), none);
-    addMenuItem(animation, L("Delete Frames..."), 7010, QString(), none);
+    addMenuItem(animation, L("Insert Frames..."), 7009, QString(), [this] { InsertDeleteFramesOpen(7009); });
+    addMenuItem(animation, L("Delete Frames..."), 7010, QString(), [this] { InsertDeleteFramesOpen(7010); });
     animation->addSeparator();
     QAction* interactivity = addMenuItem(animation, L("Allow Interactivity"), 7011, QString(), [this] {
         if (m_mDocObj)
@@ -420,6 +435,17 @@ bool GVMain::validateMenuItem(QAction* item)
     }
     if ((tag >= 7100 && tag <= 7105) || (tag >= 10000 && tag <= 10008) || tag == 10015 || tag == 10016)
         return answer(sprite && noExport);
+    // The items of the timeline's own menus.
+    if (m_oSpritesObj) {
+        QString title;
+        bool checked = item->isChecked();
+        const bool enabled = m_oSpritesObj->ValidateMenuTag(tag, &title, &checked);
+        if (!title.isEmpty())
+            item->setText(title);
+        if (item->isCheckable())
+            item->setChecked(checked);
+        return answer(enabled);
+    }
     return answer(true);
 }
 

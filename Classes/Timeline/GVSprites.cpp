@@ -328,6 +328,7 @@ void GVSprites::setMRootNode(std::unique_ptr<GVTreeNode> root)
     if (m_mRootNode)
         m_mRootNode->setTreeObserver(nullptr);
     mExpandedItems.clear();
+    mLinkSerials.clear();
     m_oSpritesOutlineView->clearSelectionOrder();
     m_mRootNode = std::move(root);
     if (m_mRootNode)
@@ -467,8 +468,10 @@ void GVSprites::forgetNodes(const std::vector<const GVTreeNode*>& nodes)
     for (const GVTreeNode* node : nodes) {
         mExpandedItems.erase(node);
         m_oSpritesOutlineView->forgetNode(node);
-        if (const GVSprite* s = node->mSpriteOfItem())
+        if (const GVSprite* s = node->mSpriteOfItem()) {
             sprites.insert(s);
+            mLinkSerials.erase(s);
+        }
     }
     const size_t before = SelectedSprites.size();
     std::erase_if(SelectedSprites, [&](GVSprite* s) { return sprites.count(s) > 0; });
@@ -1503,28 +1506,6 @@ bool GVSprites::TreeEditsBlocked() const
 {
     // The tree being built lets events through; edits wait for it.
     return m_mMainObj && m_mMainObj->mDocObj() && m_mMainObj->mDocObj()->mLoadingDocument();
-}
-
-// The tree edits themselves come with the timeline's commands; they start
-// with the loading test.
-void GVSprites::DeleteSelectedItems()
-{
-    if (TreeEditsBlocked())
-        return;
-}
-
-void GVSprites::CopySprite() {}
-
-void GVSprites::PasteSprite(const QByteArray&)
-{
-    if (TreeEditsBlocked())
-        return;
-}
-
-bool GVSprites::SaveSprite(GVSprite*, const QString&, bool)
-{
-    // Sprite files are written by the timeline's file commands.
-    return false;
 }
 
 ANSoundDropSink* GVSprites::soundDropSink() const

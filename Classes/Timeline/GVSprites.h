@@ -8,13 +8,16 @@
 // rebuilt only when rows come or go (insertion, removal, expansion), is
 // shared by the outline, the score and the bars.
 //
-// Still missing (the timeline editing commands): copy, paste, delete,
-// duplicate, group, insert and delete frames, sprite files, drags of rows,
-// link fields, menu validation and the export preparation.
+// The tree and timing commands live in GVSpritesEdit.cpp and
+// GVSpritesFrames.cpp, the sprite archives in GVSpritesClipboard.cpp.
+// Still missing: the multiple-duplicate, paste-values and media options
+// dialogs, drags of rows, link fields, menu validation and the export
+// preparation.
 #pragma once
 
 #include "Classes/Document/ANTimelineSink.h"
 #include "Classes/Document/GVTreeNode.h"
+#include "Classes/Factory/ANNewItemSink.h"
 #include "Platform/Value.h"
 
 #include <QImage>
@@ -27,6 +30,7 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 class ANAnimation;
@@ -39,6 +43,8 @@ class ANAnimationButton;
 class ANSoundDropSink;
 class ANSplitView;
 class GVGLManager;
+class GVGLObject;
+class GVGLTexture;
 class GVSnapLineWindow;
 class GVSprite;
 class GVSpriteOutlineView;
@@ -51,7 +57,7 @@ class QLabel;
 class QProgressBar;
 class QWidget;
 
-class GVSprites : public QObject, public ANTimelineSink, public GVTreeObserver {
+class GVSprites : public QObject, public ANTimelineSink, public GVTreeObserver, public ANNewItemSink {
     Q_OBJECT
 public:
     // Ruler units.
@@ -220,10 +226,92 @@ public:
     int mTotSpritesInFile() const { return m_mTotSpritesInFile; }
     int mCurrentSpriteIndexLoading() const { return m_mCurrentSpriteIndexLoading; }
     bool TreeEditsBlocked() const;
+
+    // ---- item commands (GVSpritesEdit.cpp)
+    GVTreeNode* AddNewDataToSelection(const platform::Dict& itemDict) override;
+    // The same for a dictionary written at an older object version.
+    GVTreeNode* AddNewDataToSelection(const platform::Dict& itemDict, int objectVersion);
+    GVTreeNode* AddNewItemWithDict(const platform::Dict& itemDict, GVTreeNode* toParent, int index) override;
+    void expandItem(GVTreeNode* item) override { ExpandItem(item ? item : m_mRootNode.get()); }
+    void collapseItem(GVTreeNode* item) override { CollapseItem(item ? item : m_mRootNode.get()); }
+    int NewSpriteDuration() const override;
+    // The selected sprites in selection order without those that have an
+    // ancestor in the selection.
+    std::vector<GVSprite*> GetMultiSelectionSpritesWithoutAncestors() const;
+    void DuplicateSprite(QObject* sender = nullptr);
+    GVSprite* DuplicateSingleSprite(GVSprite* sprite);
+    // Copies of each sprite standing before it, with graded start,
+    // duration, values and curve offsets; totalSprites counts the source.
+    // valueOffsets and curveOffsets map a channel to its step. Answers the
+    // copies (empty when refused).
+    std::vector<GVSprite*> DuplicateSpriteMultipleWith(int totalSprites, int startDelay, int durationDelay,
+                                                        const std::vector<std::pair<int, float>>& valueOffsets,
+                                                        const std::vector<std::pair<int, float>>& curveOffsets);
     void DeleteSelectedItems();
-    void CopySprite();
-    void PasteSprite(const QByteArray& data);
+    void DeleteItem(GVTreeNode* item) override;
+    void ChooseGroupSprites(QObject* sender = nullptr);
+    void SetSprite(GVSprite* sprite, bool onOff) override;
+    void UnlinkSpriteFromOwners(GVSprite* sprite);
+    void UnlinkDeletedSpriteFromCastScripts(GVSprite* sprite);
+
+    // ---- frame commands (GVSpritesFrames.cpp)
+    void InsertFrames(int count, const platform::Dict& with);
+    void DeleteFrames(int count, const platform::Dict& with);
+    void DeleteInsertFrames(int count, const platform::Dict& with);
+    // The frames dictionary of the selected sprites at the play head.
+    platform::Dict FramesDictForSelection(bool changeDuration) const;
+    void SetEndTime(float frames) override;
+    // Clamps to 0 .. end time and moves the play head there.
+    void GoToFrame(int frame);
+    // The channels of the one-channel key-frame submenu, -1 standing for
+    // a separator.
+    static std::vector<int> KeyFrameSubMenuEntries(const std::vector<bool>& flags);
+    // Applies a key-frame menu item to the selected sprites; false when
+    // the tag does nothing.
+    bool ChooseKeyFrameMenu(int tag, int superMenuTag);
+
+    // ---- menu validation (GVSpritesMenus.cpp)
+    // Whether the item of the tag is enabled; sets its title and check
+    // mark where the item has them. Everything is off during an export.
+    bool ValidateMenuTag(int tag, QString* title = nullptr, bool* checked = nullptr) const;
+    // The channels of the flip submenu.
+    std::vector<int> FlipSubMenuChannels() const;
+    void ChooseShowSelectedSpriteOnly(QObject* sender = nullptr);
+
+    // ---- export (GVSpritesExport.cpp)
+    // The camera filming the current frame: none, one, or several (after
+    // the alert that lets the user select the last of them).
+    struct MultipleCameras {
+        bool operator==(const MultipleCameras&) const = default;
+    };
+    using FirstCamera = std::variant<std::monostate, GVSprite*, MultipleCameras>;
+    FirstCamera GetFirstCameraSprite();
+    // A sound source of the exported movie: a sound sprite's cast or one
+    // movie texture of a cast.
+    struct SoundTrackedSprite {
+        GVSprite* sprite = nullptr;
+        GVGLObject* songObj = nullptr;
+        GVGLTexture* movieObj = nullptr;
+    };
+    std::vector<SoundTrackedSprite> GetMoviesAndSongsSprites() const;
+    // Switched-off items are skipped with their subtrees; tree order.
+    void AddSoundTrackedSpriteTo(std::vector<SoundTrackedSprite>& array, const GVTreeNode* fromItem) const;
+    void ResampleForExportingMovie(float factor, bool resampleBack);
+
+    // ---- sprite archives (GVSpritesClipboard.cpp)
+    // The archive put on the clipboard; empty when refused.
+    QByteArray CopySprite();
+    // The last node added, or null.
+    GVTreeNode* PasteSprite(const QByteArray& data);
     bool SaveSprite(GVSprite* sprite, const QString& toFile, bool includeTextures);
+    static platform::Array GetUsedCastFilesContents(const QStringList& paths);
+    // The sprite-link drag payload: this process and a serial of the
+    // sprite that is never reused within the run. Reading it answers a
+    // live sprite of the tree, or null for data of another process, an
+    // unknown or gone sprite and anything unreadable.
+    QByteArray SpriteLinkData(const GVSprite* sprite);
+    GVSprite* SpriteFromLinkData(const QByteArray& data) const;
+    QStringList CopyCastFileBeforePaste(const QStringList& paths, const QString& toFolder) const;
 
     // ---- GVTreeObserver
     void treeWillInsert(GVTreeNode* parent, int first, int last) override;
@@ -244,6 +332,13 @@ private:
     void placeToolTip(QWidget* tip, GVSprite* sprite, float mouseX);
     void updateSnapLines(GVSprite* sprite);
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Builds and inserts one item; the row refresh is the caller's.
+    GVTreeNode* insertItemDict(const platform::Dict& itemDict, GVTreeNode* parent, int index,
+                               int objectVersion = GVTreeNode::kCurrentObjectVersion);
+    // Where AddNewDataToSelection puts an item of a kind.
+    void placeForNewItem(int kind, GVTreeNode** parent, int* index) const;
+    // Outline reload, bars from the row, score height and redraw.
+    void rowRefresh(int fromRow);
 
     ANDocumentHost* m_mMainObj = nullptr;
     ANInspectorSink* m_mInspectorObj = nullptr;
@@ -276,6 +371,11 @@ private:
     bool mSyncingExpansion = false;
     bool mBulkExpanding = false;
     bool mRemovedSelected = false;
+    std::unordered_map<const GVSprite*, std::uint64_t> mLinkSerials;
+    std::uint64_t mNextLinkSerial = 1;
+    // Set while a command adds many items: one row refresh and the undo
+    // registrations at its end.
+    bool mBatchInsert = false;
     ANSoundDropSink* mSoundDropSink = nullptr;
     QWidget* mOutlineBottomSpacer = nullptr;
     std::int64_t m_mEndSpritesViewWidth = 900;

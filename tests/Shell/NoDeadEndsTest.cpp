@@ -550,7 +550,7 @@ TEST_F(NotBuiltTest, ToolbarButtonsOfCommandsNotBuiltAreOff)
 
 TEST(NotBuiltCommandsTable, LooksUpRangesAndCanBeSuspendedForTests)
 {
-    const std::pair<int, bool> cases[] = {{2009, true}, {2002, false}, {3003, true}, {3006, true}, {3007, false},
+    const std::pair<int, bool> cases[] = {{2009, true}, {2002, false}, {3003, false}, {3006, false}, {3007, false},
                                           {4001, true}, {4032, true}, {4033, false}, {8001, true}, {8003, false},
                                           {8006, false}, {10016, true}, {9001, false}};
     for (const auto& [tag, off] : cases) {

@@ -1,0 +1,140 @@
+// The insert/delete frames window of the application controller: it asks
+// for a number of frames and hands the timeline the sprites, the play
+// head and the end-time choice.
+#include "Classes/Shell/GVMain.h"
+
+#include "Classes/Document/ANAnimation.h"
+#include "Classes/Document/GVGLManager.h"
+#include "Classes/Document/GVSprite.h"
+#include "Classes/Shell/GVMainOwned.h"
+#include "Classes/Timeline/GVTimelineGlobals.h"
+#include "Platform/Localization.h"
+#include "Platform/PlayerFlavour.h"
+#include "Platform/UI/UiServices.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <unordered_set>
+
+QDialog* GVMain::insertFramesWindow()
+{
+    if (m_insertFramesWindow)
+        return m_insertFramesWindow.get();
+    auto dialog = std::make_unique<QDialog>();
+    dialog->setObjectName(QStringLiteral("insertFramesWindow"));
+    auto* layout = new QVBoxLayout(dialog.get());
+    auto* row = new QHBoxLayout;
+    auto* label = new QLabel(dialog.get());
+    label->setObjectName(QStringLiteral("insertFramesLabel"));
+    m_insertFramesField = new QLineEdit(dialog.get());
+    m_insertFramesField->setObjectName(QStringLiteral("insertFramesField"));
+    row->addWidget(label);
+    row->addWidget(m_insertFramesField);
+    layout->addLayout(row);
+    m_insertFramesChangeDuration = new QCheckBox(platform::localized("Change Animation Duration"), dialog.get());
+    m_insertFramesChangeDuration->setObjectName(QStringLiteral("insertFramesChangeDuration"));
+    m_insertFramesSelectedSpritesOnly = new QCheckBox(platform::localized("Selected Sprites Only"), dialog.get());
+    m_insertFramesSelectedSpritesOnly->setObjectName(QStringLiteral("insertFramesSelectedSpritesOnly"));
+    layout->addWidget(m_insertFramesChangeDuration);
+    layout->addWidget(m_insertFramesSelectedSpritesOnly);
+    auto* buttons = new QHBoxLayout;
+    auto* cancel = new QPushButton(platform::localized("Cancel"), dialog.get());
+    auto* ok = new QPushButton(dialog.get());
+    ok->setObjectName(QStringLiteral("insertFramesButton"));
+    ok->setDefault(true);
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    layout->addLayout(buttons);
+    QDialog* d = dialog.get();
+    connect(cancel, &QPushButton::clicked, d, [this] { InsertDeleteFramesApply(0); });
+    connect(ok, &QPushButton::clicked, d, [this] { InsertDeleteFramesApply(1); });
+    m_insertFramesLabel = label;
+    m_insertFramesButton = ok;
+    m_insertFramesWindow = std::move(dialog);
+    return d;
+}
+
+void GVMain::InsertDeleteFramesOpen(int tag)
+{
+    if (tag != 7009 && tag != 7010)
+        return;
+    QDialog* dialog = insertFramesWindow();
+    const QString title = platform::localized(tag == 7009 ? "Insert Frames" : "Delete Frames");
+    dialog->setWindowTitle(title);
+    static_cast<QPushButton*>(m_insertFramesButton)->setText(title);
+    static_cast<QLabel*>(m_insertFramesLabel)->setText(title + QLatin1Char(':'));
+    if (mInsertFramesFieldTag == 0)
+        m_insertFramesField->setText(QStringLiteral("100"));
+    mInsertFramesFieldTag = tag;
+    const int code = platform::UiServices::instance().runModal(dialog);
+    dialog->hide();
+    if (code != 1 || !m_oSpritesObj)
+        return;
+    // The request is built from the window's state once it has ended.
+    const int n = m_insertFramesField->text().trimmed().toInt();
+    std::vector<GVSprite*> sprites;
+    std::unordered_set<GVSprite*> seen;
+    auto take = [&](GVSprite* s) {
+        if (s && seen.insert(s).second)
+            sprites.push_back(s);
+    };
+    if (m_insertFramesSelectedSpritesOnly->isChecked()) {
+        for (GVSprite* s : m_oSpritesObj->AllSelectedSprites())
+            for (GVSprite* d : m_oSpritesObj->SpritesDescendentOfItem(s->mItem()))
+                take(d);
+    } else {
+        for (GVSprite* d : m_oSpritesObj->SpritesDescendentOfItem(m_oSpritesObj->mRootNode()))
+            take(d);
+    }
+    platform::Array paths;
+    for (GVSprite* s : sprites)
+        paths.push_back(m_oSpritesObj->NestedIndexesOfItem(s->mItem()));
+    ANAnimation* clock = m_mDocObj ? m_mDocObj->mAnimationObj() : nullptr;
+    platform::Dict dict{{QStringLiteral("spritesIndexes"), paths},
+                        {QStringLiteral("atFrame"), clock ? clock->mPlayBackTime() : 0},
+                        {QStringLiteral("changeDuration"), m_insertFramesChangeDuration->isChecked()}};
+    if (CurrentSprite && CurrentSprite->mItem())
+        dict[QStringLiteral("selSpriteIndexes")] = m_oSpritesObj->NestedIndexesOfItem(CurrentSprite->mItem());
+    if (tag == 7009)
+        m_oSpritesObj->InsertFrames(n, dict);
+    else
+        m_oSpritesObj->DeleteFrames(n, dict);
+}
+
+int GVMain::InsertDeleteFramesApply(int tag)
+{
+    if (!m_insertFramesWindow)
+        return -1;
+    QDialog* dialog = m_insertFramesWindow.get();
+    if (tag == 0 || platform::isPlayer()) {
+        dialog->done(0);
+        return 0;
+    }
+    const int n = m_insertFramesField->text().trimmed().toInt();
+    if (n <= 0) {
+        platform::runAlert(static_cast<QLabel*>(m_insertFramesLabel)->text(),
+                           platform::localized("Please insert a positive number of frames."),
+                           {platform::localized("OK")});
+        return -1;
+    }
+    if (mInsertFramesFieldTag == 7010) {
+        ANAnimation* clock = m_mDocObj ? m_mDocObj->mAnimationObj() : nullptr;
+        const int max = (m_mDocObj ? m_mDocObj->mEndTime() : 0) - (clock ? clock->mPlayBackTime() : 0);
+        if (n > max) {
+            platform::runAlert(static_cast<QLabel*>(m_insertFramesLabel)->text(),
+                               platform::localized("You can delete max %1 frames from this time point.").arg(max),
+                               {platform::localized("OK")});
+            m_insertFramesField->setText(QString::number(max));
+            return -1;
+        }
+    }
+    dialog->done(tag);
+    return tag;
+}

@@ -1,0 +1,194 @@
+// The timeline's frame commands: inserting and deleting frames, going to
+// a frame and the key-frame menu.
+#include "Classes/Timeline/GVSprites.h"
+
+#include "Classes/Document/ANAnimation.h"
+#include "Classes/Document/ANDocumentHost.h"
+#include "Classes/Document/ANSpriteAnimation.h"
+#include "Classes/Document/ANUndo.h"
+#include "Classes/Document/ExportGlobals.h"
+#include "Classes/Document/GVGLManager.h"
+#include "Classes/Document/GVSprite.h"
+#include "Classes/Timeline/ANBeziersTimelineSink.h"
+#include "Classes/Timeline/GVSpritesView.h"
+#include "Classes/Timeline/GVTimelineGlobals.h"
+#include "Platform/Localization.h"
+#include "Platform/PlayerFlavour.h"
+#include "Platform/UndoManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+namespace {
+
+const QString kSpritesIndexes = QStringLiteral("spritesIndexes");
+const QString kAtFrame = QStringLiteral("atFrame");
+const QString kChangeDuration = QStringLiteral("changeDuration");
+const QString kSelSpriteIndexes = QStringLiteral("selSpriteIndexes");
+
+int truncated(double v)
+{
+    return static_cast<int>(std::trunc(v));
+}
+
+} // namespace
+
+platform::Dict GVSprites::FramesDictForSelection(bool changeDuration) const
+{
+    platform::Array paths;
+    for (GVSprite* s : SelectedSprites)
+        paths.push_back(HierarchicalIndexOfSprite(s));
+    platform::Dict dict{{kSpritesIndexes, paths},
+                        {kAtFrame, clock() ? clock()->mPlayBackTime() : 0},
+                        {kChangeDuration, changeDuration}};
+    if (CurrentSprite)
+        dict[kSelSpriteIndexes] = HierarchicalIndexOfSprite(CurrentSprite);
+    return dict;
+}
+
+void GVSprites::SetEndTime(float frames)
+{
+    m_oSpritesView->SetEndTime(frames);
+}
+
+void GVSprites::InsertFrames(int count, const platform::Dict& with)
+{
+    if (platform::isPlayer() || gExportRunning || TreeEditsBlocked())
+        return;
+    // Every sprite the command changes is memorised, not only the selected
+    // ones, and the end time joins the same step.
+    std::vector<GVSprite*> touched;
+    std::unordered_set<GVSprite*> seen;
+    for (const platform::Value& path : platform::dictGet(with, kSpritesIndexes).toArray())
+        if (GVSprite* s = SpriteOfHierarchicalIndex(path.toArray()); s && seen.insert(s).second)
+            touched.push_back(s);
+    for (GVSprite* s : SelectedSprites)
+        if (s && seen.insert(s).second)
+            touched.push_back(s);
+    ANUndo* undo = m_mMainObj ? m_mMainObj->mANUndoObj() : nullptr;
+    const bool changeDuration = platform::dictGet(with, kChangeDuration).boolValue();
+    platform::Dict without = with;
+    without[kChangeDuration] = false;
+    const QString name = platform::localized(count >= 0 ? "Insert Frames" : "Delete Frames");
+    if (undo)
+        undo->MemorizeValuesForUndoWithSprites(touched);
+    DeleteInsertFrames(count, without);
+    if (undo)
+        undo->RegisterUndoSpritesWithActionName(name);
+    if (changeDuration) {
+        SetEndTime(static_cast<float>(m_oSpritesView->endTime() + count));
+        if (platform::UndoManager* m = ANUndo::sharedUndoManager())
+            m->setActionName(name);
+    }
+}
+
+void GVSprites::DeleteFrames(int count, const platform::Dict& with)
+{
+    InsertFrames(-count, with);
+}
+
+void GVSprites::DeleteInsertFrames(int n, const platform::Dict& with)
+{
+    const int f = platform::dictGet(with, kAtFrame).intValue();
+    GVSprite* toSelect = nullptr;
+    if (const platform::Value& sel = platform::dictGet(with, kSelSpriteIndexes); sel.isArray())
+        toSelect = SpriteOfHierarchicalIndex(sel.toArray());
+    std::vector<GVSprite*> sprites;
+    std::unordered_set<GVSprite*> seen;
+    for (const platform::Value& path : platform::dictGet(with, kSpritesIndexes).toArray())
+        if (GVSprite* s = SpriteOfHierarchicalIndex(path.toArray()); s && seen.insert(s).second)
+            sprites.push_back(s);
+    SelectSprite(nullptr, false);
+    if (platform::dictGet(with, kChangeDuration).boolValue())
+        SetEndTime(static_cast<float>(m_oSpritesView->endTime() + n));
+    for (GVSprite* sprite : sprites) {
+        const int s = truncated(sprite->start());
+        const double d = sprite->duration();
+        const int end = truncated(s + d);
+        if (f > s && f >= end)
+            continue;
+        if (f > s) {
+            // Frames deleted past the sprite's end cut it at f: it keeps
+            // at least the frames before f.
+            const double newDuration = std::max(d + n, static_cast<double>(f - s));
+            QRectF frame = sprite->frame();
+            frame.setWidth(newDuration);
+            sprite->setFrame(frame);
+            if (sprite->mParams())
+                sprite->mParams()->SetDuration();
+            sprite->ShiftPointsAfter(f, n);
+        } else if (n > 0 || s + n >= 0) {
+            // Only this sprite moves: the ones below it are in the list
+            // themselves when they move.
+            QRectF frame = sprite->frame();
+            frame.moveLeft(s + n);
+            sprite->setFrame(frame);
+            sprite->ResetSpriteTime();
+        } else {
+            const int c = truncated(-(s + n));
+            const double newDuration = std::max(d - c, 1.0);
+            QRectF frame = sprite->frame();
+            frame.moveLeft(0);
+            frame.setWidth(newDuration);
+            sprite->setFrame(frame);
+            sprite->ResetSpriteTime();
+            if (sprite->mParams())
+                sprite->mParams()->SetDuration();
+            sprite->ShiftPointsAfter(0, -c);
+        }
+    }
+    if (toSelect)
+        SelectSprite(toSelect, false);
+    GoToFrame(f);
+}
+
+void GVSprites::GoToFrame(int frame)
+{
+    const int end = m_oSpritesView->endTime();
+    const int t = std::clamp(frame, 0, std::max(end, 0));
+    if (ANAnimation* c = clock())
+        c->setMPlayBackTime(t);
+    m_oSpritesView->SetTimeMarkerTo(static_cast<float>(t));
+    m_oSpritesView->SyncTimeMarkerInBeziersWindow();
+    m_oSpritesView->UpdateWithPlayBackTimer();
+    SetScoreViewNeedsDisplay();
+}
+
+std::vector<int> GVSprites::KeyFrameSubMenuEntries(const std::vector<bool>& flags)
+{
+    static const std::unordered_set<int> lastOfGroup{2,  5,  8,  11, 14, 16, 19, 22, 24, 27, 30, 33, 37,
+                                                     41, 45, 50, 53, 56, 57, 60, 63, 64, 67, 68, 69};
+    std::vector<int> out;
+    int previous = -1;
+    for (int k = 0; k < 76 && k < static_cast<int>(flags.size()); ++k) {
+        if (!flags[static_cast<size_t>(k)])
+            continue;
+        if (previous >= 0 && lastOfGroup.count(previous))
+            out.push_back(-1);
+        out.push_back(k);
+        previous = k;
+    }
+    return out;
+}
+
+bool GVSprites::ChooseKeyFrameMenu(int tag, int superMenuTag)
+{
+    if (!CurrentSprite || SelectedSprites.empty() || platform::isPlayer() || gExportRunning)
+        return false;
+    if (!((tag >= 7099 && tag <= 7111) || (tag >= 0 && tag <= 75)))
+        return false;
+    ANUndo* undo = m_mMainObj ? m_mMainObj->mANUndoObj() : nullptr;
+    const std::vector<GVSprite*> sprites = SelectedSprites;
+    if (undo)
+        undo->MemorizeValuesForUndoWithSprites(sprites);
+    int changed = 0;
+    for (GVSprite* s : sprites)
+        if (s->ExecuteActionFromKeyFramePopUp(tag, superMenuTag))
+            ++changed;
+    if (undo)
+        undo->RegisterUndoSpritesWithActionName(changed ? platform::localized("Set Key Frame") : QString());
+    if (changed)
+        UpdateAllWindowsWithSelectedSprite();
+    return changed > 0;
+}

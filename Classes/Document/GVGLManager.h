@@ -294,6 +294,10 @@ public:
     // to the user: the answer says what went wrong, and the caller alerts
     // (the shell's file commands do).
     ANOpenResult OpenDocument(const QString& path, const platform::Dict* fromDict = nullptr);
+    // The checks of OpenDocument without opening anything: reads the file
+    // into dict and answers whether OpenDocument would take it. Lets the
+    // caller keep the open document when the new one is refused.
+    ANOpenResult CheckDocument(const QString& path, platform::Dict& dict);
     // The same, answering only whether the document is open.
     bool OpenFile(const QString& path, const platform::Dict* fromDict = nullptr)
     {

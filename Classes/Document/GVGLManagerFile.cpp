@@ -480,43 +480,97 @@ void GVGLManager::CleanUpAfterFailedLoad()
     mHasPluginMediaDict = false;
 }
 
+namespace {
+
+ANOpenResult refusal(ANOpenResult result, ANOpenResult::Kind kind, const QString& detail, const QString& path)
+{
+    result.kind = kind;
+    result.detail = detail;
+    if (!detail.isEmpty())
+        qWarning().noquote() << "Cannot open the document" << path << detail;
+    return result;
+}
+
+// The file's version, or a refusal.
+ANOpenResult checkVersion(const Dict& dict, const QString& path)
+{
+    ANOpenResult result;
+    const Value& versionValue = platform::dictGet(dict, kFileVersionKey);
+    const double versionNumber = versionValue.isNumber() ? versionValue.doubleValue() : std::nan("");
+    if (!std::isfinite(versionNumber) || versionNumber < 0.0)
+        return refusal(result, ANOpenResult::NoVersion, QStringLiteral("no usable \"fileVersion\""), path);
+    result.version = versionNumber > INT_MAX ? INT_MAX : static_cast<int>(versionNumber);
+    if (result.version > GVGLManager::kFileVersion)
+        return refusal(result, ANOpenResult::NewerVersion,
+                       QStringLiteral("written by the newer version %1").arg(result.version), path);
+    return result;
+}
+
+// The file as a dictionary, or a refusal.
+ANOpenResult readDocumentFile(const QString& path, Dict& dict)
+{
+    QString error;
+    std::optional<Value> value = platform::plist::readFile(path, &error);
+    if (!value || !value->isDict())
+        return refusal(ANOpenResult{}, ANOpenResult::NotADocument,
+                       error.isEmpty() ? QStringLiteral("not a dictionary") : error, path);
+    dict = value->toDict();
+    return ANOpenResult{};
+}
+
+} // namespace
+
+ANOpenResult GVGLManager::CheckDocument(const QString& path, Dict& dict)
+{
+    if (m_mLoadingDocument)
+        return refusal(ANOpenResult{}, ANOpenResult::Busy, QString(), path);
+    ANOpenResult result = readDocumentFile(path, dict);
+    if (!result.ok())
+        return result;
+    result = checkVersion(dict, path);
+    if (!result.ok())
+        return result;
+    ObjectVersionScope versionScope;
+    ::gCurrentObjectVersion = result.version;
+    LoadedDocument doc;
+    doc.version = result.version;
+    QString error;
+    if (!ValidateDocument(dict, doc, &error))
+        return refusal(result, ANOpenResult::NotADocument, error, path);
+    if (!ANDocumentBudget::CheckTree(doc.treeDict, &error))
+        return refusal(result, ANOpenResult::TooLarge, error, path);
+    return result;
+}
+
 ANOpenResult GVGLManager::OpenDocument(const QString& path, const Dict* fromDict)
 {
     ANOpenResult result;
     const auto refuse = [&result, &path](ANOpenResult::Kind kind, const QString& detail) {
-        result.kind = kind;
-        result.detail = detail;
-        if (!detail.isEmpty())
-            qWarning().noquote() << "Cannot open the document" << path << detail;
-        return result;
+        return result = refusal(result, kind, detail, path);
     };
     // Another open (from the events a loading tree lets through) waits for
     // this one to end.
     if (m_mLoadingDocument)
         return refuse(ANOpenResult::Busy, QString());
-    Dict dict;
-    if (fromDict) {
-        dict = *fromDict;
-    } else {
-        QString error;
-        std::optional<Value> value = platform::plist::readFile(path, &error);
-        if (!value || !value->isDict())
-            return refuse(ANOpenResult::NotADocument, error.isEmpty() ? QStringLiteral("not a dictionary") : error);
-        dict = value->toDict();
+    Dict read;
+    if (!fromDict) {
+        const ANOpenResult readResult = readDocumentFile(path, read);
+        if (!readResult.ok())
+            return readResult;
     }
+    const Dict& dict = fromDict ? *fromDict : read;
 
     m_mCameraObjectIDCounter = 0;
     ObjectVersionScope versionScope;
-    const Value& versionValue = platform::dictGet(dict, kFileVersionKey);
-    const double versionNumber = versionValue.isNumber() ? versionValue.doubleValue() : std::nan("");
-    if (!std::isfinite(versionNumber) || versionNumber < 0.0)
-        return refuse(ANOpenResult::NoVersion, QStringLiteral("no usable \"fileVersion\""));
-    const int version = versionNumber > INT_MAX ? INT_MAX : static_cast<int>(versionNumber);
-    result.version = version;
+    const ANOpenResult versionResult = checkVersion(dict, path);
+    result.version = versionResult.version;
+    if (!versionResult.ok() && versionResult.kind == ANOpenResult::NoVersion)
+        return versionResult;
+    const int version = result.version;
     m_gCurrentFileVersion = version;
     ::gCurrentObjectVersion = version;
-    if (version > kFileVersion)
-        return refuse(ANOpenResult::NewerVersion, QStringLiteral("written by the newer version %1").arg(version));
+    if (!versionResult.ok())
+        return versionResult;
 
     LoadedDocument doc;
     doc.version = version;

@@ -401,13 +401,23 @@ bool GVMain::ApplicationOpenFile(const QString& path, bool fullScreen, bool)
     if (path.isEmpty() || documentLoading())
         return false;
     const QString file = packageDataFile(path);
+    if (!m_mDocObj)
+        return false;
+    // A file that cannot be opened is refused before the open document is
+    // closed: it stays as it was.
+    platform::Dict dict;
+    if (const ANOpenResult checked = m_mDocObj->CheckDocument(file, dict); !checked.ok()) {
+        AlertOpenFailure(checked);
+        return false;
+    }
     if (!FileClose())
         return true;
 
     m_pathDocumentFile = file;
-    const ANOpenResult opened = m_mDocObj ? m_mDocObj->OpenDocument(file, nullptr) : ANOpenResult{ANOpenResult::NoTree};
+    const ANOpenResult opened = m_mDocObj->OpenDocument(file, &dict);
     if (!opened.ok()) {
-        // The previous document is closed already: there is none now.
+        // The tree itself could not be built (or its build was cancelled)
+        // after the previous document was closed: there is none now.
         m_pathDocumentFile.clear();
         AlertOpenFailure(opened);
         return false;

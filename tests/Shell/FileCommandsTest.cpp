@@ -89,12 +89,27 @@ TEST_F(FileCommandsTest, TheOpenPanelOpensTheChosenDocument)
 
 TEST_F(FileCommandsTest, AFailedOpenLeavesNoDocumentBehind)
 {
+    ASSERT_TRUE(mMain->FileClose());
     const QString bad = mScratch.file("bad.anm");
     testsupport::writeFile(bad, "not a property list");
     mUi->expectAlerts(1);
     EXPECT_FALSE(mMain->application(nullptr, bad));
     EXPECT_FALSE(mMain->isDocumentOpen());
     EXPECT_TRUE(mMain->DocumentFile().isEmpty());
+    EXPECT_EQ(alertTitles().value(0), QStringLiteral("File corrupted:"));
+}
+
+TEST_F(FileCommandsTest, AFailedOpenLeavesTheOpenDocumentAsItWas)
+{
+    const bool wasOpen = mMain->isDocumentOpen();
+    const QString wasFile = mMain->DocumentFile();
+    ASSERT_TRUE(wasOpen);
+    const QString bad = mScratch.file("bad.anm");
+    testsupport::writeFile(bad, "not a property list");
+    mUi->expectAlerts(1);
+    EXPECT_FALSE(mMain->application(nullptr, bad));
+    EXPECT_TRUE(mMain->isDocumentOpen());
+    EXPECT_EQ(mMain->DocumentFile(), wasFile);
     EXPECT_EQ(alertTitles().value(0), QStringLiteral("File corrupted:"));
 }
 
@@ -747,5 +762,10 @@ TEST_F(FileCommandsTest, ANewerDocumentIsRefusedWithItsVersionInTheAlert)
     ASSERT_EQ(mUi->alerts.size(), 1u);
     EXPECT_EQ(mUi->alerts[0].title, QStringLiteral("Higher version file:"));
     EXPECT_TRUE(mUi->alerts[0].message.contains(QStringLiteral("higher version (190001)")));
+    // Refused before anything was closed.
+    EXPECT_TRUE(mMain->isDocumentOpen());
+    ASSERT_TRUE(mMain->FileClose());
+    mUi->expectAlerts(1);
+    EXPECT_FALSE(mMain->application(nullptr, newer));
     EXPECT_FALSE(mMain->isDocumentOpen());
 }

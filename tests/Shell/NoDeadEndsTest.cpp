@@ -732,6 +732,42 @@ TEST_F(RecentTest, ARecentDocumentThatIsGoneIsSaidSoAndLeavesTheList)
     EXPECT_EQ(mMain->RecentDocuments(), QStringList{two});
 }
 
+// A file that cannot be opened is refused before the open document is
+// closed, whatever makes it unusable.
+TEST_F(RecentTest, ARefusedFileLeavesTheOpenDocumentAsItWas)
+{
+    const QString two = saveAsNamed(mScratch.file(QStringLiteral("Two")));
+    changeDocument(777);
+    const auto plist = [](const platform::Dict& d) { return platform::plist::toXml(platform::Value(d)); };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* title;
+    } cases[] = {
+        {"garbage", QByteArray("not a document at all"), "File corrupted:"},
+        {"no version", plist(platform::Dict{{QStringLiteral("other"), platform::Value(1)}}), "Bad version file:"},
+        {"newer", plist(platform::Dict{{QStringLiteral("fileVersion"), platform::Value(GVGLManager::kFileVersion + 1)}}),
+         "Higher version file:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString bad = mScratch.file(QString::fromLatin1(c.name) + QStringLiteral(".anm"));
+        QFile f(bad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        mUi->alerts.clear();
+        mUi->expectAlerts(1);
+        EXPECT_FALSE(mMain->ApplicationOpenFile(bad, false, false));
+        EXPECT_EQ(alertTitles(), QStringList{QString::fromLatin1(c.title)});
+        EXPECT_TRUE(mMain->isDocumentOpen());
+        EXPECT_EQ(mMain->DocumentFile(), two);
+        EXPECT_EQ(doc()->mEndTime(), 777); // not even asked to save: nothing was closed
+        ASSERT_NE(mMain->oSpritesObj(), nullptr);
+        EXPECT_NE(mMain->oSpritesObj()->mRootNode(), nullptr);
+    }
+}
+
 TEST(RecentInThePlayer, ThePlayerHasNoOpenRecent)
 {
     resetShellState();

@@ -75,6 +75,9 @@ TEST_F(StageActionObjects, KeysAndClicksReachTheActionObjectsOfTheirSprites)
     view->CameraSetView(0);
     ASSERT_NE(spriteNamed("A")->mCastOfSprite()->GetCastScript(), nullptr);
     mDoc->setMAllowInteractivity(true);
+    // Frames are drawn by the test alone: a tick of the clock's own timer
+    // would take the pending jump (or the click) before the test reads it.
+    mDoc->mAnimationObj()->ReleaseRender();
     mDoc->mAnimationObj()->setMAnimationOn(true);
     EXPECT_EQ(drawnJump(), -1);
 

@@ -609,6 +609,15 @@ protected:
     GVTextureUnitState* TextureUnits() const;
     // The stage view switches the polygon mode (and texturing with it).
     static void EnableTexturesWithPolygonMode(unsigned mode);
+    // Flat faces drawn from rectangle textures (2D text, counter): unit
+    // scale over the half box, flat shading, straight-alpha blending, unit
+    // 0 modulating with an identity texture matrix. Answers the texture
+    // units (null without them); the caller scales back by the half box.
+    GVTextureUnitState* BeginFlatTextureFace();
+    // The half box as one untextured quad.
+    void DrawFlatBox(GVTextureUnitState* units) const;
+    // Leaves the rectangle texture and the blending as other casts expect.
+    void ResetFlatTextureFace();
 
     GVSprite* m_mLinkedSprite = nullptr;
     std::array<float, 3> mAbsoluteLinkedPoint{};

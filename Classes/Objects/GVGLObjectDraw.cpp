@@ -24,6 +24,9 @@
 #include "Classes/Document/GVPreferences.h"
 #include "Classes/Document/ANTimelineSink.h"
 
+#include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
+
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -67,6 +70,63 @@ GVTextureUnitState* GVGLObject::TextureUnits() const
     if (mTexOld)
         return mTexOld;
     return drawEnvironment().texOld;
+}
+
+namespace {
+
+void blendSeparate(GLenum srcColor, GLenum dstColor, GLenum srcAlpha, GLenum dstAlpha)
+{
+    if (QOpenGLContext* c = QOpenGLContext::currentContext())
+        c->extraFunctions()->glBlendFuncSeparate(srcColor, dstColor, srcAlpha, dstAlpha);
+}
+
+} // namespace
+
+GVTextureUnitState* GVGLObject::BeginFlatTextureFace()
+{
+    glScalef(1.0f / mSizeW2, 1.0f / mSizeH2, 1.0f);
+    glFrontFace(mFrontFace());
+    glNormal3f(0.0f, 0.0f, mFrontNormalFace());
+    glShadeModel(GL_FLAT);
+    // Pictures are uploaded with straight alpha: blend by the source alpha
+    // for colour and add coverage for alpha.
+    blendSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    GVTextureUnitState* units = TextureUnits();
+    if (units) {
+        units->SetProjection(0, 0);
+        units->SetEnvMode(0, GL_MODULATE);
+        units->LoadTextureMatrix(0, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f);
+    } else {
+        glActiveTexture(GL_TEXTURE0);
+        glDisable(GL_TEXTURE_2D);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        glMatrixMode(GL_TEXTURE);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+    }
+    return units;
+}
+
+void GVGLObject::DrawFlatBox(GVTextureUnitState* units) const
+{
+    if (units)
+        units->DisableUnit(0);
+    glBegin(GL_QUADS);
+    glVertex3f(-mSizeW2, -mSizeH2, 0.0f);
+    glVertex3f(mSizeW2, -mSizeH2, 0.0f);
+    glVertex3f(mSizeW2, mSizeH2, 0.0f);
+    glVertex3f(-mSizeW2, mSizeH2, 0.0f);
+    glEnd();
+}
+
+void GVGLObject::ResetFlatTextureFace()
+{
+    if (GVTextureUnitState* units = TextureUnits())
+        units->DisableUnit(0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GVGLTexture::kTextureRectangle, 0);
+    glDisable(GVGLTexture::kTextureRectangle);
+    blendSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA, GL_ONE);
 }
 
 void GVGLObject::EnableTexturesWithPolygonMode(unsigned mode)

@@ -38,12 +38,6 @@ bool glReady()
     return QOpenGLContext::currentContext() != nullptr;
 }
 
-void blendSeparate(GLenum srcColor, GLenum dstColor, GLenum srcAlpha, GLenum dstAlpha)
-{
-    if (QOpenGLContext* c = QOpenGLContext::currentContext())
-        c->extraFunctions()->glBlendFuncSeparate(srcColor, dstColor, srcAlpha, dstAlpha);
-}
-
 double finiteOr(const Value& v, double fallback)
 {
     return v.isNumber() && std::isfinite(v.doubleValue()) ? v.doubleValue() : fallback;
@@ -695,45 +689,14 @@ void GVGLText::DrawFaces()
 {
     if (!(mSizeW2 != 0.0f) || !(mSizeH2 != 0.0f) || !std::isfinite(mSizeW2) || !std::isfinite(mSizeH2))
         return;
-    glScalef(1.0f / mSizeW2, 1.0f / mSizeH2, 1.0f);
-    glFrontFace(mFrontFace());
-    glNormal3f(0.0f, 0.0f, mFrontNormalFace());
-    glShadeModel(GL_FLAT);
-    // Tiles are uploaded with straight alpha: blend by the source alpha
-    // for colour and add coverage for alpha.
-    blendSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    GVTextureUnitState* units = TextureUnits();
-    if (units) {
-        units->SetProjection(0, 0);
-        units->SetEnvMode(0, GL_MODULATE);
-        units->LoadTextureMatrix(0, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f);
-    } else {
-        glActiveTexture(GL_TEXTURE0);
-        glDisable(GL_TEXTURE_2D);
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-        glMatrixMode(GL_TEXTURE);
-        glLoadIdentity();
-        glMatrixMode(GL_MODELVIEW);
-    }
-    auto boxQuad = [&] {
-        glBegin(GL_QUADS);
-        glVertex3f(-mSizeW2, -mSizeH2, 0.0f);
-        glVertex3f(mSizeW2, -mSizeH2, 0.0f);
-        glVertex3f(mSizeW2, mSizeH2, 0.0f);
-        glVertex3f(-mSizeW2, mSizeH2, 0.0f);
-        glEnd();
-    };
+    GVTextureUnitState* units = BeginFlatTextureFace();
     if (gRenderMode == 1) {
-        if (units)
-            units->DisableUnit(0);
         glColor4f(1.0f, 0.0f, 0.0f, 1.0f);
-        boxQuad();
+        DrawFlatBox(units);
     }
     glColor4f(1.0f, 1.0f, 1.0f, gGlobalFade);
     if (drawEnvironment().polygonMode != GVGLEnum::kFill) {
-        if (units)
-            units->DisableUnit(0);
-        boxQuad();
+        DrawFlatBox(units);
     } else if (m_mTexBindObj && m_mBufferTotTex > 0 && mCanDraw) {
         if (!units)
             glEnable(GVGLTexture::kTextureRectangle);
@@ -760,10 +723,5 @@ void GVGLText::DrawFaces()
 
 void GVGLText::ResetTex()
 {
-    if (GVTextureUnitState* units = TextureUnits())
-        units->DisableUnit(0);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GVGLTexture::kTextureRectangle, 0);
-    glDisable(GVGLTexture::kTextureRectangle);
-    blendSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA, GL_ONE);
+    ResetFlatTextureFace();
 }

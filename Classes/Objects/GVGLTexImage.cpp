@@ -286,14 +286,7 @@ bool GVGLTexImage::initTextureRectWithImages(const QList<QByteArray>& images, AN
     const QImage first = ReadImageData(images.first());
     if (first.isNull())
         return false;
-    m_texKind = kKindStill;
-    m_mTexTarget = kTextureRectangle;
-    m_texSourceChannels = kRGBA;
-    m_texOriginalWidth = m_texWidth = first.width();
-    m_texOriginalHeight = m_texHeight = first.height();
-    texSize = QSizeF(m_texWidth, m_texHeight);
-    m_texRatioWidth = static_cast<float>(m_texWidth);
-    m_texRatioHeight = static_cast<float>(m_texHeight);
+    SetStillRectangleSize(first.size());
     if (!RectSizeAcceptable(m_texWidth, m_texHeight))
         return false;
     m_mTotTexturesLoaded = std::clamp(bufferTotTex, 0, kMaxTexturesLoaded);
@@ -327,14 +320,7 @@ bool GVGLTexImage::initTextureRectWithTiles(const QList<QImage>& tiles, ANDocume
                  size.width(), size.height());
         return false;
     }
-    m_texKind = kKindStill;
-    m_mTexTarget = kTextureRectangle;
-    m_texSourceChannels = kRGBA;
-    m_texOriginalWidth = m_texWidth = size.width();
-    m_texOriginalHeight = m_texHeight = size.height();
-    texSize = QSizeF(m_texWidth, m_texHeight);
-    m_texRatioWidth = static_cast<float>(m_texWidth);
-    m_texRatioHeight = static_cast<float>(m_texHeight);
+    SetStillRectangleSize(size);
     m_mTotTexturesLoaded = std::clamp(bufferTotTex, 0, kMaxTexturesLoaded);
     const int count = static_cast<int>(tiles.size());
     m_mTotTextures = count;
@@ -415,6 +401,18 @@ bool GVGLTexImage::initTextureRectWithImage(const QImage& image, ANDocumentHost*
     }
     MakeThumbnail(image, QSizeF(64, 64));
     return true;
+}
+
+void GVGLTexImage::SetStillRectangleSize(QSize size)
+{
+    m_texKind = kKindStill;
+    m_mTexTarget = kTextureRectangle;
+    m_texSourceChannels = kRGBA;
+    m_texOriginalWidth = m_texWidth = size.width();
+    m_texOriginalHeight = m_texHeight = size.height();
+    texSize = QSizeF(m_texWidth, m_texHeight);
+    m_texRatioWidth = static_cast<float>(m_texWidth);
+    m_texRatioHeight = static_cast<float>(m_texHeight);
 }
 
 bool GVGLTexImage::RectSizeAcceptable(int width, int height) const

@@ -141,6 +141,8 @@ private:
     bool CreateAndLoadTextures();
     void UploadPicture(int i, int j);
     bool RectSizeAcceptable(int width, int height) const;
+    // A still picture in rectangle textures of this size, RGBA.
+    void SetStillRectangleSize(QSize size);
 
     int m_mTotImages = 0;
     int m_mTotTextures = 0;

@@ -57,6 +57,23 @@ BezierPath::Element makeElement(BezierPath::ElementType type, QPointF a = {}, QP
 // within the tolerance of the chord segment as soon as both control points
 // are (the tolerance neighbourhood of a segment is convex), so a chord
 // accepted here never strays from the curve by more than the tolerance.
+// The two halves of a cubic, de Casteljau at t = 1/2.
+struct Halves {
+    QPointF a[4];
+    QPointF b[4];
+};
+
+Halves splitInHalves(QPointF p0, QPointF p1, QPointF p2, QPointF p3)
+{
+    const QPointF p01 = (p0 + p1) * 0.5;
+    const QPointF p12 = (p1 + p2) * 0.5;
+    const QPointF p23 = (p2 + p3) * 0.5;
+    const QPointF p012 = (p01 + p12) * 0.5;
+    const QPointF p123 = (p12 + p23) * 0.5;
+    const QPointF mid = (p012 + p123) * 0.5;
+    return {{p0, p01, p012, mid}, {mid, p123, p23, p3}};
+}
+
 // A NaN distance counts as flat so bad input ends the recursion at once.
 void flattenCurve(std::vector<BezierPath::Element>& out, QPointF p0, QPointF p1, QPointF p2, QPointF p3,
                   double tolerance, int depth)
@@ -66,15 +83,9 @@ void flattenCurve(std::vector<BezierPath::Element>& out, QPointF p0, QPointF p1,
         out.push_back(makeElement(BezierPath::LineTo, p3));
         return;
     }
-    // de Casteljau at t = 1/2.
-    const QPointF p01 = (p0 + p1) * 0.5;
-    const QPointF p12 = (p1 + p2) * 0.5;
-    const QPointF p23 = (p2 + p3) * 0.5;
-    const QPointF p012 = (p01 + p12) * 0.5;
-    const QPointF p123 = (p12 + p23) * 0.5;
-    const QPointF mid = (p012 + p123) * 0.5;
-    flattenCurve(out, p0, p01, p012, mid, tolerance, depth + 1);
-    flattenCurve(out, mid, p123, p23, p3, tolerance, depth + 1);
+    const Halves h = splitInHalves(p0, p1, p2, p3);
+    flattenCurve(out, h.a[0], h.a[1], h.a[2], h.a[3], tolerance, depth + 1);
+    flattenCurve(out, h.b[0], h.b[1], h.b[2], h.b[3], tolerance, depth + 1);
 }
 
 // The number of segments flattenCurve makes for the same curve, stopping
@@ -89,14 +100,9 @@ void countCurveSegments(long long& count, long long limit, QPointF p0, QPointF p
         ++count;
         return;
     }
-    const QPointF p01 = (p0 + p1) * 0.5;
-    const QPointF p12 = (p1 + p2) * 0.5;
-    const QPointF p23 = (p2 + p3) * 0.5;
-    const QPointF p012 = (p01 + p12) * 0.5;
-    const QPointF p123 = (p12 + p23) * 0.5;
-    const QPointF mid = (p012 + p123) * 0.5;
-    countCurveSegments(count, limit, p0, p01, p012, mid, tolerance, depth + 1);
-    countCurveSegments(count, limit, mid, p123, p23, p3, tolerance, depth + 1);
+    const Halves h = splitInHalves(p0, p1, p2, p3);
+    countCurveSegments(count, limit, h.a[0], h.a[1], h.a[2], h.a[3], tolerance, depth + 1);
+    countCurveSegments(count, limit, h.b[0], h.b[1], h.b[2], h.b[3], tolerance, depth + 1);
 }
 
 QRectF boundsOfPoints(const std::vector<BezierPath::Element>& elements)

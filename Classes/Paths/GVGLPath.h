@@ -298,6 +298,11 @@ public:
 
 private:
     friend class GVGLPathTimeCodeBuilder;
+    // The three buffer records emptied (face 0, start cap, end cap); false
+    // when there is no polyline to build them from.
+    bool BeginProfileRecords();
+    // The tube's counts from its arrays and the caps' from their rings.
+    void FinishTubeRecords(int tubeVertexCount, int slices, int points);
     void ReadPathsFromDict(const platform::Dict& castDict);
     // The closed-path rule: node 0 takes the last node's anchor, handle
     // and twist (the twist only when withTwist).

@@ -76,7 +76,7 @@ void GVGLPath::CreateLists()
         CreateListCircle();
 }
 
-void GVGLPath::CreateListStrip(bool uploadNow)
+bool GVGLPath::BeginProfileRecords()
 {
     m_mVBOReady = false;
     WaitForPendingDrawing();
@@ -84,7 +84,29 @@ void GVGLPath::CreateListStrip(bool uploadNow)
         m_mVBOs.resize(3);
     for (GVVBORecord& r : m_mVBOs)
         resetRecord(r);
-    if (m_mEmptyPolyline)
+    return !m_mEmptyPolyline;
+}
+
+void GVGLPath::FinishTubeRecords(int tubeVertexCount, int S, int N)
+{
+    GVVBORecord& tube = m_mVBOs[0];
+    tube.indexCount = static_cast<int>(tube.indexes.size());
+    tube.vertexCount = tube.normalCount = tube.texCoordCount = tubeVertexCount;
+    tube.count1 = S * 4;
+    tube.count2 = tube.indexCount - S * 4;
+    for (GVVBORecord* cap : {&m_mVBOs[1], &m_mVBOs[2]}) {
+        cap->indexCount = S * N;
+        cap->vertexCount = tube.vertexCount;
+        cap->normalCount = static_cast<int>(cap->normals.size() / 3);
+        cap->texCoordCount = static_cast<int>(cap->texCoords.size() / 2);
+        cap->count1 = S;
+        cap->count2 = S * N - 1 - S;
+    }
+}
+
+void GVGLPath::CreateListStrip(bool uploadNow)
+{
+    if (!BeginProfileRecords())
         return;
     const int N = mTotPointsPathTimeCode();
     GVVBORecord& face = m_mVBOs[0];
@@ -130,13 +152,7 @@ void GVGLPath::CreateListCircle(bool uploadNow)
         CreateListCircleFlat(uploadNow);
         return;
     }
-    m_mVBOReady = false;
-    WaitForPendingDrawing();
-    if (m_mVBOs.size() < 3)
-        m_mVBOs.resize(3);
-    for (GVVBORecord& r : m_mVBOs)
-        resetRecord(r);
-    if (m_mEmptyPolyline)
+    if (!BeginProfileRecords())
         return;
     const int N = mTotPointsPathTimeCode();
     const int S = std::max(mSlices, 1);
@@ -187,31 +203,14 @@ void GVGLPath::CreateListCircle(bool uploadNow)
             }
         }
     }
-    tube.indexCount = static_cast<int>(tube.indexes.size());
-    tube.vertexCount = tube.normalCount = tube.texCoordCount = static_cast<int>(ring) * N;
-    tube.count1 = S * 4;
-    tube.count2 = tube.indexCount - S * 4;
-    for (GVVBORecord* cap : {&start, &end}) {
-        cap->indexCount = S * N;
-        cap->vertexCount = tube.vertexCount;
-        cap->normalCount = static_cast<int>(cap->normals.size() / 3);
-        cap->texCoordCount = static_cast<int>(cap->texCoords.size() / 2);
-        cap->count1 = S;
-        cap->count2 = S * N - 1 - S;
-    }
+    FinishTubeRecords(static_cast<int>(ring) * N, S, N);
     if (uploadNow)
         UploadVBOs();
 }
 
 void GVGLPath::CreateListCircleFlat(bool uploadNow)
 {
-    m_mVBOReady = false;
-    WaitForPendingDrawing();
-    if (m_mVBOs.size() < 3)
-        m_mVBOs.resize(3);
-    for (GVVBORecord& r : m_mVBOs)
-        resetRecord(r);
-    if (m_mEmptyPolyline)
+    if (!BeginProfileRecords())
         return;
     const int N = mTotPointsPathTimeCode();
     const int S = std::max(mSlices, 1);
@@ -262,18 +261,7 @@ void GVGLPath::CreateListCircleFlat(bool uploadNow)
             }
         }
     }
-    tube.indexCount = static_cast<int>(tube.indexes.size());
-    tube.vertexCount = tube.normalCount = tube.texCoordCount = 2 * S * N;
-    tube.count1 = S * 4;
-    tube.count2 = tube.indexCount - S * 4;
-    for (GVVBORecord* cap : {&start, &end}) {
-        cap->indexCount = S * N;
-        cap->vertexCount = tube.vertexCount;
-        cap->normalCount = static_cast<int>(cap->normals.size() / 3);
-        cap->texCoordCount = static_cast<int>(cap->texCoords.size() / 2);
-        cap->count1 = S;
-        cap->count2 = S * N - 1 - S;
-    }
+    FinishTubeRecords(2 * S * N, S, N);
     if (uploadNow)
         UploadVBOs();
 }

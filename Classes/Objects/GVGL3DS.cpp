@@ -78,15 +78,10 @@ bool GVGL3DS::initWithSprite(GVSprite* sprite, Dict& castDict)
         return false;
     mCanDraw = false;
     SetSurfacesIndexesToGet(Value());
-    AddNormals();
     if (imported) {
         AddTexCoords();
         SetMaterials();
         SetModelScale();
-        // Normals of the normalised points: the ones a reload rebuilds,
-        // and the ones the stage's scale back to the model's size turns
-        // the right way.
-        AddNormals();
     } else if (const Value& old = platform::dictGet(castDict, QStringLiteral("factorScaleDict")); old.isDict()) {
         const Dict f = old.toDict();
         const auto factor = [&f](const char* key) {
@@ -107,6 +102,10 @@ bool GVGL3DS::initWithSprite(GVSprite* sprite, Dict& castDict)
             p[11] = -p[2];
         }
     }
+    // Normals always come from the triangles, and from the points as they
+    // end up: the ones a reload rebuilds, and the ones the stage's scale
+    // back to the model's size turns the right way.
+    AddNormals();
     mEndMakeObject = true;
     CreateLists();
     if (platform::dictGet(castDict, QStringLiteral("newObject")).boolValue() && sprite) {

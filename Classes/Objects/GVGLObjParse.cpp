@@ -172,6 +172,10 @@ GVGLObj::ParseStatus GVGLObj::ParseObjText(std::string_view bytes, Mesh& mesh)
         case Lines::kPoint:
             if (!ParseNumbers(text, at, 3, v))
                 return ParseStatus::Malformed;
+            // Points are kept as floats.
+            for (double d : v)
+                if (std::fabs(d) > std::numeric_limits<float>::max())
+                    return ParseStatus::Malformed;
             if (static_cast<long long>(points.size() / 3) >= ANDocumentBudget::kMaxMeshPoints)
                 return ParseStatus::TooLarge;
             points.insert(points.end(), v, v + 3);

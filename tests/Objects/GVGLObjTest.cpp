@@ -112,6 +112,7 @@ TEST(GVGLObjParse, BrokenTextsBuildNothing)
         {"nameless group", kSquare + "g   \nf 1 2 3\n", Status::Malformed},
         {"point not a number", kSquare + "v 1 nan 3\nf 1 2 3\n", Status::Malformed},
         {"point beyond a double", kSquare + "v 1 1e999 3\nf 1 2 3\n", Status::Malformed},
+        {"point beyond a float", kSquare + "v 1 -1e300 3\nf 1 2 3\n", Status::Malformed},
         {"infinite normal", kSquare + "vn inf 0 0\nf 1 2 3\n", Status::Malformed},
         {"two points", "v 0 0 0\nv 1 1 1\nf 1 2 1\n", Status::TooFewPoints},
         {"no polygon", kSquare, Status::TooFewPoints},

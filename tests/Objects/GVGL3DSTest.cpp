@@ -201,7 +201,9 @@ TEST_F(GVGL3DSObject, StoredSurfacesReadBackByteForByte)
 {
     MeshSpec painted = Quad("painted", 10, 30, -2, 2, 1);
     painted.material = "RED";
-    auto first = Import({painted, Quad("plain", 10, 12, 0, 1, 5)});
+    // A solid corner scaled unevenly: its normals depend on the scale.
+    const MeshSpec plain{"plain", {{10, 0, 5}, {12, 0, 5}, {10, 1, 5}, {10, 0, 7}}, {{0, 2, 1}, {0, 3, 2}, {0, 1, 3}, {1, 2, 3}}, {}};
+    auto first = Import({painted, plain});
     ASSERT_NE(first, nullptr);
     const Dict written = first->GetCastDict();
     EXPECT_EQ(written.at(QStringLiteral("className")).stringValue(), QStringLiteral("GVGL3DS"));

@@ -21,6 +21,12 @@ public:
     static constexpr long long kMaxTableFloats = 96LL * 1024 * 1024;
     // Points of all the flattened keyframe curves of a document.
     static constexpr long long kMaxFlattenedPoints = 8LL * 1024 * 1024;
+    // Points and triangle indexes of one mesh object (an imported model or
+    // one of its surfaces, stored or read from a model file).
+    static constexpr long long kMaxMeshPoints = 4LL * 1024 * 1024;
+    static constexpr long long kMaxMeshIndexes = 3LL * 8 * 1024 * 1024;
+    // Surfaces of one model.
+    static constexpr long long kMaxMeshSurfaces = 4096;
 
     struct Cost {
         long long tableFloats = 0;

@@ -11,6 +11,8 @@
 #include "Classes/Objects/GVGLDisk.h"
 #include "Classes/Objects/GVGLGroup.h"
 #include "Classes/Objects/GVGLImage.h"
+#include "Classes/Objects/GVGLObj.h"
+#include "Classes/Objects/GVGL3DS.h"
 #include "Classes/Objects/GVGLScript.h"
 #include "Classes/Objects/GVGLSong.h"
 #include "Classes/Objects/GVGLSphere.h"
@@ -56,6 +58,10 @@ void RegisterBuiltInCastClasses()
         GVGLScript::RegisterCastClass();
     if (!GVCastRegistry::castClass(QStringLiteral("GVGLSong")))
         GVGLSong::RegisterCastClass();
+    if (!GVCastRegistry::castClass(QStringLiteral("GVGLObj")))
+        GVGLObj::RegisterCastClass();
+    if (!GVCastRegistry::castClass(QStringLiteral("GVGL3DS")))
+        GVGL3DS::RegisterCastClass();
     // The mesh, camera and light kinds join here as
     // their classes are built.
 }

@@ -1,0 +1,432 @@
+// The 3DS mesh object's import from a model file (lib3ds), its stored
+// form ("mSurfacesArray"), and the geometry steps of an import.
+#include "Classes/Objects/GVGL3DS.h"
+
+#include "Classes/Document/ANDocumentBudget.h"
+#include "Classes/Objects/ANMeshStore.h"
+#include "Classes/Objects/GeometryHelpers.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+
+#include <lib3ds/file.h>
+#include <lib3ds/material.h>
+#include <lib3ds/mesh.h>
+#include <lib3ds/node.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+namespace {
+
+using platform::Array;
+using platform::Dict;
+using platform::Value;
+
+// A fixed-size name field of the file as a string, whether or not the
+// file ended it.
+std::string FieldString(const char* field, size_t size)
+{
+    return std::string(field, strnlen(field, size));
+}
+
+QByteArray IndexData(const std::vector<uint32_t>& values)
+{
+    QByteArray out(static_cast<qsizetype>(values.size() * 4), Qt::Uninitialized);
+    uchar* p = reinterpret_cast<uchar*>(out.data());
+    for (size_t i = 0; i < values.size(); ++i)
+        qToLittleEndian<uint32_t>(values[i], p + 4 * i);
+    return out;
+}
+
+// The older array forms: one dictionary a record.
+bool ReadOldRecords(const Value& array, std::initializer_list<const char*> keys, std::vector<float>& out)
+{
+    out.clear();
+    if (!array.isArray())
+        return false;
+    const Array& a = array.toArray();
+    if (static_cast<long long>(a.size()) > ANDocumentBudget::kMaxMeshPoints)
+        return false;
+    out.reserve(a.size() * keys.size());
+    for (const Value& record : a) {
+        const Dict d = record.toDict();
+        for (const char* k : keys) {
+            const double v = platform::dictGet(d, QString::fromLatin1(k)).doubleValue();
+            if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max())
+                return false;
+            out.push_back(static_cast<float>(v));
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool GVGL3DS::LoadSurfacesFrom3DSFile(const QString& path)
+{
+    const QFileInfo info(path);
+    m3DSParentFolderPath = info.absolutePath();
+    // lib3ds reads whatever the file claims; a bound on the file is the
+    // one bound on what it allocates.
+    if (!info.isFile() || info.size() > kMaxFileBytes) {
+        qWarning("LoadSurfacesFrom3DSFile Error: Loading 3DS file failed.");
+        return false;
+    }
+    Lib3dsFile* file = lib3ds_file_load(QFile::encodeName(path).constData());
+    if (!file) {
+        qWarning("LoadSurfacesFrom3DSFile Error: Loading 3DS file failed.");
+        return false;
+    }
+    lib3ds_file_eval(file, 0.0f);
+    m_m3DSSurfaces.clear();
+    for (Lib3dsNode* node = file->nodes; node; node = node->next)
+        ImportNode(file, node);
+    lib3ds_file_free(file);
+    return true;
+}
+
+void GVGL3DS::ImportNode(Lib3dsFile* file, Lib3dsNode* top)
+{
+    // Depth first, children before their node, without recursion (a file
+    // decides how deep its nodes go).
+    struct Step {
+        Lib3dsNode* node;
+        bool childrenDone;
+    };
+    std::vector<Step> stack{{top, false}};
+    while (!stack.empty()) {
+        Step step = stack.back();
+        stack.pop_back();
+        if (!step.node)
+            continue;
+        if (!step.childrenDone) {
+            stack.push_back({step.node, true});
+            std::vector<Lib3dsNode*> children;
+            for (Lib3dsNode* c = step.node->childs; c; c = c->next)
+                children.push_back(c);
+            for (auto it = children.rbegin(); it != children.rend(); ++it)
+                stack.push_back({*it, false});
+            continue;
+        }
+        Lib3dsNode* node = step.node;
+        if (node->type != LIB3DS_OBJECT_NODE)
+            continue;
+        const std::string name = FieldString(node->name, sizeof node->name);
+        if (name == "$$$DUMMY" || name == "$AMBIENT$")
+            continue;
+        if (static_cast<long long>(m_m3DSSurfaces.size()) >= ANDocumentBudget::kMaxMeshSurfaces) {
+            qWarning("GVGL3DS: the model has more surfaces than kept; the rest are left out");
+            return;
+        }
+        const std::string morph = FieldString(node->data.object.morph, sizeof node->data.object.morph);
+        Lib3dsMesh* mesh = nullptr;
+        if (!morph.empty()) {
+            mesh = lib3ds_file_mesh_by_name(file, morph.c_str());
+            if (mesh)
+                qInfo("mesh by node->data.object.morph");
+        }
+        if (!mesh)
+            mesh = lib3ds_file_mesh_by_name(file, name.c_str());
+        if (!mesh)
+            continue;
+        if (static_cast<long long>(mesh->points) > ANDocumentBudget::kMaxMeshPoints
+            || 3LL * mesh->faces > ANDocumentBudget::kMaxMeshIndexes) {
+            qWarning("GVGL3DS: a mesh of the model is larger than a mesh may be; left out");
+            continue;
+        }
+        const QString surfaceName = name.size() >= 3 && name.compare(0, 3, "???") == 0
+                                        ? QStringLiteral("Surface %1").arg(m_m3DSSurfaces.size())
+                                        : QString::fromLatin1(name.c_str());
+        AN3DSSurface s(surfaceName);
+        const uint32_t points = mesh->pointL ? mesh->points : 0;
+        s.vertex.resize(3 * static_cast<size_t>(points));
+        for (uint32_t i = 0; i < points; ++i)
+            for (int k = 0; k < 3; ++k) {
+                const float v = mesh->pointL[i].pos[k];
+                // A coordinate that is no finite number is taken as 0.
+                s.vertex[3 * i + k] = std::isfinite(v) ? v : 0.0f;
+            }
+        if (mesh->texels > 0 && mesh->texelL) {
+            s.mapcoord.assign(2 * static_cast<size_t>(points), 0.0f);
+            const uint32_t n = std::min(mesh->texels, points);
+            for (uint32_t i = 0; i < n; ++i)
+                for (int k = 0; k < 2; ++k) {
+                    const float v = mesh->texelL[i][k];
+                    s.mapcoord[2 * i + k] = std::isfinite(v) ? v : 0.0f;
+                }
+        }
+        // Faces naming points the mesh does not have are dropped before
+        // lib3ds computes normals over them.
+        const uint32_t faceCount = mesh->faceL ? mesh->faces : 0;
+        uint32_t kept = 0, dropped = 0;
+        bool material = false;
+        for (uint32_t f = 0; f < faceCount; ++f) {
+            Lib3dsFace& face = mesh->faceL[f];
+            if (face.points[0] >= points || face.points[1] >= points || face.points[2] >= points) {
+                ++dropped;
+                continue;
+            }
+            face.smoothing = 1;
+            if (kept != f)
+                mesh->faceL[kept] = face;
+            ++kept;
+            s.polygon.insert(s.polygon.end(), {face.points[0], face.points[1], face.points[2]});
+            if (material)
+                continue;
+            const std::string materialName = FieldString(face.material, sizeof face.material);
+            Lib3dsMaterial* m = materialName.empty() ? nullptr
+                                                     : lib3ds_file_material_by_name(file, materialName.c_str());
+            if (!m)
+                continue;
+            material = true;
+            for (int k = 0; k < 4; ++k) {
+                const auto finite = [](float v) { return std::isfinite(v) ? v : 0.0f; };
+                s.mFaceColor[k] = s.matDiffuse[k] = finite(m->diffuse[k]);
+                s.matAmbient[k] = finite(m->ambient[k]);
+                s.matSpecular[k] = finite(m->specular[k]);
+            }
+            s.matShininess[0] = std::isfinite(m->shininess) ? m->shininess : 0.0f;
+            const Lib3dsTextureMap* maps[] = {&m->texture1_map, &m->texture2_map, &m->opacity_map,
+                                              &m->bump_map,     &m->specular_map, &m->shininess_map,
+                                              &m->self_illum_map, &m->reflection_map};
+            for (const Lib3dsTextureMap* t : maps) {
+                const std::string texName = FieldString(t->name, sizeof t->name);
+                if (!texName.empty()) {
+                    s.AddTex(texName.c_str(), m3DSParentFolderPath);
+                    break;
+                }
+            }
+        }
+        if (dropped > 0)
+            qWarning("GVGL3DS: %u triangles of \"%s\" name points that do not exist; dropped", dropped, name.c_str());
+        mesh->faces = kept;
+        // lib3ds's normals, three a face, summed on the points.
+        s.normal.assign(s.vertex.size(), 0.0f);
+        if (kept > 0) {
+            std::vector<Lib3dsVector> normals(3 * static_cast<size_t>(kept));
+            lib3ds_mesh_calculate_normals(mesh, normals.data());
+            for (uint32_t f = 0; f < kept; ++f)
+                for (int c = 0; c < 3; ++c) {
+                    const uint32_t p = s.polygon[3 * f + c];
+                    for (int k = 0; k < 3; ++k)
+                        s.normal[3 * p + k] += normals[3 * f + c][k];
+                }
+        }
+        for (size_t p = 0; p < s.normal.size() / 3; ++p)
+            NormalizeVector3(&s.normal[3 * p]);
+        s.ResetColors();
+        s.MakeIndexList();
+        s.UpdateCounts();
+        m_m3DSSurfaces.push_back(std::move(s));
+    }
+}
+
+void GVGL3DS::LoadSurfacesFromCastDict(Dict& castDict)
+{
+    Release3DSurfaces();
+    const Value& stored = platform::dictGet(castDict, QStringLiteral("mSurfacesArray"));
+    if (!stored.isArray() || stored.toArray().empty())
+        return;
+    const auto readFactor = [&castDict](const char* key, float& out) {
+        const Value& v = platform::dictGet(castDict, QString::fromLatin1(key));
+        const double d = v.doubleValue();
+        if (v.isNumber() && std::isfinite(d) && std::fabs(d) <= std::numeric_limits<float>::max())
+            out = static_cast<float>(d);
+    };
+    readFactor("gScaleFactorX", gScaleFactorX);
+    readFactor("gScaleFactorY", gScaleFactorY);
+    readFactor("gScaleFactorZ", gScaleFactorZ);
+    readFactor("gShiftFactorX", gShiftFactorX);
+    readFactor("gShiftFactorY", gShiftFactorY);
+    readFactor("gShiftFactorZ", gShiftFactorZ);
+    float multiplier[3] = {1.0f, 1.0f, 1.0f};
+    if (castDict.count(QStringLiteral("ScaleVertexes"))) {
+        multiplier[0] = gScaleFactorX;
+        multiplier[1] = gScaleFactorY;
+        multiplier[2] = gScaleFactorZ;
+    }
+    Array faces = stored.toArray();
+    if (static_cast<long long>(faces.size()) > ANDocumentBudget::kMaxMeshSurfaces) {
+        qWarning("GVGL3DS: the stored model has more surfaces than kept; the rest are left out");
+        faces.resize(static_cast<size_t>(ANDocumentBudget::kMaxMeshSurfaces));
+    }
+    for (Value& faceValue : faces) {
+        Dict d = faceValue.toDict();
+        AN3DSSurface s(platform::dictGet(d, QStringLiteral("name")).stringValue());
+        QString why;
+        bool damaged = false;
+        const auto readFloats = [&](const char* data, const char* count, const char* old,
+                                    std::initializer_list<const char*> keys, std::vector<float>& out) {
+            const meshstore::ReadStatus st = meshstore::ReadFloatRecords(
+                d, QString::fromLatin1(data), QString::fromLatin1(count), static_cast<int>(keys.size()), out, &why);
+            if (st == meshstore::ReadStatus::Refused)
+                damaged = true;
+            else if (st == meshstore::ReadStatus::Absent && d.count(QString::fromLatin1(old))
+                     && !ReadOldRecords(platform::dictGet(d, QString::fromLatin1(old)), keys, out))
+                damaged = true;
+        };
+        readFloats("vertexesData", "mTotVertex", "vertexes", {"x", "y", "z"}, s.vertex);
+        std::vector<float> oldFaces;
+        const meshstore::ReadStatus fs = meshstore::ReadIndexRecords(d, QStringLiteral("facesData"),
+                                                                     QStringLiteral("mTotPolygons"), 3, s.polygon, &why);
+        if (fs == meshstore::ReadStatus::Refused) {
+            damaged = true;
+        } else if (fs == meshstore::ReadStatus::Absent && d.count(QStringLiteral("faces"))) {
+            if (!ReadOldRecords(platform::dictGet(d, QStringLiteral("faces")), {"a", "b", "c"}, oldFaces))
+                damaged = true;
+            for (float f : oldFaces)
+                s.polygon.push_back(f >= 0.0f && f < 4294967296.0f ? static_cast<uint32_t>(f) : 0xffffffffu);
+        }
+        readFloats("texCoordsData", "mTotTexCoord", "texCoords", {"u", "v"}, s.mapcoord);
+        readFloats("normalsData", "mTotNormals", "normals", {"x", "y", "z"}, s.normal);
+        if (damaged) {
+            // The surface keeps its place, name and face; its mesh is empty.
+            qWarning("GVGL3DS: stored surface \"%s\" refused: %s", qPrintable(s.mSurfaceName), qPrintable(why));
+            s.vertex.clear();
+            s.polygon.clear();
+            s.mapcoord.clear();
+            s.normal.clear();
+        }
+        for (size_t i = 0; i < s.vertex.size(); ++i) {
+            s.vertex[i] *= multiplier[i % 3];
+            if (!std::isfinite(s.vertex[i]))
+                s.vertex[i] = 0.0f;
+        }
+        const uint32_t points = static_cast<uint32_t>(s.vertex.size() / 3);
+        if (const int dropped = meshstore::KeepValidTriangles(s.polygon, points); dropped > 0)
+            qWarning("GVGL3DS: %d stored triangles name points that do not exist; dropped", dropped);
+        // Per-point arrays of another length cannot be drawn point by point.
+        if (s.mapcoord.size() != 2 * static_cast<size_t>(points))
+            s.mapcoord.clear();
+        if (s.normal.size() != s.vertex.size())
+            meshstore::SmoothNormals(s.vertex, s.polygon, true, s.normal);
+        s.ResetColors();
+        s.MakeIndexList();
+        s.UpdateCounts();
+        m_m3DSSurfaces.push_back(std::move(s));
+        if (!d.count(QStringLiteral("mDrawPrimitive"))) {
+            d[QStringLiteral("mDrawPrimitive")] = 4;
+            faceValue = Value(std::move(d));
+        }
+    }
+    castDict[QStringLiteral("mSurfacesArray")] = Value(std::move(faces));
+}
+
+void GVGL3DS::AddNormals()
+{
+    for (AN3DSSurface& s : m_m3DSSurfaces) {
+        meshstore::SmoothNormals(s.vertex, s.polygon, true, s.normal);
+        s.UpdateCounts();
+    }
+}
+
+void GVGL3DS::AddTexCoords()
+{
+    for (size_t i = 0; i < m_m3DSSurfaces.size(); ++i) {
+        AN3DSSurface& s = m_m3DSSurfaces[i];
+        const size_t points = s.vertex.size() / 3;
+        if (s.mapcoord.empty() && points > 0) {
+            float lo[2] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
+            float hi[2] = {-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()};
+            for (size_t p = 0; p < points; ++p)
+                for (int k = 0; k < 2; ++k) {
+                    lo[k] = std::min(lo[k], s.vertex[3 * p + k]);
+                    hi[k] = std::max(hi[k], s.vertex[3 * p + k]);
+                }
+            s.mapcoord.resize(2 * points);
+            for (size_t p = 0; p < points; ++p)
+                for (int k = 0; k < 2; ++k) {
+                    // A surface flat across an axis gets 0 along it.
+                    const double range = static_cast<double>(hi[k]) - lo[k];
+                    s.mapcoord[2 * p + k] =
+                        static_cast<float>(range > 0.0 ? (s.vertex[3 * p + k] - lo[k]) / range : 0.0);
+                }
+            s.UpdateCounts();
+        }
+        for (int j = 0; j < s.maps.size(); ++j)
+            SetTexPath(s.maps[j], static_cast<int>(i), j);
+    }
+}
+
+void GVGL3DS::SetMaterials()
+{
+    for (size_t i = 0; i < m_m3DSSurfaces.size() && i < m_mFaces.size(); ++i) {
+        const AN3DSSurface& s = m_m3DSSurfaces[i];
+        GVFaceRecord& f = m_mFaces[i];
+        f.color = s.mFaceColor;
+        f.ambient = s.matAmbient;
+        f.diffuse = s.matDiffuse;
+        f.specular = s.matSpecular;
+        f.shininess = s.matShininess[0];
+    }
+}
+
+void GVGL3DS::SetModelScale()
+{
+    double lo[3], hi[3];
+    for (int k = 0; k < 3; ++k) {
+        lo[k] = std::numeric_limits<double>::infinity();
+        hi[k] = -std::numeric_limits<double>::infinity();
+    }
+    bool any = false;
+    for (const AN3DSSurface& s : m_m3DSSurfaces)
+        for (size_t i = 0; i < s.vertex.size(); ++i) {
+            lo[i % 3] = std::min(lo[i % 3], static_cast<double>(s.vertex[i]));
+            hi[i % 3] = std::max(hi[i % 3], static_cast<double>(s.vertex[i]));
+            any = true;
+        }
+    if (!any)
+        return;
+    float scale[3], shift[3];
+    for (int k = 0; k < 3; ++k) {
+        const double half = (hi[k] - lo[k]) / 2.0;
+        // A model flat across an axis is divided by 1 along it.
+        scale[k] = half > 0.0 && half <= std::numeric_limits<float>::max() ? static_cast<float>(half) : 1.0f;
+        shift[k] = static_cast<float>(-(hi[k] / 2.0 + lo[k] / 2.0));
+    }
+    for (AN3DSSurface& s : m_m3DSSurfaces)
+        for (size_t i = 0; i < s.vertex.size(); ++i)
+            s.vertex[i] = static_cast<float>((static_cast<double>(s.vertex[i]) + shift[i % 3]) / scale[i % 3]);
+    gScaleFactorX = mSizeW2 = scale[0];
+    gScaleFactorY = mSizeH2 = scale[1];
+    gScaleFactorZ = mSizeD2 = scale[2];
+    gShiftFactorX = shift[0];
+    gShiftFactorY = shift[1];
+    gShiftFactorZ = shift[2];
+}
+
+Array GVGL3DS::GetSurfacesArrayWithIndexes(const std::vector<int>& indexes, const Array& superSurfacesArray) const
+{
+    Array out;
+    for (int i : indexes) {
+        if (i < 0 || i >= static_cast<int>(m_m3DSSurfaces.size()) || i >= static_cast<int>(superSurfacesArray.size()))
+            continue;
+        const AN3DSSurface& s = m_m3DSSurfaces[static_cast<size_t>(i)];
+        Dict d = superSurfacesArray[static_cast<size_t>(i)].toDict();
+        d[QStringLiteral("name")] = s.mSurfaceName;
+        const int points = static_cast<int>(s.vertex.size() / 3);
+        if (points > 0) {
+            d[QStringLiteral("vertexesData")] = DataFromFloat3Array(s.vertex.data(), points);
+            d[QStringLiteral("mTotVertex")] = points;
+        }
+        if (!s.polygon.empty()) {
+            d[QStringLiteral("facesData")] = IndexData(s.polygon);
+            d[QStringLiteral("mTotPolygons")] = static_cast<int>(s.polygon.size() / 3);
+        }
+        if (!s.mapcoord.empty()) {
+            d[QStringLiteral("texCoordsData")] = DataFromFloat2Array(s.mapcoord.data(), static_cast<int>(s.mapcoord.size() / 2));
+            d[QStringLiteral("mTotTexCoord")] = static_cast<int>(s.mapcoord.size() / 2);
+        }
+        if (!s.normal.empty()) {
+            d[QStringLiteral("normalsData")] = DataFromFloat3Array(s.normal.data(), static_cast<int>(s.normal.size() / 3));
+            d[QStringLiteral("mTotNormals")] = static_cast<int>(s.normal.size() / 3);
+        }
+        out.push_back(Value(std::move(d)));
+    }
+    return out;
+}

@@ -1,0 +1,388 @@
+// The OBJ mesh object: the text parser over a table of small files, the
+// stored "vboArray" written and read back byte for byte, stored data from
+// elsewhere refused or mended, the geometry the display list records, and
+// a cube drawn in an offscreen GL context.
+#include "tests/Objects/CastTestSupport.h"
+
+#include "Classes/Objects/GVCastClasses.h"
+#include "Classes/Objects/GVGLObj.h"
+
+#include <QtEndian>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+using namespace casttest;
+
+namespace {
+
+using Status = GVGLObj::ParseStatus;
+
+// A cube of side `side` centred on the origin, one quad a side, optional
+// "vn" lines (one per point when normals == 8).
+std::string Cube(double side, int normals = 0)
+{
+    const double h = side / 2;
+    std::string s = "# cube\no cube\n";
+    for (int i = 0; i < 8; ++i) {
+        char line[96];
+        std::snprintf(line, sizeof line, "v %g %g %g\n", (i & 1) ? h : -h, (i & 2) ? h : -h, (i & 4) ? h : -h);
+        s += line;
+    }
+    for (int i = 0; i < normals; ++i)
+        s += "vn 0 0 1\n";
+    s += "f 1 3 4 2\nf 5 6 8 7\nf 1 2 6 5\nf 3 7 8 4\nf 1 5 7 3\nf 2 4 8 6\n";
+    return s;
+}
+
+GVGLObj::Mesh Parse(const std::string& text, Status expected = Status::Built)
+{
+    GVGLObj::Mesh mesh;
+    EXPECT_EQ(GVGLObj::ParseObjText(text, mesh), expected) << text;
+    return mesh;
+}
+
+QByteArray Bytes(const GVGLObj::Mesh& m)
+{
+    QByteArray out;
+    const auto add = [&out](const void* p, size_t n) { out.append(static_cast<const char*>(p), static_cast<qsizetype>(n)); };
+    add(m.vertices.data(), m.vertices.size() * 4);
+    add(m.normals.data(), m.normals.size() * 4);
+    add(m.texCoords.data(), m.texCoords.size() * 4);
+    add(m.indexes.data(), m.indexes.size() * 4);
+    return out;
+}
+
+const std::string kSquare = "v 0 0 0\nv 2 0 0\nv 2 2 0\nv 0 2 0\n";
+
+} // namespace
+
+TEST(GVGLObjParse, PolygonsFanAndEntriesNamePointsAsTheFileWrites)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<uint32_t> indexes;
+    } cases[] = {
+        {"triangle", kSquare + "f 1 2 3\n", {0, 1, 2}},
+        {"quad with v/vt/vn entries", kSquare + "vt 0 0\nvn 0 0 1\nf 1/1/1 2/2/2 3/3/3 4/4/4\n", {0, 1, 2, 3, 0, 2}},
+        {"v//vn entries", kSquare + "f 1//1 2//1 3//1\n", {0, 1, 2}},
+        {"pentagon", kSquare + "v 1 3 0\nf 1 2 3 4 5\n", {0, 1, 2, 3, 0, 2, 4, 0, 3}},
+        {"negative entries read as their size", kSquare + "f -1 -2 -3\n", {0, 1, 2}},
+        {"signs and fractions", kSquare + "f +1 2.9 -3.2\n", {0, 1, 2}},
+        {"point 99 of 4 drops its triangle", kSquare + "f 1 2 3\nf 1 99 3\n", {0, 1, 2}},
+        {"entry 0 names no point", kSquare + "f 0 1 2\nf 2 3 4\n", {1, 2, 3}},
+        {"entry beyond 32 bits", kSquare + "f 1 2 99999999999\nf 2 3 4\n", {1, 2, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GVGLObj::Mesh m = Parse(c.text);
+        EXPECT_EQ(m.indexes, c.indexes);
+    }
+}
+
+TEST(GVGLObjParse, LineEndsTabsAndContinuationsGiveTheSameBytes)
+{
+    const std::string plain = kSquare + "g top\nf 1 2 3 4\n";
+    const std::string variants[] = {
+        "v 0 0 0\r\nv 2 0 0\r\nv 2 2 0\r\nv 0 2 0\r\ng top\r\nf 1 2 3 4\r\n",
+        "v\t0\t0 0\nv 2 0\t\t0\nv 2 2 0\nv 0 2 0\ng\ttop\t\nf 1 2 3 4",
+        "v 0 0 0\rv 2 0 0\rv 2 2 0\rv 0 2 0\rg top\rf 1 2 \\\n3 4\r",
+        "v 0 0 0\nv 2 0 0\nv 2 2 0\nv 0 2 0\ng top\nf 1 \\\r\n2 3 4\n",
+    };
+    const QByteArray expected = Bytes(Parse(plain));
+    ASSERT_FALSE(expected.isEmpty());
+    for (const std::string& v : variants)
+        EXPECT_EQ(Bytes(Parse(v)), expected) << v;
+}
+
+TEST(GVGLObjParse, BrokenTextsBuildNothing)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        Status status;
+    } cases[] = {
+        {"point with two numbers", "v 1 2\n" + kSquare + "f 1 2 3\n", Status::Malformed},
+        {"point with no numbers", kSquare + "v   \nf 1 2 3\n", Status::Malformed},
+        {"polygon of two", kSquare + "f 1 2\n", Status::Malformed},
+        {"texture with one number", kSquare + "vt 1\nf 1 2 3\n", Status::Malformed},
+        {"normal with two numbers", kSquare + "vn 0 1\nf 1 2 3\n", Status::Malformed},
+        {"nameless group", kSquare + "g   \nf 1 2 3\n", Status::Malformed},
+        {"point not a number", kSquare + "v 1 nan 3\nf 1 2 3\n", Status::Malformed},
+        {"point beyond a double", kSquare + "v 1 1e999 3\nf 1 2 3\n", Status::Malformed},
+        {"point beyond a float", kSquare + "v 1 -1e300 3\nf 1 2 3\n", Status::Malformed},
+        {"infinite normal", kSquare + "vn inf 0 0\nf 1 2 3\n", Status::Malformed},
+        {"two points", "v 0 0 0\nv 1 1 1\nf 1 2 1\n", Status::TooFewPoints},
+        {"no polygon", kSquare, Status::TooFewPoints},
+        {"empty", "", Status::TooFewPoints},
+        {"last line of two bytes ends the text", kSquare + "f", Status::TooFewPoints},
+        {"not ASCII", kSquare + "# \xc3\xa9t\xc3\xa9\nf 1 2 3\n", Status::NotAscii},
+        {"NUL and binary", std::string("v 0 0 0\0\x01\x02", 10), Status::TooFewPoints},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GVGLObj::Mesh m = Parse(c.text, c.status);
+        EXPECT_TRUE(m.vertices.empty());
+        EXPECT_TRUE(m.indexes.empty());
+    }
+}
+
+TEST(GVGLObjParse, PointsAreCentredNormalisedAndSizedFromTheirBox)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        std::array<float, 3> halfSizes;
+    } cases[] = {
+        {"2-unit cube", Cube(2.0), {1, 1, 1}},
+        {"1-unit cube is shown 100 times larger", Cube(1.0), {50, 50, 50}},
+        {"40-unit cube", Cube(40.0), {20, 20, 20}},
+        // A flat model is divided by 1 across its flat axis, and that axis
+        // does not make the model 100 times larger.
+        {"flat square", "v 0 0 5\nv 100 0 5\nv 100 60 5\nv 0 60 5\nf 1 2 3 4\n", {50, 30, 1}},
+        {"far from the origin", "v 3000000 0 0\nv 3000002 2 0\nv 3000000 2 2\nf 1 2 3\n", {1, 1, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GVGLObj::Mesh m = Parse(c.text);
+        EXPECT_FLOAT_EQ(m.sizeW2, c.halfSizes[0]);
+        EXPECT_FLOAT_EQ(m.sizeH2, c.halfSizes[1]);
+        EXPECT_FLOAT_EQ(m.sizeD2, c.halfSizes[2]);
+        for (int k = 0; k < 3; ++k) {
+            float lo = 9, hi = -9;
+            for (size_t p = 0; p < m.vertices.size() / 3; ++p) {
+                lo = std::min(lo, m.vertices[3 * p + k]);
+                hi = std::max(hi, m.vertices[3 * p + k]);
+            }
+            if (c.halfSizes[k] == 1.0f && std::string(c.name) == "flat square") {
+                EXPECT_EQ(lo, 0.0f);
+                EXPECT_EQ(hi, 0.0f);
+            } else {
+                EXPECT_FLOAT_EQ(lo, -1.0f) << k;
+                EXPECT_FLOAT_EQ(hi, 1.0f) << k;
+            }
+        }
+        for (float n : m.normals)
+            EXPECT_TRUE(std::isfinite(n));
+    }
+}
+
+TEST(GVGLObjParse, FileNormalsAreUsedOnlyWhenThereIsOneForEveryPoint)
+{
+    const GVGLObj::Mesh withEight = Parse(Cube(2.0, 8));
+    ASSERT_EQ(withEight.normals.size(), 24u);
+    for (size_t p = 0; p < 8; ++p) {
+        EXPECT_EQ(withEight.normals[3 * p], 0.0f);
+        EXPECT_EQ(withEight.normals[3 * p + 2], 1.0f);
+    }
+    // Six are not enough: computed unit normals pointing out of the cube.
+    const GVGLObj::Mesh withSix = Parse(Cube(2.0, 6));
+    ASSERT_EQ(withSix.normals.size(), 24u);
+    for (size_t p = 0; p < 8; ++p) {
+        const float* v = &withSix.vertices[3 * p];
+        const float* n = &withSix.normals[3 * p];
+        EXPECT_NEAR(n[0] * n[0] + n[1] * n[1] + n[2] * n[2], 1.0f, 1e-5) << p;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_GT(n[k] * v[k], 0.2f) << p << " " << k;
+    }
+    // A triangle whose corners coincide adds nothing; the zero normal stays zero.
+    const GVGLObj::Mesh degenerate = Parse("v 0 0 0\nv 1 1 1\nv 2 2 2\nv 5 5 5\nf 1 1 1\nf 4 4 4\n");
+    for (float n : degenerate.normals)
+        EXPECT_EQ(n, 0.0f);
+}
+
+TEST(GVGLObjParse, TextureCoordinatesArePlanarWhateverTheVtLinesSay)
+{
+    const GVGLObj::Mesh m = Parse(kSquare + "vt 0.7 0.7\nvt 0.1 0.9\nvt 0.3 0.3\nvt 0.5 0.5\nf 1/1 2/2 3/3 4/4\n");
+    ASSERT_EQ(m.texCoords.size(), 8u);
+    // Point (2, 0) normalises to (1, -1): coordinates (1, 0).
+    EXPECT_FLOAT_EQ(m.vertices[3], 1.0f);
+    EXPECT_FLOAT_EQ(m.vertices[4], -1.0f);
+    EXPECT_FLOAT_EQ(m.texCoords[2], 1.0f);
+    EXPECT_FLOAT_EQ(m.texCoords[3], 0.0f);
+    EXPECT_FLOAT_EQ(m.texCoords[0], 0.0f);
+    EXPECT_FLOAT_EQ(m.texCoords[5], 1.0f);
+}
+
+namespace {
+
+class GVGLObjObject : public CastFixture {
+protected:
+    void SetUp() override
+    {
+        CastFixture::SetUp();
+        RegisterBuiltInCastClasses();
+    }
+
+    static std::unique_ptr<GVGLObj> Make(Dict dict)
+    {
+        auto obj = std::make_unique<GVGLObj>();
+        if (!obj->initWithSprite(nullptr, dict))
+            return nullptr;
+        return obj;
+    }
+    static std::unique_ptr<GVGLObj> FromText(const std::string& text)
+    {
+        return Make(Dict{{"objData", Value(QByteArray::fromStdString(text))}});
+    }
+    static Dict Record(const std::unique_ptr<GVGLObj>& obj)
+    {
+        const Array vbo = obj->GetCastDict()[QStringLiteral("vboArray")].toArray();
+        return vbo.empty() ? Dict() : vbo[0].toDict();
+    }
+};
+
+QByteArray FloatBytes(std::initializer_list<float> values)
+{
+    QByteArray out;
+    for (float f : values) {
+        uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        char le[4];
+        qToLittleEndian(bits, le);
+        out.append(le, 4);
+    }
+    return out;
+}
+
+QByteArray IndexBytes(std::initializer_list<uint32_t> values)
+{
+    QByteArray out;
+    for (uint32_t v : values) {
+        char le[4];
+        qToLittleEndian(v, le);
+        out.append(le, 4);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(GVGLObjObject, StoredMeshIsLittleEndianAndReadsBackByteForByte)
+{
+    const auto first = FromText(Cube(2.0));
+    ASSERT_NE(first, nullptr);
+    const Dict written = first->GetCastDict();
+    EXPECT_EQ(written.at(QStringLiteral("className")).stringValue(), QStringLiteral("GVGLObj"));
+    const Dict r = Record(first);
+    EXPECT_EQ(r.at(QStringLiteral("mTotVertex")).intValue(), 8);
+    EXPECT_EQ(r.at(QStringLiteral("mTotIndex")).intValue(), 36);
+    EXPECT_EQ(r.at(QStringLiteral("mTotNormals")).intValue(), 8);
+    EXPECT_EQ(r.at(QStringLiteral("mTotTexCoord")).intValue(), 8);
+    // The first point, (-1, -1, -1), in little-endian floats; the first
+    // triangle 0 2 3.
+    EXPECT_EQ(r.at(QStringLiteral("vertexData")).toData().left(12), FloatBytes({-1, -1, -1}));
+    EXPECT_EQ(r.at(QStringLiteral("indexData")).toData().left(12), IndexBytes({0, 2, 3}));
+
+    // Documents and undo rebuild from "vboArray" alone, the text gone.
+    Dict again = written;
+    again.erase(QStringLiteral("objData"));
+    const auto second = Make(again);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->GetCastDict().at(QStringLiteral("vboArray")), written.at(QStringLiteral("vboArray")));
+
+    const Dict undo = first->GetUndoCastDictWithKeys({QStringLiteral("mVBOs")});
+    EXPECT_EQ(undo.at(QStringLiteral("vboArray")), written.at(QStringLiteral("vboArray")));
+    EXPECT_EQ(first->GetUndoCastDictWithKeys({}).count(QStringLiteral("vboArray")), 0u);
+}
+
+TEST_F(GVGLObjObject, CreationNeedsTextOrStoredPointsAndBrokenTextGivesAnEmptyObject)
+{
+    EXPECT_EQ(Make(Dict{}), nullptr);
+    EXPECT_EQ(Make(Dict{{"vboArray", Value(Array{})}}), nullptr);
+    const auto fromString = Make(Dict{{"g3DString", Value(QString::fromStdString(Cube(2.0)))}});
+    ASSERT_NE(fromString, nullptr);
+    EXPECT_EQ(Record(fromString).at(QStringLiteral("mTotIndex")).intValue(), 36);
+
+    const auto broken = FromText(kSquare + "f 1 2\n");
+    ASSERT_NE(broken, nullptr);
+    EXPECT_EQ(broken->LastParseStatus(), Status::Malformed);
+    EXPECT_EQ(broken->GetCastDict().count(QStringLiteral("vboArray")), 0u);
+    RecordingGeometrySink sink;
+    broken->BuildFace(0, sink);
+    EXPECT_EQ(sink.vertexCount(), 0);
+}
+
+TEST_F(GVGLObjObject, HostileStoredDataIsRefusedOrMended)
+{
+    const QByteArray points = FloatBytes({-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0});
+    const QByteArray nanPoint = FloatBytes({-1, -1, 0, std::numeric_limits<float>::quiet_NaN(), -1, 0, 1, 1, 0});
+    const struct {
+        const char* name;
+        Dict record;
+        bool made;
+        int indexes; // kept triangle indexes when made
+    } cases[] = {
+        {"whole", {{"vertexData", points}, {"indexData", IndexBytes({0, 1, 2, 0, 2, 3})}}, true, 6},
+        {"count below the data", {{"vertexData", points}, {"mTotVertex", 3}, {"indexData", IndexBytes({0, 1, 2, 0, 2, 3})}}, true, 3},
+        {"index beyond the points", {{"vertexData", points}, {"indexData", IndexBytes({0, 1, 2, 0, 9, 3})}}, true, 3},
+        {"index list not whole triangles", {{"vertexData", points}, {"indexData", IndexBytes({0, 1, 2, 0})}}, true, 3},
+        {"odd-length points", {{"vertexData", points.left(13)}}, false, 0},
+        {"count beyond the data", {{"vertexData", points}, {"mTotVertex", 5}}, false, 0},
+        {"huge count", {{"vertexData", points}, {"mTotVertex", 4294967295.0}}, false, 0},
+        {"negative count", {{"vertexData", points}, {"mTotVertex", -1}}, false, 0},
+        {"not a number", {{"vertexData", nanPoint}}, false, 0},
+        {"points not data", {{"vertexData", Value(QStringLiteral("abc"))}}, false, 0},
+        {"count without data", {{"mTotVertex", 4}}, false, 0},
+        {"odd-length indexes", {{"vertexData", points}, {"indexData", QByteArray(7, '\0')}}, false, 0},
+        {"index count beyond the data", {{"vertexData", points}, {"indexData", IndexBytes({0, 1, 2})}, {"mTotIndex", 6}}, false, 0},
+        {"odd-length normals", {{"vertexData", points}, {"normalData", QByteArray(5, '\0')}}, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto obj = Make(Dict{{"vboArray", Value(Array{Value(c.record)})}});
+        ASSERT_EQ(obj != nullptr, c.made);
+        if (!obj)
+            continue;
+        const Dict r = Record(obj);
+        EXPECT_EQ(r.at(QStringLiteral("mTotIndex")).intValue(), c.indexes);
+        // Whatever was stored, every per-point array has one entry a point.
+        const int n = r.at(QStringLiteral("mTotVertex")).intValue();
+        EXPECT_EQ(r.at(QStringLiteral("normalData")).toData().size(), 12 * n);
+        EXPECT_EQ(r.at(QStringLiteral("texCoordData")).toData().size(), 8 * n);
+    }
+}
+
+TEST_F(GVGLObjObject, TheListRecordsEveryTriangleWithItsNormalsAndMappedCoordinates)
+{
+    const auto obj = FromText(Cube(2.0, 8));
+    ASSERT_NE(obj, nullptr);
+    RecordingGeometrySink sink;
+    obj->BuildFace(0, sink);
+    ASSERT_EQ(sink.primitives().size(), 1u);
+    EXPECT_EQ(sink.primitives()[0].mode, static_cast<unsigned>(GL_TRIANGLES));
+    EXPECT_EQ(sink.misuseCount(), 0);
+    const auto vertices = sink.allVertices();
+    ASSERT_EQ(vertices.size(), 36u);
+    for (const auto& v : vertices) {
+        for (float c : v.position)
+            EXPECT_EQ(std::fabs(c), 1.0f);
+        EXPECT_EQ(v.normal[2], 1.0f);
+        // No texture is mapped: no coordinates.
+        EXPECT_TRUE(v.texCoords.empty());
+    }
+    RecordingGeometrySink other;
+    obj->BuildFace(1, other);
+    EXPECT_EQ(other.vertexCount(), 0);
+}
+
+TEST_F(GVGLObjObject, ACubeDrawsItsSilhouetteInTheMiddleOfTheStage)
+{
+    CASTTEST_REQUIRE_GL();
+    Dict castDict{{"objData", Value(QByteArray::fromStdString(Cube(2.0)))}};
+    // Half the view wide: the middle is covered, the corners are not.
+    buildTree({item(QStringLiteral("GVGLObj"), kCastKindObj, 0, 100,
+                    timeDict(baseParams({{6, 1.0}, {7, 1.0}, {8, 1.0}})), nullptr, castDict)});
+    GVGLObj* obj = cast<GVGLObj>({0});
+    ASSERT_NE(obj, nullptr);
+    EXPECT_GE(obj->ListBuilds(), 1);
+    play(1);
+    const QImage frame = readFrame();
+    EXPECT_GT(qRed(frame.pixel(kSize / 2, kSize / 2)), 200);
+    EXPECT_GT(qRed(frame.pixel(kSize / 2 - 12, kSize / 2 + 12)), 200);
+    EXPECT_EQ(qRed(frame.pixel(2, 2)), 0);
+    EXPECT_EQ(qRed(frame.pixel(kSize / 2, 4)), 0);
+    EXPECT_EQ(qRed(frame.pixel(kSize - 3, kSize / 2)), 0);
+}

@@ -14,6 +14,7 @@
 #include "Classes/Objects/GeometryHelpers.h"
 #include "Classes/Objects/GeometrySink.h"
 #include "Platform/UI/AppSetup.h"
+#include "bench/BenchGLStage.h"
 
 #include <benchmark/benchmark.h>
 
@@ -122,63 +123,18 @@ public:
     }
 };
 
-// The stage's traversal: matrices pushed and popped around each live node.
-void playTree(GVTreeNode* node, int frame)
-{
-    GVSprite* s = node->mSpriteOfItem();
-    if (!s) {
-        for (int i = 0; i < std::max(0, node->numberOfChildren()); ++i)
-            playTree(node->childAtIndex(i), frame);
-        return;
-    }
-    if (!s->ShouldPlayFrame(frame))
-        return;
-    const float fade = gGlobalFade;
-    const float volume = gGlobalVolume;
-    glPushMatrix();
-    if (s->PlaceObjectAtTime(frame)) {
-        for (int i = 0; i < std::max(0, node->numberOfChildren()); ++i)
-            playTree(node->childAtIndex(i), frame);
-    }
-    glPopMatrix();
-    gGlobalFade = fade;
-    gGlobalVolume = volume;
-}
-
-// Grid position of cube i, in a 10 x 10 x 10 block in front of the camera.
-void cubePosition(int i, float out[3])
-{
-    out[0] = static_cast<float>(i % 10) * 2.0f - 9.0f;
-    out[1] = static_cast<float>((i / 10) % 10) * 2.0f - 9.0f;
-    out[2] = -static_cast<float>(i / 100) * 2.0f;
-}
-
 struct Stage {
-    QOffscreenSurface surface;
-    QOpenGLContext context;
-    std::unique_ptr<QOpenGLFramebufferObject> fbo;
-    GLuint previousFramebuffer = 0;
+    benchstage::GLStage gl{kFrameSize};
     QTemporaryDir dir;
     std::unique_ptr<GVGLTexImage> texture;
-    std::unique_ptr<GVTextureUnitState> units;
     std::unique_ptr<GVTreeNode> root;
     bool ready = false;
 
     bool open()
     {
-        surface.setFormat(QSurfaceFormat::defaultFormat());
-        surface.create();
-        context.setFormat(QSurfaceFormat::defaultFormat());
         // Textures are made in the stage's share group.
-        context.setShareContext(QOpenGLContext::globalShareContext());
-        if (!context.create() || !context.makeCurrent(&surface))
+        if (!gl.open())
             return false;
-        GLint previous = 0;
-        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-        previousFramebuffer = static_cast<GLuint>(previous);
-        fbo = std::make_unique<QOpenGLFramebufferObject>(kFrameSize, kFrameSize,
-                                                         QOpenGLFramebufferObject::CombinedDepthStencil);
-        fbo->bind();
 
         QImage checker(64, 64, QImage::Format_RGBA8888);
         for (int y = 0; y < 64; ++y)
@@ -190,10 +146,6 @@ struct Stage {
         texture = GVGLTexImage::CreateTexture2DWithImagePath(path, nullptr);
         if (!texture)
             return false;
-        units = std::make_unique<GVTextureUnitState>(8);
-        units->InitTexturesUnits();
-        GVGLObject::drawEnvironment().texOld = units.get();
-
         GVCastRegistry::registerCastClass<BenchCube>(kBenchCube);
         Array items;
         for (int i = 0; i < kCubes; ++i) {
@@ -210,18 +162,7 @@ struct Stage {
             auto* cube = s ? dynamic_cast<BenchCube*>(s->mCastOfSprite()) : nullptr;
             if (!cube)
                 return false;
-            float* p = s->CurrentParameterValues();
-            float at[3];
-            cubePosition(i, at);
-            p[0] = at[0];
-            p[1] = at[1];
-            p[2] = at[2];
-            p[3] = static_cast<float>(i * 7 % 360);
-            p[4] = static_cast<float>(i * 13 % 360);
-            p[6] = p[7] = p[8] = 1.2f;
-            p[12] = p[13] = p[14] = 50.0f;
-            p[15] = 100.0f;
-            p[16] = 255.0f;
+            benchstage::placeInBlock(i, s->CurrentParameterValues());
             cube->UseTexture(texture.get());
         }
         ready = true;
@@ -232,32 +173,15 @@ struct Stage {
     {
         root.reset();
         GVCastRegistry::unregisterCastClass(kBenchCube);
-        GVGLObject::drawEnvironment() = GVGLObject::DrawEnvironment();
-        units.reset();
+        gl.close();
         texture.reset();
-        if (fbo) {
-            context.functions()->glBindFramebuffer(GL_FRAMEBUFFER, previousFramebuffer);
-            fbo.reset();
-        }
-        context.doneCurrent();
+        gl.closeContext();
     }
 
     void beginFrame()
     {
-        glViewport(0, 0, kFrameSize, kFrameSize);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glFrustum(-1, 1, -1, 1, 2, 200);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glTranslatef(0, 0, -30);
-        glEnable(GL_DEPTH_TEST);
-        glDisable(GL_BLEND);
-        StoreViewMatrix();
-        gGlobalFade = 1.0f;
-        gGlobalVolume = 255.0f;
+        gl.beginFrame();
+        benchstage::GLStage::storeView();
     }
 };
 
@@ -272,7 +196,7 @@ void BM_StageOf1000TexturedCubes(benchmark::State& state)
     int frame = 0;
     for (auto _ : state) {
         gStage->beginFrame();
-        playTree(gStage->root.get(), frame++);
+        benchstage::playTree(gStage->root.get(), frame++);
         glFinish();
     }
     state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
@@ -292,7 +216,7 @@ void BM_PreparedVertexArrayFloor(benchmark::State& state)
     vertices.reserve(kCubes * 36 * 3);
     for (int i = 0; i < kCubes; ++i) {
         float at[3];
-        cubePosition(i, at);
+        benchstage::blockPosition(i, at);
         glPushMatrix();
         glLoadIdentity();
         glTranslatef(at[0], at[1], at[2]);
@@ -344,7 +268,7 @@ void BM_PreparedVertexArrayFloor(benchmark::State& state)
         glFinish();
     }
     // The cache no longer knows what the units hold.
-    gStage->units->Invalidate();
+    gStage->gl.units()->Invalidate();
     state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                     benchmark::Counter::kIsRate);
     state.counters["triangles"] = static_cast<double>(count / 3);

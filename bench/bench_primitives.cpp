@@ -20,6 +20,7 @@
 #include "Classes/Objects/GeometryHelpers.h"
 #include "Classes/Objects/GeometrySink.h"
 #include "Platform/UI/AppSetup.h"
+#include "bench/BenchGLStage.h"
 
 #include <benchmark/benchmark.h>
 
@@ -62,24 +63,6 @@ const Kind kKinds[] = {
     {"GVGLDisk", 14, {}},
     {"GVGLStar", 20, {{58, 50}, {59, 100}, {60, 20}}},
 };
-
-// The stage's traversal: matrices pushed and popped around each live node.
-void playTree(GVTreeNode* node, int frame)
-{
-    GVSprite* s = node->mSpriteOfItem();
-    if (!s) {
-        for (int i = 0; i < std::max(0, node->numberOfChildren()); ++i)
-            playTree(node->childAtIndex(i), frame);
-        return;
-    }
-    if (!s->ShouldPlayFrame(frame))
-        return;
-    glPushMatrix();
-    s->PlaceObjectAtTime(frame);
-    glPopMatrix();
-    gGlobalFade = 1.0f;
-    gGlobalVolume = 255.0f;
-}
 
 // The geometry of one primitive as its builders compute it: the sphere's
 // surface and the cylinder's side are built, not replayed.
@@ -144,32 +127,15 @@ void appendTriangles(const RecordingGeometrySink& rec, const double m[16], std::
 }
 
 struct Stage {
-    QOffscreenSurface surface;
-    QOpenGLContext context;
-    std::unique_ptr<QOpenGLFramebufferObject> fbo;
-    GLuint previousFramebuffer = 0;
-    std::unique_ptr<GVTextureUnitState> units;
+    benchstage::GLStage gl{kFrameSize};
     std::unique_ptr<GVTreeNode> root;
     std::vector<GVGLPrimitive*> primitives;
     bool ready = false;
 
     bool open()
     {
-        surface.setFormat(QSurfaceFormat::defaultFormat());
-        surface.create();
-        context.setFormat(QSurfaceFormat::defaultFormat());
-        context.setShareContext(QOpenGLContext::globalShareContext());
-        if (!context.create() || !context.makeCurrent(&surface))
+        if (!gl.open())
             return false;
-        GLint previous = 0;
-        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-        previousFramebuffer = static_cast<GLuint>(previous);
-        fbo = std::make_unique<QOpenGLFramebufferObject>(kFrameSize, kFrameSize,
-                                                         QOpenGLFramebufferObject::CombinedDepthStencil);
-        fbo->bind();
-        units = std::make_unique<GVTextureUnitState>(8);
-        units->InitTexturesUnits();
-        GVGLObject::drawEnvironment().texOld = units.get();
 
         RegisterBuiltInCastClasses();
         Array items;
@@ -190,22 +156,14 @@ struct Stage {
             if (!p)
                 return false;
             float* c = s->CurrentParameterValues();
-            c[0] = static_cast<float>(i % 10) * 2.0f - 9.0f;
-            c[1] = static_cast<float>((i / 10) % 10) * 2.0f - 9.0f;
-            c[2] = -static_cast<float>(i / 100) * 2.0f;
-            c[3] = static_cast<float>(i * 7 % 360);
-            c[4] = static_cast<float>(i * 13 % 360);
-            c[6] = c[7] = c[8] = 1.2f;
-            c[12] = c[13] = c[14] = 50.0f;
-            c[15] = 100.0f;
-            c[16] = 255.0f;
+            benchstage::placeInBlock(i, c);
             for (const auto& [channel, value] : kKinds[i / kPerKind].channels)
                 c[channel] = value;
             primitives.push_back(p);
         }
         // One frame copies every kind's shape values into the builders'.
         beginFrame();
-        playTree(root.get(), 0);
+        benchstage::playTree(root.get(), 0);
         ready = true;
         return true;
     }
@@ -214,32 +172,15 @@ struct Stage {
     {
         primitives.clear();
         root.reset();
-        GVGLObject::drawEnvironment() = GVGLObject::DrawEnvironment();
-        units.reset();
-        if (fbo) {
-            context.functions()->glBindFramebuffer(GL_FRAMEBUFFER, previousFramebuffer);
-            fbo.reset();
-        }
-        context.doneCurrent();
+        gl.close();
+        gl.closeContext();
     }
 
     void beginFrame()
     {
-        glViewport(0, 0, kFrameSize, kFrameSize);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glFrustum(-1, 1, -1, 1, 2, 200);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glTranslatef(0, 0, -30);
-        glEnable(GL_DEPTH_TEST);
-        glDisable(GL_BLEND);
+        gl.beginFrame();
         glDisable(GL_LIGHTING);
-        StoreViewMatrix();
-        gGlobalFade = 1.0f;
-        gGlobalVolume = 255.0f;
+        benchstage::GLStage::storeView();
     }
 };
 
@@ -315,12 +256,12 @@ void BM_StageOf1000Primitives(benchmark::State& state)
     int frame = 0;
     for (int w = 0; w < kWarmUp; ++w) {
         gStage->beginFrame();
-        playTree(gStage->root.get(), frame++);
+        benchstage::playTree(gStage->root.get(), frame++);
         glFinish();
     }
     for (auto _ : state) {
         gStage->beginFrame();
-        playTree(gStage->root.get(), frame++);
+        benchstage::playTree(gStage->root.get(), frame++);
         glFinish();
     }
     state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
@@ -337,7 +278,7 @@ void BM_PreparedVertexArrayFrameFloor(benchmark::State& state)
     // Every face's triangles in world space, from the same transforms the
     // casts apply (with the kinds' own moves of the tube and the star).
     gStage->beginFrame();
-    playTree(gStage->root.get(), 0);
+    benchstage::playTree(gStage->root.get(), 0);
     std::vector<float> vertices, normals;
     for (int i = 0; i < static_cast<int>(gStage->primitives.size()); ++i) {
         GVGLPrimitive* p = gStage->primitives[static_cast<size_t>(i)];
@@ -374,7 +315,7 @@ void BM_PreparedVertexArrayFrameFloor(benchmark::State& state)
         draw();
     for (auto _ : state)
         draw();
-    gStage->units->Invalidate();
+    gStage->gl.units()->Invalidate();
     state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                     benchmark::Counter::kIsRate);
     state.counters["triangles"] = static_cast<double>(count / 3);

@@ -175,56 +175,81 @@ void ANBezierPath::SetDuration()
     const double size = std::trunc(SpriteDuration() + 1.0);
     // A negative or absurd duration leaves an empty table rather than an
     // allocation the size of the address space.
-    const size_t frames = (size > 0.0 && size < 1e9) ? static_cast<size_t>(size) : 0;
-    m_mAnimationCode.assign(frames, 0.0f);
+    m_mCodeFrames = (size > 0.0 && size < 1e9) ? static_cast<size_t>(size) : 0;
     MakeParametersCode();
 }
+
+namespace {
+
+// Frames [0, size) of the table from the flattened keys, up to the last
+// point: linear between the points, the first point's value before it.
+// Answers the first frame left unfilled (past the last point).
+long fillFromPolyline(const std::vector<QPointF>& pts, float* table, long size)
+{
+    const size_t m = pts.size();
+    long f = 0;
+    if (m > 0) {
+        const double firstX = std::trunc(pts[0].x());
+        const float firstY = static_cast<float>(pts[0].y());
+        for (; f < size && static_cast<double>(f) < firstX; ++f)
+            table[f] = firstY;
+    }
+    for (size_t k = 0; k + 1 < m && f < size; ++k) {
+        const QPointF a = pts[k];
+        const QPointF b = pts[k + 1];
+        if (std::trunc(b.x()) < static_cast<double>(f))
+            continue;
+        // A piece without width (a vertical step, or two equal points)
+        // has no slope: the frames it would cover belong to the next
+        // piece; dividing by its zero width would put NaN in the table.
+        const double dx = b.x() - a.x();
+        if (dx == 0.0)
+            continue;
+        // Linear between the piece's ends; lerp is exact at the end
+        // point, so a frame on a key takes the key's value exactly.
+        for (; f < size && static_cast<double>(f) <= b.x(); ++f) {
+            const double v = std::lerp(a.y(), b.y(), (static_cast<double>(f) - a.x()) / dx);
+            table[f] = static_cast<float>(std::isfinite(v) ? v : b.y());
+        }
+    }
+    return f;
+}
+
+// A move-to followed by line-tos and curve-tos: flattened segment by segment.
+bool hasKeyframeShape(const std::vector<Element>& in)
+{
+    bool shape = !in.empty() && in[0].type == BezierPath::MoveTo;
+    for (size_t j = 1; j < in.size() && shape; ++j)
+        shape = in[j].type == BezierPath::LineTo || in[j].type == BezierPath::CurveTo;
+    return shape;
+}
+
+// Appends the flattened segment into key j (j >= 1), without its start.
+void appendFlatSegment(std::vector<QPointF>& out, const std::vector<Element>& in, size_t j)
+{
+    if (in[j].type == BezierPath::LineTo) {
+        out.push_back(in[j].points[0]);
+        return;
+    }
+    BezierPath segment;
+    segment.moveToPoint(keyOf(in[j - 1]));
+    segment.curveToPoint(in[j].points[2], in[j].points[0], in[j].points[1]);
+    const BezierPath flat = segment.bezierPathByFlatteningPath(ANBezierPath::kBakeFlatness);
+    for (int k = 1; k < flat.elementCount(); ++k)
+        out.push_back(keyOf(flat.element(k)));
+}
+
+} // namespace
 
 void ANBezierPath::MakeParametersCode()
 {
     const int n = m_mBP.elementCount();
     m_mTotKeyFrames = n;
     m_mShown = n > 0;
-    float* table = m_mAnimationCode.data();
-    const long size = static_cast<long>(m_mAnimationCode.size());
-
-    if (n == 0) {
-        std::fill(m_mAnimationCode.begin(), m_mAnimationCode.end(), fixedValue());
-    } else if (n == 1) {
-        std::fill(m_mAnimationCode.begin(), m_mAnimationCode.end(), static_cast<float>(keyOf(m_mBP.element(0)).y()));
-    } else {
-        const std::vector<QPointF>& pts = flattenedPolyline();
-        const size_t m = pts.size();
-
-        long f = 0;
-        if (m > 0) {
-            const double firstX = std::trunc(pts[0].x());
-            const float firstY = static_cast<float>(pts[0].y());
-            for (; f < size && static_cast<double>(f) < firstX; ++f)
-                table[f] = firstY;
-        }
-        for (size_t k = 0; k + 1 < m && f < size; ++k) {
-            const QPointF a = pts[k];
-            const QPointF b = pts[k + 1];
-            if (std::trunc(b.x()) < static_cast<double>(f))
-                continue;
-            // A piece without width (a vertical step, or two equal points)
-            // has no slope: the frames it would cover belong to the next
-            // piece; dividing by its zero width would put NaN in the table.
-            const double dx = b.x() - a.x();
-            if (dx == 0.0)
-                continue;
-            // Linear between the piece's ends; lerp is exact at the end
-            // point, so a frame on a key takes the key's value exactly.
-            for (; f < size && static_cast<double>(f) <= b.x(); ++f) {
-                const double v = std::lerp(a.y(), b.y(), (static_cast<double>(f) - a.x()) / dx);
-                table[f] = static_cast<float>(std::isfinite(v) ? v : b.y());
-            }
-        }
-        const float lastY = m > 0 ? static_cast<float>(pts[m - 1].y()) : fixedValue();
-        for (; f < size; ++f)
-            table[f] = lastY;
-    }
+    // The fixed value is read now, as the bake's own input; the table is
+    // filled from it and the keys when first read.
+    m_mCodeFixed = fixedValue();
+    m_mCodeOwed = true;
 
     // A path sprite's cast rebuilds its own tables when its position or
     // profile width channel changes.
@@ -235,16 +260,55 @@ void ANBezierPath::MakeParametersCode()
     }
 }
 
-const std::vector<QPointF>& ANBezierPath::flattenedPolyline()
+void ANBezierPath::fillCode() const
+{
+    m_mCodeOwed = false;
+    m_mAnimationCode.resize(m_mCodeFrames);
+    const int n = m_mBP.elementCount();
+    float* table = m_mAnimationCode.data();
+    const long size = static_cast<long>(m_mAnimationCode.size());
+
+    if (n == 0) {
+        std::fill(m_mAnimationCode.begin(), m_mAnimationCode.end(), m_mCodeFixed);
+    } else if (n == 1) {
+        std::fill(m_mAnimationCode.begin(), m_mAnimationCode.end(), static_cast<float>(keyOf(m_mBP.element(0)).y()));
+    } else {
+        const std::vector<QPointF>& pts = flattenedPolyline();
+        long f = fillFromPolyline(pts, table, size);
+        const float lastY = !pts.empty() ? static_cast<float>(pts.back().y()) : m_mCodeFixed;
+        for (; f < size; ++f)
+            table[f] = lastY;
+    }
+}
+
+float ANBezierPath::FirstFrameValue() const
+{
+    const int n = m_mBP.elementCount();
+    if (m_mCodeOwed && n >= 2 && hasKeyframeShape(m_mBP.elements())) {
+        // Frame 0 lies on the first piece that reaches it; the keys up to
+        // the first one at or after frame 0 hold it, unless every piece
+        // there has no width.
+        const Elements& in = m_mBP.elements();
+        std::vector<QPointF> pts{keyOf(in[0])};
+        for (size_t j = 1; j < in.size(); ++j) {
+            appendFlatSegment(pts, in, j);
+            if (keyOf(in[j]).x() >= 0.0)
+                break;
+        }
+        float v = 0.0f;
+        if (fillFromPolyline(pts, &v, 1) == 1)
+            return v;
+    }
+    return mAnimationCode()[0];
+}
+
+const std::vector<QPointF>& ANBezierPath::flattenedPolyline() const
 {
     const Elements& in = m_mBP.elements();
     const size_t n = in.size();
     // Explicit tolerance: the process-wide default flatness is never
     // touched, so nothing else sees it change.
-    bool keyframeShape = n > 0 && in[0].type == BezierPath::MoveTo;
-    for (size_t j = 1; j < n && keyframeShape; ++j)
-        keyframeShape = in[j].type == BezierPath::LineTo || in[j].type == BezierPath::CurveTo;
-    if (!keyframeShape) {
+    if (!hasKeyframeShape(in)) {
         // Not a keyframe curve (edited in place into another shape): flatten
         // it whole and keep no cache.
         mFlat = {};
@@ -280,15 +344,8 @@ const std::vector<QPointF>& ANBezierPath::flattenedPolyline()
         } else if (reuse >= 1) {
             next.points.insert(next.points.end(), mFlat.points.begin() + static_cast<long>(mFlat.ends[reuse - 1]),
                                mFlat.points.begin() + static_cast<long>(mFlat.ends[reuse]));
-        } else if (in[j].type == BezierPath::LineTo) {
-            next.points.push_back(in[j].points[0]);
         } else {
-            BezierPath segment;
-            segment.moveToPoint(keyOf(in[j - 1]));
-            segment.curveToPoint(in[j].points[2], in[j].points[0], in[j].points[1]);
-            const BezierPath flat = segment.bezierPathByFlatteningPath(kBakeFlatness);
-            for (int k = 1; k < flat.elementCount(); ++k)
-                next.points.push_back(keyOf(flat.element(k)));
+            appendFlatSegment(next.points, in, j);
         }
         next.ends[j] = next.points.size();
     }
@@ -304,7 +361,7 @@ float ANBezierPath::GetValueAtGlobalTime(int t) const
     const int l = localFrame(t);
     if (l < 0 || l >= mAnimationCodeFrames())
         return 0.0f;
-    return m_mAnimationCode[static_cast<size_t>(l)];
+    return mAnimationCode()[static_cast<size_t>(l)];
 }
 
 float ANBezierPath::GetValueAtPlayBackTime() const
@@ -314,12 +371,12 @@ float ANBezierPath::GetValueAtPlayBackTime() const
 
 float ANBezierPath::GetValueAtLocalTime(int l) const
 {
-    if (m_mBP.isEmpty() || m_mAnimationCode.empty())
+    if (m_mBP.isEmpty() || m_mCodeFrames == 0)
         return m_mVa;
     // A live frame can lie past the table after a resample shortened it:
     // read the nearest entry instead of memory past the end.
     const int i = std::clamp(l, 0, mAnimationCodeFrames() - 1);
-    return m_mAnimationCode[static_cast<size_t>(i)];
+    return mAnimationCode()[static_cast<size_t>(i)];
 }
 
 int ANBezierPath::KeyFrameIndexAtGlobalTime(int t) const
@@ -566,7 +623,7 @@ void ANBezierPath::SetValueAtGlobalTime(int t, float to)
         SetValueAtKeyFrameIndex(i, to);
         return;
     }
-    const double dy = static_cast<double>(to) - m_mAnimationCode[static_cast<size_t>(l)];
+    const double dy = static_cast<double>(to) - mAnimationCode()[static_cast<size_t>(l)];
     Elements e = m_mBP.elements();
     forEachPoint(e, [dy](QPointF& p) { p.ry() += dy; });
     replaceElements(std::move(e));

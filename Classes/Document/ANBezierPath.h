@@ -11,6 +11,13 @@
 // Every edit re-bakes. The bake is linear in the number of flattened points
 // plus the number of frames and re-flattens only the segments that changed
 // since the last bake; edits rebuild the element list in one pass.
+//
+// The table itself is filled when it is first read, not when the curve is
+// baked: opening a document builds thousands of curves whose tables are
+// mostly read later (or never), and flattening them all up front was most
+// of the open. What a bake decides (key count, the fixed value of an empty
+// curve, the table size) is still taken at bake time, so a table filled late
+// holds exactly what an eager bake would have put there.
 #pragma once
 
 #include "Platform/BezierPath.h"
@@ -143,10 +150,17 @@ public:
     // The keys. The curve editor and the key handle commands edit the path
     // in place; they call MakeParametersCode afterwards.
     const platform::BezierPath& mBP() const { return m_mBP; }
-    platform::BezierPath& mBP() { return m_mBP; }
+    // A table still owed is filled first: it belongs to the keys as they
+    // were at the last bake, not as an in-place edit leaves them.
+    platform::BezierPath& mBP()
+    {
+        ensureCode();
+        return m_mBP;
+    }
     // Replaces the keys (no bake).
     void setMBP(platform::BezierPath path)
     {
+        ensureCode();
         m_mBP = std::move(path);
         m_mBP.setFlatness(SaneFlatness(m_mBP.flatness()));
     }
@@ -155,8 +169,15 @@ public:
     float mVaCopy() const { return m_mVaCopy; }
     int mTotKeyFrames() const { return m_mTotKeyFrames; }
     bool mShown() const { return m_mShown; }
-    const float* mAnimationCode() const { return m_mAnimationCode.data(); }
-    int mAnimationCodeFrames() const { return static_cast<int>(m_mAnimationCode.size()); }
+    const float* mAnimationCode() const
+    {
+        ensureCode();
+        return m_mAnimationCode.data();
+    }
+    int mAnimationCodeFrames() const { return static_cast<int>(m_mCodeFrames); }
+    // Entry 0 of the table (mAnimationCodeFrames() must be above 0). Reads
+    // only the keys up to frame 0 when the table is not filled yet.
+    float FirstFrameValue() const;
     // The document's play-back frame (never null).
     const int* mPlayBackTimePtr() const;
 
@@ -176,7 +197,14 @@ private:
         std::vector<QPointF> points;  // the polyline, segment after segment
         std::vector<size_t> ends;     // ends[j]: one past element j's last point
     };
-    const std::vector<QPointF>& flattenedPolyline();
+    const std::vector<QPointF>& flattenedPolyline() const;
+    // Fills the table when a bake left it owed.
+    void ensureCode() const
+    {
+        if (m_mCodeOwed)
+            fillCode();
+    }
+    void fillCode() const;
 
     void replaceElements(Elements elements);
     float fixedValue() const;
@@ -197,7 +225,10 @@ private:
     int m_mTotKeyFrames = 0;
     int m_mAxis = 0;
     platform::BezierPath m_mBP;
-    std::vector<float> m_mAnimationCode;
+    mutable std::vector<float> m_mAnimationCode;
+    size_t m_mCodeFrames = 0;     // the table's size, filled or not
+    float m_mCodeFixed = 0.0f;    // the fixed value at the last bake
+    mutable bool m_mCodeOwed = false;
     bool m_mShown = false;
-    FlatCache mFlat;
+    mutable FlatCache mFlat;
 };

@@ -135,7 +135,7 @@ void ANSpriteAnimation::SetAnimatedParameters(const Dict* parameters)
                 m_mDynamicParameters[n] = std::make_unique<ANBezierPath>(n, m_mSprite, std::move(path), this);
                 const ANBezierPath* curve = m_mDynamicParameters[n].get();
                 if (curve->mAnimationCodeFrames() > 0)
-                    m_mStaticParameters[n] = curve->mAnimationCode()[0];
+                    m_mStaticParameters[n] = curve->FirstFrameValue();
             }
         }
     }

@@ -261,9 +261,16 @@ void ArrayGeometrySink::vertex(float x, float y, float z)
 {
     const std::array<float, 3> p = transformPoint(x, y, z);
     const std::array<float, 3> n = transformNormal(mNormal[0], mNormal[1], mNormal[2]);
-    positions.insert(positions.end(), p.begin(), p.end());
-    normals.insert(normals.end(), n.begin(), n.end());
-    texCoords.insert(texCoords.end(), mTexCoord.begin(), mTexCoord.end());
+    // Element by element: a range insert of three floats goes through
+    // memmove, which was most of the cost of building a large primitive.
+    positions.push_back(p[0]);
+    positions.push_back(p[1]);
+    positions.push_back(p[2]);
+    normals.push_back(n[0]);
+    normals.push_back(n[1]);
+    normals.push_back(n[2]);
+    texCoords.push_back(mTexCoord[0]);
+    texCoords.push_back(mTexCoord[1]);
 }
 
 void ArrayGeometrySink::clear()

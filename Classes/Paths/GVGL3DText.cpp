@@ -17,6 +17,7 @@
 #include <QtGlobal>
 
 #include <cmath>
+#include <unordered_map>
 
 using platform::Array;
 using platform::BezierPath;
@@ -369,10 +370,16 @@ std::vector<BezierPath> GVGL3DText::GlyphContours(const ANAttributedString& stri
         if (glyphs.size() != codePoints.size())
             continue; // the font could not map the run
         QList<QPointF> advances = font.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
+        // A text repeats few glyphs; each outline is asked of the font once
+        // a run (the font engine loads the glyph anew on every call).
+        std::unordered_map<quint32, QPainterPath> outlines;
         for (qsizetype i = 0; i < glyphs.size(); ++i) {
             if (drawsNoGlyph(codePoints[i]))
                 continue;
-            appendContours(font.pathForGlyph(glyphs[i]), pen, contours);
+            auto outline = outlines.find(glyphs[i]);
+            if (outline == outlines.end())
+                outline = outlines.emplace(glyphs[i], font.pathForGlyph(glyphs[i])).first;
+            appendContours(outline->second, pen, contours);
             if (i < advances.size() && std::isfinite(advances[i].x()))
                 pen += advances[i].x();
         }

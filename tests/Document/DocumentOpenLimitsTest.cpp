@@ -9,6 +9,7 @@
 #include "Classes/Document/ANSpriteAnimation.h"
 #include "Classes/Document/GVSprite.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <cmath>
@@ -210,6 +211,92 @@ TEST_F(DocumentOpenLimitsTest, ATenMinute500SpriteShowOpens)
     ASSERT_EQ(treeNames().size(), 500);
     const GVSprite* last = mSprites->mRootNode()->childAtIndex(499)->mSpriteOfItem();
     EXPECT_FLOAT_EQ(last->mParams()->GetFastParameter(3, static_cast<int>(frames)), 100.0f);
+}
+
+// Tables are filled when first read. What the open leaves in each
+// channel's fixed value (frame 0) must be what the filled table says, for
+// curves whose frame 0 lies before, on, between and after their keys; and
+// filling every table changes nothing a save writes.
+TEST_F(DocumentOpenLimitsTest, TablesFilledOnFirstReadMatchTheOpenAndSaveTheSameBytes)
+{
+    auto path = [](std::initializer_list<std::pair<char, std::vector<QPointF>>> elements) {
+        platform::BezierPath p = ANBezierPath::DefaultBezierPath();
+        for (const auto& [kind, pts] : elements) {
+            if (kind == 'm')
+                p.moveToPoint(pts[0]);
+            else if (kind == 'l')
+                p.lineToPoint(pts[0]);
+            else
+                p.curveToPoint(pts[2], pts[0], pts[1]);
+        }
+        return platform::archive::encodeBezierPath(p);
+    };
+    const Value curves[] = {
+        curve({{0, 0}, {100, 50}, {250, -10}, {299, 0}}, 30),      // arches from frame 0
+        curve({{-40, 7}, {-10, 3}, {60, 9}}, 12),                  // frame 0 after two keys
+        curve({{0.5, 1}, {20, 21}}),                               // frame 0 just before the first key
+        curve({{5, 4}, {9, 8}}),                                   // frame 0 before the first key
+        curve({{0, 0}, {0, 5}, {10, 10}}),                         // a step at frame 0
+        path({{'m', {{0, 2}}}, {'c', {{-30, 40}, {-20, -40}, {50, 6}}}}), // handles reaching back past 0
+        path({{'m', {{-5, 1}}}, {'c', {{-5, 9}, {-5, 9}, {-5, 3}}}, {'l', {{30, 3}}}}), // no width up to 0
+        curve({{12, 3}}),                                          // one key
+        path({}),                                                  // no keys
+    };
+    Array items;
+    for (size_t i = 0; i < std::size(curves); ++i) {
+        Dict item = spriteItem(QStringLiteral("S%1").arg(i), 10, 120);
+        Dict sprite = item[QStringLiteral("spriteDict")].toDict();
+        sprite[QStringLiteral("gTimeDict")] = Dict{{mUtil->TimeKeyFromIndex(2), curves[i]},
+                                                   {mUtil->TimeKeyFromIndex(3), Value(4.5)}};
+        item[QStringLiteral("spriteDict")] = sprite;
+        items.push_back(item);
+    }
+    Dict doc = documentWith({});
+    doc[QStringLiteral("spritesDict")] = platform::archive::archivedDataWithRootObject(rootWith(items));
+    writeDocument(doc);
+
+    auto savedBytes = [this] {
+        EXPECT_TRUE(mDoc->SaveFileTo(mFile));
+        QFile f(mFile);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    };
+    auto channel = [this](int i) {
+        return mSprites->mRootNode()->childAtIndex(i)->mSpriteOfItem()->mParams();
+    };
+
+    ASSERT_TRUE(mDoc->OpenDocument(mFile, nullptr).ok());
+    ASSERT_EQ(treeNames().size(), static_cast<qsizetype>(std::size(curves)));
+    std::vector<float> atOpen;
+    for (size_t i = 0; i < std::size(curves); ++i)
+        atOpen.push_back(channel(static_cast<int>(i))->mStaticParameters()[2]);
+    const QByteArray lazy = savedBytes();
+
+    for (size_t i = 0; i < std::size(curves); ++i) {
+        const ANBezierPath* c = channel(static_cast<int>(i))->mDynamicParameters(2);
+        ASSERT_NE(c, nullptr) << i;
+        ASSERT_EQ(c->mAnimationCodeFrames(), 121) << i;
+        const float* table = c->mAnimationCode();
+        EXPECT_EQ(atOpen[i], table[0]) << i;
+        for (int f = 0; f < 121; ++f)
+            EXPECT_TRUE(std::isfinite(table[f])) << i << " " << f;
+        EXPECT_FLOAT_EQ(channel(static_cast<int>(i))->mStaticParameters()[3], 4.5f) << i;
+    }
+    // Spot values that pin the fill itself.
+    EXPECT_FLOAT_EQ(channel(0)->mDynamicParameters(2)->mAnimationCode()[100], 50.0f);
+    EXPECT_FLOAT_EQ(channel(3)->mDynamicParameters(2)->mAnimationCode()[0], 4.0f);
+    EXPECT_FLOAT_EQ(channel(4)->mDynamicParameters(2)->mAnimationCode()[0], 5.0f);
+    EXPECT_FLOAT_EQ(channel(7)->mDynamicParameters(2)->mAnimationCode()[60], 3.0f);
+    EXPECT_EQ(lazy, savedBytes());
+
+    // A table owed when the keys are edited in place still belongs to the
+    // keys of the last bake until the next one.
+    ASSERT_TRUE(mDoc->OpenDocument(mFile, nullptr).ok());
+    ANBezierPath* first = channel(0)->mDynamicParameters(2);
+    first->mBP().setElements({});
+    EXPECT_FLOAT_EQ(first->mAnimationCode()[100], 50.0f);
+    first->MakeParametersCode();
+    EXPECT_EQ(first->mAnimationCode()[100], channel(0)->mStaticParameters()[2]);
 }
 
 TEST_F(DocumentOpenLimitsTest, TheBudgetCountsOnlyWhatWillBeBuilt)

@@ -1,0 +1,153 @@
+// What the offscreen stage benchmarks share: a context drawing into a
+// square framebuffer with the texture-unit cache the casts draw through,
+// the start of a frame, the stage's traversal, and the placement of object
+// i of a 10 x 10 x 10 block in front of the camera.
+#pragma once
+
+#include "Classes/Document/GVSprite.h"
+#include "Classes/Document/GVTreeNode.h"
+#include "Classes/Objects/GVGLObject.h"
+#include "Classes/Objects/GVTextureUnitState.h"
+#include "Classes/Objects/GeometryHelpers.h"
+
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions>
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace benchstage {
+
+class GLStage {
+public:
+    explicit GLStage(int frameSize)
+        : mFrameSize(frameSize)
+    {
+    }
+
+    // Makes the context current on an offscreen surface, binds a
+    // framebuffer of frameSize squared and installs the texture units.
+    // Textures made afterwards live in the stage's share group.
+    bool open()
+    {
+        mSurface.setFormat(QSurfaceFormat::defaultFormat());
+        mSurface.create();
+        mContext.setFormat(QSurfaceFormat::defaultFormat());
+        mContext.setShareContext(QOpenGLContext::globalShareContext());
+        if (!mContext.create() || !mContext.makeCurrent(&mSurface))
+            return false;
+        GLint previous = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+        mPreviousFramebuffer = static_cast<GLuint>(previous);
+        mFbo = std::make_unique<QOpenGLFramebufferObject>(mFrameSize, mFrameSize,
+                                                          QOpenGLFramebufferObject::CombinedDepthStencil);
+        mFbo->bind();
+        mUnits = std::make_unique<GVTextureUnitState>(8);
+        mUnits->InitTexturesUnits();
+        GVGLObject::drawEnvironment().texOld = mUnits.get();
+        return true;
+    }
+
+    // Undoes open; the casts drawn through the units must be gone first.
+    void close()
+    {
+        GVGLObject::drawEnvironment() = GVGLObject::DrawEnvironment();
+        mUnits.reset();
+    }
+    // Unbinds the framebuffer and releases the context, after the
+    // textures made in it are gone.
+    void closeContext()
+    {
+        if (mFbo) {
+            mContext.functions()->glBindFramebuffer(GL_FRAMEBUFFER, mPreviousFramebuffer);
+            mFbo.reset();
+        }
+        mContext.doneCurrent();
+    }
+
+    // Clears the frame, sets the projection and the camera 30 units back,
+    // depth on, blending off, fade and volume full.
+    void beginFrame() const
+    {
+        glViewport(0, 0, mFrameSize, mFrameSize);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glFrustum(-1, 1, -1, 1, 2, 200);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glTranslatef(0, 0, -30);
+        glEnable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+    }
+    // Ends beginFrame once the caller's own state is set.
+    static void storeView()
+    {
+        StoreViewMatrix();
+        gGlobalFade = 1.0f;
+        gGlobalVolume = 255.0f;
+    }
+
+    int frameSize() const { return mFrameSize; }
+    GVTextureUnitState* units() const { return mUnits.get(); }
+
+private:
+    int mFrameSize;
+    QOffscreenSurface mSurface;
+    QOpenGLContext mContext;
+    std::unique_ptr<QOpenGLFramebufferObject> mFbo;
+    GLuint mPreviousFramebuffer = 0;
+    std::unique_ptr<GVTextureUnitState> mUnits;
+};
+
+// The stage's traversal: matrices pushed and popped around each live
+// node, fade and volume restored after each.
+inline void playTree(GVTreeNode* node, int frame)
+{
+    GVSprite* s = node->mSpriteOfItem();
+    if (!s) {
+        for (int i = 0; i < std::max(0, node->numberOfChildren()); ++i)
+            playTree(node->childAtIndex(i), frame);
+        return;
+    }
+    if (!s->ShouldPlayFrame(frame))
+        return;
+    const float fade = gGlobalFade;
+    const float volume = gGlobalVolume;
+    glPushMatrix();
+    if (s->PlaceObjectAtTime(frame)) {
+        for (int i = 0; i < std::max(0, node->numberOfChildren()); ++i)
+            playTree(node->childAtIndex(i), frame);
+    }
+    glPopMatrix();
+    gGlobalFade = fade;
+    gGlobalVolume = volume;
+}
+
+// Grid position of object i, in a 10 x 10 x 10 block in front of the camera.
+inline void blockPosition(int i, float out[3])
+{
+    out[0] = static_cast<float>(i % 10) * 2.0f - 9.0f;
+    out[1] = static_cast<float>((i / 10) % 10) * 2.0f - 9.0f;
+    out[2] = -static_cast<float>(i / 100) * 2.0f;
+}
+
+// Object i's channels: its block position, a turn of its own, scale 1.2,
+// full material and opacity.
+inline void placeInBlock(int i, float* p)
+{
+    blockPosition(i, p);
+    p[3] = static_cast<float>(i * 7 % 360);
+    p[4] = static_cast<float>(i * 13 % 360);
+    p[6] = p[7] = p[8] = 1.2f;
+    p[12] = p[13] = p[14] = 50.0f;
+    p[15] = 100.0f;
+    p[16] = 255.0f;
+}
+
+} // namespace benchstage

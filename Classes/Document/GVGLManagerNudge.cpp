@@ -6,6 +6,7 @@
 #include "Classes/Document/ANStageKey.h"
 #include "Classes/Document/ANTexturesOptionsSink.h"
 #include "Classes/Document/ANTimelineSink.h"
+#include "Classes/Document/ANSpriteAnimation.h"
 #include "Classes/Document/ANUndo.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
@@ -65,9 +66,11 @@ void GVGLManager::MoveSelectedObjectsToOnePixel(int keyCode)
 
     ANInspectorSink* inspector = mInspectorObj();
     const auto move = [&](int channel, float by) {
+        // Straight to the channels: locked objects other than the current
+        // one move too.
         for (GVSprite* sprite : selected)
-            if (sprite)
-                sprite->SetTimeParameter(channel, sprite->GetTimeParameter(channel) + by);
+            if (sprite && sprite->mParams())
+                sprite->mParams()->SetAnimatedParameter(channel, sprite->GetTimeParameter(channel) + by);
         if (inspector)
             inspector->SetCurrentValueToParameterOutletWithTag(channel);
     };

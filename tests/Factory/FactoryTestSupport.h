@@ -13,6 +13,7 @@
 #include "Classes/Inspector/GVBeziers.h"
 #include "Classes/Inspector/GVInspector.h"
 #include "Classes/Objects/GVCastClasses.h"
+#include "Classes/Stage/StageCastClasses.h"
 #include "Classes/Timeline/GVSprites.h"
 #include "Platform/UndoManager.h"
 #include "tests/Document/TestDocumentHost.h"
@@ -33,6 +34,7 @@ protected:
     void SetUp() override
     {
         RegisterBuiltInCastClasses();
+        RegisterStageCastClasses();
         mMain = std::make_unique<modeltest::TestDocumentHost>();
         mUtil = std::make_unique<ANUtilities>();
         mMain->setMANUtilObj(mUtil.get());

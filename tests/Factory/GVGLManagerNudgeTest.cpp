@@ -9,6 +9,7 @@
 #include "tests/Factory/FactoryTestSupport.h"
 
 namespace in = platform::input;
+using platform::Dict;
 
 namespace {
 
@@ -129,12 +130,13 @@ TEST_F(NudgeTest, ASelectedTextureMovesOrResizesItsMapArea)
     const auto rect = [cast](int id) { return cast->GetTextureParameter(id, 0, 0); };
     const float x = rect(kTextureRectX), y = rect(kTextureRectY);
     const float w = rect(kTextureRectWidth), h = rect(kTextureRectHeight);
+    // The map area reads back as a share of the 300-unit face.
     press(in::kKeyDownArrow, in::ControlKeyMask);
-    EXPECT_NEAR(rect(kTextureRectHeight), h - 1.0f, 1e-4);
-    EXPECT_NEAR(rect(kTextureRectWidth), w, 1e-4);
+    EXPECT_NEAR(rect(kTextureRectHeight), h - 1.0f / 300.0f, 1e-5);
+    EXPECT_NEAR(rect(kTextureRectWidth), w, 1e-5);
     press(in::kKeyRightArrow, in::ShiftKeyMask);
-    EXPECT_NEAR(rect(kTextureRectX), x + 10.0f, 1e-4);
-    EXPECT_NEAR(rect(kTextureRectY), y, 1e-4);
+    EXPECT_NEAR(rect(kTextureRectX), x + 10.0f / 300.0f, 1e-5);
+    EXPECT_NEAR(rect(kTextureRectY), y, 1e-5);
     // The object itself stays.
     EXPECT_FLOAT_EQ(at(a, 0), 0.0f);
     EXPECT_FLOAT_EQ(at(a, 1), 0.0f);

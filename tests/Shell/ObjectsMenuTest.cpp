@@ -11,6 +11,7 @@
 #include "Classes/Shell/ANTransparentCurtain.h"
 #include "Classes/Timeline/GVSprites.h"
 #include "Platform/Tags.h"
+#include "Platform/UndoManager.h"
 
 #include <QAction>
 #include <QApplication>
@@ -65,7 +66,7 @@ TEST_F(ObjectsMenuTest, MenuItemsAddTheirObjectSelectedWithTheRightTool)
     };
     int count = root()->numberOfChildren();
     for (const auto& c : cases) {
-        mMain->SetSelector(5);
+        mMain->setMSelector(5);
         const std::vector<GVTreeNode*> before = children();
         trigger(c.tag);
         ASSERT_EQ(root()->numberOfChildren(), ++count) << c.tag;

@@ -268,6 +268,18 @@ TEST_F(FactoryKindsTest, TextObjectsTakeTheirSizeAndName)
     EXPECT_EQ(back->string(), hello.string());
     EXPECT_EQ(back->attributesAtIndex(0).foregroundColor, std::optional<QColor>(QColor(Qt::red)));
 
+    // The plain text helper: Helvetica 42 points, grey, over the whole text.
+    const platform::ANAttributedString plain = GVGLManager::GetAttributedString(QStringLiteral("Label"));
+    EXPECT_EQ(plain.string(), QStringLiteral("Label"));
+    ASSERT_EQ(plain.runs().size(), 1u);
+    const platform::TextAttributes& look = plain.attributesAtIndex(4);
+    ASSERT_TRUE(look.font.has_value());
+    EXPECT_EQ(look.font->family, QStringLiteral("Helvetica"));
+    EXPECT_EQ(look.font->pointSize, 42.0);
+    ASSERT_TRUE(look.foregroundColor.has_value());
+    EXPECT_EQ(look.foregroundColor->red(), look.foregroundColor->blue());
+    EXPECT_NEAR(look.foregroundColor->redF(), 0.5, 0.01);
+
     // The counter starts with the resource text.
     const auto counter = platform::ANAttributedString::initWithRTFD(GVObjectFactory::CounterTextData());
     ASSERT_TRUE(counter.has_value());

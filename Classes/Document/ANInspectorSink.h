@@ -4,8 +4,11 @@
 // later parts of the program add the calls they need.
 #pragma once
 
+#include <QImage>
 #include <QSizeF>
 #include <QString>
+
+#include <vector>
 
 class ANBackground;
 class GVSprite;
@@ -38,6 +41,14 @@ public:
     // animation duration field the end time, the timing controls the
     // ruler's units (0 ticks, 1 seconds).
     virtual void UpdateTimingFields() {}
+    // ---- the surface list and the face wells (face colour and texture
+    // commands). Still missing in the inspector; the defaults select no
+    // row and show nothing.
+    // The rows selected in the surface list, ascending.
+    virtual std::vector<int> SelectedSurfaceRows() const { return {}; }
+    virtual void ReloadSurfacesList() {}
+    virtual void SetCubeImageFieldIndex(int face, const QImage& image) { (void)face; (void)image; }
+    virtual void SetCubeMovieFieldIndex(int face, const QImage& image) { (void)face; (void)image; }
     virtual void SetAnimationDurationField(float frames) { (void)frames; }
     virtual void SetMeasurementUnits(int units) { (void)units; }
 

@@ -9,7 +9,11 @@
 #include <QRectF>
 #include <QString>
 
+class GVGLObject;
 class GVTreeNode;
+namespace platform {
+class ANAttributedString;
+}
 
 class ANObjectFactorySink {
 public:
@@ -25,4 +29,32 @@ public:
     // A 2D text sprite (kind 12) with that text (RTF data), name and frame.
     virtual GVTreeNode* CreateNewTextWithData(const QByteArray& data, const QString& spriteName,
                                               const QRectF& andRect) = 0;
+
+    // ---- the other kinds of the Objects menu. A sink that builds none of
+    // them answers null (the default).
+    virtual GVTreeNode* NewGroupToParent(GVTreeNode* parent, int index) { (void)parent; (void)index; return nullptr; }
+    virtual GVTreeNode* NewRectangle() { return nullptr; }
+    virtual GVTreeNode* NewSphere() { return nullptr; }
+    virtual GVTreeNode* NewTorus() { return nullptr; }
+    virtual GVTreeNode* NewStar() { return nullptr; }
+    virtual GVTreeNode* NewDisk() { return nullptr; }
+    virtual GVTreeNode* New2DCounter() { return nullptr; }
+    virtual GVTreeNode* NewLight() { return nullptr; }
+    // Also keys the position along the path from 0 to 100 over the sprite.
+    virtual GVTreeNode* NewPath() { return nullptr; }
+    // An action object with the preset of the menu tag (4020-4024).
+    virtual GVTreeNode* NewScript(int tag) { (void)tag; return nullptr; }
+    // A 3D text of that rich text, named after its characters.
+    virtual GVTreeNode* New3DTextWithAttributedString(const platform::ANAttributedString& string)
+    {
+        (void)string;
+        return nullptr;
+    }
+    // The 2D text editor for a new text or on a text object (it makes the
+    // object through CreateNewTextWithData); lettering is refused with a
+    // beep. Null: nothing was added yet.
+    virtual GVTreeNode* New2DText() { return nullptr; }
+    virtual void Edit2DText(GVGLObject* cast) { (void)cast; }
+    virtual GVTreeNode* NewLettering() { return nullptr; }
+    virtual void Edit2DTextLettering(GVGLObject* cast) { (void)cast; }
 };

@@ -11,4 +11,9 @@ public:
     virtual bool isWindowVisible() const = 0;
     virtual void OpenTexturesOptionsWindow(QObject* sender) = 0;
     virtual void CloseTexturesOptionsWindow() = 0;
+    // The map-area fields show the current texture's rectangle again
+    // (after a nudge of it). Still missing in the window.
+    virtual void UpdateMapAreaOutletsWithCurrentTexture() {}
+    // Its controls follow the current texture again (after a face command).
+    virtual void EnableOutlets() {}
 };

@@ -17,6 +17,7 @@
 #include "Classes/Document/ANOpenResult.h"
 #include "Platform/Value.h"
 
+#include <QColor>
 #include <QImage>
 #include <QObject>
 #include <QRectF>
@@ -45,6 +46,9 @@ class ANTimelineSink;
 class GVTextureUnitState;
 struct ANStageKey;
 class QWidget;
+namespace platform {
+class ANAttributedString;
+}
 
 // Whether closing and opening a document closes and reopens the tool
 // windows (cleared while a script action replaces the document).
@@ -350,6 +354,39 @@ public:
     GVTreeNode* NewCake();
     GVTreeNode* NewCone();
     GVTreeNode* CreateNewTextWithData(const QByteArray& data, const QString& spriteName, const QRectF& andRect);
+    // The other kinds of the Objects menu, forwarded the same way
+    // (GVGLManagerFactory.cpp).
+    GVTreeNode* NewGroupToParent(GVTreeNode* parent, int index);
+    GVTreeNode* NewRectangle();
+    GVTreeNode* NewSphere();
+    GVTreeNode* NewTorus();
+    GVTreeNode* NewStar();
+    GVTreeNode* NewDisk();
+    GVTreeNode* New2DCounter();
+    GVTreeNode* NewLight();
+    GVTreeNode* NewPath();
+    GVTreeNode* NewScript(int tag);
+    GVTreeNode* New3DTextWithAttributedString(const platform::ANAttributedString& string);
+    GVTreeNode* New2DText();
+    void Edit2DText(GVGLObject* cast);
+    GVTreeNode* NewLettering();
+    void Edit2DTextLettering(GVGLObject* cast);
+    // An item name: at most 32 characters, line breaks turned to spaces.
+    static QString MakeSpriteName(const QString& string);
+    // The text in Helvetica 42 points, grey.
+    static platform::ANAttributedString GetAttributedString(const QString& string);
+    // The arrow-key nudge of the selected objects (or of the current
+    // object's selected texture) by 1, or 10 with Shift; one undo step per
+    // run of auto-repeated presses (GVGLManagerNudge.cpp).
+    void MoveSelectedObjectsToOnePixel(int keyCode);
+    // Face colour and texture commands on every selected object that can
+    // take the face: with Shift on all its faces, else on the face and the
+    // rows selected in the surface list (GVGLManagerFaces.cpp).
+    void SetTexPath(const QString& path, int faceIndex, int texIndex);
+    bool SetTexDict(const platform::Dict& texDict, int faceIndex, int texIndex);
+    void SetColor(const QColor& color, int toFace);
+    void SetTexRect(const QRectF& rect, int faceIndex, int texIndex);
+    void SetTexFillMode(int mode, int faceIndex, int texIndex);
 
     // mPluginMediaDict of a document handed in by the web-plug-in host,
     // present only while it loads.
@@ -470,6 +507,9 @@ private:
 
     ANDocumentHost* m_mMainObj = nullptr;
     ANObjectFactorySink* m_mObjectFactory = nullptr;
+    // The stage key being handled while it nudges (its modifiers and
+    // whether it repeats); null when called from elsewhere.
+    const ANStageKey* mNudgeKey = nullptr;
     std::unique_ptr<ANAnimation> m_mAnimationObj;
 
     // Views.

@@ -167,8 +167,12 @@ void GVGLManager::keyDown(const ANStageKey& key)
             if (playing)
                 break;
             if (k.hasCurrentSprite && k.hasCurrentSprite()) {
+                mNudgeKey = &key;
                 if (k.moveSelectedObjectsToOnePixel)
                     k.moveSelectedObjectsToOnePixel(code);
+                else
+                    MoveSelectedObjectsToOnePixel(code);
+                mNudgeKey = nullptr;
             } else if ((code == in::kKeyLeftArrow || code == in::kKeyRightArrow) && k.movePlayBackTime) {
                 k.movePlayBackTime(key);
             }

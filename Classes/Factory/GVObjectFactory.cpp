@@ -31,7 +31,8 @@ GVObjectFactory::~GVObjectFactory()
 
 int GVObjectFactory::PlayBackTime() const
 {
-    return mClock ? mClock->mPlayBackTime() : 0;
+    ANAnimation* clock = mDocObj ? mDocObj->mAnimationObj() : mClock;
+    return clock ? clock->mPlayBackTime() : 0;
 }
 
 Dict GVObjectFactory::CommonChannelBlock(float sizeX, float sizeY, float sizeZ)

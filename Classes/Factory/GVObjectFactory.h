@@ -4,14 +4,15 @@
 // "start", "duration", "gTimeDict" and "castDict"), handed to the
 // timeline's insertion.
 //
-// So far: the dictionary builder with the common channel block, folders,
-// and the SVG outline import as extruded and revolved solids (with their
-// open panels). The other kinds' commands join here.
-//
-// GVObjectFactory.cpp holds the builder and folders, GVObjectFactorySVG.cpp
-// the SVG import.
+// It answers the document controller's New... commands
+// (ANObjectFactorySink): the primitives, camera, light, path, counter and
+// action presets with their defaults (GVObjectFactoryKinds.cpp), the text
+// objects (GVObjectFactoryText.cpp), folders (GVObjectFactory.cpp) and the
+// SVG outline import as extruded and revolved solids
+// (GVObjectFactorySVG.cpp).
 #pragma once
 
+#include "Classes/Document/ANObjectFactorySink.h"
 #include "Platform/Value.h"
 
 #include <QObject>
@@ -21,13 +22,15 @@
 
 #include <functional>
 
+class AN2DTextEditorSink;
 class ANAnimation;
 class ANNewItemSink;
+class GVGLManager;
 class GVTreeNode;
 class QDoubleSpinBox;
 class QWidget;
 
-class GVObjectFactory : public QObject {
+class GVObjectFactory : public QObject, public ANObjectFactorySink {
     Q_OBJECT
 public:
     // The playback clock gives a new sprite's start (null: frame 0).
@@ -38,6 +41,9 @@ public:
     void setTimeline(ANNewItemSink* timeline) { mTimeline = timeline; }
     ANNewItemSink* timeline() const { return mTimeline; }
     void setClock(ANAnimation* clock) { mClock = clock; }
+    // The document controller whose clock (made again for every document)
+    // gives the start; it takes over from a clock set directly.
+    void setDocObj(GVGLManager* docObj) { mDocObj = docObj; }
 
     // ---- the item dictionary
     // The common channel block: the three sizes, anchors at 50 %, fade
@@ -54,8 +60,43 @@ public:
     platform::Dict MakeGroupDict() const;
     // Inserted next to the selection (or into the parent at the index);
     // expanded in the outline. Null when the timeline gave no item.
-    GVTreeNode* NewGroup();
-    GVTreeNode* NewGroupToParent(GVTreeNode* parent, int index);
+    GVTreeNode* NewGroup() override;
+    GVTreeNode* NewGroupToParent(GVTreeNode* parent, int index) override;
+
+    // ---- the kinds of the Objects menu, inserted next to the selection
+    // (GVObjectFactoryKinds.cpp). Each answers the new item or null.
+    GVTreeNode* NewRectangle() override;
+    GVTreeNode* NewCube() override;
+    GVTreeNode* NewSphere() override;
+    GVTreeNode* NewCylinder() override;
+    GVTreeNode* NewCake() override;
+    GVTreeNode* NewTube() override;
+    GVTreeNode* NewCone() override;
+    GVTreeNode* NewTorus() override;
+    GVTreeNode* NewStar() override;
+    GVTreeNode* NewDisk() override;
+    GVTreeNode* New2DCounter() override;
+    GVTreeNode* NewCamera() override;
+    GVTreeNode* NewLight() override;
+    GVTreeNode* NewPath() override;
+    GVTreeNode* NewScript(int tag) override;
+    // The dictionaries those commands insert (tag: the action preset).
+    platform::Dict MakeKindDict(int menuTag) const;
+    platform::Dict MakeScriptDict(int tag) const;
+    // The rich text a new counter starts with: the resource "Counter.rtf".
+    static QByteArray CounterTextData();
+
+    // ---- text objects (GVObjectFactoryText.cpp)
+    void setTextEditor(AN2DTextEditorSink* editor) { mTextEditor = editor; }
+    GVTreeNode* CreateNewTextWithData(const QByteArray& data, const QString& spriteName,
+                                      const QRectF& andRect) override;
+    platform::Dict MakeTextDict(const QByteArray& data, const QString& spriteName, const QRectF& andRect) const;
+    GVTreeNode* New3DTextWithAttributedString(const platform::ANAttributedString& string) override;
+    platform::Dict Make3DTextDict(const platform::ANAttributedString& string) const;
+    GVTreeNode* New2DText() override;
+    void Edit2DText(GVGLObject* cast) override;
+    GVTreeNode* NewLettering() override;
+    void Edit2DTextLettering(GVGLObject* cast) override;
 
     // ---- SVG outlines as solids
     // Open panels, then the imports; null when cancelled or failed.
@@ -87,9 +128,14 @@ private:
     // A folder holding several imported objects, named after the file;
     // its row (or the root's) is collapsed.
     GVTreeNode* MakeImportFolder(const QString& name);
+    // Inserts next to the selection; null without a timeline.
+    GVTreeNode* AddToSelection(const platform::Dict& itemDict);
+    void OpenTextEditor(GVGLObject* cast, int spriteKind);
 
     ANNewItemSink* mTimeline = nullptr;
     ANAnimation* mClock = nullptr;
+    AN2DTextEditorSink* mTextEditor = nullptr;
+    GVGLManager* mDocObj = nullptr;
     QPointer<QWidget> m_revolveAccessoryView;
     QPointer<QDoubleSpinBox> m_revolveRadius;
 };

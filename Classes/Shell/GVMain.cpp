@@ -72,6 +72,8 @@ GVMain::~GVMain()
     m_oStageWindow = nullptr;
     mOwned->fourViewsWindow.reset();
     m_fourViewsWindow = nullptr;
+    if (m_mDocObj)
+        m_mDocObj->setMObjectFactory(nullptr);
     mOwned.reset();
     ANDefaultScriptHost::instance().setHooks({});
     if (gMainObj == this)

@@ -73,6 +73,7 @@ class QDialog;
 class QLineEdit;
 class QEvent;
 class QKeyEvent;
+class GVObjectFactory;
 class QMenu;
 class QMenuBar;
 class QMouseEvent;
@@ -283,6 +284,16 @@ public:
 
     // The one undo manager every window shares (none in the player).
     platform::UndoManager* windowWillReturnUndoManager(QWidget* window) const;
+
+    // ---- new objects: the Objects menu and the palette buttons
+    // The object of the sender's tag; when one comes back its sprite is
+    // selected alone and the tool becomes the arrow (the pen for a path).
+    void NewObject(QObject* sender);
+    void NewObjectOfTag(int tag);
+    // Whether the palette of that toolbar tag holds an object that can be
+    // made (a palette of only missing commands stays off).
+    bool PaneHasBuiltObject(int paneTag) const;
+    GVObjectFactory* mObjectFactory() const;
 
     // ---- layouts
     void Choose4Views(QObject* sender = nullptr) override;

@@ -9,6 +9,9 @@
 #include "Classes/Shell/ANBackStageView.h"
 #include "Classes/Stage/GVGLView.h"
 #include "Classes/Shell/SingleInstance.h"
+#include "Classes/Shell/NotBuiltCommands.h"
+#include "Platform/Tags.h"
+#include <QAbstractButton>
 #include "Classes/Document/AnimoraAdditions.h"
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Timeline/GVSprites.h"
@@ -229,6 +232,20 @@ void GVMain::applicationDidFinishLaunching()
         m_mDocObj = mOwned->docObj.get();
     }
     adoptMainStageView();
+    if (m_mDocObj && !platform::isPlayer() && !mOwned->objectFactory) {
+        mOwned->objectFactory = std::make_unique<GVObjectFactory>(m_oSpritesObj);
+        mOwned->objectFactory->setDocObj(m_mDocObj);
+        m_mDocObj->setMObjectFactory(mOwned->objectFactory.get());
+    }
+    if (m_oTransparentCurtainObj) {
+        m_oTransparentCurtainObj->setNewObjectHandler([this](QObject* sender) { NewObject(sender); });
+        // Palette buttons of objects that cannot be made yet are off.
+        for (QWidget* pane : {m_oTransparentCurtainObj->o2DView(), m_oTransparentCurtainObj->o3DView(),
+                              m_oTransparentCurtainObj->oImportView()})
+            for (QAbstractButton* button : pane->findChildren<QAbstractButton*>())
+                if (platform::tag(button) != ANTransparentCurtain::kInertTag)
+                    button->setEnabled(!notbuilt::isNotBuilt(platform::tag(button)));
+    }
     if (m_mDocObj) {
         // What the stage keys do here. The timeline's show-selected-only
         // switch, its score view's own keys and play-head moves join as

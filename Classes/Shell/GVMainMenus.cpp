@@ -195,7 +195,7 @@ void GVMain::createMenus()
         if (!title)
             objects->addSeparator();
         else
-            addMenuItem(objects, L(title), tag, QString(), none); // the object factory comes later
+            addMenuItem(objects, L(title), tag, QString(), [this, tag = tag] { NewObjectOfTag(tag); });
     }
 
     QMenu* animation = topMenu(L("Animation"), kMenuAnimation);
@@ -845,7 +845,7 @@ void GVMain::createToolbarSourceView()
             button->setProperty("animoraPaneTag", tag);
             // A palette of objects that cannot be made yet is off, like
             // their menu items.
-            button->setEnabled(!notbuilt::isNotBuilt(tag));
+            button->setEnabled(PaneHasBuiltObject(tag));
         }
     }
     add(new QWidget, -2);

@@ -12,6 +12,7 @@
 #include "Classes/Shell/GVStageWindow.h"
 #include "Classes/Document/GVUtilities.h"
 #include "Classes/Document/GVGLManager.h"
+#include "Classes/Factory/GVObjectFactory.h"
 #include "Classes/Inspector/ANTexturesOptions.h"
 #include "Classes/Inspector/GVBeziers.h"
 #include "Classes/Inspector/GVInspector.h"
@@ -38,4 +39,6 @@ struct GVMain::Owned {
     std::unique_ptr<GVPreferencesWindow> preferencesWindow;
     std::unique_ptr<QWidget> fourViewsWindow;
     std::unique_ptr<GVStageWindow> stageWindow;
+    // Torn down first: it points at the timeline and the playback clock.
+    std::unique_ptr<GVObjectFactory> objectFactory;
 };

@@ -7,6 +7,7 @@
 
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/ANUndo.h"
+#include "Classes/Shell/ANTransparentCurtain.h"
 #include "Classes/Shell/GVStageWindow.h"
 #include "Classes/Shell/NotBuiltCommands.h"
 #include "Classes/Shell/SingleInstance.h"
@@ -538,9 +539,24 @@ TEST_F(NotBuiltTest, ToolbarButtonsOfCommandsNotBuiltAreOff)
         if (!tag.isValid())
             continue;
         ++paletteButtons;
-        EXPECT_EQ(b->isEnabled(), !notbuilt::isNotBuilt(tag.toInt())) << b->text().toStdString();
+        // A palette is on while one of its objects can be made.
+        EXPECT_EQ(b->isEnabled(), mMain->PaneHasBuiltObject(tag.toInt())) << b->text().toStdString();
+        EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
     }
     EXPECT_EQ(paletteButtons, 3);
+    // Inside the palettes each object button follows its own command.
+    ANTransparentCurtain* curtain = mMain->oTransparentCurtainObj();
+    ASSERT_NE(curtain, nullptr);
+    int objectButtons = 0;
+    for (QWidget* pane : {curtain->o2DView(), curtain->o3DView(), curtain->oImportView()})
+        for (QAbstractButton* b : pane->findChildren<QAbstractButton*>()) {
+            const int tag = platform::tag(b);
+            if (tag == ANTransparentCurtain::kInertTag)
+                continue;
+            ++objectButtons;
+            EXPECT_EQ(b->isEnabled(), !notbuilt::isNotBuilt(tag)) << tag;
+        }
+    EXPECT_EQ(objectButtons, 24);
     // A click on a disabled button does nothing at all (and a key
     // equivalent of a disabled command does not fire either).
     QAction* cut = mMain->menuItemWithTag(GVMain::kTagCut);
@@ -551,7 +567,8 @@ TEST_F(NotBuiltTest, ToolbarButtonsOfCommandsNotBuiltAreOff)
 TEST(NotBuiltCommandsTable, LooksUpRangesAndCanBeSuspendedForTests)
 {
     const std::pair<int, bool> cases[] = {{2009, true}, {2002, false}, {3003, false}, {3006, false}, {3007, false},
-                                          {4001, true}, {4032, true}, {4033, false}, {8001, true}, {8003, false},
+                                          {4001, true}, {4032, true}, {4033, false},
+                                          {4002, false}, {4029, false}, {4015, true}, {4016, false}, {8001, true}, {8003, false},
                                           {8006, false}, {10016, true}, {9001, false}};
     for (const auto& [tag, off] : cases) {
         EXPECT_EQ(notbuilt::isNotBuilt(tag), off) << tag;

@@ -1,0 +1,14 @@
+// What the object factory needs of the 2D text editor window: to open it
+// for a new text object (no cast) or on an existing one. The editor makes
+// the object itself when the user applies the text (through the document
+// controller's CreateNewTextWithData), and answers a sprite kind it does
+// not edit (anything but 10, 12, 19 and 26) with a beep and no window.
+#pragma once
+
+class GVGLObject;
+
+class AN2DTextEditorSink {
+public:
+    virtual ~AN2DTextEditorSink() = default;
+    virtual void Open2DTextEditorWindowWithCast(GVGLObject* cast, int spriteKind) = 0;
+};

@@ -1,0 +1,122 @@
+// The Objects menu and the palette buttons make objects in the open
+// document: the new item's sprite becomes the only selection and the tool
+// the arrow (the pen for a path); commands still missing stay off.
+#include "tests/Shell/FileCommandsTestSupport.h"
+
+#include "Classes/Document/ANUndo.h"
+#include "Classes/Document/GVSprite.h"
+#include "Classes/Document/GVTreeNode.h"
+#include "Classes/Objects/GVGLObject.h"
+#include "Classes/Shell/ANCurtainButton.h"
+#include "Classes/Shell/ANTransparentCurtain.h"
+#include "Classes/Timeline/GVSprites.h"
+#include "Platform/Tags.h"
+#include "Platform/UndoManager.h"
+
+#include <QAction>
+#include <QApplication>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+class ObjectsMenuTest : public filetest::FileCommandsFixture {
+protected:
+    GVTreeNode* root() const { return mMain->oSpritesObj()->mRootNode(); }
+    std::vector<GVTreeNode*> children() const
+    {
+        std::vector<GVTreeNode*> all;
+        for (int i = 0; i < root()->numberOfChildren(); ++i)
+            all.push_back(root()->childAtIndex(i));
+        return all;
+    }
+    // The one child of the root that was not there before.
+    GVTreeNode* added(const std::vector<GVTreeNode*>& before) const
+    {
+        GVTreeNode* found = nullptr;
+        for (GVTreeNode* child : children())
+            if (std::find(before.begin(), before.end(), child) == before.end()) {
+                if (found)
+                    return nullptr;
+                found = child;
+            }
+        return found;
+    }
+    void trigger(int tag)
+    {
+        QAction* item = mMain->menuItemWithTag(tag);
+        ASSERT_NE(item, nullptr) << tag;
+        item->trigger();
+        QApplication::processEvents();
+    }
+};
+
+} // namespace
+
+TEST_F(ObjectsMenuTest, MenuItemsAddTheirObjectSelectedWithTheRightTool)
+{
+    const struct {
+        int tag;
+        const char* className;
+        int tool;
+    } cases[] = {
+        {4003, "GVGLCube", 0},  {4029, "GVGLPath", 3},   {4002, "GVGLImage", 0}, {4028, "GVGLLight", 0},
+        {4020, "GVGLScript", 0}, {4013, "GVGLTorus", 0}, {4011, "GVGLGroup", 0},
+    };
+    int count = root()->numberOfChildren();
+    for (const auto& c : cases) {
+        mMain->setMSelector(5);
+        const std::vector<GVTreeNode*> before = children();
+        trigger(c.tag);
+        ASSERT_EQ(root()->numberOfChildren(), ++count) << c.tag;
+        GVTreeNode* item = added(before);
+        ASSERT_NE(item, nullptr) << c.tag;
+        ASSERT_NE(item->mSpriteOfItem(), nullptr);
+        EXPECT_EQ(item->mSpriteOfItem()->mCastOfSprite()->className(), QString::fromLatin1(c.className));
+        EXPECT_EQ(gSpritesSelectedSprite, item->mSpriteOfItem()) << c.tag;
+        EXPECT_EQ(mMain->oSpritesObj()->AllSelectedSpritesSortedBySelection().size(), 1u) << c.tag;
+        EXPECT_EQ(mMain->mSelector(), c.tool) << c.tag;
+    }
+    // Each addition is undone on its own.
+    platform::UndoManager* um = ANUndo::sharedUndoManager();
+    ASSERT_NE(um, nullptr);
+    ASSERT_TRUE(um->canUndo());
+    um->undo();
+    EXPECT_EQ(root()->numberOfChildren(), count - 1);
+}
+
+TEST_F(ObjectsMenuTest, PaletteButtonsMakeTheirObjectAndMissingCommandsStayOff)
+{
+    ANTransparentCurtain* curtain = mMain->oTransparentCurtainObj();
+    ASSERT_NE(curtain, nullptr);
+    ANCurtainButton* disc = curtain->o2DView()->findChild<ANCurtainButton*>(QStringLiteral("curtainButton4014"));
+    ASSERT_NE(disc, nullptr);
+    EXPECT_TRUE(disc->isEnabled());
+    const std::vector<GVTreeNode*> start = children();
+    const int before = int(start.size());
+    curtain->NewObject(disc);
+    ASSERT_EQ(root()->numberOfChildren(), before + 1);
+    GVTreeNode* item = added(start);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->mSpriteOfItem()->mCastOfSprite()->className(), QStringLiteral("GVGLDisk"));
+
+    // The importers and text windows of other work are off and add nothing.
+    for (int tag : {4001, 4012, 4015, 4030, 4031, 4032}) {
+        QAction* item = mMain->menuItemWithTag(tag);
+        ASSERT_NE(item, nullptr) << tag;
+        EXPECT_FALSE(mMain->validateMenuItem(item)) << tag;
+        mMain->NewObjectOfTag(tag);
+        auto* button = curtain->PaneForTag(tag == 4001 ? 4001 : tag == 4015 ? 4003 : 4012)
+                           ->findChild<ANCurtainButton*>(QStringLiteral("curtainButton%1").arg(tag));
+        ASSERT_NE(button, nullptr) << tag;
+        EXPECT_FALSE(button->isEnabled()) << tag;
+        curtain->NewObject(button);
+    }
+    EXPECT_EQ(root()->numberOfChildren(), before + 1);
+    // Lettering is refused with a beep.
+    const int beeps = mUi->beeps;
+    trigger(4025);
+    EXPECT_EQ(mUi->beeps, beeps + 1);
+    EXPECT_EQ(root()->numberOfChildren(), before + 1);
+}

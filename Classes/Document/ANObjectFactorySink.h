@@ -6,10 +6,20 @@
 #pragma once
 
 #include <QByteArray>
+#include <QPointF>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 class GVTreeNode;
+
+// What a file drop made: the new item, or the path of a document that was
+// opened; neither means the drop was refused.
+struct ANDropResult {
+    GVTreeNode* item = nullptr;
+    QString documentPath;
+    explicit operator bool() const { return item || !documentPath.isEmpty(); }
+};
 
 class ANObjectFactorySink {
 public:
@@ -25,4 +35,25 @@ public:
     // A 2D text sprite (kind 12) with that text (RTF data), name and frame.
     virtual GVTreeNode* CreateNewTextWithData(const QByteArray& data, const QString& spriteName,
                                               const QRectF& andRect) = 0;
+
+    // ---- objects from media files, imports and file drops. A sink that
+    // builds none of them answers null (the default).
+    virtual GVTreeNode* NewRectangleWithImageFiles(const QStringList& paths) { (void)paths; return nullptr; }
+    virtual GVTreeNode* NewCubeWithImageFiles(const QStringList& paths) { (void)paths; return nullptr; }
+    virtual GVTreeNode* NewSong(const QString& path) { (void)path; return nullptr; }
+    virtual GVTreeNode* NewChart(const QString& path) { (void)path; return nullptr; }
+    virtual GVTreeNode* AskImportAudioFile() { return nullptr; }
+    virtual GVTreeNode* AskImportSpriteFile() { return nullptr; }
+    virtual GVTreeNode* AskImportOBJFile() { return nullptr; }
+    virtual GVTreeNode* AskImport3DSFile() { return nullptr; }
+    virtual GVTreeNode* ImportObjFile(const QString& path) { (void)path; return nullptr; }
+    virtual GVTreeNode* Import3DSFile(const QString& path) { (void)path; return nullptr; }
+    // Dropped files; the point's x carries the drop mode (0 plain, -1
+    // copy, -2 generic).
+    virtual ANDropResult ImportDraggedFiles(const QStringList& paths, QPointF toStagePoint)
+    {
+        (void)paths;
+        (void)toStagePoint;
+        return {};
+    }
 };

@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QObject>
 #include <QRectF>
+#include <QPointF>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -350,6 +351,20 @@ public:
     GVTreeNode* NewCake();
     GVTreeNode* NewCone();
     GVTreeNode* CreateNewTextWithData(const QByteArray& data, const QString& spriteName, const QRectF& andRect);
+    // Objects from media files, the import commands and file drops,
+    // forwarded the same way (GVGLManagerImport.cpp). A drop answers
+    // whether it was taken.
+    GVTreeNode* NewRectangleWithImageFiles(const QStringList& paths);
+    GVTreeNode* NewCubeWithImageFiles(const QStringList& paths);
+    GVTreeNode* NewSong(const QString& path);
+    GVTreeNode* NewChart(const QString& path);
+    GVTreeNode* AskImportAudioFile();
+    GVTreeNode* AskImportSpriteFile();
+    GVTreeNode* AskImportOBJFile();
+    GVTreeNode* AskImport3DSFile();
+    GVTreeNode* ImportObjFile(const QString& path);
+    GVTreeNode* Import3DSFile(const QString& path);
+    bool ImportDraggedFiles(const QStringList& paths, QPointF toStagePoint);
 
     // mPluginMediaDict of a document handed in by the web-plug-in host,
     // present only while it loads.

@@ -28,6 +28,8 @@ namespace {
 const QString kWorkFolderName = QStringLiteral("TempSplitPhotoshopLayersFiles");
 constexpr int kMaxNameBytes = 255;
 constexpr int kMaxUniqueTries = 10000;
+// Dropped sprite files and texts larger than this are not read into memory.
+constexpr qint64 kMaxDroppedFileBytes = qint64(1) << 30;
 
 ANTimelineSink* timelineSink()
 {
@@ -193,7 +195,8 @@ GVObjectFactory::DropResult GVObjectFactory::ImportDraggedFiles(const QStringLis
         QFile text(file);
         ANDocumentHost* host = ANDocumentHost::shared();
         GVGLManager* doc = host ? host->mDocObj() : nullptr;
-        if (doc && QFileInfo(file).isFile() && text.open(QIODevice::ReadOnly)) {
+        if (doc && QFileInfo(file).isFile() && QFileInfo(file).size() <= kMaxDroppedFileBytes
+            && text.open(QIODevice::ReadOnly)) {
             const QSizeF view = mainViewSize();
             item = doc->CreateNewTextWithData(text.readAll(), QFileInfo(resolved).completeBaseName(),
                                               QRectF(0, 0, 0.8 * view.width(), view.height()));
@@ -205,7 +208,8 @@ GVObjectFactory::DropResult GVObjectFactory::ImportDraggedFiles(const QStringLis
     } else if (ext == QLatin1String("anmobj") || ext == QLatin1String("anmslo")) {
         const QString file = ext == QLatin1String("anmslo") ? resolved + QStringLiteral("/sprite.anmobj") : resolved;
         QFile archive(file);
-        if (QFileInfo(file).isFile() && archive.open(QIODevice::ReadOnly))
+        const QFileInfo info(file);
+        if (info.isFile() && info.size() <= kMaxDroppedFileBytes && archive.open(QIODevice::ReadOnly))
             item = PasteSpriteFile(archive.readAll());
     } else if (ext == QLatin1String("obj")) {
         item = ImportObjFile(resolved);

@@ -6,14 +6,24 @@
 #pragma once
 
 #include <QByteArray>
+#include <QPointF>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 class GVGLObject;
 class GVTreeNode;
 namespace platform {
 class ANAttributedString;
 }
+
+// What a file drop made: the new item, or the path of a document that was
+// opened; neither means the drop was refused.
+struct ANDropResult {
+    GVTreeNode* item = nullptr;
+    QString documentPath;
+    explicit operator bool() const { return item || !documentPath.isEmpty(); }
+};
 
 class ANObjectFactorySink {
 public:
@@ -57,4 +67,24 @@ public:
     virtual void Edit2DText(GVGLObject* cast) { (void)cast; }
     virtual GVTreeNode* NewLettering() { return nullptr; }
     virtual void Edit2DTextLettering(GVGLObject* cast) { (void)cast; }
+    // ---- objects from media files, imports and file drops. A sink that
+    // builds none of them answers null (the default).
+    virtual GVTreeNode* NewRectangleWithImageFiles(const QStringList& paths) { (void)paths; return nullptr; }
+    virtual GVTreeNode* NewCubeWithImageFiles(const QStringList& paths) { (void)paths; return nullptr; }
+    virtual GVTreeNode* NewSong(const QString& path) { (void)path; return nullptr; }
+    virtual GVTreeNode* NewChart(const QString& path) { (void)path; return nullptr; }
+    virtual GVTreeNode* AskImportAudioFile() { return nullptr; }
+    virtual GVTreeNode* AskImportSpriteFile() { return nullptr; }
+    virtual GVTreeNode* AskImportOBJFile() { return nullptr; }
+    virtual GVTreeNode* AskImport3DSFile() { return nullptr; }
+    virtual GVTreeNode* ImportObjFile(const QString& path) { (void)path; return nullptr; }
+    virtual GVTreeNode* Import3DSFile(const QString& path) { (void)path; return nullptr; }
+    // Dropped files; the point's x carries the drop mode (0 plain, -1
+    // copy, -2 generic).
+    virtual ANDropResult ImportDraggedFiles(const QStringList& paths, QPointF toStagePoint)
+    {
+        (void)paths;
+        (void)toStagePoint;
+        return {};
+    }
 };

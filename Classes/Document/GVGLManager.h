@@ -21,6 +21,7 @@
 #include <QImage>
 #include <QObject>
 #include <QRectF>
+#include <QPointF>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -387,6 +388,20 @@ public:
     void SetColor(const QColor& color, int toFace);
     void SetTexRect(const QRectF& rect, int faceIndex, int texIndex);
     void SetTexFillMode(int mode, int faceIndex, int texIndex);
+    // Objects from media files, the import commands and file drops,
+    // forwarded the same way (GVGLManagerImport.cpp). A drop answers
+    // whether it was taken.
+    GVTreeNode* NewRectangleWithImageFiles(const QStringList& paths);
+    GVTreeNode* NewCubeWithImageFiles(const QStringList& paths);
+    GVTreeNode* NewSong(const QString& path);
+    GVTreeNode* NewChart(const QString& path);
+    GVTreeNode* AskImportAudioFile();
+    GVTreeNode* AskImportSpriteFile();
+    GVTreeNode* AskImportOBJFile();
+    GVTreeNode* AskImport3DSFile();
+    GVTreeNode* ImportObjFile(const QString& path);
+    GVTreeNode* Import3DSFile(const QString& path);
+    bool ImportDraggedFiles(const QStringList& paths, QPointF toStagePoint);
 
     // mPluginMediaDict of a document handed in by the web-plug-in host,
     // present only while it loads.

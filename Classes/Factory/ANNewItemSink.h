@@ -9,7 +9,10 @@
 
 #include "Platform/Value.h"
 
+#include <QByteArray>
+
 class GVTreeNode;
+class QObject;
 
 class ANNewItemSink {
 public:
@@ -28,4 +31,16 @@ public:
     // Frames a new sprite lasts: 800, or 720 while the ruler shows
     // seconds.
     virtual int NewSpriteDuration() const = 0;
+
+    // ---- what file drops and imports need beyond insertion (a sink
+    // without them refuses sprite files and leaves layers ungrouped)
+    // Pastes archived sprite data; the last pasted item or null.
+    virtual GVTreeNode* PasteSprite(const QByteArray& data)
+    {
+        (void)data;
+        return nullptr;
+    }
+    // Groups the selected sprites into a new folder, which becomes the
+    // current sprite.
+    virtual void ChooseGroupSprites(QObject* sender) { (void)sender; }
 };

@@ -17,13 +17,18 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QPointF>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class AN2DTextEditorSink;
 class ANAnimation;
+class ANUtilities;
 class ANNewItemSink;
 class GVGLManager;
 class GVTreeNode;
@@ -118,6 +123,85 @@ public:
     // without closes and lone moves, flattened at 0.5; the rectangle gets
     // the least x and y, twice the greatest x and the height.
     static platform::Array GetVertexArraysFromPaths(const platform::Array& outlines, QRectF* frame);
+
+
+    // ---- objects from media files, model and object-file imports, drops
+    // (GVObjectFactoryMedia.cpp, GVObjectFactoryImport.cpp,
+    // GVObjectFactoryDrops.cpp)
+    // What these commands need of the document and the application. Unset
+    // members are taken from the host of the process (its preferences,
+    // utilities, document folder and modifier flags); without one they
+    // refuse.
+    struct MediaServices {
+        // Brings a media file into the document; a null string refuses it.
+        std::function<QString(const QString& path)> GetFinalPathName;
+        std::function<QString()> DocumentFolder;
+        // Opens a dropped document; false when it failed.
+        std::function<bool(const QString& path)> openFile;
+        std::function<unsigned()> currentModifierFlags;
+        // The bounds of the document's main stage view.
+        std::function<QSizeF()> mainViewSize;
+        ANUtilities* utilities = nullptr;
+    };
+    void setMediaServices(MediaServices services) { mMediaServices = std::move(services); }
+    const MediaServices& mediaServices() const { return mMediaServices; }
+
+    // Pictures or movies on a rectangle (faces front, back) or a cube
+    // (front, back, left, right, top, bottom, bevel); null when none came
+    // into the document.
+    GVTreeNode* NewRectangleWithImageFiles(const QStringList& paths);
+    GVTreeNode* NewCubeWithImageFiles(const QStringList& paths);
+    // Reorder in place into face order, after the face words in the names.
+    static void ArrangeImagesOnRectangle(QStringList& paths);
+    static void ArrangeImagesOnCube(QStringList& paths);
+    // A sound object lasting the sound's length (path already in place).
+    GVTreeNode* NewSong(const QString& path);
+    // A chart from a text file of tab-separated values; null when the file
+    // is not 7-bit ASCII text.
+    GVTreeNode* NewChart(const QString& path);
+
+    // Imports through open panels; null when cancelled or refused.
+    GVTreeNode* AskImportAudioFile();
+    GVTreeNode* AskImportSpriteFile();
+    GVTreeNode* AskImportOBJFile();
+    GVTreeNode* AskImport3DSFile();
+    // The model items; an OBJ file that is not ASCII text is refused.
+    GVTreeNode* ImportObjFile(const QString& path);
+    GVTreeNode* Import3DSFile(const QString& path);
+    std::optional<platform::Dict> MakeObjItemDict(const QString& path) const;
+    platform::Dict Make3DSItemDict(const QString& path) const;
+
+    // Dropped files: the new item, or the path of a document that was
+    // opened; neither means the drop was refused. The point's x carries
+    // the drop mode (0 plain, -1 copy, -2 generic).
+    using DropResult = ANDropResult;
+    DropResult ImportDraggedFiles(const QStringList& paths, QPointF toStagePoint);
+    // Appends the pictures and movies among the paths (or in the one
+    // dropped folder) and answers the larger of the two counts.
+    int CheckForImageFiles(const QStringList& paths, QStringList& objectPaths) const;
+    // One rectangle per layer, grouped in a folder named after the file;
+    // null when the file has no layers or cannot be read.
+    GVTreeNode* AllImagesInFilePSD(const QString& path);
+    // The file name a layer is written under: one safe name component.
+    static QString LayerFileName(const QString& layerName, const QString& fileBaseName, int layerNumber);
+
+private:
+    GVTreeNode* NewObjectWithImageFiles(const QStringList& paths, bool cube);
+    ANUtilities* utilities() const;
+    QString finalPathName(const QString& path) const;
+    QString documentFolder() const;
+    unsigned modifierFlags() const;
+    QSizeF mainViewSize() const;
+    GVTreeNode* PasteSpriteFile(const QByteArray& bytes);
+    // The layers as rectangles, or only the flattened picture as one.
+    GVTreeNode* ImportLayeredPicture(const QString& path, bool layers);
+    QStringList runImportPanel(const QString& title, const QStringList& extensions, QWidget* accessory);
+
+    MediaServices mMediaServices;
+    bool mSplittingLayers = false;
+
+public:
+    // ---- end of the media block
 
     // The revolve panel's accessory: a labelled radius field.
     QWidget* revolveAccessoryView();

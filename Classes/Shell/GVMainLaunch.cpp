@@ -236,6 +236,10 @@ void GVMain::applicationDidFinishLaunching()
         mOwned->objectFactory = std::make_unique<GVObjectFactory>(m_oSpritesObj);
         mOwned->objectFactory->setDocObj(m_mDocObj);
         m_mDocObj->setMObjectFactory(mOwned->objectFactory.get());
+        // A dropped document opens as File > Open would.
+        GVObjectFactory::MediaServices services = mOwned->objectFactory->mediaServices();
+        services.openFile = [this](const QString& path) { return application(nullptr, path); };
+        mOwned->objectFactory->setMediaServices(std::move(services));
     }
     if (m_oTransparentCurtainObj) {
         m_oTransparentCurtainObj->setNewObjectHandler([this](QObject* sender) { NewObject(sender); });

@@ -57,6 +57,10 @@ void GVMain::NewObjectOfTag(int tag)
     case 4026: item = m_mDocObj->NewCamera(); break;
     case 4027: item = m_mDocObj->New2DCounter(); break;
     case 4028: item = m_mDocObj->NewLight(); break;
+    case 4012: item = m_mDocObj->AskImportSpriteFile(); break;
+    case 4030: item = m_mDocObj->AskImportOBJFile(); break;
+    case 4031: item = m_mDocObj->AskImport3DSFile(); break;
+    case 4032: item = m_mDocObj->AskImportAudioFile(); break;
     case kTagNewPath: item = m_mDocObj->NewPath(); break;
     default: break; // the importers and the text windows join later
     }

@@ -158,6 +158,8 @@ void GVGLView::init(bool multiple)
     InitVariables();
     setObjectName(QStringLiteral("stageView"));
     setFocusPolicy(Qt::StrongFocus);
+    // Files dropped from the file manager (the player takes documents only).
+    setAcceptDrops(true);
     setMinimumSize(1, 1);
     setFormat(CreatePixelFormat());
     m_mIn4ViewsIndex = 0;

@@ -21,7 +21,11 @@
 // Path editing (GVGLViewPathEditing.cpp): the current path sprite takes
 // the view's presses, drags and releases.
 //
-// Still missing: drops, the camera and light objects' handles and the camera drag's use of camera
+// Drops (GVGLViewDrops.cpp): dropped files become new objects. Still
+// missing there: pictures onto a face or the background, colours and
+// surfaces.
+//
+// Still missing: the camera and light objects' handles and the camera drag's use of camera
 // objects; the background and cast icons are drawn by their own objects.
 #pragma once
 
@@ -60,6 +64,10 @@ class GVStageGesture;
 class QMouseEvent;
 class QTimer;
 class QWheelEvent;
+class QDragEnterEvent;
+class QDragLeaveEvent;
+class QDragMoveEvent;
+class QDropEvent;
 namespace platform {
 class UndoManager;
 }
@@ -434,6 +442,11 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    // Files dropped on the stage become new objects (GVGLViewDrops.cpp).
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     GVGLView(GVGLManager* docObj, QWidget* parent, bool multiple);

@@ -249,7 +249,7 @@ public:
                                                         const std::vector<std::pair<int, float>>& curveOffsets);
     void DeleteSelectedItems();
     void DeleteItem(GVTreeNode* item) override;
-    void ChooseGroupSprites(QObject* sender = nullptr);
+    void ChooseGroupSprites(QObject* sender = nullptr) override;
     void SetSprite(GVSprite* sprite, bool onOff) override;
     void UnlinkSpriteFromOwners(GVSprite* sprite);
     void UnlinkDeletedSpriteFromCastScripts(GVSprite* sprite);
@@ -302,7 +302,7 @@ public:
     // The archive put on the clipboard; empty when refused.
     QByteArray CopySprite();
     // The last node added, or null.
-    GVTreeNode* PasteSprite(const QByteArray& data);
+    GVTreeNode* PasteSprite(const QByteArray& data) override;
     bool SaveSprite(GVSprite* sprite, const QString& toFile, bool includeTextures);
     static platform::Array GetUsedCastFilesContents(const QStringList& paths);
     // The sprite-link drag payload: this process and a serial of the

@@ -775,6 +775,8 @@ void GVSpritesView::dropEvent(QDropEvent* event)
     bool ok = false;
     if (mFileImporter)
         ok = mFileImporter(paths, point);
+    else if (GVGLManager* doc = docObj())
+        ok = doc->ImportDraggedFiles(paths, point);
     if (ok)
         event->acceptProposedAction();
     else

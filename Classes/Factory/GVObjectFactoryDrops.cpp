@@ -1,0 +1,315 @@
+// Dropped files: what the first file (or every picture and movie) makes,
+// and the split of a layered picture into one rectangle per layer.
+#include "Classes/Factory/GVObjectFactory.h"
+
+#include "Classes/Document/ANDocumentHost.h"
+#include "Classes/Document/ANTimelineSink.h"
+#include "Classes/Document/ANUndo.h"
+#include "Classes/Document/ANUtilities.h"
+#include "Classes/Document/GVGLManager.h"
+#include "Classes/Document/GVSprite.h"
+#include "Classes/Document/GVTreeNode.h"
+#include "Classes/Factory/ANNewItemSink.h"
+#include "Platform/Localization.h"
+#include "Platform/Media/ANLayeredImageReader.h"
+#include "Platform/UI/InputMapping.h"
+#include "Platform/UndoManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QSaveFile>
+
+#include <cmath>
+
+namespace {
+
+const QString kWorkFolderName = QStringLiteral("TempSplitPhotoshopLayersFiles");
+constexpr int kMaxNameBytes = 255;
+constexpr int kMaxUniqueTries = 10000;
+// Dropped sprite files and texts larger than this are not read into memory.
+constexpr qint64 kMaxDroppedFileBytes = qint64(1) << 30;
+
+ANTimelineSink* timelineSink()
+{
+    ANDocumentHost* host = ANDocumentHost::shared();
+    return host ? host->oSpritesObj() : nullptr;
+}
+
+// The text cut to whole characters so that it and the suffix fit in a
+// file name.
+QString fitName(QString stem, const QString& suffix)
+{
+    const int room = kMaxNameBytes - static_cast<int>(suffix.toUtf8().size());
+    while (!stem.isEmpty() && stem.toUtf8().size() > room) {
+        stem.chop(1);
+        if (!stem.isEmpty() && stem.back().isHighSurrogate())
+            stem.chop(1);
+    }
+    return stem;
+}
+
+// One name component: no separators or NULs, no leading dot (so neither
+// "." nor ".." nor a hidden file).
+QString safeStem(QString text)
+{
+    text.replace(QLatin1Char('/'), QLatin1Char('_'));
+    text.remove(QChar(0));
+    int dots = 0;
+    while (dots < text.size() && text[dots] == QLatin1Char('.'))
+        ++dots;
+    return text.mid(dots);
+}
+
+// A name not taken in the folder: "B.E", else "B_1.E", "B_2.E"...
+QString uniquePath(const QString& folder, const QString& name)
+{
+    const QString first = folder + QLatin1Char('/') + name;
+    if (!QFileInfo::exists(first) && !QFileInfo(first).isSymLink())
+        return first;
+    const QFileInfo info(name);
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    const QString stem = info.completeBaseName();
+    for (int k = 1; k <= kMaxUniqueTries; ++k) {
+        const QString tail = QStringLiteral("_%1").arg(k) + suffix;
+        const QString candidate = folder + QLatin1Char('/') + fitName(stem, tail) + tail;
+        if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink())
+            return candidate;
+    }
+    return QString();
+}
+
+bool writeTiff72(const QImage& image, const QString& path)
+{
+    QImage copy = image;
+    // 72 dots per inch.
+    const int dpm = static_cast<int>(std::lround(72.0 / 0.0254));
+    copy.setDotsPerMeterX(dpm);
+    copy.setDotsPerMeterY(dpm);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QImageWriter writer(&file, "tiff");
+    if (!writer.write(copy)) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace
+
+QString GVObjectFactory::LayerFileName(const QString& layerName, const QString& fileBaseName, int layerNumber)
+{
+    const QString suffix = QStringLiteral(".tif");
+    const QString named = fitName(safeStem(layerName), suffix);
+    if (!named.isEmpty())
+        return named + suffix;
+    const QString tail = QStringLiteral("_layer_%1").arg(layerNumber) + suffix;
+    QString stem = fitName(safeStem(fileBaseName), tail);
+    if (stem.isEmpty())
+        stem = QStringLiteral("picture");
+    return stem + tail;
+}
+
+int GVObjectFactory::CheckForImageFiles(const QStringList& paths, QStringList& objectPaths) const
+{
+    ANUtilities* util = utilities();
+    if (paths.isEmpty() || !util)
+        return 0;
+    QStringList candidates = paths;
+    if (paths.size() == 1) {
+        const QFileInfo info(paths.first());
+        // A folder (not a package such as an object package) gives its
+        // own entries, one level down.
+        if (info.isDir() && !util->isFileANMSLO(paths.first())) {
+            const QDir dir(paths.first());
+            candidates.clear();
+            for (const QString& entry : dir.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                                                      QDir::Unsorted))
+                candidates << dir.filePath(entry);
+            if (candidates.isEmpty())
+                return 0;
+        }
+    }
+    int images = 0;
+    int movies = 0;
+    for (const QString& p : candidates) {
+        if (util->isFileImage(p)) {
+            objectPaths << p;
+            ++images;
+        } else if (util->isFileMovie(p)) {
+            objectPaths << p;
+            ++movies;
+        }
+    }
+    return std::max(images, movies);
+}
+
+GVObjectFactory::DropResult GVObjectFactory::ImportDraggedFiles(const QStringList& paths, QPointF toStagePoint)
+{
+    DropResult result;
+    ANUtilities* util = utilities();
+    if (paths.isEmpty() || !util || !mTimeline)
+        return result;
+    const QString first = paths.first();
+    QString resolved = first;
+    // Links are followed; a dangling one stays as dropped and is refused
+    // by the kind tests below.
+    const QString target = QFileInfo(first).canonicalFilePath();
+    if (!target.isEmpty())
+        resolved = target;
+    const QString ext = QFileInfo(resolved).suffix().toLower();
+
+    QStringList pictures;
+    const int m = CheckForImageFiles(paths, pictures);
+    const bool split = !mSplittingLayers
+        && ((modifierFlags() & platform::input::CommandKeyMask) || std::trunc(toStagePoint.x()) == -2.0);
+
+    GVTreeNode* item = nullptr;
+    if (util->isFileAudio(resolved)) {
+        const QString final = finalPathName(first);
+        if (final.isEmpty())
+            return result;
+        item = NewSong(final);
+    } else if (m > 0 && pictures.size() >= 3) {
+        item = NewCubeWithImageFiles(pictures);
+    } else if (m > 0) {
+        const QString layered = QFileInfo(pictures.first()).suffix().toLower();
+        if (split && (layered == QLatin1String("psd") || layered == QLatin1String("tif")
+                      || layered == QLatin1String("tiff")))
+            item = AllImagesInFilePSD(pictures.first());
+        if (!item)
+            item = NewRectangleWithImageFiles(pictures);
+    } else if (ext == QLatin1String("psd")) {
+        // Layered pictures no picture reader here shows: split, or their
+        // flattened picture on one rectangle.
+        if (split)
+            item = AllImagesInFilePSD(resolved);
+        if (!item)
+            item = ImportLayeredPicture(resolved, false);
+    } else if (ext == QLatin1String("rtf") || ext == QLatin1String("rtfd")) {
+        // A rich-text package keeps its text in "TXT.rtf".
+        const QString file = ext == QLatin1String("rtfd") ? resolved + QStringLiteral("/TXT.rtf") : resolved;
+        QFile text(file);
+        ANDocumentHost* host = ANDocumentHost::shared();
+        GVGLManager* doc = host ? host->mDocObj() : nullptr;
+        if (doc && QFileInfo(file).isFile() && QFileInfo(file).size() <= kMaxDroppedFileBytes
+            && text.open(QIODevice::ReadOnly)) {
+            const QSizeF view = mainViewSize();
+            item = doc->CreateNewTextWithData(text.readAll(), QFileInfo(resolved).completeBaseName(),
+                                              QRectF(0, 0, 0.8 * view.width(), view.height()));
+        }
+    } else if (ext == QLatin1String("txt")) {
+        item = NewChart(resolved);
+    } else if (ext == QLatin1String("svg")) {
+        item = toStagePoint.x() < 0 ? ImportSVGRevolveFile(resolved, 0.0f) : ImportSVGExtrudeFile(resolved);
+    } else if (ext == QLatin1String("anmobj") || ext == QLatin1String("anmslo")) {
+        const QString file = ext == QLatin1String("anmslo") ? resolved + QStringLiteral("/sprite.anmobj") : resolved;
+        QFile archive(file);
+        const QFileInfo info(file);
+        if (info.isFile() && info.size() <= kMaxDroppedFileBytes && archive.open(QIODevice::ReadOnly))
+            item = PasteSpriteFile(archive.readAll());
+    } else if (ext == QLatin1String("obj")) {
+        item = ImportObjFile(resolved);
+    } else if (ext == QLatin1String("3ds")) {
+        item = Import3DSFile(resolved);
+    } else if (ext == QLatin1String("anm")) {
+        if (mMediaServices.openFile && mMediaServices.openFile(resolved))
+            result.documentPath = resolved;
+        return result;
+    }
+    if (!item)
+        return result;
+    GVSprite* sprite = item->mSpriteOfItem();
+    if (ANTimelineSink* timeline = timelineSink(); timeline && sprite)
+        timeline->SelectSprite(sprite, false);
+    if (platform::UndoManager* um = ANUndo::sharedUndoManager())
+        um->setActionName(platform::localized("Add %@").replace(QLatin1String("%@"), QFileInfo(resolved).fileName()));
+    result.item = item;
+    return result;
+}
+
+GVTreeNode* GVObjectFactory::AllImagesInFilePSD(const QString& path)
+{
+    return ImportLayeredPicture(path, true);
+}
+
+GVTreeNode* GVObjectFactory::ImportLayeredPicture(const QString& path, bool layers)
+{
+    // A layer file is imported as a single picture: never split again.
+    if (mSplittingLayers || !mTimeline)
+        return nullptr;
+    const QString docFolder = documentFolder();
+    if (docFolder.isEmpty() || !QFileInfo(docFolder).isDir())
+        return nullptr;
+
+    const platform::ANLayeredImageReader::Result read = platform::ANLayeredImageReader::readImages(path);
+    if (!read.ok || read.images.size() < (layers ? 2u : 1u)) {
+        if (!read.ok)
+            qWarning().noquote() << QStringLiteral("Layers of %1 not read:").arg(path) << read.error;
+        return nullptr;
+    }
+
+    // A folder of our own: an existing one of that name is the user's.
+    const QString workFolder = uniquePath(docFolder, kWorkFolderName);
+    if (workFolder.isEmpty() || !QDir().mkpath(workFolder))
+        return nullptr;
+    struct Cleanup {
+        QString folder;
+        ~Cleanup() { QDir(folder).removeRecursively(); }
+    } cleanup{workFolder};
+
+    if (!layers) {
+        // Only the flattened picture, as one rectangle named after the file.
+        const QString file = uniquePath(workFolder, fitName(safeStem(QFileInfo(path).completeBaseName()),
+                                                            QStringLiteral(".tif")) + QStringLiteral(".tif"));
+        if (file.isEmpty() || !writeTiff72(read.images.front().image, file))
+            return nullptr;
+        return NewRectangleWithImageFiles({file});
+    }
+
+    mSplittingLayers = true;
+    const double W = read.width;
+    const double H = read.height;
+    const QString base = QFileInfo(path).completeBaseName();
+    std::vector<GVTreeNode*> items;
+    for (size_t i = 1; i < read.images.size(); ++i) {
+        const platform::ANLayeredImageReader::Layer& layer = read.images[i];
+        const int n = static_cast<int>(i);
+        const float z = 100.0f * static_cast<float>(n - 1);
+        // The layer's centre relative to the picture's centre, y up.
+        const float x = static_cast<float>(layer.x - W / 2.0 + layer.width / 2.0);
+        const float y = static_cast<float>(H / 2.0 - layer.y - layer.height / 2.0);
+        const QString file = uniquePath(workFolder, LayerFileName(layer.name, base, n));
+        if (file.isEmpty() || !writeTiff72(layer.image, file))
+            continue;
+        GVTreeNode* item = NewRectangleWithImageFiles({file});
+        GVSprite* sprite = item ? item->mSpriteOfItem() : nullptr;
+        if (!sprite)
+            continue;
+        sprite->SetTimeParameter(0, x);
+        sprite->SetTimeParameter(1, y);
+        sprite->SetTimeParameter(2, z);
+        items.push_back(item);
+    }
+    mSplittingLayers = false;
+    if (items.empty())
+        return nullptr;
+
+    GVTreeNode* result = items.back();
+    std::vector<GVSprite*> sprites;
+    for (GVTreeNode* item : items)
+        sprites.push_back(item->mSpriteOfItem());
+    if (ANTimelineSink* timeline = timelineSink()) {
+        timeline->SelectSprites(sprites, false);
+        mTimeline->ChooseGroupSprites(nullptr);
+        if (gSpritesSelectedSprite && gSpritesSelectedSprite->mItem()
+            && gSpritesSelectedSprite->mItem()->kind() == 0) {
+            result = gSpritesSelectedSprite->mItem();
+            result->SetName(base);
+        }
+    }
+    return result;
+}

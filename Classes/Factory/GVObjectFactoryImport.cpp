@@ -1,0 +1,154 @@
+// Imports of audio files, sprite files and OBJ and 3DS models.
+#include "Classes/Factory/GVObjectFactory.h"
+
+#include "Classes/Document/ANUtilities.h"
+#include "Classes/Factory/ANNewItemSink.h"
+#include "Platform/Localization.h"
+#include "Platform/UI/UiServices.h"
+
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QFileInfo>
+
+using platform::Dict;
+
+namespace {
+
+// Sprite files and models larger than this are not read into memory.
+constexpr qint64 kMaxImportBytes = qint64(1) << 30;
+
+std::optional<QByteArray> readWholeFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxImportBytes)
+        return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
+bool isAscii(const QByteArray& bytes)
+{
+    for (char c : bytes) {
+        if (static_cast<unsigned char>(c) > 0x7F)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QStringList GVObjectFactory::runImportPanel(const QString& title, const QStringList& extensions, QWidget* accessory)
+{
+    platform::OpenPanelRequest request;
+    request.title = title;
+    request.allowedExtensions = extensions;
+    request.canChooseFiles = true;
+    request.canChooseDirectories = false;
+    request.allowsMultipleSelection = false;
+    request.accessory = accessory;
+    QStringList chosen = platform::UiServices::instance().runOpenPanel(request);
+    // Links are followed to the file they name.
+    for (QString& path : chosen) {
+        const QString target = QFileInfo(path).canonicalFilePath();
+        if (!target.isEmpty())
+            path = target;
+    }
+    return chosen;
+}
+
+GVTreeNode* GVObjectFactory::AskImportAudioFile()
+{
+    ANUtilities* util = utilities();
+    const QStringList chosen = runImportPanel(platform::localized("Import Audio File"),
+                                              util ? util->mAudioExtensionsArray() : QStringList(), nullptr);
+    if (chosen.isEmpty() || chosen.first().isEmpty())
+        return nullptr;
+    const QString final = finalPathName(chosen.first());
+    if (final.isEmpty())
+        return nullptr;
+    return NewSong(final);
+}
+
+GVTreeNode* GVObjectFactory::PasteSpriteFile(const QByteArray& bytes)
+{
+    return mTimeline ? mTimeline->PasteSprite(bytes) : nullptr;
+}
+
+GVTreeNode* GVObjectFactory::AskImportSpriteFile()
+{
+    const QStringList chosen = runImportPanel(platform::localized("Import Sprite"),
+                                              {QStringLiteral("anmobj"), QStringLiteral("ANMOBJ")}, nullptr);
+    if (chosen.isEmpty())
+        return nullptr;
+    const QString& path = chosen.first();
+    if (QFileInfo(path).suffix().toLower() != QLatin1String("anmobj"))
+        return nullptr;
+    const std::optional<QByteArray> bytes = readWholeFile(path);
+    if (!bytes)
+        return nullptr;
+    return PasteSpriteFile(*bytes);
+}
+
+GVTreeNode* GVObjectFactory::AskImportOBJFile()
+{
+    // The radius field is shown as the revolve import shows it; a model
+    // does not use it.
+    revolveRadius()->setValue(0.0);
+    const QStringList chosen = runImportPanel(platform::localized("Import OBJ model file"),
+                                              {QStringLiteral("obj"), QStringLiteral("OBJ")}, revolveAccessoryView());
+    if (chosen.isEmpty())
+        return nullptr;
+    return ImportObjFile(chosen.first());
+}
+
+GVTreeNode* GVObjectFactory::AskImport3DSFile()
+{
+    revolveRadius()->setValue(0.0);
+    const QStringList chosen = runImportPanel(platform::localized("Import 3DS model file"),
+                                              {QStringLiteral("3ds"), QStringLiteral("3DS")}, revolveAccessoryView());
+    if (chosen.isEmpty())
+        return nullptr;
+    return Import3DSFile(chosen.first());
+}
+
+std::optional<Dict> GVObjectFactory::MakeObjItemDict(const QString& path) const
+{
+    const std::optional<QByteArray> bytes = readWholeFile(path);
+    // The model is kept as ASCII text; anything else is not an OBJ file.
+    if (!bytes || !isAscii(*bytes))
+        return std::nullopt;
+    const Dict cast{{QStringLiteral("mShowInternalFaces"), false},
+                    {QStringLiteral("g3DString"), QString::fromLatin1(*bytes)},
+                    {QStringLiteral("objData"), *bytes}};
+    return MakeItemDict(24, QStringLiteral("GVGLObj"), QFileInfo(path).completeBaseName(),
+                        CommonChannelBlock(100, 100, 100), cast);
+}
+
+Dict GVObjectFactory::Make3DSItemDict(const QString& path) const
+{
+    const Dict cast{{QStringLiteral("mShowInternalFaces"), true}, {QStringLiteral("the3DSFilePath"), path}};
+    return MakeItemDict(25, QStringLiteral("GVGL3DS"), QFileInfo(path).completeBaseName(),
+                        CommonChannelBlock(100, 100, 100), cast);
+}
+
+GVTreeNode* GVObjectFactory::ImportObjFile(const QString& path)
+{
+    if (!mTimeline)
+        return nullptr;
+    const std::optional<Dict> item = MakeObjItemDict(path);
+    if (!item) {
+        platform::beep();
+        qWarning().noquote() << QStringLiteral("Import OBJ: %1 is not an ASCII model file").arg(path);
+        return nullptr;
+    }
+    return mTimeline->AddNewDataToSelection(*item);
+}
+
+GVTreeNode* GVObjectFactory::Import3DSFile(const QString& path)
+{
+    if (!mTimeline || path.isEmpty())
+        return nullptr;
+    return mTimeline->AddNewDataToSelection(Make3DSItemDict(path));
+}

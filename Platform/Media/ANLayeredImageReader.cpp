@@ -1,0 +1,111 @@
+#include "Platform/Media/ANLayeredImageReader.h"
+
+#include <Magick++.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <list>
+#include <mutex>
+
+namespace platform {
+
+namespace {
+
+void initialiseOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { Magick::InitializeMagick(nullptr); });
+}
+
+QImage toQImage(Magick::Image& image)
+{
+    const size_t w = image.columns();
+    const size_t h = image.rows();
+    QImage out(static_cast<int>(w), static_cast<int>(h), QImage::Format_RGBA8888);
+    if (out.isNull())
+        return {};
+    for (size_t row = 0; row < h; ++row)
+        image.write(0, static_cast<ssize_t>(row), w, 1, "RGBA", Magick::CharPixel,
+                    out.scanLine(static_cast<int>(row)));
+    return out;
+}
+
+} // namespace
+
+ANLayeredImageReader::Result ANLayeredImageReader::readImages(const QString& path)
+{
+    Result result;
+    if (!QFile::exists(path)) {
+        result.error = QStringLiteral("No file at %1").arg(path);
+        return result;
+    }
+    // The decoder is chosen by the extension, never by the content: a file
+    // must not pick one of the coders that read other files or run
+    // drawing scripts.
+    const QString ext = QFileInfo(path).suffix().toLower();
+    QByteArray coder;
+    if (ext == QLatin1String("psd"))
+        coder = "PSD:";
+    else if (ext == QLatin1String("tif") || ext == QLatin1String("tiff"))
+        coder = "TIFF:";
+    else {
+        result.error = QStringLiteral("%1 is not a layered picture (PSD or TIFF)").arg(path);
+        return result;
+    }
+    initialiseOnce();
+    std::list<Magick::Image> images;
+    try {
+        // Warnings (unknown tags and the like) still give usable images.
+        Magick::readImages(&images, (coder + QFile::encodeName(QFileInfo(path).absoluteFilePath())).toStdString());
+    } catch (const Magick::Warning&) {
+    } catch (const Magick::Exception& e) {
+        result.error = QString::fromLocal8Bit(e.what());
+        return result;
+    }
+    if (images.empty()) {
+        result.error = QStringLiteral("No picture in %1").arg(path);
+        return result;
+    }
+    if (images.size() > static_cast<size_t>(kMaxImages)) {
+        result.error = QStringLiteral("Too many layers in %1").arg(path);
+        return result;
+    }
+    for (const Magick::Image& image : images) {
+        if (image.columns() == 0 || image.rows() == 0 || image.columns() > size_t(kMaxSide)
+            || image.rows() > size_t(kMaxSide)) {
+            result.error = QStringLiteral("A layer of %1 has an unusable size").arg(path);
+            return result;
+        }
+    }
+    try {
+        for (Magick::Image& image : images) {
+            Layer layer;
+            const Magick::Geometry page = image.page();
+            layer.x = static_cast<int>(page.xOff());
+            layer.y = static_cast<int>(page.yOff());
+            layer.width = static_cast<int>(image.columns());
+            layer.height = static_cast<int>(image.rows());
+            layer.name = QString::fromStdString(image.attribute("label"));
+            layer.image = toQImage(image);
+            if (layer.image.isNull()) {
+                result.error = QStringLiteral("Out of memory reading %1").arg(path);
+                result.images.clear();
+                return result;
+            }
+            result.images.push_back(std::move(layer));
+        }
+    } catch (const Magick::Exception& e) {
+        result.error = QString::fromLocal8Bit(e.what());
+        result.images.clear();
+        return result;
+    }
+    const Magick::Image& first = images.front();
+    const Magick::Geometry canvas = first.page();
+    result.width = canvas.width() > 0 ? static_cast<int>(canvas.width()) : static_cast<int>(first.columns());
+    result.height = canvas.height() > 0 ? static_cast<int>(canvas.height()) : static_cast<int>(first.rows());
+    result.ok = true;
+    return result;
+}
+
+} // namespace platform

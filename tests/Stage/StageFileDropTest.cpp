@@ -1,0 +1,118 @@
+// Files dropped on the stage view with real drag events reach the document
+// controller's import with the drop mode of the keys held.
+#include "tests/Stage/StageTestSupport.h"
+
+#include "Classes/Document/ANObjectFactorySink.h"
+#include "Classes/Document/ExportGlobals.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QUrl>
+
+namespace {
+
+using namespace stagetest;
+
+// Stands in for the object factory: records the drops and answers as told.
+class RecordingFactory : public ANObjectFactorySink {
+public:
+    GVTreeNode* NewGroup() override { return nullptr; }
+    GVTreeNode* NewCamera() override { return nullptr; }
+    GVTreeNode* NewCube() override { return nullptr; }
+    GVTreeNode* NewCylinder() override { return nullptr; }
+    GVTreeNode* NewTube() override { return nullptr; }
+    GVTreeNode* NewCake() override { return nullptr; }
+    GVTreeNode* NewCone() override { return nullptr; }
+    GVTreeNode* CreateNewTextWithData(const QByteArray&, const QString&, const QRectF&) override { return nullptr; }
+    ANDropResult ImportDraggedFiles(const QStringList& paths, QPointF toStagePoint) override
+    {
+        drops.emplace_back(paths, toStagePoint);
+        ANDropResult result;
+        if (answer)
+            result.documentPath = paths.value(0);
+        return result;
+    }
+    std::vector<std::pair<QStringList, QPointF>> drops;
+    bool answer = true;
+};
+
+class StageFileDropTest : public StageFixture {
+protected:
+    void SetUp() override
+    {
+        StageFixture::SetUp();
+        mDoc->setMObjectFactory(&factory);
+    }
+    void TearDown() override
+    {
+        mDoc->setMObjectFactory(nullptr);
+        StageFixture::TearDown();
+    }
+    // Enter, move and drop at a point; whether the drop was taken.
+    bool dropAt(QPoint p, const QList<QUrl>& urls, Qt::KeyboardModifiers mods, bool* highlighted = nullptr)
+    {
+        QMimeData data;
+        data.setUrls(urls);
+        const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+        QDragEnterEvent enter(p, actions, &data, Qt::LeftButton, mods);
+        QApplication::sendEvent(view, &enter);
+        if (highlighted)
+            *highlighted = view->mHighlightView();
+        if (!enter.isAccepted())
+            return false;
+        QDragMoveEvent move(p, actions, &data, Qt::LeftButton, mods);
+        QApplication::sendEvent(view, &move);
+        QDropEvent drop(p, actions, &data, Qt::LeftButton, mods);
+        QApplication::sendEvent(view, &drop);
+        return drop.isAccepted();
+    }
+
+    RecordingFactory factory;
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(StageFileDropTest, DroppedFilesGoToTheImportWithTheDropMode)
+{
+    const QUrl a = QUrl::fromLocalFile(dir.filePath("a.png"));
+    const QUrl b = QUrl::fromLocalFile(dir.filePath("b.png"));
+    struct Case {
+        Qt::KeyboardModifiers mods;
+        double mode;
+    };
+    for (const Case& c : {Case{Qt::NoModifier, 0.0}, Case{Qt::AltModifier, -1.0}, Case{Qt::ControlModifier, -2.0},
+                          Case{Qt::ShiftModifier, 0.0}}) {
+        factory.drops.clear();
+        bool highlighted = false;
+        EXPECT_TRUE(dropAt(QPoint(40, 70), {a, b}, c.mods, &highlighted));
+        EXPECT_TRUE(highlighted);
+        EXPECT_FALSE(view->mHighlightView());
+        ASSERT_EQ(factory.drops.size(), 1u);
+        EXPECT_EQ(factory.drops[0].first, (QStringList{a.toLocalFile(), b.toLocalFile()}));
+        EXPECT_EQ(factory.drops[0].second.x(), c.mode);
+        EXPECT_EQ(factory.drops[0].second.y(), 70.0);
+    }
+
+    // An import that makes nothing refuses the drop.
+    factory.answer = false;
+    EXPECT_FALSE(dropAt(QPoint(10, 10), {a}, Qt::NoModifier));
+    factory.answer = true;
+
+    // Not files, or during an export: refused at the door.
+    factory.drops.clear();
+    EXPECT_FALSE(dropAt(QPoint(10, 10), {QUrl("https://example.com/x.png")}, Qt::NoModifier));
+    {
+        ScopedExportRunning exporting;
+        bool highlighted = true;
+        EXPECT_FALSE(dropAt(QPoint(10, 10), {a}, Qt::NoModifier, &highlighted));
+        EXPECT_FALSE(highlighted);
+    }
+    EXPECT_TRUE(factory.drops.empty());
+
+    // Without a factory the document controller takes nothing.
+    mDoc->setMObjectFactory(nullptr);
+    EXPECT_FALSE(dropAt(QPoint(10, 10), {a}, Qt::NoModifier));
+}

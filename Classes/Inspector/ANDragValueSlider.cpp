@@ -80,6 +80,21 @@ void ANDragValueSlider::setMaxValue(double value)
         mArrow->setMaxValue(value);
 }
 
+void ANDragValueSlider::BindRange(float min, float max, bool wraps)
+{
+    setMinValue(min);
+    setMaxValue(max);
+    if (mArrow) {
+        mArrow->setValueWraps(wraps);
+        mArrow->setTag(mTag);
+        mArrow->setTarget(this);
+    }
+    if (mField) {
+        mField->setTag(mTag);
+        mField->SetSlider(this);
+    }
+}
+
 QString ANDragValueSlider::FieldText(float value) const
 {
     return QLocale::c().toString(static_cast<double>(value), 'g', 7);

@@ -45,6 +45,10 @@ public:
     // The limit is passed on to the stepper.
     virtual void setMinValue(double value);
     virtual void setMaxValue(double value);
+    // Sets the range and the stepper's wrapping, and binds the field and
+    // the stepper to this slider under its tag (what the families do when
+    // they wake).
+    void BindRange(float min, float max, bool wraps);
     // The family's clamp (the upper limit first, the lower one last).
     virtual float ClampMinMax(float value) const;
     float gOldValue() const { return m_gOldValue; }

@@ -31,17 +31,7 @@ ANSliderBackgroundOptions::Settings ANSliderBackgroundOptions::SettingsForTag(in
 void ANSliderBackgroundOptions::awakeFromNib()
 {
     const Settings s = SettingsForTag(tag());
-    setMinValue(s.min);
-    setMaxValue(s.max);
-    if (ANDragValueStepper* stepper = arrow()) {
-        stepper->setValueWraps(s.wraps);
-        stepper->setTag(tag());
-        stepper->setTarget(this);
-    }
-    if (ANDragValueField* f = field()) {
-        f->setTag(tag());
-        f->SetSlider(this);
-    }
+    BindRange(s.min, s.max, s.wraps);
 }
 
 float ANSliderBackgroundOptions::StartValue() const

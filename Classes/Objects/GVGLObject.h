@@ -605,6 +605,11 @@ public:
     void StoreValuesForLinkedSprites();
 
 protected:
+    // Points a link slot of this object (a camera's eye, a light's source,
+    // a target) at another sprite: the old sprite stops and the new one
+    // starts counting this object's sprite among its owners, and the next
+    // drawing recomputes the linked place.
+    void RetieSprite(GVSprite*& slot, GVSprite* sprite);
     // The texture-unit state cache to draw with, or null.
     GVTextureUnitState* TextureUnits() const;
     // The stage view switches the polygon mode (and texturing with it).

@@ -575,3 +575,13 @@ void GVGLObject::SetMovieHRLR(const QString& path, int toFace, int toTextureInde
         SetTexUV(toTextureIndex, toFace);
     }
 }
+
+void GVGLObject::RetieSprite(GVSprite*& slot, GVSprite* sprite)
+{
+    if (slot && m_mSprite)
+        slot->RemoveOwner(m_mSprite);
+    slot = sprite;
+    if (sprite && m_mSprite)
+        sprite->AddOwner(m_mSprite);
+    m_mSpriteTime = -1;
+}

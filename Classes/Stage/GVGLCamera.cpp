@@ -1,4 +1,5 @@
 #include "Classes/Stage/GVGLCamera.h"
+#include "Classes/Stage/StageIcons.h"
 
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/ANDocumentHost.h"
@@ -435,23 +436,22 @@ void GVGLCamera::UpFromTurnOver()
 
 void GVGLCamera::WriteEye()
 {
-    if (!m_mEndEditing || !m_mSprite)
-        return;
-    m_mEndEditing = false;
-    m_mSprite->SetTimeParameter(17, mCamera.ex);
-    m_mSprite->SetTimeParameter(18, mCamera.ey);
-    m_mSprite->SetTimeParameter(19, mCamera.ez);
-    m_mEndEditing = true;
+    WritePoint(17, mCamera.ex, mCamera.ey, mCamera.ez);
 }
 
 void GVGLCamera::WriteTarget()
 {
+    WritePoint(20, mCamera.tx, mCamera.ty, mCamera.tz);
+}
+
+void GVGLCamera::WritePoint(int firstParameter, float x, float y, float z)
+{
     if (!m_mEndEditing || !m_mSprite)
         return;
     m_mEndEditing = false;
-    m_mSprite->SetTimeParameter(20, mCamera.tx);
-    m_mSprite->SetTimeParameter(21, mCamera.ty);
-    m_mSprite->SetTimeParameter(22, mCamera.tz);
+    m_mSprite->SetTimeParameter(firstParameter, x);
+    m_mSprite->SetTimeParameter(firstParameter + 1, y);
+    m_mSprite->SetTimeParameter(firstParameter + 2, z);
     m_mEndEditing = true;
 }
 
@@ -459,22 +459,31 @@ void GVGLCamera::WriteTarget()
 
 void GVGLCamera::CameraRotateEyeX(float dx, float dy)
 {
-    mCamera.th += dx * gvcamera::kDegreesToRadians;
-    mCamera.ph += dy * gvcamera::kDegreesToRadians;
-    applyAngleRules(mCamera);
-    placeEyeFromTarget(mCamera);
-    UpFromTurnOver();
-    WriteEye();
+    RotateAround(true, dx, dy);
 }
 
 void GVGLCamera::CameraRotateTargetX(float dx, float dy)
 {
-    mCamera.th -= dx * gvcamera::kDegreesToRadians;
-    mCamera.ph -= dy * gvcamera::kDegreesToRadians;
+    RotateAround(false, dx, dy);
+}
+
+void GVGLCamera::RotateAround(bool eye, float dx, float dy)
+{
+    // The eye orbits the target; the target turns the other way about the
+    // eye.
+    const float sign = eye ? 1.0f : -1.0f;
+    mCamera.th += sign * dx * gvcamera::kDegreesToRadians;
+    mCamera.ph += sign * dy * gvcamera::kDegreesToRadians;
     applyAngleRules(mCamera);
-    placeTargetFromEye(mCamera);
+    if (eye)
+        placeEyeFromTarget(mCamera);
+    else
+        placeTargetFromEye(mCamera);
     UpFromTurnOver();
-    WriteTarget();
+    if (eye)
+        WriteEye();
+    else
+        WriteTarget();
 }
 
 void GVGLCamera::CameraRotateEyeZ(float degrees)
@@ -814,22 +823,12 @@ const double* GVGLCamera::GetRotationMatrix() const
 
 void GVGLCamera::LinkEyeToSprite(GVSprite* sprite)
 {
-    if (m_mEyeSprite && m_mSprite)
-        m_mEyeSprite->RemoveOwner(m_mSprite);
-    m_mEyeSprite = sprite;
-    if (sprite && m_mSprite)
-        sprite->AddOwner(m_mSprite);
-    m_mSpriteTime = -1;
+    RetieSprite(m_mEyeSprite, sprite);
 }
 
 void GVGLCamera::LinkTargetToSprite(GVSprite* sprite)
 {
-    if (m_mTargetSprite && m_mSprite)
-        m_mTargetSprite->RemoveOwner(m_mSprite);
-    m_mTargetSprite = sprite;
-    if (sprite && m_mSprite)
-        sprite->AddOwner(m_mSprite);
-    m_mSpriteTime = -1;
+    RetieSprite(m_mTargetSprite, sprite);
 }
 
 QString GVGLCamera::GetEyeLinkedSpriteName() const
@@ -868,8 +867,6 @@ void GVGLCamera::LinkMeToSprites()
 
 namespace stageicons {
 
-// The pixel size of a stage icon: its picture's, or a square that can
-// still be hit when the picture is missing.
 QSizeF IconSize(const GVGLTexImage* icon)
 {
     if (icon && icon->texOriginalWidth() > 0 && icon->texOriginalHeight() > 0)
@@ -877,8 +874,6 @@ QSizeF IconSize(const GVGLTexImage* icon)
     return QSizeF(24, 24);
 }
 
-// A textured quad of the icon's size centred on a window point, drawn
-// under an orthographic projection in pixels that the caller set up.
 void DrawIconAt(const GVGLTexImage* icon, double sx, double sy, double sz, bool wholePixels)
 {
     if (!icon || !icon->mTexBind())

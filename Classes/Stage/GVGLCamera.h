@@ -119,6 +119,11 @@ private:
     // values, guarded so that the write does not come back here.
     void WriteEye();
     void WriteTarget();
+    // Three consecutive parameters of the sprite, from firstParameter on.
+    void WritePoint(int firstParameter, float x, float y, float z);
+    // The eye about the target (eye) or the target about the eye, by
+    // horizontal and vertical degrees.
+    void RotateAround(bool eye, float dx, float dy);
     void UpFromTurnOver();
     bool FillValuesAtPlayHead();
     void ApplyLinkKey(const QString& key, const platform::Value& value, bool eye);

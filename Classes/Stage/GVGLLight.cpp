@@ -546,22 +546,12 @@ void GVGLLight::DrawPathsAtSpriteTime(int time)
 
 void GVGLLight::LinkSourceToSprite(GVSprite* sprite)
 {
-    if (m_mSourceSprite && m_mSprite)
-        m_mSourceSprite->RemoveOwner(m_mSprite);
-    m_mSourceSprite = sprite;
-    if (sprite && m_mSprite)
-        sprite->AddOwner(m_mSprite);
-    m_mSpriteTime = -1;
+    RetieSprite(m_mSourceSprite, sprite);
 }
 
 void GVGLLight::LinkTargetToSprite(GVSprite* sprite)
 {
-    if (m_mTargetSprite && m_mSprite)
-        m_mTargetSprite->RemoveOwner(m_mSprite);
-    m_mTargetSprite = sprite;
-    if (sprite && m_mSprite)
-        sprite->AddOwner(m_mSprite);
-    m_mSpriteTime = -1;
+    RetieSprite(m_mTargetSprite, sprite);
 }
 
 QString GVGLLight::GetSourceLinkedSpriteName() const

@@ -739,11 +739,10 @@ void GVGLView::DrawFrame()
     // The pen's cursor: not in picking passes nor in exported frames.
     if (GVGLPath* path = gRenderMode == 0 && !gExportRunning && m_mPlayBackTimePtr ? CurrentPathObject() : nullptr)
         path->DrawIcons(this, m_mMainObj ? m_mMainObj->mSelector() : 0, *m_mPlayBackTimePtr);
-    // The eye and target icons of the current camera.
+    // The eye and target icons of every selected camera.
     if (gRenderMode == 0 && !gExportRunning && !mPreviewNoOverlays && !platform::isPlayer())
-        if (GVSprite* current = currentSprite())
-            if (auto* camera = dynamic_cast<GVGLCamera*>(current->mCastOfSprite()))
-                camera->DrawIcons(this);
+        for (GVGLCamera* camera : selectedCameras())
+            camera->DrawIcons(this);
     glFrontFace(GL_CCW);
     glActiveTexture(GL_TEXTURE0);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);

@@ -54,6 +54,7 @@
 class ANBackground;
 class ANIconOnStage;
 class ANDocumentHost;
+class GVGLCamera;
 class GVStaticLights;
 class GVTextureUnitState;
 class GVTreeNode;
@@ -346,6 +347,9 @@ public:
     // The current and selected sprites as the timeline keeps them.
     GVSprite* currentSprite() const;
     std::vector<GVSprite*> selectedSprites() const;
+    // The cameras among the selected sprites, the current sprite's first:
+    // each shows its eye and target icons.
+    std::vector<GVGLCamera*> selectedCameras() const;
     // Drag entry points of the object drag (GVObjectDragGesture).
     void DragAnimationForwardBack(QMouseEvent* event);
     void TranslateAlongLocalAxis(int axis, QMouseEvent* event);

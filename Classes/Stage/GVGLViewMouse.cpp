@@ -18,6 +18,7 @@
 #include "Classes/Stage/GVAreaZoomGesture.h"
 #include "Classes/Stage/GVGLCamera.h"
 #include "Classes/Stage/GVHandleDragGesture.h"
+#include "Classes/Stage/GVStaticLights.h"
 #include "Classes/Stage/GVDragRect.h"
 #include "Classes/Stage/GVLocalAxisGesture.h"
 #include "Classes/Stage/GVPointDragGesture.h"
@@ -57,6 +58,22 @@ std::vector<GVSprite*> GVGLView::selectedSprites() const
 {
     ANTimelineSink* timeline = m_mMainObj ? m_mMainObj->oSpritesObj() : nullptr;
     return timeline ? timeline->AllSelectedSpritesSortedBySelection() : std::vector<GVSprite*>();
+}
+
+std::vector<GVGLCamera*> GVGLView::selectedCameras() const
+{
+    std::vector<GVGLCamera*> cameras;
+    const auto add = [&cameras](GVSprite* sprite) {
+        if (!sprite || sprite->mSpriteKind() != kKindCamera)
+            return;
+        if (auto* camera = dynamic_cast<GVGLCamera*>(sprite->mCastOfSprite()))
+            if (std::find(cameras.begin(), cameras.end(), camera) == cameras.end())
+                cameras.push_back(camera);
+    };
+    add(currentSprite());
+    for (GVSprite* sprite : selectedSprites())
+        add(sprite);
+    return cameras;
 }
 
 void GVGLView::setGesture(std::unique_ptr<GVStageGesture> gesture)
@@ -132,6 +149,11 @@ void GVGLView::mouseDown(QMouseEvent* event)
                 ResetCurrentCamera();
             return;
         }
+        // The selected fixed light's icons take the press before the scene.
+        if (m_mStaticLightsObj && m_mStaticLightsObj->ClickedOnSourceIcon(event->position(), this)) {
+            GVHandleDragGesture::NotePress(this, event->position());
+            return;
+        }
         if (isCameraChar(held)) {
             // The camera drag takes the press itself, so its undo step is in
             // place before the first move.
@@ -159,9 +181,9 @@ void GVGLView::mouseDown(QMouseEvent* event)
         // The pen tool's new path comes with the object factory.
         if (GVSprite* current = currentSprite()) {
             const int kind = current->mSpriteKind();
-            // A press on an eye or target icon of the current camera
-            // belongs to the handle drag that follows.
-            if (auto* camera = kind == kKindCamera ? dynamic_cast<GVGLCamera*>(current->mCastOfSprite()) : nullptr) {
+            // A press on an eye or target icon of a selected camera belongs
+            // to the handle drag that follows.
+            for (GVGLCamera* camera : selectedCameras()) {
                 if (camera->ClickedOnEyeIcon(event->position(), this)
                     || camera->ClickedOnTargetIcon(event->position(), this)) {
                     GVHandleDragGesture::NotePress(this, event->position());
@@ -409,14 +431,18 @@ void GVGLView::mouseDragged(QMouseEvent* event)
     GVSprite* current = currentSprite();
     if (current && current->mSpriteKind() == kKindPath && pathMouseDragged(event))
         return;
-    // The eye and target handles of the current camera take their drags;
-    // the light handles and the fixed-light icons will once they exist.
-    if (current && current->mSpriteKind() == kKindCamera) {
+    // The selected fixed light's icons and the eye and target handles of
+    // the selected cameras take their drags; the light objects' handles
+    // will once they exist.
+    const bool cameraCurrent = !selectedCameras().empty();
+    if (cameraCurrent || (m_mStaticLightsObj && m_mStaticLightsObj->GetSelectedLightDict())) {
         if (std::unique_ptr<GVHandleDragGesture> handle = GVHandleDragGesture::Begin(this, at)) {
             setGesture(std::move(handle));
             mGesture->mouseDragged(at, event->buttons(), event->modifiers());
+            return;
         }
-        return;
+        if (cameraCurrent)
+            return;
     }
     if (!current)
         return;

@@ -8,6 +8,7 @@
 #include "Classes/Objects/GeometryHelpers.h"
 #include "Classes/Stage/GVGLCamera.h"
 #include "Classes/Stage/GVGLView.h"
+#include "Classes/Stage/GVStaticLights.h"
 #include "Platform/Localization.h"
 #include "Platform/UI/InputMapping.h"
 
@@ -31,15 +32,21 @@ std::unique_ptr<GVHandleDragGesture> GVHandleDragGesture::Begin(GVGLView* view, 
 {
     const QPointF press = view && view == gHandlePressView ? gHandlePress : dragged;
     gHandlePressView = nullptr;
-    GVSprite* current = view ? view->currentSprite() : nullptr;
-    auto* camera = current ? dynamic_cast<GVGLCamera*>(current->mCastOfSprite()) : nullptr;
-    if (!camera)
+    // The selected fixed light's icons lie over everything else.
+    if (GVStaticLights* lights = view ? view->mStaticLightsObj() : nullptr) {
+        const int handle = lights->IconAtPoint(press, view);
+        if (handle >= 0)
+            return std::unique_ptr<GVHandleDragGesture>(new GVHandleDragGesture(view, lights, handle, press));
+    }
+    if (!view)
         return nullptr;
-    // The eye is tested first: it is the icon drawn below the target's.
-    if (camera->ClickedOnEyeIcon(press, view))
-        return std::unique_ptr<GVHandleDragGesture>(new GVHandleDragGesture(view, camera, 0, press));
-    if (camera->ClickedOnTargetIcon(press, view))
-        return std::unique_ptr<GVHandleDragGesture>(new GVHandleDragGesture(view, camera, 1, press));
+    for (GVGLCamera* camera : view->selectedCameras()) {
+        // The eye is tested first: it is the icon drawn below the target's.
+        if (camera->ClickedOnEyeIcon(press, view))
+            return std::unique_ptr<GVHandleDragGesture>(new GVHandleDragGesture(view, camera, 0, press));
+        if (camera->ClickedOnTargetIcon(press, view))
+            return std::unique_ptr<GVHandleDragGesture>(new GVHandleDragGesture(view, camera, 1, press));
+    }
     return nullptr;
 }
 
@@ -61,6 +68,17 @@ GVHandleDragGesture::GVHandleDragGesture(GVGLView* view, GVGLCamera* camera, int
     camera->setMEndEditing(true);
 }
 
+GVHandleDragGesture::GVHandleDragGesture(GVGLView* view, GVStaticLights* lights, int handle, const QPointF& press)
+    : GVStageGesture(view)
+    , mLights(lights)
+    , mHandle(handle)
+    , mPress(press)
+{
+    mLast = press;
+    mOffset = lights->IconCentre(handle) - view->ViewPointFromWidget(press);
+    mStartValues = currentValues();
+}
+
 GVHandleDragGesture::~GVHandleDragGesture()
 {
     if (!mFinished && mCamera)
@@ -69,6 +87,11 @@ GVHandleDragGesture::~GVHandleDragGesture()
 
 std::array<float, 3> GVHandleDragGesture::currentValues() const
 {
+    if (mLights) {
+        std::array<float, 3> v{};
+        mLights->SelectedLightPoint(mHandle, v.data());
+        return v;
+    }
     const int p = firstParameter();
     return {mSprite->GetTimeParameter(p), mSprite->GetTimeParameter(p + 1), mSprite->GetTimeParameter(p + 2)};
 }
@@ -107,16 +130,34 @@ GVStageGesture::After GVHandleDragGesture::keyDown(QKeyEvent* event)
         return After::Continue;
     doc->setMCharCurrentlyPressed(static_cast<signed char>(c));
     // Moving along one axis puts the other two back where the drag began.
-    const int p = firstParameter();
+    std::array<float, 3> values = currentValues();
     for (int axis = 0; axis < 3; ++axis)
         if (axis != c - 'x')
-            mSprite->SetTimeParameter(p + axis, mStartValues[static_cast<size_t>(axis)]);
+            values[static_cast<size_t>(axis)] = mStartValues[static_cast<size_t>(axis)];
+    setValues(values);
     return After::Continue;
+}
+
+void GVHandleDragGesture::setValues(const std::array<float, 3>& values)
+{
+    if (mLights) {
+        const std::array<float, 3> now = currentValues();
+        float delta[3];
+        for (int i = 0; i < 3; ++i)
+            delta[i] = values[static_cast<size_t>(i)] - now[static_cast<size_t>(i)];
+        mLights->MoveSelectedLightHandle(mHandle, delta, false);
+        return;
+    }
+    if (!mSprite)
+        return;
+    const int p = firstParameter();
+    for (int axis = 0; axis < 3; ++axis)
+        mSprite->SetTimeParameter(p + axis, values[static_cast<size_t>(axis)]);
 }
 
 void GVHandleDragGesture::moveTo(const QPointF& widgetPoint, Qt::KeyboardModifiers modifiers)
 {
-    if (!mCamera || !mSprite)
+    if (!mLights && (!mCamera || !mSprite))
         return;
     QPointF p = mView->ViewPointFromWidget(widgetPoint);
     const QPointF p0 = mView->ViewPointFromWidget(mPress);
@@ -133,9 +174,11 @@ void GVHandleDragGesture::moveTo(const QPointF& widgetPoint, Qt::KeyboardModifie
         return;
     std::array<float, 3> c = currentValues();
     // The scene's matrices as the icons were last drawn with them.
-    mCamera->setMEndEditing(false);
+    if (mCamera)
+        mCamera->setMEndEditing(false);
     mView->drawRect(QRect());
-    mCamera->setMEndEditing(true);
+    if (mCamera)
+        mCamera->setMEndEditing(true);
     const GVGLManager* doc = mView->mDocObj();
     const signed char held = doc ? doc->mCharCurrentlyPressed() : -1;
     DragViewInfo info;
@@ -143,6 +186,18 @@ void GVHandleDragGesture::moveTo(const QPointF& widgetPoint, Qt::KeyboardModifie
     info.viewportHeight = mView->mViewportHeight();
     info.orthographic = mView->camera(mView->mCurrCamIdx()).ho != 0;
     info.presetCamera = mView->mCurrCamIdx();
+    const bool snap = platform::input::isCommandDown(modifiers);
+    if (mLights) {
+        float d[3] = {0, 0, 0};
+        DragPointWithMatrices(c.data(), static_cast<float>(q.x()), static_cast<float>(q.y()), d, info,
+                              static_cast<char>(held), mLights->iconModelMatrix(), mLights->iconProjMatrix(),
+                              mLights->iconViewport());
+        if (d[0] != 0.0f || d[1] != 0.0f || d[2] != 0.0f) {
+            mLights->MoveSelectedLightHandle(mHandle, d, snap);
+            mView->drawRect(QRect());
+        }
+        return;
+    }
     // The handle's point as drawn (links included) is what lands under
     // the mouse; the displacement applies to its own values.
     const std::array<float, 3>& drawn = mHandle == 0 ? mCamera->mEye() : mCamera->mTarget();
@@ -150,7 +205,6 @@ void GVHandleDragGesture::moveTo(const QPointF& widgetPoint, Qt::KeyboardModifie
     DragPointWithMatrices(drawn.data(), static_cast<float>(q.x()), static_cast<float>(q.y()), d, info,
                           static_cast<char>(held), mCamera->mModelMatrix().data(), mCamera->mProjMatrix().data(),
                           mCamera->mViewport().data());
-    const bool snap = platform::input::isCommandDown(modifiers);
     const int first = firstParameter();
     bool changed = false;
     for (int i = 0; i < 3; ++i) {

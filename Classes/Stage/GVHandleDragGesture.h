@@ -1,8 +1,11 @@
-// The drag of a camera's eye or target icon on the stage. It starts on the
-// first drag after a press on the icon of the current camera, moves the
-// handle in the plane of the view (or along the axis of a held x, y or z
-// key) and ends at the release, wherever it happens, with one undo step
-// ("Change Camera Eye" or "Change Camera Target") when the handle moved.
+// The drag of a handle icon on the stage: a camera's eye or target, or the
+// selected fixed light's position or target. It starts on the first drag
+// after a press on the icon, moves the handle in the plane of the view (or
+// along the axis of a held x, y or z key; Shift keeps the move horizontal
+// or vertical, Command snaps) and ends at the release, wherever it
+// happens. A camera's drag is one undo step ("Change Camera Eye" or
+// "Change Camera Target") when the handle moved; a fixed light is a
+// document setting outside the scene and its moves are not undone.
 //
 // Still missing: the source and target handles of light objects.
 #pragma once
@@ -16,6 +19,7 @@
 
 class GVGLCamera;
 class GVSprite;
+class GVStaticLights;
 
 class GVHandleDragGesture : public GVStageGesture {
 public:
@@ -23,8 +27,8 @@ public:
     // from there.
     static void NotePress(GVGLView* view, const QPointF& press);
     // The drag of the handle under the press (the noted one of this view,
-    // else `press`), or null when it is on no handle icon of the current
-    // camera.
+    // else `press`), or null when it is on no icon of the selected fixed
+    // light nor of a selected camera.
     static std::unique_ptr<GVHandleDragGesture> Begin(GVGLView* view, const QPointF& press);
     ~GVHandleDragGesture() override;
 
@@ -33,16 +37,21 @@ public:
     After keyDown(QKeyEvent* event) override;
     void flagsChanged(Qt::KeyboardModifiers modifiers) override;
 
-    // 0 eye, 1 target.
+    // 0 eye (or light position), 1 target.
     int handle() const { return mHandle; }
+    bool isFixedLight() const { return mLights != nullptr; }
 
 private:
     GVHandleDragGesture(GVGLView* view, GVGLCamera* camera, int handle, const QPointF& press);
+    GVHandleDragGesture(GVGLView* view, GVStaticLights* lights, int handle, const QPointF& press);
+    // Moves the handle's own values to `values`.
+    void setValues(const std::array<float, 3>& values);
     void moveTo(const QPointF& widgetPoint, Qt::KeyboardModifiers modifiers);
     int firstParameter() const { return mHandle == 0 ? 17 : 20; }
     std::array<float, 3> currentValues() const;
 
     GVGLCamera* mCamera = nullptr;
+    GVStaticLights* mLights = nullptr;
     GVSprite* mSprite = nullptr;
     int mHandle = 0;
     QPointF mPress;          // widget coordinates

@@ -11,6 +11,7 @@
 
 #include <QOpenGLContext>
 #include <QRectF>
+#include <QWidget>
 
 #include <GL/gl.h>
 
@@ -85,6 +86,10 @@ GVStaticLights::GVStaticLights(ANDocumentHost* mainObj, QObject* parent)
 
 GVStaticLights::~GVStaticLights()
 {
+    // The panel's controls call back into this controller: nothing they
+    // report while they go is acted on.
+    mReloading = true;
+    mPanel.reset();
     if (gMainStaticLights == this)
         gMainStaticLights = nullptr;
 }
@@ -108,8 +113,7 @@ const platform::Dict* GVStaticLights::GetSelectedLightDict() const
     return v.isDict() ? &v.toDict() : nullptr;
 }
 
-template <typename F>
-void GVStaticLights::inEveryView(F f)
+void GVStaticLights::inEveryView(const std::function<void()>& f)
 {
     QOpenGLContext* previous = QOpenGLContext::currentContext();
     QSurface* previousSurface = previous ? previous->surface() : nullptr;
@@ -286,11 +290,6 @@ void GVStaticLights::DisplayLights()
     }
 }
 
-void GVStaticLights::DrawIcons()
-{
-    // The selected light's icons belong to the lights panel (see header).
-}
-
 // ---- the list -----------------------------------------------------------------------
 
 platform::Dict GVStaticLights::DefaultStaticLight1()
@@ -359,8 +358,8 @@ void GVStaticLights::SetDefaultLights()
         AddDefaultStaticLight1();
         AddDefaultStaticLight2();
     }
-    m_mSelectedRow = -1;
     SetAllTableLightsToOpenGL();
+    afterListReplaced();
 }
 
 bool GVStaticLights::SetStaticLightsFromDocumentFile(const platform::Array& lights)
@@ -415,8 +414,8 @@ bool GVStaticLights::SetStaticLightsFromDocumentFile(const platform::Array& ligh
     inEveryView([] { glEnable(GL_LIGHTING); });
     AllocateGVLights();
     replaceList(std::move(list));
-    m_mSelectedRow = -1;
     SetAllTableLightsToOpenGL();
+    afterListReplaced();
     return true;
 }
 
@@ -429,7 +428,7 @@ void GVStaticLights::ReleaseAllStaticLights()
     mTableLightsArray.clear();
     m_mTotTableLights = 0;
     moveUsedLights(-released);
-    m_mSelectedRow = -1;
+    afterListReplaced();
 }
 
 // ---- ambient colour -----------------------------------------------------------------

@@ -158,4 +158,35 @@ TEST_F(HandleDragTest, AHeldAxisKeyPutsTheOtherAxesBack)
     EXPECT_FLOAT_EQ(eye()[1], 50.0f);
 }
 
+TEST_F(HandleDragTest, EverySelectedCameraShowsAndDragsItsIcons)
+{
+    STAGE_REQUIRE_GL(view);
+    Dict second = cameraAt(-80, 60, 0, -70);
+    second[QStringLiteral("name")] = QStringLiteral("Cam2");
+    ASSERT_TRUE(open({cameraAt(100, 50, -100, 0), second}));
+    GVSprite* one = spriteNamed(QStringLiteral("Cam"));
+    GVSprite* two = spriteNamed(QStringLiteral("Cam2"));
+    ASSERT_TRUE(one && two);
+    // Cam2 is current, Cam selected beside it.
+    mSprites->SelectSprites({one, two}, false);
+    ASSERT_EQ(gSpritesSelectedSprite, two);
+    view->CameraSetView(kViewFront);
+    view->drawRect(QRect());
+    settle();
+    auto* camOne = dynamic_cast<GVGLCamera*>(one->mCastOfSprite());
+    ASSERT_NE(camOne, nullptr);
+    EXPECT_TRUE(camOne->mIconsDrawn());
+    // The eye of the camera that is not current follows a drag.
+    press(at(100, 50));
+    moveTo(at(101, 50));
+    moveTo(at(100, 80));
+    release(at(100, 80));
+    EXPECT_NEAR(one->GetTimeParameter(18), 80.0f, 1.01f);
+    EXPECT_FLOAT_EQ(two->GetTimeParameter(18), 60.0f);
+    // With the first camera deselected its icons are gone.
+    mSprites->SelectSprites({two}, false);
+    EXPECT_FALSE(camOne->ClickedOnEyeIcon(at(100, 80), view));
+    EXPECT_FALSE(camOne->mIconsDrawn());
+}
+
 } // namespace

@@ -184,7 +184,7 @@ public:
     bool mPassEvent() const { return m_mPassEvent; }
     void setMPassEvent(bool v) { m_mPassEvent = v; }
     bool mAnimateMediaOn() const override { return m_mAnimateMediaOn; }
-    void setMAnimateMediaOn(bool v) { m_mAnimateMediaOn = v; }
+    void setMAnimateMediaOn(bool v) override { m_mAnimateMediaOn = v; }
 
     int mSystemVersionLong() const { return m_mSystemVersionLong; }
     QString mSystemVersion() const { return m_mSystemVersion; }
@@ -291,7 +291,7 @@ public:
     void ToggleInspectorSplitView();
     float stage4ViewsSplitViewWidthFactor() const;
     float stage4ViewsSplitViewHeightFactor() const;
-    void SetNextWorkingView(int step);
+    void SetNextWorkingView(int step) override;
     platform::Array Collect4ViewsDicts() override;
     void NewExtraGLView(QObject* sender = nullptr);
     void OpenStageWindowOnly(QObject* sender = nullptr);

@@ -51,6 +51,8 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    // The drag of rows; the timeline forgets its dragged rows when it ends.
+    void startDrag(Qt::DropActions supportedActions) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;

@@ -465,6 +465,14 @@ public:
     QLineEdit* metadataCopyright();
     QLineEdit* metadataRights();
     void SaveSprite(QObject* sender = nullptr);
+    // When a document closes, the media of sprites on the clipboard are
+    // copied into the temporary copy folder and the clipboard's archive
+    // points at the copies, so a later paste still finds them
+    // (GVMainPasteboard.cpp).
+    void CheckPasterboard();
+    // Deletes from the copy folder the files named like the given paths.
+    void RemoveCastFilesNotInPasteboardFromTempCopyFolder(const QStringList& paths);
+    static QString TempCopyFolder();
     QCheckBox* saveSpriteAccessory();
     // The insert/delete frames window (GVMainFrames.cpp): tags 7009
     // (insert) and 7010 (delete). Apply answers the tag the window ends

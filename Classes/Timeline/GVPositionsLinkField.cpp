@@ -22,5 +22,6 @@ bool GVPositionsLinkField::linkTo(GVSprite* dragged)
             cast->LinkPositionsToSprite(dragged);
             return true;
         },
-        platform::localized("Link Sprite"), platform::localized("Link Sprites"));
+        platform::localized("Link Sprite"), platform::localized("Link Sprites"),
+        {QStringLiteral("linkedPosSpriteHierarchicalIndex")});
 }

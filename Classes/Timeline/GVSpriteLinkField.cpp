@@ -57,7 +57,7 @@ bool GVSpriteLinkField::performDragOperation(const QMimeData* data)
 }
 
 bool GVSpriteLinkField::linkSelected(GVSprite* dragged, const std::function<bool(GVSprite*)>& link,
-                                     const QString& one, const QString& several)
+                                     const QString& one, const QString& several, const QStringList& castKeys)
 {
     const std::vector<GVSprite*> selected = SelectedSprites;
     if (selected.empty())
@@ -65,8 +65,12 @@ bool GVSpriteLinkField::linkSelected(GVSprite* dragged, const std::function<bool
     GVSprites* sprites = timeline();
     ANDocumentHost* host = sprites ? sprites->mMainObj() : nullptr;
     ANUndo* undo = host ? host->mANUndoObj() : nullptr;
-    if (undo)
-        undo->MemorizeValuesForUndoWithSprites(selected);
+    if (undo) {
+        if (castKeys.isEmpty())
+            undo->MemorizeValuesForUndoWithSprites(selected);
+        else
+            undo->MemorizeValuesForUndoWithCasts(selected, castKeys);
+    }
     int linked = 0;
     GVGLObject* draggedCast = dragged->mCastOfSprite();
     for (GVSprite* t : selected) {
@@ -84,8 +88,12 @@ bool GVSpriteLinkField::linkSelected(GVSprite* dragged, const std::function<bool
     setText(dragged->name());
     if (ANInspectorSink* inspector = sprites ? sprites->mInspectorObj() : nullptr)
         inspector->EnableOutlets();
-    if (undo)
-        undo->RegisterUndoSpritesWithActionName(linked == 1 ? one : several);
+    if (undo) {
+        if (castKeys.isEmpty())
+            undo->RegisterUndoSpritesWithActionName(linked == 1 ? one : several);
+        else
+            undo->RegisterUndoCastsWithActionName(linked == 1 ? one : several, castKeys);
+    }
     return true;
 }
 

@@ -43,10 +43,11 @@ protected:
     virtual bool linkTo(GVSprite* dragged) = 0;
 
     // The selected sprites linked to `dragged` one by one with undo; the
-    // step is named `one` or `several` after the count. False when nothing
-    // was linked (and nothing registered).
+    // step is named `one` or `several` after the count. Undo restores the
+    // cast keys given, or the whole sprites without keys. False when
+    // nothing was linked (and nothing registered).
     bool linkSelected(GVSprite* dragged, const std::function<bool(GVSprite*)>& link, const QString& one,
-                      const QString& several);
+                      const QString& several, const QStringList& castKeys = {});
 
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;

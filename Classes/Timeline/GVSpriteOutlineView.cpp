@@ -333,3 +333,10 @@ void GVSpriteOutlineView::startDrag(Qt::DropActions supportedActions)
     QTreeView::startDrag(supportedActions);
     m_oSpritesObj->outlineDragEnded();
 }
+
+void GVSpriteOutlineView::dropEvent(QDropEvent* event)
+{
+    m_oSpritesObj->setDropModifiers(event->modifiers());
+    QTreeView::dropEvent(event);
+    m_oSpritesObj->setDropModifiers(Qt::NoModifier);
+}

@@ -115,8 +115,9 @@ bool GVSpriteTreeModel::setData(const QModelIndex& index, const QVariant& value,
 
 Qt::ItemFlags GVSpriteTreeModel::flags(const QModelIndex& index) const
 {
+    // The root takes drops between its rows.
     if (!index.isValid())
-        return Qt::NoItemFlags;
+        return Qt::ItemIsDropEnabled;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
     if (index.column() == ColumnName)
         f |= Qt::ItemIsEditable;
@@ -145,7 +146,7 @@ bool GVSpriteTreeModel::canDropMimeData(const QMimeData* data, Qt::DropAction, i
 
 bool GVSpriteTreeModel::dropMimeData(const QMimeData* data, Qt::DropAction, int row, int, const QModelIndex& parent)
 {
-    const bool option = QApplication::keyboardModifiers() & Qt::AltModifier;
+    const bool option = mSprites->dropModifiers() & Qt::AltModifier;
     return mSprites->outlineViewAcceptDrop(data, parent.isValid() ? nodeOf(parent) : nullptr, row, option);
 }
 

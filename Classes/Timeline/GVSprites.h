@@ -402,6 +402,9 @@ public:
     bool outlineViewAcceptDrop(const QMimeData* data, GVTreeNode* item, int childIndex, bool option);
     // The outline's own drag has ended, wherever it was dropped.
     void outlineDragEnded() { m_mDraggedNodes.clear(); }
+    // The modifiers of the drop being performed on the outline.
+    Qt::KeyboardModifiers dropModifiers() const { return mDropModifiers; }
+    void setDropModifiers(Qt::KeyboardModifiers mods) { mDropModifiers = mods; }
     const std::vector<GVTreeNode*>& mDraggedNodes() const { return m_mDraggedNodes; }
     // Writes the current sprite as a sprite file into the folder (a drag
     // to a file manager); the path written, or empty.
@@ -485,6 +488,7 @@ private:
     QLabel* mLoadingFileLabel = nullptr;
     QProgressBar* mLoadingFileBar = nullptr;
     std::vector<GVTreeNode*> m_mDraggedNodes;
+    Qt::KeyboardModifiers mDropModifiers = Qt::NoModifier;
     float m_mWasAnisotropy = -1.0f;
     bool m_mWasAnimateMediaOn = true;
     float m_mWasMasterVolume = 255.0f;

@@ -98,8 +98,19 @@ QString GVSprites::WritePromisedSpriteFile(const QString& folder, bool includeTe
     if (GVUtilities* util = m_mMainObj ? m_mMainObj->mGVUtilObj() : nullptr) {
         if (!util->FindUniqueNameInFolder(&path))
             return QString();
-    } else if (QFileInfo::exists(path)) {
-        return QString();
+    } else if (QFileInfo(path).exists() || QFileInfo(path).isSymLink()) {
+        // The same rule without the utilities: name_1, name_2, ...
+        const QFileInfo info(path);
+        QString candidate;
+        for (int i = 1; i < 10000; ++i) {
+            candidate = info.dir().filePath(info.completeBaseName() + QStringLiteral("_%1.").arg(i) + info.suffix());
+            if (!QFileInfo(candidate).exists() && !QFileInfo(candidate).isSymLink())
+                break;
+            candidate.clear();
+        }
+        if (candidate.isEmpty())
+            return QString();
+        path = candidate;
     }
     return SaveSprite(sprite, path, includeTextures) ? path : QString();
 }

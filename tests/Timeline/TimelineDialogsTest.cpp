@@ -53,7 +53,9 @@ protected:
     {
         ASSERT_TRUE(button);
         ASSERT_TRUE(button->isVisible());
-        QTest::mouseClick(button, Qt::LeftButton);
+        // A check box takes clicks on its box and label only.
+        const QPoint at = qobject_cast<QCheckBox*>(button) ? QPoint(6, button->height() / 2) : button->rect().center();
+        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, at);
     }
     static QPushButton* button(QDialog* dialog, const QString& text)
     {
@@ -92,6 +94,8 @@ TEST_F(TimelineDialogsTest, MultipleDuplicateTakesTheTypedTotalDelayAndValueStep
     show();
     select("A");
     byName("A")->SetTimeParameter(0, 1.0f);
+    QApplication::processEvents();
+    um->removeAllActions();
     auto state = [&] {
         std::vector<std::tuple<QString, int, float>> rows;
         for (const auto& c : *mTimeline->mRootNode()->children())
@@ -382,7 +386,7 @@ TEST_F(MediaOptionsTest, TheSameFileTakesTheOptionsWithUndo)
                   click(mTimeline->mediaAutoRepeatCheckBox());
                   click(mTimeline->mediaOptionsOk());
               });
-    const State after{mSong, 2.5f, true, false, "music"};
+    const State after{mSong, 2.5f, !before.repeat, before.dontRestart, "music"};
     EXPECT_EQ(state(), after);
     EXPECT_EQ(um->undoActionName(), "Media Options");
     undo();

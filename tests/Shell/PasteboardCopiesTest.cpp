@@ -65,8 +65,8 @@ protected:
 
 TEST_F(PasteboardCopiesTest, MediaAreCopiedAndTheClipboardPointsAtTheCopies)
 {
-    const QString pic = mScratch.file("doc/pic.png");
-    const QString song = mScratch.file("doc/song.wav");
+    const QString pic = mScratch.file("pic.png");
+    const QString song = mScratch.file("song.wav");
     testsupport::writeFile(pic, "new picture");
     testsupport::writeFile(song, "sound");
     // A copy left by an earlier document under the same name gives way.

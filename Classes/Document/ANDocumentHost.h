@@ -78,6 +78,9 @@ public:
     // Switches between one view and four views (applies the four
     // dictionaries itself).
     virtual void Choose4Views(QObject* sender) = 0;
+    // Four views only: the next (+1) or previous (-1) pane becomes the
+    // working view, wrapping around.
+    virtual void SetNextWorkingView(int step) = 0;
     // The inspector's stage size fields follow the document's stage size.
     virtual void SetInspectorStageSize() = 0;
     // The stage tool (0 the arrow, 3 the pen).
@@ -86,6 +89,8 @@ public:
     virtual int mSelector() const { return 0; }
     // Whether movies play with the clock.
     virtual bool mAnimateMediaOn() const = 0;
+    // The export turns media animation on and puts the old flag back.
+    virtual void setMAnimateMediaOn(bool on) = 0;
 
     // ---- windows around a document change
     virtual void HideStageWindow() = 0;

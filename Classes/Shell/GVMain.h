@@ -185,7 +185,7 @@ public:
     bool mPassEvent() const { return m_mPassEvent; }
     void setMPassEvent(bool v) { m_mPassEvent = v; }
     bool mAnimateMediaOn() const override { return m_mAnimateMediaOn; }
-    void setMAnimateMediaOn(bool v) { m_mAnimateMediaOn = v; }
+    void setMAnimateMediaOn(bool v) override { m_mAnimateMediaOn = v; }
 
     int mSystemVersionLong() const { return m_mSystemVersionLong; }
     QString mSystemVersion() const { return m_mSystemVersion; }
@@ -302,7 +302,7 @@ public:
     void ToggleInspectorSplitView();
     float stage4ViewsSplitViewWidthFactor() const;
     float stage4ViewsSplitViewHeightFactor() const;
-    void SetNextWorkingView(int step);
+    void SetNextWorkingView(int step) override;
     platform::Array Collect4ViewsDicts() override;
     void NewExtraGLView(QObject* sender = nullptr);
     void OpenStageWindowOnly(QObject* sender = nullptr);
@@ -476,6 +476,14 @@ public:
     QLineEdit* metadataCopyright();
     QLineEdit* metadataRights();
     void SaveSprite(QObject* sender = nullptr);
+    // When a document closes, the media of sprites on the clipboard are
+    // copied into the temporary copy folder and the clipboard's archive
+    // points at the copies, so a later paste still finds them
+    // (GVMainPasteboard.cpp).
+    void CheckPasterboard();
+    // Deletes from the copy folder the files named like the given paths.
+    void RemoveCastFilesNotInPasteboardFromTempCopyFolder(const QStringList& paths);
+    static QString TempCopyFolder();
     QCheckBox* saveSpriteAccessory();
     // The insert/delete frames window (GVMainFrames.cpp): tags 7009
     // (insert) and 7010 (delete). Apply answers the tag the window ends

@@ -562,10 +562,9 @@ bool GVMain::FileClose()
         ShowEmptyStage();
         return true;
     }
-    // Still missing: preparing the clipboard's copied sprites for the next
-    // document (their media copies in "AnimoraTempCopyFiles").
     if (gManageDocumentWindows && !CheckDocumentHasToBeSaved(nullptr))
         return false;
+    CheckPasterboard();
     // The history goes, and nothing the tear-down does is registered.
     // (Clearing the history also ends any switch-off of registration.)
     platform::UndoManager* manager = ANUndo::sharedUndoManager();

@@ -37,6 +37,11 @@ GVSpriteOutlineView::GVSpriteOutlineView(GVSprites* sprites, QWidget* parent)
     setFrameShape(QFrame::NoFrame);
     setAllColumnsShowFocus(true);
     setAutoScroll(false);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDropIndicatorShown(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDefaultDropAction(Qt::CopyAction);
     mNameCell = new GVIconCell(this);
     setItemDelegate(mNameCell);
     header()->setStretchLastSection(true);
@@ -321,4 +326,17 @@ void GVSpriteOutlineView::wheelEvent(QWheelEvent* event)
 void GVSpriteOutlineView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QTreeView::drawRow(painter, option, index);
+}
+
+void GVSpriteOutlineView::startDrag(Qt::DropActions supportedActions)
+{
+    QTreeView::startDrag(supportedActions);
+    m_oSpritesObj->outlineDragEnded();
+}
+
+void GVSpriteOutlineView::dropEvent(QDropEvent* event)
+{
+    m_oSpritesObj->setDropModifiers(event->modifiers());
+    QTreeView::dropEvent(event);
+    m_oSpritesObj->setDropModifiers(Qt::NoModifier);
 }

@@ -51,6 +51,10 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    // The drag of rows; the timeline forgets its dragged rows when it ends.
+    void startDrag(Qt::DropActions supportedActions) override;
+    // The timeline reads the drop's modifiers (Option) while it runs.
+    void dropEvent(QDropEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;

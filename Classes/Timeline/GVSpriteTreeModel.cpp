@@ -5,8 +5,12 @@
 #include "Classes/Timeline/GVTimelineGlobals.h"
 #include "Classes/Timeline/GVTimelineImages.h"
 
+#include <QApplication>
 #include <QColor>
+#include <QMimeData>
 #include <QImage>
+
+#include <algorithm>
 
 GVSpriteTreeModel::GVSpriteTreeModel(GVSprites* sprites, QObject* parent)
     : QAbstractItemModel(parent), mSprites(sprites)
@@ -111,12 +115,39 @@ bool GVSpriteTreeModel::setData(const QModelIndex& index, const QVariant& value,
 
 Qt::ItemFlags GVSpriteTreeModel::flags(const QModelIndex& index) const
 {
+    // The root takes drops between its rows.
     if (!index.isValid())
-        return Qt::NoItemFlags;
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+        return Qt::ItemIsDropEnabled;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
     if (index.column() == ColumnName)
         f |= Qt::ItemIsEditable;
     return f;
+}
+
+QStringList GVSpriteTreeModel::mimeTypes() const
+{
+    return {QStringLiteral("application/x-animora-GVSpritePboardType"), QStringLiteral("text/uri-list")};
+}
+
+QMimeData* GVSpriteTreeModel::mimeData(const QModelIndexList& indexes) const
+{
+    std::vector<GVTreeNode*> nodes;
+    for (const QModelIndex& index : indexes)
+        if (GVTreeNode* n = nodeOf(index); n && std::find(nodes.begin(), nodes.end(), n) == nodes.end())
+            nodes.push_back(n);
+    return mSprites->outlineViewWriteItems(nodes);
+}
+
+bool GVSpriteTreeModel::canDropMimeData(const QMimeData* data, Qt::DropAction, int row, int,
+                                        const QModelIndex& parent) const
+{
+    return mSprites->outlineViewValidateDrop(data, parent.isValid() ? nodeOf(parent) : nullptr, row);
+}
+
+bool GVSpriteTreeModel::dropMimeData(const QMimeData* data, Qt::DropAction, int row, int, const QModelIndex& parent)
+{
+    const bool option = mSprites->dropModifiers() & Qt::AltModifier;
+    return mSprites->outlineViewAcceptDrop(data, parent.isValid() ? nodeOf(parent) : nullptr, row, option);
 }
 
 void GVSpriteTreeModel::beginInsert(GVTreeNode* parent, int first, int last)

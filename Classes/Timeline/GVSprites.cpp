@@ -465,6 +465,10 @@ void GVSprites::forgetNodes(const std::vector<const GVTreeNode*>& nodes)
     // Everything that points at these nodes or their sprites lets go
     // before they are destroyed.
     std::unordered_set<const GVSprite*> sprites;
+    if (!m_mDraggedNodes.empty()) {
+        const std::unordered_set<const GVTreeNode*> gone(nodes.begin(), nodes.end());
+        std::erase_if(m_mDraggedNodes, [&](GVTreeNode* n) { return gone.count(n) > 0; });
+    }
     for (const GVTreeNode* node : nodes) {
         mExpandedItems.erase(node);
         m_oSpritesOutlineView->forgetNode(node);
@@ -999,14 +1003,16 @@ const QImage& GVSprites::IconForSpriteKind(int kind)
     return timelineimages::image(IconNameForSpriteKind(kind));
 }
 
-void GVSprites::SetSpriteOnOffFromCheckBox(int row)
+int GVSprites::ToggleItemsFromRow(int row, bool lock, bool* target, QString* name)
 {
     if (platform::isPlayer() || TreeEditsBlocked())
-        return;
+        return 0;
     GVTreeNode* node = itemAtRow(row);
-    if (!node || !node->checkBoxEnabled())
-        return;
-    const bool target = !node->onOff();
+    if (!node || (!lock && !node->checkBoxEnabled()))
+        return 0;
+    auto get = [lock](const GVTreeNode* item) { return lock ? item->locked() : item->onOff(); };
+    *target = !get(node);
+    // A click on a selected row acts on the whole selection.
     std::vector<GVSprite*> affected;
     GVSprite* clicked = node->mSpriteOfItem();
     if (clicked && std::find(SelectedSprites.begin(), SelectedSprites.end(), clicked) != SelectedSprites.end())
@@ -1015,20 +1021,30 @@ void GVSprites::SetSpriteOnOffFromCheckBox(int row)
         affected = {clicked};
     ANUndo* undo = m_mMainObj ? m_mMainObj->mANUndoObj() : nullptr;
     int changed = 0;
-    QString name;
     auto apply = [&](GVTreeNode* item) {
-        if (!item || item->onOff() == target)
+        if (!item || get(item) == *target)
             return;
         if (undo)
             undo->RegisterUndoItem(item, QString());
-        item->SetOnOff(target);
+        if (lock)
+            item->SetLocked(*target);
+        else
+            item->SetOnOff(*target);
         ++changed;
-        name = item->name();
+        *name = item->name();
     };
     if (affected.empty())
         apply(node);
     for (GVSprite* s : affected)
         apply(s->mItem());
+    return changed;
+}
+
+void GVSprites::SetSpriteOnOffFromCheckBox(int row)
+{
+    bool target = false;
+    QString name;
+    const int changed = ToggleItemsFromRow(row, false, &target, &name);
     if (!changed)
         return;
     const QString onOff = platform::localized(target ? "On" : "Off");
@@ -1043,34 +1059,9 @@ void GVSprites::SetSpriteOnOffFromCheckBox(int row)
 
 void GVSprites::ToggleSpriteLock(int row)
 {
-    if (platform::isPlayer() || TreeEditsBlocked())
-        return;
-    GVTreeNode* node = itemAtRow(row);
-    if (!node)
-        return;
-    const bool target = !node->locked();
-    std::vector<GVSprite*> affected;
-    GVSprite* clicked = node->mSpriteOfItem();
-    if (clicked && std::find(SelectedSprites.begin(), SelectedSprites.end(), clicked) != SelectedSprites.end())
-        affected = SelectedSprites;
-    else if (clicked)
-        affected = {clicked};
-    ANUndo* undo = m_mMainObj ? m_mMainObj->mANUndoObj() : nullptr;
-    int changed = 0;
+    bool target = false;
     QString name;
-    auto apply = [&](GVTreeNode* item) {
-        if (!item || item->locked() == target)
-            return;
-        if (undo)
-            undo->RegisterUndoItem(item, QString());
-        item->SetLocked(target);
-        ++changed;
-        name = item->name();
-    };
-    if (affected.empty())
-        apply(node);
-    for (GVSprite* s : affected)
-        apply(s->mItem());
+    const int changed = ToggleItemsFromRow(row, true, &target, &name);
     if (!changed)
         return;
     const QString lock = platform::localized(target ? "Lock" : "Unlock");

@@ -10,9 +10,8 @@
 //
 // The tree and timing commands live in GVSpritesEdit.cpp and
 // GVSpritesFrames.cpp, the sprite archives in GVSpritesClipboard.cpp.
-// Still missing: the multiple-duplicate, paste-values and media options
-// dialogs, drags of rows, link fields, menu validation and the export
-// preparation.
+// The dialogs of those commands live in GVSpritesDialogs.cpp.
+// Still missing: drags of rows and link fields.
 #pragma once
 
 #include "Classes/Document/ANTimelineSink.h"
@@ -52,8 +51,14 @@ class GVSpriteToolTipWindow;
 class GVSpriteTreeModel;
 class GVSpritesView;
 class GVSpritesWindow;
+class QButtonGroup;
+class QCheckBox;
 class QDialog;
 class QLabel;
+class QLineEdit;
+class QMimeData;
+class QPushButton;
+class QTabWidget;
 class QProgressBar;
 class QWidget;
 
@@ -297,6 +302,19 @@ public:
     // Switched-off items are skipped with their subtrees; tree order.
     void AddSoundTrackedSpriteTo(std::vector<SoundTrackedSprite>& array, const GVTreeNode* fromItem) const;
     void ResampleForExportingMovie(float factor, bool resampleBack);
+    // Prepares the document for an export (stops playback, clears the
+    // selection, stops the clock's rendering, turns media animation on,
+    // high-resolution movies in) or puts it back (playback stays stopped).
+    void SetStatusExportMovie(bool on);
+    // Raises texture filtering of the bound textures of the current GL
+    // context to its maximum, and puts the old value back.
+    void SetAnisotropy(bool on);
+    float mWasAnisotropy() const { return m_mWasAnisotropy; }
+    // Per-frame volume tables of the movie's sound sources, with the
+    // master volume at 255 meanwhile.
+    void SetVolumeArrayForExportingMovie(bool on);
+    bool mWasAnimateMediaOn() const { return m_mWasAnimateMediaOn; }
+    float mWasMasterVolume() const { return m_mWasMasterVolume; }
 
     // ---- sprite archives (GVSpritesClipboard.cpp)
     // The archive put on the clipboard; empty when refused.
@@ -312,6 +330,85 @@ public:
     QByteArray SpriteLinkData(const GVSprite* sprite);
     GVSprite* SpriteFromLinkData(const QByteArray& data) const;
     QStringList CopyCastFileBeforePaste(const QStringList& paths, const QString& toFolder) const;
+
+    // ---- dialogs (GVSpritesDialogs.cpp). Each Apply answers the code the
+    // dialog ends with, or -1 when it stays open after an alert.
+    void DuplicateSpriteMultiple(QObject* sender = nullptr);
+    int DuplicateMultipleApply(int tag);
+    QDialog* duplicateMWindow();
+    QTabWidget* duplicateMTabView() const { return m_duplicateMTabView; }
+    QLineEdit* duplicateMTotSpritesField() const { return m_duplicateMTotSpritesField; }
+    QLineEdit* duplicateMDelaySpriteStartField() const { return m_duplicateMDelaySpriteStartField; }
+    QLineEdit* duplicateMDelaySpriteDurationField() const { return m_duplicateMDelaySpriteDurationField; }
+    // Page 0: value offsets, page 1: curve offsets; tag k is channel k.
+    QLineEdit* duplicateMField(int page, int tag) const;
+
+    void ChooseGoToFrame(QObject* sender = nullptr);
+    int ApplyGoToFrame(int tag);
+    QDialog* goToFrameWindow();
+    QLineEdit* goToFrameField() const { return m_goToFrameField; }
+
+    void ChooseCopySpriteValues(QObject* sender = nullptr);
+    void ChoosePasteSpriteValues(QObject* sender = nullptr);
+    int ApplyPasteSpriteValuesOption(int tag);
+    QDialog* pasteSpriteValuesOptionsWindow();
+    QCheckBox* pasteSpriteValuesOptionsSpriteStartCheck() const { return m_pasteValuesStartCheck; }
+    QCheckBox* pasteSpriteValuesOptionsSpriteDurationCheck() const { return m_pasteValuesDurationCheck; }
+    QCheckBox* pasteSpriteValuesOptionsSpriteResampleCheck() const { return m_pasteValuesResampleCheck; }
+    QPushButton* pasteSpriteValuesOptionsOk() const { return m_pasteValuesOk; }
+    QPushButton* pasteSpriteValuesOptionsCancel() const { return m_pasteValuesCancel; }
+    // The channel boxes while the dialog runs (removed when it ends).
+    const std::vector<QCheckBox*>& pasteSpriteValuesChannelBoxes() const { return mPasteValuesBoxes; }
+
+    // Mirrors (tag) or flips (channel tag) the selected sprites' curves.
+    void ChooseInvertAnimation(int tag, const QString& title);
+    void ChooseFlipParameter(int tag, const QString& submenuTitle, const QString& itemTitle);
+    void ChooseCopyFrameValues(QObject* sender = nullptr);
+    void ChoosePasteFrameValues(QObject* sender = nullptr);
+
+    // The Edit command: the media options of a movie face or a sound, the
+    // curve editor for the other kinds. Still missing: the 3D text, 2D text
+    // and 2D counter editors (kinds 10, 12, 19) are not built yet, so those
+    // kinds do nothing here.
+    void EditBehaviour(QObject* sender = nullptr);
+    void MediaOptionsOpenWindow();
+    void MediaOptionsOpenWindowFromInspector(int face);
+    int MediaOptionsApply(int tag);
+    QDialog* mediaOptionsWindow();
+    QLineEdit* mediaStartAtField() const { return m_mediaStartAtField; }
+    QCheckBox* mediaAutoRepeatCheckBox() const { return m_mediaAutoRepeatCheckBox; }
+    QCheckBox* mediaDontRestartCheckBox() const { return m_mediaDontRestartCheckBox; }
+    QLineEdit* mediaPath() const { return m_mediaPath; }
+    // Radio ids: 1 the path as it is, 0 placed for the document.
+    QButtonGroup* mediaPathCopyOrAbsoluteRadio() const { return m_mediaPathRadio; }
+    QLineEdit* mediaHRPath() const { return m_mediaHRPath; }
+    QButtonGroup* mediaHRPathCopyOrAbsoluteRadio() const { return m_mediaHRPathRadio; }
+    QPushButton* mediaOptionsOk() const { return m_mediaOptionsOk; }
+    QPushButton* mediaOptionsCancel() const { return m_mediaOptionsCancel; }
+    // The sound cast or the movie texture being edited (null when none)
+    // and the face of the movie.
+    GVGLObject* mMediaSoundInEdiding() const { return mMediaSoundInEditing; }
+    GVGLTexture* mMediaMovieInEdiding() const { return mMediaMovieInEditing; }
+    int mMediaFaceInEdiding() const { return mMediaFaceInEditing; }
+
+    // ---- drags of outline rows (GVSpritesDrags.cpp)
+    // The data of a drag of the given rows (null when refused): the sprite
+    // payload, the link payload naming the first row's sprite and, with a
+    // current sprite, the promised sprite file.
+    QMimeData* outlineViewWriteItems(const std::vector<GVTreeNode*>& items);
+    // Whether a drop at (item, childIndex) is accepted; childIndex -1 is
+    // a drop onto the item.
+    bool outlineViewValidateDrop(const QMimeData* data, GVTreeNode* item, int childIndex) const;
+    bool outlineViewAcceptDrop(const QMimeData* data, GVTreeNode* item, int childIndex, bool option);
+    // The outline's own drag has ended, wherever it was dropped.
+    void outlineDragEnded() { m_mDraggedNodes.clear(); }
+    // The modifiers of the drop being performed on the outline.
+    Qt::KeyboardModifiers dropModifiers() const { return mDropModifiers; }
+    void setDropModifiers(Qt::KeyboardModifiers mods) { mDropModifiers = mods; }
+    const std::vector<GVTreeNode*>& mDraggedNodes() const { return m_mDraggedNodes; }
+    // Writes the current sprite as a sprite file into the folder (a drag
+    // to a file manager); the path written, or empty.
+    QString WritePromisedSpriteFile(const QString& folder, bool includeTextures);
 
     // ---- GVTreeObserver
     void treeWillInsert(GVTreeNode* parent, int first, int last) override;
@@ -337,6 +434,11 @@ private:
                                int objectVersion = GVTreeNode::kCurrentObjectVersion);
     // Where AddNewDataToSelection puts an item of a kind.
     void placeForNewItem(int kind, GVTreeNode** parent, int* index) const;
+    // Switches the on/off state (or the lock) of the row's item, or of the
+    // whole selection when the row is selected; one undo registration per
+    // changed item. Answers how many changed, the new state and the last
+    // changed item's name.
+    int ToggleItemsFromRow(int row, bool lock, bool* target, QString* name);
     // Outline reload, bars from the row, score height and redraw.
     void rowRefresh(int fromRow);
 
@@ -385,6 +487,40 @@ private:
     QDialog* mLoadingFileWindow = nullptr;
     QLabel* mLoadingFileLabel = nullptr;
     QProgressBar* mLoadingFileBar = nullptr;
+    std::vector<GVTreeNode*> m_mDraggedNodes;
+    Qt::KeyboardModifiers mDropModifiers = Qt::NoModifier;
+    float m_mWasAnisotropy = -1.0f;
+    bool m_mWasAnimateMediaOn = true;
+    float m_mWasMasterVolume = 255.0f;
+    // Dialogs, built on first use.
+    std::unique_ptr<QDialog> m_duplicateMWindow;
+    QTabWidget* m_duplicateMTabView = nullptr;
+    QLineEdit* m_duplicateMTotSpritesField = nullptr;
+    QLineEdit* m_duplicateMDelaySpriteStartField = nullptr;
+    QLineEdit* m_duplicateMDelaySpriteDurationField = nullptr;
+    std::vector<QLineEdit*> mDuplicateMFields[2];
+    std::unique_ptr<QDialog> m_goToFrameWindow;
+    QLineEdit* m_goToFrameField = nullptr;
+    std::unique_ptr<QDialog> m_pasteValuesWindow;
+    QCheckBox* m_pasteValuesStartCheck = nullptr;
+    QCheckBox* m_pasteValuesDurationCheck = nullptr;
+    QCheckBox* m_pasteValuesResampleCheck = nullptr;
+    QPushButton* m_pasteValuesOk = nullptr;
+    QPushButton* m_pasteValuesCancel = nullptr;
+    std::vector<QCheckBox*> mPasteValuesBoxes;
+    std::unique_ptr<QDialog> m_mediaOptionsWindow;
+    QLineEdit* m_mediaStartAtField = nullptr;
+    QCheckBox* m_mediaAutoRepeatCheckBox = nullptr;
+    QCheckBox* m_mediaDontRestartCheckBox = nullptr;
+    QLineEdit* m_mediaPath = nullptr;
+    QButtonGroup* m_mediaPathRadio = nullptr;
+    QLineEdit* m_mediaHRPath = nullptr;
+    QButtonGroup* m_mediaHRPathRadio = nullptr;
+    QPushButton* m_mediaOptionsOk = nullptr;
+    QPushButton* m_mediaOptionsCancel = nullptr;
+    GVGLObject* mMediaSoundInEditing = nullptr;
+    GVGLTexture* mMediaMovieInEditing = nullptr;
+    int mMediaFaceInEditing = -1;
     int m_mTotSpritesInFile = 0;
     int m_mCurrentSpriteIndexLoading = 0;
 };

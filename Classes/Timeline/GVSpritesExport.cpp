@@ -1,14 +1,24 @@
 // The timeline's half of an export: the camera that films the current
-// frame, the sound sources of the movie and the resampling of every
-// sprite's tables for the export's frame rate.
+// frame, the sound sources of the movie, the resampling of every sprite's
+// tables for the export's frame rate, and the document's preparation for
+// the export and its restoring afterwards.
 #include "Classes/Timeline/GVSprites.h"
 
 #include "Classes/Document/ANAnimation.h"
+#include "Classes/Document/ANDocumentHost.h"
+#include "Classes/Document/ANSpriteAnimation.h"
+#include "Classes/Document/GVGLManager.h"
 #include "Classes/Document/GVSprite.h"
+#include "Classes/Objects/ANBackground.h"
 #include "Classes/Objects/GVGLObject.h"
+#include "Classes/Objects/GVGLSong.h"
 #include "Classes/Timeline/GVSpritesView.h"
 #include "Platform/Localization.h"
 #include "Platform/UI/UiServices.h"
+
+#include <QOpenGLContext>
+
+#include <GL/gl.h>
 
 #include <cmath>
 
@@ -89,4 +99,118 @@ void GVSprites::ResampleForExportingMovie(float factor, bool resampleBack)
         for (GVSprite* s : SpritesDescendentOfItem(m_mRootNode.get()))
             s->ResampleForExportingMovie(factor, resampleBack);
     SetScoreViewNeedsDisplay();
+}
+
+// ---- export preparation ------------------------------------------------------
+
+namespace {
+
+void switchMovies(GVTreeNode* root, ANBackground* background, bool toHighResolution)
+{
+    std::vector<GVGLObject*> casts;
+    std::vector<const GVTreeNode*> stack{root};
+    while (!stack.empty()) {
+        const GVTreeNode* node = stack.back();
+        stack.pop_back();
+        if (GVSprite* s = node->mSpriteOfItem())
+            if (GVGLObject* cast = s->mCastOfSprite())
+                casts.push_back(cast);
+        if (const GVTreeNode::Children* children = node->children())
+            for (auto it = children->rbegin(); it != children->rend(); ++it)
+                stack.push_back(it->get());
+    }
+    for (GVGLObject* cast : casts) {
+        if (toHighResolution)
+            cast->ChangeLRMoviesToHRMovies();
+        else
+            cast->ChangeHRMoviesToLRMovies();
+    }
+    if (background) {
+        if (toHighResolution)
+            background->ChangeLRMoviesToHRMovies();
+        else
+            background->ChangeHRMoviesToLRMovies();
+    }
+}
+
+} // namespace
+
+void GVSprites::SetStatusExportMovie(bool on)
+{
+    GVGLManager* doc = docObj();
+    ANAnimation* c = clock();
+    ANBackground* background = m_mMainObj ? m_mMainObj->oBackgroundObj() : nullptr;
+    if (on) {
+        if (doc)
+            doc->CloseWindowsBeforeClosingFile();
+        if (c && c->mAnimationOn()) {
+            c->PlayStopMovie();
+            if (m_mMainObj)
+                m_mMainObj->setMSelector(0);
+        }
+        SelectSprite(nullptr, false);
+        if (c)
+            c->ReleaseRender();
+        if (m_mMainObj) {
+            m_mWasAnimateMediaOn = m_mMainObj->mAnimateMediaOn();
+            m_mMainObj->setMAnimateMediaOn(true);
+        }
+        if (m_mRootNode)
+            switchMovies(m_mRootNode.get(), background, true);
+        SetAnisotropy(true);
+        return;
+    }
+    if (m_mRootNode)
+        switchMovies(m_mRootNode.get(), background, false);
+    if (m_mMainObj)
+        m_mMainObj->setMAnimateMediaOn(m_mWasAnimateMediaOn);
+    SetAnisotropy(false);
+    if (c)
+        c->InitRender();
+    if (doc)
+        doc->ReopenWindowsAfterOpeningFile();
+}
+
+void GVSprites::SetAnisotropy(bool on)
+{
+#ifndef GL_TEXTURE_MAX_ANISOTROPY_EXT
+#define GL_TEXTURE_MAX_ANISOTROPY_EXT 0x84FE
+#define GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT 0x84FF
+#endif
+#ifndef GL_TEXTURE_RECTANGLE
+#define GL_TEXTURE_RECTANGLE 0x84F5
+#endif
+    const bool usable = QOpenGLContext::currentContext() &&
+                        GVGLManager::OpenGLExtensionIsSupported("GL_EXT_texture_filter_anisotropic");
+    if (on) {
+        if (!usable) {
+            m_mWasAnisotropy = -1.0f;
+            return;
+        }
+        GLfloat was = 1.0f;
+        GLfloat max = 1.0f;
+        glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &was);
+        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &max);
+        m_mWasAnisotropy = was;
+        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, max);
+        glTexParameterf(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAX_ANISOTROPY_EXT, max);
+        return;
+    }
+    if (m_mWasAnisotropy < 0.0f || !usable)
+        return;
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, m_mWasAnisotropy);
+    glTexParameterf(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAX_ANISOTROPY_EXT, m_mWasAnisotropy);
+}
+
+void GVSprites::SetVolumeArrayForExportingMovie(bool on)
+{
+    for (const SoundTrackedSprite& entry : GetMoviesAndSongsSprites())
+        if (entry.sprite && entry.sprite->mParams())
+            entry.sprite->mParams()->SetUpVolumeArrayForExportingMovie(on);
+    if (on) {
+        m_mWasMasterVolume = gMasterVolume;
+        gMasterVolume = 255.0f;
+    } else {
+        gMasterVolume = m_mWasMasterVolume;
+    }
 }

@@ -626,8 +626,8 @@ void GVSpritesView::keyDown(QKeyEvent* event)
         if (option) {
             if (!gFourViewsLayout)
                 m_oSpritesObj->MoveSelectionRowTo(step);
-            // The four-views layout cycles the working view, which the
-            // application controller does.
+            else if (ANDocumentHost* host = m_oSpritesObj->mMainObj())
+                host->SetNextWorkingView(step);
         } else if (step > 0) {
             GoToNextKeyFrame();
         } else {

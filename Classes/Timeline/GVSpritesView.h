@@ -123,6 +123,7 @@ public:
     // Where dropped files go; by default the document controller's import.
     using FileImporter = std::function<bool(const QStringList& paths, QPointF stagePoint)>;
     void setFileImporter(FileImporter importer) { mFileImporter = std::move(importer); }
+    const FileImporter& fileImporter() const { return mFileImporter; }
 
     // ---- markers
     RulerMarker* gTimeMarker() const override { return m_gTimeMarker; }

@@ -88,11 +88,13 @@ public:
     void Set4ViewsDicts(const platform::Array& dicts) override { m4ViewsDicts = dicts; }
     const platform::Array& Get4ViewsDicts() const { return m4ViewsDicts; }
     void Choose4Views(QObject*) override { ++layoutSwitches; }
+    void SetNextWorkingView(int step) override { workingViewSteps.push_back(step); }
     void SetInspectorStageSize() override { ++inspectorStageSizeUpdates; }
     void setMSelector(int tool) override { selector = tool; }
     // Not set yet (-1) reads as the arrow.
     int mSelector() const override { return selector < 0 ? 0 : selector; }
     bool mAnimateMediaOn() const override { return animateMedia; }
+    void setMAnimateMediaOn(bool on) override { animateMedia = on; }
 
     void HideStageWindow() override { stageWindowVisible = false; }
     void ShowStageWindow() override { stageWindowVisible = true; }
@@ -107,6 +109,7 @@ public:
     int inspectorStageSizeUpdates = 0;
     int selector = -1;
     bool animateMedia = true;
+    std::vector<int> workingViewSteps;
     bool stageWindowVisible = true;
     int redisplays = 0;
     unsigned modifierFlags = 0;

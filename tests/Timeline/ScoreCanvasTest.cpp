@@ -76,6 +76,35 @@ TEST_F(ScoreCanvasTest, KeysMoveThePlayHead)
     EXPECT_FALSE(mDoc->mAnimationObj()->mAnimationOn());
 }
 
+TEST_F(ScoreCanvasTest, OptionTabMovesTheSelectionOrCyclesTheWorkingViewInFourViews)
+{
+    struct Case {
+        bool fourViews;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        const char* selected; // after the key, with "B" selected before
+        std::vector<int> steps;
+    };
+    const std::vector<Case> cases{
+        {false, Qt::Key_Tab, Qt::AltModifier, "C", {}},
+        {false, Qt::Key_Backtab, Qt::AltModifier | Qt::ShiftModifier, "A", {}},
+        {true, Qt::Key_Tab, Qt::AltModifier, "B", {1}},
+        {true, Qt::Key_Backtab, Qt::AltModifier | Qt::ShiftModifier, "B", {-1}},
+    };
+    const bool wasFourViews = gFourViewsLayout;
+    for (const Case& c : cases) {
+        gFourViewsLayout = c.fourViews;
+        mMain->workingViewSteps.clear();
+        mTimeline->SelectSprite(byName("B"), false);
+        setPlayHead(77);
+        pressKey(c.key, c.mods);
+        EXPECT_EQ(currentName(), c.selected) << c.fourViews << " " << c.key;
+        EXPECT_EQ(mMain->workingViewSteps, c.steps) << c.fourViews << " " << c.key;
+        EXPECT_EQ(playHead(), 77) << "Option+Tab never jumps to a key";
+    }
+    gFourViewsLayout = wasFourViews;
+}
+
 TEST_F(ScoreCanvasTest, WidthReachesEndTimeSpritesAndTheVisibleArea)
 {
     struct Case {

@@ -212,6 +212,44 @@ TEST_F(BarTipsTest, ADraggedBarShowsItsTimesInAFloatingTipAndSnapLinesWithComman
     EXPECT_FALSE(tip->isVisible());
 }
 
+TEST_F(BarTipsTest, FramesInsertedByDraggingShowBeforeAfterAndTheInsertedSpan)
+{
+    GVSprite* a = byName("A"); // 20 .. 120
+    QWidget* vp = view()->viewport();
+    GVSpriteToolTipWindow* tip = mTimeline->mSpriteInsertFramesToolTipWindow();
+    ASSERT_NE(tip, nullptr);
+    ASSERT_EQ(tip->fieldCount(), 8);
+    const QPoint from = scorePoint(60, 0);
+    const QPoint to = scorePoint(90, 0);
+    QTest::mousePress(vp, Qt::LeftButton, Qt::AltModifier, from);
+    QMouseEvent move(QEvent::MouseMove, to, vp->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::AltModifier);
+    QApplication::sendEvent(vp, &move);
+    EXPECT_TRUE(tip->isVisible());
+    EXPECT_EQ(tip->windowFlags() & Qt::WindowType_Mask, Qt::ToolTip);
+    EXPECT_FALSE(mTimeline->mSpriteToolTipWindow()->isVisible()) << "only the insert-frames tip";
+    const int inserted = static_cast<int>(a->frame().width()) - 100;
+    ASSERT_GT(inserted, 0);
+    // Before: start, end, duration; after: the same; then where and how many.
+    const QStringList expected{"20", "120", "100", "20", QString::number(120 + inserted),
+                               QString::number(100 + inserted), "60", QString::number(inserted)};
+    QStringList shown;
+    for (int i = 0; i < 8; ++i)
+        shown << tip->fieldText(i);
+    EXPECT_EQ(shown, expected);
+
+    // In seconds the same numbers are divided by 60 with two decimals.
+    mTimeline->SetSpriteRulerUnits(1);
+    mTimeline->UpdateInsertFramesSpriteToolTip(a, static_cast<float>(to.x()), QRectF(60, 0, inserted, 15));
+    EXPECT_EQ(tip->fieldText(0), "0.33");
+    EXPECT_EQ(tip->fieldText(1), "2.00");
+    EXPECT_EQ(tip->fieldText(6), "1.00");
+    EXPECT_EQ(tip->fieldText(7), QString::asprintf("%.2f", inserted / 60.0));
+    mTimeline->SetSpriteRulerUnits(0);
+
+    QTest::mouseRelease(vp, Qt::LeftButton, Qt::AltModifier, to);
+    EXPECT_FALSE(tip->isVisible()) << "the tip leaves with the drag";
+}
+
 // Records the region of every paint event a widget gets.
 class PaintRecorder : public QObject {
 public:

@@ -1,0 +1,52 @@
+#include "Classes/Timeline/GVSpritePromiseMimeData.h"
+
+#include <QDir>
+#include <QUrl>
+
+namespace {
+
+const QString kUriList = QStringLiteral("text/uri-list");
+
+} // namespace
+
+GVSpritePromiseMimeData::GVSpritePromiseMimeData(Writer writer) : mWriter(std::move(writer)) {}
+
+GVSpritePromiseMimeData::~GVSpritePromiseMimeData() = default;
+
+QStringList GVSpritePromiseMimeData::formats() const
+{
+    QStringList f = QMimeData::formats();
+    if (mWriter && !f.contains(kUriList))
+        f << kUriList;
+    return f;
+}
+
+bool GVSpritePromiseMimeData::hasFormat(const QString& mimeType) const
+{
+    if (mimeType == kUriList && mWriter)
+        return true;
+    return QMimeData::hasFormat(mimeType);
+}
+
+QVariant GVSpritePromiseMimeData::retrieveData(const QString& mimeType, QMetaType type) const
+{
+    if (mimeType != kUriList || !mWriter)
+        return QMimeData::retrieveData(mimeType, type);
+    // Written once per drag, on the first request: a target asks several
+    // times while it decides.
+    if (!mAsked) {
+        mAsked = true;
+        mFolder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/animora-drag-XXXXXX"));
+        // The target may copy the file after the drag has ended; the
+        // folder stays in the temporary location for it.
+        mFolder->setAutoRemove(false);
+        if (mFolder->isValid())
+            mPromisedPath = mWriter(mFolder->path());
+    }
+    if (mPromisedPath.isEmpty())
+        return QVariant();
+    const QList<QUrl> urls{QUrl::fromLocalFile(mPromisedPath)};
+    if (type.id() == QMetaType::QByteArray || type.id() == QMetaType::QString)
+        return QUrl::toStringList(urls).join(QStringLiteral("\r\n")).toUtf8() + "\r\n";
+    return QVariantList{QVariant(urls.front())};
+}

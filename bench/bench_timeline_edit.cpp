@@ -1,0 +1,243 @@
+// Timeline edits on large documents, each against a floor doing the same
+// work without the command around it:
+// - pasting 500 copied sprites into a 2,000-sprite document, against
+//   building and inserting the same items from their dictionaries alone;
+// - inserting frames across 2,000 animated sprites with undo, against the
+//   bare per-sprite shifts (frame, tables and keys) of the same sprites.
+// Both floors leave the tree as the command does, and the same clean-up
+// runs outside the timed part for both.
+#include "Classes/Document/ANAnimation.h"
+#include "Classes/Document/ANBezierPath.h"
+#include "Classes/Document/ANSpriteAnimation.h"
+#include "Classes/Document/ANUndo.h"
+#include "Classes/Document/ANUtilities.h"
+#include "Classes/Document/GVGLManager.h"
+#include "Classes/Document/GVSprite.h"
+#include "Classes/Document/GVTreeNode.h"
+#include "Classes/Objects/GVCastRegistry.h"
+#include "Classes/Objects/GVGLObject.h"
+#include "Classes/Timeline/GVSprites.h"
+#include "Classes/Timeline/GVTimelineGlobals.h"
+#include "Platform/Archive.h"
+#include "Platform/UndoManager.h"
+#include "tests/Document/TestDocumentHost.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <clocale>
+#include <memory>
+
+using platform::Array;
+using platform::Dict;
+using platform::Value;
+
+namespace {
+
+const QString kBenchCast = QStringLiteral("TimelineEditBenchCast");
+
+Value curve(std::initializer_list<std::pair<double, double>> keys)
+{
+    ANBezierPath c(0, nullptr, std::nullopt, nullptr);
+    for (const auto& [x, y] : keys)
+        c.InsertKeyFrameAtPoint(QPointF(x, y), false);
+    return platform::archive::encodeBezierPath(c.mBP());
+}
+
+Dict item(int i, ANUtilities& util, bool animated)
+{
+    Dict sprite{{"start", (i * 37) % 900},
+                {"duration", 200 + (i * 53) % 600},
+                {"castDict", Dict{{"className", kBenchCast}}}};
+    if (animated)
+        sprite["gTimeDict"] = Dict{{util.TimeKeyFromIndex(0), curve({{0, 1}, {50, 5}, {150, 2}})},
+                                   {util.TimeKeyFromIndex(3), curve({{0, 0}, {100, 90}})}};
+    return Dict{{"kind", 4}, {"name", QStringLiteral("Sprite %1").arg(i)}, {"spriteDict", sprite}};
+}
+
+// A document with its host, undo registrar, clock and timeline.
+struct Document {
+    modeltest::TestDocumentHost host;
+    ANUtilities util;
+    std::unique_ptr<ANUndo> undo;
+    std::unique_ptr<GVGLManager> doc;
+    std::unique_ptr<GVSprites> timeline;
+
+    Document(int sprites, bool animated)
+    {
+        host.setMANUtilObj(&util);
+        undo = std::make_unique<ANUndo>(&host);
+        host.setMANUndoObj(undo.get());
+        doc = std::make_unique<GVGLManager>(&host);
+        host.setMDocObj(doc.get());
+        doc->setMEndTime(2000);
+        timeline = std::make_unique<GVSprites>(&host);
+        host.setOSpritesObj(timeline.get());
+        timeline->InitVariables();
+        timeline->SetSpriteRulerUnits(0);
+        Array items;
+        for (int i = 0; i < sprites; ++i)
+            items.emplace_back(item(i, util, animated));
+        timeline->LoadSpritesDict(Dict{{"subItems", items}});
+        ANUndo::sharedUndoManager()->setGroupsByEvent(false);
+    }
+    ~Document()
+    {
+        host.setOSpritesObj(nullptr);
+        timeline.reset();
+        host.setMDocObj(nullptr);
+        doc.reset();
+        host.setMANUndoObj(nullptr);
+        undo.reset();
+        host.setMANUtilObj(nullptr);
+    }
+    GVTreeNode* root() const { return timeline->mRootNode(); }
+    // Removes the children past the first `keep`, without undo.
+    void trimTo(int keep)
+    {
+        platform::UndoManager* um = ANUndo::sharedUndoManager();
+        um->disableUndoRegistration();
+        while (root()->numberOfChildren() > keep)
+            root()->RemoveChild(root()->childAtIndex(root()->numberOfChildren() - 1));
+        um->enableUndoRegistration();
+        um->removeAllActions();
+        timeline->reloadData();
+    }
+};
+
+// ---- paste
+
+QByteArray copiedArchive(Document& d, int count)
+{
+    std::vector<GVSprite*> sprites;
+    for (int i = 0; i < count; ++i)
+        sprites.push_back(d.root()->childAtIndex(i)->mSpriteOfItem());
+    d.timeline->SelectSprites(sprites, false);
+    QByteArray data = d.timeline->CopySprite();
+    // Pasted after the last row.
+    d.timeline->SelectSprite(d.root()->childAtIndex(d.root()->numberOfChildren() - 1)->mSpriteOfItem(), false);
+    return data;
+}
+
+void BM_Paste500Into2000(benchmark::State& state)
+{
+    Document d(2000, false);
+    const QByteArray data = copiedArchive(d, 500);
+    for (int i = 0; i < 2; ++i) {
+        d.timeline->PasteSprite(data);
+        d.trimTo(2000);
+    }
+    for (auto _ : state) {
+        GVTreeNode* last = d.timeline->PasteSprite(data);
+        benchmark::DoNotOptimize(last);
+        state.PauseTiming();
+        d.trimTo(2000);
+        d.timeline->SelectSprite(d.root()->childAtIndex(1999)->mSpriteOfItem(), false);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Paste500Into2000)->Unit(benchmark::kMillisecond);
+
+void BM_Build500FromDictionaries(benchmark::State& state)
+{
+    Document d(2000, false);
+    Array items;
+    for (int i = 0; i < 500; ++i)
+        items.push_back(d.root()->childAtIndex(i)->GetDict());
+    auto build = [&] {
+        for (const Value& v : items) {
+            std::unique_ptr<GVTreeNode> node = GVTreeNode::TreeFromDictionary(v.toDict(), &d.host);
+            d.root()->InsertChild(std::move(node), d.root()->numberOfChildren());
+        }
+    };
+    for (int i = 0; i < 2; ++i) {
+        build();
+        d.trimTo(2000);
+    }
+    for (auto _ : state) {
+        build();
+        state.PauseTiming();
+        d.trimTo(2000);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Build500FromDictionaries)->Unit(benchmark::kMillisecond);
+
+// ---- insert frames
+
+// Inside about half of the sprites, before the others.
+constexpr int kAtFrame = 450;
+
+void BM_InsertFramesWithUndo(benchmark::State& state)
+{
+    Document d(2000, true);
+    d.doc->mAnimationObj()->setMPlayBackTime(kAtFrame);
+    d.timeline->selectAll();
+    const Dict with = d.timeline->FramesDictForSelection(false);
+    platform::UndoManager* um = ANUndo::sharedUndoManager();
+    for (int i = 0; i < 2; ++i) {
+        d.timeline->InsertFrames(10, with);
+        um->undo();
+    }
+    for (auto _ : state) {
+        d.timeline->InsertFrames(10, with);
+        state.PauseTiming();
+        um->undo();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_InsertFramesWithUndo)->Unit(benchmark::kMillisecond);
+
+void BM_BareFrameShifts(benchmark::State& state)
+{
+    Document d(2000, true);
+    std::vector<GVSprite*> sprites;
+    for (int i = 0; i < d.root()->numberOfChildren(); ++i)
+        sprites.push_back(d.root()->childAtIndex(i)->mSpriteOfItem());
+    const int f = kAtFrame;
+    auto shift = [&](int n) {
+        for (GVSprite* s : sprites) {
+            const int start = static_cast<int>(s->start());
+            QRectF frame = s->frame();
+            if (f > start && f >= static_cast<int>(start + s->duration()))
+                continue;
+            if (f > start) {
+                frame.setWidth(frame.width() + n);
+                s->setFrame(frame);
+                s->mParams()->SetDuration();
+                s->ShiftPointsAfter(f, n);
+            } else {
+                frame.moveLeft(start + n);
+                s->setFrame(frame);
+                s->ResetSpriteTime();
+            }
+        }
+    };
+    for (int i = 0; i < 2; ++i) {
+        shift(10);
+        shift(-10);
+    }
+    for (auto _ : state) {
+        shift(10);
+        state.PauseTiming();
+        shift(-10);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BareFrameShifts)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    GVCastRegistry::registerCastClass(kBenchCast, {4, nullptr, [] { return std::make_unique<GVGLObject>(); }});
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

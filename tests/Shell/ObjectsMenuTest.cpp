@@ -15,6 +15,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <vector>
@@ -101,8 +103,8 @@ TEST_F(ObjectsMenuTest, PaletteButtonsMakeTheirObjectAndMissingCommandsStayOff)
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->mSpriteOfItem()->mCastOfSprite()->className(), QStringLiteral("GVGLDisk"));
 
-    // The importers and text windows of other work are off and add nothing.
-    for (int tag : {4001, 4012, 4015, 4030, 4031, 4032}) {
+    // The text windows of other work are off and add nothing.
+    for (int tag : {4001, 4015}) {
         QAction* item = mMain->menuItemWithTag(tag);
         ASSERT_NE(item, nullptr) << tag;
         EXPECT_FALSE(mMain->validateMenuItem(item)) << tag;
@@ -114,9 +116,41 @@ TEST_F(ObjectsMenuTest, PaletteButtonsMakeTheirObjectAndMissingCommandsStayOff)
         curtain->NewObject(button);
     }
     EXPECT_EQ(root()->numberOfChildren(), before + 1);
+    // The importers are on; a cancelled panel adds nothing.
+    for (int tag : {4012, 4030, 4031, 4032}) {
+        QAction* item = mMain->menuItemWithTag(tag);
+        ASSERT_NE(item, nullptr) << tag;
+        EXPECT_TRUE(mMain->validateMenuItem(item)) << tag;
+        auto* button = curtain->PaneForTag(4012)->findChild<ANCurtainButton*>(QStringLiteral("curtainButton%1").arg(tag));
+        ASSERT_NE(button, nullptr) << tag;
+        EXPECT_TRUE(button->isEnabled()) << tag;
+        const size_t panels = mUi->openPanels.size();
+        mUi->openPanelAnswers.push_back(QStringList());
+        curtain->NewObject(button);
+        EXPECT_EQ(mUi->openPanels.size(), panels + 1) << tag;
+        EXPECT_EQ(root()->numberOfChildren(), before + 1) << tag;
+    }
+    // A model chosen in the panel becomes a mesh sprite, selected alone.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString obj = dir.filePath(QStringLiteral("tri.obj"));
+    {
+        QFile f(obj);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    }
+    const std::vector<GVTreeNode*> beforeImport = children();
+    mUi->openPanelAnswers.push_back(QStringList{obj});
+    mMain->NewObjectOfTag(4030);
+    ASSERT_EQ(root()->numberOfChildren(), before + 2);
+    GVTreeNode* mesh = added(beforeImport);
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_NE(mesh->mSpriteOfItem(), nullptr);
+    EXPECT_EQ(mesh->mSpriteOfItem()->mCastOfSprite()->className(), QStringLiteral("GVGLObj"));
+    EXPECT_EQ(gSpritesSelectedSprite, mesh->mSpriteOfItem());
     // Lettering is refused with a beep.
     const int beeps = mUi->beeps;
     trigger(4025);
     EXPECT_EQ(mUi->beeps, beeps + 1);
-    EXPECT_EQ(root()->numberOfChildren(), before + 1);
+    EXPECT_EQ(root()->numberOfChildren(), before + 2);
 }

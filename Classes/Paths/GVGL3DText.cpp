@@ -35,23 +35,6 @@ const QString kNewObject = QStringLiteral("newObject");
 
 constexpr double kFallbackPointSize = 140.0;
 
-// A finite number that fits a float.
-bool readCoordinate(const Value& v, float& out)
-{
-    if (!v.isNumber() || v.isBool())
-        return false;
-    const double d = v.doubleValue();
-    if (!std::isfinite(d) || std::fabs(d) > 3.0e38)
-        return false;
-    out = static_cast<float>(d);
-    return true;
-}
-
-Value number(float f)
-{
-    return Value(static_cast<double>(f));
-}
-
 // Characters that lay out as no glyph: line and paragraph breaks, tabs
 // and the other controls.
 bool drawsNoGlyph(char32_t c)
@@ -220,47 +203,8 @@ bool GVGL3DText::initWithSprite(GVSprite* sprite, Dict& castDict)
 
 bool GVGL3DText::ReadStoredOutlines(const Dict& castDict)
 {
-    const Value& faces = platform::dictGet(castDict, kVertexArray);
-    const Value& walls = platform::dictGet(castDict, kExtrudeArray);
-    if (!faces.isArray() || !walls.isArray())
-        return false;
-    std::vector<CapOutline> caps;
-    caps.reserve(faces.toArray().size());
-    for (const Value& outline : faces.toArray()) {
-        if (!outline.isArray())
-            return false;
-        CapOutline cap;
-        cap.reserve(outline.toArray().size());
-        for (const Value& p : outline.toArray()) {
-            std::array<float, 2> xy{};
-            if (!p.isDict() || !readCoordinate(p[QStringLiteral("x")], xy[0])
-                || !readCoordinate(p[QStringLiteral("y")], xy[1]))
-                return false;
-            cap.push_back(xy);
-        }
-        if (!cap.empty())
-            caps.push_back(std::move(cap));
-    }
-    std::vector<WallOutline> wallOutlines;
-    wallOutlines.reserve(walls.toArray().size());
-    for (const Value& outline : walls.toArray()) {
-        if (!outline.isArray())
-            return false;
-        WallOutline wall;
-        wall.reserve(outline.toArray().size());
-        for (const Value& p : outline.toArray()) {
-            OutlineWallVertex v;
-            if (!p.isDict() || !readCoordinate(p[QStringLiteral("x")], v.x) || !readCoordinate(p[QStringLiteral("y")], v.y)
-                || !readCoordinate(p[QStringLiteral("nx")], v.nx) || !readCoordinate(p[QStringLiteral("ny")], v.ny))
-                return false;
-            wall.push_back(v);
-        }
-        if (!wall.empty())
-            wallOutlines.push_back(std::move(wall));
-    }
-    m_mVertexArray = std::move(caps);
-    m_mExtrudeArray = std::move(wallOutlines);
-    return true;
+    return ::ReadStoredOutlines(platform::dictGet(castDict, kVertexArray), platform::dictGet(castDict, kExtrudeArray),
+                                false, m_mVertexArray, m_mExtrudeArray);
 }
 
 Dict GVGL3DText::GetCastDict() const
@@ -268,29 +212,8 @@ Dict GVGL3DText::GetCastDict() const
     Dict d = GVGLObject::GetCastDict();
     d[QStringLiteral("className")] = kClassName;
     d[kStringData] = platform::archive::archivedDataWithAttributedString(m3DString);
-    Array caps;
-    caps.reserve(m_mVertexArray.size());
-    for (const CapOutline& cap : m_mVertexArray) {
-        Array points;
-        points.reserve(cap.size());
-        for (const auto& p : cap)
-            points.emplace_back(Dict{{QStringLiteral("x"), number(p[0])}, {QStringLiteral("y"), number(p[1])}});
-        caps.emplace_back(std::move(points));
-    }
-    d[kVertexArray] = std::move(caps);
-    Array walls;
-    walls.reserve(m_mExtrudeArray.size());
-    for (const WallOutline& wall : m_mExtrudeArray) {
-        Array points;
-        points.reserve(wall.size());
-        for (const OutlineWallVertex& v : wall)
-            points.emplace_back(Dict{{QStringLiteral("x"), number(v.x)},
-                                     {QStringLiteral("y"), number(v.y)},
-                                     {QStringLiteral("nx"), number(v.nx)},
-                                     {QStringLiteral("ny"), number(v.ny)}});
-        walls.emplace_back(std::move(points));
-    }
-    d[kExtrudeArray] = std::move(walls);
+    d[kVertexArray] = StoredCapOutlines(m_mVertexArray);
+    d[kExtrudeArray] = StoredWallOutlines(m_mExtrudeArray);
     return d;
 }
 

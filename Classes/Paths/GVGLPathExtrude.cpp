@@ -80,18 +80,6 @@ struct KeyHash {
     }
 };
 
-// A finite number that fits a float.
-bool readCoordinate(const Value& v, float& out)
-{
-    if (!v.isNumber() || v.isBool())
-        return false;
-    const double d = v.doubleValue();
-    if (!std::isfinite(d) || std::fabs(d) > 3.0e38)
-        return false;
-    out = static_cast<float>(d);
-    return true;
-}
-
 } // namespace
 
 void GVGLPathExtrude::GetCastParameterFlags(GVParameterFlags& flags)
@@ -178,47 +166,10 @@ bool GVGLPathExtrude::initWithSprite(GVSprite* sprite, Dict& castDict)
 
 bool GVGLPathExtrude::ReadStoredOutlines(const Dict& castDict)
 {
-    const Value& faces = platform::dictGet(castDict, kFaceArray);
-    const Value& walls = platform::dictGet(castDict, kExtrudeArray);
-    if (!faces.isArray() || !walls.isArray())
-        return false;
     // Every point must be readable, or the stored outlines count as
     // missing and are built again from gPaths.
-    std::vector<CapOutline> caps;
-    caps.reserve(faces.toArray().size());
-    for (const Value& outline : faces.toArray()) {
-        if (!outline.isArray())
-            return false;
-        CapOutline cap;
-        cap.reserve(outline.toArray().size());
-        for (const Value& p : outline.toArray()) {
-            std::array<float, 2> xy{};
-            if (!p.isDict() || !readCoordinate(p[QStringLiteral("x")], xy[0])
-                || !readCoordinate(p[QStringLiteral("y")], xy[1]))
-                return false;
-            cap.push_back(xy);
-        }
-        caps.push_back(std::move(cap));
-    }
-    std::vector<WallOutline> wallOutlines;
-    wallOutlines.reserve(walls.toArray().size());
-    for (const Value& outline : walls.toArray()) {
-        if (!outline.isArray())
-            return false;
-        WallOutline wall;
-        wall.reserve(outline.toArray().size());
-        for (const Value& p : outline.toArray()) {
-            WallVertex v;
-            if (!p.isDict() || !readCoordinate(p[QStringLiteral("x")], v.x) || !readCoordinate(p[QStringLiteral("y")], v.y)
-                || !readCoordinate(p[QStringLiteral("nx")], v.nx) || !readCoordinate(p[QStringLiteral("ny")], v.ny))
-                return false;
-            wall.push_back(v);
-        }
-        wallOutlines.push_back(std::move(wall));
-    }
-    m_mFaceArray = std::move(caps);
-    m_mExtrudeArray = std::move(wallOutlines);
-    return true;
+    return ::ReadStoredOutlines(platform::dictGet(castDict, kFaceArray), platform::dictGet(castDict, kExtrudeArray),
+                                true, m_mFaceArray, m_mExtrudeArray);
 }
 
 void GVGLPathExtrude::SetSizeParametersFromOutlines()
@@ -237,30 +188,8 @@ Dict GVGLPathExtrude::GetCastDict() const
     Dict d = GVGLObject::GetCastDict();
     d[QStringLiteral("className")] = QStringLiteral("GVGLPathExtrude");
     d[kGPaths] = m_gPaths;
-    Array faces;
-    faces.reserve(m_mFaceArray.size());
-    for (const CapOutline& cap : m_mFaceArray) {
-        Array points;
-        points.reserve(cap.size());
-        for (const auto& p : cap)
-            points.emplace_back(Dict{{QStringLiteral("x"), Value(static_cast<double>(p[0]))},
-                                     {QStringLiteral("y"), Value(static_cast<double>(p[1]))}});
-        faces.emplace_back(std::move(points));
-    }
-    d[kFaceArray] = std::move(faces);
-    Array walls;
-    walls.reserve(m_mExtrudeArray.size());
-    for (const WallOutline& wall : m_mExtrudeArray) {
-        Array points;
-        points.reserve(wall.size());
-        for (const WallVertex& v : wall)
-            points.emplace_back(Dict{{QStringLiteral("x"), Value(static_cast<double>(v.x))},
-                                     {QStringLiteral("y"), Value(static_cast<double>(v.y))},
-                                     {QStringLiteral("nx"), Value(static_cast<double>(v.nx))},
-                                     {QStringLiteral("ny"), Value(static_cast<double>(v.ny))}});
-        walls.emplace_back(std::move(points));
-    }
-    d[kExtrudeArray] = std::move(walls);
+    d[kFaceArray] = StoredCapOutlines(m_mFaceArray);
+    d[kExtrudeArray] = StoredWallOutlines(m_mExtrudeArray);
     return d;
 }
 

@@ -152,3 +152,99 @@ std::vector<OutlineWallVertex> WallOutlineOfPath(const BezierPath& path, double 
         outline.push_back({static_cast<float>(v.x), static_cast<float>(v.y), v.nx, v.ny});
     return outline;
 }
+
+namespace {
+
+// A finite number that fits a float.
+bool readCoordinate(const platform::Value& v, float& out)
+{
+    if (!v.isNumber() || v.isBool())
+        return false;
+    const double d = v.doubleValue();
+    if (!std::isfinite(d) || std::fabs(d) > 3.0e38)
+        return false;
+    out = static_cast<float>(d);
+    return true;
+}
+
+platform::Value number(float f)
+{
+    return platform::Value(static_cast<double>(f));
+}
+
+} // namespace
+
+platform::Array StoredCapOutlines(const std::vector<OutlineCap>& caps)
+{
+    platform::Array out;
+    out.reserve(caps.size());
+    for (const OutlineCap& cap : caps) {
+        platform::Array points;
+        points.reserve(cap.size());
+        for (const auto& p : cap)
+            points.emplace_back(platform::Dict{{QStringLiteral("x"), number(p[0])}, {QStringLiteral("y"), number(p[1])}});
+        out.emplace_back(std::move(points));
+    }
+    return out;
+}
+
+platform::Array StoredWallOutlines(const std::vector<OutlineWall>& walls)
+{
+    platform::Array out;
+    out.reserve(walls.size());
+    for (const OutlineWall& wall : walls) {
+        platform::Array points;
+        points.reserve(wall.size());
+        for (const OutlineWallVertex& v : wall)
+            points.emplace_back(platform::Dict{{QStringLiteral("x"), number(v.x)},
+                                               {QStringLiteral("y"), number(v.y)},
+                                               {QStringLiteral("nx"), number(v.nx)},
+                                               {QStringLiteral("ny"), number(v.ny)}});
+        out.emplace_back(std::move(points));
+    }
+    return out;
+}
+
+bool ReadStoredOutlines(const platform::Value& faces, const platform::Value& walls, bool keepEmpty,
+                        std::vector<OutlineCap>& capsOut, std::vector<OutlineWall>& wallsOut)
+{
+    if (!faces.isArray() || !walls.isArray())
+        return false;
+    std::vector<OutlineCap> caps;
+    caps.reserve(faces.toArray().size());
+    for (const platform::Value& outline : faces.toArray()) {
+        if (!outline.isArray())
+            return false;
+        OutlineCap cap;
+        cap.reserve(outline.toArray().size());
+        for (const platform::Value& p : outline.toArray()) {
+            std::array<float, 2> xy{};
+            if (!p.isDict() || !readCoordinate(p[QStringLiteral("x")], xy[0])
+                || !readCoordinate(p[QStringLiteral("y")], xy[1]))
+                return false;
+            cap.push_back(xy);
+        }
+        if (keepEmpty || !cap.empty())
+            caps.push_back(std::move(cap));
+    }
+    std::vector<OutlineWall> wallOutlines;
+    wallOutlines.reserve(walls.toArray().size());
+    for (const platform::Value& outline : walls.toArray()) {
+        if (!outline.isArray())
+            return false;
+        OutlineWall wall;
+        wall.reserve(outline.toArray().size());
+        for (const platform::Value& p : outline.toArray()) {
+            OutlineWallVertex v;
+            if (!p.isDict() || !readCoordinate(p[QStringLiteral("x")], v.x) || !readCoordinate(p[QStringLiteral("y")], v.y)
+                || !readCoordinate(p[QStringLiteral("nx")], v.nx) || !readCoordinate(p[QStringLiteral("ny")], v.ny))
+                return false;
+            wall.push_back(v);
+        }
+        if (keepEmpty || !wall.empty())
+            wallOutlines.push_back(std::move(wall));
+    }
+    capsOut = std::move(caps);
+    wallsOut = std::move(wallOutlines);
+    return true;
+}

@@ -6,7 +6,9 @@
 #pragma once
 
 #include "Platform/BezierPath.h"
+#include "Platform/Value.h"
 
+#include <array>
 #include <vector>
 
 // One vertex of a wall outline: its position and the direction pair
@@ -27,3 +29,14 @@ struct OutlineWallVertex {
 // by less than 45 degrees (an outline of more than two points), both take
 // their mean so the seam is smooth.
 std::vector<OutlineWallVertex> WallOutlineOfPath(const platform::BezierPath& path, double flatness);
+
+// Cap outlines (2D points) and wall outlines as both solids store them:
+// arrays of {"x", "y"} and {"x", "y", "nx", "ny"} dictionaries.
+using OutlineCap = std::vector<std::array<float, 2>>;
+using OutlineWall = std::vector<OutlineWallVertex>;
+platform::Array StoredCapOutlines(const std::vector<OutlineCap>& caps);
+platform::Array StoredWallOutlines(const std::vector<OutlineWall>& walls);
+// Reads both; false (and nothing written) unless every point is a finite
+// number that fits a float. Empty outlines are dropped unless keepEmpty.
+bool ReadStoredOutlines(const platform::Value& caps, const platform::Value& walls, bool keepEmpty,
+                        std::vector<OutlineCap>& capsOut, std::vector<OutlineWall>& wallsOut);

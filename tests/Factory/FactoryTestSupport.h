@@ -28,13 +28,13 @@ using platform::Array;
 using platform::Dict;
 using platform::Value;
 
-// The real timeline, inserting at the selection and registering the undo.
-class FactoryTimelineTest : public ::testing::Test {
+// The test host with a real timeline, curve editor, inspector and undo
+// registrar; undo groups are made by hand (one step() is one undo step).
+class FactoryHostTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         RegisterBuiltInCastClasses();
-        RegisterStageCastClasses();
         mMain = std::make_unique<modeltest::TestDocumentHost>();
         mUtil = std::make_unique<ANUtilities>();
         mMain->setMANUtilObj(mUtil.get());
@@ -49,15 +49,9 @@ protected:
         um = ANUndo::sharedUndoManager();
         um->setGroupsByEvent(false);
         ASSERT_TRUE(mSprites->LoadSpritesDict(Dict{{"subItems", Array{}}}));
-        mFactory = std::make_unique<GVObjectFactory>(mSprites.get(), &mClock);
-        mDoc = std::make_unique<GVGLManager>(mMain.get());
-        mDoc->setMObjectFactory(mFactory.get());
     }
     void TearDown() override
     {
-        mDoc->setMObjectFactory(nullptr);
-        mDoc.reset();
-        mFactory.reset();
         mMain->setMANUndoObj(nullptr);
         mUndo.reset();
         mMain->setOSpritesObj(nullptr);
@@ -71,6 +65,7 @@ protected:
         mMain.reset();
     }
 
+    // One undo step, as one pass of the event loop makes it.
     template <class F>
     auto step(F f)
     {
@@ -82,10 +77,6 @@ protected:
 
     GVTreeNode* root() const { return mSprites->mRootNode(); }
     Dict tree() const { return mSprites->GetSpritesDict().value_or(Dict()); }
-    float channel(GVTreeNode* item, const char* key) const
-    {
-        return item->mSpriteOfItem()->GetTimeParameter(mUtil->TimeIndexFromKey(QString::fromLatin1(key)));
-    }
 
     std::unique_ptr<modeltest::TestDocumentHost> mMain;
     std::unique_ptr<ANUtilities> mUtil;
@@ -94,10 +85,38 @@ protected:
     std::unique_ptr<GVInspector> mInspector;
     std::unique_ptr<ANUndo> mUndo;
     platform::UndoManager* um = nullptr;
+};
+
+// The real timeline, inserting at the selection and registering the undo.
+class FactoryTimelineTest : public FactoryHostTest {
+protected:
+    void SetUp() override
+    {
+        FactoryHostTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        RegisterStageCastClasses();
+        mFactory = std::make_unique<GVObjectFactory>(mSprites.get(), &mClock);
+        mDoc = std::make_unique<GVGLManager>(mMain.get());
+        mDoc->setMObjectFactory(mFactory.get());
+    }
+    void TearDown() override
+    {
+        if (mDoc)
+            mDoc->setMObjectFactory(nullptr);
+        mDoc.reset();
+        mFactory.reset();
+        FactoryHostTest::TearDown();
+    }
+
+    float channel(GVTreeNode* item, const char* key) const
+    {
+        return item->mSpriteOfItem()->GetTimeParameter(mUtil->TimeIndexFromKey(QString::fromLatin1(key)));
+    }
+
     ANAnimation mClock{nullptr};
     std::unique_ptr<GVObjectFactory> mFactory;
     std::unique_ptr<GVGLManager> mDoc;
 };
-
 
 } // namespace factorytest

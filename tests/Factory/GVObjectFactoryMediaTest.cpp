@@ -18,6 +18,7 @@
 #include "Platform/UI/UiServices.h"
 #include "Platform/UndoManager.h"
 #include "tests/Document/TestDocumentHost.h"
+#include "tests/Factory/FactoryTestSupport.h"
 #include "tests/TestSupport.h"
 
 #include <Magick++.h>
@@ -112,25 +113,13 @@ QByteArray wavBytes(int sampleRate, int frames)
     return out;
 }
 
-class MediaFactoryTest : public ::testing::Test {
+class MediaFactoryTest : public factorytest::FactoryHostTest {
 protected:
     void SetUp() override
     {
-        RegisterBuiltInCastClasses();
-        mMain = std::make_unique<modeltest::TestDocumentHost>();
-        mUtil = std::make_unique<ANUtilities>();
-        mMain->setMANUtilObj(mUtil.get());
-        mSprites = std::make_unique<GVSprites>(mMain.get());
-        mBeziers = std::make_unique<GVBeziers>(mMain.get());
-        mInspector = std::make_unique<GVInspector>(mMain.get());
-        mMain->setOSpritesObj(mSprites.get());
-        mMain->setMBeziersObj(mBeziers.get());
-        mMain->setMInspectorObj(mInspector.get());
-        mUndo = std::make_unique<ANUndo>(mMain.get());
-        mMain->setMANUndoObj(mUndo.get());
-        um = ANUndo::sharedUndoManager();
-        um->setGroupsByEvent(false);
-        ASSERT_TRUE(mSprites->LoadSpritesDict(Dict{{"subItems", Array{}}}));
+        FactoryHostTest::SetUp();
+        if (HasFatalFailure())
+            return;
         mTimeline = std::make_unique<RecordingTimeline>(mSprites.get(), mUndo.get());
         mFactory = std::make_unique<GVObjectFactory>(mTimeline.get());
         QDir().mkpath(docFolder());
@@ -152,26 +141,7 @@ protected:
     {
         mFactory.reset();
         mTimeline.reset();
-        mMain->setMANUndoObj(nullptr);
-        mUndo.reset();
-        mMain->setOSpritesObj(nullptr);
-        mMain->setMBeziersObj(nullptr);
-        mMain->setMInspectorObj(nullptr);
-        mSprites.reset();
-        mBeziers.reset();
-        mInspector.reset();
-        mMain->setMANUtilObj(nullptr);
-        mUtil.reset();
-        mMain.reset();
-    }
-
-    template <class F>
-    auto step(F f)
-    {
-        um->beginUndoGrouping();
-        auto result = f();
-        um->endUndoGrouping();
-        return result;
+        FactoryHostTest::TearDown();
     }
 
     QString docFolder() const { return mDir.file(QStringLiteral("doc")); }
@@ -206,8 +176,6 @@ protected:
         return path;
     }
 
-    GVTreeNode* root() const { return mSprites->mRootNode(); }
-    Dict tree() const { return mSprites->GetSpritesDict().value_or(Dict()); }
     const Dict& lastDict() const { return mTimeline->dicts.back(); }
     static Value cast(const Dict& item) { return item.at("spriteDict")["castDict"]; }
     static QStringList strings(const Value& array)
@@ -218,13 +186,6 @@ protected:
         return out;
     }
 
-    std::unique_ptr<modeltest::TestDocumentHost> mMain;
-    std::unique_ptr<ANUtilities> mUtil;
-    std::unique_ptr<GVSprites> mSprites;
-    std::unique_ptr<GVBeziers> mBeziers;
-    std::unique_ptr<GVInspector> mInspector;
-    std::unique_ptr<ANUndo> mUndo;
-    platform::UndoManager* um = nullptr;
     std::unique_ptr<RecordingTimeline> mTimeline;
     std::unique_ptr<GVObjectFactory> mFactory;
     testsupport::ScratchDir mDir;

@@ -20,6 +20,7 @@
 #include "Platform/UI/UiServices.h"
 #include "Platform/UndoManager.h"
 #include "tests/Document/TestDocumentHost.h"
+#include "tests/Factory/FactoryTestSupport.h"
 #include "tests/TestSupport.h"
 
 #include <QDoubleSpinBox>
@@ -82,25 +83,13 @@ private:
     ANUndo* mUndo;
 };
 
-class FactoryTest : public ::testing::Test {
+class FactoryTest : public factorytest::FactoryHostTest {
 protected:
     void SetUp() override
     {
-        RegisterBuiltInCastClasses();
-        mMain = std::make_unique<modeltest::TestDocumentHost>();
-        mUtil = std::make_unique<ANUtilities>();
-        mMain->setMANUtilObj(mUtil.get());
-        mSprites = std::make_unique<GVSprites>(mMain.get());
-        mBeziers = std::make_unique<GVBeziers>(mMain.get());
-        mInspector = std::make_unique<GVInspector>(mMain.get());
-        mMain->setOSpritesObj(mSprites.get());
-        mMain->setMBeziersObj(mBeziers.get());
-        mMain->setMInspectorObj(mInspector.get());
-        mUndo = std::make_unique<ANUndo>(mMain.get());
-        mMain->setMANUndoObj(mUndo.get());
-        um = ANUndo::sharedUndoManager();
-        um->setGroupsByEvent(false);
-        ASSERT_TRUE(mSprites->LoadSpritesDict(Dict{{"subItems", Array{}}}));
+        FactoryHostTest::SetUp();
+        if (HasFatalFailure())
+            return;
         mTimeline = std::make_unique<TreeTimeline>(mSprites.get(), mUndo.get());
         mFactory = std::make_unique<GVObjectFactory>(mTimeline.get());
     }
@@ -108,27 +97,7 @@ protected:
     {
         mFactory.reset();
         mTimeline.reset();
-        mMain->setMANUndoObj(nullptr);
-        mUndo.reset();
-        mMain->setOSpritesObj(nullptr);
-        mMain->setMBeziersObj(nullptr);
-        mMain->setMInspectorObj(nullptr);
-        mSprites.reset();
-        mBeziers.reset();
-        mInspector.reset();
-        mMain->setMANUtilObj(nullptr);
-        mUtil.reset();
-        mMain.reset();
-    }
-
-    // One undo step, as one pass of the event loop makes it.
-    template <class F>
-    auto step(F f)
-    {
-        um->beginUndoGrouping();
-        auto result = f();
-        um->endUndoGrouping();
-        return result;
+        FactoryHostTest::TearDown();
     }
 
     QString svgFile(const QString& name, const QByteArray& body, const QByteArray& root = "width=\"100\" height=\"100\"")
@@ -138,17 +107,8 @@ protected:
         return path;
     }
 
-    GVTreeNode* root() const { return mSprites->mRootNode(); }
-    Dict tree() const { return mSprites->GetSpritesDict().value_or(Dict()); }
     static float param(GVTreeNode* item, int n) { return item->mSpriteOfItem()->GetTimeParameter(n); }
 
-    std::unique_ptr<modeltest::TestDocumentHost> mMain;
-    std::unique_ptr<ANUtilities> mUtil;
-    std::unique_ptr<GVSprites> mSprites;
-    std::unique_ptr<GVBeziers> mBeziers;
-    std::unique_ptr<GVInspector> mInspector;
-    std::unique_ptr<ANUndo> mUndo;
-    platform::UndoManager* um = nullptr;
     std::unique_ptr<TreeTimeline> mTimeline;
     std::unique_ptr<GVObjectFactory> mFactory;
     testsupport::ScratchDir mDir;

@@ -3,6 +3,7 @@
 // elsewhere refused or mended, the geometry the display list records, and
 // a cube drawn in an offscreen GL context.
 #include "tests/Objects/CastTestSupport.h"
+#include "tests/Objects/MeshBytes.h"
 
 #include "Classes/Objects/GVCastClasses.h"
 #include "Classes/Objects/GVGLObj.h"
@@ -234,29 +235,8 @@ protected:
     }
 };
 
-QByteArray FloatBytes(std::initializer_list<float> values)
-{
-    QByteArray out;
-    for (float f : values) {
-        uint32_t bits;
-        std::memcpy(&bits, &f, 4);
-        char le[4];
-        qToLittleEndian(bits, le);
-        out.append(le, 4);
-    }
-    return out;
-}
-
-QByteArray IndexBytes(std::initializer_list<uint32_t> values)
-{
-    QByteArray out;
-    for (uint32_t v : values) {
-        char le[4];
-        qToLittleEndian(v, le);
-        out.append(le, 4);
-    }
-    return out;
-}
+using meshtest::FloatBytes;
+using meshtest::IndexBytes;
 
 } // namespace
 

@@ -68,6 +68,10 @@ GVMain::~GVMain()
             delete m_mDocObj->mGLViews(slot);
     }
     mOwned->preferencesWindow.reset();
+    // The timeline's views belong to the timeline window: they go back
+    // there before the grouped window that may hold them is torn down.
+    if (gOneWindowLayout)
+        moveTimelineBackToItsWindow();
     mOwned->stageWindow.reset();
     m_oStageWindow = nullptr;
     mOwned->fourViewsWindow.reset();

@@ -556,6 +556,10 @@ private:
     void SetSelector(int tool);
     void detachFromItsPlace(QWidget* widget);
     void parkInFourViewsWindow(QWidget* widget);
+    // The timeline window's outline and score go into the grouped window's
+    // timeline pane, its transport and zoom bar below the panes; and back.
+    void moveTimelineIntoGroupedWindow();
+    void moveTimelineBackToItsWindow();
     void ApplyFourViewsFactors(float widthFactor, float heightFactor);
     void FollowStageSize();
 

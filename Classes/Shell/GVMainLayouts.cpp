@@ -12,6 +12,8 @@
 #include "Classes/Timeline/ANSplitView.h"
 #include "Classes/Shell/ANStageAndSpritesSplitView.h"
 #include "Classes/Stage/GVGLView.h"
+#include "Classes/Timeline/GVSprites.h"
+#include "Classes/Timeline/GVSpritesView.h"
 #include "Classes/Shell/ANStageSplitView.h"
 #include "Classes/Document/AnimoraAdditions.h"
 #include "Classes/Document/ExportGlobals.h"
@@ -25,6 +27,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QFrame>
+#include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
 #include <QScreen>
@@ -143,19 +146,25 @@ void GVMain::createLayoutViews()
     m_oBackStageViewInSplit = new ANBackStageView;
     m_oBackStageViewInSplit->setOSpritesObj(m_oSpritesObj);
     m_oSpritesSplitViewInSplit = makePane(QStringLiteral("oSpritesSplitViewInSplit"), nullptr);
-    m_oSplitViewSprites = new ANSplitView;
-    // Still missing: the timeline window's outline and score, which move
-    // into these panes when the windows are grouped.
-    for (const char* name : {"spritesOutlinePane", "spritesScorePane"}) {
-        auto* pane = new QFrame;
-        pane->setObjectName(QString::fromLatin1(name));
-        pane->setFrameShape(QFrame::StyledPanel);
-        pane->setMinimumWidth(20);
-        m_oSplitViewSprites->addWidget(pane);
+    if (m_oSpritesObj && m_oSpritesObj->oSpriteSplitView()) {
+        // The timeline's own split (outline | score): it lives in the
+        // timeline window and moves into this pane while grouped.
+        m_oSplitViewSprites = m_oSpritesObj->oSpriteSplitView();
+    } else {
+        // Without a timeline (a bare controller) the pane keeps an empty
+        // split, so the sizes stored in the preferences still apply.
+        m_oSplitViewSprites = new ANSplitView;
+        for (const char* name : {"spritesOutlinePane", "spritesScorePane"}) {
+            auto* pane = new QFrame;
+            pane->setObjectName(QString::fromLatin1(name));
+            pane->setFrameShape(QFrame::StyledPanel);
+            pane->setMinimumWidth(20);
+            m_oSplitViewSprites->addWidget(pane);
+        }
+        m_oSplitViewSprites->setStretchFactor(0, 0);
+        m_oSplitViewSprites->setStretchFactor(1, 1);
+        m_oSpritesSplitViewInSplit->layout()->addWidget(m_oSplitViewSprites);
     }
-    m_oSplitViewSprites->setStretchFactor(0, 0);
-    m_oSplitViewSprites->setStretchFactor(1, 1);
-    m_oSpritesSplitViewInSplit->layout()->addWidget(m_oSplitViewSprites);
     m_oSplitViewStageSprites->addWidget(m_oBackStageViewInSplit);
     m_oSplitViewStageSprites->addWidget(m_oSpritesSplitViewInSplit);
     m_oSplitViewStageSprites->setStretchFactor(0, 1);
@@ -427,8 +436,8 @@ void GVMain::ChooseOneWindow(QObject* sender)
     QWidget* stage = currentStage();
     auto* layout = static_cast<QVBoxLayout*>(mStageCentral->layout());
     if (enter) {
-        // Still missing: the inspector and timeline windows, whose content
-        // moves into the panes and which close meanwhile.
+        // Still missing: the inspector window, whose content moves into
+        // its pane and which closes meanwhile.
         const QSize stageContent = m_oStageWindow->contentSize();
         detachFromItsPlace(stage);
         QSize grouped;
@@ -444,6 +453,7 @@ void GVMain::ChooseOneWindow(QObject* sender)
         if (!gFourViewsLayout)
             stage->resize(platform::toSize(documentStageSize()));
         m_oBackStageViewInSplit->SetStage(stage, gFourViewsLayout);
+        moveTimelineIntoGroupedWindow();
         if (!mKeepStageWindowFrame)
             m_oStageWindow->setContentSize(grouped);
         m_oSplitViewStageSprites->SetBottomHeight(mGroupedTimelineHeight);
@@ -455,6 +465,7 @@ void GVMain::ChooseOneWindow(QObject* sender)
         mGroupedTimelineHeight = m_oSplitViewStageSprites->BottomHeight();
         mGroupedInspectorWidth = m_oSplitViewMain->InspectorWidth();
         m_oBackStageViewInSplit->TakeStage();
+        moveTimelineBackToItsWindow();
         parkInFourViewsWindow(m_oSplitViewMain);
         putStageIntoStageWindow(stage);
         gOneWindowLayout = false;
@@ -471,6 +482,48 @@ void GVMain::ChooseOneWindow(QObject* sender)
     if (renderingView())
         renderingView()->setFocus();
     m_oStageWindow->update();
+}
+
+void GVMain::moveTimelineIntoGroupedWindow()
+{
+    if (!m_oSpritesObj || !m_oSpritesObj->oSpritesContentView() || m_oSplitViewSprites != m_oSpritesObj->oSpriteSplitView())
+        return;
+    m_oSpritesObj->CloseSpritesWindow();
+    QWidget* content = m_oSpritesObj->oSpritesContentView();
+    QWidget* bar = m_oSpritesObj->oSpritesZoomViewField()->parentWidget();
+    // Everything but the bar that holds the zoom field goes into the pane.
+    for (QWidget* child : content->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child == bar)
+            continue;
+        content->layout()->removeWidget(child);
+        m_oSpritesSplitViewInSplit->layout()->addWidget(child);
+        child->show();
+    }
+    // The bar runs across the whole window, under the panes.
+    content->layout()->removeWidget(bar);
+    mStageCentral->layout()->addWidget(bar);
+    bar->show();
+    if (GVSpritesView* score = m_oSpritesObj->oSpritesView())
+        score->SetWidth();
+}
+
+void GVMain::moveTimelineBackToItsWindow()
+{
+    if (!m_oSpritesObj || !m_oSpritesObj->oSpritesContentView() || m_oSplitViewSprites != m_oSpritesObj->oSpriteSplitView())
+        return;
+    QWidget* content = m_oSpritesObj->oSpritesContentView();
+    auto* contentLayout = static_cast<QVBoxLayout*>(content->layout());
+    QWidget* bar = m_oSpritesObj->oSpritesZoomViewField()->parentWidget();
+    mStageCentral->layout()->removeWidget(bar);
+    contentLayout->insertWidget(0, bar);
+    bar->show();
+    for (QWidget* child : m_oSpritesSplitViewInSplit->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        m_oSpritesSplitViewInSplit->layout()->removeWidget(child);
+        contentLayout->addWidget(child, 1);
+        child->show();
+    }
+    if (GVSpritesView* score = m_oSpritesObj->oSpritesView())
+        score->SetWidth();
 }
 
 void GVMain::SetSplitViews()
@@ -554,7 +607,8 @@ void GVMain::OpenStageWindowOnly(QObject* sender)
         if (m_mTexturesOptionsObj)
             m_mTexturesOptionsObj->CloseTexturesOptionsWindow();
     }
-    // Still missing: closing the timeline window, which does not exist yet.
+    if (m_oSpritesObj)
+        m_oSpritesObj->CloseSpritesWindow();
     OpenStageWindow(sender);
 }
 
@@ -637,7 +691,8 @@ void GVMain::windowDidResize(QWidget* window, bool shiftDrag)
         return;
     if (!shiftDrag)
         m_oStageWindow->SetLastAspectRatio();
-    // Still missing: the score's width (its SetWidth) in the grouped window.
+    if (gOneWindowLayout && m_oSpritesObj && m_oSpritesObj->oSpritesView())
+        m_oSpritesObj->oSpritesView()->SetWidth();
 }
 
 QSize GVMain::windowWillResize(QWidget* window, const QSize& toSize) const

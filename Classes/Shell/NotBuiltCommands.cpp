@@ -32,7 +32,7 @@ const std::vector<Command>& commands()
         {7007, 7008, "keyframe navigation"},
         {7012, 7012, "the remote-control reader"},
         {7100, 7105, "keyframe commands of the timeline"},
-        {8001, 8002, "the inspector and timeline windows"},
+        {8001, 8001, "the inspector window"},
         {8004, 8005, "the curve editor and the surface and texture options windows"},
         {8009, 8009, "extra stage views in windows of their own"},
         {9100, 9100, "resetting the view cameras"},

@@ -12,10 +12,18 @@
 #include "Classes/Shell/NotBuiltCommands.h"
 #include "Classes/Shell/SingleInstance.h"
 #include "Classes/Stage/GVGLView.h"
+#include "Classes/Document/GVSprite.h"
+#include "Classes/Document/GVTreeNode.h"
+#include "Classes/Timeline/GVSpriteOutlineView.h"
+#include "Classes/Timeline/GVSpriteTreeModel.h"
+#include "Classes/Timeline/GVSprites.h"
+#include "Classes/Timeline/GVSpritesView.h"
+#include "Classes/Timeline/GVSpritesWindow.h"
 #include "Platform/Tags.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -668,6 +676,87 @@ TEST_F(PanelsTest, AFolderThatIsGoneOrTheWorkFolderIsNotUsed)
 }
 
 // ----- File > Open Recent
+
+// The timeline a user sees: in the grouped window below the stage, and in
+// its own window once the windows are separate.
+class TimelineSeenTest : public FileCommandsFixture {
+protected:
+    // How many pixels of the score's row differ from the score's empty
+    // background below every row.
+    static int inkInRow(const QImage& score, int row)
+    {
+        const int rowHeight = GVSpritesView::kRowHeight;
+        const QRgb empty = score.pixel(score.width() / 2, score.height() - 3);
+        int ink = 0;
+        for (int y = row * rowHeight + 3; y < (row + 1) * rowHeight - 3; ++y)
+            for (int x = 0; x < score.width(); ++x)
+                ink += score.pixel(x, y) != empty;
+        return ink;
+    }
+};
+
+TEST_F(TimelineSeenTest, AnObjectMadeWithTheMenuShowsItsRowInTheGroupedWindowAndInTheTimelineWindow)
+{
+    ASSERT_TRUE(gOneWindowLayout);
+    GVStageWindow* window = mMain->oStageWindow();
+    ASSERT_TRUE(activate(window));
+    GVSprites* sprites = mMain->oSpritesObj();
+    GVSpriteOutlineView* outline = sprites->oSpritesOutlineView();
+    GVSpritesView* score = sprites->oSpritesView();
+    // Outline, score and transport live in the stage window, visible.
+    for (QWidget* w : {static_cast<QWidget*>(outline), static_cast<QWidget*>(score),
+                       static_cast<QWidget*>(sprites->oSpritesZoomViewField())}) {
+        EXPECT_EQ(w->window(), window) << w->objectName().toStdString();
+        EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
+        EXPECT_GT(w->width(), 10) << w->objectName().toStdString();
+    }
+    EXPECT_GT(outline->height(), 3 * GVSpritesView::kRowHeight);
+    EXPECT_FALSE(sprites->oSpritesWindow()->isVisible());
+    ASSERT_EQ(outline->model()->rowCount(), 0);
+
+    // Objects > Cube, with the mouse.
+    QMenu* objects = clickMenuBar(mMain->mainMenu(), ANMenuTags::kMenuObjects);
+    ASSERT_NE(objects, nullptr);
+    clickItem(objects, mMain->menuItemWithTag(4003));
+    closePopups();
+    ASSERT_EQ(sprites->mRootNode()->numberOfChildren(), 1);
+    GVSprite* cube = sprites->mRootNode()->childAtIndex(0)->mSpriteOfItem();
+    ASSERT_EQ(outline->model()->rowCount(), 1);
+    const QModelIndex row = outline->model()->index(0, GVSpriteTreeModel::ColumnName);
+    EXPECT_TRUE(outline->viewport()->rect().contains(outline->visualRect(row)));
+    EXPECT_EQ(outline->model()->data(row, Qt::DisplayRole).toString(), cube->name());
+    // The score paints the new sprite's bar on its row and nothing below.
+    const QImage painted = score->viewport()->grab().toImage();
+    EXPECT_GT(inkInRow(painted, 0), 100);
+    EXPECT_EQ(inkInRow(painted, 3), 0);
+
+    // Separate windows: the timeline goes back to its own window, which
+    // Window > Timeline opens.
+    mMain->ChooseOneWindow(nullptr);
+    settle();
+    ASSERT_FALSE(gOneWindowLayout);
+    GVSpritesWindow* timeline = sprites->oSpritesWindow();
+    EXPECT_EQ(outline->window(), timeline);
+    EXPECT_EQ(sprites->oSpritesZoomViewField()->window(), timeline);
+    ASSERT_TRUE(activate(window));
+    QMenu* windows = clickMenuBar(mMain->mainMenu(), ANMenuTags::kMenuWindow);
+    ASSERT_NE(windows, nullptr);
+    QAction* timelineItem = mMain->menuItemWithTag(8002);
+    ASSERT_TRUE(timelineItem->isEnabled());
+    clickItem(windows, timelineItem);
+    closePopups();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(timeline));
+    EXPECT_TRUE(outline->isVisible());
+    EXPECT_TRUE(outline->viewport()->rect().contains(outline->visualRect(outline->model()->index(0, 0))));
+    EXPECT_GT(inkInRow(score->viewport()->grab().toImage(), 0), 100);
+
+    // Grouped again: back below the stage, the timeline window closed.
+    mMain->ChooseOneWindow(nullptr);
+    settle();
+    EXPECT_EQ(outline->window(), window);
+    EXPECT_FALSE(timeline->isVisible());
+    EXPECT_TRUE(outline->isVisible());
+}
 
 class RecentTest : public FileCommandsFixture {
 protected:

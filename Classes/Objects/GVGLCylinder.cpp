@@ -246,29 +246,7 @@ void GVGLCylinder::CompileFaceList(int face)
 
 void GVGLCylinder::ReleaseVBOBuffers()
 {
-    unsigned* names[] = {&m_extrudeIndexBuffer, &m_extrudeVertexBuffer, &m_extrudeNormalBuffer,
-                         &m_extrudeTexCoordsBuffer};
-    bool any = false;
-    for (unsigned* name : names)
-        any = any || *name != 0;
-    if (!any)
-        return;
-    GVGLTexture::SharedContextScope scope;
-    QOpenGLContext* context = scope.isValid() ? QOpenGLContext::currentContext() : nullptr;
-    if (context) {
-        QOpenGLFunctions* gl = context->functions();
-        gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
-        gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-        glDisableClientState(GL_VERTEX_ARRAY);
-        glDisableClientState(GL_NORMAL_ARRAY);
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        for (unsigned* name : names) {
-            if (*name != 0)
-                gl->glDeleteBuffers(1, name);
-        }
-    }
-    for (unsigned* name : names)
-        *name = 0;
+    ReleaseVertexBuffers({&m_extrudeIndexBuffer, &m_extrudeVertexBuffer, &m_extrudeNormalBuffer, &m_extrudeTexCoordsBuffer});
 }
 
 void GVGLCylinder::DrawFaces()

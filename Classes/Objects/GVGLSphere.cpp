@@ -214,29 +214,8 @@ void GVGLSphere::UploadBuffers()
 
 void GVGLSphere::ReleaseVBOBuffers()
 {
-    unsigned* names[] = {&m_indexBuffer,      &m_vertexBuffer,     &m_normalBuffer,
-                         &m_textCoordsBuffer, &m_normalBackBuffer, &m_textCoordsBackBuffer};
-    bool any = false;
-    for (unsigned* name : names)
-        any = any || *name != 0;
-    if (!any)
-        return;
-    GVGLTexture::SharedContextScope scope;
-    QOpenGLContext* context = scope.isValid() ? QOpenGLContext::currentContext() : nullptr;
-    if (context) {
-        QOpenGLFunctions* gl = context->functions();
-        gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
-        gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-        glDisableClientState(GL_VERTEX_ARRAY);
-        glDisableClientState(GL_NORMAL_ARRAY);
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        for (unsigned* name : names) {
-            if (*name != 0)
-                gl->glDeleteBuffers(1, name);
-        }
-    }
-    for (unsigned* name : names)
-        *name = 0;
+    ReleaseVertexBuffers({&m_indexBuffer, &m_vertexBuffer, &m_normalBuffer, &m_textCoordsBuffer, &m_normalBackBuffer,
+                          &m_textCoordsBackBuffer});
 }
 
 void GVGLSphere::BuildFace(int face, GeometrySink& sink)

@@ -2,6 +2,11 @@
 
 #include "Classes/Objects/GVGLObjectRecords.h"
 
+#include "Platform/GLContext.h"
+
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+
 #include <GL/gl.h>
 
 #include <cmath>
@@ -281,4 +286,28 @@ void ArrayGeometrySink::clear()
     mNormal = {0.0f, 0.0f, 1.0f};
     mTexCoord = {0.0f, 0.0f};
     resetFrame();
+}
+
+void ReleaseVertexBuffers(std::initializer_list<unsigned*> names)
+{
+    bool any = false;
+    for (unsigned* name : names)
+        any = any || *name != 0;
+    if (!any)
+        return;
+    platform::gl::SharedContextScope scope;
+    QOpenGLContext* context = scope.isValid() ? QOpenGLContext::currentContext() : nullptr;
+    if (context) {
+        QOpenGLFunctions* gl = context->functions();
+        gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+        gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        for (unsigned* name : names)
+            if (*name != 0)
+                gl->glDeleteBuffers(1, name);
+    }
+    for (unsigned* name : names)
+        *name = 0;
 }

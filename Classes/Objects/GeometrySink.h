@@ -12,6 +12,7 @@
 
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <vector>
 
@@ -156,6 +157,11 @@ private:
 // executed while compiling). Needs a current compatibility context; a list
 // of 0 does nothing.
 void CompileDisplayList(unsigned list, const std::function<void(GeometrySink&)>& build);
+
+// Deletes the vertex buffers named, in the shared context, after unbinding
+// the buffer targets and turning the client arrays off; each name becomes
+// 0 (without a context the buffers went with it).
+void ReleaseVertexBuffers(std::initializer_list<unsigned*> names);
 
 // The texture coordinate of a vertex of a face, on each texture unit u in
 // the face's mapped slots whose slot is on and holds a texture (kinds call

@@ -6,6 +6,7 @@
 
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Objects/GVGLTexture.h"
+#include "Classes/Objects/GeometrySink.h"
 #include "Classes/Paths/PolygonTessellator.h"
 
 #include <QOpenGLContext>
@@ -297,32 +298,9 @@ void GVGLPathExtrude::UploadWalls()
 
 void GVGLPathExtrude::ReleaseVBOBuffers()
 {
-    unsigned* names[] = {&m_extrudeIndexBuffer, &m_extrudeVertexBuffer, &m_extrudeNormalBuffer,
-                         &m_extrudeTexCoordsBuffer, &m_frontIndexBuffer, &m_frontVertexBuffer,
-                         &m_frontNormalBuffer, &m_frontTexCoordsBuffer, &m_backNormalBuffer,
-                         &m_backTexCoordsBuffer};
-    bool any = false;
-    for (unsigned* n : names)
-        any = any || *n != 0;
-    if (!any)
-        return;
-    GVGLTexture::SharedContextScope scope;
-    QOpenGLContext* context = scope.isValid() ? QOpenGLContext::currentContext() : nullptr;
-    if (context) {
-        QOpenGLFunctions* gl = context->functions();
-        gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
-        gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-        glDisableClientState(GL_VERTEX_ARRAY);
-        glDisableClientState(GL_NORMAL_ARRAY);
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        for (unsigned* n : names) {
-            if (*n != 0)
-                gl->glDeleteBuffers(1, n);
-        }
-    }
-    // Without a context the buffers went with it.
-    for (unsigned* n : names)
-        *n = 0;
+    ReleaseVertexBuffers({&m_extrudeIndexBuffer, &m_extrudeVertexBuffer, &m_extrudeNormalBuffer, &m_extrudeTexCoordsBuffer,
+                          &m_frontIndexBuffer, &m_frontVertexBuffer, &m_frontNormalBuffer, &m_frontTexCoordsBuffer,
+                          &m_backNormalBuffer, &m_backTexCoordsBuffer});
 }
 
 // ---- drawing

@@ -13,7 +13,9 @@
 
 #include <GL/gl.h>
 
+#include <array>
 #include <cmath>
+#include <initializer_list>
 
 extern float gStageCursorDepth;
 
@@ -152,6 +154,44 @@ void coneAlongZ(float at)
     glTranslatef(0, 0, -at);
 }
 
+enum Axis { kAxisX, kAxisY, kAxisZ };
+
+// Each axis reaches a little past the grid's positive end.
+std::array<float, 3> arrowLengths(const GVGridSettings& s)
+{
+    return {static_cast<float>(s.x.max() + 25), static_cast<float>(s.y.max() + 25), static_cast<float>(s.z.max() + 25)};
+}
+
+// The axes named, each a line from the origin `times` over (a doubled
+// line reads thicker on the flat views) in its colour (x red, y green,
+// z blue), then their arrowheads at `length[axis]` in the order given
+// (the last sets the colour left current).
+void axesWithArrows(std::initializer_list<Axis> axes, std::initializer_list<Axis> arrowOrder, const float length[3],
+                    int times)
+{
+    static const float colours[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (Axis a : axes) {
+        float end[3] = {0, 0, 0};
+        end[a] = length[a];
+        axisSegment(colours[a][0], colours[a][1], colours[a][2], end[0], end[1], end[2], times);
+    }
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glDisable(GL_CULL_FACE);
+    // The arrowheads are cones along z, turned onto their axis.
+    for (Axis a : arrowOrder) {
+        setColor(colours[a][0], colours[a][1], colours[a][2]);
+        if (a == kAxisX)
+            glRotatef(90, 0, 1, 0);
+        else if (a == kAxisY)
+            glRotatef(-90, 1, 0, 0);
+        coneAlongZ(length[a]);
+        if (a == kAxisX)
+            glRotatef(-90, 0, 1, 0);
+        else if (a == kAxisY)
+            glRotatef(90, 1, 0, 0);
+    }
+}
+
 } // namespace
 
 void GVGLView::MakeGridFrontBack(int offset)
@@ -161,18 +201,7 @@ void GVGLView::MakeGridFrontBack(int offset)
         return;
     beginGridList(m_mGridList + static_cast<unsigned>(offset));
     flatGridLines(s->x, s->y, true, [](float u, float v, float* p) { p[0] = u, p[1] = v, p[2] = 0; });
-    axisSegment(1, 0, 0, static_cast<float>(s->x.max() + 25), 0, 0, 2);
-    axisSegment(0, 1, 0, 0, static_cast<float>(s->y.max() + 25), 0, 2);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glDisable(GL_CULL_FACE);
-    setColor(0, 1, 0);
-    glRotatef(-90, 1, 0, 0);
-    coneAlongZ(static_cast<float>(s->y.max() + 25));
-    glRotatef(90, 1, 0, 0);
-    setColor(1, 0, 0);
-    glRotatef(90, 0, 1, 0);
-    coneAlongZ(static_cast<float>(s->x.max() + 25));
-    glRotatef(-90, 0, 1, 0);
+    axesWithArrows({kAxisX, kAxisY}, {kAxisY, kAxisX}, arrowLengths(*s).data(), 2);
     glPopMatrix();
     glEndList();
 }
@@ -184,16 +213,7 @@ void GVGLView::MakeGridLeftRight(int offset)
         return;
     beginGridList(m_mGridList + static_cast<unsigned>(offset));
     flatGridLines(s->y, s->z, true, [](float u, float v, float* p) { p[0] = 0, p[1] = u, p[2] = v; });
-    axisSegment(0, 1, 0, 0, static_cast<float>(s->y.max() + 25), 0, 2);
-    axisSegment(0, 0, 1, 0, 0, static_cast<float>(s->z.max() + 25), 2);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glDisable(GL_CULL_FACE);
-    setColor(0, 0, 1);
-    coneAlongZ(static_cast<float>(s->z.max() + 25));
-    setColor(0, 1, 0);
-    glRotatef(-90, 1, 0, 0);
-    coneAlongZ(static_cast<float>(s->y.max() + 25));
-    glRotatef(90, 1, 0, 0);
+    axesWithArrows({kAxisY, kAxisZ}, {kAxisZ, kAxisY}, arrowLengths(*s).data(), 2);
     glPopMatrix();
     glEndList();
 }
@@ -205,16 +225,7 @@ void GVGLView::MakeGridTopBottom(int offset)
         return;
     beginGridList(m_mGridList + static_cast<unsigned>(offset));
     flatGridLines(s->x, s->z, true, [](float u, float v, float* p) { p[0] = u, p[1] = 0, p[2] = v; });
-    axisSegment(1, 0, 0, static_cast<float>(s->x.max() + 25), 0, 0, 2);
-    axisSegment(0, 0, 1, 0, 0, static_cast<float>(s->z.max() + 25), 2);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glDisable(GL_CULL_FACE);
-    setColor(0, 0, 1);
-    coneAlongZ(static_cast<float>(s->z.max() + 25));
-    setColor(1, 0, 0);
-    glRotatef(90, 0, 1, 0);
-    coneAlongZ(static_cast<float>(s->x.max() + 25));
-    glRotatef(-90, 0, 1, 0);
+    axesWithArrows({kAxisX, kAxisZ}, {kAxisZ, kAxisX}, arrowLengths(*s).data(), 2);
     glPopMatrix();
     glEndList();
 }
@@ -231,21 +242,7 @@ void GVGLView::MakeGrid3D(int offset)
         flatGridLines(s->x, s->y, false, [](float u, float v, float* p) { p[0] = u, p[1] = v, p[2] = 0; });
     if (s->zOn)
         flatGridLines(s->y, s->z, false, [](float u, float v, float* p) { p[0] = 0, p[1] = u, p[2] = v; });
-    axisSegment(1, 0, 0, static_cast<float>(s->x.max() + 25), 0, 0, 1);
-    axisSegment(0, 1, 0, 0, static_cast<float>(s->y.max() + 25), 0, 1);
-    axisSegment(0, 0, 1, 0, 0, static_cast<float>(s->z.max() + 25), 1);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glDisable(GL_CULL_FACE);
-    setColor(0, 0, 1);
-    coneAlongZ(static_cast<float>(s->z.max() + 25));
-    setColor(1, 0, 0);
-    glRotatef(90, 0, 1, 0);
-    coneAlongZ(static_cast<float>(s->x.max() + 25));
-    glRotatef(-90, 0, 1, 0);
-    setColor(0, 1, 0);
-    glRotatef(-90, 1, 0, 0);
-    coneAlongZ(static_cast<float>(s->y.max() + 25));
-    glRotatef(90, 1, 0, 0);
+    axesWithArrows({kAxisX, kAxisY, kAxisZ}, {kAxisZ, kAxisX, kAxisY}, arrowLengths(*s).data(), 1);
     glEnable(GL_LIGHTING);
     glPopMatrix();
     glEndList();

@@ -456,6 +456,14 @@ int GVSprite::UpdateParameterTag(int oldTag) const
 {
     const int t = oldTag;
     auto in = [t](int lo, int hi) { return t >= lo && t <= hi; };
+    // Kinds whose old channels 17-19 moved to a block of their own and
+    // whose 20-22 went: pie, cone, torus, revolution, star.
+    static constexpr struct {
+        int kind, base;
+    } kMovedThree[] = {{8, 51}, {9, 54}, {13, 61}, {17, 65}, {20, 58}};
+    for (const auto& moved : kMovedThree)
+        if (m_mSpriteKind == moved.kind)
+            return in(17, 19) ? t - 17 + moved.base : in(20, 22) ? -1 : t;
     switch (m_mSpriteKind) {
     case 2: // sphere
         if (in(17, 21))
@@ -467,32 +475,8 @@ int GVSprite::UpdateParameterTag(int oldTag) const
         if (t == 17)
             return 57;
         break;
-    case 8: // pie
-        if (in(17, 19))
-            return t - 17 + 51;
-        if (in(20, 22))
-            return -1;
-        break;
-    case 9: // cone
-        if (in(17, 19))
-            return t - 17 + 54;
-        if (in(20, 22))
-            return -1;
-        break;
-    case 13: // torus
-        if (in(17, 19))
-            return t - 17 + 61;
-        if (in(20, 22))
-            return -1;
-        break;
     case 16: // extrusion
         if (in(17, 22))
-            return -1;
-        break;
-    case 17: // revolution
-        if (in(17, 19))
-            return t - 17 + 65;
-        if (in(20, 22))
             return -1;
         break;
     case kKindCamera:
@@ -508,12 +492,6 @@ int GVSprite::UpdateParameterTag(int oldTag) const
         default: break;
         }
         if (in(17, 22))
-            return -1;
-        break;
-    case 20: // star
-        if (in(17, 19))
-            return t - 17 + 58;
-        if (in(20, 22))
             return -1;
         break;
     case kKindLight:

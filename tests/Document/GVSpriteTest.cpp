@@ -263,6 +263,27 @@ TEST_F(GVSpriteTest, UpdateParameterTagByKind)
         {kCamera, 6, 23},  {kCamera, 9, 20},  {kCamera, 15, 24}, {kCamera, 3, 3},
         {kCamera, 17, -1}, {kGeneric, 17, 17}, {kGeneric, 22, 22},
     };
+    // Kinds with a block of their own for their old channels 17-19.
+    reg<TestCast<6, 0, 75>>(QStringLiteral("SpriteTestTube"));
+    reg<TestCast<8, 0, 75>>(QStringLiteral("SpriteTestPie"));
+    reg<TestCast<9, 0, 75>>(QStringLiteral("SpriteTestCone"));
+    reg<TestCast<13, 0, 75>>(QStringLiteral("SpriteTestTorus"));
+    reg<TestCast<16, 0, 75>>(QStringLiteral("SpriteTestExtrusion"));
+    reg<TestCast<17, 0, 75>>(QStringLiteral("SpriteTestRevolution"));
+    reg<TestCast<20, 0, 75>>(QStringLiteral("SpriteTestStar"));
+    const Case moved[] = {
+        {QStringLiteral("SpriteTestPie"), 17, 51},       {QStringLiteral("SpriteTestPie"), 20, -1},
+        {QStringLiteral("SpriteTestCone"), 19, 56},      {QStringLiteral("SpriteTestCone"), 22, -1},
+        {QStringLiteral("SpriteTestTorus"), 18, 62},     {QStringLiteral("SpriteTestTorus"), 16, 16},
+        {QStringLiteral("SpriteTestRevolution"), 17, 65}, {QStringLiteral("SpriteTestStar"), 19, 60},
+        {QStringLiteral("SpriteTestStar"), 23, 23},      {QStringLiteral("SpriteTestTube"), 17, 57},
+        {QStringLiteral("SpriteTestTube"), 18, 18},      {QStringLiteral("SpriteTestExtrusion"), 19, -1},
+    };
+    for (const Case& c : moved) {
+        auto s = make(spriteDict(c.className, 0, 10));
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->UpdateParameterTag(c.oldTag), c.channel) << c.className.toStdString() << " " << c.oldTag;
+    }
     for (const Case& c : cases) {
         auto s = make(spriteDict(c.className, 0, 10));
         ASSERT_TRUE(s);

@@ -142,3 +142,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)fuzz::testOneInput(data, size);
     return 0;
 }
+
+std::vector<fuzz::Seed> fuzz::sampleSeeds(const QString& suffix,
+                                          const std::function<QByteArray(const platform::Value&)>& write)
+{
+    std::vector<Seed> out;
+    int i = 0;
+    for (const platform::Value& v : sampleValues())
+        out.push_back({QStringLiteral("value-%1").arg(i++) + suffix, write(v)});
+    return out;
+}

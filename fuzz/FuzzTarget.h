@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace fuzz {
@@ -48,6 +49,8 @@ const QString& scratchFolder();
 // Unicode and the edges of numbers and dates: the start of the property
 // list and archive corpora.
 std::vector<platform::Value> sampleValues();
+// Those values as seeds, written by `write`, named "value-N" + suffix.
+std::vector<Seed> sampleSeeds(const QString& suffix, const std::function<QByteArray(const platform::Value&)>& write);
 
 // Writes seeds() as files named after each seed into folder.
 int writeSeeds(const QString& folder);

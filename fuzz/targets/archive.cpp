@@ -22,9 +22,9 @@ std::vector<fuzz::Seed> fuzz::seeds()
              {"subItems", platform::Array{platform::Dict{{"name", "a"}, {"curve", curve}}, platform::Dict{{"name", "b"}}}},
              {"$classless", 1}})},
     };
-    int i = 0;
-    for (const platform::Value& v : sampleValues())
-        out.push_back({QStringLiteral("value-%1.archive").arg(i++), archive::archivedDataWithRootObject(v)});
+    for (Seed& seed : sampleSeeds(QStringLiteral(".archive"),
+                                  [](const platform::Value& v) { return archive::archivedDataWithRootObject(v); }))
+        out.push_back(std::move(seed));
     return out;
 }
 

@@ -6,11 +6,7 @@
 
 std::vector<fuzz::Seed> fuzz::seeds()
 {
-    std::vector<Seed> out;
-    int i = 0;
-    for (const platform::Value& v : sampleValues())
-        out.push_back({QStringLiteral("value-%1.bplist").arg(i++), platform::plist::toBinary(v)});
-    return out;
+    return sampleSeeds(QStringLiteral(".bplist"), [](const platform::Value& v) { return platform::plist::toBinary(v); });
 }
 
 bool fuzz::testOneInput(const uint8_t* data, size_t size)

@@ -4,63 +4,11 @@
 
 #include "Platform/PropertyList.h"
 #include "Platform/XmlPlistScanner.h"
-
-#include <plist/plist.h>
-
-#include <algorithm>
-#include <cstdlib>
-#include <vector>
-
-namespace {
-
-// Depth of the tree libplist builds, without recursion; -1 when it refuses.
-int libplistDepth(const QByteArray& xml)
-{
-    plist_t root = nullptr;
-    plist_from_xml(xml.constData(), static_cast<uint32_t>(xml.size()), &root);
-    if (!root)
-        return -1;
-    int deepest = 0;
-    std::vector<std::pair<plist_t, int>> pending{{root, 1}};
-    while (!pending.empty()) {
-        auto [node, depth] = pending.back();
-        pending.pop_back();
-        const plist_type type = plist_get_node_type(node);
-        if (type == PLIST_ARRAY) {
-            deepest = std::max(deepest, depth);
-            for (uint32_t i = 0; i < plist_array_get_size(node); ++i)
-                pending.push_back({plist_array_get_item(node, i), depth + 1});
-        } else if (type == PLIST_DICT) {
-            deepest = std::max(deepest, depth);
-            plist_dict_iter it = nullptr;
-            plist_dict_new_iter(node, &it);
-            for (;;) {
-                char* key = nullptr;
-                plist_t item = nullptr;
-                plist_dict_next_item(node, it, &key, &item);
-                std::free(key);
-                if (!item)
-                    break;
-                pending.push_back({item, depth + 1});
-            }
-            std::free(it);
-        }
-    }
-    // Inputs of fuzzing size nest a few hundred levels at most: libplist
-    // frees that much without trouble.
-    plist_free(root);
-    return deepest;
-}
-
-} // namespace
+#include "tests/LibplistDepth.h"
 
 std::vector<fuzz::Seed> fuzz::seeds()
 {
-    std::vector<Seed> out;
-    int i = 0;
-    for (const platform::Value& v : sampleValues())
-        out.push_back({QStringLiteral("value-%1.plist").arg(i++), platform::plist::toXml(v)});
-    return out;
+    return sampleSeeds(QStringLiteral(".plist"), [](const platform::Value& v) { return platform::plist::toXml(v); });
 }
 
 bool fuzz::testOneInput(const uint8_t* data, size_t size)
@@ -74,7 +22,7 @@ bool fuzz::testOneInput(const uint8_t* data, size_t size)
     // limit lets fuzzing inputs reach it.
     constexpr int kLimit = 6;
     const plist::XmlPlistScanner::Result scan = plist::XmlPlistScanner::scan(bytes, kLimit);
-    const int actual = libplistDepth(bytes);
+    const int actual = plisttest::libplistDepth(bytes);
     const bool tooDeep = !scan.ok && scan.deepest > kLimit;
     if (scan.ok && actual > kLimit)
         fail("the scanner accepted a tree deeper than its limit");

@@ -601,27 +601,24 @@ void GVGLChart::RemoveAllLinkedSprites()
 
 void GVGLChart::SetBarLabelsOn(bool on)
 {
-    if (on == gBarLabelsOn)
-        return;
-    gBarLabelsOn = on;
-    ANTimelineSink* timeline = m_mMainObj ? m_mMainObj->oSpritesObj() : nullptr;
-    if (GVSprite* folder = SpriteForKey(QStringLiteral("folder_barLabels")); folder && timeline)
-        timeline->SetSprite(folder, on);
-    if (platform::UndoManager* undo = ANUndo::sharedUndoManager())
-        undo->setActionName(platform::localized("Set Bar Labels %1")
-                                .arg(on ? platform::localized("On") : platform::localized("Off")));
+    ShowLabelFolder(gBarLabelsOn, on, QStringLiteral("folder_barLabels"), "Set Bar Labels %1");
 }
 
 void GVGLChart::SetKFLabelsOn(bool on)
 {
-    if (on == gKFLabelsOn)
+    ShowLabelFolder(gKFLabelsOn, on, QStringLiteral("folder_KFLabels"), "Set Key Frame Labels %1");
+}
+
+void GVGLChart::ShowLabelFolder(bool& flag, bool on, const QString& folderKey, const char* actionName)
+{
+    if (on == flag)
         return;
-    gKFLabelsOn = on;
+    flag = on;
     ANTimelineSink* timeline = m_mMainObj ? m_mMainObj->oSpritesObj() : nullptr;
-    if (GVSprite* folder = SpriteForKey(QStringLiteral("folder_KFLabels")); folder && timeline)
+    if (GVSprite* folder = SpriteForKey(folderKey); folder && timeline)
         timeline->SetSprite(folder, on);
     if (platform::UndoManager* undo = ANUndo::sharedUndoManager())
-        undo->setActionName(platform::localized("Set Key Frame Labels %1")
+        undo->setActionName(platform::localized(actionName)
                                 .arg(on ? platform::localized("On") : platform::localized("Off")));
 }
 

@@ -111,6 +111,8 @@ public:
     static std::optional<QString> ReadChartFile(const QString& path, const QString& documentFolder);
 
 private:
+    // A labels folder of the chart shown or hidden, named as one undo step.
+    void ShowLabelFolder(bool& flag, bool on, const QString& folderKey, const char* actionName);
     GVSprite* Make(GVTreeNode* item);
     void Select(GVSprite* sprite);
     void Expand(GVSprite* sprite);

@@ -5,7 +5,7 @@
 #include "Classes/Document/ANUndo.h"
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Document/GVSprite.h"
-#include "Classes/Inspector/ANColorWell.h"
+#include "Classes/Inspector/ANEditorColorWell.h"
 #include "Classes/Inspector/ANTextEditorTextView.h"
 #include "Classes/Inspector/ANTextRuler.h"
 #include "Classes/Objects/GVGL2DCounter.h"
@@ -168,7 +168,7 @@ void AN2DTextEditor::BuildWindow()
     m_oTextEditorStrokeWidthSlider->setRange(0, 20);
     m_oTextEditorStrokeWidthSlider->setMaximumWidth(120);
     row->addWidget(m_oTextEditorStrokeWidthSlider);
-    m_oStrokeColorWell = new ANColorWell(controls);
+    m_oStrokeColorWell = new ANEditorColorWell(controls);
     m_oStrokeColorWell->setObjectName(QStringLiteral("oStrokeColorWell"));
     row->addWidget(m_oStrokeColorWell);
     row->addSpacing(12);
@@ -203,7 +203,7 @@ void AN2DTextEditor::BuildWindow()
     connect(m_o2DTextEditorWindowTransparency, &QSlider::valueChanged, this,
             [this](int value) { SetTransparency2DTextEditorWindow(float(value) / kSliderScale); });
     connect(m_oTextEditorStrokeWidthSlider, &QSlider::valueChanged, this, [this] { SetTextStrokeWidth(); });
-    connect(m_oStrokeColorWell, &ANColorWell::colorChanged, this,
+    connect(m_oStrokeColorWell, &ANEditorColorWell::colorChanged, this,
             [this] { m_mTextEditorTextView->ChooseTextStrokeColor(m_oStrokeColorWell); });
     connect(m_oStrokeColorWell, &QAbstractButton::toggled, this, [this](bool active) {
         if (active)
@@ -250,7 +250,7 @@ QSlider* AN2DTextEditor::oTextEditorStrokeWidthSlider()
     return m_oTextEditorStrokeWidthSlider;
 }
 
-ANColorWell* AN2DTextEditor::oStrokeColorWell()
+ANEditorColorWell* AN2DTextEditor::oStrokeColorWell()
 {
     BuildWindow();
     return m_oStrokeColorWell;

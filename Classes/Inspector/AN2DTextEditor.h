@@ -13,7 +13,7 @@
 
 #include <memory>
 
-class ANColorWell;
+class ANEditorColorWell;
 class ANDocumentHost;
 class ANTextEditorTextView;
 class ANTextRuler;
@@ -72,7 +72,7 @@ public:
     QPushButton* mTextEditorTextCancelBtn();
     QSlider* o2DTextEditorWindowTransparency();
     QSlider* oTextEditorStrokeWidthSlider();
-    ANColorWell* oStrokeColorWell();
+    ANEditorColorWell* oStrokeColorWell();
     // The ruler: the font, size, style, colour and alignment controls.
     ANTextRuler* textRuler();
 
@@ -89,6 +89,6 @@ private:
     QPushButton* m_mTextEditorTextCancelBtn = nullptr;
     QSlider* m_o2DTextEditorWindowTransparency = nullptr;
     QSlider* m_oTextEditorStrokeWidthSlider = nullptr;
-    ANColorWell* m_oStrokeColorWell = nullptr;
+    ANEditorColorWell* m_oStrokeColorWell = nullptr;
     ANTextRuler* mRuler = nullptr;
 };

@@ -1,6 +1,6 @@
 #include "Classes/Inspector/ANTextEditorTextView.h"
 
-#include "Classes/Inspector/ANColorWell.h"
+#include "Classes/Inspector/ANEditorColorWell.h"
 #include "Platform/Text/TextDocumentConversion.h"
 
 #include <QSlider>
@@ -21,7 +21,7 @@ ANTextEditorTextView::ANTextEditorTextView(QWidget* parent) : QTextEdit(parent)
     connect(this, &QTextEdit::cursorPositionChanged, this, &ANTextEditorTextView::textViewDidChangeSelection);
 }
 
-void ANTextEditorTextView::setOStrokeColorWell(ANColorWell* well)
+void ANTextEditorTextView::setOStrokeColorWell(ANEditorColorWell* well)
 {
     m_oStrokeColorWell = well;
 }

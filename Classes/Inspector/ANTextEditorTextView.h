@@ -7,7 +7,7 @@
 // width as a positive number; the selection gets it negated.
 #pragma once
 
-#include "Classes/Inspector/ANColorWell.h"
+#include "Classes/Inspector/ANEditorColorWell.h"
 #include "Platform/Text/ANAttributedString.h"
 
 #include <QColor>
@@ -22,8 +22,8 @@ public:
     explicit ANTextEditorTextView(QWidget* parent = nullptr);
 
     // The controls that drive the stroke (not owned; may be null).
-    ANColorWell* oStrokeColorWell() const { return m_oStrokeColorWell; }
-    void setOStrokeColorWell(ANColorWell* well);
+    ANEditorColorWell* oStrokeColorWell() const { return m_oStrokeColorWell; }
+    void setOStrokeColorWell(ANEditorColorWell* well);
     QSlider* oTextEditorStrokeWidthSlider() const { return m_oTextEditorStrokeWidthSlider; }
     void setOTextEditorStrokeWidthSlider(QSlider* slider) { m_oTextEditorStrokeWidthSlider = slider; }
 
@@ -52,7 +52,7 @@ public:
     double backgroundAlpha() const { return mBackgroundAlpha; }
 
 private:
-    QPointer<ANColorWell> m_oStrokeColorWell;
+    QPointer<ANEditorColorWell> m_oStrokeColorWell;
     QPointer<QSlider> m_oTextEditorStrokeWidthSlider;
     double mBackgroundAlpha = 0.05;
 };

@@ -8,7 +8,7 @@
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Inspector/AN2DTextEditor.h"
-#include "Classes/Inspector/ANColorWell.h"
+#include "Classes/Inspector/ANEditorColorWell.h"
 #include "Classes/Inspector/ANTextEditorTextView.h"
 #include "Classes/Inspector/ANTextRuler.h"
 #include "Classes/Objects/GVGL2DCounter.h"
@@ -314,7 +314,7 @@ TEST_F(TextWindowsTest, KindsWithoutAnObjectBeepOrMakeNothing)
     EXPECT_EQ(mEditor->Open2DTextEditorWindowWithCast(nullptr, AN2DTextEditor::kCounterKind), nullptr);
     EXPECT_EQ(root()->numberOfChildren(), int(before.size()));
     // The morphing text makes nothing and asks nothing.
-    trigger(4019);
+    mMain->NewObjectOfTag(4019);
     EXPECT_EQ(root()->numberOfChildren(), int(before.size()));
     EXPECT_EQ(mUi->beeps, beeps + 1);
 }

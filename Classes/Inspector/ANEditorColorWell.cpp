@@ -1,17 +1,17 @@
-#include "Classes/Inspector/ANColorWell.h"
+#include "Classes/Inspector/ANEditorColorWell.h"
 
 #include <QPainter>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
 
-ANColorWell::ANColorWell(QWidget* parent) : QToolButton(parent)
+ANEditorColorWell::ANEditorColorWell(QWidget* parent) : QToolButton(parent)
 {
     setCheckable(true);
     setFixedSize(36, 24);
     setFocusPolicy(Qt::NoFocus);
 }
 
-void ANColorWell::setColor(const QColor& color)
+void ANEditorColorWell::setColor(const QColor& color)
 {
     if (!color.isValid() || color == mColor)
         return;
@@ -20,7 +20,7 @@ void ANColorWell::setColor(const QColor& color)
     emit colorChanged(mColor);
 }
 
-void ANColorWell::paintEvent(QPaintEvent* event)
+void ANEditorColorWell::paintEvent(QPaintEvent* event)
 {
     QToolButton::paintEvent(event);
     QPainter p(this);

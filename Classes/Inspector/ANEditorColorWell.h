@@ -1,15 +1,17 @@
-// A colour well: a small button filled with its colour. A click toggles
-// whether it is active; the active well is the one the colour panel
-// drives (see ANTextEditorTextView::changeColor).
+// The text editor's colour well: a small button filled with its colour. A
+// click toggles whether it is active; the active well is the one the
+// editor's colour panel drives (ANTextEditorTextView::changeColor). The
+// stage's wells share one panel outside any window, which a modal run
+// would block; this one works with the panel of the editor's window.
 #pragma once
 
 #include <QColor>
 #include <QToolButton>
 
-class ANColorWell : public QToolButton {
+class ANEditorColorWell : public QToolButton {
     Q_OBJECT
 public:
-    explicit ANColorWell(QWidget* parent = nullptr);
+    explicit ANEditorColorWell(QWidget* parent = nullptr);
 
     QColor color() const { return mColor; }
     // Sets the colour; colorChanged only for a new colour.

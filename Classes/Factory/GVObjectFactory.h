@@ -214,7 +214,7 @@ private:
     GVTreeNode* MakeImportFolder(const QString& name);
     // Inserts next to the selection; null without a timeline.
     GVTreeNode* AddToSelection(const platform::Dict& itemDict);
-    void OpenTextEditor(GVGLObject* cast, int spriteKind);
+    GVTreeNode* OpenTextEditor(GVGLObject* cast, int spriteKind);
 
     ANNewItemSink* mTimeline = nullptr;
     ANAnimation* mClock = nullptr;

@@ -47,22 +47,20 @@ GVTreeNode* GVObjectFactory::New3DTextWithAttributedString(const platform::ANAtt
     return AddToSelection(Make3DTextDict(string));
 }
 
-void GVObjectFactory::OpenTextEditor(GVGLObject* cast, int spriteKind)
+GVTreeNode* GVObjectFactory::OpenTextEditor(GVGLObject* cast, int spriteKind)
 {
-    if (mTextEditor) {
-        mTextEditor->Open2DTextEditorWindowWithCast(cast, spriteKind);
-        return;
-    }
+    if (mTextEditor)
+        return mTextEditor->Open2DTextEditorWindowWithCast(cast, spriteKind);
     // Without the editor window only its refusal of other kinds is known.
     if (spriteKind != 10 && spriteKind != kText2DKind && spriteKind != 19 && spriteKind != 26)
         platform::UiServices::instance().beep();
+    return nullptr;
 }
 
 GVTreeNode* GVObjectFactory::New2DText()
 {
     // The editor makes the object when the user applies the text.
-    OpenTextEditor(nullptr, kText2DKind);
-    return nullptr;
+    return OpenTextEditor(nullptr, kText2DKind);
 }
 
 void GVObjectFactory::Edit2DText(GVGLObject* cast)
@@ -73,8 +71,7 @@ void GVObjectFactory::Edit2DText(GVGLObject* cast)
 GVTreeNode* GVObjectFactory::NewLettering()
 {
     // The editor takes no lettering: a beep, nothing added.
-    OpenTextEditor(nullptr, kLetteringKind);
-    return nullptr;
+    return OpenTextEditor(nullptr, kLetteringKind);
 }
 
 void GVObjectFactory::Edit2DTextLettering(GVGLObject* cast)

@@ -1,4 +1,6 @@
 #include "Classes/Inspector/GVInspector.h"
+#include "Classes/Inspector/AN2DTextEditor.h"
+#include "Platform/PlayerFlavour.h"
 #include "Classes/Objects/GVGLSong.h"
 
 #include "Classes/Document/GVSprite.h"
@@ -16,6 +18,13 @@ GVInspector::GVInspector(ANDocumentHost* mainObj, QObject* parent)
 }
 
 GVInspector::~GVInspector() = default;
+
+AN2DTextEditor* GVInspector::o2DTextEditor()
+{
+    if (!m_o2DTextEditor && !platform::isPlayer())
+        m_o2DTextEditor = std::make_unique<AN2DTextEditor>(m_mMainObj);
+    return m_o2DTextEditor.get();
+}
 
 void GVInspector::InitVariables(const platform::Dict&)
 {

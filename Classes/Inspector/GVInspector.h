@@ -16,8 +16,10 @@
 #include <QSizeF>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
+class AN2DTextEditor;
 class ANBackground;
 class ANDocumentHost;
 class GVSprite;
@@ -38,6 +40,9 @@ public:
     // the tab exists; the application controller may hand one in).
     GVStaticLights* oStaticLightsObj() const { return m_oStaticLightsObj; }
     void setOStaticLightsObj(GVStaticLights* lights) { m_oStaticLightsObj = lights; }
+    // The text editor of the text objects, made on first use; none in the
+    // player.
+    AN2DTextEditor* o2DTextEditor();
 
     // ---- launch
     void InitVariables(const platform::Dict& prefs);
@@ -107,6 +112,7 @@ public:
 private:
     ANDocumentHost* m_mMainObj = nullptr;
     GVStaticLights* m_oStaticLightsObj = nullptr;
+    std::unique_ptr<AN2DTextEditor> m_o2DTextEditor;
     platform::Array mDetachedPanes;
     bool mAntialiasCheck = true;
     int mAntialiasMaxItem = 0;

@@ -74,6 +74,10 @@ class QLineEdit;
 class QEvent;
 class QKeyEvent;
 class GVObjectFactory;
+class AN2DTextEditor;
+class ANTextEditorTextView;
+class GVGLObject;
+class GVTreeNode;
 class QMenu;
 class QMenuBar;
 class QMouseEvent;
@@ -333,6 +337,19 @@ public:
     void showhide(QObject*) {}
     // Makes no morphing text: answers null.
     QObject* New3DTextMorphing(QObject* sender = nullptr) { Q_UNUSED(sender); return nullptr; }
+    // ---- the text windows (GVMainText.cpp)
+    // The 3D text dialog: a new text (null) or the 3D text cast to edit.
+    // Answers the new item; null after Cancel and after an edit.
+    GVTreeNode* New3DText(GVGLObject* sender = nullptr);
+    // Its buttons (1 OK): the tag the run ends with, or -1 when the dialog
+    // stays open after an alert.
+    int Apply3DText(int tag);
+    QDialog* text3DWindow();
+    ANTextEditorTextView* text3DTextView();
+    // The text editor on a counter cast.
+    void Edit2DCounter(GVGLObject* sender);
+    // The inspector's text editor (none in the player).
+    AN2DTextEditor* textEditor() const;
     // The text of the web-player feedback field. The web-player export
     // panel that holds the field is not built yet: empty until it is.
     QString newsTrailerFeedbackWebPage() const { return QString(); }
@@ -649,6 +666,10 @@ private:
     QWidget* m_insertFramesButton = nullptr;
     int mInsertFramesFieldTag = 0;
 
+    // The text windows.
+    void InitTextEditors(const platform::Dict& prefs);
+    std::unique_ptr<QDialog> m_text3DWindow;
+    ANTextEditorTextView* m_text3DTextView = nullptr;
     bool mWorkFolderOwned = true;
     QStringList mLaunchSteps;
     std::function<unsigned()> mModifierFlags;

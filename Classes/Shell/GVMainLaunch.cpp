@@ -5,6 +5,7 @@
 #include "Classes/Document/ANNotificationNames.h"
 
 #include "Classes/Shell/GVMainOwned.h"
+#include "Classes/Inspector/AN2DTextEditor.h"
 
 #include "Classes/Shell/ANBackStageView.h"
 #include "Classes/Stage/GVGLView.h"
@@ -477,8 +478,7 @@ void GVMain::InitVariables()
         m_mInspectorObj->SetLockSizeIcons(prefs);
         m_mInspectorObj->InitVariables(prefs);
     }
-    // Still missing: the text editor window's transparency
-    // ("m2DTextEditorWindowTransparency").
+    InitTextEditors(prefs);
 }
 
 int GVMain::GetAntialiasMax()
@@ -603,7 +603,8 @@ void GVMain::applicationWillTerminate()
 {
     if (!platform::isPlayer()) {
         DeleteWorkFolder();
-        // Still missing: the text editor window, which closes here.
+        if (AN2DTextEditor* editor = textEditor())
+            editor->CloseTextEditorWindow();
         if (m_mTexturesOptionsObj)
             m_mTexturesOptionsObj->CloseTexturesOptionsWindow();
     }

@@ -3,6 +3,7 @@
 // preferences, full screen, the player's view sizes and the stage window's
 // delegate answers.
 #include "Classes/Shell/GVMain.h"
+#include "Classes/Inspector/AN2DTextEditor.h"
 #include "Classes/Document/ANDictionaryKeys.h"
 
 #include "Classes/Shell/GVMainOwned.h"
@@ -681,7 +682,8 @@ bool GVMain::windowShouldClose(QWidget* window)
     const bool stageKey = m_oStageWindow && m_oStageWindow->isActiveWindow();
     if (window == m_oStageWindow || stageKey)
         return FileClose();
-    // Still missing: the text editor's own close check.
+    if (AN2DTextEditor* editor = textEditor())
+        editor->CheckIfCloseTextEditorWindow(window);
     return true;
 }
 

@@ -49,9 +49,11 @@ void GVMain::NewObjectOfTag(int tag)
     case 4011: item = m_mDocObj->NewGroup(); break;
     case 4013: item = m_mDocObj->NewTorus(); break;
     case 4014: item = m_mDocObj->NewDisk(); break;
+    case 4015: item = New3DText(nullptr); break;
     case 4016: item = factory ? factory->AskImportSVGExtrudeFile() : nullptr; break;
     case 4017: item = factory ? factory->AskImportSVGRevolveFile() : nullptr; break;
     case 4018: item = m_mDocObj->NewStar(); break;
+    case 4019: New3DTextMorphing(this); break;
     case 4020: case 4021: case 4022: case 4023: case 4024: item = m_mDocObj->NewScript(tag); break;
     case 4025: item = m_mDocObj->NewLettering(); break;
     case 4026: item = m_mDocObj->NewCamera(); break;

@@ -42,9 +42,10 @@ const char* const kGoldenFile = ANIMORA_TEST_FIXTURES "/factory/NewObjectItems.p
 
 class RecordingEditor : public AN2DTextEditorSink {
 public:
-    void Open2DTextEditorWindowWithCast(GVGLObject* cast, int spriteKind) override
+    GVTreeNode* Open2DTextEditorWindowWithCast(GVGLObject* cast, int spriteKind) override
     {
         opened.emplace_back(cast, spriteKind);
+        return nullptr;
     }
     std::vector<std::pair<GVGLObject*, int>> opened;
 };

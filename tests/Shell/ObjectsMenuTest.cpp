@@ -103,17 +103,19 @@ TEST_F(ObjectsMenuTest, PaletteButtonsMakeTheirObjectAndMissingCommandsStayOff)
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->mSpriteOfItem()->mCastOfSprite()->className(), QStringLiteral("GVGLDisk"));
 
-    // The text windows of other work are off and add nothing.
+    // The text windows are on; cancelled, they add nothing.
     for (int tag : {4001, 4015}) {
         QAction* item = mMain->menuItemWithTag(tag);
         ASSERT_NE(item, nullptr) << tag;
-        EXPECT_FALSE(mMain->validateMenuItem(item)) << tag;
+        EXPECT_TRUE(mMain->validateMenuItem(item)) << tag;
+        const size_t windows = mUi->modalWindows.size();
         mMain->NewObjectOfTag(tag);
-        auto* button = curtain->PaneForTag(tag == 4001 ? 4001 : tag == 4015 ? 4003 : 4012)
+        auto* button = curtain->PaneForTag(tag == 4001 ? 4001 : 4003)
                            ->findChild<ANCurtainButton*>(QStringLiteral("curtainButton%1").arg(tag));
         ASSERT_NE(button, nullptr) << tag;
-        EXPECT_FALSE(button->isEnabled()) << tag;
+        EXPECT_TRUE(button->isEnabled()) << tag;
         curtain->NewObject(button);
+        EXPECT_EQ(mUi->modalWindows.size(), windows + 2) << tag;
     }
     EXPECT_EQ(root()->numberOfChildren(), before + 1);
     // The importers are on; a cancelled panel adds nothing.

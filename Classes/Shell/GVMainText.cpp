@@ -1,0 +1,159 @@
+// The text windows of the application controller: the 3D text dialog, the
+// counter's text editor and the inspector's text editor at launch.
+#include "Classes/Shell/GVMain.h"
+
+#include "Classes/Document/ANUndo.h"
+#include "Classes/Document/GVGLManager.h"
+#include "Classes/Document/GVPreferences.h"
+#include "Classes/Document/GVSprite.h"
+#include "Classes/Factory/GVObjectFactory.h"
+#include "Classes/Inspector/AN2DTextEditor.h"
+#include "Classes/Inspector/ANTextEditorTextView.h"
+#include "Classes/Inspector/ANTextRuler.h"
+#include "Classes/Inspector/GVInspector.h"
+#include "Classes/Paths/GVGL3DText.h"
+#include "Platform/Localization.h"
+#include "Platform/PlayerFlavour.h"
+#include "Platform/Text/TextDocumentConversion.h"
+#include "Platform/UI/UiServices.h"
+
+#include <QColorDialog>
+#include <QDialog>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+const QString kTransparencyKey = QStringLiteral("m2DTextEditorWindowTransparency");
+} // namespace
+
+AN2DTextEditor* GVMain::textEditor() const
+{
+    return m_mInspectorObj ? m_mInspectorObj->o2DTextEditor() : nullptr;
+}
+
+void GVMain::InitTextEditors(const platform::Dict& prefs)
+{
+    AN2DTextEditor* editor = textEditor();
+    if (!editor)
+        return;
+    if (GVObjectFactory* factory = mObjectFactory())
+        factory->setTextEditor(editor);
+    const platform::Value& stored = platform::dictGet(prefs, kTransparencyKey);
+    if (stored.isNumber())
+        editor->setM2DTextEditorWindowTransparency(stored.floatValue());
+    if (m_oPrefObj) {
+        QPointer<AN2DTextEditor> kept(editor);
+        m_oPrefObj->addStateGatherer([kept](platform::Dict& d) {
+            if (kept)
+                d[kTransparencyKey] = double(kept->m2DTextEditorWindowTransparency());
+        });
+    }
+}
+
+void GVMain::Edit2DCounter(GVGLObject* sender)
+{
+    if (platform::isPlayer())
+        return;
+    if (AN2DTextEditor* editor = textEditor())
+        editor->Open2DTextEditorWindowWithCast(sender, AN2DTextEditor::kCounterKind);
+}
+
+QDialog* GVMain::text3DWindow()
+{
+    if (m_text3DWindow)
+        return m_text3DWindow.get();
+    auto dialog = std::make_unique<QDialog>();
+    dialog->setObjectName(QStringLiteral("text3DWindow"));
+    auto* layout = new QVBoxLayout(dialog.get());
+    m_text3DTextView = new ANTextEditorTextView(dialog.get());
+    m_text3DTextView->setObjectName(QStringLiteral("text3DTextView"));
+    m_text3DTextView->setAcceptRichText(true);
+    m_text3DTextView->setMinimumSize(640, 260);
+    auto* ruler = new ANTextRuler(m_text3DTextView, dialog.get());
+    layout->addWidget(ruler);
+    layout->addWidget(m_text3DTextView, 1);
+    auto* buttons = new QHBoxLayout;
+    auto* cancel = new QPushButton(platform::localized("Cancel"), dialog.get());
+    cancel->setObjectName(QStringLiteral("text3DCancelButton"));
+    cancel->setAutoDefault(false);
+    auto* ok = new QPushButton(platform::localized("OK"), dialog.get());
+    ok->setObjectName(QStringLiteral("text3DOkButton"));
+    ok->setAutoDefault(false);
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    layout->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, dialog.get(), [this] { Apply3DText(0); });
+    connect(ok, &QPushButton::clicked, dialog.get(), [this] { Apply3DText(1); });
+    m_text3DWindow = std::move(dialog);
+    return m_text3DWindow.get();
+}
+
+ANTextEditorTextView* GVMain::text3DTextView()
+{
+    text3DWindow();
+    return m_text3DTextView;
+}
+
+int GVMain::Apply3DText(int tag)
+{
+    if (!m_text3DWindow)
+        return tag;
+    if (tag == 1 && m_text3DTextView->document()->isEmpty()) {
+        platform::AlertRequest alert;
+        alert.title = platform::localized("3D Text:");
+        alert.message = platform::localized("Cannot set an empty string.");
+        alert.buttons = QStringList{platform::localized("OK")};
+        alert.parent = m_text3DWindow.get();
+        platform::UiServices::instance().runAlert(alert);
+        return -1;
+    }
+    m_text3DWindow->done(tag);
+    return tag;
+}
+
+GVTreeNode* GVMain::New3DText(GVGLObject* sender)
+{
+    if (platform::isPlayer())
+        return nullptr;
+    auto* cast = dynamic_cast<GVGL3DText*>(sender);
+    // Anything but a 3D text cast asks for a new text.
+    QDialog* dialog = text3DWindow();
+    if (cast) {
+        m_text3DTextView->setAttributedString(cast->GetString());
+    } else {
+        platform::TextAttributes a;
+        const QString family = platform::text::isFontFamilyInstalled(QStringLiteral("Impact"))
+                                   ? QStringLiteral("Impact")
+                                   : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+        a.font = platform::TextFont{family, 140.0, false, false};
+        a.foregroundColor = QColor(Qt::black);
+        m_text3DTextView->setAttributedString(platform::ANAttributedString(QStringLiteral("Animora"), a));
+    }
+    m_text3DTextView->selectAll();
+    m_text3DTextView->setFocus();
+    dialog->setWindowTitle(platform::localized("3D Text"));
+    const int result = platform::UiServices::instance().runModal(dialog);
+    dialog->hide();
+    if (QColorDialog* panel = dialog->findChild<QColorDialog*>())
+        panel->hide();
+    if (result != 1)
+        return nullptr;
+    const platform::ANAttributedString text = m_text3DTextView->attributedString();
+    if (!cast)
+        return m_mDocObj ? m_mDocObj->New3DTextWithAttributedString(text) : nullptr;
+    // The text is restored from the archived string the 3D text keeps for
+    // undo; its sizes follow the text back.
+    const QStringList keys{QStringLiteral("stringData")};
+    GVSprite* sprite = cast->mSprite();
+    if (m_mANUndoObj && sprite)
+        m_mANUndoObj->MemorizeValuesForUndoWithCasts({sprite}, keys);
+    cast->SetString(text);
+    if (m_mANUndoObj && sprite)
+        m_mANUndoObj->RegisterUndoCastsWithActionName(platform::localized("Edit 3DText"), keys);
+    RedisplayStageWindows();
+    return nullptr;
+}

@@ -1,0 +1,417 @@
+// The text windows driven as a user would: the Objects menu opens the text
+// editor or the 3D text dialog, text is typed into the window, OK or
+// Cancel is clicked, and the new object (or the edited text) lands in the
+// timeline as one undo step and on the stage.
+#include "tests/Shell/FileCommandsTestSupport.h"
+
+#include "Classes/Document/ANUndo.h"
+#include "Classes/Document/GVSprite.h"
+#include "Classes/Document/GVTreeNode.h"
+#include "Classes/Inspector/AN2DTextEditor.h"
+#include "Classes/Inspector/ANEditorColorWell.h"
+#include "Classes/Inspector/ANTextEditorTextView.h"
+#include "Classes/Inspector/ANTextRuler.h"
+#include "Classes/Objects/GVGL2DCounter.h"
+#include "Classes/Objects/GVGLText.h"
+#include "Classes/Paths/GVGL3DText.h"
+#include "Classes/Stage/GVGLView.h"
+#include "Classes/Timeline/GVSprites.h"
+#include "Platform/UndoManager.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QColorDialog>
+#include <QDialog>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+using platform::ANAttributedString;
+
+class TextWindowsTest : public filetest::FileCommandsFixture {
+protected:
+    void SetUp() override
+    {
+        filetest::FileCommandsFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        mEditor = mMain->textEditor();
+        ASSERT_NE(mEditor, nullptr);
+        um = ANUndo::sharedUndoManager();
+        ASSERT_NE(um, nullptr);
+    }
+
+    GVTreeNode* root() const { return mMain->oSpritesObj()->mRootNode(); }
+    std::vector<GVTreeNode*> children() const
+    {
+        std::vector<GVTreeNode*> all;
+        for (int i = 0; i < root()->numberOfChildren(); ++i)
+            all.push_back(root()->childAtIndex(i));
+        return all;
+    }
+    GVTreeNode* added(const std::vector<GVTreeNode*>& before) const
+    {
+        GVTreeNode* found = nullptr;
+        for (GVTreeNode* child : children())
+            if (std::find(before.begin(), before.end(), child) == before.end()) {
+                if (found)
+                    return nullptr;
+                found = child;
+            }
+        return found;
+    }
+    void trigger(int tag)
+    {
+        QAction* item = mMain->menuItemWithTag(tag);
+        ASSERT_NE(item, nullptr) << tag;
+        ASSERT_TRUE(mMain->validateMenuItem(item)) << tag;
+        item->trigger();
+        QApplication::processEvents();
+    }
+    // The modal window is shown, the script runs on it with real events,
+    // and the window's own result is the answer of the modal run.
+    void onModal(std::function<void(QDialog*)> script)
+    {
+        mUi->onModal = [this, script](QDialog* dialog) {
+            dialog->show();
+            QApplication::processEvents();
+            dialog->setResult(-100);
+            script(dialog);
+            mUi->modalAnswers.push_back(dialog->isVisible() ? 0 : dialog->result());
+        };
+    }
+    // Replaces the whole text by typing.
+    static void typeText(QWidget* view, const QString& text)
+    {
+        QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(view, text);
+    }
+    static void click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    // The text colour of the whole text, through the ruler's colour panel.
+    void colourAll(const QColor& color)
+    {
+        QTest::keyClick(mEditor->mTextEditorTextView(), Qt::Key_A, Qt::ControlModifier);
+        mEditor->textRuler()->OpenColorPanel();
+        mEditor->textRuler()->colorPanel()->setCurrentColor(color);
+    }
+    static int redPixels(const QImage& image)
+    {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                n += c.red() > 150 && c.green() < 90 && c.blue() < 90;
+            }
+        return n;
+    }
+
+    AN2DTextEditor* mEditor = nullptr;
+    platform::UndoManager* um = nullptr;
+};
+
+TEST_F(TextWindowsTest, NewTextFromTheMenuIsTypedAppliedSelectedDrawnAndUndone)
+{
+    GVGLView* view = mMain->workingView();
+    ASSERT_NE(view, nullptr);
+    const int redBefore = redPixels(view->GetCurrentImageFrame());
+    const std::vector<GVTreeNode*> before = children();
+    mMain->setMSelector(5);
+    onModal([&](QDialog* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), "New 2D Text");
+        ANTextEditorTextView* text = mEditor->mTextEditorTextView();
+        EXPECT_EQ(text->attributedString().string(), "Write Your Text Here");
+        EXPECT_EQ(text->textCursor().selectedText(), "Write Your Text Here") << "all selected";
+        typeText(text, QStringLiteral("Hello"));
+        colourAll(Qt::red);
+        click(mEditor->mTextEditorTextOkBtn());
+    });
+    trigger(4001);
+    EXPECT_EQ(mUi->modalWindows.back(), "mTextEditorWindow");
+    EXPECT_FALSE(mEditor->mTextEditorWindow()->isVisible());
+    GVTreeNode* item = added(before);
+    ASSERT_NE(item, nullptr);
+    GVSprite* sprite = item->mSpriteOfItem();
+    ASSERT_NE(sprite, nullptr);
+    auto* cast = dynamic_cast<GVGLText*>(sprite->mCastOfSprite());
+    ASSERT_NE(cast, nullptr);
+    EXPECT_EQ(sprite->name(), "Hello");
+    const ANAttributedString string = cast->GetString();
+    EXPECT_EQ(string.string(), "Hello");
+    EXPECT_EQ(string.attributesAtIndex(0).effectiveForegroundColor().rgb(), QColor(Qt::red).rgb());
+    EXPECT_EQ(string.attributesAtIndex(0).effectiveFont().pointSize, 48.0);
+    EXPECT_EQ(gSpritesSelectedSprite, sprite);
+    EXPECT_EQ(mMain->mSelector(), 0);
+    // The box is where the text view lies over the stage view.
+    const QSize textSize = mEditor->mTextEditorTextView()->size();
+    const QSize stageSize = view->size();
+    EXPECT_EQ(sprite->GetTimeParameter(6), float(std::min(textSize.width(), stageSize.width())));
+    EXPECT_EQ(sprite->GetTimeParameter(7), float(std::min(textSize.height(), stageSize.height())));
+    // The stage shows the red letters.
+    EXPECT_GT(redPixels(view->GetCurrentImageFrame()), redBefore + 200);
+
+    ASSERT_TRUE(um->canUndo());
+    um->undo();
+    EXPECT_EQ(added(before), nullptr);
+    EXPECT_EQ(root()->numberOfChildren(), int(before.size()));
+    um->redo();
+    GVTreeNode* again = added(before);
+    ASSERT_NE(again, nullptr);
+    auto* redone = dynamic_cast<GVGLText*>(again->mSpriteOfItem()->mCastOfSprite());
+    ASSERT_NE(redone, nullptr);
+    EXPECT_EQ(redone->GetString().string(), "Hello");
+}
+
+TEST_F(TextWindowsTest, CancelAndClosingAddNothing)
+{
+    const std::vector<GVTreeNode*> before = children();
+    const bool couldUndo = um->canUndo();
+    onModal([&](QDialog*) {
+        typeText(mEditor->mTextEditorTextView(), QStringLiteral("Dropped"));
+        click(mEditor->mTextEditorTextCancelBtn());
+    });
+    trigger(4001);
+    EXPECT_EQ(root()->numberOfChildren(), int(before.size()));
+    // Escape and the window's close check end the run as Cancel does.
+    onModal([&](QDialog* dialog) {
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    trigger(4001);
+    onModal([&](QDialog* dialog) { mEditor->CheckIfCloseTextEditorWindow(dialog); });
+    trigger(4001);
+    onModal([&](QDialog*) { mEditor->CloseTextEditorWindow(); });
+    trigger(4001);
+    onModal([&](QDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+    trigger(4015);
+    EXPECT_EQ(root()->numberOfChildren(), int(before.size()));
+    EXPECT_EQ(um->canUndo(), couldUndo);
+    EXPECT_EQ(mUi->alerts.size(), 0u);
+}
+
+TEST_F(TextWindowsTest, EditingATextIsOneUndoStepAndCancelChangesNothing)
+{
+    GVTreeNode* item = doc()->CreateNewTextWithData(ANAttributedString(QStringLiteral("Hello")).RTFDFromRange({0, 5}),
+                                                    QStringLiteral("Greeting"), QRectF(0, 0, 400, 150));
+    ASSERT_NE(item, nullptr);
+    QApplication::processEvents();
+    auto* cast = dynamic_cast<GVGLText*>(item->mSpriteOfItem()->mCastOfSprite());
+    ASSERT_NE(cast, nullptr);
+    ASSERT_TRUE(cast->canDraw());
+
+    // Cancel: the text, the history and the drawing come back as they were.
+    const bool couldRedo = um->canRedo();
+    const QString undoName = um->undoActionName();
+    onModal([&](QDialog* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), "Edit 2D Text \"Greeting \"");
+        EXPECT_FALSE(cast->canDraw()) << "hidden while edited";
+        EXPECT_EQ(mEditor->mTextEditorTextView()->attributedString().string(), "Hello");
+        typeText(mEditor->mTextEditorTextView(), QStringLiteral("Nope"));
+        click(mEditor->mTextEditorTextCancelBtn());
+    });
+    doc()->Edit2DText(cast);
+    EXPECT_EQ(cast->GetString().string(), "Hello");
+    EXPECT_TRUE(cast->canDraw());
+    EXPECT_EQ(um->undoActionName(), undoName);
+    EXPECT_EQ(um->canRedo(), couldRedo);
+
+    onModal([&](QDialog*) {
+        typeText(mEditor->mTextEditorTextView(), QStringLiteral("World"));
+        click(mEditor->mTextEditorTextOkBtn());
+    });
+    doc()->Edit2DText(cast);
+    QApplication::processEvents();
+    EXPECT_EQ(cast->GetString().string(), "World");
+    EXPECT_TRUE(cast->canDraw());
+    EXPECT_EQ(um->undoActionName(), "Edit 2D Text \"Greeting \"");
+    um->undo();
+    EXPECT_EQ(cast->GetString().string(), "Hello");
+    um->redo();
+    EXPECT_EQ(cast->GetString().string(), "World");
+}
+
+TEST_F(TextWindowsTest, StrokeControlsSetAndRemoveTheOutlineOfTheSelection)
+{
+    ANTextEditorTextView* text = mEditor->mTextEditorTextView();
+    text->setAttributedString(ANAttributedString(QStringLiteral("Outline")));
+    text->selectAll();
+    mEditor->oStrokeColorWell()->setColor(Qt::blue);
+    mEditor->oTextEditorStrokeWidthSlider()->setValue(3);
+    ANAttributedString s = text->attributedString();
+    EXPECT_EQ(s.attributesAtIndex(0).strokeWidth, -3.0);
+    EXPECT_EQ(s.attributesAtIndex(6).strokeWidth, -3.0);
+    ASSERT_TRUE(s.attributesAtIndex(0).strokeColor.has_value());
+    EXPECT_EQ(s.attributesAtIndex(0).strokeColor->rgb(), QColor(Qt::blue).rgb());
+
+    // Moving the selection moves the controls to the stroke found there.
+    mEditor->oTextEditorStrokeWidthSlider()->blockSignals(true);
+    mEditor->oTextEditorStrokeWidthSlider()->setValue(0);
+    mEditor->oTextEditorStrokeWidthSlider()->blockSignals(false);
+    QTextCursor c = text->textCursor();
+    c.setPosition(2);
+    text->setTextCursor(c);
+    EXPECT_EQ(mEditor->oTextEditorStrokeWidthSlider()->value(), 3);
+
+    // The colour panel drives the active well, not the text.
+    text->selectAll();
+    mEditor->oStrokeColorWell()->activate(true);
+    mEditor->textRuler()->colorPanel()->setCurrentColor(Qt::green);
+    s = text->attributedString();
+    EXPECT_EQ(s.attributesAtIndex(0).strokeColor->rgb(), QColor(Qt::green).rgb());
+    EXPECT_EQ(s.attributesAtIndex(0).effectiveForegroundColor().rgb(), QColor(Qt::black).rgb());
+    mEditor->oStrokeColorWell()->deactivate();
+
+    // Width 0 removes any outline from the selection only.
+    c.setPosition(0);
+    c.setPosition(3, QTextCursor::KeepAnchor);
+    text->setTextCursor(c);
+    mEditor->oTextEditorStrokeWidthSlider()->setValue(0);
+    s = text->attributedString();
+    EXPECT_EQ(s.attributesAtIndex(0).strokeWidth, 0.0);
+    EXPECT_FALSE(s.attributesAtIndex(0).strokeColor.has_value());
+    EXPECT_EQ(s.attributesAtIndex(5).strokeWidth, -3.0);
+}
+
+TEST_F(TextWindowsTest, TransparencyIsClampedShownAndKeptInThePreferences)
+{
+    QSlider* slider = mEditor->o2DTextEditorWindowTransparency();
+    const struct {
+        int slider;
+        float value;
+    } cases[] = {{0, 0.05f}, {40, 0.4f}, {100, 1.0f}};
+    for (const auto& c : cases) {
+        slider->setValue(c.slider);
+        EXPECT_FLOAT_EQ(mEditor->m2DTextEditorWindowTransparency(), c.value) << c.slider;
+        EXPECT_FLOAT_EQ(mEditor->mTextEditorTextView()->backgroundAlpha(), c.value) << c.slider;
+    }
+    mEditor->SetTransparency2DTextEditorWindow(7.0f);
+    EXPECT_FLOAT_EQ(mEditor->m2DTextEditorWindowTransparency(), 1.0f);
+    mEditor->setM2DTextEditorWindowTransparency(0.3f);
+    EXPECT_EQ(slider->value(), 30);
+    mMain->oPrefObj()->SavePreferences();
+    EXPECT_FLOAT_EQ(platform::dictGet(mMain->oPrefObj()->mPrefDict(), QStringLiteral("m2DTextEditorWindowTransparency"))
+                        .floatValue(),
+                    0.3f);
+}
+
+TEST_F(TextWindowsTest, KindsWithoutAnObjectBeepOrMakeNothing)
+{
+    const std::vector<GVTreeNode*> before = children();
+    const size_t windows = mUi->modalWindows.size();
+    const int beeps = mUi->beeps;
+    EXPECT_EQ(mEditor->Open2DTextEditorWindowWithCast(nullptr, 1), nullptr);
+    EXPECT_EQ(mUi->beeps, beeps + 1);
+    EXPECT_EQ(mUi->modalWindows.size(), windows) << "no window for kind 1";
+    // OK on a new counter makes nothing.
+    onModal([&](QDialog* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), "New 2D Counter");
+        typeText(mEditor->mTextEditorTextView(), QStringLiteral("[00]"));
+        click(mEditor->mTextEditorTextOkBtn());
+    });
+    EXPECT_EQ(mEditor->Open2DTextEditorWindowWithCast(nullptr, AN2DTextEditor::kCounterKind), nullptr);
+    EXPECT_EQ(root()->numberOfChildren(), int(before.size()));
+    // The morphing text makes nothing and asks nothing.
+    mMain->NewObjectOfTag(4019);
+    EXPECT_EQ(root()->numberOfChildren(), int(before.size()));
+    EXPECT_EQ(mUi->beeps, beeps + 1);
+}
+
+TEST_F(TextWindowsTest, CounterTextIsCheckedBeforeItIsApplied)
+{
+    const struct {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"", "Cannot set an empty string."},
+        {"no brackets", "The [ is missed"},
+        {"[00", "The ] is missed"},
+        {"]00[", "The ] must go after the ["},
+        {"[]", "You must enter a value between the brackets. E.g. [123] or [12.00]"},
+        {"[.]", "You must enter a value between the brackets. E.g. [123] or [12.00]"},
+        {"a.b [0]", "You must enter a value between the brackets. E.g. [123] or [12.00]"},
+        {"[0]", ""},
+        {"The [00.00] is dynamic", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AN2DTextEditor::CounterTextError(QString::fromUtf8(c.text)), QString::fromUtf8(c.error)) << c.text;
+
+    // Through the window: a refused text keeps it open, then OK applies.
+    trigger(4027);
+    ASSERT_NE(gSpritesSelectedSprite, nullptr);
+    auto* counter = dynamic_cast<GVGL2DCounter*>(gSpritesSelectedSprite->mCastOfSprite());
+    ASSERT_NE(counter, nullptr);
+    const QString original = counter->GetString().string();
+    mUi->expectAlerts(1);
+    onModal([&](QDialog* dialog) {
+        typeText(mEditor->mTextEditorTextView(), QStringLiteral("Score"));
+        click(mEditor->mTextEditorTextOkBtn());
+        EXPECT_TRUE(dialog->isVisible()) << "refused text keeps the editor open";
+        QTest::keyClicks(mEditor->mTextEditorTextView(), QStringLiteral(" [000]"));
+        click(mEditor->mTextEditorTextOkBtn());
+    });
+    mMain->Edit2DCounter(counter);
+    ASSERT_EQ(mUi->alerts.size(), 1u);
+    EXPECT_EQ(mUi->alerts[0].title, "Counter:");
+    EXPECT_EQ(mUi->alerts[0].message, "The [ is missed");
+    EXPECT_EQ(counter->GetString().string(), "Score [000]");
+    EXPECT_TRUE(counter->canDraw());
+    um->undo();
+    EXPECT_EQ(counter->GetString().string(), original);
+    um->redo();
+    EXPECT_EQ(counter->GetString().string(), "Score [000]");
+}
+
+TEST_F(TextWindowsTest, ThreeDTextDialogRefusesEmptyTextMakesAndEditsTexts)
+{
+    const std::vector<GVTreeNode*> before = children();
+    mUi->expectAlerts(1);
+    onModal([&](QDialog* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), "3D Text");
+        ANTextEditorTextView* text = mMain->text3DTextView();
+        const ANAttributedString start = text->attributedString();
+        EXPECT_EQ(start.string(), "Animora");
+        EXPECT_EQ(start.attributesAtIndex(0).effectiveFont().pointSize, 140.0);
+        EXPECT_EQ(start.attributesAtIndex(0).effectiveForegroundColor().rgb(), QColor(Qt::black).rgb());
+        EXPECT_EQ(text->textCursor().selectedText(), "Animora");
+        QTest::keyClick(text, Qt::Key_Delete);
+        auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("text3DOkButton"));
+        click(ok);
+        EXPECT_TRUE(dialog->isVisible()) << "an empty text keeps the dialog open";
+        QTest::keyClicks(text, QStringLiteral("Hi"));
+        click(ok);
+    });
+    trigger(4015);
+    ASSERT_EQ(mUi->alerts.size(), 1u);
+    EXPECT_EQ(mUi->alerts[0].title, "3D Text:");
+    EXPECT_EQ(mUi->alerts[0].message, "Cannot set an empty string.");
+    GVTreeNode* item = added(before);
+    ASSERT_NE(item, nullptr);
+    auto* cast = dynamic_cast<GVGL3DText*>(item->mSpriteOfItem()->mCastOfSprite());
+    ASSERT_NE(cast, nullptr);
+    EXPECT_EQ(cast->GetString().string(), "Hi");
+    EXPECT_EQ(gSpritesSelectedSprite, item->mSpriteOfItem());
+    EXPECT_EQ(item->mSpriteOfItem()->name(), "Hi");
+
+    // Editing: one undo step that brings the text and the width back.
+    const float width = item->mSpriteOfItem()->GetTimeParameter(6);
+    onModal([&](QDialog* dialog) {
+        EXPECT_EQ(mMain->text3DTextView()->attributedString().string(), "Hi");
+        QTest::keyClick(mMain->text3DTextView(), Qt::Key_End);
+        QTest::keyClicks(mMain->text3DTextView(), QStringLiteral("Hi"));
+        click(dialog->findChild<QPushButton*>(QStringLiteral("text3DOkButton")));
+    });
+    EXPECT_EQ(mMain->New3DText(cast), nullptr);
+    EXPECT_EQ(cast->GetString().string(), "HiHi");
+    EXPECT_GT(item->mSpriteOfItem()->GetTimeParameter(6), width * 1.5f);
+    EXPECT_EQ(um->undoActionName(), "Edit 3DText");
+    um->undo();
+    EXPECT_EQ(cast->GetString().string(), "Hi");
+    EXPECT_NEAR(item->mSpriteOfItem()->GetTimeParameter(6), width, width * 1e-4f);
+    um->undo();
+    EXPECT_EQ(added(before), nullptr) << "the new text goes with the next undo";
+}
+
+} // namespace

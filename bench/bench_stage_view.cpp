@@ -21,6 +21,7 @@
 #include "Classes/Objects/ANBackground.h"
 #include "Classes/Objects/GVGLCube.h"
 #include "Classes/Objects/GVGLObject.h"
+#include "Classes/Objects/GVGLTexture.h"
 #include "Classes/Objects/GeometryHelpers.h"
 #include "Classes/Objects/GeometrySink.h"
 #include "Classes/Stage/GVGLView.h"
@@ -453,8 +454,11 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
-            if (!run.skipped && run.iterations > 0)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (!run.error_occurred && run.iterations > 0) {
+                // The name without its options ("/min_warmup_time:...").
+                const std::string name = run.benchmark_name();
+                times[name.substr(0, name.find('/'))] = run.GetAdjustedRealTime();
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }

@@ -80,17 +80,17 @@ const Kind kTenKinds[] = {
     {"GVGLStar", 20, {{"kTimeParStarInternalRadius", 50}, {"kTimeParStarEmboss", 100}, {"kTimeParStarExtrusion", 20}}},
 };
 
-struct StageSpec {
+struct StageLayout {
     int objects = 0;
     bool tenKinds = false; // else cubes only
     int width = 0;
     int height = 0;
     bool antialias = false;
-    bool operator==(const StageSpec&) const = default;
+    bool operator==(const StageLayout&) const = default;
 };
 
-const StageSpec kThousandCubes{1000, false, 640, 480, false};
-const StageSpec kHundredPrimitivesFullHD{100, true, 1920, 1080, true};
+const StageLayout kThousandCubes{1000, false, 640, 480, false};
+const StageLayout kHundredPrimitivesFullHD{100, true, 1920, 1080, true};
 
 // Every face of the object textured with the picture on slot 0, unlit.
 Dict objectItem(int i, const Kind& kind, const QString& picture, int faces, double spacing)
@@ -129,7 +129,7 @@ Dict objectItem(int i, const Kind& kind, const QString& picture, int faces, doub
 
 // A document with its stand-in neighbours, shown in one stage view.
 struct StageDocument {
-    StageSpec spec;
+    StageLayout layout;
     QTemporaryDir dir;
     modeltest::TestDocumentHost host;
     ANUtilities utilities;
@@ -143,15 +143,15 @@ struct StageDocument {
     GVGLView* view = nullptr;
     bool ready = false;
 
-    explicit StageDocument(const StageSpec& s)
-        : spec(s)
+    explicit StageDocument(const StageLayout& s)
+        : layout(s)
     {
     }
 
     bool open()
     {
         gManageDocumentWindows = false;
-        gAntialiasOn = spec.antialias;
+        gAntialiasOn = layout.antialias;
         gAntialiasSamples = 4;
         preferences.mPrefDict()[QStringLiteral("expSaveQuickLookPreview")] = false;
         host.setMANUtilObj(&utilities);
@@ -171,7 +171,7 @@ struct StageDocument {
         view = GVGLView::from(doc->mView());
         if (!view)
             return false;
-        view->resize(spec.width, spec.height);
+        view->resize(layout.width, layout.height);
         view->show();
         if (!QTest::qWaitForWindowExposed(view) || !view->isValid())
             return false;
@@ -184,9 +184,9 @@ struct StageDocument {
         if (!checker.save(picture))
             return false;
         Array items;
-        for (int i = 0; i < spec.objects; ++i) {
-            const Kind& kind = spec.tenKinds ? kTenKinds[i % 10] : kCube;
-            items.push_back(objectItem(i, kind, picture, 7, spec.tenKinds ? 60.0 : 40.0));
+        for (int i = 0; i < layout.objects; ++i) {
+            const Kind& kind = layout.tenKinds ? kTenKinds[i % 10] : kCube;
+            items.push_back(objectItem(i, kind, picture, 7, layout.tenKinds ? 60.0 : 40.0));
         }
         Dict root{{QStringLiteral("onOff"), Value(true)},
                   {QStringLiteral("checkBoxEnabled"), Value(true)},
@@ -196,7 +196,7 @@ struct StageDocument {
         if (!doc->OpenFile(QString(), &file) || !view->mRootNode())
             return false;
         view->CameraSetView(7);
-        ready = view->mRootNode()->numberOfChildren() == spec.objects;
+        ready = view->mRootNode()->numberOfChildren() == layout.objects;
         return ready;
     }
     void close()
@@ -230,13 +230,13 @@ struct StageDocument {
 // One stage at a time: a benchmark of another stage closes the last one.
 std::unique_ptr<StageDocument> gStage;
 
-StageDocument* stageFor(const StageSpec& spec)
+StageDocument* stageFor(const StageLayout& wanted)
 {
-    if (gStage && gStage->spec == spec)
+    if (gStage && gStage->layout == wanted)
         return gStage->ready ? gStage.get() : nullptr;
     if (gStage)
         gStage->close();
-    gStage = std::make_unique<StageDocument>(spec);
+    gStage = std::make_unique<StageDocument>(wanted);
     if (!gStage->open())
         std::fprintf(stderr, "bench_stage_view: no OpenGL stage view (is there an X display?)\n");
     return gStage->ready ? gStage.get() : nullptr;

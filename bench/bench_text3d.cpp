@@ -1,20 +1,24 @@
 // Building a 3D text of 200 glyphs (layout, glyph outlines, flattening,
 // wall outlines, cap tessellation, unique vertices, wall geometry) next to
 // the floor of tessellating the same flattened cap outlines alone. The
-// goal is a build within twice the floor. With a display the build also
-// uploads its buffers and compiles its display lists; the floor never
-// touches GL.
+// goal is a build within twice the floor. Neither touches GL: the build
+// hands its buffers and display lists to GL when the text is first drawn.
+// With a display, a third figure adds that first draw (buffer fill, list
+// compilation, one replay of the three faces) to the build.
 #include "Classes/Objects/GVCastClasses.h"
 #include "Classes/Objects/GVCastRegistry.h"
+#include "Classes/Objects/GVGLTexture.h"
 #include "Classes/Paths/GVGL3DText.h"
 #include "Classes/Paths/PolygonTessellator.h"
+#include "Platform/UI/AppSetup.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
 
+#include <GL/gl.h>
+
 #include <algorithm>
-#include <clocale>
 #include <memory>
 
 using platform::Dict;
@@ -61,6 +65,35 @@ void BM_Build3DText200Glyphs(benchmark::State& state)
     state.counters["triangles"] = text->mVBOs().empty() ? 0.0 : text->mVBOs()[0].indexCount / 3.0;
 }
 
+void BM_Build3DText200GlyphsAndFirstDraw(benchmark::State& state)
+{
+    std::unique_ptr<GVGLObject> object = makeText();
+    auto* text = dynamic_cast<GVGL3DText*>(object.get());
+    if (!text) {
+        state.SkipWithError("no 3D text");
+        return;
+    }
+    // The share group's offscreen context, current for the whole run.
+    GVGLTexture::SharedContextScope scope;
+    if (!scope.isValid()) {
+        state.SkipWithError("no OpenGL context");
+        return;
+    }
+    const ANAttributedString string = text->GetString();
+    auto buildAndDraw = [&] {
+        text->CreateListsWithString(string);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        for (int face = 0; face < 3; ++face)
+            text->DrawFace(face);
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glFinish();
+    };
+    buildAndDraw(); // warm-up
+    for (auto _ : state)
+        buildAndDraw();
+    state.counters["triangles"] = text->mVBOs().empty() ? 0.0 : text->mVBOs()[0].indexCount / 3.0;
+}
+
 void BM_FloorTessellateSameOutlines(benchmark::State& state)
 {
     std::unique_ptr<GVGLObject> object = makeText();
@@ -102,11 +135,14 @@ void BM_FloorTessellateSameOutlines(benchmark::State& state)
 
 BENCHMARK(BM_Build3DText200Glyphs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorTessellateSameOutlines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Build3DText200GlyphsAndFirstDraw)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    std::setlocale(LC_NUMERIC, "C");
+    // As the programs start: the share group's GL format and allocator.
+    platform::prepareApplicationAttributes();
     QGuiApplication app(argc, argv);
+    platform::finishApplicationSetup();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

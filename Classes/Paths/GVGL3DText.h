@@ -107,8 +107,13 @@ private:
     // The stored outlines, when both arrays are present and every point
     // is a finite number.
     bool ReadStoredOutlines(const platform::Dict& castDict);
-    // Caps and walls into buffers and lists (needs GL; nothing without).
-    void UploadFace(int face);
+    // Caps and walls into buffers and lists (needs GL; false without).
+    bool UploadFace(int face);
+    // The buffers and lists of a build not uploaded yet: a build only
+    // computes the geometry; GL receives it when the object is first
+    // drawn, so a text that is rebuilt several times before a frame
+    // (a typed string, a loaded document) uploads once.
+    void UploadPendingFaces();
     void ClearGeometry();
 
     ANAttributedString m3DString;
@@ -116,4 +121,5 @@ private:
     std::vector<WallOutline> m_mExtrudeArray;
     float m_mOriginalSizeW2 = 0.0f;
     float m_mOriginalSizeH2 = 0.0f;
+    bool mUploadPending = false;
 };

@@ -1,7 +1,7 @@
 // The 3D text's geometry: caps tessellated into unique vertices and
 // triangles, walls as vertex pairs and quads, made on the CPU into the
 // per-face buffer records, then put into static buffers drawn through one
-// display list per face.
+// display list per face when the object is next drawn.
 #include "Classes/Paths/GVGL3DText.h"
 
 #include "Classes/Document/GVSprite.h"
@@ -117,9 +117,7 @@ void GVGL3DText::CreateFacesList()
         // A text without outlines (spaces only) shows nothing, and its
         // extent of 0 gives no ratio for the next text.
         ClearGeometry();
-        UploadFace(kFront);
-        UploadFace(kBack);
-        UploadFace(kWalls);
+        mUploadPending = true;
         return;
     }
     const double lastArea =
@@ -172,8 +170,7 @@ void GVGL3DText::CreateFacesList()
     front.indexCount = back.indexCount = static_cast<int>(front.indexes.size());
     front.vertexCount = back.vertexCount = static_cast<int>(front.vertices.size() / 3);
     front.texCoordCount = back.texCoordCount = front.vertexCount;
-    UploadFace(kFront);
-    UploadFace(kBack);
+    mUploadPending = true;
 }
 
 void GVGL3DText::CreateExtrudeList()
@@ -181,7 +178,7 @@ void GVGL3DText::CreateExtrudeList()
     GVVBORecord& walls = m_mVBOs[kWalls];
     clearRecord(walls);
     if (m_mExtrudeArray.empty()) {
-        UploadFace(kWalls);
+        mUploadPending = true;
         return;
     }
     // The outline of the largest area (the first of equal ones) decides
@@ -238,19 +235,36 @@ void GVGL3DText::CreateExtrudeList()
     }
     walls.indexCount = static_cast<int>(walls.indexes.size());
     walls.vertexCount = walls.normalCount = walls.texCoordCount = static_cast<int>(walls.vertices.size() / 3);
-    UploadFace(kWalls);
+    mUploadPending = true;
 }
 
 // ---- GL
 
-void GVGL3DText::UploadFace(int face)
+void GVGL3DText::UploadPendingFaces()
+{
+    if (!mUploadPending)
+        return;
+    GVGLTexture::SharedContextScope scope;
+    if (!scope.isValid())
+        return;
+    // Setting up the arrays around a list's compilation changes client
+    // state at once (it is never recorded): the caller's is kept.
+    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+    bool uploaded = true;
+    for (int face : {kFront, kBack, kWalls})
+        uploaded = UploadFace(face) && uploaded;
+    glPopClientAttrib();
+    mUploadPending = !uploaded;
+}
+
+bool GVGL3DText::UploadFace(int face)
 {
     if (m_mVBOs.size() != 3)
-        return;
+        return false;
     GVGLTexture::SharedContextScope scope;
     QOpenGLContext* context = scope.isValid() ? QOpenGLContext::currentContext() : nullptr;
     if (!context)
-        return;
+        return false;
     QOpenGLFunctions* gl = context->functions();
     GVVBORecord& r = m_mVBOs[static_cast<size_t>(face)];
     // The back cap draws with the front cap's indices.
@@ -259,12 +273,12 @@ void GVGL3DText::UploadFace(int face)
     if (mSurfacesList == 0)
         mSurfacesList = glGenLists(3);
     if (mSurfacesList == 0)
-        return;
+        return false;
     const unsigned list = mSurfacesList + static_cast<unsigned>(face);
     if (indexRecord.indexes.empty() || r.vertices.empty()) {
         glNewList(list, GL_COMPILE);
         glEndList();
-        return;
+        return true;
     }
     if (face != kBack)
         uploadArray(gl, r.indexBuffer, GL_ELEMENT_ARRAY_BUFFER, r.indexes.data(), r.indexes.size() * 4);
@@ -313,12 +327,14 @@ void GVGL3DText::UploadFace(int face)
     glDisableClientState(GL_VERTEX_ARRAY);
     glFrontFace(GL_CCW);
     glEndList();
+    return true;
 }
 
 // ---- drawing
 
 void GVGL3DText::DrawFaces()
 {
+    UploadPendingFaces();
     glPushMatrix();
     glClientActiveTexture(GL_TEXTURE0);
     glEnableClientState(GL_VERTEX_ARRAY);
@@ -334,6 +350,7 @@ void GVGL3DText::DrawFaces()
 
 void GVGL3DText::DrawFace(int face)
 {
+    UploadPendingFaces();
     if (mSurfacesList == 0 || face < 0 || face > 2)
         return;
     glCallList(mSurfacesList + static_cast<unsigned>(face));
@@ -341,6 +358,7 @@ void GVGL3DText::DrawFace(int face)
 
 void GVGL3DText::DrawSelectedFaces(const std::vector<int>& faces)
 {
+    UploadPendingFaces();
     glPushMatrix();
     glEnableClientState(GL_VERTEX_ARRAY);
     for (int face : faces) {

@@ -524,3 +524,39 @@ TEST_F(Text3DTest, TheFrontCapCoversThePaintedGlyphs)
     ASSERT_GT(drawnCount, kSize * kSize / 10) << "the cap was drawn";
     EXPECT_GE(double(both) / double(either), 0.97);
 }
+
+TEST_F(Text3DTest, ANewStringReachesTheNextDrawAndTheCallersArraysStay)
+{
+    constexpr int kSize = 128;
+    OffscreenFrame frame(kSize);
+    if (!frame.valid())
+        GTEST_SKIP() << "no OpenGL context on this display";
+    // "l" is a bar filling the unit box; "O" a ring with a hole.
+    GVGL3DText* text = make(sans(QStringLiteral("l"), 200.0));
+    ASSERT_NE(text, nullptr);
+    const auto drawFront = [&] {
+        frame.start(1.0);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_TEXTURE_2D);
+        glColor3f(1, 1, 1);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        text->DrawFace(0);
+        const bool arraysKept = glIsEnabled(GL_VERTEX_ARRAY);
+        glDisableClientState(GL_VERTEX_ARRAY);
+        EXPECT_TRUE(arraysKept) << "the first draw kept the caller's vertex array on";
+        const QImage image = frame.read();
+        int lit = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x)
+                lit += qRed(image.pixel(x, y)) > 127;
+        return lit;
+    };
+    const int bar = drawFront();
+    EXPECT_GT(bar, kSize * kSize * 9 / 10);
+    // Two rebuilds before the next frame: the last one is drawn.
+    text->SetString(sans(QStringLiteral("i"), 200.0));
+    text->SetString(sans(QStringLiteral("O"), 200.0));
+    const int ring = drawFront();
+    EXPECT_GT(ring, kSize * kSize / 4);
+    EXPECT_LT(ring, kSize * kSize * 8 / 10);
+}

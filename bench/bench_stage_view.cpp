@@ -1,0 +1,577 @@
+// Frames of a real stage view (GVGLView over a GVGLManager document):
+//
+// - 1,000 textured cubes drawn through the whole view pass (the view's
+//   target, camera, background, lights, sprite tree, each cube's placement,
+//   materials, texture units and display lists, then the resolve) next to
+//   the floor of the same pixels: the same target size and samples, the
+//   same clear, camera, state and texture, and the cubes' triangles drawn
+//   from one prepared world-space array. The pixels of both are compared.
+// - A view of 1920x1080 with 4x multisampling on a stage of 100 textured
+//   primitives of the ten kinds, against the 60 frames a second budget.
+//
+// Frame times vary between processes (allocator state, page faults inside
+// the GL), so by default the program runs itself in several processes and
+// reports each one and the worst; --processes=1 runs in this process only.
+#include "Classes/Document/ANUndo.h"
+#include "Classes/Document/ANUtilities.h"
+#include "Classes/Document/GVGLManager.h"
+#include "Classes/Document/GVPreferences.h"
+#include "Classes/Document/GVSprite.h"
+#include "Classes/Document/GVTreeNode.h"
+#include "Classes/Objects/ANBackground.h"
+#include "Classes/Objects/GVGLCube.h"
+#include "Classes/Objects/GVGLObject.h"
+#include "Classes/Objects/GVGLTexture.h"
+#include "Classes/Objects/GeometryHelpers.h"
+#include "Classes/Objects/GeometrySink.h"
+#include "Classes/Stage/GVGLView.h"
+#include "Platform/Archive.h"
+#include "Platform/Resources.h"
+#include "Platform/UI/AppSetup.h"
+#include "tests/Document/TestDocumentHost.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
+#include <QOpenGLFramebufferObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using platform::Array;
+using platform::Dict;
+using platform::Value;
+
+namespace {
+
+constexpr int kWarmUpFrames = 3;
+const char* const kChildVariable = "ANIMORA_BENCH_STAGE_VIEW_CHILD";
+
+struct Kind {
+    const char* className;
+    int kind;
+    std::vector<std::pair<const char*, double>> channels;
+};
+
+const Kind kCube{"GVGLCube", 4, {}};
+const Kind kTenKinds[] = {
+    {"GVGLSphere", 2, {{"kTimeParSphereHAngle", 360}, {"kTimeParSphereVAngle", 180}}},
+    {"GVGLImage", 3, {}},
+    {"GVGLCube", 4, {}},
+    {"GVGLCylinder", 5, {}},
+    {"GVGLTube", 6, {{"kTimeParTubeInternalRadius", 0.3}}},
+    {"GVGLCake", 8, {{"kTimeParPieAngle", 270}, {"kTimeParPieInternalRadius", 0.2}}},
+    {"GVGLCone", 9, {{"kTimeParConeAngle", 360}, {"kTimeParConeSmallRadius", 30}}},
+    {"GVGLTorus", 13, {{"kTimeParTorusAngle", 360}, {"kTimeParTorusInternalRadius", 30}}},
+    {"GVGLDisk", 14, {}},
+    {"GVGLStar", 20, {{"kTimeParStarInternalRadius", 50}, {"kTimeParStarEmboss", 100}, {"kTimeParStarExtrusion", 20}}},
+};
+
+struct StageLayout {
+    int objects = 0;
+    bool tenKinds = false; // else cubes only
+    int width = 0;
+    int height = 0;
+    bool antialias = false;
+    bool operator==(const StageLayout&) const = default;
+};
+
+const StageLayout kThousandCubes{1000, false, 640, 480, false};
+const StageLayout kHundredPrimitivesFullHD{100, true, 1920, 1080, true};
+
+// Every face of the object textured with the picture on slot 0, unlit.
+Dict objectItem(int i, const Kind& kind, const QString& picture, int faces, double spacing)
+{
+    const double x = (i % 10) * spacing - 4.5 * spacing, y = ((i / 10) % 10) * spacing - 4.5 * spacing;
+    const double z = -(i / 100) * spacing;
+    Dict time{{QStringLiteral("kTimeGenPosX"), Value(x)},   {QStringLiteral("kTimeGenPosY"), Value(y)},
+              {QStringLiteral("kTimeGenPosZ"), Value(z)},   {QStringLiteral("kTimeGenRotX"), Value((i * 7) % 360)},
+              {QStringLiteral("kTimeGenRotY"), Value((i * 13) % 360)},
+              {QStringLiteral("kTimeGenSizX"), Value(spacing / 2)},
+              {QStringLiteral("kTimeGenSizY"), Value(spacing / 2)},
+              {QStringLiteral("kTimeGenSizZ"), Value(spacing / 2)},
+              {QStringLiteral("kTimeGenAncX"), Value(50.0)}, {QStringLiteral("kTimeGenAncY"), Value(50.0)},
+              {QStringLiteral("kTimeGenAncZ"), Value(50.0)}, {QStringLiteral("kTimeGenFade"), Value(100.0)},
+              {QStringLiteral("kTimeGenVolu"), Value(255.0)}};
+    for (const auto& [name, value] : kind.channels)
+        time[QString::fromLatin1(name)] = Value(value);
+    Array surfaces;
+    for (int f = 0; f < faces; ++f) {
+        Array textures{Value(Dict{{QStringLiteral("mapPath"), Value(picture)}, {QStringLiteral("mapOn"), Value(true)}})};
+        surfaces.emplace_back(Dict{{QStringLiteral("gFaceOn"), Value(true)},
+                                   {QStringLiteral("gFaceTexturesArray"), Value(std::move(textures))}});
+    }
+    Dict cast{{QStringLiteral("className"), Value(QString::fromLatin1(kind.className))},
+              {QStringLiteral("mReceiveLights"), Value(false)},
+              {QStringLiteral("mSurfacesArray"), Value(std::move(surfaces))}};
+    Dict sprite{{QStringLiteral("start"), Value(0.0)},
+                {QStringLiteral("duration"), Value(100000.0)},
+                {QStringLiteral("gTimeDict"), time},
+                {QStringLiteral("castDict"), cast}};
+    return Dict{{QStringLiteral("kind"), Value(kind.kind)},
+                {QStringLiteral("name"), Value(QStringLiteral("Object %1").arg(i))},
+                {QStringLiteral("onOff"), Value(true)},
+                {QStringLiteral("spriteDict"), sprite}};
+}
+
+// A document with its stand-in neighbours, shown in one stage view.
+struct StageDocument {
+    StageLayout layout;
+    QTemporaryDir dir;
+    modeltest::TestDocumentHost host;
+    ANUtilities utilities;
+    modeltest::TestTimeline timeline{&host};
+    modeltest::TestFixedLights lights;
+    ANBackground background{&host};
+    modeltest::TestInspector inspector;
+    GVPreferences preferences;
+    std::unique_ptr<GVGLManager> doc;
+    std::unique_ptr<ANUndo> undo;
+    GVGLView* view = nullptr;
+    bool ready = false;
+
+    explicit StageDocument(const StageLayout& s)
+        : layout(s)
+    {
+    }
+
+    bool open()
+    {
+        gManageDocumentWindows = false;
+        gAntialiasOn = layout.antialias;
+        gAntialiasSamples = 4;
+        preferences.mPrefDict()[QStringLiteral("expSaveQuickLookPreview")] = false;
+        host.setMANUtilObj(&utilities);
+        host.setOSpritesObj(&timeline);
+        host.setMStaticLightsObj(&lights);
+        host.setOBackgroundObj(&background);
+        host.setMInspectorObj(&inspector);
+        host.setOPrefObj(&preferences);
+        GVGLManager::setStageViewFactory([](GVGLManager* d, bool, QWidget* parent) -> GVGLView* {
+            return new GVGLView(d->mMainObj(), d, parent);
+        });
+        doc = std::make_unique<GVGLManager>(&host);
+        GVGLManager::setStageViewFactory(nullptr);
+        host.setMDocObj(doc.get());
+        undo = std::make_unique<ANUndo>(&host);
+        host.setMANUndoObj(undo.get());
+        view = GVGLView::from(doc->mView());
+        if (!view)
+            return false;
+        view->resize(layout.width, layout.height);
+        view->show();
+        if (!QTest::qWaitForWindowExposed(view) || !view->isValid())
+            return false;
+
+        QImage checker(64, 64, QImage::Format_RGB32);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                checker.setPixel(x, y, ((x / 8 + y / 8) % 2) ? qRgb(230, 120, 40) : qRgb(40, 90, 200));
+        const QString picture = dir.filePath(QStringLiteral("checker.png"));
+        if (!checker.save(picture))
+            return false;
+        Array items;
+        for (int i = 0; i < layout.objects; ++i) {
+            const Kind& kind = layout.tenKinds ? kTenKinds[i % 10] : kCube;
+            items.push_back(objectItem(i, kind, picture, 7, layout.tenKinds ? 60.0 : 40.0));
+        }
+        Dict root{{QStringLiteral("onOff"), Value(true)},
+                  {QStringLiteral("checkBoxEnabled"), Value(true)},
+                  {QStringLiteral("subItems"), items}};
+        Dict file{{QStringLiteral("fileVersion"), Value(GVGLManager::kFileVersion)},
+                  {QStringLiteral("spritesDict"), platform::archive::archivedDataWithRootObject(root)}};
+        if (!doc->OpenFile(QString(), &file) || !view->mRootNode())
+            return false;
+        view->CameraSetView(7);
+        ready = view->mRootNode()->numberOfChildren() == layout.objects;
+        return ready;
+    }
+    void close()
+    {
+        delete view;
+        view = nullptr;
+        host.setMANUndoObj(nullptr);
+        undo.reset();
+        host.setMDocObj(nullptr);
+        doc.reset();
+    }
+    std::vector<GVGLObject*> casts() const
+    {
+        std::vector<GVGLObject*> out;
+        GVTreeNode* root = view ? view->mRootNode() : nullptr;
+        for (int i = 0; root && i < root->numberOfChildren(); ++i) {
+            GVSprite* s = root->childAtIndex(i)->mSpriteOfItem();
+            if (GVGLObject* c = s ? s->mCastOfSprite() : nullptr)
+                out.push_back(c);
+        }
+        return out;
+    }
+    // One frame through the view, finished.
+    void frame()
+    {
+        view->drawRect(QRect());
+        glFinish();
+    }
+};
+
+// One stage at a time: a benchmark of another stage closes the last one.
+std::unique_ptr<StageDocument> gStage;
+
+StageDocument* stageFor(const StageLayout& wanted)
+{
+    if (gStage && gStage->layout == wanted)
+        return gStage->ready ? gStage.get() : nullptr;
+    if (gStage)
+        gStage->close();
+    gStage = std::make_unique<StageDocument>(wanted);
+    if (!gStage->open())
+        std::fprintf(stderr, "bench_stage_view: no OpenGL stage view (is there an X display?)\n");
+    return gStage->ready ? gStage.get() : nullptr;
+}
+
+int litPixels(const QImage& image)
+{
+    int lit = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            lit += (image.pixel(x, y) & 0xFFFFFF) != 0;
+    return lit;
+}
+
+// Pixels whose channels differ by more than `tolerance`.
+int differingPixels(const QImage& a, const QImage& b, int tolerance)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height();
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(q)) > tolerance || std::abs(qGreen(p) - qGreen(q)) > tolerance
+                || std::abs(qBlue(p) - qBlue(q)) > tolerance)
+                ++count;
+        }
+    }
+    return count;
+}
+
+QImage gRealFrame; // the last frame of the real pass, for the floor to compare
+
+void BM_ViewFrameOf1000TexturedCubes(benchmark::State& state)
+{
+    StageDocument* stage = stageFor(kThousandCubes);
+    if (!stage) {
+        state.SkipWithError("no OpenGL stage");
+        return;
+    }
+    for (int w = 0; w < kWarmUpFrames; ++w)
+        stage->frame();
+    for (auto _ : state)
+        stage->frame();
+    gRealFrame = stage->view->resolvedFrame();
+    state.counters["lit pixels"] = litPixels(gRealFrame);
+}
+BENCHMARK(BM_ViewFrameOf1000TexturedCubes)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
+
+// The cubes' triangles in world space with their slot-0 coordinates.
+struct PreparedCubes {
+    std::vector<float> vertices, coords;
+    bool build(const std::vector<GVGLObject*>& casts)
+    {
+        for (GVGLObject* cast : casts) {
+            auto* cube = dynamic_cast<GVGLCube*>(cast);
+            if (!cube)
+                return false;
+            glMatrixMode(GL_MODELVIEW);
+            glPushMatrix();
+            glLoadIdentity();
+            cube->ApplyTransformation();
+            double m[16];
+            glGetDoublev(GL_MODELVIEW_MATRIX, m);
+            glPopMatrix();
+            for (int f = 0; f < cube->mTotSurfaces(); ++f) {
+                RecordingGeometrySink sink;
+                cube->BuildFace(f, sink);
+                for (const auto& prim : sink.primitives()) {
+                    if (prim.mode != GL_QUADS)
+                        return false;
+                    for (size_t q = 0; q + 3 < prim.vertices.size(); q += 4) {
+                        for (size_t k : {0, 1, 2, 0, 2, 3}) {
+                            const auto& v = prim.vertices[q + k];
+                            float p[3];
+                            TransformPointByMatrix(m, v.position.data(), p);
+                            vertices.insert(vertices.end(), p, p + 3);
+                            const auto st = v.texCoords.find(0);
+                            coords.push_back(st == v.texCoords.end() ? 0.0f : st->second[0]);
+                            coords.push_back(st == v.texCoords.end() ? 0.0f : st->second[1]);
+                        }
+                    }
+                }
+            }
+        }
+        return true;
+    }
+};
+
+void BM_PreparedArrayFloorOfTheSamePixels(benchmark::State& state)
+{
+    StageDocument* stage = stageFor(kThousandCubes);
+    if (!stage) {
+        state.SkipWithError("no OpenGL stage");
+        return;
+    }
+    GVGLView* view = stage->view;
+    // A real frame leaves the camera's matrices and every cube placed.
+    stage->frame();
+    if (!view->SetSelfContext()) {
+        state.SkipWithError("no view context");
+        return;
+    }
+    double projection[16], camera[16];
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetDoublev(GL_MODELVIEW_MATRIX, camera);
+    const std::vector<GVGLObject*> casts = stage->casts();
+    PreparedCubes cubes;
+    if (!cubes.build(casts) || casts.empty()) {
+        state.SkipWithError("the cubes could not be prepared");
+        return;
+    }
+    GVGLObject* first = casts.front();
+    const GVTextureSlot* slot = first->Slot(0, 0);
+    GVGLTexture* texture = first->GetTexObjOfFace(0, 0);
+    if (!slot || !texture) {
+        state.SkipWithError("the cubes have no texture");
+        return;
+    }
+    const GVFaceRecord& face = first->mFaces()[0];
+    float back[4];
+    view->GetBackColor(back);
+
+    // The view's target: its size and samples, resolved like the view's.
+    const QSize size(view->width() * view->devicePixelRatio(), view->height() * view->devicePixelRatio());
+    QOpenGLFramebufferObjectFormat format;
+    format.setAttachment(QOpenGLFramebufferObject::Depth);
+    format.setSamples(0);
+    QOpenGLFramebufferObject target(size, format);
+    QOpenGLExtraFunctions* gl = QOpenGLContext::currentContext()->extraFunctions();
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    const GLsizei count = static_cast<GLsizei>(cubes.vertices.size() / 3);
+
+    auto frame = [&] {
+        target.bind();
+        glViewport(0, 0, size.width(), size.height());
+        glClearColor(back[0], back[1], back[2], back[3]);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixd(projection);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadMatrixd(camera);
+        glDisable(GL_LIGHTING);
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_CULL_FACE);
+        glDisable(GL_BLEND);
+        glShadeModel(GL_SMOOTH);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        glFrontFace(GL_CCW);
+        glColor4f(face.color[0], face.color[1], face.color[2], face.color[3]);
+        glActiveTexture(GL_TEXTURE0);
+        glEnable(texture->mTexTarget());
+        glBindTexture(texture->mTexTarget(), texture->mTexBind());
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        glMatrixMode(GL_TEXTURE);
+        glLoadIdentity();
+        glScalef(slot->scaleS, slot->scaleT, 1.0f);
+        glTranslatef(slot->translationS, slot->translationT, 0.0f);
+        glMatrixMode(GL_MODELVIEW);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glVertexPointer(3, GL_FLOAT, 0, cubes.vertices.data());
+        glTexCoordPointer(2, GL_FLOAT, 0, cubes.coords.data());
+        glDrawArrays(GL_TRIANGLES, 0, count);
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glMatrixMode(GL_TEXTURE);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glBindTexture(texture->mTexTarget(), 0);
+        glDisable(texture->mTexTarget());
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+        glFinish();
+    };
+    for (int w = 0; w < kWarmUpFrames; ++w)
+        frame();
+    for (auto _ : state)
+        frame();
+    const QImage floorImage = target.toImage().convertToFormat(QImage::Format_RGBA8888);
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    state.counters["lit pixels"] = litPixels(floorImage);
+    if (!gRealFrame.isNull()) {
+        state.counters["pixels differing"] = differingPixels(gRealFrame, floorImage, 0);
+        state.counters["pixels off by >8"] = differingPixels(gRealFrame, floorImage, 8);
+    }
+    state.counters["triangles"] = static_cast<double>(count / 3);
+}
+BENCHMARK(BM_PreparedArrayFloorOfTheSamePixels)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
+
+void BM_FullHD4xMultisampledViewOf100TexturedPrimitives(benchmark::State& state)
+{
+    StageDocument* stage = stageFor(kHundredPrimitivesFullHD);
+    if (!stage) {
+        state.SkipWithError("no OpenGL stage");
+        return;
+    }
+    for (int w = 0; w < kWarmUpFrames; ++w)
+        stage->frame();
+    for (auto _ : state)
+        stage->frame();
+    const QImage image = stage->view->resolvedFrame();
+    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                    benchmark::Counter::kIsRate);
+    state.counters["width"] = image.width();
+    state.counters["height"] = image.height();
+    state.counters["lit pixels"] = litPixels(image);
+    state.counters["60Hz budget ms"] = 1000.0 / 60.0;
+}
+BENCHMARK(BM_FullHD4xMultisampledViewOf100TexturedPrimitives)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
+
+// Keeps the mean real time per iteration of every run, in milliseconds.
+class CollectingReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (!run.error_occurred && run.iterations > 0) {
+                // The name without its options ("/min_warmup_time:...").
+                const std::string name = run.benchmark_name();
+                times[name.substr(0, name.find('/'))] = run.GetAdjustedRealTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+const std::string kRealName = "BM_ViewFrameOf1000TexturedCubes";
+const std::string kFloorName = "BM_PreparedArrayFloorOfTheSamePixels";
+const std::string kFullHDName = "BM_FullHD4xMultisampledViewOf100TexturedPrimitives";
+
+// Runs the benchmarks here; prints the figure lines the parent reads.
+int runHere(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    CollectingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    if (gStage)
+        gStage->close();
+    gStage.reset();
+    for (const auto& [name, ms] : reporter.times)
+        std::printf("@figure %s %.4f\n", name.c_str(), ms);
+    const auto real = reporter.times.find(kRealName), floor = reporter.times.find(kFloorName);
+    if (real != reporter.times.end() && floor != reporter.times.end() && floor->second > 0)
+        std::printf("1,000 cubes: view %.2f ms, floor %.2f ms, ratio %.2fx (goal 1.5x)\n", real->second,
+                    floor->second, real->second / floor->second);
+    const auto hd = reporter.times.find(kFullHDName);
+    if (hd != reporter.times.end() && hd->second > 0)
+        std::printf("1920x1080 4x MSAA, 100 primitives: %.2f ms, %.1f frames/s (goal 60)\n", hd->second,
+                    1000.0 / hd->second);
+    std::fflush(stdout);
+    return 0;
+}
+
+// Runs `processes` copies of this program and reports the worst of each
+// figure and of the ratio.
+int runInProcesses(int processes, int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        if (!QString::fromLocal8Bit(argv[i]).startsWith(QStringLiteral("--processes=")))
+            arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    std::map<std::string, double> worst;
+    double worstRatio = 0.0;
+    for (int p = 0; p < processes; ++p) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), arguments);
+        if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+            std::fprintf(stderr, "bench_stage_view: process %d failed\n", p + 1);
+            return 1;
+        }
+        std::map<std::string, double> times;
+        const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
+        std::printf("---- process %d\n", p + 1);
+        for (const QByteArray& line : lines) {
+            if (line.startsWith("@figure ")) {
+                const QList<QByteArray> parts = line.split(' ');
+                if (parts.size() == 3)
+                    times[parts[1].toStdString()] = parts[2].toDouble();
+                continue;
+            }
+            if (!line.isEmpty())
+                std::printf("%s\n", line.constData());
+        }
+        for (const auto& [name, ms] : times)
+            worst[name] = std::max(worst[name], ms);
+        if (times.count(kRealName) && times.count(kFloorName) && times[kFloorName] > 0)
+            worstRatio = std::max(worstRatio, times[kRealName] / times[kFloorName]);
+    }
+    std::printf("---- worst of %d processes\n", processes);
+    for (const auto& [name, ms] : worst)
+        std::printf("%-56s %9.2f ms\n", name.c_str(), ms);
+    if (worstRatio > 0)
+        std::printf("1,000 cubes, worst ratio view / floor: %.2fx (goal 1.5x)\n", worstRatio);
+    if (worst.count(kFullHDName) && worst[kFullHDName] > 0)
+        std::printf("1920x1080 4x MSAA, worst: %.1f frames/s (goal 60)\n", 1000.0 / worst[kFullHDName]);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int processes = 3;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a.rfind("--processes=", 0) == 0)
+            processes = std::max(1, std::atoi(a.c_str() + 12));
+    }
+    platform::prepareApplicationAttributes();
+    QApplication app(argc, argv);
+    if (processes > 1 && qEnvironmentVariableIsEmpty(kChildVariable))
+        return runInProcesses(processes, argc, argv);
+
+    // Drop our own option before the benchmark library reads the rest.
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::string(argv[i]).rfind("--processes=", 0) != 0)
+            args.push_back(argv[i]);
+    }
+    int count = static_cast<int>(args.size());
+    platform::finishApplicationSetup();
+    // The parameter list and icons of the source tree.
+    platform::setResourcesPathOverride(QStringLiteral(ANIMORA_BENCH_RESOURCES));
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
+    return runHere(count, args.data());
+}

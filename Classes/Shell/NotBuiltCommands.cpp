@@ -28,15 +28,11 @@ const std::vector<Command>& commands()
         {4009, 4010, "nothing (no such object)"},
         {4015, 4015, "the 3D text window"},
         {4019, 4019, "the 3D text morphing window"},
-        {7001, 7002, "play-back from the menu and the toolbar"},
-        {7007, 7008, "keyframe navigation"},
         {7012, 7012, "the remote-control reader"},
-        {7100, 7105, "keyframe commands of the timeline"},
         {8001, 8002, "the inspector and timeline windows"},
         {8004, 8005, "the curve editor and the surface and texture options windows"},
         {8009, 8009, "extra stage views in windows of their own"},
         {9100, 9100, "resetting the view cameras"},
-        {10000, 10016, "keyframe commands of the timeline"},
         {11001, 11001, "the support page"},
     };
     return table;

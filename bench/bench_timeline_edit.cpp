@@ -19,6 +19,7 @@
 #include "Classes/Timeline/GVSprites.h"
 #include "Classes/Timeline/GVTimelineGlobals.h"
 #include "Platform/Archive.h"
+#include "Platform/Resources.h"
 #include "Platform/UndoManager.h"
 #include "tests/Document/TestDocumentHost.h"
 
@@ -66,6 +67,8 @@ struct Document {
 
     Document(int sprites, bool animated)
     {
+        if (animated && util.TimeKeyFromIndex(0).isEmpty())
+            qFatal("bench_timeline_edit: the parameter names list is missing, so no sprite would have curves");
         host.setMANUtilObj(&util);
         undo = std::make_unique<ANUndo>(&host);
         host.setMANUndoObj(undo.get());
@@ -235,6 +238,9 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
+    // The parameter names give the curves their keys: without them the
+    // sprites of both insert-frames figures would carry no curves at all.
+    platform::setResourcesPathOverride(QStringLiteral(ANIMORA_BENCH_RESOURCES));
     GVCastRegistry::registerCastClass(kBenchCast, {4, nullptr, [] { return std::make_unique<GVGLObject>(); }});
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

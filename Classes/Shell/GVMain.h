@@ -506,6 +506,15 @@ public:
     // (insert) and 7010 (delete). Apply answers the tag the window ends
     // with, or -1 when it stays open after an alert.
     void InsertDeleteFramesOpen(int tag);
+    // Play or stop (7001); 7002 plays from frame 0 (GVMainFrames.cpp).
+    void PlayStop(int senderTag);
+    void PlayStop(QObject* sender);
+    // 7007: the score's next keyframe, 7008: its previous one.
+    void GoToKeyFrame(int senderTag);
+    void GoToKeyFrame(QObject* sender);
+    // The Animation menu's keys at the play head: 7100-7105 name groups of
+    // channels, 10000 + k channel k, each set to its present value.
+    void ChooseSetKeyFrame(int tag);
     int InsertDeleteFramesApply(int tag);
     QDialog* insertFramesWindow();
     QLineEdit* insertFramesField() const { return m_insertFramesField; }
@@ -554,6 +563,10 @@ private:
     void createStageWindow();
     void createLayoutViews();
     void createMenus();
+    // The Animation menu's keys at the play head, and the Sprite menu of
+    // the timeline's commands (placed before the given top item).
+    void createSetKeyFrameMenu(QMenu* animation);
+    void createSpriteMenu(QMenuBar* bar, QAction* before);
     QAction* addMenuItem(QMenu* menu, const QString& title, int tag, const QString& key,
                          std::function<void()> action);
     void createToolbarSourceView();

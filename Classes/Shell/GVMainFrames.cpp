@@ -1,15 +1,19 @@
-// The insert/delete frames window of the application controller: it asks
+// The insert/delete frames window of the application controller (it asks
 // for a number of frames and hands the timeline the sprites, the play
-// head and the end-time choice.
+// head and the end-time choice), and the Animation menu's commands of
+// the play head: play and stop, keyframe navigation, keys at the play head.
 #include "Classes/Shell/GVMain.h"
 
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Shell/GVMainOwned.h"
+#include "Classes/Timeline/GVSprites.h"
+#include "Classes/Timeline/GVSpritesView.h"
 #include "Classes/Timeline/GVTimelineGlobals.h"
 #include "Platform/Localization.h"
 #include "Platform/PlayerFlavour.h"
+#include "Platform/Tags.h"
 #include "Platform/UI/UiServices.h"
 
 #include <QCheckBox>
@@ -137,4 +141,44 @@ int GVMain::InsertDeleteFramesApply(int tag)
     }
     dialog->done(tag);
     return tag;
+}
+
+void GVMain::PlayStop(int senderTag)
+{
+    ANAnimation* clock = m_mDocObj ? m_mDocObj->mAnimationObj() : nullptr;
+    if (!clock)
+        return;
+    if (senderTag == kTagPlayFromStart)
+        clock->setMPlayBackTime(0);
+    clock->PlayStopMovie();
+}
+
+void GVMain::PlayStop(QObject* sender)
+{
+    PlayStop(sender ? platform::tag(sender) : 0);
+}
+
+void GVMain::GoToKeyFrame(int senderTag)
+{
+    GVSpritesView* score = m_oSpritesObj ? m_oSpritesObj->oSpritesView() : nullptr;
+    if (!score)
+        return;
+    if (senderTag == 7007)
+        score->GoToNextKeyFrame();
+    else if (senderTag == 7008)
+        score->GoToPreviousKeyFrame();
+}
+
+void GVMain::GoToKeyFrame(QObject* sender)
+{
+    GoToKeyFrame(sender ? platform::tag(sender) : 0);
+}
+
+void GVMain::ChooseSetKeyFrame(int tag)
+{
+    if (!m_oSpritesObj)
+        return;
+    // The single-channel items carry 10000 + the channel.
+    const int channel = tag >= 10000 && tag <= 10075 ? tag - 10000 : tag;
+    m_oSpritesObj->ChooseKeyFrameMenu(channel, -101);
 }

@@ -58,6 +58,8 @@ const char* const kMatrixTitleProperty = "animoraMatrixTitle";
 const char* const kTransientProperty = "animoraToolbarTransient";
 // Set on every menu item that does something when chosen.
 const char* const kHasHandlerProperty = "animoraHasHandler";
+// Set on the items of the timeline's menus: the timeline validates them.
+const char* const kTimelineItemProperty = "animoraTimelineItem";
 } // namespace
 
 QMenuBar* GVMain::mainMenu() const
@@ -199,11 +201,23 @@ void GVMain::createMenus()
     }
 
     QMenu* animation = topMenu(L("Animation"), kMenuAnimation);
-    addMenuItem(animation, L("Play                         space"), kTagPlay, QString(), none);
-    addMenuItem(animation, L("Play from Start"), kTagPlayFromStart, QString(), none);
+    addMenuItem(animation, L("Play                         space"), kTagPlay, QString(),
+                [this] { PlayStop(kTagPlay); });
+    addMenuItem(animation, L("Play from Start"), kTagPlayFromStart, QString(),
+                [this] { PlayStop(kTagPlayFromStart); });
+    // The timeline's transport (validated by the timeline).
+    QAction* loop = addMenuItem(animation, L("Play in Loop"), 7003, QString(),
+                                [this] { if (m_oSpritesObj) m_oSpritesObj->ChoosePlayInLoop(); });
+    loop->setCheckable(true);
+    addMenuItem(animation, L("Go to Beginning"), 7004, QString(),
+                [this] { if (m_oSpritesObj) m_oSpritesObj->GoToTheBeginning(); });
+    addMenuItem(animation, L("Go to End"), 7005, QString(),
+                [this] { if (m_oSpritesObj) m_oSpritesObj->GoToTheEnd(); });
+    addMenuItem(animation, L("Go to Frame..."), 7006, QString(),
+                [this] { if (m_oSpritesObj) m_oSpritesObj->ChooseGoToFrame(); });
     animation->addSeparator();
-    addMenuItem(animation, L("Next Keyframe"), 7007, QString(), none);
-    addMenuItem(animation, L("Previous Keyframe"), 7008, QString(), none);
+    addMenuItem(animation, L("Next Keyframe"), 7007, QString(), [this] { GoToKeyFrame(7007); });
+    addMenuItem(animation, L("Previous Keyframe"), 7008, QString(), [this] { GoToKeyFrame(7008); });
     animation->addSeparator();
     addMenuItem(animation, L("Insert Frames..."), 7009, QString(), [this] { InsertDeleteFramesOpen(7009); });
     addMenuItem(animation, L("Delete Frames..."), 7010, QString(), [this] { InsertDeleteFramesOpen(7010); });
@@ -214,27 +228,14 @@ void GVMain::createMenus()
     });
     interactivity->setCheckable(true);
     addMenuItem(animation, L("Use Remote Control"), 7012, QString(), none)->setCheckable(true);
-    animation->addSeparator();
     // Keys at the play head of the current sprite, for groups of channels
-    // (7100-7105) and single channels (10000 + the channel). The sprites'
-    // keyframe commands are reached from the timeline; here the items
-    // carry their tags and validation only.
-    QMenu* keys = animation->addMenu(L("Set Keyframe"));
-    connect(keys, &QMenu::aboutToShow, this, [this, keys] { validateMenu(keys); });
-    const std::pair<int, const char*> keyItems[] = {
-        {7100, "Keyframe on All Parameters"}, {7101, "Position, Rotation and Size"}, {7102, "Camera or Light"},
-        {7103, "Position"}, {7104, "Rotation"}, {7105, "Size"}, {0, nullptr},
-        {10000, "X Position"}, {10001, "Y Position"}, {10002, "Z Position"},
-        {10003, "X Rotation"}, {10004, "Y Rotation"}, {10005, "Z Rotation"},
-        {10006, "X Size"}, {10007, "Y Size"}, {10008, "Z Size"},
-        {10015, "Fade"}, {10016, "Volume"},
-    };
-    for (const auto& [tag, title] : keyItems) {
-        if (!title)
-            keys->addSeparator();
-        else
-            addMenuItem(keys, L(title), tag, QString(), none);
-    }
+    // (7100-7105) and single channels (10000 + the channel), each with its
+    // present value. The player edits no keys.
+    if (!player)
+        createSetKeyFrameMenu(animation);
+
+    if (!player)
+        createSpriteMenu(bar, animation->menuAction());
 
     QMenu* window = topMenu(L("Window"), kMenuWindow);
     addMenuItem(window, L("Inspector"), 8001, QStringLiteral("Ctrl+I"), [this] { OpenInspectorWindow(); });
@@ -278,6 +279,108 @@ void GVMain::createMenus()
     addMenuItem(help, L("Animora Support Page"), kTagSupportPage, QString(), none);
 }
 
+void GVMain::createSetKeyFrameMenu(QMenu* animation)
+{
+    const auto L = [](const char* s) { return platform::localized(s); };
+    QMenu* keys = animation->addMenu(L("Set Keyframe"));
+    connect(keys, &QMenu::aboutToShow, this, [this, keys] { validateMenu(keys); });
+    const std::pair<int, const char*> keyItems[] = {
+        {7100, "Keyframe on All Parameters"}, {7101, "Position, Rotation and Size"}, {7102, "Camera or Light"},
+        {7103, "Position"}, {7104, "Rotation"}, {7105, "Size"}, {0, nullptr},
+        {10000, "X Position"}, {10001, "Y Position"}, {10002, "Z Position"},
+        {10003, "X Rotation"}, {10004, "Y Rotation"}, {10005, "Z Rotation"},
+        {10006, "X Size"}, {10007, "Y Size"}, {10008, "Z Size"},
+        {10015, "Fade"}, {10016, "Volume"},
+    };
+    for (const auto& [tag, title] : keyItems) {
+        if (!title)
+            keys->addSeparator();
+        else
+            addMenuItem(keys, L(title), tag, QString(), [this, tag = tag] { ChooseSetKeyFrame(tag); });
+    }
+}
+
+void GVMain::createSpriteMenu(QMenuBar* bar, QAction* before)
+{
+    const auto L = [](const char* s) { return platform::localized(s); };
+    auto* sprite = new QMenu(L("Sprite"), bar);
+    platform::setTag(sprite->menuAction(), kMenuSprite);
+    bar->insertMenu(before, sprite);
+    connect(sprite, &QMenu::aboutToShow, this, [this, sprite] { validateMenu(sprite); });
+    // Items the timeline validates (its own tags may repeat GVMain's).
+    const auto timelineItem = [](QAction* item) {
+        item->setProperty(kTimelineItemProperty, true);
+        return item;
+    };
+    const auto run = [this](void (GVSprites::*command)(QObject*)) {
+        return [this, command] {
+            if (m_oSpritesObj)
+                (m_oSpritesObj->*command)(nullptr);
+        };
+    };
+    timelineItem(addMenuItem(sprite, L("Edit Sprite"), 5001, QString(), run(&GVSprites::EditBehaviour)));
+    sprite->addSeparator();
+    timelineItem(addMenuItem(sprite, L("Duplicate"), 5002, QStringLiteral("Ctrl+D"), run(&GVSprites::DuplicateSprite)));
+    timelineItem(addMenuItem(sprite, L("Duplicate Multiple..."), 5003, QString(),
+                             run(&GVSprites::DuplicateSpriteMultiple)));
+    timelineItem(addMenuItem(sprite, L("Group"), 5006, QStringLiteral("Ctrl+G"), run(&GVSprites::ChooseGroupSprites)));
+    timelineItem(addMenuItem(sprite, L("Lock"), 5004, QStringLiteral("Ctrl+L"),
+                             run(&GVSprites::ChooseToggleSpriteLock)));
+    timelineItem(addMenuItem(sprite, L("Select All Brothers"), 3008, QString(),
+                             run(&GVSprites::ChooseSelectAllBrothers)));
+    timelineItem(addMenuItem(sprite, L("Show Selected Sprite Only"), 5005, QString(),
+                             run(&GVSprites::ChooseShowSelectedSpriteOnly)))
+        ->setCheckable(true);
+    sprite->addSeparator();
+    // 5008 mirrors the keys within their own span, 5009 within the sprite.
+    for (const auto& [tag, title] : {std::pair<int, const char*>{5008, "Invert Animation"},
+                                     std::pair<int, const char*>{5009, "Invert Animation in Sprite"}}) {
+        QAction* item = addMenuItem(sprite, L(title), tag, QString(), {});
+        timelineItem(item)->setProperty(kHasHandlerProperty, true);
+        connect(item, &QAction::triggered, this, [this, item, tag = tag] {
+            if (m_oSpritesObj && m_oSpritesObj->ValidateMenuTag(tag))
+                m_oSpritesObj->ChooseInvertAnimation(tag, item->text());
+        });
+    }
+    QMenu* flip = sprite->addMenu(L("Flip"));
+    platform::setTag(flip->menuAction(), 5010);
+    timelineItem(flip->menuAction());
+    sprite->addSeparator();
+    timelineItem(addMenuItem(sprite, L("Copy Sprite Values"), -150, QString(), run(&GVSprites::ChooseCopySpriteValues)));
+    timelineItem(addMenuItem(sprite, L("Paste Sprite Values..."), -151, QString(),
+                             run(&GVSprites::ChoosePasteSpriteValues)));
+    timelineItem(addMenuItem(sprite, L("Copy Frame Values"), -152, QString(), run(&GVSprites::ChooseCopyFrameValues)));
+    timelineItem(addMenuItem(sprite, L("Paste Frame Values"), -153, QString(), run(&GVSprites::ChoosePasteFrameValues)));
+    sprite->addSeparator();
+    // The key-frame menus: the enclosing item's tag says which value the
+    // new keys take (-101 present, -102 previous key's, -103 next key's).
+    const std::pair<int, const char*> keyMenus[] = {{-101, "Set Key Frame"},
+                                                   {-102, "Set Key Frame with Previous Key Value"},
+                                                   {-103, "Set Key Frame with Next Key Value"}};
+    const std::pair<int, const char*> groups[] = {
+        {7100, "All Parameters"}, {7101, "Position, Rotation and Size"}, {7102, "All Positions and Rotations"},
+        {7103, "Position"}, {7104, "Rotation"}, {7105, "Size"}, {7106, "Center"}, {7107, "Anchor"},
+        {7108, "Camera Eye"}, {7109, "Camera Target"}, {7110, "Light Source"}, {7111, "Light Target"},
+    };
+    for (const auto& [menuTag, menuTitle] : keyMenus) {
+        QMenu* keys = sprite->addMenu(L(menuTitle));
+        platform::setTag(keys->menuAction(), menuTag);
+        timelineItem(keys->menuAction());
+        for (const auto& [tag, title] : groups) {
+            QAction* item = keys->addAction(L(title));
+            platform::setTag(item, tag);
+            timelineItem(item)->setProperty(kHasHandlerProperty, true);
+        }
+        keys->addSeparator();
+        QAction* channels = keys->addAction(L("Parameter"));
+        platform::setTag(channels, 7099);
+        timelineItem(channels)->setProperty(kHasHandlerProperty, true);
+        channels->setMenu(new QMenu(keys));
+        if (m_oSpritesObj)
+            m_oSpritesObj->SetTargetAndActionToKeyFrameMenuItem(keys->menuAction());
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Validation
 
@@ -288,10 +391,14 @@ void GVMain::validateMenu(QMenu* menu)
     for (QAction* item : menu->actions()) {
         if (item->isSeparator())
             continue;
-        if (item->menu())
+        if (item->menu()) {
+            // A submenu the timeline may rebuild or switch off as a whole.
+            if (item->property(kTimelineItemProperty).toBool())
+                validateMenuItem(item);
             validateMenu(item->menu());
-        else
+        } else {
             validateMenuItem(item);
+        }
     }
 }
 
@@ -339,6 +446,22 @@ bool GVMain::validateMenuItem(QAction* item)
             return answer(false);
     }
 
+    // The timeline's menus: the timeline decides (and rebuilds its
+    // submenus on the way).
+    if (item->property(kTimelineItemProperty).toBool() && m_oSpritesObj) {
+        QString title;
+        bool checked = item->isChecked();
+        bool enabled = noExport && m_oSpritesObj->ValidateMenuTag(tag, &title, &checked);
+        if (tag == 5010)
+            enabled = m_oSpritesObj->RebuildFlipSubMenu(item) && enabled;
+        else if (tag == 7099)
+            enabled = m_oSpritesObj->CreateKeyFrameParameterSubMenu(item) && enabled;
+        if (!title.isEmpty())
+            item->setText(title);
+        if (item->isCheckable())
+            item->setChecked(checked);
+        return answer(enabled);
+    }
     if (tag == kTagPreferences && m_oPrefObj)
         return answer(m_oPrefObj->ValidateMenuItemTag(tag));
     bool handled = false;
@@ -863,7 +986,7 @@ void GVMain::createToolbarSourceView()
             std::function<void()> action;
         } buttons[] = {
             {"|<", 0, [this] { if (m_oSpritesObj) m_oSpritesObj->GoToTheBeginning(nullptr); }},
-            {">", kTagPlay, [] { /* the play-back command is not built yet */ }},
+            {">", kTagPlay, [this] { PlayStop(kTagPlay); }},
             {">|", 0, [this] { if (m_oSpritesObj) m_oSpritesObj->GoToTheEnd(nullptr); }},
         };
         for (const auto& button : buttons) {

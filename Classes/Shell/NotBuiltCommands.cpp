@@ -25,15 +25,11 @@ const std::vector<Command>& commands()
         {2010, 2010, "the media-folder opener (Open Media Folder)"},
         {2012, 2012, "the picture export"},
         {4009, 4010, "nothing (no such object)"},
-        {7001, 7002, "play-back from the menu and the toolbar"},
-        {7007, 7008, "keyframe navigation"},
         {7012, 7012, "the remote-control reader"},
-        {7100, 7105, "keyframe commands of the timeline"},
         {8001, 8001, "the inspector window"},
         {8004, 8005, "the curve editor and the surface and texture options windows"},
         {8009, 8009, "extra stage views in windows of their own"},
         {9100, 9100, "resetting the view cameras"},
-        {10000, 10016, "keyframe commands of the timeline"},
         {11001, 11001, "the support page"},
     };
     return table;

@@ -24,5 +24,7 @@ bool GVCounterLinkField::linkTo(GVSprite* dragged)
             counter->LinkParameterToSprite(dragged);
             return true;
         },
-        platform::localized("Link Counter Sprite"), platform::localized("Link Counters Sprite"));
+        platform::localized("Link Counter Sprite"), platform::localized("Link Counters Sprite"),
+        // The link lives in the cast, not in the sprite's timing or curves.
+        {QStringLiteral("parameterSpriteHierarchicalIndex")});
 }

@@ -36,5 +36,8 @@ bool GVLightLinkField::linkTo(GVSprite* dragged)
             return true;
         },
         platform::localized(source ? "Link Light Source" : "Link Light Target"),
-        platform::localized(source ? "Link Lights Source" : "Link Lights Target"));
+        platform::localized(source ? "Link Lights Source" : "Link Lights Target"),
+        // The link lives in the cast: a whole-sprite snapshot (timing and
+        // curves) would leave it as it is on undo.
+        {source ? QStringLiteral("eyeSpriteHierarchicalIndex") : QStringLiteral("targetSpriteHierarchicalIndex")});
 }

@@ -51,6 +51,7 @@ class GVSpriteToolTipWindow;
 class GVSpriteTreeModel;
 class GVSpritesView;
 class GVSpritesWindow;
+class QAction;
 class QButtonGroup;
 class QCheckBox;
 class QDialog;
@@ -274,6 +275,12 @@ public:
     // Applies a key-frame menu item to the selected sprites; false when
     // the tag does nothing.
     bool ChooseKeyFrameMenu(int tag, int superMenuTag);
+    // The same for a chosen menu item: the action tag (-101 present value,
+    // -102 previous key's, -103 next key's) is the tag of the item whose
+    // submenu holds it, or of the item one level further up.
+    bool ChooseKeyFrameMenu(QAction* item);
+    // The channel name shown by the key-frame and flip submenus.
+    static QString ChannelName(int channel);
 
     // ---- menu validation (GVSpritesMenus.cpp)
     // Whether the item of the tag is enabled; sets its title and check
@@ -282,6 +289,16 @@ public:
     // The channels of the flip submenu.
     std::vector<int> FlipSubMenuChannels() const;
     void ChooseShowSelectedSpriteOnly(QObject* sender = nullptr);
+    // Menu items of the timeline's menus (GVSpritesMenus.cpp). The item
+    // and, recursively, its submenu's items apply ChooseKeyFrameMenu when
+    // chosen (separators excepted).
+    void SetTargetAndActionToKeyFrameMenuItem(QAction* item);
+    // Gives the item a submenu of the current sprite's channels (separated
+    // by groups), tagged by channel; false without a current sprite.
+    bool CreateKeyFrameParameterSubMenu(QAction* item);
+    // Refills the flip submenu of the item (channel tags); false when it
+    // is left empty.
+    bool RebuildFlipSubMenu(QAction* item);
 
     // ---- export (GVSpritesExport.cpp)
     // The camera filming the current frame: none, one, or several (after
@@ -478,6 +495,11 @@ private:
     // Set while a command adds many items: one row refresh and the undo
     // registrations at its end.
     bool mBatchInsert = false;
+    // The anchor of AddNewDataToSelection during a batch: the selection
+    // does not change while a paste adds its items, and asking the outline
+    // for it after each insertion would rebuild the row table every time.
+    GVTreeNode* mBatchAnchor = nullptr;
+    bool mBatchAnchorKnown = false;
     ANSoundDropSink* mSoundDropSink = nullptr;
     QWidget* mOutlineBottomSpacer = nullptr;
     std::int64_t m_mEndSpritesViewWidth = 900;

@@ -195,6 +195,11 @@ GVTreeNode* GVSprites::PasteSprite(const QByteArray& data)
     }
 
     std::vector<GVTreeNode*> added;
+    {
+        const std::vector<GVTreeNode*> selected = selectedNodes();
+        mBatchAnchor = selected.empty() ? nullptr : selected.back();
+        mBatchAnchorKnown = true;
+    }
     mBatchInsert = true;
     for (const platform::Value& item : items) {
         if (!item.isDict())
@@ -203,6 +208,8 @@ GVTreeNode* GVSprites::PasteSprite(const QByteArray& data)
             added.push_back(node);
     }
     mBatchInsert = false;
+    mBatchAnchorKnown = false;
+    mBatchAnchor = nullptr;
     if (added.empty())
         return nullptr;
     int smallest = 10000000;

@@ -51,9 +51,7 @@ constexpr int kChannels = ANUtilities::kTotParameters;
 
 QString channelName(int k)
 {
-    if (k >= 0 && k < gLocalizedParameterNames.size() && !gLocalizedParameterNames.at(k).isEmpty())
-        return gLocalizedParameterNames.at(k);
-    return platform::localized("Parameter %1").arg(k);
+    return GVSprites::ChannelName(k);
 }
 
 // Cancel and OK (default) at the bottom right; OK carries tag 1.
@@ -643,4 +641,11 @@ int GVSprites::MediaOptionsApply(int tag)
     if (m_oSpritesWindow)
         m_oSpritesWindow->update();
     return end();
+}
+
+QString GVSprites::ChannelName(int k)
+{
+    if (k >= 0 && k < gLocalizedParameterNames.size() && !gLocalizedParameterNames.at(k).isEmpty())
+        return gLocalizedParameterNames.at(k);
+    return platform::localized("Parameter %1").arg(k);
 }

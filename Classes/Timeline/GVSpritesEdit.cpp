@@ -95,8 +95,13 @@ void GVSprites::placeForNewItem(int kind, GVTreeNode** parent, int* index) const
         *index = DropChildIndex;
         return;
     }
-    const std::vector<GVTreeNode*> nodes = selectedNodes();
-    GVTreeNode* anchor = nodes.empty() ? nullptr : nodes.back();
+    GVTreeNode* anchor = nullptr;
+    if (mBatchInsert && mBatchAnchorKnown) {
+        anchor = mBatchAnchor;
+    } else {
+        const std::vector<GVTreeNode*> nodes = selectedNodes();
+        anchor = nodes.empty() ? nullptr : nodes.back();
+    }
     const bool camera = kind == kCameraKind;
     if (!anchor || !anchor->parent()) {
         *parent = root;

@@ -14,7 +14,11 @@
 #include "Classes/Timeline/GVTimelineGlobals.h"
 #include "Platform/Localization.h"
 #include "Platform/PlayerFlavour.h"
+#include "Platform/Tags.h"
 #include "Platform/UndoManager.h"
+
+#include <QAction>
+#include <QMenu>
 
 #include <algorithm>
 #include <cmath>
@@ -191,4 +195,37 @@ bool GVSprites::ChooseKeyFrameMenu(int tag, int superMenuTag)
     if (changed)
         UpdateAllWindowsWithSelectedSprite();
     return changed > 0;
+}
+
+namespace {
+
+// The item whose submenu holds the given item, or null.
+QAction* enclosingItem(const QAction* item)
+{
+    if (!item)
+        return nullptr;
+    for (QObject* o : item->associatedObjects())
+        if (auto* menu = qobject_cast<QMenu*>(o); menu && menu->menuAction() != item)
+            return menu->menuAction();
+    return nullptr;
+}
+
+bool isActionTag(int tag)
+{
+    return tag == -101 || tag == -102 || tag == -103;
+}
+
+} // namespace
+
+bool GVSprites::ChooseKeyFrameMenu(QAction* item)
+{
+    if (!item)
+        return false;
+    QAction* up = enclosingItem(item);
+    int action = up ? platform::tag(up) : 0;
+    if (!isActionTag(action)) {
+        QAction* further = enclosingItem(up);
+        action = further ? platform::tag(further) : 0;
+    }
+    return ChooseKeyFrameMenu(platform::tag(item), action);
 }

@@ -11,7 +11,11 @@
 #include "Classes/Timeline/GVSpritesView.h"
 #include "Classes/Timeline/GVTimelineGlobals.h"
 #include "Platform/Localization.h"
+#include "Platform/Tags.h"
 #include "Platform/UI/InputMapping.h"
+
+#include <QAction>
+#include <QMenu>
 
 #include <cmath>
 #include <unordered_set>
@@ -155,4 +159,67 @@ std::vector<int> GVSprites::FlipSubMenuChannels() const
         out.push_back(k);
     }
     return out;
+}
+
+void GVSprites::SetTargetAndActionToKeyFrameMenuItem(QAction* item)
+{
+    if (!item || item->isSeparator())
+        return;
+    // Wired once: a second call must not make one choice act twice.
+    if (!item->property("animoraKeyFrameWired").toBool()) {
+        item->setProperty("animoraKeyFrameWired", true);
+        connect(item, &QAction::triggered, this, [this, item] { ChooseKeyFrameMenu(item); });
+    }
+    if (QMenu* sub = item->menu())
+        for (QAction* child : sub->actions())
+            SetTargetAndActionToKeyFrameMenuItem(child);
+}
+
+bool GVSprites::CreateKeyFrameParameterSubMenu(QAction* item)
+{
+    if (!item || !CurrentSprite)
+        return false;
+    const auto& flags = CurrentSprite->GetParametersFlags();
+    QWidget* owner = nullptr;
+    for (QObject* o : item->associatedObjects())
+        if (auto* w = qobject_cast<QWidget*>(o)) {
+            owner = w;
+            break;
+        }
+    auto* menu = new QMenu(QStringLiteral("ContextPath"), owner);
+    for (int k : KeyFrameSubMenuEntries(std::vector<bool>(flags.begin(), flags.end()))) {
+        if (k < 0) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* channel = menu->addAction(ChannelName(k));
+        platform::setTag(channel, k);
+        channel->setProperty("animoraHasHandler", true);
+        connect(channel, &QAction::triggered, this, [this, channel] { ChooseKeyFrameMenu(channel); });
+    }
+    QMenu* old = item->menu();
+    item->setMenu(menu);
+    if (old && old != menu)
+        old->deleteLater();
+    return true;
+}
+
+bool GVSprites::RebuildFlipSubMenu(QAction* item)
+{
+    QMenu* sub = item ? item->menu() : nullptr;
+    if (!sub)
+        return false;
+    for (QAction* old : sub->actions()) {
+        sub->removeAction(old);
+        old->deleteLater();
+    }
+    for (int k : FlipSubMenuChannels()) {
+        QAction* channel = sub->addAction(ChannelName(k));
+        platform::setTag(channel, k);
+        channel->setProperty("animoraHasHandler", true);
+        connect(channel, &QAction::triggered, this, [this, channel, sub] {
+            ChooseFlipParameter(platform::tag(channel), sub->title(), channel->text());
+        });
+    }
+    return !sub->isEmpty();
 }

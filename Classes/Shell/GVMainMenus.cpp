@@ -198,6 +198,11 @@ void GVMain::createMenus()
             addMenuItem(objects, L(title), tag, QString(), [this, tag = tag] { NewObjectOfTag(tag); });
     }
 
+    // The timeline's sprite commands (validated by the timeline).
+    QMenu* spriteMenu = topMenu(L("Sprite"), kMenuSprite);
+    addMenuItem(spriteMenu, L("Surfaces to New Sprite"), 5007, QString(),
+                [this] { if (m_oSpritesObj) m_oSpritesObj->ChooseSurfaceToSprite(nullptr); });
+
     QMenu* animation = topMenu(L("Animation"), kMenuAnimation);
     addMenuItem(animation, L("Play                         space"), kTagPlay, QString(), none);
     addMenuItem(animation, L("Play from Start"), kTagPlayFromStart, QString(), none);

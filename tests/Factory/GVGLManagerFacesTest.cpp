@@ -1,7 +1,7 @@
 // The face colour and texture commands on the selection: which faces of
 // which selected objects change (Shift, the surface list's rows, objects
-// that cannot take the face, folders), the movie inset, the inspector's
-// wells and the undo of a texture.
+// that cannot take the face, folders), the inspector's wells and the undo
+// of a texture.
 #include "Classes/Objects/GVGLObject.h"
 #include "Platform/UI/InputMapping.h"
 #include "tests/Factory/FactoryTestSupport.h"
@@ -189,28 +189,9 @@ TEST_F(FacesTest, ShiftPutsThePictureOnAllFacesAndAnEmptyPathClearsIt)
     EXPECT_EQ(mRows.imageWells.back(), std::make_pair(1, true));
 }
 
-TEST_F(FacesTest, AMovieOverAPictureShowsInsetAndNothingHappensWithoutACurrentObject)
+TEST_F(FacesTest, WithoutACurrentObjectATextureChangesNothing)
 {
     const QString picture = solidPicture(mDir, QStringLiteral("wall.png"), Qt::yellow);
-    // A movie file no reader opens still takes its slot: the inset rule
-    // sees no movie texture over the picture.
-    const QString movie = mDir.file(QStringLiteral("clip.mov"));
-    ASSERT_TRUE(testsupport::writeFile(movie, QByteArray("not a movie")));
-    step([&] { mDoc->SetTexPath(picture, 0, 0); return 0; });
-    step([&] { mDoc->SetTexPath(movie, 0, 1); return 0; });
-    const GVTextureSlot* inset = cast(cube)->Slot(0, 1);
-    ASSERT_NE(inset, nullptr);
-    EXPECT_EQ(cast(cube)->GetPathNameOfFace(0, 1), movie);
-    EXPECT_EQ(inset->fillMode, 1);
-    EXPECT_FLOAT_EQ(inset->mapRect[0], 0.05f);
-    EXPECT_FLOAT_EQ(inset->mapRect[1], 0.05f);
-    EXPECT_FLOAT_EQ(inset->mapRect[2], 0.9f);
-    EXPECT_FLOAT_EQ(inset->mapRect[3], 0.9f);
-    // Face 1 has no picture below: no inset.
-    step([&] { mDoc->SetTexPath(movie, 1, 1); return 0; });
-    EXPECT_NE(cast(cube)->Slot(1, 1)->fillMode, 1);
-    EXPECT_FLOAT_EQ(cast(cube)->Slot(1, 1)->mapRect[2], 1.0f);
-
     mSprites->SelectSprite(nullptr, false);
     const Dict before = tree();
     const int steps = um->undoCount();

@@ -87,6 +87,7 @@ protected:
 TEST_F(SurfaceSplitTest, ChosenSurfacesMoveToANewSpriteInOneUndoStep)
 {
     const Dict before = tree();
+    const std::vector<float> part3 = cast(model)->m3DSSurfaces()[3].vertex;
     const int undoSteps = um->undoCount();
     GVTreeNode* item = split(indexSet({3, 5}));
     ASSERT_NE(item, nullptr);
@@ -104,7 +105,7 @@ TEST_F(SurfaceSplitTest, ChosenSurfacesMoveToANewSpriteInOneUndoStep)
     EXPECT_FLOAT_EQ(item->mSpriteOfItem()->start(), 40.0f);
     EXPECT_FLOAT_EQ(item->mSpriteOfItem()->GetTimeParameter(0), 12.5f);
     // Copied points keep their place in the model.
-    EXPECT_EQ(cast(item)->m3DSSurfaces()[0].vertex, cast(model)->m3DSSurfaces()[3].vertex);
+    EXPECT_EQ(cast(item)->m3DSSurfaces()[0].vertex, part3);
     EXPECT_EQ(gSpritesSelectedSprite, item->mSpriteOfItem());
     EXPECT_EQ(mSprites->AllSelectedSpritesSortedBySelection().size(), 1u);
 

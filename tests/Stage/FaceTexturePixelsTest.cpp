@@ -54,6 +54,18 @@ protected:
         return rgbAt(frame(), kWidth / 2, kHeight / 2);
     }
 
+    // The face's colour mixes into the picture's a little: the picture's
+    // channel leads by far.
+    static bool shows(QRgb pixel, QRgb pure)
+    {
+        const int c[3] = {qRed(pixel), qGreen(pixel), qBlue(pixel)};
+        const int p[3] = {qRed(pure), qGreen(pure), qBlue(pure)};
+        for (int i = 0; i < 3; ++i)
+            if ((p[i] == 255 && c[i] < 200) || (p[i] == 0 && c[i] > 100))
+                return false;
+        return true;
+    }
+
     testsupport::ScratchDir mDir;
 };
 
@@ -67,24 +79,26 @@ TEST_F(FaceTexturePixelsTest, APictureOnTheFrontFaceShowsOnTheStage)
     ASSERT_EQ(gSpritesSelectedSprite, mSprites->mRootNode()->childAtIndex(0)->mSpriteOfItem());
     const QRgb bare = centre();
     ASSERT_NE(bare, 0u) << "the cube is not in view";
+    ASSERT_FALSE(shows(bare, qRgb(255, 0, 0)));
+    ASSERT_FALSE(shows(bare, qRgb(0, 255, 0)));
 
     const QString red = picture(QStringLiteral("red.png"), QColor(255, 0, 0));
     mDoc->SetTexPath(red, 0, 0);
     EXPECT_EQ(cube->GetPathNameOfFace(0, 0), red);
     EXPECT_EQ(cube->GetPathNameOfFace(1, 0), QString());
-    EXPECT_EQ(centre(), 0xFF0000u);
+    EXPECT_TRUE(shows(centre(), qRgb(255, 0, 0))) << std::hex << centre();
 
     // A picture on the back face leaves the front as it is.
     const QString green = picture(QStringLiteral("green.png"), QColor(0, 255, 0));
     mDoc->SetTexPath(green, 1, 0);
-    EXPECT_EQ(centre(), 0xFF0000u);
+    EXPECT_TRUE(shows(centre(), qRgb(255, 0, 0))) << std::hex << centre();
 
     // With Shift the picture goes on every face, the front included.
     mMain->modifierFlags = platform::input::ShiftKeyMask;
     mDoc->SetTexPath(green, 1, 0);
     mMain->modifierFlags = 0;
     EXPECT_EQ(cube->GetPathNameOfFace(0, 0), green);
-    EXPECT_EQ(centre(), 0x00FF00u);
+    EXPECT_TRUE(shows(centre(), qRgb(0, 255, 0))) << std::hex << centre();
 
     // An empty path clears the face: the bare face shows again.
     mDoc->SetTexPath(QString(), 0, 0);

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 class GVGLObject;
 class GVTreeNode;
 namespace platform {
@@ -79,6 +81,19 @@ public:
     virtual GVTreeNode* AskImport3DSFile() { return nullptr; }
     virtual GVTreeNode* ImportObjFile(const QString& path) { (void)path; return nullptr; }
     virtual GVTreeNode* Import3DSFile(const QString& path) { (void)path; return nullptr; }
+    // ---- the surface split of a 3DS mesh: the current sprite's surfaces
+    // (ascending numbers, or archived index set data) leave it for a new
+    // 3DS sprite; the new item or null.
+    virtual GVTreeNode* Create3DSItemWithSurfaces(const std::vector<int>& surfaces)
+    {
+        (void)surfaces;
+        return nullptr;
+    }
+    virtual GVTreeNode* Create3DSItemWithSurfacesDragged(const QByteArray& data)
+    {
+        (void)data;
+        return nullptr;
+    }
     // Dropped files; the point's x carries the drop mode (0 plain, -1
     // copy, -2 generic).
     virtual ANDropResult ImportDraggedFiles(const QStringList& paths, QPointF toStagePoint)

@@ -402,6 +402,10 @@ public:
     GVTreeNode* ImportObjFile(const QString& path);
     GVTreeNode* Import3DSFile(const QString& path);
     bool ImportDraggedFiles(const QStringList& paths, QPointF toStagePoint);
+    // The surface split of the current 3DS sprite, forwarded the same way
+    // (GVGLManagerImport.cpp): the new item or null.
+    GVTreeNode* Create3DSItemWithSurfaces(const std::vector<int>& surfaces);
+    GVTreeNode* Create3DSItemWithSurfacesDragged(const QByteArray& data);
 
     // mPluginMediaDict of a document handed in by the web-plug-in host,
     // present only while it loads.

@@ -57,3 +57,13 @@ bool GVGLManager::ImportDraggedFiles(const QStringList& paths, QPointF toStagePo
 {
     return m_mObjectFactory && static_cast<bool>(m_mObjectFactory->ImportDraggedFiles(paths, toStagePoint));
 }
+
+GVTreeNode* GVGLManager::Create3DSItemWithSurfaces(const std::vector<int>& surfaces)
+{
+    return m_mObjectFactory ? m_mObjectFactory->Create3DSItemWithSurfaces(surfaces) : nullptr;
+}
+
+GVTreeNode* GVGLManager::Create3DSItemWithSurfacesDragged(const QByteArray& data)
+{
+    return m_mObjectFactory ? m_mObjectFactory->Create3DSItemWithSurfacesDragged(data) : nullptr;
+}

@@ -185,6 +185,16 @@ public:
     // The file name a layer is written under: one safe name component.
     static QString LayerFileName(const QString& layerName, const QString& fileBaseName, int layerNumber);
 
+    // ---- the surface split of a 3DS mesh (GVObjectFactorySurfaces.cpp)
+    // A new 3DS item holding copies of the current 3DS sprite's surfaces
+    // (ascending numbers) with its timing and animation, inserted next to
+    // it and selected alone; null when there is nothing to copy.
+    GVTreeNode* Create3DSItemWithSurfaces(const std::vector<int>& surfaces) override;
+    // The surfaces of archived index set data move: the new item holds
+    // them and the source loses them, in one undo step. Null, with nothing
+    // changed, unless every index names a surface of the current sprite.
+    GVTreeNode* Create3DSItemWithSurfacesDragged(const QByteArray& data) override;
+
 private:
     GVTreeNode* NewObjectWithImageFiles(const QStringList& paths, bool cube);
     ANUtilities* utilities() const;

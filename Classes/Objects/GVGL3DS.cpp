@@ -216,13 +216,18 @@ void GVGL3DS::AddSurfaces(const Dict& castDict)
     const Value& added = platform::dictGet(castDict, kSurfacesArray);
     if (!added.isArray())
         return;
+    Array surfaces = GetAllSurfaces(GVGLObject::GetCastDict());
+    for (const Value& v : added.toArray())
+        surfaces.push_back(v);
+    ReplaceSurfaces(surfaces);
+}
+
+void GVGL3DS::ReplaceSurfaces(const Array& surfaces)
+{
     mEndMakeObject = false;
     mCanDraw = false;
     Dict own = GVGLObject::GetCastDict();
-    Array surfaces = GetAllSurfaces(own);
-    for (const Value& v : added.toArray())
-        surfaces.push_back(v);
-    own[kSurfacesArray] = std::move(surfaces);
+    own[kSurfacesArray] = surfaces;
     own[QStringLiteral("gScaleFactorX")] = gScaleFactorX;
     own[QStringLiteral("gScaleFactorY")] = gScaleFactorY;
     own[QStringLiteral("gScaleFactorZ")] = gScaleFactorZ;
@@ -243,6 +248,27 @@ void GVGL3DS::AddSurfaces(const Dict& castDict)
     mEndMakeObject = true;
     CreateLists();
     mCanDraw = true;
+}
+
+void GVGL3DS::SetUndoCastDictWithDict(const Dict& dict)
+{
+    const Value& stored = platform::dictGet(dict, kSurfacesArray);
+    bool sameSurfaces = true;
+    if (stored.isArray()) {
+        const Array& list = stored.toArray();
+        sameSurfaces = list.size() == m_m3DSSurfaces.size();
+        for (size_t i = 0; sameSurfaces && i < list.size(); ++i)
+            sameSurfaces = platform::dictGet(list[i].toDict(), QStringLiteral("name")).toString()
+                           == m_m3DSSurfaces[i].mSurfaceName;
+    }
+    if (sameSurfaces) {
+        GVGLObject::SetUndoCastDictWithDict(dict);
+        return;
+    }
+    ReplaceSurfaces(stored.toArray());
+    Dict rest = dict;
+    rest.erase(kSurfacesArray);
+    GVGLObject::SetUndoCastDictWithDict(rest);
 }
 
 void GVGL3DS::Release3DSurfaces()

@@ -35,6 +35,10 @@ public:
     bool initWithSprite(GVSprite* sprite, platform::Dict& castDict) override;
     platform::Dict GetCastDict() const override;
     platform::Dict GetUndoCastDictWithKeys(const QStringList& keys) const override;
+    // Stored surfaces that differ in number or names from the model's
+    // (an undone or redone surface split) replace its surfaces, meshes
+    // included; otherwise only the face records change.
+    void SetUndoCastDictWithDict(const platform::Dict& dict) override;
     bool CanMapFace(int face) const override { return face >= 0 && face < m_mTotSurfaces; }
     bool AcceptsValuesOnPos(int code) const override { return (code >= 0 && code <= 16) || code == 1306; }
     void CheckMouseDown() override {}
@@ -84,6 +88,9 @@ public:
 
 private:
     static std::vector<int> IndexList(const platform::Value& indexes);
+    // The model's surfaces become these stored ones (mesh data and face
+    // dictionaries), drawn at the model's own scale.
+    void ReplaceSurfaces(const platform::Array& surfaces);
     void UploadColors(int face);
     void UploadVertices(int face);
 

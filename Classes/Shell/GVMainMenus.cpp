@@ -331,6 +331,8 @@ void GVMain::createSpriteMenu(QMenuBar* bar, QAction* before)
     timelineItem(addMenuItem(sprite, L("Show Selected Sprite Only"), 5005, QString(),
                              run(&GVSprites::ChooseShowSelectedSpriteOnly)))
         ->setCheckable(true);
+    timelineItem(addMenuItem(sprite, L("Surfaces to New Sprite"), 5007, QString(),
+                             run(&GVSprites::ChooseSurfaceToSprite)));
     sprite->addSeparator();
     // 5008 mirrors the keys within their own span, 5009 within the sprite.
     for (const auto& [tag, title] : {std::pair<int, const char*>{5008, "Invert Animation"},

@@ -388,6 +388,9 @@ public:
     // and 2D counter editors (kinds 10, 12, 19) are not built yet, so those
     // kinds do nothing here.
     void EditBehaviour(QObject* sender = nullptr);
+    // The surfaces selected in the inspector's surface list leave the
+    // current 3DS sprite for a new sprite (GVSpritesMenus.cpp).
+    void ChooseSurfaceToSprite(QObject* sender = nullptr);
     void MediaOptionsOpenWindow();
     void MediaOptionsOpenWindowFromInspector(int face);
     int MediaOptionsApply(int tag);

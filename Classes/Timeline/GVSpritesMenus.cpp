@@ -4,13 +4,16 @@
 
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/ANDocumentHost.h"
+#include "Classes/Document/ANInspectorSink.h"
 #include "Classes/Document/ExportGlobals.h"
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Objects/GVGLObject.h"
 #include "Classes/Timeline/GVSpritesView.h"
 #include "Classes/Timeline/GVTimelineGlobals.h"
+#include "Platform/IndexSetArchive.h"
 #include "Platform/Localization.h"
+#include "Platform/PlayerFlavour.h"
 #include "Platform/Tags.h"
 #include "Platform/UI/InputMapping.h"
 
@@ -19,6 +22,21 @@
 
 #include <cmath>
 #include <unordered_set>
+
+void GVSprites::ChooseSurfaceToSprite(QObject*)
+{
+    if (platform::isPlayer() || gExportRunning)
+        return;
+    GVSprite* current = CurrentSprite;
+    ANInspectorSink* inspector = mInspectorObj();
+    GVGLManager* doc = docObj();
+    if (!current || !current->mItem() || current->mItem()->kind() != 25 || !inspector || !doc)
+        return;
+    const std::vector<int> rows = inspector->SelectedSurfaceRows();
+    if (rows.empty())
+        return;
+    doc->Create3DSItemWithSurfacesDragged(platform::archive::archivedDataWithIndexSet(rows));
+}
 
 void GVSprites::ChooseShowSelectedSpriteOnly(QObject*)
 {
@@ -99,9 +117,10 @@ bool GVSprites::ValidateMenuTag(int tag, QString* title, bool* checked) const
         if (checked)
             *checked = ShowSelectedSpriteOnly;
         return true;
-    case 5007:
-        // The inspector's surface rows come with the surface commands.
-        return false;
+    case 5007: {
+        const ANInspectorSink* inspector = mInspectorObj();
+        return kind == 25 && inspector && !inspector->SelectedSurfaceRows().empty();
+    }
     case 5010:
         return current && !FlipSubMenuChannels().empty();
     case 7003:

@@ -1,5 +1,7 @@
-// The face colour command on the selection: which faces of which selected
-// objects change (Shift, objects that cannot take the face, folders).
+// The face colour and texture commands on the selection: which faces of
+// which selected objects change (Shift, the surface list's rows, objects
+// that cannot take the face, folders), the inspector's wells and the undo
+// of a texture.
 #include "Classes/Objects/GVGLObject.h"
 #include "Platform/UI/InputMapping.h"
 #include "tests/Factory/FactoryTestSupport.h"
@@ -27,6 +29,8 @@ protected:
     void SetUp() override
     {
         FactoryTimelineTest::SetUp();
+        // The document controller loads the faces' pictures.
+        mMain->setMDocObj(mDoc.get());
         mMain->setMInspectorObj(&mRows);
         cube = step([&] { return mDoc->NewCube(); });
         rect = step([&] { return mDoc->NewRectangle(); });
@@ -40,6 +44,10 @@ protected:
     void TearDown() override
     {
         mMain->setMInspectorObj(mInspector.get());
+        // The sprites give their pictures back while the document
+        // controller still exists.
+        mSprites->ReleaseRootNode();
+        mMain->setMDocObj(nullptr);
         FactoryTimelineTest::TearDown();
     }
     static GVGLObject* cast(GVTreeNode* item) { return item->mSpriteOfItem()->mCastOfSprite(); }
@@ -104,4 +112,118 @@ TEST_F(FacesTest, AColourReachesTheObjectsInsideASelectedFolder)
     EXPECT_EQ(facesColoured(inner, Qt::green).size(), size_t(cast(inner)->mTotSurfaces()));
     EXPECT_EQ(facesColoured(cube, Qt::green).size(), size_t(cast(cube)->mTotSurfaces()));
     EXPECT_TRUE(facesColoured(rect, Qt::green).empty());
+}
+
+// ---- the texture commands
+
+namespace {
+
+QString solidPicture(const testsupport::ScratchDir& dir, const QString& name, QColor colour)
+{
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(colour);
+    const QString path = dir.file(name);
+    return picture.save(path) ? path : QString();
+}
+
+} // namespace
+
+TEST_F(FacesTest, APictureGoesToTheFaceAndTheSelectedRowsOfEverySelectedObjectAsOneUndoStep)
+{
+    const QString red = solidPicture(mDir, QStringLiteral("red.png"), Qt::red);
+    ASSERT_FALSE(red.isEmpty());
+    const Dict before = tree();
+    const int steps = um->undoCount();
+
+    // Face 2 with rows 0 and 4: the rectangle has no face 2 and is left
+    // alone.
+    mRows.rows = {0, 4};
+    step([&] { mDoc->SetTexPath(red, 2, 0); return 0; });
+    EXPECT_EQ(facesWithPicture(cube, red), (std::vector<int>{0, 2, 4}));
+    EXPECT_TRUE(facesWithPicture(rect, red).empty());
+    ASSERT_NE(cast(cube)->GetTexObjOfFace(2, 0), nullptr);
+    EXPECT_EQ(um->undoCount(), steps + 1);
+    EXPECT_EQ(um->undoActionName(), QStringLiteral("Set Texture"));
+    // The well of face 2 shows the new picture; the list redraws.
+    ASSERT_FALSE(mRows.imageWells.empty());
+    EXPECT_EQ(mRows.imageWells.back(), std::make_pair(2, false));
+    EXPECT_GE(mRows.listReloads, 1);
+
+    // Face 0 with row 1: both objects take faces 0 and 1.
+    const QString green = solidPicture(mDir, QStringLiteral("green.png"), Qt::green);
+    mRows.rows = {1};
+    step([&] { mDoc->SetTexPath(green, 0, 0); return 0; });
+    EXPECT_EQ(facesWithPicture(cube, green), (std::vector<int>{0, 1}));
+    EXPECT_EQ(facesWithPicture(rect, green), (std::vector<int>{0, 1}));
+    EXPECT_EQ(facesWithPicture(cube, red), (std::vector<int>{2, 4}));
+    const Dict after = tree();
+
+    um->undo();
+    EXPECT_TRUE(facesWithPicture(cube, green).empty());
+    EXPECT_EQ(facesWithPicture(cube, red), (std::vector<int>{0, 2, 4}));
+    um->undo();
+    EXPECT_EQ(tree(), before);
+    EXPECT_EQ(cast(cube)->GetTexObjOfFace(2, 0), nullptr);
+    um->redo();
+    um->redo();
+    EXPECT_EQ(tree(), after);
+}
+
+TEST_F(FacesTest, ShiftPutsThePictureOnAllFacesAndAnEmptyPathClearsIt)
+{
+    const QString blue = solidPicture(mDir, QStringLiteral("blue.png"), Qt::blue);
+    mRows.rows = {3};
+    mMain->modifierFlags = platform::input::ShiftKeyMask;
+    step([&] { mDoc->SetTexPath(blue, 1, 0); return 0; });
+    mMain->modifierFlags = 0;
+    EXPECT_EQ(facesWithPicture(cube, blue).size(), size_t(cast(cube)->mTotSurfaces()));
+    EXPECT_EQ(facesWithPicture(rect, blue).size(), size_t(cast(rect)->mTotSurfaces()));
+
+    // The well's delete clears face 1 (and the selected row 3) and shows
+    // an empty well.
+    step([&] { mDoc->SetTexPath(QString(), 1, 0); return 0; });
+    EXPECT_EQ(cast(cube)->GetPathNameOfFace(1, 0), QString());
+    EXPECT_EQ(cast(cube)->GetPathNameOfFace(3, 0), QString());
+    EXPECT_EQ(cast(cube)->GetPathNameOfFace(0, 0), blue);
+    EXPECT_EQ(cast(rect)->GetPathNameOfFace(1, 0), QString());
+    EXPECT_EQ(mRows.imageWells.back(), std::make_pair(1, true));
+}
+
+TEST_F(FacesTest, WithoutACurrentObjectATextureChangesNothing)
+{
+    const QString picture = solidPicture(mDir, QStringLiteral("wall.png"), Qt::yellow);
+    mSprites->SelectSprite(nullptr, false);
+    const Dict before = tree();
+    const int steps = um->undoCount();
+    step([&] { mDoc->SetTexPath(picture, 2, 0); return 0; });
+    EXPECT_EQ(tree(), before);
+    EXPECT_EQ(um->undoCount(), steps);
+}
+
+TEST_F(FacesTest, ATextureDictionaryGoesToTheSelectedRowsOnlyOrToItsFace)
+{
+    const QString red = solidPicture(mDir, QStringLiteral("red.png"), Qt::red);
+    const Dict texDict{{"mapPath", red}, {"mapOn", true}, {"mapFillMode", 2}};
+    const int steps = um->undoCount();
+
+    // Rows 0 and 4 selected: those faces, not the well's face 2.
+    mRows.rows = {0, 4};
+    EXPECT_TRUE(mDoc->SetTexDict(texDict, 2, 0));
+    EXPECT_EQ(facesWithPicture(cube, red), (std::vector<int>{0, 4}));
+    // The rectangle cannot take face 2, so it is skipped.
+    EXPECT_TRUE(facesWithPicture(rect, red).empty());
+    EXPECT_EQ(cast(cube)->Slot(4, 0)->fillMode, 2);
+
+    // No row selected: the well's own face.
+    mRows.rows.clear();
+    EXPECT_TRUE(mDoc->SetTexDict(texDict, 1, 0));
+    EXPECT_EQ(facesWithPicture(cube, red), (std::vector<int>{0, 1, 4}));
+    EXPECT_EQ(facesWithPicture(rect, red), (std::vector<int>{1}));
+    // No undo step of its own.
+    EXPECT_EQ(um->undoCount(), steps);
+
+    // A face the current object cannot take, or no current object: NO.
+    EXPECT_FALSE(mDoc->SetTexDict(texDict, 9, 0));
+    mSprites->SelectSprite(nullptr, false);
+    EXPECT_FALSE(mDoc->SetTexDict(texDict, 0, 0));
 }

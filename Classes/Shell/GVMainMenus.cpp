@@ -140,7 +140,8 @@ void GVMain::createMenus()
         });
         UpdateRecentDocumentsMenu();
     }
-    addMenuItem(file, L("Import Sprite File..."), 2003, QString(), none);
+    // The same import as the Objects menu's.
+    addMenuItem(file, L("Import Sprite File..."), 2003, QString(), [this] { NewObjectOfTag(4012); });
     addMenuItem(file, L("Make Player..."), 2004, QString(), [this] { MakePlayer(); });
     file->addSeparator();
     addMenuItem(file, L("Close"), 2005, QStringLiteral("Ctrl+W"), [this] { FileClose(); });
@@ -473,9 +474,12 @@ bool GVMain::validateMenuItem(QAction* item)
 
     switch (tag) {
     case kTagAbout:
-    case 2001: case 2002: case 2003: case 2004:
+    case 2001: case 2002: case 2004:
     case kTagRecentDocument:
         return answer(noExport);
+    case 2003:
+        // The import lands in the open document.
+        return answer(noExport && doc);
     case kTagClearRecent:
         return answer(noExport && !RecentDocuments().isEmpty());
     case 2005: case 2006: case 2010: case 2014:

@@ -19,7 +19,6 @@ AllBuiltForTests::~AllBuiltForTests()
 const std::vector<Command>& commands()
 {
     static const std::vector<Command> table = {
-        {2003, 2003, "the object factory (Import Sprite File)"},
         {2008, 2008, "the web-player export (Save for Web)"},
         {2009, 2009, "the movie export"},
         {2010, 2010, "the media-folder opener (Open Media Folder)"},

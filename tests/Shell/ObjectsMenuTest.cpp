@@ -132,6 +132,17 @@ TEST_F(ObjectsMenuTest, PaletteButtonsMakeTheirObjectAndMissingCommandsStayOff)
         EXPECT_EQ(mUi->openPanels.size(), panels + 1) << tag;
         EXPECT_EQ(root()->numberOfChildren(), before + 1) << tag;
     }
+    // File > Import Sprite File... asks for a sprite file the same way.
+    {
+        QAction* item = mMain->menuItemWithTag(2003);
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(mMain->validateMenuItem(item));
+        const size_t panels = mUi->openPanels.size();
+        mUi->openPanelAnswers.push_back(QStringList());
+        item->trigger();
+        EXPECT_EQ(mUi->openPanels.size(), panels + 1);
+        EXPECT_EQ(root()->numberOfChildren(), before + 1);
+    }
     // A model chosen in the panel becomes a mesh sprite, selected alone.
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

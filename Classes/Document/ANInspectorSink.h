@@ -47,6 +47,9 @@ public:
     // The rows selected in the surface list, ascending.
     virtual std::vector<int> SelectedSurfaceRows() const { return {}; }
     virtual void ReloadSurfacesList() {}
+    // The surface list selects these rows alone (empty: no row), as a drag
+    // hovering over a face of the current object shows that face.
+    virtual void SelectSurfacesListRows(const std::vector<int>& rows) { (void)rows; }
     virtual void SetCubeImageFieldIndex(int face, const QImage& image) { (void)face; (void)image; }
     virtual void SetCubeMovieFieldIndex(int face, const QImage& image) { (void)face; (void)image; }
     virtual void SetAnimationDurationField(float frames) { (void)frames; }

@@ -149,9 +149,11 @@ void GVGLManager::SetColor(const QColor& color, int toFace)
     } else {
         sprites.push_back(current);
     }
+    // The face colours live in the casts' surfaces: a whole-sprite record
+    // (timing and channels) would undo nothing of this change.
     ANUndo* undo = mANUndoObj();
     if (undo)
-        undo->MemorizeValuesForUndoWithSprites(sprites);
+        undo->MemorizeValuesForUndoWithCasts(sprites, {kSurfacesKey});
     for (GVSprite* sprite : sprites) {
         GVGLObject* cast = castOf(sprite);
         if (!cast || !cast->CanMapFace(toFace))
@@ -162,7 +164,7 @@ void GVGLManager::SetColor(const QColor& color, int toFace)
             cast->SetColor(color, toFace);
     }
     if (undo)
-        undo->RegisterUndoSpritesWithActionName(platform::localized("Set Color"));
+        undo->RegisterUndoCastsWithActionName(platform::localized("Set Color"), {kSurfacesKey});
     DrawAllGLViews();
 }
 

@@ -215,6 +215,9 @@ void GVMain::applicationDidFinishLaunching()
 
     // 11. The document controller.
     GVGLView::setUndoManagerSource([] { return ANUndo::sharedUndoManager(); });
+    // The player's stage opens dropped documents as File > Open would.
+    GVGLView::setOpenFileHandler(
+        [self = QPointer<GVMain>(this)](const QString& path) { return self && self->application(nullptr, path); });
     // Its stage views are made here, in the stage window's layer.
     GVGLManager::setStageViewFactory([this](GVGLManager* doc, bool extra, QWidget* parent) -> GVGLView* {
         GVGLView* view = extra ? GVGLView::initMultipleWithFrame(QRect(), parent, doc) : new GVGLView(this, doc, parent);

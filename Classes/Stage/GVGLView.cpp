@@ -3,6 +3,7 @@
 #include "Classes/Stage/StageCastClasses.h"
 #include "Classes/Stage/GVGLCamera.h"
 #include "Platform/PlayerFlavour.h"
+#include "Platform/Resources.h"
 
 #include "Classes/Objects/ANBackground.h"
 
@@ -158,8 +159,14 @@ void GVGLView::init(bool multiple)
     InitVariables();
     setObjectName(QStringLiteral("stageView"));
     setFocusPolicy(Qt::StrongFocus);
-    // Files dropped from the file manager (the player takes documents only).
-    setAcceptDrops(true);
+    // Files, colours and surfaces dropped on the stage. The player takes
+    // dropped documents only, and nothing when it runs with its settings
+    // file (a made player shows one animation).
+    const bool player = platform::isPlayer();
+    const bool playerSettings =
+        player && !platform::pathForResource(QStringLiteral("PlayerDict"), QStringLiteral("plist")).isEmpty();
+    m_mAllowDragAnmFilesOnly = player && !playerSettings;
+    setAcceptDrops(!playerSettings);
     setMinimumSize(1, 1);
     setFormat(CreatePixelFormat());
     m_mIn4ViewsIndex = 0;

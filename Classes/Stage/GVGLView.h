@@ -21,9 +21,9 @@
 // Path editing (GVGLViewPathEditing.cpp): the current path sprite takes
 // the view's presses, drags and releases.
 //
-// Drops (GVGLViewDrops.cpp): dropped files become new objects. Still
-// missing there: pictures onto a face or the background, colours and
-// surfaces.
+// Drops (GVGLViewDrops.cpp): dropped files become new objects, pictures
+// and movies map onto the face under the pointer or the background,
+// colours colour a face or the background, dragged surfaces split a mesh.
 //
 // Still missing: the camera and light objects' handles and the camera drag's use of camera
 // objects; the background and cast icons are drawn by their own objects.
@@ -69,6 +69,7 @@ class QDragEnterEvent;
 class QDragLeaveEvent;
 class QDragMoveEvent;
 class QDropEvent;
+class QMimeData;
 namespace platform {
 class UndoManager;
 }
@@ -423,6 +424,29 @@ public:
     void GoFullScreen();
     void GoWindowedScreen();
 
+    // ---- drops (GVGLViewDrops.cpp)
+    // The pasteboard type of surfaces dragged from the inspector's surface
+    // list.
+    static const QString kSurfacePboardType;
+    // The drag-destination steps; the Qt drag events come through them.
+    // The answers are the operation shown (Qt::IgnoreAction: refused).
+    Qt::DropAction draggingEntered(QDragEnterEvent* event);
+    Qt::DropAction draggingUpdated(QDragMoveEvent* event);
+    void draggingExited();
+    bool prepareForDragOperation(QDropEvent* event);
+    bool performDragOperation(QDropEvent* event);
+    void concludeDragOperation(QDropEvent* event);
+    // The player's drop: opens a dropped document ("anm") and answers
+    // whether it opened.
+    bool PerformDragOperationAnmOnly(const QMimeData* pasteboard);
+    // The face of the current object under a hovering drag, -1 for none.
+    int mImportDraggedFileOntoSurface() const { return m_mImportDraggedFileOntoSurface; }
+    bool mAllowDragAnmFilesOnly() const { return m_mAllowDragAnmFilesOnly; }
+    void setMAllowDragAnmFilesOnly(bool on) { m_mAllowDragAnmFilesOnly = on; }
+    // How the application controller opens a document (its openFile); the
+    // player's document drop goes there. Empty: such drops are refused.
+    static void setOpenFileHandler(std::function<bool(const QString&)> handler);
+
     // The application's shared undo manager, as the application controller
     // hands it over (null: camera changes are not undoable).
     static void setUndoManagerSource(std::function<platform::UndoManager*()> source);
@@ -446,7 +470,7 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
-    // Files dropped on the stage become new objects (GVGLViewDrops.cpp).
+    // Qt's drag events, through the drag-destination steps above.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
@@ -507,7 +531,8 @@ private:
     std::vector<unsigned char> mTemporaryImage;
     bool m_mDrawTemporaryImage = false;
     QSize mTemporaryImageSize;
-    bool mAllowDragAnmFilesOnly = false;
+    bool m_mAllowDragAnmFilesOnly = false;
+    int m_mImportDraggedFileOntoSurface = -1;
     mutable QRecursiveMutex mLock;
 
     // Export frame buffers.

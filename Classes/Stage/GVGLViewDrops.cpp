@@ -1,19 +1,46 @@
-// Files dropped on the stage: the document controller's import makes new
-// objects of them. Still missing: the player's drop of a document.
+// Drops onto the stage: files become new objects through the document
+// controller's import; a picture or movie dropped on a face of the current
+// object becomes that face's texture (with Option held, the stage
+// background's picture); a colour colours the face under the pointer or
+// becomes the background colour; surfaces dragged from the inspector split
+// the current mesh. The player opens a dropped document and takes nothing
+// else.
+//
+// Still missing: tracks dragged from a music library (no Linux desktop
+// offers such a drag).
 #include "Classes/Stage/GVGLView.h"
 
+#include "Classes/Document/ANDocumentHost.h"
+#include "Classes/Document/ANInspectorSink.h"
+#include "Classes/Document/ANUtilities.h"
 #include "Classes/Document/ExportGlobals.h"
 #include "Classes/Document/GVGLManager.h"
+#include "Classes/Document/GVPreferences.h"
+#include "Classes/Document/GVSprite.h"
+#include "Classes/Objects/ANBackground.h"
+#include "Classes/Objects/GVGLObject.h"
+#include "Platform/Localization.h"
+#include "Platform/Media/MovieReader.h"
 #include "Platform/PlayerFlavour.h"
 #include "Platform/UI/InputMapping.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QMimeData>
 #include <QUrl>
 
+const QString GVGLView::kSurfacePboardType = QStringLiteral("application/x-animora-GVSurfacePboardType");
+
 namespace {
+
+std::function<bool(const QString&)>& openFileHandler()
+{
+    static std::function<bool(const QString&)> handler;
+    return handler;
+}
 
 QStringList droppedFiles(const QMimeData* data)
 {
@@ -27,57 +54,265 @@ QStringList droppedFiles(const QMimeData* data)
     return paths;
 }
 
+bool offersSurfaces(const QMimeData* data)
+{
+    return data && data->hasFormat(GVGLView::kSurfacePboardType);
+}
+
+// What the editor's view takes: local files, a colour or dragged surfaces.
+bool offersSomethingToDrop(const QMimeData* data)
+{
+    return !droppedFiles(data).isEmpty() || (data && data->hasColor()) || offersSurfaces(data);
+}
+
+bool isDocumentDrop(const QMimeData* data)
+{
+    const QStringList paths = droppedFiles(data);
+    return !paths.isEmpty() && QFileInfo(paths.first()).suffix().compare(QLatin1String("anm"), Qt::CaseInsensitive) == 0;
+}
+
 bool dropsRefused()
 {
     return gExportRunning || QApplication::activeModalWidget() != nullptr;
 }
 
+// The drop mode the file import reads from the stage point's x: Option
+// alone asks for a copy (-1), Command alone for the generic drop (-2).
+double dropModeCode(Qt::KeyboardModifiers mods)
+{
+    const bool option = platform::input::isOptionDown(mods);
+    const bool command = platform::input::isCommandDown(mods);
+    if (option && !command)
+        return -1.0;
+    if (command && !option)
+        return -2.0;
+    return 0.0;
+}
+
+// Whether a picture or movie file can be shown at all. A file that cannot
+// must change nothing: a face or background would keep a path that draws
+// nothing, and the file would be copied into the document folder.
+bool mediaFileReadable(const QString& path, int kind, const ANUtilities* util)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+    if (kind == ANUtilities::kKindImage) {
+        QImageReader reader(path);
+        reader.setAutoTransform(false);
+        return !reader.read().isNull();
+    }
+    // Compositions draw a placeholder and are not read here.
+    if (util && util->isFileQuartz(path))
+        return true;
+    const auto reader = platform::MovieReader::open(path, nullptr, platform::MovieReader::Video);
+    return reader && reader->hasVideo();
+}
+
+// The document controller's surface split, built with the mesh import.
+// The call is resolved at compile time so the view builds before it is.
+template <class Doc>
+bool splitDraggedSurfaces(Doc* doc, const QByteArray& data)
+{
+    if constexpr (requires { doc->Create3DSItemWithSurfacesDragged(data); })
+        return static_cast<bool>(doc->Create3DSItemWithSurfacesDragged(data));
+    else
+        return false;
+}
+
 } // namespace
 
-void GVGLView::dragEnterEvent(QDragEnterEvent* event)
+void GVGLView::setOpenFileHandler(std::function<bool(const QString&)> handler)
 {
-    const QStringList paths = droppedFiles(event->mimeData());
-    if (dropsRefused() || paths.isEmpty() || platform::isPlayer()) {
-        event->ignore();
-        return;
+    openFileHandler() = std::move(handler);
+}
+
+// ---- the drag-destination steps ------------------------------------------------------
+
+Qt::DropAction GVGLView::draggingEntered(QDragEnterEvent* event)
+{
+    m_mImportDraggedFileOntoSurface = -1;
+    if (dropsRefused())
+        return Qt::IgnoreAction;
+    const QMimeData* data = event ? event->mimeData() : nullptr;
+    if (m_mAllowDragAnmFilesOnly) {
+        if (!isDocumentDrop(data))
+            return Qt::IgnoreAction;
+    } else if (!offersSomethingToDrop(data)) {
+        return Qt::IgnoreAction;
     }
     m_mHighlightView = true;
     update();
+    return Qt::CopyAction;
+}
+
+Qt::DropAction GVGLView::draggingUpdated(QDragMoveEvent* event)
+{
+    m_mImportDraggedFileOntoSurface = -1;
+    if (m_mAllowDragAnmFilesOnly || !event)
+        return Qt::CopyAction;
+    gPickPoint = ViewPointFromWidget(event->position());
+    GVSprite* current = currentSprite();
+    GVGLObject* object = current ? current->mCastOfSprite() : nullptr;
+    if (object && object->mTotSurfaces() > 0) {
+        const int name = SelectSurfaceOfSprite(current, gPickPoint);
+        ANInspectorSink* inspector = m_mDocObj ? m_mDocObj->mInspectorObj() : nullptr;
+        if (name >= 0) {
+            m_mImportDraggedFileOntoSurface = name / 1000;
+            if (inspector)
+                inspector->SelectSurfacesListRows({m_mImportDraggedFileOntoSurface});
+        } else if (inspector) {
+            inspector->SelectSurfacesListRows({});
+        }
+    }
+    return Qt::CopyAction;
+}
+
+void GVGLView::draggingExited()
+{
+    m_mHighlightView = false;
+    m_mImportDraggedFileOntoSurface = -1;
+    if (ANInspectorSink* inspector = m_mDocObj ? m_mDocObj->mInspectorObj() : nullptr)
+        inspector->SelectSurfacesListRows({});
+    update();
+}
+
+bool GVGLView::prepareForDragOperation(QDropEvent*)
+{
+    if (dropsRefused())
+        return false;
+    m_mHighlightView = false;
+    return true;
+}
+
+bool GVGLView::performDragOperation(QDropEvent* event)
+{
+    const QMimeData* data = event ? event->mimeData() : nullptr;
+    if (m_mAllowDragAnmFilesOnly)
+        return PerformDragOperationAnmOnly(data);
+    m_mHighlightView = false;
+    if (!data || !m_mDocObj || platform::isPlayer())
+        return false;
+    const QStringList paths = droppedFiles(data);
+    const bool files = !paths.isEmpty();
+    const bool colour = data->hasColor();
+    const bool surfaces = offersSurfaces(data);
+    if (!files && !colour && !surfaces)
+        return false;
+    update();
+
+    ANDocumentHost* host = m_mDocObj->mMainObj();
+    ANInspectorSink* inspector = m_mDocObj->mInspectorObj();
+    ANBackground* background = m_mBackgroundObj ? m_mBackgroundObj : (host ? host->oBackgroundObj() : nullptr);
+    GVSprite* current = currentSprite();
+    const int face = m_mImportDraggedFileOntoSurface;
+    const double mode = dropModeCode(event->modifiers());
+
+    if (files) {
+        ANUtilities* util = m_mDocObj->mANUtilObj();
+        const QString first = paths.first();
+        const int kind = util ? util->WhichFileKind(first) : ANUtilities::kKindOther;
+        const bool media = kind == ANUtilities::kKindImage || kind == ANUtilities::kKindMovie;
+        const bool ontoBackground = media && mode == -1.0;
+        const bool ontoFace = media && !ontoBackground && face >= 0 && current;
+        if (ontoBackground || ontoFace) {
+            if (ontoBackground && !background)
+                return false;
+            if (!mediaFileReadable(first, kind, util)) {
+                if (host)
+                    host->AlertUser(platform::localized("The file cannot be read as a picture or a movie:"),
+                                    QFileInfo(first).fileName());
+                return false;
+            }
+            GVPreferences* prefs = host ? host->oPrefObj() : nullptr;
+            const QString path = prefs ? prefs->GetFinalPathName(first) : first;
+            if (path.isEmpty())
+                return false;
+            if (ontoBackground) {
+                background->SetBackgroundTexToPath(path);
+                if (inspector)
+                    inspector->SetStageBackgroundOutlets(background);
+            } else {
+                m_mDocObj->SetTexPath(path, face, kind == ANUtilities::kKindImage ? 0 : 1);
+                if (inspector)
+                    inspector->SelectSurfacesListRows({});
+            }
+            return true;
+        }
+        return m_mDocObj->ImportDraggedFiles(paths, QPointF(mode, event->position().y()));
+    }
+
+    if (colour) {
+        const QColor color = qvariant_cast<QColor>(data->colorData());
+        if (!color.isValid())
+            return false;
+        if (face >= 0 && current) {
+            m_mDocObj->SetColor(color, face);
+        } else {
+            if (!background)
+                return false;
+            background->SetColor(color, 0);
+            if (inspector)
+                inspector->SetStageBackgroundOutlets(background);
+            m_mDocObj->DrawAllGLViews();
+        }
+        return true;
+    }
+
+    return splitDraggedSurfaces(m_mDocObj.data(), data->data(kSurfacePboardType));
+}
+
+void GVGLView::concludeDragOperation(QDropEvent*)
+{
+    setFocus();
+}
+
+bool GVGLView::PerformDragOperationAnmOnly(const QMimeData* pasteboard)
+{
+    m_mHighlightView = false;
+    update();
+    if (!isDocumentDrop(pasteboard) || !openFileHandler())
+        return false;
+    return openFileHandler()(droppedFiles(pasteboard).first());
+}
+
+// ---- Qt's drag events ------------------------------------------------------------------
+
+void GVGLView::dragEnterEvent(QDragEnterEvent* event)
+{
+    const Qt::DropAction action = draggingEntered(event);
+    if (action == Qt::IgnoreAction) {
+        event->ignore();
+        return;
+    }
     event->acceptProposedAction();
 }
 
 void GVGLView::dragMoveEvent(QDragMoveEvent* event)
 {
-    event->acceptProposedAction();
+    if (draggingUpdated(event) == Qt::IgnoreAction)
+        event->ignore();
+    else
+        event->acceptProposedAction();
 }
 
 void GVGLView::dragLeaveEvent(QDragLeaveEvent*)
 {
-    m_mHighlightView = false;
-    update();
+    draggingExited();
 }
 
 void GVGLView::dropEvent(QDropEvent* event)
 {
-    m_mHighlightView = false;
-    update();
-    const QStringList paths = droppedFiles(event->mimeData());
-    if (dropsRefused() || paths.isEmpty() || !m_mDocObj || platform::isPlayer()) {
+    if (!prepareForDragOperation(event)) {
         event->ignore();
         return;
     }
-    // The drop mode: Option asks for a copy (-1), Command for the generic
-    // drop (-2).
-    const Qt::KeyboardModifiers mods = event->modifiers();
-    double mode = 0.0;
-    if (mods & Qt::AltModifier)
-        mode = -1.0;
-    else if (platform::input::isCommandDown(mods))
-        mode = -2.0;
-    const QPointF point(mode, event->position().y());
-    if (m_mDocObj->ImportDraggedFiles(paths, point))
-        event->acceptProposedAction();
-    else
+    if (!performDragOperation(event)) {
+        m_mImportDraggedFileOntoSurface = -1;
+        update();
         event->ignore();
-    setFocus();
+        return;
+    }
+    m_mImportDraggedFileOntoSurface = -1;
+    event->acceptProposedAction();
+    concludeDragOperation(event);
 }

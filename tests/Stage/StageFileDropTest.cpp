@@ -77,7 +77,9 @@ protected:
 
 TEST_F(StageFileDropTest, DroppedFilesGoToTheImportWithTheDropMode)
 {
-    const QUrl a = QUrl::fromLocalFile(dir.filePath("a.png"));
+    // Files that are no picture or movie: Option asks the import for a
+    // copy rather than making a background.
+    const QUrl a = QUrl::fromLocalFile(dir.filePath("a.obj"));
     const QUrl b = QUrl::fromLocalFile(dir.filePath("b.png"));
     struct Case {
         Qt::KeyboardModifiers mods;
@@ -103,7 +105,7 @@ TEST_F(StageFileDropTest, DroppedFilesGoToTheImportWithTheDropMode)
 
     // Not files, or during an export: refused at the door.
     factory.drops.clear();
-    EXPECT_FALSE(dropAt(QPoint(10, 10), {QUrl("https://example.com/x.png")}, Qt::NoModifier));
+    EXPECT_FALSE(dropAt(QPoint(10, 10), {QUrl("https://example.com/x.obj")}, Qt::NoModifier));
     {
         ScopedExportRunning exporting;
         bool highlighted = true;

@@ -108,17 +108,6 @@ bool mediaFileReadable(const QString& path, int kind, const ANUtilities* util)
     return reader && reader->hasVideo();
 }
 
-// The document controller's surface split, built with the mesh import.
-// The call is resolved at compile time so the view builds before it is.
-template <class Doc>
-bool splitDraggedSurfaces(Doc* doc, const QByteArray& data)
-{
-    if constexpr (requires { doc->Create3DSItemWithSurfacesDragged(data); })
-        return static_cast<bool>(doc->Create3DSItemWithSurfacesDragged(data));
-    else
-        return false;
-}
-
 } // namespace
 
 void GVGLView::setOpenFileHandler(std::function<bool(const QString&)> handler)
@@ -258,7 +247,7 @@ bool GVGLView::performDragOperation(QDropEvent* event)
         return true;
     }
 
-    return splitDraggedSurfaces(m_mDocObj.data(), data->data(kSurfacePboardType));
+    return m_mDocObj->Create3DSItemWithSurfacesDragged(data->data(kSurfacePboardType)) != nullptr;
 }
 
 void GVGLView::concludeDragOperation(QDropEvent*)

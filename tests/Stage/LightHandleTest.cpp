@@ -32,6 +32,17 @@ Dict lightAt(const QString& name, int kind, float sx, float sy, float tx, float 
                 {QStringLiteral("spriteDict"), sprite}};
 }
 
+// Whether a pixel within 3 rows of the stage point (x, y) of the front
+// view passes the test.
+template <class Test>
+bool colourNear(const QImage& img, int x, int y, Test test)
+{
+    for (int dy = -3; dy <= 3; ++dy)
+        if (test(img.pixel(320 / 2 + x, 240 / 2 - y + dy)))
+            return true;
+    return false;
+}
+
 class LightHandleTest : public InteractionFixture {
 protected:
     void TearDown() override
@@ -82,13 +93,8 @@ TEST_F(LightHandleTest, ASelectedSpotShowsBothIconsAndItsBeam)
     EXPECT_NEAR(t.x(), glPoint(-100, 0).x(), 1.0);
     EXPECT_NEAR(t.y(), glPoint(-100, 0).y(), 1.0);
     const QImage img = frame();
-    // The yellow line from source to target crosses the middle.
-    bool yellow = false;
-    for (int dy = -3; dy <= 3 && !yellow; ++dy) {
-        const QRgb p = img.pixel(kWidth / 2, kHeight / 2 - 25 + dy);
-        yellow = qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) < 60;
-    }
-    EXPECT_TRUE(yellow);
+    // The beam's outline (light green) runs from the source over the middle.
+    EXPECT_TRUE(colourNear(img, 0, 25, [](QRgb p) { return qRed(p) > 100 && qRed(p) < 160 && qGreen(p) > 200; }));
     // The icons cover their handles' places.
     const QPoint sw = at(100, 50), tw = at(-100, 0);
     EXPECT_NE(img.pixel(sw) & 0xFFFFFF, 0u);
@@ -119,6 +125,8 @@ TEST_F(LightHandleTest, DraggingEachHandleIsOneNamedUndoStep)
 {
     STAGE_REQUIRE_GL(view);
     openLights({lightAt(QStringLiteral("Sun"), 0, 100, 50, -100, 0)});
+    // A sun shows the yellow line from source to target.
+    EXPECT_TRUE(colourNear(frame(), 0, 25, [](QRgb p) { return qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) < 60; }));
     const struct {
         QPoint from, to;
         int first;

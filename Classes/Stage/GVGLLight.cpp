@@ -11,6 +11,10 @@
 #include "Classes/Stage/GVGLView.h"
 #include "Classes/Stage/GVStaticLights.h"
 #include "Classes/Stage/SpriteIndexPaths.h"
+#include "Classes/Stage/StageIcons.h"
+#include "Classes/Document/ANAnimation.h"
+#include "Classes/Objects/GVGLTexImage.h"
+#include "Platform/PlayerFlavour.h"
 
 #include <QOpenGLContext>
 
@@ -396,6 +400,7 @@ void GVGLLight::CalculatePositionAtSpriteTime(int time)
 
 bool GVGLLight::DrawCastAtSpriteTime(int time)
 {
+    mProjectedForIcons = false;
     if (!mCanDraw || !m_mTimeParameters)
         return true;
     CheckMedia();
@@ -449,6 +454,7 @@ bool GVGLLight::DrawCastAtSpriteTime(int time)
         GetMatrices();
         Point3D(m_sourcePos.data(), mSourceScreenCoords);
         Point3D(m_targetPos.data(), mTargetScreenCoords);
+        mProjectedForIcons = true;
     }
     if (L.onStage)
         GetMatrices();
@@ -539,6 +545,7 @@ void GVGLLight::DrawPathsAtSpriteTime(int time)
     GetMatrices();
     Point3D(m_sourcePos.data(), mSourceScreenCoords);
     Point3D(m_targetPos.data(), mTargetScreenCoords);
+    mProjectedForIcons = true;
     glEnable(GL_LIGHTING);
 }
 
@@ -583,4 +590,97 @@ void GVGLLight::LinkMeToSprites()
     };
     LinkSourceToSprite(resolve(mEyeSpriteHierarchicalIndex));
     LinkTargetToSprite(resolve(mTargetSpriteHierarchicalIndex));
+}
+
+// ---- stage icons ------------------------------------------------------------------
+
+const GVGLTexImage* GVGLLight::HandleIcon(int handle) const
+{
+    if (!m_mDocObj)
+        return nullptr;
+    if (handle != 0)
+        return m_mDocObj->mCameraStageIcon(1);
+    const int kind = m_gLight.kind == kLightSun || m_gLight.kind == kLightBulb ? m_gLight.kind : kLightSpot;
+    return m_mDocObj->mLightStageIcon(kind);
+}
+
+void GVGLLight::DrawIcons(GVGLView* view)
+{
+    (void)view;
+    // Only what this frame's draw of the light projected is shown: a light
+    // that did not play has nothing current to show.
+    const bool projected = mProjectedForIcons;
+    mProjectedForIcons = false;
+    m_mIconsDrawn = false;
+    GVGLView* drawing = m_mDocObj ? GVGLView::from(m_mDocObj->mDrawingGLView()) : nullptr;
+    if (platform::isPlayer() || !drawing || !m_mSprite || !projected || !GVGLObject::mCastMediaIsAnimating)
+        return;
+    ANAnimation* clock = m_mDocObj->mAnimationObj();
+    const int playHead = clock ? clock->mPlayBackTime() : 0;
+    if (playHead < m_mSprite->start() || playHead > m_mSprite->start() + m_mSprite->duration())
+        return;
+    m_mIconsDrawn = true;
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glActiveTexture(GL_TEXTURE0);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    const int vx = drawing->mViewportOriginX(), vy = drawing->mViewportOriginY();
+    glOrtho(vx, vx + drawing->mViewportWidth(), vy, vy + drawing->mViewportHeight(), -100000, 100000);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glColor4f(1, 1, 1, 1);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    const bool stopped = !clock || !clock->mAnimationOn();
+    stageicons::DrawIconAt(HandleIcon(0), mSourceScreenCoords[0], mSourceScreenCoords[1], mSourceScreenCoords[2],
+                           stopped);
+    if (m_gLight.kind != kLightBulb)
+        stageicons::DrawIconAt(HandleIcon(1), mTargetScreenCoords[0], mTargetScreenCoords[1],
+                               mTargetScreenCoords[2], stopped);
+    glDisable(GL_BLEND);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    EnableTexturesWithPolygonMode(drawEnvironment().polygonMode);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_LIGHTING);
+}
+
+QRectF GVGLLight::HandleIconRect(int handle) const
+{
+    // A bulb shines all round: it has no target icon.
+    if (!m_mIconsDrawn || (handle != 0 && m_gLight.kind == kLightBulb))
+        return QRectF();
+    const QSizeF size = stageicons::IconSize(HandleIcon(handle));
+    const double* s = handle == 0 ? mSourceScreenCoords : mTargetScreenCoords;
+    return QRectF(s[0] - size.width() / 2, s[1] - size.height() / 2, size.width(), size.height());
+}
+
+bool GVGLLight::ClickedOnEyeIcon(const QPointF& widgetPoint, GVGLView* view)
+{
+    if (!view || platform::isPlayer())
+        return false;
+    m_mIconsDrawn = false;
+    // The source is placed with the matrices its own draw stores.
+    SetDetectClickOnPoint(true);
+    view->drawRect(QRect());
+    SetDetectClickOnPoint(false);
+    return HandleIconRect(0).contains(view->ViewPointFromWidget(widgetPoint));
+}
+
+bool GVGLLight::ClickedOnTargetIcon(const QPointF& widgetPoint, GVGLView* view)
+{
+    if (!view || platform::isPlayer())
+        return false;
+    m_mIconsDrawn = false;
+    view->drawRect(QRect());
+    return HandleIconRect(1).contains(view->ViewPointFromWidget(widgetPoint));
 }

@@ -8,8 +8,11 @@
 // free unit above them and gives it back when it goes; with none free it
 // lights nothing.
 //
-// Still missing: the source and target icons on the stage and their
-// drags, and the inspector's link fields.
+// While its sprite is selected the source and target show as icons on the
+// stage; GVHandleDragGesture drags them.
+//
+// Still missing: the inspector's link fields and the keyframe markers
+// beside the icons.
 #pragma once
 
 #include "Classes/Objects/GVGLObject.h"
@@ -17,7 +20,11 @@
 
 #include <array>
 
+class GVGLTexImage;
+class GVGLView;
 class GVStaticLights;
+class QPointF;
+class QRectF;
 
 // The light object's GL form: the fixed lights' record plus its own.
 struct GVLightObjectRecord : LightRecord {
@@ -61,6 +68,19 @@ public:
     void DrawPathsAtSpriteTime(int time);
     bool mCastMediaIsAnimating() const { return GVGLObject::mCastMediaIsAnimating; }
 
+    // Stage icons of source and target (not in the player): the icon of
+    // the light's kind at the source and, unless it is a bulb, the target
+    // icon, both where the light's last draw projected them.
+    void DrawIcons(GVGLView* view);
+    // Whether a point of the view (widget coordinates) lies on the source
+    // or target icon; the view is redrawn first so the icons are current.
+    bool ClickedOnEyeIcon(const QPointF& widgetPoint, GVGLView* view);
+    bool ClickedOnTargetIcon(const QPointF& widgetPoint, GVGLView* view);
+    // The icon of a handle (0 source, 1 target) in GL window pixels, as
+    // drawn last; empty when it was not drawn.
+    QRectF HandleIconRect(int handle) const;
+    bool mIconsDrawn() const { return m_mIconsDrawn; }
+
     void LinkSourceToSprite(GVSprite* sprite);
     void LinkTargetToSprite(GVSprite* sprite);
     GVSprite* mSourceSprite() const override { return m_mSourceSprite; }
@@ -80,6 +100,7 @@ private:
     // Takes (or keeps) a unit of the allocator; lightNum 0 when none.
     void AcquireUnit();
     void DisableInEveryView();
+    const GVGLTexImage* HandleIcon(int handle) const;
 
     GVLightObjectRecord m_gLight;
     std::array<float, 4> m_sourcePos{0, 0, 0, 1};
@@ -93,4 +114,6 @@ private:
     double mTargetScreenCoords[3] = {0, 0, 0};
     GVStaticLights* staticLightsObj = nullptr;
     bool mCountedInDocument = false;
+    bool m_mIconsDrawn = false;
+    bool mProjectedForIcons = false;
 };

@@ -2,6 +2,7 @@
 #include "Classes/Stage/GVGLView.h"
 #include "Classes/Stage/StageCastClasses.h"
 #include "Classes/Stage/GVGLCamera.h"
+#include "Classes/Stage/GVGLLight.h"
 #include "Platform/PlayerFlavour.h"
 #include "Platform/Resources.h"
 
@@ -747,9 +748,13 @@ void GVGLView::DrawFrame()
     if (GVGLPath* path = gRenderMode == 0 && !gExportRunning && m_mPlayBackTimePtr ? CurrentPathObject() : nullptr)
         path->DrawIcons(this, m_mMainObj ? m_mMainObj->mSelector() : 0, *m_mPlayBackTimePtr);
     // The eye and target icons of every selected camera.
-    if (gRenderMode == 0 && !gExportRunning && !mPreviewNoOverlays && !platform::isPlayer())
+    if (gRenderMode == 0 && !gExportRunning && !mPreviewNoOverlays && !platform::isPlayer()) {
         for (GVGLCamera* camera : selectedCameras())
             camera->DrawIcons(this);
+        // The source and target icons of every selected light object.
+        for (GVGLLight* light : selectedLights())
+            light->DrawIcons(this);
+    }
     glFrontFace(GL_CCW);
     glActiveTexture(GL_TEXTURE0);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);

@@ -55,6 +55,7 @@ class ANBackground;
 class ANIconOnStage;
 class ANDocumentHost;
 class GVGLCamera;
+class GVGLLight;
 class GVStaticLights;
 class GVTextureUnitState;
 class GVTreeNode;
@@ -351,6 +352,9 @@ public:
     // The cameras among the selected sprites, the current sprite's first:
     // each shows its eye and target icons.
     std::vector<GVGLCamera*> selectedCameras() const;
+    // The light objects among them, the same way: each shows its source
+    // and target icons.
+    std::vector<GVGLLight*> selectedLights() const;
     // Drag entry points of the object drag (GVObjectDragGesture).
     void DragAnimationForwardBack(QMouseEvent* event);
     void TranslateAlongLocalAxis(int axis, QMouseEvent* event);

@@ -17,6 +17,7 @@
 #include "Classes/Stage/GVAreaSelectionGesture.h"
 #include "Classes/Stage/GVAreaZoomGesture.h"
 #include "Classes/Stage/GVGLCamera.h"
+#include "Classes/Stage/GVGLLight.h"
 #include "Classes/Stage/GVHandleDragGesture.h"
 #include "Classes/Stage/GVStaticLights.h"
 #include "Classes/Stage/GVDragRect.h"
@@ -43,7 +44,7 @@ GVSprite* gFirstClickSprite = nullptr;
 namespace {
 constexpr int kKindFolder = 0, kKind3DText = 10, kKind2DText = 12, kKindCamera = 18, kKindCounter = 19,
               kKindLight = 21, kKindChart = 22, kKindPath = 23;
-constexpr int kToolArrow = 0, kToolPoints = 4, kToolZoom = 5;
+constexpr int kToolArrow = 0, kToolPen = 3, kToolPoints = 4, kToolZoom = 5;
 
 bool isCameraChar(signed char c) { return c == '1' || c == '2' || c == '3'; }
 bool isScrubChar(signed char c) { return c == 'e' || c == 'E'; }
@@ -74,6 +75,22 @@ std::vector<GVGLCamera*> GVGLView::selectedCameras() const
     for (GVSprite* sprite : selectedSprites())
         add(sprite);
     return cameras;
+}
+
+std::vector<GVGLLight*> GVGLView::selectedLights() const
+{
+    std::vector<GVGLLight*> lights;
+    const auto add = [&lights](GVSprite* sprite) {
+        if (!sprite || sprite->mSpriteKind() != kKindLight)
+            return;
+        if (auto* light = dynamic_cast<GVGLLight*>(sprite->mCastOfSprite()))
+            if (std::find(lights.begin(), lights.end(), light) == lights.end())
+                lights.push_back(light);
+    };
+    add(currentSprite());
+    for (GVSprite* sprite : selectedSprites())
+        add(sprite);
+    return lights;
 }
 
 void GVGLView::setGesture(std::unique_ptr<GVStageGesture> gesture)
@@ -178,7 +195,15 @@ void GVGLView::mouseDown(QMouseEvent* event)
     if (playing && !interactive && m_mDocObj)
         m_mDocObj->setMUserPressedMouse(true);
     if (!player) {
-        // The pen tool's new path comes with the object factory.
+        // The pen on anything but a path starts a new path, which takes the
+        // press (and its first node) at once.
+        const GVSprite* beforePen = currentSprite();
+        if (tool == kToolPen && (!beforePen || beforePen->mSpriteKind() != kKindPath) && m_mDocObj) {
+            if (GVTreeNode* node = m_mDocObj->NewPath()) {
+                if (ANTimelineSink* timeline = host ? host->oSpritesObj() : nullptr)
+                    timeline->SelectSprite(node->mSpriteOfItem(), false);
+            }
+        }
         if (GVSprite* current = currentSprite()) {
             const int kind = current->mSpriteKind();
             // A press on an eye or target icon of a selected camera belongs
@@ -186,6 +211,13 @@ void GVGLView::mouseDown(QMouseEvent* event)
             for (GVGLCamera* camera : selectedCameras()) {
                 if (camera->ClickedOnEyeIcon(event->position(), this)
                     || camera->ClickedOnTargetIcon(event->position(), this)) {
+                    GVHandleDragGesture::NotePress(this, event->position());
+                    return;
+                }
+            }
+            for (GVGLLight* light : selectedLights()) {
+                if (light->ClickedOnEyeIcon(event->position(), this)
+                    || light->ClickedOnTargetIcon(event->position(), this)) {
                     GVHandleDragGesture::NotePress(this, event->position());
                     return;
                 }
@@ -431,11 +463,11 @@ void GVGLView::mouseDragged(QMouseEvent* event)
     GVSprite* current = currentSprite();
     if (current && current->mSpriteKind() == kKindPath && pathMouseDragged(event))
         return;
-    // The selected fixed light's icons and the eye and target handles of
-    // the selected cameras take their drags; the light objects' handles
-    // will once they exist.
+    // The selected fixed light's icons and the handles of the selected
+    // cameras and light objects take their drags.
     const bool cameraCurrent = !selectedCameras().empty();
-    if (cameraCurrent || (m_mStaticLightsObj && m_mStaticLightsObj->GetSelectedLightDict())) {
+    if (cameraCurrent || !selectedLights().empty()
+        || (m_mStaticLightsObj && m_mStaticLightsObj->GetSelectedLightDict())) {
         if (std::unique_ptr<GVHandleDragGesture> handle = GVHandleDragGesture::Begin(this, at)) {
             setGesture(std::move(handle));
             mGesture->mouseDragged(at, event->buttons(), event->modifiers());

@@ -7,6 +7,7 @@
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Objects/GeometryHelpers.h"
 #include "Classes/Stage/GVGLCamera.h"
+#include "Classes/Stage/GVGLLight.h"
 #include "Classes/Stage/GVGLView.h"
 #include "Classes/Stage/GVStaticLights.h"
 #include "Platform/Localization.h"
@@ -14,6 +15,7 @@
 
 #include <QKeyEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -47,6 +49,12 @@ std::unique_ptr<GVHandleDragGesture> GVHandleDragGesture::Begin(GVGLView* view, 
         if (camera->ClickedOnTargetIcon(press, view))
             return std::unique_ptr<GVHandleDragGesture>(new GVHandleDragGesture(view, camera, 1, press));
     }
+    for (GVGLLight* light : view->selectedLights()) {
+        if (light->ClickedOnEyeIcon(press, view))
+            return std::unique_ptr<GVHandleDragGesture>(new GVHandleDragGesture(view, light, 0, press));
+        if (light->ClickedOnTargetIcon(press, view))
+            return std::unique_ptr<GVHandleDragGesture>(new GVHandleDragGesture(view, light, 1, press));
+    }
     return nullptr;
 }
 
@@ -77,6 +85,20 @@ GVHandleDragGesture::GVHandleDragGesture(GVGLView* view, GVStaticLights* lights,
     mLast = press;
     mOffset = lights->IconCentre(handle) - view->ViewPointFromWidget(press);
     mStartValues = currentValues();
+}
+
+GVHandleDragGesture::GVHandleDragGesture(GVGLView* view, GVGLLight* light, int handle, const QPointF& press)
+    : GVStageGesture(view)
+    , mLight(light)
+    , mSprite(light->mSprite())
+    , mHandle(handle)
+    , mPress(press)
+{
+    mLast = press;
+    mOffset = light->HandleIconRect(handle).center() - view->ViewPointFromWidget(press);
+    mStartValues = currentValues();
+    if (ANUndo* undo = view->mMainObj() ? view->mMainObj()->mANUndoObj() : nullptr)
+        undo->MemorizeValuesForUndoWithSprites({mSprite});
 }
 
 GVHandleDragGesture::~GVHandleDragGesture()
@@ -129,6 +151,9 @@ GVStageGesture::After GVHandleDragGesture::keyDown(QKeyEvent* event)
     if (c != 'x' && c != 'y' && c != 'z')
         return After::Continue;
     doc->setMCharCurrentlyPressed(static_cast<signed char>(c));
+    // A light's source only takes the axis: it stays where it is.
+    if (mLight && mHandle == 0)
+        return After::Continue;
     // Moving along one axis puts the other two back where the drag began.
     std::array<float, 3> values = currentValues();
     for (int axis = 0; axis < 3; ++axis)
@@ -157,7 +182,7 @@ void GVHandleDragGesture::setValues(const std::array<float, 3>& values)
 
 void GVHandleDragGesture::moveTo(const QPointF& widgetPoint, Qt::KeyboardModifiers modifiers)
 {
-    if (!mLights && (!mCamera || !mSprite))
+    if (!mLights && ((!mCamera && !mLight) || !mSprite))
         return;
     QPointF p = mView->ViewPointFromWidget(widgetPoint);
     const QPointF p0 = mView->ViewPointFromWidget(mPress);
@@ -199,12 +224,21 @@ void GVHandleDragGesture::moveTo(const QPointF& widgetPoint, Qt::KeyboardModifie
         return;
     }
     // The handle's point as drawn (links included) is what lands under
-    // the mouse; the displacement applies to its own values.
-    const std::array<float, 3>& drawn = mHandle == 0 ? mCamera->mEye() : mCamera->mTarget();
+    // the mouse; the displacement applies to its own values. The matrices
+    // are the scene's as the object's last draw stored them.
+    const GVGLObject* object = mCamera ? static_cast<const GVGLObject*>(mCamera) : mLight;
+    float drawn[3];
+    if (mCamera) {
+        const std::array<float, 3>& handle = mHandle == 0 ? mCamera->mEye() : mCamera->mTarget();
+        std::copy(handle.begin(), handle.end(), drawn);
+    } else {
+        const float* handle = mHandle == 0 ? mLight->sourcePos().data() : mLight->targetPos().data();
+        std::copy(handle, handle + 3, drawn);
+    }
     float d[3] = {0, 0, 0};
-    DragPointWithMatrices(drawn.data(), static_cast<float>(q.x()), static_cast<float>(q.y()), d, info,
-                          static_cast<char>(held), mCamera->mModelMatrix().data(), mCamera->mProjMatrix().data(),
-                          mCamera->mViewport().data());
+    DragPointWithMatrices(drawn, static_cast<float>(q.x()), static_cast<float>(q.y()), d, info,
+                          static_cast<char>(held), object->mModelMatrix().data(), object->mProjMatrix().data(),
+                          object->mViewport().data());
     const int first = firstParameter();
     bool changed = false;
     for (int i = 0; i < 3; ++i) {
@@ -234,6 +268,12 @@ void GVHandleDragGesture::finish()
     if (!mSprite || currentValues() == mStartValues)
         return;
     if (ANUndo* undo = mView->mMainObj() ? mView->mMainObj()->mANUndoObj() : nullptr)
-        undo->RegisterUndoSpritesWithActionName(
-            platform::localized(mHandle == 0 ? "Change Camera Eye" : "Change Camera Target"));
+        undo->RegisterUndoSpritesWithActionName(actionName());
+}
+
+QString GVHandleDragGesture::actionName() const
+{
+    if (mLight)
+        return platform::localized(mHandle == 0 ? "Change Light Source" : "Change Light Target");
+    return platform::localized(mHandle == 0 ? "Change Camera Eye" : "Change Camera Target");
 }

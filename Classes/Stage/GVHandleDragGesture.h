@@ -1,13 +1,13 @@
-// The drag of a handle icon on the stage: a camera's eye or target, or the
-// selected fixed light's position or target. It starts on the first drag
+// The drag of a handle icon on the stage: a camera's eye or target, a
+// light object's source or target, or the selected fixed light's position
+// or target. It starts on the first drag
 // after a press on the icon, moves the handle in the plane of the view (or
 // along the axis of a held x, y or z key; Shift keeps the move horizontal
 // or vertical, Command snaps) and ends at the release, wherever it
-// happens. A camera's drag is one undo step ("Change Camera Eye" or
-// "Change Camera Target") when the handle moved; a fixed light is a
-// document setting outside the scene and its moves are not undone.
-//
-// Still missing: the source and target handles of light objects.
+// happens. A camera's or light object's drag is one undo step ("Change
+// Camera Eye", "Change Camera Target", "Change Light Source", "Change
+// Light Target") when the handle moved; a fixed light is a document
+// setting outside the scene and its moves are not undone.
 #pragma once
 
 #include "Classes/Stage/GVStageGesture.h"
@@ -18,6 +18,7 @@
 #include <memory>
 
 class GVGLCamera;
+class GVGLLight;
 class GVSprite;
 class GVStaticLights;
 
@@ -28,7 +29,7 @@ public:
     static void NotePress(GVGLView* view, const QPointF& press);
     // The drag of the handle under the press (the noted one of this view,
     // else `press`), or null when it is on no icon of the selected fixed
-    // light nor of a selected camera.
+    // light nor of a selected camera or light object.
     static std::unique_ptr<GVHandleDragGesture> Begin(GVGLView* view, const QPointF& press);
     ~GVHandleDragGesture() override;
 
@@ -37,20 +38,24 @@ public:
     After keyDown(QKeyEvent* event) override;
     void flagsChanged(Qt::KeyboardModifiers modifiers) override;
 
-    // 0 eye (or light position), 1 target.
+    // 0 eye (or light source or position), 1 target.
     int handle() const { return mHandle; }
     bool isFixedLight() const { return mLights != nullptr; }
+    bool isLightObject() const { return mLight != nullptr; }
 
 private:
     GVHandleDragGesture(GVGLView* view, GVGLCamera* camera, int handle, const QPointF& press);
     GVHandleDragGesture(GVGLView* view, GVStaticLights* lights, int handle, const QPointF& press);
+    GVHandleDragGesture(GVGLView* view, GVGLLight* light, int handle, const QPointF& press);
     // Moves the handle's own values to `values`.
     void setValues(const std::array<float, 3>& values);
     void moveTo(const QPointF& widgetPoint, Qt::KeyboardModifiers modifiers);
-    int firstParameter() const { return mHandle == 0 ? 17 : 20; }
+    int firstParameter() const { return mLight ? (mHandle == 0 ? 25 : 28) : (mHandle == 0 ? 17 : 20); }
+    QString actionName() const;
     std::array<float, 3> currentValues() const;
 
     GVGLCamera* mCamera = nullptr;
+    GVGLLight* mLight = nullptr;
     GVStaticLights* mLights = nullptr;
     GVSprite* mSprite = nullptr;
     int mHandle = 0;

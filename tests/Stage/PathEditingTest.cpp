@@ -4,9 +4,13 @@
 // ignored.
 #include "tests/Stage/StageTestSupport.h"
 
+#include "Classes/Document/ANAnimation.h"
+#include "Classes/Document/ANObjectFactorySink.h"
+#include "Classes/Document/ANSpriteAnimation.h"
 #include "Classes/Document/ANUndo.h"
 #include "Classes/Objects/GVCastClasses.h"
 #include "Classes/Paths/GVGLPath.h"
+#include "Classes/Stage/GVTimeScrubGesture.h"
 #include "Platform/UndoManager.h"
 
 #include <QCoreApplication>
@@ -46,6 +50,27 @@ Dict pathItem(const Array& paths)
                 {QStringLiteral("spriteDict"), sprite}};
 }
 
+// Stands in for the object factory: its new path is a path item the test
+// put in the document (the factory's own insertion is tested with it).
+class PenFactory : public ANObjectFactorySink {
+public:
+    GVTreeNode* NewGroup() override { return nullptr; }
+    GVTreeNode* NewCamera() override { return nullptr; }
+    GVTreeNode* NewCube() override { return nullptr; }
+    GVTreeNode* NewCylinder() override { return nullptr; }
+    GVTreeNode* NewTube() override { return nullptr; }
+    GVTreeNode* NewCake() override { return nullptr; }
+    GVTreeNode* NewCone() override { return nullptr; }
+    GVTreeNode* CreateNewTextWithData(const QByteArray&, const QString&, const QRectF&) override { return nullptr; }
+    GVTreeNode* NewPath() override
+    {
+        ++calls;
+        return newPath;
+    }
+    GVTreeNode* newPath = nullptr;
+    int calls = 0;
+};
+
 class PathEditingTest : public StageFixture {
 protected:
     void SetUp() override
@@ -63,6 +88,7 @@ protected:
     {
         // The sprites go before the document's GL resources they use (the
         // reflection map), as when a document closes.
+        mDoc->setMObjectFactory(nullptr);
         view->setMRootNode(nullptr);
         mSprites->setMRootNode(nullptr);
         gSpritesSelectedSprite = nullptr;
@@ -277,6 +303,143 @@ TEST_F(PathEditingTest, PenOnTheCurveInsertsAndItsDoubleClickOnlyDeselects)
     EXPECT_EQ(path->mBezierPath()[0].count(), 4);
     EXPECT_EQ(path->mSelectedNodeIndex(), -1);
     EXPECT_EQ(path->mSelectedPathIndex(), -1);
+}
+
+GVSprite* spriteCalled(GVTreeNode* root, const QString& name)
+{
+    std::vector<GVTreeNode*> nodes;
+    root->childrenAndGrandchildren(nodes);
+    for (GVTreeNode* n : nodes)
+        if (n->name() == name)
+            return n->mSpriteOfItem();
+    return nullptr;
+}
+
+TEST_F(PathEditingTest, PenOnAnotherObjectStartsANewPathThatTakesThePress)
+{
+    STAGE_REQUIRE_GL(view);
+    Dict empty = pathItem(Array{});
+    ASSERT_TRUE(open({quadItem(QStringLiteral("Q"), -100, -60, 20, QColor(255, 0, 0)), empty}));
+    GVSprite* quad = spriteCalled(mSprites->mRootNode(), QStringLiteral("Q"));
+    GVSprite* pathSprite = spriteCalled(mSprites->mRootNode(), QStringLiteral("Path"));
+    ASSERT_TRUE(quad && pathSprite);
+    auto* path = dynamic_cast<GVGLPath*>(pathSprite->mCastOfSprite());
+    ASSERT_NE(path, nullptr);
+    PenFactory factory;
+    factory.newPath = pathSprite->mItem();
+    mDoc->setMObjectFactory(&factory);
+    mSprites->SelectSprite(quad, false);
+    mDoc->setMWorkingGLView(view);
+    view->CameraSetView(0);
+    view->drawRect(QRect());
+    mMain->setMSelector(3);
+
+    // The quad is current: the press asks for a new path, selects it alone
+    // and its first node lands under the mouse.
+    click(QPoint(kWidth / 2 + 30, kHeight / 2 - 20));
+    EXPECT_EQ(factory.calls, 1);
+    EXPECT_EQ(gSpritesSelectedSprite, pathSprite);
+    EXPECT_EQ(mSprites->AllSelectedSpritesSortedBySelection(), std::vector<GVSprite*>{pathSprite});
+    ASSERT_EQ(path->mBezierPath().size(), 1u);
+    ASSERT_EQ(path->mBezierPath()[0].count(), 1);
+    EXPECT_NEAR(po(path, 0, 0)[0], 30.0f, 1.01f);
+    EXPECT_NEAR(po(path, 0, 0)[1], 20.0f, 1.01f);
+    // Now a path is current: the next press appends to it.
+    click(QPoint(kWidth / 2 - 40, kHeight / 2 - 20));
+    EXPECT_EQ(factory.calls, 1);
+    EXPECT_EQ(path->mBezierPath()[0].count(), 2);
+    // A factory that makes nothing leaves the press to the current object.
+    factory.newPath = nullptr;
+    mSprites->SelectSprite(quad, false);
+    click(QPoint(kWidth / 2, kHeight / 2));
+    EXPECT_EQ(factory.calls, 2);
+    EXPECT_EQ(gSpritesSelectedSprite, quad);
+    EXPECT_EQ(path->mBezierPath()[0].count(), 2);
+}
+
+TEST_F(PathEditingTest, HeldEScrubsTheTimeInsteadOfEditingThePath)
+{
+    STAGE_REQUIRE_GL(view);
+    GVGLPath* path = openPath(Array{Array{node(-50, 0), node(50, 0)}});
+    ASSERT_NE(path, nullptr);
+    mMain->setMSelector(0);
+    ANAnimation* clock = mDoc->mAnimationObj();
+    ASSERT_NE(clock, nullptr);
+    clock->setMPlayBackTime(10);
+    const QPoint anchor = onScreen(path, path->mBezierPath()[0].nodes[1].po).toPoint();
+    for (const char held : {'e', 'E'}) {
+        SCOPED_TRACE(held);
+        clock->setMPlayBackTime(10);
+        mDoc->setMCharCurrentlyPressed(held);
+        const int stepsBefore = um->undoCount();
+        press(anchor);
+        EXPECT_EQ(path->mSelectedNodeIndex(), -1) << "the press does not reach the path";
+        move(anchor + QPoint(1, 0));
+        EXPECT_NE(dynamic_cast<GVTimeScrubGesture*>(view->activeGesture()), nullptr);
+        move(anchor + QPoint(6, 0));
+        EXPECT_EQ(clock->mPlayBackTime(), 15);
+        release(anchor + QPoint(6, 0));
+        EXPECT_EQ(view->activeGesture(), nullptr);
+        EXPECT_NEAR(po(path, 0, 1)[0], 50.0f, 0.01f);
+        EXPECT_EQ(um->undoCount(), stepsBefore);
+    }
+    mDoc->setMCharCurrentlyPressed(-1);
+}
+
+TEST_F(PathEditingTest, ASpriteLinkedToAPathSitsAlongItAtEachFrame)
+{
+    STAGE_REQUIRE_GL(view);
+    ASSERT_TRUE(open({pathItem(Array{Array{node(-100, 0), node(100, 0)}}),
+                      quadItem(QStringLiteral("Q"), 0, 0, 10, QColor(255, 0, 0))}));
+    GVSprite* pathSprite = spriteCalled(mSprites->mRootNode(), QStringLiteral("Path"));
+    GVSprite* quad = spriteCalled(mSprites->mRootNode(), QStringLiteral("Q"));
+    ASSERT_TRUE(pathSprite && quad && pathSprite->mParams());
+    // Along the path from its start at frame 0 to its end at frame 100.
+    pathSprite->mParams()->AddKeyFrameToAxis(69, 0, 0.0f, false);
+    pathSprite->mParams()->AddKeyFrameToAxis(69, 100, 100.0f, false);
+    pathSprite->mCastOfSprite()->MakeParametersCode();
+    quad->mCastOfSprite()->LinkPositionsToSprite(pathSprite);
+    view->CameraSetView(0);
+    ANAnimation* clock = mDoc->mAnimationObj();
+    ASSERT_NE(clock, nullptr);
+    // The centre of the red quad's pixels, from the middle of the view.
+    auto redCentre = [&](int frame) {
+        mFrame = frame;
+        clock->setMPlayBackTime(frame);
+        view->drawRect(QRect());
+        const QImage img = this->frame();
+        double sx = 0, sy = 0;
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QRgb p = img.pixel(x, y);
+                if (qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60) {
+                    sx += x;
+                    sy += y;
+                    ++n;
+                }
+            }
+        return n ? QPointF(sx / n - kWidth / 2.0 + 0.5, kHeight / 2.0 - sy / n - 0.5) : QPointF(9999, 9999);
+    };
+    // The ends and the middle of the eased key curve, and a frame between
+    // where the path's own answer says the sprite is.
+    const struct {
+        int frame;
+        double x;
+    } cases[] = {{0, -100}, {50, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frame);
+        const QPointF centre = redCentre(c.frame);
+        EXPECT_NEAR(centre.x(), c.x, 2.0);
+        EXPECT_NEAR(centre.y(), 0.0, 2.0);
+    }
+    const QPointF late = redCentre(75);
+    float linked[3] = {0, 0, 0};
+    ASSERT_TRUE(pathSprite->mCastOfSprite()->GetLinkedPoint(linked, 75, 0, 0));
+    EXPECT_GT(linked[0], 10.0f);
+    EXPECT_LT(linked[0], 100.0f);
+    EXPECT_NEAR(late.x(), linked[0], 2.0);
+    EXPECT_NEAR(late.y(), 0.0, 2.0);
 }
 
 } // namespace

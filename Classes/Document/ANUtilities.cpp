@@ -193,12 +193,18 @@ QImage ANUtilities::GetThumbnailFromImage(const QImage& image, QSizeF withSize)
 
 QImage ANUtilities::GetThumbnailFromMovieFile(const QString& path, QSizeF withSize) const
 {
-    // The poster is the first picture; a file that cannot be opened, or has
-    // no picture (sound only), has none.
+    // The poster is the first picture; a file whose only picture is a cover
+    // (a sound file with album art) has the cover as poster. A file that
+    // cannot be opened, or has no picture at all, has none.
+    const QString file = resolved(path);
     platform::MediaError error;
-    auto reader = platform::MovieReader::open(resolved(path), &error, platform::MovieReader::Video);
-    if (!reader)
-        return QImage();
+    auto reader = platform::MovieReader::open(file, &error, platform::MovieReader::Video);
+    if (!reader) {
+        if (error.kind != platform::MediaErrorKind::NoPlayableStream)
+            return QImage();
+        auto sound = platform::MovieReader::open(file, &error, platform::MovieReader::Audio);
+        return sound ? GetThumbnailFromImage(sound->coverImage(), withSize) : QImage();
+    }
     // Decoding a huge movie at full size only to shrink it is wasted work.
     const int side = static_cast<int>(std::ceil(std::max(withSize.width(), withSize.height())));
     if (side > 0)

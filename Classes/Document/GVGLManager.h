@@ -26,6 +26,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -318,6 +319,23 @@ public:
     // and tree edits do nothing meanwhile (the loading window is modal and
     // the builder delivers events between nodes).
     bool mLoadingDocument() const { return m_mLoadingDocument; }
+    // While a document loads: the flag its movie opens honour, raised when
+    // the user cancels the load ("AbortLoadingDocument"), so a slow open
+    // gives up at once. Null otherwise (nothing else cancels an open).
+    std::shared_ptr<std::atomic<bool>> MediaOpenCancelToken() const { return mMediaOpenCancel; }
+    // Gives the manager a fresh cancel flag for its life, raised by
+    // "AbortLoadingDocument"; a document load holds one.
+    class MediaOpenCancelScope {
+    public:
+        explicit MediaOpenCancelScope(GVGLManager& manager);
+        ~MediaOpenCancelScope();
+        MediaOpenCancelScope(const MediaOpenCancelScope&) = delete;
+        MediaOpenCancelScope& operator=(const MediaOpenCancelScope&) = delete;
+
+    private:
+        GVGLManager& mManager;
+        std::shared_ptr<std::atomic<bool>> mPrevious;
+    };
     // The file version of the document loaded last.
     int gCurrentFileVersion() const { return m_gCurrentFileVersion; }
     int gCurrentObjectVersionValue() const { return ::gCurrentObjectVersion; }
@@ -574,6 +592,7 @@ private:
     bool m_mTexturesOptionsWindowWasOpen = false;
     int m_gCurrentFileVersion = kFileVersion;
     bool m_mLoadingDocument = false;
+    std::shared_ptr<std::atomic<bool>> mMediaOpenCancel;
     platform::Dict mUserMetadataDict;
     platform::Dict m_mPluginMediaDict;
     bool mHasPluginMediaDict = false;

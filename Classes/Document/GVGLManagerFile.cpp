@@ -580,6 +580,7 @@ ANOpenResult GVGLManager::OpenDocument(const QString& path, const Dict* fromDict
     if (!ANDocumentBudget::CheckTree(doc.treeDict, &error))
         return refuse(ANOpenResult::TooLarge, error);
     FlagScope loading(m_mLoadingDocument);
+    MediaOpenCancelScope cancelScope(*this);
     GVTreeNode::BudgetCheckedScope checked(&doc.treeDict);
     ApplyDocument(dict, doc);
     ANTimelineSink* sprites = mSpritesObj();

@@ -19,6 +19,8 @@
 #include "Classes/Document/ANUtilities.h"
 #include "Classes/Document/ANDocumentHost.h"
 #include "Classes/Document/ANTimelineSink.h"
+#include "Classes/Document/ANNotificationNames.h"
+#include "Platform/NotificationCenter.h"
 
 #include <QDir>
 #include <QFile>
@@ -197,6 +199,23 @@ GVGLTexture* GVGLManager::AllMoviesArrayGetMovieObjectForPath(const QString& pat
         }
     }
     return AllMoviesArrayAddMovieWithPath(path);
+}
+
+GVGLManager::MediaOpenCancelScope::MediaOpenCancelScope(GVGLManager& manager)
+    : mManager(manager), mPrevious(manager.mMediaOpenCancel)
+{
+    auto token = std::make_shared<std::atomic<bool>>(false);
+    mManager.mMediaOpenCancel = token;
+    // The observer holds the flag itself, never the manager.
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, ANNotificationNames::AbortLoadingDocument,
+        [token](const platform::Notification&) { token->store(true); });
+}
+
+GVGLManager::MediaOpenCancelScope::~MediaOpenCancelScope()
+{
+    platform::NotificationCenter::defaultCenter().removeObserver(this, ANNotificationNames::AbortLoadingDocument);
+    mManager.mMediaOpenCancel = mPrevious;
 }
 
 GVGLTexture* GVGLManager::AllMoviesArrayAddMovieWithPath(const QString& path)

@@ -4,54 +4,29 @@
 #include "Classes/Document/ExportGlobals.h"
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Objects/GVGLTexImage.h"
+#include "Classes/Objects/TextureBindingGuard.h"
 #include "Platform/Media/MovieReader.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QThread>
+#include <QWindow>
 
 #include <GL/gl.h>
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace {
-
-// Keeps the current unit's 2D binding and the client pixel store, and puts
-// both back: an upload must not change what the drawing code (and its
-// texture-unit cache) believes is bound.
-class TextureBindingGuard {
-public:
-    TextureBindingGuard()
-    {
-        glGetIntegerv(GL_TEXTURE_BINDING_2D, &mPrevious);
-        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    }
-    ~TextureBindingGuard()
-    {
-        glPopClientAttrib();
-        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(mPrevious));
-    }
-    TextureBindingGuard(const TextureBindingGuard&) = delete;
-    TextureBindingGuard& operator=(const TextureBindingGuard&) = delete;
-
-private:
-    GLint mPrevious = 0;
-};
 
 void clearGLErrors()
 {
     for (int i = 0; i < 32 && glGetError() != GL_NO_ERROR; ++i) {
     }
-}
-
-void setUnpackDefaults(int rowLength)
-{
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-    glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
-    glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
 }
 
 // Clears a region of the bound 2D texture to transparent black, a strip of
@@ -64,7 +39,7 @@ void zeroRegion(int x, int y, int width, int height)
     const size_t rowBytes = size_t(width) * 4;
     const int rows = static_cast<int>(std::clamp<size_t>(kStripBytes / rowBytes, 1, size_t(height)));
     const std::vector<uint8_t> zeros(rowBytes * size_t(rows), 0);
-    setUnpackDefaults(0);
+    TextureBindingGuard::SetUnpack(0);
     for (int r = 0; r < height; r += rows) {
         const int n = std::min(rows, height - r);
         glTexSubImage2D(GL_TEXTURE_2D, 0, x, y + r, width, n, GL_RGBA, GL_UNSIGNED_BYTE, zeros.data());
@@ -82,15 +57,32 @@ int powerOfTwoWithin(int limit)
     return p;
 }
 
+// Opens the movie's readers on a worker thread while this thread goes on
+// delivering events, so that the loading window's Cancel is seen while a
+// slow file is probed: it raises the cancel flag and the open returns at
+// once. As between the sprites of a load, only the modal loading window
+// takes user input meanwhile.
+platform::MovieSources openSourcesWhileEventsRun(const QString& file, const platform::MoviePlayerOptions& options)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return platform::MoviePlayer::openSources(file, options);
+    platform::MovieSources sources;
+    QEventLoop loop;
+    std::thread worker([&sources, &loop, file, options] {
+        sources = platform::MoviePlayer::openSources(file, options);
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    const bool modal = qobject_cast<QGuiApplication*>(app) && QGuiApplication::modalWindow();
+    loop.exec(modal ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    return sources;
+}
+
 platform::MoviePlayerOptions& playerOptions()
 {
     static platform::MoviePlayerOptions options;
     return options;
-}
-
-double resampleFactorNow()
-{
-    return gExportRunning ? static_cast<double>(gExportResampleFactor) : 1.0;
 }
 
 // The largest texture side for movies: the renderer's maximum, or the
@@ -222,14 +214,8 @@ bool GVGLTexMovie::ReloadMovieTextureWithMoviePath(const QString& path, ANDocume
 
 QString GVGLTexMovie::AbsoluteMoviePath(const QString& path) const
 {
-    if (path.isEmpty())
-        return QString();
-    QString absolute = path;
-    if (ANDocumentHost* host = mMainObj(); host && host->mDocObj())
-        absolute = host->mDocObj()->ResolveMediaPath(path);
-    // A relative path without a document folder names nothing (it is never
-    // taken relative to the working folder).
-    if (absolute.isEmpty() || QFileInfo(absolute).isRelative())
+    const QString absolute = ResolvedMediaPath(path);
+    if (absolute.isEmpty())
         return QString();
     // Links to the movie are followed.
     const QString canonical = QFileInfo(absolute).canonicalFilePath();
@@ -259,10 +245,21 @@ bool GVGLTexMovie::LoadMovie()
     // Pictures too large for the renderer are scaled while they are
     // converted, so no texture is ever asked beyond its limit.
     options.maxSide = powerOfTwoWithin(textureSideLimit());
+    ANDocumentHost* host = mMainObj();
+    options.cancel = host && host->mDocObj() ? host->mDocObj()->MediaOpenCancelToken() : platform::CancelToken();
     platform::MediaError error;
     if (file.isEmpty()) {
         error.kind = platform::MediaErrorKind::NotFound;
         error.message = QStringLiteral("There is no movie file at “%1”.").arg(texMediaPath);
+    } else if (options.cancel) {
+        platform::MovieSources sources = openSourcesWhileEventsRun(file, options);
+        // A load cancelled meanwhile wants no movie, however far it got.
+        if (platform::isRaised(options.cancel)) {
+            error.kind = platform::MediaErrorKind::Cancelled;
+            error.message = QStringLiteral("Opening “%1” was cancelled.").arg(texMediaPath);
+        } else {
+            mQTMovie = platform::MoviePlayer::open(std::move(sources), &error, options);
+        }
     } else {
         mQTMovie = platform::MoviePlayer::open(file, &error, options);
     }
@@ -358,7 +355,7 @@ bool GVGLTexMovie::CreateOffscreenGWorld()
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, m_texWrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, m_texWrap);
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_PRIORITY, 1.0f);
-    setUnpackDefaults(0);
+    TextureBindingGuard::SetUnpack(0);
     glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(m_texSourceChannels), m_texWidth, m_texHeight, 0, GL_RGBA,
                  GL_UNSIGNED_BYTE, nullptr);
     // Outside the picture the texture is transparent black, as a cleared
@@ -390,15 +387,7 @@ void GVGLTexMovie::RemoveMovie()
 
 void GVGLTexMovie::DeleteTextureName()
 {
-    if (m_mTexBind != 0) {
-        // Deleting a name also unbinds it from every unit of the context.
-        SharedContextScope scope;
-        if (scope.isValid()) {
-            const GLuint name = m_mTexBind;
-            glDeleteTextures(1, &name);
-        }
-    }
-    m_mTexBind = 0;
+    DeleteGLTextureName();
     mTextureMade = false;
 }
 
@@ -455,7 +444,7 @@ void GVGLTexMovie::SetMediaTime(float seconds)
         return;
     }
     SetMovieTimeValue(MovieTimeValue(seconds, m_mStartAt, mMovieTimeScale, mMovieDuration, m_mAutoRepeat,
-                                     resampleFactorNow()));
+                                     ExportResampleFactor()));
 }
 
 void GVGLTexMovie::SetMovieTimeValue(double value)
@@ -563,7 +552,7 @@ void GVGLTexMovie::UploadBuffer()
         return;
     TextureBindingGuard guard;
     glBindTexture(GL_TEXTURE_2D, m_mTexBind);
-    setUnpackDefaults(static_cast<int>(mBuffer.bytesPerLine() / 4));
+    TextureBindingGuard::SetUnpack(static_cast<int>(mBuffer.bytesPerLine() / 4));
     const int w = std::min(mBuffer.width(), m_texWidth);
     const int h = std::min(mBuffer.height(), m_texHeight);
     // Straight from the decoded picture, which sits at the texture's first

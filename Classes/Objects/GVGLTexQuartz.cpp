@@ -4,6 +4,7 @@
 #include "Classes/Document/ANUtilities.h"
 #include "Classes/Document/ExportGlobals.h"
 #include "Classes/Document/GVGLManager.h"
+#include "Classes/Objects/TextureBindingGuard.h"
 #include "Platform/PlayerFlavour.h"
 
 #include <QFileInfo>
@@ -12,38 +13,6 @@
 #include <GL/gl.h>
 
 #include <cmath>
-
-namespace {
-
-// Keeps the current unit's 2D binding and the client pixel store.
-class TextureBindingGuard {
-public:
-    TextureBindingGuard()
-    {
-        glGetIntegerv(GL_TEXTURE_BINDING_2D, &mPrevious);
-        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    }
-    ~TextureBindingGuard()
-    {
-        glPopClientAttrib();
-        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(mPrevious));
-    }
-    TextureBindingGuard(const TextureBindingGuard&) = delete;
-    TextureBindingGuard& operator=(const TextureBindingGuard&) = delete;
-
-private:
-    GLint mPrevious = 0;
-};
-
-double resampleFactorNow()
-{
-    if (!gExportRunning)
-        return 1.0;
-    const double r = gExportResampleFactor;
-    return std::isfinite(r) && r > 0.0 ? r : 1.0;
-}
-
-} // namespace
 
 GVGLTexQuartz::GVGLTexQuartz() = default;
 
@@ -62,14 +31,7 @@ std::unique_ptr<GVGLTexQuartz> GVGLTexQuartz::Create(const QString& path, ANDocu
 
 void GVGLTexQuartz::ReleaseAllObjects()
 {
-    if (m_mTexBind != 0) {
-        SharedContextScope scope;
-        if (scope.isValid()) {
-            const GLuint name = m_mTexBind;
-            glDeleteTextures(1, &name);
-        }
-        m_mTexBind = 0;
-    }
+    DeleteGLTextureName();
     _renderer.reset();
     _pixelBuffer = QImage();
     mAbsolutePath.clear();
@@ -77,12 +39,7 @@ void GVGLTexQuartz::ReleaseAllObjects()
 
 QString GVGLTexQuartz::AbsoluteCompositionPath(const QString& path) const
 {
-    QString absolute = path;
-    if (ANDocumentHost* host = mMainObj(); host && host->mDocObj())
-        absolute = host->mDocObj()->ResolveMediaPath(path);
-    if (absolute.isEmpty() || QFileInfo(absolute).isRelative())
-        return QString();
-    return absolute;
+    return ResolvedMediaPath(path);
 }
 
 bool GVGLTexQuartz::IsComposition(const QString& absolutePath) const
@@ -148,8 +105,7 @@ bool GVGLTexQuartz::initWithCompositionPath(const QString& path, ANDocumentHost*
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, m_texWrap);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, m_texWrap);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        TextureBindingGuard::SetUnpack(0);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kSide, kSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     }
 
@@ -238,7 +194,7 @@ void GVGLTexQuartz::updateMovieTexture()
             return;
     }
     _pixelBuffer.fill(Qt::transparent);
-    const double t = clock / resampleFactorNow() / 60.0 + static_cast<double>(m_mStartAt);
+    const double t = clock / ExportResampleFactor() / 60.0 + static_cast<double>(m_mStartAt);
     if (!_renderer->render(t, _pixelBuffer))
         qWarning("GVGLTexQuartz: the composition could not be rendered at %g s", t);
     Upload();
@@ -256,9 +212,6 @@ void GVGLTexQuartz::Upload()
     const QImage rows = _pixelBuffer.mirrored(false, true);
     TextureBindingGuard guard;
     glBindTexture(GL_TEXTURE_2D, m_mTexBind);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(rows.bytesPerLine() / 4));
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    TextureBindingGuard::SetUnpack(static_cast<int>(rows.bytesPerLine() / 4));
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kSide, kSide, GL_RGBA, GL_UNSIGNED_BYTE, rows.constBits());
 }

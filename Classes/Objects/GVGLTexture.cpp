@@ -6,11 +6,15 @@
 #include "Classes/Document/ANDocumentHost.h"
 #include "Classes/Document/ANUtilities.h"
 
+#include "Classes/Document/ExportGlobals.h"
+
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QOpenGLContext>
 
 #include <GL/gl.h>
 
+#include <cmath>
 #include <cstring>
 
 #ifndef GL_MAX_RECTANGLE_TEXTURE_SIZE
@@ -230,4 +234,39 @@ QImage GVGLTexture::MakeThumbnail(const QImage& image, QSizeF newSize)
     }
     m_mThumbnail = ANUtilities::GetThumbnailFromImage(image, newSize);
     return m_mThumbnail;
+}
+
+// ---------------------------------------------------------------------------
+// Shared by the time-based kinds
+
+QString GVGLTexture::ResolvedMediaPath(const QString& path) const
+{
+    if (path.isEmpty())
+        return QString();
+    QString absolute = path;
+    if (ANDocumentHost* host = mMainObj(); host && host->mDocObj())
+        absolute = host->mDocObj()->ResolveMediaPath(path);
+    if (absolute.isEmpty() || QFileInfo(absolute).isRelative())
+        return QString();
+    return absolute;
+}
+
+void GVGLTexture::DeleteGLTextureName()
+{
+    if (m_mTexBind != 0) {
+        SharedContextScope scope;
+        if (scope.isValid()) {
+            const GLuint name = m_mTexBind;
+            glDeleteTextures(1, &name);
+        }
+    }
+    m_mTexBind = 0;
+}
+
+double GVGLTexture::ExportResampleFactor()
+{
+    if (!gExportRunning)
+        return 1.0;
+    const double r = gExportResampleFactor;
+    return std::isfinite(r) && r > 0.0 ? r : 1.0;
 }

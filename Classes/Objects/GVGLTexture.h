@@ -138,6 +138,18 @@ public:
     using SharedContextScope = platform::gl::SharedContextScope;
 
 protected:
+    // ---- shared by the time-based kinds
+    // The media path made absolute against the document folder; empty for
+    // an empty path or a relative one without a document (never taken
+    // relative to the working folder).
+    QString ResolvedMediaPath(const QString& path) const;
+    // Deletes the GL texture name in the share group (which also unbinds it
+    // from every unit) and forgets it.
+    void DeleteGLTextureName();
+    // The export's resample factor while an export runs, 1 otherwise and
+    // for a factor that is not a positive number.
+    static double ExportResampleFactor();
+
     QImage m_mThumbnail;
     unsigned m_texFormat = kRGBA;
     QSizeF texSize;

@@ -5,7 +5,9 @@
 #include <QImage>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 
 namespace platform {
 
@@ -42,6 +44,14 @@ struct VideoFrame {
 
     bool isNull() const { return image.isNull(); }
 };
+
+// A flag whoever started a slow open may raise from any thread (a document
+// that is being closed while its movies open); the open gives up at its
+// next read or decode with MediaErrorKind::Cancelled.
+using CancelToken = std::shared_ptr<std::atomic<bool>>;
+
+inline CancelToken makeCancelToken() { return std::make_shared<std::atomic<bool>>(false); }
+inline bool isRaised(const CancelToken& token) { return token && token->load(); }
 
 enum class SampleFormat { Float, S16 };
 

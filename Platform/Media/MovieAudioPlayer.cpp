@@ -15,6 +15,19 @@ std::unique_ptr<MovieAudioPlayer> MovieAudioPlayer::open(const QString& path, Me
     auto reader = MovieReader::open(path, error, MovieReader::Audio);
     if (!reader)
         return nullptr;
+    return open(std::move(reader), path, error, makeOutput);
+}
+
+std::unique_ptr<MovieAudioPlayer> MovieAudioPlayer::open(std::unique_ptr<MovieReader> reader, const QString& path,
+                                                         MediaError* error, const OutputFactory& makeOutput)
+{
+    if (!reader || !(reader->decodedStreams() & MovieReader::Audio)) {
+        if (error) {
+            error->kind = MediaErrorKind::InvalidArgument;
+            error->message = QStringLiteral("“%1” is not open for its sound.").arg(path);
+        }
+        return nullptr;
+    }
     const AudioFormat wanted = reader->audioFormat();
     std::unique_ptr<AudioOutput> output = makeOutput ? makeOutput(wanted) : AudioOutput::create(wanted);
     if (!output) {

@@ -32,6 +32,11 @@ public:
 
     static std::unique_ptr<MovieAudioPlayer> open(const QString& path, MediaError* error = nullptr,
                                                   const OutputFactory& makeOutput = OutputFactory());
+    // The same over a reader of the file opened already for its sound (the
+    // slow part, which may run on another thread); `path` names it in
+    // messages.
+    static std::unique_ptr<MovieAudioPlayer> open(std::unique_ptr<MovieReader> reader, const QString& path,
+                                                  MediaError* error, const OutputFactory& makeOutput);
     ~MovieAudioPlayer() override;
 
     qint64 timeScale() const override;

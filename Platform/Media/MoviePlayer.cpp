@@ -12,14 +12,42 @@ constexpr double kClockEpsilon = 1e-6;
 constexpr int kMaxQueueLength = 16;
 } // namespace
 
+MovieSources::MovieSources() = default;
+MovieSources::~MovieSources() = default;
+MovieSources::MovieSources(MovieSources&&) noexcept = default;
+MovieSources& MovieSources::operator=(MovieSources&&) noexcept = default;
+
+MovieSources MoviePlayer::openSources(const QString& path, const Options& options)
+{
+    MovieSources sources;
+    sources.path = path;
+    sources.picture = MovieReader::open(path, &sources.pictureError, MovieReader::Video, options.cancel);
+    const bool pictureFailed = !sources.picture && sources.pictureError.kind != MediaErrorKind::NoPlayableStream;
+    if (!pictureFailed && (options.sound || !sources.picture))
+        sources.sound = MovieReader::open(path, &sources.soundError, MovieReader::Audio, options.cancel);
+    return sources;
+}
+
 std::unique_ptr<MoviePlayer> MoviePlayer::open(const QString& path, MediaError* error, const Options& options)
 {
+    return open(openSources(path, options), error, options);
+}
+
+std::unique_ptr<MoviePlayer> MoviePlayer::open(MovieSources sources, MediaError* error, const Options& options)
+{
     std::unique_ptr<MoviePlayer> player(new MoviePlayer());
-    MediaError pictureError;
-    player->mReader = MovieReader::open(path, &pictureError, MovieReader::Video);
+    const QString& path = sources.path;
+    const MediaError pictureError = sources.pictureError;
+    player->mReader = std::move(sources.picture);
     if (!player->mReader && pictureError.kind != MediaErrorKind::NoPlayableStream) {
         if (error)
             *error = pictureError;
+        return nullptr;
+    }
+    // A flag raised between the two opens still stops the whole open.
+    if (sources.soundError.kind == MediaErrorKind::Cancelled) {
+        if (error)
+            *error = sources.soundError;
         return nullptr;
     }
     QSize outputSize = options.outputSize;
@@ -44,8 +72,9 @@ std::unique_ptr<MoviePlayer> MoviePlayer::open(const QString& path, MediaError* 
             TimeSource* time = options.time;
             makeOutput = [time](const AudioFormat& f) { return AudioOutput::create(f, time); };
         }
-        MediaError soundError;
-        player->mSound = MovieAudioPlayer::open(path, &soundError, makeOutput);
+        MediaError soundError = sources.soundError;
+        if (sources.sound)
+            player->mSound = MovieAudioPlayer::open(std::move(sources.sound), path, &soundError, makeOutput);
         if (!player->mReader && !player->mSound) {
             if (error)
                 *error = soundError.kind == MediaErrorKind::NoPlayableStream ? pictureError : soundError;

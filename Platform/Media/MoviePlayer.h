@@ -43,6 +43,24 @@ struct MoviePlayerOptions {
     MovieAudioPlayer::OutputFactory makeOutput;
     // Pictures decoded ahead.
     int queueLength = 3;
+    // Stops a slow open when raised (see MovieReader::open).
+    CancelToken cancel;
+};
+
+// The slow part of opening a movie, which may run on any thread: the file
+// probed and its first picture and sound decoded. MoviePlayer::open makes
+// the player (and its sound output) from it on the thread that draws.
+struct MovieSources {
+    MovieSources();
+    ~MovieSources();
+    MovieSources(MovieSources&&) noexcept;
+    MovieSources& operator=(MovieSources&&) noexcept;
+
+    QString path;
+    std::unique_ptr<MovieReader> picture; // null without a picture (or on failure)
+    std::unique_ptr<MovieReader> sound;   // null without sound, or when not wanted
+    MediaError pictureError;
+    MediaError soundError;
 };
 
 class MoviePlayer {
@@ -52,6 +70,9 @@ public:
     // Null with *error when the file has neither a picture nor a sound we
     // can play, or the output size is refused.
     static std::unique_ptr<MoviePlayer> open(const QString& path, MediaError* error = nullptr,
+                                             const Options& options = Options());
+    static MovieSources openSources(const QString& path, const Options& options = Options());
+    static std::unique_ptr<MoviePlayer> open(MovieSources sources, MediaError* error = nullptr,
                                              const Options& options = Options());
     ~MoviePlayer();
     MoviePlayer(const MoviePlayer&) = delete;

@@ -4,6 +4,7 @@
 
 extern "C" {
 #include <libavutil/channel_layout.h>
+#include <libavutil/display.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 }
@@ -11,6 +12,8 @@ extern "C" {
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
+#include <QTransform>
 #include <QThread>
 
 #include <algorithm>
@@ -61,6 +64,23 @@ QString avErrorText(int code)
 
 bool finitePositive(double v) { return std::isfinite(v) && v > 0.0; }
 
+// The clockwise turn a stream's display matrix asks for, to the nearest
+// quarter turn; 0 without one. Mirroring is not applied.
+int displayRotation(const AVStream* st)
+{
+    size_t size = 0;
+    const uint8_t* data = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (!data || size < 9 * sizeof(int32_t))
+        return 0;
+    int32_t matrix[9];
+    std::memcpy(matrix, data, sizeof matrix);
+    const double counterClockwise = av_display_rotation_get(matrix);
+    if (!std::isfinite(counterClockwise))
+        return 0;
+    const long quarter = std::lround(-counterClockwise / 90.0);
+    return static_cast<int>(((quarter % 4) + 4) % 4) * 90;
+}
+
 } // namespace
 
 class MovieReaderPrivate {
@@ -71,6 +91,10 @@ public:
     av::IoContextPtr io;
     av::FormatContextPtr fmt;
     std::atomic<bool> cancelled{false};
+    // The caller's flag, honoured only while opening.
+    CancelToken openCancel;
+
+    bool stopRequested() const { return cancelled.load() || isRaised(openCancel); }
 
     int videoIndex = -1;
     int audioIndex = -1;
@@ -84,6 +108,8 @@ public:
     double frameRate = 0.0;
     QSize natural;
     QSize output;
+    int rotation = 0;          // clockwise degrees, a multiple of 90
+    int coverIndex = -1;       // a stream holding an attached cover picture
 
     // Demuxing: packets read for the stream not being read yet.
     std::deque<av::PacketPtr> queue[2];
@@ -128,7 +154,7 @@ public:
     static int readPacket(void* opaque, uint8_t* buf, int size)
     {
         auto* self = static_cast<MovieReaderPrivate*>(opaque);
-        if (self->cancelled.load())
+        if (self->stopRequested())
             return AVERROR_EXIT;
         const qint64 n = self->device->read(reinterpret_cast<char*>(buf), size);
         if (n < 0)
@@ -177,7 +203,7 @@ public:
 
     static int interrupted(void* opaque)
     {
-        return static_cast<MovieReaderPrivate*>(opaque)->cancelled.load() ? 1 : 0;
+        return static_cast<MovieReaderPrivate*>(opaque)->stopRequested() ? 1 : 0;
     }
 
     MediaError cancelledError() const
@@ -262,7 +288,7 @@ MediaError MovieReaderPrivate::openInput(int streams)
     const QByteArray hint = (path.isEmpty() ? nameHint : path).toUtf8();
     const AVInputFormat* inputFormat = nullptr;
     const int score = av_probe_input_buffer2(io.get(), &inputFormat, hint.constData(), nullptr, 0, 0);
-    if (cancelled.load())
+    if (stopRequested())
         return cancelledError();
     // A low score is a guess from a few bytes that happen to look like a
     // frame header: garbage, not a movie.
@@ -281,7 +307,7 @@ MediaError MovieReaderPrivate::openInput(int streams)
     int r = avformat_open_input(&raw, hint.constData(), inputFormat, nullptr);
     if (r < 0) {
         // avformat_open_input frees the context itself on failure.
-        if (cancelled.load())
+        if (stopRequested())
             return cancelledError();
         return makeError(MediaErrorKind::NotMedia, QStringLiteral("“%1” cannot be read as %2 (%3).")
                                                        .arg(displayName(), QString::fromUtf8(inputFormat->name),
@@ -290,7 +316,7 @@ MediaError MovieReaderPrivate::openInput(int streams)
     fmt.reset(raw);
 
     r = avformat_find_stream_info(fmt.get(), nullptr);
-    if (cancelled.load())
+    if (stopRequested())
         return cancelledError();
     if (r < 0)
         return makeError(MediaErrorKind::NotMedia,
@@ -358,6 +384,11 @@ MediaError MovieReaderPrivate::chooseStreams(int streams)
         return st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC)
             && st->codecpar->width > 0 && st->codecpar->height > 0;
     };
+    for (unsigned i = 0; i < fmt->nb_streams && coverIndex < 0; ++i) {
+        const AVStream* st = fmt->streams[i];
+        if ((st->disposition & AV_DISPOSITION_ATTACHED_PIC) && st->attached_pic.size > 0)
+            coverIndex = static_cast<int>(i);
+    }
     if (best >= 0 && !usableVideo(best))
         best = -1;
     for (unsigned i = 0; best < 0 && i < fmt->nb_streams; ++i) {
@@ -404,6 +435,7 @@ MediaError MovieReaderPrivate::describe()
             const qint64 scaled = av_rescale(w, sar.num, sar.den);
             displayW = scaled > 0 ? scaled : w;
         }
+        rotation = displayRotation(st);
         const bool fits = w <= MovieReader::kMaxSide && h <= MovieReader::kMaxSide
             && displayW <= MovieReader::kMaxSide && w * h <= MovieReader::kMaxPixels
             && displayW * h <= MovieReader::kMaxPixels;
@@ -417,6 +449,10 @@ MediaError MovieReaderPrivate::describe()
             videoIndex = -1; // sound wanted only: the oversized picture is ignored
         } else {
             natural = QSize(static_cast<int>(displayW), static_cast<int>(h));
+            // A picture shown a quarter turn round (a phone held upright)
+            // is as wide as the coded one is high.
+            if (rotation == 90 || rotation == 270)
+                natural.transpose();
             output = natural;
             const AVRational rate = av_guess_frame_rate(fmt.get(), st, nullptr);
             const double fps = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0.0;
@@ -482,7 +518,7 @@ int MovieReaderPrivate::nextPacket(int kind, av::PacketPtr& out)
     const int wanted = kind == MovieReader::Video ? videoIndex : audioIndex;
     const int other = kind == MovieReader::Video ? (decodeAudio ? audioIndex : -1) : (decodeVideo ? videoIndex : -1);
     for (;;) {
-        if (cancelled.load())
+        if (stopRequested())
             return AVERROR_EXIT;
         av::PacketPtr packet = av::makePacket();
         if (!packet)
@@ -491,7 +527,7 @@ int MovieReaderPrivate::nextPacket(int kind, av::PacketPtr& out)
         if (r == AVERROR(EAGAIN))
             continue;
         if (r < 0) {
-            if (cancelled.load())
+            if (stopRequested())
                 return AVERROR_EXIT;
             // A read error in the middle of a damaged file ends the data:
             // the decoders give out what they have.
@@ -517,7 +553,7 @@ int MovieReaderPrivate::decodeFrame(int kind, AVFrame* frame, MediaError* error)
     bool& drainSent = kind == MovieReader::Video ? vDrainSent : aDrainSent;
     int badPackets = 0;
     for (;;) {
-        if (cancelled.load()) {
+        if (stopRequested()) {
             setError(error, cancelledError());
             return -1;
         }
@@ -614,7 +650,7 @@ bool MovieReaderPrivate::doSeek(double seconds, MediaError* error)
     AVStream* st = stream(kind);
     const int64_t ts = toStreamTime(std::max(0.0, seconds), st->time_base);
     int r = av_seek_frame(fmt.get(), st->index, ts, AVSEEK_FLAG_BACKWARD);
-    if (r < 0 && cancelled.load()) {
+    if (r < 0 && stopRequested()) {
         setError(error, cancelledError());
         return false;
     }
@@ -696,11 +732,13 @@ VideoFrame MovieReaderPrivate::convert(const AVFrame* frame, MediaError* error)
         setError(error, corrupt(QStringLiteral("a picture has an invalid size.")));
         return result;
     }
+    // Scaled in the coded orientation, then turned for display.
+    const QSize scaled = (rotation == 90 || rotation == 270) ? output.transposed() : output;
     // Taken out of the pool while written, so that bits() does not copy.
     QImage image;
     size_t slot = imagePool.size();
     for (size_t i = 0; i < imagePool.size(); ++i) {
-        if (imagePool[i].isDetached() && imagePool[i].size() == output) {
+        if (imagePool[i].isDetached() && imagePool[i].size() == scaled) {
             image = std::move(imagePool[i]);
             imagePool[i] = QImage();
             slot = i;
@@ -708,7 +746,7 @@ VideoFrame MovieReaderPrivate::convert(const AVFrame* frame, MediaError* error)
         }
     }
     if (image.isNull()) {
-        image = QImage(output.width(), output.height(), QImage::Format_RGBA8888);
+        image = QImage(scaled.width(), scaled.height(), QImage::Format_RGBA8888);
         if (image.isNull()) {
             setError(error, makeError(MediaErrorKind::OutOfMemory, QStringLiteral("Out of memory for a movie picture.")));
             return result;
@@ -725,7 +763,7 @@ VideoFrame MovieReaderPrivate::convert(const AVFrame* frame, MediaError* error)
         }
     }
     sws.reset(sws_getCachedContext(sws.release(), frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                                   output.width(), output.height(), AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr,
+                                   scaled.width(), scaled.height(), AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr,
                                    nullptr));
     if (!sws) {
         setError(error, corrupt(QStringLiteral("a picture cannot be converted.")));
@@ -739,7 +777,17 @@ VideoFrame MovieReaderPrivate::convert(const AVFrame* frame, MediaError* error)
         return result;
     }
     imagePool[slot] = image;
-    result.image = std::move(image);
+    if (rotation != 0) {
+        // Quarter turns are exact pixel moves; the pooled picture stays
+        // free for the next frame.
+        result.image = image.transformed(QTransform().rotate(rotation), Qt::FastTransformation);
+        if (result.image.isNull()) {
+            setError(error, makeError(MediaErrorKind::OutOfMemory, QStringLiteral("Out of memory for a movie picture.")));
+            return result;
+        }
+    } else {
+        result.image = std::move(image);
+    }
     result.time = frameTime(frame, MovieReader::Video);
     const double d = frame->pkt_duration > 0 ? frame->pkt_duration * av_q2d(stream(MovieReader::Video)->time_base) : 0.0;
     result.duration = finitePositive(d) ? d : (frameRate > 0 ? 1.0 / frameRate : 0.0);
@@ -891,10 +939,14 @@ MovieReader::~MovieReader() = default;
 namespace {
 
 std::unique_ptr<MovieReader> finishOpen(std::unique_ptr<MovieReaderPrivate> d, int streams, MediaError* error,
+                                        const CancelToken& cancel,
                                         std::unique_ptr<MovieReader> (*wrap)(std::unique_ptr<MovieReaderPrivate>))
 {
     quietLibavLog();
-    const MediaError e = d->openInput(streams);
+    d->openCancel = cancel;
+    const MediaError e = d->stopRequested() ? d->cancelledError() : d->openInput(streams);
+    // Raising the caller's flag later must not stop an open movie.
+    d->openCancel.reset();
     if (e.isError()) {
         setError(error, e);
         return nullptr;
@@ -905,7 +957,8 @@ std::unique_ptr<MovieReader> finishOpen(std::unique_ptr<MovieReaderPrivate> d, i
 
 } // namespace
 
-std::unique_ptr<MovieReader> MovieReader::open(const QString& path, MediaError* error, int streams)
+std::unique_ptr<MovieReader> MovieReader::open(const QString& path, MediaError* error, int streams,
+                                               const CancelToken& cancel)
 {
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists()) {
@@ -923,13 +976,13 @@ std::unique_ptr<MovieReader> MovieReader::open(const QString& path, MediaError* 
     auto d = std::make_unique<MovieReaderPrivate>();
     d->path = path;
     d->device = std::move(file);
-    return finishOpen(std::move(d), streams, error, [](std::unique_ptr<MovieReaderPrivate> p) {
+    return finishOpen(std::move(d), streams, error, cancel, [](std::unique_ptr<MovieReaderPrivate> p) {
         return std::unique_ptr<MovieReader>(new MovieReader(std::move(p)));
     });
 }
 
 std::unique_ptr<MovieReader> MovieReader::openData(const QByteArray& bytes, MediaError* error, int streams,
-                                                   const QString& nameHint)
+                                                   const QString& nameHint, const CancelToken& cancel)
 {
     auto buffer = std::make_unique<QBuffer>();
     buffer->setData(bytes);
@@ -940,7 +993,7 @@ std::unique_ptr<MovieReader> MovieReader::openData(const QByteArray& bytes, Medi
     auto d = std::make_unique<MovieReaderPrivate>();
     d->nameHint = nameHint;
     d->device = std::move(buffer);
-    return finishOpen(std::move(d), streams, error, [](std::unique_ptr<MovieReaderPrivate> p) {
+    return finishOpen(std::move(d), streams, error, cancel, [](std::unique_ptr<MovieReaderPrivate> p) {
         return std::unique_ptr<MovieReader>(new MovieReader(std::move(p)));
     });
 }
@@ -951,6 +1004,31 @@ bool MovieReader::hasVideo() const { return d->videoIndex >= 0; }
 bool MovieReader::hasAudio() const { return d->audioIndex >= 0; }
 int MovieReader::decodedStreams() const { return (d->decodeVideo ? Video : 0) | (d->decodeAudio ? Audio : 0); }
 QSize MovieReader::naturalSize() const { return d->natural; }
+int MovieReader::rotation() const { return d->videoIndex >= 0 ? d->rotation : 0; }
+
+QImage MovieReader::coverImage() const
+{
+    if (d->coverIndex < 0)
+        return QImage();
+    const AVPacket& pic = d->fmt->streams[d->coverIndex]->attached_pic;
+    if (!pic.data || pic.size <= 0)
+        return QImage();
+    // The cover is a picture file of its own (JPEG or PNG) inside the media
+    // file: read it with the image readers, with the same size limits.
+    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(pic.data), pic.size);
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return QImage();
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (size.isValid()
+        && (size.width() > kMaxSide || size.height() > kMaxSide || qint64(size.width()) * size.height() > kMaxPixels))
+        return QImage();
+    QImage image = reader.read();
+    if (image.isNull() || image.width() > kMaxSide || image.height() > kMaxSide)
+        return QImage();
+    return image.convertToFormat(QImage::Format_RGBA8888);
+}
 double MovieReader::duration() const { return d->duration; }
 double MovieReader::frameRate() const { return d->frameRate; }
 

@@ -48,13 +48,16 @@ public:
     // decoded; the description (sizes, duration, sound) covers the whole
     // file either way. Asking for a stream the file lacks is not an error
     // as long as it has one of the streams asked for.
+    // `cancel`, when given, stops the open itself (probing the container
+    // and decoding the first picture); it is not kept afterwards.
     static std::unique_ptr<MovieReader> open(const QString& path, MediaError* error = nullptr,
-                                             int streams = VideoAndAudio);
+                                             int streams = VideoAndAudio, const CancelToken& cancel = {});
     // The same from bytes in memory (the bytes are shared, not copied).
     // `nameHint` helps recognise the container by its extension.
     static std::unique_ptr<MovieReader> openData(const QByteArray& bytes, MediaError* error = nullptr,
                                                  int streams = VideoAndAudio,
-                                                 const QString& nameHint = QString());
+                                                 const QString& nameHint = QString(),
+                                                 const CancelToken& cancel = {});
 
     QString path() const;
     QString formatName() const;
@@ -62,8 +65,16 @@ public:
     bool hasVideo() const;
     bool hasAudio() const;
     int decodedStreams() const;
-    // The display size (sample aspect applied); empty without a picture.
+    // The display size (sample aspect and rotation applied); empty without
+    // a picture.
     QSize naturalSize() const;
+    // Clockwise quarter turns (0, 90, 180 or 270) the file asks its
+    // pictures to be shown with; frames come out already turned.
+    int rotation() const;
+    // A picture attached to the file as its cover (album art), null when it
+    // has none or it cannot be read. It is no picture stream: a file whose
+    // only picture is a cover has no video.
+    QImage coverImage() const;
     // Seconds, always above 0 and at most kMaxDuration.
     double duration() const;
     // Frames per second of the picture, 0 when unknown or without one.

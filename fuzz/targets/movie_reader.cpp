@@ -7,6 +7,7 @@
 #include "tests/Platform/Media/SyntheticMedia.h"
 
 #include <QFile>
+#include <QImage>
 
 #include <vector>
 
@@ -33,6 +34,19 @@ std::vector<fuzz::Seed> fuzz::seeds()
     pcm.audioCodec = QStringLiteral("pcm_s16le");
     pcm.sampleRate = 8000;
     movie(QStringLiteral("pcm.mov"), pcm);
+    mediatest::MovieRecipe turned;
+    turned.rotation = 90;
+    turned.cornerMark = true;
+    movie(QStringLiteral("rotated.mov"), turned);
+    mediatest::MovieRecipe cover;
+    cover.videoCodec.clear();
+    cover.audioCodec = QStringLiteral("aac");
+    cover.audioSeconds = 0.25;
+    cover.container = QStringLiteral("ipod");
+    QImage picture(16, 12, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    cover.cover = picture;
+    movie(QStringLiteral("cover.m4a"), cover);
     const QString wav = QStringLiteral("sound.wav");
     add(wav, mediatest::writeWav(scratchFolder() + QLatin1Char('/') + wav, 8000, 1, 0.25));
     return out;
@@ -47,6 +61,7 @@ bool fuzz::testOneInput(const uint8_t* data, size_t size)
     auto reader = platform::MovieReader::openData(bytes, &error);
     if (!reader)
         return false;
+    reader->coverImage();
     if (reader->decodedStreams() & platform::MovieReader::Video) {
         reader->setOutputSize(platform::MovieReader::sizeWithin(reader->naturalSize(), 64));
         for (double t : {0.0, reader->duration() / 2, reader->duration(), 0.1}) {

@@ -33,3 +33,30 @@ TEST(MovieThumbnail, NoPosterWithoutAPicture)
     for (const QString& path : {soundOnly, broken, dir.file(QStringLiteral("none.mov"))})
         EXPECT_TRUE(util.GetThumbnailFromMovieFile(path, QSizeF(32, 32)).isNull()) << path.toStdString();
 }
+
+// A file whose only picture is an attached cover has the cover as poster;
+// a movie turned by its display matrix has an upright poster.
+TEST(MovieThumbnail, CoverAndTurnedPosters)
+{
+    ANUtilities util;
+    for (const char* suffix : {"m4a", "mp3"}) {
+        const QString path = mediatest::soundWithCover(QString::fromLatin1(suffix));
+        // MP3 needs an encoder that not every build has; M4A is always there.
+        if (path.isEmpty() && QLatin1String(suffix) == QLatin1String("mp3"))
+            continue;
+        ASSERT_FALSE(path.isEmpty());
+        // 40 x 30 in 32 x 32: 32 x 24 centred.
+        const QImage thumb = util.GetThumbnailFromMovieFile(path, QSizeF(32, 32));
+        ASSERT_EQ(thumb.size(), QSize(32, 32)) << suffix;
+        EXPECT_EQ(thumb.pixelColor(16, 16), mediatest::coverColour()) << suffix;
+        EXPECT_EQ(thumb.pixelColor(16, 1).alpha(), 0) << suffix;
+    }
+    // 64 x 48 shown a quarter turn round: 24 x 32 in 32 x 32, bars left and
+    // right, the white quarter at the top right.
+    const QImage turned = util.GetThumbnailFromMovieFile(mediatest::rotatedMovie(90), QSizeF(32, 32));
+    ASSERT_EQ(turned.size(), QSize(32, 32));
+    EXPECT_EQ(turned.pixelColor(1, 16).alpha(), 0);
+    EXPECT_EQ(turned.pixelColor(30, 16).alpha(), 0);
+    EXPECT_GT(turned.pixelColor(22, 8).red(), 230);
+    EXPECT_EQ(mediatest::frameForColour(turned.pixelColor(10, 24)), 0);
+}

@@ -2,18 +2,22 @@
 // picture each time uploads (read back from GL), start and stop counting,
 // real-time play against a hand-driven clock, looping, sound-only and
 // damaged files, and the media registry handing them out.
+#include "Classes/Document/ANNotificationNames.h"
 #include "Classes/Document/ANUtilities.h"
 #include "Classes/Document/ExportGlobals.h"
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Objects/GVGLTexMovie.h"
 #include "Platform/Media/SilentAudioOutput.h"
+#include "Platform/NotificationCenter.h"
 #include "Platform/Media/TimeSource.h"
 #include "tests/Document/TestDocumentHost.h"
+#include "tests/Objects/TimeBasedTextureTestSupport.h"
 #include "tests/Platform/Media/MediaFixtures.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -140,30 +144,21 @@ class MovieTextureTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        mSurface.setFormat(QSurfaceFormat::defaultFormat());
-        mSurface.create();
-        mContext.setFormat(QSurfaceFormat::defaultFormat());
-        mContext.setShareContext(QOpenGLContext::globalShareContext());
-        if (!mContext.create() || !mContext.makeCurrent(&mSurface))
+        if (!mGL.makeCurrent())
             GTEST_SKIP() << "no OpenGL context on this display";
-        while (glGetError() != GL_NO_ERROR) {
-        }
         platform::MoviePlayerOptions options;
         options.time = &mTime;
         options.makeOutput = [this](const platform::AudioFormat& f) {
             return std::make_unique<platform::SilentAudioOutput>(f, &mTime);
         };
         GVGLTexMovie::SetPlayerOptions(options);
-        gExportRunning = false;
-        gExportResampleFactor = 1.0f;
+        texturetest::resetExportState();
     }
     void TearDown() override
     {
         GVGLTexMovie::SetPlayerOptions(platform::MoviePlayerOptions());
-        gExportRunning = false;
-        gExportResampleFactor = 1.0f;
-        if (QOpenGLContext::currentContext() == &mContext)
-            mContext.doneCurrent();
+        texturetest::resetExportState();
+        mGL.release();
     }
 
     // A movie texture on the test's clock values.
@@ -232,8 +227,7 @@ protected:
         return path;
     }
 
-    QOffscreenSurface mSurface;
-    QOpenGLContext mContext;
+    texturetest::SharedGLContext mGL;
     platform::ManualTimeSource mTime;
     int mFrame = 0;
     bool mRunning = false;
@@ -576,6 +570,56 @@ TEST_F(MovieTextureTest, ASoundAloneIsAMovieWithoutPicture)
     EXPECT_NEAR(t->mMovie()->currentTime(), 2.0, 0.01);
 }
 
+// A phone movie shot upright carries a display matrix: the texture holds
+// it upright, and its sizes are the turned ones.
+TEST_F(MovieTextureTest, ATurnedMovieIsUprightAndItsSizesFollow)
+{
+    auto t = open(mediatest::rotatedMovie(90));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->OriginalSize(), QSizeF(48, 64));
+    EXPECT_EQ(t->texWidth(), 64);
+    EXPECT_EQ(t->texHeight(), 64);
+    EXPECT_FLOAT_EQ(t->texRatioWidth(), 0.75f);
+    EXPECT_FLOAT_EQ(t->texRatioHeight(), 1.0f);
+    EXPECT_EQ(t->mThumbnail().size(), QSize(75, 75));
+    for (int k : {0, 12}) {
+        t->SetMediaTime(k / 10.0f);
+        drawAt(*t, mFrame + 1);
+        const QImage level0 = texels(*t);
+        // The coded top-left quarter is at the top right of the picture.
+        const QColor mark = level0.pixelColor(36, 16);
+        EXPECT_GT(mark.red(), 230);
+        EXPECT_GT(mark.blue(), 230);
+        EXPECT_EQ(frameForColour(level0.pixelColor(12, 48)), k);
+        EXPECT_EQ(frameForColour(level0.pixelColor(12, 16)), k);
+        EXPECT_EQ(level0.pixel(56, 32), 0u); // right of the picture: clear
+    }
+}
+
+// A sound file with album art is a sound, not a one-picture movie: no GL
+// image and no thumbnail, as for any sound.
+TEST_F(MovieTextureTest, ASoundWithACoverHasNoPicture)
+{
+    for (const char* suffix : {"m4a", "mp3"}) {
+        SCOPED_TRACE(suffix);
+        const QString path = mediatest::soundWithCover(QString::fromLatin1(suffix));
+        // MP3 needs an encoder that not every build has; M4A is always there.
+        if (path.isEmpty() && QLatin1String(suffix) == QLatin1String("mp3"))
+            continue;
+        ASSERT_FALSE(path.isEmpty());
+        auto t = open(path);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->OriginalSize(), QSizeF(0, 0));
+        EXPECT_EQ(t->mTexBind(), 0u);
+        EXPECT_TRUE(t->mThumbnail().isNull());
+        EXPECT_TRUE(t->CurrentFrameImage().isNull());
+        EXPECT_NEAR(t->mMediaDuration(), 2.0, 0.1);
+        ASSERT_NE(t->mMovie(), nullptr);
+        EXPECT_TRUE(t->mMovie()->hasAudio());
+        EXPECT_FALSE(t->mMovie()->hasVideo());
+    }
+}
+
 TEST_F(MovieTextureTest, VolumeReachesTheSound)
 {
     auto t = open(mediatest::movieWithSound());
@@ -642,22 +686,14 @@ protected:
         MovieTextureTest::SetUp();
         if (IsSkipped())
             return;
-        mHost = std::make_unique<modeltest::TestDocumentHost>();
-        mUtil = std::make_unique<ANUtilities>();
-        mHost->setMANUtilObj(mUtil.get());
-        mDoc = std::make_unique<GVGLManager>(mHost.get());
-        mHost->setMDocObj(mDoc.get());
-        mHost->SetDocumentState(mDir.file(QStringLiteral("Show.anm")), true);
+        mRegistry = std::make_unique<texturetest::RegistryDocument>(mDir.file(QStringLiteral("Show.anm")));
+        mHost = mRegistry->host.get();
+        mDoc = mRegistry->doc.get();
         mHost->animateMedia = true;
     }
     void TearDown() override
     {
-        if (mDoc) {
-            mHost->setMDocObj(nullptr);
-        }
-        mDoc.reset();
-        mUtil.reset();
-        mHost.reset();
+        mRegistry.reset();
         MovieTextureTest::TearDown();
     }
     QString copyIn(const QString& source, const QString& name)
@@ -669,9 +705,9 @@ protected:
     }
 
     testsupport::ScratchDir mDir;
-    std::unique_ptr<modeltest::TestDocumentHost> mHost;
-    std::unique_ptr<ANUtilities> mUtil;
-    std::unique_ptr<GVGLManager> mDoc;
+    std::unique_ptr<texturetest::RegistryDocument> mRegistry;
+    modeltest::TestDocumentHost* mHost = nullptr;
+    GVGLManager* mDoc = nullptr;
 };
 
 TEST_F(MovieRegistryTest, MoviesAreSharedPerPathAndDocumentRelative)
@@ -748,3 +784,37 @@ TEST_F(MovieRegistryTest, AReloadKeepsTheObjectAndItsSettings)
 }
 
 } // namespace
+
+// The loading window's Cancel reaches a movie that is still opening: the
+// open gives up, nothing is registered, and later loads open movies again.
+TEST_F(MovieRegistryTest, CancellingADocumentLoadStopsItsMovieOpens)
+{
+    copyIn(mediatest::colourMovie(), QStringLiteral("Clip.mov"));
+    EXPECT_FALSE(mDoc->MediaOpenCancelToken());
+    {
+        GVGLManager::MediaOpenCancelScope loading(*mDoc);
+        ASSERT_TRUE(mDoc->MediaOpenCancelToken());
+        EXPECT_FALSE(mDoc->MediaOpenCancelToken()->load());
+        // Delivered only if events run while the movie opens.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [] {
+                platform::NotificationCenter::defaultCenter().postNotificationName(
+                    ANNotificationNames::AbortLoadingDocument);
+            },
+            Qt::QueuedConnection);
+        EXPECT_EQ(mDoc->AllMoviesArrayGetMovieObjectForPath(QStringLiteral("Clip.mov")), nullptr);
+        EXPECT_TRUE(mDoc->mAllMoviesArray().empty());
+        EXPECT_TRUE(mDoc->MediaOpenCancelToken()->load());
+    }
+    EXPECT_FALSE(mDoc->MediaOpenCancelToken());
+    // A cancel outside a load concerns nothing.
+    platform::NotificationCenter::defaultCenter().postNotificationName(ANNotificationNames::AbortLoadingDocument);
+    {
+        GVGLManager::MediaOpenCancelScope loading(*mDoc);
+        GVGLTexture* movie = mDoc->AllMoviesArrayGetMovieObjectForPath(QStringLiteral("Clip.mov"));
+        ASSERT_NE(movie, nullptr);
+        EXPECT_EQ(movie->OriginalSize(), QSizeF(64, 48));
+        mDoc->AllMoviesArrayDeleteMovie(movie);
+    }
+}

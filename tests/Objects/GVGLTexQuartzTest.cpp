@@ -8,6 +8,7 @@
 #include "Classes/Objects/GVGLTexQuartz.h"
 #include "Platform/Media/CompositionRenderer.h"
 #include "tests/Document/TestDocumentHost.h"
+#include "tests/Objects/TimeBasedTextureTestSupport.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -45,32 +46,21 @@ class CompositionTextureTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        mSurface.setFormat(QSurfaceFormat::defaultFormat());
-        mSurface.create();
-        mContext.setFormat(QSurfaceFormat::defaultFormat());
-        mContext.setShareContext(QOpenGLContext::globalShareContext());
-        if (!mContext.create() || !mContext.makeCurrent(&mSurface))
+        if (!mGL.makeCurrent())
             GTEST_SKIP() << "no OpenGL context on this display";
-        while (glGetError() != GL_NO_ERROR) {
-        }
         platform::CompositionRenderer::setFactory([this](const QString& path, QString*) {
             mOpened << path;
             return std::make_unique<RecordingRenderer>(&mTimes);
         });
-        gExportRunning = false;
-        gExportResampleFactor = 1.0f;
-        gExportFrameCounter = 0;
+        texturetest::resetExportState();
         mComposition = mDir.file(QStringLiteral("Swirl.qtz"));
         testsupport::writeFile(mComposition, "bplist00 composition");
     }
     void TearDown() override
     {
         platform::CompositionRenderer::setFactory({});
-        gExportRunning = false;
-        gExportResampleFactor = 1.0f;
-        gExportFrameCounter = 0;
-        if (QOpenGLContext::currentContext() == &mContext)
-            mContext.doneCurrent();
+        texturetest::resetExportState();
+        mGL.release();
     }
 
     std::unique_ptr<GVGLTexQuartz> open(const QString& path)
@@ -94,8 +84,7 @@ protected:
 
     testsupport::ScratchDir mDir;
     QString mComposition;
-    QOffscreenSurface mSurface;
-    QOpenGLContext mContext;
+    texturetest::SharedGLContext mGL;
     std::vector<double> mTimes;
     QStringList mOpened;
     int mFrame = 0;
@@ -283,26 +272,18 @@ protected:
         CompositionTextureTest::SetUp();
         if (IsSkipped())
             return;
-        mHost = std::make_unique<modeltest::TestDocumentHost>();
-        mUtil = std::make_unique<ANUtilities>();
-        mHost->setMANUtilObj(mUtil.get());
-        mDoc = std::make_unique<GVGLManager>(mHost.get());
-        mHost->setMDocObj(mDoc.get());
-        mHost->SetDocumentState(mDir.file(QStringLiteral("Show.anm")), true);
+        mRegistry = std::make_unique<texturetest::RegistryDocument>(mDir.file(QStringLiteral("Show.anm")));
+        mHost = mRegistry->host.get();
+        mDoc = mRegistry->doc.get();
     }
     void TearDown() override
     {
-        if (mDoc) {
-            mHost->setMDocObj(nullptr);
-        }
-        mDoc.reset();
-        mUtil.reset();
-        mHost.reset();
+        mRegistry.reset();
         CompositionTextureTest::TearDown();
     }
-    std::unique_ptr<modeltest::TestDocumentHost> mHost;
-    std::unique_ptr<ANUtilities> mUtil;
-    std::unique_ptr<GVGLManager> mDoc;
+    std::unique_ptr<texturetest::RegistryDocument> mRegistry;
+    modeltest::TestDocumentHost* mHost = nullptr;
+    GVGLManager* mDoc = nullptr;
 };
 
 TEST_F(CompositionRegistryTest, CompositionFilesBecomeCompositionTexturesSharedByUseCount)

@@ -72,6 +72,43 @@ QString movieWithPcm()
     return made(QStringLiteral("pcm.mov"), recipe);
 }
 
+QString rotatedMovie(int rotation)
+{
+    MovieRecipe recipe;
+    recipe.rotation = rotation;
+    recipe.cornerMark = true;
+    return made(QStringLiteral("rotated-%1.mov").arg(rotation), recipe);
+}
+
+QColor coverColour() { return QColor(200, 40, 120); }
+
+QString soundWithCover(const QString& suffix)
+{
+    MovieRecipe recipe;
+    recipe.videoCodec.clear();
+    recipe.audioSeconds = 2.0;
+    recipe.sampleRate = 44100;
+    QImage cover(40, 30, QImage::Format_RGB32);
+    cover.fill(coverColour());
+    recipe.cover = cover;
+    if (suffix == QLatin1String("mp3")) {
+        recipe.audioCodec = QStringLiteral("libmp3lame");
+        recipe.container = QStringLiteral("mp3");
+    } else {
+        recipe.audioCodec = QStringLiteral("aac");
+        recipe.container = QStringLiteral("ipod");
+    }
+    const QString path = scratchFolder() + QStringLiteral("/cover.") + suffix;
+    if (!QFileInfo::exists(path)) {
+        QString error;
+        if (!writeMovie(path, recipe, &error)) {
+            qWarning("no %s with a cover: %s", qPrintable(suffix), qPrintable(error));
+            return QString();
+        }
+    }
+    return path;
+}
+
 QString shortWav() { return madeWav(QStringLiteral("short.wav"), 3.0); }
 QString longWav() { return madeWav(QStringLiteral("long.wav"), 10.5); }
 

@@ -219,3 +219,33 @@ TEST(MoviePlayer, MaxSideScalesLargePicturesAndTimeScaleFitsThePictures)
     auto sound = open(shortWav(), 0);
     EXPECT_EQ(sound->timeScale(), 8000);
 }
+
+// The slow part of an open can run apart from the player's making, and a
+// raised cancel flag stops it, for sound-only files too.
+TEST(MoviePlayer, OpensFromSourcesAndHonoursTheCancelFlag)
+{
+    ManualTimeSource time;
+    MoviePlayer::Options options;
+    options.time = &time;
+    options.makeOutput = [&time](const AudioFormat& f) { return std::make_unique<SilentAudioOutput>(f, &time); };
+
+    MovieSources sources;
+    std::thread worker([&] { sources = MoviePlayer::openSources(movieWithSound(), options); });
+    worker.join();
+    ASSERT_TRUE(sources.picture);
+    ASSERT_TRUE(sources.sound);
+    MediaError error;
+    auto player = MoviePlayer::open(std::move(sources), &error, options);
+    ASSERT_TRUE(player) << error.message.toStdString();
+    EXPECT_TRUE(player->hasVideo());
+    EXPECT_TRUE(player->hasAudio());
+    EXPECT_EQ(frameIndexOf(player->takeFrame().image), 0);
+
+    options.cancel = makeCancelToken();
+    options.cancel->store(true);
+    for (const QString& path : {colourMovie(), movieWithSound(), shortWav()}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_FALSE(MoviePlayer::open(path, &error, options));
+        EXPECT_EQ(error.kind, MediaErrorKind::Cancelled);
+    }
+}

@@ -442,3 +442,124 @@ TEST(MovieReader, DamagedBytesDecodeWithoutCrashing)
         }
     }
 }
+
+namespace {
+
+// Which quarter of a picture is the white one: 0 top-left, 1 top-right,
+// 2 bottom-right, 3 bottom-left; -1 when not exactly one is white.
+int whiteQuarter(const QImage& image)
+{
+    const int w = image.width();
+    const int h = image.height();
+    const QPoint centres[4] = {{w / 4, h / 4}, {3 * w / 4, h / 4}, {3 * w / 4, 3 * h / 4}, {w / 4, 3 * h / 4}};
+    int found = -1;
+    for (int q = 0; q < 4; ++q) {
+        const QColor c = image.pixelColor(centres[q]);
+        if (c.red() > 230 && c.green() > 230 && c.blue() > 230) {
+            if (found >= 0)
+                return -1;
+            found = q;
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+// A movie shot with the camera held upright says so in a display matrix:
+// its pictures come out turned, and its natural size is the turned one.
+TEST(MovieReader, DisplayRotationTurnsPicturesAndSize)
+{
+    struct Case {
+        int rotation;
+        QSize natural;
+        int quarter; // where the coded top-left quarter ends up
+    };
+    const Case cases[] = {
+        {0, {64, 48}, 0},
+        {90, {48, 64}, 1},
+        {180, {64, 48}, 2},
+        {270, {48, 64}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "rotation " << c.rotation);
+        auto reader = openOrFail(rotatedMovie(c.rotation));
+        ASSERT_TRUE(reader);
+        EXPECT_EQ(reader->rotation(), c.rotation);
+        EXPECT_EQ(reader->naturalSize(), c.natural);
+        for (double t : {0.0, 1.3}) {
+            MediaError error;
+            const VideoFrame frame = reader->frameAt(t, &error);
+            ASSERT_FALSE(frame.isNull()) << error.message.toStdString();
+            EXPECT_EQ(frame.image.size(), c.natural);
+            EXPECT_EQ(whiteQuarter(frame.image), c.quarter);
+            // The rest of the picture still tells the frame.
+            const int opposite = (c.quarter + 2) % 4;
+            const QPoint at[4] = {{c.natural.width() / 4, c.natural.height() / 4},
+                                  {3 * c.natural.width() / 4, c.natural.height() / 4},
+                                  {3 * c.natural.width() / 4, 3 * c.natural.height() / 4},
+                                  {c.natural.width() / 4, 3 * c.natural.height() / 4}};
+            EXPECT_EQ(frameForColour(frame.image.pixelColor(at[opposite])), int(std::lround(t * 10)));
+        }
+        // A smaller output size is in display orientation too.
+        const QSize half(c.natural.width() / 2, c.natural.height() / 2);
+        ASSERT_TRUE(reader->setOutputSize(half));
+        const VideoFrame small = reader->frameAt(0.5);
+        EXPECT_EQ(small.image.size(), half);
+        EXPECT_EQ(whiteQuarter(small.image), c.quarter);
+    }
+}
+
+// A sound file whose only picture is its cover has no video: the cover is
+// a still picture of its own, not a movie frame.
+TEST(MovieReader, ACoverPictureIsNoVideo)
+{
+    for (const char* suffix : {"m4a", "mp3"}) {
+        SCOPED_TRACE(suffix);
+        const QString path = soundWithCover(QString::fromLatin1(suffix));
+        // MP3 needs an encoder that not every build has; M4A is always there.
+        if (path.isEmpty() && QLatin1String(suffix) == QLatin1String("mp3"))
+            continue;
+        ASSERT_FALSE(path.isEmpty());
+        auto reader = openOrFail(path);
+        ASSERT_TRUE(reader);
+        EXPECT_FALSE(reader->hasVideo());
+        EXPECT_TRUE(reader->hasAudio());
+        EXPECT_TRUE(reader->naturalSize().isEmpty());
+        EXPECT_EQ(reader->rotation(), 0);
+        EXPECT_NEAR(reader->duration(), 2.0, 0.1);
+        const QImage cover = reader->coverImage();
+        ASSERT_FALSE(cover.isNull());
+        EXPECT_EQ(cover.size(), QSize(40, 30));
+        EXPECT_EQ(cover.pixelColor(20, 15), coverColour());
+
+        MediaError error;
+        EXPECT_FALSE(MovieReader::open(path, &error, MovieReader::Video));
+        EXPECT_EQ(error.kind, MediaErrorKind::NoPlayableStream);
+    }
+    // Files without a cover have none.
+    auto plain = openOrFail(movieWithSound());
+    ASSERT_TRUE(plain);
+    EXPECT_TRUE(plain->coverImage().isNull());
+}
+
+TEST(MovieReader, ARaisedCancelFlagStopsTheOpenOnly)
+{
+    CancelToken token = makeCancelToken();
+    token->store(true);
+    MediaError error;
+    EXPECT_FALSE(MovieReader::open(colourMovie(), &error, MovieReader::VideoAndAudio, token));
+    EXPECT_EQ(error.kind, MediaErrorKind::Cancelled);
+    QFile file(colourMovie());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(MovieReader::openData(file.readAll(), &error, MovieReader::Video, QStringLiteral("c.mov"), token));
+    EXPECT_EQ(error.kind, MediaErrorKind::Cancelled);
+
+    // Raised after the open, the flag no longer concerns the reader.
+    token->store(false);
+    auto reader = MovieReader::open(colourMovie(), &error, MovieReader::Video, token);
+    ASSERT_TRUE(reader) << error.message.toStdString();
+    token->store(true);
+    EXPECT_FALSE(reader->isCancelled());
+    EXPECT_EQ(frameAtIndex(*reader, 1.2), 12);
+}

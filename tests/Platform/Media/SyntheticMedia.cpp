@@ -4,14 +4,18 @@
 
 extern "C" {
 #include <libavutil/channel_layout.h>
+#include <libavutil/display.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 }
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace mediatest {
@@ -155,6 +159,16 @@ bool writeMovie(const QString& path, const MovieRecipe& recipe, QString* error)
             return fail(error, QStringLiteral("open video encoder: ") + errText(r));
         avcodec_parameters_from_context(video.stream->codecpar, c);
         video.stream->time_base = c->time_base;
+        if (recipe.rotation != 0) {
+            auto* matrix = reinterpret_cast<int32_t*>(
+                av_stream_new_side_data(video.stream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
+            if (!matrix)
+                return fail(error, QStringLiteral("no display matrix"));
+            // Setting takes a clockwise angle; reading the matrix back
+            // answers the counter-clockwise one (-90 for a quarter turn
+            // clockwise), as for a movie shot with the camera upright.
+            av_display_rotation_set(matrix, recipe.rotation);
+        }
     }
     if (!recipe.audioCodec.isEmpty()) {
         const AVCodec* codec = avcodec_find_encoder_by_name(recipe.audioCodec.toUtf8().constData());
@@ -166,6 +180,10 @@ bool writeMovie(const QString& path, const MovieRecipe& recipe, QString* error)
         c->sample_rate = recipe.sampleRate;
         av_channel_layout_default(&c->ch_layout, recipe.channels);
         c->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
+        for (const AVSampleFormat* f = codec->sample_fmts; f && *f != AV_SAMPLE_FMT_NONE; ++f) {
+            if (*f == AV_SAMPLE_FMT_FLTP)
+                c->sample_fmt = AV_SAMPLE_FMT_FLTP;
+        }
         c->time_base = AVRational{1, recipe.sampleRate};
         c->bit_rate = 128000;
         if (globalHeader)
@@ -177,12 +195,38 @@ bool writeMovie(const QString& path, const MovieRecipe& recipe, QString* error)
         audio.stream->time_base = c->time_base;
     }
 
+    AVStream* coverStream = nullptr;
+    QByteArray coverBytes;
+    if (!recipe.cover.isNull()) {
+        QBuffer buffer(&coverBytes);
+        buffer.open(QIODevice::WriteOnly);
+        recipe.cover.save(&buffer, "PNG");
+        coverStream = avformat_new_stream(oc.get(), nullptr);
+        coverStream->disposition |= AV_DISPOSITION_ATTACHED_PIC;
+        coverStream->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+        coverStream->codecpar->codec_id = AV_CODEC_ID_PNG;
+        coverStream->codecpar->width = recipe.cover.width();
+        coverStream->codecpar->height = recipe.cover.height();
+        coverStream->time_base = AVRational{1, 90000};
+    }
+
     r = avio_open(&oc->pb, file.constData(), AVIO_FLAG_WRITE);
     if (r < 0)
         return fail(error, QStringLiteral("avio_open: ") + errText(r));
     r = avformat_write_header(oc.get(), nullptr);
     if (r < 0)
         return fail(error, QStringLiteral("write_header: ") + errText(r));
+    if (coverStream) {
+        PacketPtr pic = makePacket();
+        if (av_new_packet(pic.get(), static_cast<int>(coverBytes.size())) < 0)
+            return fail(error, QStringLiteral("no cover packet"));
+        memcpy(pic->data, coverBytes.constData(), size_t(coverBytes.size()));
+        pic->stream_index = coverStream->index;
+        pic->flags |= AV_PKT_FLAG_KEY;
+        r = av_write_frame(oc.get(), pic.get());
+        if (r < 0)
+            return fail(error, QStringLiteral("write cover: ") + errText(r));
+    }
 
     FramePtr vframe = makeFrame();
     SwsPtr sws;
@@ -216,6 +260,12 @@ bool writeMovie(const QString& path, const MovieRecipe& recipe, QString* error)
                 fillTextured(rgba, k);
             else
                 rgba.fill(colourForFrame(k));
+            if (recipe.cornerMark) {
+                for (int y = 0; y < recipe.height / 2; ++y) {
+                    auto* row = reinterpret_cast<uint32_t*>(rgba.scanLine(y));
+                    std::fill(row, row + recipe.width / 2, 0xffffffffu);
+                }
+            }
             av_frame_make_writable(vframe.get());
             const uint8_t* src[4] = {rgba.constBits(), nullptr, nullptr, nullptr};
             const int srcStride[4] = {static_cast<int>(rgba.bytesPerLine()), 0, 0, 0};

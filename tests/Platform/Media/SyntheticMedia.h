@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QString>
 
 #include <cstdint>
@@ -23,6 +24,9 @@ struct MovieRecipe {
     int channels = 2;
     double audioSeconds = -1.0; // sound length; -1: as long as the picture
     QString container = QStringLiteral("mov");
+    int rotation = 0;       // clockwise degrees the file asks pictures be shown turned by
+    bool cornerMark = false; // the top-left quarter of every coded picture white
+    QImage cover;           // attached to the file as its cover picture (PNG)
 };
 
 // Writes the movie; false with *error on failure. Frame k is filled with

@@ -1,0 +1,81 @@
+// What the movie and composition texture tests share: a GL context of the
+// stage views' share group made current for a test, export state put back
+// to "not exporting", and a document controller on a test host whose media
+// registry hands the textures out.
+#pragma once
+
+#include "Classes/Document/ANUtilities.h"
+#include "Classes/Document/ExportGlobals.h"
+#include "Classes/Document/GVGLManager.h"
+#include "tests/Document/TestDocumentHost.h"
+
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QString>
+
+#include <GL/gl.h>
+
+#include <memory>
+
+namespace texturetest {
+
+class SharedGLContext {
+public:
+    // False when this display has no OpenGL (the test then skips).
+    bool makeCurrent()
+    {
+        mSurface.setFormat(QSurfaceFormat::defaultFormat());
+        mSurface.create();
+        mContext.setFormat(QSurfaceFormat::defaultFormat());
+        mContext.setShareContext(QOpenGLContext::globalShareContext());
+        if (!mContext.create() || !mContext.makeCurrent(&mSurface))
+            return false;
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        return true;
+    }
+    void release()
+    {
+        if (QOpenGLContext::currentContext() == &mContext)
+            mContext.doneCurrent();
+    }
+
+private:
+    QOffscreenSurface mSurface;
+    QOpenGLContext mContext;
+};
+
+inline void resetExportState()
+{
+    gExportRunning = false;
+    gExportResampleFactor = 1.0f;
+    gExportFrameCounter = 0;
+}
+
+// A document open at documentPath, with utilities, on a test host.
+class RegistryDocument {
+public:
+    explicit RegistryDocument(const QString& documentPath)
+        : host(std::make_unique<modeltest::TestDocumentHost>()), util(std::make_unique<ANUtilities>())
+    {
+        host->setMANUtilObj(util.get());
+        doc = std::make_unique<GVGLManager>(host.get());
+        host->setMDocObj(doc.get());
+        host->SetDocumentState(documentPath, true);
+    }
+    ~RegistryDocument()
+    {
+        host->setMDocObj(nullptr);
+        doc.reset();
+        util.reset();
+        host.reset();
+    }
+    RegistryDocument(const RegistryDocument&) = delete;
+    RegistryDocument& operator=(const RegistryDocument&) = delete;
+
+    std::unique_ptr<modeltest::TestDocumentHost> host;
+    std::unique_ptr<ANUtilities> util;
+    std::unique_ptr<GVGLManager> doc;
+};
+
+} // namespace texturetest

@@ -377,16 +377,19 @@ GVTreeNode* AN2DTextEditor::Open2DTextEditorWindowWithCast(GVGLObject* cast, int
     SetTransparency2DTextEditorWindow(m_m2DTextEditorWindowTransparency);
 
     // Over the stage view: the text view covers it from its top-left corner.
+    // Only the part of the view that shows counts: in the grouped window a
+    // stage larger than its pane is clipped by the backdrop.
     auto* stage = doc ? dynamic_cast<QWidget*>(doc->mView()) : nullptr;
-    const bool stageShown = stage && stage->isVisible() && stage->width() > 0 && stage->height() > 0;
-    QSize textSize = stageShown ? stage->size() : QSize(640, 360);
+    const QRect shown = stage && stage->isVisible() ? stage->visibleRegion().boundingRect() : QRect();
+    const bool stageShown = shown.width() > 0 && shown.height() > 0;
+    QSize textSize = stageShown ? shown.size() : QSize(640, 360);
     if (const QScreen* screen = stageShown ? stage->screen() : QGuiApplication::primaryScreen())
         textSize = textSize.boundedTo(screen->availableGeometry().size() - QSize(0, 120));
     m_mTextEditorTextView->setMinimumSize(textSize);
     m_mTextEditorTextView->setMaximumSize(textSize);
     window->adjustSize();
     if (stageShown)
-        window->move(stage->mapToGlobal(QPoint(0, 0)) - m_mTextEditorTextView->pos());
+        window->move(stage->mapToGlobal(shown.topLeft()) - m_mTextEditorTextView->pos());
 
     // 6.
     const int result = platform::UiServices::instance().runModal(window);

@@ -909,6 +909,35 @@ void DrawIconAt(const GVGLTexImage* icon, double sx, double sy, double sz, bool 
     glDisable(target);
 }
 
+void DrawHandleIcons(const GVGLView& drawing, const GVGLTexImage* first, const double* firstAt,
+                     const GVGLTexImage* second, const double* secondAt, bool wholePixels)
+{
+    glActiveTexture(GL_TEXTURE0);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    const int vx = drawing.mViewportOriginX(), vy = drawing.mViewportOriginY();
+    glOrtho(vx, vx + drawing.mViewportWidth(), vy, vy + drawing.mViewportHeight(), -100000, 100000);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glColor4f(1, 1, 1, 1);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    DrawIconAt(first, firstAt[0], firstAt[1], firstAt[2], wholePixels);
+    if (second)
+        DrawIconAt(second, secondAt[0], secondAt[1], secondAt[2], wholePixels);
+    glDisable(GL_BLEND);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
+
 } // namespace stageicons
 
 void GVGLCamera::DrawIcons(GVGLView* view)
@@ -937,32 +966,9 @@ void GVGLCamera::DrawIcons(GVGLView* view)
     glEnd();
 
     glDisable(GL_DEPTH_TEST);
-    glActiveTexture(GL_TEXTURE0);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    const int vx = drawing->mViewportOriginX(), vy = drawing->mViewportOriginY();
-    glOrtho(vx, vx + drawing->mViewportWidth(), vy, vy + drawing->mViewportHeight(), -100000, 100000);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_TEXTURE);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glColor4f(1, 1, 1, 1);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     const bool stopped = !clock || !clock->mAnimationOn();
-    stageicons::DrawIconAt(m_mDocObj->mCameraStageIcon(0), mEyeScreenCoords[0], mEyeScreenCoords[1],
-                           mEyeScreenCoords[2], stopped);
-    stageicons::DrawIconAt(m_mDocObj->mCameraStageIcon(1), mTarScreenCoords[0], mTarScreenCoords[1],
-                           mTarScreenCoords[2], stopped);
-    glDisable(GL_BLEND);
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    stageicons::DrawHandleIcons(*drawing, m_mDocObj->mCameraStageIcon(0), mEyeScreenCoords,
+                                m_mDocObj->mCameraStageIcon(1), mTarScreenCoords, stopped);
     EnableTexturesWithPolygonMode(drawEnvironment().polygonMode);
     glEnable(GL_LIGHTING);
 }

@@ -622,33 +622,10 @@ void GVGLLight::DrawIcons(GVGLView* view)
     m_mIconsDrawn = true;
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_LIGHTING);
-    glActiveTexture(GL_TEXTURE0);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    const int vx = drawing->mViewportOriginX(), vy = drawing->mViewportOriginY();
-    glOrtho(vx, vx + drawing->mViewportWidth(), vy, vy + drawing->mViewportHeight(), -100000, 100000);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_TEXTURE);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glColor4f(1, 1, 1, 1);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     const bool stopped = !clock || !clock->mAnimationOn();
-    stageicons::DrawIconAt(HandleIcon(0), mSourceScreenCoords[0], mSourceScreenCoords[1], mSourceScreenCoords[2],
-                           stopped);
-    if (m_gLight.kind != kLightBulb)
-        stageicons::DrawIconAt(HandleIcon(1), mTargetScreenCoords[0], mTargetScreenCoords[1],
-                               mTargetScreenCoords[2], stopped);
-    glDisable(GL_BLEND);
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    // A bulb shines all round: it has no target icon.
+    stageicons::DrawHandleIcons(*drawing, HandleIcon(0), mSourceScreenCoords,
+                                m_gLight.kind != kLightBulb ? HandleIcon(1) : nullptr, mTargetScreenCoords, stopped);
     EnableTexturesWithPolygonMode(drawEnvironment().polygonMode);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_LIGHTING);

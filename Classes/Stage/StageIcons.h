@@ -5,6 +5,7 @@
 #include <QSizeF>
 
 class GVGLTexImage;
+class GVGLView;
 
 namespace stageicons {
 
@@ -14,5 +15,10 @@ QSizeF IconSize(const GVGLTexImage* icon);
 // A textured quad of the icon's size centred on a window point, drawn
 // under an orthographic projection in pixels that the caller set up.
 void DrawIconAt(const GVGLTexImage* icon, double sx, double sy, double sz, bool wholePixels);
+// A handle's two icons at their window points (x, y, depth), blended,
+// under a projection in the pixels of the drawing view's viewport; the
+// matrices are put back after. A null second icon is not drawn.
+void DrawHandleIcons(const GVGLView& drawing, const GVGLTexImage* first, const double* firstAt,
+                     const GVGLTexImage* second, const double* secondAt, bool wholePixels);
 
 } // namespace stageicons

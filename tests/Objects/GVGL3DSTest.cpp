@@ -4,6 +4,7 @@
 // copying, removing and adding surfaces, point selection and pulling, and
 // a model drawn and point-picked in an offscreen GL context.
 #include "tests/Objects/CastTestSupport.h"
+#include "tests/Objects/Mesh3DSFile.h"
 #include "tests/Objects/MeshBytes.h"
 
 #include "Classes/Objects/GVCastClasses.h"
@@ -11,11 +12,6 @@
 
 #include <QTemporaryDir>
 #include <QtEndian>
-
-#include <lib3ds/file.h>
-#include <lib3ds/material.h>
-#include <lib3ds/mesh.h>
-#include <lib3ds/node.h>
 
 #include <cmath>
 #include <cstring>
@@ -25,52 +21,18 @@ using namespace casttest;
 
 namespace {
 
-struct MeshSpec {
-    std::string name;
-    std::vector<std::array<float, 3>> points;
-    std::vector<std::array<uint16_t, 3>> faces;
-    std::string material; // empty: none
-};
+using MeshSpec = meshtest::Mesh3DS;
 
-// A quad in the z = z0 plane spanning x0..x1, y0..y1 (two triangles,
-// counter-clockwise seen from +z).
 MeshSpec Quad(const std::string& name, float x0, float x1, float y0, float y1, float z0 = 0.0f)
 {
-    return {name, {{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0}}, {{0, 1, 2}, {0, 2, 3}}, {}};
+    return meshtest::Quad3DS(name, x0, x1, y0, y1, z0);
 }
 
-// Writes the meshes, each with an object node of its name, and one red
-// material "RED" with a texture "bricks.png".
+// Writes the meshes with one red material "RED" with a texture
+// "bricks.png".
 bool Write3DS(const QString& path, const std::vector<MeshSpec>& meshes)
 {
-    Lib3dsFile* file = lib3ds_file_new();
-    Lib3dsMaterial* red = lib3ds_material_new();
-    std::strcpy(red->name, "RED");
-    const float diffuse[4] = {1.0f, 0.0f, 0.0f, 1.0f};
-    std::memcpy(red->diffuse, diffuse, sizeof diffuse);
-    std::strcpy(red->texture1_map.name, "dir/bricks.png");
-    lib3ds_file_insert_material(file, red);
-    for (const MeshSpec& m : meshes) {
-        Lib3dsMesh* mesh = lib3ds_mesh_new(m.name.c_str());
-        lib3ds_mesh_new_point_list(mesh, static_cast<Lib3dsDword>(m.points.size()));
-        for (size_t i = 0; i < m.points.size(); ++i)
-            for (int k = 0; k < 3; ++k)
-                mesh->pointL[i].pos[k] = m.points[i][k];
-        lib3ds_mesh_new_face_list(mesh, static_cast<Lib3dsDword>(m.faces.size()));
-        for (size_t f = 0; f < m.faces.size(); ++f) {
-            for (int k = 0; k < 3; ++k)
-                mesh->faceL[f].points[k] = m.faces[f][k];
-            std::strncpy(mesh->faceL[f].material, m.material.c_str(), sizeof mesh->faceL[f].material - 1);
-        }
-        lib3ds_file_insert_mesh(file, mesh);
-        Lib3dsNode* node = lib3ds_node_new_object();
-        std::strncpy(node->name, m.name.c_str(), sizeof node->name - 1);
-        node->parent_id = LIB3DS_NO_PARENT;
-        lib3ds_file_insert_node(file, node);
-    }
-    const bool ok = lib3ds_file_save(file, QFile::encodeName(path).constData());
-    lib3ds_file_free(file);
-    return ok;
+    return meshtest::Write3DSFile(path, meshes, {{"RED", {1.0f, 0.0f, 0.0f, 1.0f}, "dir/bricks.png"}});
 }
 
 class GVGL3DSObject : public CastFixture {

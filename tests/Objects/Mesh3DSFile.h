@@ -28,6 +28,7 @@ struct Mesh3DS {
 struct Material3DS {
     std::string name;
     std::array<float, 4> diffuse;
+    std::string texture; // empty: none
 };
 
 // A quad in the z = z0 plane spanning x0..x1, y0..y1 (two triangles,
@@ -47,6 +48,7 @@ inline bool Write3DSFile(const QString& path, const std::vector<Mesh3DS>& meshes
         std::strncpy(material->name, m.name.c_str(), sizeof material->name - 1);
         std::memcpy(material->diffuse, m.diffuse.data(), sizeof material->diffuse);
         std::memcpy(material->ambient, m.diffuse.data(), sizeof material->ambient);
+        std::strncpy(material->texture1_map.name, m.texture.c_str(), sizeof material->texture1_map.name - 1);
         lib3ds_file_insert_material(file, material);
     }
     for (const Mesh3DS& m : meshes) {

@@ -43,6 +43,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 
 namespace {
@@ -54,8 +55,20 @@ QString channelName(int k)
     return GVSprites::ChannelName(k);
 }
 
-// Cancel and OK (default) at the bottom right; OK carries tag 1.
-QHBoxLayout* buttonRow(QDialog* dialog, const QString& okName, QPushButton** ok, QPushButton** cancel)
+// A dialog the controller keeps for reuse, named so tests and scripts
+// find it.
+std::unique_ptr<QDialog> namedDialog(const QString& name, const char* title)
+{
+    auto dialog = std::make_unique<QDialog>();
+    dialog->setObjectName(name);
+    dialog->setWindowTitle(platform::localized(title));
+    return dialog;
+}
+
+// Cancel and OK (default) at the bottom right; each runs the dialog's apply
+// step, OK with tag 1 and Cancel with tag 0.
+QHBoxLayout* buttonRow(QDialog* dialog, const QString& okName, QPushButton** ok, QPushButton** cancel,
+                       const std::function<void(int)>& apply)
 {
     auto* row = new QHBoxLayout;
     *cancel = new QPushButton(platform::localized("Cancel"), dialog);
@@ -66,6 +79,8 @@ QHBoxLayout* buttonRow(QDialog* dialog, const QString& okName, QPushButton** ok,
     row->addStretch();
     row->addWidget(*cancel);
     row->addWidget(*ok);
+    QObject::connect(*ok, &QPushButton::clicked, dialog, [apply] { apply(1); });
+    QObject::connect(*cancel, &QPushButton::clicked, dialog, [apply] { apply(0); });
     return row;
 }
 
@@ -100,10 +115,8 @@ QDialog* GVSprites::duplicateMWindow()
 {
     if (m_duplicateMWindow)
         return m_duplicateMWindow.get();
-    auto dialog = std::make_unique<QDialog>();
+    auto dialog = namedDialog(QStringLiteral("duplicateMWindow"), "Duplicate Sprites");
     QDialog* d = dialog.get();
-    d->setObjectName(QStringLiteral("duplicateMWindow"));
-    d->setWindowTitle(platform::localized("Duplicate Sprites"));
     auto* layout = new QVBoxLayout(d);
     auto* form = new QFormLayout;
     m_duplicateMTotSpritesField = new QLineEdit(QStringLiteral("2"), d);
@@ -144,9 +157,8 @@ QDialog* GVSprites::duplicateMWindow()
     layout->addWidget(m_duplicateMTabView);
     QPushButton* ok = nullptr;
     QPushButton* cancel = nullptr;
-    layout->addLayout(buttonRow(d, QStringLiteral("duplicateMOk"), &ok, &cancel));
-    connect(ok, &QPushButton::clicked, d, [this] { DuplicateMultipleApply(1); });
-    connect(cancel, &QPushButton::clicked, d, [this] { DuplicateMultipleApply(0); });
+    layout->addLayout(buttonRow(d, QStringLiteral("duplicateMOk"), &ok, &cancel,
+                                [this](int tag) { DuplicateMultipleApply(tag); }));
     d->resize(720, 560);
     m_duplicateMWindow = std::move(dialog);
     return d;
@@ -197,10 +209,8 @@ QDialog* GVSprites::goToFrameWindow()
 {
     if (m_goToFrameWindow)
         return m_goToFrameWindow.get();
-    auto dialog = std::make_unique<QDialog>();
+    auto dialog = namedDialog(QStringLiteral("goToFrameWindow"), "Go to Frame");
     QDialog* d = dialog.get();
-    d->setObjectName(QStringLiteral("goToFrameWindow"));
-    d->setWindowTitle(platform::localized("Go to Frame"));
     auto* layout = new QVBoxLayout(d);
     auto* row = new QHBoxLayout;
     m_goToFrameField = new QLineEdit(QStringLiteral("0"), d);
@@ -211,9 +221,8 @@ QDialog* GVSprites::goToFrameWindow()
     layout->addLayout(row);
     QPushButton* ok = nullptr;
     QPushButton* cancel = nullptr;
-    layout->addLayout(buttonRow(d, QStringLiteral("goToFrameOk"), &ok, &cancel));
-    connect(ok, &QPushButton::clicked, d, [this] { ApplyGoToFrame(1); });
-    connect(cancel, &QPushButton::clicked, d, [this] { ApplyGoToFrame(0); });
+    layout->addLayout(buttonRow(d, QStringLiteral("goToFrameOk"), &ok, &cancel,
+                                [this](int tag) { ApplyGoToFrame(tag); }));
     m_goToFrameWindow = std::move(dialog);
     return d;
 }
@@ -250,10 +259,8 @@ QDialog* GVSprites::pasteSpriteValuesOptionsWindow()
 {
     if (m_pasteValuesWindow)
         return m_pasteValuesWindow.get();
-    auto dialog = std::make_unique<QDialog>();
+    auto dialog = namedDialog(QStringLiteral("pasteSpriteValuesOptionsWindow"), "Paste Sprite Values");
     QDialog* d = dialog.get();
-    d->setObjectName(QStringLiteral("pasteSpriteValuesOptionsWindow"));
-    d->setWindowTitle(platform::localized("Paste Sprite Values"));
     // The channel boxes are placed by hand in columns of 17 above the
     // options, so the window has a fixed size.
     d->setFixedSize(620, 470);
@@ -276,9 +283,8 @@ QDialog* GVSprites::pasteSpriteValuesOptionsWindow()
     checks->addStretch();
     layout->addLayout(checks);
     layout->addLayout(buttonRow(d, QStringLiteral("pasteSpriteValuesOptionsOk"), &m_pasteValuesOk,
-                                &m_pasteValuesCancel));
-    connect(m_pasteValuesOk, &QPushButton::clicked, d, [this] { ApplyPasteSpriteValuesOption(1); });
-    connect(m_pasteValuesCancel, &QPushButton::clicked, d, [this] { ApplyPasteSpriteValuesOption(0); });
+                                &m_pasteValuesCancel,
+                                [this](int tag) { ApplyPasteSpriteValuesOption(tag); }));
     m_pasteValuesWindow = std::move(dialog);
     return d;
 }
@@ -407,10 +413,8 @@ QDialog* GVSprites::mediaOptionsWindow()
 {
     if (m_mediaOptionsWindow)
         return m_mediaOptionsWindow.get();
-    auto dialog = std::make_unique<QDialog>();
+    auto dialog = namedDialog(QStringLiteral("mediaOptionsWindow"), "Media Options");
     QDialog* d = dialog.get();
-    d->setObjectName(QStringLiteral("mediaOptionsWindow"));
-    d->setWindowTitle(platform::localized("Media Options"));
     auto* layout = new QVBoxLayout(d);
     auto* form = new QFormLayout;
     m_mediaStartAtField = new QLineEdit(d);
@@ -444,9 +448,8 @@ QDialog* GVSprites::mediaOptionsWindow()
     pathRow(platform::localized("Media file:"), QStringLiteral("mediaPath"), &m_mediaPath, &m_mediaPathRadio);
     pathRow(platform::localized("High-resolution movie for export:"), QStringLiteral("mediaHRPath"), &m_mediaHRPath,
             &m_mediaHRPathRadio);
-    layout->addLayout(buttonRow(d, QStringLiteral("mediaOptionsOk"), &m_mediaOptionsOk, &m_mediaOptionsCancel));
-    connect(m_mediaOptionsOk, &QPushButton::clicked, d, [this] { MediaOptionsApply(1); });
-    connect(m_mediaOptionsCancel, &QPushButton::clicked, d, [this] { MediaOptionsApply(0); });
+    layout->addLayout(buttonRow(d, QStringLiteral("mediaOptionsOk"), &m_mediaOptionsOk, &m_mediaOptionsCancel,
+                                [this](int tag) { MediaOptionsApply(tag); }));
     d->resize(520, d->sizeHint().height());
     m_mediaOptionsWindow = std::move(dialog);
     return d;

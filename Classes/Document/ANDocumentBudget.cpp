@@ -42,10 +42,75 @@ long long framesOf(const Dict& sprite)
     return static_cast<long long>(std::trunc(std::max(frames, 0.0) + 1.0));
 }
 
+// Beyond this, rounding in the subdivision is no longer far below the
+// tolerances used here, and the bound takes the cap instead.
+constexpr double kBoundedCoordinate = 1e6;
+
+bool boundable(QPointF p)
+{
+    return std::isfinite(p.x()) && std::isfinite(p.y()) && std::fabs(p.x()) <= kBoundedCoordinate
+        && std::fabs(p.y()) <= kBoundedCoordinate;
+}
+
+ANDocumentBudget::Cost measure(const Dict& treeDict, bool bounds);
+
 } // namespace
+
+long long ANDocumentBudget::FlattenedPointsBound(const platform::BezierPath& path, double tolerance)
+{
+    using platform::BezierPath;
+    constexpr long long kCap = 1LL << BezierPath::kMaxSubdivisionDepth;
+    // Half the tolerance leaves room for rounding in the subdivision.
+    const double stop = tolerance / 2.0;
+    long long count = 0;
+    QPointF current;
+    QPointF subpathStart;
+    for (const BezierPath::Element& e : path.elements()) {
+        if (e.type != BezierPath::CurveTo) {
+            ++count;
+            if (e.type == BezierPath::MoveTo)
+                subpathStart = e.points[0];
+            current = e.type == BezierPath::ClosePath ? subpathStart : e.points[0];
+            continue;
+        }
+        const QPointF p0 = current;
+        const QPointF& p1 = e.points[0];
+        const QPointF& p2 = e.points[1];
+        const QPointF& p3 = e.points[2];
+        current = p3;
+        if (!(stop > 0.0) || !boundable(p0) || !boundable(p1) || !boundable(p2) || !boundable(p3)) {
+            count += kCap;
+            continue;
+        }
+        // A control point stands off the chord by at most the larger of
+        // the two second differences; halving a curve quarters them.
+        const QPointF d0 = p0 - 2.0 * p1 + p2;
+        const QPointF d1 = p1 - 2.0 * p2 + p3;
+        double m = std::max(std::hypot(d0.x(), d0.y()), std::hypot(d1.x(), d1.y()));
+        int depth = 0;
+        while (m > stop && depth < BezierPath::kMaxSubdivisionDepth) {
+            m /= 4.0;
+            ++depth;
+        }
+        count += 1LL << depth;
+    }
+    return count;
+}
 
 ANDocumentBudget::Cost ANDocumentBudget::MeasureTree(const Dict& treeDict)
 {
+    const Cost bounded = measure(treeDict, true);
+    if (bounded.withinLimits())
+        return bounded;
+    return measure(treeDict, false);
+}
+
+namespace {
+
+ANDocumentBudget::Cost measure(const Dict& treeDict, bool bounds)
+{
+    using Cost = ANDocumentBudget::Cost;
+    constexpr long long kMaxFlattenedPoints = ANDocumentBudget::kMaxFlattenedPoints;
     Cost cost;
     std::vector<const Dict*> pending{&treeDict};
     while (!pending.empty() && cost.withinLimits()) {
@@ -66,7 +131,9 @@ ANDocumentBudget::Cost ANDocumentBudget::MeasureTree(const Dict& treeDict)
                         continue;
                     cost.tableFloats += frames;
                     const long long room = kMaxFlattenedPoints - cost.flattenedPoints;
-                    cost.flattenedPoints += path->flattenedElementCount(ANBezierPath::kBakeFlatness, room);
+                    cost.flattenedPoints += bounds
+                        ? ANDocumentBudget::FlattenedPointsBound(*path, ANBezierPath::kBakeFlatness)
+                        : path->flattenedElementCount(ANBezierPath::kBakeFlatness, room);
                     if (!cost.withinLimits())
                         return cost;
                 }
@@ -79,6 +146,8 @@ ANDocumentBudget::Cost ANDocumentBudget::MeasureTree(const Dict& treeDict)
     }
     return cost;
 }
+
+} // namespace
 
 bool ANDocumentBudget::CheckTree(const Dict& treeDict, QString* why)
 {

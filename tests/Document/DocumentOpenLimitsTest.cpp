@@ -386,6 +386,29 @@ TEST_F(DocumentOpenLimitsTest, LooseBoundsPastTheLimitFallBackToTheExactCount)
     EXPECT_EQ(treeNames().size(), sprites);
 }
 
+// Curves within the coordinates the bounds handle, flattening into just
+// more points than the limit: the bounds must see them past it too.
+TEST_F(DocumentOpenLimitsTest, CurvesJustPastTheFlatteningLimitAreRefused)
+{
+    std::vector<QPointF> keys;
+    for (int k = 0; k < 70; ++k)
+        keys.emplace_back(k * 10.0, 0.0);
+    const Value arches = curve(keys, 9e5);
+    const long long perCurve = platform::archive::decodeBezierPath(arches)->flattenedElementCount(
+        ANBezierPath::kBakeFlatness, 1LL << 40);
+    const int curves = static_cast<int>(ANDocumentBudget::kMaxFlattenedPoints / perCurve) + 1;
+    const int sprites = (curves + 2) / 3;
+    const Dict doc = showDocument(sprites, 700, 3, arches);
+    const Dict tree =
+        platform::archive::unarchiveObjectWithData(platform::dictGet(doc, "spritesDict").toData())->toDict();
+    EXPECT_FALSE(ANDocumentBudget::MeasureTree(tree).withinLimits()) << perCurve << " x " << sprites * 3;
+    // One sprite fewer fits.
+    const Dict fits = showDocument(static_cast<int>(ANDocumentBudget::kMaxFlattenedPoints / perCurve) / 3, 700, 3, arches);
+    EXPECT_TRUE(ANDocumentBudget::MeasureTree(
+                    platform::archive::unarchiveObjectWithData(platform::dictGet(fits, "spritesDict").toData())->toDict())
+                    .withinLimits());
+}
+
 TEST_F(DocumentOpenLimitsTest, TheBudgetCountsOnlyWhatWillBeBuilt)
 {
     const Value small = curve({{0, 0}, {10, 1}});

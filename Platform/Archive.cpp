@@ -432,28 +432,46 @@ std::optional<BezierPath> decodeBezierPath(const Value& value, QString* error)
         return std::nullopt;
     }
     const Dict& d = value.toDict();
-    QString why;
-    if (!validateBezierPath(d, &why)) {
+    // Checked while decoding, in one pass over the points; anything the
+    // checks refuse is checked again by the validator for its message.
+    const Value& lineWidth = dictGet(d, kLineWidthKey);
+    const Value& flatness = dictGet(d, kFlatnessKey);
+    const Array& types = dictGet(d, kTypesKey).toArray();
+    const Array& coordinates = dictGet(d, kPointsKey).toArray();
+    bool valid = finiteNumber(lineWidth) && finiteNumber(flatness) && dictGet(d, kTypesKey).isArray()
+        && dictGet(d, kPointsKey).isArray();
+    std::vector<BezierPath::Element> elements;
+    if (valid) {
+        elements.reserve(types.size());
+        size_t c = 0;
+        for (const Value& t : types) {
+            const int n = t.isInteger() ? pointsOf(t.longLongValue()) : -1;
+            if (n < 0 || coordinates.size() - c < static_cast<size_t>(n) * 2) {
+                valid = false;
+                break;
+            }
+            BezierPath::Element e;
+            e.type = static_cast<BezierPath::ElementType>(t.longLongValue());
+            for (int i = 0; i < n; ++i, c += 2) {
+                const Value& x = coordinates[c];
+                const Value& y = coordinates[c + 1];
+                valid = valid && finiteNumber(x) && finiteNumber(y);
+                e.points[static_cast<size_t>(i)] = QPointF(x.doubleValue(), y.doubleValue());
+            }
+            elements.push_back(e);
+        }
+        valid = valid && c == coordinates.size();
+    }
+    if (!valid) {
+        QString why;
+        validateBezierPath(d, &why);
         setError(error, QStringLiteral("Invalid NSBezierPath: %1.").arg(why));
         return std::nullopt;
     }
-    const Array& types = dictGet(d, kTypesKey).toArray();
-    const Array& coordinates = dictGet(d, kPointsKey).toArray();
-    std::vector<BezierPath::Element> elements;
-    elements.reserve(types.size());
-    size_t c = 0;
-    for (const Value& t : types) {
-        BezierPath::Element e;
-        e.type = static_cast<BezierPath::ElementType>(t.longLongValue());
-        const int n = pointsOf(e.type);
-        for (int i = 0; i < n; ++i, c += 2)
-            e.points[static_cast<size_t>(i)] = QPointF(coordinates[c].doubleValue(), coordinates[c + 1].doubleValue());
-        elements.push_back(e);
-    }
     BezierPath path;
     path.setElements(std::move(elements));
-    path.setLineWidth(dictGet(d, kLineWidthKey).doubleValue());
-    path.setFlatness(dictGet(d, kFlatnessKey).doubleValue());
+    path.setLineWidth(lineWidth.doubleValue());
+    path.setFlatness(flatness.doubleValue());
     return path;
 }
 

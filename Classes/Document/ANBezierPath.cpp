@@ -239,6 +239,19 @@ void appendFlatSegment(std::vector<QPointF>& out, const std::vector<Element>& in
         out.push_back(keyOf(flat.element(k)));
 }
 
+// Every point the segment into e can flatten to lies after frame 0 and is
+// finite, given a start at frame 0: its control points all do (the curve
+// stays inside their hull, and the subdivision only averages them).
+bool leavesForward(const Element& e)
+{
+    const auto ahead = [](QPointF p) {
+        return p.x() > 0.0 && p.x() <= 1e300 && std::isfinite(p.y()) && std::fabs(p.y()) <= 1e300;
+    };
+    if (e.type == BezierPath::LineTo)
+        return ahead(e.points[0]);
+    return e.type == BezierPath::CurveTo && ahead(e.points[0]) && ahead(e.points[1]) && ahead(e.points[2]);
+}
+
 } // namespace
 
 void ANBezierPath::MakeParametersCode()
@@ -289,7 +302,18 @@ float ANBezierPath::FirstFrameValue() const
         // the first one at or after frame 0 hold it, unless every piece
         // there has no width.
         const Elements& in = m_mBP.elements();
-        std::vector<QPointF> pts{keyOf(in[0])};
+        // Most curves start at or after frame 0: frame 0 then takes the
+        // first key's value, which the fill below would give too (before
+        // the first key's frame, or on a first piece that leaves frame 0
+        // forward, where it takes the piece's start exactly).
+        const QPointF first = keyOf(in[0]);
+        if (first.x() >= 1.0)
+            return static_cast<float>(first.y());
+        // (A start value of -0 can come out of the fill as +0: left to it.)
+        if (first.x() == 0.0 && std::isfinite(first.y()) && !(first.y() == 0.0 && std::signbit(first.y()))
+            && leavesForward(in[1]))
+            return static_cast<float>(first.y());
+        std::vector<QPointF> pts{first};
         for (size_t j = 1; j < in.size(); ++j) {
             appendFlatSegment(pts, in, j);
             if (keyOf(in[j]).x() >= 0.0)

@@ -42,10 +42,114 @@ long long framesOf(const Dict& sprite)
     return static_cast<long long>(std::trunc(std::max(frames, 0.0) + 1.0));
 }
 
+// Beyond this, rounding in the subdivision is no longer far below the
+// tolerances used here, and the bound takes the cap instead.
+constexpr double kBoundedCoordinate = 1e6;
+
+bool boundable(QPointF p)
+{
+    return std::isfinite(p.x()) && std::isfinite(p.y()) && std::fabs(p.x()) <= kBoundedCoordinate
+        && std::fabs(p.y()) <= kBoundedCoordinate;
+}
+
+// At most the segments the cubic p0..p3 flattens into: a control point
+// stands off the chord by at most the larger of the two second
+// differences, and halving a curve quarters them.
+long long curveBound(QPointF p0, QPointF p1, QPointF p2, QPointF p3, double tolerance)
+{
+    using platform::BezierPath;
+    // Half the tolerance leaves room for rounding in the subdivision.
+    const double stop = tolerance / 2.0;
+    if (!(stop > 0.0) || !boundable(p0) || !boundable(p1) || !boundable(p2) || !boundable(p3))
+        return 1LL << BezierPath::kMaxSubdivisionDepth;
+    const QPointF d0 = p0 - 2.0 * p1 + p2;
+    const QPointF d1 = p1 - 2.0 * p2 + p3;
+    double m = std::max(std::hypot(d0.x(), d0.y()), std::hypot(d1.x(), d1.y()));
+    int depth = 0;
+    while (m > stop && depth < BezierPath::kMaxSubdivisionDepth) {
+        m /= 4.0;
+        ++depth;
+    }
+    return 1LL << depth;
+}
+
+// The same bound read straight from an archived path, without decoding it.
+// Whatever is not a valid path gets some count: the exact count, which is
+// taken whenever the bounds pass the limit, gives it none.
+long long archivedPathBound(const Value& archived, double tolerance)
+{
+    const Array& types = archived[QStringLiteral("types")].toArray();
+    const Array& coordinates = archived[QStringLiteral("points")].toArray();
+    size_t c = 0;
+    auto next = [&]() {
+        const QPointF p(coordinates[c].doubleValue(), coordinates[c + 1].doubleValue());
+        c += 2;
+        return p;
+    };
+    long long count = 0;
+    QPointF current;
+    QPointF subpathStart;
+    for (const Value& type : types) {
+        const int64_t t = type.longLongValue();
+        const size_t needed = t == platform::BezierPath::CurveTo ? 6 : t == platform::BezierPath::ClosePath ? 0 : 2;
+        if (t < 0 || t > 3 || coordinates.size() - c < needed)
+            break;
+        ++count;
+        if (t == platform::BezierPath::ClosePath) {
+            current = subpathStart;
+        } else if (t == platform::BezierPath::CurveTo) {
+            const QPointF p1 = next();
+            const QPointF p2 = next();
+            const QPointF p3 = next();
+            count += curveBound(current, p1, p2, p3, tolerance) - 1;
+            current = p3;
+        } else {
+            current = next();
+            if (t == platform::BezierPath::MoveTo)
+                subpathStart = current;
+        }
+    }
+    return count;
+}
+
+ANDocumentBudget::Cost measure(const Dict& treeDict, bool bounds);
+
 } // namespace
+
+long long ANDocumentBudget::FlattenedPointsBound(const platform::BezierPath& path, double tolerance)
+{
+    using platform::BezierPath;
+    long long count = 0;
+    QPointF current;
+    QPointF subpathStart;
+    for (const BezierPath::Element& e : path.elements()) {
+        if (e.type == BezierPath::CurveTo) {
+            count += curveBound(current, e.points[0], e.points[1], e.points[2], tolerance);
+            current = e.points[2];
+            continue;
+        }
+        ++count;
+        if (e.type == BezierPath::MoveTo)
+            subpathStart = e.points[0];
+        current = e.type == BezierPath::ClosePath ? subpathStart : e.points[0];
+    }
+    return count;
+}
 
 ANDocumentBudget::Cost ANDocumentBudget::MeasureTree(const Dict& treeDict)
 {
+    const Cost bounded = measure(treeDict, true);
+    if (bounded.withinLimits())
+        return bounded;
+    return measure(treeDict, false);
+}
+
+namespace {
+
+ANDocumentBudget::Cost measure(const Dict& treeDict, bool bounds)
+{
+    using Cost = ANDocumentBudget::Cost;
+    constexpr long long kMaxFlattenedPoints = ANDocumentBudget::kMaxFlattenedPoints;
     Cost cost;
     std::vector<const Dict*> pending{&treeDict};
     while (!pending.empty() && cost.withinLimits()) {
@@ -61,12 +165,17 @@ ANDocumentBudget::Cost ANDocumentBudget::MeasureTree(const Dict& treeDict)
                 for (const auto& [key, value] : timeDict.toDict()) {
                     if (!value.isDict())
                         continue;
-                    std::optional<platform::BezierPath> path = platform::archive::decodeBezierPath(value);
-                    if (!path)
-                        continue;
-                    cost.tableFloats += frames;
-                    const long long room = kMaxFlattenedPoints - cost.flattenedPoints;
-                    cost.flattenedPoints += path->flattenedElementCount(ANBezierPath::kBakeFlatness, room);
+                    if (bounds) {
+                        cost.tableFloats += frames;
+                        cost.flattenedPoints += archivedPathBound(value, ANBezierPath::kBakeFlatness);
+                    } else {
+                        std::optional<platform::BezierPath> path = platform::archive::decodeBezierPath(value);
+                        if (!path)
+                            continue;
+                        cost.tableFloats += frames;
+                        const long long room = kMaxFlattenedPoints - cost.flattenedPoints;
+                        cost.flattenedPoints += path->flattenedElementCount(ANBezierPath::kBakeFlatness, room);
+                    }
                     if (!cost.withinLimits())
                         return cost;
                 }
@@ -79,6 +188,8 @@ ANDocumentBudget::Cost ANDocumentBudget::MeasureTree(const Dict& treeDict)
     }
     return cost;
 }
+
+} // namespace
 
 bool ANDocumentBudget::CheckTree(const Dict& treeDict, QString* why)
 {

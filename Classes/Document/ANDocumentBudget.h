@@ -11,6 +11,7 @@
 // animated channels on every sprite opens.
 #pragma once
 
+#include "Platform/BezierPath.h"
 #include "Platform/Value.h"
 
 #include <QString>
@@ -28,6 +29,13 @@ public:
     // Surfaces of one model.
     static constexpr long long kMaxMeshSurfaces = 4096;
 
+    // At most the number of points flattening the path at the tolerance
+    // gives (BezierPath::flattenedElementCount), from the control points
+    // alone: each halving quarters a curve's second differences, which
+    // bound how far its control points stand off the chord. Paths with
+    // coordinates beyond a million or not finite get the subdivision cap.
+    static long long FlattenedPointsBound(const platform::BezierPath& path, double tolerance);
+
     struct Cost {
         long long tableFloats = 0;
         long long flattenedPoints = 0;
@@ -41,6 +49,11 @@ public:
     // (the root and everything below it). Items that will not be built
     // (unknown cast classes, damaged sprites) cost nothing. The walk stops
     // once a limit is passed, so the answer then is only known to be over.
+    // Flattened points are first added up by FlattenedPointsBound, which
+    // needs no flattening; only when those bounds pass the limit are the
+    // curves flattened and counted exactly, so a document is refused
+    // exactly when its curves flatten into too many points. Within the
+    // limits, flattenedPoints may thus be an upper bound.
     static Cost MeasureTree(const platform::Dict& treeDict);
     // True when the tree is within the limits; else false with a sentence
     // for the log in why.

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 using platform::Array;
 using platform::Dict;
@@ -26,9 +27,20 @@ namespace {
 
 const QString kScriptClassName = QStringLiteral("GVGLScript");
 
+// Every cast of a document reads a few dozen keys: their strings are made
+// once per key (the keys are literals) instead of at every lookup.
+const QString& keyString(const char* key)
+{
+    thread_local std::unordered_map<const char*, QString> made;
+    QString& s = made[key];
+    if (s.isNull() || s != QLatin1StringView(key))
+        s = QString::fromLatin1(key);
+    return s;
+}
+
 const Value& get(const Dict& d, const char* key)
 {
-    return platform::dictGet(d, QString::fromLatin1(key));
+    return platform::dictGet(d, keyString(key));
 }
 
 bool readBool(const Value& v, bool& out)

@@ -241,6 +241,10 @@ TEST_F(DocumentOpenLimitsTest, TablesFilledOnFirstReadMatchTheOpenAndSaveTheSame
         path({{'m', {{-5, 1}}}, {'c', {{-5, 9}, {-5, 9}, {-5, 3}}}, {'l', {{30, 3}}}}), // no width up to 0
         curve({{12, 3}}),                                          // one key
         path({}),                                                  // no keys
+        path({{'m', {{0, 3}}}, {'l', {{10, 8}}}}),                 // a straight piece from frame 0
+        path({{'m', {{0, -0.0}}}, {'l', {{10, -8}}}}),             // -0 at frame 0
+        path({{'m', {{0, 6}}}, {'c', {{0, 9}, {4, 9}, {8, 1}}}}),  // a handle standing on frame 0
+        curve({{1, 2}, {30, 7}}, 5),                               // the first key on frame 1
     };
     Array items;
     for (size_t i = 0; i < std::size(curves); ++i) {
@@ -278,6 +282,7 @@ TEST_F(DocumentOpenLimitsTest, TablesFilledOnFirstReadMatchTheOpenAndSaveTheSame
         ASSERT_EQ(c->mAnimationCodeFrames(), 121) << i;
         const float* table = c->mAnimationCode();
         EXPECT_EQ(atOpen[i], table[0]) << i;
+        EXPECT_EQ(std::signbit(atOpen[i]), std::signbit(table[0])) << i;
         for (int f = 0; f < 121; ++f)
             EXPECT_TRUE(std::isfinite(table[f])) << i << " " << f;
         EXPECT_FLOAT_EQ(channel(static_cast<int>(i))->mStaticParameters()[3], 4.5f) << i;
@@ -297,6 +302,111 @@ TEST_F(DocumentOpenLimitsTest, TablesFilledOnFirstReadMatchTheOpenAndSaveTheSame
     EXPECT_FLOAT_EQ(first->mAnimationCode()[100], 50.0f);
     first->MakeParametersCode();
     EXPECT_EQ(first->mAnimationCode()[100], channel(0)->mStaticParameters()[2]);
+}
+
+// The open adds up bounds on the flattened points instead of flattening
+// every curve; a bound below the true count would let a hostile document
+// through.
+TEST_F(DocumentOpenLimitsTest, TheFlatteningBoundIsNeverBelowTheFlattenedCount)
+{
+    std::vector<platform::BezierPath> paths;
+    auto add = [&paths](std::initializer_list<QPointF> points) {
+        platform::BezierPath p;
+        auto it = points.begin();
+        p.moveToPoint(*it++);
+        while (it != points.end()) {
+            const QPointF c1 = *it++;
+            const QPointF c2 = *it++;
+            p.curveToPoint(*it++, c1, c2);
+        }
+        paths.push_back(p);
+    };
+    add({{0, 0}, {25, 0}, {75, 50}, {100, 50}});                 // a keyframe arch
+    add({{0, 0}, {100, 0}, {1, 0}, {101, 0}});                   // folded onto its chord
+    add({{0, 0}, {-300, 900}, {400, -700}, {10, 10}});           // a loop
+    add({{5, 5}, {5, 5}, {5, 5}, {5, 5}});                       // a point
+    add({{0, 0}, {3e5, 9e5}, {-9e5, -3e5}, {1e6, 1e6}});         // the largest coordinates bounded
+    add({{0, 0}, {1e7, 0}, {0, 1e7}, {1, 1}});                   // beyond them: the cap
+    add({{0, 0}, {0.01, 0.02}, {0.03, 0.01}, {0.04, 0}, {9, 40}, {-9, 40}, {0, 0}}); // tiny, then wide
+    {
+        platform::BezierPath closed; // a curve after a close starts where its subpath did
+        closed.moveToPoint({0, 0});
+        closed.lineToPoint({500, 0});
+        closed.closePath();
+        closed.curveToPoint({0, 0}, {400, 300}, {-400, 300});
+        paths.push_back(closed);
+    }
+    // Random curves of every size, from a fixed seed.
+    uint32_t seed = 12345;
+    auto next = [&seed](double range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (static_cast<double>(seed >> 8) / double(1 << 24) - 0.5) * range;
+    };
+    for (int i = 0; i < 300; ++i) {
+        const double range = std::pow(10.0, i % 7);
+        add({{next(range), next(range)}, {next(range), next(range)}, {next(range), next(range)},
+             {next(range), next(range)}});
+    }
+    for (const double tolerance : {ANBezierPath::kBakeFlatness, 0.5, 0.01, 3.0}) {
+        for (size_t i = 0; i < paths.size(); ++i) {
+            const long long exact = paths[i].flattenedElementCount(tolerance, 1LL << 40);
+            const long long bound = ANDocumentBudget::FlattenedPointsBound(paths[i], tolerance);
+            EXPECT_GE(bound, exact) << i << " at " << tolerance;
+            EXPECT_LE(bound, 2 * (1LL << platform::BezierPath::kMaxSubdivisionDepth) + 2) << i;
+        }
+    }
+    // A keyframe arch is bounded closely enough that an open needs no
+    // flattening at all.
+    EXPECT_LE(ANDocumentBudget::FlattenedPointsBound(paths[0], ANBezierPath::kBakeFlatness), 512);
+    EXPECT_EQ(ANDocumentBudget::FlattenedPointsBound(paths[5], ANBezierPath::kBakeFlatness),
+              1 + (1LL << platform::BezierPath::kMaxSubdivisionDepth));
+}
+
+// Bounds past the limit are only a reason to count exactly: curves whose
+// bounds are loose (straight, with far values) but flatten into few points
+// open, exactly as when every curve was flattened.
+TEST_F(DocumentOpenLimitsTest, LooseBoundsPastTheLimitFallBackToTheExactCount)
+{
+    platform::BezierPath far = ANBezierPath::DefaultBezierPath();
+    far.moveToPoint({0, 2e6});
+    far.curveToPoint({5, 2e6}, {1, 2e6}, {4, 2e6});
+    far.curveToPoint({10, 2e6}, {6, 2e6}, {9, 2e6});
+    const Value straightButFar = platform::archive::encodeBezierPath(far);
+    const int sprites = static_cast<int>(ANDocumentBudget::kMaxFlattenedPoints
+                                         / (2 << platform::BezierPath::kMaxSubdivisionDepth)) / 6 + 2;
+    const Dict doc = showDocument(sprites, 10, 6, straightButFar);
+    const Dict tree =
+        platform::archive::unarchiveObjectWithData(platform::dictGet(doc, "spritesDict").toData())->toDict();
+    const ANDocumentBudget::Cost cost = ANDocumentBudget::MeasureTree(tree);
+    EXPECT_TRUE(cost.withinLimits()) << cost.flattenedPoints;
+    EXPECT_LE(cost.flattenedPoints, sprites * 6 * 8LL);
+    writeDocument(doc);
+    const ANOpenResult result = mDoc->OpenDocument(mFile, nullptr);
+    EXPECT_TRUE(result.ok()) << result.detail.toStdString();
+    EXPECT_EQ(treeNames().size(), sprites);
+}
+
+// Curves within the coordinates the bounds handle, flattening into just
+// more points than the limit: the bounds must see them past it too.
+TEST_F(DocumentOpenLimitsTest, CurvesJustPastTheFlatteningLimitAreRefused)
+{
+    std::vector<QPointF> keys;
+    for (int k = 0; k < 70; ++k)
+        keys.emplace_back(k * 10.0, 0.0);
+    const Value arches = curve(keys, 9e5);
+    const long long perCurve = platform::archive::decodeBezierPath(arches)->flattenedElementCount(
+        ANBezierPath::kBakeFlatness, 1LL << 40);
+    const int curves = static_cast<int>(ANDocumentBudget::kMaxFlattenedPoints / perCurve) + 1;
+    const int sprites = (curves + 2) / 3;
+    const Dict doc = showDocument(sprites, 700, 3, arches);
+    const Dict tree =
+        platform::archive::unarchiveObjectWithData(platform::dictGet(doc, "spritesDict").toData())->toDict();
+    EXPECT_FALSE(ANDocumentBudget::MeasureTree(tree).withinLimits()) << perCurve << " x " << sprites * 3;
+    // One sprite fewer fits.
+    const Dict fits = showDocument(static_cast<int>(ANDocumentBudget::kMaxFlattenedPoints / perCurve) / 3, 700, 3, arches);
+    EXPECT_TRUE(ANDocumentBudget::MeasureTree(
+                    platform::archive::unarchiveObjectWithData(platform::dictGet(fits, "spritesDict").toData())->toDict())
+                    .withinLimits());
 }
 
 TEST_F(DocumentOpenLimitsTest, TheBudgetCountsOnlyWhatWillBeBuilt)

@@ -10,6 +10,7 @@
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Document/ANStageView.h"
 #include "Classes/Objects/GVGLObject.h"
+#include "Classes/Objects/GVTextureUnitState.h"
 #include "Platform/NotificationCenter.h"
 #include "Classes/Document/ANDocumentHost.h"
 
@@ -555,6 +556,12 @@ void GVTreeNode::Play(int frame)
 {
     if (!m_onOff)
         return;
+    // Objects may leave their texture units to the next one while the
+    // tree plays; the outermost play finishes that.
+    struct TreePass {
+        TreePass() { GVTextureUnitState::BeginTreePass(); }
+        ~TreePass() { GVTextureUnitState::EndTreePass(); }
+    } pass;
     if (!m_mSpriteOfItem) {
         // By index: a cast's action may change the tree while it plays.
         for (size_t i = 0; m_children && i < m_children->size(); ++i)

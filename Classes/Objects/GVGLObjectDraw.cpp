@@ -15,6 +15,8 @@
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Document/ExportGlobals.h"
 #include "Classes/Objects/GVGLGroup.h"
+#include "Classes/Objects/GVGLImage.h"
+#include "Classes/Objects/GVGLPrimitive.h"
 #include "Classes/Objects/GVGLTexture.h"
 #include "Classes/Objects/GVTextureUnitState.h"
 #include "Classes/Objects/GeometryHelpers.h"
@@ -30,7 +32,9 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -52,6 +56,67 @@ void drawUnitCubeOutline()
     }
     glEnd();
 }
+
+// Colour and material that MakeTextureForFace set last
+// while one object draws its faces, so that faces sharing them set them
+// once. The software renderer treats every such call as a state change
+// and stores new state for the draws that follow, even when the values
+// are the same. Armed only around the faces of kinds whose face drawing
+// sets no GL state of its own between faces; forgotten before and after,
+// because any other code may change the same state.
+struct FaceStateCache {
+    bool armed = false;
+    bool colorKnown = false;
+    std::array<float, 4> color{};
+    bool materialKnown = false;
+    std::array<float, 4> ambient{}, diffuse{}, specular{}, emission{};
+    float shininess = 0.0f;
+    void forget()
+    {
+        colorKnown = materialKnown = false;
+    }
+};
+
+FaceStateCache& faceStateCache()
+{
+    static FaceStateCache cache;
+    return cache;
+}
+
+// Arms the cache for the faces of one object, and forgets it afterwards.
+class FaceStateScope {
+public:
+    explicit FaceStateScope(bool arm)
+    {
+        FaceStateCache& c = faceStateCache();
+        c.forget();
+        c.armed = arm;
+    }
+    ~FaceStateScope()
+    {
+        FaceStateCache& c = faceStateCache();
+        c.forget();
+        c.armed = false;
+    }
+    FaceStateScope(const FaceStateScope&) = delete;
+    FaceStateScope& operator=(const FaceStateScope&) = delete;
+};
+
+// Kinds whose faces are drawn only by MakeTextureForFace and their face
+// lists, with no GL state of their own in between (the rectangle draws
+// flat boxes and rectangle textures outside the unit cache).
+bool drawsThroughFaceLists(GVGLObject* object)
+{
+    return dynamic_cast<GVGLPrimitive*>(object) && !dynamic_cast<GVGLImage*>(object);
+}
+
+// How many objects are drawing, one inside another's faces.
+int gCastDrawDepth = 0;
+
+struct CastDrawDepth {
+    CastDrawDepth() { ++gCastDrawDepth; }
+    ~CastDrawDepth() { --gCastDrawDepth; }
+};
 
 } // namespace
 
@@ -241,6 +306,12 @@ bool GVGLObject::DrawCastAtSpriteTime(int time)
 {
     if (!mCanDraw || mOutOfLink)
         return false;
+    const CastDrawDepth depth;
+    const bool throughFaceLists = drawsThroughFaceLists(this);
+    // A ResetTex left waiting by the object before is finished before any
+    // other kind draws.
+    if (!throughFaceLists)
+        GVTextureUnitState::FinishDeferredResetTex();
     const float* p = m_mTimeParameters;
     if (p) {
         gGlobalFade *= p[15] * 0.01f;
@@ -269,14 +340,19 @@ bool GVGLObject::DrawCastAtSpriteTime(int time)
     glLineWidth(gWireframeLineWidth);
 
     const unsigned oldPolygonMode = env.polygonMode;
-    if (oldPolygonMode == GL_FILL && m_mWireFrame)
+    if (oldPolygonMode == GL_FILL && m_mWireFrame) {
+        GVTextureUnitState::FinishDeferredResetTex();
         EnableTexturesWithPolygonMode(GL_LINE);
+    }
 
     CheckMedia();
 
     const bool recordingVolumes = gExportRunning && env.volumeRecording;
-    if (!recordingVolumes && gGlobalFade > 0.0f)
+    if (!recordingVolumes && gGlobalFade > 0.0f) {
+        // Primitive kinds only call their face lists between faces.
+        const FaceStateScope faceState(throughFaceLists);
         DrawFaces();
+    }
 
     // Put the stage's mode back before anything can return, so a wire-frame
     // object never leaves the whole stage in lines.
@@ -287,7 +363,14 @@ bool GVGLObject::DrawCastAtSpriteTime(int time)
 
     if (mBoundingBoxFolder)
         MakeBoundingBox();
-    ResetTex();
+    GVTextureUnitState* units = TextureUnits();
+    // Drawn straight from the tree, with nothing of its own after its
+    // faces: the next object may take the units over as they are.
+    if (throughFaceLists && units && gCastDrawDepth == 1 && env.polygonMode == GL_FILL && !mCastScript
+        && !mSelected && !m_mSelectedMulti && GVTextureUnitState::CanDeferResetTex())
+        units->DeferResetTex();
+    else
+        ResetTex();
     if (mCastScript)
         mCastScript->PlaceObjectAtSpriteTime(time);
     if (mSelected || m_mSelectedMulti)
@@ -300,15 +383,32 @@ void GVGLObject::MakeTextureForFace(int face)
     if (!ValidFace(face))
         return;
     const GVFaceRecord& f = m_mFaces[static_cast<size_t>(face)];
-    const float color[4] = {f.color[0], f.color[1], f.color[2], f.color[3] * gGlobalFade};
-    glColor4fv(color);
+    const std::array<float, 4> color = {f.color[0], f.color[1], f.color[2], f.color[3] * gGlobalFade};
+    FaceStateCache& cache = faceStateCache();
+    // A new colour reaches the material properties that track it, so the
+    // materials are set again after it.
+    const bool colorChanged = !cache.armed || !cache.colorKnown || cache.color != color;
+    if (colorChanged) {
+        glColor4fv(color.data());
+        cache.color = color;
+        cache.colorKnown = cache.armed;
+    }
     if (mDetectSurfaceSelectionOn)
         glLoadName(static_cast<GLuint>(face * 1000));
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, f.ambient.data());
-    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, f.diffuse.data());
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, f.specular.data());
-    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, f.shininess);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, f.effectiveEmission.data());
+    if (colorChanged || !cache.materialKnown || cache.ambient != f.ambient || cache.diffuse != f.diffuse
+        || cache.specular != f.specular || cache.shininess != f.shininess || cache.emission != f.effectiveEmission) {
+        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, f.ambient.data());
+        glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, f.diffuse.data());
+        glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, f.specular.data());
+        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, f.shininess);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, f.effectiveEmission.data());
+        cache.ambient = f.ambient;
+        cache.diffuse = f.diffuse;
+        cache.specular = f.specular;
+        cache.shininess = f.shininess;
+        cache.emission = f.effectiveEmission;
+        cache.materialKnown = cache.armed;
+    }
 
     const DrawEnvironment& env = drawEnvironment();
     if (env.polygonMode == GL_LINE) {
@@ -338,7 +438,7 @@ void GVGLObject::MakeTextureForFace(int face)
             continue;
         }
         const unsigned target = texture->mTexTarget();
-        units->BindTexture(u, target, texture->mTexBind());
+        units->EnsureTextureBound(u, target, texture->mTexBind());
         units->ApplyWrap(u, *texture, slot.wrap);
         units->SetProjection(u, static_cast<int>(slot.projection));
         units->SetEnvMode(u, slot.envMode);
@@ -353,11 +453,16 @@ void GVGLObject::MakeTextureForFace(int face)
                 texture->SetMediaVolume(static_cast<int>(gGlobalVolume));
             }
         } else {
-            glTexParameterfv(target, GL_TEXTURE_BORDER_COLOR, f.color.data());
             // Rectangle textures have no mipmaps; image rectangles and
             // cubes are seen straight on and need none either.
             const bool linear = target == kRectangle || kind == kCastKindImage || kind == kCastKindCube;
-            glTexParameteri(target, GL_TEXTURE_MIN_FILTER, linear ? GL_LINEAR : GL_LINEAR_MIPMAP_NEAREST);
+            const int minFilter = linear ? GL_LINEAR : GL_LINEAR_MIPMAP_NEAREST;
+            // Set once per pass and texture: every set (and every query)
+            // is new texture state to the software renderer.
+            if (units->TextureParametersChanged(texture->mTexBind(), f.color, minFilter)) {
+                glTexParameterfv(target, GL_TEXTURE_BORDER_COLOR, f.color.data());
+                glTexParameteri(target, GL_TEXTURE_MIN_FILTER, minFilter);
+            }
         }
         float translationS = slot.translationS;
         float translationT = slot.translationT;
@@ -367,6 +472,13 @@ void GVGLObject::MakeTextureForFace(int face)
             translationT -= p[74] * 0.01f;
         }
         units->LoadTextureMatrix(u, slot.scaleS, slot.scaleT, translationS, translationT, slot.angle);
+    }
+    if (units->ResetTexDeferred()) {
+        // The former object's units are still on: every unit is now set
+        // here, the ones beyond this face's slots switched off.
+        for (int u = unitCount; u < units->unitCount(); ++u)
+            units->DisableUnit(u);
+        units->TakeOverDeferredResetTex();
     }
 }
 

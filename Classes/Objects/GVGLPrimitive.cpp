@@ -1,6 +1,7 @@
 #include "Classes/Objects/GVGLPrimitive.h"
 
 #include "Classes/Objects/GVGLTexture.h"
+#include "Classes/Objects/SharedDisplayLists.h"
 #include "Platform/Localization.h"
 
 #include <GL/gl.h>
@@ -10,6 +11,9 @@
 GVGLPrimitive::~GVGLPrimitive()
 {
     mCanDraw = false;
+    for (unsigned list : mSharedFaceLists)
+        SharedDisplayLists::Release(list);
+    mSharedFaceLists.clear();
 }
 
 float GVGLPrimitive::WrapAngle(float degrees)
@@ -119,19 +123,49 @@ void GVGLPrimitive::CompileFace(int face)
         if (mSurfacesList == 0)
             return;
     }
+    // The former list is given back only after the new one is taken, so
+    // an edit that keeps the geometry keeps the shared list too.
+    const unsigned former = TakeSharedFaceList(face);
     CompileFaceList(face);
+    SharedDisplayLists::Release(former);
 }
 
 void GVGLPrimitive::CompileFaceList(int face)
 {
-    CompileDisplayList(mSurfacesList + static_cast<unsigned>(face),
-                       [this, face](GeometrySink& sink) { BuildFace(face, sink); });
+    const unsigned list = SharedDisplayLists::Acquire([this, face](GeometrySink& sink) { BuildFace(face, sink); });
+    if (list == 0) {
+        // No shared list could be made: the face keeps its own.
+        CompileDisplayList(mSurfacesList + static_cast<unsigned>(face),
+                           [this, face](GeometrySink& sink) { BuildFace(face, sink); });
+        return;
+    }
+    if (mSharedFaceLists.size() < static_cast<size_t>(m_mTotSurfaces))
+        mSharedFaceLists.resize(static_cast<size_t>(m_mTotSurfaces), 0);
+    mSharedFaceLists[static_cast<size_t>(face)] = list;
+}
+
+unsigned GVGLPrimitive::TakeSharedFaceList(int face)
+{
+    if (face < 0 || face >= static_cast<int>(mSharedFaceLists.size()))
+        return 0;
+    const unsigned list = mSharedFaceLists[static_cast<size_t>(face)];
+    mSharedFaceLists[static_cast<size_t>(face)] = 0;
+    return list;
+}
+
+unsigned GVGLPrimitive::FaceList(int face) const
+{
+    if (!ValidFace(face))
+        return 0;
+    if (face < static_cast<int>(mSharedFaceLists.size()) && mSharedFaceLists[static_cast<size_t>(face)] != 0)
+        return mSharedFaceLists[static_cast<size_t>(face)];
+    return mSurfacesList != 0 ? mSurfacesList + static_cast<unsigned>(face) : 0;
 }
 
 void GVGLPrimitive::CallFaceList(int face) const
 {
-    if (mSurfacesList != 0 && ValidFace(face))
-        glCallList(mSurfacesList + static_cast<unsigned>(face));
+    if (const unsigned list = FaceList(face))
+        glCallList(list);
 }
 
 void GVGLPrimitive::SetRepeatFillMode(int face)

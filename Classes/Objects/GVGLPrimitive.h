@@ -64,6 +64,10 @@ public:
     // The first name of the block of display lists; 0 before the first
     // build with a GL context.
     unsigned SurfacesList() const { return mSurfacesList; }
+    // The display list a face draws with: the list shared with every
+    // object whose face geometry is the same, else the face's own list in
+    // the block; 0 when none was made.
+    unsigned FaceList(int face) const;
 
     // Shape values the list builders read (tests and tools).
     float ShapeValue(int index) const;
@@ -81,6 +85,9 @@ protected:
     virtual void CompileFaceList(int face);
     // Calls one face's list; nothing when the list was never made.
     void CallFaceList(int face) const;
+    // Drops the face's use of a shared list (kinds that compile a face
+    // into their own block instead); answers the list given back.
+    unsigned TakeSharedFaceList(int face);
     // The current value of a channel; 0 without a sprite and for a value
     // that is not a finite number.
     float Channel(int index) const;
@@ -129,4 +136,7 @@ protected:
 private:
     std::vector<int> mFaceBuilds;
     std::vector<RecordingGeometrySink>* mRecordingSinks = nullptr;
+    // Per face: the shared list drawn in place of the face's own list, 0
+    // for none.
+    std::vector<unsigned> mSharedFaceLists;
 };

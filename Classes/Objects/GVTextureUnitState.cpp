@@ -13,6 +13,10 @@ namespace {
 
 constexpr GLenum kRectangle = 0x84F5; // GL_TEXTURE_RECTANGLE
 
+// The cache whose ResetTex waits, and how deep the sprite tree plays.
+GVTextureUnitState* gDeferredReset = nullptr;
+int gTreeDepth = 0;
+
 } // namespace
 
 GVTextureUnitRecord::GVTextureUnitRecord()
@@ -29,6 +33,52 @@ GVTextureUnitState::GVTextureUnitState(int units)
 {
 }
 
+GVTextureUnitState::~GVTextureUnitState()
+{
+    if (gDeferredReset == this)
+        gDeferredReset = nullptr;
+}
+
+void GVTextureUnitState::BeginTreePass()
+{
+    ++gTreeDepth;
+}
+
+void GVTextureUnitState::EndTreePass()
+{
+    if (gTreeDepth > 0 && --gTreeDepth == 0)
+        FinishDeferredResetTex();
+}
+
+bool GVTextureUnitState::CanDeferResetTex()
+{
+    return gTreeDepth > 0;
+}
+
+void GVTextureUnitState::DeferResetTex()
+{
+    if (gDeferredReset && gDeferredReset != this)
+        FinishDeferredResetTex();
+    gDeferredReset = this;
+}
+
+void GVTextureUnitState::FinishDeferredResetTex()
+{
+    if (GVTextureUnitState* units = gDeferredReset)
+        units->ResetTex();
+}
+
+bool GVTextureUnitState::ResetTexDeferred() const
+{
+    return gDeferredReset == this;
+}
+
+void GVTextureUnitState::TakeOverDeferredResetTex()
+{
+    if (gDeferredReset == this)
+        gDeferredReset = nullptr;
+}
+
 const GVTextureUnitRecord& GVTextureUnitState::record(int unit) const
 {
     return valid(unit) ? mRecords[static_cast<size_t>(unit)] : mRecords.front();
@@ -36,6 +86,9 @@ const GVTextureUnitRecord& GVTextureUnitState::record(int unit) const
 
 void GVTextureUnitState::Invalidate()
 {
+    // Whoever invalidates sets the units up again.
+    TakeOverDeferredResetTex();
+    mTextureParameters.clear();
     std::fill(mRecords.begin(), mRecords.end(), GVTextureUnitRecord());
 }
 
@@ -94,6 +147,41 @@ void GVTextureUnitState::BindTexture(int unit, unsigned target, unsigned name)
     }
     glBindTexture(target, name);
     ++mCounts.bind;
+}
+
+void GVTextureUnitState::EnsureTextureBound(int unit, unsigned target, unsigned name)
+{
+    if (!valid(unit))
+        return;
+    GVTextureUnitRecord& r = mRecords[static_cast<size_t>(unit)];
+    activate(unit);
+    if (r.target != target) {
+        if (r.target == GVTextureUnitRecord::kNoTarget)
+            glDisable(target == GL_TEXTURE_2D ? kRectangle : GL_TEXTURE_2D);
+        else
+            glDisable(r.target);
+        ++mCounts.disable;
+        glEnable(target);
+        ++mCounts.enable;
+        r.target = target;
+    }
+    // Asked of GL rather than remembered: any code may bind textures on
+    // the unit in between, and a query costs nothing next to a bind.
+    GLint bound = 0;
+    glGetIntegerv(target == kRectangle ? 0x84F6 /* GL_TEXTURE_BINDING_RECTANGLE */ : GL_TEXTURE_BINDING_2D, &bound);
+    if (static_cast<unsigned>(bound) == name)
+        return;
+    glBindTexture(target, name);
+    ++mCounts.bind;
+}
+
+bool GVTextureUnitState::TextureParametersChanged(unsigned name, const std::array<float, 4>& border, int minFilter)
+{
+    const auto found = mTextureParameters.find(name);
+    if (found != mTextureParameters.end() && found->second.border == border && found->second.minFilter == minFilter)
+        return false;
+    mTextureParameters[name] = TextureParameters{border, minFilter};
+    return true;
 }
 
 void GVTextureUnitState::ApplyWrap(int unit, GVGLTexture& texture, int wrap)
@@ -192,6 +280,7 @@ bool GVTextureUnitState::LoadTextureMatrix(int unit, float scaleS, float scaleT,
 
 void GVTextureUnitState::ResetTex()
 {
+    TakeOverDeferredResetTex();
     for (int u = 0; u < unitCount(); ++u) {
         GVTextureUnitRecord& r = mRecords[static_cast<size_t>(u)];
         if (r.target == GVTextureUnitRecord::kNoTarget)

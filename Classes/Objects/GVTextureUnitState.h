@@ -12,6 +12,8 @@
 #pragma once
 
 #include <array>
+#include <unordered_map>
+
 #include <cstdint>
 #include <vector>
 
@@ -48,6 +50,7 @@ public:
     };
 
     // Records only; no GL.
+    ~GVTextureUnitState();
     explicit GVTextureUnitState(int units);
 
     // Sets every unit to the known starting state: both targets enabled
@@ -67,6 +70,11 @@ public:
     // Makes the unit active, enables target when it is not the enabled
     // one (disabling the other), and binds the texture name.
     void BindTexture(int unit, unsigned target, unsigned name);
+    // The same, except that the bind is skipped when GL already has that
+    // name bound to the target on the unit. With contexts that share
+    // objects the software renderer treats every bind, even of the bound
+    // texture, as new texture state and waits on its drawing threads.
+    void EnsureTextureBound(int unit, unsigned target, unsigned name);
     // Sets the wrap of the texture bound on the unit (s and t) when the
     // texture's last wrap differs, and records it in the texture and the
     // unit. Call after BindTexture on the same unit.
@@ -89,6 +97,36 @@ public:
     // makes unit 0 active.
     void ResetTex();
 
+    // Whether the border colour and minifying filter of texture `name`
+    // differ from what they were last set to since the last Invalidate
+    // (always true the first time); records them. Textures are shared by
+    // many objects, which would otherwise set the same values on them
+    // again for every face.
+    bool TextureParametersChanged(unsigned name, const std::array<float, 4>& border, int minFilter);
+
+    // ---- ResetTex between objects of one tree pass
+    // Consecutive objects mostly draw with the same texture. Unbinding it
+    // after one and binding it again for the next costs the software
+    // renderer a wait on its drawing threads each time, so while the
+    // sprite tree plays, an object that drew only through this cache may
+    // leave its ResetTex waiting: the next object that sets its units
+    // through the cache takes it over (setting every unit itself), and
+    // anything else finishes it first. The pass finishes it at its end.
+    // Counted around every play of a tree node; the outermost end
+    // finishes a waiting ResetTex.
+    static void BeginTreePass();
+    static void EndTreePass();
+    // Whether a tree pass runs (only then may ResetTex wait).
+    static bool CanDeferResetTex();
+    // Leaves this cache's ResetTex waiting (no GL call).
+    void DeferResetTex();
+    // Runs the waiting ResetTex, if any.
+    static void FinishDeferredResetTex();
+    // Whether this cache's ResetTex waits.
+    bool ResetTexDeferred() const;
+    // The caller sets every unit itself: the waiting ResetTex is dropped.
+    void TakeOverDeferredResetTex();
+
     const Counts& counts() const { return mCounts; }
     void resetCounts() { mCounts = Counts(); }
 
@@ -98,4 +136,9 @@ private:
 
     std::vector<GVTextureUnitRecord> mRecords;
     Counts mCounts;
+    struct TextureParameters {
+        std::array<float, 4> border{};
+        int minFilter = 0;
+    };
+    std::unordered_map<unsigned, TextureParameters> mTextureParameters;
 };

@@ -5,7 +5,9 @@
 #include "tests/Objects/CastTestSupport.h"
 #include "tests/Objects/PrimitiveTestSupport.h"
 
+#include "Classes/Document/AnimoraAdditions.h"
 #include "Classes/Objects/GVCastClasses.h"
+#include "Classes/Objects/SharedDisplayLists.h"
 
 #include <cmath>
 #include <functional>
@@ -330,3 +332,120 @@ TEST_F(PrimitiveDrawing, DamagedCastDictionariesDrawNothingWrongAndCrashNothing)
         }
     }
 }
+
+// Objects whose faces have the same geometry draw them from one shared
+// display list, each with its own colours; an edit of one object's shape
+// gives it a list of its own and leaves the other's list and pixels alone.
+TEST_F(PrimitiveDrawing, CubesOfOneShapeShareTheirFaceListsButKeepTheirOwnColours)
+{
+    CASTTEST_REQUIRE_GL();
+    const auto colouredFaces = [](const std::array<float, 4>& front, const std::array<float, 4>& others) {
+        Array faces;
+        for (int f = 0; f <= GVGLCube::kBevel; ++f) {
+            const std::array<float, 4>& c = f == GVGLCube::kFront ? front : others;
+            faces.emplace_back(Dict{{QStringLiteral("gFaceOn"), true},
+                                    {QStringLiteral("gFaceColor"), AnimoraAdditions::StringFromFloat4(c.data())}});
+        }
+        return Dict{{QStringLiteral("mSurfacesArray"), faces}};
+    };
+    const std::map<int, double> left{{0, -0.5}, {6, 0.8}, {7, 0.8}, {8, 0.8}};
+    const std::map<int, double> right{{0, 0.5}, {6, 0.8}, {7, 0.8}, {8, 0.8}};
+    buildTree({item(QStringLiteral("GVGLCube"), 4, 0, 1000, timeDict(baseParams(left)), nullptr,
+                    colouredFaces({1, 0, 0, 1}, {1, 0, 0, 1})),
+               item(QStringLiteral("GVGLCube"), 4, 0, 1000, timeDict(baseParams(right)), nullptr,
+                    colouredFaces({0, 1, 0, 1}, {0, 0, 1, 1}))});
+    auto* a = sprite({0}) ? dynamic_cast<GVGLCube*>(sprite({0})->mCastOfSprite()) : nullptr;
+    auto* b = sprite({1}) ? dynamic_cast<GVGLCube*>(sprite({1})->mCastOfSprite()) : nullptr;
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    for (int f = GVGLCube::kFront; f <= GVGLCube::kBevel; ++f) {
+        SCOPED_TRACE(f);
+        ASSERT_NE(a->FaceList(f), 0u);
+        EXPECT_EQ(a->FaceList(f), b->FaceList(f));
+        EXPECT_EQ(SharedDisplayLists::UserCount(a->FaceList(f)), 2);
+    }
+    const unsigned shared = a->FaceList(GVGLCube::kFront);
+
+    startFrame();
+    play(1);
+    const QImage before = readFrame();
+    const int middle = kSize / 2;
+    EXPECT_EQ(before.pixel(kSize / 4, middle), qRgba(255, 0, 0, 255));
+    EXPECT_EQ(before.pixel(kSize * 3 / 4, middle), qRgba(0, 255, 0, 255));
+
+    // Rounding the right cube's edges changes its geometry only.
+    b->SetRadius(40.0f);
+    EXPECT_NE(b->FaceList(GVGLCube::kFront), shared);
+    EXPECT_EQ(a->FaceList(GVGLCube::kFront), shared);
+    EXPECT_EQ(SharedDisplayLists::UserCount(shared), 1);
+    EXPECT_TRUE(glIsList(shared));
+    startFrame();
+    play(2);
+    const QImage after = readFrame();
+    int rightChanged = 0;
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            if (x < middle)
+                ASSERT_EQ(after.pixel(x, y), before.pixel(x, y)) << x << "," << y;
+            else
+                rightChanged += after.pixel(x, y) != before.pixel(x, y);
+        }
+    }
+    EXPECT_GT(rightChanged, 0);
+    EXPECT_EQ(after.pixel(kSize * 3 / 4, middle), qRgba(0, 255, 0, 255));
+
+    // Back to square edges: the same geometry, so the same list again.
+    b->SetRadius(0.0f);
+    EXPECT_EQ(b->FaceList(GVGLCube::kFront), shared);
+    EXPECT_EQ(SharedDisplayLists::UserCount(shared), 2);
+    startFrame();
+    play(3);
+    EXPECT_EQ(readFrame(), before);
+}
+
+// The shared lists themselves: one list per distinct content, counted
+// users, deleted with the last one.
+TEST_F(PrimitiveDrawing, SharedListsAreKeyedByTheirContentAndDeletedWithTheirLastUser)
+{
+    CASTTEST_REQUIRE_GL();
+    const auto quad = [](float z, int unit) {
+        return [z, unit](GeometrySink& sink) {
+            sink.begin(GL_QUADS);
+            for (const auto& c : {std::array<float, 2>{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}) {
+                sink.texCoord(unit, c[0], c[1]);
+                sink.vertex(c[0], c[1], z);
+            }
+            sink.end();
+        };
+    };
+    const int listsBefore = SharedDisplayLists::ListCount();
+    const unsigned first = SharedDisplayLists::Acquire(quad(0.0f, 0));
+    const unsigned same = SharedDisplayLists::Acquire(quad(0.0f, 0));
+    // Other vertices, or the same coordinates on another unit, are other lists.
+    const unsigned moved = SharedDisplayLists::Acquire(quad(0.5f, 0));
+    const unsigned otherUnit = SharedDisplayLists::Acquire(quad(0.0f, 1));
+    // Negative zero is another bit pattern, and GL would keep it.
+    const unsigned negativeZero = SharedDisplayLists::Acquire(quad(-0.0f, 0));
+    ASSERT_NE(first, 0u);
+    EXPECT_EQ(same, first);
+    EXPECT_EQ(SharedDisplayLists::UserCount(first), 2);
+    EXPECT_NE(moved, first);
+    EXPECT_NE(otherUnit, first);
+    EXPECT_NE(negativeZero, first);
+    EXPECT_EQ(SharedDisplayLists::ListCount(), listsBefore + 4);
+
+    SharedDisplayLists::Release(first);
+    EXPECT_TRUE(glIsList(first));
+    EXPECT_EQ(SharedDisplayLists::UserCount(first), 1);
+    SharedDisplayLists::Release(first);
+    EXPECT_FALSE(glIsList(first));
+    EXPECT_EQ(SharedDisplayLists::UserCount(first), 0);
+    // Releasing an unknown list, 0, or once too often changes nothing.
+    SharedDisplayLists::Release(first);
+    SharedDisplayLists::Release(0);
+    EXPECT_TRUE(glIsList(moved));
+    for (unsigned list : {moved, otherUnit, negativeZero})
+        SharedDisplayLists::Release(list);
+    EXPECT_EQ(SharedDisplayLists::ListCount(), listsBefore);
+}
+

@@ -5,6 +5,7 @@
 
 #include "Classes/Factory/GVObjectFactory.h"
 #include "Classes/Objects/GVCastClasses.h"
+#include "Classes/Objects/GVGLTexture.h"
 #include "Platform/UI/InputMapping.h"
 #include "tests/TestSupport.h"
 
@@ -104,4 +105,81 @@ TEST_F(FaceTexturePixelsTest, APictureOnTheFrontFaceShowsOnTheStage)
     mDoc->SetTexPath(QString(), 0, 0);
     EXPECT_EQ(cube->GetPathNameOfFace(0, 0), QString());
     EXPECT_EQ(centre(), bare);
+}
+
+// Cubes drawn one after another hand their texture units on while the
+// tree plays: each looks exactly as it does drawn alone, its own picture
+// or none, frame after frame, and the frame ends with texturing off on
+// every unit.
+TEST_F(FaceTexturePixelsTest, ConsecutiveCubesLookAsTheyDoAlone)
+{
+    STAGE_REQUIRE_GL(view);
+    const QString red = picture(QStringLiteral("red.png"), QColor(255, 0, 0));
+    const QString blue = picture(QStringLiteral("blue.png"), QColor(0, 0, 255));
+    const struct {
+        QString path;
+        const char* colour;
+        double x;
+    } cubes[] = {
+        {red, "1 1 1 1", -120},
+        {QString(), "0 1 0 1", -40},
+        {blue, "1 1 1 1", 40},
+        {blue, "0.5 0.5 0.5 1", 120}, // the same picture under another face colour
+    };
+    GVObjectFactory factory;
+    const auto cubeItem = [&factory](const QString& path, const char* colour, double x) {
+        Dict item = factory.MakeKindDict(4003);
+        Dict sprite = platform::dictGet(item, QStringLiteral("spriteDict")).toDict();
+        Dict cast = platform::dictGet(sprite, QStringLiteral("castDict")).toDict();
+        Dict time = platform::dictGet(sprite, QStringLiteral("gTimeDict")).toDict();
+        cast[QStringLiteral("mReceiveLights")] = false;
+        Array faces;
+        for (int f = 0; f < 7; ++f) {
+            Dict face{{QStringLiteral("gFaceOn"), true}, {QStringLiteral("gFaceColor"), QString::fromLatin1(colour)}};
+            if (!path.isEmpty())
+                face[QStringLiteral("gFaceTexturesArray")] =
+                    Array{Value(Dict{{QStringLiteral("mapPath"), Value(path)}, {QStringLiteral("mapOn"), Value(true)}})};
+            faces.emplace_back(face);
+        }
+        cast[QStringLiteral("mSurfacesArray")] = faces;
+        time[QStringLiteral("kTimeGenPosX")] = x;
+        for (const char* key : {"kTimeGenSizX", "kTimeGenSizY", "kTimeGenSizZ"})
+            time[QString::fromLatin1(key)] = 40.0;
+        sprite[QStringLiteral("castDict")] = cast;
+        sprite[QStringLiteral("gTimeDict")] = time;
+        sprite[QStringLiteral("start")] = 0.0;
+        item[QStringLiteral("spriteDict")] = sprite;
+        return Value(item);
+    };
+    const auto centreOf = [this](const QImage& image, double x) {
+        return rgbAt(image, kWidth / 2 + static_cast<int>(x), kHeight / 2);
+    };
+    std::vector<QRgb> alone;
+    Array items;
+    for (const auto& c : cubes) {
+        ASSERT_TRUE(open({cubeItem(c.path, c.colour, c.x)}));
+        view->CameraSetView(0);
+        alone.push_back(centreOf(frame(), c.x));
+        items.push_back(cubeItem(c.path, c.colour, c.x));
+    }
+    EXPECT_TRUE(shows(alone[0], qRgb(255, 0, 0))) << std::hex << alone[0];
+    EXPECT_TRUE(shows(alone[1], qRgb(0, 255, 0))) << std::hex << alone[1];
+    EXPECT_TRUE(shows(alone[2], qRgb(0, 0, 255))) << std::hex << alone[2];
+    EXPECT_NE(alone[3], alone[2]);
+
+    ASSERT_TRUE(open(items));
+    view->CameraSetView(0);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const QImage image = frame();
+        for (size_t i = 0; i < std::size(cubes); ++i)
+            EXPECT_EQ(centreOf(image, cubes[i].x), alone[i]) << i << ": " << std::hex << centreOf(image, cubes[i].x);
+        ASSERT_TRUE(view->SetSelfContext());
+        for (int u = 0; u < 8; ++u) {
+            glActiveTexture(GL_TEXTURE0 + u);
+            EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D)) << u;
+            EXPECT_FALSE(glIsEnabled(GVGLTexture::kTextureRectangle)) << u;
+        }
+        glActiveTexture(GL_TEXTURE0);
+    }
 }

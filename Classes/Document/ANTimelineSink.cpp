@@ -4,6 +4,10 @@
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Objects/GVGLObject.h"
 
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
 GVSprite* gSpritesSelectedSprite = nullptr;
 
 namespace {
@@ -43,6 +47,45 @@ platform::Array ANTimelineSink::NestedIndexesOfItem(const GVTreeNode* item) cons
         indexes.insert(indexes.begin(), platform::Value(index));
     }
     return indexes;
+}
+
+std::vector<platform::Array> ANTimelineSink::NestedIndexesOfItems(const std::vector<const GVTreeNode*>& items) const
+{
+    std::vector<platform::Array> out(items.size());
+    const GVTreeNode* root = mRootNode();
+    if (!root)
+        return out;
+    std::unordered_map<const GVTreeNode*, int> indexInParent;
+    std::unordered_set<const GVTreeNode*> listedParents;
+    auto indexOf = [&](const GVTreeNode* node) {
+        const GVTreeNode* parent = node->parent();
+        if (listedParents.insert(parent).second)
+            if (const GVTreeNode::Children* children = parent->children())
+                for (size_t i = 0; i < children->size(); ++i)
+                    indexInParent.emplace((*children)[i].get(), static_cast<int>(i));
+        auto it = indexInParent.find(node);
+        return it == indexInParent.end() ? -1 : it->second;
+    };
+    for (size_t k = 0; k < items.size(); ++k) {
+        const GVTreeNode* node = items[k];
+        if (!node)
+            continue;
+        platform::Array indexes;
+        bool found = true;
+        for (; node->parent(); node = node->parent()) {
+            const int index = indexOf(node);
+            if (index < 0) {
+                found = false;
+                break;
+            }
+            indexes.emplace_back(index);
+        }
+        if (!found || node != root)
+            continue;
+        std::reverse(indexes.begin(), indexes.end());
+        out[k] = std::move(indexes);
+    }
+    return out;
 }
 
 GVTreeNode* ANTimelineSink::ParentOfIndexes(const platform::Array& indexes) const

@@ -81,6 +81,9 @@ public:
     // The index of each ancestor in its parent from the root down to the
     // node itself; empty for the root, null item or a node of another tree.
     platform::Array NestedIndexesOfItem(const GVTreeNode* item) const;
+    // The same for many items at once, each parent's children looked up
+    // once: for records of large selections.
+    std::vector<platform::Array> NestedIndexesOfItems(const std::vector<const GVTreeNode*>& items) const;
     // The item reached from the root through all indexes but the last (the
     // root for a one-element array); null for an empty array or a path
     // that leads nowhere.

@@ -11,6 +11,7 @@
 #include "Classes/Document/ANTimelineSink.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 using platform::Array;
 using platform::Dict;
@@ -191,8 +192,9 @@ GVSprite* ANUndo::GetSpriteFromUndoSpriteDict(const Dict& record, Dict* spriteOl
 Dict ANUndo::snapshot(const std::vector<GVSprite*>& list, const QStringList* keys) const
 {
     std::vector<GVSprite*> unique;
+    std::unordered_set<GVSprite*> seen;
     for (GVSprite* sprite : list) {
-        if (std::find(unique.begin(), unique.end(), sprite) == unique.end())
+        if (seen.insert(sprite).second)
             unique.push_back(sprite);
     }
     Array records;
@@ -340,10 +342,19 @@ void ANUndo::CollectSpriteAndBezierAndSpotSelection(Dict& dict) const
     if (std::optional<Dict> current = GetUndoSpriteDictFromSprite(gSpritesSelectedSprite, false, nullptr))
         dict[kSelectedSpriteIndexes] = std::move(*current);
     if (ANTimelineSink* timeline = sprites()) {
+        // All the items' places in one pass: a large selection would
+        // otherwise search its parent's children once per sprite.
+        const std::vector<GVSprite*> sprites = timeline->AllSelectedSpritesSortedBySelection();
+        std::vector<const GVTreeNode*> items;
+        items.reserve(sprites.size());
+        for (GVSprite* sprite : sprites)
+            items.push_back(sprite ? sprite->mItem() : nullptr);
         Array selected;
-        for (GVSprite* sprite : timeline->AllSelectedSpritesSortedBySelection()) {
-            if (std::optional<Dict> record = GetUndoSpriteDictFromSprite(sprite, false, nullptr))
-                selected.emplace_back(std::move(*record));
+        selected.reserve(items.size());
+        for (Array& indexes : timeline->NestedIndexesOfItems(items)) {
+            // A sprite outside the outline could never be found again.
+            if (!indexes.empty())
+                selected.emplace_back(Dict{{kItemIndexes, std::move(indexes)}});
         }
         dict[kSelectedSpritesIndexes] = std::move(selected);
     }
@@ -369,9 +380,10 @@ void ANUndo::RestoreSpriteAndBezierAndSpotSelection(const Dict& dict)
     const Value& selectedRecords = platform::dictGet(dict, kSelectedSpritesIndexes);
     if (selectedRecords.isArray()) {
         std::vector<GVSprite*> selected;
+        std::unordered_set<GVSprite*> seen;
         for (const Value& record : selectedRecords.toArray()) {
             GVSprite* sprite = GetSpriteFromUndoSpriteDict(record.toDict(), nullptr, nullptr);
-            if (sprite && std::find(selected.begin(), selected.end(), sprite) == selected.end())
+            if (sprite && seen.insert(sprite).second)
                 selected.push_back(sprite);
         }
         timeline->SelectSprites(selected, false);
@@ -545,4 +557,136 @@ void ANUndo::UndoAddItem(const Dict& record)
     timeline->SetScoreViewHeightForRows();
     timeline->SetScoreViewNeedsDisplay();
     RestoreSpriteAndBezierAndSpotSelection(record);
+}
+
+// ---- several added items as one record --------------------------------------
+
+namespace {
+
+const QString kItemsIndexes = QStringLiteral("itemsIndexes");
+const QString kItemDicts = QStringLiteral("itemDicts");
+
+} // namespace
+
+void ANUndo::RegisterUndoAddItems(const std::vector<GVTreeNode*>& items, const QString& actionName)
+{
+    enableRegistration();
+    ANTimelineSink* timeline = sprites();
+    if (items.empty() || !timeline)
+        return;
+    std::vector<const GVTreeNode*> nodes(items.begin(), items.end());
+    std::vector<Array> paths = timeline->NestedIndexesOfItems(nodes);
+    std::erase_if(paths, [](const Array& p) { return p.empty(); });
+    // Outline order: undo removes from the last, so every earlier path
+    // still names its item, and redo inserts from the first.
+    std::sort(paths.begin(), paths.end(), [](const Array& a, const Array& b) {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                            [](const Value& x, const Value& y) { return x.intValue() < y.intValue(); });
+    });
+    Array indexes;
+    indexes.reserve(paths.size());
+    for (Array& p : paths)
+        indexes.emplace_back(std::move(p));
+    Dict record{{kItemsIndexes, std::move(indexes)}};
+    CollectSpriteAndBezierAndSpotSelection(record);
+    registerItemRestore(&ANUndo::UndoAddItems, record);
+    manager()->setActionName(actionName.isNull() && items.size() == 1 ? nameAction("Add %@", items.front())
+                                                                         : actionName);
+}
+
+void ANUndo::UndoAddItems(const Dict& record)
+{
+    ANTimelineSink* timeline = sprites();
+    const Value& indexes = platform::dictGet(record, kItemsIndexes);
+    if (!timeline || !indexes.isArray())
+        return;
+    enableRegistration();
+    Array kept;
+    Array dicts;
+    int firstRow = -1;
+    const Array& all = indexes.toArray();
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+        GVTreeNode* parent = nullptr;
+        GVTreeNode* child = nullptr;
+        if (!it->isArray() || timeline->GetParent(&parent, &child, it->toArray()) == -1)
+            continue;
+        const int row = timeline->rowForItem(child);
+        if (row >= 0 && (firstRow < 0 || row < firstRow))
+            firstRow = row;
+        dicts.emplace_back(child->GetDict());
+        kept.push_back(*it);
+        parent->RemoveChild(child).reset();
+    }
+    std::reverse(kept.begin(), kept.end());
+    std::reverse(dicts.begin(), dicts.end());
+    Dict redo = record;
+    redo[kItemsIndexes] = std::move(kept);
+    redo[kItemDicts] = std::move(dicts);
+    registerItemRestore(&ANUndo::UndoDeleteItems, redo);
+
+    timeline->reloadData();
+    timeline->RefreshRowsFromRow(std::max(firstRow, 0));
+    timeline->SetScoreViewHeightForRows();
+    timeline->SetScoreViewNeedsDisplay();
+    RestoreSpriteAndBezierAndSpotSelection(record);
+}
+
+void ANUndo::UndoDeleteItems(const Dict& record)
+{
+    ANTimelineSink* timeline = sprites();
+    const Value& indexes = platform::dictGet(record, kItemsIndexes);
+    const Value& dicts = platform::dictGet(record, kItemDicts);
+    if (!timeline || !indexes.isArray() || !dicts.isArray() || indexes.count() != dicts.count())
+        return;
+    Array kept;
+    std::vector<GVTreeNode*> added;
+    for (size_t i = 0; i < indexes.toArray().size(); ++i) {
+        const Value& path = indexes.toArray()[i];
+        const Value& dict = dicts.toArray()[i];
+        if (!path.isArray() || path.toArray().empty() || !dict.isDict())
+            continue;
+        GVTreeNode* parent = timeline->ParentOfIndexes(path.toArray());
+        const int index = path.toArray().back().intValue();
+        if (!parent || index < 0)
+            continue;
+        std::unique_ptr<GVTreeNode> node = GVTreeNode::TreeFromDictionary(dict.toDict(), m_mMainObj);
+        // A root dictionary is no outline item.
+        if (!node || node->mIsRoot())
+            continue;
+        GVTreeNode* item = node.get();
+        if (!parent->InsertChild(std::move(node), index))
+            continue;
+        added.push_back(item);
+        kept.push_back(path);
+    }
+    timeline->reloadData();
+    int firstRow = -1;
+    for (GVTreeNode* item : added) {
+        const int row = timeline->rowForItem(item);
+        if (row >= 0 && (firstRow < 0 || row < firstRow))
+            firstRow = row;
+    }
+    timeline->RefreshRowsFromRow(std::max(firstRow, 0));
+    timeline->SetScoreViewHeightForRows();
+    std::unordered_set<GVTreeNode*> relaid;
+    for (GVTreeNode* item : added) {
+        GVTreeNode* parent = item->parent();
+        if (parent != timeline->mRootNode()) {
+            // Re-lays the folder's rows around the new ones.
+            if (relaid.insert(parent).second) {
+                timeline->CollapseItem(parent);
+                timeline->ExpandItem(parent);
+            }
+        } else {
+            item->SpritesUpdateRow();
+            item->SpritesSetIsVisible(true);
+        }
+        timeline->ExpandItems(item);
+    }
+    Dict undo = record;
+    undo.erase(kItemDicts);
+    undo[kItemsIndexes] = std::move(kept);
+    registerItemRestore(&ANUndo::UndoAddItems, undo);
+    RestoreSpriteAndBezierAndSpotSelection(record);
+    timeline->SetScoreViewNeedsDisplay();
 }

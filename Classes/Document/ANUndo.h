@@ -90,6 +90,11 @@ public:
     void RegisterUndoAddItem(GVTreeNode* item, const QString& actionName);
     // Before an item is deleted; the name defaults to "Delete <item name>".
     void RegisterUndoDeleteItem(GVTreeNode* item, const QString& actionName);
+    // After one command added several items, none inside another: one
+    // record for all of them. Undo removes them with one outline refresh
+    // and keeps their dictionaries then, so redo brings them back as they
+    // were; nothing is encoded while the command runs.
+    void RegisterUndoAddItems(const std::vector<GVTreeNode*>& items, const QString& actionName);
 
     // ---- restore operations (what the manager runs)
     // Nothing for a null argument or one without "undoSpritesDicts".
@@ -98,6 +103,8 @@ public:
     void UndoItem(const platform::Dict& record);
     void UndoAddItem(const platform::Dict& record);
     void UndoDeleteItem(const platform::Dict& record);
+    void UndoAddItems(const platform::Dict& record);
+    void UndoDeleteItems(const platform::Dict& record);
 
     // ---- queries
     // Sprite records in the pending snapshot.

@@ -17,6 +17,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <unordered_set>
 
 GVSpriteOutlineView::GVSpriteOutlineView(GVSprites* sprites, QWidget* parent)
     : QTreeView(parent), m_oSpritesObj(sprites)
@@ -144,10 +145,11 @@ std::vector<int> GVSpriteOutlineView::AllSelectedSpritesIndexesSortedBySelection
 std::vector<GVSprite*> GVSpriteOutlineView::AllSelectedSpritesSortedBySelection() const
 {
     std::vector<GVSprite*> sprites;
+    std::unordered_set<GVSprite*> seen;
     for (int row : AllSelectedSpritesIndexesSortedBySelection()) {
         GVTreeNode* node = nodeAtRow(row);
         GVSprite* s = node ? node->mSpriteOfItem() : nullptr;
-        if (s && std::find(sprites.begin(), sprites.end(), s) == sprites.end())
+        if (s && seen.insert(s).second)
             sprites.push_back(s);
     }
     return sprites;
@@ -187,6 +189,36 @@ void GVSpriteOutlineView::selectRow(int row, bool byExtendingSelection)
     // becomes the most recent one.
     std::erase(mSelectionOrder, node);
     mSelectionOrder.push_back(node);
+}
+
+void GVSpriteOutlineView::selectRows(const std::vector<int>& rows)
+{
+    std::vector<int> sorted;
+    std::vector<const GVTreeNode*> order;
+    std::unordered_set<const GVTreeNode*> seen;
+    for (int row : rows)
+        if (const GVTreeNode* node = nodeAtRow(row); node && seen.insert(node).second) {
+            sorted.push_back(row);
+            order.push_back(node);
+        }
+    if (order.empty())
+        return;
+    std::sort(sorted.begin(), sorted.end());
+    GVSpriteTreeModel* model = m_oSpritesObj->outlineModel();
+    QItemSelection selection;
+    for (size_t i = 0; i < sorted.size();) {
+        const GVTreeNode* first = nodeAtRow(sorted[i]);
+        size_t j = i;
+        while (j + 1 < sorted.size() && sorted[j + 1] == sorted[j] + 1 &&
+               nodeAtRow(sorted[j + 1])->parent() == first->parent())
+            ++j;
+        selection.select(model->indexOf(first), model->indexOf(nodeAtRow(sorted[j])));
+        i = j + 1;
+    }
+    mSelectionOrder.clear();
+    selectionModel()->select(selection, QItemSelectionModel::Rows | QItemSelectionModel::ClearAndSelect);
+    selectionModel()->setCurrentIndex(model->indexOf(order.back()), QItemSelectionModel::NoUpdate);
+    mSelectionOrder = std::move(order);
 }
 
 void GVSpriteOutlineView::deselectRow(int row)

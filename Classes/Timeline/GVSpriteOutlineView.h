@@ -41,6 +41,10 @@ public:
 
     // Row selection with the order kept.
     void selectRow(int row, bool byExtendingSelection);
+    // Selects the rows in one change, replacing the selection; the last
+    // row given becomes the most recent. Neighbouring rows of one parent
+    // make one range, so a large selection stays cheap to change.
+    void selectRows(const std::vector<int>& rows);
     void deselectRow(int row);
     void deselectAllRows();
     // Forgets nodes that leave the tree.

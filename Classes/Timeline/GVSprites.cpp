@@ -102,6 +102,9 @@ GVSprites::GVSprites(ANDocumentHost* mainObj, QObject* parent)
 
 GVSprites::~GVSprites()
 {
+    // Frame commands register steps that run on this controller.
+    if (platform::UndoManager* um = ANUndo::sharedUndoManager())
+        um->removeAllActionsWithTarget(this);
     if (m_mRootNode) {
         std::vector<GVSprite*> all;
         collectSpritesPreOrder(m_mRootNode.get(), all);
@@ -545,6 +548,19 @@ void GVSprites::SelectSprites(const std::vector<GVSprite*>& sprites, bool byExte
         if (*it && belongsToTree((*it)->mItem()))
             expandAncestors((*it)->mItem());
     }
+    if (!byExtendingSelection) {
+        // One change of the outline's selection for all the rows.
+        std::vector<int> rows;
+        rows.reserve(sprites.size());
+        for (GVSprite* s : sprites)
+            if (s && belongsToTree(s->mItem()))
+                if (const int row = rowForItem(s->mItem()); row >= 0)
+                    rows.push_back(row);
+        m_oSpritesOutlineView->selectRows(rows);
+        m_mBlockOutlineSelectionNotification = false;
+        outlineViewSelectionDidChange();
+        return;
+    }
     bool first = true;
     for (GVSprite* s : sprites) {
         if (!s || !belongsToTree(s->mItem()))
@@ -573,8 +589,9 @@ void GVSprites::outlineViewSelectionDidChange()
         DeselectAllSprites();
         return;
     }
+    const std::unordered_set<GVSprite*> stays(now.begin(), now.end());
     for (GVSprite* s : SelectedSprites) {
-        if (std::find(now.begin(), now.end(), s) == now.end())
+        if (!stays.count(s))
             s->SetSelectedObj(false);
     }
     SelectedSprites = now;

@@ -461,6 +461,10 @@ private:
     int ToggleItemsFromRow(int row, bool lock, bool* target, QString* name);
     // Outline reload, bars from the row, score height and redraw.
     void rowRefresh(int fromRow);
+    // The undo step of inserting or deleting frames (GVSpritesFrames.cpp).
+    struct FramesUndoRecord;
+    void registerFramesUndo(std::shared_ptr<const FramesUndoRecord> record);
+    void restoreFrames(const FramesUndoRecord& record);
 
     ANDocumentHost* m_mMainObj = nullptr;
     ANInspectorSink* m_mInspectorObj = nullptr;

@@ -226,19 +226,17 @@ GVTreeNode* GVSprites::PasteSprite(const QByteArray& data)
     for (GVTreeNode* node : added)
         if (GVSprite* s = node->mSpriteOfItem())
             s->SetTiming(1101, static_cast<float>(static_cast<int>(std::trunc(s->start())) + playHead - smallest));
-    rowRefresh(0);
-    // Registered once placed and timed, in outline order, so undo removes
-    // them from the last and redo brings them back as they are now.
-    std::vector<GVTreeNode*> ordered = added;
-    std::sort(ordered.begin(), ordered.end(),
-              [this](GVTreeNode* a, GVTreeNode* b) { return rowForItem(a) < rowForItem(b); });
-    if (ANUndo* undo = m_mMainObj ? m_mMainObj->mANUndoObj() : nullptr) {
-        for (GVTreeNode* node : ordered)
-            undo->RegisterUndoAddItem(node, QString());
-        if (platform::UndoManager* m = ANUndo::sharedUndoManager())
-            m->setActionName(added.size() == 1 ? platform::localized("Paste %1").arg(added.front()->name())
-                                               : platform::localized("Paste Sprites"));
-    }
+    // The rows above the first pasted one neither moved nor changed.
+    int firstRow = -1;
+    for (GVTreeNode* node : added)
+        if (const int row = rowForItem(node); row >= 0 && (firstRow < 0 || row < firstRow))
+            firstRow = row;
+    rowRefresh(std::max(firstRow, 0));
+    // Registered once placed and timed, as one record, so undo removes them
+    // all with one refresh and redo brings them back as they are now.
+    if (ANUndo* undo = m_mMainObj ? m_mMainObj->mANUndoObj() : nullptr)
+        undo->RegisterUndoAddItems(added, added.size() == 1 ? platform::localized("Paste %1").arg(added.front()->name())
+                                                            : platform::localized("Paste Sprites"));
     return added.back();
 }
 

@@ -5,6 +5,7 @@
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/ANDocumentHost.h"
 #include "Classes/Document/ANSpriteAnimation.h"
+#include "Classes/Document/ANTimingSnapshot.h"
 #include "Classes/Document/ANUndo.h"
 #include "Classes/Document/ExportGlobals.h"
 #include "Classes/Document/GVGLManager.h"
@@ -56,35 +57,113 @@ void GVSprites::SetEndTime(float frames)
     m_oSpritesView->SetEndTime(frames);
 }
 
+// One changed sprite of the step. Moved sprites and sprites whose keys
+// only move (frames inserted) keep their bar and keys as they are, which
+// is cheap and exact; sprites that can lose keys (frames deleted across
+// or before them) keep their whole dictionary, which brings back removed
+// keys and channels as well.
+struct GVSprites::FramesUndoRecord {
+    struct Entry {
+        platform::Value path; // an index path, shared with the command's dictionary
+        ANTimingSnapshot timing;
+        std::optional<platform::Dict> whole;
+    };
+    std::vector<Entry> entries;
+    platform::Dict selection;
+};
+
 void GVSprites::InsertFrames(int count, const platform::Dict& with)
 {
     if (platform::isPlayer() || gExportRunning || TreeEditsBlocked())
         return;
-    // Every sprite the command changes is memorised, not only the selected
-    // ones, and the end time joins the same step.
-    std::vector<GVSprite*> touched;
-    std::unordered_set<GVSprite*> seen;
-    for (const platform::Value& path : platform::dictGet(with, kSpritesIndexes).toArray())
-        if (GVSprite* s = SpriteOfHierarchicalIndex(path.toArray()); s && seen.insert(s).second)
-            touched.push_back(s);
-    for (GVSprite* s : SelectedSprites)
-        if (s && seen.insert(s).second)
-            touched.push_back(s);
     ANUndo* undo = m_mMainObj ? m_mMainObj->mANUndoObj() : nullptr;
+    platform::UndoManager* um = undo ? ANUndo::sharedUndoManager() : nullptr;
     const bool changeDuration = platform::dictGet(with, kChangeDuration).boolValue();
     platform::Dict without = with;
     without[kChangeDuration] = false;
     const QString name = platform::localized(count >= 0 ? "Insert Frames" : "Delete Frames");
-    if (undo)
-        undo->MemorizeValuesForUndoWithSprites(touched);
+    const int f = platform::dictGet(with, kAtFrame).intValue();
+
+    // Every sprite the command changes is recorded, not only the selected
+    // ones, and the end time joins the same step.
+    std::shared_ptr<FramesUndoRecord> record;
+    if (um) {
+        record = std::make_shared<FramesUndoRecord>();
+        const platform::Array& paths = platform::dictGet(with, kSpritesIndexes).toArray();
+        // Reserved: growing would copy the entries, keys and all.
+        record->entries.reserve(paths.size());
+        std::unordered_set<GVSprite*> seen;
+        for (const platform::Value& path : paths) {
+            GVSprite* sprite = SpriteOfHierarchicalIndex(path.toArray());
+            if (!sprite || !seen.insert(sprite).second)
+                continue;
+            const int s = truncated(sprite->start());
+            if (f > s && f >= truncated(s + sprite->duration()))
+                continue; // left alone
+            FramesUndoRecord::Entry entry{path, {}, {}};
+            const bool stretched = f > s;
+            if (count < 0 && (stretched || s + count < 0))
+                entry.whole = sprite->GetUndoSpriteDict();
+            else
+                entry.timing = ANTimingSnapshot(*sprite, stretched);
+            record->entries.push_back(std::move(entry));
+        }
+        undo->CollectSpriteAndBezierAndSpotSelection(record->selection);
+        um->beginUndoGrouping();
+        um->disableUndoRegistration();
+    }
     DeleteInsertFrames(count, without);
-    if (undo)
-        undo->RegisterUndoSpritesWithActionName(name);
+    if (um) {
+        um->enableUndoRegistration();
+        registerFramesUndo(record);
+        um->setActionName(name);
+    }
     if (changeDuration) {
         SetEndTime(static_cast<float>(m_oSpritesView->endTime() + count));
-        if (platform::UndoManager* m = ANUndo::sharedUndoManager())
-            m->setActionName(name);
+        if (um)
+            um->setActionName(name);
     }
+    if (um)
+        um->endUndoGrouping();
+}
+
+void GVSprites::registerFramesUndo(std::shared_ptr<const FramesUndoRecord> record)
+{
+    if (platform::UndoManager* um = ANUndo::sharedUndoManager())
+        um->registerUndo(this, [this, record] { restoreFrames(*record); });
+}
+
+void GVSprites::restoreFrames(const FramesUndoRecord& record)
+{
+    // The present state of the same sprites, in the same form, is the
+    // opposite step; it brings back the selection of the step it answers.
+    auto counter = std::make_shared<FramesUndoRecord>();
+    counter->selection = record.selection;
+    counter->entries.reserve(record.entries.size());
+    std::vector<std::pair<GVSprite*, const FramesUndoRecord::Entry*>> resolved;
+    for (const FramesUndoRecord::Entry& entry : record.entries) {
+        GVSprite* sprite = SpriteOfHierarchicalIndex(entry.path.toArray());
+        if (!sprite)
+            continue;
+        FramesUndoRecord::Entry now{entry.path, {}, {}};
+        if (entry.whole)
+            now.whole = sprite->GetUndoSpriteDict();
+        else
+            now.timing = ANTimingSnapshot(*sprite, entry.timing.withCurves());
+        counter->entries.push_back(std::move(now));
+        resolved.emplace_back(sprite, &entry);
+    }
+    registerFramesUndo(counter);
+    for (const auto& [sprite, entry] : resolved) {
+        if (entry->whole)
+            sprite->SetUndoSpriteDict(*entry->whole);
+        else
+            entry->timing.Restore(*sprite);
+        if (GVTreeNode* item = sprite->mItem())
+            item->SpritesUpdateRow();
+    }
+    if (ANUndo* undo = m_mMainObj ? m_mMainObj->mANUndoObj() : nullptr)
+        undo->RestoreSpriteAndBezierAndSpotSelection(record.selection);
 }
 
 void GVSprites::DeleteFrames(int count, const platform::Dict& with)

@@ -276,6 +276,79 @@ TEST_F(TimelineEditTest, InsertAndDeleteFramesMoveSpritesKeysAndEndTime)
     }
 }
 
+// Undo and redo of inserted and deleted frames give back every sprite
+// exactly: bars, keys with fractional handles (one on the frame itself),
+// channels whose keys a deletion removed, groups and their children, a
+// locked sprite, and the baked values of every frame.
+TEST_F(TimelineEditTest, InsertAndDeleteFramesUndoRestoresEverySpriteExactly)
+{
+    platform::BezierPath handles;
+    handles.moveToPoint(QPointF(0, 1));
+    handles.curveToPoint(QPointF(30, 2), QPointF(10.1, 1.3), QPointF(20.7, 1.9)); // on frame 50 below
+    handles.curveToPoint(QPointF(50, 3), QPointF(33.3, 2.1), QPointF(45.9, 2.8));
+    handles.lineToPoint(QPointF(80, 0.25));
+    const Value curved = platform::archive::encodeBezierPath(handles);
+    const Dict spanKeys{{key(0), curved},
+                        {key(3), curveValue({{0, 0}, {35, 5}})},
+                        {key(6), curveValue({{31, 1}, {33, 2}})}}; // only inside [50, 60)
+    const Dict childKeys{{key(1), curveValue({{0, 4}, {10, 8}, {25, 2}})}};
+    Dict locked = leaf("Locked", 30, 60, Dict{{key(0), curveValue({{0, 1}, {40, 6}})}});
+    locked["locked"] = true;
+    const Array document{leaf("Span", 20, 100, spanKeys),
+                         leaf("Inside", 55, 30, childKeys),
+                         leaf("Before", 0, 50),
+                         folder("G", true, {leaf("G1", 45, 30, childKeys), leaf("G2", 60, 20)}, 40, 100),
+                         locked,
+                         leaf("Early", 5, 40, childKeys)};
+    const std::vector<QString> names{"Span", "Inside", "Before", "G", "G1", "G2", "Locked", "Early"};
+    using State = std::vector<std::pair<Dict, std::vector<float>>>;
+    auto state = [&] {
+        State out;
+        for (const QString& name : names) {
+            GVSprite* s = byName(name);
+            if (!s) {
+                out.emplace_back(Dict{{"missing", name}}, std::vector<float>());
+                continue;
+            }
+            std::vector<float> baked;
+            for (int n : {0, 1, 3, 6})
+                for (int t = 0; t <= static_cast<int>(s->duration()); ++t)
+                    baked.push_back(s->mParams()->GetFastParameter(n, t));
+            out.emplace_back(s->GetDict(), std::move(baked));
+        }
+        return out;
+    };
+    for (const auto& [count, atFrame] : std::vector<std::pair<int, int>>{{10, 50}, {-10, 50}, {-30, 50}, {7, 0}, {-10, 0}, {-25, 10}}) {
+        SCOPED_TRACE(std::to_string(count) + " frames at " + std::to_string(atFrame));
+        load(document);
+        show();
+        mTimeline->selectAll();
+        setPlayHead(atFrame);
+        const Dict dict = mTimeline->FramesDictForSelection(true);
+        ASSERT_EQ(dict.at("spritesIndexes").count(), names.size());
+        um->removeAllActions();
+        checkUndoRedo<State>(
+            [&] {
+                if (count > 0)
+                    mTimeline->InsertFrames(count, dict);
+                else
+                    mTimeline->DeleteFrames(-count, dict);
+            },
+            state);
+        EXPECT_EQ(um->undoCount(), 1) << "one step";
+    }
+    // The channel whose keys all lay in the deleted frames came back.
+    load(document);
+    show();
+    mTimeline->selectAll();
+    setPlayHead(50);
+    mTimeline->DeleteFrames(10, mTimeline->FramesDictForSelection(false));
+    EXPECT_EQ(byName("Span")->mParams()->mDynamicParameters(6), nullptr);
+    undo();
+    ASSERT_NE(byName("Span")->mParams()->mDynamicParameters(6), nullptr);
+    EXPECT_EQ(keyTimes(*byName("Span"), 6), (std::vector<int>{51, 53}));
+}
+
 TEST_F(TimelineEditTest, GoToFrameClampsAndKeyFrameMenuBuildsAndRefuses)
 {
     load({leaf("A", 0, 100)});
@@ -381,6 +454,31 @@ TEST_F(TimelineClipboardTest, CopiedSpritesPasteAtThePlayHeadAsOneStep)
             pasted.push_back({static_cast<int>(c->mSpriteOfItem()->start()), 20});
     std::sort(pasted.begin(), pasted.end(), [](Timing a, Timing b) { return a.start < b.start; });
     EXPECT_EQ(pasted, (std::vector<Timing>{{10, 20}, {40, 20}}));
+}
+
+// A paste is one step wherever it lands; undo takes every pasted item
+// out and redo brings back the same items, keys, places and timing.
+TEST_F(TimelineClipboardTest, PasteUndoAndRedoGiveBackTheSameDocument)
+{
+    const Dict keys{{key(0), curveValue({{0, 0}, {20, 1}, {40, 2}})}};
+    for (const char* target : {"G1", "G", "C"}) {
+        SCOPED_TRACE(target);
+        load({leaf("A", 100, 60, keys), folder("F", true, {leaf("F1", 110, 30, keys)}, 105, 40),
+              folder("G", true, {leaf("G1"), leaf("G2")}), leaf("C", 0, 5)});
+        show();
+        clickName("A");
+        clickName("F", Qt::ControlModifier);
+        const QByteArray data = mTimeline->CopySprite();
+        ASSERT_FALSE(data.isEmpty());
+        clickName(target);
+        setPlayHead(10);
+        um->removeAllActions();
+        auto state = [&] { return mTimeline->GetSpritesDict().value_or(Dict()); };
+        checkUndoRedo<Dict>([&] { EXPECT_TRUE(mTimeline->PasteSprite(data)); }, state);
+        EXPECT_EQ(um->undoCount(), 1);
+        EXPECT_EQ(um->undoActionName(), "Paste Sprites");
+        EXPECT_EQ(currentName(), target) << "redo keeps the selection of the paste";
+    }
 }
 
 TEST_F(TimelineClipboardTest, PasteRefusesNewerAndDamagedArchives)

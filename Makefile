@@ -5,6 +5,8 @@ JOBS         ?= $(shell nproc)
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 export CCACHE_MAXSIZE ?= 5G
+# Extra CMake settings for both builds (CI asks for line-table debug info).
+CMAKE_ARGS   ?=
 XVFB := xvfb-run -a -s "-screen 0 1920x1080x24"
 
 .PHONY: run test test-sanitize build deps clean fuzz
@@ -13,7 +15,7 @@ deps:
 	@bash scripts/install-deps
 
 $(BUILD)/build.ninja: | deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
 
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
@@ -25,11 +27,19 @@ test: build
 	@bash scripts/run-tests $(BUILD) $(JOBS)
 
 $(BUILD_SAN)/build.ninja: | deps
-	cmake -S . -B $(BUILD_SAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DANIMORA_SANITIZE=ON -DANIMORA_BUILD_BENCH=OFF
+	cmake -S . -B $(BUILD_SAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DANIMORA_SANITIZE=ON -DANIMORA_BUILD_BENCH=OFF $(CMAKE_ARGS)
+
+# SAN_SCOPE=core: only the tests and fuzz replays of the layers below the
+# views (what reads outside data), for a small machine.
+SAN_SCOPE    ?= all
+ifeq ($(SAN_SCOPE),core)
+SAN_TARGET   := --target animora_core_checks
+SAN_CTEST    := -L core
+endif
 
 test-sanitize: deps $(BUILD_SAN)/build.ninja
-	cmake --build $(BUILD_SAN) -j $(JOBS)
-	@bash scripts/run-tests $(BUILD_SAN) $(JOBS)
+	cmake --build $(BUILD_SAN) -j $(JOBS) $(SAN_TARGET)
+	@bash scripts/run-tests $(BUILD_SAN) $(JOBS) $(SAN_CTEST)
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ)

@@ -6,7 +6,9 @@
 // Sound seeking: 100 scattered seeks in a generated 10-minute WAV, each
 // followed by reading 256 frames, next to FFmpeg seeking there and decoding
 // one packet. The sound object makes the same seeks through
-// SetCastMediaTime on its player (a silent output).
+// SetCastMediaTime on its player (a silent output); a seek decodes nothing
+// until the sound plays, so its floor is FFmpeg's seek and decoder flush
+// alone, and the program prints the ratio of the two.
 //
 // Decoding and uploading: the movie texture stepping through every frame
 // (decode, convert, upload into its GL texture), next to FFmpeg decoding
@@ -39,7 +41,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -329,6 +333,21 @@ void BM_FfmpegSoundSeeks(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kSeeks);
 }
 
+// The same work as a seek of the sound object: position the demuxer and
+// flush the decoder; nothing is decoded.
+void BM_FfmpegSoundSeekFloor(benchmark::State& state)
+{
+    PlainDecoder d(files().sound, AVMEDIA_TYPE_AUDIO);
+    const AVRational tb = d.fmt->streams[d.stream]->time_base;
+    for (auto _ : state) {
+        for (double t : files().seekTimes) {
+            d.seek(static_cast<int64_t>(t / av_q2d(tb)));
+            benchmark::DoNotOptimize(d.fmt->pb);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kSeeks);
+}
+
 void BM_SongSoundSeeks(benchmark::State& state)
 {
     GVGLSong::SetPlayerFactory([](const QString& path, QString* error) {
@@ -365,7 +384,25 @@ BENCHMARK(BM_TextureDecodeUpload)->Unit(benchmark::kMillisecond)->MinWarmUpTime(
 BENCHMARK(BM_FfmpegDecodeRgbaUpload)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5)->UseRealTime();
 BENCHMARK(BM_ReaderSoundSeeks)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
 BENCHMARK(BM_FfmpegSoundSeeks)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
+BENCHMARK(BM_FfmpegSoundSeekFloor)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
 BENCHMARK(BM_SongSoundSeeks)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
+
+// Keeps the mean CPU time per iteration of every run, in milliseconds.
+class CollectingReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (!run.error_occurred && run.iterations > 0) {
+                // The name without its options ("/min_warmup_time:...").
+                const std::string name = run.benchmark_name();
+                times[name.substr(0, name.find('/'))] = run.GetAdjustedCPUTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
 
 } // namespace
 
@@ -386,7 +423,13 @@ int main(int argc, char** argv)
     std::printf("movie: %dx%d H.264, %d frames; sound: %.0f s WAV, %d seeks\n", kWidth, kHeight, kFrames,
                 kSoundSeconds, kSeeks);
     files();
-    benchmark::RunSpecifiedBenchmarks();
+    CollectingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    const auto song = reporter.times.find("BM_SongSoundSeeks");
+    const auto floor = reporter.times.find("BM_FfmpegSoundSeekFloor");
+    if (song != reporter.times.end() && floor != reporter.times.end() && floor->second > 0)
+        std::printf("%d sound seeks: object %.3f ms, floor %.3f ms, ratio %.2fx (goal 1.5x)\n", kSeeks, song->second,
+                    floor->second, song->second / floor->second);
     return 0;
 }

@@ -33,6 +33,13 @@ public:
     // The control of one parameter shows the current sprite's value again
     // (after a stage drag changed it).
     virtual void SetCurrentValueToParameterOutletWithTag(int tag) { (void)tag; }
+    // Whether the keyframe indicator of a parameter's control is lit: the
+    // current sprite has a keyframe on that channel at the play head.
+    virtual bool IsKeyFrameOnNow(int channel) const
+    {
+        (void)channel;
+        return false;
+    }
     virtual void EnabledScriptOutlets(GVSprite* sprite) = 0;
     // The action fields show an action object's go-to sprite (null: none).
     virtual void SetScriptSpriteToGoSpriteLinkOutlets(GVSprite* sprite) { (void)sprite; }

@@ -57,6 +57,8 @@ const char* KindName(int kind)
 }
 
 // The text a new object starts with: the resource "Write Your Text Here".
+// It is white, as typed text that takes its attributes is: the editor
+// lies over the stage, which is dark unless the user changes it.
 ANAttributedString StartingText()
 {
     const QString path = platform::pathForResource(QStringLiteral("Write Your Text Here"), QStringLiteral("rtf"));
@@ -68,6 +70,7 @@ ANAttributedString StartingText()
     qWarning("The text editor's starting text (Write Your Text Here.rtf) is missing from the resources");
     platform::TextAttributes a;
     a.font = platform::TextFont{platform::TextFont::defaultFamily(), 48.0, false, false};
+    a.foregroundColor = QColor(Qt::white);
     return ANAttributedString(platform::localized("Write Your Text Here"), a);
 }
 

@@ -19,6 +19,21 @@ ANTextEditorTextView::ANTextEditorTextView(QWidget* parent) : QTextEdit(parent)
     setObjectName(QStringLiteral("mTextEditorTextView"));
     connect(this, &QTextEdit::selectionChanged, this, &ANTextEditorTextView::textViewDidChangeSelection);
     connect(this, &QTextEdit::cursorPositionChanged, this, &ANTextEditorTextView::textViewDidChangeSelection);
+    connect(this, &QTextEdit::cursorPositionChanged, this, &ANTextEditorTextView::rememberTypingFormat);
+    connect(this, &QTextEdit::currentCharFormatChanged, this, &ANTextEditorTextView::rememberTypingFormat);
+    connect(this, &QTextEdit::textChanged, this, &ANTextEditorTextView::keepTypingFormatWhenEmpty);
+}
+
+void ANTextEditorTextView::rememberTypingFormat()
+{
+    if (!document()->isEmpty())
+        mTypingFormat = currentCharFormat();
+}
+
+void ANTextEditorTextView::keepTypingFormatWhenEmpty()
+{
+    if (document()->isEmpty() && mTypingFormat.isValid() && currentCharFormat() != mTypingFormat)
+        setCurrentCharFormat(mTypingFormat);
 }
 
 void ANTextEditorTextView::setOStrokeColorWell(ANEditorColorWell* well)
@@ -49,6 +64,11 @@ void ANTextEditorTextView::setAttributedString(const ANAttributedString& text)
     platform::text::toTextDocument(text, *document());
     // The view's own undo starts with this text.
     document()->clearUndoRedoStacks();
+    if (!document()->isEmpty()) {
+        QTextCursor first(document());
+        first.movePosition(QTextCursor::NextCharacter);
+        mTypingFormat = first.charFormat();
+    }
 }
 
 void ANTextEditorTextView::ChooseTextStrokeColor(QObject* sender)

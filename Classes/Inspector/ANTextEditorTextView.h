@@ -52,6 +52,12 @@ public:
     double backgroundAlpha() const { return mBackgroundAlpha; }
 
 private:
+    // Text typed into an emptied view keeps the attributes of the text it
+    // replaces (colour, font), not the toolkit's defaults.
+    void rememberTypingFormat();
+    void keepTypingFormatWhenEmpty();
+
+    QTextCharFormat mTypingFormat;
     QPointer<ANEditorColorWell> m_oStrokeColorWell;
     QPointer<QSlider> m_oTextEditorStrokeWidthSlider;
     double mBackgroundAlpha = 0.05;

@@ -89,6 +89,11 @@ void GVInspector::UpdateSpriteNameAfterRenameSprite()
     mSpriteNameField = gSpritesSelectedSprite->name();
 }
 
+bool GVInspector::IsKeyFrameOnNow(int channel) const
+{
+    return gSpritesSelectedSprite && gSpritesSelectedSprite->SeeIfPlayBackTimeIsKeyFrameForPos(channel);
+}
+
 // Refreshes of controls that belong to the window.
 void GVInspector::SetTimingField(int, float) {}
 void GVInspector::UpdateTimingFields() {}

@@ -99,6 +99,9 @@ public:
     void ActiveParameterOutlets_UpdateToCurrentTime() override;
     void EnableOutlets() override;
     void EnabledScriptOutlets(GVSprite* sprite) override;
+    // The indicator shows the current sprite's keys: lit when it has one on
+    // the channel at the play head.
+    bool IsKeyFrameOnNow(int channel) const override;
     void SetPositionsSpriteLinkOutlets(GVSprite* sprite) override;
 
     // ---- window

@@ -3,6 +3,7 @@
 
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/ANDocumentHost.h"
+#include "Classes/Document/ANInspectorSink.h"
 #include "Classes/Document/ANNotificationNames.h"
 #include "Classes/Document/ANSpriteAnimation.h"
 #include "Classes/Document/ANTimelineSink.h"
@@ -88,6 +89,8 @@ void placeTargetFromEye(GVCamera& c)
 }
 
 constexpr int kMaxLinkDepth = 32;
+// The first of the eye's and the target's three channels.
+constexpr int kEyeX = 17, kTargetX = 20;
 
 int wholePart(double v) { return gvcamera::WholePart(v); }
 
@@ -879,11 +882,18 @@ void DrawIconAt(const GVGLTexImage* icon, double sx, double sy, double sz, bool 
     if (!icon || !icon->mTexBind())
         return;
     const QSizeF size = IconSize(icon);
+    DrawIconFromCorner(icon, sx - size.width() / 2, sy - size.height() / 2, sz, wholePixels);
+}
+
+void DrawIconFromCorner(const GVGLTexImage* icon, double x, double y, double sz, bool wholePixels)
+{
+    if (!icon || !icon->mTexBind())
+        return;
+    const QSizeF size = IconSize(icon);
     const GLenum target = icon->mTexTarget();
     const bool rectangle = target == 0x84F5; // GL_TEXTURE_RECTANGLE
     const float s = rectangle ? static_cast<float>(icon->texWidth()) : 1.0f;
     const float t = rectangle ? static_cast<float>(icon->texHeight()) : 1.0f;
-    double x = sx - size.width() / 2, y = sy - size.height() / 2;
     if (wholePixels) {
         x = std::trunc(x);
         y = std::trunc(y);
@@ -909,8 +919,12 @@ void DrawIconAt(const GVGLTexImage* icon, double sx, double sy, double sz, bool 
     glDisable(target);
 }
 
-void DrawHandleIcons(const GVGLView& drawing, const GVGLTexImage* first, const double* firstAt,
-                     const GVGLTexImage* second, const double* secondAt, bool wholePixels)
+QPointF MarkerOffset(const GVGLTexImage* icon)
+{
+    return QPointF(IconSize(icon).width() - 3, 2);
+}
+
+void DrawHandleIcons(const GVGLView& drawing, std::initializer_list<HandleIcon> icons, bool wholePixels)
 {
     glActiveTexture(GL_TEXTURE0);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
@@ -928,9 +942,16 @@ void DrawHandleIcons(const GVGLView& drawing, const GVGLTexImage* first, const d
     glColor4f(1, 1, 1, 1);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    DrawIconAt(first, firstAt[0], firstAt[1], firstAt[2], wholePixels);
-    if (second)
-        DrawIconAt(second, secondAt[0], secondAt[1], secondAt[2], wholePixels);
+    for (const HandleIcon& h : icons) {
+        if (!h.icon || !h.at)
+            continue;
+        DrawIconAt(h.icon, h.at[0], h.at[1], h.at[2], wholePixels);
+        if (h.marker) {
+            const QSizeF size = IconSize(h.icon);
+            DrawIconFromCorner(h.marker, h.at[0] - size.width() / 2 + h.markerOffset.x(),
+                               h.at[1] - size.height() / 2 + h.markerOffset.y(), h.at[2], wholePixels);
+        }
+    }
     glDisable(GL_BLEND);
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
@@ -967,8 +988,22 @@ void GVGLCamera::DrawIcons(GVGLView* view)
 
     glDisable(GL_DEPTH_TEST);
     const bool stopped = !clock || !clock->mAnimationOn();
-    stageicons::DrawHandleIcons(*drawing, m_mDocObj->mCameraStageIcon(0), mEyeScreenCoords,
-                                m_mDocObj->mCameraStageIcon(1), mTarScreenCoords, stopped);
+    // While stopped, a handle keyed at the play head on all three of its
+    // channels shows the keyframe marker.
+    const GVGLTexImage* eyeIcon = m_mDocObj->mCameraStageIcon(0);
+    const GVGLTexImage* targetIcon = m_mDocObj->mCameraStageIcon(1);
+    const GVGLTexImage* marker = m_mDocObj->mCameraStageIcon(2);
+    ANInspectorSink* inspector = stopped ? m_mDocObj->mInspectorObj() : nullptr;
+    const auto keyed = [inspector](int first) {
+        return inspector && inspector->IsKeyFrameOnNow(first) && inspector->IsKeyFrameOnNow(first + 1)
+            && inspector->IsKeyFrameOnNow(first + 2);
+    };
+    stageicons::DrawHandleIcons(*drawing,
+                                {{eyeIcon, mEyeScreenCoords, keyed(kEyeX) ? marker : nullptr,
+                                  stageicons::MarkerOffset(eyeIcon)},
+                                 {targetIcon, mTarScreenCoords, keyed(kTargetX) ? marker : nullptr,
+                                  stageicons::MarkerOffset(targetIcon)}},
+                                stopped);
     EnableTexturesWithPolygonMode(drawEnvironment().polygonMode);
     glEnable(GL_LIGHTING);
 }

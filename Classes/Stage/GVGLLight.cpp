@@ -1,6 +1,7 @@
 #include "Classes/Stage/GVGLLight.h"
 
 #include "Classes/Document/ANDocumentHost.h"
+#include "Classes/Document/ANInspectorSink.h"
 #include "Classes/Document/ANSpriteAnimation.h"
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Document/GVLightUnits.h"
@@ -36,6 +37,8 @@ const QString kClassName = QStringLiteral("GVGLLight");
 const QString kSourceIndexKey = QStringLiteral("eyeSpriteHierarchicalIndex");
 const QString kTargetIndexKey = QStringLiteral("targetSpriteHierarchicalIndex");
 constexpr int kMaxLinkDepth = 32;
+// The first of the source's and the target's three channels.
+constexpr int kSourceX = 25, kTargetX = 28;
 
 // The unit vector from a to b; a zero difference counts as length 1.
 void unitFromTo(const float a[3], const float b[3], float out[3])
@@ -623,9 +626,23 @@ void GVGLLight::DrawIcons(GVGLView* view)
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_LIGHTING);
     const bool stopped = !clock || !clock->mAnimationOn();
+    // While stopped, a handle keyed at the play head on all three of its
+    // channels shows the keyframe marker.
+    ANInspectorSink* inspector = stopped ? m_mDocObj->mInspectorObj() : nullptr;
+    const auto keyed = [inspector](int first) {
+        return inspector && inspector->IsKeyFrameOnNow(first) && inspector->IsKeyFrameOnNow(first + 1)
+            && inspector->IsKeyFrameOnNow(first + 2);
+    };
+    const GVGLTexImage* marker = m_mDocObj->mCameraStageIcon(2);
+    const GVGLTexImage* sourceIcon = HandleIcon(0);
     // A bulb shines all round: it has no target icon.
-    stageicons::DrawHandleIcons(*drawing, HandleIcon(0), mSourceScreenCoords,
-                                m_gLight.kind != kLightBulb ? HandleIcon(1) : nullptr, mTargetScreenCoords, stopped);
+    const GVGLTexImage* targetIcon = m_gLight.kind != kLightBulb ? HandleIcon(1) : nullptr;
+    stageicons::DrawHandleIcons(
+        *drawing,
+        {{sourceIcon, mSourceScreenCoords, keyed(kSourceX) ? marker : nullptr,
+          QPointF(stageicons::IconSize(sourceIcon).width(), 5)},
+         {targetIcon, mTargetScreenCoords, keyed(kTargetX) ? marker : nullptr, stageicons::MarkerOffset(targetIcon)}},
+        stopped);
     EnableTexturesWithPolygonMode(drawEnvironment().polygonMode);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_LIGHTING);

@@ -11,8 +11,7 @@
 // While its sprite is selected the source and target show as icons on the
 // stage; GVHandleDragGesture drags them.
 //
-// Still missing: the inspector's link fields and the keyframe markers
-// beside the icons.
+// Still missing: the inspector's link fields.
 #pragma once
 
 #include "Classes/Objects/GVGLObject.h"

@@ -16,6 +16,7 @@
 #include <cmath>
 
 namespace {
+constexpr int kKind2DText = 12;
 constexpr int kPosX = 0, kPosY = 1, kPosZ = 2, kRotX = 3, kRotY = 4, kRotZ = 5, kSizeX = 6, kSizeY = 7, kSizeZ = 8;
 // The default camera's distance: an object at depth 0 moves one unit per
 // pixel.
@@ -214,7 +215,9 @@ void GVObjectDragGesture::refresh(std::initializer_list<int> tags)
 
 void GVObjectDragGesture::finish()
 {
-    // 2D text objects rebuild their texture after a resize once they exist.
+    // A 2D text lays its text out again at its new size.
+    if (mSizeChanged && mCurrent && mCurrent->mSpriteKind() == kKind2DText)
+        mCurrent->CreateTextureFromText();
     if (mKeyFrameIndex != -1 && mCurrent && mCurrent->mParams())
         mCurrent->mParams()->MakeAllParametersCodes();
     mKeyFrameIndex = -1;

@@ -2,7 +2,10 @@
 // light handles), shared by the objects that draw them.
 #pragma once
 
+#include <QPointF>
 #include <QSizeF>
+
+#include <initializer_list>
 
 class GVGLTexImage;
 class GVGLView;
@@ -15,10 +18,25 @@ QSizeF IconSize(const GVGLTexImage* icon);
 // A textured quad of the icon's size centred on a window point, drawn
 // under an orthographic projection in pixels that the caller set up.
 void DrawIconAt(const GVGLTexImage* icon, double sx, double sy, double sz, bool wholePixels);
-// A handle's two icons at their window points (x, y, depth), blended,
-// under a projection in the pixels of the drawing view's viewport; the
-// matrices are put back after. A null second icon is not drawn.
-void DrawHandleIcons(const GVGLView& drawing, const GVGLTexImage* first, const double* firstAt,
-                     const GVGLTexImage* second, const double* secondAt, bool wholePixels);
+// The same with the icon's lower left corner at (x, y).
+void DrawIconFromCorner(const GVGLTexImage* icon, double x, double y, double sz, bool wholePixels);
+
+// One handle's icon at its window point (x, y, depth), and the keyframe
+// marker beside it when there is one: its lower left corner lies
+// markerOffset pixels from the icon's.
+struct HandleIcon {
+    const GVGLTexImage* icon = nullptr;
+    const double* at = nullptr;
+    const GVGLTexImage* marker = nullptr;
+    QPointF markerOffset;
+};
+// The usual place of a marker: just inside the icon's right edge, a little
+// above its bottom.
+QPointF MarkerOffset(const GVGLTexImage* icon);
+
+// A handle's icons, in order, each followed by its marker, blended, under
+// a projection in the pixels of the drawing view's viewport; the matrices
+// are put back after. Entries without an icon are not drawn.
+void DrawHandleIcons(const GVGLView& drawing, std::initializer_list<HandleIcon> icons, bool wholePixels);
 
 } // namespace stageicons

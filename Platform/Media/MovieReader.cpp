@@ -168,11 +168,13 @@ public:
     {
         auto* self = static_cast<MovieReaderPrivate*>(opaque);
         QIODevice* dev = self->device.get();
-        const qint64 size = dev->size();
+        // The size is asked for only where it is needed: for a file it
+        // costs a system call, and a seek of a sound comes with every
+        // scrubbed frame.
         qint64 base = 0;
         switch (whence & ~AVSEEK_FORCE) {
         case AVSEEK_SIZE:
-            return size;
+            return dev->size();
         case SEEK_SET:
             base = 0;
             break;
@@ -180,7 +182,7 @@ public:
             base = dev->pos();
             break;
         case SEEK_END:
-            base = size;
+            base = dev->size();
             break;
         default:
             return AVERROR(EINVAL);

@@ -1,13 +1,17 @@
 // The face colour and texture commands on the selection: which faces of
 // which selected objects change (Shift, the surface list's rows, objects
 // that cannot take the face, folders), the inspector's wells and the undo
-// of a texture.
+// of a texture, and the inset of a movie over a texture below.
 #include "Classes/Objects/GVGLObject.h"
+#include "Classes/Objects/GVGLTexture.h"
 #include "Platform/UI/InputMapping.h"
 #include "tests/Factory/FactoryTestSupport.h"
 #include "tests/TestSupport.h"
 
+#include <QFile>
 #include <QImage>
+
+#include <array>
 
 using platform::Dict;
 
@@ -226,4 +230,92 @@ TEST_F(FacesTest, ATextureDictionaryGoesToTheSelectedRowsOnlyOrToItsFace)
     EXPECT_FALSE(mDoc->SetTexDict(texDict, 9, 0));
     mSprites->SelectSprite(nullptr, false);
     EXPECT_FALSE(mDoc->SetTexDict(texDict, 0, 0));
+}
+
+// ---- the movie inset
+
+namespace {
+
+// A movie texture that loads without decoding anything.
+class PlayingMovie : public GVGLTexture {
+public:
+    explicit PlayingMovie(const QString& path)
+    {
+        texMediaPath = path;
+        m_texKind = kKindTimeBased;
+        m_texOriginalWidth = 64;
+        m_texOriginalHeight = 48;
+    }
+};
+
+QString fileWith(const testsupport::ScratchDir& dir, const QString& name, const QByteArray& bytes)
+{
+    QFile file(dir.file(name));
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? file.fileName() : QString();
+}
+
+} // namespace
+
+TEST_F(FacesTest, AMovieThatLeavesItsSlotEmptyOverATextureBelowShowsInset)
+{
+    // Movies whose name says "broken" do not load: their slot keeps the
+    // path but holds no texture object right after it is set.
+    GVGLManager::TextureFactories factories;
+    factories.movie = [](const QString& path, bool) -> std::unique_ptr<GVGLTexture> {
+        if (path.contains(QStringLiteral("broken")))
+            return nullptr;
+        return std::make_unique<PlayingMovie>(path);
+    };
+    mDoc->setTextureFactories(std::move(factories));
+    const QString picture = solidPicture(mDir, QStringLiteral("below.png"), Qt::blue);
+    const QString broken = fileWith(mDir, QStringLiteral("broken.mov"), "not a movie");
+    const QString playing = fileWith(mDir, QStringLiteral("playing.mov"), "plays");
+    const QString badPicture = fileWith(mDir, QStringLiteral("bad.png"), "not a picture");
+    ASSERT_FALSE(picture.isEmpty() || broken.isEmpty() || playing.isEmpty() || badPicture.isEmpty());
+
+    const struct Case {
+        const char* what;
+        QString below; // set first into slot - 1 of faces 2 and 4 (empty: nothing)
+        QString path;  // then set into the slot of face 2 with rows 0 and 4
+        int slot;
+        bool inset;
+    } cases[] = {
+        {"a movie that leaves its slot empty over a picture", picture, broken, 1, true},
+        {"a movie that loads over a picture", picture, playing, 1, false},
+        {"a movie that leaves its slot empty over nothing", QString(), broken, 1, false},
+        {"a picture that does not load over a picture", picture, badPicture, 1, false},
+        {"a movie that leaves slot 0 empty", QString(), broken, 0, false},
+        {"a movie that leaves slot 2 empty over a movie", playing, broken, 2, true},
+    };
+    const std::array<float, 4> whole{0.0f, 0.0f, 1.0f, 1.0f};
+    const std::array<float, 4> inset{0.05f, 0.05f, 0.9f, 0.9f};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GVTreeNode* box = step([&] { return mDoc->NewCube(); });
+        ASSERT_NE(box, nullptr);
+        mSprites->SelectSprite(box->mSpriteOfItem(), false);
+        GVGLObject* object = cast(box);
+        if (!c.below.isEmpty()) {
+            mRows.rows = {4};
+            step([&] { mDoc->SetTexPath(c.below, 2, c.slot - 1); return 0; });
+            ASSERT_NE(object->GetTexObjOfFace(2, c.slot - 1), nullptr);
+            ASSERT_NE(object->GetTexObjOfFace(4, c.slot - 1), nullptr);
+        }
+        // Repeat, so that the inset's clamp to border shows.
+        for (int face : {0, 2, 4})
+            object->SetTexFillMode(2, face, c.slot);
+        mRows.rows = {0, 4};
+        step([&] { mDoc->SetTexPath(c.path, 2, c.slot); return 0; });
+        // Face 0 has nothing below: never inset.
+        for (int face : {2, 4, 0}) {
+            const bool expected = c.inset && face != 0;
+            const GVTextureSlot* slot = object->Slot(face, c.slot);
+            ASSERT_NE(slot, nullptr);
+            EXPECT_EQ(slot->mapPath, c.path) << "face " << face;
+            EXPECT_EQ(slot->fillMode, expected ? 1 : 2) << "face " << face;
+            for (int i = 0; i < 4; ++i)
+                EXPECT_FLOAT_EQ(slot->mapRect[size_t(i)], expected ? inset[size_t(i)] : whole[size_t(i)])
+                    << "face " << face << " value " << i;
+        }
+    }
 }

@@ -27,6 +27,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -164,6 +165,51 @@ TEST_F(TextWindowsTest, NewTextFromTheMenuIsTypedAppliedSelectedDrawnAndUndone)
     auto* redone = dynamic_cast<GVGLText*>(again->mSpriteOfItem()->mCastOfSprite());
     ASSERT_NE(redone, nullptr);
     EXPECT_EQ(redone->GetString().string(), "Hello");
+}
+
+// The WCAG contrast ratio of two opaque colours.
+double contrast(QColor a, QColor b)
+{
+    const auto luminance = [](QColor c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST_F(TextWindowsTest, TypedTextIsReadableOverANewDocumentsStage)
+{
+    GVGLView* view = mMain->workingView();
+    ASSERT_NE(view, nullptr);
+    // What the editor shows behind the text: its own white at the stored
+    // opacity over the stage.
+    const QColor stage = view->GetCurrentImageFrame().pixelColor(2, 2);
+    const double alpha = mEditor->m2DTextEditorWindowTransparency();
+    const QColor behind = QColor::fromRgbF(float(alpha + (1 - alpha) * stage.redF()),
+                                           float(alpha + (1 - alpha) * stage.greenF()),
+                                           float(alpha + (1 - alpha) * stage.blueF()));
+    std::vector<QColor> typed;
+    onModal([&](QDialog*) {
+        ANTextEditorTextView* text = mEditor->mTextEditorTextView();
+        // Typed over the selected starting text, then into an emptied view.
+        typeText(text, QStringLiteral("Hello"));
+        typed.push_back(text->attributedString().attributesAtIndex(0).effectiveForegroundColor());
+        QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(text, Qt::Key_Backspace);
+        QTest::keyClicks(text, QStringLiteral("World"));
+        typed.push_back(text->attributedString().attributesAtIndex(0).effectiveForegroundColor());
+        click(mEditor->mTextEditorTextOkBtn());
+    });
+    trigger(4001);
+    ASSERT_EQ(typed.size(), 2u);
+    for (const QColor& c : typed)
+        EXPECT_GE(contrast(c, behind), 7.0) << c.name().toStdString() << " over " << behind.name().toStdString();
+    // The new object keeps the colour it was typed in.
+    ASSERT_NE(gSpritesSelectedSprite, nullptr);
+    auto* cast = dynamic_cast<GVGLText*>(gSpritesSelectedSprite->mCastOfSprite());
+    ASSERT_NE(cast, nullptr);
+    EXPECT_EQ(cast->GetString().attributesAtIndex(0).effectiveForegroundColor().rgb(), typed.back().rgb());
 }
 
 TEST_F(TextWindowsTest, CancelAndClosingAddNothing)

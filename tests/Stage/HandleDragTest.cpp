@@ -1,10 +1,14 @@
 // The eye and target icons of a selected camera: drawn outside the
 // sprites' view, hit by presses, dragged with real mouse events into one
 // undo step per drag.
+#include "Classes/Document/ANAnimation.h"
+#include "Classes/Document/ANBezierPath.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
+#include "Classes/Inspector/GVInspector.h"
 #include "Classes/Stage/GVGLCamera.h"
 #include "Classes/Stage/GVHandleDragGesture.h"
+#include "Platform/Archive.h"
 #include "tests/Stage/StageInteractionSupport.h"
 
 #include <gtest/gtest.h>
@@ -187,6 +191,98 @@ TEST_F(HandleDragTest, EverySelectedCameraShowsAndDragsItsIcons)
     mSprites->SelectSprites({two}, false);
     EXPECT_FALSE(camOne->ClickedOnEyeIcon(at(100, 80), view));
     EXPECT_FALSE(camOne->mIconsDrawn());
+}
+
+TEST_F(HandleDragTest, AHandleKeyedOnItsThreeChannelsShowsTheMarkerWhileStopped)
+{
+    STAGE_REQUIRE_GL(view);
+    KeyedInspector keys;
+    const InspectorSwap swap(*mMain, &keys, mInspector.get());
+    openCamera();
+    // The marker's middle: its corner lies (icon width - 3, 2) from the
+    // handle icon's.
+    const auto markerMiddle = [&](int handle) {
+        const QRectF icon = mCamera->HandleIconRect(handle);
+        return QPointF(icon.left() + icon.width() - 3 + 8.5, icon.top() + 2 + 7.5);
+    };
+    const struct {
+        std::vector<int> keyed;
+        bool playing;
+        bool eyeMarker, targetMarker;
+    } cases[] = {
+        {{}, false, false, false},
+        {{17, 18, 19}, false, true, false},
+        {{17, 18, 20, 21, 22}, false, false, true},
+        {{17, 18, 19, 20, 21, 22}, false, true, true},
+        {{17, 18, 19, 20, 21, 22}, true, false, false},
+    };
+    ANAnimation* clock = mDoc->mAnimationObj();
+    ASSERT_NE(clock, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.keyed.size() << " keyed, playing " << c.playing);
+        keys.keyed = c.keyed;
+        clock->setMAnimationOn(c.playing);
+        const QImage image = frame();
+        clock->setMAnimationOn(false);
+        ASSERT_TRUE(mCamera->mIconsDrawn());
+        EXPECT_EQ(markerAt(image, markerMiddle(0)), c.eyeMarker);
+        EXPECT_EQ(markerAt(image, markerMiddle(1)), c.targetMarker);
+    }
+}
+
+TEST_F(HandleDragTest, TheInspectorLightsTheMarkerOfAHandleKeyedAtThePlayHead)
+{
+    STAGE_REQUIRE_GL(view);
+    GVInspector inspector(mMain.get());
+    const InspectorSwap swap(*mMain, &inspector, mInspector.get());
+    // The eye keyed at frames 0 and 20 on its three channels, and at 30 on
+    // x and y only; the target not keyed.
+    const auto curve = [](std::initializer_list<double> frames, double value) {
+        ANBezierPath c(0, nullptr, std::nullopt, nullptr);
+        for (double f : frames)
+            c.InsertKeyFrameAtPoint(QPointF(f, value), false);
+        return platform::archive::encodeBezierPath(c.mBP());
+    };
+    Dict item = cameraAt(100, 50, -100, 0);
+    Dict sprite = item[QStringLiteral("spriteDict")].toDict();
+    Dict time = sprite[QStringLiteral("gTimeDict")].toDict();
+    time[QStringLiteral("kTimeCamEyeX")] = curve({0, 20, 30}, 100);
+    time[QStringLiteral("kTimeCamEyeY")] = curve({0, 20, 30}, 50);
+    time[QStringLiteral("kTimeCamEyeZ")] = curve({0, 20}, 0);
+    sprite[QStringLiteral("gTimeDict")] = time;
+    item[QStringLiteral("spriteDict")] = sprite;
+    ASSERT_TRUE(open({item}));
+    mCamSprite = spriteNamed(QStringLiteral("Cam"));
+    ASSERT_NE(mCamSprite, nullptr);
+    mCamera = dynamic_cast<GVGLCamera*>(mCamSprite->mCastOfSprite());
+    ASSERT_NE(mCamera, nullptr);
+    gSpritesSelectedSprite = mCamSprite;
+    view->CameraSetView(kViewFront);
+    ANAnimation* clock = mDoc->mAnimationObj();
+    ASSERT_NE(clock, nullptr);
+    const auto markerMiddle = [&](int handle) {
+        const QRectF icon = mCamera->HandleIconRect(handle);
+        return QPointF(icon.left() + icon.width() - 3 + 8.5, icon.top() + 2 + 7.5);
+    };
+    const struct {
+        int frame;
+        bool eyeMarker;
+    } cases[] = {{0, true}, {10, false}, {20, true}, {30, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "frame " << c.frame);
+        clock->setMPlayBackTime(c.frame);
+        const QImage image = frame();
+        ASSERT_TRUE(mCamera->mIconsDrawn());
+        EXPECT_EQ(inspector.IsKeyFrameOnNow(19), c.eyeMarker);
+        EXPECT_EQ(markerAt(image, markerMiddle(0)), c.eyeMarker);
+        EXPECT_FALSE(markerAt(image, markerMiddle(1)));
+    }
+    EXPECT_TRUE(inspector.IsKeyFrameOnNow(17));
+    EXPECT_FALSE(inspector.IsKeyFrameOnNow(20));
+    // Without a current sprite nothing is lit.
+    gSpritesSelectedSprite = nullptr;
+    EXPECT_FALSE(inspector.IsKeyFrameOnNow(17));
+    clock->setMPlayBackTime(0);
 }
 
 } // namespace

@@ -121,6 +121,39 @@ TEST_F(LightHandleTest, ABulbHasNoTargetIcon)
     EXPECT_EQ(frame().pixel(at(-100, 0)) & 0xFFFFFF, 0u);
 }
 
+TEST_F(LightHandleTest, KeyedHandlesShowTheMarkerBesideTheirIcons)
+{
+    STAGE_REQUIRE_GL(view);
+    KeyedInspector keys;
+    const InspectorSwap swap(*mMain, &keys, mInspector.get());
+    // The source's marker sits (icon width, 5) from the source icon's
+    // corner, the target's (icon width - 3, 2) from its own; the icons are
+    // 16 pixels square. The target lies straight below the source, away
+    // from both markers.
+    const QPointF sourceMarker = glPoint(100, 50) + QPointF(-8 + 16 + 8.5, -8 + 5 + 7.5);
+    const QPointF targetMarker = glPoint(100, -50) + QPointF(-8 + 13 + 8.5, -8 + 2 + 7.5);
+    const struct {
+        int kind;
+        std::vector<int> keyed;
+        bool source, target;
+    } cases[] = {
+        {0, {}, false, false},
+        {0, {25, 26, 27}, true, false},
+        {0, {25, 26, 28, 29, 30}, false, true},
+        {0, {25, 26, 27, 28, 29, 30}, true, true},
+        {1, {25, 26, 27, 28, 29, 30}, true, false}, // a bulb has no target icon
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << ", " << c.keyed.size() << " keyed");
+        keys.keyed = c.keyed;
+        openLights({lightAt(QStringLiteral("Light"), c.kind, 100, 50, 100, -50)});
+        const QImage image = frame();
+        ASSERT_TRUE(mLight->mIconsDrawn());
+        EXPECT_EQ(markerAt(image, sourceMarker), c.source);
+        EXPECT_EQ(markerAt(image, targetMarker), c.target);
+    }
+}
+
 TEST_F(LightHandleTest, DraggingEachHandleIsOneNamedUndoStep)
 {
     STAGE_REQUIRE_GL(view);

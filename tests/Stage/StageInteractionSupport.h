@@ -1,6 +1,7 @@
 // Shared set-up of the stage interaction tests: the stage fixture with an
 // undo registrar, a double-click clock the test moves, folders, a cast
-// with two faces, and real mouse events.
+// with two faces, real mouse events, and an inspector whose keyframe
+// indicators a test lights.
 #pragma once
 
 #include "tests/Stage/StageTestSupport.h"
@@ -12,6 +13,10 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace stagetest {
 
@@ -91,6 +96,51 @@ inline Dict folderItem(const QString& name, const Array& children)
     item[QStringLiteral("kind")] = 0;
     item[QStringLiteral("subItems")] = children;
     return item;
+}
+
+// The inspector with the keyframe indicators of some channels lit.
+class KeyedInspector : public modeltest::TestInspector {
+public:
+    bool IsKeyFrameOnNow(int channel) const override
+    {
+        return std::find(keyed.begin(), keyed.end(), channel) != keyed.end();
+    }
+    std::vector<int> keyed;
+};
+
+// Puts another inspector in for one test.
+struct InspectorSwap {
+    InspectorSwap(modeltest::TestDocumentHost& host, ANInspectorSink* use, ANInspectorSink* old)
+        : host(host), old(old)
+    {
+        host.setMInspectorObj(use);
+    }
+    ~InspectorSwap() { host.setMInspectorObj(old); }
+    modeltest::TestDocumentHost& host;
+    ANInspectorSink* old;
+};
+
+// Whether the keyframe marker (an amber diamond in a 16 x 16 picture,
+// centred 8.5 pixels right of and 7.5 above the picture's lower left
+// corner) is drawn centred on a GL window point: the amber pixels within
+// 10 pixels of it are many and centred on it.
+inline bool markerAt(const QImage& image, QPointF p)
+{
+    int n = 0;
+    double sx = 0, sy = 0;
+    for (int dx = -10; dx <= 10; ++dx)
+        for (int dy = -10; dy <= 10; ++dy) {
+            const int x = int(p.x()) + dx, y = int(p.y()) + dy;
+            if (x < 0 || y < 0 || x >= image.width() || y >= image.height())
+                continue;
+            const QRgb c = image.pixel(x, image.height() - 1 - y);
+            if (qRed(c) > 200 && qGreen(c) > 170 && qGreen(c) < 230 && qBlue(c) < 60) {
+                ++n;
+                sx += x;
+                sy += y;
+            }
+        }
+    return n >= 20 && std::abs(sx / n + 0.5 - p.x()) <= 1.25 && std::abs(sy / n + 0.5 - p.y()) <= 1.25;
 }
 
 class InteractionFixture : public StageFixture {

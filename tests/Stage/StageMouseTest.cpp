@@ -2,9 +2,12 @@
 // wheel events under the virtual display.
 #include "tests/Stage/StageInteractionSupport.h"
 
+#include "Classes/Objects/GVCastRegistry.h"
+#include "Classes/Objects/GVGLText.h"
 #include "Classes/Stage/GVLocalAxisGesture.h"
 #include "Classes/Stage/GVObjectDragGesture.h"
 #include "Classes/Stage/GVStageGesture.h"
+#include "Platform/Text/ANAttributedString.h"
 
 #include <QWheelEvent>
 
@@ -186,6 +189,70 @@ TEST_F(StageMouseTest, ObjectDragEditsByModifiersAsOneUndoStep)
     }
     // The inspector followed the changed parameters.
     EXPECT_FALSE(mInspector->refreshedTags.empty());
+}
+
+TEST_F(StageMouseTest, A2DTextLaysItsTextOutAgainAfterADragThatResizedIt)
+{
+    STAGE_REQUIRE_GL(view);
+    const bool registered = GVCastRegistry::castClass(QStringLiteral("GVGLText")) != nullptr;
+    if (!registered)
+        GVGLText::RegisterCastClass();
+    platform::TextAttributes a;
+    a.font = platform::TextFont{QStringLiteral("DejaVu Sans"), 18.0, false, false};
+    a.foregroundColor = QColor(Qt::white);
+    const ANAttributedString words(QStringLiteral("News"), a);
+    Dict item = withClass(quadItem("T", 0, 0, 40, QColor(0, 0, 0)), QStringLiteral("GVGLText"));
+    Dict sprite = item[QStringLiteral("spriteDict")].toDict();
+    Dict cast = sprite[QStringLiteral("castDict")].toDict();
+    cast[QStringLiteral("textData")] = words.RTFFromRange(words.fullRange());
+    sprite[QStringLiteral("castDict")] = cast;
+    item[QStringLiteral("spriteDict")] = sprite;
+    item[QStringLiteral("kind")] = 12;
+    ASSERT_TRUE(open({item}));
+    view->CameraSetView(0);
+    GVSprite* t = spriteNamed("T");
+    ASSERT_NE(t, nullptr);
+    auto* text = dynamic_cast<GVGLText*>(t->mCastOfSprite());
+    ASSERT_NE(text, nullptr);
+    // Only the edits that change size x or y lay the text out again, once,
+    // at the size the drag ended with: the drag widens the box by 10, and
+    // the text is laid out 10 wider than its box.
+    const float size = t->GetTimeParameter(6);
+    ASSERT_FLOAT_EQ(text->mLarghezzaTesto(), size + 10);
+    const struct {
+        const char* what;
+        Qt::KeyboardModifiers mods;
+        int captures;
+        float width;
+    } cases[] = {
+        {"resize", Qt::ControlModifier, 1, size + 20},
+        {"uniform resize", Qt::ControlModifier | Qt::MetaModifier, 1, size + 20},
+        {"depth resize", Qt::ControlModifier | Qt::AltModifier, 0, size + 10},
+        {"move", Qt::NoModifier, 0, size + 10},
+        {"rotate", Qt::MetaModifier, 0, size + 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        mSprites->SelectSprite(t, false);
+        settle();
+        const int before = text->captureCount();
+        const QPoint start = at(0, 0);
+        press(start);
+        moveTo(start);
+        ASSERT_NE(view->activeGesture(), nullptr);
+        moveTo(start + QPoint(5, -2), Qt::LeftButton, c.mods);
+        moveTo(start + QPoint(10, -4), Qt::LeftButton, c.mods);
+        release(start + QPoint(10, -4), Qt::LeftButton, c.mods);
+        EXPECT_EQ(text->captureCount() - before, c.captures);
+        EXPECT_FLOAT_EQ(text->mLarghezzaTesto(), c.width);
+        undo()->undo();
+        settle();
+        EXPECT_FLOAT_EQ(t->GetTimeParameter(6), size);
+        EXPECT_FLOAT_EQ(text->mLarghezzaTesto(), size + 10) << "undo lays it out at the old size";
+    }
+    mSprites->SelectSprite(nullptr, false);
+    if (!registered)
+        GVCastRegistry::unregisterCastClass(QStringLiteral("GVGLText"));
 }
 
 TEST_F(StageMouseTest, ShiftKeepsTheLargerMotionAndViewsMapTheMotion)

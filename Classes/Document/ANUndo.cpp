@@ -499,6 +499,20 @@ void ANUndo::UndoItem(const Dict& record)
         manager()->enableUndoRegistration();
 }
 
+GVTreeNode* ANUndo::insertItemFromDict(ANTimelineSink* timeline, const Array& path, const Dict& itemDict)
+{
+    GVTreeNode* parent = timeline->ParentOfIndexes(path);
+    const int index = path.back().intValue();
+    if (!parent || index < 0)
+        return nullptr;
+    std::unique_ptr<GVTreeNode> node = GVTreeNode::TreeFromDictionary(itemDict, m_mMainObj);
+    // A root dictionary is no outline item.
+    if (!node || node->mIsRoot())
+        return nullptr;
+    GVTreeNode* item = node.get();
+    return parent->InsertChild(std::move(node), index) ? item : nullptr;
+}
+
 void ANUndo::UndoDeleteItem(const Dict& record)
 {
     const Value& indexes = platform::dictGet(record, kItemIndexes);
@@ -506,17 +520,10 @@ void ANUndo::UndoDeleteItem(const Dict& record)
     ANTimelineSink* timeline = sprites();
     if (!timeline || !indexes.isArray() || indexes.toArray().empty() || !itemDict.isDict())
         return;
-    GVTreeNode* parent = timeline->ParentOfIndexes(indexes.toArray());
-    const int index = indexes.toArray().back().intValue();
-    if (!parent || index < 0)
+    GVTreeNode* item = insertItemFromDict(timeline, indexes.toArray(), itemDict.toDict());
+    if (!item)
         return;
-    std::unique_ptr<GVTreeNode> node = GVTreeNode::TreeFromDictionary(itemDict.toDict(), m_mMainObj);
-    // A root dictionary is no outline item.
-    if (!node || node->mIsRoot())
-        return;
-    GVTreeNode* item = node.get();
-    if (!parent->InsertChild(std::move(node), index))
-        return;
+    GVTreeNode* parent = item->parent();
 
     timeline->reloadData();
     timeline->RefreshRowsFromRow(timeline->rowForItem(item));
@@ -645,16 +652,8 @@ void ANUndo::UndoDeleteItems(const Dict& record)
         const Value& dict = dicts.toArray()[i];
         if (!path.isArray() || path.toArray().empty() || !dict.isDict())
             continue;
-        GVTreeNode* parent = timeline->ParentOfIndexes(path.toArray());
-        const int index = path.toArray().back().intValue();
-        if (!parent || index < 0)
-            continue;
-        std::unique_ptr<GVTreeNode> node = GVTreeNode::TreeFromDictionary(dict.toDict(), m_mMainObj);
-        // A root dictionary is no outline item.
-        if (!node || node->mIsRoot())
-            continue;
-        GVTreeNode* item = node.get();
-        if (!parent->InsertChild(std::move(node), index))
+        GVTreeNode* item = insertItemFromDict(timeline, path.toArray(), dict.toDict());
+        if (!item)
             continue;
         added.push_back(item);
         kept.push_back(path);

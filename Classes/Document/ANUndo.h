@@ -140,6 +140,10 @@ private:
     ANTimelineSink* sprites() const;
     platform::Dict itemRecord(GVTreeNode* item, bool wholeItem) const;
     GVTreeNode* itemOfIndexes(const platform::Array& indexes) const;
+    // Builds an item from its dictionary and inserts it at the index path
+    // (non-empty); answers it, or null when nothing was inserted.
+    GVTreeNode* insertItemFromDict(ANTimelineSink* timeline, const platform::Array& path,
+                                   const platform::Dict& itemDict);
     platform::Dict snapshot(const std::vector<GVSprite*>& sprites, const QStringList* keys) const;
     void registerRestore(const platform::Dict& snapshot, const QStringList* keys);
     void undoValues(const platform::Dict* dict, const QStringList* keys);

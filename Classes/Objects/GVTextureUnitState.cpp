@@ -129,22 +129,27 @@ void GVTextureUnitState::DisableUnit(int unit)
     r.target = GVTextureUnitRecord::kNoTarget;
 }
 
+void GVTextureUnitState::enableTarget(int unit, unsigned target)
+{
+    GVTextureUnitRecord& r = mRecords[static_cast<size_t>(unit)];
+    activate(unit);
+    if (r.target == target)
+        return;
+    if (r.target == GVTextureUnitRecord::kNoTarget)
+        glDisable(target == GL_TEXTURE_2D ? kRectangle : GL_TEXTURE_2D);
+    else
+        glDisable(r.target);
+    ++mCounts.disable;
+    glEnable(target);
+    ++mCounts.enable;
+    r.target = target;
+}
+
 void GVTextureUnitState::BindTexture(int unit, unsigned target, unsigned name)
 {
     if (!valid(unit))
         return;
-    GVTextureUnitRecord& r = mRecords[static_cast<size_t>(unit)];
-    activate(unit);
-    if (r.target != target) {
-        if (r.target == GVTextureUnitRecord::kNoTarget)
-            glDisable(target == GL_TEXTURE_2D ? kRectangle : GL_TEXTURE_2D);
-        else
-            glDisable(r.target);
-        ++mCounts.disable;
-        glEnable(target);
-        ++mCounts.enable;
-        r.target = target;
-    }
+    enableTarget(unit, target);
     glBindTexture(target, name);
     ++mCounts.bind;
 }
@@ -153,18 +158,7 @@ void GVTextureUnitState::EnsureTextureBound(int unit, unsigned target, unsigned 
 {
     if (!valid(unit))
         return;
-    GVTextureUnitRecord& r = mRecords[static_cast<size_t>(unit)];
-    activate(unit);
-    if (r.target != target) {
-        if (r.target == GVTextureUnitRecord::kNoTarget)
-            glDisable(target == GL_TEXTURE_2D ? kRectangle : GL_TEXTURE_2D);
-        else
-            glDisable(r.target);
-        ++mCounts.disable;
-        glEnable(target);
-        ++mCounts.enable;
-        r.target = target;
-    }
+    enableTarget(unit, target);
     // Asked of GL rather than remembered: any code may bind textures on
     // the unit in between, and a query costs nothing next to a bind.
     GLint bound = 0;

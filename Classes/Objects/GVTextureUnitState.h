@@ -133,6 +133,8 @@ public:
 private:
     bool valid(int unit) const { return unit >= 0 && unit < unitCount(); }
     void activate(int unit);
+    // Makes the unit active with only `target` enabled on it.
+    void enableTarget(int unit, unsigned target);
 
     std::vector<GVTextureUnitRecord> mRecords;
     Counts mCounts;

@@ -26,7 +26,9 @@ class ANTimelineSink;
 class ANUndo;
 class ANUtilities;
 class GVGLManager;
+class GVGLObject;
 class GVPreferences;
+class GVTreeNode;
 class GVUtilities;
 class QObject;
 
@@ -107,6 +109,12 @@ public:
     virtual void SystemBeep() = 0;
     // An alert with one "OK" button; the texts are localised already.
     virtual void AlertUser(const QString& title, const QString& message) = 0;
+
+    // ---- the application's text windows, opened on an existing object
+    // The modal 3D-text window on a 3D text object ("Edit 3DText").
+    virtual GVTreeNode* New3DText(GVGLObject* sender) = 0;
+    // The text editor on a counter object.
+    virtual void Edit2DCounter(GVGLObject* sender) = 0;
 };
 
 // A beep through the host of the process; nothing without one.

@@ -340,14 +340,14 @@ public:
     // ---- the text windows (GVMainText.cpp)
     // The 3D text dialog: a new text (null) or the 3D text cast to edit.
     // Answers the new item; null after Cancel and after an edit.
-    GVTreeNode* New3DText(GVGLObject* sender = nullptr);
+    GVTreeNode* New3DText(GVGLObject* sender = nullptr) override;
     // Its buttons (1 OK): the tag the run ends with, or -1 when the dialog
     // stays open after an alert.
     int Apply3DText(int tag);
     QDialog* text3DWindow();
     ANTextEditorTextView* text3DTextView();
     // The text editor on a counter cast.
-    void Edit2DCounter(GVGLObject* sender);
+    void Edit2DCounter(GVGLObject* sender) override;
     // The inspector's text editor (none in the player).
     AN2DTextEditor* textEditor() const;
     // The text of the web-player feedback field. The web-player export

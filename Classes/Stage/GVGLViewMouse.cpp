@@ -340,10 +340,16 @@ void GVGLView::pressOnHit(GVSprite* hit, QMouseEvent* event, bool option, bool s
             break;
         }
         case kKind3DText:
+            if (!mFullScreen() && m_mMainObj)
+                m_mMainObj->New3DText(target->mCastOfSprite());
+            break;
         case kKind2DText:
+            if (!mFullScreen() && m_mDocObj)
+                m_mDocObj->Edit2DText(target->mCastOfSprite());
+            break;
         case kKindCounter:
-            // Their editors open through the application controller once
-            // the text objects exist (never in full screen).
+            if (!mFullScreen() && m_mMainObj)
+                m_mMainObj->Edit2DCounter(target->mCastOfSprite());
             break;
         default:
             break;

@@ -486,8 +486,16 @@ void GVSprites::EditBehaviour(QObject*)
         MediaOptionsOpenWindow();
         return;
     case 10: // 3D text
+        if (m_mMainObj)
+            m_mMainObj->New3DText(cast);
+        return;
     case 12: // 2D text
+        if (GVGLManager* doc = m_mMainObj ? m_mMainObj->mDocObj() : nullptr)
+            doc->Edit2DText(cast);
+        return;
     case 19: // 2D counter
+        if (m_mMainObj)
+            m_mMainObj->Edit2DCounter(cast);
         return;
     default:
         if (ANCurveEditorSink* beziers = mBeziersObj())

@@ -103,6 +103,14 @@ public:
     unsigned currentModifierFlags() const override { return modifierFlags; }
     void SystemBeep() override { ++beeps; }
     void AlertUser(const QString& title, const QString& message) override { alerts.push_back({title, message}); }
+    // The text windows asked for: the object and the kind of window (10 the
+    // 3D-text window, 19 the counter's editor).
+    GVTreeNode* New3DText(GVGLObject* sender) override
+    {
+        textWindows.push_back({sender, 10});
+        return nullptr;
+    }
+    void Edit2DCounter(GVGLObject* sender) override { textWindows.push_back({sender, 19}); }
 
     platform::Array m4ViewsDicts;
     int layoutSwitches = 0;
@@ -115,6 +123,7 @@ public:
     unsigned modifierFlags = 0;
     int beeps = 0;
     std::vector<std::pair<QString, QString>> alerts;
+    std::vector<std::pair<GVGLObject*, int>> textWindows;
 
 private:
     GVGLManager* mDoc = nullptr;

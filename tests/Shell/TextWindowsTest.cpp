@@ -279,6 +279,61 @@ TEST_F(TextWindowsTest, EditingATextIsOneUndoStepAndCancelChangesNothing)
     EXPECT_EQ(cast->GetString().string(), "World");
 }
 
+// Sprite > Edit Sprite on a selected text object, and (for the flat ones,
+// drawn as a filled box so the middle of the view is a sure hit) a double
+// click on it in the stage view, open its own window; a single press
+// opens nothing.
+class TextEditOpeningTest : public TextWindowsTest {
+protected:
+    void check(GVTreeNode* item, const QString& window, bool onStage)
+    {
+        GVGLView* view = mMain->workingView();
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(item, nullptr);
+        QApplication::processEvents();
+        GVSprite* sprite = item->mSpriteOfItem();
+        ASSERT_NE(sprite, nullptr);
+        std::vector<QString> opened;
+        onModal([&](QDialog* dialog) {
+            opened.push_back(dialog->objectName());
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        mMain->oSpritesObj()->SelectSprite(sprite, false);
+        trigger(5001);
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0], window);
+        if (!onStage)
+            return;
+        const QPoint middle(view->width() / 2, view->height() / 2);
+        QTest::qWait(400); // past the double-click interval
+        QTest::mouseClick(view, Qt::LeftButton, {}, middle);
+        QApplication::processEvents();
+        EXPECT_EQ(opened.size(), 1u) << "a single press";
+        QTest::mouseClick(view, Qt::LeftButton, {}, middle);
+        QApplication::processEvents();
+        ASSERT_EQ(opened.size(), 2u);
+        EXPECT_EQ(opened[1], window);
+    }
+};
+
+TEST_F(TextEditOpeningTest, TwoDText)
+{
+    check(doc()->CreateNewTextWithData(ANAttributedString(QStringLiteral("Hello")).RTFDFromRange({0, 5}),
+                                       QStringLiteral("Greeting"), QRectF(0, 0, 400, 150)),
+          QStringLiteral("mTextEditorWindow"), true);
+}
+
+TEST_F(TextEditOpeningTest, Counter)
+{
+    check(doc()->New2DCounter(), QStringLiteral("mTextEditorWindow"), true);
+}
+
+TEST_F(TextEditOpeningTest, ThreeDText)
+{
+    check(doc()->New3DTextWithAttributedString(ANAttributedString(QStringLiteral("Hi"))),
+          QStringLiteral("text3DWindow"), false);
+}
+
 TEST_F(TextWindowsTest, StrokeControlsSetAndRemoveTheOutlineOfTheSelection)
 {
     ANTextEditorTextView* text = mEditor->mTextEditorTextView();

@@ -1,4 +1,5 @@
 #include "Platform/Archive.h"
+#include "Platform/ErrorText.h"
 
 #include "Platform/PropertyList.h"
 
@@ -13,11 +14,6 @@ namespace platform::archive {
 
 namespace {
 
-void setError(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
-}
 
 const QString kLineWidthKey = QStringLiteral("lineWidth");
 const QString kFlatnessKey = QStringLiteral("flatness");

@@ -1,4 +1,5 @@
 #include "Platform/BinaryPropertyList.h"
+#include "Platform/ErrorText.h"
 
 #include "Platform/PropertyList.h"
 
@@ -16,17 +17,9 @@ namespace platform::plist {
 
 namespace {
 
-void setError(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
-}
 
 // Dates count seconds from 2001-01-01. The range is the one the XML form
 // and earlier files keep (32-bit seconds), so both forms hold the same.
-constexpr int64_t kReferenceDateMSecs = 978307200000LL; // 2001-01-01 in Unix milliseconds
-constexpr int64_t kMinDateMSecs = int64_t(std::numeric_limits<int32_t>::min()) * 1000;
-constexpr int64_t kMaxDateMSecs = int64_t(std::numeric_limits<int32_t>::max()) * 1000;
 
 uint64_t readBigEndian(const uint8_t* p, int n)
 {

@@ -1,4 +1,5 @@
 #include "Platform/IndexSetArchive.h"
+#include "Platform/ErrorText.h"
 
 #include "Platform/Archive.h"
 
@@ -12,11 +13,6 @@ namespace {
 
 const QString kIndexesKey = QStringLiteral("indexes");
 
-void setError(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
-}
 
 // The indexes of a set object, or a reason to refuse it.
 std::optional<std::vector<int>> readIndexes(const Dict& object, QString* error)

@@ -1,4 +1,5 @@
 #include "Platform/PropertyList.h"
+#include "Platform/ErrorText.h"
 
 #include "Platform/BinaryPropertyList.h"
 #include "Platform/XmlPlistScanner.h"
@@ -27,11 +28,6 @@ namespace platform::plist {
 
 namespace {
 
-void setError(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
-}
 
 // libplist reads reals with strtod, which follows the C library locale;
 // the parse runs under the C locale for this thread only.
@@ -61,9 +57,6 @@ struct PlistFree {
 using PlistPtr = std::unique_ptr<void, PlistFree>;
 
 // Dates: libplist counts seconds from 2001-01-01 in 32 bits.
-constexpr int64_t kReferenceDateMSecs = 978307200000LL; // 2001-01-01 in Unix milliseconds
-constexpr int64_t kMinDateMSecs = int64_t(std::numeric_limits<int32_t>::min()) * 1000;
-constexpr int64_t kMaxDateMSecs = int64_t(std::numeric_limits<int32_t>::max()) * 1000;
 
 // Milliseconds from the reference date, clamped to what libplist keeps.
 int64_t referenceMSecs(const QDateTime& date)

@@ -28,9 +28,17 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
+#include <limits>
 #include <optional>
 
 namespace platform::plist {
+
+// Dates count milliseconds from 2001-01-01; both codecs keep them within
+// what a 32-bit count of seconds holds.
+inline constexpr int64_t kReferenceDateMSecs = 978307200000LL; // 2001-01-01 in Unix milliseconds
+inline constexpr int64_t kMinDateMSecs = int64_t(std::numeric_limits<int32_t>::min()) * 1000;
+inline constexpr int64_t kMaxDateMSecs = int64_t(std::numeric_limits<int32_t>::max()) * 1000;
 
 // The deepest nesting of arrays and dictionaries that is read or written;
 // the root container is level 1.

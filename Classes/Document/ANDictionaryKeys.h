@@ -52,6 +52,9 @@ inline const QString mShowInternalFaces = QStringLiteral("mShowInternalFaces");
 inline const QString mReceiveLights = QStringLiteral("mReceiveLights");
 inline const QString mLookAhead = QStringLiteral("mLookAhead");
 inline const QString mDepth = QStringLiteral("mDepth");
+inline const QString mExtrudeArray = QStringLiteral("mExtrudeArray");
+inline const QString strokeColorString = QStringLiteral("strokeColorString");
+inline const QString targetSpriteHierarchicalIndex = QStringLiteral("targetSpriteHierarchicalIndex");
 
 // The preferences.
 inline const QString prefDict = QStringLiteral("prefDict");

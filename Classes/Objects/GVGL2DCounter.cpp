@@ -34,7 +34,7 @@ namespace {
 
 const char kGlyphs[] = "-./0123456789";
 
-const QString kClassName = QStringLiteral("GVGL2DCounter");
+const QString kCounterClassName = QStringLiteral("GVGL2DCounter");
 
 bool glReady()
 {
@@ -54,7 +54,7 @@ void GVGL2DCounter::GetCastParameterFlags(GVParameterFlags& flags)
 
 void GVGL2DCounter::RegisterCastClass()
 {
-    GVCastRegistry::registerCastClass<GVGL2DCounter>(kClassName);
+    GVCastRegistry::registerCastClass<GVGL2DCounter>(kCounterClassName);
 }
 
 GVGL2DCounter::GVGL2DCounter() = default;
@@ -371,7 +371,7 @@ bool GVGL2DCounter::initWithSprite(GVSprite* sprite, Dict& castDict)
 Dict GVGL2DCounter::GetCastDict() const
 {
     Dict d = GVGLObject::GetCastDict();
-    d[QStringLiteral("className")] = kClassName;
+    d[QStringLiteral("className")] = kCounterClassName;
     d[QStringLiteral("gParameter")] = m_mParameter;
     d[QStringLiteral("gParameterScale")] = m_mParameterScale;
     d[QStringLiteral("gParameterOffset")] = m_mParameterOffset;
@@ -391,7 +391,7 @@ Dict GVGL2DCounter::GetCastDict() const
 Dict GVGL2DCounter::GetUndoCastDictWithKeys(const QStringList& keys) const
 {
     Dict d = GVGLObject::GetUndoCastDictWithKeys(keys);
-    d[QStringLiteral("className")] = kClassName;
+    d[QStringLiteral("className")] = kCounterClassName;
     for (const QString& key : keys) {
         if (key == QLatin1String("gParameter"))
             d[key] = m_mParameter;
@@ -414,7 +414,7 @@ Dict GVGL2DCounter::GetUndoCastDictWithKeys(const QStringList& keys) const
 void GVGL2DCounter::SetUndoCastDictWithDict(const Dict& dict)
 {
     GVGLObject::SetUndoCastDictWithDict(dict);
-    if (platform::dictGet(dict, QStringLiteral("className")).stringValue() != kClassName)
+    if (platform::dictGet(dict, QStringLiteral("className")).stringValue() != kCounterClassName)
         return;
     const Value& source = platform::dictGet(dict, QStringLiteral("gParameter"));
     if (source.isNumber())

@@ -22,7 +22,7 @@ using platform::Array;
 using platform::Dict;
 using platform::Value;
 
-const QString kClassName = QStringLiteral("GVGL3DS");
+const QString k3DSClassName = QStringLiteral("GVGL3DS");
 const QString kSurfacesArray = QStringLiteral("mSurfacesArray");
 
 using LockArrays = void (*)(GLint, GLsizei);
@@ -40,7 +40,7 @@ void GVGL3DS::GetCastParameterFlags(GVParameterFlags& flags)
 
 void GVGL3DS::RegisterCastClass()
 {
-    GVCastRegistry::registerCastClass<GVGL3DS>(kClassName);
+    GVCastRegistry::registerCastClass<GVGL3DS>(k3DSClassName);
 }
 
 GVGL3DS::~GVGL3DS()
@@ -161,7 +161,7 @@ Array GVGL3DS::GetAllSurfaces(const Dict& castDict) const
 Dict GVGL3DS::GetCastDict() const
 {
     Dict d = GVGLObject::GetCastDict();
-    d[QStringLiteral("className")] = kClassName;
+    d[QStringLiteral("className")] = k3DSClassName;
     d[kSurfacesArray] = GetAllSurfaces(d);
     d[QStringLiteral("gScaleFactorX")] = gScaleFactorX;
     d[QStringLiteral("gScaleFactorY")] = gScaleFactorY;
@@ -175,7 +175,7 @@ Dict GVGL3DS::GetCastDict() const
 Dict GVGL3DS::GetUndoCastDictWithKeys(const QStringList& keys) const
 {
     Dict d = GVGLObject::GetUndoCastDictWithKeys(keys);
-    d[QStringLiteral("className")] = kClassName;
+    d[QStringLiteral("className")] = k3DSClassName;
     if (keys.contains(kSurfacesArray))
         d[kSurfacesArray] = GetSurfacesArrayWithIndexes(m_mSurfacesIndexesToGet, GetSurfacesArray());
     return d;

@@ -22,7 +22,7 @@ using platform::Array;
 using platform::Dict;
 using platform::Value;
 
-const QString kClassName = QStringLiteral("GVGLObj");
+const QString kObjClassName = QStringLiteral("GVGLObj");
 const QString kVboArray = QStringLiteral("vboArray");
 const QString kIndexData = QStringLiteral("indexData");
 const QString kTotIndex = QStringLiteral("mTotIndex");
@@ -55,7 +55,7 @@ void GVGLObj::GetCastParameterFlags(GVParameterFlags& flags)
 
 void GVGLObj::RegisterCastClass()
 {
-    GVCastRegistry::registerCastClass<GVGLObj>(kClassName);
+    GVCastRegistry::registerCastClass<GVGLObj>(kObjClassName);
 }
 
 GVGLObj::~GVGLObj()
@@ -271,7 +271,7 @@ bool GVGLObj::CreateVBOFromArray(const Array& array)
 Dict GVGLObj::GetCastDict() const
 {
     Dict d = GVGLObject::GetCastDict();
-    d[QStringLiteral("className")] = kClassName;
+    d[QStringLiteral("className")] = kObjClassName;
     if (!m_mVBOs.empty()) {
         Array vbo = GetVBOArray();
         if (!vbo.empty())
@@ -283,7 +283,7 @@ Dict GVGLObj::GetCastDict() const
 Dict GVGLObj::GetUndoCastDictWithKeys(const QStringList& keys) const
 {
     Dict d = GVGLObject::GetUndoCastDictWithKeys(keys);
-    d[QStringLiteral("className")] = kClassName;
+    d[QStringLiteral("className")] = kObjClassName;
     if (keys.contains(QStringLiteral("mVBOs")) && !m_mVBOs.empty())
         d[kVboArray] = GetVBOArray();
     return d;

@@ -23,7 +23,7 @@ using platform::Value;
 
 namespace {
 
-const QString kClassName = QStringLiteral("GVGLScript");
+const QString kScriptClassName = QStringLiteral("GVGLScript");
 platform::TimeSource* gScriptTimeSource = nullptr;
 
 const QString kEvent = QStringLiteral("gEvent");
@@ -79,7 +79,7 @@ int frameOfLink(const QString& link)
 
 void GVGLScript::RegisterCastClass()
 {
-    GVCastRegistry::registerCastClass<GVGLScript>(kClassName);
+    GVCastRegistry::registerCastClass<GVGLScript>(kScriptClassName);
 }
 
 void GVGLScript::SetTimeSource(platform::TimeSource* source)
@@ -175,7 +175,7 @@ bool GVGLScript::initWithSprite(GVSprite* sprite, Dict& castDict)
 Dict GVGLScript::GetCastDict() const
 {
     Dict d = GVGLObject::GetCastDict();
-    d[ANKeys::className] = kClassName;
+    d[ANKeys::className] = kScriptClassName;
     d[kEvent] = mEvent;
     d[kHotKeys] = stringsValue(mHotKeys);
     d[kAction] = mAction;
@@ -208,7 +208,7 @@ void GVGLScript::SetUndoCastDictWithDict(const Dict& dict)
 {
     GVGLObject::SetUndoCastDictWithDict(dict);
     const Value& name = platform::dictGet(dict, ANKeys::className);
-    if (!name.isString() || name.toString() != kClassName)
+    if (!name.isString() || name.toString() != kScriptClassName)
         return;
     auto has = [&dict](const QString& key) { return platform::dictHas(dict, key); };
     auto get = [&dict](const QString& key) -> const Value& { return platform::dictGet(dict, key); };

@@ -20,7 +20,7 @@ float gMasterVolume = 255.0f;
 
 namespace {
 
-const QString kClassName = QStringLiteral("GVGLSong");
+const QString kSongClassName = QStringLiteral("GVGLSong");
 const QString kSongPath = QStringLiteral("songPath");
 const QString kStartAt = QStringLiteral("mStartAt");
 const QString kAutoRepeat = QStringLiteral("mAutoRepeat");
@@ -42,7 +42,7 @@ void GVGLSong::GetCastParameterFlags(GVParameterFlags& flags)
 
 void GVGLSong::RegisterCastClass()
 {
-    GVCastRegistry::registerCastClass<GVGLSong>(kClassName);
+    GVCastRegistry::registerCastClass<GVGLSong>(kSongClassName);
 }
 
 void GVGLSong::SetPlayerFactory(PlayerFactory factory)
@@ -115,7 +115,7 @@ bool GVGLSong::initWithSprite(GVSprite* sprite, Dict& castDict)
 Dict GVGLSong::GetCastDict() const
 {
     Dict d = GVGLObject::GetCastDict();
-    d[ANKeys::className] = kClassName;
+    d[ANKeys::className] = kSongClassName;
     d[kSongPath] = mSongPath;
     d[kStartAt] = m_mStartAt;
     d[kAutoRepeat] = m_mAutoRepeat;
@@ -126,7 +126,7 @@ Dict GVGLSong::GetCastDict() const
 Dict GVGLSong::GetUndoCastDictWithKeys(const QStringList& keys) const
 {
     Dict d = GVGLObject::GetUndoCastDictWithKeys(keys);
-    d[ANKeys::className] = kClassName;
+    d[ANKeys::className] = kSongClassName;
     if (keys.contains(kSongPath))
         d[kSongPath] = mSongPath;
     if (keys.contains(kStartAt))

@@ -1,4 +1,5 @@
 #include "Classes/Objects/GVGLTexImage.h"
+#include "Classes/Objects/TextureBindingGuard.h"
 
 #include "Classes/Document/ANDocumentHost.h"
 
@@ -53,11 +54,6 @@ private:
     GLint mPrevious = 0;
 };
 
-void clearGLErrors()
-{
-    for (int i = 0; i < 32 && glGetError() != GL_NO_ERROR; ++i) {
-    }
-}
 
 bool hasClientStorage()
 {
@@ -181,7 +177,7 @@ bool GVGLTexImage::LoadGLTexturesFromImage(const QImage& image)
         return false;
     }
 
-    clearGLErrors();
+    TextureBindingGuard::ClearErrors();
     GLint active = GL_TEXTURE0;
     glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
     glActiveTexture(GL_TEXTURE0);
@@ -473,7 +469,7 @@ bool GVGLTexImage::CreateAndLoadTextures()
     SharedContextScope scope;
     if (!scope.isValid())
         return false;
-    clearGLErrors();
+    TextureBindingGuard::ClearErrors();
     // Check the size with the renderer before creating anything.
     {
         BindingGuard guard(GL_TEXTURE_RECTANGLE);

@@ -23,11 +23,6 @@
 
 namespace {
 
-void clearGLErrors()
-{
-    for (int i = 0; i < 32 && glGetError() != GL_NO_ERROR; ++i) {
-    }
-}
 
 // Clears a region of the bound 2D texture to transparent black, a strip of
 // rows at a time so that no large block is ever allocated.
@@ -331,7 +326,7 @@ bool GVGLTexMovie::CreateOffscreenGWorld()
                  m_texHeight);
         return false;
     }
-    clearGLErrors();
+    TextureBindingGuard::ClearErrors();
     TextureBindingGuard guard;
     // Ask the renderer whether it can hold the texture before making it.
     glTexImage2D(GL_PROXY_TEXTURE_2D, 0, GL_RGBA8, m_texWidth, m_texHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);

@@ -31,7 +31,7 @@ using platform::Value;
 
 namespace {
 
-const QString kClassName = QStringLiteral("GVGLText");
+const QString kTextClassName = QStringLiteral("GVGLText");
 
 bool glReady()
 {
@@ -60,7 +60,7 @@ void GVGLText::GetCastParameterFlags(GVParameterFlags& flags)
 
 void GVGLText::RegisterCastClass()
 {
-    GVCastRegistry::registerCastClass<GVGLText>(kClassName);
+    GVCastRegistry::registerCastClass<GVGLText>(kTextClassName);
 }
 
 GVGLText::GVGLText() = default;
@@ -412,7 +412,7 @@ bool GVGLText::initWithSprite(GVSprite* sprite, Dict& castDict)
 Dict GVGLText::GetCastDict() const
 {
     Dict d = GVGLObject::GetCastDict();
-    d[QStringLiteral("className")] = kClassName;
+    d[QStringLiteral("className")] = kTextClassName;
     d[QStringLiteral("mScrollingDirection")] = mScrollingDirection;
     d[QStringLiteral("mScrollingSpeed")] = m_mScrollingSpeed;
     d[QStringLiteral("mScrollingOffset")] = m_mScrollingOffset;
@@ -443,7 +443,7 @@ Dict GVGLText::GetCastDict() const
 Dict GVGLText::GetUndoCastDictWithKeys(const QStringList& keys) const
 {
     Dict d = GVGLObject::GetUndoCastDictWithKeys(keys);
-    d[QStringLiteral("className")] = kClassName;
+    d[QStringLiteral("className")] = kTextClassName;
     for (const QString& key : keys) {
         if (key == QLatin1String("mScrollingDirection"))
             d[key] = mScrollingDirection;
@@ -460,7 +460,7 @@ Dict GVGLText::GetUndoCastDictWithKeys(const QStringList& keys) const
 void GVGLText::SetUndoCastDictWithDict(const Dict& dict)
 {
     GVGLObject::SetUndoCastDictWithDict(dict);
-    if (platform::dictGet(dict, QStringLiteral("className")).stringValue() != kClassName)
+    if (platform::dictGet(dict, QStringLiteral("className")).stringValue() != kTextClassName)
         return;
     const Value& direction = platform::dictGet(dict, QStringLiteral("mScrollingDirection"));
     if (direction.isNumber())

@@ -25,3 +25,9 @@ void TextureBindingGuard::SetUnpack(int rowLength)
     glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
     glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
 }
+
+void TextureBindingGuard::ClearErrors()
+{
+    for (int i = 0; i < 32 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+}

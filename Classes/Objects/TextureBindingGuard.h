@@ -15,6 +15,10 @@ public:
     // nothing skipped or swapped.
     static void SetUnpack(int rowLength);
 
+    // Drops errors left by earlier calls, so that the next check sees only
+    // the upload's own.
+    static void ClearErrors();
+
 private:
     int mPrevious = 0;
 };

@@ -1,6 +1,7 @@
 // The 3D text's life cycle, dictionaries and outlines: glyph contours of
 // the string, cap outlines and wall outlines.
 #include "Classes/Paths/GVGL3DText.h"
+#include "Classes/Document/ANDictionaryKeys.h"
 
 #include "Classes/Document/ANInspectorSink.h"
 #include "Classes/Document/ANSpriteAnimation.h"
@@ -30,7 +31,6 @@ const QString kClassName = QStringLiteral("GVGL3DText");
 const QString kStringData = QStringLiteral("stringData");
 const QString kG3DStringData = QStringLiteral("g3DStringData");
 const QString kVertexArray = QStringLiteral("mVertexArray");
-const QString kExtrudeArray = QStringLiteral("mExtrudeArray");
 const QString kNewObject = QStringLiteral("newObject");
 
 constexpr double kFallbackPointSize = 140.0;
@@ -203,7 +203,7 @@ bool GVGL3DText::initWithSprite(GVSprite* sprite, Dict& castDict)
 
 bool GVGL3DText::ReadStoredOutlines(const Dict& castDict)
 {
-    return ::ReadStoredOutlines(platform::dictGet(castDict, kVertexArray), platform::dictGet(castDict, kExtrudeArray),
+    return ::ReadStoredOutlines(platform::dictGet(castDict, kVertexArray), platform::dictGet(castDict, ANKeys::mExtrudeArray),
                                 false, m_mVertexArray, m_mExtrudeArray);
 }
 
@@ -213,7 +213,7 @@ Dict GVGL3DText::GetCastDict() const
     d[QStringLiteral("className")] = kClassName;
     d[kStringData] = platform::archive::archivedDataWithAttributedString(m3DString);
     d[kVertexArray] = StoredCapOutlines(m_mVertexArray);
-    d[kExtrudeArray] = StoredWallOutlines(m_mExtrudeArray);
+    d[ANKeys::mExtrudeArray] = StoredWallOutlines(m_mExtrudeArray);
     return d;
 }
 

@@ -32,10 +32,7 @@
 
 namespace {
 
-QString L(const char* text)
-{
-    return platform::localized(text);
-}
+using platform::localized;
 
 // The window's fields in the order they are shown, with their keys.
 struct MetadataFieldEntry {
@@ -72,21 +69,21 @@ QDialog* GVMain::metadataWindow()
         return static_cast<QDialog*>(mMetadataWindowHolder.get());
     auto window = std::make_unique<QDialog>();
     window->setObjectName(QStringLiteral("metadataWindow"));
-    window->setWindowTitle(L("Document Metadata"));
+    window->setWindowTitle(localized("Document Metadata"));
     auto* layout = new QVBoxLayout(window.get());
     auto* form = new QFormLayout;
     for (const MetadataFieldEntry& field : kMetadataFields) {
         auto* edit = new QLineEdit(window.get());
         edit->setObjectName(QStringLiteral("metadata_%1").arg(QString::fromLatin1(field.key)));
-        form->addRow(L(field.label), edit);
+        form->addRow(localized(field.label), edit);
         mMetadataFields.insert(QString::fromLatin1(field.key), edit);
     }
     layout->addLayout(form);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto* cancel = new QPushButton(L("Cancel"), window.get());
+    auto* cancel = new QPushButton(localized("Cancel"), window.get());
     platform::setTag(cancel, 0);
-    auto* ok = new QPushButton(L("OK"), window.get());
+    auto* ok = new QPushButton(localized("OK"), window.get());
     platform::setTag(ok, 1);
     ok->setDefault(true);
     buttons->addWidget(cancel);
@@ -188,10 +185,10 @@ void GVMain::OpenMetadataWindow(QObject*)
 QCheckBox* GVMain::saveSpriteAccessory()
 {
     if (!mSaveSpriteAccessoryHolder) {
-        auto box = std::make_unique<QCheckBox>(L("Save Textures as path references"));
+        auto box = std::make_unique<QCheckBox>(localized("Save Textures as path references"));
         box->setObjectName(QStringLiteral("saveSpriteTexturesAsPaths"));
         box->setFixedSize(230, 32);
-        box->setToolTip(L("Save only the absolute pathname of the textures. Recommended in case the sprite "
+        box->setToolTip(localized("Save only the absolute pathname of the textures. Recommended in case the sprite "
                           "contains large movies, and for local reuse."));
         mSaveSpriteAccessoryHolder = std::move(box);
     }
@@ -207,7 +204,7 @@ void GVMain::SaveSprite(QObject*)
     QCheckBox* asPaths = saveSpriteAccessory();
     asPaths->setChecked(false);
     platform::SavePanelRequest request;
-    request.title = L("Save Sprite");
+    request.title = localized("Save Sprite");
     request.requiredExtension = QStringLiteral("anmobj");
     request.fileName = name;
     request.accessory = asPaths;

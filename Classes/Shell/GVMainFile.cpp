@@ -46,10 +46,7 @@ const QString kLastPanelFolderKey = ANKeys::lastPanelFolder;
 // The change test compares the file in chunks of this size.
 constexpr qint64 kCompareChunk = 0x80000;
 
-QString L(const char* text)
-{
-    return platform::localized(text);
-}
+using platform::localized;
 
 QString join(const QString& folder, const QString& name)
 {
@@ -58,7 +55,7 @@ QString join(const QString& folder, const QString& name)
 
 bool cannotSave(const QString& message)
 {
-    platform::runAlert(L("Cannot save the file:"), message, {L("OK")});
+    platform::runAlert(localized("Cannot save the file:"), message, {localized("OK")});
     return false;
 }
 
@@ -161,7 +158,7 @@ void GVMain::SetStageWindowTitle(const QString& path)
         return;
     m_oStageWindow->setWindowFilePath(path);
     m_oStageWindow->setWindowTitle(
-        QStringLiteral("%1 - %2").arg(L("Stage"), QFileInfo(path).completeBaseName()));
+        QStringLiteral("%1 - %2").arg(localized("Stage"), QFileInfo(path).completeBaseName()));
 }
 
 void GVMain::SetStageWindowTitleUntitled()
@@ -169,7 +166,7 @@ void GVMain::SetStageWindowTitleUntitled()
     if (!m_oStageWindow)
         return;
     m_oStageWindow->setWindowFilePath(QString());
-    m_oStageWindow->setWindowTitle(L("Stage") + QStringLiteral(" - ") + L("Untitled"));
+    m_oStageWindow->setWindowTitle(localized("Stage") + QStringLiteral(" - ") + localized("Untitled"));
 }
 
 void GVMain::NoteRecentDocument(const QString& path)
@@ -223,7 +220,7 @@ void GVMain::UpdateRecentDocumentsMenu()
     }
     if (!menu->isEmpty())
         menu->addSeparator();
-    addMenuItem(menu, L("Clear Menu"), kTagClearRecent, QString(), [this] { ClearRecentDocuments(); });
+    addMenuItem(menu, localized("Clear Menu"), kTagClearRecent, QString(), [this] { ClearRecentDocuments(); });
     validateMenu(menu);
 }
 
@@ -233,10 +230,10 @@ bool GVMain::OpenRecentDocument(const QString& path)
         return false;
     if (!QFileInfo::exists(path)) {
         // Said before anything closes: the open document stays.
-        platform::runAlert(L("The document cannot be found:"),
-                           L("\"%1\" was moved, renamed or deleted. It is taken off the list of recent documents.")
+        platform::runAlert(localized("The document cannot be found:"),
+                           localized("\"%1\" was moved, renamed or deleted. It is taken off the list of recent documents.")
                                .arg(path),
-                           {L("OK")});
+                           {localized("OK")});
         if (m_oPrefObj) {
             QStringList recent = RecentDocuments();
             recent.removeAll(path);
@@ -429,11 +426,11 @@ bool GVMain::ApplicationOpenFile(const QString& path, bool fullScreen, bool)
     SetStageWindowTitle(file);
     NoteRecentDocument(file);
     if (opened.unavailableObjects > 0)
-        platform::runAlert(L("Some objects cannot be shown:"),
-                           L("This document holds %1 object(s) of a kind this version cannot show. They are kept "
+        platform::runAlert(localized("Some objects cannot be shown:"),
+                           localized("This document holds %1 object(s) of a kind this version cannot show. They are kept "
                              "and saved back unchanged.")
                                .arg(opened.unavailableObjects),
-                           {L("OK")}, platform::AlertRequest::Informational);
+                           {localized("OK")}, platform::AlertRequest::Informational);
 
     if (m_oStageWindow && !fullScreen)
         m_oStageWindow->show();
@@ -594,7 +591,7 @@ void GVMain::ShowEmptyStage()
     if (!m_oStageWindow)
         return;
     m_oStageWindow->setWindowFilePath(QString());
-    m_oStageWindow->setWindowTitle(L("Stage"));
+    m_oStageWindow->setWindowTitle(localized("Stage"));
     if (!m_oStageWindow->isVisible() && !workingViewIsFullScreen())
         m_oStageWindow->show();
     RedisplayStageWindows();
@@ -610,9 +607,9 @@ bool GVMain::CheckDocumentHasToBeSaved(bool* saved)
     if (platform::isPlayer() || !IsDocumentChanged())
         return true;
     platform::AlertRequest request;
-    request.title = L("Do you want to save changes to this document before closing?");
-    request.message = L("If you don't save, your changes will be lost.");
-    request.buttons = {L("Save"), L("Don't Save"), L("Cancel")};
+    request.title = localized("Do you want to save changes to this document before closing?");
+    request.message = localized("If you don't save, your changes will be lost.");
+    request.buttons = {localized("Save"), localized("Don't Save"), localized("Cancel")};
     request.parent = m_oStageWindow;
     switch (platform::UiServices::instance().runAlert(request)) {
     case platform::UiServices::AlertFirstButtonReturn: {
@@ -692,18 +689,18 @@ bool GVMain::SaveTheFile()
         // and offer to save elsewhere.
         if (!QFileInfo(DocumentFolder()).isDir()) {
             const int answer = platform::runAlert(
-                L("Cannot save the file:"),
-                L("The folder of the document %1 has been renamed, moved or removed. "
+                localized("Cannot save the file:"),
+                localized("The folder of the document %1 has been renamed, moved or removed. "
                   "Use Save As to save the document in a new folder.")
                     .arg(DocumentFolder()),
-                {L("Save As..."), L("Cancel")});
+                {localized("Save As..."), localized("Cancel")});
             if (answer != platform::UiServices::AlertFirstButtonReturn)
                 return false;
             return SaveTheFileAs();
         }
         if (m_mDocObj && m_mDocObj->SaveFileTo(m_pathDocumentFile))
             return true;
-        return cannotSave(L("Cannot save the file to %1").arg(m_pathDocumentFile));
+        return cannotSave(localized("Cannot save the file to %1").arg(m_pathDocumentFile));
     }
     if (!m_isDocumentOpen)
         return true;
@@ -718,7 +715,7 @@ bool GVMain::SaveTheFileAs()
     const bool wasAnm = QFileInfo(oldPath).suffix().compare(QLatin1String("anm"), Qt::CaseInsensitive) == 0;
 
     platform::SavePanelRequest request;
-    request.fileName = m_isDocumentSaved ? QFileInfo(oldPath).completeBaseName() : L("Untitled");
+    request.fileName = m_isDocumentSaved ? QFileInfo(oldPath).completeBaseName() : localized("Untitled");
     // A named document's folder cannot take the new document (that is
     // refused below): the panel starts in the folder that holds it.
     if (m_isDocumentSaved && !m_isTempFile && !DocumentFolder().isEmpty())
@@ -739,7 +736,7 @@ bool GVMain::SaveTheFileAs()
     if (!m_isTempFile && !oldFolder.isEmpty()
         && fileops::canonicalPath(newFolder) == fileops::canonicalPath(oldFolder)) {
         if (!m_mDocObj->SaveFileTo(oldPath))
-            return cannotSave(L("Cannot save the file to %1").arg(oldPath));
+            return cannotSave(localized("Cannot save the file to %1").arg(oldPath));
         m_isDocumentOpen = true;
         m_isDocumentSaved = true;
         m_isTempFile = false;
@@ -754,23 +751,23 @@ bool GVMain::SaveTheFileAs()
     if (newFolder == QLatin1String("/") || fileops::isSameOrInside(home, newFolder)
         || (!oldFolder.isEmpty() && fileops::isSameOrInside(oldFolder, newFolder))
         || fileops::overlaps(newFolder, workFolder))
-        return cannotSave(L("Cannot save the file to the folder %1: it holds the current document, "
+        return cannotSave(localized("Cannot save the file to the folder %1: it holds the current document, "
                             "the temporary work folder or your home folder.")
                               .arg(newFolder));
     if (!oldFolder.isEmpty() && fileops::isSameOrInside(QFileInfo(newFolder).absolutePath(), oldFolder))
-        return cannotSave(L("Cannot save the file within the same current document folder %1.").arg(oldFolder));
+        return cannotSave(localized("Cannot save the file within the same current document folder %1.").arg(oldFolder));
 
     QString replacedInTrash;
     if (fileops::itemExists(newFolder)) {
         platform::AlertRequest question;
-        question.title = L("\"%1\" already exists. Do you want to replace it?").arg(QFileInfo(newFolder).fileName());
-        question.message = L("The existing item will be moved to the trash.");
-        question.buttons = {L("Replace"), L("Cancel")};
+        question.title = localized("\"%1\" already exists. Do you want to replace it?").arg(QFileInfo(newFolder).fileName());
+        question.message = localized("The existing item will be moved to the trash.");
+        question.buttons = {localized("Replace"), localized("Cancel")};
         question.parent = m_oStageWindow;
         if (platform::UiServices::instance().runAlert(question) != platform::UiServices::AlertFirstButtonReturn)
             return false;
         if (!fileops::moveToTrash(newFolder, &replacedInTrash))
-            return cannotSave(L("Cannot delete the existing folder %1 therefore cannot save the new file therein.")
+            return cannotSave(localized("Cannot delete the existing folder %1 therefore cannot save the new file therein.")
                                   .arg(newFolder));
     }
     // From here a failure puts the replaced folder back from the trash.
@@ -785,26 +782,26 @@ bool GVMain::SaveTheFileAs()
     if (!m_isTempFile) {
         if (QFileInfo(oldFolder).isDir()) {
             if (!CopyMediaFilesFrom(MediaFolder(), newFolder, &missing))
-                return failed(L("Cannot save the file within the folder: %1").arg(newFolder));
+                return failed(localized("Cannot save the file within the folder: %1").arg(newFolder));
         } else {
             // The folder went away outside the program: the document is
             // saved all the same, without the media it held.
             missing = m_mDocObj->MediaNamesReferencedIn(oldFolder);
             if (!QDir().mkpath(newFolder))
-                return failed(L("Cannot save the file within the folder: %1").arg(newFolder));
+                return failed(localized("Cannot save the file within the folder: %1").arg(newFolder));
         }
         m_pathDocumentFile = newPath;
         if (!m_mDocObj->SaveFileTo(newPath)) {
             // Back to the document as it was; the half-made folder goes.
             m_pathDocumentFile = oldPath;
             fileops::removeItem(newFolder);
-            return failed(L("Cannot save the new file to %1").arg(newPath));
+            return failed(localized("Cannot save the new file to %1").arg(newPath));
         }
     } else {
         if (!m_mDocObj->SaveFileTo(oldPath))
-            return failed(L("Cannot save the current file to %1").arg(oldPath));
+            return failed(localized("Cannot save the current file to %1").arg(oldPath));
         if (!fileops::moveItem(oldFolder, newFolder))
-            return failed(L("Cannot save the file within the folder: %1").arg(newFolder));
+            return failed(localized("Cannot save the file within the folder: %1").arg(newFolder));
         const QString moved = join(newFolder, QFileInfo(oldPath).fileName());
         QString finalPath = moved;
         if (wasAnm && moved != newPath) {
@@ -813,8 +810,8 @@ bool GVMain::SaveTheFileAs()
                 fileops::moveItem(newFolder, oldFolder);
                 if (!replacedInTrash.isEmpty() && !fileops::itemExists(newFolder))
                     fileops::restoreFromTrash(replacedInTrash, newFolder);
-                platform::runAlert(L("Cannot save the file:"),
-                                   L("Cannot rename the file: %1\rto: %2").arg(moved, newPath), {L("OK")});
+                platform::runAlert(localized("Cannot save the file:"),
+                                   localized("Cannot rename the file: %1\rto: %2").arg(moved, newPath), {localized("OK")});
                 return false;
             }
             finalPath = newPath;
@@ -829,11 +826,11 @@ bool GVMain::SaveTheFileAs()
     NoteRecentDocument(m_pathDocumentFile);
     if (!missing.isEmpty()) {
         missing.sort(Qt::CaseInsensitive);
-        platform::runAlert(L("Some media files are missing:"),
-                           L("The document was saved, but these files it uses were not found and could not be "
+        platform::runAlert(localized("Some media files are missing:"),
+                           localized("The document was saved, but these files it uses were not found and could not be "
                              "copied:\r%1")
                                .arg(missing.join(QStringLiteral("\r"))),
-                           {L("OK")});
+                           {localized("OK")});
     }
     return true;
 }

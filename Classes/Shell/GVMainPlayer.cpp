@@ -37,14 +37,11 @@ const QString kPlayerApplicationName = QStringLiteral("Animora Player.app");
 const QString kEmbeddedFolder = QStringLiteral("EmbeddedAnimation");
 const QString kEmbeddedFile = QStringLiteral("EmbeddedAnimation.anm");
 
-QString L(const char* text)
-{
-    return platform::localized(text);
-}
+using platform::localized;
 
 void makePlayerAlert(const QString& message)
 {
-    platform::runAlert(L("Make Player"), message, {L("OK")});
+    platform::runAlert(localized("Make Player"), message, {localized("OK")});
 }
 
 QString resourcesOf(const QString& application)
@@ -80,9 +77,9 @@ QWidget* GVMain::oPlayerMakeAccessoryView()
     auto view = std::make_unique<QWidget>();
     view->setObjectName(QStringLiteral("oPlayerMakeAccessoryView"));
     auto* grid = new QGridLayout(view.get());
-    auto* embed = new QRadioButton(L("Embed the current animation"), view.get());
+    auto* embed = new QRadioButton(localized("Embed the current animation"), view.get());
     embed->setObjectName(QStringLiteral("oPlayerEmbedAnimationEmbed"));
-    auto* first = new QRadioButton(L("First animation file:"), view.get());
+    auto* first = new QRadioButton(localized("First animation file:"), view.get());
     first->setObjectName(QStringLiteral("oPlayerEmbedAnimationFirst"));
     m_oPlayerEmbedAnimation = new QButtonGroup(view.get());
     m_oPlayerEmbedAnimation->setObjectName(QStringLiteral("oPlayerEmbedAnimation"));
@@ -91,11 +88,11 @@ QWidget* GVMain::oPlayerMakeAccessoryView()
     embed->setChecked(true);
     m_oPlayerFirstAnimationPath = new QLineEdit(view.get());
     m_oPlayerFirstAnimationPath->setObjectName(QStringLiteral("oPlayerFirstAnimationPath"));
-    auto* choose = new QPushButton(L("Choose..."), view.get());
+    auto* choose = new QPushButton(localized("Choose..."), view.get());
     connect(choose, &QPushButton::clicked, this, [this, choose] { PickFirstAnimationForMakePlayer(choose); });
-    m_oPlayerFullScreen = new QCheckBox(L("Full Screen"), view.get());
+    m_oPlayerFullScreen = new QCheckBox(localized("Full Screen"), view.get());
     m_oPlayerFullScreen->setObjectName(QStringLiteral("oPlayerFullScreen"));
-    m_oPlayerHideMouseCursor = new QCheckBox(L("Hide Mouse Cursor"), view.get());
+    m_oPlayerHideMouseCursor = new QCheckBox(localized("Hide Mouse Cursor"), view.get());
     m_oPlayerHideMouseCursor->setObjectName(QStringLiteral("oPlayerHideMouseCursor"));
     grid->addWidget(embed, 0, 0, 1, 3);
     grid->addWidget(first, 1, 0);
@@ -186,16 +183,16 @@ void GVMain::MakePlayer(QObject*)
     const QString player = PlayerApplicationPath();
     if (player.isEmpty() || !QFileInfo(player).isDir()) {
         const QString editorFolder = QFileInfo(EditorApplicationFolder()).absolutePath();
-        QString text = L("In order to create a standalone custom Player application, the application \"Animora\" "
+        QString text = localized("In order to create a standalone custom Player application, the application \"Animora\" "
                          "and the application \"Animora Player\" must be both placed within the same folder\r%1\r"
                          "Cannot find the application \"Animora Player\" within that folder.\r"
                          "Please move it to that folder or download it from our web site ")
                            .arg(editorFolder);
         text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
         platform::AlertRequest request;
-        request.title = L("\"Animora Player\" application missed");
+        request.title = localized("\"Animora Player\" application missed");
         request.message = text.trimmed();
-        request.buttons = {L("OK")};
+        request.buttons = {localized("OK")};
         request.parent = m_oStageWindow;
         platform::UiServices::instance().runAlert(request);
         return;
@@ -204,7 +201,7 @@ void GVMain::MakePlayer(QObject*)
     // 3-4. The new application's name and place.
     const bool named = m_isDocumentOpen && !m_pathDocumentFile.isEmpty() && !m_isTempFile;
     platform::SavePanelRequest request;
-    request.title = L("Make Player");
+    request.title = localized("Make Player");
     request.requiredExtension = QStringLiteral("app");
     request.accessory = oPlayerMakeAccessoryView();
     request.fileName = named ? QFileInfo(m_pathDocumentFile).completeBaseName() + QStringLiteral(" Player")
@@ -226,20 +223,20 @@ void GVMain::MakePlayer(QObject*)
     QString firstRelative;
     if (embed) {
         if (m_pathDocumentFile.isEmpty() || !m_isDocumentOpen) {
-            makePlayerAlert(L("Open an animation before embedding it within the Player."));
+            makePlayerAlert(localized("Open an animation before embedding it within the Player."));
             return;
         }
         if (!m_isDocumentSaved) {
-            makePlayerAlert(L("Save the current animation before embedding it within the Player."));
+            makePlayerAlert(localized("Save the current animation before embedding it within the Player."));
             return;
         }
         // The player carries the file as it is on disk: unsaved edits would
         // be left out without a word.
         if (IsDocumentChanged()) {
             platform::AlertRequest question;
-            question.title = L("Make Player");
-            question.message = L("The current animation has unsaved changes. Save it before embedding it within the Player?");
-            question.buttons = {L("Save"), L("Cancel")};
+            question.title = localized("Make Player");
+            question.message = localized("The current animation has unsaved changes. Save it before embedding it within the Player?");
+            question.buttons = {localized("Save"), localized("Cancel")};
             question.parent = m_oStageWindow;
             if (platform::UiServices::instance().runAlert(question) != platform::UiServices::AlertFirstButtonReturn)
                 return;
@@ -248,11 +245,11 @@ void GVMain::MakePlayer(QObject*)
         }
     } else {
         if (QFileInfo(firstPath).suffix().toLower() != QLatin1String("anm")) {
-            makePlayerAlert(L("You must choose a anm animation file as first animation."));
+            makePlayerAlert(localized("You must choose a anm animation file as first animation."));
             return;
         }
         if (!firstPath.startsWith(QLatin1Char('/')) || !firstPath.startsWith(targetFolder == QLatin1String("/") ? targetFolder : targetFolder + QLatin1Char('/'))) {
-            makePlayerAlert(L("The first animation.anm file must be placed within the same folder or in a subfolder of %1")
+            makePlayerAlert(localized("The first animation.anm file must be placed within the same folder or in a subfolder of %1")
                                 .arg(targetFolder));
             return;
         }
@@ -268,7 +265,7 @@ void GVMain::MakePlayer(QObject*)
         || (embed && fileops::overlaps(chosen, documentFolder))
         || (!embed && fileops::isSameOrInside(firstPath, chosen));
     if (unsafe) {
-        makePlayerAlert(L("Cannot create the Player at %1: that place holds the Player application, the editor, "
+        makePlayerAlert(localized("Cannot create the Player at %1: that place holds the Player application, the editor, "
                           "the animation or your home folder.")
                             .arg(chosen));
         return;
@@ -276,11 +273,11 @@ void GVMain::MakePlayer(QObject*)
 
     // 8. Out with the old, in with a copy of the player.
     if (fileops::itemExists(chosen) && !fileops::moveToTrash(chosen)) {
-        makePlayerAlert(L("Cannot create the Animora Player."));
+        makePlayerAlert(localized("Cannot create the Animora Player."));
         return;
     }
     if (!QDir().mkpath(targetFolder) || !fileops::copyItem(player, chosen)) {
-        makePlayerAlert(L("Cannot create the Animora Player."));
+        makePlayerAlert(localized("Cannot create the Animora Player."));
         return;
     }
 
@@ -294,7 +291,7 @@ void GVMain::MakePlayer(QObject*)
     if (!QDir().mkpath(resources)
         || !platform::plist::writeFile(resources + QStringLiteral("/PlayerDict.plist"), platform::Value(settings), &error)) {
         fileops::removeItem(chosen);
-        makePlayerAlert(L("Cannot save the user's choices to the Player."));
+        makePlayerAlert(localized("Cannot save the user's choices to the Player."));
         return;
     }
     if (!embed)
@@ -304,14 +301,14 @@ void GVMain::MakePlayer(QObject*)
     const QString embedded = resources + QLatin1Char('/') + kEmbeddedFolder;
     if (!fileops::copyItem(documentFolder, embedded)) {
         fileops::removeItem(chosen);
-        makePlayerAlert(L("Cannot embed the current animation to the Player."));
+        makePlayerAlert(localized("Cannot embed the current animation to the Player."));
         return;
     }
     const QString copiedFile = embedded + QLatin1Char('/') + QFileInfo(m_pathDocumentFile).fileName();
     const QString embeddedFile = embedded + QLatin1Char('/') + kEmbeddedFile;
     if (copiedFile != embeddedFile && !QFile::rename(copiedFile, embeddedFile)) {
         fileops::removeItem(chosen);
-        makePlayerAlert(L("Cannot set the proper name to the embedded animation within the Player."));
+        makePlayerAlert(localized("Cannot set the proper name to the embedded animation within the Player."));
         return;
     }
 }

@@ -8,7 +8,6 @@
 #include <GL/gl.h>
 
 namespace {
-constexpr GLenum kRectangle = 0x84F5;
 }
 
 ANIconOnStage::ANIconOnStage(GVGLView* view) : mGLView(view) {}
@@ -46,7 +45,7 @@ void ANIconOnStage::DrawSelectorIcon(int index)
     const GLenum target = icon->mTexTarget();
     glEnable(target);
     const float iw = static_cast<float>(icon->texWidth()), ih = static_cast<float>(icon->texHeight());
-    const float s = target == kRectangle ? iw : 1.0f, t = target == kRectangle ? ih : 1.0f;
+    const float s = target == GL_TEXTURE_RECTANGLE ? iw : 1.0f, t = target == GL_TEXTURE_RECTANGLE ? ih : 1.0f;
     m_mIconFrame = QRectF(x + 5, y + 4, iw, ih);
     glTranslatef(static_cast<float>(x + 5), static_cast<float>(y + 4), 0);
     glColor4f(1, 1, 1, 1);

@@ -1,4 +1,5 @@
 #include "Classes/Stage/GVGLCamera.h"
+#include "Classes/Document/ANDictionaryKeys.h"
 #include "Classes/Stage/StageIcons.h"
 
 #include "Classes/Document/ANAnimation.h"
@@ -36,9 +37,8 @@ using spriteindexpaths::SpriteAt;
 
 namespace {
 
-const QString kClassName = QStringLiteral("GVGLCamera");
+const QString kCameraClassName = QStringLiteral("GVGLCamera");
 const QString kEyeIndexKey = QStringLiteral("eyeSpriteHierarchicalIndex");
-const QString kTargetIndexKey = QStringLiteral("targetSpriteHierarchicalIndex");
 
 constexpr float kPi = 3.14159265358979f;
 
@@ -88,9 +88,9 @@ void placeTargetFromEye(GVCamera& c)
     c.tz = c.ez - c.di * d[2];
 }
 
-constexpr int kMaxLinkDepth = 32;
+constexpr int kMaxCameraLinkDepth = 32;
 // The first of the eye's and the target's three channels.
-constexpr int kEyeX = 17, kTargetX = 20;
+constexpr int kEyeX = 17, kCameraTargetX = 20;
 
 int wholePart(double v) { return gvcamera::WholePart(v); }
 
@@ -108,7 +108,7 @@ void GVGLCamera::GetCastParameterFlags(GVParameterFlags& flags)
 
 void GVGLCamera::RegisterCastClass()
 {
-    GVCastRegistry::registerCastClass<GVGLCamera>(kClassName);
+    GVCastRegistry::registerCastClass<GVGLCamera>(kCameraClassName);
 }
 
 GVGLCamera::~GVGLCamera()
@@ -188,8 +188,8 @@ bool GVGLCamera::initWithSprite(GVSprite* sprite, Dict& castDict)
     }
     if (get(kEyeIndexKey).isArray())
         mEyeSpriteHierarchicalIndex = get(kEyeIndexKey);
-    if (get(kTargetIndexKey).isArray())
-        mTargetSpriteHierarchicalIndex = get(kTargetIndexKey);
+    if (get(ANKeys::targetSpriteHierarchicalIndex).isArray())
+        mTargetSpriteHierarchicalIndex = get(ANKeys::targetSpriteHierarchicalIndex);
     mCanDraw = true;
     m_mEndEditing = true;
     return true;
@@ -206,7 +206,7 @@ QSizeF GVGLCamera::stageSize() const
 Dict GVGLCamera::GetCastDict() const
 {
     Dict d = GVGLObject::GetCastDict();
-    d[QStringLiteral("className")] = kClassName;
+    d[QStringLiteral("className")] = kCameraClassName;
     d[QStringLiteral("originX")] = mCamera.ox;
     d[QStringLiteral("originY")] = mCamera.oy;
     d[QStringLiteral("width")] = mCamera.wi;
@@ -219,19 +219,19 @@ Dict GVGLCamera::GetCastDict() const
     if (m_mEyeSprite)
         d[kEyeIndexKey] = IndexOf(m_mEyeSprite, m_mSprite);
     if (m_mTargetSprite)
-        d[kTargetIndexKey] = IndexOf(m_mTargetSprite, m_mSprite);
+        d[ANKeys::targetSpriteHierarchicalIndex] = IndexOf(m_mTargetSprite, m_mSprite);
     return d;
 }
 
 Dict GVGLCamera::GetUndoCastDictWithKeys(const QStringList& keys) const
 {
     Dict d = GVGLObject::GetUndoCastDictWithKeys(keys);
-    d[QStringLiteral("className")] = kClassName;
+    d[QStringLiteral("className")] = kCameraClassName;
     const Dict all = GetCastDict();
     for (const QString& key : keys) {
         if (key == QLatin1String("className"))
             continue;
-        if (key == kEyeIndexKey || key == kTargetIndexKey) {
+        if (key == kEyeIndexKey || key == ANKeys::targetSpriteHierarchicalIndex) {
             const auto it = all.find(key);
             d[key] = it != all.end() ? it->second : Value();
             continue;
@@ -265,7 +265,7 @@ void GVGLCamera::ApplyLinkKey(const QString& key, const Value& value, bool eye)
 void GVGLCamera::SetUndoCastDictWithDict(const Dict& d)
 {
     GVGLObject::SetUndoCastDictWithDict(d);
-    if (platform::dictGet(d, QStringLiteral("className")).toString() != kClassName)
+    if (platform::dictGet(d, QStringLiteral("className")).toString() != kCameraClassName)
         return;
     auto has = [&](const QString& key) { return d.find(key) != d.end(); };
     auto get = [&](const QString& key) { return platform::dictGet(d, key); };
@@ -290,8 +290,8 @@ void GVGLCamera::SetUndoCastDictWithDict(const Dict& d)
     }
     if (has(kEyeIndexKey))
         ApplyLinkKey(kEyeIndexKey, get(kEyeIndexKey), true);
-    if (has(kTargetIndexKey))
-        ApplyLinkKey(kTargetIndexKey, get(kTargetIndexKey), false);
+    if (has(ANKeys::targetSpriteHierarchicalIndex))
+        ApplyLinkKey(ANKeys::targetSpriteHierarchicalIndex, get(ANKeys::targetSpriteHierarchicalIndex), false);
 }
 
 // ---- parameters -------------------------------------------------------------------
@@ -622,7 +622,7 @@ void GVGLCamera::CalculatePositionAtSpriteTime(int time)
     // Links are followed only a bounded number of levels deep: a damaged
     // document may tie cameras into a loop.
     static int linkDepth = 0;
-    if ((m_mEyeSprite || m_mTargetSprite) && m_mSprite && linkDepth < kMaxLinkDepth) {
+    if ((m_mEyeSprite || m_mTargetSprite) && m_mSprite && linkDepth < kMaxCameraLinkDepth) {
         ++linkDepth;
         const int g = wholePart(m_mSprite->start()) + time;
         const int offset = wholePart(p[75]);
@@ -1001,7 +1001,7 @@ void GVGLCamera::DrawIcons(GVGLView* view)
     stageicons::DrawHandleIcons(*drawing,
                                 {{eyeIcon, mEyeScreenCoords, keyed(kEyeX) ? marker : nullptr,
                                   stageicons::MarkerOffset(eyeIcon)},
-                                 {targetIcon, mTarScreenCoords, keyed(kTargetX) ? marker : nullptr,
+                                 {targetIcon, mTarScreenCoords, keyed(kCameraTargetX) ? marker : nullptr,
                                   stageicons::MarkerOffset(targetIcon)}},
                                 stopped);
     EnableTexturesWithPolygonMode(drawEnvironment().polygonMode);

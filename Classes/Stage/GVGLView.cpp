@@ -52,7 +52,6 @@ float gStageClearColor[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 namespace {
 
 const QString& kLoadedNewDocument = ANNotificationNames::LoadedNewDocument;
-constexpr GLenum kRectangle = 0x84F5;
 constexpr GLenum kMultisampleFilterHintNV = 0x8534;
 
 // The drawing view's switch of polygon mode, for the casts.
@@ -726,9 +725,9 @@ void GVGLView::DrawFrame()
     for (int u = 0; u < units; ++u) {
         glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
         glBindTexture(GL_TEXTURE_2D, 0);
-        glBindTexture(kRectangle, 0);
+        glBindTexture(GL_TEXTURE_RECTANGLE, 0);
         glDisable(GL_TEXTURE_2D);
-        glDisable(kRectangle);
+        glDisable(GL_TEXTURE_RECTANGLE);
     }
     if (mTexOld)
         mTexOld->Invalidate();
@@ -834,14 +833,14 @@ void GVGLView::EnableTexturesWithPolygonMode(unsigned mode)
         for (int u = 0; u < units; ++u) {
             glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
             if (wasLines) {
-                for (GLenum target : {GLenum(GL_TEXTURE_1D), GLenum(GL_TEXTURE_2D), kRectangle}) {
+                for (GLenum target : {GLenum(GL_TEXTURE_1D), GLenum(GL_TEXTURE_2D), GLenum(GL_TEXTURE_RECTANGLE)}) {
                     glDisable(target);
                     glBindTexture(target, 0);
                 }
             } else {
                 glEnable(GL_TEXTURE_1D);
                 glEnable(GL_TEXTURE_2D);
-                glEnable(kRectangle);
+                glEnable(GL_TEXTURE_RECTANGLE);
             }
             glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
             glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);

@@ -21,7 +21,6 @@ extern float gStageCursorDepth;
 
 namespace {
 
-constexpr GLenum kRectangle = 0x84F5;
 
 void logGLError(const char* call, GLenum err)
 {
@@ -124,10 +123,10 @@ void beginGridList(unsigned list)
     glPushMatrix();
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, 0);
-    glBindTexture(kRectangle, 0);
+    glBindTexture(GL_TEXTURE_RECTANGLE, 0);
     glDisable(GL_TEXTURE_1D);
     glDisable(GL_TEXTURE_2D);
-    glDisable(kRectangle);
+    glDisable(GL_TEXTURE_RECTANGLE);
     glDisable(GL_LIGHTING);
     glEnable(GL_DEPTH_TEST);
     glShadeModel(GL_SMOOTH);
@@ -351,9 +350,9 @@ void GVGLView::DrawStageTVSafeArea(const QRect&)
     const int th = gvcamera::WholePart(tv.height());
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, 0);
-    glBindTexture(kRectangle, 0);
+    glBindTexture(GL_TEXTURE_RECTANGLE, 0);
     glDisable(GL_TEXTURE_2D);
-    glDisable(kRectangle);
+    glDisable(GL_TEXTURE_RECTANGLE);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glShadeModel(GL_FLAT);
@@ -429,7 +428,7 @@ void GVGLView::DrawCrossCursor()
         return;
     const GLenum target = icon->mTexTarget();
     const float w = static_cast<float>(icon->texWidth()), h = static_cast<float>(icon->texHeight());
-    const float s = target == kRectangle ? w : 1.0f, t = target == kRectangle ? h : 1.0f;
+    const float s = target == GL_TEXTURE_RECTANGLE ? w : 1.0f, t = target == GL_TEXTURE_RECTANGLE ? h : 1.0f;
     glActiveTexture(GL_TEXTURE0);
     glEnable(target);
     glBindTexture(target, icon->mTexBind());

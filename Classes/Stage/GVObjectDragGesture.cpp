@@ -16,7 +16,6 @@
 #include <cmath>
 
 namespace {
-constexpr int kKind2DText = 12;
 constexpr int kPosX = 0, kPosY = 1, kPosZ = 2, kRotX = 3, kRotY = 4, kRotZ = 5, kSizeX = 6, kSizeY = 7, kSizeZ = 8;
 // The default camera's distance: an object at depth 0 moves one unit per
 // pixel.
@@ -216,7 +215,7 @@ void GVObjectDragGesture::refresh(std::initializer_list<int> tags)
 void GVObjectDragGesture::finish()
 {
     // A 2D text lays its text out again at its new size.
-    if (mSizeChanged && mCurrent && mCurrent->mSpriteKind() == kKind2DText)
+    if (mSizeChanged && mCurrent && mCurrent->mSpriteKind() == GVSprite::kKindText)
         mCurrent->CreateTextureFromText();
     if (mKeyFrameIndex != -1 && mCurrent && mCurrent->mParams())
         mCurrent->mParams()->MakeAllParametersCodes();

@@ -8,13 +8,12 @@
 
 namespace {
 
-constexpr int kCameraKind = 18;
 
 } // namespace
 
 bool GVCameraLinkField::acceptsCurrentSprite(GVSprite* current) const
 {
-    return current->mItem() && !current->mItem()->locked() && current->mItem()->kind() == kCameraKind;
+    return current->mItem() && !current->mItem()->locked() && current->mItem()->kind() == GVSprite::kKindCamera;
 }
 
 bool GVCameraLinkField::linkTo(GVSprite* dragged)

@@ -30,11 +30,6 @@ namespace {
 const QString kSpritePboardType = QStringLiteral("application/x-animora-GVSpritePboardType");
 const QString kSpriteLinkPboardType = QStringLiteral("application/x-animora-GVSpriteLinkPboardType");
 
-bool modalWindowUp()
-{
-    return QApplication::activeModalWidget() != nullptr;
-}
-
 QStringList localFiles(const QMimeData* data)
 {
     QStringList paths;
@@ -67,7 +62,7 @@ QString promisedFileName(const QString& name)
 
 QMimeData* GVSprites::outlineViewWriteItems(const std::vector<GVTreeNode*>& items)
 {
-    if (modalWindowUp() || items.empty() || platform::isPlayer())
+    if (QApplication::activeModalWidget() || items.empty() || platform::isPlayer())
         return nullptr;
     m_mDraggedNodes = items;
     GVSpritePromiseMimeData::Writer writer;
@@ -117,7 +112,7 @@ QString GVSprites::WritePromisedSpriteFile(const QString& folder, bool includeTe
 
 bool GVSprites::outlineViewValidateDrop(const QMimeData* data, GVTreeNode* item, int childIndex) const
 {
-    if (!data || modalWindowUp() || platform::isPlayer() || !m_mRootNode)
+    if (!data || QApplication::activeModalWidget() || platform::isPlayer() || !m_mRootNode)
         return false;
     // Only between rows.
     const bool between = childIndex != -1;

@@ -1,6 +1,7 @@
 // The timeline's item commands: placing new items, duplicating, deleting,
 // grouping and switching items, each one undo step.
 #include "Classes/Timeline/GVSprites.h"
+#include "Platform/NumericConversion.h"
 
 #include "Classes/Document/ANDocumentHost.h"
 #include "Classes/Document/ANInspectorSink.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-constexpr int kCameraKind = 18;
 
 ANUndo* undoOf(ANDocumentHost* main)
 {
@@ -48,11 +48,6 @@ bool hasAncestorIn(const GVTreeNode* node, const std::unordered_set<const GVTree
 bool isLocked(const GVSprite* sprite)
 {
     return !sprite->mItem() || sprite->mItem()->locked() || sprite->GetLocked();
-}
-
-int truncated(double v)
-{
-    return static_cast<int>(std::trunc(v));
 }
 
 } // namespace
@@ -102,7 +97,7 @@ void GVSprites::placeForNewItem(int kind, GVTreeNode** parent, int* index) const
         const std::vector<GVTreeNode*> nodes = selectedNodes();
         anchor = nodes.empty() ? nullptr : nodes.back();
     }
-    const bool camera = kind == kCameraKind;
+    const bool camera = kind == GVSprite::kKindCamera;
     if (!anchor || !anchor->parent()) {
         *parent = root;
         *index = root ? root->numberOfChildren() : 0;
@@ -184,7 +179,7 @@ GVSprite* GVSprites::DuplicateSingleSprite(GVSprite* sprite)
         return nullptr;
     GVTreeNode* source = sprite->mItem();
     GVTreeNode* parent = source->parent();
-    const int start = truncated(sprite->start());
+    const int start = platform::clampToInt(sprite->start());
     GVTreeNode* node = insertItemDict(source->GetDict(), parent, parent->indexOfChildIdenticalTo(source) + 1);
     if (!node || !node->mSpriteOfItem())
         return nullptr;
@@ -237,8 +232,8 @@ std::vector<GVSprite*> GVSprites::DuplicateSpriteMultipleWith(int totalSprites, 
             continue;
         const platform::Dict dict = item->GetDict();
         int index = parent->indexOfChildIdenticalTo(item);
-        const int start = truncated(sprite->start());
-        const int duration = truncated(sprite->duration());
+        const int start = platform::clampToInt(sprite->start());
+        const int duration = platform::clampToInt(sprite->duration());
         lastName = item->name();
         ++duplicated;
         for (int j = 1; j < totalSprites; ++j) {
@@ -377,8 +372,8 @@ void GVSprites::ChooseGroupSprites(QObject*)
         if (!s || isLocked(s) || !seen.insert(s->mItem()).second)
             continue;
         items.push_back(s->mItem());
-        start = std::min(start, static_cast<double>(truncated(s->start())));
-        end = std::max(end, static_cast<double>(truncated(s->start()) + truncated(s->duration())));
+        start = std::min(start, static_cast<double>(platform::clampToInt(s->start())));
+        end = std::max(end, static_cast<double>(platform::clampToInt(s->start()) + platform::clampToInt(s->duration())));
     }
     if (items.empty()) {
         if (m_mMainObj)

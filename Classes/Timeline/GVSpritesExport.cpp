@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr int kCameraKind = 18;
 constexpr int kSoundKind = 1;
 
 void collectCameras(const GVTreeNode* node, int time, std::vector<GVSprite*>& into)
@@ -33,7 +32,7 @@ void collectCameras(const GVTreeNode* node, int time, std::vector<GVSprite*>& in
     if (!node->mIsRoot() && !node->onOff())
         return;
     if (GVSprite* s = node->mSpriteOfItem())
-        if (s->mItem() && s->mItem()->kind() == kCameraKind && s->start() <= time &&
+        if (s->mItem() && s->mItem()->kind() == GVSprite::kKindCamera && s->start() <= time &&
             time <= std::trunc(s->start() + s->duration()))
             into.push_back(s);
     if (const GVTreeNode::Children* children = node->children())

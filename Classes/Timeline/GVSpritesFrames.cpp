@@ -1,6 +1,7 @@
 // The timeline's frame commands: inserting and deleting frames, going to
 // a frame and the key-frame menu.
 #include "Classes/Timeline/GVSprites.h"
+#include "Platform/NumericConversion.h"
 
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/ANDocumentHost.h"
@@ -31,11 +32,6 @@ const QString kSpritesIndexes = QStringLiteral("spritesIndexes");
 const QString kAtFrame = QStringLiteral("atFrame");
 const QString kChangeDuration = QStringLiteral("changeDuration");
 const QString kSelSpriteIndexes = QStringLiteral("selSpriteIndexes");
-
-int truncated(double v)
-{
-    return static_cast<int>(std::trunc(v));
-}
 
 } // namespace
 
@@ -97,8 +93,8 @@ void GVSprites::InsertFrames(int count, const platform::Dict& with)
             GVSprite* sprite = SpriteOfHierarchicalIndex(path.toArray());
             if (!sprite || !seen.insert(sprite).second)
                 continue;
-            const int s = truncated(sprite->start());
-            if (f > s && f >= truncated(s + sprite->duration()))
+            const int s = platform::clampToInt(sprite->start());
+            if (f > s && f >= platform::clampToInt(s + sprite->duration()))
                 continue; // left alone
             FramesUndoRecord::Entry entry{path, {}, {}};
             const bool stretched = f > s;
@@ -186,9 +182,9 @@ void GVSprites::DeleteInsertFrames(int n, const platform::Dict& with)
     if (platform::dictGet(with, kChangeDuration).boolValue())
         SetEndTime(static_cast<float>(m_oSpritesView->endTime() + n));
     for (GVSprite* sprite : sprites) {
-        const int s = truncated(sprite->start());
+        const int s = platform::clampToInt(sprite->start());
         const double d = sprite->duration();
-        const int end = truncated(s + d);
+        const int end = platform::clampToInt(s + d);
         if (f > s && f >= end)
             continue;
         if (f > s) {
@@ -209,7 +205,7 @@ void GVSprites::DeleteInsertFrames(int n, const platform::Dict& with)
             sprite->setFrame(frame);
             sprite->ResetSpriteTime();
         } else {
-            const int c = truncated(-(s + n));
+            const int c = platform::clampToInt(-(s + n));
             const double newDuration = std::max(d - c, 1.0);
             QRectF frame = sprite->frame();
             frame.moveLeft(0);

@@ -7,6 +7,7 @@
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Objects/GVGLTexture.h"
 #include "Classes/Objects/GeometrySink.h"
+#include "Classes/Objects/VertexBufferArrays.h"
 #include "Classes/Paths/PolygonTessellator.h"
 
 #include <QOpenGLContext>
@@ -56,19 +57,6 @@ struct Box {
     double ny(double y) const { return halfHeight() > 0.0 ? (y - minY) / halfHeight() : 0.0; }
 };
 
-std::vector<int> texturedUnits(const GVFaceRecord& face)
-{
-    std::vector<int> units;
-    for (int u : face.mappedSlots) {
-        if (u < 0 || u >= static_cast<int>(face.texSlots.size()))
-            continue;
-        const GVTextureSlot& slot = face.texSlots[static_cast<size_t>(u)];
-        if (slot.on && slot.texture)
-            units.push_back(u);
-    }
-    return units;
-}
-
 // Empties a record's geometry, keeping its buffer names for the next
 // upload.
 void clearRecord(GVVBORecord& r)
@@ -78,14 +66,6 @@ void clearRecord(GVVBORecord& r)
     r.vertices.clear();
     r.normals.clear();
     r.texCoords.clear();
-}
-
-void uploadArray(QOpenGLFunctions* gl, unsigned& name, unsigned target, const void* data, size_t bytes)
-{
-    if (name == 0)
-        gl->glGenBuffers(1, &name);
-    gl->glBindBuffer(target, name);
-    gl->glBufferData(target, static_cast<GLsizeiptr>(bytes), data, GL_STATIC_DRAW);
 }
 
 } // namespace
@@ -281,16 +261,16 @@ bool GVGL3DText::UploadFace(int face)
         return true;
     }
     if (face != kBack)
-        uploadArray(gl, r.indexBuffer, GL_ELEMENT_ARRAY_BUFFER, r.indexes.data(), r.indexes.size() * 4);
-    uploadArray(gl, r.vertexBuffer, GL_ARRAY_BUFFER, r.vertices.data(), r.vertices.size() * 4);
-    uploadArray(gl, r.texCoordBuffer, GL_ARRAY_BUFFER, r.texCoords.data(), r.texCoords.size() * 4);
+        vertexbuffers::Upload(gl, r.indexBuffer, GL_ELEMENT_ARRAY_BUFFER, r.indexes.data(), r.indexes.size() * 4);
+    vertexbuffers::Upload(gl, r.vertexBuffer, GL_ARRAY_BUFFER, r.vertices.data(), r.vertices.size() * 4);
+    vertexbuffers::Upload(gl, r.texCoordBuffer, GL_ARRAY_BUFFER, r.texCoords.data(), r.texCoords.size() * 4);
     if (face == kWalls)
-        uploadArray(gl, r.normalBuffer, GL_ARRAY_BUFFER, r.normals.data(), r.normals.size() * 4);
+        vertexbuffers::Upload(gl, r.normalBuffer, GL_ARRAY_BUFFER, r.normals.data(), r.normals.size() * 4);
 
     // Client state is not recorded in a list: the arrays are read while
     // the list compiles, so they are set up around it.
     const std::vector<int> units =
-        ValidFace(face) ? texturedUnits(m_mFaces[static_cast<size_t>(face)]) : std::vector<int>();
+        ValidFace(face) ? vertexbuffers::TexturedUnits(m_mFaces[static_cast<size_t>(face)]) : std::vector<int>();
     glNewList(list, GL_COMPILE);
     glEnableClientState(GL_VERTEX_ARRAY);
     gl->glBindBuffer(GL_ARRAY_BUFFER, r.vertexBuffer);
@@ -300,12 +280,7 @@ bool GVGL3DText::UploadFace(int face)
         gl->glBindBuffer(GL_ARRAY_BUFFER, r.normalBuffer);
         glNormalPointer(GL_FLOAT, 0, nullptr);
     }
-    for (int u : units) {
-        glClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        gl->glBindBuffer(GL_ARRAY_BUFFER, r.texCoordBuffer);
-        glTexCoordPointer(2, GL_FLOAT, 0, nullptr);
-    }
+    vertexbuffers::EnableTexCoords(gl, units, r.texCoordBuffer);
     glClientActiveTexture(GL_TEXTURE0);
     if (face == kWalls) {
         glFrontFace(mFrontFace());
@@ -318,11 +293,7 @@ bool GVGL3DText::UploadFace(int face)
                    GL_UNSIGNED_INT, nullptr);
     gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
-    for (int u : units) {
-        glClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    }
-    glClientActiveTexture(GL_TEXTURE0);
+    vertexbuffers::DisableTexCoords(units);
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
     glFrontFace(GL_CCW);

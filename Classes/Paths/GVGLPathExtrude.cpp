@@ -4,8 +4,10 @@
 
 #include "Classes/Paths/OutlineWalls.h"
 
+#include "Classes/Document/ANDictionaryKeys.h"
 #include "Classes/Document/ANSpriteAnimation.h"
 #include "Classes/Document/GVSprite.h"
+#include "Classes/Objects/GVCastParameterFlags.h"
 #include "Classes/Objects/GVCastRegistry.h"
 #include "Classes/Document/AnimoraAdditions.h"
 #include "Platform/Archive.h"
@@ -23,14 +25,14 @@ using platform::Value;
 
 namespace {
 
-const QString kPath = QStringLiteral("path");
-const QString kFillColor = QStringLiteral("fillColor");
-const QString kStrokeColor = QStringLiteral("strokeColor");
-const QString kFillColorString = QStringLiteral("fillColorString");
-const QString kStrokeColorString = QStringLiteral("strokeColorString");
-const QString kGPaths = QStringLiteral("gPaths");
+const QString& kPath = ANKeys::path;
+const QString& kFillColor = ANKeys::fillColor;
+const QString& kStrokeColor = ANKeys::strokeColor;
+const QString& kFillColorString = ANKeys::fillColorString;
+const QString& kStrokeColorString = ANKeys::strokeColorString;
+const QString& kGPaths = ANKeys::gPaths;
 const QString kFaceArray = QStringLiteral("mFaceArray");
-const QString kExtrudeArray = QStringLiteral("mExtrudeArray");
+const QString& kExtrudeArray = ANKeys::mExtrudeArray;
 
 std::optional<BezierPath> pathOf(const Value& outline)
 {
@@ -84,10 +86,7 @@ struct KeyHash {
 
 void GVGLPathExtrude::GetCastParameterFlags(GVParameterFlags& flags)
 {
-    flags.fill(0);
-    for (int n = 0; n <= 16; ++n)
-        flags[static_cast<size_t>(n)] = 1;
-    flags[75] = 1;
+    castparameterflags::SetGeneral(flags);
 }
 
 void GVGLPathExtrude::RegisterCastClass()

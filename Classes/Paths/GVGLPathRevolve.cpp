@@ -1,7 +1,9 @@
 #include "Classes/Paths/GVGLPathRevolve.h"
 
+#include "Classes/Document/ANDictionaryKeys.h"
 #include "Classes/Document/ANSpriteAnimation.h"
 #include "Classes/Document/GVSprite.h"
+#include "Classes/Objects/GVCastParameterFlags.h"
 #include "Classes/Objects/GVCastRegistry.h"
 #include "Classes/Objects/GVGLTexture.h"
 #include "Classes/Objects/GeometrySink.h"
@@ -22,7 +24,7 @@ using platform::Value;
 namespace {
 
 const QString kGPath = QStringLiteral("gPath");
-const QString kStrokeColorString = QStringLiteral("strokeColorString");
+const QString& kStrokeColorString = ANKeys::strokeColorString;
 const QString kVertexOfPath = QStringLiteral("vertexOfPath");
 
 bool sameValue(float a, float b)
@@ -35,11 +37,8 @@ bool sameValue(float a, float b)
 
 void GVGLPathRevolve::GetCastParameterFlags(GVParameterFlags& flags)
 {
-    flags.fill(0);
-    for (int n = 0; n <= 16; ++n)
-        flags[static_cast<size_t>(n)] = 1;
-    flags[65] = flags[66] = flags[67] = 1;
-    flags[75] = 1;
+    castparameterflags::SetGeneral(flags);
+    castparameterflags::Add(flags, 65, 67);
 }
 
 void GVGLPathRevolve::RegisterCastClass()

@@ -1,5 +1,6 @@
 #include "Classes/Stage/GVGLLight.h"
 
+#include "Classes/Document/ANDictionaryKeys.h"
 #include "Classes/Document/ANDocumentHost.h"
 #include "Classes/Document/ANInspectorSink.h"
 #include "Classes/Document/ANSpriteAnimation.h"
@@ -29,13 +30,12 @@ using platform::Array;
 using platform::Dict;
 using platform::Value;
 using spriteindexpaths::IndexOf;
-using spriteindexpaths::SpriteAt;
 
 namespace {
 
 const QString kClassName = QStringLiteral("GVGLLight");
-const QString kSourceIndexKey = QStringLiteral("eyeSpriteHierarchicalIndex");
-const QString kTargetIndexKey = QStringLiteral("targetSpriteHierarchicalIndex");
+const QString& kSourceIndexKey = ANKeys::eyeSpriteHierarchicalIndex;
+const QString& kTargetIndexKey = ANKeys::targetSpriteHierarchicalIndex;
 constexpr int kMaxLinkDepth = 32;
 // The first of the source's and the target's three channels.
 constexpr int kSourceX = 25, kTargetX = 28;
@@ -168,12 +168,8 @@ Dict GVGLLight::GetUndoCastDictWithKeys(const QStringList& keys) const
 void GVGLLight::ApplyLinkKey(const Value& value, bool source)
 {
     Value& stored = source ? mEyeSpriteHierarchicalIndex : mTargetSpriteHierarchicalIndex;
-    stored = Value();
-    GVSprite* sprite = nullptr;
-    if (value.isArray()) {
-        stored = value;
-        sprite = spriteindexpaths::Linkable(SpriteAt(value.toArray(), m_mSprite), m_mSprite, "GVGLLight");
-    }
+    stored = value.isArray() ? value : Value();
+    GVSprite* sprite = spriteindexpaths::LinkableAt(value, m_mSprite, "GVGLLight");
     if (source)
         LinkSourceToSprite(sprite);
     else
@@ -587,12 +583,8 @@ void GVGLLight::RemoveAllLinksToMe(GVSprite* sprite)
 void GVGLLight::LinkMeToSprites()
 {
     GVGLObject::LinkMeToSprites();
-    auto resolve = [&](const Value& index) -> GVSprite* {
-        GVSprite* s = index.isArray() ? SpriteAt(index.toArray(), m_mSprite) : nullptr;
-        return spriteindexpaths::Linkable(s, m_mSprite, "GVGLLight");
-    };
-    LinkSourceToSprite(resolve(mEyeSpriteHierarchicalIndex));
-    LinkTargetToSprite(resolve(mTargetSpriteHierarchicalIndex));
+    LinkSourceToSprite(spriteindexpaths::LinkableAt(mEyeSpriteHierarchicalIndex, m_mSprite, "GVGLLight"));
+    LinkTargetToSprite(spriteindexpaths::LinkableAt(mTargetSpriteHierarchicalIndex, m_mSprite, "GVGLLight"));
 }
 
 // ---- stage icons ------------------------------------------------------------------
@@ -628,11 +620,8 @@ void GVGLLight::DrawIcons(GVGLView* view)
     const bool stopped = !clock || !clock->mAnimationOn();
     // While stopped, a handle keyed at the play head on all three of its
     // channels shows the keyframe marker.
-    ANInspectorSink* inspector = stopped ? m_mDocObj->mInspectorObj() : nullptr;
-    const auto keyed = [inspector](int first) {
-        return inspector && inspector->IsKeyFrameOnNow(first) && inspector->IsKeyFrameOnNow(first + 1)
-            && inspector->IsKeyFrameOnNow(first + 2);
-    };
+    const ANInspectorSink* inspector = stopped ? m_mDocObj->mInspectorObj() : nullptr;
+    const auto keyed = [inspector](int first) { return stageicons::KeyedNow(inspector, first); };
     const GVGLTexImage* marker = m_mDocObj->mCameraStageIcon(2);
     const GVGLTexImage* sourceIcon = HandleIcon(0);
     // A bulb shines all round: it has no target icon.
@@ -653,9 +642,7 @@ QRectF GVGLLight::HandleIconRect(int handle) const
     // A bulb shines all round: it has no target icon.
     if (!m_mIconsDrawn || (handle != 0 && m_gLight.kind == kLightBulb))
         return QRectF();
-    const QSizeF size = stageicons::IconSize(HandleIcon(handle));
-    const double* s = handle == 0 ? mSourceScreenCoords : mTargetScreenCoords;
-    return QRectF(s[0] - size.width() / 2, s[1] - size.height() / 2, size.width(), size.height());
+    return stageicons::IconRectAt(HandleIcon(handle), handle == 0 ? mSourceScreenCoords : mTargetScreenCoords);
 }
 
 bool GVGLLight::ClickedOnEyeIcon(const QPointF& widgetPoint, GVGLView* view)

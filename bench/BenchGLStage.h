@@ -1,7 +1,8 @@
 // What the offscreen stage benchmarks share: a context drawing into a
 // square framebuffer with the texture-unit cache the casts draw through,
-// the start of a frame, the stage's traversal, and the placement of object
-// i of a 10 x 10 x 10 block in front of the camera.
+// the start of a frame, the stage's traversal, the placement of object
+// i of a 10 x 10 x 10 block in front of the camera, the checker picture
+// the objects wear, and the program's main.
 #pragma once
 
 #include "Classes/Document/GVSprite.h"
@@ -9,6 +10,12 @@
 #include "Classes/Objects/GVGLObject.h"
 #include "Classes/Objects/GVTextureUnitState.h"
 #include "Classes/Objects/GeometryHelpers.h"
+#include "Platform/UI/AppSetup.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QImage>
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -18,6 +25,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 namespace benchstage {
@@ -148,6 +156,44 @@ inline void placeInBlock(int i, float* p)
     p[12] = p[13] = p[14] = 50.0f;
     p[15] = 100.0f;
     p[16] = 255.0f;
+}
+
+// A 64 x 64 checker of 8-pixel squares, orange and blue, saved at path
+// from an image of that format; whether it was written.
+inline bool saveCheckerPicture(const QString& path, QImage::Format format)
+{
+    QImage checker(64, 64, format);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            checker.setPixel(x, y, ((x / 8 + y / 8) % 2) ? qRgb(230, 120, 40) : qRgb(40, 90, 200));
+    return checker.save(path);
+}
+
+// The main of a program whose benchmarks share one stage: the stage is
+// opened once (global points at it while it is open; benchmarks skip when
+// it is null) and closed after the run.
+template <class Stage>
+int runWithStage(int argc, char** argv, Stage*& global, const char* program)
+{
+    platform::prepareApplicationAttributes();
+    QGuiApplication app(argc, argv);
+    platform::finishApplicationSetup();
+
+    Stage stage;
+    if (stage.open())
+        global = &stage;
+    else
+        std::fprintf(stderr, "%s: no OpenGL context or stage could be made\n", program);
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    global = nullptr;
+    stage.close();
+    return 0;
 }
 
 } // namespace benchstage

@@ -136,12 +136,8 @@ struct Stage {
         if (!gl.open())
             return false;
 
-        QImage checker(64, 64, QImage::Format_RGBA8888);
-        for (int y = 0; y < 64; ++y)
-            for (int x = 0; x < 64; ++x)
-                checker.setPixel(x, y, ((x / 8 + y / 8) % 2) ? qRgb(230, 120, 40) : qRgb(40, 90, 200));
         const QString path = dir.filePath(QStringLiteral("checker.png"));
-        if (!checker.save(path))
+        if (!benchstage::saveCheckerPicture(path, QImage::Format_RGBA8888))
             return false;
         texture = GVGLTexImage::CreateTexture2DWithImagePath(path, nullptr);
         if (!texture)
@@ -279,23 +275,5 @@ BENCHMARK(BM_PreparedVertexArrayFloor)->Unit(benchmark::kMillisecond)->MinWarmUp
 
 int main(int argc, char** argv)
 {
-    platform::prepareApplicationAttributes();
-    QGuiApplication app(argc, argv);
-    platform::finishApplicationSetup();
-
-    Stage stage;
-    if (stage.open())
-        gStage = &stage;
-    else
-        std::fprintf(stderr, "bench_cubes: no OpenGL context or stage could be made\n");
-
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
-    gStage = nullptr;
-    stage.close();
-    return 0;
+    return benchstage::runWithStage(argc, argv, gStage, "bench_cubes");
 }

@@ -26,6 +26,7 @@
 #include "Platform/GLContext.h"
 #include "Platform/Media/LibavHandles.h"
 #include "Platform/Media/MovieReader.h"
+#include "bench/BenchReporter.h"
 #include "tests/Platform/Media/SyntheticMedia.h"
 
 #include <benchmark/benchmark.h>
@@ -387,23 +388,6 @@ BENCHMARK(BM_FfmpegSoundSeeks)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5
 BENCHMARK(BM_FfmpegSoundSeekFloor)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
 BENCHMARK(BM_SongSoundSeeks)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
 
-// Keeps the mean CPU time per iteration of every run, in milliseconds.
-class CollectingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (!run.error_occurred && run.iterations > 0) {
-                // The name without its options ("/min_warmup_time:...").
-                const std::string name = run.benchmark_name();
-                times[name.substr(0, name.find('/'))] = run.GetAdjustedCPUTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -423,7 +407,7 @@ int main(int argc, char** argv)
     std::printf("movie: %dx%d H.264, %d frames; sound: %.0f s WAV, %d seeks\n", kWidth, kHeight, kFrames,
                 kSoundSeconds, kSeeks);
     files();
-    CollectingReporter reporter;
+    benchfigures::CollectingReporter reporter(benchfigures::CollectingReporter::Clock::Cpu);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     const auto song = reporter.times.find("BM_SongSoundSeeks");

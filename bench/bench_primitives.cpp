@@ -326,23 +326,5 @@ BENCHMARK(BM_PreparedVertexArrayFrameFloor)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    platform::prepareApplicationAttributes();
-    QGuiApplication app(argc, argv);
-    platform::finishApplicationSetup();
-
-    Stage stage;
-    if (stage.open())
-        gStage = &stage;
-    else
-        std::fprintf(stderr, "bench_primitives: no OpenGL context or stage could be made\n");
-
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
-    gStage = nullptr;
-    stage.close();
-    return 0;
+    return benchstage::runWithStage(argc, argv, gStage, "bench_primitives");
 }

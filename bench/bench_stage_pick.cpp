@@ -3,21 +3,14 @@
 // next to drawing the same frame, and one step of an object drag (a mouse
 // move through the drag gesture, then the frame) on the same stage. A
 // step is meant to fit within one 60 Hz frame (16.7 ms).
-#include "Classes/Document/GVGLManager.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
-#include "Classes/Document/ANUtilities.h"
-#include "Classes/Document/ANUndo.h"
-#include "Classes/Document/GVPreferences.h"
-#include "Classes/Objects/ANBackground.h"
 #include "Classes/Objects/GVCastRegistry.h"
 #include "Classes/Objects/GVGLObject.h"
 #include "Classes/Stage/GVGLView.h"
 #include "Classes/Stage/GVObjectDragGesture.h"
-#include "Platform/Archive.h"
-#include "Platform/Resources.h"
 #include "Platform/UI/AppSetup.h"
-#include "tests/Document/TestDocumentHost.h"
+#include "bench/BenchStageDocument.h"
 
 #include <benchmark/benchmark.h>
 
@@ -82,69 +75,24 @@ Dict cubeItem(int i)
                 {QStringLiteral("spriteDict"), sprite}};
 }
 
-// The document with its stand-in neighbours and a shown stage view.
-struct StageDocument {
-    modeltest::TestDocumentHost host;
-    ANUtilities utilities;
-    modeltest::TestTimeline timeline{&host};
-    modeltest::TestFixedLights lights;
-    ANBackground background{&host};
-    modeltest::TestInspector inspector;
-    GVPreferences preferences;
-    std::unique_ptr<GVGLManager> doc;
-    std::unique_ptr<ANUndo> undo;
-    GVGLView* view = nullptr;
+// The document of 1,000 cubes in a shown stage view.
+struct StageDocument : benchstage::StageDocument {
     bool ready = false;
 
     bool open()
     {
-        gManageDocumentWindows = false;
-        gAntialiasOn = false;
         GVCastRegistry::registerCastClass<BenchPickCube>(kBenchCube);
-        preferences.mPrefDict()[QStringLiteral("expSaveQuickLookPreview")] = false;
-        host.setMANUtilObj(&utilities);
-        host.setOSpritesObj(&timeline);
-        host.setMStaticLightsObj(&lights);
-        host.setOBackgroundObj(&background);
-        host.setMInspectorObj(&inspector);
-        host.setOPrefObj(&preferences);
-        GVGLManager::setStageViewFactory([](GVGLManager* d, bool, QWidget* parent) -> GVGLView* {
-            return new GVGLView(d->mMainObj(), d, parent);
-        });
-        doc = std::make_unique<GVGLManager>(&host);
-        GVGLManager::setStageViewFactory(nullptr);
-        host.setMDocObj(doc.get());
-        undo = std::make_unique<ANUndo>(&host);
-        host.setMANUndoObj(undo.get());
-        view = GVGLView::from(doc->mView());
-        if (!view)
-            return false;
-        view->resize(640, 480);
-        view->show();
-        if (!QTest::qWaitForWindowExposed(view) || !view->isValid())
+        if (!show(640, 480, false))
             return false;
         Array items;
         for (int i = 0; i < kCubes; ++i)
             items.push_back(cubeItem(i));
-        Dict root{{QStringLiteral("onOff"), Value(true)},
-                  {QStringLiteral("checkBoxEnabled"), Value(true)},
-                  {QStringLiteral("subItems"), items}};
-        Dict file{{QStringLiteral("fileVersion"), Value(GVGLManager::kFileVersion)},
-                  {QStringLiteral("spritesDict"), platform::archive::archivedDataWithRootObject(root)}};
-        if (!doc->OpenFile(QString(), &file) || !view->mRootNode())
-            return false;
-        view->CameraSetView(7);
-        ready = true;
-        return true;
+        ready = load(items);
+        return ready;
     }
     void close()
     {
-        delete view;
-        view = nullptr;
-        host.setMANUndoObj(nullptr);
-        undo.reset();
-        host.setMDocObj(nullptr);
-        doc.reset();
+        benchstage::StageDocument::close();
         GVCastRegistry::unregisterCastClass(kBenchCube);
     }
     QPointF middle() const { return QPointF(view->width() / 2.0, view->height() / 2.0); }
@@ -154,8 +102,7 @@ StageDocument* gStage = nullptr;
 
 void frameOnce()
 {
-    gStage->view->drawRect();
-    glFinish();
+    gStage->frame();
 }
 
 void BM_DrawFrameOf1000Cubes(benchmark::State& state)
@@ -168,12 +115,7 @@ void BM_DrawFrameOf1000Cubes(benchmark::State& state)
     for (auto _ : state)
         frameOnce();
     // What the frame shows, so an empty stage cannot pass for a fast one.
-    const QImage image = gStage->view->resolvedFrame();
-    int lit = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            lit += (image.pixel(x, y) & 0xFFFFFF) != 0;
-    state.counters["lit pixels"] = lit;
+    state.counters["lit pixels"] = benchstage::litPixels(gStage->view->resolvedFrame());
 }
 BENCHMARK(BM_DrawFrameOf1000Cubes)->Unit(benchmark::kMillisecond);
 
@@ -232,11 +174,8 @@ int main(int argc, char** argv)
     platform::prepareApplicationAttributes();
     QApplication app(argc, argv);
     platform::finishApplicationSetup();
-    // The parameter list and icons of the source tree.
-    platform::setResourcesPathOverride(QStringLiteral(ANIMORA_BENCH_RESOURCES));
     QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
+    benchstage::useBenchEnvironment(home);
     StageDocument stage;
     if (stage.open())
         gStage = &stage;

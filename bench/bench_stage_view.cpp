@@ -12,23 +12,19 @@
 // Frame times vary between processes (allocator state, page faults inside
 // the GL), so by default the program runs itself in several processes and
 // reports each one and the worst; --processes=1 runs in this process only.
-#include "Classes/Document/ANUndo.h"
-#include "Classes/Document/ANUtilities.h"
 #include "Classes/Document/GVGLManager.h"
-#include "Classes/Document/GVPreferences.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
-#include "Classes/Objects/ANBackground.h"
 #include "Classes/Objects/GVGLCube.h"
 #include "Classes/Objects/GVGLObject.h"
 #include "Classes/Objects/GVGLTexture.h"
 #include "Classes/Objects/GeometryHelpers.h"
 #include "Classes/Objects/GeometrySink.h"
 #include "Classes/Stage/GVGLView.h"
-#include "Platform/Archive.h"
-#include "Platform/Resources.h"
 #include "Platform/UI/AppSetup.h"
-#include "tests/Document/TestDocumentHost.h"
+#include "bench/BenchGLStage.h"
+#include "bench/BenchReporter.h"
+#include "bench/BenchStageDocument.h"
 
 #include <benchmark/benchmark.h>
 
@@ -127,20 +123,10 @@ Dict objectItem(int i, const Kind& kind, const QString& picture, int faces, doub
                 {QStringLiteral("spriteDict"), sprite}};
 }
 
-// A document with its stand-in neighbours, shown in one stage view.
-struct StageDocument {
+// The layout's document, shown in one stage view.
+struct StageDocument : benchstage::StageDocument {
     StageLayout layout;
     QTemporaryDir dir;
-    modeltest::TestDocumentHost host;
-    ANUtilities utilities;
-    modeltest::TestTimeline timeline{&host};
-    modeltest::TestFixedLights lights;
-    ANBackground background{&host};
-    modeltest::TestInspector inspector;
-    GVPreferences preferences;
-    std::unique_ptr<GVGLManager> doc;
-    std::unique_ptr<ANUndo> undo;
-    GVGLView* view = nullptr;
     bool ready = false;
 
     explicit StageDocument(const StageLayout& s)
@@ -150,63 +136,18 @@ struct StageDocument {
 
     bool open()
     {
-        gManageDocumentWindows = false;
-        gAntialiasOn = layout.antialias;
-        gAntialiasSamples = 4;
-        preferences.mPrefDict()[QStringLiteral("expSaveQuickLookPreview")] = false;
-        host.setMANUtilObj(&utilities);
-        host.setOSpritesObj(&timeline);
-        host.setMStaticLightsObj(&lights);
-        host.setOBackgroundObj(&background);
-        host.setMInspectorObj(&inspector);
-        host.setOPrefObj(&preferences);
-        GVGLManager::setStageViewFactory([](GVGLManager* d, bool, QWidget* parent) -> GVGLView* {
-            return new GVGLView(d->mMainObj(), d, parent);
-        });
-        doc = std::make_unique<GVGLManager>(&host);
-        GVGLManager::setStageViewFactory(nullptr);
-        host.setMDocObj(doc.get());
-        undo = std::make_unique<ANUndo>(&host);
-        host.setMANUndoObj(undo.get());
-        view = GVGLView::from(doc->mView());
-        if (!view)
+        if (!show(layout.width, layout.height, layout.antialias))
             return false;
-        view->resize(layout.width, layout.height);
-        view->show();
-        if (!QTest::qWaitForWindowExposed(view) || !view->isValid())
-            return false;
-
-        QImage checker(64, 64, QImage::Format_RGB32);
-        for (int y = 0; y < 64; ++y)
-            for (int x = 0; x < 64; ++x)
-                checker.setPixel(x, y, ((x / 8 + y / 8) % 2) ? qRgb(230, 120, 40) : qRgb(40, 90, 200));
         const QString picture = dir.filePath(QStringLiteral("checker.png"));
-        if (!checker.save(picture))
+        if (!benchstage::saveCheckerPicture(picture, QImage::Format_RGB32))
             return false;
         Array items;
         for (int i = 0; i < layout.objects; ++i) {
             const Kind& kind = layout.tenKinds ? kTenKinds[i % 10] : kCube;
             items.push_back(objectItem(i, kind, picture, 7, layout.tenKinds ? 60.0 : 40.0));
         }
-        Dict root{{QStringLiteral("onOff"), Value(true)},
-                  {QStringLiteral("checkBoxEnabled"), Value(true)},
-                  {QStringLiteral("subItems"), items}};
-        Dict file{{QStringLiteral("fileVersion"), Value(GVGLManager::kFileVersion)},
-                  {QStringLiteral("spritesDict"), platform::archive::archivedDataWithRootObject(root)}};
-        if (!doc->OpenFile(QString(), &file) || !view->mRootNode())
-            return false;
-        view->CameraSetView(7);
-        ready = view->mRootNode()->numberOfChildren() == layout.objects;
+        ready = load(items);
         return ready;
-    }
-    void close()
-    {
-        delete view;
-        view = nullptr;
-        host.setMANUndoObj(nullptr);
-        undo.reset();
-        host.setMDocObj(nullptr);
-        doc.reset();
     }
     std::vector<GVGLObject*> casts() const
     {
@@ -218,12 +159,6 @@ struct StageDocument {
                 out.push_back(c);
         }
         return out;
-    }
-    // One frame through the view, finished.
-    void frame()
-    {
-        view->drawRect(QRect());
-        glFinish();
     }
 };
 
@@ -240,15 +175,6 @@ StageDocument* stageFor(const StageLayout& wanted)
     if (!gStage->open())
         std::fprintf(stderr, "bench_stage_view: no OpenGL stage view (is there an X display?)\n");
     return gStage->ready ? gStage.get() : nullptr;
-}
-
-int litPixels(const QImage& image)
-{
-    int lit = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            lit += (image.pixel(x, y) & 0xFFFFFF) != 0;
-    return lit;
 }
 
 // Pixels whose channels differ by more than `tolerance`.
@@ -270,19 +196,29 @@ int differingPixels(const QImage& a, const QImage& b, int tolerance)
 
 QImage gRealFrame; // the last frame of the real pass, for the floor to compare
 
-void BM_ViewFrameOf1000TexturedCubes(benchmark::State& state)
+// Frames of the layout's view, after the warm-up; the last frame, or a
+// null image when there is no stage.
+QImage timeViewFrames(benchmark::State& state, const StageLayout& layout)
 {
-    StageDocument* stage = stageFor(kThousandCubes);
+    StageDocument* stage = stageFor(layout);
     if (!stage) {
         state.SkipWithError("no OpenGL stage");
-        return;
+        return QImage();
     }
     for (int w = 0; w < kWarmUpFrames; ++w)
         stage->frame();
     for (auto _ : state)
         stage->frame();
-    gRealFrame = stage->view->resolvedFrame();
-    state.counters["lit pixels"] = litPixels(gRealFrame);
+    return stage->view->resolvedFrame();
+}
+
+void BM_ViewFrameOf1000TexturedCubes(benchmark::State& state)
+{
+    const QImage image = timeViewFrames(state, kThousandCubes);
+    if (image.isNull())
+        return;
+    gRealFrame = image;
+    state.counters["lit pixels"] = benchstage::litPixels(gRealFrame);
 }
 BENCHMARK(BM_ViewFrameOf1000TexturedCubes)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
 
@@ -418,7 +354,7 @@ void BM_PreparedArrayFloorOfTheSamePixels(benchmark::State& state)
         frame();
     const QImage floorImage = target.toImage().convertToFormat(QImage::Format_RGBA8888);
     gl->glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
-    state.counters["lit pixels"] = litPixels(floorImage);
+    state.counters["lit pixels"] = benchstage::litPixels(floorImage);
     if (!gRealFrame.isNull()) {
         state.counters["pixels differing"] = differingPixels(gRealFrame, floorImage, 0);
         state.counters["pixels off by >8"] = differingPixels(gRealFrame, floorImage, 8);
@@ -429,41 +365,18 @@ BENCHMARK(BM_PreparedArrayFloorOfTheSamePixels)->Unit(benchmark::kMillisecond)->
 
 void BM_FullHD4xMultisampledViewOf100TexturedPrimitives(benchmark::State& state)
 {
-    StageDocument* stage = stageFor(kHundredPrimitivesFullHD);
-    if (!stage) {
-        state.SkipWithError("no OpenGL stage");
+    const QImage image = timeViewFrames(state, kHundredPrimitivesFullHD);
+    if (image.isNull())
         return;
-    }
-    for (int w = 0; w < kWarmUpFrames; ++w)
-        stage->frame();
-    for (auto _ : state)
-        stage->frame();
-    const QImage image = stage->view->resolvedFrame();
     state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                     benchmark::Counter::kIsRate);
     state.counters["width"] = image.width();
     state.counters["height"] = image.height();
-    state.counters["lit pixels"] = litPixels(image);
+    state.counters["lit pixels"] = benchstage::litPixels(image);
     state.counters["60Hz budget ms"] = 1000.0 / 60.0;
 }
 BENCHMARK(BM_FullHD4xMultisampledViewOf100TexturedPrimitives)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
 
-// Keeps the mean real time per iteration of every run, in milliseconds.
-class CollectingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (!run.error_occurred && run.iterations > 0) {
-                // The name without its options ("/min_warmup_time:...").
-                const std::string name = run.benchmark_name();
-                times[name.substr(0, name.find('/'))] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 
 const std::string kRealName = "BM_ViewFrameOf1000TexturedCubes";
 const std::string kFloorName = "BM_PreparedArrayFloorOfTheSamePixels";
@@ -475,7 +388,7 @@ int runHere(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    CollectingReporter reporter;
+    benchfigures::CollectingReporter reporter(benchfigures::CollectingReporter::Clock::Real);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     if (gStage)
@@ -568,10 +481,7 @@ int main(int argc, char** argv)
     }
     int count = static_cast<int>(args.size());
     platform::finishApplicationSetup();
-    // The parameter list and icons of the source tree.
-    platform::setResourcesPathOverride(QStringLiteral(ANIMORA_BENCH_RESOURCES));
     QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
+    benchstage::useBenchEnvironment(home);
     return runHere(count, args.data());
 }

@@ -52,9 +52,6 @@ inline const QString mShowInternalFaces = QStringLiteral("mShowInternalFaces");
 inline const QString mReceiveLights = QStringLiteral("mReceiveLights");
 inline const QString mLookAhead = QStringLiteral("mLookAhead");
 inline const QString mDepth = QStringLiteral("mDepth");
-inline const QString mExtrudeArray = QStringLiteral("mExtrudeArray");
-inline const QString strokeColorString = QStringLiteral("strokeColorString");
-inline const QString targetSpriteHierarchicalIndex = QStringLiteral("targetSpriteHierarchicalIndex");
 
 // The preferences.
 inline const QString prefDict = QStringLiteral("prefDict");
@@ -86,5 +83,28 @@ inline const QString selectedSpriteIndexes = QStringLiteral("selectedSpriteIndex
 inline const QString selectedBeziersSpotsIndexes = QStringLiteral("selectedBeziersSpotsIndexes");
 inline const QString selectedBeziersIndexes = QStringLiteral("selectedBeziersIndexes");
 inline const QString paramTagsToPaste = QStringLiteral("paramTagsToPaste");
+
+// Archived sprites (copies, drags, sprite files) and the media they carry.
+inline const QString spriteVersion = QStringLiteral("spriteVersion");
+inline const QString itemDict = QStringLiteral("itemDict");
+inline const QString itemDictArray = QStringLiteral("itemDictArray");
+inline const QString usedCastFiles = QStringLiteral("usedCastFiles");
+inline const QString usedCastFileContents = QStringLiteral("usedCastFileContents");
+inline const QString fileName = QStringLiteral("fileName");
+inline const QString contentsData = QStringLiteral("contentsData");
+
+// Links of cameras and lights to other sprites.
+inline const QString eyeSpriteHierarchicalIndex = QStringLiteral("eyeSpriteHierarchicalIndex");
+inline const QString targetSpriteHierarchicalIndex = QStringLiteral("targetSpriteHierarchicalIndex");
+
+// Paths: the outlines an SVG import hands the extrusion, and the path casts.
+inline const QString path = QStringLiteral("path");
+inline const QString fillColor = QStringLiteral("fillColor");
+inline const QString strokeColor = QStringLiteral("strokeColor");
+inline const QString fillColorString = QStringLiteral("fillColorString");
+inline const QString strokeColorString = QStringLiteral("strokeColorString");
+inline const QString gPaths = QStringLiteral("gPaths");
+inline const QString mPathsArray = QStringLiteral("mPathsArray");
+inline const QString mExtrudeArray = QStringLiteral("mExtrudeArray");
 
 } // namespace ANKeys

@@ -1,4 +1,5 @@
 // Face colour and texture commands on the selection.
+#include "Classes/Document/ANDictionaryKeys.h"
 #include "Classes/Document/GVGLManager.h"
 
 #include "Classes/Document/ANDocumentHost.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-const QString kSurfacesKey = QStringLiteral("mSurfacesArray");
+const QString& kSurfacesKey = ANKeys::mSurfacesArray;
 
 GVGLObject* castOf(GVSprite* sprite)
 {

@@ -8,6 +8,7 @@
 // of the wrong type (or arrays too short) read as missing and take their
 // defaults. Nested parts are the project's archives (docs/archive.md); an
 // archive of any other form is refused as an undecodable tree.
+#include "Classes/Document/ANPasteboardTypes.h"
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Document/ANDictionaryKeys.h"
 
@@ -779,8 +780,8 @@ void GVGLManager::DiscardCurrentDocument()
     // cannot outlive it; everything else stays.
     if (QClipboard* clipboard = QGuiApplication::clipboard()) {
         const QMimeData* data = clipboard->mimeData();
-        const QString image = QStringLiteral("application/x-animora-GVImageObjPboardType");
-        const QString movie = QStringLiteral("application/x-animora-GVMovieObjPboardType");
+        const QString& image = ANPasteboardTypes::GVImageObjPboardType;
+        const QString& movie = ANPasteboardTypes::GVMovieObjPboardType;
         if (data && (data->hasFormat(image) || data->hasFormat(movie))) {
             auto* kept = new QMimeData;
             for (const QString& format : data->formats()) {

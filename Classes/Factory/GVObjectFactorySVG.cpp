@@ -1,6 +1,7 @@
 // The import of SVG outlines as extruded and revolved solids.
 #include "Classes/Factory/GVObjectFactory.h"
 
+#include "Classes/Document/ANDictionaryKeys.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Factory/ANNewItemSink.h"
@@ -197,7 +198,7 @@ GVTreeNode* GVObjectFactory::AddSingleSVGExtrude(const Array& outlines, const QS
         return nullptr;
     Dict cast;
     cast[QStringLiteral("mShowInternalFaces")] = false;
-    cast[QStringLiteral("gPaths")] = outlines;
+    cast[ANKeys::gPaths] = outlines;
     const Dict item = MakeItemDict(16, QStringLiteral("GVGLPathExtrude"), name, CommonChannelBlock(100, 100, 100), cast);
     return mTimeline->AddNewItemWithDict(item, toParent, -1);
 }
@@ -229,7 +230,7 @@ Array GVObjectFactory::GetVertexArraysFromPaths(const Array& outlines, QRectF* f
                 color = platform::archive::decodeColor(outline[key]);
         }
         const QString colorString = AnimoraAdditions::RGBAString(color ? *color : QColor::fromRgbF(1, 1, 1, 1));
-        const std::optional<BezierPath> path = platform::archive::decodeBezierPath(outline[QStringLiteral("path")]);
+        const std::optional<BezierPath> path = platform::archive::decodeBezierPath(outline[ANKeys::path]);
         if (!path)
             continue;
         // Lines and curves as they are; a move only when a line or curve
@@ -265,7 +266,7 @@ Array GVObjectFactory::GetVertexArraysFromPaths(const Array& outlines, QRectF* f
             maxY = std::max(maxY, y);
         }
         profiles.emplace_back(Dict{{QStringLiteral("vertexOfPath"), std::move(vertices)},
-                                   {QStringLiteral("strokeColorString"), colorString}});
+                                   {ANKeys::strokeColorString, colorString}});
     }
     if (frame)
         *frame = profiles.empty() ? QRectF() : QRectF(minX, minY, 2.0 * maxX, maxY - minY);

@@ -1,6 +1,7 @@
 // Surfaces of a 3DS mesh leaving it for a sprite of their own.
 #include "Classes/Factory/GVObjectFactory.h"
 
+#include "Classes/Document/ANDictionaryKeys.h"
 #include "Classes/Document/ANDocumentHost.h"
 #include "Classes/Document/ANTimelineSink.h"
 #include "Classes/Document/ANUndo.h"
@@ -22,7 +23,7 @@ using platform::Value;
 namespace {
 
 constexpr int kKind3DS = 25;
-const QString kSurfacesKey = QStringLiteral("mSurfacesArray");
+const QString& kSurfacesKey = ANKeys::mSurfacesArray;
 
 // The current sprite's 3DS mesh, or null.
 GVGL3DS* current3DS()

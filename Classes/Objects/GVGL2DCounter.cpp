@@ -7,6 +7,7 @@
 #include "Classes/Document/ExportGlobals.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
+#include "Classes/Objects/FlatTextureQuads.h"
 #include "Classes/Objects/GVCastRegistry.h"
 #include "Classes/Objects/GVGLImage.h"
 #include "Classes/Objects/GVGLTexImage.h"
@@ -616,20 +617,9 @@ void GVGL2DCounter::DrawPiece(const Piece& piece) const
         return;
     const float w = static_cast<float>(texture->texWidth());
     const float h = static_cast<float>(texture->texHeight());
-    if (GVTextureUnitState* units = TextureUnits())
-        units->BindTexture(0, GVGLTexture::kTextureRectangle, names[0]);
-    else
-        glBindTexture(GVGLTexture::kTextureRectangle, names[0]);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0.0f, h);
-    glVertex3f(piece.x0, 0.0f, 0.0f);
-    glTexCoord2f(w, h);
-    glVertex3f(piece.x1, 0.0f, 0.0f);
-    glTexCoord2f(w, 0.0f);
-    glVertex3f(piece.x1, piece.height, 0.0f);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex3f(piece.x0, piece.height, 0.0f);
-    glEnd();
+    flatquads::BindRectangleTexture(TextureUnits(), names[0]);
+    // The picture's rows run top down.
+    flatquads::DrawTexturedRect(piece.x0, 0.0f, piece.x1, piece.height, 0.0f, h, w, 0.0f);
 }
 
 void GVGL2DCounter::DrawFaces()

@@ -1,11 +1,14 @@
 #include "Classes/Objects/GVGL3DS.h"
 
+#include "Classes/Document/ANDictionaryKeys.h"
 #include "Classes/Document/ANDocumentHost.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
+#include "Classes/Objects/GVCastParameterFlags.h"
 #include "Classes/Objects/GVCastRegistry.h"
 #include "Classes/Objects/GVGLTexture.h"
 #include "Classes/Objects/GeometrySink.h"
+#include "Classes/Objects/VertexBufferArrays.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
@@ -23,7 +26,7 @@ using platform::Dict;
 using platform::Value;
 
 const QString k3DSClassName = QStringLiteral("GVGL3DS");
-const QString kSurfacesArray = QStringLiteral("mSurfacesArray");
+const QString& kSurfacesArray = ANKeys::mSurfacesArray;
 
 using LockArrays = void (*)(GLint, GLsizei);
 using UnlockArrays = void (*)();
@@ -32,10 +35,7 @@ using UnlockArrays = void (*)();
 
 void GVGL3DS::GetCastParameterFlags(GVParameterFlags& flags)
 {
-    flags.fill(0);
-    for (int n = 0; n <= 16; ++n)
-        flags[static_cast<size_t>(n)] = 1;
-    flags[75] = 1;
+    castparameterflags::SetGeneral(flags);
 }
 
 void GVGL3DS::RegisterCastClass()
@@ -392,21 +392,10 @@ void GVGL3DS::DrawFace(int face)
     glVertexPointer(3, GL_FLOAT, 0, nullptr);
     gl->glBindBuffer(GL_ARRAY_BUFFER, r.normalBuffer);
     glNormalPointer(GL_FLOAT, 0, nullptr);
-    std::vector<int> units;
-    if (drawEnvironment().polygonMode == GL_FILL && r.texCoordBuffer != 0) {
-        for (int u : record.mappedSlots) {
-            if (u < 0 || u >= static_cast<int>(record.texSlots.size()))
-                continue;
-            const GVTextureSlot& slot = record.texSlots[static_cast<size_t>(u)];
-            if (!slot.on || !slot.texture)
-                continue;
-            glClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
-            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-            gl->glBindBuffer(GL_ARRAY_BUFFER, r.texCoordBuffer);
-            glTexCoordPointer(2, GL_FLOAT, 0, nullptr);
-            units.push_back(u);
-        }
-    }
+    const std::vector<int> units = drawEnvironment().polygonMode == GL_FILL && r.texCoordBuffer != 0
+                                       ? vertexbuffers::TexturedUnits(record)
+                                       : std::vector<int>();
+    vertexbuffers::EnableTexCoords(gl, units, r.texCoordBuffer);
     static const auto lock = reinterpret_cast<LockArrays>(context->getProcAddress("glLockArraysEXT"));
     static const auto unlock = reinterpret_cast<UnlockArrays>(context->getProcAddress("glUnlockArraysEXT"));
     if (lock && unlock)
@@ -420,11 +409,7 @@ void GVGL3DS::DrawFace(int face)
                             static_cast<GLsizei>(r.indexCount), GL_UNSIGNED_INT, nullptr);
     if (lock && unlock)
         unlock();
-    for (int u : units) {
-        glClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    }
-    glClientActiveTexture(GL_TEXTURE0);
+    vertexbuffers::DisableTexCoords(units);
     gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
     gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glDisableClientState(GL_VERTEX_ARRAY);

@@ -1,6 +1,7 @@
 #include "Classes/Objects/GVGLCube.h"
 
 #include "Classes/Document/GVSprite.h"
+#include "Classes/Objects/GVCastParameterFlags.h"
 #include "Classes/Objects/GVCastRegistry.h"
 #include "Classes/Objects/GVGLTexture.h"
 
@@ -10,10 +11,7 @@
 
 void GVGLCube::GetCastParameterFlags(GVParameterFlags& flags)
 {
-    flags.fill(0);
-    for (int n = 0; n <= 16; ++n)
-        flags[static_cast<size_t>(n)] = 1;
-    flags[75] = 1;
+    castparameterflags::SetGeneral(flags);
 }
 
 void GVGLCube::RegisterCastClass()

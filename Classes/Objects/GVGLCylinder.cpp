@@ -1,7 +1,9 @@
 #include "Classes/Objects/GVGLCylinder.h"
 
+#include "Classes/Objects/GVCastParameterFlags.h"
 #include "Classes/Objects/GVCastRegistry.h"
 #include "Classes/Objects/GVGLTexture.h"
+#include "Classes/Objects/VertexBufferArrays.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
@@ -12,10 +14,7 @@
 
 void GVGLCylinder::GetCastParameterFlags(GVParameterFlags& flags)
 {
-    flags.fill(0);
-    for (int n = 0; n <= 16; ++n)
-        flags[static_cast<size_t>(n)] = 1;
-    flags[75] = 1;
+    castparameterflags::SetGeneral(flags);
 }
 
 void GVGLCylinder::RegisterCastClass()
@@ -214,28 +213,13 @@ void GVGLCylinder::CompileFaceList(int face)
     glVertexPointer(3, GL_FLOAT, 0, nullptr);
     gl->glBindBuffer(GL_ARRAY_BUFFER, m_extrudeNormalBuffer);
     glNormalPointer(GL_FLOAT, 0, nullptr);
-    std::vector<int> units;
-    for (int u : record.mappedSlots) {
-        if (u < 0 || u >= static_cast<int>(record.texSlots.size()))
-            continue;
-        const GVTextureSlot& slot = record.texSlots[static_cast<size_t>(u)];
-        if (!slot.on || !slot.texture)
-            continue;
-        glClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        gl->glBindBuffer(GL_ARRAY_BUFFER, m_extrudeTexCoordsBuffer);
-        glTexCoordPointer(2, GL_FLOAT, 0, nullptr);
-        units.push_back(u);
-    }
+    const std::vector<int> units = vertexbuffers::TexturedUnits(record);
+    vertexbuffers::EnableTexCoords(gl, units, m_extrudeTexCoordsBuffer);
     gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_extrudeIndexBuffer);
     if (mTotExtrudeIndex > 0)
         gl->glDrawRangeElements(gExtrudeDrawMode, 0, mTotExtrudeIndex - 1, static_cast<GLsizei>(mTotExtrudeIndex),
                                 GL_UNSIGNED_INT, nullptr);
-    for (int u : units) {
-        glClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    }
-    glClientActiveTexture(GL_TEXTURE0);
+    vertexbuffers::DisableTexCoords(units);
     gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
     gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glDisableClientState(GL_VERTEX_ARRAY);

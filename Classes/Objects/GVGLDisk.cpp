@@ -1,6 +1,7 @@
 #include "Classes/Objects/GVGLDisk.h"
 
 #include "Classes/Document/GVGLManager.h"
+#include "Classes/Objects/GVCastParameterFlags.h"
 #include "Classes/Objects/GVCastRegistry.h"
 #include "Classes/Objects/GVGLImage.h"
 
@@ -10,10 +11,7 @@
 
 void GVGLDisk::GetCastParameterFlags(GVParameterFlags& flags)
 {
-    flags.fill(0);
-    for (int n = 0; n <= 16; ++n)
-        flags[static_cast<size_t>(n)] = n == 8 ? 0 : 1;
-    flags[75] = 1;
+    castparameterflags::SetGeneral(flags, castparameterflags::kFlat);
 }
 
 void GVGLDisk::RegisterCastClass()

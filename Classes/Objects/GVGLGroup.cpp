@@ -4,6 +4,7 @@
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
+#include "Classes/Objects/GVCastParameterFlags.h"
 #include "Classes/Objects/GVCastRegistry.h"
 #include "Classes/Objects/GeometryHelpers.h"
 
@@ -34,10 +35,7 @@ std::vector<GVSprite*> spritesBelow(const GVTreeNode* node)
 
 void GVGLGroup::GetCastParameterFlags(GVParameterFlags& flags)
 {
-    flags.fill(0);
-    for (int n = 0; n <= 16; ++n)
-        flags[static_cast<size_t>(n)] = 1;
-    flags[75] = 1;
+    castparameterflags::SetGeneral(flags);
 }
 
 void GVGLGroup::GetCastParameterFlags(uint8_t* flags)

@@ -2,6 +2,7 @@
 
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Document/GVSprite.h"
+#include "Classes/Objects/GVCastParameterFlags.h"
 #include "Classes/Objects/GVCastRegistry.h"
 #include "Classes/Objects/GVGLTexture.h"
 
@@ -12,10 +13,7 @@
 
 void GVGLImage::GetCastParameterFlags(GVParameterFlags& flags)
 {
-    flags.fill(0);
-    for (int n = 0; n <= 16; ++n)
-        flags[static_cast<size_t>(n)] = n == 8 ? 0 : 1;
-    flags[75] = 1;
+    castparameterflags::SetGeneral(flags, castparameterflags::kFlat);
 }
 
 void GVGLImage::RegisterCastClass()

@@ -2,6 +2,7 @@
 
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Objects/ANMeshStore.h"
+#include "Classes/Objects/GVCastParameterFlags.h"
 #include "Classes/Objects/GVCastRegistry.h"
 #include "Classes/Objects/GVGLTexture.h"
 #include "Classes/Objects/GeometryHelpers.h"
@@ -47,10 +48,7 @@ QByteArray IndexData(const std::vector<unsigned>& indexes)
 
 void GVGLObj::GetCastParameterFlags(GVParameterFlags& flags)
 {
-    flags.fill(0);
-    for (int n = 0; n <= 16; ++n)
-        flags[static_cast<size_t>(n)] = 1;
-    flags[75] = 1;
+    castparameterflags::SetGeneral(flags);
 }
 
 void GVGLObj::RegisterCastClass()

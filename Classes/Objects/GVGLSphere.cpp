@@ -1,7 +1,9 @@
 #include "Classes/Objects/GVGLSphere.h"
 
+#include "Classes/Objects/GVCastParameterFlags.h"
 #include "Classes/Objects/GVCastRegistry.h"
 #include "Classes/Objects/GVGLTexture.h"
+#include "Classes/Objects/VertexBufferArrays.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
@@ -20,12 +22,8 @@ using UnlockArrays = void (*)();
 
 void GVGLSphere::GetCastParameterFlags(GVParameterFlags& flags)
 {
-    flags.fill(0);
-    for (int n = 0; n <= 16; ++n)
-        flags[static_cast<size_t>(n)] = 1;
-    for (int n = kStartHChannel; n <= kInnerRadiusChannel; ++n)
-        flags[static_cast<size_t>(n)] = 1;
-    flags[75] = 1;
+    castparameterflags::SetGeneral(flags);
+    castparameterflags::Add(flags, kStartHChannel, kInnerRadiusChannel);
 }
 
 void GVGLSphere::RegisterCastClass()
@@ -378,22 +376,10 @@ void GVGLSphere::DrawFace(int face)
     glVertexPointer(3, GL_FLOAT, 0, nullptr);
     gl->glBindBuffer(GL_ARRAY_BUFFER, inner ? m_normalBackBuffer : m_normalBuffer);
     glNormalPointer(GL_FLOAT, 0, nullptr);
-    std::vector<int> units;
-    if (drawEnvironment().polygonMode == GL_FILL && ValidFace(face)) {
-        const GVFaceRecord& record = FaceRecord(face);
-        for (int u : record.mappedSlots) {
-            if (u < 0 || u >= static_cast<int>(record.texSlots.size()))
-                continue;
-            const GVTextureSlot& slot = record.texSlots[static_cast<size_t>(u)];
-            if (!slot.on || !slot.texture)
-                continue;
-            glClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
-            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-            gl->glBindBuffer(GL_ARRAY_BUFFER, inner ? m_textCoordsBackBuffer : m_textCoordsBuffer);
-            glTexCoordPointer(2, GL_FLOAT, 0, nullptr);
-            units.push_back(u);
-        }
-    }
+    const std::vector<int> units = drawEnvironment().polygonMode == GL_FILL && ValidFace(face)
+                                       ? vertexbuffers::TexturedUnits(FaceRecord(face))
+                                       : std::vector<int>();
+    vertexbuffers::EnableTexCoords(gl, units, inner ? m_textCoordsBackBuffer : m_textCoordsBuffer);
     if (inner) {
         glPushMatrix();
         glScalef(r, r, r);
@@ -412,11 +398,7 @@ void GVGLSphere::DrawFace(int face)
         unlock();
     if (inner)
         glPopMatrix();
-    for (int u : units) {
-        glClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    }
-    glClientActiveTexture(GL_TEXTURE0);
+    vertexbuffers::DisableTexCoords(units);
     gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
     gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glDisableClientState(GL_VERTEX_ARRAY);

@@ -1,5 +1,6 @@
 #include "Classes/Objects/GVGLStar.h"
 
+#include "Classes/Objects/GVCastParameterFlags.h"
 #include "Classes/Objects/GVCastRegistry.h"
 
 #include <GL/gl.h>
@@ -9,12 +10,8 @@
 
 void GVGLStar::GetCastParameterFlags(GVParameterFlags& flags)
 {
-    flags.fill(0);
-    for (int n = 0; n <= 16; ++n)
-        flags[static_cast<size_t>(n)] = 1;
-    for (int n = kInnerRadiusChannel; n <= kExtrusionChannel; ++n)
-        flags[static_cast<size_t>(n)] = 1;
-    flags[75] = 1;
+    castparameterflags::SetGeneral(flags);
+    castparameterflags::Add(flags, kInnerRadiusChannel, kExtrusionChannel);
 }
 
 void GVGLStar::RegisterCastClass()

@@ -9,6 +9,8 @@
 #include "Classes/Document/GVPreferences.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
+#include "Classes/Objects/FlatTextureQuads.h"
+#include "Classes/Objects/GVCastParameterFlags.h"
 #include "Classes/Objects/GVCastRegistry.h"
 #include "Classes/Objects/GVGLChart.h"
 #include "Classes/Objects/GVGLImage.h"
@@ -52,10 +54,7 @@ constexpr float kMaxOffset = 1e9f;
 
 void GVGLText::GetCastParameterFlags(GVParameterFlags& flags)
 {
-    flags.fill(0);
-    for (int n = 0; n <= 16; ++n)
-        flags[static_cast<size_t>(n)] = n == 8 ? 0 : 1;
-    flags[75] = 1;
+    castparameterflags::SetGeneral(flags, castparameterflags::kFlat);
 }
 
 void GVGLText::RegisterCastClass()
@@ -591,10 +590,7 @@ void GVGLText::BindTile(int tile)
         m_mTexBindObj->LoadSingleTexture(tile, static_cast<int>(slot));
         m_mTexIndexes[slot] = tile;
     }
-    if (GVTextureUnitState* units = TextureUnits())
-        units->BindTexture(0, GVGLTexture::kTextureRectangle, binds[slot]);
-    else
-        glBindTexture(GVGLTexture::kTextureRectangle, binds[slot]);
+    flatquads::BindRectangleTexture(TextureUnits(), binds[slot]);
 }
 
 void GVGLText::ScrollLeft()
@@ -671,16 +667,7 @@ void GVGLText::ScrollUp()
         }
         if (top <= bottom)
             continue;
-        glBegin(GL_QUADS);
-        glTexCoord2f(0.0f, tBottom);
-        glVertex3f(-mSizeW2, bottom - mSizeH2, 0.0f);
-        glTexCoord2f(tw, tBottom);
-        glVertex3f(mSizeW2, bottom - mSizeH2, 0.0f);
-        glTexCoord2f(tw, tTop);
-        glVertex3f(mSizeW2, top - mSizeH2, 0.0f);
-        glTexCoord2f(0.0f, tTop);
-        glVertex3f(-mSizeW2, top - mSizeH2, 0.0f);
-        glEnd();
+        flatquads::DrawTexturedRect(-mSizeW2, bottom - mSizeH2, mSizeW2, top - mSizeH2, 0.0f, tBottom, tw, tTop);
     }
     glActiveTexture(GL_TEXTURE0);
 }

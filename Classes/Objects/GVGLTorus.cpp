@@ -1,5 +1,6 @@
 #include "Classes/Objects/GVGLTorus.h"
 
+#include "Classes/Objects/GVCastParameterFlags.h"
 #include "Classes/Objects/GVCastRegistry.h"
 
 #include <GL/gl.h>
@@ -8,12 +9,8 @@
 
 void GVGLTorus::GetCastParameterFlags(GVParameterFlags& flags)
 {
-    flags.fill(0);
-    for (int n = 0; n <= 16; ++n)
-        flags[static_cast<size_t>(n)] = 1;
-    for (int n = kStartChannel; n <= kThicknessChannel; ++n)
-        flags[static_cast<size_t>(n)] = 1;
-    flags[75] = 1;
+    castparameterflags::SetGeneral(flags);
+    castparameterflags::Add(flags, kStartChannel, kThicknessChannel);
 }
 
 void GVGLTorus::RegisterCastClass()

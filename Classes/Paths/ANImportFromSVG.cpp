@@ -1,5 +1,6 @@
 #include "Classes/Paths/ANImportFromSVG.h"
 
+#include "Classes/Document/ANDictionaryKeys.h"
 #include "Platform/Archive.h"
 
 #include <QFile>
@@ -15,9 +16,9 @@ using platform::Value;
 
 namespace {
 
-const QString kPathKey = QStringLiteral("path");
-const QString kFillColorKey = QStringLiteral("fillColor");
-const QString kStrokeColorKey = QStringLiteral("strokeColor");
+const QString& kPathKey = ANKeys::path;
+const QString& kFillColorKey = ANKeys::fillColor;
+const QString& kStrokeColorKey = ANKeys::strokeColor;
 
 // Coordinates are 32-bit floats. Values beyond the float range (huge
 // numbers, products of huge transforms) are held at the largest float, so

@@ -1,11 +1,12 @@
 // The 3D text's life cycle, dictionaries and outlines: glyph contours of
 // the string, cap outlines and wall outlines.
 #include "Classes/Paths/GVGL3DText.h"
-#include "Classes/Document/ANDictionaryKeys.h"
 
+#include "Classes/Document/ANDictionaryKeys.h"
 #include "Classes/Document/ANInspectorSink.h"
 #include "Classes/Document/ANSpriteAnimation.h"
 #include "Classes/Document/GVSprite.h"
+#include "Classes/Objects/GVCastParameterFlags.h"
 #include "Classes/Objects/GVCastRegistry.h"
 #include "Platform/Archive.h"
 #include "Platform/Localization.h"
@@ -31,6 +32,7 @@ const QString kClassName = QStringLiteral("GVGL3DText");
 const QString kStringData = QStringLiteral("stringData");
 const QString kG3DStringData = QStringLiteral("g3DStringData");
 const QString kVertexArray = QStringLiteral("mVertexArray");
+const QString& kExtrudeArray = ANKeys::mExtrudeArray;
 const QString kNewObject = QStringLiteral("newObject");
 
 constexpr double kFallbackPointSize = 140.0;
@@ -109,10 +111,7 @@ void appendContours(const QPainterPath& glyph, double penX, std::vector<BezierPa
 
 void GVGL3DText::GetCastParameterFlags(GVParameterFlags& flags)
 {
-    flags.fill(0);
-    for (int n = 0; n <= 16; ++n)
-        flags[static_cast<size_t>(n)] = 1;
-    flags[75] = 1;
+    castparameterflags::SetGeneral(flags);
 }
 
 void GVGL3DText::RegisterCastClass()
@@ -203,7 +202,7 @@ bool GVGL3DText::initWithSprite(GVSprite* sprite, Dict& castDict)
 
 bool GVGL3DText::ReadStoredOutlines(const Dict& castDict)
 {
-    return ::ReadStoredOutlines(platform::dictGet(castDict, kVertexArray), platform::dictGet(castDict, ANKeys::mExtrudeArray),
+    return ::ReadStoredOutlines(platform::dictGet(castDict, kVertexArray), platform::dictGet(castDict, kExtrudeArray),
                                 false, m_mVertexArray, m_mExtrudeArray);
 }
 
@@ -213,7 +212,7 @@ Dict GVGL3DText::GetCastDict() const
     d[QStringLiteral("className")] = kClassName;
     d[kStringData] = platform::archive::archivedDataWithAttributedString(m3DString);
     d[kVertexArray] = StoredCapOutlines(m_mVertexArray);
-    d[ANKeys::mExtrudeArray] = StoredWallOutlines(m_mExtrudeArray);
+    d[kExtrudeArray] = StoredWallOutlines(m_mExtrudeArray);
     return d;
 }
 

@@ -7,7 +7,7 @@
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Objects/GVGLTexture.h"
 #include "Classes/Objects/GeometrySink.h"
-#include "Classes/Paths/ExtrusionBuffers.h"
+#include "Classes/Objects/VertexBufferArrays.h"
 #include "Classes/Paths/PolygonTessellator.h"
 
 #include <QOpenGLContext>
@@ -261,16 +261,16 @@ bool GVGL3DText::UploadFace(int face)
         return true;
     }
     if (face != kBack)
-        extrusion::uploadArray(gl, r.indexBuffer, GL_ELEMENT_ARRAY_BUFFER, r.indexes.data(), r.indexes.size() * 4);
-    extrusion::uploadArray(gl, r.vertexBuffer, GL_ARRAY_BUFFER, r.vertices.data(), r.vertices.size() * 4);
-    extrusion::uploadArray(gl, r.texCoordBuffer, GL_ARRAY_BUFFER, r.texCoords.data(), r.texCoords.size() * 4);
+        vertexbuffers::Upload(gl, r.indexBuffer, GL_ELEMENT_ARRAY_BUFFER, r.indexes.data(), r.indexes.size() * 4);
+    vertexbuffers::Upload(gl, r.vertexBuffer, GL_ARRAY_BUFFER, r.vertices.data(), r.vertices.size() * 4);
+    vertexbuffers::Upload(gl, r.texCoordBuffer, GL_ARRAY_BUFFER, r.texCoords.data(), r.texCoords.size() * 4);
     if (face == kWalls)
-        extrusion::uploadArray(gl, r.normalBuffer, GL_ARRAY_BUFFER, r.normals.data(), r.normals.size() * 4);
+        vertexbuffers::Upload(gl, r.normalBuffer, GL_ARRAY_BUFFER, r.normals.data(), r.normals.size() * 4);
 
     // Client state is not recorded in a list: the arrays are read while
     // the list compiles, so they are set up around it.
     const std::vector<int> units =
-        ValidFace(face) ? extrusion::texturedUnits(m_mFaces[static_cast<size_t>(face)]) : std::vector<int>();
+        ValidFace(face) ? vertexbuffers::TexturedUnits(m_mFaces[static_cast<size_t>(face)]) : std::vector<int>();
     glNewList(list, GL_COMPILE);
     glEnableClientState(GL_VERTEX_ARRAY);
     gl->glBindBuffer(GL_ARRAY_BUFFER, r.vertexBuffer);
@@ -280,12 +280,7 @@ bool GVGL3DText::UploadFace(int face)
         gl->glBindBuffer(GL_ARRAY_BUFFER, r.normalBuffer);
         glNormalPointer(GL_FLOAT, 0, nullptr);
     }
-    for (int u : units) {
-        glClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        gl->glBindBuffer(GL_ARRAY_BUFFER, r.texCoordBuffer);
-        glTexCoordPointer(2, GL_FLOAT, 0, nullptr);
-    }
+    vertexbuffers::EnableTexCoords(gl, units, r.texCoordBuffer);
     glClientActiveTexture(GL_TEXTURE0);
     if (face == kWalls) {
         glFrontFace(mFrontFace());
@@ -298,11 +293,7 @@ bool GVGL3DText::UploadFace(int face)
                    GL_UNSIGNED_INT, nullptr);
     gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
-    for (int u : units) {
-        glClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    }
-    glClientActiveTexture(GL_TEXTURE0);
+    vertexbuffers::DisableTexCoords(units);
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
     glFrontFace(GL_CCW);

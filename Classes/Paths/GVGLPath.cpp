@@ -2,6 +2,7 @@
 // commands, outline import and inspector fields.
 #include "Classes/Paths/GVGLPath.h"
 
+#include "Classes/Document/ANDictionaryKeys.h"
 #include "Classes/Document/ANDocumentHost.h"
 #include "Classes/Document/ANInspectorSink.h"
 #include "Classes/Document/ANSpriteAnimation.h"
@@ -28,7 +29,7 @@ bool gShowPathLinkPoint = false;
 
 namespace {
 
-const QString kPathsArray = QStringLiteral("mPathsArray");
+const QString& kPathsArray = ANKeys::mPathsArray;
 const QString kPathClosed = QStringLiteral("mPathClosed");
 const QString kPathProfileKind = QStringLiteral("mPathProfileKind");
 const QString kSelectedPathIndex = QStringLiteral("mSelectedPathIndex");
@@ -801,7 +802,7 @@ void GVGLPath::ImportPaths(const Array& outlines)
     // start when the pen is away from it; a path of one element goes.
     std::vector<std::vector<BezierPath::Element>> paths;
     for (const Value& outline : outlines) {
-        const std::optional<BezierPath> path = platform::archive::decodeBezierPath(outline[QStringLiteral("path")]);
+        const std::optional<BezierPath> path = platform::archive::decodeBezierPath(outline[ANKeys::path]);
         if (!path)
             continue;
         std::vector<BezierPath::Element>* current = nullptr;

@@ -5,6 +5,7 @@
 // one undo step.
 #include "Classes/Paths/GVGLPath.h"
 
+#include "Classes/Document/ANDictionaryKeys.h"
 #include "Classes/Document/ANDocumentHost.h"
 #include "Classes/Document/ANTimelineSink.h"
 #include "Classes/Document/ANUndo.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-const QString kPathsArrayKey = QStringLiteral("mPathsArray");
+const QString& kPathsArrayKey = ANKeys::mPathsArray;
 
 bool has(unsigned flags, unsigned mask)
 {

@@ -1,12 +1,13 @@
 // The extruded solid's life cycle, dictionaries and outline pipeline:
 // de-duplication, subpaths, cap and wall outlines, scaling.
 #include "Classes/Paths/GVGLPathExtrude.h"
-#include "Classes/Document/ANDictionaryKeys.h"
 
 #include "Classes/Paths/OutlineWalls.h"
 
+#include "Classes/Document/ANDictionaryKeys.h"
 #include "Classes/Document/ANSpriteAnimation.h"
 #include "Classes/Document/GVSprite.h"
+#include "Classes/Objects/GVCastParameterFlags.h"
 #include "Classes/Objects/GVCastRegistry.h"
 #include "Classes/Document/AnimoraAdditions.h"
 #include "Platform/Archive.h"
@@ -24,12 +25,14 @@ using platform::Value;
 
 namespace {
 
-const QString kPath = QStringLiteral("path");
-const QString kFillColor = QStringLiteral("fillColor");
-const QString kStrokeColor = QStringLiteral("strokeColor");
-const QString kFillColorString = QStringLiteral("fillColorString");
-const QString kGPaths = QStringLiteral("gPaths");
+const QString& kPath = ANKeys::path;
+const QString& kFillColor = ANKeys::fillColor;
+const QString& kStrokeColor = ANKeys::strokeColor;
+const QString& kFillColorString = ANKeys::fillColorString;
+const QString& kStrokeColorString = ANKeys::strokeColorString;
+const QString& kGPaths = ANKeys::gPaths;
 const QString kFaceArray = QStringLiteral("mFaceArray");
+const QString& kExtrudeArray = ANKeys::mExtrudeArray;
 
 std::optional<BezierPath> pathOf(const Value& outline)
 {
@@ -83,10 +86,7 @@ struct KeyHash {
 
 void GVGLPathExtrude::GetCastParameterFlags(GVParameterFlags& flags)
 {
-    flags.fill(0);
-    for (int n = 0; n <= 16; ++n)
-        flags[static_cast<size_t>(n)] = 1;
-    flags[75] = 1;
+    castparameterflags::SetGeneral(flags);
 }
 
 void GVGLPathExtrude::RegisterCastClass()
@@ -167,7 +167,7 @@ bool GVGLPathExtrude::ReadStoredOutlines(const Dict& castDict)
 {
     // Every point must be readable, or the stored outlines count as
     // missing and are built again from gPaths.
-    return ::ReadStoredOutlines(platform::dictGet(castDict, kFaceArray), platform::dictGet(castDict, ANKeys::mExtrudeArray),
+    return ::ReadStoredOutlines(platform::dictGet(castDict, kFaceArray), platform::dictGet(castDict, kExtrudeArray),
                                 true, m_mFaceArray, m_mExtrudeArray);
 }
 
@@ -188,7 +188,7 @@ Dict GVGLPathExtrude::GetCastDict() const
     d[QStringLiteral("className")] = QStringLiteral("GVGLPathExtrude");
     d[kGPaths] = m_gPaths;
     d[kFaceArray] = StoredCapOutlines(m_mFaceArray);
-    d[ANKeys::mExtrudeArray] = StoredWallOutlines(m_mExtrudeArray);
+    d[kExtrudeArray] = StoredWallOutlines(m_mExtrudeArray);
     return d;
 }
 
@@ -276,13 +276,13 @@ void GVGLPathExtrude::EliminateUnclosedPaths()
         // Subpaths stored by an earlier build carry colour strings; they
         // are split again as they are (their stored cap and wall outlines
         // were unusable).
-        const Value& strokeString = outline[ANKeys::strokeColorString];
+        const Value& strokeString = outline[kStrokeColorString];
         const Value& fillString = outline[kFillColorString];
         Dict colors;
         if (strokeColor)
-            colors[ANKeys::strokeColorString] = AnimoraAdditions::RGBAString(*strokeColor);
+            colors[kStrokeColorString] = AnimoraAdditions::RGBAString(*strokeColor);
         else if (stroke.isNull() && strokeString.isString())
-            colors[ANKeys::strokeColorString] = strokeString;
+            colors[kStrokeColorString] = strokeString;
         if (fillColor)
             colors[kFillColorString] = AnimoraAdditions::RGBAString(*fillColor);
         else if (fill.isNull() && fillString.isString())
@@ -382,7 +382,7 @@ void GVGLPathExtrude::MakeExtrudeArrayWithPaths()
     m_mExtrudeArray.clear();
     const double flatness = Flatness();
     for (const Value& subpath : m_gPaths) {
-        const Value& stroke = subpath.isDict() ? subpath[ANKeys::strokeColorString] : Value();
+        const Value& stroke = subpath.isDict() ? subpath[kStrokeColorString] : Value();
         if (!stroke.isString())
             continue;
         const std::optional<BezierPath> path = pathOf(subpath);

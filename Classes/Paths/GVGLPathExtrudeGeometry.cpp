@@ -7,7 +7,7 @@
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Objects/GVGLTexture.h"
 #include "Classes/Objects/GeometrySink.h"
-#include "Classes/Paths/ExtrusionBuffers.h"
+#include "Classes/Objects/VertexBufferArrays.h"
 #include "Classes/Paths/PolygonTessellator.h"
 
 #include <QOpenGLContext>
@@ -37,25 +37,6 @@ double signedArea(const GVGLPathExtrude::WallOutline& wall)
         sum += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
     }
     return sum * 0.5;
-}
-
-void enableTexCoords(QOpenGLFunctions* gl, const std::vector<int>& units, unsigned buffer)
-{
-    for (int u : units) {
-        glClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        gl->glBindBuffer(GL_ARRAY_BUFFER, buffer);
-        glTexCoordPointer(2, GL_FLOAT, 0, nullptr);
-    }
-}
-
-void disableTexCoords(const std::vector<int>& units)
-{
-    for (int u : units) {
-        glClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    }
-    glClientActiveTexture(GL_TEXTURE0);
 }
 
 } // namespace
@@ -181,12 +162,12 @@ void GVGLPathExtrude::UploadCaps()
         backTexCoords[i * 2] = 1.0f - mFrontTexCoords[i * 2];
         backTexCoords[i * 2 + 1] = mFrontTexCoords[i * 2 + 1];
     }
-    extrusion::uploadArray(gl, m_frontIndexBuffer, GL_ELEMENT_ARRAY_BUFFER, mFrontIndices.data(), mFrontIndices.size() * 4);
-    extrusion::uploadArray(gl, m_frontVertexBuffer, GL_ARRAY_BUFFER, mFrontVertices.data(), mFrontVertices.size() * 4);
-    extrusion::uploadArray(gl, m_frontNormalBuffer, GL_ARRAY_BUFFER, frontNormals.data(), frontNormals.size() * 4);
-    extrusion::uploadArray(gl, m_backNormalBuffer, GL_ARRAY_BUFFER, backNormals.data(), backNormals.size() * 4);
-    extrusion::uploadArray(gl, m_frontTexCoordsBuffer, GL_ARRAY_BUFFER, mFrontTexCoords.data(), mFrontTexCoords.size() * 4);
-    extrusion::uploadArray(gl, m_backTexCoordsBuffer, GL_ARRAY_BUFFER, backTexCoords.data(), backTexCoords.size() * 4);
+    vertexbuffers::Upload(gl, m_frontIndexBuffer, GL_ELEMENT_ARRAY_BUFFER, mFrontIndices.data(), mFrontIndices.size() * 4);
+    vertexbuffers::Upload(gl, m_frontVertexBuffer, GL_ARRAY_BUFFER, mFrontVertices.data(), mFrontVertices.size() * 4);
+    vertexbuffers::Upload(gl, m_frontNormalBuffer, GL_ARRAY_BUFFER, frontNormals.data(), frontNormals.size() * 4);
+    vertexbuffers::Upload(gl, m_backNormalBuffer, GL_ARRAY_BUFFER, backNormals.data(), backNormals.size() * 4);
+    vertexbuffers::Upload(gl, m_frontTexCoordsBuffer, GL_ARRAY_BUFFER, mFrontTexCoords.data(), mFrontTexCoords.size() * 4);
+    vertexbuffers::Upload(gl, m_backTexCoordsBuffer, GL_ARRAY_BUFFER, backTexCoords.data(), backTexCoords.size() * 4);
 
     if (mSurfacesList == 0)
         mSurfacesList = glGenLists(3);
@@ -204,7 +185,7 @@ void GVGLPathExtrude::UploadCaps()
     const bool fill = drawEnvironment().polygonMode == GVGLEnum::kFill;
     for (int face = 0; face < 2; ++face) {
         const bool front = face == 0;
-        const std::vector<int> units = fill && ValidFace(face) ? extrusion::texturedUnits(m_mFaces[static_cast<size_t>(face)])
+        const std::vector<int> units = fill && ValidFace(face) ? vertexbuffers::TexturedUnits(m_mFaces[static_cast<size_t>(face)])
                                                                : std::vector<int>();
         unsigned winding = front ? GL_CCW : GL_CW;
         if (mInvertNormals())
@@ -217,13 +198,13 @@ void GVGLPathExtrude::UploadCaps()
         glVertexPointer(2, GL_FLOAT, 0, nullptr);
         gl->glBindBuffer(GL_ARRAY_BUFFER, front ? m_frontNormalBuffer : m_backNormalBuffer);
         glNormalPointer(GL_FLOAT, 0, nullptr);
-        enableTexCoords(gl, units, front ? m_frontTexCoordsBuffer : m_backTexCoordsBuffer);
+        vertexbuffers::EnableTexCoords(gl, units, front ? m_frontTexCoordsBuffer : m_backTexCoordsBuffer);
         glFrontFace(winding);
         gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_frontIndexBuffer);
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(mFrontIndices.size()), GL_UNSIGNED_INT, nullptr);
         gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
         gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
-        disableTexCoords(units);
+        vertexbuffers::DisableTexCoords(units);
         glDisableClientState(GL_NORMAL_ARRAY);
         glDisableClientState(GL_VERTEX_ARRAY);
         glTranslatef(0.0f, 0.0f, front ? -1.0f : 1.0f);
@@ -239,10 +220,10 @@ void GVGLPathExtrude::UploadWalls()
     if (!context)
         return;
     QOpenGLFunctions* gl = context->functions();
-    extrusion::uploadArray(gl, m_extrudeIndexBuffer, GL_ELEMENT_ARRAY_BUFFER, mExtrudeIndices.data(), mExtrudeIndices.size() * 4);
-    extrusion::uploadArray(gl, m_extrudeVertexBuffer, GL_ARRAY_BUFFER, mExtrudeVertices.data(), mExtrudeVertices.size() * 4);
-    extrusion::uploadArray(gl, m_extrudeNormalBuffer, GL_ARRAY_BUFFER, mExtrudeNormals.data(), mExtrudeNormals.size() * 4);
-    extrusion::uploadArray(gl, m_extrudeTexCoordsBuffer, GL_ARRAY_BUFFER, mExtrudeTexCoords.data(), mExtrudeTexCoords.size() * 4);
+    vertexbuffers::Upload(gl, m_extrudeIndexBuffer, GL_ELEMENT_ARRAY_BUFFER, mExtrudeIndices.data(), mExtrudeIndices.size() * 4);
+    vertexbuffers::Upload(gl, m_extrudeVertexBuffer, GL_ARRAY_BUFFER, mExtrudeVertices.data(), mExtrudeVertices.size() * 4);
+    vertexbuffers::Upload(gl, m_extrudeNormalBuffer, GL_ARRAY_BUFFER, mExtrudeNormals.data(), mExtrudeNormals.size() * 4);
+    vertexbuffers::Upload(gl, m_extrudeTexCoordsBuffer, GL_ARRAY_BUFFER, mExtrudeTexCoords.data(), mExtrudeTexCoords.size() * 4);
 
     if (mSurfacesList == 0)
         mSurfacesList = glGenLists(3);
@@ -253,7 +234,7 @@ void GVGLPathExtrude::UploadWalls()
         glEndList();
         return;
     }
-    const std::vector<int> units = ValidFace(2) ? extrusion::texturedUnits(m_mFaces[2]) : std::vector<int>();
+    const std::vector<int> units = ValidFace(2) ? vertexbuffers::TexturedUnits(m_mFaces[2]) : std::vector<int>();
     glNewList(mSurfacesList + 2, GL_COMPILE);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_NORMAL_ARRAY);
@@ -261,13 +242,13 @@ void GVGLPathExtrude::UploadWalls()
     glNormalPointer(GL_FLOAT, 0, nullptr);
     gl->glBindBuffer(GL_ARRAY_BUFFER, m_extrudeVertexBuffer);
     glVertexPointer(3, GL_FLOAT, 0, nullptr);
-    enableTexCoords(gl, units, m_extrudeTexCoordsBuffer);
+    vertexbuffers::EnableTexCoords(gl, units, m_extrudeTexCoordsBuffer);
     glFrontFace(mFrontFace());
     gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_extrudeIndexBuffer);
     glDrawElements(GL_QUADS, static_cast<GLsizei>(mExtrudeIndices.size()), GL_UNSIGNED_INT, nullptr);
     gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
-    disableTexCoords(units);
+    vertexbuffers::DisableTexCoords(units);
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
     glFrontFace(GL_CCW);

@@ -8,6 +8,7 @@
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Objects/GVGLTexture.h"
 #include "Classes/Objects/GeometryHelpers.h"
+#include "Classes/Objects/VertexBufferArrays.h"
 #include "Platform/PlayerFlavour.h"
 
 #include <QOpenGLContext>
@@ -417,25 +418,12 @@ void GVGLPath::DrawFace(int face)
     auto bindTexCoords = [&](unsigned buffer) {
         if (drawEnvironment().polygonMode != GVGLEnum::kFill || buffer == 0)
             return;
-        for (int u : record.mappedSlots) {
-            if (u < 0 || u >= static_cast<int>(record.texSlots.size()))
-                continue;
-            const GVTextureSlot& slot = record.texSlots[static_cast<size_t>(u)];
-            if (!slot.on || !slot.texture)
-                continue;
-            glClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
-            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-            gl->glBindBuffer(GL_ARRAY_BUFFER, buffer);
-            glTexCoordPointer(2, GL_FLOAT, 0, nullptr);
-            units.push_back(u);
-        }
+        const std::vector<int> textured = vertexbuffers::TexturedUnits(record);
+        vertexbuffers::EnableTexCoords(gl, textured, buffer);
+        units.insert(units.end(), textured.begin(), textured.end());
     };
     auto unbind = [&]() {
-        for (int u : units) {
-            glClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
-            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        }
-        glClientActiveTexture(GL_TEXTURE0);
+        vertexbuffers::DisableTexCoords(units);
         glDisableClientState(GL_NORMAL_ARRAY);
         glDisableClientState(GL_VERTEX_ARRAY);
         gl->glBindBuffer(GL_ARRAY_BUFFER, 0);

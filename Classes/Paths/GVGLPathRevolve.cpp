@@ -1,8 +1,9 @@
 #include "Classes/Paths/GVGLPathRevolve.h"
-#include "Classes/Document/ANDictionaryKeys.h"
 
+#include "Classes/Document/ANDictionaryKeys.h"
 #include "Classes/Document/ANSpriteAnimation.h"
 #include "Classes/Document/GVSprite.h"
+#include "Classes/Objects/GVCastParameterFlags.h"
 #include "Classes/Objects/GVCastRegistry.h"
 #include "Classes/Objects/GVGLTexture.h"
 #include "Classes/Objects/GeometrySink.h"
@@ -23,6 +24,7 @@ using platform::Value;
 namespace {
 
 const QString kGPath = QStringLiteral("gPath");
+const QString& kStrokeColorString = ANKeys::strokeColorString;
 const QString kVertexOfPath = QStringLiteral("vertexOfPath");
 
 bool sameValue(float a, float b)
@@ -35,11 +37,8 @@ bool sameValue(float a, float b)
 
 void GVGLPathRevolve::GetCastParameterFlags(GVParameterFlags& flags)
 {
-    flags.fill(0);
-    for (int n = 0; n <= 16; ++n)
-        flags[static_cast<size_t>(n)] = 1;
-    flags[65] = flags[66] = flags[67] = 1;
-    flags[75] = 1;
+    castparameterflags::SetGeneral(flags);
+    castparameterflags::Add(flags, 65, 67);
 }
 
 void GVGLPathRevolve::RegisterCastClass()
@@ -93,7 +92,7 @@ Dict GVGLPathRevolve::GetCastDict() const
     Dict d = GVGLObject::GetCastDict();
     d[QStringLiteral("className")] = QStringLiteral("GVGLPathRevolve");
     Dict path = m_gPath;
-    path[ANKeys::strokeColorString] = AnimoraAdditions::RGBAString(GetColorFromFace(0));
+    path[kStrokeColorString] = AnimoraAdditions::RGBAString(GetColorFromFace(0));
     d[kGPath] = std::move(path);
     return d;
 }
@@ -104,7 +103,7 @@ Dict GVGLPathRevolve::GetUndoCastDictWithKeys(const QStringList& keys) const
     d[QStringLiteral("className")] = QStringLiteral("GVGLPathRevolve");
     if (keys.contains(kGPath)) {
         Dict path = m_gPath;
-        path[ANKeys::strokeColorString] = AnimoraAdditions::RGBAString(GetColorFromFace(0));
+        path[kStrokeColorString] = AnimoraAdditions::RGBAString(GetColorFromFace(0));
         d[kGPath] = std::move(path);
     }
     return d;
@@ -169,7 +168,7 @@ void GVGLPathRevolve::CreateListWithPath()
     }
     if (dropped > 0)
         qWarning("GVGLPathRevolve - %d profile points are not numbers; left out", dropped);
-    const Value& color = m_gPath.count(ANKeys::strokeColorString) ? m_gPath.at(ANKeys::strokeColorString) : Value::null();
+    const Value& color = m_gPath.count(kStrokeColorString) ? m_gPath.at(kStrokeColorString) : Value::null();
     if (color.isString())
         SetColor(AnimoraAdditions::RGBAColorFromString(color.toString()), 0);
 

@@ -10,6 +10,7 @@
 #include "Classes/Shell/ANToolbarButton.h"
 #include "Classes/Shell/NotBuiltCommands.h"
 #include "Classes/Document/ANAnimation.h"
+#include "Classes/Document/ANPasteboardTypes.h"
 #include "Classes/Document/ExportGlobals.h"
 #include "Platform/UI/InputMapping.h"
 #include "Platform/Localization.h"
@@ -48,7 +49,7 @@ QString GVMain::kCustomizeItemIdentifier = QStringLiteral("NSToolbarCustomizeToo
 
 namespace {
 const QString kAnimationControls = QStringLiteral("Animation Controls");
-const QString kSpritePboardType = QStringLiteral("application/x-animora-GVSpritePboardType");
+const QString& kSpritePboardType = ANPasteboardTypes::GVSpritePboardType;
 const QString kToolbarItemsKey = QStringLiteral("TB Item Identifiers");
 constexpr int kGLLine = 0x1B01;
 // The x a toolbar source view had when it was made (the toolbar takes the

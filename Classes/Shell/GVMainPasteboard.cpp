@@ -2,6 +2,8 @@
 // copied into a folder of the program before the document closes.
 #include "Classes/Shell/GVMain.h"
 
+#include "Classes/Document/ANDictionaryKeys.h"
+#include "Classes/Document/ANPasteboardTypes.h"
 #include "Classes/Timeline/GVSprites.h"
 #include "Platform/Archive.h"
 #include "Platform/Paths.h"
@@ -15,8 +17,8 @@
 
 namespace {
 
-const QString kSpritePboardType = QStringLiteral("application/x-animora-GVSpritePboardType");
-const QString kUsedCastFiles = QStringLiteral("usedCastFiles");
+const QString& kSpritePboardType = ANPasteboardTypes::GVSpritePboardType;
+const QString& kUsedCastFiles = ANKeys::usedCastFiles;
 
 } // namespace
 

@@ -1,8 +1,8 @@
 #include "Classes/Stage/GVGLCamera.h"
-#include "Classes/Document/ANDictionaryKeys.h"
 #include "Classes/Stage/StageIcons.h"
 
 #include "Classes/Document/ANAnimation.h"
+#include "Classes/Document/ANDictionaryKeys.h"
 #include "Classes/Document/ANDocumentHost.h"
 #include "Classes/Document/ANInspectorSink.h"
 #include "Classes/Document/ANNotificationNames.h"
@@ -32,13 +32,12 @@ using platform::Array;
 using platform::Dict;
 using platform::Value;
 using spriteindexpaths::IndexOf;
-using spriteindexpaths::SpriteAt;
-
 
 namespace {
 
-const QString kCameraClassName = QStringLiteral("GVGLCamera");
-const QString kEyeIndexKey = QStringLiteral("eyeSpriteHierarchicalIndex");
+const QString kClassName = QStringLiteral("GVGLCamera");
+const QString& kEyeIndexKey = ANKeys::eyeSpriteHierarchicalIndex;
+const QString& kTargetIndexKey = ANKeys::targetSpriteHierarchicalIndex;
 
 constexpr float kPi = 3.14159265358979f;
 
@@ -88,9 +87,9 @@ void placeTargetFromEye(GVCamera& c)
     c.tz = c.ez - c.di * d[2];
 }
 
-constexpr int kMaxCameraLinkDepth = 32;
+constexpr int kMaxLinkDepth = 32;
 // The first of the eye's and the target's three channels.
-constexpr int kEyeX = 17, kCameraTargetX = 20;
+constexpr int kEyeX = 17, kTargetX = 20;
 
 int wholePart(double v) { return gvcamera::WholePart(v); }
 
@@ -108,7 +107,7 @@ void GVGLCamera::GetCastParameterFlags(GVParameterFlags& flags)
 
 void GVGLCamera::RegisterCastClass()
 {
-    GVCastRegistry::registerCastClass<GVGLCamera>(kCameraClassName);
+    GVCastRegistry::registerCastClass<GVGLCamera>(kClassName);
 }
 
 GVGLCamera::~GVGLCamera()
@@ -188,8 +187,8 @@ bool GVGLCamera::initWithSprite(GVSprite* sprite, Dict& castDict)
     }
     if (get(kEyeIndexKey).isArray())
         mEyeSpriteHierarchicalIndex = get(kEyeIndexKey);
-    if (get(ANKeys::targetSpriteHierarchicalIndex).isArray())
-        mTargetSpriteHierarchicalIndex = get(ANKeys::targetSpriteHierarchicalIndex);
+    if (get(kTargetIndexKey).isArray())
+        mTargetSpriteHierarchicalIndex = get(kTargetIndexKey);
     mCanDraw = true;
     m_mEndEditing = true;
     return true;
@@ -206,7 +205,7 @@ QSizeF GVGLCamera::stageSize() const
 Dict GVGLCamera::GetCastDict() const
 {
     Dict d = GVGLObject::GetCastDict();
-    d[QStringLiteral("className")] = kCameraClassName;
+    d[QStringLiteral("className")] = kClassName;
     d[QStringLiteral("originX")] = mCamera.ox;
     d[QStringLiteral("originY")] = mCamera.oy;
     d[QStringLiteral("width")] = mCamera.wi;
@@ -219,19 +218,19 @@ Dict GVGLCamera::GetCastDict() const
     if (m_mEyeSprite)
         d[kEyeIndexKey] = IndexOf(m_mEyeSprite, m_mSprite);
     if (m_mTargetSprite)
-        d[ANKeys::targetSpriteHierarchicalIndex] = IndexOf(m_mTargetSprite, m_mSprite);
+        d[kTargetIndexKey] = IndexOf(m_mTargetSprite, m_mSprite);
     return d;
 }
 
 Dict GVGLCamera::GetUndoCastDictWithKeys(const QStringList& keys) const
 {
     Dict d = GVGLObject::GetUndoCastDictWithKeys(keys);
-    d[QStringLiteral("className")] = kCameraClassName;
+    d[QStringLiteral("className")] = kClassName;
     const Dict all = GetCastDict();
     for (const QString& key : keys) {
         if (key == QLatin1String("className"))
             continue;
-        if (key == kEyeIndexKey || key == ANKeys::targetSpriteHierarchicalIndex) {
+        if (key == kEyeIndexKey || key == kTargetIndexKey) {
             const auto it = all.find(key);
             d[key] = it != all.end() ? it->second : Value();
             continue;
@@ -249,12 +248,8 @@ Dict GVGLCamera::GetUndoCastDictWithKeys(const QStringList& keys) const
 void GVGLCamera::ApplyLinkKey(const QString& key, const Value& value, bool eye)
 {
     Value& stored = eye ? mEyeSpriteHierarchicalIndex : mTargetSpriteHierarchicalIndex;
-    stored = Value();
-    GVSprite* sprite = nullptr;
-    if (value.isArray()) {
-        stored = value;
-        sprite = spriteindexpaths::Linkable(SpriteAt(value.toArray(), m_mSprite), m_mSprite, "GVGLCamera");
-    }
+    stored = value.isArray() ? value : Value();
+    GVSprite* sprite = spriteindexpaths::LinkableAt(value, m_mSprite, "GVGLCamera");
     (void)key;
     if (eye)
         LinkEyeToSprite(sprite);
@@ -265,7 +260,7 @@ void GVGLCamera::ApplyLinkKey(const QString& key, const Value& value, bool eye)
 void GVGLCamera::SetUndoCastDictWithDict(const Dict& d)
 {
     GVGLObject::SetUndoCastDictWithDict(d);
-    if (platform::dictGet(d, QStringLiteral("className")).toString() != kCameraClassName)
+    if (platform::dictGet(d, QStringLiteral("className")).toString() != kClassName)
         return;
     auto has = [&](const QString& key) { return d.find(key) != d.end(); };
     auto get = [&](const QString& key) { return platform::dictGet(d, key); };
@@ -290,8 +285,8 @@ void GVGLCamera::SetUndoCastDictWithDict(const Dict& d)
     }
     if (has(kEyeIndexKey))
         ApplyLinkKey(kEyeIndexKey, get(kEyeIndexKey), true);
-    if (has(ANKeys::targetSpriteHierarchicalIndex))
-        ApplyLinkKey(ANKeys::targetSpriteHierarchicalIndex, get(ANKeys::targetSpriteHierarchicalIndex), false);
+    if (has(kTargetIndexKey))
+        ApplyLinkKey(kTargetIndexKey, get(kTargetIndexKey), false);
 }
 
 // ---- parameters -------------------------------------------------------------------
@@ -622,7 +617,7 @@ void GVGLCamera::CalculatePositionAtSpriteTime(int time)
     // Links are followed only a bounded number of levels deep: a damaged
     // document may tie cameras into a loop.
     static int linkDepth = 0;
-    if ((m_mEyeSprite || m_mTargetSprite) && m_mSprite && linkDepth < kMaxCameraLinkDepth) {
+    if ((m_mEyeSprite || m_mTargetSprite) && m_mSprite && linkDepth < kMaxLinkDepth) {
         ++linkDepth;
         const int g = wholePart(m_mSprite->start()) + time;
         const int offset = wholePart(p[75]);
@@ -858,108 +853,11 @@ void GVGLCamera::RemoveAllLinksToMe(GVSprite* sprite)
 void GVGLCamera::LinkMeToSprites()
 {
     GVGLObject::LinkMeToSprites();
-    auto resolve = [&](const Value& index) -> GVSprite* {
-        GVSprite* s = index.isArray() ? SpriteAt(index.toArray(), m_mSprite) : nullptr;
-        return spriteindexpaths::Linkable(s, m_mSprite, "GVGLCamera");
-    };
-    LinkEyeToSprite(resolve(mEyeSpriteHierarchicalIndex));
-    LinkTargetToSprite(resolve(mTargetSpriteHierarchicalIndex));
+    LinkEyeToSprite(spriteindexpaths::LinkableAt(mEyeSpriteHierarchicalIndex, m_mSprite, "GVGLCamera"));
+    LinkTargetToSprite(spriteindexpaths::LinkableAt(mTargetSpriteHierarchicalIndex, m_mSprite, "GVGLCamera"));
 }
 
 // ---- stage icons ------------------------------------------------------------------
-
-namespace stageicons {
-
-QSizeF IconSize(const GVGLTexImage* icon)
-{
-    if (icon && icon->texOriginalWidth() > 0 && icon->texOriginalHeight() > 0)
-        return QSizeF(icon->texOriginalWidth(), icon->texOriginalHeight());
-    return QSizeF(24, 24);
-}
-
-void DrawIconAt(const GVGLTexImage* icon, double sx, double sy, double sz, bool wholePixels)
-{
-    if (!icon || !icon->mTexBind())
-        return;
-    const QSizeF size = IconSize(icon);
-    DrawIconFromCorner(icon, sx - size.width() / 2, sy - size.height() / 2, sz, wholePixels);
-}
-
-void DrawIconFromCorner(const GVGLTexImage* icon, double x, double y, double sz, bool wholePixels)
-{
-    if (!icon || !icon->mTexBind())
-        return;
-    const QSizeF size = IconSize(icon);
-    const GLenum target = icon->mTexTarget();
-    const bool rectangle = target == 0x84F5; // GL_TEXTURE_RECTANGLE
-    const float s = rectangle ? static_cast<float>(icon->texWidth()) : 1.0f;
-    const float t = rectangle ? static_cast<float>(icon->texHeight()) : 1.0f;
-    if (wholePixels) {
-        x = std::trunc(x);
-        y = std::trunc(y);
-    }
-    glEnable(target);
-    glBindTexture(target, icon->mTexBind());
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glPushMatrix();
-    glTranslated(x, y, sz);
-    const float w = static_cast<float>(size.width()), h = static_cast<float>(size.height());
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, t);
-    glVertex3f(0, 0, 10000);
-    glTexCoord2f(s, t);
-    glVertex3f(w, 0, 10000);
-    glTexCoord2f(s, 0);
-    glVertex3f(w, h, 10000);
-    glTexCoord2f(0, 0);
-    glVertex3f(0, h, 10000);
-    glEnd();
-    glPopMatrix();
-    glBindTexture(target, 0);
-    glDisable(target);
-}
-
-QPointF MarkerOffset(const GVGLTexImage* icon)
-{
-    return QPointF(IconSize(icon).width() - 3, 2);
-}
-
-void DrawHandleIcons(const GVGLView& drawing, std::initializer_list<HandleIcon> icons, bool wholePixels)
-{
-    glActiveTexture(GL_TEXTURE0);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    const int vx = drawing.mViewportOriginX(), vy = drawing.mViewportOriginY();
-    glOrtho(vx, vx + drawing.mViewportWidth(), vy, vy + drawing.mViewportHeight(), -100000, 100000);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_TEXTURE);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glColor4f(1, 1, 1, 1);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    for (const HandleIcon& h : icons) {
-        if (!h.icon || !h.at)
-            continue;
-        DrawIconAt(h.icon, h.at[0], h.at[1], h.at[2], wholePixels);
-        if (h.marker) {
-            const QSizeF size = IconSize(h.icon);
-            DrawIconFromCorner(h.marker, h.at[0] - size.width() / 2 + h.markerOffset.x(),
-                               h.at[1] - size.height() / 2 + h.markerOffset.y(), h.at[2], wholePixels);
-        }
-    }
-    glDisable(GL_BLEND);
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-}
-
-} // namespace stageicons
 
 void GVGLCamera::DrawIcons(GVGLView* view)
 {
@@ -993,15 +891,12 @@ void GVGLCamera::DrawIcons(GVGLView* view)
     const GVGLTexImage* eyeIcon = m_mDocObj->mCameraStageIcon(0);
     const GVGLTexImage* targetIcon = m_mDocObj->mCameraStageIcon(1);
     const GVGLTexImage* marker = m_mDocObj->mCameraStageIcon(2);
-    ANInspectorSink* inspector = stopped ? m_mDocObj->mInspectorObj() : nullptr;
-    const auto keyed = [inspector](int first) {
-        return inspector && inspector->IsKeyFrameOnNow(first) && inspector->IsKeyFrameOnNow(first + 1)
-            && inspector->IsKeyFrameOnNow(first + 2);
-    };
+    const ANInspectorSink* inspector = stopped ? m_mDocObj->mInspectorObj() : nullptr;
+    const auto keyed = [inspector](int first) { return stageicons::KeyedNow(inspector, first); };
     stageicons::DrawHandleIcons(*drawing,
                                 {{eyeIcon, mEyeScreenCoords, keyed(kEyeX) ? marker : nullptr,
                                   stageicons::MarkerOffset(eyeIcon)},
-                                 {targetIcon, mTarScreenCoords, keyed(kCameraTargetX) ? marker : nullptr,
+                                 {targetIcon, mTarScreenCoords, keyed(kTargetX) ? marker : nullptr,
                                   stageicons::MarkerOffset(targetIcon)}},
                                 stopped);
     EnableTexturesWithPolygonMode(drawEnvironment().polygonMode);
@@ -1012,9 +907,8 @@ QRectF GVGLCamera::HandleIconRect(int handle) const
 {
     if (!m_mIconsDrawn)
         return QRectF();
-    const QSizeF size = stageicons::IconSize(m_mDocObj ? m_mDocObj->mCameraStageIcon(handle == 0 ? 0 : 1) : nullptr);
-    const double* s = handle == 0 ? mEyeScreenCoords : mTarScreenCoords;
-    return QRectF(s[0] - size.width() / 2, s[1] - size.height() / 2, size.width(), size.height());
+    return stageicons::IconRectAt(m_mDocObj ? m_mDocObj->mCameraStageIcon(handle == 0 ? 0 : 1) : nullptr,
+                                  handle == 0 ? mEyeScreenCoords : mTarScreenCoords);
 }
 
 bool GVGLCamera::ClickedOnEyeIcon(const QPointF& widgetPoint, GVGLView* view)

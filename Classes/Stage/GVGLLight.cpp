@@ -1,6 +1,6 @@
 #include "Classes/Stage/GVGLLight.h"
-#include "Classes/Document/ANDictionaryKeys.h"
 
+#include "Classes/Document/ANDictionaryKeys.h"
 #include "Classes/Document/ANDocumentHost.h"
 #include "Classes/Document/ANInspectorSink.h"
 #include "Classes/Document/ANSpriteAnimation.h"
@@ -30,15 +30,15 @@ using platform::Array;
 using platform::Dict;
 using platform::Value;
 using spriteindexpaths::IndexOf;
-using spriteindexpaths::SpriteAt;
 
 namespace {
 
-const QString kLightClassName = QStringLiteral("GVGLLight");
-const QString kSourceIndexKey = QStringLiteral("eyeSpriteHierarchicalIndex");
-constexpr int kMaxLightLinkDepth = 32;
+const QString kClassName = QStringLiteral("GVGLLight");
+const QString& kSourceIndexKey = ANKeys::eyeSpriteHierarchicalIndex;
+const QString& kTargetIndexKey = ANKeys::targetSpriteHierarchicalIndex;
+constexpr int kMaxLinkDepth = 32;
 // The first of the source's and the target's three channels.
-constexpr int kSourceX = 25, kLightTargetX = 28;
+constexpr int kSourceX = 25, kTargetX = 28;
 
 // The unit vector from a to b; a zero difference counts as length 1.
 void unitFromTo(const float a[3], const float b[3], float out[3])
@@ -62,7 +62,7 @@ void GVGLLight::GetCastParameterFlags(GVParameterFlags& flags)
 
 void GVGLLight::RegisterCastClass()
 {
-    GVCastRegistry::registerCastClass<GVGLLight>(kLightClassName);
+    GVCastRegistry::registerCastClass<GVGLLight>(kClassName);
 }
 
 GVGLLight::~GVGLLight()
@@ -112,8 +112,8 @@ bool GVGLLight::initWithSprite(GVSprite* sprite, Dict& castDict)
         m_gLight.size = get(QStringLiteral("size")).floatValue();
     if (get(kSourceIndexKey).isArray())
         mEyeSpriteHierarchicalIndex = get(kSourceIndexKey);
-    if (get(ANKeys::targetSpriteHierarchicalIndex).isArray())
-        mTargetSpriteHierarchicalIndex = get(ANKeys::targetSpriteHierarchicalIndex);
+    if (get(kTargetIndexKey).isArray())
+        mTargetSpriteHierarchicalIndex = get(kTargetIndexKey);
     if (m_gLight.onStage)
         CreateConeList();
     GVGLObject::mCastMediaIsAnimating = false;
@@ -135,7 +135,7 @@ void GVGLLight::SetKind(int kind)
 Dict GVGLLight::GetCastDict() const
 {
     Dict d = GVGLObject::GetCastDict();
-    d[QStringLiteral("className")] = kLightClassName;
+    d[QStringLiteral("className")] = kClassName;
     d[QStringLiteral("kind")] = m_gLight.kind;
     d[QStringLiteral("decayConstant")] = static_cast<double>(m_gLight.decayConstant);
     d[QStringLiteral("decayLinear")] = static_cast<double>(m_gLight.decayLinear);
@@ -145,17 +145,17 @@ Dict GVGLLight::GetCastDict() const
     if (m_mSourceSprite)
         d[kSourceIndexKey] = IndexOf(m_mSourceSprite, m_mSprite);
     if (m_mTargetSprite)
-        d[ANKeys::targetSpriteHierarchicalIndex] = IndexOf(m_mTargetSprite, m_mSprite);
+        d[kTargetIndexKey] = IndexOf(m_mTargetSprite, m_mSprite);
     return d;
 }
 
 Dict GVGLLight::GetUndoCastDictWithKeys(const QStringList& keys) const
 {
     Dict d = GVGLObject::GetUndoCastDictWithKeys(keys);
-    d[QStringLiteral("className")] = kLightClassName;
+    d[QStringLiteral("className")] = kClassName;
     const Dict all = GetCastDict();
     for (const QString& key : keys) {
-        if (key == kSourceIndexKey || key == ANKeys::targetSpriteHierarchicalIndex) {
+        if (key == kSourceIndexKey || key == kTargetIndexKey) {
             const auto it = all.find(key);
             d[key] = it != all.end() ? it->second : Value();
         } else if (key == QLatin1String("kind") || key == QLatin1String("onStage") || key == QLatin1String("size")) {
@@ -168,12 +168,8 @@ Dict GVGLLight::GetUndoCastDictWithKeys(const QStringList& keys) const
 void GVGLLight::ApplyLinkKey(const Value& value, bool source)
 {
     Value& stored = source ? mEyeSpriteHierarchicalIndex : mTargetSpriteHierarchicalIndex;
-    stored = Value();
-    GVSprite* sprite = nullptr;
-    if (value.isArray()) {
-        stored = value;
-        sprite = spriteindexpaths::Linkable(SpriteAt(value.toArray(), m_mSprite), m_mSprite, "GVGLLight");
-    }
+    stored = value.isArray() ? value : Value();
+    GVSprite* sprite = spriteindexpaths::LinkableAt(value, m_mSprite, "GVGLLight");
     if (source)
         LinkSourceToSprite(sprite);
     else
@@ -183,7 +179,7 @@ void GVGLLight::ApplyLinkKey(const Value& value, bool source)
 void GVGLLight::SetUndoCastDictWithDict(const Dict& d)
 {
     GVGLObject::SetUndoCastDictWithDict(d);
-    if (platform::dictGet(d, QStringLiteral("className")).toString() != kLightClassName)
+    if (platform::dictGet(d, QStringLiteral("className")).toString() != kClassName)
         return;
     auto has = [&](const QString& key) { return d.find(key) != d.end(); };
     if (has(QStringLiteral("kind")))
@@ -194,8 +190,8 @@ void GVGLLight::SetUndoCastDictWithDict(const Dict& d)
         SetFixedParameter(1901, platform::dictGet(d, QStringLiteral("onStage")).boolValue() ? 1.0f : 0.0f);
     if (has(kSourceIndexKey))
         ApplyLinkKey(platform::dictGet(d, kSourceIndexKey), true);
-    if (has(ANKeys::targetSpriteHierarchicalIndex))
-        ApplyLinkKey(platform::dictGet(d, ANKeys::targetSpriteHierarchicalIndex), false);
+    if (has(kTargetIndexKey))
+        ApplyLinkKey(platform::dictGet(d, kTargetIndexKey), false);
 }
 
 // ---- parameters -------------------------------------------------------------------
@@ -383,7 +379,7 @@ void GVGLLight::CalculatePositionAtSpriteTime(int time)
         m_targetPos[static_cast<size_t>(i)] = p[28 + i];
     }
     static int linkDepth = 0;
-    if ((m_mSourceSprite || m_mTargetSprite) && m_mSprite && linkDepth < kMaxLightLinkDepth) {
+    if ((m_mSourceSprite || m_mTargetSprite) && m_mSprite && linkDepth < kMaxLinkDepth) {
         ++linkDepth;
         const int playHead = m_mSprite->PlayBackTime();
         const int offset = gvcamera::WholePart(p[75]);
@@ -587,12 +583,8 @@ void GVGLLight::RemoveAllLinksToMe(GVSprite* sprite)
 void GVGLLight::LinkMeToSprites()
 {
     GVGLObject::LinkMeToSprites();
-    auto resolve = [&](const Value& index) -> GVSprite* {
-        GVSprite* s = index.isArray() ? SpriteAt(index.toArray(), m_mSprite) : nullptr;
-        return spriteindexpaths::Linkable(s, m_mSprite, "GVGLLight");
-    };
-    LinkSourceToSprite(resolve(mEyeSpriteHierarchicalIndex));
-    LinkTargetToSprite(resolve(mTargetSpriteHierarchicalIndex));
+    LinkSourceToSprite(spriteindexpaths::LinkableAt(mEyeSpriteHierarchicalIndex, m_mSprite, "GVGLLight"));
+    LinkTargetToSprite(spriteindexpaths::LinkableAt(mTargetSpriteHierarchicalIndex, m_mSprite, "GVGLLight"));
 }
 
 // ---- stage icons ------------------------------------------------------------------
@@ -628,11 +620,8 @@ void GVGLLight::DrawIcons(GVGLView* view)
     const bool stopped = !clock || !clock->mAnimationOn();
     // While stopped, a handle keyed at the play head on all three of its
     // channels shows the keyframe marker.
-    ANInspectorSink* inspector = stopped ? m_mDocObj->mInspectorObj() : nullptr;
-    const auto keyed = [inspector](int first) {
-        return inspector && inspector->IsKeyFrameOnNow(first) && inspector->IsKeyFrameOnNow(first + 1)
-            && inspector->IsKeyFrameOnNow(first + 2);
-    };
+    const ANInspectorSink* inspector = stopped ? m_mDocObj->mInspectorObj() : nullptr;
+    const auto keyed = [inspector](int first) { return stageicons::KeyedNow(inspector, first); };
     const GVGLTexImage* marker = m_mDocObj->mCameraStageIcon(2);
     const GVGLTexImage* sourceIcon = HandleIcon(0);
     // A bulb shines all round: it has no target icon.
@@ -641,7 +630,7 @@ void GVGLLight::DrawIcons(GVGLView* view)
         *drawing,
         {{sourceIcon, mSourceScreenCoords, keyed(kSourceX) ? marker : nullptr,
           QPointF(stageicons::IconSize(sourceIcon).width(), 5)},
-         {targetIcon, mTargetScreenCoords, keyed(kLightTargetX) ? marker : nullptr, stageicons::MarkerOffset(targetIcon)}},
+         {targetIcon, mTargetScreenCoords, keyed(kTargetX) ? marker : nullptr, stageicons::MarkerOffset(targetIcon)}},
         stopped);
     EnableTexturesWithPolygonMode(drawEnvironment().polygonMode);
     glEnable(GL_DEPTH_TEST);
@@ -653,9 +642,7 @@ QRectF GVGLLight::HandleIconRect(int handle) const
     // A bulb shines all round: it has no target icon.
     if (!m_mIconsDrawn || (handle != 0 && m_gLight.kind == kLightBulb))
         return QRectF();
-    const QSizeF size = stageicons::IconSize(HandleIcon(handle));
-    const double* s = handle == 0 ? mSourceScreenCoords : mTargetScreenCoords;
-    return QRectF(s[0] - size.width() / 2, s[1] - size.height() / 2, size.width(), size.height());
+    return stageicons::IconRectAt(HandleIcon(handle), handle == 0 ? mSourceScreenCoords : mTargetScreenCoords);
 }
 
 bool GVGLLight::ClickedOnEyeIcon(const QPointF& widgetPoint, GVGLView* view)

@@ -12,6 +12,7 @@
 
 #include "Classes/Document/ANDocumentHost.h"
 #include "Classes/Document/ANInspectorSink.h"
+#include "Classes/Document/ANPasteboardTypes.h"
 #include "Classes/Document/ANUtilities.h"
 #include "Classes/Document/ExportGlobals.h"
 #include "Classes/Document/GVGLManager.h"
@@ -32,7 +33,7 @@
 #include <QMimeData>
 #include <QUrl>
 
-const QString GVGLView::kSurfacePboardType = QStringLiteral("application/x-animora-GVSurfacePboardType");
+const QString GVGLView::kSurfacePboardType = ANPasteboardTypes::GVSurfacePboardType;
 
 namespace {
 

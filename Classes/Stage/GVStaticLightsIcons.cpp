@@ -140,18 +140,14 @@ QRectF GVStaticLights::SourceIconRect() const
     if (!mIconsDrawn || !GetSelectedLightDict() || !m_mDocObj)
         return QRectF();
     const int kind = platform::dictGet(*GetSelectedLightDict(), QStringLiteral("kind")).intValue();
-    const QSizeF size = stageicons::IconSize(m_mDocObj->mLightStageIcon(kind));
-    return QRectF(mSourceScreen[0] - size.width() / 2, mSourceScreen[1] - size.height() / 2, size.width(),
-                  size.height());
+    return stageicons::IconRectAt(m_mDocObj->mLightStageIcon(kind), mSourceScreen);
 }
 
 QRectF GVStaticLights::TargetIconRect() const
 {
     if (!mIconsDrawn || !m_mDocObj)
         return QRectF();
-    const QSizeF size = stageicons::IconSize(m_mDocObj->mCameraStageIcon(1));
-    return QRectF(mTargetScreen[0] - size.width() / 2, mTargetScreen[1] - size.height() / 2, size.width(),
-                  size.height());
+    return stageicons::IconRectAt(m_mDocObj->mCameraStageIcon(1), mTargetScreen);
 }
 
 int GVStaticLights::IconAtPoint(const QPointF& widgetPoint, GVGLView* view)

@@ -55,4 +55,11 @@ inline GVSprite* Linkable(GVSprite* candidate, GVSprite* self, const char* who)
     return candidate;
 }
 
+// The sprite a stored index path (an array, else nothing) points at, when
+// `self`'s object may follow it.
+inline GVSprite* LinkableAt(const platform::Value& index, GVSprite* self, const char* who)
+{
+    return Linkable(index.isArray() ? SpriteAt(index.toArray(), self) : nullptr, self, who);
+}
+
 } // namespace spriteindexpaths

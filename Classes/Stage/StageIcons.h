@@ -3,10 +3,12 @@
 #pragma once
 
 #include <QPointF>
+#include <QRectF>
 #include <QSizeF>
 
 #include <initializer_list>
 
+class ANInspectorSink;
 class GVGLTexImage;
 class GVGLView;
 
@@ -38,5 +40,14 @@ QPointF MarkerOffset(const GVGLTexImage* icon);
 // a projection in the pixels of the drawing view's viewport; the matrices
 // are put back after. Entries without an icon are not drawn.
 void DrawHandleIcons(const GVGLView& drawing, std::initializer_list<HandleIcon> icons, bool wholePixels);
+
+// The window rectangle of an icon centred on its window point, where the
+// handle is hit.
+QRectF IconRectAt(const GVGLTexImage* icon, const double* at);
+
+// Whether a handle shows the keyframe marker: the inspector (given while
+// the clock is stopped) has a key at the play head on all three channels
+// from firstParameter.
+bool KeyedNow(const ANInspectorSink* inspector, int firstParameter);
 
 } // namespace stageicons

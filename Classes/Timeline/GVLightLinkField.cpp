@@ -1,5 +1,6 @@
 #include "Classes/Timeline/GVLightLinkField.h"
 
+#include "Classes/Document/ANDictionaryKeys.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Objects/GVGLObject.h"
@@ -39,5 +40,5 @@ bool GVLightLinkField::linkTo(GVSprite* dragged)
         platform::localized(source ? "Link Lights Source" : "Link Lights Target"),
         // The link lives in the cast: a whole-sprite snapshot (timing and
         // curves) would leave it as it is on undo.
-        {source ? QStringLiteral("eyeSpriteHierarchicalIndex") : QStringLiteral("targetSpriteHierarchicalIndex")});
+        {source ? ANKeys::eyeSpriteHierarchicalIndex : ANKeys::targetSpriteHierarchicalIndex});
 }

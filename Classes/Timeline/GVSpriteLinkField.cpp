@@ -2,6 +2,7 @@
 
 #include "Classes/Document/ANDocumentHost.h"
 #include "Classes/Document/ANInspectorSink.h"
+#include "Classes/Document/ANPasteboardTypes.h"
 #include "Classes/Document/ANUndo.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
@@ -15,7 +16,7 @@
 
 #include <functional>
 
-const QString GVSpriteLinkField::kSpriteLinkPboardType = QStringLiteral("application/x-animora-GVSpriteLinkPboardType");
+const QString GVSpriteLinkField::kSpriteLinkPboardType = ANPasteboardTypes::GVSpriteLinkPboardType;
 
 GVSpriteLinkField::GVSpriteLinkField(QWidget* parent) : QLineEdit(parent)
 {

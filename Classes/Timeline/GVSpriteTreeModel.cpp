@@ -1,5 +1,6 @@
 #include "Classes/Timeline/GVSpriteTreeModel.h"
 
+#include "Classes/Document/ANPasteboardTypes.h"
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Timeline/GVSprites.h"
 #include "Classes/Timeline/GVTimelineGlobals.h"
@@ -126,7 +127,7 @@ Qt::ItemFlags GVSpriteTreeModel::flags(const QModelIndex& index) const
 
 QStringList GVSpriteTreeModel::mimeTypes() const
 {
-    return {QStringLiteral("application/x-animora-GVSpritePboardType"), QStringLiteral("text/uri-list")};
+    return {ANPasteboardTypes::GVSpritePboardType, QStringLiteral("text/uri-list")};
 }
 
 QMimeData* GVSpriteTreeModel::mimeData(const QModelIndexList& indexes) const

@@ -8,7 +8,9 @@
 #include "Classes/Timeline/GVSprites.h"
 
 #include "Classes/Document/ANAnimation.h"
+#include "Classes/Document/ANDictionaryKeys.h"
 #include "Classes/Document/ANDocumentHost.h"
+#include "Classes/Document/ANPasteboardTypes.h"
 #include "Classes/Document/ANUndo.h"
 #include "Classes/Document/ExportGlobals.h"
 #include "Classes/Document/GVGLManager.h"
@@ -37,14 +39,14 @@
 namespace {
 
 constexpr int kSpriteVersion = 190000;
-const QString kSpritePboardType = QStringLiteral("application/x-animora-GVSpritePboardType");
-const QString kItemDictArray = QStringLiteral("itemDictArray");
-const QString kItemDict = QStringLiteral("itemDict");
-const QString kUsedCastFiles = QStringLiteral("usedCastFiles");
-const QString kUsedCastFileContents = QStringLiteral("usedCastFileContents");
-const QString kSpriteVersionKey = QStringLiteral("spriteVersion");
-const QString kFileName = QStringLiteral("fileName");
-const QString kContentsData = QStringLiteral("contentsData");
+const QString& kSpritePboardType = ANPasteboardTypes::GVSpritePboardType;
+const QString& kItemDictArray = ANKeys::itemDictArray;
+const QString& kItemDict = ANKeys::itemDict;
+const QString& kUsedCastFiles = ANKeys::usedCastFiles;
+const QString& kUsedCastFileContents = ANKeys::usedCastFileContents;
+const QString& kSpriteVersionKey = ANKeys::spriteVersion;
+const QString& kFileName = ANKeys::fileName;
+const QString& kContentsData = ANKeys::contentsData;
 
 // A media file name taken from outside data, or empty when it is no plain
 // name of a file that may be written in the media folder.

@@ -5,6 +5,7 @@
 #include "Classes/Timeline/GVSprites.h"
 
 #include "Classes/Document/ANDocumentHost.h"
+#include "Classes/Document/ANPasteboardTypes.h"
 #include "Classes/Document/ANUndo.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVUtilities.h"
@@ -27,8 +28,8 @@
 
 namespace {
 
-const QString kSpritePboardType = QStringLiteral("application/x-animora-GVSpritePboardType");
-const QString kSpriteLinkPboardType = QStringLiteral("application/x-animora-GVSpriteLinkPboardType");
+const QString& kSpritePboardType = ANPasteboardTypes::GVSpritePboardType;
+const QString& kSpriteLinkPboardType = ANPasteboardTypes::GVSpriteLinkPboardType;
 
 QStringList localFiles(const QMimeData* data)
 {

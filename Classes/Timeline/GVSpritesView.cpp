@@ -3,6 +3,8 @@
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/ANDocumentHost.h"
 #include "Classes/Document/ANInspectorSink.h"
+#include "Classes/Document/ANNotificationNames.h"
+#include "Classes/Document/ANPasteboardTypes.h"
 #include "Classes/Document/ANSpriteAnimation.h"
 #include "Classes/Document/ANUndo.h"
 #include "Classes/Document/ExportGlobals.h"
@@ -36,8 +38,8 @@
 #include <cmath>
 
 namespace {
-const QString kPreferencesChanged = QStringLiteral("PreferencesChanged");
-const QString kSpritePboardType = QStringLiteral("application/x-animora-GVSpritePboardType");
+const QString& kPreferencesChanged = ANNotificationNames::PreferencesChanged;
+const QString& kSpritePboardType = ANPasteboardTypes::GVSpritePboardType;
 
 // Whether a modal window other than our own is up.
 bool modalWindowUp()

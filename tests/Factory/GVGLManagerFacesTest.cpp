@@ -6,6 +6,7 @@
 #include "Classes/Objects/GVGLTexture.h"
 #include "Platform/UI/InputMapping.h"
 #include "tests/Factory/FactoryTestSupport.h"
+#include "tests/Objects/FakeTextures.h"
 #include "tests/TestSupport.h"
 
 #include <QFile>
@@ -236,18 +237,6 @@ TEST_F(FacesTest, ATextureDictionaryGoesToTheSelectedRowsOnlyOrToItsFace)
 
 namespace {
 
-// A movie texture that loads without decoding anything.
-class PlayingMovie : public GVGLTexture {
-public:
-    explicit PlayingMovie(const QString& path)
-    {
-        texMediaPath = path;
-        m_texKind = kKindTimeBased;
-        m_texOriginalWidth = 64;
-        m_texOriginalHeight = 48;
-    }
-};
-
 QString fileWith(const testsupport::ScratchDir& dir, const QString& name, const QByteArray& bytes)
 {
     QFile file(dir.file(name));
@@ -264,7 +253,7 @@ TEST_F(FacesTest, AMovieThatLeavesItsSlotEmptyOverATextureBelowShowsInset)
     factories.movie = [](const QString& path, bool) -> std::unique_ptr<GVGLTexture> {
         if (path.contains(QStringLiteral("broken")))
             return nullptr;
-        return std::make_unique<PlayingMovie>(path);
+        return std::make_unique<texturetest::PlainMovie>(path, texturetest::Sizes{64, 48});
     };
     mDoc->setTextureFactories(std::move(factories));
     const QString picture = solidPicture(mDir, QStringLiteral("below.png"), Qt::blue);

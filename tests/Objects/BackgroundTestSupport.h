@@ -13,6 +13,7 @@
 #include "Classes/Objects/GVGLTexture.h"
 #include "Classes/Document/ANUtilities.h"
 #include "tests/Document/TestDocumentHost.h"
+#include "tests/Objects/FakeTextures.h"
 #include "Platform/PropertyList.h"
 #include "tests/TestSupport.h"
 
@@ -40,51 +41,28 @@ using platform::Dict;
 using platform::Value;
 
 // A picture of a chosen natural size; 2D, power-of-two texture.
-class FakePicture : public GVGLTexImage {
+class FakePicture : public texturetest::FakeStill {
 public:
     FakePicture(const QString& path, int width, int height)
+        : FakeStill(path, {width, height, 512, 256, 1.0f, 1.0f})
     {
-        texMediaPath = path;
-        m_texKind = kKindStill;
-        m_texOriginalWidth = width;
-        m_texOriginalHeight = height;
-        m_texWidth = 512;
-        m_texHeight = 256;
-        m_texRatioWidth = 1.0f;
-        m_texRatioHeight = 1.0f;
         m_mThumbnail = QImage(8, 8, QImage::Format_RGB32);
     }
 };
 
 // A movie that records what it is told.
-class FakeMovie : public GVGLTexture {
+class FakeMovie : public texturetest::LoopRecordingMovie {
 public:
     explicit FakeMovie(const QString& path)
+        : LoopRecordingMovie(path, {320, 240, 512, 256, 0.625f, 0.9375f})
     {
-        texMediaPath = path;
-        m_texKind = kKindTimeBased;
-        m_texOriginalWidth = 320;
-        m_texOriginalHeight = 240;
-        m_texWidth = 512;
-        m_texHeight = 256;
-        m_texRatioWidth = 0.625f;
-        m_texRatioHeight = 0.9375f;
     }
-    void SetStartAt(float seconds) override { startAt = seconds; }
-    float mStartAt() const override { return startAt; }
-    void SetAutoRepeat(bool on) override { autoRepeat = on; }
-    bool mAutoRepeat() const override { return autoRepeat; }
-    void SetDontRestartWhenLoop(bool on) override { dontRestart = on; }
-    bool mDontRestartWhenLoop() const override { return dontRestart; }
     void SetMediaVolume(int v) override { volume = v; }
     void SetMediaTime(float seconds) override { times.push_back(seconds); }
     void StartMedia() override { ++starts; }
     void StopMedia() override { ++stops; }
     void updateMovieTexture() override { ++updates; }
     float mMediaDuration() const override { return 12.5f; }
-    float startAt = -1.0f;
-    bool autoRepeat = false;
-    bool dontRestart = false;
     int volume = -1;
     int starts = 0;
     int stops = 0;

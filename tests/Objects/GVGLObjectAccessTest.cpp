@@ -8,12 +8,11 @@
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Objects/GVGLGroup.h"
 #include "Classes/Objects/GVGLTexImage.h"
+#include "tests/Objects/SharedGLContext.h"
 
 #include <QBuffer>
 #include <QImageWriter>
 #include <QMouseEvent>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
 #include <QOpenGLFunctions>
 
 #include <GL/gl.h>
@@ -50,27 +49,14 @@ protected:
     }
     // A context of the stage views' share group, current for the test;
     // false when this display has none.
-    bool makeContextCurrent()
-    {
-        mSurface.setFormat(QSurfaceFormat::defaultFormat());
-        mSurface.create();
-        mContext.setFormat(QSurfaceFormat::defaultFormat());
-        mContext.setShareContext(QOpenGLContext::globalShareContext());
-        if (!mContext.create() || !mContext.makeCurrent(&mSurface))
-            return false;
-        while (glGetError() != GL_NO_ERROR) {
-        }
-        return true;
-    }
+    bool makeContextCurrent() { return mGL.makeCurrent(); }
     void TearDown() override
     {
-        if (QOpenGLContext::currentContext() == &mContext)
-            mContext.doneCurrent();
+        mGL.release();
         ObjectRecordFixture::TearDown();
     }
 
-    QOffscreenSurface mSurface;
-    QOpenGLContext mContext;
+    texturetest::SharedGLContext mGL;
 };
 
 TEST_F(GVGLObjectAccessTest, WireFrameRotationAndLinkAccessors)
@@ -210,7 +196,7 @@ TEST_F(GVGLObjectAccessTest, ReleasingVertexBuffersDeletesThemAndLetsTheObjectDr
 
     if (!makeContextCurrent())
         ANIMORA_NO_GL("no OpenGL context on this display");
-    QOpenGLFunctions* gl = mContext.functions();
+    QOpenGLFunctions* gl = mGL.functions();
     GLuint buffers[2] = {0, 0};
     gl->glGenBuffers(2, buffers);
     gl->glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);

@@ -68,7 +68,7 @@ TEST_F(GVGLObjectDictTest, NewFormRoundTripsThroughXmlFile)
     EXPECT_EQ(again->Slot(0, 0)->wrap, GVGLEnum::kRepeat);
     auto* movie = dynamic_cast<FakeMovie*>(again->GetMovieObj(1));
     ASSERT_TRUE(movie);
-    EXPECT_FLOAT_EQ(movie->start, 2.5f);
+    EXPECT_FLOAT_EQ(movie->startAt, 2.5f);
     EXPECT_FALSE(movie->autoRepeat);
     EXPECT_FALSE(movie->dontRestart);
     EXPECT_EQ(again->Face(1)->mappedSlots, (std::vector<int>{1, 2}));
@@ -127,7 +127,7 @@ TEST_F(GVGLObjectDictTest, OldFormFixtureGivesDocumentedValues)
     auto* fake = dynamic_cast<FakeMovie*>(cast->GetMovieObj(1));
     ASSERT_TRUE(fake);
     EXPECT_EQ(cast->GetMoviePathHR(1), QStringLiteral("/hd/old.mov"));
-    EXPECT_FLOAT_EQ(fake->start, 4.0f);
+    EXPECT_FLOAT_EQ(fake->startAt, 4.0f);
     EXPECT_FALSE(fake->autoRepeat);
     EXPECT_TRUE(cast->Slot(1, 1)->restart);
     EXPECT_FALSE(fake->dontRestart);
@@ -171,7 +171,7 @@ TEST_F(GVGLObjectDictTest, MovieStartAtUnderBothVersionRules)
         auto cast = make<Sphere>(kSphere, {{QStringLiteral("mSurfacesArray"), Array{face}}});
         auto* fake = dynamic_cast<FakeMovie*>(cast->GetMovieObj(0));
         ASSERT_TRUE(fake);
-        EXPECT_FLOAT_EQ(fake->start, c.seconds);
+        EXPECT_FLOAT_EQ(fake->startAt, c.seconds);
         EXPECT_FLOAT_EQ(cast->GetTextureParameter(kTextureMovieStart, 0, 1), c.seconds);
         EXPECT_FLOAT_EQ(texDict(*cast, 0, 1).at(QStringLiteral("movieStartAt")).floatValue(), c.seconds);
 
@@ -180,7 +180,7 @@ TEST_F(GVGLObjectDictTest, MovieStartAtUnderBothVersionRules)
                                               {QStringLiteral("gMovieStartArray"), Array{250}}});
         auto* oldFake = dynamic_cast<FakeMovie*>(oldCast->GetMovieObj(0));
         ASSERT_TRUE(oldFake);
-        EXPECT_FLOAT_EQ(oldFake->start, c.seconds);
+        EXPECT_FLOAT_EQ(oldFake->startAt, c.seconds);
     }
     // A reader may set the version of one object.
     gCurrentObjectVersion = 190000;

@@ -145,7 +145,7 @@ TEST_F(GVGLObjectSurfacesTest, TextureParametersByCode)
     cast->SetTextureParameter(kTextureMovieStart, 0, 1, 7.0f);
     cast->SetTextureParameter(kTextureLoop, 0, 1, 0.0f);
     cast->SetTextureParameter(kTextureRestart, 0, 1, 1.0f);
-    EXPECT_FLOAT_EQ(movie->start, 7.0f);
+    EXPECT_FLOAT_EQ(movie->startAt, 7.0f);
     EXPECT_FALSE(movie->autoRepeat);
     EXPECT_FALSE(movie->dontRestart);
     EXPECT_EQ(cast->GetTextureParameter(kTextureKind, 0, 1), 2.0f);

@@ -12,6 +12,7 @@
 #include "Platform/Value.h"
 #include "Classes/Document/ANUtilities.h"
 #include "tests/Document/TestDocumentHost.h"
+#include "tests/Objects/FakeTextures.h"
 #include "Classes/Document/GVPreferences.h"
 #include "tests/TestSupport.h"
 
@@ -28,41 +29,22 @@ using platform::Array;
 using platform::Dict;
 using platform::Value;
 
-// A still image the registry hands out: sizes of the test's choosing.
-class FakeImage : public GVGLTexImage {
+// A still image the registry hands out.
+class FakeImage : public texturetest::FakeStill {
 public:
     explicit FakeImage(const QString& path)
+        : FakeStill(path, {320, 200, 512, 256, 0.625f, 0.78125f})
     {
-        texMediaPath = path;
-        m_texKind = kKindStill;
-        m_texOriginalWidth = 320;
-        m_texOriginalHeight = 200;
-        m_texWidth = 512;
-        m_texHeight = 256;
-        m_texRatioWidth = 0.625f;
-        m_texRatioHeight = 0.78125f;
     }
 };
 
 // A movie that records what the object hands it.
-class FakeMovie : public GVGLTexture {
+class FakeMovie : public texturetest::LoopRecordingMovie {
 public:
     explicit FakeMovie(const QString& path)
+        : LoopRecordingMovie(path, {640, 480})
     {
-        texMediaPath = path;
-        m_texKind = kKindTimeBased;
-        m_texOriginalWidth = 640;
-        m_texOriginalHeight = 480;
     }
-    void SetStartAt(float seconds) override { start = seconds; }
-    float mStartAt() const override { return start; }
-    void SetAutoRepeat(bool on) override { autoRepeat = on; }
-    bool mAutoRepeat() const override { return autoRepeat; }
-    void SetDontRestartWhenLoop(bool on) override { dontRestart = on; }
-    bool mDontRestartWhenLoop() const override { return dontRestart; }
-    float start = 0.0f;
-    bool autoRepeat = false;
-    bool dontRestart = false;
 };
 
 // The controllers the casts of one test use.

@@ -8,9 +8,8 @@
 #include "Classes/Document/ExportGlobals.h"
 #include "Classes/Document/GVGLManager.h"
 #include "tests/Document/TestDocumentHost.h"
+#include "tests/Objects/SharedGLContext.h"
 
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
 #include <QString>
 
 #include <GL/gl.h>
@@ -18,32 +17,6 @@
 #include <memory>
 
 namespace texturetest {
-
-class SharedGLContext {
-public:
-    // False when this display has no OpenGL (the test then skips).
-    bool makeCurrent()
-    {
-        mSurface.setFormat(QSurfaceFormat::defaultFormat());
-        mSurface.create();
-        mContext.setFormat(QSurfaceFormat::defaultFormat());
-        mContext.setShareContext(QOpenGLContext::globalShareContext());
-        if (!mContext.create() || !mContext.makeCurrent(&mSurface))
-            return false;
-        while (glGetError() != GL_NO_ERROR) {
-        }
-        return true;
-    }
-    void release()
-    {
-        if (QOpenGLContext::currentContext() == &mContext)
-            mContext.doneCurrent();
-    }
-
-private:
-    QOffscreenSurface mSurface;
-    QOpenGLContext mContext;
-};
 
 inline void resetExportState()
 {

@@ -7,14 +7,20 @@
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Document/GVPreferences.h"
+#include "Classes/Document/GVTreeNode.h"
+#include "Classes/Timeline/GVSprites.h"
 #include "Platform/PropertyList.h"
 #include "Platform/UI/UiServices.h"
 #include "tests/TestSupport.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace filetest {
 
@@ -64,6 +70,39 @@ protected:
     static QString trashFiles()
     {
         return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash/files");
+    }
+
+    // The timeline's top-level items, and the one among them that was not
+    // there before (null when none or several were added).
+    GVTreeNode* root() const { return mMain->oSpritesObj()->mRootNode(); }
+    std::vector<GVTreeNode*> children() const
+    {
+        std::vector<GVTreeNode*> all;
+        for (int i = 0; i < root()->numberOfChildren(); ++i)
+            all.push_back(root()->childAtIndex(i));
+        return all;
+    }
+    GVTreeNode* added(const std::vector<GVTreeNode*>& before) const
+    {
+        GVTreeNode* found = nullptr;
+        for (GVTreeNode* child : children())
+            if (std::find(before.begin(), before.end(), child) == before.end()) {
+                if (found)
+                    return nullptr;
+                found = child;
+            }
+        return found;
+    }
+    // Chooses the menu item of that tag as a user would; with
+    // mustBeEnabled the item must be on for the current state first.
+    void trigger(int tag, bool mustBeEnabled = false)
+    {
+        QAction* item = mMain->menuItemWithTag(tag);
+        ASSERT_NE(item, nullptr) << tag;
+        if (mustBeEnabled)
+            ASSERT_TRUE(mMain->validateMenuItem(item)) << tag;
+        item->trigger();
+        QApplication::processEvents();
     }
 
     testsupport::ScratchDir mScratch;

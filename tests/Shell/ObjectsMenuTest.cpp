@@ -23,36 +23,7 @@
 
 namespace {
 
-class ObjectsMenuTest : public filetest::FileCommandsFixture {
-protected:
-    GVTreeNode* root() const { return mMain->oSpritesObj()->mRootNode(); }
-    std::vector<GVTreeNode*> children() const
-    {
-        std::vector<GVTreeNode*> all;
-        for (int i = 0; i < root()->numberOfChildren(); ++i)
-            all.push_back(root()->childAtIndex(i));
-        return all;
-    }
-    // The one child of the root that was not there before.
-    GVTreeNode* added(const std::vector<GVTreeNode*>& before) const
-    {
-        GVTreeNode* found = nullptr;
-        for (GVTreeNode* child : children())
-            if (std::find(before.begin(), before.end(), child) == before.end()) {
-                if (found)
-                    return nullptr;
-                found = child;
-            }
-        return found;
-    }
-    void trigger(int tag)
-    {
-        QAction* item = mMain->menuItemWithTag(tag);
-        ASSERT_NE(item, nullptr) << tag;
-        item->trigger();
-        QApplication::processEvents();
-    }
-};
+class ObjectsMenuTest : public filetest::FileCommandsFixture {};
 
 } // namespace
 

@@ -47,33 +47,8 @@ protected:
         ASSERT_NE(um, nullptr);
     }
 
-    GVTreeNode* root() const { return mMain->oSpritesObj()->mRootNode(); }
-    std::vector<GVTreeNode*> children() const
-    {
-        std::vector<GVTreeNode*> all;
-        for (int i = 0; i < root()->numberOfChildren(); ++i)
-            all.push_back(root()->childAtIndex(i));
-        return all;
-    }
-    GVTreeNode* added(const std::vector<GVTreeNode*>& before) const
-    {
-        GVTreeNode* found = nullptr;
-        for (GVTreeNode* child : children())
-            if (std::find(before.begin(), before.end(), child) == before.end()) {
-                if (found)
-                    return nullptr;
-                found = child;
-            }
-        return found;
-    }
-    void trigger(int tag)
-    {
-        QAction* item = mMain->menuItemWithTag(tag);
-        ASSERT_NE(item, nullptr) << tag;
-        ASSERT_TRUE(mMain->validateMenuItem(item)) << tag;
-        item->trigger();
-        QApplication::processEvents();
-    }
+    // Every item these tests choose is on when they choose it.
+    void trigger(int tag) { FileCommandsFixture::trigger(tag, true); }
     // The modal window is shown, the script runs on it with real events,
     // and the window's own result is the answer of the modal run.
     void onModal(std::function<void(QDialog*)> script)

@@ -5,13 +5,13 @@
 #include "tests/Stage/StageTestSupport.h"
 
 #include "Classes/Document/ANAnimation.h"
-#include "Classes/Document/ANObjectFactorySink.h"
 #include "Classes/Document/ANSpriteAnimation.h"
 #include "Classes/Document/ANUndo.h"
 #include "Classes/Objects/GVCastClasses.h"
 #include "Classes/Paths/GVGLPath.h"
 #include "Classes/Stage/GVTimeScrubGesture.h"
 #include "Platform/UndoManager.h"
+#include "tests/Document/TestObjectFactory.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -52,16 +52,8 @@ Dict pathItem(const Array& paths)
 
 // Stands in for the object factory: its new path is a path item the test
 // put in the document (the factory's own insertion is tested with it).
-class PenFactory : public ANObjectFactorySink {
+class PenFactory : public modeltest::NullObjectFactory {
 public:
-    GVTreeNode* NewGroup() override { return nullptr; }
-    GVTreeNode* NewCamera() override { return nullptr; }
-    GVTreeNode* NewCube() override { return nullptr; }
-    GVTreeNode* NewCylinder() override { return nullptr; }
-    GVTreeNode* NewTube() override { return nullptr; }
-    GVTreeNode* NewCake() override { return nullptr; }
-    GVTreeNode* NewCone() override { return nullptr; }
-    GVTreeNode* CreateNewTextWithData(const QByteArray&, const QString&, const QRectF&) override { return nullptr; }
     GVTreeNode* NewPath() override
     {
         ++calls;

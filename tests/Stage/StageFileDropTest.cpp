@@ -2,8 +2,8 @@
 // controller's import with the drop mode of the keys held.
 #include "tests/Stage/StageTestSupport.h"
 
-#include "Classes/Document/ANObjectFactorySink.h"
 #include "Classes/Document/ExportGlobals.h"
+#include "tests/Document/TestObjectFactory.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -14,29 +14,6 @@
 namespace {
 
 using namespace stagetest;
-
-// Stands in for the object factory: records the drops and answers as told.
-class RecordingFactory : public ANObjectFactorySink {
-public:
-    GVTreeNode* NewGroup() override { return nullptr; }
-    GVTreeNode* NewCamera() override { return nullptr; }
-    GVTreeNode* NewCube() override { return nullptr; }
-    GVTreeNode* NewCylinder() override { return nullptr; }
-    GVTreeNode* NewTube() override { return nullptr; }
-    GVTreeNode* NewCake() override { return nullptr; }
-    GVTreeNode* NewCone() override { return nullptr; }
-    GVTreeNode* CreateNewTextWithData(const QByteArray&, const QString&, const QRectF&) override { return nullptr; }
-    ANDropResult ImportDraggedFiles(const QStringList& paths, QPointF toStagePoint) override
-    {
-        drops.emplace_back(paths, toStagePoint);
-        ANDropResult result;
-        if (answer)
-            result.documentPath = paths.value(0);
-        return result;
-    }
-    std::vector<std::pair<QStringList, QPointF>> drops;
-    bool answer = true;
-};
 
 class StageFileDropTest : public StageFixture {
 protected:
@@ -69,7 +46,7 @@ protected:
         return drop.isAccepted();
     }
 
-    RecordingFactory factory;
+    modeltest::DropRecordingFactory factory;
     QTemporaryDir dir;
 };
 

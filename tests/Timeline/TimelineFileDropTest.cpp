@@ -2,7 +2,7 @@
 // document controller's import of dropped files.
 #include "tests/Timeline/TimelineWindowTestSupport.h"
 
-#include "Classes/Document/ANObjectFactorySink.h"
+#include "tests/Document/TestObjectFactory.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -13,28 +13,6 @@
 namespace {
 
 using platform::Array;
-
-class DropRecordingFactory : public ANObjectFactorySink {
-public:
-    GVTreeNode* NewGroup() override { return nullptr; }
-    GVTreeNode* NewCamera() override { return nullptr; }
-    GVTreeNode* NewCube() override { return nullptr; }
-    GVTreeNode* NewCylinder() override { return nullptr; }
-    GVTreeNode* NewTube() override { return nullptr; }
-    GVTreeNode* NewCake() override { return nullptr; }
-    GVTreeNode* NewCone() override { return nullptr; }
-    GVTreeNode* CreateNewTextWithData(const QByteArray&, const QString&, const QRectF&) override { return nullptr; }
-    ANDropResult ImportDraggedFiles(const QStringList& paths, QPointF toStagePoint) override
-    {
-        drops.emplace_back(paths, toStagePoint);
-        ANDropResult result;
-        if (answer)
-            result.documentPath = paths.value(0);
-        return result;
-    }
-    std::vector<std::pair<QStringList, QPointF>> drops;
-    bool answer = true;
-};
 
 class TimelineFileDropTest : public timelinetest::TimelineFixture {
 protected:
@@ -64,7 +42,7 @@ protected:
         return drop.isAccepted();
     }
 
-    DropRecordingFactory factory;
+    modeltest::DropRecordingFactory factory;
     QTemporaryDir dir;
 };
 

@@ -25,7 +25,7 @@ using platform::Value;
 
 namespace {
 
-const QString kScriptClassName = QStringLiteral("GVGLScript");
+const QString kScriptCastClassName = QStringLiteral("GVGLScript");
 
 // Every cast of a document reads a few dozen keys: their strings are made
 // once per key (the keys are literals) instead of at every lookup.
@@ -646,9 +646,9 @@ void GVGLObject::AttachScript(const Value& scriptDict)
     m_mCastScriptDict = Value();
     if (!scriptDict.isDict())
         return;
-    if (GVCastRegistry::castClass(kScriptClassName)) {
+    if (GVCastRegistry::castClass(kScriptCastClassName)) {
         Dict dict = scriptDict.toDict();
-        mCastScript = GVCastRegistry::createCast(kScriptClassName, m_mSprite, dict);
+        mCastScript = GVCastRegistry::createCast(kScriptCastClassName, m_mSprite, dict);
         if (mCastScript)
             return;
     }

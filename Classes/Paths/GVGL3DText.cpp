@@ -32,7 +32,6 @@ const QString kClassName = QStringLiteral("GVGL3DText");
 const QString kStringData = QStringLiteral("stringData");
 const QString kG3DStringData = QStringLiteral("g3DStringData");
 const QString kVertexArray = QStringLiteral("mVertexArray");
-const QString& kExtrudeArray = ANKeys::mExtrudeArray;
 const QString kNewObject = QStringLiteral("newObject");
 
 constexpr double kFallbackPointSize = 140.0;
@@ -202,7 +201,7 @@ bool GVGL3DText::initWithSprite(GVSprite* sprite, Dict& castDict)
 
 bool GVGL3DText::ReadStoredOutlines(const Dict& castDict)
 {
-    return ::ReadStoredOutlines(platform::dictGet(castDict, kVertexArray), platform::dictGet(castDict, kExtrudeArray),
+    return ::ReadStoredOutlines(platform::dictGet(castDict, kVertexArray), platform::dictGet(castDict, ANKeys::mExtrudeArray),
                                 false, m_mVertexArray, m_mExtrudeArray);
 }
 
@@ -212,7 +211,7 @@ Dict GVGL3DText::GetCastDict() const
     d[QStringLiteral("className")] = kClassName;
     d[kStringData] = platform::archive::archivedDataWithAttributedString(m3DString);
     d[kVertexArray] = StoredCapOutlines(m_mVertexArray);
-    d[kExtrudeArray] = StoredWallOutlines(m_mExtrudeArray);
+    d[ANKeys::mExtrudeArray] = StoredWallOutlines(m_mExtrudeArray);
     return d;
 }
 

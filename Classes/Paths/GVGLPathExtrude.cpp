@@ -29,10 +29,8 @@ const QString& kPath = ANKeys::path;
 const QString& kFillColor = ANKeys::fillColor;
 const QString& kStrokeColor = ANKeys::strokeColor;
 const QString& kFillColorString = ANKeys::fillColorString;
-const QString& kStrokeColorString = ANKeys::strokeColorString;
 const QString& kGPaths = ANKeys::gPaths;
 const QString kFaceArray = QStringLiteral("mFaceArray");
-const QString& kExtrudeArray = ANKeys::mExtrudeArray;
 
 std::optional<BezierPath> pathOf(const Value& outline)
 {
@@ -167,7 +165,7 @@ bool GVGLPathExtrude::ReadStoredOutlines(const Dict& castDict)
 {
     // Every point must be readable, or the stored outlines count as
     // missing and are built again from gPaths.
-    return ::ReadStoredOutlines(platform::dictGet(castDict, kFaceArray), platform::dictGet(castDict, kExtrudeArray),
+    return ::ReadStoredOutlines(platform::dictGet(castDict, kFaceArray), platform::dictGet(castDict, ANKeys::mExtrudeArray),
                                 true, m_mFaceArray, m_mExtrudeArray);
 }
 
@@ -188,7 +186,7 @@ Dict GVGLPathExtrude::GetCastDict() const
     d[QStringLiteral("className")] = QStringLiteral("GVGLPathExtrude");
     d[kGPaths] = m_gPaths;
     d[kFaceArray] = StoredCapOutlines(m_mFaceArray);
-    d[kExtrudeArray] = StoredWallOutlines(m_mExtrudeArray);
+    d[ANKeys::mExtrudeArray] = StoredWallOutlines(m_mExtrudeArray);
     return d;
 }
 
@@ -276,13 +274,13 @@ void GVGLPathExtrude::EliminateUnclosedPaths()
         // Subpaths stored by an earlier build carry colour strings; they
         // are split again as they are (their stored cap and wall outlines
         // were unusable).
-        const Value& strokeString = outline[kStrokeColorString];
+        const Value& strokeString = outline[ANKeys::strokeColorString];
         const Value& fillString = outline[kFillColorString];
         Dict colors;
         if (strokeColor)
-            colors[kStrokeColorString] = AnimoraAdditions::RGBAString(*strokeColor);
+            colors[ANKeys::strokeColorString] = AnimoraAdditions::RGBAString(*strokeColor);
         else if (stroke.isNull() && strokeString.isString())
-            colors[kStrokeColorString] = strokeString;
+            colors[ANKeys::strokeColorString] = strokeString;
         if (fillColor)
             colors[kFillColorString] = AnimoraAdditions::RGBAString(*fillColor);
         else if (fill.isNull() && fillString.isString())
@@ -382,7 +380,7 @@ void GVGLPathExtrude::MakeExtrudeArrayWithPaths()
     m_mExtrudeArray.clear();
     const double flatness = Flatness();
     for (const Value& subpath : m_gPaths) {
-        const Value& stroke = subpath.isDict() ? subpath[kStrokeColorString] : Value();
+        const Value& stroke = subpath.isDict() ? subpath[ANKeys::strokeColorString] : Value();
         if (!stroke.isString())
             continue;
         const std::optional<BezierPath> path = pathOf(subpath);

@@ -24,7 +24,6 @@ using platform::Value;
 namespace {
 
 const QString kGPath = QStringLiteral("gPath");
-const QString& kStrokeColorString = ANKeys::strokeColorString;
 const QString kVertexOfPath = QStringLiteral("vertexOfPath");
 
 bool sameValue(float a, float b)
@@ -92,7 +91,7 @@ Dict GVGLPathRevolve::GetCastDict() const
     Dict d = GVGLObject::GetCastDict();
     d[QStringLiteral("className")] = QStringLiteral("GVGLPathRevolve");
     Dict path = m_gPath;
-    path[kStrokeColorString] = AnimoraAdditions::RGBAString(GetColorFromFace(0));
+    path[ANKeys::strokeColorString] = AnimoraAdditions::RGBAString(GetColorFromFace(0));
     d[kGPath] = std::move(path);
     return d;
 }
@@ -103,7 +102,7 @@ Dict GVGLPathRevolve::GetUndoCastDictWithKeys(const QStringList& keys) const
     d[QStringLiteral("className")] = QStringLiteral("GVGLPathRevolve");
     if (keys.contains(kGPath)) {
         Dict path = m_gPath;
-        path[kStrokeColorString] = AnimoraAdditions::RGBAString(GetColorFromFace(0));
+        path[ANKeys::strokeColorString] = AnimoraAdditions::RGBAString(GetColorFromFace(0));
         d[kGPath] = std::move(path);
     }
     return d;
@@ -168,7 +167,7 @@ void GVGLPathRevolve::CreateListWithPath()
     }
     if (dropped > 0)
         qWarning("GVGLPathRevolve - %d profile points are not numbers; left out", dropped);
-    const Value& color = m_gPath.count(kStrokeColorString) ? m_gPath.at(kStrokeColorString) : Value::null();
+    const Value& color = m_gPath.count(ANKeys::strokeColorString) ? m_gPath.at(ANKeys::strokeColorString) : Value::null();
     if (color.isString())
         SetColor(AnimoraAdditions::RGBAColorFromString(color.toString()), 0);
 

@@ -49,7 +49,6 @@ QString GVMain::kCustomizeItemIdentifier = QStringLiteral("NSToolbarCustomizeToo
 
 namespace {
 const QString kAnimationControls = QStringLiteral("Animation Controls");
-const QString& kSpritePboardType = ANPasteboardTypes::GVSpritePboardType;
 const QString kToolbarItemsKey = QStringLiteral("TB Item Identifiers");
 constexpr int kGLLine = 0x1B01;
 // The x a toolbar source view had when it was made (the toolbar takes the
@@ -174,8 +173,8 @@ void GVMain::createMenus()
     });
     addMenuItem(edit, L("Paste"), kTagPaste, QStringLiteral("Ctrl+V"), [this] {
         const QMimeData* data = QApplication::clipboard() ? QApplication::clipboard()->mimeData() : nullptr;
-        if (m_oSpritesObj && data && data->hasFormat(kSpritePboardType))
-            m_oSpritesObj->PasteSprite(data->data(kSpritePboardType));
+        if (m_oSpritesObj && data && data->hasFormat(ANPasteboardTypes::GVSpritePboardType))
+            m_oSpritesObj->PasteSprite(data->data(ANPasteboardTypes::GVSpritePboardType));
     });
     addMenuItem(edit, L("Delete"), kTagDelete, QString(), [this] {
         if (m_oSpritesObj && gSpritesSelectedSprite)
@@ -508,7 +507,7 @@ bool GVMain::validateMenuItem(QAction* item)
     case kTagPaste: {
         item->setText(L("Paste"));
         const QMimeData* data = QApplication::clipboard() ? QApplication::clipboard()->mimeData() : nullptr;
-        return answer(data && data->hasFormat(kSpritePboardType) && noExport);
+        return answer(data && data->hasFormat(ANPasteboardTypes::GVSpritePboardType) && noExport);
     }
     case 4009: case 4010: case 4019:
         return answer(true);

@@ -17,7 +17,6 @@
 
 namespace {
 
-const QString& kSpritePboardType = ANPasteboardTypes::GVSpritePboardType;
 const QString& kUsedCastFiles = ANKeys::usedCastFiles;
 
 } // namespace
@@ -49,9 +48,9 @@ void GVMain::CheckPasterboard()
         return;
     QClipboard* clipboard = QGuiApplication::clipboard();
     const QMimeData* mime = clipboard ? clipboard->mimeData() : nullptr;
-    if (!mime || !mime->hasFormat(kSpritePboardType))
+    if (!mime || !mime->hasFormat(ANPasteboardTypes::GVSpritePboardType))
         return;
-    const std::optional<platform::Value> value = platform::archive::unarchiveObjectWithData(mime->data(kSpritePboardType));
+    const std::optional<platform::Value> value = platform::archive::unarchiveObjectWithData(mime->data(ANPasteboardTypes::GVSpritePboardType));
     if (!value || !value->isDict())
         return;
     platform::Dict archive = value->toDict();
@@ -81,6 +80,6 @@ void GVMain::CheckPasterboard()
     if (data.isEmpty())
         return;
     auto* replaced = new QMimeData;
-    replaced->setData(kSpritePboardType, data);
+    replaced->setData(ANPasteboardTypes::GVSpritePboardType, data);
     clipboard->setMimeData(replaced);
 }

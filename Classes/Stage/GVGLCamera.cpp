@@ -35,9 +35,8 @@ using spriteindexpaths::IndexOf;
 
 namespace {
 
-const QString kClassName = QStringLiteral("GVGLCamera");
+const QString kCameraClassName = QStringLiteral("GVGLCamera");
 const QString& kEyeIndexKey = ANKeys::eyeSpriteHierarchicalIndex;
-const QString& kTargetIndexKey = ANKeys::targetSpriteHierarchicalIndex;
 
 constexpr float kPi = 3.14159265358979f;
 
@@ -87,9 +86,9 @@ void placeTargetFromEye(GVCamera& c)
     c.tz = c.ez - c.di * d[2];
 }
 
-constexpr int kMaxLinkDepth = 32;
+constexpr int kCameraMaxLinkDepth = 32;
 // The first of the eye's and the target's three channels.
-constexpr int kEyeX = 17, kTargetX = 20;
+constexpr int kEyeX = 17, kCameraTargetX = 20;
 
 int wholePart(double v) { return gvcamera::WholePart(v); }
 
@@ -107,7 +106,7 @@ void GVGLCamera::GetCastParameterFlags(GVParameterFlags& flags)
 
 void GVGLCamera::RegisterCastClass()
 {
-    GVCastRegistry::registerCastClass<GVGLCamera>(kClassName);
+    GVCastRegistry::registerCastClass<GVGLCamera>(kCameraClassName);
 }
 
 GVGLCamera::~GVGLCamera()
@@ -187,8 +186,8 @@ bool GVGLCamera::initWithSprite(GVSprite* sprite, Dict& castDict)
     }
     if (get(kEyeIndexKey).isArray())
         mEyeSpriteHierarchicalIndex = get(kEyeIndexKey);
-    if (get(kTargetIndexKey).isArray())
-        mTargetSpriteHierarchicalIndex = get(kTargetIndexKey);
+    if (get(ANKeys::targetSpriteHierarchicalIndex).isArray())
+        mTargetSpriteHierarchicalIndex = get(ANKeys::targetSpriteHierarchicalIndex);
     mCanDraw = true;
     m_mEndEditing = true;
     return true;
@@ -205,7 +204,7 @@ QSizeF GVGLCamera::stageSize() const
 Dict GVGLCamera::GetCastDict() const
 {
     Dict d = GVGLObject::GetCastDict();
-    d[QStringLiteral("className")] = kClassName;
+    d[QStringLiteral("className")] = kCameraClassName;
     d[QStringLiteral("originX")] = mCamera.ox;
     d[QStringLiteral("originY")] = mCamera.oy;
     d[QStringLiteral("width")] = mCamera.wi;
@@ -218,19 +217,19 @@ Dict GVGLCamera::GetCastDict() const
     if (m_mEyeSprite)
         d[kEyeIndexKey] = IndexOf(m_mEyeSprite, m_mSprite);
     if (m_mTargetSprite)
-        d[kTargetIndexKey] = IndexOf(m_mTargetSprite, m_mSprite);
+        d[ANKeys::targetSpriteHierarchicalIndex] = IndexOf(m_mTargetSprite, m_mSprite);
     return d;
 }
 
 Dict GVGLCamera::GetUndoCastDictWithKeys(const QStringList& keys) const
 {
     Dict d = GVGLObject::GetUndoCastDictWithKeys(keys);
-    d[QStringLiteral("className")] = kClassName;
+    d[QStringLiteral("className")] = kCameraClassName;
     const Dict all = GetCastDict();
     for (const QString& key : keys) {
         if (key == QLatin1String("className"))
             continue;
-        if (key == kEyeIndexKey || key == kTargetIndexKey) {
+        if (key == kEyeIndexKey || key == ANKeys::targetSpriteHierarchicalIndex) {
             const auto it = all.find(key);
             d[key] = it != all.end() ? it->second : Value();
             continue;
@@ -260,7 +259,7 @@ void GVGLCamera::ApplyLinkKey(const QString& key, const Value& value, bool eye)
 void GVGLCamera::SetUndoCastDictWithDict(const Dict& d)
 {
     GVGLObject::SetUndoCastDictWithDict(d);
-    if (platform::dictGet(d, QStringLiteral("className")).toString() != kClassName)
+    if (platform::dictGet(d, QStringLiteral("className")).toString() != kCameraClassName)
         return;
     auto has = [&](const QString& key) { return d.find(key) != d.end(); };
     auto get = [&](const QString& key) { return platform::dictGet(d, key); };
@@ -285,8 +284,8 @@ void GVGLCamera::SetUndoCastDictWithDict(const Dict& d)
     }
     if (has(kEyeIndexKey))
         ApplyLinkKey(kEyeIndexKey, get(kEyeIndexKey), true);
-    if (has(kTargetIndexKey))
-        ApplyLinkKey(kTargetIndexKey, get(kTargetIndexKey), false);
+    if (has(ANKeys::targetSpriteHierarchicalIndex))
+        ApplyLinkKey(ANKeys::targetSpriteHierarchicalIndex, get(ANKeys::targetSpriteHierarchicalIndex), false);
 }
 
 // ---- parameters -------------------------------------------------------------------
@@ -617,7 +616,7 @@ void GVGLCamera::CalculatePositionAtSpriteTime(int time)
     // Links are followed only a bounded number of levels deep: a damaged
     // document may tie cameras into a loop.
     static int linkDepth = 0;
-    if ((m_mEyeSprite || m_mTargetSprite) && m_mSprite && linkDepth < kMaxLinkDepth) {
+    if ((m_mEyeSprite || m_mTargetSprite) && m_mSprite && linkDepth < kCameraMaxLinkDepth) {
         ++linkDepth;
         const int g = wholePart(m_mSprite->start()) + time;
         const int offset = wholePart(p[75]);
@@ -896,7 +895,7 @@ void GVGLCamera::DrawIcons(GVGLView* view)
     stageicons::DrawHandleIcons(*drawing,
                                 {{eyeIcon, mEyeScreenCoords, keyed(kEyeX) ? marker : nullptr,
                                   stageicons::MarkerOffset(eyeIcon)},
-                                 {targetIcon, mTarScreenCoords, keyed(kTargetX) ? marker : nullptr,
+                                 {targetIcon, mTarScreenCoords, keyed(kCameraTargetX) ? marker : nullptr,
                                   stageicons::MarkerOffset(targetIcon)}},
                                 stopped);
     EnableTexturesWithPolygonMode(drawEnvironment().polygonMode);

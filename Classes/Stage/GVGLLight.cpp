@@ -33,12 +33,11 @@ using spriteindexpaths::IndexOf;
 
 namespace {
 
-const QString kClassName = QStringLiteral("GVGLLight");
+const QString kLightClassName = QStringLiteral("GVGLLight");
 const QString& kSourceIndexKey = ANKeys::eyeSpriteHierarchicalIndex;
-const QString& kTargetIndexKey = ANKeys::targetSpriteHierarchicalIndex;
-constexpr int kMaxLinkDepth = 32;
+constexpr int kLightMaxLinkDepth = 32;
 // The first of the source's and the target's three channels.
-constexpr int kSourceX = 25, kTargetX = 28;
+constexpr int kSourceX = 25, kLightTargetX = 28;
 
 // The unit vector from a to b; a zero difference counts as length 1.
 void unitFromTo(const float a[3], const float b[3], float out[3])
@@ -62,7 +61,7 @@ void GVGLLight::GetCastParameterFlags(GVParameterFlags& flags)
 
 void GVGLLight::RegisterCastClass()
 {
-    GVCastRegistry::registerCastClass<GVGLLight>(kClassName);
+    GVCastRegistry::registerCastClass<GVGLLight>(kLightClassName);
 }
 
 GVGLLight::~GVGLLight()
@@ -112,8 +111,8 @@ bool GVGLLight::initWithSprite(GVSprite* sprite, Dict& castDict)
         m_gLight.size = get(QStringLiteral("size")).floatValue();
     if (get(kSourceIndexKey).isArray())
         mEyeSpriteHierarchicalIndex = get(kSourceIndexKey);
-    if (get(kTargetIndexKey).isArray())
-        mTargetSpriteHierarchicalIndex = get(kTargetIndexKey);
+    if (get(ANKeys::targetSpriteHierarchicalIndex).isArray())
+        mTargetSpriteHierarchicalIndex = get(ANKeys::targetSpriteHierarchicalIndex);
     if (m_gLight.onStage)
         CreateConeList();
     GVGLObject::mCastMediaIsAnimating = false;
@@ -135,7 +134,7 @@ void GVGLLight::SetKind(int kind)
 Dict GVGLLight::GetCastDict() const
 {
     Dict d = GVGLObject::GetCastDict();
-    d[QStringLiteral("className")] = kClassName;
+    d[QStringLiteral("className")] = kLightClassName;
     d[QStringLiteral("kind")] = m_gLight.kind;
     d[QStringLiteral("decayConstant")] = static_cast<double>(m_gLight.decayConstant);
     d[QStringLiteral("decayLinear")] = static_cast<double>(m_gLight.decayLinear);
@@ -145,17 +144,17 @@ Dict GVGLLight::GetCastDict() const
     if (m_mSourceSprite)
         d[kSourceIndexKey] = IndexOf(m_mSourceSprite, m_mSprite);
     if (m_mTargetSprite)
-        d[kTargetIndexKey] = IndexOf(m_mTargetSprite, m_mSprite);
+        d[ANKeys::targetSpriteHierarchicalIndex] = IndexOf(m_mTargetSprite, m_mSprite);
     return d;
 }
 
 Dict GVGLLight::GetUndoCastDictWithKeys(const QStringList& keys) const
 {
     Dict d = GVGLObject::GetUndoCastDictWithKeys(keys);
-    d[QStringLiteral("className")] = kClassName;
+    d[QStringLiteral("className")] = kLightClassName;
     const Dict all = GetCastDict();
     for (const QString& key : keys) {
-        if (key == kSourceIndexKey || key == kTargetIndexKey) {
+        if (key == kSourceIndexKey || key == ANKeys::targetSpriteHierarchicalIndex) {
             const auto it = all.find(key);
             d[key] = it != all.end() ? it->second : Value();
         } else if (key == QLatin1String("kind") || key == QLatin1String("onStage") || key == QLatin1String("size")) {
@@ -179,7 +178,7 @@ void GVGLLight::ApplyLinkKey(const Value& value, bool source)
 void GVGLLight::SetUndoCastDictWithDict(const Dict& d)
 {
     GVGLObject::SetUndoCastDictWithDict(d);
-    if (platform::dictGet(d, QStringLiteral("className")).toString() != kClassName)
+    if (platform::dictGet(d, QStringLiteral("className")).toString() != kLightClassName)
         return;
     auto has = [&](const QString& key) { return d.find(key) != d.end(); };
     if (has(QStringLiteral("kind")))
@@ -190,8 +189,8 @@ void GVGLLight::SetUndoCastDictWithDict(const Dict& d)
         SetFixedParameter(1901, platform::dictGet(d, QStringLiteral("onStage")).boolValue() ? 1.0f : 0.0f);
     if (has(kSourceIndexKey))
         ApplyLinkKey(platform::dictGet(d, kSourceIndexKey), true);
-    if (has(kTargetIndexKey))
-        ApplyLinkKey(platform::dictGet(d, kTargetIndexKey), false);
+    if (has(ANKeys::targetSpriteHierarchicalIndex))
+        ApplyLinkKey(platform::dictGet(d, ANKeys::targetSpriteHierarchicalIndex), false);
 }
 
 // ---- parameters -------------------------------------------------------------------
@@ -379,7 +378,7 @@ void GVGLLight::CalculatePositionAtSpriteTime(int time)
         m_targetPos[static_cast<size_t>(i)] = p[28 + i];
     }
     static int linkDepth = 0;
-    if ((m_mSourceSprite || m_mTargetSprite) && m_mSprite && linkDepth < kMaxLinkDepth) {
+    if ((m_mSourceSprite || m_mTargetSprite) && m_mSprite && linkDepth < kLightMaxLinkDepth) {
         ++linkDepth;
         const int playHead = m_mSprite->PlayBackTime();
         const int offset = gvcamera::WholePart(p[75]);
@@ -630,7 +629,7 @@ void GVGLLight::DrawIcons(GVGLView* view)
         *drawing,
         {{sourceIcon, mSourceScreenCoords, keyed(kSourceX) ? marker : nullptr,
           QPointF(stageicons::IconSize(sourceIcon).width(), 5)},
-         {targetIcon, mTargetScreenCoords, keyed(kTargetX) ? marker : nullptr, stageicons::MarkerOffset(targetIcon)}},
+         {targetIcon, mTargetScreenCoords, keyed(kLightTargetX) ? marker : nullptr, stageicons::MarkerOffset(targetIcon)}},
         stopped);
     EnableTexturesWithPolygonMode(drawEnvironment().polygonMode);
     glEnable(GL_DEPTH_TEST);

@@ -39,7 +39,6 @@
 namespace {
 
 constexpr int kSpriteVersion = 190000;
-const QString& kSpritePboardType = ANPasteboardTypes::GVSpritePboardType;
 const QString& kItemDictArray = ANKeys::itemDictArray;
 const QString& kItemDict = ANKeys::itemDict;
 const QString& kUsedCastFiles = ANKeys::usedCastFiles;
@@ -88,7 +87,7 @@ QByteArray GVSprites::CopySprite()
         return data;
     if (QClipboard* clipboard = QGuiApplication::clipboard()) {
         auto* mime = new QMimeData;
-        mime->setData(kSpritePboardType, data);
+        mime->setData(ANPasteboardTypes::GVSpritePboardType, data);
         clipboard->setMimeData(mime);
     }
     return data;

@@ -28,7 +28,6 @@
 
 namespace {
 
-const QString& kSpritePboardType = ANPasteboardTypes::GVSpritePboardType;
 const QString& kSpriteLinkPboardType = ANPasteboardTypes::GVSpriteLinkPboardType;
 
 QStringList localFiles(const QMimeData* data)
@@ -78,7 +77,7 @@ QMimeData* GVSprites::outlineViewWriteItems(const std::vector<GVTreeNode*>& item
     }
     auto* mime = new GVSpritePromiseMimeData(std::move(writer));
     // A move within the outline uses the dragged nodes, not this data.
-    mime->setData(kSpritePboardType, QByteArray());
+    mime->setData(ANPasteboardTypes::GVSpritePboardType, QByteArray());
     GVTreeNode* first = items.front();
     if (GVSprite* s = first ? first->mSpriteOfItem() : nullptr)
         mime->setData(kSpriteLinkPboardType, SpriteLinkData(s));
@@ -117,7 +116,7 @@ bool GVSprites::outlineViewValidateDrop(const QMimeData* data, GVTreeNode* item,
         return false;
     // Only between rows.
     const bool between = childIndex != -1;
-    if (data->hasFormat(kSpritePboardType)) {
+    if (data->hasFormat(ANPasteboardTypes::GVSpritePboardType)) {
         if (!between)
             return false;
         GVTreeNode* target = item ? item : m_mRootNode.get();
@@ -129,7 +128,7 @@ bool GVSprites::outlineViewValidateDrop(const QMimeData* data, GVTreeNode* item,
             return true;
         }
         // Sprite data from elsewhere is pasted at the place.
-        return !data->data(kSpritePboardType).isEmpty();
+        return !data->data(ANPasteboardTypes::GVSpritePboardType).isEmpty();
     }
     if (data->hasUrls())
         return between && !localFiles(data).isEmpty();
@@ -151,7 +150,7 @@ bool GVSprites::outlineViewAcceptDrop(const QMimeData* data, GVTreeNode* item, i
     }
     index = std::clamp(index, 0, parent->numberOfChildren());
 
-    if (data->hasFormat(kSpritePboardType) && !m_mDraggedNodes.empty()) {
+    if (data->hasFormat(ANPasteboardTypes::GVSpritePboardType) && !m_mDraggedNodes.empty()) {
         const std::vector<GVTreeNode*> cover = GVTreeNode::minimumNodeCoverFromNodesInArray(m_mDraggedNodes);
         const std::vector<GVSprite*> selected = AllSelectedSpritesSortedBySelection();
         ANUndo* undo = m_mMainObj ? m_mMainObj->mANUndoObj() : nullptr;
@@ -189,8 +188,8 @@ bool GVSprites::outlineViewAcceptDrop(const QMimeData* data, GVTreeNode* item, i
     DropParentItem = parent;
     DropChildIndex = index;
     bool ok = false;
-    if (data->hasFormat(kSpritePboardType)) {
-        ok = PasteSprite(data->data(kSpritePboardType)) != nullptr;
+    if (data->hasFormat(ANPasteboardTypes::GVSpritePboardType)) {
+        ok = PasteSprite(data->data(ANPasteboardTypes::GVSpritePboardType)) != nullptr;
     } else {
         const QStringList paths = localFiles(data);
         const GVSpritesView::FileImporter& importer = m_oSpritesView->fileImporter();

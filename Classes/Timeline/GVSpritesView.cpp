@@ -39,7 +39,6 @@
 
 namespace {
 const QString& kPreferencesChanged = ANNotificationNames::PreferencesChanged;
-const QString& kSpritePboardType = ANPasteboardTypes::GVSpritePboardType;
 
 // Whether a modal window other than our own is up.
 bool modalWindowUp()
@@ -595,7 +594,7 @@ bool GVSpritesView::validateMenuItem(int tag) const
     case kTagPaste: {
         ANDocumentHost* host = m_oMainObj ? m_oMainObj : ANDocumentHost::shared();
         const QMimeData* data = QApplication::clipboard()->mimeData();
-        return host && host->isDocumentOpen() && data && data->hasFormat(kSpritePboardType);
+        return host && host->isDocumentOpen() && data && data->hasFormat(ANPasteboardTypes::GVSpritePboardType);
     }
     default:
         return true;

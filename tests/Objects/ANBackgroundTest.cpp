@@ -229,7 +229,7 @@ TEST_F(Background, ParameterIdsReadAndWriteTheirValues)
 TEST_F(Background, MovieValuesGoToTheMovieWithTheirBounds)
 {
     mBackground->SetBackgroundWithDict(Dict{{"mapPath", Value(mediaFile("clip.mov"))}}, mDoc.get());
-    FakeMovie* movie = movies["clip.mov"];
+    BackgroundFakeMovie* movie = movies["clip.mov"];
     ASSERT_NE(movie, nullptr);
     ASSERT_EQ(mBackground->MovieObj(), movie);
     EXPECT_TRUE(mBackground->IsTextureMovie());
@@ -744,7 +744,7 @@ TEST_F(Background, MoviesFollowThePlayHeadWhileStoppedAndStartOnceWithTheClock)
         GTEST_SKIP() << "no OpenGL context on this display";
     mBackground->SetBackgroundWithDict(Dict{{"mapPath", Value(mediaFile("clip.mov"))}, {"movieVolume", Value(102.0)}},
                                        mDoc.get());
-    FakeMovie* movie = movies["clip.mov"];
+    BackgroundFakeMovie* movie = movies["clip.mov"];
     ASSERT_NE(movie, nullptr);
     ASSERT_NE(mDoc->mAnimationObj(), nullptr);
     masterVolume = 128.0f;

@@ -51,9 +51,9 @@ public:
 };
 
 // A movie that records what it is told.
-class FakeMovie : public texturetest::LoopRecordingMovie {
+class BackgroundFakeMovie : public texturetest::LoopRecordingMovie {
 public:
-    explicit FakeMovie(const QString& path)
+    explicit BackgroundFakeMovie(const QString& path)
         : LoopRecordingMovie(path, {320, 240, 512, 256, 0.625f, 0.9375f})
     {
     }
@@ -160,7 +160,7 @@ protected:
         factories.movie = [this](const QString& path, bool) -> std::unique_ptr<GVGLTexture> {
             if (!QFile::exists(path))
                 return nullptr;
-            auto movie = std::make_unique<FakeMovie>(path);
+            auto movie = std::make_unique<BackgroundFakeMovie>(path);
             movies[QFileInfo(path).fileName()] = movie.get();
             return movie;
         };
@@ -284,7 +284,7 @@ protected:
     bool realImages = false;
     int pictureWidth = 400;
     int pictureHeight = 200;
-    std::map<QString, FakeMovie*> movies;
+    std::map<QString, BackgroundFakeMovie*> movies;
     std::vector<int> endTimes;
     std::vector<std::array<float, 4>> clearColours;
     float masterVolume = 255.0f;

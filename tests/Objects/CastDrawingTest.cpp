@@ -18,9 +18,9 @@ using namespace casttest;
 namespace {
 
 // A time-based texture that counts what the cast asks of it.
-class FakeMovie : public GVGLTexture {
+class DrawingFakeMovie : public GVGLTexture {
 public:
-    FakeMovie() { m_texKind = kKindTimeBased; }
+    DrawingFakeMovie() { m_texKind = kKindTimeBased; }
     void StartMedia() override { ++starts; }
     void StopMedia() override { ++stops; }
     void SetMediaTime(float seconds) override { times.push_back(seconds); }
@@ -36,7 +36,7 @@ public:
 // A cast whose media registry is the test's: ".mov" files are movies.
 class SubstituteCast : public TestQuadCast {
 public:
-    std::map<QString, FakeMovie*> movies;
+    std::map<QString, DrawingFakeMovie*> movies;
     std::vector<GVGLTexture*> released;
 
 protected:
@@ -336,7 +336,7 @@ TEST_F(CastDrawing, ShowSelectedOnlyDrawsSelectedMembersOfAnUndrawnFolder)
 TEST_F(CastDrawing, MediaFollowThePlayHeadWhileStoppedAndStartOnceWithTheClock)
 {
     CASTTEST_REQUIRE_GL();
-    FakeMovie movie;
+    DrawingFakeMovie movie;
     buildTree({quad(100, 100, baseParams())});
     TestQuadCast* q = cast({0});
     q->setTexturesOn({&movie});
@@ -373,12 +373,12 @@ TEST_F(CastDrawing, ExportShowsHighResolutionMoviesAndPutsTheMapPathBack)
     buildTree({item(name, 2, 0, 100, timeDict(baseParams()))});
     auto* c = dynamic_cast<SubstituteCast*>(sprite({0})->mCastOfSprite());
     ASSERT_NE(c, nullptr);
-    FakeMovie low, high, other;
+    DrawingFakeMovie low, high, other;
     c->movies = {{QStringLiteral("clip.mov"), &low}, {QStringLiteral("clip-HR.mov"), &high},
                  {QStringLiteral("b.mov"), &other}};
     struct SlotSetUp {
         int face, slot;
-        FakeMovie* movie;
+        DrawingFakeMovie* movie;
         const char* mapPath;
         const char* hrPath;
     };

@@ -22,7 +22,7 @@ using Status = GVGLObj::ParseStatus;
 
 // A cube of side `side` centred on the origin, one quad a side, optional
 // "vn" lines (one per point when normals == 8).
-std::string Cube(double side, int normals = 0)
+std::string cubeObjText(double side, int normals = 0)
 {
     const double h = side / 2;
     std::string s = "# cube\no cube\n";
@@ -137,9 +137,9 @@ TEST(GVGLObjParse, PointsAreCentredNormalisedAndSizedFromTheirBox)
         std::string text;
         std::array<float, 3> halfSizes;
     } cases[] = {
-        {"2-unit cube", Cube(2.0), {1, 1, 1}},
-        {"1-unit cube is shown 100 times larger", Cube(1.0), {50, 50, 50}},
-        {"40-unit cube", Cube(40.0), {20, 20, 20}},
+        {"2-unit cube", cubeObjText(2.0), {1, 1, 1}},
+        {"1-unit cube is shown 100 times larger", cubeObjText(1.0), {50, 50, 50}},
+        {"40-unit cube", cubeObjText(40.0), {20, 20, 20}},
         // A flat model is divided by 1 across its flat axis, and that axis
         // does not make the model 100 times larger.
         {"flat square", "v 0 0 5\nv 100 0 5\nv 100 60 5\nv 0 60 5\nf 1 2 3 4\n", {50, 30, 1}},
@@ -172,14 +172,14 @@ TEST(GVGLObjParse, PointsAreCentredNormalisedAndSizedFromTheirBox)
 
 TEST(GVGLObjParse, FileNormalsAreUsedOnlyWhenThereIsOneForEveryPoint)
 {
-    const GVGLObj::Mesh withEight = Parse(Cube(2.0, 8));
+    const GVGLObj::Mesh withEight = Parse(cubeObjText(2.0, 8));
     ASSERT_EQ(withEight.normals.size(), 24u);
     for (size_t p = 0; p < 8; ++p) {
         EXPECT_EQ(withEight.normals[3 * p], 0.0f);
         EXPECT_EQ(withEight.normals[3 * p + 2], 1.0f);
     }
     // Six are not enough: computed unit normals pointing out of the cube.
-    const GVGLObj::Mesh withSix = Parse(Cube(2.0, 6));
+    const GVGLObj::Mesh withSix = Parse(cubeObjText(2.0, 6));
     ASSERT_EQ(withSix.normals.size(), 24u);
     for (size_t p = 0; p < 8; ++p) {
         const float* v = &withSix.vertices[3 * p];
@@ -242,7 +242,7 @@ using meshtest::IndexBytes;
 
 TEST_F(GVGLObjObject, StoredMeshIsLittleEndianAndReadsBackByteForByte)
 {
-    const auto first = FromText(Cube(2.0));
+    const auto first = FromText(cubeObjText(2.0));
     ASSERT_NE(first, nullptr);
     const Dict written = first->GetCastDict();
     EXPECT_EQ(written.at(QStringLiteral("className")).stringValue(), QStringLiteral("GVGLObj"));
@@ -272,7 +272,7 @@ TEST_F(GVGLObjObject, CreationNeedsTextOrStoredPointsAndBrokenTextGivesAnEmptyOb
 {
     EXPECT_EQ(Make(Dict{}), nullptr);
     EXPECT_EQ(Make(Dict{{"vboArray", Value(Array{})}}), nullptr);
-    const auto fromString = Make(Dict{{"g3DString", Value(QString::fromStdString(Cube(2.0)))}});
+    const auto fromString = Make(Dict{{"g3DString", Value(QString::fromStdString(cubeObjText(2.0)))}});
     ASSERT_NE(fromString, nullptr);
     EXPECT_EQ(Record(fromString).at(QStringLiteral("mTotIndex")).intValue(), 36);
 
@@ -327,7 +327,7 @@ TEST_F(GVGLObjObject, HostileStoredDataIsRefusedOrMended)
 
 TEST_F(GVGLObjObject, TheListRecordsEveryTriangleWithItsNormalsAndMappedCoordinates)
 {
-    const auto obj = FromText(Cube(2.0, 8));
+    const auto obj = FromText(cubeObjText(2.0, 8));
     ASSERT_NE(obj, nullptr);
     RecordingGeometrySink sink;
     obj->BuildFace(0, sink);
@@ -351,7 +351,7 @@ TEST_F(GVGLObjObject, TheListRecordsEveryTriangleWithItsNormalsAndMappedCoordina
 TEST_F(GVGLObjObject, ACubeDrawsItsSilhouetteInTheMiddleOfTheStage)
 {
     CASTTEST_REQUIRE_GL();
-    Dict castDict{{"objData", Value(QByteArray::fromStdString(Cube(2.0)))}};
+    Dict castDict{{"objData", Value(QByteArray::fromStdString(cubeObjText(2.0)))}};
     // Half the view wide: the middle is covered, the corners are not.
     buildTree({item(QStringLiteral("GVGLObj"), kCastKindObj, 0, 100,
                     timeDict(baseParams({{6, 1.0}, {7, 1.0}, {8, 1.0}})), nullptr, castDict)});

@@ -25,7 +25,7 @@ using namespace plisttest;
 
 namespace {
 
-QDateTime utc(int y, int mo, int d, int h, int mi, int s, int ms = 0)
+QDateTime utcDate(int y, int mo, int d, int h, int mi, int s, int ms = 0)
 {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), QTimeZone::utc());
 }
@@ -77,7 +77,7 @@ Value sampleDocument()
                       {"nested", nested},
                       {"reals", reals},
                       {"ints", ints},
-                      {"when", utc(2024, 2, 29, 23, 59, 58)},
+                      {"when", utcDate(2024, 2, 29, 23, 59, 58)},
                       {"\u00fcber key", 1}});
 }
 
@@ -121,10 +121,10 @@ TEST(PropertyListTest, DatesKeepSecondsInXmlAndMillisecondsInBinary)
         QDateTime xmlBack;
     };
     const std::vector<Case> cases = {
-        {utc(2001, 1, 1, 0, 0, 0), utc(2001, 1, 1, 0, 0, 0)},
-        {utc(2026, 12, 14, 5, 30, 15, 750), utc(2026, 12, 14, 5, 30, 15)},
-        {utc(1990, 5, 1, 12, 0, 0, 250), utc(1990, 5, 1, 12, 0, 0)},
-        {utc(1999, 12, 31, 23, 59, 58, 999), utc(1999, 12, 31, 23, 59, 58)},
+        {utcDate(2001, 1, 1, 0, 0, 0), utcDate(2001, 1, 1, 0, 0, 0)},
+        {utcDate(2026, 12, 14, 5, 30, 15, 750), utcDate(2026, 12, 14, 5, 30, 15)},
+        {utcDate(1990, 5, 1, 12, 0, 0, 250), utcDate(1990, 5, 1, 12, 0, 0)},
+        {utcDate(1999, 12, 31, 23, 59, 58, 999), utcDate(1999, 12, 31, 23, 59, 58)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.date.toString(Qt::ISODateWithMs).toStdString());
@@ -135,21 +135,21 @@ TEST(PropertyListTest, DatesKeepSecondsInXmlAndMillisecondsInBinary)
         EXPECT_EQ(fromXml->at(0).toDate(), c.xmlBack);
         EXPECT_EQ(fromBinary->at(0).toDate(), c.date);
     }
-    EXPECT_TRUE(plist::toXml(Value(Array{Value(utc(2026, 12, 14, 5, 30, 15, 750))}))
+    EXPECT_TRUE(plist::toXml(Value(Array{Value(utcDate(2026, 12, 14, 5, 30, 15, 750))}))
                     .contains("<date>2026-12-14T05:30:15Z</date>"));
 }
 
 TEST(PropertyListTest, DatesOutsideTheStorableRangeAreClamped)
 {
-    const Value late(Array{Value(utc(2200, 1, 1, 0, 0, 0))});
-    const Value early(Array{Value(utc(1800, 1, 1, 0, 0, 0))});
+    const Value late(Array{Value(utcDate(2200, 1, 1, 0, 0, 0))});
+    const Value early(Array{Value(utcDate(1800, 1, 1, 0, 0, 0))});
     for (const bool binary : {false, true}) {
         SCOPED_TRACE(binary ? "binary" : "xml");
         const auto l = plist::parse(binary ? plist::toBinary(late) : plist::toXml(late));
         const auto e = plist::parse(binary ? plist::toBinary(early) : plist::toXml(early));
         ASSERT_TRUE(l && e);
-        EXPECT_EQ(l->at(0).toDate(), utc(2069, 1, 19, 3, 14, 7));
-        EXPECT_EQ(e->at(0).toDate(), utc(1932, 12, 13, 20, 45, 52));
+        EXPECT_EQ(l->at(0).toDate(), utcDate(2069, 1, 19, 3, 14, 7));
+        EXPECT_EQ(e->at(0).toDate(), utcDate(1932, 12, 13, 20, 45, 52));
     }
 }
 

@@ -24,7 +24,7 @@ using namespace stagetest;
 
 namespace {
 
-QString four(double a, double b, double c, double d)
+QString rectString(double a, double b, double c, double d)
 {
     return AnimoraAdditions::StringFromRect(QRectF(a, b, c, d));
 }
@@ -98,7 +98,7 @@ protected:
         Dict d = GVStaticLights::DefaultStaticLight1();
         d["kind"] = 2;
         d["spotAngle"] = 60.0;
-        d["position"] = four(0, 0, 500, 1);
+        d["position"] = rectString(0, 0, 500, 1);
         return d;
     }
     std::array<float, 4> glLight(int row, GLenum what)
@@ -219,13 +219,13 @@ TEST_F(StaticLightsPanel, SliderDragsFollowTheModifiersAndReachGL)
 TEST_F(StaticLightsPanel, ShiftDoubleClickZeroesTheBrothersAndTypedValuesAreClamped)
 {
     Dict l = spot();
-    l["position"] = four(100, 200, 300, 1);
+    l["position"] = rectString(100, 200, 300, 1);
     install({l}, 0);
     QTest::mouseDClick(lights->posXSlider, Qt::LeftButton, Qt::ShiftModifier, QPoint(10, 5));
     EXPECT_EQ(fourOf(light(0)["position"]), (std::array<double, 4>{0, 0, 0, 1}));
     EXPECT_EQ(lights->posYSlider->field()->text(), QStringLiteral("0"));
     // A double click without Shift resets only its own value.
-    l["position"] = four(100, 200, 300, 1);
+    l["position"] = rectString(100, 200, 300, 1);
     install({l}, 0);
     QTest::mouseDClick(lights->posYSlider, Qt::LeftButton, {}, QPoint(10, 5));
     EXPECT_EQ(fourOf(light(0)["position"]), (std::array<double, 4>{100, 0, 300, 1}));
@@ -378,7 +378,7 @@ TEST_F(StaticLightsPanel, SaveAsDefaultAndRestoreWithAndWithoutOption)
 {
     Dict red = GVStaticLights::DefaultStaticLight1();
     red["name"] = QStringLiteral("Red");
-    red["colorDiffuse"] = four(1, 0, 0, 1);
+    red["colorDiffuse"] = rectString(1, 0, 0, 1);
     install({red, spot(), spot()}, 2);
     QTest::mouseClick(lights->saveDefaultButton, Qt::LeftButton);
     const Value& saved = platform::dictGet(mPrefs->mPrefDict(), QStringLiteral("staticLightsDict"));
@@ -445,10 +445,10 @@ TEST_F(StaticLightsPanel, TheStageShowsEachEditOfTheLight)
     // One sun shining straight at the quad, nothing else lighting it.
     Dict sun = GVStaticLights::DefaultStaticLight1();
     sun["kind"] = 0;
-    sun["position"] = four(0, 0, 1000, 0);
-    sun["colorAmbient"] = four(0, 0, 0, 1);
+    sun["position"] = rectString(0, 0, 1000, 0);
+    sun["colorAmbient"] = rectString(0, 0, 0, 1);
     install({sun}, 0);
-    lights->SetColorGlobalAmbient(four(0, 0, 0, 1));
+    lights->SetColorGlobalAmbient(rectString(0, 0, 0, 1));
     view->CameraSetView(kViewFront);
     const auto centre = [this] {
         view->drawRect(QRect());

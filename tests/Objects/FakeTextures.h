@@ -21,34 +21,37 @@ struct Sizes {
     float ratioHeight = 1.0f;
 };
 
-class FakeStill : public GVGLTexImage {
+// A texture of that kind, path and sizes that loads nothing.
+template <class Texture>
+class Sized : public Texture {
+public:
+    Sized(const QString& path, int kind, const Sizes& s)
+    {
+        this->texMediaPath = path;
+        this->m_texKind = kind;
+        this->m_texOriginalWidth = s.originalWidth;
+        this->m_texOriginalHeight = s.originalHeight;
+        this->m_texWidth = s.width;
+        this->m_texHeight = s.height;
+        this->m_texRatioWidth = s.ratioWidth;
+        this->m_texRatioHeight = s.ratioHeight;
+    }
+};
+
+class FakeStill : public Sized<GVGLTexImage> {
 public:
     FakeStill(const QString& path, const Sizes& s)
+        : Sized(path, kKindStill, s)
     {
-        texMediaPath = path;
-        m_texKind = kKindStill;
-        m_texOriginalWidth = s.originalWidth;
-        m_texOriginalHeight = s.originalHeight;
-        m_texWidth = s.width;
-        m_texHeight = s.height;
-        m_texRatioWidth = s.ratioWidth;
-        m_texRatioHeight = s.ratioHeight;
     }
 };
 
 // A movie that loads without decoding anything.
-class PlainMovie : public GVGLTexture {
+class PlainMovie : public Sized<GVGLTexture> {
 public:
     PlainMovie(const QString& path, const Sizes& s)
+        : Sized(path, kKindTimeBased, s)
     {
-        texMediaPath = path;
-        m_texKind = kKindTimeBased;
-        m_texOriginalWidth = s.originalWidth;
-        m_texOriginalHeight = s.originalHeight;
-        m_texWidth = s.width;
-        m_texHeight = s.height;
-        m_texRatioWidth = s.ratioWidth;
-        m_texRatioHeight = s.ratioHeight;
     }
 };
 

@@ -518,10 +518,59 @@ private:
         return true;
     }
 
+    // Bit-exact equality of two numbers (true is not 1, 1 is not 1.0, the
+    // bits of a real count), the test of sharing equal arrays.
+    static bool sameNumber(const Value& a, const Value& b)
+    {
+        if (a.type() != b.type())
+            return false;
+        if (a.isReal())
+            return realBits(a) == realBits(b);
+        return a.longLongValue() == b.longLongValue();
+    }
+
+    static uint64_t realBits(const Value& v)
+    {
+        const double d = v.doubleValue();
+        uint64_t bits = 0;
+        std::memcpy(&bits, &d, sizeof bits);
+        return bits;
+    }
+
+    // An array made only of numbers that equals one decoded before shares
+    // that one's value. Values are copy-on-write, so no reader can tell;
+    // documents repeat such arrays (the element types of curves, curves
+    // copied from sprite to sprite) and each element costs a whole Value.
+    bool shareNumberArray(Frame& f, Decoded& d)
+    {
+        uint64_t hash = 1469598103934665603ULL ^ f.array.size();
+        for (const Value& v : f.array) {
+            if (!v.isNumber())
+                return false;
+            const uint64_t bits = v.isReal() ? realBits(v) : static_cast<uint64_t>(v.longLongValue());
+            hash = (hash ^ bits ^ (static_cast<uint64_t>(v.type()) << 56)) * 1099511628211ULL;
+            hash ^= hash >> 29;
+        }
+        auto [first, last] = mNumberArrays.equal_range(hash);
+        for (auto it = first; it != last; ++it) {
+            const platform::Array& other = mDecoded[it->second].value.toArray();
+            if (other.size() == f.array.size()
+                && std::equal(other.begin(), other.end(), f.array.begin(), sameNumber)) {
+                d.value = mDecoded[it->second].value;
+                return true;
+            }
+        }
+        mNumberArrays.emplace(hash, f.slot);
+        return false;
+    }
+
     uint32_t close(Frame& f)
     {
         Decoded& d = mDecoded[f.slot];
-        d.value = f.isDict ? Value(std::move(f.dict)) : Value(std::move(f.array));
+        if (f.isDict)
+            d.value = Value(std::move(f.dict));
+        else if (!shareNumberArray(f, d))
+            d.value = Value(std::move(f.array));
         d.expanded = f.expanded;
         d.height = f.height + 1;
         d.active = false;
@@ -702,6 +751,8 @@ private:
     std::vector<uint32_t> mSlots;
     std::vector<Decoded> mDecoded;
     std::vector<Frame> mStack;
+    // Hash of an array of numbers -> its slot.
+    std::unordered_multimap<uint64_t, uint32_t> mNumberArrays;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "Platform/PropertyList.h"
 
+#include <QRandomGenerator>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -388,7 +389,7 @@ public:
         mDecoded.reserve(static_cast<size_t>(std::min<uint64_t>(mObjectCount, uint64_t(1) << 20)));
         mMaxExpanded = mSize + 1;
         const int64_t top = open(mTop, 1, false);
-        if (top < 0)
+        if (top < 0 && top != kInline)
             return std::nullopt;
         // Containers are decoded with a stack of their own rather than by
         // recursion, so the depth limit, not the thread's stack, bounds it.
@@ -397,7 +398,7 @@ public:
             if (f.next == f.refTotal) {
                 const uint32_t slot = close(f);
                 mStack.pop_back();
-                if (!mStack.empty() && !adopt(mStack.back(), slot))
+                if (!mStack.empty() && !adopt(mStack.back(), mDecoded[slot]))
                     return std::nullopt;
                 continue;
             }
@@ -413,12 +414,12 @@ public:
             }
             const size_t depth = mStack.size();
             const int64_t c = open(ref, f.level + 1, isKey); // may push a frame: f is stale from here
-            if (c < 0)
+            if (c < 0 && c != kInline)
                 return std::nullopt;
-            if (mStack.size() == depth && !adopt(mStack.back(), static_cast<uint32_t>(c)))
+            if (mStack.size() == depth && !adopt(mStack.back(), c == kInline ? mInline : mDecoded[static_cast<size_t>(c)]))
                 return std::nullopt;
         }
-        return std::move(mDecoded[static_cast<size_t>(top)].value);
+        return std::move(top == kInline ? mInline.value : mDecoded[static_cast<size_t>(top)].value);
     }
 
 private:
@@ -488,9 +489,8 @@ private:
     }
 
     // Adds a decoded child to the container on top of the stack.
-    bool adopt(Frame& f, uint32_t slot)
+    bool adopt(Frame& f, const Decoded& d)
     {
-        const Decoded& d = mDecoded[slot];
         const bool isKey = f.isDict && (f.next - 1) % 2 == 0;
         if (isKey && d.kind != Key)
             return fail(QStringLiteral("a dictionary key is not a string without U+0000"));
@@ -511,10 +511,62 @@ private:
         return true;
     }
 
+    // Bit-exact equality of two numbers (true is not 1, 1 is not 1.0, the
+    // bits of a real count), the test of sharing equal arrays.
+    static bool sameNumber(const Value& a, const Value& b)
+    {
+        if (a.type() != b.type())
+            return false;
+        if (a.isReal())
+            return realBits(a) == realBits(b);
+        return a.longLongValue() == b.longLongValue();
+    }
+
+    static uint64_t realBits(const Value& v)
+    {
+        const double d = v.doubleValue();
+        uint64_t bits = 0;
+        std::memcpy(&bits, &d, sizeof bits);
+        return bits;
+    }
+
+    // An array made only of numbers that equals one decoded before shares
+    // that one's value. Values are copy-on-write, so no reader can tell;
+    // documents repeat such arrays (the element types of curves, curves
+    // copied from sprite to sprite) and each element costs a whole Value.
+    bool shareNumberArray(Frame& f, Decoded& d)
+    {
+        // Seeded, so that a hostile file cannot pile its arrays into one
+        // bucket of the table.
+        static const uint64_t seed = QRandomGenerator::system()->generate64();
+        uint64_t hash = seed ^ f.array.size();
+        for (const Value& v : f.array) {
+            if (!v.isNumber())
+                return false;
+            const uint64_t bits = v.isReal() ? realBits(v) : static_cast<uint64_t>(v.longLongValue());
+            hash = (hash ^ bits ^ (static_cast<uint64_t>(v.type()) << 56)) * 1099511628211ULL;
+            hash ^= hash >> 29;
+        }
+        // One candidate per hash: the first array met with it. Arrays that
+        // merely collide are kept apart, and every array costs at most one
+        // comparison.
+        const auto [it, added] = mNumberArrays.try_emplace(hash, f.slot);
+        if (added)
+            return false;
+        const platform::Array& other = mDecoded[it->second].value.toArray();
+        if (other.size() != f.array.size() || !std::equal(other.begin(), other.end(), f.array.begin(), sameNumber))
+            return false;
+        d.value = mDecoded[it->second].value;
+        return true;
+    }
+
     uint32_t close(Frame& f)
     {
         Decoded& d = mDecoded[f.slot];
-        d.value = f.isDict ? Value(std::move(f.dict)) : Value(std::move(f.array));
+        if (f.isDict)
+            d.value = Value(std::move(f.dict));
+        else if (!shareNumberArray(f, d))
+            d.value = Value(std::move(f.array));
         d.expanded = f.expanded;
         d.height = f.height + 1;
         d.active = false;
@@ -522,7 +574,8 @@ private:
     }
 
     // Decodes a scalar, or starts a container by pushing its frame. The
-    // object's slot, or -1 on failure. level is the nesting level the
+    // object's slot, kInline for a number or boolean (decoded into
+    // mInline), or -1 on failure. level is the nesting level the
     // object has if it is a container; a key must be a string.
     int64_t open(uint64_t index, int level, bool isKey)
     {
@@ -535,9 +588,16 @@ private:
             readBigEndian(mData + mTableOffset + index * static_cast<uint64_t>(mOffsetSize), mOffsetSize);
         if (offset < 8 || offset >= mTableOffset)
             return refuse(QStringLiteral("object %1 lies outside the object area").arg(index));
+        // Numbers and booleans live inside their Value: they are decoded
+        // again at each reference instead of taking a slot, which would
+        // cost several times the Value (and a document's curves hold
+        // hundreds of thousands of distinct reals).
+        const bool inlined = (mData[offset] >> 4) <= 0x2;
         const auto slot = static_cast<uint32_t>(mDecoded.size());
-        mDecoded.emplace_back();
-        mSlots[index] = slot + 1;
+        if (!inlined) {
+            mDecoded.emplace_back();
+            mSlots[index] = slot + 1;
+        }
 
         const uint64_t limit = mTableOffset;
         uint64_t p = offset;
@@ -565,10 +625,10 @@ private:
         };
         auto truncated = [&] { return refuse(QStringLiteral("object %1 runs past its area").arg(index)); };
         auto done = [&](Value v, Kind kind = Scalar) {
-            Decoded& d = mDecoded[slot];
+            Decoded& d = inlined ? mInline : mDecoded[slot];
             d.value = std::move(v);
             d.kind = kind;
-            return int64_t(slot);
+            return inlined ? kInline : int64_t(slot);
         };
         if (isKey && high != 0x5 && high != 0x6)
             return refuse(QStringLiteral("a dictionary key is not a string without U+0000"));
@@ -695,6 +755,10 @@ private:
     std::vector<uint32_t> mSlots;
     std::vector<Decoded> mDecoded;
     std::vector<Frame> mStack;
+    static constexpr int64_t kInline = -2;
+    Decoded mInline; // the last number or boolean decoded
+    // Hash of an array of numbers -> the slot of the first such array.
+    std::unordered_map<uint64_t, uint32_t> mNumberArrays;
 };
 
 } // namespace

@@ -27,7 +27,9 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 
 using platform::Array;
@@ -50,6 +52,9 @@ struct Setup {
     std::unique_ptr<ANBackground> background;
     std::unique_ptr<GVGLManager> doc;
     QByteArray bytes;
+    // The same tree where no two curves are equal.
+    QString distinctFile;
+    QByteArray distinctBytes;
 };
 
 Value curve(double a, double b, double c)
@@ -62,19 +67,38 @@ Value curve(double a, double b, double c)
     return platform::archive::encodeBezierPath(path.mBP());
 }
 
-Dict documentTree(const ANUtilities& util)
+Dict documentTree(const ANUtilities& util, bool distinctCurves = false)
 {
     Array items;
     items.reserve(kSprites);
     for (int i = 0; i < kSprites; ++i) {
         Dict time;
         for (int ch = 0; ch < 6; ++ch)
-            time[util.TimeKeyFromIndex(ch)] = curve(i % 7, ch * 10.0, -i % 13);
+            time[util.TimeKeyFromIndex(ch)] = distinctCurves
+                ? curve(i * 0.01 + ch, ch * 10.0 + i * 0.003, -i % 13 - i * 0.007)
+                : curve(i % 7, ch * 10.0, -i % 13);
         Dict sprite{{"start", i % 50}, {"duration", 300}, {"castDict", Dict{{"className", kCast}}}, {"gTimeDict", time}};
         items.emplace_back(Dict{{"kind", 4}, {"name", QStringLiteral("Sprite %1").arg(i)}, {"onOff", true},
                                 {"spriteDict", sprite}});
     }
     return Dict{{"onOff", true}, {"checkBoxEnabled", true}, {"subItems", std::move(items)}};
+}
+
+// Stops the run unless every sprite of the saved document kept its six
+// curves: a document that lost them measures something else.
+void requireCurves(const QByteArray& file)
+{
+    const std::optional<Value> doc = platform::plist::parse(file);
+    const std::optional<Value> tree =
+        doc ? platform::archive::unarchiveObjectWithData((*doc)["spritesDict"].toData()) : std::nullopt;
+    const Array items = tree ? (*tree)["subItems"].toArray() : Array();
+    const bool complete = items.size() == kSprites && std::all_of(items.begin(), items.end(), [](const Value& item) {
+        return item["spriteDict"]["gTimeDict"].count() == 6;
+    });
+    if (!complete) {
+        std::fprintf(stderr, "The benchmark document lost its curves; are the resources at %s?\n", ANIMORA_BENCH_RESOURCES);
+        std::abort();
+    }
 }
 
 Setup& setup()
@@ -104,23 +128,40 @@ Setup& setup()
         QFile f(s->file);
         f.open(QIODevice::ReadOnly);
         s->bytes = f.readAll();
+        requireCurves(s->bytes);
+
+        s->distinctFile = s->dir.path() + QStringLiteral("/Distinct/Distinct.anm");
+        QDir().mkpath(s->dir.path() + QStringLiteral("/Distinct"));
+        if (!s->sprites->LoadSpritesDict(documentTree(*s->util, true)) || !s->doc->SaveFileTo(s->distinctFile))
+            std::abort();
+        QFile d(s->distinctFile);
+        d.open(QIODevice::ReadOnly);
+        s->distinctBytes = d.readAll();
+        requireCurves(s->distinctBytes);
+        if (s->distinctBytes.isEmpty() || !s->doc->OpenFile(s->file, nullptr))
+            std::abort();
         return s;
     }();
     return *s;
 }
 
-void BM_OpenDocument2000Sprites(benchmark::State& state)
+void openDocument(benchmark::State& state, const QString& file, qsizetype size)
 {
     Setup& s = setup();
     for (auto _ : state) {
-        const bool ok = s.doc->OpenFile(s.file, nullptr);
+        const bool ok = s.doc->OpenFile(file, nullptr);
         benchmark::DoNotOptimize(ok);
         state.PauseTiming();
         s.doc->mAnimationObj()->ReleaseRender();
         state.ResumeTiming();
     }
-    state.counters["fileBytes"] = static_cast<double>(s.bytes.size());
+    state.counters["fileBytes"] = static_cast<double>(size);
     state.SetItemsProcessed(state.iterations() * kSprites);
+}
+
+void BM_OpenDocument2000Sprites(benchmark::State& state)
+{
+    openDocument(state, setup().file, setup().bytes.size());
 }
 BENCHMARK(BM_OpenDocument2000Sprites)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
 
@@ -150,12 +191,11 @@ BENCHMARK(BM_LibplistParseSameFile)->Unit(benchmark::kMillisecond)->MinWarmUpTim
 // The fair floor of an open: libplist's full decode of the same bytes, the
 // outer XML and the archives nested in it (the sprite tree, the
 // background), each read into libplist's tree and freed.
-void BM_LibplistFullDecodeSameFile(benchmark::State& state)
+void libplistFullDecode(benchmark::State& state, const QByteArray& file)
 {
-    Setup& s = setup();
     for (auto _ : state) {
         plist_t root = nullptr;
-        plist_from_xml(s.bytes.constData(), static_cast<uint32_t>(s.bytes.size()), &root);
+        plist_from_xml(file.constData(), static_cast<uint32_t>(file.size()), &root);
         for (const char* key : {"spritesDict", "gBackground"}) {
             plist_t data = plist_dict_get_item(root, key);
             if (!data || plist_get_node_type(data) != PLIST_DATA)
@@ -173,6 +213,11 @@ void BM_LibplistFullDecodeSameFile(benchmark::State& state)
         }
         plist_free(root);
     }
+}
+
+void BM_LibplistFullDecodeSameFile(benchmark::State& state)
+{
+    libplistFullDecode(state, setup().bytes);
 }
 BENCHMARK(BM_LibplistFullDecodeSameFile)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
 
@@ -192,6 +237,20 @@ void BM_LibplistWriteSameFile(benchmark::State& state)
 }
 BENCHMARK(BM_LibplistWriteSameFile)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
 
+// The same pair over a document whose curves are all different, so that
+// nothing equal can be shared while reading it.
+void BM_OpenDocument2000SpritesDistinctCurves(benchmark::State& state)
+{
+    openDocument(state, setup().distinctFile, setup().distinctBytes.size());
+}
+BENCHMARK(BM_OpenDocument2000SpritesDistinctCurves)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
+
+void BM_LibplistFullDecodeDistinctCurves(benchmark::State& state)
+{
+    libplistFullDecode(state, setup().distinctBytes);
+}
+BENCHMARK(BM_LibplistFullDecodeDistinctCurves)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -202,10 +261,10 @@ int main(int argc, char** argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
-    // The resources laid out beside the benchmarks in the build tree.
-    const QString resources = QCoreApplication::applicationDirPath() + QStringLiteral("/../Animora.app/Contents/Resources");
-    if (QDir(resources).exists())
-        platform::setResourcesPathOverride(resources);
+    // The project's resources (the parameter list names the curves' keys:
+    // without it every curve would be dropped and the document measured
+    // would have none).
+    platform::setResourcesPathOverride(QStringLiteral(ANIMORA_BENCH_RESOURCES));
     GVCastRegistry::registerCastClass(kCast, {4, [](GVParameterFlags& f) { f.fill(1); },
                                               [] { return std::make_unique<GVGLObject>(); }});
     benchmark::Initialize(&argc, argv);

@@ -491,3 +491,57 @@ TEST(BinaryPropertyListTest, MutatedOutputNeverCrashes)
     EXPECT_GT(refused, 0);
     EXPECT_GT(accepted, 0);
 }
+
+// Arrays of numbers that repeat are read as one shared value; each reads
+// back exactly (type and bits), and changing one copy leaves the others.
+TEST(BinaryPropertyListTest, EqualNumberArraysShareOneValueThatCopiesOnWrite)
+{
+    const double nan = realFromBits(0x7FF8000000000123ULL);
+    const Array cases{
+        Array{1, 2},          // 0
+        Array{1, 2},          // 1: shares 0
+        Array{1.0, 2.0},      // 2: reals, not 0
+        Array{true, 2},       // 3: a boolean, not 0
+        Array{0.0},           // 4
+        Array{-0.0},          // 5: other bits than 4
+        Array{nan, 1.5},      // 6
+        Array{nan, 1.5},      // 7: shares 6
+        Array{1, 2, 3},       // 8: longer than 0
+        Array{},              // 9
+        Array{},              // 10: shares 9
+        Array{"1", 2},        // 11: not only numbers
+        Array{"1", 2},        // 12
+        Array{1.0, 2.0},      // 13: shares 2
+    };
+    // Equal arrays at different places, inside dictionaries too.
+    const Value doc(Dict{{"cases", cases}, {"again", Dict{{"a", Array{1, 2}}, {"b", Array{true, 2}}}}});
+    const auto back = BinaryPropertyList::read(BinaryPropertyList::write(doc));
+    ASSERT_TRUE(back);
+    expectIdentical(doc, *back);
+    const Array& read = (*back)["cases"].toArray();
+    ASSERT_EQ(read.size(), cases.size());
+    EXPECT_EQ(bitsOf(read[5].at(0).doubleValue()), bitsOf(-0.0));
+    EXPECT_EQ(bitsOf(read[6].at(0).doubleValue()), bitsOf(nan));
+
+    const auto shared = [&read](size_t a, size_t b) { return &read[a].toArray() == &read[b].toArray(); };
+    struct Pair {
+        size_t a, b;
+        bool share;
+    };
+    for (const Pair& p : {Pair{0, 1, true}, Pair{6, 7, true}, Pair{9, 10, true}, Pair{2, 13, true},
+                          Pair{0, 2, false}, Pair{0, 3, false}, Pair{4, 5, false}, Pair{0, 8, false},
+                          Pair{11, 12, false}})
+        EXPECT_EQ(shared(p.a, p.b), p.share) << p.a << " and " << p.b;
+    EXPECT_EQ(&(*back)["again"]["a"].toArray(), &read[0].toArray());
+    EXPECT_EQ(&(*back)["again"]["b"].toArray(), &read[3].toArray());
+
+    // A change through one copy is not seen through the others.
+    Value edited = *back;
+    Array* editedCases = (*edited.mutableDict())["cases"].mutableArray();
+    (*editedCases)[0].mutableArray()->push_back(3);
+    (*editedCases)[1].mutableArray()->at(0) = 7;
+    expectIdentical((*editedCases)[0], Value(Array{1, 2, 3}));
+    expectIdentical((*editedCases)[1], Value(Array{7, 2}));
+    expectIdentical(edited["again"]["a"], Value(Array{1, 2}));
+    expectIdentical(*back, doc);
+}

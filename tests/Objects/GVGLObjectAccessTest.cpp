@@ -3,6 +3,7 @@
 // accessors, the rotation followers turn with, captured GL matrices and
 // point projection, mouse-drag state, vertex-buffer release, and loading
 // the pictures of a rectangle texture again.
+#include "Platform/GLContext.h"
 #include "tests/Objects/GVGLObjectTestSupport.h"
 
 #include "Classes/Document/ANAnimation.h"
@@ -60,10 +61,13 @@ protected:
             return false;
         while (glGetError() != GL_NO_ERROR) {
         }
+        // Drawn with as a stage view's context is.
+        platform::gl::noteCurrentContext();
         return true;
     }
     void TearDown() override
     {
+        platform::gl::forgetContext(&mContext);
         if (QOpenGLContext::currentContext() == &mContext)
             mContext.doneCurrent();
         ObjectRecordFixture::TearDown();

@@ -4,10 +4,14 @@
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
 #include <QPointer>
 #include <QSet>
 #include <QSurfaceFormat>
 #include <QThread>
+
+#include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <map>
 
@@ -153,10 +157,17 @@ void ScopedContext::restore()
     }
 }
 
+bool isStageContext(QOpenGLContext* context)
+{
+    if (!context || !belongsToShareGroup(context))
+        return false;
+    return context == offscreen().context.data() || listeners().seen.contains(context);
+}
+
 SharedContextScope::SharedContextScope()
 {
     QOpenGLContext* current = QOpenGLContext::currentContext();
-    if (current && belongsToShareGroup(current)) {
+    if (isStageContext(current)) {
         mValid = true;
         return;
     }
@@ -171,6 +182,36 @@ SharedContextScope::SharedContextScope()
 SharedContextScope::~SharedContextScope()
 {
     delete mGuard;
+}
+
+ClientArraysScope::ClientArraysScope()
+{
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    if (!context)
+        return;
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    mPushed = true;
+    for (GLenum array : {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY, GL_SECONDARY_COLOR_ARRAY,
+                         GL_FOG_COORD_ARRAY, GL_INDEX_ARRAY, GL_EDGE_FLAG_ARRAY})
+        glDisableClientState(array);
+    QOpenGLExtraFunctions* gl = context->extraFunctions();
+    GLint units = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_COORDS, &units);
+    for (GLint u = units - 1; u >= 0; --u) {
+        glClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    GLint attributes = 0;
+    glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &attributes);
+    for (GLint a = 0; a < attributes; ++a)
+        gl->glDisableVertexAttribArray(static_cast<GLuint>(a));
+    gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+ClientArraysScope::~ClientArraysScope()
+{
+    if (mPushed && QOpenGLContext::currentContext())
+        glPopClientAttrib();
 }
 
 // ---- per-context state ------------------------------------------------------------

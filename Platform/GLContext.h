@@ -53,9 +53,15 @@ private:
     QSurface* mPreviousSurface = nullptr;
 };
 
-// Makes a context of the share group current for the life of the guard:
-// the current context when it belongs to the group, else the offscreen
-// context. Restores the previous context and surface afterwards.
+// Whether the stage draws with `context`: the offscreen context, or one
+// told to noteDrawingContext, of the share group. Other contexts of the
+// group (Qt's own, that composes the windows) keep state that is not ours
+// to read or change: enabled vertex arrays, buffer bindings.
+bool isStageContext(QOpenGLContext* context);
+
+// Makes a stage context current for the life of the guard: the current
+// context when it is one (isStageContext), else the offscreen context.
+// Restores the previous context and surface afterwards.
 class SharedContextScope {
 public:
     SharedContextScope();
@@ -67,6 +73,22 @@ public:
 private:
     bool mValid = false;
     ScopedContext* mGuard = nullptr;
+};
+
+// Vertex arrays in a known state for the life of the guard, in the
+// current context: every client array off (the conventional ones, the
+// texture coordinates of every unit, every generic attribute) and client
+// texture unit 0, so that a draw or a list compiled from arrays reads
+// only the arrays its caller enables. Puts the former array state back.
+class ClientArraysScope {
+public:
+    ClientArraysScope();
+    ~ClientArraysScope();
+    ClientArraysScope(const ClientArraysScope&) = delete;
+    ClientArraysScope& operator=(const ClientArraysScope&) = delete;
+
+private:
+    bool mPushed = false;
 };
 
 // ---- per-context state

@@ -433,9 +433,14 @@ int runInProcesses(int processes, int argc, char** argv)
         std::map<std::string, double> times;
         const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
         std::printf("---- process %d\n", p + 1);
-        for (const QByteArray& line : lines) {
-            if (line.startsWith("@figure ")) {
-                const QList<QByteArray> parts = line.split(' ');
+        for (const QByteArray& whole : lines) {
+            // The console reporter may end its last line without a newline.
+            const qsizetype at = whole.indexOf("@figure ");
+            const QByteArray line = at > 0 ? whole.left(at) : whole;
+            if (at >= 0) {
+                if (at > 0)
+                    std::printf("%s\n", line.constData());
+                const QList<QByteArray> parts = whole.mid(at).trimmed().split(' ');
                 if (parts.size() == 3)
                     times[parts[1].toStdString()] = parts[2].toDouble();
                 continue;

@@ -4,6 +4,7 @@
 #include "Classes/Objects/GVCastRegistry.h"
 #include "Classes/Objects/GVGLTexture.h"
 #include "Classes/Objects/VertexBufferArrays.h"
+#include "Platform/GLContext.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
@@ -206,6 +207,9 @@ void GVGLCylinder::CompileFaceList(int face)
     // buffers, with the coordinates on every mapped slot of the face.
     QOpenGLExtraFunctions* gl = context->extraFunctions();
     const GVFaceRecord& record = FaceRecord(kExternal);
+    // The list takes its vertices from every enabled array at compile
+    // time: only the side's own may be on.
+    const platform::gl::ClientArraysScope arrays;
     glNewList(mSurfacesList + kExternal, GL_COMPILE);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_NORMAL_ARRAY);

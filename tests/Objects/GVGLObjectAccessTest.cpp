@@ -3,6 +3,7 @@
 // accessors, the rotation followers turn with, captured GL matrices and
 // point projection, mouse-drag state, vertex-buffer release, and loading
 // the pictures of a rectangle texture again.
+#include "Platform/GLContext.h"
 #include "tests/Objects/GVGLObjectTestSupport.h"
 
 #include "Classes/Document/ANAnimation.h"
@@ -49,7 +50,7 @@ protected:
     }
     // A context of the stage views' share group, current for the test;
     // false when this display has none.
-    bool makeContextCurrent() { return mGL.makeCurrent(); }
+    bool makeContextCurrent() { return mGL.makeCurrent(true); }
     void TearDown() override
     {
         mGL.release();

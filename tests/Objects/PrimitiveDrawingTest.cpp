@@ -9,6 +9,9 @@
 #include "Classes/Objects/GVCastClasses.h"
 #include "Classes/Objects/SharedDisplayLists.h"
 
+#include <QOffscreenSurface>
+#include <QOpenGLExtraFunctions>
+
 #include <cmath>
 #include <functional>
 
@@ -219,6 +222,57 @@ TEST_F(PrimitiveDrawing, EveryKindCoversTheCentreOfTheStageFacingIt)
         EXPECT_EQ(qRed(frame.pixel(1, 1)), 0);
         EXPECT_EQ(qRed(frame.pixel(kSize - 2, kSize - 2)), 0);
     }
+}
+
+// Lists compiled from vertex arrays read every array that is enabled. A
+// context of the share group that is not the stage's (Qt composes windows
+// with one) may be current with its own arrays on; a cylinder made then
+// must draw exactly what it draws when made in a clean state.
+TEST_F(PrimitiveDrawing, CylinderMadeWhileAnotherContextHasArraysOnDrawsTheSame)
+{
+    CASTTEST_REQUIRE_GL();
+    const std::map<int, double> params{{6, 1.6}, {7, 1.6}, {8, 1.6}, {3, 30}, {4, 40}};
+    startFrame();
+    ASSERT_NE(single(QStringLiteral("GVGLCylinder"), 5, params), nullptr);
+    play(1);
+    const QImage clean = readFrame();
+    ASSERT_GT(litPixels(clean), 0);
+
+    // Far-away positions and colours on every generic attribute and the
+    // conventional colour and coordinate arrays of the other context.
+    std::vector<float> junk(1 << 16, 1.0e6f);
+    QOffscreenSurface surface;
+    surface.setFormat(QSurfaceFormat::defaultFormat());
+    surface.create();
+    QOpenGLContext other;
+    other.setFormat(QSurfaceFormat::defaultFormat());
+    other.setShareContext(QOpenGLContext::globalShareContext());
+    ASSERT_TRUE(other.create());
+    ASSERT_TRUE(other.makeCurrent(&surface));
+    QOpenGLExtraFunctions* gl = other.extraFunctions();
+    for (GLuint a = 0; a < 4; ++a) {
+        gl->glVertexAttribPointer(a, 4, GL_FLOAT, GL_FALSE, 0, junk.data());
+        gl->glEnableVertexAttribArray(a);
+    }
+    glColorPointer(4, GL_FLOAT, 0, junk.data());
+    glEnableClientState(GL_COLOR_ARRAY);
+    for (GLenum unit : {GL_TEXTURE1, GL_TEXTURE0}) {
+        glClientActiveTexture(unit);
+        glTexCoordPointer(2, GL_FLOAT, 0, junk.data());
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    ASSERT_NE(single(QStringLiteral("GVGLCylinder"), 5, params), nullptr);
+    // The other context keeps its arrays as they were.
+    GLint enabled = 0;
+    gl->glGetVertexAttribiv(0, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+    EXPECT_EQ(enabled, 1);
+    EXPECT_TRUE(glIsEnabled(GL_COLOR_ARRAY));
+
+    ASSERT_TRUE(mContext.makeCurrent(&mSurface));
+    startFrame();
+    play(1);
+    const QImage made = readFrame();
+    EXPECT_EQ(made, clean);
 }
 
 TEST_F(PrimitiveDrawing, HollowSphereWithoutInnerRadiusLeavesTheMatrixAsItWas)

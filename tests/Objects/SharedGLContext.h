@@ -6,6 +6,8 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 
+#include "Platform/GLContext.h"
+
 #include <GL/gl.h>
 
 namespace texturetest {
@@ -13,7 +15,8 @@ namespace texturetest {
 class SharedGLContext {
 public:
     // False when this display has no OpenGL (the test then skips).
-    bool makeCurrent()
+    // asStageContext: drawn with as a stage view's context is.
+    bool makeCurrent(bool asStageContext = false)
     {
         mSurface.setFormat(QSurfaceFormat::defaultFormat());
         mSurface.create();
@@ -23,11 +26,14 @@ public:
             return false;
         while (glGetError() != GL_NO_ERROR) {
         }
+        if (asStageContext)
+            platform::gl::noteCurrentContext();
         return true;
     }
     QOpenGLFunctions* functions() { return mContext.functions(); }
     void release()
     {
+        platform::gl::forgetContext(&mContext);
         if (QOpenGLContext::currentContext() == &mContext)
             mContext.doneCurrent();
     }

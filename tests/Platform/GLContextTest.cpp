@@ -5,10 +5,15 @@
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
+
+#include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -61,6 +66,98 @@ TEST(GLContext, GuardsRestoreThePreviousContextAndSurface)
         EXPECT_FALSE(nothing.isValid());
     }
     EXPECT_EQ(QOpenGLContext::currentContext(), nullptr);
+}
+
+// Qt composes windows with contexts of the share group whose state is
+// its own: resources are made in a stage context instead.
+TEST(GLContext, SharedScopeUsesOnlyStageContexts)
+{
+    QSurface* shared = nullptr;
+    QOpenGLContext* offscreen = platform::gl::offscreenContext(&shared);
+    GLCONTEXT_REQUIRE_GL(offscreen && shared);
+    QOffscreenSurface surface;
+    surface.create();
+    QOpenGLContext foreign, stage;
+    for (QOpenGLContext* c : {&foreign, &stage}) {
+        c->setShareContext(platform::gl::sharedContext());
+        ASSERT_TRUE(c->create());
+    }
+    ASSERT_TRUE(stage.makeCurrent(&surface));
+    platform::gl::noteCurrentContext();
+    const struct {
+        QOpenGLContext* current;
+        QOpenGLContext* used;
+    } cases[] = {{&foreign, offscreen}, {&stage, &stage}, {offscreen, offscreen}};
+    for (const auto& c : cases) {
+        QSurface* s = c.current == offscreen ? shared : &surface;
+        ASSERT_TRUE(c.current->makeCurrent(s));
+        EXPECT_EQ(platform::gl::isStageContext(c.current), c.used == c.current);
+        {
+            platform::gl::SharedContextScope scope;
+            ASSERT_TRUE(scope.isValid());
+            EXPECT_EQ(QOpenGLContext::currentContext(), c.used);
+        }
+        EXPECT_EQ(QOpenGLContext::currentContext(), c.current);
+    }
+    platform::gl::forgetContext(&stage);
+    EXPECT_FALSE(platform::gl::isStageContext(&stage));
+    QOpenGLContext::currentContext()->doneCurrent();
+}
+
+// Inside the guard no client array is on; afterwards every one is back
+// with its pointer.
+TEST(GLContext, ClientArraysScopeSwitchesEveryArrayOffAndBack)
+{
+    QSurface* shared = nullptr;
+    QOpenGLContext* offscreen = platform::gl::offscreenContext(&shared);
+    GLCONTEXT_REQUIRE_GL(offscreen && shared);
+    platform::gl::ScopedContext current(offscreen, shared);
+    ASSERT_TRUE(current.isValid());
+    QOpenGLExtraFunctions* gl = offscreen->extraFunctions();
+    std::vector<float> data(64, 0.5f);
+    gl->glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 0, data.data());
+    gl->glEnableVertexAttribArray(0);
+    gl->glEnableVertexAttribArray(3);
+    glColorPointer(4, GL_FLOAT, 0, data.data());
+    glEnableClientState(GL_COLOR_ARRAY);
+    glClientActiveTexture(GL_TEXTURE2);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    const auto attribute = [gl](GLuint a) {
+        GLint on = 0;
+        gl->glGetVertexAttribiv(a, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &on);
+        return on != 0;
+    };
+    const auto coordsOn = [](GLenum unit) {
+        GLint previous = 0;
+        glGetIntegerv(GL_CLIENT_ACTIVE_TEXTURE, &previous);
+        glClientActiveTexture(unit);
+        const bool on = glIsEnabled(GL_TEXTURE_COORD_ARRAY);
+        glClientActiveTexture(static_cast<GLenum>(previous));
+        return on;
+    };
+    {
+        const platform::gl::ClientArraysScope arrays;
+        EXPECT_FALSE(attribute(0));
+        EXPECT_FALSE(attribute(3));
+        EXPECT_FALSE(glIsEnabled(GL_COLOR_ARRAY));
+        EXPECT_FALSE(coordsOn(GL_TEXTURE2));
+        GLint unit = 0;
+        glGetIntegerv(GL_CLIENT_ACTIVE_TEXTURE, &unit);
+        EXPECT_EQ(unit, GL_TEXTURE0);
+    }
+    EXPECT_TRUE(attribute(0));
+    EXPECT_TRUE(attribute(3));
+    EXPECT_TRUE(glIsEnabled(GL_COLOR_ARRAY));
+    EXPECT_TRUE(coordsOn(GL_TEXTURE2));
+    void* pointer = nullptr;
+    gl->glGetVertexAttribPointerv(0, GL_VERTEX_ATTRIB_ARRAY_POINTER, &pointer);
+    EXPECT_EQ(pointer, data.data());
+    gl->glDisableVertexAttribArray(0);
+    gl->glDisableVertexAttribArray(3);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glClientActiveTexture(GL_TEXTURE2);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glClientActiveTexture(GL_TEXTURE0);
 }
 
 TEST(GLContext, ListenersSeeFirstUseAndSwitches)

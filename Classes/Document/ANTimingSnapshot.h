@@ -2,7 +2,10 @@
 // as they are rather than as dictionaries. Commands that shift the timing
 // of many sprites at once (inserting frames) undo through these: taking
 // one copies a rectangle and a few key lists, where a whole-sprite
-// dictionary would encode every curve.
+// dictionary would encode every curve. The keys of all the snapshots of
+// one step go into one shared buffer, so a step of thousands of sprites
+// makes a few allocations rather than several per sprite, and frees them
+// as quickly when it leaves the undo stack.
 //
 // Restoring puts back exactly what a timing change and a key shift alter.
 // It does not bring back a channel that was removed since it was taken, so
@@ -14,19 +17,39 @@
 
 #include <QRectF>
 
-#include <utility>
+#include <cstdint>
 #include <vector>
 
 class GVSprite;
 
 class ANTimingSnapshot {
 public:
-    ANTimingSnapshot() = default;
-    ANTimingSnapshot(const GVSprite& sprite, bool withCurves);
+    // The keys of the snapshots of one step.
+    class KeyBuffer {
+    public:
+        size_t curveCount() const { return mCurves.size(); }
 
-    // Gives the sprite back the bar and keys of this snapshot and rebuilds
-    // its tables from them.
-    void Restore(GVSprite& sprite) const;
+    private:
+        friend class ANTimingSnapshot;
+        struct Curve {
+            int channel = 0;
+            uint32_t first = 0; // in mElements
+            uint32_t count = 0;
+            double lineWidth = 1.0;
+            double flatness = 0.0;
+        };
+        std::vector<Curve> mCurves;
+        std::vector<platform::BezierPath::Element> mElements;
+    };
+
+    ANTimingSnapshot() = default;
+    // With a buffer, the keys of every animated channel are appended to it;
+    // without one only the bar is kept.
+    ANTimingSnapshot(const GVSprite& sprite, KeyBuffer* keys);
+
+    // Gives the sprite back the bar and keys of this snapshot (its keys
+    // read from the buffer it was taken into) and rebuilds its tables.
+    void Restore(GVSprite& sprite, const KeyBuffer* keys) const;
 
     bool withCurves() const { return mWithCurves; }
     const QRectF& frame() const { return mFrame; }
@@ -34,5 +57,6 @@ public:
 private:
     QRectF mFrame;
     bool mWithCurves = false;
-    std::vector<std::pair<int, platform::BezierPath>> mCurves;
+    uint32_t mFirstCurve = 0;
+    uint32_t mCurveCount = 0;
 };

@@ -335,13 +335,13 @@ void ANUndo::UndoCasts(const Dict* dict, const QStringList& keys)
 
 // ---- selection --------------------------------------------------------------
 
-void ANUndo::CollectSpriteAndBezierAndSpotSelection(Dict& dict) const
+void ANUndo::CollectSpriteAndBezierAndSpotSelection(Dict& dict, bool withSelectedSprites) const
 {
     if (!gSpritesSelectedSprite)
         return;
     if (std::optional<Dict> current = GetUndoSpriteDictFromSprite(gSpritesSelectedSprite, false, nullptr))
         dict[kSelectedSpriteIndexes] = std::move(*current);
-    if (ANTimelineSink* timeline = sprites()) {
+    if (ANTimelineSink* timeline = withSelectedSprites ? sprites() : nullptr) {
         // All the items' places in one pass: a large selection would
         // otherwise search its parent's children once per sprite.
         const std::vector<GVSprite*> sprites = timeline->AllSelectedSpritesSortedBySelection();

@@ -128,7 +128,9 @@ public:
                                           platform::Dict* castOldDict) const;
 
     // ---- selection
-    void CollectSpriteAndBezierAndSpotSelection(platform::Dict& dict) const;
+    // withSelectedSprites false leaves out the selected sprites' list, for
+    // callers that keep those index paths themselves.
+    void CollectSpriteAndBezierAndSpotSelection(platform::Dict& dict, bool withSelectedSprites = true) const;
     void RestoreSpriteAndBezierAndSpotSelection(const platform::Dict& dict);
 
 private:

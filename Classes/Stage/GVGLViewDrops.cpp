@@ -1,5 +1,6 @@
 // Drops onto the stage: files become new objects through the document
-// controller's import; a picture or movie dropped on a face of the current
+// controller's import (a timeline row brings its promised sprite file, so
+// it lands as a copy of that sprite); a picture or movie dropped on a face of the current
 // object becomes that face's texture (with Option held, the stage
 // background's picture); a colour colours the face under the pointer or
 // becomes the background colour; surfaces dragged from the inspector split
@@ -60,10 +61,12 @@ bool offersSurfaces(const QMimeData* data)
     return data && data->hasFormat(GVGLView::kSurfacePboardType);
 }
 
-// What the editor's view takes: local files, a colour or dragged surfaces.
+// What the editor's view takes: files, a colour or dragged surfaces. The
+// file list itself is read only at the drop: a row dragged from the
+// timeline writes its promised sprite file when the list is asked for.
 bool offersSomethingToDrop(const QMimeData* data)
 {
-    return !droppedFiles(data).isEmpty() || (data && data->hasColor()) || offersSurfaces(data);
+    return data && (data->hasUrls() || data->hasColor() || offersSurfaces(data));
 }
 
 bool isDocumentDrop(const QMimeData* data)

@@ -75,19 +75,23 @@ GVTreeNode* GVSpriteOutlineView::nodeAtRow(int row) const
 void GVSpriteOutlineView::selectionDidChange(const QItemSelection& selected, const QItemSelection& deselected)
 {
     auto* model = m_oSpritesObj->outlineModel();
-    for (const QModelIndex& index : deselected.indexes()) {
-        if (index.column() != 0)
-            continue;
-        const GVTreeNode* node = model->nodeOf(index);
-        std::erase(mSelectionOrder, node);
-    }
+    // The rows of a selection, read from its ranges' first column only:
+    // a large selection change would otherwise make an index per cell.
+    auto forEachNode = [model](const QItemSelection& selection, auto&& f) {
+        for (const QItemSelectionRange& range : selection) {
+            if (range.left() > 0)
+                continue;
+            for (int row = range.top(); row <= range.bottom(); ++row)
+                f(model->nodeOf(model->index(row, 0, range.parent())));
+        }
+    };
+    // Taken out of the order in one pass.
+    std::unordered_set<const GVTreeNode*> gone;
+    forEachNode(deselected, [&](const GVTreeNode* node) { gone.insert(node); });
+    if (!gone.empty())
+        std::erase_if(mSelectionOrder, [&](const GVTreeNode* node) { return gone.count(node) > 0; });
     std::vector<std::pair<int, const GVTreeNode*>> added;
-    for (const QModelIndex& index : selected.indexes()) {
-        if (index.column() != 0)
-            continue;
-        const GVTreeNode* node = model->nodeOf(index);
-        added.emplace_back(m_oSpritesObj->rowForItem(node), node);
-    }
+    forEachNode(selected, [&](const GVTreeNode* node) { added.emplace_back(m_oSpritesObj->rowForItem(node), node); });
     std::sort(added.begin(), added.end());
     for (const auto& [row, node] : added)
         mSelectionOrder.push_back(node);

@@ -11,7 +11,12 @@ const QString kUriList = QStringLiteral("text/uri-list");
 
 GVSpritePromiseMimeData::GVSpritePromiseMimeData(Writer writer) : mWriter(std::move(writer)) {}
 
-GVSpritePromiseMimeData::~GVSpritePromiseMimeData() = default;
+GVSpritePromiseMimeData::~GVSpritePromiseMimeData()
+{
+    // A folder that never received the file is of no use to anyone.
+    if (mFolder && mFolder->isValid() && mPromisedPath.isEmpty())
+        QDir(mFolder->path()).removeRecursively();
+}
 
 QStringList GVSpritePromiseMimeData::formats() const
 {
@@ -32,14 +37,15 @@ QVariant GVSpritePromiseMimeData::retrieveData(const QString& mimeType, QMetaTyp
 {
     if (mimeType != kUriList || !mWriter)
         return QMimeData::retrieveData(mimeType, type);
-    // Written once per drag, on the first request: a target asks several
-    // times while it decides.
-    if (!mAsked) {
-        mAsked = true;
-        mFolder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/animora-drag-XXXXXX"));
-        // The target may copy the file after the drag has ended; the
-        // folder stays in the temporary location for it.
-        mFolder->setAutoRemove(false);
+    // Written once per drag: a target asks several times while it
+    // decides. A write that failed is tried again at the next request.
+    if (mPromisedPath.isEmpty()) {
+        if (!mFolder) {
+            mFolder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/animora-drag-XXXXXX"));
+            // The target may copy the file after the drag has ended; the
+            // folder stays in the temporary location for it.
+            mFolder->setAutoRemove(false);
+        }
         if (mFolder->isValid())
             mPromisedPath = mWriter(mFolder->path());
     }

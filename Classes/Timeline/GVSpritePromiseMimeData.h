@@ -32,5 +32,4 @@ private:
     Writer mWriter;
     mutable std::unique_ptr<QTemporaryDir> mFolder;
     mutable QString mPromisedPath;
-    mutable bool mAsked = false;
 };

@@ -18,7 +18,6 @@
 #include "Platform/UndoManager.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QDir>
 #include <QFileInfo>
 #include <QMimeData>
@@ -67,11 +66,11 @@ QMimeData* GVSprites::outlineViewWriteItems(const std::vector<GVTreeNode*>& item
     m_mDraggedNodes = items;
     GVSpritePromiseMimeData::Writer writer;
     if (CurrentSprite) {
+        // Written for whoever asks for the file list at the drop: a file
+        // manager, or the stage, which imports it as a copy of the sprite.
+        // The timeline's own drop targets take the sprite payloads and
+        // never ask.
         writer = [this](const QString& folder) -> QString {
-            // Only a target outside the program gets the file; the
-            // program's own targets use the sprite payloads.
-            if (QApplication::widgetAt(QCursor::pos()))
-                return QString();
             return WritePromisedSpriteFile(folder, (QApplication::queryKeyboardModifiers() & Qt::AltModifier) != 0);
         };
     }

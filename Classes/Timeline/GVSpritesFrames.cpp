@@ -53,134 +53,53 @@ void GVSprites::SetEndTime(float frames)
     m_oSpritesView->SetEndTime(frames);
 }
 
-// One changed sprite of the step. Moved sprites and sprites whose keys
-// only move (frames inserted) keep their bar and keys as they are, which
-// is cheap and exact; sprites that can lose keys (frames deleted across
-// or before them) keep their whole dictionary, which brings back removed
-// keys and channels as well.
-struct GVSprites::FramesUndoRecord {
-    struct Entry {
-        platform::Value path; // an index path, shared with the command's dictionary
-        ANTimingSnapshot timing;
-        std::optional<platform::Dict> whole;
-    };
-    std::vector<Entry> entries;
-    platform::Dict selection;
+namespace {
+
+// The distinct sprites a frames command names, in its order, with their
+// index paths.
+struct FramesTargets {
+    std::vector<GVSprite*> sprites;
+    std::vector<const platform::Value*> paths;
 };
 
-void GVSprites::InsertFrames(int count, const platform::Dict& with)
+FramesTargets framesTargets(const ANTimelineSink& timeline, const platform::Dict& with)
 {
-    if (platform::isPlayer() || gExportRunning || TreeEditsBlocked())
-        return;
-    ANUndo* undo = m_mMainObj ? m_mMainObj->mANUndoObj() : nullptr;
-    platform::UndoManager* um = undo ? ANUndo::sharedUndoManager() : nullptr;
-    const bool changeDuration = platform::dictGet(with, kChangeDuration).boolValue();
-    platform::Dict without = with;
-    without[kChangeDuration] = false;
-    const QString name = platform::localized(count >= 0 ? "Insert Frames" : "Delete Frames");
-    const int f = platform::dictGet(with, kAtFrame).intValue();
-
-    // Every sprite the command changes is recorded, not only the selected
-    // ones, and the end time joins the same step.
-    std::shared_ptr<FramesUndoRecord> record;
-    if (um) {
-        record = std::make_shared<FramesUndoRecord>();
-        const platform::Array& paths = platform::dictGet(with, kSpritesIndexes).toArray();
-        // Reserved: growing would copy the entries, keys and all.
-        record->entries.reserve(paths.size());
-        std::unordered_set<GVSprite*> seen;
-        for (const platform::Value& path : paths) {
-            GVSprite* sprite = SpriteOfHierarchicalIndex(path.toArray());
-            if (!sprite || !seen.insert(sprite).second)
-                continue;
-            const int s = platform::clampToInt(sprite->start());
-            if (f > s && f >= platform::clampToInt(s + sprite->duration()))
-                continue; // left alone
-            FramesUndoRecord::Entry entry{path, {}, {}};
-            const bool stretched = f > s;
-            if (count < 0 && (stretched || s + count < 0))
-                entry.whole = sprite->GetUndoSpriteDict();
-            else
-                entry.timing = ANTimingSnapshot(*sprite, stretched);
-            record->entries.push_back(std::move(entry));
+    FramesTargets t;
+    const platform::Array& paths = platform::dictGet(with, kSpritesIndexes).toArray();
+    t.sprites.reserve(paths.size());
+    t.paths.reserve(paths.size());
+    for (const platform::Value& path : paths)
+        if (GVSprite* s = timeline.SpriteOfHierarchicalIndex(path.toArray())) {
+            t.sprites.push_back(s);
+            t.paths.push_back(&path);
         }
-        undo->CollectSpriteAndBezierAndSpotSelection(record->selection);
-        um->beginUndoGrouping();
-        um->disableUndoRegistration();
-    }
-    DeleteInsertFrames(count, without);
-    if (um) {
-        um->enableUndoRegistration();
-        registerFramesUndo(record);
-        um->setActionName(name);
-    }
-    if (changeDuration) {
-        SetEndTime(static_cast<float>(m_oSpritesView->endTime() + count));
-        if (um)
-            um->setActionName(name);
-    }
-    if (um)
-        um->endUndoGrouping();
-}
-
-void GVSprites::registerFramesUndo(std::shared_ptr<const FramesUndoRecord> record)
-{
-    if (platform::UndoManager* um = ANUndo::sharedUndoManager())
-        um->registerUndo(this, [this, record] { restoreFrames(*record); });
-}
-
-void GVSprites::restoreFrames(const FramesUndoRecord& record)
-{
-    // The present state of the same sprites, in the same form, is the
-    // opposite step; it brings back the selection of the step it answers.
-    auto counter = std::make_shared<FramesUndoRecord>();
-    counter->selection = record.selection;
-    counter->entries.reserve(record.entries.size());
-    std::vector<std::pair<GVSprite*, const FramesUndoRecord::Entry*>> resolved;
-    for (const FramesUndoRecord::Entry& entry : record.entries) {
-        GVSprite* sprite = SpriteOfHierarchicalIndex(entry.path.toArray());
-        if (!sprite)
-            continue;
-        FramesUndoRecord::Entry now{entry.path, {}, {}};
-        if (entry.whole)
-            now.whole = sprite->GetUndoSpriteDict();
-        else
-            now.timing = ANTimingSnapshot(*sprite, entry.timing.withCurves());
-        counter->entries.push_back(std::move(now));
-        resolved.emplace_back(sprite, &entry);
-    }
-    registerFramesUndo(counter);
-    for (const auto& [sprite, entry] : resolved) {
-        if (entry->whole)
-            sprite->SetUndoSpriteDict(*entry->whole);
-        else
-            entry->timing.Restore(*sprite);
-        if (GVTreeNode* item = sprite->mItem())
-            item->SpritesUpdateRow();
-    }
-    if (ANUndo* undo = m_mMainObj ? m_mMainObj->mANUndoObj() : nullptr)
-        undo->RestoreSpriteAndBezierAndSpotSelection(record.selection);
-}
-
-void GVSprites::DeleteFrames(int count, const platform::Dict& with)
-{
-    InsertFrames(-count, with);
-}
-
-void GVSprites::DeleteInsertFrames(int n, const platform::Dict& with)
-{
-    const int f = platform::dictGet(with, kAtFrame).intValue();
-    GVSprite* toSelect = nullptr;
-    if (const platform::Value& sel = platform::dictGet(with, kSelSpriteIndexes); sel.isArray())
-        toSelect = SpriteOfHierarchicalIndex(sel.toArray());
-    std::vector<GVSprite*> sprites;
+    // A sprite named twice is shifted once. Lists rarely repeat one, so
+    // the check sorts a copy rather than hashing every sprite.
+    std::vector<GVSprite*> sorted = t.sprites;
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end())
+        return t;
     std::unordered_set<GVSprite*> seen;
-    for (const platform::Value& path : platform::dictGet(with, kSpritesIndexes).toArray())
-        if (GVSprite* s = SpriteOfHierarchicalIndex(path.toArray()); s && seen.insert(s).second)
-            sprites.push_back(s);
-    SelectSprite(nullptr, false);
-    if (platform::dictGet(with, kChangeDuration).boolValue())
-        SetEndTime(static_cast<float>(m_oSpritesView->endTime() + n));
+    seen.reserve(t.sprites.size());
+    size_t kept = 0;
+    for (size_t i = 0; i < t.sprites.size(); ++i)
+        if (seen.insert(t.sprites[i]).second) {
+            t.sprites[kept] = t.sprites[i];
+            t.paths[kept] = t.paths[i];
+            ++kept;
+        }
+    t.sprites.resize(kept);
+    t.paths.resize(kept);
+    return t;
+}
+
+// Shifts the sprites' bars and keys at frame f by n, then selects toSelect
+// alone (or nothing) and moves the play head to f.
+void shiftFrames(GVSprites& timeline, int n, int f, const std::vector<GVSprite*>& sprites, GVSprite* toSelect,
+                 bool changeDuration)
+{
+    if (changeDuration)
+        timeline.SetEndTime(static_cast<float>(timeline.oSpritesView()->endTime() + n));
     for (GVSprite* sprite : sprites) {
         const int s = platform::clampToInt(sprite->start());
         const double d = sprite->duration();
@@ -217,9 +136,190 @@ void GVSprites::DeleteInsertFrames(int n, const platform::Dict& with)
             sprite->ShiftPointsAfter(0, -c);
         }
     }
-    if (toSelect)
-        SelectSprite(toSelect, false);
-    GoToFrame(f);
+    // One change of the selection, to the current sprite or to none.
+    timeline.SelectSprite(toSelect, false);
+    timeline.GoToFrame(f);
+}
+
+// The selection a frames step brings back: whether there was one, the
+// selected sprites' index paths in selection order, and the rest as the
+// registrar records it.
+struct FramesSelection {
+    bool recorded = false;
+    std::vector<platform::Value> paths;
+    platform::Dict rest;
+};
+
+FramesSelection recordFramesSelection(const GVSprites& timeline, const FramesTargets& targets)
+{
+    FramesSelection out;
+    ANDocumentHost* host = timeline.mMainObj();
+    ANUndo* undo = host ? host->mANUndoObj() : nullptr;
+    if (!undo)
+        return out;
+    undo->CollectSpriteAndBezierAndSpotSelection(out.rest, false);
+    if (!gSpritesSelectedSprite)
+        return out;
+    out.recorded = true;
+    const std::vector<GVSprite*> selected = timeline.AllSelectedSpritesSortedBySelection();
+    out.paths.reserve(selected.size());
+    if (selected == targets.sprites) {
+        // The usual case, the command made from the selection: its paths
+        // are the selection's.
+        for (const platform::Value* path : targets.paths)
+            out.paths.push_back(*path);
+        return out;
+    }
+    std::vector<const GVTreeNode*> items;
+    items.reserve(selected.size());
+    for (GVSprite* sprite : selected)
+        items.push_back(sprite ? sprite->mItem() : nullptr);
+    for (platform::Array& indexes : timeline.NestedIndexesOfItems(items))
+        if (!indexes.empty())
+            out.paths.emplace_back(std::move(indexes));
+    return out;
+}
+
+} // namespace
+
+// One changed sprite of the step. Moved sprites and sprites whose keys
+// only move (frames inserted) keep their bar and keys as they are, which
+// is cheap and exact; sprites that can lose keys (frames deleted across
+// or before them) keep their whole dictionary, which brings back removed
+// keys and channels as well.
+struct GVSprites::FramesUndoRecord {
+    struct Entry {
+        platform::Value path; // an index path, shared with the command's dictionary
+        ANTimingSnapshot timing;
+        std::optional<platform::Dict> whole;
+    };
+    std::vector<Entry> entries;
+    ANTimingSnapshot::KeyBuffer keys;
+    // The selection to bring back: the selected sprites' index paths, in
+    // selection order, and the rest as the registrar records it.
+    bool selectionRecorded = false;
+    std::vector<platform::Value> selectedPaths;
+    platform::Dict selection;
+};
+
+void GVSprites::InsertFrames(int count, const platform::Dict& with)
+{
+    if (platform::isPlayer() || gExportRunning || TreeEditsBlocked())
+        return;
+    ANUndo* undo = m_mMainObj ? m_mMainObj->mANUndoObj() : nullptr;
+    platform::UndoManager* um = undo ? ANUndo::sharedUndoManager() : nullptr;
+    const bool changeDuration = platform::dictGet(with, kChangeDuration).boolValue();
+    const QString name = platform::localized(count >= 0 ? "Insert Frames" : "Delete Frames");
+    const int f = platform::dictGet(with, kAtFrame).intValue();
+    const FramesTargets targets = framesTargets(*this, with);
+
+    // Every sprite the command changes is recorded, not only the selected
+    // ones, and the end time joins the same step.
+    std::shared_ptr<FramesUndoRecord> record;
+    if (um) {
+        record = std::make_shared<FramesUndoRecord>();
+        record->entries.reserve(targets.sprites.size());
+        for (size_t i = 0; i < targets.sprites.size(); ++i) {
+            GVSprite* sprite = targets.sprites[i];
+            const int s = platform::clampToInt(sprite->start());
+            if (f > s && f >= platform::clampToInt(s + sprite->duration()))
+                continue; // left alone
+            FramesUndoRecord::Entry entry{*targets.paths[i], {}, {}};
+            const bool stretched = f > s;
+            if (count < 0 && (stretched || s + count < 0))
+                entry.whole = sprite->GetUndoSpriteDict();
+            else
+                entry.timing = ANTimingSnapshot(*sprite, stretched ? &record->keys : nullptr);
+            record->entries.push_back(std::move(entry));
+        }
+        FramesSelection selection = recordFramesSelection(*this, targets);
+        record->selectionRecorded = selection.recorded;
+        record->selectedPaths = std::move(selection.paths);
+        record->selection = std::move(selection.rest);
+        um->beginUndoGrouping();
+        um->disableUndoRegistration();
+    }
+    GVSprite* toSelect = nullptr;
+    if (const platform::Value& sel = platform::dictGet(with, kSelSpriteIndexes); sel.isArray())
+        toSelect = SpriteOfHierarchicalIndex(sel.toArray());
+    shiftFrames(*this, count, f, targets.sprites, toSelect, false);
+    if (um) {
+        um->enableUndoRegistration();
+        registerFramesUndo(record);
+        um->setActionName(name);
+    }
+    if (changeDuration) {
+        SetEndTime(static_cast<float>(m_oSpritesView->endTime() + count));
+        if (um)
+            um->setActionName(name);
+    }
+    if (um)
+        um->endUndoGrouping();
+}
+
+void GVSprites::registerFramesUndo(std::shared_ptr<const FramesUndoRecord> record)
+{
+    if (platform::UndoManager* um = ANUndo::sharedUndoManager())
+        um->registerUndo(this, [this, record] { restoreFrames(*record); });
+}
+
+void GVSprites::restoreFrames(const FramesUndoRecord& record)
+{
+    // The present state of the same sprites, in the same form, is the
+    // opposite step; it brings back the selection of the step it answers.
+    auto counter = std::make_shared<FramesUndoRecord>();
+    counter->selectionRecorded = record.selectionRecorded;
+    counter->selectedPaths = record.selectedPaths;
+    counter->selection = record.selection;
+    counter->entries.reserve(record.entries.size());
+    std::vector<std::pair<GVSprite*, const FramesUndoRecord::Entry*>> resolved;
+    for (const FramesUndoRecord::Entry& entry : record.entries) {
+        GVSprite* sprite = SpriteOfHierarchicalIndex(entry.path.toArray());
+        if (!sprite)
+            continue;
+        FramesUndoRecord::Entry now{entry.path, {}, {}};
+        if (entry.whole)
+            now.whole = sprite->GetUndoSpriteDict();
+        else
+            now.timing = ANTimingSnapshot(*sprite, entry.timing.withCurves() ? &counter->keys : nullptr);
+        counter->entries.push_back(std::move(now));
+        resolved.emplace_back(sprite, &entry);
+    }
+    registerFramesUndo(counter);
+    for (const auto& [sprite, entry] : resolved) {
+        if (entry->whole)
+            sprite->SetUndoSpriteDict(*entry->whole);
+        else
+            entry->timing.Restore(*sprite, &record.keys);
+        if (GVTreeNode* item = sprite->mItem())
+            item->SpritesUpdateRow();
+    }
+    if (record.selectionRecorded) {
+        std::vector<GVSprite*> selected;
+        selected.reserve(record.selectedPaths.size());
+        std::unordered_set<GVSprite*> seen;
+        for (const platform::Value& path : record.selectedPaths)
+            if (GVSprite* sprite = SpriteOfHierarchicalIndex(path.toArray()); sprite && seen.insert(sprite).second)
+                selected.push_back(sprite);
+        SelectSprites(selected, false);
+    }
+    // The curve editor's selection, which follows the sprites'.
+    if (ANUndo* undo = m_mMainObj ? m_mMainObj->mANUndoObj() : nullptr)
+        undo->RestoreSpriteAndBezierAndSpotSelection(record.selection);
+}
+
+void GVSprites::DeleteFrames(int count, const platform::Dict& with)
+{
+    InsertFrames(-count, with);
+}
+
+void GVSprites::DeleteInsertFrames(int n, const platform::Dict& with)
+{
+    GVSprite* toSelect = nullptr;
+    if (const platform::Value& sel = platform::dictGet(with, kSelSpriteIndexes); sel.isArray())
+        toSelect = SpriteOfHierarchicalIndex(sel.toArray());
+    shiftFrames(*this, n, platform::dictGet(with, kAtFrame).intValue(), framesTargets(*this, with).sprites, toSelect,
+                platform::dictGet(with, kChangeDuration).boolValue());
 }
 
 void GVSprites::GoToFrame(int frame)

@@ -729,6 +729,12 @@ void GVSpritesView::dragEnterEvent(QDragEnterEvent* event)
         event->ignore();
         return;
     }
+    // An outline row drag also promises a sprite file; the score takes
+    // files only, and asking for the list would write that file.
+    if (event->mimeData()->hasFormat(kSpritePboardType)) {
+        event->ignore();
+        return;
+    }
     if (mGesture->dragEnter(event))
         return;
     mHighlight = true;

@@ -349,6 +349,62 @@ TEST_F(TimelineEditTest, InsertAndDeleteFramesUndoRestoresEverySpriteExactly)
     EXPECT_EQ(keyTimes(*byName("Span"), 6), (std::vector<int>{51, 53}));
 }
 
+TEST_F(TimelineEditTest, FramesUndoBringsBackTheSelectionOfTheCommand)
+{
+    // The command leaves its current sprite alone selected; undo and redo
+    // both bring back the selection it found, in its order.
+    using Selection = std::pair<std::vector<QString>, QString>;
+    struct Case {
+        std::vector<QString> listed;   // the sprites the command names
+        std::vector<QString> selected; // the selection when it runs
+        Selection afterwards;
+        int aStart; // A starts at 0; frames are inserted at 0
+    };
+    const std::vector<Case> cases{
+        {{"B", "C"}, {"B", "C"}, {{"C"}, "C"}, 0},
+        // The list was made from another selection than the one found.
+        {{"A", "B"}, {"C", "A"}, {{"B"}, "B"}, 10},
+        // A sprite named twice moves once.
+        {{"A", "A", "C"}, {"A", "C"}, {{"C"}, "C"}, 10},
+        // Nothing selected: the selection is left as the command made it.
+        {{"A"}, {}, {{"A"}, "A"}, 10},
+    };
+    auto selection = [&] { return Selection(selectedNames(), currentName()); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.listed.size());
+        load({leaf("A", 0, 100), leaf("B", 20, 50), leaf("C", 60, 30)});
+        show();
+        setPlayHead(0);
+        std::vector<GVSprite*> listed;
+        for (const QString& n : c.listed)
+            listed.push_back(byName(n));
+        platform::Array paths;
+        for (GVSprite* s : listed)
+            paths.push_back(mTimeline->HierarchicalIndexOfSprite(s));
+        const Dict dict{{"spritesIndexes", paths},
+                        {"atFrame", 0},
+                        {"changeDuration", false},
+                        {"selSpriteIndexes", paths.back()}};
+        std::vector<GVSprite*> selected;
+        for (const QString& n : c.selected)
+            selected.push_back(byName(n));
+        mTimeline->SelectSprites(selected, false);
+        const Selection before = selection();
+        um->removeAllActions();
+        mTimeline->InsertFrames(10, dict);
+        QApplication::processEvents();
+        EXPECT_EQ(timing("A").start, c.aStart);
+        const Selection after = selection();
+        EXPECT_EQ(after, c.afterwards);
+        undo();
+        EXPECT_EQ(timing("A").start, 0);
+        EXPECT_EQ(selection(), c.selected.empty() ? after : before);
+        redo();
+        EXPECT_EQ(timing("A").start, c.aStart);
+        EXPECT_EQ(selection(), c.selected.empty() ? after : before);
+    }
+}
+
 TEST_F(TimelineEditTest, GoToFrameClampsAndKeyFrameMenuBuildsAndRefuses)
 {
     load({leaf("A", 0, 100)});

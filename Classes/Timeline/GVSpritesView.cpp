@@ -731,7 +731,7 @@ void GVSpritesView::dragEnterEvent(QDragEnterEvent* event)
     }
     // An outline row drag also promises a sprite file; the score takes
     // files only, and asking for the list would write that file.
-    if (event->mimeData()->hasFormat(kSpritePboardType)) {
+    if (event->mimeData()->hasFormat(ANPasteboardTypes::GVSpritePboardType)) {
         event->ignore();
         return;
     }

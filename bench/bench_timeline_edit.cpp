@@ -1,7 +1,8 @@
 // Timeline edits on large documents, each against a floor doing the same
 // work without the command around it:
 // - pasting 500 copied sprites into a 2,000-sprite document, against
-//   building and inserting the same items from their dictionaries alone;
+//   building and inserting the same items from their dictionaries alone
+//   (the same clipboard pasted again, and each paste of a new clipboard);
 // - inserting frames across 2,000 animated sprites with undo, against the
 //   bare per-sprite shifts (frame, tables and keys) of the same sprites.
 // Both floors leave the tree as the command does, and the same clean-up
@@ -111,10 +112,10 @@ struct Document {
 
 // ---- paste
 
-QByteArray copiedArchive(Document& d, int count)
+QByteArray copiedArchive(Document& d, int count, int from = 0)
 {
     std::vector<GVSprite*> sprites;
-    for (int i = 0; i < count; ++i)
+    for (int i = from; i < from + count; ++i)
         sprites.push_back(d.root()->childAtIndex(i)->mSpriteOfItem());
     d.timeline->SelectSprites(sprites, false);
     QByteArray data = d.timeline->CopySprite();
@@ -123,16 +124,26 @@ QByteArray copiedArchive(Document& d, int count)
     return data;
 }
 
+// A paste as the Edit menu runs it: inside the undo group of its event.
+GVTreeNode* pasteInOneGroup(Document& d, const QByteArray& data)
+{
+    platform::UndoManager* um = ANUndo::sharedUndoManager();
+    um->beginUndoGrouping();
+    GVTreeNode* last = d.timeline->PasteSprite(data);
+    um->endUndoGrouping();
+    return last;
+}
+
 void BM_Paste500Into2000(benchmark::State& state)
 {
     Document d(2000, false);
     const QByteArray data = copiedArchive(d, 500);
     for (int i = 0; i < 2; ++i) {
-        d.timeline->PasteSprite(data);
+        pasteInOneGroup(d, data);
         d.trimTo(2000);
     }
     for (auto _ : state) {
-        GVTreeNode* last = d.timeline->PasteSprite(data);
+        GVTreeNode* last = pasteInOneGroup(d, data);
         benchmark::DoNotOptimize(last);
         state.PauseTiming();
         d.trimTo(2000);
@@ -141,6 +152,27 @@ void BM_Paste500Into2000(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Paste500Into2000)->Unit(benchmark::kMillisecond);
+
+// Two clipboards pasted in turn: every paste reads its archive anew.
+void BM_FirstPaste500Into2000(benchmark::State& state)
+{
+    Document d(2000, false);
+    const QByteArray data[2] = {copiedArchive(d, 500), copiedArchive(d, 500, 1)};
+    size_t next = 0;
+    for (int i = 0; i < 2; ++i) {
+        pasteInOneGroup(d, data[next++ % 2]);
+        d.trimTo(2000);
+    }
+    for (auto _ : state) {
+        GVTreeNode* last = pasteInOneGroup(d, data[next++ % 2]);
+        benchmark::DoNotOptimize(last);
+        state.PauseTiming();
+        d.trimTo(2000);
+        d.timeline->SelectSprite(d.root()->childAtIndex(1999)->mSpriteOfItem(), false);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstPaste500Into2000)->Unit(benchmark::kMillisecond);
 
 void BM_Build500FromDictionaries(benchmark::State& state)
 {

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <unordered_map>
-#include <unordered_set>
 
 GVSprite* gSpritesSelectedSprite = nullptr;
 
@@ -55,14 +54,31 @@ std::vector<platform::Array> ANTimelineSink::NestedIndexesOfItems(const std::vec
     const GVTreeNode* root = mRootNode();
     if (!root)
         return out;
+    // A few look-ups in a group scan its children; past that the group's
+    // children are hashed once, so many items of one large group stay
+    // linear.
+    constexpr int kScansBeforeHashing = 4;
     std::unordered_map<const GVTreeNode*, int> indexInParent;
-    std::unordered_set<const GVTreeNode*> listedParents;
+    std::unordered_map<const GVTreeNode*, int> lookUpsInParent;
     auto indexOf = [&](const GVTreeNode* node) {
         const GVTreeNode* parent = node->parent();
-        if (listedParents.insert(parent).second)
-            if (const GVTreeNode::Children* children = parent->children())
-                for (size_t i = 0; i < children->size(); ++i)
-                    indexInParent.emplace((*children)[i].get(), static_cast<int>(i));
+        const GVTreeNode::Children* children = parent->children();
+        if (!children)
+            return -1;
+        int& lookUps = lookUpsInParent[parent];
+        if (lookUps < kScansBeforeHashing) {
+            ++lookUps;
+            for (size_t i = 0; i < children->size(); ++i)
+                if ((*children)[i].get() == node)
+                    return static_cast<int>(i);
+            return -1;
+        }
+        if (lookUps == kScansBeforeHashing) {
+            ++lookUps;
+            indexInParent.reserve(indexInParent.size() + children->size());
+            for (size_t i = 0; i < children->size(); ++i)
+                indexInParent.emplace((*children)[i].get(), static_cast<int>(i));
+        }
         auto it = indexInParent.find(node);
         return it == indexInParent.end() ? -1 : it->second;
     };

@@ -46,6 +46,7 @@ class GVGLObject;
 class GVGLTexture;
 class GVSnapLineWindow;
 class GVSprite;
+class GVSpriteArchive;
 class GVSpriteOutlineView;
 class GVSpriteToolTipWindow;
 class GVSpriteTreeModel;
@@ -507,6 +508,14 @@ private:
     // for it after each insertion would rebuild the row table every time.
     GVTreeNode* mBatchAnchor = nullptr;
     bool mBatchAnchorKnown = false;
+    // Where the batch anchor was last found among its siblings: checked
+    // before use, so a paste of many items does not search for it each time.
+    mutable int mBatchAnchorIndex = -1;
+    // The last sprite archive pasted, as read: the same clipboard pasted
+    // again (one copy pasted several times, a sprite file dropped twice)
+    // is not decoded again.
+    QByteArray mLastPastedData;
+    std::shared_ptr<const GVSpriteArchive> mLastPastedArchive;
     ANSoundDropSink* mSoundDropSink = nullptr;
     QWidget* mOutlineBottomSpacer = nullptr;
     std::int64_t m_mEndSpritesViewWidth = 900;

@@ -138,20 +138,31 @@ GVTreeNode* GVSprites::PasteSprite(const QByteArray& data)
 {
     if (data.isEmpty() || platform::isPlayer() || gExportRunning || TreeEditsBlocked() || !m_mRootNode)
         return nullptr;
-    GVSpriteArchive archive;
-    QString detail;
-    switch (GVSpriteArchive::Read(data, archive, &detail)) {
-    case GVSpriteArchive::Error::None:
-        break;
-    case GVSpriteArchive::Error::NewerVersion:
-        qWarning("Cannot import this sprite because its version is %d", archive.version);
-        return nullptr;
-    case GVSpriteArchive::Error::Unreadable:
-        qWarning("Cannot read the pasted sprites: %s", qUtf8Printable(detail));
-        return nullptr;
-    default:
-        return nullptr;
+    std::shared_ptr<const GVSpriteArchive> read;
+    if (mLastPastedArchive && mLastPastedData.size() == data.size() && mLastPastedData == data) {
+        read = mLastPastedArchive;
+    } else {
+        auto fresh = std::make_shared<GVSpriteArchive>();
+        QString detail;
+        switch (GVSpriteArchive::Read(data, *fresh, &detail)) {
+        case GVSpriteArchive::Error::None:
+            break;
+        case GVSpriteArchive::Error::NewerVersion:
+            qWarning("Cannot import this sprite because its version is %d", fresh->version);
+            return nullptr;
+        case GVSpriteArchive::Error::Unreadable:
+            qWarning("Cannot read the pasted sprites: %s", qUtf8Printable(detail));
+            return nullptr;
+        default:
+            return nullptr;
+        }
+        read = fresh;
+        // Kept only while small: embedded media would be held twice.
+        constexpr qsizetype kKeptPasteBytes = 16 * 1024 * 1024;
+        mLastPastedData = data.size() <= kKeptPasteBytes ? data : QByteArray();
+        mLastPastedArchive = data.size() <= kKeptPasteBytes ? read : nullptr;
     }
+    const GVSpriteArchive& archive = *read;
     const int version = archive.version;
     const platform::Array& items = archive.items;
 
@@ -200,6 +211,7 @@ GVTreeNode* GVSprites::PasteSprite(const QByteArray& data)
         const std::vector<GVTreeNode*> selected = selectedNodes();
         mBatchAnchor = selected.empty() ? nullptr : selected.back();
         mBatchAnchorKnown = true;
+        mBatchAnchorIndex = -1;
     }
     mBatchInsert = true;
     for (const platform::Value& item : items) {
@@ -211,6 +223,7 @@ GVTreeNode* GVSprites::PasteSprite(const QByteArray& data)
     mBatchInsert = false;
     mBatchAnchorKnown = false;
     mBatchAnchor = nullptr;
+    mBatchAnchorIndex = -1;
     if (added.empty())
         return nullptr;
     int smallest = 10000000;

@@ -108,9 +108,18 @@ void GVSprites::placeForNewItem(int kind, GVTreeNode** parent, int* index) const
         *index = camera ? 0 : anchor->numberOfChildren();
         return;
     }
-    *parent = anchor->parent();
-    const int at = anchor->parent()->indexOfChildIdenticalTo(anchor);
+    GVTreeNode* siblings = anchor->parent();
+    *parent = siblings;
+    int at = -1;
+    if (mBatchInsert && mBatchAnchorKnown && mBatchAnchorIndex >= 0
+        && mBatchAnchorIndex < siblings->numberOfChildren() && siblings->childAtIndex(mBatchAnchorIndex) == anchor)
+        at = mBatchAnchorIndex;
+    else
+        at = siblings->indexOfChildIdenticalTo(anchor);
     *index = camera ? at : at + 1;
+    // A camera goes in before the anchor, which moves down one place.
+    if (mBatchInsert && mBatchAnchorKnown)
+        mBatchAnchorIndex = camera && at >= 0 ? at + 1 : at;
 }
 
 GVTreeNode* GVSprites::insertItemDict(const platform::Dict& itemDict, GVTreeNode* parent, int index,

@@ -537,6 +537,37 @@ TEST_F(TimelineClipboardTest, PasteUndoAndRedoGiveBackTheSameDocument)
     }
 }
 
+// A clipboard pasted again gives the same items again; a different one of
+// the very same length gives its own; each lands after the row selected
+// at its paste.
+TEST_F(TimelineClipboardTest, RepeatedPastesTakeTheClipboardTheyAreGiven)
+{
+    load({leaf("A"), leaf("C")});
+    show();
+    auto archive = [](const char* name) {
+        return platform::archive::archivedDataWithRootObject(
+            Dict{{"itemDictArray", Array{leaf(name), leaf("Z")}}, {"spriteVersion", 190000}});
+    };
+    const QByteArray first = archive("P1");
+    const QByteArray second = archive("P2");
+    ASSERT_EQ(first.size(), second.size());
+    ASSERT_NE(first, second);
+    clickName("A");
+    ASSERT_TRUE(mTimeline->PasteSprite(first));
+    EXPECT_EQ(shape(), "A Z P1 C");
+    clickName("A");
+    ASSERT_TRUE(mTimeline->PasteSprite(first));
+    EXPECT_EQ(shape(), "A Z P1 Z P1 C");
+    clickName("C");
+    ASSERT_TRUE(mTimeline->PasteSprite(second));
+    EXPECT_EQ(shape(), "A Z P1 Z P1 C Z P2");
+    QByteArray damaged = first;
+    damaged[damaged.size() - 1] = char(damaged.at(damaged.size() - 1) ^ 0x7f);
+    const QString before = shape();
+    EXPECT_EQ(mTimeline->PasteSprite(damaged), nullptr);
+    EXPECT_EQ(shape(), before);
+}
+
 TEST_F(TimelineClipboardTest, PasteRefusesNewerAndDamagedArchives)
 {
     load({leaf("A")});

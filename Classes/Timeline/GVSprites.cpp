@@ -744,9 +744,9 @@ void GVSprites::ensureRowTable() const
     if (!mRowsDirty)
         return;
     mRowsDirty = false;
+    mRowOfDirty = true;
     ++mRowTableBuilds;
     mRows.clear();
-    mRowOf.clear();
     if (!m_mRootNode)
         return;
     // Depth first without recursion: a deep tree must not exhaust the
@@ -761,7 +761,6 @@ void GVSprites::ensureRowTable() const
             continue;
         }
         GVTreeNode* node = (*children)[i++].get();
-        mRowOf.emplace(node, static_cast<int>(mRows.size()));
         mRows.push_back(node);
         if (node->isGroup() && mExpandedItems.count(node) && node->children())
             stack.emplace_back(node->children(), 0);
@@ -785,8 +784,34 @@ int GVSprites::numberOfRows() const
 int GVSprites::rowForItem(const GVTreeNode* item) const
 {
     ensureRowTable();
+    if (mRowOfDirty) {
+        mRowOfDirty = false;
+        mRowOf.clear();
+        mRowOf.reserve(mRows.size());
+        for (size_t r = 0; r < mRows.size(); ++r)
+            mRowOf.emplace(mRows[r], static_cast<int>(r));
+    }
     const auto it = mRowOf.find(item);
     return it == mRowOf.end() ? -1 : it->second;
+}
+
+int GVSprites::firstRowOfItems(const std::vector<GVTreeNode*>& items) const
+{
+    ensureRowTable();
+    if (!mRowOfDirty || items.size() == 1) {
+        int first = -1;
+        for (const GVTreeNode* item : items)
+            if (const int row = rowForItem(item); row >= 0 && (first < 0 || row < first))
+                first = row;
+        return first;
+    }
+    // Right after a change, looking for the rows of the items is cheaper
+    // than indexing every row.
+    const std::unordered_set<const GVTreeNode*> wanted(items.begin(), items.end());
+    for (size_t r = 0; r < mRows.size(); ++r)
+        if (wanted.count(mRows[r]))
+            return static_cast<int>(r);
+    return -1;
 }
 
 GVTreeNode* GVSprites::itemAtRow(int row) const

@@ -157,6 +157,8 @@ public:
     int numberOfRows() const;
     // -1 when the item is not shown.
     int rowForItem(const GVTreeNode* item) const override;
+    // The smallest row of the given items, or -1 when none has a row.
+    int firstRowOfItems(const std::vector<GVTreeNode*>& items) const;
     GVTreeNode* itemAtRow(int row) const;
     // How often the row table was rebuilt.
     int rowTableBuilds() const { return mRowTableBuilds; }
@@ -491,8 +493,10 @@ private:
     std::set<const GVTreeNode*> mExpandedItems;
     std::vector<OutlineChange> mOutlineChanges;
     mutable std::vector<GVTreeNode*> mRows;
+    // Made from mRows when first asked for after a change.
     mutable std::unordered_map<const GVTreeNode*, int> mRowOf;
     mutable bool mRowsDirty = true;
+    mutable bool mRowOfDirty = true;
     mutable int mRowTableBuilds = 0;
     bool m_mBlockOutlineSelectionNotification = false;
     bool mSyncingExpansion = false;

@@ -241,11 +241,7 @@ GVTreeNode* GVSprites::PasteSprite(const QByteArray& data)
         if (GVSprite* s = node->mSpriteOfItem())
             s->SetTiming(1101, static_cast<float>(static_cast<int>(std::trunc(s->start())) + playHead - smallest));
     // The rows above the first pasted one neither moved nor changed.
-    int firstRow = -1;
-    for (GVTreeNode* node : added)
-        if (const int row = rowForItem(node); row >= 0 && (firstRow < 0 || row < firstRow))
-            firstRow = row;
-    rowRefresh(std::max(firstRow, 0));
+    rowRefresh(std::max(firstRowOfItems(added), 0));
     // Registered once placed and timed, as one record, so undo removes them
     // all with one refresh and redo brings them back as they are now.
     if (ANUndo* undo = m_mMainObj ? m_mMainObj->mANUndoObj() : nullptr)

@@ -1,12 +1,15 @@
 #include "Platform/Archive.h"
 #include "Platform/ErrorText.h"
 
+#include "Platform/BinaryPropertyList.h"
 #include "Platform/PropertyList.h"
 
 #include <QStringList>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <mutex>
 
@@ -330,6 +333,33 @@ private:
     }
 };
 
+// What the walk above refuses in one dictionary, without the reason: a
+// reference of a keyed archive, or a "$class" object its class refuses.
+class ObjectCheck {
+public:
+    bool acceptable(const Dict& dict)
+    {
+        if (dict.size() == 1 && dict.begin()->first == QLatin1String("CF$UID"))
+            return false;
+        const auto cls = dict.find(kClassKey);
+        if (cls == dict.end())
+            return true;
+        if (!cls->second.isString())
+            return false;
+        const QString& name = cls->second.toString();
+        // Archives hold many objects of few classes: the registry's lock is
+        // taken once per class.
+        auto known = mValidators.find(name);
+        if (known == mValidators.end())
+            known = mValidators.emplace(name, registry().find(name)).first;
+        QString why;
+        return known->second && known->second(dict, &why);
+    }
+
+private:
+    std::map<QString, ClassValidator> mValidators;
+};
+
 QString notAnArchive(const QString& why)
 {
     return QStringLiteral("Not an Animora archive: %1.").arg(why);
@@ -377,7 +407,21 @@ std::optional<Value> unarchiveObjectWithData(const QByteArray& data, QString* er
         return std::nullopt;
     }
     QString why;
-    std::optional<Value> value = plist::parse(data, &why);
+    // The objects are checked as the reader finishes each dictionary, so a
+    // valid archive is read in one pass. A refused one is read again and
+    // walked as a whole, which names the first offender in key order.
+    bool objectRefused = false;
+    ObjectCheck objectCheck;
+    const plist::BinaryPropertyList::DictionaryCheck check = [&](const Dict& dict) {
+        objectRefused = !objectCheck.acceptable(dict);
+        return !objectRefused;
+    };
+    std::optional<Value> value;
+    if (data.size() <= std::numeric_limits<int32_t>::max())
+        value = plist::BinaryPropertyList::read(data, &why, check);
+    const bool checked = value.has_value();
+    if (!value && (objectRefused || data.size() > std::numeric_limits<int32_t>::max()))
+        value = plist::parse(data, &why);
     if (!value) {
         setError(error, notAnArchive(why.endsWith(QLatin1Char('.')) ? why.chopped(1) : why));
         return std::nullopt;
@@ -391,7 +435,7 @@ std::optional<Value> unarchiveObjectWithData(const QByteArray& data, QString* er
             }
         }
     }
-    if (!validateArchivedObjects(*value, &why)) {
+    if (!checked && !validateArchivedObjects(*value, &why)) {
         setError(error, notAnArchive(why));
         return std::nullopt;
     }

@@ -372,10 +372,11 @@ private:
 
 class Reader {
 public:
-    Reader(const QByteArray& bytes, QString* why)
+    Reader(const QByteArray& bytes, QString* why, const BinaryPropertyList::DictionaryCheck* check)
         : mData(reinterpret_cast<const uint8_t*>(bytes.constData())),
           mSize(static_cast<uint64_t>(bytes.size())),
-          mWhy(why)
+          mWhy(why),
+          mCheck(check)
     {
     }
 
@@ -396,7 +397,10 @@ public:
         while (!mStack.empty()) {
             Frame& f = mStack.back();
             if (f.next == f.refTotal) {
-                const uint32_t slot = close(f);
+                const int64_t closed = close(f);
+                if (closed < 0)
+                    return std::nullopt;
+                const auto slot = static_cast<uint32_t>(closed);
                 mStack.pop_back();
                 if (!mStack.empty() && !adopt(mStack.back(), mDecoded[slot]))
                     return std::nullopt;
@@ -560,17 +564,27 @@ private:
         return true;
     }
 
-    uint32_t close(Frame& f)
+    // The slot of the finished container, or -1 when the check refuses it.
+    int64_t close(Frame& f)
     {
         Decoded& d = mDecoded[f.slot];
-        if (f.isDict)
+        if (f.isDict) {
             d.value = Value(std::move(f.dict));
-        else if (!shareNumberArray(f, d))
+            if (!checked(d.value, f.index))
+                return -1;
+        } else if (!shareNumberArray(f, d))
             d.value = Value(std::move(f.array));
         d.expanded = f.expanded;
         d.height = f.height + 1;
         d.active = false;
         return f.slot;
+    }
+
+    bool checked(const Value& dict, uint64_t index)
+    {
+        if (!mCheck || (*mCheck)(dict.toDict()))
+            return true;
+        return fail(QStringLiteral("object %1 was refused").arg(index));
     }
 
     // Decodes a scalar, or starts a container by pushing its frame. The
@@ -707,7 +721,10 @@ private:
             if (!fits(static_cast<uint64_t>(low) + 1))
                 return truncated();
             const uint64_t uid = readBigEndian(mData + p, low + 1);
-            return done(Value(platform::Dict{{QStringLiteral("CF$UID"), Value(static_cast<long long>(uid))}}));
+            Value reference(platform::Dict{{QStringLiteral("CF$UID"), Value(static_cast<long long>(uid))}});
+            if (!checked(reference, index))
+                return -1;
+            return done(std::move(reference));
         }
         case 0xA:
         case 0xD: {
@@ -743,6 +760,7 @@ private:
     const uint8_t* mData;
     uint64_t mSize;
     QString* mWhy;
+    const BinaryPropertyList::DictionaryCheck* mCheck;
     int mOffsetSize = 0;
     int mRefSize = 0;
     uint64_t mObjectCount = 0;
@@ -774,7 +792,16 @@ std::optional<Value> BinaryPropertyList::read(const QByteArray& bytes, QString* 
         setError(error, QStringLiteral("The data is not a binary property list."));
         return std::nullopt;
     }
-    return Reader(bytes, error).run();
+    return Reader(bytes, error, nullptr).run();
+}
+
+std::optional<Value> BinaryPropertyList::read(const QByteArray& bytes, QString* error, const DictionaryCheck& check)
+{
+    if (!bytes.startsWith("bplist00")) {
+        setError(error, QStringLiteral("The data is not a binary property list."));
+        return std::nullopt;
+    }
+    return Reader(bytes, error, check ? &check : nullptr).run();
 }
 
 } // namespace platform::plist

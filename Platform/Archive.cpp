@@ -44,12 +44,43 @@ int pointsOf(int64_t type)
     }
 }
 
+// The fields of an archived path, found in one pass over its few keys
+// (documents hold many thousands of paths; looking each key up compares
+// whole strings at every step).
+struct PathFields {
+    const Value* className = &Value::null();
+    const Value* lineWidth = &Value::null();
+    const Value* flatness = &Value::null();
+    const Value* types = &Value::null();
+    const Value* points = &Value::null();
+};
+
+PathFields pathFields(const Dict& object)
+{
+    PathFields f;
+    // Unequal sizes tell most keys apart without comparing their text.
+    for (const auto& [key, value] : object) {
+        if (key == kPointsKey)
+            f.points = &value;
+        else if (key == kTypesKey)
+            f.types = &value;
+        else if (key == kClassKey)
+            f.className = &value;
+        else if (key == kLineWidthKey)
+            f.lineWidth = &value;
+        else if (key == kFlatnessKey)
+            f.flatness = &value;
+    }
+    return f;
+}
+
 bool validateBezierPath(const Dict& object, QString* error)
 {
-    const Value& lineWidth = dictGet(object, kLineWidthKey);
-    const Value& flatness = dictGet(object, kFlatnessKey);
-    const Value& types = dictGet(object, kTypesKey);
-    const Value& points = dictGet(object, kPointsKey);
+    const PathFields fields = pathFields(object);
+    const Value& lineWidth = *fields.lineWidth;
+    const Value& flatness = *fields.flatness;
+    const Value& types = *fields.types;
+    const Value& points = *fields.points;
     if (!finiteNumber(lineWidth)) {
         setError(error, QStringLiteral("\"lineWidth\" is missing or not a finite number"));
         return false;
@@ -467,19 +498,19 @@ Value encodeBezierPath(const BezierPath& path)
 
 std::optional<BezierPath> decodeBezierPath(const Value& value, QString* error)
 {
-    if (!value.isDict() || value[kClassKey].toString() != kBezierPathClass) {
+    const Dict& d = value.toDict();
+    const PathFields fields = pathFields(d);
+    if (!value.isDict() || fields.className->toString() != kBezierPathClass) {
         setError(error, QStringLiteral("The value is not an archived NSBezierPath."));
         return std::nullopt;
     }
-    const Dict& d = value.toDict();
     // Checked while decoding, in one pass over the points; anything the
     // checks refuse is checked again by the validator for its message.
-    const Value& lineWidth = dictGet(d, kLineWidthKey);
-    const Value& flatness = dictGet(d, kFlatnessKey);
-    const Array& types = dictGet(d, kTypesKey).toArray();
-    const Array& coordinates = dictGet(d, kPointsKey).toArray();
-    bool valid = finiteNumber(lineWidth) && finiteNumber(flatness) && dictGet(d, kTypesKey).isArray()
-        && dictGet(d, kPointsKey).isArray();
+    const Value& lineWidth = *fields.lineWidth;
+    const Value& flatness = *fields.flatness;
+    const Array& types = fields.types->toArray();
+    const Array& coordinates = fields.points->toArray();
+    bool valid = finiteNumber(lineWidth) && finiteNumber(flatness) && fields.types->isArray() && fields.points->isArray();
     std::vector<BezierPath::Element> elements;
     if (valid) {
         elements.reserve(types.size());

@@ -366,6 +366,56 @@ private:
     QByteArray mOut;
 };
 
+// Hashes of arrays of numbers, each with the slot of the first array met
+// with it: open addressing in one block, since documents hold tens of
+// thousands of such arrays and a node per entry cost more than the rest
+// of their sharing.
+class NumberArrayTable {
+public:
+    // The slot recorded for hash; records slot when there is none.
+    uint32_t firstWith(uint64_t hash, uint32_t slot)
+    {
+        if (2 * (mCount + 1) > mEntries.size())
+            grow();
+        const size_t mask = mEntries.size() - 1;
+        for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
+            Entry& e = mEntries[i];
+            if (!e.used) {
+                e = Entry{hash, slot, true};
+                ++mCount;
+                return slot;
+            }
+            if (e.hash == hash)
+                return e.slot;
+        }
+    }
+
+private:
+    struct Entry {
+        uint64_t hash = 0;
+        uint32_t slot = 0;
+        bool used = false;
+    };
+
+    void grow()
+    {
+        std::vector<Entry> old(std::max<size_t>(64, 2 * mEntries.size()));
+        old.swap(mEntries);
+        const size_t mask = mEntries.size() - 1;
+        for (const Entry& e : old) {
+            if (!e.used)
+                continue;
+            size_t i = static_cast<size_t>(e.hash) & mask;
+            while (mEntries[i].used)
+                i = (i + 1) & mask;
+            mEntries[i] = e;
+        }
+    }
+
+    std::vector<Entry> mEntries; // a power of two, at most half used
+    size_t mCount = 0;
+};
+
 // ---------------------------------------------------------------------
 // Reader: decodes each object once, depth first from the top object;
 // objects referenced again share the value already decoded.
@@ -554,13 +604,13 @@ private:
         // One candidate per hash: the first array met with it. Arrays that
         // merely collide are kept apart, and every array costs at most one
         // comparison.
-        const auto [it, added] = mNumberArrays.try_emplace(hash, f.slot);
-        if (added)
+        const uint32_t first = mNumberArrays.firstWith(hash, f.slot);
+        if (first == f.slot)
             return false;
-        const platform::Array& other = mDecoded[it->second].value.toArray();
+        const platform::Array& other = mDecoded[first].value.toArray();
         if (other.size() != f.array.size() || !std::equal(other.begin(), other.end(), f.array.begin(), sameNumber))
             return false;
-        d.value = mDecoded[it->second].value;
+        d.value = mDecoded[first].value;
         return true;
     }
 
@@ -776,7 +826,7 @@ private:
     static constexpr int64_t kInline = -2;
     Decoded mInline; // the last number or boolean decoded
     // Hash of an array of numbers -> the slot of the first such array.
-    std::unordered_map<uint64_t, uint32_t> mNumberArrays;
+    NumberArrayTable mNumberArrays;
 };
 
 } // namespace

@@ -44,18 +44,9 @@ int pointsOf(int64_t type)
     }
 }
 
-// The fields of an archived path, found in one pass over its few keys
-// (documents hold many thousands of paths; looking each key up compares
-// whole strings at every step).
-struct PathFields {
-    const Value* className = &Value::null();
-    const Value* lineWidth = &Value::null();
-    const Value* flatness = &Value::null();
-    const Value* types = &Value::null();
-    const Value* points = &Value::null();
-};
+} // namespace
 
-PathFields pathFields(const Dict& object)
+PathFields archivedPathFields(const Dict& object)
 {
     PathFields f;
     // Unequal sizes tell most keys apart without comparing their text.
@@ -74,9 +65,11 @@ PathFields pathFields(const Dict& object)
     return f;
 }
 
+namespace {
+
 bool validateBezierPath(const Dict& object, QString* error)
 {
-    const PathFields fields = pathFields(object);
+    const PathFields fields = archivedPathFields(object);
     const Value& lineWidth = *fields.lineWidth;
     const Value& flatness = *fields.flatness;
     const Value& types = *fields.types;
@@ -499,7 +492,7 @@ Value encodeBezierPath(const BezierPath& path)
 std::optional<BezierPath> decodeBezierPath(const Value& value, QString* error)
 {
     const Dict& d = value.toDict();
-    const PathFields fields = pathFields(d);
+    const PathFields fields = archivedPathFields(d);
     if (!value.isDict() || fields.className->toString() != kBezierPathClass) {
         setError(error, QStringLiteral("The value is not an archived NSBezierPath."));
         return std::nullopt;

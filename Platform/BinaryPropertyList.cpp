@@ -378,7 +378,7 @@ public:
         if (2 * (mCount + 1) > mEntries.size())
             grow();
         const size_t mask = mEntries.size() - 1;
-        for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
+        for (size_t i = home(hash, mask);; i = (i + 1) & mask) {
             Entry& e = mEntries[i];
             if (!e.used) {
                 e = Entry{hash, slot, true};
@@ -397,6 +397,17 @@ private:
         bool used = false;
     };
 
+    // The hashes of reals vary most in their high bits: these are mixed
+    // into the low ones that pick the place, or equal arrays' neighbours
+    // would pile up in long runs.
+    static size_t home(uint64_t hash, size_t mask)
+    {
+        hash ^= hash >> 33;
+        hash *= 0xFF51AFD7ED558CCDULL;
+        hash ^= hash >> 33;
+        return static_cast<size_t>(hash) & mask;
+    }
+
     void grow()
     {
         std::vector<Entry> old(std::max<size_t>(64, 2 * mEntries.size()));
@@ -405,7 +416,7 @@ private:
         for (const Entry& e : old) {
             if (!e.used)
                 continue;
-            size_t i = static_cast<size_t>(e.hash) & mask;
+            size_t i = home(e.hash, mask);
             while (mEntries[i].used)
                 i = (i + 1) & mask;
             mEntries[i] = e;

@@ -1,12 +1,15 @@
 #include "Platform/Archive.h"
 #include "Platform/ErrorText.h"
 
+#include "Platform/BinaryPropertyList.h"
 #include "Platform/PropertyList.h"
 
 #include <QStringList>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <mutex>
 
@@ -41,12 +44,36 @@ int pointsOf(int64_t type)
     }
 }
 
+} // namespace
+
+PathFields archivedPathFields(const Dict& object)
+{
+    PathFields f;
+    // Unequal sizes tell most keys apart without comparing their text.
+    for (const auto& [key, value] : object) {
+        if (key == kPointsKey)
+            f.points = &value;
+        else if (key == kTypesKey)
+            f.types = &value;
+        else if (key == kClassKey)
+            f.className = &value;
+        else if (key == kLineWidthKey)
+            f.lineWidth = &value;
+        else if (key == kFlatnessKey)
+            f.flatness = &value;
+    }
+    return f;
+}
+
+namespace {
+
 bool validateBezierPath(const Dict& object, QString* error)
 {
-    const Value& lineWidth = dictGet(object, kLineWidthKey);
-    const Value& flatness = dictGet(object, kFlatnessKey);
-    const Value& types = dictGet(object, kTypesKey);
-    const Value& points = dictGet(object, kPointsKey);
+    const PathFields fields = archivedPathFields(object);
+    const Value& lineWidth = *fields.lineWidth;
+    const Value& flatness = *fields.flatness;
+    const Value& types = *fields.types;
+    const Value& points = *fields.points;
     if (!finiteNumber(lineWidth)) {
         setError(error, QStringLiteral("\"lineWidth\" is missing or not a finite number"));
         return false;
@@ -330,6 +357,33 @@ private:
     }
 };
 
+// What the walk above refuses in one dictionary, without the reason: a
+// reference of a keyed archive, or a "$class" object its class refuses.
+class ObjectCheck {
+public:
+    bool acceptable(const Dict& dict)
+    {
+        if (dict.size() == 1 && dict.begin()->first == QLatin1String("CF$UID"))
+            return false;
+        const auto cls = dict.find(kClassKey);
+        if (cls == dict.end())
+            return true;
+        if (!cls->second.isString())
+            return false;
+        const QString& name = cls->second.toString();
+        // Archives hold many objects of few classes: the registry's lock is
+        // taken once per class.
+        auto known = mValidators.find(name);
+        if (known == mValidators.end())
+            known = mValidators.emplace(name, registry().find(name)).first;
+        QString why;
+        return known->second && known->second(dict, &why);
+    }
+
+private:
+    std::map<QString, ClassValidator> mValidators;
+};
+
 QString notAnArchive(const QString& why)
 {
     return QStringLiteral("Not an Animora archive: %1.").arg(why);
@@ -377,7 +431,21 @@ std::optional<Value> unarchiveObjectWithData(const QByteArray& data, QString* er
         return std::nullopt;
     }
     QString why;
-    std::optional<Value> value = plist::parse(data, &why);
+    // The objects are checked as the reader finishes each dictionary, so a
+    // valid archive is read in one pass. A refused one is read again and
+    // walked as a whole, which names the first offender in key order.
+    bool objectRefused = false;
+    ObjectCheck objectCheck;
+    const plist::BinaryPropertyList::DictionaryCheck check = [&](const Dict& dict) {
+        objectRefused = !objectCheck.acceptable(dict);
+        return !objectRefused;
+    };
+    std::optional<Value> value;
+    if (data.size() <= std::numeric_limits<int32_t>::max())
+        value = plist::BinaryPropertyList::read(data, &why, check);
+    const bool checked = value.has_value();
+    if (!value && (objectRefused || data.size() > std::numeric_limits<int32_t>::max()))
+        value = plist::parse(data, &why);
     if (!value) {
         setError(error, notAnArchive(why.endsWith(QLatin1Char('.')) ? why.chopped(1) : why));
         return std::nullopt;
@@ -391,7 +459,7 @@ std::optional<Value> unarchiveObjectWithData(const QByteArray& data, QString* er
             }
         }
     }
-    if (!validateArchivedObjects(*value, &why)) {
+    if (!checked && !validateArchivedObjects(*value, &why)) {
         setError(error, notAnArchive(why));
         return std::nullopt;
     }
@@ -423,19 +491,19 @@ Value encodeBezierPath(const BezierPath& path)
 
 std::optional<BezierPath> decodeBezierPath(const Value& value, QString* error)
 {
-    if (!value.isDict() || value[kClassKey].toString() != kBezierPathClass) {
+    const Dict& d = value.toDict();
+    const PathFields fields = archivedPathFields(d);
+    if (!value.isDict() || fields.className->toString() != kBezierPathClass) {
         setError(error, QStringLiteral("The value is not an archived NSBezierPath."));
         return std::nullopt;
     }
-    const Dict& d = value.toDict();
     // Checked while decoding, in one pass over the points; anything the
     // checks refuse is checked again by the validator for its message.
-    const Value& lineWidth = dictGet(d, kLineWidthKey);
-    const Value& flatness = dictGet(d, kFlatnessKey);
-    const Array& types = dictGet(d, kTypesKey).toArray();
-    const Array& coordinates = dictGet(d, kPointsKey).toArray();
-    bool valid = finiteNumber(lineWidth) && finiteNumber(flatness) && dictGet(d, kTypesKey).isArray()
-        && dictGet(d, kPointsKey).isArray();
+    const Value& lineWidth = *fields.lineWidth;
+    const Value& flatness = *fields.flatness;
+    const Array& types = fields.types->toArray();
+    const Array& coordinates = fields.points->toArray();
+    bool valid = finiteNumber(lineWidth) && finiteNumber(flatness) && fields.types->isArray() && fields.points->isArray();
     std::vector<BezierPath::Element> elements;
     if (valid) {
         elements.reserve(types.size());

@@ -52,6 +52,19 @@ bool validateArchivedObjects(const Value& value, QString* error = nullptr);
 Value encodeBezierPath(const BezierPath& path);
 std::optional<BezierPath> decodeBezierPath(const Value& value, QString* error = nullptr);
 
+// The fields of an archived path as they are, unchecked; the null value
+// for each one missing. Found in one pass over the object's few keys:
+// documents hold many thousands of paths, and looking each key up compares
+// whole strings at every step.
+struct PathFields {
+    const Value* className = &Value::null();
+    const Value* lineWidth = &Value::null();
+    const Value* flatness = &Value::null();
+    const Value* types = &Value::null();
+    const Value* points = &Value::null();
+};
+PathFields archivedPathFields(const Dict& object);
+
 // Colours, as RGB with alpha: {"$class": "NSColor", "red", "green",
 // "blue", "alpha"}, each a real from 0 to 1. Any colour model is written
 // as its RGB form; reading gives an RGB QColor.

@@ -366,16 +366,78 @@ private:
     QByteArray mOut;
 };
 
+// Hashes of arrays of numbers, each with the slot of the first array met
+// with it: open addressing in one block, since documents hold tens of
+// thousands of such arrays and a node per entry cost more than the rest
+// of their sharing.
+class NumberArrayTable {
+public:
+    // The slot recorded for hash; records slot when there is none.
+    uint32_t firstWith(uint64_t hash, uint32_t slot)
+    {
+        if (2 * (mCount + 1) > mEntries.size())
+            grow();
+        const size_t mask = mEntries.size() - 1;
+        for (size_t i = home(hash, mask);; i = (i + 1) & mask) {
+            Entry& e = mEntries[i];
+            if (!e.used) {
+                e = Entry{hash, slot, true};
+                ++mCount;
+                return slot;
+            }
+            if (e.hash == hash)
+                return e.slot;
+        }
+    }
+
+private:
+    struct Entry {
+        uint64_t hash = 0;
+        uint32_t slot = 0;
+        bool used = false;
+    };
+
+    // The hashes of reals vary most in their high bits: these are mixed
+    // into the low ones that pick the place, or equal arrays' neighbours
+    // would pile up in long runs.
+    static size_t home(uint64_t hash, size_t mask)
+    {
+        hash ^= hash >> 33;
+        hash *= 0xFF51AFD7ED558CCDULL;
+        hash ^= hash >> 33;
+        return static_cast<size_t>(hash) & mask;
+    }
+
+    void grow()
+    {
+        std::vector<Entry> old(std::max<size_t>(64, 2 * mEntries.size()));
+        old.swap(mEntries);
+        const size_t mask = mEntries.size() - 1;
+        for (const Entry& e : old) {
+            if (!e.used)
+                continue;
+            size_t i = home(e.hash, mask);
+            while (mEntries[i].used)
+                i = (i + 1) & mask;
+            mEntries[i] = e;
+        }
+    }
+
+    std::vector<Entry> mEntries; // a power of two, at most half used
+    size_t mCount = 0;
+};
+
 // ---------------------------------------------------------------------
 // Reader: decodes each object once, depth first from the top object;
 // objects referenced again share the value already decoded.
 
 class Reader {
 public:
-    Reader(const QByteArray& bytes, QString* why)
+    Reader(const QByteArray& bytes, QString* why, const BinaryPropertyList::DictionaryCheck* check)
         : mData(reinterpret_cast<const uint8_t*>(bytes.constData())),
           mSize(static_cast<uint64_t>(bytes.size())),
-          mWhy(why)
+          mWhy(why),
+          mCheck(check)
     {
     }
 
@@ -396,7 +458,10 @@ public:
         while (!mStack.empty()) {
             Frame& f = mStack.back();
             if (f.next == f.refTotal) {
-                const uint32_t slot = close(f);
+                const int64_t closed = close(f);
+                if (closed < 0)
+                    return std::nullopt;
+                const auto slot = static_cast<uint32_t>(closed);
                 mStack.pop_back();
                 if (!mStack.empty() && !adopt(mStack.back(), mDecoded[slot]))
                     return std::nullopt;
@@ -550,27 +615,37 @@ private:
         // One candidate per hash: the first array met with it. Arrays that
         // merely collide are kept apart, and every array costs at most one
         // comparison.
-        const auto [it, added] = mNumberArrays.try_emplace(hash, f.slot);
-        if (added)
+        const uint32_t first = mNumberArrays.firstWith(hash, f.slot);
+        if (first == f.slot)
             return false;
-        const platform::Array& other = mDecoded[it->second].value.toArray();
+        const platform::Array& other = mDecoded[first].value.toArray();
         if (other.size() != f.array.size() || !std::equal(other.begin(), other.end(), f.array.begin(), sameNumber))
             return false;
-        d.value = mDecoded[it->second].value;
+        d.value = mDecoded[first].value;
         return true;
     }
 
-    uint32_t close(Frame& f)
+    // The slot of the finished container, or -1 when the check refuses it.
+    int64_t close(Frame& f)
     {
         Decoded& d = mDecoded[f.slot];
-        if (f.isDict)
+        if (f.isDict) {
             d.value = Value(std::move(f.dict));
-        else if (!shareNumberArray(f, d))
+            if (!checked(d.value, f.index))
+                return -1;
+        } else if (!shareNumberArray(f, d))
             d.value = Value(std::move(f.array));
         d.expanded = f.expanded;
         d.height = f.height + 1;
         d.active = false;
         return f.slot;
+    }
+
+    bool checked(const Value& dict, uint64_t index)
+    {
+        if (!mCheck || (*mCheck)(dict.toDict()))
+            return true;
+        return fail(QStringLiteral("object %1 was refused").arg(index));
     }
 
     // Decodes a scalar, or starts a container by pushing its frame. The
@@ -707,7 +782,10 @@ private:
             if (!fits(static_cast<uint64_t>(low) + 1))
                 return truncated();
             const uint64_t uid = readBigEndian(mData + p, low + 1);
-            return done(Value(platform::Dict{{QStringLiteral("CF$UID"), Value(static_cast<long long>(uid))}}));
+            Value reference(platform::Dict{{QStringLiteral("CF$UID"), Value(static_cast<long long>(uid))}});
+            if (!checked(reference, index))
+                return -1;
+            return done(std::move(reference));
         }
         case 0xA:
         case 0xD: {
@@ -743,6 +821,7 @@ private:
     const uint8_t* mData;
     uint64_t mSize;
     QString* mWhy;
+    const BinaryPropertyList::DictionaryCheck* mCheck;
     int mOffsetSize = 0;
     int mRefSize = 0;
     uint64_t mObjectCount = 0;
@@ -758,7 +837,7 @@ private:
     static constexpr int64_t kInline = -2;
     Decoded mInline; // the last number or boolean decoded
     // Hash of an array of numbers -> the slot of the first such array.
-    std::unordered_map<uint64_t, uint32_t> mNumberArrays;
+    NumberArrayTable mNumberArrays;
 };
 
 } // namespace
@@ -774,7 +853,16 @@ std::optional<Value> BinaryPropertyList::read(const QByteArray& bytes, QString* 
         setError(error, QStringLiteral("The data is not a binary property list."));
         return std::nullopt;
     }
-    return Reader(bytes, error).run();
+    return Reader(bytes, error, nullptr).run();
+}
+
+std::optional<Value> BinaryPropertyList::read(const QByteArray& bytes, QString* error, const DictionaryCheck& check)
+{
+    if (!bytes.startsWith("bplist00")) {
+        setError(error, QStringLiteral("The data is not a binary property list."));
+        return std::nullopt;
+    }
+    return Reader(bytes, error, check ? &check : nullptr).run();
 }
 
 } // namespace platform::plist

@@ -21,6 +21,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace platform::plist {
@@ -36,6 +37,12 @@ public:
     // Reads a "bplist00" property list; answers nothing and sets *error
     // (when given) to a sentence saying what is wrong.
     static std::optional<Value> read(const QByteArray& bytes, QString* error = nullptr);
+
+    // Sees each dictionary of a read once, as its decoding ends (a UID's
+    // as it is read; a dictionary shared by several containers only once).
+    // Answering false stops the read, which then answers nothing.
+    using DictionaryCheck = std::function<bool(const Dict&)>;
+    static std::optional<Value> read(const QByteArray& bytes, QString* error, const DictionaryCheck& check);
 };
 
 } // namespace platform::plist

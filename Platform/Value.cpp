@@ -139,7 +139,7 @@ int64_t Value::longLongValue() const
     }
 }
 
-double Value::doubleValue() const
+double Value::convertedDoubleValue() const
 {
     switch (mType) {
     case Type::Bool:

@@ -67,7 +67,7 @@ public:
     // gives 0 / NO.
     int intValue() const;
     int64_t longLongValue() const;
-    double doubleValue() const;
+    double doubleValue() const { return mType == Type::Real ? mReal : convertedDoubleValue(); }
     float floatValue() const { return static_cast<float>(doubleValue()); }
     // Non-zero numbers; strings starting (after blanks and zeros) with
     // Y, y, T, t or a non-zero digit.
@@ -109,9 +109,15 @@ public:
     static const Value& null();
 
 private:
+    double convertedDoubleValue() const;
+
     Type mType = Type::Null;
-    int64_t mInt = 0;
-    double mReal = 0.0;
+    // Booleans and integers use mInt, reals mReal: one word for both keeps
+    // the large arrays of numbers that documents hold smaller.
+    union {
+        int64_t mInt = 0;
+        double mReal;
+    };
     std::shared_ptr<void> mShared; // QString, QByteArray, QDateTime, Array or Dict
 };
 

@@ -64,10 +64,13 @@ long long curveBound(QPointF p0, QPointF p1, QPointF p2, QPointF p3, double tole
         return 1LL << BezierPath::kMaxSubdivisionDepth;
     const QPointF d0 = p0 - 2.0 * p1 + p2;
     const QPointF d1 = p1 - 2.0 * p2 + p3;
-    double m = std::max(std::hypot(d0.x(), d0.y()), std::hypot(d1.x(), d1.y()));
+    // Squared lengths: the coordinates are bounded, so nothing overflows,
+    // and quartering a length sixteenths its square.
+    double m = std::max(QPointF::dotProduct(d0, d0), QPointF::dotProduct(d1, d1));
+    const double stopSquared = stop * stop;
     int depth = 0;
-    while (m > stop && depth < BezierPath::kMaxSubdivisionDepth) {
-        m /= 4.0;
+    while (m > stopSquared && depth < BezierPath::kMaxSubdivisionDepth) {
+        m /= 16.0;
         ++depth;
     }
     return 1LL << depth;
@@ -78,8 +81,9 @@ long long curveBound(QPointF p0, QPointF p1, QPointF p2, QPointF p3, double tole
 // taken whenever the bounds pass the limit, gives it none.
 long long archivedPathBound(const Value& archived, double tolerance)
 {
-    const Array& types = archived[QStringLiteral("types")].toArray();
-    const Array& coordinates = archived[QStringLiteral("points")].toArray();
+    const platform::archive::PathFields fields = platform::archive::archivedPathFields(archived.toDict());
+    const Array& types = fields.types->toArray();
+    const Array& coordinates = fields.points->toArray();
     size_t c = 0;
     auto next = [&]() {
         const QPointF p(coordinates[c].doubleValue(), coordinates[c + 1].doubleValue());

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 using platform::Array;
 using platform::BezierPath;
@@ -44,6 +45,30 @@ Value bezierWith(const QString& key, const Value& value)
 QByteArray archiveOf(const Value& v)
 {
     return plist::toBinary(v);
+}
+
+// The reader's answer as a whole decode followed by a walk over the
+// result would give it: the decode's error, the keyed-archive keys, then
+// the first refused object in key order.
+std::optional<Value> unarchiveByWholeWalk(const QByteArray& data, QString* error)
+{
+    QString why;
+    std::optional<Value> value = plist::parse(data, &why);
+    if (!value) {
+        *error = QStringLiteral("Not an Animora archive: %1.").arg(why.endsWith(QLatin1Char('.')) ? why.chopped(1) : why);
+        return std::nullopt;
+    }
+    for (const char* key : {"$archiver", "$objects", "$top"}) {
+        if (value->contains(QString::fromLatin1(key))) {
+            *error = QStringLiteral("Not an Animora archive: keyed archives of other systems are not supported.");
+            return std::nullopt;
+        }
+    }
+    if (!archive::validateArchivedObjects(*value, &why)) {
+        *error = QStringLiteral("Not an Animora archive: %1.").arg(why);
+        return std::nullopt;
+    }
+    return value;
 }
 
 } // namespace
@@ -246,5 +271,68 @@ TEST(ArchiveTest, ColoursRoundTripAsRGBAndRefuseComponentsOutsideZeroToOne)
         if (b.value["$class"].toString() == QLatin1String("NSColor")) {
             EXPECT_FALSE(archive::validateArchivedObjects(Array{b.value}));
         }
+    }
+}
+
+// Objects are checked while the archive is read: whatever mix of valid and
+// refused objects, shared ones and damage it holds, the answer and its
+// reason are those of a whole decode and a walk over it.
+TEST(ArchiveTest, CheckingWhileReadingAnswersAsAWalkAfterTheDecode)
+{
+    using namespace plisttest;
+    const QByteArray path = archiveOf(archive::encodeBezierPath(samplePath()));
+    const Value badColour(Dict{{"$class", "NSColor"}, {"red", 2.0}});
+    const Value font(Dict{{"$class", "NSFont"}});
+    // Objects met first in the file but last in key order: {"b": NSFont,
+    // "a": {"$class": 5}} with its keys written "b" first.
+    const QByteArray keyOrder = makeBplist({dictObject({1, 2}, {3, 4}), asciiObject("b"), asciiObject("a"),
+                                            dictObject({5}, {6}), dictObject({5}, {7}), asciiObject("$class"),
+                                            asciiObject("NSFont"), intObject(5)},
+                                           0);
+    // A refused object, then a reference to an object the file lacks.
+    const QByteArray refusedThenDamaged =
+        makeBplist({arrayObject({1, 9}), dictObject({2}, {3}), asciiObject("$class"), asciiObject("NSFont")}, 0);
+    // A refused object held twice, and a UID inside a valid class's fields.
+    const QByteArray sharedRefused = makeBplist({arrayObject({1, 1}), dictObject({2}, {3}), asciiObject("$class"),
+                                                 asciiObject("NSFont")},
+                                                0);
+    const QByteArray uidInside = makeBplist({dictObject({1, 2}, {3, 4}), asciiObject("$class"), asciiObject("x"),
+                                             asciiObject("NSFont"), QByteArray("\x80\x01", 2)},
+                                            0);
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    };
+    const std::vector<Case> cases = {
+        {"valid paths, shared and not", archiveOf(Array{Dict{{"p", archive::encodeBezierPath(samplePath())}},
+                                                        archive::encodeBezierPath(samplePath()), 1})},
+        {"a path alone", path},
+        {"a path with damage past it", path.left(path.size() - 3)},
+        {"two refused objects, the later in key order first in the file", keyOrder},
+        {"refused objects at two depths", archiveOf(Dict{{"a", Dict{{"deep", Array{1, badColour}}}}, {"b", font}})},
+        {"a refused object before damage", refusedThenDamaged},
+        {"a refused object held twice", sharedRefused},
+        {"a keyed archive holding a refused object", archiveOf(Dict{{"$top", Dict{}}, {"x", font}})},
+        {"a refused object in a keyed archive's objects",
+         archiveOf(Dict{{"$objects", Array{badColour}}, {"$archiver", "other"}})},
+        {"a reference dictionary", archiveOf(Array{Dict{{"CF$UID", 3}}})},
+        {"a reference among other keys", archiveOf(Array{Dict{{"CF$UID", 3}, {"more", 1}}})},
+        {"a UID object", makeBplist({arrayObject({1}), QByteArray("\x80\x01", 2)}, 0)},
+        {"a UID in an unknown class", uidInside},
+        {"an invalid path inside a valid colour's unknown field",
+         archiveOf(Dict{{"$class", "NSColor"}, {"red", 1.0}, {"green", 1.0}, {"blue", 1.0}, {"alpha", 1.0},
+                        {"extra", Dict{{"$class", "NSBezierPath"}}}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString expectedError;
+        const std::optional<Value> expected = unarchiveByWholeWalk(c.bytes, &expectedError);
+        QString error;
+        const std::optional<Value> value = archive::unarchiveObjectWithData(c.bytes, &error);
+        ASSERT_EQ(value.has_value(), expected.has_value()) << error.toStdString();
+        if (expected)
+            plisttest::expectIdentical(*value, *expected);
+        else
+            EXPECT_EQ(error, expectedError);
     }
 }

@@ -545,3 +545,44 @@ TEST(BinaryPropertyListTest, EqualNumberArraysShareOneValueThatCopiesOnWrite)
     expectIdentical(edited["again"]["a"], Value(Array{1, 2}));
     expectIdentical(*back, doc);
 }
+
+// A check given to the reader sees every dictionary once (a shared one
+// once, a UID as its reference dictionary), inner ones before the ones
+// holding them; the value read is the one read without a check, and a
+// refusal stops the read.
+TEST(BinaryPropertyListTest, ADictionaryCheckSeesEachDictionaryOnceAndCanRefuse)
+{
+    // 0: {"outer": [2, 2, uid], "plain": 3}; 2 is a shared {"inner": 1}.
+    const QByteArray bytes = makeBplist({dictObject({5, 6}, {1, 3}),             // 0
+                                         arrayObject({2, 2, 4}),                 // 1
+                                         dictObject({7}, {8}),                   // 2
+                                         dictObject({}, {}),                     // 3
+                                         QByteArray("\x80\x09", 2),              // 4: UID 9
+                                         asciiObject("outer"), asciiObject("plain"), asciiObject("inner"),
+                                         intObject(1)},
+                                        0);
+    const Value expected(Dict{{"outer", Array{Dict{{"inner", 1}}, Dict{{"inner", 1}}, Dict{{"CF$UID", 9}}}},
+                              {"plain", Dict{}}});
+    std::vector<Dict> seen;
+    const auto back = BinaryPropertyList::read(bytes, nullptr, [&seen](const Dict& d) {
+        seen.push_back(d);
+        return true;
+    });
+    ASSERT_TRUE(back);
+    expectIdentical(*back, expected);
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(Value(seen[0]), Value(Dict{{"inner", 1}}));
+    EXPECT_EQ(Value(seen[1]), Value(Dict{{"CF$UID", 9}}));
+    EXPECT_EQ(Value(seen[2]), Value(Dict{}));
+    EXPECT_EQ(Value(seen[3]), expected);
+
+    // Refusing any one of them refuses the whole read, with a reason.
+    for (size_t refused = 0; refused < seen.size(); ++refused) {
+        SCOPED_TRACE(refused);
+        size_t calls = 0;
+        QString error;
+        EXPECT_FALSE(BinaryPropertyList::read(bytes, &error, [&](const Dict&) { return calls++ != refused; }));
+        EXPECT_EQ(calls, refused + 1);
+        EXPECT_FALSE(error.isEmpty());
+    }
+}

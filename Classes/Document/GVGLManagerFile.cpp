@@ -10,6 +10,7 @@
 // archive of any other form is refused as an undecodable tree.
 #include "Classes/Document/ANPasteboardTypes.h"
 #include "Classes/Document/GVGLManager.h"
+#include "Platform/BackgroundRelease.h"
 #include "Classes/Document/ANDictionaryKeys.h"
 
 #include "Classes/Document/ANAnimation.h"
@@ -582,8 +583,13 @@ ANOpenResult GVGLManager::OpenDocument(const QString& path, const Dict* fromDict
         return refuse(ANOpenResult::TooLarge, error);
     FlagScope loading(m_mLoadingDocument);
     MediaOpenCancelScope cancelScope(*this);
-    GVTreeNode::BudgetCheckedScope checked(&doc.treeDict);
-    ApplyDocument(dict, doc);
+    {
+        GVTreeNode::BudgetCheckedScope checked(&doc.treeDict);
+        ApplyDocument(dict, doc);
+    }
+    // The built objects keep what they need of the decoded tree.
+    platform::releaseInBackground(std::move(doc.treeDict));
+    doc.treeDict = Dict();
     ANTimelineSink* sprites = mSpritesObj();
     const GVTreeNode* root = sprites ? sprites->mRootNode() : nullptr;
     if (!root || root->mAbortLoading()) {

@@ -218,19 +218,30 @@ bool showsMovie(const GVTextureSlot& slot)
     return slot.on && slot.texture && slot.texture->texKind() == GVGLTexture::kKindTimeBased;
 }
 
-// A movie on the slots drawn or on a mapped slot (wire frames give those
-// their volume).
+// A movie on the slots drawn.
 bool showsMovie(const GVFaceRecord& f, size_t slotCount)
 {
     for (size_t u = 0; u < slotCount && u < f.texSlots.size(); ++u) {
         if (showsMovie(f.texSlots[u]))
             return true;
     }
+    return false;
+}
+
+// A movie on a mapped slot.
+bool mappedMovie(const GVFaceRecord& f)
+{
     for (int u : f.mappedSlots) {
         if (u >= 0 && static_cast<size_t>(u) < f.texSlots.size() && showsMovie(f.texSlots[static_cast<size_t>(u)]))
             return true;
     }
     return false;
+}
+
+// Compared value by value, inline: this runs for every face in every frame.
+bool same4(const std::array<float, 4>& a, const std::array<float, 4>& b)
+{
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3];
 }
 
 unsigned long long runBits(const int* run, size_t count)
@@ -261,10 +272,13 @@ bool GVGLPrimitive::SameFaceDrawState(int a, int b, int slotCount) const
         return false;
     const GVFaceRecord& f = FaceRecord(a);
     const GVFaceRecord& g = FaceRecord(b);
-    if (f.color != g.color || f.ambient != g.ambient || f.diffuse != g.diffuse || f.specular != g.specular
-        || f.shininess != g.shininess || f.effectiveEmission != g.effectiveEmission || f.mappedSlots != g.mappedSlots
-        || f.texSlots.size() != g.texSlots.size())
+    if (!same4(f.color, g.color) || !same4(f.ambient, g.ambient) || !same4(f.diffuse, g.diffuse)
+        || !same4(f.specular, g.specular) || f.shininess != g.shininess
+        || !same4(f.effectiveEmission, g.effectiveEmission) || f.texSlots.size() != g.texSlots.size())
         return false;
+    // A wire frame binds no texture; each face gives its movies their volume.
+    if (drawEnvironment().polygonMode == GL_LINE)
+        return !mappedMovie(f) && !mappedMovie(g);
     const size_t count = std::min(f.texSlots.size(), static_cast<size_t>(std::max(slotCount, 0)));
     for (size_t u = 0; u < count; ++u) {
         if (!sameTextureSlot(f.texSlots[u], g.texSlots[u]))
@@ -282,6 +296,17 @@ void GVGLPrimitive::ForEachFaceRun(const std::vector<int>& faces, Run&& run) con
     std::array<int, 64> current{};
     size_t count = 0;
     const int slotCount = DrawnSlotCount();
+    // The comparisons below wait on memory (each face's texture slots are
+    // a block of their own); asking for all of it first lets the loads
+    // overlap.
+    for (int face : faces) {
+        if (!ValidFace(face))
+            continue;
+        const std::vector<GVTextureSlot>& faceSlots = FaceRecord(face).texSlots;
+        const size_t n = std::min(faceSlots.size(), static_cast<size_t>(std::max(slotCount, 0)));
+        for (size_t u = 0; u < n; ++u)
+            __builtin_prefetch(&faceSlots[u].on);
+    }
     for (int face : faces) {
         if (!FaceOn(face))
             continue;

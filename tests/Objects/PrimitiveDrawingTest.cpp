@@ -570,6 +570,7 @@ TEST_F(PrimitiveDrawing, RunsOfFacesOfOneStateDrawThePixelsOfFaceByFace)
         float radius;
         std::function<void(RunCube&)> change;
         Runs runs;
+        bool wireFrame = false;
     };
     GVGLTexture* other = stripes.get();
     const Case cases[] = {
@@ -584,6 +585,14 @@ TEST_F(PrimitiveDrawing, RunsOfFacesOfOneStateDrawThePixelsOfFaceByFace)
          {{0, 1, 2}, {3}, {4, 5, 6}}},
         {"rounded, bevel in another colour", 40.0f,
          [](RunCube& c) { c.faceRecord(6).color = {1.0f, 0.6f, 0.2f, 1.0f}; }, {{0, 1, 2, 3, 4, 5}, {6}}},
+        // A wire frame binds no picture, so pictures do not cut runs.
+        {"wire frame, top with another picture", 0.0f,
+         [other](RunCube& c) { c.faceRecord(4).texSlots[0].texture = other; }, {{0, 1, 2, 3, 4, 5, 6}}, true},
+    };
+    const auto startCaseFrame = [this](bool wireFrame) {
+        startFrame();
+        GVGLObject::drawEnvironment().polygonMode = wireFrame ? GL_LINE : GL_FILL;
+        glPolygonMode(GL_FRONT_AND_BACK, wireFrame ? GL_LINE : GL_FILL);
     };
     std::map<float, QImage> alike;
     for (const Case& test : cases) {
@@ -593,9 +602,8 @@ TEST_F(PrimitiveDrawing, RunsOfFacesOfOneStateDrawThePixelsOfFaceByFace)
         if (test.change)
             test.change(*cube);
         cube->CreateLists();
+        startCaseFrame(test.wireFrame);
         EXPECT_EQ(cube->FaceRuns(faces), test.runs);
-
-        startFrame();
         cube->PlaceObjectAtSpriteTime(0);
         const QImage runs = readFrame();
         for (const std::vector<int>& run : test.runs)
@@ -604,7 +612,7 @@ TEST_F(PrimitiveDrawing, RunsOfFacesOfOneStateDrawThePixelsOfFaceByFace)
         for (int y = 0; y < kSize; ++y)
             for (int x = 0; x < kSize; ++x)
                 drawn += (runs.pixel(x, y) & 0xFFFFFF) != 0;
-        EXPECT_GT(drawn, kSize * kSize / 8);
+        EXPECT_GT(drawn, test.wireFrame ? kSize : kSize * kSize / 8);
 
         for (int face : faces)
             cube->faceRecord(face).specular = {0.1f * static_cast<float>(face), 0.0f, 0.0f, 1.0f};
@@ -615,10 +623,11 @@ TEST_F(PrimitiveDrawing, RunsOfFacesOfOneStateDrawThePixelsOfFaceByFace)
                     r.push_back({face});
             return r;
         }();
+        startCaseFrame(test.wireFrame);
         ASSERT_EQ(cube->FaceRuns(faces), single);
-        startFrame();
         cube->PlaceObjectAtSpriteTime(1);
         const QImage faceByFace = readFrame();
+        startCaseFrame(false);
         EXPECT_EQ(runs, faceByFace);
 
         // Every change shows in the picture.

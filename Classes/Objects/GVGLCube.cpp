@@ -229,8 +229,8 @@ void GVGLCube::MakeSphere(GeometrySink& sink, float R, float e)
 void GVGLCube::DrawFaces()
 {
     SetWinding(mFrontFace());
-    for (int face = kFront; face <= kBevel; ++face)
-        DrawFace(face);
+    static const std::vector<int> faces{kFront, kBack, kLeft, kRight, kTop, kBottom, kBevel};
+    DrawFacesInRuns(faces);
 }
 
 void GVGLCube::DrawFace(int face)

@@ -30,6 +30,7 @@ public:
     // own extent before the base applies it.
     float IncrementParameter(int code, float to) override;
 
+    bool DrawsFaceRuns() const override { return true; }
     void CreateLists() override;
     void CreateList(int face);
     void CreateBevelList();

@@ -1,11 +1,14 @@
 #include "Classes/Objects/GVGLPrimitive.h"
 
 #include "Classes/Objects/GVGLTexture.h"
+#include "Classes/Objects/GVTextureUnitState.h"
 #include "Classes/Objects/SharedDisplayLists.h"
 #include "Platform/Localization.h"
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 GVGLPrimitive::~GVGLPrimitive()
@@ -14,6 +17,7 @@ GVGLPrimitive::~GVGLPrimitive()
     for (unsigned list : mSharedFaceLists)
         SharedDisplayLists::Release(list);
     mSharedFaceLists.clear();
+    ReleaseFaceRunLists();
 }
 
 float GVGLPrimitive::WrapAngle(float degrees)
@@ -123,6 +127,8 @@ void GVGLPrimitive::CompileFace(int face)
         if (mSurfacesList == 0)
             return;
     }
+    // A run holding this face holds its former geometry.
+    ReleaseFaceRunLists();
     // The former list is given back only after the new one is taken, so
     // an edit that keeps the geometry keeps the shared list too.
     const unsigned former = TakeSharedFaceList(face);
@@ -130,13 +136,25 @@ void GVGLPrimitive::CompileFace(int face)
     SharedDisplayLists::Release(former);
 }
 
+void GVGLPrimitive::BuildFaceForList(int face, GeometrySink& sink)
+{
+    if (!DrawsFaceRuns()) {
+        BuildFace(face, sink);
+        return;
+    }
+    FlatteningGeometrySink flat(sink);
+    BuildFace(face, flat);
+    flat.finish();
+}
+
 void GVGLPrimitive::CompileFaceList(int face)
 {
-    const unsigned list = SharedDisplayLists::Acquire([this, face](GeometrySink& sink) { BuildFace(face, sink); });
+    const unsigned list =
+        SharedDisplayLists::Acquire([this, face](GeometrySink& sink) { BuildFaceForList(face, sink); });
     if (list == 0) {
         // No shared list could be made: the face keeps its own.
         CompileDisplayList(mSurfacesList + static_cast<unsigned>(face),
-                           [this, face](GeometrySink& sink) { BuildFace(face, sink); });
+                           [this, face](GeometrySink& sink) { BuildFaceForList(face, sink); });
         return;
     }
     if (mSharedFaceLists.size() < static_cast<size_t>(m_mTotSurfaces))
@@ -176,4 +194,191 @@ void GVGLPrimitive::SetRepeatFillMode(int face)
         if (ValidSlot(face, slot))
             SetTexFillMode(GVTextureSlot::kFillRepeat, face, slot);
     }
+}
+
+// ---- runs of faces ------------------------------------------------------------
+
+namespace {
+
+bool sameTextureSlot(const GVTextureSlot& a, const GVTextureSlot& b)
+{
+    // A slot without a texture or switched off only switches its unit off.
+    const bool drawn = a.on && a.texture;
+    if (drawn != (b.on && b.texture))
+        return false;
+    if (!drawn)
+        return true;
+    return a.texture == b.texture && a.wrap == b.wrap && a.projection == b.projection
+        && a.envMode == b.envMode && a.blendOpacity == b.blendOpacity && a.translationS == b.translationS
+        && a.translationT == b.translationT && a.scaleS == b.scaleS && a.scaleT == b.scaleT && a.angle == b.angle;
+}
+
+bool showsMovie(const GVTextureSlot& slot)
+{
+    return slot.on && slot.texture && slot.texture->texKind() == GVGLTexture::kKindTimeBased;
+}
+
+// A movie on the slots drawn.
+bool showsMovie(const GVFaceRecord& f, size_t slotCount)
+{
+    for (size_t u = 0; u < slotCount && u < f.texSlots.size(); ++u) {
+        if (showsMovie(f.texSlots[u]))
+            return true;
+    }
+    return false;
+}
+
+// A movie on a mapped slot.
+bool mappedMovie(const GVFaceRecord& f)
+{
+    for (int u : f.mappedSlots) {
+        if (u >= 0 && static_cast<size_t>(u) < f.texSlots.size() && showsMovie(f.texSlots[static_cast<size_t>(u)]))
+            return true;
+    }
+    return false;
+}
+
+// Compared value by value, inline: this runs for every face in every frame.
+bool same4(const std::array<float, 4>& a, const std::array<float, 4>& b)
+{
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3];
+}
+
+unsigned long long runBits(const int* run, size_t count)
+{
+    unsigned long long bits = 0;
+    for (size_t i = 0; i < count; ++i)
+        bits |= 1ull << static_cast<unsigned>(run[i]);
+    return bits;
+}
+
+} // namespace
+
+int GVGLPrimitive::DrawnSlotCount() const
+{
+    // MakeTextureForFace sets the units below this count only.
+    const GVTextureUnitState* units = TextureUnits();
+    return units ? std::min(m_mMaxTextureUnits, units->unitCount()) : 0;
+}
+
+bool GVGLPrimitive::SameFaceDrawState(int a, int b) const
+{
+    return SameFaceDrawState(a, b, DrawnSlotCount());
+}
+
+bool GVGLPrimitive::SameFaceDrawState(int a, int b, int slotCount) const
+{
+    if (!ValidFace(a) || !ValidFace(b))
+        return false;
+    const GVFaceRecord& f = FaceRecord(a);
+    const GVFaceRecord& g = FaceRecord(b);
+    if (!same4(f.color, g.color) || !same4(f.ambient, g.ambient) || !same4(f.diffuse, g.diffuse)
+        || !same4(f.specular, g.specular) || f.shininess != g.shininess
+        || !same4(f.effectiveEmission, g.effectiveEmission) || f.texSlots.size() != g.texSlots.size())
+        return false;
+    // A wire frame binds no texture; each face gives its movies their volume.
+    if (drawEnvironment().polygonMode == GL_LINE)
+        return !mappedMovie(f) && !mappedMovie(g);
+    const size_t count = std::min(f.texSlots.size(), static_cast<size_t>(std::max(slotCount, 0)));
+    for (size_t u = 0; u < count; ++u) {
+        if (!sameTextureSlot(f.texSlots[u], g.texSlots[u]))
+            return false;
+    }
+    // The same textures on both: one look for a movie is enough.
+    return !showsMovie(f, count);
+}
+
+template <class Run>
+void GVGLPrimitive::ForEachFaceRun(const std::vector<int>& faces, Run&& run) const
+{
+    // Faces are at most 64 here (a bit each in the run keys); the run is
+    // kept on the stack, since this runs for every object in every frame.
+    std::array<int, 64> current{};
+    size_t count = 0;
+    const int slotCount = DrawnSlotCount();
+    // The comparisons below wait on memory (each face's texture slots are
+    // a block of their own); asking for all of it first lets the loads
+    // overlap.
+    for (int face : faces) {
+        if (!ValidFace(face))
+            continue;
+        const std::vector<GVTextureSlot>& faceSlots = FaceRecord(face).texSlots;
+        const size_t n = std::min(faceSlots.size(), static_cast<size_t>(std::max(slotCount, 0)));
+        for (size_t u = 0; u < n; ++u)
+            __builtin_prefetch(&faceSlots[u].on);
+    }
+    for (int face : faces) {
+        if (!FaceOn(face))
+            continue;
+        const bool joins = count > 0 && count < current.size() && !mDetectSurfaceSelectionOn && face < 64
+            && current[count - 1] < 64 && SameFaceDrawState(current[count - 1], face, slotCount);
+        if (!joins && count > 0) {
+            run(current.data(), count);
+            count = 0;
+        }
+        if (count < current.size())
+            current[count++] = face;
+    }
+    if (count > 0)
+        run(current.data(), count);
+}
+
+std::vector<std::vector<int>> GVGLPrimitive::FaceRuns(const std::vector<int>& faces) const
+{
+    std::vector<std::vector<int>> runs;
+    ForEachFaceRun(faces, [&runs](const int* run, size_t count) { runs.emplace_back(run, run + count); });
+    return runs;
+}
+
+unsigned GVGLPrimitive::FaceRunList(const std::vector<int>& run) const
+{
+    return FaceRunList(runBits(run.data(), run.size()));
+}
+
+unsigned GVGLPrimitive::FaceRunList(unsigned long long bits) const
+{
+    for (const RunList& r : mFaceRunLists) {
+        if (r.faces == bits)
+            return r.list;
+    }
+    return 0;
+}
+
+unsigned GVGLPrimitive::AcquireFaceRunList(const int* run, size_t count)
+{
+    const unsigned long long bits = runBits(run, count);
+    if (const unsigned list = FaceRunList(bits))
+        return list;
+    const unsigned list = SharedDisplayLists::Acquire([this, run, count](GeometrySink& sink) {
+        for (size_t i = 0; i < count; ++i)
+            BuildFaceForList(run[i], sink);
+    });
+    if (list != 0)
+        mFaceRunLists.push_back(RunList{bits, list});
+    return list;
+}
+
+void GVGLPrimitive::ReleaseFaceRunLists()
+{
+    for (const RunList& r : mFaceRunLists)
+        SharedDisplayLists::Release(r.list);
+    mFaceRunLists.clear();
+}
+
+void GVGLPrimitive::DrawFacesInRuns(const std::vector<int>& faces)
+{
+    ForEachFaceRun(faces, [this](const int* run, size_t count) {
+        MakeTextureForFace(run[0]);
+        const unsigned list = count > 1 && DrawsFaceRuns() ? AcquireFaceRunList(run, count) : 0;
+        if (list != 0) {
+            glCallList(list);
+            return;
+        }
+        // A single face, or no list for the run: face by face.
+        for (size_t i = 0; i < count; ++i) {
+            if (i > 0)
+                MakeTextureForFace(run[i]);
+            CallFaceList(run[i]);
+        }
+    });
 }

@@ -72,6 +72,24 @@ public:
     // Shape values the list builders read (tests and tools).
     float ShapeValue(int index) const;
 
+    // Kinds whose faces are drawn in runs (DrawFacesInRuns) compile their
+    // face lists flattened (FlatteningGeometrySink), so that a face drawn
+    // alone and the same face inside a run give the same pixels.
+    virtual bool DrawsFaceRuns() const { return false; }
+    // The runs DrawFacesInRuns would draw `faces` in now: the faces that
+    // are on, in order, cut wherever the draw state changes; every face
+    // alone while faces are picked by name.
+    std::vector<std::vector<int>> FaceRuns(const std::vector<int>& faces) const;
+    // Whether two faces draw with the same state: everything
+    // MakeTextureForFace sets for them. Faces showing a movie never do
+    // (each face updates its movie).
+    bool SameFaceDrawState(int a, int b) const;
+    // The display list a run of several faces draws with (their flattened
+    // geometry in order, shared with every object whose run geometry is
+    // the same); 0 before the run was drawn and after a face list of the
+    // object was rebuilt.
+    unsigned FaceRunList(const std::vector<int>& run) const;
+
 protected:
     // Kind-specific creation steps, between the base initialiser and the
     // first build.
@@ -85,6 +103,10 @@ protected:
     virtual void CompileFaceList(int face);
     // Calls one face's list; nothing when the list was never made.
     void CallFaceList(int face) const;
+    // Draws the faces in order, each run of FaceRuns with one
+    // MakeTextureForFace and one list: the renderer's cost is per draw, and
+    // a run of faces of one state is one draw.
+    void DrawFacesInRuns(const std::vector<int>& faces);
     // Drops the face's use of a shared list (kinds that compile a face
     // into their own block instead); answers the list given back.
     unsigned TakeSharedFaceList(int face);
@@ -139,4 +161,24 @@ private:
     // Per face: the shared list drawn in place of the face's own list, 0
     // for none.
     std::vector<unsigned> mSharedFaceLists;
+    // The lists of the runs drawn so far, by their faces (a bit each);
+    // given back whenever a face list is rebuilt.
+    struct RunList {
+        unsigned long long faces = 0;
+        unsigned list = 0;
+    };
+    std::vector<RunList> mFaceRunLists;
+    void ReleaseFaceRunLists();
+    // The run's list, acquired on first use; 0 when none can be made.
+    unsigned AcquireFaceRunList(const int* run, size_t count);
+    unsigned FaceRunList(unsigned long long faces) const;
+    // The texture slots MakeTextureForFace reads now, and the comparison
+    // of two faces on those slots.
+    int DrawnSlotCount() const;
+    bool SameFaceDrawState(int a, int b, int slotCount) const;
+    // Calls run(faces, count) for each run of FaceRuns, in order.
+    template <class Run>
+    void ForEachFaceRun(const std::vector<int>& faces, Run&& run) const;
+    // Builds a face's list geometry, flattened for kinds drawn in runs.
+    void BuildFaceForList(int face, GeometrySink& sink);
 };

@@ -168,6 +168,93 @@ void EmitFaceTexCoords(GeometrySink& sink, const GVFaceRecord& face, float s, fl
     }
 }
 
+// ---- flattening --------------------------------------------------------------
+
+void FlatteningGeometrySink::begin(unsigned primitive)
+{
+    mInside = true;
+    mOut.begin(primitive);
+    if (mNormalWaiting || (mHasNormal && mFrameMoved))
+        emitNormal();
+    for (const auto& [unit, st] : mWaitingTexCoords)
+        mOut.texCoord(unit, st[0], st[1]);
+    mWaitingTexCoords.clear();
+}
+
+void FlatteningGeometrySink::end()
+{
+    mInside = false;
+    mOut.end();
+}
+
+void FlatteningGeometrySink::normal(float x, float y, float z)
+{
+    // Kept in the model frame: GL turns the current normal with the matrix
+    // of the vertices that use it.
+    mNormal = {x, y, z};
+    mHasNormal = true;
+    if (mInside)
+        emitNormal();
+    else
+        mNormalWaiting = true;
+}
+
+void FlatteningGeometrySink::emitNormal()
+{
+    const std::array<float, 3> n = transformNormal(mNormal[0], mNormal[1], mNormal[2]);
+    mOut.normal(n[0], n[1], n[2]);
+    mNormalWaiting = false;
+    mFrameMoved = false;
+}
+
+void FlatteningGeometrySink::texCoord(int unit, float s, float t)
+{
+    if (mInside)
+        mOut.texCoord(unit, s, t);
+    else
+        mWaitingTexCoords[unit] = {s, t};
+}
+
+void FlatteningGeometrySink::vertex(float x, float y, float z)
+{
+    const std::array<float, 3> p = transformPoint(x, y, z);
+    mOut.vertex(p[0], p[1], p[2]);
+}
+
+void FlatteningGeometrySink::frontFace(unsigned winding)
+{
+    mOut.frontFace(winding);
+}
+
+void FlatteningGeometrySink::translate(float x, float y, float z)
+{
+    TransformingGeometrySink::translate(x, y, z);
+    mFrameMoved = true;
+}
+
+void FlatteningGeometrySink::rotate(float degrees, float x, float y, float z)
+{
+    TransformingGeometrySink::rotate(degrees, x, y, z);
+    mFrameMoved = true;
+}
+
+void FlatteningGeometrySink::scale(float x, float y, float z)
+{
+    TransformingGeometrySink::scale(x, y, z);
+    mFrameMoved = true;
+}
+
+void FlatteningGeometrySink::finish()
+{
+    // Only a normal given after the last primitive: a turn alone changes
+    // no current value.
+    if (mNormalWaiting)
+        emitNormal();
+    for (const auto& [unit, st] : mWaitingTexCoords)
+        mOut.texCoord(unit, st[0], st[1]);
+    mWaitingTexCoords.clear();
+}
+
 // ---- recording --------------------------------------------------------------
 
 void RecordingGeometrySink::begin(unsigned primitive)

@@ -82,6 +82,48 @@ private:
     bool mIdentity = true;
 };
 
+// Hands what is emitted to another sink with the moves and turns done on
+// the CPU, so the list it fills holds no matrix calls and the renderer
+// can draw its consecutive primitives as one. A normal or texture
+// coordinate given outside a primitive is given again at the start of the
+// next one (a normal after a turn, turned), so the list never sets an
+// attribute both outside and inside its primitives: the software renderer
+// replays such a list with new fragment state every time. Frames with a
+// scale must carry no normals (as in TransformingGeometrySink).
+class FlatteningGeometrySink : public TransformingGeometrySink {
+public:
+    explicit FlatteningGeometrySink(GeometrySink& out)
+        : mOut(out)
+    {
+    }
+    void begin(unsigned primitive) override;
+    void end() override;
+    void normal(float x, float y, float z) override;
+    void texCoord(int unit, float s, float t) override;
+    void vertex(float x, float y, float z) override;
+    void frontFace(unsigned winding) override;
+    void translate(float x, float y, float z) override;
+    void rotate(float degrees, float x, float y, float z) override;
+    void scale(float x, float y, float z) override;
+    using GeometrySink::normal;
+    using GeometrySink::vertex;
+    // Gives what is still waiting after the last primitive, so the current
+    // values after the list are what the builder left.
+    void finish();
+
+private:
+    void emitNormal();
+
+    GeometrySink& mOut;
+    bool mInside = false;
+    bool mHasNormal = false;
+    bool mNormalWaiting = false;
+    // The frame changed since the normal was last given on.
+    bool mFrameMoved = false;
+    std::array<float, 3> mNormal{0.0f, 0.0f, 1.0f};
+    std::map<int, std::array<float, 2>> mWaitingTexCoords;
+};
+
 // Keeps everything emitted, in order. Positions and normals are recorded
 // in the frame the moves and turns put them in (the object's own space).
 class RecordingGeometrySink : public TransformingGeometrySink {

@@ -7,8 +7,11 @@
 
 #include "Classes/Document/AnimoraAdditions.h"
 #include "Classes/Objects/GVCastClasses.h"
+#include "Classes/Objects/GVGLTexImage.h"
 #include "Classes/Objects/SharedDisplayLists.h"
+#include "tests/TestSupport.h"
 
+#include <QImageWriter>
 #include <QOffscreenSurface>
 #include <QOpenGLExtraFunctions>
 
@@ -503,3 +506,175 @@ TEST_F(PrimitiveDrawing, SharedListsAreKeyedByTheirContentAndDeletedWithTheirLas
     EXPECT_EQ(SharedDisplayLists::ListCount(), listsBefore);
 }
 
+
+namespace {
+
+using RunCube = primtest::Probe<GVGLCube>;
+
+// A cube of half size 0.5 turned so that its front, right and top faces
+// show, unlit, every face with the picture on slot 0 modulated by its
+// colour.
+std::unique_ptr<RunCube> turnedCube(float radius, GVGLTexture* picture)
+{
+    auto cube = primtest::makeProbe<GVGLCube>(Dict{{QStringLiteral("mReceiveLights"), false}});
+    if (!cube)
+        return nullptr;
+    cube->setHalfSizes(0.5f, 0.5f, 0.5f);
+    cube->values[3] = 20.0f;
+    cube->values[4] = -30.0f;
+    cube->SetRadius(radius);
+    for (int face = GVGLCube::kFront; face <= GVGLCube::kBevel; ++face) {
+        GVTextureSlot& slot = cube->faceRecord(face).texSlots[0];
+        slot.texture = picture;
+        slot.on = 1;
+        slot.envMode = GL_MODULATE;
+        cube->faceRecord(face).mappedSlots = {0};
+    }
+    cube->CreateLists();
+    return cube;
+}
+
+// A picture of two colours in squares of four pixels.
+std::unique_ptr<GVGLTexImage> squaresTexture(const testsupport::ScratchDir& dir, const QString& name, QRgb a, QRgb b)
+{
+    QImage picture(16, 16, QImage::Format_RGBA8888);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            picture.setPixel(x, y, ((x / 4 + y / 4) % 2) ? a : b);
+    const QString path = dir.file(name);
+    if (!QImageWriter(path).write(picture))
+        return nullptr;
+    return GVGLTexImage::CreateTexture2DWithImagePath(path, nullptr);
+}
+
+} // namespace
+
+// Consecutive faces of one draw state are drawn as one run through one
+// list. The pixels are exactly those of the same cube drawn face by face
+// (each face then has its own specular colour, which unlit faces do not
+// show, so no two faces join), and a face whose state differs, or that is
+// off, cuts the run.
+TEST_F(PrimitiveDrawing, RunsOfFacesOfOneStateDrawThePixelsOfFaceByFace)
+{
+    CASTTEST_REQUIRE_GL();
+    testsupport::ScratchDir dir;
+    auto squares = squaresTexture(dir, QStringLiteral("squares.png"), qRgb(255, 255, 255), qRgb(40, 90, 200));
+    auto stripes = squaresTexture(dir, QStringLiteral("other.png"), qRgb(250, 20, 20), qRgb(20, 250, 20));
+    ASSERT_NE(squares, nullptr);
+    ASSERT_NE(stripes, nullptr);
+
+    using Runs = std::vector<std::vector<int>>;
+    const std::vector<int> faces{0, 1, 2, 3, 4, 5, 6};
+    struct Case {
+        const char* name;
+        float radius;
+        std::function<void(RunCube&)> change;
+        Runs runs;
+        bool wireFrame = false;
+    };
+    GVGLTexture* other = stripes.get();
+    const Case cases[] = {
+        {"all alike", 0.0f, {}, {{0, 1, 2, 3, 4, 5, 6}}},
+        {"rounded, all alike", 40.0f, {}, {{0, 1, 2, 3, 4, 5, 6}}},
+        {"front in another colour", 0.0f, [](RunCube& c) { c.faceRecord(0).color = {0.3f, 1.0f, 0.5f, 1.0f}; },
+         {{0}, {1, 2, 3, 4, 5, 6}}},
+        {"right face off", 0.0f, [](RunCube& c) { c.faceRecord(3).on = false; }, {{0, 1, 2, 4, 5, 6}}},
+        {"top with another picture", 0.0f, [other](RunCube& c) { c.faceRecord(4).texSlots[0].texture = other; },
+         {{0, 1, 2, 3}, {4}, {5, 6}}},
+        {"right face's picture moved", 0.0f, [](RunCube& c) { c.faceRecord(3).texSlots[0].translationS = 0.25f; },
+         {{0, 1, 2}, {3}, {4, 5, 6}}},
+        {"rounded, bevel in another colour", 40.0f,
+         [](RunCube& c) { c.faceRecord(6).color = {1.0f, 0.6f, 0.2f, 1.0f}; }, {{0, 1, 2, 3, 4, 5}, {6}}},
+        // A wire frame binds no picture, so pictures do not cut runs.
+        {"wire frame, top with another picture", 0.0f,
+         [other](RunCube& c) { c.faceRecord(4).texSlots[0].texture = other; }, {{0, 1, 2, 3, 4, 5, 6}}, true},
+    };
+    const auto startCaseFrame = [this](bool wireFrame) {
+        startFrame();
+        GVGLObject::drawEnvironment().polygonMode = wireFrame ? GL_LINE : GL_FILL;
+        glPolygonMode(GL_FRONT_AND_BACK, wireFrame ? GL_LINE : GL_FILL);
+    };
+    std::map<float, QImage> alike;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        auto cube = turnedCube(test.radius, squares.get());
+        ASSERT_NE(cube, nullptr);
+        if (test.change)
+            test.change(*cube);
+        cube->CreateLists();
+        startCaseFrame(test.wireFrame);
+        EXPECT_EQ(cube->FaceRuns(faces), test.runs);
+        cube->PlaceObjectAtSpriteTime(0);
+        const QImage runs = readFrame();
+        for (const std::vector<int>& run : test.runs)
+            EXPECT_EQ(cube->FaceRunList(run) != 0, run.size() > 1) << run.front();
+        int drawn = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x)
+                drawn += (runs.pixel(x, y) & 0xFFFFFF) != 0;
+        EXPECT_GT(drawn, test.wireFrame ? kSize : kSize * kSize / 8);
+
+        for (int face : faces)
+            cube->faceRecord(face).specular = {0.1f * static_cast<float>(face), 0.0f, 0.0f, 1.0f};
+        const Runs single = [&] {
+            Runs r;
+            for (const std::vector<int>& run : test.runs)
+                for (int face : run)
+                    r.push_back({face});
+            return r;
+        }();
+        startCaseFrame(test.wireFrame);
+        ASSERT_EQ(cube->FaceRuns(faces), single);
+        cube->PlaceObjectAtSpriteTime(1);
+        const QImage faceByFace = readFrame();
+        startCaseFrame(false);
+        EXPECT_EQ(runs, faceByFace);
+
+        // Every change shows in the picture.
+        if (!test.change) {
+            alike[test.radius] = runs;
+        } else {
+            ASSERT_EQ(alike.count(test.radius), 1u);
+            EXPECT_NE(runs, alike[test.radius]);
+        }
+    }
+}
+
+// A run's list is shared by the objects whose run geometry is the same and
+// given back when one of its faces is rebuilt.
+TEST_F(PrimitiveDrawing, RunListsAreSharedAndGivenBackWithTheirFaces)
+{
+    CASTTEST_REQUIRE_GL();
+    const std::vector<int> faces{0, 1, 2, 3, 4, 5, 6};
+    auto a = turnedCube(0.0f, nullptr);
+    auto b = turnedCube(0.0f, nullptr);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    startFrame();
+    a->PlaceObjectAtSpriteTime(0);
+    b->PlaceObjectAtSpriteTime(0);
+    const unsigned shared = a->FaceRunList(faces);
+    ASSERT_NE(shared, 0u);
+    EXPECT_EQ(b->FaceRunList(faces), shared);
+    EXPECT_EQ(SharedDisplayLists::UserCount(shared), 2);
+
+    // Rounding b's edges rebuilds its faces: its run list goes back at once.
+    b->SetRadius(40.0f);
+    EXPECT_EQ(b->FaceRunList(faces), 0u);
+    EXPECT_EQ(SharedDisplayLists::UserCount(shared), 1);
+    startFrame();
+    b->PlaceObjectAtSpriteTime(1);
+    const unsigned rounded = b->FaceRunList(faces);
+    EXPECT_NE(rounded, 0u);
+    EXPECT_NE(rounded, shared);
+
+    // Square again: the same geometry, the same list.
+    b->SetRadius(0.0f);
+    EXPECT_EQ(SharedDisplayLists::UserCount(rounded), 0);
+    startFrame();
+    b->PlaceObjectAtSpriteTime(2);
+    EXPECT_EQ(b->FaceRunList(faces), shared);
+    EXPECT_EQ(SharedDisplayLists::UserCount(shared), 2);
+    b.reset();
+    EXPECT_EQ(SharedDisplayLists::UserCount(shared), 1);
+}

@@ -7,8 +7,10 @@
 #include "Classes/Objects/GVCastClasses.h"
 #include "Classes/Objects/GVCastRegistry.h"
 
+#include <cmath>
 #include <functional>
 #include <set>
+#include <string>
 
 using namespace primtest;
 
@@ -924,4 +926,146 @@ TEST(PrimitiveGeometry, FlatRingsRepeatEachSegmentsPairWithTheMidAngleNormal)
     const auto smooth = pie->record(GVGLCake::kExternal).allVertices();
     ASSERT_EQ(smooth.size(), 8u);
     EXPECT_TRUE(samePoint(smooth[2].normal, {std::cos(kPi / 6), std::sin(kPi / 6), 0}));
+}
+
+namespace {
+
+// Every call a sink receives, in order, as one line each.
+class CallLogSink : public GeometrySink {
+public:
+    void begin(unsigned primitive) override { log("begin", primitive); }
+    void end() override { calls.push_back("end"); }
+    void normal(float x, float y, float z) override { log("normal", x, y, z); }
+    void texCoord(int unit, float s, float t) override { log("tex" + std::to_string(unit), s, t); }
+    void vertex(float x, float y, float z) override { log("vertex", x, y, z); }
+    void frontFace(unsigned winding) override { log("winding", winding); }
+    void translate(float, float, float) override { calls.push_back("translate"); }
+    void rotate(float, float, float, float) override { calls.push_back("rotate"); }
+    void scale(float, float, float) override { calls.push_back("scale"); }
+    using GeometrySink::normal;
+    using GeometrySink::vertex;
+
+    // Calls that set a normal or coordinate outside begin/end, or move the frame.
+    int outsideAttributesAndMoves() const
+    {
+        int count = 0;
+        bool inside = false;
+        for (const std::string& c : calls) {
+            if (c.rfind("begin", 0) == 0)
+                inside = true;
+            else if (c == "end")
+                inside = false;
+            else if (c == "translate" || c == "rotate" || c == "scale")
+                ++count;
+            else if (!inside && (c.rfind("normal", 0) == 0 || c.rfind("tex", 0) == 0))
+                ++count;
+        }
+        return count;
+    }
+
+    std::vector<std::string> calls;
+
+private:
+    template <class... V>
+    void log(const std::string& name, V... values)
+    {
+        std::string line = name;
+        for (double v : {static_cast<double>(values)...}) {
+            // Rounded so that turns computed in double read as whole values.
+            const double r = std::round(v * 1e5) / 1e5;
+            line += " " + std::to_string(r == 0.0 ? 0.0 : r);
+        }
+        calls.push_back(line);
+    }
+};
+
+} // namespace
+
+// What the flattening sink hands on: moves and turns done on the vertices
+// and the normals they apply to, attributes given outside a primitive
+// given again inside the next one, a normal left after the last primitive
+// given at the end.
+TEST(PrimitiveGeometry, FlatteningMovesAttributesIntoPrimitivesAndTurnsVertices)
+{
+    CallLogSink log;
+    FlatteningGeometrySink flat(log);
+    flat.frontFace(GL_CW);
+    flat.normal(0.0f, 0.0f, 1.0f);
+    flat.texCoord(1, 0.25f, 0.75f);
+    flat.rotate(90.0f, 0.0f, 1.0f, 0.0f); // +z turns to +x
+    flat.translate(0.0f, 0.0f, 2.0f);
+    flat.begin(GL_QUADS);
+    flat.vertex(1.0f, 0.0f, 0.0f);
+    flat.texCoord(1, 1.0f, 0.0f);
+    flat.vertex(0.0f, 1.0f, 0.0f);
+    flat.end();
+    flat.translate(0.0f, 0.0f, -2.0f);
+    // Only a turn between two primitives: the same normal, turned again.
+    flat.rotate(-90.0f, 0.0f, 1.0f, 0.0f);
+    flat.begin(GL_LINES);
+    flat.vertex(0.0f, 0.0f, 1.0f);
+    flat.end();
+    flat.normal(0.0f, 1.0f, 0.0f);
+    flat.finish();
+    const std::vector<std::string> expected{
+        "winding " + std::to_string(double(GL_CW)),
+        "begin " + std::to_string(double(GL_QUADS)),
+        "normal 1.000000 0.000000 0.000000",
+        "tex1 0.250000 0.750000",
+        "vertex 2.000000 0.000000 -1.000000",
+        "tex1 1.000000 0.000000",
+        "vertex 2.000000 1.000000 0.000000",
+        "end",
+        "begin " + std::to_string(double(GL_LINES)),
+        "normal 0.000000 0.000000 1.000000",
+        "vertex 0.000000 0.000000 1.000000",
+        "end",
+        "normal 0.000000 1.000000 0.000000",
+    };
+    EXPECT_EQ(log.calls, expected);
+}
+
+// Every face of the cube, square or rounded, flat or smooth, flattened:
+// the same primitives, vertices, normals and coordinates as its list
+// draws with its turns, and nothing set outside a primitive but the
+// winding.
+TEST(PrimitiveGeometry, FlattenedCubeFacesKeepTheirGeometry)
+{
+    for (const auto& [radius, smooth] : {std::pair{0.0f, false}, {40.0f, false}, {40.0f, true}}) {
+        SCOPED_TRACE(testing::Message() << "radius " << radius << (smooth ? " smooth" : " flat"));
+        auto cube = makeProbe<GVGLCube>();
+        ASSERT_NE(cube, nullptr);
+        cube->setSmooth(smooth);
+        cube->SetRadius(radius);
+        for (int face = GVGLCube::kFront; face <= GVGLCube::kBevel; ++face) {
+            SCOPED_TRACE(face);
+            cube->mapSlot(face, 1);
+            const RecordingGeometrySink turned = cube->record(face);
+            RecordingGeometrySink flattened;
+            FlatteningGeometrySink flat(flattened);
+            cube->BuildFace(face, flat);
+            flat.finish();
+            CallLogSink log;
+            FlatteningGeometrySink logged(log);
+            cube->BuildFace(face, logged);
+            logged.finish();
+            EXPECT_EQ(log.outsideAttributesAndMoves(), 0);
+
+            ASSERT_EQ(flattened.primitives().size(), turned.primitives().size());
+            EXPECT_EQ(flattened.misuseCount(), 0);
+            EXPECT_EQ(turned.primitives().empty(), face == GVGLCube::kBevel && radius == 0.0f);
+            for (size_t p = 0; p < turned.primitives().size(); ++p) {
+                const auto& a = flattened.primitives()[p];
+                const auto& b = turned.primitives()[p];
+                EXPECT_EQ(a.mode, b.mode);
+                ASSERT_EQ(a.vertices.size(), b.vertices.size());
+                for (size_t v = 0; v < b.vertices.size(); ++v) {
+                    EXPECT_TRUE(samePoint(a.vertices[v].position, b.vertices[v].position)) << p << "/" << v;
+                    EXPECT_TRUE(samePoint(a.vertices[v].normal, b.vertices[v].normal)) << p << "/" << v;
+                    EXPECT_EQ(a.vertices[v].texCoords, b.vertices[v].texCoords) << p << "/" << v;
+                }
+            }
+        }
+        cube->forgetTextures();
+    }
 }

@@ -88,6 +88,8 @@ public:
         s.on = 1;
         this->m_mFaces[static_cast<size_t>(face)].mappedSlots = {slot};
     }
+    // The face's record as drawing reads it (tests change its state).
+    GVFaceRecord& faceRecord(int face) { return this->m_mFaces[static_cast<size_t>(face)]; }
     void forgetTextures()
     {
         for (GVFaceRecord& f : this->m_mFaces) {

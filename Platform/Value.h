@@ -28,7 +28,8 @@ class Value {
 public:
     enum class Type { Null, Bool, Integer, Real, String, Data, Date, Array, Dict };
 
-    Value() = default;
+    // User-provided, so that a const Value may be default-initialised.
+    Value() noexcept {}
     Value(std::nullptr_t) {}
     Value(bool b) : mType(Type::Bool), mInt(b ? 1 : 0) {}
     Value(int i) : mType(Type::Integer), mInt(i) {}

@@ -16,6 +16,7 @@
 #include "Classes/Document/AnimoraAdditions.h"
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Timeline/GVSprites.h"
+#include "Classes/Timeline/GVSpritePromiseMimeData.h"
 #include "Platform/GLContext.h"
 #include "Platform/UI/InputMapping.h"
 #include "Platform/Localization.h"
@@ -126,9 +127,11 @@ void GVMain::applicationDidFinishLaunching()
     LaunchStep(QStringLiteral("InitNavigator"));
 
     // 3. A work folder left by a run that did not quit cleanly goes, unless
-    // another editor is using it.
+    // another editor is using it; so do sprite files promised to other
+    // programs by row drags more than a day ago.
     if (!player) {
         DeleteWorkFolder();
+        GVSpritePromiseMimeData::RemoveStaleFolders(QDir::tempPath(), QDateTime::currentDateTime().addDays(-1));
         LaunchStep(QStringLiteral("DeleteWorkFolder"));
     }
 

@@ -1,15 +1,41 @@
 #include "Classes/Timeline/GVSpritePromiseMimeData.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QUrl>
+
+#include <unistd.h>
 
 namespace {
 
 const QString kUriList = QStringLiteral("text/uri-list");
+const QString kFolderPrefix = QStringLiteral("animora-drag-");
 
 } // namespace
 
 GVSpritePromiseMimeData::GVSpritePromiseMimeData(Writer writer) : mWriter(std::move(writer)) {}
+
+QString GVSpritePromiseMimeData::FolderPrefix()
+{
+    return kFolderPrefix;
+}
+
+int GVSpritePromiseMimeData::RemoveStaleFolders(const QString& tempFolder, const QDateTime& before)
+{
+    int removed = 0;
+    const QFileInfoList entries = QDir(tempFolder).entryInfoList({kFolderPrefix + QLatin1Char('*')},
+                                                                QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QFileInfo& entry : entries) {
+        // The temporary folder is shared: only real folders of this user.
+        if (entry.isSymLink() || !entry.isDir() || entry.ownerId() != ::getuid())
+            continue;
+        if (entry.lastModified() >= before)
+            continue;
+        if (QDir(entry.absoluteFilePath()).removeRecursively())
+            ++removed;
+    }
+    return removed;
+}
 
 GVSpritePromiseMimeData::~GVSpritePromiseMimeData()
 {
@@ -41,7 +67,8 @@ QVariant GVSpritePromiseMimeData::retrieveData(const QString& mimeType, QMetaTyp
     // decides. A write that failed is tried again at the next request.
     if (mPromisedPath.isEmpty()) {
         if (!mFolder) {
-            mFolder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/animora-drag-XXXXXX"));
+            mFolder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QLatin1Char('/') + kFolderPrefix
+                                                      + QStringLiteral("XXXXXX"));
             // The target may copy the file after the drag has ended; the
             // folder stays in the temporary location for it.
             mFolder->setAutoRemove(false);

@@ -4,6 +4,7 @@
 // "anmobj" file in a folder of this drag, and its address handed over.
 #pragma once
 
+#include <QDateTime>
 #include <QMimeData>
 #include <QTemporaryDir>
 
@@ -24,6 +25,12 @@ public:
     bool hasFormat(const QString& mimeType) const override;
     // The path written for the promise, empty before (or when it failed).
     QString promisedPath() const { return mPromisedPath; }
+
+    // A promised file stays after its drag for a target that copies it
+    // late. Removes this user's promise folders in `tempFolder` last
+    // changed before `before`; answers how many went.
+    static int RemoveStaleFolders(const QString& tempFolder, const QDateTime& before);
+    static QString FolderPrefix();
 
 protected:
     QVariant retrieveData(const QString& mimeType, QMetaType type) const override;

@@ -14,6 +14,8 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <utime.h>
+
 using namespace timelinetest;
 
 namespace {
@@ -261,6 +263,39 @@ TEST(SpritePromiseMimeData, WritesThePromiseOnceWhenAFileListIsAsked)
     EXPECT_TRUE(failing.urls().isEmpty());
     GVSpritePromiseMimeData none(nullptr);
     EXPECT_FALSE(none.hasUrls());
+}
+
+// Only this user's promise folders older than the limit go; anything else
+// in the temporary folder stays, a link to a folder included.
+TEST(SpritePromiseMimeData, StaleFoldersOfPromisesAreRemoved)
+{
+    testsupport::ScratchDir dir;
+    const QDir temp(dir.path());
+    const QString prefix = GVSpritePromiseMimeData::FolderPrefix();
+    const QDateTime old = QDateTime::currentDateTime().addDays(-3);
+    auto makeFolder = [&](const QString& name, bool aged) {
+        ASSERT_TRUE(temp.mkpath(name + "/inner"));
+        testsupport::writeFile(temp.filePath(name + "/inner/S.anmobj"), "data");
+        if (aged) {
+            const utimbuf times{static_cast<time_t>(old.toSecsSinceEpoch()), static_cast<time_t>(old.toSecsSinceEpoch())};
+            ASSERT_EQ(::utime(QFile::encodeName(temp.filePath(name)).constData(), &times), 0);
+        }
+    };
+    makeFolder(prefix + "aaaaaa", true);
+    makeFolder(prefix + "bbbbbb", false);
+    makeFolder("other-aaaaaa", true);
+    // A link named like a promise, to a folder that must survive.
+    makeFolder("target", true);
+    ASSERT_TRUE(QFile::link(temp.filePath("target"), temp.filePath(prefix + "link")));
+    testsupport::writeFile(temp.filePath(prefix + "file"), "not a folder");
+
+    EXPECT_EQ(GVSpritePromiseMimeData::RemoveStaleFolders(temp.path(), QDateTime::currentDateTime().addDays(-1)), 1);
+    EXPECT_FALSE(temp.exists(prefix + "aaaaaa"));
+    for (const QString& kept : {prefix + "bbbbbb/inner/S.anmobj", QString("other-aaaaaa/inner/S.anmobj"),
+                                QString("target/inner/S.anmobj"), prefix + "file"})
+        EXPECT_TRUE(QFileInfo::exists(temp.filePath(kept))) << qPrintable(kept);
+    EXPECT_TRUE(QFileInfo(temp.filePath(prefix + "link")).isSymLink());
+    EXPECT_EQ(GVSpritePromiseMimeData::RemoveStaleFolders(temp.path(), QDateTime::currentDateTime().addDays(-1)), 0);
 }
 
 } // namespace

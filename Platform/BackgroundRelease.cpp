@@ -29,12 +29,6 @@ void releaseInBackground(Value value)
     releasePool().start([held = std::move(held)] { *held = Value(); });
 }
 
-void releaseInBackground(Dict dict)
-{
-    auto held = std::make_shared<Dict>(std::move(dict));
-    releasePool().start([held = std::move(held)] { held->clear(); });
-}
-
 void waitForBackgroundReleases()
 {
     releasePool().waitForDone();

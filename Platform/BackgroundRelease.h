@@ -9,9 +9,9 @@
 
 namespace platform {
 
-// Takes the value and frees it on the release thread.
+// Takes the value (a dictionary or array moves into it) and frees it on
+// the release thread.
 void releaseInBackground(Value value);
-void releaseInBackground(Dict dict);
 
 // Waits until everything handed over so far is freed.
 void waitForBackgroundReleases();

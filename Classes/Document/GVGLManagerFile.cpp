@@ -10,7 +10,6 @@
 // archive of any other form is refused as an undecodable tree.
 #include "Classes/Document/ANPasteboardTypes.h"
 #include "Classes/Document/GVGLManager.h"
-#include "Platform/BackgroundRelease.h"
 #include "Classes/Document/ANDictionaryKeys.h"
 
 #include "Classes/Document/ANAnimation.h"
@@ -19,6 +18,7 @@
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Document/ANInspectorSink.h"
 #include "Classes/Objects/ANBackground.h"
+#include "Platform/BackgroundRelease.h"
 #include "Platform/Archive.h"
 #include "Platform/Localization.h"
 #include "Platform/Paths.h"
@@ -588,7 +588,7 @@ ANOpenResult GVGLManager::OpenDocument(const QString& path, const Dict* fromDict
         ApplyDocument(dict, doc);
     }
     // The built objects keep what they need of the decoded tree.
-    platform::releaseInBackground(std::move(doc.treeDict));
+    platform::releaseInBackground(platform::Value(std::move(doc.treeDict)));
     doc.treeDict = Dict();
     ANTimelineSink* sprites = mSpritesObj();
     const GVTreeNode* root = sprites ? sprites->mRootNode() : nullptr;

@@ -283,7 +283,7 @@ public:
         return face >= 0 && face < m_mTotSurfaces && face < static_cast<int>(m_mFaces.size());
     }
     bool ValidSlot(int face, int slot) const;
-    const std::vector<GVFaceRecord>& mFaces() const { return m_mFaces; }
+    const std::vector<GVFaceRecord>& mFaces() const { return m_mFaces.records(); }
     // Null for invalid numbers.
     const GVFaceRecord* Face(int face) const;
     const GVTextureSlot* Slot(int face, int slot) const;
@@ -421,7 +421,7 @@ protected:
     float mParameter5 = 0.0f;
     // Movie and composition textures of the mapped slots (not owned).
     std::vector<GVGLTexture*> m_mTexturesOn;
-    std::vector<GVFaceRecord> m_mFaces;
+    GVFaceRecords m_mFaces;
     int m_mTotSurfaces = 0;
     unsigned mSurfacesList = 0;
     bool mReceiveLights = true;

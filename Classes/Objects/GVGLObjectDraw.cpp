@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -382,7 +383,7 @@ void GVGLObject::MakeTextureForFace(int face)
 {
     if (!ValidFace(face))
         return;
-    const GVFaceRecord& f = m_mFaces[static_cast<size_t>(face)];
+    const GVFaceRecord& f = std::as_const(m_mFaces)[static_cast<size_t>(face)];
     const std::array<float, 4> color = {f.color[0], f.color[1], f.color[2], f.color[3] * gGlobalFade};
     FaceStateCache& cache = faceStateCache();
     // A new colour reaches the material properties that track it, so the
@@ -653,7 +654,7 @@ void GVGLObject::ChangeLRMoviesToHRMovies()
     StopMedia();
     m_mTexturesOn.clear();
     switchMovies(
-        m_mFaces, true,
+        m_mFaces.records(), true,
         [this](const QString& path) { return MediaFileKind(path) == ANUtilities::kKindMovie; },
         [this](const QString& path, int f, int u) { SetMovieHRLR(path, f, u); });
     MakeTexturesOn();
@@ -664,7 +665,7 @@ void GVGLObject::ChangeHRMoviesToLRMovies()
     StopMedia();
     m_mTexturesOn.clear();
     switchMovies(
-        m_mFaces, false,
+        m_mFaces.records(), false,
         [this](const QString& path) { return MediaFileKind(path) == ANUtilities::kKindMovie; },
         [this](const QString& path, int f, int u) { SetMovieHRLR(path, f, u); });
     mSelectedFace = -1;

@@ -168,6 +168,24 @@ private:
         unsigned list = 0;
     };
     std::vector<RunList> mFaceRunLists;
+    // The runs DrawFacesInRuns drew last and what they were worked out
+    // from; worked out again when any of it differs (any change of a face
+    // changes the faces' generation).
+    struct DrawnRuns {
+        bool valid = false;
+        unsigned long long generation = 0;
+        int slotCount = 0;
+        int faceCount = 0;
+        unsigned polygonMode = 0;
+        bool detectSurfaces = false;
+        std::vector<int> faces;
+        // The faces of the runs in order, each run's length and its list
+        // (0 until asked for).
+        std::vector<int> order;
+        std::vector<unsigned char> lengths;
+        std::vector<unsigned> lists;
+    };
+    DrawnRuns mDrawnRuns;
     void ReleaseFaceRunLists();
     // The run's list, acquired on first use; 0 when none can be made.
     unsigned AcquireFaceRunList(const int* run, size_t count);

@@ -533,6 +533,9 @@ public:
     virtual void ResetTex();
     virtual void DrawStrokeLines();
     virtual void DrawBoundingBoxObjectList();
+    // Kinds whose faces are drawn only by MakeTextureForFace and their face
+    // lists, with no GL state of their own in between.
+    virtual bool DrawsOnlyThroughFaceLists() const { return false; }
     // Kinds draw their faces here; the base has no geometry.
     virtual void DrawFaces() {}
     virtual void DrawFace(int) {}

@@ -15,8 +15,6 @@
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Document/ExportGlobals.h"
 #include "Classes/Objects/GVGLGroup.h"
-#include "Classes/Objects/GVGLImage.h"
-#include "Classes/Objects/GVGLPrimitive.h"
 #include "Classes/Objects/GVGLTexture.h"
 #include "Classes/Objects/GVTextureUnitState.h"
 #include "Classes/Objects/GeometryHelpers.h"
@@ -59,12 +57,14 @@ void drawUnitCubeOutline()
 }
 
 // Colour and material that MakeTextureForFace set last
-// while one object draws its faces, so that faces sharing them set them
+// while objects draw their faces, so that faces sharing them set them
 // once. The software renderer treats every such call as a state change
 // and stores new state for the draws that follow, even when the values
 // are the same. Armed only around the faces of kinds whose face drawing
-// sets no GL state of its own between faces; forgotten before and after,
-// because any other code may change the same state.
+// sets no GL state of its own between faces. Kept from one object to the
+// next only while the first left its texture units waiting for the next
+// (a deferred ResetTex): anything else that draws finishes that first,
+// and any other code may change the same state.
 struct FaceStateCache {
     bool armed = false;
     bool colorKnown = false;
@@ -84,32 +84,22 @@ FaceStateCache& faceStateCache()
     return cache;
 }
 
-// Arms the cache for the faces of one object, and forgets it afterwards.
+// Arms the cache for the faces of one object, forgetting what it knew
+// unless that is kept; disarms it afterwards (what it knows is forgotten
+// by whoever does not leave the state to the next object).
 class FaceStateScope {
 public:
-    explicit FaceStateScope(bool arm)
+    FaceStateScope(bool arm, bool keep)
     {
         FaceStateCache& c = faceStateCache();
-        c.forget();
+        if (!keep)
+            c.forget();
         c.armed = arm;
     }
-    ~FaceStateScope()
-    {
-        FaceStateCache& c = faceStateCache();
-        c.forget();
-        c.armed = false;
-    }
+    ~FaceStateScope() { faceStateCache().armed = false; }
     FaceStateScope(const FaceStateScope&) = delete;
     FaceStateScope& operator=(const FaceStateScope&) = delete;
 };
-
-// Kinds whose faces are drawn only by MakeTextureForFace and their face
-// lists, with no GL state of their own in between (the rectangle draws
-// flat boxes and rectangle textures outside the unit cache).
-bool drawsThroughFaceLists(GVGLObject* object)
-{
-    return dynamic_cast<GVGLPrimitive*>(object) && !dynamic_cast<GVGLImage*>(object);
-}
 
 // How many objects are drawing, one inside another's faces.
 int gCastDrawDepth = 0;
@@ -209,6 +199,11 @@ void GVGLObject::EnableTexturesWithPolygonMode(unsigned mode)
 
 bool GVGLObject::PlaceObjectAtSpriteTime(int time)
 {
+    // Only kinds drawing through their face lists take over what the object
+    // before left waiting; kinds with a drawing of their own find the
+    // units reset.
+    if (!DrawsOnlyThroughFaceLists())
+        GVTextureUnitState::FinishDeferredResetTex();
     CalculatePositionAtSpriteTime(time);
     return DrawCastAtSpriteTime(time);
 }
@@ -308,7 +303,7 @@ bool GVGLObject::DrawCastAtSpriteTime(int time)
     if (!mCanDraw || mOutOfLink)
         return false;
     const CastDrawDepth depth;
-    const bool throughFaceLists = drawsThroughFaceLists(this);
+    const bool throughFaceLists = DrawsOnlyThroughFaceLists();
     // A ResetTex left waiting by the object before is finished before any
     // other kind draws.
     if (!throughFaceLists)
@@ -349,9 +344,12 @@ bool GVGLObject::DrawCastAtSpriteTime(int time)
     CheckMedia();
 
     const bool recordingVolumes = gExportRunning && env.volumeRecording;
+    GVTextureUnitState* units = TextureUnits();
     if (!recordingVolumes && gGlobalFade > 0.0f) {
-        // Primitive kinds only call their face lists between faces.
-        const FaceStateScope faceState(throughFaceLists);
+        // Primitive kinds only call their face lists between faces. The
+        // colour and material the object before left are still set while
+        // its units wait for this one.
+        const FaceStateScope faceState(throughFaceLists, throughFaceLists && units && units->ResetTexDeferred());
         DrawFaces();
     }
 
@@ -364,14 +362,16 @@ bool GVGLObject::DrawCastAtSpriteTime(int time)
 
     if (mBoundingBoxFolder)
         MakeBoundingBox();
-    GVTextureUnitState* units = TextureUnits();
     // Drawn straight from the tree, with nothing of its own after its
-    // faces: the next object may take the units over as they are.
+    // faces: the next object may take the units, colour and material over
+    // as they are.
     if (throughFaceLists && units && gCastDrawDepth == 1 && env.polygonMode == GL_FILL && !mCastScript
-        && !mSelected && !m_mSelectedMulti && GVTextureUnitState::CanDeferResetTex())
+        && !mSelected && !m_mSelectedMulti && GVTextureUnitState::CanDeferResetTex()) {
         units->DeferResetTex();
-    else
+    } else {
+        faceStateCache().forget();
         ResetTex();
+    }
     if (mCastScript)
         mCastScript->PlaceObjectAtSpriteTime(time);
     if (mSelected || m_mSelectedMulti)

@@ -533,6 +533,11 @@ public:
     virtual void ResetTex();
     virtual void DrawStrokeLines();
     virtual void DrawBoundingBoxObjectList();
+    // Kinds that draw nothing textured but right after MakeTextureForFace
+    // set the face's units, and set no unit outside the texture-unit
+    // cache: they may start with the units the object before left on (the
+    // first face sets every unit) and leave theirs to the next object.
+    virtual bool TakesOverTextureUnits() const { return false; }
     // Kinds whose faces are drawn only by MakeTextureForFace and their face
     // lists, with no GL state of their own in between.
     virtual bool DrawsOnlyThroughFaceLists() const { return false; }

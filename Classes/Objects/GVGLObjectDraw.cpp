@@ -199,10 +199,9 @@ void GVGLObject::EnableTexturesWithPolygonMode(unsigned mode)
 
 bool GVGLObject::PlaceObjectAtSpriteTime(int time)
 {
-    // Only kinds drawing through their face lists take over what the object
-    // before left waiting; kinds with a drawing of their own find the
-    // units reset.
-    if (!DrawsOnlyThroughFaceLists())
+    // Only kinds that set their units for every face take over what the
+    // object before left waiting; any other kind finds the units reset.
+    if (!TakesOverTextureUnits())
         GVTextureUnitState::FinishDeferredResetTex();
     CalculatePositionAtSpriteTime(time);
     return DrawCastAtSpriteTime(time);
@@ -304,9 +303,10 @@ bool GVGLObject::DrawCastAtSpriteTime(int time)
         return false;
     const CastDrawDepth depth;
     const bool throughFaceLists = DrawsOnlyThroughFaceLists();
+    const bool takesOverUnits = TakesOverTextureUnits();
     // A ResetTex left waiting by the object before is finished before any
     // other kind draws.
-    if (!throughFaceLists)
+    if (!takesOverUnits)
         GVTextureUnitState::FinishDeferredResetTex();
     const float* p = m_mTimeParameters;
     if (p) {
@@ -365,8 +365,11 @@ bool GVGLObject::DrawCastAtSpriteTime(int time)
     // Drawn straight from the tree, with nothing of its own after its
     // faces: the next object may take the units, colour and material over
     // as they are.
-    if (throughFaceLists && units && gCastDrawDepth == 1 && env.polygonMode == GL_FILL && !mCastScript
+    if (takesOverUnits && units && gCastDrawDepth == 1 && env.polygonMode == GL_FILL && !mCastScript
         && !mSelected && !m_mSelectedMulti && GVTextureUnitState::CanDeferResetTex()) {
+        // Colour and material are only left by kinds that set nothing else.
+        if (!throughFaceLists)
+            faceStateCache().forget();
         units->DeferResetTex();
     } else {
         faceStateCache().forget();

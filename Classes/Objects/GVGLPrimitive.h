@@ -76,6 +76,7 @@ public:
     // face lists flattened (FlatteningGeometrySink), so that a face drawn
     // alone and the same face inside a run give the same pixels.
     virtual bool DrawsFaceRuns() const { return false; }
+    bool TakesOverTextureUnits() const override { return true; }
     bool DrawsOnlyThroughFaceLists() const override { return true; }
     // The runs DrawFacesInRuns would draw `faces` in now: the faces that
     // are on, in order, cut wherever the draw state changes; every face

@@ -7,6 +7,7 @@
 
 #include "Classes/Document/AnimoraAdditions.h"
 #include "Classes/Objects/GVCastClasses.h"
+#include "Classes/Objects/GVGLObj.h"
 #include "Classes/Objects/GVGLTexImage.h"
 #include "Classes/Objects/SharedDisplayLists.h"
 #include "tests/TestSupport.h"
@@ -874,4 +875,103 @@ TEST_F(PrimitiveDrawing, CastsThatTakeOverTheStateLeftBeforeThemDrawTheirOwnPixe
             cube->forgetTextures();
     }
     selected->forgetTextures();
+}
+
+namespace {
+
+// One square of the mesh kind in the plane z = 0, from -1 to 1.
+std::unique_ptr<primtest::Probe<GVGLObj>> squareMesh(float x, QColor color)
+{
+    auto mesh = primtest::makeProbe<GVGLObj>(
+        Dict{{QStringLiteral("objData"), Value(QByteArray("v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\nf 1 2 3 4\n"))},
+             {QStringLiteral("mReceiveLights"), false}});
+    if (!mesh)
+        return nullptr;
+    mesh->setHalfSizes(0.2f, 0.2f, 0.2f);
+    mesh->values[0] = x;
+    mesh->SetColorToAllFaces(color);
+    return mesh;
+}
+
+} // namespace
+
+// Kinds that set their units for every face take over the units the cast
+// before them left on, within a pass of the tree. Every cast draws exactly
+// the pixels it draws alone: an untextured cast after a textured one shows
+// no picture, a textured cast after an untextured one shows its own.
+TEST_F(PrimitiveDrawing, CastsAfterTexturedOrUntexturedCastsDrawThePixelsTheyDrawAlone)
+{
+    CASTTEST_REQUIRE_GL();
+    testsupport::ScratchDir dir;
+    auto squares = squaresTexture(dir, QStringLiteral("squares.png"), qRgb(255, 255, 255), qRgb(40, 90, 200));
+    auto stripes = squaresTexture(dir, QStringLiteral("other.png"), qRgb(250, 20, 20), qRgb(20, 250, 20));
+    ASSERT_NE(squares, nullptr);
+    ASSERT_NE(stripes, nullptr);
+    auto texturedLeft = cubeAt(-0.6f, QColor(255, 255, 255), squares.get());
+    auto texturedRight = cubeAt(0.6f, QColor(255, 255, 255), squares.get());
+    auto plainLeft = cubeAt(-0.6f, QColor(255, 200, 40), nullptr);
+    auto plainRight = cubeAt(0.6f, QColor(255, 200, 40), nullptr);
+    auto mesh = squareMesh(0.0f, QColor(120, 220, 255));
+    auto meshRight = squareMesh(0.6f, QColor(120, 220, 255));
+    auto picture = primtest::makeProbe<GVGLImage>(Dict{{QStringLiteral("mReceiveLights"), false}});
+    ASSERT_TRUE(texturedLeft && texturedRight && plainLeft && plainRight && mesh && meshRight && picture);
+    picture->setHalfSizes(0.2f, 0.2f, 0.2f);
+    GVTextureSlot& slot = picture->faceRecord(GVGLImage::kFront).texSlots[0];
+    slot.texture = stripes.get();
+    slot.on = 1;
+    slot.envMode = GL_MODULATE;
+    picture->faceRecord(GVGLImage::kFront).mappedSlots = {0};
+    picture->CreateLists();
+
+    struct Case {
+        const char* name;
+        std::vector<GVGLObject*> casts;
+    };
+    const Case cases[] = {
+        {"textured cube, mesh, textured cube", {texturedLeft.get(), mesh.get(), texturedRight.get()}},
+        {"textured cube, mesh", {texturedLeft.get(), meshRight.get()}},
+        {"mesh, textured cube", {mesh.get(), texturedRight.get()}},
+        {"untextured cube, textured cube", {plainLeft.get(), texturedRight.get()}},
+        {"textured cube, untextured cube", {texturedLeft.get(), plainRight.get()}},
+        {"textured cube, picture, textured cube", {texturedLeft.get(), picture.get(), texturedRight.get()}},
+        {"picture, untextured cube", {picture.get(), plainRight.get()}},
+    };
+    const auto draw = [this](const std::vector<GVGLObject*>& casts, bool inPass) {
+        startFrame();
+        if (inPass)
+            GVTextureUnitState::BeginTreePass();
+        for (GVGLObject* cast : casts) {
+            glPushMatrix();
+            cast->PlaceObjectAtSpriteTime(0);
+            glPopMatrix();
+        }
+        if (inPass)
+            GVTextureUnitState::EndTreePass();
+        return readFrame();
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const QImage together = draw(test.casts, true);
+        // Each alone on a cleared stage; they do not overlap.
+        QImage composed(kSize, kSize, QImage::Format_RGBA8888);
+        composed.fill(0);
+        for (GVGLObject* cast : test.casts) {
+            const QImage alone = draw({cast}, false);
+            int covered = 0;
+            for (int y = 0; y < kSize; ++y) {
+                for (int x = 0; x < kSize; ++x) {
+                    if (alone.pixel(x, y) != 0) {
+                        composed.setPixel(x, y, alone.pixel(x, y));
+                        ++covered;
+                    }
+                }
+            }
+            EXPECT_GT(covered, 20);
+        }
+        EXPECT_EQ(together, composed);
+        EXPECT_FALSE(mUnits->ResetTexDeferred());
+    }
+    for (auto* cube : {texturedLeft.get(), texturedRight.get()})
+        cube->forgetTextures();
+    picture->forgetTextures();
 }

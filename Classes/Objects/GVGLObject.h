@@ -531,6 +531,9 @@ public:
     // before they draw the face.
     void MakeTextureForFace(int face);
     virtual void ResetTex();
+    // What ResetTex does besides resetting the units, done instead of it
+    // when the object leaves its units to the next one.
+    virtual void ResetAllButTextureUnits() {}
     virtual void DrawStrokeLines();
     virtual void DrawBoundingBoxObjectList();
     // Kinds that draw nothing textured but right after MakeTextureForFace
@@ -624,13 +627,17 @@ protected:
     static void EnableTexturesWithPolygonMode(unsigned mode);
     // Flat faces drawn from rectangle textures (2D text, counter): unit
     // scale over the half box, flat shading, straight-alpha blending, unit
-    // 0 modulating with an identity texture matrix. Answers the texture
+    // 0 modulating with an identity texture matrix; units another object
+    // left on are switched off, but for a rectangle picture on unit 0 (the
+    // caller binds its own there before drawing). Answers the texture
     // units (null without them); the caller scales back by the half box.
     GVTextureUnitState* BeginFlatTextureFace();
     // The half box as one untextured quad.
     void DrawFlatBox(GVTextureUnitState* units) const;
     // Leaves the rectangle texture and the blending as other casts expect.
     void ResetFlatTextureFace();
+    // Its blending part alone.
+    void ResetFlatTextureFaceBlending();
 
     GVSprite* m_mLinkedSprite = nullptr;
     std::array<float, 3> mAbsoluteLinkedPoint{};

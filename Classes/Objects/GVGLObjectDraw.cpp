@@ -148,6 +148,15 @@ GVTextureUnitState* GVGLObject::BeginFlatTextureFace()
     // for colour and add coverage for alpha.
     blendSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     GVTextureUnitState* units = TextureUnits();
+    if (units && units->ResetTexDeferred()) {
+        // The object before left its units on: only a rectangle picture on
+        // unit 0 stays, for the pictures bound here rebind it.
+        for (int u = 1; u < units->unitCount(); ++u)
+            units->DisableUnit(u);
+        if (units->record(0).target != GVGLTexture::kTextureRectangle)
+            units->DisableUnit(0);
+        units->TakeOverDeferredResetTex();
+    }
     if (units) {
         units->SetProjection(0, 0);
         units->SetEnvMode(0, GL_MODULATE);
@@ -182,6 +191,11 @@ void GVGLObject::ResetFlatTextureFace()
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GVGLTexture::kTextureRectangle, 0);
     glDisable(GVGLTexture::kTextureRectangle);
+    ResetFlatTextureFaceBlending();
+}
+
+void GVGLObject::ResetFlatTextureFaceBlending()
+{
     blendSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA, GL_ONE);
 }
 
@@ -370,6 +384,7 @@ bool GVGLObject::DrawCastAtSpriteTime(int time)
         // Colour and material are only left by kinds that set nothing else.
         if (!throughFaceLists)
             faceStateCache().forget();
+        ResetAllButTextureUnits();
         units->DeferResetTex();
     } else {
         faceStateCache().forget();

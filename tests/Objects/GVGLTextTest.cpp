@@ -424,19 +424,22 @@ TEST_F(TextFixture, TextsAndCubesAfterEachOtherDrawThePixelsTheyDrawAlone)
             squares.setPixel(x, y, ((x / 4 + y / 4) % 2) ? qRgb(250, 40, 40) : qRgb(40, 90, 250));
     const QString picture = dir.file(QStringLiteral("squares.png"));
     ASSERT_TRUE(QImageWriter(picture).write(squares));
-    // A cube with its picture on as many slots as asked.
-    const auto cube = [&](double x, int textures) {
+    // A cube with its picture modulating on as many slots as asked, at a
+    // fade.
+    const auto cube = [&](double x, int textures, double fade = 100.0) {
         Array faces;
         for (int f = 0; f < 7; ++f) {
             Array pictures;
             for (int t = 0; t < textures; ++t)
-                pictures.push_back(
-                    Value(Dict{{QStringLiteral("mapPath"), Value(picture)}, {QStringLiteral("mapOn"), Value(true)}}));
+                pictures.push_back(Value(Dict{{QStringLiteral("mapPath"), Value(picture)},
+                                              {QStringLiteral("mapOn"), Value(true)},
+                                              {QStringLiteral("mapBlendMode"), Value(1)}}));
             faces.push_back(Value(Dict{{QStringLiteral("gFaceOn"), Value(true)},
                                        {QStringLiteral("gFaceTexturesArray"), Value(pictures)}}));
         }
         return item(QStringLiteral("GVGLCube"), kCastKindCube, 0, 800,
-                    timeDict(baseParams({{0, x}, {3, 20.0}, {4, 30.0}, {6, 40.0}, {7, 40.0}, {8, 40.0}})), nullptr,
+                    timeDict(baseParams({{0, x}, {3, 20.0}, {4, 30.0}, {6, 40.0}, {7, 40.0}, {8, 40.0}, {15, fade}})),
+                    nullptr,
                     Dict{{QStringLiteral("mSurfacesArray"), Value(faces)}});
     };
     const auto words = [&](double x, const QString& what) {
@@ -467,6 +470,7 @@ TEST_F(TextFixture, TextsAndCubesAfterEachOtherDrawThePixelsTheyDrawAlone)
         {"cube with two pictures, text", {cube(-140, 2), words(100, QStringLiteral("TWO"))}},
         {"text, text", {words(-100, QStringLiteral("ONE")), words(100, QStringLiteral("TWO"))}},
         {"text, untextured cube", {words(-100, QStringLiteral("ONE")), cube(140, 0)}},
+        {"text, half-faded textured cube", {words(-100, QStringLiteral("ONE")), cube(140, 1, 50.0)}},
         {"untextured cube, text", {cube(-140, 0), words(100, QStringLiteral("TWO"))}},
     };
     for (const Case& test : cases) {

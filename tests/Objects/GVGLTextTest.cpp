@@ -4,7 +4,7 @@
 // left drawn for real at three frames.
 #include "tests/Objects/CastTestSupport.h"
 
-#include "Classes/Objects/GVCastClasses.h"
+#include "Classes/Objects/GVGLCube.h"
 #include "Classes/Objects/GVGLTexImage.h"
 #include "Classes/Objects/GVGLText.h"
 #include "Platform/Archive.h"
@@ -406,6 +406,44 @@ TEST_F(TextFixture, ScrollingLeftPutsTheLeftEdgeAtTheExpectedColumn)
     mFbo->bind();
 }
 
+namespace {
+
+// A cube whose faces show the test's picture, modulating, on as many
+// slots as its cast dictionary's "testPictures" asks (the test stage has
+// no document to load pictures from).
+class PicturedCube : public GVGLCube {
+public:
+    static GVGLTexture* sPicture;
+    ~PicturedCube() override
+    {
+        for (size_t f = 0; f < m_mFaces.size(); ++f) {
+            for (GVTextureSlot& slot : m_mFaces[f].texSlots)
+                slot.texture = nullptr;
+        }
+    }
+
+protected:
+    void InitKind(Dict& castDict) override
+    {
+        GVGLCube::InitKind(castDict);
+        const int pictures = castDict[QStringLiteral("testPictures")].intValue();
+        for (size_t f = 0; f < m_mFaces.size(); ++f) {
+            GVFaceRecord& face = m_mFaces[f];
+            face.mappedSlots.clear();
+            for (int t = 0; t < pictures && t < static_cast<int>(face.texSlots.size()); ++t) {
+                GVTextureSlot& slot = face.texSlots[static_cast<size_t>(t)];
+                slot.texture = sPicture;
+                slot.on = 1;
+                slot.envMode = GL_MODULATE;
+                face.mappedSlots.push_back(t);
+            }
+        }
+    }
+};
+GVGLTexture* PicturedCube::sPicture = nullptr;
+
+} // namespace
+
 // Within a pass of the tree, texts and cubes take over the texture units
 // the cast before them left on. Each draws exactly the pixels it draws
 // alone: no picture of a cube on a text, no text's picture on a cube, and
@@ -413,7 +451,8 @@ TEST_F(TextFixture, ScrollingLeftPutsTheLeftEdgeAtTheExpectedColumn)
 TEST_F(TextFixture, TextsAndCubesAfterEachOtherDrawThePixelsTheyDrawAlone)
 {
     CASTTEST_REQUIRE_GL();
-    RegisterBuiltInCastClasses();
+    const QString kCube = QStringLiteral("PicturedCube");
+    GVCastRegistry::registerCastClass<PicturedCube>(kCube);
     constexpr int W = 400, H = 64;
     QOpenGLFramebufferObject fbo(W, H, QOpenGLFramebufferObject::CombinedDepthStencil);
     ASSERT_TRUE(fbo.bind());
@@ -422,25 +461,16 @@ TEST_F(TextFixture, TextsAndCubesAfterEachOtherDrawThePixelsTheyDrawAlone)
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
             squares.setPixel(x, y, ((x / 4 + y / 4) % 2) ? qRgb(250, 40, 40) : qRgb(40, 90, 250));
-    const QString picture = dir.file(QStringLiteral("squares.png"));
-    ASSERT_TRUE(QImageWriter(picture).write(squares));
-    // A cube with its picture modulating on as many slots as asked, at a
-    // fade.
-    const auto cube = [&](double x, int textures, double fade = 100.0) {
-        Array faces;
-        for (int f = 0; f < 7; ++f) {
-            Array pictures;
-            for (int t = 0; t < textures; ++t)
-                pictures.push_back(Value(Dict{{QStringLiteral("mapPath"), Value(picture)},
-                                              {QStringLiteral("mapOn"), Value(true)},
-                                              {QStringLiteral("mapBlendMode"), Value(1)}}));
-            faces.push_back(Value(Dict{{QStringLiteral("gFaceOn"), Value(true)},
-                                       {QStringLiteral("gFaceTexturesArray"), Value(pictures)}}));
-        }
-        return item(QStringLiteral("GVGLCube"), kCastKindCube, 0, 800,
+    const QString path = dir.file(QStringLiteral("squares.png"));
+    ASSERT_TRUE(QImageWriter(path).write(squares));
+    auto picture = GVGLTexImage::CreateTexture2DWithImagePath(path, nullptr);
+    ASSERT_NE(picture, nullptr);
+    PicturedCube::sPicture = picture.get();
+    // A turned cube with its picture on as many slots as asked, at a fade.
+    const auto cube = [&](double x, int pictures, double fade = 100.0) {
+        return item(kCube, kCastKindCube, 0, 800,
                     timeDict(baseParams({{0, x}, {3, 20.0}, {4, 30.0}, {6, 40.0}, {7, 40.0}, {8, 40.0}, {15, fade}})),
-                    nullptr,
-                    Dict{{QStringLiteral("mSurfacesArray"), Value(faces)}});
+                    nullptr, Dict{{QStringLiteral("testPictures"), Value(pictures)}});
     };
     const auto words = [&](double x, const QString& what) {
         return text(100, 40, GVGLText::kNone, {}, sampleText(what, 20.0), x);
@@ -494,5 +524,7 @@ TEST_F(TextFixture, TextsAndCubesAfterEachOtherDrawThePixelsTheyDrawAlone)
         EXPECT_EQ(together, composed);
     }
     buildTree({});
+    PicturedCube::sPicture = nullptr;
+    GVCastRegistry::unregisterCastClass(kCube);
     mFbo->bind();
 }

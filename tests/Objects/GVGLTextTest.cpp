@@ -486,6 +486,7 @@ TEST_F(TextFixture, TextsAndCubesAfterEachOtherDrawThePixelsTheyDrawAlone)
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         play(1);
         QImage shot(W, H, QImage::Format_RGBA8888);
         glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, shot.bits());

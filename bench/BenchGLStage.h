@@ -114,9 +114,15 @@ private:
 };
 
 // The stage's traversal: matrices pushed and popped around each live
-// node, fade and volume restored after each.
+// node, fade and volume restored after each, the whole walk one pass of
+// the tree as the stage's (objects may leave their texture units to the
+// next one).
 inline void playTree(GVTreeNode* node, int frame)
 {
+    struct TreePass {
+        TreePass() { GVTextureUnitState::BeginTreePass(); }
+        ~TreePass() { GVTextureUnitState::EndTreePass(); }
+    } pass;
     GVSprite* s = node->mSpriteOfItem();
     if (!s) {
         for (int i = 0; i < std::max(0, node->numberOfChildren()); ++i)

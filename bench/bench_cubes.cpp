@@ -111,6 +111,8 @@ public:
             });
         }
     }
+    // Each face is drawn right after MakeTextureForFace.
+    bool TakesOverTextureUnits() const override { return true; }
     void DrawFaces() override
     {
         glFrontFace(mFrontFace());

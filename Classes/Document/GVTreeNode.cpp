@@ -601,8 +601,11 @@ void GVTreeNode::Play(int frame)
             (*m_children)[i]->Play(frame);
         if (m_mIsFolder && hasGL) {
             GVGLObject* cast = sprite->mCastOfSprite();
-            if (cast && (cast->isSelected() || cast->mSelectedMulti()))
+            if (cast && (cast->isSelected() || cast->mSelectedMulti())) {
+                // The box is drawn in its own colour without textures.
+                GVTextureUnitState::FinishDeferredResetTex();
                 cast->DrawBoundingBox();
+            }
             glViewport(savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]);
         }
         if (doc)

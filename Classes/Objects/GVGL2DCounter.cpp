@@ -651,3 +651,8 @@ void GVGL2DCounter::ResetTex()
 {
     ResetFlatTextureFace();
 }
+
+void GVGL2DCounter::ResetAllButTextureUnits()
+{
+    ResetFlatTextureFaceBlending();
+}

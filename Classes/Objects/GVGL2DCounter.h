@@ -59,6 +59,10 @@ public:
     void ApplyTransformation() override;
     void DrawFaces() override;
     void ResetTex() override;
+    // Its pictures are bound on unit 0 through the unit cache right before
+    // each is drawn.
+    bool TakesOverTextureUnits() const override { return true; }
+    void ResetAllButTextureUnits() override;
     void DrawBoundingBoxObjectList() override;
 
     // The text itself (callers copy it before changing it).

@@ -48,6 +48,8 @@ public:
     bool CanSmoothSurface() const override { return false; }
     void CreateLists() override;
     void DrawFaces() override;
+    // Each face is drawn right after MakeTextureForFace.
+    bool TakesOverTextureUnits() const override { return true; }
     void DrawFace(int face) override;
     void DrawSelectedFaces(const std::vector<int>& faces) override;
 

@@ -26,6 +26,8 @@ public:
     bool CanMapFace(int face) const override { return face == kFront || face == kBack; }
     bool AcceptsValuesOnPos(int code) const override;
     bool CanSmoothSurface() const override { return false; }
+    // Its faces are drawn in a matrix of their own.
+    bool DrawsOnlyThroughFaceLists() const override { return false; }
     // The base's setter (not below 0), then a rebuild.
     void SetRadius(float radius) override;
     // The rectangle takes no mouse presses of its own.

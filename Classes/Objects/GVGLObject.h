@@ -283,7 +283,7 @@ public:
         return face >= 0 && face < m_mTotSurfaces && face < static_cast<int>(m_mFaces.size());
     }
     bool ValidSlot(int face, int slot) const;
-    const std::vector<GVFaceRecord>& mFaces() const { return m_mFaces; }
+    const std::vector<GVFaceRecord>& mFaces() const { return m_mFaces.records(); }
     // Null for invalid numbers.
     const GVFaceRecord* Face(int face) const;
     const GVTextureSlot* Slot(int face, int slot) const;
@@ -421,7 +421,7 @@ protected:
     float mParameter5 = 0.0f;
     // Movie and composition textures of the mapped slots (not owned).
     std::vector<GVGLTexture*> m_mTexturesOn;
-    std::vector<GVFaceRecord> m_mFaces;
+    GVFaceRecords m_mFaces;
     int m_mTotSurfaces = 0;
     unsigned mSurfacesList = 0;
     bool mReceiveLights = true;
@@ -531,8 +531,19 @@ public:
     // before they draw the face.
     void MakeTextureForFace(int face);
     virtual void ResetTex();
+    // What ResetTex does besides resetting the units, done instead of it
+    // when the object leaves its units to the next one.
+    virtual void ResetAllButTextureUnits() {}
     virtual void DrawStrokeLines();
     virtual void DrawBoundingBoxObjectList();
+    // Kinds that draw nothing textured but right after MakeTextureForFace
+    // set the face's units, and set no unit outside the texture-unit
+    // cache: they may start with the units the object before left on (the
+    // first face sets every unit) and leave theirs to the next object.
+    virtual bool TakesOverTextureUnits() const { return false; }
+    // Kinds whose faces are drawn only by MakeTextureForFace and their face
+    // lists, with no GL state of their own in between.
+    virtual bool DrawsOnlyThroughFaceLists() const { return false; }
     // Kinds draw their faces here; the base has no geometry.
     virtual void DrawFaces() {}
     virtual void DrawFace(int) {}
@@ -616,13 +627,17 @@ protected:
     static void EnableTexturesWithPolygonMode(unsigned mode);
     // Flat faces drawn from rectangle textures (2D text, counter): unit
     // scale over the half box, flat shading, straight-alpha blending, unit
-    // 0 modulating with an identity texture matrix. Answers the texture
+    // 0 modulating with an identity texture matrix; units another object
+    // left on are switched off, but for a rectangle picture on unit 0 (the
+    // caller binds its own there before drawing). Answers the texture
     // units (null without them); the caller scales back by the half box.
     GVTextureUnitState* BeginFlatTextureFace();
     // The half box as one untextured quad.
     void DrawFlatBox(GVTextureUnitState* units) const;
     // Leaves the rectangle texture and the blending as other casts expect.
     void ResetFlatTextureFace();
+    // Its blending part alone.
+    void ResetFlatTextureFaceBlending();
 
     GVSprite* m_mLinkedSprite = nullptr;
     std::array<float, 3> mAbsoluteLinkedPoint{};

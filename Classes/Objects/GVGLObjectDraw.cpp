@@ -15,8 +15,6 @@
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Document/ExportGlobals.h"
 #include "Classes/Objects/GVGLGroup.h"
-#include "Classes/Objects/GVGLImage.h"
-#include "Classes/Objects/GVGLPrimitive.h"
 #include "Classes/Objects/GVGLTexture.h"
 #include "Classes/Objects/GVTextureUnitState.h"
 #include "Classes/Objects/GeometryHelpers.h"
@@ -34,6 +32,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -58,12 +57,14 @@ void drawUnitCubeOutline()
 }
 
 // Colour and material that MakeTextureForFace set last
-// while one object draws its faces, so that faces sharing them set them
+// while objects draw their faces, so that faces sharing them set them
 // once. The software renderer treats every such call as a state change
 // and stores new state for the draws that follow, even when the values
 // are the same. Armed only around the faces of kinds whose face drawing
-// sets no GL state of its own between faces; forgotten before and after,
-// because any other code may change the same state.
+// sets no GL state of its own between faces. Kept from one object to the
+// next only while the first left its texture units waiting for the next
+// (a deferred ResetTex): anything else that draws finishes that first,
+// and any other code may change the same state.
 struct FaceStateCache {
     bool armed = false;
     bool colorKnown = false;
@@ -83,32 +84,22 @@ FaceStateCache& faceStateCache()
     return cache;
 }
 
-// Arms the cache for the faces of one object, and forgets it afterwards.
+// Arms the cache for the faces of one object, forgetting what it knew
+// unless that is kept; disarms it afterwards (what it knows is forgotten
+// by whoever does not leave the state to the next object).
 class FaceStateScope {
 public:
-    explicit FaceStateScope(bool arm)
+    FaceStateScope(bool arm, bool keep)
     {
         FaceStateCache& c = faceStateCache();
-        c.forget();
+        if (!keep)
+            c.forget();
         c.armed = arm;
     }
-    ~FaceStateScope()
-    {
-        FaceStateCache& c = faceStateCache();
-        c.forget();
-        c.armed = false;
-    }
+    ~FaceStateScope() { faceStateCache().armed = false; }
     FaceStateScope(const FaceStateScope&) = delete;
     FaceStateScope& operator=(const FaceStateScope&) = delete;
 };
-
-// Kinds whose faces are drawn only by MakeTextureForFace and their face
-// lists, with no GL state of their own in between (the rectangle draws
-// flat boxes and rectangle textures outside the unit cache).
-bool drawsThroughFaceLists(GVGLObject* object)
-{
-    return dynamic_cast<GVGLPrimitive*>(object) && !dynamic_cast<GVGLImage*>(object);
-}
 
 // How many objects are drawing, one inside another's faces.
 int gCastDrawDepth = 0;
@@ -157,6 +148,15 @@ GVTextureUnitState* GVGLObject::BeginFlatTextureFace()
     // for colour and add coverage for alpha.
     blendSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     GVTextureUnitState* units = TextureUnits();
+    if (units && units->ResetTexDeferred()) {
+        // The object before left its units on: only a rectangle picture on
+        // unit 0 stays, for the pictures bound here rebind it.
+        for (int u = 1; u < units->unitCount(); ++u)
+            units->DisableUnit(u);
+        if (units->record(0).target != GVGLTexture::kTextureRectangle)
+            units->DisableUnit(0);
+        units->TakeOverDeferredResetTex();
+    }
     if (units) {
         units->SetProjection(0, 0);
         units->SetEnvMode(0, GL_MODULATE);
@@ -191,6 +191,11 @@ void GVGLObject::ResetFlatTextureFace()
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GVGLTexture::kTextureRectangle, 0);
     glDisable(GVGLTexture::kTextureRectangle);
+    ResetFlatTextureFaceBlending();
+}
+
+void GVGLObject::ResetFlatTextureFaceBlending()
+{
     blendSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA, GL_ONE);
 }
 
@@ -208,6 +213,10 @@ void GVGLObject::EnableTexturesWithPolygonMode(unsigned mode)
 
 bool GVGLObject::PlaceObjectAtSpriteTime(int time)
 {
+    // Only kinds that set their units for every face take over what the
+    // object before left waiting; any other kind finds the units reset.
+    if (!TakesOverTextureUnits())
+        GVTextureUnitState::FinishDeferredResetTex();
     CalculatePositionAtSpriteTime(time);
     return DrawCastAtSpriteTime(time);
 }
@@ -307,10 +316,11 @@ bool GVGLObject::DrawCastAtSpriteTime(int time)
     if (!mCanDraw || mOutOfLink)
         return false;
     const CastDrawDepth depth;
-    const bool throughFaceLists = drawsThroughFaceLists(this);
+    const bool throughFaceLists = DrawsOnlyThroughFaceLists();
+    const bool takesOverUnits = TakesOverTextureUnits();
     // A ResetTex left waiting by the object before is finished before any
     // other kind draws.
-    if (!throughFaceLists)
+    if (!takesOverUnits)
         GVTextureUnitState::FinishDeferredResetTex();
     const float* p = m_mTimeParameters;
     if (p) {
@@ -348,9 +358,12 @@ bool GVGLObject::DrawCastAtSpriteTime(int time)
     CheckMedia();
 
     const bool recordingVolumes = gExportRunning && env.volumeRecording;
+    GVTextureUnitState* units = TextureUnits();
     if (!recordingVolumes && gGlobalFade > 0.0f) {
-        // Primitive kinds only call their face lists between faces.
-        const FaceStateScope faceState(throughFaceLists);
+        // Primitive kinds only call their face lists between faces. The
+        // colour and material the object before left are still set while
+        // its units wait for this one.
+        const FaceStateScope faceState(throughFaceLists, throughFaceLists && units && units->ResetTexDeferred());
         DrawFaces();
     }
 
@@ -363,14 +376,20 @@ bool GVGLObject::DrawCastAtSpriteTime(int time)
 
     if (mBoundingBoxFolder)
         MakeBoundingBox();
-    GVTextureUnitState* units = TextureUnits();
     // Drawn straight from the tree, with nothing of its own after its
-    // faces: the next object may take the units over as they are.
-    if (throughFaceLists && units && gCastDrawDepth == 1 && env.polygonMode == GL_FILL && !mCastScript
-        && !mSelected && !m_mSelectedMulti && GVTextureUnitState::CanDeferResetTex())
+    // faces: the next object may take the units, colour and material over
+    // as they are.
+    if (takesOverUnits && units && gCastDrawDepth == 1 && env.polygonMode == GL_FILL && !mCastScript
+        && !mSelected && !m_mSelectedMulti && GVTextureUnitState::CanDeferResetTex()) {
+        // Colour and material are only left by kinds that set nothing else.
+        if (!throughFaceLists)
+            faceStateCache().forget();
+        ResetAllButTextureUnits();
         units->DeferResetTex();
-    else
+    } else {
+        faceStateCache().forget();
         ResetTex();
+    }
     if (mCastScript)
         mCastScript->PlaceObjectAtSpriteTime(time);
     if (mSelected || m_mSelectedMulti)
@@ -382,7 +401,7 @@ void GVGLObject::MakeTextureForFace(int face)
 {
     if (!ValidFace(face))
         return;
-    const GVFaceRecord& f = m_mFaces[static_cast<size_t>(face)];
+    const GVFaceRecord& f = std::as_const(m_mFaces)[static_cast<size_t>(face)];
     const std::array<float, 4> color = {f.color[0], f.color[1], f.color[2], f.color[3] * gGlobalFade};
     FaceStateCache& cache = faceStateCache();
     // A new colour reaches the material properties that track it, so the
@@ -653,7 +672,7 @@ void GVGLObject::ChangeLRMoviesToHRMovies()
     StopMedia();
     m_mTexturesOn.clear();
     switchMovies(
-        m_mFaces, true,
+        m_mFaces.records(), true,
         [this](const QString& path) { return MediaFileKind(path) == ANUtilities::kKindMovie; },
         [this](const QString& path, int f, int u) { SetMovieHRLR(path, f, u); });
     MakeTexturesOn();
@@ -664,7 +683,7 @@ void GVGLObject::ChangeHRMoviesToLRMovies()
     StopMedia();
     m_mTexturesOn.clear();
     switchMovies(
-        m_mFaces, false,
+        m_mFaces.records(), false,
         [this](const QString& path) { return MediaFileKind(path) == ANUtilities::kKindMovie; },
         [this](const QString& path, int f, int u) { SetMovieHRLR(path, f, u); });
     mSelectedFace = -1;

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <array>
+#include <utility>
 #include <vector>
 
 class GVGLTexture;
@@ -148,6 +149,56 @@ struct GVFaceRecord {
     std::vector<GVTextureSlot> texSlots; // one per texture unit ("slots" is a Qt keyword)
 
     int mappedSlotCount() const { return static_cast<int>(mappedSlots.size()); }
+};
+
+// The faces of an object. Any access that may change a face (the
+// non-const accessors) counts as a change, so that what drawing derives
+// from the faces' state can be kept until the next change: code that only
+// reads in a non-const function reads through std::as_const.
+class GVFaceRecords {
+public:
+    using const_iterator = std::vector<GVFaceRecord>::const_iterator;
+    using iterator = std::vector<GVFaceRecord>::iterator;
+
+    size_t size() const { return mFaces.size(); }
+    bool empty() const { return mFaces.empty(); }
+    const GVFaceRecord& operator[](size_t face) const { return mFaces[face]; }
+    GVFaceRecord& operator[](size_t face)
+    {
+        ++mGeneration;
+        return mFaces[face];
+    }
+    const_iterator begin() const { return mFaces.begin(); }
+    const_iterator end() const { return mFaces.end(); }
+    iterator begin()
+    {
+        ++mGeneration;
+        return mFaces.begin();
+    }
+    iterator end() { return mFaces.end(); }
+    void assign(size_t count, const GVFaceRecord& face)
+    {
+        ++mGeneration;
+        mFaces.assign(count, face);
+    }
+    void clear()
+    {
+        ++mGeneration;
+        mFaces.clear();
+    }
+    GVFaceRecords& operator=(std::vector<GVFaceRecord>&& faces)
+    {
+        ++mGeneration;
+        mFaces = std::move(faces);
+        return *this;
+    }
+    const std::vector<GVFaceRecord>& records() const { return mFaces; }
+    // Grows with every access that may have changed a face.
+    unsigned long long generation() const { return mGeneration; }
+
+private:
+    std::vector<GVFaceRecord> mFaces;
+    unsigned long long mGeneration = 0;
 };
 
 // The vertex buffers of one face of a mesh kind, with the client copies

@@ -360,6 +360,7 @@ unsigned GVGLPrimitive::AcquireFaceRunList(const int* run, size_t count)
 
 void GVGLPrimitive::ReleaseFaceRunLists()
 {
+    mDrawnRuns.valid = false;
     for (const RunList& r : mFaceRunLists)
         SharedDisplayLists::Release(r.list);
     mFaceRunLists.clear();
@@ -367,12 +368,44 @@ void GVGLPrimitive::ReleaseFaceRunLists()
 
 void GVGLPrimitive::DrawFacesInRuns(const std::vector<int>& faces)
 {
-    ForEachFaceRun(faces, [this](const int* run, size_t count) {
+    // Working the runs out compares every face with the next; kept while
+    // nothing they depend on changes.
+    DrawnRuns& d = mDrawnRuns;
+    const int slotCount = DrawnSlotCount();
+    const unsigned polygonMode = drawEnvironment().polygonMode;
+    if (!d.valid || d.generation != m_mFaces.generation() || d.slotCount != slotCount
+        || d.faceCount != m_mTotSurfaces || d.polygonMode != polygonMode
+        || d.detectSurfaces != mDetectSurfaceSelectionOn || d.faces != faces) {
+        d.order.clear();
+        d.lengths.clear();
+        ForEachFaceRun(faces, [&d](const int* run, size_t count) {
+            d.order.insert(d.order.end(), run, run + count);
+            d.lengths.push_back(static_cast<unsigned char>(count));
+        });
+        d.lists.assign(d.lengths.size(), 0);
+        d.generation = m_mFaces.generation();
+        d.slotCount = slotCount;
+        d.faceCount = m_mTotSurfaces;
+        d.polygonMode = polygonMode;
+        d.detectSurfaces = mDetectSurfaceSelectionOn;
+        d.faces = faces;
+        d.valid = true;
+    }
+    size_t at = 0;
+    for (size_t r = 0; r < d.lengths.size(); ++r) {
+        const int* run = d.order.data() + at;
+        const size_t count = d.lengths[r];
+        at += count;
         MakeTextureForFace(run[0]);
-        const unsigned list = count > 1 && DrawsFaceRuns() ? AcquireFaceRunList(run, count) : 0;
+        // A face list rebuilt while drawing gives the runs' lists back.
+        unsigned list = d.valid ? d.lists[r] : 0;
+        if (list == 0 && count > 1 && DrawsFaceRuns())
+            list = AcquireFaceRunList(run, count);
+        if (d.valid)
+            d.lists[r] = list;
         if (list != 0) {
             glCallList(list);
-            return;
+            continue;
         }
         // A single face, or no list for the run: face by face.
         for (size_t i = 0; i < count; ++i) {
@@ -380,5 +413,5 @@ void GVGLPrimitive::DrawFacesInRuns(const std::vector<int>& faces)
                 MakeTextureForFace(run[i]);
             CallFaceList(run[i]);
         }
-    });
+    }
 }

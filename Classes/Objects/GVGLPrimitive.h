@@ -76,6 +76,8 @@ public:
     // face lists flattened (FlatteningGeometrySink), so that a face drawn
     // alone and the same face inside a run give the same pixels.
     virtual bool DrawsFaceRuns() const { return false; }
+    bool TakesOverTextureUnits() const override { return true; }
+    bool DrawsOnlyThroughFaceLists() const override { return true; }
     // The runs DrawFacesInRuns would draw `faces` in now: the faces that
     // are on, in order, cut wherever the draw state changes; every face
     // alone while faces are picked by name.
@@ -168,6 +170,24 @@ private:
         unsigned list = 0;
     };
     std::vector<RunList> mFaceRunLists;
+    // The runs DrawFacesInRuns drew last and what they were worked out
+    // from; worked out again when any of it differs (any change of a face
+    // changes the faces' generation).
+    struct DrawnRuns {
+        bool valid = false;
+        unsigned long long generation = 0;
+        int slotCount = 0;
+        int faceCount = 0;
+        unsigned polygonMode = 0;
+        bool detectSurfaces = false;
+        std::vector<int> faces;
+        // The faces of the runs in order, each run's length and its list
+        // (0 until asked for).
+        std::vector<int> order;
+        std::vector<unsigned char> lengths;
+        std::vector<unsigned> lists;
+    };
+    DrawnRuns mDrawnRuns;
     void ReleaseFaceRunLists();
     // The run's list, acquired on first use; 0 when none can be made.
     unsigned AcquireFaceRunList(const int* run, size_t count);

@@ -584,8 +584,12 @@ void GVGLText::BindTile(int tile)
 {
     const size_t slot = static_cast<size_t>(tile % m_mBufferTotTex);
     const unsigned* binds = m_mTexBindObj->getTexture();
-    if (!binds || slot >= m_mTexIndexes.size())
+    if (!binds || slot >= m_mTexIndexes.size()) {
+        // Nothing of another object's shows in its place.
+        if (GVTextureUnitState* units = TextureUnits())
+            units->DisableUnit(0);
         return;
+    }
     if (m_mTexIndexes[slot] != tile) {
         m_mTexBindObj->LoadSingleTexture(tile, static_cast<int>(slot));
         m_mTexIndexes[slot] = tile;
@@ -711,4 +715,9 @@ void GVGLText::DrawFaces()
 void GVGLText::ResetTex()
 {
     ResetFlatTextureFace();
+}
+
+void GVGLText::ResetAllButTextureUnits()
+{
+    ResetFlatTextureFaceBlending();
 }

@@ -57,6 +57,10 @@ public:
     void ApplyTransformation() override;
     void DrawFaces() override;
     void ResetTex() override;
+    // Its pictures are bound on unit 0 through the unit cache right before
+    // each is drawn.
+    bool TakesOverTextureUnits() const override { return true; }
+    void ResetAllButTextureUnits() override;
     void DrawBoundingBoxObjectList() override;
 
     // A copy of the text; the caller owns it.

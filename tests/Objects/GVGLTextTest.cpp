@@ -4,10 +4,12 @@
 // left drawn for real at three frames.
 #include "tests/Objects/CastTestSupport.h"
 
+#include "Classes/Objects/GVGLCube.h"
 #include "Classes/Objects/GVGLTexImage.h"
 #include "Classes/Objects/GVGLText.h"
 #include "Platform/Archive.h"
 #include "Platform/Text/TextPainting.h"
+#include "tests/TestSupport.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -53,7 +55,7 @@ protected:
     }
 
     Dict text(double sizeX, double sizeY, int direction, Dict castExtra = {},
-              const ANAttributedString& string = sampleText()) const
+              const ANAttributedString& string = sampleText(), double x = 0.0) const
     {
         if (!castExtra.count(QStringLiteral("textData")) && !castExtra.count(QStringLiteral("stringData")))
             castExtra[QStringLiteral("textData")] = string.RTFFromRange(string.fullRange());
@@ -62,8 +64,8 @@ protected:
         if (!castExtra.count(QStringLiteral("mScrollingFrameString")))
             castExtra[QStringLiteral("mScrollingFrameString")] =
                 QStringLiteral("{{0, 0}, {%1, %2}}").arg(sizeX).arg(sizeY);
-        return item(kText, GVGLText::GetCastKind(), 0, 800, timeDict(baseParams({{6, sizeX}, {7, sizeY}})), nullptr,
-                    castExtra);
+        return item(kText, GVGLText::GetCastKind(), 0, 800, timeDict(baseParams({{0, x}, {6, sizeX}, {7, sizeY}})),
+                    nullptr, castExtra);
     }
 };
 
@@ -401,5 +403,129 @@ TEST_F(TextFixture, ScrollingLeftPutsTheLeftEdgeAtTheExpectedColumn)
                 ASSERT_EQ(qRed(shot.pixel(x, y)), 0);
         }
     }
+    mFbo->bind();
+}
+
+namespace {
+
+// A cube whose faces show the test's picture, modulating, on as many
+// slots as its cast dictionary's "testPictures" asks (the test stage has
+// no document to load pictures from).
+class PicturedCube : public GVGLCube {
+public:
+    static GVGLTexture* sPicture;
+    ~PicturedCube() override
+    {
+        for (size_t f = 0; f < m_mFaces.size(); ++f) {
+            for (GVTextureSlot& slot : m_mFaces[f].texSlots)
+                slot.texture = nullptr;
+        }
+    }
+
+protected:
+    void InitKind(Dict& castDict) override
+    {
+        GVGLCube::InitKind(castDict);
+        const int pictures = castDict[QStringLiteral("testPictures")].intValue();
+        for (size_t f = 0; f < m_mFaces.size(); ++f) {
+            GVFaceRecord& face = m_mFaces[f];
+            face.mappedSlots.clear();
+            for (int t = 0; t < pictures && t < static_cast<int>(face.texSlots.size()); ++t) {
+                GVTextureSlot& slot = face.texSlots[static_cast<size_t>(t)];
+                slot.texture = sPicture;
+                slot.on = 1;
+                slot.envMode = GL_MODULATE;
+                face.mappedSlots.push_back(t);
+            }
+        }
+    }
+};
+GVGLTexture* PicturedCube::sPicture = nullptr;
+
+} // namespace
+
+// Within a pass of the tree, texts and cubes take over the texture units
+// the cast before them left on. Each draws exactly the pixels it draws
+// alone: no picture of a cube on a text, no text's picture on a cube, and
+// a text after a text shows its own.
+TEST_F(TextFixture, TextsAndCubesAfterEachOtherDrawThePixelsTheyDrawAlone)
+{
+    CASTTEST_REQUIRE_GL();
+    const QString kCube = QStringLiteral("PicturedCube");
+    GVCastRegistry::registerCastClass<PicturedCube>(kCube);
+    constexpr int W = 400, H = 64;
+    QOpenGLFramebufferObject fbo(W, H, QOpenGLFramebufferObject::CombinedDepthStencil);
+    ASSERT_TRUE(fbo.bind());
+    testsupport::ScratchDir dir;
+    QImage squares(16, 16, QImage::Format_RGBA8888);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            squares.setPixel(x, y, ((x / 4 + y / 4) % 2) ? qRgb(250, 40, 40) : qRgb(40, 90, 250));
+    const QString path = dir.file(QStringLiteral("squares.png"));
+    ASSERT_TRUE(QImageWriter(path).write(squares));
+    auto picture = GVGLTexImage::CreateTexture2DWithImagePath(path, nullptr);
+    ASSERT_NE(picture, nullptr);
+    PicturedCube::sPicture = picture.get();
+    // A turned cube with its picture on as many slots as asked, at a fade.
+    const auto cube = [&](double x, int pictures, double fade = 100.0) {
+        return item(kCube, kCastKindCube, 0, 800,
+                    timeDict(baseParams({{0, x}, {3, 20.0}, {4, 30.0}, {6, 40.0}, {7, 40.0}, {8, 40.0}, {15, fade}})),
+                    nullptr, Dict{{QStringLiteral("testPictures"), Value(pictures)}});
+    };
+    const auto words = [&](double x, const QString& what) {
+        return text(100, 40, GVGLText::kNone, {}, sampleText(what, 20.0), x);
+    };
+    const auto frame = [&](const Array& items) {
+        buildTree(items);
+        glViewport(0, 0, W, H);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-W / 2.0, W / 2.0, -H / 2.0, H / 2.0, -100, 100);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        play(1);
+        QImage shot(W, H, QImage::Format_RGBA8888);
+        glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, shot.bits());
+        return shot.mirrored();
+    };
+    struct Case {
+        const char* name;
+        Array items;
+    };
+    const Case cases[] = {
+        {"textured cube, text, textured cube", {cube(-140, 1), words(0, QStringLiteral("MID")), cube(140, 1)}},
+        {"cube with two pictures, text", {cube(-140, 2), words(100, QStringLiteral("TWO"))}},
+        {"text, text", {words(-100, QStringLiteral("ONE")), words(100, QStringLiteral("TWO"))}},
+        {"text, untextured cube", {words(-100, QStringLiteral("ONE")), cube(140, 0)}},
+        {"text, half-faded textured cube", {words(-100, QStringLiteral("ONE")), cube(140, 1, 50.0)}},
+        {"untextured cube, text", {cube(-140, 0), words(100, QStringLiteral("TWO"))}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const QImage together = frame(test.items);
+        QImage composed(W, H, QImage::Format_RGBA8888);
+        composed.fill(0);
+        for (const platform::Value& one : test.items) {
+            const QImage alone = frame(Array{one});
+            int covered = 0;
+            for (int y = 0; y < H; ++y) {
+                for (int x = 0; x < W; ++x) {
+                    if (alone.pixel(x, y) != 0) {
+                        composed.setPixel(x, y, alone.pixel(x, y));
+                        ++covered;
+                    }
+                }
+            }
+            EXPECT_GT(covered, 40);
+        }
+        EXPECT_EQ(together, composed);
+    }
+    buildTree({});
+    PicturedCube::sPicture = nullptr;
+    GVCastRegistry::unregisterCastClass(kCube);
     mFbo->bind();
 }

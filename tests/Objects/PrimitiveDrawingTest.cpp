@@ -7,6 +7,7 @@
 
 #include "Classes/Document/AnimoraAdditions.h"
 #include "Classes/Objects/GVCastClasses.h"
+#include "Classes/Objects/GVGLObj.h"
 #include "Classes/Objects/GVGLTexImage.h"
 #include "Classes/Objects/SharedDisplayLists.h"
 #include "tests/TestSupport.h"
@@ -677,4 +678,300 @@ TEST_F(PrimitiveDrawing, RunListsAreSharedAndGivenBackWithTheirFaces)
     EXPECT_EQ(SharedDisplayLists::UserCount(shared), 2);
     b.reset();
     EXPECT_EQ(SharedDisplayLists::UserCount(shared), 1);
+}
+
+// A cube keeps the runs of its faces from frame to frame. Every change of a
+// face made between two frames shows in the second frame exactly as in
+// the first frame of a cube made with that change.
+TEST_F(PrimitiveDrawing, FaceChangesBetweenFramesShowInTheNextFrame)
+{
+    CASTTEST_REQUIRE_GL();
+    testsupport::ScratchDir dir;
+    auto squares = squaresTexture(dir, QStringLiteral("squares.png"), qRgb(255, 255, 255), qRgb(40, 90, 200));
+    auto stripes = squaresTexture(dir, QStringLiteral("other.png"), qRgb(250, 20, 20), qRgb(20, 250, 20));
+    ASSERT_NE(squares, nullptr);
+    ASSERT_NE(stripes, nullptr);
+    GVGLTexture* other = stripes.get();
+    struct Case {
+        const char* name;
+        std::function<void(RunCube&)> change;
+    };
+    const Case cases[] = {
+        {"front in another colour", [](RunCube& c) { c.SetColor(QColor(80, 255, 120), GVGLCube::kFront); }},
+        {"all in another colour", [](RunCube& c) { c.SetColorToAllFaces(QColor(255, 160, 40)); }},
+        {"right face off", [](RunCube& c) { c.SetSurfaceOn(false, GVGLCube::kRight); }},
+        {"top's picture turned",
+         [](RunCube& c) { c.SetTextureParameter(kTextureAngle, GVGLCube::kTop, 0, 90.0f); }},
+        {"top's slot off", [](RunCube& c) { c.SetTextureParameter(kTextureOn, GVGLCube::kTop, 0, 0.0f); }},
+        {"top's picture changed in its record",
+         [other](RunCube& c) { c.faceRecord(GVGLCube::kTop).texSlots[0].texture = other; }},
+        {"front's colour changed in its record",
+         [](RunCube& c) { c.faceRecord(GVGLCube::kFront).color = {0.2f, 0.4f, 1.0f, 1.0f}; }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        auto drawn = turnedCube(0.0f, squares.get());
+        auto fresh = turnedCube(0.0f, squares.get());
+        ASSERT_NE(drawn, nullptr);
+        ASSERT_NE(fresh, nullptr);
+        startFrame();
+        drawn->PlaceObjectAtSpriteTime(0);
+        const QImage before = readFrame();
+
+        test.change(*drawn);
+        startFrame();
+        drawn->PlaceObjectAtSpriteTime(1);
+        const QImage after = readFrame();
+
+        test.change(*fresh);
+        startFrame();
+        fresh->PlaceObjectAtSpriteTime(0);
+        const QImage expected = readFrame();
+        EXPECT_EQ(after, expected);
+        EXPECT_NE(after, before);
+        fresh->forgetTextures();
+        drawn->forgetTextures();
+    }
+}
+
+namespace {
+
+// A cube as turnedCube, half the size, at x on the stage, every face in
+// one colour.
+std::unique_ptr<RunCube> cubeAt(float x, QColor color, GVGLTexture* picture)
+{
+    auto cube = turnedCube(0.0f, picture);
+    if (!cube)
+        return nullptr;
+    cube->setHalfSizes(0.25f, 0.25f, 0.25f);
+    cube->values[0] = x;
+    cube->SetColorToAllFaces(color);
+    return cube;
+}
+
+// A kind with a drawing of its own: a small quad in its own colour, set
+// straight in GL.
+class PaintedQuad : public TestQuadCast {
+public:
+    void DrawFaces() override
+    {
+        glColor4f(0.1f, 1.0f, 0.1f, 1.0f);
+        glBegin(GL_QUADS);
+        glVertex3f(-0.1f, -0.1f, 0.0f);
+        glVertex3f(0.1f, -0.1f, 0.0f);
+        glVertex3f(0.1f, 0.1f, 0.0f);
+        glVertex3f(-0.1f, 0.1f, 0.0f);
+        glEnd();
+    }
+};
+
+} // namespace
+
+// Within a pass of the sprite tree, a cube leaves its colour, material and
+// texture units to the next cube drawn through its face lists. What follows
+// is exactly what the same casts draw when each sets everything itself
+// (outside a pass), whatever came between them.
+TEST_F(PrimitiveDrawing, CastsThatTakeOverTheStateLeftBeforeThemDrawTheirOwnPixels)
+{
+    CASTTEST_REQUIRE_GL();
+    testsupport::ScratchDir dir;
+    auto squares = squaresTexture(dir, QStringLiteral("squares.png"), qRgb(255, 255, 255), qRgb(40, 90, 200));
+    ASSERT_NE(squares, nullptr);
+    const QColor red(255, 40, 40), blue(40, 40, 255);
+    auto image = primtest::makeProbe<GVGLImage>(Dict{{QStringLiteral("mReceiveLights"), false}});
+    ASSERT_NE(image, nullptr);
+    image->setHalfSizes(0.2f, 0.2f, 0.2f);
+    image->SetColorToAllFaces(QColor(40, 255, 40));
+    PaintedQuad painted;
+    Dict paintedDict;
+    ASSERT_TRUE(painted.initWithSprite(nullptr, paintedDict));
+    painted.SetCanDraw(true);
+    painted.SetReceiveLights(false);
+    auto selected = cubeAt(0.0f, QColor(200, 200, 40), squares.get());
+    ASSERT_NE(selected, nullptr);
+    selected->SetSelected(true);
+
+    struct Case {
+        const char* name;
+        QColor first;
+        GVGLObject* between;
+        QColor second;
+        bool textured = true;
+        bool lit = false;
+        // Drawn straight in GL between the two, with the pass ended.
+        bool paintOutsideThePass = false;
+    };
+    const Case cases[] = {
+        {"same colours", red, nullptr, red},
+        {"other colours", red, nullptr, blue},
+        {"untextured", red, nullptr, blue, false},
+        {"a rectangle between", red, image.get(), red},
+        {"a selected cube between", red, selected.get(), red},
+        {"a drawing of its own between", red, &painted, red},
+        {"a drawing outside the pass between", red, nullptr, red, true, false, true},
+        {"lit, other materials", red, nullptr, red, true, true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        GVGLTexture* picture = test.textured ? squares.get() : nullptr;
+        std::vector<std::unique_ptr<RunCube>> cubes;
+        cubes.push_back(cubeAt(-0.6f, test.first, picture));
+        cubes.push_back(cubeAt(0.6f, test.second, picture));
+        ASSERT_NE(cubes[0], nullptr);
+        ASSERT_NE(cubes[1], nullptr);
+        std::vector<GVGLObject*> order{cubes[0].get()};
+        if (test.between)
+            order.push_back(test.between);
+        order.push_back(nullptr);
+        order.push_back(cubes[1].get());
+        if (test.lit) {
+            for (size_t i = 0; i < cubes.size(); ++i) {
+                cubes[i]->SetReceiveLights(true);
+                for (int face = GVGLCube::kFront; face <= GVGLCube::kBevel; ++face)
+                    cubes[i]->faceRecord(face).diffuse = {0.3f + 0.6f * static_cast<float>(i), 0.5f, 0.5f, 1.0f};
+            }
+        }
+        const auto draw = [&](bool inPass, int time) {
+            startFrame();
+            if (test.lit) {
+                const float ambient[4] = {0.4f, 0.4f, 0.4f, 1.0f};
+                glEnable(GL_LIGHT0);
+                glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+            }
+            if (inPass)
+                GVTextureUnitState::BeginTreePass();
+            // Each in its own matrix, as the tree plays them.
+            for (GVGLObject* cast : order) {
+                if (!cast) {
+                    if (!test.paintOutsideThePass)
+                        continue;
+                    if (inPass)
+                        GVTextureUnitState::EndTreePass();
+                    painted.DrawFaces();
+                    if (inPass)
+                        GVTextureUnitState::BeginTreePass();
+                    continue;
+                }
+                glPushMatrix();
+                cast->PlaceObjectAtSpriteTime(time);
+                glPopMatrix();
+            }
+            if (inPass)
+                GVTextureUnitState::EndTreePass();
+            glDisable(GL_LIGHT0);
+            return readFrame();
+        };
+        const QImage alone = draw(false, 0);
+        const QImage inPass = draw(true, 1);
+        EXPECT_EQ(inPass, alone);
+        // Both cubes show, each in its own colour.
+        const int centre = kSize / 2;
+        EXPECT_NE(alone.pixel(kSize / 5, centre) & 0xFFFFFF, 0u);
+        EXPECT_NE(alone.pixel(kSize - kSize / 5, centre) & 0xFFFFFF, 0u);
+        if (test.between)
+            EXPECT_NE(alone.pixel(centre, centre) & 0xFFFFFF, 0u);
+        EXPECT_EQ(mUnits->ResetTexDeferred(), false);
+        for (auto& cube : cubes)
+            cube->forgetTextures();
+    }
+    selected->forgetTextures();
+}
+
+namespace {
+
+// One square of the mesh kind in the plane z = 0, from -1 to 1.
+std::unique_ptr<primtest::Probe<GVGLObj>> squareMesh(float x, QColor color)
+{
+    auto mesh = primtest::makeProbe<GVGLObj>(
+        Dict{{QStringLiteral("objData"), Value(QByteArray("v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\nf 1 2 3 4\n"))},
+             {QStringLiteral("mReceiveLights"), false}});
+    if (!mesh)
+        return nullptr;
+    mesh->setHalfSizes(0.2f, 0.2f, 0.2f);
+    mesh->values[0] = x;
+    mesh->SetColorToAllFaces(color);
+    return mesh;
+}
+
+} // namespace
+
+// Kinds that set their units for every face take over the units the cast
+// before them left on, within a pass of the tree. Every cast draws exactly
+// the pixels it draws alone: an untextured cast after a textured one shows
+// no picture, a textured cast after an untextured one shows its own.
+TEST_F(PrimitiveDrawing, CastsAfterTexturedOrUntexturedCastsDrawThePixelsTheyDrawAlone)
+{
+    CASTTEST_REQUIRE_GL();
+    testsupport::ScratchDir dir;
+    auto squares = squaresTexture(dir, QStringLiteral("squares.png"), qRgb(255, 255, 255), qRgb(40, 90, 200));
+    auto stripes = squaresTexture(dir, QStringLiteral("other.png"), qRgb(250, 20, 20), qRgb(20, 250, 20));
+    ASSERT_NE(squares, nullptr);
+    ASSERT_NE(stripes, nullptr);
+    auto texturedLeft = cubeAt(-0.6f, QColor(255, 255, 255), squares.get());
+    auto texturedRight = cubeAt(0.6f, QColor(255, 255, 255), squares.get());
+    auto plainLeft = cubeAt(-0.6f, QColor(255, 200, 40), nullptr);
+    auto plainRight = cubeAt(0.6f, QColor(255, 200, 40), nullptr);
+    auto mesh = squareMesh(0.0f, QColor(120, 220, 255));
+    auto meshRight = squareMesh(0.6f, QColor(120, 220, 255));
+    auto picture = primtest::makeProbe<GVGLImage>(Dict{{QStringLiteral("mReceiveLights"), false}});
+    ASSERT_TRUE(texturedLeft && texturedRight && plainLeft && plainRight && mesh && meshRight && picture);
+    picture->setHalfSizes(0.2f, 0.2f, 0.2f);
+    GVTextureSlot& slot = picture->faceRecord(GVGLImage::kFront).texSlots[0];
+    slot.texture = stripes.get();
+    slot.on = 1;
+    slot.envMode = GL_MODULATE;
+    picture->faceRecord(GVGLImage::kFront).mappedSlots = {0};
+    picture->CreateLists();
+
+    struct Case {
+        const char* name;
+        std::vector<GVGLObject*> casts;
+    };
+    const Case cases[] = {
+        {"textured cube, mesh, textured cube", {texturedLeft.get(), mesh.get(), texturedRight.get()}},
+        {"textured cube, mesh", {texturedLeft.get(), meshRight.get()}},
+        {"mesh, textured cube", {mesh.get(), texturedRight.get()}},
+        {"untextured cube, textured cube", {plainLeft.get(), texturedRight.get()}},
+        {"textured cube, untextured cube", {texturedLeft.get(), plainRight.get()}},
+        {"textured cube, picture, textured cube", {texturedLeft.get(), picture.get(), texturedRight.get()}},
+        {"picture, untextured cube", {picture.get(), plainRight.get()}},
+    };
+    const auto draw = [this](const std::vector<GVGLObject*>& casts, bool inPass) {
+        startFrame();
+        if (inPass)
+            GVTextureUnitState::BeginTreePass();
+        for (GVGLObject* cast : casts) {
+            glPushMatrix();
+            cast->PlaceObjectAtSpriteTime(0);
+            glPopMatrix();
+        }
+        if (inPass)
+            GVTextureUnitState::EndTreePass();
+        return readFrame();
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const QImage together = draw(test.casts, true);
+        // Each alone on a cleared stage; they do not overlap.
+        QImage composed(kSize, kSize, QImage::Format_RGBA8888);
+        composed.fill(0);
+        for (GVGLObject* cast : test.casts) {
+            const QImage alone = draw({cast}, false);
+            int covered = 0;
+            for (int y = 0; y < kSize; ++y) {
+                for (int x = 0; x < kSize; ++x) {
+                    if (alone.pixel(x, y) != 0) {
+                        composed.setPixel(x, y, alone.pixel(x, y));
+                        ++covered;
+                    }
+                }
+            }
+            EXPECT_GT(covered, 20);
+        }
+        EXPECT_EQ(together, composed);
+        EXPECT_FALSE(mUnits->ResetTexDeferred());
+    }
+    for (auto* cube : {texturedLeft.get(), texturedRight.get()})
+        cube->forgetTextures();
+    picture->forgetTextures();
 }

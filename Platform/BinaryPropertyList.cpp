@@ -463,7 +463,7 @@ public:
                     return std::nullopt;
                 const auto slot = static_cast<uint32_t>(closed);
                 mStack.pop_back();
-                if (!mStack.empty() && !adopt(mStack.back(), mDecoded[slot]))
+                if (!mStack.empty() && !adopt(mStack.back(), mDecoded[slot], slot))
                     return std::nullopt;
                 continue;
             }
@@ -481,7 +481,8 @@ public:
             const int64_t c = open(ref, f.level + 1, isKey); // may push a frame: f is stale from here
             if (c < 0 && c != kInline)
                 return std::nullopt;
-            if (mStack.size() == depth && !adopt(mStack.back(), c == kInline ? mInline : mDecoded[static_cast<size_t>(c)]))
+            if (mStack.size() == depth
+                && !adopt(mStack.back(), c == kInline ? mInline : mDecoded[static_cast<size_t>(c)], static_cast<uint32_t>(c)))
                 return std::nullopt;
         }
         return std::move(top == kInline ? mInline.value : mDecoded[static_cast<size_t>(top)].value);
@@ -510,7 +511,7 @@ private:
         uint32_t height = 0; // of its tallest child
         platform::Array array;
         platform::Dict dict;
-        QString key; // the key whose value comes next
+        uint32_t keySlot = 0; // of the key whose value comes next
     };
 
     bool fail(const QString& text)
@@ -554,7 +555,7 @@ private:
     }
 
     // Adds a decoded child to the container on top of the stack.
-    bool adopt(Frame& f, const Decoded& d)
+    bool adopt(Frame& f, const Decoded& d, uint32_t slot)
     {
         const bool isKey = f.isDict && (f.next - 1) % 2 == 0;
         if (isKey && d.kind != Key)
@@ -569,10 +570,10 @@ private:
         f.height = std::max(f.height, d.height);
         if (!f.isDict)
             f.array.push_back(d.value);
-        else if (isKey)
-            f.key = d.value.toString();
+        else if (isKey) // a string always has a slot: every use of one key shares its text
+            f.keySlot = slot;
         else // keys usually come sorted, so the end is the right hint; a repeated key keeps the last value
-            f.dict.insert_or_assign(f.dict.end(), std::move(f.key), d.value);
+            f.dict.insert_or_assign(f.dict.end(), mDecoded[f.keySlot].value.toString(), d.value);
         return true;
     }
 

@@ -161,6 +161,7 @@ bool GVSprite::InitParametersFlags(const Dict& spriteDict)
     if (cls->parameterFlags)
         cls->parameterFlags(mParametersFlags);
     mParametersActive.clear();
+    mParametersActive.reserve(kGVParameterCount);
     for (int n = 0; n < kGVParameterCount; ++n) {
         if (mParametersFlags[static_cast<size_t>(n)] == 1)
             mParametersActive.push_back(n);

@@ -4,6 +4,7 @@
 #include "Platform/PropertyList.h"
 
 #include <QRandomGenerator>
+#include <QtEndian>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -24,10 +25,23 @@ namespace {
 
 uint64_t readBigEndian(const uint8_t* p, int n)
 {
-    uint64_t v = 0;
-    for (int i = 0; i < n; ++i)
-        v = (v << 8) | p[i];
-    return v;
+    // References, offsets and numbers take 1, 2, 4 or 8 bytes.
+    switch (n) {
+    case 1:
+        return p[0];
+    case 2:
+        return qFromBigEndian<quint16>(p);
+    case 4:
+        return qFromBigEndian<quint32>(p);
+    case 8:
+        return qFromBigEndian<quint64>(p);
+    default: {
+        uint64_t v = 0;
+        for (int i = 0; i < n; ++i)
+            v = (v << 8) | p[i];
+        return v;
+    }
+    }
 }
 
 double doubleFromBits(uint64_t bits)
@@ -477,6 +491,8 @@ public:
                 fail(QStringLiteral("object %1 refers to the missing object %2").arg(f.index).arg(ref));
                 return std::nullopt;
             }
+            if (!f.isDict && takeNumber(f, ref))
+                continue;
             const size_t depth = mStack.size();
             const int64_t c = open(ref, f.level + 1, isKey); // may push a frame: f is stale from here
             if (c < 0 && c != kInline)
@@ -574,6 +590,36 @@ private:
             f.keySlot = slot;
         else // keys usually come sorted, so the end is the right hint; a repeated key keeps the last value
             f.dict.insert_or_assign(f.dict.end(), mDecoded[f.keySlot].value.toString(), d.value);
+        return true;
+    }
+
+    // Appends the integer or real object index to the array of f when it
+    // is one and nothing is wrong with it, the bulk of a document's
+    // references; false leaves it to open() and adopt(), which also name
+    // whatever is wrong.
+    bool takeNumber(Frame& f, uint64_t index)
+    {
+        const uint64_t offset =
+            readBigEndian(mData + mTableOffset + index * static_cast<uint64_t>(mOffsetSize), mOffsetSize);
+        if (offset < 8 || offset >= mTableOffset || f.expanded + 1 > mMaxExpanded)
+            return false;
+        const uint8_t marker = mData[offset];
+        const uint64_t room = mTableOffset - offset - 1;
+        const uint8_t* p = mData + offset + 1;
+        const int low = marker & 0x0F;
+        if (marker == 0x23 && room >= 8) {
+            f.array.emplace_back(doubleFromBits(readBigEndian(p, 8)));
+        } else if (marker == 0x22 && room >= 4) {
+            const auto bits = static_cast<uint32_t>(readBigEndian(p, 4));
+            float single = 0.0f;
+            std::memcpy(&single, &bits, sizeof single);
+            f.array.emplace_back(static_cast<double>(single));
+        } else if ((marker >> 4) == 0x1 && low <= 3 && room >= (uint64_t(1) << low)) {
+            f.array.emplace_back(static_cast<long long>(static_cast<int64_t>(readBigEndian(p, 1 << low))));
+        } else {
+            return false;
+        }
+        f.expanded += 1;
         return true;
     }
 

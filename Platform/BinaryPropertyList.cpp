@@ -23,14 +23,16 @@ namespace {
 // Dates count seconds from 2001-01-01. The range is the one the XML form
 // and earlier files keep (32-bit seconds), so both forms hold the same.
 
-uint64_t readBigEndian(const uint8_t* p, int n)
+inline uint64_t readBigEndian(const uint8_t* p, int n)
 {
-    // References, offsets and numbers take 1, 2, 4 or 8 bytes.
+    // References and offsets take 1 to 4 bytes, numbers 1, 2, 4 or 8.
     switch (n) {
     case 1:
         return p[0];
     case 2:
         return qFromBigEndian<quint16>(p);
+    case 3:
+        return uint64_t(qFromBigEndian<quint16>(p)) << 8 | p[2];
     case 4:
         return qFromBigEndian<quint32>(p);
     case 8:

@@ -51,7 +51,7 @@ public:
     Value(const QStringList& strings);
 
     // Copies share the string, data, date, array or dictionary; a value
-    // moved from is null.
+    // moved from keeps its number, or is null when it held one of those.
     Value(const Value& other) noexcept : mType(other.mType), mP(other.mP)
     {
         if (boxed())
@@ -59,8 +59,10 @@ public:
     }
     Value(Value&& other) noexcept : mType(other.mType), mP(other.mP)
     {
-        other.mType = Type::Null;
-        other.mP.integer = 0;
+        if (boxed()) {
+            other.mType = Type::Null;
+            other.mP.integer = 0;
+        }
     }
     Value& operator=(const Value& other) noexcept
     {

@@ -109,7 +109,7 @@ TEST(Value, SharedPartsLiveAsLongAsTheirHolders)
             const Value& self = b;
             b = self; // assigned to itself
             kept = std::move(a);
-            EXPECT_TRUE(a.isNull()); // a value moved from is null
+            EXPECT_TRUE(a.isNull()); // a value moved from holds no shared part
             EXPECT_EQ(a.count(), 0u);
             Value c(std::move(b));
             EXPECT_TRUE(b.isNull());
@@ -119,6 +119,12 @@ TEST(Value, SharedPartsLiveAsLongAsTheirHolders)
         EXPECT_EQ(kept.type(), original.type());
         EXPECT_EQ(kept.description(), original.description());
     }
+
+    // A number moved from stays as it was.
+    Value number(2.5);
+    const Value taken = std::move(number);
+    EXPECT_EQ(number, Value(2.5));
+    EXPECT_EQ(taken, Value(2.5));
 
     // The only holder of an array edits it in place; a second holder makes
     // it copy first, and once that holder is gone it is the only one again.

@@ -49,18 +49,33 @@ int pointsOf(int64_t type)
 PathFields archivedPathFields(const Dict& object)
 {
     PathFields f;
-    // Unequal sizes tell most keys apart without comparing their text.
+    // The length (and for two keys of one length, the first letter) names
+    // the one field a key can be: each key's text is compared once.
     for (const auto& [key, value] : object) {
-        if (key == kPointsKey)
-            f.points = &value;
-        else if (key == kTypesKey)
-            f.types = &value;
-        else if (key == kClassKey)
-            f.className = &value;
-        else if (key == kLineWidthKey)
-            f.lineWidth = &value;
-        else if (key == kFlatnessKey)
-            f.flatness = &value;
+        const Value** field = nullptr;
+        const QString* name = nullptr;
+        switch (key.size()) {
+        case 5:
+            field = &f.types;
+            name = &kTypesKey;
+            break;
+        case 6:
+            field = key.front() == u'p' ? &f.points : &f.className;
+            name = key.front() == u'p' ? &kPointsKey : &kClassKey;
+            break;
+        case 8:
+            field = &f.flatness;
+            name = &kFlatnessKey;
+            break;
+        case 9:
+            field = &f.lineWidth;
+            name = &kLineWidthKey;
+            break;
+        default:
+            continue;
+        }
+        if (key == *name)
+            *field = &value;
     }
     return f;
 }

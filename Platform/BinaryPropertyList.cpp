@@ -4,6 +4,7 @@
 #include "Platform/PropertyList.h"
 
 #include <QRandomGenerator>
+#include <QtEndian>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -22,12 +23,27 @@ namespace {
 // Dates count seconds from 2001-01-01. The range is the one the XML form
 // and earlier files keep (32-bit seconds), so both forms hold the same.
 
-uint64_t readBigEndian(const uint8_t* p, int n)
+inline uint64_t readBigEndian(const uint8_t* p, int n)
 {
-    uint64_t v = 0;
-    for (int i = 0; i < n; ++i)
-        v = (v << 8) | p[i];
-    return v;
+    // References and offsets take 1 to 4 bytes, numbers 1, 2, 4 or 8.
+    switch (n) {
+    case 1:
+        return p[0];
+    case 2:
+        return qFromBigEndian<quint16>(p);
+    case 3:
+        return uint64_t(qFromBigEndian<quint16>(p)) << 8 | p[2];
+    case 4:
+        return qFromBigEndian<quint32>(p);
+    case 8:
+        return qFromBigEndian<quint64>(p);
+    default: {
+        uint64_t v = 0;
+        for (int i = 0; i < n; ++i)
+            v = (v << 8) | p[i];
+        return v;
+    }
+    }
 }
 
 double doubleFromBits(uint64_t bits)
@@ -463,7 +479,7 @@ public:
                     return std::nullopt;
                 const auto slot = static_cast<uint32_t>(closed);
                 mStack.pop_back();
-                if (!mStack.empty() && !adopt(mStack.back(), mDecoded[slot]))
+                if (!mStack.empty() && !adopt(mStack.back(), mDecoded[slot], slot))
                     return std::nullopt;
                 continue;
             }
@@ -477,11 +493,14 @@ public:
                 fail(QStringLiteral("object %1 refers to the missing object %2").arg(f.index).arg(ref));
                 return std::nullopt;
             }
+            if (!f.isDict && takeNumber(f, ref))
+                continue;
             const size_t depth = mStack.size();
             const int64_t c = open(ref, f.level + 1, isKey); // may push a frame: f is stale from here
             if (c < 0 && c != kInline)
                 return std::nullopt;
-            if (mStack.size() == depth && !adopt(mStack.back(), c == kInline ? mInline : mDecoded[static_cast<size_t>(c)]))
+            if (mStack.size() == depth
+                && !adopt(mStack.back(), c == kInline ? mInline : mDecoded[static_cast<size_t>(c)], static_cast<uint32_t>(c)))
                 return std::nullopt;
         }
         return std::move(top == kInline ? mInline.value : mDecoded[static_cast<size_t>(top)].value);
@@ -510,7 +529,7 @@ private:
         uint32_t height = 0; // of its tallest child
         platform::Array array;
         platform::Dict dict;
-        QString key; // the key whose value comes next
+        uint32_t keySlot = 0; // of the key whose value comes next
     };
 
     bool fail(const QString& text)
@@ -554,7 +573,7 @@ private:
     }
 
     // Adds a decoded child to the container on top of the stack.
-    bool adopt(Frame& f, const Decoded& d)
+    bool adopt(Frame& f, const Decoded& d, uint32_t slot)
     {
         const bool isKey = f.isDict && (f.next - 1) % 2 == 0;
         if (isKey && d.kind != Key)
@@ -569,10 +588,40 @@ private:
         f.height = std::max(f.height, d.height);
         if (!f.isDict)
             f.array.push_back(d.value);
-        else if (isKey)
-            f.key = d.value.toString();
+        else if (isKey) // a string always has a slot: every use of one key shares its text
+            f.keySlot = slot;
         else // keys usually come sorted, so the end is the right hint; a repeated key keeps the last value
-            f.dict.insert_or_assign(f.dict.end(), std::move(f.key), d.value);
+            f.dict.insert_or_assign(f.dict.end(), mDecoded[f.keySlot].value.toString(), d.value);
+        return true;
+    }
+
+    // Appends the integer or real object index to the array of f when it
+    // is one and nothing is wrong with it, the bulk of a document's
+    // references; false leaves it to open() and adopt(), which also name
+    // whatever is wrong.
+    bool takeNumber(Frame& f, uint64_t index)
+    {
+        const uint64_t offset =
+            readBigEndian(mData + mTableOffset + index * static_cast<uint64_t>(mOffsetSize), mOffsetSize);
+        if (offset < 8 || offset >= mTableOffset || f.expanded + 1 > mMaxExpanded)
+            return false;
+        const uint8_t marker = mData[offset];
+        const uint64_t room = mTableOffset - offset - 1;
+        const uint8_t* p = mData + offset + 1;
+        const int low = marker & 0x0F;
+        if (marker == 0x23 && room >= 8) {
+            f.array.emplace_back(doubleFromBits(readBigEndian(p, 8)));
+        } else if (marker == 0x22 && room >= 4) {
+            const auto bits = static_cast<uint32_t>(readBigEndian(p, 4));
+            float single = 0.0f;
+            std::memcpy(&single, &bits, sizeof single);
+            f.array.emplace_back(static_cast<double>(single));
+        } else if ((marker >> 4) == 0x1 && low <= 3 && room >= (uint64_t(1) << low)) {
+            f.array.emplace_back(static_cast<long long>(static_cast<int64_t>(readBigEndian(p, 1 << low))));
+        } else {
+            return false;
+        }
+        f.expanded += 1;
         return true;
     }
 

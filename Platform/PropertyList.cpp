@@ -85,8 +85,6 @@ QString fromUtf8KeepingBom(const char* s, qsizetype length)
 // per entry and memory in the tree. Direct-mapped, a collision replaces.
 class KeyCache {
 public:
-    KeyCache() : mSlots(kSlots) {}
-
     QString get(const char* key)
     {
         const size_t length = std::strlen(key);
@@ -95,8 +93,16 @@ public:
         uint32_t h = 2166136261u; // FNV-1a
         for (size_t i = 0; i < length; ++i)
             h = (h ^ static_cast<uint8_t>(key[i])) * 16777619u;
-        Slot& slot = mSlots[h & (kSlots - 1)];
+        // Small property lists (a document's outer dictionary) need few
+        // slots: the table starts small and grows, emptied, up to its size
+        // once keys start to replace each other.
+        if (mReplaced > mSlots.size() / 2 && mSlots.size() < kMaxSlots) {
+            mSlots.assign(4 * mSlots.size(), Slot());
+            mReplaced = 0;
+        }
+        Slot& slot = mSlots[h & (mSlots.size() - 1)];
         if (!slot.used || slot.key.size() != length || std::memcmp(slot.key.data(), key, length) != 0) {
+            mReplaced += slot.used ? 1 : 0;
             slot.used = true;
             slot.key.assign(key, length);
             slot.value = fromUtf8KeepingBom(key, static_cast<qsizetype>(length));
@@ -105,13 +111,15 @@ public:
     }
 
 private:
-    static constexpr size_t kSlots = 1024;
+    static constexpr size_t kFirstSlots = 64;
+    static constexpr size_t kMaxSlots = 1024;
+    size_t mReplaced = 0;
     struct Slot {
         bool used = false;
         std::string key;
         QString value;
     };
-    std::vector<Slot> mSlots;
+    std::vector<Slot> mSlots = std::vector<Slot>(kFirstSlots);
 };
 
 class NodeReader {

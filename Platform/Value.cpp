@@ -10,12 +10,6 @@ namespace platform {
 
 namespace {
 
-template <typename T>
-const T& sharedAs(const std::shared_ptr<void>& p)
-{
-    return *static_cast<const T*>(p.get());
-}
-
 const QString& emptyString()
 {
     static const QString s;
@@ -100,23 +94,67 @@ int clampIntegerToInt(int64_t v)
 
 } // namespace
 
-Value::Value(const QString& s) : mType(Type::String), mShared(std::make_shared<QString>(s)) {}
-Value::Value(const char* s) : mType(Type::String), mShared(std::make_shared<QString>(QString::fromUtf8(s))) {}
-Value::Value(const QByteArray& data) : mType(Type::Data), mShared(std::make_shared<QByteArray>(data)) {}
-Value::Value(const QDateTime& date) : mType(Type::Date), mShared(std::make_shared<QDateTime>(date)) {}
-Value::Value(Array a) : mType(Type::Array), mShared(std::make_shared<Array>(std::move(a))) {}
-Value::Value(Dict d) : mType(Type::Dict), mShared(std::make_shared<Dict>(std::move(d))) {}
-Value::Value(std::initializer_list<std::pair<const QString, Value>> dict)
-    : mType(Type::Dict), mShared(std::make_shared<Dict>(dict))
+template <typename T>
+struct Value::BoxOf : Box {
+    explicit BoxOf(T&& o) : object(std::move(o)) {}
+    T object;
+};
+
+template <typename T>
+Value::Box* Value::makeBox(T object)
 {
+    return new BoxOf<T>(std::move(object));
+}
+
+template <typename T>
+const T& Value::as() const
+{
+    return static_cast<const BoxOf<T>*>(mP.box)->object;
+}
+
+void Value::release() noexcept
+{
+    Box* b = mP.box;
+    if (b->refs.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    switch (mType) {
+    case Type::String:
+        delete static_cast<BoxOf<QString>*>(b);
+        break;
+    case Type::Data:
+        delete static_cast<BoxOf<QByteArray>*>(b);
+        break;
+    case Type::Date:
+        delete static_cast<BoxOf<QDateTime>*>(b);
+        break;
+    case Type::Array:
+        delete static_cast<BoxOf<Array>*>(b);
+        break;
+    case Type::Dict:
+        delete static_cast<BoxOf<Dict>*>(b);
+        break;
+    default:
+        break;
+    }
+}
+
+Value::Value(const QString& s) : mType(Type::String) { mP.box = makeBox(QString(s)); }
+Value::Value(const char* s) : mType(Type::String) { mP.box = makeBox(QString::fromUtf8(s)); }
+Value::Value(const QByteArray& data) : mType(Type::Data) { mP.box = makeBox(QByteArray(data)); }
+Value::Value(const QDateTime& date) : mType(Type::Date) { mP.box = makeBox(QDateTime(date)); }
+Value::Value(Array a) : mType(Type::Array) { mP.box = makeBox(std::move(a)); }
+Value::Value(Dict d) : mType(Type::Dict) { mP.box = makeBox(std::move(d)); }
+Value::Value(std::initializer_list<std::pair<const QString, Value>> dict) : mType(Type::Dict)
+{
+    mP.box = makeBox(Dict(dict));
 }
 Value::Value(const QStringList& strings) : mType(Type::Array)
 {
-    auto a = std::make_shared<Array>();
-    a->reserve(static_cast<size_t>(strings.size()));
+    Array a;
+    a.reserve(static_cast<size_t>(strings.size()));
     for (const QString& s : strings)
-        a->emplace_back(s);
-    mShared = std::move(a);
+        a.emplace_back(s);
+    mP.box = makeBox(std::move(a));
 }
 
 int Value::intValue() const
@@ -129,11 +167,11 @@ int64_t Value::longLongValue() const
     switch (mType) {
     case Type::Bool:
     case Type::Integer:
-        return mInt;
+        return mP.integer;
     case Type::Real:
-        return platform::clampToInt64(mReal);
+        return platform::clampToInt64(mP.real);
     case Type::String:
-        return scanInt64(sharedAs<QString>(mShared));
+        return scanInt64(as<QString>());
     default:
         return 0;
     }
@@ -144,11 +182,11 @@ double Value::convertedDoubleValue() const
     switch (mType) {
     case Type::Bool:
     case Type::Integer:
-        return static_cast<double>(mInt);
+        return static_cast<double>(mP.integer);
     case Type::Real:
-        return mReal;
+        return mP.real;
     case Type::String:
-        return scanDouble(sharedAs<QString>(mShared));
+        return scanDouble(as<QString>());
     default:
         return 0.0;
     }
@@ -159,11 +197,11 @@ bool Value::boolValue() const
     switch (mType) {
     case Type::Bool:
     case Type::Integer:
-        return mInt != 0;
+        return mP.integer != 0;
     case Type::Real:
-        return mReal != 0.0;
+        return mP.real != 0.0;
     case Type::String: {
-        const QString& s = sharedAs<QString>(mShared);
+        const QString& s = as<QString>();
         int i = 0;
         while (i < s.size() && s[i].isSpace())
             ++i;
@@ -183,20 +221,20 @@ bool Value::boolValue() const
 
 const QString& Value::toString() const
 {
-    return mType == Type::String ? sharedAs<QString>(mShared) : emptyString();
+    return mType == Type::String ? as<QString>() : emptyString();
 }
 
 QString Value::stringValue() const
 {
     switch (mType) {
     case Type::String:
-        return sharedAs<QString>(mShared);
+        return as<QString>();
     case Type::Bool:
     case Type::Integer:
-        return QString::number(mInt);
+        return QString::number(mP.integer);
     case Type::Real: {
         char buf[64];
-        auto res = std::to_chars(buf, buf + sizeof buf, mReal);
+        auto res = std::to_chars(buf, buf + sizeof buf, mP.real);
         return QString::fromLatin1(buf, static_cast<int>(res.ptr - buf));
     }
     default:
@@ -206,22 +244,22 @@ QString Value::stringValue() const
 
 const QByteArray& Value::toData() const
 {
-    return mType == Type::Data ? sharedAs<QByteArray>(mShared) : emptyData();
+    return mType == Type::Data ? as<QByteArray>() : emptyData();
 }
 
 QDateTime Value::toDate() const
 {
-    return mType == Type::Date ? sharedAs<QDateTime>(mShared) : QDateTime();
+    return mType == Type::Date ? as<QDateTime>() : QDateTime();
 }
 
 const Array& Value::toArray() const
 {
-    return mType == Type::Array ? sharedAs<Array>(mShared) : emptyArray();
+    return mType == Type::Array ? as<Array>() : emptyArray();
 }
 
 const Dict& Value::toDict() const
 {
-    return mType == Type::Dict ? sharedAs<Dict>(mShared) : emptyDict();
+    return mType == Type::Dict ? as<Dict>() : emptyDict();
 }
 
 Array* Value::mutableArray()
@@ -231,9 +269,10 @@ Array* Value::mutableArray()
     }
     if (mType != Type::Array)
         return nullptr;
-    if (mShared.use_count() > 1)
-        mShared = std::make_shared<Array>(sharedAs<Array>(mShared));
-    return static_cast<Array*>(mShared.get());
+    // Shared with other values: this one takes a copy of its own.
+    if (mP.box->refs.load(std::memory_order_acquire) > 1)
+        *this = Value(Array(as<Array>()));
+    return &static_cast<BoxOf<Array>*>(mP.box)->object;
 }
 
 Dict* Value::mutableDict()
@@ -243,30 +282,31 @@ Dict* Value::mutableDict()
     }
     if (mType != Type::Dict)
         return nullptr;
-    if (mShared.use_count() > 1)
-        mShared = std::make_shared<Dict>(sharedAs<Dict>(mShared));
-    return static_cast<Dict*>(mShared.get());
+    // Shared with other values: this one takes a copy of its own.
+    if (mP.box->refs.load(std::memory_order_acquire) > 1)
+        *this = Value(Dict(as<Dict>()));
+    return &static_cast<BoxOf<Dict>*>(mP.box)->object;
 }
 
 const Value& Value::operator[](const QString& key) const
 {
     if (mType != Type::Dict)
         return null();
-    const Dict& d = sharedAs<Dict>(mShared);
+    const Dict& d = as<Dict>();
     auto it = d.find(key);
     return it == d.end() ? null() : it->second;
 }
 
 bool Value::contains(const QString& key) const
 {
-    return mType == Type::Dict && sharedAs<Dict>(mShared).count(key) > 0;
+    return mType == Type::Dict && as<Dict>().count(key) > 0;
 }
 
 const Value& Value::at(size_t index) const
 {
     if (mType != Type::Array)
         return null();
-    const Array& a = sharedAs<Array>(mShared);
+    const Array& a = as<Array>();
     return index < a.size() ? a[index] : null();
 }
 
@@ -274,13 +314,13 @@ size_t Value::count() const
 {
     switch (mType) {
     case Type::Array:
-        return sharedAs<Array>(mShared).size();
+        return as<Array>().size();
     case Type::Dict:
-        return sharedAs<Dict>(mShared).size();
+        return as<Dict>().size();
     case Type::String:
-        return static_cast<size_t>(sharedAs<QString>(mShared).size());
+        return static_cast<size_t>(as<QString>().size());
     case Type::Data:
-        return static_cast<size_t>(sharedAs<QByteArray>(mShared).size());
+        return static_cast<size_t>(as<QByteArray>().size());
     default:
         return 0;
     }
@@ -291,25 +331,25 @@ bool Value::operator==(const Value& other) const
     if (isNumber() && other.isNumber()) {
         if (mType == Type::Real || other.mType == Type::Real)
             return doubleValue() == other.doubleValue();
-        return mInt == other.mInt;
+        return mP.integer == other.mP.integer;
     }
     if (mType != other.mType)
         return false;
-    if (mShared == other.mShared)
+    if (mType == Type::Null || mP.box == other.mP.box)
         return true;
     switch (mType) {
     case Type::Null:
         return true;
     case Type::String:
-        return sharedAs<QString>(mShared) == sharedAs<QString>(other.mShared);
+        return as<QString>() == other.as<QString>();
     case Type::Data:
-        return sharedAs<QByteArray>(mShared) == sharedAs<QByteArray>(other.mShared);
+        return as<QByteArray>() == other.as<QByteArray>();
     case Type::Date:
-        return sharedAs<QDateTime>(mShared) == sharedAs<QDateTime>(other.mShared);
+        return as<QDateTime>() == other.as<QDateTime>();
     case Type::Array:
-        return sharedAs<Array>(mShared) == sharedAs<Array>(other.mShared);
+        return as<Array>() == other.as<Array>();
     case Type::Dict:
-        return sharedAs<Dict>(mShared) == sharedAs<Dict>(other.mShared);
+        return as<Dict>() == other.as<Dict>();
     default:
         return false;
     }
@@ -321,7 +361,7 @@ QString Value::description() const
     case Type::Null:
         return QStringLiteral("(null)");
     case Type::Bool:
-        return mInt ? QStringLiteral("YES") : QStringLiteral("NO");
+        return mP.integer ? QStringLiteral("YES") : QStringLiteral("NO");
     case Type::Integer:
     case Type::Real:
         return stringValue();

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <map>
@@ -30,16 +31,16 @@ public:
 
     // User-provided, so that a const Value may be default-initialised.
     Value() noexcept {}
-    Value(std::nullptr_t) {}
-    Value(bool b) : mType(Type::Bool), mInt(b ? 1 : 0) {}
-    Value(int i) : mType(Type::Integer), mInt(i) {}
-    Value(unsigned int i) : mType(Type::Integer), mInt(i) {}
-    Value(long i) : mType(Type::Integer), mInt(i) {}
-    Value(long long i) : mType(Type::Integer), mInt(i) {}
-    Value(unsigned long i) : mType(Type::Integer), mInt(static_cast<int64_t>(i)) {}
-    Value(unsigned long long i) : mType(Type::Integer), mInt(static_cast<int64_t>(i)) {}
-    Value(double d) : mType(Type::Real), mReal(d) {}
-    Value(float f) : mType(Type::Real), mReal(f) {}
+    Value(std::nullptr_t) noexcept {}
+    Value(bool b) noexcept : mType(Type::Bool), mP{b ? 1 : 0} {}
+    Value(int i) noexcept : mType(Type::Integer), mP{i} {}
+    Value(unsigned int i) noexcept : mType(Type::Integer), mP{i} {}
+    Value(long i) noexcept : mType(Type::Integer), mP{i} {}
+    Value(long long i) noexcept : mType(Type::Integer), mP{i} {}
+    Value(unsigned long i) noexcept : mType(Type::Integer), mP{static_cast<int64_t>(i)} {}
+    Value(unsigned long long i) noexcept : mType(Type::Integer), mP{static_cast<int64_t>(i)} {}
+    Value(double d) noexcept : mType(Type::Real) { mP.real = d; }
+    Value(float f) noexcept : mType(Type::Real) { mP.real = f; }
     Value(const QString& s);
     Value(const char* s);
     Value(const QByteArray& data);
@@ -48,6 +49,43 @@ public:
     Value(Dict d);
     Value(std::initializer_list<std::pair<const QString, Value>> dict);
     Value(const QStringList& strings);
+
+    // Copies share the string, data, date, array or dictionary; a value
+    // moved from keeps its number, or is null when it held one of those.
+    Value(const Value& other) noexcept : mType(other.mType), mP(other.mP)
+    {
+        if (boxed())
+            mP.box->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    Value(Value&& other) noexcept : mType(other.mType), mP(other.mP)
+    {
+        if (boxed()) {
+            other.mType = Type::Null;
+            other.mP.integer = 0;
+        }
+    }
+    Value& operator=(const Value& other) noexcept
+    {
+        Value copy(other);
+        swap(copy);
+        return *this;
+    }
+    Value& operator=(Value&& other) noexcept
+    {
+        Value taken(std::move(other));
+        swap(taken);
+        return *this;
+    }
+    ~Value()
+    {
+        if (boxed())
+            release();
+    }
+    void swap(Value& other) noexcept
+    {
+        std::swap(mType, other.mType);
+        std::swap(mP, other.mP);
+    }
 
     Type type() const { return mType; }
     bool isNull() const { return mType == Type::Null; }
@@ -68,7 +106,7 @@ public:
     // gives 0 / NO.
     int intValue() const;
     int64_t longLongValue() const;
-    double doubleValue() const { return mType == Type::Real ? mReal : convertedDoubleValue(); }
+    double doubleValue() const { return mType == Type::Real ? mP.real : convertedDoubleValue(); }
     float floatValue() const { return static_cast<float>(doubleValue()); }
     // Non-zero numbers; strings starting (after blanks and zeros) with
     // Y, y, T, t or a non-zero digit.
@@ -110,16 +148,31 @@ public:
     static const Value& null();
 
 private:
+    // The shared part of a string, data, date, array or dictionary: a count
+    // of the values holding it, then the object (see Value.cpp).
+    struct Box {
+        std::atomic<int> refs{1};
+    };
+    template <typename T>
+    struct BoxOf;
+    template <typename T>
+    static Box* makeBox(T object);
+    template <typename T>
+    const T& as() const;
+
+    bool boxed() const { return mType >= Type::String; }
+    void release() noexcept;
     double convertedDoubleValue() const;
 
     Type mType = Type::Null;
-    // Booleans and integers use mInt, reals mReal: one word for both keeps
-    // the large arrays of numbers that documents hold smaller.
-    union {
-        int64_t mInt = 0;
-        double mReal;
-    };
-    std::shared_ptr<void> mShared; // QString, QByteArray, QDateTime, Array or Dict
+    // Booleans and integers use the integer, reals the real, the other
+    // kinds the box: one word for all keeps a value at 16 bytes, and the
+    // large arrays of numbers that documents hold small.
+    union Payload {
+        int64_t integer;
+        double real;
+        Box* box;
+    } mP{0};
 };
 
 // Convenience readers over dictionaries, for code that fills its fields

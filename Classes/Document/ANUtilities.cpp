@@ -236,9 +236,27 @@ QString ANUtilities::TimeKeyFromIndex(int index) const
     return m_mTimeKeys.at(index);
 }
 
+size_t ANUtilities::timeKeyHash(QStringView key)
+{
+    const qsizetype n = key.size();
+    if (n == 0)
+        return 0;
+    return size_t(n) * 31u + size_t(key[0].unicode()) * 7u + size_t(key[n / 2].unicode()) * 131u
+        + size_t(key[n - 1].unicode()) * 1031u;
+}
+
 int ANUtilities::TimeIndexFromKey(const QString& key) const
 {
-    return mTimeIndexes.value(key, -1);
+    if (mTimeIndexes.empty())
+        return -1;
+    const size_t mask = mTimeIndexes.size() - 1;
+    for (size_t i = timeKeyHash(key) & mask;; i = (i + 1) & mask) {
+        const TimeIndexSlot& slot = mTimeIndexes[i];
+        if (slot.index < 0)
+            return -1;
+        if (slot.key == key)
+            return slot.index;
+    }
 }
 
 int ANUtilities::OldPosIndexFromKey(const QString& key)
@@ -339,7 +357,10 @@ void ANUtilities::MakeDefaulParameterList()
 
     QStringList keys;
     QStringList names;
-    QHash<QString, int> indexes;
+    size_t tableSize = 16;
+    while (tableSize < 2 * static_cast<size_t>(lines.size()))
+        tableSize *= 2;
+    std::vector<TimeIndexSlot> indexes(tableSize);
     for (int i = 0; i < lines.size(); ++i) {
         const QStringList columns = lines.at(i).split(QLatin1Char('\t'));
         // A short line would leave a channel without key or name and shift
@@ -351,11 +372,18 @@ void ANUtilities::MakeDefaulParameterList()
         }
         const QString& key = columns.at(1);
         keys.append(key);
-        if (!indexes.contains(key))
-            indexes.insert(key, i);
+        // The first channel with a key keeps it.
+        for (size_t at = timeKeyHash(key) & (tableSize - 1);; at = (at + 1) & (tableSize - 1)) {
+            if (indexes[at].index < 0) {
+                indexes[at] = {key, i};
+                break;
+            }
+            if (indexes[at].key == key)
+                break;
+        }
         names.append(QCoreApplication::translate("Parameters", columns.at(2).toUtf8().constData()));
     }
     m_mTimeKeys = keys;
-    mTimeIndexes = indexes;
+    mTimeIndexes = std::move(indexes);
     gLocalizedParameterNames = names;
 }

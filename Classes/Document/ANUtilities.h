@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class GVUtilities;
 class QMimeData;
@@ -118,7 +119,15 @@ private:
     QStringList m_mAudioExtensionsArray;
     QStringList m_mAudioTypesArray;
     QStringList m_mTimeKeys;
-    QHash<QString, int> mTimeIndexes; // key -> first channel holding it
+    // Key -> first channel holding it, looked up once for every curve a
+    // document opens: open addressing over a power-of-two table at most
+    // half full, hashed from the length and three characters.
+    struct TimeIndexSlot {
+        QString key;
+        int index = -1; // -1: empty
+    };
+    std::vector<TimeIndexSlot> mTimeIndexes;
+    static size_t timeKeyHash(QStringView key);
     double m_mDoubleClickTime = 0.0;
     std::function<double()> mClock;
 };

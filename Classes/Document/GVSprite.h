@@ -115,6 +115,9 @@ public:
     // Edits the sprite dictionary in place for a document of the given
     // object version.
     void UpdateSpriteDict(platform::Dict& spriteDict, int objectVersion) const;
+    // From this object version on, UpdateSpriteDict leaves a sprite that
+    // has a time dictionary as it is (raise it with any newer update).
+    static constexpr int kOldestUnchangedVersion = 155000;
     // Builds a time dictionary from the old one-path-per-channel layout.
     platform::Dict UpdateBezierPaths(platform::Array bezierArray, const platform::Dict& castDict,
                                      const platform::Dict* scalarValuesDict = nullptr) const;

@@ -106,8 +106,14 @@ bool GVSprite::SetDict(const Dict& spriteDict, int objectVersion)
         return false;
     if (!InitParametersFlags(spriteDict))
         return false;
-    Dict dict = spriteDict;
-    UpdateSpriteDict(dict, objectVersion);
+    // An older sprite is brought up to date in a copy; a current one, all
+    // of a document's sprites at once, is read as it is.
+    std::optional<Dict> updated;
+    if (objectVersion < kOldestUnchangedVersion || !platform::dictGet(spriteDict, kTimeDict).isDict()) {
+        updated = spriteDict;
+        UpdateSpriteDict(*updated, objectVersion);
+    }
+    const Dict& dict = updated ? *updated : spriteDict;
     // The bar's name label takes the node's name in the score.
 
     double s = kDefaultStart;
@@ -161,6 +167,7 @@ bool GVSprite::InitParametersFlags(const Dict& spriteDict)
     if (cls->parameterFlags)
         cls->parameterFlags(mParametersFlags);
     mParametersActive.clear();
+    mParametersActive.reserve(kGVParameterCount);
     for (int n = 0; n < kGVParameterCount; ++n) {
         if (mParametersFlags[static_cast<size_t>(n)] == 1)
             mParametersActive.push_back(n);

@@ -210,6 +210,39 @@ TEST(ANUtilities, ParameterListFixesChannelsKeysAndNames)
     EXPECT_EQ(util.TimeIndexFromKey(QString()), -1);
 }
 
+// A key that several channels hold names the first of them, and a string
+// that only resembles a key (same length, same first, middle and last
+// characters) names none.
+TEST(ANUtilities, TimeKeysNameTheirFirstChannelAndNothingElse)
+{
+    QByteArray list = projectResource(QStringLiteral("ParametersList.txt"));
+    list.replace("31\tkTimeLigAngl\t", "31\tkTimeGenPosY\t");
+    list.replace("32\tkTimeLigFocu\t", "32\tkTimeGenPosY\t");
+    testsupport::ScratchDir dir;
+    ASSERT_TRUE(testsupport::writeFile(dir.file(QStringLiteral("ParametersList.txt")), list));
+    ResourcesOverride over(dir.path());
+    modeltest::TestDocumentHost ui;
+    ANUtilities util;
+    ASSERT_EQ(ui.beeps, 0);
+    ASSERT_EQ(util.TimeKeyFromIndex(32), QStringLiteral("kTimeGenPosY"));
+    EXPECT_EQ(util.TimeIndexFromKey(QStringLiteral("kTimeGenPosY")), 1);
+    EXPECT_EQ(util.TimeIndexFromKey(QStringLiteral("kTimeLigAngl")), -1);
+    for (int i = 0; i < 76; ++i) {
+        const QString key = util.TimeKeyFromIndex(i);
+        if (i == 31 || i == 32)
+            continue;
+        EXPECT_EQ(util.TimeIndexFromKey(key), i) << qPrintable(key);
+        // Every position but the first, the middle and the last changed.
+        QString lookalike = key;
+        for (qsizetype c = 1; c + 1 < lookalike.size(); ++c) {
+            if (c != lookalike.size() / 2)
+                lookalike[c] = QLatin1Char('#');
+        }
+        EXPECT_EQ(util.TimeIndexFromKey(lookalike), -1) << qPrintable(lookalike);
+        EXPECT_EQ(util.TimeIndexFromKey(key.left(key.size() - 1)), -1) << qPrintable(key);
+    }
+}
+
 TEST(ANUtilities, BadParameterListsAreRefusedWithThreeBeeps)
 {
     const QByteArray good = projectResource(QStringLiteral("ParametersList.txt"));

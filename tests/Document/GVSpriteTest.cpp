@@ -233,6 +233,45 @@ TEST_F(GVSpriteTest, SphereOfAnOldVersionIsUpgraded)
     EXPECT_EQ(p->mTotBeziers(), 1);
 }
 
+// From kOldestUnchangedVersion on, a sprite with a time dictionary is read
+// as it is (no copy is updated); one version before, or without a time
+// dictionary, every class the updates name still changes.
+TEST_F(GVSpriteTest, OnlyOlderSpritesAreUpdated)
+{
+    const Value empty = platform::archive::encodeBezierPath(GVSprite::DefaultBezierPath());
+    Dict scalars;
+    scalars[QStringLiteral("kParameter2Value")] = 10;
+    scalars[QStringLiteral("kParameter6Value")] = 7;
+    Dict cast;
+    cast[QStringLiteral("scalarValuesDict")] = scalars;
+    cast[QStringLiteral("gMapOnArray")] = Array(7, Value(true));
+    cast[QStringLiteral("gColorFaceArray")] = Array{1, 2, 3, 4, 5, 6, 7};
+    cast[QStringLiteral("gSlices")] = 12;
+    cast[QStringLiteral("scrollingSpeed")] = 3;
+    cast[QStringLiteral("gFaceArray")] = Array{1};
+    cast[QStringLiteral("mLookAhead")] = 1;
+    auto probe = make(spriteDict(kGeneric, 0, 10));
+    ASSERT_TRUE(probe);
+    for (const char* className :
+         {"GVGLSphere", "GVGLObj", "GVGLStar", "GVGLTube", "GVGLPathRevolve", "GVGLPath", "GVGLPathExtrude", "Other"}) {
+        SCOPED_TRACE(className);
+        Dict d = spriteDict(QString::fromLatin1(className), 0, 200, {{key(0), curveValue({{0, 1}, {100, 5}})}}, cast);
+        d[QStringLiteral("gBezierArray")] = Array(23, empty);
+
+        Dict current = d;
+        probe->UpdateSpriteDict(current, GVSprite::kOldestUnchangedVersion);
+        EXPECT_EQ(current, d);
+        Dict older = d;
+        probe->UpdateSpriteDict(older, GVSprite::kOldestUnchangedVersion - 1);
+        EXPECT_NE(older, d);
+        Dict withoutTimes = d;
+        withoutTimes.erase(QStringLiteral("gTimeDict"));
+        Dict built = withoutTimes;
+        probe->UpdateSpriteDict(built, GVSprite::kCurrentObjectVersion);
+        EXPECT_TRUE(built[QStringLiteral("gTimeDict")].isDict());
+    }
+}
+
 TEST_F(GVSpriteTest, OldLayoutWithoutAnchorsShiftsLaterChannels)
 {
     const Value empty = platform::archive::encodeBezierPath(GVSprite::DefaultBezierPath());

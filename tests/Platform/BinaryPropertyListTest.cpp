@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <random>
 
 using platform::Array;
@@ -407,6 +408,66 @@ TEST(BinaryPropertyListTest, OtherWritersFormsAreRead)
     EXPECT_EQ(*BinaryPropertyList::read(keys), Value(Dict{{"a", 2}, {"z", 3}}));
     const QByteArray uid = makeBplist({QByteArray("\x87", 1) + bigEndian(0x0102030405060708ULL, 8)}, 0);
     EXPECT_EQ(*BinaryPropertyList::read(uid), Value(Dict{{"CF$UID", 0x0102030405060708LL}}));
+}
+
+// A number inside an array reads exactly as the same object at the top:
+// every width of integer and real, booleans, and the damaged forms, which
+// are refused with the same reason.
+TEST(BinaryPropertyListTest, NumbersInArraysReadAsAtTheTop)
+{
+    struct Case {
+        const char* what;
+        QByteArray object;
+    };
+    const std::vector<Case> cases = {
+        {"1-byte integer", QByteArray("\x10\xFF", 2)},
+        {"2-byte integer", QByteArray("\x11", 1) + bigEndian(0xBEEF, 2)},
+        {"4-byte integer", QByteArray("\x12", 1) + bigEndian(0xFFFFFFFFULL, 4)},
+        {"8-byte negative integer", QByteArray("\x13", 1) + bigEndian(uint64_t(-7), 8)},
+        {"16-byte integer", QByteArray("\x14", 1) + bigEndian(1, 8) + bigEndian(uint64_t(-9), 8)},
+        {"4-byte real", QByteArray("\x22\xBF\xC0\x00\x00", 5)},
+        {"8-byte real with NaN payload", QByteArray("\x23", 1) + bigEndian(0x7FF8000000000123ULL, 8)},
+        {"negative zero", QByteArray("\x23", 1) + bigEndian(0x8000000000000000ULL, 8)},
+        {"true", QByteArray("\x09", 1)},
+        {"false", QByteArray("\x08", 1)},
+        {"8-byte integer cut short", QByteArray("\x13\x01\x02\x03", 4)},
+        {"4-byte integer cut short", QByteArray("\x12\x01", 2)},
+        {"8-byte real cut short", QByteArray("\x23\x40\x00", 3)},
+        {"4-byte real cut short", QByteArray("\x22\x40", 2)},
+        {"32-byte integer", QByteArray("\x15", 1) + QByteArray(32, '\x01')},
+        {"2-byte real", QByteArray("\x21\x00\x00", 3)},
+        {"fill byte", QByteArray("\x0F", 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The number is object 1 in both files, so reasons name it alike.
+        QString topError;
+        const std::optional<Value> top = BinaryPropertyList::read(makeBplist({arrayObject({}), c.object}, 1), &topError);
+        QString inArrayError;
+        const std::optional<Value> inArray =
+            BinaryPropertyList::read(makeBplist({arrayObject({1, 1}), c.object}, 0), &inArrayError);
+        ASSERT_EQ(top.has_value(), inArray.has_value()) << inArrayError.toStdString();
+        if (!top) {
+            EXPECT_EQ(inArrayError, topError);
+            continue;
+        }
+        ASSERT_EQ(inArray->count(), 2u);
+        for (size_t i = 0; i < 2; ++i) {
+            const Value& v = inArray->at(i);
+            EXPECT_EQ(v.type(), top->type());
+            if (top->isReal())
+                EXPECT_EQ(bitsOf(v.doubleValue()), bitsOf(top->doubleValue()));
+            else
+                EXPECT_EQ(v.longLongValue(), top->longLongValue());
+        }
+    }
+    // A few of them with their expected values, so that both readings
+    // cannot be wrong alike.
+    const std::optional<Value> mixed = BinaryPropertyList::read(makeBplist(
+        {arrayObject({1, 2, 3, 4}), cases[1].object, cases[3].object, cases[5].object, cases[4].object}, 0));
+    ASSERT_TRUE(mixed);
+    EXPECT_EQ(*mixed, Value(Array{0xBEEF, -7, -1.5, -9}));
+    EXPECT_TRUE(mixed->at(2).isReal());
 }
 
 TEST(BinaryPropertyListTest, HostileStructuresAreRefused)

@@ -470,3 +470,28 @@ TEST(PropertyListTest, LeadingByteOrderMarksInStringsAndKeysSurviveBothForms)
     ASSERT_TRUE(v);
     EXPECT_EQ((*v)[bom + "k"].toString(), bom + "v");
 }
+
+// XML keys are decoded once and shared through a table that starts small
+// and grows as keys replace each other: with thousands of keys, keys that
+// differ in one character, long keys and keys met again after many others,
+// every dictionary still reads back with its own keys.
+TEST(PropertyListTest, ManyKeysInXmlReadBackExactly)
+{
+    Array items;
+    for (int d = 0; d < 40; ++d) {
+        Dict dict;
+        for (int j = 0; j < 90; ++j) {
+            const int k = (d * 37 + j * 11) % 3000;
+            dict[QStringLiteral("key%1").arg(k)] = k;
+            dict[QStringLiteral("kex%1").arg(k)] = -k;
+        }
+        dict[QStringLiteral("shared")] = d;
+        dict[QString(70, QLatin1Char('L')) + QString::number(d % 3)] = d * 0.5;
+        items.emplace_back(std::move(dict));
+    }
+    const Value tree(Dict{{"items", items}, {"shared", QStringLiteral("top")}});
+    const std::optional<Value> back = plist::parse(plist::toXml(tree));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, tree);
+    EXPECT_EQ((*back)["items"].at(7)["key270"].intValue(), 270); // (7 * 37 + 1 * 11) % 3000
+}

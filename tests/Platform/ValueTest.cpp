@@ -1,8 +1,13 @@
 #include "Platform/Value.h"
 
+#include <QTimeZone>
+
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <limits>
+#include <thread>
+#include <vector>
 
 using platform::Array;
 using platform::Dict;
@@ -80,4 +85,79 @@ TEST(Value, EqualityComparesNumbersByValueAndCollectionsDeeply)
     EXPECT_NE(Value(1), Value("1"));
     EXPECT_EQ(Value(Dict{{"a", Value(Array{Value(1.5)})}}), Value(Dict{{"a", Value(Array{Value(1.5)})}}));
     EXPECT_NE(Value(Dict{{"a", Value(1)}}), Value(Dict{{"b", Value(1)}}));
+}
+
+// Every kind with a shared part: copies, assignments and moves keep it
+// alive exactly as long as some value holds it, and a value that is the
+// only holder edits in place instead of copying.
+TEST(Value, SharedPartsLiveAsLongAsTheirHolders)
+{
+    const std::vector<Value> kinds = {
+        Value(QStringLiteral("text")),
+        Value(QByteArray("\x01\x02", 2)),
+        Value(QDateTime::fromMSecsSinceEpoch(86400000, QTimeZone::utc())),
+        Value(Array{Value(1), Value("two")}),
+        Value(Dict{{"k", Value(Array{Value(3.5)})}}),
+    };
+    for (const Value& original : kinds) {
+        SCOPED_TRACE(original.description().toStdString());
+        Value kept;
+        {
+            Value a = original;
+            Value b;
+            b = a;
+            const Value& self = b;
+            b = self; // assigned to itself
+            kept = std::move(a);
+            EXPECT_TRUE(a.isNull()); // a value moved from holds no shared part
+            EXPECT_EQ(a.count(), 0u);
+            Value c(std::move(b));
+            EXPECT_TRUE(b.isNull());
+            c = Value(7); // drops its hold on the shared part
+        }
+        EXPECT_EQ(kept, original);
+        EXPECT_EQ(kept.type(), original.type());
+        EXPECT_EQ(kept.description(), original.description());
+    }
+
+    // A number moved from stays as it was.
+    Value number(2.5);
+    const Value taken = std::move(number);
+    EXPECT_EQ(number, Value(2.5));
+    EXPECT_EQ(taken, Value(2.5));
+
+    // The only holder of an array edits it in place; a second holder makes
+    // it copy first, and once that holder is gone it is the only one again.
+    Value alone = Array{Value(1)};
+    const Array* storage = &alone.toArray();
+    EXPECT_EQ(alone.mutableArray(), storage);
+    {
+        const Value other = alone;
+        EXPECT_NE(alone.mutableArray(), storage);
+        EXPECT_EQ(&other.toArray(), storage);
+        storage = &alone.toArray();
+    }
+    EXPECT_EQ(alone.mutableArray(), storage);
+}
+
+// Values copied and dropped on several threads at once keep the count of
+// holders right: afterwards the original is the only holder again.
+TEST(Value, CopiesOnSeveralThreadsKeepTheCountOfHolders)
+{
+    Value shared = Dict{{"k", Value(Array{Value(1), Value(2)})}};
+    const Dict* storage = &shared.toDict();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&shared] {
+            for (int i = 0; i < 20000; ++i) {
+                Value copy = shared;
+                Value moved = std::move(copy);
+                if (moved["k"].count() != 2)
+                    std::abort();
+            }
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(shared.mutableDict(), storage);
 }

@@ -22,8 +22,27 @@
 namespace platform {
 
 class Value;
+
+// Orders keys exactly as QString's operator< does (UTF-16 code units, then
+// length), inline: key comparisons were an eighth of reading a document,
+// most of it the call into the library's general comparison.
+struct KeyLess {
+    bool operator()(const QString& a, const QString& b) const noexcept
+    {
+        const char16_t* p = QStringView(a).utf16();
+        const char16_t* q = QStringView(b).utf16();
+        const qsizetype na = a.size(), nb = b.size();
+        const qsizetype n = na < nb ? na : nb;
+        for (qsizetype i = 0; i < n; ++i) {
+            if (p[i] != q[i])
+                return p[i] < q[i];
+        }
+        return na < nb;
+    }
+};
+
 using Array = std::vector<Value>;
-using Dict = std::map<QString, Value>;
+using Dict = std::map<QString, Value, KeyLess>;
 
 class Value {
 public:

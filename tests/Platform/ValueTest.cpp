@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <thread>
@@ -160,4 +161,45 @@ TEST(Value, CopiesOnSeveralThreadsKeepTheCountOfHolders)
     for (std::thread& t : threads)
         t.join();
     EXPECT_EQ(shared.mutableDict(), storage);
+}
+
+// Dictionaries are written in key order and documents are compared byte
+// for byte, so the keys' order must stay QString's: code units, then length.
+TEST(Value, DictionaryKeysKeepQStringOrder)
+{
+    const std::vector<QString> keys = {
+        QString(),
+        QStringLiteral("a"),
+        QStringLiteral("A"),
+        QStringLiteral("ab"),
+        QStringLiteral("abc"),
+        QStringLiteral("abd"),
+        QStringLiteral("b"),
+        QStringLiteral("kTimeGenPosX"),
+        QStringLiteral("kTimeGenPosY"),
+        QStringLiteral("kTimeGenPos"),
+        QStringLiteral("Z"),
+        QStringLiteral("_"),
+        QStringLiteral("~"),
+        QString::fromUtf8("\xc3\xa9"),          // U+00E9: above every ASCII unit
+        QString::fromUtf8("\xc4\x80"),          // U+0100: its low byte is below 'a'
+        QString::fromUtf8("\xef\xbc\xa1"),      // U+FF21
+        QString::fromUtf8("\xf0\x9f\x98\x80"),  // a surrogate pair, below U+FF21 by code unit
+        QStringLiteral("a\u0100"),
+        QStringLiteral("a\u00ff"),
+    };
+    Dict dict;
+    for (const QString& key : keys)
+        dict[key] = Value(1);
+    std::vector<QString> expected = keys;
+    std::sort(expected.begin(), expected.end());
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+    std::vector<QString> got;
+    for (const auto& entry : dict)
+        got.push_back(entry.first);
+    EXPECT_EQ(got, expected);
+    // A null and an empty key are one key, as QString compares them equal.
+    EXPECT_EQ(dict.count(QStringLiteral("")), 1u);
+    EXPECT_TRUE(dict.find(QStringLiteral("kTimeGenPos")) != dict.end());
+    EXPECT_TRUE(dict.find(QStringLiteral("kTimeGenPo")) == dict.end());
 }

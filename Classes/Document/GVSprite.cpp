@@ -344,6 +344,12 @@ void GVSprite::ResetSpriteTime()
     // target follow it), which would otherwise multiply the work at every
     // level.
     static std::vector<const GVSprite*>* visited = nullptr;
+    if (!visited && (!mOwnersList || mOwnersList->empty())) {
+        // Nothing to follow (every sprite of a document open comes here).
+        if (m_mCastOfSprite)
+            m_mCastOfSprite->SetSpriteTime(-1);
+        return;
+    }
     std::vector<const GVSprite*> outermost;
     const bool outer = visited == nullptr;
     if (outer)

@@ -10,6 +10,7 @@
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Document/ANStageView.h"
 #include "Classes/Objects/GVGLObject.h"
+#include "Classes/Objects/CastDrawBatch.h"
 #include "Classes/Objects/GVTextureUnitState.h"
 #include "Platform/NotificationCenter.h"
 #include "Classes/Document/ANDocumentHost.h"
@@ -558,14 +559,21 @@ void GVTreeNode::Play(int frame)
         return;
     // Objects may leave their texture units to the next one while the
     // tree plays; the outermost play finishes that.
+    // Casts drawn together are drawn by the end of the outermost play.
     struct TreePass {
         TreePass() { GVTextureUnitState::BeginTreePass(); }
-        ~TreePass() { GVTextureUnitState::EndTreePass(); }
+        ~TreePass()
+        {
+            if (GVTextureUnitState::InOutermostTreePass())
+                CastDrawBatch::Flush();
+            GVTextureUnitState::EndTreePass();
+        }
     } pass;
     if (!m_mSpriteOfItem) {
         // By index: a cast's action may change the tree while it plays.
         for (size_t i = 0; m_children && i < m_children->size(); ++i)
             (*m_children)[i]->Play(frame);
+        CastDrawBatch::Flush();
         return;
     }
     GVSprite* sprite = m_mSpriteOfItem.get();
@@ -599,6 +607,9 @@ void GVTreeNode::Play(int frame)
     if (sprite->PlaceObjectAtTime(frame)) {
         for (size_t i = 0; m_children && i < m_children->size(); ++i)
             (*m_children)[i]->Play(frame);
+        // Members drawn together are drawn inside this sprite's transform.
+        if (m_children && !m_children->empty())
+            CastDrawBatch::Flush();
         if (m_mIsFolder && hasGL) {
             GVGLObject* cast = sprite->mCastOfSprite();
             if (cast && (cast->isSelected() || cast->mSelectedMulti())) {

@@ -1,5 +1,7 @@
 #include "Classes/Objects/GVGLPrimitive.h"
 
+#include "Classes/Document/GVSprite.h"
+#include "Classes/Objects/CastDrawBatch.h"
 #include "Classes/Objects/GVGLTexture.h"
 #include "Classes/Objects/GVTextureUnitState.h"
 #include "Classes/Objects/SharedDisplayLists.h"
@@ -13,6 +15,11 @@
 
 GVGLPrimitive::~GVGLPrimitive()
 {
+    // A batch whose first member goes cannot be drawn with its state:
+    // its members are dropped for this pass.
+    CastDrawBatch& batch = CastDrawBatch::shared();
+    if (batch.first == this)
+        batch.clear();
     mCanDraw = false;
     for (unsigned list : mSharedFaceLists)
         SharedDisplayLists::Release(list);
@@ -114,6 +121,7 @@ void GVGLPrimitive::CompileFace(int face)
         return;
     if (face < static_cast<int>(mFaceBuilds.size()))
         ++mFaceBuilds[static_cast<size_t>(face)];
+    ++mFaceListBuilds;
     if (mRecordingSinks && face < static_cast<int>(mRecordingSinks->size())) {
         RecordingGeometrySink& sink = (*mRecordingSinks)[static_cast<size_t>(face)];
         sink.clear();
@@ -370,27 +378,8 @@ void GVGLPrimitive::DrawFacesInRuns(const std::vector<int>& faces)
 {
     // Working the runs out compares every face with the next; kept while
     // nothing they depend on changes.
+    UpdateDrawnRuns(faces);
     DrawnRuns& d = mDrawnRuns;
-    const int slotCount = DrawnSlotCount();
-    const unsigned polygonMode = drawEnvironment().polygonMode;
-    if (!d.valid || d.generation != m_mFaces.generation() || d.slotCount != slotCount
-        || d.faceCount != m_mTotSurfaces || d.polygonMode != polygonMode
-        || d.detectSurfaces != mDetectSurfaceSelectionOn || d.faces != faces) {
-        d.order.clear();
-        d.lengths.clear();
-        ForEachFaceRun(faces, [&d](const int* run, size_t count) {
-            d.order.insert(d.order.end(), run, run + count);
-            d.lengths.push_back(static_cast<unsigned char>(count));
-        });
-        d.lists.assign(d.lengths.size(), 0);
-        d.generation = m_mFaces.generation();
-        d.slotCount = slotCount;
-        d.faceCount = m_mTotSurfaces;
-        d.polygonMode = polygonMode;
-        d.detectSurfaces = mDetectSurfaceSelectionOn;
-        d.faces = faces;
-        d.valid = true;
-    }
     size_t at = 0;
     for (size_t r = 0; r < d.lengths.size(); ++r) {
         const int* run = d.order.data() + at;
@@ -414,4 +403,68 @@ void GVGLPrimitive::DrawFacesInRuns(const std::vector<int>& faces)
             CallFaceList(run[i]);
         }
     }
+}
+
+void GVGLPrimitive::UpdateDrawnRuns(const std::vector<int>& faces)
+{
+    DrawnRuns& d = mDrawnRuns;
+    const int slotCount = DrawnSlotCount();
+    const unsigned polygonMode = drawEnvironment().polygonMode;
+    if (!d.valid || d.generation != m_mFaces.generation() || d.slotCount != slotCount
+        || d.faceCount != m_mTotSurfaces || d.polygonMode != polygonMode
+        || d.detectSurfaces != mDetectSurfaceSelectionOn || d.faces != faces) {
+        d.order.clear();
+        d.lengths.clear();
+        ForEachFaceRun(faces, [&d](const int* run, size_t count) {
+            d.order.insert(d.order.end(), run, run + count);
+            d.lengths.push_back(static_cast<unsigned char>(count));
+        });
+        d.lists.assign(d.lengths.size(), 0);
+        d.generation = m_mFaces.generation();
+        d.slotCount = slotCount;
+        d.faceCount = m_mTotSurfaces;
+        d.polygonMode = polygonMode;
+        d.detectSurfaces = mDetectSurfaceSelectionOn;
+        d.faces = faces;
+        d.valid = true;
+    }
+}
+
+bool GVGLPrimitive::DrawsInBatchLike(const GVGLPrimitive& first) const
+{
+    if (&first == this || first.FacesDrawnInRuns() != FacesDrawnInRuns() || first.TextureUnits() != TextureUnits())
+        return false;
+    // The render state SetCastDrawState sets, and the winding of the faces.
+    if (first.mDepth != mDepth || first.mShowInternalFaces != mShowInternalFaces
+        || first.m_mShadeModel != m_mShadeModel || first.mFrontFace() != mFrontFace())
+        return false;
+    const int kind = m_mSprite ? m_mSprite->mSpriteKind() : castKind();
+    const int firstKind = first.m_mSprite ? first.m_mSprite->mSpriteKind() : first.castKind();
+    if (kind != firstKind)
+        return false;
+    const DrawnRuns& d = mDrawnRuns;
+    const DrawnRuns& e = first.mDrawnRuns;
+    if (d.slotCount != e.slotCount || d.lengths != e.lengths || d.order != e.order || d.order.empty())
+        return false;
+    // Everything MakeTextureForFace sets for the run's first face.
+    const GVFaceRecord& f = FaceRecord(d.order[0]);
+    const GVFaceRecord& o = first.FaceRecord(e.order[0]);
+    if (!same4(f.color, o.color) || !same4(f.ambient, o.ambient) || !same4(f.diffuse, o.diffuse)
+        || !same4(f.specular, o.specular) || f.shininess != o.shininess
+        || !same4(f.effectiveEmission, o.effectiveEmission) || f.texSlots.size() != o.texSlots.size())
+        return false;
+    const size_t count = std::min(f.texSlots.size(), static_cast<size_t>(std::max(d.slotCount, 0)));
+    bool combines = false;
+    for (size_t u = 0; u < count; ++u) {
+        if (!sameTextureSlot(f.texSlots[u], o.texSlots[u]))
+            return false;
+        combines = combines || (f.texSlots[u].on && f.texSlots[u].texture && f.texSlots[u].envMode == GL_COMBINE);
+    }
+    // The scroll of the texture matrices, and the constant colour of the
+    // interpolating units.
+    const float* p = m_mTimeParameters;
+    const float* q = first.m_mTimeParameters;
+    if (!p || !q || p[73] != q[73] || p[74] != q[74])
+        return false;
+    return !combines || same4(m_mBlendColor, first.m_mBlendColor);
 }

@@ -15,8 +15,13 @@
 
 #include <QStringList>
 
+#include <array>
 #include <cmath>
+#include <map>
+#include <memory>
 #include <vector>
+
+class CastDrawBatch;
 
 class GVGLPrimitive : public GVGLObject {
 public:
@@ -78,6 +83,16 @@ public:
     virtual bool DrawsFaceRuns() const { return false; }
     bool TakesOverTextureUnits() const override { return true; }
     bool DrawsOnlyThroughFaceLists() const override { return true; }
+    // The faces DrawFaces draws in runs, in order, for kinds that draw
+    // nothing else; null for the others. Such kinds may be drawn in a
+    // batch with their siblings (CastDrawBatch).
+    virtual const std::vector<int>* FacesDrawnInRuns() const { return nullptr; }
+    bool MayJoinCastBatch() const override { return FacesDrawnInRuns() != nullptr; }
+    // Whether the object may join a batch now: drawn straight from the
+    // tree in a drawing pass, a leaf with nothing linked to it, unlit,
+    // fully opaque, in fill mode, not selected, its faces one run of still
+    // pictures whose geometry an array can draw.
+    bool CanDrawInCastBatch();
     // The runs DrawFacesInRuns would draw `faces` in now: the faces that
     // are on, in order, cut wherever the draw state changes; every face
     // alone while faces are picked by name.
@@ -93,6 +108,7 @@ public:
     unsigned FaceRunList(const std::vector<int>& run) const;
 
 protected:
+    bool DrawInCastBatch() override;
     // Kind-specific creation steps, between the base initialiser and the
     // first build.
     virtual void InitKind(platform::Dict& castDict) {}
@@ -158,6 +174,43 @@ protected:
     void SetRepeatFillMode(int face);
 
 private:
+    friend class CastDrawBatch;
+    // Draws the batch this object is the first of, with its state.
+    void DrawCastBatch(CastDrawBatch& batch);
+    // Whether this object draws its run with the state the batch's first
+    // member set, and its geometry fits the batch's arrays.
+    bool DrawsInBatchLike(const GVGLPrimitive& first) const;
+    // The run's geometry for a batch, kept while the faces and their lists
+    // are unchanged, and placed by the object's transform while that is
+    // unchanged.
+    struct BatchGeometry {
+        // What the geometry was built from.
+        unsigned long long generation = 0;
+        unsigned builds = 0;
+        std::vector<int> run;
+        std::vector<int> units;
+        bool usable = false;
+        // The run in the object's own space, in the batch's vertex layout
+        // (BatchGeometrySink), and the current values its lists leave.
+        unsigned mode = 0;
+        std::vector<float> local;
+        bool hasNormal = false;
+        std::array<float, 3> normal{};
+        std::map<int, std::array<float, 2>> coords;
+        // The same placed by the transform of these values (channels 0-14
+        // and the half sizes).
+        bool placed = false;
+        std::array<float, 18> placedBy{};
+        std::vector<float> world;
+    };
+    std::unique_ptr<BatchGeometry> mBatchGeometry;
+    // Counts every face-list build (the batch geometry follows the lists).
+    unsigned mFaceListBuilds = 0;
+    bool BatchGeometryReady();
+    const std::vector<float>& PlacedBatchGeometry();
+    // Works out the runs of `faces` again when what they depend on changed.
+    void UpdateDrawnRuns(const std::vector<int>& faces);
+
     std::vector<int> mFaceBuilds;
     std::vector<RecordingGeometrySink>* mRecordingSinks = nullptr;
     // Per face: the shared list drawn in place of the face's own list, 0

@@ -186,6 +186,17 @@ TEST_F(CastBatchDrawingTest, ManyCubesLookAsTheyDoDrawnOneByOne)
     // The same frame again draws the same pixels (the placed geometry is
     // kept, not placed again wrongly).
     EXPECT_EQ(compare(frameDrawn(true), batched).pixels, 0);
+    // No client array stays on for the code that draws next.
+    ASSERT_TRUE(view->SetSelfContext());
+    GLint active = 0;
+    glGetIntegerv(GL_CLIENT_ACTIVE_TEXTURE, &active);
+    EXPECT_EQ(active, GL_TEXTURE0);
+    EXPECT_FALSE(glIsEnabled(GL_VERTEX_ARRAY));
+    for (int u = 0; u < 4; ++u) {
+        glClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
+        EXPECT_FALSE(glIsEnabled(GL_TEXTURE_COORD_ARRAY)) << "unit " << u;
+    }
+    glClientActiveTexture(GL_TEXTURE0);
 }
 
 // A cast that cannot join the run in the middle of it: the run is drawn

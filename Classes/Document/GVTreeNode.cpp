@@ -588,8 +588,15 @@ void GVTreeNode::Play(int frame)
     // The tree is also played without a GL context (loading checks, tests):
     // matrices and the viewport are only touched when one is current.
     const bool hasGL = QOpenGLContext::currentContext() != nullptr;
+    // A leaf whose cast may be drawn together with its siblings mostly
+    // leaves the matrices alone: the cast pushes them itself when it
+    // draws by itself (the pushes and pops are a good part of a cube's
+    // cost to the software renderer).
+    GVGLObject* leafCast = sprite->mCastOfSprite();
+    const bool castPushes = hasGL && !m_mIsFolder && (!m_children || m_children->empty()) && leafCast
+        && leafCast->MayJoinCastBatch();
     GLint savedViewport[4] = {0, 0, 0, 0};
-    if (hasGL) {
+    if (hasGL && !castPushes) {
         if (m_mIsFolder)
             glGetIntegerv(GL_VIEWPORT, savedViewport);
         glMatrixMode(GL_PROJECTION);
@@ -604,7 +611,10 @@ void GVTreeNode::Play(int frame)
     ANStageView* working = doc ? doc->mWorkingGLView() : nullptr;
     const int savedCamera = doc ? doc->mCameraObjectLastPlayed() : 0;
     const int savedEmptyCamera = working ? working->mCurrEmptyCamIdx() : -1;
-    if (sprite->PlaceObjectAtTime(frame)) {
+    GVGLObject::LeaveMatricesToCast(castPushes ? leafCast : nullptr);
+    const bool placed = sprite->PlaceObjectAtTime(frame);
+    GVGLObject::LeaveMatricesToCast(nullptr);
+    if (placed) {
         for (size_t i = 0; m_children && i < m_children->size(); ++i)
             (*m_children)[i]->Play(frame);
         // Members drawn together are drawn inside this sprite's transform.
@@ -624,7 +634,7 @@ void GVTreeNode::Play(int frame)
         if (working && savedEmptyCamera >= 0)
             working->setMCurrEmptyCamIdx(savedEmptyCamera);
     }
-    if (hasGL) {
+    if (hasGL && !castPushes) {
         glMatrixMode(GL_PROJECTION);
         glPopMatrix();
         glMatrixMode(GL_MODELVIEW);

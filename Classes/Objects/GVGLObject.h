@@ -546,6 +546,11 @@ public:
     void DrawWithCastState(int face, const std::function<void()>& geometry);
     // How many objects are drawing now, one inside another's faces.
     static int CastsDrawing();
+    // The sprite tree pushed no matrices around this object's placing (a
+    // leaf that may join a batch): when it draws by itself, it pushes the
+    // projection and model-view matrices around its drawing and pops
+    // them after. Null for none.
+    static void LeaveMatricesToCast(GVGLObject* cast);
     virtual void ResetTex();
     // What ResetTex does besides resetting the units, done instead of it
     // when the object leaves its units to the next one.

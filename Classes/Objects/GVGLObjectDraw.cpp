@@ -110,6 +110,38 @@ struct CastDrawDepth {
     ~CastDrawDepth() { --gCastDrawDepth; }
 };
 
+// The object the sprite tree left its matrix pushes to, and the pushes
+// such an object makes around its own drawing.
+GVGLObject* gMatricesLeftTo = nullptr;
+
+class OwnMatrixPushes {
+public:
+    explicit OwnMatrixPushes(bool push)
+        : mPushed(push)
+    {
+        if (!mPushed)
+            return;
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+    }
+    ~OwnMatrixPushes()
+    {
+        if (!mPushed)
+            return;
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glPopMatrix();
+    }
+    OwnMatrixPushes(const OwnMatrixPushes&) = delete;
+    OwnMatrixPushes& operator=(const OwnMatrixPushes&) = delete;
+
+private:
+    bool mPushed;
+};
+
 } // namespace
 
 GVGLObject::DrawEnvironment& GVGLObject::drawEnvironment()
@@ -320,9 +352,12 @@ bool GVGLObject::DrawCastAtSpriteTime(int time)
 {
     if (!mCanDraw || mOutOfLink)
         return false;
+    const bool ownMatrices = gMatricesLeftTo == this;
+    gMatricesLeftTo = nullptr;
     if (DrawInCastBatch())
         return true;
     CastDrawBatch::Flush();
+    const OwnMatrixPushes matrices(ownMatrices);
     const CastDrawDepth depth;
     const bool throughFaceLists = DrawsOnlyThroughFaceLists();
     const bool takesOverUnits = TakesOverTextureUnits();
@@ -414,6 +449,11 @@ void GVGLObject::SetCastDrawState()
 int GVGLObject::CastsDrawing()
 {
     return gCastDrawDepth;
+}
+
+void GVGLObject::LeaveMatricesToCast(GVGLObject* cast)
+{
+    gMatricesLeftTo = cast;
 }
 
 void GVGLObject::DrawWithCastState(int face, const std::function<void()>& geometry)

@@ -427,7 +427,29 @@ void GVGLPrimitive::UpdateDrawnRuns(const std::vector<int>& faces)
         d.detectSurfaces = mDetectSurfaceSelectionOn;
         d.faces = faces;
         d.valid = true;
+        ++d.stamp;
     }
+}
+
+bool GVGLPrimitive::BatchFaceState::Slot::operator==(const Slot& o) const
+{
+    return texture == o.texture && wrap == o.wrap && projection == o.projection && envMode == o.envMode
+        && blendOpacity == o.blendOpacity && translationS == o.translationS && translationT == o.translationT
+        && scaleS == o.scaleS && scaleT == o.scaleT && angle == o.angle;
+}
+
+bool GVGLPrimitive::BatchFaceState::operator==(const BatchFaceState& o) const
+{
+    if (!same4(color, o.color) || !same4(ambient, o.ambient) || !same4(diffuse, o.diffuse)
+        || !same4(specular, o.specular) || shininess != o.shininess || !same4(emission, o.emission)
+        || texSlotCount != o.texSlotCount || slotCount != o.slotCount || slotsCompared != o.slotsCompared
+        || combines != o.combines || faceCount != o.faceCount)
+        return false;
+    for (int u = 0; u < slotsCompared; ++u) {
+        if (!(unitSlots[static_cast<size_t>(u)] == o.unitSlots[static_cast<size_t>(u)]))
+            return false;
+    }
+    return std::equal(faces.begin(), faces.begin() + faceCount, o.faces.begin());
 }
 
 bool GVGLPrimitive::DrawsInBatchLike(const GVGLPrimitive& first) const
@@ -442,29 +464,17 @@ bool GVGLPrimitive::DrawsInBatchLike(const GVGLPrimitive& first) const
     const int firstKind = first.m_mSprite ? first.m_mSprite->mSpriteKind() : first.castKind();
     if (kind != firstKind)
         return false;
-    const DrawnRuns& d = mDrawnRuns;
-    const DrawnRuns& e = first.mDrawnRuns;
-    if (d.slotCount != e.slotCount || d.lengths != e.lengths || d.order != e.order || d.order.empty())
+    const BatchGeometry* g = mBatchGeometry.get();
+    const BatchGeometry* h = first.mBatchGeometry.get();
+    // Everything MakeTextureForFace sets for the run, the same runs, and
+    // the same vertex layout.
+    if (!g || !h || g->mode != h->mode || !(g->state == h->state))
         return false;
-    // Everything MakeTextureForFace sets for the run's first face.
-    const GVFaceRecord& f = FaceRecord(d.order[0]);
-    const GVFaceRecord& o = first.FaceRecord(e.order[0]);
-    if (!same4(f.color, o.color) || !same4(f.ambient, o.ambient) || !same4(f.diffuse, o.diffuse)
-        || !same4(f.specular, o.specular) || f.shininess != o.shininess
-        || !same4(f.effectiveEmission, o.effectiveEmission) || f.texSlots.size() != o.texSlots.size())
-        return false;
-    const size_t count = std::min(f.texSlots.size(), static_cast<size_t>(std::max(d.slotCount, 0)));
-    bool combines = false;
-    for (size_t u = 0; u < count; ++u) {
-        if (!sameTextureSlot(f.texSlots[u], o.texSlots[u]))
-            return false;
-        combines = combines || (f.texSlots[u].on && f.texSlots[u].texture && f.texSlots[u].envMode == GL_COMBINE);
-    }
     // The scroll of the texture matrices, and the constant colour of the
     // interpolating units.
     const float* p = m_mTimeParameters;
     const float* q = first.m_mTimeParameters;
     if (!p || !q || p[73] != q[73] || p[74] != q[74])
         return false;
-    return !combines || same4(m_mBlendColor, first.m_mBlendColor);
+    return !g->state.combines || same4(m_mBlendColor, first.m_mBlendColor);
 }

@@ -183,13 +183,41 @@ private:
     // The run's geometry for a batch, kept while the faces and their lists
     // are unchanged, and placed by the object's transform while that is
     // unchanged.
+    // What MakeTextureForFace sets for the run's first face and the run's
+    // faces, kept so that members compare without reaching into the faces.
+    struct BatchFaceState {
+        static constexpr int kSlots = 8;
+        static constexpr int kFaces = 16;
+        struct Slot {
+            GVGLTexture* texture = nullptr; // null: the unit is switched off
+            int wrap = 0;
+            unsigned projection = 0;
+            int envMode = 0;
+            float blendOpacity = 0, translationS = 0, translationT = 0, scaleS = 0, scaleT = 0, angle = 0;
+            bool operator==(const Slot& o) const;
+        };
+        std::array<float, 4> color{}, ambient{}, diffuse{}, specular{}, emission{};
+        float shininess = 0;
+        size_t texSlotCount = 0;
+        int slotCount = 0;
+        int slotsCompared = 0;
+        std::array<Slot, kSlots> unitSlots{};
+        bool combines = false; // a unit interpolates with the blend colour
+        int faceCount = 0;
+        std::array<int, kFaces> faces{};
+        bool operator==(const BatchFaceState& o) const;
+    };
     struct BatchGeometry {
-        // What the geometry was built from.
+        // What everything below was worked out from.
+        bool known = false;
         unsigned long long generation = 0;
         unsigned builds = 0;
-        std::vector<int> run;
-        std::vector<int> units;
+        unsigned runStamp = 0;
+        // Whether the run can be drawn in a batch, but for the kinds of
+        // its textures (looked at every time).
         bool usable = false;
+        BatchFaceState state;
+        std::vector<int> units;
         // The run in the object's own space, in the batch's vertex layout
         // (BatchGeometrySink), and the current values its lists leave.
         unsigned mode = 0;
@@ -239,6 +267,8 @@ private:
         std::vector<int> order;
         std::vector<unsigned char> lengths;
         std::vector<unsigned> lists;
+        // Counts the times the runs were worked out.
+        unsigned stamp = 0;
     };
     DrawnRuns mDrawnRuns;
     void ReleaseFaceRunLists();

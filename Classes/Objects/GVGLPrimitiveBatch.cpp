@@ -47,7 +47,6 @@ public:
 
 } // namespace
 
-
 bool GVGLPrimitive::CanDrawInCastBatch()
 {
     const std::vector<int>* faces = FacesDrawnInRuns();
@@ -73,23 +72,16 @@ bool GVGLPrimitive::CanDrawInCastBatch()
     if (gGlobalFade * (p[15] * 0.01f) != 1.0f)
         return false;
     UpdateDrawnRuns(*faces);
-    const DrawnRuns& d = mDrawnRuns;
-    // One run keeps the order of every face of every member as it is.
-    if (d.lengths.size() != 1 || d.order.empty())
+    if (!BatchGeometryReady())
         return false;
-    const GVFaceRecord& f = FaceRecord(d.order[0]);
-    if (f.color[3] != 1.0f)
-        return false;
-    const size_t count = std::min(f.texSlots.size(), static_cast<size_t>(std::max(d.slotCount, 0)));
-    for (size_t u = 0; u < count; ++u) {
-        const GVTextureSlot& slot = f.texSlots[u];
-        if (!slot.on || !slot.texture)
-            continue;
-        // Reflections need normals; movies update per object.
-        if (slot.texture->texKind() != GVGLTexture::kKindStill || slot.projection == 1)
+    // Movies update per object; a texture's kind is looked at every time.
+    const BatchFaceState& state = mBatchGeometry->state;
+    for (int u = 0; u < state.slotsCompared; ++u) {
+        const GVGLTexture* texture = state.unitSlots[static_cast<size_t>(u)].texture;
+        if (texture && texture->texKind() != GVGLTexture::kKindStill)
             return false;
     }
-    return BatchGeometryReady();
+    return true;
 }
 
 bool GVGLPrimitive::BatchGeometryReady()
@@ -98,23 +90,62 @@ bool GVGLPrimitive::BatchGeometryReady()
         mBatchGeometry = std::make_unique<BatchGeometry>();
     BatchGeometry& g = *mBatchGeometry;
     const DrawnRuns& d = mDrawnRuns;
-    // The units drawn with a texture, which need coordinates in the arrays.
-    std::vector<int> units;
-    const GVFaceRecord& f = FaceRecord(d.order[0]);
-    const size_t count = std::min(f.texSlots.size(), static_cast<size_t>(std::max(d.slotCount, 0)));
-    for (size_t u = 0; u < count; ++u) {
-        if (f.texSlots[u].on && f.texSlots[u].texture)
-            units.push_back(static_cast<int>(u));
-    }
-    if (g.generation == m_mFaces.generation() && g.builds == mFaceListBuilds && g.run == d.order && g.units == units
-        && !g.run.empty())
+    if (g.known && g.generation == m_mFaces.generation() && g.builds == mFaceListBuilds && g.runStamp == d.stamp)
         return g.usable;
+    g.known = true;
     g.generation = m_mFaces.generation();
     g.builds = mFaceListBuilds;
-    g.run = d.order;
-    g.units = units;
+    g.runStamp = d.stamp;
+    g.usable = false;
     g.placed = false;
-    BatchGeometrySink sink(units);
+    g.local.clear();
+    g.units.clear();
+    BatchFaceState& s = g.state;
+    s = BatchFaceState();
+    // One run keeps the order of every face of every member as it is.
+    if (!d.valid || d.lengths.size() != 1 || d.order.empty() || d.order.size() > BatchFaceState::kFaces)
+        return false;
+    const GVFaceRecord& f = FaceRecord(d.order[0]);
+    // Fully opaque only.
+    if (f.color[3] != 1.0f)
+        return false;
+    s.color = f.color;
+    s.ambient = f.ambient;
+    s.diffuse = f.diffuse;
+    s.specular = f.specular;
+    s.emission = f.effectiveEmission;
+    s.shininess = f.shininess;
+    s.texSlotCount = f.texSlots.size();
+    s.slotCount = d.slotCount;
+    const size_t count = std::min(f.texSlots.size(), static_cast<size_t>(std::max(d.slotCount, 0)));
+    if (count > BatchFaceState::kSlots)
+        return false;
+    s.slotsCompared = static_cast<int>(count);
+    for (size_t u = 0; u < count; ++u) {
+        const GVTextureSlot& slot = f.texSlots[u];
+        if (!slot.on || !slot.texture)
+            continue;
+        // Reflections need normals.
+        if (slot.projection == 1)
+            return false;
+        BatchFaceState::Slot& k = s.unitSlots[u];
+        k.texture = slot.texture;
+        k.wrap = slot.wrap;
+        k.projection = slot.projection;
+        k.envMode = slot.envMode;
+        k.blendOpacity = slot.blendOpacity;
+        k.translationS = slot.translationS;
+        k.translationT = slot.translationT;
+        k.scaleS = slot.scaleS;
+        k.scaleT = slot.scaleT;
+        k.angle = slot.angle;
+        s.combines = s.combines || slot.envMode == GL_COMBINE;
+        // The units drawn with a texture need coordinates in the arrays.
+        g.units.push_back(static_cast<int>(u));
+    }
+    s.faceCount = static_cast<int>(d.order.size());
+    std::copy(d.order.begin(), d.order.end(), s.faces.begin());
+    BatchGeometrySink sink(g.units);
     for (int face : d.order)
         BuildFaceForList(face, sink);
     sink.finish();
@@ -156,7 +187,7 @@ bool GVGLPrimitive::DrawInCastBatch()
         return false;
     CastDrawBatch& b = CastDrawBatch::shared();
     const BatchGeometry& g = *mBatchGeometry;
-    if (b.first && (g.mode != b.mode || g.units != b.units || !DrawsInBatchLike(*b.first)))
+    if (b.first && !DrawsInBatchLike(*b.first))
         CastDrawBatch::Flush();
     if (!b.first) {
         b.first = this;

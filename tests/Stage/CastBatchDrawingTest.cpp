@@ -221,7 +221,10 @@ TEST_F(CastBatchDrawingTest, ACastThatBreaksTheRunKeepsOrderAndState)
     sphere.className = "GVGLSphere";
     sphere.kind = 2;
     Piece plain{QStringLiteral("X"), 0, 0, -10, 60, checker};
+    Piece seeThrough = plain;
+    seeThrough.colour = QStringLiteral("1 1 1 0.5");
     const Case cases[] = {
+        {"a see-through cube", seeThrough, false, 2, 8},
         {"a lit cube", lit, false, 2, 8},
         {"a half-faded cube", faded, false, 2, 8},
         {"a cube with another picture", other, false, 3, 9},

@@ -324,6 +324,38 @@ TEST_F(CastBatchDrawingTest, RunsInsideAFolderAndWhatFollowsIt)
     }
 }
 
+// What changes between frames reaches the cubes drawn together: a cube
+// moved, and every cube given rounded edges (new geometry, drawn as
+// triangles).
+TEST_F(CastBatchDrawingTest, ChangesBetweenFramesReachTheCubesDrawnTogether)
+{
+    STAGE_REQUIRE_GL(view);
+    Array items;
+    for (int i = 0; i < 8; ++i)
+        items.push_back(pieceItem(Piece{QStringLiteral("C%1").arg(i), -126 + 36.0 * i, 0, 0, 30, checker}));
+    ASSERT_TRUE(open(items));
+    const QImage before = frameDrawn(true);
+    GVSprite* moved = spriteNamed(QStringLiteral("C3"));
+    ASSERT_NE(moved, nullptr);
+    moved->SetTimeParameter(1, 70.0f);
+    moved->ResetSpriteTime();
+    CastDrawBatch::Counts together;
+    QImage batched = frameDrawn(true, &together);
+    EXPECT_TRUE(everyDrawHolds(together, 8)) << together.draws << " draws of " << together.casts;
+    EXPECT_GT(compare(batched, before).pixels, 500) << "the cube did not move";
+    Difference d = compare(batched, frameDrawn(false));
+    EXPECT_LE(d.pixels, 20) << "largest difference " << d.largest;
+
+    for (int i = 0; i < 8; ++i)
+        spriteNamed(QStringLiteral("C%1").arg(i))->mCastOfSprite()->SetRadius(40.0f);
+    const QImage square = batched;
+    batched = frameDrawn(true, &together);
+    EXPECT_TRUE(everyDrawHolds(together, 8)) << together.draws << " draws of " << together.casts;
+    EXPECT_GT(compare(batched, square).pixels, 300) << "the edges are not rounded";
+    d = compare(batched, frameDrawn(false));
+    EXPECT_LE(d.pixels, 40) << "largest difference " << d.largest;
+}
+
 // Picking draws every sprite under its own name: a click on any cube of a
 // run names that cube, and selects it.
 TEST_F(CastBatchDrawingTest, PickingNamesEachCubeOfARun)

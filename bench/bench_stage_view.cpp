@@ -5,7 +5,8 @@
 //   materials, texture units and display lists, then the resolve) next to
 //   the floor of the same pixels: the same target size and samples, the
 //   same clear, camera, state and texture, and the cubes' triangles drawn
-//   from one prepared world-space array. The pixels of both are compared.
+//   from one prepared world-space array. The pixels of both are compared,
+//   and with the view's frame of the cubes each drawn by itself.
 // - A view of 1920x1080 with 4x multisampling on a stage of 100 textured
 //   primitives of the ten kinds, against the 60 frames a second budget.
 //
@@ -15,6 +16,7 @@
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
+#include "Classes/Objects/CastDrawBatch.h"
 #include "Classes/Objects/GVGLCube.h"
 #include "Classes/Objects/GVGLObject.h"
 #include "Classes/Objects/GVGLTexture.h"
@@ -362,6 +364,38 @@ void BM_PreparedArrayFloorOfTheSamePixels(benchmark::State& state)
     state.counters["triangles"] = static_cast<double>(count / 3);
 }
 BENCHMARK(BM_PreparedArrayFloorOfTheSamePixels)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
+
+// The largest channel difference between two frames of one size.
+int largestDifference(const QImage& a, const QImage& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height() && y < b.height(); ++y) {
+        for (int x = 0; x < a.width() && x < b.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q))});
+        }
+    }
+    return largest;
+}
+
+// The same view with every cube drawn by itself (no cubes drawn together),
+// and how its pixels differ from the frame of the cubes drawn together.
+// After the floor, so that the floor follows the view as it always did.
+void BM_ViewFrameOf1000TexturedCubesOneByOne(benchmark::State& state)
+{
+    CastDrawBatch::setEnabled(false);
+    const QImage image = timeViewFrames(state, kThousandCubes);
+    CastDrawBatch::setEnabled(true);
+    if (image.isNull())
+        return;
+    state.counters["lit pixels"] = benchstage::litPixels(image);
+    if (!gRealFrame.isNull()) {
+        state.counters["pixels differing"] = differingPixels(gRealFrame, image, 0);
+        state.counters["largest difference"] = largestDifference(gRealFrame, image);
+    }
+}
+BENCHMARK(BM_ViewFrameOf1000TexturedCubesOneByOne)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
 
 void BM_FullHD4xMultisampledViewOf100TexturedPrimitives(benchmark::State& state)
 {

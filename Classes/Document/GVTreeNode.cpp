@@ -10,6 +10,7 @@
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Document/ANStageView.h"
 #include "Classes/Objects/GVGLObject.h"
+#include "Classes/Objects/CastDrawBatch.h"
 #include "Classes/Objects/GVTextureUnitState.h"
 #include "Platform/NotificationCenter.h"
 #include "Classes/Document/ANDocumentHost.h"
@@ -558,14 +559,21 @@ void GVTreeNode::Play(int frame)
         return;
     // Objects may leave their texture units to the next one while the
     // tree plays; the outermost play finishes that.
+    // Casts drawn together are drawn by the end of the outermost play.
     struct TreePass {
         TreePass() { GVTextureUnitState::BeginTreePass(); }
-        ~TreePass() { GVTextureUnitState::EndTreePass(); }
+        ~TreePass()
+        {
+            if (GVTextureUnitState::InOutermostTreePass())
+                CastDrawBatch::Flush();
+            GVTextureUnitState::EndTreePass();
+        }
     } pass;
     if (!m_mSpriteOfItem) {
         // By index: a cast's action may change the tree while it plays.
         for (size_t i = 0; m_children && i < m_children->size(); ++i)
             (*m_children)[i]->Play(frame);
+        CastDrawBatch::Flush();
         return;
     }
     GVSprite* sprite = m_mSpriteOfItem.get();
@@ -580,8 +588,15 @@ void GVTreeNode::Play(int frame)
     // The tree is also played without a GL context (loading checks, tests):
     // matrices and the viewport are only touched when one is current.
     const bool hasGL = QOpenGLContext::currentContext() != nullptr;
+    // A leaf whose cast may be drawn together with its siblings mostly
+    // leaves the matrices alone: the cast pushes them itself when it
+    // draws by itself (the pushes and pops are a good part of a cube's
+    // cost to the software renderer).
+    GVGLObject* leafCast = sprite->mCastOfSprite();
+    const bool castPushes = hasGL && !m_mIsFolder && (!m_children || m_children->empty()) && leafCast
+        && leafCast->MayJoinCastBatch();
     GLint savedViewport[4] = {0, 0, 0, 0};
-    if (hasGL) {
+    if (hasGL && !castPushes) {
         if (m_mIsFolder)
             glGetIntegerv(GL_VIEWPORT, savedViewport);
         glMatrixMode(GL_PROJECTION);
@@ -596,9 +611,15 @@ void GVTreeNode::Play(int frame)
     ANStageView* working = doc ? doc->mWorkingGLView() : nullptr;
     const int savedCamera = doc ? doc->mCameraObjectLastPlayed() : 0;
     const int savedEmptyCamera = working ? working->mCurrEmptyCamIdx() : -1;
-    if (sprite->PlaceObjectAtTime(frame)) {
+    GVGLObject::LeaveMatricesToCast(castPushes ? leafCast : nullptr);
+    const bool placed = sprite->PlaceObjectAtTime(frame);
+    GVGLObject::LeaveMatricesToCast(nullptr);
+    if (placed) {
         for (size_t i = 0; m_children && i < m_children->size(); ++i)
             (*m_children)[i]->Play(frame);
+        // Members drawn together are drawn inside this sprite's transform.
+        if (m_children && !m_children->empty())
+            CastDrawBatch::Flush();
         if (m_mIsFolder && hasGL) {
             GVGLObject* cast = sprite->mCastOfSprite();
             if (cast && (cast->isSelected() || cast->mSelectedMulti())) {
@@ -613,7 +634,7 @@ void GVTreeNode::Play(int frame)
         if (working && savedEmptyCamera >= 0)
             working->setMCurrEmptyCamIdx(savedEmptyCamera);
     }
-    if (hasGL) {
+    if (hasGL && !castPushes) {
         glMatrixMode(GL_PROJECTION);
         glPopMatrix();
         glMatrixMode(GL_MODELVIEW);

@@ -226,11 +226,16 @@ void GVGLCube::MakeSphere(GeometrySink& sink, float R, float e)
     sink.end();
 }
 
+const std::vector<int>* GVGLCube::FacesDrawnInRuns() const
+{
+    static const std::vector<int> faces{kFront, kBack, kLeft, kRight, kTop, kBottom, kBevel};
+    return &faces;
+}
+
 void GVGLCube::DrawFaces()
 {
     SetWinding(mFrontFace());
-    static const std::vector<int> faces{kFront, kBack, kLeft, kRight, kTop, kBottom, kBevel};
-    DrawFacesInRuns(faces);
+    DrawFacesInRuns(*FacesDrawnInRuns());
 }
 
 void GVGLCube::DrawFace(int face)

@@ -31,6 +31,7 @@ public:
     float IncrementParameter(int code, float to) override;
 
     bool DrawsFaceRuns() const override { return true; }
+    const std::vector<int>* FacesDrawnInRuns() const override;
     void CreateLists() override;
     void CreateList(int face);
     void CreateBevelList();

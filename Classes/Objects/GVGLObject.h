@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -530,6 +531,26 @@ public:
     // Colour, material and texture units of one face; kinds call it just
     // before they draw the face.
     void MakeTextureForFace(int face);
+    // Lighting, depth test, culling, shading and line width of the object,
+    // set before its faces.
+    void SetCastDrawState();
+    // Kinds that may leave their geometry to the batch of casts drawn
+    // together (CastDrawBatch) rather than draw it themselves.
+    virtual bool MayJoinCastBatch() const { return false; }
+    // Adds the object to that batch instead of drawing it, when it can
+    // be drawn that way now; answers whether it was.
+    virtual bool DrawInCastBatch() { return false; }
+    // Draws a batch with this object's state, as its own draw would: its
+    // render state, the colour, material and units of `face`, then
+    // `geometry`, then the units left to the next object or reset.
+    void DrawWithCastState(int face, const std::function<void()>& geometry);
+    // How many objects are drawing now, one inside another's faces.
+    static int CastsDrawing();
+    // The sprite tree pushed no matrices around this object's placing (a
+    // leaf that may join a batch): when it draws by itself, it pushes the
+    // projection and model-view matrices around its drawing and pops
+    // them after. Null for none.
+    static void LeaveMatricesToCast(GVGLObject* cast);
     virtual void ResetTex();
     // What ResetTex does besides resetting the units, done instead of it
     // when the object leaves its units to the next one.

@@ -14,6 +14,7 @@
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Document/ExportGlobals.h"
+#include "Classes/Objects/CastDrawBatch.h"
 #include "Classes/Objects/GVGLGroup.h"
 #include "Classes/Objects/GVGLTexture.h"
 #include "Classes/Objects/GVTextureUnitState.h"
@@ -107,6 +108,38 @@ int gCastDrawDepth = 0;
 struct CastDrawDepth {
     CastDrawDepth() { ++gCastDrawDepth; }
     ~CastDrawDepth() { --gCastDrawDepth; }
+};
+
+// The object the sprite tree left its matrix pushes to, and the pushes
+// such an object makes around its own drawing.
+GVGLObject* gMatricesLeftTo = nullptr;
+
+class OwnMatrixPushes {
+public:
+    explicit OwnMatrixPushes(bool push)
+        : mPushed(push)
+    {
+        if (!mPushed)
+            return;
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+    }
+    ~OwnMatrixPushes()
+    {
+        if (!mPushed)
+            return;
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glPopMatrix();
+    }
+    OwnMatrixPushes(const OwnMatrixPushes&) = delete;
+    OwnMatrixPushes& operator=(const OwnMatrixPushes&) = delete;
+
+private:
+    bool mPushed;
 };
 
 } // namespace
@@ -213,6 +246,10 @@ void GVGLObject::EnableTexturesWithPolygonMode(unsigned mode)
 
 bool GVGLObject::PlaceObjectAtSpriteTime(int time)
 {
+    // Casts waiting to be drawn together are drawn before anything else
+    // (kinds that may join them decide when they draw).
+    if (!MayJoinCastBatch())
+        CastDrawBatch::Flush();
     // Only kinds that set their units for every face take over what the
     // object before left waiting; any other kind finds the units reset.
     if (!TakesOverTextureUnits())
@@ -315,6 +352,12 @@ bool GVGLObject::DrawCastAtSpriteTime(int time)
 {
     if (!mCanDraw || mOutOfLink)
         return false;
+    const bool ownMatrices = gMatricesLeftTo == this;
+    gMatricesLeftTo = nullptr;
+    if (DrawInCastBatch())
+        return true;
+    CastDrawBatch::Flush();
+    const OwnMatrixPushes matrices(ownMatrices);
     const CastDrawDepth depth;
     const bool throughFaceLists = DrawsOnlyThroughFaceLists();
     const bool takesOverUnits = TakesOverTextureUnits();
@@ -334,20 +377,7 @@ bool GVGLObject::DrawCastAtSpriteTime(int time)
     }
 
     DrawEnvironment& env = drawEnvironment();
-    if (mReceiveLights)
-        glEnable(GL_LIGHTING);
-    else
-        glDisable(GL_LIGHTING);
-    if (mDepth && !env.spritesCameraWithoutDepth)
-        glEnable(GL_DEPTH_TEST);
-    else
-        glDisable(GL_DEPTH_TEST);
-    if (mShowInternalFaces)
-        glDisable(GL_CULL_FACE);
-    else
-        glEnable(GL_CULL_FACE);
-    glShadeModel(m_mShadeModel);
-    glLineWidth(gWireframeLineWidth);
+    SetCastDrawState();
 
     const unsigned oldPolygonMode = env.polygonMode;
     if (oldPolygonMode == GL_FILL && m_mWireFrame) {
@@ -395,6 +425,61 @@ bool GVGLObject::DrawCastAtSpriteTime(int time)
     if (mSelected || m_mSelectedMulti)
         DrawStrokeLines();
     return true;
+}
+
+void GVGLObject::SetCastDrawState()
+{
+    const DrawEnvironment& env = drawEnvironment();
+    if (mReceiveLights)
+        glEnable(GL_LIGHTING);
+    else
+        glDisable(GL_LIGHTING);
+    if (mDepth && !env.spritesCameraWithoutDepth)
+        glEnable(GL_DEPTH_TEST);
+    else
+        glDisable(GL_DEPTH_TEST);
+    if (mShowInternalFaces)
+        glDisable(GL_CULL_FACE);
+    else
+        glEnable(GL_CULL_FACE);
+    glShadeModel(m_mShadeModel);
+    glLineWidth(gWireframeLineWidth);
+}
+
+int GVGLObject::CastsDrawing()
+{
+    return gCastDrawDepth;
+}
+
+void GVGLObject::LeaveMatricesToCast(GVGLObject* cast)
+{
+    gMatricesLeftTo = cast;
+}
+
+void GVGLObject::DrawWithCastState(int face, const std::function<void()>& geometry)
+{
+    const CastDrawDepth depth;
+    // Casts join a batch only at full fade; the tree has put the fade of
+    // their parent back by now.
+    const float savedFade = gGlobalFade;
+    gGlobalFade = 1.0f;
+    SetCastDrawState();
+    GVTextureUnitState* units = TextureUnits();
+    {
+        const FaceStateScope faceState(true, units && units->ResetTexDeferred());
+        MakeTextureForFace(face);
+        geometry();
+    }
+    // As at the end of DrawCastAtSpriteTime for an object drawn straight
+    // from the tree.
+    if (units && GVTextureUnitState::CanDeferResetTex()) {
+        ResetAllButTextureUnits();
+        units->DeferResetTex();
+    } else {
+        faceStateCache().forget();
+        ResetTex();
+    }
+    gGlobalFade = savedFade;
 }
 
 void GVGLObject::MakeTextureForFace(int face)

@@ -1,5 +1,7 @@
 #include "Classes/Objects/GVGLPrimitive.h"
 
+#include "Classes/Document/GVSprite.h"
+#include "Classes/Objects/CastDrawBatch.h"
 #include "Classes/Objects/GVGLTexture.h"
 #include "Classes/Objects/GVTextureUnitState.h"
 #include "Classes/Objects/SharedDisplayLists.h"
@@ -13,6 +15,11 @@
 
 GVGLPrimitive::~GVGLPrimitive()
 {
+    // A batch whose first member goes cannot be drawn with its state:
+    // its members are dropped for this pass.
+    CastDrawBatch& batch = CastDrawBatch::shared();
+    if (batch.first == this)
+        batch.clear();
     mCanDraw = false;
     for (unsigned list : mSharedFaceLists)
         SharedDisplayLists::Release(list);
@@ -114,6 +121,7 @@ void GVGLPrimitive::CompileFace(int face)
         return;
     if (face < static_cast<int>(mFaceBuilds.size()))
         ++mFaceBuilds[static_cast<size_t>(face)];
+    ++mFaceListBuilds;
     if (mRecordingSinks && face < static_cast<int>(mRecordingSinks->size())) {
         RecordingGeometrySink& sink = (*mRecordingSinks)[static_cast<size_t>(face)];
         sink.clear();
@@ -370,27 +378,8 @@ void GVGLPrimitive::DrawFacesInRuns(const std::vector<int>& faces)
 {
     // Working the runs out compares every face with the next; kept while
     // nothing they depend on changes.
+    UpdateDrawnRuns(faces);
     DrawnRuns& d = mDrawnRuns;
-    const int slotCount = DrawnSlotCount();
-    const unsigned polygonMode = drawEnvironment().polygonMode;
-    if (!d.valid || d.generation != m_mFaces.generation() || d.slotCount != slotCount
-        || d.faceCount != m_mTotSurfaces || d.polygonMode != polygonMode
-        || d.detectSurfaces != mDetectSurfaceSelectionOn || d.faces != faces) {
-        d.order.clear();
-        d.lengths.clear();
-        ForEachFaceRun(faces, [&d](const int* run, size_t count) {
-            d.order.insert(d.order.end(), run, run + count);
-            d.lengths.push_back(static_cast<unsigned char>(count));
-        });
-        d.lists.assign(d.lengths.size(), 0);
-        d.generation = m_mFaces.generation();
-        d.slotCount = slotCount;
-        d.faceCount = m_mTotSurfaces;
-        d.polygonMode = polygonMode;
-        d.detectSurfaces = mDetectSurfaceSelectionOn;
-        d.faces = faces;
-        d.valid = true;
-    }
     size_t at = 0;
     for (size_t r = 0; r < d.lengths.size(); ++r) {
         const int* run = d.order.data() + at;
@@ -414,4 +403,78 @@ void GVGLPrimitive::DrawFacesInRuns(const std::vector<int>& faces)
             CallFaceList(run[i]);
         }
     }
+}
+
+void GVGLPrimitive::UpdateDrawnRuns(const std::vector<int>& faces)
+{
+    DrawnRuns& d = mDrawnRuns;
+    const int slotCount = DrawnSlotCount();
+    const unsigned polygonMode = drawEnvironment().polygonMode;
+    if (!d.valid || d.generation != m_mFaces.generation() || d.slotCount != slotCount
+        || d.faceCount != m_mTotSurfaces || d.polygonMode != polygonMode
+        || d.detectSurfaces != mDetectSurfaceSelectionOn || d.faces != faces) {
+        d.order.clear();
+        d.lengths.clear();
+        ForEachFaceRun(faces, [&d](const int* run, size_t count) {
+            d.order.insert(d.order.end(), run, run + count);
+            d.lengths.push_back(static_cast<unsigned char>(count));
+        });
+        d.lists.assign(d.lengths.size(), 0);
+        d.generation = m_mFaces.generation();
+        d.slotCount = slotCount;
+        d.faceCount = m_mTotSurfaces;
+        d.polygonMode = polygonMode;
+        d.detectSurfaces = mDetectSurfaceSelectionOn;
+        d.faces = faces;
+        d.valid = true;
+        ++d.stamp;
+    }
+}
+
+bool GVGLPrimitive::BatchFaceState::Slot::operator==(const Slot& o) const
+{
+    return texture == o.texture && wrap == o.wrap && projection == o.projection && envMode == o.envMode
+        && blendOpacity == o.blendOpacity && translationS == o.translationS && translationT == o.translationT
+        && scaleS == o.scaleS && scaleT == o.scaleT && angle == o.angle;
+}
+
+bool GVGLPrimitive::BatchFaceState::operator==(const BatchFaceState& o) const
+{
+    if (!same4(color, o.color) || !same4(ambient, o.ambient) || !same4(diffuse, o.diffuse)
+        || !same4(specular, o.specular) || shininess != o.shininess || !same4(emission, o.emission)
+        || texSlotCount != o.texSlotCount || slotCount != o.slotCount || slotsCompared != o.slotsCompared
+        || combines != o.combines || faceCount != o.faceCount)
+        return false;
+    for (int u = 0; u < slotsCompared; ++u) {
+        if (!(unitSlots[static_cast<size_t>(u)] == o.unitSlots[static_cast<size_t>(u)]))
+            return false;
+    }
+    return std::equal(faces.begin(), faces.begin() + faceCount, o.faces.begin());
+}
+
+bool GVGLPrimitive::DrawsInBatchLike(const GVGLPrimitive& first) const
+{
+    if (&first == this || first.FacesDrawnInRuns() != FacesDrawnInRuns() || first.TextureUnits() != TextureUnits())
+        return false;
+    // The render state SetCastDrawState sets, and the winding of the faces.
+    if (first.mDepth != mDepth || first.mShowInternalFaces != mShowInternalFaces
+        || first.m_mShadeModel != m_mShadeModel || first.mFrontFace() != mFrontFace())
+        return false;
+    const int kind = m_mSprite ? m_mSprite->mSpriteKind() : castKind();
+    const int firstKind = first.m_mSprite ? first.m_mSprite->mSpriteKind() : first.castKind();
+    if (kind != firstKind)
+        return false;
+    const BatchGeometry* g = mBatchGeometry.get();
+    const BatchGeometry* h = first.mBatchGeometry.get();
+    // Everything MakeTextureForFace sets for the run, the same runs, and
+    // the same vertex layout.
+    if (!g || !h || g->mode != h->mode || !(g->state == h->state))
+        return false;
+    // The scroll of the texture matrices, and the constant colour of the
+    // interpolating units.
+    const float* p = m_mTimeParameters;
+    const float* q = first.m_mTimeParameters;
+    if (!p || !q || p[73] != q[73] || p[74] != q[74])
+        return false;
+    return !g->state.combines || same4(m_mBlendColor, first.m_mBlendColor);
 }

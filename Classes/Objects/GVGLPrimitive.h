@@ -15,8 +15,13 @@
 
 #include <QStringList>
 
+#include <array>
 #include <cmath>
+#include <map>
+#include <memory>
 #include <vector>
+
+class CastDrawBatch;
 
 class GVGLPrimitive : public GVGLObject {
 public:
@@ -78,6 +83,16 @@ public:
     virtual bool DrawsFaceRuns() const { return false; }
     bool TakesOverTextureUnits() const override { return true; }
     bool DrawsOnlyThroughFaceLists() const override { return true; }
+    // The faces DrawFaces draws in runs, in order, for kinds that draw
+    // nothing else; null for the others. Such kinds may be drawn in a
+    // batch with their siblings (CastDrawBatch).
+    virtual const std::vector<int>* FacesDrawnInRuns() const { return nullptr; }
+    bool MayJoinCastBatch() const override { return FacesDrawnInRuns() != nullptr; }
+    // Whether the object may join a batch now: drawn straight from the
+    // tree in a drawing pass, a leaf with nothing linked to it, unlit,
+    // fully opaque, in fill mode, not selected, its faces one run of still
+    // pictures whose geometry an array can draw.
+    bool CanDrawInCastBatch();
     // The runs DrawFacesInRuns would draw `faces` in now: the faces that
     // are on, in order, cut wherever the draw state changes; every face
     // alone while faces are picked by name.
@@ -93,6 +108,7 @@ public:
     unsigned FaceRunList(const std::vector<int>& run) const;
 
 protected:
+    bool DrawInCastBatch() override;
     // Kind-specific creation steps, between the base initialiser and the
     // first build.
     virtual void InitKind(platform::Dict& castDict) {}
@@ -158,6 +174,71 @@ protected:
     void SetRepeatFillMode(int face);
 
 private:
+    friend class CastDrawBatch;
+    // Draws the batch this object is the first of, with its state.
+    void DrawCastBatch(CastDrawBatch& batch);
+    // Whether this object draws its run with the state the batch's first
+    // member set, and its geometry fits the batch's arrays.
+    bool DrawsInBatchLike(const GVGLPrimitive& first) const;
+    // The run's geometry for a batch, kept while the faces and their lists
+    // are unchanged, and placed by the object's transform while that is
+    // unchanged.
+    // What MakeTextureForFace sets for the run's first face and the run's
+    // faces, kept so that members compare without reaching into the faces.
+    struct BatchFaceState {
+        static constexpr int kSlots = 8;
+        static constexpr int kFaces = 16;
+        struct Slot {
+            GVGLTexture* texture = nullptr; // null: the unit is switched off
+            int wrap = 0;
+            unsigned projection = 0;
+            int envMode = 0;
+            float blendOpacity = 0, translationS = 0, translationT = 0, scaleS = 0, scaleT = 0, angle = 0;
+            bool operator==(const Slot& o) const;
+        };
+        std::array<float, 4> color{}, ambient{}, diffuse{}, specular{}, emission{};
+        float shininess = 0;
+        size_t texSlotCount = 0;
+        int slotCount = 0;
+        int slotsCompared = 0;
+        std::array<Slot, kSlots> unitSlots{};
+        bool combines = false; // a unit interpolates with the blend colour
+        int faceCount = 0;
+        std::array<int, kFaces> faces{};
+        bool operator==(const BatchFaceState& o) const;
+    };
+    struct BatchGeometry {
+        // What everything below was worked out from.
+        bool known = false;
+        unsigned long long generation = 0;
+        unsigned builds = 0;
+        unsigned runStamp = 0;
+        // Whether the run can be drawn in a batch, but for the kinds of
+        // its textures (looked at every time).
+        bool usable = false;
+        BatchFaceState state;
+        std::vector<int> units;
+        // The run in the object's own space, in the batch's vertex layout
+        // (BatchGeometrySink), and the current values its lists leave.
+        unsigned mode = 0;
+        std::vector<float> local;
+        bool hasNormal = false;
+        std::array<float, 3> normal{};
+        std::map<int, std::array<float, 2>> coords;
+        // The same placed by the transform of these values (channels 0-14
+        // and the half sizes).
+        bool placed = false;
+        std::array<float, 18> placedBy{};
+        std::vector<float> world;
+    };
+    std::unique_ptr<BatchGeometry> mBatchGeometry;
+    // Counts every face-list build (the batch geometry follows the lists).
+    unsigned mFaceListBuilds = 0;
+    bool BatchGeometryReady();
+    const std::vector<float>& PlacedBatchGeometry();
+    // Works out the runs of `faces` again when what they depend on changed.
+    void UpdateDrawnRuns(const std::vector<int>& faces);
+
     std::vector<int> mFaceBuilds;
     std::vector<RecordingGeometrySink>* mRecordingSinks = nullptr;
     // Per face: the shared list drawn in place of the face's own list, 0
@@ -186,6 +267,8 @@ private:
         std::vector<int> order;
         std::vector<unsigned char> lengths;
         std::vector<unsigned> lists;
+        // Counts the times the runs were worked out.
+        unsigned stamp = 0;
     };
     DrawnRuns mDrawnRuns;
     void ReleaseFaceRunLists();

@@ -55,6 +55,11 @@ bool GVTextureUnitState::CanDeferResetTex()
     return gTreeDepth > 0;
 }
 
+bool GVTextureUnitState::InOutermostTreePass()
+{
+    return gTreeDepth == 1;
+}
+
 void GVTextureUnitState::DeferResetTex()
 {
     if (gDeferredReset && gDeferredReset != this)

@@ -118,6 +118,8 @@ public:
     static void EndTreePass();
     // Whether a tree pass runs (only then may ResetTex wait).
     static bool CanDeferResetTex();
+    // Whether only the outermost play of the pass runs.
+    static bool InOutermostTreePass();
     // Leaves this cache's ResetTex waiting (no GL call).
     void DeferResetTex();
     // Runs the waiting ResetTex, if any.

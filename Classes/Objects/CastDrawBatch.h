@@ -1,0 +1,119 @@
+// Consecutive sibling casts drawn with one draw call.
+//
+// The software renderer's cost is mostly per draw: a thousand cubes that
+// each call one display list under their own matrix cost far more than the
+// same triangles in one array. While the sprite tree plays, a primitive
+// that draws with one run of faces, unlit, opaque, in fill mode and with
+// still pictures only, may leave its geometry here instead of drawing:
+// its faces' vertices are placed on the CPU into its parent's frame and
+// added to the batch. The next cast that draws the same way (the same face
+// state, units and run structure) adds its own; the first cast of the
+// batch sets the state exactly as its own draw would and the whole batch
+// is drawn with one glDrawArrays.
+//
+// Whatever else draws or changes GL state first flushes the batch: a cast
+// that does not join, the end of a folder's members, the end of the tree
+// pass. So the draw order, and with it every depth and blending result,
+// stays that of the casts drawn one by one, and the matrices in force at a
+// flush are those of the members' parent.
+#pragma once
+
+#include "Classes/Objects/GeometrySink.h"
+
+#include <array>
+#include <map>
+#include <vector>
+
+class GVGLPrimitive;
+
+class CastDrawBatch {
+public:
+    // Draws the casts waiting, if any, and empties the batch.
+    static void Flush();
+    // Batching on (the default) or off (every cast draws by itself).
+    static void setEnabled(bool on);
+    static bool enabled();
+    // Draw calls made for batches and the casts drawn in them (tests and
+    // benchmarks).
+    struct Counts {
+        int draws = 0;
+        int casts = 0;
+    };
+    static const Counts& counts();
+    static void resetCounts();
+
+    static CastDrawBatch& shared();
+
+    // ---- what the members fill in
+    // The first member: it sets the state and draws the batch.
+    GVGLPrimitive* first = nullptr;
+    // The face whose state the first member sets.
+    int stateFace = -1;
+    int members = 0;
+    // GL_QUADS or GL_TRIANGLES.
+    unsigned mode = 0;
+    // The texture units whose coordinates follow each position, in order.
+    std::vector<int> units;
+    // Position (three floats) then two floats per unit.
+    std::vector<float> vertices;
+    // The current normal and texture coordinates the last member's face
+    // lists would have left.
+    bool hasNormal = false;
+    std::array<float, 3> normal{};
+    std::map<int, std::array<float, 2>> coords;
+
+    int stride() const { return 3 + 2 * static_cast<int>(units.size()); }
+    void clear();
+
+private:
+    CastDrawBatch() = default;
+};
+
+// Collects a run of flattened faces as one array for the batch: each vertex
+// is its position and the current coordinates of the given units, in the
+// order GL would draw them. Quads stay quads when every primitive is one;
+// any other mix is cut into triangles with the windings GL gives them.
+// Geometry the batch cannot draw that way (points, lines, moves or turns,
+// a winding of its own, a unit without a coordinate) makes it unusable.
+class BatchGeometrySink : public GeometrySink {
+public:
+    explicit BatchGeometrySink(std::vector<int> units);
+    void begin(unsigned primitive) override;
+    void end() override;
+    void normal(float x, float y, float z) override;
+    void texCoord(int unit, float s, float t) override;
+    void vertex(float x, float y, float z) override;
+    void frontFace(unsigned winding) override;
+    void translate(float x, float y, float z) override;
+    void rotate(float degrees, float x, float y, float z) override;
+    void scale(float x, float y, float z) override;
+    using GeometrySink::normal;
+    using GeometrySink::vertex;
+
+    // Ends the collection: the mode and vertices of the whole run.
+    void finish();
+    bool usable() const { return mUsable; }
+    unsigned mode() const { return mMode; }
+    const std::vector<float>& vertices() const { return mOut; }
+    bool hasNormal() const { return mHasNormal; }
+    const std::array<float, 3>& currentNormal() const { return mNormal; }
+    const std::map<int, std::array<float, 2>>& currentCoords() const { return mCoords; }
+
+private:
+    struct Primitive {
+        unsigned mode = 0;
+        size_t first = 0; // index of its first vertex in mVertices
+        size_t count = 0;
+    };
+    std::vector<int> mUnits;
+    int mStride = 3;
+    bool mUsable = true;
+    bool mInside = false;
+    bool mHasNormal = false;
+    std::array<float, 3> mNormal{0.0f, 0.0f, 1.0f};
+    std::map<int, std::array<float, 2>> mCoords;
+    std::vector<float> mVertices;
+    std::vector<Primitive> mPrimitives;
+    unsigned mMode = 0;
+    std::vector<float> mOut;
+};

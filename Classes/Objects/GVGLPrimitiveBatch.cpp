@@ -1,0 +1,249 @@
+// Primitives drawn together with their siblings: whether an object may
+// join the batch of casts drawn with one call, its run's geometry placed
+// on the CPU, and the draw of a whole batch with its first member's state.
+#include "Classes/Objects/GVGLPrimitive.h"
+
+#include "Classes/Document/ExportGlobals.h"
+#include "Classes/Document/GVSprite.h"
+#include "Classes/Document/GVTreeNode.h"
+#include "Classes/Objects/CastDrawBatch.h"
+#include "Classes/Objects/GVGLTexture.h"
+#include "Classes/Objects/GVTextureUnitState.h"
+
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+
+#include <GL/gl.h>
+
+#include <algorithm>
+
+namespace {
+
+// The transform ApplyTransformation makes (without links), kept on the
+// CPU with the same moves, turns and scale in the same order.
+class PlacementFrame : public TransformingGeometrySink {
+public:
+    explicit PlacementFrame(const float* p, float w2, float h2, float d2)
+    {
+        translate(p[0], p[1], p[2]);
+        translate(p[9], p[10], p[11]);
+        rotate(p[4], 0.0f, 1.0f, 0.0f);
+        rotate(p[3], 1.0f, 0.0f, 0.0f);
+        rotate(p[5], 0.0f, 0.0f, 1.0f);
+        translate(-p[9], -p[10], -p[11]);
+        translate((p[12] - 50.0f) / -100.0f * p[6], (p[13] - 50.0f) / -100.0f * p[7],
+                  (p[14] - 50.0f) / -100.0f * p[8]);
+        scale(w2, h2, d2);
+    }
+    std::array<float, 3> place(const float* v) const { return transformPoint(v[0], v[1], v[2]); }
+
+    void begin(unsigned) override {}
+    void end() override {}
+    void normal(float, float, float) override {}
+    void texCoord(int, float, float) override {}
+    void vertex(float, float, float) override {}
+    void frontFace(unsigned) override {}
+};
+
+} // namespace
+
+bool GVGLPrimitive::CanDrawInCastBatch()
+{
+    const std::vector<int>* faces = FacesDrawnInRuns();
+    if (!faces || !CastDrawBatch::enabled() || gRenderMode != 0 || CastsDrawing() != 0
+        || !GVTextureUnitState::CanDeferResetTex() || !DrawsFaceRuns())
+        return false;
+    const float* p = m_mTimeParameters;
+    if (!p || !TextureUnits())
+        return false;
+    if (mSelected || m_mSelectedMulti || mCastScript || mBoundingBoxFolder || m_mLinkedSprite || mReceiveLights
+        || m_mWireFrame || mDetectSurfaceSelectionOn)
+        return false;
+    const DrawEnvironment& env = drawEnvironment();
+    if (env.polygonMode != GL_FILL || env.showSelectedSpriteOnly || (gExportRunning && env.volumeRecording))
+        return false;
+    // A leaf of the tree that no other sprite follows: nothing else needs
+    // its transform in GL.
+    if (!m_mSprite || m_mSprite->mOwners())
+        return false;
+    const GVTreeNode* item = m_mSprite->mItem();
+    if (!item || item->numberOfChildren() > 0)
+        return false;
+    if (gGlobalFade * (p[15] * 0.01f) != 1.0f)
+        return false;
+    UpdateDrawnRuns(*faces);
+    if (!BatchGeometryReady())
+        return false;
+    // Movies update per object; a texture's kind is looked at every time.
+    const BatchFaceState& state = mBatchGeometry->state;
+    for (int u = 0; u < state.slotsCompared; ++u) {
+        const GVGLTexture* texture = state.unitSlots[static_cast<size_t>(u)].texture;
+        if (texture && texture->texKind() != GVGLTexture::kKindStill)
+            return false;
+    }
+    return true;
+}
+
+bool GVGLPrimitive::BatchGeometryReady()
+{
+    if (!mBatchGeometry)
+        mBatchGeometry = std::make_unique<BatchGeometry>();
+    BatchGeometry& g = *mBatchGeometry;
+    const DrawnRuns& d = mDrawnRuns;
+    if (g.known && g.generation == m_mFaces.generation() && g.builds == mFaceListBuilds && g.runStamp == d.stamp)
+        return g.usable;
+    g.known = true;
+    g.generation = m_mFaces.generation();
+    g.builds = mFaceListBuilds;
+    g.runStamp = d.stamp;
+    g.usable = false;
+    g.placed = false;
+    g.local.clear();
+    g.units.clear();
+    BatchFaceState& s = g.state;
+    s = BatchFaceState();
+    // One run keeps the order of every face of every member as it is.
+    if (!d.valid || d.lengths.size() != 1 || d.order.empty() || d.order.size() > BatchFaceState::kFaces)
+        return false;
+    const GVFaceRecord& f = FaceRecord(d.order[0]);
+    // Fully opaque only.
+    if (f.color[3] != 1.0f)
+        return false;
+    s.color = f.color;
+    s.ambient = f.ambient;
+    s.diffuse = f.diffuse;
+    s.specular = f.specular;
+    s.emission = f.effectiveEmission;
+    s.shininess = f.shininess;
+    s.texSlotCount = f.texSlots.size();
+    s.slotCount = d.slotCount;
+    const size_t count = std::min(f.texSlots.size(), static_cast<size_t>(std::max(d.slotCount, 0)));
+    if (count > BatchFaceState::kSlots)
+        return false;
+    s.slotsCompared = static_cast<int>(count);
+    for (size_t u = 0; u < count; ++u) {
+        const GVTextureSlot& slot = f.texSlots[u];
+        if (!slot.on || !slot.texture)
+            continue;
+        // Reflections need normals.
+        if (slot.projection == 1)
+            return false;
+        BatchFaceState::Slot& k = s.unitSlots[u];
+        k.texture = slot.texture;
+        k.wrap = slot.wrap;
+        k.projection = slot.projection;
+        k.envMode = slot.envMode;
+        k.blendOpacity = slot.blendOpacity;
+        k.translationS = slot.translationS;
+        k.translationT = slot.translationT;
+        k.scaleS = slot.scaleS;
+        k.scaleT = slot.scaleT;
+        k.angle = slot.angle;
+        s.combines = s.combines || slot.envMode == GL_COMBINE;
+        // The units drawn with a texture need coordinates in the arrays.
+        g.units.push_back(static_cast<int>(u));
+    }
+    s.faceCount = static_cast<int>(d.order.size());
+    std::copy(d.order.begin(), d.order.end(), s.faces.begin());
+    BatchGeometrySink sink(g.units);
+    for (int face : d.order)
+        BuildFaceForList(face, sink);
+    sink.finish();
+    g.usable = sink.usable() && !sink.vertices().empty();
+    g.mode = sink.mode();
+    g.local = sink.vertices();
+    g.hasNormal = sink.hasNormal();
+    g.normal = sink.currentNormal();
+    g.coords = sink.currentCoords();
+    return g.usable;
+}
+
+const std::vector<float>& GVGLPrimitive::PlacedBatchGeometry()
+{
+    BatchGeometry& g = *mBatchGeometry;
+    const float* p = m_mTimeParameters;
+    std::array<float, 18> by{};
+    std::copy(p, p + 15, by.begin());
+    by[15] = mSizeW2;
+    by[16] = mSizeH2;
+    by[17] = mSizeD2;
+    if (g.placed && g.placedBy == by)
+        return g.world;
+    const PlacementFrame frame(p, mSizeW2, mSizeH2, mSizeD2);
+    g.world = g.local;
+    const size_t stride = 3 + 2 * g.units.size();
+    for (size_t v = 0; v + stride <= g.world.size(); v += stride) {
+        const std::array<float, 3> w = frame.place(&g.local[v]);
+        std::copy(w.begin(), w.end(), g.world.begin() + static_cast<std::ptrdiff_t>(v));
+    }
+    g.placedBy = by;
+    g.placed = true;
+    return g.world;
+}
+
+bool GVGLPrimitive::DrawInCastBatch()
+{
+    if (!CanDrawInCastBatch())
+        return false;
+    CastDrawBatch& b = CastDrawBatch::shared();
+    const BatchGeometry& g = *mBatchGeometry;
+    if (b.first && !DrawsInBatchLike(*b.first))
+        CastDrawBatch::Flush();
+    if (!b.first) {
+        b.first = this;
+        b.stateFace = mDrawnRuns.order[0];
+        b.mode = g.mode;
+        b.units = g.units;
+    }
+    const std::vector<float>& placed = PlacedBatchGeometry();
+    b.vertices.insert(b.vertices.end(), placed.begin(), placed.end());
+    if (g.hasNormal) {
+        b.hasNormal = true;
+        b.normal = g.normal;
+    }
+    for (const auto& [unit, st] : g.coords)
+        b.coords[unit] = st;
+    ++b.members;
+    // What drawing does besides GL: the fades and volumes of the members,
+    // the selected-sprites mark, the media.
+    const float* p = m_mTimeParameters;
+    gGlobalFade *= p[15] * 0.01f;
+    gGlobalVolume *= p[16] / 255.0f;
+    CheckShowSelectedSpriteOnly();
+    CheckMedia();
+    return true;
+}
+
+void GVGLPrimitive::DrawCastBatch(CastDrawBatch& b)
+{
+    if (b.vertices.empty())
+        return;
+    DrawWithCastState(b.stateFace, [this, &b] {
+        SetWinding(mFrontFace());
+        // Client arrays, with no buffer bound to take them from.
+        if (QOpenGLContext* context = QOpenGLContext::currentContext())
+            context->functions()->glBindBuffer(GL_ARRAY_BUFFER, 0);
+        const GLsizei stride = static_cast<GLsizei>(b.stride() * sizeof(float));
+        const float* data = b.vertices.data();
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(3, GL_FLOAT, stride, data);
+        for (size_t i = 0; i < b.units.size(); ++i) {
+            glClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(b.units[i]));
+            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+            glTexCoordPointer(2, GL_FLOAT, stride, data + 3 + 2 * i);
+        }
+        glDrawArrays(b.mode, 0, static_cast<GLsizei>(b.vertices.size() / static_cast<size_t>(b.stride())));
+        for (int u : b.units) {
+            glClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
+            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        }
+        glClientActiveTexture(GL_TEXTURE0);
+        glDisableClientState(GL_VERTEX_ARRAY);
+        // The current normal and coordinates the members' lists would
+        // have left.
+        if (b.hasNormal)
+            glNormal3fv(b.normal.data());
+        for (const auto& [unit, st] : b.coords)
+            glMultiTexCoord2f(GL_TEXTURE0 + static_cast<GLenum>(unit), st[0], st[1]);
+    });
+}

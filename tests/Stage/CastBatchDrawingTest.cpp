@@ -1,0 +1,386 @@
+// Sibling cubes drawn together in one draw (CastDrawBatch), seen in the
+// pixels of a real stage view: the same picture as the cubes drawn one by
+// one up to rounding, the order and state of whatever breaks a run, the
+// state left to the next object, folders, and picking.
+#include "tests/Stage/StageInteractionSupport.h"
+
+#include "Classes/Objects/CastDrawBatch.h"
+#include "Classes/Objects/GVCastClasses.h"
+#include "tests/TestSupport.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+using namespace stagetest;
+
+namespace {
+
+// A cube (or another primitive kind) on the stage.
+struct Piece {
+    QString name;
+    double x = 0, y = 0, z = 0;
+    double side = 40;
+    QString picture; // on every face; none when empty
+    bool lit = false;
+    double fade = 100;
+    double turnX = 20, turnY = 30;
+    QString colour = QStringLiteral("1 1 1 1");
+    const char* className = "GVGLCube";
+    int kind = 4;
+};
+
+Dict pieceItem(const Piece& p)
+{
+    Dict time{{QStringLiteral("kTimeGenPosX"), Value(p.x)},     {QStringLiteral("kTimeGenPosY"), Value(p.y)},
+              {QStringLiteral("kTimeGenPosZ"), Value(p.z)},     {QStringLiteral("kTimeGenRotX"), Value(p.turnX)},
+              {QStringLiteral("kTimeGenRotY"), Value(p.turnY)}, {QStringLiteral("kTimeGenSizX"), Value(p.side)},
+              {QStringLiteral("kTimeGenSizY"), Value(p.side)},  {QStringLiteral("kTimeGenSizZ"), Value(p.side)},
+              {QStringLiteral("kTimeGenAncX"), Value(50.0)},    {QStringLiteral("kTimeGenAncY"), Value(50.0)},
+              {QStringLiteral("kTimeGenAncZ"), Value(50.0)},    {QStringLiteral("kTimeGenFade"), Value(p.fade)},
+              {QStringLiteral("kTimeGenVolu"), Value(255.0)},
+              {QStringLiteral("kTimeParSphereHAngle"), Value(360.0)},
+              {QStringLiteral("kTimeParSphereVAngle"), Value(180.0)}};
+    Array faces;
+    for (int f = 0; f < 7; ++f) {
+        Dict face{{QStringLiteral("gFaceOn"), Value(true)}, {QStringLiteral("gFaceColor"), Value(p.colour)}};
+        if (!p.picture.isEmpty())
+            face[QStringLiteral("gFaceTexturesArray")] = Array{Value(
+                Dict{{QStringLiteral("mapPath"), Value(p.picture)}, {QStringLiteral("mapOn"), Value(true)}})};
+        faces.emplace_back(std::move(face));
+    }
+    Dict cast{{QStringLiteral("className"), Value(QString::fromLatin1(p.className))},
+              {QStringLiteral("mReceiveLights"), Value(p.lit)},
+              {QStringLiteral("mSurfacesArray"), Value(std::move(faces))}};
+    Dict sprite{{QStringLiteral("start"), Value(0.0)},
+                {QStringLiteral("duration"), Value(1000.0)},
+                {QStringLiteral("gTimeDict"), time},
+                {QStringLiteral("castDict"), cast}};
+    return Dict{{QStringLiteral("kind"), Value(p.kind)},
+                {QStringLiteral("name"), Value(p.name)},
+                {QStringLiteral("onOff"), Value(true)},
+                {QStringLiteral("spriteDict"), sprite}};
+}
+
+// How two frames differ: pixels with any channel off, and the largest
+// channel difference.
+struct Difference {
+    int pixels = 0;
+    int largest = 0;
+};
+
+Difference compare(const QImage& a, const QImage& b, QRect area = QRect())
+{
+    Difference d;
+    if (a.size() != b.size())
+        return Difference{a.width() * a.height(), 255};
+    if (area.isNull())
+        area = a.rect();
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            const int off = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                      std::abs(qBlue(p) - qBlue(q))});
+            if (off > 0) {
+                ++d.pixels;
+                d.largest = std::max(d.largest, off);
+            }
+        }
+    return d;
+}
+
+int litPixels(const QImage& image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += (image.pixel(x, y) & 0xFFFFFF) != 0;
+    return n;
+}
+
+class CastBatchDrawingTest : public InteractionFixture {
+protected:
+    void SetUp() override
+    {
+        RegisterBuiltInCastClasses();
+        InteractionFixture::SetUp();
+        CastDrawBatch::setEnabled(true);
+        checker = picture(QStringLiteral("checker.png"), QColor(230, 40, 40), QColor(40, 40, 230));
+        stripes = picture(QStringLiteral("other.png"), QColor(40, 200, 40), QColor(240, 240, 40));
+    }
+    void TearDown() override
+    {
+        CastDrawBatch::setEnabled(true);
+        InteractionFixture::TearDown();
+    }
+    // A 16 x 16 checker of two colours, four pixels a square.
+    QString picture(const QString& name, QColor a, QColor b)
+    {
+        QImage image(16, 16, QImage::Format_RGB32);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                image.setPixelColor(x, y, ((x / 4 + y / 4) % 2) ? a : b);
+        const QString path = mDir.file(name);
+        return image.save(path) ? path : QString();
+    }
+    // The front view's frame with the casts drawn together or one by one;
+    // `counts` gets the batches drawn in it.
+    QImage frameDrawn(bool together, CastDrawBatch::Counts* counts = nullptr)
+    {
+        CastDrawBatch::setEnabled(together);
+        view->CameraSetView(0);
+        CastDrawBatch::resetCounts();
+        const QImage image = frame();
+        if (counts)
+            *counts = CastDrawBatch::counts();
+        CastDrawBatch::setEnabled(true);
+        return image;
+    }
+    // The pixels of a stage rectangle (front view, one unit a pixel).
+    static QRect stageArea(double x, double y, double w, double h)
+    {
+        return QRect(int(kWidth / 2 + x - w / 2), int(kHeight / 2 - y - h / 2), int(w), int(h));
+    }
+    // Frames as one frame of casts drawn one by one, every cast in one
+    // draw per frame: `frames` frames of `casts` casts.
+    static bool everyDrawHolds(const CastDrawBatch::Counts& c, int casts)
+    {
+        return c.draws > 0 && c.casts == casts * c.draws;
+    }
+
+    testsupport::ScratchDir mDir;
+    QString checker, stripes;
+};
+
+// Drawn together, a stage of many turned, textured cubes is the picture
+// the cubes give drawn one by one, but for rounding along some edges.
+TEST_F(CastBatchDrawingTest, ManyCubesLookAsTheyDoDrawnOneByOne)
+{
+    STAGE_REQUIRE_GL(view);
+    Array items;
+    int n = 0;
+    for (int row = 0; row < 6; ++row)
+        for (int column = 0; column < 8; ++column, ++n) {
+            Piece p;
+            p.name = QStringLiteral("Cube %1").arg(n);
+            p.x = -126 + 36 * column;
+            p.y = -90 + 36 * row;
+            p.z = -(n % 5) * 7.0;
+            p.side = 28;
+            p.turnX = (n * 37) % 360;
+            p.turnY = (n * 53) % 360;
+            p.picture = checker;
+            items.push_back(pieceItem(p));
+        }
+    ASSERT_TRUE(open(items));
+    CastDrawBatch::Counts together, alone;
+    const QImage batched = frameDrawn(true, &together);
+    const QImage oneByOne = frameDrawn(false, &alone);
+    EXPECT_TRUE(everyDrawHolds(together, n)) << together.draws << " draws of " << together.casts;
+    EXPECT_EQ(alone.draws, 0);
+    const int lit = litPixels(oneByOne);
+    ASSERT_GT(lit, kWidth * kHeight / 4) << "the cubes are not in view";
+    const Difference d = compare(batched, oneByOne);
+    std::printf("[          ] %d of %d lit pixels differ, by at most %d\n", d.pixels, lit, d.largest);
+    EXPECT_LE(d.pixels, lit / 200) << "largest difference " << d.largest;
+    EXPECT_LE(std::abs(litPixels(batched) - lit), lit / 500);
+    // The same frame again draws the same pixels (the placed geometry is
+    // kept, not placed again wrongly).
+    EXPECT_EQ(compare(frameDrawn(true), batched).pixels, 0);
+    // No client array stays on for the code that draws next.
+    ASSERT_TRUE(view->SetSelfContext());
+    GLint active = 0;
+    glGetIntegerv(GL_CLIENT_ACTIVE_TEXTURE, &active);
+    EXPECT_EQ(active, GL_TEXTURE0);
+    EXPECT_FALSE(glIsEnabled(GL_VERTEX_ARRAY));
+    for (int u = 0; u < 4; ++u) {
+        glClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
+        EXPECT_FALSE(glIsEnabled(GL_TEXTURE_COORD_ARRAY)) << "unit " << u;
+    }
+    glClientActiveTexture(GL_TEXTURE0);
+}
+
+// A cast that cannot join the run in the middle of it: the run is drawn
+// before it and a new one starts after it, so it blends over and hides
+// behind exactly what it does when every cast draws alone, with its own
+// state; the object after the last run finds the state it expects.
+TEST_F(CastBatchDrawingTest, ACastThatBreaksTheRunKeepsOrderAndState)
+{
+    STAGE_REQUIRE_GL(view);
+    struct Case {
+        const char* what;
+        Piece breaker;
+        bool selected;
+        int draws; // per frame
+        int casts;
+    };
+    Piece lit{QStringLiteral("X"), 0, 0, -10, 60, checker, true};
+    Piece faded{QStringLiteral("X"), 0, 0, -10, 60, checker};
+    faded.fade = 50;
+    Piece other{QStringLiteral("X"), 0, 0, -10, 60, stripes};
+    Piece sphere{QStringLiteral("X"), 0, 0, -10, 60, checker};
+    sphere.className = "GVGLSphere";
+    sphere.kind = 2;
+    Piece plain{QStringLiteral("X"), 0, 0, -10, 60, checker};
+    Piece seeThrough = plain;
+    seeThrough.colour = QStringLiteral("1 1 1 0.5");
+    const Case cases[] = {
+        {"a see-through cube", seeThrough, false, 2, 8},
+        {"a lit cube", lit, false, 2, 8},
+        {"a half-faded cube", faded, false, 2, 8},
+        {"a cube with another picture", other, false, 3, 9},
+        {"a sphere", sphere, false, 2, 8},
+        {"a selected cube", plain, true, 2, 8},
+    };
+    // The object after the runs: a lit untextured cube, away from the rest.
+    Piece last{QStringLiteral("Last"), 0, 85, 0, 40, QString(), true};
+    last.colour = QStringLiteral("0.2 0.9 0.3 1");
+    ASSERT_TRUE(open({pieceItem(last)}));
+    const QRect lastArea = stageArea(0, 85, 64, 64);
+    const QImage lastAlone = frameDrawn(true);
+    ASSERT_GT(litPixels(lastAlone.copy(lastArea)), 400) << "the last object is not in view";
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Array items;
+        // Four cubes each side, the inner ones over the breaker's edges:
+        // the left run in front of it, the right run behind it.
+        for (int i = 0; i < 4; ++i)
+            items.push_back(pieceItem(Piece{QStringLiteral("L%1").arg(i), -125 + 30.0 * i, -10, 20, 36, checker}));
+        items.push_back(pieceItem(c.breaker));
+        for (int i = 0; i < 4; ++i)
+            items.push_back(pieceItem(Piece{QStringLiteral("R%1").arg(i), 35 + 30.0 * i, 10, -40, 36, checker}));
+        items.push_back(pieceItem(last));
+        ASSERT_TRUE(open(items));
+        if (c.selected)
+            mSprites->SelectSprite(spriteNamed(QStringLiteral("X")), false);
+        CastDrawBatch::Counts together;
+        const QImage batched = frameDrawn(true, &together);
+        const QImage oneByOne = frameDrawn(false);
+        ASSERT_GT(together.draws, 0);
+        EXPECT_EQ(together.draws % c.draws, 0) << together.draws;
+        EXPECT_EQ(together.casts, c.casts * (together.draws / c.draws)) << together.casts;
+        const Difference d = compare(batched, oneByOne);
+        EXPECT_LE(d.pixels, 60) << "largest difference " << d.largest;
+        // Around the breaker's edges, where the runs overlap it.
+        const Difference edges = compare(batched, oneByOne, stageArea(0, 0, 110, 90));
+        EXPECT_LE(edges.pixels, 25) << "largest difference " << edges.largest;
+        // The last object is drawn as it is on its own.
+        EXPECT_EQ(compare(batched, lastAlone, lastArea).pixels, 0);
+    }
+}
+
+// Members of a moved and turned folder are drawn together inside the
+// folder's transform; what follows the folder, of every kind, finds the
+// colour, units and matrices it would find alone.
+TEST_F(CastBatchDrawingTest, RunsInsideAFolderAndWhatFollowsIt)
+{
+    STAGE_REQUIRE_GL(view);
+    Array members;
+    for (int i = 0; i < 5; ++i)
+        members.push_back(pieceItem(Piece{QStringLiteral("M%1").arg(i), -60 + 30.0 * i, 0, 0, 24, checker}));
+    Dict folder = folderItem(QStringLiteral("F"), members);
+    {
+        Dict sprite = folder[QStringLiteral("spriteDict")].toDict();
+        Dict time = sprite[QStringLiteral("gTimeDict")].toDict();
+        time[QStringLiteral("kTimeGenPosX")] = -40.0;
+        time[QStringLiteral("kTimeGenPosY")] = -30.0;
+        time[QStringLiteral("kTimeGenRotZ")] = 25.0;
+        sprite[QStringLiteral("gTimeDict")] = time;
+        folder[QStringLiteral("spriteDict")] = sprite;
+    }
+    struct Follower {
+        const char* what;
+        Dict item;
+    };
+    Piece unlitPlain{QStringLiteral("After"), 100, 70, 0, 40};
+    unlitPlain.colour = QStringLiteral("0.9 0.6 0.1 1");
+    Piece litPlain = unlitPlain;
+    litPlain.lit = true;
+    Piece otherPicture = unlitPlain;
+    otherPicture.picture = stripes;
+    otherPicture.colour = QStringLiteral("1 1 1 1");
+    const Follower followers[] = {
+        {"an unlit cube without picture", pieceItem(unlitPlain)},
+        {"a lit cube without picture", pieceItem(litPlain)},
+        {"a cube with another picture", pieceItem(otherPicture)},
+        {"a square that sets its own colour", quadItem(QStringLiteral("After"), 100, 70, 40, QColor(200, 50, 250))},
+    };
+    const QRect area = stageArea(100, 70, 70, 70);
+    for (const Follower& f : followers) {
+        SCOPED_TRACE(f.what);
+        ASSERT_TRUE(open({f.item}));
+        const QImage alone = frameDrawn(true);
+        ASSERT_GT(litPixels(alone.copy(area)), 400) << "the follower is not in view";
+        ASSERT_TRUE(open({folder, f.item}));
+        CastDrawBatch::Counts together;
+        const QImage batched = frameDrawn(true, &together);
+        const QImage oneByOne = frameDrawn(false);
+        ASSERT_GT(together.draws, 0);
+        EXPECT_GE(together.casts, 5);
+        EXPECT_EQ(compare(batched, alone, area).pixels, 0);
+        const Difference d = compare(batched, oneByOne);
+        EXPECT_GT(litPixels(batched), 2000) << "the folder's members are not in view";
+        EXPECT_LE(d.pixels, 40) << "largest difference " << d.largest;
+    }
+}
+
+// What changes between frames reaches the cubes drawn together: a cube
+// moved, and every cube given rounded edges (new geometry, drawn as
+// triangles).
+TEST_F(CastBatchDrawingTest, ChangesBetweenFramesReachTheCubesDrawnTogether)
+{
+    STAGE_REQUIRE_GL(view);
+    Array items;
+    for (int i = 0; i < 8; ++i)
+        items.push_back(pieceItem(Piece{QStringLiteral("C%1").arg(i), -126 + 36.0 * i, 0, 0, 30, checker}));
+    ASSERT_TRUE(open(items));
+    const QImage before = frameDrawn(true);
+    GVSprite* moved = spriteNamed(QStringLiteral("C3"));
+    ASSERT_NE(moved, nullptr);
+    moved->SetTimeParameter(1, 70.0f);
+    moved->ResetSpriteTime();
+    CastDrawBatch::Counts together;
+    QImage batched = frameDrawn(true, &together);
+    EXPECT_TRUE(everyDrawHolds(together, 8)) << together.draws << " draws of " << together.casts;
+    EXPECT_GT(compare(batched, before).pixels, 500) << "the cube did not move";
+    Difference d = compare(batched, frameDrawn(false));
+    EXPECT_LE(d.pixels, 20) << "largest difference " << d.largest;
+
+    for (int i = 0; i < 8; ++i)
+        spriteNamed(QStringLiteral("C%1").arg(i))->mCastOfSprite()->SetRadius(40.0f);
+    const QImage square = batched;
+    batched = frameDrawn(true, &together);
+    EXPECT_TRUE(everyDrawHolds(together, 8)) << together.draws << " draws of " << together.casts;
+    EXPECT_GT(compare(batched, square).pixels, 300) << "the edges are not rounded";
+    d = compare(batched, frameDrawn(false));
+    EXPECT_LE(d.pixels, 40) << "largest difference " << d.largest;
+}
+
+// Picking draws every sprite under its own name: a click on any cube of a
+// run names that cube, and selects it.
+TEST_F(CastBatchDrawingTest, PickingNamesEachCubeOfARun)
+{
+    STAGE_REQUIRE_GL(view);
+    Array items;
+    for (int i = 0; i < 8; ++i)
+        items.push_back(
+            pieceItem(Piece{QStringLiteral("C%1").arg(i), -126 + 36.0 * i, (i % 2) * 40.0 - 20, 0, 30, checker}));
+    ASSERT_TRUE(open(items));
+    CastDrawBatch::Counts together;
+    (void)frameDrawn(true, &together);
+    ASSERT_TRUE(everyDrawHolds(together, 8)) << together.draws << " draws of " << together.casts;
+    for (int i : {0, 3, 4, 7}) {
+        SCOPED_TRACE(i);
+        std::vector<GVPickHit> hits;
+        view->CameraSetView(0);
+        const int picked = view->PickSpriteAtPoint(at(-126 + 36.0 * i, (i % 2) * 40.0 - 20), false, hits);
+        ASSERT_GE(picked, 0);
+        EXPECT_EQ(gPickedSprites[size_t(picked)]->name(), QStringLiteral("C%1").arg(i));
+        EXPECT_EQ(hits.size(), 1u);
+    }
+    click(at(-126 + 36.0 * 5, 20));
+    ASSERT_EQ(selection().size(), 1u);
+    EXPECT_EQ(selection()[0]->name(), QStringLiteral("C5"));
+}
+
+} // namespace

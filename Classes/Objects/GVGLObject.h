@@ -55,6 +55,7 @@ class GVUtilities;
 inline constexpr int kGVParameterCount = 76;
 using GVParameterFlags = std::array<uint8_t, kGVParameterCount>;
 
+class GeometrySink;
 class GVGLObject {
 public:
     using Matrix4 = std::array<double, 16>;
@@ -525,6 +526,12 @@ public:
     // members; NO when the object may not be drawn.
     virtual bool DrawCastAtSpriteTime(int time);
     virtual void ApplyTransformation();
+    // The moves of ApplyTransformation after any link, in its order: the
+    // position and the turn about the pivot, then the anchor and the size.
+    // The GL transform and the CPU placement of casts drawn together
+    // (CastDrawBatch) both come from these.
+    void EmitPositionAndTurn(GeometrySink& sink) const;
+    void EmitAnchorAndSize(GeometrySink& sink) const;
     virtual void CalculateABSMatrix();
     bool CheckShowSelectedSpriteOnly();
     void CheckMedia();

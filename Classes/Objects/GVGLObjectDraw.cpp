@@ -19,6 +19,7 @@
 #include "Classes/Objects/GVGLTexture.h"
 #include "Classes/Objects/GVTextureUnitState.h"
 #include "Classes/Objects/GeometryHelpers.h"
+#include "Classes/Objects/GeometrySink.h"
 #include "Platform/PlayerFlavour.h"
 #include "Classes/Document/ANUtilities.h"
 #include "Classes/Document/ANDocumentHost.h"
@@ -306,19 +307,36 @@ void GVGLObject::ApplyTransformation()
             }
         }
     }
-    glTranslatef(p[0], p[1], p[2]);
-    glTranslatef(p[9], p[10], p[11]);
-    glRotatef(p[4], 0.0f, 1.0f, 0.0f);
-    glRotatef(p[3], 1.0f, 0.0f, 0.0f);
-    glRotatef(p[5], 0.0f, 0.0f, 1.0f);
-    glTranslatef(-p[9], -p[10], -p[11]);
+    GLGeometrySink gl;
+    EmitPositionAndTurn(gl);
     if (m_mSprite && m_mSprite->mOwners())
         CalculateABSMatrix();
+    EmitAnchorAndSize(gl);
+}
+
+void GVGLObject::EmitPositionAndTurn(GeometrySink& sink) const
+{
+    const float* p = m_mTimeParameters;
+    if (!p)
+        return;
+    sink.translate(p[0], p[1], p[2]);
+    sink.translate(p[9], p[10], p[11]);
+    sink.rotate(p[4], 0.0f, 1.0f, 0.0f);
+    sink.rotate(p[3], 1.0f, 0.0f, 0.0f);
+    sink.rotate(p[5], 0.0f, 0.0f, 1.0f);
+    sink.translate(-p[9], -p[10], -p[11]);
+}
+
+void GVGLObject::EmitAnchorAndSize(GeometrySink& sink) const
+{
+    const float* p = m_mTimeParameters;
+    if (!p)
+        return;
     // Anchor 50 keeps the object centred on its position, 0 puts the
     // position on its low edge, 100 on its high edge.
-    glTranslatef((p[12] - 50.0f) / -100.0f * p[6], (p[13] - 50.0f) / -100.0f * p[7],
-                 (p[14] - 50.0f) / -100.0f * p[8]);
-    glScalef(mSizeW2, mSizeH2, mSizeD2);
+    sink.translate((p[12] - 50.0f) / -100.0f * p[6], (p[13] - 50.0f) / -100.0f * p[7],
+                   (p[14] - 50.0f) / -100.0f * p[8]);
+    sink.scale(mSizeW2, mSizeH2, mSizeD2);
 }
 
 void GVGLObject::CalculateABSMatrix()

@@ -20,20 +20,13 @@
 namespace {
 
 // The transform ApplyTransformation makes (without links), kept on the
-// CPU with the same moves, turns and scale in the same order.
+// CPU: the same moves, turns and scale in the same order.
 class PlacementFrame : public TransformingGeometrySink {
 public:
-    explicit PlacementFrame(const float* p, float w2, float h2, float d2)
+    explicit PlacementFrame(const GVGLObject& object)
     {
-        translate(p[0], p[1], p[2]);
-        translate(p[9], p[10], p[11]);
-        rotate(p[4], 0.0f, 1.0f, 0.0f);
-        rotate(p[3], 1.0f, 0.0f, 0.0f);
-        rotate(p[5], 0.0f, 0.0f, 1.0f);
-        translate(-p[9], -p[10], -p[11]);
-        translate((p[12] - 50.0f) / -100.0f * p[6], (p[13] - 50.0f) / -100.0f * p[7],
-                  (p[14] - 50.0f) / -100.0f * p[8]);
-        scale(w2, h2, d2);
+        object.EmitPositionAndTurn(*this);
+        object.EmitAnchorAndSize(*this);
     }
     std::array<float, 3> place(const float* v) const { return transformPoint(v[0], v[1], v[2]); }
 
@@ -169,7 +162,7 @@ const std::vector<float>& GVGLPrimitive::PlacedBatchGeometry()
     by[17] = mSizeD2;
     if (g.placed && g.placedBy == by)
         return g.world;
-    const PlacementFrame frame(p, mSizeW2, mSizeH2, mSizeD2);
+    const PlacementFrame frame(*this);
     g.world = g.local;
     const size_t stride = 3 + 2 * g.units.size();
     for (size_t v = 0; v + stride <= g.world.size(); v += stride) {

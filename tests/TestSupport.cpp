@@ -12,6 +12,16 @@ QString testHome()
 
 ScratchDir::ScratchDir() : mDir(QDir(testHome()).filePath(QStringLiteral("scratch-XXXXXX"))) {}
 
+QString sourceResourcesPath()
+{
+    return QStringLiteral(ANIMORA_SOURCE_RESOURCES);
+}
+
+QString fixturesPath()
+{
+    return QStringLiteral(ANIMORA_TEST_FIXTURES);
+}
+
 bool glRequired()
 {
     const QByteArray value = qgetenv("ANIMORA_REQUIRE_GL");

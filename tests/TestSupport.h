@@ -28,6 +28,13 @@ bool writeFile(const QString& path, const QByteArray& bytes);
 bool glRequired();
 QByteArray readFile(const QString& path);
 
+// The source tree's Resources folder and the tests' fixtures folder. They
+// are compiled into the support library alone, so that the other test
+// files compile the same wherever the tree lies (and a compiler cache
+// finds them from another clone).
+QString sourceResourcesPath();
+QString fixturesPath();
+
 } // namespace testsupport
 
 // For a GL test that cannot have what it needs (a context, an extension):

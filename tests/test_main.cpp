@@ -6,6 +6,7 @@
 
 #include "Platform/UI/AppSetup.h"
 #include "Platform/Resources.h"
+#include "tests/TestSupport.h"
 
 #ifdef ANIMORA_TEST_WITHOUT_WIDGETS
 #include <QGuiApplication>
@@ -38,7 +39,7 @@ int main(int argc, char** argv)
     QFile::setPermissions(home.path() + QStringLiteral("/.runtime"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
-    platform::setResourcesPathOverride(QStringLiteral(ANIMORA_SOURCE_RESOURCES));
+    platform::setResourcesPathOverride(testsupport::sourceResourcesPath());
     platform::prepareApplicationAttributes();
     TestApplication app(argc, argv);
     platform::finishApplicationSetup();

@@ -21,12 +21,12 @@ namespace {
 class ResourcesOverride {
 public:
     explicit ResourcesOverride(const QString& path) { platform::setResourcesPathOverride(path); }
-    ~ResourcesOverride() { platform::setResourcesPathOverride(QStringLiteral(ANIMORA_SOURCE_RESOURCES)); }
+    ~ResourcesOverride() { platform::setResourcesPathOverride(testsupport::sourceResourcesPath()); }
 };
 
 QByteArray projectResource(const QString& name)
 {
-    return testsupport::readFile(QStringLiteral(ANIMORA_SOURCE_RESOURCES "/") + name);
+    return testsupport::readFile(testsupport::sourceResourcesPath() + QLatin1Char('/') + name);
 }
 
 // A resources folder with small kind lists: "m4a" in both the audio and the

@@ -341,7 +341,7 @@ TEST_F(GVPreferencesTest, PlayerTakesItsSettingsFileAndNeverWrites)
     struct Restore {
         ~Restore()
         {
-            platform::setResourcesPathOverride(QStringLiteral(ANIMORA_SOURCE_RESOURCES));
+            platform::setResourcesPathOverride(testsupport::sourceResourcesPath());
             platform::setPlayer(false);
         }
     } restore;

@@ -38,7 +38,10 @@ using platform::Value;
 
 namespace {
 
-const char* const kGoldenFile = ANIMORA_TEST_FIXTURES "/factory/NewObjectItems.plist";
+QString goldenFile()
+{
+    return testsupport::fixturesPath() + QStringLiteral("/factory/NewObjectItems.plist");
+}
 
 class RecordingEditor : public AN2DTextEditorSink {
 public:
@@ -83,11 +86,11 @@ TEST_F(FactoryKindsTest, EveryCommandBuildsItsGoldenDictionary)
 {
     const Dict actual = allItemDicts();
     if (qEnvironmentVariableIsSet("ANIMORA_WRITE_GOLDEN")) {
-        QDir().mkpath(QFileInfo(QString::fromUtf8(kGoldenFile)).absolutePath());
-        ASSERT_TRUE(platform::plist::writeFile(QString::fromUtf8(kGoldenFile), Value(actual)));
+        QDir().mkpath(QFileInfo(goldenFile()).absolutePath());
+        ASSERT_TRUE(platform::plist::writeFile(goldenFile(), Value(actual)));
     }
     QString error;
-    const std::optional<Value> golden = platform::plist::readFile(QString::fromUtf8(kGoldenFile), &error);
+    const std::optional<Value> golden = platform::plist::readFile(goldenFile(), &error);
     ASSERT_TRUE(golden.has_value()) << error.toStdString();
     ASSERT_TRUE(golden->isDict());
     const Dict& expected = golden->toDict();

@@ -4,6 +4,7 @@
 // options window's side, and the pixels it draws (checkerboard, colour,
 // gradient rows, an upright picture) under Xvfb. Damaged dictionaries
 // draw nothing wrong.
+#include "tests/TestSupport.h"
 #include "tests/Objects/BackgroundTestSupport.h"
 
 #include "Classes/Objects/GVGLObject.h"
@@ -617,7 +618,7 @@ TEST_F(Background, TheTypedHighResolutionPathTakesEffectWhenTheWindowCloses)
 TEST_F(Background, AnOpaqueSingleColourLeavesTheClearColourAndATranslucentOneShowsTheCheckerboard)
 {
     if (!startGL(64, 64))
-        GTEST_SKIP() << "no OpenGL context on this display";
+        ANIMORA_NO_GL("no OpenGL context on this display");
     mBackground->SetBackgroundWithDict(nullptr, mDoc.get());
     ASSERT_NE(mBackground->mStageAlphaBackObj(), nullptr) << "the checkerboard picture is a resource";
     clearFrame(0, 0, 1);
@@ -644,7 +645,7 @@ TEST_F(Background, AnOpaqueSingleColourLeavesTheClearColourAndATranslucentOneSho
 TEST_F(Background, GradientRunsFromTheFirstColourAtTheTopToTheSecondAtTheBottom)
 {
     if (!startGL(80, 40))
-        GTEST_SKIP() << "no OpenGL context on this display";
+        ANIMORA_NO_GL("no OpenGL context on this display");
     Dict d{{"mColorFillMode", Value(1)},
            {"mColorGradientA", Value("{{1, 0}, {0, 1}}")},
            {"mColorGradientB", Value("{{0, 0}, {1, 1}}")}};
@@ -683,7 +684,7 @@ TEST_F(Background, GradientRunsFromTheFirstColourAtTheTopToTheSecondAtTheBottom)
 TEST_F(Background, APictureIsDrawnUprightAndTheMatricesAndTextureStateAreLeftAsFound)
 {
     if (!startGL(64, 64))
-        GTEST_SKIP() << "no OpenGL context on this display";
+        ANIMORA_NO_GL("no OpenGL context on this display");
     realImages = true;
     QImage picture(32, 32, QImage::Format_RGB32);
     picture.fill(qRgb(0, 0, 255));
@@ -741,7 +742,7 @@ TEST_F(Background, APictureIsDrawnUprightAndTheMatricesAndTextureStateAreLeftAsF
 TEST_F(Background, MoviesFollowThePlayHeadWhileStoppedAndStartOnceWithTheClock)
 {
     if (!startGL(16, 16))
-        GTEST_SKIP() << "no OpenGL context on this display";
+        ANIMORA_NO_GL("no OpenGL context on this display");
     mBackground->SetBackgroundWithDict(Dict{{"mapPath", Value(mediaFile("clip.mov"))}, {"movieVolume", Value(102.0)}},
                                        mDoc.get());
     BackgroundFakeMovie* movie = movies["clip.mov"];
@@ -767,7 +768,7 @@ TEST_F(Background, MoviesFollowThePlayHeadWhileStoppedAndStartOnceWithTheClock)
 TEST_F(Background, DamagedDictionariesDrawNothingWrongAndCrashNothing)
 {
     if (!startGL(32, 32))
-        GTEST_SKIP() << "no OpenGL context on this display";
+        ANIMORA_NO_GL("no OpenGL context on this display");
     const QString picture = mediaFile("pic.png");
     const Dict hostile[] = {
         Dict{{"mColorFillMode", Value(99)}, {"mapFillMode", Value(1e300)}, {"mapPath", Value(picture)}},

@@ -145,7 +145,7 @@ protected:
     void SetUp() override
     {
         if (!mGL.makeCurrent())
-            GTEST_SKIP() << "no OpenGL context on this display";
+            ANIMORA_NO_GL("no OpenGL context on this display");
         platform::MoviePlayerOptions options;
         options.time = &mTime;
         options.makeOutput = [this](const platform::AudioFormat& f) {

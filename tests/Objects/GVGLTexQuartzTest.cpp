@@ -47,7 +47,7 @@ protected:
     void SetUp() override
     {
         if (!mGL.makeCurrent())
-            GTEST_SKIP() << "no OpenGL context on this display";
+            ANIMORA_NO_GL("no OpenGL context on this display");
         platform::CompositionRenderer::setFactory([this](const QString& path, QString*) {
             mOpened << path;
             return std::make_unique<RecordingRenderer>(&mTimes);

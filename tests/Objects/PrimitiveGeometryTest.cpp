@@ -2,6 +2,7 @@
 // drawing: what each kind answers about itself, the vertices, normals,
 // texture coordinates, windings and counts of every face, the angle wrap
 // and slice rules, and the shapes of the edge cases.
+#include "tests/TestSupport.h"
 #include "tests/Objects/PrimitiveTestSupport.h"
 
 #include "Classes/Objects/GVCastClasses.h"
@@ -666,7 +667,7 @@ TEST(PrimitiveGeometry, StarPointsInnerCornersEmbossAndWall)
 {
     ScopedGL gl;
     if (!gl.ok())
-        GTEST_SKIP() << "no OpenGL context on this display";
+        ANIMORA_NO_GL("no OpenGL context on this display");
     auto star = makeProbe<GVGLStar>(Dict{{"mSlices", Value(5)}});
     star->values[58] = 50;
     star->values[59] = 100;

@@ -2,6 +2,7 @@
 // sink, sizes from the outlines and their rescaling, stored outlines,
 // dictionaries and refusals; and the front cap drawn offscreen against a
 // painter's fill of the same glyphs.
+#include "tests/TestSupport.h"
 #include "Classes/Paths/GVGL3DText.h"
 
 #include "Classes/Document/GVGLManager.h"
@@ -479,7 +480,7 @@ TEST_F(Text3DTest, TheFrontCapCoversThePaintedGlyphs)
     constexpr int kSize = 256;
     OffscreenFrame frame(kSize);
     if (!frame.valid())
-        GTEST_SKIP() << "no OpenGL context on this display";
+        ANIMORA_NO_GL("no OpenGL context on this display");
     // Large glyphs: the flattening error stays well under a pixel.
     const ANAttributedString hello = sans(QStringLiteral("Hello"), 400.0);
     GVGL3DText* text = make(hello);
@@ -530,7 +531,7 @@ TEST_F(Text3DTest, ANewStringReachesTheNextDrawAndTheCallersArraysStay)
     constexpr int kSize = 128;
     OffscreenFrame frame(kSize);
     if (!frame.valid())
-        GTEST_SKIP() << "no OpenGL context on this display";
+        ANIMORA_NO_GL("no OpenGL context on this display");
     // "l" is a bar filling the unit box; "O" a ring with a hole.
     GVGL3DText* text = make(sans(QStringLiteral("l"), 200.0));
     ASSERT_NE(text, nullptr);

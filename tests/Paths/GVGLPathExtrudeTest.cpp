@@ -1,5 +1,6 @@
 // The extruded solid: outline pipeline, walls and caps, sizes, stored
 // outlines, the copy as a mesh, refusals; and a ring drawn offscreen.
+#include "tests/TestSupport.h"
 #include "Classes/Paths/GVGLPathExtrude.h"
 
 #include "tests/Paths/PathsTestSupport.h"
@@ -377,7 +378,7 @@ TEST_F(ExtrudeTest, ARingShowsTheBackgroundInItsHole)
 {
     OffscreenFrame frame(64);
     if (!frame.valid())
-        GTEST_SKIP() << "no OpenGL context on this display";
+        ANIMORA_NO_GL("no OpenGL context on this display");
     // One outline, two opposite subpaths: outer square counter-clockwise,
     // inner clockwise.
     BezierPath ring = rectPath(-50, -50, 100, 100);

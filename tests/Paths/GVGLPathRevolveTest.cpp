@@ -1,5 +1,6 @@
 // The revolved solid: profile scaling and normals, the sweep, texture
 // coordinates, degenerate and hostile profiles, and a vase drawn offscreen.
+#include "tests/TestSupport.h"
 #include "Classes/Paths/GVGLPathRevolve.h"
 
 #include "Classes/Objects/GVGLTexture.h"
@@ -311,7 +312,7 @@ TEST_F(RevolveTest, AVaseDrawsItsSilhouette)
 {
     OffscreenFrame frame(80);
     if (!frame.valid())
-        GTEST_SKIP() << "no OpenGL context on this display";
+        ANIMORA_NO_GL("no OpenGL context on this display");
     // A vase 300 high: foot radius 60 at the bottom, waist 20 in the
     // middle, lip 60 at the top.
     GVGLPathRevolve* vase = make(profile({{0, 0}, {60, 0}, {60, 20}, {20, 150}, {60, 280}, {60, 300}},

@@ -1,6 +1,7 @@
 // The path object without GL: dictionaries, fixed parameters and node
 // commands, flattening and time codes, motion along the path, ribbon and
 // tube arrays, outline import; hostile dictionaries.
+#include "tests/TestSupport.h"
 #include "Classes/Paths/GVGLPath.h"
 
 #include "Platform/UI/InputMapping.h"
@@ -765,7 +766,7 @@ TEST_F(PathTest, ATubeDrawsItsBandAndItsCaps)
 {
     OffscreenFrame frame(64);
     if (!frame.valid())
-        GTEST_SKIP() << "no OpenGL context on this display";
+        ANIMORA_NO_GL("no OpenGL context on this display");
     // A line from x -40 to 40, a tube of radius 20, seen from the front.
     const Array line{Array{node({-40, 0, 0}, {-40, 0, 0}, {40, 0, 0}), node({40, 0, 0})}};
     const Dict look{{"mPathProfileKind", 2}, {"mShowInternalFaces", true}, {"mReceiveLights", false}, {"mSlices", 32}};

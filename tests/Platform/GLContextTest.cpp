@@ -2,6 +2,7 @@
 // current, the offscreen context belongs to the share group, and context
 // listeners see a first use once and every later switch.
 #include "Platform/GLContext.h"
+#include "tests/TestSupport.h"
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -19,11 +20,8 @@ namespace {
 
 #define GLCONTEXT_REQUIRE_GL(ok)                                                                                  \
     do {                                                                                                         \
-        if (!(ok)) {                                                                                             \
-            if (std::getenv("ANIMORA_REQUIRE_GL"))                                                               \
-                FAIL() << "no OpenGL context";                                                                   \
-            GTEST_SKIP() << "no OpenGL context on this display";                                                 \
-        }                                                                                                        \
+        if (!(ok))                                                                                               \
+            ANIMORA_NO_GL("no OpenGL context on this display");                                                  \
     } while (0)
 
 TEST(GLContext, GuardsRestoreThePreviousContextAndSurface)

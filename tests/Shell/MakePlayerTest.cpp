@@ -28,7 +28,7 @@ protected:
     }
     void TearDown() override
     {
-        platform::setResourcesPathOverride(QStringLiteral(ANIMORA_SOURCE_RESOURCES));
+        platform::setResourcesPathOverride(testsupport::sourceResourcesPath());
         platform::setPlayer(false);
         FileCommandsFixture::TearDown();
     }

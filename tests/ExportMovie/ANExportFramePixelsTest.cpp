@@ -2,21 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+
 #include <cmath>
+#include <functional>
 #include <numeric>
 #include <vector>
 
 namespace {
 
 // Feeds constant sub-frames (value per counter) and collects the outputs.
-struct Run {
+struct SubFrameRun {
     std::vector<std::vector<uint8_t>> outputs;
     std::vector<int> completedAt;
 };
 
-Run feed(ANExportAccumulator& acc, int from, int to, const std::function<uint8_t(int counter, size_t k)>& value)
+SubFrameRun feed(ANExportAccumulator& acc, int from, int to, const std::function<uint8_t(int counter, size_t k)>& value)
 {
-    Run run;
+    SubFrameRun run;
     std::vector<uint8_t> sub(acc.byteCount()), out(acc.byteCount());
     for (int counter = from; counter <= to; ++counter) {
         for (size_t k = 0; k < sub.size(); ++k)
@@ -44,7 +47,7 @@ TEST(ANExportAccumulator, ConstantPixelsStayExact)
     for (const auto& weights : weightSets) {
         SCOPED_TRACE(weights.size());
         ANExportAccumulator acc(4 * 3, weights, 0);
-        const Run run = feed(acc, 0, int(weights.size()) * 2 - 1, [&](int, size_t k) { return pixel[k % 4]; });
+        const SubFrameRun run = feed(acc, 0, int(weights.size()) * 2 - 1, [&](int, size_t k) { return pixel[k % 4]; });
         ASSERT_EQ(run.outputs.size(), 2u);
         for (const auto& out : run.outputs) {
             for (size_t k = 0; k < out.size(); ++k)
@@ -59,14 +62,14 @@ TEST(ANExportAccumulator, GreysAreTheRoundedWeightedSum)
     const uint8_t greys[] = {0, 60, 120, 180};
     const long expected = std::lround(0.1 * 0 + 0.2 * 60 + 0.3 * 120 + 0.4 * 180); // 120
     ANExportAccumulator acc(16, weights, 0);
-    const Run run = feed(acc, 0, 3, [&](int counter, size_t) { return greys[counter]; });
+    const SubFrameRun run = feed(acc, 0, 3, [&](int counter, size_t) { return greys[counter]; });
     ASSERT_EQ(run.outputs.size(), 1u);
     for (uint8_t b : run.outputs[0])
         EXPECT_EQ(b, expected);
 
     // Weights that overshoot cannot wrap: the sum is clamped.
     ANExportAccumulator loud(4, {0.6, 0.6}, 0);
-    const Run clamped = feed(loud, 0, 1, [](int, size_t) { return uint8_t(250); });
+    const SubFrameRun clamped = feed(loud, 0, 1, [](int, size_t) { return uint8_t(250); });
     ASSERT_EQ(clamped.outputs.size(), 1u);
     EXPECT_EQ(clamped.outputs[0], std::vector<uint8_t>(4, 255));
 }
@@ -92,7 +95,7 @@ TEST(ANExportAccumulator, GroupsStartAtTheFirstExportedFrame)
         ANExportAccumulator acc(4, weights, c.from);
         EXPECT_EQ(acc.SubFrameIndex(c.from), 0);
         // Each sub-frame carries its counter, so the output tells which were summed.
-        const Run run = feed(acc, c.from, c.to, [](int counter, size_t) { return uint8_t(counter + 10); });
+        const SubFrameRun run = feed(acc, c.from, c.to, [](int counter, size_t) { return uint8_t(counter + 10); });
         EXPECT_EQ(run.completedAt, c.completedAt);
         for (size_t g = 0; g < run.outputs.size(); ++g) {
             const int last = run.completedAt[g];

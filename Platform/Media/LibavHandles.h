@@ -17,6 +17,17 @@ namespace platform::av {
 struct FormatContextDeleter {
     void operator()(AVFormatContext* p) const { avformat_close_input(&p); }
 };
+// A muxer: its file (when it opened one) is closed before the context goes.
+struct OutputFormatContextDeleter {
+    void operator()(AVFormatContext* p) const
+    {
+        if (!p)
+            return;
+        if (p->oformat && !(p->oformat->flags & AVFMT_NOFILE))
+            avio_closep(&p->pb);
+        avformat_free_context(p);
+    }
+};
 struct CodecContextDeleter {
     void operator()(AVCodecContext* p) const { avcodec_free_context(&p); }
 };
@@ -45,12 +56,29 @@ struct IoContextDeleter {
 };
 
 using FormatContextPtr = std::unique_ptr<AVFormatContext, FormatContextDeleter>;
+using OutputFormatContextPtr = std::unique_ptr<AVFormatContext, OutputFormatContextDeleter>;
 using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextDeleter>;
 using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 using SwsPtr = std::unique_ptr<SwsContext, SwsDeleter>;
 using SwrPtr = std::unique_ptr<SwrContext, SwrDeleter>;
 using IoContextPtr = std::unique_ptr<AVIOContext, IoContextDeleter>;
+
+// An options dictionary handed to libav by address (libav takes out the
+// entries it used and may replace the pointer); freed with what is left.
+class Dictionary {
+public:
+    Dictionary() = default;
+    ~Dictionary() { av_dict_free(&mDict); }
+    Dictionary(const Dictionary&) = delete;
+    Dictionary& operator=(const Dictionary&) = delete;
+    void set(const char* key, const char* value) { av_dict_set(&mDict, key, value, 0); }
+    AVDictionary** address() { return &mDict; }
+    AVDictionary* get() const { return mDict; }
+
+private:
+    AVDictionary* mDict = nullptr;
+};
 
 inline FramePtr makeFrame() { return FramePtr(av_frame_alloc()); }
 inline PacketPtr makePacket() { return PacketPtr(av_packet_alloc()); }

@@ -1,0 +1,163 @@
+#include "Platform/Media/PictureWriter.h"
+
+#include <QBuffer>
+#include <QHash>
+#include <QImageWriter>
+#include <QSaveFile>
+
+#include <gif_lib.h>
+
+#include <cstring>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+bool setError(QString* error, const QString& text)
+{
+    qWarning("PictureWriter: %s", qUtf8Printable(text));
+    if (error)
+        *error = text;
+    return false;
+}
+
+int appendToBuffer(GifFileType* gif, const GifByteType* bytes, int length)
+{
+    auto* out = static_cast<QByteArray*>(gif->UserData);
+    out->append(reinterpret_cast<const char*>(bytes), length);
+    return length;
+}
+
+struct GifMapDeleter {
+    void operator()(ColorMapObject* m) const { GifFreeMapObject(m); }
+};
+using GifMapPtr = std::unique_ptr<ColorMapObject, GifMapDeleter>;
+
+// Indexes into the picture's own colours, when there are at most 256.
+bool exactPalette(const QImage& rgb, std::vector<GifByteType>& indexes, GifMapPtr& map)
+{
+    QHash<QRgb, int> slotOf;
+    std::vector<QRgb> colours;
+    const int w = rgb.width();
+    indexes.resize(size_t(w) * size_t(rgb.height()));
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const QRgb c = line[x] | 0xff000000u;
+            auto it = slotOf.constFind(c);
+            if (it == slotOf.constEnd()) {
+                if (colours.size() == 256)
+                    return false;
+                it = slotOf.insert(c, int(colours.size()));
+                colours.push_back(c);
+            }
+            indexes[size_t(y) * size_t(w) + size_t(x)] = GifByteType(*it);
+        }
+    }
+    map.reset(GifMakeMapObject(256, nullptr));
+    if (!map)
+        return false;
+    for (int i = 0; i < 256; ++i) {
+        const QRgb c = i < int(colours.size()) ? colours[size_t(i)] : 0;
+        map->Colors[i] = GifColorType{GifByteType(qRed(c)), GifByteType(qGreen(c)), GifByteType(qBlue(c))};
+    }
+    return true;
+}
+
+bool quantisedPalette(const QImage& rgb, std::vector<GifByteType>& indexes, GifMapPtr& map)
+{
+    const size_t count = size_t(rgb.width()) * size_t(rgb.height());
+    std::vector<GifByteType> r(count), g(count), b(count);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x) {
+            const size_t i = size_t(y) * size_t(rgb.width()) + size_t(x);
+            r[i] = GifByteType(qRed(line[x]));
+            g[i] = GifByteType(qGreen(line[x]));
+            b[i] = GifByteType(qBlue(line[x]));
+        }
+    }
+    map.reset(GifMakeMapObject(256, nullptr));
+    if (!map)
+        return false;
+    int size = 256;
+    indexes.resize(count);
+    return GifQuantizeBuffer(unsigned(rgb.width()), unsigned(rgb.height()), &size, r.data(), g.data(), b.data(),
+                             indexes.data(), map->Colors)
+        == GIF_OK;
+}
+
+} // namespace
+
+QByteArray encodeGif(const QImage& image, QString* error)
+{
+    if (image.isNull() || image.width() > 65535 || image.height() > 65535) {
+        setError(error, QStringLiteral("no picture, or one too large for GIF"));
+        return {};
+    }
+    // GIF has no partial transparency: the picture as shown on black.
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    std::vector<GifByteType> indexes;
+    GifMapPtr map;
+    if (!exactPalette(rgb, indexes, map) && !quantisedPalette(rgb, indexes, map)) {
+        setError(error, QStringLiteral("GifQuantizeBuffer() failed"));
+        return {};
+    }
+    QByteArray out;
+    int code = 0;
+    GifFileType* gif = EGifOpen(&out, appendToBuffer, &code);
+    if (!gif) {
+        setError(error, QStringLiteral("EGifOpen() failed: %1").arg(QString::fromUtf8(GifErrorString(code))));
+        return {};
+    }
+    bool ok = EGifPutScreenDesc(gif, rgb.width(), rgb.height(), 8, 0, map.get()) == GIF_OK
+        && EGifPutImageDesc(gif, 0, 0, rgb.width(), rgb.height(), false, nullptr) == GIF_OK;
+    for (int y = 0; ok && y < rgb.height(); ++y)
+        ok = EGifPutLine(gif, indexes.data() + size_t(y) * size_t(rgb.width()), rgb.width()) == GIF_OK;
+    const int failure = gif->Error;
+    if (EGifCloseFile(gif, &code) != GIF_OK)
+        ok = false;
+    if (!ok) {
+        setError(error, QStringLiteral("EGifPutLine() failed: %1").arg(QString::fromUtf8(GifErrorString(failure ? failure : code))));
+        return {};
+    }
+    return out;
+}
+
+bool writePicture(const QImage& image, const QString& path, PictureFormat format, QString* error)
+{
+    if (image.isNull())
+        return setError(error, QStringLiteral("no picture to write to %1").arg(path));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return setError(error, QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+    if (format == PictureFormat::Gif) {
+        const QByteArray bytes = encodeGif(image, error);
+        if (bytes.isEmpty())
+            return false;
+        if (file.write(bytes) != bytes.size())
+            return setError(error, QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+    } else {
+        const char* name = format == PictureFormat::Bmp ? "bmp"
+            : format == PictureFormat::Jpeg            ? "jpeg"
+            : format == PictureFormat::Png             ? "png"
+                                                       : "tiff";
+        QImageWriter writer(&file, name);
+        if (format == PictureFormat::Jpeg)
+            writer.setQuality(100);
+        if (format == PictureFormat::Tiff)
+            writer.setCompression(1); // LZW
+        // JPEG and BMP hold no alpha: write what is seen on black.
+        const QImage toWrite = (format == PictureFormat::Jpeg || format == PictureFormat::Bmp)
+            ? image.convertToFormat(QImage::Format_RGB32)
+            : image;
+        if (!writer.write(toWrite))
+            return setError(error, QStringLiteral("QImageWriter::write() to %1 failed: %2").arg(path, writer.errorString()));
+    }
+    if (!file.commit())
+        return setError(error, QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+    return true;
+}
+
+} // namespace platform

@@ -176,10 +176,12 @@ void GVMain::createMenus()
         if (m_oSpritesObj && data && data->hasFormat(ANPasteboardTypes::GVSpritePboardType))
             m_oSpritesObj->PasteSprite(data->data(ANPasteboardTypes::GVSpritePboardType));
     });
-    addMenuItem(edit, L("Delete"), kTagDelete, QString(), [this] {
+    QAction* deleteItem = addMenuItem(edit, L("Delete"), kTagDelete, QString(), [this] {
         if (m_oSpritesObj && gSpritesSelectedSprite)
             m_oSpritesObj->DeleteSelectedItems();
     });
+    // The platform's Delete key; a focused text field still takes it first.
+    deleteItem->setShortcuts(QKeySequence::Delete);
     addMenuItem(edit, L("Select All"), kTagSelectAll, QStringLiteral("Ctrl+A"),
                 [this] { if (m_oStageWindow) m_oStageWindow->selectAll(); });
 

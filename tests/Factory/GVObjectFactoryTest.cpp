@@ -318,9 +318,10 @@ TEST_F(FactoryTest, ExtrudeImportFailures)
         EXPECT_EQ(mFactory->ImportSVGExtrudeFile(c.path), nullptr);
         EXPECT_EQ(ui.beeps - beepsBefore, c.beeps);
         ASSERT_EQ(ui.alerts.size() - alertsBefore, c.alert ? 1u : 0u);
-        if (c.alert)
+        if (c.alert) {
             EXPECT_EQ(ui.alerts.back().title,
                       QStringLiteral("No shapes to import in \"%1\"").arg(QFileInfo(c.path).fileName()));
+        }
     }
     EXPECT_EQ(root()->numberOfChildren(), 0);
 

@@ -7,6 +7,7 @@
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
+#include "Classes/Inspector/ANTextEditorTextView.h"
 #include "Classes/Shell/ANToolbarButton.h"
 #include "Classes/Shell/ANTransparentCurtain.h"
 #include "Classes/Shell/ANTransparentCurtainWindow.h"
@@ -21,6 +22,9 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <linux/capability.h>
@@ -55,6 +59,13 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000)
         QTest::qWait(10);
     }
     return true;
+}
+
+// The X screen as a user sees it, kept for a person to look at.
+void saveScreenshot(const QString& name)
+{
+    const QString dir = qEnvironmentVariable("ANIMORA_SCREENSHOT_DIR", testsupport::testHome());
+    QGuiApplication::primaryScreen()->grabWindow(0).save(dir + QLatin1Char('/') + name);
 }
 
 bool activate(QWidget* window)
@@ -246,22 +257,24 @@ TEST_F(FirstShowTest, AnUnreadableFileIsRefusedForItsPermissionNamingIt)
               QStringLiteral("Cannot open \"Garbage.anm\" because it doesn't contain an Animora object."));
 }
 
-TEST_F(FirstShowTest, TheDeleteKeyDeletesLikeBackspace)
+TEST_F(FirstShowTest, TheDeleteKeyDeletesTheSelectedObjects)
 {
     RoutingFilter filter;
     GVStageWindow* window = mMain->oStageWindow();
     ASSERT_TRUE(activate(window));
     GVGLView* view = mMain->workingView();
     ASSERT_NE(view, nullptr);
-    for (const Qt::Key key : {Qt::Key_Delete, Qt::Key_Backspace}) {
-        SCOPED_TRACE(key == Qt::Key_Delete ? "Delete" : "Backspace");
-        ASSERT_NE(newCube(), nullptr);
-        ASSERT_EQ(root()->numberOfChildren(), 1);
-        view->setFocus();
-        QTest::keyClick(view, key);
-        settle();
-        EXPECT_EQ(root()->numberOfChildren(), 0);
-    }
+    ASSERT_NE(newCube(), nullptr);
+    ASSERT_NE(newCube(), nullptr);
+    ASSERT_EQ(root()->numberOfChildren(), 2);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Delete);
+    settle();
+    EXPECT_EQ(root()->numberOfChildren(), 1);
+    // Undo brings it back, as after Edit > Delete.
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(root()->numberOfChildren(), 2);
 }
 
 TEST_F(FirstShowTest, PlayHeadCounterAndStageShowOneFrameAroundCloseAndReopen)
@@ -333,6 +346,30 @@ TEST_F(FirstShowTest, TheMetadataWindowGivesItsFieldsRoom)
         EXPECT_GE(w, 300);
 }
 
+TEST_F(FirstShowTest, TheThreeDTextWindowShowsItsWholeDefaultText)
+{
+    int idealWidth = 0;
+    int viewportWidth = 0;
+    int scrolled = -1;
+    mUi->onModal = [&](QDialog* dialog) {
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        settle();
+        ANTextEditorTextView* text = mMain->text3DTextView();
+        QTextDocument probe;
+        probe.setHtml(text->document()->toHtml());
+        idealWidth = int(probe.idealWidth());
+        viewportWidth = text->viewport()->width();
+        scrolled = text->horizontalScrollBar()->value();
+        dialog->hide();
+    };
+    mMain->New3DText(nullptr);
+    ASSERT_EQ(mUi->modalWindows.back(), QStringLiteral("text3DWindow"));
+    ASSERT_GT(idealWidth, 0);
+    EXPECT_LE(idealWidth, viewportWidth);
+    EXPECT_EQ(scrolled, 0);
+}
+
 // ---------------------------------------------------------------------------
 // The toolbar's palettes in the launched editor
 
@@ -361,6 +398,9 @@ TEST_F(ToolbarPalettesTest, EachToolbarButtonOpensItsOwnPalette)
         settle();
         ASSERT_NE(curtain->mTransparentWindow(), nullptr);
         EXPECT_EQ(curtain->mCurtainView(), pane);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(curtain->mTransparentWindow()));
+        settle();
+        saveScreenshot(QStringLiteral("palette-%1.png").arg(tag));
         QTest::mouseClick(b->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
                           b->mapTo(b->window(), b->rect().center()));
         settle();

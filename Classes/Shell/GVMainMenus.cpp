@@ -180,8 +180,9 @@ void GVMain::createMenus()
         if (m_oSpritesObj && gSpritesSelectedSprite)
             m_oSpritesObj->DeleteSelectedItems();
     });
-    // The platform's Delete key; a focused text field still takes it first.
-    deleteItem->setShortcuts(QKeySequence::Delete);
+    // The Delete key (the platform's Delete binding without its Ctrl+D,
+    // which is Duplicate here); a focused text field still takes it first.
+    deleteItem->setShortcut(QKeySequence(Qt::Key_Delete));
     addMenuItem(edit, L("Select All"), kTagSelectAll, QStringLiteral("Ctrl+A"),
                 [this] { if (m_oStageWindow) m_oStageWindow->selectAll(); });
 

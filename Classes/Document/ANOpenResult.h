@@ -12,6 +12,8 @@ struct ANOpenResult {
         // The file is missing, unreadable or not a property-list dictionary,
         // or a part of it cannot be decoded.
         NotADocument,
+        // The file is there but the user may not read it.
+        NoPermission,
         // No usable "fileVersion".
         NoVersion,
         // Written by a newer version (version holds it).
@@ -40,6 +42,6 @@ struct ANOpenResult {
     // Whether the user is told (the emptied and busy cases are silent).
     bool needsAlert() const
     {
-        return kind == NotADocument || kind == NoVersion || kind == NewerVersion || kind == TooLarge;
+        return kind == NotADocument || kind == NoPermission || kind == NoVersion || kind == NewerVersion || kind == TooLarge;
     }
 };

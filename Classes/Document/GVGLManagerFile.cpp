@@ -37,6 +37,7 @@
 #include <QClipboard>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImageWriter>
 #include <QMimeData>
@@ -44,7 +45,11 @@
 #include <QSet>
 
 #include <climits>
+#include <cerrno>
 #include <cmath>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #ifndef ANIMORA_VERSION_STRING
 #define ANIMORA_VERSION_STRING "0"
@@ -484,6 +489,16 @@ void GVGLManager::CleanUpAfterFailedLoad()
 
 namespace {
 
+// The play head goes back to frame 0, and the timeline's play head and
+// counter with it: they always show the frame the stage draws.
+void rewindPlayHead(ANAnimation* clock, ANTimelineSink* sprites)
+{
+    if (clock)
+        clock->setMPlayBackTime(0);
+    if (sprites)
+        sprites->UpdateWhenPlayingAnimation(0, false);
+}
+
 ANOpenResult refusal(ANOpenResult result, ANOpenResult::Kind kind, const QString& detail, const QString& path)
 {
     result.kind = kind;
@@ -511,6 +526,13 @@ ANOpenResult checkVersion(const Dict& dict, const QString& path)
 // The file as a dictionary, or a refusal.
 ANOpenResult readDocumentFile(const QString& path, Dict& dict)
 {
+    // A file the user may not read is no corrupt file: the reason is kept.
+    const QByteArray native = QFile::encodeName(path);
+    if (const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); fd >= 0) {
+        ::close(fd);
+    } else if (errno == EACCES || errno == EPERM) {
+        return refusal(ANOpenResult{}, ANOpenResult::NoPermission, QStringLiteral("no permission to read it"), path);
+    }
     QString error;
     std::optional<Value> value = platform::plist::readFile(path, &error);
     if (!value || !value->isDict())
@@ -643,7 +665,8 @@ void GVGLManager::ApplyDocument(const Dict&, LoadedDocument& doc)
     }
     m_mUserPressedMouse = false;
     m_mCharCurrentlyPressed = -1;
-    m_mTotUsedLights = 0;
+    // The counter is not zeroed here: replacing the list takes the old
+    // list's lights off it, and the light objects count themselves.
     if (lights) {
         lights->SetDefaultLights();
         if (doc.staticLights && doc.version >= kFirstVersionWithLights)
@@ -685,8 +708,7 @@ void GVGLManager::ApplyDocument(const Dict&, LoadedDocument& doc)
             }
         }
     }
-    if (m_mAnimationObj)
-        m_mAnimationObj->setMPlayBackTime(0);
+    rewindPlayHead(m_mAnimationObj.get(), sprites);
     m_mEndTime = doc.endTime.value_or(gDefaultSpriteDuration);
     if (doc.playInLoop)
         m_mPlayInLoop = *doc.playInLoop;
@@ -755,11 +777,9 @@ void GVGLManager::NewFile()
     m_mCharCurrentlyPressed = -1;
     if (ANFixedLightsSink* lights = main ? main->mStaticLightsObj() : nullptr) {
         lights->SetDefaultColorGlobalAmbient();
-        m_mTotUsedLights = 0;
         lights->SetDefaultLights();
     }
-    if (m_mAnimationObj)
-        m_mAnimationObj->setMPlayBackTime(0);
+    rewindPlayHead(m_mAnimationObj.get(), mSpritesObj());
     m_mEndTime = gDefaultSpriteDuration;
     m_mPlayInLoop = true;
     m_mAllowInteractivity = false;
@@ -806,6 +826,7 @@ void GVGLManager::DiscardCurrentDocument()
     mUserMetadataDict.clear();
     if (sprites)
         sprites->ReleaseRootNode();
+    rewindPlayHead(m_mAnimationObj.get(), sprites);
     EmptyMediaRegistry();
     deselectAll();
     gPickedSprites.clear();

@@ -50,6 +50,15 @@ void refreshKeyState(GVSprite* sprite)
         *marker = -1;
 }
 
+// A file that gives nothing to build is said so, never passed over in
+// silence.
+void alertNoShapes(const QString& path)
+{
+    platform::runAlert(platform::localized("No shapes to import in \"%1\"").arg(QFileInfo(path).fileName()),
+                       platform::localized("The file holds no outline that can be read."),
+                       {platform::localized("OK")});
+}
+
 QStringList openSVGPanel(const QString& title, QWidget* accessory)
 {
     platform::OpenPanelRequest request;
@@ -114,11 +123,14 @@ GVTreeNode* GVObjectFactory::ImportSVGExtrudeFile(const QString& path)
         platform::beep();
         qWarning("Import SVG path to extrude Failed! allPaths is %d, count %d", read ? 1 : 0,
                  read ? static_cast<int>(read->size()) : 0);
+        alertNoShapes(path);
         return nullptr;
     }
     const Array outlines = FilterPaths(*read);
-    if (outlines.empty())
+    if (outlines.empty()) {
+        alertNoShapes(path);
         return nullptr;
+    }
 
     GVTreeNode* folder = nullptr;
     const bool several = outlines.size() > 1;
@@ -161,6 +173,8 @@ GVTreeNode* GVObjectFactory::ImportSVGExtrudeFile(const QString& path)
             sprite->SetTimeParameter(1, sprite->GetTimeParameter(1) - centreY);
         }
     }
+    if (!lastItem && !folder)
+        alertNoShapes(path);
     return folder ? folder : lastItem;
 }
 
@@ -170,14 +184,17 @@ GVTreeNode* GVObjectFactory::ImportSVGRevolveFile(const QString& path, float rad
     std::optional<Array> read = readOutlines(path);
     if (!read || read->empty()) {
         platform::beep();
-        qWarning("Import SVG path to extrude Failed!");
+        qWarning("Import SVG path to revolve Failed!");
+        alertNoShapes(path);
         return nullptr;
     }
     Array outlines = FilterPaths(*read);
     QRectF frame;
     const Array profiles = GetVertexArraysFromPaths(outlines, &frame);
-    if (profiles.empty())
+    if (profiles.empty()) {
+        alertNoShapes(path);
         return nullptr;
+    }
     GVTreeNode* folder = nullptr;
     const bool several = profiles.size() > 1;
     if (several)

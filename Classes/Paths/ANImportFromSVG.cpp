@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <charconv>
 #include <cfloat>
 #include <cmath>
@@ -559,19 +560,57 @@ QTransform ANImportFromSVG::parseTransform(const QString& text)
     return QTransform(m[0], m[1], m[2], m[3], m[4], m[5]);
 }
 
-std::optional<QColor> ANImportFromSVG::parseRGBColor(const QString& text)
+std::optional<QColor> ANImportFromSVG::parseRGBColor(const QString& input)
 {
-    if (text.size() != 7 || text.at(0) != QLatin1Char('#'))
-        return std::nullopt;
-    int rgb[3];
-    for (int i = 0; i < 3; ++i) {
-        const int hi = hexDigit(text.at(1 + 2 * i));
-        const int lo = hexDigit(text.at(2 + 2 * i));
-        if (hi < 0 || lo < 0)
+    const QString text = input.trimmed();
+    if (text.startsWith(QLatin1Char('#'))) {
+        // "#rgb" repeats each digit: "#f80" is "#ff8800".
+        const int digits = int(text.size()) - 1;
+        if (digits != 3 && digits != 6)
             return std::nullopt;
-        rgb[i] = hi * 16 + lo;
+        int rgb[3];
+        for (int i = 0; i < 3; ++i) {
+            const int hi = hexDigit(text.at(1 + (digits == 6 ? 2 * i : i)));
+            const int lo = hexDigit(text.at(digits == 6 ? 2 + 2 * i : 1 + i));
+            if (hi < 0 || lo < 0)
+                return std::nullopt;
+            rgb[i] = hi * 16 + lo;
+        }
+        return QColor::fromRgbF(rgb[0] / 255.0f, rgb[1] / 255.0f, rgb[2] / 255.0f, 1.0f);
     }
-    return QColor::fromRgbF(rgb[0] / 255.0f, rgb[1] / 255.0f, rgb[2] / 255.0f, 1.0f);
+    if (text.startsWith(QLatin1String("rgb("), Qt::CaseInsensitive) && text.endsWith(QLatin1Char(')'))) {
+        // rgb(r, g, b): integers from 0 to 255 or percentages, clamped.
+        const QStringList parts = text.mid(4, text.size() - 5).split(QLatin1Char(','));
+        if (parts.size() != 3)
+            return std::nullopt;
+        float rgb[3];
+        for (int i = 0; i < 3; ++i) {
+            QString part = parts.at(i).trimmed();
+            const bool percent = part.endsWith(QLatin1Char('%'));
+            if (percent)
+                part.chop(1);
+            const QByteArray utf8 = part.toUtf8();
+            double v = 0.0;
+            const auto [end, error] = std::from_chars(utf8.constData(), utf8.constData() + utf8.size(), v);
+            if (error != std::errc() || end != utf8.constData() + utf8.size() || utf8.isEmpty() || !std::isfinite(v))
+                return std::nullopt;
+            v = percent ? v / 100.0 : v / 255.0;
+            rgb[i] = static_cast<float>(std::clamp(v, 0.0, 1.0));
+        }
+        return QColor::fromRgbF(rgb[0], rgb[1], rgb[2], 1.0f);
+    }
+    // The colour keywords ("black", "steelblue"...), in any letter case.
+    // "none" and "transparent" paint nothing.
+    if (text.isEmpty() || text.size() > 32)
+        return std::nullopt;
+    for (const QChar c : text)
+        if (!((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))))
+            return std::nullopt;
+    const QString keyword = text.toLower();
+    if (keyword == QLatin1String("none") || keyword == QLatin1String("transparent") || !QColor::isValidColor(keyword))
+        return std::nullopt;
+    const QColor named(keyword);
+    return QColor::fromRgbF(named.redF(), named.greenF(), named.blueF(), 1.0f);
 }
 
 void ANImportFromSVG::parseCommonAttributes(const Attributes& attributes, Dict& intoPath)

@@ -4,7 +4,7 @@
 // A small subset is understood: the root's "width" and "height", rect,
 // line, polygon, circle, ellipse and path (commands M L C S H V Z in both
 // cases), a matrix transform on the element itself, and colours written as
-// "#" and six hexadecimal digits. Document structure (groups, styles,
+// "#rgb", "#rrggbb", "rgb(r, g, b)" or a colour keyword. Document structure (groups, styles,
 // nesting) plays no part. Everything else is skipped: a path's or a
 // polygon's data ends at the first item that is not understood (arcs,
 // quadratic curves, numbers after a close) and reading goes on with the
@@ -70,7 +70,8 @@ public:
     // the first "(" is skipped, then up to six numbers; missing entries
     // keep the identity's values.
     static QTransform parseTransform(const QString& text);
-    // "#" and six hexadecimal digits; anything else gives no colour.
+    // "#rgb", "#rrggbb", "rgb(r, g, b)" (0-255 or percentages) or a colour
+    // keyword such as "black"; "none" and anything else give no colour.
     static std::optional<QColor> parseRGBColor(const QString& text);
     // Sets "fillColor" and "strokeColor" of the outline from "fill" and
     // "stroke" (opaque black fill when neither attribute is there).

@@ -13,7 +13,7 @@ constexpr int kOverlap = 5;
 } // namespace
 
 ANToolbarButton::ANToolbarButton(ANTransparentCurtain* curtain, int tag, QWidget* parent)
-    : QToolButton(parent), m_oTransparentCurtainObj(curtain)
+    : QToolButton(parent), m_oTransparentCurtainObj(curtain), mPaneTag(tag)
 {
     platform::setTag(this, tag);
     setIcon(QIcon(ANTransparentCurtain::ToolbarIcon(tag)));
@@ -51,7 +51,7 @@ void ANToolbarButton::mouseDown(QMouseEvent* event)
     }
     const QRect r = CurtainButtonRect();
     gTransparentCurtainButtonRect = r;
-    curtain->OpenTransparentCurtain(platform::tag(this), QPoint(r.x(), r.y() + r.height()));
+    curtain->OpenTransparentCurtain(mPaneTag, QPoint(r.x(), r.y() + r.height()));
 }
 
 void ANToolbarButton::mouseDragged(QMouseEvent* event)

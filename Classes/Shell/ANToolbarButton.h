@@ -18,6 +18,9 @@ public:
     ~ANToolbarButton() override;
 
     ANTransparentCurtain* oTransparentCurtainObj() const { return m_oTransparentCurtainObj; }
+    // The pane this button drops down. Kept apart from the widget's tag,
+    // which the toolbar uses to classify its items.
+    int paneTag() const { return mPaneTag; }
     void setOTransparentCurtainObj(ANTransparentCurtain* curtain) { m_oTransparentCurtainObj = curtain; }
 
     // The screen rectangle the palette hangs from, and the palette's
@@ -35,6 +38,7 @@ protected:
 
 private:
     ANTransparentCurtain* m_oTransparentCurtainObj = nullptr;
+    int mPaneTag = 0;
     bool mTracking = false; // a drag from this button into the palette runs
     QPointer<ANCurtainButton> mHovered;
 };

@@ -362,11 +362,13 @@ public:
     // Opens a document file, or the data file of an "anmp" package folder.
     // A file that cannot be opened is reported with its alert.
     virtual bool ApplicationOpenFile(const QString& path, bool fullScreen, bool isURL);
-    // The alert (title, message) for a document that could not be opened;
-    // nothing for the cases the user is not told about.
-    static std::optional<std::pair<QString, QString>> OpenFailureAlert(const ANOpenResult& result);
+    // The alert (title, message) for the document at path that could not
+    // be opened, naming its file; nothing for the cases the user is not
+    // told about.
+    static std::optional<std::pair<QString, QString>> OpenFailureAlert(const ANOpenResult& result,
+                                                                       const QString& path);
     // Shows that alert, when there is one.
-    static void AlertOpenFailure(const ANOpenResult& result);
+    static void AlertOpenFailure(const ANOpenResult& result, const QString& path);
     virtual void FileNew(QObject* sender = nullptr);
     void FileOpen(QObject* sender = nullptr);
     // The open action of a script object: an existing "anm"/"anmx" file,
@@ -646,6 +648,10 @@ private:
     bool m_isDocumentOpen = false;
     bool m_isDocumentSaved = false;
     bool m_isTempFile = false;
+    // A Save As of the untitled document wrote it to the work folder, then
+    // failed to move it out: the edits are in no file the user has, though
+    // the history and the work-folder copy no longer tell.
+    bool mChangesLostBySave = false;
 
     int m_mSystemVersionLong = 0;
     QString m_mSystemVersion;

@@ -75,6 +75,8 @@ QDialog* GVMain::metadataWindow()
     for (const MetadataFieldEntry& field : kMetadataFields) {
         auto* edit = new QLineEdit(window.get());
         edit->setObjectName(QStringLiteral("metadata_%1").arg(QString::fromLatin1(field.key)));
+        // Room for a title or a list of authors without scrolling.
+        edit->setMinimumWidth(320);
         form->addRow(localized(field.label), edit);
         mMetadataFields.insert(QString::fromLatin1(field.key), edit);
     }

@@ -342,6 +342,7 @@ void GVMain::FileNew(QObject*)
     m_isDocumentOpen = true;
     m_isDocumentSaved = false;
     m_isTempFile = true;
+    mChangesLostBySave = false;
     SetStageWindowTitleUntitled();
     if (m_oStageWindow && m_oStageWindow->centralWidget())
         m_oStageWindow->centralWidget()->update();
@@ -404,7 +405,7 @@ bool GVMain::ApplicationOpenFile(const QString& path, bool fullScreen, bool)
     // closed: it stays as it was.
     platform::Dict dict;
     if (const ANOpenResult checked = m_mDocObj->CheckDocument(file, dict); !checked.ok()) {
-        AlertOpenFailure(checked);
+        AlertOpenFailure(checked, path);
         return false;
     }
     if (!FileClose())
@@ -416,13 +417,14 @@ bool GVMain::ApplicationOpenFile(const QString& path, bool fullScreen, bool)
         // The tree itself could not be built (or its build was cancelled)
         // after the previous document was closed: there is none now.
         m_pathDocumentFile.clear();
-        AlertOpenFailure(opened);
+        AlertOpenFailure(opened, path);
         return false;
     }
     const bool player = platform::isPlayer();
     m_isDocumentOpen = true;
     m_isDocumentSaved = true;
     m_isTempFile = false;
+    mChangesLostBySave = false;
     SetStageWindowTitle(file);
     NoteRecentDocument(file);
     if (opened.unavailableObjects > 0)
@@ -451,24 +453,28 @@ bool GVMain::ApplicationOpenFile(const QString& path, bool fullScreen, bool)
     return true;
 }
 
-std::optional<std::pair<QString, QString>> GVMain::OpenFailureAlert(const ANOpenResult& result)
+std::optional<std::pair<QString, QString>> GVMain::OpenFailureAlert(const ANOpenResult& result, const QString& path)
 {
+    const QString name = QFileInfo(path).fileName();
     switch (result.kind) {
     case ANOpenResult::NotADocument:
-        return std::make_pair(platform::localized("File corrupted:"),
-                              platform::localized("Cannot open this file because it doesn't contain a Animora object."));
+        return std::make_pair(localized("File corrupted:"),
+                              localized("Cannot open \"%1\" because it doesn't contain an Animora object.").arg(name));
+    case ANOpenResult::NoPermission:
+        return std::make_pair(localized("Cannot open the file:"),
+                              localized("You don't have permission to open \"%1\".").arg(name));
     case ANOpenResult::NoVersion:
-        return std::make_pair(platform::localized("Bad version file:"),
-                              platform::localized("Cannot open this file because it doesn't contain some basic object."));
+        return std::make_pair(localized("Bad version file:"),
+                              localized("Cannot open \"%1\" because it doesn't contain some basic object.").arg(name));
     case ANOpenResult::NewerVersion:
-        return std::make_pair(
-            platform::localized("Higher version file:"),
-            platform::localized("Cannot open this file because it has been created by a higher version (%d).")
-                .replace(QLatin1String("%d"), QString::number(result.version)));
+        return std::make_pair(localized("Higher version file:"),
+                              localized("Cannot open \"%1\" because it has been created by a higher version (%2).")
+                                  .arg(name, QString::number(result.version)));
     case ANOpenResult::TooLarge:
-        return std::make_pair(platform::localized("File too large:"),
-                              platform::localized("Cannot open this file because its animations would need more "
-                                                  "memory or time than a document may use."));
+        return std::make_pair(localized("File too large:"),
+                              localized("Cannot open \"%1\" because its animations would need more memory or time "
+                                        "than a document may use.")
+                                  .arg(name));
     case ANOpenResult::Opened:
     case ANOpenResult::NoTree:
     case ANOpenResult::Aborted:
@@ -478,10 +484,10 @@ std::optional<std::pair<QString, QString>> GVMain::OpenFailureAlert(const ANOpen
     return std::nullopt;
 }
 
-void GVMain::AlertOpenFailure(const ANOpenResult& result)
+void GVMain::AlertOpenFailure(const ANOpenResult& result, const QString& path)
 {
-    if (const auto texts = OpenFailureAlert(result))
-        platform::runAlert(texts->first, texts->second, {platform::localized("OK")});
+    if (const auto texts = OpenFailureAlert(result, path))
+        platform::runAlert(texts->first, texts->second, {localized("OK")});
 }
 
 bool GVMain::OpenFileFromSpriteScript(const QString& path)
@@ -634,6 +640,8 @@ bool GVMain::IsDocumentChanged() const
 {
     if (platform::isPlayer())
         return false;
+    if (mChangesLostBySave)
+        return true;
     if (platform::UndoManager* manager = ANUndo::sharedUndoManager(); manager && manager->canUndo())
         return true;
     if (!m_mDocObj)
@@ -698,8 +706,10 @@ bool GVMain::SaveTheFile()
                 return false;
             return SaveTheFileAs();
         }
-        if (m_mDocObj && m_mDocObj->SaveFileTo(m_pathDocumentFile))
+        if (m_mDocObj && m_mDocObj->SaveFileTo(m_pathDocumentFile)) {
+            mChangesLostBySave = false;
             return true;
+        }
         return cannotSave(localized("Cannot save the file to %1").arg(m_pathDocumentFile));
     }
     if (!m_isDocumentOpen)
@@ -737,6 +747,7 @@ bool GVMain::SaveTheFileAs()
         && fileops::canonicalPath(newFolder) == fileops::canonicalPath(oldFolder)) {
         if (!m_mDocObj->SaveFileTo(oldPath))
             return cannotSave(localized("Cannot save the file to %1").arg(oldPath));
+        mChangesLostBySave = false;
         m_isDocumentOpen = true;
         m_isDocumentSaved = true;
         m_isTempFile = false;
@@ -798,8 +809,12 @@ bool GVMain::SaveTheFileAs()
             return failed(localized("Cannot save the new file to %1").arg(newPath));
         }
     } else {
+        const bool changed = IsDocumentChanged();
         if (!m_mDocObj->SaveFileTo(oldPath))
             return failed(localized("Cannot save the current file to %1").arg(oldPath));
+        // Writing the work-folder copy cleared the history: from here a
+        // failure must keep the document counted as changed.
+        mChangesLostBySave = changed;
         if (!fileops::moveItem(oldFolder, newFolder))
             return failed(localized("Cannot save the file within the folder: %1").arg(newFolder));
         const QString moved = join(newFolder, QFileInfo(oldPath).fileName());
@@ -822,6 +837,7 @@ bool GVMain::SaveTheFileAs()
     m_isDocumentOpen = true;
     m_isDocumentSaved = true;
     m_isTempFile = false;
+    mChangesLostBySave = false;
     SetStageWindowTitle(m_pathDocumentFile);
     NoteRecentDocument(m_pathDocumentFile);
     if (!missing.isEmpty()) {

@@ -62,6 +62,7 @@ void GVMain::resetDocumentFields()
     m_isDocumentOpen = false;
     m_isDocumentSaved = false;
     m_isTempFile = false;
+    mChangesLostBySave = false;
     m_mOldStageWinGroupedSize = QSizeF(-1, -1);
 }
 
@@ -381,10 +382,12 @@ void GVMain::applicationDidFinishLaunching()
     if (!player) {
         const QString pending = m_gFileToOpenAfterApplicationFinishedLaunching;
         m_gFileToOpenAfterApplicationFinishedLaunching.clear();
-        if (!pending.isEmpty())
-            application(nullptr, pending);
-        else
+        // A refused document leaves the window as a close does: no title
+        // of a document, New and Open at hand.
+        if (pending.isEmpty())
             FileNew(nullptr);
+        else if (!application(nullptr, pending) && !m_isDocumentOpen)
+            ShowEmptyStage();
         return;
     }
 

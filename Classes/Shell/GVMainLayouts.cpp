@@ -722,4 +722,5 @@ void GVMain::SetDocumentState(const QString& path, bool open, bool saved, bool t
     m_isDocumentOpen = open;
     m_isDocumentSaved = saved;
     m_isTempFile = tempFile;
+    mChangesLostBySave = false;
 }

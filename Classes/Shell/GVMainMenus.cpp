@@ -176,10 +176,13 @@ void GVMain::createMenus()
         if (m_oSpritesObj && data && data->hasFormat(ANPasteboardTypes::GVSpritePboardType))
             m_oSpritesObj->PasteSprite(data->data(ANPasteboardTypes::GVSpritePboardType));
     });
-    addMenuItem(edit, L("Delete"), kTagDelete, QString(), [this] {
+    QAction* deleteItem = addMenuItem(edit, L("Delete"), kTagDelete, QString(), [this] {
         if (m_oSpritesObj && gSpritesSelectedSprite)
             m_oSpritesObj->DeleteSelectedItems();
     });
+    // The Delete key (the platform's Delete binding without its Ctrl+D,
+    // which is Duplicate here); a focused text field still takes it first.
+    deleteItem->setShortcut(QKeySequence(Qt::Key_Delete));
     addMenuItem(edit, L("Select All"), kTagSelectAll, QStringLiteral("Ctrl+A"),
                 [this] { if (m_oStageWindow) m_oStageWindow->selectAll(); });
 

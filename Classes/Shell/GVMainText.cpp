@@ -24,6 +24,13 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QTextDocument>
+#include <QScrollBar>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
 
 namespace {
 const QString kTransparencyKey = QStringLiteral("m2DTextEditorWindowTransparency");
@@ -92,6 +99,25 @@ QDialog* GVMain::text3DWindow()
     return m_text3DWindow.get();
 }
 
+namespace {
+// Large type (the default is 140 points) gets a field as wide as its
+// widest line, within the screen; wider lines scroll.
+void fitText3DView(ANTextEditorTextView* view, QDialog* window)
+{
+    // Measured on a copy laid out without a width: the field's own layout
+    // follows its current size.
+    const std::unique_ptr<QTextDocument> probe(view->document()->clone());
+    probe->setTextWidth(-1);
+    const int frame = view->frameWidth() * 2 + view->verticalScrollBar()->sizeHint().width() + 8;
+    int wanted = int(std::ceil(probe->idealWidth())) + frame;
+    if (const QScreen* screen = view->screen())
+        wanted = std::min(wanted, screen->availableGeometry().width() * 9 / 10);
+    view->setMinimumWidth(std::max(640, wanted));
+    if (window)
+        window->adjustSize();
+}
+} // namespace
+
 ANTextEditorTextView* GVMain::text3DTextView()
 {
     text3DWindow();
@@ -133,8 +159,13 @@ GVTreeNode* GVMain::New3DText(GVGLObject* sender)
         a.foregroundColor = QColor(Qt::black);
         m_text3DTextView->setAttributedString(platform::ANAttributedString(QStringLiteral("Animora"), a));
     }
+    fitText3DView(m_text3DTextView, dialog);
     m_text3DTextView->selectAll();
     m_text3DTextView->setFocus();
+    // Selecting all puts the cursor at the end: the text is shown from its
+    // start.
+    m_text3DTextView->horizontalScrollBar()->setValue(0);
+    m_text3DTextView->verticalScrollBar()->setValue(0);
     dialog->setWindowTitle(platform::localized("3D Text"));
     const int result = platform::UiServices::instance().runModal(dialog);
     dialog->hide();

@@ -114,7 +114,11 @@ void SingleInstance::readRequest(QLocalSocket* socket)
     socket->setProperty("done", true);
     socket->write(kAck);
     socket->flush();
-    emit openRequested(paths);
+    // The open runs from the event loop, never inside this socket's
+    // readyRead: it may ask the user about unsaved changes, and the socket
+    // can disconnect and go meanwhile.
+    QMetaObject::invokeMethod(
+        this, [this, paths] { emit openRequested(paths); }, Qt::QueuedConnection);
 }
 
 bool SingleInstance::sendOpenRequest(const QStringList& paths, int timeoutMs) const

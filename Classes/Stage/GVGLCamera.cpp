@@ -521,8 +521,9 @@ void GVGLCamera::CameraAddDistance(float d, bool moveTarget)
     GVCamera& c = mCamera;
     if (c.ho) {
         c.zo = c.zo * (1.0f - d / 1000.0f);
-        if (c.zo < 0)
-            c.zo = 0;
+        // A zoom of 0 could never be dollied back.
+        if (!(c.zo >= gvcamera::kMinZoom))
+            c.zo = gvcamera::kMinZoom;
         return;
     }
     if (c.di != 0)

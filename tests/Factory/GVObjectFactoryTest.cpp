@@ -262,30 +262,66 @@ TEST_F(FactoryTest, TwinOutlinesMergeAndUncolouredOutlinesStillImport)
     EXPECT_EQ(solid->GetColorFromFace(2).rgb(), qRgb(0, 0, 0)) << "black fill, hence black walls";
 }
 
+TEST_F(FactoryTest, OutlinesWithColourKeywordsAndRgbImportInTheirColours)
+{
+    platform::ScriptedUiServices ui; // no alert is expected
+    const struct {
+        const char* fill;
+        QRgb walls;
+    } cases[] = {
+        {"black", qRgb(0, 0, 0)},
+        {"Orange", qRgb(255, 165, 0)},
+        {"rgb(0, 128, 255)", qRgb(0, 128, 255)},
+        {"#0f0", qRgb(0, 255, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fill);
+        const QString file = svgFile(QStringLiteral("named.svg"),
+                                     "<rect width=\"10\" height=\"10\" fill=\"" + QByteArray(c.fill) + "\"/>");
+        GVTreeNode* item = step([&] { return mFactory->ImportSVGExtrudeFile(file); });
+        ASSERT_NE(item, nullptr);
+        auto* solid = dynamic_cast<GVGLPathExtrude*>(item->mSpriteOfItem()->mCastOfSprite());
+        ASSERT_NE(solid, nullptr);
+        EXPECT_EQ(solid->GetColorFromFace(2).rgb(), c.walls);
+    }
+    EXPECT_TRUE(ui.alerts.empty());
+}
+
 TEST_F(FactoryTest, ExtrudeImportFailures)
 {
     platform::ScriptedUiServices ui;
+    // Every SVG file that gives nothing says so, naming the file.
     struct Case {
         const char* what;
         QString path;
         int beeps;
+        bool alert;
     } cases[] = {
-        {"not an svg extension", svgFile(QStringLiteral("shape.txt"), "<rect width=\"1\" height=\"1\"/>"), 1},
-        {"missing file", mDir.file(QStringLiteral("missing.svg")), 1},
+        {"not an svg extension", svgFile(QStringLiteral("shape.txt"), "<rect width=\"1\" height=\"1\"/>"), 1, false},
+        {"missing file", mDir.file(QStringLiteral("missing.svg")), 1, true},
         {"not XML", [&] {
              const QString p = mDir.file(QStringLiteral("broken.svg"));
              testsupport::writeFile(p, "<svg><rect");
              return p;
-         }(), 1},
-        {"no outline", svgFile(QStringLiteral("empty.svg"), "<text>hi</text>"), 1},
-        // Outlines that all collapse onto nothing: no message.
-        {"outline without a path", svgFile(QStringLiteral("nopath.svg"), "<path d=\"10 10\" fill=\"#ff0000\"/>"), 0},
+         }(), 1, true},
+        {"no outline", svgFile(QStringLiteral("empty.svg"), "<text>hi</text>"), 1, true},
+        // Outlines that all collapse onto nothing.
+        {"outline without a path", svgFile(QStringLiteral("nopath.svg"), "<path d=\"10 10\" fill=\"#ff0000\"/>"), 0,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const int beepsBefore = ui.beeps;
+        const size_t alertsBefore = ui.alerts.size();
+        if (c.alert)
+            ui.expectAlerts(1);
         EXPECT_EQ(mFactory->ImportSVGExtrudeFile(c.path), nullptr);
         EXPECT_EQ(ui.beeps - beepsBefore, c.beeps);
+        ASSERT_EQ(ui.alerts.size() - alertsBefore, c.alert ? 1u : 0u);
+        if (c.alert) {
+            EXPECT_EQ(ui.alerts.back().title,
+                      QStringLiteral("No shapes to import in \"%1\"").arg(QFileInfo(c.path).fileName()));
+        }
     }
     EXPECT_EQ(root()->numberOfChildren(), 0);
 

@@ -101,12 +101,21 @@ TEST(ANImportFromSVG, ColoursFromFillAndStroke)
         {"stroke=\"none\"", std::nullopt, std::nullopt},
         {"fill=\"#ff8000\"", qRgb(255, 128, 0), std::nullopt},
         {"fill=\"#FF8000\" stroke=\"#0000ff\"", qRgb(255, 128, 0), qRgb(0, 0, 255)},
-        {"fill=\"#f80\"", std::nullopt, std::nullopt},      // three digits
-        {"fill=\"red\"", std::nullopt, std::nullopt},
-        {"fill=\"inherit\"", std::nullopt, std::nullopt},   // seven characters, no hex
-        {"fill=\"#12345G\"", std::nullopt, std::nullopt},   // seven characters, one not hex
+        {"fill=\"#f80\"", qRgb(255, 136, 0), std::nullopt},  // three digits, each doubled
+        {"fill=\"#ff80\"", std::nullopt, std::nullopt},      // four digits
+        {"fill=\"red\"", qRgb(255, 0, 0), std::nullopt},
+        {"fill=\"black\"", qRgb(0, 0, 0), std::nullopt},
+        {"fill=\"SteelBlue\" stroke=\"white\"", qRgb(70, 130, 180), qRgb(255, 255, 255)},
+        {"fill=\"transparent\"", std::nullopt, std::nullopt},
+        {"fill=\"inherit\"", std::nullopt, std::nullopt},    // no colour keyword
+        {"fill=\"rgb(255, 128, 0)\"", qRgb(255, 128, 0), std::nullopt},
+        {"fill=\"RGB(100%,0%,0%)\"", qRgb(255, 0, 0), std::nullopt},
+        {"fill=\"rgb(300, -5, 0)\"", qRgb(255, 0, 0), std::nullopt}, // clamped
+        {"fill=\"rgb(1, 2)\"", std::nullopt, std::nullopt},
+        {"fill=\"rgb(1, x, 2)\"", std::nullopt, std::nullopt},
+        {"fill=\"#12345G\"", std::nullopt, std::nullopt},    // one digit not hex
         {"fill=\"# 12345\"", std::nullopt, std::nullopt},
-        {"fill=\"#ff8000 \"", std::nullopt, std::nullopt},  // eight characters
+        {"fill=\"#ff8000 \"", qRgb(255, 128, 0), std::nullopt}, // spaces around
         {"stroke=\"#00ff00\"", std::nullopt, qRgb(0, 255, 0)},
     };
     for (const Case& c : cases) {

@@ -717,15 +717,18 @@ TEST(OpenFailureAlert, EachRefusalHasItsTexts)
         const char* message;
     } cases[] = {
         {ANOpenResult::NotADocument, 0, "File corrupted:",
-         "Cannot open this file because it doesn't contain a Animora object."},
+         "Cannot open \"My Show.anm\" because it doesn't contain an Animora object."},
+        {ANOpenResult::NoPermission, 0, "Cannot open the file:",
+         "You don't have permission to open \"My Show.anm\"."},
         {ANOpenResult::NoVersion, 0, "Bad version file:",
-         "Cannot open this file because it doesn't contain some basic object."},
+         "Cannot open \"My Show.anm\" because it doesn't contain some basic object."},
         {ANOpenResult::NewerVersion, 190001, "Higher version file:",
-         "Cannot open this file because it has been created by a higher version (190001)."},
+         "Cannot open \"My Show.anm\" because it has been created by a higher version (190001)."},
         {ANOpenResult::NewerVersion, 2147483647, "Higher version file:",
-         "Cannot open this file because it has been created by a higher version (2147483647)."},
+         "Cannot open \"My Show.anm\" because it has been created by a higher version (2147483647)."},
         {ANOpenResult::TooLarge, 190000, "File too large:",
-         "Cannot open this file because its animations would need more memory or time than a document may use."},
+         "Cannot open \"My Show.anm\" because its animations would need more memory or time than a document may "
+         "use."},
         {ANOpenResult::Opened, 190000, nullptr, nullptr},
         {ANOpenResult::NoTree, 190000, nullptr, nullptr},
         {ANOpenResult::Aborted, 190000, nullptr, nullptr},
@@ -735,7 +738,7 @@ TEST(OpenFailureAlert, EachRefusalHasItsTexts)
         ANOpenResult result;
         result.kind = c.kind;
         result.version = c.version;
-        const auto texts = GVMain::OpenFailureAlert(result);
+        const auto texts = GVMain::OpenFailureAlert(result, QStringLiteral("/shows/My Show/My Show.anm"));
         ASSERT_EQ(texts.has_value(), c.title != nullptr) << c.kind;
         EXPECT_EQ(result.needsAlert(), c.title != nullptr) << c.kind;
         if (!c.title)
@@ -745,7 +748,7 @@ TEST(OpenFailureAlert, EachRefusalHasItsTexts)
 
         platform::ScriptedUiServices ui;
         ui.expectAlerts(1);
-        GVMain::AlertOpenFailure(result);
+        GVMain::AlertOpenFailure(result, QStringLiteral("/shows/My Show/My Show.anm"));
         ASSERT_EQ(ui.alerts.size(), 1u);
         EXPECT_EQ(ui.alerts[0].title, texts->first);
         EXPECT_EQ(ui.alerts[0].message, texts->second);

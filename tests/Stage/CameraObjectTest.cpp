@@ -174,11 +174,18 @@ TEST_F(CameraObjectTest, MovesOrbitDollyAndWriteTheEyeAsKeyframes)
     EXPECT_NEAR(cam->cameraRecord().wh, before + 3.14159265f, 1e-4f);
     cam->CameraRotateEyeX(0, -100);
     EXPECT_NEAR(cam->cameraRecord().wh, before, 1e-4f);
-    // Orthographic dolly of 1000: the zoom reaches 0 and nothing is written.
+    // Orthographic dolly of 1000: the zoom stops at the smallest zoom the
+    // view cameras keep (never 0, which no dolly could leave), nothing is
+    // written, and a dolly the other way zooms back out.
     cam->SetOrtho(true);
     const float z = sprite->GetTimeParameter(19);
     cam->CameraAddDistance(1000, false);
-    EXPECT_EQ(cam->CameraGetDistance(), 0.0f);
+    EXPECT_EQ(cam->CameraGetDistance(), gvcamera::kMinZoom);
+    EXPECT_EQ(sprite->GetTimeParameter(19), z);
+    cam->CameraAddDistance(1000, false);
+    EXPECT_EQ(cam->CameraGetDistance(), gvcamera::kMinZoom);
+    cam->CameraAddDistance(-1000, false);
+    EXPECT_FLOAT_EQ(cam->CameraGetDistance(), 2 * gvcamera::kMinZoom);
     EXPECT_EQ(sprite->GetTimeParameter(19), z);
     cam->SetOrtho(false);
     // Outside the sprite's range the record is left alone.

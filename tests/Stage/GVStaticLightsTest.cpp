@@ -49,6 +49,41 @@ TEST_F(GVStaticLightsTest, NewDocumentHasTheTwoBuiltInBulbsInGL)
     EXPECT_FLOAT_EQ(ambient[0], 0.2f);
 }
 
+TEST_F(GVStaticLightsTest, TheUsedLightCountIsTheListLengthWhateverCameBefore)
+{
+    // A document with three fixed lights; each step starts from what the
+    // step before it left.
+    Dict third = GVStaticLights::DefaultStaticLight1();
+    third["position"] = four(0, 900, 0, 1);
+    Dict three = documentWith({});
+    three["gStaticLights"] =
+        Array{GVStaticLights::DefaultStaticLight1(), GVStaticLights::DefaultStaticLight2(), third};
+    const struct {
+        const char* step;
+        bool open;
+        int count;
+    } steps[] = {
+        {"new, first", false, 2},
+        {"new after a list existed", false, 2},
+        {"open three lights", true, 3},
+        {"open three lights again", true, 3},
+        {"new after three", false, 2},
+        {"open after new", true, 3},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        if (s.open) {
+            openDocumentState();
+            Dict copy = three;
+            ASSERT_TRUE(mDoc->OpenDocument(QString(), &copy).ok());
+        } else {
+            mDoc->NewFile();
+        }
+        EXPECT_EQ(static_cast<int>(lights->GetStaticLights().size()), s.count);
+        EXPECT_EQ(mDoc->mTotUsedLights(), s.count);
+    }
+}
+
 TEST_F(GVStaticLightsTest, KindsReachGLAsSpecified)
 {
     Dict sun = GVStaticLights::DefaultStaticLight1();

@@ -1,0 +1,449 @@
+// Making a first show as a new user would, driven by real Qt events under
+// Xvfb: a document opened from outside while the editor holds unsaved work,
+// a Save As that fails, the toolbar's palettes, the Delete key, files that
+// cannot be opened at all, and the play head around Close.
+#include "tests/Shell/FileCommandsTestSupport.h"
+
+#include "Classes/Document/ANAnimation.h"
+#include "Classes/Document/GVSprite.h"
+#include "Classes/Document/GVTreeNode.h"
+#include "Classes/Inspector/ANTextEditorTextView.h"
+#include "Classes/Shell/ANToolbarButton.h"
+#include "Classes/Shell/ANTransparentCurtain.h"
+#include "Classes/Shell/ANTransparentCurtainWindow.h"
+#include "Classes/Shell/GVStageWindow.h"
+#include "Classes/Shell/SingleInstance.h"
+#include "Classes/Stage/GVGLView.h"
+#include "Classes/Timeline/GVSprites.h"
+#include "Classes/Timeline/GVSpritesView.h"
+#include "Classes/Timeline/RulerView.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QTimer>
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace shelltest;
+using filetest::FileCommandsFixture;
+
+namespace {
+
+const QString kSaveQuestion = QStringLiteral("Do you want to save changes to this document before closing?");
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i) {
+        QApplication::processEvents();
+        QTest::qWait(10);
+    }
+}
+
+// Waits (running events) until the condition holds or the time is up.
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+// The X screen as a user sees it, kept for a person to look at.
+void saveScreenshot(const QString& name)
+{
+    const QString dir = qEnvironmentVariable("ANIMORA_SCREENSHOT_DIR", testsupport::testHome());
+    QGuiApplication::primaryScreen()->grabWindow(0).save(dir + QLatin1Char('/') + name);
+}
+
+bool activate(QWidget* window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    return QTest::qWaitForWindowExposed(window);
+}
+
+// Takes away, for this thread, the capabilities that let the super-user
+// read any file (the tests may run as root): a file without read
+// permission is then refused as it is for any user. Put back at the end.
+class WithoutReadOverride {
+public:
+    WithoutReadOverride()
+    {
+        mHeader = {_LINUX_CAPABILITY_VERSION_3, 0};
+        if (syscall(SYS_capget, &mHeader, mSaved) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = {mSaved[0], mSaved[1]};
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        mChanged = syscall(SYS_capset, &mHeader, reduced) == 0;
+    }
+    ~WithoutReadOverride()
+    {
+        if (mChanged)
+            syscall(SYS_capset, &mHeader, mSaved);
+    }
+
+private:
+    __user_cap_header_struct mHeader{};
+    __user_cap_data_struct mSaved[2]{};
+    bool mChanged = false;
+};
+
+// A document file nobody may read.
+QString unreadableDocument(testsupport::ScratchDir& scratch)
+{
+    const QString path = scratch.file(QStringLiteral("Locked Show.anm"));
+    testsupport::writeFile(path, "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict/></plist>");
+    QFile::setPermissions(path, QFileDevice::Permissions());
+    return path;
+}
+
+// ---------------------------------------------------------------------------
+// A document opened from outside (what a file manager does)
+
+class OpenFromOutsideTest : public ShellFixture {};
+
+TEST_F(OpenFromOutsideTest, TheRunningEditorAsksAboutItsChangesOpensTheDocumentAndLivesOn)
+{
+    gManageDocumentWindows = true;
+    testsupport::ScratchDir scratch;
+    launch();
+    QString show;
+    {
+        platform::ScriptedUiServices ui;
+        ui.savePanelAnswers.push_back(scratch.file(QStringLiteral("MyShow")));
+        ASSERT_TRUE(mMain->SaveTheFileAs());
+        show = mMain->DocumentFile();
+        mMain->FileNew(nullptr);
+    }
+    // Unsaved work in the running editor.
+    mMain->mDocObj()->setMEndTime(4321);
+    ASSERT_TRUE(mMain->IsDocumentChanged());
+
+    const QString work = scratch.file(QStringLiteral("work"));
+    SingleInstance running(work);
+    ASSERT_EQ(running.acquire(), SingleInstance::Role::Primary);
+    QObject::connect(&running, &SingleInstance::openRequested, mMain.get(), &GVMain::OpenRequestedByAnotherInstance);
+    SingleInstance second(work);
+    ASSERT_EQ(second.acquire(), SingleInstance::Role::Secondary);
+
+    // The question is a real message box. It is answered only once the
+    // other editor has gone and its connection has had time to close, as a
+    // user who reads the question first would.
+    std::atomic<bool> sent{false};
+    std::atomic<bool> acknowledged{false};
+    QStringList asked;
+    int ticksAfterSent = 0;
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !sent || ++ticksAfterSent < 15)
+            return;
+        asked << box->text();
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == QStringLiteral("Don't Save"))
+                QTest::mouseClick(b, Qt::LeftButton);
+    });
+    answer.start();
+    std::thread sender([&] {
+        acknowledged = second.sendOpenRequest({show}, 5000);
+        sent = true;
+    });
+    const bool opened = waitFor([&] { return mMain->DocumentFile() == show; });
+    sender.join();
+    answer.stop();
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(acknowledged.load());
+    EXPECT_EQ(asked, QStringList{kSaveQuestion});
+    EXPECT_TRUE(mMain->isDocumentOpen());
+    EXPECT_FALSE(mMain->IsDocumentChanged());
+
+    // Still serving: a second request from outside is taken as well.
+    platform::ScriptedUiServices ui;
+    std::atomic<bool> again{false};
+    std::thread another([&] { again = second.sendOpenRequest({show}, 5000); });
+    ASSERT_TRUE(waitFor([&] { return again.load(); }));
+    another.join();
+    settle();
+    EXPECT_EQ(mMain->DocumentFile(), show);
+    mMain->SetDocumentState(QString(), false, false, false);
+}
+
+// ---------------------------------------------------------------------------
+// Saving, quitting and opening
+
+class FirstShowTest : public FileCommandsFixture {
+protected:
+    GVSprite* newCube()
+    {
+        QAction* item = mMain->menuItemWithTag(4003);
+        if (!item)
+            return nullptr;
+        item->trigger();
+        settle();
+        return gSpritesSelectedSprite;
+    }
+};
+
+TEST_F(FirstShowTest, AFailedSaveAsKeepsTheDocumentChangedAndQuittingAsks)
+{
+    RoutingFilter filter;
+    GVStageWindow* window = mMain->oStageWindow();
+    ASSERT_TRUE(activate(window));
+    ASSERT_NE(newCube(), nullptr);
+    ASSERT_TRUE(mMain->IsDocumentChanged());
+
+    // A folder that cannot be made: its parent is a file.
+    const QString blocker = mScratch.file("not a folder");
+    testsupport::writeFile(blocker, "x");
+    mUi->savePanelAnswers.push_back(blocker + QStringLiteral("/MyShow"));
+    mUi->expectAlerts(1);
+    QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    settle();
+    ASSERT_EQ(alertTitles(), QStringList{QStringLiteral("Cannot save the file:")});
+    EXPECT_TRUE(mMain->isTempFile());
+    EXPECT_TRUE(mMain->IsDocumentChanged());
+
+    // Quit asks; Cancel keeps the cube.
+    mUi->alertAnswers.push_back(platform::UiServices::AlertThirdButtonReturn);
+    QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+    settle();
+    ASSERT_EQ(alertTitles().value(1), kSaveQuestion);
+    EXPECT_TRUE(mMain->isDocumentOpen());
+    EXPECT_EQ(root()->numberOfChildren(), 1);
+
+    // A save that works afterwards ends the question.
+    mUi->savePanelAnswers.push_back(mScratch.file("MyShow"));
+    ASSERT_TRUE(mMain->SaveTheFileAs());
+    EXPECT_FALSE(mMain->IsDocumentChanged());
+}
+
+TEST_F(FirstShowTest, AnUnreadableFileIsRefusedForItsPermissionNamingIt)
+{
+    const QString locked = unreadableDocument(mScratch);
+    const QString wasFile = mMain->DocumentFile();
+    WithoutReadOverride asAUser;
+    mUi->expectAlerts(1);
+    EXPECT_FALSE(mMain->application(nullptr, locked));
+    ASSERT_EQ(mUi->alerts.size(), 1u);
+    EXPECT_EQ(mUi->alerts[0].message, QStringLiteral("You don't have permission to open \"Locked Show.anm\"."));
+    EXPECT_FALSE(mUi->alerts[0].title.contains(QStringLiteral("corrupted")));
+    EXPECT_EQ(mMain->DocumentFile(), wasFile);
+
+    // A file that is readable but no document is still called corrupted,
+    // and named too.
+    const QString garbage = mScratch.file("Garbage.anm");
+    testsupport::writeFile(garbage, "not a document");
+    mUi->expectAlerts(1);
+    EXPECT_FALSE(mMain->application(nullptr, garbage));
+    ASSERT_EQ(mUi->alerts.size(), 2u);
+    EXPECT_EQ(mUi->alerts[1].title, QStringLiteral("File corrupted:"));
+    EXPECT_EQ(mUi->alerts[1].message,
+              QStringLiteral("Cannot open \"Garbage.anm\" because it doesn't contain an Animora object."));
+}
+
+TEST_F(FirstShowTest, TheDeleteKeyDeletesTheSelectedObjects)
+{
+    RoutingFilter filter;
+    GVStageWindow* window = mMain->oStageWindow();
+    ASSERT_TRUE(activate(window));
+    GVGLView* view = mMain->workingView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(newCube(), nullptr);
+    ASSERT_NE(newCube(), nullptr);
+    ASSERT_EQ(root()->numberOfChildren(), 2);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Delete);
+    settle();
+    EXPECT_EQ(root()->numberOfChildren(), 1);
+    // Undo brings it back, as after Edit > Delete.
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(root()->numberOfChildren(), 2);
+}
+
+TEST_F(FirstShowTest, PlayHeadCounterAndStageShowOneFrameAroundCloseAndReopen)
+{
+    RoutingFilter filter;
+    GVStageWindow* window = mMain->oStageWindow();
+    ASSERT_TRUE(activate(window));
+    ASSERT_NE(newCube(), nullptr);
+    const QString path = saveAsNamed(mScratch.file("Show"));
+    GVSprites* sprites = mMain->oSpritesObj();
+    sprites->OpenSpritesWindow(nullptr);
+    settle();
+    GVSpritesView* timeline = sprites->oSpritesView();
+    ANAnimation* clock = doc()->mAnimationObj();
+    ASSERT_NE(timeline->gTimeMarker(), nullptr);
+    // The digits the counter shows, as a number.
+    const auto counter = [timeline] {
+        int n = 0;
+        for (const int d : timeline->counter_indexes())
+            n = n * 10 + d;
+        return n;
+    };
+    const auto expectFrame = [&](int frame, const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(clock->mPlayBackTime(), frame);
+        EXPECT_EQ(timeline->gTimeMarker()->markerLocation(), frame);
+        EXPECT_EQ(counter(), frame);
+    };
+
+    sprites->GoToTheEnd(nullptr);
+    settle();
+    const int end = clock->mPlayBackTime();
+    ASSERT_GT(end, 0);
+    expectFrame(end, "at the end");
+
+    QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
+    settle();
+    ASSERT_FALSE(mMain->isDocumentOpen());
+    expectFrame(0, "closed");
+
+    ASSERT_TRUE(mMain->application(nullptr, path));
+    settle();
+    expectFrame(0, "reopened");
+
+    sprites->GoToTheEnd(nullptr);
+    settle();
+    mMain->FileNew(nullptr);
+    settle();
+    expectFrame(0, "new");
+}
+
+TEST_F(FirstShowTest, TheMetadataWindowGivesItsFieldsRoom)
+{
+    QSize shown;
+    std::vector<int> fieldWidths;
+    mUi->onModal = [&](QDialog* dialog) {
+        dialog->show();
+        settle();
+        shown = dialog->size();
+        for (QLineEdit* field : dialog->findChildren<QLineEdit*>())
+            fieldWidths.push_back(field->width());
+        dialog->hide();
+    };
+    mMain->OpenMetadataWindow(nullptr);
+    ASSERT_EQ(mUi->modalWindows.back(), QStringLiteral("metadataWindow"));
+    EXPECT_GE(shown.width(), 400);
+    ASSERT_FALSE(fieldWidths.empty());
+    for (const int w : fieldWidths)
+        EXPECT_GE(w, 300);
+}
+
+TEST_F(FirstShowTest, TheThreeDTextWindowShowsItsWholeDefaultText)
+{
+    int idealWidth = 0;
+    int viewportWidth = 0;
+    int scrolled = -1;
+    mUi->onModal = [&](QDialog* dialog) {
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        settle();
+        ANTextEditorTextView* text = mMain->text3DTextView();
+        QTextDocument probe;
+        probe.setHtml(text->document()->toHtml());
+        idealWidth = int(probe.idealWidth());
+        viewportWidth = text->viewport()->width();
+        scrolled = text->horizontalScrollBar()->value();
+        dialog->hide();
+    };
+    mMain->New3DText(nullptr);
+    ASSERT_EQ(mUi->modalWindows.back(), QStringLiteral("text3DWindow"));
+    ASSERT_GT(idealWidth, 0);
+    EXPECT_LE(idealWidth, viewportWidth);
+    EXPECT_EQ(scrolled, 0);
+}
+
+// ---------------------------------------------------------------------------
+// The toolbar's palettes in the launched editor
+
+class ToolbarPalettesTest : public FileCommandsFixture {};
+
+TEST_F(ToolbarPalettesTest, EachToolbarButtonOpensItsOwnPalette)
+{
+    RoutingFilter filter;
+    GVStageWindow* window = mMain->oStageWindow();
+    ASSERT_TRUE(activate(window));
+    ANTransparentCurtain* curtain = mMain->oTransparentCurtainObj();
+    ASSERT_NE(curtain, nullptr);
+    std::map<int, ANToolbarButton*> buttons;
+    for (ANToolbarButton* b : window->findChildren<ANToolbarButton*>())
+        if (b->isVisible())
+            buttons[b->property("animoraPaneTag").toInt()] = b;
+    const std::pair<int, QWidget*> panes[] = {
+        {4001, curtain->o2DView()}, {4003, curtain->o3DView()}, {4012, curtain->oImportView()}};
+    ASSERT_EQ(buttons.size(), 3u);
+    for (const auto& [tag, pane] : panes) {
+        SCOPED_TRACE(tag);
+        ANToolbarButton* b = buttons[tag];
+        ASSERT_NE(b, nullptr);
+        QTest::mouseClick(b->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          b->mapTo(b->window(), b->rect().center()));
+        settle();
+        ASSERT_NE(curtain->mTransparentWindow(), nullptr);
+        EXPECT_EQ(curtain->mCurtainView(), pane);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(curtain->mTransparentWindow()));
+        settle();
+        saveScreenshot(QStringLiteral("palette-%1.png").arg(tag));
+        QTest::mouseClick(b->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          b->mapTo(b->window(), b->rect().center()));
+        settle();
+        EXPECT_EQ(curtain->mTransparentWindow(), nullptr);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// A refused open at launch
+
+class RefusedLaunchOpenTest : public ShellFixture {
+protected:
+    void TearDown() override
+    {
+        if (mMain)
+            mMain->SetDocumentState(QString(), false, false, false);
+        ShellFixture::TearDown();
+    }
+};
+
+TEST_F(RefusedLaunchOpenTest, TheWindowShowsNoDocumentAndNewAndOpenStayAtHand)
+{
+    gManageDocumentWindows = true;
+    testsupport::ScratchDir scratch;
+    const QString garbage = scratch.file(QStringLiteral("Broken.anm"));
+    testsupport::writeFile(garbage, "not a document");
+    platform::ScriptedUiServices ui;
+    ui.expectAlerts(1);
+    // As "animora Broken.anm" does: the file is named before the launch ends.
+    mBeforeDidFinish = [&](GVMain& main) { main.application(nullptr, garbage); };
+    launch();
+    ASSERT_EQ(ui.alerts.size(), 1u);
+    EXPECT_TRUE(ui.alerts[0].message.contains(QStringLiteral("\"Broken.anm\"")));
+    EXPECT_FALSE(mMain->isDocumentOpen());
+    GVStageWindow* window = mMain->oStageWindow();
+    ASSERT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Stage"));
+    for (const int tag : {2001, 2002}) {
+        QAction* item = mMain->menuItemWithTag(tag);
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(mMain->validateMenuItem(item)) << tag;
+    }
+    EXPECT_FALSE(mMain->validateMenuItem(mMain->menuItemWithTag(2005))); // nothing to close
+}
+
+} // namespace

@@ -1,7 +1,7 @@
 // The numeric field of a background options slider.
 #pragma once
 
-#include "Classes/Inspector/ANDragValueField.h"
+#include "Classes/Controls/ANDragValueField.h"
 
 class ANFieldBackgroundOptions : public ANDragValueField {
     Q_OBJECT

@@ -1,7 +1,7 @@
 #include "Classes/Inspector/ANSliderBackgroundOptions.h"
 
-#include "Classes/Inspector/ANDragValueField.h"
-#include "Classes/Inspector/ANDragValueStepper.h"
+#include "Classes/Controls/ANDragValueField.h"
+#include "Classes/Controls/ANDragValueStepper.h"
 #include "Classes/Objects/ANBackground.h"
 #include "Platform/UI/InputMapping.h"
 

@@ -4,7 +4,7 @@
 // background at once, without undo.
 #pragma once
 
-#include "Classes/Inspector/ANDragValueSlider.h"
+#include "Classes/Controls/ANDragValueSlider.h"
 
 class ANBackground;
 

@@ -3,7 +3,7 @@
 // Control held or 0.1 with Option held.
 #pragma once
 
-#include "Classes/Inspector/ANDragValueStepper.h"
+#include "Classes/Controls/ANDragValueStepper.h"
 
 class ANStepperTexturesOptions : public ANDragValueStepper {
     Q_OBJECT

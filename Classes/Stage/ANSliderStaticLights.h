@@ -6,7 +6,7 @@
 // as the fixed lights are document settings outside the scene.
 #pragma once
 
-#include "Classes/Inspector/ANDragValueSlider.h"
+#include "Classes/Controls/ANDragValueSlider.h"
 
 class GVStaticLights;
 

@@ -3,7 +3,7 @@
 // Control ten times, Option first).
 #pragma once
 
-#include "Classes/Inspector/ANDragValueStepper.h"
+#include "Classes/Controls/ANDragValueStepper.h"
 
 class ANStepperStaticLights : public ANDragValueStepper {
     Q_OBJECT

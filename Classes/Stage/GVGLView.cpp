@@ -180,7 +180,7 @@ void GVGLView::init(bool multiple)
                 view->drawRect(QRect());
         });
     }
-    m_mStaticLightsObj = GVStaticLights::mainInstance();
+    m_mStaticLightsObj = GVStaticLights::of(m_mMainObj);
     platform::NotificationCenter::defaultCenter().addObserver(
         this, kLoadedNewDocument,
         [this](const platform::Notification& n) { LoadedNewDocument(static_cast<const GVTreeNode*>(n.object)); });

@@ -1,10 +1,12 @@
 #include "Classes/Stage/GVStaticLights.h"
 
+#include "Classes/Document/ANDocumentHost.h"
 #include "Classes/Document/GVLightUnits.h"
 
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Objects/GeometryHelpers.h"
 #include "Classes/Document/AnimoraAdditions.h"
+#include "Classes/Controls/ANColorWell.h"
 #include "Classes/Stage/GVGLView.h"
 #include "Platform/Localization.h"
 #include "Platform/UI/UiServices.h"
@@ -18,8 +20,6 @@
 #include <algorithm>
 
 namespace {
-
-GVStaticLights* gMainStaticLights = nullptr;
 
 const QString kName = QStringLiteral("name");
 const QString kOn = QStringLiteral("on");
@@ -80,8 +80,8 @@ GVStaticLights::GVStaticLights(ANDocumentHost* mainObj, QObject* parent)
     : QObject(parent)
     , m_mMainObj(mainObj)
     , mColorGlobalAmbient(DefaultColorGlobalAmbient())
+    , mColorPanel(new ANColorPanel(this))
 {
-    gMainStaticLights = this;
 }
 
 GVStaticLights::~GVStaticLights()
@@ -90,13 +90,11 @@ GVStaticLights::~GVStaticLights()
     // report while they go is acted on.
     mReloading = true;
     mPanel.reset();
-    if (gMainStaticLights == this)
-        gMainStaticLights = nullptr;
 }
 
-GVStaticLights* GVStaticLights::mainInstance()
+GVStaticLights* GVStaticLights::of(const ANDocumentHost* host)
 {
-    return gMainStaticLights;
+    return host ? dynamic_cast<GVStaticLights*>(host->mStaticLightsObj()) : nullptr;
 }
 
 

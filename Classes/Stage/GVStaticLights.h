@@ -28,6 +28,7 @@
 #include <memory>
 #include <vector>
 
+class ANColorPanel;
 class ANColorWell;
 class ANDocumentHost;
 class ANDragValueSlider;
@@ -49,8 +50,9 @@ public:
     explicit GVStaticLights(ANDocumentHost* mainObj = nullptr, QObject* parent = nullptr);
     ~GVStaticLights() override;
 
-    // The one controller of the application (the last made that lives).
-    static GVStaticLights* mainInstance();
+    // The host's fixed lights when they are this controller's kind, else
+    // null.
+    static GVStaticLights* of(const ANDocumentHost* host);
 
     ANDocumentHost* mMainObj() const { return m_mMainObj; }
     GVGLManager* mDocObj() const { return m_mDocObj; }
@@ -115,6 +117,9 @@ public:
     // The panel window, made on first use (null in the player).
     QWidget* panel();
     void OpenPanel();
+    // The colour panel the panel's wells share (its dialog is made on
+    // first use).
+    ANColorPanel* colorPanel() const { return mColorPanel; }
     // Outlets; null until the panel exists.
     GVStaticLightsTableView* theList = nullptr;
     QCheckBox* onCheck = nullptr;
@@ -222,6 +227,8 @@ private:
     int m_mSelectedRow = -1;
     QString mColorGlobalAmbient;
     std::unique_ptr<QWidget> mPanel;
+    // A child: it goes after the panel and its wells.
+    ANColorPanel* mColorPanel = nullptr;
     bool mReloading = false;
     // Icon centres (x, y, depth) of the last drawing, in view pixels.
     double mSourceScreen[3] = {0, 0, 0};

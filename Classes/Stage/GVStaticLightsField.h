@@ -3,7 +3,7 @@
 // and hands it to the lights controller.
 #pragma once
 
-#include "Classes/Inspector/ANDragValueField.h"
+#include "Classes/Controls/ANDragValueField.h"
 
 class GVStaticLightsField : public ANDragValueField {
     Q_OBJECT

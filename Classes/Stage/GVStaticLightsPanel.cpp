@@ -7,8 +7,8 @@
 #include "Classes/Document/ANStageKey.h"
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Document/GVPreferences.h"
-#include "Classes/Inspector/ANDragValueField.h"
-#include "Classes/Stage/ANColorWell.h"
+#include "Classes/Controls/ANDragValueField.h"
+#include "Classes/Controls/ANColorWell.h"
 #include "Classes/Stage/ANSliderStaticLights.h"
 #include "Classes/Stage/ANStepperStaticLights.h"
 #include "Classes/Stage/GVGLView.h"
@@ -230,7 +230,7 @@ void GVStaticLights::makePanel()
 
     auto* colors = new QGridLayout;
     const auto makeWell = [&](int tag, const char* caption, int column) {
-        auto* well = new ANColorWell(w);
+        auto* well = new ANColorWell(mColorPanel, w);
         well->setTag(tag);
         colors->addWidget(new QLabel(platform::localized(caption), w), 0, column);
         colors->addWidget(well, 1, column);

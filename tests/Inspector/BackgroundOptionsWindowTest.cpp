@@ -4,8 +4,8 @@
 // fields, the steppers, the lock buttons, the space bar and closing.
 #include "tests/Objects/BackgroundTestSupport.h"
 
-#include "Classes/Inspector/ANDragValueField.h"
-#include "Classes/Inspector/ANDragValueStepper.h"
+#include "Classes/Controls/ANDragValueField.h"
+#include "Classes/Controls/ANDragValueStepper.h"
 #include "Classes/Inspector/ANSliderBackgroundOptions.h"
 #include "Classes/Inspector/ANWindowBackgroundOptions.h"
 

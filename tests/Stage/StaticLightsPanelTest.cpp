@@ -5,7 +5,7 @@
 #include "tests/Stage/StageTestSupport.h"
 
 #include "Classes/Document/AnimoraAdditions.h"
-#include "Classes/Stage/ANColorWell.h"
+#include "Classes/Controls/ANColorWell.h"
 #include "Classes/Stage/ANSliderStaticLights.h"
 #include "Classes/Stage/ANStepperStaticLights.h"
 #include "Classes/Stage/GVStaticLightsField.h"
@@ -72,7 +72,7 @@ protected:
     }
     void TearDown() override
     {
-        if (QColorDialog* colors = ANColorWell::colorPanel())
+        if (QColorDialog* colors = lights->colorPanel()->existingDialog())
             colors->hide();
         StageFixture::TearDown();
         GVCastRegistry::unregisterCastClass(kLitQuadClass);
@@ -297,9 +297,9 @@ TEST_F(StaticLightsPanel, KindOnAndColoursChangeTheLight)
     // The diffuse well opens the colour panel; a colour picked there is
     // stored at once.
     QTest::mouseClick(lights->colorDiffuse, Qt::LeftButton);
-    QColorDialog* colors = ANColorWell::colorPanel();
+    QColorDialog* colors = lights->colorPanel()->dialog();
     ASSERT_TRUE(colors->isVisible());
-    EXPECT_EQ(ANColorWell::activeWell(), lights->colorDiffuse);
+    EXPECT_EQ(lights->colorPanel()->activeWell(), lights->colorDiffuse);
     colors->setCurrentColor(QColor::fromRgbF(1.0f, 0.5f, 0.0f, 1.0f));
     const auto diffuse = fourOf(light(0)["colorDiffuse"]);
     EXPECT_NEAR(diffuse[0], 1.0, 1e-3);
@@ -458,7 +458,7 @@ TEST_F(StaticLightsPanel, TheStageShowsEachEditOfTheLight)
 
     // A red diffuse colour from the well.
     QTest::mouseClick(lights->colorDiffuse, Qt::LeftButton);
-    ANColorWell::colorPanel()->setCurrentColor(QColor(255, 0, 0));
+    lights->colorPanel()->dialog()->setCurrentColor(QColor(255, 0, 0));
     EXPECT_EQ(centre(), 0xFF0000u);
     // Turned to light the quad edge-on (from +x): dark.
     typeInto(lights->posXSlider->field(), QStringLiteral("1000"));

@@ -1,6 +1,6 @@
-#include "Classes/Inspector/ANDragValueStepper.h"
+#include "Classes/Controls/ANDragValueStepper.h"
 
-#include "Classes/Inspector/ANDragValueSlider.h"
+#include "Classes/Controls/ANDragValueSlider.h"
 
 #include <QEvent>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
-#include "Classes/Inspector/ANDragValueField.h"
+#include "Classes/Controls/ANDragValueField.h"
 
-#include "Classes/Inspector/ANDragValueSlider.h"
+#include "Classes/Controls/ANDragValueSlider.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>

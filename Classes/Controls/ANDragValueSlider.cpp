@@ -1,7 +1,7 @@
-#include "Classes/Inspector/ANDragValueSlider.h"
+#include "Classes/Controls/ANDragValueSlider.h"
 
-#include "Classes/Inspector/ANDragValueField.h"
-#include "Classes/Inspector/ANDragValueStepper.h"
+#include "Classes/Controls/ANDragValueField.h"
+#include "Classes/Controls/ANDragValueStepper.h"
 
 #include <QKeyEvent>
 #include <QLocale>

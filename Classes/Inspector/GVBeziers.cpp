@@ -1,10 +1,10 @@
 #include "Classes/Inspector/GVBeziers.h"
 
+#include "Classes/Document/ANTimelineSink.h"
 #include "Classes/Document/ANBezierPath.h"
 #include "Classes/Document/ANSpriteAnimation.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/ExportGlobals.h"
-#include "Classes/Timeline/GVSprites.h"
 
 #include <algorithm>
 

@@ -3,9 +3,9 @@
 #include "Platform/PlayerFlavour.h"
 #include "Classes/Objects/GVGLSong.h"
 
+#include "Classes/Document/ANTimelineSink.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Objects/ANBackground.h"
-#include "Classes/Timeline/GVSprites.h"
 
 #include <algorithm>
 #include <cmath>

@@ -829,6 +829,14 @@ void GVGLCamera::LinkTargetToSprite(GVSprite* sprite)
     RetieSprite(m_mTargetSprite, sprite);
 }
 
+void GVGLCamera::LinkHandleToSprite(Handle handle, GVSprite* sprite)
+{
+    if (handle == Handle::Eye)
+        LinkEyeToSprite(sprite);
+    else
+        LinkTargetToSprite(sprite);
+}
+
 QString GVGLCamera::GetEyeLinkedSpriteName() const
 {
     return m_mEyeSprite ? m_mEyeSprite->name() : QString();

@@ -13,6 +13,7 @@
 // Still missing: the inspector's link and viewport fields.
 #pragma once
 
+#include "Classes/Objects/ANHandleLinks.h"
 #include "Classes/Objects/GVGLObject.h"
 #include "Classes/Stage/GVCamera.h"
 #include "Platform/NotificationCenter.h"
@@ -25,7 +26,7 @@
 class ANStageView;
 class GVGLView;
 
-class GVGLCamera : public GVGLObject {
+class GVGLCamera : public GVGLObject, public ANHandleLinks {
 public:
     GVGLCamera() = default;
     ~GVGLCamera() override;
@@ -97,6 +98,7 @@ public:
     // Links of eye and target.
     void LinkEyeToSprite(GVSprite* sprite);
     void LinkTargetToSprite(GVSprite* sprite);
+    void LinkHandleToSprite(Handle handle, GVSprite* sprite) override;
     GVSprite* mEyeSprite() const override { return m_mEyeSprite; }
     GVSprite* mTargetSprite() const override { return m_mTargetSprite; }
     QString GetEyeLinkedSpriteName() const;

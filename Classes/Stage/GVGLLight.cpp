@@ -85,7 +85,7 @@ bool GVGLLight::initWithSprite(GVSprite* sprite, Dict& castDict)
     castDict[QStringLiteral("mTotSurfaces")] = 0;
     if (!GVGLObject::initWithSprite(sprite, castDict))
         return false;
-    staticLightsObj = GVStaticLights::mainInstance();
+    staticLightsObj = GVStaticLights::of(mMainObj());
     if (m_mDocObj) {
         (void)GVLightUnits::forDocument(m_mDocObj);
         m_mDocObj->setMTotUsedLights(m_mDocObj->mTotUsedLights() + 1);
@@ -557,6 +557,14 @@ void GVGLLight::LinkSourceToSprite(GVSprite* sprite)
 void GVGLLight::LinkTargetToSprite(GVSprite* sprite)
 {
     RetieSprite(m_mTargetSprite, sprite);
+}
+
+void GVGLLight::LinkHandleToSprite(Handle handle, GVSprite* sprite)
+{
+    if (handle == Handle::Eye)
+        LinkSourceToSprite(sprite);
+    else
+        LinkTargetToSprite(sprite);
 }
 
 QString GVGLLight::GetSourceLinkedSpriteName() const

@@ -14,6 +14,7 @@
 // Still missing: the inspector's link fields.
 #pragma once
 
+#include "Classes/Objects/ANHandleLinks.h"
 #include "Classes/Objects/GVGLObject.h"
 #include "Classes/Stage/LightRecord.h"
 
@@ -32,7 +33,7 @@ struct GVLightObjectRecord : LightRecord {
     unsigned lightNum = 0; // GL_LIGHT0 + n; 0 while it holds no unit
 };
 
-class GVGLLight : public GVGLObject {
+class GVGLLight : public GVGLObject, public ANHandleLinks {
 public:
     GVGLLight() = default;
     ~GVGLLight() override;
@@ -82,6 +83,8 @@ public:
 
     void LinkSourceToSprite(GVSprite* sprite);
     void LinkTargetToSprite(GVSprite* sprite);
+    // The eye handle is the source.
+    void LinkHandleToSprite(Handle handle, GVSprite* sprite) override;
     GVSprite* mSourceSprite() const override { return m_mSourceSprite; }
     GVSprite* mTargetSprite() const override { return m_mTargetSprite; }
     QString GetSourceLinkedSpriteName() const;

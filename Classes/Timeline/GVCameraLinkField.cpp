@@ -2,14 +2,9 @@
 
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
+#include "Classes/Objects/ANHandleLinks.h"
 #include "Classes/Objects/GVGLObject.h"
 #include "Classes/Timeline/GVTimelineGlobals.h"
-#include "Classes/Stage/GVGLCamera.h"
-
-namespace {
-
-
-} // namespace
 
 bool GVCameraLinkField::acceptsCurrentSprite(GVSprite* current) const
 {
@@ -18,19 +13,19 @@ bool GVCameraLinkField::acceptsCurrentSprite(GVSprite* current) const
 
 bool GVCameraLinkField::linkTo(GVSprite* dragged)
 {
-    auto* camera = dynamic_cast<GVGLCamera*>(CurrentSprite->mCastOfSprite());
+    auto* camera = dynamic_cast<ANHandleLinks*>(CurrentSprite->mCastOfSprite());
     if (!camera)
         return false;
     if (GVGLObject* cast = dragged->mCastOfSprite(); cast && cast->IsCircularLinkedSprite(CurrentSprite))
         return false;
     if (tag() == 20) {
         setText(dragged->name());
-        camera->LinkTargetToSprite(dragged);
+        camera->LinkHandleToSprite(ANHandleLinks::Handle::Target, dragged);
         return true;
     }
     if (tag() == 17) {
         setText(dragged->name());
-        camera->LinkEyeToSprite(dragged);
+        camera->LinkHandleToSprite(ANHandleLinks::Handle::Eye, dragged);
         return true;
     }
     return false;

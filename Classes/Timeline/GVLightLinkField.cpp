@@ -3,9 +3,9 @@
 #include "Classes/Document/ANDictionaryKeys.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
+#include "Classes/Objects/ANHandleLinks.h"
 #include "Classes/Objects/GVGLObject.h"
 #include "Classes/Timeline/GVTimelineGlobals.h"
-#include "Classes/Stage/GVGLLight.h"
 #include "Platform/Localization.h"
 
 namespace {
@@ -27,13 +27,10 @@ bool GVLightLinkField::linkTo(GVSprite* dragged)
     return linkSelected(
         dragged,
         [&](GVSprite* t) {
-            auto* light = dynamic_cast<GVGLLight*>(t->mCastOfSprite());
+            auto* light = dynamic_cast<ANHandleLinks*>(t->mCastOfSprite());
             if (!light)
                 return false;
-            if (source)
-                light->LinkSourceToSprite(dragged);
-            else
-                light->LinkTargetToSprite(dragged);
+            light->LinkHandleToSprite(source ? ANHandleLinks::Handle::Eye : ANHandleLinks::Handle::Target, dragged);
             return true;
         },
         platform::localized(source ? "Link Light Source" : "Link Light Target"),

@@ -1,7 +1,8 @@
-// Links made by dropping an outline row on the light and counter link
-// fields, in a launched editor with real lights and counters: the links
-// of every selected object after the drop, after undo (the links they had
-// before, not none) and after redo.
+// Links made by dropping an outline row on the camera, light and counter
+// link fields, in a launched editor with real cameras, lights and
+// counters: the handle each field tag links, and the links of every
+// selected object after the drop, after undo (the links they had before,
+// not none) and after redo.
 #include "tests/Shell/GVMainTestSupport.h"
 
 #include "Classes/Document/ANUndo.h"
@@ -9,7 +10,9 @@
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Factory/GVObjectFactory.h"
 #include "Classes/Objects/GVGL2DCounter.h"
+#include "Classes/Stage/GVGLCamera.h"
 #include "Classes/Stage/GVGLLight.h"
+#include "Classes/Timeline/GVCameraLinkField.h"
 #include "Classes/Timeline/GVCounterLinkField.h"
 #include "Classes/Timeline/GVLightLinkField.h"
 #include "Classes/Timeline/GVSprites.h"
@@ -38,10 +41,11 @@ protected:
         ShellFixture::SetUp();
         launch();
         mMain->SetDocumentState(QStringLiteral("/tmp/x.anm"), true, true, false);
-        // Two lights, two counters, two cubes to link to.
+        // Two lights, two counters, a camera, two cubes to link to.
         ASSERT_TRUE(timeline()->LoadSpritesDict(platform::Dict{
             {"subItems", platform::Array{named(4028, "L1"), named(4028, "L2"), named(4027, "C1"),
-                                         named(4027, "C2"), named(4003, "X"), named(4003, "Y")}}}));
+                                         named(4027, "C2"), named(4026, "Cam"), named(4003, "X"),
+                                         named(4003, "Y")}}}));
         for (const char* n : {"L1", "L2"})
             ASSERT_NE(light(n), nullptr) << n;
         for (const char* n : {"C1", "C2"})
@@ -58,6 +62,7 @@ protected:
         return nullptr;
     }
     GVGLLight* light(const QString& name) const { return dynamic_cast<GVGLLight*>(byName(name)->mCastOfSprite()); }
+    GVGLCamera* camera(const QString& name) const { return dynamic_cast<GVGLCamera*>(byName(name)->mCastOfSprite()); }
     GVGL2DCounter* counter(const QString& name) const
     {
         return dynamic_cast<GVGL2DCounter*>(byName(name)->mCastOfSprite());
@@ -118,6 +123,56 @@ TEST_F(LinkFieldsUndoTest, LightSourceAndTargetLinksUndoToThePreviousLinks)
         um()->undo();
         EXPECT_EQ(c.link(light("L1")), y) << c.tag;
     }
+}
+
+TEST_F(LinkFieldsUndoTest, EachFieldTagLinksItsOwnHandleAndNoOther)
+{
+    GVSprite* x = byName("X");
+    GVSprite* y = byName("Y");
+    ASSERT_NE(camera("Cam"), nullptr);
+    // Table: the field, its tag, the object, the handle the tag links and
+    // the other handle, which must keep its link.
+    struct Case {
+        const char* object;
+        int tag;
+        std::function<QString()> linked;
+        std::function<QString()> other;
+    };
+    const Case cases[] = {
+        {"Cam", 17, [&] { return camera("Cam")->GetEyeLinkedSpriteName(); },
+         [&] { return camera("Cam")->GetTargetLinkedSpriteName(); }},
+        {"Cam", 20, [&] { return camera("Cam")->GetTargetLinkedSpriteName(); },
+         [&] { return camera("Cam")->GetEyeLinkedSpriteName(); }},
+        {"L1", 25, [&] { return light("L1")->GetSourceLinkedSpriteName(); },
+         [&] { return light("L1")->GetTargetLinkedSpriteName(); }},
+        {"L1", 28, [&] { return light("L1")->GetTargetLinkedSpriteName(); },
+         [&] { return light("L1")->GetSourceLinkedSpriteName(); }},
+    };
+    for (const Case& c : cases) {
+        camera("Cam")->LinkEyeToSprite(y);
+        camera("Cam")->LinkTargetToSprite(y);
+        light("L1")->LinkSourceToSprite(y);
+        light("L1")->LinkTargetToSprite(y);
+        timeline()->SelectSprite(byName(c.object), false);
+        ASSERT_EQ(CurrentSprite, byName(c.object)) << c.tag;
+        std::unique_ptr<GVSpriteLinkField> field;
+        if (c.tag < 25)
+            field = std::make_unique<GVCameraLinkField>();
+        else
+            field = std::make_unique<GVLightLinkField>();
+        field->setTag(c.tag);
+        ASSERT_TRUE(drop(field.get(), x)) << c.tag;
+        EXPECT_EQ(c.linked(), "X") << c.tag;
+        EXPECT_EQ(c.other(), "Y") << c.tag << " the other handle keeps its link";
+        EXPECT_EQ(field->text(), "X") << c.tag;
+    }
+    // A camera field with a tag of no handle links nothing.
+    timeline()->SelectSprite(byName("Cam"), false);
+    GVCameraLinkField none;
+    none.setTag(25);
+    drop(&none, x);
+    EXPECT_EQ(camera("Cam")->GetEyeLinkedSpriteName(), "Y");
+    EXPECT_EQ(camera("Cam")->GetTargetLinkedSpriteName(), "Y");
 }
 
 TEST_F(LinkFieldsUndoTest, CounterLinksUndoAndRedoForEverySelectedCounter)

@@ -5,7 +5,7 @@
 #include "Classes/Document/ANTimelineSink.h"
 #include "Classes/Document/GVPreferences.h"
 #include "Platform/PlayerFlavour.h"
-#include "Platform/UI/InputMapping.h"
+#include "Platform/InputCodes.h"
 #include "Platform/Value.h"
 
 #include <QTimer>

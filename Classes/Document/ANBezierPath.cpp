@@ -3,7 +3,7 @@
 #include "Classes/Document/ANDocumentHost.h"
 #include "Classes/Document/ANSpriteAnimation.h"
 #include "Platform/PlayerFlavour.h"
-#include "Platform/UI/InputMapping.h"
+#include "Platform/InputCodes.h"
 
 #include <algorithm>
 #include <climits>

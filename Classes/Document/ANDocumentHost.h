@@ -103,7 +103,7 @@ public:
     virtual void RedisplayStageWindows() = 0;
 
     // ---- input and the user's attention
-    // The modifier flags of the event being handled (Platform/UI/InputMapping.h
+    // The modifier flags of the event being handled (Platform/InputCodes.h
     // bits).
     virtual unsigned currentModifierFlags() const = 0;
     virtual void SystemBeep() = 0;

@@ -12,7 +12,7 @@
 #include "Classes/Objects/GVGLObject.h"
 #include "Platform/Localization.h"
 #include "Platform/PlayerFlavour.h"
-#include "Platform/UI/InputMapping.h"
+#include "Platform/InputCodes.h"
 
 #include <algorithm>
 

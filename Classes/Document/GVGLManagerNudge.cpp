@@ -13,7 +13,7 @@
 #include "Classes/Objects/GVGLObject.h"
 #include "Platform/Localization.h"
 #include "Platform/PlayerFlavour.h"
-#include "Platform/UI/InputMapping.h"
+#include "Platform/InputCodes.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "Classes/Document/ANStageKey.h"
 #include "Classes/Document/ANStageView.h"
 #include "Classes/Objects/GVGLTexImage.h"
-#include "Platform/UI/InputMapping.h"
+#include "Platform/InputCodes.h"
 #include "Platform/PlayerFlavour.h"
 #include "Platform/Resources.h"
 

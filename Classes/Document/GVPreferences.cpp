@@ -8,7 +8,7 @@
 #include "Classes/Document/ANDocumentHost.h"
 #include "Classes/Document/GVUtilities.h"
 #include "Platform/Archive.h"
-#include "Platform/UI/InputMapping.h"
+#include "Platform/InputCodes.h"
 #include "Platform/Localization.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"

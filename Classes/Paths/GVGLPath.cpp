@@ -10,7 +10,7 @@
 #include "Classes/Objects/GVCastRegistry.h"
 #include "Classes/Objects/GeometryHelpers.h"
 #include "Platform/Archive.h"
-#include "Platform/UI/InputMapping.h"
+#include "Platform/InputCodes.h"
 #include "Platform/Localization.h"
 #include "Platform/PlayerFlavour.h"
 

@@ -14,7 +14,7 @@
 #include "Classes/Paths/ANPathEditView.h"
 #include "Platform/Localization.h"
 #include "Platform/PlayerFlavour.h"
-#include "Platform/UI/InputMapping.h"
+#include "Platform/InputCodes.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 #include "Classes/Document/ExportGlobals.h"
 #include "Classes/Document/AnimoraAdditions.h"
 #include "Platform/Archive.h"
-#include "Platform/UI/InputMapping.h"
+#include "Platform/InputCodes.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
 #include "Platform/PlayerFlavour.h"

@@ -4,7 +4,7 @@
 #include "tests/TestSupport.h"
 #include "Classes/Paths/GVGLPath.h"
 
-#include "Platform/UI/InputMapping.h"
+#include "Platform/InputCodes.h"
 #include "tests/Paths/PathsTestSupport.h"
 
 #include <cmath>

@@ -8,6 +8,7 @@
 // it should stay well under one 60 Hz frame (16.7 ms).
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Objects/GVCastClasses.h"
+#include "Classes/Paths/PathCastClasses.h"
 #include "Classes/Paths/GVGLPath.h"
 #include "Platform/BezierPath.h"
 
@@ -79,7 +80,8 @@ BezierPath waveCurves()
 
 std::unique_ptr<GVSprite> makePathSprite()
 {
-    RegisterBuiltInCastClasses();
+    RegisterObjectCastClasses();
+    RegisterPathCastClasses();
     Dict cast{{"className", "GVGLPath"}, {"mPathProfileKind", 1}, {"mPathsArray", Array{waveNodes()}}};
     Dict sprite{{"start", 0}, {"duration", kFrames}, {"castDict", cast}};
     return GVSprite::Create(nullptr, sprite);

@@ -137,7 +137,7 @@ struct Stage {
         if (!gl.open())
             return false;
 
-        RegisterBuiltInCastClasses();
+        RegisterObjectCastClasses();
         Array items;
         for (const Kind& k : kKinds)
             for (int i = 0; i < kPerKind; ++i)

@@ -6,6 +6,7 @@
 // With a display, a third figure adds that first draw (buffer fill, list
 // compilation, one replay of the three faces) to the build.
 #include "Classes/Objects/GVCastClasses.h"
+#include "Classes/Paths/PathCastClasses.h"
 #include "Classes/Objects/GVCastRegistry.h"
 #include "Classes/Objects/GVGLTexture.h"
 #include "Classes/Paths/GVGL3DText.h"
@@ -40,7 +41,8 @@ ANAttributedString text200()
 
 std::unique_ptr<GVGLObject> makeText()
 {
-    RegisterBuiltInCastClasses();
+    RegisterObjectCastClasses();
+    RegisterPathCastClasses();
     const ANAttributedString text = text200();
     Dict cast{{QStringLiteral("className"), Value(QStringLiteral("GVGL3DText"))},
               {QStringLiteral("g3DStringData"), Value(text.RTFDFromRange(text.fullRange()))}};

@@ -32,8 +32,10 @@ GVGLManager::GVGLManager(ANDocumentHost* mainObj, QObject* parent)
     : QObject(parent)
     , m_mMainObj(mainObj)
 {
-    // Documents can only create casts of the classes this build registers.
-    RegisterBuiltInCastClasses();
+    // Documents can only create casts of registered classes: the object
+    // kinds here; the path kinds and the stage's camera and light are
+    // registered by their own folders (at launch, and by each stage view).
+    RegisterObjectCastClasses();
     // Settings the preferences carry for every new document.
     if (const platform::Dict* prefs = Preferences()) {
         const platform::Value& stage = platform::dictGet(*prefs, ANKeys::gCurrDocStageSize);

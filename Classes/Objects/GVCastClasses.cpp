@@ -19,12 +19,8 @@
 #include "Classes/Objects/GVGLStar.h"
 #include "Classes/Objects/GVGLTorus.h"
 #include "Classes/Objects/GVGLTube.h"
-#include "Classes/Paths/GVGL3DText.h"
-#include "Classes/Paths/GVGLPath.h"
-#include "Classes/Paths/GVGLPathExtrude.h"
-#include "Classes/Paths/GVGLPathRevolve.h"
 
-void RegisterBuiltInCastClasses()
+void RegisterObjectCastClasses()
 {
     if (!GVCastRegistry::castClass(QStringLiteral("GVGLGroup")))
         GVGLGroup::RegisterCastClass();
@@ -42,14 +38,6 @@ void RegisterBuiltInCastClasses()
     }
     if (!GVCastRegistry::castClass(QStringLiteral("GVGLChart")))
         GVGLChart::RegisterCastClass();
-    if (!GVCastRegistry::castClass(QStringLiteral("GVGLPath")))
-        GVGLPath::RegisterCastClass();
-    if (!GVCastRegistry::castClass(QStringLiteral("GVGLPathExtrude")))
-        GVGLPathExtrude::RegisterCastClass();
-    if (!GVCastRegistry::castClass(QStringLiteral("GVGLPathRevolve")))
-        GVGLPathRevolve::RegisterCastClass();
-    if (!GVCastRegistry::castClass(QStringLiteral("GVGL3DText")))
-        GVGL3DText::RegisterCastClass();
     if (!GVCastRegistry::castClass(QStringLiteral("GVGL2DCounter")))
         GVGL2DCounter::RegisterCastClass();
     if (!GVCastRegistry::castClass(QStringLiteral("GVGLText")))
@@ -62,6 +50,4 @@ void RegisterBuiltInCastClasses()
         GVGLObj::RegisterCastClass();
     if (!GVCastRegistry::castClass(QStringLiteral("GVGL3DS")))
         GVGL3DS::RegisterCastClass();
-    // The mesh, camera and light kinds join here as
-    // their classes are built.
 }

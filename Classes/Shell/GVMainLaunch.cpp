@@ -11,6 +11,7 @@
 #include "Classes/Stage/GVGLView.h"
 #include "Classes/Shell/SingleInstance.h"
 #include "Classes/Shell/NotBuiltCommands.h"
+#include "Classes/Paths/PathCastClasses.h"
 #include "Platform/Tags.h"
 #include <QAbstractButton>
 #include "Classes/Document/AnimoraAdditions.h"
@@ -235,6 +236,9 @@ void GVMain::applicationDidFinishLaunching()
         });
         return view;
     });
+    // The path kinds register with their folder; the document controller
+    // registers the object kinds and every stage view the camera and light.
+    RegisterPathCastClasses();
     if (!m_mDocObj) {
         mOwned->docObj = std::make_unique<GVGLManager>(this);
         m_mDocObj = mOwned->docObj.get();

@@ -10,6 +10,7 @@
 #include "Classes/Document/GVPreferences.h"
 #include "Classes/Objects/ANBackground.h"
 #include "Classes/Objects/GVCastClasses.h"
+#include "Classes/Paths/PathCastClasses.h"
 #include "Platform/Archive.h"
 #include "Platform/PropertyList.h"
 #include "tests/Document/TestDocumentHost.h"
@@ -29,7 +30,8 @@ using platform::Value;
 struct Editor {
     Editor()
     {
-        RegisterBuiltInCastClasses();
+        RegisterObjectCastClasses();
+        RegisterPathCastClasses();
         gManageDocumentWindows = false;
         prefs.mPrefDict()[QStringLiteral("expSaveQuickLookPreview")] = false;
         host.setMANUtilObj(&util);

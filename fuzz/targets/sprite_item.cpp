@@ -9,6 +9,7 @@
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Objects/GVCastClasses.h"
+#include "Classes/Paths/PathCastClasses.h"
 #include "Platform/Archive.h"
 #include "Platform/PropertyList.h"
 #include "tests/Document/TestDocumentHost.h"
@@ -22,7 +23,8 @@ using platform::Value;
 struct Host {
     Host()
     {
-        RegisterBuiltInCastClasses();
+        RegisterObjectCastClasses();
+        RegisterPathCastClasses();
         host.setMANUtilObj(&util);
     }
     modeltest::TestDocumentHost host;

@@ -13,6 +13,7 @@
 #include "Classes/Inspector/GVBeziers.h"
 #include "Classes/Inspector/GVInspector.h"
 #include "Classes/Objects/GVCastClasses.h"
+#include "Classes/Paths/PathCastClasses.h"
 #include "Classes/Stage/StageCastClasses.h"
 #include "Classes/Timeline/GVSprites.h"
 #include "Platform/UndoManager.h"
@@ -34,7 +35,8 @@ class FactoryHostTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        RegisterBuiltInCastClasses();
+        RegisterObjectCastClasses();
+        RegisterPathCastClasses();
         mMain = std::make_unique<modeltest::TestDocumentHost>();
         mUtil = std::make_unique<ANUtilities>();
         mMain->setMANUtilObj(mUtil.get());

@@ -5,8 +5,8 @@
 
 TEST(CastClasses, BuiltInClassesAreRegisteredOnceAndUnknownOnesStayClosed)
 {
-    RegisterBuiltInCastClasses();
-    RegisterBuiltInCastClasses();
+    RegisterObjectCastClasses();
+    RegisterObjectCastClasses();
     const GVCastRegistry::CastClass* group = GVCastRegistry::castClass(QStringLiteral("GVGLGroup"));
     ASSERT_NE(group, nullptr);
     // Names that are not built in never map to a factory.

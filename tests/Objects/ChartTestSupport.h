@@ -147,7 +147,7 @@ class ChartFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        RegisterBuiltInCastClasses();
+        RegisterObjectCastClasses();
         GVCastRegistry::registerCastClass<CameraCast>(kCamera);
         GVCastRegistry::registerCastClass<TextCast>(kText);
         mHost = std::make_unique<modeltest::TestDocumentHost>();

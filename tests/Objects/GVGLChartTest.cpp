@@ -133,7 +133,7 @@ TEST_F(Chart, TextsThatAreNoTableBuildNothingAndShortRowsArePadded)
         EXPECT_EQ(bar->mParams()->GetGlobalTimeFromKeyFrameIndex(3, 7), 310);
     }
     // No text at all: no chart.
-    RegisterBuiltInCastClasses();
+    RegisterObjectCastClasses();
     Dict none{{"className", Value("GVGLChart")}};
     EXPECT_EQ(GVCastRegistry::createCast(QStringLiteral("GVGLChart"), nullptr, none), nullptr);
     Dict empty{{"className", Value("GVGLChart")}, {"gChartString", Value("")}};

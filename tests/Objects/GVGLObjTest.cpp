@@ -214,7 +214,7 @@ protected:
     void SetUp() override
     {
         CastFixture::SetUp();
-        RegisterBuiltInCastClasses();
+        RegisterObjectCastClasses();
     }
 
     static std::unique_ptr<GVGLObj> Make(Dict dict)

@@ -274,7 +274,7 @@ TEST_F(GVGLObjectDictTest, ActionObjectDictionaryIsKeptAndRemovedByNull)
 
     // With the action kind, the dictionary becomes an action object that
     // writes its own dictionary back.
-    RegisterBuiltInCastClasses();
+    RegisterObjectCastClasses();
     auto attached = make<Three>(kThree, {{QStringLiteral("scriptCastDict"), script}});
     ASSERT_NE(attached->GetCastScript(), nullptr);
     const Dict written = attached->GetCastDict().at(QStringLiteral("scriptCastDict")).toDict();

@@ -28,7 +28,7 @@ protected:
     void SetUp() override
     {
         CastFixture::SetUp();
-        RegisterBuiltInCastClasses();
+        RegisterObjectCastClasses();
     }
 
     // One sprite of the class with the given channels over the base ones

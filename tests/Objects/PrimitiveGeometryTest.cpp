@@ -74,7 +74,7 @@ std::vector<KindRow> kindTable()
 
 std::unique_ptr<GVGLObject> create(const QString& className, Dict castDict = {})
 {
-    RegisterBuiltInCastClasses();
+    RegisterObjectCastClasses();
     castDict[QStringLiteral("className")] = className;
     return GVCastRegistry::createCast(className, nullptr, castDict);
 }

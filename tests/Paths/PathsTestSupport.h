@@ -105,6 +105,7 @@ inline BezierPath rectPath(double x, double y, double w, double h)
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Objects/GVCastClasses.h"
+#include "Classes/Paths/PathCastClasses.h"
 #include "Classes/Objects/GVCastRegistry.h"
 #include "Classes/Objects/GVGLObject.h"
 #include "Classes/Objects/GVTextureUnitState.h"
@@ -136,7 +137,8 @@ protected:
         mMain->setMANUtilObj(mUtil.get());
         mTimeline = std::make_unique<modeltest::TestTimeline>(mMain.get());
         mMain->setOSpritesObj(mTimeline.get());
-        RegisterBuiltInCastClasses();
+        RegisterObjectCastClasses();
+        RegisterPathCastClasses();
         GVGLObject::drawEnvironment() = GVGLObject::DrawEnvironment();
     }
     void TearDown() override

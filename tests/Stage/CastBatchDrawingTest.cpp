@@ -101,7 +101,7 @@ class CastBatchDrawingTest : public InteractionFixture {
 protected:
     void SetUp() override
     {
-        RegisterBuiltInCastClasses();
+        RegisterObjectCastClasses();
         InteractionFixture::SetUp();
         CastDrawBatch::setEnabled(true);
         checker = picture(QStringLiteral("checker.png"), QColor(230, 40, 40), QColor(40, 40, 230));

@@ -17,7 +17,7 @@ class FaceTexturePixelsTest : public StageFixture {
 protected:
     void SetUp() override
     {
-        RegisterBuiltInCastClasses();
+        RegisterObjectCastClasses();
         StageFixture::SetUp();
     }
 

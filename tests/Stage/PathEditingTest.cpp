@@ -8,6 +8,7 @@
 #include "Classes/Document/ANSpriteAnimation.h"
 #include "Classes/Document/ANUndo.h"
 #include "Classes/Objects/GVCastClasses.h"
+#include "Classes/Paths/PathCastClasses.h"
 #include "Classes/Paths/GVGLPath.h"
 #include "Classes/Stage/GVTimeScrubGesture.h"
 #include "Platform/UndoManager.h"
@@ -68,7 +69,8 @@ protected:
     void SetUp() override
     {
         StageFixture::SetUp();
-        RegisterBuiltInCastClasses();
+        RegisterObjectCastClasses();
+        RegisterPathCastClasses();
         mUndo = std::make_unique<ANUndo>(mMain.get());
         mMain->setMANUndoObj(mUndo.get());
         // As in the application: one undo group per pass of the event loop.

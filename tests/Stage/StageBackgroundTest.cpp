@@ -86,7 +86,7 @@ TEST_F(StageBackgroundTest, ASingleColourBecomesTheClearColourOfTheViews)
 TEST_F(StageBackgroundTest, OneOfEachPrimitiveOnAGradient)
 {
     STAGE_REQUIRE_GL(view);
-    RegisterBuiltInCastClasses();
+    RegisterObjectCastClasses();
     // Class, cast kind and the shape channels that make each kind show
     // from the front.
     const struct {

@@ -44,7 +44,7 @@ protected:
         InteractionFixture::SetUp();
         if (HasFatalFailure())
             return;
-        RegisterBuiltInCastClasses();
+        RegisterObjectCastClasses();
         mMain->setMInspectorObj(&list);
         view->setMBackgroundObj(mBackground.get());
         // Larger than the view: as the background's map it covers it.

@@ -109,6 +109,9 @@ public:
     ANStageView* mView() const { return m_mView; }
     ANStageView* mWorkingGLView() const { return m_mWorkingGLView; }
     void setMWorkingGLView(ANStageView* view) { m_mWorkingGLView = view; }
+    // x and y of the pen's 3D point, shared by the document's stage views
+    // (each view sets the two axes it shows; z is the stage cursor depth).
+    float* mStageMouseXY() { return m_mStageMouseXY; }
     ANStageView* mDrawingGLView() const { return m_mDrawingGLView; }
     void setMDrawingGLView(ANStageView* view) { m_mDrawingGLView = view; }
     const std::vector<ANStageView*>& mGLViewsArray() const { return m_mGLViewsArray; }
@@ -553,6 +556,7 @@ private:
     ANStageView* m_mView = nullptr;
     ANStageView* m_mDrawingGLView = nullptr;
     ANStageView* m_mWorkingGLView = nullptr;
+    float m_mStageMouseXY[2] = {0.0f, 0.0f};
     ANStageView* m_mGLViews[4]{};
     std::vector<ANStageView*> m_mGLViewsArray;
     std::function<void(ANStageView*)> mViewDrawer;

@@ -5,16 +5,6 @@
 #include <QInputEvent>
 
 namespace {
-// The input event being delivered after the controller let it pass. Qt
-// delivers a window-system event to the window first, which hands the same
-// input (same type and time stamp) on to a widget; that second delivery is
-// not looked at again.
-struct Delivery {
-    int type = 0;
-    quint64 timestamp = 0;
-};
-thread_local Delivery* gCurrentDelivery = nullptr;
-
 quint64 timestampOf(QEvent* event)
 {
     if (auto* input = dynamic_cast<QInputEvent*>(event))
@@ -52,8 +42,9 @@ bool ANApp::ShouldRoute(QObject* receiver, QEvent* event)
     // as coming from the window system; it is looked at all the same.
     if (!event->spontaneous() && event->type() != QEvent::ShortcutOverride)
         return false;
-    if (gCurrentDelivery && gCurrentDelivery->type == event->type()
-        && gCurrentDelivery->timestamp == timestampOf(event))
+    const auto* app = qobject_cast<const ANApp*>(QCoreApplication::instance());
+    if (const Delivery* current = app ? app->mCurrentDelivery : nullptr;
+        current && current->type == event->type() && current->timestamp == timestampOf(event))
         return false;
     return true;
 }
@@ -76,9 +67,9 @@ bool ANApp::notify(QObject* receiver, QEvent* event)
     if (RouteEvent(receiver, event))
         return true;
     Delivery delivery{event->type(), timestampOf(event)};
-    Delivery* outer = gCurrentDelivery;
-    gCurrentDelivery = &delivery;
+    Delivery* outer = mCurrentDelivery;
+    mCurrentDelivery = &delivery;
     const bool result = QApplication::notify(receiver, event);
-    gCurrentDelivery = outer;
+    mCurrentDelivery = outer;
     return result;
 }

@@ -23,4 +23,16 @@ public:
     // accepted, so a consumed shortcut check stops the key equivalent).
     static bool RouteEvent(QObject* receiver, QEvent* event);
     static bool IsInputEventType(int type);
+
+private:
+    // The input event being delivered after the controller let it pass. Qt
+    // delivers a window-system event to the window first, which hands the
+    // same input (same type and time stamp) on to a widget; that second
+    // delivery is not looked at again. Input is delivered on the
+    // application's thread only.
+    struct Delivery {
+        int type = 0;
+        quint64 timestamp = 0;
+    };
+    Delivery* mCurrentDelivery = nullptr;
 };

@@ -90,15 +90,10 @@ class QWidgetAction;
 extern GVMain* gMainObj;
 // False from the start of the launch until its very end.
 extern bool gLaunchFinished;
-// The stage's multisampling settings.
-extern bool gAntialiasOn;
-extern int gAntialiasSamples;
+// The most samples the stage's multisampling may use (the stage view
+// declares gAntialiasOn and gAntialiasSamples, and the cross cursor's
+// gStageCursorDepth and gStageCursorLastY).
 extern int gAntialiasMaxSamples;
-// The stage's cross cursor (its position, gStageCursorPoint, is kept with
-// the geometry helpers): its depth, moved with Option held, and the
-// pointer's previous y.
-extern float gStageCursorDepth;
-extern float gStageCursorLastY;
 // Player settings ("PlayerDict.plist") are in force, and their full-screen
 // request.
 extern bool gPlayerSettingsOn;

@@ -49,6 +49,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class ANBackground;
@@ -82,8 +83,9 @@ extern float gStageClearColor[4];
 // the inspector set them).
 extern bool gAntialiasOn;
 extern int gAntialiasSamples;
-// The stage's 3D cursor depth and the last mouse height that moved it (the
-// event routing moves them).
+// The stage's 3D cross cursor (its position, gStageCursorPoint, is kept
+// with the geometry helpers): its depth, moved with Option held, and the
+// pointer's previous y (the event routing moves them).
 extern float gStageCursorDepth;
 extern float gStageCursorLastY;
 // The point of a pick, in viewport pixels (origin bottom left), and the
@@ -376,9 +378,6 @@ public:
     // A Qt mouse event as the path reads it: GL window coordinates, the
     // click count, the mapped modifiers and the application's tool.
     GVGLPath::PathMouseInput PathMouseInputFromEvent(const QMouseEvent* event) const;
-    // The shared 3D mouse point of the stage views (its z is the stage
-    // cursor depth).
-    static const float* StageMousePoint3D();
 
     // ---- view states (GVGLViewCameras.cpp)
     platform::Dict GetCamerasDict() const override;
@@ -590,6 +589,11 @@ private:
     std::unique_ptr<GVStageGesture> mGesture;
     // The first drag event after a press starts the drag dispatch once.
     bool mDragDispatched = false;
+    // The press of this view's current click when it fell on a handle icon:
+    // the handle drag that follows starts from there.
+    std::optional<QPointF> mHandlePress;
+    // The pen's x and y when the view has no document.
+    float mStageMouseXY[2] = {0.0f, 0.0f};
     QTimer* mEndScrollWheelTimer = nullptr;
     GVDragRect* m_mZoomMarker = nullptr;
     int m_mLastCameraSelected = 0;

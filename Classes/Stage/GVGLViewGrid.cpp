@@ -17,7 +17,6 @@
 #include <cmath>
 #include <initializer_list>
 
-extern float gStageCursorDepth;
 
 namespace {
 

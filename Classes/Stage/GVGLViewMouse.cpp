@@ -37,6 +37,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <utility>
 
 bool gWorkingViewChanged = false;
 GVSprite* gFirstClickSprite = nullptr;
@@ -152,6 +153,7 @@ void GVGLView::mouseDown(QMouseEvent* event)
     if (m_mDocObj)
         m_mDocObj->setMWorkingGLView(this);
     mDragDispatched = false;
+    mHandlePress.reset();
     if (rightPress)
         mRightMouseIsDown = true;
     else
@@ -168,7 +170,7 @@ void GVGLView::mouseDown(QMouseEvent* event)
         }
         // The selected fixed light's icons take the press before the scene.
         if (m_mStaticLightsObj && m_mStaticLightsObj->ClickedOnSourceIcon(event->position(), this)) {
-            GVHandleDragGesture::NotePress(this, event->position());
+            mHandlePress = event->position();
             return;
         }
         if (isCameraChar(held)) {
@@ -211,14 +213,14 @@ void GVGLView::mouseDown(QMouseEvent* event)
             for (GVGLCamera* camera : selectedCameras()) {
                 if (camera->ClickedOnEyeIcon(event->position(), this)
                     || camera->ClickedOnTargetIcon(event->position(), this)) {
-                    GVHandleDragGesture::NotePress(this, event->position());
+                    mHandlePress = event->position();
                     return;
                 }
             }
             for (GVGLLight* light : selectedLights()) {
                 if (light->ClickedOnEyeIcon(event->position(), this)
                     || light->ClickedOnTargetIcon(event->position(), this)) {
-                    GVHandleDragGesture::NotePress(this, event->position());
+                    mHandlePress = event->position();
                     return;
                 }
             }
@@ -474,7 +476,7 @@ void GVGLView::mouseDragged(QMouseEvent* event)
     const bool cameraCurrent = !selectedCameras().empty();
     if (cameraCurrent || !selectedLights().empty()
         || (m_mStaticLightsObj && m_mStaticLightsObj->GetSelectedLightDict())) {
-        if (std::unique_ptr<GVHandleDragGesture> handle = GVHandleDragGesture::Begin(this, at)) {
+        if (std::unique_ptr<GVHandleDragGesture> handle = GVHandleDragGesture::Begin(this, std::exchange(mHandlePress, std::nullopt).value_or(at))) {
             setGesture(std::move(handle));
             mGesture->mouseDragged(at, event->buttons(), event->modifiers());
             return;

@@ -14,7 +14,6 @@
 
 #include <algorithm>
 
-extern int gAntialiasSamples;
 
 namespace {
 

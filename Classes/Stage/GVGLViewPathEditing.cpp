@@ -19,23 +19,7 @@
 
 #include <cmath>
 
-extern float gStageCursorDepth;
 
-namespace {
-
-// x and y of the shared 3D mouse point; its z is gStageCursorDepth.
-float gStageMouseXY[2] = {0.0f, 0.0f};
-
-} // namespace
-
-const float* GVGLView::StageMousePoint3D()
-{
-    static float point[3];
-    point[0] = gStageMouseXY[0];
-    point[1] = gStageMouseXY[1];
-    point[2] = gStageCursorDepth;
-    return point;
-}
 
 GVGLPath* GVGLView::CurrentPathObject() const
 {
@@ -94,7 +78,10 @@ void GVGLView::AddToMouseDepth(float dz)
 
 void GVGLView::CalculateMouseCoordinatesOnPerspectiveProjection(float out[3])
 {
-    float point[3] = {gStageMouseXY[0], gStageMouseXY[1], gStageCursorDepth};
+    // The pen's point is shared by the document's views; a view without a
+    // document keeps its own.
+    float* xy = m_mDocObj ? m_mDocObj->mStageMouseXY() : mStageMouseXY;
+    float point[3] = {xy[0], xy[1], gStageCursorDepth};
     const double mx = gStageCursorPoint.x();
     const double my = gStageCursorPoint.y();
     const bool inside = mx >= 0 && my >= 0 && mx <= m_mViewportWidth && my <= m_mViewportHeight;
@@ -154,8 +141,8 @@ void GVGLView::CalculateMouseCoordinatesOnPerspectiveProjection(float out[3])
             }
         }
     }
-    gStageMouseXY[0] = point[0];
-    gStageMouseXY[1] = point[1];
+    xy[0] = point[0];
+    xy[1] = point[1];
     gStageCursorDepth = point[2];
     out[0] = point[0];
     out[1] = point[1];

@@ -18,22 +18,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-// The last press on a handle icon: its view and place.
-const GVGLView* gHandlePressView = nullptr;
-QPointF gHandlePress;
-} // namespace
-
-void GVHandleDragGesture::NotePress(GVGLView* view, const QPointF& press)
+std::unique_ptr<GVHandleDragGesture> GVHandleDragGesture::Begin(GVGLView* view, const QPointF& press)
 {
-    gHandlePressView = view;
-    gHandlePress = press;
-}
-
-std::unique_ptr<GVHandleDragGesture> GVHandleDragGesture::Begin(GVGLView* view, const QPointF& dragged)
-{
-    const QPointF press = view && view == gHandlePressView ? gHandlePress : dragged;
-    gHandlePressView = nullptr;
     // The selected fixed light's icons lie over everything else.
     if (GVStaticLights* lights = view ? view->mStaticLightsObj() : nullptr) {
         const int handle = lights->IconAtPoint(press, view);

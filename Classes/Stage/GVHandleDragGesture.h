@@ -24,12 +24,10 @@ class GVStaticLights;
 
 class GVHandleDragGesture : public GVStageGesture {
 public:
-    // The view's press fell on a handle icon; the drag that follows starts
-    // from there.
-    static void NotePress(GVGLView* view, const QPointF& press);
-    // The drag of the handle under the press (the noted one of this view,
-    // else `press`), or null when it is on no icon of the selected fixed
-    // light nor of a selected camera or light object.
+    // The drag of the handle under `press` (the view keeps the press that
+    // fell on a handle icon; else the first drag point), or null when it
+    // is on no icon of the selected fixed light nor of a selected camera
+    // or light object.
     static std::unique_ptr<GVHandleDragGesture> Begin(GVGLView* view, const QPointF& press);
     ~GVHandleDragGesture() override;
 

@@ -144,6 +144,29 @@ TEST_F(HandleDragTest, AClickWithoutMotionAndAReleaseOutsideTheView)
     EXPECT_EQ(undo()->undoActionName(), QStringLiteral("Change Camera Eye"));
 }
 
+TEST_F(HandleDragTest, APressOnAnIconCountsForItsOwnClickOnly)
+{
+    STAGE_REQUIRE_GL(view);
+    openCamera();
+    // A click on the eye, then a drag from empty stage: the drag starts
+    // from its own press, not from the earlier one on the icon.
+    click(at(100, 50));
+    press(at(0, -80));
+    moveTo(at(10, -80));
+    moveTo(at(40, -90));
+    EXPECT_EQ(dynamic_cast<GVHandleDragGesture*>(view->activeGesture()), nullptr);
+    release(at(40, -90));
+    EXPECT_FLOAT_EQ(eye()[0], 100.0f);
+    EXPECT_FLOAT_EQ(eye()[1], 50.0f);
+    EXPECT_FALSE(undo()->canUndo());
+    // The next press on the icon drags it again.
+    press(at(100, 50));
+    moveTo(at(110, 50));
+    ASSERT_NE(dynamic_cast<GVHandleDragGesture*>(view->activeGesture()), nullptr);
+    release(at(110, 50));
+    EXPECT_NEAR(eye()[0], 110.0f, 1.01f);
+}
+
 TEST_F(HandleDragTest, AHeldAxisKeyPutsTheOtherAxesBack)
 {
     STAGE_REQUIRE_GL(view);

@@ -159,7 +159,11 @@ TEST_F(HandleDragTest, APressOnAnIconCountsForItsOwnClickOnly)
     EXPECT_FLOAT_EQ(eye()[0], 100.0f);
     EXPECT_FLOAT_EQ(eye()[1], 50.0f);
     EXPECT_FALSE(undo()->canUndo());
-    // The next press on the icon drags it again.
+    // The next press on the icon (the empty press may have cleared the
+    // selection) drags it again.
+    gSpritesSelectedSprite = mCamSprite;
+    view->drawRect(QRect());
+    settle();
     press(at(100, 50));
     moveTo(at(110, 50));
     ASSERT_NE(dynamic_cast<GVHandleDragGesture*>(view->activeGesture()), nullptr);

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 
+#include <lib3ds/chunk.h>
 #include <lib3ds/file.h>
 #include <lib3ds/io.h>
 #include <lib3ds/material.h>
@@ -145,6 +146,26 @@ struct MemoryIo {
     static size_t Write(void*, const void*, size_t) { return 0; }
 };
 
+// lib3ds 1.3 indents its debugging output in a static buffer of 128
+// bytes: each chunk it starts adds two spaces, each chunk it ends takes
+// them off, and a read that fails part way never takes them off. A few
+// dozen failed reads in one process overflow the buffer (the program
+// aborts). The buffer is found from the instruction of
+// lib3ds_chunk_read_end that loads its address, checked byte for byte,
+// and emptied after every read; a lib3ds built otherwise gets no reset.
+void ResetLib3dsChunkLevel()
+{
+    const auto* code = reinterpret_cast<const unsigned char*>(&lib3ds_chunk_read_end);
+    // mov %rdi,%r8; mov %rsi,%rdi; lea disp32(%rip),%rsi
+    static constexpr unsigned char kLoad[] = {0x49, 0x89, 0xf8, 0x48, 0x89, 0xf7, 0x48, 0x8d, 0x35};
+    if (std::memcmp(code, kLoad, sizeof kLoad) != 0)
+        return;
+    int32_t displacement;
+    std::memcpy(&displacement, code + sizeof kLoad, 4);
+    char* level = reinterpret_cast<char*>(const_cast<unsigned char*>(code + sizeof kLoad + 4 + displacement));
+    level[0] = '\0';
+}
+
 } // namespace
 
 bool GVGL3DS::LoadSurfacesFrom3DSFile(const QString& path)
@@ -168,6 +189,7 @@ bool GVGL3DS::LoadSurfacesFrom3DSFile(const QString& path)
                                  MemoryIo::Write);
     Lib3dsFile* file = io ? lib3ds_file_new() : nullptr;
     const bool read = file && lib3ds_file_read(file, io);
+    ResetLib3dsChunkLevel();
     if (io)
         lib3ds_io_free(io);
     if (!read || source.blown) {

@@ -253,3 +253,19 @@ TEST_F(Model3DSCheck, EveryByteOfAGoodModelSpoiledIsRefusedOrReadSoundly)
     EXPECT_GT(refused, 0);
     EXPECT_GT(read, 0);
 }
+
+TEST_F(Model3DSCheck, ManyReadsFailingInsideLib3dsInOneProcess)
+{
+    // lib3ds stops part way through this one (a chunk of no length in a
+    // material runs its reads out) and, left alone, keeps a little of its
+    // debugging indentation each time, until it overflows and aborts.
+    const QByteArray model = Model3DS(Quad3DSMesh("quad") + Material3DSChunk("RED", Chunk3DS(0x0011, QByteArray(3, 'x'), 0)),
+                                      ObjectNode3DS(0, 0xFFFF, "quad"));
+    for (int i = 0; i < 200; ++i) {
+        auto obj = Import(model);
+        ASSERT_NE(obj, nullptr);
+        ASSERT_FALSE(obj->LoadError().isEmpty()) << i;
+    }
+    auto good = Import(QuadModel3DS());
+    EXPECT_EQ(good->mTotSurfaces(), 1);
+}

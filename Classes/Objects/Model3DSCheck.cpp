@@ -79,6 +79,10 @@ private:
         while (p < end) {
             if (end - p < 6)
                 return refuse(QStringLiteral("a chunk header at %1 is cut short").arg(p));
+            // lib3ds ends a parent's loop at a chunk id of 0: what follows
+            // is never read, so it is not looked at here either.
+            if (u16(p) == 0)
+                return true;
             const uint32_t size = u32(p + 2);
             if (size < 6 || size > static_cast<uint64_t>(end - p))
                 return refuse(QStringLiteral("chunk 0x%1 at %2 does not fit in its parent")

@@ -89,6 +89,12 @@ std::vector<HostileCase> HostileModels()
         {"a node chain deeper than the bound", Chain(model3ds::kMaxNodeDepth + 2), "deeper"},
         {"a node without a header", Model3DS(quad, Chunk3DS(0xB002, Chunk3DS(0xB030, QByteArray(2, '\0')))),
          "header"},
+        // lib3ds stops reading the node at the chunk of id 0 and never sees
+        // its header: the node keeps lib3ds's default parent, itself.
+        {"a node whose header follows a chunk of id 0",
+         Model3DS(quad, Chunk3DS(0xB002, Chunk3DS(0x0000, QByteArray(2, '\0'))
+                                             + ObjectNode3DS(-1, 0xFFFF, "quad").mid(6))),
+         "header"},
         // lib3ds allocates 60000 points and reads them past the chunk and the file.
         {"points claimed past their chunk", Model3DS(Mesh3DSChunk("quad", PointArray3DS(2, 60000)
                                                                                + FaceArray3DS({{0, 1, 1}})),

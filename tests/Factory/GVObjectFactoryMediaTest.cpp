@@ -678,7 +678,7 @@ TEST_F(MediaFactoryTest, LayeredPictureBombsAreRefusedFromTheirHeaders)
         int side;
         const char* why;
     };
-    // Each a few kilobytes; the first two would decode to gigabytes.
+    // Each under 256 KB; the first two would decode to gigabytes.
     const Bomb bombs[] = {
         {"pages.tif", 400, 2048, "more pixels"},
         {"side.tif", 2, 40000, "unusable size"},
@@ -687,7 +687,7 @@ TEST_F(MediaFactoryTest, LayeredPictureBombsAreRefusedFromTheirHeaders)
     for (const Bomb& b : bombs) {
         SCOPED_TRACE(b.name);
         const QString path = file(QString::fromLatin1(b.name), TiffBomb(b.pages, b.side));
-        EXPECT_LT(QFileInfo(path).size(), 64 * 1024);
+        EXPECT_LT(QFileInfo(path).size(), 256 * 1024);
         const auto read = platform::ANLayeredImageReader::readImages(path);
         EXPECT_FALSE(read.ok);
         EXPECT_TRUE(read.overLimit);

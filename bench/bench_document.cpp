@@ -5,6 +5,8 @@
 // before it is measured.
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/ANBezierPath.h"
+#include "Classes/Document/ANDocumentBudget.h"
+#include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Objects/GVCastRegistry.h"
 #include "Classes/Objects/GVGLObject.h"
@@ -23,6 +25,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <plist/plist.h>
@@ -250,6 +253,88 @@ void BM_LibplistFullDecodeDistinctCurves(benchmark::State& state)
     libplistFullDecode(state, setup().distinctBytes);
 }
 BENCHMARK(BM_LibplistFullDecodeDistinctCurves)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
+
+// Hand-made documents just under the open-time limits, the worst a small
+// file may ask for: curves whose handles reach far out, flattening into
+// just fewer points than ANDocumentBudget allows (a few kilobytes), and
+// sprites whose tables come to just under the table limit. Each must open
+// in under two seconds; the file size and the counts are reported.
+Dict budgetTree(const ANUtilities& util, bool tables)
+{
+    Array items;
+    if (tables) {
+        // One channel per sprite of kMaxFrames entries, as many sprites as fit.
+        const long long frames = static_cast<long long>(GVSprite::kMaxFrames);
+        const long long sprites = ANDocumentBudget::kMaxTableFloats / (frames + 1);
+        for (long long i = 0; i < sprites; ++i) {
+            platform::BezierPath path;
+            path.moveToPoint(QPointF(0, 0));
+            path.lineToPoint(QPointF(frames, 1));
+            Dict time{{util.TimeKeyFromIndex(0), platform::archive::encodeBezierPath(path)}};
+            Dict sprite{{"start", 0}, {"duration", static_cast<double>(frames)}, {"castDict", Dict{{"className", kCast}}},
+                        {"gTimeDict", time}};
+            items.emplace_back(Dict{{"kind", 4}, {"name", QStringLiteral("T%1").arg(i)}, {"onOff", true},
+                                    {"spriteDict", sprite}});
+        }
+    } else {
+        // Curves flattening into the deepest subdivision, one after another.
+        const auto curvePath = [](int segments) {
+            platform::BezierPath path;
+            path.moveToPoint(QPointF(0, 0));
+            for (int k = 0; k < segments; ++k)
+                path.curveToPoint(QPointF(3.0 * (k + 1), 0), QPointF(3.0 * k + 1, 1e6), QPointF(3.0 * k + 2, -1e6));
+            return path;
+        };
+        const long long perSegment = curvePath(1).flattenedElementCount(ANBezierPath::kBakeFlatness, 1LL << 40) - 1;
+        long long left = ANDocumentBudget::kMaxFlattenedPoints - 1000;
+        int sprite = 0;
+        while (left > perSegment + 1) {
+            Dict time;
+            for (int ch = 0; ch < 6 && left > perSegment + 1; ++ch) {
+                const int segments = static_cast<int>(std::min<long long>(64, (left - 1) / perSegment));
+                time[util.TimeKeyFromIndex(ch)] = platform::archive::encodeBezierPath(curvePath(segments));
+                left -= 1 + segments * perSegment;
+            }
+            Dict sp{{"start", 0}, {"duration", 300}, {"castDict", Dict{{"className", kCast}}}, {"gTimeDict", time}};
+            items.emplace_back(Dict{{"kind", 4}, {"name", QStringLiteral("C%1").arg(sprite++)}, {"onOff", true},
+                                    {"spriteDict", sp}});
+        }
+    }
+    return Dict{{"onOff", true}, {"checkBoxEnabled", true}, {"subItems", std::move(items)}};
+}
+
+void BM_OpenDocumentAtTheBudget(benchmark::State& state)
+{
+    const bool tables = state.range(0) == 1;
+    Setup& s = setup();
+    const Dict tree = budgetTree(*s.util, tables);
+    const ANDocumentBudget::Cost cost = ANDocumentBudget::MeasureTree(tree);
+    if (!cost.withinLimits()) {
+        state.SkipWithError("the hand-made document is over the budget");
+        return;
+    }
+    const QString file = s.dir.path() + (tables ? QStringLiteral("/Tables/Tables.anm") : QStringLiteral("/Curves/Curves.anm"));
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    if (!s.sprites->LoadSpritesDict(tree) || !s.doc->SaveFileTo(file)) {
+        state.SkipWithError("the hand-made document cannot be saved");
+        return;
+    }
+    s.doc->mAnimationObj()->ReleaseRender();
+    s.sprites->LoadSpritesDict(Dict{{"subItems", Array{}}});
+    for (auto _ : state) {
+        const bool ok = s.doc->OpenFile(file, nullptr);
+        if (!ok)
+            state.SkipWithError("the document at the budget did not open");
+        state.PauseTiming();
+        s.doc->mAnimationObj()->ReleaseRender();
+        s.sprites->LoadSpritesDict(Dict{{"subItems", Array{}}});
+        state.ResumeTiming();
+    }
+    state.counters["fileBytes"] = static_cast<double>(QFileInfo(file).size());
+    state.counters["tableFloats"] = static_cast<double>(cost.tableFloats);
+    state.counters["flattenedPoints"] = static_cast<double>(cost.flattenedPoints);
+}
+BENCHMARK(BM_OpenDocumentAtTheBudget)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 

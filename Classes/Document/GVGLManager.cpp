@@ -68,11 +68,11 @@ GVGLManager::GVGLManager(ANDocumentHost* mainObj, QObject* parent)
     InitOpenGLResources();
 }
 
-GVGLManager::~GVGLManager()
+void GVGLManager::LetGoOfWindows()
 {
-    GVLightUnits::Forget(this);
-    if (m_mAnimationObj)
-        m_mAnimationObj->ReleaseRender();
+    if (mLetGoOfWindows)
+        return;
+    mLetGoOfWindows = true;
     if (ANTimelineSink* sprites = mSpritesObj()) {
         sprites->SelectSprite(nullptr, false);
         // A tree whose casts hold this document's textures goes before the
@@ -80,6 +80,14 @@ GVGLManager::~GVGLManager()
         if (TreeUsesThisDocument(sprites))
             sprites->ReleaseRootNode();
     }
+}
+
+GVGLManager::~GVGLManager()
+{
+    GVLightUnits::Forget(this);
+    if (m_mAnimationObj)
+        m_mAnimationObj->ReleaseRender();
+    LetGoOfWindows();
     if (ANBackground* background = m_mMainObj ? m_mMainObj->oBackgroundObj() : nullptr;
         background && background->mDocObj() == this)
         background->EmptyBackground();

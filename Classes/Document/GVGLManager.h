@@ -94,6 +94,11 @@ public:
 
     explicit GVGLManager(ANDocumentHost* mainObj = nullptr, QObject* parent = nullptr);
     ~GVGLManager() override;
+    // Called by the host before its windows go (a quit): the selection is
+    // emptied and a tree holding this document's casts released while the
+    // timeline's views still exist; after it the controller tells the
+    // windows nothing, its destructor included.
+    void LetGoOfWindows();
 
     // ---- neighbours
     ANDocumentHost* mMainObj() const { return m_mMainObj; }
@@ -528,6 +533,7 @@ public:
 private:
     // Whether a sprite of the timeline's tree has a cast made for this document.
     bool TreeUsesThisDocument(const ANTimelineSink* sprites) const;
+    bool mLetGoOfWindows = false;
     struct LoadedDocument;
     void InitOpenGLResources();
     void ReleaseOpenGLResources();

@@ -209,6 +209,9 @@ private:
 
     MediaServices mMediaServices;
     bool mSplittingLayers = false;
+    // Set by ImportLayeredPicture when the file was refused for its size
+    // (the user was told): the drop adds nothing else from it.
+    bool mLayeredPictureRefused = false;
 
 public:
     // ---- end of the media block

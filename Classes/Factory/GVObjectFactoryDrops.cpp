@@ -150,6 +150,7 @@ int GVObjectFactory::CheckForImageFiles(const QStringList& paths, QStringList& o
 GVObjectFactory::DropResult GVObjectFactory::ImportDraggedFiles(const QStringList& paths, QPointF toStagePoint)
 {
     DropResult result;
+    mLayeredPictureRefused = false;
     ANUtilities* util = utilities();
     if (paths.isEmpty() || !util || !mTimeline)
         return result;
@@ -180,6 +181,8 @@ GVObjectFactory::DropResult GVObjectFactory::ImportDraggedFiles(const QStringLis
         if (split && (layered == QLatin1String("psd") || layered == QLatin1String("tif")
                       || layered == QLatin1String("tiff")))
             item = AllImagesInFilePSD(pictures.first());
+        if (!item && mLayeredPictureRefused)
+            return result;
         if (!item)
             item = NewRectangleWithImageFiles(pictures);
     } else if (ext == QLatin1String("psd")) {
@@ -187,7 +190,7 @@ GVObjectFactory::DropResult GVObjectFactory::ImportDraggedFiles(const QStringLis
         // flattened picture on one rectangle.
         if (split)
             item = AllImagesInFilePSD(resolved);
-        if (!item)
+        if (!item && !mLayeredPictureRefused)
             item = ImportLayeredPicture(resolved, false);
     } else if (ext == QLatin1String("rtf") || ext == QLatin1String("rtfd")) {
         // A rich-text package keeps its text in "TXT.rtf".
@@ -238,6 +241,7 @@ GVTreeNode* GVObjectFactory::AllImagesInFilePSD(const QString& path)
 
 GVTreeNode* GVObjectFactory::ImportLayeredPicture(const QString& path, bool layers)
 {
+    mLayeredPictureRefused = false;
     // A layer file is imported as a single picture: never split again.
     if (mSplittingLayers || !mTimeline)
         return nullptr;
@@ -249,6 +253,11 @@ GVTreeNode* GVObjectFactory::ImportLayeredPicture(const QString& path, bool laye
     if (!read.ok || read.images.size() < (layers ? 2u : 1u)) {
         if (!read.ok)
             qWarning().noquote() << QStringLiteral("Layers of %1 not read:").arg(path) << read.error;
+        if (read.overLimit) {
+            mLayeredPictureRefused = true;
+            if (ANDocumentHost* host = ANDocumentHost::shared())
+                host->AlertUser(platform::localized("The picture is too large to be added."), read.error);
+        }
         return nullptr;
     }
 

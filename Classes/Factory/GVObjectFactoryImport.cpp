@@ -1,8 +1,12 @@
 // Imports of audio files, sprite files and OBJ and 3DS models.
 #include "Classes/Factory/GVObjectFactory.h"
 
+#include "Classes/Document/ANDocumentHost.h"
 #include "Classes/Document/ANUtilities.h"
 #include "Classes/Factory/ANNewItemSink.h"
+#include "Classes/Document/GVSprite.h"
+#include "Classes/Document/GVTreeNode.h"
+#include "Classes/Objects/GVGL3DS.h"
 #include "Platform/Localization.h"
 #include "Platform/UI/UiServices.h"
 
@@ -150,5 +154,14 @@ GVTreeNode* GVObjectFactory::Import3DSFile(const QString& path)
 {
     if (!mTimeline || path.isEmpty())
         return nullptr;
-    return mTimeline->AddNewDataToSelection(Make3DSItemDict(path));
+    GVTreeNode* item = mTimeline->AddNewDataToSelection(Make3DSItemDict(path));
+    // A model that cannot be read gives an item without a mesh that keeps
+    // the file's name, as in a document; the user is told why.
+    GVSprite* sprite = item ? item->mSpriteOfItem() : nullptr;
+    if (const auto* model = sprite ? dynamic_cast<const GVGL3DS*>(sprite->mCastOfSprite()) : nullptr;
+        model && !model->LoadError().isEmpty()) {
+        if (ANDocumentHost* host = ANDocumentHost::shared())
+            host->AlertUser(platform::localized("Cannot read the model"), model->LoadError());
+    }
+    return item;
 }

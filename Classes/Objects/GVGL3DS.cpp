@@ -169,6 +169,8 @@ Dict GVGL3DS::GetCastDict() const
     d[QStringLiteral("gShiftFactorX")] = gShiftFactorX;
     d[QStringLiteral("gShiftFactorY")] = gShiftFactorY;
     d[QStringLiteral("gShiftFactorZ")] = gShiftFactorZ;
+    if (!mUnreadModelPath.isEmpty())
+        d[QStringLiteral("the3DSFilePath")] = mUnreadModelPath;
     return d;
 }
 

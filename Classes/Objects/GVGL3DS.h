@@ -57,6 +57,12 @@ public:
     // The import (GVGL3DSLoad.cpp). False, with a log line, when the file
     // cannot be read; the surfaces read so far stay.
     bool LoadSurfacesFrom3DSFile(const QString& path);
+    // Reads a model file whole and checks it before lib3ds may see it
+    // (Model3DSCheck.h). False with `why` ("cannot read the model ...")
+    // when it is refused.
+    static bool ReadModelFile(const QString& path, QByteArray* bytes, QString* why);
+    // Why the last import from a file failed; empty after a good one.
+    const QString& LoadError() const { return mLoadError; }
     void ImportNode(Lib3dsFile* file, Lib3dsNode* node);
     void LoadSurfacesFromCastDict(platform::Dict& castDict);
     void AddNormals();
@@ -99,6 +105,10 @@ private:
     std::vector<AN3DSSurface> m_m3DSSurfaces;
     std::vector<int> m_mSurfacesIndexesToGet;
     QString m3DSParentFolderPath;
+    QString mLoadError;
+    // The model file that could not be read: kept in the cast dictionary,
+    // so a later open tries it again.
+    QString mUnreadModelPath;
     // The last selected point the anchor computation met.
     int mMarkerPoint = -1;
 };

@@ -5,13 +5,16 @@
 #include "Classes/Document/ANDocumentBudget.h"
 #include "Classes/Objects/ANMeshStore.h"
 #include "Classes/Objects/GeometryHelpers.h"
+#include "Classes/Objects/Model3DSCheck.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
 
+#include <lib3ds/chunk.h>
 #include <lib3ds/file.h>
+#include <lib3ds/io.h>
 #include <lib3ds/material.h>
 #include <lib3ds/mesh.h>
 #include <lib3ds/node.h>
@@ -67,21 +70,138 @@ bool ReadOldRecords(const Value& array, std::initializer_list<const char*> keys,
 
 } // namespace
 
+bool GVGL3DS::ReadModelFile(const QString& path, QByteArray* bytes, QString* why)
+{
+    const auto refuse = [&](const QString& reason) {
+        if (why)
+            *why = QStringLiteral("cannot read the model \"%1\": %2").arg(QFileInfo(path).fileName(), reason);
+        return false;
+    };
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return refuse(QStringLiteral("there is no such file"));
+    if (info.size() > kMaxFileBytes)
+        return refuse(QStringLiteral("the file is larger than a model may be"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(file.errorString());
+    // Read once: lib3ds gets these very bytes, not the file again.
+    // The size it had a moment ago, and a byte more to see it did not grow.
+    QByteArray data = file.read(std::min(info.size(), kMaxFileBytes) + 1);
+    if (data.size() > kMaxFileBytes)
+        return refuse(QStringLiteral("the file is larger than a model may be"));
+    const model3ds::CheckResult checked = model3ds::CheckAndMend(data);
+    if (!checked.ok)
+        return refuse(checked.why);
+    if (bytes)
+        *bytes = std::move(data);
+    return true;
+}
+
+namespace {
+
+// lib3ds reads through this: the checked bytes, zeros past their end, and
+// a fuse on the bytes read, so that no structure the check missed can keep
+// it reading (its chunk loops end on a chunk id of 0).
+struct MemoryIo {
+    const QByteArray* bytes = nullptr;
+    long long pos = 0;
+    long long budget = 0;
+    bool failed = false;
+    bool blown = false;
+
+    static Lib3dsBool Error(void* self) { return static_cast<MemoryIo*>(self)->failed; }
+    static long Seek(void* self, long offset, Lib3dsIoSeek origin)
+    {
+        MemoryIo* io = static_cast<MemoryIo*>(self);
+        const long long base = origin == LIB3DS_SEEK_SET ? 0 : origin == LIB3DS_SEEK_CUR ? io->pos : io->bytes->size();
+        const long long to = base + offset;
+        if (to < 0) {
+            io->failed = true;
+            return -1;
+        }
+        io->pos = to;
+        return 0;
+    }
+    static long Tell(void* self) { return static_cast<long>(static_cast<MemoryIo*>(self)->pos); }
+    static size_t Read(void* self, void* buffer, size_t size)
+    {
+        MemoryIo* io = static_cast<MemoryIo*>(self);
+        std::memset(buffer, 0, size);
+        if (static_cast<long long>(size) > io->budget) {
+            io->budget = 0;
+            io->failed = io->blown = true;
+            return 0;
+        }
+        io->budget -= static_cast<long long>(size);
+        const long long left = std::max<long long>(0, io->bytes->size() - io->pos);
+        const size_t got = static_cast<size_t>(std::min<long long>(left, static_cast<long long>(size)));
+        if (got > 0)
+            std::memcpy(buffer, io->bytes->constData() + io->pos, got);
+        io->pos += static_cast<long long>(size);
+        if (got < size)
+            io->failed = true;
+        return got;
+    }
+    static size_t Write(void*, const void*, size_t) { return 0; }
+};
+
+// lib3ds 1.3 indents its debugging output in a static buffer of 128
+// bytes: each chunk it starts adds two spaces, each chunk it ends takes
+// them off, and a read that fails part way never takes them off. A few
+// dozen failed reads in one process overflow the buffer (the program
+// aborts). The buffer is found from the instruction of
+// lib3ds_chunk_read_end that loads its address, checked byte for byte,
+// and emptied after every read; a lib3ds built otherwise gets no reset.
+void ResetLib3dsChunkLevel()
+{
+    const auto* code = reinterpret_cast<const unsigned char*>(&lib3ds_chunk_read_end);
+    // mov %rdi,%r8; mov %rsi,%rdi; lea disp32(%rip),%rsi
+    static constexpr unsigned char kLoad[] = {0x49, 0x89, 0xf8, 0x48, 0x89, 0xf7, 0x48, 0x8d, 0x35};
+    if (std::memcmp(code, kLoad, sizeof kLoad) != 0)
+        return;
+    int32_t displacement;
+    std::memcpy(&displacement, code + sizeof kLoad, 4);
+    char* level = reinterpret_cast<char*>(const_cast<unsigned char*>(code + sizeof kLoad + 4 + displacement));
+    level[0] = '\0';
+}
+
+} // namespace
+
 bool GVGL3DS::LoadSurfacesFrom3DSFile(const QString& path)
 {
     const QFileInfo info(path);
     m3DSParentFolderPath = info.absolutePath();
-    // lib3ds reads whatever the file claims; a bound on the file is the
-    // one bound on what it allocates.
-    if (!info.isFile() || info.size() > kMaxFileBytes) {
-        qWarning("LoadSurfacesFrom3DSFile Error: Loading 3DS file failed.");
+    mLoadError.clear();
+    mUnreadModelPath = path;
+    QByteArray bytes;
+    QString why;
+    if (!ReadModelFile(path, &bytes, &why)) {
+        mLoadError = why;
+        qWarning("GVGL3DS: %s", qPrintable(why));
         return false;
     }
-    Lib3dsFile* file = lib3ds_file_load(QFile::encodeName(path).constData());
-    if (!file) {
-        qWarning("LoadSurfacesFrom3DSFile Error: Loading 3DS file failed.");
+    MemoryIo source;
+    source.bytes = &bytes;
+    // lib3ds reads a chunk header up to three times and its body once.
+    source.budget = 16LL * bytes.size() + 65536;
+    Lib3dsIo* io = lib3ds_io_new(&source, MemoryIo::Error, MemoryIo::Seek, MemoryIo::Tell, MemoryIo::Read,
+                                 MemoryIo::Write);
+    Lib3dsFile* file = io ? lib3ds_file_new() : nullptr;
+    const bool read = file && lib3ds_file_read(file, io);
+    ResetLib3dsChunkLevel();
+    if (io)
+        lib3ds_io_free(io);
+    if (!read || source.blown) {
+        if (file)
+            lib3ds_file_free(file);
+        mLoadError = QStringLiteral("cannot read the model \"%1\": %2")
+                         .arg(info.fileName(), source.blown ? QStringLiteral("it reads more than it holds")
+                                                            : QStringLiteral("the file is damaged"));
+        qWarning("GVGL3DS: %s", qPrintable(mLoadError));
         return false;
     }
+    mUnreadModelPath.clear();
     lib3ds_file_eval(file, 0.0f);
     m_m3DSSurfaces.clear();
     for (Lib3dsNode* node = file->nodes; node; node = node->next)
@@ -160,14 +280,16 @@ void GVGL3DS::ImportNode(Lib3dsFile* file, Lib3dsNode* top)
                     s.mapcoord[2 * i + k] = std::isfinite(v) ? v : 0.0f;
                 }
         }
-        // Faces naming points the mesh does not have are dropped before
-        // lib3ds computes normals over them.
+        // Faces naming points the mesh does not have were turned into
+        // point 0 three times before lib3ds read them; those, and any face
+        // naming one point three times, draw nothing and are dropped.
         const uint32_t faceCount = mesh->faceL ? mesh->faces : 0;
         uint32_t kept = 0, dropped = 0;
         bool material = false;
         for (uint32_t f = 0; f < faceCount; ++f) {
             Lib3dsFace& face = mesh->faceL[f];
-            if (face.points[0] >= points || face.points[1] >= points || face.points[2] >= points) {
+            if (face.points[0] >= points || face.points[1] >= points || face.points[2] >= points
+                || (face.points[0] == face.points[1] && face.points[1] == face.points[2])) {
                 ++dropped;
                 continue;
             }
@@ -385,8 +507,12 @@ void GVGL3DS::SetModelScale()
     float scale[3], shift[3];
     for (int k = 0; k < 3; ++k) {
         const double half = (hi[k] - lo[k]) / 2.0;
-        // A model flat across an axis is divided by 1 along it.
-        scale[k] = half > 0.0 && half <= std::numeric_limits<float>::max() ? static_cast<float>(half) : 1.0f;
+        // A model flat across an axis, or thinner than the smallest normal
+        // float (which would divide by zero once stored), is divided by 1
+        // along it.
+        scale[k] = half >= std::numeric_limits<float>::min() && half <= std::numeric_limits<float>::max()
+                       ? static_cast<float>(half)
+                       : 1.0f;
         shift[k] = static_cast<float>(-(hi[k] / 2.0 + lo[k] / 2.0));
     }
     for (AN3DSSurface& s : m_m3DSSurfaces)

@@ -66,6 +66,9 @@ GVMain::~GVMain()
     if (m_mDocObj) {
         for (int slot = 3; slot >= 0; --slot)
             delete m_mDocObj->mGLViews(slot);
+        // It goes after the windows: what it tells the timeline, it tells
+        // now.
+        m_mDocObj->LetGoOfWindows();
     }
     mOwned->preferencesWindow.reset();
     // The timeline's views belong to the timeline window: they go back

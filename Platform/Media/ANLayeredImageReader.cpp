@@ -15,7 +15,19 @@ namespace {
 void initialiseOnce()
 {
     static std::once_flag once;
-    std::call_once(once, [] { Magick::InitializeMagick(nullptr); });
+    std::call_once(once, [] {
+        Magick::InitializeMagick(nullptr);
+        // Whatever a file claims, decoding stays within these: past them
+        // ImageMagick fails the read instead of growing or using the disk.
+        using Limits = Magick::ResourceLimits;
+        Limits::memory(ANLayeredImageReader::kMaxDecodeBytes);
+        Limits::map(ANLayeredImageReader::kMaxDecodeBytes);
+        Limits::disk(0);
+        Limits::area(static_cast<MagickCore::MagickSizeType>(ANLayeredImageReader::kMaxTotalPixels));
+        Limits::width(ANLayeredImageReader::kMaxSide);
+        Limits::height(ANLayeredImageReader::kMaxSide);
+        Limits::listLength(ANLayeredImageReader::kMaxImages);
+    });
 }
 
 QImage toQImage(Magick::Image& image)
@@ -54,10 +66,55 @@ ANLayeredImageReader::Result ANLayeredImageReader::readImages(const QString& pat
         return result;
     }
     initialiseOnce();
+    const std::string spec = (coder + QFile::encodeName(QFileInfo(path).absoluteFilePath())).toStdString();
+    const QString name = QFileInfo(path).fileName();
+    const auto overLimit = [&](const QString& what) {
+        result.error = QStringLiteral("%1 %2").arg(name, what);
+        result.overLimit = true;
+        return result;
+    };
+    // The count and sizes first, from the headers alone: a small file may
+    // describe pages far larger than itself.
+    std::list<Magick::Image> pinged;
+    try {
+        Magick::ReadOptions options;
+        options.quiet(true);
+        options.imageInfo()->ping = MagickCore::MagickTrue;
+        Magick::readImages(&pinged, spec, options);
+    } catch (const Magick::Warning&) {
+    } catch (const Magick::Exception& e) {
+        // A limit met while reading the headers (the list length) is a
+        // refusal like the ones below.
+        const QString what = QString::fromLocal8Bit(e.what());
+        if (what.contains(QLatin1String("limit"), Qt::CaseInsensitive))
+            return overLimit(QStringLiteral("has more layers or pixels than a dropped picture may have (%1)").arg(what));
+        result.error = what;
+        return result;
+    }
+    if (pinged.empty()) {
+        result.error = QStringLiteral("No picture in %1").arg(path);
+        return result;
+    }
+    if (pinged.size() > static_cast<size_t>(kMaxImages))
+        return overLimit(QStringLiteral("has more than %1 layers").arg(kMaxImages));
+    long long pixels = 0;
+    for (const Magick::Image& image : pinged) {
+        if (image.columns() == 0 || image.rows() == 0 || image.columns() > size_t(kMaxSide)
+            || image.rows() > size_t(kMaxSide))
+            return overLimit(QStringLiteral("has a layer of an unusable size"));
+        pixels += static_cast<long long>(image.columns()) * static_cast<long long>(image.rows());
+    }
+    if (pixels > kMaxTotalPixels)
+        return overLimit(QStringLiteral("has more pixels than a dropped picture may have (%1 million)")
+                             .arg(pixels / 1000000));
+    pinged.clear();
+
     std::list<Magick::Image> images;
     try {
         // Warnings (unknown tags and the like) still give usable images.
-        Magick::readImages(&images, (coder + QFile::encodeName(QFileInfo(path).absoluteFilePath())).toStdString());
+        Magick::ReadOptions options;
+        options.quiet(true);
+        Magick::readImages(&images, spec, options);
     } catch (const Magick::Warning&) {
     } catch (const Magick::Exception& e) {
         result.error = QString::fromLocal8Bit(e.what());
@@ -67,17 +124,20 @@ ANLayeredImageReader::Result ANLayeredImageReader::readImages(const QString& pat
         result.error = QStringLiteral("No picture in %1").arg(path);
         return result;
     }
-    if (images.size() > static_cast<size_t>(kMaxImages)) {
-        result.error = QStringLiteral("Too many layers in %1").arg(path);
-        return result;
-    }
+    // What was decoded must be what the headers said.
+    if (images.size() > static_cast<size_t>(kMaxImages))
+        return overLimit(QStringLiteral("has more than %1 layers").arg(kMaxImages));
+    pixels = 0;
     for (const Magick::Image& image : images) {
         if (image.columns() == 0 || image.rows() == 0 || image.columns() > size_t(kMaxSide)
             || image.rows() > size_t(kMaxSide)) {
             result.error = QStringLiteral("A layer of %1 has an unusable size").arg(path);
             return result;
         }
+        pixels += static_cast<long long>(image.columns()) * static_cast<long long>(image.rows());
     }
+    if (pixels > kMaxTotalPixels)
+        return overLimit(QStringLiteral("has more pixels than a dropped picture may have"));
     try {
         for (Magick::Image& image : images) {
             Layer layer;

@@ -24,6 +24,9 @@ public:
     struct Result {
         bool ok = false;
         QString error;
+        // Refused for its size (layers, sides or pixels past the limits
+        // below); the error then begins with the file's name.
+        bool overLimit = false;
         // The whole picture's size (the first image's canvas).
         int width = 0;
         int height = 0;
@@ -31,10 +34,14 @@ public:
         std::vector<Layer> images;
     };
 
-    // Larger pictures or more images than these are refused before any
-    // pixel is copied.
+    // Larger pictures or more images than these are refused from their
+    // headers, before any pixel is decoded.
     static constexpr int kMaxSide = 32768;
     static constexpr int kMaxImages = 1024;
+    // All images of a file together (each is decoded, then copied).
+    static constexpr long long kMaxTotalPixels = 24LL * 1024 * 1024;
+    // ImageMagick's own memory for decoding.
+    static constexpr long long kMaxDecodeBytes = 256LL * 1024 * 1024;
 
     static Result readImages(const QString& path);
 };

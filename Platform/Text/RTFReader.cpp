@@ -213,6 +213,7 @@ private:
     void put(char16_t c);
     void putSpecial(char16_t c);
     void flushText();
+    void endParagraph(TextAlignment alignment);
     TextAttributes currentAttributes() const;
     std::optional<QColor> color(int index) const;
     void commitFontName();
@@ -256,6 +257,11 @@ private:
     QString mPendingText;
     TextAttributes mPendingAttributes;
     bool mAttributesDirty = true;
+    // The current paragraph's text, held until its end: a paragraph has one
+    // alignment, the one in force where it ends.
+    std::vector<std::pair<QString, TextAttributes>> mParagraph;
+    // The alignment in force at the document's closing brace.
+    std::optional<TextAlignment> mEndAlignment;
 };
 
 RTFReader::Result Parser::run()
@@ -309,6 +315,7 @@ RTFReader::Result Parser::run()
         }
     }
     flushText();
+    endParagraph(mEndAlignment.value_or(mState.alignment));
     result.truncated = !mDone;
     result.groupsTooDeep = mTooDeep;
     result.text = mBuilder.take();
@@ -336,9 +343,12 @@ void Parser::closeGroup()
         commitFontName();
     if (mStack.empty()) {
         // The closing brace of the document.
+        mEndAlignment = mState.alignment;
         mDone = true;
         return;
     }
+    if (mStack.size() == 1)
+        mEndAlignment = mState.alignment;
     mState = mStack.back();
     mStack.pop_back();
     mIgnorableNext = false;
@@ -480,6 +490,10 @@ void Parser::put(char16_t c)
             mAttributesDirty = false;
         }
         mPendingText.append(QChar(c));
+        if (ANAttributedString::isParagraphSeparator(QChar(c))) {
+            flushText();
+            endParagraph(mState.alignment);
+        }
         break;
     case Destination::FontTable:
         if (mFontName.size() < kMaxFontNameLength)
@@ -499,8 +513,18 @@ void Parser::put(char16_t c)
 
 void Parser::flushText()
 {
-    mBuilder.append(mPendingText, mPendingAttributes);
+    if (!mPendingText.isEmpty())
+        mParagraph.emplace_back(std::move(mPendingText), mPendingAttributes);
     mPendingText.clear();
+}
+
+void Parser::endParagraph(TextAlignment alignment)
+{
+    for (auto& [text, attributes] : mParagraph) {
+        attributes.alignment = alignment;
+        mBuilder.append(text, attributes);
+    }
+    mParagraph.clear();
 }
 
 std::optional<QColor> Parser::color(int index) const

@@ -19,6 +19,7 @@
 #include "Platform/UndoManager.h"
 #include "tests/Document/TestDocumentHost.h"
 #include "tests/Factory/FactoryTestSupport.h"
+#include "tests/Objects/Model3DSBytes.h"
 #include "tests/TestSupport.h"
 
 #include <Magick++.h>
@@ -110,6 +111,56 @@ QByteArray wavBytes(int sampleRate, int frames)
     out.append("data");
     u32(data);
     out.append(QByteArray(static_cast<int>(data), '\0'));
+    return out;
+}
+
+// A multi-page grey TIFF whose pages all share one deflated strip: a few
+// kilobytes on disk, pages x side x side pixels once decoded.
+QByteArray TiffBomb(int pages, int side)
+{
+    QByteArray out("II*\0", 4);
+    const auto u16 = [&out](quint16 v) {
+        char b[2];
+        qToLittleEndian(v, b);
+        out.append(b, 2);
+    };
+    const auto u32 = [&out](quint32 v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        out.append(b, 4);
+    };
+    // zlib data: qCompress's own, without its length prefix. Past 16 MB
+    // the strip is short: such pages are refused before they are decoded.
+    const qsizetype area = std::min<qsizetype>(qsizetype(side) * side, qsizetype(16) << 20);
+    const QByteArray strip = qCompress(QByteArray(area, '\0'), 9).mid(4);
+    u32(8 + static_cast<quint32>(strip.size()));
+    out += strip;
+    const quint32 stripAt = 8;
+    for (int page = 0; page < pages; ++page) {
+        const quint32 next = page + 1 < pages ? static_cast<quint32>(out.size() + 2 + 9 * 12 + 4) : 0;
+        u16(9);
+        const auto entry = [&](quint16 tag, quint16 type, quint32 value) {
+            u16(tag);
+            u16(type);
+            u32(1);
+            if (type == 3) {
+                u16(static_cast<quint16>(value));
+                u16(0);
+            } else {
+                u32(value);
+            }
+        };
+        entry(256, 4, side);                     // width
+        entry(257, 4, side);                     // height
+        entry(258, 3, 8);                        // bits per sample
+        entry(259, 3, 8);                        // deflate
+        entry(262, 3, 1);                        // black is zero
+        entry(273, 4, stripAt);                  // the one strip
+        entry(277, 3, 1);                        // one sample a pixel
+        entry(278, 4, side);                     // rows per strip
+        entry(279, 4, static_cast<quint32>(strip.size()));
+        u32(next);
+    }
     return out;
 }
 
@@ -387,6 +438,43 @@ TEST_F(MediaFactoryTest, ModelItemDictionaries)
     EXPECT_EQ(mTimeline->dicts.size(), 2u);
 }
 
+TEST_F(MediaFactoryTest, AModelThatCannotBeReadIsImportedWithoutItsMeshAndTheUserIsTold)
+{
+    auto* host = mMain.get();
+    // A node its own parent: lib3ds would recurse until the stack ran out.
+    const QByteArray hostile =
+        meshtest::Model3DS(meshtest::Quad3DSMesh("quad"), meshtest::ObjectNode3DS(1, 1, "quad"));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool readable;
+    } cases[] = {
+        {"loop.3ds", hostile, false},
+        {"good.3ds", meshtest::QuadModel3DS(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host->alerts.clear();
+        GVTreeNode* item = mFactory->Import3DSFile(file(QString::fromLatin1(c.name), c.bytes));
+        if (!GVCastRegistry::castClass(QStringLiteral("GVGL3DS")))
+            GTEST_SKIP() << "no 3DS kind in this build";
+        ASSERT_NE(item, nullptr);
+        const Dict saved = cast(lastDict()).toDict();
+        EXPECT_EQ(saved.at("the3DSFilePath").toString(), mDir.file(QString::fromLatin1(c.name)));
+        if (c.readable) {
+            EXPECT_TRUE(host->alerts.empty());
+            continue;
+        }
+        ASSERT_EQ(host->alerts.size(), 1u);
+        EXPECT_EQ(host->alerts[0].first, QStringLiteral("Cannot read the model"));
+        EXPECT_TRUE(host->alerts[0].second.startsWith(QStringLiteral("cannot read the model \"loop.3ds\"")))
+            << host->alerts[0].second.toStdString();
+        // The item stays and, saved, still names its file.
+        const Dict written = item->mSpriteOfItem()->mCastOfSprite()->GetCastDict();
+        EXPECT_EQ(platform::dictGet(written, QStringLiteral("the3DSFilePath")).toString(), mDir.file("loop.3ds"));
+    }
+}
+
 TEST_F(MediaFactoryTest, ImportPanels)
 {
     platform::ScriptedUiServices ui;
@@ -580,6 +668,59 @@ TEST_F(MediaFactoryTest, LayeredPicturesWithoutSplitOrLayers)
         return s;
     }());
     EXPECT_EQ(mFactory->AllImagesInFilePSD(psd), nullptr);
+}
+
+TEST_F(MediaFactoryTest, LayeredPictureBombsAreRefusedFromTheirHeaders)
+{
+    struct Bomb {
+        const char* name;
+        int pages;
+        int side;
+        const char* why;
+    };
+    // Each under 256 KB; the first two would decode to gigabytes.
+    const Bomb bombs[] = {
+        {"pages.tif", 400, 2048, "more pixels"},
+        {"side.tif", 2, 40000, "unusable size"},
+        {"count.tif", platform::ANLayeredImageReader::kMaxImages + 1, 1, "more"},
+    };
+    for (const Bomb& b : bombs) {
+        SCOPED_TRACE(b.name);
+        const QString path = file(QString::fromLatin1(b.name), TiffBomb(b.pages, b.side));
+        EXPECT_LT(QFileInfo(path).size(), 256 * 1024);
+        const auto read = platform::ANLayeredImageReader::readImages(path);
+        EXPECT_FALSE(read.ok);
+        EXPECT_TRUE(read.overLimit);
+        EXPECT_TRUE(read.error.startsWith(QString::fromLatin1(b.name))) << read.error.toStdString();
+        EXPECT_TRUE(read.error.contains(QLatin1String(b.why))) << read.error.toStdString();
+        EXPECT_TRUE(read.images.empty());
+    }
+    // Just under the bound, a real one reads (and the same writer makes it).
+    const int side = 1024;
+    const int pages = static_cast<int>(platform::ANLayeredImageReader::kMaxTotalPixels / (side * side));
+    const auto fits = platform::ANLayeredImageReader::readImages(file("fits.tif", TiffBomb(pages, side)));
+    ASSERT_TRUE(fits.ok) << fits.error.toStdString();
+    EXPECT_EQ(fits.images.size(), static_cast<size_t>(pages));
+    EXPECT_EQ(fits.images.back().image.pixelColor(side - 1, side - 1), QColor(Qt::black));
+    const auto over = platform::ANLayeredImageReader::readImages(file("over.tif", TiffBomb(pages + 1, side)));
+    EXPECT_TRUE(over.overLimit);
+
+    // Dropped with Command (split): refused with an alert naming the file,
+    // and nothing else is made of it, not even the first page.
+    auto* host = static_cast<modeltest::TestDocumentHost*>(mMain.get());
+    host->alerts.clear();
+    modifiers = platform::input::CommandKeyMask;
+    const QString bomb = mDir.file(QStringLiteral("pages.tif"));
+    const size_t before = mTimeline->dicts.size();
+    const auto result = mFactory->ImportDraggedFiles({bomb}, QPointF(0, 0));
+    EXPECT_EQ(result.item, nullptr);
+    EXPECT_EQ(mTimeline->dicts.size(), before);
+    ASSERT_EQ(host->alerts.size(), 1u);
+    EXPECT_TRUE(host->alerts[0].second.contains(QLatin1String("pages.tif"))) << host->alerts[0].second.toStdString();
+    EXPECT_TRUE(QDir(docFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    // A later drop of a good picture is not held back by it.
+    modifiers = 0;
+    EXPECT_NE(mFactory->ImportDraggedFiles({picture("after.png")}, QPointF(0, 0)).item, nullptr);
 }
 
 TEST_F(MediaFactoryTest, DropDispatch)

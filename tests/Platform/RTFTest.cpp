@@ -160,7 +160,9 @@ TEST(RTFTest, ReadsFormattingOfOtherWriters)
     EXPECT_EQ(big.shadow->offset, QPointF(4, -4));
     EXPECT_EQ(big.shadow->blurRadius, 6.0);
     EXPECT_TRUE(platform::sameColor(big.shadow->color, QColor(0, 0, 0, 179)));
-    EXPECT_EQ(big.alignment, TextAlignment::Center);
+    // "Big " and "under out it" are one paragraph: the \qr in force where
+    // it ends aligns the whole of it.
+    EXPECT_EQ(big.alignment, TextAlignment::Right);
 
     const TextAttributes& under = s.attributesAtIndex(s.string().indexOf(QLatin1String("under")));
     EXPECT_EQ(under.font, (TextFont{QStringLiteral("Times"), 12, true, true})) << "PostScript style suffix";
@@ -182,6 +184,49 @@ TEST(RTFTest, ReadsFormattingOfOtherWriters)
     const TextAttributes& outline = s.attributesAtIndex(s.length() - 1);
     EXPECT_TRUE(outline.link.isEmpty()) << "the link ends with its field";
     EXPECT_GT(outline.strokeWidth, 0.0) << "\\outl outlines the glyphs";
+}
+
+TEST(RTFTest, AParagraphTakesTheAlignmentInForceWhereItEnds)
+{
+    using A = TextAlignment;
+    const struct {
+        const char* rtf;
+        std::vector<A> paragraphs; // alignment of each paragraph, in order
+    } cases[] = {
+        {R"({\rtf1 left \qc centred})", {A::Center}},
+        {R"({\rtf1\qc one\par two\qr\par three})", {A::Center, A::Right, A::Right}},
+        {R"({\rtf1\qr one {\qc two} three\par four})", {A::Right, A::Right}},
+        {R"({\rtf1 one\qj})", {A::Justified}},
+        {R"({\rtf1\qc one\pard two\par\ql three\qr})", {A::Natural, A::Right}},
+        {R"({\rtf1\qc one\par\par\qr})", {A::Center, A::Center}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rtf);
+        const ANAttributedString read = textOf(c.rtf);
+        // Every character of a paragraph has its alignment, and so does
+        // the same text written and read back.
+        const ANAttributedString again = textOf(RTFWriter::write(read));
+        ASSERT_EQ(again.string(), read.string());
+        for (const ANAttributedString* s : {&read, &again}) {
+            size_t paragraph = 0;
+            qsizetype start = 0;
+            for (qsizetype i = 0; i <= s->length(); ++i) {
+                if (i < s->length() && !ANAttributedString::isParagraphSeparator(s->string()[i]))
+                    continue;
+                const qsizetype end = std::min(i + 1, s->length());
+                if (start == end && i == s->length())
+                    break;
+                ASSERT_LT(paragraph, c.paragraphs.size()) << describe(*s);
+                for (qsizetype k = start; k < end; ++k)
+                    EXPECT_EQ(s->attributesAtIndex(k).effectiveAlignment(), c.paragraphs[paragraph])
+                        << "paragraph " << paragraph << " at " << k << "\n" << describe(*s);
+                EXPECT_EQ(s->paragraphAlignmentAtIndex(start), c.paragraphs[paragraph]);
+                ++paragraph;
+                start = end;
+            }
+            EXPECT_EQ(paragraph, c.paragraphs.size()) << describe(*s);
+        }
+    }
 }
 
 TEST(RTFTest, TextWithoutFontTableTakesTheDefaultFont)

@@ -157,3 +157,24 @@ TEST_F(SaveKeepsEverythingTest, AFailedSaveAsOverAnExistingFolderPutsItBackFromT
 }
 
 } // namespace
+
+TEST_F(SaveKeepsEverythingTest, AnUntouchedDocumentWithKeptItemsIsNotChanged)
+{
+    // The document as this program writes it: opened, saved, closed.
+    const QString path = writeShow("Show");
+    openShow(path);
+    ASSERT_TRUE(mMain->SaveTheFile());
+    ASSERT_TRUE(mMain->FileClose());
+    const QByteArray bytes = testsupport::readFile(path);
+    const QDateTime written = QFileInfo(path).lastModified();
+
+    // Opened again and closed without an edit: no question, no write.
+    openShow(path);
+    EXPECT_FALSE(mMain->IsDocumentChanged());
+    mUi->expectAlerts(0);
+    ASSERT_TRUE(mMain->FileClose());
+    EXPECT_TRUE(mUi->alerts.empty()) << qPrintable(alertTitles().join(QLatin1Char('|')));
+    EXPECT_EQ(testsupport::readFile(path), bytes);
+    EXPECT_EQ(QFileInfo(path).lastModified(), written);
+    EXPECT_EQ(treeItemsOf(path), Array{unknownItem()});
+}

@@ -332,22 +332,9 @@ void GVGLLight::DisableInEveryView()
     const unsigned num = m_gLight.lightNum;
     // Every view of the document draws with its own context; the one
     // current before is made current again.
-    QOpenGLContext* previous = QOpenGLContext::currentContext();
-    QSurface* previousSurface = previous ? previous->surface() : nullptr;
-    bool any = false;
-    if (m_mDocObj) {
-        for (ANStageView* entry : m_mDocObj->mGLViewsArray()) {
-            GVGLView* view = GVGLView::from(entry);
-            if (!view || !view->isValid() || !view->context())
-                continue;
-            view->makeCurrent();
-            glDisable(num);
-            any = true;
-        }
-    }
-    if (any && previous && previousSurface)
-        previous->makeCurrent(previousSurface);
-    else if (!any && previous)
+    const bool any = GVGLView::InEveryView(
+        m_mDocObj, [num](GVGLView*) { glDisable(num); }, platform::gl::ScopedContext::LeaveIfNoneWas);
+    if (!any && QOpenGLContext::currentContext())
         glDisable(num);
 }
 

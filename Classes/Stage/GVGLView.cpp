@@ -807,15 +807,34 @@ void GVGLView::paintGL()
 void GVGLView::SetPolygonMode(unsigned mode)
 {
     m_mPolygonMode = mode;
-    QOpenGLContext* previous = QOpenGLContext::currentContext();
-    QSurface* previousSurface = previous ? previous->surface() : nullptr;
     if (!m_mContext || !isValid())
         return;
-    makeCurrent();
-    EnableTexturesWithPolygonMode(mode);
-    if (previous && previous != m_mContext && previousSurface)
-        previous->makeCurrent(previousSurface);
+    {
+        const platform::gl::ScopedContext keep(platform::gl::ScopedContext::LeaveIfNoneWas);
+        makeCurrent();
+        EnableTexturesWithPolygonMode(mode);
+    }
     mFrameValid = false;
+}
+
+bool GVGLView::InEveryView(GVGLManager* doc, const std::function<void(GVGLView*)>& f,
+                           platform::gl::ScopedContext::Keep keep)
+{
+    if (!doc)
+        return false;
+    const platform::gl::ScopedContext guard(keep);
+    bool any = false;
+    // A copy: what runs may add or remove views.
+    const std::vector<ANStageView*> views = doc->mGLViewsArray();
+    for (ANStageView* entry : views) {
+        GVGLView* view = from(entry);
+        if (!view || !view->isValid() || !view->context())
+            continue;
+        view->makeCurrent();
+        f(view);
+        any = true;
+    }
+    return any;
 }
 
 void GVGLView::TogglePolygonMode()

@@ -35,6 +35,7 @@
 #include "Classes/Paths/GVGLPath.h"
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Stage/GVCamera.h"
+#include "Platform/GLContext.h"
 #include "Platform/Value.h"
 
 #include <QColor>
@@ -113,6 +114,12 @@ public:
     // The view behind a registry entry of the document controller (null
     // for another kind of view).
     static GVGLView* from(ANStageView* view) { return dynamic_cast<GVGLView*>(view); }
+    // Runs `f` in each stage view of the document that has a usable
+    // context, with that view's context current, then makes the context
+    // current before current again (`keep` says what happens when none
+    // was). Answers whether any view ran it.
+    static bool InEveryView(GVGLManager* doc, const std::function<void(GVGLView*)>& f,
+                            platform::gl::ScopedContext::Keep keep);
     // A key event as the document controller's stage keys read it.
     static ANStageKey StageKeyFromEvent(const QKeyEvent* event);
 

@@ -34,6 +34,7 @@
 #include "Classes/Paths/ANPathEditView.h"
 #include "Classes/Paths/GVGLPath.h"
 #include "Classes/Document/GVGLManager.h"
+#include "Classes/Objects/DrawPass.h"
 #include "Classes/Stage/GVCamera.h"
 #include "Platform/GLContext.h"
 #include "Platform/Value.h"
@@ -87,10 +88,8 @@ extern int gAntialiasSamples;
 // event routing moves them).
 extern float gStageCursorDepth;
 extern float gStageCursorLastY;
-// The point of a pick, in viewport pixels (origin bottom left), and the
-// rectangle of an area pick (empty for a point pick).
+// The point of a pick, in viewport pixels (origin bottom left).
 extern QPointF gPickPoint;
-extern QRectF gPickRect;
 // Whether the last press made its view the working view (it was another
 // view before), and the current sprite at the last single click (where a
 // double click into a group starts from).
@@ -192,11 +191,26 @@ public:
     void DrawGLView();
     // Projection, camera, grid, lights, background and the sprite tree.
     void DrawFrame();
+    // The drawing pass of the frame being drawn, or null between frames.
+    DrawPass* framePass() const { return mPass; }
+    // Casts drawn together in this view's frames (on by default; off,
+    // every cast draws by itself), and the batches drawn since the counts
+    // were reset.
+    void SetCastBatching(bool on) { mCastBatching = on; }
+    bool castBatching() const { return mCastBatching; }
+    const CastDrawBatch::Counts& castBatchCounts() const { return mCastBatchCounts; }
+    void ResetCastBatchCounts() { mCastBatchCounts = CastDrawBatch::Counts(); }
+    // The rectangle of an area pick, in viewport pixels (origin bottom
+    // left); empty for a point pick (at gPickPoint).
+    const QRectF& pickRect() const { return mPickRect; }
 
     // ---- polygon mode and grid switches
     void SetPolygonMode(unsigned mode);
     void TogglePolygonMode();
     void EnableTexturesWithPolygonMode(unsigned mode);
+    // The polygon mode the stage draws with now: the frame's while one is
+    // drawn, else the one last set in the view's context.
+    unsigned stagePolygonMode() const { return mPass ? mPass->polygonMode : mPolygonModeSet; }
     unsigned mPolygonMode() const { return m_mPolygonMode; }
     int mCurrentPolygonMode() const { return m_mCurrentPolygonMode; }
     void SetGrid(bool on) { m_mGridOn = on; }
@@ -576,6 +590,18 @@ private:
     bool mDrawingIntoBoundFBO = false;
     unsigned mBoundFBO = 0;
     bool mPreviewNoOverlays = false;
+
+    // The pass of one frame (renderFrameBody, DrawGLView), made on the
+    // stack and handed to everything the frame draws; it puts back what a
+    // frame drawn inside another's must leave as it was.
+    class FramePass;
+    DrawPass* mPass = nullptr;
+    // The polygon mode last set in this view's context, kept between
+    // frames.
+    unsigned mPolygonModeSet = kFill;
+    bool mCastBatching = true;
+    CastDrawBatch::Counts mCastBatchCounts;
+    QRectF mPickRect;
 
     // Full screen: where the view was.
     QPointer<QWidget> mWindowedParent;

@@ -284,8 +284,11 @@ void GVGLView::ApplyTileViewport()
 
 QImage GVGLView::GetCurrentImageFrame()
 {
-    QOpenGLContext* previous = QOpenGLContext::currentContext();
-    QSurface* previousSurface = previous ? previous->surface() : nullptr;
+    // A view may be drawn this way in the middle of another's frame (an
+    // export, a preview): that one's context is current again afterwards.
+    const platform::gl::ScopedContext keep(platform::gl::ScopedContext::LeaveIfNoneWas);
+    // So is the view its document was drawing.
+    ANStageView* previousDrawing = m_mDocObj ? m_mDocObj->mDrawingGLView() : nullptr;
     QImage image;
     if (SetSelfContext()) {
         glFinish();
@@ -297,8 +300,12 @@ QImage GVGLView::GetCurrentImageFrame()
             image = image.copy(m_mViewportOriginX, image.height() - m_mViewportOriginY - m_mViewportHeight,
                                m_mViewportWidth, m_mViewportHeight);
     }
-    if (previous && previousSurface && previous != QOpenGLContext::currentContext())
-        previous->makeCurrent(previousSurface);
+    if (m_mDocObj && previousDrawing && previousDrawing != this) {
+        // Unless it was closed meanwhile.
+        const std::vector<ANStageView*>& views = m_mDocObj->mGLViewsArray();
+        if (std::find(views.begin(), views.end(), previousDrawing) != views.end())
+            m_mDocObj->setMDrawingGLView(previousDrawing);
+    }
     return image;
 }
 

@@ -287,8 +287,10 @@ QImage GVGLView::GetCurrentImageFrame()
     // A view may be drawn this way in the middle of another's frame (an
     // export, a preview): that one's context is current again afterwards.
     const platform::gl::ScopedContext keep(platform::gl::ScopedContext::LeaveIfNoneWas);
-    // So is the view its document was drawing.
-    ANStageView* previousDrawing = m_mDocObj ? m_mDocObj->mDrawingGLView() : nullptr;
+    // Drawn inside a frame of another view of the document, that view is
+    // the document's drawing view again afterwards.
+    ANStageView* previousDrawing =
+        m_mDocObj && m_mDocObj->mDrawingPass() ? m_mDocObj->mDrawingGLView() : nullptr;
     QImage image;
     if (SetSelfContext()) {
         glFinish();

@@ -396,7 +396,16 @@ public:
             sDuringDraw();
             sRunning = false;
         }
-        QuadCast::DrawFaces();
+        // Its colour darkened by the fade it is drawn with, which must be
+        // its folder's after the frame drawn inside it.
+        glColor4f(mColor[0] * gGlobalFade, mColor[1] * gGlobalFade, mColor[2] * gGlobalFade, 1.0f);
+        glBegin(GL_QUADS);
+        glNormal3f(0, 0, 1);
+        glVertex3f(-1, -1, 0);
+        glVertex3f(1, -1, 0);
+        glVertex3f(1, 1, 0);
+        glVertex3f(-1, 1, 0);
+        glEnd();
     }
     static inline std::function<void()> sDuringDraw;
     static inline bool sRunning = false;

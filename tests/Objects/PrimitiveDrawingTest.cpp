@@ -604,7 +604,11 @@ TEST_F(PrimitiveDrawing, RunsOfFacesOfOneStateDrawThePixelsOfFaceByFace)
             test.change(*cube);
         cube->CreateLists();
         startCaseFrame(test.wireFrame);
-        EXPECT_EQ(cube->FaceRuns(faces), test.runs);
+        {
+            // Runs are worked out with the units of the pass the cube draws in.
+            const GVGLObject::PassScope in(*cube, mPass);
+            EXPECT_EQ(cube->FaceRuns(faces), test.runs);
+        }
         cube->PlaceObjectAtSpriteTime(0, mPass);
         const QImage runs = readFrame();
         for (const std::vector<int>& run : test.runs)

@@ -125,6 +125,7 @@ QOpenGLContext* offscreenContext(QSurface** surface)
 ScopedContext::ScopedContext(QOpenGLContext* context, QSurface* surface)
 {
     mPrevious = QOpenGLContext::currentContext();
+    mHadPrevious = mPrevious != nullptr;
     mPreviousSurface = mPrevious ? mPrevious->surface() : nullptr;
     if (!context || !surface)
         return;
@@ -142,10 +143,31 @@ ScopedContext::ScopedContext(QOpenGLContext* context, QSurface* surface)
     mValid = true;
 }
 
+ScopedContext::ScopedContext(Keep keep)
+    : mValid(true)
+    , mKeepOnly(true)
+    , mReleaseIfNoneWas(keep == ReleaseIfNoneWas)
+{
+    mPrevious = QOpenGLContext::currentContext();
+    mHadPrevious = mPrevious != nullptr;
+    mPreviousSurface = mPrevious ? mPrevious->surface() : nullptr;
+}
+
 ScopedContext::~ScopedContext()
 {
     if (mSwitched)
         restore();
+    else if (mKeepOnly) {
+        QOpenGLContext* now = QOpenGLContext::currentContext();
+        if (mHadPrevious) {
+            if (mPrevious && mPreviousSurface && now != mPrevious.data())
+                mPrevious->makeCurrent(mPreviousSurface);
+            else if (!mPrevious && now && mReleaseIfNoneWas)
+                now->doneCurrent();
+        } else if (now && mReleaseIfNoneWas) {
+            now->doneCurrent();
+        }
+    }
 }
 
 void ScopedContext::restore()

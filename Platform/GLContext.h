@@ -14,6 +14,8 @@
 // for the first time (so the set-up is applied in it).
 #pragma once
 
+#include <QPointer>
+
 #include <functional>
 
 class QOpenGLContext;
@@ -37,9 +39,18 @@ QOpenGLContext* offscreenContext(QSurface** surface);
 // makes the previously current context current again on its previous
 // surface (or none, when none was current). A guard whose switch failed
 // restores at once and is not valid.
+//
+// Made with `Keep` instead, the guard switches nothing itself: the code in
+// its life switches as it likes (every stage view in turn), and the
+// context current before is made current again at the end when another
+// one is. When none was current, `ReleaseIfNoneWas` leaves none current
+// and `LeaveIfNoneWas` leaves the last one switched to. A context that
+// went away meanwhile (a view closed while drawing) is not touched.
 class ScopedContext {
 public:
+    enum Keep { ReleaseIfNoneWas, LeaveIfNoneWas };
     ScopedContext(QOpenGLContext* context, QSurface* surface);
+    explicit ScopedContext(Keep keep);
     ~ScopedContext();
     ScopedContext(const ScopedContext&) = delete;
     ScopedContext& operator=(const ScopedContext&) = delete;
@@ -49,7 +60,10 @@ private:
     void restore();
     bool mValid = false;
     bool mSwitched = false;
-    QOpenGLContext* mPrevious = nullptr;
+    bool mKeepOnly = false;
+    bool mReleaseIfNoneWas = true;
+    bool mHadPrevious = false;
+    QPointer<QOpenGLContext> mPrevious;
     QSurface* mPreviousSurface = nullptr;
 };
 

@@ -56,14 +56,14 @@ public:
         mFbo->bind();
         mUnits = std::make_unique<GVTextureUnitState>(8);
         mUnits->InitTexturesUnits();
-        GVGLObject::drawEnvironment().texOld = mUnits.get();
+        mPass.texOld = mUnits.get();
         return true;
     }
 
     // Undoes open; the casts drawn through the units must be gone first.
     void close()
     {
-        GVGLObject::drawEnvironment() = GVGLObject::DrawEnvironment();
+        mPass.texOld = nullptr;
         mUnits.reset();
     }
     // Unbinds the framebuffer and releases the context, after the
@@ -94,12 +94,14 @@ public:
         glDisable(GL_BLEND);
     }
     // Ends beginFrame once the caller's own state is set.
-    static void storeView()
+    void storeView()
     {
-        StoreViewMatrix();
+        mPass.viewMatrix.Store();
         gGlobalFade = 1.0f;
         gGlobalVolume = 255.0f;
     }
+    // The drawing pass the stage's casts draw in.
+    DrawPass& pass() { return mPass; }
 
     int frameSize() const { return mFrameSize; }
     GVTextureUnitState* units() const { return mUnits.get(); }
@@ -111,22 +113,28 @@ private:
     std::unique_ptr<QOpenGLFramebufferObject> mFbo;
     GLuint mPreviousFramebuffer = 0;
     std::unique_ptr<GVTextureUnitState> mUnits;
+    DrawPass mPass;
 };
 
 // The stage's traversal: matrices pushed and popped around each live
 // node, fade and volume restored after each, the whole walk one pass of
 // the tree as the stage's (objects may leave their texture units to the
 // next one).
-inline void playTree(GVTreeNode* node, int frame)
+inline void playTree(GVTreeNode* node, int frame, DrawPass& pass)
 {
-    struct TreePass {
-        TreePass() { GVTextureUnitState::BeginTreePass(); }
-        ~TreePass() { GVTextureUnitState::EndTreePass(); }
-    } pass;
+    struct TreePlay {
+        DrawPass& pass;
+        explicit TreePlay(DrawPass& p)
+            : pass(p)
+        {
+            pass.BeginTree();
+        }
+        ~TreePlay() { pass.EndTree(); }
+    } play(pass);
     GVSprite* s = node->mSpriteOfItem();
     if (!s) {
         for (int i = 0; i < std::max(0, node->numberOfChildren()); ++i)
-            playTree(node->childAtIndex(i), frame);
+            playTree(node->childAtIndex(i), frame, pass);
         return;
     }
     if (!s->ShouldPlayFrame(frame))
@@ -134,9 +142,9 @@ inline void playTree(GVTreeNode* node, int frame)
     const float fade = gGlobalFade;
     const float volume = gGlobalVolume;
     glPushMatrix();
-    if (s->PlaceObjectAtTime(frame)) {
+    if (s->PlaceObjectAtTime(frame, pass)) {
         for (int i = 0; i < std::max(0, node->numberOfChildren()); ++i)
-            playTree(node->childAtIndex(i), frame);
+            playTree(node->childAtIndex(i), frame, pass);
     }
     glPopMatrix();
     gGlobalFade = fade;

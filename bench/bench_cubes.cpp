@@ -179,7 +179,7 @@ struct Stage {
     void beginFrame()
     {
         gl.beginFrame();
-        benchstage::GLStage::storeView();
+        gl.storeView();
     }
 };
 
@@ -194,7 +194,7 @@ void BM_StageOf1000TexturedCubes(benchmark::State& state)
     int frame = 0;
     for (auto _ : state) {
         gStage->beginFrame();
-        benchstage::playTree(gStage->root.get(), frame++);
+        benchstage::playTree(gStage->root.get(), frame++, gStage->gl.pass());
         glFinish();
     }
     state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()),

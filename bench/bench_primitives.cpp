@@ -163,7 +163,7 @@ struct Stage {
         }
         // One frame copies every kind's shape values into the builders'.
         beginFrame();
-        benchstage::playTree(root.get(), 0);
+        benchstage::playTree(root.get(), 0, gl.pass());
         ready = true;
         return true;
     }
@@ -180,7 +180,7 @@ struct Stage {
     {
         gl.beginFrame();
         glDisable(GL_LIGHTING);
-        benchstage::GLStage::storeView();
+        gl.storeView();
     }
 };
 
@@ -256,12 +256,12 @@ void BM_StageOf1000Primitives(benchmark::State& state)
     int frame = 0;
     for (int w = 0; w < kWarmUp; ++w) {
         gStage->beginFrame();
-        benchstage::playTree(gStage->root.get(), frame++);
+        benchstage::playTree(gStage->root.get(), frame++, gStage->gl.pass());
         glFinish();
     }
     for (auto _ : state) {
         gStage->beginFrame();
-        benchstage::playTree(gStage->root.get(), frame++);
+        benchstage::playTree(gStage->root.get(), frame++, gStage->gl.pass());
         glFinish();
     }
     state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
@@ -278,7 +278,7 @@ void BM_PreparedVertexArrayFrameFloor(benchmark::State& state)
     // Every face's triangles in world space, from the same transforms the
     // casts apply (with the kinds' own moves of the tube and the star).
     gStage->beginFrame();
-    benchstage::playTree(gStage->root.get(), 0);
+    benchstage::playTree(gStage->root.get(), 0, gStage->gl.pass());
     std::vector<float> vertices, normals;
     for (int i = 0; i < static_cast<int>(gStage->primitives.size()); ++i) {
         GVGLPrimitive* p = gStage->primitives[static_cast<size_t>(i)];

@@ -200,18 +200,21 @@ QImage gRealFrame; // the last frame of the real pass, for the floor to compare
 
 // Frames of the layout's view, after the warm-up; the last frame, or a
 // null image when there is no stage.
-QImage timeViewFrames(benchmark::State& state, const StageLayout& layout)
+QImage timeViewFrames(benchmark::State& state, const StageLayout& layout, bool castsTogether = true)
 {
     StageDocument* stage = stageFor(layout);
     if (!stage) {
         state.SkipWithError("no OpenGL stage");
         return QImage();
     }
+    stage->view->SetCastBatching(castsTogether);
     for (int w = 0; w < kWarmUpFrames; ++w)
         stage->frame();
     for (auto _ : state)
         stage->frame();
-    return stage->view->resolvedFrame();
+    const QImage image = stage->view->resolvedFrame();
+    stage->view->SetCastBatching(true);
+    return image;
 }
 
 void BM_ViewFrameOf1000TexturedCubes(benchmark::State& state)
@@ -384,9 +387,7 @@ int largestDifference(const QImage& a, const QImage& b)
 // After the floor, so that the floor follows the view as it always did.
 void BM_ViewFrameOf1000TexturedCubesOneByOne(benchmark::State& state)
 {
-    CastDrawBatch::setEnabled(false);
-    const QImage image = timeViewFrames(state, kThousandCubes);
-    CastDrawBatch::setEnabled(true);
+    const QImage image = timeViewFrames(state, kThousandCubes, false);
     if (image.isNull())
         return;
     state.counters["lit pixels"] = benchstage::litPixels(image);

@@ -32,6 +32,7 @@
 #include <optional>
 #include <vector>
 
+class DrawPass;
 class ANAnimation;
 class ANObjectFactorySink;
 class GVTreeNode;
@@ -119,6 +120,11 @@ public:
     float* mStageMouseXY() { return m_mStageMouseXY; }
     ANStageView* mDrawingGLView() const { return m_mDrawingGLView; }
     void setMDrawingGLView(ANStageView* view) { m_mDrawingGLView = view; }
+    // The pass of the frame a view of this document is drawing, or null:
+    // what casts of the document computed outside their own draw (a
+    // linked sprite's placing) draw with.
+    DrawPass* mDrawingPass() const { return mDrawingPassPtr; }
+    void setMDrawingPass(DrawPass* pass) { mDrawingPassPtr = pass; }
     const std::vector<ANStageView*>& mGLViewsArray() const { return m_mGLViewsArray; }
     ANStageView* mGLViews(int slot) const { return slot >= 0 && slot < 4 ? m_mGLViews[slot] : nullptr; }
     // Slot 1-3 of the four-views layout (slot 0 is the main view).
@@ -561,6 +567,7 @@ private:
     // Views.
     ANStageView* m_mView = nullptr;
     ANStageView* m_mDrawingGLView = nullptr;
+    DrawPass* mDrawingPassPtr = nullptr;
     ANStageView* m_mWorkingGLView = nullptr;
     float m_mStageMouseXY[2] = {0.0f, 0.0f};
     ANStageView* m_mGLViews[4]{};

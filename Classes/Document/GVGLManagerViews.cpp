@@ -71,10 +71,9 @@ void GVGLManager::RemoveGLViewFromList(ANStageView* view)
 void GVGLManager::DrawAllGLViews()
 {
     // Each view makes its own context current to draw: whoever called us
-    // (a view in the middle of its frame) gets its context back.
-    // Guarded: a view closed while drawing takes its context with it.
-    QPointer<QOpenGLContext> previous = QOpenGLContext::currentContext();
-    QSurface* previousSurface = previous ? previous->surface() : nullptr;
+    // (a view in the middle of its frame) gets its context back, unless
+    // it was closed while drawing.
+    const platform::gl::ScopedContext keep(platform::gl::ScopedContext::ReleaseIfNoneWas);
     ANStageView* previousDrawing = m_mDrawingGLView;
     const std::vector<ANStageView*> snapshot = m_mGLViewsArray;
     for (ANStageView* view : snapshot) {
@@ -89,11 +88,6 @@ void GVGLManager::DrawAllGLViews()
     }
     if (std::find(m_mGLViewsArray.begin(), m_mGLViewsArray.end(), previousDrawing) != m_mGLViewsArray.end())
         m_mDrawingGLView = previousDrawing;
-    QOpenGLContext* now = QOpenGLContext::currentContext();
-    if (previous && previousSurface && now != previous)
-        previous->makeCurrent(previousSurface);
-    else if (!previous && now)
-        now->doneCurrent();
 }
 
 platform::Array GVGLManager::Get4CamerasDictDefault() const

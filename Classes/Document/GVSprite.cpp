@@ -298,7 +298,7 @@ bool GVSprite::ShouldPlayFrame(int frame) const
     return s <= frame && frame <= std::trunc(s + duration());
 }
 
-bool GVSprite::PlaceObjectAtTime(int frame)
+bool GVSprite::PlaceObjectAtTime(int frame, DrawPass& pass)
 {
     const int local = frame - static_cast<int>(std::trunc(start()));
     if (gRenderMode == 1) {
@@ -323,7 +323,7 @@ bool GVSprite::PlaceObjectAtTime(int frame)
     // Noting whether the camera of the view being drawn is orthographic
     // (render modes 1 and 3) needs the stage view's camera record, which
     // does not exist yet.
-    const bool drew = m_mCastOfSprite && m_mCastOfSprite->PlaceObjectAtSpriteTime(local);
+    const bool drew = m_mCastOfSprite && m_mCastOfSprite->PlaceObjectAtSpriteTime(local, pass);
     if (m_mIsPlaying && !drew && m_mItem)
         m_mItem->SetMediaOff();
     m_mIsPlaying = drew;

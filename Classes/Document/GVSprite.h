@@ -137,7 +137,8 @@ public:
     void IncreaseTimeParameter(int code, float delta);
     void SetTiming(int code, float to);
     bool ShouldPlayFrame(int frame) const;
-    bool PlaceObjectAtTime(int frame);
+    // Places the sprite's cast at a global frame in a drawing pass.
+    bool PlaceObjectAtTime(int frame, DrawPass& pass);
     void TurnSpriteOutPlayBack();
     void ResetSpriteTime();
     bool GetLocked() const;

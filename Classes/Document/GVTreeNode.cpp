@@ -553,27 +553,37 @@ void GVTreeNode::SetMediaOff()
 
 // ---- playing --------------------------------------------------------------
 
-void GVTreeNode::Play(int frame)
+void GVTreeNode::Play(int frame, DrawPass& pass)
 {
     if (!m_onOff)
         return;
     // Objects may leave their texture units to the next one while the
     // tree plays; the outermost play finishes that.
     // Casts drawn together are drawn by the end of the outermost play.
-    struct TreePass {
-        TreePass() { GVTextureUnitState::BeginTreePass(); }
-        ~TreePass()
+    class TreePlay {
+    public:
+        explicit TreePlay(DrawPass& pass)
+            : mPass(pass)
         {
-            if (GVTextureUnitState::InOutermostTreePass())
-                CastDrawBatch::Flush();
-            GVTextureUnitState::EndTreePass();
+            pass.BeginTree();
         }
-    } pass;
+        ~TreePlay()
+        {
+            if (mPass.InOutermostTree())
+                mPass.FlushCastBatch();
+            mPass.EndTree();
+        }
+        TreePlay(const TreePlay&) = delete;
+        TreePlay& operator=(const TreePlay&) = delete;
+
+    private:
+        DrawPass& mPass;
+    } play(pass);
     if (!m_mSpriteOfItem) {
         // By index: a cast's action may change the tree while it plays.
         for (size_t i = 0; m_children && i < m_children->size(); ++i)
-            (*m_children)[i]->Play(frame);
-        CastDrawBatch::Flush();
+            (*m_children)[i]->Play(frame, pass);
+        pass.FlushCastBatch();
         return;
     }
     GVSprite* sprite = m_mSpriteOfItem.get();
@@ -611,20 +621,20 @@ void GVTreeNode::Play(int frame)
     ANStageView* working = doc ? doc->mWorkingGLView() : nullptr;
     const int savedCamera = doc ? doc->mCameraObjectLastPlayed() : 0;
     const int savedEmptyCamera = working ? working->mCurrEmptyCamIdx() : -1;
-    GVGLObject::LeaveMatricesToCast(castPushes ? leafCast : nullptr);
-    const bool placed = sprite->PlaceObjectAtTime(frame);
-    GVGLObject::LeaveMatricesToCast(nullptr);
+    pass.matricesLeftTo = castPushes ? leafCast : nullptr;
+    const bool placed = sprite->PlaceObjectAtTime(frame, pass);
+    pass.matricesLeftTo = nullptr;
     if (placed) {
         for (size_t i = 0; m_children && i < m_children->size(); ++i)
-            (*m_children)[i]->Play(frame);
+            (*m_children)[i]->Play(frame, pass);
         // Members drawn together are drawn inside this sprite's transform.
         if (m_children && !m_children->empty())
-            CastDrawBatch::Flush();
+            pass.FlushCastBatch();
         if (m_mIsFolder && hasGL) {
             GVGLObject* cast = sprite->mCastOfSprite();
             if (cast && (cast->isSelected() || cast->mSelectedMulti())) {
                 // The box is drawn in its own colour without textures.
-                GVTextureUnitState::FinishDeferredResetTex();
+                pass.FinishDeferredResetTex();
                 cast->DrawBoundingBox();
             }
             glViewport(savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]);

@@ -24,6 +24,7 @@
 #include <memory>
 #include <vector>
 
+class DrawPass;
 class GVGLManager;
 class ANDocumentHost;
 class GVSprite;
@@ -176,8 +177,8 @@ public:
 
     // Draws the subtree for a global frame: every switched-on node whose
     // sprite is live at the frame places its cast, and its children play
-    // only when it drew.
-    void Play(int frame);
+    // only when it drew. The tree's play is part of `pass`.
+    void Play(int frame, DrawPass& pass);
 
     // Queries.
     GVTreeNode* childAtIndex(int index) const;

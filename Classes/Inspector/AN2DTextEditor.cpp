@@ -38,7 +38,7 @@ constexpr float kMaxTransparency = 1.0f;
 // The transparency slider counts hundredths.
 constexpr int kSliderScale = 100;
 
-float ClampFloat(float v, float low, float high)
+float ClampTransparency(float v, float low, float high)
 {
     if (!(v == v))
         return low;
@@ -267,14 +267,14 @@ ANTextRuler* AN2DTextEditor::textRuler()
 
 void AN2DTextEditor::SetTransparency2DTextEditorWindow(float value)
 {
-    m_m2DTextEditorWindowTransparency = ClampFloat(value, kMinTransparency, kMaxTransparency);
+    m_m2DTextEditorWindowTransparency = ClampTransparency(value, kMinTransparency, kMaxTransparency);
     if (m_mTextEditorTextView)
         m_mTextEditorTextView->setBackgroundAlpha(m_m2DTextEditorWindowTransparency);
 }
 
 void AN2DTextEditor::setM2DTextEditorWindowTransparency(float value)
 {
-    m_m2DTextEditorWindowTransparency = ClampFloat(value, kMinTransparency, kMaxTransparency);
+    m_m2DTextEditorWindowTransparency = ClampTransparency(value, kMinTransparency, kMaxTransparency);
     if (m_o2DTextEditorWindowTransparency) {
         const QSignalBlocker block(m_o2DTextEditorWindowTransparency);
         m_o2DTextEditorWindowTransparency->setValue(int(std::lround(m_m2DTextEditorWindowTransparency * kSliderScale)));

@@ -38,6 +38,7 @@ class ANBackgroundOptionsView;
 class GVGLManager;
 class GVGLTexImage;
 class GVGLTexture;
+class GVTextureUnitState;
 class ANDocumentHost;
 class GeometrySink;
 
@@ -99,6 +100,10 @@ public:
         int height = 0;
         bool tileForExport = false;
         std::function<void()> applyTileViewport;
+        // The drawing pass's polygon mode, and its texture-unit cache
+        // (forgotten after the background), if any.
+        unsigned polygonMode = GVGLEnum::kFill;
+        GVTextureUnitState* units = nullptr;
     };
 
     // What the background asks of the layers above the model. Every entry

@@ -6,6 +6,7 @@
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/ANStageView.h"
 #include "Classes/Document/GVGLManager.h"
+#include "Classes/Objects/DrawPass.h"
 #include "Classes/Objects/GVGLObject.h"
 #include "Classes/Objects/GVGLTexImage.h"
 #include "Classes/Objects/GVGLTexture.h"
@@ -86,8 +87,15 @@ bool ANBackground::CheckerboardShown() const
 
 void ANBackground::PlaceObjectAtTime(int frame)
 {
-    if (std::optional<Viewport> v = CurrentViewport())
+    if (std::optional<Viewport> v = CurrentViewport()) {
+        // Inside a frame of one of the document's views: that frame's
+        // polygon mode and units.
+        if (const DrawPass* pass = m_mDocObj ? m_mDocObj->mDrawingPass() : nullptr) {
+            v->polygonMode = pass->polygonMode;
+            v->units = pass->texOld;
+        }
         PlaceObjectAtTime(frame, *v);
+    }
 }
 
 void ANBackground::PlaceObjectAtTime(int frame, const Viewport& viewport)
@@ -128,7 +136,7 @@ void ANBackground::PlaceObjectAtTime(int frame, const Viewport& viewport)
     glPopMatrix();
     glEnable(GL_LIGHTING);
     InvalidateTextureUnits();
-    if (GVTextureUnitState* units = GVGLObject::drawEnvironment().texOld)
+    if (GVTextureUnitState* units = viewport.units)
         units->Invalidate();
 }
 
@@ -166,7 +174,7 @@ void ANBackground::DrawImageAtTime(int frame)
     const Viewport& vp = mLastViewport;
     const float W = static_cast<float>(vp.width), H = static_cast<float>(vp.height);
     const float x0 = static_cast<float>(vp.originX), y0 = static_cast<float>(vp.originY);
-    const unsigned stagePolygonMode = GVGLObject::drawEnvironment().polygonMode;
+    const unsigned stagePolygonMode = vp.polygonMode;
     glActiveTexture(GL_TEXTURE0);
     glDisable(kRectangleTarget);
     glDisable(GL_DEPTH_TEST);

@@ -7,21 +7,11 @@
 #include <algorithm>
 #include <utility>
 
-namespace {
-
-bool gCastBatchingOn = true;
-CastDrawBatch::Counts gCastBatchCounts;
-
-} // namespace
-
-CastDrawBatch& CastDrawBatch::shared()
-{
-    static CastDrawBatch batch;
-    return batch;
-}
-
 void CastDrawBatch::clear()
 {
+    // The first member no longer waits in a batch.
+    if (first)
+        first->mBatchedIn = nullptr;
     first = nullptr;
     stateFace = -1;
     members = 0;
@@ -30,42 +20,6 @@ void CastDrawBatch::clear()
     vertices.clear(); // keeps its capacity for the next batch
     hasNormal = false;
     coords.clear();
-}
-
-void CastDrawBatch::Flush()
-{
-    CastDrawBatch& b = shared();
-    GVGLPrimitive* first = b.first;
-    if (!first)
-        return;
-    // Emptied first: whatever the draw sets off must find no batch.
-    b.first = nullptr;
-    first->DrawCastBatch(b);
-    ++gCastBatchCounts.draws;
-    gCastBatchCounts.casts += b.members;
-    b.clear();
-}
-
-void CastDrawBatch::setEnabled(bool on)
-{
-    if (!on)
-        Flush();
-    gCastBatchingOn = on;
-}
-
-bool CastDrawBatch::enabled()
-{
-    return gCastBatchingOn;
-}
-
-const CastDrawBatch::Counts& CastDrawBatch::counts()
-{
-    return gCastBatchCounts;
-}
-
-void CastDrawBatch::resetCounts()
-{
-    gCastBatchCounts = Counts();
 }
 
 // ---- the geometry of a run ----------------------------------------------------

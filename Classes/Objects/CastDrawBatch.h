@@ -11,6 +11,8 @@
 // batch sets the state exactly as its own draw would and the whole batch
 // is drawn with one glDrawArrays.
 //
+// Each drawing pass has its own batch (DrawPass::batch).
+//
 // Whatever else draws or changes GL state first flushes the batch: a cast
 // that does not join, the end of a folder's members, the end of the tree
 // pass. So the draw order, and with it every depth and blending result,
@@ -28,21 +30,18 @@ class GVGLPrimitive;
 
 class CastDrawBatch {
 public:
-    // Draws the casts waiting, if any, and empties the batch.
-    static void Flush();
-    // Batching on (the default) or off (every cast draws by itself).
-    static void setEnabled(bool on);
-    static bool enabled();
     // Draw calls made for batches and the casts drawn in them (tests and
     // benchmarks).
     struct Counts {
         int draws = 0;
         int casts = 0;
     };
-    static const Counts& counts();
-    static void resetCounts();
 
-    static CastDrawBatch& shared();
+    // A pass's batch (DrawPass::batch); DrawPass::FlushCastBatch draws it.
+    CastDrawBatch() = default;
+    ~CastDrawBatch() { clear(); }
+    CastDrawBatch(const CastDrawBatch&) = delete;
+    CastDrawBatch& operator=(const CastDrawBatch&) = delete;
 
     // ---- what the members fill in
     // The first member: it sets the state and draws the batch.
@@ -63,10 +62,8 @@ public:
     std::map<int, std::array<float, 2>> coords;
 
     int stride() const { return 3 + 2 * static_cast<int>(units.size()); }
+    // Empties the batch without drawing it.
     void clear();
-
-private:
-    CastDrawBatch() = default;
 };
 
 // Collects a run of flattened faces as one array for the batch: each vertex

@@ -633,7 +633,7 @@ void GVGL2DCounter::DrawFaces()
     }
     const float a = gGlobalFade;
     glColor4f(1.0f, 1.0f, 1.0f, a);
-    if (drawEnvironment().polygonMode == GVGLEnum::kFill) {
+    if (drawPass().polygonMode == GVGLEnum::kFill) {
         CalculateParameterValue();
         glTranslatef(0.0f, -mSizeH2, 0.0f);
         if (!units)

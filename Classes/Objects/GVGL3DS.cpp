@@ -394,7 +394,7 @@ void GVGL3DS::DrawFace(int face)
     glVertexPointer(3, GL_FLOAT, 0, nullptr);
     gl->glBindBuffer(GL_ARRAY_BUFFER, r.normalBuffer);
     glNormalPointer(GL_FLOAT, 0, nullptr);
-    const std::vector<int> units = drawEnvironment().polygonMode == GL_FILL && r.texCoordBuffer != 0
+    const std::vector<int> units = drawPass().polygonMode == GL_FILL && r.texCoordBuffer != 0
                                        ? vertexbuffers::TexturedUnits(record)
                                        : std::vector<int>();
     vertexbuffers::EnableTexCoords(gl, units, r.texCoordBuffer);

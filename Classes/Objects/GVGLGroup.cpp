@@ -179,7 +179,7 @@ void GVGLGroup::SetMinMaxSelectedGroup(const float point[3])
 
 void GVGLGroup::DrawBoundingBox()
 {
-    const DrawEnvironment& env = drawEnvironment();
+    const DrawPass& env = drawPass();
     const float* p = m_mTimeParameters;
     glDisable(GL_LIGHTING);
     glEnable(GL_DEPTH_TEST);

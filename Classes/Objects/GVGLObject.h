@@ -17,6 +17,7 @@
 // texture slots, surface and texture parameters, limits and nudges).
 #pragma once
 
+#include "Classes/Objects/DrawPass.h"
 #include "Classes/Objects/GVGLObjectRecords.h"
 #include "Platform/Value.h"
 
@@ -39,6 +40,7 @@
 class ANAnimation;
 class ANSpriteAnimation;
 class ANUtilities;
+class DrawPass;
 class GVGLGroup;
 class QMouseEvent;
 class GVGLManager;
@@ -152,9 +154,11 @@ public:
     int mSpriteTime() const { return m_mSpriteTime; }
     void SetSpriteTime(int t);
 
-    // Places and draws the object at a sprite time (GVGLObjectDraw.cpp):
-    // CalculatePositionAtSpriteTime, then DrawCastAtSpriteTime's answer.
-    virtual bool PlaceObjectAtSpriteTime(int spriteTime);
+    // Places and draws the object at a sprite time in a drawing pass
+    // (GVGLObjectDraw.cpp): CalculatePositionAtSpriteTime, then
+    // DrawCastAtSpriteTime's answer. The object draws with `pass` until it
+    // returns.
+    virtual bool PlaceObjectAtSpriteTime(int spriteTime, DrawPass& pass);
     // Media control of the movie and composition textures in mTexturesOn.
     virtual void StopMedia();
     // Rebuilds mTexturesOn: the distinct movie and composition textures of
@@ -486,38 +490,43 @@ protected:
     // The object's stored transform for linked sprites, or null.
     double* mTransformationMatrix = nullptr;
     GVGLGroup* mBoundingBoxFolder = nullptr;
+    // The pass the object draws in now (PassScope), and the one it makes
+    // for itself when drawing code runs outside any.
+    DrawPass* mPass = nullptr;
+    mutable std::unique_ptr<DrawPass> mOwnPass;
 
     // --- Placing, drawing and links ---
     // (GVGLObjectDraw.cpp, GVGLObjectLinks.cpp)
 public:
-    // What the stage view tells every cast about the frame being drawn,
-    // until the stage view keeps it itself. One per process; main thread
-    // only.
-    struct DrawEnvironment {
-        // The stage's current polygon mode, GL_FILL or GL_LINE.
-        unsigned polygonMode = GVGLEnum::kFill;
-        // The drawing view's switch of polygon mode and texturing; without
-        // one the polygon mode is set directly.
-        void (*enableTexturesWithPolygonMode)(unsigned mode) = nullptr;
-        // Texture-unit state used when the object has no document
-        // controller's cache (tools and tests).
-        GVTextureUnitState* texOld = nullptr;
-        // The working view shows the sprites' camera (empty-camera index 8)
-        // and the drawing camera's "de" byte is clear: no depth test.
-        bool spritesCameraWithoutDepth = false;
-        // The timeline's mode that draws only the selected sprites.
-        bool showSelectedSpriteOnly = false;
-        // Preferences "showAnchorPoint" and "showCenterPoint".
-        bool showAnchorPoint = false;
-        bool showCenterPoint = false;
-        // The frame an export is writing, and whether it records volumes.
-        int exportFrame = 0;
-        bool volumeRecording = false;
-        // Faces selected in the inspector's surfaces list, outlined on the
-        // current sprite.
-        std::vector<int> surfacesSelectedIndexes;
+    // The drawing pass the object draws in now; else the frame a view of
+    // its document is drawing; outside any (tools and tests calling
+    // drawing code directly) a pass of the object's own.
+    DrawPass& drawPass() const;
+    // Draws with `pass` for the life of the guard, then with the pass it
+    // drew with before (a cast may be drawn again inside its own draw, by
+    // a pass of another view).
+    class PassScope {
+    public:
+        PassScope(GVGLObject& object, DrawPass& pass)
+            : PassScope(object, &pass)
+        {
+        }
+        // Null changes nothing.
+        PassScope(GVGLObject& object, DrawPass* pass)
+            : mObject(object)
+            , mPrevious(object.mPass)
+        {
+            if (pass)
+                object.mPass = pass;
+        }
+        ~PassScope() { mObject.mPass = mPrevious; }
+        PassScope(const PassScope&) = delete;
+        PassScope& operator=(const PassScope&) = delete;
+
+    private:
+        GVGLObject& mObject;
+        DrawPass* mPrevious;
     };
-    static DrawEnvironment& drawEnvironment();
 
     // Placing at a sprite time (frames from the sprite's start): the
     // parameters, half sizes and link values of that time.
@@ -551,13 +560,9 @@ public:
     // render state, the colour, material and units of `face`, then
     // `geometry`, then the units left to the next object or reset.
     void DrawWithCastState(int face, const std::function<void()>& geometry);
-    // How many objects are drawing now, one inside another's faces.
-    static int CastsDrawing();
-    // The sprite tree pushed no matrices around this object's placing (a
-    // leaf that may join a batch): when it draws by itself, it pushes the
-    // projection and model-view matrices around its drawing and pops
-    // them after. Null for none.
-    static void LeaveMatricesToCast(GVGLObject* cast);
+    // How many objects of the pass are drawing now, one inside another's
+    // faces.
+    int CastsDrawing() const;
     virtual void ResetTex();
     // What ResetTex does besides resetting the units, done instead of it
     // when the object leaves its units to the next one.
@@ -652,7 +657,7 @@ protected:
     // The texture-unit state cache to draw with, or null.
     GVTextureUnitState* TextureUnits() const;
     // The stage view switches the polygon mode (and texturing with it).
-    static void EnableTexturesWithPolygonMode(unsigned mode);
+    void EnableTexturesWithPolygonMode(unsigned mode);
     // Flat faces drawn from rectangle textures (2D text, counter): unit
     // scale over the half box, flat shading, straight-alpha blending, unit
     // 0 modulating with an identity texture matrix; units another object

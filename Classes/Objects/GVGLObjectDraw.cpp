@@ -58,63 +58,45 @@ void drawUnitCubeOutline()
     glEnd();
 }
 
-// Colour and material that MakeTextureForFace set last
-// while objects draw their faces, so that faces sharing them set them
-// once. The software renderer treats every such call as a state change
-// and stores new state for the draws that follow, even when the values
-// are the same. Armed only around the faces of kinds whose face drawing
-// sets no GL state of its own between faces. Kept from one object to the
-// next only while the first left its texture units waiting for the next
-// (a deferred ResetTex): anything else that draws finishes that first,
-// and any other code may change the same state.
-struct FaceStateCache {
-    bool armed = false;
-    bool colorKnown = false;
-    std::array<float, 4> color{};
-    bool materialKnown = false;
-    std::array<float, 4> ambient{}, diffuse{}, specular{}, emission{};
-    float shininess = 0.0f;
-    void forget()
-    {
-        colorKnown = materialKnown = false;
-    }
-};
-
-FaceStateCache& faceStateCache()
-{
-    static FaceStateCache cache;
-    return cache;
-}
-
-// Arms the cache for the faces of one object, forgetting what it knew
-// unless that is kept; disarms it afterwards (what it knows is forgotten
-// by whoever does not leave the state to the next object).
+// Arms the pass's face state cache for the faces of one object,
+// forgetting what it knew unless that is kept; disarms it afterwards (what
+// it knows is forgotten by whoever does not leave the state to the next
+// object).
 class FaceStateScope {
 public:
-    FaceStateScope(bool arm, bool keep)
+    FaceStateScope(FaceStateCache& cache, bool arm, bool keep)
+        : mCache(cache)
     {
-        FaceStateCache& c = faceStateCache();
         if (!keep)
-            c.forget();
-        c.armed = arm;
+            cache.forget();
+        cache.armed = arm;
     }
-    ~FaceStateScope() { faceStateCache().armed = false; }
+    ~FaceStateScope() { mCache.armed = false; }
     FaceStateScope(const FaceStateScope&) = delete;
     FaceStateScope& operator=(const FaceStateScope&) = delete;
+
+private:
+    FaceStateCache& mCache;
 };
 
-// How many objects are drawing, one inside another's faces.
-int gCastDrawDepth = 0;
+// One more object of the pass drawing, one inside another's faces.
+class CastDrawDepth {
+public:
+    explicit CastDrawDepth(DrawPass& pass)
+        : mPass(pass)
+    {
+        ++pass.castDrawDepth;
+    }
+    ~CastDrawDepth() { --mPass.castDrawDepth; }
+    CastDrawDepth(const CastDrawDepth&) = delete;
+    CastDrawDepth& operator=(const CastDrawDepth&) = delete;
 
-struct CastDrawDepth {
-    CastDrawDepth() { ++gCastDrawDepth; }
-    ~CastDrawDepth() { --gCastDrawDepth; }
+private:
+    DrawPass& mPass;
 };
 
-// The object the sprite tree left its matrix pushes to, and the pushes
-// such an object makes around its own drawing.
-GVGLObject* gMatricesLeftTo = nullptr;
-
+// The pushes an object the sprite tree left its matrices to makes around
+// its own drawing.
 class OwnMatrixPushes {
 public:
     explicit OwnMatrixPushes(bool push)
@@ -145,10 +127,15 @@ private:
 
 } // namespace
 
-GVGLObject::DrawEnvironment& GVGLObject::drawEnvironment()
+DrawPass& GVGLObject::drawPass() const
 {
-    static DrawEnvironment environment;
-    return environment;
+    if (mPass)
+        return *mPass;
+    if (DrawPass* frame = m_mDocObj ? m_mDocObj->mDrawingPass() : nullptr)
+        return *frame;
+    if (!mOwnPass)
+        mOwnPass = std::make_unique<DrawPass>();
+    return *mOwnPass;
 }
 
 GVTextureUnitState* GVGLObject::TextureUnits() const
@@ -159,7 +146,7 @@ GVTextureUnitState* GVGLObject::TextureUnits() const
         return m_mDocObj->mTexOld();
     if (mTexOld)
         return mTexOld;
-    return drawEnvironment().texOld;
+    return drawPass().texOld;
 }
 
 namespace {
@@ -235,7 +222,7 @@ void GVGLObject::ResetFlatTextureFaceBlending()
 
 void GVGLObject::EnableTexturesWithPolygonMode(unsigned mode)
 {
-    DrawEnvironment& env = drawEnvironment();
+    DrawPass& env = drawPass();
     env.polygonMode = mode;
     if (env.enableTexturesWithPolygonMode)
         env.enableTexturesWithPolygonMode(mode);
@@ -245,16 +232,17 @@ void GVGLObject::EnableTexturesWithPolygonMode(unsigned mode)
 
 // ---- placing ----------------------------------------------------------------------
 
-bool GVGLObject::PlaceObjectAtSpriteTime(int time)
+bool GVGLObject::PlaceObjectAtSpriteTime(int time, DrawPass& pass)
 {
+    const PassScope drawingIn(*this, pass);
     // Casts waiting to be drawn together are drawn before anything else
     // (kinds that may join them decide when they draw).
     if (!MayJoinCastBatch())
-        CastDrawBatch::Flush();
+        pass.FlushCastBatch();
     // Only kinds that set their units for every face take over what the
     // object before left waiting; any other kind finds the units reset.
     if (!TakesOverTextureUnits())
-        GVTextureUnitState::FinishDeferredResetTex();
+        pass.FinishDeferredResetTex();
     CalculatePositionAtSpriteTime(time);
     return DrawCastAtSpriteTime(time);
 }
@@ -342,7 +330,7 @@ void GVGLObject::EmitAnchorAndSize(GeometrySink& sink) const
 void GVGLObject::CalculateABSMatrix()
 {
     glGetDoublev(GL_MODELVIEW_MATRIX, mCurrModelMatrix.data());
-    MultiplyMatrix4x4(mObjectMatrix.data(), GetInverseViewMatrix(), mCurrModelMatrix.data());
+    MultiplyMatrix4x4(mObjectMatrix.data(), drawPass().viewMatrix.Inverse(), mCurrModelMatrix.data());
     mAbsolutePoint = {static_cast<float>(mObjectMatrix[12]), static_cast<float>(mObjectMatrix[13]),
                       static_cast<float>(mObjectMatrix[14])};
 }
@@ -350,7 +338,7 @@ void GVGLObject::CalculateABSMatrix()
 bool GVGLObject::CheckShowSelectedSpriteOnly()
 {
     mShowSelectedSpriteOnlyHasDrawn = true;
-    if (!drawEnvironment().showSelectedSpriteOnly || mSelected || m_mSelectedMulti)
+    if (!drawPass().showSelectedSpriteOnly || mSelected || m_mSelectedMulti)
         return true;
     const GVTreeNode* item = m_mSprite ? m_mSprite->mItem() : nullptr;
     const GVSprite* parentSprite = item ? item->SpriteParentOfSprite() : nullptr;
@@ -370,19 +358,20 @@ bool GVGLObject::DrawCastAtSpriteTime(int time)
 {
     if (!mCanDraw || mOutOfLink)
         return false;
-    const bool ownMatrices = gMatricesLeftTo == this;
-    gMatricesLeftTo = nullptr;
+    DrawPass& env = drawPass();
+    const bool ownMatrices = env.matricesLeftTo == this;
+    env.matricesLeftTo = nullptr;
     if (DrawInCastBatch())
         return true;
-    CastDrawBatch::Flush();
+    env.FlushCastBatch();
     const OwnMatrixPushes matrices(ownMatrices);
-    const CastDrawDepth depth;
+    const CastDrawDepth depth(env);
     const bool throughFaceLists = DrawsOnlyThroughFaceLists();
     const bool takesOverUnits = TakesOverTextureUnits();
     // A ResetTex left waiting by the object before is finished before any
     // other kind draws.
     if (!takesOverUnits)
-        GVTextureUnitState::FinishDeferredResetTex();
+        env.FinishDeferredResetTex();
     const float* p = m_mTimeParameters;
     if (p) {
         gGlobalFade *= p[15] * 0.01f;
@@ -394,12 +383,11 @@ bool GVGLObject::DrawCastAtSpriteTime(int time)
         return item && item->mIsFolder();
     }
 
-    DrawEnvironment& env = drawEnvironment();
     SetCastDrawState();
 
     const unsigned oldPolygonMode = env.polygonMode;
     if (oldPolygonMode == GL_FILL && m_mWireFrame) {
-        GVTextureUnitState::FinishDeferredResetTex();
+        env.FinishDeferredResetTex();
         EnableTexturesWithPolygonMode(GL_LINE);
     }
 
@@ -411,7 +399,8 @@ bool GVGLObject::DrawCastAtSpriteTime(int time)
         // Primitive kinds only call their face lists between faces. The
         // colour and material the object before left are still set while
         // its units wait for this one.
-        const FaceStateScope faceState(throughFaceLists, throughFaceLists && units && units->ResetTexDeferred());
+        const FaceStateScope faceState(env.faceState, throughFaceLists,
+                                       throughFaceLists && units && units->ResetTexDeferred());
         DrawFaces();
     }
 
@@ -427,19 +416,19 @@ bool GVGLObject::DrawCastAtSpriteTime(int time)
     // Drawn straight from the tree, with nothing of its own after its
     // faces: the next object may take the units, colour and material over
     // as they are.
-    if (takesOverUnits && units && gCastDrawDepth == 1 && env.polygonMode == GL_FILL && !mCastScript
-        && !mSelected && !m_mSelectedMulti && GVTextureUnitState::CanDeferResetTex()) {
+    if (takesOverUnits && units && env.castDrawDepth == 1 && env.polygonMode == GL_FILL && !mCastScript
+        && !mSelected && !m_mSelectedMulti && env.InTree()) {
         // Colour and material are only left by kinds that set nothing else.
         if (!throughFaceLists)
-            faceStateCache().forget();
+            env.faceState.forget();
         ResetAllButTextureUnits();
-        units->DeferResetTex();
+        env.DeferResetTex(*units);
     } else {
-        faceStateCache().forget();
+        env.faceState.forget();
         ResetTex();
     }
     if (mCastScript)
-        mCastScript->PlaceObjectAtSpriteTime(time);
+        mCastScript->PlaceObjectAtSpriteTime(time, env);
     if (mSelected || m_mSelectedMulti)
         DrawStrokeLines();
     return true;
@@ -447,7 +436,7 @@ bool GVGLObject::DrawCastAtSpriteTime(int time)
 
 void GVGLObject::SetCastDrawState()
 {
-    const DrawEnvironment& env = drawEnvironment();
+    const DrawPass& env = drawPass();
     if (mReceiveLights)
         glEnable(GL_LIGHTING);
     else
@@ -464,19 +453,15 @@ void GVGLObject::SetCastDrawState()
     glLineWidth(gWireframeLineWidth);
 }
 
-int GVGLObject::CastsDrawing()
+int GVGLObject::CastsDrawing() const
 {
-    return gCastDrawDepth;
-}
-
-void GVGLObject::LeaveMatricesToCast(GVGLObject* cast)
-{
-    gMatricesLeftTo = cast;
+    return drawPass().castDrawDepth;
 }
 
 void GVGLObject::DrawWithCastState(int face, const std::function<void()>& geometry)
 {
-    const CastDrawDepth depth;
+    DrawPass& pass = drawPass();
+    const CastDrawDepth depth(pass);
     // Casts join a batch only at full fade; the tree has put the fade of
     // their parent back by now.
     const float savedFade = gGlobalFade;
@@ -484,17 +469,17 @@ void GVGLObject::DrawWithCastState(int face, const std::function<void()>& geomet
     SetCastDrawState();
     GVTextureUnitState* units = TextureUnits();
     {
-        const FaceStateScope faceState(true, units && units->ResetTexDeferred());
+        const FaceStateScope faceState(pass.faceState, true, units && units->ResetTexDeferred());
         MakeTextureForFace(face);
         geometry();
     }
     // As at the end of DrawCastAtSpriteTime for an object drawn straight
     // from the tree.
-    if (units && GVTextureUnitState::CanDeferResetTex()) {
+    if (units && pass.InTree()) {
         ResetAllButTextureUnits();
-        units->DeferResetTex();
+        pass.DeferResetTex(*units);
     } else {
-        faceStateCache().forget();
+        pass.faceState.forget();
         ResetTex();
     }
     gGlobalFade = savedFade;
@@ -506,7 +491,8 @@ void GVGLObject::MakeTextureForFace(int face)
         return;
     const GVFaceRecord& f = std::as_const(m_mFaces)[static_cast<size_t>(face)];
     const std::array<float, 4> color = {f.color[0], f.color[1], f.color[2], f.color[3] * gGlobalFade};
-    FaceStateCache& cache = faceStateCache();
+    DrawPass& env = drawPass();
+    FaceStateCache& cache = env.faceState;
     // A new colour reaches the material properties that track it, so the
     // materials are set again after it.
     const bool colorChanged = !cache.armed || !cache.colorKnown || cache.color != color;
@@ -532,7 +518,6 @@ void GVGLObject::MakeTextureForFace(int face)
         cache.materialKnown = cache.armed;
     }
 
-    const DrawEnvironment& env = drawEnvironment();
     if (env.polygonMode == GL_LINE) {
         // Wire frame binds no texture; movies still receive the volume.
         for (int u : f.mappedSlots) {
@@ -606,7 +591,7 @@ void GVGLObject::MakeTextureForFace(int face)
 
 void GVGLObject::ResetTex()
 {
-    if (drawEnvironment().polygonMode != GL_FILL)
+    if (drawPass().polygonMode != GL_FILL)
         return;
     if (GVTextureUnitState* units = TextureUnits())
         units->ResetTex();
@@ -616,7 +601,7 @@ void GVGLObject::ResetTex()
 
 void GVGLObject::DrawStrokeLines()
 {
-    const DrawEnvironment& env = drawEnvironment();
+    const DrawPass& env = drawPass();
     glDisable(GL_LIGHTING);
     glEnable(GL_DEPTH_TEST);
     glShadeModel(GL_SMOOTH);
@@ -680,7 +665,7 @@ void GVGLObject::MakeBoundingBox()
 
 void GVGLObject::CheckMedia()
 {
-    const DrawEnvironment& env = drawEnvironment();
+    const DrawPass& env = drawPass();
     const int kind = m_mSprite ? m_mSprite->mSpriteKind() : castKind();
     if (!gExportRunning) {
         ANAnimation* clock = m_mAnimationObj ? m_mAnimationObj : (m_mSprite ? m_mSprite->mAnimationObj() : nullptr);

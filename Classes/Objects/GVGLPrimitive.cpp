@@ -17,9 +17,8 @@ GVGLPrimitive::~GVGLPrimitive()
 {
     // A batch whose first member goes cannot be drawn with its state:
     // its members are dropped for this pass.
-    CastDrawBatch& batch = CastDrawBatch::shared();
-    if (batch.first == this)
-        batch.clear();
+    if (mBatchedIn && mBatchedIn->batch.first == this)
+        mBatchedIn->batch.clear();
     mCanDraw = false;
     for (unsigned list : mSharedFaceLists)
         SharedDisplayLists::Release(list);
@@ -285,7 +284,7 @@ bool GVGLPrimitive::SameFaceDrawState(int a, int b, int slotCount) const
         || !same4(f.effectiveEmission, g.effectiveEmission) || f.texSlots.size() != g.texSlots.size())
         return false;
     // A wire frame binds no texture; each face gives its movies their volume.
-    if (drawEnvironment().polygonMode == GL_LINE)
+    if (drawPass().polygonMode == GL_LINE)
         return !mappedMovie(f) && !mappedMovie(g);
     const size_t count = std::min(f.texSlots.size(), static_cast<size_t>(std::max(slotCount, 0)));
     for (size_t u = 0; u < count; ++u) {
@@ -409,7 +408,7 @@ void GVGLPrimitive::UpdateDrawnRuns(const std::vector<int>& faces)
 {
     DrawnRuns& d = mDrawnRuns;
     const int slotCount = DrawnSlotCount();
-    const unsigned polygonMode = drawEnvironment().polygonMode;
+    const unsigned polygonMode = drawPass().polygonMode;
     if (!d.valid || d.generation != m_mFaces.generation() || d.slotCount != slotCount
         || d.faceCount != m_mTotSurfaces || d.polygonMode != polygonMode
         || d.detectSurfaces != mDetectSurfaceSelectionOn || d.faces != faces) {

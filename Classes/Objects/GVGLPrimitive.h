@@ -175,8 +175,12 @@ protected:
 
 private:
     friend class CastDrawBatch;
-    // Draws the batch this object is the first of, with its state.
-    void DrawCastBatch(CastDrawBatch& batch);
+    friend class DrawPass;
+    // Draws the batch of `pass` this object is the first of, with its
+    // state.
+    void DrawCastBatch(CastDrawBatch& batch, DrawPass& pass);
+    // The pass whose batch this object is the first of, or null.
+    DrawPass* mBatchedIn = nullptr;
     // Whether this object draws its run with the state the batch's first
     // member set, and its geometry fits the batch's arrays.
     bool DrawsInBatchLike(const GVGLPrimitive& first) const;

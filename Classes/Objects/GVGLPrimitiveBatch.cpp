@@ -43,8 +43,8 @@ public:
 bool GVGLPrimitive::CanDrawInCastBatch()
 {
     const std::vector<int>* faces = FacesDrawnInRuns();
-    if (!faces || !CastDrawBatch::enabled() || gRenderMode != 0 || CastsDrawing() != 0
-        || !GVTextureUnitState::CanDeferResetTex() || !DrawsFaceRuns())
+    const DrawPass& env = drawPass();
+    if (!faces || !env.batching || gRenderMode != 0 || env.castDrawDepth != 0 || !env.InTree() || !DrawsFaceRuns())
         return false;
     const float* p = m_mTimeParameters;
     if (!p || !TextureUnits())
@@ -52,7 +52,6 @@ bool GVGLPrimitive::CanDrawInCastBatch()
     if (mSelected || m_mSelectedMulti || mCastScript || mBoundingBoxFolder || m_mLinkedSprite || mReceiveLights
         || m_mWireFrame || mDetectSurfaceSelectionOn)
         return false;
-    const DrawEnvironment& env = drawEnvironment();
     if (env.polygonMode != GL_FILL || env.showSelectedSpriteOnly || (gExportRunning && env.volumeRecording))
         return false;
     // A leaf of the tree that no other sprite follows: nothing else needs
@@ -178,12 +177,14 @@ bool GVGLPrimitive::DrawInCastBatch()
 {
     if (!CanDrawInCastBatch())
         return false;
-    CastDrawBatch& b = CastDrawBatch::shared();
+    DrawPass& pass = drawPass();
+    CastDrawBatch& b = pass.batch;
     const BatchGeometry& g = *mBatchGeometry;
     if (b.first && !DrawsInBatchLike(*b.first))
-        CastDrawBatch::Flush();
+        pass.FlushCastBatch();
     if (!b.first) {
         b.first = this;
+        mBatchedIn = &pass;
         b.stateFace = mDrawnRuns.order[0];
         b.mode = g.mode;
         b.units = g.units;
@@ -207,10 +208,11 @@ bool GVGLPrimitive::DrawInCastBatch()
     return true;
 }
 
-void GVGLPrimitive::DrawCastBatch(CastDrawBatch& b)
+void GVGLPrimitive::DrawCastBatch(CastDrawBatch& b, DrawPass& pass)
 {
     if (b.vertices.empty())
         return;
+    const PassScope drawingIn(*this, pass);
     DrawWithCastState(b.stateFace, [this, &b] {
         SetWinding(mFrontFace());
         // Client arrays, with no buffer bound to take them from.

@@ -258,7 +258,7 @@ bool GVGLSong::DrawCastAtSpriteTime(int t)
         return false;
     const float v = CurrentVolume();
     if (gExportRunning) {
-        if (drawEnvironment().volumeRecording && m_mParams)
+        if (drawPass().volumeRecording && m_mParams)
             m_mParams->SetValueToVolumeArrayForExportingMovie(v, t);
         return false;
     }
@@ -285,6 +285,6 @@ bool GVGLSong::DrawCastAtSpriteTime(int t)
     if (m_mAutoRepeat && mQTSong && mQTSong->isDone())
         SetCastMediaTime(0);
     if (mCastScript)
-        mCastScript->PlaceObjectAtSpriteTime(t);
+        mCastScript->PlaceObjectAtSpriteTime(t, drawPass());
     return true;
 }

@@ -376,7 +376,7 @@ void GVGLSphere::DrawFace(int face)
     glVertexPointer(3, GL_FLOAT, 0, nullptr);
     gl->glBindBuffer(GL_ARRAY_BUFFER, inner ? m_normalBackBuffer : m_normalBuffer);
     glNormalPointer(GL_FLOAT, 0, nullptr);
-    const std::vector<int> units = drawEnvironment().polygonMode == GL_FILL && ValidFace(face)
+    const std::vector<int> units = drawPass().polygonMode == GL_FILL && ValidFace(face)
                                        ? vertexbuffers::TexturedUnits(FaceRecord(face))
                                        : std::vector<int>();
     vertexbuffers::EnableTexCoords(gl, units, inner ? m_textCoordsBackBuffer : m_textCoordsBuffer);

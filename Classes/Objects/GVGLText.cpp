@@ -686,7 +686,7 @@ void GVGLText::DrawFaces()
         DrawFlatBox(units);
     }
     glColor4f(1.0f, 1.0f, 1.0f, gGlobalFade);
-    if (drawEnvironment().polygonMode != GVGLEnum::kFill) {
+    if (drawPass().polygonMode != GVGLEnum::kFill) {
         DrawFlatBox(units);
     } else if (m_mTexBindObj && m_mBufferTotTex > 0 && mCanDraw) {
         if (!units)

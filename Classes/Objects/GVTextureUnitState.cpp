@@ -1,5 +1,6 @@
 #include "Classes/Objects/GVTextureUnitState.h"
 
+#include "Classes/Objects/DrawPass.h"
 #include "Classes/Objects/GVGLTexture.h"
 
 #include <QOpenGLContext>
@@ -12,10 +13,6 @@
 namespace {
 
 constexpr GLenum kRectangle = 0x84F5; // GL_TEXTURE_RECTANGLE
-
-// The cache whose ResetTex waits, and how deep the sprite tree plays.
-GVTextureUnitState* gDeferredReset = nullptr;
-int gTreeDepth = 0;
 
 } // namespace
 
@@ -35,53 +32,16 @@ GVTextureUnitState::GVTextureUnitState(int units)
 
 GVTextureUnitState::~GVTextureUnitState()
 {
-    if (gDeferredReset == this)
-        gDeferredReset = nullptr;
-}
-
-void GVTextureUnitState::BeginTreePass()
-{
-    ++gTreeDepth;
-}
-
-void GVTextureUnitState::EndTreePass()
-{
-    if (gTreeDepth > 0 && --gTreeDepth == 0)
-        FinishDeferredResetTex();
-}
-
-bool GVTextureUnitState::CanDeferResetTex()
-{
-    return gTreeDepth > 0;
-}
-
-bool GVTextureUnitState::InOutermostTreePass()
-{
-    return gTreeDepth == 1;
-}
-
-void GVTextureUnitState::DeferResetTex()
-{
-    if (gDeferredReset && gDeferredReset != this)
-        FinishDeferredResetTex();
-    gDeferredReset = this;
-}
-
-void GVTextureUnitState::FinishDeferredResetTex()
-{
-    if (GVTextureUnitState* units = gDeferredReset)
-        units->ResetTex();
-}
-
-bool GVTextureUnitState::ResetTexDeferred() const
-{
-    return gDeferredReset == this;
+    TakeOverDeferredResetTex();
 }
 
 void GVTextureUnitState::TakeOverDeferredResetTex()
 {
-    if (gDeferredReset == this)
-        gDeferredReset = nullptr;
+    if (DrawPass* pass = mDeferredIn) {
+        if (pass->mDeferredReset == this)
+            pass->mDeferredReset = nullptr;
+        mDeferredIn = nullptr;
+    }
 }
 
 const GVTextureUnitRecord& GVTextureUnitState::record(int unit) const

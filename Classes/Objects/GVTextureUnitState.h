@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <vector>
 
+class DrawPass;
 class GVGLTexture;
 
 struct GVTextureUnitRecord {
@@ -109,23 +110,13 @@ public:
     // after one and binding it again for the next costs the software
     // renderer a wait on its drawing threads each time, so while the
     // sprite tree plays, an object that drew only through this cache may
-    // leave its ResetTex waiting: the next object that sets its units
+    // leave its ResetTex waiting in the drawing pass
+    // (DrawPass::DeferResetTex): the next object that sets its units
     // through the cache takes it over (setting every unit itself), and
-    // anything else finishes it first. The pass finishes it at its end.
-    // Counted around every play of a tree node; the outermost end
-    // finishes a waiting ResetTex.
-    static void BeginTreePass();
-    static void EndTreePass();
-    // Whether a tree pass runs (only then may ResetTex wait).
-    static bool CanDeferResetTex();
-    // Whether only the outermost play of the pass runs.
-    static bool InOutermostTreePass();
-    // Leaves this cache's ResetTex waiting (no GL call).
-    void DeferResetTex();
-    // Runs the waiting ResetTex, if any.
-    static void FinishDeferredResetTex();
+    // anything else finishes it first. The pass finishes it at the end of
+    // its outermost tree play.
     // Whether this cache's ResetTex waits.
-    bool ResetTexDeferred() const;
+    bool ResetTexDeferred() const { return mDeferredIn != nullptr; }
     // The caller sets every unit itself: the waiting ResetTex is dropped.
     void TakeOverDeferredResetTex();
 
@@ -138,6 +129,9 @@ private:
     // Makes the unit active with only `target` enabled on it.
     void enableTarget(int unit, unsigned target);
 
+    friend class DrawPass;
+    // The pass this cache's ResetTex waits in, or null.
+    DrawPass* mDeferredIn = nullptr;
     std::vector<GVTextureUnitRecord> mRecords;
     Counts mCounts;
     struct TextureParameters {

@@ -13,13 +13,6 @@ QPointF gStageCursorPoint;
 
 namespace {
 
-// The view matrix, its inverse and whether the inverse is out of date. All
-// start as zero, so the inverse is the zero matrix until the first store.
-double sViewMatrix[16] = {};
-double sInverseViewMatrix[16] = {};
-bool sInverseOutOfDate = false;
-int sInversionCount = 0;
-
 constexpr bool kLittleEndianHost = std::endian::native == std::endian::little;
 
 void setIdentity(double m[16])
@@ -386,35 +379,30 @@ void TransformPointInPlace(float point[3], const double m[16])
 
 // ---- The view matrix ----
 
-void StoreViewMatrix()
+void ViewMatrixStore::Store()
 {
     if (!haveGLContext())
         return;
     double m[16];
     glGetDoublev(GL_MODELVIEW_MATRIX, m);
-    StoreViewMatrixFrom(m);
+    StoreFrom(m);
 }
 
-void StoreViewMatrixFrom(const double m[16])
+void ViewMatrixStore::StoreFrom(const double m[16])
 {
-    std::memcpy(sViewMatrix, m, sizeof sViewMatrix);
-    sInverseOutOfDate = true;
+    std::memcpy(mMatrix, m, sizeof mMatrix);
+    mInverseOutOfDate = true;
 }
 
-const double* GetInverseViewMatrix()
+const double* ViewMatrixStore::Inverse()
 {
-    if (sInverseOutOfDate) {
+    if (mInverseOutOfDate) {
         // A singular view matrix leaves the identity (see InvertMatrix4x4).
-        InvertMatrix4x4(sViewMatrix, sInverseViewMatrix);
-        sInverseOutOfDate = false;
-        ++sInversionCount;
+        InvertMatrix4x4(mMatrix, mInverse);
+        mInverseOutOfDate = false;
+        ++mInversionCount;
     }
-    return sInverseViewMatrix;
-}
-
-int ViewMatrixInversionCount()
-{
-    return sInversionCount;
+    return mInverse;
 }
 
 // ---- Projection ----

@@ -95,23 +95,32 @@ void TransformPointInPlace(float point[3], const double m[16]);
 // ---- The view matrix ----
 //
 // The stage view stores the view matrix once its view camera is applied,
-// camera sprites and camera objects after they apply themselves. It is
-// meaningful only while a frame is drawn, when the last store belongs to
-// the view being drawn.
+// camera sprites and camera objects after they apply themselves. Each
+// drawing pass holds its own (DrawPass::viewMatrix), so a pass started in
+// the middle of another leaves the other's as it was.
+class ViewMatrixStore {
+public:
+    // Reads the current GL modelview matrix as the view matrix and marks
+    // its inverse out of date. Without a current GL context nothing
+    // changes.
+    void Store();
+    // The same for a matrix the caller already has.
+    void StoreFrom(const double m[16]);
+    // The inverse of the stored view matrix, recomputed at most once per
+    // store; the identity when the stored matrix is singular; the zero
+    // matrix before the first store. The array belongs to this object and
+    // stays unchanged until the next store.
+    const double* Inverse();
+    // How many times the inverse has been computed (a diagnostic of the
+    // cache).
+    int inversionCount() const { return mInversionCount; }
 
-// Reads the current GL modelview matrix as the view matrix and marks its
-// inverse out of date. Without a current GL context nothing changes.
-void StoreViewMatrix();
-// The same for a matrix the caller already has.
-void StoreViewMatrixFrom(const double m[16]);
-// The inverse of the stored view matrix, recomputed at most once per
-// store; the identity when the stored matrix is singular; the zero matrix
-// before the first store. The array belongs to this module and stays
-// valid (and unchanged until the next store) for the process.
-const double* GetInverseViewMatrix();
-// How many times the inverse has been computed since the process started
-// (a diagnostic of the cache).
-int ViewMatrixInversionCount();
+private:
+    double mMatrix[16] = {};
+    double mInverse[16] = {};
+    bool mInverseOutOfDate = false;
+    int mInversionCount = 0;
+};
 
 // ---- Projection ----
 

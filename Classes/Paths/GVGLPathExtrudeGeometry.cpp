@@ -182,7 +182,7 @@ void GVGLPathExtrude::UploadCaps()
         }
         return;
     }
-    const bool fill = drawEnvironment().polygonMode == GVGLEnum::kFill;
+    const bool fill = drawPass().polygonMode == GVGLEnum::kFill;
     for (int face = 0; face < 2; ++face) {
         const bool front = face == 0;
         const std::vector<int> units = fill && ValidFace(face) ? vertexbuffers::TexturedUnits(m_mFaces[static_cast<size_t>(face)])

@@ -394,7 +394,7 @@ void GVGLPath::DrawFaces()
         glVertex3fv(m_mLinkPoints[static_cast<size_t>(m_mSpriteTime)].point);
         glEnd();
     }
-    if (drawEnvironment().showAnchorPoint) {
+    if (drawPass().showAnchorPoint) {
         glDisable(GL_DEPTH_TEST);
         glPointSize(8.0f);
         glColor4f(0.0f, 0.6f, 1.0f, 1.0f);
@@ -416,7 +416,7 @@ void GVGLPath::DrawFace(int face)
     const GVFaceRecord& record = m_mFaces[static_cast<size_t>(face)];
     std::vector<int> units;
     auto bindTexCoords = [&](unsigned buffer) {
-        if (drawEnvironment().polygonMode != GVGLEnum::kFill || buffer == 0)
+        if (drawPass().polygonMode != GVGLEnum::kFill || buffer == 0)
             return;
         const std::vector<int> textured = vertexbuffers::TexturedUnits(record);
         vertexbuffers::EnableTexCoords(gl, textured, buffer);
@@ -505,7 +505,7 @@ void GVGLPath::CalculateBasicMatrix()
     const float* p = m_mTimeParameters;
     if (!p || !QOpenGLContext::currentContext())
         return;
-    MultiplyMatrix4x4(mModelInvMatrix.data(), GetInverseViewMatrix(), mModelMatrix().data());
+    MultiplyMatrix4x4(mModelInvMatrix.data(), drawPass().viewMatrix.Inverse(), mModelMatrix().data());
     InvertMatrix4x4(mModelInvMatrix.data(), mWorldToLocalMatrix.data());
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();

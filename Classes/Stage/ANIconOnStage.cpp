@@ -62,7 +62,7 @@ void ANIconOnStage::DrawSelectorIcon(int index)
     glTexCoord2f(s, 0);
     glVertex2f(iw, ih);
     glEnd();
-    const unsigned mode = GVGLObject::drawEnvironment().polygonMode;
+    const unsigned mode = mGLView ? mGLView->stagePolygonMode() : GVGLView::kFill;
     glPolygonMode(GL_FRONT_AND_BACK, mode == GVGLView::kLine ? GL_LINE : GL_FILL);
     glBindTexture(target, 0);
     glDisable(target);

@@ -649,7 +649,7 @@ bool GVGLCamera::DrawCastAtSpriteTime(int time)
     nHeight = wholePart(H * phe);
     if (!view || view->mCurrCamIdx() != kViewSprites) {
         if (mCastScript)
-            mCastScript->PlaceObjectAtSpriteTime(time);
+            mCastScript->PlaceObjectAtSpriteTime(time, drawPass());
         return true;
     }
     glMatrixMode(GL_PROJECTION);
@@ -671,8 +671,8 @@ bool GVGLCamera::DrawCastAtSpriteTime(int time)
     if (gRenderMode != 0) {
         GLint v[4];
         glGetIntegerv(GL_VIEWPORT, v);
-        if (!gPickRect.isEmpty())
-            gluPickMatrix(gPickRect.center().x(), gPickRect.center().y(), gPickRect.width(), gPickRect.height(), v);
+        if (const QRectF& rect = view->pickRect(); !rect.isEmpty())
+            gluPickMatrix(rect.center().x(), rect.center().y(), rect.width(), rect.height(), v);
         else
             gluPickMatrix(gPickPoint.x(), gPickPoint.y(), 5.0, 5.0, v);
         aspect = gvcamera::RatioAtLeastOne(v[2], v[3]);
@@ -706,7 +706,7 @@ bool GVGLCamera::DrawCastAtSpriteTime(int time)
         view->mStaticLightsObj()->DisplayLights();
     if (mCamera.cd)
         glClear(GL_DEPTH_BUFFER_BIT);
-    StoreViewMatrix();
+    drawPass().viewMatrix.Store();
     m_mDocObj->setMCameraObjectLastPlayed(m_mCameraObjectID);
     if (m_mSprite && m_mSprite->mOwners())
         CalculateABSMatrix();
@@ -719,7 +719,7 @@ bool GVGLCamera::DrawCastAtSpriteTime(int time)
     if (m_mBorder != 0 && gRenderMode == 0)
         DrawBorder();
     if (mCastScript)
-        mCastScript->PlaceObjectAtSpriteTime(time);
+        mCastScript->PlaceObjectAtSpriteTime(time, drawPass());
     return true;
 }
 
@@ -767,14 +767,14 @@ void GVGLCamera::DrawBorder()
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
     glEnable(GL_LIGHTING);
-    EnableTexturesWithPolygonMode(drawEnvironment().polygonMode);
+    EnableTexturesWithPolygonMode(drawPass().polygonMode);
     glViewport(vx, vy, nWidth, nHeight);
 }
 
 void GVGLCamera::CalculateABSMatrix()
 {
     glGetDoublev(GL_MODELVIEW_MATRIX, mCurrModelMatrix.data());
-    MultiplyMatrix4x4(mObjectMatrix.data(), GetInverseViewMatrix(), mCurrModelMatrix.data());
+    MultiplyMatrix4x4(mObjectMatrix.data(), drawPass().viewMatrix.Inverse(), mCurrModelMatrix.data());
     double eye[4] = {m_mEye[0], m_mEye[1], m_mEye[2], 1};
     double out[3];
     for (int r = 0; r < 3; ++r)
@@ -869,7 +869,8 @@ void GVGLCamera::LinkMeToSprites()
 
 void GVGLCamera::DrawIcons(GVGLView* view)
 {
-    (void)view;
+    // Drawn by the view in its frame, after the sprite tree.
+    const PassScope drawingIn(*this, view ? view->framePass() : nullptr);
     GVGLView* drawing = m_mDocObj ? GVGLView::from(m_mDocObj->mDrawingGLView()) : nullptr;
     if (platform::isPlayer() || !drawing || drawing->mCurrCamIdx() == kViewSprites || !m_mSprite)
         return;
@@ -907,7 +908,7 @@ void GVGLCamera::DrawIcons(GVGLView* view)
                                  {targetIcon, mTarScreenCoords, keyed(kCameraTargetX) ? marker : nullptr,
                                   stageicons::MarkerOffset(targetIcon)}},
                                 stopped);
-    EnableTexturesWithPolygonMode(drawEnvironment().polygonMode);
+    EnableTexturesWithPolygonMode(drawPass().polygonMode);
     glEnable(GL_LIGHTING);
 }
 

@@ -332,22 +332,9 @@ void GVGLLight::DisableInEveryView()
     const unsigned num = m_gLight.lightNum;
     // Every view of the document draws with its own context; the one
     // current before is made current again.
-    QOpenGLContext* previous = QOpenGLContext::currentContext();
-    QSurface* previousSurface = previous ? previous->surface() : nullptr;
-    bool any = false;
-    if (m_mDocObj) {
-        for (ANStageView* entry : m_mDocObj->mGLViewsArray()) {
-            GVGLView* view = GVGLView::from(entry);
-            if (!view || !view->isValid() || !view->context())
-                continue;
-            view->makeCurrent();
-            glDisable(num);
-            any = true;
-        }
-    }
-    if (any && previous && previousSurface)
-        previous->makeCurrent(previousSurface);
-    else if (!any && previous)
+    const bool any = GVGLView::InEveryView(
+        m_mDocObj, [num](GVGLView*) { glDisable(num); }, platform::gl::ScopedContext::LeaveIfNoneWas);
+    if (!any && QOpenGLContext::currentContext())
         glDisable(num);
 }
 
@@ -457,14 +444,14 @@ bool GVGLLight::DrawCastAtSpriteTime(int time)
     if (L.onStage)
         GetMatrices();
     if (mCastScript)
-        mCastScript->PlaceObjectAtSpriteTime(time);
+        mCastScript->PlaceObjectAtSpriteTime(time, drawPass());
     return true;
 }
 
 void GVGLLight::CalculateBasicMatrix()
 {
     GetMatrices();
-    MultiplyMatrix4x4(mModelInvMatrix.data(), GetInverseViewMatrix(), m_mModelMatrix.data());
+    MultiplyMatrix4x4(mModelInvMatrix.data(), drawPass().viewMatrix.Inverse(), m_mModelMatrix.data());
     glPushMatrix();
     glLoadIdentity();
     if (m_mLinkedSprite && m_mLookAhead != -1)
@@ -608,7 +595,8 @@ const GVGLTexImage* GVGLLight::HandleIcon(int handle) const
 
 void GVGLLight::DrawIcons(GVGLView* view)
 {
-    (void)view;
+    // Drawn by the view in its frame, after the sprite tree.
+    const PassScope drawingIn(*this, view ? view->framePass() : nullptr);
     // Only what this frame's draw of the light projected is shown: a light
     // that did not play has nothing current to show.
     const bool projected = mProjectedForIcons;
@@ -639,7 +627,7 @@ void GVGLLight::DrawIcons(GVGLView* view)
           QPointF(stageicons::IconSize(sourceIcon).width(), 5)},
          {targetIcon, mTargetScreenCoords, keyed(kLightTargetX) ? marker : nullptr, stageicons::MarkerOffset(targetIcon)}},
         stopped);
-    EnableTexturesWithPolygonMode(drawEnvironment().polygonMode);
+    EnableTexturesWithPolygonMode(drawPass().polygonMode);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_LIGHTING);
 }

@@ -54,16 +54,6 @@ namespace {
 const QString& kLoadedNewDocument = ANNotificationNames::LoadedNewDocument;
 constexpr GLenum kMultisampleFilterHintNV = 0x8534;
 
-// The drawing view's switch of polygon mode, for the casts.
-GVGLView* gDrawingViewForCasts = nullptr;
-void enableTexturesForCasts(unsigned mode)
-{
-    if (gDrawingViewForCasts)
-        gDrawingViewForCasts->EnableTexturesWithPolygonMode(mode);
-    else
-        glPolygonMode(GL_FRONT_AND_BACK, mode);
-}
-
 QOpenGLExtraFunctions* extra()
 {
     QOpenGLContext* c = QOpenGLContext::currentContext();
@@ -207,12 +197,6 @@ GVGLView::~GVGLView()
         if (isValid())
             contextAboutToBeDestroyed();
     }
-    if (gDrawingViewForCasts == this)
-        gDrawingViewForCasts = nullptr;
-    // The casts' drawing must not keep the unit cache of a view that is
-    // gone (its document may go next).
-    if (mTexOld && GVGLObject::drawEnvironment().texOld == mTexOld)
-        GVGLObject::drawEnvironment().texOld = nullptr;
     if (m_mDocObj) {
         m_mDocObj->RemoveGLViewFromList(this);
         if (m_mDocObj->mView() == this)
@@ -356,8 +340,6 @@ bool GVGLView::SetSelfContext()
     platform::gl::noteCurrentContext();
     if (m_mDocObj)
         m_mDocObj->setMDrawingGLView(this);
-    gDrawingViewForCasts = this;
-    GVGLObject::drawEnvironment().enableTexturesWithPolygonMode = enableTexturesForCasts;
     return true;
 }
 
@@ -591,14 +573,58 @@ void GVGLView::drawRect(const QRect& rect)
     QOpenGLWidget::update();
 }
 
+class GVGLView::FramePass {
+public:
+    explicit FramePass(GVGLView& view)
+        : mView(view)
+        , mPrevious(view.mPass)
+        , mSavedFade(gGlobalFade)
+        , mSavedVolume(gGlobalVolume)
+    {
+        pass.polygonMode = view.mPolygonModeSet;
+        pass.enableTexturesWithPolygonMode = [&view](unsigned mode) { view.EnableTexturesWithPolygonMode(mode); };
+        pass.texOld = view.mTexOld;
+        pass.batching = view.mCastBatching;
+        view.mPass = &pass;
+        if (view.m_mDocObj) {
+            mPreviousDocumentPass = view.m_mDocObj->mDrawingPass();
+            view.m_mDocObj->setMDrawingPass(&pass);
+        }
+    }
+    ~FramePass()
+    {
+        mView.mPolygonModeSet = pass.polygonMode;
+        mView.mCastBatchCounts.draws += pass.batchCounts.draws;
+        mView.mCastBatchCounts.casts += pass.batchCounts.casts;
+        mView.mPass = mPrevious;
+        if (mView.m_mDocObj)
+            mView.m_mDocObj->setMDrawingPass(mPreviousDocumentPass);
+        // The frame this one was drawn inside goes on with its own fade.
+        gGlobalFade = mSavedFade;
+        gGlobalVolume = mSavedVolume;
+    }
+    FramePass(const FramePass&) = delete;
+    FramePass& operator=(const FramePass&) = delete;
+
+    DrawPass pass;
+
+private:
+    GVGLView& mView;
+    DrawPass* mPrevious;
+    DrawPass* mPreviousDocumentPass = nullptr;
+    float mSavedFade;
+    float mSavedVolume;
+};
+
 void GVGLView::renderFrameBody(const QRect& rect)
 {
+    FramePass frame(*this);
     glClear(mClearMask);
     m_mCurrCameraPtr = &camera(m_mCurrCamIdx);
     if (m_mPolygonMode != static_cast<unsigned>(m_mCurrentPolygonMode))
         EnableTexturesWithPolygonMode(m_mPolygonMode);
     else
-        GVGLObject::drawEnvironment().polygonMode = m_mPolygonMode;
+        frame.pass.polygonMode = m_mPolygonMode;
     if (m_mDrawTemporaryImage && !mTemporaryImage.empty()) {
         glMatrixMode(GL_PROJECTION);
         glPushMatrix();
@@ -651,12 +677,13 @@ void GVGLView::DrawGLView()
 {
     if (!SetSelfContext())
         return;
+    FramePass frame(*this);
     glClear(mClearMask);
     m_mCurrCameraPtr = &camera(m_mCurrCamIdx);
     if (m_mPolygonMode != static_cast<unsigned>(m_mCurrentPolygonMode))
         EnableTexturesWithPolygonMode(m_mPolygonMode);
     else
-        GVGLObject::drawEnvironment().polygonMode = m_mPolygonMode;
+        frame.pass.polygonMode = m_mPolygonMode;
     DrawFrame();
     glFlush();
 }
@@ -673,10 +700,15 @@ void GVGLView::applyProjection(const GVCamera& r, double w, double h)
 }
 
 QPointF gPickPoint;
-QRectF gPickRect;
 
 void GVGLView::DrawFrame()
 {
+    if (!mPass) {
+        const FramePass frame(*this);
+        DrawFrame();
+        return;
+    }
+    DrawPass& pass = *mPass;
     glViewport(m_mViewportOriginX, m_mViewportOriginY, m_mViewportWidth, m_mViewportHeight);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -696,14 +728,16 @@ void GVGLView::DrawFrame()
             viewport.height = m_mViewportHeight;
             viewport.tileForExport = gExportRunning && m_mTileForExport;
             viewport.applyTileViewport = [this] { ApplyTileViewport(); };
+            viewport.polygonMode = pass.polygonMode;
+            viewport.units = pass.texOld;
             m_mBackgroundObj->PlaceObjectAtTime(m_mPlayBackTimePtr ? *m_mPlayBackTimePtr : 0, viewport);
             glMatrixMode(GL_PROJECTION);
         }
     } else {
         GLint v[4];
         glGetIntegerv(GL_VIEWPORT, v);
-        if (!gPickRect.isEmpty())
-            gluPickMatrix(gPickRect.center().x(), gPickRect.center().y(), gPickRect.width(), gPickRect.height(), v);
+        if (!mPickRect.isEmpty())
+            gluPickMatrix(mPickRect.center().x(), mPickRect.center().y(), mPickRect.width(), mPickRect.height(), v);
         else
             gluPickMatrix(gPickPoint.x(), gPickPoint.y(), 5.0, 5.0, v);
         applyProjection(r, v[2], v[3]);
@@ -736,13 +770,10 @@ void GVGLView::DrawFrame()
     // The master volume (the inspector's slider) scales every sound; it is
     // full until the slider exists.
     gGlobalVolume = 1.0f;
-    GVGLObject::DrawEnvironment& env = GVGLObject::drawEnvironment();
-    env.spritesCameraWithoutDepth = m_mCurrEmptyCamIdx == kViewSprites && m_mCurrCameraPtr && !m_mCurrCameraPtr->de;
-    if (!env.texOld)
-        env.texOld = mTexOld;
-    StoreViewMatrix();
+    pass.spritesCameraWithoutDepth = m_mCurrEmptyCamIdx == kViewSprites && m_mCurrCameraPtr && !m_mCurrCameraPtr->de;
+    pass.viewMatrix.Store();
     if (m_mRootNode && m_mPlayBackTimePtr)
-        m_mRootNode->Play(*m_mPlayBackTimePtr);
+        m_mRootNode->Play(*m_mPlayBackTimePtr, pass);
     // The pen's cursor: not in picking passes nor in exported frames.
     if (GVGLPath* path = gRenderMode == 0 && !gExportRunning && m_mPlayBackTimePtr ? CurrentPathObject() : nullptr)
         path->DrawIcons(this, m_mMainObj ? m_mMainObj->mSelector() : 0, *m_mPlayBackTimePtr);
@@ -781,7 +812,6 @@ void GVGLView::paintGL()
                 mRendering = true;
                 if (m_mDocObj)
                     m_mDocObj->setMDrawingGLView(this);
-                gDrawingViewForCasts = this;
                 renderFrameBody(QRect());
                 mRendering = false;
                 resolveTarget();
@@ -807,15 +837,34 @@ void GVGLView::paintGL()
 void GVGLView::SetPolygonMode(unsigned mode)
 {
     m_mPolygonMode = mode;
-    QOpenGLContext* previous = QOpenGLContext::currentContext();
-    QSurface* previousSurface = previous ? previous->surface() : nullptr;
     if (!m_mContext || !isValid())
         return;
-    makeCurrent();
-    EnableTexturesWithPolygonMode(mode);
-    if (previous && previous != m_mContext && previousSurface)
-        previous->makeCurrent(previousSurface);
+    {
+        const platform::gl::ScopedContext keep(platform::gl::ScopedContext::LeaveIfNoneWas);
+        makeCurrent();
+        EnableTexturesWithPolygonMode(mode);
+    }
     mFrameValid = false;
+}
+
+bool GVGLView::InEveryView(GVGLManager* doc, const std::function<void(GVGLView*)>& f,
+                           platform::gl::ScopedContext::Keep keep)
+{
+    if (!doc)
+        return false;
+    const platform::gl::ScopedContext guard(keep);
+    bool any = false;
+    // A copy: what runs may add or remove views.
+    const std::vector<ANStageView*> views = doc->mGLViewsArray();
+    for (ANStageView* entry : views) {
+        GVGLView* view = from(entry);
+        if (!view || !view->isValid() || !view->context())
+            continue;
+        view->makeCurrent();
+        f(view);
+        any = true;
+    }
+    return any;
 }
 
 void GVGLView::TogglePolygonMode()
@@ -825,10 +874,11 @@ void GVGLView::TogglePolygonMode()
 
 void GVGLView::EnableTexturesWithPolygonMode(unsigned mode)
 {
-    GVGLObject::DrawEnvironment& env = GVGLObject::drawEnvironment();
+    // Within a frame the frame's mode, which a cast may have just set.
+    unsigned& stageMode = mPass ? mPass->polygonMode : mPolygonModeSet;
     if (QOpenGLContext::currentContext()) {
         glPolygonMode(GL_FRONT_AND_BACK, mode);
-        const bool wasLines = env.polygonMode == kLine;
+        const bool wasLines = stageMode == kLine;
         const int units = mTexOld ? mTexOld->unitCount() : 1;
         for (int u = 0; u < units; ++u) {
             glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
@@ -851,7 +901,8 @@ void GVGLView::EnableTexturesWithPolygonMode(unsigned mode)
             mTexOld->Invalidate();
     }
     m_mCurrentPolygonMode = static_cast<int>(mode);
-    env.polygonMode = mode;
+    stageMode = mode;
+    mPolygonModeSet = mode;
 }
 
 // ---- clear colour -------------------------------------------------------------------

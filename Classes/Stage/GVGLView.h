@@ -34,7 +34,9 @@
 #include "Classes/Paths/ANPathEditView.h"
 #include "Classes/Paths/GVGLPath.h"
 #include "Classes/Document/GVGLManager.h"
+#include "Classes/Objects/DrawPass.h"
 #include "Classes/Stage/GVCamera.h"
+#include "Platform/GLContext.h"
 #include "Platform/Value.h"
 
 #include <QColor>
@@ -88,10 +90,8 @@ extern int gAntialiasSamples;
 // pointer's previous y (the event routing moves them).
 extern float gStageCursorDepth;
 extern float gStageCursorLastY;
-// The point of a pick, in viewport pixels (origin bottom left), and the
-// rectangle of an area pick (empty for a point pick).
+// The point of a pick, in viewport pixels (origin bottom left).
 extern QPointF gPickPoint;
-extern QRectF gPickRect;
 // Whether the last press made its view the working view (it was another
 // view before), and the current sprite at the last single click (where a
 // double click into a group starts from).
@@ -115,6 +115,12 @@ public:
     // The view behind a registry entry of the document controller (null
     // for another kind of view).
     static GVGLView* from(ANStageView* view) { return dynamic_cast<GVGLView*>(view); }
+    // Runs `f` in each stage view of the document that has a usable
+    // context, with that view's context current, then makes the context
+    // current before current again (`keep` says what happens when none
+    // was). Answers whether any view ran it.
+    static bool InEveryView(GVGLManager* doc, const std::function<void(GVGLView*)>& f,
+                            platform::gl::ScopedContext::Keep keep);
     // A key event as the document controller's stage keys read it.
     static ANStageKey StageKeyFromEvent(const QKeyEvent* event);
 
@@ -187,11 +193,26 @@ public:
     void DrawGLView();
     // Projection, camera, grid, lights, background and the sprite tree.
     void DrawFrame();
+    // The drawing pass of the frame being drawn, or null between frames.
+    DrawPass* framePass() const { return mPass; }
+    // Casts drawn together in this view's frames (on by default; off,
+    // every cast draws by itself), and the batches drawn since the counts
+    // were reset.
+    void SetCastBatching(bool on) { mCastBatching = on; }
+    bool castBatching() const { return mCastBatching; }
+    const CastDrawBatch::Counts& castBatchCounts() const { return mCastBatchCounts; }
+    void ResetCastBatchCounts() { mCastBatchCounts = CastDrawBatch::Counts(); }
+    // The rectangle of an area pick, in viewport pixels (origin bottom
+    // left); empty for a point pick (at gPickPoint).
+    const QRectF& pickRect() const { return mPickRect; }
 
     // ---- polygon mode and grid switches
     void SetPolygonMode(unsigned mode);
     void TogglePolygonMode();
     void EnableTexturesWithPolygonMode(unsigned mode);
+    // The polygon mode the stage draws with now: the frame's while one is
+    // drawn, else the one last set in the view's context.
+    unsigned stagePolygonMode() const { return mPass ? mPass->polygonMode : mPolygonModeSet; }
     unsigned mPolygonMode() const { return m_mPolygonMode; }
     int mCurrentPolygonMode() const { return m_mCurrentPolygonMode; }
     void SetGrid(bool on) { m_mGridOn = on; }
@@ -568,6 +589,18 @@ private:
     bool mDrawingIntoBoundFBO = false;
     unsigned mBoundFBO = 0;
     bool mPreviewNoOverlays = false;
+
+    // The pass of one frame (renderFrameBody, DrawGLView), made on the
+    // stack and handed to everything the frame draws; it puts back what a
+    // frame drawn inside another's must leave as it was.
+    class FramePass;
+    DrawPass* mPass = nullptr;
+    // The polygon mode last set in this view's context, kept between
+    // frames.
+    unsigned mPolygonModeSet = kFill;
+    bool mCastBatching = true;
+    CastDrawBatch::Counts mCastBatchCounts;
+    QRectF mPickRect;
 
     // Full screen: where the view was.
     QPointer<QWidget> mWindowedParent;

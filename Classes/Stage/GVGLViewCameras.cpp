@@ -296,7 +296,7 @@ void GVGLView::SetCamerasDict(const platform::Dict& d)
     if (const platform::Value& v = platform::dictGet(d, kCurrentCamera); v.isNumber())
         CameraSetView(v.intValue());
     // Applied to GL even when it did not change.
-    GVGLObject::drawEnvironment().polygonMode = 0xFFFFFFFFu;
+    mPolygonModeSet = 0xFFFFFFFFu;
     m_mCurrentPolygonMode = -1;
     SetPolygonMode(m_mPolygonMode);
     const platform::Value& cameras = platform::dictGet(d, kCameras);

@@ -251,7 +251,7 @@ void GVGLView::DrawGrid()
     if (!m_mGridOn || !m_mGridList)
         return;
     glCallList(m_mGridList + static_cast<unsigned>(m_mCurrEmptyCamIdx));
-    glPolygonMode(GL_FRONT_AND_BACK, GVGLObject::drawEnvironment().polygonMode == kLine ? GL_LINE : GL_FILL);
+    glPolygonMode(GL_FRONT_AND_BACK, stagePolygonMode() == kLine ? GL_LINE : GL_FILL);
 }
 
 void GVGLView::DrawAxisArrowCone(float diameter, float altezza, int slices)
@@ -319,7 +319,7 @@ void GVGLView::DrawStrokeLines(const QRect&)
     band(0, 0, w, 3);
     band(0, 0, 3, h);
     band(w - 3, 0, w, h);
-    glPolygonMode(GL_FRONT_AND_BACK, GVGLObject::drawEnvironment().polygonMode == kLine ? GL_LINE : GL_FILL);
+    glPolygonMode(GL_FRONT_AND_BACK, stagePolygonMode() == kLine ? GL_LINE : GL_FILL);
 }
 
 void GVGLView::DrawWorkingViewLines()
@@ -337,7 +337,7 @@ void GVGLView::DrawWorkingViewLines()
     band(1, 1, r, 3);
     band(1, 1, 3, t);
     band(r - 2, 1, r, t);
-    glPolygonMode(GL_FRONT_AND_BACK, GVGLObject::drawEnvironment().polygonMode == kLine ? GL_LINE : GL_FILL);
+    glPolygonMode(GL_FRONT_AND_BACK, stagePolygonMode() == kLine ? GL_LINE : GL_FILL);
 }
 
 void GVGLView::DrawStageTVSafeArea(const QRect&)
@@ -365,7 +365,7 @@ void GVGLView::DrawStageTVSafeArea(const QRect&)
     band(0, 0, tw, 1);
     band(0, 0, 1, th);
     band(tw - 1, 0, tw, th);
-    glPolygonMode(GL_FRONT_AND_BACK, GVGLObject::drawEnvironment().polygonMode == kLine ? GL_LINE : GL_FILL);
+    glPolygonMode(GL_FRONT_AND_BACK, stagePolygonMode() == kLine ? GL_LINE : GL_FILL);
 }
 
 void GVGLView::DrawExternalStageArea()
@@ -381,7 +381,7 @@ void GVGLView::DrawExternalStageArea()
     band(0, y0 + 200, w, h);
     band(0, y0, x0, y0 + 200);
     band(x0 + 400, y0, w, y0 + 200);
-    glPolygonMode(GL_FRONT_AND_BACK, GVGLObject::drawEnvironment().polygonMode == kLine ? GL_LINE : GL_FILL);
+    glPolygonMode(GL_FRONT_AND_BACK, stagePolygonMode() == kLine ? GL_LINE : GL_FILL);
 }
 
 void GVGLView::MotionBlur()

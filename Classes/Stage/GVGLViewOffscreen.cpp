@@ -283,8 +283,13 @@ void GVGLView::ApplyTileViewport()
 
 QImage GVGLView::GetCurrentImageFrame()
 {
-    QOpenGLContext* previous = QOpenGLContext::currentContext();
-    QSurface* previousSurface = previous ? previous->surface() : nullptr;
+    // A view may be drawn this way in the middle of another's frame (an
+    // export, a preview): that one's context is current again afterwards.
+    const platform::gl::ScopedContext keep(platform::gl::ScopedContext::LeaveIfNoneWas);
+    // Drawn inside a frame of another view of the document, that view is
+    // the document's drawing view again afterwards.
+    ANStageView* previousDrawing =
+        m_mDocObj && m_mDocObj->mDrawingPass() ? m_mDocObj->mDrawingGLView() : nullptr;
     QImage image;
     if (SetSelfContext()) {
         glFinish();
@@ -296,8 +301,12 @@ QImage GVGLView::GetCurrentImageFrame()
             image = image.copy(m_mViewportOriginX, image.height() - m_mViewportOriginY - m_mViewportHeight,
                                m_mViewportWidth, m_mViewportHeight);
     }
-    if (previous && previousSurface && previous != QOpenGLContext::currentContext())
-        previous->makeCurrent(previousSurface);
+    if (m_mDocObj && previousDrawing && previousDrawing != this) {
+        // Unless it was closed meanwhile.
+        const std::vector<ANStageView*>& views = m_mDocObj->mGLViewsArray();
+        if (std::find(views.begin(), views.end(), previousDrawing) != views.end())
+            m_mDocObj->setMDrawingGLView(previousDrawing);
+    }
     return image;
 }
 

@@ -16,9 +16,11 @@ namespace {
 
 // Puts the render mode and the pick rectangle back however the pick ends.
 struct RenderModeScope {
+    QRectF& rect;
     QRectF savedRect;
-    explicit RenderModeScope(int mode)
-        : savedRect(gPickRect)
+    RenderModeScope(int mode, QRectF& pickRect)
+        : rect(pickRect)
+        , savedRect(pickRect)
     {
         gRenderMode = mode;
         gPickNameCounter = 0;
@@ -26,7 +28,7 @@ struct RenderModeScope {
     ~RenderModeScope()
     {
         gRenderMode = 0;
-        gPickRect = savedRect;
+        rect = savedRect;
     }
 };
 
@@ -134,7 +136,7 @@ int GVGLView::RunSelectionPass(int mode, std::vector<unsigned>& buffer, const st
     glPushName(mode == 2 ? kNoFaceName : 0u);
     int hits = 0;
     {
-        RenderModeScope scope(mode);
+        RenderModeScope scope(mode, mPickRect);
         if (around)
             around();
         else
@@ -155,10 +157,10 @@ int GVGLView::PickSpriteAtPoint(const QPointF& widgetPoint, bool selectionSecond
     gPickedSprites.clear();
     // On the heap: a pick may run deep inside event handling.
     std::vector<unsigned> buffer(kPointPickWords, 0u);
-    const QRectF savedRect = gPickRect;
-    gPickRect = QRectF();
+    const QRectF savedRect = mPickRect;
+    mPickRect = QRectF();
     const int hits = RunSelectionPass(1, buffer, nullptr);
-    gPickRect = savedRect;
+    mPickRect = savedRect;
     if (hits <= 0)
         return -1;
     return SortSelectedBuffer(buffer.data(), buffer.size(), hits, selectionSecondObject, clickedObjects);
@@ -171,10 +173,10 @@ std::vector<GVSprite*> GVGLView::PickSpritesInRect(const QRectF& viewRect)
         return found;
     gPickedSprites.clear();
     std::vector<unsigned> buffer(kAreaPickWords, 0u);
-    const QRectF savedRect = gPickRect;
-    gPickRect = viewRect.normalized();
+    const QRectF savedRect = mPickRect;
+    mPickRect = viewRect.normalized();
     const int hits = RunSelectionPass(1, buffer, nullptr);
-    gPickRect = savedRect;
+    mPickRect = savedRect;
     for (const SelectionRecord& r : ReadSelectionRecords(buffer.data(), buffer.size(), hits)) {
         if (!r.hasName || r.name >= gPickedSprites.size())
             continue;
@@ -192,14 +194,14 @@ int GVGLView::PickPointsInRect(GVGLObject* object, const QRectF& viewRect, std::
     if (!object)
         return 0;
     gPickedSprites.clear();
-    const QRectF savedRect = gPickRect;
-    gPickRect = viewRect.normalized();
+    const QRectF savedRect = mPickRect;
+    mPickRect = viewRect.normalized();
     const int hits = RunSelectionPass(3, buffer, [&] {
         object->DetectionPointSelection(true);
         DrawGLView();
         object->DetectionPointSelection(false);
     });
-    gPickRect = savedRect;
+    mPickRect = savedRect;
     gPickedSprites.clear();
     return hits;
 }
@@ -210,14 +212,14 @@ int GVGLView::SelectSurfaceOfSprite(GVSprite* sprite, const QPointF&)
     if (!object)
         return -1;
     std::vector<unsigned> buffer(kPointPickWords, 0u);
-    const QRectF savedRect = gPickRect;
-    gPickRect = QRectF();
+    const QRectF savedRect = mPickRect;
+    mPickRect = QRectF();
     const int hits = RunSelectionPass(2, buffer, [&] {
         object->DetectionSurfaceSelection(true);
         DrawGLView();
         object->DetectionSurfaceSelection(false);
     });
-    gPickRect = savedRect;
+    mPickRect = savedRect;
     if (hits <= 0)
         return -1;
     int best = -1;

@@ -113,29 +113,11 @@ const platform::Dict* GVStaticLights::GetSelectedLightDict() const
 
 void GVStaticLights::inEveryView(const std::function<void()>& f)
 {
-    QOpenGLContext* previous = QOpenGLContext::currentContext();
-    QSurface* previousSurface = previous ? previous->surface() : nullptr;
-    bool any = false;
-    if (m_mDocObj) {
-        const std::vector<ANStageView*> views = m_mDocObj->mGLViewsArray();
-        for (ANStageView* entry : views) {
-            GVGLView* view = GVGLView::from(entry);
-            if (!view || !view->isValid())
-                continue;
-            view->makeCurrent();
-            f();
-            any = true;
-        }
-    }
-    if (!any) {
-        if (previous)
-            f();
-        return;
-    }
-    if (previous && previousSurface)
-        previous->makeCurrent(previousSurface);
-    else if (QOpenGLContext* current = QOpenGLContext::currentContext())
-        current->doneCurrent();
+    const bool any = GVGLView::InEveryView(
+        m_mDocObj, [&f](GVGLView*) { f(); }, platform::gl::ScopedContext::ReleaseIfNoneWas);
+    // Without a view, only a context already current takes it.
+    if (!any && QOpenGLContext::currentContext())
+        f();
 }
 
 void GVStaticLights::moveUsedLights(int delta)

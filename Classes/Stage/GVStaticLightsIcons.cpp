@@ -127,11 +127,10 @@ void GVStaticLights::DrawIcons()
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
     // The stage's own polygon mode (and texturing with it) comes back.
-    GVGLObject::DrawEnvironment& env = GVGLObject::drawEnvironment();
-    if (env.enableTexturesWithPolygonMode)
-        env.enableTexturesWithPolygonMode(env.polygonMode);
+    if (GVGLView* view = m_mDocObj ? GVGLView::from(m_mDocObj->mDrawingGLView()) : nullptr)
+        view->EnableTexturesWithPolygonMode(view->stagePolygonMode());
     else
-        glPolygonMode(GL_FRONT_AND_BACK, env.polygonMode);
+        glPolygonMode(GL_FRONT_AND_BACK, GVGLView::kFill);
     glEnable(GL_LIGHTING);
 }
 

@@ -630,6 +630,7 @@ namespace {
 // animation plays with interaction allowed.
 TEST_F(GVSpriteTest, PickingNamesSpritesAndSkipsLockedOnesWhileStopped)
 {
+    DrawPass pass;
     GVGLManager doc(mMain.get());
     mMain->setMDocObj(&doc);
     struct Restore {
@@ -668,9 +669,9 @@ TEST_F(GVSpriteTest, PickingNamesSpritesAndSkipsLockedOnesWhileStopped)
         gPickedSprites.clear();
         gPickNameCounter = 0;
         gRenderMode = 1;
-        EXPECT_TRUE(open->PlaceObjectAtTime(10));
+        EXPECT_TRUE(open->PlaceObjectAtTime(10, pass));
         // A skipped sprite still answers that it played.
-        EXPECT_TRUE(locked->PlaceObjectAtTime(10));
+        EXPECT_TRUE(locked->PlaceObjectAtTime(10, pass));
         EXPECT_TRUE(locked->mIsPlaying());
         const std::vector<GVSprite*> expected =
             c.lockedPicked ? std::vector<GVSprite*>{open, locked} : std::vector<GVSprite*>{open};
@@ -682,8 +683,8 @@ TEST_F(GVSpriteTest, PickingNamesSpritesAndSkipsLockedOnesWhileStopped)
     gRenderMode = 0;
     gPickedSprites.clear();
     gPickNameCounter = 0;
-    open->PlaceObjectAtTime(10);
-    locked->PlaceObjectAtTime(10);
+    open->PlaceObjectAtTime(10, pass);
+    locked->PlaceObjectAtTime(10, pass);
     EXPECT_TRUE(gPickedSprites.empty());
     EXPECT_EQ(gPickNameCounter, 0);
 }

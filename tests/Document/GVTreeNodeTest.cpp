@@ -76,7 +76,7 @@ public:
             gOnCastMade(sprite ? sprite->name() : QString());
         return true;
     }
-    bool PlaceObjectAtSpriteTime(int spriteTime) override
+    bool PlaceObjectAtSpriteTime(int spriteTime, DrawPass&) override
     {
         gEvents.push_back({CastEvent::Place, mSprite()->name(), spriteTime, gGlobalFade, gGlobalVolume});
         if (!mDraws)
@@ -170,6 +170,7 @@ Dict chain(int levels)
 
 class GVTreeNodeTest : public ::testing::Test {
 protected:
+    DrawPass mPass;
     static void SetUpTestSuite()
     {
         GVCastRegistry::registerCastClass(
@@ -752,12 +753,12 @@ TEST_F(GVTreeNodeTest, PlayOrderFollowsLiveRangesAndDrawing)
     };
     for (const Case& c : cases) {
         gEvents.clear();
-        root->Play(c.frame);
+        root->Play(c.frame, mPass);
         EXPECT_EQ(placedNames(), c.placed) << "frame " << c.frame;
     }
     // Placing passes the sprite-local frame.
     gEvents.clear();
-    root->Play(60);
+    root->Play(60, mPass);
     const auto d = std::find_if(gEvents.begin(), gEvents.end(), [](const CastEvent& e) { return e.name == "D"; });
     ASSERT_NE(d, gEvents.end());
     EXPECT_EQ(d->spriteTime, 10);
@@ -766,16 +767,16 @@ TEST_F(GVTreeNodeTest, PlayOrderFollowsLiveRangesAndDrawing)
 TEST_F(GVTreeNodeTest, PlayStopsMediaOneFramePastTheEnd)
 {
     auto root = GVTreeNode::TreeFromDictionary(rootOf(Array{folder("F", Array{leaf("B", 0, 10)}, 0, 10)}), nullptr);
-    root->Play(10); // s + d still draws
+    root->Play(10, mPass); // s + d still draws
     EXPECT_EQ(placedNames(), (std::vector<QString>{"F", "B"}));
     EXPECT_TRUE(stoppedNames().empty());
     gEvents.clear();
-    root->Play(11);
+    root->Play(11, mPass);
     EXPECT_TRUE(placedNames().empty());
     EXPECT_EQ(stoppedNames(), (std::vector<QString>{"F", "B"}));
     // Media already stopped are not stopped again.
     gEvents.clear();
-    root->Play(12);
+    root->Play(12, mPass);
     EXPECT_TRUE(gEvents.empty());
 }
 
@@ -790,7 +791,7 @@ TEST_F(GVTreeNodeTest, FadeAndVolumeAreScopedToTheSubtree)
         nullptr);
     gGlobalFade = 1.0f;
     gGlobalVolume = 0.8f; // the master volume
-    root->Play(5);
+    root->Play(5, mPass);
 
     struct Expect {
         const char* name;

@@ -692,7 +692,7 @@ TEST_F(Background, APictureIsDrawnUprightAndTheMatricesAndTextureStateAreLeftAsF
         for (int x = 0; x < 32; ++x)
             picture.setPixel(x, y, qRgb(255, 0, 0));
     GVTextureUnitState units(4);
-    GVGLObject::drawEnvironment().texOld = &units;
+    mPass.texOld = &units;
     units.InitTexturesUnits();
     units.LoadTextureMatrix(0, 2, 2, 0, 0, 0);
     mBackground->SetBackgroundWithDict(
@@ -732,11 +732,12 @@ TEST_F(Background, APictureIsDrawnUprightAndTheMatricesAndTextureStateAreLeftAsF
     mBackground->PlaceObjectAtTime(0, viewport());
     EXPECT_EQ(mBackground->tileListBuilds(), builds) << "the list is rebuilt only for another viewport";
     // Wire frame draws no map.
-    GVGLObject::drawEnvironment().polygonMode = GL_LINE;
+    mPass.polygonMode = GL_LINE;
     clearFrame();
     mBackground->PlaceObjectAtTime(0, viewport());
     EXPECT_EQ(readFrame().pixel(16, 4), qRgba(0, 0, 0, 255));
-    GVGLObject::drawEnvironment() = GVGLObject::DrawEnvironment();
+    mPass.polygonMode = GL_FILL;
+    mPass.texOld = nullptr;
 }
 
 TEST_F(Background, MoviesFollowThePlayHeadWhileStoppedAndStartOnceWithTheClock)

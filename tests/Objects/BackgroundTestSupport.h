@@ -5,6 +5,8 @@
 // draw into.
 #pragma once
 
+#include "Classes/Objects/DrawPass.h"
+
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Objects/ANBackground.h"
@@ -264,8 +266,13 @@ protected:
         ANBackground::Viewport v;
         v.width = mW;
         v.height = mH;
+        v.polygonMode = mPass.polygonMode;
+        v.units = mPass.texOld;
         return v;
     }
+    // The drawing pass the background is drawn in (its polygon mode and
+    // texture-unit cache reach it through the viewport).
+    DrawPass mPass;
     // What was drawn, top row first.
     QImage readFrame()
     {

@@ -190,7 +190,7 @@ TEST_F(CastDrawing, TheSpriteTreeCarriesAFoldersFadeToItsMember)
     GVTreeNode* root = buildTree({folder(0, 100, folderParams({{15, 50.0}}), members)});
     ASSERT_NE(root, nullptr);
     glPushMatrix();
-    root->Play(5);
+    root->Play(5, mPass);
     glPopMatrix();
     EXPECT_NEAR(red(readFrame(), kSize / 2, kSize / 2), 128, 2);
     EXPECT_EQ(gGlobalFade, 1.0f);
@@ -287,11 +287,11 @@ TEST_F(CastDrawing, WireFrameObjectSwitchesTheStageToLinesAndBack)
 {
     CASTTEST_REQUIRE_GL();
     gSwitchedModes.clear();
-    GVGLObject::drawEnvironment().enableTexturesWithPolygonMode = recordPolygonMode;
+    mPass.enableTexturesWithPolygonMode = recordPolygonMode;
     buildTree({quad(0, 100, baseParams(), Dict{{QStringLiteral("mWireFrame"), true}}), quad(0, 100, baseParams())});
     play(0);
     EXPECT_EQ(gSwitchedModes, (std::vector<unsigned>{GL_LINE, GL_FILL}));
-    EXPECT_EQ(GVGLObject::drawEnvironment().polygonMode, unsigned(GL_FILL));
+    EXPECT_EQ(mPass.polygonMode, unsigned(GL_FILL));
     GLint mode[2] = {0, 0};
     glGetIntegerv(GL_POLYGON_MODE, mode);
     EXPECT_EQ(mode[0], GL_FILL);
@@ -300,21 +300,21 @@ TEST_F(CastDrawing, WireFrameObjectSwitchesTheStageToLinesAndBack)
 TEST_F(CastDrawing, ExportVolumePassDrawsNothingAndLeavesThePolygonMode)
 {
     CASTTEST_REQUIRE_GL();
-    GVGLObject::drawEnvironment().volumeRecording = true;
+    mPass.volumeRecording = true;
     buildTree({quad(0, 100, baseParams(), Dict{{QStringLiteral("mWireFrame"), true}})});
     {
         const ScopedExportRunning exporting;
         play(0);
     }
     EXPECT_EQ(cast({0})->drawFacesCalls, 0);
-    EXPECT_EQ(GVGLObject::drawEnvironment().polygonMode, unsigned(GL_FILL));
+    EXPECT_EQ(mPass.polygonMode, unsigned(GL_FILL));
     EXPECT_EQ(red(readFrame(), kSize / 2, kSize / 2), 0);
 }
 
 TEST_F(CastDrawing, ShowSelectedOnlyDrawsSelectedMembersOfAnUndrawnFolder)
 {
     CASTTEST_REQUIRE_GL();
-    GVGLObject::drawEnvironment().showSelectedSpriteOnly = true;
+    mPass.showSelectedSpriteOnly = true;
     const Array members{quad(0, 100, baseParams()), quad(0, 100, baseParams())};
     buildTree({folder(0, 100, folderParams(), members), quad(0, 100, baseParams())});
     cast({0, 0})->SetSelected(true);
@@ -420,7 +420,7 @@ TEST_F(CastDrawing, ExportShowsHighResolutionMoviesAndPutsTheMapPathBack)
 TEST_F(CastDrawing, SelectedObjectIsOutlinedWithItsBoxAndAnchorMarker)
 {
     CASTTEST_REQUIRE_GL();
-    GVGLObject::drawEnvironment().showAnchorPoint = true;
+    mPass.showAnchorPoint = true;
     // A quad of half size 0.5 with its anchor a quarter of its width from
     // the low x edge: the object moves right by 0.25.
     buildTree({quad(0, 100, baseParams({{6, 1.0}, {7, 1.0}, {8, 1.0}, {12, 25.0}, {15, 0.0}}))});

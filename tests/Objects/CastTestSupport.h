@@ -149,10 +149,9 @@ protected:
         mMain->setOSpritesObj(mTimeline.get());
         GVCastRegistry::registerCastClass<TestQuadCast>(kQuad);
         GVGLGroup::RegisterCastClass();
-        GVGLObject::drawEnvironment() = GVGLObject::DrawEnvironment();
         gGlobalFade = 1.0f;
         gGlobalVolume = 255.0f;
-        StoreViewMatrixFrom(kIdentity);
+        mPass.viewMatrix.StoreFrom(kIdentity);
 
         mSurface.setFormat(QSurfaceFormat::defaultFormat());
         mSurface.create();
@@ -171,7 +170,7 @@ protected:
         mFbo->bind();
         mUnits = std::make_unique<GVTextureUnitState>(8);
         mUnits->InitTexturesUnits();
-        GVGLObject::drawEnvironment().texOld = mUnits.get();
+        mPass.texOld = mUnits.get();
         startFrame();
     }
 
@@ -180,7 +179,7 @@ protected:
         // The tree goes while the context is current (display lists).
         mTimeline->setMRootNode(nullptr);
         mRoot.reset();
-        GVGLObject::drawEnvironment() = GVGLObject::DrawEnvironment();
+        mPass.texOld = nullptr;
         if (mHasGL) {
             mContext.functions()->glBindFramebuffer(GL_FRAMEBUFFER, mPreviousFramebuffer);
             mFbo.reset();
@@ -336,11 +335,13 @@ protected:
     {
         mPlayHead = frame;
         if (GVTreeNode* root = mTimeline->mRootNode())
-            root->Play(frame);
+            root->Play(frame, mPass);
     }
 
     static constexpr double kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
+    // The drawing pass the tests draw in (a stage view's frame makes one).
+    DrawPass mPass;
     std::unique_ptr<modeltest::TestDocumentHost> mMain;
     std::unique_ptr<ANUtilities> mUtil;
     std::unique_ptr<modeltest::TestTimeline> mTimeline;

@@ -161,7 +161,7 @@ TEST_F(ActionObject, AnAttachedClickFiresOnlyForItsOwner)
     EXPECT_TRUE(mHost->jumps.empty());
     mDoc->setMUserPressedMouse(true);
     mDoc->setMInteractivitySpriteClicked(owner);
-    s->PlaceObjectAtSpriteTime(2);
+    s->PlaceObjectAtSpriteTime(2, mPass);
     EXPECT_EQ(mHost->jumps, std::vector<int>{33});
     EXPECT_FALSE(mDoc->mUserPressedMouse()) << "the press is used up";
     EXPECT_EQ(mDoc->mInteractivitySpriteClicked(), nullptr);

@@ -96,11 +96,11 @@ TEST_F(SoundObject, StartingInsideTheSpriteSeeksToTheSpriteTimePlusTheOffset)
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->mSongDuration, 10.0f);
     clock()->setMAnimationOn(true);
-    s->PlaceObjectAtSpriteTime(30);
+    s->PlaceObjectAtSpriteTime(30, mPass);
     EXPECT_EQ(mPlayer->now, 1500) << "2.5 s";
     EXPECT_TRUE(mPlayer->playing);
     EXPECT_EQ(mPlayer->plays, 1);
-    s->PlaceObjectAtSpriteTime(31);
+    s->PlaceObjectAtSpriteTime(31, mPass);
     EXPECT_EQ(mPlayer->plays, 1) << "a playing sound is left to play";
 }
 
@@ -155,7 +155,7 @@ TEST_F(SoundObject, VolumeFollowsTheChannelAndTheMasterAndIsSentOnlyOnChange)
         mPlayer->volumes.clear();
         clock()->setMAnimationOn(true);
         for (int t = 0; t < 3; ++t)
-            song()->PlaceObjectAtSpriteTime(t);
+            song()->PlaceObjectAtSpriteTime(t, mPass);
         ASSERT_EQ(mPlayer->volumes.size(), c.sent.size()) << c.channel;
         for (size_t i = 0; i < c.sent.size(); ++i)
             EXPECT_FLOAT_EQ(mPlayer->volumes[i], c.sent[i]);
@@ -167,16 +167,16 @@ TEST_F(SoundObject, ScrubbingWhileStoppedSeeksWithoutPlaying)
     buildTree({songItem(0, 1000, {{QStringLiteral("mStartAt"), 1.0}})});
     GVGLSong* s = song();
     clock()->setMAnimationOn(true);
-    s->PlaceObjectAtSpriteTime(0);
+    s->PlaceObjectAtSpriteTime(0, mPass);
     ASSERT_TRUE(mPlayer->playing);
     clock()->setMAnimationOn(false);
     for (int t : {120, 60, 300}) {
-        s->PlaceObjectAtSpriteTime(t);
+        s->PlaceObjectAtSpriteTime(t, mPass);
         EXPECT_FALSE(mPlayer->playing);
         EXPECT_EQ(mPlayer->now, (t / 60 + 1) * 600);
     }
     const size_t seeks = mPlayer->seeks.size();
-    s->PlaceObjectAtSpriteTime(300);
+    s->PlaceObjectAtSpriteTime(300, mPass);
     EXPECT_EQ(mPlayer->seeks.size(), seeks) << "a stopped sound in place is not sought again";
 }
 
@@ -186,9 +186,9 @@ TEST_F(SoundObject, AutoRepeatRestartsAtTheOffsetElseAFinishedSoundStaysSilent)
         buildTree({songItem(0, 1000, {{QStringLiteral("mStartAt"), 0.5}, {QStringLiteral("mAutoRepeat"), autoRepeat}})});
         GVGLSong* s = song();
         clock()->setMAnimationOn(true);
-        s->PlaceObjectAtSpriteTime(0);
+        s->PlaceObjectAtSpriteTime(0, mPass);
         mPlayer->now = mPlayer->length; // played to its end
-        s->PlaceObjectAtSpriteTime(1);
+        s->PlaceObjectAtSpriteTime(1, mPass);
         EXPECT_EQ(mPlayer->now, autoRepeat ? 300 : mPlayer->length) << autoRepeat;
         // Leaving and entering the sprite again.
         s->StopMedia();
@@ -207,13 +207,13 @@ TEST_F(SoundObject, LoopingRestartsTheSoundOnlyWhenToldTo)
         mDoc->setMEndTime(400);
         clock()->setMAnimationOn(true);
         clock()->setMPlayBackTime(399);
-        s->PlaceObjectAtSpriteTime(399);
+        s->PlaceObjectAtSpriteTime(399, mPass);
         clock()->setMPlayBackTime(400);
-        s->PlaceObjectAtSpriteTime(400);
+        s->PlaceObjectAtSpriteTime(400, mPass);
         EXPECT_EQ(mPlayer->playing, dontRestart) << dontRestart;
         // The loop comes back to the start of the sprite.
         clock()->setMPlayBackTime(0);
-        s->PlaceObjectAtSpriteTime(0);
+        s->PlaceObjectAtSpriteTime(0, mPass);
         EXPECT_TRUE(mPlayer->playing);
         EXPECT_EQ(mPlayer->now, dontRestart ? 3990 : 0) << "kept where it was, or from the sprite's start";
     }
@@ -225,10 +225,10 @@ TEST_F(SoundObject, ExportNeverPlaysAndRecordsTheVolumes)
     GVGLSong* s = song();
     sprite({0})->mParams()->SetUpVolumeArrayForExportingMovie(true);
     ScopedExportRunning exporting;
-    GVGLObject::drawEnvironment().volumeRecording = true;
+    mPass.volumeRecording = true;
     gMasterVolume = 127.5f;
     for (int t = 0; t <= 10; ++t)
-        EXPECT_FALSE(s->PlaceObjectAtSpriteTime(t));
+        EXPECT_FALSE(s->PlaceObjectAtSpriteTime(t, mPass));
     s->StartMedia();
     EXPECT_EQ(mPlayer->plays, 0);
     const float* volumes = sprite({0})->mParams()->mVolumeForExporting();
@@ -247,7 +247,7 @@ TEST_F(SoundObject, AnAttachedActionObjectIsMadeForAnEventAndRunsWithTheSound)
     EXPECT_EQ(script->GetEvent(), GVGLScript::kEventFirstFrame);
     script->SetLink(QStringLiteral("77"));
     clock()->setMAnimationOn(true);
-    s->PlaceObjectAtSpriteTime(0);
+    s->PlaceObjectAtSpriteTime(0, mPass);
     EXPECT_EQ(mHost->jumps, std::vector<int>{77});
     // Saved with the sound and made again from the document.
     const Dict saved = s->GetCastDict();

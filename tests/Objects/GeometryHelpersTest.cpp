@@ -445,29 +445,30 @@ TEST(GeometryMatrices, SingularMatricesAnswerZeroAndTheIdentity)
 TEST(GeometryViewMatrix, InverseIsComputedOncePerStore)
 {
     ASSERT_EQ(QOpenGLContext::currentContext(), nullptr);
+    ViewMatrixStore store;
     const Mat4 view = product(rotationZ(0.5), translation(0, 0, -100));
-    StoreViewMatrixFrom(view.data());
-    const int before = ViewMatrixInversionCount();
-    const double* inverse = GetInverseViewMatrix();
-    const double* again = GetInverseViewMatrix();
-    EXPECT_EQ(ViewMatrixInversionCount(), before + 1);
+    store.StoreFrom(view.data());
+    const int before = store.inversionCount();
+    const double* inverse = store.Inverse();
+    const double* again = store.Inverse();
+    EXPECT_EQ(store.inversionCount(), before + 1);
     EXPECT_EQ(inverse, again);
     double check[16];
     MultiplyMatrix4x4(check, view.data(), inverse);
     expectMatrixNear(check, identity());
 
     // Without a GL context the store reads nothing and changes nothing.
-    StoreViewMatrix();
-    GetInverseViewMatrix();
-    EXPECT_EQ(ViewMatrixInversionCount(), before + 1);
-    MultiplyMatrix4x4(check, view.data(), GetInverseViewMatrix());
+    store.Store();
+    store.Inverse();
+    EXPECT_EQ(store.inversionCount(), before + 1);
+    MultiplyMatrix4x4(check, view.data(), store.Inverse());
     expectMatrixNear(check, identity());
 
     // A new store recomputes; a singular view gives the identity.
     const Mat4 flat = scaling(1, 1, 0);
-    StoreViewMatrixFrom(flat.data());
-    expectMatrixNear(GetInverseViewMatrix(), identity(), 0.0);
-    EXPECT_EQ(ViewMatrixInversionCount(), before + 2);
+    store.StoreFrom(flat.data());
+    expectMatrixNear(store.Inverse(), identity(), 0.0);
+    EXPECT_EQ(store.inversionCount(), before + 2);
 }
 
 // ---- Projection ----
@@ -827,6 +828,7 @@ protected:
 
 TEST_F(GeometryGL, StoreViewMatrixReadsTheModelview)
 {
+    ViewMatrixStore store;
     const Mat4 view = lookAtOrigin({30, 40, 200}, {0, 1, 0});
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixd(view.data());
@@ -834,17 +836,17 @@ TEST_F(GeometryGL, StoreViewMatrixReadsTheModelview)
     Mat4 held;
     glGetDoublev(GL_MODELVIEW_MATRIX, held.data());
     expectMatrixNear(held.data(), view, 1e-4);
-    StoreViewMatrix();
-    const int count = ViewMatrixInversionCount();
+    store.Store();
+    const int count = store.inversionCount();
     double check[16];
-    MultiplyMatrix4x4(check, held.data(), GetInverseViewMatrix());
+    MultiplyMatrix4x4(check, held.data(), store.Inverse());
     expectMatrixNear(check, identity(), 1e-9);
 
     // Changing the modelview afterwards does not change the cached inverse.
     glLoadIdentity();
-    MultiplyMatrix4x4(check, held.data(), GetInverseViewMatrix());
+    MultiplyMatrix4x4(check, held.data(), store.Inverse());
     expectMatrixNear(check, identity(), 1e-9);
-    EXPECT_EQ(ViewMatrixInversionCount(), count + 1);
+    EXPECT_EQ(store.inversionCount(), count + 1);
 }
 
 TEST_F(GeometryGL, ProjectionAndDragUseTheCurrentState)

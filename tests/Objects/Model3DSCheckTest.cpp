@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         CastFixture::SetUp();
-        RegisterBuiltInCastClasses();
+        RegisterObjectCastClasses();
         ASSERT_TRUE(mDir.isValid());
     }
 

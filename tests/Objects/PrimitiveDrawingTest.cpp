@@ -592,7 +592,7 @@ TEST_F(PrimitiveDrawing, RunsOfFacesOfOneStateDrawThePixelsOfFaceByFace)
     };
     const auto startCaseFrame = [this](bool wireFrame) {
         startFrame();
-        GVGLObject::drawEnvironment().polygonMode = wireFrame ? GL_LINE : GL_FILL;
+        mPass.polygonMode = wireFrame ? GL_LINE : GL_FILL;
         glPolygonMode(GL_FRONT_AND_BACK, wireFrame ? GL_LINE : GL_FILL);
     };
     std::map<float, QImage> alike;
@@ -604,8 +604,12 @@ TEST_F(PrimitiveDrawing, RunsOfFacesOfOneStateDrawThePixelsOfFaceByFace)
             test.change(*cube);
         cube->CreateLists();
         startCaseFrame(test.wireFrame);
-        EXPECT_EQ(cube->FaceRuns(faces), test.runs);
-        cube->PlaceObjectAtSpriteTime(0);
+        {
+            // Runs are worked out with the units of the pass the cube draws in.
+            const GVGLObject::PassScope in(*cube, mPass);
+            EXPECT_EQ(cube->FaceRuns(faces), test.runs);
+        }
+        cube->PlaceObjectAtSpriteTime(0, mPass);
         const QImage runs = readFrame();
         for (const std::vector<int>& run : test.runs)
             EXPECT_EQ(cube->FaceRunList(run) != 0, run.size() > 1) << run.front();
@@ -626,7 +630,7 @@ TEST_F(PrimitiveDrawing, RunsOfFacesOfOneStateDrawThePixelsOfFaceByFace)
         }();
         startCaseFrame(test.wireFrame);
         ASSERT_EQ(cube->FaceRuns(faces), single);
-        cube->PlaceObjectAtSpriteTime(1);
+        cube->PlaceObjectAtSpriteTime(1, mPass);
         const QImage faceByFace = readFrame();
         startCaseFrame(false);
         EXPECT_EQ(runs, faceByFace);
@@ -652,8 +656,8 @@ TEST_F(PrimitiveDrawing, RunListsAreSharedAndGivenBackWithTheirFaces)
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     startFrame();
-    a->PlaceObjectAtSpriteTime(0);
-    b->PlaceObjectAtSpriteTime(0);
+    a->PlaceObjectAtSpriteTime(0, mPass);
+    b->PlaceObjectAtSpriteTime(0, mPass);
     const unsigned shared = a->FaceRunList(faces);
     ASSERT_NE(shared, 0u);
     EXPECT_EQ(b->FaceRunList(faces), shared);
@@ -664,7 +668,7 @@ TEST_F(PrimitiveDrawing, RunListsAreSharedAndGivenBackWithTheirFaces)
     EXPECT_EQ(b->FaceRunList(faces), 0u);
     EXPECT_EQ(SharedDisplayLists::UserCount(shared), 1);
     startFrame();
-    b->PlaceObjectAtSpriteTime(1);
+    b->PlaceObjectAtSpriteTime(1, mPass);
     const unsigned rounded = b->FaceRunList(faces);
     EXPECT_NE(rounded, 0u);
     EXPECT_NE(rounded, shared);
@@ -673,7 +677,7 @@ TEST_F(PrimitiveDrawing, RunListsAreSharedAndGivenBackWithTheirFaces)
     b->SetRadius(0.0f);
     EXPECT_EQ(SharedDisplayLists::UserCount(rounded), 0);
     startFrame();
-    b->PlaceObjectAtSpriteTime(2);
+    b->PlaceObjectAtSpriteTime(2, mPass);
     EXPECT_EQ(b->FaceRunList(faces), shared);
     EXPECT_EQ(SharedDisplayLists::UserCount(shared), 2);
     b.reset();
@@ -715,17 +719,17 @@ TEST_F(PrimitiveDrawing, FaceChangesBetweenFramesShowInTheNextFrame)
         ASSERT_NE(drawn, nullptr);
         ASSERT_NE(fresh, nullptr);
         startFrame();
-        drawn->PlaceObjectAtSpriteTime(0);
+        drawn->PlaceObjectAtSpriteTime(0, mPass);
         const QImage before = readFrame();
 
         test.change(*drawn);
         startFrame();
-        drawn->PlaceObjectAtSpriteTime(1);
+        drawn->PlaceObjectAtSpriteTime(1, mPass);
         const QImage after = readFrame();
 
         test.change(*fresh);
         startFrame();
-        fresh->PlaceObjectAtSpriteTime(0);
+        fresh->PlaceObjectAtSpriteTime(0, mPass);
         const QImage expected = readFrame();
         EXPECT_EQ(after, expected);
         EXPECT_NE(after, before);
@@ -839,25 +843,28 @@ TEST_F(PrimitiveDrawing, CastsThatTakeOverTheStateLeftBeforeThemDrawTheirOwnPixe
                 glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
             }
             if (inPass)
-                GVTextureUnitState::BeginTreePass();
+                mPass.BeginTree();
             // Each in its own matrix, as the tree plays them.
             for (GVGLObject* cast : order) {
                 if (!cast) {
                     if (!test.paintOutsideThePass)
                         continue;
                     if (inPass)
-                        GVTextureUnitState::EndTreePass();
-                    painted.DrawFaces();
+                        mPass.EndTree();
+                    {
+                        const GVGLObject::PassScope paintedIn(painted, mPass);
+                        painted.DrawFaces();
+                    }
                     if (inPass)
-                        GVTextureUnitState::BeginTreePass();
+                        mPass.BeginTree();
                     continue;
                 }
                 glPushMatrix();
-                cast->PlaceObjectAtSpriteTime(time);
+                cast->PlaceObjectAtSpriteTime(time, mPass);
                 glPopMatrix();
             }
             if (inPass)
-                GVTextureUnitState::EndTreePass();
+                mPass.EndTree();
             glDisable(GL_LIGHT0);
             return readFrame();
         };
@@ -939,14 +946,14 @@ TEST_F(PrimitiveDrawing, CastsAfterTexturedOrUntexturedCastsDrawThePixelsTheyDra
     const auto draw = [this](const std::vector<GVGLObject*>& casts, bool inPass) {
         startFrame();
         if (inPass)
-            GVTextureUnitState::BeginTreePass();
+            mPass.BeginTree();
         for (GVGLObject* cast : casts) {
             glPushMatrix();
-            cast->PlaceObjectAtSpriteTime(0);
+            cast->PlaceObjectAtSpriteTime(0, mPass);
             glPopMatrix();
         }
         if (inPass)
-            GVTextureUnitState::EndTreePass();
+            mPass.EndTree();
         return readFrame();
     };
     for (const Case& test : cases) {

@@ -105,7 +105,7 @@ protected:
         mDoc->setMCharForScript(key);
         mDoc->setMUserPressedMouse(press);
         mDoc->setMInteractivitySpriteClicked(clicked);
-        script->PlaceObjectAtSpriteTime(t);
+        script->PlaceObjectAtSpriteTime(t, mPass);
         mDoc->setMCharForScript(0);
         mDoc->setMUserPressedMouse(false);
         mDoc->setMInteractivitySpriteClicked(nullptr);

@@ -393,7 +393,7 @@ TEST_F(ExtrudeTest, ARingShowsTheBackgroundInItsHole)
 
     frame.start(60);
     GVSprite* s = sprite({0});
-    ASSERT_TRUE(s->PlaceObjectAtTime(0));
+    ASSERT_TRUE(s->PlaceObjectAtTime(0, frame.pass()));
     const QImage image = frame.read();
     // The solid spans -50..50 of -60..60: pixels 5..58. The hole -20..20 is
     // pixels 21..42.

@@ -320,7 +320,7 @@ TEST_F(RevolveTest, AVaseDrawsItsSilhouette)
     ASSERT_NE(vase, nullptr);
     frame.start(160);
     mPlayHead = 0;
-    ASSERT_TRUE(sprite({0})->PlaceObjectAtTime(0));
+    ASSERT_TRUE(sprite({0})->PlaceObjectAtTime(0, frame.pass()));
     const QImage image = frame.read();
     // 80 pixels for -160..160: 2 pixels a pixel-unit... 4 units a pixel.
     auto at = [&](double x, double y) { return image.pixel(int((x + 160) / 4), int((160 - y) / 4)); };

@@ -58,8 +58,6 @@ protected:
     void SetUp() override
     {
         SpriteTreeFixture::SetUp();
-        static const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-        StoreViewMatrixFrom(identity);
         mMain->setMInspectorObj(&mSink);
         gLockPathControlPoints = false;
     }
@@ -780,7 +778,7 @@ TEST_F(PathTest, ATubeDrawsItsBandAndItsCaps)
     auto draw = [&](int spriteTime) {
         frame.start(64);
         mPlayHead = spriteTime;
-        EXPECT_TRUE(sprite({0})->PlaceObjectAtTime(spriteTime));
+        EXPECT_TRUE(sprite({0})->PlaceObjectAtTime(spriteTime, frame.pass()));
         return frame.read();
     };
     // 64 pixels for -64..64: 2 units a pixel.

@@ -139,12 +139,10 @@ protected:
         mMain->setOSpritesObj(mTimeline.get());
         RegisterObjectCastClasses();
         RegisterPathCastClasses();
-        GVGLObject::drawEnvironment() = GVGLObject::DrawEnvironment();
     }
     void TearDown() override
     {
         mTimeline->setMRootNode(nullptr);
-        GVGLObject::drawEnvironment() = GVGLObject::DrawEnvironment();
         mMain->setOSpritesObj(nullptr);
         mTimeline.reset();
         mMain->setMANUtilObj(nullptr);
@@ -237,13 +235,13 @@ public:
         mFbo->bind();
         mUnits = std::make_unique<GVTextureUnitState>(8);
         mUnits->InitTexturesUnits();
-        GVGLObject::drawEnvironment().texOld = mUnits.get();
+        mPass.texOld = mUnits.get();
         mValid = true;
     }
     ~OffscreenFrame()
     {
         if (mValid) {
-            GVGLObject::drawEnvironment().texOld = nullptr;
+            mPass.texOld = nullptr;
             mFbo->release();
             mFbo.reset();
             mUnits.reset();
@@ -273,8 +271,10 @@ public:
         gGlobalFade = 1.0f;
         gGlobalVolume = 255.0f;
         static const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-        StoreViewMatrixFrom(identity);
+        mPass.viewMatrix.StoreFrom(identity);
     }
+    // The drawing pass the frame's sprites are drawn in.
+    DrawPass& pass() { return mPass; }
 
     // What was drawn, top row first.
     QImage read() const
@@ -292,6 +292,7 @@ private:
     QOpenGLContext mContext;
     std::unique_ptr<QOpenGLFramebufferObject> mFbo;
     std::unique_ptr<GVTextureUnitState> mUnits;
+    DrawPass mPass;
 };
 
 } // namespace pathstest

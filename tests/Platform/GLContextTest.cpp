@@ -66,6 +66,69 @@ TEST(GLContext, GuardsRestoreThePreviousContextAndSurface)
     EXPECT_EQ(QOpenGLContext::currentContext(), nullptr);
 }
 
+// A guard that switches nothing itself puts back the context current
+// before, whatever the code in its life switched to; with none current
+// before it releases or leaves the last one as asked; a context that went
+// away meanwhile is not touched.
+TEST(GLContext, KeepGuardPutsBackWhatCodeInsideSwitched)
+{
+    QOffscreenSurface surface;
+    surface.create();
+    QOpenGLContext before, inside;
+    GLCONTEXT_REQUIRE_GL(before.create() && inside.create());
+    using Keep = platform::gl::ScopedContext::Keep;
+    struct Case {
+        const char* name;
+        QOpenGLContext* current; // before the guard; null for none
+        Keep keep;
+        QOpenGLContext* after; // expected after the guard
+    };
+    const Case cases[] = {
+        {"previous back, releasing", &before, Keep::ReleaseIfNoneWas, &before},
+        {"previous back, leaving", &before, Keep::LeaveIfNoneWas, &before},
+        {"none before, released", nullptr, Keep::ReleaseIfNoneWas, nullptr},
+        {"none before, left as switched", nullptr, Keep::LeaveIfNoneWas, &inside},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.current)
+            ASSERT_TRUE(c.current->makeCurrent(&surface));
+        else if (QOpenGLContext* now = QOpenGLContext::currentContext())
+            now->doneCurrent();
+        {
+            const platform::gl::ScopedContext guard(c.keep);
+            EXPECT_TRUE(guard.isValid());
+            ASSERT_TRUE(inside.makeCurrent(&surface));
+        }
+        EXPECT_EQ(QOpenGLContext::currentContext(), c.after);
+        if (c.after)
+            EXPECT_EQ(c.after->surface(), &surface);
+    }
+    // Nothing switched inside: the current context stays, not made
+    // current again.
+    ASSERT_TRUE(before.makeCurrent(&surface));
+    {
+        const platform::gl::ScopedContext guard(Keep::ReleaseIfNoneWas);
+    }
+    EXPECT_EQ(QOpenGLContext::currentContext(), &before);
+
+    // The context current before goes away inside: the guard touches it
+    // not, releasing what is current or leaving it.
+    for (Keep keep : {Keep::ReleaseIfNoneWas, Keep::LeaveIfNoneWas}) {
+        auto* doomed = new QOpenGLContext;
+        ASSERT_TRUE(doomed->create());
+        ASSERT_TRUE(doomed->makeCurrent(&surface));
+        {
+            const platform::gl::ScopedContext guard(keep);
+            ASSERT_TRUE(inside.makeCurrent(&surface));
+            delete doomed;
+        }
+        EXPECT_EQ(QOpenGLContext::currentContext(), keep == Keep::ReleaseIfNoneWas ? nullptr : &inside);
+    }
+    if (QOpenGLContext* now = QOpenGLContext::currentContext())
+        now->doneCurrent();
+}
+
 // Qt composes windows with contexts of the share group whose state is
 // its own: resources are made in a stage context instead.
 TEST(GLContext, SharedScopeUsesOnlyStageContexts)

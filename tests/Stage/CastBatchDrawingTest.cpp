@@ -9,6 +9,7 @@
 #include "tests/TestSupport.h"
 
 #include <algorithm>
+#include <functional>
 #include <cstdlib>
 
 using namespace stagetest;
@@ -103,13 +104,11 @@ protected:
     {
         RegisterObjectCastClasses();
         InteractionFixture::SetUp();
-        CastDrawBatch::setEnabled(true);
         checker = picture(QStringLiteral("checker.png"), QColor(230, 40, 40), QColor(40, 40, 230));
         stripes = picture(QStringLiteral("other.png"), QColor(40, 200, 40), QColor(240, 240, 40));
     }
     void TearDown() override
     {
-        CastDrawBatch::setEnabled(true);
         InteractionFixture::TearDown();
     }
     // A 16 x 16 checker of two colours, four pixels a square.
@@ -126,13 +125,13 @@ protected:
     // `counts` gets the batches drawn in it.
     QImage frameDrawn(bool together, CastDrawBatch::Counts* counts = nullptr)
     {
-        CastDrawBatch::setEnabled(together);
+        view->SetCastBatching(together);
         view->CameraSetView(0);
-        CastDrawBatch::resetCounts();
+        view->ResetCastBatchCounts();
         const QImage image = frame();
         if (counts)
-            *counts = CastDrawBatch::counts();
-        CastDrawBatch::setEnabled(true);
+            *counts = view->castBatchCounts();
+        view->SetCastBatching(true);
         return image;
     }
     // The pixels of a stage rectangle (front view, one unit a pixel).
@@ -381,6 +380,151 @@ TEST_F(CastBatchDrawingTest, PickingNamesEachCubeOfARun)
     click(at(-126 + 36.0 * 5, 20));
     ASSERT_EQ(selection().size(), 1u);
     EXPECT_EQ(selection()[0]->name(), QStringLiteral("C5"));
+}
+
+// A square that, while a hook is set, has something drawn in the middle
+// of its own draw: another view's frame offscreen, as an export or a
+// preview of another view will. The hook does not run again inside the
+// frame it starts.
+class NestingQuadCast : public QuadCast {
+public:
+    void DrawFaces() override
+    {
+        if (sDuringDraw && !sRunning) {
+            sRunning = true;
+            ++sRuns;
+            sDuringDraw();
+            sRunning = false;
+        }
+        // Its colour darkened by the fade it is drawn with, which must be
+        // its folder's after the frame drawn inside it.
+        glColor4f(mColor[0] * gGlobalFade, mColor[1] * gGlobalFade, mColor[2] * gGlobalFade, 1.0f);
+        glBegin(GL_QUADS);
+        glNormal3f(0, 0, 1);
+        glVertex3f(-1, -1, 0);
+        glVertex3f(1, -1, 0);
+        glVertex3f(1, 1, 0);
+        glVertex3f(-1, 1, 0);
+        glEnd();
+    }
+    static inline std::function<void()> sDuringDraw;
+    static inline bool sRunning = false;
+    static inline int sRuns = 0;
+};
+const QString kNestingQuadClass = QStringLiteral("StageNestingQuadCast");
+
+class NestedFrameTest : public CastBatchDrawingTest {
+protected:
+    void SetUp() override
+    {
+        GVCastRegistry::registerCastClass<NestingQuadCast>(kNestingQuadClass);
+        NestingQuadCast::sDuringDraw = nullptr;
+        NestingQuadCast::sRuns = 0;
+        CastBatchDrawingTest::SetUp();
+    }
+    void TearDown() override
+    {
+        NestingQuadCast::sDuringDraw = nullptr;
+        delete other;
+        other = nullptr;
+        CastBatchDrawingTest::TearDown();
+        GVCastRegistry::unregisterCastClass(kNestingQuadClass);
+    }
+    // A second view of the document, shown, the main view staying the
+    // working view.
+    bool openOtherView()
+    {
+        other = GVGLView::initMultipleWithFrame(QRect(0, 0, kWidth, kHeight), nullptr, mDoc.get());
+        other->setMStaticLightsObj(lights.get());
+        other->resize(kWidth, kHeight);
+        other->show();
+        (void)QTest::qWaitForWindowExposed(other);
+        mDoc->setMWorkingGLView(view);
+        return other->isValid();
+    }
+
+    GVGLView* other = nullptr;
+};
+
+// A frame of one view that draws another view's frame in its middle draws
+// both exactly as each is drawn alone: neither pass finds the other's
+// depth of casts drawing, casts waiting to be drawn together, waiting
+// texture-unit reset, polygon mode, fade or view matrix.
+TEST_F(NestedFrameTest, AViewDrawnInsideAnotherViewsFrameDrawsBothAsAlone)
+{
+    STAGE_REQUIRE_GL(view);
+    // Runs of cubes drawn together before and after; between them a
+    // folder at half fade holding the square that draws the other view,
+    // then a textured cube drawn with the folder's fade.
+    Array items;
+    for (int i = 0; i < 3; ++i)
+        items.push_back(pieceItem(Piece{QStringLiteral("L%1").arg(i), -120 + 34.0 * i, 60, 0, 28, checker}));
+    Dict folder = folderItem(QStringLiteral("F"),
+                             Array{withClass(quadItem(QStringLiteral("N"), -40, -50, 40, QColor(40, 220, 90)),
+                                             kNestingQuadClass),
+                                   pieceItem(Piece{QStringLiteral("B"), 40, -50, 0, 40, stripes})});
+    {
+        Dict sprite = folder[QStringLiteral("spriteDict")].toDict();
+        Dict time = sprite[QStringLiteral("gTimeDict")].toDict();
+        time[QStringLiteral("kTimeGenFade")] = 50.0;
+        sprite[QStringLiteral("gTimeDict")] = time;
+        folder[QStringLiteral("spriteDict")] = sprite;
+    }
+    items.push_back(folder);
+    for (int i = 0; i < 3; ++i)
+        items.push_back(pieceItem(Piece{QStringLiteral("R%1").arg(i), 52 + 34.0 * i, 60, 0, 28, checker}));
+    ASSERT_TRUE(open(items));
+    ASSERT_TRUE(openOtherView());
+
+    struct Case {
+        const char* name;
+        int camera;
+        bool lines;
+        bool batching;
+    };
+    const Case cases[] = {
+        {"the other view in lines", kViewFront, true, true},
+        {"the other view from above", kViewTop, false, true},
+        {"the other view from above, every cast by itself", kViewTop, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->CameraSetView(kViewFront);
+        other->CameraSetView(c.camera);
+        other->SetPolygonMode(c.lines ? GVGLView::kLine : GVGLView::kFill);
+        other->SetCastBatching(c.batching);
+        NestingQuadCast::sDuringDraw = nullptr;
+        view->ResetCastBatchCounts();
+        const QImage outerAlone = frame();
+        const CastDrawBatch::Counts outerAloneCounts = view->castBatchCounts();
+        other->ResetCastBatchCounts();
+        const QImage otherAlone = other->GetCurrentImageFrame();
+        const CastDrawBatch::Counts otherAloneCounts = other->castBatchCounts();
+        ASSERT_GT(litPixels(outerAlone), 3000);
+        ASSERT_GT(litPixels(otherAlone), 1000);
+        ASSERT_GT(compare(outerAlone, otherAlone).pixels, 1000) << "the views show the same picture";
+
+        QImage otherNested;
+        NestingQuadCast::sRuns = 0;
+        NestingQuadCast::sDuringDraw = [&] { otherNested = other->GetCurrentImageFrame(); };
+        view->ResetCastBatchCounts();
+        other->ResetCastBatchCounts();
+        const QImage outerNested = frame();
+        NestingQuadCast::sDuringDraw = nullptr;
+        ASSERT_EQ(NestingQuadCast::sRuns, 1);
+        const Difference outer = compare(outerNested, outerAlone);
+        EXPECT_EQ(outer.pixels, 0) << "largest difference " << outer.largest;
+        const Difference inner = compare(otherNested, otherAlone);
+        EXPECT_EQ(inner.pixels, 0) << "largest difference " << inner.largest;
+        // Each pass drew its own runs of cubes together, as alone.
+        EXPECT_EQ(view->castBatchCounts().draws, outerAloneCounts.draws);
+        EXPECT_EQ(view->castBatchCounts().casts, outerAloneCounts.casts);
+        EXPECT_EQ(other->castBatchCounts().draws, otherAloneCounts.draws);
+        EXPECT_EQ(other->castBatchCounts().casts, otherAloneCounts.casts);
+        // The view whose frame it was is the document's drawing view again.
+        EXPECT_EQ(mDoc->mDrawingGLView(), view);
+    }
+    EXPECT_GT(view->castBatchCounts().draws, 0) << "no cubes were drawn together";
 }
 
 } // namespace

@@ -66,7 +66,8 @@ protected:
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         light->SetSpriteTime(-1);
-        light->PlaceObjectAtSpriteTime(0);
+        DrawPass pass;
+        light->PlaceObjectAtSpriteTime(0, pass);
         std::array<float, 4> v{-1, -1, -1, -1};
         if (light->LightUnit() >= 0)
             glGetLightfv(GL_LIGHT0 + static_cast<GLenum>(light->LightUnit()), pname, v.data());

@@ -24,6 +24,8 @@
 
 class ANStageView;
 class GVGLView;
+template <class Cast>
+class CastKeyTable;
 
 class GVGLCamera : public GVGLObject {
 public:
@@ -33,6 +35,8 @@ public:
     static int GetCastKind() { return 18; }
     static void GetCastParameterFlags(GVParameterFlags& flags);
     static void RegisterCastClass();
+    // Its own stored keys (the base keys are the object's).
+    static const CastKeyTable<GVGLCamera>& KeyTable();
 
     bool initWithSprite(GVSprite* sprite, platform::Dict& castDict) override;
 

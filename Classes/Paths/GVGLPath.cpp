@@ -168,10 +168,12 @@ bool GVGLPath::initWithSprite(GVSprite* sprite, Dict& castDict)
 
 void GVGLPath::ReadPathsFromDict(const Dict& castDict)
 {
-    // The key table reads the paths; documents that kept one path have
-    // them in another key.
-    if (platform::dictGet(castDict, kPathsArray).isArray())
+    const Value& paths = platform::dictGet(castDict, kPathsArray);
+    if (paths.isArray()) {
+        SetPathsArray(paths.toArray());
         return;
+    }
+    // Documents that kept one path.
     const Value& single = platform::dictGet(castDict, QStringLiteral("gPathArray"));
     if (single.isArray())
         SetPathsArray(Array{single});
@@ -234,9 +236,11 @@ const CastKeyTable<GVGLPath>& GVGLPath::KeyTable()
     using T = CastKeyType;
     static const CastKeyTable<GVGLPath> table(
         QStringLiteral("GVGLPath"),
-        {K("mPathsArray", T::Array)
+        {// A document's paths are read by ReadPathsFromDict, with their
+         // older form, once the profile is known.
+         K("mPathsArray", T::Array)
              .getter([](const GVGLPath& p) { return Value(p.GetPathsArray()); })
-             .reader([](GVGLPath& p, const Value& v) { p.SetPathsArray(v.toArray()); }),
+             .restorer([](GVGLPath& p, const Value& v) { p.SetPathsArray(v.toArray()); }),
          K("mPathClosed", T::Bool)
              .getter([](const GVGLPath& p) { return Value(p.m_mPathClosed); })
              .reader([](GVGLPath& p, const Value& v) { p.m_mPathClosed = v.boolValue(); })

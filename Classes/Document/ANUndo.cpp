@@ -1,4 +1,5 @@
 #include "Classes/Document/ANUndo.h"
+#include "Classes/Objects/GVCastParameterCodes.h"
 #include "Classes/Document/ANDictionaryKeys.h"
 
 #include "Classes/Document/GVSprite.h"
@@ -101,7 +102,7 @@ void ANUndo::enableRegistration()
 
 bool ANUndo::IsWholeSpriteTag(int tag)
 {
-    return (tag >= 0 && tag <= 75) || (tag >= 1101 && tag <= 1103) || tag == 7001;
+    return (tag >= 0 && tag <= 75) || (tag >= 1101 && tag <= 1103) || tag == castparam::kCameraDistance;
 }
 
 QStringList ANUndo::GetUndoKeys(int tag)
@@ -114,36 +115,36 @@ QStringList ANUndo::GetUndoKeys(int tag)
     if (tag >= 8000 && tag <= 8011)
         return one("mPathsArray");
     switch (tag) {
-    case 1120: return one("linkedPosSpriteHierarchicalIndex");
-    case 1121: return one("mLookAhead");
-    case 1122: return one("mLinkedSpriteLoopMode");
-    case 1301: return one("mSlices");
-    case 1302: return one("mRadius");
-    case 1303: return one("mDepth");
-    case 1304: return one("mSmoothSurface");
-    case 1305: return one("mShowInternalFaces");
-    case 1306: return one("mReceiveLights");
-    case 1307: return one("mWireFrame");
-    case 1308: return one("mInvertNormals");
-    case 1400: return one("mScrollingDirection");
-    case 1401: return one("mScrollingSpeed");
-    case 1402: return one("mScrollingOffset");
-    case 1404: return one("gParameterScale");
-    case 1405: return one("gParameterOffset");
-    case 5001: return one("kind");
-    case 5002: return one("eyeSpriteHierarchicalIndex");
-    case 5003: return one("targetSpriteHierarchicalIndex");
-    case 7002: return one("originX");
-    case 7003: return one("originY");
-    case 7004: return one("width");
-    case 7005: return one("height");
-    case 7006: return one("border");
-    case 7007: return one("borderColorStr");
-    case 7008: return one("ortho");
-    case 7009: return one("depth");
-    case 7010: return one("clearDepthBuffer");
-    case 7011: return one("eyeSpriteHierarchicalIndex");
-    case 7012: return one("targetSpriteHierarchicalIndex");
+    case castparam::kLinkedPosSprite: return one("linkedPosSpriteHierarchicalIndex");
+    case castparam::kLookAhead: return one("mLookAhead");
+    case castparam::kLinkedSpriteLoopMode: return one("mLinkedSpriteLoopMode");
+    case castparam::kSlices: return one("mSlices");
+    case castparam::kRadius: return one("mRadius");
+    case castparam::kDepth: return one("mDepth");
+    case castparam::kSmoothSurface: return one("mSmoothSurface");
+    case castparam::kShowInternalFaces: return one("mShowInternalFaces");
+    case castparam::kReceiveLights: return one("mReceiveLights");
+    case castparam::kWireFrame: return one("mWireFrame");
+    case castparam::kInvertNormals: return one("mInvertNormals");
+    case castparam::kScrollDirection: return one("mScrollingDirection");
+    case castparam::kScrollSpeed: return one("mScrollingSpeed");
+    case castparam::kScrollOffset: return one("mScrollingOffset");
+    case castparam::kCounterScale: return one("gParameterScale");
+    case castparam::kCounterOffset: return one("gParameterOffset");
+    case castparam::kLightKind: return one("kind");
+    case castparam::kLightSourceLink: return one("eyeSpriteHierarchicalIndex");
+    case castparam::kLightTargetLink: return one("targetSpriteHierarchicalIndex");
+    case castparam::kCameraOriginX: return one("originX");
+    case castparam::kCameraOriginY: return one("originY");
+    case castparam::kCameraWidth: return one("width");
+    case castparam::kCameraHeight: return one("height");
+    case castparam::kCameraBorder: return one("border");
+    case castparam::kCameraBorderColor: return one("borderColorStr");
+    case castparam::kCameraOrtho: return one("ortho");
+    case castparam::kCameraDepth: return one("depth");
+    case castparam::kCameraClearDepthBuffer: return one("clearDepthBuffer");
+    case castparam::kCameraEyeLink: return one("eyeSpriteHierarchicalIndex");
+    case castparam::kCameraTargetLink: return one("targetSpriteHierarchicalIndex");
     default: return {};
     }
 }

@@ -2,6 +2,7 @@
 // Dictionaries and upgrades: GVSpriteDict.cpp; keyframe commands:
 // GVSpriteKeyFrames.cpp.
 #include "Classes/Document/GVSprite.h"
+#include "Classes/Objects/GVCastParameterCodes.h"
 #include "Classes/Document/ANDictionaryKeys.h"
 
 #include "Classes/Document/ANBezierPath.h"
@@ -402,8 +403,8 @@ void GVSprite::SetLatestSize()
 {
     if (m_mSpriteKind == kKindCamera) {
         if (m_mCastOfSprite) {
-            mLatestSize[0] = m_mCastOfSprite->GetFixedParameter(7004);
-            mLatestSize[1] = m_mCastOfSprite->GetFixedParameter(7005);
+            mLatestSize[0] = m_mCastOfSprite->GetFixedParameter(castparam::kCameraWidth);
+            mLatestSize[1] = m_mCastOfSprite->GetFixedParameter(castparam::kCameraHeight);
         }
     } else {
         mLatestSize[0] = GetTimeParameter(6);

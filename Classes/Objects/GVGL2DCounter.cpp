@@ -7,6 +7,7 @@
 #include "Classes/Document/ExportGlobals.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
+#include "Classes/Objects/CastKeyTable.h"
 #include "Classes/Objects/FlatTextureQuads.h"
 #include "Classes/Objects/GVCastRegistry.h"
 #include "Classes/Objects/GVGLImage.h"
@@ -345,97 +346,106 @@ bool GVGL2DCounter::initWithSprite(GVSprite* sprite, Dict& castDict)
     if (lights.isNumber())
         mReceiveLights = lights.boolValue();
 
-    auto finite = [&](const char* key, double fallback) {
-        const Value& v = platform::dictGet(castDict, QString::fromLatin1(key));
-        return v.isNumber() && std::isfinite(v.doubleValue()) ? v.doubleValue() : fallback;
-    };
-    const double source = finite("gParameter", -1.0);
-    m_mParameter = source >= -4.0 && source < kGVParameterCount ? static_cast<int>(source) : -1;
-    m_mParameterScale = static_cast<float>(finite("gParameterScale", 1.0));
-    m_mParameterOffset = static_cast<float>(finite("gParameterOffset", 0.0));
-    const Value& index = platform::dictGet(castDict, QStringLiteral("parameterSpriteHierarchicalIndex"));
-    if (index.isArray())
-        mParameterSpriteHierarchicalIndex = index;
-
-    const Value& frame = platform::dictGet(castDict, QStringLiteral("mScrollingFrameString"));
-    if (m_mTimeParameters && frame.isString()) {
-        const QRectF r = AnimoraAdditions::RectFromString(frame.stringValue());
-        if (std::isfinite(r.width()) && std::isfinite(r.height())) {
-            m_mTimeParameters[6] = static_cast<float>(r.width());
-            m_mTimeParameters[7] = static_cast<float>(r.height());
-        }
-    }
+    KeyTable().read(*this, castDict);
     SetCanDraw(true);
     return true;
+}
+
+const CastKeyTable<GVGL2DCounter>& GVGL2DCounter::KeyTable()
+{
+    using K = CastKey<GVGL2DCounter>;
+    using T = CastKeyType;
+    static const CastKeyTable<GVGL2DCounter> table(
+        kCounterClassName,
+        {K("gParameter", T::Int)
+             .withDefault(-1)
+             .withCode(kParameterSource)
+             .restoredThroughCode()
+             .withLimits(-4, kGVParameterCount - 1)
+             .getter([](const GVGL2DCounter& c) { return Value(c.m_mParameter); })
+             .reader([](GVGL2DCounter& c, const Value& v) {
+                 // Sources run from -4 to the last channel.
+                 const double source = v.doubleValue();
+                 c.m_mParameter = source >= -4.0 && source < kGVParameterCount ? static_cast<int>(source) : -1;
+             }),
+         K("gParameterScale", T::Real)
+             .withDefault(1)
+             .withCode(kParameterScale)
+             .restoredThroughCode()
+             .getter([](const GVGL2DCounter& c) { return Value(c.m_mParameterScale); })
+             .reader([](GVGL2DCounter& c, const Value& v) { c.m_mParameterScale = v.floatValue(); }),
+         K("gParameterOffset", T::Real)
+             .withDefault(0)
+             .withCode(kParameterOffset)
+             .restoredThroughCode()
+             .getter([](const GVGL2DCounter& c) { return Value(c.m_mParameterOffset); })
+             .reader([](GVGL2DCounter& c, const Value& v) { c.m_mParameterOffset = v.floatValue(); }),
+         // The box: its width and height are channels 6 and 7.
+         K("mScrollingFrameString", T::String)
+             .documentOnly()
+             .getter([](const GVGL2DCounter& c) {
+                 const float w = c.m_mTimeParameters ? c.m_mTimeParameters[6] : c.mSizeW2 * 2.0f;
+                 const float h = c.m_mTimeParameters ? c.m_mTimeParameters[7] : c.mSizeH2 * 2.0f;
+                 return Value(AnimoraAdditions::StringFromRect(QRectF(0, 0, w, h)));
+             })
+             .reader([](GVGL2DCounter& c, const Value& v) {
+                 if (!c.m_mTimeParameters)
+                     return;
+                 const QRectF r = AnimoraAdditions::RectFromString(v.stringValue());
+                 if (std::isfinite(r.width()) && std::isfinite(r.height())) {
+                     c.m_mTimeParameters[6] = static_cast<float>(r.width());
+                     c.m_mTimeParameters[7] = static_cast<float>(r.height());
+                 }
+             }),
+         // The text: a document holds it when there is one (it is read with
+         // its older forms by initWithSprite); an undo step always.
+         K("stringData", T::Data).documentOnly().getter([](const GVGL2DCounter& c) {
+             return c.mTextMutableString.isEmpty()
+                 ? Value()
+                 : Value(platform::archive::archivedDataWithAttributedString(c.mTextMutableString));
+         }),
+         K("stringData", T::Data)
+             .undoOnly()
+             .getter([](const GVGL2DCounter& c) {
+                 return Value(platform::archive::archivedDataWithAttributedString(c.mTextMutableString));
+             })
+             .restorer([](GVGL2DCounter& c, const Value& v) {
+                 if (auto text = platform::archive::unarchiveAttributedString(v.toData()))
+                     c.SetString(*text);
+             }),
+         K("parameterSpriteHierarchicalIndex", T::SpriteIndex)
+             .getter([](const GVGL2DCounter& c) {
+                 Array path;
+                 if (c.mParameterSprite && c.m_mSpritesObj)
+                     path = c.m_mSpritesObj->HierarchicalIndexOfSprite(c.mParameterSprite);
+                 return path.empty() ? Value() : Value(path);
+             })
+             .reader([](GVGL2DCounter& c, const Value& v) { c.mParameterSpriteHierarchicalIndex = v; })
+             .restorer([](GVGL2DCounter& c, const Value& v) {
+                 c.mParameterSpriteHierarchicalIndex = v.isArray() ? v : Value();
+                 c.LinkMeToSprites();
+             })});
+    return table;
 }
 
 Dict GVGL2DCounter::GetCastDict() const
 {
     Dict d = GVGLObject::GetCastDict();
-    d[QStringLiteral("className")] = kCounterClassName;
-    d[QStringLiteral("gParameter")] = m_mParameter;
-    d[QStringLiteral("gParameterScale")] = m_mParameterScale;
-    d[QStringLiteral("gParameterOffset")] = m_mParameterOffset;
-    const float w = m_mTimeParameters ? m_mTimeParameters[6] : mSizeW2 * 2.0f;
-    const float h = m_mTimeParameters ? m_mTimeParameters[7] : mSizeH2 * 2.0f;
-    d[QStringLiteral("mScrollingFrameString")] = AnimoraAdditions::StringFromRect(QRectF(0, 0, w, h));
-    if (!mTextMutableString.isEmpty())
-        d[QStringLiteral("stringData")] = platform::archive::archivedDataWithAttributedString(mTextMutableString);
-    if (mParameterSprite && m_mSpritesObj) {
-        const Array path = m_mSpritesObj->HierarchicalIndexOfSprite(mParameterSprite);
-        if (!path.empty())
-            d[QStringLiteral("parameterSpriteHierarchicalIndex")] = path;
-    }
+    KeyTable().write(*this, d);
     return d;
 }
 
 Dict GVGL2DCounter::GetUndoCastDictWithKeys(const QStringList& keys) const
 {
     Dict d = GVGLObject::GetUndoCastDictWithKeys(keys);
-    d[QStringLiteral("className")] = kCounterClassName;
-    for (const QString& key : keys) {
-        if (key == QLatin1String("gParameter"))
-            d[key] = m_mParameter;
-        else if (key == QLatin1String("gParameterScale"))
-            d[key] = m_mParameterScale;
-        else if (key == QLatin1String("gParameterOffset"))
-            d[key] = m_mParameterOffset;
-        else if (key == QLatin1String("stringData"))
-            d[key] = platform::archive::archivedDataWithAttributedString(mTextMutableString);
-        else if (key == QLatin1String("parameterSpriteHierarchicalIndex")) {
-            Array path;
-            if (mParameterSprite && m_mSpritesObj)
-                path = m_mSpritesObj->HierarchicalIndexOfSprite(mParameterSprite);
-            d[key] = path.empty() ? Value() : Value(path);
-        }
-    }
+    KeyTable().writeUndo(*this, keys, d);
     return d;
 }
 
 void GVGL2DCounter::SetUndoCastDictWithDict(const Dict& dict)
 {
     GVGLObject::SetUndoCastDictWithDict(dict);
-    if (platform::dictGet(dict, QStringLiteral("className")).stringValue() != kCounterClassName)
-        return;
-    const Value& source = platform::dictGet(dict, QStringLiteral("gParameter"));
-    if (source.isNumber())
-        SetFixedParameter(kParameterSource, source.floatValue());
-    const Value& scale = platform::dictGet(dict, QStringLiteral("gParameterScale"));
-    if (scale.isNumber())
-        SetFixedParameter(kParameterScale, scale.floatValue());
-    const Value& offset = platform::dictGet(dict, QStringLiteral("gParameterOffset"));
-    if (offset.isNumber())
-        SetFixedParameter(kParameterOffset, offset.floatValue());
-    const Value& data = platform::dictGet(dict, QStringLiteral("stringData"));
-    if (data.isData()) {
-        if (auto text = platform::archive::unarchiveAttributedString(data.toData()))
-            SetString(*text);
-    }
-    if (platform::dictHas(dict, QStringLiteral("parameterSpriteHierarchicalIndex"))) {
-        const Value& path = platform::dictGet(dict, QStringLiteral("parameterSpriteHierarchicalIndex"));
-        mParameterSpriteHierarchicalIndex = path.isArray() ? path : Value();
-        LinkMeToSprites();
-    }
+    KeyTable().restore(*this, dict);
 }
 
 bool GVGL2DCounter::AcceptsValuesOnPos(int code) const

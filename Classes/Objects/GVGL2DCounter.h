@@ -22,6 +22,8 @@
 #include <memory>
 
 class GVGLTexImage;
+template <class Cast>
+class CastKeyTable;
 
 class GVGL2DCounter : public GVGLObject {
 public:
@@ -40,6 +42,9 @@ public:
 
     GVGL2DCounter();
     ~GVGL2DCounter() override;
+
+    // Its own stored keys (the base keys are the object's).
+    static const CastKeyTable<GVGL2DCounter>& KeyTable();
 
     bool initWithSprite(GVSprite* sprite, platform::Dict& castDict) override;
 

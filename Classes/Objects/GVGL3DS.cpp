@@ -4,6 +4,7 @@
 #include "Classes/Document/ANDocumentHost.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
+#include "Classes/Objects/CastKeyTable.h"
 #include "Classes/Objects/GVCastParameterFlags.h"
 #include "Classes/Objects/GVCastRegistry.h"
 #include "Classes/Objects/GVGLTexture.h"
@@ -158,17 +159,45 @@ Array GVGL3DS::GetAllSurfaces(const Dict& castDict) const
     return GetSurfacesArrayWithIndexes(m_mSurfacesIndexesToGet, platform::dictGet(castDict, kSurfacesArray).toArray());
 }
 
+namespace {
+
+// Factors that fit a float; others keep the value before.
+template <float GVGL3DS::*Factor>
+void readFactor(GVGL3DS& mesh, const Value& v)
+{
+    if (std::fabs(v.doubleValue()) <= std::numeric_limits<float>::max())
+        mesh.*Factor = static_cast<float>(v.doubleValue());
+}
+
+} // namespace
+
+const CastKeyTable<GVGL3DS>& GVGL3DS::KeyTable()
+{
+    using K = CastKey<GVGL3DS>;
+    using T = CastKeyType;
+    // The model's scale to the stage and its shift to the centre (the
+    // surfaces themselves are the object's key, written with the selection
+    // of a copy).
+    const auto factor = [](const char* key, double byDefault) {
+        return K(key, T::Real).withDefault(byDefault).documentOnly();
+    };
+    static const CastKeyTable<GVGL3DS> table(
+        k3DSClassName,
+        {factor("gScaleFactorX", 1).member<&GVGL3DS::gScaleFactorX>().reader(&readFactor<&GVGL3DS::gScaleFactorX>),
+         factor("gScaleFactorY", 1).member<&GVGL3DS::gScaleFactorY>().reader(&readFactor<&GVGL3DS::gScaleFactorY>),
+         factor("gScaleFactorZ", 1).member<&GVGL3DS::gScaleFactorZ>().reader(&readFactor<&GVGL3DS::gScaleFactorZ>),
+         factor("gShiftFactorX", 0).member<&GVGL3DS::gShiftFactorX>().reader(&readFactor<&GVGL3DS::gShiftFactorX>),
+         factor("gShiftFactorY", 0).member<&GVGL3DS::gShiftFactorY>().reader(&readFactor<&GVGL3DS::gShiftFactorY>),
+         factor("gShiftFactorZ", 0).member<&GVGL3DS::gShiftFactorZ>().reader(&readFactor<&GVGL3DS::gShiftFactorZ>)});
+    return table;
+}
+
 Dict GVGL3DS::GetCastDict() const
 {
     Dict d = GVGLObject::GetCastDict();
-    d[QStringLiteral("className")] = k3DSClassName;
+    KeyTable().write(*this, d);
     d[kSurfacesArray] = GetAllSurfaces(d);
-    d[QStringLiteral("gScaleFactorX")] = gScaleFactorX;
-    d[QStringLiteral("gScaleFactorY")] = gScaleFactorY;
-    d[QStringLiteral("gScaleFactorZ")] = gScaleFactorZ;
-    d[QStringLiteral("gShiftFactorX")] = gShiftFactorX;
-    d[QStringLiteral("gShiftFactorY")] = gShiftFactorY;
-    d[QStringLiteral("gShiftFactorZ")] = gShiftFactorZ;
+    // A model that could not be read keeps its path for the next save.
     if (!mUnreadModelPath.isEmpty())
         d[QStringLiteral("the3DSFilePath")] = mUnreadModelPath;
     return d;
@@ -177,7 +206,7 @@ Dict GVGL3DS::GetCastDict() const
 Dict GVGL3DS::GetUndoCastDictWithKeys(const QStringList& keys) const
 {
     Dict d = GVGLObject::GetUndoCastDictWithKeys(keys);
-    d[QStringLiteral("className")] = k3DSClassName;
+    KeyTable().writeUndo(*this, keys, d);
     if (keys.contains(kSurfacesArray))
         d[kSurfacesArray] = GetSurfacesArrayWithIndexes(m_mSurfacesIndexesToGet, GetSurfacesArray());
     return d;
@@ -230,12 +259,7 @@ void GVGL3DS::ReplaceSurfaces(const Array& surfaces)
     mCanDraw = false;
     Dict own = GVGLObject::GetCastDict();
     own[kSurfacesArray] = surfaces;
-    own[QStringLiteral("gScaleFactorX")] = gScaleFactorX;
-    own[QStringLiteral("gScaleFactorY")] = gScaleFactorY;
-    own[QStringLiteral("gScaleFactorZ")] = gScaleFactorZ;
-    own[QStringLiteral("gShiftFactorX")] = gShiftFactorX;
-    own[QStringLiteral("gShiftFactorY")] = gShiftFactorY;
-    own[QStringLiteral("gShiftFactorZ")] = gShiftFactorZ;
+    KeyTable().write(*this, own);
     ReleaseTextures();
     ReleaseVBOs();
     mCanDraw = false;
@@ -303,18 +327,12 @@ void GVGL3DS::CreateVBOForSurfaceIndex(int index)
     if (!context)
         return;
     QOpenGLFunctions* gl = context->functions();
-    const auto fill = [gl](unsigned& name, GLenum target, const void* data, size_t bytes) {
-        if (name == 0)
-            gl->glGenBuffers(1, &name);
-        gl->glBindBuffer(target, name);
-        gl->glBufferData(target, static_cast<GLsizeiptr>(bytes), data, GL_STATIC_DRAW);
-    };
-    fill(r.indexBuffer, GL_ELEMENT_ARRAY_BUFFER, s.pIndex.data(), s.pIndex.size() * 4);
-    fill(r.vertexBuffer, GL_ARRAY_BUFFER, s.vertex.data(), s.vertex.size() * 4);
-    fill(r.normalBuffer, GL_ARRAY_BUFFER, s.normal.data(), s.normal.size() * 4);
+    vertexbuffers::Upload(gl, r.indexBuffer, GL_ELEMENT_ARRAY_BUFFER, s.pIndex.data(), s.pIndex.size() * 4);
+    vertexbuffers::Upload(gl, r.vertexBuffer, GL_ARRAY_BUFFER, s.vertex.data(), s.vertex.size() * 4);
+    vertexbuffers::Upload(gl, r.normalBuffer, GL_ARRAY_BUFFER, s.normal.data(), s.normal.size() * 4);
     if (!s.mapcoord.empty())
-        fill(r.texCoordBuffer, GL_ARRAY_BUFFER, s.mapcoord.data(), s.mapcoord.size() * 4);
-    fill(r.colorBuffer, GL_ARRAY_BUFFER, s.color.data(), s.color.size() * 4);
+        vertexbuffers::Upload(gl, r.texCoordBuffer, GL_ARRAY_BUFFER, s.mapcoord.data(), s.mapcoord.size() * 4);
+    vertexbuffers::Upload(gl, r.colorBuffer, GL_ARRAY_BUFFER, s.color.data(), s.color.size() * 4);
     gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
     gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }

@@ -20,11 +20,16 @@ class GeometrySink;
 struct Lib3dsFile;
 struct Lib3dsNode;
 
+template <class Cast>
+class CastKeyTable;
+
 class GVGL3DS : public GVGLObject {
 public:
     static int GetCastKind() { return kCastKind3DS; }
     static void GetCastParameterFlags(GVParameterFlags& flags);
     static void RegisterCastClass();
+    // Its own stored keys (the base keys are the object's).
+    static const CastKeyTable<GVGL3DS>& KeyTable();
 
     // Model files larger than this are not read.
     static constexpr long long kMaxFileBytes = 256LL * 1024 * 1024;

@@ -1,6 +1,7 @@
 // The 3DS mesh object's import from a model file (lib3ds), its stored
 // form ("mSurfacesArray"), and the geometry steps of an import.
 #include "Classes/Objects/GVGL3DS.h"
+#include "Classes/Objects/CastKeyTable.h"
 
 #include "Classes/Document/ANDocumentBudget.h"
 #include "Classes/Objects/ANMeshStore.h"
@@ -354,18 +355,7 @@ void GVGL3DS::LoadSurfacesFromCastDict(Dict& castDict)
     const Value& stored = platform::dictGet(castDict, QStringLiteral("mSurfacesArray"));
     if (!stored.isArray() || stored.toArray().empty())
         return;
-    const auto readFactor = [&castDict](const char* key, float& out) {
-        const Value& v = platform::dictGet(castDict, QString::fromLatin1(key));
-        const double d = v.doubleValue();
-        if (v.isNumber() && std::isfinite(d) && std::fabs(d) <= std::numeric_limits<float>::max())
-            out = static_cast<float>(d);
-    };
-    readFactor("gScaleFactorX", gScaleFactorX);
-    readFactor("gScaleFactorY", gScaleFactorY);
-    readFactor("gScaleFactorZ", gScaleFactorZ);
-    readFactor("gShiftFactorX", gShiftFactorX);
-    readFactor("gShiftFactorY", gShiftFactorY);
-    readFactor("gShiftFactorZ", gShiftFactorZ);
+    KeyTable().read(*this, castDict);
     float multiplier[3] = {1.0f, 1.0f, 1.0f};
     if (castDict.count(QStringLiteral("ScaleVertexes"))) {
         multiplier[0] = gScaleFactorX;

@@ -1,4 +1,5 @@
 #include "Classes/Objects/GVGLChart.h"
+#include "Classes/Objects/CastKeyTable.h"
 
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/ANDocumentHost.h"
@@ -131,8 +132,8 @@ bool GVGLChart::initWithSprite(GVSprite* sprite, Dict& castDict)
         return false;
     if (!GVGLGroup::initWithSprite(sprite, castDict))
         return false;
-    const Value& kind = platform::dictGet(castDict, QStringLiteral("gObjectsKind"));
-    m_gObjectsKind = kind.isNumber() ? kind.intValue() : kCastKindCube;
+    m_gObjectsKind = kCastKindCube;
+    KeyTable().read(*this, castDict);
     m_gObjectsDict.clear();
     gChartStringArray.clear();
     gBarLabelsOn = gKFLabelsOn = true;
@@ -140,22 +141,36 @@ bool GVGLChart::initWithSprite(GVSprite* sprite, Dict& castDict)
     return true;
 }
 
+const CastKeyTable<GVGLChart>& GVGLChart::KeyTable()
+{
+    using K = CastKey<GVGLChart>;
+    using T = CastKeyType;
+    static const CastKeyTable<GVGLChart> table(
+        QStringLiteral("GVGLChart"),
+        {// The cells, tab-separated lines (initWithSprite reads them, or
+         // the file of older documents, before anything else).
+         K("gChartString", T::String).keepNullInUndo().getter([](const GVGLChart& c) {
+             return c.gChartString.isEmpty() ? Value() : Value(c.gChartString);
+         }),
+         // The kind of the bars' casts.
+         K("gObjectsKind", T::Int)
+             .withDefault(kCastKindCube)
+             .documentOnly()
+             .member<&GVGLChart::m_gObjectsKind>()});
+    return table;
+}
+
 Dict GVGLChart::GetCastDict() const
 {
     Dict d = GVGLGroup::GetCastDict();
-    d[QStringLiteral("className")] = QStringLiteral("GVGLChart");
-    if (!gChartString.isEmpty())
-        d[QStringLiteral("gChartString")] = gChartString;
-    d[QStringLiteral("gObjectsKind")] = m_gObjectsKind;
+    KeyTable().write(*this, d);
     return d;
 }
 
 Dict GVGLChart::GetUndoCastDictWithKeys(const QStringList& keys) const
 {
     Dict d = GVGLGroup::GetUndoCastDictWithKeys(keys);
-    d[QStringLiteral("className")] = QStringLiteral("GVGLChart");
-    if (keys.contains(QStringLiteral("gChartString")))
-        d[QStringLiteral("gChartString")] = gChartString.isEmpty() ? Value() : Value(gChartString);
+    KeyTable().writeUndo(*this, keys, d);
     return d;
 }
 

@@ -23,10 +23,15 @@
 
 class GVTreeNode;
 
+template <class Cast>
+class CastKeyTable;
+
 class GVGLChart : public GVGLGroup {
 public:
     static int GetCastKind() { return kCastKindChart; }
     static void RegisterCastClass();
+    // Its own stored keys (the base keys are the object's).
+    static const CastKeyTable<GVGLChart>& KeyTable();
 
     // Sizes and times of the layout.
     static constexpr float kBarWidth = 100.0f;

@@ -174,19 +174,14 @@ void GVGLCylinder::CreateExternalFace()
     std::vector<unsigned> indexes(mTotExtrudeIndex);
     for (unsigned i = 0; i < mTotExtrudeIndex; ++i)
         indexes[i] = i;
-    const auto fill = [gl](unsigned& name, GLenum target, const void* data, size_t bytes) {
-        if (name == 0)
-            gl->glGenBuffers(1, &name);
-        gl->glBindBuffer(target, name);
-        gl->glBufferData(target, static_cast<GLsizeiptr>(bytes), data, GL_STATIC_DRAW);
-    };
-    fill(m_extrudeIndexBuffer, GL_ELEMENT_ARRAY_BUFFER, indexes.data(), indexes.size() * sizeof(unsigned));
-    fill(m_extrudeVertexBuffer, GL_ARRAY_BUFFER, mExternalArrays.positions.data(),
-         mExternalArrays.positions.size() * sizeof(float));
-    fill(m_extrudeNormalBuffer, GL_ARRAY_BUFFER, mExternalArrays.normals.data(),
-         mExternalArrays.normals.size() * sizeof(float));
-    fill(m_extrudeTexCoordsBuffer, GL_ARRAY_BUFFER, mExternalArrays.texCoords.data(),
-         mExternalArrays.texCoords.size() * sizeof(float));
+    vertexbuffers::Upload(gl, m_extrudeIndexBuffer, GL_ELEMENT_ARRAY_BUFFER, indexes.data(),
+                          indexes.size() * sizeof(unsigned));
+    vertexbuffers::Upload(gl, m_extrudeVertexBuffer, GL_ARRAY_BUFFER, mExternalArrays.positions.data(),
+                          mExternalArrays.positions.size() * sizeof(float));
+    vertexbuffers::Upload(gl, m_extrudeNormalBuffer, GL_ARRAY_BUFFER, mExternalArrays.normals.data(),
+                          mExternalArrays.normals.size() * sizeof(float));
+    vertexbuffers::Upload(gl, m_extrudeTexCoordsBuffer, GL_ARRAY_BUFFER, mExternalArrays.texCoords.data(),
+                          mExternalArrays.texCoords.size() * sizeof(float));
     gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
     gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }

@@ -2,11 +2,13 @@
 
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Objects/ANMeshStore.h"
+#include "Classes/Objects/CastKeyTable.h"
 #include "Classes/Objects/GVCastParameterFlags.h"
 #include "Classes/Objects/GVCastRegistry.h"
 #include "Classes/Objects/GVGLTexture.h"
 #include "Classes/Objects/GeometryHelpers.h"
 #include "Classes/Objects/GeometrySink.h"
+#include "Classes/Objects/VertexBufferArrays.h"
 
 #include <QDebug>
 #include <QOpenGLContext>
@@ -157,16 +159,10 @@ void GVGLObj::UploadBuffers(GVVBORecord& r)
     if (!context)
         return;
     QOpenGLFunctions* gl = context->functions();
-    const auto fill = [gl](unsigned& name, GLenum target, const void* data, size_t bytes) {
-        if (name == 0)
-            gl->glGenBuffers(1, &name);
-        gl->glBindBuffer(target, name);
-        gl->glBufferData(target, static_cast<GLsizeiptr>(bytes), data, GL_STATIC_DRAW);
-    };
-    fill(r.indexBuffer, GL_ELEMENT_ARRAY_BUFFER, r.indexes.data(), r.indexes.size() * 4);
-    fill(r.vertexBuffer, GL_ARRAY_BUFFER, r.vertices.data(), r.vertices.size() * 4);
-    fill(r.normalBuffer, GL_ARRAY_BUFFER, r.normals.data(), r.normals.size() * 4);
-    fill(r.texCoordBuffer, GL_ARRAY_BUFFER, r.texCoords.data(), r.texCoords.size() * 4);
+    vertexbuffers::Upload(gl, r.indexBuffer, GL_ELEMENT_ARRAY_BUFFER, r.indexes.data(), r.indexes.size() * 4);
+    vertexbuffers::Upload(gl, r.vertexBuffer, GL_ARRAY_BUFFER, r.vertices.data(), r.vertices.size() * 4);
+    vertexbuffers::Upload(gl, r.normalBuffer, GL_ARRAY_BUFFER, r.normals.data(), r.normals.size() * 4);
+    vertexbuffers::Upload(gl, r.texCoordBuffer, GL_ARRAY_BUFFER, r.texCoords.data(), r.texCoords.size() * 4);
     gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
     gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
@@ -266,24 +262,38 @@ bool GVGLObj::CreateVBOFromArray(const Array& array)
     return true;
 }
 
+const CastKeyTable<GVGLObj>& GVGLObj::KeyTable()
+{
+    using K = CastKey<GVGLObj>;
+    using T = CastKeyType;
+    // The model's buffers (initWithSprite rebuilds the model from them, or
+    // from the text of a new one).
+    static const CastKeyTable<GVGLObj> table(
+        kObjClassName,
+        {K("vboArray", T::Array).documentOnly().getter([](const GVGLObj& o) {
+             if (o.m_mVBOs.empty())
+                 return Value();
+             Array vbo = o.GetVBOArray();
+             return vbo.empty() ? Value() : Value(std::move(vbo));
+         }),
+         // The undo system asks for the buffers by their member's name.
+         K("vboArray", T::Array).undoOnly().askedFor("mVBOs").getter([](const GVGLObj& o) {
+             return o.m_mVBOs.empty() ? Value() : Value(o.GetVBOArray());
+         })});
+    return table;
+}
+
 Dict GVGLObj::GetCastDict() const
 {
     Dict d = GVGLObject::GetCastDict();
-    d[QStringLiteral("className")] = kObjClassName;
-    if (!m_mVBOs.empty()) {
-        Array vbo = GetVBOArray();
-        if (!vbo.empty())
-            d[kVboArray] = std::move(vbo);
-    }
+    KeyTable().write(*this, d);
     return d;
 }
 
 Dict GVGLObj::GetUndoCastDictWithKeys(const QStringList& keys) const
 {
     Dict d = GVGLObject::GetUndoCastDictWithKeys(keys);
-    d[QStringLiteral("className")] = kObjClassName;
-    if (keys.contains(QStringLiteral("mVBOs")) && !m_mVBOs.empty())
-        d[kVboArray] = GetVBOArray();
+    KeyTable().writeUndo(*this, keys, d);
     return d;
 }
 

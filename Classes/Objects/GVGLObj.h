@@ -21,11 +21,16 @@
 
 class GeometrySink;
 
+template <class Cast>
+class CastKeyTable;
+
 class GVGLObj : public GVGLObject {
 public:
     static int GetCastKind() { return kCastKindObj; }
     static void GetCastParameterFlags(GVParameterFlags& flags);
     static void RegisterCastClass();
+    // Its own stored keys (the base keys are the object's).
+    static const CastKeyTable<GVGLObj>& KeyTable();
 
     GVGLObj() = default;
     ~GVGLObj() override;

@@ -48,6 +48,8 @@ class GVGLTexture;
 class ANStageView;
 class ANInspectorSink;
 class ANDocumentHost;
+template <class Cast>
+class CastKeyTable;
 class GVSprite;
 class ANTimelineSink;
 class GVTextureUnitState;
@@ -103,6 +105,8 @@ public:
     // ---- cast dictionary (GVGLObjectDict.cpp)
     // Base keys; "className" is written when the object came from the
     // registry.
+    // The keys every kind stores (each kind adds its own table).
+    static const CastKeyTable<GVGLObject>& BaseKeyTable();
     virtual platform::Dict GetCastDict() const;
     virtual void SetCastDict(const platform::Dict& castDict);
     // Undo: the values of the given base keys in the form GetCastDict

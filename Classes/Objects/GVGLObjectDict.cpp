@@ -8,6 +8,8 @@
 #include "Classes/Objects/GVGLObject.h"
 #include "Classes/Document/ANDictionaryKeys.h"
 
+#include "Classes/Objects/CastKeyTable.h"
+#include "Classes/Objects/GVCastParameterCodes.h"
 #include "Classes/Objects/GVCastRegistry.h"
 #include "Classes/Objects/GVGLTexture.h"
 #include "Classes/Document/AnimoraAdditions.h"
@@ -217,31 +219,130 @@ Array GVGLObject::GetSurfacesArray() const
     return faces;
 }
 
+const CastKeyTable<GVGLObject>& GVGLObject::BaseKeyTable()
+{
+    using K = CastKey<GVGLObject>;
+    using T = CastKeyType;
+    // The face and shape keys are written only by objects with faces.
+    static const CastKeyTable<GVGLObject> table(
+        QString(),
+        {// Set by the factory for a cast it has just made.
+         K("newObject", T::Bool).getter([](const GVGLObject&) { return Value(false); }),
+         K("mDepth", T::Bool).withDefault(1).withCode(castparam::kDepth).member<&GVGLObject::mDepth>(),
+         K("mShowInternalFaces", T::Bool)
+             .withCode(castparam::kShowInternalFaces)
+             .member<&GVGLObject::mShowInternalFaces>(),
+         K("mReceiveLights", T::Bool)
+             .withDefault(1)
+             .withCode(castparam::kReceiveLights)
+             .member<&GVGLObject::mReceiveLights>(),
+         K("mWireFrame", T::Bool)
+             .withCode(castparam::kWireFrame)
+             .getter([](const GVGLObject& o) { return Value(o.m_mWireFrame); })
+             .reader([](GVGLObject& o, const Value& v) { o.SetWireFrame(v.boolValue()); }),
+         K("mInvertNormals", T::Bool)
+             .withCode(castparam::kInvertNormals)
+             .member<&GVGLObject::m_mInvertNormals>()
+             .restorer([](GVGLObject& o, const Value& v) { o.SetInvertNormals(v.boolValue()); }),
+         // Frames a linked sprite is read ahead, -1 to 5.
+         K("mLookAhead", T::Int)
+             .withCode(castparam::kLookAhead)
+             .withLimits(-1, 5)
+             .getter([](const GVGLObject& o) { return Value(o.m_mLookAhead); })
+             .reader([](GVGLObject& o, const Value& v) {
+                 if (v.doubleValue() >= -1 && v.doubleValue() <= 5)
+                     o.m_mLookAhead = v.intValue();
+             })
+             .restorer([](GVGLObject& o, const Value& v) {
+                 if (v.doubleValue() >= -1 && v.doubleValue() <= 5)
+                     o.SetLookAhead(v.intValue());
+             }),
+         // Stored without recomputing the placement.
+         K("mLinkedSpriteLoopMode", T::Int)
+             .withCode(castparam::kLinkedSpriteLoopMode)
+             .withLimits(0, 2)
+             .getter([](const GVGLObject& o) { return Value(o.m_mLinkedSpriteLoopMode); })
+             .reader([](GVGLObject& o, const Value& v) {
+                 if (v.doubleValue() >= 0 && v.doubleValue() <= 2)
+                     o.m_mLinkedSpriteLoopMode = v.intValue();
+             }),
+         // Faces, materials and texture slots (SetCastDict reads them, or
+         // the face arrays of older documents, once the shape is set).
+         K("mSurfacesArray", T::Array)
+             .getter([](const GVGLObject& o) {
+                 return o.m_mTotSurfaces > 0 ? Value(o.GetSurfacesArray()) : Value();
+             })
+             .restorer([](GVGLObject& o, const Value& v) {
+                 if (o.m_mTotSurfaces > 0)
+                     o.SetSurfacesArray(v.toArray());
+             }),
+         // The shape: a document's values are set together by SetCastDict.
+         K("mSmoothSurface", T::Bool)
+             .withDefault(1)
+             .withCode(castparam::kSmoothSurface)
+             .getter([](const GVGLObject& o) { return o.m_mTotSurfaces > 0 ? Value(o.mSmoothSurface) : Value(); })
+             .reader([](GVGLObject& o, const Value& v) { o.mSmoothSurface = v.boolValue(); })
+             .restorer([](GVGLObject& o, const Value& v) {
+                 if (o.m_mTotSurfaces > 0)
+                     o.SetSmoothSurface(v.boolValue());
+             }),
+         K("mSlices", T::Int)
+             .withDefault(64)
+             .withCode(castparam::kSlices)
+             .withLimits(1, 128)
+             .getter([](const GVGLObject& o) { return o.m_mTotSurfaces > 0 ? Value(o.mSlices) : Value(); })
+             .reader([](GVGLObject& o, const Value& v) {
+                 if (std::fabs(v.doubleValue()) <= 2147483647.0)
+                     o.mSlices = v.intValue();
+             })
+             .restorer([](GVGLObject& o, const Value& v) {
+                 if (o.m_mTotSurfaces > 0 && std::fabs(v.doubleValue()) <= 2147483647.0)
+                     o.SetSlices(v.intValue());
+             }),
+         K("mRadius", T::Real)
+             .withCode(castparam::kRadius)
+             .withLimits(0, 3.0e38)
+             .getter([](const GVGLObject& o) { return o.m_mTotSurfaces > 0 ? Value(o.mRadius) : Value(); })
+             .reader([](GVGLObject& o, const Value& v) {
+                 if (std::fabs(v.doubleValue()) <= 3.0e38)
+                     o.mRadius = v.floatValue();
+             })
+             .restorer([](GVGLObject& o, const Value& v) {
+                 if (o.m_mTotSurfaces > 0 && std::fabs(v.doubleValue()) <= 3.0e38)
+                     o.SetRadius(v.floatValue());
+             }),
+         // The sprite whose place it follows; null: not following.
+         K("linkedPosSpriteHierarchicalIndex", T::SpriteIndex)
+             .withCode(castparam::kLinkedPosSprite)
+             .getter([](const GVGLObject& o) {
+                 return o.m_mLinkedPosSpriteHierarchicalIndex.isArray() ? o.m_mLinkedPosSpriteHierarchicalIndex : Value();
+             })
+             .reader([](GVGLObject& o, const Value& v) {
+                 if (isHierarchicalIndex(v))
+                     o.m_mLinkedPosSpriteHierarchicalIndex = v;
+             })
+             .restorer([](GVGLObject& o, const Value& v) {
+                 o.m_mLinkedPosSpriteHierarchicalIndex = isHierarchicalIndex(v) ? v : Value();
+                 o.LinkMeToSprites();
+             }),
+         // The attached action object; null: none.
+         K("scriptCastDict", T::Dict)
+             .keepNullInUndo()
+             .getter([](const GVGLObject& o) {
+                 if (o.mCastScript)
+                     return Value(o.mCastScript->GetCastDict());
+                 return o.m_mCastScriptDict.isDict() ? o.m_mCastScriptDict : Value();
+             })
+             .reader([](GVGLObject& o, const Value& v) { o.AttachScript(v); })});
+    return table;
+}
+
 Dict GVGLObject::GetCastDict() const
 {
     Dict d;
     if (!mClassName.isEmpty())
         d[ANKeys::className] = mClassName;
-    d[QStringLiteral("newObject")] = false;
-    d[ANKeys::mDepth] = mDepth;
-    d[ANKeys::mShowInternalFaces] = mShowInternalFaces;
-    d[ANKeys::mReceiveLights] = mReceiveLights;
-    d[ANKeys::mWireFrame] = m_mWireFrame;
-    d[QStringLiteral("mInvertNormals")] = m_mInvertNormals;
-    d[ANKeys::mLookAhead] = m_mLookAhead;
-    d[QStringLiteral("mLinkedSpriteLoopMode")] = m_mLinkedSpriteLoopMode;
-    if (m_mTotSurfaces > 0) {
-        d[ANKeys::mSurfacesArray] = GetSurfacesArray();
-        d[ANKeys::mSmoothSurface] = mSmoothSurface;
-        d[ANKeys::mSlices] = mSlices;
-        d[QStringLiteral("mRadius")] = mRadius;
-    }
-    if (m_mLinkedPosSpriteHierarchicalIndex.isArray())
-        d[QStringLiteral("linkedPosSpriteHierarchicalIndex")] = m_mLinkedPosSpriteHierarchicalIndex;
-    if (mCastScript)
-        d[ANKeys::scriptCastDict] = mCastScript->GetCastDict();
-    else if (m_mCastScriptDict.isDict())
-        d[ANKeys::scriptCastDict] = m_mCastScriptDict;
+    BaseKeyTable().write(*this, d);
     return d;
 }
 
@@ -249,25 +350,11 @@ Dict GVGLObject::GetCastDict() const
 
 void GVGLObject::SetCastDict(const Dict& castDict)
 {
-    readBool(castDict, "mDepth", mDepth);
-    readBool(castDict, "mShowInternalFaces", mShowInternalFaces);
-    readBool(castDict, "mReceiveLights", mReceiveLights);
-    readBool(castDict, "mInvertNormals", m_mInvertNormals);
-    bool smooth = mSmoothSurface;
-    readBool(castDict, "mSmoothSurface", smooth);
-    int slices = mSlices;
-    readInt(castDict, "mSlices", slices);
-    float radius = mRadius;
-    readFloat(castDict, "mRadius", radius);
-    readInt(castDict, "mLookAhead", m_mLookAhead, -1, 5);
-    readInt(castDict, "mLinkedSpriteLoopMode", m_mLinkedSpriteLoopMode, 0, 2);
-    bool wire = m_mWireFrame;
-    if (readBool(castDict, "mWireFrame", wire))
-        SetWireFrame(wire);
-
-    SetSlices(slices);
-    SetRadius(radius);
-    SetSmoothSurface(smooth);
+    BaseKeyTable().read(*this, castDict);
+    // The shape is set as a whole: each of these rebuilds the geometry.
+    SetSlices(mSlices);
+    SetRadius(mRadius);
+    SetSmoothSurface(mSmoothSurface);
     SetFrontFace();
 
     const Value& surfaces = get(castDict, "mSurfacesArray");
@@ -275,14 +362,6 @@ void GVGLObject::SetCastDict(const Dict& castDict)
         SetSurfacesArray(surfaces.toArray());
     else
         SetSurfacesWithOldDict(castDict);
-
-    const Value& link = get(castDict, "linkedPosSpriteHierarchicalIndex");
-    if (isHierarchicalIndex(link))
-        m_mLinkedPosSpriteHierarchicalIndex = link;
-
-    const Value& script = get(castDict, "scriptCastDict");
-    if (script.isDict())
-        AttachScript(script);
 }
 
 bool GVGLObject::SetSurfacesArray(const Array& surfaces)
@@ -684,39 +763,5 @@ Dict GVGLObject::GetUndoCastDictWithKeys(const QStringList& keys) const
 
 void GVGLObject::SetUndoCastDictWithDict(const Dict& dict)
 {
-    readBool(dict, "mDepth", mDepth);
-    readBool(dict, "mShowInternalFaces", mShowInternalFaces);
-    readBool(dict, "mReceiveLights", mReceiveLights);
-    bool b = false;
-    if (readBool(dict, "mWireFrame", b))
-        SetWireFrame(b);
-    if (readBool(dict, "mInvertNormals", b))
-        SetInvertNormals(b);
-    int mode = 0;
-    if (readInt(dict, "mLookAhead", mode, -1, 5))
-        SetLookAhead(mode);
-    // Stored without recomputing the placement.
-    readInt(dict, "mLinkedSpriteLoopMode", m_mLinkedSpriteLoopMode, 0, 2);
-    if (m_mTotSurfaces > 0) {
-        const Value& surfaces = get(dict, "mSurfacesArray");
-        if (surfaces.isArray())
-            SetSurfacesArray(surfaces.toArray());
-        if (readBool(dict, "mSmoothSurface", b))
-            SetSmoothSurface(b);
-        int slices = 0;
-        if (readInt(dict, "mSlices", slices))
-            SetSlices(slices);
-        float radius = 0.0f;
-        if (readFloat(dict, "mRadius", radius))
-            SetRadius(radius);
-    }
-    auto link = dict.find(QStringLiteral("linkedPosSpriteHierarchicalIndex"));
-    if (link != dict.end()) {
-        // The null value stands for "not following".
-        m_mLinkedPosSpriteHierarchicalIndex = isHierarchicalIndex(link->second) ? link->second : Value();
-        LinkMeToSprites();
-    }
-    auto script = dict.find(ANKeys::scriptCastDict);
-    if (script != dict.end())
-        AttachScript(script->second);
+    BaseKeyTable().restore(*this, dict);
 }

@@ -1,4 +1,5 @@
 #include "Classes/Objects/GVGLScript.h"
+#include "Classes/Objects/CastKeyTable.h"
 
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/ANDictionaryKeys.h"
@@ -132,35 +133,7 @@ bool GVGLScript::initWithSprite(GVSprite* sprite, Dict& castDict)
     if (!GVGLObject::initWithSprite(sprite, castDict))
         return false;
     InitVariables();
-    auto get = [&castDict](const QString& key) -> const Value& { return platform::dictGet(castDict, key); };
-    if (!get(kAttached).isNull())
-        m_mScriptAttachedToObject = get(kAttached).boolValue();
-    if (!get(kEvent).isNull())
-        mEvent = get(kEvent).intValue();
-    if (!get(kHotKeys).isNull())
-        SetHotKeysString(joinedNames(get(kHotKeys)));
-    if (!get(kAction).isNull())
-        mAction = get(kAction).intValue();
-    if (get(kLink).isString())
-        mLink = get(kLink).toString();
-    if (!get(kAppendHotKey).isNull())
-        mAppendHotKey = get(kAppendHotKey).boolValue();
-    if (!get(kExitIfClickOn).isNull())
-        mExitIfClickOn = get(kExitIfClickOn).boolValue();
-    if (!get(kExitIfPressKeyOn).isNull())
-        mExitIfPressKeyOn = get(kExitIfPressKeyOn).boolValue();
-    if (!get(kExitHotKeys).isNull())
-        SetExitHotKeysString(joinedNames(get(kExitHotKeys)));
-    if (!get(kExitAfterSecondsOn).isNull())
-        mExitAfterSecondsOn = get(kExitAfterSecondsOn).boolValue();
-    if (!get(kExitAfterSecondsValue).isNull())
-        mExitAfterSecondsValue = get(kExitAfterSecondsValue).floatValue();
-    if (!get(kExitAfterRepetitionsOn).isNull())
-        mExitAfterRepetitionsOn = get(kExitAfterRepetitionsOn).boolValue();
-    if (!get(kExitAfterRepetitionsValue).isNull())
-        mExitAfterRepetitionsValue = get(kExitAfterRepetitionsValue).intValue();
-    if (get(kLinkedIndex).isArray())
-        mLinkedSpriteToGoHierarchicalIndex = get(kLinkedIndex);
+    KeyTable().read(*this, castDict);
     SetAction(mAction);
     // The stage size of action 8 comes from the link.
     if (mAction == 8)
@@ -172,33 +145,75 @@ bool GVGLScript::initWithSprite(GVSprite* sprite, Dict& castDict)
 
 // ---- dictionaries -------------------------------------------------------------------
 
+const CastKeyTable<GVGLScript>& GVGLScript::KeyTable()
+{
+    using K = CastKey<GVGLScript>;
+    using T = CastKeyType;
+    // Older documents hold these in several forms: a key that is there is
+    // read, whatever its value.
+    constexpr CastKeyPresence present = CastKeyPresence::Present;
+    static const CastKeyTable<GVGLScript> table(
+        kScriptClassName,
+        {K("gEvent", T::Int).readWhen(present).member<&GVGLScript::mEvent>(),
+         // Key names, stored as a list and read from a list or a string.
+         K("gHotKeys", T::Array)
+             .readWhen(present)
+             .getter([](const GVGLScript& s) { return stringsValue(s.mHotKeys); })
+             .reader([](GVGLScript& s, const Value& v) { s.SetHotKeysString(joinedNames(v)); }),
+         K("gAction", T::Int).readWhen(present).member<&GVGLScript::mAction>(),
+         K("gLink", T::String)
+             .readWhen(present)
+             .getter([](const GVGLScript& s) { return Value(s.mLink); })
+             .reader([](GVGLScript& s, const Value& v) {
+                 if (v.isString())
+                     s.mLink = v.toString();
+             })
+             .restorer([](GVGLScript& s, const Value& v) { s.mLink = v.isString() ? v.toString() : QString(); }),
+         K("gAppendHotKey", T::Bool).readWhen(present).member<&GVGLScript::mAppendHotKey>(),
+         K("gExitIfClickOn", T::Bool).readWhen(present).member<&GVGLScript::mExitIfClickOn>(),
+         K("gExitIfPressKeyOn", T::Bool).readWhen(present).member<&GVGLScript::mExitIfPressKeyOn>(),
+         K("gExitHotKeys", T::Array)
+             .readWhen(present)
+             .getter([](const GVGLScript& s) { return stringsValue(s.mExitHotKeys); })
+             .reader([](GVGLScript& s, const Value& v) { s.SetExitHotKeysString(joinedNames(v)); }),
+         // Written as 0 or 1 where the others are booleans.
+         K("gExitAfterSecondsOn", T::Bool)
+             .readWhen(present)
+             .member<&GVGLScript::mExitAfterSecondsOn>()
+             .getter([](const GVGLScript& s) { return Value(s.mExitAfterSecondsOn ? 1 : 0); }),
+         K("gExitAfterSecondsValue", T::Real).readWhen(present).member<&GVGLScript::mExitAfterSecondsValue>(),
+         K("gExitAfterRepetitionsOn", T::Bool).readWhen(present).member<&GVGLScript::mExitAfterRepetitionsOn>(),
+         K("gExitAfterRepetitionsValue", T::Int)
+             .readWhen(present)
+             .member<&GVGLScript::mExitAfterRepetitionsValue>(),
+         K("gScriptAttachedToObject", T::Bool).readWhen(present).member<&GVGLScript::m_mScriptAttachedToObject>(),
+         // The sprite a jump goes to.
+         K("gLinkedSpriteToGoHierarchicalIndex", T::SpriteIndex)
+             .getter([](const GVGLScript& s) {
+                 if (!s.mLinkedSpriteToGo)
+                     return Value();
+                 ANTimelineSink* timeline =
+                     s.m_mSpritesObj ? s.m_mSpritesObj : (s.m_mSprite ? s.m_mSprite->mSpritesObj() : nullptr);
+                 if (timeline)
+                     return Value(timeline->HierarchicalIndexOfSprite(s.mLinkedSpriteToGo));
+                 return s.mLinkedSpriteToGoHierarchicalIndex.isArray() ? s.mLinkedSpriteToGoHierarchicalIndex : Value();
+             })
+             .reader([](GVGLScript& s, const Value& v) { s.mLinkedSpriteToGoHierarchicalIndex = v; })
+             .restorer([](GVGLScript& s, const Value& v) {
+                 if (v.isArray())
+                     s.mLinkedSpriteToGoHierarchicalIndex = v;
+             })});
+    return table;
+}
+
 Dict GVGLScript::GetCastDict() const
 {
     Dict d = GVGLObject::GetCastDict();
-    d[ANKeys::className] = kScriptClassName;
-    d[kEvent] = mEvent;
-    d[kHotKeys] = stringsValue(mHotKeys);
-    d[kAction] = mAction;
-    d[kLink] = mLink;
-    d[kAppendHotKey] = mAppendHotKey;
-    d[kExitIfClickOn] = mExitIfClickOn;
-    d[kExitIfPressKeyOn] = mExitIfPressKeyOn;
-    d[kExitHotKeys] = stringsValue(mExitHotKeys);
-    d[kExitAfterSecondsOn] = mExitAfterSecondsOn ? 1 : 0;
-    d[kExitAfterSecondsValue] = mExitAfterSecondsValue;
-    d[kExitAfterRepetitionsOn] = mExitAfterRepetitionsOn;
-    d[kExitAfterRepetitionsValue] = mExitAfterRepetitionsValue;
-    d[kAttached] = m_mScriptAttachedToObject;
-    if (mLinkedSpriteToGo) {
-        ANTimelineSink* timeline = m_mSpritesObj ? m_mSpritesObj : (m_mSprite ? m_mSprite->mSpritesObj() : nullptr);
-        if (timeline)
-            d[kLinkedIndex] = timeline->HierarchicalIndexOfSprite(mLinkedSpriteToGo);
-        else if (mLinkedSpriteToGoHierarchicalIndex.isArray())
-            d[kLinkedIndex] = mLinkedSpriteToGoHierarchicalIndex;
-    }
+    KeyTable().write(*this, d);
     return d;
 }
 
+// An undo step keeps every setting: they depend on one another.
 Dict GVGLScript::GetUndoCastDictWithKeys(const QStringList&) const
 {
     return GetCastDict();
@@ -210,37 +225,9 @@ void GVGLScript::SetUndoCastDictWithDict(const Dict& dict)
     const Value& name = platform::dictGet(dict, ANKeys::className);
     if (!name.isString() || name.toString() != kScriptClassName)
         return;
-    auto has = [&dict](const QString& key) { return platform::dictHas(dict, key); };
-    auto get = [&dict](const QString& key) -> const Value& { return platform::dictGet(dict, key); };
-    if (has(kEvent))
-        mEvent = get(kEvent).intValue();
-    if (has(kAction))
-        mAction = get(kAction).intValue();
-    if (has(kAppendHotKey))
-        mAppendHotKey = get(kAppendHotKey).boolValue();
-    if (has(kExitIfClickOn))
-        mExitIfClickOn = get(kExitIfClickOn).boolValue();
-    if (has(kExitIfPressKeyOn))
-        mExitIfPressKeyOn = get(kExitIfPressKeyOn).boolValue();
-    if (has(kExitAfterSecondsOn))
-        mExitAfterSecondsOn = get(kExitAfterSecondsOn).boolValue();
-    if (has(kExitAfterSecondsValue))
-        mExitAfterSecondsValue = get(kExitAfterSecondsValue).floatValue();
-    if (has(kExitAfterRepetitionsOn))
-        mExitAfterRepetitionsOn = get(kExitAfterRepetitionsOn).boolValue();
-    if (has(kExitAfterRepetitionsValue))
-        mExitAfterRepetitionsValue = get(kExitAfterRepetitionsValue).intValue();
-    if (has(kAttached))
-        m_mScriptAttachedToObject = get(kAttached).boolValue();
-    if (has(kHotKeys))
-        SetHotKeysString(joinedNames(get(kHotKeys)));
-    if (has(kExitHotKeys))
-        SetExitHotKeysString(joinedNames(get(kExitHotKeys)));
-    if (has(kLink))
-        mLink = get(kLink).isString() ? get(kLink).toString() : QString();
+    // A step without a link unlinks.
     mLinkedSpriteToGoHierarchicalIndex = Value();
-    if (get(kLinkedIndex).isArray())
-        mLinkedSpriteToGoHierarchicalIndex = get(kLinkedIndex);
+    KeyTable().restore(*this, dict);
     LinkMeToSprites();
     // SetAction has side effects on the repetition exit that an undo must
     // not apply on top of the restored values.

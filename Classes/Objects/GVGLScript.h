@@ -25,6 +25,9 @@ namespace platform {
 class TimeSource;
 }
 
+template <class Cast>
+class CastKeyTable;
+
 class GVGLScript : public GVGLObject {
 public:
     enum Event { kEventNone = -1, kEventKey = 0, kEventClick = 1, kEventFirstFrame = 2, kEventLastFrame = 3 };
@@ -43,6 +46,8 @@ public:
     static int GetCastKind() { return kCastKindScript; }
     static void GetCastParameterFlags(GVParameterFlags& flags) { flags.fill(0); }
     static void RegisterCastClass();
+    // Its own stored keys (the base keys are the object's).
+    static const CastKeyTable<GVGLScript>& KeyTable();
 
     // Where the seconds exit reads the time; the steady clock when null.
     static void SetTimeSource(platform::TimeSource* source);

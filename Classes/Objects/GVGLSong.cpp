@@ -1,4 +1,5 @@
 #include "Classes/Objects/GVGLSong.h"
+#include "Classes/Objects/CastKeyTable.h"
 
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/ANDictionaryKeys.h"
@@ -95,63 +96,68 @@ bool GVGLSong::initWithSprite(GVSprite* sprite, Dict& castDict)
     m_mDontRestartWhenLoop = true;
     m_mVolume = 255.0f;
     mSizeW2 = mSizeH2 = mSizeD2 = 0.0f;
-    const Value& startAt = platform::dictGet(castDict, kStartAt);
-    if (startAt.isNumber()) {
-        float seconds = startAt.floatValue();
-        if (ReadingObjectVersion() < kFirstVersionWithSecondsStart)
-            seconds /= 100.0f;
-        SetStartAt(std::isfinite(seconds) ? seconds : 0.0f);
-    }
-    const Value& autoRepeat = platform::dictGet(castDict, kAutoRepeat);
-    if (!autoRepeat.isNull())
-        SetAutoRepeat(autoRepeat.boolValue());
-    const Value& dontRestart = platform::dictGet(castDict, kDontRestartWhenLoop);
-    if (!dontRestart.isNull())
-        SetDontRestartWhenLoop(dontRestart.boolValue());
+    KeyTable().read(*this, castDict);
     const Value& path = platform::dictGet(castDict, kSongPath);
     return SetSongPath(path.isString() ? path.toString() : QString());
+}
+
+const CastKeyTable<GVGLSong>& GVGLSong::KeyTable()
+{
+    using K = CastKey<GVGLSong>;
+    using T = CastKeyType;
+    static const CastKeyTable<GVGLSong> table(
+        kSongClassName,
+        {// Where play starts, in seconds (hundredths in older documents; an
+         // undo step is never older).
+         K("mStartAt", T::Real)
+             .withLimits(0, 1e9)
+             .getter([](const GVGLSong& s) { return Value(s.m_mStartAt); })
+             .reader([](GVGLSong& s, const Value& v) {
+                 float seconds = v.floatValue();
+                 if (s.ReadingObjectVersion() < kFirstVersionWithSecondsStart)
+                     seconds /= 100.0f;
+                 s.SetStartAt(std::isfinite(seconds) ? seconds : 0.0f);
+             })
+             .restorer([](GVGLSong& s, const Value& v) { s.SetStartAt(v.floatValue()); }),
+         K("mAutoRepeat", T::Bool)
+             .withDefault(1)
+             .readWhen(CastKeyPresence::Present)
+             .getter([](const GVGLSong& s) { return Value(s.m_mAutoRepeat); })
+             .reader([](GVGLSong& s, const Value& v) { s.SetAutoRepeat(v.boolValue()); }),
+         K("mDontRestartWhenLoop", T::Bool)
+             .withDefault(1)
+             .readWhen(CastKeyPresence::Present)
+             .getter([](const GVGLSong& s) { return Value(s.m_mDontRestartWhenLoop); })
+             .reader([](GVGLSong& s, const Value& v) { s.SetDontRestartWhenLoop(v.boolValue()); }),
+         // The sound file (relative to the document): initWithSprite opens
+         // it and fails without it.
+         K("songPath", T::String)
+             .getter([](const GVGLSong& s) { return Value(s.mSongPath); })
+             .restorer([](GVGLSong& s, const Value& v) {
+                 if (v.toString() != s.mSongPath)
+                     s.SetSongPath(v.toString());
+             })});
+    return table;
 }
 
 Dict GVGLSong::GetCastDict() const
 {
     Dict d = GVGLObject::GetCastDict();
-    d[ANKeys::className] = kSongClassName;
-    d[kSongPath] = mSongPath;
-    d[kStartAt] = m_mStartAt;
-    d[kAutoRepeat] = m_mAutoRepeat;
-    d[kDontRestartWhenLoop] = m_mDontRestartWhenLoop;
+    KeyTable().write(*this, d);
     return d;
 }
 
 Dict GVGLSong::GetUndoCastDictWithKeys(const QStringList& keys) const
 {
     Dict d = GVGLObject::GetUndoCastDictWithKeys(keys);
-    d[ANKeys::className] = kSongClassName;
-    if (keys.contains(kSongPath))
-        d[kSongPath] = mSongPath;
-    if (keys.contains(kStartAt))
-        d[kStartAt] = m_mStartAt;
-    if (keys.contains(kAutoRepeat))
-        d[kAutoRepeat] = m_mAutoRepeat;
-    if (keys.contains(kDontRestartWhenLoop))
-        d[kDontRestartWhenLoop] = m_mDontRestartWhenLoop;
+    KeyTable().writeUndo(*this, keys, d);
     return d;
 }
 
 void GVGLSong::SetUndoCastDictWithDict(const Dict& dict)
 {
     GVGLObject::SetUndoCastDictWithDict(dict);
-    // The media options the undo dictionary carries (in seconds: it is
-    // never read from an older document).
-    if (platform::dictGet(dict, kStartAt).isNumber())
-        SetStartAt(platform::dictGet(dict, kStartAt).floatValue());
-    if (platform::dictHas(dict, kAutoRepeat))
-        SetAutoRepeat(platform::dictGet(dict, kAutoRepeat).boolValue());
-    if (platform::dictHas(dict, kDontRestartWhenLoop))
-        SetDontRestartWhenLoop(platform::dictGet(dict, kDontRestartWhenLoop).boolValue());
-    const Value& path = platform::dictGet(dict, kSongPath);
-    if (path.isString() && path.toString() != mSongPath)
-        SetSongPath(path.toString());
+    KeyTable().restore(*this, dict);
 }
 
 // ---- the file -----------------------------------------------------------------------

@@ -22,6 +22,9 @@
 // The inspector's master volume, 0-255, for every sound of the process.
 extern float gMasterVolume;
 
+template <class Cast>
+class CastKeyTable;
+
 class GVGLSong : public GVGLObject {
 public:
     static constexpr int kVolumeParameter = 16;
@@ -34,6 +37,8 @@ public:
     static int GetCastKind() { return kCastKindSong; }
     static void GetCastParameterFlags(GVParameterFlags& flags);
     static void RegisterCastClass();
+    // Its own stored keys (the base keys are the object's).
+    static const CastKeyTable<GVGLSong>& KeyTable();
     // How sound files are opened from now on; empty: the file's own sound
     // through the default output (a silent clock-only one without a
     // device).

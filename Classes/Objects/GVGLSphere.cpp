@@ -192,20 +192,18 @@ void GVGLSphere::UploadBuffers()
     std::vector<unsigned> indexes(m_mTotIndex);
     for (unsigned i = 0; i < m_mTotIndex; ++i)
         indexes[i] = i;
-    const auto fill = [gl](unsigned& name, GLenum target, const void* data, size_t bytes) {
-        if (name == 0)
-            gl->glGenBuffers(1, &name);
-        gl->glBindBuffer(target, name);
-        gl->glBufferData(target, static_cast<GLsizeiptr>(bytes), data, GL_STATIC_DRAW);
-    };
-    fill(m_indexBuffer, GL_ELEMENT_ARRAY_BUFFER, indexes.data(), indexes.size() * sizeof(unsigned));
-    fill(m_vertexBuffer, GL_ARRAY_BUFFER, mSurface.vertices.data(), mSurface.vertices.size() * sizeof(float));
-    fill(m_normalBuffer, GL_ARRAY_BUFFER, mSurface.normals.data(), mSurface.normals.size() * sizeof(float));
-    fill(m_textCoordsBuffer, GL_ARRAY_BUFFER, mSurface.texCoords.data(), mSurface.texCoords.size() * sizeof(float));
-    fill(m_normalBackBuffer, GL_ARRAY_BUFFER, mSurface.normalsBack.data(),
-         mSurface.normalsBack.size() * sizeof(float));
-    fill(m_textCoordsBackBuffer, GL_ARRAY_BUFFER, mSurface.texCoordsBack.data(),
-         mSurface.texCoordsBack.size() * sizeof(float));
+    vertexbuffers::Upload(gl, m_indexBuffer, GL_ELEMENT_ARRAY_BUFFER, indexes.data(),
+                          indexes.size() * sizeof(unsigned));
+    vertexbuffers::Upload(gl, m_vertexBuffer, GL_ARRAY_BUFFER, mSurface.vertices.data(),
+                          mSurface.vertices.size() * sizeof(float));
+    vertexbuffers::Upload(gl, m_normalBuffer, GL_ARRAY_BUFFER, mSurface.normals.data(),
+                          mSurface.normals.size() * sizeof(float));
+    vertexbuffers::Upload(gl, m_textCoordsBuffer, GL_ARRAY_BUFFER, mSurface.texCoords.data(),
+                          mSurface.texCoords.size() * sizeof(float));
+    vertexbuffers::Upload(gl, m_normalBackBuffer, GL_ARRAY_BUFFER, mSurface.normalsBack.data(),
+                          mSurface.normalsBack.size() * sizeof(float));
+    vertexbuffers::Upload(gl, m_textCoordsBackBuffer, GL_ARRAY_BUFFER, mSurface.texCoordsBack.data(),
+                          mSurface.texCoordsBack.size() * sizeof(float));
     gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
     gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }

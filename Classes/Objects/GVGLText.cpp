@@ -1,4 +1,5 @@
 #include "Classes/Objects/GVGLText.h"
+#include "Classes/Objects/CastKeyTable.h"
 
 #include "Classes/Document/ANDocumentHost.h"
 #include "Classes/Document/ANSpriteAnimation.h"
@@ -368,28 +369,17 @@ bool GVGLText::initWithSprite(GVSprite* sprite, Dict& castDict)
     const Value& lights = platform::dictGet(castDict, QStringLiteral("mReceiveLights"));
     if (lights.isNumber())
         mReceiveLights = lights.boolValue();
-    m_mScrollingSpeed = float(
-        std::clamp(finiteOr(platform::dictGet(castDict, QStringLiteral("mScrollingSpeed")), 2.0), 0.0, double(kMaxSpeed)));
-    const double direction = finiteOr(platform::dictGet(castDict, QStringLiteral("mScrollingDirection")), 0.0);
-    mScrollingDirection = direction >= -1e6 && direction <= 1e6 ? static_cast<int>(direction) : 0;
-    m_mScrollingOffset = float(std::clamp(finiteOr(platform::dictGet(castDict, QStringLiteral("mScrollingOffset")), 0.0),
-                                          -double(kMaxOffset), double(kMaxOffset)));
-
-    if (m_mTimeParameters) {
-        const Value& frame = platform::dictGet(castDict, QStringLiteral("mScrollingFrameString"));
-        if (frame.isString()) {
-            const QRectF r = AnimoraAdditions::RectFromString(frame.stringValue());
-            m_mTimeParameters[6] = std::isfinite(r.width()) ? float(r.width()) : 0.0f;
-            m_mTimeParameters[7] = std::isfinite(r.height()) ? float(r.height()) : 0.0f;
-        } else {
-            QRect viewport;
-            if (m_mDocObj && m_mDocObj->mDrawingGLView())
-                viewport = m_mDocObj->mDrawingGLView()->ViewportRect();
-            if (viewport.isEmpty())
-                viewport = QRect(0, 0, 800, 600);
-            m_mTimeParameters[6] = mScrollingDirection == kUp ? 800.0f : float(viewport.width());
-            m_mTimeParameters[7] = mScrollingDirection == kUp ? float(viewport.height()) : 200.0f;
-        }
+    KeyTable().read(*this, castDict);
+    // A document without its box: the stage's width for a line, a tall
+    // column for text that scrolls up.
+    if (m_mTimeParameters && !platform::dictGet(castDict, QStringLiteral("mScrollingFrameString")).isString()) {
+        QRect viewport;
+        if (m_mDocObj && m_mDocObj->mDrawingGLView())
+            viewport = m_mDocObj->mDrawingGLView()->ViewportRect();
+        if (viewport.isEmpty())
+            viewport = QRect(0, 0, 800, 600);
+        m_mTimeParameters[6] = mScrollingDirection == kUp ? 800.0f : float(viewport.width());
+        m_mTimeParameters[7] = mScrollingDirection == kUp ? float(viewport.height()) : 200.0f;
     }
 
     if (!storedPicture.isNull())
@@ -408,16 +398,77 @@ bool GVGLText::initWithSprite(GVSprite* sprite, Dict& castDict)
     return true;
 }
 
+const CastKeyTable<GVGLText>& GVGLText::KeyTable()
+{
+    using K = CastKey<GVGLText>;
+    using T = CastKeyType;
+    static const CastKeyTable<GVGLText> table(
+        kTextClassName,
+        {K("mScrollingDirection", T::Int)
+             .withDefault(kNone)
+             .withLimits(kNone, kRight)
+             .getter([](const GVGLText& t) { return Value(t.mScrollingDirection); })
+             .reader([](GVGLText& t, const Value& v) {
+                 const double direction = v.doubleValue();
+                 t.mScrollingDirection = direction >= -1e6 && direction <= 1e6 ? static_cast<int>(direction) : 0;
+             })
+             .restorer([](GVGLText& t, const Value& v) { t.SetScrollingTextDirection(v.intValue()); }),
+         K("mScrollingSpeed", T::Real)
+             .withDefault(2)
+             .withCode(kScrollSpeed)
+             .restoredThroughCode()
+             .withLimits(0, kMaxSpeed)
+             .getter([](const GVGLText& t) { return Value(t.m_mScrollingSpeed); })
+             .reader([](GVGLText& t, const Value& v) {
+                 t.m_mScrollingSpeed = float(std::clamp(v.doubleValue(), 0.0, double(kMaxSpeed)));
+             }),
+         K("mScrollingOffset", T::Real)
+             .withDefault(0)
+             .withCode(kScrollOffset)
+             .restoredThroughCode()
+             .withLimits(-kMaxOffset, kMaxOffset)
+             .getter([](const GVGLText& t) { return Value(t.m_mScrollingOffset); })
+             .reader([](GVGLText& t, const Value& v) {
+                 t.m_mScrollingOffset = float(std::clamp(v.doubleValue(), -double(kMaxOffset), double(kMaxOffset)));
+             }),
+         // The box: its width and height are channels 6 and 7.
+         K("mScrollingFrameString", T::String)
+             .documentOnly()
+             .getter([](const GVGLText& t) {
+                 return Value(AnimoraAdditions::StringFromRect(QRectF(0, 0, t.SizeX(), t.SizeY())));
+             })
+             .reader([](GVGLText& t, const Value& v) {
+                 if (!t.m_mTimeParameters)
+                     return;
+                 const QRectF r = AnimoraAdditions::RectFromString(v.stringValue());
+                 t.m_mTimeParameters[6] = std::isfinite(r.width()) ? float(r.width()) : 0.0f;
+                 t.m_mTimeParameters[7] = std::isfinite(r.height()) ? float(r.height()) : 0.0f;
+             }),
+         // The text is read with its older forms by initWithSprite; undo
+         // steps carry it as RTFD.
+         K("stringData", T::Data).documentOnly().getter([](const GVGLText& t) {
+             return t.mTextMutableString.isEmpty()
+                 ? Value()
+                 : Value(platform::archive::archivedDataWithAttributedString(t.mTextMutableString));
+         }),
+         K("textData", T::Data)
+             .undoOnly()
+             .getter([](const GVGLText& t) {
+                 return Value(t.mTextMutableString.RTFDFromRange(t.mTextMutableString.fullRange()));
+             })
+             .restorer([](GVGLText& t, const Value& v) {
+                 if (auto s = ANAttributedString::initWithRTFD(v.toData()))
+                     t.SetString(*s);
+             })});
+    return table;
+}
+
 Dict GVGLText::GetCastDict() const
 {
     Dict d = GVGLObject::GetCastDict();
-    d[QStringLiteral("className")] = kTextClassName;
-    d[QStringLiteral("mScrollingDirection")] = mScrollingDirection;
-    d[QStringLiteral("mScrollingSpeed")] = m_mScrollingSpeed;
-    d[QStringLiteral("mScrollingOffset")] = m_mScrollingOffset;
-    d[QStringLiteral("mScrollingFrameString")] = AnimoraAdditions::StringFromRect(QRectF(0, 0, SizeX(), SizeY()));
-    if (!mTextMutableString.isEmpty())
-        d[QStringLiteral("stringData")] = platform::archive::archivedDataWithAttributedString(mTextMutableString);
+    KeyTable().write(*this, d);
+    // The picture tiles, kept when the preference asks: a cache of the
+    // drawn text written as one group, not values of the cast.
     bool saveTiles = false;
     if (m_mMainObj && m_mMainObj->oPrefObj())
         saveTiles = platform::dictGet(m_mMainObj->oPrefObj()->mPrefDict(), QStringLiteral("expSave2DTextAsImage"))
@@ -442,39 +493,14 @@ Dict GVGLText::GetCastDict() const
 Dict GVGLText::GetUndoCastDictWithKeys(const QStringList& keys) const
 {
     Dict d = GVGLObject::GetUndoCastDictWithKeys(keys);
-    d[QStringLiteral("className")] = kTextClassName;
-    for (const QString& key : keys) {
-        if (key == QLatin1String("mScrollingDirection"))
-            d[key] = mScrollingDirection;
-        else if (key == QLatin1String("mScrollingSpeed"))
-            d[key] = m_mScrollingSpeed;
-        else if (key == QLatin1String("mScrollingOffset"))
-            d[key] = m_mScrollingOffset;
-        else if (key == QLatin1String("textData"))
-            d[key] = mTextMutableString.RTFDFromRange(mTextMutableString.fullRange());
-    }
+    KeyTable().writeUndo(*this, keys, d);
     return d;
 }
 
 void GVGLText::SetUndoCastDictWithDict(const Dict& dict)
 {
     GVGLObject::SetUndoCastDictWithDict(dict);
-    if (platform::dictGet(dict, QStringLiteral("className")).stringValue() != kTextClassName)
-        return;
-    const Value& direction = platform::dictGet(dict, QStringLiteral("mScrollingDirection"));
-    if (direction.isNumber())
-        SetScrollingTextDirection(direction.intValue());
-    const Value& speed = platform::dictGet(dict, QStringLiteral("mScrollingSpeed"));
-    if (speed.isNumber())
-        SetFixedParameter(kScrollSpeed, speed.floatValue());
-    const Value& offset = platform::dictGet(dict, QStringLiteral("mScrollingOffset"));
-    if (offset.isNumber())
-        SetFixedParameter(kScrollOffset, offset.floatValue());
-    const Value& text = platform::dictGet(dict, QStringLiteral("textData"));
-    if (text.isData()) {
-        if (auto s = ANAttributedString::initWithRTFD(text.toData()))
-            SetString(*s);
-    }
+    KeyTable().restore(*this, dict);
 }
 
 bool GVGLText::AcceptsValuesOnPos(int code) const

@@ -21,6 +21,8 @@
 #include <vector>
 
 class GVGLTexImage;
+template <class Cast>
+class CastKeyTable;
 
 class GVGLText : public GVGLObject {
 public:
@@ -37,6 +39,8 @@ public:
     static void RegisterCastClass();
 
     GVGLText();
+    // Its own stored keys (the base keys are the object's).
+    static const CastKeyTable<GVGLText>& KeyTable();
     ~GVGLText() override;
 
     bool initWithSprite(GVSprite* sprite, platform::Dict& castDict) override;

@@ -7,6 +7,7 @@
 #include "Classes/Document/ANSpriteAnimation.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Objects/GVCastParameterFlags.h"
+#include "Classes/Objects/CastKeyTable.h"
 #include "Classes/Objects/GVCastRegistry.h"
 #include "Platform/Archive.h"
 #include "Platform/Localization.h"
@@ -205,35 +206,49 @@ bool GVGL3DText::ReadStoredOutlines(const Dict& castDict)
                                 false, m_mVertexArray, m_mExtrudeArray);
 }
 
+const CastKeyTable<GVGL3DText>& GVGL3DText::KeyTable()
+{
+    using K = CastKey<GVGL3DText>;
+    using T = CastKeyType;
+    static const CastKeyTable<GVGL3DText> table(
+        kClassName,
+        {// The text (initWithSprite reads it with its older forms).
+         K("stringData", T::Data)
+             .getter([](const GVGL3DText& t) {
+                 return Value(platform::archive::archivedDataWithAttributedString(t.m3DString));
+             })
+             .restorer([](GVGL3DText& t, const Value& v) {
+                 if (std::optional<ANAttributedString> text = platform::archive::unarchiveAttributedString(v.toData()))
+                     t.SetString(*text);
+             }),
+         // The outlines made of it, so that a document opens without fonts.
+         K("mVertexArray", T::Array).documentOnly().getter([](const GVGL3DText& t) {
+             return Value(StoredCapOutlines(t.m_mVertexArray));
+         }),
+         K("mExtrudeArray", T::Array).documentOnly().getter([](const GVGL3DText& t) {
+             return Value(StoredWallOutlines(t.m_mExtrudeArray));
+         })});
+    return table;
+}
+
 Dict GVGL3DText::GetCastDict() const
 {
     Dict d = GVGLObject::GetCastDict();
-    d[QStringLiteral("className")] = kClassName;
-    d[kStringData] = platform::archive::archivedDataWithAttributedString(m3DString);
-    d[kVertexArray] = StoredCapOutlines(m_mVertexArray);
-    d[ANKeys::mExtrudeArray] = StoredWallOutlines(m_mExtrudeArray);
+    KeyTable().write(*this, d);
     return d;
 }
 
 Dict GVGL3DText::GetUndoCastDictWithKeys(const QStringList& keys) const
 {
     Dict d = GVGLObject::GetUndoCastDictWithKeys(keys);
-    d[QStringLiteral("className")] = kClassName;
-    if (keys.contains(kStringData))
-        d[kStringData] = platform::archive::archivedDataWithAttributedString(m3DString);
+    KeyTable().writeUndo(*this, keys, d);
     return d;
 }
 
 void GVGL3DText::SetUndoCastDictWithDict(const Dict& dict)
 {
     GVGLObject::SetUndoCastDictWithDict(dict);
-    if (platform::dictGet(dict, QStringLiteral("className")).toString() != kClassName)
-        return;
-    const Value& archived = platform::dictGet(dict, kStringData);
-    if (!archived.isData())
-        return;
-    if (std::optional<ANAttributedString> text = platform::archive::unarchiveAttributedString(archived.toData()))
-        SetString(*text);
+    KeyTable().restore(*this, dict);
 }
 
 // ---- the text

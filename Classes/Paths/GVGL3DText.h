@@ -30,6 +30,9 @@
 
 class GeometrySink;
 
+template <class Cast>
+class CastKeyTable;
+
 class GVGL3DText : public GVGLObject {
 public:
     using CapOutline = std::vector<std::array<float, 2>>;
@@ -45,6 +48,8 @@ public:
     // Slots 0-16 and 75.
     static void GetCastParameterFlags(GVParameterFlags& flags);
     static void RegisterCastClass();
+    // Its own stored keys (the base keys are the object's).
+    static const CastKeyTable<GVGL3DText>& KeyTable();
 
     GVGL3DText();
     ~GVGL3DText() override;

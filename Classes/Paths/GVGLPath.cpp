@@ -7,6 +7,7 @@
 #include "Classes/Document/ANInspectorSink.h"
 #include "Classes/Document/ANSpriteAnimation.h"
 #include "Classes/Document/GVSprite.h"
+#include "Classes/Objects/CastKeyTable.h"
 #include "Classes/Objects/GVCastRegistry.h"
 #include "Classes/Objects/GeometryHelpers.h"
 #include "Platform/Archive.h"
@@ -157,13 +158,8 @@ bool GVGLPath::initWithSprite(GVSprite* sprite, Dict& castDict)
     m_mRecalculateLinkPoint = -1;
     m_mVBOs.assign(3, GVVBORecord());
     InitTimeCode();
-    const Value& closed = platform::dictGet(castDict, kPathClosed);
-    if (closed.isNumber())
-        m_mPathClosed = closed.boolValue();
-    const Value& profile = platform::dictGet(castDict, kPathProfileKind);
-    if (profile.isNumber() && profile.doubleValue() >= 0.0 && profile.doubleValue() < 3.0)
-        m_mPathProfileKind = profile.intValue();
     mEndMakeObject = true;
+    KeyTable().read(*this, castDict);
     ReadPathsFromDict(castDict);
     SelectNode(-1, -1, -1);
     mCanDraw = true;
@@ -234,26 +230,49 @@ void GVGLPath::ReleaseBezierPath()
     m_mBezierPath.clear();
 }
 
+const CastKeyTable<GVGLPath>& GVGLPath::KeyTable()
+{
+    using K = CastKey<GVGLPath>;
+    using T = CastKeyType;
+    static const CastKeyTable<GVGLPath> table(
+        QStringLiteral("GVGLPath"),
+        {// A document's paths are read by ReadPathsFromDict, with their
+         // older form, once the profile is known.
+         K("mPathsArray", T::Array)
+             .getter([](const GVGLPath& p) { return Value(p.GetPathsArray()); })
+             .restorer([](GVGLPath& p, const Value& v) { p.SetPathsArray(v.toArray()); }),
+         K("mPathClosed", T::Bool)
+             .getter([](const GVGLPath& p) { return Value(p.m_mPathClosed); })
+             .reader([](GVGLPath& p, const Value& v) { p.m_mPathClosed = v.boolValue(); })
+             .restorer([](GVGLPath& p, const Value& v) { p.ClosePath(v.boolValue()); }),
+         // Line, strip or tube.
+         K("mPathProfileKind", T::Int)
+             .withDefault(kProfileLine)
+             .withLimits(0, 2)
+             .getter([](const GVGLPath& p) { return Value(p.m_mPathProfileKind); })
+             .reader([](GVGLPath& p, const Value& v) {
+                 if (v.doubleValue() >= 0.0 && v.doubleValue() < 3.0)
+                     p.m_mPathProfileKind = v.intValue();
+             })
+             .restorer([](GVGLPath& p, const Value& v) {
+                 if (v.doubleValue() >= 0.0 && v.doubleValue() < 3.0)
+                     p.SetPathProfile(v.intValue());
+             })});
+    return table;
+}
+
 Dict GVGLPath::GetCastDict() const
 {
     Dict d = GVGLObject::GetCastDict();
-    d[QStringLiteral("className")] = QStringLiteral("GVGLPath");
-    d[kPathsArray] = GetPathsArray();
-    d[kPathClosed] = m_mPathClosed;
-    d[kPathProfileKind] = m_mPathProfileKind;
+    KeyTable().write(*this, d);
     return d;
 }
 
 Dict GVGLPath::GetUndoCastDictWithKeys(const QStringList& keys) const
 {
     Dict d = GVGLObject::GetUndoCastDictWithKeys(keys);
-    d[QStringLiteral("className")] = QStringLiteral("GVGLPath");
-    if (keys.contains(kPathsArray))
-        d[kPathsArray] = GetPathsArray();
-    if (keys.contains(kPathClosed))
-        d[kPathClosed] = m_mPathClosed;
-    if (keys.contains(kPathProfileKind))
-        d[kPathProfileKind] = m_mPathProfileKind;
+    KeyTable().writeUndo(*this, keys, d);
+    // The selected node comes back with every step of the path.
     if (m_mSelectedPathIndex != -1 && m_mSelectedNodeIndex != -1) {
         d[kSelectedPathIndex] = m_mSelectedPathIndex;
         d[kSelectedNodeIndex] = m_mSelectedNodeIndex;
@@ -264,17 +283,9 @@ Dict GVGLPath::GetUndoCastDictWithKeys(const QStringList& keys) const
 void GVGLPath::SetUndoCastDictWithDict(const Dict& dict)
 {
     GVGLObject::SetUndoCastDictWithDict(dict);
-    if (platform::dictGet(dict, QStringLiteral("className")).toString() != QLatin1String("GVGLPath"))
+    if (platform::dictGet(dict, QStringLiteral("className")).toString() != KeyTable().className())
         return;
-    const Value& paths = platform::dictGet(dict, kPathsArray);
-    if (paths.isArray())
-        SetPathsArray(paths.toArray());
-    const Value& closed = platform::dictGet(dict, kPathClosed);
-    if (closed.isNumber())
-        ClosePath(closed.boolValue());
-    const Value& profile = platform::dictGet(dict, kPathProfileKind);
-    if (profile.isNumber() && profile.doubleValue() >= 0.0 && profile.doubleValue() < 3.0)
-        SetPathProfile(profile.intValue());
+    KeyTable().restore(*this, dict);
     const Value& path = platform::dictGet(dict, kSelectedPathIndex);
     const Value& node = platform::dictGet(dict, kSelectedNodeIndex);
     if (path.isNumber() && node.isNumber())

@@ -44,6 +44,9 @@ extern bool gShowPathLinkPoint;
 
 class ANPathEditView;
 
+template <class Cast>
+class CastKeyTable;
+
 class GVGLPath : public GVGLObject {
 public:
     // One mouse event as the path's editing reads it.
@@ -106,6 +109,8 @@ public:
     // Slots 0-16, 69-74 and 75.
     static void GetCastParameterFlags(GVParameterFlags& flags);
     static void RegisterCastClass();
+    // Its own stored keys (the base keys are the object's).
+    static const CastKeyTable<GVGLPath>& KeyTable();
 
     GVGLPath();
     ~GVGLPath() override;

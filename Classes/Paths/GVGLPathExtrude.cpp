@@ -8,6 +8,7 @@
 #include "Classes/Document/ANSpriteAnimation.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Objects/GVCastParameterFlags.h"
+#include "Classes/Objects/CastKeyTable.h"
 #include "Classes/Objects/GVCastRegistry.h"
 #include "Classes/Document/AnimoraAdditions.h"
 #include "Platform/Archive.h"
@@ -180,22 +181,36 @@ void GVGLPathExtrude::SetSizeParametersFromOutlines()
     }
 }
 
+const CastKeyTable<GVGLPathExtrude>& GVGLPathExtrude::KeyTable()
+{
+    using K = CastKey<GVGLPathExtrude>;
+    using T = CastKeyType;
+    static const CastKeyTable<GVGLPathExtrude> table(
+        QStringLiteral("GVGLPathExtrude"),
+        {// The outlines (initWithSprite reads them, archived or not, and
+         // fails without them).
+         K("gPaths", T::Array).getter([](const GVGLPathExtrude& e) { return Value(e.m_gPaths); }),
+         // The caps and walls made of them, so that they are not made again.
+         K("mFaceArray", T::Array).documentOnly().getter([](const GVGLPathExtrude& e) {
+             return Value(StoredCapOutlines(e.m_mFaceArray));
+         }),
+         K("mExtrudeArray", T::Array).documentOnly().getter([](const GVGLPathExtrude& e) {
+             return Value(StoredWallOutlines(e.m_mExtrudeArray));
+         })});
+    return table;
+}
+
 Dict GVGLPathExtrude::GetCastDict() const
 {
     Dict d = GVGLObject::GetCastDict();
-    d[QStringLiteral("className")] = QStringLiteral("GVGLPathExtrude");
-    d[kGPaths] = m_gPaths;
-    d[kFaceArray] = StoredCapOutlines(m_mFaceArray);
-    d[ANKeys::mExtrudeArray] = StoredWallOutlines(m_mExtrudeArray);
+    KeyTable().write(*this, d);
     return d;
 }
 
 Dict GVGLPathExtrude::GetUndoCastDictWithKeys(const QStringList& keys) const
 {
     Dict d = GVGLObject::GetUndoCastDictWithKeys(keys);
-    d[QStringLiteral("className")] = QStringLiteral("GVGLPathExtrude");
-    if (keys.contains(kGPaths))
-        d[kGPaths] = m_gPaths;
+    KeyTable().writeUndo(*this, keys, d);
     return d;
 }
 

@@ -30,6 +30,9 @@
 #include <optional>
 #include <vector>
 
+template <class Cast>
+class CastKeyTable;
+
 class GVGLPathExtrude : public GVGLObject {
 public:
     using WallVertex = OutlineWallVertex;
@@ -40,6 +43,8 @@ public:
     // Slots 0-16 and 75.
     static void GetCastParameterFlags(GVParameterFlags& flags);
     static void RegisterCastClass();
+    // Its own stored keys (the base keys are the object's).
+    static const CastKeyTable<GVGLPathExtrude>& KeyTable();
 
     GVGLPathExtrude();
     ~GVGLPathExtrude() override;

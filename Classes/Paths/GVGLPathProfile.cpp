@@ -42,14 +42,11 @@ void resetRecord(GVVBORecord& r)
     r.count1 = r.count2 = 0;
 }
 
+// An empty array makes no buffer.
 void upload(QOpenGLFunctions* gl, unsigned& name, unsigned target, const void* data, size_t bytes)
 {
-    if (bytes == 0)
-        return;
-    if (name == 0)
-        gl->glGenBuffers(1, &name);
-    gl->glBindBuffer(target, name);
-    gl->glBufferData(target, static_cast<GLsizeiptr>(bytes), data, GL_STATIC_DRAW);
+    if (bytes != 0)
+        vertexbuffers::Upload(gl, name, target, data, bytes);
 }
 
 template <class T>

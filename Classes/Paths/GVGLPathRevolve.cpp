@@ -4,6 +4,7 @@
 #include "Classes/Document/ANSpriteAnimation.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Objects/GVCastParameterFlags.h"
+#include "Classes/Objects/CastKeyTable.h"
 #include "Classes/Objects/GVCastRegistry.h"
 #include "Classes/Objects/GVGLTexture.h"
 #include "Classes/Objects/GeometrySink.h"
@@ -86,25 +87,33 @@ bool GVGLPathRevolve::initWithSprite(GVSprite* sprite, Dict& castDict)
     return true;
 }
 
+const CastKeyTable<GVGLPathRevolve>& GVGLPathRevolve::KeyTable()
+{
+    using K = CastKey<GVGLPathRevolve>;
+    using T = CastKeyType;
+    static const CastKeyTable<GVGLPathRevolve> table(
+        QStringLiteral("GVGLPathRevolve"),
+        {// The profile turned around the axis, with the face's colour as its
+         // stroke (initWithSprite reads it and fails without it).
+         K("gPath", T::Dict).getter([](const GVGLPathRevolve& r) {
+             Dict path = r.m_gPath;
+             path[ANKeys::strokeColorString] = AnimoraAdditions::RGBAString(r.GetColorFromFace(0));
+             return Value(std::move(path));
+         })});
+    return table;
+}
+
 Dict GVGLPathRevolve::GetCastDict() const
 {
     Dict d = GVGLObject::GetCastDict();
-    d[QStringLiteral("className")] = QStringLiteral("GVGLPathRevolve");
-    Dict path = m_gPath;
-    path[ANKeys::strokeColorString] = AnimoraAdditions::RGBAString(GetColorFromFace(0));
-    d[kGPath] = std::move(path);
+    KeyTable().write(*this, d);
     return d;
 }
 
 Dict GVGLPathRevolve::GetUndoCastDictWithKeys(const QStringList& keys) const
 {
     Dict d = GVGLObject::GetUndoCastDictWithKeys(keys);
-    d[QStringLiteral("className")] = QStringLiteral("GVGLPathRevolve");
-    if (keys.contains(kGPath)) {
-        Dict path = m_gPath;
-        path[ANKeys::strokeColorString] = AnimoraAdditions::RGBAString(GetColorFromFace(0));
-        d[kGPath] = std::move(path);
-    }
+    KeyTable().writeUndo(*this, keys, d);
     return d;
 }
 

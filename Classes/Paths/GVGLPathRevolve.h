@@ -18,6 +18,9 @@
 
 class GeometrySink;
 
+template <class Cast>
+class CastKeyTable;
+
 class GVGLPathRevolve : public GVGLObject {
 public:
     // x, y (scaled), the profile normal nx, ny and v, the fraction of the
@@ -34,6 +37,8 @@ public:
     // Slots 0-16, 65-67 and 75.
     static void GetCastParameterFlags(GVParameterFlags& flags);
     static void RegisterCastClass();
+    // Its own stored keys (the base keys are the object's).
+    static const CastKeyTable<GVGLPathRevolve>& KeyTable();
 
     GVGLPathRevolve();
     ~GVGLPathRevolve() override;

@@ -13,6 +13,8 @@
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
+#include "Classes/Objects/CastKeyTable.h"
+#include "Classes/Objects/GVCastParameterCodes.h"
 #include "Classes/Objects/GVCastRegistry.h"
 #include "Classes/Objects/GeometryHelpers.h"
 #include "Classes/Stage/GVGLView.h"
@@ -142,27 +144,12 @@ bool GVGLCamera::initWithSprite(GVSprite* sprite, Dict& castDict)
     m_mBorder = 0;
     mBorderColor = {1, 1, 1, 1};
     const QSizeF stage = stageSize();
-    SetFixedParameter(7002, 0);
-    SetFixedParameter(7003, 0);
-    SetFixedParameter(7004, static_cast<float>(stage.width()));
-    SetFixedParameter(7005, static_cast<float>(stage.height()));
+    SetFixedParameter(castparam::kCameraOriginX, 0);
+    SetFixedParameter(castparam::kCameraOriginY, 0);
+    SetFixedParameter(castparam::kCameraWidth, static_cast<float>(stage.width()));
+    SetFixedParameter(castparam::kCameraHeight, static_cast<float>(stage.height()));
 
-    auto has = [&](const QString& key) { return castDict.find(key) != castDict.end(); };
-    auto get = [&](const QString& key) { return platform::dictGet(castDict, key); };
-    if (has(QStringLiteral("ortho")))
-        SetOrtho(get(QStringLiteral("ortho")).boolValue());
-    if (has(QStringLiteral("depth")))
-        SetDepth(get(QStringLiteral("depth")).boolValue());
-    if (has(QStringLiteral("clearDepthBuffer")))
-        SetClearDepthBuffer(get(QStringLiteral("clearDepthBuffer")).boolValue());
-    const QString viewportKeys[4] = {QStringLiteral("originX"), QStringLiteral("originY"), QStringLiteral("width"),
-                                     QStringLiteral("height")};
-    for (int i = 0; i < 4; ++i) {
-        if (has(viewportKeys[i]))
-            SetFixedParameter(7002 + i, static_cast<float>(get(viewportKeys[i]).intValue()));
-    }
-    if (has(QStringLiteral("border")))
-        SetFixedParameter(7006, get(QStringLiteral("border")).floatValue());
+    KeyTable().read(*this, castDict);
     if (m_mDocObj) {
         GVGLManager* doc = m_mDocObj;
         mResizeObserver = std::make_unique<platform::ScopedObserver>(
@@ -174,20 +161,11 @@ bool GVGLCamera::initWithSprite(GVSprite* sprite, Dict& castDict)
             },
             doc);
     }
-    if (has(QStringLiteral("borderColorStr"))) {
-        const QRectF r = AnimoraAdditions::RectFromString(get(QStringLiteral("borderColorStr")).toString());
-        mBorderColor = {static_cast<float>(r.x()), static_cast<float>(r.y()), static_cast<float>(r.width()),
-                        static_cast<float>(r.height())};
-    }
-    if (get(QStringLiteral("newObject")).boolValue()) {
+    if (platform::dictGet(castDict, QStringLiteral("newObject")).boolValue()) {
         const bool shift = m_mMainObj && (m_mMainObj->currentModifierFlags() & platform::input::ShiftKeyMask);
         CameraAddDistance(gvcamera::kPresetDistance, shift);
         CameraRotateEyeX(90, 0);
     }
-    if (get(kEyeIndexKey).isArray())
-        mEyeSpriteHierarchicalIndex = get(kEyeIndexKey);
-    if (get(ANKeys::targetSpriteHierarchicalIndex).isArray())
-        mTargetSpriteHierarchicalIndex = get(ANKeys::targetSpriteHierarchicalIndex);
     mCanDraw = true;
     m_mEndEditing = true;
     return true;
@@ -201,46 +179,125 @@ QSizeF GVGLCamera::stageSize() const
 
 // ---- dictionaries -----------------------------------------------------------------
 
+namespace {
+
+// Viewport values are whole stage pixels.
+template <int Code>
+void setPixels(GVGLCamera& camera, const Value& v)
+{
+    camera.SetFixedParameter(Code, static_cast<float>(v.intValue()));
+}
+
+QRectF rectOf(const Value& v)
+{
+    return AnimoraAdditions::RectFromString(v.toString());
+}
+
+} // namespace
+
+const CastKeyTable<GVGLCamera>& GVGLCamera::KeyTable()
+{
+    using K = CastKey<GVGLCamera>;
+    using T = CastKeyType;
+    // Keys written by older versions are taken as they come: a key that
+    // is there is read, whatever its value.
+    constexpr CastKeyPresence present = CastKeyPresence::Present;
+    static const CastKeyTable<GVGLCamera> table(
+        kCameraClassName,
+        {K("ortho", T::Bool)
+             .withCode(castparam::kCameraOrtho)
+             .readWhen(present)
+             .getter([](const GVGLCamera& c) { return Value(c.mCamera.ho != 0); })
+             .reader([](GVGLCamera& c, const Value& v) { c.SetOrtho(v.boolValue()); }),
+         K("depth", T::Bool)
+             .withDefault(1)
+             .withCode(castparam::kCameraDepth)
+             .readWhen(present)
+             .getter([](const GVGLCamera& c) { return Value(c.mCamera.de != 0); })
+             .reader([](GVGLCamera& c, const Value& v) { c.SetDepth(v.boolValue()); }),
+         K("clearDepthBuffer", T::Bool)
+             .withCode(castparam::kCameraClearDepthBuffer)
+             .readWhen(present)
+             .getter([](const GVGLCamera& c) { return Value(c.mCamera.cd != 0); })
+             .reader([](GVGLCamera& c, const Value& v) { c.SetClearDepthBuffer(v.boolValue()); }),
+         // The viewport in stage pixels (a new camera covers the stage).
+         K("originX", T::Int)
+             .withCode(castparam::kCameraOriginX)
+             .withLimits(0, 32767)
+             .readWhen(present)
+             .getter([](const GVGLCamera& c) { return Value(c.mCamera.ox); })
+             .reader(&setPixels<castparam::kCameraOriginX>)
+             .restorer(&setPixels<castparam::kCameraOriginX>),
+         K("originY", T::Int)
+             .withCode(castparam::kCameraOriginY)
+             .withLimits(0, 32767)
+             .readWhen(present)
+             .getter([](const GVGLCamera& c) { return Value(c.mCamera.oy); })
+             .reader(&setPixels<castparam::kCameraOriginY>)
+             .restorer(&setPixels<castparam::kCameraOriginY>),
+         K("width", T::Int)
+             .withCode(castparam::kCameraWidth)
+             .withLimits(0, 32767)
+             .readWhen(present)
+             .getter([](const GVGLCamera& c) { return Value(c.mCamera.wi); })
+             .reader(&setPixels<castparam::kCameraWidth>)
+             .restorer(&setPixels<castparam::kCameraWidth>),
+         K("height", T::Int)
+             .withCode(castparam::kCameraHeight)
+             .withLimits(0, 32767)
+             .readWhen(present)
+             .getter([](const GVGLCamera& c) { return Value(c.mCamera.he); })
+             .reader(&setPixels<castparam::kCameraHeight>)
+             .restorer(&setPixels<castparam::kCameraHeight>),
+         // Stored as given; the limits are the inspector's.
+         K("border", T::Real)
+             .withCode(castparam::kCameraBorder)
+             .withLimits(-128, 128)
+             .readWhen(present)
+             .getter([](const GVGLCamera& c) { return Value(static_cast<double>(c.m_mBorder)); })
+             .reader([](GVGLCamera& c, const Value& v) { c.SetFixedParameter(castparam::kCameraBorder, v.floatValue()); }),
+         // The four components in the rectangle form of the strings.
+         K("borderColorStr", T::String)
+             .withCode(castparam::kCameraBorderColor)
+             .readWhen(present)
+             .getter([](const GVGLCamera& c) { return Value(AnimoraAdditions::StringFromFloat4(c.mBorderColor.data())); })
+             .reader([](GVGLCamera& c, const Value& v) {
+                 const QRectF r = rectOf(v);
+                 c.mBorderColor = {static_cast<float>(r.x()), static_cast<float>(r.y()), static_cast<float>(r.width()),
+                                   static_cast<float>(r.height())};
+             }),
+         // Links: a document keeps the index until the tree is built; an
+         // undo step links at once.
+         K("eyeSpriteHierarchicalIndex", T::SpriteIndex)
+             .withCode(castparam::kCameraEyeLink)
+             .getter([](const GVGLCamera& c) {
+                 return c.m_mEyeSprite ? Value(IndexOf(c.m_mEyeSprite, c.m_mSprite)) : Value();
+             })
+             .reader([](GVGLCamera& c, const Value& v) { c.mEyeSpriteHierarchicalIndex = v; })
+             .restorer([](GVGLCamera& c, const Value& v) { c.ApplyLinkKey(kEyeIndexKey, v, true); }),
+         K("targetSpriteHierarchicalIndex", T::SpriteIndex)
+             .withCode(castparam::kCameraTargetLink)
+             .getter([](const GVGLCamera& c) {
+                 return c.m_mTargetSprite ? Value(IndexOf(c.m_mTargetSprite, c.m_mSprite)) : Value();
+             })
+             .reader([](GVGLCamera& c, const Value& v) { c.mTargetSpriteHierarchicalIndex = v; })
+             .restorer([](GVGLCamera& c, const Value& v) {
+                 c.ApplyLinkKey(ANKeys::targetSpriteHierarchicalIndex, v, false);
+             })});
+    return table;
+}
+
 Dict GVGLCamera::GetCastDict() const
 {
     Dict d = GVGLObject::GetCastDict();
-    d[QStringLiteral("className")] = kCameraClassName;
-    d[QStringLiteral("originX")] = mCamera.ox;
-    d[QStringLiteral("originY")] = mCamera.oy;
-    d[QStringLiteral("width")] = mCamera.wi;
-    d[QStringLiteral("height")] = mCamera.he;
-    d[QStringLiteral("border")] = static_cast<double>(m_mBorder);
-    d[QStringLiteral("ortho")] = mCamera.ho != 0;
-    d[QStringLiteral("depth")] = mCamera.de != 0;
-    d[QStringLiteral("clearDepthBuffer")] = mCamera.cd != 0;
-    d[QStringLiteral("borderColorStr")] = AnimoraAdditions::StringFromFloat4(mBorderColor.data());
-    if (m_mEyeSprite)
-        d[kEyeIndexKey] = IndexOf(m_mEyeSprite, m_mSprite);
-    if (m_mTargetSprite)
-        d[ANKeys::targetSpriteHierarchicalIndex] = IndexOf(m_mTargetSprite, m_mSprite);
+    KeyTable().write(*this, d);
     return d;
 }
 
 Dict GVGLCamera::GetUndoCastDictWithKeys(const QStringList& keys) const
 {
     Dict d = GVGLObject::GetUndoCastDictWithKeys(keys);
-    d[QStringLiteral("className")] = kCameraClassName;
-    const Dict all = GetCastDict();
-    for (const QString& key : keys) {
-        if (key == QLatin1String("className"))
-            continue;
-        if (key == kEyeIndexKey || key == ANKeys::targetSpriteHierarchicalIndex) {
-            const auto it = all.find(key);
-            d[key] = it != all.end() ? it->second : Value();
-            continue;
-        }
-        static const QStringList own{QStringLiteral("originX"), QStringLiteral("originY"), QStringLiteral("width"),
-                                     QStringLiteral("height"),  QStringLiteral("border"),  QStringLiteral("ortho"),
-                                     QStringLiteral("depth"),   QStringLiteral("clearDepthBuffer"),
-                                     QStringLiteral("borderColorStr")};
-        if (own.contains(key))
-            d[key] = platform::dictGet(all, key);
-    }
+    KeyTable().writeUndo(*this, keys, d);
     return d;
 }
 
@@ -259,33 +316,7 @@ void GVGLCamera::ApplyLinkKey(const QString& key, const Value& value, bool eye)
 void GVGLCamera::SetUndoCastDictWithDict(const Dict& d)
 {
     GVGLObject::SetUndoCastDictWithDict(d);
-    if (platform::dictGet(d, QStringLiteral("className")).toString() != kCameraClassName)
-        return;
-    auto has = [&](const QString& key) { return d.find(key) != d.end(); };
-    auto get = [&](const QString& key) { return platform::dictGet(d, key); };
-    if (has(QStringLiteral("ortho")))
-        SetOrtho(get(QStringLiteral("ortho")).boolValue());
-    if (has(QStringLiteral("depth")))
-        SetDepth(get(QStringLiteral("depth")).boolValue());
-    if (has(QStringLiteral("clearDepthBuffer")))
-        SetClearDepthBuffer(get(QStringLiteral("clearDepthBuffer")).boolValue());
-    const QString viewportKeys[4] = {QStringLiteral("originX"), QStringLiteral("originY"), QStringLiteral("width"),
-                                     QStringLiteral("height")};
-    for (int i = 0; i < 4; ++i) {
-        if (has(viewportKeys[i]))
-            SetFixedParameter(7002 + i, static_cast<float>(get(viewportKeys[i]).intValue()));
-    }
-    if (has(QStringLiteral("border")))
-        SetFixedParameter(7006, get(QStringLiteral("border")).floatValue());
-    if (has(QStringLiteral("borderColorStr"))) {
-        const QRectF r = AnimoraAdditions::RectFromString(get(QStringLiteral("borderColorStr")).toString());
-        mBorderColor = {static_cast<float>(r.x()), static_cast<float>(r.y()), static_cast<float>(r.width()),
-                        static_cast<float>(r.height())};
-    }
-    if (has(kEyeIndexKey))
-        ApplyLinkKey(kEyeIndexKey, get(kEyeIndexKey), true);
-    if (has(ANKeys::targetSpriteHierarchicalIndex))
-        ApplyLinkKey(ANKeys::targetSpriteHierarchicalIndex, get(ANKeys::targetSpriteHierarchicalIndex), false);
+    KeyTable().restore(*this, d);
 }
 
 // ---- parameters -------------------------------------------------------------------
@@ -298,13 +329,13 @@ bool GVGLCamera::AcceptsValuesOnPos(int code) const
 float GVGLCamera::GetFixedParameter(int code) const
 {
     switch (code) {
-    case 7001:
+    case castparam::kCameraDistance:
         return const_cast<GVGLCamera*>(this)->CameraGetCalculatedDistance();
-    case 7002: return static_cast<float>(mCamera.ox);
-    case 7003: return static_cast<float>(mCamera.oy);
-    case 7004: return static_cast<float>(mCamera.wi);
-    case 7005: return static_cast<float>(mCamera.he);
-    case 7006: return m_mBorder;
+    case castparam::kCameraOriginX: return static_cast<float>(mCamera.ox);
+    case castparam::kCameraOriginY: return static_cast<float>(mCamera.oy);
+    case castparam::kCameraWidth: return static_cast<float>(mCamera.wi);
+    case castparam::kCameraHeight: return static_cast<float>(mCamera.he);
+    case castparam::kCameraBorder: return m_mBorder;
     default: return GVGLObject::GetFixedParameter(code);
     }
 }
@@ -313,27 +344,27 @@ void GVGLCamera::SetFixedParameter(int code, float to)
 {
     const QSizeF stage = stageSize();
     switch (code) {
-    case 7001:
+    case castparam::kCameraDistance:
         if (m_mEndEditing)
             CameraSetDistance(to);
         return;
-    case 7002:
+    case castparam::kCameraOriginX:
         mCamera.ox = wholePart(to);
         pox = static_cast<float>(mCamera.ox / stage.width());
         return;
-    case 7003:
+    case castparam::kCameraOriginY:
         mCamera.oy = wholePart(to);
         poy = static_cast<float>(mCamera.oy / stage.height());
         return;
-    case 7004:
+    case castparam::kCameraWidth:
         mCamera.wi = wholePart(to);
         pwi = static_cast<float>(mCamera.wi / stage.width());
         return;
-    case 7005:
+    case castparam::kCameraHeight:
         mCamera.he = wholePart(to);
         phe = static_cast<float>(mCamera.he / stage.height());
         return;
-    case 7006:
+    case castparam::kCameraBorder:
         m_mBorder = to;
         return;
     default:
@@ -343,7 +374,7 @@ void GVGLCamera::SetFixedParameter(int code, float to)
 
 float GVGLCamera::GetMax(int code) const
 {
-    if (code == 7006)
+    if (code == castparam::kCameraBorder)
         return 128;
     if (code == 24)
         return 100;
@@ -352,7 +383,7 @@ float GVGLCamera::GetMax(int code) const
 
 float GVGLCamera::GetMin(int code) const
 {
-    if (code == 7006)
+    if (code == castparam::kCameraBorder)
         return -128;
     if (code == 24)
         return 0;

@@ -25,6 +25,8 @@
 
 class ANStageView;
 class GVGLView;
+template <class Cast>
+class CastKeyTable;
 
 class GVGLCamera : public GVGLObject, public ANHandleLinks {
 public:
@@ -34,6 +36,8 @@ public:
     static int GetCastKind() { return 18; }
     static void GetCastParameterFlags(GVParameterFlags& flags);
     static void RegisterCastClass();
+    // Its own stored keys (the base keys are the object's).
+    static const CastKeyTable<GVGLCamera>& KeyTable();
 
     bool initWithSprite(GVSprite* sprite, platform::Dict& castDict) override;
 

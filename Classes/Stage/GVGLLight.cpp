@@ -7,6 +7,8 @@
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Document/GVLightUnits.h"
 #include "Classes/Document/GVSprite.h"
+#include "Classes/Objects/CastKeyTable.h"
+#include "Classes/Objects/GVCastParameterCodes.h"
 #include "Classes/Objects/GVCastRegistry.h"
 #include "Classes/Objects/GeometryHelpers.h"
 #include "Classes/Stage/GVCamera.h"
@@ -96,23 +98,8 @@ bool GVGLLight::initWithSprite(GVSprite* sprite, Dict& castDict)
     m_gLight.decayLinear = 0;
     m_gLight.decayQuadratic = 0;
     m_gLight.onStage = 0;
-    auto has = [&](const QString& key) { return castDict.find(key) != castDict.end(); };
-    auto get = [&](const QString& key) { return platform::dictGet(castDict, key); };
-    SetKind(has(QStringLiteral("kind")) ? get(QStringLiteral("kind")).intValue() : m_gLight.kind);
-    if (has(QStringLiteral("decayConstant")))
-        m_gLight.decayConstant = get(QStringLiteral("decayConstant")).floatValue();
-    if (has(QStringLiteral("decayLinear")))
-        m_gLight.decayLinear = get(QStringLiteral("decayLinear")).floatValue();
-    if (has(QStringLiteral("decayQuadratic")))
-        m_gLight.decayQuadratic = get(QStringLiteral("decayQuadratic")).floatValue();
-    if (has(QStringLiteral("onStage")))
-        m_gLight.onStage = get(QStringLiteral("onStage")).boolValue() ? 1 : 0;
-    if (has(QStringLiteral("size")))
-        m_gLight.size = get(QStringLiteral("size")).floatValue();
-    if (get(kSourceIndexKey).isArray())
-        mEyeSpriteHierarchicalIndex = get(kSourceIndexKey);
-    if (get(ANKeys::targetSpriteHierarchicalIndex).isArray())
-        mTargetSpriteHierarchicalIndex = get(ANKeys::targetSpriteHierarchicalIndex);
+    SetKind(m_gLight.kind);
+    KeyTable().read(*this, castDict);
     if (m_gLight.onStage)
         CreateConeList();
     GVGLObject::mCastMediaIsAnimating = false;
@@ -131,36 +118,88 @@ void GVGLLight::SetKind(int kind)
 
 // ---- dictionaries -----------------------------------------------------------------
 
+const CastKeyTable<GVGLLight>& GVGLLight::KeyTable()
+{
+    using K = CastKey<GVGLLight>;
+    using T = CastKeyType;
+    // A key that is there is read, whatever its value.
+    constexpr CastKeyPresence present = CastKeyPresence::Present;
+    static const CastKeyTable<GVGLLight> table(
+        kLightClassName,
+        {K("kind", T::Int)
+             .withCode(castparam::kLightKind)
+             .withLimits(kLightSun, kLightSpot)
+             .readWhen(present)
+             .getter([](const GVGLLight& l) { return Value(l.m_gLight.kind); })
+             .reader([](GVGLLight& l, const Value& v) { l.SetKind(v.intValue()); })
+             .restorer([](GVGLLight& l, const Value& v) {
+                 l.SetFixedParameter(castparam::kLightKind, static_cast<float>(v.intValue()));
+             }),
+         // Fall-off with the distance; a document holds it, the channels animate it.
+         K("decayConstant", T::Real)
+             .withDefault(1)
+             .withCode(1608)
+             .documentOnly()
+             .readWhen(present)
+             .getter([](const GVGLLight& l) { return Value(static_cast<double>(l.m_gLight.decayConstant)); })
+             .reader([](GVGLLight& l, const Value& v) { l.m_gLight.decayConstant = v.floatValue(); }),
+         K("decayLinear", T::Real)
+             .withCode(1613)
+             .documentOnly()
+             .readWhen(present)
+             .getter([](const GVGLLight& l) { return Value(static_cast<double>(l.m_gLight.decayLinear)); })
+             .reader([](GVGLLight& l, const Value& v) { l.m_gLight.decayLinear = v.floatValue(); }),
+         K("decayQuadratic", T::Real)
+             .withCode(1614)
+             .documentOnly()
+             .readWhen(present)
+             .getter([](const GVGLLight& l) { return Value(static_cast<double>(l.m_gLight.decayQuadratic)); })
+             .reader([](GVGLLight& l, const Value& v) { l.m_gLight.decayQuadratic = v.floatValue(); }),
+         // The cone drawn on the stage, and its size.
+         K("onStage", T::Bool)
+             .withCode(castparam::kLightOnStage)
+             .readWhen(present)
+             .getter([](const GVGLLight& l) { return Value(l.m_gLight.onStage != 0); })
+             .reader([](GVGLLight& l, const Value& v) { l.m_gLight.onStage = v.boolValue() ? 1 : 0; })
+             .restorer([](GVGLLight& l, const Value& v) {
+                 l.SetFixedParameter(castparam::kLightOnStage, v.boolValue() ? 1.0f : 0.0f);
+             }),
+         K("size", T::Real)
+             .withCode(castparam::kLightSize)
+             .readWhen(present)
+             .getter([](const GVGLLight& l) { return Value(static_cast<double>(l.m_gLight.size)); })
+             .reader([](GVGLLight& l, const Value& v) { l.m_gLight.size = v.floatValue(); })
+             .restoredThroughCode(),
+         // Links: a document keeps the index until the tree is built; an
+         // undo step links at once.
+         K("eyeSpriteHierarchicalIndex", T::SpriteIndex)
+             .withCode(castparam::kLightSourceLink)
+             .getter([](const GVGLLight& l) {
+                 return l.m_mSourceSprite ? Value(IndexOf(l.m_mSourceSprite, l.m_mSprite)) : Value();
+             })
+             .reader([](GVGLLight& l, const Value& v) { l.mEyeSpriteHierarchicalIndex = v; })
+             .restorer([](GVGLLight& l, const Value& v) { l.ApplyLinkKey(v, true); }),
+         K("targetSpriteHierarchicalIndex", T::SpriteIndex)
+             .withCode(castparam::kLightTargetLink)
+             .getter([](const GVGLLight& l) {
+                 return l.m_mTargetSprite ? Value(IndexOf(l.m_mTargetSprite, l.m_mSprite)) : Value();
+             })
+             .reader([](GVGLLight& l, const Value& v) { l.mTargetSpriteHierarchicalIndex = v; })
+             .restorer([](GVGLLight& l, const Value& v) { l.ApplyLinkKey(v, false); })});
+    return table;
+}
+
 Dict GVGLLight::GetCastDict() const
 {
     Dict d = GVGLObject::GetCastDict();
-    d[QStringLiteral("className")] = kLightClassName;
-    d[QStringLiteral("kind")] = m_gLight.kind;
-    d[QStringLiteral("decayConstant")] = static_cast<double>(m_gLight.decayConstant);
-    d[QStringLiteral("decayLinear")] = static_cast<double>(m_gLight.decayLinear);
-    d[QStringLiteral("decayQuadratic")] = static_cast<double>(m_gLight.decayQuadratic);
-    d[QStringLiteral("onStage")] = m_gLight.onStage != 0;
-    d[QStringLiteral("size")] = static_cast<double>(m_gLight.size);
-    if (m_mSourceSprite)
-        d[kSourceIndexKey] = IndexOf(m_mSourceSprite, m_mSprite);
-    if (m_mTargetSprite)
-        d[ANKeys::targetSpriteHierarchicalIndex] = IndexOf(m_mTargetSprite, m_mSprite);
+    KeyTable().write(*this, d);
     return d;
 }
 
 Dict GVGLLight::GetUndoCastDictWithKeys(const QStringList& keys) const
 {
     Dict d = GVGLObject::GetUndoCastDictWithKeys(keys);
-    d[QStringLiteral("className")] = kLightClassName;
-    const Dict all = GetCastDict();
-    for (const QString& key : keys) {
-        if (key == kSourceIndexKey || key == ANKeys::targetSpriteHierarchicalIndex) {
-            const auto it = all.find(key);
-            d[key] = it != all.end() ? it->second : Value();
-        } else if (key == QLatin1String("kind") || key == QLatin1String("onStage") || key == QLatin1String("size")) {
-            d[key] = platform::dictGet(all, key);
-        }
-    }
+    KeyTable().writeUndo(*this, keys, d);
     return d;
 }
 
@@ -178,19 +217,7 @@ void GVGLLight::ApplyLinkKey(const Value& value, bool source)
 void GVGLLight::SetUndoCastDictWithDict(const Dict& d)
 {
     GVGLObject::SetUndoCastDictWithDict(d);
-    if (platform::dictGet(d, QStringLiteral("className")).toString() != kLightClassName)
-        return;
-    auto has = [&](const QString& key) { return d.find(key) != d.end(); };
-    if (has(QStringLiteral("kind")))
-        SetFixedParameter(5001, static_cast<float>(platform::dictGet(d, QStringLiteral("kind")).intValue()));
-    if (has(QStringLiteral("size")))
-        SetFixedParameter(1900, platform::dictGet(d, QStringLiteral("size")).floatValue());
-    if (has(QStringLiteral("onStage")))
-        SetFixedParameter(1901, platform::dictGet(d, QStringLiteral("onStage")).boolValue() ? 1.0f : 0.0f);
-    if (has(kSourceIndexKey))
-        ApplyLinkKey(platform::dictGet(d, kSourceIndexKey), true);
-    if (has(ANKeys::targetSpriteHierarchicalIndex))
-        ApplyLinkKey(platform::dictGet(d, ANKeys::targetSpriteHierarchicalIndex), false);
+    KeyTable().restore(*this, d);
 }
 
 // ---- parameters -------------------------------------------------------------------
@@ -257,12 +284,12 @@ void GVGLLight::SetFixedParameter(int code, float to)
     case 1608: L.decayConstant = to; return;
     case 1613: L.decayLinear = to; return;
     case 1614: L.decayQuadratic = to; return;
-    case 1900:
+    case castparam::kLightSize:
         L.size = to;
         CreateConeList();
         return;
-    case 1901: L.onStage = gvcamera::WholePart(to) != 0 ? 1 : 0; return;
-    case 5001: SetKind(gvcamera::WholePart(to)); return;
+    case castparam::kLightOnStage: L.onStage = gvcamera::WholePart(to) != 0 ? 1 : 0; return;
+    case castparam::kLightKind: SetKind(gvcamera::WholePart(to)); return;
     default: GVGLObject::SetFixedParameter(code, to);
     }
 }

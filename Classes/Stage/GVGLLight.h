@@ -22,6 +22,8 @@
 
 class GVGLTexImage;
 class GVGLView;
+template <class Cast>
+class CastKeyTable;
 class GVStaticLights;
 class QPointF;
 class QRectF;
@@ -41,6 +43,8 @@ public:
     static int GetCastKind() { return 21; }
     static void GetCastParameterFlags(GVParameterFlags& flags);
     static void RegisterCastClass();
+    // Its own stored keys (the base keys are the object's).
+    static const CastKeyTable<GVGLLight>& KeyTable();
 
     bool initWithSprite(GVSprite* sprite, platform::Dict& castDict) override;
 

@@ -518,7 +518,7 @@ TEST_F(GVSpriteTest, LatestSizeNeverHoldsZero)
     EXPECT_FLOAT_EQ(size[3], 3);
 
     auto cam = make(spriteDict(kCamera, 0, 10));
-    cam->mCastOfSprite()->SetFixedParameter(7004, 640);
+    cam->mCastOfSprite()->SetFixedParameter(castparam::kCameraWidth, 640);
     cam->SetLatestSize();
     EXPECT_FLOAT_EQ(cam->GetLatestSize()[0], 640);
     EXPECT_FLOAT_EQ(cam->GetLatestSize()[1], 1e-6f);

@@ -6,6 +6,7 @@
 #include "Classes/Document/ANSpriteAnimation.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
+#include "Classes/Objects/GVCastParameterCodes.h"
 #include "Classes/Objects/GVCastRegistry.h"
 #include "Classes/Objects/GVGLObject.h"
 #include "Platform/Archive.h"
@@ -44,17 +45,17 @@ public:
     // does; enough to test the codes the sprite passes on.
     float GetFixedParameter(int code) const override
     {
-        if (code == 7004)
+        if (code == castparam::kCameraWidth)
             return mWidth;
-        if (code == 7005)
+        if (code == castparam::kCameraHeight)
             return mHeight;
         return GVGLObject::GetFixedParameter(code);
     }
     void SetFixedParameter(int code, float to) override
     {
-        if (code == 7004)
+        if (code == castparam::kCameraWidth)
             mWidth = to;
-        else if (code == 7005)
+        else if (code == castparam::kCameraHeight)
             mHeight = to;
         else
             GVGLObject::SetFixedParameter(code, to);

@@ -4,6 +4,7 @@
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
+#include "Classes/Objects/GVCastParameterCodes.h"
 #include "Classes/Stage/GVGLCamera.h"
 #include "tests/Stage/StageTestSupport.h"
 
@@ -76,13 +77,13 @@ TEST_F(CameraObjectTest, ViewportParametersAreStagePixelsKeptAsFractions)
                                       {QStringLiteral("width"), 320}, {QStringLiteral("height"), 240}})}));
     GVGLCamera* cam = cameraAt(0);
     ASSERT_NE(cam, nullptr);
-    EXPECT_EQ(cam->GetFixedParameter(7002), 320.0f);
-    EXPECT_EQ(cam->GetFixedParameter(7004), 320.0f);
+    EXPECT_EQ(cam->GetFixedParameter(castparam::kCameraOriginX), 320.0f);
+    EXPECT_EQ(cam->GetFixedParameter(castparam::kCameraWidth), 320.0f);
     // Truncated pixels, fraction of the stage width.
-    cam->SetFixedParameter(7004, 100.7f);
-    EXPECT_EQ(cam->GetFixedParameter(7004), 100.0f);
+    cam->SetFixedParameter(castparam::kCameraWidth, 100.7f);
+    EXPECT_EQ(cam->GetFixedParameter(castparam::kCameraWidth), 100.0f);
     EXPECT_FLOAT_EQ(cam->ViewportFractions()[2], 100.0f / 640.0f);
-    cam->SetFixedParameter(7004, 320);
+    cam->SetFixedParameter(castparam::kCameraWidth, 320);
     // The stage doubles: the camera keeps the same part of it.
     mDoc->SetStageWindowSize(QSizeF(1280, 960));
     int vp[4];
@@ -92,13 +93,13 @@ TEST_F(CameraObjectTest, ViewportParametersAreStagePixelsKeptAsFractions)
     EXPECT_EQ(vp[2], 640);
     EXPECT_EQ(vp[3], 480);
     // The border is stored as given; its limits are the inspector's.
-    cam->SetFixedParameter(7006, -10);
-    EXPECT_EQ(cam->GetFixedParameter(7006), -10.0f);
-    EXPECT_EQ(cam->GetMin(7006), -128.0f);
+    cam->SetFixedParameter(castparam::kCameraBorder, -10);
+    EXPECT_EQ(cam->GetFixedParameter(castparam::kCameraBorder), -10.0f);
+    EXPECT_EQ(cam->GetMin(castparam::kCameraBorder), -128.0f);
     EXPECT_EQ(cam->GetMax(24), 100.0f);
     EXPECT_TRUE(cam->AcceptsValuesOnPos(68));
     EXPECT_FALSE(cam->AcceptsValuesOnPos(25));
-    EXPECT_FALSE(cam->AcceptsValuesOnPos(7001));
+    EXPECT_FALSE(cam->AcceptsValuesOnPos(castparam::kCameraDistance));
 }
 
 TEST_F(CameraObjectTest, CastDictionaryRoundTripsAndUndoOfAnotherClassOnlyTouchesTheBase)
@@ -131,10 +132,10 @@ TEST_F(CameraObjectTest, CastDictionaryRoundTripsAndUndoOfAnotherClassOnlyTouche
                                               QStringLiteral("eyeSpriteHierarchicalIndex")});
     EXPECT_TRUE(platform::dictGet(undo, QStringLiteral("eyeSpriteHierarchicalIndex")).isNull());
     cam->SetOrtho(false);
-    cam->SetFixedParameter(7004, 50);
+    cam->SetFixedParameter(castparam::kCameraWidth, 50);
     cam->SetUndoCastDictWithDict(undo);
     EXPECT_TRUE(cam->GetOrtho());
-    EXPECT_EQ(cam->GetFixedParameter(7004), 300.0f);
+    EXPECT_EQ(cam->GetFixedParameter(castparam::kCameraWidth), 300.0f);
     undo[QStringLiteral("className")] = QStringLiteral("GVGLCube");
     undo[QStringLiteral("ortho")] = false;
     cam->SetUndoCastDictWithDict(undo);
@@ -191,7 +192,7 @@ TEST_F(CameraObjectTest, MovesOrbitDollyAndWriteTheEyeAsKeyframes)
     // Outside the sprite's range the record is left alone.
     mDoc->mAnimationObj()->setMPlayBackTime(5000);
     EXPECT_FALSE(cam->CameraUpdateValues());
-    EXPECT_EQ(cam->GetFixedParameter(7001), 0.0f);
+    EXPECT_EQ(cam->GetFixedParameter(castparam::kCameraDistance), 0.0f);
 }
 
 TEST_F(CameraObjectTest, EyeAndTargetTiedInALoopLoadAndDraw)

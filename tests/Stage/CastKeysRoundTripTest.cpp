@@ -12,6 +12,7 @@
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Objects/GVCastClasses.h"
+#include "Classes/Paths/PathCastClasses.h"
 #include "Classes/Stage/StageCastClasses.h"
 #include "Platform/PropertyList.h"
 #include "Platform/Text/ANAttributedString.h"
@@ -238,7 +239,8 @@ protected:
     void SetUp() override
     {
         StageFixture::SetUp();
-        RegisterBuiltInCastClasses();
+        RegisterObjectCastClasses();
+        RegisterPathCastClasses();
         RegisterStageCastClasses();
     }
 

@@ -62,7 +62,7 @@ const CodecRow* findCodec(uint32_t type)
     return nullptr;
 }
 
-QString avErrorText(int code)
+QString writerErrorText(int code)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
@@ -92,7 +92,7 @@ bool fail(MovieWriteError* error, int code, const QString& message)
 
 bool failAv(MovieWriteError* error, const char* call, int avError, const QString& what = QString())
 {
-    QString message = QStringLiteral("%1() failed: %2").arg(QString::fromLatin1(call), avErrorText(avError));
+    QString message = QStringLiteral("%1() failed: %2").arg(QString::fromLatin1(call), writerErrorText(avError));
     if (!what.isEmpty())
         message += QStringLiteral(" (%1)").arg(what);
     return fail(error, movieErrorCode(avError), message);

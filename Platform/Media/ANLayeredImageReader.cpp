@@ -66,7 +66,7 @@ ANLayeredImageReader::Result ANLayeredImageReader::readImages(const QString& pat
         return result;
     }
     initialiseOnce();
-    const std::string spec = (coder + QFile::encodeName(QFileInfo(path).absoluteFilePath())).toStdString();
+    const std::string source = (coder + QFile::encodeName(QFileInfo(path).absoluteFilePath())).toStdString();
     const QString name = QFileInfo(path).fileName();
     const auto overLimit = [&](const QString& what) {
         result.error = QStringLiteral("%1 %2").arg(name, what);
@@ -80,7 +80,7 @@ ANLayeredImageReader::Result ANLayeredImageReader::readImages(const QString& pat
         Magick::ReadOptions options;
         options.quiet(true);
         options.imageInfo()->ping = MagickCore::MagickTrue;
-        Magick::readImages(&pinged, spec, options);
+        Magick::readImages(&pinged, source, options);
     } catch (const Magick::Warning&) {
     } catch (const Magick::Exception& e) {
         // A limit met while reading the headers (the list length) is a
@@ -114,7 +114,7 @@ ANLayeredImageReader::Result ANLayeredImageReader::readImages(const QString& pat
         // Warnings (unknown tags and the like) still give usable images.
         Magick::ReadOptions options;
         options.quiet(true);
-        Magick::readImages(&images, spec, options);
+        Magick::readImages(&images, source, options);
     } catch (const Magick::Warning&) {
     } catch (const Magick::Exception& e) {
         result.error = QString::fromLocal8Bit(e.what());

@@ -15,12 +15,14 @@
 #include "Classes/Paths/PathCastClasses.h"
 #include "Classes/Stage/StageCastClasses.h"
 #include "Platform/PropertyList.h"
+#include "Platform/Resources.h"
 #include "Platform/Text/ANAttributedString.h"
 #include "Platform/Archive.h"
 #include "Platform/BezierPath.h"
 #include "tests/Objects/Mesh3DSFile.h"
 #include "tests/Platform/Media/MediaFixtures.h"
 #include "tests/Stage/StageTestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +51,7 @@ const struct {
 
 QString fixturePath()
 {
-    return QStringLiteral(ANIMORA_TEST_FIXTURES "/cast-keys/every-kind.plist");
+    return testsupport::fixturesPath() + QStringLiteral("/cast-keys/every-kind.plist");
 }
 
 Dict kindItem(const QString& name, int kind, const Dict& cast)
@@ -228,6 +230,34 @@ QStringList keysOf(const Dict& d)
     return keys;
 }
 
+// The fixture names the program's resources folder by a placeholder, so
+// that it holds wherever the tree is checked out.
+const QString kResourcesPlaceholder = QStringLiteral("@RESOURCES@");
+
+Value replacingPrefix(const Value& v, const QString& from, const QString& to)
+{
+    switch (v.type()) {
+    case Value::Type::String: {
+        const QString s = v.toString();
+        return s.startsWith(from) ? Value(to + s.mid(from.size())) : v;
+    }
+    case Value::Type::Array: {
+        Array a;
+        for (const Value& item : v.toArray())
+            a.push_back(replacingPrefix(item, from, to));
+        return Value(a);
+    }
+    case Value::Type::Dict: {
+        Dict d;
+        for (const auto& [k, item] : v.toDict())
+            d[k] = replacingPrefix(item, from, to);
+        return Value(d);
+    }
+    default:
+        return v;
+    }
+}
+
 // As text, so that a failure shows the lines that differ.
 std::string xml(const Value& v)
 {
@@ -389,12 +419,15 @@ TEST_F(CastKeysRoundTripTest, EveryKindWritesReadsAndRestoresItsKeysAsBefore)
             kept[QStringLiteral("defaultWritten")] = platform::dictGet(entry, QStringLiteral("defaultWritten"));
             fixture[name] = kept;
         }
-        ASSERT_TRUE(platform::plist::writeFile(QString::fromLocal8Bit(writeTo), Value(fixture)));
+        ASSERT_TRUE(platform::plist::writeFile(
+            QString::fromLocal8Bit(writeTo),
+            replacingPrefix(Value(fixture), platform::resourcesPath(), kResourcesPlaceholder)));
         return;
     }
 
-    const std::optional<Value> expected = platform::plist::readFile(fixturePath());
-    ASSERT_TRUE(expected && expected->isDict());
+    const std::optional<Value> stored = platform::plist::readFile(fixturePath());
+    ASSERT_TRUE(stored && stored->isDict());
+    const std::optional<Value> expected = replacingPrefix(*stored, kResourcesPlaceholder, platform::resourcesPath());
     Dict inputs;
     for (const auto& [name, entry] : expected->toDict())
         inputs[name] = inputOf(name, platform::dictGet(entry.toDict(), QStringLiteral("defaultWritten")).toDict());

@@ -3,7 +3,7 @@
 // Arrays and dictionaries are shared copy-on-write, so passing whole
 // document trees around by value is cheap; a mutable accessor detaches.
 // Readers never fail on a value of the wrong type: they get the default
-// (0, NO, empty string, empty array or dictionary).
+// (0, false, empty string, empty array or dictionary).
 #pragma once
 
 #include <QByteArray>
@@ -122,7 +122,7 @@ public:
     // Conversions. Numbers convert between each other (reals truncate
     // toward zero); strings are parsed in the C locale: leading blanks, an
     // optional sign and digits, anything after ignored; everything else
-    // gives 0 / NO.
+    // gives 0 / false.
     int intValue() const;
     int64_t longLongValue() const;
     double doubleValue() const { return mType == Type::Real ? mP.real : convertedDoubleValue(); }

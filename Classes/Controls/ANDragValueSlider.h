@@ -27,7 +27,7 @@ public:
     explicit ANDragValueSlider(QWidget* parent = nullptr);
     ~ANDragValueSlider() override;
 
-    // ---- outlets; the tag is given to the field and the stepper too
+    // ---- the parts; the tag is given to the field and the stepper too
     ANDragValueField* field() const { return mField; }
     ANDragValueStepper* arrow() const { return mArrow; }
     void setField(ANDragValueField* field);

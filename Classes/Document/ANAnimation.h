@@ -7,7 +7,7 @@
 // The clock reaches its neighbours (the document controller's fields, the
 // stage views, the timeline window, the preferences and the keyboard) only
 // through the hooks of Links, which the document controller fills when it
-// makes the clock. A hook left empty does nothing (or answers NO / 0), so
+// makes the clock. A hook left empty does nothing (or answers false / 0), so
 // the clock runs before the stage views and the timeline window exist.
 //
 // Pacing: the views' buffer swaps are not allowed to block on the display
@@ -38,7 +38,7 @@ public:
     struct Links {
         // ---- the document controller's own fields, read on every tick and
         // never copied, so a change takes effect on the next tick. A null
-        // pointer reads as 0 / NO.
+        // pointer reads as 0 / false.
         const int* mEndTimePtr = nullptr;
         const bool* mFullScreenPtr = nullptr;
         const bool* mPlayInLoopPtr = nullptr;
@@ -46,7 +46,7 @@ public:
         // ---- document controller
         // The document controller's mAllowInteractivity.
         std::function<bool()> allowInteractivity;
-        // mCharForScript to 0, mUserPressedMouse to NO and
+        // mCharForScript to 0, mUserPressedMouse to false and
         // mInteractivitySpriteClicked to null (not owned, not deleted).
         std::function<void()> clearInteractionState;
 
@@ -54,8 +54,8 @@ public:
         // The document's main stage view, taken when the clock is made; the
         // clock only tests it for null: without it a tick does nothing.
         ANStageView* mView = nullptr;
-        // drawRect: with an empty rectangle to every view of the document's
-        // view list, in list order. The list must not change meanwhile.
+        // Redraws every view of the document's view list (the whole
+        // view), in list order. The list must not change meanwhile.
         std::function<void()> drawViews;
         // GoFullScreen of the document's working view.
         std::function<void()> goFullScreen;
@@ -81,7 +81,7 @@ public:
 
         // ---- environment
         // The preference "genScrollSpriteDuringPlayback". Empty: read from
-        // the preferences of the host, NO when there are none.
+        // the preferences of the host, false when there are none.
         std::function<bool()> scrollSpriteDuringPlaybackPreference;
         // Whether Option is held in the current event. Empty: the host's
         // modifier flags of the event being handled.

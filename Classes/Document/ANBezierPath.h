@@ -108,7 +108,7 @@ public:
     void InsertKeyFrameAtPoint(QPointF p);
     // The same with the segment kind given (tests, scripted edits).
     void InsertKeyFrameAtPoint(QPointF p, bool straight);
-    // Removes the key at global frame t; NO when l < 0, l > duration or no
+    // Removes the key at global frame t; false when l < 0, l > duration or no
     // key lies there.
     bool RemoveKeyFrameAtGlobalTime(int t);
     // Moves key i (with its handles) to sprite-local frame toSpriteTime.

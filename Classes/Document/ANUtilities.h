@@ -88,8 +88,8 @@ public:
     // The index (0-22) of a parameter key of old documents, or -1.
     static int OldPosIndexFromKey(const QString& key);
 
-    // YES when the previous click that did not count as a double click was
-    // less than 0.3 s ago; otherwise restarts the timer and answers NO.
+    // True when the previous click that did not count as a double click was
+    // less than 0.3 s ago; otherwise restarts the timer and answers false.
     bool isDoubleClick();
 
     static void Set4FloatArray(float* array, const QRectF& toRect);

@@ -8,7 +8,7 @@
 // shortest decimal form that reads back to the same float and are parsed
 // in the C locale whatever the user's locale is.
 //
-// A null QString stands for "no string": tests that answer NO for a
+// A null QString stands for "no string": tests that answer false for a
 // missing argument treat a null QString that way.
 #pragma once
 
@@ -66,15 +66,15 @@ void SetFloat4(const QString& string, float values[4]);
 
 // --- String tests ------------------------------------------------------------
 
-// YES when the argument is not empty and the receiver starts with it.
+// True when the argument is not empty and the receiver starts with it.
 bool startsWith(const QString& receiver, const QString& string);
 bool startsWithInsensitive(const QString& receiver, const QString& string);
-// YES when the argument is not empty and the receiver ends with it.
+// True when the argument is not empty and the receiver ends with it.
 bool endsWith(const QString& receiver, const QString& string);
 bool endsWithInsensitive(const QString& receiver, const QString& string);
 bool contains(const QString& receiver, const QString& string);
 bool containsInsensitive(const QString& receiver, const QString& string);
-// String equality; NO when either is null.
+// String equality; false when either is null.
 bool equal(const QString& receiver, const QString& string);
 bool equalInsensitive(const QString& receiver, const QString& string);
 // Index of the first occurrence of the argument (any length), kNotFound
@@ -83,8 +83,8 @@ qsizetype indexOfChar(const QString& receiver, const QString& string);
 // A copy without any "\r", "\n" or "\t".
 QString purgeFromReturns(const QString& receiver);
 
-// YES when both files can be read and hold the same bytes. A missing or
-// unreadable file, or a read that comes up short, answers NO.
+// True when both files can be read and hold the same bytes. A missing or
+// unreadable file, or a read that comes up short, answers false.
 bool IsEqualToFile(const QString& path, const QString& otherPath);
 
 // --- Arrays and dictionaries ------------------------------------------------

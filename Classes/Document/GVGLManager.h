@@ -482,8 +482,8 @@ public:
     // The order GetMediaFilesList sorts by: negative when a ranks before
     // b, 0 for the same rank, positive after.
     int CompareMediaFilesByKind(const QString& a, const QString& b) const;
-    // After a save (YES): deletes program-copied files no longer used.
-    // After "Don't Save" (NO): deletes the files the user imported. Only
+    // After a save (true): deletes program-copied files no longer used.
+    // After "Don't Save" (false): deletes the files the user imported. Only
     // entries listed directly in the document folder are considered; links
     // are unlinked, never followed.
     void DeleteCastFilesImportedAndNotUsed(bool afterSave);

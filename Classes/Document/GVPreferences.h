@@ -69,7 +69,7 @@ public:
     // file's other top-level entries. The player never writes; answers
     // whether the file was written.
     bool SavePreferences();
-    // The update check is not built yet: answers NO and does nothing.
+    // The update check is not built yet: answers false and does nothing.
     bool VerifyIsTimeToCheckForUpdates();
 
     // The fourteen metadata strings, "authors" the user's full name.
@@ -84,7 +84,7 @@ public:
 
     // Menu validation: items 1002 and 1003 are disabled while an export runs.
     bool ValidateMenuItemTag(int tag) const;
-    // The same for a menu item (its tag, Platform/Tags.h); NO for none.
+    // The same for a menu item (its tag, Platform/Tags.h); false for none.
     bool validateMenuItem(const QObject* item) const;
 
     // ----- The Preferences window, as plain operations on control values.

@@ -172,7 +172,7 @@ public:
     void SetSelectedMultiSprite(bool on);
     void UpdatePathTimeCodeLength(int granularity);
     // Face colours and surfaces of the cast. Without a cast: an invalid
-    // colour, NO, and nothing changes. SetColorToAllFaces answers whether
+    // colour, false, and nothing changes. SetColorToAllFaces answers whether
     // it reached a cast.
     QColor GetColorFromFace(int face) const;
     void SetColor(const QColor& color, int toFace);

@@ -247,7 +247,7 @@ private:
     struct BuildContext;
 
     GVTreeNode(GVTreeNode* parent, ANDocumentHost* mainObj);
-    // initFromDictionary:parent:mainObj:.
+    // Builds a node and its subtree from a stored dictionary.
     // topLevel is the level of a node built without parent.
     static std::unique_ptr<GVTreeNode> initFromDictionary(const platform::Dict& dict, GVTreeNode* parent,
                                                           ANDocumentHost* mainObj, BuildContext& context, int topLevel);

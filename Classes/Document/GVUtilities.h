@@ -8,8 +8,7 @@
 // libzip in memory, folders through QDir::mkpath.
 //
 // An alias is a symbolic link here; a hidden item is one whose name
-// starts with a dot. The old file-reference calls (FSRef, FSSpec) have no
-// counterpart on this system and are not provided: callers pass paths.
+// starts with a dot. Callers name files by their paths.
 #pragma once
 
 #include "Platform/BezierPath.h"
@@ -36,16 +35,16 @@ public:
     static constexpr qint64 kMaxTotalSize = qint64(8) * 1024 * 1024 * 1024;
     static constexpr qint64 kMaxEntryCount = 100000;
 
-    // --- Zip and unzip (null QByteArray = nil) ---------------------------
+    // --- Zip and unzip (a null QByteArray means none) ---------------------------
 
     // A file becomes one member under its name; a folder is archived
     // recursively with every file under its own name only (no folder
-    // names). Nil when nothing is at the path, when there is nothing to
+    // names). Null when nothing is at the path, when there is nothing to
     // archive or when two files of a folder share a name.
     QByteArray ZipFile(const QString& path);
     // An archive holding the data as one member with that name.
     QByteArray ZipData(const QByteArray& data, const QString& withFileName);
-    // The bytes of one member (exact name), or nil. An empty member gives
+    // The bytes of one member (exact name), or null. An empty member gives
     // empty (non-null) data.
     QByteArray UnzipFile(const QString& path, const QString& extractFileName);
     QByteArray UnzipData(const QByteArray& data, const QString& extractFileName);
@@ -61,10 +60,10 @@ public:
 
     // --- Folders and names ------------------------------------------------
 
-    // Whether a folder is at the path afterwards; a file there answers NO.
+    // Whether a folder is at the path afterwards; a file there answers false.
     bool CreateFolderWithFoldersInBetween(const QString& path);
     // Replaces *path by a free name "B_n.E" in the same folder when the
-    // path is taken (a dangling link takes its name). NO when names grow
+    // path is taken (a dangling link takes its name). False when names grow
     // past the 255-byte limit of a file name or after 10000 tries.
     bool FindUniqueNameInFolder(QString* path);
     // Renames the item within its folder. A locked item (the immutable
@@ -74,7 +73,7 @@ public:
     // The path relative to the folder of basePath (a file), or the path
     // itself when they share no leading component.
     QString RelativePathOf(const QString& path, const QString& forBasePath);
-    // Case-insensitive prefix test; NO when either is null or the string
+    // Case-insensitive prefix test; false when either is null or the string
     // is shorter than the prefix.
     bool IsString(const QString& string, const QString& startWithString);
     // A length-prefixed byte string (first byte the length) as text in the
@@ -83,8 +82,8 @@ public:
 
     // --- Links, favourites and visibility ---------------------------------
 
-    // Follows the link chain of *path to its target. YES for a path that
-    // is no link; NO for a missing path or a dangling link.
+    // Follows the link chain of *path to its target. true for a path that
+    // is no link; false for a missing path or a dangling link.
     bool ResolveTheAlias(QString* path);
     bool IsAlias(const QString& path);
     // Link data is a path in UTF-8; the answer is that path resolved, or a
@@ -94,10 +93,10 @@ public:
     // folders that exist (Desktop, Documents, Music, Videos, Pictures,
     // Downloads), then the file manager's bookmarks
     // ($XDG_CONFIG_HOME/gtk-3.0/bookmarks) that name existing folders.
-    // Nil when none is found.
+    // Null when none is found.
     std::optional<platform::Array> GetFavouriteUserFolders();
-    // YES for a dot name. includeDotStart answers it without looking at the
-    // disk; otherwise a missing item answers NO.
+    // True for a dot name. includeDotStart answers it without looking at the
+    // disk; otherwise a missing item answers false.
     bool IsInvisible(const QString& path, bool includeDotStart);
 
     // --- Sizes and dates ---------------------------------------------------
@@ -111,10 +110,10 @@ public:
     // "1024 bytes", "1 KB", "3.0 MB", "1.5 GB".
     QString FileSizeString(const QString& path);
     // 0 creation date, 1 modification date, 2 backup date (never kept on
-    // this system: nil). A link answers its own dates. Nil (a null date)
+    // this system: null). A link answers its own dates. Null (a null date)
     // when unknown.
     QDateTime GetDate(const QString& path, int whichDate);
-    // A link answers YES and is left alone.
+    // A link answers true and is left alone.
     bool SetModificationDate(const QString& path, const QDateTime& theDate);
 
     // The hardware address of the machine's first network interface that

@@ -4,7 +4,7 @@
 // item's row, and the duration new sprites get.
 //
 // The timeline controller implements it; tests insert into a tree of
-// their own. A null sink makes the factory's commands answer nil.
+// their own. A null sink makes the factory's commands answer null.
 #pragma once
 
 #include "Platform/Value.h"

@@ -56,7 +56,7 @@ public:
     static platform::Dict CommonChannelBlock(float sizeX, float sizeY, float sizeZ);
     // An item of the kind: the fixed item keys, then "spriteDict" with the
     // clock's current frame, the new-sprite duration, the channel values
-    // and the cast dictionary (with "newObject" YES and "className").
+    // and the cast dictionary (with "newObject" true and "className").
     platform::Dict MakeItemDict(int kind, const QString& className, const QString& name,
                                 const platform::Dict& timeValues, const platform::Dict& castDict,
                                 bool folder = false) const;

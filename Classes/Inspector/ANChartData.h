@@ -31,7 +31,7 @@ public:
     ANChartDataTableView* theList() const { return mList; }
     GVSprite* gChartSelected() const { return m_gChartSelected; }
 
-    // Shows the chart of the current sprite in the table (with YES, when
+    // Shows the chart of the current sprite in the table (with true, when
     // the current sprite's cast is a chart with more than one data row and
     // column), or empties the table.
     void SelectChart(bool select);

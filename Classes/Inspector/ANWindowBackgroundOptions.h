@@ -30,7 +30,7 @@ public:
 
     ANBackground* delegateObj() const { return mBackground; }
 
-    // ---- outlets
+    // ---- the controls
     QLabel* textureSourceKind = nullptr;
     QLabel* textureFileName = nullptr;
     QComboBox* fillPopUp = nullptr;

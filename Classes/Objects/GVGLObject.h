@@ -228,7 +228,7 @@ public:
     void setMMirror(bool on) { m_mMirror = on; }
     void SetWireFrame(bool on) { m_mWireFrame = on; }
     bool mWireFrameOn() const { return m_mWireFrame; }
-    // YES when the object draws in wire frame (GL_LINE).
+    // True when the object draws in wire frame (GL_LINE).
     bool mWireFrame() const { return m_mWireFrame; }
     // GL_LINE in wire frame, else GL_FILL.
     unsigned WireFrameMode() const { return m_mWireFrame ? GVGLEnum::kLine : GVGLEnum::kFill; }
@@ -535,8 +535,8 @@ public:
     // Placing at a sprite time (frames from the sprite's start): the
     // parameters, half sizes and link values of that time.
     virtual void CalculatePositionAtSpriteTime(int time);
-    // YES when drawn, or when the sprite tree may go on with the sprite's
-    // members; NO when the object may not be drawn.
+    // True when drawn, or when the sprite tree may go on with the sprite's
+    // members; false when the object may not be drawn.
     virtual bool DrawCastAtSpriteTime(int time);
     virtual void ApplyTransformation();
     // The moves of ApplyTransformation after any link, in its order: the

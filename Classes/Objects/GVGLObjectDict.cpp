@@ -564,7 +564,7 @@ void GVGLObject::SetPlasticFlagArray(const Value& array)
 {
     if (!array.isArray())
         return;
-    // Faces past the array count as flagged (YES); the padding is local.
+    // Faces past the array count as flagged (true); the padding is local.
     for (int f = 0; f < static_cast<int>(m_mFaces.size()); ++f) {
         bool flag = true;
         if (sz(f) < array.count())

@@ -65,7 +65,7 @@ public:
     const bool* mAnimationOnPtr() const;
     const bool* mAnimateMediaOnPtr() const { return m_mAnimateMediaOnPtr; }
     // What time-based kinds read: the clock's current frame (0 without a
-    // clock), whether it runs, and whether media play while editing (NO
+    // clock), whether it runs, and whether media play while editing (false
     // without a controller).
     int PlayBackTime() const;
     bool AnimationOn() const;

@@ -145,7 +145,7 @@ double ClampDouble(double value, double minimum, double maximum);
 
 // Half the sum of x(i) y(i+1) - x(i+1) y(i) over point dictionaries with
 // number entries "x" and "y", the last point joined to the first:
-// positive for counter-clockwise outlines. 1.0 for nil (nullptr) or fewer
+// positive for counter-clockwise outlines. 1.0 for null (nullptr) or fewer
 // than three points.
 float PolygonSignedArea(const platform::Array* points);
 inline float PolygonSignedArea(const platform::Array& points) { return PolygonSignedArea(&points); }

@@ -55,12 +55,12 @@ public:
     // Opens the pane of the tag with the palette's top-left corner at the
     // screen point moved 2 to the right. Nothing when a palette is open.
     void OpenTransparentCurtain(int tag, const QPoint& atScreenPoint);
-    // NO when no palette is open; otherwise closes it and answers YES.
+    // False when no palette is open; otherwise closes it and answers true.
     bool CloseTransparentCurtain();
     // Sent by the application for every left mouse-down (receiver is the
     // object the event goes to): closes the palette unless the click falls
     // in the palette window or on the area of the toolbar button that
-    // opened it. Always answers NO.
+    // opened it. Always answers false.
     bool CloseTransparentCurtainB(QObject* receiver, const QPointF& globalPos, quint64 timestamp = 0);
     bool CloseTransparentCurtainB(QObject* receiver, const QMouseEvent* event);
     // True when the mouse-down of this timestamp closed the palette through

@@ -8,7 +8,7 @@
 // routing), GVMainLaunch.cpp (launch, quit, version check, player
 // settings), GVMainMenus.cpp (menus, validation, player pruning, toolbar),
 // GVMainLayouts.cpp (grouped and four-views layouts, split sizes, full
-// screen, stage window delegate), GVMainFile.cpp (new, open, close, save,
+// screen, stage window events), GVMainFile.cpp (new, open, close, save,
 // save as, the change test, media copies, document paths, window title,
 // recent documents), GVMainPlayer.cpp (Make Player) and GVMainDocument.cpp
 // (metadata, sprite files, media-folder purge, export panels).
@@ -265,7 +265,7 @@ public:
     static QString kCustomizeItemIdentifier;     // "NSToolbarCustomizeToolbarItem"
     QStringList toolbarDefaultItemIdentifiers() const;
     QStringList toolbarAllowedItemIdentifiers() const;
-    // The toolbar delegate: each answers only for toolbarCons (empty or
+    // The toolbar's item lists: each answers only for toolbarCons (empty or
     // null for any other toolbar).
     QStringList toolbarDefaultItemIdentifiers(QToolBar* toolbar) const;
     QStringList toolbarAllowedItemIdentifiers(QToolBar* toolbar) const;
@@ -312,7 +312,7 @@ public:
     void SetViewSizeForPlayer(QObject* sender);
     // The document's stage size, through the document controller.
     QSizeF documentStageSize() const;
-    // Stage window delegate.
+    // The stage window's close and resize answers.
     bool windowShouldClose(QWidget* window);
     void windowDidResize(QWidget* window, bool shiftDrag);
     QSize windowWillResize(QWidget* window, const QSize& toSize) const;

@@ -1,7 +1,7 @@
 // The application controller's window layouts: separate windows or the
 // grouped window, one view or four, the split sizes kept in the
 // preferences, full screen, the player's view sizes and the stage window's
-// delegate answers.
+// answers to its window events (close, resize).
 #include "Classes/Shell/GVMain.h"
 #include "Classes/Inspector/AN2DTextEditor.h"
 #include "Classes/Document/ANDictionaryKeys.h"

@@ -1,5 +1,5 @@
 // The menu and toolbar commands whose owners are not built yet. Menu
-// validation answers NO for every tag listed here, whatever else holds, so
+// validation answers false for every tag listed here, whatever else holds, so
 // no enabled command does nothing. When the subsystem behind a command
 // lands, its line goes from the table in NotBuiltCommands.cpp and nothing
 // else has to change.

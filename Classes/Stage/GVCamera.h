@@ -102,7 +102,7 @@ platform::Dict ToDict(const GVCamera& c);
 // Applies the keys present; "ho" only when allowOrtho (views 0-5 are
 // always orthographic and force it on instead).
 void ApplyDict(GVCamera& c, const platform::Dict& d, bool forceOrtho);
-// The document form: every key read, absent ones 0 (NO for "ho", 1 for
+// The document form: every key read, absent ones 0 (false for "ho", 1 for
 // "de", 45 for "fo"). Never changes `d`.
 void ReadArrayEntry(GVCamera& c, const platform::Dict& d);
 

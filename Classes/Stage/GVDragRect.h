@@ -21,7 +21,7 @@ public:
     // Selection rectangle (1) and zoom rectangle (2); 0 when idle.
     enum { kIdle = 0, kSelection = 1, kZoom = 2 };
 
-    // A rubber band inside bounds of the given size (initWithView:).
+    // A rubber band inside bounds of the given size.
     explicit GVDragRect(const QSizeF& bounds);
     ~GVDragRect();
     static std::unique_ptr<GVDragRect> cropMarkerForView(const GVGLView* view);

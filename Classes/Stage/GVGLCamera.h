@@ -68,7 +68,7 @@ public:
 
     float CameraGetDistance() const { return mCamera.ho ? mCamera.zo : mCamera.di; }
     float CameraGetCalculatedDistance();
-    // Brings the record up to the parameters at the play head; NO when the
+    // Brings the record up to the parameters at the play head; false when the
     // play head lies outside the sprite.
     bool CameraUpdateValues() override;
     void CameraSetDistance(float d);

@@ -124,10 +124,10 @@ public:
     // A key event as the document controller's stage keys read it.
     static ANStageKey StageKeyFromEvent(const QKeyEvent* event);
 
-    // The main view of a document (initWithFrame:mainObj:docObj:).
+    // The main view of a document.
     GVGLView(ANDocumentHost* mainObj, GVGLManager* docObj, QWidget* parent = nullptr);
     // A view sharing the main view's GL objects: a pane of the four-view
-    // layout or an extra stage window (initMultipleWithFrame:addToView:).
+    // layout or an extra stage window.
     // It takes the timeline's current root.
     static GVGLView* initMultipleWithFrame(const QRect& frame, QWidget* addToView, GVGLManager* docObj);
     ~GVGLView() override;

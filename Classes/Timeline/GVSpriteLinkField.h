@@ -20,7 +20,7 @@ public:
 
     explicit GVSpriteLinkField(QWidget* parent = nullptr);
 
-    // What the field links (the inspector's outlet tag).
+    // What the field links (the inspector's control tag).
     int tag() const { return mTag; }
     void setTag(int tag) { mTag = tag; }
     // The timeline that reads the payload; the shared host's when unset.

@@ -479,7 +479,7 @@ TEST_F(ANAnimationTest, ScrollPreferenceComesFromTheApplicationPreferences)
     clock->setLinks(links);
     endTime = 10;
 
-    // No application controller: NO.
+    // No application controller: false.
     clock->PlayStopMovie();
     EXPECT_FALSE(clock->mScrollSpriteViewDuringPlayback());
     clock->PlayStopMovie();

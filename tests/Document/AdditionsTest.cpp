@@ -271,7 +271,7 @@ TEST(AnimoraAdditions, ArraySetEdits)
     addObjectIfAbsent(a, Value(1));
     addObjectIfAbsent(a, Value("x"));
     addObjectIfAbsent(a, Value(1.0)); // equal to 1 as numbers go
-    addObjectIfAbsent(a, Value());    // nil is never added
+    addObjectIfAbsent(a, Value());    // null is never added
     ASSERT_EQ(a.size(), 2u);
     EXPECT_EQ(a[0], Value("x"));
 

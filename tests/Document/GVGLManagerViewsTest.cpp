@@ -93,7 +93,7 @@ TEST_F(GVGLManagerViewsTest, SharedResourcesAreMadeOnceInTheSharedContext)
     ASSERT_NE(units, nullptr);
     EXPECT_EQ(units->unitCount(), gMaxTextureUnits);
     EXPECT_EQ(mDoc->InitTexturesUnits(), units);
-    // Without a current context the extension test answers NO.
+    // Without a current context the extension test answers false.
     if (!QOpenGLContext::currentContext())
         EXPECT_FALSE(GVGLManager::OpenGLExtensionIsSupported("GL_ARB_multitexture"));
     EXPECT_FLOAT_EQ(gMultiSelectionColor[1], 1.0f);

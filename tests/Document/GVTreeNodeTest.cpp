@@ -57,7 +57,7 @@ std::vector<QString> stoppedNames()
     return names;
 }
 
-// Draws when "testDraws" is not NO, multiplying the fade and volume
+// Draws when "testDraws" is not false, multiplying the fade and volume
 // factors by "testFade" and "testVolume" the way a real cast applies its
 // own fade and volume channels.
 class RecordingCast : public GVGLObject {

@@ -251,7 +251,7 @@ TEST(GVUtilitiesZip, ZipFileOfAFileAndOfAFolder)
     EXPECT_TRUE(u.UnzipFile(dir.file(QStringLiteral("missing.zip")), QStringLiteral("a.txt")).isNull());
     EXPECT_TRUE(u.UnzipFile(single, QStringLiteral("a.txt")).isNull()); // not an archive
 
-    // Nothing there, nothing to archive, or two files one name: nil.
+    // Nothing there, nothing to archive, or two files one name: null.
     EXPECT_TRUE(u.ZipFile(dir.file(QStringLiteral("missing"))).isNull());
     EXPECT_TRUE(u.ZipFile(tree + "/empty").isNull());
     ASSERT_TRUE(writeFile(tree + "/sub/a.txt", "clash"));
@@ -526,7 +526,7 @@ TEST(GVUtilities, AliasesAreSymbolicLinks)
     EXPECT_TRUE(u.ResolveTheAlias(&p));
     EXPECT_EQ(p, canonical);
     p = file;
-    EXPECT_TRUE(u.ResolveTheAlias(&p)); // no alias: YES, unchanged
+    EXPECT_TRUE(u.ResolveTheAlias(&p)); // no alias: true, unchanged
     EXPECT_EQ(p, file);
     for (const QString& bad : {dir.file(QStringLiteral("dangling")), dir.file(QStringLiteral("missing")), QString()}) {
         p = bad;
@@ -609,7 +609,7 @@ TEST(GVUtilities, IsInvisible)
     EXPECT_FALSE(u.IsInvisible(dir.file(QStringLiteral("shown")), true));
     EXPECT_FALSE(u.IsInvisible(dir.file(QStringLiteral("shown")), false));
     EXPECT_TRUE(u.IsInvisible(dir.file(QStringLiteral(".missing")), true));
-    EXPECT_FALSE(u.IsInvisible(dir.file(QStringLiteral(".missing")), false)); // an error answers NO
+    EXPECT_FALSE(u.IsInvisible(dir.file(QStringLiteral(".missing")), false)); // an error answers false
 }
 
 namespace {

@@ -227,7 +227,7 @@ TEST_F(FacesTest, ATextureDictionaryGoesToTheSelectedRowsOnlyOrToItsFace)
     // No undo step of its own.
     EXPECT_EQ(um->undoCount(), steps);
 
-    // A face the current object cannot take, or no current object: NO.
+    // A face the current object cannot take, or no current object: false.
     EXPECT_FALSE(mDoc->SetTexDict(texDict, 9, 0));
     mSprites->SelectSprite(nullptr, false);
     EXPECT_FALSE(mDoc->SetTexDict(texDict, 0, 0));

@@ -332,7 +332,7 @@ TEST_F(MediaFactoryTest, PicturesAndMoviesOnRectanglesAndCubes)
     ASSERT_NE(mFactory->NewRectangleWithImageFiles({a, b}), nullptr);
     EXPECT_EQ(strings(cast(lastDict())["gImagePaths"]), (QStringList{a, QString("")}));
 
-    // Nothing usable: nil and nothing inserted.
+    // Nothing usable: null and nothing inserted.
     const int before = root()->numberOfChildren();
     refused << a;
     EXPECT_EQ(mFactory->NewRectangleWithImageFiles({a, b}), nullptr);
@@ -478,7 +478,7 @@ TEST_F(MediaFactoryTest, AModelThatCannotBeReadIsImportedWithoutItsMeshAndTheUse
 TEST_F(MediaFactoryTest, ImportPanels)
 {
     platform::ScriptedUiServices ui;
-    // Cancelled panels: nil.
+    // Cancelled panels: null.
     EXPECT_EQ(mFactory->AskImportAudioFile(), nullptr);
     EXPECT_EQ(mFactory->AskImportSpriteFile(), nullptr);
     EXPECT_EQ(mFactory->AskImportOBJFile(), nullptr);
@@ -498,7 +498,7 @@ TEST_F(MediaFactoryTest, ImportPanels)
         EXPECT_FALSE(panel.canChooseDirectories);
     }
 
-    // Audio: brought into the document first; a refusal gives nil.
+    // Audio: brought into the document first; a refusal gives null.
     const QString wav = file("beat.wav", wavBytes(8000, 8000));
     ui.openPanelAnswers.push_back({wav});
     GVTreeNode* song = mFactory->AskImportAudioFile();

@@ -178,7 +178,7 @@ TEST_F(FactoryTest, NewGroupIsInsertedExpandedAndUndoable)
     um->redo();
     EXPECT_EQ(tree(), after);
 
-    // A timeline that gives no item: nil, nothing expanded.
+    // A timeline that gives no item: null, nothing expanded.
     mTimeline->refuse = true;
     mTimeline->expanded.clear();
     EXPECT_EQ(mFactory->NewGroup(), nullptr);

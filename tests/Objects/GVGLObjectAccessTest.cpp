@@ -49,7 +49,7 @@ protected:
         reg<MeshCast>(kMesh);
     }
     // A context of the stage views' share group, current for the test;
-    // false when this display has none.
+    // False when this display has none.
     bool makeContextCurrent() { return mGL.makeCurrent(true); }
     void TearDown() override
     {
@@ -87,7 +87,7 @@ TEST_F(GVGLObjectAccessTest, UndoDictionaryAnswersEveryBaseKeyAskedFor)
 {
     auto cast = make<Three>(kThree);
     ASSERT_TRUE(cast);
-    // "newObject" is a base key like the others: written NO.
+    // "newObject" is a base key like the others: written false.
     const Dict d = cast->GetUndoCastDictWithKeys(
         {QStringLiteral("newObject"), QStringLiteral("mDepth"), QStringLiteral("mLookAhead")});
     EXPECT_EQ(d, (Dict{{QStringLiteral("newObject"), false},

@@ -221,7 +221,7 @@ TEST_F(ActionObject, SettingsHaveTheirSideEffects)
     s->LinkSpriteToGoToSprite(sprite({0}));
     EXPECT_EQ(s->GetSpriteToGoStartOrEnd(), nullptr) << "never its own sprite";
 
-    // Unknown tags read NO and write nothing.
+    // Unknown tags read false and write nothing.
     s->SetExitParam(205, true);
     EXPECT_FALSE(s->GetExitParam(205));
 }

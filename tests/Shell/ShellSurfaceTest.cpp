@@ -1,4 +1,4 @@
-// The application controller's outlets, toolbar delegate, launch-made
+// The application controller's window parts, toolbar items, launch-made
 // Preferences window, the stage window's key and menu rules, the undo
 // registrar's curve editor and the palette's receiver-less click test.
 #include "Classes/Document/ExportGlobals.h"

@@ -140,7 +140,7 @@ TEST_F(GVStaticLightsTest, OlderListsAreUpgradedAndIncompleteOnesGiveTheDefaults
     const Dict& upgraded = lights->GetStaticLights()[0].toDict();
     EXPECT_FALSE(upgraded.count("rotation"));
     EXPECT_EQ(platform::dictGet(upgraded, "target").toString(), four(0, 0, 0, 0));
-    // The tested light lacks "focus": the defaults, and NO.
+    // The tested light lacks "focus": the defaults, and false.
     Dict incomplete = GVStaticLights::DefaultStaticLight2();
     incomplete.erase("focus");
     EXPECT_FALSE(lights->SetStaticLightsFromDocumentFile({incomplete}));

@@ -10,12 +10,26 @@ struct ANMenuTags {
         kMenuAnimation = 7, kMenuWindow = 8, kMenuView = 9, kMenuHelp = 10,
         // Items.
         kTagAbout = 1001, kTagPreferences = 1002, kTagQuit = 1003,
+        kTagNew = 2001, kTagOpen = 2002, kTagImportSpriteFile = 2003, kTagMakePlayer = 2004, kTagClose = 2005,
+        kTagSave = 2006, kTagSaveAs = 2007,
         kTagUndo = 3001, kTagRedo = 3002, kTagCut = 3003, kTagCopy = 3004, kTagPaste = 3005,
         kTagDelete = 3006, kTagSelectAll = 3007,
-        kTagPlay = 7001, kTagPlayFromStart = 7002,
+        kTagEditSprite = 5001, kTagShowSelectedSpriteOnly = 5005, kTagSurfacesToNewSprite = 5007,
+        kTagPlay = 7001, kTagPlayFromStart = 7002, kTagInsertFrames = 7009, kTagDeleteFrames = 7010,
+        kTagTimelineWindow = 8002,
         kTagFullScreen = 8008, kTagGroupWindows = 8010,
         kTagResetView = 9100, kTagPolygonMode = 9200, kTagFourViews = 9300, kTagCameraIcon = 9400,
         kTagGrid = 9500,
+        // The Objects menu: each item makes (or imports) one kind of sprite;
+        // the factory takes the same tags as kind codes.
+        kTagNew2DText = 4001, kTagNewRectangle = 4002, kTagNewCube = 4003, kTagNewSphere = 4004,
+        kTagNewCylinder = 4005, kTagNewPie = 4006, kTagNewTube = 4007, kTagNewCone = 4008,
+        kTagNewGroup = 4011, kTagImportSprite = 4012, kTagNewTorus = 4013, kTagNewDisk = 4014,
+        kTagNew3DText = 4015, kTagImportSVGExtrude = 4016, kTagImportSVGRevolve = 4017, kTagNewStar = 4018,
+        kTagNew3DTextMorphing = 4019, kTagNewActionGoToFrame = 4020, kTagNewActionPlay = 4021,
+        kTagNewActionStop = 4022, kTagNewActionOpenDocument = 4023, kTagNewActionOpenLink = 4024,
+        kTagNewLettering = 4025, kTagNewCamera = 4026, kTagNew2DCounter = 4027, kTagNewLight = 4028,
+        kTagNewPath = 4029, kTagImportOBJ = 4030, kTagImport3DS = 4031, kTagImportAudio = 4032,
         kTagOpenRecent = 2015, kTagRecentDocument = 2016, kTagClearRecent = 2017,
         kTagSupportPage = 11001,
         // The player's View menu and its items.

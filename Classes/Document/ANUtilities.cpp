@@ -272,6 +272,11 @@ int ANUtilities::OldPosIndexFromKey(const QString& key)
 // ---------------------------------------------------------------------------
 // Double click
 
+void ANUtilities::setClock(std::function<double()> clock)
+{
+    mClock = clock ? std::move(clock) : steadySeconds;
+}
+
 bool ANUtilities::isDoubleClick()
 {
     const double now = mClock();

@@ -38,6 +38,8 @@ public:
     // Reads the lists and starts the double-click timer. The clock (seconds,
     // monotonic) is the steady clock unless one is given.
     explicit ANUtilities(std::function<double()> clock = {});
+    // Another clock for the double-click test (none: the steady clock).
+    void setClock(std::function<double()> clock);
     ~ANUtilities();
     ANUtilities(const ANUtilities&) = delete;
     ANUtilities& operator=(const ANUtilities&) = delete;

@@ -2,6 +2,7 @@
 // kind's defaults, inserted next to the selection.
 #include "Classes/Factory/GVObjectFactory.h"
 
+#include "Classes/Document/ANMenuTags.h"
 #include "Classes/Document/ANSpriteAnimation.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
@@ -64,12 +65,12 @@ Dict GVObjectFactory::MakeKindDict(int menuTag) const
 {
     using platform::localized;
     switch (menuTag) {
-    case 4002: // rectangle
+    case ANMenuTags::kTagNewRectangle: // rectangle
         return MakeItemDict(3, QStringLiteral("GVGLImage"), localized("Rectangle"), CommonChannelBlock(300, 200, 0),
                             Dict{{QStringLiteral("mSlices"), 16}});
-    case 4003: // cube
+    case ANMenuTags::kTagNewCube: // cube
         return MakeItemDict(4, QStringLiteral("GVGLCube"), localized("Cube"), CommonChannelBlock(300, 300, 300), {});
-    case 4004: // sphere
+    case ANMenuTags::kTagNewSphere: // sphere
         return MakeItemDict(2, QStringLiteral("GVGLSphere"), localized("Sphere"),
                             channels({{"kTimeParSphereStartHAngle", 90},
                                       {"kTimeParSphereHAngle", 360},
@@ -79,42 +80,42 @@ Dict GVObjectFactory::MakeKindDict(int menuTag) const
                                      CommonChannelBlock(300, 300, 300)),
                             Dict{{QStringLiteral("mShowInternalFaces"), false},
                                  {QStringLiteral("gMapOnArray"), mapOn({true, false, false, false, false, false})}});
-    case 4005: // cylinder; slices below 1 become 64
+    case ANMenuTags::kTagNewCylinder: // cylinder; slices below 1 become 64
         return MakeItemDict(5, QStringLiteral("GVGLCylinder"), localized("Cylinder"), CommonChannelBlock(100, 100, 200),
                             Dict{{QStringLiteral("mSlices"), -1},
                                  {QStringLiteral("gMapOnArray"), mapOn({true, true, true, true, false, true})}});
-    case 4006: // pie
+    case ANMenuTags::kTagNewPie: // pie
         return MakeItemDict(8, QStringLiteral("GVGLCake"), localized("Pie"),
                             channels({{"kTimeParPieStartAngle", 0}, {"kTimeParPieAngle", 270}},
                                      CommonChannelBlock(300, 300, 50)),
                             {});
-    case 4007: // tube
+    case ANMenuTags::kTagNewTube: // tube
         return MakeItemDict(6, QStringLiteral("GVGLTube"), localized("Tube"),
                             channels({{"kTimeParTubeInternalRadius", 120}}, CommonChannelBlock(300, 300, 300)), {});
-    case 4008: // cone
+    case ANMenuTags::kTagNewCone: // cone
         return MakeItemDict(9, QStringLiteral("GVGLCone"), localized("Cone"),
                             channels({{"kTimeParConeStartAngle", 90},
                                       {"kTimeParConeAngle", 360},
                                       {"kTimeParConeSmallRadius", 0}},
                                      CommonChannelBlock(300, 300, 300)),
                             Dict{{QStringLiteral("gMapOnArray"), mapOn({true, true, false, false, true, false})}});
-    case 4013: // torus
+    case ANMenuTags::kTagNewTorus: // torus
         return MakeItemDict(13, QStringLiteral("GVGLTorus"), localized("Torus"),
                             channels({{"kTimeParTorusStartAngle", 0},
                                       {"kTimeParTorusAngle", 360},
                                       {"kTimeParTorusInternalRadius", 30}},
                                      CommonChannelBlock(300, 300, 300)),
                             {});
-    case 4014: // disc
+    case ANMenuTags::kTagNewDisk: // disc
         return MakeItemDict(14, QStringLiteral("GVGLDisk"), localized("Circle"), CommonChannelBlock(300, 300, 0), {});
-    case 4018: // star; the slices are its points
+    case ANMenuTags::kTagNewStar: // star; the slices are its points
         return MakeItemDict(20, QStringLiteral("GVGLStar"), localized("Star"),
                             channels({{"kTimeParStarInternalRadius", 50},
                                       {"kTimeParStarEmboss", 100},
                                       {"kTimeParStarExtrusion", 0}},
                                      CommonChannelBlock(300, 300, 100)),
                             Dict{{QStringLiteral("mSlices"), 5}});
-    case 4026: // camera: no common block
+    case ANMenuTags::kTagNewCamera: // camera: no common block
         return MakeItemDict(18, QStringLiteral("GVGLCamera"), localized("Camera"),
                             channels({{"kTimeCamEyeX", 0},
                                       {"kTimeCamEyeY", 0},
@@ -126,10 +127,10 @@ Dict GVObjectFactory::MakeKindDict(int menuTag) const
                                       {"kTimeCamFade", 100},
                                       {"kTimeCamRoll", 0}}),
                             {});
-    case 4027: // counter
+    case ANMenuTags::kTagNew2DCounter: // counter
         return MakeItemDict(19, QStringLiteral("GVGL2DCounter"), localized("Counter"), CommonChannelBlock(300, 200, 0),
                             Dict{{QStringLiteral("textData"), CounterTextData()}});
-    case 4028: // light: a bulb, no common block
+    case ANMenuTags::kTagNewLight: // light: a bulb, no common block
         return MakeItemDict(21, QStringLiteral("GVGLLight"), localized("Light"),
                             channels({{"kTimeLigSouX", -1000},   {"kTimeLigSouY", 1000},    {"kTimeLigSouZ", 1000},
                                       {"kTimeLigTarX", 0},       {"kTimeLigTarY", 0},       {"kTimeLigTarZ", 0},
@@ -139,7 +140,7 @@ Dict GVObjectFactory::MakeKindDict(int menuTag) const
                                       {"kTimeLigColDifB", 100},  {"kTimeLigColDifA", 100},  {"kTimeLigColSpeR", 100},
                                       {"kTimeLigColSpeG", 100},  {"kTimeLigColSpeB", 100},  {"kTimeLigColSpeA", 100}}),
                             Dict{{QStringLiteral("kind"), 1}});
-    case 4029: // path
+    case ANMenuTags::kTagNewPath: // path
         return MakeItemDict(23, QStringLiteral("GVGLPath"), localized("Path"),
                             channels({{"kTimeGenPosX", 0},
                                       {"kTimeGenPosY", 0},
@@ -165,29 +166,29 @@ Dict GVObjectFactory::MakeScriptDict(int tag) const
               {QStringLiteral("gAppendHotKey"), false},
               {QStringLiteral("gQuit"), false}};
     switch (tag) {
-    case 4020: // wait for a click
+    case ANMenuTags::kTagNewActionGoToFrame: // wait for a click
         cast[QStringLiteral("gEvent")] = 2;
         cast[QStringLiteral("gAction")] = 6;
         cast[QStringLiteral("gExitIfClickOn")] = true;
         break;
-    case 4021: // loop the sprite
+    case ANMenuTags::kTagNewActionPlay: // loop the sprite
         cast[QStringLiteral("gEvent")] = 3;
         cast[QStringLiteral("gAction")] = 4;
         cast[QStringLiteral("gExitIfClickOn")] = false;
         cast[QStringLiteral("gExitAfterRepetitionsOn")] = false;
         cast[QStringLiteral("gExitAfterRepetitionsValue")] = 3;
         break;
-    case 4022: // jump to frame 0
+    case ANMenuTags::kTagNewActionStop: // jump to frame 0
         cast[QStringLiteral("gEvent")] = 2;
         cast[QStringLiteral("gAction")] = 3;
         cast[QStringLiteral("gLink")] = QStringLiteral("0");
         break;
-    case 4023: // open a web page on return
+    case ANMenuTags::kTagNewActionOpenDocument: // open a web page on return
         cast[QStringLiteral("gEvent")] = 0;
         cast[QStringLiteral("gAction")] = 0;
         cast[QStringLiteral("gLink")] = QStringLiteral("https://example.com/");
         break;
-    case 4024: // beep twice on a click
+    case ANMenuTags::kTagNewActionOpenLink: // beep twice on a click
         cast[QStringLiteral("gEvent")] = 1;
         cast[QStringLiteral("gAction")] = 2;
         cast[QStringLiteral("gLink")] = QStringLiteral("tell application \"Finder\"\r\tbeep 2\rend tell");
@@ -198,24 +199,24 @@ Dict GVObjectFactory::MakeScriptDict(int tag) const
     return MakeItemDict(15, QStringLiteral("GVGLScript"), platform::localized("Script"), Dict{}, cast);
 }
 
-GVTreeNode* GVObjectFactory::NewRectangle() { return AddToSelection(MakeKindDict(4002)); }
-GVTreeNode* GVObjectFactory::NewCube() { return AddToSelection(MakeKindDict(4003)); }
-GVTreeNode* GVObjectFactory::NewSphere() { return AddToSelection(MakeKindDict(4004)); }
-GVTreeNode* GVObjectFactory::NewCylinder() { return AddToSelection(MakeKindDict(4005)); }
-GVTreeNode* GVObjectFactory::NewCake() { return AddToSelection(MakeKindDict(4006)); }
-GVTreeNode* GVObjectFactory::NewTube() { return AddToSelection(MakeKindDict(4007)); }
-GVTreeNode* GVObjectFactory::NewCone() { return AddToSelection(MakeKindDict(4008)); }
-GVTreeNode* GVObjectFactory::NewTorus() { return AddToSelection(MakeKindDict(4013)); }
-GVTreeNode* GVObjectFactory::NewDisk() { return AddToSelection(MakeKindDict(4014)); }
-GVTreeNode* GVObjectFactory::NewStar() { return AddToSelection(MakeKindDict(4018)); }
-GVTreeNode* GVObjectFactory::NewCamera() { return AddToSelection(MakeKindDict(4026)); }
-GVTreeNode* GVObjectFactory::New2DCounter() { return AddToSelection(MakeKindDict(4027)); }
-GVTreeNode* GVObjectFactory::NewLight() { return AddToSelection(MakeKindDict(4028)); }
+GVTreeNode* GVObjectFactory::NewRectangle() { return AddToSelection(MakeKindDict(ANMenuTags::kTagNewRectangle)); }
+GVTreeNode* GVObjectFactory::NewCube() { return AddToSelection(MakeKindDict(ANMenuTags::kTagNewCube)); }
+GVTreeNode* GVObjectFactory::NewSphere() { return AddToSelection(MakeKindDict(ANMenuTags::kTagNewSphere)); }
+GVTreeNode* GVObjectFactory::NewCylinder() { return AddToSelection(MakeKindDict(ANMenuTags::kTagNewCylinder)); }
+GVTreeNode* GVObjectFactory::NewCake() { return AddToSelection(MakeKindDict(ANMenuTags::kTagNewPie)); }
+GVTreeNode* GVObjectFactory::NewTube() { return AddToSelection(MakeKindDict(ANMenuTags::kTagNewTube)); }
+GVTreeNode* GVObjectFactory::NewCone() { return AddToSelection(MakeKindDict(ANMenuTags::kTagNewCone)); }
+GVTreeNode* GVObjectFactory::NewTorus() { return AddToSelection(MakeKindDict(ANMenuTags::kTagNewTorus)); }
+GVTreeNode* GVObjectFactory::NewDisk() { return AddToSelection(MakeKindDict(ANMenuTags::kTagNewDisk)); }
+GVTreeNode* GVObjectFactory::NewStar() { return AddToSelection(MakeKindDict(ANMenuTags::kTagNewStar)); }
+GVTreeNode* GVObjectFactory::NewCamera() { return AddToSelection(MakeKindDict(ANMenuTags::kTagNewCamera)); }
+GVTreeNode* GVObjectFactory::New2DCounter() { return AddToSelection(MakeKindDict(ANMenuTags::kTagNew2DCounter)); }
+GVTreeNode* GVObjectFactory::NewLight() { return AddToSelection(MakeKindDict(ANMenuTags::kTagNewLight)); }
 GVTreeNode* GVObjectFactory::NewScript(int tag) { return AddToSelection(MakeScriptDict(tag)); }
 
 GVTreeNode* GVObjectFactory::NewPath()
 {
-    GVTreeNode* item = AddToSelection(MakeKindDict(4029));
+    GVTreeNode* item = AddToSelection(MakeKindDict(ANMenuTags::kTagNewPath));
     GVSprite* sprite = item ? item->mSpriteOfItem() : nullptr;
     if (sprite && sprite->mParams()) {
         // The object travels the whole path over the sprite's bar.

@@ -327,12 +327,12 @@ void GVGL3DS::CreateVBOForSurfaceIndex(int index)
     if (!context)
         return;
     QOpenGLFunctions* gl = context->functions();
-    vertexbuffers::Upload(gl, r.indexBuffer, GL_ELEMENT_ARRAY_BUFFER, s.pIndex.data(), s.pIndex.size() * 4);
-    vertexbuffers::Upload(gl, r.vertexBuffer, GL_ARRAY_BUFFER, s.vertex.data(), s.vertex.size() * 4);
-    vertexbuffers::Upload(gl, r.normalBuffer, GL_ARRAY_BUFFER, s.normal.data(), s.normal.size() * 4);
+    vertexbuffers::Upload(gl, r.indexBuffer, GL_ELEMENT_ARRAY_BUFFER, s.pIndex);
+    vertexbuffers::Upload(gl, r.vertexBuffer, GL_ARRAY_BUFFER, s.vertex);
+    vertexbuffers::Upload(gl, r.normalBuffer, GL_ARRAY_BUFFER, s.normal);
     if (!s.mapcoord.empty())
-        vertexbuffers::Upload(gl, r.texCoordBuffer, GL_ARRAY_BUFFER, s.mapcoord.data(), s.mapcoord.size() * 4);
-    vertexbuffers::Upload(gl, r.colorBuffer, GL_ARRAY_BUFFER, s.color.data(), s.color.size() * 4);
+        vertexbuffers::Upload(gl, r.texCoordBuffer, GL_ARRAY_BUFFER, s.mapcoord);
+    vertexbuffers::Upload(gl, r.colorBuffer, GL_ARRAY_BUFFER, s.color);
     gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
     gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }

@@ -171,17 +171,10 @@ void GVGLCylinder::CreateExternalFace()
     if (!context)
         return;
     QOpenGLFunctions* gl = context->functions();
-    std::vector<unsigned> indexes(mTotExtrudeIndex);
-    for (unsigned i = 0; i < mTotExtrudeIndex; ++i)
-        indexes[i] = i;
-    vertexbuffers::Upload(gl, m_extrudeIndexBuffer, GL_ELEMENT_ARRAY_BUFFER, indexes.data(),
-                          indexes.size() * sizeof(unsigned));
-    vertexbuffers::Upload(gl, m_extrudeVertexBuffer, GL_ARRAY_BUFFER, mExternalArrays.positions.data(),
-                          mExternalArrays.positions.size() * sizeof(float));
-    vertexbuffers::Upload(gl, m_extrudeNormalBuffer, GL_ARRAY_BUFFER, mExternalArrays.normals.data(),
-                          mExternalArrays.normals.size() * sizeof(float));
-    vertexbuffers::Upload(gl, m_extrudeTexCoordsBuffer, GL_ARRAY_BUFFER, mExternalArrays.texCoords.data(),
-                          mExternalArrays.texCoords.size() * sizeof(float));
+    vertexbuffers::UploadSequentialIndexes(gl, m_extrudeIndexBuffer, mTotExtrudeIndex);
+    vertexbuffers::Upload(gl, m_extrudeVertexBuffer, GL_ARRAY_BUFFER, mExternalArrays.positions);
+    vertexbuffers::Upload(gl, m_extrudeNormalBuffer, GL_ARRAY_BUFFER, mExternalArrays.normals);
+    vertexbuffers::Upload(gl, m_extrudeTexCoordsBuffer, GL_ARRAY_BUFFER, mExternalArrays.texCoords);
     gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
     gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }

@@ -189,21 +189,12 @@ void GVGLSphere::UploadBuffers()
     if (!context)
         return;
     QOpenGLFunctions* gl = context->functions();
-    std::vector<unsigned> indexes(m_mTotIndex);
-    for (unsigned i = 0; i < m_mTotIndex; ++i)
-        indexes[i] = i;
-    vertexbuffers::Upload(gl, m_indexBuffer, GL_ELEMENT_ARRAY_BUFFER, indexes.data(),
-                          indexes.size() * sizeof(unsigned));
-    vertexbuffers::Upload(gl, m_vertexBuffer, GL_ARRAY_BUFFER, mSurface.vertices.data(),
-                          mSurface.vertices.size() * sizeof(float));
-    vertexbuffers::Upload(gl, m_normalBuffer, GL_ARRAY_BUFFER, mSurface.normals.data(),
-                          mSurface.normals.size() * sizeof(float));
-    vertexbuffers::Upload(gl, m_textCoordsBuffer, GL_ARRAY_BUFFER, mSurface.texCoords.data(),
-                          mSurface.texCoords.size() * sizeof(float));
-    vertexbuffers::Upload(gl, m_normalBackBuffer, GL_ARRAY_BUFFER, mSurface.normalsBack.data(),
-                          mSurface.normalsBack.size() * sizeof(float));
-    vertexbuffers::Upload(gl, m_textCoordsBackBuffer, GL_ARRAY_BUFFER, mSurface.texCoordsBack.data(),
-                          mSurface.texCoordsBack.size() * sizeof(float));
+    vertexbuffers::UploadSequentialIndexes(gl, m_indexBuffer, m_mTotIndex);
+    vertexbuffers::Upload(gl, m_vertexBuffer, GL_ARRAY_BUFFER, mSurface.vertices);
+    vertexbuffers::Upload(gl, m_normalBuffer, GL_ARRAY_BUFFER, mSurface.normals);
+    vertexbuffers::Upload(gl, m_textCoordsBuffer, GL_ARRAY_BUFFER, mSurface.texCoords);
+    vertexbuffers::Upload(gl, m_normalBackBuffer, GL_ARRAY_BUFFER, mSurface.normalsBack);
+    vertexbuffers::Upload(gl, m_textCoordsBackBuffer, GL_ARRAY_BUFFER, mSurface.texCoordsBack);
     gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
     gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }

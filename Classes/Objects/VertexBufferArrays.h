@@ -22,6 +22,23 @@ inline void Upload(QOpenGLFunctions* gl, unsigned& name, unsigned target, const 
     gl->glBufferData(target, static_cast<GLsizeiptr>(bytes), data, GL_STATIC_DRAW);
 }
 
+// The same for a whole array.
+template <class T>
+inline void Upload(QOpenGLFunctions* gl, unsigned& name, unsigned target, const std::vector<T>& values)
+{
+    Upload(gl, name, target, values.data(), values.size() * sizeof(T));
+}
+
+// An element buffer of the indexes 0 .. count - 1 (geometry drawn in the
+// order it was emitted).
+inline void UploadSequentialIndexes(QOpenGLFunctions* gl, unsigned& name, unsigned count)
+{
+    std::vector<unsigned> indexes(count);
+    for (unsigned i = 0; i < count; ++i)
+        indexes[i] = i;
+    Upload(gl, name, GL_ELEMENT_ARRAY_BUFFER, indexes);
+}
+
 // The face's mapped units that are on and hold a texture, in mapping
 // order; slots past the face's list are skipped.
 inline std::vector<int> TexturedUnits(const GVFaceRecord& face)

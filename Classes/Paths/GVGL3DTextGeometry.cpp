@@ -261,11 +261,11 @@ bool GVGL3DText::UploadFace(int face)
         return true;
     }
     if (face != kBack)
-        vertexbuffers::Upload(gl, r.indexBuffer, GL_ELEMENT_ARRAY_BUFFER, r.indexes.data(), r.indexes.size() * 4);
-    vertexbuffers::Upload(gl, r.vertexBuffer, GL_ARRAY_BUFFER, r.vertices.data(), r.vertices.size() * 4);
-    vertexbuffers::Upload(gl, r.texCoordBuffer, GL_ARRAY_BUFFER, r.texCoords.data(), r.texCoords.size() * 4);
+        vertexbuffers::Upload(gl, r.indexBuffer, GL_ELEMENT_ARRAY_BUFFER, r.indexes);
+    vertexbuffers::Upload(gl, r.vertexBuffer, GL_ARRAY_BUFFER, r.vertices);
+    vertexbuffers::Upload(gl, r.texCoordBuffer, GL_ARRAY_BUFFER, r.texCoords);
     if (face == kWalls)
-        vertexbuffers::Upload(gl, r.normalBuffer, GL_ARRAY_BUFFER, r.normals.data(), r.normals.size() * 4);
+        vertexbuffers::Upload(gl, r.normalBuffer, GL_ARRAY_BUFFER, r.normals);
 
     // Client state is not recorded in a list: the arrays are read while
     // the list compiles, so they are set up around it.

@@ -162,12 +162,12 @@ void GVGLPathExtrude::UploadCaps()
         backTexCoords[i * 2] = 1.0f - mFrontTexCoords[i * 2];
         backTexCoords[i * 2 + 1] = mFrontTexCoords[i * 2 + 1];
     }
-    vertexbuffers::Upload(gl, m_frontIndexBuffer, GL_ELEMENT_ARRAY_BUFFER, mFrontIndices.data(), mFrontIndices.size() * 4);
-    vertexbuffers::Upload(gl, m_frontVertexBuffer, GL_ARRAY_BUFFER, mFrontVertices.data(), mFrontVertices.size() * 4);
-    vertexbuffers::Upload(gl, m_frontNormalBuffer, GL_ARRAY_BUFFER, frontNormals.data(), frontNormals.size() * 4);
-    vertexbuffers::Upload(gl, m_backNormalBuffer, GL_ARRAY_BUFFER, backNormals.data(), backNormals.size() * 4);
-    vertexbuffers::Upload(gl, m_frontTexCoordsBuffer, GL_ARRAY_BUFFER, mFrontTexCoords.data(), mFrontTexCoords.size() * 4);
-    vertexbuffers::Upload(gl, m_backTexCoordsBuffer, GL_ARRAY_BUFFER, backTexCoords.data(), backTexCoords.size() * 4);
+    vertexbuffers::Upload(gl, m_frontIndexBuffer, GL_ELEMENT_ARRAY_BUFFER, mFrontIndices);
+    vertexbuffers::Upload(gl, m_frontVertexBuffer, GL_ARRAY_BUFFER, mFrontVertices);
+    vertexbuffers::Upload(gl, m_frontNormalBuffer, GL_ARRAY_BUFFER, frontNormals);
+    vertexbuffers::Upload(gl, m_backNormalBuffer, GL_ARRAY_BUFFER, backNormals);
+    vertexbuffers::Upload(gl, m_frontTexCoordsBuffer, GL_ARRAY_BUFFER, mFrontTexCoords);
+    vertexbuffers::Upload(gl, m_backTexCoordsBuffer, GL_ARRAY_BUFFER, backTexCoords);
 
     if (mSurfacesList == 0)
         mSurfacesList = glGenLists(3);
@@ -220,10 +220,10 @@ void GVGLPathExtrude::UploadWalls()
     if (!context)
         return;
     QOpenGLFunctions* gl = context->functions();
-    vertexbuffers::Upload(gl, m_extrudeIndexBuffer, GL_ELEMENT_ARRAY_BUFFER, mExtrudeIndices.data(), mExtrudeIndices.size() * 4);
-    vertexbuffers::Upload(gl, m_extrudeVertexBuffer, GL_ARRAY_BUFFER, mExtrudeVertices.data(), mExtrudeVertices.size() * 4);
-    vertexbuffers::Upload(gl, m_extrudeNormalBuffer, GL_ARRAY_BUFFER, mExtrudeNormals.data(), mExtrudeNormals.size() * 4);
-    vertexbuffers::Upload(gl, m_extrudeTexCoordsBuffer, GL_ARRAY_BUFFER, mExtrudeTexCoords.data(), mExtrudeTexCoords.size() * 4);
+    vertexbuffers::Upload(gl, m_extrudeIndexBuffer, GL_ELEMENT_ARRAY_BUFFER, mExtrudeIndices);
+    vertexbuffers::Upload(gl, m_extrudeVertexBuffer, GL_ARRAY_BUFFER, mExtrudeVertices);
+    vertexbuffers::Upload(gl, m_extrudeNormalBuffer, GL_ARRAY_BUFFER, mExtrudeNormals);
+    vertexbuffers::Upload(gl, m_extrudeTexCoordsBuffer, GL_ARRAY_BUFFER, mExtrudeTexCoords);
 
     if (mSurfacesList == 0)
         mSurfacesList = glGenLists(3);

@@ -2,6 +2,7 @@
 
 #include "Classes/Shell/ANCurtainButton.h"
 #include "Classes/Shell/ANTransparentCurtainWindow.h"
+#include "Classes/Document/ANMenuTags.h"
 #include "Platform/Localization.h"
 
 #include <QApplication>
@@ -22,10 +23,20 @@ ANTransparentCurtain::ANTransparentCurtain(QObject* parent) : QObject(parent)
 {
     gTransparentCurtainButtonRect = QRect();
     // The object tags are those of the application's new-object commands.
-    m_o2DView = MakePane(platform::localized("2D Objects"), {4001, 4027, 4002, 4014, 4029, 4011}, 3);
+    using T = ANMenuTags;
+    m_o2DView = MakePane(platform::localized("2D Objects"),
+                         {T::kTagNew2DText, T::kTagNew2DCounter, T::kTagNewRectangle, T::kTagNewDisk,
+                          T::kTagNewPath, T::kTagNewGroup},
+                         3);
     m_o3DView = MakePane(platform::localized("3D Objects"),
-                         {4003, 4004, 4005, 4008, 4007, 4006, 4013, 4018, 4015, 4025, 4026, 4028}, 4);
-    m_oImportView = MakePane(platform::localized("Import"), {4012, 4016, 4017, 4030, 4031, 4032}, 3);
+                         {T::kTagNewCube, T::kTagNewSphere, T::kTagNewCylinder, T::kTagNewCone, T::kTagNewTube,
+                          T::kTagNewPie, T::kTagNewTorus, T::kTagNewStar, T::kTagNew3DText, T::kTagNewLettering,
+                          T::kTagNewCamera, T::kTagNewLight},
+                         4);
+    m_oImportView = MakePane(platform::localized("Import"),
+                             {T::kTagImportSprite, T::kTagImportSVGExtrude, T::kTagImportSVGRevolve,
+                              T::kTagImportOBJ, T::kTagImport3DS, T::kTagImportAudio},
+                             3);
     m_o2DView->setObjectName(QStringLiteral("o2DView"));
     m_o3DView->setObjectName(QStringLiteral("o3DView"));
     m_oImportView->setObjectName(QStringLiteral("oImportView"));

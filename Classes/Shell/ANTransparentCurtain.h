@@ -6,6 +6,8 @@
 // background closes it. At most one palette is open at a time.
 #pragma once
 
+#include "Classes/Document/ANMenuTags.h"
+
 #include <QObject>
 #include <QPixmap>
 #include <QPointF>
@@ -29,7 +31,11 @@ class ANTransparentCurtain : public QObject {
     Q_OBJECT
 public:
     // Toolbar tags that choose a pane; any other tag shows the 2D pane.
-    enum { kPane2D = 4001, kPane3D = 4003, kPaneImport = 4012 };
+    enum {
+        kPane2D = ANMenuTags::kTagNew2DText,
+        kPane3D = ANMenuTags::kTagNewCube,
+        kPaneImport = ANMenuTags::kTagImportSprite
+    };
     // Palette buttons with this tag are labels: inert under the mouse.
     enum { kInertTag = -10 };
 

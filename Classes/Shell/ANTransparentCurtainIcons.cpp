@@ -54,7 +54,7 @@ void drawGlyph(QPainter& p, int tag, const QRectF& b, const QColor& fg, const QC
     const double w = b.width();
     const double h = b.height();
     switch (tag) {
-    case 4001: { // 2D text
+    case ANMenuTags::kTagNew2DText: { // 2D text
         QFont f = p.font();
         f.setPixelSize(int(h * 0.75));
         f.setFamily(QStringLiteral("Serif"));
@@ -64,7 +64,7 @@ void drawGlyph(QPainter& p, int tag, const QRectF& b, const QColor& fg, const QC
         p.restore();
         break;
     }
-    case 4027: { // 2D counter
+    case ANMenuTags::kTagNew2DCounter: { // 2D counter
         QFont f = p.font();
         f.setPixelSize(int(h * 0.42));
         f.setBold(true);
@@ -75,15 +75,15 @@ void drawGlyph(QPainter& p, int tag, const QRectF& b, const QColor& fg, const QC
         p.restore();
         break;
     }
-    case 4002: // rectangle
+    case ANMenuTags::kTagNewRectangle: // rectangle
         p.setBrush(fill);
         p.drawRect(b.adjusted(w * 0.1, h * 0.22, -w * 0.1, -h * 0.22));
         break;
-    case 4014: // disk
+    case ANMenuTags::kTagNewDisk: // disk
         p.setBrush(fill);
         p.drawEllipse(c, w * 0.38, h * 0.38);
         break;
-    case 4029: { // path
+    case ANMenuTags::kTagNewPath: { // path
         QPainterPath path(at(b, 0.08, 0.8));
         path.cubicTo(at(b, 0.3, -0.1), at(b, 0.6, 1.2), at(b, 0.92, 0.2));
         p.drawPath(path);
@@ -92,7 +92,7 @@ void drawGlyph(QPainter& p, int tag, const QRectF& b, const QColor& fg, const QC
             p.drawRect(QRectF(pt - QPointF(2.5, 2.5), QSizeF(5, 5)));
         break;
     }
-    case 4011: { // group: a folder
+    case ANMenuTags::kTagNewGroup: { // group: a folder
         QPainterPath folder;
         folder.moveTo(at(b, 0.08, 0.25));
         folder.lineTo(at(b, 0.38, 0.25));
@@ -105,7 +105,7 @@ void drawGlyph(QPainter& p, int tag, const QRectF& b, const QColor& fg, const QC
         p.drawPath(folder);
         break;
     }
-    case 4003: { // cube
+    case ANMenuTags::kTagNewCube: { // cube
         const double s = w * 0.28;
         const QPointF top(c.x(), c.y() - s * 1.1);
         const QPointF l(c.x() - s, c.y() - s * 0.55), r(c.x() + s, c.y() - s * 0.55);
@@ -117,7 +117,7 @@ void drawGlyph(QPainter& p, int tag, const QRectF& b, const QColor& fg, const QC
         p.drawPolygon(QPolygonF({m, r, rb, mb}));
         break;
     }
-    case 4004: { // sphere, shaded
+    case ANMenuTags::kTagNewSphere: { // sphere, shaded
         QRadialGradient g(c - QPointF(w * 0.12, h * 0.12), w * 0.45);
         g.setColorAt(0, fg);
         g.setColorAt(1, fill);
@@ -125,8 +125,8 @@ void drawGlyph(QPainter& p, int tag, const QRectF& b, const QColor& fg, const QC
         p.drawEllipse(c, w * 0.38, h * 0.38);
         break;
     }
-    case 4005:   // cylinder
-    case 4007: { // tube
+    case ANMenuTags::kTagNewCylinder:   // cylinder
+    case ANMenuTags::kTagNewTube: { // tube
         const QRectF topE(b.left() + w * 0.2, b.top() + h * 0.1, w * 0.6, h * 0.22);
         const QRectF botE = topE.translated(0, h * 0.58);
         p.setBrush(fill);
@@ -137,11 +137,11 @@ void drawGlyph(QPainter& p, int tag, const QRectF& b, const QColor& fg, const QC
         body.lineTo(topE.right(), topE.center().y());
         p.drawPath(body);
         p.drawEllipse(topE);
-        if (tag == 4007)
+        if (tag == ANMenuTags::kTagNewTube)
             p.drawEllipse(topE.adjusted(w * 0.14, h * 0.05, -w * 0.14, -h * 0.05));
         break;
     }
-    case 4008: { // cone
+    case ANMenuTags::kTagNewCone: { // cone
         const QRectF base(b.left() + w * 0.18, b.top() + h * 0.68, w * 0.64, h * 0.2);
         p.setBrush(fill);
         QPainterPath cone;
@@ -152,11 +152,11 @@ void drawGlyph(QPainter& p, int tag, const QRectF& b, const QColor& fg, const QC
         p.drawPath(cone);
         break;
     }
-    case 4006: // pie
+    case ANMenuTags::kTagNewPie: // pie
         p.setBrush(fill);
         p.drawPie(b.adjusted(w * 0.12, h * 0.12, -w * 0.12, -h * 0.12), 60 * 16, 300 * 16);
         break;
-    case 4013: { // torus
+    case ANMenuTags::kTagNewTorus: { // torus
         QPainterPath ring;
         ring.addEllipse(c, w * 0.4, h * 0.26);
         ring.addEllipse(c, w * 0.17, h * 0.09);
@@ -165,7 +165,7 @@ void drawGlyph(QPainter& p, int tag, const QRectF& b, const QColor& fg, const QC
         p.drawPath(ring);
         break;
     }
-    case 4018: { // star
+    case ANMenuTags::kTagNewStar: { // star
         QPolygonF star;
         for (int i = 0; i < 10; ++i) {
             const double a = -M_PI / 2 + i * M_PI / 5;
@@ -176,12 +176,12 @@ void drawGlyph(QPainter& p, int tag, const QRectF& b, const QColor& fg, const QC
         p.drawPolygon(star);
         break;
     }
-    case 4015:   // 3D text
-    case 4025: { // lettering
+    case ANMenuTags::kTagNew3DText:   // 3D text
+    case ANMenuTags::kTagNewLettering: { // lettering
         QFont f = p.font();
-        f.setPixelSize(int(h * (tag == 4015 ? 0.5 : 0.6)));
+        f.setPixelSize(int(h * (tag == ANMenuTags::kTagNew3DText ? 0.5 : 0.6)));
         f.setBold(true);
-        const QString text = tag == 4015 ? QStringLiteral("3D") : QStringLiteral("Aa");
+        const QString text = tag == ANMenuTags::kTagNew3DText ? QStringLiteral("3D") : QStringLiteral("Aa");
         QPainterPath glyphs;
         glyphs.addText(0, 0, f, text);
         const QRectF gb = glyphs.boundingRect();
@@ -191,12 +191,12 @@ void drawGlyph(QPainter& p, int tag, const QRectF& b, const QColor& fg, const QC
         p.setBrush(fill);
         p.drawPath(glyphs.translated(2.5, 2.5));
         p.setPen(QPen(fg, 1.0));
-        p.setBrush(tag == 4015 ? QBrush(fg) : QBrush(Qt::NoBrush));
+        p.setBrush(tag == ANMenuTags::kTagNew3DText ? QBrush(fg) : QBrush(Qt::NoBrush));
         p.drawPath(glyphs);
         p.restore();
         break;
     }
-    case 4026: { // camera
+    case ANMenuTags::kTagNewCamera: { // camera
         p.setBrush(fill);
         p.drawRoundedRect(QRectF(at(b, 0.1, 0.32), at(b, 0.68, 0.78)), 3, 3);
         p.drawPolygon(QPolygonF({at(b, 0.68, 0.48), at(b, 0.92, 0.34), at(b, 0.92, 0.76), at(b, 0.68, 0.62)}));
@@ -204,7 +204,7 @@ void drawGlyph(QPainter& p, int tag, const QRectF& b, const QColor& fg, const QC
         p.drawEllipse(at(b, 0.5, 0.2), w * 0.1, w * 0.1);
         break;
     }
-    case 4028: { // light
+    case ANMenuTags::kTagNewLight: { // light
         p.setBrush(fill);
         p.drawEllipse(at(b, 0.5, 0.4), w * 0.22, w * 0.22);
         p.drawRect(QRectF(at(b, 0.4, 0.62), at(b, 0.6, 0.78)));
@@ -217,23 +217,23 @@ void drawGlyph(QPainter& p, int tag, const QRectF& b, const QColor& fg, const QC
         }
         break;
     }
-    case 4012:
+    case ANMenuTags::kTagImportSprite:
         drawFile(p, b, QStringLiteral("ANM"), fg);
         break;
-    case 4016:
+    case ANMenuTags::kTagImportSVGExtrude:
         drawFile(p, b, QStringLiteral("SVG"), fg);
         break;
-    case 4017:
+    case ANMenuTags::kTagImportSVGRevolve:
         drawFile(p, b, QStringLiteral("SVG"), fg);
         p.drawArc(QRectF(at(b, 0.3, 0.76), at(b, 0.7, 0.92)), 0, 300 * 16);
         break;
-    case 4030:
+    case ANMenuTags::kTagImportOBJ:
         drawFile(p, b, QStringLiteral("OBJ"), fg);
         break;
-    case 4031:
+    case ANMenuTags::kTagImport3DS:
         drawFile(p, b, QStringLiteral("3DS"), fg);
         break;
-    case 4032: { // audio: a note
+    case ANMenuTags::kTagImportAudio: { // audio: a note
         p.setBrush(fg);
         p.drawEllipse(at(b, 0.32, 0.76), w * 0.11, h * 0.08);
         p.drawEllipse(at(b, 0.72, 0.66), w * 0.11, h * 0.08);
@@ -256,30 +256,30 @@ QString ANTransparentCurtain::ObjectTitle(int tag)
 {
     using platform::localized;
     switch (tag) {
-    case 4001: return localized("2D Text");
-    case 4002: return localized("Rectangle");
-    case 4003: return localized("Cube");
-    case 4004: return localized("Sphere");
-    case 4005: return localized("Cylinder");
-    case 4006: return localized("Pie");
-    case 4007: return localized("Tube");
-    case 4008: return localized("Cone");
-    case 4011: return localized("Group");
-    case 4012: return localized("Sprite File");
-    case 4013: return localized("Torus");
-    case 4014: return localized("Disk");
-    case 4015: return localized("3D Text");
-    case 4016: return localized("SVG Extrude");
-    case 4017: return localized("SVG Revolve");
-    case 4018: return localized("Star");
-    case 4025: return localized("Lettering");
-    case 4026: return localized("Camera");
-    case 4027: return localized("Counter");
-    case 4028: return localized("Light");
-    case 4029: return localized("Path");
-    case 4030: return localized("OBJ File");
-    case 4031: return localized("3DS File");
-    case 4032: return localized("Audio File");
+    case ANMenuTags::kTagNew2DText: return localized("2D Text");
+    case ANMenuTags::kTagNewRectangle: return localized("Rectangle");
+    case ANMenuTags::kTagNewCube: return localized("Cube");
+    case ANMenuTags::kTagNewSphere: return localized("Sphere");
+    case ANMenuTags::kTagNewCylinder: return localized("Cylinder");
+    case ANMenuTags::kTagNewPie: return localized("Pie");
+    case ANMenuTags::kTagNewTube: return localized("Tube");
+    case ANMenuTags::kTagNewCone: return localized("Cone");
+    case ANMenuTags::kTagNewGroup: return localized("Group");
+    case ANMenuTags::kTagImportSprite: return localized("Sprite File");
+    case ANMenuTags::kTagNewTorus: return localized("Torus");
+    case ANMenuTags::kTagNewDisk: return localized("Disk");
+    case ANMenuTags::kTagNew3DText: return localized("3D Text");
+    case ANMenuTags::kTagImportSVGExtrude: return localized("SVG Extrude");
+    case ANMenuTags::kTagImportSVGRevolve: return localized("SVG Revolve");
+    case ANMenuTags::kTagNewStar: return localized("Star");
+    case ANMenuTags::kTagNewLettering: return localized("Lettering");
+    case ANMenuTags::kTagNewCamera: return localized("Camera");
+    case ANMenuTags::kTagNew2DCounter: return localized("Counter");
+    case ANMenuTags::kTagNewLight: return localized("Light");
+    case ANMenuTags::kTagNewPath: return localized("Path");
+    case ANMenuTags::kTagImportOBJ: return localized("OBJ File");
+    case ANMenuTags::kTagImport3DS: return localized("3DS File");
+    case ANMenuTags::kTagImportAudio: return localized("Audio File");
     default: return QString();
     }
 }
@@ -332,7 +332,9 @@ QPixmap ANTransparentCurtain::ToolbarIcon(int tag)
     p.setRenderHint(QPainter::Antialiasing);
     const QColor fg(60, 64, 72);
     const QColor fill(180, 190, 205);
-    const int glyph = tag == kPane3D ? 4003 : tag == kPaneImport ? 4012 : 4002;
+    const int glyph = tag == kPane3D       ? ANMenuTags::kTagNewCube
+                      : tag == kPaneImport ? ANMenuTags::kTagImportSprite
+                                           : ANMenuTags::kTagNewRectangle;
     drawGlyph(p, glyph, QRectF(2, 2, 26, 26), fg, fill);
     // A small arrow tells the button drops a palette down.
     p.setPen(Qt::NoPen);

@@ -128,8 +128,8 @@ void GVMain::createMenus()
     quit->setMenuRole(QAction::QuitRole);
 
     QMenu* file = topMenu(L("File"), kMenuFile);
-    addMenuItem(file, L("New"), 2001, QStringLiteral("Ctrl+N"), [this] { FileNew(); });
-    addMenuItem(file, L("Open..."), 2002, QStringLiteral("Ctrl+O"), [this] { FileOpen(); });
+    addMenuItem(file, L("New"), kTagNew, QStringLiteral("Ctrl+N"), [this] { FileNew(); });
+    addMenuItem(file, L("Open..."), kTagOpen, QStringLiteral("Ctrl+O"), [this] { FileOpen(); });
     if (!player) {
         mOpenRecentMenu = file->addMenu(L("Open Recent"));
         mOpenRecentMenu->setObjectName(QStringLiteral("openRecentMenu"));
@@ -141,12 +141,12 @@ void GVMain::createMenus()
         UpdateRecentDocumentsMenu();
     }
     // The same import as the Objects menu's.
-    addMenuItem(file, L("Import Sprite File..."), 2003, QString(), [this] { NewObjectOfTag(4012); });
-    addMenuItem(file, L("Make Player..."), 2004, QString(), [this] { MakePlayer(); });
+    addMenuItem(file, L("Import Sprite File..."), kTagImportSpriteFile, QString(), [this] { NewObjectOfTag(kTagImportSprite); });
+    addMenuItem(file, L("Make Player..."), kTagMakePlayer, QString(), [this] { MakePlayer(); });
     file->addSeparator();
-    addMenuItem(file, L("Close"), 2005, QStringLiteral("Ctrl+W"), [this] { FileClose(); });
-    addMenuItem(file, L("Save"), 2006, QStringLiteral("Ctrl+S"), [this] { SaveFile(); });
-    addMenuItem(file, L("Save As..."), 2007, QStringLiteral("Ctrl+Shift+S"), [this] { SaveFileAs(); });
+    addMenuItem(file, L("Close"), kTagClose, QStringLiteral("Ctrl+W"), [this] { FileClose(); });
+    addMenuItem(file, L("Save"), kTagSave, QStringLiteral("Ctrl+S"), [this] { SaveFile(); });
+    addMenuItem(file, L("Save As..."), kTagSaveAs, QStringLiteral("Ctrl+Shift+S"), [this] { SaveFileAs(); });
     addMenuItem(file, L("Save for Web..."), 2008, QString(), none);
     file->addSeparator();
     addMenuItem(file, L("Export Movie..."), 2009, QStringLiteral("Ctrl+E"), [this] { ExportMovie(); });
@@ -188,14 +188,20 @@ void GVMain::createMenus()
 
     QMenu* objects = topMenu(L("Objects"), kMenuObjects);
     const std::pair<int, const char*> objectItems[] = {
-        {4001, "2D Text"}, {4025, "Lettering"}, {4027, "2D Counter"}, {4015, "3D Text..."}, {0, nullptr},
-        {4002, "Rectangle"}, {4014, "Disk"}, {4003, "Cube"}, {4004, "Sphere"}, {4005, "Cylinder"},
-        {4007, "Tube"}, {4008, "Cone"}, {4006, "Pie"}, {4013, "Torus"}, {4018, "Star"}, {0, nullptr},
-        {4029, "Path"}, {4026, "Camera"}, {4028, "Light"}, {4011, "Group"}, {0, nullptr},
-        {4020, "Action: Go To Frame"}, {4021, "Action: Play"}, {4022, "Action: Stop"},
-        {4023, "Action: Open Document"}, {4024, "Action: Open Link"}, {0, nullptr},
-        {4012, "Import Sprite File..."}, {4016, "Import SVG Extrude..."}, {4017, "Import SVG Revolve..."},
-        {4030, "Import OBJ File..."}, {4031, "Import 3DS File..."}, {4032, "Import Audio File..."},
+        {kTagNew2DText, "2D Text"}, {kTagNewLettering, "Lettering"}, {kTagNew2DCounter, "2D Counter"},
+        {kTagNew3DText, "3D Text..."}, {0, nullptr},
+        {kTagNewRectangle, "Rectangle"}, {kTagNewDisk, "Disk"}, {kTagNewCube, "Cube"},
+        {kTagNewSphere, "Sphere"}, {kTagNewCylinder, "Cylinder"}, {kTagNewTube, "Tube"},
+        {kTagNewCone, "Cone"}, {kTagNewPie, "Pie"}, {kTagNewTorus, "Torus"}, {kTagNewStar, "Star"},
+        {0, nullptr},
+        {kTagNewPath, "Path"}, {kTagNewCamera, "Camera"}, {kTagNewLight, "Light"}, {kTagNewGroup, "Group"},
+        {0, nullptr},
+        {kTagNewActionGoToFrame, "Action: Go To Frame"}, {kTagNewActionPlay, "Action: Play"},
+        {kTagNewActionStop, "Action: Stop"}, {kTagNewActionOpenDocument, "Action: Open Document"},
+        {kTagNewActionOpenLink, "Action: Open Link"}, {0, nullptr},
+        {kTagImportSprite, "Import Sprite File..."}, {kTagImportSVGExtrude, "Import SVG Extrude..."},
+        {kTagImportSVGRevolve, "Import SVG Revolve..."}, {kTagImportOBJ, "Import OBJ File..."},
+        {kTagImport3DS, "Import 3DS File..."}, {kTagImportAudio, "Import Audio File..."},
     };
     for (const auto& [tag, title] : objectItems) {
         if (!title)
@@ -322,7 +328,7 @@ void GVMain::createSpriteMenu(QMenuBar* bar, QAction* before)
                 (m_oSpritesObj->*command)(nullptr);
         };
     };
-    timelineItem(addMenuItem(sprite, L("Edit Sprite"), 5001, QString(), run(&GVSprites::EditBehaviour)));
+    timelineItem(addMenuItem(sprite, L("Edit Sprite"), kTagEditSprite, QString(), run(&GVSprites::EditBehaviour)));
     sprite->addSeparator();
     timelineItem(addMenuItem(sprite, L("Duplicate"), 5002, QStringLiteral("Ctrl+D"), run(&GVSprites::DuplicateSprite)));
     timelineItem(addMenuItem(sprite, L("Duplicate Multiple..."), 5003, QString(),
@@ -332,10 +338,10 @@ void GVMain::createSpriteMenu(QMenuBar* bar, QAction* before)
                              run(&GVSprites::ChooseToggleSpriteLock)));
     timelineItem(addMenuItem(sprite, L("Select All Brothers"), 3008, QString(),
                              run(&GVSprites::ChooseSelectAllBrothers)));
-    timelineItem(addMenuItem(sprite, L("Show Selected Sprite Only"), 5005, QString(),
+    timelineItem(addMenuItem(sprite, L("Show Selected Sprite Only"), kTagShowSelectedSpriteOnly, QString(),
                              run(&GVSprites::ChooseShowSelectedSpriteOnly)))
         ->setCheckable(true);
-    timelineItem(addMenuItem(sprite, L("Surfaces to New Sprite"), 5007, QString(),
+    timelineItem(addMenuItem(sprite, L("Surfaces to New Sprite"), kTagSurfacesToNewSprite, QString(),
                              run(&GVSprites::ChooseSurfaceToSprite)));
     sprite->addSeparator();
     // 5008 mirrors the keys within their own span, 5009 within the sprite.
@@ -512,7 +518,7 @@ bool GVMain::validateMenuItem(QAction* item)
         const QMimeData* data = QApplication::clipboard() ? QApplication::clipboard()->mimeData() : nullptr;
         return answer(data && data->hasFormat(ANPasteboardTypes::GVSpritePboardType) && noExport);
     }
-    case 4009: case 4010: case 4019:
+    case 4009: case 4010: case kTagNew3DTextMorphing:
         return answer(true);
     case kTagPlay:
         item->setText(playing ? L("Stop                         space") : L("Play                         space"));
@@ -559,7 +565,7 @@ bool GVMain::validateMenuItem(QAction* item)
     default:
         break;
     }
-    if ((tag >= 4001 && tag <= 4032))
+    if ((tag >= kTagNew2DText && tag <= kTagImportAudio))
         return answer(doc && noExport);
     if (tag >= 9001 && tag <= 9009) {
         item->setChecked(working && working->mCurrCamIdx() == tag - 9001);
@@ -966,7 +972,7 @@ void GVMain::createToolbarSourceView()
         0);
     add(new QWidget, -1);
     if (m_oTransparentCurtainObj) {
-        const std::pair<int, const char*> palettes[] = {{4001, "2D Objects"}, {4003, "3D Objects"}, {4012, "Import"}};
+        const std::pair<int, const char*> palettes[] = {{kTagNew2DText, "2D Objects"}, {kTagNewCube, "3D Objects"}, {kTagImportSprite, "Import"}};
         for (const auto& [tag, title] : palettes) {
             auto* button = new ANToolbarButton(m_oTransparentCurtainObj, tag);
             button->setText(L(title));

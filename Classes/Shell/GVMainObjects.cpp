@@ -17,7 +17,6 @@
 namespace {
 constexpr int kToolArrow = 0;
 constexpr int kToolPen = 3;
-constexpr int kTagNewPath = 4029;
 } // namespace
 
 GVObjectFactory* GVMain::mObjectFactory() const
@@ -38,31 +37,35 @@ void GVMain::NewObjectOfTag(int tag)
     GVObjectFactory* factory = mObjectFactory();
     GVTreeNode* item = nullptr;
     switch (tag) {
-    case 4001: item = m_mDocObj->New2DText(); break;
-    case 4002: item = m_mDocObj->NewRectangle(); break;
-    case 4003: item = m_mDocObj->NewCube(); break;
-    case 4004: item = m_mDocObj->NewSphere(); break;
-    case 4005: item = m_mDocObj->NewCylinder(); break;
-    case 4006: item = m_mDocObj->NewCake(); break;
-    case 4007: item = m_mDocObj->NewTube(); break;
-    case 4008: item = m_mDocObj->NewCone(); break;
-    case 4011: item = m_mDocObj->NewGroup(); break;
-    case 4013: item = m_mDocObj->NewTorus(); break;
-    case 4014: item = m_mDocObj->NewDisk(); break;
-    case 4015: item = New3DText(nullptr); break;
-    case 4016: item = factory ? factory->AskImportSVGExtrudeFile() : nullptr; break;
-    case 4017: item = factory ? factory->AskImportSVGRevolveFile() : nullptr; break;
-    case 4018: item = m_mDocObj->NewStar(); break;
-    case 4019: New3DTextMorphing(this); break;
-    case 4020: case 4021: case 4022: case 4023: case 4024: item = m_mDocObj->NewScript(tag); break;
-    case 4025: item = m_mDocObj->NewLettering(); break;
-    case 4026: item = m_mDocObj->NewCamera(); break;
-    case 4027: item = m_mDocObj->New2DCounter(); break;
-    case 4028: item = m_mDocObj->NewLight(); break;
-    case 4012: item = m_mDocObj->AskImportSpriteFile(); break;
-    case 4030: item = m_mDocObj->AskImportOBJFile(); break;
-    case 4031: item = m_mDocObj->AskImport3DSFile(); break;
-    case 4032: item = m_mDocObj->AskImportAudioFile(); break;
+    case kTagNew2DText: item = m_mDocObj->New2DText(); break;
+    case kTagNewRectangle: item = m_mDocObj->NewRectangle(); break;
+    case kTagNewCube: item = m_mDocObj->NewCube(); break;
+    case kTagNewSphere: item = m_mDocObj->NewSphere(); break;
+    case kTagNewCylinder: item = m_mDocObj->NewCylinder(); break;
+    case kTagNewPie: item = m_mDocObj->NewCake(); break;
+    case kTagNewTube: item = m_mDocObj->NewTube(); break;
+    case kTagNewCone: item = m_mDocObj->NewCone(); break;
+    case kTagNewGroup: item = m_mDocObj->NewGroup(); break;
+    case kTagNewTorus: item = m_mDocObj->NewTorus(); break;
+    case kTagNewDisk: item = m_mDocObj->NewDisk(); break;
+    case kTagNew3DText: item = New3DText(nullptr); break;
+    case kTagImportSVGExtrude: item = factory ? factory->AskImportSVGExtrudeFile() : nullptr; break;
+    case kTagImportSVGRevolve: item = factory ? factory->AskImportSVGRevolveFile() : nullptr; break;
+    case kTagNewStar: item = m_mDocObj->NewStar(); break;
+    case kTagNew3DTextMorphing: New3DTextMorphing(this); break;
+    case kTagNewActionGoToFrame:
+    case kTagNewActionPlay:
+    case kTagNewActionStop:
+    case kTagNewActionOpenDocument:
+    case kTagNewActionOpenLink: item = m_mDocObj->NewScript(tag); break;
+    case kTagNewLettering: item = m_mDocObj->NewLettering(); break;
+    case kTagNewCamera: item = m_mDocObj->NewCamera(); break;
+    case kTagNew2DCounter: item = m_mDocObj->New2DCounter(); break;
+    case kTagNewLight: item = m_mDocObj->NewLight(); break;
+    case kTagImportSprite: item = m_mDocObj->AskImportSpriteFile(); break;
+    case kTagImportOBJ: item = m_mDocObj->AskImportOBJFile(); break;
+    case kTagImport3DS: item = m_mDocObj->AskImport3DSFile(); break;
+    case kTagImportAudio: item = m_mDocObj->AskImportAudioFile(); break;
     case kTagNewPath: item = m_mDocObj->NewPath(); break;
     default: break; // the importers and the text windows join later
     }

@@ -3,6 +3,7 @@
 // new sprite (copy, or move in one undo step), refuses bad index sets,
 // and the timeline's surface command does the same from the inspector's
 // selected surface rows.
+#include "Classes/Document/ANMenuTags.h"
 #include "Classes/Document/ExportGlobals.h"
 #include "Classes/Objects/GVGL3DS.h"
 #include "Platform/Archive.h"
@@ -182,12 +183,12 @@ TEST_F(SurfaceSplitTest, BadIndexSetsAndOtherSpritesChangeNothing)
 TEST_F(SurfaceSplitTest, TheTimelineCommandSplitsTheSelectedSurfaceRows)
 {
     // Enabled only for a current 3DS sprite with selected rows.
-    EXPECT_FALSE(mSprites->ValidateMenuTag(5007));
+    EXPECT_FALSE(mSprites->ValidateMenuTag(ANMenuTags::kTagSurfacesToNewSprite));
     mRows.rows = {1, 6};
-    EXPECT_TRUE(mSprites->ValidateMenuTag(5007));
+    EXPECT_TRUE(mSprites->ValidateMenuTag(ANMenuTags::kTagSurfacesToNewSprite));
     {
         ScopedExportRunning exporting;
-        EXPECT_FALSE(mSprites->ValidateMenuTag(5007));
+        EXPECT_FALSE(mSprites->ValidateMenuTag(ANMenuTags::kTagSurfacesToNewSprite));
     }
 
     const Dict before = tree();
@@ -205,7 +206,7 @@ TEST_F(SurfaceSplitTest, TheTimelineCommandSplitsTheSelectedSurfaceRows)
     // Not for another kind of sprite, whatever rows are selected.
     GVTreeNode* cube = step([&] { return mDoc->NewCube(); });
     mSprites->SelectSprite(cube->mSpriteOfItem(), false);
-    EXPECT_FALSE(mSprites->ValidateMenuTag(5007));
+    EXPECT_FALSE(mSprites->ValidateMenuTag(ANMenuTags::kTagSurfacesToNewSprite));
     const Dict withCube = tree();
     step([&] { mSprites->ChooseSurfaceToSprite(); return 0; });
     EXPECT_EQ(tree(), withCube);

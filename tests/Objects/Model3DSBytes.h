@@ -106,10 +106,11 @@ inline QByteArray Material3DSChunk(const std::string& name, const QByteArray& mo
 }
 
 // A rotation track: keys at the frames given, `declared` overrides their count.
-inline QByteArray RotationTrack3DS(const std::vector<int32_t>& frames, int64_t declared = -1)
+// flags 1 marks a track that repeats past its last key.
+inline QByteArray RotationTrack3DS(const std::vector<int32_t>& frames, int64_t declared = -1, uint16_t flags = 0)
 {
     QByteArray b;
-    Put16(b, 0);
+    Put16(b, flags);
     Put32(b, 0);
     Put32(b, 0);
     Put32(b, static_cast<uint32_t>(declared < 0 ? static_cast<int64_t>(frames.size()) : declared));

@@ -166,6 +166,12 @@ TEST_F(Model3DSCheck, GoodModelsImportWholeAndReadTheSameBytesAgain)
         {"keys and a material list", Model3DS(Quad3DSMesh("quad", MaterialFaces3DS("RED", {0, 1})) + Material3DSChunk("RED"),
                                               ObjectNode3DS(0, 0xFFFF, "quad", RotationTrack3DS({0, 5, 5, 2}))),
          1, 2},
+        // A repeating track whose keys span no time: lib3ds, evaluating the
+        // first frame, wraps it by a span of 0 and reads a key that is not there.
+        {"a repeating rotation track with all its keys on one frame",
+         Model3DS(Quad3DSMesh("quad"), ObjectNode3DS(0, 0xFFFF, "quad", RotationTrack3DS({0, 0, 0}, -1, 1))), 1, 2},
+        {"a repeating rotation track ending before the first frame",
+         Model3DS(Quad3DSMesh("quad"), ObjectNode3DS(0, 0xFFFF, "quad", RotationTrack3DS({-9, -9, -4}, -1, 1))), 1, 2},
         // Node "b" hangs under "a": both surfaces, children after their parent's siblings.
         {"a parent and its child", Model3DS(two, ObjectNode3DS(7, 0xFFFF, "a") + ObjectNode3DS(9, 7, "b")), 2, 2},
         // lib3ds itself writes id 0 for every node it is not given one for.

@@ -36,8 +36,8 @@ TEST_P(EditorTeardown, WithADocumentOpenAndASpriteSelected)
     ASSERT_EQ(gOneWindowLayout, oneWindow);
 
     // A document with two cubes, saved, closed and opened from its file.
-    trigger(4003);
-    trigger(4003);
+    trigger(ANMenuTags::kTagNewCube);
+    trigger(ANMenuTags::kTagNewCube);
     const QString path = saveAsNamed(mScratch.file(QStringLiteral("Show")));
     ASSERT_FALSE(path.isEmpty());
     ASSERT_TRUE(mMain->FileClose());

@@ -191,7 +191,7 @@ class FirstShowTest : public FileCommandsFixture {
 protected:
     GVSprite* newCube()
     {
-        QAction* item = mMain->menuItemWithTag(4003);
+        QAction* item = mMain->menuItemWithTag(ANMenuTags::kTagNewCube);
         if (!item)
             return nullptr;
         item->trigger();
@@ -443,7 +443,7 @@ TEST_F(RefusedLaunchOpenTest, TheWindowShowsNoDocumentAndNewAndOpenStayAtHand)
         ASSERT_NE(item, nullptr);
         EXPECT_TRUE(mMain->validateMenuItem(item)) << tag;
     }
-    EXPECT_FALSE(mMain->validateMenuItem(mMain->menuItemWithTag(2005))); // nothing to close
+    EXPECT_FALSE(mMain->validateMenuItem(mMain->menuItemWithTag(ANMenuTags::kTagClose))); // nothing to close
 }
 
 } // namespace

@@ -72,7 +72,7 @@ TEST_F(InsertFramesWindowTest, RefusalsStayOpenAndDeletionIsOneUndoStep)
         answers.push_back(mMain->InsertDeleteFramesApply(1));
     };
     ui.modalAnswers.push_back(1);
-    QAction* item = mMain->menuItemWithTag(7010);
+    QAction* item = mMain->menuItemWithTag(ANMenuTags::kTagDeleteFrames);
     ASSERT_TRUE(item);
     item->trigger();
     EXPECT_EQ(answers, (std::vector<int>{-1, -1, 1}));

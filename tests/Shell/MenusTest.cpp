@@ -109,39 +109,39 @@ TEST_F(MenusTest, EverythingButThreeObjectCommandsIsOffWhileExporting)
 TEST_F(MenusTest, TogglingTitlesFollowStateAndModifiers)
 {
     gOneWindowLayout = false;
-    EXPECT_EQ(title(8010), QStringLiteral("Group Windows"));
+    EXPECT_EQ(title(ANMenuTags::kTagGroupWindows), QStringLiteral("Group Windows"));
     gOneWindowLayout = true;
-    EXPECT_EQ(title(8010), QStringLiteral("Ungroup Windows"));
+    EXPECT_EQ(title(ANMenuTags::kTagGroupWindows), QStringLiteral("Ungroup Windows"));
 
-    EXPECT_EQ(title(9300), QStringLiteral("4 Views"));
-    EXPECT_EQ(title(9100), QStringLiteral("Reset Current View"));
+    EXPECT_EQ(title(ANMenuTags::kTagFourViews), QStringLiteral("4 Views"));
+    EXPECT_EQ(title(ANMenuTags::kTagResetView), QStringLiteral("Reset Current View"));
     gFourViewsLayout = true;
-    EXPECT_EQ(title(9300), QStringLiteral("1 View"));
-    EXPECT_EQ(title(9100), QStringLiteral("Reset Current View"));
+    EXPECT_EQ(title(ANMenuTags::kTagFourViews), QStringLiteral("1 View"));
+    EXPECT_EQ(title(ANMenuTags::kTagResetView), QStringLiteral("Reset Current View"));
     mFlags = platform::input::AlternateKeyMask;
-    EXPECT_EQ(title(9100), QStringLiteral("Reset 4 Views"));
+    EXPECT_EQ(title(ANMenuTags::kTagResetView), QStringLiteral("Reset 4 Views"));
     gFourViewsLayout = false;
-    EXPECT_EQ(title(9100), QStringLiteral("Reset Current View"));
+    EXPECT_EQ(title(ANMenuTags::kTagResetView), QStringLiteral("Reset Current View"));
 
     mFlags = 0;
-    EXPECT_EQ(title(9500), QStringLiteral("Show Grid"));
+    EXPECT_EQ(title(ANMenuTags::kTagGrid), QStringLiteral("Show Grid"));
     mMain->workingView()->SetGrid(true);
-    EXPECT_EQ(title(9500), QStringLiteral("Hide Grid"));
+    EXPECT_EQ(title(ANMenuTags::kTagGrid), QStringLiteral("Hide Grid"));
     mFlags = platform::input::CommandKeyMask;
-    EXPECT_EQ(title(9500), QStringLiteral("Edit Grid..."));
+    EXPECT_EQ(title(ANMenuTags::kTagGrid), QStringLiteral("Edit Grid..."));
     mFlags = 0;
 
-    EXPECT_EQ(title(9200), QStringLiteral("Polygon WireFrame"));
+    EXPECT_EQ(title(ANMenuTags::kTagPolygonMode), QStringLiteral("Polygon WireFrame"));
     mMain->workingView()->SetPolygonMode(0x1B01);
-    EXPECT_EQ(title(9200), QStringLiteral("Polygon Fill"));
+    EXPECT_EQ(title(ANMenuTags::kTagPolygonMode), QStringLiteral("Polygon Fill"));
 
     mMain->mDocObj()->setMShowCameraIcon(true);
-    EXPECT_EQ(title(9400), QStringLiteral("Hide Camera Icon"));
+    EXPECT_EQ(title(ANMenuTags::kTagCameraIcon), QStringLiteral("Hide Camera Icon"));
     mMain->mDocObj()->setMShowCameraIcon(false);
-    EXPECT_EQ(title(9400), QStringLiteral("Show Camera Icon"));
+    EXPECT_EQ(title(ANMenuTags::kTagCameraIcon), QStringLiteral("Show Camera Icon"));
 
-    EXPECT_EQ(title(7001), QStringLiteral("Play                         space"));
-    EXPECT_EQ(title(8008), QStringLiteral("Full Screen"));
+    EXPECT_EQ(title(ANMenuTags::kTagPlay), QStringLiteral("Play                         space"));
+    EXPECT_EQ(title(ANMenuTags::kTagFullScreen), QStringLiteral("Full Screen"));
 
     mMain->workingView()->CameraSetView(4);
     for (int tag = 9001; tag <= 9009; ++tag) {

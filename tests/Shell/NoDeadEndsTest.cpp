@@ -154,9 +154,9 @@ TEST_F(CloseTest, CloseKeepsTheStageWindowWithAWorkingFileMenu)
     // File > New with the mouse makes a new document in the same window.
     QMenu* file = clickMenuBar(bar, GVMain::kMenuFile);
     ASSERT_NE(file, nullptr);
-    QAction* newItem = mMain->menuItemWithTag(2001);
+    QAction* newItem = mMain->menuItemWithTag(ANMenuTags::kTagNew);
     EXPECT_TRUE(newItem->isEnabled());
-    EXPECT_FALSE(mMain->menuItemWithTag(2005)->isEnabled()); // nothing to close
+    EXPECT_FALSE(mMain->menuItemWithTag(ANMenuTags::kTagClose)->isEnabled()); // nothing to close
     clickItem(file, newItem);
     EXPECT_TRUE(mMain->isDocumentOpen());
     EXPECT_TRUE(mMain->isTempFile());
@@ -460,7 +460,7 @@ TEST_F(MenuBarTest, AMenuOpenedByTheActivatingClickStaysInFront)
     // The program becomes active with that click.
     mMain->applicationDidBecomeActive();
     settle();
-    QAction* open = mMain->menuItemWithTag(2002);
+    QAction* open = mMain->menuItemWithTag(ANMenuTags::kTagOpen);
     const QPoint inItem = file->actionGeometry(open).center();
     const QImage menuImage = file->grab().toImage();
     const QImage screen = screenImage();
@@ -718,7 +718,7 @@ TEST_F(TimelineSeenTest, AnObjectMadeWithTheMenuShowsItsRowInTheGroupedWindowAnd
     // Objects > Cube, with the mouse.
     QMenu* objects = clickMenuBar(mMain->mainMenu(), ANMenuTags::kMenuObjects);
     ASSERT_NE(objects, nullptr);
-    clickItem(objects, mMain->menuItemWithTag(4003));
+    clickItem(objects, mMain->menuItemWithTag(ANMenuTags::kTagNewCube));
     closePopups();
     ASSERT_EQ(sprites->mRootNode()->numberOfChildren(), 1);
     GVSprite* cube = sprites->mRootNode()->childAtIndex(0)->mSpriteOfItem();
@@ -742,7 +742,7 @@ TEST_F(TimelineSeenTest, AnObjectMadeWithTheMenuShowsItsRowInTheGroupedWindowAnd
     ASSERT_TRUE(activate(window));
     QMenu* windows = clickMenuBar(mMain->mainMenu(), ANMenuTags::kMenuWindow);
     ASSERT_NE(windows, nullptr);
-    QAction* timelineItem = mMain->menuItemWithTag(8002);
+    QAction* timelineItem = mMain->menuItemWithTag(ANMenuTags::kTagTimelineWindow);
     ASSERT_TRUE(timelineItem->isEnabled());
     clickItem(windows, timelineItem);
     closePopups();

@@ -105,7 +105,7 @@ TEST_F(ObjectsMenuTest, PaletteButtonsMakeTheirObjectAndMissingCommandsStayOff)
     }
     // File > Import Sprite File... asks for a sprite file the same way.
     {
-        QAction* item = mMain->menuItemWithTag(2003);
+        QAction* item = mMain->menuItemWithTag(ANMenuTags::kTagImportSpriteFile);
         ASSERT_NE(item, nullptr);
         EXPECT_TRUE(mMain->validateMenuItem(item));
         const size_t panels = mUi->openPanels.size();
@@ -134,7 +134,7 @@ TEST_F(ObjectsMenuTest, PaletteButtonsMakeTheirObjectAndMissingCommandsStayOff)
     EXPECT_EQ(gSpritesSelectedSprite, mesh->mSpriteOfItem());
     // Lettering is refused with a beep.
     const int beeps = mUi->beeps;
-    trigger(4025);
+    trigger(ANMenuTags::kTagNewLettering);
     EXPECT_EQ(mUi->beeps, beeps + 1);
     EXPECT_EQ(root()->numberOfChildren(), before + 2);
 }

@@ -208,7 +208,7 @@ TEST_F(PaletteTest, ClickingAPaletteButtonCreatesItsObject)
     click(toolbar[4003]);
     ASSERT_NE(palette(), nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(palette()));
-    ANCurtainButton* sphere = paletteButton(4004);
+    ANCurtainButton* sphere = paletteButton(ANMenuTags::kTagNewSphere);
     ASSERT_NE(sphere, nullptr);
     QTest::mouseMove(windowOf(sphere), inWindow(sphere, centreIn(sphere)));
     QTest::qWait(1);
@@ -225,8 +225,8 @@ TEST_F(PaletteTest, PressDragAndReleaseOnAPaletteButtonCreatesIt)
     press(b);
     ASSERT_NE(palette(), nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(palette()));
-    ANCurtainButton* cube = paletteButton(4003);
-    ANCurtainButton* torus = paletteButton(4013);
+    ANCurtainButton* cube = paletteButton(ANMenuTags::kTagNewCube);
+    ANCurtainButton* torus = paletteButton(ANMenuTags::kTagNewTorus);
     // Over the cube, then the torus: only the one under the mouse is lit.
     dragTo(b, centreOf(cube));
     EXPECT_TRUE(cube->IsRollover());
@@ -245,7 +245,7 @@ TEST_F(PaletteTest, ReleasingAwayFromThePaletteButtonsCreatesNothing)
     press(b);
     ASSERT_NE(palette(), nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(palette()));
-    ANCurtainButton* text = paletteButton(4001);
+    ANCurtainButton* text = paletteButton(ANMenuTags::kTagNew2DText);
     dragTo(b, centreOf(text));
     ASSERT_TRUE(text->IsRollover());
     // Between the palette's buttons: on its title.

@@ -40,7 +40,7 @@ protected:
     static void settle() { QApplication::processEvents(); }
     GVSprite* newCube()
     {
-        QAction* item = mMain->menuItemWithTag(4003);
+        QAction* item = mMain->menuItemWithTag(ANMenuTags::kTagNewCube);
         if (!item)
             return nullptr;
         item->trigger();

@@ -66,7 +66,7 @@ protected:
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
         if (!QTest::qWaitForWindowExposed(top->menu()))
             return false;
-        QAction* item = mMain->menuItemWithTag(5007);
+        QAction* item = mMain->menuItemWithTag(ANMenuTags::kTagSurfacesToNewSprite);
         const bool enabled = item && item->isEnabled();
         if (enabled)
             QTest::mouseClick(top->menu(), Qt::LeftButton, {}, top->menu()->actionGeometry(item).center());

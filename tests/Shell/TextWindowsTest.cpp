@@ -4,6 +4,7 @@
 // timeline as one undo step and on the stage.
 #include "tests/Shell/FileCommandsTestSupport.h"
 
+#include "Classes/Document/ANUtilities.h"
 #include "Classes/Document/ANUndo.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
@@ -106,7 +107,7 @@ TEST_F(TextWindowsTest, NewTextFromTheMenuIsTypedAppliedSelectedDrawnAndUndone)
         colourAll(Qt::red);
         click(mEditor->mTextEditorTextOkBtn());
     });
-    trigger(4001);
+    trigger(ANMenuTags::kTagNew2DText);
     EXPECT_EQ(mUi->modalWindows.back(), "mTextEditorWindow");
     EXPECT_FALSE(mEditor->mTextEditorWindow()->isVisible());
     GVTreeNode* item = added(before);
@@ -176,7 +177,7 @@ TEST_F(TextWindowsTest, TypedTextIsReadableOverANewDocumentsStage)
         typed.push_back(text->attributedString().attributesAtIndex(0).effectiveForegroundColor());
         click(mEditor->mTextEditorTextOkBtn());
     });
-    trigger(4001);
+    trigger(ANMenuTags::kTagNew2DText);
     ASSERT_EQ(typed.size(), 2u);
     for (const QColor& c : typed)
         EXPECT_GE(contrast(c, behind), 7.0) << c.name().toStdString() << " over " << behind.name().toStdString();
@@ -195,19 +196,19 @@ TEST_F(TextWindowsTest, CancelAndClosingAddNothing)
         typeText(mEditor->mTextEditorTextView(), QStringLiteral("Dropped"));
         click(mEditor->mTextEditorTextCancelBtn());
     });
-    trigger(4001);
+    trigger(ANMenuTags::kTagNew2DText);
     EXPECT_EQ(root()->numberOfChildren(), int(before.size()));
     // Escape and the window's close check end the run as Cancel does.
     onModal([&](QDialog* dialog) {
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
-    trigger(4001);
+    trigger(ANMenuTags::kTagNew2DText);
     onModal([&](QDialog* dialog) { mEditor->CheckIfCloseTextEditorWindow(dialog); });
-    trigger(4001);
+    trigger(ANMenuTags::kTagNew2DText);
     onModal([&](QDialog*) { mEditor->CloseTextEditorWindow(); });
-    trigger(4001);
+    trigger(ANMenuTags::kTagNew2DText);
     onModal([&](QDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
-    trigger(4015);
+    trigger(ANMenuTags::kTagNew3DText);
     EXPECT_EQ(root()->numberOfChildren(), int(before.size()));
     EXPECT_EQ(um->canUndo(), couldUndo);
     EXPECT_EQ(mUi->alerts.size(), 0u);
@@ -274,16 +275,26 @@ protected:
             QTest::keyClick(dialog, Qt::Key_Escape);
         });
         mMain->oSpritesObj()->SelectSprite(sprite, false);
-        trigger(5001);
+        trigger(ANMenuTags::kTagEditSprite);
         ASSERT_EQ(opened.size(), 1u);
         EXPECT_EQ(opened[0], window);
         if (!onStage)
             return;
         const QPoint middle(view->width() / 2, view->height() / 2);
-        QTest::qWait(400); // past the double-click interval
+        // The clicks' times are set, not waited for: a loaded machine may
+        // take longer than the double-click interval to handle one click.
+        ANUtilities* utilities = mMain->mANUtilObj();
+        ASSERT_NE(utilities, nullptr);
+        double now = 1000.0;
+        utilities->setClock([&now] { return now; });
+        struct RestoreClock {
+            ANUtilities* u;
+            ~RestoreClock() { u->setClock({}); }
+        } restore{utilities};
         QTest::mouseClick(view, Qt::LeftButton, {}, middle);
         QApplication::processEvents();
         EXPECT_EQ(opened.size(), 1u) << "a single press";
+        now += ANUtilities::kDoubleClickInterval / 2;
         QTest::mouseClick(view, Qt::LeftButton, {}, middle);
         QApplication::processEvents();
         ASSERT_EQ(opened.size(), 2u);
@@ -415,7 +426,7 @@ TEST_F(TextWindowsTest, CounterTextIsCheckedBeforeItIsApplied)
         EXPECT_EQ(AN2DTextEditor::CounterTextError(QString::fromUtf8(c.text)), QString::fromUtf8(c.error)) << c.text;
 
     // Through the window: a refused text keeps it open, then OK applies.
-    trigger(4027);
+    trigger(ANMenuTags::kTagNew2DCounter);
     ASSERT_NE(gSpritesSelectedSprite, nullptr);
     auto* counter = dynamic_cast<GVGL2DCounter*>(gSpritesSelectedSprite->mCastOfSprite());
     ASSERT_NE(counter, nullptr);
@@ -459,7 +470,7 @@ TEST_F(TextWindowsTest, ThreeDTextDialogRefusesEmptyTextMakesAndEditsTexts)
         QTest::keyClicks(text, QStringLiteral("Hi"));
         click(ok);
     });
-    trigger(4015);
+    trigger(ANMenuTags::kTagNew3DText);
     ASSERT_EQ(mUi->alerts.size(), 1u);
     EXPECT_EQ(mUi->alerts[0].title, "3D Text:");
     EXPECT_EQ(mUi->alerts[0].message, "Cannot set an empty string.");

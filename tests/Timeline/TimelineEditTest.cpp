@@ -2,6 +2,7 @@
 // selected with real clicks, each command compared after do, undo and redo.
 #include "tests/Timeline/TimelineWindowTestSupport.h"
 
+#include "Classes/Document/ANMenuTags.h"
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Timeline/GVSpriteTreeModel.h"
 #include "Classes/Document/ExportGlobals.h"
@@ -741,7 +742,7 @@ TEST_F(TimelineEditTest, MenuValidationFollowsTheCurrentSpriteModifiersAndExport
     gOneWindowLayout = false;
     // While exporting even the loop and show-selected-only items are off.
     bool checked = false;
-    EXPECT_TRUE(mTimeline->ValidateMenuTag(5005, nullptr, &checked));
+    EXPECT_TRUE(mTimeline->ValidateMenuTag(ANMenuTags::kTagShowSelectedSpriteOnly, nullptr, &checked));
     gExportRunning = true;
     for (int tag : {7003, 5005, 5001, 7100})
         EXPECT_FALSE(mTimeline->ValidateMenuTag(tag)) << tag;

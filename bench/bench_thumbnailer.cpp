@@ -16,9 +16,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 using platform::Array;
 using platform::Dict;
@@ -128,6 +130,43 @@ ThumbnailerBenchSetup* thumbnailerBenchSetup()
     return s;
 }
 
+const char* const kThumbnailerBenchChildOption = "--measure-child";
+
+// A run of the program measured from a small process: a child made by
+// this large one (a stage of 2,000 sprites) would be charged this
+// process's memory (the peak of the address space it started in). The
+// measuring process is this program started again, which starts the run
+// before it has set anything up: the figure is then at most its start-up
+// size too high.
+qltest::ProcessRun thumbnailerMeasuredRun(const QStringList& arguments)
+{
+    QProcess p;
+    p.start(QCoreApplication::applicationFilePath(),
+            QStringList{QString::fromLatin1(kThumbnailerBenchChildOption), kThumbnailerBenchProgram} + arguments);
+    qltest::ProcessRun run;
+    if (!p.waitForFinished(120000))
+        return run;
+    const QStringList figures = QString::fromLatin1(p.readAllStandardOutput()).split(QLatin1Char(' '));
+    if (figures.size() != 3)
+        return run;
+    run.exitCode = figures[0].toInt();
+    run.peakKilobytes = figures[1].toLong();
+    run.seconds = figures[2].toDouble();
+    return run;
+}
+
+// The measuring process: runs argv[2..] and prints its exit status, peak
+// resident kilobytes and seconds.
+int thumbnailerMeasureChild(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 3; i < argc; ++i)
+        arguments += QString::fromLocal8Bit(argv[i]);
+    const qltest::ProcessRun run = qltest::runProgram(QString::fromLocal8Bit(argv[2]), arguments);
+    std::printf("%d %ld %.6f", run.exitCode, run.peakKilobytes, run.seconds);
+    return 0;
+}
+
 long gThumbnailPeakKilobytes = 0;
 double gThumbnailWorstSeconds = 0.0;
 
@@ -140,10 +179,10 @@ void BM_Thumbnail2000SpriteDocument(benchmark::State& state)
     }
     const QString output = s->dir.filePath(QStringLiteral("thumb.png"));
     // One run first, so the page cache holds the program and the file.
-    qltest::runProgram(kThumbnailerBenchProgram, {QStringLiteral("-s"), QStringLiteral("256"), s->document, output});
+    thumbnailerMeasuredRun({QStringLiteral("-s"), QStringLiteral("256"), s->document, output});
     for (auto _ : state) {
-        const qltest::ProcessRun run = qltest::runProgram(
-            kThumbnailerBenchProgram, {QStringLiteral("-s"), QStringLiteral("256"), s->document, output});
+        const qltest::ProcessRun run =
+            thumbnailerMeasuredRun({QStringLiteral("-s"), QStringLiteral("256"), s->document, output});
         if (run.exitCode != 0) {
             state.SkipWithError("the thumbnailer failed");
             return;
@@ -177,8 +216,8 @@ void BM_RefuseHostileFiles(benchmark::State& state)
     for (auto _ : state) {
         double total = 0.0;
         for (size_t i = 0; i < s->hostile.size(); ++i) {
-            const qltest::ProcessRun run = qltest::runProgram(
-                kThumbnailerBenchProgram, {QStringLiteral("-s"), QStringLiteral("256"), s->hostile[i].second, output});
+            const qltest::ProcessRun run =
+                thumbnailerMeasuredRun({QStringLiteral("-s"), QStringLiteral("256"), s->hostile[i].second, output});
             ThumbnailerBenchRefusal& r = gThumbnailerRefusals[i];
             r.name = s->hostile[i].first;
             r.worstSeconds = std::max(r.worstSeconds, run.seconds);
@@ -195,6 +234,8 @@ BENCHMARK(BM_RefuseHostileFiles)->Unit(benchmark::kMillisecond)->UseManualTime()
 
 int main(int argc, char** argv)
 {
+    if (argc >= 3 && std::strcmp(argv[1], kThumbnailerBenchChildOption) == 0)
+        return thumbnailerMeasureChild(argc, argv);
     QTemporaryDir home;
     benchstage::useBenchEnvironment(home);
     platform::prepareApplicationAttributes();

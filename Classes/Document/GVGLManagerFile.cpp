@@ -264,8 +264,7 @@ void GVGLManager::AddQuickLookPreviewTo(Dict& dict)
     const Dict* prefs = Preferences();
     if (!prefs || !platform::dictGet(*prefs, ANKeys::expSaveQuickLookPreview).boolValue())
         return;
-    // The working view's current frame; the stage view is still missing, so
-    // only an installed source gives one.
+    // The working view's current frame, from the source the shell installs.
     const QImage frame = mFrameImageSource ? mFrameImageSource() : QImage();
     if (frame.isNull())
         return;

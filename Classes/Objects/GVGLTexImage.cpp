@@ -2,6 +2,7 @@
 #include "Classes/Objects/TextureBindingGuard.h"
 
 #include "Classes/Document/ANDocumentHost.h"
+#include "Platform/SafePictureReader.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -686,95 +687,25 @@ size_t GVGLTexImage::CheckedBytes(int64_t a, int64_t b, int64_t c, int64_t d)
     return r;
 }
 
-namespace {
-
-// The first frame's extent in a GIF (with the logical screen): Qt's reader
-// reports the screen's size, or less, but allocates and walks the frame's
-// own rectangle, which a header may make enormous. Null when the bytes end
-// before the first frame.
-std::optional<QSize> gifFirstFrameExtent(const QByteArray& b)
-{
-    if (b.size() < 13 || !(b.startsWith("GIF87a") || b.startsWith("GIF89a")))
-        return std::nullopt;
-    const auto u8 = [&b](qsizetype i) { return static_cast<uint8_t>(b[i]); };
-    const auto le16 = [&](qsizetype i) { return int64_t(u8(i)) | (int64_t(u8(i + 1)) << 8); };
-    const int64_t screenWidth = le16(6);
-    const int64_t screenHeight = le16(8);
-    qsizetype p = 13;
-    if (u8(10) & 0x80)
-        p += 3 * (qsizetype(1) << ((u8(10) & 7) + 1)); // global colour table
-    while (p < b.size()) {
-        const uint8_t block = u8(p);
-        if (block == 0x2C) { // image descriptor: left, top, width, height
-            if (p + 9 > b.size())
-                return std::nullopt;
-            const int64_t width = std::max(screenWidth, le16(p + 1) + le16(p + 5));
-            const int64_t height = std::max(screenHeight, le16(p + 3) + le16(p + 7));
-            return QSize(static_cast<int>(width), static_cast<int>(height));
-        }
-        if (block != 0x21) // trailer or damage: no frame follows
-            return QSize(static_cast<int>(screenWidth), static_cast<int>(screenHeight));
-        p += 2; // extension introducer and label, then sub-blocks up to an empty one
-        while (p < b.size()) {
-            const int n = u8(p);
-            p += 1 + n;
-            if (n == 0)
-                break;
-        }
-    }
-    return std::nullopt;
-}
-
-// How far into a GIF the first frame is looked for.
-constexpr qint64 kGifHeaderScanBytes = qint64(16) << 20;
-
-} // namespace
 
 QImage GVGLTexImage::ReadImageSafely(QImageReader& reader, int* error)
 {
-    auto fail = [error](int code) {
-        if (error)
-            *error = code;
-        return QImage();
-    };
-    reader.setDecideFormatFromContent(true);
-    reader.setAllocationLimit(kAllocationLimitMB);
-    if (!reader.canRead())
-        return fail(kDecodeUnreadable);
-    // The size the file declares, checked before a single pixel is
-    // decoded: a header may claim anything.
-    const QSize declared = reader.size();
-    if (declared.isValid()) {
-        if (declared.width() <= 0 || declared.height() <= 0)
-            return fail(kDecodeUnreadable);
-        if (!DeclaredSizeAcceptable(declared))
-            return fail(kDecodeTooLarge);
+    const platform::picture::ReadLimits limits{kMaxImageSide, kMaxPicturePixels, kAllocationLimitMB};
+    platform::picture::ReadError failure = platform::picture::ReadError::None;
+    QImage image = platform::picture::readSafely(reader, limits, &failure);
+    if (error) {
+        switch (failure) {
+        case platform::picture::ReadError::None: *error = kDecodeOk; break;
+        case platform::picture::ReadError::Unreadable: *error = kDecodeUnreadable; break;
+        case platform::picture::ReadError::TooLarge: *error = kDecodeTooLarge; break;
+        }
     }
-    if (reader.format() == "gif") {
-        QIODevice* device = reader.device();
-        const QByteArray head = device ? device->peek(kGifHeaderScanBytes) : QByteArray();
-        const std::optional<QSize> extent = gifFirstFrameExtent(head);
-        // A first frame beyond the scanned bytes is refused as well.
-        if ((extent && !DeclaredSizeAcceptable(*extent)) || (!extent && head.size() >= kGifHeaderScanBytes))
-            return fail(kDecodeTooLarge);
-    }
-    QImage image;
-    if (!reader.read(&image) || image.isNull())
-        return fail(kDecodeUnreadable);
-    if (!DeclaredSizeAcceptable(image.size()))
-        return fail(kDecodeTooLarge);
-    if (error)
-        *error = kDecodeOk;
     return image;
 }
 
 bool GVGLTexImage::DeclaredSizeAcceptable(const QSize& declared)
 {
-    if (declared.width() <= 0 || declared.height() <= 0)
-        return false;
-    if (declared.width() > kMaxImageSide || declared.height() > kMaxImageSide)
-        return false;
-    return int64_t(declared.width()) * declared.height() <= kMaxPicturePixels;
+    return platform::picture::declaredSizeAcceptable(declared, {kMaxImageSide, kMaxPicturePixels, kAllocationLimitMB});
 }
 
 QImage GVGLTexImage::ReadImageData(const QByteArray& data, int* error)

@@ -467,18 +467,6 @@ float PolygonSignedArea(const platform::Array* points)
     return static_cast<float>(sum / 2.0);
 }
 
-QRectF ShrinkToFitCentered(double width, double height, double frameWidth, double frameHeight)
-{
-    if (frameWidth >= width && frameHeight >= height)
-        return QRectF(0.0, 0.0, width, height);
-    // fmax: a 0 / 0 ratio (an empty side in an empty frame side) does not
-    // decide the fit.
-    const double ratio = std::fmax(width / frameWidth, height / frameHeight);
-    const double newWidth = wholeSize(width / ratio);
-    const double newHeight = wholeSize(height / ratio);
-    return QRectF((frameWidth - newWidth) / 2.0, (frameHeight - newHeight) / 2.0, newWidth, newHeight);
-}
-
 QRectF ScaleToFitCentered(double width, double height, double frameWidth, double frameHeight)
 {
     const double ratio = std::fmin(frameWidth / width, frameHeight / height);

@@ -10,6 +10,7 @@
 // it replaces to the trash.
 #include "Classes/Shell/GVMain.h"
 #include "Classes/Document/ANDictionaryKeys.h"
+#include "Classes/Document/GVPreferences.h"
 
 #include "Classes/Shell/GVMainOwned.h"
 
@@ -832,6 +833,11 @@ bool GVMain::SaveTheFileAs()
             finalPath = newPath;
         }
         m_pathDocumentFile = finalPath;
+        // The work copy is written without the preview picture (it is
+        // saved often); the document it has become carries one.
+        if (m_oPrefObj && platform::dictGet(m_oPrefObj->mPrefDict(), ANKeys::expSaveQuickLookPreview).boolValue()
+            && !m_mDocObj->SaveFileTo(finalPath))
+            qWarning("SaveTheFileAs cannot add the preview picture to %s", qPrintable(finalPath));
     }
 
     m_isDocumentOpen = true;

@@ -244,6 +244,13 @@ void GVMain::applicationDidFinishLaunching()
         m_mDocObj = mOwned->docObj.get();
     }
     adoptMainStageView();
+    // A save stores the working view's current frame as the document's
+    // preview picture (read by the thumbnailer).
+    if (m_mDocObj)
+        m_mDocObj->setFrameImageSource([this] {
+            GVGLView* view = workingView();
+            return view ? view->GetCurrentImageFrame() : QImage();
+        });
     if (m_mDocObj && !platform::isPlayer() && !mOwned->objectFactory) {
         mOwned->objectFactory = std::make_unique<GVObjectFactory>(m_oSpritesObj);
         mOwned->objectFactory->setDocObj(m_mDocObj);

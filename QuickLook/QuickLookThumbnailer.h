@@ -1,0 +1,26 @@
+// What the animora-thumbnailer program does, apart from its main so that
+// tests can parse its arguments in process.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+struct ThumbnailerOptions {
+    QString input;
+    QString output;
+    // The largest side of a thumbnail; 0: the stored size. Previews are
+    // written at their stored size.
+    int size = 0;
+    bool preview = false;
+};
+
+// Nothing, with *error set, for arguments that make no sense.
+std::optional<ThumbnailerOptions> ParseThumbnailerArguments(const QStringList& arguments, QString* error);
+
+// The stored thumbnail (never enlarged, shrunk to fit options.size) or the
+// preview, drawn through the generator's own calls and written as a PNG
+// beside the output, then renamed onto it. False when nothing was drawn
+// or it could not be written: the output is then left as it was.
+bool RunThumbnailer(const ThumbnailerOptions& options, QString* error);

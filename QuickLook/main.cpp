@@ -1,0 +1,30 @@
+// animora-thumbnailer [-s SIZE] [--preview] INPUT OUTPUT
+//
+// A freedesktop thumbnailer: writes the picture a document stores as a
+// PNG. File managers run it (see animora.thumbnailer) in a sandbox,
+// without a display, so it is a QCoreApplication: QImage and QPainter draw
+// without one. Exit 0 with OUTPUT written; 1 when the document has nothing
+// to show (no file is written); 2 on a usage error.
+#include "QuickLook/QuickLookThumbnailer.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QString error;
+    const std::optional<ThumbnailerOptions> options = ParseThumbnailerArguments(app.arguments().mid(1), &error);
+    if (!options) {
+        std::fprintf(stderr, "animora-thumbnailer: %s\nusage: animora-thumbnailer [-s SIZE] [--preview] INPUT OUTPUT\n",
+                     qPrintable(error));
+        return 2;
+    }
+    if (!RunThumbnailer(*options, &error)) {
+        std::fprintf(stderr, "animora-thumbnailer: %s\n", qPrintable(error));
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,263 @@
+// The animora-thumbnailer program as file managers run it: its sizes, its
+// refusals (exit 1, no output), its installed files and what it links.
+#include "QuickLook/QuickLookThumbnailer.h"
+#include "tests/QuickLook/QuickLookFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString kThumbnailerProgram = QStringLiteral(ANIMORA_THUMBNAILER);
+
+// A display must never be needed: it is taken away from every run.
+const QStringList kThumbnailerNoDisplay{QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY"),
+                             QStringLiteral("QT_QPA_PLATFORM")};
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kThumbnailerSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kThumbnailerSanitized = true;
+#else
+constexpr bool kThumbnailerSanitized = false;
+#endif
+#else
+constexpr bool kThumbnailerSanitized = false;
+#endif
+
+class ThumbnailerProgramTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString document;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        document = dir.filePath(QStringLiteral("Scene.anm"));
+        ASSERT_TRUE(qltest::writeFile(document, qltest::documentBytes(qltest::standardQuickLookDict())));
+    }
+
+    qltest::ProcessRun run(const QStringList& arguments)
+    {
+        return qltest::runProgram(kThumbnailerProgram, arguments, kThumbnailerNoDisplay);
+    }
+};
+
+TEST_F(ThumbnailerProgramTest, WritesTheStoredPictureShrunkNeverEnlarged)
+{
+    const QImage stored = qltest::bandedPicture(300, 200).convertToFormat(QImage::Format_RGB32);
+    struct Case {
+        QStringList options;
+        QSize size;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("-s"), QStringLiteral("256")}, QSize(256, 170)},
+        {{QStringLiteral("-s"), QStringLiteral("512")}, QSize(300, 200)},
+        {{QStringLiteral("-s"), QStringLiteral("100")}, QSize(100, 66)},
+        {{}, QSize(300, 200)},
+        {{QStringLiteral("--preview")}, QSize(800, 600)},
+        {{QStringLiteral("--preview"), QStringLiteral("-s"), QStringLiteral("128")}, QSize(800, 600)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.join(QLatin1Char(' ')).toStdString());
+        const QString output = dir.filePath(QStringLiteral("out.png"));
+        QFile::remove(output);
+        const qltest::ProcessRun r = run(c.options + QStringList{document, output});
+        ASSERT_EQ(r.exitCode, 0);
+        QImageReader reader(output);
+        EXPECT_EQ(reader.format(), QByteArray("png"));
+        const QImage png = reader.read().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(png.size(), c.size);
+        // The top row stays on top.
+        EXPECT_EQ(png.pixelColor(png.width() / 2, 1), QColor(220, 20, 20));
+        EXPECT_EQ(png.pixelColor(png.width() / 2, png.height() - 2), QColor(20, 20, 220));
+        if (c.size == QSize(300, 200)) {
+            EXPECT_EQ(png, stored); // the stored pixels, untouched
+        }
+        // No temporary is left beside the output.
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+    }
+}
+
+TEST_F(ThumbnailerProgramTest, DocumentsWithNothingToShowWriteNoFile)
+{
+    platform::Dict version2 = qltest::standardQuickLookDict();
+    version2[QStringLiteral("quickLookVersion")] = 2;
+    platform::Dict noThumbnail = qltest::standardQuickLookDict();
+    noThumbnail.erase(QStringLiteral("quickLookThumbnail"));
+    platform::Dict hugeTiff = qltest::standardQuickLookDict();
+    hugeTiff[QStringLiteral("quickLookThumbnail")] = qltest::tiffDeclaring(100000, 100000);
+    const QByteArray whole = qltest::documentBytes(qltest::standardQuickLookDict());
+
+    struct Case {
+        const char* name;
+        QByteArray bytes; // null: a 300 MiB file
+    };
+    const Case cases[] = {
+        {"version 2", qltest::documentBytes(version2)},
+        {"no quickLookDict", qltest::documentBytes(platform::Value())},
+        {"no thumbnail", qltest::documentBytes(noThumbnail)},
+        {"not a property list", QByteArray("\x89PNG but not really")},
+        {"truncated", whole.left(whole.size() - 200)},
+        {"a TIFF declaring 100000 x 100000", qltest::documentBytes(hugeTiff)},
+        {"a 300 MiB file", QByteArray()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString input = dir.filePath(QStringLiteral("bad.anm"));
+        if (c.bytes.isNull())
+            ASSERT_TRUE(qltest::writeSparseFile(input, qint64(300) << 20));
+        else
+            ASSERT_TRUE(qltest::writeFile(input, c.bytes));
+        const QString output = dir.filePath(QStringLiteral("bad.png"));
+        const qltest::ProcessRun r = run({QStringLiteral("-s"), QStringLiteral("256"), input, output});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_FALSE(QFileInfo::exists(output));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2); // the document and the case
+        // Memory is checked on the plain build (the sanitizers' shadow
+        // memory would count); speed lives in bench_thumbnailer.
+        if (!kThumbnailerSanitized) {
+            EXPECT_LT(r.peakKilobytes, 200 * 1024);
+        }
+    }
+    // Nothing drawn leaves an earlier output as it was.
+    const QString output = dir.filePath(QStringLiteral("kept.png"));
+    ASSERT_TRUE(qltest::writeFile(output, "earlier"));
+    EXPECT_EQ(run({QStringLiteral("--"), dir.filePath(QStringLiteral("missing.anm")), output}).exitCode, 1);
+    QFile kept(output);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("earlier"));
+}
+
+TEST_F(ThumbnailerProgramTest, ArgumentsAreCheckedBeforeAnythingIsRead)
+{
+    const QString out = dir.filePath(QStringLiteral("o.png"));
+    for (const QStringList& bad :
+         {QStringList{}, QStringList{document}, QStringList{QStringLiteral("-s"), QStringLiteral("0"), document, out},
+          QStringList{QStringLiteral("-s"), QStringLiteral("big"), document, out},
+          QStringList{QStringLiteral("-s"), QStringLiteral("-4"), document, out},
+          QStringList{QStringLiteral("--bogus"), document, out}, QStringList{document, out, out},
+          QStringList{document, out, QStringLiteral("-s")}}) {
+        SCOPED_TRACE(bad.join(QLatin1Char(' ')).toStdString());
+        QString error;
+        EXPECT_FALSE(ParseThumbnailerArguments(bad, &error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(run(bad).exitCode, 2);
+        EXPECT_FALSE(QFileInfo::exists(out));
+    }
+    const std::optional<ThumbnailerOptions> ok = ParseThumbnailerArguments(
+        {QStringLiteral("--preview"), QStringLiteral("-s"), QStringLiteral("64"), QStringLiteral("--"),
+         QStringLiteral("-odd name.anm"), out},
+        nullptr);
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(ok->preview);
+    EXPECT_EQ(ok->size, 64);
+    EXPECT_EQ(ok->input, QStringLiteral("-odd name.anm"));
+    EXPECT_EQ(ok->output, out);
+}
+
+// The dynamic section of the program: no widgets, no GL, no media.
+TEST(ThumbnailerLinkTest, LinksNoWidgetsGLOrMedia)
+{
+    const QString readelf = QStandardPaths::findExecutable(QStringLiteral("readelf"));
+    ASSERT_FALSE(readelf.isEmpty());
+    QProcess p;
+    p.start(readelf, {QStringLiteral("-d"), kThumbnailerProgram});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString text = QString::fromLocal8Bit(p.readAllStandardOutput());
+    QStringList needed;
+    const QRegularExpression line(QStringLiteral("\\(NEEDED\\)\\s+Shared library: \\[([^\\]]+)\\]"));
+    for (auto it = line.globalMatch(text); it.hasNext();)
+        needed += it.next().captured(1);
+    ASSERT_TRUE(needed.contains(QStringLiteral("libQt6Gui.so.6"))) << text.toStdString();
+    const QRegularExpression forbidden(
+        QStringLiteral("^lib(Qt6(Widgets|OpenGL|OpenGLWidgets)|GL|GLX|OpenGL|EGL|GLU|av[a-z]+|sw(scale|resample))\\.so"));
+    for (const QString& library : needed)
+        EXPECT_FALSE(forbidden.match(library).hasMatch()) << library.toStdString();
+}
+
+// Installed into a prefix as a package would be: the type is known by its
+// glob once the database is updated, and the .thumbnailer's Exec line,
+// filled as a file manager fills it, writes the PNG without a display.
+TEST(ThumbnailerInstallTest, InstalledFilesNameTheTypeAndRunTheThumbnailer)
+{
+    QTemporaryDir prefix;
+    ASSERT_TRUE(prefix.isValid());
+    const QString cmake = QStandardPaths::findExecutable(QStringLiteral("cmake"));
+    ASSERT_FALSE(cmake.isEmpty());
+    QProcess install;
+    install.start(cmake, {QStringLiteral("--install"), QFileInfo(kThumbnailerProgram).absolutePath(),
+                          QStringLiteral("--prefix"), prefix.path()});
+    ASSERT_TRUE(install.waitForFinished(120000));
+    ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
+
+    const QString share = prefix.filePath(QStringLiteral("share"));
+    const QString bin = prefix.filePath(QStringLiteral("bin/animora-thumbnailer"));
+    ASSERT_TRUE(QFileInfo(bin).isExecutable());
+    ASSERT_TRUE(QFileInfo::exists(share + QStringLiteral("/mime/packages/animora.xml")));
+    ASSERT_TRUE(QFileInfo::exists(share + QStringLiteral("/applications/animora.desktop")));
+
+    // The desktop entry names the same type.
+    QFile desktop(share + QStringLiteral("/applications/animora.desktop"));
+    ASSERT_TRUE(desktop.open(QIODevice::ReadOnly));
+    const QStringList desktopLines = QString::fromUtf8(desktop.readAll()).split(QLatin1Char('\n'));
+    EXPECT_EQ(desktopLines.value(0), QStringLiteral("[Desktop Entry]"));
+    EXPECT_TRUE(desktopLines.contains(QStringLiteral("MimeType=application/x-animora-document;")));
+
+    ASSERT_EQ(qltest::runProgram(QStandardPaths::findExecutable(QStringLiteral("update-mime-database")),
+                                 {share + QStringLiteral("/mime")})
+                  .exitCode,
+              0);
+    QTemporaryDir docs;
+    const QString document = docs.filePath(QStringLiteral("My Scene.anm"));
+    ASSERT_TRUE(qltest::writeFile(document, qltest::documentBytes(qltest::standardQuickLookDict())));
+    QProcess gio;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_DIRS"), share);
+    env.insert(QStringLiteral("XDG_DATA_HOME"), docs.filePath(QStringLiteral("nothing")));
+    gio.setProcessEnvironment(env);
+    gio.start(QStandardPaths::findExecutable(QStringLiteral("gio")),
+              {QStringLiteral("info"), QStringLiteral("-a"), QStringLiteral("standard::content-type"), document});
+    ASSERT_TRUE(gio.waitForFinished(60000));
+    EXPECT_TRUE(QString::fromUtf8(gio.readAllStandardOutput()).contains(QStringLiteral("application/x-animora-document")))
+        << gio.readAllStandardError().toStdString();
+
+    // The .thumbnailer entry, read as a file manager reads it.
+    QFile entryFile(share + QStringLiteral("/thumbnailers/animora.thumbnailer"));
+    ASSERT_TRUE(entryFile.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(entryFile.readAll()).split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.value(0), QStringLiteral("[Thumbnailer Entry]"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("TryExec=animora-thumbnailer")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("MimeType=application/x-animora-document;")));
+    QString exec;
+    for (const QString& l : lines)
+        if (l.startsWith(QLatin1String("Exec=")))
+            exec = l.mid(5);
+    ASSERT_EQ(exec, QStringLiteral("animora-thumbnailer -s %s %i %o"));
+    const QString output = docs.filePath(QStringLiteral("thumb.png"));
+    QStringList argv = exec.split(QLatin1Char(' '));
+    for (QString& a : argv) {
+        if (a == QLatin1String("%s"))
+            a = QStringLiteral("128");
+        else if (a == QLatin1String("%i"))
+            a = document;
+        else if (a == QLatin1String("%o"))
+            a = output;
+    }
+    // TryExec and Exec name the program on PATH: the prefix's own.
+    ASSERT_EQ(argv.takeFirst(), QStringLiteral("animora-thumbnailer"));
+    const qltest::ProcessRun r = qltest::runProgram(bin, argv, kThumbnailerNoDisplay);
+    ASSERT_EQ(r.exitCode, 0);
+    const QImage png(output);
+    EXPECT_EQ(png.size(), QSize(128, 85));
+}
+
+} // namespace

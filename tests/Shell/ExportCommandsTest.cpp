@@ -12,6 +12,8 @@
 #include "Classes/Timeline/GVTimelineGlobals.h"
 #include "tests/ExportMovie/ExportFakes.h"
 #include "tests/ExportMovie/ExportProbe.h"
+#include "tests/Platform/Media/SyntheticMedia.h"
+#include "Classes/Objects/ANBackground.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -246,4 +248,48 @@ TEST_F(ExportCommandsTest, FailuresAlertAndPutEverythingBack)
     EXPECT_TRUE(QDir(locked).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
         << "no temporaries";
     ::chmod(QFile::encodeName(locked).constData(), 0755);
+}
+
+TEST_F(ExportCommandsTest, TheBackgroundMovieSoundIsInTheTrack)
+{
+    mediatest::MovieRecipe recipe;
+    recipe.frames = 20;
+    recipe.audioCodec = QStringLiteral("aac");
+    const QString clip = dir.filePath(QStringLiteral("clip.mov"));
+    QString why;
+    ASSERT_TRUE(mediatest::writeMovie(clip, recipe, &why)) << why.toStdString();
+    struct Case {
+        double volume;
+        bool sound;
+    };
+    for (const Case c : {Case{200.0, true}, Case{0.0, false}}) {
+        SCOPED_TRACE(c.volume);
+        mMain->oBackgroundObj()->SetBackgroundWithDict(
+            platform::Dict{{"mapPath", platform::Value(clip)}, {"movieVolume", platform::Value(c.volume)}}, doc());
+        ASSERT_TRUE(mMain->oBackgroundObj()->IsTextureMovie());
+        EXPECT_EQ(mMain->GetBackgroundSoundtrack().has_value(), c.sound);
+        const QString path = dir.filePath(QStringLiteral("sound%1.mov").arg(int(c.volume)));
+        ASSERT_TRUE(mMain->RunExport(movieSettings(path, platform::fourCharCode("png "), QSize(64, 48), 30.0f, 0, 59)));
+        ASSERT_TRUE(waitForEnd());
+        expectRestored();
+        const QJsonObject probed = probe(path);
+        ASSERT_EQ(streamCount(probed, QStringLiteral("audio")), c.sound ? 1 : 0);
+        if (!c.sound)
+            continue;
+        EXPECT_EQ(streamOfType(probed, QStringLiteral("audio")).value(QStringLiteral("codec_name")).toString(),
+                  QStringLiteral("pcm_s16le"));
+        // The tone is there, at the background's volume, for the movie's second.
+        platform::MediaError error;
+        auto reader = platform::MovieReader::open(path, &error, platform::MovieReader::Audio);
+        ASSERT_TRUE(reader) << error.message.toStdString();
+        platform::AudioFormat format;
+        ASSERT_TRUE(reader->setAudioFormat(format));
+        std::vector<float> samples(size_t(48000) * 2);
+        const qint64 got = reader->readAudio(samples.data(), 48000, &error);
+        EXPECT_GE(got, 47000);
+        float peak = 0.0f;
+        for (qint64 i = 2400; i < got; ++i)
+            peak = std::max(peak, std::fabs(samples[size_t(2 * i)]));
+        EXPECT_GT(peak, 0.05f);
+    }
 }

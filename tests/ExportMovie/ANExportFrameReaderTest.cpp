@@ -28,7 +28,7 @@ ExportSettings readerSettings(QSize out, QSize render, std::vector<double> weigh
 }
 
 // Runs counters from..to through the reader, the renderer told each one.
-std::vector<ANExportFrameReader::Result> run(ANExportFrameReader& reader, FakeRenderer& renderer, int from, int to)
+std::vector<ANExportFrameReader::Result> readerRun(ANExportFrameReader& reader, FakeRenderer& renderer, int from, int to)
 {
     std::vector<ANExportFrameReader::Result> out;
     for (int counter = from; counter <= to; ++counter) {
@@ -40,7 +40,7 @@ std::vector<ANExportFrameReader::Result> run(ANExportFrameReader& reader, FakeRe
     return out;
 }
 
-QColor pixelOf(const QImage& image, int x, int y)
+QColor readerPixel(const QImage& image, int x, int y)
 {
     return QColor::fromRgba(image.convertToFormat(QImage::Format_RGBA8888).pixel(x, y));
 }
@@ -74,13 +74,13 @@ TEST(ANExportFrameReader, OneSubFrameYieldsEveryTickUprightAndTellsTheMonitor)
     EXPECT_FALSE(reader->hasAccumulator());
     EXPECT_EQ(reader->mInputRowBytes(), 128);
     EXPECT_EQ(reader->mInputBufferBytesSize(), 128u * 20u);
-    const auto frames = run(*reader, renderer, 0, 2);
+    const auto frames = readerRun(*reader, renderer, 0, 2);
     ASSERT_EQ(frames.size(), 3u);
     for (int k = 0; k < 3; ++k) {
         ASSERT_FALSE(frames[size_t(k)].image.isNull());
         EXPECT_EQ(frames[size_t(k)].image.size(), QSize(30, 20));
-        EXPECT_EQ(pixelOf(frames[size_t(k)].image, 5, 2), QColor(k, 0, 0)) << "the top row is on top";
-        EXPECT_EQ(pixelOf(frames[size_t(k)].image, 5, 17), QColor(0, 0, 255));
+        EXPECT_EQ(readerPixel(frames[size_t(k)].image, 5, 2), QColor(k, 0, 0)) << "the top row is on top";
+        EXPECT_EQ(readerPixel(frames[size_t(k)].image, 5, 17), QColor(0, 0, 255));
     }
     EXPECT_EQ(renderer.rowBytesSeen.front(), 128);
     EXPECT_EQ(monitor.frames, (std::vector<int>{100, 101, 102})) << "numbered from exportFromFrameAbs";
@@ -115,12 +115,12 @@ TEST(ANExportFrameReader, SubFramesBlendWithTheirWeights)
         renderer.paint = c.paint;
         auto reader = ANExportFrameReader::Create(readerSettings(QSize(20, 15), QSize(48, 36), weights), &renderer, nullptr);
         ASSERT_TRUE(reader);
-        const auto frames = run(*reader, renderer, 0, 7);
+        const auto frames = readerRun(*reader, renderer, 0, 7);
         ASSERT_EQ(frames.size(), 2u);
         for (const auto& f : frames)
             for (int y = 0; y < 15; y += 7)
                 for (int x = 0; x < 20; x += 6)
-                    EXPECT_EQ(pixelOf(f.image, x, y), c.expected()) << x << "," << y;
+                    EXPECT_EQ(readerPixel(f.image, x, y), c.expected()) << x << "," << y;
     }
 }
 
@@ -146,8 +146,8 @@ TEST(ANExportFrameReader, AnExportStartingOffAMultipleGroupsFromItsFirstFrame)
     }
     EXPECT_EQ(doneAt, (std::vector<int>{5, 9})) << "the partial group 10-12 is never written";
     ASSERT_EQ(images.size(), 2u);
-    EXPECT_EQ(pixelOf(images[0], 3, 3).red(), 35); // (20 + 30 + 40 + 50) / 4
-    EXPECT_EQ(pixelOf(images[1], 3, 3).red(), 75);
+    EXPECT_EQ(readerPixel(images[0], 3, 3).red(), 35); // (20 + 30 + 40 + 50) / 4
+    EXPECT_EQ(readerPixel(images[1], 3, 3).red(), 75);
 }
 
 TEST(ANExportFrameReader, SupersampledColumnsAverageSmoothly)
@@ -159,10 +159,10 @@ TEST(ANExportFrameReader, SupersampledColumnsAverageSmoothly)
     renderer.paint = [](int, int x, int) { return x % 2 ? QColor(255, 255, 255) : QColor(0, 0, 0); };
     auto reader = ANExportFrameReader::Create(readerSettings(QSize(32, 20), QSize(64, 20)), &renderer, nullptr);
     ASSERT_TRUE(reader);
-    const auto frames = run(*reader, renderer, 0, 0);
+    const auto frames = readerRun(*reader, renderer, 0, 0);
     ASSERT_EQ(frames.size(), 1u);
     for (int x = 2; x < 30; ++x) {
-        const int v = pixelOf(frames[0].image, x, 10).red();
+        const int v = readerPixel(frames[0].image, x, 10).red();
         EXPECT_GE(v, 127) << x;
         EXPECT_LE(v, 128) << x;
     }

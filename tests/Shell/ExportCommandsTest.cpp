@@ -293,3 +293,39 @@ TEST_F(ExportCommandsTest, TheBackgroundMovieSoundIsInTheTrack)
         EXPECT_GT(peak, 0.05f);
     }
 }
+
+TEST_F(ExportCommandsTest, TheCommandsTakeThePreferencesAndTheSavePanel)
+{
+    platform::Dict& prefs = mMain->oPrefObj()->mPrefDict();
+    prefs[QStringLiteral("exportMovieWidth")] = 64;
+    prefs[QStringLiteral("exportMovieHeight")] = 48;
+    prefs[QStringLiteral("exportMovieWhichFrames")] = 2;
+    prefs[QStringLiteral("exportMovieFromFrame")] = 3;
+    prefs[QStringLiteral("exportMovieToFrame")] = 8;
+    prefs[QStringLiteral("exportMovieFPS")] = 60.0;
+    prefs[QStringLiteral("exportFrameWidth")] = 32;
+    prefs[QStringLiteral("exportFrameHeight")] = 24;
+    prefs[QStringLiteral("exportFrameWhichFrames")] = 0; // the frame under the play head
+    prefs[QStringLiteral("exportFrameFPS")] = 60.0;
+    prefs[QStringLiteral("exportFrameFormat")] = QStringLiteral("PNG");
+    const QString movie = dir.filePath(QStringLiteral("menu.mov"));
+    mUi->savePanelAnswers.push_back(movie);
+    mMain->ExportMovie();
+    ASSERT_TRUE(waitForEnd());
+    expectRestored();
+    EXPECT_EQ(readBackFrames(movie, 6).size(), 6u);
+    EXPECT_EQ(streamOfType(probe(movie), QStringLiteral("video")).value(QStringLiteral("width")).toInt(), 64);
+
+    mUi->savePanelAnswers.push_back(dir.filePath(QStringLiteral("Still")));
+    mMain->ExportPicture();
+    ASSERT_TRUE(waitForEnd());
+    expectRestored();
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("Still_17.png"))));
+    EXPECT_EQ(QImage(dir.filePath(QStringLiteral("Still_17.png"))).size(), QSize(32, 24));
+
+    // Cancelling the save panel exports nothing and changes nothing.
+    mUi->savePanelAnswers.push_back(QString());
+    mMain->ExportMovie();
+    EXPECT_EQ(mMain->exportAnimation(), nullptr);
+    expectRestored();
+}

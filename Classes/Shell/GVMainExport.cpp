@@ -57,14 +57,15 @@ void GVMainExport::TakeStage()
 
 void GVMainExport::RestoreStage()
 {
+    // The window as it was, then the layouts it was in.
+    if (GVStageWindow* w = mMain.oStageWindow(); w && mStageWindowGeometry.isValid())
+        w->setGeometry(mStageWindowGeometry);
+    mMain.RedisplayStageWindows();
     if (mWas4Views && !gFourViewsLayout)
         mMain.Choose4Views(nullptr);
     if (mWasStageWindowGrouped && !gOneWindowLayout)
         mMain.ChooseOneWindow(nullptr);
-    if (GVStageWindow* w = mMain.oStageWindow(); w && mStageWindowGeometry.isValid())
-        w->setGeometry(mStageWindowGeometry);
     mWas4Views = mWasStageWindowGrouped = false;
-    mMain.RedisplayStageWindows();
 }
 
 std::optional<ANExportBackgroundSound> GVMainExport::BackgroundSoundtrack() const

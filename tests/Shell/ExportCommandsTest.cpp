@@ -229,6 +229,9 @@ TEST_F(ExportCommandsTest, FailuresAlertAndPutEverythingBack)
         QString path;
         int code;
     };
+    // The four views are on: the export takes them off and gives them back.
+    mMain->Choose4Views(nullptr);
+    ASSERT_TRUE(gFourViewsLayout);
     const Case cases[] = {
         {"no file name", QString(), -101},
         {"a read-only folder", locked + QStringLiteral("/movie.mov"), EACCES},
@@ -244,6 +247,7 @@ TEST_F(ExportCommandsTest, FailuresAlertAndPutEverythingBack)
         EXPECT_EQ(mUi->alerts.front().message,
                   QStringLiteral("Cannot export to a movie because an error %1 occurred.").arg(c.code));
         expectRestored();
+        EXPECT_TRUE(gFourViewsLayout);
     }
     EXPECT_TRUE(QDir(locked).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
         << "no temporaries";

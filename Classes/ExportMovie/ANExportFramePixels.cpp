@@ -27,8 +27,9 @@ bool ANExportAccumulator::Accumulate(const uint8_t* bytes, int counter, uint8_t*
         std::fill(mAccBuffer.begin(), mAccBuffer.end(), 0.0);
     const double w = mWeights[size_t(i)];
     const size_t n = mAccBuffer.size();
-    for (size_t k = 0; k < n; ++k)
-        mAccBuffer[k] += double(bytes[k]) * w;
+    if (bytes) // a sub-frame that could not be rendered adds nothing
+        for (size_t k = 0; k < n; ++k)
+            mAccBuffer[k] += double(bytes[k]) * w;
     if (i != int(mWeights.size()) - 1)
         return false;
     // Rounded: a constant byte whose weighted sum lands a hair below it keeps its value.

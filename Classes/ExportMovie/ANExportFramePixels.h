@@ -19,7 +19,8 @@ public:
 
     // The sub-frame a resampled frame counter stands for.
     int SubFrameIndex(int counter) const;
-    // Adds one rendered sub-frame with its weight. On the last sub-frame of
+    // Adds one rendered sub-frame with its weight (null: a sub-frame that
+    // could not be rendered, which adds nothing). On the last sub-frame of
     // a group, writes the rounded, clamped sums to `out` (bytes long),
     // clears the sums and answers true. A group that is not complete when
     // the export ends is never written.

@@ -60,6 +60,8 @@ GVMain::~GVMain()
     // windows, then the controllers their widgets point at.
     if (platform::UndoManager* manager = ANUndo::sharedUndoManager())
         disconnect(manager, nullptr, this, nullptr);
+    // A running export ends while the views and the timeline it uses live.
+    mOwned->exportRun.reset();
     ReleaseNavigator();
     GVGLManager::setStageViewFactory(nullptr);
     // The document controller's views (a full-screen one has no parent).

@@ -20,6 +20,7 @@
 #include "Classes/Document/ANDocumentHost.h"
 #include "Classes/Document/ANMenuTags.h"
 #include "Classes/Document/ANOpenResult.h"
+#include "Classes/ExportMovie/ANExportAnimation.h"
 #include "Classes/Inspector/ANTexturesOptions.h"
 #include "Classes/Inspector/GVBeziers.h"
 #include "Classes/Inspector/GVInspector.h"
@@ -520,10 +521,24 @@ public:
     QCheckBox* insertFramesSelectedSpritesOnly() const { return m_insertFramesSelectedSpritesOnly; }
     void PurgeMediaFolder(QObject* sender = nullptr);
     ANPurgeMediaFolder* mPurgeMediaFolderObj();
+    // Export the animation with the settings of the preferences into a
+    // file (pictures: a stem) chosen in a save panel.
     void ExportPicture(QObject* sender = nullptr);
     void ExportMovie(QObject* sender = nullptr);
-    // Nothing when the background has no sound to give the movie export.
-    std::optional<platform::Dict> GetBackgroundSoundtrack() const;
+    // Runs an export with chosen settings; false when it could not start
+    // (the alert was shown and everything is as it was).
+    bool RunExport(const ExportSettings& settings);
+    // The export running or ending, null when none.
+    ANExportAnimation* exportAnimation() const;
+    // Where exports show their frames and progress (null: nowhere).
+    void setExportMonitor(ANExportMonitorSink* monitor);
+    // The export's settings of the preferences (0 movie, 1 pictures),
+    // without the file.
+    ExportSettings ExportSettingsFromPreferences(int exportKind) const;
+    // The background movie's file, start and volume, whose sound an
+    // exported movie carries; nothing when the background has no movie
+    // with sound or its volume is below 1.
+    std::optional<ANExportBackgroundSound> GetBackgroundSoundtrack() const;
     // Gives the background what it needs of the program around the model:
     // media kinds, the end time, the master volume, the export flag,
     // play-back and its options window.

@@ -257,18 +257,7 @@ void GVMain::PurgeMediaFolder(QObject* sender)
 }
 
 // ---------------------------------------------------------------------------
-// Export panels and the background's soundtrack
-
-void GVMain::ExportPicture(QObject*)
-{
-    // Still missing: the export controller (ANExportAnimation); until it
-    // exists the command does nothing.
-}
-
-void GVMain::ExportMovie(QObject*)
-{
-    // Still missing: the export controller (see ExportPicture).
-}
+// The background's services (the export commands are in GVMainExport.cpp)
 
 void GVMain::InstallBackgroundServices(ANBackground* background)
 {
@@ -293,11 +282,3 @@ void GVMain::InstallBackgroundServices(ANBackground* background)
     background->setServices(std::move(s));
 }
 
-std::optional<platform::Dict> GVMain::GetBackgroundSoundtrack() const
-{
-    // A background movie gives its sound to an exported movie. Still
-    // missing: movie textures, so no background has a movie object yet.
-    if (!m_oBackgroundObj || !m_oBackgroundObj->IsTextureMovie())
-        return std::nullopt;
-    return std::nullopt;
-}

@@ -9,6 +9,7 @@
 #include "Classes/Document/ANUtilities.h"
 #include "Classes/Document/GVPreferences.h"
 #include "Classes/Shell/GVPreferencesWindow.h"
+#include "Classes/Shell/GVMainExport.h"
 #include "Classes/Shell/GVStageWindow.h"
 #include "Classes/Document/GVUtilities.h"
 #include "Classes/Document/GVGLManager.h"
@@ -41,4 +42,6 @@ struct GVMain::Owned {
     std::unique_ptr<GVStageWindow> stageWindow;
     // Torn down first: it points at the timeline and the playback clock.
     std::unique_ptr<GVObjectFactory> objectFactory;
+    // An export points at the stage view, the timeline and the clock.
+    std::unique_ptr<GVMainExport> exportRun;
 };

@@ -585,6 +585,9 @@ public:
         pass.enableTexturesWithPolygonMode = [&view](unsigned mode) { view.EnableTexturesWithPolygonMode(mode); };
         pass.texOld = view.mTexOld;
         pass.batching = view.mCastBatching;
+        // Media of an exported frame follow the export's counter.
+        pass.exportFrame = gExportFrameCounter;
+        pass.volumeRecording = view.mRecordingExportVolumes;
         view.mPass = &pass;
         if (view.m_mDocObj) {
             mPreviousDocumentPass = view.m_mDocObj->mDrawingPass();

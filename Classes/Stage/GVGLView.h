@@ -434,6 +434,12 @@ public:
     // Reads at most `capacity` bytes (the requested render size x 4).
     void DrawInFBO(unsigned char* buffer, size_t capacity);
     void ReleaseFBO();
+    // Whether CreateFBO made the offscreen target DrawInFBO reads.
+    bool hasExportFBO() const { return mFBO != 0; }
+    // Draws the frame at the play head (offscreen when the export target
+    // exists) with the export's volume recording on, reading nothing: the
+    // movie export's pre-roll.
+    void DrawFrameRecordingVolumes();
     void SetOffsetX(float x, float y);
     void ApplyTileViewport() override;
     unsigned CheckGLError(const QString& label);
@@ -567,6 +573,8 @@ private:
     // The view path of the export (no multisampled frame buffers): the
     // frame is rendered offscreen at the requested size all the same.
     bool mExportThroughView = false;
+    // The frame being drawn records its sound objects' volumes.
+    bool mRecordingExportVolumes = false;
 
     int m_mViewportOriginX = 0, m_mViewportOriginY = 0, m_mViewportWidth = 0, m_mViewportHeight = 0;
     double m_mBoundsViewFactor = 1.0;

@@ -245,6 +245,20 @@ void GVGLView::DrawInFBO(unsigned char* buffer, size_t capacity)
     f->glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
 }
 
+void GVGLView::DrawFrameRecordingVolumes()
+{
+    mRecordingExportVolumes = true;
+    if (mFBO) {
+        unsigned char none[4];
+        DrawInFBO(none, 0);
+    } else if (SetSelfContext()) {
+        drawRect();
+        glFinish();
+        mFrameValid = false;
+    }
+    mRecordingExportVolumes = false;
+}
+
 void GVGLView::ReleaseFBO()
 {
     const bool existed = mFBO || mMultiSampleFBO;

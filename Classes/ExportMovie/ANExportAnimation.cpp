@@ -1,0 +1,297 @@
+#include "Classes/ExportMovie/ANExportAnimation.h"
+
+#include "Classes/Document/ANAnimation.h"
+#include "Classes/Document/ANNotificationNames.h"
+#include "Classes/Document/ExportGlobals.h"
+#include "Classes/ExportMovie/ANExportExporterToPict.h"
+#include "Classes/ExportMovie/ANExportFrameExporter.h"
+#include "Classes/ExportMovie/ANExportFrameReader.h"
+#include "Classes/ExportMovie/ANExportManager.h"
+#include "Classes/Stage/GVGLView.h"
+#include "Classes/Timeline/GVSprites.h"
+#include "Classes/Timeline/GVTimelineGlobals.h"
+#include "Platform/Localization.h"
+#include "Platform/NotificationCenter.h"
+
+#include <QDebug>
+#include <QObject>
+#include <QTimer>
+
+#include <GL/gl.h>
+
+#include <cerrno>
+#include <cmath>
+
+namespace {
+
+constexpr GLenum kExportMaxRenderbufferSize = 0x84E8;
+constexpr float kExportAnimationFramesPerSecond = 60.0f;
+
+} // namespace
+
+ANExportAnimation::ANExportAnimation(ANExportHost& host)
+    : mHost(host)
+    , mContext(std::make_unique<QObject>())
+{
+}
+
+ANExportAnimation::~ANExportAnimation()
+{
+    if (mStarted && !mEnded)
+        CancelExport();
+    if (mObserving)
+        platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void ANExportAnimation::setRenderer(std::unique_ptr<ANExportRenderer> renderer) { mRenderer = std::move(renderer); }
+
+QString ANExportAnimation::ErrorTitle(int exportKind)
+{
+    return exportKind == 1 ? platform::localized("Export Pictures Error:") : platform::localized("Export Movie Error:");
+}
+
+QString ANExportAnimation::ErrorMessage(int exportKind, int code)
+{
+    if (exportKind == 1)
+        return platform::localized("Cannot export to a series of pictures because an error %1 occurred.").arg(code);
+    const QString message = platform::localized("Cannot export to a movie because an error %1 occurred.").arg(code);
+    if (code == platform::movieerror::kFileBusy)
+        return platform::localized("%1 The movie file is currently open by another application.").arg(message);
+    return message;
+}
+
+bool ANExportAnimation::Fail(int code)
+{
+    mErrorCode = code;
+    mHost.ExportAlert(ErrorTitle(mSettings.mExportToMedia), ErrorMessage(mSettings.mExportToMedia, code));
+    CancelExport();
+    return false;
+}
+
+bool ANExportAnimation::PrepareRenderSize()
+{
+    GVGLView* view = mHost.exportStageView();
+    if (!view || !view->SetSelfContext())
+        return false;
+    ExportRenderLimits limits;
+    GLint renderbuffer = 0, viewport[2] = {0, 0};
+    glGetIntegerv(kExportMaxRenderbufferSize, &renderbuffer);
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    limits.maxRenderbufferSize = renderbuffer;
+    limits.maxViewportWidth = viewport[0];
+    limits.maxViewportHeight = viewport[1];
+    const std::optional<QSize> render = MakeInputRenderSize(mSettings.movieSize, limits);
+    if (!render) {
+        qWarning("ANExportAnimation: an output of %dx%d is beyond what the renderer can draw",
+                 mSettings.movieSize.width(), mSettings.movieSize.height());
+        return false;
+    }
+    mSettings.renderSize = *render;
+    platform::Dict request{
+        {QStringLiteral("fboSize"), platform::Value(QStringLiteral("{%1, %2}").arg(render->width()).arg(render->height()))},
+        {QStringLiteral("mViewportTiled"), platform::Value(false)},
+        {QStringLiteral("mTileScaleX"), platform::Value(0.0)},
+        {QStringLiteral("mTileScaleY"), platform::Value(0.0)}};
+    view->CreateFBO(request);
+    mFBOCreated = platform::dictGet(request, QStringLiteral("fboDone")).boolValue();
+    // Without multisampling the view still renders offscreen at the size.
+    return view->hasExportFBO();
+}
+
+void ANExportAnimation::RecordVolumes()
+{
+    // Every frame of the range, the last included: a sound's envelope ends
+    // at the last frame it was heard on.
+    GVSprites* timeline = mHost.exportTimeline();
+    ANAnimation* clock = mHost.exportClock();
+    GVGLView* view = mHost.exportStageView();
+    if (!timeline || !clock || !view)
+        return;
+    gExportRunning = true;
+    for (int t = mSettings.exportFromFrameAbs; t <= mSettings.exportToFrameAbs; ++t) {
+        clock->setMPlayBackTime(t);
+        gExportFrameCounter = t;
+        view->DrawFrameRecordingVolumes();
+    }
+    gExportRunning = false;
+    clock->setMPlayBackTime(mOldPlayBackTime);
+    mSoundSources = ANExportSound::SourcesOf(timeline->GetMoviesAndSongsSprites());
+    mBackgroundSound = mHost.BackgroundSoundtrack();
+}
+
+void ANExportAnimation::Resample()
+{
+    float factor = 1.0f;
+    if (mSettings.exportFPS == kExportAnimationFramesPerSecond) {
+        // The document's own rate: one sub-frame, nothing resampled.
+        mSettings.motionBlurFrames = 1;
+        mSettings.weights.clear();
+        mIsResampling = false;
+    } else {
+        factor = float(mSettings.motionBlurFrames) * mSettings.exportFPS / kExportAnimationFramesPerSecond;
+        mIsResampling = true;
+        ANAnimation* clock = mHost.exportClock();
+        // Past the resampled end while the sprites stretch, as playback
+        // would never stop there.
+        if (clock && clock->mEndTimePtr())
+            clock->setMPlayBackTime(int(std::trunc(*clock->mEndTimePtr() * factor)) + 100);
+        if (GVSprites* timeline = mHost.exportTimeline())
+            timeline->ResampleForExportingMovie(factor, false);
+    }
+    gExportResampleFactor = factor;
+    mSettings.resampleFactor = factor;
+    mSettings.exportFromFrame = int(std::trunc(mSettings.exportFromFrameAbs * factor));
+    mSettings.exportToFrame = int(std::trunc(mSettings.exportToFrameAbs * factor));
+}
+
+bool ANExportAnimation::Run(const ExportSettings& settings)
+{
+    if (mStarted)
+        return false;
+    mStarted = true;
+    mSettings = settings;
+    const bool movie = mSettings.mExportToMedia == 0;
+    GVSprites* timeline = mHost.exportTimeline();
+    ANAnimation* clock = mHost.exportClock();
+    if (!timeline || !clock || !mHost.exportStageView())
+        return Fail(-50);
+    mOldPlayBackTime = clock->mPlayBackTime();
+    mOldCurrentSprite = CurrentSprite;
+    mOldSelection = SelectedSprites;
+    const ExportTiming timing = SetTimeScaleAndSampleDuration(mSettings.exportFPS);
+    mSettings.timeScale = timing.timeScale;
+    mSettings.sampleDuration = timing.sampleDuration;
+    mSettings.exactSampleDuration = timing.exactSampleDuration;
+    mSettings.motionBlurFrames = std::clamp(mSettings.motionBlurFrames, 1, 256);
+    if (mSettings.motionBlurFrames > 1 && mSettings.weights.size() != size_t(mSettings.motionBlurFrames))
+        mSettings.weights.assign(size_t(mSettings.motionBlurFrames), 1.0 / mSettings.motionBlurFrames);
+    if (mSettings.exportToFrameAbs < mSettings.exportFromFrameAbs || !(mSettings.exportFPS > 0.0f))
+        return Fail(-50);
+
+    mHost.TakeStage();
+    mStageTaken = true;
+    if (!PrepareRenderSize())
+        return Fail(-108);
+    timeline->SetStatusExportMovie(true);
+    mStatusSet = true;
+    if (movie) {
+        timeline->SetVolumeArrayForExportingMovie(true);
+        mVolumeArraysSet = true;
+        RecordVolumes();
+    }
+    Resample();
+    gExportRunning = true;
+    gExportFrameCounter = mSettings.exportFromFrame;
+    clock->setMPlayBackTime(mSettings.exportFromFrame);
+
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, ANNotificationNames::CancelExport, [this](const platform::Notification&) {
+            // The driver stops at once; the rest waits for the tick that
+            // posted it to return.
+            if (mExportManager)
+                mExportManager->EndExport();
+            if (mEndQueued || mEnded)
+                return;
+            mEndQueued = true;
+            QTimer::singleShot(0, mContext.get(), [this] { CancelExport(); });
+        });
+    mObserving = true;
+
+    if (!mRenderer)
+        mRenderer = std::make_unique<ANExportStageRenderer>(mHost.exportStageView());
+    int code = 0;
+    auto reader = ANExportFrameReader::Create(mSettings, mRenderer.get(), mHost.exportMonitor(), &code);
+    if (!reader)
+        return Fail(code ? code : -108);
+    ANExportManager::FrameWriter writer;
+    if (movie) {
+        platform::MovieWriteError error;
+        mExporter = ANExportFrameExporter::Create(mSettings, &error);
+        if (!mExporter)
+            return Fail(error.code ? error.code : EIO);
+        writer = [this](const QImage& frame, int index) { return mExporter->exportFrame(frame, index); };
+    } else {
+        mExporterToPict = ANExportExporterToPict::Create(mSettings);
+        if (!mExporterToPict)
+            return Fail(-50);
+        writer = [this](const QImage& frame, int index) {
+            // A picture that cannot be written is logged; the export goes on.
+            if (!mExporterToPict->exportFrame(frame, index))
+                qWarning().noquote() << "ANExportExporterToPict: cannot write" << mExporterToPict->GetFileName(index);
+            return 0;
+        };
+    }
+    ANExportManager::PlayHead playHead;
+    playHead.get = [clock] { return clock->mPlayBackTime(); };
+    playHead.set = [clock](int t) { clock->setMPlayBackTime(t); };
+    mExportManager = std::make_unique<ANExportManager>(mSettings, std::move(reader), std::move(writer), playHead);
+    return true;
+}
+
+int ANExportAnimation::FinishWriters()
+{
+    const int driverError = mExportManager ? mExportManager->errorCode() : 0;
+    const int outputFrames = mExportManager ? mExportManager->mCurrentMovieFrame() : 0;
+    mExportManager.reset();
+    mExporterToPict.reset();
+    if (!mExporter)
+        return driverError;
+    if (driverError != 0) {
+        mExporter.reset(); // the temporaries go with it
+        return driverError;
+    }
+    // The sound lasts as long as the pictures, counted from the first frame.
+    const int endAbs = mSettings.exportFromFrameAbs
+                       + int(std::lround(outputFrames * kExportAnimationFramesPerSecond / mSettings.exportFPS));
+    const std::vector<float> sound =
+        ANExportSound::Mix(mSoundSources, mBackgroundSound, mSettings.exportFromFrameAbs, endAbs);
+    const int code = mExporter->SaveMovie(&sound, mHost.exportMonitor());
+    mExporter.reset();
+    return code;
+}
+
+void ANExportAnimation::CancelExport()
+{
+    if (mEnded || !mStarted)
+        return;
+    mEnded = true;
+    if (mObserving) {
+        platform::NotificationCenter::defaultCenter().removeObserver(this);
+        mObserving = false;
+    }
+    if (mExportManager)
+        mExportManager->EndExport();
+    GVSprites* timeline = mHost.exportTimeline();
+    ANAnimation* clock = mHost.exportClock();
+    GVGLView* view = mHost.exportStageView();
+    if (mIsResampling && timeline)
+        timeline->ResampleForExportingMovie(1.0f / gExportResampleFactor, true);
+    mIsResampling = false;
+    gExportFrameCounter = int(std::trunc(gExportFrameCounter / gExportResampleFactor));
+    gExportResampleFactor = 1.0f;
+    const int code = FinishWriters();
+    gExportRunning = false;
+    if (view && view->hasExportFBO() && view->SetSelfContext())
+        view->ReleaseFBO();
+    mFBOCreated = false;
+    if (clock)
+        clock->setMPlayBackTime(mOldPlayBackTime);
+    if (mStageTaken)
+        mHost.RestoreStage();
+    mStageTaken = false;
+    if (timeline && mStatusSet) {
+        timeline->SetStatusExportMovie(false);
+        if (mVolumeArraysSet)
+            timeline->SetVolumeArrayForExportingMovie(false);
+        // The export cleared the selection; the user gets it back.
+        timeline->SelectSprites(mOldSelection, false);
+        if (mOldCurrentSprite && CurrentSprite != mOldCurrentSprite)
+            timeline->SelectSprite(mOldCurrentSprite, true);
+    }
+    mStatusSet = mVolumeArraysSet = false;
+    if (code != 0 && mErrorCode == 0) {
+        mErrorCode = code;
+        mHost.ExportAlert(ErrorTitle(mSettings.mExportToMedia), ErrorMessage(mSettings.mExportToMedia, code));
+    }
+    QTimer::singleShot(0, mContext.get(), [this] { mHost.ExportEnded(); });
+}

@@ -1,0 +1,112 @@
+// Runs one export from start to end once its settings are chosen: takes
+// the stage out of the user's hands, records the sound volumes (movies),
+// resamples the timeline, starts the driver, and when the export ends
+// (its last frame, a cancel, a failure) puts everything back, once and
+// in order, and writes the movie with its sound.
+#pragma once
+
+#include "Classes/ExportMovie/ANExportSound.h"
+#include "Classes/ExportMovie/ExportSettings.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class ANAnimation;
+class ANExportExporterToPict;
+class ANExportFrameExporter;
+class ANExportManager;
+class ANExportMonitorSink;
+class ANExportRenderer;
+class GVGLView;
+class GVSprite;
+class GVSprites;
+class QObject;
+
+// What the export needs of the program around it.
+class ANExportHost {
+public:
+    virtual ~ANExportHost() = default;
+    virtual GVSprites* exportTimeline() const = 0;
+    virtual ANAnimation* exportClock() const = 0;
+    // The document's main stage view, which renders the frames.
+    virtual GVGLView* exportStageView() const = 0;
+    // Hides the stage window and switches the four-views and one-window
+    // layouts off, remembering them; RestoreStage puts them back.
+    virtual void TakeStage() = 0;
+    virtual void RestoreStage() = 0;
+    // The stage background's movie sound, when it has one.
+    virtual std::optional<ANExportBackgroundSound> BackgroundSoundtrack() const = 0;
+    // The export monitor, or null.
+    virtual ANExportMonitorSink* exportMonitor() const { return nullptr; }
+    virtual void ExportAlert(const QString& title, const QString& message) = 0;
+    // The export has ended and restored everything; called last, from the
+    // event loop, so the host may release the controller.
+    virtual void ExportEnded() {}
+};
+
+class ANExportAnimation {
+public:
+    explicit ANExportAnimation(ANExportHost& host);
+    // Ends a running export first.
+    ~ANExportAnimation();
+    ANExportAnimation(const ANExportAnimation&) = delete;
+    ANExportAnimation& operator=(const ANExportAnimation&) = delete;
+
+    // Starts an export. The settings give the kind, the output size, the
+    // range (exportFromFrameAbs .. exportToFrameAbs), the rate, the
+    // sub-frames and their weights, and the movie or picture fields; the
+    // render size, the timing and the resampled range are worked out here.
+    // False when it could not start: the alert was shown and everything is
+    // restored already.
+    bool Run(const ExportSettings& settings);
+    // Ends the export (also the observer of "CancelExport"): restores the
+    // timeline, the counter, the stage and the play head, and writes the
+    // movie. Runs once; later calls do nothing.
+    void CancelExport();
+
+    bool isRunning() const { return mStarted && !mEnded; }
+    bool hasEnded() const { return mEnded; }
+    // The code of the failure the alert showed, 0 when none.
+    int errorCode() const { return mErrorCode; }
+    const ExportSettings& settings() const { return mSettings; }
+    ANExportManager* exportManager() const { return mExportManager.get(); }
+    // The renderer frames come from (a test may put its own first).
+    void setRenderer(std::unique_ptr<ANExportRenderer> renderer);
+
+    // The alert texts of a failed export.
+    static QString ErrorTitle(int exportKind);
+    static QString ErrorMessage(int exportKind, int code);
+
+private:
+    bool Fail(int code);
+    bool PrepareRenderSize();
+    void RecordVolumes();
+    void Resample();
+    int FinishWriters();
+
+    ANExportHost& mHost;
+    ExportSettings mSettings;
+    std::unique_ptr<QObject> mContext; // ends queued calls with the controller
+    std::unique_ptr<ANExportRenderer> mRenderer;
+    std::unique_ptr<ANExportManager> mExportManager;
+    std::unique_ptr<ANExportFrameExporter> mExporter;
+    std::unique_ptr<ANExportExporterToPict> mExporterToPict;
+    std::vector<ANExportSoundSource> mSoundSources;
+    std::optional<ANExportBackgroundSound> mBackgroundSound;
+    GVSprite* mOldCurrentSprite = nullptr;
+    std::vector<GVSprite*> mOldSelection;
+    int mOldPlayBackTime = 0;
+    bool mStarted = false;
+    bool mEnded = false;
+    bool mEndQueued = false;
+    bool mIsResampling = false;
+    bool mFBOCreated = false;
+    bool mStageTaken = false;
+    bool mStatusSet = false;
+    bool mVolumeArraysSet = false;
+    bool mObserving = false;
+    int mErrorCode = 0;
+};

@@ -1,0 +1,181 @@
+#include "Classes/ExportMovie/ANExportFrameExporter.h"
+
+#include "Classes/ExportMovie/ANExportFrameReader.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <cerrno>
+
+// ---- ANExportFrameCompressor --------------------------------------------------
+
+ANExportFrameCompressor::ANExportFrameCompressor(size_t capacity)
+    : mCapacity(std::max<size_t>(1, capacity))
+    , mWorker([this] { run(); })
+{
+}
+
+ANExportFrameCompressor::~ANExportFrameCompressor() { stopWorker(); }
+
+void ANExportFrameCompressor::stopWorker()
+{
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mStop = true;
+    }
+    mChanged.notify_all();
+    if (mWorker.joinable())
+        mWorker.join();
+}
+
+void ANExportFrameCompressor::run()
+{
+    std::unique_lock<std::mutex> lock(mMutex);
+    for (;;) {
+        mChanged.wait(lock, [this] { return mStop || !mQueue.empty(); });
+        if (mStop)
+            return;
+        auto [frame, index] = std::move(mQueue.front());
+        mQueue.pop_front();
+        mBusy = true;
+        mChanged.notify_all(); // room in the queue
+        const bool failed = mError.isError();
+        lock.unlock();
+        platform::MovieWriteError error;
+        const bool ok = failed || encodeFrame(frame, index, &error);
+        frame = QImage();
+        lock.lock();
+        if (!ok && !mError.isError())
+            mError = error.isError() ? error : platform::MovieWriteError{EIO, QStringLiteral("encoding failed")};
+        mBusy = false;
+        mChanged.notify_all();
+    }
+}
+
+bool ANExportFrameCompressor::compressFrame(const QImage& frame, int64_t index)
+{
+    std::unique_lock<std::mutex> lock(mMutex);
+    mChanged.wait(lock, [this] { return mStop || mError.isError() || mQueue.size() < mCapacity; });
+    if (mStop || mError.isError())
+        return false;
+    mQueue.emplace_back(frame, index);
+    mMostQueued = std::max(mMostQueued, mQueue.size());
+    lock.unlock();
+    mChanged.notify_all();
+    return true;
+}
+
+bool ANExportFrameCompressor::flushFrames()
+{
+    std::unique_lock<std::mutex> lock(mMutex);
+    mChanged.wait(lock, [this] { return mStop || (mQueue.empty() && !mBusy); });
+    return !mError.isError();
+}
+
+platform::MovieWriteError ANExportFrameCompressor::error() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mError;
+}
+
+size_t ANExportFrameCompressor::mostQueued() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mMostQueued;
+}
+
+// ---- ANExportFrameExporter ----------------------------------------------------
+
+platform::MovieWriterSettings ANExportMovieWriterSettings(const ExportSettings& s)
+{
+    platform::MovieWriterSettings w;
+    w.path = s.moviePath;
+    w.codecType = s.codecType ? s.codecType : platform::fourCharCode("avc1");
+    w.width = s.movieSize.width();
+    w.height = s.movieSize.height();
+    w.depth = s.depth;
+    w.quality = s.spatialQuality;
+    w.dataRate = s.dataRate;
+    w.keyFrameRate = s.keyFrameRate;
+    w.timeScale = s.timeScale;
+    w.sampleDuration = s.sampleDuration;
+    w.frameRate = s.exportFPS;
+    w.exactSampleDuration = s.exactSampleDuration;
+    w.software = ANExportFrameExporter::SoftwareTag();
+    w.language = platform::movieLanguageTag(ANExportFrameExporter::LanguageCode());
+    return w;
+}
+
+QString ANExportFrameExporter::SoftwareTag()
+{
+    return QStringLiteral("Made by Animora v. ") + QStringLiteral(ANIMORA_VERSION_STRING);
+}
+
+QString ANExportFrameExporter::LanguageCode()
+{
+    const QStringList languages = QLocale::system().uiLanguages();
+    for (const QString& language : languages) {
+        const QString two = language.left(2).toLower();
+        if (two.size() == 2 && two != QStringLiteral("c") && platform::movieLanguageTag(two) != QStringLiteral("und"))
+            return two;
+    }
+    return QStringLiteral("en");
+}
+
+ANExportFrameExporter::ANExportFrameExporter(std::unique_ptr<platform::MovieWriter> writer)
+    : ANExportFrameCompressor(kQueueFrames)
+    , mWriter(std::move(writer))
+{
+}
+
+ANExportFrameExporter::~ANExportFrameExporter()
+{
+    stopWorker();
+    mWriter.reset(); // removes its temporaries unless the movie was saved
+}
+
+std::unique_ptr<ANExportFrameExporter> ANExportFrameExporter::Create(const ExportSettings& settings,
+                                                                     platform::MovieWriteError* error)
+{
+    auto writer = platform::MovieWriter::create(ANExportMovieWriterSettings(settings), error);
+    if (!writer)
+        return nullptr;
+    return std::unique_ptr<ANExportFrameExporter>(new ANExportFrameExporter(std::move(writer)));
+}
+
+bool ANExportFrameExporter::encodeFrame(const QImage& frame, int64_t index, platform::MovieWriteError* error)
+{
+    return mWriter->writeFrame(frame, index, error);
+}
+
+int ANExportFrameExporter::exportFrame(const QImage& frame, int index)
+{
+    if (compressFrame(frame, index))
+        return 0;
+    const platform::MovieWriteError e = error();
+    return e.isError() ? e.code : EIO;
+}
+
+int ANExportFrameExporter::SaveMovie(const std::vector<float>* sound, ANExportMonitorSink* monitor)
+{
+    if (!mWriter)
+        return EINVAL;
+    if (!flushFrames()) {
+        stopWorker();
+        mWriter.reset();
+        return error().code;
+    }
+    if (monitor)
+        monitor->WriteMonitorFields(QStringLiteral("Flattening the movie"), QString(QLatin1String("")));
+    platform::MovieWriteError e;
+    const bool ok = mWriter->finish(sound, &e);
+    if (monitor)
+        monitor->WriteMonitorFields(QStringLiteral("Done"), QString());
+    if (!ok) {
+        mWriter.reset();
+        return e.code ? e.code : EIO;
+    }
+    return 0;
+}
+
+int ANExportFrameExporter::framesWritten() const { return mWriter ? mWriter->framesWritten() : 0; }

@@ -1,0 +1,102 @@
+// Writes an exported movie: frames are encoded on a worker thread behind a
+// bounded queue while the next frame renders; the movie writer puts them
+// in a private temporary beside the target, and SaveMovie remuxes them
+// with the sound into the target.
+#pragma once
+
+#include "Classes/ExportMovie/ExportSettings.h"
+#include "Platform/Media/MovieWriter.h"
+
+#include <QImage>
+#include <QString>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class ANExportMonitorSink;
+
+// Encodes frames in order on a worker thread of its own. The queue holds
+// at most its capacity: a frame handed in while it is full waits, so the
+// memory of an export is bounded whatever the encoder's speed.
+class ANExportFrameCompressor {
+public:
+    virtual ~ANExportFrameCompressor();
+    ANExportFrameCompressor(const ANExportFrameCompressor&) = delete;
+    ANExportFrameCompressor& operator=(const ANExportFrameCompressor&) = delete;
+
+    // Queues one frame. False once an earlier frame failed to encode; the
+    // frame is then dropped and error() tells why.
+    bool compressFrame(const QImage& frame, int64_t index);
+    // Waits until every queued frame is encoded; false when one failed.
+    bool flushFrames();
+    platform::MovieWriteError error() const;
+
+    size_t queueCapacity() const { return mCapacity; }
+    // The most frames that waited at once.
+    size_t mostQueued() const;
+
+protected:
+    explicit ANExportFrameCompressor(size_t capacity);
+    // Runs on the worker, one frame at a time, in the order queued.
+    virtual bool encodeFrame(const QImage& frame, int64_t index, platform::MovieWriteError* error) = 0;
+    // Ends the worker (frames still queued are dropped); subclasses call it
+    // in their destructor, before what encodeFrame uses goes away.
+    void stopWorker();
+
+private:
+    void run();
+
+    const size_t mCapacity;
+    mutable std::mutex mMutex;
+    std::condition_variable mChanged;
+    std::deque<std::pair<QImage, int64_t>> mQueue;
+    bool mBusy = false;
+    bool mStop = false;
+    size_t mMostQueued = 0;
+    platform::MovieWriteError mError;
+    std::thread mWorker;
+};
+
+class ANExportFrameExporter : public ANExportFrameCompressor {
+public:
+    static constexpr size_t kQueueFrames = 3;
+
+    // Null with *error set (the code the alert shows: -101 for no path,
+    // -47 for a busy file, an errno or a libav code) when the encoder or
+    // the temporary cannot be made; nothing is left on disk then.
+    static std::unique_ptr<ANExportFrameExporter> Create(const ExportSettings& settings,
+                                                         platform::MovieWriteError* error);
+    // Removes the temporaries of a movie that was not saved.
+    ~ANExportFrameExporter() override;
+
+    // Queues output frame `index`: 0, or the code of a failed encode (the
+    // export stops).
+    int exportFrame(const QImage& frame, int index);
+    // Encodes what is queued, then writes the movie with the sound
+    // (interleaved stereo floats at 48 kHz from the movie's start; none
+    // when null or empty) onto the target. 0, or the code of the failure;
+    // the temporaries are gone either way and the target is untouched on
+    // failure.
+    int SaveMovie(const std::vector<float>* sound, ANExportMonitorSink* monitor = nullptr);
+    int framesWritten() const;
+
+    // The "software" tag: "Made by Animora v. " and the version.
+    static QString SoftwareTag();
+    // The user's first language as two letters ("en" when none is known).
+    static QString LanguageCode();
+
+protected:
+    bool encodeFrame(const QImage& frame, int64_t index, platform::MovieWriteError* error) override;
+
+private:
+    explicit ANExportFrameExporter(std::unique_ptr<platform::MovieWriter> writer);
+    std::unique_ptr<platform::MovieWriter> mWriter;
+};
+
+// The movie writer's settings of an export's settings.
+platform::MovieWriterSettings ANExportMovieWriterSettings(const ExportSettings& settings);

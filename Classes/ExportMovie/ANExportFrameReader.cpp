@@ -1,0 +1,135 @@
+#include "Classes/ExportMovie/ANExportFrameReader.h"
+
+#include "Classes/ExportMovie/ANExportFramePixels.h"
+#include "Classes/Stage/GVGLView.h"
+
+#include <QDebug>
+#include <QOpenGLContext>
+
+#include <GL/gl.h>
+
+#include <new>
+
+bool ANExportStageRenderer::DrawFrame(uint8_t* buffer, size_t capacity, int rowBytes)
+{
+    if (!mView || !buffer || rowBytes <= 0 || rowBytes % 4 != 0 || !mView->hasExportFBO() || !mView->SetSelfContext())
+        return false;
+    // The pack state belongs to the view's context: saved, set for the
+    // buffer's rows (GL takes no alignment of 64, so the row length says
+    // it), put back.
+    GLint alignment = 4, rowLength = 0, skipRows = 0, skipPixels = 0;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+    glGetIntegerv(GL_PACK_ROW_LENGTH, &rowLength);
+    glGetIntegerv(GL_PACK_SKIP_ROWS, &skipRows);
+    glGetIntegerv(GL_PACK_SKIP_PIXELS, &skipPixels);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, rowBytes / 4);
+    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    mView->DrawInFBO(buffer, capacity);
+    const bool ok = glGetError() == GL_NO_ERROR;
+    glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+    glPixelStorei(GL_PACK_ROW_LENGTH, rowLength);
+    glPixelStorei(GL_PACK_SKIP_ROWS, skipRows);
+    glPixelStorei(GL_PACK_SKIP_PIXELS, skipPixels);
+    return ok;
+}
+
+ANExportFrameReader::~ANExportFrameReader()
+{
+    if (mExportMonitor)
+        mExportMonitor->SetOutputImage(QImage());
+}
+
+std::unique_ptr<ANExportFrameReader> ANExportFrameReader::Create(const ExportSettings& settings,
+                                                                 ANExportRenderer* renderer,
+                                                                 ANExportMonitorSink* monitor, int* error)
+{
+    auto refuse = [&](int code, const char* what) {
+        qWarning("ANExportFrameReader: %s (error %d)", what, code);
+        if (error)
+            *error = code;
+        return nullptr;
+    };
+    const QSize out = settings.movieSize;
+    const QSize render = settings.renderSize;
+    if (!renderer || out.isEmpty() || render.isEmpty() || render.width() < out.width()
+        || render.height() < out.height())
+        return refuse(-50, "no renderer, or sizes that cannot make a frame");
+    std::unique_ptr<ANExportFrameReader> reader(new ANExportFrameReader);
+    reader->mRenderer = renderer;
+    reader->mExportMonitor = monitor;
+    reader->mMovieSize = out;
+    reader->mInputRenderSize = render;
+    reader->mMotionBlurFrames = std::max(1, settings.motionBlurFrames);
+    reader->m_mFrameToSaveCounter = settings.exportFromFrameAbs;
+    // Rows of 64 bytes, so every row starts aligned for the scaling.
+    const int64_t rowBytes = (int64_t(render.width()) * 4 + 63) / 64 * 64;
+    const int64_t bytes = rowBytes * render.height();
+    if (rowBytes > INT32_MAX || bytes > (int64_t(1) << 33))
+        return refuse(kNoRenderBuffer, "render size too large");
+    reader->m_mInputRowBytes = int(rowBytes);
+    try {
+        if (reader->mMotionBlurFrames > 1) {
+            if (settings.weights.size() != size_t(reader->mMotionBlurFrames))
+                return refuse(kNoAccumulator, "the weights do not match the sub-frames");
+            reader->mAcc = std::make_unique<ANExportAccumulator>(size_t(bytes), settings.weights,
+                                                                 settings.exportFromFrame);
+            reader->mBlendedBuffer.resize(size_t(bytes));
+        }
+    } catch (const std::bad_alloc&) {
+        return refuse(kNoAccumulator, "no memory for the motion-blur accumulator");
+    }
+    try {
+        reader->mRGBABuffer.resize(size_t(bytes));
+    } catch (const std::bad_alloc&) {
+        return refuse(kNoRenderBuffer, "no memory for the render buffer");
+    }
+    if (monitor) {
+        QImage blank(out, QImage::Format_RGBA8888_Premultiplied);
+        blank.fill(Qt::transparent);
+        monitor->SetOutputImage(blank);
+    }
+    return reader;
+}
+
+QImage ANExportFrameReader::NewCopyGLBufferToOutputBuffer(const uint8_t* bytes) const
+{
+    // A deep copy: the render buffer is drawn into again on the next tick.
+    QImage image = ANExportScaleToOutput(bytes, mInputRenderSize, m_mInputRowBytes, mMovieSize);
+    if (image.constBits() == bytes)
+        image = image.copy();
+    return image;
+}
+
+ANExportFrameReader::Result ANExportFrameReader::ReadFrame(int counter)
+{
+    Result result;
+    const bool drawn = mRenderer->DrawFrame(mRGBABuffer.data(), mRGBABuffer.size(), m_mInputRowBytes);
+    const uint8_t* frame = mRGBABuffer.data();
+    if (mAcc) {
+        if (mAcc->SubFrameIndex(counter) == 0)
+            mGroupFailed = false;
+        if (!drawn)
+            mGroupFailed = true;
+        // A failed render adds nothing, but its group still ends on time.
+        if (!mAcc->Accumulate(drawn ? mRGBABuffer.data() : nullptr, counter, mBlendedBuffer.data()))
+            return result;
+        frame = mBlendedBuffer.data();
+    }
+    result.frameDone = true;
+    if (drawn && !mGroupFailed) {
+        result.image = NewCopyGLBufferToOutputBuffer(frame);
+        if (mExportMonitor && !result.image.isNull())
+            mExportMonitor->SetOutputImage(result.image);
+    } else {
+        qWarning("ANExportFrameReader: frame %d could not be rendered", m_mFrameToSaveCounter);
+    }
+    mGroupFailed = false;
+    if (mExportMonitor)
+        mExportMonitor->UpdateExportSheet(m_mFrameToSaveCounter);
+    ++m_mFrameToSaveCounter;
+    return result;
+}

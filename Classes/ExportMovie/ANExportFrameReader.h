@@ -1,0 +1,107 @@
+// Turns the stage into output frames: on every tick of the export driver
+// it renders the current resampled frame at the render size, sums the
+// sub-frames of motion blur with their weights, and on the last sub-frame
+// of an output frame scales the result down to the output size.
+#pragma once
+
+#include "Classes/ExportMovie/ExportSettings.h"
+
+#include <QImage>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class ANExportAccumulator;
+class GVGLView;
+
+// Where an export shows its frames and progress (the export monitor).
+class ANExportMonitorSink {
+public:
+    virtual ~ANExportMonitorSink() = default;
+    // The output frame just made; a null image clears the view.
+    virtual void SetOutputImage(const QImage& image) = 0;
+    // Number of the output frame just made, counted from exportFromFrameAbs.
+    virtual void UpdateExportSheet(int frame) = 0;
+    // Texts of the progress fields while the movie is finished; a null
+    // string leaves its field as it is.
+    virtual void WriteMonitorFields(const QString& frame, const QString& remaining)
+    {
+        (void)frame;
+        (void)remaining;
+    }
+};
+
+// What draws the frame at the play head into the render buffer.
+class ANExportRenderer {
+public:
+    virtual ~ANExportRenderer() = default;
+    // RGBA bytes, alpha premultiplied, bottom row first, rows of rowBytes
+    // (a multiple of 4); never more than capacity bytes. False when nothing
+    // could be drawn.
+    virtual bool DrawFrame(uint8_t* buffer, size_t capacity, int rowBytes) = 0;
+};
+
+// The stage view's offscreen framebuffer (CreateFBO must have succeeded),
+// read with pack alignment 4 and the buffer's row length; the context's
+// pack state is put back after each frame.
+class ANExportStageRenderer : public ANExportRenderer {
+public:
+    explicit ANExportStageRenderer(GVGLView* view) : mView(view) {}
+    bool DrawFrame(uint8_t* buffer, size_t capacity, int rowBytes) override;
+
+private:
+    GVGLView* mView;
+};
+
+class ANExportFrameReader {
+public:
+    // Error codes of Create, as the export alerts show them.
+    static constexpr int kNoAccumulator = 10;
+    static constexpr int kNoRenderBuffer = 1;
+
+    ~ANExportFrameReader();
+    // Null (with *error set when given) for an output or render size with a
+    // 0 side, a render size smaller than the output, or buffers that cannot
+    // be allocated. The monitor may be null.
+    static std::unique_ptr<ANExportFrameReader> Create(const ExportSettings& settings, ANExportRenderer* renderer,
+                                                       ANExportMonitorSink* monitor, int* error = nullptr);
+
+    // What one tick yields.
+    struct Result {
+        // The tick ended an output frame (its last sub-frame).
+        bool frameDone = false;
+        // The output frame (RGBA, premultiplied, output size, upright);
+        // null when a render of its sub-frames failed. The frame still
+        // takes its place, so later frames keep their times.
+        QImage image;
+    };
+    // Renders the resampled frame `counter` (gExportFrameCounter).
+    Result ReadFrame(int counter);
+
+    // Bytes per render row (render width x 4 rounded up to 64) and in all.
+    int mInputRowBytes() const { return m_mInputRowBytes; }
+    size_t mInputBufferBytesSize() const { return mRGBABuffer.size(); }
+    // Number the monitor gets for the next output frame.
+    int mFrameToSaveCounter() const { return m_mFrameToSaveCounter; }
+    bool hasAccumulator() const { return bool(mAcc); }
+
+private:
+    ANExportFrameReader() = default;
+    QImage NewCopyGLBufferToOutputBuffer(const uint8_t* bytes) const;
+
+    ANExportRenderer* mRenderer = nullptr;
+    ANExportMonitorSink* mExportMonitor = nullptr;
+    QSize mMovieSize;
+    QSize mInputRenderSize;
+    int m_mInputRowBytes = 0;
+    int mMotionBlurFrames = 1;
+    int m_mFrameToSaveCounter = 0;
+    std::vector<uint8_t> mRGBABuffer;
+    std::vector<uint8_t> mBlendedBuffer;
+    std::unique_ptr<ANExportAccumulator> mAcc;
+    bool mGroupFailed = false;
+};

@@ -1,0 +1,42 @@
+// The application controller's side of an export: what the export needs
+// of the stage window, its layouts and the document, and the controller
+// of the export that runs.
+#pragma once
+
+#include "Classes/ExportMovie/ANExportAnimation.h"
+
+#include <QRect>
+
+#include <memory>
+
+class GVMain;
+
+class GVMainExport : public ANExportHost {
+public:
+    explicit GVMainExport(GVMain& main) : mMain(main) {}
+    ~GVMainExport() override;
+
+    // Starts an export; false when it could not start (alerted, restored).
+    bool Run(const ExportSettings& settings);
+    ANExportAnimation* animation() const { return mAnimation.get(); }
+    // Where the frames and the progress of the next exports are shown.
+    void setMonitor(ANExportMonitorSink* monitor) { mMonitor = monitor; }
+    ANExportMonitorSink* exportMonitor() const override { return mMonitor; }
+
+    GVSprites* exportTimeline() const override;
+    ANAnimation* exportClock() const override;
+    GVGLView* exportStageView() const override;
+    void TakeStage() override;
+    void RestoreStage() override;
+    std::optional<ANExportBackgroundSound> BackgroundSoundtrack() const override;
+    void ExportAlert(const QString& title, const QString& message) override;
+    void ExportEnded() override;
+
+private:
+    GVMain& mMain;
+    std::unique_ptr<ANExportAnimation> mAnimation;
+    ANExportMonitorSink* mMonitor = nullptr;
+    QRect mStageWindowGeometry;
+    bool mWas4Views = false;
+    bool mWasStageWindowGrouped = false;
+};

@@ -1,0 +1,144 @@
+// The movie side of the export: frames encoded on a worker thread behind
+// a bounded queue, failures that stop it, and a finished movie as ffprobe
+// reads it.
+#include "Classes/ExportMovie/ANExportFrameExporter.h"
+
+#include "tests/ExportMovie/ExportFakes.h"
+#include "tests/ExportMovie/ExportProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace exporttest;
+
+namespace {
+
+// Encodes nothing; takes its time and may fail on one frame.
+class SlowCompressor : public ANExportFrameCompressor {
+public:
+    explicit SlowCompressor(size_t capacity) : ANExportFrameCompressor(capacity) {}
+    ~SlowCompressor() override { stopWorker(); }
+    std::vector<int64_t> encoded;
+    std::atomic<std::thread::id> worker{};
+    int64_t failAt = -1;
+
+protected:
+    bool encodeFrame(const QImage&, int64_t index, platform::MovieWriteError* error) override
+    {
+        worker = std::this_thread::get_id();
+        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        if (index == failAt) {
+            error->code = 28;
+            error->message = QStringLiteral("disk full");
+            return false;
+        }
+        encoded.push_back(index);
+        return true;
+    }
+};
+
+QImage exporterFrame(int k, QSize size)
+{
+    QImage image(size, QImage::Format_RGBA8888_Premultiplied);
+    image.fill(QColor(10 * k, 255 - 10 * k, 128));
+    return image;
+}
+
+} // namespace
+
+TEST(ANExportFrameCompressor, EncodesInOrderOnItsOwnThreadWithABoundedQueue)
+{
+    SlowCompressor c(3);
+    for (int k = 0; k < 20; ++k)
+        ASSERT_TRUE(c.compressFrame(exporterFrame(k, QSize(16, 16)), k));
+    ASSERT_TRUE(c.flushFrames());
+    std::vector<int64_t> expected(20);
+    for (int k = 0; k < 20; ++k)
+        expected[size_t(k)] = k;
+    EXPECT_EQ(c.encoded, expected);
+    EXPECT_NE(c.worker.load(), std::this_thread::get_id());
+    EXPECT_LE(c.mostQueued(), 3u) << "frames wait rather than pile up";
+    EXPECT_GE(c.mostQueued(), 2u) << "the encoder ran behind, so frames did queue";
+}
+
+TEST(ANExportFrameCompressor, AFailedFrameStopsEveryLaterOne)
+{
+    SlowCompressor c(2);
+    c.failAt = 4;
+    int refusedAt = -1;
+    for (int k = 0; k < 30 && refusedAt < 0; ++k)
+        if (!c.compressFrame(exporterFrame(k, QSize(8, 8)), k))
+            refusedAt = k;
+    ASSERT_GE(refusedAt, 5) << "refused only once the failure is known";
+    EXPECT_FALSE(c.flushFrames());
+    EXPECT_EQ(c.error().code, 28);
+    EXPECT_EQ(c.encoded, (std::vector<int64_t>{0, 1, 2, 3})) << "nothing after the failure is encoded";
+}
+
+TEST(ANExportFrameExporter, RefusesAnEmptyPath)
+{
+    ExportSettings s;
+    s.movieSize = QSize(64, 48);
+    s.exportFPS = 30.0f;
+    s.timeScale = 3000;
+    s.sampleDuration = 100;
+    platform::MovieWriteError error;
+    EXPECT_FALSE(ANExportFrameExporter::Create(s, &error));
+    EXPECT_EQ(error.code, -101);
+}
+
+TEST(ANExportFrameExporter, WritesTheMovieWithItsSoundAndTag)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("twelve.mov"));
+    ExportSettings s;
+    s.moviePath = path;
+    s.codecType = platform::fourCharCode("png ");
+    s.movieSize = QSize(64, 48);
+    s.exportFPS = 12.0f;
+    const ExportTiming timing = SetTimeScaleAndSampleDuration(12.0);
+    s.timeScale = timing.timeScale;
+    s.sampleDuration = timing.sampleDuration;
+    s.exactSampleDuration = timing.exactSampleDuration;
+    platform::MovieWriteError error;
+    auto exporter = ANExportFrameExporter::Create(s, &error);
+    ASSERT_TRUE(exporter) << error.message.toStdString();
+    std::vector<QImage> frames;
+    for (int k = 0; k < 10; ++k) {
+        frames.push_back(exporterFrame(k, s.movieSize));
+        ASSERT_EQ(exporter->exportFrame(frames.back(), k), 0);
+    }
+    // 10 frames at 12 per second: 5/6 s of stereo sound.
+    std::vector<float> sound(size_t(40000) * 2, 0.25f);
+    FakeMonitor monitor;
+    ASSERT_EQ(exporter->SaveMovie(&sound, &monitor), 0);
+    EXPECT_EQ(monitor.fields, (QStringList{QStringLiteral("Flattening the movie"), QStringLiteral("Done")}));
+    EXPECT_EQ(exporter->framesWritten(), 10);
+    exporter.reset();
+
+    const QJsonObject probed = probe(path, true);
+    const QJsonObject video = streamOfType(probed, QStringLiteral("video"));
+    EXPECT_EQ(video.value(QStringLiteral("time_base")).toString(), QStringLiteral("1/600"));
+    EXPECT_EQ(videoPts(probed), (std::vector<qint64>{0, 50, 100, 150, 200, 250, 300, 350, 400, 450}));
+    EXPECT_EQ(streamOfType(probed, QStringLiteral("audio")).value(QStringLiteral("codec_name")).toString(),
+              QStringLiteral("pcm_s16le"))
+        << "lossless pictures keep lossless sound";
+    EXPECT_EQ(formatTag(probed, QStringLiteral("software")), ANExportFrameExporter::SoftwareTag());
+    EXPECT_TRUE(ANExportFrameExporter::SoftwareTag().startsWith(QStringLiteral("Made by Animora v. ")));
+    const std::vector<QImage> back = readBackFrames(path, 10);
+    ASSERT_EQ(back.size(), 10u);
+    for (int k = 0; k < 10; ++k)
+        EXPECT_EQ(back[size_t(k)].convertToFormat(QImage::Format_RGBA8888),
+                  frames[size_t(k)].convertToFormat(QImage::Format_RGBA8888))
+            << k;
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("twelve.mov")})
+        << "no temporaries are left";
+}

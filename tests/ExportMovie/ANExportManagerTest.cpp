@@ -1,0 +1,158 @@
+// The export driver's ticks on a painted stage: how many renders and
+// frames a range makes, what a cancel or a failed write stops, and that
+// the timer goes on inside a nested event loop.
+#include "Classes/ExportMovie/ANExportManager.h"
+
+#include "Classes/Document/ANNotificationNames.h"
+#include "Classes/Document/ExportGlobals.h"
+#include "Platform/NotificationCenter.h"
+#include "tests/ExportMovie/ExportFakes.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+using namespace exporttest;
+
+namespace {
+
+class ExportManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        gExportFrameCounter = 0;
+        renderer.size = QSize(8, 8);
+        renderer.paint = [](int f, int, int) { return QColor(f % 256, 0, 0); };
+    }
+    void TearDown() override { gExportFrameCounter = 0; }
+
+    // A driver over resampled frames from..to with n sub-frames; the play
+    // head and the counter start at `from` as the controller leaves them.
+    std::unique_ptr<ANExportManager> start(int from, int to, int subFrames, int kind = 0, int fromAbs = 7)
+    {
+        ExportSettings s;
+        s.mExportToMedia = kind;
+        s.movieSize = s.renderSize = QSize(8, 8);
+        s.motionBlurFrames = subFrames;
+        if (subFrames > 1)
+            s.weights.assign(size_t(subFrames), 1.0 / subFrames);
+        s.exportFromFrame = from;
+        s.exportToFrame = to;
+        s.exportFromFrameAbs = fromAbs;
+        playHead = from;
+        gExportFrameCounter = from;
+        auto reader = ANExportFrameReader::Create(s, &renderer, nullptr);
+        EXPECT_TRUE(reader);
+        ANExportManager::PlayHead head;
+        head.get = [this] { return playHead; };
+        head.set = [this](int t) {
+            playHead = t;
+            renderer.frame = t;
+        };
+        renderer.frame = from;
+        return std::make_unique<ANExportManager>(s, std::move(reader),
+                                                 [this](const QImage& frame, int index) {
+                                                     written.push_back(index);
+                                                     return onWrite ? onWrite(frame, index) : 0;
+                                                 },
+                                                 head);
+    }
+    // Ticks by hand until the driver stops (or a limit).
+    void tickToEnd(ANExportManager& m, int limit = 1000)
+    {
+        while (m.isRunning() && limit-- > 0)
+            m.ExportOneFrame();
+    }
+
+    FakeRenderer renderer;
+    int playHead = 0;
+    std::vector<int> written;
+    std::function<int(const QImage&, int)> onWrite;
+    int cancels = 0;
+    platform::ScopedObserver cancelObserver{ANNotificationNames::CancelExport,
+                                            [this](const platform::Notification&) { ++cancels; }};
+};
+
+} // namespace
+
+TEST_F(ExportManagerTest, OneFrameRangeRendersOnceThenEnds)
+{
+    auto m = start(5, 5, 1);
+    m->ExportOneFrame();
+    EXPECT_EQ(renderer.framesDrawn, (std::vector<int>{5}));
+    EXPECT_EQ(written, (std::vector<int>{0}));
+    EXPECT_EQ(cancels, 0);
+    EXPECT_EQ(gExportFrameCounter, 5) << "the counter stays on the last frame";
+    m->ExportOneFrame();
+    EXPECT_EQ(renderer.framesDrawn.size(), 1u) << "the end tick renders nothing";
+    EXPECT_EQ(cancels, 1);
+    EXPECT_FALSE(m->isRunning());
+    EXPECT_EQ(m->ticks(), 2);
+}
+
+TEST_F(ExportManagerTest, SubFramesMakeOneFrameInEveryGroup)
+{
+    struct Case {
+        int kind;
+        std::vector<int> indexes;
+    };
+    const Case cases[] = {{0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}}, {1, {7, 8, 9, 10, 11, 12, 13, 14, 15, 16}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        written.clear();
+        renderer.framesDrawn.clear();
+        cancels = 0;
+        auto m = start(0, 39, 4, c.kind);
+        tickToEnd(*m);
+        EXPECT_EQ(written, c.indexes);
+        EXPECT_EQ(renderer.framesDrawn.size(), 40u);
+        EXPECT_EQ(cancels, 1);
+        EXPECT_EQ(m->ticks(), 41);
+    }
+}
+
+TEST_F(ExportManagerTest, ACancelDuringATickWritesNothingMore)
+{
+    std::unique_ptr<ANExportManager> m = start(0, 59, 1);
+    // The monitor's stop button while frame 3 is written: the controller
+    // stops the driver at once.
+    platform::ScopedObserver stop(ANNotificationNames::CancelExport, [&](const platform::Notification&) {
+        m->EndExport();
+    });
+    onWrite = [](const QImage&, int index) {
+        if (index == 3)
+            platform::NotificationCenter::defaultCenter().postNotificationName(ANNotificationNames::CancelExport);
+        return 0;
+    };
+    tickToEnd(*m);
+    EXPECT_EQ(written, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(playHead, 3) << "the play head stays on the frame written";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(written.size(), 4u);
+}
+
+TEST_F(ExportManagerTest, AFailedWriteStopsWithItsCode)
+{
+    auto m = start(0, 59, 1);
+    onWrite = [](const QImage&, int index) { return index == 2 ? 28 /* ENOSPC */ : 0; };
+    tickToEnd(*m);
+    EXPECT_EQ(written, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(m->errorCode(), 28);
+    EXPECT_EQ(cancels, 1);
+    EXPECT_FALSE(m->isRunning());
+}
+
+TEST_F(ExportManagerTest, TheTimerTicksInsideANestedEventLoop)
+{
+    auto m = start(0, 11, 2);
+    // A modal alert's loop: the export still runs to its end.
+    QEventLoop modal;
+    platform::ScopedObserver quit(ANNotificationNames::CancelExport,
+                                  [&](const platform::Notification&) { modal.quit(); });
+    QTimer::singleShot(20000, &modal, [&] { modal.exit(1); });
+    EXPECT_EQ(modal.exec(), 0) << "timed out";
+    EXPECT_EQ(written, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_FALSE(m->isRunning());
+}

@@ -1,0 +1,335 @@
+// Exports of a launched editor's document under Xvfb: the stage rendered
+// offscreen into a movie or pictures, read back with ffprobe and the movie
+// reader, and everything the export took put back, after success and
+// failure alike.
+#include "tests/Shell/FileCommandsTestSupport.h"
+
+#include "Classes/Document/ExportGlobals.h"
+#include "Classes/Document/GVSprite.h"
+#include "Classes/Document/ANSpriteAnimation.h"
+#include "Classes/ExportMovie/ANExportAnimation.h"
+#include "Classes/ExportMovie/ANExportFrameExporter.h"
+#include "Classes/Timeline/GVTimelineGlobals.h"
+#include "tests/ExportMovie/ExportFakes.h"
+#include "tests/ExportMovie/ExportProbe.h"
+#include "tests/Platform/Media/SyntheticMedia.h"
+#include "Classes/Objects/ANBackground.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+using namespace exporttest;
+
+namespace {
+
+// Takes away, for this thread (and the threads it starts), the
+// capabilities that let a privileged process write into read-only folders.
+class ExportNoFileOverride {
+public:
+    ExportNoFileOverride()
+    {
+        if (syscall(SYS_capget, &mHeader, mSaved) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = {mSaved[0], mSaved[1]};
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
+        __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+        mActive = syscall(SYS_capset, &header, reduced) == 0;
+    }
+    ~ExportNoFileOverride()
+    {
+        if (mActive) {
+            __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+            syscall(SYS_capset, &header, mSaved);
+        }
+    }
+    bool active() const { return mActive || geteuid() != 0; }
+
+private:
+    __user_cap_header_struct mHeader = {_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct mSaved[2] = {};
+    bool mActive = false;
+};
+
+// Keeps every frame the export showed.
+class RecordingMonitor : public FakeMonitor {
+public:
+    std::vector<QImage> shown;
+    void SetOutputImage(const QImage& i) override
+    {
+        FakeMonitor::SetOutputImage(i);
+        if (!i.isNull() && images > 1) // the first is the blank before any frame
+            shown.push_back(i.copy());
+    }
+};
+
+class ExportCommandsTest : public filetest::FileCommandsFixture {
+protected:
+    void SetUp() override
+    {
+        filetest::FileCommandsFixture::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        mMain->setExportMonitor(&monitor);
+        // A cube that crosses the stage over the first second.
+        trigger(4003);
+        cube = gSpritesSelectedSprite;
+        ASSERT_NE(cube, nullptr);
+        ASSERT_TRUE(cube->mParams()->AddKeyFrameToAxis(0, 0, -150.0f, true));
+        ASSERT_TRUE(cube->mParams()->AddKeyFrameToAxis(0, 59, 150.0f, true));
+        clock()->setMPlayBackTime(17);
+    }
+    void TearDown() override
+    {
+        mMain->setExportMonitor(nullptr);
+        filetest::FileCommandsFixture::TearDown();
+    }
+    ANAnimation* clock() const { return doc()->mAnimationObj(); }
+    ExportSettings movieSettings(const QString& path, uint32_t codec, QSize size, float fps, int from, int to) const
+    {
+        ExportSettings s;
+        s.mExportToMedia = 0;
+        s.moviePath = path;
+        s.codecType = codec;
+        s.spatialQuality = 1023;
+        s.movieSize = size;
+        s.exportFPS = fps;
+        s.exportFromFrameAbs = from;
+        s.exportToFrameAbs = to;
+        return s;
+    }
+    bool waitForEnd(int ms = 300000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (mMain->exportAnimation() && t.elapsed() < ms)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return !mMain->exportAnimation();
+    }
+    // What the export takes and must give back.
+    void expectRestored(int playHead = 17)
+    {
+        EXPECT_FALSE(gExportRunning);
+        EXPECT_EQ(gExportResampleFactor, 1.0f);
+        EXPECT_EQ(clock()->mPlayBackTime(), playHead) << "the play head is back";
+        EXPECT_EQ(gSpritesSelectedSprite, cube) << "the selection is back";
+        EXPECT_EQ(cube->start(), 0.0f) << "the timeline is resampled back";
+        EXPECT_FLOAT_EQ(cube->mParams()->GetAnimatedParameter(0, 59), 150.0f);
+        EXPECT_TRUE(clock()->mRenderTimer() && clock()->mRenderTimer()->isActive()) << "the clock renders again";
+        EXPECT_FALSE(mMain->renderingView()->hasExportFBO());
+    }
+    QStringList entries() const
+    {
+        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    QTemporaryDir dir;
+    RecordingMonitor monitor;
+    GVSprite* cube = nullptr;
+};
+
+} // namespace
+
+TEST_F(ExportCommandsTest, NtscMovieOfTheRenderedStage)
+{
+    const QString path = dir.filePath(QStringLiteral("cube.mov"));
+    // One second at 29.97 frames per second: 30 frames.
+    ASSERT_TRUE(mMain->RunExport(movieSettings(path, platform::fourCharCode("avc1"), QSize(512, 320), 29.97f, 0, 59)));
+    EXPECT_TRUE(gExportRunning);
+    EXPECT_EQ(mMain->exportAnimation()->settings().renderSize, QSize(1024, 640));
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_TRUE(mUi->alerts.empty()) << mUi->alerts.front().message.toStdString();
+    expectRestored();
+
+    const QJsonObject probed = probe(path, true);
+    const QJsonObject video = streamOfType(probed, QStringLiteral("video"));
+    EXPECT_EQ(video.value(QStringLiteral("codec_name")).toString(), QStringLiteral("h264"));
+    EXPECT_EQ(video.value(QStringLiteral("width")).toInt(), 512);
+    EXPECT_EQ(video.value(QStringLiteral("height")).toInt(), 320);
+    EXPECT_EQ(video.value(QStringLiteral("time_base")).toString(), QStringLiteral("1/30000"));
+    EXPECT_EQ(video.value(QStringLiteral("r_frame_rate")).toString(), QStringLiteral("30000/1001"));
+    const std::vector<qint64> pts = videoPts(probed);
+    ASSERT_EQ(pts.size(), 30u);
+    for (size_t k = 0; k < pts.size(); ++k)
+        EXPECT_EQ(pts[k], qint64(k) * 1001) << k;
+    EXPECT_EQ(streamCount(probed, QStringLiteral("audio")), 0) << "a document without sound has no sound track";
+    EXPECT_EQ(formatTag(probed, QStringLiteral("software")), ANExportFrameExporter::SoftwareTag());
+    const QStringList boxes = topLevelBoxes(path);
+    ASSERT_TRUE(boxes.contains(QStringLiteral("moov")) && boxes.contains(QStringLiteral("mdat")));
+    EXPECT_LT(boxes.indexOf(QStringLiteral("moov")), boxes.indexOf(QStringLiteral("mdat")));
+
+    // The movie holds the frames the stage rendered, and they move.
+    ASSERT_EQ(monitor.shown.size(), 30u);
+    EXPECT_EQ(monitor.frames.front(), 0);
+    EXPECT_LT(psnr(monitor.shown.front(), monitor.shown.back()), 30.0) << "the cube moved";
+    const std::vector<QImage> back = readBackFrames(path, 30);
+    ASSERT_EQ(back.size(), 30u);
+    for (size_t k = 0; k < back.size(); ++k)
+        EXPECT_GE(psnr(back[k], monitor.shown[k]), 40.0) << k;
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("cube.mov")}) << "no temporaries";
+}
+
+TEST_F(ExportCommandsTest, LosslessMovieHoldsExactlyTheRenderedFrames)
+{
+    const QString path = dir.filePath(QStringLiteral("exact.mov"));
+    ASSERT_TRUE(mMain->RunExport(movieSettings(path, platform::fourCharCode("png "), QSize(96, 64), 60.0f, 10, 15)));
+    ASSERT_TRUE(waitForEnd());
+    expectRestored();
+    const std::vector<QImage> back = readBackFrames(path, 6);
+    ASSERT_EQ(monitor.shown.size(), 6u);
+    ASSERT_EQ(back.size(), 6u);
+    for (size_t k = 0; k < back.size(); ++k) {
+        // Opaque frames: premultiplied or not, the bytes are the same.
+        EXPECT_EQ(back[k].convertToFormat(QImage::Format_RGBA8888),
+                  monitor.shown[k].convertToFormat(QImage::Format_RGBA8888))
+            << k;
+    }
+}
+
+TEST_F(ExportCommandsTest, PicturesAreNumberedFromTheFirstFrame)
+{
+    ExportSettings s;
+    s.mExportToMedia = 1;
+    s.baseFileName = dir.filePath(QStringLiteral("Scene"));
+    s.extension = QStringLiteral(".png");
+    s.osFileType = platform::fourCharCode("PNGf");
+    s.maxCifreInCounter = 4;
+    s.movieSize = QSize(80, 60);
+    s.exportFPS = 30.0f;
+    s.motionBlurFrames = 2;
+    s.exportFromFrameAbs = 20;
+    s.exportToFrameAbs = 29;
+    ASSERT_TRUE(mMain->RunExport(s));
+    ASSERT_TRUE(waitForEnd());
+    expectRestored();
+    // 10 animation frames at 30 per second: 5 pictures, numbered from 20.
+    EXPECT_EQ(entries(), (QStringList{"Scene_0020.png", "Scene_0021.png", "Scene_0022.png", "Scene_0023.png",
+                                      "Scene_0024.png"}));
+    ASSERT_EQ(monitor.shown.size(), 5u);
+    const QImage first(dir.filePath(QStringLiteral("Scene_0020.png")));
+    EXPECT_EQ(first.convertToFormat(QImage::Format_RGBA8888),
+              monitor.shown.front().convertToFormat(QImage::Format_RGBA8888));
+}
+
+TEST_F(ExportCommandsTest, FailuresAlertAndPutEverythingBack)
+{
+    ExportNoFileOverride noOverride;
+    ASSERT_TRUE(noOverride.active());
+    const QString locked = dir.filePath(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkpath(locked));
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0555), 0);
+    struct Case {
+        const char* name;
+        QString path;
+        int code;
+    };
+    // The four views are on: the export takes them off and gives them back.
+    mMain->Choose4Views(nullptr);
+    ASSERT_TRUE(gFourViewsLayout);
+    const Case cases[] = {
+        {"no file name", QString(), -101},
+        {"a read-only folder", locked + QStringLiteral("/movie.mov"), EACCES},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mUi->alerts.clear();
+        mUi->expectAlerts(1);
+        EXPECT_FALSE(mMain->RunExport(movieSettings(c.path, platform::fourCharCode("avc1"), QSize(64, 48), 30.0f, 0, 30)));
+        ASSERT_TRUE(waitForEnd());
+        ASSERT_EQ(mUi->alerts.size(), 1u);
+        EXPECT_EQ(mUi->alerts.front().title, QStringLiteral("Export Movie Error:"));
+        EXPECT_EQ(mUi->alerts.front().message,
+                  QStringLiteral("Cannot export to a movie because an error %1 occurred.").arg(c.code));
+        expectRestored();
+        EXPECT_TRUE(gFourViewsLayout);
+    }
+    EXPECT_TRUE(QDir(locked).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+        << "no temporaries";
+    ::chmod(QFile::encodeName(locked).constData(), 0755);
+}
+
+TEST_F(ExportCommandsTest, TheBackgroundMovieSoundIsInTheTrack)
+{
+    mediatest::MovieRecipe recipe;
+    recipe.frames = 20;
+    recipe.audioCodec = QStringLiteral("aac");
+    const QString clip = dir.filePath(QStringLiteral("clip.mov"));
+    QString why;
+    ASSERT_TRUE(mediatest::writeMovie(clip, recipe, &why)) << why.toStdString();
+    struct Case {
+        double volume;
+        bool sound;
+    };
+    for (const Case c : {Case{200.0, true}, Case{0.0, false}}) {
+        SCOPED_TRACE(c.volume);
+        mMain->oBackgroundObj()->SetBackgroundWithDict(
+            platform::Dict{{"mapPath", platform::Value(clip)}, {"movieVolume", platform::Value(c.volume)}}, doc());
+        ASSERT_TRUE(mMain->oBackgroundObj()->IsTextureMovie());
+        EXPECT_EQ(mMain->GetBackgroundSoundtrack().has_value(), c.sound);
+        const QString path = dir.filePath(QStringLiteral("sound%1.mov").arg(int(c.volume)));
+        ASSERT_TRUE(mMain->RunExport(movieSettings(path, platform::fourCharCode("png "), QSize(64, 48), 30.0f, 0, 59)));
+        ASSERT_TRUE(waitForEnd());
+        expectRestored();
+        const QJsonObject probed = probe(path);
+        ASSERT_EQ(streamCount(probed, QStringLiteral("audio")), c.sound ? 1 : 0);
+        if (!c.sound)
+            continue;
+        EXPECT_EQ(streamOfType(probed, QStringLiteral("audio")).value(QStringLiteral("codec_name")).toString(),
+                  QStringLiteral("pcm_s16le"));
+        // The tone is there, at the background's volume, for the movie's second.
+        platform::MediaError error;
+        auto reader = platform::MovieReader::open(path, &error, platform::MovieReader::Audio);
+        ASSERT_TRUE(reader) << error.message.toStdString();
+        platform::AudioFormat format;
+        ASSERT_TRUE(reader->setAudioFormat(format));
+        std::vector<float> samples(size_t(48000) * 2);
+        const qint64 got = reader->readAudio(samples.data(), 48000, &error);
+        EXPECT_GE(got, 47000);
+        float peak = 0.0f;
+        for (qint64 i = 2400; i < got; ++i)
+            peak = std::max(peak, std::fabs(samples[size_t(2 * i)]));
+        EXPECT_GT(peak, 0.05f);
+    }
+}
+
+TEST_F(ExportCommandsTest, TheCommandsTakeThePreferencesAndTheSavePanel)
+{
+    platform::Dict& prefs = mMain->oPrefObj()->mPrefDict();
+    prefs[QStringLiteral("exportMovieWidth")] = 64;
+    prefs[QStringLiteral("exportMovieHeight")] = 48;
+    prefs[QStringLiteral("exportMovieWhichFrames")] = 2;
+    prefs[QStringLiteral("exportMovieFromFrame")] = 3;
+    prefs[QStringLiteral("exportMovieToFrame")] = 8;
+    prefs[QStringLiteral("exportMovieFPS")] = 60.0;
+    prefs[QStringLiteral("exportFrameWidth")] = 32;
+    prefs[QStringLiteral("exportFrameHeight")] = 24;
+    prefs[QStringLiteral("exportFrameWhichFrames")] = 0; // the frame under the play head
+    prefs[QStringLiteral("exportFrameFPS")] = 60.0;
+    prefs[QStringLiteral("exportFrameFormat")] = QStringLiteral("PNG");
+    const QString movie = dir.filePath(QStringLiteral("menu.mov"));
+    mUi->savePanelAnswers.push_back(movie);
+    mMain->ExportMovie();
+    ASSERT_TRUE(waitForEnd());
+    expectRestored();
+    EXPECT_EQ(readBackFrames(movie, 6).size(), 6u);
+    EXPECT_EQ(streamOfType(probe(movie), QStringLiteral("video")).value(QStringLiteral("width")).toInt(), 64);
+
+    mUi->savePanelAnswers.push_back(dir.filePath(QStringLiteral("Still")));
+    mMain->ExportPicture();
+    ASSERT_TRUE(waitForEnd());
+    expectRestored();
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("Still_17.png"))));
+    EXPECT_EQ(QImage(dir.filePath(QStringLiteral("Still_17.png"))).size(), QSize(32, 24));
+
+    // Cancelling the save panel exports nothing and changes nothing.
+    mUi->savePanelAnswers.push_back(QString());
+    mMain->ExportMovie();
+    EXPECT_EQ(mMain->exportAnimation(), nullptr);
+    expectRestored();
+}

@@ -246,7 +246,10 @@ void ANSlider::GestureBegan()
         for (GVSprite* s : mAffected)
             s->SetLatestSize();
     mAffectedCount = int(mAffected.size());
-    if (ANUndo* undo = mInspector->undo()) {
+    // Stage and document values keep their own undo (the end time) or
+    // none; the text editor's stroke is the editor's.
+    const bool documentTag = (t >= 1001 && t <= 1006) || t == 120001;
+    if (ANUndo* undo = documentTag ? nullptr : mInspector->undo()) {
         undo->MemorizeValuesForUndoWithSpritesOrCasts(mAffected, t);
         mGestureOpen = true;
     }

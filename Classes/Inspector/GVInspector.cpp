@@ -16,6 +16,7 @@
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Objects/ANBackground.h"
+#include "Classes/Stage/GVStaticLights.h"
 #include "Platform/Localization.h"
 #include "Platform/UI/InputMapping.h"
 #include "Platform/UndoManager.h"
@@ -93,12 +94,20 @@ GVInspector::GVInspector(ANDocumentHost* mainObj, QObject* parent)
     : QObject(parent)
     , m_mMainObj(mainObj)
 {
-    if (!platform::isPlayer())
+    if (!platform::isPlayer()) {
+        mOwnedStaticLights = std::make_unique<GVStaticLights>(mainObj);
+        m_oStaticLightsObj = mOwnedStaticLights.get();
         BuildWindow();
+    }
 }
 
 GVInspector::~GVInspector()
 {
+    // The lights panel belongs to its controller, not to the tab.
+    if (mHostedLightsPanel) {
+        mHostedLightsPanel->hide();
+        mHostedLightsPanel->setParent(nullptr);
+    }
     for (auto& w : mTabDetachedWindows)
         delete w.data();
 }
@@ -932,9 +941,47 @@ void GVInspector::AddKeyFrame(int tag, Qt::KeyboardModifiers modifiers)
 
 // ---- tabs ----------------------------------------------------------------------------
 
+void GVInspector::setOStaticLightsObj(GVStaticLights* lights)
+{
+    if (lights == m_oStaticLightsObj)
+        return;
+    if (mHostedLightsPanel) {
+        mHostedLightsPanel->hide();
+        mHostedLightsPanel->setParent(nullptr, Qt::Tool);
+        mHostedLightsPanel = nullptr;
+    }
+    m_oStaticLightsObj = lights;
+    if (mSelectedTab == 5 || DetachedWindow(5))
+        HostStaticLightsPanel();
+}
+
+void GVInspector::HostStaticLightsPanel()
+{
+    if (mHostedLightsPanel || !m_oStaticLightsObj || !mTabView)
+        return;
+    QWidget* panel = m_oStaticLightsObj->panel();
+    QWidget* page = mTabView->widget(5);
+    QWidget* body = page ? page->findChild<QWidget*>(QStringLiteral("body"), Qt::FindDirectChildrenOnly) : nullptr;
+    if (!body) // the tab is detached: its body is in its window
+        if (GVPaletteWindow* w = DetachedWindow(5))
+            body = w->findChild<QWidget*>(QStringLiteral("body"), Qt::FindDirectChildrenOnly);
+    if (!panel || !body)
+        return;
+    if (!body->layout()) {
+        auto* layout = new QVBoxLayout(body);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    panel->setParent(body, Qt::Widget);
+    body->layout()->addWidget(panel);
+    panel->show();
+    mHostedLightsPanel = panel;
+}
+
 void GVInspector::SelectTabViewWithTag(int tab)
 {
     mSelectedTab = std::clamp(tab, 0, kInspectorTabCount - 1);
+    if (mSelectedTab == 5)
+        HostStaticLightsPanel();
     if (mTabView)
         mTabView->setCurrentIndex(mSelectedTab);
     if (mTabSelector)
@@ -972,6 +1019,8 @@ void GVInspector::PutTabViewInAWindow(int tab)
         existing->raise();
         return;
     }
+    if (tab == 5)
+        HostStaticLightsPanel();
     QWidget* page = mTabView->widget(tab);
     QWidget* body = page ? page->findChild<QWidget*>(QStringLiteral("body"), Qt::FindDirectChildrenOnly) : nullptr;
     if (!body)

@@ -80,10 +80,11 @@ public:
 
     ANDocumentHost* mMainObj() const { return m_mMainObj; }
 
-    // The fixed-lights controller of the lights tab (not owned here until
-    // the tab exists; the application controller may hand one in).
+    // The fixed-lights controller whose panel the lights tab hosts: made
+    // here (none in the player); the application controller may hand in
+    // another.
     GVStaticLights* oStaticLightsObj() const { return m_oStaticLightsObj; }
-    void setOStaticLightsObj(GVStaticLights* lights) { m_oStaticLightsObj = lights; }
+    void setOStaticLightsObj(GVStaticLights* lights);
     // The text editor of the text objects, made on first use; none in the
     // player.
     AN2DTextEditor* o2DTextEditor();
@@ -260,9 +261,13 @@ private:
     void SaveDetachedFrame(GVPaletteWindow* window) const;
     void ReadParameterFlags();
     void FinishLightColorGesture();
+    // Puts the fixed-lights panel into the lights tab (first shown).
+    void HostStaticLightsPanel();
+    QPointer<QWidget> mHostedLightsPanel;
 
     ANDocumentHost* m_mMainObj = nullptr;
     GVStaticLights* m_oStaticLightsObj = nullptr;
+    std::unique_ptr<GVStaticLights> mOwnedStaticLights;
     std::unique_ptr<AN2DTextEditor> m_o2DTextEditor;
     bool mAntialiasCheck = true;
     int mAntialiasMaxItem = 0;

@@ -10,6 +10,7 @@
 #include "Classes/Inspector/ANSlider.h"
 #include "Classes/Inspector/GVPaletteWindow.h"
 #include "Classes/Objects/GVCastParameterCodes.h"
+#include "Classes/Stage/GVStaticLights.h"
 
 #include <QButtonGroup>
 #include <QColorDialog>
@@ -206,6 +207,66 @@ TEST_F(InspectorPalette, SavedDetachedTabsRestoreExceptTheStage)
     EXPECT_EQ(mInspector->DetachedWindow(0), nullptr);
     EXPECT_NE(mInspector->DetachedWindow(5), nullptr);
     EXPECT_EQ(mInspector->GetInspectorDetachedWindowsPrefs(), std::optional<Array>(Array{5}));
+}
+
+TEST_F(InspectorPalette, LightsTabHostsTheFixedLightsPanel)
+{
+    showPalette();
+    GVStaticLights* lights = mInspector->oStaticLightsObj();
+    ASSERT_NE(lights, nullptr);
+    mInspector->SelectTabViewWithTag(5);
+    QWidget* panel = lights->panel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(mInspector->inspectorTabView()->widget(5)->isAncestorOf(panel));
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_FALSE(panel->isWindow());
+    // It travels with its tab.
+    mInspector->PutTabViewInAWindow(5);
+    ASSERT_NE(mInspector->DetachedWindow(5), nullptr);
+    EXPECT_TRUE(mInspector->DetachedWindow(5)->isAncestorOf(panel));
+    mInspector->DetachedWindow(5)->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(mInspector->inspectorTabView()->widget(5)->isAncestorOf(panel));
+}
+
+TEST_F(InspectorPalette, WindowCallsOfTheSink)
+{
+    ANInspectorSink* sink = mInspector.get();
+    QObject sender;
+    EXPECT_FALSE(sink->isWindowVisible());
+    sink->OpenInspectorWindow(nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(mInspector->inspectorWindow()));
+    EXPECT_TRUE(sink->isWindowVisible());
+    mInspector->PutTabViewInAWindow(2);
+    // The command closes a visible palette with its detached tabs.
+    sink->OpenInspectorWindow(&sender);
+    EXPECT_FALSE(sink->isWindowVisible());
+    EXPECT_FALSE(mInspector->DetachedWindow(2)->isVisible());
+    sink->OpenInspectorWindow(&sender);
+    EXPECT_TRUE(sink->isWindowVisible());
+    sink->CloseInspectorWindow();
+    EXPECT_FALSE(sink->isWindowVisible());
+    // Grouped, the palette never opens.
+    gOneWindowLayout = true;
+    sink->OpenInspectorWindow(nullptr);
+    EXPECT_FALSE(sink->isWindowVisible());
+    gOneWindowLayout = false;
+}
+
+TEST_F(InspectorPalette, LinkAndDurationOutletsOfTheSink)
+{
+    loadPair();
+    ANInspectorSink* sink = mInspector.get();
+    sink->SetPositionsSpriteLinkOutlets(B);
+    EXPECT_EQ(mInspector->positionsLinkedSpriteName()->text(), QStringLiteral("     B"));
+    EXPECT_TRUE(mInspector->positionsUnlinkSpriteBtn()->isEnabled());
+    sink->SetPositionsSpriteLinkOutlets(nullptr);
+    EXPECT_TRUE(mInspector->positionsLinkedSpriteName()->text().isEmpty());
+    EXPECT_FALSE(mInspector->positionsUnlinkSpriteBtn()->isEnabled());
+    sink->SetMeasurementUnits(1);
+    sink->SetAnimationDurationField(150);
+    EXPECT_FLOAT_EQ(mInspector->animationDurationField(), 150);
+    sink->SetCurrentValueToParameterOutletWithTag(99); // past the table: nothing
 }
 
 TEST_F(InspectorPalette, GroupedLayoutMovesTheContentIntoThePane)
@@ -481,6 +542,48 @@ TEST_F(InspectorPalette, DragModifiersSnapAndScale)
         drag(slider(c.tag), c.points, c.modifiers);
         EXPECT_NEAR(s->GetTimeParameter(c.tag), c.result, 1e-4);
     }
+}
+
+TEST_F(InspectorPalette, SurfaceSliderSpeeds)
+{
+    load(Array{leaf("S", 0, 100)});
+    mTimeline->SelectSprite(byName("S"), false);
+    QWidget host;
+    host.resize(200, 40);
+    auto* reflection = new ANSlider(mInspector.get(), 1211, &host);
+    reflection->setGeometry(0, 0, 120, 18);
+    reflection->setEnabled(true);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    struct Case {
+        Qt::KeyboardModifiers modifiers;
+        float value;
+    } cases[] = {{{}, 0.1f}, {Qt::AltModifier, 1.0f}};
+    for (const Case& c : cases) {
+        drag(reflection, 10, c.modifiers);
+        EXPECT_NEAR(reflection->floatValue(), c.value, 1e-5) << c.value;
+    }
+}
+
+TEST_F(InspectorPalette, QuickStepperClicksNeverReset)
+{
+    load(Array{leaf("S", 0, 100)});
+    GVSprite* s = byName("S");
+    mTimeline->SelectSprite(s, false);
+    s->SetTimeParameter(1, 5);
+    mInspector->EnableOutlets();
+    showPalette();
+    mInspector->SelectTabViewWithTag(1);
+    ANDragValueStepper* arrow = slider(1)->arrow();
+    QTest::mouseClick(arrow->upButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    QTest::mouseClick(arrow->upButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_FLOAT_EQ(s->GetTimeParameter(1), 7);
+    EXPECT_EQ(undoSteps(), 2);
+    // Control steps by ten.
+    QTest::mouseClick(arrow->downButton(), Qt::LeftButton, Qt::MetaModifier);
+    EXPECT_FLOAT_EQ(s->GetTimeParameter(1), -3);
 }
 
 TEST_F(InspectorPalette, ModifierAloneRecomputesAndReturnToStartLeavesNoStep)

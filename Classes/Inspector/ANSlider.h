@@ -80,7 +80,8 @@ public:
     void setFloatValue(float value) override;
     void setMinValue(double value) override;
     void setMaxValue(double value) override;
-    // A stepper press: limits, snapshot, no double click.
+    // With Shift on a channel of a triple (position, rotation, size, ...)
+    // the triple goes to 0; otherwise this value.
     void DoDoubleClick(Qt::KeyboardModifiers modifiers) override;
     void SetValueToSprite() override;
     // The modifiers of the gesture's last event (the write path reads

@@ -586,8 +586,8 @@ void GVInspector::UpdateSpriteNameAfterRenameSprite()
 
 bool GVInspector::IsKeyFrameOnNow(int channel) const
 {
-    if (const ANParameterControl* control = ParameterControl(channel))
-        return control->gKeyFrameState();
+    // Asked from the model itself: the stage icons draw before the
+    // inspector's indicators are refreshed for the frame.
     return gSpritesSelectedSprite && gSpritesSelectedSprite->SeeIfPlayBackTimeIsKeyFrameForPos(channel);
 }
 

@@ -33,6 +33,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -86,6 +87,15 @@ std::optional<QRect> inspectorRectFromString(const QString& s)
     if (v[2] <= 0 || v[3] <= 0)
         return std::nullopt;
     return QRect(v[0], v[1], v[2], v[3]);
+}
+
+// The scroll area that holds the palette's content.
+QScrollArea* inspectorScrollOf(QWidget* content)
+{
+    for (QWidget* w = content ? content->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(w))
+            return area;
+    return nullptr;
 }
 
 } // namespace
@@ -358,8 +368,14 @@ void GVInspector::BuildWindow()
     mInspectorWindow->setMaximumSize(kInspectorPaletteWidth, 10000);
     auto* windowLayout = new QVBoxLayout(mInspectorWindow.get());
     windowLayout->setContentsMargins(0, 0, 0, 0);
-    mContent = new QWidget(mInspectorWindow.get());
-    windowLayout->addWidget(mContent);
+    // The pages are taller than a short window or pane: they scroll.
+    auto* scroll = new QScrollArea(mInspectorWindow.get());
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    windowLayout->addWidget(scroll);
+    mContent = new QWidget;
+    scroll->setWidget(mContent);
     auto* layout = new QVBoxLayout(mContent);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);
@@ -1177,20 +1193,24 @@ void GVInspector::MoveContentInto(QWidget* pane)
         auto* layout = new QVBoxLayout(pane);
         layout->setContentsMargins(0, 0, 0, 0);
     }
-    mInspectorWindow->layout()->removeWidget(mContent);
-    pane->layout()->addWidget(mContent);
-    mContent->show();
+    QScrollArea* scroll = inspectorScrollOf(mContent);
+    if (!scroll)
+        return;
+    if (QWidget* from = scroll->parentWidget(); from && from->layout())
+        from->layout()->removeWidget(scroll);
+    pane->layout()->addWidget(scroll);
+    scroll->show();
 }
 
 void GVInspector::MoveContentBackToWindow()
 {
-    if (!mContent || !mInspectorWindow || mContent->parentWidget() == mInspectorWindow.get())
+    QScrollArea* scroll = inspectorScrollOf(mContent);
+    if (!scroll || !mInspectorWindow || scroll->parentWidget() == mInspectorWindow.get())
         return;
-    if (QWidget* pane = mContent->parentWidget())
-        if (pane->layout())
-            pane->layout()->removeWidget(mContent);
-    mInspectorWindow->layout()->addWidget(mContent);
-    mContent->show();
+    if (QWidget* pane = scroll->parentWidget(); pane && pane->layout())
+        pane->layout()->removeWidget(scroll);
+    mInspectorWindow->layout()->addWidget(scroll);
+    scroll->show();
 }
 
 void GVInspector::SetMasterVolumeSlider(float volume)

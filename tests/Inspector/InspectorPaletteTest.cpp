@@ -273,9 +273,13 @@ TEST_F(InspectorPalette, GroupedLayoutMovesTheContentIntoThePane)
 {
     QWidget pane;
     mInspector->MoveContentInto(&pane);
-    EXPECT_EQ(mInspector->inspectorContent()->parentWidget(), &pane);
+    EXPECT_TRUE(pane.isAncestorOf(mInspector->inspectorContent()));
+    EXPECT_FALSE(mInspector->inspectorWindow()->isAncestorOf(mInspector->inspectorContent()));
     mInspector->MoveContentBackToWindow();
-    EXPECT_EQ(mInspector->inspectorContent()->parentWidget(), mInspector->inspectorWindow());
+    EXPECT_TRUE(mInspector->inspectorWindow()->isAncestorOf(mInspector->inspectorContent()));
+    EXPECT_FALSE(pane.isAncestorOf(mInspector->inspectorContent()));
+    // A short pane scrolls the pages instead of growing.
+    EXPECT_LT(mInspector->inspectorWindow()->minimumSizeHint().height(), 200);
 }
 
 // ---- timing fields and the play head -------------------------------------------------

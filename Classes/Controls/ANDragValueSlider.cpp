@@ -198,8 +198,15 @@ void ANDragValueSlider::mouseMoveEvent(QMouseEvent* event)
 void ANDragValueSlider::DragTo(Qt::KeyboardModifiers modifiers)
 {
     const float distance = mCurrentX - mReferenceX;
-    if (distance == 0.0f)
+    if (distance == 0.0f) {
+        // Back where the drag began: back to the start value, so that the
+        // gesture ends unchanged.
+        if (gNewValue != m_gOldValue) {
+            setFloatValue(m_gOldValue);
+            SetValueToSprite();
+        }
         return;
+    }
     setFloatValue(ValueForDrag(m_gOldValue, distance, modifiers));
     SetValueToSprite();
 }

@@ -169,14 +169,9 @@ void GVMain::applicationDidFinishLaunching()
             mOwned->inspector = std::make_unique<GVInspector>(this);
             m_mInspectorObj = mOwned->inspector.get();
         }
+        // The inspector owns the fixed-lights controller its lights tab hosts.
         if (!m_mStaticLightsObj)
             m_mStaticLightsObj = m_mInspectorObj->oStaticLightsObj();
-        if (!m_mStaticLightsObj) {
-            // The inspector's lights tab does not make its controller yet.
-            mOwned->staticLights = std::make_unique<GVStaticLights>(this);
-            m_mStaticLightsObj = mOwned->staticLights.get();
-            m_mInspectorObj->setOStaticLightsObj(m_mStaticLightsObj);
-        }
         if (!m_mBeziersObj) {
             mOwned->beziers = std::make_unique<GVBeziers>(this);
             m_mBeziersObj = mOwned->beziers.get();

@@ -170,8 +170,7 @@ void GVMain::createLayoutViews()
     m_oSplitViewStageSprites->addWidget(m_oSpritesSplitViewInSplit);
     m_oSplitViewStageSprites->setStretchFactor(0, 1);
     m_oSplitViewStageSprites->setStretchFactor(1, 0);
-    // Still missing: the inspector window's content, which moves into this
-    // pane when the windows are grouped.
+    // The inspector's content moves into this pane while grouped.
     m_oInspectorViewInSplit = makePane(QStringLiteral("oInspectorViewInSplit"), nullptr);
     m_oInspectorViewInSplit->setMaximumWidth(ANStageSplitView::kInspectorPaneMaxWidth);
     m_oSplitViewMain->addWidget(m_oSplitViewStageSprites);
@@ -437,8 +436,11 @@ void GVMain::ChooseOneWindow(QObject* sender)
     QWidget* stage = currentStage();
     auto* layout = static_cast<QVBoxLayout*>(mStageCentral->layout());
     if (enter) {
-        // Still missing: the inspector window, whose content moves into
-        // its pane and which closes meanwhile.
+        // The inspector's content moves into its pane; its palette closes.
+        if (m_mInspectorObj) {
+            m_mInspectorObj->CloseInspectorWindow();
+            m_mInspectorObj->MoveContentInto(m_oInspectorViewInSplit);
+        }
         const QSize stageContent = m_oStageWindow->contentSize();
         detachFromItsPlace(stage);
         QSize grouped;
@@ -467,6 +469,8 @@ void GVMain::ChooseOneWindow(QObject* sender)
         mGroupedInspectorWidth = m_oSplitViewMain->InspectorWidth();
         m_oBackStageViewInSplit->TakeStage();
         moveTimelineBackToItsWindow();
+        if (m_mInspectorObj)
+            m_mInspectorObj->MoveContentBackToWindow();
         parkInFourViewsWindow(m_oSplitViewMain);
         putStageIntoStageWindow(stage);
         gOneWindowLayout = false;

@@ -718,8 +718,15 @@ void GVMain::OpenAboutWindow(QObject*)
 
 void GVMain::OpenInspectorWindow(QObject* sender)
 {
-    if (m_mInspectorObj)
-        m_mInspectorObj->OpenInspectorWindow(sender);
+    if (!m_mInspectorObj)
+        return;
+    // Grouped: the command opens or collapses the inspector's pane.
+    if (gOneWindowLayout) {
+        if (sender)
+            ToggleInspectorSplitView();
+        return;
+    }
+    m_mInspectorObj->OpenInspectorWindow(sender);
 }
 
 void GVMain::OpenBezierWindow(QObject* sender)

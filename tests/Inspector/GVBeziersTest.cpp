@@ -74,11 +74,11 @@ TEST_F(GVBeziersTest, OnlyExistingCurvesAndKeysAreSelected)
 TEST_F(GVBeziersTest, InspectorNameFieldSkipsTheTabsWithoutIt)
 {
     mSprites->SelectSprite(mSprite, false);
-    for (int tab : {0, 1, 5, 6, 7}) {
+    for (int tab : {0, 1, 5, 6, 7, 8}) {
         GVInspector fresh(mMain.get());
         fresh.SelectTabViewItem(tab);
         fresh.UpdateSpriteNameAfterRenameSprite();
-        const bool shown = tab != 0 && tab != 5 && tab != 7;
+        const bool shown = tab != 0 && tab != 5 && tab != 7 && tab != 8;
         EXPECT_EQ(fresh.spriteNameField(), shown ? QStringLiteral("S") : QString()) << tab;
     }
 }

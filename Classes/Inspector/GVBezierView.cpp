@@ -353,6 +353,7 @@ GVBezierView::GVBezierView(GVBeziers* beziers, QWidget* parent)
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
     setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     viewport()->setMouseTracking(false);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     m_mSelectionMarker->mouseUp();

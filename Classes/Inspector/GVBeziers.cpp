@@ -16,6 +16,7 @@
 #include "Classes/Inspector/GVBezierGeometry.h"
 #include "Classes/Inspector/GVBezierView.h"
 #include "Classes/Inspector/GVBeziersRulerView.h"
+#include "Classes/Timeline/GVTimelineImages.h"
 #include "Platform/Archive.h"
 #include "Platform/Localization.h"
 #include "Platform/UI/InputMapping.h"
@@ -153,9 +154,10 @@ ANBezierPath* GVBeziers::curveOf(int channel) const
 
 void GVBeziers::clearShownSprite()
 {
+    // Dropped first, so that a gesture ended here touches nothing of it.
+    m_mSprite = nullptr;
     if (mView)
         mView->endGesture();
-    m_mSprite = nullptr;
     CleanSpotsForAllCurves();
     if (isWindowVisible()) {
         FillUpDrawer();
@@ -212,6 +214,9 @@ void GVBeziers::AdjustWidthAndOrigin()
 
 void GVBeziers::CleanSpotsForAllCurves()
 {
+    // A press or drag may hold key points that are about to go.
+    if (mView)
+        mView->endGesture();
     mSelectedKeyPoints.clear();
     m_mSelectedSpots.clear();
     m_mSelectedBezierPaths.clear();
@@ -507,6 +512,21 @@ void GVBeziers::RefreshRulers()
     mValueRuler->update();
 }
 
+void GVBeziers::syncRulerMarkers()
+{
+    if (!mTimeRuler)
+        return;
+    while (!mTimeRuler->markers().empty())
+        mTimeRuler->removeMarker(mTimeRuler->markers().back().get());
+    // Ruler locations are global frames; the markers keep canvas x.
+    const QImage key = timelineimages::image(QStringLiteral("icnKeyFrameSpriteRulerUpOn"));
+    for (double x : mKeyFrameMarkers)
+        mTimeRuler->addMarker(std::make_unique<RulerMarker>(mTimeRuler, x - mRulerOriginOffset, key, QPointF(4, 2)));
+    mTimeRuler->addMarker(std::make_unique<RulerMarker>(mTimeRuler, mCurveTimeMarker - mRulerOriginOffset,
+                                                        timelineimages::image(QStringLiteral("timerMarkerSeconds")),
+                                                        QPointF(8, 3)));
+}
+
 void GVBeziers::SetCurveRulerUnits(int units)
 {
     mCurveRulerUnits = units;
@@ -704,7 +724,7 @@ void GVBeziers::TurnBezierOnOff(int channel, bool on, bool alone)
     if (ANSpriteAnimation* anim = EditedSpriteAnimation()) {
         HideKeyFramesMarkers();
         const std::vector<double> times = anim->CollectKeyFrameMarkerLocationsOfVisibleBeziers(&mCurveVisibility);
-        ShowKeyFramesMarkers(times, 0.0f);
+        ShowKeyFramesMarkers(times, static_cast<float>(anim->SpriteStart()));
     }
     if (mView)
         mView->viewport()->update();
@@ -721,7 +741,8 @@ void GVBeziers::setCurveVisibility(const std::vector<bool>& visible)
     MakeSpotsForAllCurves();
     if (ANSpriteAnimation* anim = EditedSpriteAnimation()) {
         HideKeyFramesMarkers();
-        ShowKeyFramesMarkers(anim->CollectKeyFrameMarkerLocationsOfVisibleBeziers(&mCurveVisibility), 0.0f);
+        ShowKeyFramesMarkers(anim->CollectKeyFrameMarkerLocationsOfVisibleBeziers(&mCurveVisibility),
+                             static_cast<float>(anim->SpriteStart()));
     }
     if (mView)
         mView->viewport()->update();
@@ -917,6 +938,7 @@ void GVBeziers::ShowKeyFramesMarkers(const std::vector<double>& locations, float
     mKeyFrameMarkers.clear();
     for (double t : locations)
         mKeyFrameMarkers.push_back(t + startSprite + mRulerOriginOffset);
+    syncRulerMarkers();
 }
 
 int GVBeziers::IndexOfKeyFrameMarkerLocation(float location) const
@@ -932,4 +954,5 @@ void GVBeziers::MoveKeyFrameMarker(int index, float toTimePoint)
 {
     if (index >= 0 && index < static_cast<int>(mKeyFrameMarkers.size()))
         mKeyFrameMarkers[static_cast<size_t>(index)] = toTimePoint + mRulerOriginOffset;
+    syncRulerMarkers();
 }

@@ -174,9 +174,17 @@ public:
     // units of the curve canvas, kept until the canvas exists
     double RulerOriginOffset() const override { return mRulerOriginOffset; }
     void setRulerOriginOffset(double offset) { mRulerOriginOffset = offset; }
-    void SetCurveTimeMarkerTo(float location) override { mCurveTimeMarker = location; }
+    void SetCurveTimeMarkerTo(float location) override
+    {
+        mCurveTimeMarker = location;
+        syncRulerMarkers();
+    }
     float curveTimeMarker() const { return mCurveTimeMarker; }
-    void HideKeyFramesMarkers() override { mKeyFrameMarkers.clear(); }
+    void HideKeyFramesMarkers() override
+    {
+        mKeyFrameMarkers.clear();
+        syncRulerMarkers();
+    }
     void ShowKeyFramesMarkers(const std::vector<double>& locations, float startSprite) override;
     const std::vector<double>& keyFrameMarkers() const { return mKeyFrameMarkers; }
     int IndexOfKeyFrameMarkerLocation(float location) const override;
@@ -197,6 +205,8 @@ public:
 
 private:
     void makeWindow();
+    // The time ruler shows the play head and the key-frame markers.
+    void syncRulerMarkers();
     void FillUpDrawer();
     void syncSelectedSpots();
     void clearShownSprite();

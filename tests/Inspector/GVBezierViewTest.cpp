@@ -8,6 +8,7 @@
 #include "Classes/Document/ExportGlobals.h"
 #include "Classes/Inspector/GVBezierView.h"
 #include "Classes/Inspector/GVBeziers.h"
+#include "Classes/Inspector/GVBeziersRulerView.h"
 #include "Classes/Timeline/GVSprites.h"
 #include "Platform/Archive.h"
 #include "Platform/UndoManager.h"
@@ -125,8 +126,9 @@ TEST_F(GVBezierViewTest, OpensOnTheCurrentSpriteAndPaintsItsCurves)
     const QImage grab = view->viewport()->grab().toImage();
     QDir().mkpath(QStringLiteral("test-output"));
     grab.save(QStringLiteral("test-output/curve-editor-fixture.png"));
-    // Background 0.2 grey between grid lines, beyond the canvas's curves.
-    const QPoint probe = at(13, -1013).toPoint();
+    // Background 0.2 grey between grid lines, away from the curves.
+    const QPoint probe = at(13, -33).toPoint();
+    ASSERT_TRUE(grab.rect().contains(probe));
     const QColor bg = grab.pixelColor(probe);
     EXPECT_NEAR(bg.red(), 51, 2);
     EXPECT_NEAR(bg.green(), 51, 2);
@@ -141,6 +143,36 @@ TEST_F(GVBezierViewTest, OpensOnTheCurrentSpriteAndPaintsItsCurves)
         red += c.red() > 180 && c.green() < 90 ? 1 : 0;
     }
     EXPECT_GT(red, 0);
+}
+
+TEST_F(GVBezierViewTest, RulersFollowTheCanvas)
+{
+    GVBeziersRulerView* time = mBeziers->CurveTimeRuler();
+    GVBeziersRulerView* value = mBeziers->CurveValueRuler();
+    ASSERT_TRUE(time && value);
+    EXPECT_EQ(value->orientation(), Qt::Vertical);
+    EXPECT_EQ(value->measurementUnits(), QStringLiteral("Points"));
+    EXPECT_EQ(value->width(), RulerView::kRulerHeight);
+    const auto check = [&] {
+        // Value 40 level with the canvas's 40; time reads global frames (start 100).
+        EXPECT_NEAR(value->xForLocation(40), at(0, 40).y(), 1e-6);
+        EXPECT_NEAR(value->locationForX(at(0, -25).y()), -25, 1e-6);
+        EXPECT_NEAR(time->xForLocation(150), at(50, 0).x(), 1e-6);
+    };
+    check();
+    typeKey(Qt::Key_Plus, Qt::NoModifier, QStringLiteral("+"));
+    view->scrollToCanvasOrigin(QPointF(20, -30));
+    check();
+    // Ticks are drawn along the vertical ruler's canvas edge.
+    const QImage ruler = value->grab().toImage();
+    int ink = 0;
+    for (int y = 0; y < ruler.height(); ++y)
+        ink += qGray(ruler.pixel(ruler.width() - 2, y)) < 120 ? 1 : 0;
+    EXPECT_GT(ink, 4);
+    mBeziers->SetCurveRulerUnits(1);
+    EXPECT_EQ(time->measurementUnits(), QStringLiteral("Seconds"));
+    mBeziers->SetCurveRulerUnits(0);
+    EXPECT_EQ(time->measurementUnits(), QStringLiteral("Ticks"));
 }
 
 TEST_F(GVBezierViewTest, AKeyDragIsOneUndoStepAndUndoRebuildsTheKeyPoints)
@@ -229,11 +261,21 @@ TEST_F(GVBezierViewTest, RubberBandSelectsKeysAndDeleteRemovesThem)
     typeKey(Qt::Key_Backspace);
     EXPECT_EQ(um->undoActionName(), QStringLiteral("Remove Points"));
     EXPECT_EQ(curve(mA, 0)->mTotKeyFrames(), 1);
-    EXPECT_EQ(curve(mA, 3), nullptr) << "the only key left goes to the fixed value";
+    ASSERT_NE(curve(mA, 3), nullptr);
+    EXPECT_EQ(curve(mA, 3)->mTotKeyFrames(), 1);
     EXPECT_TRUE(mBeziers->SelectedKeyPoints().empty());
+    EXPECT_EQ(mBeziers->CurveSpotList()[0].mSpots.size(), 1u) << "the key points follow the removal";
+    // The last key of a channel goes and the channel becomes fixed.
+    mouse(QEvent::MouseButtonPress, at(0, 20));
+    mouse(QEvent::MouseButtonRelease, at(0, 20));
+    typeKey(Qt::Key_Backspace);
+    EXPECT_EQ(curve(mA, 3), nullptr);
+    EXPECT_EQ(um->undoActionName(), QStringLiteral("Remove Point"));
+    um->undo();
     um->undo();
     EXPECT_EQ(curve(mA, 0)->mTotKeyFrames(), 3);
     ASSERT_NE(curve(mA, 3), nullptr);
+    EXPECT_EQ(curve(mA, 3)->mTotKeyFrames(), 2);
     EXPECT_EQ(recordChannels().size(), 2u);
 }
 
@@ -284,6 +326,8 @@ TEST_F(GVBezierViewTest, VisibilityKeysZoomKeysAndTheSlider)
     EXPECT_EQ(recordChannels(), (std::vector<int>{0})) << "only the position curves the sprite animates";
     EXPECT_TRUE(mBeziers->mSelectedBezierPaths().empty());
     EXPECT_FALSE(mBeziers->CurveVisibility()[3]);
+    // The editor's key-frame markers show the visible curves' keys only.
+    EXPECT_EQ(mBeziers->keyFrameMarkers(), (std::vector<double>{0, 50, 90}));
     typeKey(Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
     EXPECT_EQ(recordChannels(), (std::vector<int>{0, 3}));
 
@@ -414,8 +458,13 @@ TEST_F(GVBezierViewTest, ColourDropsAndExportRefusals)
     mBeziers->OpenBezierWindow(nullptr);
     auto* mime = new QMimeData;
     mime->setColorData(QColor(Qt::green));
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, mime, Qt::LeftButton, Qt::AltModifier);
+    QApplication::sendEvent(view->viewport(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    EXPECT_TRUE(view->mHighlightView());
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, mime, Qt::LeftButton, Qt::AltModifier);
     QApplication::sendEvent(view->viewport(), &drop);
+    EXPECT_FALSE(view->mHighlightView());
     EXPECT_EQ(view->SmallGridColor(), QColor(Qt::green));
     EXPECT_NE(view->BackgroundColor(), QColor(Qt::green));
     delete mime;

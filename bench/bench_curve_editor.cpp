@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QScrollBar>
 
 #include <clocale>
 #include <cmath>
@@ -80,8 +81,11 @@ struct CurveEditorBench {
         sprites->SelectSprite(sprite, false);
         beziers->OpenBezierWindow(nullptr);
         view = beziers->oBeziersView();
-        view->resize(kCurveEditorWidth, kCurveEditorHeight);
-        view->viewport()->resize(kCurveEditorWidth, kCurveEditorHeight);
+        view->setFixedSize(kCurveEditorWidth + view->verticalScrollBar()->sizeHint().width(),
+                           kCurveEditorHeight + view->horizontalScrollBar()->sizeHint().height());
+        beziers->beziersWindow()->resize(kCurveEditorWidth + 400, kCurveEditorHeight + 200);
+        QApplication::processEvents();
+        std::printf("canvas %d x %d points\n", view->viewport()->width(), view->viewport()->height());
     }
     ~CurveEditorBench()
     {

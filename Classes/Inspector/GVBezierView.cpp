@@ -1,6 +1,7 @@
 #include "Classes/Inspector/GVBezierView.h"
 
 #include "Classes/Document/ANBezierPath.h"
+#include "Classes/Document/ANPasteboardTypes.h"
 #include "Classes/Document/ANDocumentHost.h"
 #include "Classes/Document/ANSpriteAnimation.h"
 #include "Classes/Document/ANTimelineSink.h"
@@ -12,7 +13,9 @@
 #include "Platform/Localization.h"
 #include "Platform/UI/InputMapping.h"
 
+#include <QClipboard>
 #include <QDragEnterEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -1012,6 +1015,35 @@ bool GVBezierView::viewportEvent(QEvent* event)
     if (event->type() == QEvent::UngrabMouse && mGesture)
         endGesture();
     return QAbstractScrollArea::viewportEvent(event);
+}
+
+bool GVBezierView::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
+        const bool mine =
+            (key->matches(QKeySequence::Copy) && !mBeziersObj->mSelectedBezierPaths().empty())
+            || (key->matches(QKeySequence::Paste) && clip && clip->hasFormat(ANPasteboardTypes::GVBezierPboardType))
+            || ((key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace)
+                && !mBeziersObj->SelectedKeyPoints().empty());
+        if (mine || mGesture) {
+            event->accept();
+            return true;
+        }
+    }
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Copy) && !mGesture) {
+            mBeziersObj->copyCurves();
+            return true;
+        }
+        if (key->matches(QKeySequence::Paste) && !mGesture) {
+            mBeziersObj->pasteCurves();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
 }
 
 void GVBezierView::focusOutEvent(QFocusEvent* event)

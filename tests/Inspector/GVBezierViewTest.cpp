@@ -44,11 +44,14 @@ protected:
         um = ANUndo::sharedUndoManager();
         um->setGroupsByEvent(false);
         // A: channel 0 (0,0) (50,40) (90,-30) and channel 3 (0,20) (40,60),
-        // from frame 100 for 200 frames. B: channel 5 fixed, from 0.
+        // from frame 100 for 200 frames. B: channel 0 (0,7) (20,8), channel 3
+        // fixed, from 0.
         Dict curves{{key(0), curveValue({{0, 0}, {50, 40}, {90, -30}})}, {key(3), curveValue({{0, 20}, {40, 60}})}};
         Dict tree{{"subItems",
                    Array{Dict{{"kind", 4}, {"name", "A"}, {"spriteDict", spriteDict(spritetest::kGeneric, 100, 200, curves)}},
-                         Dict{{"kind", 4}, {"name", "B"}, {"spriteDict", spriteDict(spritetest::kGeneric, 0, 300)}}}}};
+                         Dict{{"kind", 4},
+                              {"name", "B"},
+                              {"spriteDict", spriteDict(spritetest::kGeneric, 0, 300, Dict{{key(0), curveValue({{0, 7}, {20, 8}})}})}}}}};
         ASSERT_TRUE(mSprites->LoadSpritesDict(tree));
         mA = mSprites->mRootNode()->childAtIndex(0)->mSpriteOfItem();
         mB = mSprites->mRootNode()->childAtIndex(1)->mSpriteOfItem();
@@ -355,7 +358,8 @@ TEST_F(GVBezierViewTest, VisibilityKeysZoomKeysAndTheSlider)
 TEST_F(GVBezierViewTest, CurvesPasteOntoAnotherSpriteAsOneStep)
 {
     mBeziers->setSelectedCurves({3, 0});
-    ASSERT_TRUE(mBeziers->copyCurves());
+    QApplication::clipboard()->clear();
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
     const QMimeData* mime = QApplication::clipboard()->mimeData();
     ASSERT_TRUE(mime->hasFormat(ANPasteboardTypes::GVBezierPboardType));
     const std::optional<platform::Value> payload =
@@ -366,10 +370,11 @@ TEST_F(GVBezierViewTest, CurvesPasteOntoAnotherSpriteAsOneStep)
 
     const platform::BezierPath a0 = curve(mA, 0)->mBP();
     const platform::BezierPath a3 = curve(mA, 3)->mBP();
+    const platform::BezierPath b0 = curve(mB, 0)->mBP();
     mSprites->SelectSprite(mB, false);
     ASSERT_EQ(curve(mB, 3), nullptr);
     um->beginUndoGrouping();
-    ASSERT_TRUE(mBeziers->pasteCurves());
+    QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
     um->endUndoGrouping();
     ASSERT_NE(curve(mB, 3), nullptr);
     EXPECT_EQ(curve(mB, 3)->mBP().elements(), a3.elements());
@@ -379,7 +384,8 @@ TEST_F(GVBezierViewTest, CurvesPasteOntoAnotherSpriteAsOneStep)
     EXPECT_EQ(um->undoActionName(), QStringLiteral("Paste Curves"));
     um->undo();
     EXPECT_EQ(curve(mB, 3), nullptr);
-    EXPECT_EQ(curve(mB, 0), nullptr);
+    ASSERT_NE(curve(mB, 0), nullptr);
+    EXPECT_EQ(curve(mB, 0)->mBP().elements(), b0.elements());
 
     // A channel past 75 stops the paste there; the records before it stay.
     Array records{Dict{{"bezierPath", platform::archive::encodeBezierPath(a0)}, {"pathIndex", 7}},
@@ -445,6 +451,45 @@ TEST_F(GVBezierViewTest, TheShownSpriteGoingAwayLeavesNothingBehind)
     mouse(QEvent::MouseButtonRelease, at(60, 50));
     view->viewport()->grab();
     EXPECT_EQ(mBeziers->windowTitle(), QStringLiteral("Bezier"));
+}
+
+TEST_F(GVBezierViewTest, TheRegistryFollowsTheModel)
+{
+    // A rebuilt curve has exactly one record, at the end of the list.
+    mBeziers->RebuildSpotsFromCurve(0);
+    EXPECT_EQ(recordChannels(), (std::vector<int>{3, 0}));
+    // A value set from the inspector or the score moves the key point and
+    // refits the height.
+    curve(mA, 0)->SetValueAtGlobalTime(150, 5000.0f);
+    GVSpot* spot = mBeziers->CurveSpotList().back().mSpots[1].get();
+    EXPECT_EQ(spot->mSpotOrigin(), QPointF(50, 5000));
+    EXPECT_GE(view->mViewHeight(), 10000.0);
+    // A key count changed by the model gives the curve fresh key points.
+    curve(mA, 3)->ShiftKeyFramesAfterGlobalTime(140, -5);
+    ASSERT_EQ(curve(mA, 3)->mTotKeyFrames(), 1);
+    EXPECT_EQ(mBeziers->CurveSpotList().back().mBPIndex, 3);
+    EXPECT_EQ(mBeziers->CurveSpotList().back().mSpots.size(), 1u);
+}
+
+TEST_F(GVBezierViewTest, ADeletedSpriteIsDroppedAtOnce)
+{
+    mBeziers->setSelectedCurves({0});
+    mouse(QEvent::MouseButtonPress, at(50, 40));
+    mouse(QEvent::MouseButtonRelease, at(50, 40));
+    ASSERT_FALSE(mBeziers->SelectedKeyPoints().empty());
+    mSprites->DeleteSelectedItems();
+    EXPECT_EQ(mBeziers->mSprite(), nullptr);
+    EXPECT_EQ(mBeziers->EditedSpriteAnimation(), nullptr);
+    EXPECT_TRUE(mBeziers->SelectedKeyPoints().empty());
+    EXPECT_FALSE(mBeziers->SelectedSpotsIndexesArray().has_value());
+    // Keys, clicks and painting find no sprite and do nothing.
+    typeKey(Qt::Key_Up);
+    mouse(QEvent::MouseButtonPress, at(50, 40));
+    mouse(QEvent::MouseMove, at(60, 40));
+    mouse(QEvent::MouseButtonRelease, at(60, 40));
+    view->viewport()->grab();
+    mBeziers->SelectSpotsFromIndexesArray(Array{Dict{{"axis", 0}, {"elem", 1}}});
+    EXPECT_TRUE(mBeziers->SelectedKeyPoints().empty());
 }
 
 TEST_F(GVBezierViewTest, ColourDropsAndExportRefusals)

@@ -26,7 +26,7 @@
 #include <cmath>
 
 using beziergeom::kCurveChannelCount;
-namespace in = platform::input;
+namespace bezierKeys = platform::input;
 
 // ---------------------------------------------------------------- GVSpot
 
@@ -83,11 +83,11 @@ public:
         GVBeziers* b = view->oBeziersObj();
         for (GVSpot* s : b->SelectedKeyPoints())
             mMoved.push_back({s->pathIndex(), s->elemIndex(), s->mSpotOrigin()});
-        if (in::isOptionDown(m))
+        if (bezierKeys::isOptionDown(m))
             mFactors = spot->path() ? spot->path()->HandleFactors(spot->elemIndex()) : std::pair<double, double>{};
         b->memorizeShownSprite();
         b->registerUndo(platform::localized("Move Key Point"));
-        mP0 = in::isCommandDown(m) ? beziergeom::gridTen(p0) : p0;
+        mP0 = bezierKeys::isCommandDown(m) ? beziergeom::gridTen(p0) : p0;
         mGrab = mOrigin - mP0;
         mLast = mP0;
         mTarget = mOrigin;
@@ -95,7 +95,7 @@ public:
     void dragged(QPointF canvas, Qt::KeyboardModifiers m) override
     {
         mLast = canvas;
-        const QPointF t = beziergeom::keyDragTarget(mP0, canvas, mGrab, in::isShiftDown(m), in::isCommandDown(m));
+        const QPointF t = beziergeom::keyDragTarget(mP0, canvas, mGrab, bezierKeys::isShiftDown(m), bezierKeys::isCommandDown(m));
         if (t == mTarget)
             return;
         mTarget = t;
@@ -157,17 +157,17 @@ public:
     void dragged(QPointF canvas, Qt::KeyboardModifiers m) override
     {
         mLast = canvas;
-        QPointF t = beziergeom::handleDragTarget(mH0, mP0, canvas, mGrab, in::isShiftDown(m));
+        QPointF t = beziergeom::handleDragTarget(mH0, mP0, canvas, mGrab, bezierKeys::isShiftDown(m));
         GVBezierView::Guide& guide = mView->handleAngleGuide();
         guide.shown = false;
-        if (in::isCommandDown(m) && in::isOptionDown(m)) {
+        if (bezierKeys::isCommandDown(m) && bezierKeys::isOptionDown(m)) {
             const beziergeom::AngleGuide g =
                 beziergeom::angleGuide(t, mKey, mView->CurveZoom(), mView->canvasWidth(), false);
             if (g.shown) {
                 t = g.snapped;
                 guide = {true, g.from, g.to, g.label, g.text};
             }
-        } else if (in::isCommandDown(m)) {
+        } else if (bezierKeys::isCommandDown(m)) {
             t = beziergeom::gridTen(t);
         }
         if (t == mTarget) {
@@ -176,8 +176,8 @@ public:
         }
         mTarget = t;
         const QPointF d = t - mH0;
-        const ANBezierPath::OppositeHandle mode = in::isControlDown(m) ? ANBezierPath::OppositeHandle::Independent
-                                                  : in::isOptionDown(m) ? ANBezierPath::OppositeHandle::MirrorEqual
+        const ANBezierPath::OppositeHandle mode = bezierKeys::isControlDown(m) ? ANBezierPath::OppositeHandle::Independent
+                                                  : bezierKeys::isOptionDown(m) ? ANBezierPath::OppositeHandle::MirrorEqual
                                                                         : ANBezierPath::OppositeHandle::Mirror;
         GVBeziers* b = mView->oBeziersObj();
         for (const Moved& s : mMoved)
@@ -244,11 +244,11 @@ public:
     void dragged(QPointF canvas, Qt::KeyboardModifiers m) override
     {
         mLast = canvas;
-        mShift = in::isShiftDown(m);
+        mShift = bezierKeys::isShiftDown(m);
         mView->mSelectionMarker()->mouseDragged(toBand(canvas));
         mView->viewport()->update();
     }
-    void modifiersChanged(Qt::KeyboardModifiers m) override { mShift = in::isShiftDown(m); }
+    void modifiersChanged(Qt::KeyboardModifiers m) override { mShift = bezierKeys::isShiftDown(m); }
     void finish() override
     {
         GVDragRect* band = mView->mSelectionMarker();
@@ -876,7 +876,7 @@ void GVBezierView::mousePressEvent(QMouseEvent* event)
     m_mLastSelectedPathWithClick = kHitNothing;
     mPress = Press{canvas, event->position(), nullptr, std::nullopt};
     mLastModifiers = m;
-    if (in::isOptionDown(m) && !in::isCommandDown(m))
+    if (bezierKeys::isOptionDown(m) && !bezierKeys::isCommandDown(m))
         return; // Option drags zoom
     if (!mBeziersObj->EditedSpriteAnimation() || !gSpritesSelectedSprite)
         return;
@@ -885,7 +885,7 @@ void GVBezierView::mousePressEvent(QMouseEvent* event)
         m_mLastSelectedPathWithClick = kHitSpotOrHandle;
         mPress->handle = h;
         mGuide.shown = false;
-        if (in::isCommandDown(m) && in::isOptionDown(m)) {
+        if (bezierKeys::isCommandDown(m) && bezierKeys::isOptionDown(m)) {
             const beziergeom::AngleGuide g = beziergeom::angleGuide(
                 *h->mSpot->path()->HandlePoint(h->mSpot->elemIndex(), h->mHandleIndex), h->mSpot->mSpotOrigin(),
                 mZoom, mWidth, true);
@@ -897,11 +897,11 @@ void GVBezierView::mousePressEvent(QMouseEvent* event)
     if (GVSpot* spot = spotAt(canvas)) {
         m_mLastSelectedPathWithClick = kHitSpotOrHandle;
         mPress->spot = spot;
-        if (spot->mSelected() && in::isShiftDown(m)) {
+        if (spot->mSelected() && bezierKeys::isShiftDown(m)) {
             mBeziersObj->setSpotSelected(spot, false);
             mPress->spot = nullptr;
         } else if (!spot->mSelected()) {
-            SelectSpot(spot, in::isShiftDown(m));
+            SelectSpot(spot, bezierKeys::isShiftDown(m));
         }
         viewport()->update();
         return;
@@ -909,7 +909,7 @@ void GVBezierView::mousePressEvent(QMouseEvent* event)
     const int hit = curveRecordAt(canvas);
     if (hit >= 0) {
         const int channel = mBeziersObj->CurveSpotList()[static_cast<size_t>(hit)].mBPIndex;
-        if (in::isCommandDown(m)) {
+        if (bezierKeys::isCommandDown(m)) {
             ANSpriteAnimation* anim = mBeziersObj->EditedSpriteAnimation();
             mBeziersObj->memorizeShownSprite();
             mBeziersObj->registerUndo(platform::localized("Insert Point"));
@@ -922,7 +922,7 @@ void GVBezierView::mousePressEvent(QMouseEvent* event)
         m_mLastSelectedPathWithClick = hit;
         std::vector<int> curves = mBeziersObj->mSelectedBezierPaths();
         const auto it = std::find(curves.begin(), curves.end(), channel);
-        if (in::isShiftDown(m)) {
+        if (bezierKeys::isShiftDown(m)) {
             if (it != curves.end()) {
                 curves.erase(it);
                 m_mLastSelectedPathWithClick = kHitNothing;
@@ -954,11 +954,11 @@ void GVBezierView::mouseMoveEvent(QMouseEvent* event)
                                     press.handle->mHandleIndex))
                 g = GVBezierGestures::handleDrag(this, *press.handle, press.canvas);
         } else if (press.spot) {
-            if (!in::isOptionDown(m))
+            if (!bezierKeys::isOptionDown(m))
                 g = GVBezierGestures::keyDrag(this, press.spot, press.canvas, m);
-        } else if (in::isOptionDown(m)) {
+        } else if (bezierKeys::isOptionDown(m)) {
             g = GVBezierGestures::zoomDrag(this, press.canvas, press.viewport);
-        } else if (in::isCommandDown(m)) {
+        } else if (bezierKeys::isCommandDown(m)) {
             g = GVBezierGestures::rubberBand(this, press.canvas, true);
         } else if (m_mLastSelectedPathWithClick >= 0) {
             g = GVBezierGestures::curveTranslate(this, press.canvas);
@@ -999,7 +999,7 @@ void GVBezierView::mouseReleaseEvent(QMouseEvent* event)
 void GVBezierView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     const Qt::KeyboardModifiers m = event->modifiers();
-    if (!gExportRunning && (in::isCommandDown(m) || in::isOptionDown(m))) {
+    if (!gExportRunning && (bezierKeys::isCommandDown(m) || bezierKeys::isOptionDown(m))) {
         const QPointF p = viewportToCanvas(event->position());
         const QPointF o = event->position();
         mBeziersObj->setSliderZoom(1.0);
@@ -1073,9 +1073,9 @@ void GVBezierView::keyReleaseEvent(QKeyEvent* event)
 bool GVBezierView::keyVisibility(QKeyEvent* event)
 {
     const Qt::KeyboardModifiers m = event->modifiers();
-    const bool control = in::isControlDown(m);
-    const bool option = !control && in::isOptionDown(m);
-    const bool shift = !control && !option && in::isShiftDown(m);
+    const bool control = bezierKeys::isControlDown(m);
+    const bool option = !control && bezierKeys::isOptionDown(m);
+    const bool shift = !control && !option && bezierKeys::isShiftDown(m);
     const int key = event->key();
     const QString text = event->text();
     int from = -1, to = -1;
@@ -1145,8 +1145,8 @@ void GVBezierView::keyPressEvent(QKeyEvent* event)
         return;
     }
     const Qt::KeyboardModifiers m = event->modifiers();
-    const int code = in::keyCode(event->key(), m);
-    const double step = in::isShiftDown(m) ? 10.0 : 1.0;
+    const int code = bezierKeys::keyCode(event->key(), m);
+    const double step = bezierKeys::isShiftDown(m) ? 10.0 : 1.0;
     ANTimelineSink* timeline = mBeziersObj->mMainObj() ? mBeziersObj->mMainObj()->oSpritesObj() : nullptr;
     const auto arrow = [&](double dx, double dy) {
         if (!mBeziersObj->SelectedKeyPoints().empty()) {
@@ -1222,9 +1222,9 @@ void GVBezierView::dropEvent(QDropEvent* event)
         return;
     }
     const Qt::KeyboardModifiers m = event->modifiers();
-    if (in::isOptionDown(m))
+    if (bezierKeys::isOptionDown(m))
         mBeziersObj->SetSmallGridColor(c);
-    else if (in::isCommandDown(m))
+    else if (bezierKeys::isCommandDown(m))
         mBeziersObj->SetBigGridColor(c);
     else
         mBeziersObj->SetBackgroundColor(c);

@@ -49,7 +49,7 @@ bool curveMenuChoose(QMenuBar* bar, int menuTag, QAction* item)
     return true;
 }
 
-class CurveEditorWindowTest : public shelltest::FileCommandsFixture {};
+class CurveEditorWindowTest : public filetest::FileCommandsFixture {};
 
 TEST_F(CurveEditorWindowTest, OpensFromTheWindowMenuOnTheCurrentSprite)
 {
@@ -99,6 +99,7 @@ TEST_F(CurveEditorWindowTest, OpensFromTheWindowMenuOnTheCurrentSprite)
     EXPECT_EQ(cube->mParams()->mDynamicParameters(0)->GetSpotPoint(1), QPointF(50, 45));
 
     // Closing the document leaves the editor empty, not pointing at the cube.
+    mUi->alertAnswers.push_back(platform::UiServices::AlertSecondButtonReturn); // Don't Save
     ASSERT_TRUE(mMain->FileClose());
     EXPECT_EQ(beziers->mSprite(), nullptr);
     EXPECT_TRUE(beziers->CurveSpotList().empty());

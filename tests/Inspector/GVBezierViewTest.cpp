@@ -4,6 +4,7 @@
 #include "tests/Document/GVSpriteTestSupport.h"
 
 #include "Classes/Document/ANPasteboardTypes.h"
+#include "Classes/Document/ANTimelineSink.h"
 #include "Classes/Document/ANUndo.h"
 #include "Classes/Document/ExportGlobals.h"
 #include "Classes/Inspector/GVBezierView.h"
@@ -411,11 +412,11 @@ TEST_F(GVBezierViewTest, CurvesPasteOntoAnotherSpriteAsOneStep)
 
 TEST_F(GVBezierViewTest, TheCurveListAndItsVisibilityBoxes)
 {
-    // Channels animated as 5, 0, 17 are listed 0, 5, 17.
+    // Channels animated as 0, 17, 5 are listed 0, 5, 17.
     ANSpriteAnimation* anim = mB->mParams();
-    anim->AddKeyFrameToAxis(5, 10, 1.0f, false);
-    anim->AddKeyFrameToAxis(0, 10, 1.0f, false);
+    // B animates channel 0 already; 17 and then 5 follow.
     anim->AddKeyFrameToAxis(17, 10, 1.0f, false);
+    anim->AddKeyFrameToAxis(5, 10, 1.0f, false);
     mSprites->SelectSprite(mB, false);
     EXPECT_EQ(mBeziers->drawerChannels(), (std::vector<int>{0, 5, 17}));
     QWidget* list = mBeziers->drawerScrollContentView();
@@ -430,11 +431,12 @@ TEST_F(GVBezierViewTest, TheCurveListAndItsVisibilityBoxes)
     QTest::mouseClick(box5, Qt::LeftButton, Qt::AltModifier, QPoint(9, 9));
     EXPECT_EQ(recordChannels(), (std::vector<int>{5}));
     QTest::mouseClick(box5, Qt::LeftButton, Qt::AltModifier, QPoint(9, 9));
-    EXPECT_EQ(recordChannels(), (std::vector<int>{5, 0, 17}));
+    EXPECT_EQ(recordChannels(), (std::vector<int>{0, 17, 5}));
     // Hiding a curve takes its key times off the markers.
     QTest::mouseClick(box5, Qt::LeftButton, Qt::NoModifier, QPoint(9, 9));
     EXPECT_FALSE(mBeziers->CurveVisibility()[5]);
     EXPECT_EQ(recordChannels(), (std::vector<int>{0, 17}));
+    EXPECT_EQ(mBeziers->keyFrameMarkers(), (std::vector<double>{0, 10, 20}));
 }
 
 TEST_F(GVBezierViewTest, TheShownSpriteGoingAwayLeavesNothingBehind)
@@ -478,18 +480,23 @@ TEST_F(GVBezierViewTest, ADeletedSpriteIsDroppedAtOnce)
     mouse(QEvent::MouseButtonRelease, at(50, 40));
     ASSERT_FALSE(mBeziers->SelectedKeyPoints().empty());
     mSprites->DeleteSelectedItems();
-    EXPECT_EQ(mBeziers->mSprite(), nullptr);
-    EXPECT_EQ(mBeziers->EditedSpriteAnimation(), nullptr);
+    // The timeline makes the next sprite current; the editor follows it and
+    // keeps nothing of the deleted one.
+    ASSERT_EQ(gSpritesSelectedSprite, mB);
+    EXPECT_EQ(mBeziers->mSprite(), mB);
+    EXPECT_EQ(mBeziers->EditedSpriteAnimation(), mB->mParams());
+    EXPECT_EQ(recordChannels(), (std::vector<int>{0}));
     EXPECT_TRUE(mBeziers->SelectedKeyPoints().empty());
-    EXPECT_FALSE(mBeziers->SelectedSpotsIndexesArray().has_value());
-    // Keys, clicks and painting find no sprite and do nothing.
+    EXPECT_TRUE(mBeziers->mSelectedBezierPaths().empty());
+    // Keys, clicks and painting reach only the new sprite.
     typeKey(Qt::Key_Up);
     mouse(QEvent::MouseButtonPress, at(50, 40));
     mouse(QEvent::MouseMove, at(60, 40));
     mouse(QEvent::MouseButtonRelease, at(60, 40));
     view->viewport()->grab();
-    mBeziers->SelectSpotsFromIndexesArray(Array{Dict{{"axis", 0}, {"elem", 1}}});
+    mBeziers->SelectSpotsFromIndexesArray(Array{Dict{{"axis", 3}, {"elem", 1}}, Dict{{"axis", 0}, {"elem", 2}}});
     EXPECT_TRUE(mBeziers->SelectedKeyPoints().empty());
+    EXPECT_EQ(curve(mB, 0)->mTotKeyFrames(), 2);
 }
 
 TEST_F(GVBezierViewTest, ColourDropsAndExportRefusals)

@@ -23,6 +23,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 using beziergeom::kCurveChannelCount;
@@ -554,18 +555,25 @@ void GVBezierView::drawGrid(QPainter& p, const QRectF& band) const
         if (spacing * mZoom < kBezierViewMinGridPixels)
             return;
         p.setPen(QPen(colour, 0.5));
+        // One call per colour: a page holds a hundred lines or more.
+        QVector<QLineF> batch;
+        const double vTop = canvasToViewport(QPointF(0, top)).y();
+        const double vBottom = canvasToViewport(QPointF(0, bottom)).y();
+        const double vLeft = canvasToViewport(QPointF(left, 0)).x();
+        const double vRight = canvasToViewport(QPointF(right, 0)).x();
         for (double x = std::floor(left / spacing) * spacing; x <= right; x += spacing) {
             if (x < left || (skipLarge && std::fmod(x, kGridSpaceLarge) == 0.0))
                 continue;
             const double vx = canvasToViewport(QPointF(x, 0)).x() + 0.5;
-            p.drawLine(QPointF(vx, canvasToViewport(QPointF(x, top)).y()), QPointF(vx, canvasToViewport(QPointF(x, bottom)).y()));
+            batch.append(QLineF(vx, vTop, vx, vBottom));
         }
         for (double y = std::floor(bottom / spacing) * spacing; y <= top; y += spacing) {
             if (y < bottom || (skipLarge && std::fmod(y, kGridSpaceLarge) == 0.0))
                 continue;
             const double vy = canvasToViewport(QPointF(0, y)).y() - 0.5;
-            p.drawLine(QPointF(canvasToViewport(QPointF(left, y)).x(), vy), QPointF(canvasToViewport(QPointF(right, y)).x(), vy));
+            batch.append(QLineF(vLeft, vy, vRight, vy));
         }
+        p.drawLines(batch);
     };
     lines(kGridSpaceSmall, mSmallGridColor, true);
     lines(kGridSpaceLarge, mBigGridColor, false);
@@ -600,12 +608,18 @@ void GVBezierView::drawCurves(QPainter& p, const QRectF& band) const
         QPen dashed(colour, 1.0, Qt::DashLine);
         dashed.setDashPattern({1.0, 1.0});
         p.setPen(dashed);
-        if (p0.x() > 0.0 && std::isfinite(p0.y()))
-            p.drawLine(canvasToViewport(QPointF(std::max(0.0, band.left()), p0.y())),
-                       canvasToViewport(QPointF(std::min(p0.x(), band.right()), p0.y())));
-        if (mWidth > pn.x() && std::isfinite(pn.y()))
-            p.drawLine(canvasToViewport(QPointF(std::max(pn.x(), band.left()), pn.y())),
-                       canvasToViewport(QPointF(std::min(mWidth, band.right()), pn.y())));
+        // Held values before the first key and after the last, within the
+        // band only (a dashed line is drawn dash by dash).
+        const auto hold = [&](double from, double to, double y) {
+            from = std::max(from, band.left());
+            to = std::min(to, band.right());
+            if (from < to && std::isfinite(y) && y >= cull.top() && y <= cull.bottom())
+                p.drawLine(canvasToViewport(QPointF(from, y)), canvasToViewport(QPointF(to, y)));
+        };
+        if (p0.x() > 0.0)
+            hold(0.0, p0.x(), p0.y());
+        if (mWidth > pn.x())
+            hold(pn.x(), mWidth, pn.y());
         p.setPen(QPen(colour, 1.0));
         const std::vector<QPointF>& pts = curve->FlattenedPoints();
         const std::vector<size_t>& ends = curve->FlattenedSegmentEnds();
@@ -615,9 +629,20 @@ void GVBezierView::drawCurves(QPainter& p, const QRectF& band) const
                 p.drawPolyline(run);
             run.clear();
         };
+        // Points closer than half a point to the last one kept add nothing
+        // visible; with every key in view they are most of the polyline.
+        const auto add = [&](const QPointF& q) {
+            const QPointF v = canvasToViewport(q);
+            if (!run.isEmpty()) {
+                const QPointF d = v - run.constLast();
+                if (std::fabs(d.x()) < 0.5 && std::fabs(d.y()) < 0.5)
+                    return;
+            }
+            run << v;
+        };
         if (ends.size() != static_cast<size_t>(bp.elementCount()) || pts.empty()) {
             for (const QPointF& q : pts)
-                run << canvasToViewport(q);
+                add(q);
             flush();
         } else {
             for (int j = 1; j < bp.elementCount(); ++j) {
@@ -639,7 +664,7 @@ void GVBezierView::drawCurves(QPainter& p, const QRectF& band) const
                 const size_t from = ends[static_cast<size_t>(j) - 1] - 1;
                 const size_t to = std::min(ends[static_cast<size_t>(j)], pts.size());
                 for (size_t i = run.isEmpty() ? from : from + 1; i < to; ++i)
-                    run << canvasToViewport(pts[i]);
+                    add(pts[i]);
             }
             flush();
         }
@@ -665,22 +690,34 @@ void GVBezierView::drawCurves(QPainter& p, const QRectF& band) const
     }
     const QRectF spotBand = band.adjusted(-kSpotSide / mZoom, -kSpotSide / mZoom, kSpotSide / mZoom, kSpotSide / mZoom);
     const double half = kSpotSide / 2.0;
+    // Key points in three batches by colour; one landing on the pixel of the
+    // last one drawn of its curve is covered by it and skipped.
+    QVector<QRectF> blue, red, white;
     for (const GVBeziers::CurveRecord& rec : mBeziersObj->CurveSpotList()) {
         const ANBezierPath* path = mBeziersObj->curveOf(rec.mBPIndex);
         if (!path)
             continue;
         const bool curveSelected =
             std::find(selectedCurves.begin(), selectedCurves.end(), rec.mBPIndex) != selectedCurves.end();
+        QPoint last(INT_MIN, INT_MIN);
         for (const auto& s : rec.mSpots) {
             const QPointF c = path->GetSpotPoint(s->elemIndex());
             if (!spotBand.contains(c))
                 continue;
             const QPointF v = canvasToViewport(c);
-            const QColor fill = s->mSelected() ? QColor(Qt::white) : curveSelected ? QColor(Qt::red) : QColor(Qt::blue);
-            p.setPen(QPen(Qt::black, 1.0));
-            p.setBrush(fill);
-            p.drawRect(QRectF(v.x() - half, v.y() - half, kSpotSide, kSpotSide));
+            const QPoint pixel = v.toPoint();
+            if (pixel == last && !s->mSelected())
+                continue;
+            last = pixel;
+            QVector<QRectF>& batch = s->mSelected() ? white : curveSelected ? red : blue;
+            batch.append(QRectF(v.x() - half, v.y() - half, kSpotSide, kSpotSide));
         }
+    }
+    p.setPen(QPen(Qt::black, 1.0));
+    for (auto [batch, fill] : {std::pair{&blue, QColor(Qt::blue)}, std::pair{&red, QColor(Qt::red)},
+                               std::pair{&white, QColor(Qt::white)}}) {
+        p.setBrush(fill);
+        p.drawRects(*batch);
     }
     p.setBrush(Qt::NoBrush);
 }

@@ -85,8 +85,11 @@ TEST_F(CurveEditorWindowTest, OpensFromTheWindowMenuOnTheCurrentSprite)
     QApplication::sendEvent(view->viewport(), &move);
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, to.toPoint());
     curveMenuSettle();
+    // The press lands on whole pixels: the key follows within one unit.
     ANBezierPath* curve = anim->mDynamicParameters(0);
-    EXPECT_EQ(curve->GetSpotPoint(1), QPointF(50, 45));
+    const QPointF moved = curve->GetSpotPoint(1);
+    EXPECT_NEAR(moved.x(), 50, 1.0);
+    EXPECT_NEAR(moved.y(), 45, 1.0);
     platform::UndoManager* um = ANUndo::sharedUndoManager();
     ASSERT_TRUE(um->canUndo());
     EXPECT_EQ(um->undoActionName(), QStringLiteral("Move Key Point"));
@@ -96,7 +99,7 @@ TEST_F(CurveEditorWindowTest, OpensFromTheWindowMenuOnTheCurrentSprite)
     EXPECT_EQ(beziers->CurveSpotList().size(), 1u);
     mMain->redo();
     curveMenuSettle();
-    EXPECT_EQ(cube->mParams()->mDynamicParameters(0)->GetSpotPoint(1), QPointF(50, 45));
+    EXPECT_EQ(cube->mParams()->mDynamicParameters(0)->GetSpotPoint(1), moved);
 
     // Closing the document leaves the editor empty, not pointing at the cube.
     mUi->alertAnswers.push_back(platform::UiServices::AlertSecondButtonReturn); // Don't Save

@@ -1,6 +1,8 @@
 #include "Classes/Document/ANBezierPath.h"
 
+#include "Classes/Document/ANCurveEditorSink.h"
 #include "Classes/Document/ANDocumentHost.h"
+#include "Classes/Document/ANTimelineSink.h"
 #include "Classes/Document/ANSpriteAnimation.h"
 #include "Platform/PlayerFlavour.h"
 #include "Platform/InputCodes.h"
@@ -345,6 +347,9 @@ const std::vector<QPointF>& ANBezierPath::flattenedPolyline() const
 
     const Elements& old = mFlat.source;
     const size_t m = old.size();
+    // Nothing changed since the last flattening (drawing asks every paint).
+    if (n == m && mFlat.ends.size() == n && in == old)
+        return mFlat.points;
     size_t prefix = 0;
     while (prefix < n && prefix < m && in[prefix] == old[prefix])
         ++prefix;
@@ -640,17 +645,17 @@ void ANBezierPath::SetValueAtGlobalTime(int t, float to)
     const int l = localFrame(t);
     if (l < 0 || l >= mAnimationCodeFrames())
         return;
-    // Still missing: the curve editor (GVBeziers), which refreshes its
-    // rectangle and handle spots around this change for the current sprite.
     const int i = KeyFrameIndexAtGlobalTime(t);
     if (i >= 0) {
         SetValueAtKeyFrameIndex(i, to);
-        return;
+    } else {
+        const double dy = static_cast<double>(to) - mAnimationCode()[static_cast<size_t>(l)];
+        Elements e = m_mBP.elements();
+        forEachPoint(e, [dy](QPointF& p) { p.ry() += dy; });
+        replaceElements(std::move(e));
     }
-    const double dy = static_cast<double>(to) - mAnimationCode()[static_cast<size_t>(l)];
-    Elements e = m_mBP.elements();
-    forEachPoint(e, [dy](QPointF& p) { p.ry() += dy; });
-    replaceElements(std::move(e));
+    // The curve editor follows a value set from the inspector or the score.
+    notifyCurveEditor();
 }
 
 void ANBezierPath::SetValueAtPlayBackTimeTo(float v)
@@ -662,8 +667,11 @@ void ANBezierPath::SetValueAtPlayBackTimeTo(float v)
 
 void ANBezierPath::notifyCurveEditor()
 {
-    // Still missing: the curve editor (GVBeziers) and the score (GVSprites),
-    // which redraw the curve and the keyframe markers of the current sprite.
+    // Only the current sprite's curves are on the curve editor's canvas.
+    if (!m_mSprite || !m_mMainObj || gSpritesSelectedSprite != m_mSprite)
+        return;
+    if (ANCurveEditorSink* b = m_mMainObj->mBeziersObj())
+        b->RefreshRectForBP(this);
 }
 
 void ANBezierPath::afterWholeCurveChange()

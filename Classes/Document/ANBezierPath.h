@@ -25,6 +25,7 @@
 #include <QPointF>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 class ANSpriteAnimation;
@@ -140,6 +141,55 @@ public:
     // The same operation on the current path (no copy needed), for the
     // sprite's insert and delete frames command.
     void ShiftKeyFramesAfterGlobalTime(int frame, int insertedFrames);
+
+    // ---- the curve editor's direct edits of keys and handles
+    // A handle is a control point next to key i: kind 1 (incoming) is the
+    // second control point of element i, kind 2 (outgoing) the first control
+    // point of element i + 1; each exists only on a curve element.
+    static constexpr int kIncomingHandle = 1;
+    static constexpr int kOutgoingHandle = 2;
+    // Answered for a key that does not exist, so that a neighbour lookup
+    // can tell "none" from a real point.
+    static constexpr double kNoSpotCoordinate = 1000000.0;
+    // A handle this close to its key is collapsed: that side has no tangent.
+    static constexpr double kCollapsedHandleDistance = 0.01;
+    // How far a handle brought out of its key goes to the side.
+    static constexpr double kShownHandleOffset = 50.0;
+    // The on-curve point of element i, (kNoSpotCoordinate, kNoSpotCoordinate)
+    // when i is not an element.
+    QPointF GetSpotPoint(int i) const;
+    std::optional<QPointF> HandlePoint(int key, int kind) const;
+    // Writes a handle's control point; nothing when that handle does not
+    // exist. No bake (the caller bakes once after a batch).
+    void SetHandlePoint(int key, int kind, QPointF p);
+    // The factors that keep key i's handles at their proportional place
+    // between the key and its neighbours while it moves; 0 for a side
+    // without a handle or a neighbour.
+    std::pair<double, double> HandleFactors(int key) const;
+    // Moves key i to p and its handles with it: each handle moves rigidly,
+    // or, with a non-zero factor, keeps its proportional x between the key
+    // and that neighbour. Writes exactly the end point of element i, its
+    // second control point and the first control point of element i + 1,
+    // then bakes. Non-finite targets are refused.
+    void DragKeyTo(int key, QPointF p, double f1, double f2);
+    // Handle drags: the opposite handle turns to stay opposite through the
+    // key (Mirror: at the given length; MirrorEqual: as long as the dragged
+    // one) or stays where it is (Independent). Bakes.
+    enum class OppositeHandle { Mirror, MirrorEqual, Independent };
+    void DragHandleTo(int key, int kind, QPointF p, OppositeHandle opposite, double oppositeLength);
+    // Context menu modes: 0 none, 1 incoming only, 2 outgoing only, 3 both.
+    // A hidden handle collapses onto its key; a shown collapsed one comes
+    // out kShownHandleOffset to its side. Other modes do nothing. Bakes.
+    void ChangeKeyHandles(int key, int mode);
+    // The bake's flattened polyline of the keys as they stand now, and per
+    // element one past its last point (empty ends when the path is not a
+    // keyframe curve). Read-only: for drawing and hit-testing in view.
+    const std::vector<QPointF>& FlattenedPoints() const { return flattenedPolyline(); }
+    const std::vector<size_t>& FlattenedSegmentEnds() const
+    {
+        flattenedPolyline();
+        return mFlat.ends;
+    }
 
     // ---- accessors
     int mAxis() const { return m_mAxis; }

@@ -13,6 +13,7 @@
 #include <vector>
 
 class ANBezierPath;
+class GVSprite;
 
 class ANCurveEditorSink {
 public:
@@ -41,6 +42,13 @@ public:
     virtual void AdjustWidthAndOrigin() = 0;
     virtual void UpdateAllSpotPositions() = 0;
     virtual void UpdateHandlesOfSpot(int key, int ofCurve) = 0;
+    // A curve's values changed: its band is redrawn and the height refit.
+    virtual void RefreshRectForBP(ANBezierPath* path) { (void)path; }
+    // A curve's keys moved (same count) or their count changed.
+    virtual void UpdateSpotPositionsOfCurve(int channel) { (void)channel; }
+    virtual void RebuildSpotsFromCurve(int channel) { (void)channel; }
+    // The sprite is being destroyed: the editor must stop referring to it.
+    virtual void SpriteWillBeReleased(GVSprite* sprite) { (void)sprite; }
 
     // ---- window
     virtual void setWindowTitle(const QString& title) = 0;

@@ -15,5 +15,7 @@ inline const QString GVSurfacePboardType = QStringLiteral("application/x-animora
 // Media objects that point into one document's registry.
 inline const QString GVImageObjPboardType = QStringLiteral("application/x-animora-GVImageObjPboardType");
 inline const QString GVMovieObjPboardType = QStringLiteral("application/x-animora-GVMovieObjPboardType");
+// Copied keyframe curves: an archive of [{"bezierPath", "pathIndex"}].
+inline const QString GVBezierPboardType = QStringLiteral("application/x-animora-GVBezierPboardType");
 
 } // namespace ANPasteboardTypes

@@ -5,6 +5,9 @@
 #include "Platform/Archive.h"
 #include "Classes/Document/ANUtilities.h"
 #include "Classes/Document/ANDocumentHost.h"
+#include "Classes/Document/ANCurveEditorSink.h"
+#include "Classes/Document/ANTimelineSink.h"
+#include "Platform/PlayerFlavour.h"
 
 #include <QDebug>
 
@@ -34,6 +37,13 @@ bool isKeyframePath(const BezierPath& path)
                 return false;
     }
     return true;
+}
+
+// The curve editor as it is now (it is made after the first tables).
+ANCurveEditorSink* spriteAnimationBeziersNow()
+{
+    const ANDocumentHost* host = ANDocumentHost::shared();
+    return host && !platform::isPlayer() ? host->mBeziersObj() : nullptr;
 }
 
 } // namespace
@@ -267,10 +277,10 @@ bool ANSpriteAnimation::AddKeyFrameToAxis(int n, int atGlobalTime, float withVal
         return false;
     AddDynamicParameter(n);
     m_mDynamicParameters[n]->InsertKeyFrameAtPoint(QPointF(l, withValue));
-    // With refresh, the curve editor reloads for the current sprite. Still
-    // missing: the curve editor (GVBeziers) and the timeline's current
-    // sprite; nothing is refreshed until they exist.
-    (void)refresh;
+    // With refresh, the curve editor reloads for the current sprite.
+    if (refresh && m_mSprite && gSpritesSelectedSprite == m_mSprite)
+        if (ANCurveEditorSink* b = spriteAnimationBeziersNow())
+            b->SetContentsWithSelectedSprite();
     return true;
 }
 
@@ -451,7 +461,9 @@ void ANSpriteAnimation::TranslateAllResampledBeziersX(float dx, float Y)
     for (int n : m_mDynamicIndexes)
         m_mDynamicParameters[n]->TranslateResampledBeziersX(dx, Y);
     // For the current sprite the curve editor re-fits its width and origin.
-    // Still missing: the curve editor (GVBeziers).
+    if (m_mSprite && gSpritesSelectedSprite == m_mSprite)
+        if (ANCurveEditorSink* b = spriteAnimationBeziersNow())
+            b->AdjustWidthAndOrigin();
 }
 
 // ---------------------------------------------------------------- movie-export volume

@@ -68,6 +68,10 @@ GVSprite::GVSprite(GVTreeNode* item)
 
 GVSprite::~GVSprite()
 {
+    // The curve editor may be showing this sprite's curves.
+    if (!platform::isPlayer() && m_mMainObj)
+        if (ANCurveEditorSink* b = m_mMainObj->mBeziersObj())
+            b->SpriteWillBeReleased(this);
     // The cast goes before the table whose current values it reads.
     m_mCastOfSprite.reset();
     m_mParams.reset();

@@ -1,14 +1,15 @@
 // The curve editor controller: shows the keyframe curves of the current
-// sprite and keeps which curves and which key points are selected.
+// sprite in its window (curve list, canvas, zoom), keeps the registry of
+// key points per shown curve and which curves and key points are selected,
+// the curve colours and visibility, and copies and pastes curves.
 //
-// Still missing: the curve editor window, its curve canvas, the curve
-// list and the spot editing. Until they exist the controller keeps the
-// shown sprite, the selections, the window title and the stored colours
-// and widths, and the calls that only redraw do nothing.
+// The shown sprite is dropped when it is released, when a document is
+// loaded or closed and when the window closes, so nothing here outlives it.
 #pragma once
 
 #include "Classes/Document/ANCurveEditorSink.h"
 #include "Classes/Timeline/ANBeziersTimelineSink.h"
+#include "Platform/NotificationCenter.h"
 #include "Platform/Value.h"
 
 #include <QByteArray>
@@ -16,12 +17,26 @@
 #include <QObject>
 #include <QString>
 
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
 #include <optional>
 #include <vector>
 
 class ANBezierPath;
+class ANColorPanel;
 class ANDocumentHost;
+class ANSpriteAnimation;
+class GVBezierView;
+class GVBeziersRulerView;
 class GVSprite;
+class GVSpot;
+class QLabel;
+class QScrollArea;
+class QSlider;
+class QSplitter;
+class QWidget;
 
 class GVBeziers : public QObject, public ANCurveEditorSink, public ANBeziersTimelineSink {
     Q_OBJECT
@@ -56,12 +71,88 @@ public:
 
     // ---- window
     QString windowTitle() const { return mWindowTitle; }
-    void setWindowTitle(const QString& title) override { mWindowTitle = title; }
-    // There is no window yet, so it is never visible.
-    bool isWindowVisible() const override { return false; }
+    void setWindowTitle(const QString& title) override;
+    bool isWindowVisible() const override;
     // Does nothing while an export runs.
     void OpenBezierWindow(QObject* sender = nullptr) override;
     void CloseBeziersWindow() override;
+    // The window, its canvas and zoom controls (null until first opened).
+    QWidget* beziersWindow() const { return mWindow; }
+    GVBezierView* oBeziersView() const { return mView; }
+    QSlider* beziersZoomViewSlider() const { return mZoomSlider; }
+    QLabel* beziersZoomViewField() const { return mZoomField; }
+    QSplitter* beziersSplitView() const { return mSplitter; }
+    GVBeziersRulerView* CurveTimeRuler() const { return mTimeRuler; }
+    GVBeziersRulerView* CurveValueRuler() const { return mValueRuler; }
+    // The rulers follow the canvas's zoom and scroll position.
+    void RefreshRulers();
+    QWidget* drawerScrollContentView() const { return mListContent; }
+    // Applies the slider's value as the zoom; fromSlider keeps the visible
+    // centre in place. Nothing while an export runs.
+    void ChooseZoomBeziersView(bool fromSlider);
+    // Sets the slider (and so the field) to a zoom and applies it.
+    void setSliderZoom(double zoom);
+    // The slider runs in hundredths.
+    static constexpr int kZoomSliderSteps = 100;
+    static constexpr int kZoomSliderMax = 2000;
+
+    // ---- the shown sprite's curves
+    // The parameter table of the shown sprite, or null.
+    ANSpriteAnimation* EditedSpriteAnimation() const;
+    // The shown sprite's curve of a channel, or null.
+    ANBezierPath* curveOf(int channel) const;
+    // The sprite is going away: nothing may refer to it any more.
+    void SpriteWillBeReleased(GVSprite* sprite) override;
+
+    // ---- key-point registry: one record per shown curve, in the order the
+    // channels became animated
+    struct CurveRecord {
+        int mBPIndex = 0;
+        std::vector<std::unique_ptr<GVSpot>> mSpots;
+    };
+    const std::vector<CurveRecord>& CurveSpotList() const { return mCurveSpotList; }
+    void MakeSpotsForAllCurves();
+    void MakeSpotsForCurve(int channel);
+    void CleanSpotsForAllCurves();
+    // The key points in selection order.
+    const std::vector<GVSpot*>& SelectedKeyPoints() const { return mSelectedKeyPoints; }
+    void setSpotSelected(GVSpot* spot, bool on);
+    void deselectAllSpots();
+    void setSelectedCurves(std::vector<int> channels);
+    // Context-menu modes 0-3 for every selected key point.
+    void ChangeSpotHandles(int mode);
+
+    // ---- curve visibility and colours
+    const std::vector<bool>& curveVisibility() const { return mCurveVisibility; }
+    // Shows or hides a channel's curve and rebuilds the key points (which
+    // empties both selections); alone: this curve only, or all again when
+    // it already was alone.
+    void TurnBezierOnOff(int channel, bool on, bool alone);
+    void setCurveVisibility(const std::vector<bool>& visible);
+    const std::vector<QColor>& gBezierColors() const { return mColors; }
+    const std::vector<QColor>& anySpriteColors() const { return mAnySpriteColors; }
+    const std::vector<QColor>& spriteLightColors() const { return mLightColors; }
+    void SetBezierColor(int channel, const QColor& color);
+    static std::vector<QColor> CreateBezierColorsArray();
+    static std::vector<QColor> CreateBezierColorsForSpriteLightArray();
+    // The channels listed in the curve list, top to bottom.
+    std::vector<int> drawerChannels() const;
+    // The value field of a channel's row (empty text when none).
+    QString drawerFieldText(int channel) const;
+    void UpdateDrawerField(int channel, double value);
+    void UpdateDrawerLabels();
+
+    // ---- copy and paste (the general clipboard)
+    // True when curves were copied; false passes the command on.
+    bool copyCurves();
+    // Pastes the curves on the clipboard onto the shown sprite, one undo step.
+    bool pasteCurves();
+
+    // ---- undo around the shown sprite's edits
+    void memorizeShownSprite();
+    void registerUndo(const QString& name);
+    // After a gesture: score markers, inspector and canvas height follow.
+    void afterCurveEdit();
 
     // ---- settings kept from the preferences
     // Archived colour arrays; empty data restores the defaults.
@@ -69,7 +160,7 @@ public:
     void SetBezierColorsForSpriteLighArray(const QByteArray& data);
     const QByteArray& gBezierAnySpriteColors() const { return m_gBezierAnySpriteColors; }
     const QByteArray& gBezierSpriteLightColors() const { return m_gBezierSpriteLightColors; }
-    void SetDrawer(float width) { mLeftSplitViewWidth = width; }
+    void SetDrawer(float width);
     float GetBeziersLeftSplitViewWidth() const { return mLeftSplitViewWidth; }
     // Canvas colours; invalid colours are ignored.
     void SetBackgroundColor(const QColor& color);
@@ -83,30 +174,62 @@ public:
     // units of the curve canvas, kept until the canvas exists
     double RulerOriginOffset() const override { return mRulerOriginOffset; }
     void setRulerOriginOffset(double offset) { mRulerOriginOffset = offset; }
-    void SetCurveTimeMarkerTo(float location) override { mCurveTimeMarker = location; }
+    void SetCurveTimeMarkerTo(float location) override
+    {
+        mCurveTimeMarker = location;
+        syncRulerMarkers();
+    }
     float curveTimeMarker() const { return mCurveTimeMarker; }
-    void HideKeyFramesMarkers() override { mKeyFrameMarkers.clear(); }
+    void HideKeyFramesMarkers() override
+    {
+        mKeyFrameMarkers.clear();
+        syncRulerMarkers();
+    }
     void ShowKeyFramesMarkers(const std::vector<double>& locations, float startSprite) override;
     const std::vector<double>& keyFrameMarkers() const { return mKeyFrameMarkers; }
     int IndexOfKeyFrameMarkerLocation(float location) const override;
     void MoveKeyFrameMarker(int index, float toTimePoint) override;
     void SetCurveCanvasWidth(float width) override { mCurveCanvasWidth = width; }
     float curveCanvasWidth() const { return mCurveCanvasWidth; }
-    void SetCurveRulerUnits(int units) override { mCurveRulerUnits = units; }
+    void SetCurveRulerUnits(int units) override;
     int curveRulerUnits() const { return mCurveRulerUnits; }
-    std::vector<bool> CurveVisibility() const override { return std::vector<bool>(76, true); }
+    std::vector<bool> CurveVisibility() const override { return mCurveVisibility; }
 
-    // ---- redraw hooks (the canvas does not exist yet)
-    void RefreshRectForBP(ANBezierPath* path);
+    // ---- redraw hooks
+    void RefreshRectForBP(ANBezierPath* path) override;
     void AdjustWidthAndOrigin() override;
-    void UpdateSpotPositionsOfCurve(int channel);
+    void UpdateSpotPositionsOfCurve(int channel) override;
     void UpdateAllSpotPositions() override;
-    void RebuildSpotsFromCurve(int channel);
+    void RebuildSpotsFromCurve(int channel) override;
     void UpdateHandlesOfSpot(int key, int ofCurve) override;
 
 private:
-    // The shown sprite's curve of a channel, or null.
-    ANBezierPath* curveOf(int channel) const;
+    void makeWindow();
+    // The time ruler shows the play head and the key-frame markers.
+    void syncRulerMarkers();
+    void FillUpDrawer();
+    void syncSelectedSpots();
+    void clearShownSprite();
+
+    QPointer<QWidget> mWindow;
+    GVBezierView* mView = nullptr;
+    QSlider* mZoomSlider = nullptr;
+    QLabel* mZoomField = nullptr;
+    QSplitter* mSplitter = nullptr;
+    GVBeziersRulerView* mTimeRuler = nullptr;
+    GVBeziersRulerView* mValueRuler = nullptr;
+    QScrollArea* mListScroll = nullptr;
+    QWidget* mListContent = nullptr;
+    std::unique_ptr<ANColorPanel> mColorPanel;
+    std::vector<CurveRecord> mCurveSpotList;
+    std::vector<GVSpot*> mSelectedKeyPoints;
+    std::vector<bool> mCurveVisibility = std::vector<bool>(76, true);
+    std::vector<QColor> mColors;
+    std::vector<QColor> mAnySpriteColors;
+    std::vector<QColor> mLightColors;
+    std::vector<int> mListedChannels;
+    std::vector<QString> mFieldTexts = std::vector<QString>(76);
+    std::unique_ptr<platform::ScopedObserver> mLoadedObserver;
 
     ANDocumentHost* m_mMainObj = nullptr;
     GVSprite* m_mSprite = nullptr;

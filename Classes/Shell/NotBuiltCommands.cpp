@@ -25,7 +25,7 @@ const std::vector<Command>& commands()
         {2012, 2012, "the picture export"},
         {4009, 4010, "nothing (no such object)"},
         {7012, 7012, "the remote-control reader"},
-        {8004, 8005, "the curve editor and the surface and texture options windows"},
+        {8005, 8005, "the surface and texture options windows"},
         {8009, 8009, "extra stage views in windows of their own"},
         {9100, 9100, "resetting the view cameras"},
         {11001, 11001, "the support page"},

@@ -3,6 +3,7 @@
 #include "Classes/Stage/GVGLView.h"
 
 #include <QOpenGLContext>
+#include <QPainter>
 
 #include <GL/gl.h>
 
@@ -139,4 +140,19 @@ void GVDragRect::drawCropMarkerInGLView(const GVGLView* view) const
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_LIGHTING);
     glPolygonMode(GL_FRONT_AND_BACK, view->mPolygonMode());
+}
+
+void GVDragRect::drawCropMarker(QPainter& painter, const QRectF& onPainter) const
+{
+    if (mTrackingMode == kIdle || onPainter.isNull())
+        return;
+    const QRectF r = onPainter.normalized();
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(mFillColor);
+    painter.drawRect(r);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(mStrokeColor, 1.0));
+    painter.drawRect(r.adjusted(0.5, 0.5, -0.5, -0.5));
+    painter.restore();
 }

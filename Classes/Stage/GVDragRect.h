@@ -1,10 +1,8 @@
 // The rubber band of the area operations: follows the mouse from a press
 // point, stays inside its target's bounds and draws itself over the stage
-// with OpenGL. Its owner feeds it the locations and asks it to draw.
-// Coordinates are the target's own with the origin at the lower left
-// (viewport pixels for a stage view).
-//
-// Still missing: the 2D drawing the curve editor's area operations use.
+// with OpenGL, or over a 2D canvas with a painter. Its owner feeds it the
+// locations and asks it to draw. Coordinates are the target's own with the
+// origin at the lower left (viewport pixels for a stage view).
 #pragma once
 
 #include <QColor>
@@ -15,6 +13,7 @@
 #include <memory>
 
 class GVGLView;
+class QPainter;
 
 class GVDragRect {
 public:
@@ -46,6 +45,11 @@ public:
 
     // Over the stage view's frame (the view's context is current).
     void drawCropMarkerInGLView(const GVGLView* view) const;
+    // Over a 2D canvas: the owner maps the rectangle to the painter's
+    // coordinates. A one-point stroke inside the rectangle, the fill within.
+    void drawCropMarker(QPainter& painter, const QRectF& onPainter) const;
+    // The target was resized.
+    void setBounds(const QSizeF& bounds) { mBounds = bounds; }
 
 private:
     QSizeF mBounds;

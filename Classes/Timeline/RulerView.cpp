@@ -16,9 +16,13 @@ QRectF RulerMarker::imageRectInRuler() const
 {
     if (!mRuler)
         return QRectF();
-    const double x = mRuler->xForLocation(mLocation) - mImageOrigin.x();
-    const double y = RulerView::kRulerHeight - mImage.height() + mImageOrigin.y() - 2.0;
-    return QRectF(x, y, mImage.width(), mImage.height());
+    const double along = mRuler->xForLocation(mLocation);
+    const double across = RulerView::kRulerHeight - 2.0;
+    if (mRuler->orientation() == Qt::Vertical)
+        return QRectF(across - mImage.width() + mImageOrigin.y(), along - mImageOrigin.x(), mImage.width(),
+                      mImage.height());
+    return QRectF(along - mImageOrigin.x(), across - mImage.height() + mImageOrigin.y(), mImage.width(),
+                  mImage.height());
 }
 
 void RulerMarker::setMarkerLocation(double location)
@@ -81,6 +85,23 @@ void RulerView::setMeasurementUnits(const QString& name)
     update();
 }
 
+void RulerView::setOrientation(Qt::Orientation orientation)
+{
+    if (orientation == mOrientation)
+        return;
+    mOrientation = orientation;
+    if (orientation == Qt::Vertical) {
+        setMinimumHeight(0);
+        setMaximumHeight(QWIDGETSIZE_MAX);
+        setFixedWidth(kRulerHeight);
+    } else {
+        setMinimumWidth(0);
+        setMaximumWidth(QWIDGETSIZE_MAX);
+        setFixedHeight(kRulerHeight);
+    }
+    update();
+}
+
 void RulerView::setScale(double locationsPerPoint)
 {
     if (!(locationsPerPoint > 0.0) || locationsPerPoint == mScale)
@@ -99,11 +120,15 @@ void RulerView::setOffset(double points)
 
 double RulerView::xForLocation(double location) const
 {
+    if (mOrientation == Qt::Vertical)
+        return -location / mScale - mOffset;
     return location / mScale - mOffset;
 }
 
 double RulerView::locationForX(double x) const
 {
+    if (mOrientation == Qt::Vertical)
+        return -(x + mOffset) * mScale;
     return (x + mOffset) * mScale;
 }
 
@@ -175,24 +200,38 @@ void RulerView::drawTicks(QPainter& painter, const QRect& rect)
     double minor = major * down[0];
     if (minor * unitPixels < 5.0)
         minor = major;
-    const double first = std::floor(locationForX(rect.left()) / ppu / minor) * minor;
-    const double last = locationForX(rect.right() + 1) / ppu;
+    const bool vertical = mOrientation == Qt::Vertical;
+    const double l0 = locationForX(vertical ? rect.top() : rect.left());
+    const double l1 = locationForX((vertical ? rect.bottom() : rect.right()) + 1);
+    const double first = std::floor(std::min(l0, l1) / ppu / minor) * minor;
+    const double last = std::max(l0, l1) / ppu;
+    // A zoom that leaves no room between ticks draws none.
+    if (!std::isfinite(first) || !std::isfinite(last) || (last - first) / minor > 100000.0)
+        return;
     painter.setPen(QColor(60, 60, 60));
     QFont f = painter.font();
     f.setPixelSize(9);
     painter.setFont(f);
-    const int h = height();
+    // The edge toward the canvas.
+    const int h = vertical ? width() : height();
     for (double u = first; u <= last + minor; u += minor) {
         const double x = std::floor(xForLocation(u * ppu)) + 0.5;
         const double ratio = u / major;
         const bool isMajor = std::fabs(ratio - std::round(ratio)) < 1e-6;
-        painter.drawLine(QPointF(x, h - (isMajor ? 10 : 4)), QPointF(x, h - 1));
+        const double len = isMajor ? 10 : 4;
+        if (vertical)
+            painter.drawLine(QPointF(h - len, x), QPointF(h - 1, x));
+        else
+            painter.drawLine(QPointF(x, h - len), QPointF(x, h - 1));
         if (isMajor) {
             const double value = std::round(u * 1000.0) / 1000.0;
-            painter.drawText(QPointF(x + 2, 10), QString::number(value));
+            painter.drawText(vertical ? QPointF(1, x - 2) : QPointF(x + 2, 10), QString::number(value));
         }
     }
-    painter.drawLine(QPointF(rect.left(), h - 0.5), QPointF(rect.right() + 1, h - 0.5));
+    if (vertical)
+        painter.drawLine(QPointF(h - 0.5, rect.top()), QPointF(h - 0.5, rect.bottom() + 1));
+    else
+        painter.drawLine(QPointF(rect.left(), h - 0.5), QPointF(rect.right() + 1, h - 0.5));
 }
 
 void RulerView::paintEvent(QPaintEvent* event)
@@ -228,11 +267,13 @@ void RulerView::dragTrackedMarker(QPointF point, Qt::KeyboardModifiers modifiers
         return;
     // A removable marker pulled well away from the ruler comes off it; it
     // is shown at its last place until the release decides.
-    const bool off = mTracked->isRemovable() && (point.y() < -kRemoveDistance || point.y() > height() + kRemoveDistance);
+    const double across = mOrientation == Qt::Vertical ? point.x() : point.y();
+    const int thickness = mOrientation == Qt::Vertical ? width() : height();
+    const bool off = mTracked->isRemovable() && (across < -kRemoveDistance || across > thickness + kRemoveDistance);
     mTrackOff = off;
     if (off)
         return;
-    double location = locationForX(point.x() - mTrackGrab);
+    double location = locationForX(along(point) - mTrackGrab);
     if (mClient)
         location = mClient->rulerViewWillMoveMarker(this, mTracked, location, modifiers);
     mTracked->setMarkerLocation(location);
@@ -274,13 +315,13 @@ void RulerView::mousePressEvent(QMouseEvent* event)
     if (RulerMarker* m = markerAt(p)) {
         if (m->isMovable() && (!mClient || mClient->rulerViewShouldMoveMarker(this, m))) {
             mTracked = m;
-            mTrackGrab = p.x() - xForLocation(m->markerLocation());
+            mTrackGrab = along(p) - xForLocation(m->markerLocation());
             mTrackOff = false;
         }
         return;
     }
     if (mClient)
-        mClient->rulerViewHandleMouseDown(this, locationForX(p.x()), event->modifiers());
+        mClient->rulerViewHandleMouseDown(this, locationForX(along(p)), event->modifiers());
 }
 
 void RulerView::mouseMoveEvent(QMouseEvent* event)

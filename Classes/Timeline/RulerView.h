@@ -1,12 +1,13 @@
-// A horizontal ruler over a scrolled canvas, reusable by every canvas that
-// measures time: registered measurement units (name, abbreviation, points
+// A ruler along a scrolled canvas, reusable by every canvas that measures
+// time or values: registered measurement units (name, abbreviation, points
 // per unit, step cycles), markers with an image that can be moved along
 // the ruler and, when removable, dragged off it, and a client that is
 // asked before and told after every marker change.
 //
 // Locations are in the client's own unit (frames for the score); the
-// ruler maps them to its x through the client's scale (locations per
-// point) and the horizontal scroll offset (points). A marker move repaints
+// ruler maps them to its position along it through the client's scale
+// (locations per point) and the scroll offset (points). A vertical ruler
+// stands left of its canvas with locations growing upward. A marker move repaints
 // only the strips under its old and new image.
 #pragma once
 
@@ -94,6 +95,9 @@ public:
     QString measurementUnits() const { return mUnits; }
 
     // ---- geometry
+    // Horizontal (the default: fixed height) or vertical (fixed width).
+    void setOrientation(Qt::Orientation orientation);
+    Qt::Orientation orientation() const { return mOrientation; }
     void setClient(RulerClient* client) { mClient = client; }
     RulerClient* clientView() const { return mClient; }
     // Locations per point and the scroll offset in points.
@@ -101,8 +105,10 @@ public:
     double scale() const { return mScale; }
     void setOffset(double points);
     double offset() const { return mOffset; }
+    // Position along the ruler (x, or y for a vertical ruler) and back.
     double xForLocation(double location) const;
     double locationForX(double x) const;
+    double along(QPointF point) const { return mOrientation == Qt::Vertical ? point.y() : point.x(); }
 
     // ---- markers (owned by the ruler)
     RulerMarker* addMarker(std::unique_ptr<RulerMarker> marker);
@@ -130,6 +136,7 @@ protected:
 private:
     static std::vector<Unit>& units();
     QString mUnits = QStringLiteral("Ticks");
+    Qt::Orientation mOrientation = Qt::Horizontal;
     RulerClient* mClient = nullptr;
     double mScale = 1.0;
     double mOffset = 0.0;

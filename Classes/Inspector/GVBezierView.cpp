@@ -1,0 +1,1270 @@
+#include "Classes/Inspector/GVBezierView.h"
+
+#include "Classes/Document/ANBezierPath.h"
+#include "Classes/Document/ANPasteboardTypes.h"
+#include "Classes/Document/ANDocumentHost.h"
+#include "Classes/Document/ANSpriteAnimation.h"
+#include "Classes/Document/ANTimelineSink.h"
+#include "Classes/Document/ExportGlobals.h"
+#include "Classes/Document/GVSprite.h"
+#include "Classes/Inspector/GVBezierGeometry.h"
+#include "Classes/Inspector/GVBeziers.h"
+#include "Classes/Stage/GVDragRect.h"
+#include "Platform/Localization.h"
+#include "Platform/UI/InputMapping.h"
+
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+using beziergeom::kCurveChannelCount;
+namespace bezierKeys = platform::input;
+
+// ---------------------------------------------------------------- GVSpot
+
+ANBezierPath* GVSpot::path() const
+{
+    return mBeziersObj ? mBeziersObj->curveOf(mPathIndex) : nullptr;
+}
+
+QPointF GVSpot::mSpotOrigin() const
+{
+    const ANBezierPath* p = path();
+    return p ? p->GetSpotPoint(mElemIndex) : QPointF(ANBezierPath::kNoSpotCoordinate, ANBezierPath::kNoSpotCoordinate);
+}
+
+namespace {
+
+constexpr double kBezierViewMaxBarRange = 1.0e9;
+// Below this spacing on screen a grid would be a grey smear of lines.
+constexpr double kBezierViewMinGridPixels = 3.0;
+
+bool bezierHandleVisible(const ANBezierPath* path, int key, int kind)
+{
+    const std::optional<QPointF> h = path ? path->HandlePoint(key, kind) : std::nullopt;
+    if (!h)
+        return false;
+    const QPointF k = path->GetSpotPoint(key);
+    return std::hypot(h->x() - k.x(), h->y() - k.y()) > ANBezierPath::kCollapsedHandleDistance;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- the gestures
+
+// Builds the gestures; a friend of the view.
+class GVBezierGestures {
+public:
+    static std::unique_ptr<GVBezierGesture> keyDrag(GVBezierView* v, GVSpot* spot, QPointF p0, Qt::KeyboardModifiers m);
+    static std::unique_ptr<GVBezierGesture> handleDrag(GVBezierView* v, GVHandle h, QPointF p0);
+    static std::unique_ptr<GVBezierGesture> curveTranslate(GVBezierView* v, QPointF p0);
+    static std::unique_ptr<GVBezierGesture> rubberBand(GVBezierView* v, QPointF p0, bool zoom);
+    static std::unique_ptr<GVBezierGesture> zoomDrag(GVBezierView* v, QPointF p0, QPointF viewport0);
+};
+
+namespace {
+
+// Key points: every selected key moves by the dragged key's offset.
+class GVBezierKeyDrag : public GVBezierGesture {
+public:
+    GVBezierKeyDrag(GVBezierView* view, GVSpot* spot, QPointF p0, Qt::KeyboardModifiers m)
+        : GVBezierGesture(view)
+        , mChannel(spot->pathIndex())
+        , mOrigin(spot->mSpotOrigin())
+    {
+        GVBeziers* b = view->oBeziersObj();
+        for (GVSpot* s : b->SelectedKeyPoints())
+            mMoved.push_back({s->pathIndex(), s->elemIndex(), s->mSpotOrigin()});
+        if (bezierKeys::isOptionDown(m))
+            mFactors = spot->path() ? spot->path()->HandleFactors(spot->elemIndex()) : std::pair<double, double>{};
+        b->memorizeShownSprite();
+        b->registerUndo(platform::localized("Move Key Point"));
+        mP0 = bezierKeys::isCommandDown(m) ? beziergeom::gridTen(p0) : p0;
+        mGrab = mOrigin - mP0;
+        mLast = mP0;
+        mTarget = mOrigin;
+    }
+    void dragged(QPointF canvas, Qt::KeyboardModifiers m) override
+    {
+        mLast = canvas;
+        const QPointF t = beziergeom::keyDragTarget(mP0, canvas, mGrab, bezierKeys::isShiftDown(m), bezierKeys::isCommandDown(m));
+        if (t == mTarget)
+            return;
+        mTarget = t;
+        const QPointF k = beziergeom::limitKeyTarget(t, mChannel, mView->canvasWidth());
+        const QPointF d = k - mOrigin;
+        GVBeziers* b = mView->oBeziersObj();
+        for (const Moved& s : mMoved)
+            if (ANBezierPath* path = b->curveOf(s.channel))
+                path->DragKeyTo(s.elem, s.start + d, mFactors.first, mFactors.second);
+        b->UpdateDrawerField(mChannel, k.y());
+        mView->viewport()->update();
+    }
+    void finish() override
+    {
+        GVBeziers* b = mView->oBeziersObj();
+        b->afterCurveEdit();
+    }
+    int autoscrollPeriod() const override { return 25; }
+
+private:
+    struct Moved {
+        int channel;
+        int elem;
+        QPointF start;
+    };
+    int mChannel;
+    QPointF mOrigin;
+    QPointF mP0, mGrab, mTarget;
+    std::pair<double, double> mFactors{0.0, 0.0};
+    std::vector<Moved> mMoved;
+};
+
+// Handles: the same kind of handle of every selected key follows.
+class GVBezierHandleDrag : public GVBezierGesture {
+public:
+    GVBezierHandleDrag(GVBezierView* view, GVHandle handle, QPointF p0)
+        : GVBezierGesture(view)
+        , mKind(handle.mHandleIndex)
+        , mP0(p0)
+    {
+        GVBeziers* b = view->oBeziersObj();
+        ANBezierPath* path = handle.mSpot->path();
+        const int key = handle.mSpot->elemIndex();
+        mKey = handle.mSpot->mSpotOrigin();
+        mH0 = path->HandlePoint(key, mKind).value_or(mKey);
+        const int other = mKind == 1 ? 2 : 1;
+        if (const std::optional<QPointF> o = path->HandlePoint(key, other))
+            mL0 = std::hypot(o->x() - mKey.x(), o->y() - mKey.y());
+        for (GVSpot* s : b->SelectedKeyPoints())
+            if (ANBezierPath* sp = s->path())
+                if (const std::optional<QPointF> h = sp->HandlePoint(s->elemIndex(), mKind))
+                    mMoved.push_back({s->pathIndex(), s->elemIndex(), *h});
+        b->memorizeShownSprite();
+        b->registerUndo(platform::localized("Move Control Point"));
+        mGrab = mH0 - p0;
+        mLast = p0;
+        mTarget = mH0;
+    }
+    void dragged(QPointF canvas, Qt::KeyboardModifiers m) override
+    {
+        mLast = canvas;
+        QPointF t = beziergeom::handleDragTarget(mH0, mP0, canvas, mGrab, bezierKeys::isShiftDown(m));
+        GVBezierView::Guide& guide = mView->handleAngleGuide();
+        guide.shown = false;
+        if (bezierKeys::isCommandDown(m) && bezierKeys::isOptionDown(m)) {
+            const beziergeom::AngleGuide g =
+                beziergeom::angleGuide(t, mKey, mView->CurveZoom(), mView->canvasWidth(), false);
+            if (g.shown) {
+                t = g.snapped;
+                guide = {true, g.from, g.to, g.label, g.text};
+            }
+        } else if (bezierKeys::isCommandDown(m)) {
+            t = beziergeom::gridTen(t);
+        }
+        if (t == mTarget) {
+            mView->viewport()->update();
+            return;
+        }
+        mTarget = t;
+        const QPointF d = t - mH0;
+        const ANBezierPath::OppositeHandle mode = bezierKeys::isControlDown(m) ? ANBezierPath::OppositeHandle::Independent
+                                                  : bezierKeys::isOptionDown(m) ? ANBezierPath::OppositeHandle::MirrorEqual
+                                                                        : ANBezierPath::OppositeHandle::Mirror;
+        GVBeziers* b = mView->oBeziersObj();
+        for (const Moved& s : mMoved)
+            if (ANBezierPath* path = b->curveOf(s.channel))
+                path->DragHandleTo(s.elem, mKind, s.start + d, mode, mL0);
+        mView->viewport()->update();
+    }
+    void finish() override
+    {
+        mView->handleAngleGuide().shown = false;
+        mView->oBeziersObj()->afterCurveEdit();
+    }
+    int autoscrollPeriod() const override { return 50; }
+
+private:
+    struct Moved {
+        int channel;
+        int elem;
+        QPointF start;
+    };
+    int mKind;
+    QPointF mP0, mKey, mH0, mGrab, mTarget;
+    double mL0 = 0.0;
+    std::vector<Moved> mMoved;
+};
+
+// Whole selected curves follow the mouse.
+class GVBezierCurveTranslate : public GVBezierGesture {
+public:
+    GVBezierCurveTranslate(GVBezierView* view, QPointF p0)
+        : GVBezierGesture(view)
+    {
+        view->oBeziersObj()->memorizeShownSprite();
+        view->oBeziersObj()->registerUndo(platform::localized("Move curve"));
+        mLast = p0;
+    }
+    void dragged(QPointF canvas, Qt::KeyboardModifiers) override
+    {
+        const QPointF d = canvas - mLast;
+        mLast = canvas;
+        if (d != QPointF(0, 0))
+            mView->TranslateSelectedCurve(d.x(), d.y());
+    }
+    void finish() override { mView->oBeziersObj()->afterCurveEdit(); }
+};
+
+// The rubber band: selects key points (or zooms onto the area) at release.
+class GVBezierRubberBand : public GVBezierGesture {
+public:
+    GVBezierRubberBand(GVBezierView* view, QPointF p0, bool zoom)
+        : GVBezierGesture(view)
+        , mZoom(zoom)
+        , mZoom0(view->CurveZoom())
+    {
+        GVDragRect* band = view->mSelectionMarker();
+        band->setBounds(QSizeF(view->canvasWidth(), view->mViewHeight()));
+        band->mouseDown(toBand(p0));
+        if (zoom)
+            band->SetZoomColors();
+        else
+            band->SetSelectionColors();
+        mLast = p0;
+    }
+    void dragged(QPointF canvas, Qt::KeyboardModifiers m) override
+    {
+        mLast = canvas;
+        mShift = bezierKeys::isShiftDown(m);
+        mView->mSelectionMarker()->mouseDragged(toBand(canvas));
+        mView->viewport()->update();
+    }
+    void modifiersChanged(Qt::KeyboardModifiers m) override { mShift = bezierKeys::isShiftDown(m); }
+    void finish() override
+    {
+        GVDragRect* band = mView->mSelectionMarker();
+        const QRectF r = band->selectedRect().translated(0.0, -mView->mViewHeight() / 2.0);
+        band->mouseUp();
+        GVBeziers* b = mView->oBeziersObj();
+        if (mZoom) {
+            const QRectF vis = mView->visibleCanvasRect();
+            const double z = beziergeom::areaZoom(mZoom0, r.size() * mZoom0, vis.size() * mZoom0);
+            b->setSliderZoom(z);
+            mView->scrollToCanvasOrigin(r.topLeft());
+        } else {
+            if (!mShift)
+                b->deselectAllSpots();
+            const QRectF hit = r.adjusted(-1, -1, 1, 1);
+            for (const GVBeziers::CurveRecord& rec : b->CurveSpotList())
+                for (const auto& s : rec.mSpots)
+                    if (hit.contains(s->mSpotOrigin()))
+                        b->setSpotSelected(s.get(), mShift ? !s->mSelected() : true);
+        }
+        mView->viewport()->update();
+    }
+
+private:
+    QPointF toBand(QPointF canvas) const { return QPointF(canvas.x(), canvas.y() + mView->mViewHeight() / 2.0); }
+    bool mZoom;
+    double mZoom0;
+    bool mShift = false;
+};
+
+// Option-drag: dragging down 100 points zooms out by 1, the pressed point
+// stays under the mouse.
+class GVBezierZoomDrag : public GVBezierGesture {
+public:
+    GVBezierZoomDrag(GVBezierView* view, QPointF p0, QPointF viewport0)
+        : GVBezierGesture(view)
+        , mP(p0)
+        , mViewport0(viewport0)
+        , mZoom0(view->CurveZoom())
+    {
+        mLast = p0;
+    }
+    void dragged(QPointF canvas, Qt::KeyboardModifiers) override
+    {
+        mLast = canvas;
+        const double y = mView->canvasToViewport(canvas).y();
+        const double dy = y - mViewport0.y();
+        if (dy == 0.0)
+            return;
+        const double z = beziergeom::dragZoom(mZoom0, dy);
+        mView->oBeziersObj()->setSliderZoom(z);
+        mView->setZoom(z);
+        // Keep the pressed point where it was pressed.
+        const QPointF o = mViewport0;
+        mView->scrollToCanvasOrigin(QPointF(std::max(0.0, mP.x() - o.x() / z),
+                                            mP.y() + o.y() / z - mView->visibleCanvasRect().height()));
+    }
+    int autoscrollPeriod() const override { return 0; }
+
+private:
+    QPointF mP;
+    QPointF mViewport0;
+    double mZoom0;
+};
+
+} // namespace
+
+std::unique_ptr<GVBezierGesture> GVBezierGestures::keyDrag(GVBezierView* v, GVSpot* spot, QPointF p0,
+                                                           Qt::KeyboardModifiers m)
+{
+    return std::make_unique<GVBezierKeyDrag>(v, spot, p0, m);
+}
+
+std::unique_ptr<GVBezierGesture> GVBezierGestures::handleDrag(GVBezierView* v, GVHandle h, QPointF p0)
+{
+    return std::make_unique<GVBezierHandleDrag>(v, h, p0);
+}
+
+std::unique_ptr<GVBezierGesture> GVBezierGestures::curveTranslate(GVBezierView* v, QPointF p0)
+{
+    return std::make_unique<GVBezierCurveTranslate>(v, p0);
+}
+
+std::unique_ptr<GVBezierGesture> GVBezierGestures::rubberBand(GVBezierView* v, QPointF p0, bool zoom)
+{
+    return std::make_unique<GVBezierRubberBand>(v, p0, zoom);
+}
+
+std::unique_ptr<GVBezierGesture> GVBezierGestures::zoomDrag(GVBezierView* v, QPointF p0, QPointF viewport0)
+{
+    return std::make_unique<GVBezierZoomDrag>(v, p0, viewport0);
+}
+
+// ---------------------------------------------------------------- the view
+
+GVBezierView::GVBezierView(GVBeziers* beziers, QWidget* parent)
+    : QAbstractScrollArea(parent)
+    , mBeziersObj(beziers)
+    , mBackgroundColor(QColor::fromRgbF(0.2f, 0.2f, 0.2f))
+    , mSmallGridColor(QColor::fromRgbF(1.0f / 3.0f, 1.0f / 3.0f, 1.0f / 3.0f))
+    , mBigGridColor(QColor::fromRgbF(0.5f, 0.5f, 0.5f))
+    , m_mSelectionMarker(std::make_unique<GVDragRect>(QSizeF(6000.0, 7970.0)))
+{
+    setObjectName(QStringLiteral("GVBezierView"));
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    viewport()->setMouseTracking(false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    m_mSelectionMarker->mouseUp();
+    mScroll = QPointF(0.0, m_mViewHeight / 2.0);
+    mAutoscroll.setSingleShot(false);
+    connect(&mAutoscroll, &QTimer::timeout, this, [this] { autoscrollStep(); });
+    updateScrollBars();
+}
+
+GVBezierView::~GVBezierView()
+{
+    mAutoscroll.stop();
+    mGesture.reset();
+}
+
+// ---- size and zoom
+
+void GVBezierView::SetWidth(double frames)
+{
+    mWidth = std::isfinite(frames) ? std::max(0.0, frames) : 0.0;
+    updateScrollBars();
+    viewport()->update();
+}
+
+void GVBezierView::SetHeight(double height)
+{
+    if (!std::isfinite(height) || height <= 0.0)
+        return;
+    // The visible band keeps its middle value.
+    const double middle = visibleCanvasRect().center().y();
+    m_mViewHeight = height;
+    mScroll.setY(middle + visibleCanvasRect().height() / 2.0);
+    updateScrollBars();
+    viewport()->update();
+}
+
+void GVBezierView::setZoom(double zoom, std::optional<QPointF> keep)
+{
+    if (!std::isfinite(zoom) || zoom <= 0.0)
+        return;
+    QPointF screen;
+    if (keep)
+        screen = canvasToViewport(*keep);
+    const QPointF topLeft = mScroll;
+    mZoom = zoom;
+    if (keep)
+        mScroll = QPointF(std::max(0.0, keep->x() - screen.x() / zoom), keep->y() + screen.y() / zoom);
+    else
+        mScroll = topLeft;
+    updateScrollBars();
+    viewport()->update();
+    emit zoomChanged(mZoom);
+}
+
+void GVBezierView::ScaleView(double factor)
+{
+    const QPointF centre = visibleCanvasRect().center();
+    setZoom(beziergeom::keyZoom(mZoom, factor), centre);
+}
+
+// ---- coordinates
+
+QPointF GVBezierView::canvasToViewport(QPointF p) const
+{
+    return QPointF((p.x() - mScroll.x()) * mZoom, (mScroll.y() - p.y()) * mZoom);
+}
+
+QPointF GVBezierView::viewportToCanvas(QPointF p) const
+{
+    return QPointF(p.x() / mZoom + mScroll.x(), mScroll.y() - p.y() / mZoom);
+}
+
+QRectF GVBezierView::visibleCanvasRect() const
+{
+    const double w = viewport()->width() / mZoom;
+    const double h = viewport()->height() / mZoom;
+    return QRectF(mScroll.x(), mScroll.y() - h, w, h);
+}
+
+void GVBezierView::scrollToCanvasOrigin(QPointF p)
+{
+    mScroll = QPointF(std::max(0.0, p.x()), p.y() + visibleCanvasRect().height());
+    updateScrollBars();
+    viewport()->update();
+}
+
+void GVBezierView::updateScrollBars()
+{
+    const double vw = viewport()->width() / mZoom;
+    const double vh = viewport()->height() / mZoom;
+    const double half = m_mViewHeight / 2.0;
+    // Held inside the canvas; a canvas smaller than the view shows its start
+    // and its middle.
+    const double maxX = std::max(0.0, mWidth - vw);
+    mScroll.setX(std::clamp(std::isfinite(mScroll.x()) ? mScroll.x() : 0.0, 0.0, maxX));
+    if (vh >= m_mViewHeight)
+        mScroll.setY(vh / 2.0);
+    else
+        mScroll.setY(std::clamp(std::isfinite(mScroll.y()) ? mScroll.y() : half, -half + vh, half));
+
+    const double rangeX = maxX * mZoom;
+    const double rangeY = std::max(0.0, (m_mViewHeight - vh) * mZoom);
+    mBarStepX = std::max(1.0, rangeX / kBezierViewMaxBarRange);
+    mBarStepY = std::max(1.0, rangeY / kBezierViewMaxBarRange);
+    mSettingBars = true;
+    horizontalScrollBar()->setRange(0, static_cast<int>(rangeX / mBarStepX));
+    horizontalScrollBar()->setPageStep(std::max(1, static_cast<int>(viewport()->width() / mBarStepX)));
+    horizontalScrollBar()->setValue(static_cast<int>(mScroll.x() * mZoom / mBarStepX));
+    verticalScrollBar()->setRange(0, static_cast<int>(rangeY / mBarStepY));
+    verticalScrollBar()->setPageStep(std::max(1, static_cast<int>(viewport()->height() / mBarStepY)));
+    verticalScrollBar()->setValue(static_cast<int>((half - mScroll.y()) * mZoom / mBarStepY));
+    mSettingBars = false;
+    emit viewMoved();
+}
+
+void GVBezierView::syncScrollFromBars()
+{
+    mScroll.setX(horizontalScrollBar()->value() * mBarStepX / mZoom);
+    mScroll.setY(m_mViewHeight / 2.0 - verticalScrollBar()->value() * mBarStepY / mZoom);
+    viewport()->update();
+    emit viewMoved();
+}
+
+void GVBezierView::scrollContentsBy(int, int)
+{
+    if (!mSettingBars)
+        syncScrollFromBars();
+}
+
+void GVBezierView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    updateScrollBars();
+}
+
+// ---- colours
+
+void GVBezierView::SetBackgroundColor(const QColor& c)
+{
+    if (c.isValid())
+        mBackgroundColor = c;
+    viewport()->update();
+}
+
+void GVBezierView::SetSmallGridColor(const QColor& c)
+{
+    if (c.isValid())
+        mSmallGridColor = c;
+    viewport()->update();
+}
+
+void GVBezierView::SetBigGridColor(const QColor& c)
+{
+    if (c.isValid())
+        mBigGridColor = c;
+    viewport()->update();
+}
+
+// ---- painting
+
+void GVBezierView::paintEvent(QPaintEvent*)
+{
+    QPainter p(viewport());
+    const QRectF band = visibleCanvasRect();
+    p.fillRect(viewport()->rect(), mBackgroundColor);
+    drawGrid(p, band);
+    drawCurves(p, band);
+
+    // The rubber band, in canvas units shifted to start at the bottom.
+    const QRectF r = m_mSelectionMarker->selectedRect().translated(0.0, -m_mViewHeight / 2.0);
+    if (m_mSelectionMarker->trackingMode() != GVDragRect::kIdle && mGesture)
+        m_mSelectionMarker->drawCropMarker(p, QRectF(canvasToViewport(r.bottomLeft()), canvasToViewport(r.topRight())));
+    if (mGuide.shown) {
+        p.setPen(QPen(Qt::cyan, 0.5));
+        p.drawLine(canvasToViewport(mGuide.from), canvasToViewport(mGuide.to));
+        QFont f = p.font();
+        f.setPointSize(12);
+        p.setFont(f);
+        p.drawText(canvasToViewport(mGuide.label), mGuide.text);
+    }
+    if (m_mHighlightView) {
+        p.setPen(QPen(QColor::fromRgbF(1, 0.5f, 0), 3.0));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(viewport()->rect()).adjusted(1.5, 1.5, -1.5, -1.5));
+    }
+}
+
+void GVBezierView::drawGrid(QPainter& p, const QRectF& band) const
+{
+    const double left = std::max(0.0, band.left());
+    const double right = std::min(mWidth, band.right());
+    const double bottom = std::max(-m_mViewHeight / 2.0, band.top());
+    const double top = std::min(m_mViewHeight / 2.0, band.bottom());
+    const auto lines = [&](double spacing, const QColor& colour, bool skipLarge) {
+        if (spacing * mZoom < kBezierViewMinGridPixels)
+            return;
+        p.setPen(QPen(colour, 0.5));
+        // One call per colour: a page holds a hundred lines or more.
+        QVector<QLineF> batch;
+        const double vTop = canvasToViewport(QPointF(0, top)).y();
+        const double vBottom = canvasToViewport(QPointF(0, bottom)).y();
+        const double vLeft = canvasToViewport(QPointF(left, 0)).x();
+        const double vRight = canvasToViewport(QPointF(right, 0)).x();
+        for (double x = std::floor(left / spacing) * spacing; x <= right; x += spacing) {
+            if (x < left || (skipLarge && std::fmod(x, kGridSpaceLarge) == 0.0))
+                continue;
+            const double vx = canvasToViewport(QPointF(x, 0)).x() + 0.5;
+            batch.append(QLineF(vx, vTop, vx, vBottom));
+        }
+        for (double y = std::floor(bottom / spacing) * spacing; y <= top; y += spacing) {
+            if (y < bottom || (skipLarge && std::fmod(y, kGridSpaceLarge) == 0.0))
+                continue;
+            const double vy = canvasToViewport(QPointF(0, y)).y() - 0.5;
+            batch.append(QLineF(vLeft, vy, vRight, vy));
+        }
+        p.drawLines(batch);
+    };
+    lines(kGridSpaceSmall, mSmallGridColor, true);
+    lines(kGridSpaceLarge, mBigGridColor, false);
+    // Value zero.
+    if (0.0 >= bottom && 0.0 <= top) {
+        p.setPen(QPen(Qt::white, 2.0));
+        const double vy = canvasToViewport(QPointF(0, 0)).y() - 2.0;
+        p.drawLine(QPointF(canvasToViewport(QPointF(left, 0)).x(), vy), QPointF(canvasToViewport(QPointF(right, 0)).x(), vy));
+    }
+}
+
+void GVBezierView::drawCurves(QPainter& p, const QRectF& band) const
+{
+    ANSpriteAnimation* anim = mBeziersObj->EditedSpriteAnimation();
+    if (!anim)
+        return;
+    const std::vector<bool>& visible = mBeziersObj->curveVisibility();
+    const std::vector<QColor>& colours = mBeziersObj->gBezierColors();
+    const std::vector<int>& selectedCurves = mBeziersObj->mSelectedBezierPaths();
+    // A segment is drawn when its control points' box meets the band
+    // (grown by a line width).
+    const QRectF cull = band.adjusted(-2.0 / mZoom, -2.0 / mZoom, 2.0 / mZoom, 2.0 / mZoom);
+    QPolygonF run;
+    for (int n : anim->mDynamicIndexes()) {
+        const ANBezierPath* curve = anim->mDynamicParameters(n);
+        if (!curve || !visible[static_cast<size_t>(n)] || curve->mBP().isEmpty())
+            continue;
+        const QColor colour = static_cast<size_t>(n) < colours.size() ? colours[static_cast<size_t>(n)] : Qt::gray;
+        const platform::BezierPath& bp = curve->mBP();
+        const QPointF p0 = curve->GetSpotPoint(0);
+        const QPointF pn = curve->GetSpotPoint(bp.elementCount() - 1);
+        QPen dashed(colour, 1.0, Qt::DashLine);
+        dashed.setDashPattern({1.0, 1.0});
+        p.setPen(dashed);
+        // Held values before the first key and after the last, within the
+        // band only (a dashed line is drawn dash by dash).
+        const auto hold = [&](double from, double to, double y) {
+            from = std::max(from, band.left());
+            to = std::min(to, band.right());
+            if (from < to && std::isfinite(y) && y >= cull.top() && y <= cull.bottom())
+                p.drawLine(canvasToViewport(QPointF(from, y)), canvasToViewport(QPointF(to, y)));
+        };
+        if (p0.x() > 0.0)
+            hold(0.0, p0.x(), p0.y());
+        if (mWidth > pn.x())
+            hold(pn.x(), mWidth, pn.y());
+        p.setPen(QPen(colour, 1.0));
+        const std::vector<QPointF>& pts = curve->FlattenedPoints();
+        const std::vector<size_t>& ends = curve->FlattenedSegmentEnds();
+        run.clear();
+        const auto flush = [&] {
+            if (run.size() >= 2)
+                p.drawPolyline(run);
+            run.clear();
+        };
+        // Points closer than half a point to the last one kept add nothing
+        // visible; with every key in view they are most of the polyline.
+        const auto add = [&](const QPointF& q) {
+            const QPointF v = canvasToViewport(q);
+            if (!run.isEmpty()) {
+                const QPointF d = v - run.constLast();
+                if (std::fabs(d.x()) < 0.5 && std::fabs(d.y()) < 0.5)
+                    return;
+            }
+            run << v;
+        };
+        if (ends.size() != static_cast<size_t>(bp.elementCount()) || pts.empty()) {
+            for (const QPointF& q : pts)
+                add(q);
+            flush();
+        } else {
+            for (int j = 1; j < bp.elementCount(); ++j) {
+                const auto& e = bp.element(j);
+                const QPointF a = curve->GetSpotPoint(j - 1);
+                double x0 = a.x(), x1 = a.x(), y0 = a.y(), y1 = a.y();
+                const int count = e.type == platform::BezierPath::CurveTo ? 3 : 1;
+                for (int k = 0; k < count; ++k) {
+                    const QPointF c = e.points[static_cast<size_t>(k)];
+                    x0 = std::min(x0, c.x());
+                    x1 = std::max(x1, c.x());
+                    y0 = std::min(y0, c.y());
+                    y1 = std::max(y1, c.y());
+                }
+                if (x1 < cull.left() || x0 > cull.right() || y1 < cull.top() || y0 > cull.bottom()) {
+                    flush();
+                    continue;
+                }
+                const size_t from = ends[static_cast<size_t>(j) - 1] - 1;
+                const size_t to = std::min(ends[static_cast<size_t>(j)], pts.size());
+                for (size_t i = run.isEmpty() ? from : from + 1; i < to; ++i)
+                    add(pts[i]);
+            }
+            flush();
+        }
+        (void)selectedCurves;
+    }
+
+    // Handle beams and handles of the selected key points, then the keys.
+    for (GVSpot* s : mBeziersObj->SelectedKeyPoints()) {
+        const ANBezierPath* path = s->path();
+        if (!path)
+            continue;
+        const QPointF k = canvasToViewport(s->mSpotOrigin());
+        for (int kind : {ANBezierPath::kIncomingHandle, ANBezierPath::kOutgoingHandle}) {
+            if (!bezierHandleVisible(path, s->elemIndex(), kind))
+                continue;
+            const QPointF h = canvasToViewport(*path->HandlePoint(s->elemIndex(), kind));
+            p.setPen(QPen(Qt::white, 0.5));
+            p.drawLine(k, h);
+            const double half = kHandleSide / 2.0;
+            p.fillRect(QRectF(h.x() - half, h.y() - half, kHandleSide, kHandleSide),
+                       kind == ANBezierPath::kIncomingHandle ? QColor(Qt::green) : QColor::fromRgbF(1, 0.5f, 0));
+        }
+    }
+    const QRectF spotBand = band.adjusted(-kSpotSide / mZoom, -kSpotSide / mZoom, kSpotSide / mZoom, kSpotSide / mZoom);
+    const double half = kSpotSide / 2.0;
+    // Key points in three batches by colour; one landing on the pixel of the
+    // last one drawn of its curve is covered by it and skipped.
+    QVector<QRectF> blue, red, white;
+    for (const GVBeziers::CurveRecord& rec : mBeziersObj->CurveSpotList()) {
+        const ANBezierPath* path = mBeziersObj->curveOf(rec.mBPIndex);
+        if (!path)
+            continue;
+        const bool curveSelected =
+            std::find(selectedCurves.begin(), selectedCurves.end(), rec.mBPIndex) != selectedCurves.end();
+        QPoint last(INT_MIN, INT_MIN);
+        for (const auto& s : rec.mSpots) {
+            const QPointF c = path->GetSpotPoint(s->elemIndex());
+            if (!spotBand.contains(c))
+                continue;
+            const QPointF v = canvasToViewport(c);
+            const QPoint pixel = v.toPoint();
+            if (pixel == last && !s->mSelected())
+                continue;
+            last = pixel;
+            QVector<QRectF>& batch = s->mSelected() ? white : curveSelected ? red : blue;
+            batch.append(QRectF(v.x() - half, v.y() - half, kSpotSide, kSpotSide));
+        }
+    }
+    p.setPen(QPen(Qt::black, 1.0));
+    for (auto [batch, fill] : {std::pair{&blue, QColor(Qt::blue)}, std::pair{&red, QColor(Qt::red)},
+                               std::pair{&white, QColor(Qt::white)}}) {
+        p.setBrush(fill);
+        p.drawRects(*batch);
+    }
+    p.setBrush(Qt::NoBrush);
+}
+
+// ---- hit-testing
+
+GVSpot* GVBezierView::spotAt(QPointF canvas) const
+{
+    const double half = kSpotSide / 2.0 / mZoom;
+    // The last drawn is on top.
+    const auto& list = mBeziersObj->CurveSpotList();
+    for (auto rec = list.rbegin(); rec != list.rend(); ++rec) {
+        const ANBezierPath* path = mBeziersObj->curveOf(rec->mBPIndex);
+        if (!path)
+            continue;
+        for (auto s = rec->mSpots.rbegin(); s != rec->mSpots.rend(); ++s) {
+            const QPointF c = path->GetSpotPoint((*s)->elemIndex());
+            if (std::fabs(c.x() - canvas.x()) <= half && std::fabs(c.y() - canvas.y()) <= half)
+                return s->get();
+        }
+    }
+    return nullptr;
+}
+
+std::optional<GVHandle> GVBezierView::handleAt(QPointF canvas) const
+{
+    const double half = kHandleSide / 2.0 / mZoom;
+    const auto& selected = mBeziersObj->SelectedKeyPoints();
+    for (auto s = selected.rbegin(); s != selected.rend(); ++s) {
+        const ANBezierPath* path = (*s)->path();
+        for (int kind : {ANBezierPath::kOutgoingHandle, ANBezierPath::kIncomingHandle}) {
+            if (!bezierHandleVisible(path, (*s)->elemIndex(), kind))
+                continue;
+            const QPointF h = *path->HandlePoint((*s)->elemIndex(), kind);
+            if (std::fabs(h.x() - canvas.x()) <= half && std::fabs(h.y() - canvas.y()) <= half)
+                return GVHandle{*s, kind};
+        }
+    }
+    return std::nullopt;
+}
+
+int GVBezierView::curveRecordAt(QPointF canvas) const
+{
+    const auto& list = mBeziersObj->CurveSpotList();
+    for (size_t i = 0; i < list.size(); ++i) {
+        const ANBezierPath* path = mBeziersObj->curveOf(list[i].mBPIndex);
+        if (path && beziergeom::curveContainsPoint(path->FlattenedPoints(), path->FlattenedSegmentEnds(), canvas))
+            return static_cast<int>(i);
+    }
+    return kHitNothing;
+}
+
+// ---- selections and edits
+
+void GVBezierView::SelectSpot(GVSpot* spot, bool extend)
+{
+    if (!extend)
+        mBeziersObj->deselectAllSpots();
+    mBeziersObj->setSpotSelected(spot, true);
+}
+
+void GVBezierView::SelectBezierPathFromIndex(int channel, bool extend)
+{
+    if (channel < 0 || channel >= kCurveChannelCount || !mBeziersObj->curveOf(channel))
+        return;
+    std::vector<int> curves = mBeziersObj->mSelectedBezierPaths();
+    const auto it = std::find(curves.begin(), curves.end(), channel);
+    if (extend) {
+        if (it != curves.end())
+            curves.erase(it);
+        else
+            curves.push_back(channel);
+    } else if (it == curves.end()) {
+        curves = {channel};
+    } else {
+        curves.erase(it);
+    }
+    mBeziersObj->setSelectedCurves(std::move(curves));
+}
+
+void GVBezierView::TranslateSelectedCurve(double dx, double dy)
+{
+    ANSpriteAnimation* anim = mBeziersObj->EditedSpriteAnimation();
+    if (!anim)
+        return;
+    for (int n : mBeziersObj->mSelectedBezierPaths()) {
+        ANBezierPath* curve = anim->mDynamicParameters(n);
+        if (!curve)
+            continue;
+        platform::BezierPath bp = curve->mBP();
+        bp.transformUsingAffineTransform(QTransform::fromTranslate(dx, dy));
+        curve->setMBP(std::move(bp));
+        anim->MakeParametersCodeForAxis(n);
+    }
+    viewport()->update();
+}
+
+void GVBezierView::MoveSelectedSpotsBy(double dx, double dy)
+{
+    for (GVSpot* s : mBeziersObj->SelectedKeyPoints())
+        if (ANBezierPath* path = s->path())
+            path->DragKeyTo(s->elemIndex(), s->mSpotOrigin() + QPointF(dx, dy), 0.0, 0.0);
+    viewport()->update();
+}
+
+void GVBezierView::DeleteSelectedSpots()
+{
+    const std::vector<GVSpot*> selected = mBeziersObj->SelectedKeyPoints();
+    ANSpriteAnimation* anim = mBeziersObj->EditedSpriteAnimation();
+    if (selected.empty() || !anim)
+        return;
+    struct Key {
+        int channel;
+        int frame;
+    };
+    std::vector<Key> keys;
+    const double start = anim->SpriteStart();
+    for (GVSpot* s : selected)
+        keys.push_back({s->pathIndex(), static_cast<int>(std::trunc(s->mSpotOrigin().x() + start))});
+    mBeziersObj->memorizeShownSprite();
+    mBeziersObj->registerUndo(platform::localized(keys.size() >= 2 ? "Remove Points" : "Remove Point"));
+    int removed = 0;
+    for (auto k = keys.rbegin(); k != keys.rend(); ++k)
+        removed += anim->RemoveKeyFrameFromAxis(k->channel, k->frame) ? 1 : 0;
+    if (removed > 0) {
+        mBeziersObj->SetContentsWithSelectedSprite();
+        mBeziersObj->afterCurveEdit();
+    }
+}
+
+void GVBezierView::TurnOnBezierPathsFromIndex(int from, int to)
+{
+    if (from < 0 || from >= kCurveChannelCount || to < 0 || to >= kCurveChannelCount)
+        return;
+    std::vector<bool> visible(static_cast<size_t>(kCurveChannelCount), false);
+    for (int c : mBeziersObj->drawerChannels())
+        visible[static_cast<size_t>(c)] = c >= from && c <= to;
+    mBeziersObj->setCurveVisibility(visible);
+    viewport()->update();
+}
+
+// ---- gestures
+
+void GVBezierView::startGesture(std::unique_ptr<GVBezierGesture> gesture, QPointF canvas, Qt::KeyboardModifiers m)
+{
+    mGesture = std::move(gesture);
+    grabKeyboard();
+    mGesture->dragged(canvas, m);
+}
+
+void GVBezierView::endGesture()
+{
+    mAutoscroll.stop();
+    mPress.reset();
+    if (!mGesture)
+        return;
+    // Taken out first: the end steps may rebuild what the gesture points at.
+    std::unique_ptr<GVBezierGesture> g = std::move(mGesture);
+    releaseKeyboard();
+    g->finish();
+    viewport()->update();
+}
+
+void GVBezierView::autoscrollStep()
+{
+    if (!mGesture) {
+        mAutoscroll.stop();
+        return;
+    }
+    const QRectF vp = viewport()->rect();
+    const QPointF m = mLastViewportMouse;
+    const double dx = m.x() < vp.left() ? m.x() - vp.left() : m.x() > vp.right() ? m.x() - vp.right() : 0.0;
+    const double dy = m.y() < vp.top() ? m.y() - vp.top() : m.y() > vp.bottom() ? m.y() - vp.bottom() : 0.0;
+    if (dx == 0.0 && dy == 0.0) {
+        mAutoscroll.stop();
+        return;
+    }
+    mScroll += QPointF(dx / mZoom, -dy / mZoom);
+    updateScrollBars();
+    mGesture->dragged(viewportToCanvas(m), mLastModifiers);
+    mAutoscroll.setInterval(mGesture->autoscrollPeriod());
+    viewport()->update();
+}
+
+void GVBezierView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || gExportRunning)
+        return;
+    setFocus(Qt::MouseFocusReason);
+    endGesture();
+    const Qt::KeyboardModifiers m = event->modifiers();
+    const QPointF canvas = viewportToCanvas(event->position());
+    m_mLastSelectedPathWithClick = kHitNothing;
+    mPress = Press{canvas, event->position(), nullptr, std::nullopt};
+    mLastModifiers = m;
+    if (bezierKeys::isOptionDown(m) && !bezierKeys::isCommandDown(m))
+        return; // Option drags zoom
+    if (!mBeziersObj->EditedSpriteAnimation() || !gSpritesSelectedSprite)
+        return;
+    // Handles and keys lie over the curves.
+    if (std::optional<GVHandle> h = handleAt(canvas)) {
+        m_mLastSelectedPathWithClick = kHitSpotOrHandle;
+        mPress->handle = h;
+        mGuide.shown = false;
+        if (bezierKeys::isCommandDown(m) && bezierKeys::isOptionDown(m)) {
+            const beziergeom::AngleGuide g = beziergeom::angleGuide(
+                *h->mSpot->path()->HandlePoint(h->mSpot->elemIndex(), h->mHandleIndex), h->mSpot->mSpotOrigin(),
+                mZoom, mWidth, true);
+            mGuide = {g.shown, g.from, g.to, g.label, g.text};
+        }
+        viewport()->update();
+        return;
+    }
+    if (GVSpot* spot = spotAt(canvas)) {
+        m_mLastSelectedPathWithClick = kHitSpotOrHandle;
+        mPress->spot = spot;
+        if (spot->mSelected() && bezierKeys::isShiftDown(m)) {
+            mBeziersObj->setSpotSelected(spot, false);
+            mPress->spot = nullptr;
+        } else if (!spot->mSelected()) {
+            SelectSpot(spot, bezierKeys::isShiftDown(m));
+        }
+        viewport()->update();
+        return;
+    }
+    const int hit = curveRecordAt(canvas);
+    if (hit >= 0) {
+        const int channel = mBeziersObj->CurveSpotList()[static_cast<size_t>(hit)].mBPIndex;
+        if (bezierKeys::isCommandDown(m)) {
+            ANSpriteAnimation* anim = mBeziersObj->EditedSpriteAnimation();
+            mBeziersObj->memorizeShownSprite();
+            mBeziersObj->registerUndo(platform::localized("Insert Point"));
+            const int frame = static_cast<int>(std::trunc(canvas.x() + anim->SpriteStart()));
+            anim->AddKeyFrameToAxis(channel, frame, static_cast<float>(canvas.y()), true);
+            mBeziersObj->afterCurveEdit();
+            mPress.reset();
+            return;
+        }
+        m_mLastSelectedPathWithClick = hit;
+        std::vector<int> curves = mBeziersObj->mSelectedBezierPaths();
+        const auto it = std::find(curves.begin(), curves.end(), channel);
+        if (bezierKeys::isShiftDown(m)) {
+            if (it != curves.end()) {
+                curves.erase(it);
+                m_mLastSelectedPathWithClick = kHitNothing;
+            } else {
+                curves.push_back(channel);
+            }
+        } else if (it == curves.end()) {
+            curves = {channel};
+        }
+        mBeziersObj->setSelectedCurves(std::move(curves));
+    }
+    viewport()->update();
+}
+
+void GVBezierView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (gExportRunning)
+        return;
+    const Qt::KeyboardModifiers m = event->modifiers();
+    mLastViewportMouse = event->position();
+    mLastModifiers = m;
+    const QPointF canvas = viewportToCanvas(event->position());
+    if (!mGesture && mPress && (event->buttons() & Qt::LeftButton)) {
+        const Press press = *mPress;
+        mPress.reset();
+        std::unique_ptr<GVBezierGesture> g;
+        if (press.handle) {
+            if (bezierHandleVisible(press.handle->mSpot->path(), press.handle->mSpot->elemIndex(),
+                                    press.handle->mHandleIndex))
+                g = GVBezierGestures::handleDrag(this, *press.handle, press.canvas);
+        } else if (press.spot) {
+            if (!bezierKeys::isOptionDown(m))
+                g = GVBezierGestures::keyDrag(this, press.spot, press.canvas, m);
+        } else if (bezierKeys::isOptionDown(m)) {
+            g = GVBezierGestures::zoomDrag(this, press.canvas, press.viewport);
+        } else if (bezierKeys::isCommandDown(m)) {
+            g = GVBezierGestures::rubberBand(this, press.canvas, true);
+        } else if (m_mLastSelectedPathWithClick >= 0) {
+            g = GVBezierGestures::curveTranslate(this, press.canvas);
+        } else {
+            g = GVBezierGestures::rubberBand(this, press.canvas, false);
+        }
+        if (g)
+            startGesture(std::move(g), canvas, m);
+        return;
+    }
+    if (!mGesture)
+        return;
+    mGesture->dragged(canvas, m);
+    const bool outside = !QRectF(viewport()->rect()).contains(event->position());
+    if (outside && mGesture->autoscrollPeriod() > 0 && !mAutoscroll.isActive())
+        mAutoscroll.start(50);
+    else if (!outside)
+        mAutoscroll.stop();
+}
+
+void GVBezierView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (mGesture) {
+        endGesture();
+        return;
+    }
+    mPress.reset();
+    if (m_mLastSelectedPathWithClick == kHitNothing) {
+        mBeziersObj->deselectAllSpots();
+        mBeziersObj->setSelectedCurves({});
+    }
+    mGuide.shown = false;
+    viewport()->update();
+}
+
+void GVBezierView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const Qt::KeyboardModifiers m = event->modifiers();
+    if (!gExportRunning && (bezierKeys::isCommandDown(m) || bezierKeys::isOptionDown(m))) {
+        const QPointF p = viewportToCanvas(event->position());
+        const QPointF o = event->position();
+        mBeziersObj->setSliderZoom(1.0);
+        scrollToCanvasOrigin(QPointF(std::max(0.0, p.x() - o.x()), p.y() + o.y() - visibleCanvasRect().height()));
+        return;
+    }
+    mousePressEvent(event);
+}
+
+bool GVBezierView::viewportEvent(QEvent* event)
+{
+    // A grab taken away (a dialog, another window) ends the gesture.
+    if (event->type() == QEvent::UngrabMouse && mGesture)
+        endGesture();
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+bool GVBezierView::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
+        const bool mine =
+            (key->matches(QKeySequence::Copy) && !mBeziersObj->mSelectedBezierPaths().empty())
+            || (key->matches(QKeySequence::Paste) && clip && clip->hasFormat(ANPasteboardTypes::GVBezierPboardType))
+            || ((key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace)
+                && !mBeziersObj->SelectedKeyPoints().empty());
+        if (mine || mGesture) {
+            event->accept();
+            return true;
+        }
+    }
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Copy) && !mGesture) {
+            mBeziersObj->copyCurves();
+            return true;
+        }
+        if (key->matches(QKeySequence::Paste) && !mGesture) {
+            mBeziersObj->pasteCurves();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+void GVBezierView::focusOutEvent(QFocusEvent* event)
+{
+    endGesture();
+    QAbstractScrollArea::focusOutEvent(event);
+}
+
+void GVBezierView::hideEvent(QHideEvent* event)
+{
+    endGesture();
+    QAbstractScrollArea::hideEvent(event);
+}
+
+// ---- keys
+
+void GVBezierView::keyReleaseEvent(QKeyEvent* event)
+{
+    if (mGesture) {
+        mLastModifiers = event->modifiers();
+        mGesture->modifiersChanged(event->modifiers());
+        return;
+    }
+    QAbstractScrollArea::keyReleaseEvent(event);
+}
+
+bool GVBezierView::keyVisibility(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers m = event->modifiers();
+    const bool control = bezierKeys::isControlDown(m);
+    const bool option = !control && bezierKeys::isOptionDown(m);
+    const bool shift = !control && !option && bezierKeys::isShiftDown(m);
+    const int key = event->key();
+    const QString text = event->text();
+    int from = -1, to = -1;
+    const auto axis = [&](int base) {
+        if (key == Qt::Key_A) {
+            from = base;
+            to = base + 2;
+        } else if (key == Qt::Key_X || key == Qt::Key_Y || key == Qt::Key_Z) {
+            from = to = base + (key - Qt::Key_X);
+        }
+    };
+    QChar c = text.isEmpty() ? QChar() : text.at(0);
+    if (c == QLatin1Char('r')) {
+        from = 3;
+        to = 5;
+    } else if (c == QLatin1Char('s')) {
+        from = 6;
+        to = 8;
+    } else if (c == QLatin1Char('c')) {
+        from = 9;
+        to = 11;
+    } else if (c == QLatin1Char('m'))
+        return true;
+    else if (control)
+        axis(3);
+    else if (option)
+        axis(6);
+    else if (shift)
+        axis(9);
+    else if (c == QLatin1Char('a'))
+        to = 16, from = 0;
+    else if (c == QLatin1Char('f'))
+        from = to = 15;
+    else if (c == QLatin1Char('p'))
+        to = 2, from = 0;
+    else if (c == QLatin1Char('q'))
+        to = 5, from = 0;
+    else if (c == QLatin1Char('v'))
+        from = to = 16;
+    else if (c == QLatin1Char('x') || c == QLatin1Char('y') || c == QLatin1Char('z'))
+        from = to = c.unicode() - 'x';
+    if (from < 0)
+        return false;
+    TurnOnBezierPathsFromIndex(from, to);
+    return true;
+}
+
+void GVBezierView::keyPressEvent(QKeyEvent* event)
+{
+    if (mGesture) {
+        // The gesture holds the keyboard: only modifier changes reach it.
+        mLastModifiers = event->modifiers();
+        mGesture->modifiersChanged(event->modifiers());
+        return;
+    }
+    const QString text = event->text();
+    if (text == QLatin1String("+")) {
+        ScaleView(2.0);
+        return;
+    }
+    if (text == QLatin1String("-")) {
+        ScaleView(0.5);
+        return;
+    }
+    if (text == QLatin1String("=")) {
+        mBeziersObj->setSliderZoom(1.0);
+        return;
+    }
+    const Qt::KeyboardModifiers m = event->modifiers();
+    const int code = bezierKeys::keyCode(event->key(), m);
+    const double step = bezierKeys::isShiftDown(m) ? 10.0 : 1.0;
+    ANTimelineSink* timeline = mBeziersObj->mMainObj() ? mBeziersObj->mMainObj()->oSpritesObj() : nullptr;
+    const auto arrow = [&](double dx, double dy) {
+        if (!mBeziersObj->SelectedKeyPoints().empty()) {
+            mBeziersObj->memorizeShownSprite();
+            mBeziersObj->registerUndo(platform::localized("Move Key Point"));
+            MoveSelectedSpotsBy(dx, dy);
+            mBeziersObj->afterCurveEdit();
+            return true;
+        }
+        if (!mBeziersObj->mSelectedBezierPaths().empty()) {
+            mBeziersObj->memorizeShownSprite();
+            mBeziersObj->registerUndo(platform::localized("Move curve"));
+            TranslateSelectedCurve(dx, dy);
+            mBeziersObj->afterCurveEdit();
+            return true;
+        }
+        return false;
+    };
+    switch (code) {
+    case platform::input::kKeyDelete:
+    case platform::input::kKeyForwardDelete:
+        DeleteSelectedSpots();
+        return;
+    case platform::input::kKeyEscape:
+        if (timeline)
+            timeline->SelectSprite(nullptr, false);
+        return;
+    case platform::input::kKeyLeftArrow:
+    case platform::input::kKeyRightArrow:
+        arrow(code == platform::input::kKeyLeftArrow ? -step : step, 0.0);
+        return;
+    case platform::input::kKeyUpArrow:
+    case platform::input::kKeyDownArrow:
+        arrow(0.0, code == platform::input::kKeyDownArrow ? -step : step);
+        return;
+    default:
+        break;
+    }
+    if (keyVisibility(event))
+        return;
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+// ---- colour drops
+
+void GVBezierView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (gExportRunning || !event->mimeData()->hasColor())
+        return;
+    m_mHighlightView = true;
+    viewport()->update();
+    event->acceptProposedAction();
+}
+
+void GVBezierView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (event->mimeData()->hasColor())
+        event->acceptProposedAction();
+}
+
+void GVBezierView::dragLeaveEvent(QDragLeaveEvent*)
+{
+    m_mHighlightView = false;
+    viewport()->update();
+}
+
+void GVBezierView::dropEvent(QDropEvent* event)
+{
+    m_mHighlightView = false;
+    const QColor c = qvariant_cast<QColor>(event->mimeData()->colorData());
+    if (gExportRunning || !c.isValid()) {
+        viewport()->update();
+        return;
+    }
+    const Qt::KeyboardModifiers m = event->modifiers();
+    if (bezierKeys::isOptionDown(m))
+        mBeziersObj->SetSmallGridColor(c);
+    else if (bezierKeys::isCommandDown(m))
+        mBeziersObj->SetBigGridColor(c);
+    else
+        mBeziersObj->SetBackgroundColor(c);
+    event->acceptProposedAction();
+    viewport()->update();
+}

@@ -1,0 +1,230 @@
+// The curve editor's canvas: a grid, the shown curves of the current sprite,
+// their key points and handles, the rubber band and the handle angle guide.
+//
+// Canvas units are doubles (x sprite-local frames, y values, value 0 in the
+// middle of the height) scaled by the zoom to points; the scroll position is
+// kept in canvas units, so no widget ever holds the zoomed extent. Painting
+// and hit-testing visit only the visible band: curves are culled segment by
+// segment through the bake's flattening.
+//
+// Every drag is a gesture object that owns the mouse and the keyboard until
+// the button goes up; a modifier change recomputes it from the last mouse
+// location, and a lost grab ends it as a release would.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QColor>
+#include <QPointF>
+#include <QRectF>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+class ANBezierPath;
+class GVBeziers;
+class GVBezierView;
+class GVDragRect;
+
+// One key of a shown curve: channel and element; its place is read from the
+// path each time, so it never lags behind an edit.
+class GVSpot {
+public:
+    GVSpot(GVBeziers* beziers, int channel, int elem)
+        : mBeziersObj(beziers)
+        , mPathIndex(channel)
+        , mElemIndex(elem)
+    {
+    }
+    int pathIndex() const { return mPathIndex; }
+    int elemIndex() const { return mElemIndex; }
+    bool mSelected() const { return m_mSelected; }
+    void setSelectedFlag(bool on) { m_mSelected = on; }
+    // The curve through the shown sprite, null when it is gone.
+    ANBezierPath* path() const;
+    QPointF mSpotOrigin() const;
+
+private:
+    GVBeziers* mBeziersObj;
+    int mPathIndex;
+    int mElemIndex;
+    bool m_mSelected = false;
+};
+
+// A tangent handle of a key: kind 1 incoming, 2 outgoing.
+struct GVHandle {
+    GVSpot* mSpot = nullptr;
+    int mHandleIndex = 0;
+    bool operator==(const GVHandle&) const = default;
+};
+
+// A drag from press to release.
+class GVBezierGesture {
+public:
+    explicit GVBezierGesture(GVBezierView* view)
+        : mView(view)
+    {
+    }
+    virtual ~GVBezierGesture() = default;
+    GVBezierGesture(const GVBezierGesture&) = delete;
+    GVBezierGesture& operator=(const GVBezierGesture&) = delete;
+    // The mouse at a canvas point (also after an autoscroll step).
+    virtual void dragged(QPointF canvas, Qt::KeyboardModifiers modifiers) = 0;
+    // Modifiers changed without a move: recompute from the last point.
+    virtual void modifiersChanged(Qt::KeyboardModifiers modifiers) { dragged(mLast, modifiers); }
+    // Once, at the release or when the grab is lost.
+    virtual void finish() {}
+    // Autoscroll period once the mouse leaves the visible band (ms); 0 none.
+    virtual int autoscrollPeriod() const { return 25; }
+
+protected:
+    GVBezierView* mView;
+    QPointF mLast;
+};
+
+class GVBezierView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    // What the last press hit: a curve's position in the registry, or these.
+    static constexpr int kHitNothing = -1;
+    static constexpr int kHitSpotOrHandle = -2;
+    static constexpr int kGridSpaceSmall = 20;
+    static constexpr int kGridSpaceLarge = 100;
+    // Side of a key point and of a handle on screen, in points.
+    static constexpr double kSpotSide = 7.0;
+    static constexpr double kHandleSide = 8.0;
+
+    explicit GVBezierView(GVBeziers* beziers, QWidget* parent = nullptr);
+    ~GVBezierView() override;
+
+    GVBeziers* oBeziersObj() const { return mBeziersObj; }
+
+    // ---- size and zoom
+    double CurveZoom() const { return mZoom; }
+    double canvasWidth() const { return mWidth; }
+    double mViewHeight() const { return m_mViewHeight; }
+    void SetWidth(double frames);
+    void SetHeight(double height);
+    // Sets the zoom; with a canvas point, that point keeps its place on
+    // screen.
+    void setZoom(double zoom, std::optional<QPointF> keep = std::nullopt);
+    // "+" and "-": multiplies the zoom (held to its bounds).
+    void ScaleView(double factor);
+
+    // ---- coordinates
+    QPointF canvasToViewport(QPointF p) const;
+    QPointF viewportToCanvas(QPointF p) const;
+    // The visible band in canvas units (y up: top() is the lowest value).
+    QRectF visibleCanvasRect() const;
+    // Scrolls so that p is the visible band's lower-left corner (x never
+    // below 0).
+    void scrollToCanvasOrigin(QPointF p);
+
+    // ---- colours
+    void SetBackgroundColor(const QColor& c);
+    void SetSmallGridColor(const QColor& c);
+    void SetBigGridColor(const QColor& c);
+    QColor BackgroundColor() const { return mBackgroundColor; }
+    QColor SmallGridColor() const { return mSmallGridColor; }
+    QColor BigGridColor() const { return mBigGridColor; }
+
+    // ---- hit-testing at a canvas point
+    GVSpot* spotAt(QPointF canvas) const;
+    std::optional<GVHandle> handleAt(QPointF canvas) const;
+    // The registry position of the first shown curve through p, -1 when none.
+    int curveRecordAt(QPointF canvas) const;
+    int mLastSelectedPathWithClick() const { return m_mLastSelectedPathWithClick; }
+
+    // ---- selection and edits the keys and gestures share
+    void SelectSpot(GVSpot* spot, bool extend);
+    // A click on a curve list row: with extend toggles the curve, else an
+    // unselected curve becomes the only one and a selected one is dropped.
+    void SelectBezierPathFromIndex(int channel, bool extend);
+    void TranslateSelectedCurve(double dx, double dy);
+    void MoveSelectedSpotsBy(double dx, double dy);
+    void DeleteSelectedSpots();
+    // Curve visibility keys: shows channels from..to (the rows' channels).
+    void TurnOnBezierPathsFromIndex(int from, int to);
+
+    // ---- the rubber band and the angle guide, drawn over the curves
+    GVDragRect* mSelectionMarker() const { return m_mSelectionMarker.get(); }
+    struct Guide {
+        bool shown = false;
+        QPointF from, to, label;
+        QString text;
+    };
+    Guide& handleAngleGuide() { return mGuide; }
+    bool hasGesture() const { return mGesture != nullptr; }
+    // Ends a running gesture as a release would.
+    void endGesture();
+
+    // A colour dragged over the canvas.
+    bool mHighlightView() const { return m_mHighlightView; }
+
+signals:
+    void zoomChanged(double zoom);
+    // The zoom or the scroll position changed (the rulers follow).
+    void viewMoved();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    // Copy, paste and delete of curves and keys go to the canvas while it
+    // has the focus and something to act on; otherwise the menus take them.
+    bool event(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    friend class GVBezierGestures;
+    void updateScrollBars();
+    void syncScrollFromBars();
+    void startGesture(std::unique_ptr<GVBezierGesture> gesture, QPointF canvas, Qt::KeyboardModifiers modifiers);
+    void autoscrollStep();
+    void drawGrid(QPainter& p, const QRectF& band) const;
+    void drawCurves(QPainter& p, const QRectF& band) const;
+    bool keyVisibility(QKeyEvent* event);
+
+    GVBeziers* mBeziersObj;
+    double mZoom = 1.0;
+    double mWidth = 6000.0;
+    double m_mViewHeight = 7970.0;
+    // The visible band's left x and top y, canvas units.
+    QPointF mScroll{0.0, 0.0};
+    // Scroll bars count in steps of this many points, so their range fits.
+    double mBarStepX = 1.0;
+    double mBarStepY = 1.0;
+    bool mSettingBars = false;
+    QColor mBackgroundColor;
+    QColor mSmallGridColor;
+    QColor mBigGridColor;
+    bool m_mHighlightView = false;
+    int m_mLastSelectedPathWithClick = kHitNothing;
+    std::unique_ptr<GVDragRect> m_mSelectionMarker;
+    Guide mGuide;
+
+    // The press waiting for its first drag, and the running gesture.
+    struct Press {
+        QPointF canvas;
+        QPointF viewport;
+        GVSpot* spot = nullptr;
+        std::optional<GVHandle> handle;
+    };
+    std::optional<Press> mPress;
+    std::unique_ptr<GVBezierGesture> mGesture;
+    QPointF mLastViewportMouse;
+    Qt::KeyboardModifiers mLastModifiers;
+    QTimer mAutoscroll;
+};

@@ -1,0 +1,213 @@
+// The curve editor's canvas on a 10,000-key channel of a 100,000-frame
+// sprite, 1600 x 900 points:
+// - one page painted at zoom 1 and with every key in view, each against bare
+//   QPainter drawing the same flattened polyline from a prepared array (goal
+//   1.5x);
+// - a one-page pan and one key-drag step (write, re-bake, repaint), each
+//   against a frame at 60 Hz (16.7 ms).
+#include "Classes/Document/ANBezierPath.h"
+#include "Classes/Document/ANSpriteAnimation.h"
+#include "Classes/Document/ANUtilities.h"
+#include "Classes/Document/GVSprite.h"
+#include "Classes/Document/GVTreeNode.h"
+#include "Classes/Inspector/GVBezierView.h"
+#include "Classes/Inspector/GVBeziers.h"
+#include "Classes/Objects/GVCastRegistry.h"
+#include "Classes/Objects/GVGLObject.h"
+#include "Classes/Timeline/GVSprites.h"
+#include "bench/BenchReporter.h"
+#include "tests/Document/TestDocumentHost.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+using platform::Array;
+using platform::Dict;
+
+namespace {
+
+const QString kCurveEditorBenchCast = QStringLiteral("CurveEditorBenchCast");
+constexpr int kCurveEditorFrames = 100000;
+constexpr int kCurveEditorKeys = 10000;
+constexpr int kCurveEditorWidth = 1600;
+constexpr int kCurveEditorHeight = 900;
+
+struct CurveEditorBench {
+    modeltest::TestDocumentHost host;
+    std::unique_ptr<GVSprites> sprites;
+    std::unique_ptr<GVBeziers> beziers;
+    GVSprite* sprite = nullptr;
+    ANBezierPath* curve = nullptr;
+    GVBezierView* view = nullptr;
+    QImage target{kCurveEditorWidth, kCurveEditorHeight, QImage::Format_ARGB32_Premultiplied};
+
+    CurveEditorBench()
+    {
+        sprites = std::make_unique<GVSprites>(&host);
+        beziers = std::make_unique<GVBeziers>(&host);
+        host.setOSpritesObj(sprites.get());
+        host.setMBeziersObj(beziers.get());
+        Dict spriteDict{{"start", 0.0},
+                        {"duration", double(kCurveEditorFrames)},
+                        {"castDict", Dict{{"className", kCurveEditorBenchCast}}}};
+        sprites->LoadSpritesDict(Dict{{"subItems", Array{Dict{{"kind", 4}, {"name", "S"}, {"spriteDict", spriteDict}}}}});
+        sprite = sprites->mRootNode()->childAtIndex(0)->mSpriteOfItem();
+        ANSpriteAnimation* anim = sprite->mParams();
+        anim->AddDynamicParameter(0);
+        curve = anim->mDynamicParameters(0);
+        platform::BezierPath p = ANBezierPath::DefaultBezierPath();
+        const int spacing = kCurveEditorFrames / kCurveEditorKeys;
+        for (int i = 0; i < kCurveEditorKeys; ++i) {
+            const QPointF k(i * spacing, 300.0 * std::sin(i * 0.7));
+            if (i == 0) {
+                p.moveToPoint(k);
+            } else {
+                const QPointF prev((i - 1) * spacing, 300.0 * std::sin((i - 1) * 0.7));
+                const double h = ANBezierPath::DefaultHandleLength(k.x() - prev.x());
+                p.curveToPoint(k, prev + QPointF(h, 0), k - QPointF(h, 0));
+            }
+        }
+        curve->setMBP(std::move(p));
+        curve->SetDuration();
+        sprites->SelectSprite(sprite, false);
+        beziers->OpenBezierWindow(nullptr);
+        view = beziers->oBeziersView();
+        view->setFixedSize(kCurveEditorWidth + view->verticalScrollBar()->sizeHint().width(),
+                           kCurveEditorHeight + view->horizontalScrollBar()->sizeHint().height());
+        beziers->beziersWindow()->resize(kCurveEditorWidth + 400, kCurveEditorHeight + 200);
+        QApplication::processEvents();
+        std::printf("canvas %d x %d points\n", view->viewport()->width(), view->viewport()->height());
+    }
+    ~CurveEditorBench()
+    {
+        beziers->CloseBeziersWindow();
+        host.setMBeziersObj(nullptr);
+        host.setOSpritesObj(nullptr);
+        beziers.reset();
+        sprites.reset();
+    }
+    void zoomToPage(double zoom, double left)
+    {
+        view->setZoom(zoom);
+        view->scrollToCanvasOrigin(QPointF(left, -view->visibleCanvasRect().height() / 2.0));
+    }
+    void paint()
+    {
+        view->viewport()->render(&target);
+    }
+    // The visible part of the flattened polyline in viewport points.
+    QPolygonF preparedPolyline() const
+    {
+        const QRectF band = view->visibleCanvasRect();
+        QPolygonF out;
+        for (const QPointF& q : curve->FlattenedPoints())
+            if (q.x() >= band.left() - 10 && q.x() <= band.right() + 10)
+                out << view->canvasToViewport(q);
+        return out;
+    }
+};
+
+CurveEditorBench* gCurveEditor = nullptr;
+
+void paintPage(benchmark::State& state, double zoom)
+{
+    gCurveEditor->zoomToPage(zoom, zoom >= 1.0 ? kCurveEditorFrames / 2.0 : 0.0);
+    for (auto _ : state)
+        gCurveEditor->paint();
+}
+
+void barePolyline(benchmark::State& state, double zoom)
+{
+    gCurveEditor->zoomToPage(zoom, zoom >= 1.0 ? kCurveEditorFrames / 2.0 : 0.0);
+    const QPolygonF line = gCurveEditor->preparedPolyline();
+    QImage& target = gCurveEditor->target;
+    for (auto _ : state) {
+        QPainter p(&target);
+        p.fillRect(target.rect(), QColor(51, 51, 51));
+        p.setPen(QPen(Qt::red, 1.0));
+        p.drawPolyline(line);
+    }
+}
+
+const double kCurveEditorAllKeysZoom = double(kCurveEditorWidth) / kCurveEditorFrames;
+
+void BM_PagePaintZoom1(benchmark::State& state) { paintPage(state, 1.0); }
+void BM_BarePolylineZoom1(benchmark::State& state) { barePolyline(state, 1.0); }
+void BM_PagePaintAllKeys(benchmark::State& state) { paintPage(state, kCurveEditorAllKeysZoom); }
+void BM_BarePolylineAllKeys(benchmark::State& state) { barePolyline(state, kCurveEditorAllKeysZoom); }
+
+void BM_PanOnePage(benchmark::State& state)
+{
+    gCurveEditor->zoomToPage(1.0, 0.0);
+    double left = 0.0;
+    for (auto _ : state) {
+        left = left + kCurveEditorWidth > kCurveEditorFrames - kCurveEditorWidth ? 0.0 : left + kCurveEditorWidth;
+        gCurveEditor->view->scrollToCanvasOrigin(
+            QPointF(left, -gCurveEditor->view->visibleCanvasRect().height() / 2.0));
+        gCurveEditor->paint();
+    }
+}
+
+void BM_KeyDragStep(benchmark::State& state)
+{
+    gCurveEditor->zoomToPage(1.0, kCurveEditorFrames / 2.0);
+    const int key = kCurveEditorKeys / 2 + 40;
+    const QPointF k0 = gCurveEditor->curve->GetSpotPoint(key);
+    double dy = 1.0;
+    for (auto _ : state) {
+        gCurveEditor->curve->DragKeyTo(key, k0 + QPointF(0, dy), 0.0, 0.0);
+        dy = -dy;
+        // The table is read as the stage would on the next frame.
+        benchmark::DoNotOptimize(gCurveEditor->curve->mAnimationCode());
+        gCurveEditor->paint();
+    }
+}
+
+BENCHMARK(BM_PagePaintZoom1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BarePolylineZoom1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PagePaintAllKeys)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BarePolylineAllKeys)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanOnePage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyDragStep)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    GVCastRegistry::registerCastClass(kCurveEditorBenchCast, {4, nullptr, [] { return std::make_unique<GVGLObject>(); }});
+    auto bench = std::make_unique<CurveEditorBench>();
+    gCurveEditor = bench.get();
+    benchmark::Initialize(&argc, argv);
+    benchfigures::CollectingReporter reporter(benchfigures::CollectingReporter::Clock::Real);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    gCurveEditor = nullptr;
+    bench.reset();
+    const auto figure = [&](const char* name) {
+        const auto it = reporter.times.find(name);
+        return it != reporter.times.end() ? it->second : 0.0;
+    };
+    const auto ratio = [&](const char* what, const char* real, const char* floor) {
+        if (figure(floor) > 0)
+            std::printf("%s: canvas %.2f ms, bare polyline %.2f ms, ratio %.2fx (goal 1.5x)\n", what, figure(real),
+                        figure(floor), figure(real) / figure(floor));
+    };
+    ratio("page at zoom 1", "BM_PagePaintZoom1", "BM_BarePolylineZoom1");
+    ratio("all keys in view", "BM_PagePaintAllKeys", "BM_BarePolylineAllKeys");
+    std::printf("one-page pan %.2f ms, key-drag step %.2f ms (goal 16.7 ms each)\n", figure("BM_PanOnePage"),
+                figure("BM_KeyDragStep"));
+    return 0;
+}

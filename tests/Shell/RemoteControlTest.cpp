@@ -220,7 +220,7 @@ TEST_F(SpaceMouseShellTest, WithoutTheLibraryNothingIsRegistered)
     EXPECT_EQ(view->CurrentGVCamera().th, before.th);
 }
 
-TEST_F(SpaceMouseShellTest, AxisDataOfThisClientMovesTheCameraByThePartsDivisors)
+TEST_F(SpaceMouseShellTest, AxisDataOfThisClientMovesTheCameraByFixedDivisors)
 {
     launch([](GVMain& main) { main.setSpaceMouseLibrary(QStringLiteral(ANIMORA_FAKE_SPNAV)); });
     ASSERT_NE(mMain->spaceMouse(), nullptr);
@@ -243,7 +243,7 @@ TEST_F(SpaceMouseShellTest, AxisDataOfThisClientMovesTheCameraByThePartsDivisors
         SCOPED_TRACE(ortho ? "orthographic" : "perspective");
         GVCamera start = saved;
         start.ho = ortho ? 1 : 0;
-        // What the Part asks, done by hand.
+        // The moves the axes stand for, done by hand.
         view->camera(7) = start;
         if (!ortho) {
             view->CameraTranslateX(50.0f / -25.0f, 0, 0, view);

@@ -109,6 +109,14 @@ public:
     virtual void SystemBeep() = 0;
     // An alert with one "OK" button; the texts are localised already.
     virtual void AlertUser(const QString& title, const QString& message) = 0;
+    // An alert with the buttons given (the first is the default): the
+    // index of the one chosen.
+    virtual int AskUser(const QString& title, const QString& message, const QStringList& buttons)
+    {
+        (void)buttons;
+        AlertUser(title, message);
+        return 0;
+    }
 
     // ---- the application's text windows, opened on an existing object
     // The modal 3D-text window on a 3D text object ("Edit 3DText").

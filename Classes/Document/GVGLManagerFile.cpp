@@ -8,6 +8,7 @@
 // of the wrong type (or arrays too short) read as missing and take their
 // defaults. Nested parts are the project's archives (docs/archive.md); an
 // archive of any other form is refused as an undecodable tree.
+#include "Classes/Document/ANNotificationNames.h"
 #include "Classes/Document/ANPasteboardTypes.h"
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Document/ANDictionaryKeys.h"
@@ -21,6 +22,7 @@
 #include "Platform/BackgroundRelease.h"
 #include "Platform/Archive.h"
 #include "Platform/Localization.h"
+#include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
 #include "Platform/PlayerFlavour.h"
 #include "Platform/PropertyList.h"
@@ -794,6 +796,7 @@ void GVGLManager::DiscardCurrentDocument()
 {
     if (!m_mMainObj || !m_mMainObj->isDocumentOpen() || m_mLoadingDocument)
         return;
+    platform::NotificationCenter::defaultCenter().postNotificationName(ANNotificationNames::DocumentWillClose, this);
     ANTimelineSink* sprites = mSpritesObj();
     deselectAll();
     CloseWindowsBeforeClosingFile();

@@ -1,4 +1,5 @@
 #include "Classes/Document/GVPreferences.h"
+#include "Classes/Document/GVDownload.h"
 #include "Classes/Document/ANDictionaryKeys.h"
 #include "Classes/Document/ANNotificationNames.h"
 
@@ -93,7 +94,8 @@ QByteArray defaultMotionBlurArchive()
 
 GVPreferences::GVPreferences() : GVPreferences(nullptr) {}
 
-GVPreferences::GVPreferences(ANDocumentHost* mainObj) : m_mMainObj(mainObj)
+GVPreferences::GVPreferences(ANDocumentHost* mainObj)
+    : m_mMainObj(mainObj), mUpdateListAddress(QStringLiteral(ANIMORA_UPDATE_LIST_URL))
 {
 }
 
@@ -142,12 +144,6 @@ void GVPreferences::InitVariables()
     VerifyIsTimeToCheckForUpdates();
 }
 
-bool GVPreferences::VerifyIsTimeToCheckForUpdates()
-{
-    // Still missing: the update check and its downloader. Until they exist
-    // no check is ever due.
-    return false;
-}
 
 // ---------------------------------------------------------------------------
 // Reading

@@ -20,6 +20,7 @@
 
 class ANDocumentHost;
 class ANInspectorSink;
+class GVDownload;
 class GVUtilities;
 class ANCurveEditorSink;
 class QObject;
@@ -69,8 +70,32 @@ public:
     // file's other top-level entries. The player never writes; answers
     // whether the file was written.
     bool SavePreferences();
-    // The update check is not built yet: answers false and does nothing.
+    // ---- the update check (GVPreferencesUpdates.cpp)
+    // Runs the check when "updatesFrequency" says one is due since
+    // "updatesLastCheckDate"; answers whether it started one.
     bool VerifyIsTimeToCheckForUpdates();
+    // Asks the update list (asynchronously, 10 s at most). Requested: every
+    // outcome is told; else only a newer version is.
+    void CheckForUpdates(bool requested);
+    bool updateCheckRunning() const;
+    // The interval of a frequency tag in days (0: never).
+    static int UpdateIntervalDays(int tag);
+    // The list's address with the query (no personal data is sent).
+    QString UpdateQuery() const;
+    // The list's address: a build setting (https), empty for none: then no
+    // check ever runs. Tests give a local one.
+    void setUpdateListAddress(const QString& address) { mUpdateListAddress = address; }
+    const QString& updateListAddress() const { return mUpdateListAddress; }
+    // Where "now" comes from (tests hold the clock).
+    void setClock(std::function<QDateTime()> now) { mNow = std::move(now); }
+    // The installer's file name from the end of its address, safe to put
+    // in a folder: decoded, never empty, hidden or a path.
+    static QString InstallerFileName(const QString& address);
+    // The pending update download, and its Cancel.
+    GVDownload* mDownloadManager() const { return mDownload.get(); }
+    void CancelDownload();
+    // Where the installer goes (the Desktop unless set).
+    void setDownloadFolder(const QString& folder) { mDownloadFolder = folder; }
 
     // The fourteen metadata strings, "authors" the user's full name.
     static platform::Dict GetDefaultMetadata();
@@ -181,4 +206,13 @@ private:
     std::function<void(int)> mSetSpriteRulerUnits;
     WindowHandlers mWindowHandlers;
     std::function<unsigned()> mModifierFlags;
+
+    // The update check.
+    void UpdateListArrived(const platform::Dict& end, bool requested);
+    QDateTime now() const { return mNow ? mNow() : QDateTime::currentDateTime(); }
+    QString mUpdateListAddress;
+    QString mDownloadFolder;
+    std::function<QDateTime()> mNow;
+    std::unique_ptr<GVDownload> mListDownload;
+    std::unique_ptr<GVDownload> mDownload;
 };

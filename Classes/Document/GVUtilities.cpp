@@ -221,7 +221,7 @@ QByteArray readEntry(zip_t* za, zip_uint64_t index)
     return ok ? out : QByteArray();
 }
 
-QByteArray extractMember(zip_t* za, const QString& name)
+QByteArray extractMember(zip_t* za, const QString& name, qint64 maxSize = -1)
 {
     if (!za || name.isEmpty())
         return {};
@@ -231,7 +231,17 @@ QByteArray extractMember(zip_t* za, const QString& name)
     const char* stored = zip_get_name(za, static_cast<zip_uint64_t>(index), 0);
     if (!stored || QByteArray(stored).endsWith('/'))
         return {}; // a folder entry has no bytes
-    return readEntry(za, static_cast<zip_uint64_t>(index));
+    if (maxSize < 0)
+        return readEntry(za, static_cast<zip_uint64_t>(index));
+    // Counted as the bytes come: the size the archive states may lie.
+    QByteArray out(0, Qt::Uninitialized);
+    const bool ok = readEntry(za, static_cast<zip_uint64_t>(index), [&out, maxSize](const char* data, qsizetype n) {
+        if (out.size() + n > maxSize)
+            return false;
+        out.append(data, n);
+        return true;
+    });
+    return ok ? out : QByteArray();
 }
 
 // The checks every extracted name must pass. The answer is the name's
@@ -394,12 +404,12 @@ QByteArray GVUtilities::UnzipFile(const QString& path, const QString& extractFil
     return extractMember(reader.archive(), extractFileName);
 }
 
-QByteArray GVUtilities::UnzipData(const QByteArray& data, const QString& extractFileName)
+QByteArray GVUtilities::UnzipData(const QByteArray& data, const QString& extractFileName, qint64 maxSize)
 {
     if (data.isEmpty())
         return {};
     const ZipReader reader = ZipReader::fromData(data);
-    return extractMember(reader.archive(), extractFileName);
+    return extractMember(reader.archive(), extractFileName, maxSize);
 }
 
 bool GVUtilities::UnzipDataToFolder(const QByteArray& data, const QString& folder, QString* error)

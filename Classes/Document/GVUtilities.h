@@ -47,7 +47,8 @@ public:
     // The bytes of one member (exact name), or null. An empty member gives
     // empty (non-null) data.
     QByteArray UnzipFile(const QString& path, const QString& extractFileName);
-    QByteArray UnzipData(const QByteArray& data, const QString& extractFileName);
+    // With maxSize (>= 0), a member larger than that gives null.
+    QByteArray UnzipData(const QByteArray& data, const QString& extractFileName, qint64 maxSize = -1);
     // Extracts a whole archive below folder (created when missing). Every
     // entry is checked before anything is written: no absolute names, no
     // "..", no backslash or colon, no links or special files, nothing that

@@ -1,6 +1,7 @@
 #include "Classes/Inspector/AN2DTextEditor.h"
 
 #include "Classes/Document/ANDocumentHost.h"
+#include "Classes/Document/ANNotificationNames.h"
 #include "Classes/Document/ANStageView.h"
 #include "Classes/Document/ANUndo.h"
 #include "Classes/Document/GVGLManager.h"
@@ -12,6 +13,7 @@
 #include "Classes/Objects/GVGLText.h"
 #include "Classes/Paths/GVGL3DText.h"
 #include "Platform/Localization.h"
+#include "Platform/NotificationCenter.h"
 #include "Platform/Resources.h"
 #include "Platform/UI/UiServices.h"
 
@@ -106,9 +108,22 @@ void SetCastString(GVGLObject* cast, const ANAttributedString& text)
 
 AN2DTextEditor::AN2DTextEditor(ANDocumentHost* mainObj, QObject* parent) : QObject(parent), m_mMainObj(mainObj)
 {
+    // A document replaced while the window is open (a path from a second
+    // editor, an action object's open) frees the cast being edited.
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, ANNotificationNames::DocumentWillClose, [this](const platform::Notification&) {
+            if (!mRunning)
+                return;
+            mDocumentClosedDuringRun = true;
+            if (m_mTextEditorWindow)
+                m_mTextEditorWindow->done(0);
+        });
 }
 
-AN2DTextEditor::~AN2DTextEditor() = default;
+AN2DTextEditor::~AN2DTextEditor()
+{
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
 
 QString AN2DTextEditor::CounterTextError(const QString& text)
 {
@@ -395,7 +410,20 @@ GVTreeNode* AN2DTextEditor::Open2DTextEditorWindowWithCast(GVGLObject* cast, int
         window->move(stage->mapToGlobal(shown.topLeft()) - m_mTextEditorTextView->pos());
 
     // 6.
+    mRunning = true;
+    mDocumentClosedDuringRun = false;
     const int result = platform::UiServices::instance().runModal(window);
+    mRunning = false;
+    if (mDocumentClosedDuringRun) {
+        // The cast, its sprite and their document are gone: nothing to
+        // apply, show again or register.
+        mDocumentClosedDuringRun = false;
+        window->hide();
+        if (mRuler->colorPanel())
+            mRuler->colorPanel()->hide();
+        mKind = 0;
+        return nullptr;
+    }
 
     GVTreeNode* created = nullptr;
     if (result == 1) {

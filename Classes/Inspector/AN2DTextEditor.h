@@ -83,6 +83,10 @@ private:
     ANDocumentHost* m_mMainObj = nullptr;
     float m_m2DTextEditorWindowTransparency = 0.05f;
     int mKind = 0;
+    // Set while a modal run is on; the document closing under it ends the
+    // run, and the edited cast is not touched again.
+    bool mRunning = false;
+    bool mDocumentClosedDuringRun = false;
     std::unique_ptr<QDialog> m_mTextEditorWindow;
     ANTextEditorTextView* m_mTextEditorTextView = nullptr;
     QPushButton* m_mTextEditorTextOkBtn = nullptr;

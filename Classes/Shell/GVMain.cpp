@@ -1,6 +1,11 @@
 // The application controller: globals, ownership, accessors and the first
 // look at every input event.
 #include "Classes/Shell/GVMain.h"
+#include "Platform/RemoteControlSource.h"
+#include "Platform/SpaceMouse.h"
+#include "Classes/Document/GVDownload.h"
+
+#include <QTimer>
 #include "Classes/Objects/ANScriptHost.h"
 
 #include <QPointer>
@@ -40,7 +45,9 @@ int gAntialiasMaxSamples = 2;
 bool gPlayerSettingsOn = false;
 bool gPlayerFullScreen = false;
 
-GVMain::GVMain() : mOwned(std::make_unique<Owned>()), mModifierFlags(platform::input::currentModifierFlags)
+GVMain::GVMain()
+    : mOwned(std::make_unique<Owned>()), mModifierFlags(platform::input::currentModifierFlags),
+      mSupportPageAddress(QStringLiteral(ANIMORA_SUPPORT_PAGE_URL))
 {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     gMainObj = this;
@@ -63,6 +70,9 @@ GVMain::~GVMain()
     // A running export ends while the views and the timeline it uses live.
     mOwned->exportRun.reset();
     ReleaseNavigator();
+    ReleaseRemoteControlTimer();
+    mRemoteControl.reset();
+    CloseExtraStageWindows();
     GVGLManager::setStageViewFactory(nullptr);
     // The document controller's views (a full-screen one has no parent).
     if (m_mDocObj) {
@@ -118,6 +128,11 @@ void GVMain::SystemBeep()
 void GVMain::AlertUser(const QString& title, const QString& message)
 {
     platform::runAlert(title, message, {platform::localized("OK")});
+}
+
+int GVMain::AskUser(const QString& title, const QString& message, const QStringList& buttons)
+{
+    return platform::runAlert(title, message, buttons) - platform::UiServices::AlertFirstButtonReturn;
 }
 
 QWidget* GVMain::fourViewsView(int index) const

@@ -41,6 +41,9 @@
 #include <optional>
 
 namespace platform {
+class RemoteControlSource;
+class SpaceMouse;
+struct SpaceMouseMotion;
 class UndoManager;
 }
 
@@ -80,6 +83,8 @@ class ANTextEditorTextView;
 class GVGLObject;
 class GVTreeNode;
 class QMenu;
+class QTimer;
+class GVDownload;
 class QMenuBar;
 class QMouseEvent;
 class QToolBar;
@@ -218,9 +223,37 @@ public:
     // The launch's system check: the running Qt against the one this
     // program was built with (CheckQtVersion with the runtime's version).
     bool CheckMacOSXVersion();
-    // The 3D mouse is not hooked up yet: both do nothing.
-    void InitNavigator() {}
-    void ReleaseNavigator() {}
+    // ---- the remote control and the 3D mouse (GVMainRemote.cpp)
+    // The remote's reader; a test hands one in before awakeFromNib, which
+    // otherwise makes the input-device one. None when no remote exists.
+    void setRemoteControl(std::unique_ptr<platform::RemoteControlSource> source);
+    platform::RemoteControlSource* remoteControl() const { return mRemoteControl.get(); }
+    void RemoteControlButtonEvent(int index, bool pressed);
+    void SetUseRemoteControl(bool use);
+    void ChooseUseRemoteControl(QObject* sender = nullptr);
+    void InitRemoteControlTimer(int direction);
+    void ReleaseRemoteControlTimer();
+    bool remoteControlTimerRunning() const;
+    // How many winding timers were started (one per hold).
+    int remoteControlTimersStarted() const { return mRemoteControlTimersStarted; }
+    void LoopForward();
+    void LoopRewind();
+    // The 3D mouse: registers with its driver when its library is there.
+    // A test hands in the library's file before the launch.
+    void InitNavigator();
+    void ReleaseNavigator();
+    void setSpaceMouseLibrary(const QString& fileName) { mSpaceMouseLibrary = fileName; }
+    platform::SpaceMouse* spaceMouse() const { return mSpaceMouse.get(); }
+    unsigned short fConnexionClientID() const { return m_fConnexionClientID; }
+    // A device state for a client; only this client's axis data moves the
+    // working view's camera.
+    struct ConnexionDeviceState {
+        unsigned short client = 0;
+        unsigned short command = 0;
+        short axis[6]{}; // tx, ty, tz, rx, ry, rz
+    };
+    static constexpr unsigned short kConnexionCmdHandleAxis = 3;
+    void ConnexionMessageHandler(const ConnexionDeviceState& state);
     static int GetAntialiasMax();
     // Hides the mouse cursor, when the player's settings ask for it.
     void ApplyPlayerSettings(const platform::Dict& playerDict, const QString& resourcesFolder,
@@ -304,7 +337,19 @@ public:
     float stage4ViewsSplitViewHeightFactor() const;
     void SetNextWorkingView(int step) override;
     platform::Array Collect4ViewsDicts() override;
+    // An extra stage view in a window of its own; closing the window (or
+    // the document) removes the view from the document's list.
     void NewExtraGLView(QObject* sender = nullptr);
+    std::vector<QWidget*> extraStageWindows() const;
+    void CloseExtraStageWindows();
+    // The working view's camera back to its preset; with Option, every
+    // view's.
+    void ResetCamera(QObject* sender = nullptr);
+    // The support page: its address is a build setting; empty, there is none
+    // and the item is off.
+    void GoToAnimoraSupportPage(QObject* sender = nullptr);
+    QString supportPageAddress() const { return mSupportPageAddress; }
+    void setSupportPageAddress(const QString& address) { mSupportPageAddress = address; }
     void OpenStageWindowOnly(QObject* sender = nullptr);
     void OpenStageWindow(QObject* sender = nullptr);
     QRect gStageFrame() const;
@@ -346,9 +391,37 @@ public:
     void Edit2DCounter(GVGLObject* sender) override;
     // The inspector's text editor (none in the player).
     AN2DTextEditor* textEditor() const;
-    // The text of the web-player feedback field. The web-player export
-    // panel that holds the field is not built yet: empty until it is.
-    QString newsTrailerFeedbackWebPage() const { return QString(); }
+    // The text of the web-player panel's feedback field.
+    QString newsTrailerFeedbackWebPage() const;
+
+    // ---- the web-player file (GVMainWeb.cpp)
+    // File > Save for Web: the panel with its accessory, then the file.
+    void SaveWebpluginFile(QObject* sender = nullptr);
+    // Writes the open document as a web-player file; false after the
+    // alert that says why.
+    bool WriteWebpluginFile(const QString& path);
+    // Keeps the web stage proportional to the document's stage (the size
+    // fields call it as they are typed in, the check box when switched).
+    void ANWSetProportionalStage(QObject* sender);
+    QWidget* oAnwAccessoryView();
+    QLineEdit* oAnwStageWidthField();
+    QLineEdit* oAnwStageHeightField();
+    QCheckBox* oAnwStageProportional();
+    // Checks that each movie of a web-player file opens in place; the
+    // answer is the number that did, -1 when the file is refused.
+    int TestMovie(const QString& path) const;
+    void PlayStopMovieFromPlugin();
+    // The host's open of a zipped document at an address: downloaded into
+    // a private temporary (removed afterwards), only its "animation.anm"
+    // read, into memory. The callback gets {"err": 0} 0.01 s after the
+    // document opened, {"err": -2} when it did not (the open one stays).
+    bool WebPluginOpenZippedURL(const QString& url, std::function<void(const platform::Dict&)> callBack);
+    // A document dictionary the host read itself.
+    bool WebPluginOpenAnmDict(const platform::Dict& dict, const QString& url);
+    void DownloadCallBackEnd(const platform::Dict& end);
+    static constexpr qint64 kWebPluginMaxDocumentBytes = 64 * 1024 * 1024;
+    bool webPluginDownloadRunning() const;
+    int AskUser(const QString& title, const QString& message, const QStringList& buttons) override;
 
     // ---- document commands (GVMainFile.cpp). While a document's tree is
     // being built they do nothing (and answer false).
@@ -706,6 +779,34 @@ private:
     // Set while the launch restores the window's frame around a layout
     // switch: the switch leaves the window's size alone.
     bool mKeepStageWindowFrame = false;
+    // The remote control and the 3D mouse.
+    void InitRemoteControl();
+    std::unique_ptr<platform::RemoteControlSource> mRemoteControl;
+    bool mRemoteControlHandedIn = false;
+    std::unique_ptr<QTimer> mRemoteControlTimer;
+    int mRemoteControlTimersStarted = 0;
+    bool mAnimationWasOn = false;
+    QString mSpaceMouseLibrary;
+    std::unique_ptr<platform::SpaceMouse> mSpaceMouse;
+    unsigned short m_fConnexionClientID = 0;
+    // The host's download and its callback.
+    std::unique_ptr<GVDownload> mDownloadManager;
+    std::function<void(const platform::Dict&)> mPluginCallBackOpenAnimation;
+    QString mPluginDownloadFile;
+    // The web-player panel's accessory (owned; shown only in the panel).
+    void BuildAnwAccessory();
+    std::unique_ptr<QWidget> m_oAnwAccessoryView;
+    QLineEdit* m_oAnwStageWidthField = nullptr;
+    QLineEdit* m_oAnwStageHeightField = nullptr;
+    QCheckBox* m_oAnwStageProportional = nullptr;
+    QCheckBox* m_oAnwAutoPlay = nullptr;
+    QCheckBox* m_oAnwCanStop = nullptr;
+    QCheckBox* m_oAnwShowControls = nullptr;
+    QCheckBox* m_oAnwCanMoveCamera = nullptr;
+    QLineEdit* m_newsTrailerFeedbackWebPage = nullptr;
+    // Extra stage windows (top-level, deleted when closed).
+    std::vector<QPointer<QWidget>> mExtraStageWindows;
+    QString mSupportPageAddress;
     // The grouped window's pane sizes while the panes are not shown.
     int mGroupedTimelineHeight = 240;
     int mGroupedInspectorWidth = 252;

@@ -579,6 +579,7 @@ bool GVMain::FileClose()
         if (registrationWasEnabled)
             manager->disableUndoRegistration();
     }
+    CloseExtraStageWindows();
     if (m_mDocObj)
         m_mDocObj->DiscardCurrentDocument();
     SetDocumentState(QString(), false, false, false);

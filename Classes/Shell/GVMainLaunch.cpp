@@ -107,8 +107,7 @@ void GVMain::awakeFromNib()
             if (state == Qt::ApplicationActive)
                 applicationDidBecomeActive();
         });
-    // Still missing: the remote-control reader; until it exists there is
-    // no remote.
+    InitRemoteControl();
     LaunchStep(QStringLiteral("awakeFromNib"));
 }
 
@@ -366,7 +365,8 @@ void GVMain::applicationDidFinishLaunching()
     }
     if (m_mDocObj)
         m_mDocObj->SetDefaultWindowsOpenStatus(prefs);
-    // 21. Still missing: the remote control ("genUseRemoteControl").
+    // 21.
+    SetUseRemoteControl(platform::dictGet(prefs, QStringLiteral("genUseRemoteControl")).boolValue());
     LaunchStep(QStringLiteral("SplitViews"));
 
     // 22.

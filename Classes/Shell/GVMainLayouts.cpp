@@ -410,8 +410,61 @@ platform::Array GVMain::Collect4ViewsDicts()
 
 void GVMain::NewExtraGLView(QObject*)
 {
-    if (m_mDocObj)
-        m_mDocObj->NewExtraGLView();
+    if (!m_mDocObj || !m_isDocumentOpen)
+        return;
+    auto* window = new QWidget(nullptr, Qt::Window);
+    window->setObjectName(QStringLiteral("extraStageWindow"));
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(m_oStageWindow ? m_oStageWindow->windowTitle() : platform::localized("Stage"));
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    // The view is the window's child: it leaves the document's list (its
+    // destructor does) when the window closes.
+    GVGLView* view = GVGLView::from(m_mDocObj->NewExtraGLViewIn(window));
+    if (!view) {
+        delete window;
+        return;
+    }
+    const QSizeF stage = documentStageSize();
+    window->resize(stage.width() > 0 && stage.height() > 0 ? platform::toSize(stage) : QSize(640, 480));
+    mExtraStageWindows.emplace_back(window);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+std::vector<QWidget*> GVMain::extraStageWindows() const
+{
+    std::vector<QWidget*> windows;
+    for (const QPointer<QWidget>& window : mExtraStageWindows)
+        if (window)
+            windows.push_back(window.data());
+    return windows;
+}
+
+void GVMain::CloseExtraStageWindows()
+{
+    // Deleted at once, not later: the views must leave the document's list
+    // before the document they show goes.
+    std::vector<QPointer<QWidget>> windows;
+    windows.swap(mExtraStageWindows);
+    for (const QPointer<QWidget>& window : windows)
+        delete window.data();
+}
+
+void GVMain::ResetCamera(QObject*)
+{
+    if (!m_mDocObj || gExportRunning)
+        return;
+    if (currentModifierFlags() & platform::input::AlternateKeyMask) {
+        const std::vector<ANStageView*> views = m_mDocObj->mGLViewsArray();
+        for (ANStageView* each : views)
+            if (GVGLView* view = GVGLView::from(each))
+                view->ResetCurrentCamera();
+    } else if (GVGLView* view = workingView()) {
+        view->ResetCurrentCamera();
+    }
+    RedisplayStageWindows();
 }
 
 // ---------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // and before a key equivalent fires), the player's pruning of them, and the
 // stage window's toolbar with its customisation and autosave.
 #include "Classes/Shell/GVMain.h"
+#include "Platform/RemoteControlSource.h"
 
 #include "Classes/Shell/GVMainOwned.h"
 
@@ -147,7 +148,7 @@ void GVMain::createMenus()
     addMenuItem(file, L("Close"), kTagClose, QStringLiteral("Ctrl+W"), [this] { FileClose(); });
     addMenuItem(file, L("Save"), kTagSave, QStringLiteral("Ctrl+S"), [this] { SaveFile(); });
     addMenuItem(file, L("Save As..."), kTagSaveAs, QStringLiteral("Ctrl+Shift+S"), [this] { SaveFileAs(); });
-    addMenuItem(file, L("Save for Web..."), 2008, QString(), none);
+    addMenuItem(file, L("Save for Web..."), 2008, QString(), [this] { SaveWebpluginFile(); });
     file->addSeparator();
     addMenuItem(file, L("Export Movie..."), 2009, QStringLiteral("Ctrl+E"), [this] { ExportMovie(); });
     addMenuItem(file, L("Export Sprite..."), 2011, QString(), [this] { SaveSprite(); });
@@ -237,7 +238,7 @@ void GVMain::createMenus()
             m_mDocObj->setMAllowInteractivity(!m_mDocObj->mAllowInteractivity());
     });
     interactivity->setCheckable(true);
-    addMenuItem(animation, L("Use Remote Control"), 7012, QString(), none)->setCheckable(true);
+    addMenuItem(animation, L("Use Remote Control"), 7012, QString(), [this] { ChooseUseRemoteControl(); })->setCheckable(true);
     // Keys at the play head of the current sprite, for groups of channels
     // (7100-7105) and single channels (10000 + the channel), each with its
     // present value. The player edits no keys.
@@ -270,7 +271,7 @@ void GVMain::createMenus()
         item->setCheckable(true);
     }
     view->addSeparator();
-    addMenuItem(view, L("Reset Current View"), kTagResetView, QString(), none);
+    addMenuItem(view, L("Reset Current View"), kTagResetView, QString(), [this] { ResetCamera(); });
     addMenuItem(view, L("Polygon WireFrame"), kTagPolygonMode, QString(), [this] {
         if (GVGLView* w = workingView())
             w->SetPolygonMode(w->mPolygonMode() == kGLLine ? 0x1B02 : kGLLine);
@@ -286,7 +287,7 @@ void GVMain::createMenus()
     });
 
     QMenu* help = topMenu(L("Help"), kMenuHelp);
-    addMenuItem(help, L("Animora Support Page"), kTagSupportPage, QString(), none);
+    addMenuItem(help, L("Animora Support Page"), kTagSupportPage, QString(), [this] { GoToAnimoraSupportPage(); });
 }
 
 void GVMain::createSetKeyFrameMenu(QMenu* animation)
@@ -533,10 +534,8 @@ bool GVMain::validateMenuItem(QAction* item)
         item->setChecked(m_mDocObj && m_mDocObj->mAllowInteractivity());
         return answer(doc && noExport);
     case 7012:
-        // Still missing: the remote-control reader; without a receiver the
-        // item stays off.
-        item->setChecked(false);
-        return answer(false);
+        item->setChecked(mRemoteControl && mRemoteControl->isActive());
+        return answer(noExport && mRemoteControl && mRemoteControl->isInstalled());
     case 8001: case 8002: case 8004: case 8005: case 8006: case 8009: case 8011:
         return answer(doc && noExport);
     case kTagFullScreen:
@@ -558,6 +557,8 @@ bool GVMain::validateMenuItem(QAction* item)
     case kTagCameraIcon:
         item->setText(m_mDocObj && m_mDocObj->mShowCameraIcon() ? L("Hide Camera Icon") : L("Show Camera Icon"));
         return answer(doc && noExport);
+    case kTagSupportPage:
+        return answer(!mSupportPageAddress.isEmpty());
     case kTagGrid:
         item->setText(command ? L("Edit Grid...")
                               : (working && working->mGridOn() ? L("Hide Grid") : L("Show Grid")));

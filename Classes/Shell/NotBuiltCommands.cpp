@@ -19,16 +19,11 @@ AllBuiltForTests::~AllBuiltForTests()
 const std::vector<Command>& commands()
 {
     static const std::vector<Command> table = {
-        {2008, 2008, "the web-player export (Save for Web)"},
         {2009, 2009, "the movie export"},
         {2010, 2010, "the media-folder opener (Open Media Folder)"},
         {2012, 2012, "the picture export"},
         {4009, 4010, "nothing (no such object)"},
-        {7012, 7012, "the remote-control reader"},
         {8005, 8005, "the surface and texture options windows"},
-        {8009, 8009, "extra stage views in windows of their own"},
-        {9100, 9100, "resetting the view cameras"},
-        {11001, 11001, "the support page"},
     };
     return table;
 }

@@ -287,7 +287,7 @@ MediaError MovieReaderPrivate::openInput(int streams)
         return makeError(MediaErrorKind::OutOfMemory, QStringLiteral("Out of memory opening a media file."));
     }
 
-    const QByteArray hint = (path.isEmpty() ? nameHint : path).toUtf8();
+    const QByteArray hint = (nameHint.isEmpty() ? path : nameHint).toUtf8();
     const AVInputFormat* inputFormat = nullptr;
     const int score = av_probe_input_buffer2(io.get(), &inputFormat, hint.constData(), nullptr, 0, 0);
     if (stopRequested())
@@ -995,6 +995,79 @@ std::unique_ptr<MovieReader> MovieReader::openData(const QByteArray& bytes, Medi
     auto d = std::make_unique<MovieReaderPrivate>();
     d->nameHint = nameHint;
     d->device = std::move(buffer);
+    return finishOpen(std::move(d), streams, error, cancel, [](std::unique_ptr<MovieReaderPrivate> p) {
+        return std::unique_ptr<MovieReader>(new MovieReader(std::move(p)));
+    });
+}
+
+namespace {
+// A window [offset, offset + length) of a file as a device of its own.
+class MovieRangeDevice : public QIODevice {
+public:
+    MovieRangeDevice(std::unique_ptr<QFile> file, qint64 offset, qint64 length)
+        : mFile(std::move(file)), mOffset(offset), mLength(length)
+    {
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return mLength; }
+    bool seek(qint64 pos) override
+    {
+        if (pos < 0 || pos > mLength || !mFile->seek(mOffset + pos))
+            return false;
+        return QIODevice::seek(pos);
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 left = mLength - pos();
+        if (left <= 0)
+            return 0;
+        if (!mFile->seek(mOffset + pos()))
+            return -1;
+        return mFile->read(data, std::min(maxSize, left));
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    std::unique_ptr<QFile> mFile;
+    qint64 mOffset;
+    qint64 mLength;
+};
+} // namespace
+
+std::unique_ptr<MovieReader> MovieReader::openRange(const QString& path, qint64 offset, qint64 length,
+                                                    MediaError* error, int streams, const QString& nameHint,
+                                                    const CancelToken& cancel)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists()) {
+        setError(error, makeError(MediaErrorKind::NotFound, QStringLiteral("The media file “%1” does not exist.").arg(path)));
+        return nullptr;
+    }
+    auto file = std::make_unique<QFile>(path);
+    if (!info.isFile() || !file->open(QIODevice::ReadOnly)) {
+        setError(error, makeError(MediaErrorKind::Unreadable,
+                                  QStringLiteral("The media file “%1” cannot be read.").arg(info.fileName())));
+        return nullptr;
+    }
+    const qint64 size = file->size();
+    // Written so that no sum can overflow: 0 <= offset, 1 <= length <= size - offset.
+    if (offset < 0 || length < 1 || offset > size || length > size - offset) {
+        setError(error, makeError(MediaErrorKind::Unreadable,
+                                  QStringLiteral("The movie inside “%1” lies outside the file.").arg(info.fileName())));
+        return nullptr;
+    }
+    auto device = std::make_unique<MovieRangeDevice>(std::move(file), offset, length);
+    if (!device->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        setError(error, makeError(MediaErrorKind::Unreadable,
+                                  QStringLiteral("The media file “%1” cannot be read.").arg(info.fileName())));
+        return nullptr;
+    }
+    auto d = std::make_unique<MovieReaderPrivate>();
+    d->path = path;
+    d->nameHint = nameHint;
+    d->device = std::move(device);
     return finishOpen(std::move(d), streams, error, cancel, [](std::unique_ptr<MovieReaderPrivate> p) {
         return std::unique_ptr<MovieReader>(new MovieReader(std::move(p)));
     });

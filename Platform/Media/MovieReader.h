@@ -59,6 +59,15 @@ public:
                                                  const QString& nameHint = QString(),
                                                  const CancelToken& cancel = {});
 
+    // A movie stored byte for byte inside a larger file, read in place:
+    // only the `length` bytes from `offset` are seen (positions and the size
+    // count from the block's start). A block that does not lie wholly
+    // inside the file is refused.
+    static std::unique_ptr<MovieReader> openRange(const QString& path, qint64 offset, qint64 length,
+                                                  MediaError* error = nullptr, int streams = VideoAndAudio,
+                                                  const QString& nameHint = QString(),
+                                                  const CancelToken& cancel = {});
+
     QString path() const;
     QString formatName() const;
 

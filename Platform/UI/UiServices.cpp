@@ -1,6 +1,7 @@
 #include "Platform/UI/UiServices.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -119,6 +120,14 @@ void QtUiServices::beep()
     QApplication::beep();
 }
 
+bool QtUiServices::openUrl(const QUrl& url)
+{
+    // Only web addresses: nothing here opens local files or programs.
+    if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")))
+        return false;
+    return QDesktopServices::openUrl(url);
+}
+
 ScriptedUiServices::ScriptedUiServices() : mPrevious(gInstalled)
 {
     UiServices::setInstance(this);
@@ -195,6 +204,12 @@ int ScriptedUiServices::runModal(QDialog* dialog)
 void ScriptedUiServices::beep()
 {
     ++beeps;
+}
+
+bool ScriptedUiServices::openUrl(const QUrl& url)
+{
+    openedUrls.push_back(url);
+    return true;
 }
 
 int runAlert(const QString& title, const QString& message, const QStringList& buttons, AlertRequest::Style style)

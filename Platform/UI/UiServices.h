@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <deque>
 #include <functional>
@@ -60,6 +61,8 @@ public:
     // program's convention).
     virtual int runModal(QDialog* dialog) = 0;
     virtual void beep() = 0;
+    // Hands an address to the desktop (the browser); false when refused.
+    virtual bool openUrl(const QUrl& url) = 0;
 
     // The services in force; the Qt implementation unless one was set.
     static UiServices& instance();
@@ -75,6 +78,7 @@ public:
     QString runSavePanel(const SavePanelRequest& request) override;
     int runModal(QDialog* dialog) override;
     void beep() override;
+    bool openUrl(const QUrl& url) override;
 };
 
 // Services for tests: answers come from queues (an empty queue answers
@@ -108,12 +112,14 @@ public:
     std::vector<SavePanelRequest> savePanels;
     std::vector<QString> modalWindows; // object names of the dialogs run
     int beeps = 0;
+    std::vector<QUrl> openedUrls; // never handed to the desktop
 
     int runAlert(const AlertRequest& request) override;
     QStringList runOpenPanel(const OpenPanelRequest& request) override;
     QString runSavePanel(const SavePanelRequest& request) override;
     int runModal(QDialog* dialog) override;
     void beep() override;
+    bool openUrl(const QUrl& url) override;
 
     // What happens to an alert nobody scripted (nothing when unset).
     using UnscriptedAlertHandler = std::function<void(const AlertRequest& request)>;

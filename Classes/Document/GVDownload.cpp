@@ -1,0 +1,289 @@
+#include "Classes/Document/GVDownload.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QSaveFile>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+bool isWebUrl(const QUrl& url)
+{
+    return url.isValid() && !url.host().isEmpty()
+           && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+}
+
+// The shortest a QuickTime answer can be and still be a movie.
+constexpr qint64 kDownloadMinMovieBytes = 10240;
+} // namespace
+
+struct GVDownload::Private {
+    GVDownload* q = nullptr;
+    Callbacks callbacks;
+    QString source;
+    QString destination;
+    QString key;
+    qint64 offset = 0;
+    qint64 length = 0;
+    qint64 dataLength = -1;
+    qint64 received = 0;
+    qint64 maxMemory = 0;
+    int redirects = 0;
+    bool downloading = false;
+    bool ended = false;
+    QByteArray data;
+    std::unique_ptr<QSaveFile> file;
+    QNetworkAccessManager network;
+    QPointer<QNetworkReply> reply;
+    QDateTime remoteModified;
+
+    platform::Dict base() const
+    {
+        platform::Dict d;
+        if (!key.isNull())
+            d[QStringLiteral("key")] = key;
+        return d;
+    }
+
+    void startFrom(const QUrl& url)
+    {
+        QNetworkRequest request(url);
+        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        request.setTransferTimeout(kTimeoutMs);
+        const QByteArray range = RangeHeader(offset, length);
+        if (!range.isEmpty()) {
+            request.setRawHeader("User-Agent", "Animora Plugin");
+            request.setRawHeader("Connection", "keep-live");
+            request.setRawHeader("Keep-Alive", "300");
+            request.setRawHeader("Range", range);
+        }
+        data.clear();
+        received = 0;
+        downloading = true;
+        reply = network.get(request);
+        QNetworkReply* r = reply;
+        QObject::connect(r, &QNetworkReply::metaDataChanged, q, [this, r] { onResponse(r); });
+        QObject::connect(r, &QNetworkReply::readyRead, q, [this, r] { onData(r); });
+        QObject::connect(r, &QNetworkReply::finished, q, [this, r] { onFinished(r); });
+    }
+
+    void release()
+    {
+        if (reply) {
+            QNetworkReply* r = reply;
+            reply = nullptr;
+            r->disconnect(q);
+            if (!r->isFinished())
+                r->abort();
+            r->deleteLater();
+        }
+        downloading = false;
+    }
+
+    void onResponse(QNetworkReply* r)
+    {
+        if (ended || r != reply)
+            return;
+        const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status >= 300 && status < 400) {
+            const QUrl target = r->url().resolved(QUrl::fromEncoded(r->rawHeader("Location")));
+            if (!r->hasRawHeader("Location") || ++redirects > kMaxRedirects || !isWebUrl(target)) {
+                done(kErrBadAnswer);
+                return;
+            }
+            release();
+            source = target.toString();
+            startFrom(target);
+            return;
+        }
+        if (status >= 400) {
+            done(status);
+            return;
+        }
+        const QVariant lengthHeader = r->header(QNetworkRequest::ContentLengthHeader);
+        dataLength = lengthHeader.isValid() ? lengthHeader.toLongLong() : -1;
+        const QString type = r->header(QNetworkRequest::ContentTypeHeader).toString();
+        if (type.startsWith(QLatin1String("video/quicktime")) && dataLength >= 0 && dataLength < kDownloadMinMovieBytes) {
+            done(kErrRefusedMovie);
+            return;
+        }
+        if (destination.isEmpty() && dataLength > maxMemory) {
+            done(kErrBadAnswer);
+            return;
+        }
+        remoteModified = r->header(QNetworkRequest::LastModifiedHeader).toDateTime();
+        if (!destination.isEmpty() && !file) {
+            const QString folder = QFileInfo(destination).absolutePath();
+            file = std::make_unique<QSaveFile>(destination);
+            if (!QDir().mkpath(folder) || !file->open(QIODevice::WriteOnly)) {
+                qWarning("Cannot save file %s", qPrintable(destination));
+                done(kErrCannotWrite);
+                return;
+            }
+        }
+        if (callbacks.start && dataLength >= 0) {
+            platform::Dict d = base();
+            d[QStringLiteral("totalBytes")] = dataLength;
+            callbacks.start(d);
+        }
+    }
+
+    void onData(QNetworkReply* r)
+    {
+        if (ended || r != reply)
+            return;
+        const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status >= 300)
+            return; // redirects and errors are not the content
+        const QByteArray piece = r->readAll();
+        received += piece.size();
+        if (file) {
+            if (file->write(piece) != piece.size()) {
+                qWarning("Cannot save file %s", qPrintable(destination));
+                done(kErrCannotWrite);
+                return;
+            }
+        } else {
+            if (data.size() + piece.size() > maxMemory) {
+                done(kErrBadAnswer);
+                return;
+            }
+            data += piece;
+        }
+        if (callbacks.progress) {
+            platform::Dict d = base();
+            d[QStringLiteral("receivedBytes")] = received;
+            d[QStringLiteral("totalBytes")] = dataLength;
+            d[QStringLiteral("sourcePath")] = source;
+            callbacks.progress(d);
+        }
+    }
+
+    void onFinished(QNetworkReply* r)
+    {
+        if (ended || r != reply)
+            return;
+        onData(r);
+        if (ended)
+            return;
+        if (r->error() != QNetworkReply::NoError) {
+            const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            done(status >= 400 ? status : int(r->error()));
+            return;
+        }
+        if (file) {
+            if (!file->commit()) {
+                qWarning("Cannot save file %s", qPrintable(destination));
+                file.reset();
+                done(kErrCannotWrite);
+                return;
+            }
+            file.reset();
+            if (remoteModified.isValid()) {
+                QFile written(destination);
+                if (written.open(QIODevice::ReadWrite))
+                    written.setFileTime(remoteModified, QFileDevice::FileModificationTime);
+            }
+        }
+        done(0);
+    }
+
+    // The end: the callback after 0.1 s, once.
+    void done(int err, bool withErr = true)
+    {
+        if (ended)
+            return;
+        ended = true;
+        release();
+        if (file) {
+            file->cancelWriting();
+            file.reset();
+        }
+        if (!callbacks.end)
+            return;
+        platform::Dict d = base();
+        d[QStringLiteral("sourcePath")] = source;
+        if (!destination.isEmpty())
+            d[QStringLiteral("destPath")] = destination;
+        else if (withErr)
+            d[QStringLiteral("receivedData")] = data;
+        if (withErr)
+            d[QStringLiteral("err")] = err;
+        Callback end = callbacks.end;
+        QTimer::singleShot(100, q, [end, d] { end(d); });
+    }
+};
+
+GVDownload::GVDownload() : d(std::make_unique<Private>())
+{
+    d->q = this;
+}
+
+GVDownload::~GVDownload()
+{
+    d->ended = true;
+    d->release();
+    if (d->file)
+        d->file->cancelWriting();
+}
+
+std::unique_ptr<GVDownload> GVDownload::start(const QString& link, const QString& path, qint64 offset, qint64 length,
+                                              const QString& key, Callbacks callbacks, qint64 maxMemoryBytes)
+{
+    const QUrl url(link);
+    if (link.isEmpty() || !isWebUrl(url) || offset < 0 || length < 0
+        || (length > 0 && offset > std::numeric_limits<qint64>::max() - length))
+        return nullptr;
+    std::unique_ptr<GVDownload> download(new GVDownload);
+    Private& p = *download->d;
+    p.callbacks = std::move(callbacks);
+    p.source = link;
+    p.destination = path;
+    p.key = key;
+    p.offset = offset;
+    p.length = length;
+    p.maxMemory = std::max<qint64>(0, maxMemoryBytes);
+    p.startFrom(url);
+    return download;
+}
+
+void GVDownload::InterruptDownload()
+{
+    if (d->downloading)
+        d->done(0, false);
+}
+
+bool GVDownload::mIsDownloading() const
+{
+    return d->downloading;
+}
+
+QString GVDownload::mSourceDownload() const
+{
+    return d->source;
+}
+
+QString GVDownload::mDestinationDownload() const
+{
+    return d->destination;
+}
+
+QByteArray GVDownload::RangeHeader(qint64 offset, qint64 length)
+{
+    if (offset <= 0 && length <= 0)
+        return {};
+    if (length > 0)
+        return QByteArrayLiteral("bytes=") + QByteArray::number(offset) + '-' + QByteArray::number(offset + length - 1);
+    return QByteArrayLiteral("bytes=") + QByteArray::number(offset) + '-';
+}
+

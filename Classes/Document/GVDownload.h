@@ -1,0 +1,53 @@
+// A small downloader: one link (optionally a byte range) into a file or
+// into memory, reporting start, progress and end to its owner. The server
+// is outside input: redirects are followed only as redirects, a few times,
+// to web addresses; errors are errors; the file is written whole or not.
+#pragma once
+
+#include "Platform/Value.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class GVDownload : public QObject {
+public:
+    using Callback = std::function<void(const platform::Dict&)>;
+    struct Callbacks {
+        Callback start;
+        Callback progress;
+        Callback end; // after 0.1 s, never inside the transfer's own signal
+    };
+    // "err" of the end callback, besides 0 (success), an HTTP status of 400
+    // or more, and the network's error codes.
+    enum : int {
+        kErrRefusedMovie = -1, // a "video/quicktime" answer too short to be a movie
+        kErrBadAnswer = -2,    // a redirect that is no web address, too many, or too large an answer
+        kErrCannotWrite = -3,  // the destination's folder or file cannot be written
+    };
+    static constexpr int kMaxRedirects = 10;
+    static constexpr int kTimeoutMs = 10000;
+
+    // Null when the link is empty or no web address. Without a path the
+    // data stays in memory (at most maxMemoryBytes, else kErrBadAnswer).
+    static std::unique_ptr<GVDownload> start(const QString& link, const QString& path, qint64 offset, qint64 length,
+                                             const QString& key, Callbacks callbacks,
+                                             qint64 maxMemoryBytes = 64 * 1024 * 1024);
+    ~GVDownload() override;
+
+    // Stops a running transfer; the end callback follows without "err".
+    void InterruptDownload();
+    bool mIsDownloading() const;
+    QString mSourceDownload() const;
+    QString mDestinationDownload() const;
+
+    // The "Range" header for a request, empty for the whole file.
+    static QByteArray RangeHeader(qint64 offset, qint64 length);
+
+private:
+    GVDownload();
+    struct Private;
+    std::unique_ptr<Private> d;
+};

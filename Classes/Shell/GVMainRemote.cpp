@@ -1,0 +1,210 @@
+// The remote control (play, step, wind) and the 3D mouse (the working
+// view's camera).
+#include "Classes/Shell/GVMain.h"
+
+#include "Classes/Document/ANAnimation.h"
+#include "Classes/Document/ExportGlobals.h"
+#include "Classes/Document/GVGLManager.h"
+#include "Classes/Document/GVPreferences.h"
+#include "Classes/Inspector/GVInspector.h"
+#include "Classes/Stage/GVGLView.h"
+#include "Classes/Timeline/GVSprites.h"
+#include "Classes/Timeline/GVSpritesView.h"
+#include "Platform/PlayerFlavour.h"
+#include "Platform/RemoteControlSource.h"
+#include "Platform/SpaceMouse.h"
+
+#include <QGuiApplication>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+const QString kRemotePrefKey = QStringLiteral("genUseRemoteControl");
+constexpr float kRemoteStepFrames = 5.0f;
+constexpr float kRemoteLoopForwardFrames = 3.0f;
+constexpr float kRemoteLoopRewindFrames = -5.0f;
+} // namespace
+
+// ---- remote control ---------------------------------------------------------------
+
+void GVMain::setRemoteControl(std::unique_ptr<platform::RemoteControlSource> source)
+{
+    ReleaseRemoteControlTimer();
+    mRemoteControl = std::move(source);
+    mRemoteControlHandedIn = true;
+}
+
+void GVMain::InitRemoteControl()
+{
+    if (!mRemoteControlHandedIn)
+        mRemoteControl = std::make_unique<platform::EvdevRemoteControlSource>();
+    // Without a remote there is no reader, and the menu item stays off.
+    if (mRemoteControl && !mRemoteControl->isInstalled())
+        mRemoteControl.reset();
+    if (!mRemoteControl)
+        return;
+    mRemoteControl->setButtonHandler([this](int index, bool pressed) { RemoteControlButtonEvent(index, pressed); });
+    mRemoteControl->setLostHandler([this] {
+        // The remote went while a button may be held: winding ends as if it
+        // were released.
+        if (remoteControlTimerRunning())
+            RemoteControlButtonEvent(platform::kRemoteFastForward, false);
+    });
+}
+
+void GVMain::RemoteControlButtonEvent(int index, bool pressed)
+{
+    ANAnimation* clock = m_mDocObj ? m_mDocObj->mAnimationObj() : nullptr;
+    const auto refreshInspector = [this] {
+        if (gSpritesSelectedSprite && m_mInspectorObj && !platform::isPlayer())
+            m_mInspectorObj->ActiveParameterOutlets_UpdateToCurrentTime();
+    };
+    switch (index) {
+    case platform::kRemotePlayPause:
+        if (pressed && clock)
+            clock->PlayStopMovie();
+        break;
+    case platform::kRemoteRight:
+    case platform::kRemoteLeft:
+        // A step on the press and another on the release.
+        if (m_oSpritesObj)
+            m_oSpritesObj->GoFastRewindForward(index == platform::kRemoteRight ? kRemoteStepFrames : -kRemoteStepFrames);
+        refreshInspector();
+        break;
+    case platform::kRemoteFastForward:
+    case platform::kRemoteRewind:
+        if (pressed) {
+            if (remoteControlTimerRunning())
+                break; // still held: the running timer winds on
+            mAnimationWasOn = clock && clock->mAnimationOn();
+            if (mAnimationWasOn)
+                clock->setMAnimationOn(false);
+            InitRemoteControlTimer(index == platform::kRemoteRewind ? -1 : 1);
+        } else {
+            if (!remoteControlTimerRunning())
+                break;
+            ReleaseRemoteControlTimer();
+            if (m_oSpritesObj && m_oSpritesObj->oSpritesView())
+                m_oSpritesObj->oSpritesView()->ScrollSpriteViewDuringAnimation();
+            refreshInspector();
+            if (mAnimationWasOn && clock)
+                clock->setMAnimationOn(true);
+            mAnimationWasOn = false;
+        }
+        break;
+    default:
+        break; // the menu buttons, the home button and unknown keys
+    }
+}
+
+void GVMain::InitRemoteControlTimer(int direction)
+{
+    if (mRemoteControlTimer)
+        return;
+    mRemoteControlTimer = std::make_unique<QTimer>();
+    mRemoteControlTimer->setTimerType(Qt::PreciseTimer);
+    mRemoteControlTimer->setInterval(1);
+    if (direction == -1)
+        connect(mRemoteControlTimer.get(), &QTimer::timeout, this, [this] { LoopRewind(); });
+    else
+        connect(mRemoteControlTimer.get(), &QTimer::timeout, this, [this] { LoopForward(); });
+    mRemoteControlTimer->start();
+    ++mRemoteControlTimersStarted;
+}
+
+void GVMain::ReleaseRemoteControlTimer()
+{
+    mRemoteControlTimer.reset();
+}
+
+bool GVMain::remoteControlTimerRunning() const
+{
+    return mRemoteControlTimer != nullptr;
+}
+
+void GVMain::LoopForward()
+{
+    if (m_oSpritesObj)
+        m_oSpritesObj->GoFastRewindForward(kRemoteLoopForwardFrames);
+}
+
+void GVMain::LoopRewind()
+{
+    if (m_oSpritesObj)
+        m_oSpritesObj->GoFastRewindForward(kRemoteLoopRewindFrames);
+}
+
+void GVMain::SetUseRemoteControl(bool use)
+{
+    if (mRemoteControl)
+        mRemoteControl->setActivity(use);
+}
+
+void GVMain::ChooseUseRemoteControl(QObject*)
+{
+    if (!mRemoteControl)
+        return;
+    if (mRemoteControl->isActive())
+        mRemoteControl->deactivate();
+    else
+        mRemoteControl->activate();
+    if (!mRemoteControl->isActive())
+        ReleaseRemoteControlTimer();
+    if (m_oPrefObj)
+        m_oPrefObj->mPrefDict()[kRemotePrefKey] = mRemoteControl->isActive();
+}
+
+// ---- 3D mouse ---------------------------------------------------------------------
+
+void GVMain::InitNavigator()
+{
+    if (platform::isPlayer() || mSpaceMouse)
+        return;
+    mSpaceMouse = std::make_unique<platform::SpaceMouse>(mSpaceMouseLibrary.isEmpty() ? platform::SpaceMouse::defaultLibrary()
+                                                                                     : mSpaceMouseLibrary);
+    if (!mSpaceMouse->open()) {
+        mSpaceMouse.reset();
+        return;
+    }
+    // The driver's connection is this program's own: one client.
+    m_fConnexionClientID = 1;
+    mSpaceMouse->setMotionHandler([this](const platform::SpaceMouseMotion& m) {
+        // The device moves this program's camera only while it is in front.
+        if (QGuiApplication::applicationState() != Qt::ApplicationActive)
+            return;
+        ConnexionDeviceState state;
+        state.client = m_fConnexionClientID;
+        state.command = kConnexionCmdHandleAxis;
+        const int axes[6] = {m.x, m.y, m.z, m.rx, m.ry, m.rz};
+        for (int i = 0; i < 6; ++i)
+            state.axis[i] = static_cast<short>(std::clamp(axes[i], -32768, 32767));
+        ConnexionMessageHandler(state);
+    });
+    mSpaceMouse->setLostHandler([this] { m_fConnexionClientID = 0; });
+}
+
+void GVMain::ReleaseNavigator()
+{
+    m_fConnexionClientID = 0;
+    mSpaceMouse.reset();
+}
+
+void GVMain::ConnexionMessageHandler(const ConnexionDeviceState& state)
+{
+    if (m_fConnexionClientID == 0 || state.client != m_fConnexionClientID || state.command != kConnexionCmdHandleAxis)
+        return;
+    GVGLView* view = workingView();
+    if (!view || gExportRunning)
+        return;
+    const float tx = float(state.axis[0]), ty = float(state.axis[1]), tz = float(state.axis[2]);
+    const float rx = float(state.axis[3]);
+    if (view->CurrentGVCamera().ho == 0) {
+        view->CameraTranslateX(tx / -25.0f, 0, 0, view);
+        view->CameraIncreaseZoom(tz / 50.0f);
+        view->CameraRotateEyeX(rx / 25.0f, ty / 25.0f);
+    } else {
+        view->CameraTranslateX(tx / 25.0f, ty / 25.0f, 0, view);
+        view->CameraIncreaseZoom(tz / 50.0f);
+    }
+}

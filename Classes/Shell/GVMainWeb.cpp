@@ -1,0 +1,431 @@
+// The web-player file: File > Save for Web writes the document, a preview
+// and its media into one "anw" file a host can read in place; the
+// diagnostic checks its movies open where they lie.
+#include "Classes/Shell/GVMain.h"
+
+#include "Classes/Document/ANAnimation.h"
+#include "Classes/Document/ANUtilities.h"
+#include "Classes/Document/GVDownload.h"
+#include "Classes/Document/GVGLManager.h"
+#include "Classes/Document/GVUtilities.h"
+#include "Classes/Shell/GVSaveForWebField.h"
+#include "Classes/Shell/GVStageWindow.h"
+#include "Classes/Stage/GVGLView.h"
+#include "Classes/Timeline/GVSprites.h"
+#include "Platform/Localization.h"
+#include "Platform/Paths.h"
+#include "Platform/Media/MovieReader.h"
+#include "Platform/PlayerFlavour.h"
+#include "Platform/PropertyList.h"
+#include "Platform/Tags.h"
+#include "Platform/UI/UiServices.h"
+#include "Platform/WebPlayerFile.h"
+
+#include <QBuffer>
+#include <QCheckBox>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QImageWriter>
+#include <QIntValidator>
+#include <algorithm>
+#include <QLabel>
+#include <QPointer>
+#include <QSaveFile>
+#include <QTemporaryFile>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+constexpr int kAnwWidthTag = 0;
+constexpr int kAnwHeightTag = 1;
+// The JPEG quality of the preview (a compression factor of 0.6).
+constexpr int kAnwPreviewQuality = 60;
+
+bool anwCannotSave(const QString& path)
+{
+    platform::runAlert(platform::localized("Cannot save the file:"),
+                       platform::localized("Cannot save the file to %1").arg(path), {platform::localized("OK")});
+    return false;
+}
+
+platform::Dict anwBlock(qint64 offset, qint64 length)
+{
+    platform::Dict d;
+    d[QStringLiteral("offset")] = offset;
+    d[QStringLiteral("length")] = length;
+    return d;
+}
+
+// A truncated integer from a size field; 0 for anything else.
+int anwFieldValue(const QLineEdit* field)
+{
+    bool ok = false;
+    const double v = field ? field->text().toDouble(&ok) : 0.0;
+    if (!ok || !std::isfinite(v) || v < 0 || v > 100000)
+        return 0;
+    return int(v);
+}
+} // namespace
+
+GVSaveForWebField::GVSaveForWebField(GVMain* mainObj, int tag, QWidget* parent) : QLineEdit(parent), m_oMainObj(mainObj)
+{
+    platform::setTag(this, tag);
+    setValidator(new QIntValidator(0, 100000, this));
+    // Only the user's typing: the other field, set in answer, stays put.
+    connect(this, &QLineEdit::textEdited, this, [this] {
+        const int t = platform::tag(this);
+        if (m_oMainObj && (t == kAnwWidthTag || t == kAnwHeightTag))
+            m_oMainObj->ANWSetProportionalStage(this);
+    });
+}
+
+void GVMain::BuildAnwAccessory()
+{
+    if (m_oAnwAccessoryView)
+        return;
+    const auto L = [](const char* s) { return platform::localized(s); };
+    m_oAnwAccessoryView = std::make_unique<QWidget>();
+    m_oAnwAccessoryView->setObjectName(QStringLiteral("oAnwAccessoryView"));
+    auto* form = new QFormLayout(m_oAnwAccessoryView.get());
+    m_oAnwStageWidthField = new GVSaveForWebField(this, kAnwWidthTag);
+    m_oAnwStageWidthField->setObjectName(QStringLiteral("oAnwStageWidthField"));
+    m_oAnwStageHeightField = new GVSaveForWebField(this, kAnwHeightTag);
+    m_oAnwStageHeightField->setObjectName(QStringLiteral("oAnwStageHeightField"));
+    form->addRow(L("Width:"), m_oAnwStageWidthField);
+    form->addRow(L("Height:"), m_oAnwStageHeightField);
+    m_oAnwStageProportional = new QCheckBox(L("Proportional"));
+    m_oAnwAutoPlay = new QCheckBox(L("Auto Play"));
+    m_oAnwCanStop = new QCheckBox(L("Can Stop"));
+    m_oAnwShowControls = new QCheckBox(L("Show Controls"));
+    m_oAnwCanMoveCamera = new QCheckBox(L("Can Move Camera"));
+    for (QCheckBox* box : {m_oAnwStageProportional, m_oAnwAutoPlay, m_oAnwCanStop, m_oAnwShowControls, m_oAnwCanMoveCamera})
+        form->addRow(box);
+    connect(m_oAnwStageProportional, &QCheckBox::toggled, this, [this](bool on) {
+        if (on)
+            ANWSetProportionalStage(m_oAnwStageProportional);
+    });
+    m_newsTrailerFeedbackWebPage = new QLineEdit;
+    m_newsTrailerFeedbackWebPage->setObjectName(QStringLiteral("newsTrailerFeedbackWebPage"));
+    form->addRow(L("Feedback page:"), m_newsTrailerFeedbackWebPage);
+}
+
+QWidget* GVMain::oAnwAccessoryView()
+{
+    BuildAnwAccessory();
+    return m_oAnwAccessoryView.get();
+}
+
+QLineEdit* GVMain::oAnwStageWidthField()
+{
+    BuildAnwAccessory();
+    return m_oAnwStageWidthField;
+}
+
+QLineEdit* GVMain::oAnwStageHeightField()
+{
+    BuildAnwAccessory();
+    return m_oAnwStageHeightField;
+}
+
+QCheckBox* GVMain::oAnwStageProportional()
+{
+    BuildAnwAccessory();
+    return m_oAnwStageProportional;
+}
+
+QString GVMain::newsTrailerFeedbackWebPage() const
+{
+    return m_newsTrailerFeedbackWebPage ? m_newsTrailerFeedbackWebPage->text() : QString();
+}
+
+void GVMain::ANWSetProportionalStage(QObject* sender)
+{
+    BuildAnwAccessory();
+    if (!m_oAnwStageProportional->isChecked() || !m_mDocObj)
+        return;
+    const QSizeF stage = documentStageSize();
+    const int w = std::isfinite(stage.width()) ? int(stage.width()) : 0;
+    const int h = std::isfinite(stage.height()) ? int(stage.height()) : 0;
+    // A stage without a side has no proportion to keep.
+    if (w <= 0 || h <= 0)
+        return;
+    const bool fromHeight = sender == m_oAnwStageHeightField;
+    if (!fromHeight && sender != m_oAnwStageWidthField && sender != m_oAnwStageProportional)
+        return;
+    if (fromHeight) {
+        const double width = double(w) / double(h) * anwFieldValue(m_oAnwStageHeightField);
+        m_oAnwStageWidthField->setText(QString::number(qint64(width)));
+    } else {
+        const double height = double(h) / double(w) * anwFieldValue(m_oAnwStageWidthField);
+        m_oAnwStageHeightField->setText(QString::number(qint64(height)));
+    }
+}
+
+void GVMain::SaveWebpluginFile(QObject*)
+{
+    if (!m_mDocObj || platform::isPlayer() || documentLoading() || !m_isDocumentOpen)
+        return;
+    BuildAnwAccessory();
+    const QSizeF size = m_mDocObj->mAnwStageSize();
+    m_oAnwStageWidthField->setText(QString::number(std::isfinite(size.width()) ? qint64(size.width()) : 0));
+    m_oAnwStageHeightField->setText(QString::number(std::isfinite(size.height()) ? qint64(size.height()) : 0));
+    {
+        const QSignalBlocker block(m_oAnwStageProportional);
+        m_oAnwStageProportional->setChecked(m_mDocObj->mAnwStageProportional());
+    }
+    m_oAnwAutoPlay->setChecked(m_mDocObj->mAnwAutoPlay());
+    m_oAnwCanStop->setChecked(m_mDocObj->mAnwCanStop());
+    m_oAnwShowControls->setChecked(m_mDocObj->mAnwShowControls());
+    m_oAnwCanMoveCamera->setChecked(m_mDocObj->mAnwCanMoveCamera());
+
+    platform::SavePanelRequest request;
+    request.title = platform::localized("Save the animation for the web");
+    request.requiredExtension = QStringLiteral("anw");
+    request.fileName = m_isDocumentSaved ? QFileInfo(m_pathDocumentFile).completeBaseName() : platform::localized("Untitled");
+    request.directory = PanelStartFolder();
+    request.accessory = m_oAnwAccessoryView.get();
+    request.parent = m_oStageWindow;
+    QString path = platform::UiServices::instance().runSavePanel(request);
+    if (m_oAnwAccessoryView)
+        m_oAnwAccessoryView->setParent(nullptr);
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().compare(QLatin1String("anw"), Qt::CaseInsensitive) != 0)
+        path += QStringLiteral(".anw");
+
+    m_mDocObj->setMAnwStageSize(QSizeF(anwFieldValue(m_oAnwStageWidthField), anwFieldValue(m_oAnwStageHeightField)));
+    m_mDocObj->setMAnwStageProportional(m_oAnwStageProportional->isChecked());
+    m_mDocObj->setMAnwAutoPlay(m_oAnwAutoPlay->isChecked());
+    m_mDocObj->setMAnwCanStop(m_oAnwCanStop->isChecked());
+    m_mDocObj->setMAnwShowControls(m_oAnwShowControls->isChecked());
+    m_mDocObj->setMAnwCanMoveCamera(m_oAnwCanMoveCamera->isChecked());
+    WriteWebpluginFile(path);
+}
+
+bool GVMain::WriteWebpluginFile(const QString& path)
+{
+    if (!m_mDocObj || !m_mGVUtilObj)
+        return anwCannotSave(path);
+    GVUtilities& util = *m_mGVUtilObj;
+    platform::Dict info;
+    info[QStringLiteral("fileVersion")] = GVGLManager::kFileVersion;
+    QByteArray body;
+
+    // 1. The preview, without selection marks.
+    if (m_oSpritesObj)
+        m_oSpritesObj->SelectSprite(nullptr, false);
+    const QSizeF webSize = m_mDocObj->mAnwStageSize();
+    GVGLView* view = renderingView();
+    if (view && webSize.width() >= 1 && webSize.height() >= 1) {
+        const QImage picture = view->GetPreviewWithSize(QSize(int(webSize.width()), int(webSize.height())));
+        if (!picture.isNull()) {
+            QByteArray jpeg;
+            QBuffer buffer(&jpeg);
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter writer(&buffer, "jpeg");
+            writer.setQuality(kAnwPreviewQuality);
+            if (writer.write(picture.convertToFormat(QImage::Format_RGB32))) {
+                const QByteArray zipped = util.ZipData(jpeg, QStringLiteral("previewImage.tiff"));
+                if (!zipped.isEmpty()) {
+                    info[QStringLiteral("previewDict")] = anwBlock(body.size(), zipped.size());
+                    body += zipped;
+                }
+            }
+        }
+    }
+
+    // 2. The document.
+    const std::optional<platform::Dict> doc = m_mDocObj->GetCurrentFileMainDict();
+    if (!doc)
+        return anwCannotSave(path);
+    const QByteArray docZip = util.ZipData(platform::plist::toXml(*doc), QStringLiteral("animation.anm"));
+    if (docZip.isEmpty())
+        return anwCannotSave(path);
+    info[QStringLiteral("anmDocDict")] = anwBlock(body.size(), docZip.size());
+    body += docZip;
+
+    // 3. The media: movies byte for byte (streamed from their files when
+    // written), everything else zipped.
+    struct AnwMedia {
+        QString path;
+        QByteArray zipped; // empty for a movie stored as it is
+        qint64 length = 0;
+    };
+    std::vector<AnwMedia> media;
+    platform::Dict usedMedia;
+    qint64 mediaLength = 0;
+    ANUtilities* kinds = m_mANUtilObj;
+    for (const QString& file : m_mDocObj->GetMediaFilesList(false)) {
+        AnwMedia m;
+        m.path = file;
+        const QFileInfo fi(file);
+        const bool rawMovie = kinds && kinds->isFileMovie(file) && !kinds->isFileQuartz(file) && fi.isFile();
+        if (rawMovie) {
+            m.length = fi.size();
+        } else {
+            m.zipped = util.ZipFile(file);
+            m.length = m.zipped.size();
+        }
+        if (m.length <= 0)
+            continue; // unreadable: left out
+        usedMedia[fi.fileName()] = anwBlock(body.size() + mediaLength, m.length);
+        mediaLength += m.length;
+        media.push_back(std::move(m));
+    }
+    if (!usedMedia.empty())
+        info[QStringLiteral("usedMediaDict")] = usedMedia;
+
+    const QByteArray infoZip = util.ZipData(platform::plist::toXml(info), QStringLiteral("infoDict.plist"));
+    if (infoZip.isEmpty())
+        return anwCannotSave(path);
+
+    // 4. The file, whole or not at all.
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return anwCannotSave(path);
+    const QByteArray head = platform::webplayer::assemble(infoZip, body);
+    bool ok = out.write(head) == head.size();
+    for (const AnwMedia& m : media) {
+        if (!ok)
+            break;
+        if (!m.zipped.isEmpty()) {
+            ok = out.write(m.zipped) == m.zipped.size();
+            continue;
+        }
+        QFile movie(m.path);
+        qint64 copied = 0;
+        ok = movie.open(QIODevice::ReadOnly);
+        while (ok && copied < m.length) {
+            const QByteArray chunk = movie.read(std::min<qint64>(1 << 20, m.length - copied));
+            if (chunk.isEmpty() || out.write(chunk) != chunk.size())
+                ok = false;
+            copied += chunk.size();
+        }
+        // A movie that changed size since it was measured would shift
+        // every block after it.
+        ok = ok && copied == m.length && movie.atEnd();
+    }
+    const qint64 total = qint64(head.size()) + mediaLength;
+    ok = ok && out.commit();
+    qInfo("written %d, totLen %lld", int(ok), total);
+    if (!ok)
+        return anwCannotSave(path);
+    return true;
+}
+
+int GVMain::TestMovie(const QString& path) const
+{
+    qInfo("-------------------------");
+    QString error;
+    const std::optional<platform::webplayer::Info> info = platform::webplayer::readInfoFile(path, &error);
+    if (!info) {
+        qInfo("TestMovie: %s: %s", qPrintable(path), qPrintable(error));
+        return -1;
+    }
+    int opened = 0;
+    for (const auto& [name, block] : info->media) {
+        if (!m_mANUtilObj || !m_mANUtilObj->isFileMovie(name))
+            continue;
+        const qint64 position = info->filePosition(block);
+        qInfo("TestMovie offset %lld, length %lld", position, block.length);
+        platform::MediaError e;
+        if (platform::MovieReader::openRange(path, position, block.length, &e, platform::MovieReader::VideoAndAudio, name)) {
+            qInfo("TestMovie initWithAttributes is OK!!!");
+            ++opened;
+        } else {
+            qInfo("TestMovie initWithAttributes is NO: %s", qPrintable(e.message));
+        }
+    }
+    return opened;
+}
+
+void GVMain::PlayStopMovieFromPlugin()
+{
+    if (m_mDocObj && m_mDocObj->mAnimationObj())
+        m_mDocObj->mAnimationObj()->PlayStopMovie();
+}
+
+// ---- the host's entry points ---------------------------------------------------------
+
+bool GVMain::webPluginDownloadRunning() const
+{
+    return mDownloadManager && mDownloadManager->mIsDownloading();
+}
+
+bool GVMain::WebPluginOpenZippedURL(const QString& url, std::function<void(const platform::Dict&)> callBack)
+{
+    mPluginCallBackOpenAnimation = std::move(callBack);
+    // A file of this process's own private folder, never a shared name.
+    if (!mPluginDownloadFile.isEmpty())
+        QFile::remove(mPluginDownloadFile);
+    mPluginDownloadFile.clear();
+    {
+        QTemporaryFile name(platform::paths::temporaryFolder() + QStringLiteral("/animation-XXXXXX.zip"));
+        if (name.open())
+            mPluginDownloadFile = name.fileName(); // removed as it goes: the download writes it anew
+    }
+    GVDownload::Callbacks callbacks;
+    QPointer<GVMain> self(this);
+    callbacks.end = [self](const platform::Dict& end) {
+        if (self)
+            self->DownloadCallBackEnd(end);
+    };
+    mDownloadManager = mPluginDownloadFile.isEmpty()
+                           ? nullptr
+                           : GVDownload::start(url, mPluginDownloadFile, 0, 0, QString(), std::move(callbacks), 0);
+    if (!mDownloadManager) {
+        // Nothing to wait for: the host hears of it as of a failed download.
+        platform::Dict failed;
+        failed[QStringLiteral("err")] = GVDownload::kErrBadAnswer;
+        QTimer::singleShot(0, this, [self, failed] {
+            if (self)
+                self->DownloadCallBackEnd(failed);
+        });
+    }
+    return true;
+}
+
+void GVMain::DownloadCallBackEnd(const platform::Dict& end)
+{
+    if (mDownloadManager)
+        mDownloadManager.release()->deleteLater();
+    const QString file = mPluginDownloadFile;
+    mPluginDownloadFile.clear();
+    bool opened = false;
+    const platform::Value err = platform::dictGet(end, QStringLiteral("err"));
+    if (err.isNumber() && err.intValue() == 0 && !file.isEmpty() && m_mGVUtilObj) {
+        // The archive is outside input: one member, into memory, capped.
+        QFile zip(file);
+        QByteArray archive;
+        if (zip.open(QIODevice::ReadOnly) && zip.size() <= 2 * kWebPluginMaxDocumentBytes)
+            archive = zip.readAll();
+        const QByteArray anm = m_mGVUtilObj->UnzipData(archive, QStringLiteral("animation.anm"), kWebPluginMaxDocumentBytes);
+        const std::optional<platform::Value> dict = anm.isEmpty() ? std::nullopt : platform::plist::parse(anm);
+        if (dict && dict->isDict())
+            opened = WebPluginOpenAnmDict(dict->toDict(), platform::dictGet(end, QStringLiteral("sourcePath")).toString());
+    }
+    if (!file.isEmpty())
+        QFile::remove(file);
+    std::function<void(const platform::Dict&)> callBack = std::move(mPluginCallBackOpenAnimation);
+    mPluginCallBackOpenAnimation = nullptr;
+    if (!callBack)
+        return;
+    platform::Dict answer;
+    answer[QStringLiteral("err")] = opened ? 0 : -2;
+    QTimer::singleShot(10, this, [callBack, answer] { callBack(answer); });
+}
+
+bool GVMain::WebPluginOpenAnmDict(const platform::Dict& dict, const QString& url)
+{
+    if (!m_mDocObj || documentLoading())
+        return false;
+    // The open document stays unless this one opens.
+    if (!m_mDocObj->OpenFile(url, dict))
+        return false;
+    SetDocumentState(url, true, true, false);
+    return true;
+}

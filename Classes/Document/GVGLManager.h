@@ -371,8 +371,8 @@ public:
     // The template tree of the resources; nothing when it is missing or
     // not a dictionary.
     static std::optional<platform::Dict> TemplateSpriteDict();
-    // The picture the Quick Look entry stores; until the stage view exists
-    // there is none. Tests install a source.
+    // The picture the Quick Look entry stores: the shell installs the
+    // working view's current frame; tests install their own.
     void setFrameImageSource(std::function<QImage()> source) { mFrameImageSource = std::move(source); }
     // ---- the object factory: new sprites of a kind with their defaults
     // at the selection, answering their tree item. Still missing: the

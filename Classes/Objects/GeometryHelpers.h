@@ -19,6 +19,7 @@
 // unsynchronised process-wide state.
 #pragma once
 
+#include "Platform/PictureFitting.h"
 #include "Platform/Value.h"
 
 #include <QByteArray>
@@ -150,13 +151,10 @@ double ClampDouble(double value, double minimum, double maximum);
 float PolygonSignedArea(const platform::Array* points);
 inline float PolygonSignedArea(const platform::Array& points) { return PolygonSignedArea(&points); }
 
-// A size fitted into a frame, as a rectangle in the frame. Sizes are
-// truncated to whole units; a size that cannot be computed (a zero size in
-// a zero frame) becomes 0.
-// Shrinks only: a size that fits comes back unchanged at (0, 0), not
-// centred; otherwise it is divided by the larger of the two ratios and
-// centred.
-QRectF ShrinkToFitCentered(double width, double height, double frameWidth, double frameHeight);
+// A size fitted into a frame, as a rectangle in the frame (the shrinking
+// form, ShrinkToFitCentered, is Platform core's: Platform/PictureFitting.h).
+// Sizes are truncated to whole units; a size that cannot be computed (a
+// zero size in a zero frame) becomes 0.
 // Scales by the smaller of frame / size in both directions (enlarging as
 // well as shrinking) and centres.
 QRectF ScaleToFitCentered(double width, double height, double frameWidth, double frameHeight);

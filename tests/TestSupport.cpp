@@ -22,6 +22,16 @@ QString fixturesPath()
     return QStringLiteral(ANIMORA_TEST_FIXTURES);
 }
 
+QString thumbnailerProgram()
+{
+    return QStringLiteral(ANIMORA_THUMBNAILER);
+}
+
+QString fakeSpnavLibrary()
+{
+    return QStringLiteral(ANIMORA_FAKE_SPNAV);
+}
+
 bool glRequired()
 {
     const QByteArray value = qgetenv("ANIMORA_REQUIRE_GL");

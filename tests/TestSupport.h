@@ -34,6 +34,9 @@ QByteArray readFile(const QString& path);
 // finds them from another clone).
 QString sourceResourcesPath();
 QString fixturesPath();
+// Programs and libraries the build makes for the tests to run or load.
+QString thumbnailerProgram();
+QString fakeSpnavLibrary();
 
 } // namespace testsupport
 

@@ -668,9 +668,17 @@ TEST_F(InspectorPalette, FieldEditsAndTabbing)
     mInspector->SelectTabViewWithTag(1);
     // Tabbing through the fields registers nothing and leaves
     // registration on.
+    // Keys go to the window's focus widget: without a window manager the
+    // palette may not be the active window when the test types.
+    QWidget* palette = mInspector->inspectorWindow();
+    palette->activateWindow();
+    (void)QTest::qWaitForWindowActive(palette);
     slider(0)->field()->setFocus();
-    for (int i = 0; i < 5; ++i)
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    for (int i = 0; i < 5; ++i) {
+        QWidget* focused = palette->focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QTest::keyClick(focused, Qt::Key_Tab);
+    }
     QApplication::processEvents();
     EXPECT_EQ(undoSteps(), 0);
     EXPECT_TRUE(um->isUndoRegistrationEnabled());
@@ -701,7 +709,7 @@ TEST_F(InspectorPalette, TabOrderOfTheGeneralPage)
     for (const Case& c : cases) {
         slider(c.from)->field()->setFocus();
         QTest::keyClick(slider(c.from)->field(), Qt::Key_Tab);
-        EXPECT_EQ(QApplication::focusWidget(), c.to) << c.from;
+        EXPECT_EQ(mInspector->inspectorWindow()->focusWidget(), c.to) << c.from;
     }
 }
 

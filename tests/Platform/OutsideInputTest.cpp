@@ -6,6 +6,7 @@
 #include "Platform/SpaceMouse.h"
 #include "tests/TestSupport.h"
 
+#include <QFile>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -175,7 +176,7 @@ TEST(RemoteControlSources, EvdevSourceFindsNoRemoteAmongFilesThatAreNoDevices)
 
 class FakeSpnavLibrary {
 public:
-    FakeSpnavLibrary() : handle(dlopen(ANIMORA_FAKE_SPNAV, RTLD_NOW | RTLD_LOCAL))
+    FakeSpnavLibrary() : handle(dlopen(QFile::encodeName(testsupport::fakeSpnavLibrary()).constData(), RTLD_NOW | RTLD_LOCAL))
     {
         if (!handle)
             return;
@@ -218,7 +219,7 @@ TEST(SpaceMouseLibrary, MissingLibraryOrDaemonMeansNoMouse)
     FakeSpnavLibrary lib;
     ASSERT_NE(lib.handle, nullptr) << dlerror();
     lib.refuse(1);
-    SpaceMouse noDaemon(QStringLiteral(ANIMORA_FAKE_SPNAV));
+    SpaceMouse noDaemon(testsupport::fakeSpnavLibrary());
     EXPECT_TRUE(noDaemon.libraryLoaded());
     EXPECT_FALSE(noDaemon.open());
     // A connection without a descriptor is never polled (the real library
@@ -235,7 +236,7 @@ TEST(SpaceMouseLibrary, MotionArrivesAndAVanishedDaemonIsClosedNotPolledForEver)
 {
     FakeSpnavLibrary lib;
     ASSERT_NE(lib.handle, nullptr) << dlerror();
-    SpaceMouse mouse(QStringLiteral(ANIMORA_FAKE_SPNAV));
+    SpaceMouse mouse(testsupport::fakeSpnavLibrary());
     std::vector<SpaceMouseMotion> got;
     int lost = 0;
     mouse.setMotionHandler([&](const SpaceMouseMotion& m) { got.push_back(m); });

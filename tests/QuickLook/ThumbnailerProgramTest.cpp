@@ -1,5 +1,6 @@
 // The animora-thumbnailer program as file managers run it: its sizes, its
 // refusals (exit 1, no output), its installed files and what it links.
+#include "tests/TestSupport.h"
 #include "QuickLook/QuickLookThumbnailer.h"
 #include "tests/QuickLook/QuickLookFixtures.h"
 
@@ -15,7 +16,7 @@
 
 namespace {
 
-const QString kThumbnailerProgram = QStringLiteral(ANIMORA_THUMBNAILER);
+const QString kThumbnailerProgram = testsupport::thumbnailerProgram();
 
 // A display must never be needed: it is taken away from every run.
 const QStringList kThumbnailerNoDisplay{QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY"),

@@ -1,6 +1,7 @@
 // A save from the editor stores the working view's picture in the document,
 // and the thumbnailer turns that document into a PNG file managers show:
 // File > Save of an empty stage, then of the same stage with a cube.
+#include "tests/TestSupport.h"
 #include "tests/Shell/FileCommandsTestSupport.h"
 
 #include "Classes/Stage/GVGLView.h"
@@ -22,7 +23,7 @@ protected:
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(ANIMORA_THUMBNAILER), {QStringLiteral("-s"), QStringLiteral("256"), document, png});
+        p.start(testsupport::thumbnailerProgram(), {QStringLiteral("-s"), QStringLiteral("256"), document, png});
         EXPECT_TRUE(p.waitForFinished(60000));
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
         return QImage(png).convertToFormat(QImage::Format_RGB32);

@@ -2,6 +2,7 @@
 // fake remote sends kernel key events, Animation > Use Remote Control is
 // chosen from the menu, the playhead and playback are watched; the 3D
 // mouse's device states move the working view's camera.
+#include "tests/TestSupport.h"
 #include "tests/Shell/GVMainTestSupport.h"
 
 #include "Classes/Document/ANAnimation.h"
@@ -222,7 +223,7 @@ TEST_F(SpaceMouseShellTest, WithoutTheLibraryNothingIsRegistered)
 
 TEST_F(SpaceMouseShellTest, AxisDataOfThisClientMovesTheCameraByFixedDivisors)
 {
-    launch([](GVMain& main) { main.setSpaceMouseLibrary(QStringLiteral(ANIMORA_FAKE_SPNAV)); });
+    launch([](GVMain& main) { main.setSpaceMouseLibrary(testsupport::fakeSpnavLibrary()); });
     ASSERT_NE(mMain->spaceMouse(), nullptr);
     ASSERT_NE(mMain->fConnexionClientID(), 0);
     GVGLView* view = mMain->workingView();

@@ -39,3 +39,22 @@ private:
 };
 
 } // namespace benchfigures
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace benchfigures {
+
+// The machine's load averages, to print beside a figure: a figure taken
+// on a busy machine says less than one taken on a quiet one.
+inline std::string machineLoadText()
+{
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) != 3)
+        return "load unknown";
+    char text[64];
+    std::snprintf(text, sizeof text, "load %.2f %.2f %.2f", load[0], load[1], load[2]);
+    return text;
+}
+
+} // namespace benchfigures

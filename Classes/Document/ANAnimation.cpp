@@ -6,11 +6,70 @@
 #include "Classes/Document/GVPreferences.h"
 #include "Platform/PlayerFlavour.h"
 #include "Platform/InputCodes.h"
+#include "Classes/Document/ANUndo.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/UndoManager.h"
 #include "Platform/Value.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QTimer>
 
 namespace {
+
+// Whether an event anywhere in the program may change what the stage
+// shows: user input, window changes, and work handed over from sockets,
+// workers and queued signals. Timer and paint events are not: a caret
+// blinking in a field must not redraw the stage.
+bool animationEventMayChangePicture(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::TabletMove:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::Shortcut:
+    case QEvent::Resize:
+    case QEvent::Expose:
+    case QEvent::Show:
+    case QEvent::WindowStateChange:
+    case QEvent::ScreenChangeInternal:
+    case QEvent::SockAct:
+    case QEvent::MetaCall:
+        return true;
+    default:
+        return type >= QEvent::User && type <= QEvent::MaxUser;
+    }
+}
+
+// Sees every event of the program before its receiver does.
+class ANAnimationChangeWatcher : public QObject {
+public:
+    explicit ANAnimationChangeWatcher(ANAnimation* clock) : mClock(clock) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (animationEventMayChangePicture(event->type()))
+            mClock->setNeedsRedraw();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    ANAnimation* mClock;
+};
 
 std::chrono::nanoseconds steadyNow()
 {
@@ -25,7 +84,10 @@ ANAnimation::ANAnimation(GVGLManager* docObj, Links links)
 {
 }
 
-ANAnimation::~ANAnimation() = default;
+ANAnimation::~ANAnimation()
+{
+    stopWatchingForChanges();
+}
 
 void ANAnimation::setLinks(Links links)
 {
@@ -80,6 +142,31 @@ void ANAnimation::InitRenderTimer()
     m_mRenderTimer->setInterval(kRenderTimerIntervalMs);
     QObject::connect(m_mRenderTimer.get(), &QTimer::timeout, [this] { TimerTick(); });
     m_mRenderTimer->start();
+    watchForChanges();
+}
+
+void ANAnimation::watchForChanges()
+{
+    if (mChangeWatcher)
+        return;
+    mNeedsRedraw = true;
+    mChangeWatcher = std::make_unique<ANAnimationChangeWatcher>(this);
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installEventFilter(mChangeWatcher.get());
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, QString(), [this](const platform::Notification&) { mNeedsRedraw = true; });
+    if (platform::UndoManager* undo = ANUndo::sharedUndoManager())
+        QObject::connect(undo, &platform::UndoManager::changed, mChangeWatcher.get(),
+            [this] { mNeedsRedraw = true; });
+}
+
+void ANAnimation::stopWatchingForChanges()
+{
+    if (!mChangeWatcher)
+        return;
+    // Deleting the filter object removes it from the application.
+    mChangeWatcher.reset();
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 void ANAnimation::ReleaseRenderTimer()
@@ -89,6 +176,7 @@ void ANAnimation::ReleaseRenderTimer()
     QTimer* timer = m_mRenderTimer.release();
     timer->stop();
     timer->disconnect();
+    stopWatchingForChanges();
     // The stage view stops ticking around a context switch that can happen
     // while the timer's own tick is drawing; the timer must outlive that
     // signal.
@@ -123,8 +211,14 @@ bool ANAnimation::TimerTick()
         mLastRefresh = refresh;
     }
 
+    // Stopped and nothing changed since the last drawing: the views
+    // already show this frame.
+    if (!m_mAnimationOn && !mNeedsRedraw)
+        return true;
+
     mInTimerTick = true;
     UpdateScreen();
+    ++mDrawnTicks;
     mInTimerTick = false;
     return true;
 }
@@ -134,6 +228,9 @@ void ANAnimation::UpdateScreen()
     if (!mLinks.mView)
         return;
     UpdateAnimation();
+    // Cleared before drawing: a change made while drawing is drawn by the
+    // next tick.
+    mNeedsRedraw = false;
     if (mLinks.drawViews)
         mLinks.drawViews();
 }
@@ -190,6 +287,7 @@ void ANAnimation::UpdateAnimation()
 
 void ANAnimation::PlayStopMovie()
 {
+    mNeedsRedraw = true;
     m_mAnimationOn = !m_mAnimationOn;
     if (m_mAnimationOn)
         startPlayback();

@@ -15,6 +15,12 @@
 // 1/60 s display refresh and drops the others. UpdateScreen is the direct
 // entry for export, tests and the callers that redraw once after moving the
 // play head; it is never paced.
+//
+// Idle: while play-back is stopped, a paced tick redraws only when
+// something may have changed since the last drawing (an input or window
+// event anywhere in the program, a posted notification, an undo step, a
+// clock jump, or setNeedsRedraw); otherwise the tick still runs but draws
+// nothing, so an idle editor costs no rendering.
 #pragma once
 
 #include <chrono>
@@ -24,6 +30,7 @@
 class GVGLManager;
 class ANStageView;
 class ANTimelineSink;
+class QObject;
 class QTimer;
 
 class ANAnimation {
@@ -134,6 +141,13 @@ public:
     // One tick, not paced: advance (UpdateAnimation), then redraw every view.
     // Does nothing without a main view.
     void UpdateScreen();
+    // Makes the next paced tick redraw even while play-back is stopped.
+    // For changes that arrive without an event the clock sees (a worker's
+    // result, a hand-driven model change).
+    void setNeedsRedraw() { mNeedsRedraw = true; }
+    bool needsRedraw() const { return mNeedsRedraw; }
+    // Paced ticks that drew (for tests and the idle benchmark).
+    long long drawnTickCount() const { return mDrawnTicks; }
     // Each sends UpdateScreen and nothing else.
     void UpdateWindowedScreen() { UpdateScreen(); }
     void UpdateFullScreen() { UpdateScreen(); }
@@ -150,12 +164,24 @@ public:
     // The frame itself: sprites read the play head through this address
     // for as long as the clock lives.
     int* mPlayBackTimePtr() { return &m_mPlayBackTime; }
-    void setMPlayBackTime(int frame) { m_mPlayBackTime = frame; }
+    void setMPlayBackTime(int frame)
+    {
+        m_mPlayBackTime = frame;
+        mNeedsRedraw = true;
+    }
     bool mAnimationOn() const { return m_mAnimationOn; }
     bool* mAnimationOnPtr() { return &m_mAnimationOn; }
-    void setMAnimationOn(bool on) { m_mAnimationOn = on; }
+    void setMAnimationOn(bool on)
+    {
+        m_mAnimationOn = on;
+        mNeedsRedraw = true;
+    }
     int mGoToFrame() const { return m_mGoToFrame; }
-    void setMGoToFrame(int frame) { m_mGoToFrame = frame; }
+    void setMGoToFrame(int frame)
+    {
+        m_mGoToFrame = frame;
+        mNeedsRedraw = true;
+    }
     bool mScrollSpriteViewDuringPlayback() const { return m_mScrollSpriteViewDuringPlayback; }
     int mLeftMarginSpriteView() const { return m_mLeftMarginSpriteView; }
     int mRightMarginSpriteView() const { return m_mRightMarginSpriteView; }
@@ -172,6 +198,9 @@ private:
     bool optionKeyDown() const;
     void startPlayback();
     void stopPlayback();
+    // Watches the program for what may change the picture while idle.
+    void watchForChanges();
+    void stopWatchingForChanges();
 
     std::unique_ptr<QTimer> m_mRenderTimer;
     GVGLManager* m_mDocObj = nullptr;
@@ -191,4 +220,9 @@ private:
     std::chrono::nanoseconds mPacerOrigin{0};
     long long mLastRefresh = 0;
     bool mInTimerTick = false;
+
+    // Idle drawing: whether the next stopped tick draws, what sets it.
+    bool mNeedsRedraw = true;
+    long long mDrawnTicks = 0;
+    std::unique_ptr<QObject> mChangeWatcher;
 };

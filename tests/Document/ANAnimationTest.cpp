@@ -2,12 +2,17 @@
 // editor and player variants, the pacer and the tick timer.
 #include "Classes/Document/ANAnimation.h"
 
+#include "Platform/NotificationCenter.h"
 #include "Platform/PlayerFlavour.h"
 #include "Platform/Value.h"
 #include "Classes/Document/GVPreferences.h"
 #include "tests/Document/TestDocumentHost.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QResizeEvent>
 #include <QTest>
+#include <QTimerEvent>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -605,6 +610,80 @@ TEST_F(ANAnimationPacerTest, TickFromInsideDrawingIsDropped)
     EXPECT_TRUE(clock->TimerTick());
 }
 
+// ---- idle: a stopped clock draws only what changed
+
+TEST_F(ANAnimationPacerTest, StoppedClockDrawsOnlyAfterAChange)
+{
+    clock->InitRender(); // watches the program for changes
+    QObject receiver;
+    // Each case: what happens between two refreshes, whether the tick
+    // after it draws.
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool draws;
+    } cases[] = {
+        {"nothing", [] {}, false},
+        {"play head moved", [this] { clock->setMPlayBackTime(7); }, true},
+        {"jump pending", [this] { clock->setMGoToFrame(3); }, true},
+        {"notification",
+            [] { platform::NotificationCenter::defaultCenter().postNotificationName("SomethingChanged"); },
+            true},
+        {"key press",
+            [&receiver] {
+                QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+                QCoreApplication::sendEvent(&receiver, &key);
+            },
+            true},
+        {"resize",
+            [&receiver] {
+                QResizeEvent resize(QSize(10, 10), QSize(5, 5));
+                QCoreApplication::sendEvent(&receiver, &resize);
+            },
+            true},
+        {"timer event (a blinking caret)",
+            [&receiver] {
+                QTimerEvent timer(1);
+                QCoreApplication::sendEvent(&receiver, &timer);
+            },
+            false},
+        {"asked for", [this] { clock->setNeedsRedraw(); }, true},
+    };
+    EXPECT_TRUE(clock->TimerTick()); // the first tick always draws
+    EXPECT_EQ(draws, 1);
+    for (const auto& c : cases) {
+        now += 20ms;
+        EXPECT_TRUE(clock->TimerTick()) << c.what; // the tick itself runs
+        const int before = draws;
+        c.change();
+        now += 20ms;
+        EXPECT_TRUE(clock->TimerTick()) << c.what;
+        EXPECT_EQ(draws - before, c.draws ? 1 : 0) << c.what;
+        now += 20ms;
+        clock->TimerTick();
+        EXPECT_EQ(draws - before, c.draws ? 1 : 0) << c.what << ": drawn once, not again";
+    }
+
+    // Playing draws every refresh, with no change at all.
+    endTime = 100;
+    clock->PlayStopMovie();
+    const int before = draws;
+    for (int i = 0; i < 5; ++i) {
+        now += 20ms;
+        clock->TimerTick();
+    }
+    EXPECT_EQ(draws - before, 5);
+
+    // After ReleaseRender the clock no longer watches the program.
+    clock->PlayStopMovie();
+    now += 20ms;
+    clock->TimerTick();
+    clock->ReleaseRender();
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    QCoreApplication::sendEvent(&receiver, &key);
+    EXPECT_FALSE(clock->needsRedraw());
+}
+
 // ---- the tick timer
 
 TEST_F(ANAnimationTest, TimerStartsOnceAndStopsWithFinishedDrawing)
@@ -633,6 +712,10 @@ TEST_F(ANAnimationTest, RunningTimerPlaysAndRedraws)
 {
     endTime = 1000;
     clock->InitRender();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return draws >= 1; }, 5000));
+    QTest::qWait(60); // a few refreshes with nothing changed
+    EXPECT_EQ(draws, 1);
+    clock->setNeedsRedraw();
     ASSERT_TRUE(QTest::qWaitFor([this] { return draws >= 2; }, 5000));
     EXPECT_EQ(clock->mPlayBackTime(), 0); // stopped: redrawn, not advanced
 

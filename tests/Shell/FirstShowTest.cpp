@@ -326,6 +326,44 @@ TEST_F(FirstShowTest, PlayHeadCounterAndStageShowOneFrameAroundCloseAndReopen)
     expectFrame(0, "new");
 }
 
+TEST_F(FirstShowTest, AnIdleEditorDrawsNothingUntilSomethingChanges)
+{
+    RoutingFilter filter;
+    GVStageWindow* window = mMain->oStageWindow();
+    ASSERT_TRUE(activate(window));
+    ASSERT_NE(newCube(), nullptr);
+    GVGLView* view = mMain->workingView();
+    ANAnimation* clock = doc()->mAnimationObj();
+    ASSERT_NE(clock->mRenderTimer(), nullptr) << "the clock ticks";
+    ASSERT_FALSE(clock->mAnimationOn());
+    // Idle: a while with no tick that draws.
+    const auto idleFor = [clock](int ms) {
+        const long long before = clock->drawnTickCount();
+        QTest::qWait(ms);
+        return clock->drawnTickCount() == before;
+    };
+    ASSERT_TRUE(waitFor([&] { return idleFor(200); }, 5000)) << "the editor keeps drawing with nothing changed";
+
+    // A click on the stage is drawn by the next tick, then it is idle again.
+    long long before = clock->drawnTickCount();
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_TRUE(waitFor([&] { return clock->drawnTickCount() > before; }, 2000));
+    EXPECT_TRUE(waitFor([&] { return idleFor(200); }, 5000));
+
+    // An edit with no event the stage sees (the undo step) is drawn too.
+    before = clock->drawnTickCount();
+    ASSERT_NE(newCube(), nullptr);
+    EXPECT_TRUE(waitFor([&] { return clock->drawnTickCount() > before; }, 2000));
+
+    // Playing draws on every refresh by itself.
+    EXPECT_TRUE(waitFor([&] { return idleFor(200); }, 5000));
+    clock->PlayStopMovie();
+    before = clock->drawnTickCount();
+    QTest::qWait(300);
+    EXPECT_GE(clock->drawnTickCount() - before, 5);
+    clock->PlayStopMovie();
+}
+
 TEST_F(FirstShowTest, TheMetadataWindowGivesItsFieldsRoom)
 {
     QSize shown;

@@ -478,8 +478,12 @@ public:
     // named).
     void SetDocumentState(const QString& path, bool open, bool saved, bool tempFile);
     // The stage window's title for a document file, or "Stage - Untitled".
+    // In the player, the show's name alone (PlayerShowName).
     void SetStageWindowTitle(const QString& path);
     void SetStageWindowTitleUntitled();
+    // The name a player shows for a show file: the file's base name, or the
+    // made player's own name for the show embedded in it.
+    static QString PlayerShowName(const QString& path);
     // After a close: the stage window stays, empty and titled "Stage".
     void ShowEmptyStage();
     // Recently opened or saved documents, newest first (in the preferences

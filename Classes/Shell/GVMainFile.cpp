@@ -153,13 +153,32 @@ const platform::Dict& GVMain::mMetadataDict() const
 // ---------------------------------------------------------------------------
 // Title and recent documents
 
+QString GVMain::PlayerShowName(const QString& path)
+{
+    // A show embedded in a made player is stored under a fixed name,
+    // <player>/Contents/Resources/EmbeddedAnimation/EmbeddedAnimation.anm;
+    // the show is called what its player is called.
+    const QFileInfo file(path);
+    const QStringList parts = QDir::cleanPath(file.absoluteFilePath()).split(QLatin1Char('/'));
+    const int n = int(parts.size());
+    if (n >= 6 && parts[n - 1] == QLatin1String("EmbeddedAnimation.anm")
+        && parts[n - 2] == QLatin1String("EmbeddedAnimation") && parts[n - 3] == QLatin1String("Resources")
+        && parts[n - 4] == QLatin1String("Contents"))
+        return QFileInfo(parts[n - 5]).completeBaseName();
+    return file.completeBaseName();
+}
+
 void GVMain::SetStageWindowTitle(const QString& path)
 {
     if (!m_oStageWindow)
         return;
     m_oStageWindow->setWindowFilePath(path);
-    m_oStageWindow->setWindowTitle(
-        QStringLiteral("%1 - %2").arg(localized("Stage"), QFileInfo(path).completeBaseName()));
+    // The player's window belongs to the show, not to a stage being edited.
+    if (platform::isPlayer())
+        m_oStageWindow->setWindowTitle(PlayerShowName(path));
+    else
+        m_oStageWindow->setWindowTitle(
+            QStringLiteral("%1 - %2").arg(localized("Stage"), QFileInfo(path).completeBaseName()));
 }
 
 void GVMain::SetStageWindowTitleUntitled()

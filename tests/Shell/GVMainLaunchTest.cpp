@@ -292,6 +292,23 @@ TEST(PlayerSettings, TheFileToOpenComesFromTheSettings)
     EXPECT_EQ(GVMain::PlayerFileToOpen(d, res, app), res + QStringLiteral("/EmbeddedAnimation/EmbeddedAnimation.anm"));
 }
 
+TEST(PlayerSettings, TheShowIsNamedAfterItsFileOrItsMadePlayer)
+{
+    const struct {
+        const char* path;
+        const char* name;
+    } cases[] = {
+        {"/apps/My Show.app/Contents/Resources/EmbeddedAnimation/EmbeddedAnimation.anm", "My Show"},
+        {"/apps/Shows/intro.anm", "intro"},
+        {"/apps/Shows/intro.v2.anm", "intro.v2"},
+        // Only the made player's own layout names the show after the player.
+        {"/apps/Shows/EmbeddedAnimation/EmbeddedAnimation.anm", "EmbeddedAnimation"},
+        {"/tmp/EmbeddedAnimation.anm", "EmbeddedAnimation"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GVMain::PlayerShowName(QString::fromUtf8(c.path)), QString::fromUtf8(c.name)) << c.path;
+}
+
 TEST(PlayerSettings, ApplyingOpensAnExistingFileFullScreenAsAsked)
 {
     shelltest::resetShellState();

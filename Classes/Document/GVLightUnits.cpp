@@ -6,7 +6,7 @@
 #include <memory>
 
 namespace {
-std::map<const GVGLManager*, std::unique_ptr<GVLightUnits>>& registry()
+std::map<const GVGLManager*, std::unique_ptr<GVLightUnits>>& lightUnitsRegistry()
 {
     static std::map<const GVGLManager*, std::unique_ptr<GVLightUnits>> units;
     return units;
@@ -20,7 +20,7 @@ GVLightUnits::GVLightUnits(int maxUnits)
 
 GVLightUnits& GVLightUnits::forDocument(const GVGLManager* doc)
 {
-    std::unique_ptr<GVLightUnits>& units = registry()[doc];
+    std::unique_ptr<GVLightUnits>& units = lightUnitsRegistry()[doc];
     if (!units)
         units = std::make_unique<GVLightUnits>();
     return *units;
@@ -28,13 +28,13 @@ GVLightUnits& GVLightUnits::forDocument(const GVGLManager* doc)
 
 GVLightUnits* GVLightUnits::existingForDocument(const GVGLManager* doc)
 {
-    const auto it = registry().find(doc);
-    return it == registry().end() ? nullptr : it->second.get();
+    const auto it = lightUnitsRegistry().find(doc);
+    return it == lightUnitsRegistry().end() ? nullptr : it->second.get();
 }
 
 void GVLightUnits::Forget(const GVGLManager* doc)
 {
-    registry().erase(doc);
+    lightUnitsRegistry().erase(doc);
 }
 
 void GVLightUnits::SetMaxUnits(int units)

@@ -38,7 +38,7 @@ const char kGlyphs[] = "-./0123456789";
 
 const QString kCounterClassName = QStringLiteral("GVGL2DCounter");
 
-bool glReady()
+bool counterGLReady()
 {
     return QOpenGLContext::currentContext() != nullptr;
 }
@@ -67,7 +67,7 @@ GVGL2DCounter::~GVGL2DCounter()
     if (mParameterSprite && m_mSprite)
         mParameterSprite->RemoveOwner(m_mSprite);
     mParameterSprite = nullptr;
-    if (glReady())
+    if (counterGLReady())
         glFinish();
     ReleaseDigits();
     ReleaseSideTextures();
@@ -259,7 +259,7 @@ void GVGL2DCounter::SetString(const ANAttributedString& string)
 {
     if (string.isEmpty())
         return;
-    if (glReady())
+    if (counterGLReady())
         glFinish();
     mTextMutableString = string;
     const QString& text = mTextMutableString.string();
@@ -305,7 +305,7 @@ void GVGL2DCounter::SetString(const ANAttributedString& string)
     mLeftTexImageObj = MakeTextTexture(mLeftText, mLeftTextSize);
     mRightTexImageObj = MakeTextTexture(mRightText, mRightTextSize);
     m_mValueStr[0] = '\0';
-    if (glReady())
+    if (counterGLReady())
         glFinish();
 }
 

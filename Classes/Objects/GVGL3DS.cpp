@@ -29,8 +29,8 @@ using platform::Value;
 const QString k3DSClassName = QStringLiteral("GVGL3DS");
 const QString& kSurfacesArray = ANKeys::mSurfacesArray;
 
-using LockArrays = void (*)(GLint, GLsizei);
-using UnlockArrays = void (*)();
+using Lock3DSArrays = void (*)(GLint, GLsizei);
+using Unlock3DSArrays = void (*)();
 
 } // namespace
 
@@ -416,8 +416,8 @@ void GVGL3DS::DrawFace(int face)
                                        ? vertexbuffers::TexturedUnits(record)
                                        : std::vector<int>();
     vertexbuffers::EnableTexCoords(gl, units, r.texCoordBuffer);
-    static const auto lock = reinterpret_cast<LockArrays>(context->getProcAddress("glLockArraysEXT"));
-    static const auto unlock = reinterpret_cast<UnlockArrays>(context->getProcAddress("glUnlockArraysEXT"));
+    static const auto lock = reinterpret_cast<Lock3DSArrays>(context->getProcAddress("glLockArraysEXT"));
+    static const auto unlock = reinterpret_cast<Unlock3DSArrays>(context->getProcAddress("glUnlockArraysEXT"));
     if (lock && unlock)
         lock(0, static_cast<GLsizei>(r.vertexCount));
     glFrontFace(mFrontFace());

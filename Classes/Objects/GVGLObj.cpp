@@ -36,7 +36,7 @@ const QString kTotNormals = QStringLiteral("mTotNormals");
 const QString kTexCoordData = QStringLiteral("texCoordData");
 const QString kTotTexCoord = QStringLiteral("mTotTexCoord");
 
-QByteArray IndexData(const std::vector<unsigned>& indexes)
+QByteArray objIndexData(const std::vector<unsigned>& indexes)
 {
     static_assert(sizeof(unsigned) == sizeof(uint32_t));
     QByteArray out(static_cast<qsizetype>(indexes.size() * 4), Qt::Uninitialized);
@@ -173,7 +173,7 @@ Array GVGLObj::GetVBOArray() const
     for (const GVVBORecord& r : m_mVBOs) {
         Dict d;
         if (!r.indexes.empty()) {
-            d[kIndexData] = IndexData(r.indexes);
+            d[kIndexData] = objIndexData(r.indexes);
             d[kTotIndex] = static_cast<long long>(r.indexes.size());
         }
         const int points = static_cast<int>(r.vertices.size() / 3);

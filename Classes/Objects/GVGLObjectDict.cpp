@@ -40,7 +40,7 @@ const QString& keyString(const char* key)
     return s;
 }
 
-const Value& get(const Dict& d, const char* key)
+const Value& objectDictGet(const Dict& d, const char* key)
 {
     return platform::dictGet(d, keyString(key));
 }
@@ -55,7 +55,7 @@ bool readBool(const Value& v, bool& out)
 
 bool readBool(const Dict& d, const char* key, bool& out)
 {
-    return readBool(get(d, key), out);
+    return readBool(objectDictGet(d, key), out);
 }
 
 // An integer within [lo, hi]; reals are truncated toward zero.
@@ -72,11 +72,11 @@ bool readInt(const Value& v, int& out, double lo = -2147483648.0, double hi = 21
 
 bool readInt(const Dict& d, const char* key, int& out, double lo = -2147483648.0, double hi = 2147483647.0)
 {
-    return readInt(get(d, key), out, lo, hi);
+    return readInt(objectDictGet(d, key), out, lo, hi);
 }
 
 // Floats beyond the float range would read as infinities.
-bool readFloat(const Value& v, float& out)
+bool objectDictReadFloat(const Value& v, float& out)
 {
     if (!v.isNumber())
         return false;
@@ -87,9 +87,9 @@ bool readFloat(const Value& v, float& out)
     return true;
 }
 
-bool readFloat(const Dict& d, const char* key, float& out)
+bool objectDictReadFloat(const Dict& d, const char* key, float& out)
 {
-    return readFloat(get(d, key), out);
+    return objectDictReadFloat(objectDictGet(d, key), out);
 }
 
 bool readString(const Value& v, QString& out)
@@ -357,7 +357,7 @@ void GVGLObject::SetCastDict(const Dict& castDict)
     SetSmoothSurface(mSmoothSurface);
     SetFrontFace();
 
-    const Value& surfaces = get(castDict, "mSurfacesArray");
+    const Value& surfaces = objectDictGet(castDict, "mSurfacesArray");
     if (surfaces.isArray())
         SetSurfacesArray(surfaces.toArray());
     else
@@ -383,12 +383,12 @@ bool GVGLObject::SetSurfacesArray(const Array& surfaces)
         bool on = face.on;
         if (readBool(faceDict, "gFaceOn", on))
             face.on = on;
-        readFloat4(get(faceDict, "gFaceColor"), face.color);
-        readFloat4(get(faceDict, "gFaceMatAmbient"), face.ambient);
-        readFloat4(get(faceDict, "gFaceMatDiffuse"), face.diffuse);
-        readFloat4(get(faceDict, "gFaceMatSpecular"), face.specular);
-        readFloat(faceDict, "gFaceMatShininess", face.shininess);
-        readFloat4(get(faceDict, "gFaceMatEmission"), face.emission);
+        readFloat4(objectDictGet(faceDict, "gFaceColor"), face.color);
+        readFloat4(objectDictGet(faceDict, "gFaceMatAmbient"), face.ambient);
+        readFloat4(objectDictGet(faceDict, "gFaceMatDiffuse"), face.diffuse);
+        readFloat4(objectDictGet(faceDict, "gFaceMatSpecular"), face.specular);
+        objectDictReadFloat(faceDict, "gFaceMatShininess", face.shininess);
+        readFloat4(objectDictGet(faceDict, "gFaceMatEmission"), face.emission);
         SetEmission(face.emission[0], f);
         int projection = 0;
         if (readInt(faceDict, "mFaceProjection", projection, 0, 2147483647.0))
@@ -398,7 +398,7 @@ bool GVGLObject::SetSurfacesArray(const Array& surfaces)
         if (readInt(faceDict, "mDrawPrimitive", primitive, 0, 9))
             face.primitive = static_cast<unsigned>(primitive);
 
-        const Value& textures = get(faceDict, "gFaceTexturesArray");
+        const Value& textures = objectDictGet(faceDict, "gFaceTexturesArray");
         if (!textures.isArray())
             continue;
         face.mappedSlots.clear();
@@ -423,7 +423,7 @@ bool GVGLObject::SetTexDict(const Dict& texDict, int faceIndex, int texIndex)
     auto slot = [&]() -> GVTextureSlot& { return m_mFaces[sz(faceIndex)].texSlots[sz(texIndex)]; };
 
     QString path;
-    if (readString(get(texDict, "mapPath"), path)) {
+    if (readString(objectDictGet(texDict, "mapPath"), path)) {
         // Another file than the one loaded: give the old one back first.
         if ((slot().texture || !slot().mapPath.isEmpty()) && slot().mapPath.compare(path, Qt::CaseInsensitive) != 0)
             EmptyTexture(texIndex, faceIndex);
@@ -435,17 +435,17 @@ bool GVGLObject::SetTexDict(const Dict& texDict, int faceIndex, int texIndex)
     int i = 0;
     if (readInt(texDict, "mapFillMode", i, 0, 3))
         SetTexFillMode(i, faceIndex, texIndex);
-    readRect(get(texDict, "mapRect"), slot().mapRect);
+    readRect(objectDictGet(texDict, "mapRect"), slot().mapRect);
     float f = 0.0f;
-    if (readFloat(texDict, "mapAngle", f))
+    if (objectDictReadFloat(texDict, "mapAngle", f))
         slot().angle = f;
     if (readInt(texDict, "mapProjMode", i, 0, 2147483647.0))
         slot().projection = static_cast<unsigned>(i);
     if (readInt(texDict, "mapBlendMode", i, 0, 4))
         SetTextureBlendMode(texIndex, faceIndex, i);
-    if (readFloat(texDict, "mapBlendOpacity", f))
+    if (objectDictReadFloat(texDict, "mapBlendOpacity", f))
         slot().blendOpacity = std::clamp(f, 0.0f, 1.0f);
-    if (readFloat(texDict, "movieStartAt", f)) {
+    if (objectDictReadFloat(texDict, "movieStartAt", f)) {
         // Older documents stored hundredths of a second.
         if (ReadingObjectVersion() < kFirstVersionWithSecondsStart)
             f /= 100.0f;
@@ -460,7 +460,7 @@ bool GVGLObject::SetTexDict(const Dict& texDict, int faceIndex, int texIndex)
     const QString hrPath = slot().hrMoviePath;
     SetTexPath(mapPath, faceIndex, texIndex);
     QString newHR;
-    if (readString(get(texDict, "movieHRPath"), newHR))
+    if (readString(objectDictGet(texDict, "movieHRPath"), newHR))
         SetHRMoviePathName(newHR, faceIndex, texIndex);
     else if (!mapPath.isEmpty() && slot().hrMoviePath.isEmpty() && !hrPath.isEmpty())
         SetHRMoviePathName(hrPath, faceIndex, texIndex); // kept across the re-mapping
@@ -475,32 +475,32 @@ bool GVGLObject::SetTexDict(const Dict& texDict, int faceIndex, int texIndex)
 void GVGLObject::SetSurfacesWithOldDict(const Dict& castDict)
 {
     GVTexturesOnBatch batch(this);
-    SetMapOnArray(get(castDict, "gMapOnArray"));
-    SetColorFaceArray(get(castDict, "gColorFaceArray"));
-    SetPlasticValueArray(get(castDict, "gPlasticValuesArray"));
-    SetPlasticFlagArray(get(castDict, "gPlasticFlagsArray"));
-    SetSpecularArray(get(castDict, "gMatSpecular"));
-    SetShininessArray(get(castDict, "gMatShininess"));
+    SetMapOnArray(objectDictGet(castDict, "gMapOnArray"));
+    SetColorFaceArray(objectDictGet(castDict, "gColorFaceArray"));
+    SetPlasticValueArray(objectDictGet(castDict, "gPlasticValuesArray"));
+    SetPlasticFlagArray(objectDictGet(castDict, "gPlasticFlagsArray"));
+    SetSpecularArray(objectDictGet(castDict, "gMatSpecular"));
+    SetShininessArray(objectDictGet(castDict, "gMatShininess"));
     std::array<float, 4> colour{};
-    if (readFloat4(get(castDict, "gMatAmbient"), colour)) {
+    if (readFloat4(objectDictGet(castDict, "gMatAmbient"), colour)) {
         for (GVFaceRecord& face : m_mFaces)
             face.ambient = colour;
     }
-    if (readFloat4(get(castDict, "gMatDiffuse"), colour)) {
+    if (readFloat4(objectDictGet(castDict, "gMatDiffuse"), colour)) {
         for (GVFaceRecord& face : m_mFaces)
             face.diffuse = colour;
     }
     bool receive = false;
     if (readBool(castDict, "mReceiveLights", receive))
         SetReceiveLights(receive);
-    SetImagePathsArray(get(castDict, "gImagePaths"));
-    SetImageFramesArray(get(castDict, "gImageFrames"));
-    SetMoviePathsArray(get(castDict, "gMoviePaths"));
-    SetMovieFramesArray(get(castDict, "gMovieFrames"));
-    SetMoviePathsHRArray(get(castDict, "gMoviePathsHR"));
-    SetMovieStartArray(get(castDict, "gMovieStartArray"));
-    SetMovieAutorepeatArray(get(castDict, "gMovieAutorepeatArray"));
-    SetMovieDontRestartWhenLoopArray(get(castDict, "gMovieDontRestartWhenLoopArray"));
+    SetImagePathsArray(objectDictGet(castDict, "gImagePaths"));
+    SetImageFramesArray(objectDictGet(castDict, "gImageFrames"));
+    SetMoviePathsArray(objectDictGet(castDict, "gMoviePaths"));
+    SetMovieFramesArray(objectDictGet(castDict, "gMovieFrames"));
+    SetMoviePathsHRArray(objectDictGet(castDict, "gMoviePathsHR"));
+    SetMovieStartArray(objectDictGet(castDict, "gMovieStartArray"));
+    SetMovieAutorepeatArray(objectDictGet(castDict, "gMovieAutorepeatArray"));
+    SetMovieDontRestartWhenLoopArray(objectDictGet(castDict, "gMovieDontRestartWhenLoopArray"));
 
     SetDefaultFillMode();
     for (int f = 0; f < static_cast<int>(m_mFaces.size()); ++f) {
@@ -555,7 +555,7 @@ void GVGLObject::SetPlasticValueArray(const Value& array)
         return;
     for (int f = 0; f < applied(array, m_mFaces.size()); ++f) {
         float v = 0.0f;
-        if (ValidSlot(f, 2) && readFloat(array.at(sz(f)), v))
+        if (ValidSlot(f, 2) && objectDictReadFloat(array.at(sz(f)), v))
             m_mFaces[sz(f)].texSlots[2].blendOpacity = std::clamp(v, 0.0f, 1.0f);
     }
 }
@@ -595,7 +595,7 @@ void GVGLObject::SetSpecularArray(const Value& arrayOrString)
 void GVGLObject::SetShininessArray(const Value& arrayOrNumber)
 {
     float v = 0.0f;
-    if (readFloat(arrayOrNumber, v)) {
+    if (objectDictReadFloat(arrayOrNumber, v)) {
         for (GVFaceRecord& face : m_mFaces)
             face.shininess = v;
         return;
@@ -604,7 +604,7 @@ void GVGLObject::SetShininessArray(const Value& arrayOrNumber)
         return;
     for (int f = 0; f < static_cast<int>(m_mFaces.size()); ++f) {
         if (sz(f) < arrayOrNumber.count())
-            readFloat(arrayOrNumber.at(sz(f)), m_mFaces[sz(f)].shininess);
+            objectDictReadFloat(arrayOrNumber.at(sz(f)), m_mFaces[sz(f)].shininess);
         else
             m_mFaces[sz(f)].shininess = 1.0f;
     }
@@ -691,7 +691,7 @@ void GVGLObject::SetMovieStartArray(const Value& array)
     const bool hundredths = ReadingObjectVersion() < kFirstVersionWithSecondsStart;
     for (int f = 0; f < applied(array, m_mFaces.size()); ++f) {
         float v = 0.0f;
-        if (ValidSlot(f, 1) && readFloat(array.at(sz(f)), v))
+        if (ValidSlot(f, 1) && objectDictReadFloat(array.at(sz(f)), v))
             m_mFaces[sz(f)].texSlots[1].movieStart = hundredths ? v / 100.0f : v;
     }
 }

@@ -41,7 +41,7 @@ bool glReady()
     return QOpenGLContext::currentContext() != nullptr;
 }
 
-double finiteOr(const Value& v, double fallback)
+double textFiniteOr(const Value& v, double fallback)
 {
     return v.isNumber() && std::isfinite(v.doubleValue()) ? v.doubleValue() : fallback;
 }
@@ -320,12 +320,12 @@ bool GVGLText::initWithSprite(GVSprite* sprite, Dict& castDict)
             if (v.isData())
                 storedTiles.push_back(v.toData());
         }
-        const double slotCount = finiteOr(platform::dictGet(castDict, QStringLiteral("mBufferTotTex")), 1.0);
+        const double slotCount = textFiniteOr(platform::dictGet(castDict, QStringLiteral("mBufferTotTex")), 1.0);
         m_mBufferTotTex = static_cast<int>(std::clamp(slotCount, 1.0, double(GVGLTexImage::kMaxTexturesLoaded)));
-        m_mLarghezzaTesto = float(finiteOr(platform::dictGet(castDict, QStringLiteral("mLarghezzaTesto")), 0.0));
-        m_mAltezzaTesto = float(finiteOr(platform::dictGet(castDict, QStringLiteral("mAltezzaTesto")), 0.0));
-        m_mBaseMultiMap = float(finiteOr(platform::dictGet(castDict, QStringLiteral("mBaseMultiMap")), 0.0));
-        m_mAltezzaMultiMap = float(finiteOr(platform::dictGet(castDict, QStringLiteral("mAltezzaMultiMap")), 0.0));
+        m_mLarghezzaTesto = float(textFiniteOr(platform::dictGet(castDict, QStringLiteral("mLarghezzaTesto")), 0.0));
+        m_mAltezzaTesto = float(textFiniteOr(platform::dictGet(castDict, QStringLiteral("mAltezzaTesto")), 0.0));
+        m_mBaseMultiMap = float(textFiniteOr(platform::dictGet(castDict, QStringLiteral("mBaseMultiMap")), 0.0));
+        m_mAltezzaMultiMap = float(textFiniteOr(platform::dictGet(castDict, QStringLiteral("mAltezzaMultiMap")), 0.0));
     }
     QImage storedPicture;
     if (storedTiles.isEmpty()) {

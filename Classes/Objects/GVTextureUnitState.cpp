@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr GLenum kRectangle = 0x84F5; // GL_TEXTURE_RECTANGLE
+constexpr GLenum kTextureUnitRectangle = 0x84F5; // GL_TEXTURE_RECTANGLE
 
 } // namespace
 
@@ -70,8 +70,8 @@ void GVTextureUnitState::InitTexturesUnits()
         activate(u);
         glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, 0);
-        glEnable(kRectangle);
-        glBindTexture(kRectangle, 0);
+        glEnable(kTextureUnitRectangle);
+        glBindTexture(kTextureUnitRectangle, 0);
         glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
         glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
     }
@@ -89,7 +89,7 @@ void GVTextureUnitState::DisableUnit(int unit)
         return;
     activate(unit);
     glDisable(GL_TEXTURE_2D);
-    glDisable(kRectangle);
+    glDisable(kTextureUnitRectangle);
     mCounts.disable += 2;
     r.target = GVTextureUnitRecord::kNoTarget;
 }
@@ -101,7 +101,7 @@ void GVTextureUnitState::enableTarget(int unit, unsigned target)
     if (r.target == target)
         return;
     if (r.target == GVTextureUnitRecord::kNoTarget)
-        glDisable(target == GL_TEXTURE_2D ? kRectangle : GL_TEXTURE_2D);
+        glDisable(target == GL_TEXTURE_2D ? kTextureUnitRectangle : GL_TEXTURE_2D);
     else
         glDisable(r.target);
     ++mCounts.disable;
@@ -127,7 +127,7 @@ void GVTextureUnitState::EnsureTextureBound(int unit, unsigned target, unsigned 
     // Asked of GL rather than remembered: any code may bind textures on
     // the unit in between, and a query costs nothing next to a bind.
     GLint bound = 0;
-    glGetIntegerv(target == kRectangle ? 0x84F6 /* GL_TEXTURE_BINDING_RECTANGLE */ : GL_TEXTURE_BINDING_2D, &bound);
+    glGetIntegerv(target == kTextureUnitRectangle ? 0x84F6 /* GL_TEXTURE_BINDING_RECTANGLE */ : GL_TEXTURE_BINDING_2D, &bound);
     if (static_cast<unsigned>(bound) == name)
         return;
     glBindTexture(target, name);

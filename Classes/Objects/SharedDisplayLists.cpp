@@ -61,7 +61,7 @@ struct Registry {
     QHash<unsigned, QByteArray> keyOfList;
 };
 
-Registry& registry()
+Registry& sharedListsRegistry()
 {
     static Registry r;
     return r;
@@ -77,7 +77,7 @@ unsigned Acquire(const Builder& build)
         return 0;
     KeyingGeometrySink keying;
     build(keying);
-    Registry& r = registry();
+    Registry& r = sharedListsRegistry();
     auto found = r.byKey.find(keying.key);
     if (found != r.byKey.end()) {
         ++found->users;
@@ -97,7 +97,7 @@ unsigned Acquire(const Builder& build)
 
 void Release(unsigned list)
 {
-    Registry& r = registry();
+    Registry& r = sharedListsRegistry();
     auto key = r.keyOfList.find(list);
     if (list == 0 || key == r.keyOfList.end())
         return;
@@ -116,7 +116,7 @@ void Release(unsigned list)
 
 int UserCount(unsigned list)
 {
-    const Registry& r = registry();
+    const Registry& r = sharedListsRegistry();
     const auto key = r.keyOfList.find(list);
     if (key == r.keyOfList.end())
         return 0;
@@ -126,7 +126,7 @@ int UserCount(unsigned list)
 
 int ListCount()
 {
-    return static_cast<int>(registry().byKey.size());
+    return static_cast<int>(sharedListsRegistry().byKey.size());
 }
 
 } // namespace SharedDisplayLists

@@ -29,7 +29,7 @@ using platform::Value;
 
 namespace {
 
-const QString kClassName = QStringLiteral("GVGL3DText");
+const QString k3DTextClassName = QStringLiteral("GVGL3DText");
 const QString kStringData = QStringLiteral("stringData");
 const QString kG3DStringData = QStringLiteral("g3DStringData");
 const QString kVertexArray = QStringLiteral("mVertexArray");
@@ -116,7 +116,7 @@ void GVGL3DText::GetCastParameterFlags(GVParameterFlags& flags)
 
 void GVGL3DText::RegisterCastClass()
 {
-    GVCastRegistry::registerCastClass<GVGL3DText>(kClassName);
+    GVCastRegistry::registerCastClass<GVGL3DText>(k3DTextClassName);
 }
 
 GVGL3DText::GVGL3DText() = default;
@@ -211,7 +211,7 @@ const CastKeyTable<GVGL3DText>& GVGL3DText::KeyTable()
     using K = CastKey<GVGL3DText>;
     using T = CastKeyType;
     static const CastKeyTable<GVGL3DText> table(
-        kClassName,
+        k3DTextClassName,
         {// The text (initWithSprite reads it with its older forms).
          K("stringData", T::Data)
              .getter([](const GVGL3DText& t) {

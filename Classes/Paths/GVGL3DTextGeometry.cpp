@@ -25,7 +25,7 @@ enum Face { kFront = 0, kBack = 1, kWalls = 2 };
 // Half the sum of x(i) y(i+1) - x(i+1) y(i), the last point joined to the
 // first; 1 for fewer than three points.
 template <class Points, class X, class Y>
-double signedArea(const Points& points, X x, Y y)
+double textGeometrySignedArea(const Points& points, X x, Y y)
 {
     if (points.size() < 3)
         return 1.0;
@@ -101,7 +101,7 @@ void GVGL3DText::CreateFacesList()
         return;
     }
     const double lastArea =
-        signedArea(m_mVertexArray.back(), [](const auto& p) { return p[0]; }, [](const auto& p) { return p[1]; });
+        textGeometrySignedArea(m_mVertexArray.back(), [](const auto& p) { return p[0]; }, [](const auto& p) { return p[1]; });
     mFrontFaceCounterClockWise = lastArea != 1.0;
     SetFrontFace();
 
@@ -166,7 +166,7 @@ void GVGL3DText::CreateExtrudeList()
     double largest = -1.0;
     double areaOfLargest = 1.0;
     for (const WallOutline& wall : m_mExtrudeArray) {
-        const double a = signedArea(wall, [](const OutlineWallVertex& v) { return v.x; },
+        const double a = textGeometrySignedArea(wall, [](const OutlineWallVertex& v) { return v.x; },
                                     [](const OutlineWallVertex& v) { return v.y; });
         if (std::fabs(a) > largest) {
             largest = std::fabs(a);

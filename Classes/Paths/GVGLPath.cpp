@@ -70,7 +70,7 @@ void copy3(float dst[3], const float src[3])
     dst[2] = src[2];
 }
 
-float length3(const float a[3], const float b[3])
+float pathLength3(const float a[3], const float b[3])
 {
     return Distance3(a, b);
 }
@@ -496,9 +496,9 @@ void GVGLPath::SetOtherControlPointPosition(int which)
     PathNode* brother = mSelectedBrotherNode();
     if (which == 2 && brother) {
         // c1 opposite the incoming handle, keeping c1's length.
-        mirrorHandle(n->c1, brother->c2, n->po, length3(n->c1, n->po));
+        mirrorHandle(n->c1, brother->c2, n->po, pathLength3(n->c1, n->po));
     } else if (which == 1 && brother) {
-        mirrorHandle(brother->c2, n->c1, n->po, length3(brother->c2, n->po));
+        mirrorHandle(brother->c2, n->c1, n->po, pathLength3(brother->c2, n->po));
     }
 }
 
@@ -526,9 +526,9 @@ void GVGLPath::CalculateDistanceControlPoints()
     PathNode* n = mSelectedNode();
     if (!n)
         return;
-    selectedCtr1Dist = length3(n->c1, n->po);
+    selectedCtr1Dist = pathLength3(n->c1, n->po);
     if (PathNode* brother = mSelectedBrotherNode())
-        selectedCtr2Dist = length3(brother->c2, n->po);
+        selectedCtr2Dist = pathLength3(brother->c2, n->po);
 }
 
 void GVGLPath::SetModifierFlags(bool option, bool control, bool command, bool shift)
@@ -787,7 +787,7 @@ void GVGLPath::DragPoints(const float step[3])
     case 1:
         AddToVector3(n->c1, v);
         if (!m_mControlPressed && brother) {
-            const float len = (m_mAltPressed || m_mAddingPoint) ? length3(n->c1, n->po) : length3(brother->c2, n->po);
+            const float len = (m_mAltPressed || m_mAddingPoint) ? pathLength3(n->c1, n->po) : pathLength3(brother->c2, n->po);
             mirrorHandle(brother->c2, n->c1, n->po, len);
         }
         break;
@@ -796,7 +796,7 @@ void GVGLPath::DragPoints(const float step[3])
             return;
         AddToVector3(brother->c2, v);
         if (!m_mControlPressed) {
-            const float len = (m_mAltPressed || m_mAddingPoint) ? length3(brother->c2, n->po) : length3(n->c1, n->po);
+            const float len = (m_mAltPressed || m_mAddingPoint) ? pathLength3(brother->c2, n->po) : pathLength3(n->c1, n->po);
             mirrorHandle(n->c1, brother->c2, n->po, len);
         }
         break;

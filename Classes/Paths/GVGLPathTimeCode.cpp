@@ -31,7 +31,7 @@ int clampedTrunc(double v, int lo, int hi)
     return static_cast<int>(v);
 }
 
-void copy3(float dst[3], const float src[3])
+void pathTimeCodeCopy3(float dst[3], const float src[3])
 {
     dst[0] = src[0];
     dst[1] = src[1];
@@ -295,19 +295,19 @@ void GVGLPath::GetTangentAtTime(double t, float point[3])
 
 void GVGLPath::GetCurvePointAtTimeWithNode(const float nodes[4][3], float t, float point[3])
 {
-    copy3(pS, nodes[0]);
-    copy3(c1, nodes[1]);
-    copy3(c2, nodes[2]);
-    copy3(pE, nodes[3]);
+    pathTimeCodeCopy3(pS, nodes[0]);
+    pathTimeCodeCopy3(c1, nodes[1]);
+    pathTimeCodeCopy3(c2, nodes[2]);
+    pathTimeCodeCopy3(pE, nodes[3]);
     GetCurvePointAtTime(t, point);
 }
 
 void GVGLPath::GetCurveTangentAtTimeWithNode(const float nodes[4][3], double t, float point[3])
 {
-    copy3(pS, nodes[0]);
-    copy3(c1, nodes[1]);
-    copy3(c2, nodes[2]);
-    copy3(pE, nodes[3]);
+    pathTimeCodeCopy3(pS, nodes[0]);
+    pathTimeCodeCopy3(c1, nodes[1]);
+    pathTimeCodeCopy3(c2, nodes[2]);
+    pathTimeCodeCopy3(pE, nodes[3]);
     GetTangentAtTime(t, point);
 }
 
@@ -345,8 +345,8 @@ double GVGLPath::DoPolylineRecursive(const float bez[4][3], int depth)
                             || depth >= kMaxSubdivisionDepth || mPolylinePieces >= kMaxPolylinePieces;
     if (flatEnough) {
         PolylineSegment piece;
-        copy3(piece.start, bez[0]);
-        copy3(piece.end, bez[3]);
+        pathTimeCodeCopy3(piece.start, bez[0]);
+        pathTimeCodeCopy3(piece.end, bez[3]);
         GetTangentAtTime(0.5, piece.tangent);
         piece.pathIndex = mPathProcessed;
         piece.nodeIndex = mNodeProcessed;
@@ -417,8 +417,8 @@ void GVGLPath::DoPolyline()
     double along = 0.0;
     for (const PolylineSegment& piece : m_mPolyline) {
         TimeCodeSample s;
-        copy3(s.point, piece.start);
-        copy3(s.tangent, piece.tangent);
+        pathTimeCodeCopy3(s.point, piece.start);
+        pathTimeCodeCopy3(s.tangent, piece.tangent);
         s.length = along;
         s.nodeIndex = piece.nodeIndex;
         s.pathIndex = piece.pathIndex;
@@ -430,8 +430,8 @@ void GVGLPath::DoPolyline()
         const PathNode& after =
             m_mBezierPath[static_cast<size_t>(lastPiece.pathIndex)].nodes[static_cast<size_t>(lastPiece.nodeIndex + 1)];
         TimeCodeSample s;
-        copy3(s.point, after.po);
-        copy3(s.tangent, after.tangent);
+        pathTimeCodeCopy3(s.point, after.po);
+        pathTimeCodeCopy3(s.tangent, after.tangent);
         s.length = along;
         s.nodeIndex = lastPiece.nodeIndex + 1;
         s.pathIndex = lastPiece.pathIndex;
@@ -464,8 +464,8 @@ void GVGLPath::DoPolyline()
                                           [](const TimeCodeSample& s, double v) { return s.length < v; });
         if (hit != samples.end()) {
             TimeCodeSample& link = m_mLinkPoints[static_cast<size_t>(k)];
-            copy3(link.point, hit->point);
-            copy3(link.tangent, hit->tangent);
+            pathTimeCodeCopy3(link.point, hit->point);
+            pathTimeCodeCopy3(link.tangent, hit->tangent);
             link.length = hit->length;
         }
 
@@ -480,14 +480,14 @@ void GVGLPath::DoPolyline()
             const int oldPath = samples[static_cast<size_t>(previousHit)].pathIndex;
             const PathNode& last = m_mBezierPath[static_cast<size_t>(oldPath)].nodes.back();
             TimeCodeSample& before = m_mPathsTimeCode[static_cast<size_t>(k - 1)];
-            copy3(before.point, last.po);
-            copy3(before.tangent, last.tangent);
+            pathTimeCodeCopy3(before.point, last.po);
+            pathTimeCodeCopy3(before.tangent, last.tangent);
             before.pathEnd = true;
-            copy3(sample.point, m_mBezierPath[static_cast<size_t>(found.pathIndex)].nodes.front().po);
-            copy3(sample.tangent, found.tangent);
+            pathTimeCodeCopy3(sample.point, m_mBezierPath[static_cast<size_t>(found.pathIndex)].nodes.front().po);
+            pathTimeCodeCopy3(sample.tangent, found.tangent);
         } else {
-            copy3(sample.point, found.point);
-            copy3(sample.tangent, found.tangent);
+            pathTimeCodeCopy3(sample.point, found.point);
+            pathTimeCodeCopy3(sample.tangent, found.tangent);
         }
         sample.nodeIndex = found.nodeIndex;
         sample.pathIndex = found.pathIndex;
@@ -538,19 +538,19 @@ void GVGLPath::DoPolyline()
     }
     {
         TimeCodeSample& first = m_mPathsTimeCode.front();
-        copy3(first.point, samples.front().point);
-        copy3(first.tangent, samples.front().tangent);
+        pathTimeCodeCopy3(first.point, samples.front().point);
+        pathTimeCodeCopy3(first.tangent, samples.front().tangent);
         TimeCodeSample& last = m_mPathsTimeCode.back();
         const TimeCodeSample& end = samples.back();
-        copy3(last.point, end.point);
-        copy3(last.tangent, end.tangent);
+        pathTimeCodeCopy3(last.point, end.point);
+        pathTimeCodeCopy3(last.tangent, end.tangent);
         last.an = m_mBezierPath[static_cast<size_t>(end.pathIndex)].nodes[static_cast<size_t>(end.nodeIndex)].an;
     }
 
     // Cross-section frames carried along the samples, turned by the twist.
     float up[3] = {0.0f, 1.0f, 0.0f};
     float T[3], N1[3], N2[3];
-    copy3(T, m_mPathsTimeCode.front().tangent);
+    pathTimeCodeCopy3(T, m_mPathsTimeCode.front().tangent);
     CrossProduct3(N1, T, up);
     if (std::fabs(N1[0]) + std::fabs(N1[1]) + std::fabs(N1[2]) < 1e-6f) {
         // A start along the up axis: another up.
@@ -561,13 +561,13 @@ void GVGLPath::DoPolyline()
     crossUnit(N2, T, N1);
     float previousAngle = 0.0f;
     for (int k = 0; k < N; ++k) {
-        copy3(T, m_mPathsTimeCode[static_cast<size_t>(k)].tangent);
+        pathTimeCodeCopy3(T, m_mPathsTimeCode[static_cast<size_t>(k)].tangent);
         crossUnit(N2, N1, T);
         crossUnit(N1, T, N2);
         TimeCodeSample& link = m_mLinkPoints[static_cast<size_t>(k)];
-        copy3(link.frameT, T);
-        copy3(link.frameN2, N2);
-        copy3(link.frameN1, N1);
+        pathTimeCodeCopy3(link.frameT, T);
+        pathTimeCodeCopy3(link.frameN2, N2);
+        pathTimeCodeCopy3(link.frameN1, N1);
         const float angle = -(m_mPathsTimeCode[static_cast<size_t>(k)].an * kDegreesToRadians);
         turnPair(link.frameN2, link.frameN1, T, angle);
         if (k > 0) {
@@ -577,8 +577,8 @@ void GVGLPath::DoPolyline()
                 if (i >= M)
                     break;
                 TimeCodeSample& fine = m_mLinkPointsA[static_cast<size_t>(i)];
-                copy3(fine.frameN2, before.frameN2);
-                copy3(fine.frameN1, before.frameN1);
+                pathTimeCodeCopy3(fine.frameN2, before.frameN2);
+                pathTimeCodeCopy3(fine.frameN1, before.frameN1);
                 fine.an = static_cast<float>(s) * (angle - previousAngle) / kFineSamplesPerFrame;
             }
         }
@@ -597,22 +597,22 @@ void GVGLPath::DoPolyline()
             hit = j;
             const TimeCodeSample& found = samples[static_cast<size_t>(j)];
             TimeCodeSample& fine = m_mLinkPointsA[static_cast<size_t>(i)];
-            copy3(fine.point, found.point);
-            copy3(fine.tangent, found.tangent);
-            copy3(fine.frameT, found.tangent);
+            pathTimeCodeCopy3(fine.point, found.point);
+            pathTimeCodeCopy3(fine.tangent, found.tangent);
+            pathTimeCodeCopy3(fine.frameT, found.tangent);
             fine.length = found.length;
             turnPair(fine.frameN2, fine.frameN1, fine.frameT, fine.an);
         }
         TimeCodeSample& first = m_mLinkPointsA.front();
         const TimeCodeSample& firstLink = m_mLinkPoints.front();
-        copy3(first.frameT, firstLink.frameT);
-        copy3(first.frameN2, firstLink.frameN2);
-        copy3(first.frameN1, firstLink.frameN1);
+        pathTimeCodeCopy3(first.frameT, firstLink.frameT);
+        pathTimeCodeCopy3(first.frameN2, firstLink.frameN2);
+        pathTimeCodeCopy3(first.frameN1, firstLink.frameN1);
         TimeCodeSample& last = m_mLinkPointsA.back();
         const TimeCodeSample& lastLink = m_mLinkPoints.back();
-        copy3(last.frameT, lastLink.frameT);
-        copy3(last.frameN2, lastLink.frameN2);
-        copy3(last.frameN1, lastLink.frameN1);
+        pathTimeCodeCopy3(last.frameT, lastLink.frameT);
+        pathTimeCodeCopy3(last.frameN2, lastLink.frameN2);
+        pathTimeCodeCopy3(last.frameN1, lastLink.frameN1);
     }
     m_mPolyline.clear();
     m_mPolyline.shrink_to_fit();

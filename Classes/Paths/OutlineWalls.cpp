@@ -156,7 +156,7 @@ std::vector<OutlineWallVertex> WallOutlineOfPath(const BezierPath& path, double 
 namespace {
 
 // A finite number that fits a float.
-bool readCoordinate(const platform::Value& v, float& out)
+bool wallsReadCoordinate(const platform::Value& v, float& out)
 {
     if (!v.isNumber() || v.isBool())
         return false;
@@ -219,8 +219,8 @@ bool ReadStoredOutlines(const platform::Value& faces, const platform::Value& wal
         cap.reserve(outline.toArray().size());
         for (const platform::Value& p : outline.toArray()) {
             std::array<float, 2> xy{};
-            if (!p.isDict() || !readCoordinate(p[QStringLiteral("x")], xy[0])
-                || !readCoordinate(p[QStringLiteral("y")], xy[1]))
+            if (!p.isDict() || !wallsReadCoordinate(p[QStringLiteral("x")], xy[0])
+                || !wallsReadCoordinate(p[QStringLiteral("y")], xy[1]))
                 return false;
             cap.push_back(xy);
         }
@@ -236,8 +236,8 @@ bool ReadStoredOutlines(const platform::Value& faces, const platform::Value& wal
         wall.reserve(outline.toArray().size());
         for (const platform::Value& p : outline.toArray()) {
             OutlineWallVertex v;
-            if (!p.isDict() || !readCoordinate(p[QStringLiteral("x")], v.x) || !readCoordinate(p[QStringLiteral("y")], v.y)
-                || !readCoordinate(p[QStringLiteral("nx")], v.nx) || !readCoordinate(p[QStringLiteral("ny")], v.ny))
+            if (!p.isDict() || !wallsReadCoordinate(p[QStringLiteral("x")], v.x) || !wallsReadCoordinate(p[QStringLiteral("y")], v.y)
+                || !wallsReadCoordinate(p[QStringLiteral("nx")], v.nx) || !wallsReadCoordinate(p[QStringLiteral("ny")], v.ny))
                 return false;
             wall.push_back(v);
         }

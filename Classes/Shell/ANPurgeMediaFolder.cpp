@@ -29,7 +29,7 @@ namespace {
 
 const QString kOn = QStringLiteral("on");
 const QString kFilePath = QStringLiteral("filePath");
-const QString kPackageDataFile = QStringLiteral("AnimationData.xml");
+const QString kPurgePackageDataFile = QStringLiteral("AnimationData.xml");
 
 QString itemWord(int count)
 {
@@ -129,7 +129,7 @@ std::vector<Dict> ANPurgeMediaFolder::UnusedMediaFiles(const QString& mediaFolde
         // The open document's own file is never offered, whatever its form.
         if (samePath(entry.absoluteFilePath(), documentPath))
             continue;
-        if (isPackage && name.compare(kPackageDataFile, Qt::CaseInsensitive) == 0)
+        if (isPackage && name.compare(kPurgePackageDataFile, Qt::CaseInsensitive) == 0)
             continue;
         if (name.compare(QLatin1String(".DS_Store"), Qt::CaseInsensitive) == 0)
             continue;

@@ -7,8 +7,8 @@ namespace gvcamera {
 namespace {
 
 constexpr float kTwoPiF = 6.2831855f;
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kTwoPi = 2.0 * kPi;
+constexpr double kCameraPi = 3.14159265358979323846;
+constexpr double kTwoPi = 2.0 * kCameraPi;
 
 void direction(const GVCamera& c, float out[3])
 {
@@ -21,9 +21,9 @@ void direction(const GVCamera& c, float out[3])
 
 void wrapElevation(GVCamera& c)
 {
-    if (c.ph > kPi)
+    if (c.ph > kCameraPi)
         c.ph -= kTwoPiF;
-    else if (c.ph < -kPi)
+    else if (c.ph < -kCameraPi)
         c.ph += kTwoPiF;
 }
 
@@ -116,11 +116,11 @@ void RotateTarget(GVCamera& c, float x, float y)
     c.th += x * -kDegreesToRadians;
     c.ph += y * -kDegreesToRadians;
     wrapElevation(c);
-    const bool upright = c.ph > -kPi / 2.0 && c.ph < kPi / 2.0;
-    if (upright && c.wh > kPi)
-        c.wh = static_cast<float>(c.wh - kPi);
-    else if (!upright && c.wh < kPi)
-        c.wh = static_cast<float>(c.wh + kPi);
+    const bool upright = c.ph > -kCameraPi / 2.0 && c.ph < kCameraPi / 2.0;
+    if (upright && c.wh > kCameraPi)
+        c.wh = static_cast<float>(c.wh - kCameraPi);
+    else if (!upright && c.wh < kCameraPi)
+        c.wh = static_cast<float>(c.wh + kCameraPi);
     wrapTurnOver(c);
     float d[3];
     direction(c, d);

@@ -17,9 +17,9 @@
 
 namespace {
 
-constexpr GLenum kMultisampleFilterHintNV = 0x8534;
+constexpr GLenum kOffscreenMultisampleFilterHintNV = 0x8534;
 
-QOpenGLExtraFunctions* extra()
+QOpenGLExtraFunctions* offscreenExtra()
 {
     QOpenGLContext* c = QOpenGLContext::currentContext();
     return c ? c->extraFunctions() : nullptr;
@@ -27,7 +27,7 @@ QOpenGLExtraFunctions* extra()
 
 // The render size of a request: a "{w, h}" string, an array [w, h] or a
 // dictionary with "width" and "height".
-QSizeF sizeOf(const platform::Value& v)
+QSizeF offscreenSizeOf(const platform::Value& v)
 {
     if (v.isString())
         return AnimoraAdditions::SizeFromString(v.toString());
@@ -39,13 +39,13 @@ QSizeF sizeOf(const platform::Value& v)
     return QSizeF();
 }
 
-QString sizeText(const QSizeF& s)
+QString offscreenSizeText(const QSizeF& s)
 {
     return QStringLiteral("{%1, %2}").arg(s.width()).arg(s.height());
 }
 
 // Bytes a read of w x h RGBA pixels writes with the current pack state.
-size_t bytesForRead(int w, int h)
+size_t offscreenBytesForRead(int w, int h)
 {
     GLint alignment = 4, rowLength = 0;
     glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
@@ -102,7 +102,7 @@ void GVGLView::CheckFBOStatus(unsigned status, const QString& label)
 
 bool GVGLView::CreateFBO(platform::Dict& request)
 {
-    const QSizeF size = sizeOf(platform::dictGet(request, QStringLiteral("fboSize")));
+    const QSizeF size = offscreenSizeOf(platform::dictGet(request, QStringLiteral("fboSize")));
     m_mTileForExport = platform::dictGet(request, QStringLiteral("mViewportTiled")).boolValue();
     mTileScaleX = platform::dictGet(request, QStringLiteral("mTileScaleX")).floatValue();
     mTileScaleY = platform::dictGet(request, QStringLiteral("mTileScaleY")).floatValue();
@@ -116,7 +116,7 @@ bool GVGLView::CreateFBO(platform::Dict& request)
     QMutexLocker lock(&mLock);
     if (!SetSelfContext())
         return false;
-    QOpenGLExtraFunctions* f = extra();
+    QOpenGLExtraFunctions* f = offscreenExtra();
     GLint previousFramebuffer = 0, previousRenderbuffer = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer);
     glGetIntegerv(GL_RENDERBUFFER_BINDING, &previousRenderbuffer);
@@ -157,7 +157,7 @@ bool GVGLView::CreateFBO(platform::Dict& request)
             f->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, mMultiSampleRBOColor);
             f->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, mMultiSampleRBODepth);
             if (GVGLManager::OpenGLExtensionIsSupported("GL_NV_multisample_filter_hint"))
-                glHint(kMultisampleFilterHintNV, GL_NICEST);
+                glHint(kOffscreenMultisampleFilterHintNV, GL_NICEST);
             const GLenum status = f->glCheckFramebufferStatus(GL_FRAMEBUFFER);
             CheckFBOStatus(status, QStringLiteral("MultiSample"));
             ok = status == GL_FRAMEBUFFER_COMPLETE;
@@ -181,7 +181,7 @@ bool GVGLView::CreateFBO(platform::Dict& request)
     }
     restoreBindings();
     if (!single) {
-        qWarning().noquote() << QStringLiteral("Can't create the FBO (viewportSize %1)").arg(sizeText(size));
+        qWarning().noquote() << QStringLiteral("Can't create the FBO (viewportSize %1)").arg(offscreenSizeText(size));
         const bool tiles = m_mTileForExport;
         ReleaseFBO();
         m_mTileForExport = tiles;
@@ -197,7 +197,7 @@ bool GVGLView::CreateFBO(platform::Dict& request)
     if (!ok) {
         // No multisampled buffers: frames are drawn straight into the
         // single-sample target, still at the requested size.
-        qWarning().noquote() << QStringLiteral("Can't create the FBO (viewportSize %1)").arg(sizeText(size));
+        qWarning().noquote() << QStringLiteral("Can't create the FBO (viewportSize %1)").arg(offscreenSizeText(size));
         unsigned fbos[1] = {mMultiSampleFBO};
         unsigned rbos[2] = {mMultiSampleRBOColor, mMultiSampleRBODepth};
         deleteFramebuffers(fbos, 1);
@@ -206,7 +206,7 @@ bool GVGLView::CreateFBO(platform::Dict& request)
         mExportThroughView = true;
         return false;
     }
-    qInfo().noquote() << QStringLiteral("FBO properly Created (viewportSize %1)").arg(sizeText(size));
+    qInfo().noquote() << QStringLiteral("FBO properly Created (viewportSize %1)").arg(offscreenSizeText(size));
     request[QStringLiteral("fboDone")] = true;
     return true;
 }
@@ -215,7 +215,7 @@ void GVGLView::DrawInFBO(unsigned char* buffer, size_t capacity)
 {
     if (!buffer || !mFBO || !SetSelfContext())
         return;
-    QOpenGLExtraFunctions* f = extra();
+    QOpenGLExtraFunctions* f = offscreenExtra();
     GLint draw = 0, read = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
@@ -226,7 +226,7 @@ void GVGLView::DrawInFBO(unsigned char* buffer, size_t capacity)
     drawRect();
     mDrawingIntoBoundFBO = false;
     glFinish();
-    f = extra();
+    f = offscreenExtra();
     if (mMultiSampleFBO) {
         f->glBindFramebuffer(GL_READ_FRAMEBUFFER, mMultiSampleFBO);
         f->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, mFBO);
@@ -237,7 +237,7 @@ void GVGLView::DrawInFBO(unsigned char* buffer, size_t capacity)
     f->glReadBuffer(GL_COLOR_ATTACHMENT0);
     // Never more rows than the caller's buffer holds.
     int rows = h;
-    while (rows > 0 && bytesForRead(w, rows) > capacity)
+    while (rows > 0 && offscreenBytesForRead(w, rows) > capacity)
         --rows;
     if (rows > 0)
         glReadPixels(0, 0, w, rows, GL_RGBA, GL_UNSIGNED_BYTE, buffer);
@@ -279,7 +279,7 @@ void GVGLView::ReleaseFBO()
     // Back to the view's own viewport.
     resetView();
     if (QOpenGLContext::currentContext() && GVGLManager::OpenGLExtensionIsSupported("GL_NV_multisample_filter_hint"))
-        glHint(kMultisampleFilterHintNV, gAntialiasSamples < 6 ? GL_NICEST : GL_FASTEST);
+        glHint(kOffscreenMultisampleFilterHintNV, gAntialiasSamples < 6 ? GL_NICEST : GL_FASTEST);
     mFrameValid = false;
 }
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kLightIconsPi = 3.14159265358979323846;
 
 void drawSpotCone(const LightRecord& l)
 {
@@ -27,11 +27,11 @@ void drawSpotCone(const LightRecord& l)
     const double dy = l.position[1] - l.target[1];
     const double dz = l.position[2] - l.target[2];
     const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
-    const double elevation = std::atan2(dy, std::sqrt(dx * dx + dz * dz)) * 180.0 / kPi;
-    const double azimuth = std::atan2(dz, dx) * 180.0 / kPi;
+    const double elevation = std::atan2(dy, std::sqrt(dx * dx + dz * dz)) * 180.0 / kLightIconsPi;
+    const double azimuth = std::atan2(dz, dx) * 180.0 / kLightIconsPi;
     // The cone opens as far as GL cuts the spot off: a quarter of the
     // stored angle.
-    const double r = d * std::tan(l.spotAngle * 0.5 * kPi / 180.0);
+    const double r = d * std::tan(l.spotAngle * 0.5 * kLightIconsPi / 180.0);
     glPushMatrix();
     glTranslatef(l.target[0], l.target[1], l.target[2]);
     glRotated(90.0 - azimuth, 0, 1, 0);
@@ -39,13 +39,13 @@ void drawSpotCone(const LightRecord& l)
     glColor4f(0.0f, 0.2f, 1.0f, 1.0f);
     glBegin(GL_LINE_STRIP);
     for (int a = 0; a <= 360; ++a)
-        glVertex3d(r * std::cos(a * kPi / 180.0), r * std::sin(a * kPi / 180.0), 0.0);
+        glVertex3d(r * std::cos(a * kLightIconsPi / 180.0), r * std::sin(a * kLightIconsPi / 180.0), 0.0);
     glEnd();
     glColor4f(0.5f, 1.0f, 0.5f, 1.0f);
     glBegin(GL_LINES);
     for (int a = 0; a < 360; a += 90) {
         glVertex3d(0.0, 0.0, d);
-        glVertex3d(r * std::cos(a * kPi / 180.0), r * std::sin(a * kPi / 180.0), 0.0);
+        glVertex3d(r * std::cos(a * kLightIconsPi / 180.0), r * std::sin(a * kLightIconsPi / 180.0), 0.0);
     }
     glEnd();
     glPopMatrix();

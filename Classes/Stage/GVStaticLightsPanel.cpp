@@ -39,13 +39,13 @@
 
 namespace {
 
-const QString kOn = QStringLiteral("on");
-const QString kName = QStringLiteral("name");
-const QString kKind = QStringLiteral("kind");
-const QString kPosition = QStringLiteral("position");
-const QString kTarget = QStringLiteral("target");
+const QString kLightsPanelOn = QStringLiteral("on");
+const QString kLightsPanelName = QStringLiteral("name");
+const QString kLightsPanelKind = QStringLiteral("kind");
+const QString kLightsPanelPosition = QStringLiteral("position");
+const QString kLightsPanelTarget = QStringLiteral("target");
 
-QString iconNameForKind(int kind)
+QString lightsPanelIconNameForKind(int kind)
 {
     switch (kind) {
     case kLightSun: return QStringLiteral("icn_light_sun");
@@ -55,7 +55,7 @@ QString iconNameForKind(int kind)
     }
 }
 
-QString numberKeyForTag(int tag)
+QString lightsPanelNumberKeyForTag(int tag)
 {
     switch (tag) {
     case 1606: return QStringLiteral("spotAngle");
@@ -67,7 +67,7 @@ QString numberKeyForTag(int tag)
     }
 }
 
-QString colorKeyForTag(int tag)
+QString lightsPanelColorKeyForTag(int tag)
 {
     switch (tag) {
     case 1609: return QStringLiteral("colorAmbient");
@@ -154,9 +154,9 @@ void GVStaticLights::makePanel()
         if (mReloading || !item)
             return;
         const QString column = theList->identifierOf(item->column());
-        if (column == kOn)
+        if (column == kLightsPanelOn)
             setObjectValue(column, item->row(), item->checkState() == Qt::Checked);
-        else if (column == kName)
+        else if (column == kLightsPanelName)
             setObjectValue(column, item->row(), item->text());
     });
 
@@ -183,7 +183,7 @@ void GVStaticLights::makePanel()
     kindPopUp = new QComboBox(w);
     const char* kinds[] = {"Sun", "Bulb", "Spot"};
     for (int kind = 0; kind < 3; ++kind)
-        kindPopUp->addItem(QIcon(platform::pathForResource(iconNameForKind(kind), QStringLiteral("png"))),
+        kindPopUp->addItem(QIcon(platform::pathForResource(lightsPanelIconNameForKind(kind), QStringLiteral("png"))),
                            platform::localized(kinds[kind]), kind);
     QObject::connect(kindPopUp, &QComboBox::activated, this,
                      [this](int index) { ChooseKind(kindPopUp->itemData(index).toInt()); });
@@ -307,15 +307,15 @@ void GVStaticLights::ReloadTable()
         theList->setItem(r, 0, num);
         auto* on = new QTableWidgetItem;
         on->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-        on->setCheckState(platform::dictGet(d, kOn).boolValue() ? Qt::Checked : Qt::Unchecked);
+        on->setCheckState(platform::dictGet(d, kLightsPanelOn).boolValue() ? Qt::Checked : Qt::Unchecked);
         theList->setItem(r, 1, on);
         auto* icon = new QTableWidgetItem;
         icon->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        const QString iconName = iconNameForKind(platform::dictGet(d, kKind).intValue());
+        const QString iconName = lightsPanelIconNameForKind(platform::dictGet(d, kLightsPanelKind).intValue());
         if (!iconName.isEmpty())
             icon->setIcon(QIcon(platform::pathForResource(iconName, QStringLiteral("png"))));
         theList->setItem(r, 2, icon);
-        const platform::Value& name = platform::dictGet(d, kName);
+        const platform::Value& name = platform::dictGet(d, kLightsPanelName);
         auto* nameItem = new QTableWidgetItem(name.isString() ? name.toString() : QString());
         nameItem->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
         theList->setItem(r, 3, nameItem);
@@ -333,7 +333,7 @@ void GVStaticLights::setObjectValue(const QString& column, int row, const platfo
     platform::Dict d = entry.isDict() ? entry.toDict() : platform::Dict();
     d[column] = value;
     entry = std::move(d);
-    if (column == kOn) {
+    if (column == kLightsPanelOn) {
         if (row == m_mSelectedRow && onCheck)
             onCheck->setChecked(value.boolValue());
         // The row that was switched, selected or not.
@@ -372,7 +372,7 @@ void GVStaticLights::SetAllFields()
         DisableAllFields();
         return;
     }
-    const int kind = platform::dictGet(*d, kKind).intValue();
+    const int kind = platform::dictGet(*d, kLightsPanelKind).intValue();
     onCheck->setEnabled(true);
     kindPopUp->setEnabled(true);
     for (ANColorWell* well : {colorAmbient, colorDiffuse, colorSpecular})
@@ -386,13 +386,13 @@ void GVStaticLights::SetAllFields()
     for (ANSliderStaticLights* s : {decayConstantSlider, decayLinearSlider, decayQuadraticSlider})
         s->setEnabled(kind != kLightSun);
 
-    onCheck->setChecked(platform::dictGet(*d, kOn).boolValue());
+    onCheck->setChecked(platform::dictGet(*d, kLightsPanelOn).boolValue());
     const int item = kindPopUp->findData(kind);
     kindPopUp->setCurrentIndex(item);
     for (int tag : {1600, 1601, 1602, 1603, 1604, 1605, 1606, 1607, 1608, 1613, 1614})
         sliderForTag(tag)->setFloatValue(GetFixedParameter(tag));
     for (ANColorWell* well : {colorAmbient, colorDiffuse, colorSpecular}) {
-        const platform::Value& c = platform::dictGet(*d, colorKeyForTag(well->tag()));
+        const platform::Value& c = platform::dictGet(*d, lightsPanelColorKeyForTag(well->tag()));
         well->setColor(c.isString() ? AnimoraAdditions::RGBAColorFromString(c.toString()) : QColor(0, 0, 0, 0));
     }
 }
@@ -420,14 +420,14 @@ float GVStaticLights::GetFixedParameter(int tag) const
     if (!d)
         return 0.0f;
     if (tag >= 1600 && tag <= 1605) {
-        const platform::Value& v = platform::dictGet(*d, tag <= 1602 ? kPosition : kTarget);
+        const platform::Value& v = platform::dictGet(*d, tag <= 1602 ? kLightsPanelPosition : kLightsPanelTarget);
         if (!v.isString())
             return 0.0f;
         const QRectF r = AnimoraAdditions::RectFromString(v.toString());
         const double values[3] = {r.x(), r.y(), r.width()};
         return static_cast<float>(values[(tag - 1600) % 3]);
     }
-    const QString key = numberKeyForTag(tag);
+    const QString key = lightsPanelNumberKeyForTag(tag);
     return key.isEmpty() ? 0.0f : platform::dictGet(*d, key).floatValue();
 }
 
@@ -573,7 +573,7 @@ void GVStaticLights::ChooseOn(bool on)
 {
     if (!GetSelectedLightDict())
         return;
-    setSelectedValue(kOn, on);
+    setSelectedValue(kLightsPanelOn, on);
     afterEdit();
 }
 
@@ -581,14 +581,14 @@ void GVStaticLights::ChooseKind(int kind)
 {
     if (!GetSelectedLightDict())
         return;
-    setSelectedValue(kKind, kind);
+    setSelectedValue(kLightsPanelKind, kind);
     const auto four = [](double a, double b, double c, double d) {
         return AnimoraAdditions::StringFromRect(QRectF(a, b, c, d));
     };
     switch (kind) {
     case kLightSun:
-        setSelectedValue(kPosition, four(1500, 1000, 1000, 0));
-        setSelectedValue(kTarget, four(0, 0, 0, 0));
+        setSelectedValue(kLightsPanelPosition, four(1500, 1000, 1000, 0));
+        setSelectedValue(kLightsPanelTarget, four(0, 0, 0, 0));
         setSelectedValue(QStringLiteral("decayConstant"), 1.0);
         setSelectedValue(QStringLiteral("spotAngle"), 360.0);
         break;
@@ -602,7 +602,7 @@ void GVStaticLights::ChooseKind(int kind)
 
 void GVStaticLights::ChooseColor(int tag, const QColor& color)
 {
-    const QString key = colorKeyForTag(tag);
+    const QString key = lightsPanelColorKeyForTag(tag);
     if (key.isEmpty() || !GetSelectedLightDict())
         return;
     setSelectedValue(key, AnimoraAdditions::RGBAString(color.toRgb()));
@@ -620,12 +620,12 @@ void GVStaticLights::ChooseColorGlobalAmbient(const QColor& color)
 
 void GVStaticLights::ChoosePosition(ANDragValueSlider* sender)
 {
-    chooseComponent(sender, 1600, kPosition);
+    chooseComponent(sender, 1600, kLightsPanelPosition);
 }
 
 void GVStaticLights::ChooseTarget(ANDragValueSlider* sender)
 {
-    chooseComponent(sender, 1603, kTarget);
+    chooseComponent(sender, 1603, kLightsPanelTarget);
 }
 
 void GVStaticLights::chooseComponent(ANDragValueSlider* sender, int firstTag, const QString& key)
@@ -667,7 +667,7 @@ void GVStaticLights::SetValueToSprite(ANDragValueSlider* control)
         ChooseTarget(control);
         return;
     }
-    const QString key = numberKeyForTag(tag);
+    const QString key = lightsPanelNumberKeyForTag(tag);
     if (key.isEmpty() || !GetSelectedLightDict())
         return;
     const float v = control->floatValue();

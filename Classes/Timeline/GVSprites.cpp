@@ -49,7 +49,7 @@
 
 namespace {
 
-const QString& kLoadedNewDocument = ANNotificationNames::LoadedNewDocument;
+const QString& kSpritesLoadedNewDocument = ANNotificationNames::LoadedNewDocument;
 
 void collectSpritesPreOrder(const GVTreeNode* node, std::vector<GVSprite*>& into)
 {
@@ -390,7 +390,7 @@ std::optional<platform::Dict> GVSprites::GetSpritesDict() const
 
 void GVSprites::PostNotificationNewRootNode(GVTreeNode* root)
 {
-    platform::NotificationCenter::defaultCenter().postNotificationName(kLoadedNewDocument, root);
+    platform::NotificationCenter::defaultCenter().postNotificationName(kSpritesLoadedNewDocument, root);
 }
 
 void GVSprites::LinkedOwnersToSprites()

@@ -14,7 +14,7 @@ namespace platform {
 
 namespace {
 
-bool setError(QString* error, const QString& text)
+bool pictureWriterSetError(QString* error, const QString& text)
 {
     qWarning("PictureWriter: %s", qUtf8Printable(text));
     if (error)
@@ -93,7 +93,7 @@ bool quantisedPalette(const QImage& rgb, std::vector<GifByteType>& indexes, GifM
 QByteArray encodeGif(const QImage& image, QString* error)
 {
     if (image.isNull() || image.width() > 65535 || image.height() > 65535) {
-        setError(error, QStringLiteral("no picture, or one too large for GIF"));
+        pictureWriterSetError(error, QStringLiteral("no picture, or one too large for GIF"));
         return {};
     }
     // GIF has no partial transparency: the picture as shown on black.
@@ -101,14 +101,14 @@ QByteArray encodeGif(const QImage& image, QString* error)
     std::vector<GifByteType> indexes;
     GifMapPtr map;
     if (!exactPalette(rgb, indexes, map) && !quantisedPalette(rgb, indexes, map)) {
-        setError(error, QStringLiteral("GifQuantizeBuffer() failed"));
+        pictureWriterSetError(error, QStringLiteral("GifQuantizeBuffer() failed"));
         return {};
     }
     QByteArray out;
     int code = 0;
     GifFileType* gif = EGifOpen(&out, appendToBuffer, &code);
     if (!gif) {
-        setError(error, QStringLiteral("EGifOpen() failed: %1").arg(QString::fromUtf8(GifErrorString(code))));
+        pictureWriterSetError(error, QStringLiteral("EGifOpen() failed: %1").arg(QString::fromUtf8(GifErrorString(code))));
         return {};
     }
     bool ok = EGifPutScreenDesc(gif, rgb.width(), rgb.height(), 8, 0, map.get()) == GIF_OK
@@ -119,7 +119,7 @@ QByteArray encodeGif(const QImage& image, QString* error)
     if (EGifCloseFile(gif, &code) != GIF_OK)
         ok = false;
     if (!ok) {
-        setError(error, QStringLiteral("EGifPutLine() failed: %1").arg(QString::fromUtf8(GifErrorString(failure ? failure : code))));
+        pictureWriterSetError(error, QStringLiteral("EGifPutLine() failed: %1").arg(QString::fromUtf8(GifErrorString(failure ? failure : code))));
         return {};
     }
     return out;
@@ -128,16 +128,16 @@ QByteArray encodeGif(const QImage& image, QString* error)
 bool writePicture(const QImage& image, const QString& path, PictureFormat format, QString* error)
 {
     if (image.isNull())
-        return setError(error, QStringLiteral("no picture to write to %1").arg(path));
+        return pictureWriterSetError(error, QStringLiteral("no picture to write to %1").arg(path));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return setError(error, QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+        return pictureWriterSetError(error, QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
     if (format == PictureFormat::Gif) {
         const QByteArray bytes = encodeGif(image, error);
         if (bytes.isEmpty())
             return false;
         if (file.write(bytes) != bytes.size())
-            return setError(error, QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+            return pictureWriterSetError(error, QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
     } else {
         const char* name = format == PictureFormat::Bmp ? "bmp"
             : format == PictureFormat::Jpeg            ? "jpeg"
@@ -153,10 +153,10 @@ bool writePicture(const QImage& image, const QString& path, PictureFormat format
             ? image.convertToFormat(QImage::Format_RGB32)
             : image;
         if (!writer.write(toWrite))
-            return setError(error, QStringLiteral("QImageWriter::write() to %1 failed: %2").arg(path, writer.errorString()));
+            return pictureWriterSetError(error, QStringLiteral("QImageWriter::write() to %1 failed: %2").arg(path, writer.errorString()));
     }
     if (!file.commit())
-        return setError(error, QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+        return pictureWriterSetError(error, QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
     return true;
 }
 

@@ -19,7 +19,7 @@ using httptest::LocalHttpServer;
 using httptest::Response;
 
 // Runs the event loop until done() or the time is up.
-bool waitFor(const std::function<bool()>& done, int ms = 5000)
+bool downloadWaitFor(const std::function<bool()>& done, int ms = 5000)
 {
     QElapsedTimer t;
     t.start();
@@ -56,7 +56,7 @@ protected:
         std::unique_ptr<GVDownload> download =
             GVDownload::start(server.url(path), destination, offset, length, QStringLiteral("k"), callbacks);
         EXPECT_NE(download, nullptr);
-        waitFor([&] { return ended.arrived; });
+        downloadWaitFor([&] { return ended.arrived; });
         return ended;
     }
     static int err(const Ended& e) { return platform::dictGet(e.dict, QStringLiteral("err")).intValue(); }
@@ -178,11 +178,11 @@ TEST_F(DownloadTest, InterruptingEndsWithoutAnError)
                                       QString(), callbacks);
     ASSERT_NE(download, nullptr);
     EXPECT_TRUE(download->mIsDownloading());
-    waitFor([] { return false; }, 50);
+    downloadWaitFor([] { return false; }, 50);
     download->InterruptDownload();
     EXPECT_FALSE(download->mIsDownloading());
     EXPECT_FALSE(ended.arrived) << "not inside the call";
-    ASSERT_TRUE(waitFor([&] { return ended.arrived; }));
+    ASSERT_TRUE(downloadWaitFor([&] { return ended.arrived; }));
     EXPECT_FALSE(ended.dict.count(QStringLiteral("err")));
 }
 
@@ -213,7 +213,7 @@ protected:
         prefs->mPrefDict()[QStringLiteral("updatesFrequency")] = tag;
         prefs->mPrefDict()[QStringLiteral("updatesLastCheckDate")] = mNow.addSecs(qint64(-days * 86400));
     }
-    bool checkEnded() { return waitFor([this] { return !prefs->updateCheckRunning(); }); }
+    bool checkEnded() { return downloadWaitFor([this] { return !prefs->updateCheckRunning(); }); }
 
     LocalHttpServer server;
     GVPreferences* prefs = nullptr;
@@ -260,13 +260,13 @@ TEST_F(UpdateCheckTest, TheLatestVersionIsToldOnlyWhenAskedAndFaultsAreReported)
     serveList(190000);
     prefs->CheckForUpdates(false);
     ASSERT_TRUE(checkEnded());
-    waitFor([] { return false; }, 150);
+    downloadWaitFor([] { return false; }, 150);
     EXPECT_TRUE(mUi->alerts.empty());
 
     mUi->expectAlerts(1);
     prefs->CheckForUpdates(true);
     ASSERT_TRUE(checkEnded());
-    waitFor([this] { return !mUi->alerts.empty(); });
+    downloadWaitFor([this] { return !mUi->alerts.empty(); });
     ASSERT_EQ(mUi->alerts.size(), 1u);
     EXPECT_EQ(mUi->alerts[0].title, "No updates found");
     EXPECT_TRUE(mUi->alerts[0].message.startsWith("Your version (v.")) << mUi->alerts[0].message.toStdString();
@@ -275,18 +275,18 @@ TEST_F(UpdateCheckTest, TheLatestVersionIsToldOnlyWhenAskedAndFaultsAreReported)
     server.serve("/list.plist", Response{200, "OK", {}, "not a list"});
     mUi->expectAlerts(1);
     prefs->CheckForUpdates(true);
-    waitFor([this] { return mUi->alerts.size() == 2; });
+    downloadWaitFor([this] { return mUi->alerts.size() == 2; });
     EXPECT_EQ(mUi->alerts.back().message, "Cannot find the update info. Verify you are connected to internet.");
     server.serve("/list.plist", Response{200, "OK", {}, platform::plist::toXml(platform::Dict())});
     mUi->expectAlerts(1);
     prefs->CheckForUpdates(true);
-    waitFor([this] { return mUi->alerts.size() == 3; });
+    downloadWaitFor([this] { return mUi->alerts.size() == 3; });
     EXPECT_EQ(mUi->alerts.back().message, "Cannot find the update info about the latest version.");
     // A list larger than any list is not read.
     server.serve("/list.plist", Response{200, "OK", {}, QByteArray(2 * 1024 * 1024, ' ')});
     mUi->expectAlerts(1);
     prefs->CheckForUpdates(true);
-    waitFor([this] { return mUi->alerts.size() == 4; });
+    downloadWaitFor([this] { return mUi->alerts.size() == 4; });
     EXPECT_EQ(mUi->alerts.back().message, "Cannot find the update info. Verify you are connected to internet.");
 }
 
@@ -310,11 +310,11 @@ TEST_F(UpdateCheckTest, ANewerVersionDownloadsTheInstallerUnderASafeNewName)
     serveList(190001, server.url(QStringLiteral("/dl/..%2Fx")));
     mUi->expectAlerts(1); // "New update.": OK
     prefs->CheckForUpdates(false);
-    ASSERT_TRUE(waitFor([this] { return !mUi->alerts.empty(); }));
+    ASSERT_TRUE(downloadWaitFor([this] { return !mUi->alerts.empty(); }));
     EXPECT_EQ(mUi->alerts[0].title, "New update.");
     EXPECT_EQ(mUi->alerts[0].message, "A new version of Animora is available (v.20.0). Do you want to update to this version?");
     ASSERT_NE(prefs->mDownloadManager(), nullptr);
-    ASSERT_TRUE(waitFor([this] { return !prefs->mDownloadManager()->mIsDownloading(); }));
+    ASSERT_TRUE(downloadWaitFor([this] { return !prefs->mDownloadManager()->mIsDownloading(); }));
     const QStringList files = QDir(mScratch.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     EXPECT_TRUE(files.contains(QStringLiteral("AnimoraUpdate")));
     QFile mine(mScratch.file(QStringLiteral("AnimoraUpdate")));
@@ -351,9 +351,9 @@ TEST_F(UpdateCheckTest, HostOpensAServedZipAndKeepsTheOpenDocumentOnFailure)
             if (sinceEnd)
                 *sinceEnd = clock.elapsed();
         });
-        waitFor([this] { return !mMain->webPluginDownloadRunning(); });
+        downloadWaitFor([this] { return !mMain->webPluginDownloadRunning(); });
         clock.start();
-        waitFor([&] { return err != 99; });
+        downloadWaitFor([&] { return err != 99; });
         return err;
     };
     const auto temporaries = [] {

@@ -39,36 +39,16 @@ using filetest::FileCommandsFixture;
 
 namespace {
 
-const QString kSaveQuestion = QStringLiteral("Do you want to save changes to this document before closing?");
-
-void settle()
-{
-    for (int i = 0; i < 5; ++i) {
-        QApplication::processEvents();
-        QTest::qWait(10);
-    }
-}
-
-// Waits (running events) until the condition holds or the time is up.
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
+const QString kFirstShowSaveQuestion = QStringLiteral("Do you want to save changes to this document before closing?");
 
 // The X screen as a user sees it, kept for a person to look at.
-void saveScreenshot(const QString& name)
+void firstShowScreenshot(const QString& name)
 {
     const QString dir = qEnvironmentVariable("ANIMORA_SCREENSHOT_DIR", testsupport::testHome());
     QGuiApplication::primaryScreen()->grabWindow(0).save(dir + QLatin1Char('/') + name);
 }
 
-bool activate(QWidget* window)
+bool firstShowActivate(QWidget* window)
 {
     window->show();
     window->raise();
@@ -169,7 +149,7 @@ TEST_F(OpenFromOutsideTest, TheRunningEditorAsksAboutItsChangesOpensTheDocumentA
     answer.stop();
     ASSERT_TRUE(opened);
     EXPECT_TRUE(acknowledged.load());
-    EXPECT_EQ(asked, QStringList{kSaveQuestion});
+    EXPECT_EQ(asked, QStringList{kFirstShowSaveQuestion});
     EXPECT_TRUE(mMain->isDocumentOpen());
     EXPECT_FALSE(mMain->IsDocumentChanged());
 
@@ -204,7 +184,7 @@ TEST_F(FirstShowTest, AFailedSaveAsKeepsTheDocumentChangedAndQuittingAsks)
 {
     RoutingFilter filter;
     GVStageWindow* window = mMain->oStageWindow();
-    ASSERT_TRUE(activate(window));
+    ASSERT_TRUE(firstShowActivate(window));
     ASSERT_NE(newCube(), nullptr);
     ASSERT_TRUE(mMain->IsDocumentChanged());
 
@@ -223,7 +203,7 @@ TEST_F(FirstShowTest, AFailedSaveAsKeepsTheDocumentChangedAndQuittingAsks)
     mUi->alertAnswers.push_back(platform::UiServices::AlertThirdButtonReturn);
     QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
     settle();
-    ASSERT_EQ(alertTitles().value(1), kSaveQuestion);
+    ASSERT_EQ(alertTitles().value(1), kFirstShowSaveQuestion);
     EXPECT_TRUE(mMain->isDocumentOpen());
     EXPECT_EQ(root()->numberOfChildren(), 1);
 
@@ -261,7 +241,7 @@ TEST_F(FirstShowTest, TheDeleteKeyDeletesTheSelectedObjects)
 {
     RoutingFilter filter;
     GVStageWindow* window = mMain->oStageWindow();
-    ASSERT_TRUE(activate(window));
+    ASSERT_TRUE(firstShowActivate(window));
     GVGLView* view = mMain->workingView();
     ASSERT_NE(view, nullptr);
     ASSERT_NE(newCube(), nullptr);
@@ -281,7 +261,7 @@ TEST_F(FirstShowTest, PlayHeadCounterAndStageShowOneFrameAroundCloseAndReopen)
 {
     RoutingFilter filter;
     GVStageWindow* window = mMain->oStageWindow();
-    ASSERT_TRUE(activate(window));
+    ASSERT_TRUE(firstShowActivate(window));
     ASSERT_NE(newCube(), nullptr);
     const QString path = saveAsNamed(mScratch.file("Show"));
     GVSprites* sprites = mMain->oSpritesObj();
@@ -330,7 +310,7 @@ TEST_F(FirstShowTest, AnIdleEditorDrawsNothingUntilSomethingChanges)
 {
     RoutingFilter filter;
     GVStageWindow* window = mMain->oStageWindow();
-    ASSERT_TRUE(activate(window));
+    ASSERT_TRUE(firstShowActivate(window));
     ASSERT_NE(newCube(), nullptr);
     GVGLView* view = mMain->workingView();
     ANAnimation* clock = doc()->mAnimationObj();
@@ -417,7 +397,7 @@ TEST_F(ToolbarPalettesTest, EachToolbarButtonOpensItsOwnPalette)
 {
     RoutingFilter filter;
     GVStageWindow* window = mMain->oStageWindow();
-    ASSERT_TRUE(activate(window));
+    ASSERT_TRUE(firstShowActivate(window));
     ANTransparentCurtain* curtain = mMain->oTransparentCurtainObj();
     ASSERT_NE(curtain, nullptr);
     std::map<int, ANToolbarButton*> buttons;
@@ -438,7 +418,7 @@ TEST_F(ToolbarPalettesTest, EachToolbarButtonOpensItsOwnPalette)
         EXPECT_EQ(curtain->mCurtainView(), pane);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(curtain->mTransparentWindow()));
         settle();
-        saveScreenshot(QStringLiteral("palette-%1.png").arg(tag));
+        firstShowScreenshot(QStringLiteral("palette-%1.png").arg(tag));
         QTest::mouseClick(b->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
                           b->mapTo(b->window(), b->rect().center()));
         settle();

@@ -11,10 +11,12 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QDeadlineTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace shelltest {
@@ -45,6 +47,27 @@ inline void resetShellState()
     gLaunchFinished = false;
     gPlayerSettingsOn = false;
     gPlayerFullScreen = false;
+}
+
+// A few passes of the event loop, for what events queue in turn.
+inline void settle()
+{
+    for (int i = 0; i < 5; ++i) {
+        QApplication::processEvents();
+        QTest::qWait(10);
+    }
+}
+
+// Waits (running events) until the condition holds or the time is up.
+inline bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
 }
 
 class ShellFixture : public ::testing::Test {

@@ -54,14 +54,6 @@ void saveScreenshot(const QString& name)
     screenImage().save(dir + QLatin1Char('/') + name);
 }
 
-void settle()
-{
-    for (int i = 0; i < 5; ++i) {
-        QApplication::processEvents();
-        QTest::qWait(10);
-    }
-}
-
 bool activate(QWidget* window)
 {
     window->show();

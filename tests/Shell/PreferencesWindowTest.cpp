@@ -33,7 +33,7 @@ namespace {
 
 // Saves a picture of a window when ANIMORA_GRAB_DIR names a folder, so the
 // windows can be looked at after a run.
-void grabTo(QWidget* w, const char* name)
+void preferencesGrabTo(QWidget* w, const char* name)
 {
     const QString dir = qEnvironmentVariable("ANIMORA_GRAB_DIR");
     if (!dir.isEmpty())
@@ -124,11 +124,11 @@ TEST_F(PreferencesWindowTest, OpeningLoadsEveryControlFromTheDictionary)
         EXPECT_EQ(window->updatesFrequencyCheckPopUp->itemData(i).toInt(), i);
     EXPECT_TRUE(window->isActiveWindow() || window->isVisible());
 
-    grabTo(window.get(), "preferences-general");
+    preferencesGrabTo(window.get(), "preferences-general");
     showTab(1);
-    grabTo(window.get(), "preferences-export");
+    preferencesGrabTo(window.get(), "preferences-export");
     showTab(2);
-    grabTo(window.get(), "preferences-updates");
+    preferencesGrabTo(window.get(), "preferences-updates");
 }
 
 TEST_F(PreferencesWindowTest, OkStoresTheControlsAndTellsEveryone)

@@ -16,7 +16,7 @@ using platform::Value;
 
 namespace {
 
-const QString kCannotSave = QStringLiteral("Cannot save the file:");
+const QString kSaveKeepsCannotSave = QStringLiteral("Cannot save the file:");
 
 // An item of a kind this program cannot build, using a sound and a movie
 // that no registry will ever count.
@@ -94,7 +94,7 @@ TEST_F(SaveKeepsEverythingTest, AfterTheFolderWentAwaySaveOffersSaveAsWhichRepor
     mUi->expectAlerts(1, UiServices::AlertSecondButtonReturn);
     EXPECT_FALSE(mMain->SaveTheFile());
     ASSERT_EQ(mUi->alerts.size(), 1u);
-    EXPECT_EQ(mUi->alerts[0].title, kCannotSave);
+    EXPECT_EQ(mUi->alerts[0].title, kSaveKeepsCannotSave);
     EXPECT_TRUE(mUi->alerts[0].message.contains(mScratch.file("Show")));
     EXPECT_EQ(mUi->alerts[0].buttons, (QStringList{QStringLiteral("Save As..."), QStringLiteral("Cancel")}));
     EXPECT_EQ(mMain->DocumentFile(), path);
@@ -147,7 +147,7 @@ TEST_F(SaveKeepsEverythingTest, AFailedSaveAsOverAnExistingFolderPutsItBackFromT
     mUi->expectAlerts(2); // Replace, then the failure
     mUi->savePanelAnswers.push_back(existing);
     EXPECT_FALSE(mMain->SaveTheFileAs());
-    EXPECT_EQ(mUi->alerts.back().title, kCannotSave);
+    EXPECT_EQ(mUi->alerts.back().title, kSaveKeepsCannotSave);
     EXPECT_EQ(mMain->DocumentFile(), mScratch.file("Show/Show.anm"));
     EXPECT_EQ(testsupport::readFile(existing + QStringLiteral("/precious.txt")), QByteArray("keep me"));
     EXPECT_FALSE(QFileInfo::exists(existing + QStringLiteral("/Old.anm")));

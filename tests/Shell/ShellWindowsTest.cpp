@@ -40,7 +40,7 @@ using platform::Value;
 
 namespace {
 
-void grabTo(QWidget* w, const char* name)
+void shellWindowsGrabTo(QWidget* w, const char* name)
 {
     const QString dir = qEnvironmentVariable("ANIMORA_GRAB_DIR");
     if (!dir.isEmpty())
@@ -162,7 +162,7 @@ TEST_F(PaletteTest, ToolbarButtonOpensItsPaneBelowItselfAndASecondClickClosesIt)
         EXPECT_EQ(gTransparentCurtainButtonRect, QRect(topLeft.x(), topLeft.y() - 5, b->width(), b->height()));
         EXPECT_EQ(palette()->pos(), QPoint(topLeft.x() + 2, topLeft.y() + b->height() - 5));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(palette()));
-        grabTo(palette(), QStringLiteral("palette-%1").arg(tag).toLatin1().constData());
+        shellWindowsGrabTo(palette(), QStringLiteral("palette-%1").arg(tag).toLatin1().constData());
         click(b);
         EXPECT_EQ(palette(), nullptr);
         EXPECT_TRUE(gTransparentCurtainButtonRect.isNull());
@@ -233,7 +233,7 @@ TEST_F(PaletteTest, PressDragAndReleaseOnAPaletteButtonCreatesIt)
     dragTo(b, centreOf(torus));
     EXPECT_FALSE(cube->IsRollover());
     EXPECT_TRUE(torus->IsRollover());
-    grabTo(palette(), "palette-3d-rollover");
+    shellWindowsGrabTo(palette(), "palette-3d-rollover");
     releaseAt(b, centreOf(torus));
     EXPECT_EQ(created, std::vector<int>{4013});
     EXPECT_EQ(palette(), nullptr);
@@ -336,7 +336,7 @@ TEST(AboutBox, ShowsTheProgramsNameAndVersionWithAnEmptyBadge)
         if (!c.player) {
             w->show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-            grabTo(w, "about");
+            shellWindowsGrabTo(w, "about");
             w->hide();
         }
     }
@@ -522,7 +522,7 @@ TEST_F(PurgeTest, TheTickedFileGoesToTheTrashAndTheUndoListGoes)
     ui.duringModal = [&](QDialog* d) {
         message = purge.oPurgeMediaFolderMsgField()->text();
         EXPECT_EQ(purge.rowCount(), 3);
-        grabTo(d, "purge");
+        shellWindowsGrabTo(d, "purge");
         toggleRow(d, 0);
         toggleRow(d, 2);
         QTest::mouseClick(purge.oDeleteButton(), Qt::LeftButton);

@@ -29,13 +29,7 @@ public:
     std::vector<int> rows;
 };
 
-void settle()
-{
-    for (int i = 0; i < 5; ++i) {
-        QApplication::processEvents();
-        QTest::qWait(10);
-    }
-}
+using shelltest::settle;
 
 class SurfaceMenuTest : public filetest::FileCommandsFixture {
 protected:

@@ -116,20 +116,18 @@ struct CurveEditorBench {
     }
 };
 
-CurveEditorBench* gCurveEditor = nullptr;
-
-void paintPage(benchmark::State& state, double zoom)
+void paintPage(benchmark::State& state, CurveEditorBench& b, double zoom)
 {
-    gCurveEditor->zoomToPage(zoom, zoom >= 1.0 ? kCurveEditorFrames / 2.0 : 0.0);
+    b.zoomToPage(zoom, zoom >= 1.0 ? kCurveEditorFrames / 2.0 : 0.0);
     for (auto _ : state)
-        gCurveEditor->paint();
+        b.paint();
 }
 
-void barePolyline(benchmark::State& state, double zoom)
+void barePolyline(benchmark::State& state, CurveEditorBench& b, double zoom)
 {
-    gCurveEditor->zoomToPage(zoom, zoom >= 1.0 ? kCurveEditorFrames / 2.0 : 0.0);
-    const QPolygonF line = gCurveEditor->preparedPolyline();
-    QImage& target = gCurveEditor->target;
+    b.zoomToPage(zoom, zoom >= 1.0 ? kCurveEditorFrames / 2.0 : 0.0);
+    const QPolygonF line = b.preparedPolyline();
+    QImage& target = b.target;
     for (auto _ : state) {
         QPainter p(&target);
         p.fillRect(target.rect(), QColor(51, 51, 51));
@@ -140,44 +138,38 @@ void barePolyline(benchmark::State& state, double zoom)
 
 const double kCurveEditorAllKeysZoom = double(kCurveEditorWidth) / kCurveEditorFrames;
 
-void BM_PagePaintZoom1(benchmark::State& state) { paintPage(state, 1.0); }
-void BM_BarePolylineZoom1(benchmark::State& state) { barePolyline(state, 1.0); }
-void BM_PagePaintAllKeys(benchmark::State& state) { paintPage(state, kCurveEditorAllKeysZoom); }
-void BM_BarePolylineAllKeys(benchmark::State& state) { barePolyline(state, kCurveEditorAllKeysZoom); }
+void BM_PagePaintZoom1(benchmark::State& state, CurveEditorBench& b) { paintPage(state, b, 1.0); }
+void BM_BarePolylineZoom1(benchmark::State& state, CurveEditorBench& b) { barePolyline(state, b, 1.0); }
+void BM_PagePaintAllKeys(benchmark::State& state, CurveEditorBench& b) { paintPage(state, b, kCurveEditorAllKeysZoom); }
+void BM_BarePolylineAllKeys(benchmark::State& state, CurveEditorBench& b) { barePolyline(state, b, kCurveEditorAllKeysZoom); }
 
-void BM_PanOnePage(benchmark::State& state)
+void BM_PanOnePage(benchmark::State& state, CurveEditorBench& b)
 {
-    gCurveEditor->zoomToPage(1.0, 0.0);
+    b.zoomToPage(1.0, 0.0);
     double left = 0.0;
     for (auto _ : state) {
         left = left + kCurveEditorWidth > kCurveEditorFrames - kCurveEditorWidth ? 0.0 : left + kCurveEditorWidth;
-        gCurveEditor->view->scrollToCanvasOrigin(
-            QPointF(left, -gCurveEditor->view->visibleCanvasRect().height() / 2.0));
-        gCurveEditor->paint();
+        b.view->scrollToCanvasOrigin(
+            QPointF(left, -b.view->visibleCanvasRect().height() / 2.0));
+        b.paint();
     }
 }
 
-void BM_KeyDragStep(benchmark::State& state)
+void BM_KeyDragStep(benchmark::State& state, CurveEditorBench& b)
 {
-    gCurveEditor->zoomToPage(1.0, kCurveEditorFrames / 2.0);
+    b.zoomToPage(1.0, kCurveEditorFrames / 2.0);
     const int key = kCurveEditorKeys / 2 + 40;
-    const QPointF k0 = gCurveEditor->curve->GetSpotPoint(key);
+    const QPointF k0 = b.curve->GetSpotPoint(key);
     double dy = 1.0;
     for (auto _ : state) {
-        gCurveEditor->curve->DragKeyTo(key, k0 + QPointF(0, dy), 0.0, 0.0);
+        b.curve->DragKeyTo(key, k0 + QPointF(0, dy), 0.0, 0.0);
         dy = -dy;
         // The table is read as the stage would on the next frame.
-        benchmark::DoNotOptimize(gCurveEditor->curve->mAnimationCode());
-        gCurveEditor->paint();
+        benchmark::DoNotOptimize(b.curve->mAnimationCode());
+        b.paint();
     }
 }
 
-BENCHMARK(BM_PagePaintZoom1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BarePolylineZoom1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PagePaintAllKeys)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BarePolylineAllKeys)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PanOnePage)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_KeyDragStep)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -189,12 +181,23 @@ int main(int argc, char** argv)
     std::setlocale(LC_NUMERIC, "C");
     GVCastRegistry::registerCastClass(kCurveEditorBenchCast, {4, nullptr, [] { return std::make_unique<GVGLObject>(); }});
     auto bench = std::make_unique<CurveEditorBench>();
-    gCurveEditor = bench.get();
+    // Registered here, each holding the one bench object.
+    benchmark::RegisterBenchmark("BM_PagePaintZoom1", [&b = *bench](benchmark::State& s) { BM_PagePaintZoom1(s, b); })
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_BarePolylineZoom1", [&b = *bench](benchmark::State& s) { BM_BarePolylineZoom1(s, b); })
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_PagePaintAllKeys", [&b = *bench](benchmark::State& s) { BM_PagePaintAllKeys(s, b); })
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_BarePolylineAllKeys", [&b = *bench](benchmark::State& s) { BM_BarePolylineAllKeys(s, b); })
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_PanOnePage", [&b = *bench](benchmark::State& s) { BM_PanOnePage(s, b); })
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_KeyDragStep", [&b = *bench](benchmark::State& s) { BM_KeyDragStep(s, b); })
+        ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchfigures::CollectingReporter reporter(benchfigures::CollectingReporter::Clock::Real);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    gCurveEditor = nullptr;
     bench.reset();
     const auto figure = [&](const char* name) {
         const auto it = reporter.times.find(name);

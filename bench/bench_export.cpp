@@ -136,14 +136,12 @@ struct ExportBench {
         stage.doc->mAnimationObj()->setMPlayBackTime(t);
         gExportFrameCounter = t;
     }
+    // The most resident memory seen while a whole export ran.
+    long peakDuringExportKiB = 0;
 };
 
-ExportBench* gExportBench = nullptr;
-long gPeakDuringExportKiB = 0;
-
-void BM_RenderAndReadAlone(benchmark::State& state)
+void BM_RenderAndReadAlone(benchmark::State& state, ExportBench& b)
 {
-    ExportBench& b = *gExportBench;
     for (auto _ : state) {
         auto reader = ANExportFrameReader::Create(b.settings, b.renderer.get(), nullptr);
         b.kept.clear();
@@ -161,9 +159,8 @@ void BM_RenderAndReadAlone(benchmark::State& state)
     state.counters["rss_MiB"] = double(residentKiB("VmRSS:")) / 1024.0;
 }
 
-void BM_EncodeAlone(benchmark::State& state)
+void BM_EncodeAlone(benchmark::State& state, ExportBench& b)
 {
-    ExportBench& b = *gExportBench;
     for (auto _ : state) {
         ExportSettings s = b.settings;
         s.moviePath = b.dir.filePath(QStringLiteral("encoded.mov"));
@@ -180,9 +177,8 @@ void BM_EncodeAlone(benchmark::State& state)
     state.counters["rss_MiB"] = double(residentKiB("VmRSS:")) / 1024.0;
 }
 
-void BM_WholeExport(benchmark::State& state)
+void BM_WholeExport(benchmark::State& state, ExportBench& b)
 {
-    ExportBench& b = *gExportBench;
     b.kept.clear();
     b.kept.shrink_to_fit();
     size_t mostQueued = 0;
@@ -205,20 +201,17 @@ void BM_WholeExport(benchmark::State& state)
                 return;
             }
             if (t % 10 == 0)
-                gPeakDuringExportKiB = std::max(gPeakDuringExportKiB, residentKiB("VmRSS:"));
+                b.peakDuringExportKiB = std::max(b.peakDuringExportKiB, residentKiB("VmRSS:"));
         }
         const std::vector<float> none;
         exporter->SaveMovie(&none);
         mostQueued = exporter->mostQueued();
     }
-    state.counters["rss_MiB"] = double(gPeakDuringExportKiB) / 1024.0;
+    state.counters["rss_MiB"] = double(b.peakDuringExportKiB) / 1024.0;
     state.counters["rss_before_MiB"] = double(before) / 1024.0;
     state.counters["queued_max"] = double(mostQueued);
 }
 
-BENCHMARK(BM_RenderAndReadAlone)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_EncodeAlone)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_WholeExport)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace
 
@@ -234,7 +227,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_export: no OpenGL stage view with an offscreen target (is there an X display?)\n");
         return 1;
     }
-    gExportBench = &bench;
+    // Registered here, each holding the one bench object.
+    benchmark::RegisterBenchmark("BM_RenderAndReadAlone", [&bench](benchmark::State& s) { BM_RenderAndReadAlone(s, bench); })
+        ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+    benchmark::RegisterBenchmark("BM_EncodeAlone", [&bench](benchmark::State& s) { BM_EncodeAlone(s, bench); })
+        ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+    benchmark::RegisterBenchmark("BM_WholeExport", [&bench](benchmark::State& s) { BM_WholeExport(s, bench); })
+        ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
     benchmark::Initialize(&argc, argv);
     benchfigures::CollectingReporter reporter(benchfigures::CollectingReporter::Clock::Real);
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -247,9 +246,8 @@ int main(int argc, char** argv)
                     encode, whole);
         std::printf("whole / slower alone: %.2fx (goal 1.15x); serial sum would be %.2fx; %u hardware threads\n",
                     whole / slower, (render + encode) / slower, std::thread::hardware_concurrency());
-        std::printf("resident size while exporting: %.0f MiB at most\n", double(gPeakDuringExportKiB) / 1024.0);
+        std::printf("resident size while exporting: %.0f MiB at most\n", double(bench.peakDuringExportKiB) / 1024.0);
     }
-    gExportBench = nullptr;
     bench.stage.view->ReleaseFBO();
     bench.stage.close();
     return 0;

@@ -19,6 +19,7 @@
 #include <QProcess>
 
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 #include <cstring>
 
@@ -71,62 +72,61 @@ struct ThumbnailerBenchSetup {
     std::vector<std::pair<QString, QString>> hostile;
 };
 
-ThumbnailerBenchSetup* thumbnailerBenchSetup()
+// The document and the hostile files, made once before the benchmarks run;
+// null without a stage view.
+std::unique_ptr<ThumbnailerBenchSetup> makeThumbnailerBenchSetup()
 {
-    static ThumbnailerBenchSetup* s = [] {
-        auto* s = new ThumbnailerBenchSetup;
-        benchstage::StageDocument stage;
-        if (!stage.show(800, 600, false)) {
-            std::fprintf(stderr, "bench_thumbnailer: no OpenGL stage view (is there an X display?)\n");
-            return static_cast<ThumbnailerBenchSetup*>(nullptr);
-        }
-        Array items;
-        for (int i = 0; i < kThumbnailerBenchSprites; ++i)
-            items.push_back(thumbnailerBenchItem(i));
-        if (!stage.load(items))
-            std::abort();
-        stage.frame();
-        stage.preferences.mPrefDict()[QStringLiteral("expSaveQuickLookPreview")] = true;
-        GVGLView* view = stage.view;
-        stage.doc->setFrameImageSource([view] { return view->GetCurrentImageFrame(); });
-        s->document = s->dir.filePath(QStringLiteral("Scene.anm"));
-        stage.host.SetDocumentState(s->document, true);
-        if (!stage.doc->SaveFileTo(s->document))
-            std::abort();
-        stage.close();
-        const std::optional<Value> saved = platform::plist::readFile(s->document);
-        if (!saved || !(*saved)["quickLookDict"]["quickLookThumbnail"].isData()
-            || platform::archive::unarchiveObjectWithData((*saved)["spritesDict"].toData())
-                       .value_or(Value())["subItems"]
-                       .count()
-                != kThumbnailerBenchSprites) {
-            std::fprintf(stderr, "bench_thumbnailer: the saved document lacks its picture or its sprites\n");
-            std::abort();
-        }
-        s->documentBytes = QFileInfo(s->document).size();
+    auto s = std::make_unique<ThumbnailerBenchSetup>();
+    benchstage::StageDocument stage;
+    if (!stage.show(800, 600, false)) {
+        std::fprintf(stderr, "bench_thumbnailer: no OpenGL stage view (is there an X display?)\n");
+        return std::unique_ptr<ThumbnailerBenchSetup>();
+    }
+    Array items;
+    for (int i = 0; i < kThumbnailerBenchSprites; ++i)
+        items.push_back(thumbnailerBenchItem(i));
+    if (!stage.load(items))
+        std::abort();
+    stage.frame();
+    stage.preferences.mPrefDict()[QStringLiteral("expSaveQuickLookPreview")] = true;
+    GVGLView* view = stage.view;
+    stage.doc->setFrameImageSource([view] { return view->GetCurrentImageFrame(); });
+    s->document = s->dir.filePath(QStringLiteral("Scene.anm"));
+    stage.host.SetDocumentState(s->document, true);
+    if (!stage.doc->SaveFileTo(s->document))
+        std::abort();
+    stage.close();
+    const std::optional<Value> saved = platform::plist::readFile(s->document);
+    if (!saved || !(*saved)["quickLookDict"]["quickLookThumbnail"].isData()
+        || platform::archive::unarchiveObjectWithData((*saved)["spritesDict"].toData())
+                   .value_or(Value())["subItems"]
+                   .count()
+            != kThumbnailerBenchSprites) {
+        std::fprintf(stderr, "bench_thumbnailer: the saved document lacks its picture or its sprites\n");
+        std::abort();
+    }
+    s->documentBytes = QFileInfo(s->document).size();
 
-        Dict version2 = qltest::standardQuickLookDict();
-        version2[QStringLiteral("quickLookVersion")] = 2;
-        Dict hugeTiff = qltest::standardQuickLookDict();
-        hugeTiff[QStringLiteral("quickLookThumbnail")] = qltest::tiffDeclaring(100000, 100000);
-        const QByteArray whole = qltest::documentBytes(qltest::standardQuickLookDict());
-        const std::pair<const char*, QByteArray> files[] = {
-            {"version 2", qltest::documentBytes(version2)},
-            {"no quickLookDict", qltest::documentBytes(Value())},
-            {"not a property list", QByteArray(4096, 'x')},
-            {"truncated", whole.left(whole.size() / 2)},
-            {"TIFF declaring 100000x100000", qltest::documentBytes(hugeTiff)},
-        };
-        for (const auto& [name, bytes] : files) {
-            const QString path = s->dir.filePath(QString::fromLatin1(name) + QStringLiteral(".anm"));
-            qltest::writeFile(path, bytes);
-            s->hostile.emplace_back(QString::fromLatin1(name), path);
-        }
-        const QString big = s->dir.filePath(QStringLiteral("big.anm"));
-        qltest::writeSparseFile(big, qint64(300) << 20);
-        s->hostile.emplace_back(QStringLiteral("300 MiB file"), big);
-        return s;
-    }();
+    Dict version2 = qltest::standardQuickLookDict();
+    version2[QStringLiteral("quickLookVersion")] = 2;
+    Dict hugeTiff = qltest::standardQuickLookDict();
+    hugeTiff[QStringLiteral("quickLookThumbnail")] = qltest::tiffDeclaring(100000, 100000);
+    const QByteArray whole = qltest::documentBytes(qltest::standardQuickLookDict());
+    const std::pair<const char*, QByteArray> files[] = {
+        {"version 2", qltest::documentBytes(version2)},
+        {"no quickLookDict", qltest::documentBytes(Value())},
+        {"not a property list", QByteArray(4096, 'x')},
+        {"truncated", whole.left(whole.size() / 2)},
+        {"TIFF declaring 100000x100000", qltest::documentBytes(hugeTiff)},
+    };
+    for (const auto& [name, bytes] : files) {
+        const QString path = s->dir.filePath(QString::fromLatin1(name) + QStringLiteral(".anm"));
+        qltest::writeFile(path, bytes);
+        s->hostile.emplace_back(QString::fromLatin1(name), path);
+    }
+    const QString big = s->dir.filePath(QStringLiteral("big.anm"));
+    qltest::writeSparseFile(big, qint64(300) << 20);
+    s->hostile.emplace_back(QStringLiteral("300 MiB file"), big);
     return s;
 }
 
@@ -167,12 +167,22 @@ int thumbnailerMeasureChild(int argc, char** argv)
     return 0;
 }
 
-long gThumbnailPeakKilobytes = 0;
-double gThumbnailWorstSeconds = 0.0;
+struct ThumbnailerBenchRefusal {
+    QString name;
+    double worstSeconds = 0.0;
+    long peakKilobytes = 0;
+    bool refused = true;
+};
 
-void BM_Thumbnail2000SpriteDocument(benchmark::State& state)
+// What the runs found, printed after them.
+struct ThumbnailerBenchFigures {
+    long peakKilobytes = 0;
+    double worstSeconds = 0.0;
+    std::vector<ThumbnailerBenchRefusal> refusals;
+};
+
+void BM_Thumbnail2000SpriteDocument(benchmark::State& state, ThumbnailerBenchSetup* s, ThumbnailerBenchFigures& f)
 {
-    ThumbnailerBenchSetup* s = thumbnailerBenchSetup();
     if (!s) {
         state.SkipWithError("no stage view");
         return;
@@ -188,37 +198,27 @@ void BM_Thumbnail2000SpriteDocument(benchmark::State& state)
             return;
         }
         state.SetIterationTime(run.seconds);
-        gThumbnailPeakKilobytes = std::max(gThumbnailPeakKilobytes, run.peakKilobytes);
-        gThumbnailWorstSeconds = std::max(gThumbnailWorstSeconds, run.seconds);
+        f.peakKilobytes = std::max(f.peakKilobytes, run.peakKilobytes);
+        f.worstSeconds = std::max(f.worstSeconds, run.seconds);
     }
-    state.counters["peakMB"] = double(gThumbnailPeakKilobytes) / 1024.0;
+    state.counters["peakMB"] = double(f.peakKilobytes) / 1024.0;
     state.counters["documentMB"] = double(s->documentBytes) / (1024.0 * 1024.0);
 }
-BENCHMARK(BM_Thumbnail2000SpriteDocument)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
-struct ThumbnailerBenchRefusal {
-    QString name;
-    double worstSeconds = 0.0;
-    long peakKilobytes = 0;
-    bool refused = true;
-};
-std::vector<ThumbnailerBenchRefusal> gThumbnailerRefusals;
-
-void BM_RefuseHostileFiles(benchmark::State& state)
+void BM_RefuseHostileFiles(benchmark::State& state, ThumbnailerBenchSetup* s, ThumbnailerBenchFigures& f)
 {
-    ThumbnailerBenchSetup* s = thumbnailerBenchSetup();
     if (!s) {
         state.SkipWithError("no stage view");
         return;
     }
-    gThumbnailerRefusals.assign(s->hostile.size(), {});
+    f.refusals.assign(s->hostile.size(), {});
     const QString output = s->dir.filePath(QStringLiteral("refused.png"));
     for (auto _ : state) {
         double total = 0.0;
         for (size_t i = 0; i < s->hostile.size(); ++i) {
             const qltest::ProcessRun run =
                 thumbnailerMeasuredRun({QStringLiteral("-s"), QStringLiteral("256"), s->hostile[i].second, output});
-            ThumbnailerBenchRefusal& r = gThumbnailerRefusals[i];
+            ThumbnailerBenchRefusal& r = f.refusals[i];
             r.name = s->hostile[i].first;
             r.worstSeconds = std::max(r.worstSeconds, run.seconds);
             r.peakKilobytes = std::max(r.peakKilobytes, run.peakKilobytes);
@@ -228,7 +228,6 @@ void BM_RefuseHostileFiles(benchmark::State& state)
         state.SetIterationTime(total);
     }
 }
-BENCHMARK(BM_RefuseHostileFiles)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 } // namespace
 
@@ -241,14 +240,26 @@ int main(int argc, char** argv)
     platform::prepareApplicationAttributes();
     QApplication app(argc, argv);
     platform::finishApplicationSetup();
+    const std::unique_ptr<ThumbnailerBenchSetup> setup = makeThumbnailerBenchSetup();
+    ThumbnailerBenchFigures figures;
+    benchmark::RegisterBenchmark("BM_Thumbnail2000SpriteDocument",
+        [&](benchmark::State& state) { BM_Thumbnail2000SpriteDocument(state, setup.get(), figures); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(20);
+    benchmark::RegisterBenchmark("BM_RefuseHostileFiles",
+        [&](benchmark::State& state) { BM_RefuseHostileFiles(state, setup.get(), figures); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(5);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    if (gThumbnailWorstSeconds > 0.0)
+    if (figures.worstSeconds > 0.0)
         std::printf("\nthumbnail of %d sprites: worst %.1f ms (goal 150), peak %.1f MB (goal 60)\n",
-                    kThumbnailerBenchSprites, gThumbnailWorstSeconds * 1000.0, gThumbnailPeakKilobytes / 1024.0);
-    for (const ThumbnailerBenchRefusal& r : gThumbnailerRefusals)
+                    kThumbnailerBenchSprites, figures.worstSeconds * 1000.0, figures.peakKilobytes / 1024.0);
+    for (const ThumbnailerBenchRefusal& r : figures.refusals)
         std::printf("refusal, %-30s worst %7.1f ms (goal 1000), peak %6.1f MB (goal 200)%s\n", qPrintable(r.name),
                     r.worstSeconds * 1000.0, r.peakKilobytes / 1024.0, r.refused ? "" : "  NOT REFUSED");
     return 0;

@@ -959,8 +959,12 @@ std::unique_ptr<MovieReader> finishOpen(std::unique_ptr<MovieReaderPrivate> d, i
 
 } // namespace
 
-std::unique_ptr<MovieReader> MovieReader::open(const QString& path, MediaError* error, int streams,
-                                               const CancelToken& cancel)
+namespace {
+
+// The media file opened for reading; null with the error set when it does
+// not exist or is not a regular file one may read (a named pipe or a
+// device would block or never end).
+std::unique_ptr<QFile> openMediaFile(const QString& path, MediaError* error)
 {
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists()) {
@@ -968,13 +972,22 @@ std::unique_ptr<MovieReader> MovieReader::open(const QString& path, MediaError* 
         return nullptr;
     }
     auto file = std::make_unique<QFile>(path);
-    // Only regular files: opening a named pipe or a device would block or
-    // never end.
     if (!info.isFile() || !file->open(QIODevice::ReadOnly)) {
         setError(error, makeError(MediaErrorKind::Unreadable,
                                   QStringLiteral("The media file “%1” cannot be read.").arg(info.fileName())));
         return nullptr;
     }
+    return file;
+}
+
+} // namespace
+
+std::unique_ptr<MovieReader> MovieReader::open(const QString& path, MediaError* error, int streams,
+                                               const CancelToken& cancel)
+{
+    auto file = openMediaFile(path, error);
+    if (!file)
+        return nullptr;
     auto d = std::make_unique<MovieReaderPrivate>();
     d->path = path;
     d->device = std::move(file);
@@ -1040,17 +1053,10 @@ std::unique_ptr<MovieReader> MovieReader::openRange(const QString& path, qint64 
                                                     MediaError* error, int streams, const QString& nameHint,
                                                     const CancelToken& cancel)
 {
+    auto file = openMediaFile(path, error);
+    if (!file)
+        return nullptr;
     const QFileInfo info(path);
-    if (path.isEmpty() || !info.exists()) {
-        setError(error, makeError(MediaErrorKind::NotFound, QStringLiteral("The media file “%1” does not exist.").arg(path)));
-        return nullptr;
-    }
-    auto file = std::make_unique<QFile>(path);
-    if (!info.isFile() || !file->open(QIODevice::ReadOnly)) {
-        setError(error, makeError(MediaErrorKind::Unreadable,
-                                  QStringLiteral("The media file “%1” cannot be read.").arg(info.fileName())));
-        return nullptr;
-    }
     const qint64 size = file->size();
     // Written so that no sum can overflow: 0 <= offset, 1 <= length <= size - offset.
     if (offset < 0 || length < 1 || offset > size || length > size - offset) {

@@ -5,6 +5,7 @@
 #include "Classes/Shell/GVMain.h"
 
 #include "Classes/Document/ANAnimation.h"
+#include "Classes/Document/ANMenuTags.h"
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Shell/GVMainOwned.h"
@@ -67,10 +68,10 @@ QDialog* GVMain::insertFramesWindow()
 
 void GVMain::InsertDeleteFramesOpen(int tag)
 {
-    if (tag != 7009 && tag != 7010)
+    if (tag != ANMenuTags::kTagInsertFrames && tag != ANMenuTags::kTagDeleteFrames)
         return;
     QDialog* dialog = insertFramesWindow();
-    const QString title = platform::localized(tag == 7009 ? "Insert Frames" : "Delete Frames");
+    const QString title = platform::localized(tag == ANMenuTags::kTagInsertFrames ? "Insert Frames" : "Delete Frames");
     dialog->setWindowTitle(title);
     static_cast<QPushButton*>(m_insertFramesButton)->setText(title);
     static_cast<QLabel*>(m_insertFramesLabel)->setText(title + QLatin1Char(':'));
@@ -106,7 +107,7 @@ void GVMain::InsertDeleteFramesOpen(int tag)
                         {QStringLiteral("changeDuration"), m_insertFramesChangeDuration->isChecked()}};
     if (CurrentSprite && CurrentSprite->mItem())
         dict[QStringLiteral("selSpriteIndexes")] = m_oSpritesObj->NestedIndexesOfItem(CurrentSprite->mItem());
-    if (tag == 7009)
+    if (tag == ANMenuTags::kTagInsertFrames)
         m_oSpritesObj->InsertFrames(n, dict);
     else
         m_oSpritesObj->DeleteFrames(n, dict);
@@ -128,7 +129,7 @@ int GVMain::InsertDeleteFramesApply(int tag)
                            {platform::localized("OK")});
         return -1;
     }
-    if (mInsertFramesFieldTag == 7010) {
+    if (mInsertFramesFieldTag == ANMenuTags::kTagDeleteFrames) {
         ANAnimation* clock = m_mDocObj ? m_mDocObj->mAnimationObj() : nullptr;
         const int max = (m_mDocObj ? m_mDocObj->mEndTime() : 0) - (clock ? clock->mPlayBackTime() : 0);
         if (n > max) {
@@ -163,9 +164,9 @@ void GVMain::GoToKeyFrame(int senderTag)
     GVSpritesView* score = m_oSpritesObj ? m_oSpritesObj->oSpritesView() : nullptr;
     if (!score)
         return;
-    if (senderTag == 7007)
+    if (senderTag == ANMenuTags::kTagNextKeyFrame)
         score->GoToNextKeyFrame();
-    else if (senderTag == 7008)
+    else if (senderTag == ANMenuTags::kTagPreviousKeyFrame)
         score->GoToPreviousKeyFrame();
 }
 

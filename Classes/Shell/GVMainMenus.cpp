@@ -217,28 +217,32 @@ void GVMain::createMenus()
     addMenuItem(animation, L("Play from Start"), kTagPlayFromStart, QString(),
                 [this] { PlayStop(kTagPlayFromStart); });
     // The timeline's transport (validated by the timeline).
-    QAction* loop = addMenuItem(animation, L("Play in Loop"), 7003, QString(),
+    QAction* loop = addMenuItem(animation, L("Play in Loop"), kTagPlayInLoop, QString(),
                                 [this] { if (m_oSpritesObj) m_oSpritesObj->ChoosePlayInLoop(); });
     loop->setCheckable(true);
-    addMenuItem(animation, L("Go to Beginning"), 7004, QString(),
+    addMenuItem(animation, L("Go to Beginning"), kTagGoToBeginning, QString(),
                 [this] { if (m_oSpritesObj) m_oSpritesObj->GoToTheBeginning(); });
-    addMenuItem(animation, L("Go to End"), 7005, QString(),
+    addMenuItem(animation, L("Go to End"), kTagGoToEnd, QString(),
                 [this] { if (m_oSpritesObj) m_oSpritesObj->GoToTheEnd(); });
-    addMenuItem(animation, L("Go to Frame..."), 7006, QString(),
+    addMenuItem(animation, L("Go to Frame..."), kTagGoToFrame, QString(),
                 [this] { if (m_oSpritesObj) m_oSpritesObj->ChooseGoToFrame(); });
     animation->addSeparator();
-    addMenuItem(animation, L("Next Keyframe"), 7007, QString(), [this] { GoToKeyFrame(7007); });
-    addMenuItem(animation, L("Previous Keyframe"), 7008, QString(), [this] { GoToKeyFrame(7008); });
+    addMenuItem(animation, L("Next Keyframe"), kTagNextKeyFrame, QString(),
+                [this] { GoToKeyFrame(kTagNextKeyFrame); });
+    addMenuItem(animation, L("Previous Keyframe"), kTagPreviousKeyFrame, QString(),
+                [this] { GoToKeyFrame(kTagPreviousKeyFrame); });
     animation->addSeparator();
-    addMenuItem(animation, L("Insert Frames..."), 7009, QString(), [this] { InsertDeleteFramesOpen(7009); });
-    addMenuItem(animation, L("Delete Frames..."), 7010, QString(), [this] { InsertDeleteFramesOpen(7010); });
+    addMenuItem(animation, L("Insert Frames..."), kTagInsertFrames, QString(),
+                [this] { InsertDeleteFramesOpen(kTagInsertFrames); });
+    addMenuItem(animation, L("Delete Frames..."), kTagDeleteFrames, QString(),
+                [this] { InsertDeleteFramesOpen(kTagDeleteFrames); });
     animation->addSeparator();
-    QAction* interactivity = addMenuItem(animation, L("Allow Interactivity"), 7011, QString(), [this] {
+    QAction* interactivity = addMenuItem(animation, L("Allow Interactivity"), kTagAllowInteractivity, QString(), [this] {
         if (m_mDocObj)
             m_mDocObj->setMAllowInteractivity(!m_mDocObj->mAllowInteractivity());
     });
     interactivity->setCheckable(true);
-    addMenuItem(animation, L("Use Remote Control"), 7012, QString(), [this] { ChooseUseRemoteControl(); })->setCheckable(true);
+    addMenuItem(animation, L("Use Remote Control"), kTagUseRemoteControl, QString(), [this] { ChooseUseRemoteControl(); })->setCheckable(true);
     // Keys at the play head of the current sprite, for groups of channels
     // (7100-7105) and single channels (10000 + the channel), each with its
     // present value. The player edits no keys.
@@ -249,15 +253,15 @@ void GVMain::createMenus()
         createSpriteMenu(bar, animation->menuAction());
 
     QMenu* window = topMenu(L("Window"), kMenuWindow);
-    addMenuItem(window, L("Inspector"), 8001, QStringLiteral("Ctrl+I"), [this] { OpenInspectorWindow(); });
-    addMenuItem(window, L("Timeline"), 8002, QStringLiteral("Ctrl+T"),
+    addMenuItem(window, L("Inspector"), kTagInspectorWindow, QStringLiteral("Ctrl+I"), [this] { OpenInspectorWindow(); });
+    addMenuItem(window, L("Timeline"), kTagTimelineWindow, QStringLiteral("Ctrl+T"),
                 [this] { if (m_oSpritesObj) m_oSpritesObj->OpenSpritesWindow(nullptr); });
-    addMenuItem(window, L("Curve Editor"), 8004, QString(), [this] { OpenBezierWindow(); });
-    addMenuItem(window, L("Surface and Texture Options"), 8005, QString(), [this] { OpenTexturesOptionsWindow(); });
+    addMenuItem(window, L("Curve Editor"), kTagCurveEditorWindow, QString(), [this] { OpenBezierWindow(); });
+    addMenuItem(window, L("Surface and Texture Options"), kTagTexturesOptionsWindow, QString(), [this] { OpenTexturesOptionsWindow(); });
     window->addSeparator();
-    addMenuItem(window, L("Stage Window"), 8011, QString(), [this] { OpenStageWindow(); });
-    addMenuItem(window, L("Stage Window Only"), 8006, QString(), [this] { OpenStageWindowOnly(); });
-    addMenuItem(window, L("New Stage View"), 8009, QString(), [this] { NewExtraGLView(); });
+    addMenuItem(window, L("Stage Window"), kTagStageWindow, QString(), [this] { OpenStageWindow(); });
+    addMenuItem(window, L("Stage Window Only"), kTagStageWindowOnly, QString(), [this] { OpenStageWindowOnly(); });
+    addMenuItem(window, L("New Stage View"), kTagNewStageView, QString(), [this] { NewExtraGLView(); });
     addMenuItem(window, L("Full Screen"), kTagFullScreen, QStringLiteral("Ctrl+F"), [this] { FullScreenOrNormalSize(); });
     addMenuItem(window, QStringLiteral("Group Windows"), kTagGroupWindows, QString(), [this] { ChooseOneWindow(); });
 
@@ -526,17 +530,18 @@ bool GVMain::validateMenuItem(QAction* item)
         return answer(doc && noExport);
     case kTagPlayFromStart:
         return answer(doc && !playing && noExport);
-    case 7007: case 7008:
+    case kTagNextKeyFrame: case kTagPreviousKeyFrame:
         return answer(sprite && noExport);
-    case 7009: case 7010:
+    case kTagInsertFrames: case kTagDeleteFrames:
         return answer(doc && noExport && !playing);
-    case 7011:
+    case kTagAllowInteractivity:
         item->setChecked(m_mDocObj && m_mDocObj->mAllowInteractivity());
         return answer(doc && noExport);
-    case 7012:
+    case kTagUseRemoteControl:
         item->setChecked(mRemoteControl && mRemoteControl->isActive());
         return answer(noExport && mRemoteControl && mRemoteControl->isInstalled());
-    case 8001: case 8002: case 8004: case 8005: case 8006: case 8009: case 8011:
+    case kTagInspectorWindow: case kTagTimelineWindow: case kTagCurveEditorWindow: case kTagTexturesOptionsWindow:
+    case kTagStageWindowOnly: case kTagNewStageView: case kTagStageWindow:
         return answer(doc && noExport);
     case kTagFullScreen:
         // Leaving full screen is always possible, with a document or not.
@@ -613,7 +618,7 @@ bool GVMain::RemoveMenuItemFromProjector(QAction* item)
         return true;
     if (tag >= kTagCut && tag <= kTagDelete)
         return true;
-    if (tag >= 7007 && tag <= 7010)
+    if (tag >= kTagNextKeyFrame && tag <= kTagDeleteFrames)
         return true;
     return false;
 }
@@ -1038,8 +1043,8 @@ void GVMain::createToolbarSourceView()
         inspector->setText(L("Inspector"));
         inspector->setAutoRaise(true);
         connect(inspector, &QToolButton::clicked, this, [this] { OpenInspectorWindow(m_toolBarBtnInspector); });
-        inspector->setProperty("animoraCommandTag", 8001);
-        inspector->setEnabled(!notbuilt::isNotBuilt(8001));
+        inspector->setProperty("animoraCommandTag", kTagInspectorWindow);
+        inspector->setEnabled(!notbuilt::isNotBuilt(kTagInspectorWindow));
         m_toolBarBtnInspector = inspector;
         add(inspector, 1);
     }

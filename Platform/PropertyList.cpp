@@ -499,6 +499,37 @@ std::optional<Value> parse(const QByteArray& bytes, QString* error)
     return value;
 }
 
+std::optional<Value> parseRootEntry(const QByteArray& bytes, const QString& key, QString* error)
+{
+    const auto wholeThenPick = [&]() -> std::optional<Value> {
+        std::optional<Value> root = parse(bytes, error);
+        if (!root)
+            return std::nullopt;
+        if (!root->isDict())
+            return Value();
+        return (*root)[key];
+    };
+    if (bytes.isEmpty() || isBinary(bytes) || !bytes.contains("<plist"))
+        return wholeThenPick(); // binary reads fast whole; the rest is refused there
+    const XmlPlistScanner::Entry entry = XmlPlistScanner::findRootEntry(bytes, key.toUtf8(), kMaxNestingDepth);
+    if (!entry.ok) {
+        setError(error, entry.error);
+        return std::nullopt;
+    }
+    switch (entry.found) {
+    case XmlPlistScanner::Entry::Found::No:
+        return Value();
+    case XmlPlistScanner::Entry::Found::Unsure:
+        return wholeThenPick();
+    case XmlPlistScanner::Entry::Found::Yes:
+        break;
+    }
+    QByteArray fragment("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n");
+    fragment.append(bytes.constData() + entry.begin, entry.end - entry.begin);
+    fragment.append("\n</plist>\n");
+    return parse(fragment, error);
+}
+
 std::optional<Value> readFile(const QString& path, QString* error)
 {
     QFile file(path);

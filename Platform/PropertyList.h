@@ -56,6 +56,13 @@ constexpr qint64 kMaxFileSize = qint64(1) << 30;
 std::optional<Value> parse(const QByteArray& bytes, QString* error = nullptr);
 std::optional<Value> readFile(const QString& path, QString* error = nullptr);
 
+// The value of one key of the root dictionary, as parse() would give it,
+// without building the rest of the tree where the XML allows (a large
+// document's stored picture, say). A null Value when the root is no
+// dictionary or lacks the key; nothing, with *error, when the document is
+// refused. May accept a document whose other entries parse() would refuse.
+std::optional<Value> parseRootEntry(const QByteArray& bytes, const QString& key, QString* error = nullptr);
+
 // True when the bytes start like a binary property list.
 bool isBinary(const QByteArray& bytes);
 

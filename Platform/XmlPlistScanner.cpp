@@ -13,9 +13,17 @@ namespace {
 class Scanner {
 public:
     Scanner(const QByteArray& xml, int maxDepth)
-        : mPos(xml.constData()), mEnd(xml.constData() + xml.size()), mMaxDepth(maxDepth)
+        : mBase(xml.constData()), mPos(xml.constData()), mEnd(xml.constData() + xml.size()), mMaxDepth(maxDepth)
     {
     }
+
+    // Also notes where the value of the root dictionary's entry `key` lies.
+    void lookFor(const QByteArray& key)
+    {
+        mWanted = key;
+        mLooking = true;
+    }
+    const XmlPlistScanner::Entry& entry() const { return mEntry; }
 
     XmlPlistScanner::Result run()
     {
@@ -178,6 +186,7 @@ private:
                 break;
             if (*mPos != '<')
                 return Outcome::Malformed;
+            const char* tagStart = mPos;
             ++mPos;
             if (mPos >= mEnd)
                 return Outcome::Malformed;
@@ -272,12 +281,15 @@ private:
                 container = true;
                 kind = name == "dict" ? Kind::Dict : Kind::Array;
             } else if (name == "string" || name == "key") {
+                const char* textStart = mPos;
                 if (!empty && !skipText(tag, false))
                     return Outcome::Malformed;
                 // A key in a dictionary names the next value; an empty one
                 // is a string value.
                 if (name == "key" && !empty && !keyName && !parents.empty() && parents.back() == Kind::Dict) {
                     keyName = true;
+                    if (mLooking && parents.size() == 1)
+                        noteRootKey(textStart);
                     continue;
                 }
             } else if (name == "integer" || name == "real" || name == "data" || name == "date" || name == "true"
@@ -290,6 +302,16 @@ private:
                 return Outcome::Malformed;
             }
 
+            const bool matchedValue = mLooking && mKeyMatched && keyName && parents.size() == 1 && !closing;
+            if (matchedValue) {
+                mKeyMatched = false;
+                mEntry.begin = tagStart - mBase;
+                if (!container || empty) {
+                    mEntry.end = mPos - mBase;
+                } else {
+                    mInMatchedValue = true;
+                }
+            }
             if (!closing) {
                 if (!rootSet) {
                     rootSet = true;
@@ -322,6 +344,10 @@ private:
                     return Outcome::Malformed;
                 path.pop_back();
                 parents.pop_back();
+                if (mInMatchedValue && parents.size() == 1) {
+                    mInMatchedValue = false;
+                    mEntry.end = mPos - mBase;
+                }
                 if (parents.empty())
                     return Outcome::Accepted; // the root is complete; the rest is not read
             }
@@ -330,10 +356,39 @@ private:
         return path.empty() ? Outcome::Accepted : Outcome::Malformed;
     }
 
+    // The raw text of a root key runs from textStart to the '<' of its end
+    // tag. Plain text compares directly; entities, comments or CDATA would
+    // need libplist's decoding, so they leave the answer open.
+    void noteRootKey(const char* textStart)
+    {
+        const char* close = mPos - 1;
+        while (close > textStart && *close != '<')
+            --close;
+        const QByteArray raw = QByteArray::fromRawData(textStart, close - textStart);
+        mKeyMatched = false;
+        if (raw.contains('&') || raw.contains('<')) {
+            mEntry.found = XmlPlistScanner::Entry::Found::Unsure;
+            return;
+        }
+        if (raw != mWanted)
+            return;
+        if (mEntry.found != XmlPlistScanner::Entry::Found::No)
+            mEntry.found = XmlPlistScanner::Entry::Found::Unsure; // the key twice
+        else
+            mEntry.found = XmlPlistScanner::Entry::Found::Yes;
+        mKeyMatched = true;
+    }
+
+    const char* const mBase;
     const char* mPos;
     const char* const mEnd;
     const int mMaxDepth;
     int mDeepest = 0;
+    QByteArray mWanted;
+    bool mLooking = false;
+    bool mKeyMatched = false;
+    bool mInMatchedValue = false;
+    XmlPlistScanner::Entry mEntry;
 };
 
 } // namespace
@@ -341,6 +396,22 @@ private:
 XmlPlistScanner::Result XmlPlistScanner::scan(const QByteArray& xml, int maxDepth)
 {
     return Scanner(xml, maxDepth).run();
+}
+
+XmlPlistScanner::Entry XmlPlistScanner::findRootEntry(const QByteArray& xml, const QByteArray& key, int maxDepth)
+{
+    Scanner scanner(xml, maxDepth);
+    scanner.lookFor(key);
+    const Result structure = scanner.run();
+    Entry entry = scanner.entry();
+    entry.ok = structure.ok;
+    entry.error = structure.error;
+    // A value left open (the document ended inside it) is not an entry.
+    if (!entry.ok || (entry.found == Entry::Found::Yes && entry.end <= entry.begin)) {
+        entry.found = entry.ok ? Entry::Found::Unsure : Entry::Found::No;
+        entry.begin = entry.end = 0;
+    }
+    return entry;
 }
 
 } // namespace platform::plist

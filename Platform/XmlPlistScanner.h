@@ -33,6 +33,23 @@ public:
     };
 
     static Result scan(const QByteArray& xml, int maxDepth);
+
+    // Where the value of one key of the root dictionary lies, so that a
+    // reader wanting one entry of a large document parses only that.
+    struct Entry {
+        enum class Found { Yes, No, Unsure };
+        // Unsure when the scan cannot tell without decoding: a root key
+        // written with entities, comments or CDATA, or the key twice.
+        Found found = Found::No;
+        // The value element's bytes [begin, end) when found.
+        qsizetype begin = 0;
+        qsizetype end = 0;
+        // The whole document passed the structural check; when false,
+        // found is No and error says why.
+        bool ok = false;
+        QString error;
+    };
+    static Entry findRootEntry(const QByteArray& xml, const QByteArray& key, int maxDepth);
 };
 
 } // namespace platform::plist

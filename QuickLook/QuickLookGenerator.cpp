@@ -250,10 +250,12 @@ QImage QuickLookPictureFromDocumentData(const QByteArray& document, QuickLookReq
 {
     if (document.isEmpty() || document.size() > kQuickLookMaxDocumentBytes)
         return QImage();
-    const std::optional<platform::Value> root = platform::plist::parse(document);
-    if (!root || !root->isDict())
+    // Only the stored picture is wanted: the sprite tree of a large
+    // document would cost most of the time.
+    const std::optional<platform::Value> entry = platform::plist::parseRootEntry(document, kQuickLookDictKey);
+    if (!entry)
         return QImage();
-    const platform::Value& quickLook = (*root)[kQuickLookDictKey];
+    const platform::Value& quickLook = *entry;
     if (!quickLook.isDict())
         return QImage();
     // An absent version counts as 0; only version 1 is understood.

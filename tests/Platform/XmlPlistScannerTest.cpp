@@ -138,3 +138,61 @@ TEST(XmlPlistScannerTest, ReportsTheDepthLibplistBuildsForMutatedDocuments)
     }
     EXPECT_GT(built, 1000);
 }
+
+// Reading one root entry must give what the whole parse gives for it,
+// however the document spells its markup around and inside that entry.
+TEST(XmlPlistScannerTest, OneRootEntryReadsAsTheWholeParseGivesIt)
+{
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n";
+    const QByteArray picture = "<dict><key>v</key><integer>1</integer><key>d</key><data>AAEC</data></dict>";
+    struct Case {
+        const char* name;
+        QByteArray body;
+    };
+    const std::vector<Case> cases = {
+        {"after a large entry", "<dict><key>a</key><array><dict><key>q</key><true/></dict></array><key>q</key>" + picture
+                                    + "</dict>"},
+        {"the same key nested only", "<dict><key>a</key><dict><key>q</key>" + picture + "</dict></dict>"},
+        {"a leaf value", "<dict><key>q</key><string>x &amp; y</string></dict>"},
+        {"an empty container", "<dict><key>q</key><dict/></dict>"},
+        {"an empty key element is a string value", "<dict><key>q</key><key/></dict>"},
+        {"comments and blanks around", "<dict><!-- <key>q</key> --><key>q</key>\n\t<!-- c -->" + picture + "</dict>"},
+        {"the key twice", "<dict><key>q</key><integer>1</integer><key>q</key><integer>2</integer></dict>"},
+        {"a key written with an entity", "<dict><key>&#113;</key>" + picture + "</dict>"},
+        {"a key in CDATA", "<dict><key><![CDATA[q]]></key>" + picture + "</dict>"},
+        {"a key holding the name and more", "<dict><key>qq</key>" + picture + "</dict>"},
+        {"no such key", "<dict><key>a</key><true/></dict>"},
+        {"a root array", "<array><string>q</string></array>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray document = head + c.body + "</plist>\n";
+        const std::optional<Value> whole = plist::parse(document);
+        ASSERT_TRUE(whole.has_value());
+        const Value expected = whole->isDict() ? (*whole)[QStringLiteral("q")] : Value();
+        const std::optional<Value> entry = plist::parseRootEntry(document, QStringLiteral("q"));
+        ASSERT_TRUE(entry.has_value());
+        EXPECT_EQ(*entry, expected);
+        // The binary form goes through the whole reader and agrees.
+        const std::optional<Value> binary = plist::parseRootEntry(plist::toBinary(*whole), QStringLiteral("q"));
+        ASSERT_TRUE(binary.has_value());
+        EXPECT_EQ(*binary, expected);
+    }
+}
+
+TEST(XmlPlistScannerTest, OneRootEntryOfARefusedDocumentIsRefused)
+{
+    const std::vector<QByteArray> refused = {
+        "",
+        "not a property list",
+        "<plist><dict><key>q</key><dict><key>a</key>",           // ends inside the value
+        "<plist><dict><key>q</key><integer>1</integer><array></dict></plist>", // crossed tags
+        "<plist>" + times("<dict><key>q</key>", 5000) + "<true/>" + times("</dict>", 5000) + "</plist>", // too deep
+    };
+    for (const QByteArray& document : refused) {
+        SCOPED_TRACE(document.left(60).constData());
+        QString error;
+        EXPECT_FALSE(plist::parseRootEntry(document, QStringLiteral("q"), &error).has_value());
+        EXPECT_FALSE(error.isEmpty());
+    }
+}

@@ -94,6 +94,22 @@ public:
     // The pending update download, and its Cancel.
     GVDownload* mDownloadManager() const { return mDownload.get(); }
     void CancelDownload();
+    // The download's progress window, made by the Preferences window: the
+    // start shows it with the text and the bar's total, each piece updates
+    // them, the end closes it. Unset: nothing is shown.
+    struct DownloadWindowHandlers {
+        std::function<void(const QString& text, qint64 totalBytes)> open;
+        std::function<void(const QString& text, qint64 receivedBytes)> update;
+        std::function<void()> close;
+    };
+    void setDownloadWindowHandlers(DownloadWindowHandlers handlers) { mDownloadWindow = std::move(handlers); }
+    // The downloader's three callbacks (dictionaries as GVDownload sends
+    // them). Nothing is shown for a start without "totalBytes".
+    void OpenDownloadProgressWindow(const platform::Dict& start);
+    void UpdateDownloadProgressWindow(const platform::Dict& progress);
+    void CloseProgressWindow(const platform::Dict& end);
+    // "Download version 2.0: 3 of 10 KB".
+    QString DownloadProgressText(qint64 receivedBytes, qint64 totalBytes) const;
     // Where the installer goes (the Desktop unless set).
     void setDownloadFolder(const QString& folder) { mDownloadFolder = folder; }
 
@@ -215,4 +231,5 @@ private:
     std::function<QDateTime()> mNow;
     std::unique_ptr<GVDownload> mListDownload;
     std::unique_ptr<GVDownload> mDownload;
+    DownloadWindowHandlers mDownloadWindow;
 };

@@ -153,7 +153,50 @@ void GVPreferences::UpdateListArrived(const platform::Dict& end, bool requested)
     // A file already there is never replaced.
     if (!utilities().FindUniqueNameInFolder(&destination))
         return;
-    mDownload = GVDownload::start(address, destination, 0, 0, QString(), GVDownload::Callbacks{}, 0);
+    GVDownload::Callbacks callbacks;
+    callbacks.start = [this](const platform::Dict& d) { OpenDownloadProgressWindow(d); };
+    callbacks.progress = [this](const platform::Dict& d) { UpdateDownloadProgressWindow(d); };
+    callbacks.end = [this](const platform::Dict& d) { CloseProgressWindow(d); };
+    mDownload = GVDownload::start(address, destination, 0, 0, QString(), std::move(callbacks), 0);
+}
+
+QString GVPreferences::DownloadProgressText(qint64 receivedBytes, qint64 totalBytes) const
+{
+    return platform::localized("Download version %1: %2 of %3 KB")
+        .arg(m_mLatestVersionStringToDownload)
+        .arg(receivedBytes / 1024)
+        .arg(totalBytes / 1024);
+}
+
+void GVPreferences::OpenDownloadProgressWindow(const platform::Dict& start)
+{
+    const platform::Value total = platform::dictGet(start, QStringLiteral("totalBytes"));
+    if (!total.isNumber() || !mDownloadWindow.open)
+        return;
+    mDownloadWindow.open(DownloadProgressText(0, total.longLongValue()), total.longLongValue());
+}
+
+void GVPreferences::UpdateDownloadProgressWindow(const platform::Dict& progress)
+{
+    const qint64 received = platform::dictGet(progress, QStringLiteral("receivedBytes")).longLongValue();
+    const qint64 total = platform::dictGet(progress, QStringLiteral("totalBytes")).longLongValue();
+    if (mDownloadWindow.update)
+        mDownloadWindow.update(DownloadProgressText(received, total), received);
+}
+
+void GVPreferences::CloseProgressWindow(const platform::Dict& end)
+{
+    if (mDownloadWindow.close)
+        mDownloadWindow.close();
+    // The downloader is done with; it goes once this callback returns.
+    if (mDownload)
+        mDownload.release()->deleteLater();
+    // A cancel ends without "err"; a failed transfer left no file (the
+    // download writes through a save file), which the user is told.
+    const platform::Value err = platform::dictGet(end, QStringLiteral("err"));
+    if (err.isNumber() && err.intValue() != 0)
+        alert(platform::localized("New update."),
+              platform::localized("Cannot download the new version. Verify you are connected to internet."));
 }
 
 QString GVPreferences::InstallerFileName(const QString& address)
@@ -177,4 +220,8 @@ void GVPreferences::CancelDownload()
         mDownload->InterruptDownload();
     mDownload.reset();
     m_mLatestVersionStringToDownload.clear();
+    // The downloader goes with its pending end callback: the window closes
+    // here.
+    if (mDownloadWindow.close)
+        mDownloadWindow.close();
 }

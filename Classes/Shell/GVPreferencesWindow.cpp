@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using platform::localized;
 
@@ -67,6 +69,30 @@ GVPreferencesWindow::GVPreferencesWindow(GVPreferences* prefObj, QWidget* parent
         mPrefObj->setWindowHandlers({[this](QObject* sender) { OpenPreferencesWindow(sender); },
                                      [this](QObject* sender) { PreferencesApply(sender); }});
     }
+    BuildDownloadWindow();
+    if (mPrefObj) {
+        QPointer<GVPreferencesWindow> self(this);
+        mPrefObj->setDownloadWindowHandlers(
+            {[self](const QString& text, qint64 totalBytes) {
+                 if (!self)
+                     return;
+                 self->updatesDownloadField->setText(text);
+                 self->SetDownloadBar(totalBytes, 0);
+                 self->updatesDownloadWindow->show();
+                 self->updatesDownloadWindow->raise();
+                 self->updatesDownloadWindow->activateWindow();
+             },
+             [self](const QString& text, qint64 receivedBytes) {
+                 if (!self)
+                     return;
+                 self->updatesDownloadField->setText(text);
+                 self->updatesDownloadProgressBar->setValue(int(receivedBytes / self->mDownloadBarUnit));
+             },
+             [self] {
+                 if (self)
+                     self->updatesDownloadWindow->hide();
+             }});
+    }
     // Saving the preferences records the tab shown last; before the window
     // was ever opened the stored index stays as it is.
     if (mPrefObj) {
@@ -80,8 +106,48 @@ GVPreferencesWindow::GVPreferencesWindow(GVPreferences* prefObj, QWidget* parent
 
 GVPreferencesWindow::~GVPreferencesWindow()
 {
-    if (mPrefObj)
+    if (mPrefObj) {
         mPrefObj->setWindowHandlers({});
+        mPrefObj->setDownloadWindowHandlers({});
+    }
+}
+
+void GVPreferencesWindow::BuildDownloadWindow()
+{
+    updatesDownloadWindow = new QDialog(this);
+    updatesDownloadWindow->setObjectName(QStringLiteral("updatesDownloadWindow"));
+    updatesDownloadWindow->setWindowTitle(localized("Downloading"));
+    updatesDownloadWindow->setModal(false);
+    auto* layout = new QVBoxLayout(updatesDownloadWindow);
+    updatesDownloadField = new QLabel(updatesDownloadWindow);
+    updatesDownloadField->setObjectName(QStringLiteral("updatesDownloadField"));
+    updatesDownloadField->setMinimumWidth(320);
+    updatesDownloadProgressBar = new QProgressBar(updatesDownloadWindow);
+    updatesDownloadProgressBar->setObjectName(QStringLiteral("updatesDownloadProgressBar"));
+    updatesDownloadProgressBar->setRange(0, 0); // busy until the size is known
+    updatesDownloadCancelButton = new QPushButton(localized("Cancel"), updatesDownloadWindow);
+    updatesDownloadCancelButton->setObjectName(QStringLiteral("updatesDownloadCancelButton"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(updatesDownloadCancelButton);
+    layout->addWidget(updatesDownloadField);
+    layout->addWidget(updatesDownloadProgressBar);
+    layout->addLayout(buttons);
+    const auto cancel = [this] {
+        if (mPrefObj)
+            mPrefObj->CancelDownload();
+        updatesDownloadWindow->hide();
+    };
+    connect(updatesDownloadCancelButton, &QPushButton::clicked, updatesDownloadWindow, cancel);
+    // Closing the window by its title bar stops the download too.
+    connect(updatesDownloadWindow, &QDialog::rejected, updatesDownloadWindow, cancel);
+}
+
+void GVPreferencesWindow::SetDownloadBar(qint64 totalBytes, qint64 receivedBytes)
+{
+    mDownloadBarUnit = totalBytes > std::numeric_limits<int>::max() ? 1024 : 1;
+    updatesDownloadProgressBar->setRange(0, int(std::max<qint64>(0, totalBytes) / mDownloadBarUnit));
+    updatesDownloadProgressBar->setValue(int(receivedBytes / mDownloadBarUnit));
 }
 
 QStringList GVPreferencesWindow::UpdatesFrequencyTitles()

@@ -16,7 +16,9 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class QToolButton;
@@ -52,6 +54,11 @@ public:
     QLineEdit* updatesLastCheckDateField = nullptr;
     QPushButton* oOKButton = nullptr;
     QPushButton* oCancelButton = nullptr;
+    // The update download's window; its Cancel stops the download.
+    QDialog* updatesDownloadWindow = nullptr;
+    QProgressBar* updatesDownloadProgressBar = nullptr;
+    QLabel* updatesDownloadField = nullptr;
+    QPushButton* updatesDownloadCancelButton = nullptr;
 
     // The colour the well shows.
     QColor selectionColorWellColor() const { return mWellColor; }
@@ -84,6 +91,9 @@ protected:
 
 private:
     void BuildWindow();
+    void BuildDownloadWindow();
+    // The bar holds ints: totals past its range count in kilobytes.
+    void SetDownloadBar(qint64 totalBytes, qint64 receivedBytes);
     void ApplyTag(int tag);
     void SetWellColor(const QColor& color);
     void StepWireframeLineWidth(int steps);
@@ -95,4 +105,5 @@ private:
     double mStepperValue = 0.5;
     bool mOpenedOnce = false;
     bool mSettingControls = false;
+    qint64 mDownloadBarUnit = 1;
 };

@@ -10,6 +10,11 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QDialog>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
 #include <QRegularExpression>
 #include <QTimeZone>
 
@@ -313,8 +318,8 @@ TEST_F(UpdateCheckTest, ANewerVersionDownloadsTheInstallerUnderASafeNewName)
     ASSERT_TRUE(downloadWaitFor([this] { return !mUi->alerts.empty(); }));
     EXPECT_EQ(mUi->alerts[0].title, "New update.");
     EXPECT_EQ(mUi->alerts[0].message, "A new version of Animora is available (v.20.0). Do you want to update to this version?");
-    ASSERT_NE(prefs->mDownloadManager(), nullptr);
-    ASSERT_TRUE(downloadWaitFor([this] { return !prefs->mDownloadManager()->mIsDownloading(); }));
+    // The downloader goes once its end has been handled.
+    ASSERT_TRUE(downloadWaitFor([this] { return !prefs->mDownloadManager(); }));
     const QStringList files = QDir(mScratch.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     EXPECT_TRUE(files.contains(QStringLiteral("AnimoraUpdate")));
     QFile mine(mScratch.file(QStringLiteral("AnimoraUpdate")));
@@ -328,6 +333,63 @@ TEST_F(UpdateCheckTest, ANewerVersionDownloadsTheInstallerUnderASafeNewName)
     }
     EXPECT_EQ(installers, 1);
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(mScratch.path()).absolutePath() + QStringLiteral("/x")));
+}
+
+// Counts the times a window is shown.
+struct ShowCounter : QObject {
+    int shown = 0;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show)
+            ++shown;
+        return QObject::eventFilter(o, e);
+    }
+};
+
+TEST_F(UpdateCheckTest, TheDownloadWindowShowsProgressAndItsCancelStopsTheDownload)
+{
+    QWidget* preferences = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QStringLiteral("preferencesWindow"))
+            preferences = w;
+    ASSERT_NE(preferences, nullptr);
+    auto* window = preferences->findChild<QDialog*>(QStringLiteral("updatesDownloadWindow"));
+    auto* field = preferences->findChild<QLabel*>(QStringLiteral("updatesDownloadField"));
+    auto* bar = preferences->findChild<QProgressBar*>(QStringLiteral("updatesDownloadProgressBar"));
+    auto* cancel = preferences->findChild<QPushButton*>(QStringLiteral("updatesDownloadCancelButton"));
+    ASSERT_TRUE(window && field && bar && cancel);
+    ShowCounter shows;
+    window->installEventFilter(&shows);
+
+    // A whole transfer: shown at the start, closed at the end, the file kept.
+    server.serve("/dl/Setup.zip", Response{200, "OK", {}, QByteArray(10240, 'i')});
+    serveList(190001, server.url(QStringLiteral("/dl/Setup.zip")));
+    mUi->expectAlerts(1); // "New update.": OK
+    prefs->CheckForUpdates(false);
+    ASSERT_TRUE(downloadWaitFor([this] { return !mUi->alerts.empty() && !prefs->mDownloadManager(); }));
+    EXPECT_EQ(shows.shown, 1);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(field->text(), "Download version 20.0: 10 of 10 KB");
+    EXPECT_EQ(bar->maximum(), 10240);
+    EXPECT_EQ(bar->value(), 10240);
+    EXPECT_EQ(QFileInfo(mScratch.file(QStringLiteral("Setup.zip"))).size(), 10240);
+    EXPECT_EQ(mUi->alerts.size(), 1u) << "a finished download tells nothing more";
+
+    // A transfer still running: its Cancel stops it and leaves no file.
+    server.serve("/dl/Big.zip", Response{200, "OK", {{"Content-Length", "100000"}}, QByteArray(10240, 'b'), true});
+    serveList(190002, server.url(QStringLiteral("/dl/Big.zip")));
+    mUi->expectAlerts(1);
+    prefs->CheckForUpdates(false);
+    ASSERT_TRUE(downloadWaitFor([&] { return window->isVisible() && bar->value() == 10240; }));
+    EXPECT_EQ(field->text(), "Download version 20.0: 10 of 97 KB");
+    EXPECT_EQ(bar->maximum(), 100000);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(prefs->mDownloadManager(), nullptr);
+    EXPECT_TRUE(prefs->mLatestVersionStringToDownload().isEmpty());
+    downloadWaitFor([] { return false; }, 300);
+    EXPECT_FALSE(QFileInfo::exists(mScratch.file(QStringLiteral("Big.zip"))));
+    EXPECT_EQ(mUi->alerts.size(), 2u) << "a cancel is no failure to tell";
 }
 
 TEST_F(UpdateCheckTest, HostOpensAServedZipAndKeepsTheOpenDocumentOnFailure)

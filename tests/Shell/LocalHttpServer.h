@@ -19,6 +19,8 @@ struct Response {
     QByteArray reason = "OK";
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
+    // The connection stays open after the body (a transfer still running).
+    bool keepOpen = false;
 };
 
 struct Request {
@@ -87,11 +89,12 @@ private:
         }
         if (!hasLength)
             out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
-        out += "Connection: close\r\n\r\n";
+        out += response.keepOpen ? "\r\n" : "Connection: close\r\n\r\n";
         out += response.body;
         socket->write(out);
         socket->flush();
-        socket->disconnectFromHost();
+        if (!response.keepOpen)
+            socket->disconnectFromHost();
     }
 
     QTcpServer mServer;

@@ -207,6 +207,9 @@ public:
     bool workingViewIsFullScreen() const;
 
     // ---- life cycle: the launch runs these steps in this order
+    // A host embedding the player code starts the controller here: the
+    // launch steps in order, no document named. The host is not kept.
+    static std::unique_ptr<GVMain> initFromPlugin(QObject* host);
     void awakeFromNib();
     void applicationWillFinishLaunching();
     void applicationDidFinishLaunching();

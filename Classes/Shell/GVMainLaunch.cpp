@@ -70,6 +70,16 @@ void GVMain::resetDocumentFields()
 // ---------------------------------------------------------------------------
 // Launch
 
+std::unique_ptr<GVMain> GVMain::initFromPlugin(QObject* host)
+{
+    Q_UNUSED(host);
+    auto main = std::make_unique<GVMain>();
+    main->awakeFromNib();
+    main->applicationWillFinishLaunching();
+    main->applicationDidFinishLaunching();
+    return main;
+}
+
 void GVMain::awakeFromNib()
 {
     // What the main interface holds: the preferences, timeline and

@@ -63,6 +63,22 @@ TEST_F(LaunchTest, TheEditorLaunchRunsItsStepsInOrder)
     EXPECT_EQ(mMain->mInspectorObj()->stageSizeFields(), QSizeF(1024, 640));
 }
 
+TEST_F(ShellFixture, APluginHostStartsThePlayerThroughTheWholeLaunch)
+{
+    platform::setPlayer(true);
+    QObject host;
+    mMain = GVMain::initFromPlugin(&host);
+    ASSERT_NE(mMain, nullptr);
+    EXPECT_EQ(gMainObj, mMain.get());
+    EXPECT_TRUE(gLaunchFinished);
+    const QStringList& steps = mMain->launchSteps();
+    ASSERT_GE(steps.size(), 3);
+    EXPECT_EQ(steps.first(), QStringLiteral("awakeFromNib"));
+    EXPECT_EQ(steps[1], QStringLiteral("applicationWillFinishLaunching"));
+    EXPECT_EQ(steps.last(), QStringLiteral("LaunchFinished"));
+    EXPECT_EQ(mMain->mInspectorObj(), nullptr) << "the player has no inspector";
+}
+
 TEST_F(LaunchTest, ThePlayerLaunchSkipsTheEditingControllers)
 {
     platform::setPlayer(true);

@@ -1,6 +1,7 @@
 // The exported movie's sound: sources decoded from their files, trimmed to
 // the range, shaped by the recorded volumes and mixed.
 #include "Classes/ExportMovie/ANExportSound.h"
+#include "tests/ExportMovie/ToneWav.h"
 
 #include <gtest/gtest.h>
 
@@ -14,31 +15,9 @@
 
 namespace {
 
-constexpr int kSoundTestRate = 48000;
+using exporttest::writeToneWav;
+constexpr int kSoundTestRate = exporttest::kToneRate;
 constexpr int kSoundTestPerFrame = kSoundTestRate / 60; // samples of one animation frame
-
-// A 16-bit stereo WAV at 48 kHz whose sample n is amplitude(n) x a 1 kHz sine.
-QString writeToneWav(const QString& path, double seconds, const std::function<double(int64_t)>& amplitude)
-{
-    const int64_t n = int64_t(seconds * kSoundTestRate);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return {};
-    QDataStream out(&file);
-    out.setByteOrder(QDataStream::LittleEndian);
-    const quint32 dataBytes = quint32(n * 4);
-    out.writeRawData("RIFF", 4);
-    out << quint32(36 + dataBytes);
-    out.writeRawData("WAVEfmt ", 8);
-    out << quint32(16) << quint16(1) << quint16(2) << quint32(kSoundTestRate) << quint32(kSoundTestRate * 4) << quint16(4) << quint16(16);
-    out.writeRawData("data", 4);
-    out << dataBytes;
-    for (int64_t i = 0; i < n; ++i) {
-        const auto v = qint16(std::lround(32767.0 * amplitude(i) * std::sin(2.0 * M_PI * 1000.0 * double(i) / kSoundTestRate)));
-        out << v << v;
-    }
-    return path;
-}
 
 // The largest left sample in [from, to) of the mix, by sample index.
 double soundPeak(const std::vector<float>& mix, int64_t from, int64_t to)

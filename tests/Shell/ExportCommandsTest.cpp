@@ -12,6 +12,11 @@
 #include "Classes/Timeline/GVTimelineGlobals.h"
 #include "tests/ExportMovie/ExportFakes.h"
 #include "tests/ExportMovie/ExportProbe.h"
+#include "tests/ExportMovie/ToneWav.h"
+#include "Classes/Factory/GVObjectFactory.h"
+#include "Classes/Objects/GVGLSong.h"
+#include "Classes/Timeline/GVSprites.h"
+#include "Classes/Document/GVTreeNode.h"
 #include "tests/Platform/Media/SyntheticMedia.h"
 #include "Classes/Objects/ANBackground.h"
 
@@ -252,6 +257,58 @@ TEST_F(ExportCommandsTest, FailuresAlertAndPutEverythingBack)
     EXPECT_TRUE(QDir(locked).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
         << "no temporaries";
     ::chmod(QFile::encodeName(locked).constData(), 0755);
+}
+
+// A sound sprite made as the user makes one (its file imported), exported
+// into a lossless movie: its tone is in the PCM track at the sprite's
+// volume, from the sprite's start; at volume 0 the movie has no sound.
+TEST_F(ExportCommandsTest, ASoundSpriteIsInTheTrackAtItsVolumeFromItsStart)
+{
+    const QString tone =
+        exporttest::writeToneWav(dir.filePath(QStringLiteral("tone.wav")), 2.0, [](int64_t) { return 0.5; });
+    ASSERT_FALSE(tone.isEmpty());
+    GVTreeNode* item = mMain->mObjectFactory()->NewSong(tone);
+    ASSERT_TRUE(item && item->mSpriteOfItem());
+    GVSprite* song = item->mSpriteOfItem();
+    // The movie's sample windows, in seconds.
+    const auto levelBetween = [](const std::vector<float>& samples, qint64 got, double from, double to) {
+        float peak = 0.0f;
+        for (qint64 i = qint64(from * exporttest::kToneRate); i < qint64(to * exporttest::kToneRate) && i < got; ++i)
+            peak = std::max(peak, std::fabs(samples[size_t(2 * i)]));
+        return double(peak);
+    };
+    struct Case {
+        float volume;
+        int start; // frame, 60 a second
+        double before, after; // levels before and after 0.5 s; < 0: no sound at all
+    };
+    const double level = 0.5 * 200 / 256;
+    for (const Case c : {Case{200, 0, level, level}, Case{200, 30, 0.0, level}, Case{0, 0, -1, -1}}) {
+        SCOPED_TRACE(testing::Message() << "volume " << c.volume << " from frame " << c.start);
+        song->SetTiming(GVSprite::kTagStart, float(c.start));
+        ASSERT_EQ(song->start(), float(c.start));
+        song->SetTimeParameter(GVGLSong::kVolumeParameter, c.volume);
+        const QString path = dir.filePath(QStringLiteral("song%1-%2.mov").arg(int(c.volume)).arg(c.start));
+        ASSERT_TRUE(mMain->RunExport(movieSettings(path, platform::fourCharCode("png "), QSize(64, 48), 30.0f, 0, 59)));
+        ASSERT_TRUE(waitForEnd());
+        EXPECT_EQ(clock()->mPlayBackTime(), 17) << "the play head is back";
+        const QJsonObject probed = probe(path);
+        ASSERT_EQ(streamCount(probed, QStringLiteral("audio")), c.before < 0 ? 0 : 1);
+        if (c.before < 0)
+            continue;
+        EXPECT_EQ(streamOfType(probed, QStringLiteral("audio")).value(QStringLiteral("codec_name")).toString(),
+                  QStringLiteral("pcm_s16le"));
+        platform::MediaError error;
+        auto reader = platform::MovieReader::open(path, &error, platform::MovieReader::Audio);
+        ASSERT_TRUE(reader) << error.message.toStdString();
+        platform::AudioFormat format;
+        ASSERT_TRUE(reader->setAudioFormat(format));
+        std::vector<float> samples(size_t(exporttest::kToneRate) * 2);
+        const qint64 got = reader->readAudio(samples.data(), exporttest::kToneRate, &error);
+        EXPECT_GE(got, exporttest::kToneRate - 1000);
+        EXPECT_NEAR(levelBetween(samples, got, 0.05, 0.45), c.before, 0.02 * level + 0.002);
+        EXPECT_NEAR(levelBetween(samples, got, 0.55, 0.95), c.after, 0.02 * level);
+    }
 }
 
 TEST_F(ExportCommandsTest, TheBackgroundMovieSoundIsInTheTrack)

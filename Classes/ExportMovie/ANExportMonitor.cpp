@@ -108,7 +108,14 @@ ANExportMonitor::ANExportMonitor(const ExportSettings& dict)
     exportMonitorDrawer = new QWidget(exportMonitorWindow);
     exportMonitorDrawer->setObjectName(QStringLiteral("exportMonitorDrawer"));
     exportMonitorDrawer->setAutoFillBackground(true);
-    exportMonitorDrawer->setPalette(QApplication::palette());
+    {
+        // The progress on the ordinary window colour, not the pattern.
+        QPalette drawerPalette = exportMonitorDrawer->palette();
+        const QPalette app = QApplication::palette();
+        drawerPalette.setColor(QPalette::Window, app.color(QPalette::Window));
+        drawerPalette.setColor(QPalette::WindowText, app.color(QPalette::WindowText));
+        exportMonitorDrawer->setPalette(drawerPalette);
+    }
     auto* box = new QVBoxLayout(exportMonitorDrawer);
     exportSheetExportLabelField = new QLabel(exportMonitorDrawer);
     exportSheetFrameField = new QLabel(exportMonitorDrawer);

@@ -8,6 +8,7 @@
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/ANSpriteAnimation.h"
 #include "Classes/ExportMovie/ANExportAnimation.h"
+#include "Classes/ExportMovie/ANExportEditMotionBlur.h"
 #include "Classes/ExportMovie/ANExportFrameExporter.h"
 #include "Classes/ExportMovie/ANExportManager.h"
 #include "Classes/Shell/GVStageWindow.h"
@@ -24,6 +25,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -526,4 +528,39 @@ TEST_F(ExportCommandsTest, MonitorShowsTheExportAndAsksBeforeStopping)
     const std::vector<qint64> pts = videoPts(probe(movie, true));
     EXPECT_GE(pts.size(), 1u);
     EXPECT_LT(pts.size(), 601u) << "stopped before the end";
+}
+
+TEST_F(ExportCommandsTest, MotionBlurEditorPreviewsTheStageAndPutsTheTimelineBack)
+{
+    const float keyBefore = cube->mParams()->GetAnimatedParameter(0, 59);
+    int opened = 0;
+    mUi->onModal = [&](QDialog* d) {
+        auto* editor = dynamic_cast<ANExportEditMotionBlur*>(d);
+        ASSERT_NE(editor, nullptr);
+        ++opened;
+        // 8 sub-frames at 30 fps: the timeline is stretched by 4 while it is open.
+        EXPECT_FLOAT_EQ(gExportResampleFactor, 4.0f);
+        EXPECT_EQ(editor->subFrameImages().size(), 8u);
+        EXPECT_FALSE(editor->previewImage().isNull());
+        editor->setMMotionBlurFrames(3);
+    };
+    mUi->modalAnswers.push_back(1); // Apply
+    mUi->onPanelAccessory = [&](QWidget* accessory) {
+        auto* rate = accessory->findChild<QComboBox*>(QStringLiteral("exportPictureFramesPerSecondPopUp"));
+        auto* blur = accessory->findChild<QComboBox*>(QStringLiteral("exportPictureMotionBlurFramesPopUp"));
+        auto* edit = accessory->findChild<QPushButton*>(QStringLiteral("exportPictureMotionBlurEditBtn"));
+        ASSERT_TRUE(rate && blur && edit);
+        rate->setCurrentIndex(rate->findText(QStringLiteral("30")));
+        rate->activated(rate->currentIndex());
+        blur->setCurrentIndex(blur->findData(8));
+        ASSERT_TRUE(edit->isEnabled());
+        QTest::mouseClick(edit, Qt::LeftButton);
+        EXPECT_EQ(blur->currentData().toInt(), 3) << "Apply takes the editor's count";
+    };
+    // The panel is cancelled afterwards: nothing is exported.
+    trigger(2012, true);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(mMain->exportAnimation(), nullptr);
+    expectRestored();
+    EXPECT_FLOAT_EQ(cube->mParams()->GetAnimatedParameter(0, 59), keyBefore);
 }

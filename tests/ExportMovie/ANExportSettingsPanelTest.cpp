@@ -73,6 +73,14 @@ std::unique_ptr<ANExportSettingsPanel> shown(std::unique_ptr<ANExportSettingsPan
     return p;
 }
 
+// Saves a picture of a view when ANIMORA_GRAB_DIR names a folder.
+void grabTo(QWidget* w, const char* name)
+{
+    const QString dir = qEnvironmentVariable("ANIMORA_GRAB_DIR");
+    if (!dir.isEmpty())
+        w->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
+}
+
 } // namespace
 
 TEST_F(ExportPanelTest, MovieChecksInOrderAndKeepThePanelOpen)
@@ -161,6 +169,7 @@ TEST_F(ExportPanelTest, PictureChecksCountFiles)
     EXPECT_FALSE(panel->exportPictureFromField->isEnabled());
     EXPECT_EQ(panel->exportPictureTotFramesField->text(), QStringLiteral("Files to export: 1"));
     EXPECT_TRUE(panel->ExportPictureCheckUserInput());
+    grabTo(panel->accessoryView(), "export-pictures-accessory");
     const ExportSettings s = panel->StoreSettings(dir.filePath(QStringLiteral("Still")));
     EXPECT_EQ(s.exportFromFrameAbs, 17);
     EXPECT_EQ(s.exportToFrameAbs, 17);
@@ -198,6 +207,7 @@ TEST_F(ExportPanelTest, LabelsFollowTyping)
     thirty.frameRate = 30 * 65536;
     panel->setCompression(thirty);
     EXPECT_TRUE(panel->exportMovieMotionBlurFramesPopUp->isEnabled());
+    grabTo(panel->accessoryView(), "export-movie-accessory");
 }
 
 TEST_F(ExportPanelTest, KeepProportionsWithAStageSideOfZeroLeavesTheOtherField)

@@ -373,9 +373,15 @@ bool GVPreferences::SavePreferences()
         if (file && file->isDict())
             top = file->toDict();
     }
-    // A file that does not hold our key is not ours to keep entries of.
-    if (top.find(kTopKey) == top.end())
-        top.clear();
+    // A file that does not hold our key is not ours to keep entries of,
+    // except the export's compression settings, which may be written first.
+    if (top.find(kTopKey) == top.end()) {
+        const auto compression = top.find(QStringLiteral("CompressionDialogSettings"));
+        Dict kept;
+        if (compression != top.end())
+            kept.insert(*compression);
+        top = std::move(kept);
+    }
     top[kTopKey] = m_mPrefDict;
 
     QDir().mkpath(QFileInfo(path).absolutePath());

@@ -40,6 +40,8 @@
 #include <memory>
 #include <optional>
 
+struct ANExportPanelContext;
+
 namespace platform {
 class RemoteControlSource;
 class SpaceMouse;
@@ -601,8 +603,8 @@ public:
     QCheckBox* insertFramesSelectedSpritesOnly() const { return m_insertFramesSelectedSpritesOnly; }
     void PurgeMediaFolder(QObject* sender = nullptr);
     ANPurgeMediaFolder* mPurgeMediaFolderObj();
-    // Export the animation with the settings of the preferences into a
-    // file (pictures: a stem) chosen in a save panel.
+    // Export the animation into a file (pictures: a stem) chosen in the
+    // export save panel, whose accessory view shows the last settings.
     void ExportPicture(QObject* sender = nullptr);
     void ExportMovie(QObject* sender = nullptr);
     // Runs an export with chosen settings; false when it could not start
@@ -612,9 +614,8 @@ public:
     ANExportAnimation* exportAnimation() const;
     // Where exports show their frames and progress (null: nowhere).
     void setExportMonitor(ANExportMonitorSink* monitor);
-    // The export's settings of the preferences (0 movie, 1 pictures),
-    // without the file.
-    ExportSettings ExportSettingsFromPreferences(int exportKind) const;
+    // What the export panels read of the document and the preferences.
+    ANExportPanelContext ExportPanelContext();
     // The background movie's file, start and volume, whose sound an
     // exported movie carries; nothing when the background has no movie
     // with sound or its volume is below 1.

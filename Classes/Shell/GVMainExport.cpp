@@ -1,5 +1,9 @@
 #include "Classes/Shell/GVMainExport.h"
 
+#include "Classes/ExportMovie/ANExportEditMotionBlur.h"
+#include "Classes/ExportMovie/ANExportMonitor.h"
+#include "Classes/ExportMovie/ANExportSettingsPanel.h"
+
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Shell/GVMainOwned.h"
 
@@ -10,6 +14,8 @@
 #include "Classes/Objects/GVGLTexMovie.h"
 #include "Classes/Shell/GVMain.h"
 #include "Classes/Shell/GVStageWindow.h"
+#include "Classes/Stage/GVGLView.h"
+#include "Classes/Timeline/GVSprites.h"
 #include "Platform/Localization.h"
 #include "Platform/Media/MovieWriter.h"
 #include "Platform/PlayerFlavour.h"
@@ -18,6 +24,8 @@
 #include <QFileInfo>
 
 #include <cmath>
+
+GVMainExport::GVMainExport(GVMain& main) : mMain(main) {}
 
 GVMainExport::~GVMainExport()
 {
@@ -30,7 +38,56 @@ bool GVMainExport::Run(const ExportSettings& settings)
     if (mAnimation && mAnimation->isRunning())
         return false;
     mAnimation = std::make_unique<ANExportAnimation>(*this);
-    return mAnimation->Run(settings);
+    if (!mMonitor) {
+        // The monitor shows the frames while the stage window is hidden.
+        mOwnMonitor = std::make_unique<ANExportMonitor>(settings);
+        mOwnMonitor->OpenWindow();
+    }
+    const bool started = mAnimation->Run(settings);
+    if (!started && mOwnMonitor) {
+        mOwnMonitor->CloseWindow();
+        mOwnMonitor.reset();
+    }
+    return started;
+}
+
+ANExportMonitorSink* GVMainExport::exportMonitor() const
+{
+    return mMonitor ? mMonitor : mOwnMonitor.get();
+}
+
+namespace {
+
+class GVMainMotionBlurFrames : public ANMotionBlurFrames {
+public:
+    explicit GVMainMotionBlurFrames(GVMainExport& e) : mExport(e) {}
+    void ResampleForExportingMovie(float factor, bool resampleBack) override
+    {
+        if (GVSprites* timeline = mExport.exportTimeline())
+            timeline->ResampleForExportingMovie(factor, resampleBack);
+    }
+    void SetPlayHead(int frame) override
+    {
+        if (ANAnimation* clock = mExport.exportClock())
+            clock->setMPlayBackTime(frame);
+    }
+    QImage GetCurrentImageFrame() override
+    {
+        GVGLView* view = mExport.exportStageView();
+        return view ? view->GetCurrentImageFrame() : QImage();
+    }
+
+private:
+    GVMainExport& mExport;
+};
+
+} // namespace
+
+ANMotionBlurFrames* GVMainExport::motionBlurFrames()
+{
+    if (!mBlurFrames)
+        mBlurFrames = std::make_unique<GVMainMotionBlurFrames>(*this);
+    return mBlurFrames.get();
 }
 
 GVSprites* GVMainExport::exportTimeline() const { return mMain.oSpritesObj(); }
@@ -78,69 +135,35 @@ void GVMainExport::ExportAlert(const QString& title, const QString& message) { m
 void GVMainExport::ExportEnded()
 {
     // The controller goes once it has called this and returned.
-    if (mAnimation && mAnimation->hasEnded())
+    if (mAnimation && mAnimation->hasEnded()) {
         mAnimation.reset();
+        if (mOwnMonitor) {
+            mOwnMonitor->CloseWindow();
+            mOwnMonitor.reset();
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
 // The application controller's export commands
 
-namespace {
-
-struct GVMainPictureFormat {
-    const char* title;
-    const char* extension;
-    uint32_t type;
-};
-
-constexpr GVMainPictureFormat kGVMainPictureFormats[] = {
-    {"BMP", ".bmp", platform::fourCharCode("BMPf")}, {"GIF", ".gif", platform::fourCharCode("GIFf")},
-    {"JPG", ".jpg", platform::fourCharCode("JPEG")}, {"PNG", ".png", platform::fourCharCode("PNGf")},
-    {"TIFF", ".tif", platform::fourCharCode("TIFF")},
-};
-
-} // namespace
-
-ExportSettings GVMain::ExportSettingsFromPreferences(int exportKind) const
+ANExportPanelContext GVMain::ExportPanelContext()
 {
-    const platform::Dict empty;
-    const platform::Dict& prefs = oPrefObj() ? oPrefObj()->mPrefDict() : empty;
-    const QString stem = exportKind == 1 ? QStringLiteral("exportFrame") : QStringLiteral("exportMovie");
-    const auto number = [&](const char* key, double fallback) {
-        const platform::Value& v = platform::dictGet(prefs, stem + QLatin1String(key));
-        return v.isNumber() ? v.doubleValue() : fallback;
-    };
-    const int endTime = mDocObj() ? mDocObj()->mEndTime() : 0;
-    const int playHead = mDocObj() && mDocObj()->mAnimationObj() ? mDocObj()->mAnimationObj()->mPlayBackTime() : 0;
-    ExportSettings s;
-    s.mExportToMedia = exportKind == 1 ? 1 : 0;
-    s.movieSize = QSize(std::max(1, int(number("Width", 512))), std::max(1, int(number("Height", 320))));
-    const int which = int(number("WhichFrames", 1));
-    int from = 0, to = endTime;
-    if (which == 2) {
-        from = std::clamp(int(number("FromFrame", 0)), 0, endTime);
-        to = std::clamp(int(number("ToFrame", endTime)), from, endTime);
-    } else if (which == 0 && exportKind == 1) {
-        from = to = playHead;
+    ANExportPanelContext c;
+    if (GVPreferences* prefs = oPrefObj()) {
+        c.prefs = &prefs->mPrefDict();
+        c.savePreferences = [prefs] { prefs->SavePreferences(); };
     }
-    s.exportFromFrameAbs = from;
-    s.exportToFrameAbs = to;
-    s.exportFPS = float(number("FPS", 60.0));
-    s.motionBlurFrames = std::clamp(int(number("MotionBlurFrames", 1)), 1, 256);
-    if (exportKind == 1) {
-        const QString title = platform::dictGet(prefs, QStringLiteral("exportFrameFormat")).toString();
-        const GVMainPictureFormat* format = &kGVMainPictureFormats[2];
-        for (const GVMainPictureFormat& f : kGVMainPictureFormats)
-            if (title == QLatin1String(f.title))
-                format = &f;
-        s.extension = QLatin1String(format->extension);
-        s.osFileType = format->type;
-        s.maxCifreInCounter = int(QString::number(to).size());
-    } else {
-        s.codecType = platform::fourCharCode("avc1");
-        s.spatialQuality = 768;
+    c.documentFile = DocumentFile();
+    c.endTime = mDocObj() ? mDocObj()->mEndTime() : 0;
+    c.playHead = mDocObj() && mDocObj()->mAnimationObj() ? mDocObj()->mAnimationObj()->mPlayBackTime() : 0;
+    c.stageSize = documentStageSize();
+    if (mOwned) {
+        if (!mOwned->exportRun)
+            mOwned->exportRun = std::make_unique<GVMainExport>(*this);
+        c.motionBlurFrames = mOwned->exportRun->motionBlurFrames();
     }
-    return s;
+    return c;
 }
 
 bool GVMain::RunExport(const ExportSettings& settings)
@@ -170,31 +193,25 @@ void GVMain::ExportMovie(QObject*)
 {
     if (platform::isPlayer() || !m_isDocumentOpen || gExportRunning)
         return;
-    ExportSettings s = ExportSettingsFromPreferences(0);
-    platform::SavePanelRequest request;
-    request.title = platform::localized("Export Movie");
-    request.fileName = QFileInfo(DocumentFile()).completeBaseName().isEmpty()
-                           ? platform::localized("Untitled") + QStringLiteral(".mov")
-                           : QFileInfo(DocumentFile()).completeBaseName() + QStringLiteral(".mov");
-    request.requiredExtension = QStringLiteral("mov");
-    s.moviePath = platform::UiServices::instance().runSavePanel(request);
-    if (s.moviePath.isEmpty())
+    ANExportSettingsPanel panel(0, ExportPanelContext());
+    panel.ExportMovieReadPreferences();
+    panel.ExportMovieSetOutlets();
+    const QString path = panel.ExportMovieDisplayDialog();
+    if (path.isEmpty())
         return;
-    RunExport(s);
+    RunExport(panel.StoreSettings(path));
 }
 
 void GVMain::ExportPicture(QObject*)
 {
     if (platform::isPlayer() || !m_isDocumentOpen || gExportRunning)
         return;
-    ExportSettings s = ExportSettingsFromPreferences(1);
-    platform::SavePanelRequest request;
-    request.title = platform::localized("Export Pictures");
-    request.fileName = QFileInfo(DocumentFile()).completeBaseName();
-    s.baseFileName = platform::UiServices::instance().runSavePanel(request);
-    if (s.baseFileName.isEmpty())
+    ANExportSettingsPanel panel(1, ExportPanelContext());
+    panel.ExportPictureReadPreferences();
+    const QString path = panel.ExportPictureDisplayDialog();
+    if (path.isEmpty())
         return;
-    RunExport(s);
+    RunExport(panel.StoreSettings(path));
 }
 
 std::optional<ANExportBackgroundSound> GVMain::GetBackgroundSoundtrack() const

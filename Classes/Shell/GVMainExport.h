@@ -9,11 +9,13 @@
 
 #include <memory>
 
+class ANExportMonitor;
+class ANMotionBlurFrames;
 class GVMain;
 
 class GVMainExport : public ANExportHost {
 public:
-    explicit GVMainExport(GVMain& main) : mMain(main) {}
+    explicit GVMainExport(GVMain& main);
     ~GVMainExport() override;
 
     // Starts an export; false when it could not start (alerted, restored).
@@ -21,7 +23,13 @@ public:
     ANExportAnimation* animation() const { return mAnimation.get(); }
     // Where the frames and the progress of the next exports are shown.
     void setMonitor(ANExportMonitorSink* monitor) { mMonitor = monitor; }
-    ANExportMonitorSink* exportMonitor() const override { return mMonitor; }
+    // The monitor set, else the window this controller opened for the export.
+    ANExportMonitorSink* exportMonitor() const override;
+    ANExportMonitor* ownMonitor() const { return mOwnMonitor.get(); }
+
+    // What the motion-blur editor previews: this document's timeline,
+    // clock and drawing view.
+    ANMotionBlurFrames* motionBlurFrames();
 
     GVSprites* exportTimeline() const override;
     ANAnimation* exportClock() const override;
@@ -36,6 +44,8 @@ private:
     GVMain& mMain;
     std::unique_ptr<ANExportAnimation> mAnimation;
     ANExportMonitorSink* mMonitor = nullptr;
+    std::unique_ptr<ANExportMonitor> mOwnMonitor;
+    std::unique_ptr<ANMotionBlurFrames> mBlurFrames;
     QRect mStageWindowGeometry;
     bool mWas4Views = false;
     bool mWasStageWindowGrouped = false;

@@ -19,9 +19,7 @@ AllBuiltForTests::~AllBuiltForTests()
 const std::vector<Command>& commands()
 {
     static const std::vector<Command> table = {
-        {2009, 2009, "the movie export"},
         {2010, 2010, "the media-folder opener (Open Media Folder)"},
-        {2012, 2012, "the picture export"},
         {4009, 4010, "nothing (no such object)"},
         {8005, 8005, "the surface and texture options windows"},
     };

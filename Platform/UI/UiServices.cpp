@@ -8,6 +8,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <memory>
+
 namespace platform {
 
 namespace {
@@ -88,12 +90,40 @@ QStringList QtUiServices::runOpenPanel(const OpenPanelRequest& request)
     return ok ? dialog.selectedFiles() : QStringList();
 }
 
+SavePanelDialog::SavePanelDialog(QWidget* parent) : QFileDialog(parent)
+{
+    setOption(QFileDialog::DontUseNativeDialog);
+    setAcceptMode(QFileDialog::AcceptSave);
+    setFileMode(QFileDialog::AnyFile);
+}
+
+QString SavePanelDialog::chosenPath() const
+{
+    const QStringList files = selectedFiles();
+    return files.isEmpty() ? QString() : files.constFirst();
+}
+
+bool SavePanelDialog::shouldAccept(const QString& path)
+{
+    return !mCheck || mCheck(path);
+}
+
+void SavePanelDialog::accept()
+{
+    if (!shouldAccept(chosenPath()))
+        return;
+    QFileDialog::accept();
+}
+
 QString QtUiServices::runSavePanel(const SavePanelRequest& request)
 {
-    QFileDialog dialog(request.parent, request.title, request.directory);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
+    std::unique_ptr<SavePanelDialog> owned(request.makePanel ? request.makePanel(request.parent)
+                                                             : new SavePanelDialog(request.parent));
+    SavePanelDialog& dialog = *owned;
+    dialog.setWindowTitle(request.title);
+    if (!request.directory.isEmpty())
+        dialog.setDirectory(request.directory);
+    dialog.setCheck(request.check);
     if (!request.requiredExtension.isEmpty())
         dialog.setDefaultSuffix(request.requiredExtension);
     if (!request.fileName.isEmpty())
@@ -105,9 +135,9 @@ QString QtUiServices::runSavePanel(const SavePanelRequest& request)
     const bool ok = dialog.exec() == QDialog::Accepted;
     if (request.accessory)
         request.accessory->setParent(nullptr);
-    if (!ok || dialog.selectedFiles().isEmpty())
+    if (!ok)
         return QString();
-    return dialog.selectedFiles().constFirst();
+    return dialog.chosenPath();
 }
 
 int QtUiServices::runModal(QDialog* dialog)
@@ -188,9 +218,14 @@ QStringList ScriptedUiServices::runOpenPanel(const OpenPanelRequest& request)
 QString ScriptedUiServices::runSavePanel(const SavePanelRequest& request)
 {
     savePanels.push_back(request);
-    if (onPanelAccessory && request.accessory)
-        onPanelAccessory(request.accessory);
-    return nextAnswer(savePanelAnswers, QString());
+    while (true) {
+        if (onPanelAccessory && request.accessory)
+            onPanelAccessory(request.accessory);
+        const QString answer = nextAnswer(savePanelAnswers, QString());
+        if (answer.isEmpty() || !request.check || request.check(answer))
+            return answer;
+        ++savePanelRefusals;
+    }
 }
 
 int ScriptedUiServices::runModal(QDialog* dialog)

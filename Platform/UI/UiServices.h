@@ -4,6 +4,7 @@
 // answers from a queue and records what was asked.
 #pragma once
 
+#include <QFileDialog>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -44,6 +45,29 @@ struct SavePanelRequest {
     QString requiredExtension; // without the dot; empty for none
     QWidget* accessory = nullptr;
     QWidget* parent = nullptr;
+    // Asked with the chosen path before the panel accepts it: false keeps
+    // the panel open (the check has told the user why).
+    std::function<bool(const QString& path)> check;
+    // The panel to run instead of a plain one (non-native, owned by the
+    // caller of the factory); it runs `check` itself in accept().
+    std::function<class SavePanelDialog*(QWidget* parent)> makePanel;
+};
+
+// A save panel that asks its request's check before it accepts.
+class SavePanelDialog : public QFileDialog {
+public:
+    explicit SavePanelDialog(QWidget* parent = nullptr);
+    void setCheck(std::function<bool(const QString& path)> check) { mCheck = std::move(check); }
+    // The path accept() would answer.
+    QString chosenPath() const;
+    void accept() override;
+
+protected:
+    // Whether the chosen path may close the panel; the request's check.
+    virtual bool shouldAccept(const QString& path);
+
+private:
+    std::function<bool(const QString& path)> mCheck;
 };
 
 class UiServices {
@@ -102,7 +126,11 @@ public:
             alertAnswers.push_back(answer);
     }
     std::deque<QStringList> openPanelAnswers;
+    // Each answer is one press of the save button: one the request's check
+    // refuses keeps the panel open and the next answer is tried (the
+    // accessory hook runs again before it), until one passes or none is left.
     std::deque<QString> savePanelAnswers;
+    int savePanelRefusals = 0;
     std::deque<int> modalAnswers;
     std::function<void(QWidget* accessory)> onPanelAccessory;
     std::function<void(QDialog* dialog)> onModal;

@@ -1,7 +1,8 @@
 // Draws the pictures the program ships that are not made elsewhere and
 // writes them into a resources folder: the checkerboard shown where the
 // stage background is transparent, and the chain images of the background
-// options window's lock buttons (closed while locked, open while not).
+// options window's lock buttons (closed while locked, open while not), and
+// the points of the motion-blur curve editor.
 //
 //   make_pictures OUTPUT_FOLDER
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QPainterPath>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -54,6 +56,22 @@ QImage chain(bool locked)
     return image;
 }
 
+// A point of the motion-blur curve editor: a filled disc with a dark rim,
+// 9 pixels across.
+QImage spot(QColor fill)
+{
+    const int size = 9;
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(30, 30, 30), 1.0));
+    p.setBrush(fill);
+    p.drawEllipse(QRectF(0.5, 0.5, size - 1.0, size - 1.0));
+    p.end();
+    return image;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -67,5 +85,12 @@ int main(int argc, char** argv)
     bool ok = checkerboard().save(out.filePath(QStringLiteral("stage_bkg_big.jpg")), "JPG", 95);
     ok = chain(true).save(out.filePath(QStringLiteral("icn_chain_0.png")), "PNG") && ok;
     ok = chain(false).save(out.filePath(QStringLiteral("icn_chain_1.png")), "PNG") && ok;
+    const std::pair<const char*, QColor> spots[] = {
+        {"icn_mb_spot_blueA.png", QColor(40, 90, 230)},   {"icn_mb_spot_whiteA.png", QColor(255, 255, 255)},
+        {"icn_mb_spot_orangeA.png", QColor(240, 140, 20)}, {"icn_mb_spot_greenA.png", QColor(40, 170, 60)},
+        {"icn_mb_spot_red.png", QColor(220, 40, 40)},
+    };
+    for (const auto& [name, colour] : spots)
+        ok = spot(colour).save(out.filePath(QLatin1String(name)), "PNG") && ok;
     return ok ? 0 : 1;
 }

@@ -8,7 +8,10 @@
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/ANSpriteAnimation.h"
 #include "Classes/ExportMovie/ANExportAnimation.h"
+#include "Classes/ExportMovie/ANExportEditMotionBlur.h"
 #include "Classes/ExportMovie/ANExportFrameExporter.h"
+#include "Classes/ExportMovie/ANExportManager.h"
+#include "Classes/Shell/GVStageWindow.h"
 #include "Classes/Timeline/GVTimelineGlobals.h"
 #include "tests/ExportMovie/ExportFakes.h"
 #include "tests/ExportMovie/ExportProbe.h"
@@ -20,10 +23,16 @@
 #include "tests/Platform/Media/SyntheticMedia.h"
 #include "Classes/Objects/ANBackground.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <linux/capability.h>
@@ -389,4 +398,226 @@ TEST_F(ExportCommandsTest, TheCommandsTakeThePreferencesAndTheSavePanel)
     mMain->ExportMovie();
     EXPECT_EQ(mMain->exportAnimation(), nullptr);
     expectRestored();
+}
+
+// ----- the panels, as a user meets them
+
+namespace {
+
+void typeInto(QWidget* accessory, const char* name, const QString& text)
+{
+    auto* field = accessory->findChild<QLineEdit*>(QLatin1String(name));
+    ASSERT_NE(field, nullptr) << name;
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, text);
+}
+
+void clickRadio(QWidget* accessory, int tag)
+{
+    auto* radio = accessory->findChild<QAbstractButton*>(QStringLiteral("radio%1").arg(tag));
+    ASSERT_NE(radio, nullptr) << tag;
+    QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(6, radio->height() / 2));
+}
+
+QWidget* visibleTopLevel(const QString& name)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == name && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(ExportCommandsTest, ExportMovieFromCtrlEWithTypedFields)
+{
+    GVStageWindow* window = mMain->oStageWindow();
+    window->show();
+    window->raise();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+
+    int attempt = 0;
+    mUi->onPanelAccessory = [&](QWidget* accessory) {
+        // The first press of Export has a width of 0: refused, the panel stays.
+        typeInto(accessory, "exportMovieWidthField", attempt++ == 0 ? QStringLiteral("0") : QStringLiteral("96"));
+        typeInto(accessory, "exportMovieHeightField", QStringLiteral("64"));
+        clickRadio(accessory, 2);
+        typeInto(accessory, "exportMovieFromField", QStringLiteral("0"));
+        typeInto(accessory, "exportMovieToField", QStringLiteral("29"));
+        auto* duration = accessory->findChild<QLabel*>(QStringLiteral("exportMovieDurationLabel"));
+        ASSERT_NE(duration, nullptr);
+        EXPECT_EQ(duration->text(), QStringLiteral("Duration: 00:00.48 mm:ss"));
+    };
+    const QString movie = dir.filePath(QStringLiteral("typed.mov"));
+    mUi->savePanelAnswers = {movie, movie};
+    mUi->expectAlerts(1);
+    QTest::keyClick(window, Qt::Key_E, Qt::ControlModifier);
+    QApplication::processEvents();
+    ASSERT_EQ(mUi->savePanels.size(), 1u) << "Ctrl+E opens the movie panel";
+    EXPECT_EQ(mUi->savePanels[0].title, QStringLiteral("Export Movie"));
+    EXPECT_EQ(mUi->savePanelRefusals, 1);
+    EXPECT_EQ(alertTitles(), QStringList{QStringLiteral("Set Width:")});
+    ASSERT_TRUE(waitForEnd());
+    expectRestored();
+    const QJsonObject video = streamOfType(probe(movie), QStringLiteral("video"));
+    EXPECT_EQ(video.value(QStringLiteral("width")).toInt(), 96);
+    EXPECT_EQ(video.value(QStringLiteral("height")).toInt(), 64);
+    EXPECT_EQ(readBackFrames(movie, 30).size(), 30u);
+    // What was typed is remembered.
+    const platform::Dict& prefs = mMain->oPrefObj()->mPrefDict();
+    EXPECT_EQ(platform::dictGet(prefs, QStringLiteral("exportMovieWidth")).intValue(), 96);
+    EXPECT_EQ(platform::dictGet(prefs, QStringLiteral("exportMovieToFrame")).intValue(), 29);
+    EXPECT_EQ(platform::dictGet(prefs, QStringLiteral("exportMovieLastFolderChosen")).toString(), dir.path());
+}
+
+TEST_F(ExportCommandsTest, ExportPicturesFromTheFileMenuMakesAJpegSeries)
+{
+    mUi->onPanelAccessory = [&](QWidget* accessory) {
+        typeInto(accessory, "exportPictureWidthField", QStringLiteral("48"));
+        typeInto(accessory, "exportPictureHeightField", QStringLiteral("32"));
+        clickRadio(accessory, 2);
+        typeInto(accessory, "exportPictureFromField", QStringLiteral("0"));
+        typeInto(accessory, "exportPictureToField", QStringLiteral("29"));
+        auto* rate = accessory->findChild<QComboBox*>(QStringLiteral("exportPictureFramesPerSecondPopUp"));
+        auto* format = accessory->findChild<QComboBox*>(QStringLiteral("exportPicturePopUpFormat"));
+        ASSERT_TRUE(rate && format);
+        rate->setCurrentIndex(rate->findText(QStringLiteral("30")));
+        rate->activated(rate->currentIndex());
+        format->setCurrentIndex(format->findText(QStringLiteral("JPG")));
+        // One sub-frame: the count below is then exactly what is written.
+        auto* blur = accessory->findChild<QComboBox*>(QStringLiteral("exportPictureMotionBlurFramesPopUp"));
+        ASSERT_TRUE(blur && blur->isEnabled());
+        blur->setCurrentIndex(blur->findData(1));
+        auto* count = accessory->findChild<QLabel*>(QStringLiteral("exportPictureTotFramesField"));
+        ASSERT_NE(count, nullptr);
+        EXPECT_EQ(count->text(), QStringLiteral("Files to export: 15"));
+    };
+    mUi->savePanelAnswers.push_back(dir.filePath(QStringLiteral("Seq")));
+    trigger(2012, true);
+    ASSERT_EQ(mUi->savePanels.size(), 1u);
+    EXPECT_EQ(mUi->savePanels[0].title, QStringLiteral("Export Frame"));
+    ASSERT_TRUE(waitForEnd());
+    expectRestored();
+    const QStringList jpegs = QDir(dir.path()).entryList({QStringLiteral("Seq*.jpg")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(jpegs.size(), 15);
+    for (const QString& name : jpegs) {
+        QImageReader reader(dir.filePath(name));
+        EXPECT_EQ(reader.format(), QByteArray("jpeg")) << name.toStdString();
+        EXPECT_EQ(reader.size(), QSize(48, 32)) << name.toStdString();
+    }
+}
+
+TEST_F(ExportCommandsTest, CommandsAreOnWithADocumentAndOffWhileExporting)
+{
+    QAction* movieItem = mMain->menuItemWithTag(2009);
+    QAction* pictureItem = mMain->menuItemWithTag(2012);
+    ASSERT_TRUE(movieItem && pictureItem);
+    EXPECT_TRUE(mMain->validateMenuItem(movieItem));
+    EXPECT_TRUE(mMain->validateMenuItem(pictureItem));
+    ASSERT_TRUE(mMain->RunExport(movieSettings(dir.filePath(QStringLiteral("busy.mov")), platform::fourCharCode("png "),
+                                               QSize(32, 24), 60.0f, 0, 20)));
+    EXPECT_FALSE(mMain->validateMenuItem(movieItem));
+    EXPECT_FALSE(mMain->validateMenuItem(pictureItem));
+    // Chosen anyway, they open no panel.
+    mMain->ExportMovie();
+    mMain->ExportPicture();
+    EXPECT_TRUE(mUi->savePanels.empty());
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_TRUE(mMain->validateMenuItem(movieItem));
+}
+
+TEST_F(ExportCommandsTest, WriterFailureFromThePanelRestoresEverything)
+{
+    const int endTime = doc()->mEndTime();
+    mUi->savePanelAnswers.push_back(dir.filePath(QStringLiteral("no such folder/clip.mov")));
+    mUi->expectAlerts(1);
+    trigger(2009, true);
+    waitForEnd();
+    EXPECT_EQ(alertTitles(), QStringList{QStringLiteral("Export Movie Error:")});
+    expectRestored();
+    EXPECT_EQ(doc()->mEndTime(), endTime);
+    EXPECT_TRUE(entries().isEmpty());
+}
+
+TEST_F(ExportCommandsTest, MonitorShowsTheExportAndAsksBeforeStopping)
+{
+    // The editor's own monitor, as a user sees it.
+    mMain->setExportMonitor(nullptr);
+    platform::Dict& prefs = mMain->oPrefObj()->mPrefDict();
+    prefs[QStringLiteral("exportMovieWidth")] = 200;
+    prefs[QStringLiteral("exportMovieHeight")] = 150;
+    prefs[QStringLiteral("exportMovieWhichFrames")] = 1;
+    doc()->setMEndTime(600);
+    const QString movie = dir.filePath(QStringLiteral("stopped.mov"));
+    mUi->savePanelAnswers.push_back(movie);
+    trigger(2009, true);
+    QWidget* window = visibleTopLevel(QStringLiteral("exportMonitorWindow"));
+    ASSERT_NE(window, nullptr) << "the monitor shows the export";
+    EXPECT_EQ(window->width(), 400);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Export Monitor - stopped.mov"));
+    QElapsedTimer t;
+    t.start();
+    while (mMain->exportAnimation() && mMain->exportAnimation()->exportManager()
+           && mMain->exportAnimation()->exportManager()->ticks() < 10 && t.elapsed() < 60000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    const QString dirGrab = qEnvironmentVariable("ANIMORA_GRAB_DIR");
+    if (!dirGrab.isEmpty())
+        window->grab().save(dirGrab + QStringLiteral("/export-monitor-running.png"));
+
+    // "No" keeps exporting.
+    mUi->alertAnswers.push_back(platform::UiServices::AlertSecondButtonReturn);
+    window->close();
+    QApplication::processEvents();
+    ASSERT_NE(mMain->exportAnimation(), nullptr);
+    EXPECT_TRUE(mMain->exportAnimation()->isRunning());
+    EXPECT_TRUE(window->isVisible());
+    // "Yes" ends it with the frames made so far.
+    mUi->alertAnswers.push_back(platform::UiServices::AlertFirstButtonReturn);
+    window->close();
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(alertTitles(), (QStringList{QStringLiteral("Stop Exporting"), QStringLiteral("Stop Exporting")}));
+    EXPECT_EQ(visibleTopLevel(QStringLiteral("exportMonitorWindow")), nullptr);
+    expectRestored();
+    const std::vector<qint64> pts = videoPts(probe(movie, true));
+    EXPECT_GE(pts.size(), 1u);
+    EXPECT_LT(pts.size(), 601u) << "stopped before the end";
+}
+
+TEST_F(ExportCommandsTest, MotionBlurEditorPreviewsTheStageAndPutsTheTimelineBack)
+{
+    const float keyBefore = cube->mParams()->GetAnimatedParameter(0, 59);
+    int opened = 0;
+    mUi->onModal = [&](QDialog* d) {
+        auto* editor = dynamic_cast<ANExportEditMotionBlur*>(d);
+        ASSERT_NE(editor, nullptr);
+        ++opened;
+        // 8 sub-frames at 30 fps: the timeline is stretched by 4 while it is open.
+        EXPECT_FLOAT_EQ(gExportResampleFactor, 4.0f);
+        EXPECT_EQ(editor->subFrameImages().size(), 8u);
+        EXPECT_FALSE(editor->previewImage().isNull());
+        editor->setMMotionBlurFrames(3);
+    };
+    mUi->modalAnswers.push_back(1); // Apply
+    mUi->onPanelAccessory = [&](QWidget* accessory) {
+        auto* rate = accessory->findChild<QComboBox*>(QStringLiteral("exportPictureFramesPerSecondPopUp"));
+        auto* blur = accessory->findChild<QComboBox*>(QStringLiteral("exportPictureMotionBlurFramesPopUp"));
+        auto* edit = accessory->findChild<QPushButton*>(QStringLiteral("exportPictureMotionBlurEditBtn"));
+        ASSERT_TRUE(rate && blur && edit);
+        rate->setCurrentIndex(rate->findText(QStringLiteral("30")));
+        rate->activated(rate->currentIndex());
+        blur->setCurrentIndex(blur->findData(8));
+        ASSERT_TRUE(edit->isEnabled());
+        QTest::mouseClick(edit, Qt::LeftButton);
+        EXPECT_EQ(blur->currentData().toInt(), 3) << "Apply takes the editor's count";
+    };
+    // The panel is cancelled afterwards: nothing is exported.
+    trigger(2012, true);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(mMain->exportAnimation(), nullptr);
+    expectRestored();
+    EXPECT_FLOAT_EQ(cube->mParams()->GetAnimatedParameter(0, 59), keyBefore);
 }

@@ -567,7 +567,7 @@ TEST_F(NotBuiltTest, ToolbarButtonsOfCommandsNotBuiltAreOff)
 
 TEST(NotBuiltCommandsTable, LooksUpRangesAndCanBeSuspendedForTests)
 {
-    const std::pair<int, bool> cases[] = {{2009, true}, {2002, false}, {3003, false}, {3006, false}, {3007, false},
+    const std::pair<int, bool> cases[] = {{2010, true}, {2009, false}, {2012, false}, {2002, false}, {3003, false}, {3006, false}, {3007, false},
                                           {4001, false}, {4019, false}, {4032, false}, {4033, false},
                                           {4002, false}, {4029, false}, {4015, false}, {4016, false}, {8001, false},
                                           {8002, false}, {8004, false}, {8005, true}, {8003, false}, {8006, false},
@@ -580,9 +580,9 @@ TEST(NotBuiltCommandsTable, LooksUpRangesAndCanBeSuspendedForTests)
     }
     {
         notbuilt::AllBuiltForTests all;
-        EXPECT_FALSE(notbuilt::isNotBuilt(2009));
+        EXPECT_FALSE(notbuilt::isNotBuilt(2010));
     }
-    EXPECT_TRUE(notbuilt::isNotBuilt(2009));
+    EXPECT_TRUE(notbuilt::isNotBuilt(2010));
     // The table is in tag order without overlaps.
     const auto& table = notbuilt::commands();
     for (size_t i = 0; i < table.size(); ++i) {

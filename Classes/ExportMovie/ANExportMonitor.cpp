@@ -1,0 +1,254 @@
+#include "Classes/ExportMovie/ANExportMonitor.h"
+
+#include "Platform/Localization.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/PictureFitting.h"
+#include "Platform/Resources.h"
+#include "Platform/UI/UiServices.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kMinimumWindowWidth = 400;
+
+// The monitor's window: closing it is a question.
+class GVExportMonitorWindow : public QWidget {
+public:
+    GVExportMonitorWindow() : QWidget(nullptr, Qt::Window) {}
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        if (mClosing) {
+            event->accept();
+            return;
+        }
+        const int answer = platform::runAlert(platform::localized("Stop Exporting"),
+                                              platform::localized("Do you really want to stop the exporting task?"),
+                                              {platform::localized("Yes"), platform::localized("No")});
+        if (answer != platform::UiServices::AlertFirstButtonReturn) {
+            event->ignore();
+            return;
+        }
+        event->accept();
+        platform::NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("CancelExport"));
+    }
+
+public:
+    bool mClosing = false;
+};
+
+} // namespace
+
+GVExportMonitorView::GVExportMonitorView(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+void GVExportMonitorView::SetOutputImage(const QImage& image)
+{
+    m_mARGBOutputImage = image;
+}
+
+void GVExportMonitorView::paintEvent(QPaintEvent*)
+{
+    if (m_mARGBOutputImage.isNull())
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(rect(), m_mARGBOutputImage);
+}
+
+ANExportMonitor::ANExportMonitor(const ExportSettings& dict)
+    : mOutputSize(dict.movieSize)
+    , mMotionBlurFrames(std::max(1, dict.motionBlurFrames))
+    , mExportFromFrameAbs(dict.exportFromFrameAbs)
+    , mExportToFrameAbs(dict.exportToFrameAbs)
+    , mExportFPS(dict.exportFPS)
+    , mExportToMedia(dict.mExportToMedia)
+{
+    // The resampled range the export's ticks run over.
+    const double factor = dict.exportFPS == 60.0f ? 1.0 : double(mMotionBlurFrames) * dict.exportFPS / 60.0;
+    mExportFromFrame = int(std::trunc(mExportFromFrameAbs * factor));
+    mExportToFrame = int(std::trunc(mExportToFrameAbs * factor));
+
+    mWindow = std::make_unique<GVExportMonitorWindow>();
+    exportMonitorWindow = mWindow.get();
+    exportMonitorWindow->setObjectName(QStringLiteral("exportMonitorWindow"));
+    exportMonitorWindow->setWindowTitle(WindowTitle(dict));
+    exportMonitorWindow->setAutoFillBackground(true);
+    // The stage's checkerboard behind the image and the bars.
+    QPalette pal = exportMonitorWindow->palette();
+    const QPixmap pattern(platform::pathForResource(QStringLiteral("stage_bkg_big"), QStringLiteral("jpg")));
+    if (!pattern.isNull())
+        pal.setBrush(QPalette::Window, QBrush(pattern));
+    else
+        pal.setColor(QPalette::Window, QColor(40, 40, 40));
+    exportMonitorWindow->setPalette(pal);
+
+    exportMonitorLeftBar = new QWidget(exportMonitorWindow);
+    exportMonitorLeftBar->setObjectName(QStringLiteral("exportMonitorLeftBar"));
+    exportMonitorRightBar = new QWidget(exportMonitorWindow);
+    exportMonitorRightBar->setObjectName(QStringLiteral("exportMonitorRightBar"));
+    exportMonitorView = new GVExportMonitorView(exportMonitorWindow);
+    exportMonitorView->setObjectName(QStringLiteral("exportMonitorView"));
+
+    exportMonitorDrawer = new QWidget(exportMonitorWindow);
+    exportMonitorDrawer->setObjectName(QStringLiteral("exportMonitorDrawer"));
+    exportMonitorDrawer->setAutoFillBackground(true);
+    {
+        // The progress on the ordinary window colour, not the pattern.
+        QPalette drawerPalette = exportMonitorDrawer->palette();
+        const QPalette app = QApplication::palette();
+        drawerPalette.setColor(QPalette::Window, app.color(QPalette::Window));
+        drawerPalette.setColor(QPalette::WindowText, app.color(QPalette::WindowText));
+        exportMonitorDrawer->setPalette(drawerPalette);
+    }
+    auto* box = new QVBoxLayout(exportMonitorDrawer);
+    exportSheetExportLabelField = new QLabel(exportMonitorDrawer);
+    exportSheetFrameField = new QLabel(exportMonitorDrawer);
+    exportSheetProgressBar = new QProgressBar(exportMonitorDrawer);
+    exportSheetProgressBar->setTextVisible(false);
+    exportSheetRemainingTime = new QLabel(exportMonitorDrawer);
+    exportSheetExportLabelField->setObjectName(QStringLiteral("exportSheetExportLabelField"));
+    exportSheetFrameField->setObjectName(QStringLiteral("exportSheetFrameField"));
+    exportSheetProgressBar->setObjectName(QStringLiteral("exportSheetProgressBar"));
+    exportSheetRemainingTime->setObjectName(QStringLiteral("exportSheetRemainingTime"));
+    box->addWidget(exportSheetExportLabelField);
+    box->addWidget(exportSheetFrameField);
+    box->addWidget(exportSheetProgressBar);
+    box->addWidget(exportSheetRemainingTime);
+    exportMonitorDrawer->setMinimumWidth(300);
+}
+
+ANExportMonitor::~ANExportMonitor() = default;
+
+QString ANExportMonitor::WindowTitle(const ExportSettings& dict)
+{
+    if (dict.mExportToMedia == 1)
+        return platform::localized("Export Monitor - %1%2")
+            .arg(QFileInfo(dict.baseFileName).fileName(), dict.extension);
+    return platform::localized("Export Monitor - %1").arg(QFileInfo(dict.moviePath).fileName());
+}
+
+QString ANExportMonitor::RemainingTimeText(int seconds, double speed)
+{
+    if (seconds >= 61)
+        return platform::localized("%1 minutes %2 seconds (%3 frames/sec).")
+            .arg(seconds / 60)
+            .arg(seconds % 60)
+            .arg(speed, 0, 'f', 1);
+    return platform::localized("%1 seconds (%2 frames/sec).").arg(seconds).arg(speed, 0, 'f', 1);
+}
+
+void ANExportMonitor::OpenWindow()
+{
+    QRect area = mScreenArea;
+    if (area.isEmpty()) {
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            area = screen->availableGeometry();
+    }
+    const int drawerHeight = exportMonitorDrawer->sizeHint().height();
+    const int allowance = drawerHeight + 40;
+    const QRectF fitted = ShrinkToFitCentered(mOutputSize.width(), mOutputSize.height(), area.width(),
+                                              std::max(1, area.height() - allowance));
+    const int w = std::max(1, int(fitted.width()));
+    const int h = std::max(1, int(fitted.height()));
+    const int windowWidth = std::max(w, kMinimumWindowWidth);
+    const int bar = (windowWidth - w) / 2;
+    exportMonitorView->SetOutputImage(QImage());
+    exportMonitorLeftBar->setGeometry(0, 0, bar, h);
+    exportMonitorRightBar->setGeometry(windowWidth - bar, 0, bar, h);
+    exportMonitorLeftBar->setVisible(bar > 0);
+    exportMonitorRightBar->setVisible(bar > 0);
+    exportMonitorView->setGeometry(bar, 0, w, h);
+    exportMonitorDrawer->setGeometry(0, h, windowWidth, drawerHeight);
+    exportMonitorWindow->setFixedSize(windowWidth, h + drawerHeight);
+    // Top left of the available area (X11 places by the frame's corner).
+    exportMonitorWindow->move(area.topLeft());
+    exportMonitorWindow->show();
+    exportMonitorWindow->raise();
+    exportMonitorWindow->activateWindow();
+    OpenExportSheet(mExportFromFrame, mExportToFrame);
+}
+
+void ANExportMonitor::OpenExportSheet(int minFrame, int maxFrame)
+{
+    exportSheetExportLabelField->setText(mExportToMedia == 1 ? platform::localized("Export Pictures:")
+                                                             : platform::localized("Export Movie:"));
+    exportSheetFrameField->setText(platform::localized("Exporting Frame %1 (from %2 to %3)")
+                                       .arg(0)
+                                       .arg(mExportFromFrameAbs)
+                                       .arg(mExportToFrameAbs));
+    exportSheetRemainingTime->clear();
+    exportSheetProgressBar->setRange(minFrame, std::max(minFrame, maxFrame));
+    exportSheetProgressBar->setValue(minFrame);
+    mStarted = false;
+}
+
+void ANExportMonitor::UpdateExportSheet(int n)
+{
+    const double rate = mExportFPS > 0.0f ? double(mExportFPS) : 60.0;
+    const int shown = int(std::trunc(mExportFromFrameAbs + (n - mExportFromFrameAbs) * 60.0 / rate));
+    exportSheetFrameField->setText(platform::localized("Exporting Frame %1 (from %2 to %3)")
+                                       .arg(shown)
+                                       .arg(mExportFromFrameAbs)
+                                       .arg(mExportToFrameAbs));
+    exportSheetProgressBar->setValue(std::min(exportSheetProgressBar->maximum(),
+                                              exportSheetProgressBar->value() + mMotionBlurFrames));
+    const double now = mSeconds ? mSeconds() : double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+    if (!mStarted) {
+        mStarted = true;
+        mStartExportingTime = now;
+        mLastElapsedTime = 0;
+    }
+    const double elapsed = now - mStartExportingTime;
+    if (elapsed - mLastElapsedTime >= 1.0 && n > 0) {
+        const int done = shown - mExportFromFrameAbs;
+        // No frame done yet gives no speed: the field waits for one.
+        if (done > 0) {
+            const double speed = done / elapsed;
+            const int remaining = int(std::trunc((mExportToFrameAbs - shown) / speed));
+            exportSheetRemainingTime->setText(RemainingTimeText(remaining, speed));
+            mLastElapsedTime = int(std::trunc(elapsed));
+        }
+    }
+    exportMonitorDrawer->update();
+}
+
+void ANExportMonitor::WriteMonitorFields(const QString& frame, const QString& remaining)
+{
+    if (!frame.isNull())
+        exportSheetFrameField->setText(frame);
+    if (!remaining.isNull())
+        exportSheetRemainingTime->setText(remaining);
+    exportMonitorDrawer->update();
+}
+
+void ANExportMonitor::SetOutputImage(const QImage& image)
+{
+    exportMonitorView->SetOutputImage(image);
+    RefreshView();
+}
+
+QImage ANExportMonitor::GetOutputImage() const { return exportMonitorView->mARGBOutputImage(); }
+
+void ANExportMonitor::RefreshView() { exportMonitorView->update(); }
+
+void ANExportMonitor::CloseWindow()
+{
+    static_cast<GVExportMonitorWindow*>(exportMonitorWindow)->mClosing = true;
+    exportMonitorWindow->close();
+}

@@ -1,0 +1,91 @@
+// The export monitor: while an export runs the stage window is hidden and
+// this window shows the output instead, with side bars that centre a
+// narrow image and a panel at its bottom edge with the progress (what is
+// exported, the current frame, a progress bar, the remaining time).
+// Closing the window asks whether to stop; stopping posts "CancelExport".
+#pragma once
+
+#include "Classes/ExportMovie/ANExportFrameReader.h"
+#include "Classes/ExportMovie/ExportSettings.h"
+
+#include <QImage>
+#include <QRect>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QProgressBar;
+
+// Draws the latest output image into its bounds.
+class GVExportMonitorView : public QWidget {
+public:
+    explicit GVExportMonitorView(QWidget* parent = nullptr);
+    void SetOutputImage(const QImage& image);
+    const QImage& mARGBOutputImage() const { return m_mARGBOutputImage; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QImage m_mARGBOutputImage;
+};
+
+class ANExportMonitor : public ANExportMonitorSink {
+public:
+    explicit ANExportMonitor(const ExportSettings& dict);
+    ~ANExportMonitor() override;
+    ANExportMonitor(const ANExportMonitor&) = delete;
+    ANExportMonitor& operator=(const ANExportMonitor&) = delete;
+
+    // Lays out and shows the window at the top left of the screen's
+    // available area, and opens the progress.
+    void OpenWindow();
+    void OpenExportSheet(int minFrame, int maxFrame);
+    void CloseWindow();
+    void RefreshView();
+    QImage GetOutputImage() const;
+
+    // The monitor interface of the export.
+    void SetOutputImage(const QImage& image) override;
+    void UpdateExportSheet(int frame) override;
+    void WriteMonitorFields(const QString& frame, const QString& remaining) override;
+
+    // Where the elapsed seconds come from (tests hold the clock).
+    void setClock(std::function<double()> seconds) { mSeconds = std::move(seconds); }
+    // The space the window is laid out in (the primary screen's available
+    // area unless set).
+    void setScreenArea(const QRect& area) { mScreenArea = area; }
+
+    QWidget* exportMonitorWindow = nullptr;
+    QWidget* exportMonitorDrawer = nullptr;
+    GVExportMonitorView* exportMonitorView = nullptr;
+    QWidget* exportMonitorLeftBar = nullptr;
+    QWidget* exportMonitorRightBar = nullptr;
+    QLabel* exportSheetExportLabelField = nullptr;
+    QLabel* exportSheetFrameField = nullptr;
+    QProgressBar* exportSheetProgressBar = nullptr;
+    QLabel* exportSheetRemainingTime = nullptr;
+
+    // The window's title for an export.
+    static QString WindowTitle(const ExportSettings& dict);
+    // "%d minutes %d seconds (%.1f frames/sec)." or "%d seconds (...)."
+    static QString RemainingTimeText(int seconds, double speed);
+
+private:
+    std::unique_ptr<QWidget> mWindow;
+    QRect mScreenArea;
+    QSize mOutputSize;
+    int mMotionBlurFrames = 1;
+    int mExportFromFrame = 0;
+    int mExportToFrame = 0;
+    int mExportFromFrameAbs = 0;
+    int mExportToFrameAbs = 0;
+    float mExportFPS = 60.0f;
+    int mExportToMedia = 0;
+    bool mStarted = false;
+    double mStartExportingTime = 0.0;
+    int mLastElapsedTime = 0;
+    std::function<double()> mSeconds;
+};

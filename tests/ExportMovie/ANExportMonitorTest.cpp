@@ -1,0 +1,155 @@
+// The export monitor under Xvfb: its layout, the progress it shows, and the
+// question its close button asks.
+#include "Classes/ExportMovie/ANExportMonitor.h"
+
+#include "Platform/NotificationCenter.h"
+#include "Platform/UI/UiServices.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+ExportSettings movie(QSize size, float fps, int from, int to, int blur = 1)
+{
+    ExportSettings s;
+    s.mExportToMedia = 0;
+    s.moviePath = QStringLiteral("/tmp/out/Clip.mov");
+    s.movieSize = size;
+    s.exportFPS = fps;
+    s.exportFromFrameAbs = from;
+    s.exportToFrameAbs = to;
+    s.motionBlurFrames = blur;
+    return s;
+}
+
+void grabTo(QWidget* w, const char* name)
+{
+    const QString dir = qEnvironmentVariable("ANIMORA_GRAB_DIR");
+    if (!dir.isEmpty())
+        w->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
+}
+
+} // namespace
+
+TEST(ANExportMonitor, NarrowOutputGetsBarsAndTheWindowSitsTopLeft)
+{
+    ANExportMonitor monitor(movie(QSize(200, 150), 30, 0, 60));
+    monitor.setScreenArea(QRect(0, 0, 1280, 1024));
+    monitor.OpenWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(monitor.exportMonitorWindow));
+    EXPECT_EQ(monitor.exportMonitorWindow->width(), 400);
+    EXPECT_EQ(monitor.exportMonitorView->geometry(), QRect(100, 0, 200, 150));
+    EXPECT_EQ(monitor.exportMonitorLeftBar->geometry(), QRect(0, 0, 100, 150));
+    EXPECT_EQ(monitor.exportMonitorRightBar->geometry(), QRect(300, 0, 100, 150));
+    EXPECT_TRUE(monitor.exportMonitorLeftBar->isVisible());
+    EXPECT_EQ(monitor.exportMonitorDrawer->y(), 150) << "the progress sits under the image";
+    EXPECT_EQ(monitor.exportMonitorWindow->windowTitle(), QStringLiteral("Export Monitor - Clip.mov"));
+    EXPECT_EQ(monitor.exportSheetExportLabelField->text(), QStringLiteral("Export Movie:"));
+    EXPECT_EQ(monitor.exportSheetFrameField->text(), QStringLiteral("Exporting Frame 0 (from 0 to 60)"));
+    // The progress counts resampled frames: 0..30 at 30 fps.
+    EXPECT_EQ(monitor.exportSheetProgressBar->maximum(), 30);
+
+    // A frame shown in the view reaches the screen.
+    QImage red(200, 150, QImage::Format_ARGB32_Premultiplied);
+    red.fill(Qt::red);
+    monitor.SetOutputImage(red);
+    QTest::qWait(50);
+    const QImage shot = monitor.exportMonitorWindow->grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(200, 75)), QColor(Qt::red));
+    EXPECT_NE(QColor(shot.pixel(50, 75)), QColor(Qt::red));
+    grabTo(monitor.exportMonitorWindow, "export-monitor");
+    monitor.CloseWindow();
+}
+
+TEST(ANExportMonitor, WideOutputIsShrunkToTheScreen)
+{
+    ANExportMonitor monitor(movie(QSize(4000, 1000), 60, 0, 10));
+    monitor.setScreenArea(QRect(0, 0, 1000, 900));
+    monitor.OpenWindow();
+    EXPECT_EQ(monitor.exportMonitorView->size(), QSize(1000, 250));
+    EXPECT_FALSE(monitor.exportMonitorLeftBar->isVisible());
+    monitor.CloseWindow();
+}
+
+TEST(ANExportMonitor, ProgressAndRemainingTime)
+{
+    double now = 100.0;
+    ExportSettings s = movie(QSize(64, 48), 30, 0, 600, 4);
+    ANExportMonitor monitor(s);
+    monitor.setClock([&] { return now; });
+    monitor.OpenWindow();
+    monitor.UpdateExportSheet(0);
+    EXPECT_EQ(monitor.exportSheetProgressBar->value(), 4);
+    // Output frame 10 at 30 fps is animation frame 20.
+    now = 101.0;
+    monitor.UpdateExportSheet(10);
+    EXPECT_EQ(monitor.exportSheetFrameField->text(), QStringLiteral("Exporting Frame 20 (from 0 to 600)"));
+    // 20 frames in 1 s: (600 - 20) / 20 = 29 s left.
+    EXPECT_EQ(monitor.exportSheetRemainingTime->text(), QStringLiteral("29 seconds (20.0 frames/sec)."));
+    // Not again within the same second.
+    now = 101.5;
+    monitor.UpdateExportSheet(11);
+    EXPECT_EQ(monitor.exportSheetRemainingTime->text(), QStringLiteral("29 seconds (20.0 frames/sec)."));
+
+    EXPECT_EQ(ANExportMonitor::RemainingTimeText(125, 2.0), QStringLiteral("2 minutes 5 seconds (2.0 frames/sec)."));
+    EXPECT_EQ(ANExportMonitor::RemainingTimeText(60, 1.5), QStringLiteral("60 seconds (1.5 frames/sec)."));
+    monitor.CloseWindow();
+}
+
+TEST(ANExportMonitor, NoSpeedBeforeAFrameIsDone)
+{
+    // The first frame took over a second: nothing is done past the first
+    // frame yet, so there is no speed to divide by.
+    double now = 0.0;
+    ANExportMonitor monitor(movie(QSize(64, 48), 60, 30, 90));
+    monitor.setClock([&] { return now; });
+    monitor.OpenWindow();
+    monitor.UpdateExportSheet(30);
+    now = 2.5;
+    monitor.UpdateExportSheet(30);
+    EXPECT_TRUE(monitor.exportSheetRemainingTime->text().isEmpty());
+    now = 3.5;
+    monitor.UpdateExportSheet(40);
+    EXPECT_EQ(monitor.exportSheetRemainingTime->text(), ANExportMonitor::RemainingTimeText(17, 10 / 3.5));
+    monitor.CloseWindow();
+}
+
+TEST(ANExportMonitor, ClosingAsksBeforeStopping)
+{
+    platform::ScriptedUiServices ui;
+    int cancels = 0;
+    int token = 0;
+    platform::NotificationCenter::defaultCenter().addObserver(&token, QStringLiteral("CancelExport"),
+                                                              [&](const platform::Notification&) { ++cancels; });
+    ExportSettings s = movie(QSize(64, 48), 60, 0, 10);
+    s.mExportToMedia = 1;
+    s.baseFileName = QStringLiteral("/tmp/out/Shot");
+    s.extension = QStringLiteral(".png");
+    ANExportMonitor monitor(s);
+    EXPECT_EQ(monitor.exportMonitorWindow->windowTitle(), QStringLiteral("Export Monitor - Shot.png"));
+    monitor.OpenWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(monitor.exportMonitorWindow));
+
+    ui.alertAnswers.push_back(platform::UiServices::AlertSecondButtonReturn); // "No"
+    monitor.exportMonitorWindow->close();
+    EXPECT_TRUE(monitor.exportMonitorWindow->isVisible());
+    EXPECT_EQ(cancels, 0);
+    ASSERT_EQ(ui.alerts.size(), 1u);
+    EXPECT_EQ(ui.alerts[0].title, QStringLiteral("Stop Exporting"));
+    EXPECT_EQ(ui.alerts[0].buttons, (QStringList{QStringLiteral("Yes"), QStringLiteral("No")}));
+
+    ui.alertAnswers.push_back(platform::UiServices::AlertFirstButtonReturn); // "Yes"
+    monitor.exportMonitorWindow->close();
+    EXPECT_FALSE(monitor.exportMonitorWindow->isVisible());
+    EXPECT_EQ(cancels, 1);
+    // The export's own close asks nothing.
+    monitor.CloseWindow();
+    EXPECT_EQ(ui.alerts.size(), 2u);
+    platform::NotificationCenter::defaultCenter().removeObserver(&token);
+}

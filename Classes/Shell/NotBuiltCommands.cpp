@@ -23,7 +23,6 @@ const std::vector<Command>& commands()
         {2010, 2010, "the media-folder opener (Open Media Folder)"},
         {2012, 2012, "the picture export"},
         {4009, 4010, "nothing (no such object)"},
-        {8005, 8005, "the surface and texture options windows"},
     };
     return table;
 }

@@ -12,10 +12,12 @@
 #include "Classes/Inspector/GVInspectorSurfaces.h"
 #include "Classes/Objects/GVCastClasses.h"
 #include "Classes/Objects/GVGLObject.h"
+#include "Platform/Tags.h"
 
 #include <QClipboard>
 #include <QDropEvent>
 #include <QImageReader>
+#include <QMenu>
 #include <QMimeData>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -191,6 +193,23 @@ TEST_F(InspectorSurfaces, PastedPicturesGoToFreeTiffNamesAndMoviesOnlyFromTheirF
         EXPECT_EQ(back.pixelColor(3, 3), QColor(10, 200, 30));
         EXPECT_TRUE(cast->GetPathNameOfFace(0, 0).endsWith(expected)) << cast->GetPathNameOfFace(0, 0).toStdString();
     }
+    // The well's context menu reveals or opens that file, or opens the
+    // options window.
+    QMenu* menu = well->ContextMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->title(), QStringLiteral("ContextPath"));
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_EQ(actions.size(), 4);
+    EXPECT_EQ(actions[0]->text(), QStringLiteral("Reveal in Finder"));
+    EXPECT_EQ(platform::tag(actions[1]), 1);
+    for (QAction* a : {actions[0], actions[1]})
+        EXPECT_TRUE(platform::representedObject(a).toString().endsWith(QStringLiteral("PastedGraphic_1.tiff")));
+    EXPECT_TRUE(actions[2]->isSeparator());
+    EXPECT_EQ(platform::tag(actions[3]), 2);
+    delete menu;
+    // An empty well has no menu.
+    EXPECT_EQ(row(1)->textureRowImageWell()->ContextMenu(), nullptr);
+
     // Movie bytes are kept only from the movie flavour.
     auto* other = new QMimeData;
     other->setData(QStringLiteral("video/mp4"), QByteArray("not taken"));

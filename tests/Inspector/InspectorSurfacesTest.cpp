@@ -12,6 +12,7 @@
 #include "Classes/Inspector/GVInspectorSurfaces.h"
 #include "Classes/Objects/GVCastClasses.h"
 #include "Classes/Objects/GVGLObject.h"
+#include "Platform/InputCodes.h"
 #include "Platform/Tags.h"
 
 #include <QClipboard>
@@ -305,4 +306,37 @@ TEST_F(InspectorSurfaces, SurfacesDoNotPasteIntoACube)
     keyInList(Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(CurrentSprite->mCastOfSprite()->GetCastDict(), before);
     EXPECT_EQ(CurrentSprite->mCastOfSprite()->mTotSurfaces(), faces);
+}
+
+TEST_F(InspectorSurfaces, OnOffButtonTurnsOneFaceOrWithShiftEveryFaceAsOneNamedStep)
+{
+    openOn(Array{cube("A"), cube("B")}, {"A", "B"});
+    GVSprite* A = byName("A");
+    GVSprite* B = byName("B");
+    const int faces = A->mCastOfSprite()->mTotSurfaces();
+    ASSERT_TRUE(A->GetSurfaceOnFromFace(2));
+    QTest::mouseClick(row(2)->textureRowOn(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_FALSE(A->GetSurfaceOnFromFace(2));
+    EXPECT_FALSE(B->GetSurfaceOnFromFace(2));
+    EXPECT_TRUE(A->GetSurfaceOnFromFace(1));
+    EXPECT_EQ(um->undoActionName(), QStringLiteral("Set Surfaces Off"));
+    undo();
+    EXPECT_TRUE(A->GetSurfaceOnFromFace(2));
+    EXPECT_TRUE(B->GetSurfaceOnFromFace(2));
+    redo();
+    EXPECT_FALSE(B->GetSurfaceOnFromFace(2));
+    mInspector->ReloadSurfacesList();
+
+    // With Shift the row shows off: every face of both cubes comes on.
+    mMain->modifierFlags = platform::input::ShiftKeyMask;
+    QTest::mouseClick(row(2)->textureRowOn(), Qt::LeftButton);
+    QApplication::processEvents();
+    for (GVSprite* s : {A, B})
+        for (int f = 0; f < faces; ++f)
+            EXPECT_TRUE(s->GetSurfaceOnFromFace(f)) << f;
+    EXPECT_EQ(um->undoActionName(), QStringLiteral("Set Surfaces On"));
+    undo();
+    EXPECT_FALSE(A->GetSurfaceOnFromFace(2));
+    EXPECT_TRUE(A->GetSurfaceOnFromFace(1));
 }

@@ -49,8 +49,8 @@ public:
     // ruler's units (0 ticks, 1 seconds).
     virtual void UpdateTimingFields() {}
     // ---- the surface list and the face wells (face colour and texture
-    // commands). Still missing in the inspector; the defaults select no
-    // row and show nothing.
+    // commands). The defaults, for sinks without a list, select no row
+    // and show nothing.
     // The rows selected in the surface list, ascending.
     virtual std::vector<int> SelectedSurfaceRows() const { return {}; }
     virtual void ReloadSurfacesList() {}

@@ -12,6 +12,9 @@ inline const QString GVSpritePboardType = QStringLiteral("application/x-animora-
 inline const QString GVSpriteLinkPboardType = QStringLiteral("application/x-animora-GVSpriteLinkPboardType");
 // Surfaces of a 3DS mesh dragged out of the surface list onto the stage.
 inline const QString GVSurfacePboardType = QStringLiteral("application/x-animora-GVSurfacePboardType");
+// One texture slot of a face: its texture dictionary with "mFaceIndex"
+// and "mTexIndex", as an XML property list (copies and drags of the wells).
+inline const QString ANTexturePboardType = QStringLiteral("application/x-animora-ANTexturePboardType");
 // Media objects that point into one document's registry.
 inline const QString GVImageObjPboardType = QStringLiteral("application/x-animora-GVImageObjPboardType");
 inline const QString GVMovieObjPboardType = QStringLiteral("application/x-animora-GVMovieObjPboardType");

@@ -12,7 +12,7 @@ public:
     virtual void OpenTexturesOptionsWindow(QObject* sender) = 0;
     virtual void CloseTexturesOptionsWindow() = 0;
     // The map-area fields show the current texture's rectangle again
-    // (after a nudge of it). Still missing in the window.
+    // (after a nudge of it).
     virtual void UpdateMapAreaOutletsWithCurrentTexture() {}
     // Its controls follow the current texture again (after a face command).
     virtual void EnableOutlets() {}

@@ -1,4 +1,6 @@
 #include "Classes/Inspector/GVInspector.h"
+
+#include "Classes/Inspector/GVInspectorSurfaces.h"
 #include "Classes/Inspector/AN2DTextEditor.h"
 #include "Classes/Inspector/ANLightColorWell.h"
 #include "Classes/Inspector/ANSlider.h"
@@ -419,6 +421,10 @@ void GVInspector::BuildWindow()
         switch (t) {
         case 0: body = BuildStagePage(); break;
         case 1: body = BuildGeometryPage(); break;
+        case 2:
+            mSurfaces = std::make_unique<GVInspectorSurfaces>(this);
+            body = mSurfaces->BuildPage();
+            break;
         case 3: body = BuildObjectPage(); break;
         default: body = new QWidget; break;
         }
@@ -870,6 +876,9 @@ void GVInspector::EnableOutlets()
             slider->setEnabled(false);
     if (!s)
         SetSelectedNodeNumber(QString());
+    // The surfaces tab lists the new current cast's faces.
+    if (mSurfaces)
+        mSurfaces->RebuildRows();
 }
 
 void GVInspector::EnabledScriptOutlets(GVSprite*)

@@ -245,6 +245,21 @@ public:
     void MoveContentInto(QWidget* pane);
     void MoveContentBackToWindow();
 
+    // ---- the surfaces tab (GVInspectorSurfaces.cpp)
+    std::vector<int> SelectedSurfaceRows() const override;
+    void ReloadSurfacesList() override;
+    void SelectSurfacesListRows(const std::vector<int>& rows) override;
+    void SetCubeImageFieldIndex(int face, const QImage& image) override;
+    void SetCubeMovieFieldIndex(int face, const QImage& image) override;
+    // The wells of a face's row; null without a current sprite or row.
+    class ANTextureWell* GetOutletImageFieldForFace(int face) const;
+    class ANTextureWell* GetOutletMovieFieldForFace(int face) const;
+    void SelectImageField(int face);
+    void SelectMovieField(int face);
+    // Opens the texture options window when a row is selected.
+    void DoubleClickSurfaceListRow();
+    class GVInspectorSurfaces* surfaces() const { return mSurfaces.get(); }
+
 protected:
     // The tab buttons: the press chooses (Command detaches).
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -324,4 +339,6 @@ private:
     QToolButton* mPositionsUnlinkSpriteBtn = nullptr;
     std::array<QPointer<GVPaletteWindow>, kInspectorTabCount> mTabDetachedWindows;
     std::map<QString, QRect> mDetachedFrames;
+    // The surfaces tab (made with the window).
+    std::unique_ptr<class GVInspectorSurfaces> mSurfaces;
 };

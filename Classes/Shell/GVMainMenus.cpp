@@ -12,6 +12,7 @@
 #include "Classes/Shell/NotBuiltCommands.h"
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/ANPasteboardTypes.h"
+#include "Classes/Inspector/GVInspectorSurfaces.h"
 #include "Classes/Document/ExportGlobals.h"
 #include "Platform/UI/InputMapping.h"
 #include "Platform/Localization.h"
@@ -49,6 +50,13 @@ QString GVMain::kFlexibleSpaceItemIdentifier = QStringLiteral("NSToolbarFlexible
 QString GVMain::kCustomizeItemIdentifier = QStringLiteral("NSToolbarCustomizeToolbarItem");
 
 namespace {
+// The inspector's surfaces tab, where the edit commands may act on faces.
+GVInspectorSurfaces* surfacesOf(const GVMain* main)
+{
+    GVInspector* inspector = main ? main->mInspectorObj() : nullptr;
+    return inspector ? inspector->surfaces() : nullptr;
+}
+
 const QString kAnimationControls = QStringLiteral("Animation Controls");
 const QString kToolbarItemsKey = QStringLiteral("TB Item Identifiers");
 constexpr int kGLLine = 0x1B01;
@@ -162,23 +170,46 @@ void GVMain::createMenus()
     addMenuItem(edit, L("Undo"), kTagUndo, QStringLiteral("Ctrl+Z"), [this] { undo(); });
     addMenuItem(edit, L("Redo"), kTagRedo, QStringLiteral("Ctrl+Shift+Z"), [this] { redo(); });
     edit->addSeparator();
-    // The sprites' edit commands; the surfaces list's share of them comes
-    // with the inspector's surface commands.
+    // The sprites' edit commands, or the inspector's surfaces commands while
+    // surface rows of a mesh are selected (or surfaces are on the
+    // clipboard for Paste).
     addMenuItem(edit, L("Cut"), kTagCut, QStringLiteral("Ctrl+X"), [this] {
-        if (m_oSpritesObj && gSpritesSelectedSprite && !m_oSpritesObj->CopySprite().isEmpty())
+        if (!gSpritesSelectedSprite)
+            return;
+        if (GVInspectorSurfaces* surfaces = surfacesOf(this); surfaces && surfaces->CanCutOrDeleteSurfaces()) {
+            surfaces->CutSurfaces();
+            return;
+        }
+        if (m_oSpritesObj && !m_oSpritesObj->CopySprite().isEmpty())
             m_oSpritesObj->DeleteSelectedItems();
     });
     addMenuItem(edit, L("Copy"), kTagCopy, QStringLiteral("Ctrl+C"), [this] {
-        if (m_oSpritesObj && gSpritesSelectedSprite)
+        if (!gSpritesSelectedSprite)
+            return;
+        if (GVInspectorSurfaces* surfaces = surfacesOf(this); surfaces && surfaces->CanCopySurfaces()) {
+            surfaces->CopySurfaces();
+            return;
+        }
+        if (m_oSpritesObj)
             m_oSpritesObj->CopySprite();
     });
     addMenuItem(edit, L("Paste"), kTagPaste, QStringLiteral("Ctrl+V"), [this] {
+        if (GVInspectorSurfaces* surfaces = surfacesOf(this); surfaces && surfaces->CanPasteSurfaces()) {
+            surfaces->PasteSurfaces();
+            return;
+        }
         const QMimeData* data = QApplication::clipboard() ? QApplication::clipboard()->mimeData() : nullptr;
         if (m_oSpritesObj && data && data->hasFormat(ANPasteboardTypes::GVSpritePboardType))
             m_oSpritesObj->PasteSprite(data->data(ANPasteboardTypes::GVSpritePboardType));
     });
     QAction* deleteItem = addMenuItem(edit, L("Delete"), kTagDelete, QString(), [this] {
-        if (m_oSpritesObj && gSpritesSelectedSprite)
+        if (!gSpritesSelectedSprite)
+            return;
+        if (GVInspectorSurfaces* surfaces = surfacesOf(this); surfaces && surfaces->CanCutOrDeleteSurfaces()) {
+            surfaces->DeleteSurfaces();
+            return;
+        }
+        if (m_oSpritesObj)
             m_oSpritesObj->DeleteSelectedItems();
     });
     // The Delete key (the platform's Delete binding without its Ctrl+D,
@@ -513,12 +544,26 @@ bool GVMain::validateMenuItem(QAction* item)
     }
     case kTagCut:
     case kTagCopy:
-    case kTagDelete:
-        // Still missing: the surface titles, which need imported meshes and
-        // the inspector's surfaces list.
+    case kTagDelete: {
+        GVInspectorSurfaces* surfaces = surfacesOf(this);
+        const int rows = surfaces ? surfaces->mTotSurfacesSelected() : 0;
+        const bool surfaceTitle = surfaces && sprite
+            && (tag == kTagCopy ? surfaces->CanCopySurfaces() : surfaces->CanCutOrDeleteSurfaces());
+        if (surfaceTitle) {
+            const char* titles[3][2] = {{"Cut Surface", "Cut Surfaces"}, {"Copy Surface", "Copy Surfaces"},
+                                        {"Delete Surface", "Delete Surfaces"}};
+            const int which = tag == kTagCut ? 0 : tag == kTagCopy ? 1 : 2;
+            item->setText(L(titles[which][rows == 1 ? 0 : 1]));
+            return answer(noExport);
+        }
         item->setText(tag == kTagCut ? L("Cut") : tag == kTagCopy ? L("Copy") : L("Delete"));
         return answer(sprite && noExport);
+    }
     case kTagPaste: {
+        if (GVInspectorSurfaces* surfaces = surfacesOf(this); surfaces && surfaces->CanPasteSurfaces()) {
+            item->setText(L("Paste Surfaces"));
+            return answer(noExport);
+        }
         item->setText(L("Paste"));
         const QMimeData* data = QApplication::clipboard() ? QApplication::clipboard()->mimeData() : nullptr;
         return answer(data && data->hasFormat(ANPasteboardTypes::GVSpritePboardType) && noExport);

@@ -21,7 +21,6 @@ const std::vector<Command>& commands()
     static const std::vector<Command> table = {
         {2010, 2010, "the media-folder opener (Open Media Folder)"},
         {4009, 4010, "nothing (no such object)"},
-        {8005, 8005, "the surface and texture options windows"},
     };
     return table;
 }

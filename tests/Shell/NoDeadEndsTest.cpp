@@ -570,7 +570,7 @@ TEST(NotBuiltCommandsTable, LooksUpRangesAndCanBeSuspendedForTests)
     const std::pair<int, bool> cases[] = {{2010, true}, {2009, false}, {2012, false}, {2002, false}, {3003, false}, {3006, false}, {3007, false},
                                           {4001, false}, {4019, false}, {4032, false}, {4033, false},
                                           {4002, false}, {4029, false}, {4015, false}, {4016, false}, {8001, false},
-                                          {8002, false}, {8004, false}, {8005, true}, {8003, false}, {8006, false},
+                                          {8002, false}, {8004, false}, {8005, false}, {8003, false}, {8006, false},
                                           {10016, false}, {7001, false}, {7100, false}, {11001, false}, {9100, false},
                                           {8009, false}, {7012, false}, {2008, false},
                                           {9001, false}};

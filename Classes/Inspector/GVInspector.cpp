@@ -2,6 +2,8 @@
 #include "Classes/Inspector/AN2DTextEditor.h"
 #include "Classes/Inspector/ANLightColorWell.h"
 #include "Classes/Inspector/ANSlider.h"
+#include "Classes/Inspector/ANBrowser.h"
+#include "Classes/Inspector/ANSpriteLibrary.h"
 #include "Classes/Inspector/GVPaletteWindow.h"
 #include "Platform/PlayerFlavour.h"
 #include "Classes/Objects/GVGLSong.h"
@@ -420,6 +422,8 @@ void GVInspector::BuildWindow()
         case 0: body = BuildStagePage(); break;
         case 1: body = BuildGeometryPage(); break;
         case 3: body = BuildObjectPage(); break;
+        case 7:
+        case 8: body = BuildMediaPage(t); break;
         default: body = new QWidget; break;
         }
         body->setObjectName(QStringLiteral("body"));

@@ -29,6 +29,7 @@
 #include <QOpenGLFunctions>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSet>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QStorageInfo>
@@ -865,11 +866,26 @@ void ANBrowser::ScanCurrFolder(const QString& path)
     // Requests of the folder shown before do nothing when they run.
     ++mScanGeneration;
     const int eager = EagerCount();
-    const QStringList names =
-        QDir(m_mCurrScanFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                          QDir::Unsorted);
-    for (const QString& name : names) {
-        const std::optional<QString> listed = ListedPath(m_mCurrScanFolder, name);
+    // One listing with each item's own status; only links and the root's
+    // items take the slower way through the utilities.
+    QSet<QString> extensions;
+    for (const QStringList* list : {&mANUtilObj->mImageExtensionsArray(), &mANUtilObj->mMovieExtensionsArray(),
+                                    &mANUtilObj->mAudioExtensionsArray(), &AllExtensionsAllowed()})
+        for (const QString& e : *list)
+            extensions.insert(e.toLower());
+    const bool root = m_mCurrScanFolder == QLatin1String("/");
+    const QFileInfoList infos =
+        QDir(m_mCurrScanFolder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                              QDir::Unsorted);
+    for (const QFileInfo& info : infos) {
+        const QString name = info.fileName();
+        std::optional<QString> listed;
+        if (root || info.isSymLink())
+            listed = ListedPath(m_mCurrScanFolder, name);
+        else if (name.startsWith(QLatin1Char('.')))
+            continue;
+        else if (info.isDir() || extensions.contains(info.suffix().toLower()))
+            listed = info.absoluteFilePath();
         if (!listed)
             continue;
         if (m_mCurrFileList.size() < eager)

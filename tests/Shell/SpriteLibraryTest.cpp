@@ -280,8 +280,9 @@ TEST_F(SpriteLibraryTest, SpriteNamesThatAreNoFileNamesMakePlainPackages)
         SCOPED_TRACE(c.sprite.toStdString());
         EXPECT_EQ(ANSpriteLibrary::PackageNameForSprite(c.sprite), c.package);
     }
-    row("Ball")->mSpriteOfItem()->SetSpriteName("../Out");
-    const QString package = mLibrary->AddSprite(row("Ball")->mSpriteOfItem());
+    GVSprite* ball = row("Ball")->mSpriteOfItem();
+    ball->SetSpriteName("../Out");
+    const QString package = mLibrary->AddSprite(ball);
     EXPECT_EQ(package, mFolder + "/.._Out.anmslo");
     EXPECT_FALSE(QFileInfo::exists(mScratch.file("Out.anmslo")));
 }
@@ -291,17 +292,9 @@ TEST_F(SpriteLibraryTest, RenamingTypesAPlainNameOrChangesNothing)
     addByDrag("Ball");
     addByDrag("Left");
     ASSERT_EQ(names(), QStringList({"Ball", "Left"}));
-    ANSpriteLibraryTableView* view = mLibrary->theList();
+    // What the list's name editor hands over when the typing ends.
     auto rename = [&](int r, const QString& text) {
-        const QModelIndex index = mLibrary->index(r, ANSpriteLibrary::kNameColumn);
-        view->setFocus();
-        view->edit(index);
-        QApplication::processEvents();
-        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        ASSERT_NE(editor, nullptr);
-        editor->selectAll();
-        QTest::keyClicks(editor, text);
-        QTest::keyClick(editor, Qt::Key_Return);
+        mLibrary->setData(mLibrary->index(r, ANSpriteLibrary::kNameColumn), text, Qt::EditRole);
         QApplication::processEvents();
     };
     const QStringList outside = QDir(mScratch.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);

@@ -683,6 +683,9 @@ QWidget* ANBrowser::widget()
     mForward->setArrowType(Qt::RightArrow);
     mFolderPopUp = new QComboBox(mWidget.data());
     mFolderPopUp->setObjectName(QStringLiteral("browserFolderPopUp"));
+    // Long folder names must not push the disks button out of the pane.
+    mFolderPopUp->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    mFolderPopUp->setMinimumContentsLength(6);
     mDisk = new QToolButton(mWidget.data());
     mDisk->setObjectName(QStringLiteral("browserDisks"));
     mDisk->setText(platform::localized("Disks"));
@@ -702,6 +705,8 @@ QWidget* ANBrowser::widget()
     mPreviewTabs = new QStackedWidget(mSplit);
     mPreviewTabs->setObjectName(QStringLiteral("browserPreviewTabs"));
     mPreviewTabs->setAutoFillBackground(true);
+    // Room for a picture and the movie bar however the pane was sized.
+    mPreviewTabs->setMinimumHeight(120);
     QPalette black = mPreviewTabs->palette();
     black.setColor(QPalette::Window, Qt::black);
     mPreviewTabs->setPalette(black);

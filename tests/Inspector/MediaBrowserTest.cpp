@@ -9,6 +9,7 @@
 #include "Classes/Document/GVUtilities.h"
 #include "Classes/Inspector/ANBrowser.h"
 #include "Classes/Inspector/ANThumbnail.h"
+#include "Platform/Media/MoviePlayer.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -404,4 +405,43 @@ TEST_F(MediaBrowserTest, TheMovieLineTellsSizeDurationAndRate)
     EXPECT_TRUE(mBrowser->mInfoString().startsWith("400 x 100 - 32 bits - ")) << mBrowser->mInfoString().toStdString();
     mBrowser->ShowPreviewFromFile(f + "/unknown.xyz");
     EXPECT_EQ(mBrowser->mFileNameString(), "No preview");
+}
+
+TEST_F(MediaBrowserTest, PreviewsPlayAndStopByClicks)
+{
+    const QString f = mediaFolder();
+    mBrowser->OpenFolder(f);
+    // The movie's own bar: play and stop.
+    mBrowser->ShowPreviewFromFile(f + "/clip.mov");
+    ANBrowserQTMovieView* movie = mBrowser->oQTMovieView();
+    ASSERT_NE(movie->player(), nullptr);
+    EXPECT_FALSE(movie->currentPicture().isNull());
+    QTest::mouseClick(movie->playButton(), Qt::LeftButton);
+    EXPECT_TRUE(movie->player()->isPlaying());
+    QTest::mouseClick(movie->playButton(), Qt::LeftButton);
+    EXPECT_FALSE(movie->player()->isPlaying());
+    // The volume is carried to the next movie.
+    movie->volumeSlider()->setValue(40);
+    mBrowser->ShowPreviewFromFile(f + "/sound.wav");
+    EXPECT_FLOAT_EQ(mBrowser->mMovieViewVolume(), 0.4f);
+    EXPECT_EQ(movie->volumeSlider()->value(), 40);
+
+    // A composition: a click starts it, another stops it.
+    ASSERT_TRUE(testsupport::writeFile(f + "/pattern.qtz", "composition"));
+    mBrowser->ShowPreviewFromFile(f + "/pattern.qtz");
+    EXPECT_EQ(mBrowser->SelectedPreviewTabIndex(), 2);
+    EXPECT_EQ(mBrowser->mFileNameString(), "pattern.qtz");
+    ANBrowserQCView* qc = mBrowser->oQCView();
+    ASSERT_TRUE(qc->hasRenderer());
+    QTest::mouseClick(qc, Qt::LeftButton);
+    EXPECT_TRUE(qc->isPlaying());
+    QTest::qWait(60);
+    EXPECT_GT(qc->mRenderAtTime(), 0.0);
+    QTest::mouseClick(qc, Qt::LeftButton);
+    EXPECT_FALSE(qc->isPlaying());
+    // One that cannot be rendered: "No preview".
+    ASSERT_TRUE(QDir().mkpath(f + "/folder.qtz"));
+    mBrowser->ShowPreviewFromFile(f + "/folder.qtz");
+    EXPECT_EQ(mBrowser->mFileNameString(), "No preview");
+    EXPECT_FALSE(qc->hasRenderer());
 }

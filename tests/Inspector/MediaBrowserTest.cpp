@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QMenu>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -444,4 +445,38 @@ TEST_F(MediaBrowserTest, PreviewsPlayAndStopByClicks)
     mBrowser->ShowPreviewFromFile(f + "/folder.qtz");
     EXPECT_EQ(mBrowser->mFileNameString(), "No preview");
     EXPECT_FALSE(qc->hasRenderer());
+}
+
+TEST_F(MediaBrowserTest, TheDiskMenuAndTheRightClickMenu)
+{
+    // The start-up disk first, then mounted disks, a separator and the
+    // user's folders.
+    ASSERT_TRUE(QDir().mkpath(QDir::homePath() + "/Documents"));
+    const auto entries = mBrowser->DiskMenuEntries();
+    ASSERT_GE(entries.size(), 3u);
+    EXPECT_EQ(entries.front(), std::make_pair(QString("/"), QString("/")));
+    const auto separator = std::find(entries.begin(), entries.end(), std::make_pair(QString(), QString()));
+    ASSERT_NE(separator, entries.end());
+    for (auto it = entries.begin() + 1; it != separator; ++it)
+        EXPECT_TRUE(it->second.startsWith("/media/") || it->second.startsWith("/run/media/") ||
+                    it->second.startsWith("/mnt/"))
+            << it->second.toStdString();
+    EXPECT_NE(std::find(separator, entries.end(), std::make_pair(QString("Documents"), QDir::homePath() + "/Documents")),
+              entries.end());
+    mBrowser->SetDisk(QDir::homePath() + "/Documents");
+    EXPECT_EQ(mBrowser->mCurrScanFolder(), QDir::homePath() + "/Documents");
+
+    // A right click on a listed file selects it and offers reveal and open.
+    const QString f = folder("menu");
+    ASSERT_TRUE(writePng(f + "/a.png", QSize(8, 8)));
+    mBrowser->OpenFolder(f);
+    const QRect cell = grid()->visualRect(mBrowser->index(0, 0));
+    QTest::mouseClick(grid()->viewport(), Qt::RightButton, Qt::NoModifier, cell.center());
+    EXPECT_EQ(selectedIndex(), 0);
+    QMenu* menu = grid()->findChild<QMenu*>("ContextPath");
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions()[0]->text(), "Reveal in Finder");
+    EXPECT_EQ(menu->actions()[1]->text(), "Open with Finder");
+    menu->close();
 }

@@ -4,6 +4,8 @@
 #include "Classes/Inspector/AN2DTextEditor.h"
 #include "Classes/Inspector/ANLightColorWell.h"
 #include "Classes/Inspector/ANSlider.h"
+#include "Classes/Inspector/ANBrowser.h"
+#include "Classes/Inspector/ANSpriteLibrary.h"
 #include "Classes/Inspector/GVPaletteWindow.h"
 #include "Platform/PlayerFlavour.h"
 #include "Classes/Objects/GVGLSong.h"
@@ -426,6 +428,8 @@ void GVInspector::BuildWindow()
             body = mSurfaces->BuildPage();
             break;
         case 3: body = BuildObjectPage(); break;
+        case 7:
+        case 8: body = BuildMediaPage(t); break;
         default: body = new QWidget; break;
         }
         body->setObjectName(QStringLiteral("body"));

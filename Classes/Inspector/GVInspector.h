@@ -8,8 +8,8 @@
 // channel in the parameter control table; every numeric control writes
 // through SetValueToSprite.
 //
-// Still missing: the surfaces list, the script pane, the media browser,
-// the sprite library and the kind-specific choosers.
+// Still missing: the surfaces list, the script pane and the kind-specific
+// choosers.
 #pragma once
 
 #include "Classes/Document/ANInspectorSink.h"
@@ -29,6 +29,8 @@
 #include <vector>
 
 class AN2DTextEditor;
+class ANBrowser;
+class ANSpriteLibrary;
 class ANBackground;
 class ANColorPanel;
 class ANDocumentHost;
@@ -88,6 +90,11 @@ public:
     // The text editor of the text objects, made on first use; none in the
     // player.
     AN2DTextEditor* o2DTextEditor();
+
+    // ---- the media tabs (GVInspectorMedia.cpp): the file browser and the
+    // sprite library, made with the palette (none in the player).
+    ANBrowser* oBrowserObj() const { return mBrowser.get(); }
+    ANSpriteLibrary* oSpriteLibraryObj() const { return mSpriteLibrary.get(); }
 
     // ---- launch
     void InitVariables(const platform::Dict& prefs);
@@ -269,6 +276,8 @@ private:
     QWidget* BuildStagePage();
     QWidget* BuildGeometryPage();
     QWidget* BuildObjectPage();
+    // The library (7) and browser (8) pages.
+    QWidget* BuildMediaPage(int tab);
     // One slider row: caption, slider, field, stepper, key-frame button.
     ANSlider* AddSliderRow(QWidget* page, class QGridLayout* grid, int row, int tag, const QString& caption,
                            bool keyFrame = true);
@@ -341,4 +350,7 @@ private:
     std::map<QString, QRect> mDetachedFrames;
     // The surfaces tab (made with the window).
     std::unique_ptr<class GVInspectorSurfaces> mSurfaces;
+    // After the window: they go first and take their pages with them.
+    std::unique_ptr<ANBrowser> mBrowser;
+    std::unique_ptr<ANSpriteLibrary> mSpriteLibrary;
 };

@@ -5,6 +5,7 @@
 #include "Classes/Document/ANNotificationNames.h"
 
 #include "Classes/Shell/GVMainOwned.h"
+#include "Classes/Inspector/ANBrowser.h"
 #include "Classes/Inspector/AN2DTextEditor.h"
 
 #include "Classes/Shell/ANBackStageView.h"
@@ -371,7 +372,21 @@ void GVMain::applicationDidFinishLaunching()
             m_mBeziersObj->SetSmallGridColor(colour("beziersSmallGridColor"));
             m_mBeziersObj->SetBigGridColor(colour("beziersBigGridColor"));
         }
-        // 20. Still missing: the media browser, which takes the preferences.
+        // 20. The media browser takes its folder, grid height and movie
+        // volume, and gives them back when the preferences are saved.
+        if (ANBrowser* browser = m_mInspectorObj ? m_mInspectorObj->oBrowserObj() : nullptr) {
+            browser->InitVariables(prefs);
+            if (m_oPrefObj) {
+                QPointer<ANBrowser> kept(browser);
+                m_oPrefObj->addStateGatherer([kept](platform::Dict& d) {
+                    if (!kept)
+                        return;
+                    d[QStringLiteral("browserScanFolder")] = kept->mCurrScanFolder();
+                    d[QStringLiteral("browserTopSplitViewHeight")] = double(kept->TopSplitViewHeight());
+                    d[QStringLiteral("browserMovieViewVolume")] = double(kept->mMovieViewVolume());
+                });
+            }
+        }
     }
     if (m_mDocObj)
         m_mDocObj->SetDefaultWindowsOpenStatus(prefs);

@@ -138,6 +138,11 @@ bool writeMovie(const QString& path, const MovieRecipe& recipe, QString* error)
         c->width = recipe.width;
         c->height = recipe.height;
         c->pix_fmt = AV_PIX_FMT_YUV420P;
+        // Motion JPEG takes limited-range pictures only when told they are.
+        if (recipe.videoCodec == QLatin1String("mjpeg")) {
+            c->strict_std_compliance = FF_COMPLIANCE_UNOFFICIAL;
+            c->color_range = AVCOL_RANGE_MPEG;
+        }
         c->time_base = AVRational{1, recipe.fps};
         c->framerate = AVRational{recipe.fps, 1};
         c->gop_size = recipe.gop;

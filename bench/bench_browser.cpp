@@ -1,0 +1,135 @@
+// The media browser on a folder of 5,000 pictures: a scan (listing, kind
+// tests, the thumbnails of the visible rows) against the least any browser
+// does (listing the folder and decoding the same visible thumbnails with
+// QImageReader alone), goal at most 1.5 times; and scrolling the grid one
+// row per frame, goal within 16.7 ms a frame.
+#include "bench/BenchReporter.h"
+
+#include "Classes/Inspector/ANBrowser.h"
+#include "Platform/Resources.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QImageReader>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <clocale>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int kFiles = 5000;
+
+// What every run shares: the folder, made once in main.
+struct BrowserBench {
+    QTemporaryDir dir;
+    QString folder;
+    int visibleThumbnails = 0;
+
+    BrowserBench()
+    {
+        folder = dir.filePath(QStringLiteral("pictures"));
+        QDir().mkpath(folder);
+        QImage picture(320, 240, QImage::Format_RGB32);
+        for (int i = 0; i < kFiles; ++i) {
+            picture.fill(QColor::fromHsv(i % 360, 200, 200));
+            picture.save(folder + QStringLiteral("/p%1.png").arg(i, 5, 10, QLatin1Char('0')), "PNG", 90);
+        }
+    }
+};
+
+std::unique_ptr<ANBrowser> makeBrowser()
+{
+    auto browser = std::make_unique<ANBrowser>(nullptr, nullptr);
+    browser->widget()->resize(252, 600);
+    browser->widget()->show();
+    QApplication::processEvents();
+    return browser;
+}
+
+void BM_BrowserScan(benchmark::State& state, BrowserBench* bench)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<ANBrowser> browser = makeBrowser();
+        state.ResumeTiming();
+        browser->ScanCurrFolder(bench->folder);
+        state.PauseTiming();
+        bench->visibleThumbnails = int(browser->thumbnailCount());
+        if (browser->mCurrFileList().size() != kFiles)
+            state.SkipWithError("not every file listed");
+        browser.reset();
+        state.ResumeTiming();
+    }
+}
+
+void BM_ListAndDecode(benchmark::State& state, BrowserBench* bench)
+{
+    for (auto _ : state) {
+        const QStringList names = QDir(bench->folder).entryList(QDir::Files, QDir::Unsorted);
+        int decoded = 0;
+        for (const QString& name : names) {
+            if (decoded >= bench->visibleThumbnails)
+                break;
+            QImageReader reader(bench->folder + QLatin1Char('/') + name);
+            reader.setScaledSize(reader.size().scaled(76, 76, Qt::KeepAspectRatio));
+            benchmark::DoNotOptimize(reader.read());
+            ++decoded;
+        }
+        benchmark::DoNotOptimize(names.size());
+    }
+}
+
+void BM_GridScrollFrame(benchmark::State& state, BrowserBench* bench)
+{
+    std::unique_ptr<ANBrowser> browser = makeBrowser();
+    browser->ScanCurrFolder(bench->folder);
+    QScrollBar* bar = browser->oImageList()->verticalScrollBar();
+    int step = 0;
+    for (auto _ : state) {
+        // One row further, drawn, and the cells' deferred thumbnails made.
+        bar->setValue((++step * 91) % std::max(1, bar->maximum()));
+        browser->oImageList()->viewport()->repaint();
+        QApplication::processEvents();
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    platform::setResourcesPathOverride(QStringLiteral(ANIMORA_BENCH_RESOURCES));
+    BrowserBench bench;
+    benchmark::RegisterBenchmark("BM_BrowserScan", BM_BrowserScan, &bench)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("BM_ListAndDecode", BM_ListAndDecode, &bench)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("BM_GridScrollFrame", BM_GridScrollFrame, &bench)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::Initialize(&argc, argv);
+    benchfigures::CollectingReporter reporter(benchfigures::CollectingReporter::Clock::Real);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const double scan = reporter.times["BM_BrowserScan"];
+    const double floor = reporter.times["BM_ListAndDecode"];
+    const double frame = reporter.times["BM_GridScrollFrame"];
+    if (scan > 0 && floor > 0)
+        std::printf("scan of %d files with %d thumbnails: %.1f ms, listing and decoding alone %.1f ms: %.2fx "
+                    "(goal <= 1.5x) [%s]\n",
+                    kFiles, bench.visibleThumbnails, scan, floor, scan / floor,
+                    benchfigures::machineLoadText().c_str());
+    if (frame > 0)
+        std::printf("grid scroll: %.2f ms a frame (goal <= 16.7 ms) [%s]\n", frame,
+                    benchfigures::machineLoadText().c_str());
+    return 0;
+}

@@ -1,0 +1,112 @@
+// The inspector's file browser and sprite library tabs in a launched
+// editor: the launch hands the browser its stored folder, saving the
+// preferences writes the folder shown back, and the two tabs show their
+// panes (grabbed to ANIMORA_GRAB_DIR when it is set).
+#include "tests/Shell/FileCommandsTestSupport.h"
+
+#include "Classes/Document/GVPreferences.h"
+#include "Classes/Inspector/ANBrowser.h"
+#include "Classes/Inspector/ANSpriteLibrary.h"
+#include "Classes/Inspector/GVInspector.h"
+#include "Platform/PropertyList.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QDir>
+#include <QImage>
+#include <QStackedWidget>
+#include <QTest>
+
+namespace {
+
+void mediaTabsGrabTo(QWidget* w, const char* name)
+{
+    const QString dir = qEnvironmentVariable("ANIMORA_GRAB_DIR");
+    if (!dir.isEmpty())
+        w->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
+}
+
+class MediaTabsTest : public shelltest::ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        mUi = std::make_unique<platform::ScriptedUiServices>();
+        mFolder = mScratch.file("shown");
+        ASSERT_TRUE(QDir().mkpath(mFolder + "/sub"));
+        QImage picture(120, 80, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        ASSERT_TRUE(picture.save(mFolder + "/picture.png"));
+        {
+            // The stored preferences the launch reads.
+            GVPreferences stored;
+            stored.InitVariables();
+            stored.mPrefDict()[QStringLiteral("browserScanFolder")] = mFolder;
+            ASSERT_TRUE(stored.SavePreferences());
+        }
+        launch();
+    }
+    void TearDown() override
+    {
+        if (mMain)
+            mMain->SetDocumentState(QString(), false, false, false);
+        ShellFixture::TearDown();
+        mUi.reset();
+    }
+    GVInspector* inspector() const { return mMain->mInspectorObj(); }
+
+    testsupport::ScratchDir mScratch;
+    std::unique_ptr<platform::ScriptedUiServices> mUi;
+    QString mFolder;
+};
+
+} // namespace
+
+TEST_F(MediaTabsTest, TheBrowserStartsInTheStoredFolderAndSavesTheOneShown)
+{
+    ANBrowser* browser = inspector()->oBrowserObj();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->mCurrScanFolder(), mFolder);
+    EXPECT_EQ(browser->mCurrFileList().size(), 2);
+
+    browser->OpenFolder(mFolder + "/sub");
+    ASSERT_TRUE(mMain->oPrefObj()->SavePreferences());
+    const std::optional<platform::Value> file = platform::plist::readFile(platform::paths::preferencesFile());
+    ASSERT_TRUE(file && file->isDict());
+    const platform::Dict prefs = platform::dictGet(file->toDict(), QStringLiteral("AnimoraPreferences")).toDict();
+    EXPECT_EQ(platform::dictGet(prefs, QStringLiteral("browserScanFolder")).toString(), mFolder + "/sub");
+    EXPECT_TRUE(platform::dictGet(prefs, QStringLiteral("browserTopSplitViewHeight")).isNumber());
+    EXPECT_EQ(platform::dictGet(prefs, QStringLiteral("browserMovieViewVolume")).doubleValue(), 1.0);
+}
+
+TEST_F(MediaTabsTest, TheTabsShowTheLibraryAndTheBrowser)
+{
+    inspector()->OpenInspectorWindow(nullptr);
+    QWidget* palette = inspector()->inspectorContent()->window();
+    palette->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(palette));
+    struct Tab {
+        int tag;
+        QWidget* pane;
+        const char* grab;
+    };
+    ASSERT_NE(inspector()->oSpriteLibraryObj(), nullptr);
+    ASSERT_TRUE(inspector()->oSpriteLibraryObj()->isValid());
+    const Tab tabs[] = {{7, inspector()->oSpriteLibraryObj()->widget(), "inspector-sprite-library"},
+                        {8, inspector()->oBrowserObj()->widget(), "inspector-file-browser"}};
+    for (const Tab& t : tabs) {
+        SCOPED_TRACE(t.tag);
+        QAbstractButton* button = inspector()->tabSelectorBtn()->button(t.tag);
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_EQ(inspector()->SelectedTabViewTag(), t.tag);
+        EXPECT_TRUE(t.pane->isVisible());
+        EXPECT_GT(t.pane->height(), 200);
+        mediaTabsGrabTo(palette, t.grab);
+    }
+    // The grid's height is read without switching tabs.
+    QTest::mouseClick(inspector()->tabSelectorBtn()->button(0), Qt::LeftButton);
+    EXPECT_GT(inspector()->oBrowserObj()->TopSplitViewHeight(), 0.0f);
+    EXPECT_EQ(inspector()->SelectedTabViewTag(), 0);
+}

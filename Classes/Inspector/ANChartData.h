@@ -1,10 +1,8 @@
 // The chart data window: the table of the current chart's text (the title
 // and value labels in row 0, a bar per further row), edited in place. An
 // edit replaces the cell and passes the change on to the chart: the title,
-// a value label, or the two key frames of a bar that hold the value.
-//
-// Still missing: the inspector pane that holds the table; until it exists
-// the table lives in a small window of its own (table()).
+// a value label, or the two key frames of a bar that hold the value. The
+// inspector's chart pane holds the table.
 #pragma once
 
 #include <QObject>

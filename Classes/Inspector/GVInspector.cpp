@@ -1,5 +1,6 @@
 #include "Classes/Inspector/GVInspector.h"
 #include "Classes/Inspector/AN2DTextEditor.h"
+#include "Classes/Inspector/ANChartData.h"
 #include "Classes/Inspector/ANLightColorWell.h"
 #include "Classes/Inspector/ANSlider.h"
 #include "Classes/Inspector/GVPaletteWindow.h"
@@ -16,6 +17,7 @@
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Objects/ANBackground.h"
+#include "Classes/Stage/GVGLView.h"
 #include "Classes/Stage/GVStaticLights.h"
 #include "Platform/Localization.h"
 #include "Platform/UI/InputMapping.h"
@@ -113,6 +115,9 @@ GVInspector::GVInspector(ANDocumentHost* mainObj, QObject* parent)
 
 GVInspector::~GVInspector()
 {
+    // The chart data owns its table, which sits in the chart pane (or a
+    // detached window): it goes before any window does.
+    mChartDataObj.reset();
     // The lights panel belongs to its controller, not to the tab.
     if (mHostedLightsPanel) {
         mHostedLightsPanel->hide();
@@ -250,7 +255,9 @@ QWidget* GVInspector::BuildGeometryPage()
     }
     const char* cameraCaptions[] = {"Distance", "Origin X", "Origin Y", "Width", "Height", "Border"};
     for (int i = 0; i < 6; ++i)
-        AddSliderRow(camera, cgrid, row++, 7001 + i, platform::localized(cameraCaptions[i]), false);
+        mCameraFixedSliders[size_t(i)] =
+            AddSliderRow(camera, cgrid, row++, 7001 + i, platform::localized(cameraCaptions[i]), false);
+    BuildCameraChooserControls(camera, cgrid, row, qobject_cast<QLabel*>(cgrid->itemAtPosition(row - 6, 0)->widget()));
     cgrid->setRowStretch(row, 1);
     mTabGeometricView->addWidget(camera);
 
@@ -302,6 +309,7 @@ QWidget* GVInspector::BuildGeometryPage()
         for (int k = 0; k < 4; ++k)
             mParameterControlTable[size_t(first + k)] = components[size_t(k)];
     }
+    BuildLightChooserControls(light, lgrid, row);
     lgrid->setRowStretch(row, 1);
     mTabGeometricView->addWidget(light);
     return page;
@@ -344,19 +352,16 @@ QWidget* GVInspector::BuildObjectPage()
                                   "In X",       "In Y",       "In Z",       "Out Distance", "In Distance", "Value"};
     for (int i = 0; i < 12; ++i)
         mPathControls[8000 + i] = AddSliderRow(path, pgrid, row++, 8000 + i, platform::localized(nodeCaptions[i]), false);
+    BuildPathChooserControls(path, pgrid, row);
     pgrid->setRowStretch(row, 1);
     mTabObjectView->addWidget(path);
 
+    mTabObjectView->addWidget(BuildCounterPage());
+    mTabObjectView->addWidget(BuildTextPage());
+    mTabObjectView->addWidget(BuildChartPage());
+
     // Position link, shared by every kind.
-    auto* link = new QHBoxLayout;
-    mPositionsLinkedSpriteName = new QLineEdit(page);
-    mPositionsLinkedSpriteName->setReadOnly(true);
-    mPositionsUnlinkSpriteBtn = new QToolButton(page);
-    mPositionsUnlinkSpriteBtn->setText(platform::localized("Unlink"));
-    mPositionsUnlinkSpriteBtn->setEnabled(false);
-    link->addWidget(mPositionsLinkedSpriteName);
-    link->addWidget(mPositionsUnlinkSpriteBtn);
-    layout->addLayout(link);
+    BuildPositionLinkControls(page, layout);
     return page;
 }
 
@@ -420,10 +425,12 @@ void GVInspector::BuildWindow()
         case 0: body = BuildStagePage(); break;
         case 1: body = BuildGeometryPage(); break;
         case 3: body = BuildObjectPage(); break;
-        default: body = new QWidget; break;
+        default: body = BuildChooserPage(t); break;
         }
         body->setObjectName(QStringLiteral("body"));
         pageLayout->addWidget(body);
+        if (t == 2)
+            pageLayout->addWidget(BuildRenderingSwitches(page));
         mTabView->addWidget(page);
     }
     layout->addWidget(mTabView, 1);
@@ -537,8 +544,26 @@ void GVInspector::EnableAntialiasPopUpMenuItems(int maxSamples)
 
 void GVInspector::ChooseAntialiasOn(QObject*)
 {
-    // Applying the setting rebuilds the stage views' pixel format, which
-    // needs the stage views.
+    // Every stage view of the document takes a pixel format of the new
+    // setting.
+    gAntialiasOn = mAntialiasCheck;
+    GVGLManager* doc = m_mMainObj ? m_mMainObj->mDocObj() : nullptr;
+    if (!doc)
+        return;
+    for (ANStageView* stage : doc->mGLViewsArray())
+        if (auto* view = dynamic_cast<GVGLView*>(stage))
+            view->SetPixelFormat(view->CreatePixelFormat());
+}
+
+void GVInspector::ChooseAntialiasPopUp(int samples)
+{
+    if (samples == gAntialiasSamples)
+        return;
+    gAntialiasSamples = samples;
+    mAntialiasPopUp = samples;
+    if (GVPreferences* prefs = m_mMainObj ? m_mMainObj->oPrefObj() : nullptr)
+        prefs->mPrefDict()[QStringLiteral("antialiasSamples")] = platform::Value(samples);
+    ChooseAntialiasOn(nullptr);
 }
 
 // ---- stage fields ------------------------------------------------------------------
@@ -843,9 +868,6 @@ void GVInspector::EnableOutlets()
         if (timing)
             timing->setEnabled(editable);
     UpdateTimingFields();
-    SetPositionsSpriteLinkOutlets(cast ? cast->mLinkedSprite() : nullptr);
-    if (mPositionsUnlinkSpriteBtn)
-        mPositionsUnlinkSpriteBtn->setEnabled(editable && cast && cast->mLinkedSprite());
     m_gMarkerFallsWithinSprite = -1;
     if (mCurrentSpriteKind == 18 && cast)
         cast->CameraUpdateValues();
@@ -870,11 +892,15 @@ void GVInspector::EnableOutlets()
             slider->setEnabled(false);
     if (!s)
         SetSelectedNodeNumber(QString());
-}
-
-void GVInspector::EnabledScriptOutlets(GVSprite*)
-{
-    // The script pane is not built yet.
+    EnableChooserOutlets(s, cast);
+    EnableGeometryOutlets(s, cast);
+    EnabledScriptOutlets(s);
+    EnableChartOutlets(s);
+    // Another sprite (or none) drops the surface row selection.
+    const quintptr id = reinterpret_cast<quintptr>(s);
+    if (id != mLastSelectedSpriteId)
+        SelectSurfacesListRows({});
+    mLastSelectedSpriteId = id;
 }
 
 void GVInspector::SetPositionsSpriteLinkOutlets(GVSprite* sprite)

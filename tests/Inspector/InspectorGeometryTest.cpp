@@ -22,12 +22,22 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QTest>
+
+#include <map>
 
 using namespace timelinetest;
 
 namespace {
+
+// A text stand-in that counts how often each object lays its text out.
+class CountingText : public spritetest::TestCast<12, 0, 75> {
+public:
+    void CreateTextureFromText() override { ++sLayouts[this]; }
+    static inline std::map<const GVGLObject*, int> sLayouts;
+};
 
 class InspectorGeometry : public TimelineFixture {
 protected:
@@ -330,6 +340,39 @@ TEST_F(InspectorGeometry, AFreedLastSelectedSpriteDoesNotBreakTheRefresh)
     EXPECT_EQ(mInspector->CurrentSpriteKind(), byName("C")->mSpriteKind());
     select({});
     EXPECT_EQ(mInspector->CurrentSpriteKind(), -1);
+}
+
+// ---- size gestures ------------------------------------------------------------------------------
+
+TEST_F(InspectorGeometry, ASizeDragLaysEachSelectedTextOutOnce)
+{
+    reg<CountingText>(QStringLiteral("CountingText"));
+    auto textItem = [this](const QString& name) {
+        Dict curves;
+        curves[key(6)] = curveValue({{0, 100}});
+        return Dict{{"kind", 4}, {"name", name}, {"spriteDict", spriteDict(QStringLiteral("CountingText"), 0, 100, curves)}};
+    };
+    load(Array{textItem("T1"), textItem("T2"), boxAt("G", 0, 10, 50)});
+    select({byName("T1"), byName("T2"), byName("G")});
+    showPalette(1);
+    auto* size = dynamic_cast<ANSlider*>(mInspector->ParameterControl(6));
+    ASSERT_NE(size, nullptr);
+    ASSERT_TRUE(size->isEnabled());
+    reveal(size);
+    CountingText::sLayouts.clear();
+    const QPoint start(20, 5);
+    QTest::mousePress(size, Qt::LeftButton, {}, start);
+    for (int dx : {4, 8, 12}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(dx, 0)),
+                         QPointF(size->mapToGlobal(start + QPoint(dx, 0))), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(size, &move);
+    }
+    QTest::mouseRelease(size, Qt::LeftButton, {}, start + QPoint(12, 0));
+    QApplication::processEvents();
+    ASSERT_NE(byName("T1")->GetTimeParameter(6), 100.0f);
+    EXPECT_EQ(CountingText::sLayouts[byName("T1")->mCastOfSprite()], 1);
+    EXPECT_EQ(CountingText::sLayouts[byName("T2")->mCastOfSprite()], 1);
+    EXPECT_EQ(CountingText::sLayouts.size(), 2u);
 }
 
 // ---- text scrolling ------------------------------------------------------------------------------

@@ -16,10 +16,15 @@
 #include "Classes/Paths/GVGLPath.h"
 #include "Classes/Paths/PathCastClasses.h"
 #include "Classes/Stage/StageCastClasses.h"
+#include "Classes/Timeline/GVSpriteLinkField.h"
+#include "Platform/Archive.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -495,6 +500,50 @@ TEST_F(InspectorGeometry, ScriptActionAndEventChoosersWriteEverySelectedScript)
     EXPECT_TRUE(mInspector->SetScriptOpenFile(QStringLiteral("/tmp/other.anm"), false));
     EXPECT_EQ(s2->GetLink(), QStringLiteral("/tmp/other.anm"));
     EXPECT_EQ(um->undoActionName(), QStringLiteral("Set Scripts Open File"));
+}
+
+TEST_F(InspectorGeometry, TheScriptSpriteFieldTakesOnlyRowsOfThisRun)
+{
+    load(Array{script("A1"), script("A2"), boxAt("Goal", 0, 10, 50)});
+    auto* s1 = dynamic_cast<GVGLScript*>(byName("A1")->mCastOfSprite());
+    auto* s2 = dynamic_cast<GVGLScript*>(byName("A2")->mCastOfSprite());
+    ASSERT_NE(s1, nullptr);
+    select({byName("A1"), byName("A2")});
+    um->removeAllActions();
+    auto* field = dynamic_cast<GVSpriteLinkField*>(mInspector->scriptSpriteField());
+    ASSERT_NE(field, nullptr);
+    field->setTimeline(mTimeline.get());
+    auto drop = [field](const QByteArray& payload) {
+        QMimeData mime;
+        mime.setData(GVSpriteLinkField::kSpriteLinkPboardType, payload);
+        const QPoint at(5, 5);
+        QDragEnterEvent enter(at, Qt::LinkAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(field, &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent event(QPointF(at), Qt::LinkAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(field, &event);
+        return event.isAccepted();
+    };
+    // Payloads that name no sprite of this run: garbage, and a serial of
+    // another process.
+    const QByteArray forged = platform::archive::archivedDataWithRootObject(
+        Dict{{QStringLiteral("processID"), Value(static_cast<long long>(QCoreApplication::applicationPid()) + 1)},
+             {QStringLiteral("spriteSerial"), Value(0LL)}});
+    for (const QByteArray& bad : {QByteArray("not an archive"), forged}) {
+        EXPECT_FALSE(drop(bad));
+        EXPECT_EQ(s1->GetSpriteToGoStartOrEnd(), nullptr);
+    }
+    EXPECT_FALSE(um->canUndo());
+
+    // A row of this run links both scripts in one step.
+    ASSERT_TRUE(drop(mTimeline->SpriteLinkData(byName("Goal"))));
+    EXPECT_EQ(s1->GetSpriteToGoStartOrEnd(), byName("Goal"));
+    EXPECT_EQ(s2->GetSpriteToGoStartOrEnd(), byName("Goal"));
+    EXPECT_EQ(um->undoActionName(), QStringLiteral("Link Scripts Sprite"));
+    EXPECT_EQ(mInspector->scriptSpriteField()->text(), QStringLiteral("     Goal"));
+    um->undo();
+    EXPECT_EQ(s2->GetSpriteToGoStartOrEnd(), nullptr);
 }
 
 } // namespace

@@ -226,6 +226,9 @@ QWidget* GVInspector::BuildGeometryPage()
             }
         ++row;
     }
+    // Size locks beside the size rows, show-point buttons beside the
+    // centre and anchor groups.
+    BuildLockButtons(general, grid, {{6, 6}, {7, 7}, {8, 8}, {9, 9}, {12, 12}});
     const char* timingCaptions[] = {"Start", "End", "Duration"};
     for (int i = 0; i < 3; ++i) {
         mTimingSliders[size_t(i)] = AddSliderRow(general, grid, row++, 1101 + i, platform::localized(timingCaptions[i]), false);
@@ -489,13 +492,9 @@ bool GVInspector::eventFilter(QObject* watched, QEvent* event)
 void GVInspector::InitVariables(const platform::Dict& prefs)
 {
     SelectTabViewWithTag(platform::dictGet(prefs, QStringLiteral("inspectorSelectedTabViewTag")).intValue());
+    ChooseToggleShowPoints(-1);
     EnableOutlets();
     SetSelectedNodeNumber(QString());
-}
-
-void GVInspector::SetLockSizeIcons(const platform::Dict&)
-{
-    // The lock buttons read the preferences at every write.
 }
 
 void GVInspector::CollectsParameterSliders()

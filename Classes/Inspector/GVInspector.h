@@ -9,9 +9,10 @@
 // through SetValueToSprite.
 //
 // Still missing: the surfaces list, the media browser, the sprite
-// library, the lock and show-point buttons, the path's SVG import and
-// node buttons, the text page's alignment, colour and edit buttons, and
-// the stage tab's size, background and sound controls.
+// library, the path's SVG import and node buttons, the text page's
+// alignment, colour and edit buttons, the stage tab's size, background and
+// sound controls, the stage's drawing of anchors and centres after the
+// show-point buttons, and the movie-export guard of the script choosers.
 #pragma once
 
 #include "Classes/Document/ANInspectorSink.h"
@@ -273,6 +274,18 @@ public:
     ANSlider* scrollingSpeedSlider() const { return mScrollingSpeedSlider; }
     QWidget* alignPositionsBtn() const { return mAlignPositionsBtn; }
 
+    // ---- lock and show-point buttons (GVInspectorGeometry.cpp); no undo.
+    // Tags 6, 7, 8 (size axes), 7004 (camera width and height), 8003 (the
+    // opposite handles of a path node) invert their preference.
+    void ChooseLockSize(int tag);
+    // Tags 9 (centres), 12 (anchors), 69 (path link points) invert what the
+    // stage shows; -1 only shows the preferences' state.
+    void ChooseToggleShowPoints(int tag);
+    QAbstractButton* LockButton(int tag) const;
+    QAbstractButton* ShowPointsButton(int tag) const;
+    bool showAnchorPoint() const { return mShowAnchorPoint; }
+    bool showCenterPoint() const { return mShowCenterPoint; }
+
     // ---- script tab (GVInspectorScript.cpp)
     // The script of a sprite is its own cast when that is a script object,
     // else the script attached to its cast.
@@ -469,6 +482,14 @@ private:
     QAbstractButton* mChartBarLabelsOn = nullptr;
     QAbstractButton* mChartKFLabelsOn = nullptr;
     std::unique_ptr<class ANChartData> mChartDataObj;
+    // ---- lock and show-point controls (GVInspectorGeometry.cpp)
+    void BuildLockButtons(QWidget* page, class QGridLayout* grid, const std::vector<std::pair<int, int>>& rows);
+    QAbstractButton* AddLockButton(QWidget* page, int tag);
+    QAbstractButton* AddShowPointsButton(QWidget* page, int tag);
+    std::map<int, QAbstractButton*> mLockButtons;
+    std::map<int, QAbstractButton*> mShowPointButtons;
+    bool mShowAnchorPoint = false;
+    bool mShowCenterPoint = false;
     // ---- script controls (GVInspectorScript.cpp)
     QWidget* BuildScriptPage();
     void WriteScriptField(QLineEdit* field);

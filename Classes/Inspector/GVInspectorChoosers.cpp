@@ -107,6 +107,7 @@ void GVInspector::BuildCameraChooserControls(QWidget* page, QGridLayout* grid, i
     mCameraDepth = addCheck("Depth Test", castparam::kCameraDepth, &GVInspector::ChooseCameraDepth);
     mCameraClearDepthBuffer =
         addCheck("Clear Depth Buffer", castparam::kCameraClearDepthBuffer, &GVInspector::ChooseCameraClearDepthBuffer);
+    grid->addWidget(AddLockButton(page, castparam::kCameraWidth), row++, 0);
     mCameraBorderColor = new ANColorWell(mColorPanel.get(), page);
     mCameraBorderColor->setTag(castparam::kCameraBorderColor);
     mCameraBorderColor->setEnabled(false);

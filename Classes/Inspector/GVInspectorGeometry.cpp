@@ -5,6 +5,7 @@
 #include "Classes/Document/ANDocumentHost.h"
 #include "Classes/Document/ANTimelineSink.h"
 #include "Classes/Document/ANUndo.h"
+#include "Classes/Document/GVPreferences.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Inspector/ANSlider.h"
@@ -131,6 +132,8 @@ void GVInspector::BuildPathChooserControls(QWidget* page, QGridLayout* grid, int
             [this](int index) { ChoosePathProfile(mPathProfilePopUp->itemData(index).toInt()); });
     grid->addWidget(new QLabel(platform::localized("Profile"), page), row, 0);
     grid->addWidget(mPathProfilePopUp, row++, 1, 1, 3);
+    grid->addWidget(AddLockButton(page, 8003), row, 0);
+    grid->addWidget(AddShowPointsButton(page, 69), row++, 1);
 }
 
 QWidget* GVInspector::BuildTextPage()
@@ -535,4 +538,141 @@ void GVInspector::EnableGeometryOutlets(GVSprite* s, GVGLObject* cast)
         if (mPathProfilePopUp)
             mPathProfilePopUp->setEnabled(false);
     }
+}
+
+// ---- lock and show-point buttons ---------------------------------------------------------------
+
+namespace {
+
+const char* lockKey(int tag)
+{
+    switch (tag) {
+    case 6: return "LockSizeX";
+    case 7: return "LockSizeY";
+    case 8: return "LockSizeZ";
+    case 7004: return "LockSizeCamera";
+    case 8003: return "LockPathControlPoints";
+    default: return nullptr;
+    }
+}
+
+const char* showPointsKey(int tag)
+{
+    switch (tag) {
+    case 9: return "showCenterPoint";
+    case 12: return "showAnchorPoint";
+    case 69: return "showPathLinkPoint";
+    default: return nullptr;
+    }
+}
+
+const char* showPointsIcon(int tag)
+{
+    return tag == 9 ? "icn_showCenterPoint_%1" : tag == 12 ? "icn_showAnchorPoint_%1" : "icn_showLinkPoint_%1";
+}
+
+// The button shows the image of its state; its name is kept beside it.
+void setButtonImage(QAbstractButton* b, const QString& name)
+{
+    if (!b)
+        return;
+    b->setProperty("imageName", name);
+    b->setIcon(QIcon(QPixmap(name)));
+}
+
+} // namespace
+
+QAbstractButton* GVInspector::AddLockButton(QWidget* page, int tag)
+{
+    auto* b = new QToolButton(page);
+    b->setProperty("tag", tag);
+    b->setToolTip(platform::localized("Lock"));
+    connect(b, &QToolButton::clicked, this, [this, tag] { ChooseLockSize(tag); });
+    mLockButtons[tag] = b;
+    setButtonImage(b, QStringLiteral("icn_chain_1"));
+    return b;
+}
+
+QAbstractButton* GVInspector::AddShowPointsButton(QWidget* page, int tag)
+{
+    auto* b = new QToolButton(page);
+    b->setProperty("tag", tag);
+    b->setToolTip(platform::localized("Show on Stage"));
+    connect(b, &QToolButton::clicked, this, [this, tag] { ChooseToggleShowPoints(tag); });
+    mShowPointButtons[tag] = b;
+    setButtonImage(b, QString::fromLatin1(showPointsIcon(tag)).arg(0));
+    return b;
+}
+
+void GVInspector::BuildLockButtons(QWidget* page, QGridLayout* grid, const std::vector<std::pair<int, int>>& rows)
+{
+    for (const auto& [tag, row] : rows) {
+        if (lockKey(tag))
+            grid->addWidget(AddLockButton(page, tag), row, 6);
+        else if (showPointsKey(tag))
+            grid->addWidget(AddShowPointsButton(page, tag), row, 6);
+    }
+}
+
+QAbstractButton* GVInspector::LockButton(int tag) const
+{
+    const auto it = mLockButtons.find(tag);
+    return it == mLockButtons.end() ? nullptr : it->second;
+}
+
+QAbstractButton* GVInspector::ShowPointsButton(int tag) const
+{
+    const auto it = mShowPointButtons.find(tag);
+    return it == mShowPointButtons.end() ? nullptr : it->second;
+}
+
+void GVInspector::ChooseLockSize(int tag)
+{
+    const char* key = lockKey(tag);
+    GVPreferences* prefs = m_mMainObj ? m_mMainObj->oPrefObj() : nullptr;
+    if (!key || !prefs)
+        return;
+    platform::Dict& d = prefs->mPrefDict();
+    const bool on = !platform::dictGet(d, QString::fromLatin1(key)).boolValue();
+    d[QString::fromLatin1(key)] = platform::Value(on);
+    setButtonImage(LockButton(tag), QStringLiteral("icn_chain_%1").arg(on ? 0 : 1));
+    if (tag == 8003)
+        gLockPathControlPoints = on;
+}
+
+void GVInspector::SetLockSizeIcons(const platform::Dict& prefs)
+{
+    for (int tag : {6, 7, 8, 7004, 8003}) {
+        const bool on = platform::dictGet(prefs, QString::fromLatin1(lockKey(tag))).boolValue();
+        setButtonImage(LockButton(tag), QStringLiteral("icn_chain_%1").arg(on ? 0 : 1));
+        if (tag == 8003)
+            gLockPathControlPoints = on;
+    }
+}
+
+void GVInspector::ChooseToggleShowPoints(int tag)
+{
+    GVPreferences* prefs = m_mMainObj ? m_mMainObj->oPrefObj() : nullptr;
+    if (!prefs)
+        return;
+    platform::Dict& d = prefs->mPrefDict();
+    auto read = [&d](const char* key) { return platform::dictGet(d, QString::fromLatin1(key)).boolValue(); };
+    mShowAnchorPoint = read("showAnchorPoint");
+    mShowCenterPoint = read("showCenterPoint");
+    gShowPathLinkPoint = read("showPathLinkPoint");
+    auto flag = [this](int t) -> bool& {
+        return t == 9 ? mShowCenterPoint : t == 12 ? mShowAnchorPoint : gShowPathLinkPoint;
+    };
+    if (tag < 0) {
+        for (int t : {9, 12, 69})
+            setButtonImage(ShowPointsButton(t), QString::fromLatin1(showPointsIcon(t)).arg(flag(t) ? 1 : 0));
+        return;
+    }
+    const char* key = showPointsKey(tag);
+    if (!key)
+        return;
+    bool& f = flag(tag);
+    f = !f;
+    setButtonImage(ShowPointsButton(tag), QString::fromLatin1(showPointsIcon(tag)).arg(f ? 1 : 0));
+    d[QString::fromLatin1(key)] = platform::Value(f);
 }

@@ -347,6 +347,69 @@ TEST_F(InspectorGeometry, AFreedLastSelectedSpriteDoesNotBreakTheRefresh)
     EXPECT_EQ(mInspector->CurrentSpriteKind(), -1);
 }
 
+// ---- lock and show-point buttons --------------------------------------------------------------
+
+TEST_F(InspectorGeometry, LockAndShowPointButtonsInvertTheirPreferences)
+{
+    showPalette(1);
+    Dict& prefs = mPrefs->mPrefDict();
+    auto pref = [&prefs](const char* key) { return platform::dictGet(prefs, QString::fromLatin1(key)).boolValue(); };
+    auto press = [](QAbstractButton* b) {
+        QTest::keyPress(b, Qt::Key_Space);
+        QTest::keyRelease(b, Qt::Key_Space);
+        QApplication::processEvents();
+    };
+    const struct {
+        int tag;
+        const char* key;
+    } locks[] = {{6, "LockSizeX"}, {7, "LockSizeY"}, {8, "LockSizeZ"}, {7004, "LockSizeCamera"}, {8003, "LockPathControlPoints"}};
+    for (const auto& c : locks) {
+        QAbstractButton* b = mInspector->LockButton(c.tag);
+        ASSERT_NE(b, nullptr) << c.tag;
+        for (bool expected : {!pref(c.key), pref(c.key)}) {
+            press(b);
+            EXPECT_EQ(pref(c.key), expected) << c.tag;
+            EXPECT_EQ(b->property("imageName").toString(), expected ? QStringLiteral("icn_chain_0") : QStringLiteral("icn_chain_1"));
+            if (c.tag == 8003)
+                EXPECT_EQ(gLockPathControlPoints, expected);
+        }
+    }
+    // The write path reads the lock at once.
+    press(mInspector->LockButton(6));
+    EXPECT_TRUE(mInspector->WriteContext({}).lockX);
+    press(mInspector->LockButton(6));
+
+    const struct {
+        int tag;
+        const char* key;
+        const char* image;
+    } shows[] = {{9, "showCenterPoint", "icn_showCenterPoint_%1"},
+                 {12, "showAnchorPoint", "icn_showAnchorPoint_%1"},
+                 {69, "showPathLinkPoint", "icn_showLinkPoint_%1"}};
+    for (const auto& c : shows) {
+        QAbstractButton* b = mInspector->ShowPointsButton(c.tag);
+        ASSERT_NE(b, nullptr) << c.tag;
+        const bool before = pref(c.key);
+        press(b);
+        EXPECT_EQ(pref(c.key), !before) << c.tag;
+        EXPECT_EQ(b->property("imageName").toString(), QString::fromLatin1(c.image).arg(!before ? 1 : 0));
+    }
+    EXPECT_EQ(gShowPathLinkPoint, pref("showPathLinkPoint"));
+    // Preferences set elsewhere: the buttons follow them on the next show.
+    prefs[QStringLiteral("showAnchorPoint")] = Value(false);
+    mInspector->ChooseToggleShowPoints(-1);
+    EXPECT_FALSE(mInspector->showAnchorPoint());
+    EXPECT_EQ(mInspector->ShowPointsButton(12)->property("imageName").toString(), QStringLiteral("icn_showAnchorPoint_0"));
+    // Launch: the five lock images and the path flag from the preferences.
+    Dict launch{{QStringLiteral("LockSizeY"), Value(true)}, {QStringLiteral("LockPathControlPoints"), Value(true)}};
+    mInspector->SetLockSizeIcons(launch);
+    EXPECT_EQ(mInspector->LockButton(7)->property("imageName").toString(), QStringLiteral("icn_chain_0"));
+    EXPECT_EQ(mInspector->LockButton(6)->property("imageName").toString(), QStringLiteral("icn_chain_1"));
+    EXPECT_TRUE(gLockPathControlPoints);
+    gLockPathControlPoints = false;
+    gShowPathLinkPoint = false;
+}
+
 // ---- size gestures ------------------------------------------------------------------------------
 
 TEST_F(InspectorGeometry, ASizeDragLaysEachSelectedTextOutOnce)

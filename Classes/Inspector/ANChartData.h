@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -26,7 +27,8 @@ public:
     ~ANChartData() override;
 
     ANDocumentHost* mainManagerObj() const { return mMainManagerObj; }
-    ANChartDataTableView* theList() const { return mList; }
+    // Null once the table was deleted with its pane.
+    ANChartDataTableView* theList() const;
     GVSprite* gChartSelected() const { return m_gChartSelected; }
 
     // Shows the chart of the current sprite in the table (with true, when
@@ -51,7 +53,9 @@ private:
     const std::vector<QStringList>* gTableArray() const;
 
     ANDocumentHost* mMainManagerObj = nullptr;
-    ANChartDataTableView* mList = nullptr;
+    // The table sits in the inspector's chart pane, which a window may
+    // delete first (the grouped layout's pane goes with the main window).
+    QPointer<ANChartDataTableView> mList;
     GVSprite* m_gChartSelected = nullptr;
     QAbstractTableModel* mModel = nullptr;
 };

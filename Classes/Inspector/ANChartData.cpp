@@ -98,7 +98,12 @@ ANChartData::ANChartData(ANDocumentHost* mainManagerObj, QObject* parent)
 
 ANChartData::~ANChartData()
 {
-    delete mList;
+    delete mList.data();
+}
+
+ANChartDataTableView* ANChartData::theList() const
+{
+    return mList.data();
 }
 
 GVGLChart* ANChartData::Chart() const

@@ -1,13 +1,12 @@
 // The chart data window: the table of the current chart's text (the title
 // and value labels in row 0, a bar per further row), edited in place. An
 // edit replaces the cell and passes the change on to the chart: the title,
-// a value label, or the two key frames of a bar that hold the value.
-//
-// Still missing: the inspector pane that holds the table; until it exists
-// the table lives in a small window of its own (table()).
+// a value label, or the two key frames of a bar that hold the value. The
+// inspector's chart pane holds the table.
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -28,7 +27,8 @@ public:
     ~ANChartData() override;
 
     ANDocumentHost* mainManagerObj() const { return mMainManagerObj; }
-    ANChartDataTableView* theList() const { return mList; }
+    // Null once the table was deleted with its pane.
+    ANChartDataTableView* theList() const;
     GVSprite* gChartSelected() const { return m_gChartSelected; }
 
     // Shows the chart of the current sprite in the table (with true, when
@@ -53,7 +53,9 @@ private:
     const std::vector<QStringList>* gTableArray() const;
 
     ANDocumentHost* mMainManagerObj = nullptr;
-    ANChartDataTableView* mList = nullptr;
+    // The table sits in the inspector's chart pane, which a window may
+    // delete first (the grouped layout's pane goes with the main window).
+    QPointer<ANChartDataTableView> mList;
     GVSprite* m_gChartSelected = nullptr;
     QAbstractTableModel* mModel = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "Classes/Inspector/GVInspectorSurfaces.h"
 #include "Classes/Inspector/AN2DTextEditor.h"
+#include "Classes/Inspector/ANChartData.h"
 #include "Classes/Inspector/ANLightColorWell.h"
 #include "Classes/Inspector/ANSlider.h"
 #include "Classes/Inspector/ANBrowser.h"
@@ -20,6 +21,7 @@
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Objects/ANBackground.h"
+#include "Classes/Stage/GVGLView.h"
 #include "Classes/Stage/GVStaticLights.h"
 #include "Platform/Localization.h"
 #include "Platform/UI/InputMapping.h"
@@ -117,6 +119,9 @@ GVInspector::GVInspector(ANDocumentHost* mainObj, QObject* parent)
 
 GVInspector::~GVInspector()
 {
+    // The chart data owns its table, which sits in the chart pane (or a
+    // detached window): it goes before any window does.
+    mChartDataObj.reset();
     // The lights panel belongs to its controller, not to the tab.
     if (mHostedLightsPanel) {
         mHostedLightsPanel->hide();
@@ -225,6 +230,9 @@ QWidget* GVInspector::BuildGeometryPage()
             }
         ++row;
     }
+    // Size locks beside the size rows, show-point buttons beside the
+    // centre and anchor groups.
+    BuildLockButtons(general, grid, {{6, 6}, {7, 7}, {8, 8}, {9, 9}, {12, 12}});
     const char* timingCaptions[] = {"Start", "End", "Duration"};
     for (int i = 0; i < 3; ++i) {
         mTimingSliders[size_t(i)] = AddSliderRow(general, grid, row++, 1101 + i, platform::localized(timingCaptions[i]), false);
@@ -254,7 +262,9 @@ QWidget* GVInspector::BuildGeometryPage()
     }
     const char* cameraCaptions[] = {"Distance", "Origin X", "Origin Y", "Width", "Height", "Border"};
     for (int i = 0; i < 6; ++i)
-        AddSliderRow(camera, cgrid, row++, 7001 + i, platform::localized(cameraCaptions[i]), false);
+        mCameraFixedSliders[size_t(i)] =
+            AddSliderRow(camera, cgrid, row++, 7001 + i, platform::localized(cameraCaptions[i]), false);
+    BuildCameraChooserControls(camera, cgrid, row, qobject_cast<QLabel*>(cgrid->itemAtPosition(row - 6, 0)->widget()));
     cgrid->setRowStretch(row, 1);
     mTabGeometricView->addWidget(camera);
 
@@ -306,6 +316,7 @@ QWidget* GVInspector::BuildGeometryPage()
         for (int k = 0; k < 4; ++k)
             mParameterControlTable[size_t(first + k)] = components[size_t(k)];
     }
+    BuildLightChooserControls(light, lgrid, row);
     lgrid->setRowStretch(row, 1);
     mTabGeometricView->addWidget(light);
     return page;
@@ -348,19 +359,16 @@ QWidget* GVInspector::BuildObjectPage()
                                   "In X",       "In Y",       "In Z",       "Out Distance", "In Distance", "Value"};
     for (int i = 0; i < 12; ++i)
         mPathControls[8000 + i] = AddSliderRow(path, pgrid, row++, 8000 + i, platform::localized(nodeCaptions[i]), false);
+    BuildPathChooserControls(path, pgrid, row);
     pgrid->setRowStretch(row, 1);
     mTabObjectView->addWidget(path);
 
+    mTabObjectView->addWidget(BuildCounterPage());
+    mTabObjectView->addWidget(BuildTextPage());
+    mTabObjectView->addWidget(BuildChartPage());
+
     // Position link, shared by every kind.
-    auto* link = new QHBoxLayout;
-    mPositionsLinkedSpriteName = new QLineEdit(page);
-    mPositionsLinkedSpriteName->setReadOnly(true);
-    mPositionsUnlinkSpriteBtn = new QToolButton(page);
-    mPositionsUnlinkSpriteBtn->setText(platform::localized("Unlink"));
-    mPositionsUnlinkSpriteBtn->setEnabled(false);
-    link->addWidget(mPositionsLinkedSpriteName);
-    link->addWidget(mPositionsUnlinkSpriteBtn);
-    layout->addLayout(link);
+    BuildPositionLinkControls(page, layout);
     return page;
 }
 
@@ -430,10 +438,12 @@ void GVInspector::BuildWindow()
         case 3: body = BuildObjectPage(); break;
         case 7:
         case 8: body = BuildMediaPage(t); break;
-        default: body = new QWidget; break;
+        default: body = BuildChooserPage(t); break;
         }
         body->setObjectName(QStringLiteral("body"));
         pageLayout->addWidget(body);
+        if (t == 2)
+            pageLayout->addWidget(BuildRenderingSwitches(page));
         mTabView->addWidget(page);
     }
     layout->addWidget(mTabView, 1);
@@ -492,13 +502,9 @@ bool GVInspector::eventFilter(QObject* watched, QEvent* event)
 void GVInspector::InitVariables(const platform::Dict& prefs)
 {
     SelectTabViewWithTag(platform::dictGet(prefs, QStringLiteral("inspectorSelectedTabViewTag")).intValue());
+    ChooseToggleShowPoints(-1);
     EnableOutlets();
     SetSelectedNodeNumber(QString());
-}
-
-void GVInspector::SetLockSizeIcons(const platform::Dict&)
-{
-    // The lock buttons read the preferences at every write.
 }
 
 void GVInspector::CollectsParameterSliders()
@@ -547,8 +553,26 @@ void GVInspector::EnableAntialiasPopUpMenuItems(int maxSamples)
 
 void GVInspector::ChooseAntialiasOn(QObject*)
 {
-    // Applying the setting rebuilds the stage views' pixel format, which
-    // needs the stage views.
+    // Every stage view of the document takes a pixel format of the new
+    // setting.
+    gAntialiasOn = mAntialiasCheck;
+    GVGLManager* doc = m_mMainObj ? m_mMainObj->mDocObj() : nullptr;
+    if (!doc)
+        return;
+    for (ANStageView* stage : doc->mGLViewsArray())
+        if (auto* view = dynamic_cast<GVGLView*>(stage))
+            view->SetPixelFormat(view->CreatePixelFormat());
+}
+
+void GVInspector::ChooseAntialiasPopUp(int samples)
+{
+    if (samples == gAntialiasSamples)
+        return;
+    gAntialiasSamples = samples;
+    mAntialiasPopUp = samples;
+    if (GVPreferences* prefs = m_mMainObj ? m_mMainObj->oPrefObj() : nullptr)
+        prefs->mPrefDict()[QStringLiteral("antialiasSamples")] = platform::Value(samples);
+    ChooseAntialiasOn(nullptr);
 }
 
 // ---- stage fields ------------------------------------------------------------------
@@ -853,9 +877,6 @@ void GVInspector::EnableOutlets()
         if (timing)
             timing->setEnabled(editable);
     UpdateTimingFields();
-    SetPositionsSpriteLinkOutlets(cast ? cast->mLinkedSprite() : nullptr);
-    if (mPositionsUnlinkSpriteBtn)
-        mPositionsUnlinkSpriteBtn->setEnabled(editable && cast && cast->mLinkedSprite());
     m_gMarkerFallsWithinSprite = -1;
     if (mCurrentSpriteKind == 18 && cast)
         cast->CameraUpdateValues();
@@ -880,14 +901,20 @@ void GVInspector::EnableOutlets()
             slider->setEnabled(false);
     if (!s)
         SetSelectedNodeNumber(QString());
-    // The surfaces tab lists the new current cast's faces.
-    if (mSurfaces)
-        mSurfaces->RebuildRows();
-}
-
-void GVInspector::EnabledScriptOutlets(GVSprite*)
-{
-    // The script pane is not built yet.
+    EnableChooserOutlets(s, cast);
+    EnableGeometryOutlets(s, cast);
+    EnabledScriptOutlets(s);
+    EnableChartOutlets(s);
+    // The surfaces tab lists the current cast's faces; another sprite (or
+    // none) starts it afresh, without a row selected.
+    const quintptr id = reinterpret_cast<quintptr>(s);
+    if (mSurfaces) {
+        if (id != mLastSelectedSpriteId)
+            mSurfaces->RebuildRows();
+        else
+            mSurfaces->RefreshRows();
+    }
+    mLastSelectedSpriteId = id;
 }
 
 void GVInspector::SetPositionsSpriteLinkOutlets(GVSprite* sprite)

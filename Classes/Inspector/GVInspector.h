@@ -8,8 +8,10 @@
 // channel in the parameter control table; every numeric control writes
 // through SetValueToSprite.
 //
-// Still missing: the surfaces list, the script pane and the kind-specific
-// choosers.
+// Still missing: the path's SVG import and node buttons, the text page's
+// alignment, colour and edit buttons, the stage tab's size, background and
+// sound controls, the stage's drawing of anchors and centres after the
+// show-point buttons, and the movie-export guard of the script choosers.
 #pragma once
 
 #include "Classes/Document/ANInspectorSink.h"
@@ -19,10 +21,13 @@
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
+#include <QRectF>
+#include <QStringList>
 #include <QSizeF>
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -42,6 +47,7 @@ class ANUndo;
 class GVPaletteWindow;
 class GVSprite;
 class GVStaticLights;
+class GVTreeNode;
 class QAbstractButton;
 class QButtonGroup;
 class QLabel;
@@ -114,8 +120,12 @@ public:
     int antialiasMaxItem() const { return mAntialiasMaxItem; }
     void SetAntialiasPopUp(int samples) { mAntialiasPopUp = samples; }
     int antialiasPopUp() const { return mAntialiasPopUp; }
-    // Applies the check box to the stage views (which do not exist yet).
+    // The check box's state becomes the antialias switch, and every stage
+    // view of the document takes a pixel format for it.
     void ChooseAntialiasOn(QObject* sender = nullptr);
+    // A new sample count is stored (preference "antialiasSamples") and
+    // applied; the count in use changes nothing.
+    void ChooseAntialiasPopUp(int samples);
     // Also the master volume every sound object plays at.
     void SetMasterVolumeSlider(float volume);
     float masterVolumeSlider() const { return mMasterVolume; }
@@ -189,6 +199,144 @@ public:
     void ChooseSpriteLightKind(int kind);
     class QComboBox* lightSpriteKindPopUp() const { return mLightKindPopUp; }
     ANLightColorWell* LightWell(int index) const { return index >= 0 && index < 3 ? mLightWells[size_t(index)] : nullptr; }
+
+    // ---- camera, light, position and counter choosers
+    // (GVInspectorChoosers.cpp). Link tags: 7011 camera eye, 7012 camera
+    // target, 5002 light source, 5003 light target, 1120 position, 64
+    // counter source.
+    // Adds the node and its subtree (a node without a sprite hides its
+    // subtree); with filtering an item is disabled when any selected
+    // sprite following it would close a cycle.
+    void PutSpriteHierarchyFromItem(GVTreeNode* item, class QMenu* menu, int linkTag, bool filterAncestors);
+    // The "ContextSprites" menu of a link button, or null when the guard
+    // of that link fails.
+    std::unique_ptr<class QMenu> SpriteLinkMenu(int linkTag);
+    // The link buttons: the sprite menu pops up under the button.
+    void ChooseLinkSpriteCamera(QAbstractButton* sender);
+    void ChooseLinkSpriteLight(QAbstractButton* sender);
+    void ChooseLinkSpritePositions(QAbstractButton* sender);
+    void ChooseLinkSpriteCounter(QAbstractButton* sender);
+    // A sprite chosen in a link menu.
+    void SetLinkCameraEyeToSpriteFromPopUp(GVSprite* target);
+    void SetLinkCameraTargetToSpriteFromPopUp(GVSprite* target);
+    void SetLinkLightSourceToSpriteFromPopUp(GVSprite* target);
+    void SetLinkLightTargetToSpriteFromPopUp(GVSprite* target);
+    void SetLinkPositionsToSpriteFromPopUp(GVSprite* target);
+    void SetLinkCounterToSpriteFromPopUp(GVSprite* target);
+    void ChooseUnlinkSpriteCamera(int tag);
+    void ChooseUnlinkSpriteLight(int tag);
+    void ChooseUnlinkSpritePositions();
+    void ChooseUnlinkSpriteCounter();
+    void ChooseCameraBorderColor(const QColor& color);
+    void ChooseCameraOrtho(bool on);
+    void ChooseCameraDepth(bool on);
+    void ChooseCameraClearDepthBuffer(bool on);
+    void ChooseLookAhead(int side);
+    void ChooseLinkedSpriteLoopMode(int mode);
+    void Choose2DCounterParameterPopUp(int source);
+    // Link displays; codes outside their ranges do nothing.
+    void SetCameraSpriteLinkOutlets(GVSprite* sprite, int field);
+    void SetLightSpriteLinkOutlets(GVSprite* sprite, int field);
+    void SetCounterParameterSpriteLinkOutlets(GVSprite* sprite) override;
+    void SetCameraDistanceField(float value);
+    void SetCameraViewport(const QRectF& viewport);
+    // The chooser controls, by link tag (7011, 7012, 5002, 5003, 1120, 64).
+    QAbstractButton* LinkButton(int linkTag) const;
+    QAbstractButton* UnlinkButton(int linkTag) const;
+    QLineEdit* LinkedSpriteName(int linkTag) const;
+    QAbstractButton* cameraOrtho() const { return mCameraOrtho; }
+    QAbstractButton* cameraDepth() const { return mCameraDepth; }
+    QAbstractButton* cameraClearDepthBuffer() const { return mCameraClearDepthBuffer; }
+    QLabel* cameraDistanceZoomLabel() const { return mCameraDistanceZoomLabel; }
+    // 7001 distance, 7002-7005 viewport, 7006 border; null otherwise.
+    ANSlider* CameraFixedSlider(int code) const;
+    class QComboBox* counter2DParameterPopUp() const { return mCounterParameterPopUp; }
+    class QComboBox* oLookAhead() const { return mLookAheadPopUp; }
+    class QComboBox* oLinkedSpriteLoopModePopUp() const { return mLoopModePopUp; }
+
+    // ---- alignment, path, text and rendering switches
+    // (GVInspectorGeometry.cpp).
+    // Alignment tags: 4 x axis + mode (0 low, 1 centre, 2 high, 3
+    // distribute, positions only).
+    void ChooseAlignPositions(int tag);
+    void ChooseAlignAnchors(int tag);
+    QAbstractButton* AlignButton(bool positions, int tag) const;
+    void ChooseClose3DPath(bool close);
+    // 0 none, 1 strip, 2 pipe.
+    void ChoosePathProfile(int kind);
+    void ChooseScrollingTextDirectionPopUp(int direction);
+    // Depth, smooth surface, internal faces, receive lights, wire frame and
+    // invert normals by their codes 1303-1308, the mirror and draw-as-last
+    // by the tags below.
+    static constexpr int kMirrorSwitch = 1309;
+    static constexpr int kDrawAsLastSwitch = 1310;
+    void ChooseRenderingSwitch(int tag, bool on);
+    QAbstractButton* RenderingSwitch(int tag) const;
+    ANSlider* slicesSlider() const { return mSlicesSlider; }
+    ANSlider* radiusSlider() const { return mRadiusSlider; }
+    QAbstractButton* pathCloseCheckBox() const { return mPathCloseCheckBox; }
+    class QComboBox* pathProfilePopUp() const { return mPathProfilePopUp; }
+    class QComboBox* scrollingDirectionPopUp() const { return mScrollingDirectionPopUp; }
+    ANSlider* scrollingSpeedSlider() const { return mScrollingSpeedSlider; }
+    QWidget* alignPositionsBtn() const { return mAlignPositionsBtn; }
+
+    // ---- lock and show-point buttons (GVInspectorGeometry.cpp); no undo.
+    // Tags 6, 7, 8 (size axes), 7004 (camera width and height), 8003 (the
+    // opposite handles of a path node) invert their preference.
+    void ChooseLockSize(int tag);
+    // Tags 9 (centres), 12 (anchors), 69 (path link points) invert what the
+    // stage shows; -1 only shows the preferences' state.
+    void ChooseToggleShowPoints(int tag);
+    QAbstractButton* LockButton(int tag) const;
+    QAbstractButton* ShowPointsButton(int tag) const;
+    bool showAnchorPoint() const { return mShowAnchorPoint; }
+    bool showCenterPoint() const { return mShowCenterPoint; }
+
+    // ---- script tab (GVInspectorScript.cpp)
+    // The script of a sprite is its own cast when that is a script object,
+    // else the script attached to its cast.
+    void EnableScriptEventOutlets();
+    void EnableScriptActionOutlets();
+    void SetScriptSpriteToGoSpriteLinkOutlets(GVSprite* sprite) override;
+    void ChooseScriptEvent(QObject* sender);
+    // A null sender applies the action within the caller's undo step.
+    void ChooseScriptAction(QObject* sender);
+    // The append-key box (204) and the exit boxes (206-209).
+    void ChooseScriptCheckBox(QAbstractButton* box);
+    void ChooseLinkSpriteScriptToGo(QAbstractButton* sender);
+    void SetLinkScriptToSpriteFromPopUp(GVSprite* target);
+    void ChooseUnlinkSpriteScriptToGo(QAbstractButton* sender);
+    // Runs the open panel, then SetScriptOpenFile.
+    void ChooseAnimationFileToPlay();
+    // The chosen file becomes the link of every selected script; relative
+    // to the document file when asked, which an unsaved document cannot
+    // give (an alert, nothing changes).
+    bool SetScriptOpenFile(const QString& path, bool relative);
+    class QComboBox* scriptEventPopUp() const { return mScriptEventPopUp; }
+    class QComboBox* scriptActionPopUp() const { return mScriptActionPopUp; }
+    QLineEdit* scriptHotKeysField() const { return mScriptHotKeysField; }
+    QLineEdit* scriptLinkField() const { return mScriptLinkField; }
+    QLabel* scriptLinkFieldLabel() const { return mScriptLinkFieldLabel; }
+    QLineEdit* scriptSpriteField() const { return mScriptSpriteField; }
+    QAbstractButton* scriptUnlinkSpriteBtn() const { return mScriptUnlinkSpriteBtn; }
+    QAbstractButton* scriptChooseAnimationFileRelativePathCheck() const
+    {
+        return mScriptChooseAnimationFileRelativePathCheck;
+    }
+    // "link", "sprite", "exit", "file" and "area" (the action area).
+    QWidget* ScriptSubView(const QString& name) const;
+    QAbstractButton* ScriptCheck(int tag) const;
+    QLineEdit* ScriptField(int tag) const;
+
+    // ---- chart pane (GVInspectorChart.cpp); the chart records its own
+    // undo steps.
+    void ChooseChartObjectPopUp(int kind);
+    // Tag 0 the bar labels, any other the key-frame labels.
+    void ChooseChartLabelsOn(int tag, bool on);
+    class QComboBox* chartObjectPopUp() const { return mChartObjectPopUp; }
+    QAbstractButton* chartBarLabelsOn() const { return mChartBarLabelsOn; }
+    QAbstractButton* chartKFLabelsOn() const { return mChartKFLabelsOn; }
+    class ANChartData* chartDataObj() const { return mChartDataObj.get(); }
 
     // ---- the write path
     // Reads the sender's tag and value (an ANSlider, or a stage field).
@@ -312,6 +460,9 @@ private:
     GVParameterFlags mParametersFlags{};
     std::vector<int> mParametersActive;
     int m_gMarkerFallsWithinSprite = -1;
+    // The sprite the surface rows were last built for, as a number only:
+    // that sprite may have been freed since, so it is never followed.
+    quintptr mLastSelectedSpriteId = 0;
     bool m_gOneKeyFrameIndicatorIsOn = false;
 
     // ---- window and controls (none in the player)
@@ -346,6 +497,101 @@ private:
     QLabel* mPathSelectedNode = nullptr;
     QLineEdit* mPositionsLinkedSpriteName = nullptr;
     QToolButton* mPositionsUnlinkSpriteBtn = nullptr;
+    // ---- chart controls (GVInspectorChart.cpp); declared after the
+    // window so the data object (and its table) goes first.
+    QWidget* BuildChartPage();
+    void EnableChartOutlets(GVSprite* s);
+    class QComboBox* mChartObjectPopUp = nullptr;
+    QAbstractButton* mChartBarLabelsOn = nullptr;
+    QAbstractButton* mChartKFLabelsOn = nullptr;
+    std::unique_ptr<class ANChartData> mChartDataObj;
+    // ---- lock and show-point controls (GVInspectorGeometry.cpp)
+    void BuildLockButtons(QWidget* page, class QGridLayout* grid, const std::vector<std::pair<int, int>>& rows);
+    QAbstractButton* AddLockButton(QWidget* page, int tag);
+    QAbstractButton* AddShowPointsButton(QWidget* page, int tag);
+    std::map<int, QAbstractButton*> mLockButtons;
+    std::map<int, QAbstractButton*> mShowPointButtons;
+    bool mShowAnchorPoint = false;
+    bool mShowCenterPoint = false;
+    // ---- script controls (GVInspectorScript.cpp)
+    QWidget* BuildScriptPage();
+    void WriteScriptField(QLineEdit* field);
+    class QComboBox* mScriptEventPopUp = nullptr;
+    class QComboBox* mScriptActionPopUp = nullptr;
+    QLineEdit* mScriptHotKeysField = nullptr;
+    QWidget* mScriptActionView = nullptr;
+    QWidget* mScriptLinkView = nullptr;
+    QLabel* mScriptLinkFieldLabel = nullptr;
+    QLineEdit* mScriptLinkField = nullptr;
+    QAbstractButton* mScriptAppendHotKeyOn = nullptr;
+    QWidget* mScriptSpriteView = nullptr;
+    QLineEdit* mScriptSpriteField = nullptr;
+    QAbstractButton* mScriptLinkSpriteBtn = nullptr;
+    QAbstractButton* mScriptUnlinkSpriteBtn = nullptr;
+    QWidget* mScriptExitView = nullptr;
+    QAbstractButton* mScriptExitIfClickCheck = nullptr;
+    QAbstractButton* mScriptExitIfPressKeyCheck = nullptr;
+    QLineEdit* mScriptExitIfPressKeyField = nullptr;
+    QAbstractButton* mScriptExitAfterSecondsCheck = nullptr;
+    QLineEdit* mScriptExitAfterSecondsField = nullptr;
+    QAbstractButton* mScriptExitAfterRepetitionsCheck = nullptr;
+    QLineEdit* mScriptExitAfterRepetitionsField = nullptr;
+    QWidget* mScriptChooseAnimationFileBtnView = nullptr;
+    QAbstractButton* mScriptChooseAnimationFileRelativePathCheck = nullptr;
+    // ---- geometry controls (GVInspectorGeometry.cpp)
+    // The page of a tab the base layout leaves blank: alignment, script.
+    QWidget* BuildChooserPage(int tab);
+    QWidget* BuildAlignmentPage();
+    QWidget* BuildTextPage();
+    QWidget* BuildRenderingSwitches(QWidget* parent);
+    void BuildPathChooserControls(QWidget* page, class QGridLayout* grid, int& row);
+    void EnableGeometryOutlets(GVSprite* s, GVGLObject* cast);
+    std::vector<GVSprite*> AlignList() const;
+    std::array<QAbstractButton*, 12> mAlignPositionButtons{};
+    std::array<QAbstractButton*, 12> mAlignAnchorButtons{};
+    QWidget* mAlignPositionsBtn = nullptr;
+    QWidget* mAlignAnchorsBtn = nullptr;
+    QAbstractButton* mPathCloseCheckBox = nullptr;
+    class QComboBox* mPathProfilePopUp = nullptr;
+    class QComboBox* mScrollingDirectionPopUp = nullptr;
+    ANSlider* mScrollingSpeedSlider = nullptr;
+    ANSlider* mScrollingInitialPositionSlider = nullptr;
+    std::map<int, QAbstractButton*> mRenderingSwitches;
+    ANSlider* mSlicesSlider = nullptr;
+    ANSlider* mRadiusSlider = nullptr;
+    // ---- chooser controls (GVInspectorChoosers.cpp)
+    void BuildCameraChooserControls(QWidget* page, class QGridLayout* grid, int& row, QLabel* distanceLabel);
+    void BuildLightChooserControls(QWidget* page, class QGridLayout* grid, int& row);
+    QWidget* BuildCounterPage();
+    void BuildPositionLinkControls(QWidget* page, class QVBoxLayout* layout);
+    // The chooser part of the refresh: link displays, camera pane,
+    // position link and counter pane.
+    void EnableChooserOutlets(GVSprite* s, GVGLObject* cast);
+    // The shared chooser bracket: memorise (by tag, or by keys when given),
+    // change every selected sprite `change` accepts, register under the
+    // singular or plural name (none when nothing changed). `beforeRegister`
+    // runs between the change and the registration.
+    int RunChooser(int tag, const QStringList& keys, const std::function<bool(GVSprite*)>& change, const char* one,
+                   const char* several, const std::function<void()>& beforeRegister = {});
+    void LinkHandleFromPopUp(int linkTag, GVSprite* target);
+    struct LinkOutlets {
+        QAbstractButton* link = nullptr;
+        QLineEdit* name = nullptr;
+        QAbstractButton* unlink = nullptr;
+    };
+    LinkOutlets* LinkOutletsFor(int linkTag);
+    const LinkOutlets* LinkOutletsFor(int linkTag) const;
+    std::map<int, LinkOutlets> mLinkOutlets;
+    class ANColorWell* mCameraBorderColor = nullptr;
+    QAbstractButton* mCameraOrtho = nullptr;
+    QAbstractButton* mCameraDepth = nullptr;
+    QAbstractButton* mCameraClearDepthBuffer = nullptr;
+    QLabel* mCameraDistanceZoomLabel = nullptr;
+    // The camera's fixed values 7001-7006: distance, viewport, border.
+    std::array<ANSlider*, 6> mCameraFixedSliders{};
+    class QComboBox* mCounterParameterPopUp = nullptr;
+    class QComboBox* mLookAheadPopUp = nullptr;
+    class QComboBox* mLoopModePopUp = nullptr;
     std::array<QPointer<GVPaletteWindow>, kInspectorTabCount> mTabDetachedWindows;
     std::map<QString, QRect> mDetachedFrames;
     // The surfaces tab (made with the window).

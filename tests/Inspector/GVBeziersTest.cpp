@@ -74,7 +74,7 @@ TEST_F(GVBeziersTest, OnlyExistingCurvesAndKeysAreSelected)
 TEST_F(GVBeziersTest, InspectorNameFieldSkipsTheTabsWithoutIt)
 {
     mSprites->SelectSprite(mSprite, false);
-    for (int tab : {0, 1, 5, 6, 7, 8}) {
+    for (int tab = 0; tab < GVInspector::kInspectorTabCount; ++tab) {
         GVInspector fresh(mMain.get());
         fresh.SelectTabViewItem(tab);
         fresh.UpdateSpriteNameAfterRenameSprite();

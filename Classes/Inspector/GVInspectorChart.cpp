@@ -1,0 +1,98 @@
+// The inspector's chart pane: the kind of object the bars are made of, the
+// two label switches and the chart's data table, which is edited in place
+// in the pane.
+#include "Classes/Inspector/GVInspector.h"
+
+#include "Classes/Document/GVSprite.h"
+#include "Classes/Inspector/ANChartData.h"
+#include "Classes/Inspector/ANChartDataTableView.h"
+#include "Classes/Objects/GVGLChart.h"
+#include "Classes/Objects/GVGLObjectRecords.h"
+#include "Platform/Localization.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+
+namespace {
+
+constexpr int kChartKind = 22;
+
+GVGLChart* currentChart(GVSprite* s)
+{
+    return s ? dynamic_cast<GVGLChart*>(s->mCastOfSprite()) : nullptr;
+}
+
+} // namespace
+
+QWidget* GVInspector::BuildChartPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QString::number(kChartKind));
+    auto* grid = new QGridLayout(page);
+    int row = 0;
+    mChartObjectPopUp = new QComboBox(page);
+    const std::pair<int, const char*> kinds[] = {{kCastKindCube, "Cubes"},   {kCastKindCylinder, "Cylinders"},
+                                                 {kCastKindTube, "Tubes"},   {kCastKindCake, "Pies"},
+                                                 {kCastKindCone, "Cones"},   {kCastKindSphere, "Spheres"}};
+    for (const auto& [kind, title] : kinds)
+        mChartObjectPopUp->addItem(platform::localized(title), kind);
+    mChartObjectPopUp->setEnabled(false);
+    connect(mChartObjectPopUp, &QComboBox::activated, this,
+            [this](int index) { ChooseChartObjectPopUp(mChartObjectPopUp->itemData(index).toInt()); });
+    grid->addWidget(new QLabel(platform::localized("Bars"), page), row, 0);
+    grid->addWidget(mChartObjectPopUp, row++, 1);
+    mChartBarLabelsOn = new QCheckBox(platform::localized("Bar Labels"), page);
+    mChartKFLabelsOn = new QCheckBox(platform::localized("Key Frame Labels"), page);
+    for (QCheckBox* box : {static_cast<QCheckBox*>(mChartBarLabelsOn), static_cast<QCheckBox*>(mChartKFLabelsOn)}) {
+        box->setEnabled(false);
+        const int tag = box == mChartBarLabelsOn ? 0 : 1;
+        connect(box, &QCheckBox::clicked, this, [this, tag](bool on) { ChooseChartLabelsOn(tag, on); });
+        grid->addWidget(box, row++, 0, 1, 2);
+    }
+    // The chart's data, edited in the pane.
+    mChartDataObj = std::make_unique<ANChartData>(m_mMainObj);
+    ANChartDataTableView* table = mChartDataObj->theList();
+    table->setWindowTitle(QString());
+    grid->addWidget(table, row++, 0, 1, 2);
+    grid->setRowStretch(row - 1, 1);
+    return page;
+}
+
+void GVInspector::ChooseChartObjectPopUp(int kind)
+{
+    // The chart names and records its own steps.
+    if (GVGLChart* chart = currentChart(currentSprite()))
+        chart->SetChartObjectKind(kind);
+}
+
+void GVInspector::ChooseChartLabelsOn(int tag, bool on)
+{
+    GVGLChart* chart = currentChart(currentSprite());
+    if (!chart)
+        return;
+    if (tag == 0)
+        chart->SetBarLabelsOn(on);
+    else
+        chart->SetKFLabelsOn(on);
+}
+
+void GVInspector::EnableChartOutlets(GVSprite* s)
+{
+    if (!mChartObjectPopUp)
+        return;
+    GVGLChart* chart = currentChart(s);
+    const bool on = chart != nullptr;
+    mChartObjectPopUp->setEnabled(on);
+    mChartBarLabelsOn->setEnabled(on);
+    mChartKFLabelsOn->setEnabled(on);
+    if (chart) {
+        const int index = mChartObjectPopUp->findData(chart->gObjectsKind());
+        mChartObjectPopUp->setCurrentIndex(index < 0 ? 0 : index);
+    }
+    mChartBarLabelsOn->setChecked(chart && chart->GetBarLabelsOn());
+    mChartKFLabelsOn->setChecked(chart && chart->GetKFLabelsOn());
+    if (mChartDataObj)
+        mChartDataObj->SelectChart(on);
+}

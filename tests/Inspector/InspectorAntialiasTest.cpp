@@ -1,0 +1,68 @@
+// The inspector's antialias switch reaches the stage views: a tilted white
+// square drawn by a real stage view has soft edge pixels with the switch
+// on and none with it off.
+#include "tests/Stage/StageTestSupport.h"
+
+#include "Classes/Inspector/GVInspector.h"
+
+using namespace stagetest;
+
+namespace {
+
+class InspectorAntialias : public StageFixture {
+protected:
+    void SetUp() override
+    {
+        StageFixture::SetUp();
+        mInspector = std::make_unique<GVInspector>(mMain.get());
+    }
+    void TearDown() override
+    {
+        mInspector.reset();
+        StageFixture::TearDown();
+    }
+    // Pixels neither black nor white.
+    int softPixels()
+    {
+        const QImage image = frame();
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const int g = qGreen(image.pixel(x, y));
+                n += g > 20 && g < 235;
+            }
+        return n;
+    }
+    std::unique_ptr<GVInspector> mInspector;
+};
+
+TEST_F(InspectorAntialias, TheSwitchReachesTheStageViews)
+{
+    Dict item = quadItem(QStringLiteral("Q"), 0, 0, 120, Qt::white);
+    Dict sprite = item[QStringLiteral("spriteDict")].toDict();
+    Dict time = sprite[QStringLiteral("gTimeDict")].toDict();
+    time[QStringLiteral("kTimeGenRotZ")] = Value(30.0);
+    sprite[QStringLiteral("gTimeDict")] = time;
+    item[QStringLiteral("spriteDict")] = sprite;
+    ASSERT_TRUE(open({item}));
+
+    mInspector->SetAntialiasCheck(false);
+    mInspector->ChooseAntialiasOn(nullptr);
+    EXPECT_FALSE(gAntialiasOn);
+    const int hard = softPixels();
+
+    mInspector->SetAntialiasCheck(true);
+    gAntialiasSamples = 4;
+    mInspector->ChooseAntialiasOn(nullptr);
+    if (!gAntialiasOn)
+        GTEST_SKIP() << "the renderer has no multisampling";
+    const int soft = softPixels();
+    EXPECT_GT(soft, hard + 20);
+
+    // Off again: the edges are hard again.
+    mInspector->SetAntialiasCheck(false);
+    mInspector->ChooseAntialiasOn(nullptr);
+    EXPECT_EQ(softPixels(), hard);
+}
+
+} // namespace

@@ -1,0 +1,396 @@
+// The inspector's camera, link and counter choosers over a small document
+// of real cameras, lights and counters beside test sprites: the sprite
+// menus of the link buttons driven through the real pop-up, the camera
+// check boxes clicked in the shown palette, and each edit compared after
+// do, undo and redo with its step's name.
+#include "tests/Timeline/TimelineWindowTestSupport.h"
+
+#include "Classes/Document/GVPreferences.h"
+#include "Classes/Inspector/ANSlider.h"
+#include "Classes/Objects/GVCastClasses.h"
+#include "Classes/Objects/GVCastParameterCodes.h"
+#include "Classes/Objects/GVGL2DCounter.h"
+#include "Classes/Stage/GVGLCamera.h"
+#include "Classes/Stage/GVGLLight.h"
+#include "Classes/Stage/StageCastClasses.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+
+using namespace timelinetest;
+
+namespace {
+
+class InspectorChoosers : public TimelineFixture {
+protected:
+    void SetUp() override
+    {
+        TimelineFixture::SetUp();
+        RegisterStageCastClasses();
+        RegisterObjectCastClasses();
+        mPrefs = std::make_unique<GVPreferences>();
+        mMain->setOPrefObj(mPrefs.get());
+    }
+    void TearDown() override
+    {
+        mMain->setOPrefObj(nullptr);
+        mInspector.reset();
+        mPrefs.reset();
+        TimelineFixture::TearDown();
+    }
+    static Dict item(const QString& name, const QString& className)
+    {
+        return Dict{{"kind", 4}, {"name", name}, {"spriteDict", spriteDict(className, 0, 100)}};
+    }
+    // Two cameras, a light, a counter and three test sprites.
+    void loadScene()
+    {
+        load(Array{item("Cam", "GVGLCamera"), item("Cam2", "GVGLCamera"), item("Lamp", "GVGLLight"),
+                   item("Count", "GVGL2DCounter"), leaf("X"), leaf("Y"),
+                   Dict{{"kind", 4}, {"name", "Snd"}, {"spriteDict", spriteDict(spritetest::kSound, 0, 100)}}});
+        for (const char* n : {"Cam", "Cam2", "Lamp", "Count", "X", "Y", "Snd"})
+            ASSERT_NE(byName(n), nullptr) << n;
+        ASSERT_NE(camera("Cam"), nullptr);
+        ASSERT_NE(dynamic_cast<GVGLLight*>(byName("Lamp")->mCastOfSprite()), nullptr);
+        ASSERT_NE(dynamic_cast<GVGL2DCounter*>(byName("Count")->mCastOfSprite()), nullptr);
+        um->removeAllActions();
+    }
+    GVGLCamera* camera(const char* name) const
+    {
+        return dynamic_cast<GVGLCamera*>(byName(name)->mCastOfSprite());
+    }
+    void select(std::vector<GVSprite*> sprites)
+    {
+        mTimeline->SelectSprites(sprites, false);
+        CurrentSprite = sprites.front();
+        mInspector->EnableOutlets();
+    }
+    void showPalette(int tab)
+    {
+        mInspector->OpenInspectorWindow(nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(mInspector->inspectorWindow()));
+        mInspector->SelectTabViewWithTag(tab);
+        QApplication::processEvents();
+    }
+    // Clicks a link button and, once its menu is up, picks the item titled
+    // `title` with the keyboard (Escape when it is null). Answers the
+    // titles and enabled states the menu showed.
+    std::vector<std::pair<QString, bool>> pickFromLinkMenu(QAbstractButton* button, const QString& title)
+    {
+        std::vector<std::pair<QString, bool>> shown;
+        bool sawMenu = false;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            sawMenu = true;
+            QAction* pick = nullptr;
+            for (QAction* a : menu->actions()) {
+                shown.emplace_back(a->text(), a->isEnabled());
+                if (a->text() == title)
+                    pick = a;
+            }
+            if (pick && pick->isEnabled()) {
+                menu->setActiveAction(pick);
+                QTest::keyClick(menu, Qt::Key_Return);
+            } else {
+                QTest::keyClick(menu, Qt::Key_Escape);
+            }
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_TRUE(sawMenu);
+        return shown;
+    }
+    // Scrolls the palette so that a control is under the mouse.
+    static void reveal(QWidget* w)
+    {
+        for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(p)) {
+                area->ensureWidgetVisible(w);
+                break;
+            }
+        QApplication::processEvents();
+    }
+    // The keyboard's toggle of a focused check box.
+    static void toggle(QAbstractButton* box)
+    {
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Space);
+        QApplication::processEvents();
+    }
+    bool enabledIn(const std::vector<std::pair<QString, bool>>& shown, const QString& title) const
+    {
+        for (const auto& [t, on] : shown)
+            if (t == title)
+                return on;
+        ADD_FAILURE() << "no item " << title.toStdString();
+        return false;
+    }
+
+    std::unique_ptr<GVPreferences> mPrefs;
+};
+
+TEST_F(InspectorChoosers, CameraLinkMenuDisablesTheCameraAndItsFollowersAndLinksThroughUndo)
+{
+    loadScene();
+    GVSprite* cam = byName("Cam");
+    // X follows the camera's position: linking the camera's eye to X
+    // would close a cycle.
+    byName("X")->mCastOfSprite()->LinkPositionsToSprite(cam);
+    select({cam});
+    showPalette(1);
+    ASSERT_EQ(mInspector->tabGeometricView()->currentIndex(), 1);
+    QAbstractButton* eyeBtn = mInspector->LinkButton(castparam::kCameraEyeLink);
+    ASSERT_NE(eyeBtn, nullptr);
+    ASSERT_TRUE(eyeBtn->isEnabled());
+
+    const auto shown = pickFromLinkMenu(eyeBtn, "Y");
+    ASSERT_EQ(shown.size(), 7u);
+    EXPECT_FALSE(enabledIn(shown, "Cam"));
+    EXPECT_FALSE(enabledIn(shown, "X"));
+    for (const char* free : {"Cam2", "Lamp", "Count", "Y", "Snd"})
+        EXPECT_TRUE(enabledIn(shown, free)) << free;
+
+    EXPECT_EQ(camera("Cam")->mEyeSprite(), byName("Y"));
+    EXPECT_EQ(mInspector->LinkedSpriteName(castparam::kCameraEyeLink)->text(), QStringLiteral("     Y"));
+    EXPECT_TRUE(mInspector->UnlinkButton(castparam::kCameraEyeLink)->isEnabled());
+    EXPECT_FALSE(mInspector->UnlinkButton(castparam::kCameraTargetLink)->isEnabled());
+    EXPECT_EQ(um->undoActionName(), QStringLiteral("Link Camera Eye"));
+    um->undo();
+    EXPECT_EQ(camera("Cam")->mEyeSprite(), nullptr);
+    um->redo();
+    EXPECT_EQ(camera("Cam")->mEyeSprite(), byName("Y"));
+
+    // A disabled item picks nothing and records no step.
+    um->removeAllActions();
+    pickFromLinkMenu(eyeBtn, "X");
+    EXPECT_EQ(camera("Cam")->mEyeSprite(), byName("Y"));
+    EXPECT_FALSE(um->canUndo());
+}
+
+TEST_F(InspectorChoosers, LinkMenusFollowTheirGuards)
+{
+    loadScene();
+    // Not a camera: no camera menu; every sprite has the position menu.
+    select({byName("X")});
+    EXPECT_EQ(mInspector->SpriteLinkMenu(castparam::kCameraEyeLink), nullptr);
+    EXPECT_EQ(mInspector->SpriteLinkMenu(castparam::kLightSourceLink), nullptr);
+    EXPECT_EQ(mInspector->SpriteLinkMenu(64), nullptr);
+    EXPECT_EQ(mInspector->SpriteLinkMenu(12345), nullptr);
+    std::unique_ptr<QMenu> menu = mInspector->SpriteLinkMenu(castparam::kLinkedPosSprite);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->title(), QStringLiteral("ContextSprites"));
+    // Nothing selected: no menu at all.
+    CurrentSprite = nullptr;
+    mTimeline->SelectSprites({}, false);
+    mInspector->EnableOutlets();
+    EXPECT_EQ(mInspector->SpriteLinkMenu(castparam::kLinkedPosSprite), nullptr);
+    EXPECT_FALSE(mInspector->LinkButton(castparam::kLinkedPosSprite)->isEnabled());
+}
+
+TEST_F(InspectorChoosers, CameraCheckBoxesAreOneStepEachNamedByCount)
+{
+    loadScene();
+    select({byName("Cam"), byName("Cam2"), byName("X")});
+    showPalette(1);
+    struct Case {
+        QAbstractButton* box;
+        bool (GVGLCamera::*get)() const;
+        const char* plural;
+    } cases[] = {
+        {mInspector->cameraOrtho(), &GVGLCamera::GetOrtho, "Set Cameras Ortho"},
+        {mInspector->cameraDepth(), &GVGLCamera::GetDepth, "Set Cameras Depth"},
+        {mInspector->cameraClearDepthBuffer(), &GVGLCamera::GetClearDepthBuffer, "Set Cameras Clear Buffer"},
+    };
+    for (const Case& c : cases) {
+        // Undo and redo leave the last restored sprite current.
+        select({byName("Cam"), byName("Cam2"), byName("X")});
+        ASSERT_TRUE(c.box->isEnabled()) << c.plural;
+        reveal(c.box);
+        const bool before = (camera("Cam")->*c.get)();
+        ASSERT_EQ((camera("Cam2")->*c.get)(), before);
+        toggle(c.box);
+        EXPECT_EQ((camera("Cam")->*c.get)(), !before) << c.plural;
+        EXPECT_EQ((camera("Cam2")->*c.get)(), !before) << c.plural;
+        EXPECT_EQ(um->undoActionName(), QString::fromLatin1(c.plural));
+        um->undo();
+        EXPECT_EQ((camera("Cam")->*c.get)(), before) << c.plural;
+        EXPECT_EQ((camera("Cam2")->*c.get)(), before) << c.plural;
+        um->redo();
+        EXPECT_EQ((camera("Cam2")->*c.get)(), !before) << c.plural;
+    }
+    // One camera: the singular name; an orthographic camera's distance is
+    // its zoom.
+    select({byName("Cam")});
+    const bool ortho = camera("Cam")->GetOrtho();
+    toggle(mInspector->cameraOrtho());
+    EXPECT_EQ(um->undoActionName(), QStringLiteral("Set Camera Ortho"));
+    EXPECT_EQ(mInspector->cameraDistanceZoomLabel()->text(), !ortho ? QStringLiteral("Zoom") : QStringLiteral("Distance"));
+}
+
+TEST_F(InspectorChoosers, UnlinkingTheEyeChangesOnlyTheLinkedCamera)
+{
+    loadScene();
+    camera("Cam")->LinkEyeToSprite(byName("Y"));
+    camera("Cam2")->LinkTargetToSprite(byName("X"));
+    select({byName("Cam"), byName("Cam2")});
+    ASSERT_TRUE(mInspector->UnlinkButton(castparam::kCameraEyeLink)->isEnabled());
+    QTest::mouseClick(mInspector->UnlinkButton(castparam::kCameraEyeLink), Qt::LeftButton);
+    EXPECT_EQ(camera("Cam")->mEyeSprite(), nullptr);
+    EXPECT_EQ(camera("Cam2")->mTargetSprite(), byName("X"));
+    EXPECT_EQ(um->undoActionName(), QStringLiteral("Unlink Camera Eye"));
+    EXPECT_FALSE(mInspector->UnlinkButton(castparam::kCameraEyeLink)->isEnabled());
+    EXPECT_TRUE(mInspector->LinkedSpriteName(castparam::kCameraEyeLink)->text().isEmpty());
+    um->undo();
+    EXPECT_EQ(camera("Cam")->mEyeSprite(), byName("Y"));
+    EXPECT_EQ(camera("Cam2")->mTargetSprite(), byName("X"));
+    um->redo();
+    EXPECT_EQ(camera("Cam")->mEyeSprite(), nullptr);
+    // Nothing linked any more: no step.
+    um->removeAllActions();
+    mInspector->ChooseUnlinkSpriteCamera(castparam::kCameraEyeLink);
+    EXPECT_FALSE(um->canUndo());
+}
+
+TEST_F(InspectorChoosers, CameraPaneFollowsTheLock)
+{
+    loadScene();
+    GVSprite* cam = byName("Cam");
+    camera("Cam")->SetOrtho(true);
+    camera("Cam")->LinkTargetToSprite(byName("Y"));
+    for (bool locked : {false, true}) {
+        cam->SetLocked(locked);
+        select({cam});
+        EXPECT_EQ(mInspector->cameraDistanceZoomLabel()->text(), QStringLiteral("Zoom")) << locked;
+        EXPECT_TRUE(mInspector->cameraOrtho()->isChecked()) << locked;
+        EXPECT_EQ(mInspector->cameraOrtho()->isEnabled(), !locked);
+        EXPECT_EQ(mInspector->LinkButton(castparam::kCameraEyeLink)->isEnabled(), !locked);
+        EXPECT_EQ(mInspector->UnlinkButton(castparam::kCameraTargetLink)->isEnabled(), !locked);
+        EXPECT_FALSE(mInspector->UnlinkButton(castparam::kCameraEyeLink)->isEnabled());
+        EXPECT_EQ(mInspector->LinkedSpriteName(castparam::kCameraTargetLink)->text(), QStringLiteral("     Y"));
+        EXPECT_EQ(mInspector->CameraFixedSlider(castparam::kCameraWidth)->isEnabled(), !locked);
+        EXPECT_FLOAT_EQ(mInspector->CameraFixedSlider(castparam::kCameraWidth)->floatValue(),
+                        cam->GetTimeParameter(castparam::kCameraWidth));
+    }
+    // Another kind clears the camera's link displays.
+    select({byName("X")});
+    EXPECT_TRUE(mInspector->LinkedSpriteName(castparam::kCameraTargetLink)->text().isEmpty());
+}
+
+TEST_F(InspectorChoosers, LightLinksIgnoreTheLock)
+{
+    loadScene();
+    GVSprite* lamp = byName("Lamp");
+    lamp->SetLocked(true);
+    select({lamp});
+    showPalette(1);
+    ASSERT_EQ(mInspector->tabGeometricView()->currentIndex(), 2);
+    QAbstractButton* source = mInspector->LinkButton(castparam::kLightSourceLink);
+    ASSERT_TRUE(source->isEnabled());
+    const auto shown = pickFromLinkMenu(source, "X");
+    EXPECT_FALSE(enabledIn(shown, "Lamp"));
+    auto* light = dynamic_cast<GVGLLight*>(lamp->mCastOfSprite());
+    EXPECT_EQ(light->mSourceSprite(), byName("X"));
+    EXPECT_EQ(um->undoActionName(), QStringLiteral("Link Light Source"));
+    EXPECT_EQ(mInspector->LinkedSpriteName(castparam::kLightSourceLink)->text(), QStringLiteral("     X"));
+    um->undo();
+    EXPECT_EQ(light->mSourceSprite(), nullptr);
+    um->redo();
+    EXPECT_EQ(light->mSourceSprite(), byName("X"));
+    mInspector->EnableOutlets();
+    QTest::mouseClick(mInspector->UnlinkButton(castparam::kLightSourceLink), Qt::LeftButton);
+    EXPECT_EQ(light->mSourceSprite(), nullptr);
+    EXPECT_EQ(um->undoActionName(), QStringLiteral("Unlink Light Source"));
+}
+
+TEST_F(InspectorChoosers, PositionLinkAndItsSideAndLoopMode)
+{
+    loadScene();
+    select({byName("X"), byName("Snd")});
+    showPalette(3);
+    const auto shown = pickFromLinkMenu(mInspector->LinkButton(castparam::kLinkedPosSprite), "Y");
+    EXPECT_FALSE(enabledIn(shown, "X"));
+    EXPECT_FALSE(enabledIn(shown, "Snd"));
+    EXPECT_EQ(byName("X")->mCastOfSprite()->mLinkedSprite(), byName("Y"));
+    EXPECT_EQ(byName("Snd")->mCastOfSprite()->mLinkedSprite(), byName("Y"));
+    EXPECT_EQ(um->undoActionName(), QStringLiteral("Link Sprites"));
+    EXPECT_EQ(mInspector->positionsLinkedSpriteName()->text(), QStringLiteral("     Y"));
+    EXPECT_TRUE(mInspector->positionsUnlinkSpriteBtn()->isEnabled());
+
+    QComboBox* side = mInspector->oLookAhead();
+    ASSERT_TRUE(side->isEnabled());
+    const int index = side->findData(2);
+    ASSERT_GE(index, 0);
+    side->activated(index);
+    EXPECT_EQ(byName("X")->mCastOfSprite()->mLookAhead(), 2);
+    EXPECT_EQ(um->undoActionName(), QStringLiteral("Set Link Sprites Side"));
+    um->undo();
+    EXPECT_EQ(byName("X")->mCastOfSprite()->mLookAhead(), -1);
+    um->redo();
+    EXPECT_EQ(byName("Snd")->mCastOfSprite()->mLookAhead(), 2);
+    // The same side again changes nothing and records nothing.
+    um->removeAllActions();
+    side->activated(index);
+    EXPECT_FALSE(um->canUndo());
+
+    mInspector->EnableOutlets();
+    QTest::mouseClick(mInspector->positionsUnlinkSpriteBtn(), Qt::LeftButton);
+    EXPECT_EQ(byName("X")->mCastOfSprite()->mLinkedSprite(), nullptr);
+    EXPECT_EQ(um->undoActionName(), QStringLiteral("Unlink Sprites"));
+    um->undo();
+    EXPECT_EQ(byName("Snd")->mCastOfSprite()->mLinkedSprite(), byName("Y"));
+}
+
+TEST_F(InspectorChoosers, CounterSourceFallsBackWhenTheLinkedSpriteLacksIt)
+{
+    loadScene();
+    GVSprite* count = byName("Count");
+    auto* counter = dynamic_cast<GVGL2DCounter*>(count->mCastOfSprite());
+    counter->SetFixedParameter(castparam::kCounterSource, 5);
+    select({count});
+    QComboBox* popUp = mInspector->counter2DParameterPopUp();
+    ASSERT_TRUE(popUp->isEnabled());
+    // The counter's own channels are offered; 5 among them if it has it.
+    if (count->GetParametersFlags()[5])
+        EXPECT_EQ(popUp->currentData().toInt(), 5);
+    EXPECT_EQ(mInspector->LinkedSpriteName(64)->text(), QStringLiteral("     me"));
+
+    // Linked to the sound sprite, which has channel 16 only.
+    showPalette(3);
+    pickFromLinkMenu(mInspector->LinkButton(64), "Snd");
+    EXPECT_EQ(counter->GetParameterLinkedSprite(), byName("Snd"));
+    EXPECT_EQ(um->undoActionName(), QStringLiteral("Link Sprite Counter"));
+    std::vector<int> channels;
+    for (int i = 0; i < popUp->count(); ++i)
+        if (popUp->itemData(i).toInt() >= 0)
+            channels.push_back(popUp->itemData(i).toInt());
+    EXPECT_EQ(channels, std::vector<int>{16});
+    EXPECT_EQ(popUp->currentData().toInt(), -1);
+    EXPECT_EQ(counter->GetFixedParameter(castparam::kCounterSource), -1.0f);
+    EXPECT_EQ(mInspector->LinkedSpriteName(64)->text(), QStringLiteral("     Snd"));
+
+    // Choosing channel 16 from the pop-up is one named step.
+    popUp->activated(popUp->findData(16));
+    EXPECT_EQ(counter->GetFixedParameter(castparam::kCounterSource), 16.0f);
+    EXPECT_EQ(um->undoActionName(), QStringLiteral("Set Counter Parameter"));
+    um->undo();
+    EXPECT_EQ(counter->GetFixedParameter(castparam::kCounterSource), -1.0f);
+
+    QTest::mouseClick(mInspector->UnlinkButton(64), Qt::LeftButton);
+    EXPECT_EQ(counter->GetParameterLinkedSprite(), nullptr);
+    EXPECT_EQ(um->undoActionName(), QStringLiteral("Unlink Sprite Counter"));
+    // Another kind disables the counter pane.
+    select({byName("X")});
+    EXPECT_FALSE(popUp->isEnabled());
+    EXPECT_FALSE(mInspector->LinkButton(64)->isEnabled());
+}
+
+} // namespace

@@ -580,8 +580,9 @@ int main(int argc, char** argv)
         [&](benchmark::State& s) { libplistFullDecode(s, b.stubDistinct.bytes); });
     benchmark::RegisterBenchmark("BM_OpenDocumentAtTheBudget", [&](benchmark::State& s) { BM_OpenDocumentAtTheBudget(s, b); })
         ->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+    // Its five interleaved rounds are its repetitions.
     benchmark::RegisterBenchmark("BM_FreshProcessShow", [&](benchmark::State& s) { BM_FreshProcessShow(s, b); })
-        ->Unit(benchmark::kMillisecond)->Iterations(1);
+        ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -39,12 +39,32 @@ public:
     // The side as emitted: a quad strip when smooth, quads when flat.
     void BuildExternalSide(GeometrySink& sink) const;
     // The side's arrays as last built.
-    const ArrayGeometrySink& ExternalArrays() const { return mExternalArrays; }
-    unsigned DrawMode() const { return gExtrudeDrawMode; }
-    unsigned IndexCount() const { return mTotExtrudeIndex; }
-    unsigned VertexCount() const { return mTotExtrudeVertex; }
+    const ArrayGeometrySink& ExternalArrays() const
+    {
+        EnsureGeometry();
+        return mExternalArrays;
+    }
+    unsigned DrawMode() const
+    {
+        EnsureGeometry();
+        return gExtrudeDrawMode;
+    }
+    unsigned IndexCount() const
+    {
+        EnsureGeometry();
+        return mTotExtrudeIndex;
+    }
+    unsigned VertexCount() const
+    {
+        EnsureGeometry();
+        return mTotExtrudeVertex;
+    }
     // Whether the side's buffers exist (they are made with a GL context).
-    bool HasBuffers() const { return m_extrudeVertexBuffer != 0; }
+    bool HasBuffers() const
+    {
+        EnsureGeometry();
+        return m_extrudeVertexBuffer != 0;
+    }
 
 protected:
     // Face 2's list draws the side from its buffers.

@@ -66,10 +66,20 @@ bool GVGLPrimitive::initWithSprite(GVSprite* sprite, platform::Dict& castDict)
         return false;
     mFaceBuilds.assign(static_cast<size_t>(std::max(m_mTotSurfaces, 0)), 0);
     InitKind(castDict);
-    mEndMakeObject = true;
-    CreateLists();
+    // The kinds build nothing until mEndMakeObject is set: the first build
+    // waits for the first draw, so an open builds no geometry.
+    mGeometryPending = true;
     mCanDraw = true;
     return true;
+}
+
+void GVGLPrimitive::BuildPendingGeometry()
+{
+    if (!mGeometryPending)
+        return;
+    mGeometryPending = false;
+    mEndMakeObject = true;
+    CreateLists();
 }
 
 platform::Dict GVGLPrimitive::GetCastDict() const
@@ -87,6 +97,7 @@ void GVGLPrimitive::SetSlices(int slices)
 
 int GVGLPrimitive::FaceBuildCount(int face) const
 {
+    EnsureGeometry();
     return face >= 0 && face < static_cast<int>(mFaceBuilds.size()) ? mFaceBuilds[static_cast<size_t>(face)] : 0;
 }
 
@@ -180,6 +191,7 @@ unsigned GVGLPrimitive::TakeSharedFaceList(int face)
 
 unsigned GVGLPrimitive::FaceList(int face) const
 {
+    EnsureGeometry();
     if (!ValidFace(face))
         return 0;
     if (face < static_cast<int>(mSharedFaceLists.size()) && mSharedFaceLists[static_cast<size_t>(face)] != 0)

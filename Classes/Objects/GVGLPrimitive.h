@@ -5,7 +5,10 @@
 // scaled by the base transform. Its geometry is a fixed list of named
 // faces, each compiled into one display list of a block allocated on the
 // first build; the lists are rebuilt only when a shape value, the slice
-// count, the smoothing or the texturing of a face changes. Every face's
+// count, the smoothing or the texturing of a face changes. The first
+// build waits for the first draw (or the first question about the
+// geometry): opening a document builds nothing, and an object never shown
+// never pays for its lists. Every face's
 // geometry is emitted through the geometry sink (BuildFace), so the same
 // code compiles the lists and lets tests record the vertices.
 #pragma once
@@ -44,9 +47,14 @@ public:
 
     // The creation sequence of every kind: the face count and the
     // localised face names go into the cast dictionary, the base reads it,
-    // the kind takes its own steps (InitKind), then the lists are built
-    // once.
+    // the kind takes its own steps (InitKind); the lists are built once,
+    // when first needed (BuildPendingGeometry).
     bool initWithSprite(GVSprite* sprite, platform::Dict& castDict) override;
+    // Builds the lists now when their first build is still waiting; every
+    // draw and every reader of the geometry calls it first. Changes made
+    // while it waits are taken up by that one build.
+    void BuildPendingGeometry();
+    bool GeometryPending() const { return mGeometryPending; }
     // The base keys plus "className".
     platform::Dict GetCastDict() const override;
     // The base's clamp (below 1 is 64, above 128 is 128), then a rebuild.
@@ -61,14 +69,24 @@ public:
     // with the windings, moves and turns the list makes.
     virtual void BuildFace(int face, GeometrySink& sink) = 0;
 
-    // How many times each face's list was built since creation.
+    // How many times each face's list was built since creation (the
+    // waiting first build is done first).
     int FaceBuildCount(int face) const;
     // Tests: each build of a face also emits into sinks[face] (cleared
-    // first), so what a rebuild compiled can be read without GL.
-    void setRecordingSinks(std::vector<RecordingGeometrySink>* sinks) { mRecordingSinks = sinks; }
+    // first), so what a rebuild compiled can be read without GL. The
+    // waiting first build is done before the sinks are set.
+    void setRecordingSinks(std::vector<RecordingGeometrySink>* sinks)
+    {
+        BuildPendingGeometry();
+        mRecordingSinks = sinks;
+    }
     // The first name of the block of display lists; 0 before the first
     // build with a GL context.
-    unsigned SurfacesList() const { return mSurfacesList; }
+    unsigned SurfacesList() const
+    {
+        EnsureGeometry();
+        return mSurfacesList;
+    }
     // The display list a face draws with: the list shared with every
     // object whose face geometry is the same, else the face's own list in
     // the block; 0 when none was made.
@@ -108,6 +126,13 @@ public:
     unsigned FaceRunList(const std::vector<int>& run) const;
 
 protected:
+    // The geometry is a cache of the shape: readers that are const build
+    // it when it still waits.
+    void EnsureGeometry() const
+    {
+        if (mGeometryPending)
+            const_cast<GVGLPrimitive*>(this)->BuildPendingGeometry();
+    }
     bool DrawInCastBatch() override;
     // Kind-specific creation steps, between the base initialiser and the
     // first build.
@@ -244,6 +269,8 @@ private:
     void UpdateDrawnRuns(const std::vector<int>& faces);
 
     std::vector<int> mFaceBuilds;
+    // Made, with the first build of the lists still to come.
+    bool mGeometryPending = false;
     std::vector<RecordingGeometrySink>* mRecordingSinks = nullptr;
     // Per face: the shared list drawn in place of the face's own list, 0
     // for none.

@@ -42,6 +42,7 @@ public:
 
 bool GVGLPrimitive::CanDrawInCastBatch()
 {
+    BuildPendingGeometry();
     const std::vector<int>* faces = FacesDrawnInRuns();
     const DrawPass& env = drawPass();
     if (!faces || !env.batching || gRenderMode != 0 || env.castDrawDepth != 0 || !env.InTree() || !DrawsFaceRuns())
@@ -175,6 +176,9 @@ const std::vector<float>& GVGLPrimitive::PlacedBatchGeometry()
 
 bool GVGLPrimitive::DrawInCastBatch()
 {
+    // Every draw of the object asks here first (GVGLObject's draw), so the
+    // geometry waiting for the first draw is built here.
+    BuildPendingGeometry();
     if (!CanDrawInCastBatch())
         return false;
     DrawPass& pass = drawPass();

@@ -11,14 +11,72 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <tuple>
 
 namespace {
 
 using LockArrays = void (*)(GLint, GLsizei);
 using UnlockArrays = void (*)();
 
+// Everything BuildSurface reads: spheres equal in all of it have the same
+// arrays. Shape values compare by their bits, so that no two values that
+// differ at all share.
+struct SurfaceKey {
+    int slices = 0;
+    std::array<uint32_t, 4> shape{};
+    bool smooth = false;
+    bool inverted = false;
+    unsigned projection = 0;
+    bool operator<(const SurfaceKey& o) const
+    {
+        return std::tie(slices, shape, smooth, inverted, projection)
+               < std::tie(o.slices, o.shape, o.smooth, o.inverted, o.projection);
+    }
+};
+
+// The surfaces alive, by shape. Like the shared display lists, these live
+// in the share group of the stage, which is one for the process; the map
+// is never destroyed, so spheres let go at exit find it.
+std::map<SurfaceKey, std::weak_ptr<GVGLSphere::SharedSurface>>& sharedSurfaces()
+{
+    static auto* surfaces = new std::map<SurfaceKey, std::weak_ptr<GVGLSphere::SharedSurface>>;
+    return *surfaces;
+}
+
+uint32_t bitsOf(float value)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
 } // namespace
+
+struct GVGLSphere::SharedSurface {
+    SurfaceArrays arrays;
+    unsigned indexBuffer = 0;
+    unsigned vertexBuffer = 0;
+    unsigned normalBuffer = 0;
+    unsigned texCoordsBuffer = 0;
+    unsigned normalBackBuffer = 0;
+    unsigned texCoordsBackBuffer = 0;
+    SurfaceKey key;
+    ~SharedSurface()
+    {
+        ReleaseVertexBuffers(
+            {&indexBuffer, &vertexBuffer, &normalBuffer, &texCoordsBuffer, &normalBackBuffer, &texCoordsBackBuffer});
+        // The entry of the shape goes with its surface.
+        auto& surfaces = sharedSurfaces();
+        const auto it = surfaces.find(key);
+        if (it != surfaces.end() && it->second.expired())
+            surfaces.erase(it);
+    }
+};
 
 void GVGLSphere::GetCastParameterFlags(GVParameterFlags& flags)
 {
@@ -35,6 +93,19 @@ GVGLSphere::~GVGLSphere()
 {
     mCanDraw = false;
     ReleaseVBOBuffers();
+}
+
+const GVGLSphere::SurfaceArrays& GVGLSphere::Surface() const
+{
+    EnsureGeometry();
+    static const SurfaceArrays none;
+    return mShared ? mShared->arrays : none;
+}
+
+unsigned GVGLSphere::SurfaceVertexBuffer() const
+{
+    EnsureGeometry();
+    return mShared ? mShared->vertexBuffer : 0;
 }
 
 QStringList GVGLSphere::FaceNames() const
@@ -156,18 +227,37 @@ void GVGLSphere::BuildSurface(GeometrySink& sink) const
 
 void GVGLSphere::CreateSphereList()
 {
-    ArrayGeometrySink arrays;
-    BuildSurface(arrays);
-    mSurface.vertices = std::move(arrays.positions);
-    mSurface.normals = std::move(arrays.normals);
-    mSurface.texCoords = std::move(arrays.texCoords);
-    mSurface.normalsBack.resize(mSurface.normals.size());
-    for (size_t i = 0; i < mSurface.normals.size(); ++i)
-        mSurface.normalsBack[i] = -mSurface.normals[i];
-    mSurface.texCoordsBack = mSurface.texCoords;
-    for (size_t i = 0; i < mSurface.texCoordsBack.size(); i += 2)
-        mSurface.texCoordsBack[i] = 1.0f - mSurface.texCoords[i];
-    m_mTotVertex = static_cast<unsigned>(mSurface.vertices.size() / 3);
+    SurfaceKey key;
+    key.slices = mSlices;
+    key.shape = {bitsOf(mParameter1), bitsOf(mParameter2), bitsOf(mParameter3), bitsOf(mParameter4)};
+    key.smooth = mSmoothSurface;
+    key.inverted = mFrontFace() == GVGLEnum::kCW;
+    key.projection = ValidFace(kExternal) ? FaceRecord(kExternal).projection : 0;
+    auto& surfaces = sharedSurfaces();
+    std::shared_ptr<SharedSurface> surface = surfaces[key].lock();
+    if (!surface) {
+        surface = std::make_shared<SharedSurface>();
+        surface->key = key;
+        ArrayGeometrySink arrays;
+        // BuildSurface emits four vertices for each slice and latitude step.
+        arrays.reserve(size_t(4) * size_t(std::max(mSlices, 0)) * size_t(std::max(LatitudeSegments(mSlices), 0)));
+        BuildSurface(arrays);
+        SurfaceArrays& a = surface->arrays;
+        a.vertices = std::move(arrays.positions);
+        a.normals = std::move(arrays.normals);
+        a.texCoords = std::move(arrays.texCoords);
+        a.normalsBack.resize(a.normals.size());
+        for (size_t i = 0; i < a.normals.size(); ++i)
+            a.normalsBack[i] = -a.normals[i];
+        a.texCoordsBack = a.texCoords;
+        for (size_t i = 0; i < a.texCoordsBack.size(); i += 2)
+            a.texCoordsBack[i] = 1.0f - a.texCoords[i];
+        surfaces[key] = surface;
+    }
+    // Taken before the former surface is let go, so that a rebuild of the
+    // same shape keeps it.
+    mShared = std::move(surface);
+    m_mTotVertex = static_cast<unsigned>(mShared->arrays.vertices.size() / 3);
     m_mTotIndex = m_mTotVertex;
     // Faces 0 and 1 are counted and recorded like lists; they draw from
     // the buffers.
@@ -184,25 +274,30 @@ void GVGLSphere::CompileFaceList(int face)
 
 void GVGLSphere::UploadBuffers()
 {
+    // A shared surface is uploaded once, by the first sphere that has a
+    // context for it.
+    if (!mShared || mShared->vertexBuffer != 0)
+        return;
     GVGLTexture::SharedContextScope scope;
     QOpenGLContext* context = scope.isValid() ? QOpenGLContext::currentContext() : nullptr;
     if (!context)
         return;
     QOpenGLFunctions* gl = context->functions();
-    vertexbuffers::UploadSequentialIndexes(gl, m_indexBuffer, m_mTotIndex);
-    vertexbuffers::Upload(gl, m_vertexBuffer, GL_ARRAY_BUFFER, mSurface.vertices);
-    vertexbuffers::Upload(gl, m_normalBuffer, GL_ARRAY_BUFFER, mSurface.normals);
-    vertexbuffers::Upload(gl, m_textCoordsBuffer, GL_ARRAY_BUFFER, mSurface.texCoords);
-    vertexbuffers::Upload(gl, m_normalBackBuffer, GL_ARRAY_BUFFER, mSurface.normalsBack);
-    vertexbuffers::Upload(gl, m_textCoordsBackBuffer, GL_ARRAY_BUFFER, mSurface.texCoordsBack);
+    SharedSurface& s = *mShared;
+    vertexbuffers::UploadSequentialIndexes(gl, s.indexBuffer, m_mTotIndex);
+    vertexbuffers::Upload(gl, s.vertexBuffer, GL_ARRAY_BUFFER, s.arrays.vertices);
+    vertexbuffers::Upload(gl, s.normalBuffer, GL_ARRAY_BUFFER, s.arrays.normals);
+    vertexbuffers::Upload(gl, s.texCoordsBuffer, GL_ARRAY_BUFFER, s.arrays.texCoords);
+    vertexbuffers::Upload(gl, s.normalBackBuffer, GL_ARRAY_BUFFER, s.arrays.normalsBack);
+    vertexbuffers::Upload(gl, s.texCoordsBackBuffer, GL_ARRAY_BUFFER, s.arrays.texCoordsBack);
     gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
     gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
 void GVGLSphere::ReleaseVBOBuffers()
 {
-    ReleaseVertexBuffers({&m_indexBuffer, &m_vertexBuffer, &m_normalBuffer, &m_textCoordsBuffer, &m_normalBackBuffer,
-                          &m_textCoordsBackBuffer});
+    // The buffers go with the last sphere of the shape.
+    mShared.reset();
 }
 
 void GVGLSphere::BuildFace(int face, GeometrySink& sink)
@@ -214,15 +309,18 @@ void GVGLSphere::BuildFace(int face, GeometrySink& sink)
         // coordinates, scaled by the inner radius, with the back winding.
         const bool inner = face == kInternal;
         const float r = inner ? InnerRadius() : 1.0f;
-        const std::vector<float>& normals = inner ? mSurface.normalsBack : mSurface.normals;
-        const std::vector<float>& st = inner ? mSurface.texCoordsBack : mSurface.texCoords;
+        static const SurfaceArrays none;
+        const SurfaceArrays& a = mShared ? mShared->arrays : none;
+        const std::vector<float>& normals = inner ? a.normalsBack : a.normals;
+        const std::vector<float>& st = inner ? a.texCoordsBack : a.texCoords;
         sink.frontFace(inner ? mBackFace() : mFrontFace());
         sink.begin(GL_QUADS);
-        for (unsigned v = 0; v < m_mTotVertex; ++v) {
-            const size_t i3 = size_t(v) * 3, i2 = size_t(v) * 2;
+        const size_t count = std::min<size_t>(m_mTotVertex, a.vertices.size() / 3);
+        for (size_t v = 0; v < count; ++v) {
+            const size_t i3 = v * 3, i2 = v * 2;
             sink.normal(normals[i3], normals[i3 + 1], normals[i3 + 2]);
             TexCoord(sink, face, st[i2], st[i2 + 1]);
-            sink.vertex(r * mSurface.vertices[i3], r * mSurface.vertices[i3 + 1], r * mSurface.vertices[i3 + 2]);
+            sink.vertex(r * a.vertices[i3], r * a.vertices[i3 + 1], r * a.vertices[i3 + 2]);
         }
         sink.end();
         break;
@@ -353,22 +451,23 @@ void GVGLSphere::DrawFace(int face)
     // undo).
     if (inner && !(r > 0.0f))
         return;
-    if (m_vertexBuffer == 0 || m_mTotIndex == 0)
+    if (!mShared || mShared->vertexBuffer == 0 || m_mTotIndex == 0)
         return;
+    const SharedSurface& surface = *mShared;
     QOpenGLContext* context = QOpenGLContext::currentContext();
     if (!context)
         return;
     QOpenGLExtraFunctions* gl = context->extraFunctions();
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_NORMAL_ARRAY);
-    gl->glBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, surface.vertexBuffer);
     glVertexPointer(3, GL_FLOAT, 0, nullptr);
-    gl->glBindBuffer(GL_ARRAY_BUFFER, inner ? m_normalBackBuffer : m_normalBuffer);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, inner ? surface.normalBackBuffer : surface.normalBuffer);
     glNormalPointer(GL_FLOAT, 0, nullptr);
     const std::vector<int> units = drawPass().polygonMode == GL_FILL && ValidFace(face)
                                        ? vertexbuffers::TexturedUnits(FaceRecord(face))
                                        : std::vector<int>();
-    vertexbuffers::EnableTexCoords(gl, units, inner ? m_textCoordsBackBuffer : m_textCoordsBuffer);
+    vertexbuffers::EnableTexCoords(gl, units, inner ? surface.texCoordsBackBuffer : surface.texCoordsBuffer);
     if (inner) {
         glPushMatrix();
         glScalef(r, r, r);
@@ -380,7 +479,7 @@ void GVGLSphere::DrawFace(int face)
     static const auto unlock = reinterpret_cast<UnlockArrays>(context->getProcAddress("glUnlockArraysEXT"));
     if (lock && unlock)
         lock(0, static_cast<GLsizei>(m_mTotVertex));
-    gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffer);
+    gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, surface.indexBuffer);
     gl->glDrawRangeElements(GL_QUADS, 0, m_mTotIndex - 1, static_cast<GLsizei>(m_mTotIndex), GL_UNSIGNED_INT,
                             nullptr);
     if (lock && unlock)

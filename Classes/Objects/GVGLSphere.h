@@ -3,10 +3,13 @@
 // vertical start angle over a sweep (48, 49), optionally hollow with an
 // inner sphere (50, percent of the outer radius). The outer and inner
 // surfaces are drawn from vertex buffers (the inner one reuses the outer
-// vertices, scaled); the four cut faces are display lists.
+// vertices, scaled); the four cut faces are display lists. Spheres of the
+// same shape share the surface's arrays and buffers.
 #pragma once
 
 #include "Classes/Objects/GVGLPrimitive.h"
+
+#include <memory>
 
 class GVGLSphere : public GVGLPrimitive {
 public:
@@ -60,10 +63,23 @@ public:
         std::vector<float> normalsBack;
         std::vector<float> texCoordsBack;
     };
-    const SurfaceArrays& Surface() const { return mSurface; }
-    unsigned mTotVertex() const { return m_mTotVertex; }
-    unsigned mTotIndex() const { return m_mTotIndex; }
-    bool HasBuffers() const { return m_vertexBuffer != 0; }
+    const SurfaceArrays& Surface() const;
+    // The arrays and buffers of one shape, shared by the spheres of that
+    // shape and given back with the last of them (GVGLSphere.cpp).
+    struct SharedSurface;
+    // The vertex buffer of the outer surface, 0 when none was made.
+    unsigned SurfaceVertexBuffer() const;
+    unsigned mTotVertex() const
+    {
+        EnsureGeometry();
+        return m_mTotVertex;
+    }
+    unsigned mTotIndex() const
+    {
+        EnsureGeometry();
+        return m_mTotIndex;
+    }
+    bool HasBuffers() const { return SurfaceVertexBuffer() != 0; }
     // Latitude segments for a slice count: half, rounded up.
     static int LatitudeSegments(int slices) { return (slices + 1) / 2; }
     // The inner radius as a fraction of the outer one (the clamped copy).
@@ -85,11 +101,5 @@ private:
     float mCakeInternalRadius = 0.0f;
     unsigned m_mTotIndex = 0;
     unsigned m_mTotVertex = 0;
-    unsigned m_indexBuffer = 0;
-    unsigned m_vertexBuffer = 0;
-    unsigned m_normalBuffer = 0;
-    unsigned m_textCoordsBuffer = 0;
-    unsigned m_normalBackBuffer = 0;
-    unsigned m_textCoordsBackBuffer = 0;
-    SurfaceArrays mSurface;
+    std::shared_ptr<SharedSurface> mShared;
 };

@@ -365,6 +365,13 @@ void ArrayGeometrySink::vertex(float x, float y, float z)
     texCoords.push_back(mTexCoord[1]);
 }
 
+void ArrayGeometrySink::reserve(size_t vertices)
+{
+    positions.reserve(positions.size() + 3 * vertices);
+    normals.reserve(normals.size() + 3 * vertices);
+    texCoords.reserve(texCoords.size() + 2 * vertices);
+}
+
 void ArrayGeometrySink::clear()
 {
     positions.clear();

@@ -185,6 +185,9 @@ public:
 
     int vertexCount() const { return static_cast<int>(positions.size() / 3); }
     void clear();
+    // Room for that many more vertices, for a builder that knows its
+    // count: the arrays are then filled without growing.
+    void reserve(size_t vertices);
 
     std::vector<float> positions; // 3 floats a vertex
     std::vector<float> normals;   // 3 floats a vertex

@@ -982,3 +982,133 @@ TEST_F(PrimitiveDrawing, CastsAfterTexturedOrUntexturedCastsDrawThePixelsTheyDra
         cube->forgetTextures();
     picture->forgetTextures();
 }
+
+// A primitive's lists are first built when it is first drawn, not when its
+// sprite is made (an open builds no geometry). For every kind, the first
+// frame of lists built that late is the frame of lists built at once, and
+// no face was built more often.
+TEST_F(PrimitiveDrawing, ListsBuiltAtTheFirstDrawDrawThePixelsOfListsBuiltAtOnce)
+{
+    CASTTEST_REQUIRE_GL();
+    const struct {
+        const char* className;
+        int kind;
+        std::map<int, double> params;
+    } kinds[] = {
+        {"GVGLSphere", 2, {{46, 90}, {47, 300}, {49, 150}}},
+        {"GVGLImage", 3, {}},
+        {"GVGLCube", 4, {{3, 30}, {4, 40}}},
+        {"GVGLCylinder", 5, {{3, 60}}},
+        {"GVGLTube", 6, {{57, 0.3}, {3, 50}}},
+        {"GVGLCake", 8, {{52, 270}, {3, 30}}},
+        {"GVGLCone", 9, {{54, 90}, {55, 360}, {56, 50}, {3, 70}}},
+        {"GVGLTorus", 13, {{62, 360}, {63, 100}, {3, 60}}},
+        {"GVGLDisk", 14, {}},
+        {"GVGLStar", 20, {{58, 50}, {59, 100}, {60, 20}, {4, 30}}},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.className);
+        std::map<int, double> params = k.params;
+        params[6] = params[7] = params[8] = 1.6;
+        const auto frameOf = [&](bool buildAtOnce, std::vector<int>& built) {
+            startFrame();
+            GVGLPrimitive* p = single(QString::fromLatin1(k.className), k.kind, params);
+            EXPECT_NE(p, nullptr);
+            if (!p)
+                return QImage();
+            EXPECT_TRUE(p->GeometryPending());
+            if (buildAtOnce)
+                p->BuildPendingGeometry();
+            play(1);
+            EXPECT_FALSE(p->GeometryPending());
+            built = builds(p);
+            return readFrame();
+        };
+        std::vector<int> builtAtOnce, builtAtFirstDraw;
+        const QImage atOnce = frameOf(true, builtAtOnce);
+        const QImage atFirstDraw = frameOf(false, builtAtFirstDraw);
+        EXPECT_GT(litPixels(atFirstDraw), kSize * kSize / 20);
+        EXPECT_TRUE(atFirstDraw == atOnce);
+        ASSERT_EQ(builtAtFirstDraw.size(), builtAtOnce.size());
+        for (size_t f = 0; f < builtAtOnce.size(); ++f) {
+            EXPECT_GE(builtAtFirstDraw[f], 1) << "face " << f;
+            EXPECT_LE(builtAtFirstDraw[f], builtAtOnce[f]) << "face " << f;
+        }
+    }
+}
+
+// Changes made before the first draw are taken up by the build that draw
+// makes: the frame is the frame of lists built at once and then rebuilt
+// for each change, with fewer builds.
+TEST_F(PrimitiveDrawing, ChangesBeforeTheFirstDrawAreTakenUpByItsBuild)
+{
+    CASTTEST_REQUIRE_GL();
+    const std::map<int, double> params{{6, 1.6}, {7, 1.6}, {8, 1.6}, {46, 90}, {47, 360}, {49, 180}};
+    const auto frameOf = [&](bool buildAtOnce, int& built) {
+        startFrame();
+        GVGLPrimitive* p = single(QStringLiteral("GVGLSphere"), 2, params);
+        EXPECT_NE(p, nullptr);
+        if (!p)
+            return QImage();
+        if (buildAtOnce)
+            p->BuildPendingGeometry();
+        // Eight slices: an octagon whose corners a sphere of 64 would fill.
+        p->SetSlices(8);
+        p->SetSmoothSurface(false);
+        play(1);
+        built = p->FaceBuildCount(GVGLSphere::kExternal);
+        return readFrame();
+    };
+    int builtAtOnce = 0, builtAtFirstDraw = 0;
+    const QImage atOnce = frameOf(true, builtAtOnce);
+    const QImage atFirstDraw = frameOf(false, builtAtFirstDraw);
+    EXPECT_TRUE(atFirstDraw == atOnce);
+    EXPECT_LT(builtAtFirstDraw, builtAtOnce);
+    // The slices were taken up: a 64-slice sphere of the same size lights
+    // more of the stage than the octagon.
+    startFrame();
+    ASSERT_NE(single(QStringLiteral("GVGLSphere"), 2, params), nullptr);
+    play(1);
+    EXPECT_GT(litPixels(readFrame()), litPixels(atFirstDraw));
+}
+
+// Spheres of one shape draw from one set of surface arrays and buffers;
+// a sphere of another shape has its own, and the buffers go with the last
+// sphere that used them. Each sphere still draws where it stands.
+TEST_F(PrimitiveDrawing, SpheresOfOneShapeShareTheirSurfaceBuffers)
+{
+    CASTTEST_REQUIRE_GL();
+    const auto sphere = [&](double x, double sweep) {
+        return item(QStringLiteral("GVGLSphere"), 2, 0, 1000,
+                    timeDict(baseParams({{0, x}, {6, 0.8}, {7, 0.8}, {8, 0.8}, {46, 90}, {47, sweep}, {49, 180}})));
+    };
+    startFrame();
+    buildTree({sphere(-0.5, 360), sphere(0.5, 360), sphere(0.0, 180)});
+    play(1);
+    const QImage frame = readFrame();
+    auto* left = dynamic_cast<GVGLSphere*>(sprite({0})->mCastOfSprite());
+    auto* right = dynamic_cast<GVGLSphere*>(sprite({1})->mCastOfSprite());
+    auto* half = dynamic_cast<GVGLSphere*>(sprite({2})->mCastOfSprite());
+    ASSERT_TRUE(left && right && half);
+    const unsigned shared = left->SurfaceVertexBuffer();
+    ASSERT_NE(shared, 0u);
+    EXPECT_EQ(right->SurfaceVertexBuffer(), shared);
+    EXPECT_EQ(&right->Surface(), &left->Surface());
+    EXPECT_NE(half->SurfaceVertexBuffer(), shared);
+    EXPECT_NE(half->SurfaceVertexBuffer(), 0u);
+    // Both full spheres are drawn, each at its own place.
+    EXPECT_GT(qRed(frame.pixel(kSize / 4, kSize / 2)), 128);
+    EXPECT_GT(qRed(frame.pixel(3 * kSize / 4, kSize / 2)), 128);
+
+    // One sphere of the shape lets go: the other keeps the buffers and
+    // draws as before.
+    QOpenGLExtraFunctions* gl = QOpenGLContext::currentContext()->extraFunctions();
+    left->ReleaseVBOBuffers();
+    EXPECT_TRUE(gl->glIsBuffer(shared));
+    EXPECT_EQ(right->SurfaceVertexBuffer(), shared);
+    const unsigned halfBuffer = half->SurfaceVertexBuffer();
+    // The last users go: so do the buffers.
+    buildTree({});
+    EXPECT_FALSE(gl->glIsBuffer(shared));
+    EXPECT_FALSE(gl->glIsBuffer(halfBuffer));
+}

@@ -28,6 +28,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <type_traits>
 
 namespace primtest {
 
@@ -56,8 +57,17 @@ public:
     }
     ~Probe() override { forgetTextures(); }
 
-    // Makes the object as the registry would, from a cast dictionary.
-    bool init(Dict castDict = {}) { return this->initWithSprite(nullptr, castDict); }
+    // Makes the object as the registry would, from a cast dictionary, and
+    // builds its lists as its first draw would: the tests then change the
+    // shape and call the builders themselves.
+    bool init(Dict castDict = {})
+    {
+        if (!this->initWithSprite(nullptr, castDict))
+            return false;
+        if constexpr (std::is_base_of_v<GVGLPrimitive, K>)
+            this->BuildPendingGeometry();
+        return true;
+    }
 
     void setShape(float p1, float p2 = 0, float p3 = 0, float p4 = 0, float p5 = 0)
     {

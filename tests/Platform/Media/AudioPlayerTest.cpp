@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QAudioDevice>
 #include <QMediaDevices>
+#include <QProcess>
 #include <QRandomGenerator>
 
 #include <vector>
@@ -257,6 +258,33 @@ TEST(AudioOutput, DefaultOutputExistsWithOrWithoutADevice)
     EXPECT_TRUE(output->format().isValid());
     output->setVolume(0.25f);
     EXPECT_FLOAT_EQ(output->volume(), 0.25f);
+}
+
+// What a process prints about sound when it makes outputs: the sound
+// server's own connection failure never, and the plain sentence once,
+// only where there is no output. Run in a fresh process, where nothing has
+// touched the audio devices yet.
+TEST(AudioOutput, ANewProcessTellsOnceInPlainWordsWhenThereIsNoSound)
+{
+    if (qEnvironmentVariableIsSet("ANIMORA_AUDIO_CHILD")) {
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(AudioOutput::create(AudioFormat{44100, 2, SampleFormat::Float}));
+        return;
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ANIMORA_AUDIO_CHILD"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=AudioOutput.ANewProcessTellsOnceInPlainWordsWhenThereIsNoSound")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    EXPECT_EQ(child.exitCode(), 0);
+    const QString printed = QString::fromLocal8Bit(child.readAllStandardError() + child.readAllStandardOutput());
+    EXPECT_FALSE(printed.contains(QLatin1String("PulseAudioService"))) << printed.toStdString();
+    const bool noDevice = QMediaDevices::defaultAudioOutput().isNull();
+    EXPECT_EQ(printed.count(QLatin1String("No sound output is available on this machine: sounds play silently.")),
+              noDevice ? 1 : 0)
+        << printed.toStdString();
 }
 
 namespace {

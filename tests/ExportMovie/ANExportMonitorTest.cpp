@@ -1,6 +1,7 @@
 // The export monitor under Xvfb: its layout, the progress it shows, and the
 // question its close button asks.
 #include "Classes/ExportMovie/ANExportMonitor.h"
+#include "tests/Platform/UI/GrabSupport.h"
 
 #include "Platform/NotificationCenter.h"
 #include "Platform/UI/UiServices.h"
@@ -26,13 +27,6 @@ ExportSettings movie(QSize size, float fps, int from, int to, int blur = 1)
     s.exportToFrameAbs = to;
     s.motionBlurFrames = blur;
     return s;
-}
-
-void grabTo(QWidget* w, const char* name)
-{
-    const QString dir = qEnvironmentVariable("ANIMORA_GRAB_DIR");
-    if (!dir.isEmpty())
-        w->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
 }
 
 } // namespace
@@ -63,7 +57,7 @@ TEST(ANExportMonitor, NarrowOutputGetsBarsAndTheWindowSitsTopLeft)
     const QImage shot = monitor.exportMonitorWindow->grab().toImage();
     EXPECT_EQ(QColor(shot.pixel(200, 75)), QColor(Qt::red));
     EXPECT_NE(QColor(shot.pixel(50, 75)), QColor(Qt::red));
-    grabTo(monitor.exportMonitorWindow, "export-monitor");
+    testsupport::grabTo(monitor.exportMonitorWindow, "export-monitor");
     monitor.CloseWindow();
 }
 

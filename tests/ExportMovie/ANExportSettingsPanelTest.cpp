@@ -2,6 +2,7 @@
 // them, the checks before the save panel may close, and the preferences
 // that remember the settings.
 #include "Classes/ExportMovie/ANExportSettingsPanel.h"
+#include "tests/Platform/UI/GrabSupport.h"
 
 #include "Classes/ExportMovie/GVExportMovieField.h"
 #include "Classes/ExportMovie/GVSavePanel.h"
@@ -71,14 +72,6 @@ std::unique_ptr<ANExportSettingsPanel> shown(std::unique_ptr<ANExportSettingsPan
     p->accessoryView()->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(p->accessoryView()));
     return p;
-}
-
-// Saves a picture of a view when ANIMORA_GRAB_DIR names a folder.
-void grabTo(QWidget* w, const char* name)
-{
-    const QString dir = qEnvironmentVariable("ANIMORA_GRAB_DIR");
-    if (!dir.isEmpty())
-        w->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
 }
 
 } // namespace
@@ -169,7 +162,7 @@ TEST_F(ExportPanelTest, PictureChecksCountFiles)
     EXPECT_FALSE(panel->exportPictureFromField->isEnabled());
     EXPECT_EQ(panel->exportPictureTotFramesField->text(), QStringLiteral("Files to export: 1"));
     EXPECT_TRUE(panel->ExportPictureCheckUserInput());
-    grabTo(panel->accessoryView(), "export-pictures-accessory");
+    testsupport::grabTo(panel->accessoryView(), "export-pictures-accessory");
     const ExportSettings s = panel->StoreSettings(dir.filePath(QStringLiteral("Still")));
     EXPECT_EQ(s.exportFromFrameAbs, 17);
     EXPECT_EQ(s.exportToFrameAbs, 17);
@@ -207,7 +200,7 @@ TEST_F(ExportPanelTest, LabelsFollowTyping)
     thirty.frameRate = 30 * 65536;
     panel->setCompression(thirty);
     EXPECT_TRUE(panel->exportMovieMotionBlurFramesPopUp->isEnabled());
-    grabTo(panel->accessoryView(), "export-movie-accessory");
+    testsupport::grabTo(panel->accessoryView(), "export-movie-accessory");
 }
 
 TEST_F(ExportPanelTest, KeepProportionsWithAStageSideOfZeroLeavesTheOtherField)

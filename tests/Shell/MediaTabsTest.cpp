@@ -3,6 +3,7 @@
 // preferences writes the folder shown back, and the two tabs show their
 // panes (grabbed to ANIMORA_GRAB_DIR when it is set).
 #include "tests/Shell/FileCommandsTestSupport.h"
+#include "tests/Platform/UI/GrabSupport.h"
 
 #include "Classes/Document/GVPreferences.h"
 #include "Classes/Inspector/ANBrowser.h"
@@ -18,13 +19,6 @@
 #include <QTest>
 
 namespace {
-
-void mediaTabsGrabTo(QWidget* w, const char* name)
-{
-    const QString dir = qEnvironmentVariable("ANIMORA_GRAB_DIR");
-    if (!dir.isEmpty())
-        w->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
-}
 
 class MediaTabsTest : public shelltest::ShellFixture {
 protected:
@@ -103,7 +97,7 @@ TEST_F(MediaTabsTest, TheTabsShowTheLibraryAndTheBrowser)
         EXPECT_EQ(inspector()->SelectedTabViewTag(), t.tag);
         EXPECT_TRUE(t.pane->isVisible());
         EXPECT_GT(t.pane->height(), 200);
-        mediaTabsGrabTo(palette, t.grab);
+        testsupport::grabTo(palette, t.grab);
     }
     // The grid's height is read without switching tabs.
     QTest::mouseClick(inspector()->tabSelectorBtn()->button(0), Qt::LeftButton);

@@ -1,5 +1,6 @@
 // The Preferences window driven with real mouse and key events.
 #include "Classes/Shell/GVPreferencesWindow.h"
+#include "tests/Platform/UI/GrabSupport.h"
 
 #include "Classes/Document/AnimoraAdditions.h"
 #include "Classes/Document/GVPreferences.h"
@@ -30,15 +31,6 @@ using platform::Dict;
 using platform::Value;
 
 namespace {
-
-// Saves a picture of a window when ANIMORA_GRAB_DIR names a folder, so the
-// windows can be looked at after a run.
-void preferencesGrabTo(QWidget* w, const char* name)
-{
-    const QString dir = qEnvironmentVariable("ANIMORA_GRAB_DIR");
-    if (!dir.isEmpty())
-        w->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
-}
 
 class PreferencesWindowTest : public ::testing::Test {
 protected:
@@ -124,11 +116,11 @@ TEST_F(PreferencesWindowTest, OpeningLoadsEveryControlFromTheDictionary)
         EXPECT_EQ(window->updatesFrequencyCheckPopUp->itemData(i).toInt(), i);
     EXPECT_TRUE(window->isActiveWindow() || window->isVisible());
 
-    preferencesGrabTo(window.get(), "preferences-general");
+    testsupport::grabTo(window.get(), "preferences-general");
     showTab(1);
-    preferencesGrabTo(window.get(), "preferences-export");
+    testsupport::grabTo(window.get(), "preferences-export");
     showTab(2);
-    preferencesGrabTo(window.get(), "preferences-updates");
+    testsupport::grabTo(window.get(), "preferences-updates");
 }
 
 TEST_F(PreferencesWindowTest, OkStoresTheControlsAndTellsEveryone)

@@ -1,6 +1,7 @@
 // The pop-up palette, the About box, the accelerator list and the media
 // folder purge, driven with real mouse and key events.
 #include "Classes/Shell/ANAbout.h"
+#include "tests/Platform/UI/GrabSupport.h"
 #include "Classes/Shell/ANCurtainButton.h"
 #include "Classes/Shell/ANIO.h"
 #include "Classes/Shell/ANPurgeMediaFolder.h"
@@ -39,13 +40,6 @@ using platform::Dict;
 using platform::Value;
 
 namespace {
-
-void shellWindowsGrabTo(QWidget* w, const char* name)
-{
-    const QString dir = qEnvironmentVariable("ANIMORA_GRAB_DIR");
-    if (!dir.isEmpty())
-        w->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
-}
 
 // Scripted alerts, but modal windows really run: the script acts on the
 // window from inside its modal loop. A window the script fails to end is
@@ -162,7 +156,7 @@ TEST_F(PaletteTest, ToolbarButtonOpensItsPaneBelowItselfAndASecondClickClosesIt)
         EXPECT_EQ(gTransparentCurtainButtonRect, QRect(topLeft.x(), topLeft.y() - 5, b->width(), b->height()));
         EXPECT_EQ(palette()->pos(), QPoint(topLeft.x() + 2, topLeft.y() + b->height() - 5));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(palette()));
-        shellWindowsGrabTo(palette(), QStringLiteral("palette-%1").arg(tag).toLatin1().constData());
+        testsupport::grabTo(palette(), QStringLiteral("palette-%1").arg(tag).toLatin1().constData());
         click(b);
         EXPECT_EQ(palette(), nullptr);
         EXPECT_TRUE(gTransparentCurtainButtonRect.isNull());
@@ -233,7 +227,7 @@ TEST_F(PaletteTest, PressDragAndReleaseOnAPaletteButtonCreatesIt)
     dragTo(b, centreOf(torus));
     EXPECT_FALSE(cube->IsRollover());
     EXPECT_TRUE(torus->IsRollover());
-    shellWindowsGrabTo(palette(), "palette-3d-rollover");
+    testsupport::grabTo(palette(), "palette-3d-rollover");
     releaseAt(b, centreOf(torus));
     EXPECT_EQ(created, std::vector<int>{4013});
     EXPECT_EQ(palette(), nullptr);
@@ -336,7 +330,7 @@ TEST(AboutBox, ShowsTheProgramsNameAndVersionWithAnEmptyBadge)
         if (!c.player) {
             w->show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-            shellWindowsGrabTo(w, "about");
+            testsupport::grabTo(w, "about");
             w->hide();
         }
     }
@@ -522,7 +516,7 @@ TEST_F(PurgeTest, TheTickedFileGoesToTheTrashAndTheUndoListGoes)
     ui.duringModal = [&](QDialog* d) {
         message = purge.oPurgeMediaFolderMsgField()->text();
         EXPECT_EQ(purge.rowCount(), 3);
-        shellWindowsGrabTo(d, "purge");
+        testsupport::grabTo(d, "purge");
         toggleRow(d, 0);
         toggleRow(d, 2);
         QTest::mouseClick(purge.oDeleteButton(), Qt::LeftButton);

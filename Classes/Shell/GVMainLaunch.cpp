@@ -593,6 +593,10 @@ void GVMain::applicationDidBecomeActive()
     }
     if (m_oStageWindow && isDocumentWindow(m_oStageWindow))
         m_oStageWindow->raise();
+    // An open alert or panel stays in front of the windows it belongs with:
+    // it is what the program is waiting for.
+    if (QWidget* modal = QApplication::activeModalWidget())
+        modal->raise();
 }
 
 // ---------------------------------------------------------------------------

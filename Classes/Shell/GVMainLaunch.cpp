@@ -587,14 +587,20 @@ void GVMain::applicationDidBecomeActive()
             return false;
         }
     };
+    const auto staysOnTop = [](QWidget* w) { return w->windowFlags().testFlag(Qt::WindowStaysOnTopHint); };
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w != m_oStageWindow && isDocumentWindow(w))
+        if (w != m_oStageWindow && isDocumentWindow(w) && !staysOnTop(w))
             w->raise();
     }
     if (m_oStageWindow && isDocumentWindow(m_oStageWindow))
         m_oStageWindow->raise();
-    // An open alert or panel stays in front of the windows it belongs with:
-    // it is what the program is waiting for.
+    // Windows that float over the others (the toolbar's object palette,
+    // whose opening is often what made the program active) stay over them,
+    // and an open alert or panel stays in front of all: it is what the
+    // program is waiting for.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (isDocumentWindow(w) && staysOnTop(w))
+            w->raise();
     if (QWidget* modal = QApplication::activeModalWidget())
         modal->raise();
 }

@@ -419,6 +419,17 @@ TEST_F(ToolbarPalettesTest, EachToolbarButtonOpensItsOwnPalette)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(curtain->mTransparentWindow()));
         settle();
         firstShowScreenshot(QStringLiteral("palette-%1.png").arg(tag));
+        // What the screen shows where the pane is: the pane's panel with
+        // its buttons, not the black stage left uncovered.
+        const QRect area(pane->mapToGlobal(QPoint(0, 0)), pane->size());
+        const QImage shown =
+            QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+        ASSERT_FALSE(shown.isNull());
+        qint64 black = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                black += (shown.pixel(x, y) & 0xffffff) == 0;
+        EXPECT_LT(black, qint64(shown.width()) * shown.height() / 2) << "the pane is not on the screen";
         QTest::mouseClick(b->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
                           b->mapTo(b->window(), b->rect().center()));
         settle();

@@ -23,7 +23,9 @@
 #include "Classes/Objects/ANBackground.h"
 #include "Classes/Stage/GVGLView.h"
 #include "Classes/Stage/GVStaticLights.h"
+#include "Classes/Timeline/GVSprites.h"
 #include "Platform/Localization.h"
+#include "Platform/Resources.h"
 #include "Platform/UI/InputMapping.h"
 #include "Platform/UndoManager.h"
 
@@ -55,6 +57,24 @@ const char* const kInspectorTabTitles[] = {"Stage",  "Geometry",      "Surfaces"
                                            "Static Lights", "Script", "Sprite Library", "File Browser"};
 // Page identifiers of the tab view (the script page is found by name).
 const char* const kInspectorTabIdentifiers[] = {"0", "1", "2", "3", "4", "5", "Actions", "7", "8"};
+// Picture names of the tab buttons, "<name>_0" unselected and "<name>_1"
+// selected; the parameters tab's picture follows the current sprite.
+const char* const kInspectorTabIcons[] = {"icn_insp_stage",     "icn_insp_geometry", "icn_insp_surfaces",
+                                          "icn_insp_parameters", "icn_insp_alignment", "icn_insp_lights",
+                                          "icn_insp_script",    "icn_insp_library",  "icn_insp_browser"};
+
+// A shipped picture by name; null when the resources lack it.
+QImage resourceImage(const QString& name)
+{
+    const QString path = platform::pathForResource(name, QStringLiteral("png"));
+    return path.isEmpty() ? QImage() : QImage(path);
+}
+
+QImage tabIcon(int tab, bool selected)
+{
+    return resourceImage(QStringLiteral("%1_%2").arg(QLatin1String(kInspectorTabIcons[tab])).arg(selected ? 1 : 0));
+}
+
 // Keyboard order of the general geometry page.
 constexpr int kInspectorGeneralTabOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 15, 16, 12, 13, 14, 9, 10, 11};
 // The tab button's own identifier for the palette's frame under a name.
@@ -401,7 +421,8 @@ void GVInspector::BuildWindow()
         button->setCheckable(true);
         button->setFocusPolicy(Qt::NoFocus);
         button->setToolTip(platform::localized(kInspectorTabTitles[t]));
-        button->setText(QString::number(t));
+        button->setIcon(QIcon(QPixmap::fromImage(tabIcon(t, false))));
+        button->setIconSize(QSize(24, 20));
         button->setFixedSize(26, 24);
         mTabSelector->addButton(button, t);
         selectorRow->addWidget(button);
@@ -1183,8 +1204,57 @@ void GVInspector::SetSpriteAreaInfo()
     }
     if (mSpriteNameLabel)
         mSpriteNameLabel->setText(header);
+    SetTabSelectorIcons(s);
     if (mTabGeometricView)
         mTabGeometricView->setCurrentIndex(mCurrentSpriteKind == 18 ? 1 : mCurrentSpriteKind == 21 ? 2 : 0);
+}
+
+QImage GVInspector::ParametersIcon(GVSprite* s) const
+{
+    if (s) {
+        const int kind = s->mSpriteKind();
+        QImage image = resourceImage(QStringLiteral("icn_par_%1").arg(kind));
+        // Scripts, cameras and lights have no timeline picture that reads
+        // as a parameters page: they keep the plain parameters picture.
+        if (image.isNull() && kind != 15 && kind != 18 && kind != 21)
+            image = GVSprites::IconForSpriteKind(kind);
+        if (!image.isNull())
+            return CreateParametersIcon(image);
+    }
+    return tabIcon(3, mSelectedTab == 3);
+}
+
+QImage GVInspector::CreateParametersIcon(const QImage& image) const
+{
+    const bool selected = mTabView && mTabView->currentWidget()
+                          && mTabView->currentWidget()->objectName() == QLatin1String(kInspectorTabIdentifiers[3]);
+    QImage base = resourceImage(QStringLiteral("icn_insp_empty_%1").arg(selected ? 1 : 0))
+                      .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (base.isNull() || image.isNull())
+        return base;
+    QPainter p(&base);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    // Source-atop keeps the picture inside the tab's rounded face.
+    p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+    p.setOpacity(1.0);
+    p.drawImage(QPointF((base.width() - image.width()) * 0.5 + 1, (base.height() - image.height()) * 0.5), image);
+    p.end();
+    return base;
+}
+
+void GVInspector::SetTabSelectorIcons(GVSprite* s)
+{
+    if (!mTabSelector)
+        return;
+    const QImage parameters = ParametersIcon(s);
+    for (int t = 0; t < kInspectorTabCount; ++t) {
+        QAbstractButton* b = mTabSelector->button(t);
+        if (!b)
+            continue;
+        const QImage image = t == 3 ? parameters : tabIcon(t, t == mSelectedTab);
+        b->setIcon(QIcon(QPixmap::fromImage(image)));
+    }
 }
 
 // ---- window ---------------------------------------------------------------------------

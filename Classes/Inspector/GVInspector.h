@@ -19,6 +19,7 @@
 #include "Platform/Value.h"
 
 #include <QObject>
+#include <QImage>
 #include <QPixmap>
 #include <QPointer>
 #include <QRectF>
@@ -375,6 +376,10 @@ public:
     GVPaletteWindow* DetachedWindow(int tab) const;
     void SetObjectTabView(int kind);
     void SetSpriteAreaInfo();
+    // The parameters tab's picture: the sprite's kind laid on a blank tab,
+    // or the plain parameters picture.
+    QImage ParametersIcon(GVSprite* s) const;
+    QImage CreateParametersIcon(const QImage& image) const;
 
     // ---- window
     // Shows the palette; with a sender a visible palette is closed.
@@ -420,6 +425,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Every tab button's picture: unselected, the selected tab's selected,
+    // the parameters tab's after the sprite.
+    void SetTabSelectorIcons(GVSprite* s);
     void BuildWindow();
     QWidget* BuildStagePage();
     QWidget* BuildGeometryPage();

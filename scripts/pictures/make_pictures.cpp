@@ -2,13 +2,15 @@
 // writes them into a resources folder: the checkerboard shown where the
 // stage background is transparent, and the chain images of the background
 // options window's lock buttons (closed while locked, open while not), and
-// the points of the motion-blur curve editor.
+// the points of the motion-blur curve editor, and the inspector's tab
+// selector pictures.
 //
 //   make_pictures OUTPUT_FOLDER
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QLinearGradient>
 #include <QPainterPath>
 
 #include <cstdio>
@@ -72,6 +74,148 @@ QImage spot(QColor fill)
     return image;
 }
 
+// ---- inspector tab selector ----------------------------------------------
+
+constexpr int kTabWidth = 24, kTabHeight = 20;
+
+// A blank tab: a light rounded face, or a dark blue one while selected.
+// Opaque inside the rounded edge so a kind picture can be laid on it.
+QImage tabBackground(bool selected)
+{
+    QImage image(kTabWidth, kTabHeight, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient face(0, 0, 0, kTabHeight);
+    face.setColorAt(0, selected ? QColor(92, 118, 160) : QColor(246, 246, 246));
+    face.setColorAt(1, selected ? QColor(58, 80, 120) : QColor(214, 214, 214));
+    p.setPen(QPen(selected ? QColor(40, 56, 88) : QColor(150, 150, 150), 1.0));
+    p.setBrush(face);
+    p.drawRoundedRect(QRectF(0.5, 0.5, kTabWidth - 1.0, kTabHeight - 1.0), 3.0, 3.0);
+    p.end();
+    return image;
+}
+
+// The drawing of one tab, in the ink colour of its state.
+void drawTab(QPainter& p, const QString& name, const QColor& ink, bool selected)
+{
+    QPen pen(ink, 1.5);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    const QColor accent = selected ? QColor(255, 214, 90) : QColor(220, 150, 20);
+    if (name == QLatin1String("stage")) {
+        // A screen frame on a foot, with a small scene inside.
+        p.drawRect(QRectF(4.5, 3.5, 15, 10));
+        p.drawLine(QPointF(12, 13.5), QPointF(12, 16.5));
+        p.drawLine(QPointF(8, 16.5), QPointF(16, 16.5));
+        p.setPen(Qt::NoPen);
+        p.setBrush(accent);
+        p.drawEllipse(QRectF(9.5, 6.5, 5, 5));
+    } else if (name == QLatin1String("geometry")) {
+        // Three axes from one corner.
+        p.drawLine(QPointF(8, 13), QPointF(19, 13));
+        p.drawLine(QPointF(8, 13), QPointF(8, 3));
+        p.drawLine(QPointF(8, 13), QPointF(4, 17));
+        p.drawLine(QPointF(19, 13), QPointF(17, 11));
+        p.drawLine(QPointF(19, 13), QPointF(17, 15));
+        p.drawLine(QPointF(8, 3), QPointF(6, 5));
+        p.drawLine(QPointF(8, 3), QPointF(10, 5));
+    } else if (name == QLatin1String("surfaces")) {
+        // A checkered square.
+        p.setPen(Qt::NoPen);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) {
+                p.setBrush((r + c) % 2 == 0 ? ink : accent);
+                p.drawRect(QRectF(6.5 + c * 4, 4 + r * 4, 4, 4));
+            }
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(6.5, 4, 12, 12));
+    } else if (name == QLatin1String("alignment")) {
+        // Bars of three lengths against one left edge.
+        p.drawLine(QPointF(5, 3), QPointF(5, 17));
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink);
+        p.drawRect(QRectF(6.5, 4, 12, 3));
+        p.drawRect(QRectF(6.5, 8.5, 7, 3));
+        p.drawRect(QRectF(6.5, 13, 10, 3));
+    } else if (name == QLatin1String("lights")) {
+        // A bulb with its screw base.
+        p.setBrush(accent);
+        p.drawEllipse(QRectF(7.5, 2.5, 9, 9));
+        p.setBrush(Qt::NoBrush);
+        p.drawLine(QPointF(10, 11.5), QPointF(10, 14));
+        p.drawLine(QPointF(14, 11.5), QPointF(14, 14));
+        p.drawLine(QPointF(9.5, 14.5), QPointF(14.5, 14.5));
+        p.drawLine(QPointF(10.5, 16.5), QPointF(13.5, 16.5));
+    } else if (name == QLatin1String("script")) {
+        // A page with a folded corner and lines of text.
+        QPainterPath page;
+        page.moveTo(6.5, 2.5);
+        page.lineTo(14.5, 2.5);
+        page.lineTo(17.5, 5.5);
+        page.lineTo(17.5, 17.5);
+        page.lineTo(6.5, 17.5);
+        page.closeSubpath();
+        p.drawPath(page);
+        p.drawLine(QPointF(14.5, 2.5), QPointF(14.5, 5.5));
+        p.drawLine(QPointF(14.5, 5.5), QPointF(17.5, 5.5));
+        QPen thin(ink, 1.0);
+        p.setPen(thin);
+        for (int i = 0; i < 4; ++i)
+            p.drawLine(QPointF(8.5, 8 + i * 2.5), QPointF(i % 2 ? 13 : 15.5, 8 + i * 2.5));
+    } else if (name == QLatin1String("library")) {
+        // Books on a shelf, one leaning.
+        p.drawLine(QPointF(3.5, 17), QPointF(20.5, 17));
+        p.setBrush(accent);
+        p.drawRect(QRectF(5, 5, 3, 12));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(8.5, 3, 3, 14));
+        p.drawRect(QRectF(12, 6, 3, 11));
+        p.save();
+        p.translate(16, 17);
+        p.rotate(-18);
+        p.drawRect(QRectF(0, -11, 3, 11));
+        p.restore();
+    } else if (name == QLatin1String("browser")) {
+        // A folder.
+        QPainterPath folder;
+        folder.moveTo(4.5, 5.5);
+        folder.lineTo(9.5, 5.5);
+        folder.lineTo(11, 7.5);
+        folder.lineTo(19.5, 7.5);
+        folder.lineTo(19.5, 16.5);
+        folder.lineTo(4.5, 16.5);
+        folder.closeSubpath();
+        p.setBrush(accent);
+        p.drawPath(folder);
+        p.drawLine(QPointF(4.5, 9.5), QPointF(19.5, 9.5));
+    } else if (name == QLatin1String("parameters")) {
+        // Three slider tracks with their knobs.
+        const qreal knobs[] = {9, 15, 11};
+        for (int i = 0; i < 3; ++i) {
+            const qreal y = 5 + i * 5;
+            p.setPen(pen);
+            p.drawLine(QPointF(4.5, y), QPointF(19.5, y));
+            p.setPen(QPen(ink, 1.0));
+            p.setBrush(accent);
+            p.drawRect(QRectF(knobs[i] - 1.5, y - 2, 3, 4));
+        }
+    }
+}
+
+QImage tabPicture(const QString& name, bool selected)
+{
+    QImage image = tabBackground(selected);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    drawTab(p, name, selected ? QColor(255, 255, 255) : QColor(50, 50, 50), selected);
+    p.end();
+    return image;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -92,5 +236,16 @@ int main(int argc, char** argv)
     };
     for (const auto& [name, colour] : spots)
         ok = spot(colour).save(out.filePath(QLatin1String(name)), "PNG") && ok;
+    const char* const tabs[] = {"stage",  "geometry", "surfaces", "alignment", "lights",
+                                "script", "library",  "browser",  "parameters"};
+    for (int selected = 0; selected < 2; ++selected) {
+        for (const char* tab : tabs)
+            ok = tabPicture(QLatin1String(tab), selected)
+                     .save(out.filePath(QStringLiteral("icn_insp_%1_%2.png").arg(QLatin1String(tab)).arg(selected)),
+                           "PNG")
+                 && ok;
+        ok = tabBackground(selected).save(out.filePath(QStringLiteral("icn_insp_empty_%1.png").arg(selected)), "PNG")
+             && ok;
+    }
     return ok ? 0 : 1;
 }

@@ -11,6 +11,7 @@
 #include "Classes/Inspector/GVPaletteWindow.h"
 #include "Classes/Objects/GVCastParameterCodes.h"
 #include "Classes/Stage/GVStaticLights.h"
+#include "Platform/Resources.h"
 
 #include <QButtonGroup>
 #include <QColorDialog>
@@ -138,6 +139,83 @@ TEST_F(InspectorPalette, TabSelectionClampsAndShowsOneSelectedButton)
     EXPECT_EQ(mInspector->SelectedTabViewTag(), 2);
     mInspector->SelectTabViewItemWithIdentifier(QStringLiteral("Actions"));
     EXPECT_EQ(mInspector->SelectedTabViewTag(), 6);
+}
+
+// The picture a tab button shows, at the size the pictures are drawn.
+QImage buttonImage(QAbstractButton* b)
+{
+    return b->icon().pixmap(QSize(24, 20)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QImage shippedImage(const QString& name)
+{
+    return QImage(platform::pathForResource(name, QStringLiteral("png")))
+        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+TEST_F(InspectorPalette, TabButtonsShowTheSelectedPictureOnTheSelectedTabOnly)
+{
+    showPalette();
+    const char* const names[] = {"stage",  "geometry", "surfaces", "parameters", "alignment",
+                                 "lights", "script",   "library",  "browser"};
+    QButtonGroup* group = mInspector->tabSelectorBtn();
+    for (QAbstractButton* b : group->buttons()) {
+        EXPECT_TRUE(b->text().isEmpty()) << b->text().toStdString();
+        EXPECT_FALSE(b->icon().isNull());
+        EXPECT_FALSE(b->toolTip().isEmpty());
+    }
+    for (int selected : {0, 3, 4, 8}) {
+        mInspector->SelectTabViewWithTag(selected);
+        for (int t = 0; t < 9; ++t) {
+            const QImage expected =
+                shippedImage(QStringLiteral("icn_insp_%1_%2").arg(QLatin1String(names[t])).arg(t == selected));
+            ASSERT_FALSE(expected.isNull()) << names[t];
+            EXPECT_EQ(buttonImage(group->button(t)), expected) << "tab " << t << " with " << selected << " selected";
+        }
+    }
+    // Unselected and selected pictures can be told apart.
+    EXPECT_NE(shippedImage(QStringLiteral("icn_insp_stage_0")), shippedImage(QStringLiteral("icn_insp_stage_1")));
+}
+
+TEST_F(InspectorPalette, ParametersTabShowsTheCurrentSpritesKind)
+{
+    load(Array{leaf("Cube"), Dict{{"kind", 18},
+                                  {"name", QStringLiteral("Cam")},
+                                  {"spriteDict", spriteDict(spritetest::kCamera, 0, 100)}}});
+    showPalette();
+    QAbstractButton* parameters = mInspector->tabSelectorBtn()->button(3);
+    const QImage plain0 = shippedImage(QStringLiteral("icn_insp_parameters_0"));
+    const QImage plain1 = shippedImage(QStringLiteral("icn_insp_parameters_1"));
+    ASSERT_FALSE(plain0.isNull());
+    ASSERT_FALSE(plain1.isNull());
+
+    // Nothing selected: the plain picture, selected or not.
+    CurrentSprite = nullptr;
+    mInspector->SelectTabViewWithTag(0);
+    EXPECT_EQ(buttonImage(parameters), plain0);
+    mInspector->SelectTabViewWithTag(3);
+    EXPECT_EQ(buttonImage(parameters), plain1);
+
+    // A cube: its kind picture on the blank tab, not the plain one, and the
+    // selected blank while the parameters page is shown.
+    CurrentSprite = byName("Cube");
+    mInspector->SelectTabViewWithTag(0);
+    const QImage cube0 = buttonImage(parameters);
+    EXPECT_NE(cube0, plain0);
+    EXPECT_NE(cube0, shippedImage(QStringLiteral("icn_insp_empty_0")));
+    const QImage empty0 = shippedImage(QStringLiteral("icn_insp_empty_0"));
+    // Corners outside the rounded face stay as the blank tab has them.
+    EXPECT_EQ(cube0.pixel(0, 0), empty0.pixel(0, 0));
+    mInspector->SelectTabViewWithTag(3);
+    const QImage cube1 = buttonImage(parameters);
+    EXPECT_NE(cube1, cube0);
+    EXPECT_NE(cube1, plain1);
+    EXPECT_EQ(cube1.pixel(1, cube1.height() - 2), shippedImage(QStringLiteral("icn_insp_empty_1")).pixel(1, cube1.height() - 2));
+
+    // A camera has no kind picture there: the plain one.
+    CurrentSprite = byName("Cam");
+    mInspector->SelectTabViewWithTag(0);
+    EXPECT_EQ(buttonImage(parameters), plain0);
 }
 
 TEST_F(InspectorPalette, HeaderShowsFixedTitlesOnTabsWithoutName)

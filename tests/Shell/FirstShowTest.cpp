@@ -339,8 +339,9 @@ TEST_F(FirstShowTest, AnIdleEditorDrawsNothingUntilSomethingChanges)
     EXPECT_TRUE(waitFor([&] { return idleFor(200); }, 5000));
     clock->PlayStopMovie();
     before = clock->drawnTickCount();
-    QTest::qWait(300);
-    EXPECT_GE(clock->drawnTickCount() - before, 5);
+    // Frame after frame with nothing else changing; a slow machine (or a
+    // sanitizer build) draws fewer a second, so no rate is asked for.
+    EXPECT_TRUE(waitFor([&] { return clock->drawnTickCount() - before >= 5; }, 10000));
     clock->PlayStopMovie();
 }
 

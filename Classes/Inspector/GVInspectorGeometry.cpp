@@ -72,33 +72,31 @@ QWidget* GVInspector::BuildAlignmentPage()
 {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    const char* axes[] = {"X", "Y", "Z"};
-    auto* positions = new QGroupBox(platform::localized("Align Positions"), page);
-    auto* pgrid = new QGridLayout(positions);
-    const char* positionModes[] = {"Low", "Centre", "High", "Distribute"};
-    for (int axis = 0; axis < 3; ++axis)
-        for (int mode = 0; mode < 4; ++mode) {
-            const int tag = 4 * axis + mode;
-            auto* b = new QToolButton(positions);
-            b->setText(platform::localized(positionModes[mode]) + QLatin1Char(' ') + QLatin1String(axes[axis]));
-            b->setProperty("tag", tag);
-            connect(b, &QToolButton::clicked, this, [this, tag] { ChooseAlignPositions(tag); });
-            pgrid->addWidget(b, axis, mode);
-            mAlignPositionButtons[size_t(tag)] = b;
+    // One row of buttons per axis, a column per mode; tag = 4 x axis + mode.
+    const auto alignGroup = [this, page](const char* title, std::initializer_list<const char*> modes,
+                                         void (GVInspector::*choose)(int), std::array<QAbstractButton*, 12>& buttons) {
+        const char* axes[] = {"X", "Y", "Z"};
+        auto* group = new QGroupBox(platform::localized(title), page);
+        auto* grid = new QGridLayout(group);
+        for (int axis = 0; axis < 3; ++axis) {
+            int mode = 0;
+            for (const char* modeName : modes) {
+                const int tag = 4 * axis + mode;
+                auto* b = new QToolButton(group);
+                b->setText(platform::localized(modeName) + QLatin1Char(' ') + QLatin1String(axes[axis]));
+                b->setProperty("tag", tag);
+                connect(b, &QToolButton::clicked, this, [this, choose, tag] { (this->*choose)(tag); });
+                grid->addWidget(b, axis, mode);
+                buttons[size_t(tag)] = b;
+                ++mode;
+            }
         }
-    auto* anchors = new QGroupBox(platform::localized("Align Anchors"), page);
-    auto* agrid = new QGridLayout(anchors);
-    const char* anchorModes[] = {"Low", "Centre", "High"};
-    for (int axis = 0; axis < 3; ++axis)
-        for (int mode = 0; mode < 3; ++mode) {
-            const int tag = 4 * axis + mode;
-            auto* b = new QToolButton(anchors);
-            b->setText(platform::localized(anchorModes[mode]) + QLatin1Char(' ') + QLatin1String(axes[axis]));
-            b->setProperty("tag", tag);
-            connect(b, &QToolButton::clicked, this, [this, tag] { ChooseAlignAnchors(tag); });
-            agrid->addWidget(b, axis, mode);
-            mAlignAnchorButtons[size_t(tag)] = b;
-        }
+        return group;
+    };
+    auto* positions = alignGroup("Align Positions", {"Low", "Centre", "High", "Distribute"},
+                                 &GVInspector::ChooseAlignPositions, mAlignPositionButtons);
+    auto* anchors = alignGroup("Align Anchors", {"Low", "Centre", "High"}, &GVInspector::ChooseAlignAnchors,
+                               mAlignAnchorButtons);
     layout->addWidget(positions);
     layout->addWidget(anchors);
     layout->addStretch(1);

@@ -297,7 +297,7 @@ ANTextureRowController::ANTextureRowController(GVInspector* inspector, ANColorPa
     layout->addLayout(left);
     auto* materials = new QGridLayout;
     materials->setVerticalSpacing(1);
-    const std::pair<int, const char*> sliders[] = {{1211, "Refl."}, {1212, "Spec."}, {1213, "Shin."}};
+    const std::pair<int, const char*> sliders[] = {{1211, "Reflection"}, {1212, "Specular"}, {1213, "Shininess"}};
     for (int i = 0; i < 3; ++i) {
         auto* slider = new ANSlider(inspector, sliders[i].first, mView);
         slider->setText(platform::localized(sliders[i].second));

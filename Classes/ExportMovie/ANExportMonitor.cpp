@@ -73,16 +73,20 @@ void GVExportMonitorView::paintEvent(QPaintEvent*)
 
 ANExportMonitor::ANExportMonitor(const ExportSettings& dict)
     : mOutputSize(dict.movieSize)
-    , mMotionBlurFrames(std::max(1, dict.motionBlurFrames))
+    // The document's own rate exports without sub-frames.
+    , mMotionBlurFrames(dict.exportFPS == 60.0f ? 1 : std::max(1, dict.motionBlurFrames))
     , mExportFromFrameAbs(dict.exportFromFrameAbs)
     , mExportToFrameAbs(dict.exportToFrameAbs)
     , mExportFPS(dict.exportFPS)
     , mExportToMedia(dict.mExportToMedia)
 {
-    // The resampled range the export's ticks run over.
-    const double factor = dict.exportFPS == 60.0f ? 1.0 : double(mMotionBlurFrames) * dict.exportFPS / 60.0;
-    mExportFromFrame = int(std::trunc(mExportFromFrameAbs * factor));
-    mExportToFrame = int(std::trunc(mExportToFrameAbs * factor));
+    // The resampled range the export's ticks run over, as the export
+    // works it out.
+    const float factor = dict.exportFPS == 60.0f ? 1.0f : float(mMotionBlurFrames) * dict.exportFPS / 60.0f;
+    const ExportResampledRange range =
+        ExportResampledRangeOf(mExportFromFrameAbs, mExportToFrameAbs, dict.exportFPS, mMotionBlurFrames, factor);
+    mExportFromFrame = range.from;
+    mExportToFrame = range.to;
 
     mWindow = std::make_unique<GVExportMonitorWindow>();
     exportMonitorWindow = mWindow.get();

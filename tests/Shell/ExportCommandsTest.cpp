@@ -231,6 +231,48 @@ TEST_F(ExportCommandsTest, PicturesAreNumberedFromTheFirstFrame)
               monitor.shown.front().convertToFormat(QImage::Format_RGBA8888));
 }
 
+TEST_F(ExportCommandsTest, EverySubFrameCountWritesTheFilesToExport)
+{
+    // The pictures written are the output times fromAbs + k x 60 / rate
+    // within the range, whatever the number of sub-frames blended into each.
+    struct Case {
+        float rate;
+        int subFrames, from, to, files;
+    };
+    const Case cases[] = {{30.0f, 8, 0, 29, 15}, {25.0f, 3, 0, 10, 5}, {24.0f, 2, 5, 5, 1},
+                          {12.0f, 4, 3, 40, 8},  {29.97f, 5, 0, 59, 30}, {60.0f, 8, 2, 9, 8}};
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " fps, " << c.subFrames << " sub-frames, " << c.from << "-"
+                                        << c.to);
+        EXPECT_EQ(ExportOutputFrameCount(c.from, c.to, c.rate), c.files) << "the panel's count";
+        ExportSettings s;
+        s.mExportToMedia = 1;
+        s.baseFileName = dir.filePath(QStringLiteral("Run%1").arg(run++));
+        s.extension = QStringLiteral(".png");
+        s.osFileType = platform::fourCharCode("PNGf");
+        s.maxCifreInCounter = 3;
+        s.movieSize = QSize(16, 12);
+        s.exportFPS = c.rate;
+        s.motionBlurFrames = c.subFrames;
+        s.exportFromFrameAbs = c.from;
+        s.exportToFrameAbs = c.to;
+        monitor.frames.clear();
+        ASSERT_TRUE(mMain->RunExport(s));
+        ASSERT_TRUE(waitForEnd());
+        expectRestored();
+        const QStringList files =
+            QDir(dir.path()).entryList({QFileInfo(s.baseFileName).fileName() + QStringLiteral("_*.png")}, QDir::Files,
+                                       QDir::Name);
+        EXPECT_EQ(files.size(), c.files);
+        EXPECT_EQ(int(monitor.frames.size()), c.files) << "frames reported to the monitor";
+        if (!files.isEmpty()) {
+            EXPECT_EQ(files.front(), QStringLiteral("%1_%2.png").arg(QFileInfo(s.baseFileName).fileName())
+                                         .arg(c.from, 3, 10, QLatin1Char('0')));
+        }
+    }
+}
+
 TEST_F(ExportCommandsTest, FailuresAlertAndPutEverythingBack)
 {
     ExportNoFileOverride noOverride;
@@ -317,6 +359,46 @@ TEST_F(ExportCommandsTest, ASoundSpriteIsInTheTrackAtItsVolumeFromItsStart)
         EXPECT_GE(got, exporttest::kToneRate - 1000);
         EXPECT_NEAR(levelBetween(samples, got, 0.05, 0.45), c.before, 0.02 * level + 0.002);
         EXPECT_NEAR(levelBetween(samples, got, 0.55, 0.95), c.after, 0.02 * level);
+    }
+}
+
+TEST_F(ExportCommandsTest, TheSoundLastsAsLongAsThePicturesWithSubFrames)
+{
+    const QString tone =
+        exporttest::writeToneWav(dir.filePath(QStringLiteral("tone.wav")), 2.0, [](int64_t) { return 0.5; });
+    ASSERT_FALSE(tone.isEmpty());
+    GVTreeNode* item = mMain->mObjectFactory()->NewSong(tone);
+    ASSERT_TRUE(item && item->mSpriteOfItem());
+    GVSprite* song = item->mSpriteOfItem();
+    song->SetTiming(GVSprite::kTagStart, 0.0f);
+    ASSERT_EQ(song->start(), 0.0f);
+    song->SetTimeParameter(GVGLSong::kVolumeParameter, 200.0f);
+    // Frames 0-10 at 25 per second are 5 pictures (0, 2.4, ... 9.6), shown
+    // for 0.2 s: the sound runs as long, at its volume to the very end.
+    ExportSettings s = movieSettings(dir.filePath(QStringLiteral("blurred.mov")), platform::fourCharCode("png "),
+                                     QSize(32, 24), 25.0f, 0, 10);
+    s.motionBlurFrames = 3;
+    ASSERT_TRUE(mMain->RunExport(s));
+    ASSERT_TRUE(waitForEnd());
+    expectRestored();
+    const QJsonObject probed = probe(s.moviePath, true);
+    EXPECT_EQ(videoPts(probed).size(), 5u);
+    ASSERT_EQ(streamCount(probed, QStringLiteral("audio")), 1);
+    platform::MediaError error;
+    auto reader = platform::MovieReader::open(s.moviePath, &error, platform::MovieReader::Audio);
+    ASSERT_TRUE(reader) << error.message.toStdString();
+    platform::AudioFormat format;
+    ASSERT_TRUE(reader->setAudioFormat(format));
+    std::vector<float> samples(size_t(exporttest::kToneRate) * 2);
+    const qint64 got = reader->readAudio(samples.data(), exporttest::kToneRate, &error);
+    EXPECT_NEAR(double(got), 0.2 * exporttest::kToneRate, 0.005 * exporttest::kToneRate);
+    const double level = 0.5 * 200 / 256;
+    for (const double at : {0.05, 0.15, 0.19}) {
+        float peak = 0.0f;
+        for (qint64 i = qint64(at * exporttest::kToneRate); i < qint64((at + 0.008) * exporttest::kToneRate) && i < got;
+             ++i)
+            peak = std::max(peak, std::fabs(samples[size_t(2 * i)]));
+        EXPECT_NEAR(peak, level, 0.02 * level) << "at " << at << " s";
     }
 }
 
@@ -488,10 +570,10 @@ TEST_F(ExportCommandsTest, ExportPicturesFromTheFileMenuMakesAJpegSeries)
         rate->setCurrentIndex(rate->findText(QStringLiteral("30")));
         rate->activated(rate->currentIndex());
         format->setCurrentIndex(format->findText(QStringLiteral("JPG")));
-        // One sub-frame: the count below is then exactly what is written.
+        // Several sub-frames: the count below is still exactly what is written.
         auto* blur = accessory->findChild<QComboBox*>(QStringLiteral("exportPictureMotionBlurFramesPopUp"));
         ASSERT_TRUE(blur && blur->isEnabled());
-        blur->setCurrentIndex(blur->findData(1));
+        blur->setCurrentIndex(blur->findData(8));
         auto* count = accessory->findChild<QLabel*>(QStringLiteral("exportPictureTotFramesField"));
         ASSERT_NE(count, nullptr);
         EXPECT_EQ(count->text(), QStringLiteral("Files to export: 15"));

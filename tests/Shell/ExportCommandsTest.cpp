@@ -593,6 +593,62 @@ TEST_F(ExportCommandsTest, ExportPicturesFromTheFileMenuMakesAJpegSeries)
     }
 }
 
+TEST_F(ExportCommandsTest, TheStageStepsAsideWhileTheSavePanelIsUp)
+{
+    GVStageWindow* window = mMain->oStageWindow();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const auto rendering = [&] { return clock()->mRenderTimer() && clock()->mRenderTimer()->isActive(); };
+    ASSERT_TRUE(rendering());
+    const QRect geometry = window->geometry();
+    platform::Dict& prefs = mMain->oPrefObj()->mPrefDict();
+    for (const char* kind : {"exportMovie", "exportFrame"}) {
+        prefs[QStringLiteral("%1Width").arg(QLatin1String(kind))] = 32;
+        prefs[QStringLiteral("%1Height").arg(QLatin1String(kind))] = 24;
+        prefs[QStringLiteral("%1WhichFrames").arg(QLatin1String(kind))] = 2;
+        prefs[QStringLiteral("%1FromFrame").arg(QLatin1String(kind))] = 0;
+        prefs[QStringLiteral("%1ToFrame").arg(QLatin1String(kind))] = 5;
+        prefs[QStringLiteral("%1FPS").arg(QLatin1String(kind))] = 60.0;
+    }
+    prefs[QStringLiteral("exportFrameFormat")] = QStringLiteral("PNG");
+    int panels = 0;
+    mUi->onPanelAccessory = [&](QWidget*) {
+        ++panels;
+        EXPECT_FALSE(window->isVisible()) << "the stage window is hidden while the panel is up";
+        EXPECT_FALSE(rendering()) << "the clock's render timer is stopped while the panel is up";
+    };
+    struct Case {
+        int command;     // 2009 movie, 2012 pictures
+        QString answer;  // empty: Cancel
+    };
+    const Case cases[] = {{2009, {}},
+                          {2012, {}},
+                          {2009, dir.filePath(QStringLiteral("aside.mov"))},
+                          {2012, dir.filePath(QStringLiteral("Aside"))}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.command << (c.answer.isEmpty() ? " cancelled" : " accepted"));
+        const int before = panels;
+        mUi->savePanelAnswers.push_back(c.answer);
+        trigger(c.command, true);
+        EXPECT_EQ(panels, before + 1);
+        if (!c.answer.isEmpty()) {
+            ASSERT_NE(mMain->exportAnimation(), nullptr) << "the export runs";
+            EXPECT_FALSE(window->isVisible()) << "the monitor shows the export instead";
+            EXPECT_FALSE(rendering()) << "the export drives the drawing";
+            ASSERT_TRUE(waitForEnd());
+        } else {
+            EXPECT_EQ(mMain->exportAnimation(), nullptr);
+        }
+        EXPECT_TRUE(window->isVisible()) << "the stage window is back";
+        EXPECT_TRUE(rendering()) << "the clock renders again";
+        EXPECT_EQ(window->geometry(), geometry);
+        EXPECT_EQ(clock()->mPlayBackTime(), 17);
+    }
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("aside.mov"))));
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("Aside_*.png")}, QDir::Files).size(), 6);
+    EXPECT_TRUE(mUi->alerts.empty());
+}
+
 TEST_F(ExportCommandsTest, CommandsAreOnWithADocumentAndOffWhileExporting)
 {
     QAction* movieItem = mMain->menuItemWithTag(2009);

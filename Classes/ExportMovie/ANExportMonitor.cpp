@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QResizeEvent>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -22,6 +23,7 @@
 namespace {
 
 constexpr int kMinimumWindowWidth = 400;
+constexpr int kMinimumDrawerWidth = 300;
 
 // The monitor's window: closing it is a question.
 class GVExportMonitorWindow : public QWidget {
@@ -51,6 +53,43 @@ public:
 };
 
 } // namespace
+
+GVExportMonitorDrawer::GVExportMonitorDrawer(QWidget* parent) : QWidget(parent) {}
+
+void GVExportMonitorDrawer::Open()
+{
+    mOpen = true;
+    mContentSize = size();
+    show();
+}
+
+void GVExportMonitorDrawer::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (mApplying || !drawerWillResizeContents) {
+        mContentSize = size();
+        return;
+    }
+    // Whatever resized it (the window's layout, code), the delegate has
+    // the last word.
+    const QSize allowed = drawerWillResizeContents(event->size());
+    if (allowed != size()) {
+        mApplying = true;
+        resize(allowed);
+        mApplying = false;
+    }
+    mContentSize = size();
+}
+
+void GVExportMonitorDrawer::closeEvent(QCloseEvent* event)
+{
+    if (drawerShouldClose && !drawerShouldClose()) {
+        event->ignore();
+        return;
+    }
+    mOpen = false;
+    event->accept();
+}
 
 GVExportMonitorView::GVExportMonitorView(QWidget* parent) : QWidget(parent)
 {
@@ -109,7 +148,11 @@ ANExportMonitor::ANExportMonitor(const ExportSettings& dict)
     exportMonitorView = new GVExportMonitorView(exportMonitorWindow);
     exportMonitorView->setObjectName(QStringLiteral("exportMonitorView"));
 
-    exportMonitorDrawer = new QWidget(exportMonitorWindow);
+    exportMonitorDrawer = new GVExportMonitorDrawer(exportMonitorWindow);
+    exportMonitorDrawer->drawerShouldClose = [this] { return drawerShouldClose(); };
+    exportMonitorDrawer->drawerWillResizeContents = [this](QSize proposed) {
+        return drawerWillResizeContents(proposed);
+    };
     exportMonitorDrawer->setObjectName(QStringLiteral("exportMonitorDrawer"));
     exportMonitorDrawer->setAutoFillBackground(true);
     {
@@ -134,10 +177,17 @@ ANExportMonitor::ANExportMonitor(const ExportSettings& dict)
     box->addWidget(exportSheetFrameField);
     box->addWidget(exportSheetProgressBar);
     box->addWidget(exportSheetRemainingTime);
-    exportMonitorDrawer->setMinimumWidth(300);
+    exportMonitorDrawer->setMinimumWidth(kMinimumDrawerWidth);
 }
 
 ANExportMonitor::~ANExportMonitor() = default;
+
+QSize ANExportMonitor::drawerWillResizeContents(QSize proposed) const
+{
+    if (exportMonitorDrawer && exportMonitorDrawer->isOpen())
+        return exportMonitorDrawer->contentSize();
+    return QSize(std::max(proposed.width(), kMinimumDrawerWidth), proposed.height());
+}
 
 QString ANExportMonitor::WindowTitle(const ExportSettings& dict)
 {
@@ -200,6 +250,7 @@ void ANExportMonitor::OpenExportSheet(int minFrame, int maxFrame)
     exportSheetProgressBar->setRange(minFrame, std::max(minFrame, maxFrame));
     exportSheetProgressBar->setValue(minFrame);
     mStarted = false;
+    exportMonitorDrawer->Open();
 }
 
 void ANExportMonitor::UpdateExportSheet(int n)

@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -612,10 +613,36 @@ TEST_F(ExportCommandsTest, TheStageStepsAsideWhileTheSavePanelIsUp)
     }
     prefs[QStringLiteral("exportFrameFormat")] = QStringLiteral("PNG");
     int panels = 0;
-    mUi->onPanelAccessory = [&](QWidget*) {
+    // Colours in a picture: one when nothing was drawn.
+    const auto colours = [](const QImage& image) {
+        QSet<QRgb> seen;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                seen.insert(image.pixel(x, y));
+        return seen.size();
+    };
+    bool preview = false;
+    int previews = 0;
+    mUi->onModal = [&](QDialog* d) {
+        auto* editor = dynamic_cast<ANExportEditMotionBlur*>(d);
+        ASSERT_NE(editor, nullptr);
+        ++previews;
+        EXPECT_GT(colours(editor->previewImage()), 1) << "the editor previews the stage while the window is hidden";
+    };
+    mUi->onPanelAccessory = [&](QWidget* accessory) {
         ++panels;
         EXPECT_FALSE(window->isVisible()) << "the stage window is hidden while the panel is up";
         EXPECT_FALSE(rendering()) << "the clock's render timer is stopped while the panel is up";
+        if (!preview)
+            return;
+        auto* rate = accessory->findChild<QComboBox*>(QStringLiteral("exportPictureFramesPerSecondPopUp"));
+        auto* blur = accessory->findChild<QComboBox*>(QStringLiteral("exportPictureMotionBlurFramesPopUp"));
+        auto* edit = accessory->findChild<QPushButton*>(QStringLiteral("exportPictureMotionBlurEditBtn"));
+        ASSERT_TRUE(rate && blur && edit);
+        rate->setCurrentIndex(rate->findText(QStringLiteral("30")));
+        rate->activated(rate->currentIndex());
+        blur->setCurrentIndex(blur->findData(2));
+        QTest::mouseClick(edit, Qt::LeftButton);
     };
     struct Case {
         int command;     // 2009 movie, 2012 pictures
@@ -628,6 +655,8 @@ TEST_F(ExportCommandsTest, TheStageStepsAsideWhileTheSavePanelIsUp)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.command << (c.answer.isEmpty() ? " cancelled" : " accepted"));
         const int before = panels;
+        // The cancelled picture panel previews the motion blur first.
+        preview = c.command == 2012 && c.answer.isEmpty();
         mUi->savePanelAnswers.push_back(c.answer);
         trigger(c.command, true);
         EXPECT_EQ(panels, before + 1);
@@ -645,7 +674,10 @@ TEST_F(ExportCommandsTest, TheStageStepsAsideWhileTheSavePanelIsUp)
         EXPECT_EQ(clock()->mPlayBackTime(), 17);
     }
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("aside.mov"))));
-    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("Aside_*.png")}, QDir::Files).size(), 6);
+    const QStringList pictures = QDir(dir.path()).entryList({QStringLiteral("Aside_*.png")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(pictures.size(), 6);
+    EXPECT_GT(colours(QImage(dir.filePath(pictures.front()))), 1) << "the hidden stage still renders the frames";
+    EXPECT_EQ(previews, 1);
     EXPECT_TRUE(mUi->alerts.empty());
 }
 

@@ -22,8 +22,12 @@
 
 #include <GL/gl.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <string>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -140,8 +144,20 @@ struct ExportBench {
     long peakDuringExportKiB = 0;
 };
 
+// CPU seconds of the whole process (every thread: the GL driver's, the
+// encoder's), so a row's wall time can be told apart from the CPU it had.
+double processCpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+std::map<std::string, double> gRowCpuSeconds;
+
 void BM_RenderAndReadAlone(benchmark::State& state, ExportBench& b)
 {
+    const double cpuBefore = processCpuSeconds();
     for (auto _ : state) {
         auto reader = ANExportFrameReader::Create(b.settings, b.renderer.get(), nullptr);
         b.kept.clear();
@@ -157,10 +173,12 @@ void BM_RenderAndReadAlone(benchmark::State& state, ExportBench& b)
         }
     }
     state.counters["rss_MiB"] = double(residentKiB("VmRSS:")) / 1024.0;
+    gRowCpuSeconds["BM_RenderAndReadAlone"] = state.counters["process_cpu_s"] = processCpuSeconds() - cpuBefore;
 }
 
 void BM_EncodeAlone(benchmark::State& state, ExportBench& b)
 {
+    const double cpuBefore = processCpuSeconds();
     for (auto _ : state) {
         ExportSettings s = b.settings;
         s.moviePath = b.dir.filePath(QStringLiteral("encoded.mov"));
@@ -175,6 +193,7 @@ void BM_EncodeAlone(benchmark::State& state, ExportBench& b)
         writer->finish(nullptr, &error);
     }
     state.counters["rss_MiB"] = double(residentKiB("VmRSS:")) / 1024.0;
+    gRowCpuSeconds["BM_EncodeAlone"] = state.counters["process_cpu_s"] = processCpuSeconds() - cpuBefore;
 }
 
 void BM_WholeExport(benchmark::State& state, ExportBench& b)
@@ -183,6 +202,7 @@ void BM_WholeExport(benchmark::State& state, ExportBench& b)
     b.kept.shrink_to_fit();
     size_t mostQueued = 0;
     const long before = residentKiB("VmRSS:");
+    const double cpuBefore = processCpuSeconds();
     for (auto _ : state) {
         ExportSettings s = b.settings;
         s.moviePath = b.dir.filePath(QStringLiteral("export.mov"));
@@ -210,6 +230,7 @@ void BM_WholeExport(benchmark::State& state, ExportBench& b)
     state.counters["rss_MiB"] = double(b.peakDuringExportKiB) / 1024.0;
     state.counters["rss_before_MiB"] = double(before) / 1024.0;
     state.counters["queued_max"] = double(mostQueued);
+    gRowCpuSeconds["BM_WholeExport"] = state.counters["process_cpu_s"] = processCpuSeconds() - cpuBefore;
 }
 
 
@@ -242,8 +263,17 @@ int main(int argc, char** argv)
     const double whole = reporter.times["BM_WholeExport"];
     if (render > 0 && encode > 0 && whole > 0) {
         const double slower = std::max(render, encode);
-        std::printf("300 frames of 1280x720 H.264: render %.0f ms, encode %.0f ms, whole export %.0f ms\n", render,
-                    encode, whole);
+        std::printf("300 frames of 1280x720 H.264 (%s): render %.0f ms, encode %.0f ms, whole export %.0f ms\n",
+                    benchfigures::machineLoadText().c_str(), render, encode, whole);
+        // Cores the process had on average in each row: on a machine busy
+        // enough that the whole export gets no more cores than the rows
+        // alone, the work of both rows must fit in them and no overlap can
+        // bring the whole below their sum.
+        const auto cores = [&](const char* row, double ms) { return gRowCpuSeconds[row] / (ms / 1000.0); };
+        std::printf("process CPU: render %.1f s (%.1f cores), encode %.1f s (%.1f cores), whole %.1f s (%.1f cores)\n",
+                    gRowCpuSeconds["BM_RenderAndReadAlone"], cores("BM_RenderAndReadAlone", render),
+                    gRowCpuSeconds["BM_EncodeAlone"], cores("BM_EncodeAlone", encode),
+                    gRowCpuSeconds["BM_WholeExport"], cores("BM_WholeExport", whole));
         std::printf("whole / slower alone: %.2fx (goal 1.15x); serial sum would be %.2fx; %u hardware threads\n",
                     whole / slower, (render + encode) / slower, std::thread::hardware_concurrency());
         std::printf("resident size while exporting: %.0f MiB at most\n", double(bench.peakDuringExportKiB) / 1024.0);

@@ -19,6 +19,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 
@@ -107,8 +108,15 @@ void ANExportAnimation::RecordVolumes()
     GVGLView* view = mHost.exportStageView();
     if (!timeline || !clock || !view)
         return;
+    // The sound lasts as long as the pictures, which may reach a little
+    // past toAbs (the last frame is shown for 60 / rate frames): those
+    // frames get their volumes too, or the sound would fade there.
+    const int frames = ExportOutputFrameCount(mSettings.exportFromFrameAbs, mSettings.exportToFrameAbs,
+                                              mSettings.exportFPS);
+    const int last = std::max(mSettings.exportToFrameAbs,
+                              ExportSoundEndFrame(mSettings.exportFromFrameAbs, frames, mSettings.exportFPS) - 1);
     gExportRunning = true;
-    for (int t = mSettings.exportFromFrameAbs; t <= mSettings.exportToFrameAbs; ++t) {
+    for (int t = mSettings.exportFromFrameAbs; t <= last; ++t) {
         clock->setMPlayBackTime(t);
         gExportFrameCounter = t;
         view->DrawFrameRecordingVolumes();
@@ -140,8 +148,14 @@ void ANExportAnimation::Resample()
     }
     gExportResampleFactor = factor;
     mSettings.resampleFactor = factor;
-    mSettings.exportFromFrame = int(std::trunc(mSettings.exportFromFrameAbs * factor));
-    mSettings.exportToFrame = int(std::trunc(mSettings.exportToFrameAbs * factor));
+    // The last resampled frame ends the last output frame's group: the
+    // end of the range resampled on its own would cut that group short and
+    // lose the frame.
+    const ExportResampledRange range =
+        ExportResampledRangeOf(mSettings.exportFromFrameAbs, mSettings.exportToFrameAbs, mSettings.exportFPS,
+                               mSettings.motionBlurFrames, factor);
+    mSettings.exportFromFrame = range.from;
+    mSettings.exportToFrame = range.to;
 }
 
 bool ANExportAnimation::Run(const ExportSettings& settings)
@@ -241,8 +255,7 @@ int ANExportAnimation::FinishWriters()
         return driverError;
     }
     // The sound lasts as long as the pictures, counted from the first frame.
-    const int endAbs = mSettings.exportFromFrameAbs
-                       + int(std::lround(outputFrames * kExportAnimationFramesPerSecond / mSettings.exportFPS));
+    const int endAbs = ExportSoundEndFrame(mSettings.exportFromFrameAbs, outputFrames, mSettings.exportFPS);
     const std::vector<float> sound =
         ANExportSound::Mix(mSoundSources, mBackgroundSound, mSettings.exportFromFrameAbs, endAbs);
     const int code = mExporter->SaveMovie(&sound, mHost.exportMonitor());

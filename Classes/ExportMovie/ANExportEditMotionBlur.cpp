@@ -15,7 +15,7 @@
 
 ANExportEditMotionBlur::ANExportEditMotionBlur(const ANMotionBlurEditInput& input, ANMotionBlurFrames* frames,
                                                QWidget* parent)
-    : QDialog(parent), mInput(input), mFrames(frames), m_mMotionBlurBezier(input.curve)
+    : QDialog(parent), mInput(input), mFrames(frames), m_mMotionBlurBezier(&input.curve, this, true)
 {
     setObjectName(QStringLiteral("ExportEditMotionBlur"));
     setWindowTitle(platform::localized("Motion Blur"));

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QResizeEvent>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -22,6 +23,7 @@
 namespace {
 
 constexpr int kMinimumWindowWidth = 400;
+constexpr int kMinimumDrawerWidth = 300;
 
 // The monitor's window: closing it is a question.
 class GVExportMonitorWindow : public QWidget {
@@ -52,6 +54,43 @@ public:
 
 } // namespace
 
+GVExportMonitorDrawer::GVExportMonitorDrawer(QWidget* parent) : QWidget(parent) {}
+
+void GVExportMonitorDrawer::Open()
+{
+    mOpen = true;
+    mContentSize = size();
+    show();
+}
+
+void GVExportMonitorDrawer::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (mApplying || !drawerWillResizeContents) {
+        mContentSize = size();
+        return;
+    }
+    // Whatever resized it (the window's layout, code), the delegate has
+    // the last word.
+    const QSize allowed = drawerWillResizeContents(event->size());
+    if (allowed != size()) {
+        mApplying = true;
+        resize(allowed);
+        mApplying = false;
+    }
+    mContentSize = size();
+}
+
+void GVExportMonitorDrawer::closeEvent(QCloseEvent* event)
+{
+    if (drawerShouldClose && !drawerShouldClose()) {
+        event->ignore();
+        return;
+    }
+    mOpen = false;
+    event->accept();
+}
+
 GVExportMonitorView::GVExportMonitorView(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -73,16 +112,20 @@ void GVExportMonitorView::paintEvent(QPaintEvent*)
 
 ANExportMonitor::ANExportMonitor(const ExportSettings& dict)
     : mOutputSize(dict.movieSize)
-    , mMotionBlurFrames(std::max(1, dict.motionBlurFrames))
+    // The document's own rate exports without sub-frames.
+    , mMotionBlurFrames(dict.exportFPS == 60.0f ? 1 : std::max(1, dict.motionBlurFrames))
     , mExportFromFrameAbs(dict.exportFromFrameAbs)
     , mExportToFrameAbs(dict.exportToFrameAbs)
     , mExportFPS(dict.exportFPS)
     , mExportToMedia(dict.mExportToMedia)
 {
-    // The resampled range the export's ticks run over.
-    const double factor = dict.exportFPS == 60.0f ? 1.0 : double(mMotionBlurFrames) * dict.exportFPS / 60.0;
-    mExportFromFrame = int(std::trunc(mExportFromFrameAbs * factor));
-    mExportToFrame = int(std::trunc(mExportToFrameAbs * factor));
+    // The resampled range the export's ticks run over, as the export
+    // works it out.
+    const float factor = dict.exportFPS == 60.0f ? 1.0f : float(mMotionBlurFrames) * dict.exportFPS / 60.0f;
+    const ExportResampledRange range =
+        ExportResampledRangeOf(mExportFromFrameAbs, mExportToFrameAbs, dict.exportFPS, mMotionBlurFrames, factor);
+    mExportFromFrame = range.from;
+    mExportToFrame = range.to;
 
     mWindow = std::make_unique<GVExportMonitorWindow>();
     exportMonitorWindow = mWindow.get();
@@ -105,7 +148,11 @@ ANExportMonitor::ANExportMonitor(const ExportSettings& dict)
     exportMonitorView = new GVExportMonitorView(exportMonitorWindow);
     exportMonitorView->setObjectName(QStringLiteral("exportMonitorView"));
 
-    exportMonitorDrawer = new QWidget(exportMonitorWindow);
+    exportMonitorDrawer = new GVExportMonitorDrawer(exportMonitorWindow);
+    exportMonitorDrawer->drawerShouldClose = [this] { return drawerShouldClose(); };
+    exportMonitorDrawer->drawerWillResizeContents = [this](QSize proposed) {
+        return drawerWillResizeContents(proposed);
+    };
     exportMonitorDrawer->setObjectName(QStringLiteral("exportMonitorDrawer"));
     exportMonitorDrawer->setAutoFillBackground(true);
     {
@@ -130,10 +177,17 @@ ANExportMonitor::ANExportMonitor(const ExportSettings& dict)
     box->addWidget(exportSheetFrameField);
     box->addWidget(exportSheetProgressBar);
     box->addWidget(exportSheetRemainingTime);
-    exportMonitorDrawer->setMinimumWidth(300);
+    exportMonitorDrawer->setMinimumWidth(kMinimumDrawerWidth);
 }
 
 ANExportMonitor::~ANExportMonitor() = default;
+
+QSize ANExportMonitor::drawerWillResizeContents(QSize proposed) const
+{
+    if (exportMonitorDrawer && exportMonitorDrawer->isOpen())
+        return exportMonitorDrawer->contentSize();
+    return QSize(std::max(proposed.width(), kMinimumDrawerWidth), proposed.height());
+}
 
 QString ANExportMonitor::WindowTitle(const ExportSettings& dict)
 {
@@ -196,6 +250,7 @@ void ANExportMonitor::OpenExportSheet(int minFrame, int maxFrame)
     exportSheetProgressBar->setRange(minFrame, std::max(minFrame, maxFrame));
     exportSheetProgressBar->setValue(minFrame);
     mStarted = false;
+    exportMonitorDrawer->Open();
 }
 
 void ANExportMonitor::UpdateExportSheet(int n)

@@ -32,6 +32,30 @@ private:
     QImage m_mARGBOutputImage;
 };
 
+// The progress panel's holder at the window's bottom edge. Its delegate
+// decides whether it may close and what size it takes when something
+// resizes it.
+class GVExportMonitorDrawer : public QWidget {
+public:
+    explicit GVExportMonitorDrawer(QWidget* parent = nullptr);
+    static Qt::Edge edge() { return Qt::BottomEdge; }
+    // Open: shown, and its size from then on is its content size.
+    void Open();
+    bool isOpen() const { return mOpen; }
+    QSize contentSize() const { return mContentSize; }
+    std::function<bool()> drawerShouldClose;
+    std::function<QSize(QSize proposed)> drawerWillResizeContents;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool mOpen = false;
+    bool mApplying = false;
+    QSize mContentSize;
+};
+
 class ANExportMonitor : public ANExportMonitorSink {
 public:
     explicit ANExportMonitor(const ExportSettings& dict);
@@ -59,7 +83,7 @@ public:
     void setScreenArea(const QRect& area) { mScreenArea = area; }
 
     QWidget* exportMonitorWindow = nullptr;
-    QWidget* exportMonitorDrawer = nullptr;
+    GVExportMonitorDrawer* exportMonitorDrawer = nullptr;
     GVExportMonitorView* exportMonitorView = nullptr;
     QWidget* exportMonitorLeftBar = nullptr;
     QWidget* exportMonitorRightBar = nullptr;
@@ -67,6 +91,11 @@ public:
     QLabel* exportSheetFrameField = nullptr;
     QProgressBar* exportSheetProgressBar = nullptr;
     QLabel* exportSheetRemainingTime = nullptr;
+
+    // The drawer's delegate: the user cannot close it; while it is open it
+    // keeps its size, else it takes the proposed one, at least 300 wide.
+    bool drawerShouldClose() const { return false; }
+    QSize drawerWillResizeContents(QSize proposed) const;
 
     // The window's title for an export.
     static QString WindowTitle(const ExportSettings& dict);

@@ -423,9 +423,10 @@ void ANExportSettingsPanel::ExportPictureSetTotFramesField()
         // The frame under the play head is one picture whatever the rate.
         files = 1;
     } else {
-        const int from = exportPictureFromField->intValue();
-        const int to = exportPictureToField->intValue();
-        files = int(std::trunc(double(to + 1 - from) / kAnimationFPS * PictureRate()));
+        // What the export writes: one at the first frame and one every
+        // 60 / rate frames up to the last.
+        files = ExportOutputFrameCount(exportPictureFromField->intValue(), exportPictureToField->intValue(),
+                                       PictureRate());
     }
     exportPictureTotFramesField->setText(platform::localized("Files to export: %1").arg(files));
 }
@@ -517,8 +518,8 @@ bool ANExportSettingsPanel::ExportPictureCheckUserInput()
     ExportPictureSetTotFramesField();
     const bool one = exportPictureAllOrFromRadio->checkedId() == 0;
     const int files = one ? 1
-                          : int(std::trunc(double(exportPictureToField->intValue() + 1 - exportPictureFromField->intValue())
-                                           / kAnimationFPS * PictureRate()));
+                          : ExportOutputFrameCount(exportPictureFromField->intValue(),
+                                                   exportPictureToField->intValue(), PictureRate());
     if (files <= 0) {
         Alert(platform::localized("Files to export:"), platform::localized("Cannot export 0 files."));
         return false;

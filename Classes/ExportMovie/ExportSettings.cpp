@@ -53,3 +53,32 @@ std::optional<QSize> MakeInputRenderSize(QSize movieSize, const ExportRenderLimi
     const double factor = std::max(1.0, std::min(double(maxW) / w, double(maxH) / h));
     return QSize(std::min(maxW, int(std::floor(w * factor))), std::min(maxH, int(std::floor(h * factor))));
 }
+
+int ExportOutputFrameCount(int fromAbs, int toAbs, double fps)
+{
+    if (toAbs < fromAbs || !(fps > 0.0) || !std::isfinite(fps))
+        return 0;
+    // The small allowance keeps a frame that lands exactly on toAbs from
+    // being lost to a rate that float cannot hold exactly (23.98).
+    const double steps = std::floor(double(int64_t(toAbs) - fromAbs) * fps / 60.0 + 1e-6);
+    return int(std::min<double>(steps + 1.0, std::numeric_limits<int>::max()));
+}
+
+ExportResampledRange ExportResampledRangeOf(int fromAbs, int toAbs, double fps, int subFrames, double factor)
+{
+    ExportResampledRange r;
+    const double from = std::trunc(double(fromAbs) * factor);
+    r.from = int(std::clamp<double>(from, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    const int64_t frames = ExportOutputFrameCount(fromAbs, toAbs, fps);
+    const int64_t last = int64_t(r.from) + frames * std::max(1, subFrames) - 1;
+    r.to = int(std::clamp<int64_t>(last, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    return r;
+}
+
+int ExportSoundEndFrame(int fromAbs, int outputFrames, double fps)
+{
+    if (outputFrames <= 0 || !(fps > 0.0) || !std::isfinite(fps))
+        return fromAbs;
+    const double end = double(fromAbs) + std::round(double(outputFrames) * 60.0 / fps);
+    return int(std::min<double>(end, std::numeric_limits<int>::max()));
+}

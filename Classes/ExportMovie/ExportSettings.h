@@ -56,6 +56,26 @@ struct ExportTiming {
 };
 ExportTiming SetTimeScaleAndSampleDuration(double rate);
 
+// The output frames of the animation frames fromAbs..toAbs (both included)
+// at `fps`: one at fromAbs and one every 60 / fps frames after it, up to
+// toAbs. The picture panel's "Files to export" shows this count and an
+// export writes exactly this many frames. 0 for an empty range or no rate.
+int ExportOutputFrameCount(int fromAbs, int toAbs, double fps);
+
+// The resampled frames an export's ticks run over: `from` is fromAbs
+// resampled by `factor`, `to` the last sub-frame of the last output frame,
+// so that groups of `subFrames` ticks from `from` make exactly
+// ExportOutputFrameCount frames. `to` is below `from` when there is none.
+struct ExportResampledRange {
+    int from = 0;
+    int to = -1;
+};
+ExportResampledRange ExportResampledRangeOf(int fromAbs, int toAbs, double fps, int subFrames, double factor);
+
+// The animation frame where the sound of an export of `outputFrames`
+// frames stops: the sound lasts as long as the pictures, from fromAbs.
+int ExportSoundEndFrame(int fromAbs, int outputFrames, double fps);
+
 // The largest render sides the stage view's framebuffer can take:
 // GL_MAX_RENDERBUFFER_SIZE against each of GL_MAX_VIEWPORT_DIMS.
 struct ExportRenderLimits {

@@ -23,6 +23,54 @@ MBBezier::MBBezier(const platform::BezierPath& path)
     setFlatness(1.0);
 }
 
+MBBezier::MBBezier(const platform::BezierPath* path, ANExportEditMotionBlur* sender, bool makeSpots)
+    : m_mMotionBlurEdit(sender)
+{
+    if (path)
+        setElements(path->elements());
+    else
+        setElements(MBBezier().elements());
+    setLineWidth(1.0);
+    setFlatness(1.0);
+    if (makeSpots)
+        MakeSpots();
+}
+
+MBBezier::MBBezier(const MBBezier& other) : platform::BezierPath(other) {}
+
+MBBezier& MBBezier::operator=(const MBBezier& other)
+{
+    if (this != &other) {
+        platform::BezierPath::operator=(other);
+        m_mSpots.clear();
+        m_mMotionBlurEdit = nullptr;
+    }
+    return *this;
+}
+
+void MBBezier::MakeSpots()
+{
+    m_mSpots.clear();
+    for (int i = 0; i < elementCount(); ++i) {
+        const Element& e = element(i);
+        if (e.type == ClosePath)
+            continue;
+        m_mSpots.push_back({i, e.type == CurveTo ? e.points[2] : e.points[0], false});
+    }
+}
+
+void MBBezier::SetSpotPoint(int elem, QPointF point)
+{
+    if (elem < 0 || elem >= elementCount() || element(elem).type == ClosePath)
+        return;
+    Element e = element(elem);
+    e.points[e.type == CurveTo ? 2 : 0] = point;
+    setAssociatedPoints(e.points.data(), elem);
+    for (MBSpot& s : m_mSpots)
+        if (s.mElemIndex == elem)
+            s.mSpotOrigin = point;
+}
+
 std::optional<MBBezier> MBBezier::fromArchive(const QByteArray& data, QString* error)
 {
     const std::optional<platform::Value> value = platform::archive::unarchiveObjectWithData(data, error);

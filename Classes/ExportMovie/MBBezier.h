@@ -7,9 +7,19 @@
 #include "Platform/BezierPath.h"
 
 #include <QByteArray>
+#include <QPointF>
 
 #include <optional>
 #include <vector>
+
+class ANExportEditMotionBlur;
+
+// One on-curve point the editor shows: the end point of element mElemIndex.
+struct MBSpot {
+    int mElemIndex = 0;
+    QPointF mSpotOrigin;
+    bool mSelected = false;
+};
 
 class MBBezier : public platform::BezierPath {
 public:
@@ -18,6 +28,26 @@ public:
     MBBezier();
     // A copy of a path's elements, with line width 1 and flatness 1.
     explicit MBBezier(const platform::BezierPath& path);
+    // A copy of `path` (the default shape without one) for the editor
+    // `sender`, which may be null; with makeSpots, the points it shows.
+    MBBezier(const platform::BezierPath* path, ANExportEditMotionBlur* sender, bool makeSpots);
+    // Copies take the curve only: the points belong to the editor that
+    // made them.
+    MBBezier(const MBBezier& other);
+    MBBezier& operator=(const MBBezier& other);
+    ~MBBezier() = default;
+
+    // One point per element that has one (a close has none), in element
+    // order, none selected.
+    void MakeSpots();
+    // The points; empty unless made with them.
+    const std::vector<MBSpot>& mSpots() const { return m_mSpots; }
+    std::vector<MBSpot>& mSpots() { return m_mSpots; }
+    void setMSpots(std::vector<MBSpot> spots) { m_mSpots = std::move(spots); }
+    // Moves the end point of element `elem` and its point together.
+    void SetSpotPoint(int elem, QPointF point);
+    // The editor that shows the curve (not owned), or null.
+    ANExportEditMotionBlur* mMotionBlurEdit() const { return m_mMotionBlurEdit; }
 
     static MBBezier DefaultMBBezier() { return MBBezier(); }
 
@@ -32,4 +62,8 @@ public:
     // Index i samples the curve at x = i x 420 / (n - 1), negative samples
     // count as 0. A curve whose samples are all 0 gives equal weights.
     std::vector<double> CreateBlurWeight(int n) const;
+
+private:
+    std::vector<MBSpot> m_mSpots;
+    ANExportEditMotionBlur* m_mMotionBlurEdit = nullptr;
 };

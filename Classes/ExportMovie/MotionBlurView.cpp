@@ -57,15 +57,18 @@ void MotionBlurView::setSubFrames(int n)
 
 void MotionBlurView::MakeSpots()
 {
-    mSpots.clear();
-    if (!mCurve)
-        return;
-    for (int i = 0; i < mCurve->elementCount(); ++i) {
-        if (mCurve->element(i).type == platform::BezierPath::ClosePath)
-            continue;
-        mSpots.push_back({i, GetSpotPoint(*mCurve, i), false});
-    }
+    // The curve keeps its points; one made without them gets them here.
+    if (mCurve && mCurve->mSpots().empty())
+        mCurve->MakeSpots();
 }
+
+std::vector<MBSpot>& MotionBlurView::curveSpots()
+{
+    mNoSpots.clear();
+    return mCurve ? mCurve->mSpots() : mNoSpots;
+}
+
+const std::vector<MBSpot>& MotionBlurView::spots() const { return mCurve ? mCurve->mSpots() : mNoSpots; }
 
 QPointF MotionBlurView::GetSpotPoint(const platform::BezierPath& path, int elem)
 {
@@ -178,7 +181,7 @@ void MotionBlurView::paintEvent(QPaintEvent*)
             p.drawEllipse(r);
         }
     };
-    for (const MBSpot& s : mSpots) {
+    for (const MBSpot& s : curveSpots()) {
         if (!s.mSelected)
             continue;
         for (int index : {1, 2}) {
@@ -194,7 +197,7 @@ void MotionBlurView::paintEvent(QPaintEvent*)
             drawItem(hp, index == 1 ? kOrange : kGreen);
         }
     }
-    for (const MBSpot& s : mSpots)
+    for (const MBSpot& s : curveSpots())
         drawItem(s.mSpotOrigin, s.mSelected ? kWhite : kBlue);
 }
 
@@ -207,31 +210,31 @@ void MotionBlurView::SetInfo(std::optional<QPointF> point)
 
 void MotionBlurView::SelectSpot(int index, bool extend)
 {
-    if (index < 0 || index >= int(mSpots.size()))
+    if (index < 0 || index >= int(curveSpots().size()))
         return;
-    if (extend && mSpots[size_t(index)].mSelected) {
-        mSpots[size_t(index)].mSelected = false;
+    if (extend && curveSpots()[size_t(index)].mSelected) {
+        curveSpots()[size_t(index)].mSelected = false;
         SetInfo(std::nullopt);
     } else {
         if (!extend)
-            for (MBSpot& s : mSpots)
+            for (MBSpot& s : curveSpots())
                 s.mSelected = false;
-        mSpots[size_t(index)].mSelected = true;
-        SetInfo(mSpots[size_t(index)].mSpotOrigin);
+        curveSpots()[size_t(index)].mSelected = true;
+        SetInfo(curveSpots()[size_t(index)].mSpotOrigin);
     }
     update();
 }
 
 void MotionBlurView::selectAll()
 {
-    for (MBSpot& s : mSpots)
+    for (MBSpot& s : curveSpots())
         s.mSelected = true;
     update();
 }
 
 void MotionBlurView::deselectAll()
 {
-    for (MBSpot& s : mSpots)
+    for (MBSpot& s : curveSpots())
         s.mSelected = false;
     SetInfo(std::nullopt);
     update();
@@ -246,7 +249,7 @@ void MotionBlurView::mousePressEvent(QMouseEvent* event)
     const double hit = kSpotSize / 2 + 1;
     mDrag = Drag::None;
     // Handles of selected points lie over the points: they are hit first.
-    for (const MBSpot& s : mSpots) {
+    for (const MBSpot& s : curveSpots()) {
         if (!s.mSelected)
             continue;
         for (int index : {1, 2}) {
@@ -268,20 +271,20 @@ void MotionBlurView::mousePressEvent(QMouseEvent* event)
             break;
     }
     if (mDrag == Drag::None) {
-        for (size_t i = 0; i < mSpots.size(); ++i) {
-            if (QLineF(mSpots[i].mSpotOrigin, at).length() > hit)
+        for (size_t i = 0; i < curveSpots().size(); ++i) {
+            if (QLineF(curveSpots()[i].mSpotOrigin, at).length() > hit)
                 continue;
             const bool shift = platform::input::isShiftDown(mods);
-            if (!mSpots[i].mSelected || shift)
+            if (!curveSpots()[i].mSelected || shift)
                 SelectSpot(int(i), shift);
             else
-                SetInfo(mSpots[i].mSpotOrigin);
+                SetInfo(curveSpots()[i].mSpotOrigin);
             mLastSelectedPathWithClick = -2;
-            if (!mSpots[i].mSelected)
+            if (!curveSpots()[i].mSelected)
                 return;
             mDrag = Drag::Spot;
-            mDragElem = mSpots[i].mElemIndex;
-            mDragStart = mSpots[i].mSpotOrigin;
+            mDragElem = curveSpots()[i].mElemIndex;
+            mDragStart = curveSpots()[i].mSpotOrigin;
             break;
         }
     }
@@ -298,7 +301,7 @@ void MotionBlurView::mousePressEvent(QMouseEvent* event)
     mLastTarget = mDragStart;
     mNotedSpots.clear();
     mNotedHandles.clear();
-    for (const MBSpot& s : mSpots) {
+    for (const MBSpot& s : curveSpots()) {
         if (!s.mSelected)
             continue;
         mNotedSpots[s.mElemIndex] = s.mSpotOrigin;
@@ -387,9 +390,8 @@ void MotionBlurView::DragSpotAndHandlesTo(int elem, QPointF target, double f1, d
         return;
     const QPointF old = GetSpotPoint(*mCurve, elem);
     const QPointF d = target - old;
-    platform::BezierPath::Element e = mCurve->element(elem);
-    e.points[e.type == platform::BezierPath::CurveTo ? 2 : 0] = target;
-    mCurve->setAssociatedPoints(e.points.data(), elem);
+    // The end point and the point shown move together.
+    mCurve->SetSpotPoint(elem, target);
     const auto moveHandle = [&](int index, double factor, int neighbour) {
         const std::optional<MBHandle> h = handleOf(elem, index);
         if (!h)
@@ -405,9 +407,6 @@ void MotionBlurView::DragSpotAndHandlesTo(int elem, QPointF target, double f1, d
     };
     moveHandle(1, f1, elem - 1);
     moveHandle(2, f2, elem + 1);
-    for (MBSpot& s : mSpots)
-        if (s.mElemIndex == elem)
-            s.mSpotOrigin = target;
 }
 
 void MotionBlurView::UpdateAutoscroll(QPointF widgetPoint)

@@ -20,13 +20,6 @@
 
 class QLabel;
 
-// One on-curve point: the end point of element mElemIndex.
-struct MBSpot {
-    int mElemIndex = 0;
-    QPointF mSpotOrigin;
-    bool mSelected = false;
-};
-
 // One control handle of a point: handle 1 is control point 2 of the
 // point's own element, handle 2 control point 1 of the next element.
 struct MBHandle {
@@ -56,7 +49,7 @@ public:
     void setCoordsField(QLabel* field) { oCoordsField = field; }
 
     // Points of the curve, in element order.
-    const std::vector<MBSpot>& spots() const { return mSpots; }
+    const std::vector<MBSpot>& spots() const;
     void SelectSpot(int index, bool extend);
     void selectAll();
     void deselectAll();
@@ -92,7 +85,9 @@ private:
 
     MBBezier* mCurve = nullptr;
     int mSubFrames = 2;
-    std::vector<MBSpot> mSpots;
+    // The curve's points (MBBezier keeps them), or none without a curve.
+    std::vector<MBSpot>& curveSpots();
+    std::vector<MBSpot> mNoSpots;
     QLabel* oCoordsField = nullptr;
     std::function<void()> mCurveChanged;
     int mLastSelectedPathWithClick = -1;

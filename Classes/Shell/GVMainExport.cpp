@@ -99,9 +99,51 @@ ANAnimation* GVMainExport::exportClock() const
 
 GVGLView* GVMainExport::exportStageView() const { return mMain.renderingView(); }
 
+void GVMainExport::StepAsideForPanel()
+{
+    if (mAside)
+        return;
+    mAside = true;
+    GVStageWindow* w = mMain.oStageWindow();
+    ANAnimation* clock = exportClock();
+    mStageWasVisible = w && w->isVisible();
+    mClockWasRendering = clock && clock->mRenderTimer();
+    if (clock)
+        clock->ReleaseRender();
+    if (w)
+        w->hide();
+}
+
+void GVMainExport::PanelEnded()
+{
+    // A running export keeps the stage until it ends.
+    if (mAnimation && mAnimation->isRunning())
+        return;
+    ComeBack();
+}
+
+void GVMainExport::ComeBack()
+{
+    if (!mAside)
+        return;
+    mAside = false;
+    if (GVStageWindow* w = mMain.oStageWindow(); w && mStageWasVisible)
+        w->show();
+    if (ANAnimation* clock = exportClock(); clock && mClockWasRendering)
+        clock->InitRender();
+    mStageWasVisible = mClockWasRendering = false;
+}
+
 void GVMainExport::TakeStage()
 {
-    if (GVStageWindow* w = mMain.oStageWindow())
+    GVStageWindow* w = mMain.oStageWindow();
+    if (!mAside) {
+        // An export started without the panel.
+        mAside = true;
+        mStageWasVisible = w && w->isVisible();
+        mClockWasRendering = exportClock() && exportClock()->mRenderTimer();
+    }
+    if (w)
         mStageWindowGeometry = w->geometry();
     mWas4Views = gFourViewsLayout;
     mWasStageWindowGrouped = gOneWindowLayout;
@@ -110,6 +152,10 @@ void GVMainExport::TakeStage()
         mMain.Choose4Views(nullptr);
     if (mWasStageWindowGrouped)
         mMain.ChooseOneWindow(nullptr);
+    // The monitor shows the frames instead (after the layouts, which may
+    // show the window again).
+    if (w)
+        w->hide();
 }
 
 void GVMainExport::RestoreStage()
@@ -117,6 +163,7 @@ void GVMainExport::RestoreStage()
     // The window as it was, then the layouts it was in.
     if (GVStageWindow* w = mMain.oStageWindow(); w && mStageWindowGeometry.isValid())
         w->setGeometry(mStageWindowGeometry);
+    ComeBack();
     mMain.RedisplayStageWindows();
     if (mWas4Views && !gFourViewsLayout)
         mMain.Choose4Views(nullptr);
@@ -196,10 +243,14 @@ void GVMain::ExportMovie(QObject*)
     ANExportSettingsPanel panel(0, ExportPanelContext());
     panel.ExportMovieReadPreferences();
     panel.ExportMovieSetOutlets();
+    GVMainExport* run = mOwned ? mOwned->exportRun.get() : nullptr;
+    if (run)
+        run->StepAsideForPanel();
     const QString path = panel.ExportMovieDisplayDialog();
-    if (path.isEmpty())
-        return;
-    RunExport(panel.StoreSettings(path));
+    if (!path.isEmpty())
+        RunExport(panel.StoreSettings(path));
+    if (run)
+        run->PanelEnded();
 }
 
 void GVMain::ExportPicture(QObject*)
@@ -208,10 +259,14 @@ void GVMain::ExportPicture(QObject*)
         return;
     ANExportSettingsPanel panel(1, ExportPanelContext());
     panel.ExportPictureReadPreferences();
+    GVMainExport* run = mOwned ? mOwned->exportRun.get() : nullptr;
+    if (run)
+        run->StepAsideForPanel();
     const QString path = panel.ExportPictureDisplayDialog();
-    if (path.isEmpty())
-        return;
-    RunExport(panel.StoreSettings(path));
+    if (!path.isEmpty())
+        RunExport(panel.StoreSettings(path));
+    if (run)
+        run->PanelEnded();
 }
 
 std::optional<ANExportBackgroundSound> GVMain::GetBackgroundSoundtrack() const

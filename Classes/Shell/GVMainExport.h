@@ -34,6 +34,13 @@ public:
     GVSprites* exportTimeline() const override;
     ANAnimation* exportClock() const override;
     GVGLView* exportStageView() const override;
+    // While the export's save panel is up the stage window is hidden and
+    // the clock's render timer stopped. PanelEnded, once the panel has been
+    // answered, gives both back unless an export took them over (it gives
+    // them back when it ends).
+    void StepAsideForPanel();
+    void PanelEnded();
+
     void TakeStage() override;
     void RestoreStage() override;
     std::optional<ANExportBackgroundSound> BackgroundSoundtrack() const override;
@@ -46,7 +53,14 @@ private:
     ANExportMonitorSink* mMonitor = nullptr;
     std::unique_ptr<ANExportMonitor> mOwnMonitor;
     std::unique_ptr<ANMotionBlurFrames> mBlurFrames;
+    void ComeBack();
+
     QRect mStageWindowGeometry;
+    // The stage window and the clock are set aside (by the panel or the
+    // export); how they were before.
+    bool mAside = false;
+    bool mStageWasVisible = false;
+    bool mClockWasRendering = false;
     bool mWas4Views = false;
     bool mWasStageWindowGrouped = false;
 };

@@ -164,6 +164,10 @@ TEST(ANExportEditMotionBlur, DraggingPointsAndHandles)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
     MotionBlurView* view = editor.mBezierView();
     const std::vector<double> before = editor.mWeights();
+    // The points shown are the curve's own, made for this editor.
+    EXPECT_EQ(editor.mMotionBlurBezier().mMotionBlurEdit(), &editor);
+    ASSERT_EQ(editor.mMotionBlurBezier().mSpots().size(), 3u);
+    EXPECT_EQ(&view->spots(), &editor.mMotionBlurBezier().mSpots());
 
     // The middle point (element 1, at 200, 200) dragged past the top stops at 400.
     QTest::mouseClick(view, Qt::LeftButton, {}, view->toWidget({200, 200}).toPoint());
@@ -171,6 +175,7 @@ TEST(ANExportEditMotionBlur, DraggingPointsAndHandles)
     EXPECT_EQ(editor.oCoordsField->text(), QStringLiteral("x: 200 y: 200"));
     drag(view, {200, 200}, {200, 520});
     EXPECT_EQ(view->spots()[1].mSpotOrigin, QPointF(200, 400));
+    EXPECT_EQ(editor.mMotionBlurBezier().element(1).points[2], QPointF(200, 400)) << "the curve moved with its point";
     // And below the bottom at 0; the handles move with it.
     const QPointF h1 = view->handlePoint(*view->handleOf(1, 1));
     drag(view, {200, 400}, {200, -60});

@@ -156,3 +156,39 @@ TEST_F(ExportManagerTest, TheTimerTicksInsideANestedEventLoop)
     EXPECT_EQ(written, (std::vector<int>{0, 1, 2, 3, 4, 5}));
     EXPECT_FALSE(m->isRunning());
 }
+
+TEST_F(ExportManagerTest, TheFramesWrittenAreTheFilesToExport)
+{
+    // Rates x sub-frames x ranges, resampled as the export resamples them:
+    // the driver writes one frame per output time fromAbs + k x 60 / rate
+    // that lies within the range, no more and no fewer.
+    const float rates[] = {1.0f, 12.0f, 23.98f, 24.0f, 25.0f, 29.97f, 30.0f, 50.0f, 59.94f};
+    const int subFrameCounts[] = {1, 2, 3, 8};
+    struct Range {
+        int from, to;
+    };
+    const Range ranges[] = {{0, 29}, {0, 0}, {5, 5}, {1, 2}, {0, 10}, {7, 100}, {13, 59}};
+    for (const float rate : rates) {
+        for (const int n : subFrameCounts) {
+            for (const Range r : ranges) {
+                SCOPED_TRACE(testing::Message() << rate << " fps, " << n << " sub-frames, " << r.from << "-" << r.to);
+                // The output times that fit: the last one within the range,
+                // the next one past it.
+                int expected = 0;
+                while (r.from + expected * 60.0 / rate <= r.to + 1e-9)
+                    ++expected;
+                EXPECT_EQ(ExportOutputFrameCount(r.from, r.to, rate), expected);
+                const float factor = float(n) * rate / 60.0f;
+                const ExportResampledRange range = ExportResampledRangeOf(r.from, r.to, rate, n, factor);
+                written.clear();
+                renderer.framesDrawn.clear();
+                auto m = start(range.from, range.to, n, 0, r.from);
+                tickToEnd(*m);
+                ASSERT_EQ(int(written.size()), expected);
+                for (int k = 0; k < expected; ++k)
+                    EXPECT_EQ(written[size_t(k)], k);
+                EXPECT_EQ(int(renderer.framesDrawn.size()), expected * n) << "every frame has all its sub-frames";
+            }
+        }
+    }
+}

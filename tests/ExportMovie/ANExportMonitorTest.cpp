@@ -6,6 +6,7 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/UI/UiServices.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -146,4 +147,42 @@ TEST(ANExportMonitor, ClosingAsksBeforeStopping)
     monitor.CloseWindow();
     EXPECT_EQ(ui.alerts.size(), 2u);
     platform::NotificationCenter::defaultCenter().removeObserver(&token);
+}
+
+TEST(ANExportMonitor, TheDrawerKeepsItsSizeWhileOpenAndCannotBeClosed)
+{
+    ANExportMonitor monitor(movie(QSize(200, 150), 30, 0, 60));
+    monitor.setScreenArea(QRect(0, 0, 1280, 1024));
+    GVExportMonitorDrawer* drawer = monitor.exportMonitorDrawer;
+    EXPECT_EQ(GVExportMonitorDrawer::edge(), Qt::BottomEdge);
+    // Closed, it takes the size it is given, never narrower than 300.
+    ASSERT_FALSE(drawer->isOpen());
+    struct Case {
+        QSize proposed, taken;
+    };
+    for (const Case c : {Case{{200, 80}, {300, 80}}, Case{{520, 90}, {520, 90}}, Case{{300, 60}, {300, 60}}}) {
+        drawer->resize(c.proposed);
+        EXPECT_EQ(drawer->size(), c.taken) << c.proposed.width() << "x" << c.proposed.height();
+        EXPECT_EQ(monitor.drawerWillResizeContents(c.proposed), c.taken);
+    }
+
+    monitor.OpenWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(monitor.exportMonitorWindow));
+    ASSERT_TRUE(drawer->isOpen());
+    const QSize open = drawer->size();
+    EXPECT_EQ(open.width(), 400) << "as wide as the window";
+    EXPECT_EQ(drawer->geometry().bottom(), monitor.exportMonitorWindow->height() - 1) << "at the bottom edge";
+    // Open, whatever resizes it, it keeps its size.
+    for (const QSize proposed : {QSize(600, 200), QSize(100, 20), QSize(400, open.height() + 1)}) {
+        drawer->resize(proposed);
+        QApplication::processEvents();
+        EXPECT_EQ(drawer->size(), open) << proposed.width() << "x" << proposed.height();
+    }
+    EXPECT_EQ(monitor.drawerWillResizeContents(QSize(999, 999)), open);
+    // The user cannot close it.
+    EXPECT_FALSE(monitor.drawerShouldClose());
+    EXPECT_FALSE(drawer->close());
+    EXPECT_TRUE(drawer->isVisible());
+    EXPECT_TRUE(drawer->isOpen());
+    monitor.CloseWindow();
 }

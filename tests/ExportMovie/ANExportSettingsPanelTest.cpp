@@ -147,13 +147,24 @@ TEST_F(ExportPanelTest, PictureChecksCountFiles)
     EXPECT_EQ(panel->exportPictureTotFramesField->text(), QStringLiteral("Files to export: 30"));
     EXPECT_TRUE(panel->ExportPictureCheckUserInput());
 
-    rates->setCurrentIndex(rates->findText(QStringLiteral("1")));
-    panel->ExportPictureChooseFramesPerSecondPopUp();
-    type(panel->exportPictureToField, QStringLiteral("0"));
-    EXPECT_EQ(panel->exportPictureTotFramesField->text(), QStringLiteral("Files to export: 0"));
-    ui.expectAlerts(1);
-    EXPECT_FALSE(panel->ExportPictureCheckUserInput());
-    EXPECT_EQ(alertTitles(), std::vector<QString>{QStringLiteral("Files to export:")});
+    // The count is what the export writes: one picture at the first frame
+    // and one every 60 / rate frames up to the last, so a range of one
+    // frame is one picture at any rate.
+    struct Case {
+        const char* rate;
+        int from, to, files;
+    };
+    for (const Case c : {Case{"25", 0, 10, 5}, Case{"1", 0, 0, 1}, Case{"30", 4, 4, 1}, Case{"29.97", 0, 59, 30},
+                         Case{"12", 3, 40, 8}, Case{"60", 2, 9, 8}, Case{"23.98", 0, 100, 40}}) {
+        SCOPED_TRACE(testing::Message() << c.rate << " fps " << c.from << "-" << c.to);
+        rates->setCurrentIndex(rates->findText(QLatin1String(c.rate)));
+        panel->ExportPictureChooseFramesPerSecondPopUp();
+        type(panel->exportPictureFromField, QString::number(c.from));
+        type(panel->exportPictureToField, QString::number(c.to));
+        EXPECT_EQ(panel->exportPictureTotFramesField->text(), QStringLiteral("Files to export: %1").arg(c.files));
+        EXPECT_TRUE(panel->ExportPictureCheckUserInput());
+    }
+    EXPECT_TRUE(ui.alerts.empty());
 
     // The frame under the play head is one picture at any rate.
     ui.alerts.clear();

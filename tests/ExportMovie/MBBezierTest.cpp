@@ -126,3 +126,53 @@ TEST(MBBezier, ArchiveRoundTripAndLandedDefault)
         EXPECT_EQ(*landed, MBBezier::DefaultMBBezier());
     }
 }
+
+TEST(MBBezier, SpotsAreThePointsTheEditorShows)
+{
+    // Made with points: one per element, at the element's end point.
+    const MBBezier shown(nullptr, nullptr, true);
+    ASSERT_EQ(shown.mSpots().size(), 3u);
+    const QPointF ends[] = {{0, 25}, {200, 200}, {400, 25}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(shown.mSpots()[size_t(i)].mElemIndex, i);
+        EXPECT_EQ(shown.mSpots()[size_t(i)].mSpotOrigin, ends[i]);
+        EXPECT_FALSE(shown.mSpots()[size_t(i)].mSelected);
+    }
+    EXPECT_EQ(shown.elements(), MBBezier().elements()) << "no path: the default shape";
+    EXPECT_EQ(shown.mMotionBlurEdit(), nullptr);
+    // Without points, and a close (which has no point of its own).
+    EXPECT_TRUE(MBBezier(nullptr, nullptr, false).mSpots().empty());
+    platform::BezierPath closed;
+    closed.moveToPoint({0, 10});
+    closed.lineToPoint({400, 30});
+    closed.closePath();
+    const MBBezier withClose(&closed, nullptr, true);
+    ASSERT_EQ(withClose.mSpots().size(), 2u);
+    EXPECT_EQ(withClose.mSpots()[1].mSpotOrigin, QPointF(400, 30));
+}
+
+TEST(MBBezier, MovingASpotMovesItsEndPointOnlyAndCopiesLeaveThePoints)
+{
+    MBBezier curve(nullptr, nullptr, true);
+    const auto before = curve.element(1);
+    curve.mSpots()[1].mSelected = true;
+    curve.SetSpotPoint(1, {210, 300});
+    EXPECT_EQ(curve.mSpots()[1].mSpotOrigin, QPointF(210, 300));
+    EXPECT_TRUE(curve.mSpots()[1].mSelected);
+    EXPECT_EQ(curve.element(1).points[2], QPointF(210, 300));
+    EXPECT_EQ(curve.element(1).points[0], before.points[0]) << "the handles stay";
+    EXPECT_EQ(curve.element(1).points[1], before.points[1]);
+    EXPECT_EQ(curve.mSpots()[0].mSpotOrigin, QPointF(0, 25));
+    curve.SetSpotPoint(7, {1, 1}); // no such element: nothing
+    EXPECT_EQ(curve.elementCount(), 3);
+
+    // A copy is the curve alone: its weights, not the editor's points.
+    const MBBezier copy = curve;
+    EXPECT_TRUE(copy.mSpots().empty());
+    EXPECT_EQ(copy.elements(), curve.elements());
+    EXPECT_EQ(copy.CreateBlurWeight(5), curve.CreateBlurWeight(5));
+    MBBezier assigned(nullptr, nullptr, true);
+    assigned = curve;
+    EXPECT_TRUE(assigned.mSpots().empty());
+    EXPECT_EQ(assigned.element(1).points[2], QPointF(210, 300));
+}

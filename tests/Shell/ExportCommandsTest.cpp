@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -231,6 +232,48 @@ TEST_F(ExportCommandsTest, PicturesAreNumberedFromTheFirstFrame)
               monitor.shown.front().convertToFormat(QImage::Format_RGBA8888));
 }
 
+TEST_F(ExportCommandsTest, EverySubFrameCountWritesTheFilesToExport)
+{
+    // The pictures written are the output times fromAbs + k x 60 / rate
+    // within the range, whatever the number of sub-frames blended into each.
+    struct Case {
+        float rate;
+        int subFrames, from, to, files;
+    };
+    const Case cases[] = {{30.0f, 8, 0, 29, 15}, {25.0f, 3, 0, 10, 5}, {24.0f, 2, 5, 5, 1},
+                          {12.0f, 4, 3, 40, 8},  {29.97f, 5, 0, 59, 30}, {60.0f, 8, 2, 9, 8}};
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " fps, " << c.subFrames << " sub-frames, " << c.from << "-"
+                                        << c.to);
+        EXPECT_EQ(ExportOutputFrameCount(c.from, c.to, c.rate), c.files) << "the panel's count";
+        ExportSettings s;
+        s.mExportToMedia = 1;
+        s.baseFileName = dir.filePath(QStringLiteral("Run%1").arg(run++));
+        s.extension = QStringLiteral(".png");
+        s.osFileType = platform::fourCharCode("PNGf");
+        s.maxCifreInCounter = 3;
+        s.movieSize = QSize(16, 12);
+        s.exportFPS = c.rate;
+        s.motionBlurFrames = c.subFrames;
+        s.exportFromFrameAbs = c.from;
+        s.exportToFrameAbs = c.to;
+        monitor.frames.clear();
+        ASSERT_TRUE(mMain->RunExport(s));
+        ASSERT_TRUE(waitForEnd());
+        expectRestored();
+        const QStringList files =
+            QDir(dir.path()).entryList({QFileInfo(s.baseFileName).fileName() + QStringLiteral("_*.png")}, QDir::Files,
+                                       QDir::Name);
+        EXPECT_EQ(files.size(), c.files);
+        EXPECT_EQ(int(monitor.frames.size()), c.files) << "frames reported to the monitor";
+        if (!files.isEmpty()) {
+            EXPECT_EQ(files.front(), QStringLiteral("%1_%2.png").arg(QFileInfo(s.baseFileName).fileName())
+                                         .arg(c.from, 3, 10, QLatin1Char('0')));
+        }
+    }
+}
+
 TEST_F(ExportCommandsTest, FailuresAlertAndPutEverythingBack)
 {
     ExportNoFileOverride noOverride;
@@ -317,6 +360,46 @@ TEST_F(ExportCommandsTest, ASoundSpriteIsInTheTrackAtItsVolumeFromItsStart)
         EXPECT_GE(got, exporttest::kToneRate - 1000);
         EXPECT_NEAR(levelBetween(samples, got, 0.05, 0.45), c.before, 0.02 * level + 0.002);
         EXPECT_NEAR(levelBetween(samples, got, 0.55, 0.95), c.after, 0.02 * level);
+    }
+}
+
+TEST_F(ExportCommandsTest, TheSoundLastsAsLongAsThePicturesWithSubFrames)
+{
+    const QString tone =
+        exporttest::writeToneWav(dir.filePath(QStringLiteral("tone.wav")), 2.0, [](int64_t) { return 0.5; });
+    ASSERT_FALSE(tone.isEmpty());
+    GVTreeNode* item = mMain->mObjectFactory()->NewSong(tone);
+    ASSERT_TRUE(item && item->mSpriteOfItem());
+    GVSprite* song = item->mSpriteOfItem();
+    song->SetTiming(GVSprite::kTagStart, 0.0f);
+    ASSERT_EQ(song->start(), 0.0f);
+    song->SetTimeParameter(GVGLSong::kVolumeParameter, 200.0f);
+    // Frames 0-10 at 25 per second are 5 pictures (0, 2.4, ... 9.6), shown
+    // for 0.2 s: the sound runs as long, at its volume to the very end.
+    ExportSettings s = movieSettings(dir.filePath(QStringLiteral("blurred.mov")), platform::fourCharCode("png "),
+                                     QSize(32, 24), 25.0f, 0, 10);
+    s.motionBlurFrames = 3;
+    ASSERT_TRUE(mMain->RunExport(s));
+    ASSERT_TRUE(waitForEnd());
+    expectRestored();
+    const QJsonObject probed = probe(s.moviePath, true);
+    EXPECT_EQ(videoPts(probed).size(), 5u);
+    ASSERT_EQ(streamCount(probed, QStringLiteral("audio")), 1);
+    platform::MediaError error;
+    auto reader = platform::MovieReader::open(s.moviePath, &error, platform::MovieReader::Audio);
+    ASSERT_TRUE(reader) << error.message.toStdString();
+    platform::AudioFormat format;
+    ASSERT_TRUE(reader->setAudioFormat(format));
+    std::vector<float> samples(size_t(exporttest::kToneRate) * 2);
+    const qint64 got = reader->readAudio(samples.data(), exporttest::kToneRate, &error);
+    EXPECT_NEAR(double(got), 0.2 * exporttest::kToneRate, 0.005 * exporttest::kToneRate);
+    const double level = 0.5 * 200 / 256;
+    for (const double at : {0.05, 0.15, 0.19}) {
+        float peak = 0.0f;
+        for (qint64 i = qint64(at * exporttest::kToneRate); i < qint64((at + 0.008) * exporttest::kToneRate) && i < got;
+             ++i)
+            peak = std::max(peak, std::fabs(samples[size_t(2 * i)]));
+        EXPECT_NEAR(peak, level, 0.02 * level) << "at " << at << " s";
     }
 }
 
@@ -488,10 +571,10 @@ TEST_F(ExportCommandsTest, ExportPicturesFromTheFileMenuMakesAJpegSeries)
         rate->setCurrentIndex(rate->findText(QStringLiteral("30")));
         rate->activated(rate->currentIndex());
         format->setCurrentIndex(format->findText(QStringLiteral("JPG")));
-        // One sub-frame: the count below is then exactly what is written.
+        // Several sub-frames: the count below is still exactly what is written.
         auto* blur = accessory->findChild<QComboBox*>(QStringLiteral("exportPictureMotionBlurFramesPopUp"));
         ASSERT_TRUE(blur && blur->isEnabled());
-        blur->setCurrentIndex(blur->findData(1));
+        blur->setCurrentIndex(blur->findData(8));
         auto* count = accessory->findChild<QLabel*>(QStringLiteral("exportPictureTotFramesField"));
         ASSERT_NE(count, nullptr);
         EXPECT_EQ(count->text(), QStringLiteral("Files to export: 15"));
@@ -509,6 +592,93 @@ TEST_F(ExportCommandsTest, ExportPicturesFromTheFileMenuMakesAJpegSeries)
         EXPECT_EQ(reader.format(), QByteArray("jpeg")) << name.toStdString();
         EXPECT_EQ(reader.size(), QSize(48, 32)) << name.toStdString();
     }
+}
+
+TEST_F(ExportCommandsTest, TheStageStepsAsideWhileTheSavePanelIsUp)
+{
+    GVStageWindow* window = mMain->oStageWindow();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const auto rendering = [&] { return clock()->mRenderTimer() && clock()->mRenderTimer()->isActive(); };
+    ASSERT_TRUE(rendering());
+    const QRect geometry = window->geometry();
+    platform::Dict& prefs = mMain->oPrefObj()->mPrefDict();
+    for (const char* kind : {"exportMovie", "exportFrame"}) {
+        prefs[QStringLiteral("%1Width").arg(QLatin1String(kind))] = 32;
+        prefs[QStringLiteral("%1Height").arg(QLatin1String(kind))] = 24;
+        prefs[QStringLiteral("%1WhichFrames").arg(QLatin1String(kind))] = 2;
+        prefs[QStringLiteral("%1FromFrame").arg(QLatin1String(kind))] = 0;
+        prefs[QStringLiteral("%1ToFrame").arg(QLatin1String(kind))] = 5;
+        prefs[QStringLiteral("%1FPS").arg(QLatin1String(kind))] = 60.0;
+    }
+    prefs[QStringLiteral("exportFrameFormat")] = QStringLiteral("PNG");
+    int panels = 0;
+    // Colours in a picture: one when nothing was drawn.
+    const auto colours = [](const QImage& image) {
+        QSet<QRgb> seen;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                seen.insert(image.pixel(x, y));
+        return seen.size();
+    };
+    bool preview = false;
+    int previews = 0;
+    mUi->onModal = [&](QDialog* d) {
+        auto* editor = dynamic_cast<ANExportEditMotionBlur*>(d);
+        ASSERT_NE(editor, nullptr);
+        ++previews;
+        EXPECT_GT(colours(editor->previewImage()), 1) << "the editor previews the stage while the window is hidden";
+    };
+    mUi->onPanelAccessory = [&](QWidget* accessory) {
+        ++panels;
+        EXPECT_FALSE(window->isVisible()) << "the stage window is hidden while the panel is up";
+        EXPECT_FALSE(rendering()) << "the clock's render timer is stopped while the panel is up";
+        if (!preview)
+            return;
+        auto* rate = accessory->findChild<QComboBox*>(QStringLiteral("exportPictureFramesPerSecondPopUp"));
+        auto* blur = accessory->findChild<QComboBox*>(QStringLiteral("exportPictureMotionBlurFramesPopUp"));
+        auto* edit = accessory->findChild<QPushButton*>(QStringLiteral("exportPictureMotionBlurEditBtn"));
+        ASSERT_TRUE(rate && blur && edit);
+        rate->setCurrentIndex(rate->findText(QStringLiteral("30")));
+        rate->activated(rate->currentIndex());
+        blur->setCurrentIndex(blur->findData(2));
+        QTest::mouseClick(edit, Qt::LeftButton);
+    };
+    struct Case {
+        int command;     // 2009 movie, 2012 pictures
+        QString answer;  // empty: Cancel
+    };
+    const Case cases[] = {{2009, {}},
+                          {2012, {}},
+                          {2009, dir.filePath(QStringLiteral("aside.mov"))},
+                          {2012, dir.filePath(QStringLiteral("Aside"))}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.command << (c.answer.isEmpty() ? " cancelled" : " accepted"));
+        const int before = panels;
+        // The cancelled picture panel previews the motion blur first.
+        preview = c.command == 2012 && c.answer.isEmpty();
+        mUi->savePanelAnswers.push_back(c.answer);
+        trigger(c.command, true);
+        EXPECT_EQ(panels, before + 1);
+        if (!c.answer.isEmpty()) {
+            ASSERT_NE(mMain->exportAnimation(), nullptr) << "the export runs";
+            EXPECT_FALSE(window->isVisible()) << "the monitor shows the export instead";
+            EXPECT_FALSE(rendering()) << "the export drives the drawing";
+            ASSERT_TRUE(waitForEnd());
+        } else {
+            EXPECT_EQ(mMain->exportAnimation(), nullptr);
+        }
+        EXPECT_TRUE(window->isVisible()) << "the stage window is back";
+        EXPECT_TRUE(rendering()) << "the clock renders again";
+        EXPECT_EQ(window->geometry(), geometry);
+        EXPECT_EQ(clock()->mPlayBackTime(), 17);
+    }
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("aside.mov"))));
+    const QStringList pictures = QDir(dir.path()).entryList({QStringLiteral("Aside_*.png")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(pictures.size(), 6);
+    EXPECT_GT(colours(QImage(dir.filePath(pictures.front()))), 1) << "the hidden stage still renders the frames";
+    EXPECT_EQ(previews, 1);
+    EXPECT_TRUE(mUi->alerts.empty());
 }
 
 TEST_F(ExportCommandsTest, CommandsAreOnWithADocumentAndOffWhileExporting)

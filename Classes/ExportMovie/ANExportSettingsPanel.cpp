@@ -423,9 +423,8 @@ void ANExportSettingsPanel::ExportPictureSetTotFramesField()
         // The frame under the play head is one picture whatever the rate.
         files = 1;
     } else {
-        // What the export writes: one at the first frame and one every
-        // 60 / rate frames up to the last.
-        files = ExportOutputFrameCount(exportPictureFromField->intValue(), exportPictureToField->intValue(),
+        // The range's seconds times the rate.
+        files = ExportFilesToExportCount(exportPictureFromField->intValue(), exportPictureToField->intValue(),
                                        PictureRate());
     }
     exportPictureTotFramesField->setText(platform::localized("Files to export: %1").arg(files));
@@ -518,7 +517,7 @@ bool ANExportSettingsPanel::ExportPictureCheckUserInput()
     ExportPictureSetTotFramesField();
     const bool one = exportPictureAllOrFromRadio->checkedId() == 0;
     const int files = one ? 1
-                          : ExportOutputFrameCount(exportPictureFromField->intValue(),
+                          : ExportFilesToExportCount(exportPictureFromField->intValue(),
                                                    exportPictureToField->intValue(), PictureRate());
     if (files <= 0) {
         Alert(platform::localized("Files to export:"), platform::localized("Cannot export 0 files."));

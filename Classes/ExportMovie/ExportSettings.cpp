@@ -64,6 +64,14 @@ int ExportOutputFrameCount(int fromAbs, int toAbs, double fps)
     return int(std::min<double>(steps + 1.0, std::numeric_limits<int>::max()));
 }
 
+int ExportFilesToExportCount(int fromAbs, int toAbs, double fps)
+{
+    if (toAbs < fromAbs || !(fps > 0.0) || !std::isfinite(fps))
+        return 0;
+    const double files = std::floor(double(int64_t(toAbs) + 1 - fromAbs) * fps / 60.0 + 1e-6);
+    return int(std::min<double>(files, std::numeric_limits<int>::max()));
+}
+
 ExportResampledRange ExportResampledRangeOf(int fromAbs, int toAbs, double fps, int subFrames, double factor)
 {
     ExportResampledRange r;

@@ -58,9 +58,15 @@ ExportTiming SetTimeScaleAndSampleDuration(double rate);
 
 // The output frames of the animation frames fromAbs..toAbs (both included)
 // at `fps`: one at fromAbs and one every 60 / fps frames after it, up to
-// toAbs. The picture panel's "Files to export" shows this count and an
-// export writes exactly this many frames. 0 for an empty range or no rate.
+// toAbs. An export writes exactly this many frames, whatever its number of
+// sub-frames. 0 for an empty range or no rate.
 int ExportOutputFrameCount(int fromAbs, int toAbs, double fps);
+
+// The picture panel's "Files to export": the range's length (to + 1 - from
+// frames of 1/60 s) times the rate, whole files only; 0 is refused. It is
+// ExportOutputFrameCount wherever the range holds a whole number of output
+// frames, and one less where the range ends part way into a frame's span.
+int ExportFilesToExportCount(int fromAbs, int toAbs, double fps);
 
 // The resampled frames an export's ticks run over: `from` is fromAbs
 // resampled by `factor`, `to` the last sub-frame of the last output frame,

@@ -147,15 +147,15 @@ TEST_F(ExportPanelTest, PictureChecksCountFiles)
     EXPECT_EQ(panel->exportPictureTotFramesField->text(), QStringLiteral("Files to export: 30"));
     EXPECT_TRUE(panel->ExportPictureCheckUserInput());
 
-    // The count is what the export writes: one picture at the first frame
-    // and one every 60 / rate frames up to the last, so a range of one
-    // frame is one picture at any rate.
+    // The count is what the export writes: the range's seconds times the
+    // rate, whole pictures only; a range shorter than one picture is
+    // refused below.
     struct Case {
         const char* rate;
         int from, to, files;
     };
-    for (const Case c : {Case{"25", 0, 10, 5}, Case{"1", 0, 0, 1}, Case{"30", 4, 4, 1}, Case{"29.97", 0, 59, 30},
-                         Case{"12", 3, 40, 8}, Case{"60", 2, 9, 8}, Case{"23.98", 0, 100, 40}}) {
+    for (const Case c : {Case{"25", 0, 10, 4}, Case{"60", 4, 4, 1}, Case{"29.97", 0, 59, 29},
+                         Case{"12", 3, 40, 7}, Case{"60", 2, 9, 8}, Case{"23.98", 0, 100, 40}}) {
         SCOPED_TRACE(testing::Message() << c.rate << " fps " << c.from << "-" << c.to);
         rates->setCurrentIndex(rates->findText(QLatin1String(c.rate)));
         panel->ExportPictureChooseFramesPerSecondPopUp();
@@ -165,6 +165,22 @@ TEST_F(ExportPanelTest, PictureChecksCountFiles)
         EXPECT_TRUE(panel->ExportPictureCheckUserInput());
     }
     EXPECT_TRUE(ui.alerts.empty());
+
+    // Shorter than one picture: 0 files, refused, the panel stays open.
+    for (const Case c : {Case{"1", 0, 0, 0}, Case{"30", 4, 4, 0}, Case{"12", 3, 6, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.rate << " fps " << c.from << "-" << c.to);
+        rates->setCurrentIndex(rates->findText(QLatin1String(c.rate)));
+        panel->ExportPictureChooseFramesPerSecondPopUp();
+        type(panel->exportPictureFromField, QString::number(c.from));
+        type(panel->exportPictureToField, QString::number(c.to));
+        EXPECT_EQ(panel->exportPictureTotFramesField->text(), QStringLiteral("Files to export: 0"));
+        ui.alerts.clear();
+        ui.expectAlerts(1);
+        EXPECT_FALSE(panel->ExportPictureCheckUserInput());
+        ASSERT_EQ(ui.alerts.size(), 1u);
+        EXPECT_EQ(ui.alerts.back().title, QStringLiteral("Files to export:"));
+        EXPECT_EQ(ui.alerts.back().message, QStringLiteral("Cannot export 0 files."));
+    }
 
     // The frame under the play head is one picture at any rate.
     ui.alerts.clear();

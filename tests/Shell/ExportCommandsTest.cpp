@@ -246,7 +246,7 @@ TEST_F(ExportCommandsTest, EverySubFrameCountWritesTheFilesToExport)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rate << " fps, " << c.subFrames << " sub-frames, " << c.from << "-"
                                         << c.to);
-        EXPECT_EQ(ExportOutputFrameCount(c.from, c.to, c.rate), c.files) << "the panel's count";
+        EXPECT_EQ(ExportOutputFrameCount(c.from, c.to, c.rate), c.files) << "the frames an export writes";
         ExportSettings s;
         s.mExportToMedia = 1;
         s.baseFileName = dir.filePath(QStringLiteral("Run%1").arg(run++));

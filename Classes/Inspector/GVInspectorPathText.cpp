@@ -118,27 +118,31 @@ void GVInspector::BuildPathNodeButtons(QWidget* page, QGridLayout* grid, int& ro
     const struct {
         int step;
         const char* title;
-    } steps[] = {{-1, "Previous Node"}, {1, "Next Node"}};
+    } steps[] = {{-1, "< Node"}, {1, "Node >"}};
     for (const auto& st : steps) {
         auto* b = new QToolButton(page);
         b->setText(platform::localized(st.title));
+        b->setToolTip(platform::localized(st.step < 0 ? "Select the previous node" : "Select the next node"));
         b->setEnabled(false);
         const int step = st.step;
         connect(b, &QToolButton::clicked, this, [this, step] { ChooseSelectNextPrevNode(step); });
         mPathNodeStepButtons[st.step < 0 ? 0 : 1] = b;
         nodes->addWidget(b);
     }
+    // Left-aligned rows: the page may be wider than the palette.
+    nodes->addStretch(1);
     grid->addLayout(nodes, row++, 0, 1, 5);
 
     auto* handles = new QHBoxLayout;
     const struct {
         int which;
         const char* title;
-    } zero[] = {{1, "Collapse Out Handle"}, {2, "Collapse In Handle"}};
+    } zero[] = {{1, "Out Handle"}, {2, "In Handle"}};
     for (const auto& z : zero) {
         auto* b = new GVModifierButton(page);
         b->setText(platform::localized(z.title));
-        b->setToolTip(platform::localized("With Option both handles of the node"));
+        b->setToolTip(platform::localized(z.which == 1 ? "Collapse the outgoing handle onto the node; with Option both"
+                                                        : "Collapse the incoming handle onto the node; with Option both"));
         b->setEnabled(false);
         const int which = z.which;
         connect(b, &QToolButton::clicked, this,
@@ -146,13 +150,17 @@ void GVInspector::BuildPathNodeButtons(QWidget* page, QGridLayout* grid, int& ro
         mPathZeroOutButtons[size_t(z.which - 1)] = b;
         handles->addWidget(b);
     }
+    handles->addStretch(1);
     grid->addLayout(handles, row++, 0, 1, 5);
 
+    auto* importRow = new QHBoxLayout;
     auto* import = new QPushButton(platform::localized("Import SVG Path..."), page);
     import->setEnabled(false);
     connect(import, &QPushButton::clicked, this, [this] { ChooseImportSVGPath(); });
     mPathImportSVGBtn = import;
-    grid->addWidget(import, row++, 0, 1, 5);
+    importRow->addWidget(import);
+    importRow->addStretch(1);
+    grid->addLayout(importRow, row++, 0, 1, 5);
 }
 
 void GVInspector::BuildTextButtons(QWidget* page, QGridLayout* grid, int& row)
@@ -172,8 +180,9 @@ void GVInspector::BuildTextButtons(QWidget* page, QGridLayout* grid, int& row)
         mTextAlignButtons[size_t(a.tag)] = b;
         align->addWidget(b);
     }
-    grid->addWidget(new QLabel(platform::localized("Alignment"), page), row, 0);
-    grid->addLayout(align, row++, 1, 1, 4);
+    align->addStretch(1);
+    grid->addWidget(new QLabel(platform::localized("Alignment"), page), row++, 0);
+    grid->addLayout(align, row++, 0, 1, 5);
 
     mTextForeColorWell = new ANColorWell(mColorPanel.get(), page);
     mTextForeColorWell->setEnabled(false);
@@ -182,11 +191,14 @@ void GVInspector::BuildTextButtons(QWidget* page, QGridLayout* grid, int& row)
     grid->addWidget(new QLabel(platform::localized("Color"), page), row, 0);
     grid->addWidget(mTextForeColorWell, row++, 1);
 
+    auto* editRow = new QHBoxLayout;
     auto* edit = new QPushButton(platform::localized("Edit Text..."), page);
     edit->setEnabled(false);
     connect(edit, &QPushButton::clicked, this, [this] { ChooseEdit2DText(); });
     mTextEditBtn = edit;
-    grid->addWidget(edit, row++, 0, 1, 5);
+    editRow->addWidget(edit);
+    editRow->addStretch(1);
+    grid->addLayout(editRow, row++, 0, 1, 5);
 }
 
 QAbstractButton* GVInspector::PathZeroOutButton(int which) const

@@ -42,6 +42,10 @@ const char* const kStageSizeTitles[] = {"320 x 240", "640 x 480", "720 x 576", "
 const char* const kStageMapFillTitles[] = {"Natural Size", "Fit", "Fill", "Stretch", "Repeat", "Tiles", "Mirrored Tiles"};
 constexpr int kStageAntialiasCounts[] = {2, 4, 6, 8};
 constexpr QSize kStageImageWellSize(64, 48);
+// The pages can be wider than the palette: the stage controls keep to
+// its width so none is cut off.
+constexpr int kStageValueWidth = 104;
+constexpr int kStageGroupWidth = GVInspector::kInspectorPaletteWidth - 20;
 
 QColor stageColorOf(const std::array<float, 4>& c)
 {
@@ -81,8 +85,9 @@ void GVInspector::BuildStageControls(QWidget* page, QGridLayout* grid, int& row)
         const QSignalBlocker block(mStageSizePopUp);
         mStageSizePopUp->setCurrentIndex(0);
     });
+    mStageSizePopUp->setMaximumWidth(kStageValueWidth);
     grid->addWidget(new QLabel(platform::localized("Size"), page), row, 0);
-    grid->addWidget(mStageSizePopUp, row++, 1);
+    grid->addWidget(mStageSizePopUp, row++, 1, Qt::AlignLeft);
 
     auto* tv = new QCheckBox(platform::localized("Show TV Safe Area"), page);
     connect(tv, &QCheckBox::clicked, this, [this](bool on) { ChooseShowStageTVSafeArea(on); });
@@ -91,6 +96,7 @@ void GVInspector::BuildStageControls(QWidget* page, QGridLayout* grid, int& row)
 
     // Background: the colour fill and its page, then the picture.
     auto* background = new QGroupBox(platform::localized("Background"), page);
+    background->setMaximumWidth(kStageGroupWidth);
     auto* bgrid = new QGridLayout(background);
     int brow = 0;
     mBackgroundColorPopUp = new QComboBox(background);
@@ -159,7 +165,7 @@ void GVInspector::BuildStageControls(QWidget* page, QGridLayout* grid, int& row)
     bgrid->addWidget(mBackgroundImagePopUp, brow, 1, 1, 2);
     bgrid->addWidget(options, brow + 1, 1, 1, 2);
     brow += 2;
-    grid->addWidget(background, row++, 0, 1, 2);
+    grid->addWidget(background, row++, 0, 1, 2, Qt::AlignLeft);
 
     // Antialiasing of the stage views.
     auto* antialias = new QCheckBox(platform::localized("Antialias"), page);
@@ -174,16 +180,18 @@ void GVInspector::BuildStageControls(QWidget* page, QGridLayout* grid, int& row)
         mAntialiasPopUpMenu->addItem(platform::localized("%1 Samples").arg(count), count);
     connect(mAntialiasPopUpMenu, &QComboBox::activated, this,
             [this](int index) { ChooseAntialiasPopUp(mAntialiasPopUpMenu->itemData(index).toInt()); });
+    mAntialiasPopUpMenu->setMaximumWidth(kStageValueWidth);
     grid->addWidget(antialias, row, 0);
-    grid->addWidget(mAntialiasPopUpMenu, row++, 1);
+    grid->addWidget(mAntialiasPopUpMenu, row++, 1, Qt::AlignLeft);
 
     // Sound and media.
     mStageMasterVolumeSlider = new QSlider(Qt::Horizontal, page);
     mStageMasterVolumeSlider->setRange(0, 255);
     connect(mStageMasterVolumeSlider, &QSlider::valueChanged, this,
             [this](int volume) { ChooseMasterVolume(float(volume)); });
+    mStageMasterVolumeSlider->setMaximumWidth(kStageValueWidth);
     grid->addWidget(new QLabel(platform::localized("Volume"), page), row, 0);
-    grid->addWidget(mStageMasterVolumeSlider, row++, 1);
+    grid->addWidget(mStageMasterVolumeSlider, row++, 1, Qt::AlignLeft);
     auto* animate = new QCheckBox(platform::localized("Animate Media While Editing"), page);
     connect(animate, &QCheckBox::clicked, this, [this](bool on) { ChooseAnimateMediaOn(on); });
     mAnimateMediaCheckBox = animate;

@@ -21,6 +21,7 @@
 #include "Classes/Stage/StageCastClasses.h"
 #include "Platform/UI/UiServices.h"
 #include "tests/Document/TestObjectFactory.h"
+#include "tests/Objects/BackgroundTestSupport.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -595,6 +596,57 @@ TEST_F(InspectorPages, BackgroundColourModeWellsAndAngleAreSteps)
     EXPECT_EQ(mInspector->BackgroundColorWell(0)->color().rgb(), QColor(0, 255, 0).rgb());
     // Without a picture its controls are off.
     EXPECT_FALSE(mInspector->backgroundImagePopUp()->isEnabled());
+    EXPECT_FALSE(mInspector->backgroundTexOptionBtn()->isEnabled());
+}
+
+TEST_F(InspectorPages, BackgroundPictureFillIsAStepAndItsControlsNeedAPicture)
+{
+    // Stand-in pictures from the document's registry, a recording options
+    // window.
+    GVGLManager::TextureFactories factories;
+    factories.image = [](int, const QString& path) -> std::unique_ptr<GVGLTexImage> {
+        return QFile::exists(path) ? std::make_unique<bgtest::FakePicture>(path, 320, 240) : nullptr;
+    };
+    mDoc->setTextureFactories(std::move(factories));
+    bgtest::RecordingOptionsView* view = nullptr;
+    ANBackground::Services services = mBackground->services();
+    services.whichFileKind = [](const QString& path) { return path.endsWith(QLatin1String(".png")) ? 1 : 0; };
+    services.makeOptionsView = [&view](ANBackground*) {
+        auto made = std::make_unique<bgtest::RecordingOptionsView>();
+        view = made.get();
+        return made;
+    };
+    mBackground->setServices(std::move(services));
+    const QString picture = writeFile(QStringLiteral("pic.png"), QByteArrayLiteral("x"));
+    mBackground->SetBackgroundWithDict(Dict{{"mapPath", Value(picture)}, {"mapFillMode", Value(5)}}, mDoc.get());
+    ASSERT_TRUE(mBackground->IsTexture());
+    mInspector->SetStageBackgroundOutlets(mBackground.get());
+    showPalette(0);
+    um->removeAllActions();
+
+    QComboBox* fill = mInspector->backgroundImagePopUp();
+    EXPECT_TRUE(fill->isEnabled());
+    EXPECT_TRUE(mInspector->backgroundTexOptionBtn()->isEnabled());
+    EXPECT_EQ(fill->currentData().toInt(), 5);
+    next(fill);
+    EXPECT_EQ(mBackground->mTexture()->fillMode, 6);
+    EXPECT_EQ(um->undoActionName(), QStringLiteral("Set Background Picture Fill"));
+    undo();
+    EXPECT_EQ(mBackground->mTexture()->fillMode, 5);
+    EXPECT_EQ(fill->currentData().toInt(), 5);
+    redo();
+    EXPECT_EQ(mBackground->mTexture()->fillMode, 6);
+
+    // The options button opens the background's window; a background
+    // without its picture closes it and turns the controls off.
+    click(mInspector->backgroundTexOptionBtn());
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->IsVisible());
+    mBackground->SetBackgroundTexToPath(QString());
+    ASSERT_FALSE(mBackground->IsTexture());
+    mInspector->SetStageBackgroundOutlets(mBackground.get());
+    EXPECT_FALSE(view->IsVisible());
+    EXPECT_FALSE(fill->isEnabled());
     EXPECT_FALSE(mInspector->backgroundTexOptionBtn()->isEnabled());
 }
 

@@ -149,6 +149,9 @@ GVInspector::~GVInspector()
     }
     for (auto& w : mTabDetachedWindows)
         delete w.data();
+    // The stage tab's steps call back into the palette.
+    if (platform::UndoManager* um = ANUndo::sharedUndoManager())
+        um->removeAllActionsWithTarget(this);
 }
 
 AN2DTextEditor* GVInspector::o2DTextEditor()
@@ -221,7 +224,9 @@ QWidget* GVInspector::BuildStagePage()
     auto* durationGrid = new QGridLayout;
     grid->addLayout(durationGrid, 4, 0, 1, 2);
     mAnimationDurationSlider = AddSliderRow(page, durationGrid, 0, 1003, platform::localized("Duration"), false);
-    grid->setRowStretch(5, 1);
+    int row = 5;
+    BuildStageControls(page, grid, row);
+    grid->setRowStretch(row, 1);
     return page;
 }
 
@@ -380,11 +385,22 @@ QWidget* GVInspector::BuildObjectPage()
     for (int i = 0; i < 12; ++i)
         mPathControls[8000 + i] = AddSliderRow(path, pgrid, row++, 8000 + i, platform::localized(nodeCaptions[i]), false);
     BuildPathChooserControls(path, pgrid, row);
+    BuildPathNodeButtons(path, pgrid, row);
     pgrid->setRowStretch(row, 1);
     mTabObjectView->addWidget(path);
 
     mTabObjectView->addWidget(BuildCounterPage());
-    mTabObjectView->addWidget(BuildTextPage());
+    QWidget* textPage = BuildTextPage();
+    if (auto* tgrid = qobject_cast<QGridLayout*>(textPage->layout())) {
+        // The buttons go under the scrolling rows, the spare height below
+        // them.
+        int trow = tgrid->rowCount();
+        for (int r = 0; r < trow; ++r)
+            tgrid->setRowStretch(r, 0);
+        BuildTextButtons(textPage, tgrid, trow);
+        tgrid->setRowStretch(trow, 1);
+    }
+    mTabObjectView->addWidget(textPage);
     mTabObjectView->addWidget(BuildChartPage());
 
     // Position link, shared by every kind.
@@ -565,37 +581,6 @@ std::optional<platform::Array> GVInspector::GetInspectorDetachedWindowsPrefs() c
     return out;
 }
 
-void GVInspector::EnableAntialiasPopUpMenuItems(int maxSamples)
-{
-    mAntialiasMaxItem = maxSamples;
-    if (maxSamples < 2)
-        mAntialiasCheck = false;
-}
-
-void GVInspector::ChooseAntialiasOn(QObject*)
-{
-    // Every stage view of the document takes a pixel format of the new
-    // setting.
-    gAntialiasOn = mAntialiasCheck;
-    GVGLManager* doc = m_mMainObj ? m_mMainObj->mDocObj() : nullptr;
-    if (!doc)
-        return;
-    for (ANStageView* stage : doc->mGLViewsArray())
-        if (auto* view = dynamic_cast<GVGLView*>(stage))
-            view->SetPixelFormat(view->CreatePixelFormat());
-}
-
-void GVInspector::ChooseAntialiasPopUp(int samples)
-{
-    if (samples == gAntialiasSamples)
-        return;
-    gAntialiasSamples = samples;
-    mAntialiasPopUp = samples;
-    if (GVPreferences* prefs = m_mMainObj ? m_mMainObj->oPrefObj() : nullptr)
-        prefs->mPrefDict()[QStringLiteral("antialiasSamples")] = platform::Value(samples);
-    ChooseAntialiasOn(nullptr);
-}
-
 // ---- stage fields ------------------------------------------------------------------
 
 void GVInspector::SetStageWidthField(float width)
@@ -621,27 +606,34 @@ void GVInspector::SetStageTVAreaFields(const QSizeF& size)
         mTVAreaHeightField->setText(QString::number(mTVAreaSize.height()));
 }
 
-void GVInspector::SetStageBackgroundOutlets(ANBackground* background)
-{
-    // The map controls are enabled only with a map texture; without one
-    // the background's options window closes.
-    if (background && !background->IsTexture())
-        background->CloseOptionWindow();
-}
-
 void GVInspector::WriteStageField(int tag)
 {
     QLineEdit* field = nullptr;
+    const char* name = "Set Stage Size";
     switch (tag) {
     case 1001: field = mStageWidthField; break;
     case 1002: field = mStageHeightField; break;
-    case 1005: field = mTVAreaWidthField; break;
-    case 1006: field = mTVAreaHeightField; break;
+    case 1004:
+        field = mBackgroundColorAngleField;
+        name = "Set Background Gradient Angle";
+        break;
+    case 1005:
+    case 1006:
+        field = tag == 1005 ? mTVAreaWidthField : mTVAreaHeightField;
+        name = "Set TV Safe Area Size";
+        break;
     default: return;
     }
+    if (!field)
+        return;
     bool ok = false;
     const double v = QLocale::c().toDouble(field->text().trimmed(), &ok);
+    // A typed value is one step of the document's history.
+    BeginStageStep();
     WriteValue(WriteContext({}), tag, ok && std::isfinite(v) ? float(v) : 0.0f);
+    if (tag == 1004)
+        RefreshStageOutlets();
+    EndStageStep(platform::localized(name));
 }
 
 // ---- sprite fields -----------------------------------------------------------------
@@ -926,6 +918,7 @@ void GVInspector::EnableOutlets()
     EnableGeometryOutlets(s, cast);
     EnabledScriptOutlets(s);
     EnableChartOutlets(s);
+    EnablePathTextOutlets(s, cast);
     // The surfaces tab lists the current cast's faces; another sprite (or
     // none) starts it afresh, without a row selected.
     const quintptr id = reinterpret_cast<quintptr>(s);
@@ -1321,12 +1314,6 @@ void GVInspector::MoveContentBackToWindow()
         pane->layout()->removeWidget(scroll);
     mInspectorWindow->layout()->addWidget(scroll);
     scroll->show();
-}
-
-void GVInspector::SetMasterVolumeSlider(float volume)
-{
-    mMasterVolume = volume;
-    gMasterVolume = volume;
 }
 
 // ---- selection and services -----------------------------------------------------------

@@ -8,9 +8,7 @@
 // channel in the parameter control table; every numeric control writes
 // through SetValueToSprite.
 //
-// Still missing: the path's SVG import and node buttons, the text page's
-// alignment, colour and edit buttons, the stage tab's size, background and
-// sound controls, the stage's drawing of anchors and centres after the
+// Still missing: the stage's drawing of anchors and centres after the
 // show-point buttons, and the movie-export guard of the script choosers.
 #pragma once
 
@@ -115,11 +113,12 @@ public:
 
     // ---- antialias and volume controls
     bool GetAntialiasCheck() const { return mAntialiasCheck; }
-    void SetAntialiasCheck(bool on) { mAntialiasCheck = on; }
+    // The box and the switch; the pop-up follows (GVInspectorStage.cpp).
+    void SetAntialiasCheck(bool on);
     // Items above the maximum are disabled; below 2 antialiasing goes off.
     void EnableAntialiasPopUpMenuItems(int maxSamples);
     int antialiasMaxItem() const { return mAntialiasMaxItem; }
-    void SetAntialiasPopUp(int samples) { mAntialiasPopUp = samples; }
+    void SetAntialiasPopUp(int samples);
     int antialiasPopUp() const { return mAntialiasPopUp; }
     // The check box's state becomes the antialias switch, and every stage
     // view of the document takes a pixel format for it.
@@ -130,7 +129,7 @@ public:
     // Also the master volume every sound object plays at.
     void SetMasterVolumeSlider(float volume);
     float masterVolumeSlider() const { return mMasterVolume; }
-    void SetAnimateMediaCheck(bool on) { mAnimateMediaCheck = on; }
+    void SetAnimateMediaCheck(bool on);
     bool animateMediaCheck() const { return mAnimateMediaCheck; }
 
     // ---- stage fields
@@ -140,10 +139,10 @@ public:
     // Whole numbers are shown.
     void SetStageTVAreaFields(const QSizeF& size) override;
     QSizeF stageTVAreaFields() const { return mTVAreaSize; }
-    void SetShowTVSafeArea(bool show) override { mShowTVSafeArea = show; }
+    void SetShowTVSafeArea(bool show) override;
     bool showTVSafeArea() const { return mShowTVSafeArea; }
     // The background's map picture; empty clears the field.
-    void SetBackgroundImageField(const QString& path) override { mBackgroundImageField = path; }
+    void SetBackgroundImageField(const QString& path) override;
     QString backgroundImageField() const { return mBackgroundImageField; }
     void SetStageBackgroundOutlets(ANBackground* background) override;
 
@@ -420,6 +419,69 @@ public:
     void DoubleClickSurfaceListRow();
     class GVInspectorSurfaces* surfaces() const { return mSurfaces.get(); }
 
+    // ---- the path page's node buttons and SVG import, the text page's
+    // buttons (GVInspectorPathText.cpp)
+    // Runs the open panel, then ImportSVGPathFile.
+    void ChooseImportSVGPath();
+    // The outlines of an SVG file replace the nodes of every selected path,
+    // one step "Import Path <file name>". A file without a usable outline
+    // gives an alert and changes nothing; answers whether it imported.
+    bool ImportSVGPathFile(const QString& path);
+    // Collapses the selected node's outgoing (1) or incoming (2) handle
+    // onto the node; with Option both. One undo step.
+    void ChooseZeroOutControlPointPath(int which, Qt::KeyboardModifiers modifiers);
+    // Selects the next (+1) or previous (-1) node.
+    void ChooseSelectNextPrevNode(int step);
+    QAbstractButton* pathImportSVGBtn() const { return mPathImportSVGBtn; }
+    // 1 and 2 the handle buttons, +1 and -1 the node step buttons.
+    QAbstractButton* PathZeroOutButton(int which) const;
+    QAbstractButton* PathNodeStepButton(int step) const;
+    // Alignment tags: 0 left, 1 right, 2 centre, 3 justified. Every
+    // selected text (with those inside selected folders) as one step.
+    void ChooseAlignText(int tag);
+    void ChooseTextForeColor(const QColor& color);
+    // Opens the text editor on the current 2D text or counter, as a double
+    // click on the stage does.
+    void ChooseEdit2DText();
+    QAbstractButton* TextAlignButton(int tag) const;
+    class ANColorWell* textForeColorWell() const { return mTextForeColorWell; }
+    QAbstractButton* textEditBtn() const { return mTextEditBtn; }
+
+    // ---- the stage tab's size, TV area, background, antialias and sound
+    // controls (GVInspectorStage.cpp). Document values (size, TV area,
+    // background) change as undo steps; antialias, volume and media
+    // animation are the program's settings and have none.
+    // A title "width x height"; fewer than three words do nothing.
+    void ChooseBackgroundSizePopUp(const QString& title);
+    void ChooseShowStageTVSafeArea(bool show);
+    // 0 none, 1 one colour, 2 gradient; the page of the mode is shown.
+    void ChooseBackgroundColorPopUp(int mode);
+    // Well tags: 0 the single colour, 1 and 2 the gradient ends.
+    void ChooseBackgroundColor(class ANColorWell* well);
+    void ChooseBackgroundColorAngle(int degrees);
+    void ChooseBackgroundImagePopUp(int fillMode);
+    void ChooseOpenBackgroundOptionsWindow();
+    void ChooseMasterVolume(float volume);
+    void ChooseAnimateMediaOn(bool on);
+    // The enabling of the antialias box and pop-up (the renderer's answer).
+    void EnableAntialiasCheckAndPopUp(bool enabled);
+    class QComboBox* stageSizePopUp() const { return mStageSizePopUp; }
+    QAbstractButton* stageShowTVSafeArea() const { return mStageShowTVSafeArea; }
+    class QComboBox* backgroundColorPopUp() const { return mBackgroundColorPopUp; }
+    QStackedWidget* backgroundColorTabView() const { return mBackgroundColorTabView; }
+    class ANColorWell* BackgroundColorWell(int unit) const;
+    class QSlider* backgroundColorAngleSlider() const { return mBackgroundColorAngleSlider; }
+    QLineEdit* backgroundColorAngleField() const { return mBackgroundColorAngleField; }
+    QLabel* backgroundImageWell() const { return mBackgroundImageWell; }
+    class QComboBox* backgroundImagePopUp() const { return mBackgroundImagePopUp; }
+    QAbstractButton* backgroundTexOptionBtn() const { return mBackgroundTexOptionBtn; }
+    QAbstractButton* antialiasCheckBox() const { return mAntialiasCheckBox; }
+    class QComboBox* antialiasPopUpMenu() const { return mAntialiasPopUpMenu; }
+    class QSlider* stageMasterVolumeSlider() const { return mStageMasterVolumeSlider; }
+    QAbstractButton* animateMediaCheckBox() const { return mAnimateMediaCheckBox; }
+    QLineEdit* stageTVSafeAreaWidthField() const { return mTVAreaWidthField; }
+    QLineEdit* stageTVSafeAreaHeightField() const { return mTVAreaHeightField; }
+
 protected:
     // The tab buttons: the press chooses (Command detaches).
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -607,4 +669,56 @@ private:
     // After the window: they go first and take their pages with them.
     std::unique_ptr<ANBrowser> mBrowser;
     std::unique_ptr<ANSpriteLibrary> mSpriteLibrary;
+
+    // ---- path node buttons and text buttons (GVInspectorPathText.cpp)
+    void BuildPathNodeButtons(QWidget* page, class QGridLayout* grid, int& row);
+    void BuildTextButtons(QWidget* page, class QGridLayout* grid, int& row);
+    void EnablePathTextOutlets(GVSprite* s, GVGLObject* cast);
+    QAbstractButton* mPathImportSVGBtn = nullptr;
+    std::array<QAbstractButton*, 2> mPathZeroOutButtons{};
+    std::array<QAbstractButton*, 2> mPathNodeStepButtons{};
+    std::array<QAbstractButton*, 4> mTextAlignButtons{};
+    class ANColorWell* mTextForeColorWell = nullptr;
+    QAbstractButton* mTextEditBtn = nullptr;
+
+    // ---- stage tab controls (GVInspectorStage.cpp)
+    // What the stage tab's undo steps keep of the document: stage size,
+    // TV safe area and the background's colours and picture fill.
+    struct StageState {
+        QSizeF size;
+        QSizeF tvSize;
+        bool tvOn = false;
+        int colorFillMode = 0;
+        std::array<std::array<float, 4>, 3> colors{};
+        float angle = 0.0f;
+        int mapFillMode = -1; // -1: no picture
+        bool operator==(const StageState& o) const;
+    };
+    std::optional<StageState> CaptureStageState() const;
+    // Puts a state back, with the step that puts the present one back.
+    void RestoreStageState(const StageState& state, const QString& name);
+    // Around a change of the stage tab: the state before, and the step
+    // when the change made a difference (nested brackets count once).
+    void BeginStageStep();
+    void EndStageStep(const QString& name);
+    void BuildStageControls(QWidget* page, class QGridLayout* grid, int& row);
+    // The stage controls show the document's values.
+    void RefreshStageOutlets();
+    int mStageStepDepth = 0;
+    std::optional<StageState> mStageStepBefore;
+    class QComboBox* mStageSizePopUp = nullptr;
+    QAbstractButton* mStageShowTVSafeArea = nullptr;
+    class QComboBox* mBackgroundColorPopUp = nullptr;
+    QStackedWidget* mBackgroundColorTabView = nullptr;
+    std::array<class ANColorWell*, 3> mBackgroundColorWells{};
+    class QSlider* mBackgroundColorAngleSlider = nullptr;
+    QLineEdit* mBackgroundColorAngleField = nullptr;
+    QLabel* mBackgroundImageWell = nullptr;
+    class QComboBox* mBackgroundImagePopUp = nullptr;
+    QAbstractButton* mBackgroundTexOptionBtn = nullptr;
+    QAbstractButton* mAntialiasCheckBox = nullptr;
+    class QComboBox* mAntialiasPopUpMenu = nullptr;
+    class QSlider* mStageMasterVolumeSlider = nullptr;
+    QAbstractButton* mAnimateMediaCheckBox = nullptr;
+    bool mAntialiasControlsEnabled = true;
 };

@@ -1,0 +1,416 @@
+// The path page's node buttons and SVG import, and the text page's
+// alignment, colour and edit buttons.
+#include "Classes/Inspector/GVInspector.h"
+
+#include "Classes/Controls/ANColorWell.h"
+#include "Classes/Document/ANDocumentHost.h"
+#include "Classes/Document/ANUndo.h"
+#include "Classes/Document/GVGLManager.h"
+#include "Classes/Document/GVSprite.h"
+#include "Classes/Objects/GVGL2DCounter.h"
+#include "Classes/Objects/GVGLText.h"
+#include "Classes/Paths/ANImportFromSVG.h"
+#include "Classes/Paths/GVGL3DText.h"
+#include "Classes/Paths/GVGLPath.h"
+#include "Classes/Paths/GVGLPathExtrude.h"
+#include "Platform/Localization.h"
+#include "Platform/Text/ANAttributedString.h"
+#include "Platform/UI/InputMapping.h"
+#include "Platform/UI/UiServices.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+
+constexpr int kPathTextPathKind = 23;
+constexpr int kPathTextTextKind = 12;
+constexpr int kPathTextCounterKind = 19;
+
+// A button that keeps the modifiers of the click that pressed it (Option
+// changes what the handle buttons do).
+class GVModifierButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+    Qt::KeyboardModifiers clickModifiers() const { return mModifiers; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        mModifiers = event->modifiers();
+        QToolButton::mousePressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        mModifiers = event->modifiers();
+        QToolButton::mouseReleaseEvent(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        mModifiers = event->modifiers();
+        QToolButton::keyPressEvent(event);
+    }
+
+private:
+    Qt::KeyboardModifiers mModifiers;
+};
+
+GVGLPath* pathTextPathOf(GVSprite* s)
+{
+    return s && s->mSpriteKind() == kPathTextPathKind ? dynamic_cast<GVGLPath*>(s->mCastOfSprite()) : nullptr;
+}
+
+const QStringList& pathTextNodeKeys()
+{
+    static const QStringList keys{QStringLiteral("mPathsArray")};
+    return keys;
+}
+
+const QStringList& pathTextStringKeys()
+{
+    static const QStringList keys{QStringLiteral("g3DStringData"), QStringLiteral("textData")};
+    return keys;
+}
+
+// The text of the casts whose string the text commands change: 2D texts,
+// counters and 3D texts. Alignment is only for 2D texts and counters.
+std::optional<platform::ANAttributedString> pathTextStringOf(GVGLObject* cast, bool alignment)
+{
+    if (auto* text = dynamic_cast<GVGLText*>(cast))
+        return text->GetString();
+    if (auto* counter = dynamic_cast<GVGL2DCounter*>(cast))
+        return counter->GetString();
+    if (auto* text3D = alignment ? nullptr : dynamic_cast<GVGL3DText*>(cast))
+        return text3D->GetString();
+    return std::nullopt;
+}
+
+void pathTextSetString(GVGLObject* cast, const platform::ANAttributedString& string)
+{
+    if (auto* text = dynamic_cast<GVGLText*>(cast))
+        text->SetString(string);
+    else if (auto* counter = dynamic_cast<GVGL2DCounter*>(cast))
+        counter->SetString(string);
+    else if (auto* text3D = dynamic_cast<GVGL3DText*>(cast))
+        text3D->SetString(string);
+}
+
+void alertNoSVGOutline(const QString& path)
+{
+    platform::runAlert(platform::localized("No shapes to import in \"%1\"").arg(QFileInfo(path).fileName()),
+                       platform::localized("The file holds no outline that can be read."),
+                       {platform::localized("OK")});
+}
+
+} // namespace
+
+// ---- building --------------------------------------------------------------------------------
+
+void GVInspector::BuildPathNodeButtons(QWidget* page, QGridLayout* grid, int& row)
+{
+    auto* nodes = new QHBoxLayout;
+    const struct {
+        int step;
+        const char* title;
+    } steps[] = {{-1, "< Node"}, {1, "Node >"}};
+    for (const auto& st : steps) {
+        auto* b = new QToolButton(page);
+        b->setText(platform::localized(st.title));
+        b->setToolTip(platform::localized(st.step < 0 ? "Select the previous node" : "Select the next node"));
+        b->setEnabled(false);
+        const int step = st.step;
+        connect(b, &QToolButton::clicked, this, [this, step] { ChooseSelectNextPrevNode(step); });
+        mPathNodeStepButtons[st.step < 0 ? 0 : 1] = b;
+        nodes->addWidget(b);
+    }
+    // Left-aligned rows: the page may be wider than the palette.
+    nodes->addStretch(1);
+    grid->addLayout(nodes, row++, 0, 1, 5);
+
+    auto* handles = new QHBoxLayout;
+    const struct {
+        int which;
+        const char* title;
+    } zero[] = {{1, "Out Handle"}, {2, "In Handle"}};
+    for (const auto& z : zero) {
+        auto* b = new GVModifierButton(page);
+        b->setText(platform::localized(z.title));
+        b->setToolTip(platform::localized(z.which == 1 ? "Collapse the outgoing handle onto the node; with Option both"
+                                                        : "Collapse the incoming handle onto the node; with Option both"));
+        b->setEnabled(false);
+        const int which = z.which;
+        connect(b, &QToolButton::clicked, this,
+                [this, b, which] { ChooseZeroOutControlPointPath(which, b->clickModifiers()); });
+        mPathZeroOutButtons[size_t(z.which - 1)] = b;
+        handles->addWidget(b);
+    }
+    handles->addStretch(1);
+    grid->addLayout(handles, row++, 0, 1, 5);
+
+    auto* importRow = new QHBoxLayout;
+    auto* import = new QPushButton(platform::localized("Import SVG Path..."), page);
+    import->setEnabled(false);
+    connect(import, &QPushButton::clicked, this, [this] { ChooseImportSVGPath(); });
+    mPathImportSVGBtn = import;
+    importRow->addWidget(import);
+    importRow->addStretch(1);
+    grid->addLayout(importRow, row++, 0, 1, 5);
+}
+
+void GVInspector::BuildTextButtons(QWidget* page, QGridLayout* grid, int& row)
+{
+    auto* align = new QHBoxLayout;
+    const struct {
+        int tag;
+        const char* title;
+    } alignments[] = {{0, "Left"}, {2, "Center"}, {1, "Right"}, {3, "Justify"}};
+    for (const auto& a : alignments) {
+        auto* b = new QToolButton(page);
+        b->setText(platform::localized(a.title));
+        b->setProperty("tag", a.tag);
+        b->setEnabled(false);
+        const int tag = a.tag;
+        connect(b, &QToolButton::clicked, this, [this, tag] { ChooseAlignText(tag); });
+        mTextAlignButtons[size_t(a.tag)] = b;
+        align->addWidget(b);
+    }
+    align->addStretch(1);
+    grid->addWidget(new QLabel(platform::localized("Alignment"), page), row++, 0);
+    grid->addLayout(align, row++, 0, 1, 5);
+
+    mTextForeColorWell = new ANColorWell(mColorPanel.get(), page);
+    mTextForeColorWell->setEnabled(false);
+    connect(mTextForeColorWell, &ANColorWell::colorChosen, this,
+            [this](ANColorWell* well) { ChooseTextForeColor(well->color()); });
+    grid->addWidget(new QLabel(platform::localized("Color"), page), row, 0);
+    grid->addWidget(mTextForeColorWell, row++, 1);
+
+    auto* editRow = new QHBoxLayout;
+    auto* edit = new QPushButton(platform::localized("Edit Text..."), page);
+    edit->setEnabled(false);
+    connect(edit, &QPushButton::clicked, this, [this] { ChooseEdit2DText(); });
+    mTextEditBtn = edit;
+    editRow->addWidget(edit);
+    editRow->addStretch(1);
+    grid->addLayout(editRow, row++, 0, 1, 5);
+}
+
+QAbstractButton* GVInspector::PathZeroOutButton(int which) const
+{
+    return which == 1 || which == 2 ? mPathZeroOutButtons[size_t(which - 1)] : nullptr;
+}
+
+QAbstractButton* GVInspector::PathNodeStepButton(int step) const
+{
+    return step == -1 ? mPathNodeStepButtons[0] : step == 1 ? mPathNodeStepButtons[1] : nullptr;
+}
+
+QAbstractButton* GVInspector::TextAlignButton(int tag) const
+{
+    return tag >= 0 && tag < 4 ? mTextAlignButtons[size_t(tag)] : nullptr;
+}
+
+void GVInspector::EnablePathTextOutlets(GVSprite* s, GVGLObject* cast)
+{
+    const bool editable = s && !s->GetLocked();
+    const bool path = editable && mCurrentSpriteKind == kPathTextPathKind && dynamic_cast<GVGLPath*>(cast);
+    auto* p = path ? static_cast<GVGLPath*>(cast) : nullptr;
+    if (mPathImportSVGBtn)
+        mPathImportSVGBtn->setEnabled(path);
+    for (QAbstractButton* b : mPathNodeStepButtons)
+        if (b)
+            b->setEnabled(path && p->mTotPaths() > 0);
+    for (QAbstractButton* b : mPathZeroOutButtons)
+        if (b)
+            b->setEnabled(path && p->mTotPaths() > 0);
+
+    const bool text = editable && (mCurrentSpriteKind == kPathTextTextKind || mCurrentSpriteKind == kPathTextCounterKind);
+    for (QAbstractButton* b : mTextAlignButtons)
+        if (b)
+            b->setEnabled(text);
+    if (mTextEditBtn)
+        mTextEditBtn->setEnabled(text);
+    if (mTextForeColorWell) {
+        mTextForeColorWell->setEnabled(text);
+        // The well shows the colour the text starts with.
+        const std::optional<platform::ANAttributedString> string = text ? pathTextStringOf(cast, false) : std::nullopt;
+        if (string && !string->isEmpty()) {
+            const platform::TextAttributes& a = string->attributesAtIndex(0);
+            if (a.foregroundColor && a.foregroundColor->isValid())
+                mTextForeColorWell->setColor(*a.foregroundColor);
+        }
+    }
+}
+
+// ---- path -------------------------------------------------------------------------------------
+
+void GVInspector::ChooseImportSVGPath()
+{
+    GVSprite* current = currentSprite();
+    if (!pathTextPathOf(current))
+        return;
+    platform::OpenPanelRequest request;
+    request.title = platform::localized("Import SVG path");
+    request.allowedExtensions = {QStringLiteral("svg"), QStringLiteral("SVG")};
+    request.canChooseFiles = true;
+    request.canChooseDirectories = false;
+    request.allowsMultipleSelection = false;
+    request.parent = mInspectorWindow.get();
+    const QStringList chosen = platform::UiServices::instance().runOpenPanel(request);
+    if (chosen.isEmpty())
+        return;
+    ImportSVGPathFile(chosen.first());
+}
+
+bool GVInspector::ImportSVGPathFile(const QString& file)
+{
+    GVSprite* current = currentSprite();
+    ANUndo* registrar = undo();
+    if (!pathTextPathOf(current) || !registrar)
+        return false;
+    ANImportFromSVG reader;
+    reader.setReverseCoords(true);
+    std::optional<platform::Array> outlines = reader.parseSVGFile(file);
+    if (!outlines || outlines->empty()) {
+        qWarning("Import SVG path Failed! (1)");
+        alertNoSVGOutline(file);
+        return false;
+    }
+    const platform::Array filtered = GVGLPathExtrude::FilterPaths(*outlines);
+    if (filtered.empty()) {
+        qWarning("Import SVG path Failed! (2)");
+        alertNoSVGOutline(file);
+        return false;
+    }
+    const std::vector<GVSprite*> sprites = selectedSprites();
+    registrar->MemorizeValuesForUndoWithCasts(sprites, pathTextNodeKeys());
+    int changed = 0;
+    for (GVSprite* s : sprites) {
+        GVGLPath* path = s->GetLocked() ? nullptr : pathTextPathOf(s);
+        if (!path)
+            continue;
+        const platform::Dict before = path->GetUndoCastDictWithKeys(pathTextNodeKeys());
+        path->ImportPaths(filtered);
+        if (path->GetUndoCastDictWithKeys(pathTextNodeKeys()) != before)
+            ++changed;
+    }
+    if (changed == 0) {
+        // Outlines of single points make no path: nothing was replaced.
+        registrar->RegisterUndoCastsWithActionName(QString(), pathTextNodeKeys());
+        qWarning("Import SVG path Failed! (2)");
+        alertNoSVGOutline(file);
+        return false;
+    }
+    registrar->RegisterUndoCastsWithActionName(
+        platform::localized("Import Path %@").replace(QStringLiteral("%@"), QFileInfo(file).completeBaseName()),
+        pathTextNodeKeys());
+    if (m_mMainObj)
+        m_mMainObj->setMSelector(0);
+    EnableOutlets();
+    return true;
+}
+
+void GVInspector::ChooseZeroOutControlPointPath(int which, Qt::KeyboardModifiers modifiers)
+{
+    GVSprite* current = currentSprite();
+    GVGLPath* path = pathTextPathOf(current);
+    ANUndo* registrar = undo();
+    if (!path || current->GetLocked() || !registrar || (which != 1 && which != 2))
+        return;
+    const bool both = platform::input::isOptionDown(modifiers);
+    // The handles are the document's: the change is one undo step.
+    const platform::Dict before = path->GetUndoCastDictWithKeys(pathTextNodeKeys());
+    registrar->MemorizeValuesForUndoWithCasts({current}, pathTextNodeKeys());
+    if (both) {
+        path->ZeroOutControlPointPath(1);
+        path->ZeroOutControlPointPath(2);
+    } else {
+        path->ZeroOutControlPointPath(which);
+    }
+    const bool changed = path->GetUndoCastDictWithKeys(pathTextNodeKeys()) != before;
+    registrar->RegisterUndoCastsWithActionName(
+        changed ? platform::localized(both ? "Collapse Handles" : "Collapse Handle") : QString(), pathTextNodeKeys());
+}
+
+void GVInspector::ChooseSelectNextPrevNode(int step)
+{
+    if (GVGLPath* path = pathTextPathOf(currentSprite()))
+        path->SelectNextPrevNode(step < 0 ? -1 : 1);
+}
+
+// ---- text -------------------------------------------------------------------------------------
+
+void GVInspector::ChooseAlignText(int tag)
+{
+    ANUndo* registrar = undo();
+    if (!currentSprite() || !registrar || !platform::isValidTextAlignment(tag))
+        return;
+    const auto alignment = platform::TextAlignment(tag);
+    const std::vector<GVSprite*> sprites = selectedSpritesWithDescendants();
+    registrar->MemorizeValuesForUndoWithCasts(sprites, pathTextStringKeys());
+    int changed = 0;
+    for (GVSprite* s : sprites) {
+        GVGLObject* cast = s->GetLocked() ? nullptr : s->mCastOfSprite();
+        std::optional<platform::ANAttributedString> string = cast ? pathTextStringOf(cast, true) : std::nullopt;
+        if (!string || string->isEmpty())
+            continue;
+        // Every paragraph: a text is aligned as a whole.
+        bool same = true;
+        for (qsizetype i = 0; i < string->length() && same;) {
+            same = string->paragraphAlignmentAtIndex(i) == alignment;
+            const qsizetype next = string->paragraphRangeForIndex(i).end();
+            i = next > i ? next : string->length();
+        }
+        if (same)
+            continue;
+        string->setAlignment(alignment, string->fullRange());
+        pathTextSetString(cast, *string);
+        ++changed;
+    }
+    static const char* const kAlignNames[] = {"Align Text to Left", "Align Text to Right", "Align Text to Center",
+                                              "Justify Text"};
+    const QString name = tag >= 0 && tag < 4 ? platform::localized(kAlignNames[tag]) : platform::localized("Align Text");
+    registrar->RegisterUndoCastsWithActionName(changed ? name : QString(), pathTextStringKeys());
+}
+
+void GVInspector::ChooseTextForeColor(const QColor& color)
+{
+    ANUndo* registrar = undo();
+    if (!currentSprite() || !registrar || !color.isValid())
+        return;
+    const std::vector<GVSprite*> sprites = selectedSpritesWithDescendants();
+    registrar->MemorizeValuesForUndoWithCasts(sprites, pathTextStringKeys());
+    int changed = 0;
+    for (GVSprite* s : sprites) {
+        GVGLObject* cast = s->GetLocked() ? nullptr : s->mCastOfSprite();
+        std::optional<platform::ANAttributedString> string = cast ? pathTextStringOf(cast, false) : std::nullopt;
+        if (!string || string->isEmpty())
+            continue;
+        string->setForegroundColor(color, string->fullRange());
+        pathTextSetString(cast, *string);
+        ++changed;
+    }
+    registrar->RegisterUndoCastsWithActionName(changed ? platform::localized("Change Font Color") : QString(),
+                                               pathTextStringKeys());
+}
+
+void GVInspector::ChooseEdit2DText()
+{
+    GVSprite* current = currentSprite();
+    GVGLObject* cast = current ? current->mCastOfSprite() : nullptr;
+    if (!cast || !m_mMainObj)
+        return;
+    // The same editors a double click on the stage opens.
+    if (dynamic_cast<GVGL2DCounter*>(cast)) {
+        m_mMainObj->Edit2DCounter(cast);
+    } else if (dynamic_cast<GVGLText*>(cast)) {
+        if (GVGLManager* doc = m_mMainObj->mDocObj())
+            doc->Edit2DText(cast);
+    }
+}

@@ -1,0 +1,717 @@
+// The inspector's path page (SVG import, handle and node buttons), text
+// page (alignment, colour, edit) and stage tab (size, TV safe area,
+// background, antialias, volume, media animation). Each control is driven
+// with real clicks, keys and typed text, and the document is compared
+// after do, undo and redo.
+#include "tests/Timeline/TimelineWindowTestSupport.h"
+
+#include "Classes/Controls/ANColorWell.h"
+#include "Classes/Document/ANMenuTags.h"
+#include "Classes/Document/ANObjectFactorySink.h"
+#include "Classes/Document/GVPreferences.h"
+#include "Classes/Factory/GVObjectFactory.h"
+#include "Classes/Objects/ANBackground.h"
+#include "Classes/Objects/GVCastClasses.h"
+#include "Classes/Objects/GVCastRegistry.h"
+#include "Classes/Objects/GVGLSong.h"
+#include "Classes/Objects/GVGLText.h"
+#include "Classes/Paths/GVGLPath.h"
+#include "Classes/Paths/PathCastClasses.h"
+#include "Classes/Stage/GVGLView.h"
+#include "Classes/Stage/StageCastClasses.h"
+#include "Platform/UI/UiServices.h"
+#include "tests/Document/TestObjectFactory.h"
+#include "tests/Objects/BackgroundTestSupport.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QStyleOptionButton>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace timelinetest;
+
+namespace {
+
+// Records the text objects handed to the text editor.
+class EditRecordingFactory : public modeltest::NullObjectFactory {
+public:
+    void Edit2DText(GVGLObject* cast) override { edited.push_back(cast); }
+    std::vector<GVGLObject*> edited;
+};
+
+class InspectorPages : public TimelineFixture {
+protected:
+    void SetUp() override
+    {
+        TimelineFixture::SetUp();
+        GVCastRegistry::unregisterCastClass(spritetest::kSphere);
+        GVCastRegistry::unregisterCastClass(spritetest::kPath);
+        RegisterStageCastClasses();
+        RegisterObjectCastClasses();
+        RegisterPathCastClasses();
+        mPrefs = std::make_unique<GVPreferences>();
+        mMain->setOPrefObj(mPrefs.get());
+        mBackground = std::make_unique<ANBackground>(mMain.get());
+        mMain->setOBackgroundObj(mBackground.get());
+        ASSERT_TRUE(mDir.isValid());
+    }
+    void TearDown() override
+    {
+        if (mUi.openPanelAnswers.size() || mUi.alertAnswers.size())
+            ADD_FAILURE() << "scripted answers left over";
+        mMain->setOPrefObj(nullptr);
+        // Objects of the tree tell the inspector as they go.
+        mMain->setMInspectorObj(nullptr);
+        mInspector.reset();
+        mMain->setOBackgroundObj(nullptr);
+        mBackground.reset();
+        mPrefs.reset();
+        TimelineFixture::TearDown();
+    }
+    static Dict made(int menuTag, const QString& name)
+    {
+        Dict d = GVObjectFactory(nullptr).MakeKindDict(menuTag);
+        d[QStringLiteral("name")] = name;
+        return d;
+    }
+    static Dict text(const QString& name)
+    {
+        Dict d = GVObjectFactory(nullptr).MakeTextDict(GVObjectFactory::CounterTextData(), name, QRectF(0, 0, 200, 50));
+        d[QStringLiteral("name")] = name;
+        return d;
+    }
+    void select(std::vector<GVSprite*> sprites)
+    {
+        mTimeline->SelectSprites(sprites, false);
+        CurrentSprite = sprites.empty() ? nullptr : sprites.front();
+        mInspector->EnableOutlets();
+    }
+    void showPalette(int tab)
+    {
+        mInspector->OpenInspectorWindow(nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(mInspector->inspectorWindow()));
+        mInspector->SelectTabViewWithTag(tab);
+        QApplication::processEvents();
+    }
+    static void reveal(QWidget* w)
+    {
+        for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(p)) {
+                area->ensureWidgetVisible(w);
+                break;
+            }
+        QApplication::processEvents();
+    }
+    static void click(QAbstractButton* b, Qt::KeyboardModifiers modifiers = {})
+    {
+        ASSERT_NE(b, nullptr);
+        ASSERT_TRUE(b->isEnabled());
+        reveal(b);
+        // A check box takes clicks on its box and title only.
+        QPoint at = b->rect().center();
+        if (auto* box = qobject_cast<QCheckBox*>(b)) {
+            QStyleOptionButton option;
+            option.initFrom(box);
+            at = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).center();
+        }
+        QTest::mouseClick(b, Qt::LeftButton, modifiers, at);
+        QApplication::processEvents();
+    }
+    // Replaces a field's text by typing and ends the edit with Return.
+    static void type(QLineEdit* field, const QString& text)
+    {
+        ASSERT_NE(field, nullptr);
+        reveal(field);
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    // One Down key in a pop-up: the next item is chosen.
+    static void next(QComboBox* box)
+    {
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(box->isEnabled());
+        reveal(box);
+        QTest::keyClick(box, Qt::Key_Down);
+        QApplication::processEvents();
+    }
+    QColorDialog* openDialog(ANColorWell* well)
+    {
+        click(well);
+        QColorDialog* dialog = well->colorPanel()->existingDialog();
+        EXPECT_NE(dialog, nullptr);
+        if (dialog) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        }
+        return dialog;
+    }
+    QString writeFile(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = mDir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    // The nodes only (the undo form also keeps the node selection).
+    static Value nodesOf(GVGLPath* path)
+    {
+        return platform::dictGet(path->GetUndoCastDictWithKeys({QStringLiteral("mPathsArray")}),
+                                 QStringLiteral("mPathsArray"));
+    }
+    static Dict textOf(GVSprite* s) { return s->mCastOfSprite()->GetUndoCastDictWithKeys({QStringLiteral("textData")}); }
+    // A path sprite, selected and shown on the object tab.
+    GVGLPath* loadPath()
+    {
+        load(Array{made(ANMenuTags::kTagNewPath, "P")});
+        GVSprite* p = byName("P");
+        auto* path = p ? dynamic_cast<GVGLPath*>(p->mCastOfSprite()) : nullptr;
+        EXPECT_NE(path, nullptr);
+        select({p});
+        um->removeAllActions();
+        showPalette(3);
+        return path;
+    }
+
+    // A square of 80 whose top side is one curve, drawn in a 100 x 100
+    // canvas: the outline reads flipped (y = 100 - y) and centred.
+    static QByteArray squareSVG()
+    {
+        return QByteArrayLiteral("<?xml version=\"1.0\"?>\n"
+                                 "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\">\n"
+                                 "  <path d=\"M 10 10 C 30 0 70 0 90 10 L 90 90 L 10 90\"/>\n"
+                                 "</svg>\n");
+    }
+
+    modeltest::TestDocumentHost* host() const { return mMain.get(); }
+
+    platform::ScriptedUiServices mUi;
+    std::unique_ptr<GVPreferences> mPrefs;
+    std::unique_ptr<ANBackground> mBackground;
+    QTemporaryDir mDir;
+};
+
+// ---- path page ------------------------------------------------------------------------------
+
+TEST_F(InspectorPages, SVGImportReplacesTheNodesAsOneStep)
+{
+    GVGLPath* path = loadPath();
+    const Value before = nodesOf(path);
+    mUi.openPanelAnswers.push_back({writeFile(QStringLiteral("square.svg"), squareSVG())});
+    click(mInspector->pathImportSVGBtn());
+    ASSERT_EQ(mUi.openPanels.size(), 1u);
+    EXPECT_TRUE(mUi.openPanels[0].allowedExtensions.contains(QStringLiteral("svg")));
+
+    // Four anchors, the drawing's centre (50, 50) at the origin, y flipped.
+    ASSERT_EQ(path->mTotPaths(), 1);
+    const auto& nodes = path->mBezierPath()[0].nodes;
+    ASSERT_EQ(nodes.size(), 4u);
+    const float expected[4][2] = {{-40, 40}, {40, 40}, {40, -40}, {-40, -40}};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(nodes[i].po[0], expected[i][0]) << i;
+        EXPECT_FLOAT_EQ(nodes[i].po[1], expected[i][1]) << i;
+    }
+    // The curve's control points are the first node's handles.
+    EXPECT_FLOAT_EQ(nodes[0].c1[0], -20);
+    EXPECT_FLOAT_EQ(nodes[0].c1[1], 50);
+    EXPECT_FLOAT_EQ(nodes[0].c2[0], 20);
+    EXPECT_EQ(um->undoActionName(), QStringLiteral("Import Path square"));
+
+    const Value after = nodesOf(path);
+    EXPECT_NE(after, before);
+    undo();
+    EXPECT_EQ(nodesOf(path), before);
+    redo();
+    EXPECT_EQ(nodesOf(path), after);
+}
+
+TEST_F(InspectorPages, ABrokenSVGGivesAnAlertAndChangesNothing)
+{
+    GVGLPath* path = loadPath();
+    const Value before = nodesOf(path);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } files[] = {
+        {"truncated.svg", QByteArrayLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\"><path d=\"M 0 0 L 10")},
+        {"empty.svg", QByteArrayLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"/>")},
+        {"text.svg", QByteArrayLiteral("<svg width=\"10\" height=\"10\"><text x=\"1\" y=\"1\">A</text></svg>")},
+        {"point.svg", QByteArrayLiteral("<svg width=\"10\" height=\"10\"><path d=\"M 1 1\"/></svg>")},
+        {"binary.svg", QByteArray("\x00\x01\x02\xff", 4)},
+    };
+    for (const auto& f : files) {
+        const QString file = writeFile(QString::fromLatin1(f.name), f.bytes);
+        mUi.openPanelAnswers.push_back({file});
+        mUi.expectAlerts(1);
+        const size_t alerts = mUi.alerts.size();
+        click(mInspector->pathImportSVGBtn());
+        ASSERT_EQ(mUi.alerts.size(), alerts + 1) << f.name;
+        EXPECT_TRUE(mUi.alerts.back().title.contains(QString::fromLatin1(f.name))) << f.name;
+        EXPECT_EQ(nodesOf(path), before) << f.name;
+        EXPECT_FALSE(um->canUndo()) << f.name;
+        EXPECT_TRUE(um->isUndoRegistrationEnabled()) << f.name;
+    }
+    // A missing file, chosen before it went.
+    mUi.expectAlerts(1);
+    EXPECT_FALSE(mInspector->ImportSVGPathFile(mDir.filePath(QStringLiteral("gone.svg"))));
+    EXPECT_EQ(nodesOf(path), before);
+    // Cancelling the panel does nothing at all.
+    click(mInspector->pathImportSVGBtn());
+    EXPECT_FALSE(um->canUndo());
+}
+
+TEST_F(InspectorPages, HandleButtonsCollapseAsOneStepAndNodeButtonsOnlySelect)
+{
+    GVGLPath* path = loadPath();
+    ASSERT_TRUE(mInspector->ImportSVGPathFile(writeFile(QStringLiteral("square.svg"), squareSVG())));
+    um->removeAllActions();
+    mInspector->EnableOutlets();
+    auto node = [path](int i) { return path->mBezierPath()[0].nodes[size_t(i)]; };
+
+    // The incoming handle of node 1 is the second control point of the
+    // curve, kept by node 0.
+    path->SelectNode(1, 0, 0);
+    const Value before = nodesOf(path);
+    click(mInspector->PathZeroOutButton(2));
+    EXPECT_FLOAT_EQ(node(0).c2[0], node(1).po[0]);
+    EXPECT_FLOAT_EQ(node(0).c2[1], node(1).po[1]);
+    EXPECT_FLOAT_EQ(node(0).c1[0], -20); // the other handle stays
+    EXPECT_EQ(um->undoActionName(), QStringLiteral("Collapse Handle"));
+    const Value collapsed = nodesOf(path);
+    undo();
+    EXPECT_EQ(nodesOf(path), before);
+    redo();
+    EXPECT_EQ(nodesOf(path), collapsed);
+
+    // Option: both handles of node 0 (it has no incoming one: the path is
+    // open), so only its outgoing handle moves.
+    undo();
+    path->SelectNode(0, 0, 0);
+    click(mInspector->PathZeroOutButton(1), Qt::AltModifier);
+    EXPECT_FLOAT_EQ(node(0).c1[0], node(0).po[0]);
+    EXPECT_FLOAT_EQ(node(0).c1[1], node(0).po[1]);
+    EXPECT_EQ(um->undoActionName(), QStringLiteral("Collapse Handles"));
+    undo();
+    EXPECT_EQ(nodesOf(path), before);
+
+    // A handle that is already on its node: no step.
+    path->SelectNode(2, 0, 0);
+    um->removeAllActions();
+    click(mInspector->PathZeroOutButton(1));
+    EXPECT_FALSE(um->canUndo());
+
+    // The node buttons walk the nodes and wrap; no step, no change.
+    click(mInspector->PathNodeStepButton(1));
+    EXPECT_EQ(path->mSelectedNodeIndex(), 3);
+    click(mInspector->PathNodeStepButton(1));
+    EXPECT_EQ(path->mSelectedNodeIndex(), 0);
+    click(mInspector->PathNodeStepButton(-1));
+    EXPECT_EQ(path->mSelectedNodeIndex(), 3);
+    EXPECT_EQ(nodesOf(path), before);
+    EXPECT_FALSE(um->canUndo());
+}
+
+TEST_F(InspectorPages, PathAndTextButtonsFollowTheSelection)
+{
+    load(Array{made(ANMenuTags::kTagNewPath, "P"), text(QStringLiteral("T")), made(ANMenuTags::kTagNewSphere, "S")});
+    const struct {
+        const char* name;
+        bool locked;
+        bool path;
+        bool text;
+    } cases[] = {{"P", false, true, false}, {"T", false, false, true}, {"S", false, false, false},
+                 {"P", true, false, false}, {"T", true, false, false}};
+    for (const auto& c : cases) {
+        GVSprite* s = byName(QString::fromLatin1(c.name));
+        s->SetLocked(c.locked);
+        select({s});
+        EXPECT_EQ(mInspector->pathImportSVGBtn()->isEnabled(), c.path) << c.name << c.locked;
+        EXPECT_EQ(mInspector->TextAlignButton(2)->isEnabled(), c.text) << c.name << c.locked;
+        EXPECT_EQ(mInspector->textEditBtn()->isEnabled(), c.text) << c.name << c.locked;
+        EXPECT_EQ(mInspector->textForeColorWell()->isEnabled(), c.text) << c.name << c.locked;
+        s->SetLocked(false);
+    }
+    select({});
+    EXPECT_FALSE(mInspector->pathImportSVGBtn()->isEnabled());
+    EXPECT_FALSE(mInspector->TextAlignButton(0)->isEnabled());
+}
+
+// ---- text page ------------------------------------------------------------------------------
+
+TEST_F(InspectorPages, TextAlignmentAndColourAreOneStepEach)
+{
+    load(Array{text(QStringLiteral("T1")), text(QStringLiteral("T2"))});
+    GVSprite* t1 = byName("T1");
+    GVSprite* t2 = byName("T2");
+    select({t1, t2});
+    um->removeAllActions();
+    showPalette(3);
+    auto string = [](GVSprite* s) { return dynamic_cast<GVGLText*>(s->mCastOfSprite())->GetString(); };
+    const Dict before1 = textOf(t1);
+    const Dict before2 = textOf(t2);
+
+    const struct {
+        int tag;
+        platform::TextAlignment alignment;
+        const char* name;
+    } alignments[] = {{1, platform::TextAlignment::Right, "Align Text to Right"},
+                      {3, platform::TextAlignment::Justified, "Justify Text"},
+                      {2, platform::TextAlignment::Center, "Align Text to Center"},
+                      {0, platform::TextAlignment::Left, "Align Text to Left"}};
+    for (const auto& a : alignments) {
+        const Dict start = textOf(t1);
+        click(mInspector->TextAlignButton(a.tag));
+        for (GVSprite* s : {t1, t2})
+            EXPECT_EQ(string(s).paragraphAlignmentAtIndex(string(s).length() - 1), a.alignment) << a.name;
+        EXPECT_EQ(um->undoActionName(), QString::fromLatin1(a.name));
+        const Dict done = textOf(t1);
+        undo();
+        EXPECT_EQ(textOf(t1), start) << a.name;
+        redo();
+        EXPECT_EQ(textOf(t1), done) << a.name;
+    }
+    // The alignment they have already: no step, so undo takes back the
+    // left one, to the centred text before it.
+    const Dict left = textOf(t1);
+    click(mInspector->TextAlignButton(0));
+    EXPECT_EQ(textOf(t1), left);
+    undo();
+    EXPECT_EQ(string(t1).paragraphAlignmentAtIndex(0), platform::TextAlignment::Center);
+    redo();
+    EXPECT_EQ(textOf(t1), left);
+
+    // Colour from the well's dialog, on both texts.
+    QColorDialog* dialog = openDialog(mInspector->textForeColorWell());
+    ASSERT_NE(dialog, nullptr);
+    const Dict uncoloured = textOf(t2);
+    dialog->setCurrentColor(QColor(200, 20, 10));
+    QApplication::processEvents();
+    for (GVSprite* s : {t1, t2}) {
+        const platform::ANAttributedString str = string(s);
+        ASSERT_FALSE(str.isEmpty());
+        EXPECT_EQ(str.attributesAtIndex(0).effectiveForegroundColor().rgb(), QColor(200, 20, 10).rgb());
+        EXPECT_EQ(str.attributesAtIndex(str.length() - 1).effectiveForegroundColor().rgb(), QColor(200, 20, 10).rgb());
+    }
+    EXPECT_EQ(um->undoActionName(), QStringLiteral("Change Font Color"));
+    const Dict coloured = textOf(t2);
+    undo();
+    EXPECT_EQ(textOf(t2), uncoloured);
+    redo();
+    EXPECT_EQ(textOf(t2), coloured);
+    dialog->close();
+
+    // Back to where both started.
+    while (um->canUndo())
+        undo();
+    EXPECT_EQ(textOf(t1), before1);
+    EXPECT_EQ(textOf(t2), before2);
+}
+
+TEST_F(InspectorPages, EditOpensTheTextEditorOnTheCurrentText)
+{
+    EditRecordingFactory factory;
+    mDoc->setMObjectFactory(&factory);
+    load(Array{text(QStringLiteral("T")), made(ANMenuTags::kTagNew2DCounter, "C")});
+    select({byName("T")});
+    showPalette(3);
+    click(mInspector->textEditBtn());
+    ASSERT_EQ(factory.edited.size(), 1u);
+    EXPECT_EQ(factory.edited[0], byName("T")->mCastOfSprite());
+    // A counter opens the counter's editor, as a double click does.
+    GVSprite* counter = byName("C");
+    ASSERT_NE(counter, nullptr);
+    select({counter});
+    ASSERT_EQ(mInspector->CurrentSpriteKind(), 19);
+    mInspector->ChooseEdit2DText();
+    ASSERT_EQ(host()->textWindows.size(), 1u);
+    EXPECT_EQ(host()->textWindows[0].first, counter->mCastOfSprite());
+    EXPECT_EQ(factory.edited.size(), 1u);
+    // Other kinds open nothing.
+    load(Array{made(ANMenuTags::kTagNewSphere, "S")});
+    select({byName("S")});
+    mInspector->ChooseEdit2DText();
+    EXPECT_EQ(factory.edited.size(), 1u);
+    EXPECT_EQ(host()->textWindows.size(), 1u);
+    mDoc->setMObjectFactory(nullptr);
+}
+
+// ---- stage tab ------------------------------------------------------------------------------
+
+TEST_F(InspectorPages, StageSizeIsTypedOrChosenAndUndone)
+{
+    mDoc->setMDocStageSize(QSizeF(640, 480));
+    mInspector->SetStageBackgroundOutlets(mBackground.get());
+    showPalette(0);
+    EXPECT_EQ(mInspector->stageWidthField()->text(), QStringLiteral("640"));
+    um->removeAllActions();
+
+    const struct {
+        QLineEdit* field;
+        const char* typed;
+        QSizeF size;
+    } cases[] = {{mInspector->stageWidthField(), "800", {800, 480}},
+                 {mInspector->stageWidthField(), "0", {1, 480}},
+                 {mInspector->stageHeightField(), "-5", {640, 1}},
+                 {mInspector->stageHeightField(), "300", {640, 300}}};
+    for (const auto& c : cases) {
+        type(c.field, QString::fromLatin1(c.typed));
+        EXPECT_EQ(mDoc->mDocStageSize(), c.size) << c.typed;
+        EXPECT_EQ(mInspector->stageSizeFields(), c.size) << c.typed;
+        EXPECT_EQ(um->undoActionName(), QStringLiteral("Set Stage Size"));
+        undo();
+        EXPECT_EQ(mDoc->mDocStageSize(), QSizeF(640, 480)) << c.typed;
+        EXPECT_EQ(mInspector->stageWidthField()->text(), QStringLiteral("640")) << c.typed;
+        EXPECT_EQ(mInspector->stageHeightField()->text(), QStringLiteral("480")) << c.typed;
+        redo();
+        EXPECT_EQ(mDoc->mDocStageSize(), c.size) << c.typed;
+        undo();
+    }
+    // The same size again is no step.
+    um->removeAllActions();
+    type(mInspector->stageWidthField(), QStringLiteral("640"));
+    EXPECT_FALSE(um->canUndo());
+
+    // The first preset, from the pop-up.
+    next(mInspector->stageSizePopUp());
+    EXPECT_EQ(mDoc->mDocStageSize(), QSizeF(320, 240));
+    EXPECT_EQ(mInspector->stageWidthField()->text(), QStringLiteral("320"));
+    EXPECT_EQ(um->undoActionName(), QStringLiteral("Set Stage Size"));
+    undo();
+    EXPECT_EQ(mDoc->mDocStageSize(), QSizeF(640, 480));
+    redo();
+    EXPECT_EQ(mDoc->mDocStageSize(), QSizeF(320, 240));
+    // A title without three words does nothing.
+    mInspector->ChooseBackgroundSizePopUp(QStringLiteral("640x480"));
+    EXPECT_EQ(mDoc->mDocStageSize(), QSizeF(320, 240));
+}
+
+TEST_F(InspectorPages, TVSafeAreaSwitchAndSizeAreSteps)
+{
+    mDoc->setMStageTVOn(false);
+    mDoc->setMStageTVSize(QSizeF(514, 386));
+    mInspector->SetStageBackgroundOutlets(mBackground.get());
+    showPalette(0);
+    um->removeAllActions();
+    click(mInspector->stageShowTVSafeArea());
+    EXPECT_TRUE(mDoc->mStageTVOn());
+    EXPECT_EQ(um->undoActionName(), QStringLiteral("Show TV Safe Area"));
+    undo();
+    EXPECT_FALSE(mDoc->mStageTVOn());
+    EXPECT_FALSE(mInspector->stageShowTVSafeArea()->isChecked());
+    redo();
+    EXPECT_TRUE(mDoc->mStageTVOn());
+    EXPECT_TRUE(mInspector->stageShowTVSafeArea()->isChecked());
+
+    type(mInspector->stageTVSafeAreaWidthField(), QStringLiteral("500.7"));
+    EXPECT_EQ(mDoc->mStageTVSize(), QSizeF(500, 386));
+    EXPECT_EQ(um->undoActionName(), QStringLiteral("Set TV Safe Area Size"));
+    undo();
+    EXPECT_EQ(mDoc->mStageTVSize(), QSizeF(514, 386));
+    EXPECT_EQ(mInspector->stageTVSafeAreaWidthField()->text(), QStringLiteral("514"));
+    redo();
+    EXPECT_EQ(mDoc->mStageTVSize(), QSizeF(500, 386));
+
+    // The document's flag shows in the box.
+    mInspector->SetShowTVSafeArea(false);
+    EXPECT_FALSE(mInspector->stageShowTVSafeArea()->isChecked());
+    EXPECT_FALSE(mDoc->mStageTVOn());
+}
+
+TEST_F(InspectorPages, BackgroundColourModeWellsAndAngleAreSteps)
+{
+    mBackground->SetColorFillMode(0);
+    mBackground->SetColorComponents({0, 0, 0, 1}, 0);
+    mBackground->SetColorAngle(0);
+    mInspector->SetStageBackgroundOutlets(mBackground.get());
+    showPalette(0);
+    um->removeAllActions();
+
+    // None to one colour: its page shows.
+    next(mInspector->backgroundColorPopUp());
+    EXPECT_EQ(mBackground->mColorFillMode(), 1);
+    EXPECT_EQ(mInspector->backgroundColorTabView()->currentIndex(), 1);
+    EXPECT_EQ(um->undoActionName(), QStringLiteral("Set Background Color Mode"));
+    undo();
+    EXPECT_EQ(mBackground->mColorFillMode(), 0);
+    EXPECT_EQ(mInspector->backgroundColorPopUp()->currentData().toInt(), 0);
+    EXPECT_EQ(mInspector->backgroundColorTabView()->currentIndex(), 0);
+    redo();
+    EXPECT_EQ(mBackground->mColorFillMode(), 1);
+
+    // The single colour from its well.
+    QColorDialog* dialog = openDialog(mInspector->BackgroundColorWell(0));
+    ASSERT_NE(dialog, nullptr);
+    dialog->setCurrentColor(QColor(255, 0, 0));
+    QApplication::processEvents();
+    EXPECT_EQ(mBackground->mColor(0), (std::array<float, 4>{1, 0, 0, 1}));
+    EXPECT_EQ(um->undoActionName(), QStringLiteral("Set Background Color"));
+    undo();
+    EXPECT_EQ(mBackground->mColor(0), (std::array<float, 4>{0, 0, 0, 1}));
+    EXPECT_EQ(mInspector->BackgroundColorWell(0)->color().rgb(), QColor(0, 0, 0).rgb());
+    redo();
+    EXPECT_EQ(mBackground->mColor(0), (std::array<float, 4>{1, 0, 0, 1}));
+    dialog->close();
+
+    // Gradient: the angle by key on the slider and typed in its field.
+    next(mInspector->backgroundColorPopUp());
+    EXPECT_EQ(mBackground->mColorFillMode(), 2);
+    EXPECT_EQ(mInspector->backgroundColorTabView()->currentIndex(), 2);
+    QSlider* angle = mInspector->backgroundColorAngleSlider();
+    reveal(angle);
+    angle->setFocus();
+    QTest::keyClick(angle, Qt::Key_PageUp);
+    QApplication::processEvents();
+    const float stepped = mBackground->mColorAngle();
+    EXPECT_GT(stepped, 0.0f);
+    EXPECT_EQ(mInspector->backgroundColorAngleField()->text(), QString::number(int(stepped)));
+    EXPECT_EQ(um->undoActionName(), QStringLiteral("Set Background Gradient Angle"));
+    type(mInspector->backgroundColorAngleField(), QStringLiteral("45"));
+    EXPECT_EQ(mBackground->mColorAngle(), 45.0f);
+    EXPECT_EQ(angle->value(), 45);
+    undo();
+    EXPECT_EQ(mBackground->mColorAngle(), stepped);
+    EXPECT_EQ(angle->value(), int(stepped));
+    undo();
+    EXPECT_EQ(mBackground->mColorAngle(), 0.0f);
+    redo();
+    redo();
+    EXPECT_EQ(mBackground->mColorAngle(), 45.0f);
+
+    // A background changed elsewhere shows when the document says so.
+    mBackground->SetColorFillMode(1);
+    mBackground->SetColorComponents({0, 1, 0, 1}, 0);
+    mInspector->SetStageBackgroundOutlets(mBackground.get());
+    EXPECT_EQ(mInspector->backgroundColorPopUp()->currentData().toInt(), 1);
+    EXPECT_EQ(mInspector->BackgroundColorWell(0)->color().rgb(), QColor(0, 255, 0).rgb());
+    // Without a picture its controls are off.
+    EXPECT_FALSE(mInspector->backgroundImagePopUp()->isEnabled());
+    EXPECT_FALSE(mInspector->backgroundTexOptionBtn()->isEnabled());
+}
+
+TEST_F(InspectorPages, BackgroundPictureFillIsAStepAndItsControlsNeedAPicture)
+{
+    // Stand-in pictures from the document's registry, a recording options
+    // window.
+    GVGLManager::TextureFactories factories;
+    factories.image = [](int, const QString& path) -> std::unique_ptr<GVGLTexImage> {
+        return QFile::exists(path) ? std::make_unique<bgtest::FakePicture>(path, 320, 240) : nullptr;
+    };
+    mDoc->setTextureFactories(std::move(factories));
+    bgtest::RecordingOptionsView* view = nullptr;
+    ANBackground::Services services = mBackground->services();
+    services.whichFileKind = [](const QString& path) { return path.endsWith(QLatin1String(".png")) ? 1 : 0; };
+    services.makeOptionsView = [&view](ANBackground*) {
+        auto made = std::make_unique<bgtest::RecordingOptionsView>();
+        view = made.get();
+        return made;
+    };
+    mBackground->setServices(std::move(services));
+    const QString picture = writeFile(QStringLiteral("pic.png"), QByteArrayLiteral("x"));
+    mBackground->SetBackgroundWithDict(Dict{{"mapPath", Value(picture)}, {"mapFillMode", Value(5)}}, mDoc.get());
+    ASSERT_TRUE(mBackground->IsTexture());
+    mInspector->SetStageBackgroundOutlets(mBackground.get());
+    showPalette(0);
+    um->removeAllActions();
+
+    QComboBox* fill = mInspector->backgroundImagePopUp();
+    EXPECT_TRUE(fill->isEnabled());
+    EXPECT_TRUE(mInspector->backgroundTexOptionBtn()->isEnabled());
+    EXPECT_EQ(fill->currentData().toInt(), 5);
+    next(fill);
+    EXPECT_EQ(mBackground->mTexture()->fillMode, 6);
+    EXPECT_EQ(um->undoActionName(), QStringLiteral("Set Background Picture Fill"));
+    undo();
+    EXPECT_EQ(mBackground->mTexture()->fillMode, 5);
+    EXPECT_EQ(fill->currentData().toInt(), 5);
+    redo();
+    EXPECT_EQ(mBackground->mTexture()->fillMode, 6);
+
+    // The options button opens the background's window; a background
+    // without its picture closes it and turns the controls off.
+    click(mInspector->backgroundTexOptionBtn());
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->IsVisible());
+    mBackground->SetBackgroundTexToPath(QString());
+    ASSERT_FALSE(mBackground->IsTexture());
+    mInspector->SetStageBackgroundOutlets(mBackground.get());
+    EXPECT_FALSE(view->IsVisible());
+    EXPECT_FALSE(fill->isEnabled());
+    EXPECT_FALSE(mInspector->backgroundTexOptionBtn()->isEnabled());
+}
+
+TEST_F(InspectorPages, AntialiasVolumeAndMediaControlsAreSettingsWithoutSteps)
+{
+    const bool savedOn = gAntialiasOn;
+    const int savedSamples = gAntialiasSamples;
+    const float savedVolume = gMasterVolume;
+    mInspector->EnableAntialiasPopUpMenuItems(8);
+    mInspector->SetAntialiasPopUp(2);
+    gAntialiasSamples = 2;
+    mInspector->SetAntialiasCheck(true);
+    mInspector->SetMasterVolumeSlider(100);
+    mInspector->SetAnimateMediaCheck(false);
+    showPalette(0);
+    um->removeAllActions();
+
+    QAbstractButton* box = mInspector->antialiasCheckBox();
+    QComboBox* samples = mInspector->antialiasPopUpMenu();
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_TRUE(samples->isEnabled());
+    click(box);
+    EXPECT_FALSE(gAntialiasOn);
+    EXPECT_FALSE(mInspector->GetAntialiasCheck());
+    EXPECT_FALSE(samples->isEnabled());
+    click(box);
+    EXPECT_TRUE(gAntialiasOn);
+    next(samples);
+    EXPECT_EQ(gAntialiasSamples, 4);
+    EXPECT_EQ(platform::dictGet(mPrefs->mPrefDict(), QStringLiteral("antialiasSamples")).intValue(), 4);
+
+    // A renderer of at most 4 samples: 6 and 8 are off; none at all turns
+    // antialiasing off with both controls.
+    mInspector->EnableAntialiasPopUpMenuItems(4);
+    auto* model = qobject_cast<QStandardItemModel*>(samples->model());
+    ASSERT_NE(model, nullptr);
+    for (int i = 0; i < samples->count(); ++i)
+        EXPECT_EQ(model->item(i)->isEnabled(), samples->itemData(i).toInt() <= 4) << i;
+    mInspector->EnableAntialiasPopUpMenuItems(1);
+    EXPECT_FALSE(gAntialiasOn);
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_FALSE(box->isEnabled());
+    EXPECT_FALSE(samples->isEnabled());
+
+    // Volume by key on the slider.
+    QSlider* volume = mInspector->stageMasterVolumeSlider();
+    EXPECT_EQ(volume->value(), 100);
+    reveal(volume);
+    volume->setFocus();
+    QTest::keyClick(volume, Qt::Key_Right);
+    EXPECT_EQ(gMasterVolume, 101.0f);
+    EXPECT_EQ(mInspector->masterVolumeSlider(), 101.0f);
+
+    // Media animation reaches the application controller.
+    click(mInspector->animateMediaCheckBox());
+    EXPECT_TRUE(host()->animateMedia);
+    EXPECT_TRUE(mInspector->animateMediaCheck());
+    click(mInspector->animateMediaCheckBox());
+    EXPECT_FALSE(host()->animateMedia);
+
+    QApplication::processEvents();
+    EXPECT_FALSE(um->canUndo());
+    gAntialiasOn = savedOn;
+    gAntialiasSamples = savedSamples;
+    gMasterVolume = savedVolume;
+}
+
+} // namespace

@@ -21,6 +21,7 @@
 #include "Classes/Timeline/GVTimelineGlobals.h"
 #include "Platform/Archive.h"
 #include "Platform/Resources.h"
+#include "bench/BenchReporter.h"
 #include "tests/Document/TestDocumentHost.h"
 
 #include <benchmark/benchmark.h>
@@ -28,6 +29,7 @@
 #include <QApplication>
 
 #include <clocale>
+#include <cstdio>
 #include <memory>
 
 using platform::Array;
@@ -168,7 +170,20 @@ int main(int argc, char** argv)
                                       {4, [](GVParameterFlags& f) { f.fill(1); },
                                        [] { return std::make_unique<GVGLObject>(); }});
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    benchfigures::CollectingReporter reporter(benchfigures::CollectingReporter::Clock::Cpu);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    const auto figure = [&](const char* name) {
+        const auto it = reporter.times.find(name);
+        return it != reporter.times.end() ? it->second : 0.0;
+    };
+    const auto ratio = [&](const char* what, const char* real, const char* floor) {
+        if (figure(floor) > 0)
+            std::printf("%s: %.2f us, floor %.2f us, ratio %.2fx (goal 1.5x)\n", what, figure(real), figure(floor),
+                        figure(real) / figure(floor));
+    };
+    ratio("play-head refresh, 76 channels", "BM_PlayHeadRefresh76Channels", "BM_SameValuesIntoPreparedFields");
+    ratio("drag step, 200 sprites", "BM_DragStepOver200Sprites", "BM_BareWritesOver200Sprites");
+    std::printf("(%s)\n", benchfigures::machineLoadText().c_str());
     return 0;
 }

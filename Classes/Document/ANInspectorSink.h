@@ -40,6 +40,10 @@ public:
         (void)channel;
         return false;
     }
+    // The show-point buttons: whether the stage marks the anchor points
+    // and the centres of the selected objects.
+    virtual bool showAnchorPoint() const { return false; }
+    virtual bool showCenterPoint() const { return false; }
     virtual void EnabledScriptOutlets(GVSprite* sprite) = 0;
     // The action fields show an action object's go-to sprite (null: none).
     virtual void SetScriptSpriteToGoSpriteLinkOutlets(GVSprite* sprite) { (void)sprite; }

@@ -10,6 +10,7 @@
 #include "Classes/Document/ANUndo.h"
 #include "Classes/Document/ExportGlobals.h"
 #include "Classes/Document/GVSprite.h"
+#include "Classes/Inspector/ANFieldHRMovie.h"
 #include "Classes/Inspector/ANSliderTexturesOptions.h"
 #include "Classes/Inspector/ANStepperTexturesOptions.h"
 #include "Classes/Inspector/ANTextureWells.h"
@@ -238,7 +239,7 @@ void ANTexturesOptions::BuildWindow()
     grid->addWidget(mMovieRestartAtLoop, row++, 2, 1, 2);
     mMovieHRCopyMedia = new QCheckBox(platform::localized("Copy Media"), pane);
     grid->addWidget(mMovieHRCopyMedia, row++, 0, 1, 4);
-    mMovieHRPath = new QLineEdit(pane);
+    mMovieHRPath = new ANFieldHRMovie(this, pane);
     mMovieHRPath->setPlaceholderText(platform::localized("High-resolution movie"));
     connect(mMovieHRPath, &QLineEdit::editingFinished, this, [this] {
         if (mMovieHRPath->isModified()) {

@@ -7,9 +7,6 @@
 // 76 channel controls of the geometry and object pages are found by
 // channel in the parameter control table; every numeric control writes
 // through SetValueToSprite.
-//
-// Still missing: the stage's drawing of anchors and centres after the
-// show-point buttons, and the movie-export guard of the script choosers.
 #pragma once
 
 #include "Classes/Document/ANInspectorSink.h"
@@ -289,8 +286,11 @@ public:
     void ChooseToggleShowPoints(int tag);
     QAbstractButton* LockButton(int tag) const;
     QAbstractButton* ShowPointsButton(int tag) const;
-    bool showAnchorPoint() const { return mShowAnchorPoint; }
-    bool showCenterPoint() const { return mShowCenterPoint; }
+    bool showAnchorPoint() const override { return mShowAnchorPoint; }
+    bool showCenterPoint() const override { return mShowCenterPoint; }
+    // The captions of the size rows (axis 0-2): "Scale (%)" for a folder,
+    // whose size scales its members, "Size" otherwise.
+    class QLabel* SizeLabel(int axis) const;
 
     // ---- script tab (GVInspectorScript.cpp)
     // The script of a sprite is its own cast when that is a script object,

@@ -12,6 +12,7 @@
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Inspector/ANSlider.h"
+#include "Classes/Inspector/InspectorPictures.h"
 #include "Classes/Objects/GVCastParameterCodes.h"
 #include "Classes/Objects/GVGL2DCounter.h"
 #include "Classes/Stage/GVGLCamera.h"
@@ -122,7 +123,7 @@ void GVInspector::BuildCameraChooserControls(QWidget* page, QGridLayout* grid, i
         auto* linkBtn = new QToolButton(page);
         linkBtn->setProperty("tag", tag);
         linkBtn->setToolTip(platform::localized(title));
-        linkBtn->setIcon(QIcon(QPixmap(kNoLinkIcon)));
+        linkBtn->setIcon(inspectorpictures::icon(kNoLinkIcon));
         connect(linkBtn, &QToolButton::clicked, this, [this, linkBtn] { ChooseLinkSpriteCamera(linkBtn); });
         // A row dropped on the name links too: 17 the eye, 20 the target.
         auto* name = new GVCameraLinkField(page);
@@ -148,7 +149,7 @@ void GVInspector::BuildLightChooserControls(QWidget* page, QGridLayout* grid, in
         auto* linkBtn = new QToolButton(page);
         linkBtn->setProperty("tag", tag);
         linkBtn->setToolTip(platform::localized(title));
-        linkBtn->setIcon(QIcon(QPixmap(kNoLinkIcon)));
+        linkBtn->setIcon(inspectorpictures::icon(kNoLinkIcon));
         linkBtn->setEnabled(false);
         connect(linkBtn, &QToolButton::clicked, this, [this, linkBtn] { ChooseLinkSpriteLight(linkBtn); });
         // 25 the source, 28 the target.
@@ -189,7 +190,7 @@ QWidget* GVInspector::BuildCounterPage()
     grid->addWidget(mCounterParameterPopUp, row++, 1, 1, 3);
     auto* linkBtn = new QToolButton(page);
     linkBtn->setProperty("tag", kCounterLinkTag);
-    linkBtn->setIcon(QIcon(QPixmap(kNoLinkIcon)));
+    linkBtn->setIcon(inspectorpictures::icon(kNoLinkIcon));
     linkBtn->setEnabled(false);
     connect(linkBtn, &QToolButton::clicked, this, [this, linkBtn] { ChooseLinkSpriteCounter(linkBtn); });
     auto* name = new GVCounterLinkField(page);
@@ -213,7 +214,7 @@ void GVInspector::BuildPositionLinkControls(QWidget* page, QVBoxLayout* layout)
     auto* link = new QHBoxLayout;
     auto* linkBtn = new QToolButton(page);
     linkBtn->setProperty("tag", castparam::kLinkedPosSprite);
-    linkBtn->setIcon(QIcon(QPixmap(kNoLinkIcon)));
+    linkBtn->setIcon(inspectorpictures::icon(kNoLinkIcon));
     linkBtn->setEnabled(false);
     connect(linkBtn, &QToolButton::clicked, this, [this, linkBtn] { ChooseLinkSpritePositions(linkBtn); });
     auto* positionsField = new GVPositionsLinkField(page);
@@ -738,7 +739,7 @@ void showLink(QAbstractButton* link, QLineEdit* name, QAbstractButton* unlink, G
     if (name)
         name->setText(sprite ? kLinkedNameIndent + sprite->name() : QString());
     if (link)
-        link->setIcon(sprite ? chooserCastIcon(sprite) : QIcon(QPixmap(kNoLinkIcon)));
+        link->setIcon(sprite ? chooserCastIcon(sprite) : inspectorpictures::icon(kNoLinkIcon));
     if (unlink)
         unlink->setEnabled(sprite != nullptr);
 }
@@ -769,7 +770,7 @@ void GVInspector::SetCounterParameterSpriteLinkOutlets(GVSprite* sprite)
     const QString name = sprite ? sprite->name() : platform::localized("me");
     o->name->setText(o->name->isEnabled() ? kLinkedNameIndent + name : QString());
     o->unlink->setEnabled(sprite != nullptr);
-    o->link->setIcon(sprite ? chooserCastIcon(sprite) : QIcon(QPixmap(kNoLinkIcon)));
+    o->link->setIcon(sprite ? chooserCastIcon(sprite) : inspectorpictures::icon(kNoLinkIcon));
 
     const GVParameterFlags flags = sprite ? sprite->GetParametersFlags() : mParametersFlags;
     for (int i = mCounterParameterPopUp->count() - 1; i >= 0; --i) {

@@ -9,6 +9,7 @@
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Inspector/ANSlider.h"
+#include "Classes/Inspector/InspectorPictures.h"
 #include "Classes/Objects/GVCastParameterCodes.h"
 #include "Classes/Objects/GVGLText.h"
 #include "Classes/Paths/GVGLPath.h"
@@ -186,6 +187,20 @@ QWidget* GVInspector::BuildRenderingSwitches(QWidget* parent)
     mSlicesSlider = AddSliderRow(box, sliders, 0, castparam::kSlices, platform::localized("Slices"), false);
     mRadiusSlider = AddSliderRow(box, sliders, 1, castparam::kRadius, platform::localized("Radius"), false);
     return box;
+}
+
+QLabel* GVInspector::SizeLabel(int axis) const
+{
+    // The caption sits in the first column of its slider's row.
+    auto* slider = axis >= 0 && axis < 3 ? dynamic_cast<QWidget*>(ParameterControl(6 + axis)) : nullptr;
+    auto* grid = slider && slider->parentWidget() ? qobject_cast<QGridLayout*>(slider->parentWidget()->layout()) : nullptr;
+    const int index = grid ? grid->indexOf(slider) : -1;
+    if (index < 0)
+        return nullptr;
+    int row = 0, column = 0, rows = 0, columns = 0;
+    grid->getItemPosition(index, &row, &column, &rows, &columns);
+    QLayoutItem* item = grid->itemAtPosition(row, 0);
+    return item ? qobject_cast<QLabel*>(item->widget()) : nullptr;
 }
 
 QAbstractButton* GVInspector::RenderingSwitch(int tag) const
@@ -444,6 +459,11 @@ void GVInspector::EnableGeometryOutlets(GVSprite* s, GVGLObject* cast)
     const bool G = E && K != 1 && K != 15 && K != 18 && K != 21;
     const int F = cast ? cast->mTotSurfaces() : 0;
 
+    for (int axis = 0; axis < 3; ++axis)
+        if (QLabel* label = SizeLabel(axis))
+            label->setText(platform::localized(K == 0 ? "Scale (%)" : "Size") + QLatin1Char(' ')
+                           + QLatin1Char(char('X' + axis)));
+
     if (mAlignPositionsBtn)
         mAlignPositionsBtn->setEnabled(E);
     if (mAlignAnchorsBtn)
@@ -575,7 +595,7 @@ void setButtonImage(QAbstractButton* b, const QString& name)
     if (!b)
         return;
     b->setProperty("imageName", name);
-    b->setIcon(QIcon(QPixmap(name)));
+    b->setIcon(inspectorpictures::icon(name));
 }
 
 } // namespace

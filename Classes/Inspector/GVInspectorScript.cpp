@@ -6,8 +6,10 @@
 
 #include "Classes/Document/ANDocumentHost.h"
 #include "Classes/Document/ANUndo.h"
+#include "Classes/Document/ExportGlobals.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVUtilities.h"
+#include "Classes/Inspector/InspectorPictures.h"
 #include "Classes/Objects/GVGLScript.h"
 #include "Classes/Timeline/GVSpriteLinkField.h"
 #include "Classes/Timeline/GVSprites.h"
@@ -54,9 +56,11 @@ GVGLScript* scriptOf(GVSprite* s)
     return dynamic_cast<GVGLScript*>(cast->GetCastScript());
 }
 
+// Scripts are not changed while a movie export runs (the export plays
+// them) or while a modal window is up.
 bool scriptGuardFails()
 {
-    return QApplication::activeModalWidget() != nullptr;
+    return gExportRunning || QApplication::activeModalWidget() != nullptr;
 }
 
 // The sprite-to-go field: a row dropped on it becomes the go-to sprite of
@@ -141,7 +145,7 @@ QWidget* GVInspector::BuildScriptPage()
     auto* sgrid = new QHBoxLayout(mScriptSpriteView);
     mScriptLinkSpriteBtn = new QToolButton(mScriptSpriteView);
     mScriptLinkSpriteBtn->setProperty("tag", kScriptLinkMenuTag);
-    mScriptLinkSpriteBtn->setIcon(QIcon(QPixmap(QStringLiteral("icn_link_sprite_menu"))));
+    mScriptLinkSpriteBtn->setIcon(inspectorpictures::icon(QStringLiteral("icn_link_sprite_menu")));
     connect(mScriptLinkSpriteBtn, &QToolButton::clicked, this, [this] { ChooseLinkSpriteScriptToGo(mScriptLinkSpriteBtn); });
     mScriptSpriteField = new GVScriptLinkField(this, mScriptSpriteView);
     mScriptSpriteField->setReadOnly(true);
@@ -370,7 +374,7 @@ void GVInspector::SetScriptSpriteToGoSpriteLinkOutlets(GVSprite* sprite)
         return;
     mScriptSpriteField->setText(QStringLiteral("     ") + (sprite ? sprite->name() : platform::localized("me")));
     mScriptLinkSpriteBtn->setIcon(sprite ? QIcon(QPixmap::fromImage(GVSprites::IconForSpriteKind(sprite->mSpriteKind())))
-                                         : QIcon(QPixmap(QStringLiteral("icn_link_sprite_menu"))));
+                                         : inspectorpictures::icon(QStringLiteral("icn_link_sprite_menu")));
     mScriptUnlinkSpriteBtn->setEnabled(sprite != nullptr);
 }
 
@@ -379,8 +383,13 @@ void GVInspector::SetScriptSpriteToGoSpriteLinkOutlets(GVSprite* sprite)
 void GVInspector::ChooseScriptEvent(QObject* sender)
 {
     ANUndo* registrar = undo();
-    if (!currentSprite() || !sender || scriptGuardFails() || !registrar || !mScriptEventPopUp)
+    if (!currentSprite() || !sender || !registrar || !mScriptEventPopUp)
         return;
+    if (scriptGuardFails()) {
+        // The pop-up shows the script as it still is.
+        EnabledScriptOutlets(currentSprite());
+        return;
+    }
     const int event = mScriptEventPopUp->currentData().toInt();
     EnableScriptEventOutlets();
     EnableScriptActionOutlets();
@@ -402,8 +411,13 @@ void GVInspector::ChooseScriptEvent(QObject* sender)
 void GVInspector::ChooseScriptAction(QObject* sender)
 {
     ANUndo* registrar = undo();
-    if (!currentSprite() || scriptGuardFails() || !registrar || !mScriptActionPopUp)
+    if (!currentSprite() || !registrar || !mScriptActionPopUp)
         return;
+    if (scriptGuardFails()) {
+        if (sender)
+            EnabledScriptOutlets(currentSprite());
+        return;
+    }
     EnableScriptActionOutlets();
     const int action = mScriptActionPopUp->currentData().toInt();
     const std::vector<GVSprite*> sprites = selectedSprites();
@@ -425,6 +439,11 @@ void GVInspector::ChooseScriptAction(QObject* sender)
 
 void GVInspector::ChooseScriptCheckBox(QAbstractButton* box)
 {
+    if (scriptGuardFails()) {
+        // The box shows the script's flag again.
+        EnabledScriptOutlets(currentSprite());
+        return;
+    }
     const int tag = box ? box->property("tag").toInt() : 0;
     const bool on = box && box->isChecked();
     RunChooser(
@@ -500,7 +519,7 @@ void GVInspector::ChooseAnimationFileToPlay()
 
 bool GVInspector::SetScriptOpenFile(const QString& chosen, bool relative)
 {
-    if (!currentSprite())
+    if (!currentSprite() || scriptGuardFails())
         return false;
     QString path = chosen;
     if (relative) {

@@ -21,6 +21,7 @@
 #include "Classes/Stage/GVStaticLights.h"
 #include "Classes/Stage/GVStageGesture.h"
 #include "Classes/Document/ANDocumentHost.h"
+#include "Classes/Document/ANInspectorSink.h"
 #include "Classes/Document/ANNotificationNames.h"
 #include "Classes/Document/ANTimelineSink.h"
 #include "Classes/Document/ANUndo.h"
@@ -774,6 +775,13 @@ void GVGLView::DrawFrame()
     // full until the slider exists.
     gGlobalVolume = 1.0f;
     pass.spritesCameraWithoutDepth = m_mCurrEmptyCamIdx == kViewSprites && m_mCurrCameraPtr && !m_mCurrCameraPtr->de;
+    // The inspector's show-point buttons mark the selected objects' anchors
+    // and centres while editing; never in picking passes, exported frames
+    // or previews.
+    const bool markPoints = gRenderMode == 0 && !gExportRunning && !mPreviewNoOverlays && !platform::isPlayer();
+    const ANInspectorSink* inspector = markPoints && m_mDocObj ? m_mDocObj->mInspectorObj() : nullptr;
+    pass.showAnchorPoint = inspector && inspector->showAnchorPoint();
+    pass.showCenterPoint = inspector && inspector->showCenterPoint();
     pass.viewMatrix.Store();
     if (m_mRootNode && m_mPlayBackTimePtr)
         m_mRootNode->Play(*m_mPlayBackTimePtr, pass);

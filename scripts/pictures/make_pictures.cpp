@@ -2,8 +2,10 @@
 // writes them into a resources folder: the checkerboard shown where the
 // stage background is transparent, and the chain images of the background
 // options window's lock buttons (closed while locked, open while not), and
-// the points of the motion-blur curve editor, and the inspector's tab
-// selector pictures.
+// the points of the motion-blur curve editor, the inspector's tab
+// selector pictures, its show-point buttons (the stage marks anchors,
+// centres or path link points, or not) and the picture of a link button
+// that has no sprite.
 //
 //   make_pictures OUTPUT_FOLDER
 #include <QDir>
@@ -70,6 +72,76 @@ QImage spot(QColor fill)
     p.setPen(QPen(QColor(30, 30, 30), 1.0));
     p.setBrush(fill);
     p.drawEllipse(QRectF(0.5, 0.5, size - 1.0, size - 1.0));
+    p.end();
+    return image;
+}
+
+// ---- inspector show-point and link buttons ----------------------------------
+
+constexpr int kButtonSide = 20;
+
+// A point as the stage marks it, inside the outline of the object it
+// belongs to: drawn in its stage colour while the stage shows it, a
+// hollow grey ring while it does not. `where` places the point in the
+// outline: 0 the anchor (a corner of the box), 1 the centre, 2 a point
+// on a path.
+QImage showPoint(int where, QColor colour, bool shown)
+{
+    QImage image(kButtonSide, kButtonSide, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = shown ? QColor(60, 60, 60) : QColor(150, 150, 150);
+    QPen outline(ink, 1.0);
+    outline.setDashPattern({2.0, 2.0});
+    p.setPen(outline);
+    p.setBrush(Qt::NoBrush);
+    QPointF point;
+    if (where == 2) {
+        // A path curving through its link point.
+        QPainterPath path;
+        path.moveTo(2.5, 16.5);
+        path.cubicTo(6, 2, 14, 18, 17.5, 3.5);
+        p.setPen(QPen(ink, 1.2));
+        p.drawPath(path);
+        point = path.pointAtPercent(0.5);
+    } else {
+        p.drawRect(QRectF(3.5, 3.5, 13, 13));
+        point = where == 0 ? QPointF(3.5, 16.5) : QPointF(10, 10);
+    }
+    if (shown) {
+        p.setPen(QPen(QColor(30, 30, 30), 1.0));
+        p.setBrush(colour);
+        p.drawEllipse(point, 3.5, 3.5);
+    } else {
+        p.setPen(QPen(ink, 1.2));
+        p.setBrush(QColor(255, 255, 255));
+        p.drawEllipse(point, 3.0, 3.0);
+    }
+    p.end();
+    return image;
+}
+
+// A link button that has no sprite yet: a chain link over the small
+// arrow of a menu.
+QImage linkSpriteMenu()
+{
+    QImage image(kButtonSide, kButtonSide, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPen pen(QColor(70, 70, 70), 1.8);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.save();
+    p.translate(9, 8);
+    p.rotate(-45);
+    p.drawRoundedRect(QRectF(-7, -2.5, 8, 5), 2.5, 2.5);
+    p.drawRoundedRect(QRectF(-1, -2.5, 8, 5), 2.5, 2.5);
+    p.restore();
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(70, 70, 70));
+    p.drawPolygon(QPolygonF({QPointF(12, 14), QPointF(19, 14), QPointF(15.5, 18)}));
     p.end();
     return image;
 }
@@ -247,5 +319,19 @@ int main(int argc, char** argv)
         ok = tabBackground(selected).save(out.filePath(QStringLiteral("icn_insp_empty_%1.png").arg(selected)), "PNG")
              && ok;
     }
+    // The colours the stage marks the points in.
+    const struct {
+        const char* name;
+        int where;
+        QColor colour;
+    } points[] = {{"icn_showAnchorPoint", 0, QColor(0, 153, 255)},
+                  {"icn_showCenterPoint", 1, QColor(255, 153, 0)},
+                  {"icn_showLinkPoint", 2, QColor(255, 0, 255)}};
+    for (const auto& point : points)
+        for (int shown = 0; shown < 2; ++shown)
+            ok = showPoint(point.where, point.colour, shown)
+                     .save(out.filePath(QStringLiteral("%1_%2.png").arg(QLatin1String(point.name)).arg(shown)), "PNG")
+                 && ok;
+    ok = linkSpriteMenu().save(out.filePath(QStringLiteral("icn_link_sprite_menu.png")), "PNG") && ok;
     return ok ? 0 : 1;
 }

@@ -3,48 +3,30 @@
 // menus of the link buttons driven through the real pop-up, the camera
 // check boxes clicked in the shown palette, and each edit compared after
 // do, undo and redo with its step's name.
-#include "tests/Timeline/TimelineWindowTestSupport.h"
+#include "tests/Inspector/InspectorTestSupport.h"
 
-#include "Classes/Document/GVPreferences.h"
 #include "Classes/Inspector/ANSlider.h"
-#include "Classes/Objects/GVCastClasses.h"
 #include "Classes/Objects/GVCastParameterCodes.h"
 #include "Classes/Objects/GVGL2DCounter.h"
 #include "Classes/Stage/GVGLCamera.h"
 #include "Classes/Stage/GVGLLight.h"
-#include "Classes/Stage/StageCastClasses.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
 
 using namespace timelinetest;
+using inspectortest::InspectorFixture;
 
 namespace {
 
-class InspectorChoosers : public TimelineFixture {
+class InspectorChoosers : public InspectorFixture {
 protected:
-    void SetUp() override
-    {
-        TimelineFixture::SetUp();
-        RegisterStageCastClasses();
-        RegisterObjectCastClasses();
-        mPrefs = std::make_unique<GVPreferences>();
-        mMain->setOPrefObj(mPrefs.get());
-    }
-    void TearDown() override
-    {
-        mMain->setOPrefObj(nullptr);
-        mInspector.reset();
-        mPrefs.reset();
-        TimelineFixture::TearDown();
-    }
     static Dict item(const QString& name, const QString& className)
     {
         return Dict{{"kind", 4}, {"name", name}, {"spriteDict", spriteDict(className, 0, 100)}};
@@ -65,19 +47,6 @@ protected:
     GVGLCamera* camera(const char* name) const
     {
         return dynamic_cast<GVGLCamera*>(byName(name)->mCastOfSprite());
-    }
-    void select(std::vector<GVSprite*> sprites)
-    {
-        mTimeline->SelectSprites(sprites, false);
-        CurrentSprite = sprites.front();
-        mInspector->EnableOutlets();
-    }
-    void showPalette(int tab)
-    {
-        mInspector->OpenInspectorWindow(nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(mInspector->inspectorWindow()));
-        mInspector->SelectTabViewWithTag(tab);
-        QApplication::processEvents();
     }
     // Clicks a link button and, once its menu is up, picks the item titled
     // `title` with the keyboard (Escape when it is null). Answers the
@@ -109,16 +78,6 @@ protected:
         EXPECT_TRUE(sawMenu);
         return shown;
     }
-    // Scrolls the palette so that a control is under the mouse.
-    static void reveal(QWidget* w)
-    {
-        for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
-            if (auto* area = qobject_cast<QScrollArea*>(p)) {
-                area->ensureWidgetVisible(w);
-                break;
-            }
-        QApplication::processEvents();
-    }
     // The keyboard's toggle of a focused check box.
     static void toggle(QAbstractButton* box)
     {
@@ -134,8 +93,6 @@ protected:
         ADD_FAILURE() << "no item " << title.toStdString();
         return false;
     }
-
-    std::unique_ptr<GVPreferences> mPrefs;
 };
 
 TEST_F(InspectorChoosers, CameraLinkMenuDisablesTheCameraAndItsFollowersAndLinksThroughUndo)

@@ -3,37 +3,39 @@
 // not) and the script tab's layout for every action and event. Edits are
 // made through the palette's own controls and compared after do, undo and
 // redo.
-#include "tests/Timeline/TimelineWindowTestSupport.h"
+#include "tests/Inspector/InspectorTestSupport.h"
+#include "tests/Objects/MeshBytes.h"
+#include "tests/Platform/Media/SyntheticMedia.h"
 
 #include "Classes/Document/ANMenuTags.h"
-#include "Classes/Document/GVPreferences.h"
 #include "Classes/Factory/GVObjectFactory.h"
 #include "Classes/Inspector/ANSlider.h"
-#include "Classes/Objects/GVCastClasses.h"
 #include "Classes/Objects/GVCastParameterCodes.h"
-#include "Classes/Objects/GVCastRegistry.h"
 #include "Classes/Objects/GVGLScript.h"
 #include "Classes/Paths/GVGLPath.h"
-#include "Classes/Paths/PathCastClasses.h"
-#include "Classes/Stage/StageCastClasses.h"
 #include "Classes/Timeline/GVSpriteLinkField.h"
+#include "Classes/Document/ExportGlobals.h"
 #include "Platform/Archive.h"
+#include "Platform/BezierPath.h"
+#include "Platform/Resources.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QScrollArea>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <map>
 
 using namespace timelinetest;
+using inspectortest::InspectorFixture;
 
 namespace {
 
@@ -44,28 +46,8 @@ public:
     static inline std::map<const GVGLObject*, int> sLayouts;
 };
 
-class InspectorGeometry : public TimelineFixture {
+class InspectorGeometry : public InspectorFixture {
 protected:
-    void SetUp() override
-    {
-        TimelineFixture::SetUp();
-        // The real sphere and path classes replace the test stand-ins of
-        // those names.
-        GVCastRegistry::unregisterCastClass(spritetest::kSphere);
-        GVCastRegistry::unregisterCastClass(spritetest::kPath);
-        RegisterStageCastClasses();
-        RegisterObjectCastClasses();
-        RegisterPathCastClasses();
-        mPrefs = std::make_unique<GVPreferences>();
-        mMain->setOPrefObj(mPrefs.get());
-    }
-    void TearDown() override
-    {
-        mMain->setOPrefObj(nullptr);
-        mInspector.reset();
-        mPrefs.reset();
-        TimelineFixture::TearDown();
-    }
     static Dict made(int menuTag, const QString& name)
     {
         Dict d = GVObjectFactory(nullptr).MakeKindDict(menuTag);
@@ -100,28 +82,6 @@ protected:
         curves[key(12)] = curveValue({{0, anchor}});
         return leaf(name, 0, 100, curves);
     }
-    void select(std::vector<GVSprite*> sprites)
-    {
-        mTimeline->SelectSprites(sprites, false);
-        CurrentSprite = sprites.empty() ? nullptr : sprites.front();
-        mInspector->EnableOutlets();
-    }
-    void showPalette(int tab)
-    {
-        mInspector->OpenInspectorWindow(nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(mInspector->inspectorWindow()));
-        mInspector->SelectTabViewWithTag(tab);
-        QApplication::processEvents();
-    }
-    static void reveal(QWidget* w)
-    {
-        for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
-            if (auto* area = qobject_cast<QScrollArea*>(p)) {
-                area->ensureWidgetVisible(w);
-                break;
-            }
-        QApplication::processEvents();
-    }
     std::vector<float> xs(const std::vector<const char*>& names) const
     {
         std::vector<float> out;
@@ -129,8 +89,6 @@ protected:
             out.push_back(byName(n)->GetTimeParameter(0));
         return out;
     }
-
-    std::unique_ptr<GVPreferences> mPrefs;
 };
 
 // ---- alignment ----------------------------------------------------------------------------------
@@ -274,30 +232,81 @@ TEST_F(InspectorGeometry, WireFrameOnTwoSpheresIsOneStep)
 
 TEST_F(InspectorGeometry, RefreshEnablesTheKindDependentControlsForEveryKind)
 {
+    // The smooth-surface box: never, only for casts with faces, always.
+    enum Smooth { kNever, kFaced, kAlways };
     struct Case {
-        int menuTag;
         int kind;
+        Dict item;
         bool slices;
         bool radius;
+        Smooth smooth;
         bool receive;
-    } cases[] = {
-        {ANMenuTags::kTagNewSphere, 2, true, false, true},   {ANMenuTags::kTagNewRectangle, 3, true, true, true},
-        {ANMenuTags::kTagNewCube, 4, true, true, true},      {ANMenuTags::kTagNewCylinder, 5, true, false, true},
-        {ANMenuTags::kTagNewTube, 6, true, false, true},     {ANMenuTags::kTagNewPie, 8, true, false, true},
-        {ANMenuTags::kTagNewCone, 9, true, false, true},     {0, 10, false, false, true},
-        {0, 12, false, false, true},                         {ANMenuTags::kTagNewTorus, 13, true, false, true},
-        {ANMenuTags::kTagNewDisk, 14, true, false, true},    {ANMenuTags::kTagNewStar, 20, true, false, true},
-        {ANMenuTags::kTagNewCamera, 18, false, false, false}, {ANMenuTags::kTagNew2DCounter, 19, false, false, true},
-        {ANMenuTags::kTagNewLight, 21, false, false, false}, {ANMenuTags::kTagNewPath, 23, true, false, true},
+    };
+    auto name = [](int kind) { return QString::number(kind); };
+    auto withCast = [&](int kind, const char* className, Dict cast) {
+        return Dict{{"kind", 4}, {"name", name(kind)},
+                    {"spriteDict", spriteDict(QString::fromLatin1(className), 0, 100, {}, std::move(cast))}};
+    };
+    // What the kinds made from data need: outlines, a table, a model.
+    platform::BezierPath square;
+    square.moveToPoint(QPointF(0, 0));
+    square.lineToPoint(QPointF(40, 0));
+    square.lineToPoint(QPointF(40, 30));
+    square.lineToPoint(QPointF(0, 30));
+    square.closePath();
+    platform::BezierPath profile;
+    profile.moveToPoint(QPointF(10, 0));
+    profile.lineToPoint(QPointF(20, 15));
+    profile.lineToPoint(QPointF(10, 30));
+    const Dict extrusion{{"gPaths", Array{Dict{{"path", platform::archive::encodeBezierPath(square)},
+                                               {"fillColor", platform::archive::encodeColor(QColor(0, 0, 255))}}}}};
+    const Dict revolution{{"gPath", Dict{{"path", platform::archive::encodeBezierPath(profile)}}}};
+    const Dict model{{"mSurfacesArray",
+                      Array{Dict{{"name", QStringLiteral("part")},
+                                 {"vertexesData", meshtest::FloatBytes({0, 0, 0, 1, 0, 0, 0, 1, 0})},
+                                 {"facesData", meshtest::IndexBytes({0, 1, 2})}}}}};
+    // The sound carries an action object, which its script pane shows.
+    QTemporaryDir media;
+    const QString tone = media.filePath(QStringLiteral("tone.wav"));
+    ASSERT_TRUE(mediatest::writeWav(tone, 8000, 1, 0.5));
+    const Dict sound{{"songPath", tone},
+                     {"scriptCastDict", Dict{{"className", QStringLiteral("GVGLScript")}, {"gEvent", 2}}}};
+    const Case cases[] = {
+        {0, Dict{{"kind", 0}, {"name", name(0)}, {"isItemExpanded", true},
+                 {"spriteDict", spriteDict(QStringLiteral("GVGLGroup"), 0, 100)}, {"subItems", Array{}}},
+         false, false, kFaced, false},
+        {1, withCast(1, "GVGLSong", sound), false, false, kNever, false},
+        {2, made(ANMenuTags::kTagNewSphere, name(2)), true, false, kFaced, true},
+        {3, made(ANMenuTags::kTagNewRectangle, name(3)), true, true, kNever, true},
+        {4, made(ANMenuTags::kTagNewCube, name(4)), true, true, kAlways, true},
+        {5, made(ANMenuTags::kTagNewCylinder, name(5)), true, false, kFaced, true},
+        {6, made(ANMenuTags::kTagNewTube, name(6)), true, false, kFaced, true},
+        {8, made(ANMenuTags::kTagNewPie, name(8)), true, false, kFaced, true},
+        {9, made(ANMenuTags::kTagNewCone, name(9)), true, false, kFaced, true},
+        {10, byClass(name(10), "GVGL3DText"), false, false, kNever, true},
+        {12, text(name(12)), false, false, kFaced, true},
+        {13, made(ANMenuTags::kTagNewTorus, name(13)), true, false, kFaced, true},
+        {14, made(ANMenuTags::kTagNewDisk, name(14)), true, false, kNever, true},
+        {15, script(name(15)), false, false, kNever, false},
+        {16, withCast(16, "GVGLPathExtrude", extrusion), true, false, kNever, true},
+        {17, withCast(17, "GVGLPathRevolve", revolution), true, true, kNever, true},
+        {18, made(ANMenuTags::kTagNewCamera, name(18)), false, false, kNever, false},
+        {19, made(ANMenuTags::kTagNew2DCounter, name(19)), false, false, kFaced, true},
+        {20, made(ANMenuTags::kTagNewStar, name(20)), true, false, kNever, true},
+        {21, made(ANMenuTags::kTagNewLight, name(21)), false, false, kNever, false},
+        {22, withCast(22, "GVGLChart", Dict{{"gChartString", QStringLiteral("\tA\tB\nOne\t1\t2\nTwo\t3\t4")}}),
+         false, false, kFaced, true},
+        {23, made(ANMenuTags::kTagNewPath, name(23)), true, false, kFaced, true},
+        {24, withCast(24, "GVGLObj", Dict{{"g3DString", QStringLiteral("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n")}}),
+         true, false, kNever, true},
+        {25, withCast(25, "GVGL3DS", model), false, false, kNever, true},
     };
     Array items;
     for (const Case& c : cases)
-        items.push_back(c.menuTag ? made(c.menuTag, QString::number(c.kind))
-                        : c.kind == 10 ? byClass(QString::number(c.kind), "GVGL3DText")
-                                       : text(QString::number(c.kind)));
+        items.push_back(c.item);
     load(items);
     for (const Case& c : cases) {
-        GVSprite* s = byName(QString::number(c.kind));
+        GVSprite* s = byName(name(c.kind));
         ASSERT_NE(s, nullptr) << c.kind;
         ASSERT_EQ(s->mSpriteKind(), c.kind);
         for (bool locked : {false, true}) {
@@ -305,22 +314,37 @@ TEST_F(InspectorGeometry, RefreshEnablesTheKindDependentControlsForEveryKind)
             select({s});
             const std::string at = std::to_string(c.kind) + (locked ? " locked" : "");
             GVGLObject* cast = s->mCastOfSprite();
+            ASSERT_NE(cast, nullptr) << at;
             const bool countable = cast->GetSlices() != -1;
+            const bool faces = cast->mTotSurfaces() > 0;
             EXPECT_EQ(mInspector->slicesSlider()->isEnabled(), !locked && c.slices && countable) << at;
             EXPECT_EQ(mInspector->radiusSlider()->isEnabled(), !locked && c.radius) << at;
+            EXPECT_EQ(mInspector->RenderingSwitch(castparam::kSmoothSurface)->isEnabled(),
+                      !locked && (c.smooth == kAlways || (c.smooth == kFaced && faces)))
+                << at;
             EXPECT_EQ(mInspector->RenderingSwitch(castparam::kReceiveLights)->isEnabled(),
                       !locked && c.receive && cast->AcceptsValuesOnPos(castparam::kReceiveLights))
                 << at;
-            const bool faced = cast->mTotSurfaces() > 0 || c.kind == 12 || c.kind == 19;
+            const bool faced = faces || c.kind == 12 || c.kind == 19;
             EXPECT_EQ(mInspector->RenderingSwitch(castparam::kDepth)->isEnabled(), faced) << at;
-            EXPECT_EQ(mInspector->RenderingSwitch(castparam::kWireFrame)->isEnabled(), cast->mTotSurfaces() > 0) << at;
+            EXPECT_EQ(mInspector->RenderingSwitch(castparam::kShowInternalFaces)->isEnabled(), faced) << at;
+            EXPECT_EQ(mInspector->RenderingSwitch(castparam::kWireFrame)->isEnabled(), faces) << at;
             EXPECT_EQ(mInspector->alignPositionsBtn()->isEnabled(), !locked) << at;
             // Kind panes.
+            EXPECT_EQ(mInspector->SizeLabel(0)->text(), c.kind == 0 ? QStringLiteral("Scale (%) X") : QStringLiteral("Size X"))
+                << at;
             EXPECT_EQ(mInspector->scrollingDirectionPopUp()->isEnabled(), c.kind == 12) << at;
             EXPECT_EQ(mInspector->counter2DParameterPopUp()->isEnabled(), c.kind == 19) << at;
             EXPECT_EQ(mInspector->lightSpriteKindPopUp()->isEnabled(), c.kind == 21) << at;
             EXPECT_EQ(mInspector->pathProfilePopUp()->isEnabled(), c.kind == 23) << at;
             EXPECT_EQ(mInspector->pathCloseCheckBox()->isEnabled(), c.kind == 23) << at;
+            EXPECT_EQ(mInspector->chartObjectPopUp()->isEnabled(), c.kind == 22) << at;
+            // The script pane shows the sound's action object, and no
+            // action for kinds that carry none.
+            if (c.kind == 1)
+                EXPECT_EQ(mInspector->scriptEventPopUp()->currentData().toInt(), 2) << at;
+            else if (c.kind != 15)
+                EXPECT_EQ(mInspector->scriptEventPopUp()->currentData().toInt(), -1) << at;
             if (c.kind == 18)
                 EXPECT_EQ(mInspector->cameraOrtho()->isEnabled(), !locked) << at;
         }
@@ -328,11 +352,13 @@ TEST_F(InspectorGeometry, RefreshEnablesTheKindDependentControlsForEveryKind)
     }
     // Nothing selected: everything kind-dependent is off.
     select({});
-    for (int tag : {castparam::kDepth, castparam::kWireFrame, castparam::kShowInternalFaces})
+    for (int tag : {castparam::kDepth, castparam::kWireFrame, castparam::kShowInternalFaces, castparam::kSmoothSurface})
         EXPECT_FALSE(mInspector->RenderingSwitch(tag)->isEnabled()) << tag;
     EXPECT_FALSE(mInspector->alignPositionsBtn()->isEnabled());
     EXPECT_FALSE(mInspector->lightSpriteKindPopUp()->isEnabled());
+    EXPECT_FALSE(mInspector->chartObjectPopUp()->isEnabled());
     EXPECT_FALSE(mInspector->pathCloseCheckBox()->isChecked());
+    EXPECT_EQ(mInspector->SizeLabel(1)->text(), QStringLiteral("Size Y"));
 }
 
 TEST_F(InspectorGeometry, AFreedLastSelectedSpriteDoesNotBreakTheRefresh)
@@ -408,6 +434,52 @@ TEST_F(InspectorGeometry, LockAndShowPointButtonsInvertTheirPreferences)
     EXPECT_TRUE(gLockPathControlPoints);
     gLockPathControlPoints = false;
     gShowPathLinkPoint = false;
+}
+
+TEST_F(InspectorGeometry, EveryPictureTheButtonsAskForIsShippedAndShown)
+{
+    // The pictures the inspector's buttons ask the resources for.
+    QStringList names{QStringLiteral("icn_link_sprite_menu")};
+    for (const char* tab : {"stage", "geometry", "surfaces", "parameters", "alignment", "lights", "script", "library",
+                            "browser", "empty"})
+        for (int state : {0, 1})
+            names << QStringLiteral("icn_insp_%1_%2").arg(QLatin1String(tab)).arg(state);
+    for (const char* button : {"icn_chain", "icn_showAnchorPoint", "icn_showCenterPoint", "icn_showLinkPoint"})
+        for (int state : {0, 1})
+            names << QStringLiteral("%1_%2").arg(QLatin1String(button)).arg(state);
+    for (const QString& name : names) {
+        const QString path = platform::pathForResource(name, QStringLiteral("png"));
+        ASSERT_FALSE(path.isEmpty()) << name.toStdString();
+        EXPECT_FALSE(QImage(path).isNull()) << name.toStdString();
+    }
+
+    // Every lock and show-point button shows its picture in both states,
+    // and asks for no other.
+    showPalette(1);
+    std::vector<QAbstractButton*> buttons;
+    for (int tag : {6, 7, 8, 7004, 8003})
+        buttons.push_back(mInspector->LockButton(tag));
+    for (int tag : {9, 12, 69})
+        buttons.push_back(mInspector->ShowPointsButton(tag));
+    for (QAbstractButton* b : buttons) {
+        ASSERT_NE(b, nullptr);
+        for (int press = 0; press < 2; ++press) {
+            b->click();
+            const QString name = b->property("imageName").toString();
+            EXPECT_TRUE(names.contains(name)) << name.toStdString();
+            EXPECT_FALSE(b->icon().isNull()) << name.toStdString();
+            EXPECT_FALSE(b->icon().pixmap(20, 20).isNull()) << name.toStdString();
+        }
+    }
+    gLockPathControlPoints = false;
+    gShowPathLinkPoint = false;
+
+    // A link button with no sprite linked shows the link picture.
+    load(Array{made(ANMenuTags::kTagNewCamera, QStringLiteral("Cam"))});
+    select({byName("Cam")});
+    QAbstractButton* eye = mInspector->LinkButton(castparam::kCameraEyeLink);
+    ASSERT_NE(eye, nullptr);
+    EXPECT_FALSE(eye->icon().isNull());
 }
 
 // ---- size gestures ------------------------------------------------------------------------------
@@ -563,6 +635,54 @@ TEST_F(InspectorGeometry, ScriptActionAndEventChoosersWriteEverySelectedScript)
     EXPECT_TRUE(mInspector->SetScriptOpenFile(QStringLiteral("/tmp/other.anm"), false));
     EXPECT_EQ(s2->GetLink(), QStringLiteral("/tmp/other.anm"));
     EXPECT_EQ(um->undoActionName(), QStringLiteral("Set Scripts Open File"));
+}
+
+TEST_F(InspectorGeometry, ScriptChoosersChangeNothingWhileAnExportRuns)
+{
+    load(Array{script("A1"), boxAt("Goal", 0, 10, 50)});
+    GVSprite* a1 = byName("A1");
+    auto* s1 = dynamic_cast<GVGLScript*>(a1->mCastOfSprite());
+    ASSERT_NE(s1, nullptr);
+    // Go to frame 0 when the sprite starts: the exit boxes are shown.
+    s1->SetEvent(2);
+    s1->SetAction(3);
+    select({a1});
+    um->removeAllActions();
+    showPalette(6);
+    QComboBox* event = mInspector->scriptEventPopUp();
+    QComboBox* action = mInspector->scriptActionPopUp();
+    QAbstractButton* exitOnClick = mInspector->ScriptCheck(206);
+    ASSERT_TRUE(exitOnClick->isVisible());
+    ASSERT_FALSE(exitOnClick->isChecked());
+    const Dict before = s1->GetCastDict();
+    auto choose = [](QComboBox* box, int tag) {
+        box->setCurrentIndex(box->findData(tag));
+        box->activated(box->currentIndex());
+        QApplication::processEvents();
+    };
+    {
+        const ScopedExportRunning exporting;
+        choose(event, 0);
+        choose(action, 8);
+        reveal(exitOnClick);
+        QTest::mouseClick(exitOnClick, Qt::LeftButton, {}, QPoint(5, exitOnClick->height() / 2));
+        QApplication::processEvents();
+        mInspector->SetLinkScriptToSpriteFromPopUp(byName("Goal"));
+        EXPECT_FALSE(mInspector->SetScriptOpenFile(QStringLiteral("/tmp/other.anm"), false));
+        // The script is as it was, no step was taken, and the controls show
+        // the script again rather than the refused choices.
+        EXPECT_TRUE(s1->GetCastDict() == before);
+        EXPECT_FALSE(um->canUndo());
+        EXPECT_EQ(event->currentData().toInt(), 2);
+        EXPECT_EQ(action->currentData().toInt(), 3);
+        EXPECT_FALSE(exitOnClick->isChecked());
+    }
+    // Once the export is over the same choices go through.
+    choose(action, 8);
+    EXPECT_EQ(s1->GetAction(), 8);
+    EXPECT_EQ(um->undoActionName(), QStringLiteral("Set Script Action"));
+    choose(event, 0);
+    EXPECT_EQ(s1->GetEvent(), 0);
 }
 
 TEST_F(InspectorGeometry, TheScriptSpriteFieldTakesOnlyRowsOfThisRun)

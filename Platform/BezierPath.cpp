@@ -132,6 +132,12 @@ QRectF boundsOfPoints(const std::vector<BezierPath::Element>& elements)
 
 } // namespace
 
+std::uint64_t BezierPath::nextGeneration()
+{
+    static std::atomic<std::uint64_t> counter{1};
+    return counter.fetch_add(1, std::memory_order_relaxed);
+}
+
 double BezierPath::defaultFlatness()
 {
     return gDefaultFlatness.load(std::memory_order_relaxed);
@@ -147,26 +153,31 @@ void BezierPath::setDefaultFlatness(double flatness)
 
 void BezierPath::moveToPoint(QPointF p)
 {
+    elementsChanged();
     mElements.push_back(makeElement(MoveTo, p));
 }
 
 void BezierPath::lineToPoint(QPointF p)
 {
+    elementsChanged();
     mElements.push_back(makeElement(LineTo, p));
 }
 
 void BezierPath::curveToPoint(QPointF end, QPointF controlPoint1, QPointF controlPoint2)
 {
+    elementsChanged();
     mElements.push_back(makeElement(CurveTo, controlPoint1, controlPoint2, end));
 }
 
 void BezierPath::closePath()
 {
+    elementsChanged();
     mElements.push_back(makeElement(ClosePath));
 }
 
 void BezierPath::appendBezierPath(const BezierPath& other)
 {
+    elementsChanged();
     if (&other == this) {
         const std::vector<Element> copy = mElements;
         mElements.insert(mElements.end(), copy.begin(), copy.end());
@@ -178,6 +189,7 @@ void BezierPath::appendBezierPath(const BezierPath& other)
 void BezierPath::appendBezierPathWithArcWithCenter(QPointF center, double radius, double startAngle, double endAngle,
                                                    bool clockwise)
 {
+    elementsChanged();
     // Sweep in degrees, positive counterclockwise (y up). Going the other
     // way round than the angles suggest wraps through 360; more than a
     // full turn is drawn as one full circle.
@@ -222,6 +234,7 @@ void BezierPath::appendBezierPathWithArcWithCenter(QPointF center, double radius
 
 void BezierPath::appendBezierPathWithRect(const QRectF& rect)
 {
+    elementsChanged();
     const QRectF r = rect.normalized();
     moveToPoint(QPointF(r.left(), r.top()));
     lineToPoint(QPointF(r.right(), r.top()));
@@ -232,6 +245,7 @@ void BezierPath::appendBezierPathWithRect(const QRectF& rect)
 
 void BezierPath::appendBezierPathWithOvalInRect(const QRectF& rect)
 {
+    elementsChanged();
     const QRectF r = rect.normalized();
     // Arm length of the cubic quarter arc through the axis points that
     // matches the circle at 45 degrees.
@@ -252,6 +266,7 @@ void BezierPath::appendBezierPathWithOvalInRect(const QRectF& rect)
 
 void BezierPath::removeAllPoints()
 {
+    elementsChanged();
     mElements.clear();
 }
 
@@ -270,6 +285,7 @@ BezierPath::ElementType BezierPath::elementAtIndex(int index, QPointF* points) c
 
 void BezierPath::setAssociatedPoints(const QPointF* points, int index)
 {
+    elementsChanged();
     if (!points || index < 0 || index >= elementCount())
         return;
     Element& e = mElements[static_cast<size_t>(index)];
@@ -280,6 +296,7 @@ void BezierPath::setAssociatedPoints(const QPointF* points, int index)
 
 void BezierPath::insertElement(const Element& e, int index)
 {
+    elementsChanged();
     if (index < 0 || index > elementCount())
         return;
     mElements.insert(mElements.begin() + index, e);
@@ -287,6 +304,7 @@ void BezierPath::insertElement(const Element& e, int index)
 
 void BezierPath::removeElement(int index)
 {
+    elementsChanged();
     if (index < 0 || index >= elementCount())
         return;
     mElements.erase(mElements.begin() + index);
@@ -452,6 +470,7 @@ BezierPath BezierPath::bezierPathByReversingPath() const
 
 void BezierPath::transformUsingAffineTransform(const QTransform& t)
 {
+    elementsChanged();
     for (Element& e : mElements) {
         const int n = pointCount(e.type);
         for (int i = 0; i < n; ++i)

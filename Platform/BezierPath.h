@@ -11,6 +11,7 @@
 #include <QTransform>
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 namespace platform {
@@ -76,7 +77,15 @@ public:
     // elements (remove) does nothing.
     void insertElement(const Element& e, int index);
     void removeElement(int index);
-    void setElements(std::vector<Element> elements) { mElements = std::move(elements); }
+    void setElements(std::vector<Element> elements)
+    {
+        mElements = std::move(elements);
+        elementsChanged();
+    }
+    // A number taken afresh by every edit of the elements: two paths share
+    // it only when one is an unedited copy of the other, so a cache built
+    // from a path knows at once whether the path is still the same.
+    std::uint64_t elementsGeneration() const { return mGeneration; }
 
     // The last point of the path (the start of a closed subpath after a
     // close); (0, 0) for an empty path.
@@ -115,9 +124,13 @@ public:
     bool operator!=(const BezierPath& o) const { return !(*this == o); }
 
 private:
+    static std::uint64_t nextGeneration();
+    void elementsChanged() { mGeneration = nextGeneration(); }
+
     std::vector<Element> mElements;
     double mLineWidth = 1.0;
     double mFlatness = defaultFlatness();
+    std::uint64_t mGeneration = nextGeneration();
 };
 
 } // namespace platform

@@ -5,6 +5,8 @@
 //   1.5x);
 // - a one-page pan and one key-drag step (write, re-bake, repaint), each
 //   against a frame at 60 Hz (16.7 ms).
+// Each runs five times; the figures printed at the end are the medians of
+// those runs, with the machine's load beside them.
 #include "Classes/Document/ANBezierPath.h"
 #include "Classes/Document/ANSpriteAnimation.h"
 #include "Classes/Document/ANUtilities.h"
@@ -27,7 +29,11 @@
 
 #include <clocale>
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
 #include <memory>
 
 using platform::Array;
@@ -171,6 +177,31 @@ void BM_KeyDragStep(benchmark::State& state, CurveEditorBench& b)
 }
 
 
+// Keeps every repetition's wall time per iteration and answers the median.
+class CurveEditorMedianReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (!run.error_occurred && run.iterations > 0 && run.run_type == Run::RT_Iteration) {
+                const std::string name = run.benchmark_name();
+                times[name.substr(0, name.find('/'))].push_back(run.GetAdjustedRealTime());
+            }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    double median(const std::string& name) const
+    {
+        const auto it = times.find(name);
+        if (it == times.end() || it->second.empty())
+            return 0.0;
+        std::vector<double> v = it->second;
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+    }
+    std::map<std::string, std::vector<double>> times;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -183,34 +214,32 @@ int main(int argc, char** argv)
     auto bench = std::make_unique<CurveEditorBench>();
     // Registered here, each holding the one bench object.
     benchmark::RegisterBenchmark("BM_PagePaintZoom1", [&b = *bench](benchmark::State& s) { BM_PagePaintZoom1(s, b); })
-        ->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(false);
     benchmark::RegisterBenchmark("BM_BarePolylineZoom1", [&b = *bench](benchmark::State& s) { BM_BarePolylineZoom1(s, b); })
-        ->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(false);
     benchmark::RegisterBenchmark("BM_PagePaintAllKeys", [&b = *bench](benchmark::State& s) { BM_PagePaintAllKeys(s, b); })
-        ->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(false);
     benchmark::RegisterBenchmark("BM_BarePolylineAllKeys", [&b = *bench](benchmark::State& s) { BM_BarePolylineAllKeys(s, b); })
-        ->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(false);
     benchmark::RegisterBenchmark("BM_PanOnePage", [&b = *bench](benchmark::State& s) { BM_PanOnePage(s, b); })
-        ->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(false);
     benchmark::RegisterBenchmark("BM_KeyDragStep", [&b = *bench](benchmark::State& s) { BM_KeyDragStep(s, b); })
-        ->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(false);
     benchmark::Initialize(&argc, argv);
-    benchfigures::CollectingReporter reporter(benchfigures::CollectingReporter::Clock::Real);
+    CurveEditorMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     bench.reset();
-    const auto figure = [&](const char* name) {
-        const auto it = reporter.times.find(name);
-        return it != reporter.times.end() ? it->second : 0.0;
-    };
+    const auto figure = [&](const char* name) { return reporter.median(name); };
+    std::printf("medians of 5 repetitions, wall time (%s):\n", benchfigures::machineLoadText().c_str());
     const auto ratio = [&](const char* what, const char* real, const char* floor) {
         if (figure(floor) > 0)
-            std::printf("%s: canvas %.2f ms, bare polyline %.2f ms, ratio %.2fx (goal 1.5x)\n", what, figure(real),
+            std::printf("  %s: canvas %.2f ms, bare polyline %.2f ms, ratio %.2fx (goal 1.5x)\n", what, figure(real),
                         figure(floor), figure(real) / figure(floor));
     };
     ratio("page at zoom 1", "BM_PagePaintZoom1", "BM_BarePolylineZoom1");
     ratio("all keys in view", "BM_PagePaintAllKeys", "BM_BarePolylineAllKeys");
-    std::printf("one-page pan %.2f ms, key-drag step %.2f ms (goal 16.7 ms each)\n", figure("BM_PanOnePage"),
+    std::printf("  one-page pan %.2f ms, key-drag step %.2f ms (goal 16.7 ms each)\n", figure("BM_PanOnePage"),
                 figure("BM_KeyDragStep"));
     return 0;
 }

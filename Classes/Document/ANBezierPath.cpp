@@ -332,6 +332,9 @@ const std::vector<QPointF>& ANBezierPath::flattenedPolyline() const
 {
     const Elements& in = m_mBP.elements();
     const size_t n = in.size();
+    // Drawing asks on every paint: an unedited path is known at once.
+    if (mFlat.generation == m_mBP.elementsGeneration() && mFlat.ends.size() == n)
+        return mFlat.points;
     // Explicit tolerance: the process-wide default flatness is never
     // touched, so nothing else sees it change.
     if (!hasKeyframeShape(in)) {
@@ -348,8 +351,10 @@ const std::vector<QPointF>& ANBezierPath::flattenedPolyline() const
     const Elements& old = mFlat.source;
     const size_t m = old.size();
     // Nothing changed since the last flattening (drawing asks every paint).
-    if (n == m && mFlat.ends.size() == n && in == old)
+    if (n == m && mFlat.ends.size() == n && in == old) {
+        mFlat.generation = m_mBP.elementsGeneration();
         return mFlat.points;
+    }
     size_t prefix = 0;
     while (prefix < n && prefix < m && in[prefix] == old[prefix])
         ++prefix;
@@ -379,6 +384,7 @@ const std::vector<QPointF>& ANBezierPath::flattenedPolyline() const
         next.ends[j] = next.points.size();
     }
     next.source = in;
+    next.generation = m_mBP.elementsGeneration();
     mFlat = std::move(next);
     return mFlat.points;
 }

@@ -246,6 +246,7 @@ private:
         Elements source;              // the elements the cache was built from
         std::vector<QPointF> points;  // the polyline, segment after segment
         std::vector<size_t> ends;     // ends[j]: one past element j's last point
+        std::uint64_t generation = 0; // the path's elementsGeneration() then
     };
     const std::vector<QPointF>& flattenedPolyline() const;
     // Fills the table when a bake left it owed.

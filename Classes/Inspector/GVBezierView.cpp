@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
 
 using beziergeom::kCurveChannelCount;
 namespace bezierKeys = platform::input;
@@ -522,8 +523,19 @@ void GVBezierView::paintEvent(QPaintEvent*)
 {
     QPainter p(viewport());
     const QRectF band = visibleCanvasRect();
-    p.fillRect(viewport()->rect(), mBackgroundColor);
-    drawGrid(p, band);
+    const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const GridKey key{mZoom, mScroll, viewport()->size(), dpr, mWidth, m_mViewHeight,
+                      {mBackgroundColor.rgba(), mSmallGridColor.rgba(), mBigGridColor.rgba()}};
+    if (mGridCache.isNull() || !(key == mGridKey)) {
+        // Opaque, so that the page is copied, not blended.
+        mGridCache = QImage((QSizeF(viewport()->size()) * dpr).toSize(), QImage::Format_RGB32);
+        mGridCache.setDevicePixelRatio(dpr);
+        QPainter grid(&mGridCache);
+        grid.fillRect(viewport()->rect(), mBackgroundColor);
+        drawGrid(grid, band);
+        mGridKey = key;
+    }
+    p.drawImage(QPointF(0, 0), mGridCache);
     drawCurves(p, band);
 
     // The rubber band, in canvas units shifted to start at the bottom.
@@ -551,29 +563,32 @@ void GVBezierView::drawGrid(QPainter& p, const QRectF& band) const
     const double right = std::min(mWidth, band.right());
     const double bottom = std::max(-m_mViewHeight / 2.0, band.top());
     const double top = std::min(m_mViewHeight / 2.0, band.bottom());
+    // Grid lines are half a point wide: without antialiasing each covers
+    // one row or column of pixels, filled directly (a stroked line of that
+    // width takes the stroker's slow path, several times the page's cost).
     const auto lines = [&](double spacing, const QColor& colour, bool skipLarge) {
         if (spacing * mZoom < kBezierViewMinGridPixels)
             return;
-        p.setPen(QPen(colour, 0.5));
-        // One call per colour: a page holds a hundred lines or more.
-        QVector<QLineF> batch;
         const double vTop = canvasToViewport(QPointF(0, top)).y();
         const double vBottom = canvasToViewport(QPointF(0, bottom)).y();
         const double vLeft = canvasToViewport(QPointF(left, 0)).x();
         const double vRight = canvasToViewport(QPointF(right, 0)).x();
+        const int rowTop = static_cast<int>(std::floor(vTop));
+        const int rowBottom = static_cast<int>(std::ceil(vBottom));
+        const int colLeft = static_cast<int>(std::floor(vLeft));
+        const int colRight = static_cast<int>(std::ceil(vRight));
         for (double x = std::floor(left / spacing) * spacing; x <= right; x += spacing) {
             if (x < left || (skipLarge && std::fmod(x, kGridSpaceLarge) == 0.0))
                 continue;
-            const double vx = canvasToViewport(QPointF(x, 0)).x() + 0.5;
-            batch.append(QLineF(vx, vTop, vx, vBottom));
+            const int col = static_cast<int>(std::floor(canvasToViewport(QPointF(x, 0)).x() + 0.5));
+            p.fillRect(QRect(col, rowTop, 1, rowBottom - rowTop), colour);
         }
         for (double y = std::floor(bottom / spacing) * spacing; y <= top; y += spacing) {
             if (y < bottom || (skipLarge && std::fmod(y, kGridSpaceLarge) == 0.0))
                 continue;
-            const double vy = canvasToViewport(QPointF(0, y)).y() - 0.5;
-            batch.append(QLineF(vLeft, vy, vRight, vy));
+            const int row = static_cast<int>(std::floor(canvasToViewport(QPointF(0, y)).y() - 0.5));
+            p.fillRect(QRect(colLeft, row, colRight - colLeft, 1), colour);
         }
-        p.drawLines(batch);
     };
     lines(kGridSpaceSmall, mSmallGridColor, true);
     lines(kGridSpaceLarge, mBigGridColor, false);
@@ -645,7 +660,15 @@ void GVBezierView::drawCurves(QPainter& p, const QRectF& band) const
                 add(q);
             flush();
         } else {
-            for (int j = 1; j < bp.elementCount(); ++j) {
+            // Only segments whose running extents reach into the band.
+            const CurveExtent& extent = curveExtent(n, curve);
+            const auto& fromStart = extent.segmentMaxFromStart;
+            const auto& fromEnd = extent.segmentMinFromEnd;
+            const int first = static_cast<int>(
+                std::lower_bound(fromStart.begin() + 1, fromStart.end(), cull.left()) - fromStart.begin());
+            const int last = static_cast<int>(
+                std::upper_bound(fromEnd.begin() + 1, fromEnd.end(), cull.right()) - fromEnd.begin()) - 1;
+            for (int j = std::max(first, 1); j <= last && j < bp.elementCount(); ++j) {
                 const auto& e = bp.element(j);
                 const QPointF a = curve->GetSpotPoint(j - 1);
                 double x0 = a.x(), x1 = a.x(), y0 = a.y(), y1 = a.y();
@@ -692,7 +715,7 @@ void GVBezierView::drawCurves(QPainter& p, const QRectF& band) const
     const double half = kSpotSide / 2.0;
     // Key points in three batches by colour; one landing on the pixel of the
     // last one drawn of its curve is covered by it and skipped.
-    QVector<QRectF> blue, red, white;
+    QVector<QRect> blue, red, white;
     for (const GVBeziers::CurveRecord& rec : mBeziersObj->CurveSpotList()) {
         const ANBezierPath* path = mBeziersObj->curveOf(rec.mBPIndex);
         if (!path)
@@ -700,7 +723,18 @@ void GVBezierView::drawCurves(QPainter& p, const QRectF& band) const
         const bool curveSelected =
             std::find(selectedCurves.begin(), selectedCurves.end(), rec.mBPIndex) != selectedCurves.end();
         QPoint last(INT_MIN, INT_MIN);
-        for (const auto& s : rec.mSpots) {
+        const CurveExtent& extent = curveExtent(rec.mBPIndex, path);
+        const auto& keysFromStart = extent.keyMaxFromStart;
+        const auto& keysFromEnd = extent.keyMinFromEnd;
+        const size_t count = std::min(rec.mSpots.size(), keysFromStart.size());
+        const size_t firstKey = static_cast<size_t>(
+            std::lower_bound(keysFromStart.begin(), keysFromStart.begin() + static_cast<long>(count), spotBand.left())
+            - keysFromStart.begin());
+        const size_t endKey = static_cast<size_t>(
+            std::upper_bound(keysFromEnd.begin(), keysFromEnd.begin() + static_cast<long>(count), spotBand.right())
+            - keysFromEnd.begin());
+        for (size_t i = firstKey; i < endKey; ++i) {
+            const auto& s = rec.mSpots[i];
             const QPointF c = path->GetSpotPoint(s->elemIndex());
             if (!spotBand.contains(c))
                 continue;
@@ -709,17 +743,58 @@ void GVBezierView::drawCurves(QPainter& p, const QRectF& band) const
             if (pixel == last && !s->mSelected())
                 continue;
             last = pixel;
-            QVector<QRectF>& batch = s->mSelected() ? white : curveSelected ? red : blue;
-            batch.append(QRectF(v.x() - half, v.y() - half, kSpotSide, kSpotSide));
+            QVector<QRect>& batch = s->mSelected() ? white : curveSelected ? red : blue;
+            // The square with its one-pixel black frame, on whole pixels.
+            batch.append(QRect(static_cast<int>(std::lround(v.x() - half)), static_cast<int>(std::lround(v.y() - half)),
+                               static_cast<int>(kSpotSide) + 1, static_cast<int>(kSpotSide) + 1));
         }
     }
-    p.setPen(QPen(Qt::black, 1.0));
+    // Filled, not stroked: a few hundred small squares stroke slowly.
     for (auto [batch, fill] : {std::pair{&blue, QColor(Qt::blue)}, std::pair{&red, QColor(Qt::red)},
                                std::pair{&white, QColor(Qt::white)}}) {
-        p.setBrush(fill);
-        p.drawRects(*batch);
+        for (const QRect& r : *batch) {
+            p.fillRect(r, Qt::black);
+            p.fillRect(r.adjusted(1, 1, -1, -1), fill);
+        }
     }
-    p.setBrush(Qt::NoBrush);
+}
+
+const GVBezierView::CurveExtent& GVBezierView::curveExtent(int channel, const ANBezierPath* curve) const
+{
+    CurveExtent& e = mCurveExtents[static_cast<size_t>(std::clamp(channel, 0, kCurveChannelCount - 1))];
+    const platform::BezierPath& bp = curve->mBP();
+    if (e.generation == bp.elementsGeneration())
+        return e;
+    const size_t n = static_cast<size_t>(bp.elementCount());
+    e.segmentMaxFromStart.assign(n, -std::numeric_limits<double>::infinity());
+    e.segmentMinFromEnd.assign(n, std::numeric_limits<double>::infinity());
+    e.keyMaxFromStart.assign(n, -std::numeric_limits<double>::infinity());
+    e.keyMinFromEnd.assign(n, std::numeric_limits<double>::infinity());
+    std::vector<double> segmentMin(n, std::numeric_limits<double>::infinity());
+    std::vector<double> keyX(n, 0.0);
+    for (size_t j = 0; j < n; ++j) {
+        // NaN never reaches a path; an infinite place still orders.
+        keyX[j] = curve->GetSpotPoint(static_cast<int>(j)).x();
+        e.keyMaxFromStart[j] = std::max(j > 0 ? e.keyMaxFromStart[j - 1] : keyX[j], keyX[j]);
+        if (j == 0)
+            continue;
+        const auto& el = bp.element(static_cast<int>(j));
+        double x0 = std::min(keyX[j - 1], keyX[j]);
+        double x1 = std::max(keyX[j - 1], keyX[j]);
+        if (el.type == platform::BezierPath::CurveTo)
+            for (int k = 0; k < 2; ++k) {
+                x0 = std::min(x0, el.points[static_cast<size_t>(k)].x());
+                x1 = std::max(x1, el.points[static_cast<size_t>(k)].x());
+            }
+        segmentMin[j] = x0;
+        e.segmentMaxFromStart[j] = std::max(e.segmentMaxFromStart[j - 1], x1);
+    }
+    for (size_t j = n; j-- > 0;) {
+        e.keyMinFromEnd[j] = std::min(j + 1 < n ? e.keyMinFromEnd[j + 1] : keyX[j], keyX[j]);
+        e.segmentMinFromEnd[j] = std::min(j + 1 < n ? e.segmentMinFromEnd[j + 1] : segmentMin[j], segmentMin[j]);
+    }
+    e.generation = bp.elementsGeneration();
+    return e;
 }
 
 // ---- hit-testing

@@ -12,14 +12,21 @@
 // location, and a lost grab ends it as a release would.
 #pragma once
 
+#include "Classes/Timeline/RulerView.h"
+
 #include <QAbstractScrollArea>
 #include <QColor>
 #include <QPointF>
 #include <QRectF>
 #include <QTimer>
 
+#include <QImage>
+
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class ANBezierPath;
 class GVBeziers;
@@ -82,7 +89,7 @@ protected:
     QPointF mLast;
 };
 
-class GVBezierView : public QAbstractScrollArea {
+class GVBezierView : public QAbstractScrollArea, public RulerClient {
     Q_OBJECT
 public:
     // What the last press hit: a curve's position in the registry, or these.
@@ -161,6 +168,34 @@ public:
     // A colour dragged over the canvas.
     bool mHighlightView() const { return m_mHighlightView; }
 
+    // ---- the time ruler's markers (GVBezierViewRuler.cpp). Ruler
+    // locations are global frames; canvas x is the location plus the
+    // ruler's origin offset.
+    RulerMarker* gTimeMarker() const;
+    // A press on the bare time ruler moves the play head there, within the
+    // shown sprite (or the document without one) and the document.
+    void rulerViewHandleMouseDown(RulerView* ruler, double location, Qt::KeyboardModifiers modifiers) override;
+    // The play head always moves; a key-frame marker of an unlocked shown
+    // sprite takes the selected sprites' keys at its frame along.
+    bool rulerViewShouldMoveMarker(RulerView* ruler, RulerMarker* marker) override;
+    // Command: multiples of 10 (toward zero). The play head snaps with
+    // Control to a key-frame marker less than 7 frames away; a key-frame
+    // marker stays within the sprite and between its neighbouring keys.
+    double rulerViewWillMoveMarker(RulerView* ruler, RulerMarker* marker, double location,
+                                   Qt::KeyboardModifiers modifiers) override;
+    // A key-frame move is one undo step, "Move KeyFrame".
+    void rulerViewDidMoveMarker(RulerView* ruler, RulerMarker* marker) override;
+    // Only with Command: the keys of the marker's frame go from every
+    // selected sprite, one undo step "Delete KeyFrame".
+    bool rulerViewShouldRemoveMarker(RulerView* ruler, RulerMarker* marker, Qt::KeyboardModifiers modifiers) override;
+    void rulerViewDidRemoveMarker(RulerView* ruler, RulerMarker* marker) override;
+    // Frames a dragged key-frame marker may reach (canvas x), the score's
+    // marker that follows it (-1: the same index) and where it last went.
+    int mMinMarkerLoc() const { return m_mMinMarkerLoc; }
+    int mMaxMarkerLoc() const { return m_mMaxMarkerLoc; }
+    int gMarkerIndexToMove() const { return m_gMarkerIndexToMove; }
+    int gLastMovedKeyFramePoint() const { return m_gLastMovedKeyFramePoint; }
+
 signals:
     void zoomChanged(double zoom);
     // The zoom or the scroll position changed (the rulers follow).
@@ -227,4 +262,42 @@ private:
     QPointF mLastViewportMouse;
     Qt::KeyboardModifiers mLastModifiers;
     QTimer mAutoscroll;
+
+    // The background and grid of the last paint, kept while the zoom, the
+    // scroll position, the size and the colours stay: drags repaint the
+    // same page many times.
+    struct GridKey {
+        double zoom = 0.0;
+        QPointF scroll;
+        QSize size;
+        double dpr = 0.0;
+        double width = 0.0;
+        double height = 0.0;
+        QRgb colours[3] = {0, 0, 0};
+        bool operator==(const GridKey& o) const
+        {
+            return zoom == o.zoom && scroll == o.scroll && size == o.size && dpr == o.dpr && width == o.width
+                && height == o.height && colours[0] == o.colours[0] && colours[1] == o.colours[1]
+                && colours[2] == o.colours[2];
+        }
+    };
+    QImage mGridCache;
+    GridKey mGridKey;
+    // Per channel, for the path it was built from: running maxima of the
+    // segments' and keys' right edges from the start and minima of their
+    // left edges from the end, so that painting finds the segments and keys
+    // that may meet the visible band by bisection.
+    struct CurveExtent {
+        std::uint64_t generation = 0;
+        std::vector<double> segmentMaxFromStart, segmentMinFromEnd;
+        std::vector<double> keyMaxFromStart, keyMinFromEnd;
+    };
+    const CurveExtent& curveExtent(int channel, const ANBezierPath* curve) const;
+    mutable std::array<CurveExtent, 76> mCurveExtents;
+
+    int keyFrameMarkerIndex(const RulerMarker* marker) const;
+    int m_mMinMarkerLoc = 0;
+    int m_mMaxMarkerLoc = 0;
+    int m_gMarkerIndexToMove = -1;
+    int m_gLastMovedKeyFramePoint = 0;
 };

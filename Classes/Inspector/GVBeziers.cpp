@@ -190,6 +190,7 @@ void GVBeziers::SetContentsWithSelectedSprite()
         mView->SetHeight(beziergeom::canvasHeight(EditedSpriteAnimation(), mCurveVisibility));
         mRulerOriginOffset = -EditedSpriteAnimation()->SpriteStart();
         RefreshRulers();
+        syncRulerMarkers();
     } else {
         setWindowTitle(base);
         mRulerOriginOffset = 0.0;
@@ -197,6 +198,7 @@ void GVBeziers::SetContentsWithSelectedSprite()
         mView->SetWidth(doc ? doc->mEndTime() : gDefaultSpriteDuration);
         mView->SetHeight(beziergeom::kDefaultCanvasHeight);
         RefreshRulers();
+        syncRulerMarkers();
     }
     mView->viewport()->update();
 }
@@ -208,6 +210,8 @@ void GVBeziers::AdjustWidthAndOrigin()
         return;
     mView->SetWidth(anim->SpriteDuration());
     mRulerOriginOffset = -anim->SpriteStart();
+    RefreshRulers();
+    syncRulerMarkers();
 }
 
 // ---------------------------------------------------------------- registry
@@ -468,7 +472,9 @@ void GVBeziers::makeWindow()
     mTimeRuler->setObjectName(QStringLiteral("CurveTimeRuler"));
     mValueRuler = new GVBeziersRulerView(Qt::Vertical, canvasPane);
     mValueRuler->setObjectName(QStringLiteral("CurveValueRuler"));
+    mTimeRuler->setCanvas(mView);
     SetCurveRulerUnits(mCurveRulerUnits);
+    syncRulerMarkers();
     grid->addWidget(mTimeRuler, 0, 1);
     grid->addWidget(mValueRuler, 1, 0);
     grid->addWidget(mView, 1, 1);
@@ -516,15 +522,55 @@ void GVBeziers::syncRulerMarkers()
 {
     if (!mTimeRuler)
         return;
-    while (!mTimeRuler->markers().empty())
-        mTimeRuler->removeMarker(mTimeRuler->markers().back().get());
-    // Ruler locations are global frames; the markers keep canvas x.
+    // Ruler locations are global frames; the lists keep canvas x. The
+    // markers are moved in place, so that a drag running on one of them
+    // goes on; only a change in their number makes them anew.
+    if (!mTimeMarkerObj) {
+        auto head = std::make_unique<RulerMarker>(mTimeRuler, mCurveTimeMarkerGlobal,
+                                                  timelineimages::image(QStringLiteral("timerMarkerSeconds")),
+                                                  QPointF(8, 3));
+        head->setMovable(true);
+        mTimeMarkerObj = mTimeRuler->addMarker(std::move(head));
+    } else {
+        mTimeMarkerObj->setMarkerLocation(mCurveTimeMarkerGlobal);
+    }
+    if (mKeyMarkerObjs.size() == mKeyFrameMarkersGlobal.size()) {
+        for (size_t i = 0; i < mKeyMarkerObjs.size(); ++i)
+            mKeyMarkerObjs[i]->setMarkerLocation(mKeyFrameMarkersGlobal[i]);
+        return;
+    }
+    for (RulerMarker* m : mKeyMarkerObjs)
+        mTimeRuler->removeMarker(m);
+    mKeyMarkerObjs.clear();
     const QImage key = timelineimages::image(QStringLiteral("icnKeyFrameSpriteRulerUpOn"));
-    for (double x : mKeyFrameMarkers)
-        mTimeRuler->addMarker(std::make_unique<RulerMarker>(mTimeRuler, x - mRulerOriginOffset, key, QPointF(4, 2)));
-    mTimeRuler->addMarker(std::make_unique<RulerMarker>(mTimeRuler, mCurveTimeMarker - mRulerOriginOffset,
-                                                        timelineimages::image(QStringLiteral("timerMarkerSeconds")),
-                                                        QPointF(8, 3)));
+    for (double frame : mKeyFrameMarkersGlobal) {
+        auto marker = std::make_unique<RulerMarker>(mTimeRuler, frame, key, QPointF(4, 2));
+        marker->setMovable(true);
+        marker->setRemovable(true);
+        mKeyMarkerObjs.push_back(mTimeRuler->addMarker(std::move(marker)));
+    }
+}
+
+float GVBeziers::GetBeziersLeftSplitViewWidth() const
+{
+    if (mSplitter && mSplitter->sizes().size() == 2)
+        return static_cast<float>(mSplitter->sizes().front());
+    return mLeftSplitViewWidth;
+}
+
+void GVBeziers::noteKeyFrameMarkerMoved(int index, double canvasX)
+{
+    if (index >= 0 && index < static_cast<int>(mKeyFrameMarkersGlobal.size()))
+        mKeyFrameMarkersGlobal[static_cast<size_t>(index)] = canvasX - mRulerOriginOffset;
+}
+
+void GVBeziers::noteKeyFrameMarkerRemoved(RulerMarker* marker)
+{
+    const auto it = std::find(mKeyMarkerObjs.begin(), mKeyMarkerObjs.end(), marker);
+    if (it == mKeyMarkerObjs.end())
+        return;
+    mKeyFrameMarkersGlobal.erase(mKeyFrameMarkersGlobal.begin() + (it - mKeyMarkerObjs.begin()));
+    mKeyMarkerObjs.erase(it);
 }
 
 void GVBeziers::SetCurveRulerUnits(int units)
@@ -935,16 +981,25 @@ void GVBeziers::afterCurveEdit()
 
 void GVBeziers::ShowKeyFramesMarkers(const std::vector<double>& locations, float startSprite)
 {
-    mKeyFrameMarkers.clear();
+    mKeyFrameMarkersGlobal.clear();
     for (double t : locations)
-        mKeyFrameMarkers.push_back(t + startSprite + mRulerOriginOffset);
+        mKeyFrameMarkersGlobal.push_back(t + startSprite);
     syncRulerMarkers();
+}
+
+std::vector<double> GVBeziers::keyFrameMarkers() const
+{
+    std::vector<double> out;
+    out.reserve(mKeyFrameMarkersGlobal.size());
+    for (double frame : mKeyFrameMarkersGlobal)
+        out.push_back(frame + mRulerOriginOffset);
+    return out;
 }
 
 int GVBeziers::IndexOfKeyFrameMarkerLocation(float location) const
 {
-    for (size_t i = 0; i < mKeyFrameMarkers.size(); ++i) {
-        if (mKeyFrameMarkers[i] == static_cast<double>(location))
+    for (size_t i = 0; i < mKeyFrameMarkersGlobal.size(); ++i) {
+        if (mKeyFrameMarkersGlobal[i] + mRulerOriginOffset == static_cast<double>(location))
             return static_cast<int>(i);
     }
     return -1;
@@ -952,7 +1007,7 @@ int GVBeziers::IndexOfKeyFrameMarkerLocation(float location) const
 
 void GVBeziers::MoveKeyFrameMarker(int index, float toTimePoint)
 {
-    if (index >= 0 && index < static_cast<int>(mKeyFrameMarkers.size()))
-        mKeyFrameMarkers[static_cast<size_t>(index)] = toTimePoint + mRulerOriginOffset;
+    if (index >= 0 && index < static_cast<int>(mKeyFrameMarkersGlobal.size()))
+        mKeyFrameMarkersGlobal[static_cast<size_t>(index)] = toTimePoint;
     syncRulerMarkers();
 }

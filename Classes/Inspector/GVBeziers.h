@@ -33,6 +33,7 @@ class GVBeziersRulerView;
 class GVSprite;
 class GVSpot;
 class QLabel;
+class RulerMarker;
 class QScrollArea;
 class QSlider;
 class QSplitter;
@@ -161,7 +162,9 @@ public:
     const QByteArray& gBezierAnySpriteColors() const { return m_gBezierAnySpriteColors; }
     const QByteArray& gBezierSpriteLightColors() const { return m_gBezierSpriteLightColors; }
     void SetDrawer(float width);
-    float GetBeziersLeftSplitViewWidth() const { return mLeftSplitViewWidth; }
+    // The curve list's width: as the user left the divider once the window
+    // exists, else as set.
+    float GetBeziersLeftSplitViewWidth() const;
     // Canvas colours; invalid colours are ignored.
     void SetBackgroundColor(const QColor& color);
     void SetSmallGridColor(const QColor& color);
@@ -174,19 +177,22 @@ public:
     // units of the curve canvas, kept until the canvas exists
     double RulerOriginOffset() const override { return mRulerOriginOffset; }
     void setRulerOriginOffset(double offset) { mRulerOriginOffset = offset; }
+    // Locations here are canvas x (the global frame plus the ruler's origin
+    // offset); the markers are kept in global frames, so that they stay at
+    // their frames when the shown sprite and the offset change.
     void SetCurveTimeMarkerTo(float location) override
     {
-        mCurveTimeMarker = location;
+        mCurveTimeMarkerGlobal = location - mRulerOriginOffset;
         syncRulerMarkers();
     }
-    float curveTimeMarker() const { return mCurveTimeMarker; }
+    float curveTimeMarker() const { return static_cast<float>(mCurveTimeMarkerGlobal + mRulerOriginOffset); }
     void HideKeyFramesMarkers() override
     {
-        mKeyFrameMarkers.clear();
+        mKeyFrameMarkersGlobal.clear();
         syncRulerMarkers();
     }
     void ShowKeyFramesMarkers(const std::vector<double>& locations, float startSprite) override;
-    const std::vector<double>& keyFrameMarkers() const { return mKeyFrameMarkers; }
+    std::vector<double> keyFrameMarkers() const;
     int IndexOfKeyFrameMarkerLocation(float location) const override;
     void MoveKeyFrameMarker(int index, float toTimePoint) override;
     void SetCurveCanvasWidth(float width) override { mCurveCanvasWidth = width; }
@@ -194,6 +200,16 @@ public:
     void SetCurveRulerUnits(int units) override;
     int curveRulerUnits() const { return mCurveRulerUnits; }
     std::vector<bool> CurveVisibility() const override { return mCurveVisibility; }
+    // The time ruler's play head and key-frame markers (null and empty until
+    // the window is made); their ruler locations are global frames.
+    RulerMarker* timeMarkerObject() const { return mTimeMarkerObj; }
+    const std::vector<RulerMarker*>& keyFrameMarkerObjects() const { return mKeyMarkerObjs; }
+    // A marker drag on the time ruler moved a marker to a canvas x; kept so
+    // that the next refresh leaves it there.
+    void noteTimeMarkerMoved(double canvasX) { mCurveTimeMarkerGlobal = canvasX - mRulerOriginOffset; }
+    void noteKeyFrameMarkerMoved(int index, double canvasX);
+    // The ruler took a dragged-off marker away.
+    void noteKeyFrameMarkerRemoved(RulerMarker* marker);
 
     // ---- redraw hooks
     void RefreshRectForBP(ANBezierPath* path) override;
@@ -243,8 +259,10 @@ private:
     QColor mSmallGridColor;
     QColor mBigGridColor;
     double mRulerOriginOffset = 0.0;
-    float mCurveTimeMarker = 0.0f;
-    std::vector<double> mKeyFrameMarkers;
+    double mCurveTimeMarkerGlobal = 0.0;
+    std::vector<double> mKeyFrameMarkersGlobal;
+    RulerMarker* mTimeMarkerObj = nullptr;
+    std::vector<RulerMarker*> mKeyMarkerObjs;
     float mCurveCanvasWidth = 0.0f;
     int mCurveRulerUnits = 0;
 };

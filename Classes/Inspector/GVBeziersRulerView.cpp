@@ -1,5 +1,9 @@
 #include "Classes/Inspector/GVBeziersRulerView.h"
 
+#include "Classes/Document/ExportGlobals.h"
+#include "Classes/Inspector/GVBezierView.h"
+
+#include <QMouseEvent>
 #include <QPainter>
 
 const QString GVBeziersRulerView::kPointsUnit = QStringLiteral("Points");
@@ -19,6 +23,12 @@ void GVBeziersRulerView::registerPointsUnit()
         registerUnitWithName({kPointsUnit, QStringLiteral("pt"), 1.0, {10.0}, {0.5, 0.2}});
 }
 
+void GVBeziersRulerView::setCanvas(GVBezierView* canvas)
+{
+    mCanvas = canvas;
+    setClient(canvas);
+}
+
 void GVBeziersRulerView::drawBackgroundInRect(QPainter& painter, const QRect& rect)
 {
     // The value ruler takes the grid's grey; the time ruler the score's.
@@ -26,4 +36,35 @@ void GVBeziersRulerView::drawBackgroundInRect(QPainter& painter, const QRect& re
         painter.fillRect(rect, QColor(190, 190, 190));
     else
         RulerView::drawBackgroundInRect(painter, rect);
+}
+
+void GVBeziersRulerView::mousePressEvent(QMouseEvent* event)
+{
+    if (gExportRunning || event->button() != Qt::LeftButton)
+        return;
+    if (orientation() == Qt::Vertical || !mCanvas || markerAt(event->position())) {
+        RulerView::mousePressEvent(event);
+        update();
+        return;
+    }
+    mCanvas->rulerViewHandleMouseDown(this, locationForX(event->position().x()), event->modifiers());
+    // A drag from here moves the play head; a click alone does not.
+    mScrubPending = true;
+    update();
+}
+
+void GVBeziersRulerView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (gExportRunning)
+        return;
+    if (mScrubPending && !trackedMarker() && mCanvas && (event->buttons() & Qt::LeftButton))
+        trackMarker(mCanvas->gTimeMarker(), event->position(), event->modifiers());
+    mScrubPending = false;
+    RulerView::mouseMoveEvent(event);
+}
+
+void GVBeziersRulerView::mouseReleaseEvent(QMouseEvent* event)
+{
+    mScrubPending = false;
+    RulerView::mouseReleaseEvent(event);
 }

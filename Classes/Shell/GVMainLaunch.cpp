@@ -371,6 +371,26 @@ void GVMain::applicationDidFinishLaunching()
             m_mBeziersObj->SetBackgroundColor(colour("beziersBackgroundColor"));
             m_mBeziersObj->SetSmallGridColor(colour("beziersSmallGridColor"));
             m_mBeziersObj->SetBigGridColor(colour("beziersBigGridColor"));
+            // Saving the preferences gives them back, with whether the
+            // window is open (it reopens with the next document).
+            if (m_oPrefObj) {
+                QPointer<GVBeziers> kept(m_mBeziersObj);
+                m_oPrefObj->addStateGatherer([kept](platform::Dict& d) {
+                    if (!kept)
+                        return;
+                    d[QStringLiteral("gBezierAnySpriteColors")] = kept->gBezierAnySpriteColors();
+                    d[QStringLiteral("gBezierSpriteLightColors")] = kept->gBezierSpriteLightColors();
+                    d[QStringLiteral("beziersWindowOpen")] = kept->isWindowVisible();
+                    d[QStringLiteral("beziersLeftSplitViewWidth")] = double(kept->GetBeziersLeftSplitViewWidth());
+                    const auto colour = [&d](const char* key, const QColor& c) {
+                        if (c.isValid())
+                            d[QString::fromLatin1(key)] = AnimoraAdditions::RGBAString(c);
+                    };
+                    colour("beziersBackgroundColor", kept->BackgroundColor());
+                    colour("beziersSmallGridColor", kept->SmallGridColor());
+                    colour("beziersBigGridColor", kept->BigGridColor());
+                });
+            }
         }
         // 20. The media browser takes its folder, grid height and movie
         // volume, and gives them back when the preferences are saved.

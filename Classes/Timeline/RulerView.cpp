@@ -1,5 +1,6 @@
 #include "Classes/Timeline/RulerView.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
@@ -149,7 +150,7 @@ void RulerView::removeMarker(RulerMarker* marker)
     if (it == mMarkers.end())
         return;
     if (mTracked == marker)
-        mTracked = nullptr;
+        stopTracking();
     update((*it)->imageRectInRuler().toAlignedRect().adjusted(-1, -1, 1, 1));
     mMarkers.erase(it);
 }
@@ -253,18 +254,77 @@ bool RulerView::trackMarker(RulerMarker* marker, QPointF pressPoint, Qt::Keyboar
         return false;
     if (mClient && !mClient->rulerViewShouldMoveMarker(this, marker))
         return false;
-    (void)pressPoint;
-    (void)modifiers;
-    mTracked = marker;
-    mTrackGrab = 0.0;
-    mTrackOff = false;
+    beginTracking(marker, 0.0, pressPoint, modifiers);
     return true;
+}
+
+void RulerView::beginTracking(RulerMarker* marker, double grab, QPointF point, Qt::KeyboardModifiers modifiers)
+{
+    mTracked = marker;
+    mTrackGrab = grab;
+    mTrackOff = false;
+    mTrackPoint = point;
+    mTrackModifiers = modifiers;
+    grabKeyboard();
+}
+
+void RulerView::stopTracking()
+{
+    if (!mTracked)
+        return;
+    mTracked = nullptr;
+    releaseKeyboard();
+}
+
+void RulerView::modifiersChangedWhileTracking(Qt::KeyboardModifiers modifiers)
+{
+    if (!mTracked || modifiers == mTrackModifiers)
+        return;
+    mTrackModifiers = modifiers;
+    dragTrackedMarker(mTrackPoint, modifiers);
+}
+
+void RulerView::keyPressEvent(QKeyEvent* event)
+{
+    if (!mTracked) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    // Only modifier changes reach a drag; other keys wait for the release.
+    modifiersChangedWhileTracking(event->modifiers());
+    event->accept();
+}
+
+void RulerView::keyReleaseEvent(QKeyEvent* event)
+{
+    if (!mTracked) {
+        QWidget::keyReleaseEvent(event);
+        return;
+    }
+    modifiersChangedWhileTracking(event->modifiers());
+    event->accept();
+}
+
+bool RulerView::event(QEvent* event)
+{
+    if (event->type() == QEvent::UngrabMouse && mTracked)
+        endTracking(mTrackPoint, mTrackModifiers);
+    return QWidget::event(event);
+}
+
+void RulerView::hideEvent(QHideEvent* event)
+{
+    if (mTracked)
+        endTracking(mTrackPoint, mTrackModifiers);
+    QWidget::hideEvent(event);
 }
 
 void RulerView::dragTrackedMarker(QPointF point, Qt::KeyboardModifiers modifiers)
 {
     if (!mTracked)
         return;
+    mTrackPoint = point;
+    mTrackModifiers = modifiers;
     // A removable marker pulled well away from the ruler comes off it; it
     // is shown at its last place until the release decides.
     const double across = mOrientation == Qt::Vertical ? point.x() : point.y();
@@ -285,7 +345,10 @@ void RulerView::endTracking(QPointF point, Qt::KeyboardModifiers modifiers)
     if (!marker)
         return;
     dragTrackedMarker(point, modifiers);
-    mTracked = nullptr;
+    // The client may take the marker off while told of the move.
+    if (mTracked != marker)
+        return;
+    stopTracking();
     if (mTrackOff) {
         mTrackOff = false;
         if (!mClient || mClient->rulerViewShouldRemoveMarker(this, marker, modifiers)) {
@@ -313,11 +376,8 @@ void RulerView::mousePressEvent(QMouseEvent* event)
         return;
     const QPointF p = event->position();
     if (RulerMarker* m = markerAt(p)) {
-        if (m->isMovable() && (!mClient || mClient->rulerViewShouldMoveMarker(this, m))) {
-            mTracked = m;
-            mTrackGrab = along(p) - xForLocation(m->markerLocation());
-            mTrackOff = false;
-        }
+        if (m->isMovable() && (!mClient || mClient->rulerViewShouldMoveMarker(this, m)))
+            beginTracking(m, along(p) - xForLocation(m->markerLocation()), p, event->modifiers());
         return;
     }
     if (mClient)

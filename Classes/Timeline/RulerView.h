@@ -123,6 +123,13 @@ public:
     void markerMoved(const QRectF& oldRect, const QRectF& newRect);
 
 protected:
+    // A marker drag holds the keyboard until the release: a modifier
+    // pressed or let go moves the marker again from the last mouse place,
+    // and a lost mouse grab or hiding ends the drag as a release would.
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -134,6 +141,10 @@ protected:
     void endTracking(QPointF point, Qt::KeyboardModifiers modifiers);
 
 private:
+    // Starts and stops a drag: the keyboard is held while one runs.
+    void beginTracking(RulerMarker* marker, double grab, QPointF point, Qt::KeyboardModifiers modifiers);
+    void stopTracking();
+    void modifiersChangedWhileTracking(Qt::KeyboardModifiers modifiers);
     static std::vector<Unit>& units();
     QString mUnits = QStringLiteral("Ticks");
     Qt::Orientation mOrientation = Qt::Horizontal;
@@ -144,4 +155,6 @@ private:
     RulerMarker* mTracked = nullptr;
     double mTrackGrab = 0.0;
     bool mTrackOff = false;
+    QPointF mTrackPoint;
+    Qt::KeyboardModifiers mTrackModifiers;
 };

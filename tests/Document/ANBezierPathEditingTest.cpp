@@ -145,6 +145,11 @@ TEST_F(CurveEditingTest, FlattenedSegmentsFollowEdits)
     curve->DragKeyTo(1, QPointF(10, 40), 0, 0);
     const std::vector<QPointF>& pts = curve->FlattenedPoints();
     EXPECT_EQ(pts[curve->FlattenedSegmentEnds()[1] - 1], QPointF(10, 40));
+    // An edit in place through the path, as the handle commands make, is
+    // seen by the next drawing too.
+    const QPointF moved[3] = {curve->mBP().element(1).points[0], curve->mBP().element(1).points[1], QPointF(10, -20)};
+    curve->mBP().setAssociatedPoints(moved, 1);
+    EXPECT_EQ(curve->FlattenedPoints()[curve->FlattenedSegmentEnds()[1] - 1], QPointF(10, -20));
 }
 
 } // namespace

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QTransform>
+
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <utility>
+#include <vector>
 
 using platform::BezierPath;
 
@@ -485,4 +490,47 @@ TEST(BezierPathFlatteningCount, CountsWhatFlatteningMakesAndStopsPastTheLimit)
     const long long stopped = mixed.flattenedElementCount(0.1, 100);
     EXPECT_GT(stopped, 100);
     EXPECT_LT(stopped, 200);
+}
+
+// A cache built from a path trusts an unchanged generation: every edit must
+// take a new one, and only an unedited copy may share it.
+TEST(BezierPath, EveryEditTakesANewGenerationAndCopiesShareTheirs)
+{
+    const auto sample = [] {
+        BezierPath p;
+        p.moveToPoint(QPointF(0, 0));
+        p.curveToPoint(QPointF(30, 10), QPointF(10, 0), QPointF(20, 10));
+        p.lineToPoint(QPointF(40, 0));
+        return p;
+    };
+    const std::vector<std::pair<const char*, std::function<void(BezierPath&)>>> edits{
+        {"moveToPoint", [](BezierPath& p) { p.moveToPoint(QPointF(1, 1)); }},
+        {"lineToPoint", [](BezierPath& p) { p.lineToPoint(QPointF(1, 1)); }},
+        {"curveToPoint", [](BezierPath& p) { p.curveToPoint(QPointF(1, 1), QPointF(), QPointF()); }},
+        {"closePath", [](BezierPath& p) { p.closePath(); }},
+        {"appendBezierPath", [](BezierPath& p) { p.appendBezierPath(p); }},
+        {"arc", [](BezierPath& p) { p.appendBezierPathWithArcWithCenter(QPointF(), 5, 0, 90, false); }},
+        {"rect", [](BezierPath& p) { p.appendBezierPathWithRect(QRectF(0, 0, 2, 2)); }},
+        {"oval", [](BezierPath& p) { p.appendBezierPathWithOvalInRect(QRectF(0, 0, 2, 2)); }},
+        {"removeAllPoints", [](BezierPath& p) { p.removeAllPoints(); }},
+        {"setAssociatedPoints",
+         [](BezierPath& p) {
+             const QPointF pts[3] = {QPointF(5, 5), QPointF(6, 6), QPointF(7, 7)};
+             p.setAssociatedPoints(pts, 1);
+         }},
+        {"insertElement", [](BezierPath& p) { p.insertElement(p.element(2), 1); }},
+        {"removeElement", [](BezierPath& p) { p.removeElement(1); }},
+        {"setElements", [](BezierPath& p) { p.setElements(p.elements()); }},
+        {"transform", [](BezierPath& p) { p.transformUsingAffineTransform(QTransform::fromTranslate(1, 0)); }},
+    };
+    for (const auto& [name, edit] : edits) {
+        BezierPath p = sample();
+        const BezierPath copy = p;
+        EXPECT_EQ(copy.elementsGeneration(), p.elementsGeneration()) << name;
+        edit(p);
+        EXPECT_NE(p.elementsGeneration(), copy.elementsGeneration()) << name;
+    }
+    // Two paths built apart never share one, even when equal.
+    EXPECT_NE(sample().elementsGeneration(), sample().elementsGeneration());
+    EXPECT_NE(BezierPath().elementsGeneration(), BezierPath().elementsGeneration());
 }

@@ -12,6 +12,7 @@
 #include "tests/TestSupport.h"
 
 #include <QDir>
+#include <QSplitter>
 
 #include <atomic>
 #include <thread>
@@ -149,6 +150,64 @@ TEST(CheckQtVersion, AcceptsTheBuildVersionAndNewerOfTheSameMajor)
     EXPECT_EQ(ui.alerts[0].message,
               QStringLiteral("The minimum Qt version required is %1. Cannot run.").arg(build));
     EXPECT_EQ(ui.beeps, 2);
+}
+
+// ----- the curve editor window across launches
+
+class CurveEditorAcrossLaunchesTest : public ShellFixture {
+protected:
+    // Quits as the user does, keeping the preferences file for the next
+    // launch.
+    void quit()
+    {
+        ASSERT_TRUE(mMain->applicationShouldTerminate());
+        mMain.reset();
+        gLaunchFinished = false;
+    }
+    static platform::Dict savedPreferences()
+    {
+        const std::optional<platform::Value> file = platform::plist::readFile(platform::paths::preferencesFile());
+        if (!file || !file->isDict())
+            return {};
+        return platform::dictGet(file->toDict(), GVPreferences::kTopKey).toDict();
+    }
+};
+
+TEST_F(CurveEditorAcrossLaunchesTest, AnOpenCurveEditorIsSavedAtQuitAndReopensAtTheNextLaunch)
+{
+    platform::ScriptedUiServices ui;
+    launch();
+    ASSERT_NE(mMain->mBeziersObj(), nullptr);
+    EXPECT_FALSE(mMain->mBeziersObj()->isWindowVisible()) << "closed on a first launch";
+    mMain->mBeziersObj()->OpenBezierWindow(nullptr);
+    // A colour and the list's width go along.
+    mMain->mBeziersObj()->SetBackgroundColor(QColor(10, 200, 30));
+    QSplitter* split = mMain->mBeziersObj()->beziersSplitView();
+    split->setSizes({150, split->width() - 150 - split->handleWidth()});
+    ASSERT_EQ(split->sizes().front(), 150);
+    quit();
+    platform::Dict saved = savedPreferences();
+    EXPECT_EQ(platform::dictGet(saved, QStringLiteral("beziersWindowOpen")), platform::Value(true));
+    EXPECT_EQ(platform::dictGet(saved, QStringLiteral("beziersLeftSplitViewWidth")).intValue(), 150);
+    EXPECT_TRUE(platform::dictGet(saved, QStringLiteral("gBezierAnySpriteColors")).isData());
+
+    launch();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(mMain->mBeziersObj()->beziersWindow()));
+    EXPECT_TRUE(mMain->mBeziersObj()->isWindowVisible());
+    const QColor background = mMain->mBeziersObj()->BackgroundColor();
+    EXPECT_NEAR(background.red(), 10, 1);
+    EXPECT_NEAR(background.green(), 200, 1);
+    EXPECT_NEAR(background.blue(), 30, 1);
+    EXPECT_EQ(mMain->mBeziersObj()->GetBeziersLeftSplitViewWidth(), 150.0f);
+
+    // Closed at quit: closed at the next launch.
+    mMain->mBeziersObj()->CloseBeziersWindow();
+    quit();
+    saved = savedPreferences();
+    EXPECT_EQ(platform::dictGet(saved, QStringLiteral("beziersWindowOpen")), platform::Value(false));
+    launch();
+    EXPECT_FALSE(mMain->mBeziersObj()->isWindowVisible());
+    EXPECT_TRUE(ui.alerts.empty());
 }
 
 // ----- quitting

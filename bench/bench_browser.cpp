@@ -6,6 +6,7 @@
 #include "bench/BenchReporter.h"
 
 #include "Classes/Inspector/ANBrowser.h"
+#include "Platform/FolderListing.h"
 #include "Platform/Resources.h"
 
 #include <QApplication>
@@ -17,9 +18,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -71,12 +75,16 @@ void BM_BrowserScan(benchmark::State& state, BrowserBench* bench)
 void BM_ListAndDecode(benchmark::State& state, BrowserBench* bench)
 {
     for (auto _ : state) {
-        const QStringList names = QDir(bench->folder).entryList(QDir::Files, QDir::Unsorted);
+        // The leanest listing there is (names and the kinds the folder
+        // records), the one the browser itself uses.
+        const std::vector<platform::FolderEntry> names = platform::listFolder(bench->folder);
         int decoded = 0;
-        for (const QString& name : names) {
+        for (const platform::FolderEntry& entry : names) {
             if (decoded >= bench->visibleThumbnails)
                 break;
-            QImageReader reader(bench->folder + QLatin1Char('/') + name);
+            if (entry.kind != platform::FolderEntry::Kind::File)
+                continue;
+            QImageReader reader(bench->folder + QLatin1Char('/') + entry.name);
             reader.setScaledSize(reader.size().scaled(76, 76, Qt::KeepAspectRatio));
             benchmark::DoNotOptimize(reader.read());
             ++decoded;
@@ -109,27 +117,48 @@ int main(int argc, char** argv)
     std::setlocale(LC_NUMERIC, "C");
     platform::setResourcesPathOverride(QStringLiteral(ANIMORA_BENCH_RESOURCES));
     BrowserBench bench;
-    benchmark::RegisterBenchmark("BM_BrowserScan", BM_BrowserScan, &bench)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("BM_ListAndDecode", BM_ListAndDecode, &bench)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark("BM_GridScrollFrame", BM_GridScrollFrame, &bench)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+    // Rounds of scan, floor and scrolling one after the other, so that a
+    // change in the machine's load reaches all three alike; each figure is
+    // the median of its rounds.
+    constexpr int kRounds = 5;
+    for (int round = 0; round < kRounds; ++round) {
+        const std::string suffix = "_" + std::to_string(round);
+        benchmark::RegisterBenchmark(("BM_BrowserScan" + suffix).c_str(), BM_BrowserScan, &bench)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("BM_ListAndDecode" + suffix).c_str(), BM_ListAndDecode, &bench)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("BM_GridScrollFrame" + suffix).c_str(), BM_GridScrollFrame, &bench)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
     benchmark::Initialize(&argc, argv);
     benchfigures::CollectingReporter reporter(benchfigures::CollectingReporter::Clock::Real);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const double scan = reporter.times["BM_BrowserScan"];
-    const double floor = reporter.times["BM_ListAndDecode"];
-    const double frame = reporter.times["BM_GridScrollFrame"];
+    auto median = [&](const std::string& name) {
+        std::vector<double> figures;
+        for (int round = 0; round < kRounds; ++round) {
+            const auto it = reporter.times.find(name + "_" + std::to_string(round));
+            if (it != reporter.times.end() && it->second > 0)
+                figures.push_back(it->second);
+        }
+        if (figures.empty())
+            return 0.0;
+        std::sort(figures.begin(), figures.end());
+        return figures[figures.size() / 2];
+    };
+    const double scan = median("BM_BrowserScan");
+    const double floor = median("BM_ListAndDecode");
+    const double frame = median("BM_GridScrollFrame");
     if (scan > 0 && floor > 0)
         std::printf("scan of %d files with %d thumbnails: %.1f ms, listing and decoding alone %.1f ms: %.2fx "
-                    "(goal <= 1.5x) [%s]\n",
-                    kFiles, bench.visibleThumbnails, scan, floor, scan / floor,
+                    "(goal <= 1.5x; medians of %d interleaved rounds) [%s]\n",
+                    kFiles, bench.visibleThumbnails, scan, floor, scan / floor, kRounds,
                     benchfigures::machineLoadText().c_str());
     if (frame > 0)
-        std::printf("grid scroll: %.2f ms a frame (goal <= 16.7 ms) [%s]\n", frame,
+        std::printf("grid scroll: %.2f ms a frame (goal <= 16.7 ms; median of %d rounds) [%s]\n", frame, kRounds,
                     benchfigures::machineLoadText().c_str());
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "Classes/Document/ExportGlobals.h"
 #include "Classes/Document/GVUtilities.h"
 #include "Classes/Inspector/ANThumbnail.h"
+#include "Platform/FolderListing.h"
 #include "Platform/Localization.h"
 #include "Platform/Media/CompositionRenderer.h"
 #include "Platform/Media/MoviePlayer.h"
@@ -871,26 +872,33 @@ void ANBrowser::ScanCurrFolder(const QString& path)
     // Requests of the folder shown before do nothing when they run.
     ++mScanGeneration;
     const int eager = EagerCount();
-    // One listing with each item's own status; only links and the root's
-    // items take the slower way through the utilities.
+    // One listing with the kind the folder records for each name, no status
+    // call per item; only links, the root's items and names of unrecorded
+    // kind take the slower way through the utilities.
     QSet<QString> extensions;
     for (const QStringList* list : {&mANUtilObj->mImageExtensionsArray(), &mANUtilObj->mMovieExtensionsArray(),
                                     &mANUtilObj->mAudioExtensionsArray(), &AllExtensionsAllowed()})
         for (const QString& e : *list)
             extensions.insert(e.toLower());
     const bool root = m_mCurrScanFolder == QLatin1String("/");
-    const QFileInfoList infos =
-        QDir(m_mCurrScanFolder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                              QDir::Unsorted);
-    for (const QFileInfo& info : infos) {
-        const QString name = info.fileName();
+    const QString prefix = root ? m_mCurrScanFolder : m_mCurrScanFolder + QLatin1Char('/');
+    const std::vector<platform::FolderEntry> entries = platform::listFolder(m_mCurrScanFolder);
+    m_mCurrFileList.reserve(qsizetype(entries.size()));
+    using Kind = platform::FolderEntry::Kind;
+    for (const platform::FolderEntry& entry : entries) {
+        const QString& name = entry.name;
         std::optional<QString> listed;
-        if (root || info.isSymLink())
+        if (root || entry.kind == Kind::Link || entry.kind == Kind::Unknown) {
             listed = ListedPath(m_mCurrScanFolder, name);
-        else if (name.startsWith(QLatin1Char('.')))
+        } else if (name.startsWith(QLatin1Char('.'))) {
             continue;
-        else if (info.isDir() || extensions.contains(info.suffix().toLower()))
-            listed = info.absoluteFilePath();
+        } else if (entry.kind == Kind::Folder) {
+            listed = prefix + name;
+        } else {
+            const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+            if (dot >= 0 && extensions.contains(name.mid(dot + 1).toLower()))
+                listed = prefix + name;
+        }
         if (!listed)
             continue;
         if (m_mCurrFileList.size() < eager)

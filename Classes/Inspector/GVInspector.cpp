@@ -42,6 +42,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -114,6 +115,36 @@ std::optional<QRect> inspectorRectFromString(const QString& s)
         return std::nullopt;
     return QRect(v[0], v[1], v[2], v[3]);
 }
+
+// The pages: only the page shown sets how narrow the content may be. A
+// stack asks every page, so the widest page hidden would push the shown
+// one's right edge out of a narrow palette or grouped pane.
+class InspectorTabView : public QStackedWidget {
+public:
+    using QStackedWidget::QStackedWidget;
+    QSize minimumSizeHint() const override
+    {
+        QWidget* page = currentWidget();
+        return page ? page->minimumSizeHint().expandedTo(page->minimumSize()) : QStackedWidget::minimumSizeHint();
+    }
+};
+
+// The palette's scroll area scrolls only up and down: it is never made
+// narrower than its content needs beside the vertical scroll bar.
+class InspectorScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize minimumSizeHint() const override
+    {
+        QSize size = QScrollArea::minimumSizeHint();
+        if (QWidget* content = widget()) {
+            const int needed = content->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width() +
+                               2 * frameWidth();
+            size.setWidth(std::max(size.width(), needed));
+        }
+        return size;
+    }
+};
 
 // The scroll area that holds the palette's content.
 QScrollArea* inspectorScrollOf(QWidget* content)
@@ -417,7 +448,7 @@ void GVInspector::BuildWindow()
     auto* windowLayout = new QVBoxLayout(mInspectorWindow.get());
     windowLayout->setContentsMargins(0, 0, 0, 0);
     // The pages are taller than a short window or pane: they scroll.
-    auto* scroll = new QScrollArea(mInspectorWindow.get());
+    auto* scroll = new InspectorScrollArea(mInspectorWindow.get());
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -458,7 +489,12 @@ void GVInspector::BuildWindow()
     header->addWidget(mSpriteNameLabel, 1);
     layout->addLayout(header);
 
-    mTabView = new QStackedWidget(mContent);
+    mTabView = new InspectorTabView(mContent);
+    connect(mTabView, &QStackedWidget::currentChanged, this, [this] {
+        mTabView->updateGeometry();
+        if (QScrollArea* area = inspectorScrollOf(mContent))
+            area->updateGeometry();
+    });
     for (int t = 0; t < kInspectorTabCount; ++t) {
         auto* page = new QWidget;
         page->setObjectName(QString::fromLatin1(kInspectorTabIdentifiers[t]));

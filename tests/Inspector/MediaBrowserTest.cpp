@@ -9,6 +9,7 @@
 #include "Classes/Document/GVUtilities.h"
 #include "Classes/Inspector/ANBrowser.h"
 #include "Classes/Inspector/ANThumbnail.h"
+#include "Platform/FolderListing.h"
 #include "Platform/Media/MoviePlayer.h"
 
 #include <QApplication>
@@ -30,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 namespace {
@@ -479,4 +481,33 @@ TEST_F(MediaBrowserTest, TheDiskMenuAndTheRightClickMenu)
     EXPECT_EQ(menu->actions()[0]->text(), "Reveal in Finder");
     EXPECT_EQ(menu->actions()[1]->text(), "Open with Finder");
     menu->close();
+}
+
+TEST_F(MediaBrowserTest, TheScansListingGivesEveryNameWithItsKind)
+{
+    const QString f = folder("kinds");
+    ASSERT_TRUE(QDir().mkpath(f + "/sub"));
+    ASSERT_TRUE(writePng(f + "/p.png", QSize(4, 4)));
+    ASSERT_TRUE(testsupport::writeFile(f + "/.hidden", "x"));
+    ASSERT_TRUE(QFile::link(f + "/p.png", f + "/link.png"));
+    ASSERT_TRUE(testsupport::writeFile(f + QString::fromUtf8("/\u00e9t\u00e9.png"), "x"));
+    using Kind = platform::FolderEntry::Kind;
+    std::map<QString, Kind> got;
+    for (const platform::FolderEntry& e : platform::listFolder(f))
+        got[e.name] = e.kind;
+    // "." and ".." are left out; a file system that records no kinds
+    // would give Unknown, which the scan resolves through the utilities.
+    auto is = [&](const QString& name, Kind kind) { return got.count(name) && (got[name] == kind || got[name] == Kind::Unknown); };
+    EXPECT_EQ(got.size(), 5u);
+    EXPECT_TRUE(is("sub", Kind::Folder));
+    EXPECT_TRUE(is("p.png", Kind::File));
+    EXPECT_TRUE(is(".hidden", Kind::File));
+    EXPECT_TRUE(is("link.png", Kind::Link));
+    EXPECT_TRUE(is(QString::fromUtf8("\u00e9t\u00e9.png"), Kind::File));
+    EXPECT_TRUE(platform::listFolder(f + "/missing").empty());
+    EXPECT_TRUE(platform::listFolder(f + "/p.png").empty());
+    // The scan lists the same folder as before: the folder, the pictures
+    // and the link resolved, not the hidden file.
+    mBrowser->ScanCurrFolder(f);
+    EXPECT_EQ(listedNames(), QStringList({"p.png", "p.png", "sub", QString::fromUtf8("\u00e9t\u00e9.png")}));
 }

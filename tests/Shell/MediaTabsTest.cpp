@@ -9,9 +9,16 @@
 #include "Classes/Inspector/ANBrowser.h"
 #include "Classes/Inspector/ANSpriteLibrary.h"
 #include "Classes/Inspector/GVInspector.h"
+#include "Classes/Shell/ANStageSplitView.h"
+#include "Classes/Shell/GVStageWindow.h"
 #include "Platform/PropertyList.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QToolButton>
 #include <QButtonGroup>
 #include <QDir>
 #include <QImage>
@@ -103,4 +110,60 @@ TEST_F(MediaTabsTest, TheTabsShowTheLibraryAndTheBrowser)
     QTest::mouseClick(inspector()->tabSelectorBtn()->button(0), Qt::LeftButton);
     EXPECT_GT(inspector()->oBrowserObj()->TopSplitViewHeight(), 0.0f);
     EXPECT_EQ(inspector()->SelectedTabViewTag(), 0);
+}
+
+TEST_F(MediaTabsTest, TheBrowsersBarFitsTheGroupedPaneAtItsNarrowest)
+{
+    // Launched again into the grouped window.
+    mMain.reset();
+    shelltest::resetShellState();
+    {
+        GVPreferences stored;
+        stored.InitVariables();
+        stored.mPrefDict()[QStringLiteral("browserScanFolder")] = mFolder;
+        stored.mPrefDict()[QStringLiteral("stageWindowOneWindow")] = true;
+        ASSERT_TRUE(stored.SavePreferences());
+    }
+    launch();
+    QApplication::processEvents();
+    ASSERT_TRUE(gOneWindowLayout);
+    mMain->oStageWindow()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(mMain->oStageWindow()));
+    inspector()->SelectTabViewWithTag(8);
+    ANBrowser* browser = inspector()->oBrowserObj();
+    QWidget* pane = mMain->oInspectorViewInSplit();
+    auto* disks = browser->widget()->findChild<QToolButton*>(QStringLiteral("browserDisks"));
+    ASSERT_NE(disks, nullptr);
+    // The widest and the narrowest the divider lets the pane be, in a
+    // window tall enough and in one so short that the page scrolls.
+    const int narrowest = pane->minimumSizeHint().width();
+    for (const int height : {1000, 420})
+        for (const int width : {252, narrowest}) {
+            SCOPED_TRACE(testing::Message() << width << " x " << height);
+            mMain->oStageWindow()->resize(1200, height);
+            QApplication::processEvents();
+            mMain->oSplitViewMain()->SetInspectorWidth(width);
+            shelltest::settle();
+            EXPECT_LE(pane->width(), 252);
+            EXPECT_GE(pane->width(), narrowest);
+            ASSERT_TRUE(disks->isVisible());
+            // Inside the bar's parent, and inside what the pane shows.
+            const QRect inParent = disks->geometry();
+            EXPECT_TRUE(disks->parentWidget()->rect().contains(inParent))
+                << inParent.x() << "," << inParent.y() << " " << inParent.width() << " in "
+                << disks->parentWidget()->width();
+            const QRect shown(disks->mapTo(pane, QPoint(0, 0)), disks->size());
+            EXPECT_TRUE(pane->rect().contains(shown))
+                << shown.x() << "+" << shown.width() << " in " << pane->width();
+            auto* scroll = pane->findChild<QScrollArea*>();
+            ASSERT_NE(scroll, nullptr);
+            const QRect inViewport(disks->mapTo(scroll->viewport(), QPoint(0, 0)), disks->size());
+            EXPECT_TRUE(scroll->viewport()->rect().contains(inViewport))
+                << inViewport.x() << "+" << inViewport.width() << " in " << scroll->viewport()->width();
+            EXPECT_GE(disks->width(), disks->minimumSizeHint().width());
+            // The folder pop-up keeps room for a name.
+            EXPECT_GE(browser->oFolderPopUp()->width(), 40);
+            testsupport::grabTo(mMain->oStageWindow(),
+                                qPrintable(QStringLiteral("grouped-browser-%1x%2").arg(width).arg(height)));
+        }
 }

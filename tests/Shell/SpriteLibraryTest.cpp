@@ -313,6 +313,69 @@ TEST_F(SpriteLibraryTest, RenamingTypesAPlainNameOrChangesNothing)
     EXPECT_TRUE(QFileInfo(mFolder + "/Cube One.anmslo/sprite.anmobj").isFile());
 }
 
+TEST_F(SpriteLibraryTest, TheNameTypedIntoTheListsEditorRenamesOrIsRefused)
+{
+    addByDrag("Ball");
+    addByDrag("Left");
+    ASSERT_EQ(names(), QStringList({"Ball", "Left"}));
+    ANSpriteLibraryTableView* view = mLibrary->theList();
+    view->window()->activateWindow();
+    view->setFocus();
+    const QStringList outside = QDir(mScratch.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    enum class Open { DoubleClick, EditKey };
+    struct Case {
+        QString typed;
+        Open open;
+        QStringList names; // the list afterwards
+    };
+    const Case cases[] = {
+        {"../x", Open::DoubleClick, {"Ball", "Left"}},
+        {"a/b", Open::EditKey, {"Ball", "Left"}},
+        {"Ball", Open::DoubleClick, {"Ball", "Left"}},
+        {"Cube One", Open::EditKey, {"Ball", "Cube One"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        // The second row throughout: a rename does not sort the list.
+        const int r = 1;
+        const QString old = names().at(r);
+        const QPoint at = view->visualRect(mLibrary->index(r, ANSpriteLibrary::kNameColumn)).center();
+        // A click selects the row; a second click's double click, or the
+        // edit key, opens the name's editor.
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        if (c.open == Open::DoubleClick) {
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        } else {
+            QTest::keyClick(view, Qt::Key_F2);
+        }
+        QLineEdit* editor = nullptr;
+        for (QLineEdit* e : view->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                editor = e;
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->text(), old);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, c.typed);
+        EXPECT_EQ(editor->text(), c.typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        // The editor is closed, taken or not.
+        for (QLineEdit* e : view->viewport()->findChildren<QLineEdit*>())
+            EXPECT_FALSE(e->isVisible());
+        EXPECT_EQ(names(), c.names);
+        QStringList packages;
+        for (const QString& n : c.names)
+            packages << n + ".anmslo";
+        EXPECT_EQ(QDir(mFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name), packages);
+        // The list shows what the folder holds; nothing was made outside.
+        EXPECT_EQ(mLibrary->index(r, ANSpriteLibrary::kNameColumn).data().toString(), c.names.at(r));
+        EXPECT_EQ(QDir(mScratch.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), outside);
+    }
+    EXPECT_TRUE(QFileInfo(mFolder + "/Cube One.anmslo/sprite.anmobj").isFile());
+    EXPECT_EQ(mLibrary->gTableArray()[1].filePackagePath, mFolder + "/Cube One.anmslo");
+}
+
 TEST_F(SpriteLibraryTest, DeleteAsksAndRemovesTheSelectedPackages)
 {
     addByDrag("Ball");

@@ -1,0 +1,23 @@
+// The names in a folder with the kind the directory itself records for
+// each (no status call per entry), for listings of thousands of files
+// that would otherwise build a QFileInfo for every one of them.
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+namespace platform {
+
+struct FolderEntry {
+    enum class Kind { File, Folder, Link, Other, Unknown };
+    QString name;
+    Kind kind = Kind::Unknown;
+};
+
+// The entries of the folder in the order the file system gives, "." and
+// ".." left out; empty when the folder cannot be read. A file system that
+// records no kinds gives Unknown, which the caller resolves itself.
+std::vector<FolderEntry> listFolder(const QString& folder);
+
+} // namespace platform

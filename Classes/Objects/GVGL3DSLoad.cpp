@@ -8,6 +8,7 @@
 #include "Classes/Objects/GeometryHelpers.h"
 #include "Classes/Objects/Model3DSCheck.h"
 
+#include <algorithm>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -361,13 +362,16 @@ void GVGL3DS::ImportNode(Lib3dsFile* file, Lib3dsNode* top)
             if (!m)
                 continue;
             material = true;
+            // Colours are fractions and shininess a GL exponent: a file's
+            // other values would be stored as the file gave them and then
+            // refused by the cast's own reader (which takes the default).
             for (int k = 0; k < 4; ++k) {
-                const auto finite = [](float v) { return std::isfinite(v) ? v : 0.0f; };
-                s.mFaceColor[k] = s.matDiffuse[k] = finite(m->diffuse[k]);
-                s.matAmbient[k] = finite(m->ambient[k]);
-                s.matSpecular[k] = finite(m->specular[k]);
+                const auto colour = [](float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; };
+                s.mFaceColor[k] = s.matDiffuse[k] = colour(m->diffuse[k]);
+                s.matAmbient[k] = colour(m->ambient[k]);
+                s.matSpecular[k] = colour(m->specular[k]);
             }
-            s.matShininess[0] = std::isfinite(m->shininess) ? m->shininess : 0.0f;
+            s.matShininess[0] = std::isfinite(m->shininess) ? std::clamp(m->shininess, 0.0f, 128.0f) : 0.0f;
             const Lib3dsTextureMap* maps[] = {&m->texture1_map, &m->texture2_map, &m->opacity_map,
                                               &m->bump_map,     &m->specular_map, &m->shininess_map,
                                               &m->self_illum_map, &m->reflection_map};

@@ -113,6 +113,15 @@ std::unique_ptr<GVGLTexImage> GVGLTexImage::CreateTextureRectWithImage(const QIm
     return t;
 }
 
+std::unique_ptr<GVGLTexImage> GVGLTexImage::CreateTextureRectWithImageNoThumbnail(const QImage& image,
+                                                                                  ANDocumentHost* mainObj)
+{
+    auto t = std::make_unique<GVGLTexImage>();
+    if (!t->InitRectWithImage(image, mainObj, false))
+        return nullptr;
+    return t;
+}
+
 std::unique_ptr<GVGLTexImage> GVGLTexImage::CreateForTarget(unsigned target, const QString& path, ANDocumentHost* mainObj)
 {
     if (target == kTexture2D)
@@ -384,6 +393,11 @@ bool GVGLTexImage::LoadAllPictures(const QList<QByteArray>& images)
 
 bool GVGLTexImage::initTextureRectWithImage(const QImage& image, ANDocumentHost* mainObj)
 {
+    return InitRectWithImage(image, mainObj, true);
+}
+
+bool GVGLTexImage::InitRectWithImage(const QImage& image, ANDocumentHost* mainObj, bool thumbnail)
+{
     ReleaseAllObjects();
     SetMainObj(mainObj);
     m_mTotImages = 1;
@@ -396,7 +410,8 @@ bool GVGLTexImage::initTextureRectWithImage(const QImage& image, ANDocumentHost*
         ReleaseAllObjects();
         return false;
     }
-    MakeThumbnail(image, QSizeF(64, 64));
+    if (thumbnail)
+        MakeThumbnail(image, QSizeF(64, 64));
     return true;
 }
 

@@ -519,9 +519,9 @@ private:
         if (mo < 1 || mo > 12 || d < 1 || d > kDays[mo - 1] || (mo == 2 && d == 29 && !leap) || h > 23 || mi > 59
             || s > 59)
             return false;
-        const int64_t unix = daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 86400
+        const int64_t sinceEpoch = daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 86400
             + h * 3600 + mi * 60 + s;
-        const int64_t fromReference = unix - kReferenceDateMSecs / 1000;
+        const int64_t fromReference = sinceEpoch - kReferenceDateMSecs / 1000;
         if (fromReference * 1000 < kMinDateMSecs || fromReference * 1000 > kMaxDateMSecs)
             return false;
         out = Value(QDateTime::fromMSecsSinceEpoch(fromReference * 1000 + kReferenceDateMSecs, QTimeZone::utc()));

@@ -2,6 +2,7 @@
 #include "Platform/ErrorText.h"
 
 #include "Platform/BinaryPropertyList.h"
+#include "Platform/XmlPlistReader.h"
 #include "Platform/XmlPlistScanner.h"
 
 #include <plist/plist.h>
@@ -470,6 +471,19 @@ std::optional<Value> parse(const QByteArray& bytes, QString* error)
     }
     if (!bytes.contains("<plist")) {
         setError(error, QStringLiteral("The data is not a property list."));
+        return std::nullopt;
+    }
+    // The plain form is read directly; what the direct reader leaves goes
+    // through libplist behind the structural check.
+    if (std::optional<Value> value = XmlPlistReader::read(bytes, kMaxNestingDepth))
+        return value;
+    return parseXmlThroughLibplist(bytes, error);
+}
+
+std::optional<Value> parseXmlThroughLibplist(const QByteArray& bytes, QString* error)
+{
+    if (bytes.isEmpty() || bytes.size() > std::numeric_limits<int32_t>::max()) {
+        setError(error, QStringLiteral("The XML property list is malformed."));
         return std::nullopt;
     }
     // libplist frees and converts its tree recursively: nothing deeper than

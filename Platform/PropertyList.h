@@ -1,7 +1,9 @@
 // Property-list files: XML and binary ("bplist00") reading, deterministic
 // XML writing, binary writing.
 //
-// XML is read through libplist after a structural check of our own
+// XML in the plain form writers use is read directly into values
+// (XmlPlistReader); whatever that reader cannot read exactly as libplist
+// does goes to libplist after a structural check of our own
 // (XmlPlistScanner: nothing deeper than the limit reaches libplist);
 // binary property lists are read and written by our own codec
 // (BinaryPropertyList), which is several times faster. Either way hostile

@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -36,6 +37,36 @@ public:
 
 private:
     Clock mClock;
+};
+
+// Keeps every repetition's CPU time of each benchmark, so that a program
+// run with --benchmark_repetitions and random interleaving can print
+// ratios of medians (one slow repetition on a shared machine moves a
+// median little).
+class MedianCpuReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (!run.error_occurred && run.iterations > 0 && run.run_type == Run::RT_Iteration) {
+                const std::string name = run.benchmark_name();
+                mTimes[name.substr(0, name.find('/'))].push_back(run.GetAdjustedCPUTime());
+            }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    // The median of the benchmark's repetitions; 0 when it did not run.
+    double median(const std::string& name) const
+    {
+        const auto it = mTimes.find(name);
+        if (it == mTimes.end() || it->second.empty())
+            return 0.0;
+        std::vector<double> v = it->second;
+        std::sort(v.begin(), v.end());
+        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2.0;
+    }
+
+private:
+    std::map<std::string, std::vector<double>> mTimes;
 };
 
 } // namespace benchfigures

@@ -2,12 +2,13 @@
 //
 // OBJ: the OBJ mesh object's parse and build of a generated grid text
 // (points, quads, the fan, centring, normals, planar coordinates), next
-// to the floor of tokenising the same bytes and reading every number with
-// std::from_chars.
+// to the floor of building the same arrays from the same bytes in the
+// plainest code.
 //
 // 3DS: the 3DS mesh object made from a generated file (lib3ds load, the
 // import, normals, scale, buffers), next to the floor of lib3ds_file_load
-// and lib3ds_file_free alone.
+// building the same arrays (points, triangles, normals on the points).
+#include "bench/BenchReporter.h"
 #include "Classes/Objects/GVGL3DS.h"
 #include "Classes/Objects/GVGLObj.h"
 #include "Platform/UI/AppSetup.h"
@@ -28,6 +29,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
+#include <algorithm>
 
 namespace {
 
@@ -73,34 +76,110 @@ void BM_ObjBuild(benchmark::State& state)
 }
 BENCHMARK(BM_ObjBuild)->Unit(benchmark::kMillisecond);
 
-// Every space-separated token of every line read as a number.
-double Tokenise(const std::string& text)
+// The floor does the work the object does, in the plainest code: every
+// number read with std::from_chars into the same arrays (float points,
+// the quads fanned into triangles), the points centred into -1..+1, a
+// normal per point from its triangles' unit normals, planar coordinates.
+// Tokenising alone left out every array the object has to build.
+struct FloorMesh {
+    std::vector<float> vertices, normals, texCoords;
+    std::vector<uint32_t> indexes;
+};
+
+void BuildFloor(const std::string& text, FloorMesh& m)
 {
-    double sum = 0.0;
+    m.vertices.clear();
+    m.indexes.clear();
     const char* p = text.data();
     const char* end = p + text.size();
+    uint32_t polygon[64];
     while (p < end) {
-        while (p < end && (*p == ' ' || *p == '\n'))
-            ++p;
-        const char* start = p;
-        while (p < end && *p != ' ' && *p != '\n')
-            ++p;
-        double v = 0.0;
-        std::from_chars(start, p, v);
-        sum += v;
+        const char* line = p;
+        const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        if (!eol)
+            eol = end;
+        p = eol + 1;
+        if (eol - line < 2 || line[1] != ' ')
+            continue;
+        const char* q = line + 2;
+        int n = 0;
+        while (q < eol) {
+            while (q < eol && *q == ' ')
+                ++q;
+            const char* start = q;
+            while (q < eol && *q != ' ')
+                ++q;
+            if (start == q)
+                break;
+            if (line[0] == 'v') {
+                float v = 0.0f;
+                std::from_chars(start, q, v);
+                m.vertices.push_back(v);
+            } else if (line[0] == 'f' && n < 64) {
+                uint32_t i = 0;
+                std::from_chars(start, q, i);
+                polygon[n++] = i - 1;
+            }
+        }
+        if (line[0] == 'f' && n >= 3) {
+            m.indexes.insert(m.indexes.end(), {polygon[0], polygon[1], polygon[2]});
+            for (int k = 3; k < n; ++k)
+                m.indexes.insert(m.indexes.end(), {polygon[k], polygon[0], polygon[k - 1]});
+        }
     }
-    return sum;
+    const size_t points = m.vertices.size() / 3;
+    float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+    for (size_t i = 0; i < points; ++i)
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::min(lo[k], m.vertices[3 * i + k]);
+            hi[k] = std::max(hi[k], m.vertices[3 * i + k]);
+        }
+    for (size_t i = 0; i < points; ++i)
+        for (int k = 0; k < 3; ++k) {
+            const float half = (hi[k] - lo[k]) / 2.0f;
+            m.vertices[3 * i + k] = (m.vertices[3 * i + k] - (lo[k] + hi[k]) / 2.0f) / (half > 0.0f ? half : 1.0f);
+        }
+    m.normals.assign(m.vertices.size(), 0.0f);
+    for (size_t t = 0; t + 2 < m.indexes.size(); t += 3) {
+        const float* a = &m.vertices[3 * m.indexes[t]];
+        const float* b = &m.vertices[3 * m.indexes[t + 1]];
+        const float* c = &m.vertices[3 * m.indexes[t + 2]];
+        const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+        const float v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+        float nrm[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+        const float len = std::sqrt(nrm[0] * nrm[0] + nrm[1] * nrm[1] + nrm[2] * nrm[2]);
+        for (float& x : nrm)
+            x = len > 0.0f ? x / len : 0.0f;
+        for (size_t corner = 0; corner < 3; ++corner)
+            for (int k = 0; k < 3; ++k)
+                m.normals[3 * m.indexes[t + corner] + k] += nrm[k];
+    }
+    for (size_t i = 0; i < points; ++i) {
+        float* nrm = &m.normals[3 * i];
+        const float len = std::sqrt(nrm[0] * nrm[0] + nrm[1] * nrm[1] + nrm[2] * nrm[2]);
+        for (int k = 0; k < 3; ++k)
+            nrm[k] = len > 0.0f ? nrm[k] / len : 0.0f;
+    }
+    m.texCoords.resize(2 * points);
+    for (size_t i = 0; i < points; ++i) {
+        m.texCoords[2 * i] = m.vertices[3 * i] * 0.5f + 0.5f;
+        m.texCoords[2 * i + 1] = m.vertices[3 * i + 1] * 0.5f + 0.5f;
+    }
 }
 
-void BM_ObjTokeniseFloor(benchmark::State& state)
+void BM_ObjBuildFloor(benchmark::State& state)
 {
     const std::string& text = ObjText();
+    FloorMesh mesh;
     for (int i = 0; i < kWarmUp; ++i)
-        benchmark::DoNotOptimize(Tokenise(text));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Tokenise(text));
+        BuildFloor(text, mesh);
+    for (auto _ : state) {
+        BuildFloor(text, mesh);
+        benchmark::DoNotOptimize(mesh.indexes.data());
+    }
+    state.counters["triangles"] = static_cast<double>(mesh.indexes.size() / 3);
 }
-BENCHMARK(BM_ObjTokeniseFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ObjBuildFloor)->Unit(benchmark::kMillisecond);
 
 QTemporaryDir* gDir = nullptr;
 
@@ -163,16 +242,51 @@ void BM_3DSBuild(benchmark::State& state)
 }
 BENCHMARK(BM_3DSBuild)->Unit(benchmark::kMillisecond);
 
+// The floor builds the arrays the object builds from each mesh (points,
+// triangles, lib3ds's normals summed on the points and normalised), not
+// lib3ds's load alone.
+size_t BuildArraysFloor(Lib3dsFile* file)
+{
+    size_t floats = 0;
+    for (Lib3dsMesh* mesh = file->meshes; mesh; mesh = mesh->next) {
+        std::vector<float> vertex(3 * static_cast<size_t>(mesh->points));
+        for (Lib3dsDword i = 0; i < mesh->points; ++i)
+            for (int k = 0; k < 3; ++k)
+                vertex[3 * i + k] = mesh->pointL[i].pos[k];
+        std::vector<uint32_t> polygon;
+        polygon.reserve(3 * static_cast<size_t>(mesh->faces));
+        for (Lib3dsDword f = 0; f < mesh->faces; ++f)
+            polygon.insert(polygon.end(), {mesh->faceL[f].points[0], mesh->faceL[f].points[1], mesh->faceL[f].points[2]});
+        std::vector<Lib3dsVector> faceNormals(3 * static_cast<size_t>(mesh->faces));
+        lib3ds_mesh_calculate_normals(mesh, faceNormals.data());
+        std::vector<float> normal(vertex.size(), 0.0f);
+        for (size_t c = 0; c < polygon.size(); ++c)
+            for (int k = 0; k < 3; ++k)
+                normal[3 * polygon[c] + k] += faceNormals[c][k];
+        for (size_t p = 0; p < normal.size(); p += 3) {
+            const float len = std::sqrt(normal[p] * normal[p] + normal[p + 1] * normal[p + 1] + normal[p + 2] * normal[p + 2]);
+            for (int k = 0; k < 3; ++k)
+                normal[p + k] = len > 0.0f ? normal[p + k] / len : 0.0f;
+        }
+        benchmark::DoNotOptimize(normal.data());
+        floats += vertex.size() + normal.size();
+    }
+    return floats;
+}
+
 void BM_3DSLoadFloor(benchmark::State& state)
 {
     const QByteArray path = QFile::encodeName(ModelFile());
-    for (int i = 0; i < kWarmUp; ++i)
-        lib3ds_file_free(lib3ds_file_load(path.constData()));
-    for (auto _ : state) {
+    const auto floor = [&path] {
         Lib3dsFile* file = lib3ds_file_load(path.constData());
-        benchmark::DoNotOptimize(file);
+        const size_t floats = file ? BuildArraysFloor(file) : 0;
         lib3ds_file_free(file);
-    }
+        return floats;
+    };
+    for (int i = 0; i < kWarmUp; ++i)
+        floor();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(floor());
 }
 BENCHMARK(BM_3DSLoadFloor)->Unit(benchmark::kMillisecond);
 
@@ -188,8 +302,17 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    benchfigures::MedianCpuReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    std::printf("medians of the repetitions, CPU time (%s):\n", benchfigures::machineLoadText().c_str());
+    const auto ratio = [&](const char* what, const char* real, const char* floor) {
+        const double a = reporter.median(real), b = reporter.median(floor);
+        if (a > 0 && b > 0)
+            std::printf("  %s: %.1f ms against %.1f ms, %.2fx (goal 1.5x)\n", what, a, b, a / b);
+    };
+    ratio("OBJ object / the same arrays in plain code", "BM_ObjBuild", "BM_ObjBuildFloor");
+    ratio("3DS object / lib3ds load and the same arrays", "BM_3DSBuild", "BM_3DSLoadFloor");
     gDir = nullptr;
     return 0;
 }

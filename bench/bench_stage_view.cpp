@@ -8,7 +8,9 @@
 //   from one prepared world-space array. The pixels of both are compared,
 //   and with the view's frame of the cubes each drawn by itself.
 // - A view of 1920x1080 with 4x multisampling on a stage of 100 textured
-//   primitives of the ten kinds, against the 60 frames a second budget.
+//   primitives of the ten kinds, against the 60 frames a second budget,
+//   next to the renderer's fill limit at that target: one clear, one
+//   textured quad over every pixel and the resolve.
 //
 // Frame times vary between processes (allocator state, page faults inside
 // the GL), so by default the program runs itself in several processes and
@@ -412,10 +414,85 @@ void BM_FullHD4xMultisampledViewOf100TexturedPrimitives(benchmark::State& state)
 }
 BENCHMARK(BM_FullHD4xMultisampledViewOf100TexturedPrimitives)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
 
+// The limit under the Full HD figure: the same target (size, 4x samples,
+// depth) with nothing but one clear, one textured quad over every pixel
+// and the resolve, each frame finished. With Mesa's software renderer
+// this is its fill rate; no drawing of a stage at this size can be
+// faster.
+void BM_FullHD4xMultisampledFillFloor(benchmark::State& state)
+{
+    StageDocument* stage = stageFor(kHundredPrimitivesFullHD);
+    if (!stage) {
+        state.SkipWithError("no OpenGL stage");
+        return;
+    }
+    GVGLView* view = stage->view;
+    stage->frame();
+    if (!view->SetSelfContext()) {
+        state.SkipWithError("no view context");
+        return;
+    }
+    const std::vector<GVGLObject*> casts = stage->casts();
+    GVGLTexture* texture = casts.empty() ? nullptr : casts.front()->GetTexObjOfFace(0, 0);
+    const QSize size = view->resolvedFrame().size();
+    if (!texture || size.isEmpty()) {
+        state.SkipWithError("the stage has no textured face or frame");
+        return;
+    }
+    QOpenGLFramebufferObjectFormat format;
+    format.setAttachment(QOpenGLFramebufferObject::Depth);
+    format.setSamples(4);
+    QOpenGLFramebufferObject samples(size, format);
+    QOpenGLFramebufferObjectFormat plain;
+    QOpenGLFramebufferObject resolved(size, plain);
+    QOpenGLExtraFunctions* gl = QOpenGLContext::currentContext()->extraFunctions();
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    auto frame = [&] {
+        samples.bind();
+        glViewport(0, 0, size.width(), size.height());
+        glClearColor(0.2f, 0.2f, 0.2f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glDisable(GL_LIGHTING);
+        glEnable(GL_DEPTH_TEST);
+        glEnable(texture->mTexTarget());
+        glBindTexture(texture->mTexTarget(), texture->mTexBind());
+        glBegin(GL_QUADS);
+        glTexCoord2f(0, 0);
+        glVertex2f(-1, -1);
+        glTexCoord2f(1, 0);
+        glVertex2f(1, -1);
+        glTexCoord2f(1, 1);
+        glVertex2f(1, 1);
+        glTexCoord2f(0, 1);
+        glVertex2f(-1, 1);
+        glEnd();
+        glBindTexture(texture->mTexTarget(), 0);
+        glDisable(texture->mTexTarget());
+        QOpenGLFramebufferObject::blitFramebuffer(&resolved, &samples);
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+        glFinish();
+    };
+    for (int w = 0; w < kWarmUpFrames; ++w)
+        frame();
+    for (auto _ : state)
+        frame();
+    // Frames a second come from the real time (printed at the end): the
+    // renderer's own threads do the filling, not this one's CPU time.
+    state.counters["width"] = size.width();
+    state.counters["height"] = size.height();
+}
+BENCHMARK(BM_FullHD4xMultisampledFillFloor)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
+
 
 const std::string kRealName = "BM_ViewFrameOf1000TexturedCubes";
 const std::string kFloorName = "BM_PreparedArrayFloorOfTheSamePixels";
 const std::string kFullHDName = "BM_FullHD4xMultisampledViewOf100TexturedPrimitives";
+const std::string kFillName = "BM_FullHD4xMultisampledFillFloor";
 
 // Runs the benchmarks here; prints the figure lines the parent reads.
 int runHere(int argc, char** argv)
@@ -439,6 +516,11 @@ int runHere(int argc, char** argv)
     if (hd != reporter.times.end() && hd->second > 0)
         std::printf("1920x1080 4x MSAA, 100 primitives: %.2f ms, %.1f frames/s (goal 60)\n", hd->second,
                     1000.0 / hd->second);
+    const auto fill = reporter.times.find(kFillName);
+    if (fill != reporter.times.end() && fill->second > 0)
+        std::printf("1920x1080 4x MSAA, one quad over every pixel and the resolve (the renderer's fill limit): "
+                    "%.2f ms, %.1f frames/s at most (%s)\n",
+                    fill->second, 1000.0 / fill->second, benchfigures::machineLoadText().c_str());
     std::fflush(stdout);
     return 0;
 }
@@ -495,6 +577,9 @@ int runInProcesses(int processes, int argc, char** argv)
         std::printf("1,000 cubes, worst ratio view / floor: %.2fx (goal 1.5x)\n", worstRatio);
     if (worst.count(kFullHDName) && worst[kFullHDName] > 0)
         std::printf("1920x1080 4x MSAA, worst: %.1f frames/s (goal 60)\n", 1000.0 / worst[kFullHDName]);
+    if (worst.count(kFillName) && worst[kFillName] > 0)
+        std::printf("1920x1080 4x MSAA fill limit, worst: %.1f frames/s at most (%s)\n", 1000.0 / worst[kFillName],
+                    benchfigures::machineLoadText().c_str());
     return 0;
 }
 

@@ -2,11 +2,13 @@
 // work without the command around it:
 // - pasting 500 copied sprites into a 2,000-sprite document, against
 //   building and inserting the same items from their dictionaries alone
-//   (the same clipboard pasted again, and each paste of a new clipboard);
+//   (the same clipboard pasted again), and against reading each archive
+//   anew and building the same items (each paste of a new clipboard);
 // - inserting frames across 2,000 animated sprites with undo, against the
 //   bare per-sprite shifts (frame, tables and keys) of the same sprites.
 // Both floors leave the tree as the command does, and the same clean-up
 // runs outside the timed part for both.
+#include "bench/BenchReporter.h"
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/ANBezierPath.h"
 #include "Classes/Document/ANSpriteAnimation.h"
@@ -17,6 +19,7 @@
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Objects/GVCastRegistry.h"
 #include "Classes/Objects/GVGLObject.h"
+#include "Classes/Timeline/GVSpriteArchive.h"
 #include "Classes/Timeline/GVSprites.h"
 #include "Classes/Timeline/GVTimelineGlobals.h"
 #include "Platform/Archive.h"
@@ -29,6 +32,8 @@
 #include <QApplication>
 
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 using platform::Array;
@@ -199,6 +204,36 @@ void BM_Build500FromDictionaries(benchmark::State& state)
 }
 BENCHMARK(BM_Build500FromDictionaries)->Unit(benchmark::kMillisecond);
 
+// The floor of a paste of a new clipboard: the same two clipboards in
+// turn, each archive read anew (as a new clipboard must be), then its
+// items built and inserted from their dictionaries.
+void BM_ReadAndBuild500FromNewClipboards(benchmark::State& state)
+{
+    Document d(2000, false);
+    const QByteArray data[2] = {copiedArchive(d, 500), copiedArchive(d, 500, 1)};
+    size_t next = 0;
+    auto readAndBuild = [&] {
+        GVSpriteArchive archive;
+        if (GVSpriteArchive::Read(data[next++ % 2], archive) != GVSpriteArchive::Error::None)
+            std::abort();
+        for (const Value& v : archive.items) {
+            std::unique_ptr<GVTreeNode> node = GVTreeNode::TreeFromDictionary(v.toDict(), &d.host);
+            d.root()->InsertChild(std::move(node), d.root()->numberOfChildren());
+        }
+    };
+    for (int i = 0; i < 2; ++i) {
+        readAndBuild();
+        d.trimTo(2000);
+    }
+    for (auto _ : state) {
+        readAndBuild();
+        state.PauseTiming();
+        d.trimTo(2000);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ReadAndBuild500FromNewClipboards)->Unit(benchmark::kMillisecond);
+
 // ---- insert frames
 
 // Inside about half of the sprites, before the others.
@@ -275,7 +310,17 @@ int main(int argc, char** argv)
     platform::setResourcesPathOverride(QStringLiteral(ANIMORA_BENCH_RESOURCES));
     GVCastRegistry::registerCastClass(kBenchCast, {4, nullptr, [] { return std::make_unique<GVGLObject>(); }});
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    benchfigures::MedianCpuReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    std::printf("medians of the repetitions, CPU time (%s):\n", benchfigures::machineLoadText().c_str());
+    const auto ratio = [&](const char* what, const char* real, const char* floor) {
+        const double a = reporter.median(real), b = reporter.median(floor);
+        if (a > 0 && b > 0)
+            std::printf("  %s: %.1f ms against %.1f ms, %.2fx\n", what, a, b, a / b);
+    };
+    ratio("paste of the same clipboard / build from dictionaries", "BM_Paste500Into2000", "BM_Build500FromDictionaries");
+    ratio("paste of a new clipboard / read and build", "BM_FirstPaste500Into2000", "BM_ReadAndBuild500FromNewClipboards");
+    ratio("insert frames with undo / bare shifts", "BM_InsertFramesWithUndo", "BM_BareFrameShifts");
     return 0;
 }

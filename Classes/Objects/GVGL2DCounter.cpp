@@ -217,7 +217,7 @@ std::unique_ptr<GVGLTexImage> GVGL2DCounter::MakeTextTexture(const ANAttributedS
     const QImage image = platform::text::paintAttributedString(text, -1.0);
     if (image.isNull())
         return nullptr;
-    auto texture = GVGLTexImage::CreateTextureRectWithImage(image, m_mMainObj);
+    auto texture = GVGLTexImage::CreateTextureRectWithImageNoThumbnail(image, m_mMainObj);
     if (texture)
         size = QSizeF(image.width(), image.height());
     return texture;

@@ -135,6 +135,25 @@ bool ReadNumber(const std::string& t, size_t& i, double& out)
     return std::isfinite(out);
 }
 
+// A polygon entry whose run starts with at most nine digits followed by
+// its end or a '/' ("12", "12/3/4"): the point number, i moved past the
+// run, as ReadNumber would read it. False (i unmoved) for any other form,
+// which ReadNumber then reads. Models list most of their bytes here.
+bool ReadPlainIndex(const std::string& t, size_t& i, uint32_t& out)
+{
+    size_t j = i;
+    uint32_t whole = 0;
+    while (j < t.size() && j - i < 9 && t[j] >= '0' && t[j] <= '9')
+        whole = whole * 10 + static_cast<uint32_t>(t[j++] - '0');
+    if (j == i || (j < t.size() && t[j] != '/' && t[j] != ' ' && t[j] != kLineEnd))
+        return false;
+    while (j < t.size() && t[j] != ' ' && t[j] != kLineEnd)
+        ++j;
+    i = j;
+    out = whole >= 1 ? whole - 1 : kBadIndex;
+    return true;
+}
+
 // Three numbers (a fourth is ignored); false when the line ends first.
 bool ParseNumbers(const std::string& t, size_t i, int count, double* out)
 {
@@ -203,12 +222,15 @@ GVGLObj::ParseStatus GVGLObj::ParseObjText(std::string_view bytes, Mesh& mesh)
             if (AtLineEnd(text, i))
                 return ParseStatus::Malformed;
             while (!AtLineEnd(text, i)) {
-                double entry = 0.0;
-                // An entry such as 7/2/5 names point 7; a sign is ignored.
-                const bool finite = ReadNumber(text, i, entry);
-                const double whole = finite ? std::fabs(std::trunc(entry)) : 0.0;
-                polygon.push_back(whole >= 1.0 && whole <= 4294967295.0 ? static_cast<uint32_t>(whole - 1.0)
-                                                                          : kBadIndex);
+                uint32_t index = kBadIndex;
+                if (!ReadPlainIndex(text, i, index)) {
+                    double entry = 0.0;
+                    // An entry such as 7/2/5 names point 7; a sign is ignored.
+                    const bool finite = ReadNumber(text, i, entry);
+                    const double whole = finite ? std::fabs(std::trunc(entry)) : 0.0;
+                    index = whole >= 1.0 && whole <= 4294967295.0 ? static_cast<uint32_t>(whole - 1.0) : kBadIndex;
+                }
+                polygon.push_back(index);
                 i = SkipSpaces(text, i);
             }
             if (polygon.size() < 3)

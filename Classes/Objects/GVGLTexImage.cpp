@@ -113,6 +113,15 @@ std::unique_ptr<GVGLTexImage> GVGLTexImage::CreateTextureRectWithImage(const QIm
     return t;
 }
 
+std::unique_ptr<GVGLTexImage> GVGLTexImage::CreateTextureRectWithImageNoThumbnail(const QImage& image,
+                                                                                  ANDocumentHost* mainObj)
+{
+    auto t = std::make_unique<GVGLTexImage>();
+    if (!t->InitRectWithImage(image, mainObj, false))
+        return nullptr;
+    return t;
+}
+
 std::unique_ptr<GVGLTexImage> GVGLTexImage::CreateForTarget(unsigned target, const QString& path, ANDocumentHost* mainObj)
 {
     if (target == kTexture2D)
@@ -384,6 +393,11 @@ bool GVGLTexImage::LoadAllPictures(const QList<QByteArray>& images)
 
 bool GVGLTexImage::initTextureRectWithImage(const QImage& image, ANDocumentHost* mainObj)
 {
+    return InitRectWithImage(image, mainObj, true);
+}
+
+bool GVGLTexImage::InitRectWithImage(const QImage& image, ANDocumentHost* mainObj, bool thumbnail)
+{
     ReleaseAllObjects();
     SetMainObj(mainObj);
     m_mTotImages = 1;
@@ -396,7 +410,8 @@ bool GVGLTexImage::initTextureRectWithImage(const QImage& image, ANDocumentHost*
         ReleaseAllObjects();
         return false;
     }
-    MakeThumbnail(image, QSizeF(64, 64));
+    if (thumbnail)
+        MakeThumbnail(image, QSizeF(64, 64));
     return true;
 }
 
@@ -445,19 +460,26 @@ bool GVGLTexImage::InitRectFromImage(const QImage& image)
         qWarning("mTexturesBaseH is nil");
         return false;
     }
-    mTexturesBaseH.reset(new (std::nothrow) uint8_t[total]());
+    // Every byte of the block is written below.
+    mTexturesBaseH.reset(new (std::nothrow) uint8_t[total]);
     if (!mTexturesBaseH) {
         qWarning("mTexturesBaseH is nil");
         return false;
     }
     mBlockBytes = total;
     m_mTexturesPtr.assign(1, mTexturesBaseH.get());
-    const std::vector<uint8_t> pixels = ToTightRGBA(image, m_texWidth, m_texHeight);
-    if (pixels.size() != total) {
+    // The picture is the texture's size: its rows go straight into the
+    // block, without a tight copy in between (a show's counters and texts
+    // make thousands of these).
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    if (rgba.isNull() || rgba.width() != m_texWidth || rgba.height() != m_texHeight) {
         qWarning("LoadAllPictures err %d at LoadBuffer index %d of %d", int(kDecodeUnreadable), 0, 1);
+        std::memset(mTexturesBaseH.get(), 0, total);
         return false;
     }
-    std::memcpy(mTexturesBaseH.get(), pixels.data(), total);
+    const size_t row = static_cast<size_t>(m_texWidth) * 4;
+    for (int y = 0; y < m_texHeight; ++y)
+        std::memcpy(mTexturesBaseH.get() + row * static_cast<size_t>(y), rgba.constScanLine(y), row);
     if (m_mTotTexturesLoaded == 0)
         m_mTotTexturesLoaded = 1;
     return CreateAndLoadTextures();

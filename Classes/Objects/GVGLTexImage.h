@@ -61,6 +61,11 @@ public:
     static std::unique_ptr<GVGLTexImage> CreateTextureRectWithImages(const QList<QByteArray>& images, ANDocumentHost* mainObj,
                                                                      int bufferTotTex);
     static std::unique_ptr<GVGLTexImage> CreateTextureRectWithImage(const QImage& image, ANDocumentHost* mainObj);
+    // The same without a thumbnail, for pictures the program draws for
+    // itself (a counter's glyphs and side texts): no well shows them, and
+    // each thumbnail would cost 16 KB and its scaling.
+    static std::unique_ptr<GVGLTexImage> CreateTextureRectWithImageNoThumbnail(const QImage& image,
+                                                                              ANDocumentHost* mainObj);
     // The rectangle form from pictures already in memory (the 2D text's
     // tiles), with no encoding on the way: every picture takes the first
     // one's size; bufferTotTex GL textures as for encoded pictures.
@@ -136,6 +141,7 @@ public:
     size_t blockBytes() const { return mBlockBytes; }
 
 private:
+    bool InitRectWithImage(const QImage& image, ANDocumentHost* mainObj, bool thumbnail);
     bool LoadGLTexturesFromImage(const QImage& image);
     bool InitRectFromImage(const QImage& image);
     bool CreateAndLoadTextures();

@@ -75,6 +75,9 @@ TEST(GVGLObjParse, PolygonsFanAndEntriesNamePointsAsTheFileWrites)
         {"point 99 of 4 drops its triangle", kSquare + "f 1 2 3\nf 1 99 3\n", {0, 1, 2}},
         {"entry 0 names no point", kSquare + "f 0 1 2\nf 2 3 4\n", {1, 2, 3}},
         {"entry beyond 32 bits", kSquare + "f 1 2 99999999999\nf 2 3 4\n", {1, 2, 3}},
+        {"nine-digit entry", kSquare + "f 1 2 300000000\nf 2 3 4\n", {1, 2, 3}},
+        {"leading zeros", kSquare + "f 001 002/7 0003//1\n", {0, 1, 2}},
+        {"entry with an exponent", kSquare + "f 1 2 3e0\n", {0, 1, 2}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

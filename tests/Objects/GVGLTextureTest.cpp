@@ -843,6 +843,24 @@ TEST_F(GVGLTextureGL, InMemoryPicturesWithPaddedRows)
     EXPECT_EQ(readRectangle(t->mTexBind(), 7, 5), expectedRGBA(colour));
 }
 
+// Pictures the program draws for itself (a counter's glyphs) load the
+// same pixels and keep no thumbnail.
+TEST_F(GVGLTextureGL, DrawnPicturesKeepNoThumbnail)
+{
+    if (GVGLTexture::MaxRectangleTextureSize() <= 0)
+        ANIMORA_NO_GL("no rectangle textures");
+    const QImage colour = colourPattern(9, 4);
+    auto withThumbnail = GVGLTexImage::CreateTextureRectWithImage(colour, nullptr);
+    auto without = GVGLTexImage::CreateTextureRectWithImageNoThumbnail(colour, nullptr);
+    ASSERT_NE(withThumbnail, nullptr);
+    ASSERT_NE(without, nullptr);
+    EXPECT_EQ(withThumbnail->mThumbnail().size(), QSize(64, 64));
+    EXPECT_TRUE(without->mThumbnail().isNull());
+    EXPECT_EQ(readRectangle(without->mTexBind(), 9, 4), expectedRGBA(colour));
+    EXPECT_EQ(without->size(), withThumbnail->size());
+    EXPECT_EQ(GVGLTexImage::CreateTextureRectWithImageNoThumbnail(QImage(), nullptr), nullptr);
+}
+
 TEST_F(GVGLTextureGL, PicturesBeyondTheLimitsAreRefused)
 {
     const int maxRect = GVGLTexture::MaxRectangleTextureSize();

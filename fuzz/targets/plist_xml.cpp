@@ -3,6 +3,7 @@
 #include "fuzz/FuzzTarget.h"
 
 #include "Platform/PropertyList.h"
+#include "Platform/XmlPlistReader.h"
 #include "Platform/XmlPlistScanner.h"
 #include "tests/LibplistDepth.h"
 
@@ -32,6 +33,18 @@ bool fuzz::testOneInput(const uint8_t* data, size_t size)
         fail("libplist built a deeper tree than the scanner saw");
     if (!scan.ok && !tooDeep && actual >= 0)
         fail("the scanner refused as malformed what libplist reads");
+
+    // The direct reader answers only where it reads exactly as the
+    // libplist path does; elsewhere it leaves the document to that path.
+    for (const int depth : {kLimit, plist::kMaxNestingDepth}) {
+        if (const std::optional<platform::Value> direct = plist::XmlPlistReader::read(bytes, depth)) {
+            const std::optional<platform::Value> guarded = plist::parseXmlThroughLibplist(bytes);
+            if (!guarded)
+                fail("the direct reader read what the libplist path refuses");
+            if (plist::toXml(*direct) != plist::toXml(*guarded))
+                fail("the direct reader read another value than the libplist path");
+        }
+    }
 
     QString error;
     const std::optional<platform::Value> value = plist::parse(bytes, &error);

@@ -76,14 +76,13 @@ inline void letLabelShrink(QLabel* label, int minimumWidth)
     label->installEventFilter(new CaptionElider(label));
 }
 
-// A row's caption: its column is no wider than a short caption needs.
+// A row's caption: shown whole where the row has room, and never asking
+// for more than a short caption needs.
 inline void compactCaption(QLabel* label)
 {
     if (!label)
         return;
-    const int width = captionWidth(label->fontMetrics());
-    letLabelShrink(label, std::min(width, label->sizeHint().width()));
-    label->setMaximumWidth(width);
+    letLabelShrink(label, std::min(captionWidth(label->fontMetrics()), label->sizeHint().width()));
 }
 
 // Columns close together and no margins but a group's; with `captions`,

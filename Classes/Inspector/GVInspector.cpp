@@ -8,6 +8,7 @@
 #include "Classes/Inspector/ANBrowser.h"
 #include "Classes/Inspector/ANSpriteLibrary.h"
 #include "Classes/Inspector/GVPaletteWindow.h"
+#include "Classes/Inspector/InspectorFit.h"
 #include "Platform/PlayerFlavour.h"
 #include "Classes/Objects/GVGLSong.h"
 
@@ -216,10 +217,12 @@ ANSlider* GVInspector::AddSliderRow(QWidget* page, QGridLayout* grid, int row, i
                                     bool keyFrame)
 {
     auto* label = new QLabel(caption, page);
+    inspectorfit::compactCaption(label);
     auto* slider = new ANSlider(this, tag, page);
     slider->setText(caption);
+    slider->setMinimumWidth(inspectorfit::kSliderMinimumWidth);
     auto* field = new GVInspectorField(page);
-    field->setFixedWidth(64);
+    field->setFixedWidth(inspectorfit::kFieldWidth);
     auto* arrow = new ANStepper(this, page);
     slider->setField(field);
     slider->setArrow(arrow);
@@ -296,7 +299,9 @@ QWidget* GVInspector::BuildGeometryPage()
         sec->setReadOnly(true);
         sec->setFixedWidth(48);
         mTimingSliders[size_t(i)]->setFieldSec(sec);
-        grid->addWidget(sec, row - 1, 5);
+        // The timing rows have no key-frame, group or lock buttons: the
+        // seconds take their columns.
+        grid->addWidget(sec, row - 1, 4, 1, 3, Qt::AlignLeft);
     }
     grid->setRowStretch(row, 1);
     mTabGeometricView->addWidget(general);
@@ -347,7 +352,7 @@ QWidget* GVInspector::BuildGeometryPage()
     connect(mLightKindPopUp, &QComboBox::activated, this,
             [this](int index) { ChooseSpriteLightKind(mLightKindPopUp->itemData(index).toInt()); });
     lgrid->addWidget(new QLabel(platform::localized("Kind"), light), row, 0);
-    lgrid->addWidget(mLightKindPopUp, row++, 1);
+    lgrid->addWidget(mLightKindPopUp, row++, 1, 1, 6);
     const char* wellCaptions[] = {"Ambient", "Diffuse", "Specular"};
     for (int i = 0; i < 3; ++i) {
         const int first = 34 + 4 * i;
@@ -365,7 +370,7 @@ QWidget* GVInspector::BuildGeometryPage()
             }
         });
         lgrid->addWidget(new QLabel(platform::localized(wellCaptions[i]), light), row, 0);
-        lgrid->addWidget(well, row, 1);
+        lgrid->addWidget(well, row, 1, 1, 2);
         lgrid->addWidget(kf, row, 4);
         ++row;
         const auto components = well->GetColorComponents();
@@ -514,9 +519,15 @@ void GVInspector::BuildWindow()
         default: body = BuildChooserPage(t); break;
         }
         body->setObjectName(QStringLiteral("body"));
+        // The stage page's captions have the room they need; the other
+        // pages' rows are dense.
+        inspectorfit::compactPage(body, t != 0);
         pageLayout->addWidget(body);
-        if (t == 2)
-            pageLayout->addWidget(BuildRenderingSwitches(page));
+        if (t == 2) {
+            QWidget* switches = BuildRenderingSwitches(page);
+            inspectorfit::compactPage(switches, true);
+            pageLayout->addWidget(switches);
+        }
         mTabView->addWidget(page);
     }
     layout->addWidget(mTabView, 1);
@@ -1078,6 +1089,8 @@ void GVInspector::HostStaticLightsPanel()
         layout->setContentsMargins(0, 0, 0, 0);
     }
     panel->setParent(body, Qt::Widget);
+    // In the palette the panel keeps to its width like the other pages.
+    inspectorfit::compactPage(panel, true);
     body->layout()->addWidget(panel);
     panel->show();
     mHostedLightsPanel = panel;

@@ -87,6 +87,18 @@ bool closesCycle(GVSprite* target, GVSprite* follower)
     return target == follower || (cast && cast->IsCircularLinkedSprite(follower));
 }
 
+// A link row: the sprite menu button, the linked sprite's name and the
+// unlink button, beside the caption but apart from the value columns (a
+// text button there would widen every row's stepper column).
+QHBoxLayout* linkRow(QWidget* menu, QWidget* name, QWidget* unlink)
+{
+    auto* row = new QHBoxLayout;
+    row->addWidget(menu);
+    row->addWidget(name, 1);
+    row->addWidget(unlink);
+    return row;
+}
+
 } // namespace
 
 // ---- building the controls --------------------------------------------------------------
@@ -115,7 +127,7 @@ void GVInspector::BuildCameraChooserControls(QWidget* page, QGridLayout* grid, i
     connect(mCameraBorderColor, &ANColorWell::colorChosen, this,
             [this](ANColorWell* well) { ChooseCameraBorderColor(well->color()); });
     grid->addWidget(new QLabel(platform::localized("Border Color"), page), row, 0);
-    grid->addWidget(mCameraBorderColor, row++, 1);
+    grid->addWidget(mCameraBorderColor, row++, 1, 1, 2);
     const std::pair<int, const char*> links[] = {{castparam::kCameraEyeLink, "Eye"},
                                                  {castparam::kCameraTargetLink, "Target"}};
     for (const auto& [tag, title] : links) {
@@ -134,9 +146,7 @@ void GVInspector::BuildCameraChooserControls(QWidget* page, QGridLayout* grid, i
         unlink->setEnabled(false);
         connect(unlink, &QToolButton::clicked, this, [this, tag = tag] { ChooseUnlinkSpriteCamera(tag); });
         grid->addWidget(new QLabel(platform::localized(title), page), row, 0);
-        grid->addWidget(linkBtn, row, 1);
-        grid->addWidget(name, row, 2);
-        grid->addWidget(unlink, row++, 3);
+        grid->addLayout(linkRow(linkBtn, name, unlink), row++, 1, 1, 6);
         o = LinkOutlets{linkBtn, name, unlink};
     }
 }
@@ -161,9 +171,7 @@ void GVInspector::BuildLightChooserControls(QWidget* page, QGridLayout* grid, in
         unlink->setEnabled(false);
         connect(unlink, &QToolButton::clicked, this, [this, tag = tag] { ChooseUnlinkSpriteLight(tag); });
         grid->addWidget(new QLabel(platform::localized(title), page), row, 0);
-        grid->addWidget(linkBtn, row, 1);
-        grid->addWidget(name, row, 2);
-        grid->addWidget(unlink, row++, 3);
+        grid->addLayout(linkRow(linkBtn, name, unlink), row++, 1, 1, 6);
         mLinkOutlets[tag] = LinkOutlets{linkBtn, name, unlink};
     }
 }
@@ -201,9 +209,7 @@ QWidget* GVInspector::BuildCounterPage()
     unlink->setEnabled(false);
     connect(unlink, &QToolButton::clicked, this, [this] { ChooseUnlinkSpriteCounter(); });
     grid->addWidget(new QLabel(platform::localized("Sprite"), page), row, 0);
-    grid->addWidget(linkBtn, row, 1);
-    grid->addWidget(name, row, 2);
-    grid->addWidget(unlink, row++, 3);
+    grid->addLayout(linkRow(linkBtn, name, unlink), row++, 1, 1, 3);
     mLinkOutlets[kCounterLinkTag] = LinkOutlets{linkBtn, name, unlink};
     grid->setRowStretch(row, 1);
     return page;

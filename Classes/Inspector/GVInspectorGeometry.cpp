@@ -9,6 +9,7 @@
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Inspector/ANSlider.h"
+#include "Classes/Inspector/InspectorFit.h"
 #include "Classes/Inspector/InspectorPictures.h"
 #include "Classes/Objects/GVCastParameterCodes.h"
 #include "Classes/Objects/GVGLText.h"
@@ -86,8 +87,15 @@ QWidget* GVInspector::BuildAlignmentPage()
                 auto* b = new QToolButton(group);
                 b->setText(platform::localized(modeName) + QLatin1Char(' ') + QLatin1String(axes[axis]));
                 b->setProperty("tag", tag);
+                b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
                 connect(b, &QToolButton::clicked, this, [this, choose, tag] { (this->*choose)(tag); });
-                grid->addWidget(b, axis, mode);
+                // The wide distribute buttons go under the three aligning
+                // columns, one row an axis: four in a row are wider than the
+                // palette.
+                if (mode == 3)
+                    grid->addWidget(b, 3 + axis, 0, 1, 3);
+                else
+                    grid->addWidget(b, axis, mode);
                 buttons[size_t(tag)] = b;
                 ++mode;
             }
@@ -178,12 +186,13 @@ QWidget* GVInspector::BuildRenderingSwitches(QWidget* parent)
         check->setEnabled(sw.tag == kMirrorSwitch);
         const int tag = sw.tag;
         connect(check, &QCheckBox::clicked, this, [this, tag](bool on) { ChooseRenderingSwitch(tag, on); });
-        grid->addWidget(check, row / 2, row % 2);
+        // One a row: two side by side are wider than the palette.
+        grid->addWidget(check, row, 0, Qt::AlignLeft);
         ++row;
         mRenderingSwitches[tag] = check;
     }
     auto* sliders = new QGridLayout;
-    grid->addLayout(sliders, (row + 1) / 2, 0, 1, 2);
+    grid->addLayout(sliders, row, 0);
     mSlicesSlider = AddSliderRow(box, sliders, 0, castparam::kSlices, platform::localized("Slices"), false);
     mRadiusSlider = AddSliderRow(box, sliders, 1, castparam::kRadius, platform::localized("Radius"), false);
     return box;
@@ -605,6 +614,8 @@ QAbstractButton* GVInspector::AddLockButton(QWidget* page, int tag)
     auto* b = new QToolButton(page);
     b->setProperty("tag", tag);
     b->setToolTip(platform::localized("Lock"));
+    b->setIconSize(QSize(16, 16));
+    b->setFixedSize(inspectorfit::kPictureButtonSize, inspectorfit::kPictureButtonSize);
     connect(b, &QToolButton::clicked, this, [this, tag] { ChooseLockSize(tag); });
     mLockButtons[tag] = b;
     setButtonImage(b, QStringLiteral("icn_chain_1"));
@@ -616,6 +627,8 @@ QAbstractButton* GVInspector::AddShowPointsButton(QWidget* page, int tag)
     auto* b = new QToolButton(page);
     b->setProperty("tag", tag);
     b->setToolTip(platform::localized("Show on Stage"));
+    b->setIconSize(QSize(16, 16));
+    b->setFixedSize(inspectorfit::kPictureButtonSize, inspectorfit::kPictureButtonSize);
     connect(b, &QToolButton::clicked, this, [this, tag] { ChooseToggleShowPoints(tag); });
     mShowPointButtons[tag] = b;
     setButtonImage(b, QString::fromLatin1(showPointsIcon(tag)).arg(0));

@@ -189,7 +189,7 @@ void GVInspector::BuildTextButtons(QWidget* page, QGridLayout* grid, int& row)
     connect(mTextForeColorWell, &ANColorWell::colorChosen, this,
             [this](ANColorWell* well) { ChooseTextForeColor(well->color()); });
     grid->addWidget(new QLabel(platform::localized("Color"), page), row, 0);
-    grid->addWidget(mTextForeColorWell, row++, 1);
+    grid->addWidget(mTextForeColorWell, row++, 1, 1, 2);
 
     auto* editRow = new QHBoxLayout;
     auto* edit = new QPushButton(platform::localized("Edit Text..."), page);

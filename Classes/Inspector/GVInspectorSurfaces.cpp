@@ -12,6 +12,7 @@
 #include "Classes/Inspector/ANSlider.h"
 #include "Classes/Inspector/ANTexturesOptions.h"
 #include "Classes/Inspector/GVInspector.h"
+#include "Classes/Inspector/InspectorFit.h"
 #include "Classes/Objects/GVGL3DS.h"
 #include "Classes/Objects/GVGLObject.h"
 #include "Classes/Paths/GVGLPathExtrude.h"
@@ -138,7 +139,8 @@ ANSurfaceTextureImageView::ANSurfaceTextureImageView(GVInspector* inspector, QWi
     : ANTextureWell(inspector ? inspector->mMainObj() : nullptr, parent)
     , mInspector(inspector)
 {
-    setFixedSize(54, 54);
+    // Two wells share a row of the palette's narrow list.
+    setFixedSize(38, 38);
 }
 
 void ANSurfaceTextureImageView::SetFieldKind(int kind)
@@ -278,8 +280,8 @@ ANTextureRowController::ANTextureRowController(GVInspector* inspector, ANColorPa
     mView = new QWidget;
     mView->setFixedHeight(63);
     auto* layout = new QHBoxLayout(mView);
-    layout->setContentsMargins(2, 2, 2, 2);
-    layout->setSpacing(3);
+    layout->setContentsMargins(1, 2, 1, 2);
+    layout->setSpacing(inspectorfit::kColumnSpacing);
     mOn = new QToolButton(mView);
     mOn->setFixedSize(20, 20);
     mOn->setFocusPolicy(Qt::NoFocus);
@@ -291,19 +293,21 @@ ANTextureRowController::ANTextureRowController(GVInspector* inspector, ANColorPa
     connect(mColorWell, &ANColorWell::colorChosen, this, [this] { ChooseColorFace(); });
     mName = new QLabel(mView);
     mName->setAutoFillBackground(true);
-    mName->setFixedWidth(52);
+    mName->setFixedWidth(44);
     left->addWidget(mColorWell);
     left->addWidget(mName);
     layout->addLayout(left);
     auto* materials = new QGridLayout;
     materials->setVerticalSpacing(1);
+    materials->setHorizontalSpacing(inspectorfit::kColumnSpacing);
     const std::pair<int, const char*> sliders[] = {{1211, "Reflection"}, {1212, "Specular"}, {1213, "Shininess"}};
     for (int i = 0; i < 3; ++i) {
         auto* slider = new ANSlider(inspector, sliders[i].first, mView);
         slider->setText(platform::localized(sliders[i].second));
         slider->setFixedHeight(19);
+        slider->setMinimumWidth(inspectorfit::kSliderMinimumWidth);
         auto* field = new GVInspectorField(mView);
-        field->setFixedSize(40, 19);
+        field->setFixedSize(36, 19);
         slider->setField(field);
         slider->setTag(sliders[i].first);
         materials->addWidget(slider, i, 0);

@@ -160,15 +160,18 @@ void GVStaticLights::makePanel()
             setObjectValue(column, item->row(), item->text());
     });
 
-    auto* buttons = new QHBoxLayout;
+    // Two buttons a row: the panel also sits in the narrow inspector.
+    auto* buttons = new QGridLayout;
     addButton = new QPushButton(platform::localized("Add"), w);
     deleteButton = new QPushButton(platform::localized("Delete"), w);
     saveDefaultButton = new QPushButton(platform::localized("Save as Default"), w);
     auto* restore = new ModifierButton(platform::localized("Restore Defaults"), w);
     restoreDefaultButton = restore;
+    int placed = 0;
     for (QPushButton* b : {addButton, deleteButton, saveDefaultButton, restoreDefaultButton}) {
         b->setAutoDefault(false);
-        buttons->addWidget(b);
+        buttons->addWidget(b, placed / 2, placed % 2);
+        ++placed;
     }
     QObject::connect(addButton, &QPushButton::clicked, this, [this] { AddStaticLight(); });
     QObject::connect(deleteButton, &QPushButton::clicked, this, [this] { DeleteStaticLight(); });

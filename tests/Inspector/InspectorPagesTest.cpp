@@ -3,6 +3,7 @@
 // background, antialias, volume, media animation). Each control is driven
 // with real clicks, keys and typed text, and the document is compared
 // after do, undo and redo.
+#include "tests/Inspector/InspectorTestSupport.h"
 #include "tests/Timeline/TimelineWindowTestSupport.h"
 
 #include "Classes/Controls/ANColorWell.h"
@@ -48,18 +49,11 @@ public:
     std::vector<GVGLObject*> edited;
 };
 
-class InspectorPages : public TimelineFixture {
+class InspectorPages : public inspectortest::InspectorFixture {
 protected:
     void SetUp() override
     {
-        TimelineFixture::SetUp();
-        GVCastRegistry::unregisterCastClass(spritetest::kSphere);
-        GVCastRegistry::unregisterCastClass(spritetest::kPath);
-        RegisterStageCastClasses();
-        RegisterObjectCastClasses();
-        RegisterPathCastClasses();
-        mPrefs = std::make_unique<GVPreferences>();
-        mMain->setOPrefObj(mPrefs.get());
+        InspectorFixture::SetUp();
         mBackground = std::make_unique<ANBackground>(mMain.get());
         mMain->setOBackgroundObj(mBackground.get());
         ASSERT_TRUE(mDir.isValid());
@@ -68,14 +62,12 @@ protected:
     {
         if (mUi.openPanelAnswers.size() || mUi.alertAnswers.size())
             ADD_FAILURE() << "scripted answers left over";
-        mMain->setOPrefObj(nullptr);
         // Objects of the tree tell the inspector as they go.
         mMain->setMInspectorObj(nullptr);
         mInspector.reset();
         mMain->setOBackgroundObj(nullptr);
         mBackground.reset();
-        mPrefs.reset();
-        TimelineFixture::TearDown();
+        InspectorFixture::TearDown();
     }
     static Dict made(int menuTag, const QString& name)
     {
@@ -88,28 +80,6 @@ protected:
         Dict d = GVObjectFactory(nullptr).MakeTextDict(GVObjectFactory::CounterTextData(), name, QRectF(0, 0, 200, 50));
         d[QStringLiteral("name")] = name;
         return d;
-    }
-    void select(std::vector<GVSprite*> sprites)
-    {
-        mTimeline->SelectSprites(sprites, false);
-        CurrentSprite = sprites.empty() ? nullptr : sprites.front();
-        mInspector->EnableOutlets();
-    }
-    void showPalette(int tab)
-    {
-        mInspector->OpenInspectorWindow(nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(mInspector->inspectorWindow()));
-        mInspector->SelectTabViewWithTag(tab);
-        QApplication::processEvents();
-    }
-    static void reveal(QWidget* w)
-    {
-        for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
-            if (auto* area = qobject_cast<QScrollArea*>(p)) {
-                area->ensureWidgetVisible(w);
-                break;
-            }
-        QApplication::processEvents();
     }
     static void click(QAbstractButton* b, Qt::KeyboardModifiers modifiers = {})
     {
@@ -197,7 +167,6 @@ protected:
     modeltest::TestDocumentHost* host() const { return mMain.get(); }
 
     platform::ScriptedUiServices mUi;
-    std::unique_ptr<GVPreferences> mPrefs;
     std::unique_ptr<ANBackground> mBackground;
     QTemporaryDir mDir;
 };

@@ -4,7 +4,7 @@
 #include "Classes/ExportMovie/ANExportFrameExporter.h"
 
 #include "tests/ExportMovie/ExportFakes.h"
-#include "tests/ExportMovie/ExportProbe.h"
+#include "tests/Platform/Media/MovieProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include <thread>
 
 using namespace exporttest;
+using namespace movieprobe;
 
 namespace {
 

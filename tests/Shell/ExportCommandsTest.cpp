@@ -14,7 +14,8 @@
 #include "Classes/Shell/GVStageWindow.h"
 #include "Classes/Timeline/GVTimelineGlobals.h"
 #include "tests/ExportMovie/ExportFakes.h"
-#include "tests/ExportMovie/ExportProbe.h"
+#include "tests/Platform/Media/MovieProbe.h"
+#include "tests/NoFileOverride.h"
 #include "tests/ExportMovie/ToneWav.h"
 #include "Classes/Factory/GVObjectFactory.h"
 #include "Classes/Objects/GVGLSong.h"
@@ -36,42 +37,13 @@
 #include <QTest>
 #include <QTimer>
 
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 using namespace exporttest;
+using namespace movieprobe;
 
 namespace {
-
-// Takes away, for this thread (and the threads it starts), the
-// capabilities that let a privileged process write into read-only folders.
-class ExportNoFileOverride {
-public:
-    ExportNoFileOverride()
-    {
-        if (syscall(SYS_capget, &mHeader, mSaved) != 0)
-            return;
-        __user_cap_data_struct reduced[2] = {mSaved[0], mSaved[1]};
-        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
-        __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
-        mActive = syscall(SYS_capset, &header, reduced) == 0;
-    }
-    ~ExportNoFileOverride()
-    {
-        if (mActive) {
-            __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
-            syscall(SYS_capset, &header, mSaved);
-        }
-    }
-    bool active() const { return mActive || geteuid() != 0; }
-
-private:
-    __user_cap_header_struct mHeader = {_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct mSaved[2] = {};
-    bool mActive = false;
-};
 
 // Keeps every frame the export showed.
 class RecordingMonitor : public FakeMonitor {
@@ -276,7 +248,7 @@ TEST_F(ExportCommandsTest, EverySubFrameCountWritesTheFilesToExport)
 
 TEST_F(ExportCommandsTest, FailuresAlertAndPutEverythingBack)
 {
-    ExportNoFileOverride noOverride;
+    testsupport::ScopedNoFileOverride noOverride;
     ASSERT_TRUE(noOverride.active());
     const QString locked = dir.filePath(QStringLiteral("locked"));
     ASSERT_TRUE(QDir().mkpath(locked));

@@ -99,8 +99,9 @@ protected:
     {
         QAction* item = mMain->menuItemWithTag(tag);
         ASSERT_NE(item, nullptr) << tag;
-        if (mustBeEnabled)
+        if (mustBeEnabled) {
             ASSERT_TRUE(mMain->validateMenuItem(item)) << tag;
+        }
         item->trigger();
         QApplication::processEvents();
     }

@@ -3,6 +3,7 @@
 // a Save As that fails, the toolbar's palettes, the Delete key, files that
 // cannot be opened at all, and the play head around Close.
 #include "tests/Shell/FileCommandsTestSupport.h"
+#include "tests/NoFileOverride.h"
 
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/GVSprite.h"
@@ -27,8 +28,6 @@
 #include <QTextDocument>
 #include <QTimer>
 
-#include <linux/capability.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -56,32 +55,6 @@ bool firstShowActivate(QWidget* window)
     QApplication::setActiveWindow(window);
     return QTest::qWaitForWindowExposed(window);
 }
-
-// Takes away, for this thread, the capabilities that let the super-user
-// read any file (the tests may run as root): a file without read
-// permission is then refused as it is for any user. Put back at the end.
-class WithoutReadOverride {
-public:
-    WithoutReadOverride()
-    {
-        mHeader = {_LINUX_CAPABILITY_VERSION_3, 0};
-        if (syscall(SYS_capget, &mHeader, mSaved) != 0)
-            return;
-        __user_cap_data_struct reduced[2] = {mSaved[0], mSaved[1]};
-        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        mChanged = syscall(SYS_capset, &mHeader, reduced) == 0;
-    }
-    ~WithoutReadOverride()
-    {
-        if (mChanged)
-            syscall(SYS_capset, &mHeader, mSaved);
-    }
-
-private:
-    __user_cap_header_struct mHeader{};
-    __user_cap_data_struct mSaved[2]{};
-    bool mChanged = false;
-};
 
 // A document file nobody may read.
 QString unreadableDocument(testsupport::ScratchDir& scratch)
@@ -217,7 +190,8 @@ TEST_F(FirstShowTest, AnUnreadableFileIsRefusedForItsPermissionNamingIt)
 {
     const QString locked = unreadableDocument(mScratch);
     const QString wasFile = mMain->DocumentFile();
-    WithoutReadOverride asAUser;
+    testsupport::ScopedNoFileOverride asAUser;
+    ASSERT_TRUE(asAUser.active());
     mUi->expectAlerts(1);
     EXPECT_FALSE(mMain->application(nullptr, locked));
     ASSERT_EQ(mUi->alerts.size(), 1u);

@@ -501,16 +501,18 @@ TEST_F(NotBuiltTest, NoMenuItemIsEnabledWithoutSomethingToDo)
             const bool hasHandler = item->property("animoraHasHandler").toBool();
             EXPECT_NE(tag, 0) << item->text().toStdString();
             // An item with nothing behind it is in the table, and off.
-            if (!hasHandler)
+            if (!hasHandler) {
                 EXPECT_TRUE(notbuilt::isNotBuilt(tag) || (player && tag >= 10001 && tag <= 10005))
                     << tag << " " << item->text().toStdString();
+            }
             if (mMain->validateMenuItem(item)) {
                 ++enabledCount;
                 EXPECT_TRUE(hasHandler) << (player ? "player " : "editor ") << tag << " " << item->text().toStdString();
             }
             // What the table holds is off, whatever else holds.
-            if (notbuilt::isNotBuilt(tag) && !(player && tag >= 10001 && tag <= 10005))
+            if (notbuilt::isNotBuilt(tag) && !(player && tag >= 10001 && tag <= 10005)) {
                 EXPECT_FALSE(item->isEnabled()) << tag;
+            }
         });
         EXPECT_GT(enabledCount, 3) << player;
         QApplication::clipboard()->clear();
@@ -587,8 +589,9 @@ TEST(NotBuiltCommandsTable, LooksUpRangesAndCanBeSuspendedForTests)
     const auto& table = notbuilt::commands();
     for (size_t i = 0; i < table.size(); ++i) {
         EXPECT_LE(table[i].firstTag, table[i].lastTag);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LT(table[i - 1].lastTag, table[i].firstTag);
+        }
     }
 }
 

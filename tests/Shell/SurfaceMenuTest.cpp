@@ -92,7 +92,7 @@ TEST_F(SurfaceMenuTest, TheSelectedSurfaceRowsBecomeANewSpriteAndUndoFromTheKeyb
         meshes.push_back(meshtest::Quad3DS("wing" + std::to_string(i), float(i), float(i) + 1, 0, 1, 0,
                                            i % 2 ? "BLUE" : "RED"));
     const QString path = mDir.file(QStringLiteral("plane.3ds"));
-    ASSERT_TRUE(meshtest::Write3DSFile(path, meshes, {{"RED", {1, 0, 0, 1}}, {"BLUE", {0, 0, 1, 1}}}));
+    ASSERT_TRUE(meshtest::Write3DSFile(path, meshes, {{"RED", {1, 0, 0, 1}, {}}, {"BLUE", {0, 0, 1, 1}, {}}}));
     ASSERT_TRUE(doc()->ImportDraggedFiles({path}, QPointF(0, 0)));
     settle();
     const int before = root()->numberOfChildren();

@@ -311,8 +311,9 @@ TEST(MovieReader, RefusesBadFiles)
     };
     const QString folder = scratchFolder();
     const QString fifo = folder + "/pipe.mov";
-    if (!QFileInfo::exists(fifo))
+    if (!QFileInfo::exists(fifo)) {
         ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    }
     const std::vector<Case> cases = {
         {"missing", folder + "/no-such-file.mov", {MediaErrorKind::NotFound}},
         {"folder", folder, {MediaErrorKind::Unreadable}},

@@ -1,7 +1,9 @@
 #include "Platform/Media/MovieWriter.h"
 
 #include "Platform/Media/MovieReader.h"
+#include "tests/Platform/Media/MovieProbe.h"
 #include "tests/TestSupport.h"
+#include "tests/NoFileOverride.h"
 
 #include <gtest/gtest.h>
 
@@ -17,15 +19,14 @@ extern "C" {
 #include <libavutil/error.h>
 }
 
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <vector>
 
 using namespace platform;
+using namespace movieprobe;
 
 namespace {
 
@@ -44,32 +45,6 @@ QImage patternFrame(int k, int width, int height, bool translucent = false)
         }
     }
     return image;
-}
-
-// Peak signal-to-noise ratio of the colour channels, infinite when equal.
-double psnr(const QImage& a0, const QImage& b0, bool withAlpha = false)
-{
-    const QImage a = a0.convertToFormat(QImage::Format_RGBA8888);
-    const QImage b = b0.convertToFormat(QImage::Format_RGBA8888);
-    if (a.size() != b.size())
-        return 0.0;
-    double sum = 0.0;
-    qint64 n = 0;
-    const int channels = withAlpha ? 4 : 3;
-    for (int y = 0; y < a.height(); ++y) {
-        const uchar* pa = a.constScanLine(y);
-        const uchar* pb = b.constScanLine(y);
-        for (int x = 0; x < a.width(); ++x) {
-            for (int c = 0; c < channels; ++c) {
-                const double d = double(pa[4 * x + c]) - double(pb[4 * x + c]);
-                sum += d * d;
-                ++n;
-            }
-        }
-    }
-    if (sum == 0.0)
-        return INFINITY;
-    return 10.0 * std::log10(255.0 * 255.0 / (sum / double(n)));
 }
 
 // 29.97 frames per second as the export's rate table gives it.
@@ -108,107 +83,10 @@ std::vector<QImage> writeMovie(const MovieWriterSettings& s, int count, const st
     return frames;
 }
 
-QJsonObject probe(const QString& path, bool packets = false)
-{
-    const QString ffprobe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
-    EXPECT_FALSE(ffprobe.isEmpty()) << "ffprobe is missing: run scripts/install-deps";
-    if (ffprobe.isEmpty())
-        return {};
-    QStringList args = {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"),
-                        QStringLiteral("json"), QStringLiteral("-show_streams"), QStringLiteral("-show_format")};
-    if (packets)
-        args << QStringLiteral("-show_packets");
-    args << path;
-    QProcess p;
-    p.start(ffprobe, args);
-    EXPECT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-}
-
-QJsonObject streamOfType(const QJsonObject& probed, const QString& type)
-{
-    for (const QJsonValue& v : probed.value(QStringLiteral("streams")).toArray()) {
-        if (v.toObject().value(QStringLiteral("codec_type")).toString() == type)
-            return v.toObject();
-    }
-    return {};
-}
-
-// The four-character types of the file's top-level boxes, in order.
-QStringList topLevelBoxes(const QString& path)
-{
-    const QByteArray bytes = testsupport::readFile(path);
-    QStringList boxes;
-    qint64 at = 0;
-    while (at + 8 <= bytes.size()) {
-        const auto* p = reinterpret_cast<const uchar*>(bytes.constData() + at);
-        quint64 size = (quint64(p[0]) << 24) | (quint64(p[1]) << 16) | (quint64(p[2]) << 8) | p[3];
-        boxes << QString::fromLatin1(bytes.mid(at + 4, 4));
-        if (size == 1 && at + 16 <= bytes.size()) {
-            size = 0;
-            for (int i = 8; i < 16; ++i)
-                size = (size << 8) | p[i];
-        } else if (size == 0) {
-            size = quint64(bytes.size() - at);
-        }
-        if (size < 8)
-            break;
-        at += qint64(size);
-    }
-    return boxes;
-}
-
-std::vector<QImage> readBack(const QString& path, int expected)
-{
-    MediaError error;
-    auto reader = MovieReader::open(path, &error, MovieReader::Video);
-    EXPECT_TRUE(reader) << error.message.toStdString();
-    std::vector<QImage> frames;
-    if (!reader)
-        return frames;
-    for (int k = 0; k < expected + 2; ++k) {
-        const VideoFrame f = reader->nextFrame(&error);
-        if (f.isNull())
-            break;
-        frames.push_back(f.image);
-    }
-    return frames;
-}
-
 QStringList entries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
-
-// Takes away, for this thread, the capabilities that let a privileged
-// process write into folders it has no write permission for, so that a
-// read-only folder is one for the test too.
-class ScopedNoFileOverride {
-public:
-    ScopedNoFileOverride()
-    {
-        if (syscall(SYS_capget, &mHeader, mSaved) != 0)
-            return;
-        __user_cap_data_struct reduced[2] = {mSaved[0], mSaved[1]};
-        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
-        __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
-        mActive = syscall(SYS_capset, &header, reduced) == 0;
-    }
-    ~ScopedNoFileOverride()
-    {
-        if (mActive) {
-            __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
-            syscall(SYS_capset, &header, mSaved);
-        }
-    }
-    bool active() const { return mActive || geteuid() != 0; }
-
-private:
-    __user_cap_header_struct mHeader = {_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct mSaved[2] = {};
-    bool mActive = false;
-};
 
 } // namespace
 
@@ -317,7 +195,7 @@ TEST(MovieWriter, NtscH264MovieAsProbed)
     ASSERT_TRUE(boxes.contains(QStringLiteral("moov")) && boxes.contains(QStringLiteral("mdat"))) << boxes.join(' ').toStdString();
     EXPECT_LT(boxes.indexOf(QStringLiteral("moov")), boxes.indexOf(QStringLiteral("mdat")));
 
-    const std::vector<QImage> decoded = readBack(path, 30);
+    const std::vector<QImage> decoded = readBackFrames(path, 30);
     ASSERT_EQ(decoded.size(), frames.size());
     for (size_t k = 0; k < frames.size(); ++k)
         EXPECT_GE(psnr(frames[k], decoded[k]), 40.0) << "frame " << k;
@@ -376,7 +254,7 @@ TEST(MovieWriter, EveryCodecRoundTrips)
         EXPECT_EQ(video.value(QStringLiteral("width")).toInt(), c.width);
         EXPECT_EQ(video.value(QStringLiteral("height")).toInt(), c.height);
 
-        const std::vector<QImage> decoded = readBack(s.path, 5);
+        const std::vector<QImage> decoded = readBackFrames(s.path, 5);
         ASSERT_EQ(decoded.size(), frames.size());
         for (size_t k = 0; k < frames.size(); ++k) {
             if (c.exact) {
@@ -493,7 +371,7 @@ TEST(MovieWriter, ReadOnlyFolderIsAnErrorWithoutTemporaries)
     ASSERT_TRUE(QDir().mkpath(folder));
     ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
     {
-        ScopedNoFileOverride noOverride;
+        testsupport::ScopedNoFileOverride noOverride;
         ASSERT_TRUE(noOverride.active());
         MovieWriteError error;
         EXPECT_FALSE(MovieWriter::create(ntscSettings(folder + QStringLiteral("/x.mov")), &error));

@@ -1,5 +1,5 @@
-// Reading exported movies back in the export's tests: ffprobe's view of
-// streams, packets and tags, the file's top-level boxes, decoded frames.
+// Reading written movies back in tests: ffprobe's view of streams,
+// packets and tags, the file's top-level boxes, decoded frames.
 #pragma once
 
 #include "Platform/Media/MovieReader.h"
@@ -18,7 +18,7 @@
 #include <cmath>
 #include <vector>
 
-namespace exporttest {
+namespace movieprobe {
 
 inline QJsonObject probe(const QString& path, bool packets = false)
 {
@@ -114,8 +114,9 @@ inline std::vector<QImage> readBackFrames(const QString& path, int expected)
     return frames;
 }
 
-// Peak signal-to-noise ratio of the colour channels, infinite when equal.
-inline double psnr(const QImage& a0, const QImage& b0)
+// Peak signal-to-noise ratio of the colour channels (and alpha when asked),
+// infinite when equal.
+inline double psnr(const QImage& a0, const QImage& b0, bool withAlpha = false)
 {
     const QImage a = a0.convertToFormat(QImage::Format_RGBA8888);
     const QImage b = b0.convertToFormat(QImage::Format_RGBA8888);
@@ -123,11 +124,12 @@ inline double psnr(const QImage& a0, const QImage& b0)
         return 0.0;
     double sum = 0.0;
     qint64 n = 0;
+    const int channels = withAlpha ? 4 : 3;
     for (int y = 0; y < a.height(); ++y) {
         const uchar* pa = a.constScanLine(y);
         const uchar* pb = b.constScanLine(y);
         for (int x = 0; x < a.width(); ++x)
-            for (int c = 0; c < 3; ++c) {
+            for (int c = 0; c < channels; ++c) {
                 const double d = double(pa[4 * x + c]) - double(pb[4 * x + c]);
                 sum += d * d;
                 ++n;
@@ -138,4 +140,4 @@ inline double psnr(const QImage& a0, const QImage& b0)
     return 10.0 * std::log10(255.0 * 255.0 / (sum / double(n)));
 }
 
-} // namespace exporttest
+} // namespace movieprobe

@@ -661,6 +661,7 @@ void BM_ShowFramesReplayedFromLists(benchmark::State& state)
     }
     clock->setMAnimationOn(false);
     QImage counted;
+    GLuint samplesPassed = 0, primitives = 0;
     if (!lists.empty()) {
         size_t next = 0;
         timeFrames(state, [&] {
@@ -669,11 +670,23 @@ void BM_ShowFramesReplayedFromLists(benchmark::State& state)
             end();
             next = (next + 1) % lists.size();
         });
+        // What the GL does for the counted frame: the primitives it
+        // assembles and the samples that pass the depth test (layers of
+        // the frame drawn over each other).
         for (const Recorded& r : lists) {
             if (r.frame == kShowCountedFrame) {
+                GLuint queries[2] = {0, 0};
+                gl->glGenQueries(2, queries);
                 begin();
+                gl->glBeginQuery(GL_SAMPLES_PASSED, queries[0]);
+                gl->glBeginQuery(GL_PRIMITIVES_GENERATED, queries[1]);
                 glCallList(r.list);
+                gl->glEndQuery(GL_PRIMITIVES_GENERATED);
+                gl->glEndQuery(GL_SAMPLES_PASSED);
                 end();
+                gl->glGetQueryObjectuiv(queries[0], GL_QUERY_RESULT, &samplesPassed);
+                gl->glGetQueryObjectuiv(queries[1], GL_QUERY_RESULT, &primitives);
+                gl->glDeleteQueries(2, queries);
                 counted = resolved.toImage().convertToFormat(QImage::Format_RGBA8888);
             }
         }
@@ -687,6 +700,9 @@ void BM_ShowFramesReplayedFromLists(benchmark::State& state)
     }
     state.counters["frames replayed"] = static_cast<double>(lists.size());
     state.counters["GL errors recording"] = errors;
+    state.counters["primitives"] = primitives;
+    state.counters["layers"] =
+        samplesPassed / (static_cast<double>(std::max(1, format.samples())) * size.width() * size.height());
     if (!counted.isNull() && !gShowFrame.isNull()) {
         state.counters["pixels differing"] = differingPixels(gShowFrame, counted, 0);
         state.counters["pixels off by >8"] = differingPixels(gShowFrame, counted, 8);

@@ -46,6 +46,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
@@ -244,13 +245,20 @@ QImage gRealFrame; // the last frame of the real pass, for the floor to compare
 
 // The one frame loop of every figure here: the warm-up frames, then the
 // timed ones. Each frame must be finished (glFinish) by `frame` itself.
+// Sets the "frames/s" counter from the real time: the renderer's threads
+// do much of the work, not this one's CPU time.
 template <class Frame>
 void timeFrames(benchmark::State& state, Frame&& frame)
 {
     for (int w = 0; w < kWarmUpFrames; ++w)
         frame();
+    QElapsedTimer clock;
+    clock.start();
     for (auto _ : state)
         frame();
+    const double seconds = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
+    if (seconds > 0)
+        state.counters["frames/s"] = static_cast<double>(state.iterations()) / seconds;
 }
 
 // Frames of the layout's view, after the warm-up; the last frame, or a
@@ -452,8 +460,6 @@ void BM_FullHD4xMultisampledViewOf100TexturedPrimitives(benchmark::State& state)
     const QImage image = timeViewFrames(state, kHundredPrimitivesFullHD);
     if (image.isNull())
         return;
-    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                    benchmark::Counter::kIsRate);
     state.counters["width"] = image.width();
     state.counters["height"] = image.height();
     state.counters["lit pixels"] = benchstage::litPixels(image);
@@ -582,8 +588,6 @@ void BM_ShowOf200SpritesPlaying1280x720(benchmark::State& state)
     clock->setMAnimationOn(false);
     const QImage image = stage->view->resolvedFrame();
     gShowFrame = image;
-    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                    benchmark::Counter::kIsRate);
     state.counters["sprites"] = stage->view->mRootNode()->numberOfChildren();
     state.counters["sprites on (fewest)"] = fewestOn;
     state.counters["lit pixels"] = benchstage::litPixels(image);

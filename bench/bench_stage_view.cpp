@@ -534,8 +534,6 @@ void timeFillFloor(benchmark::State& state, const StageLayout& layout)
         glFinish();
     };
     timeFrames(state, frame);
-    // Frames a second come from the real time (printed at the end): the
-    // renderer's own threads do the filling, not this one's CPU time.
     state.counters["width"] = size.width();
     state.counters["height"] = size.height();
     state.counters["samples"] = format.samples();

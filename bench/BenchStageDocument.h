@@ -37,13 +37,14 @@ struct StageDocument {
     std::unique_ptr<ANUndo> undo;
     GVGLView* view = nullptr;
 
-    // An untitled document whose stage view is shown at that size; false
-    // when there is no GL view (no display).
-    bool show(int width, int height, bool antialias)
+    // An untitled document whose stage view is shown at that size, with
+    // that many samples when antialiased; false when there is no GL view
+    // (no display).
+    bool show(int width, int height, bool antialias, int samples = 4)
     {
         gManageDocumentWindows = false;
         gAntialiasOn = antialias;
-        gAntialiasSamples = 4;
+        gAntialiasSamples = samples;
         preferences.mPrefDict()[QStringLiteral("expSaveQuickLookPreview")] = false;
         host.setMANUtilObj(&utilities);
         host.setOSpritesObj(&timeline);

@@ -11,10 +11,21 @@
 //   primitives of the ten kinds, against the 60 frames a second budget,
 //   next to the renderer's fill limit at that target: one clear, one
 //   textured quad over every pixel and the resolve.
+// - A show of 200 sprites of real kinds (BenchShowDocument.h: pictures,
+//   every primitive kind, 2D and 3D texts, a counter, a camera, a light
+//   and a path) playing at 1280x720 with the editor's antialiasing (2
+//   samples): the play head advances every frame, so every sprite's
+//   curves are evaluated and every sprite is drawn; beside it every fifth
+//   of those frames' GL commands recorded into display lists and replayed
+//   (the GL's own work for those pixels, none of the program's; the pixels
+//   are compared) and the renderer's fill limit at that target.
 //
 // Frame times vary between processes (allocator state, page faults inside
-// the GL), so by default the program runs itself in several processes and
-// reports each one and the worst; --processes=1 runs in this process only.
+// the GL, the load of a shared machine), so by default the program runs
+// itself in several processes and reports each one, the median and the
+// worst (ratios are taken within each process); --processes=1 runs in this
+// process only.
+#include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
@@ -24,15 +35,18 @@
 #include "Classes/Objects/GVGLTexture.h"
 #include "Classes/Objects/GeometryHelpers.h"
 #include "Classes/Objects/GeometrySink.h"
+#include "Classes/Paths/PathCastClasses.h"
 #include "Classes/Stage/GVGLView.h"
 #include "Platform/UI/AppSetup.h"
 #include "bench/BenchGLStage.h"
 #include "bench/BenchReporter.h"
+#include "bench/BenchShowDocument.h"
 #include "bench/BenchStageDocument.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
@@ -44,6 +58,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -80,17 +95,34 @@ const Kind kTenKinds[] = {
     {"GVGLStar", 20, {{"kTimeParStarInternalRadius", 50}, {"kTimeParStarEmboss", 100}, {"kTimeParStarExtrusion", 20}}},
 };
 
+enum class Objects { Cubes, TenKinds, Show };
+
 struct StageLayout {
     int objects = 0;
-    bool tenKinds = false; // else cubes only
+    Objects kinds = Objects::Cubes;
     int width = 0;
     int height = 0;
     bool antialias = false;
+    int samples = 4;
     bool operator==(const StageLayout&) const = default;
 };
 
-const StageLayout kThousandCubes{1000, false, 640, 480, false};
-const StageLayout kHundredPrimitivesFullHD{100, true, 1920, 1080, true};
+const StageLayout kThousandCubes{1000, Objects::Cubes, 640, 480, false};
+const StageLayout kHundredPrimitivesFullHD{100, Objects::TenKinds, 1920, 1080, true};
+// The editor's default antialiasing: on, 2 samples.
+const StageLayout kShow{200, Objects::Show, 1280, 720, true, 2};
+
+// Sprites of the show start at frames 0 to 49 and last 300 frames: from
+// frame 50 to 299 every one of them is on. Their curves keep them all
+// outside the camera's view until about frame 150 and take them out again
+// by 290: the play head runs over the frames that show them.
+constexpr int kShowFirstFrame = 150;
+constexpr int kShowLastFrame = 279;
+// The frame whose lit pixels are counted (how much of the frame the show
+// covers varies from frame to frame) and whose replay is compared.
+constexpr int kShowCountedFrame = 175;
+// The floor replays every fifth frame of the play head's run.
+constexpr int kShowReplayStride = 5;
 
 // Every face of the object textured with the picture on slot 0, unlit.
 Dict objectItem(int i, const Kind& kind, const QString& picture, int faces, double spacing)
@@ -140,15 +172,26 @@ struct StageDocument : benchstage::StageDocument {
 
     bool open()
     {
-        if (!show(layout.width, layout.height, layout.antialias))
+        if (!show(layout.width, layout.height, layout.antialias, layout.samples))
             return false;
+        if (layout.kinds == Objects::Show) {
+            RegisterPathCastClasses();
+            const QString picture = benchshow::writePicture(dir.path());
+            if (picture.isEmpty())
+                return false;
+            const GVObjectFactory factory;
+            Dict tree = benchshow::showTree(factory, utilities, layout.objects, picture);
+            ready = load(tree[QStringLiteral("subItems")].toArray());
+            return ready;
+        }
         const QString picture = dir.filePath(QStringLiteral("checker.png"));
         if (!benchstage::saveCheckerPicture(picture, QImage::Format_RGB32))
             return false;
         Array items;
         for (int i = 0; i < layout.objects; ++i) {
-            const Kind& kind = layout.tenKinds ? kTenKinds[i % 10] : kCube;
-            items.push_back(objectItem(i, kind, picture, 7, layout.tenKinds ? 60.0 : 40.0));
+            const bool tenKinds = layout.kinds == Objects::TenKinds;
+            const Kind& kind = tenKinds ? kTenKinds[i % 10] : kCube;
+            items.push_back(objectItem(i, kind, picture, 7, tenKinds ? 60.0 : 40.0));
         }
         ready = load(items);
         return ready;
@@ -200,6 +243,24 @@ int differingPixels(const QImage& a, const QImage& b, int tolerance)
 
 QImage gRealFrame; // the last frame of the real pass, for the floor to compare
 
+// The one frame loop of every figure here: the warm-up frames, then the
+// timed ones. Each frame must be finished (glFinish) by `frame` itself.
+// Sets the "frames/s" counter from the real time: the renderer's threads
+// do much of the work, not this one's CPU time.
+template <class Frame>
+void timeFrames(benchmark::State& state, Frame&& frame)
+{
+    for (int w = 0; w < kWarmUpFrames; ++w)
+        frame();
+    QElapsedTimer clock;
+    clock.start();
+    for (auto _ : state)
+        frame();
+    const double seconds = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
+    if (seconds > 0)
+        state.counters["frames/s"] = static_cast<double>(state.iterations()) / seconds;
+}
+
 // Frames of the layout's view, after the warm-up; the last frame, or a
 // null image when there is no stage.
 QImage timeViewFrames(benchmark::State& state, const StageLayout& layout, bool castsTogether = true)
@@ -210,10 +271,7 @@ QImage timeViewFrames(benchmark::State& state, const StageLayout& layout, bool c
         return QImage();
     }
     stage->view->SetCastBatching(castsTogether);
-    for (int w = 0; w < kWarmUpFrames; ++w)
-        stage->frame();
-    for (auto _ : state)
-        stage->frame();
+    timeFrames(state, [stage] { stage->frame(); });
     const QImage image = stage->view->resolvedFrame();
     stage->view->SetCastBatching(true);
     return image;
@@ -355,10 +413,7 @@ void BM_PreparedArrayFloorOfTheSamePixels(benchmark::State& state)
         gl->glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
         glFinish();
     };
-    for (int w = 0; w < kWarmUpFrames; ++w)
-        frame();
-    for (auto _ : state)
-        frame();
+    timeFrames(state, frame);
     const QImage floorImage = target.toImage().convertToFormat(QImage::Format_RGBA8888);
     gl->glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
     state.counters["lit pixels"] = benchstage::litPixels(floorImage);
@@ -405,8 +460,6 @@ void BM_FullHD4xMultisampledViewOf100TexturedPrimitives(benchmark::State& state)
     const QImage image = timeViewFrames(state, kHundredPrimitivesFullHD);
     if (image.isNull())
         return;
-    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                    benchmark::Counter::kIsRate);
     state.counters["width"] = image.width();
     state.counters["height"] = image.height();
     state.counters["lit pixels"] = benchstage::litPixels(image);
@@ -414,14 +467,14 @@ void BM_FullHD4xMultisampledViewOf100TexturedPrimitives(benchmark::State& state)
 }
 BENCHMARK(BM_FullHD4xMultisampledViewOf100TexturedPrimitives)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
 
-// The limit under the Full HD figure: the same target (size, 4x samples,
+// The limit under a stage's figure: the same target (size, samples,
 // depth) with nothing but one clear, one textured quad over every pixel
 // and the resolve, each frame finished. With Mesa's software renderer
 // this is its fill rate; no drawing of a stage at this size can be
 // faster.
-void BM_FullHD4xMultisampledFillFloor(benchmark::State& state)
+void timeFillFloor(benchmark::State& state, const StageLayout& layout)
 {
-    StageDocument* stage = stageFor(kHundredPrimitivesFullHD);
+    StageDocument* stage = stageFor(layout);
     if (!stage) {
         state.SkipWithError("no OpenGL stage");
         return;
@@ -432,8 +485,11 @@ void BM_FullHD4xMultisampledFillFloor(benchmark::State& state)
         state.SkipWithError("no view context");
         return;
     }
-    const std::vector<GVGLObject*> casts = stage->casts();
-    GVGLTexture* texture = casts.empty() ? nullptr : casts.front()->GetTexObjOfFace(0, 0);
+    GVGLTexture* texture = nullptr;
+    for (GVGLObject* cast : stage->casts()) {
+        if ((texture = cast->GetTexObjOfFace(0, 0)))
+            break;
+    }
     const QSize size = view->resolvedFrame().size();
     if (!texture || size.isEmpty()) {
         state.SkipWithError("the stage has no textured face or frame");
@@ -441,7 +497,7 @@ void BM_FullHD4xMultisampledFillFloor(benchmark::State& state)
     }
     QOpenGLFramebufferObjectFormat format;
     format.setAttachment(QOpenGLFramebufferObject::Depth);
-    format.setSamples(4);
+    format.setSamples(layout.antialias ? layout.samples : 0);
     QOpenGLFramebufferObject samples(size, format);
     QOpenGLFramebufferObjectFormat plain;
     QOpenGLFramebufferObject resolved(size, plain);
@@ -477,22 +533,255 @@ void BM_FullHD4xMultisampledFillFloor(benchmark::State& state)
         gl->glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
         glFinish();
     };
-    for (int w = 0; w < kWarmUpFrames; ++w)
-        frame();
-    for (auto _ : state)
-        frame();
-    // Frames a second come from the real time (printed at the end): the
-    // renderer's own threads do the filling, not this one's CPU time.
+    timeFrames(state, frame);
     state.counters["width"] = size.width();
     state.counters["height"] = size.height();
+    state.counters["samples"] = format.samples();
+}
+
+void BM_FullHD4xMultisampledFillFloor(benchmark::State& state)
+{
+    timeFillFloor(state, kHundredPrimitivesFullHD);
 }
 BENCHMARK(BM_FullHD4xMultisampledFillFloor)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
+
+// ---- the show
+
+// Sprites of the root that are on at the frame.
+int spritesOn(StageDocument& stage, int frame)
+{
+    int on = 0;
+    GVTreeNode* root = stage.view->mRootNode();
+    for (int i = 0; root && i < root->numberOfChildren(); ++i) {
+        const GVSprite* s = root->childAtIndex(i)->mSpriteOfItem();
+        on += s && s->ShouldPlayFrame(frame);
+    }
+    return on;
+}
+
+QImage gShowFrame; // the view's frame at kShowCountedFrame, for the floor to compare
+
+// The show playing: every frame the play head moves on by one, from
+// frame 150 to 279 and round again, and the view draws the frame.
+void BM_ShowOf200SpritesPlaying1280x720(benchmark::State& state)
+{
+    StageDocument* stage = stageFor(kShow);
+    if (!stage) {
+        state.SkipWithError("no OpenGL stage");
+        return;
+    }
+    int fewestOn = INT_MAX;
+    for (int t = kShowFirstFrame; t <= kShowLastFrame; ++t)
+        fewestOn = std::min(fewestOn, spritesOn(*stage, t));
+    ANAnimation* clock = stage->doc->mAnimationObj();
+    clock->setMAnimationOn(true);
+    int next = kShowFirstFrame;
+    timeFrames(state, [&] {
+        clock->setMPlayBackTime(next);
+        next = next == kShowLastFrame ? kShowFirstFrame : next + 1;
+        stage->frame();
+    });
+    clock->setMPlayBackTime(kShowCountedFrame);
+    stage->frame();
+    clock->setMAnimationOn(false);
+    const QImage image = stage->view->resolvedFrame();
+    gShowFrame = image;
+    state.counters["sprites"] = stage->view->mRootNode()->numberOfChildren();
+    state.counters["sprites on (fewest)"] = fewestOn;
+    state.counters["lit pixels"] = benchstage::litPixels(image);
+}
+BENCHMARK(BM_ShowOf200SpritesPlaying1280x720)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
+
+// The GL's own work for the show's frames: the view's frame at every
+// fifth frame of the play head's run (projection, camera, lights,
+// background, every sprite) recorded into a display list while it draws,
+// then the lists replayed in turn into a target of the view's size and
+// samples: clear, the list, the resolve, each frame finished. The same
+// triangles, textures and state as the view's, none of the program's work
+// (curves, the tree walk, the casts' own steps); the replayed frame is
+// compared with the view's.
+void BM_ShowFramesReplayedFromLists(benchmark::State& state)
+{
+    StageDocument* stage = stageFor(kShow);
+    if (!stage) {
+        state.SkipWithError("no OpenGL stage");
+        return;
+    }
+    GVGLView* view = stage->view;
+    ANAnimation* clock = stage->doc->mAnimationObj();
+    const QSize size = view->resolvedFrame().size();
+    if (size.isEmpty() || !view->SetSelfContext()) {
+        state.SkipWithError("no view frame or context");
+        return;
+    }
+    QOpenGLFramebufferObjectFormat format;
+    format.setAttachment(QOpenGLFramebufferObject::Depth);
+    format.setSamples(kShow.samples);
+    QOpenGLFramebufferObject samples(size, format);
+    QOpenGLFramebufferObject resolved(size, QOpenGLFramebufferObjectFormat());
+    QOpenGLExtraFunctions* gl = QOpenGLContext::currentContext()->extraFunctions();
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    float back[4];
+    view->GetBackColor(back);
+    auto begin = [&] {
+        samples.bind();
+        glViewport(0, 0, size.width(), size.height());
+        glClearColor(back[0], back[1], back[2], back[3]);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    };
+    auto end = [&] {
+        QOpenGLFramebufferObject::blitFramebuffer(&resolved, &samples);
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+        glFinish();
+    };
+    struct Recorded {
+        int frame;
+        GLuint list;
+    };
+    std::vector<Recorded> lists;
+    int errors = 0;
+    clock->setMAnimationOn(true);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    for (int t = kShowFirstFrame; t <= kShowLastFrame; t += kShowReplayStride) {
+        clock->setMPlayBackTime(t);
+        // Whatever a cast makes when it first draws a frame (lists,
+        // textures) exists before the recording.
+        stage->frame();
+        if (!view->SetSelfContext())
+            break;
+        const GLuint list = glGenLists(1);
+        begin();
+        glNewList(list, GL_COMPILE_AND_EXECUTE);
+        view->DrawFrame();
+        glEndList();
+        end();
+        while (glGetError() != GL_NO_ERROR)
+            ++errors;
+        lists.push_back(Recorded{t, list});
+    }
+    clock->setMAnimationOn(false);
+    QImage counted;
+    GLuint samplesPassed = 0, primitives = 0;
+    if (!lists.empty()) {
+        size_t next = 0;
+        timeFrames(state, [&] {
+            begin();
+            glCallList(lists[next].list);
+            end();
+            next = (next + 1) % lists.size();
+        });
+        // What the GL does for the counted frame: the primitives it
+        // assembles and the samples that pass the depth test (layers of
+        // the frame drawn over each other).
+        for (const Recorded& r : lists) {
+            if (r.frame == kShowCountedFrame) {
+                GLuint queries[2] = {0, 0};
+                gl->glGenQueries(2, queries);
+                begin();
+                gl->glBeginQuery(GL_SAMPLES_PASSED, queries[0]);
+                gl->glBeginQuery(GL_PRIMITIVES_GENERATED, queries[1]);
+                glCallList(r.list);
+                gl->glEndQuery(GL_PRIMITIVES_GENERATED);
+                gl->glEndQuery(GL_SAMPLES_PASSED);
+                end();
+                gl->glGetQueryObjectuiv(queries[0], GL_QUERY_RESULT, &samplesPassed);
+                gl->glGetQueryObjectuiv(queries[1], GL_QUERY_RESULT, &primitives);
+                gl->glDeleteQueries(2, queries);
+                counted = resolved.toImage().convertToFormat(QImage::Format_RGBA8888);
+            }
+        }
+    }
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    for (const Recorded& r : lists)
+        glDeleteLists(r.list, 1);
+    if (lists.empty()) {
+        state.SkipWithError("no frame could be recorded");
+        return;
+    }
+    state.counters["frames replayed"] = static_cast<double>(lists.size());
+    state.counters["GL errors recording"] = errors;
+    state.counters["primitives"] = primitives;
+    state.counters["layers"] =
+        samplesPassed / (static_cast<double>(std::max(1, format.samples())) * size.width() * size.height());
+    if (!counted.isNull() && !gShowFrame.isNull()) {
+        state.counters["pixels differing"] = differingPixels(gShowFrame, counted, 0);
+        state.counters["pixels off by >8"] = differingPixels(gShowFrame, counted, 8);
+    }
+}
+BENCHMARK(BM_ShowFramesReplayedFromLists)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
+
+void BM_Show1280x720FillFloor(benchmark::State& state)
+{
+    timeFillFloor(state, kShow);
+}
+BENCHMARK(BM_Show1280x720FillFloor)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
 
 
 const std::string kRealName = "BM_ViewFrameOf1000TexturedCubes";
 const std::string kFloorName = "BM_PreparedArrayFloorOfTheSamePixels";
 const std::string kFullHDName = "BM_FullHD4xMultisampledViewOf100TexturedPrimitives";
 const std::string kFillName = "BM_FullHD4xMultisampledFillFloor";
+const std::string kShowName = "BM_ShowOf200SpritesPlaying1280x720";
+const std::string kShowFillName = "BM_Show1280x720FillFloor";
+const std::string kReplayName = "BM_ShowFramesReplayedFromLists";
+
+using Figures = std::map<std::string, double>;
+
+struct Ratio {
+    const char* what;
+    const std::string& over;
+    const std::string& under;
+    const char* goal;
+};
+const Ratio kRatios[] = {
+    {"1,000 cubes, view / prepared-array floor", kRealName, kFloorName, " (goal 1.5x)"},
+    {"show of 200 sprites, view / its frames replayed from lists", kShowName, kReplayName, " (goal 1.5x)"},
+    {"show of 200 sprites, view / fill limit", kShowName, kShowFillName, ""},
+};
+
+// The ratio of one process's figures; 0 when either is missing.
+double ratioOf(const Figures& f, const Ratio& r)
+{
+    const auto over = f.find(r.over), under = f.find(r.under);
+    return over != f.end() && under != f.end() && under->second > 0 ? over->second / under->second : 0.0;
+}
+
+double figure(const Figures& f, const std::string& name)
+{
+    const auto it = f.find(name);
+    return it == f.end() ? 0.0 : it->second;
+}
+
+// The summary lines of a set of figures: one process's, with its ratios,
+// or the medians of several (whose ratios are taken per process).
+void printSummary(const Figures& f, bool ratios)
+{
+    const double real = figure(f, kRealName), floor = figure(f, kFloorName);
+    if (real > 0 && floor > 0)
+        std::printf("1,000 cubes: view %.2f ms, prepared-array floor %.2f ms\n", real, floor);
+    if (const double hd = figure(f, kFullHDName); hd > 0)
+        std::printf("1920x1080 4x MSAA, 100 primitives: %.2f ms, %.1f frames/s (goal 60)\n", hd, 1000.0 / hd);
+    if (const double fill = figure(f, kFillName); fill > 0)
+        std::printf("1920x1080 4x MSAA, one quad over every pixel and the resolve (the renderer's fill limit): "
+                    "%.2f ms, %.1f frames/s at most\n",
+                    fill, 1000.0 / fill);
+    if (const double show = figure(f, kShowName); show > 0)
+        std::printf("1280x720 2x MSAA, show of 200 sprites playing: %.2f ms, %.1f frames/s\n", show, 1000.0 / show);
+    if (const double replay = figure(f, kReplayName); replay > 0)
+        std::printf("1280x720 2x MSAA, the show's frames replayed from lists (the GL's own work): %.2f ms, "
+                    "%.1f frames/s\n",
+                    replay, 1000.0 / replay);
+    if (const double fill = figure(f, kShowFillName); fill > 0)
+        std::printf("1280x720 2x MSAA, the renderer's fill limit: %.2f ms, %.1f frames/s at most\n", fill,
+                    1000.0 / fill);
+    for (const Ratio& r : kRatios) {
+        if (const double ratio = ratios ? ratioOf(f, r) : 0.0; ratio > 0)
+            std::printf("%s: %.2fx%s\n", r.what, ratio, r.goal);
+    }
+    std::printf("(%s)\n", benchfigures::machineLoadText().c_str());
+}
 
 // Runs the benchmarks here; prints the figure lines the parent reads.
 int runHere(int argc, char** argv)
@@ -508,25 +797,19 @@ int runHere(int argc, char** argv)
     gStage.reset();
     for (const auto& [name, ms] : reporter.times)
         std::printf("@figure %s %.4f\n", name.c_str(), ms);
-    const auto real = reporter.times.find(kRealName), floor = reporter.times.find(kFloorName);
-    if (real != reporter.times.end() && floor != reporter.times.end() && floor->second > 0)
-        std::printf("1,000 cubes: view %.2f ms, floor %.2f ms, ratio %.2fx (goal 1.5x)\n", real->second,
-                    floor->second, real->second / floor->second);
-    const auto hd = reporter.times.find(kFullHDName);
-    if (hd != reporter.times.end() && hd->second > 0)
-        std::printf("1920x1080 4x MSAA, 100 primitives: %.2f ms, %.1f frames/s (goal 60)\n", hd->second,
-                    1000.0 / hd->second);
-    const auto fill = reporter.times.find(kFillName);
-    if (fill != reporter.times.end() && fill->second > 0)
-        std::printf("1920x1080 4x MSAA, one quad over every pixel and the resolve (the renderer's fill limit): "
-                    "%.2f ms, %.1f frames/s at most (%s)\n",
-                    fill->second, 1000.0 / fill->second, benchfigures::machineLoadText().c_str());
+    printSummary(reporter.times, true);
     std::fflush(stdout);
     return 0;
 }
 
-// Runs `processes` copies of this program and reports the worst of each
-// figure and of the ratio.
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2.0;
+}
+
+// Runs `processes` copies of this program and reports the median and the
+// worst of each figure and of each ratio.
 int runInProcesses(int processes, int argc, char** argv)
 {
     QStringList arguments;
@@ -534,8 +817,7 @@ int runInProcesses(int processes, int argc, char** argv)
         if (!QString::fromLocal8Bit(argv[i]).startsWith(QStringLiteral("--processes=")))
             arguments << QString::fromLocal8Bit(argv[i]);
     }
-    std::map<std::string, double> worst;
-    double worstRatio = 0.0;
+    std::vector<Figures> runs;
     for (int p = 0; p < processes; ++p) {
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -547,7 +829,7 @@ int runInProcesses(int processes, int argc, char** argv)
             std::fprintf(stderr, "bench_stage_view: process %d failed\n", p + 1);
             return 1;
         }
-        std::map<std::string, double> times;
+        Figures times;
         const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
         std::printf("---- process %d\n", p + 1);
         for (const QByteArray& whole : lines) {
@@ -565,21 +847,42 @@ int runInProcesses(int processes, int argc, char** argv)
             if (!line.isEmpty())
                 std::printf("%s\n", line.constData());
         }
-        for (const auto& [name, ms] : times)
-            worst[name] = std::max(worst[name], ms);
-        if (times.count(kRealName) && times.count(kFloorName) && times[kFloorName] > 0)
-            worstRatio = std::max(worstRatio, times[kRealName] / times[kFloorName]);
+        std::fflush(stdout);
+        runs.push_back(std::move(times));
     }
-    std::printf("---- worst of %d processes\n", processes);
-    for (const auto& [name, ms] : worst)
-        std::printf("%-56s %9.2f ms\n", name.c_str(), ms);
-    if (worstRatio > 0)
-        std::printf("1,000 cubes, worst ratio view / floor: %.2fx (goal 1.5x)\n", worstRatio);
+    std::map<std::string, std::vector<double>> each;
+    for (const Figures& run : runs)
+        for (const auto& [name, ms] : run)
+            each[name].push_back(ms);
+    Figures medians, worst;
+    for (const auto& [name, values] : each) {
+        medians[name] = median(values);
+        worst[name] = *std::max_element(values.begin(), values.end());
+    }
+    std::printf("---- median and worst of %d processes\n", processes);
+    for (const auto& [name, ms] : medians)
+        std::printf("%-56s %9.2f ms median %9.2f ms worst\n", name.c_str(), ms, worst[name]);
+    std::printf("-- medians\n");
+    printSummary(medians, false);
+    // Each ratio is taken within a process, then the median and the worst
+    // of those.
+    for (const Ratio& r : kRatios) {
+        std::vector<double> ratios;
+        for (const Figures& run : runs) {
+            if (const double ratio = ratioOf(run, r); ratio > 0)
+                ratios.push_back(ratio);
+        }
+        if (!ratios.empty())
+            std::printf("%s, per process: median %.2fx, worst %.2fx%s\n", r.what, median(ratios),
+                        *std::max_element(ratios.begin(), ratios.end()), r.goal);
+    }
     if (worst.count(kFullHDName) && worst[kFullHDName] > 0)
         std::printf("1920x1080 4x MSAA, worst: %.1f frames/s (goal 60)\n", 1000.0 / worst[kFullHDName]);
     if (worst.count(kFillName) && worst[kFillName] > 0)
-        std::printf("1920x1080 4x MSAA fill limit, worst: %.1f frames/s at most (%s)\n", 1000.0 / worst[kFillName],
-                    benchfigures::machineLoadText().c_str());
+        std::printf("1920x1080 4x MSAA fill limit, worst: %.1f frames/s at most\n", 1000.0 / worst[kFillName]);
+    if (worst.count(kShowName) && worst[kShowName] > 0)
+        std::printf("1280x720 show of 200 sprites, worst: %.1f frames/s\n", 1000.0 / worst[kShowName]);
+    std::printf("(%s)\n", benchfigures::machineLoadText().c_str());
     return 0;
 }
 

@@ -586,6 +586,7 @@ public:
         pass.enableTexturesWithPolygonMode = [&view](unsigned mode) { view.EnableTexturesWithPolygonMode(mode); };
         pass.texOld = view.mTexOld;
         pass.batching = view.mCastBatching;
+        pass.batch.vertices.swap(view.mCastBatchVertices);
         // Media of an exported frame follow the export's counter.
         pass.exportFrame = gExportFrameCounter;
         pass.volumeRecording = view.mRecordingExportVolumes;
@@ -600,6 +601,10 @@ public:
         mView.mPolygonModeSet = pass.polygonMode;
         mView.mCastBatchCounts.draws += pass.batchCounts.draws;
         mView.mCastBatchCounts.casts += pass.batchCounts.casts;
+        // The tree's end drew and emptied the last batch; its storage goes
+        // back for the next frame.
+        if (!pass.batch.first)
+            mView.mCastBatchVertices.swap(pass.batch.vertices);
         mView.mPass = mPrevious;
         if (mView.m_mDocObj)
             mView.m_mDocObj->setMDrawingPass(mPreviousDocumentPass);

@@ -608,6 +608,11 @@ private:
     unsigned mPolygonModeSet = kFill;
     bool mCastBatching = true;
     CastDrawBatch::Counts mCastBatchCounts;
+    // The storage of the casts drawn together, lent to each frame's pass
+    // and taken back: a thousand cubes fill half a megabyte every frame,
+    // and growing it anew each frame cost some twenty reallocations and
+    // their copies.
+    std::vector<float> mCastBatchVertices;
     QRectF mPickRect;
 
     // Full screen: where the view was.

@@ -11,11 +11,11 @@
 #include "Classes/Objects/CastKeyTable.h"
 #include "Classes/Objects/GVCastParameterCodes.h"
 #include "Classes/Objects/GVCastRegistry.h"
+#include "Classes/Objects/FourFloatString.h"
 #include "Classes/Objects/GVGLTexture.h"
 #include "Classes/Document/AnimoraAdditions.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -107,22 +107,10 @@ bool parseFour(const Value& v, std::array<float, 4>& out)
 {
     if (!v.isString())
         return false;
-    static const QRegularExpression number(QStringLiteral("[-+]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][-+]?\\d+)?"));
-    std::array<float, 4> values{};
-    int count = 0;
-    for (auto it = number.globalMatch(v.toString()); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        if (count == 4)
-            return false;
-        bool ok = false;
-        const double d = QLocale::c().toDouble(m.captured(0), &ok);
-        if (!ok || !std::isfinite(d) || std::fabs(d) > 3.0e38)
-            return false;
-        values[static_cast<size_t>(count++)] = static_cast<float>(d);
-    }
-    if (count != 4)
+    const std::optional<std::array<float, 4>> values = ReadFourFloats(v.toString());
+    if (!values)
         return false;
-    out = values;
+    out = *values;
     return true;
 }
 

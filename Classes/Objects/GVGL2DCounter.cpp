@@ -56,7 +56,10 @@ const std::array<QImage, GVGL2DCounter::kTotDigits>& glyphPictures(const platfor
     if (!lastAttributes || !(*lastAttributes == attributes)) {
         for (int i = 0; i < GVGL2DCounter::kTotDigits; ++i) {
             const ANAttributedString glyph(QString(QLatin1Char(kGlyphs[i])), attributes);
-            pictures[static_cast<size_t>(i)] = platform::text::paintAttributedString(glyph, -1.0);
+            // In the textures' byte order already, so that no counter
+            // converts them again.
+            pictures[static_cast<size_t>(i)] =
+                platform::text::paintAttributedString(glyph, -1.0).convertToFormat(QImage::Format_RGBA8888);
         }
         lastAttributes = attributes;
     }

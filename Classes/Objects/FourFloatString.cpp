@@ -3,9 +3,18 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <charconv>
 #include <cmath>
 
 namespace {
+
+bool takeValue(double d, bool ok, std::array<float, 4>& values, int& count)
+{
+    if (count == 4 || !ok || !std::isfinite(d) || std::fabs(d) > 3.0e38)
+        return false;
+    values[static_cast<size_t>(count++)] = static_cast<float>(d);
+    return true;
+}
 
 bool takeNumber(QStringView token, std::array<float, 4>& values, int& count)
 {
@@ -13,10 +22,25 @@ bool takeNumber(QStringView token, std::array<float, 4>& values, int& count)
         return false;
     bool ok = false;
     const double d = QLocale::c().toDouble(token, &ok);
-    if (!ok || !std::isfinite(d) || std::fabs(d) > 3.0e38)
-        return false;
-    values[static_cast<size_t>(count++)] = static_cast<float>(d);
-    return true;
+    return takeValue(d, ok, values, count);
+}
+
+// A plain ASCII token, converted in place: both conversions round
+// correctly. Whatever std::from_chars does not take whole and without a
+// range error goes to the C locale as before.
+bool takeAsciiNumber(const char16_t* token, qsizetype length, std::array<float, 4>& values, int& count)
+{
+    char text[64];
+    if (count == 4 || length <= 0 || length > qsizetype(sizeof text))
+        return takeNumber(QStringView(token, length), values, count);
+    for (qsizetype i = 0; i < length; ++i)
+        text[i] = static_cast<char>(token[i]);
+    const char* first = text[0] == '+' ? text + 1 : text;
+    double d = 0.0;
+    const auto [end, error] = std::from_chars(first, text + length, d);
+    if (error != std::errc() || end != text + length)
+        return takeNumber(QStringView(token, length), values, count);
+    return takeValue(d, true, values, count);
 }
 
 // Any string: a regular expression, whose \d takes every decimal digit of
@@ -82,7 +106,7 @@ std::optional<std::array<float, 4>> ReadFourFloats(const QString& string)
                 p = e;
             }
         }
-        if (!takeNumber(QStringView(s + start, p - start), values, count))
+        if (!takeAsciiNumber(s + start, p - start, values, count))
             return std::nullopt;
         pos = p;
     }

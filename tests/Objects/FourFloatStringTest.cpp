@@ -72,6 +72,13 @@ TEST(FourFloatStringTest, ReadsAsTheNumberExpressionDoes)
         {"1-2-3-4", true},
         {"1e2e3 4 5", true},
         {"00012, 0x1, 2, 3", true},
+        {"1e-400 1 2 3", true},                  // below the doubles
+        {"4e-320 1 2 3", true},                  // a denormal
+        {"3.4e38 1 2 3", true},                  // beyond 3e38
+        {"2.9e38 -2.9e38 1e-45 +.5e+1", true},
+        {"0.1000000000000000055511151231257827 1 2 3", true},
+        {"123456789012345678901234567890 1 2 3", true},
+        {"1.00000000000000000000000000000000000000000000000000000000000000000001 1 2 3", true}, // longer than 64
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -363,10 +363,12 @@ bool GVGLObject::SetSurfacesArray(const Array& surfaces)
 
     for (int f = 0; f < static_cast<int>(m_mFaces.size()); ++f) {
         const Value& v = faces[sz(f)];
-        // A face entry that is no dictionary reads as a missing face.
-        const Dict faceDict = v.isDict()
-            ? v.toDict()
-            : Dict{{QStringLiteral("gFaceOn"), false}, {QStringLiteral("gFaceTexturesArray"), Array()}};
+        // A face entry that is no dictionary reads as a missing face. The
+        // document's own is read where it is, not copied.
+        Dict missing;
+        if (!v.isDict())
+            missing = Dict{{QStringLiteral("gFaceOn"), false}, {QStringLiteral("gFaceTexturesArray"), Array()}};
+        const Dict& faceDict = v.isDict() ? v.toDict() : missing;
         GVFaceRecord& face = m_mFaces[sz(f)];
         bool on = face.on;
         if (readBool(faceDict, "gFaceOn", on))

@@ -394,10 +394,8 @@ bool GVGLObject::SetSurfacesArray(const Array& surfaces)
         face.mappedSlots.clear();
         const int units = static_cast<int>(face.texSlots.size());
         const int given = static_cast<int>(std::min<size_t>(textures.count(), sz(units)));
-        for (int u = 0; u < given; ++u) {
-            const Value& t = textures.at(sz(u));
-            SetTexDict(t.isDict() ? t.toDict() : Dict(), f, u);
-        }
+        for (int u = 0; u < given; ++u)
+            SetTexDict(textures.at(sz(u)).toDict(), f, u); // an entry that is no dictionary reads as an empty one
         for (int u = given; u < units; ++u) {
             m_mFaces[sz(f)].texSlots[sz(u)].mapPath.clear();
             SetTexPath(QString(), f, u);

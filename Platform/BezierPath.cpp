@@ -31,7 +31,12 @@ QPointF endPoint(const BezierPath::Element& e)
     return e.type == BezierPath::CurveTo ? e.points[2] : e.points[0];
 }
 
-double distanceToSegment(QPointF p, QPointF a, QPointF b)
+// Whether p lies farther than tolerance from the segment a-b, answered as
+// std::hypot of its offset against the tolerance answers it. The squares
+// decide wherever they are clearly on one side (well inside the range of
+// doubles, and further apart than their rounding can reach): flattening
+// asks this for every piece of every curve, and hypot was a third of it.
+bool fartherThan(QPointF p, QPointF a, QPointF b, double tolerance)
 {
     const double dx = b.x() - a.x();
     const double dy = b.y() - a.y();
@@ -41,7 +46,17 @@ double distanceToSegment(QPointF p, QPointF a, QPointF b)
         t = std::clamp(((p.x() - a.x()) * dx + (p.y() - a.y()) * dy) / len2, 0.0, 1.0);
     const double ex = p.x() - (a.x() + t * dx);
     const double ey = p.y() - (a.y() + t * dy);
-    return std::hypot(ex, ey);
+    const double d2 = ex * ex + ey * ey;
+    const double t2 = tolerance * tolerance;
+    constexpr double kTiny = 1e-200;
+    constexpr double kHuge = 1e200;
+    if (tolerance > 0.0 && d2 > kTiny && d2 < kHuge && t2 > kTiny && t2 < kHuge) {
+        if (d2 > t2 * (1.0 + 1e-9))
+            return true;
+        if (d2 < t2 * (1.0 - 1e-9))
+            return false;
+    }
+    return std::hypot(ex, ey) > tolerance;
 }
 
 BezierPath::Element makeElement(BezierPath::ElementType type, QPointF a = {}, QPointF b = {}, QPointF c = {})
@@ -78,7 +93,7 @@ Halves splitInHalves(QPointF p0, QPointF p1, QPointF p2, QPointF p3)
 void flattenCurve(std::vector<BezierPath::Element>& out, QPointF p0, QPointF p1, QPointF p2, QPointF p3,
                   double tolerance, int depth)
 {
-    const bool tooFar = distanceToSegment(p1, p0, p3) > tolerance || distanceToSegment(p2, p0, p3) > tolerance;
+    const bool tooFar = fartherThan(p1, p0, p3, tolerance) || fartherThan(p2, p0, p3, tolerance);
     if (!tooFar || depth >= BezierPath::kMaxSubdivisionDepth) {
         out.push_back(makeElement(BezierPath::LineTo, p3));
         return;
@@ -95,7 +110,7 @@ void countCurveSegments(long long& count, long long limit, QPointF p0, QPointF p
 {
     if (count > limit)
         return;
-    const bool tooFar = distanceToSegment(p1, p0, p3) > tolerance || distanceToSegment(p2, p0, p3) > tolerance;
+    const bool tooFar = fartherThan(p1, p0, p3, tolerance) || fartherThan(p2, p0, p3, tolerance);
     if (!tooFar || depth >= BezierPath::kMaxSubdivisionDepth) {
         ++count;
         return;

@@ -382,11 +382,11 @@ private:
     QByteArray mOut;
 };
 
-// Hashes of arrays of numbers, each with the slot of the first array met
+// Hashes of containers, each with the slot of the first container met
 // with it: open addressing in one block, since documents hold tens of
-// thousands of such arrays and a node per entry cost more than the rest
+// thousands of containers and a node per entry cost more than the rest
 // of their sharing.
-class NumberArrayTable {
+class ContainerTable {
 public:
     // The slot recorded for hash; records slot when there is none.
     uint32_t firstWith(uint64_t hash, uint32_t slot)
@@ -527,9 +527,14 @@ private:
         uint64_t next = 0;     // references taken so far
         uint64_t expanded = 1;
         uint32_t height = 0; // of its tallest child
-        platform::Array array;
-        platform::Dict dict;
+        size_t firstChild = 0; // its children are mChildren from here on
         uint32_t keySlot = 0; // of the key whose value comes next
+    };
+    // A child of a container being decoded, with the slot of its key in a
+    // dictionary.
+    struct Child {
+        Value value;
+        uint32_t keySlot = 0;
     };
 
     bool fail(const QString& text)
@@ -586,12 +591,10 @@ private:
         if (f.expanded > mMaxExpanded)
             return fail(QStringLiteral("shared containers expand it beyond its size"));
         f.height = std::max(f.height, d.height);
-        if (!f.isDict)
-            f.array.push_back(d.value);
-        else if (isKey) // a string always has a slot: every use of one key shares its text
+        if (isKey) // a string always has a slot: every use of one key shares its text
             f.keySlot = slot;
-        else // keys usually come sorted, so the end is the right hint; a repeated key keeps the last value
-            f.dict.insert_or_assign(f.dict.end(), mDecoded[f.keySlot].value.toString(), d.value);
+        else
+            mChildren.push_back(Child{d.value, f.isDict ? f.keySlot : 0});
         return true;
     }
 
@@ -610,14 +613,14 @@ private:
         const uint8_t* p = mData + offset + 1;
         const int low = marker & 0x0F;
         if (marker == 0x23 && room >= 8) {
-            f.array.emplace_back(doubleFromBits(readBigEndian(p, 8)));
+            mChildren.push_back(Child{Value(doubleFromBits(readBigEndian(p, 8)))});
         } else if (marker == 0x22 && room >= 4) {
             const auto bits = static_cast<uint32_t>(readBigEndian(p, 4));
             float single = 0.0f;
             std::memcpy(&single, &bits, sizeof single);
-            f.array.emplace_back(static_cast<double>(single));
+            mChildren.push_back(Child{Value(static_cast<double>(single))});
         } else if ((marker >> 4) == 0x1 && low <= 3 && room >= (uint64_t(1) << low)) {
-            f.array.emplace_back(static_cast<long long>(static_cast<int64_t>(readBigEndian(p, 1 << low))));
+            mChildren.push_back(Child{Value(static_cast<long long>(static_cast<int64_t>(readBigEndian(p, 1 << low))))});
         } else {
             return false;
         }
@@ -625,52 +628,82 @@ private:
         return true;
     }
 
-    // Bit-exact equality of two numbers (true is not 1, 1 is not 1.0, the
-    // bits of a real count), the test of sharing equal arrays.
-    static bool sameNumber(const Value& a, const Value& b)
+    // The same child: bit-exact equality of numbers and booleans (true is
+    // not 1, 1 is not 1.0, the bits of a real count), the very same shared
+    // object for everything else.
+    static bool sameChild(const Value& a, const Value& b)
     {
         if (a.type() != b.type())
             return false;
-        if (a.isReal())
-            return realBits(a) == realBits(b);
-        return a.longLongValue() == b.longLongValue();
+        if (a.sharedObject() || b.sharedObject())
+            return a.sharedObject() == b.sharedObject();
+        return childBits(a) == childBits(b);
     }
 
-    static uint64_t realBits(const Value& v)
+    static uint64_t childBits(const Value& v)
     {
+        if (const void* object = v.sharedObject())
+            return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(object));
+        if (!v.isReal())
+            return static_cast<uint64_t>(v.longLongValue());
         const double d = v.doubleValue();
         uint64_t bits = 0;
         std::memcpy(&bits, &d, sizeof bits);
         return bits;
     }
 
-    // An array made only of numbers that equals one decoded before shares
-    // that one's value. Values are copy-on-write, so no reader can tell;
-    // documents repeat such arrays (the element types of curves, curves
-    // copied from sprite to sprite) and each element costs a whole Value.
-    bool shareNumberArray(Frame& f, Decoded& d)
+    // A container whose children are the same as those of one decoded
+    // before shares that one's value. Values are copy-on-write, so no
+    // reader can tell; documents repeat such containers by the thousand
+    // (the element types of curves, curves copied from sprite to sprite,
+    // the texture slots and faces of every cast), each entry of a
+    // dictionary costs a node and each element a whole Value. Containers
+    // are compared by what they hold after their own children were shared,
+    // so equal trees are found from the leaves up with one comparison each.
+    bool shareContainer(const Frame& f, Decoded& d)
     {
-        // Seeded, so that a hostile file cannot pile its arrays into one
-        // bucket of the table.
+        const Child* children = mChildren.data() + f.firstChild;
+        const size_t count = mChildren.size() - f.firstChild;
+        // Seeded, so that a hostile file cannot pile its containers into
+        // one bucket of the table.
         static const uint64_t seed = QRandomGenerator::system()->generate64();
-        uint64_t hash = seed ^ f.array.size();
-        for (const Value& v : f.array) {
-            if (!v.isNumber())
-                return false;
-            const uint64_t bits = v.isReal() ? realBits(v) : static_cast<uint64_t>(v.longLongValue());
-            hash = (hash ^ bits ^ (static_cast<uint64_t>(v.type()) << 56)) * 1099511628211ULL;
+        uint64_t hash = seed ^ count ^ (f.isDict ? uint64_t(1) << 63 : 0);
+        for (size_t i = 0; i < count; ++i) {
+            const Value& v = children[i].value;
+            uint64_t bits = childBits(v) ^ (static_cast<uint64_t>(v.type()) << 56);
+            if (f.isDict)
+                bits ^= childBits(mDecoded[children[i].keySlot].value) * 31;
+            hash = (hash ^ bits) * 1099511628211ULL;
             hash ^= hash >> 29;
         }
-        // One candidate per hash: the first array met with it. Arrays that
-        // merely collide are kept apart, and every array costs at most one
-        // comparison.
-        const uint32_t first = mNumberArrays.firstWith(hash, f.slot);
+        // One candidate per hash: the first container met with it.
+        // Containers that merely collide are kept apart, and every
+        // container costs at most one comparison.
+        const uint32_t first = mContainers.firstWith(hash, f.slot);
         if (first == f.slot)
             return false;
-        const platform::Array& other = mDecoded[first].value.toArray();
-        if (other.size() != f.array.size() || !std::equal(other.begin(), other.end(), f.array.begin(), sameNumber))
-            return false;
-        d.value = mDecoded[first].value;
+        const Value& other = mDecoded[first].value;
+        if (!f.isDict) {
+            const platform::Array& elements = other.toArray();
+            if (!other.isArray() || elements.size() != count)
+                return false;
+            for (size_t i = 0; i < count; ++i)
+                if (!sameChild(elements[i], children[i].value))
+                    return false;
+        } else {
+            // Entries compare in key order: a dictionary whose keys came
+            // unsorted or repeated is simply kept apart.
+            const platform::Dict& entries = other.toDict();
+            if (!other.isDict() || entries.size() != count)
+                return false;
+            size_t i = 0;
+            for (const auto& [key, value] : entries) {
+                if (key != mDecoded[children[i].keySlot].value.toString() || !sameChild(value, children[i].value))
+                    return false;
+                ++i;
+            }
+        }
+        d.value = other;
         return true;
     }
 
@@ -678,12 +711,26 @@ private:
     int64_t close(Frame& f)
     {
         Decoded& d = mDecoded[f.slot];
-        if (f.isDict) {
-            d.value = Value(std::move(f.dict));
-            if (!checked(d.value, f.index))
-                return -1;
-        } else if (!shareNumberArray(f, d))
-            d.value = Value(std::move(f.array));
+        if (!shareContainer(f, d)) {
+            const auto from = mChildren.begin() + static_cast<std::ptrdiff_t>(f.firstChild);
+            if (f.isDict) {
+                platform::Dict dict;
+                // Keys usually come sorted, so the end is the right hint; a
+                // repeated key keeps the last value.
+                for (auto c = from; c != mChildren.end(); ++c)
+                    dict.insert_or_assign(dict.end(), mDecoded[c->keySlot].value.toString(), std::move(c->value));
+                d.value = Value(std::move(dict));
+            } else {
+                platform::Array array;
+                array.reserve(static_cast<size_t>(mChildren.end() - from));
+                for (auto c = from; c != mChildren.end(); ++c)
+                    array.push_back(std::move(c->value));
+                d.value = Value(std::move(array));
+            }
+        }
+        mChildren.resize(f.firstChild);
+        if (f.isDict && !checked(d.value, f.index))
+            return -1;
         d.expanded = f.expanded;
         d.height = f.height + 1;
         d.active = false;
@@ -855,8 +902,7 @@ private:
             f.index = index;
             f.refsAt = p;
             f.refTotal = f.isDict ? 2 * length : length;
-            if (!f.isDict)
-                f.array.reserve(static_cast<size_t>(length));
+            f.firstChild = mChildren.size();
             return slot;
         }
         default:
@@ -883,10 +929,14 @@ private:
     std::vector<uint32_t> mSlots;
     std::vector<Decoded> mDecoded;
     std::vector<Frame> mStack;
+    // The children of the containers on the stack, each container's after
+    // those of the one holding it.
+    std::vector<Child> mChildren;
     static constexpr int64_t kInline = -2;
     Decoded mInline; // the last number or boolean decoded
-    // Hash of an array of numbers -> the slot of the first such array.
-    NumberArrayTable mNumberArrays;
+    // Hash of a container's children -> the slot of the first container
+    // with that hash.
+    ContainerTable mContainers;
 };
 
 } // namespace

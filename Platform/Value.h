@@ -161,6 +161,11 @@ public:
     bool operator==(const Value& other) const;
     bool operator!=(const Value& other) const { return !(*this == other); }
 
+    // The string, data, date, array or dictionary this value shares with
+    // its copies, to tell a shared value from an equal one; nullptr for
+    // null, booleans and numbers.
+    const void* sharedObject() const noexcept { return boxed() ? mP.box : nullptr; }
+
     // A short debugging description, not a persistent form.
     QString description() const;
 

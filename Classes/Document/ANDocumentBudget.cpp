@@ -6,7 +6,11 @@
 #include "Classes/Objects/GVCastRegistry.h"
 #include "Platform/Archive.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <optional>
+#include <thread>
 #include <vector>
 
 using platform::Array;
@@ -116,7 +120,75 @@ long long archivedPathBound(const Value& archived, double tolerance)
     return count;
 }
 
-ANDocumentBudget::Cost measure(const Dict& treeDict, bool bounds);
+ANDocumentBudget::Cost measure(const Dict& treeDict, bool bounds, const std::vector<long long>* exactCounts = nullptr);
+
+// The curves the walk of measure() meets, in its order, whatever the
+// limits: the items it builds, depth first.
+std::vector<const Value*> curvesOfTree(const Dict& treeDict)
+{
+    std::vector<const Value*> curves;
+    std::vector<const Dict*> pending{&treeDict};
+    while (!pending.empty()) {
+        const Dict& item = *pending.back();
+        pending.pop_back();
+        const Value& sprite = spriteDictOf(item);
+        if (sprite.isDict()) {
+            if (framesOf(sprite.toDict()) == 0)
+                continue;
+            const Value& timeDict = sprite[ANKeys::gTimeDict];
+            for (const auto& [key, value] : timeDict.toDict())
+                if (value.isDict())
+                    curves.push_back(&value);
+        }
+        for (const Value& child : platform::dictGet(item, ANKeys::subItems).toArray()) {
+            if (child.isDict())
+                pending.push_back(&child.toDict());
+        }
+    }
+    return curves;
+}
+
+// The exact point count of every curve of the tree (-1 for one that does
+// not decode), counted on a few threads: flattening every curve of a large
+// show was a tenth of its open. Nothing when they add up to more than the
+// limit: the counts then stop early, and the walk counts alone, so that a
+// document over the limit gets the very answer it always got. The workers
+// only read the tree and make paths of their own.
+std::optional<std::vector<long long>> exactCountsInParallel(const Dict& treeDict)
+{
+    constexpr long long kLimit = ANDocumentBudget::kMaxFlattenedPoints;
+    const std::vector<const Value*> curves = curvesOfTree(treeDict);
+    std::vector<long long> counts(curves.size(), 0);
+    std::atomic<size_t> next{0};
+    std::atomic<long long> total{0};
+    std::atomic<bool> over{false};
+    const auto work = [&] {
+        for (size_t i = next++; i < curves.size() && !over.load(std::memory_order_relaxed); i = next++) {
+            const std::optional<platform::BezierPath> path = platform::archive::decodeBezierPath(*curves[i]);
+            if (!path) {
+                counts[i] = -1;
+                continue;
+            }
+            const long long room = kLimit - total.load(std::memory_order_relaxed);
+            counts[i] = path->flattenedElementCount(ANBezierPath::kBakeFlatness, room);
+            if (total.fetch_add(counts[i], std::memory_order_relaxed) + counts[i] > kLimit)
+                over.store(true, std::memory_order_relaxed);
+        }
+    };
+    // A few hundred curves take less than starting threads.
+    const unsigned helpers =
+        curves.size() < 512 ? 0u : std::min(3u, std::max(1u, std::thread::hardware_concurrency()) - 1u);
+    std::vector<std::thread> threads;
+    threads.reserve(helpers);
+    for (unsigned t = 0; t < helpers; ++t)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads)
+        t.join();
+    if (over.load())
+        return std::nullopt;
+    return counts;
+}
 
 } // namespace
 
@@ -145,13 +217,17 @@ ANDocumentBudget::Cost ANDocumentBudget::MeasureTree(const Dict& treeDict)
     const Cost bounded = measure(treeDict, true);
     if (bounded.withinLimits())
         return bounded;
-    return measure(treeDict, false);
+    const std::optional<std::vector<long long>> counts = exactCountsInParallel(treeDict);
+    return measure(treeDict, false, counts ? &*counts : nullptr);
 }
 
 namespace {
 
-ANDocumentBudget::Cost measure(const Dict& treeDict, bool bounds)
+// exactCounts, when given, holds the exact count of every curve the walk
+// meets, in its order, counted before.
+ANDocumentBudget::Cost measure(const Dict& treeDict, bool bounds, const std::vector<long long>* exactCounts)
 {
+    size_t nextCurve = 0;
     using Cost = ANDocumentBudget::Cost;
     constexpr long long kMaxFlattenedPoints = ANDocumentBudget::kMaxFlattenedPoints;
     Cost cost;
@@ -172,6 +248,12 @@ ANDocumentBudget::Cost measure(const Dict& treeDict, bool bounds)
                     if (bounds) {
                         cost.tableFloats += frames;
                         cost.flattenedPoints += archivedPathBound(value, ANBezierPath::kBakeFlatness);
+                    } else if (exactCounts) {
+                        const long long count = (*exactCounts)[nextCurve++];
+                        if (count < 0)
+                            continue;
+                        cost.tableFloats += frames;
+                        cost.flattenedPoints += count;
                     } else {
                         std::optional<platform::BezierPath> path = platform::archive::decodeBezierPath(value);
                         if (!path)

@@ -49,6 +49,10 @@ public:
 
     // ---- controllers of the model
     virtual GVGLManager* mDocObj() const = 0;
+    // The document controller is going away: a host that was handed one it
+    // does not own forgets it, so that nothing of its own teardown reaches
+    // the freed controller.
+    virtual void ForgetDocumentController(GVGLManager* doc) { (void)doc; }
     virtual ANUtilities* mANUtilObj() const = 0;
     virtual GVUtilities* mGVUtilObj() const = 0;
     virtual GVPreferences* oPrefObj() const = 0;

@@ -136,14 +136,18 @@ int ANUtilities::WhichFileKind(const QString& path) const
 {
     if (path.isEmpty())
         return kKindOther;
+    // Resolved once: resolving the result again gives it back, and every
+    // resolution asks the file system (a document's open asks this for
+    // every picture slot of every cast).
     const QString p = resolved(path);
-    if (isFileImage(p))
+    if (hasExtension(p, m_mImageExtensionsArray) || hasTypeCode(p, m_mImageTypesArray))
         return kKindImage;
-    if (isFileMovie(p))
+    if (hasExtension(p, m_mMovieExtensionsArray) || hasTypeCode(p, m_mMovieTypesArray))
         return kKindMovie;
-    if (isFileAudio(p))
+    // Not in the movie list, as isFileAudio asks.
+    if (hasExtension(p, m_mAudioExtensionsArray) || hasTypeCode(p, m_mAudioTypesArray))
         return kKindAudio;
-    if (isFileQuartz(p))
+    if (lowerExtension(p) == QLatin1String("qtz"))
         return kKindMovie;
     return kKindOther;
 }

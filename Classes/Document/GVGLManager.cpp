@@ -99,6 +99,8 @@ GVGLManager::~GVGLManager()
     m_mView = m_mDrawingGLView = m_mWorkingGLView = nullptr;
     ReleaseOpenGLResources();
     m_mAnimationObj.reset();
+    if (m_mMainObj)
+        m_mMainObj->ForgetDocumentController(this);
 }
 
 bool GVGLManager::TreeUsesThisDocument(const ANTimelineSink* sprites) const

@@ -27,6 +27,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 using platform::Array;
 using platform::Dict;
@@ -41,6 +42,28 @@ const QString kCounterClassName = QStringLiteral("GVGL2DCounter");
 bool counterGLReady()
 {
     return QOpenGLContext::currentContext() != nullptr;
+}
+
+// The pictures of the glyphs in the attributes last asked for. The
+// counters of a document mostly share their attributes, and laying out and
+// painting the glyphs was most of what opening one cost; the pictures are
+// shared, each counter still makes textures of its own. Casts are made on
+// the main thread only.
+const std::array<QImage, GVGL2DCounter::kTotDigits>& glyphPictures(const platform::TextAttributes& attributes)
+{
+    static std::optional<platform::TextAttributes> lastAttributes;
+    static std::array<QImage, GVGL2DCounter::kTotDigits> pictures;
+    if (!lastAttributes || !(*lastAttributes == attributes)) {
+        for (int i = 0; i < GVGL2DCounter::kTotDigits; ++i) {
+            const ANAttributedString glyph(QString(QLatin1Char(kGlyphs[i])), attributes);
+            // In the textures' byte order already, so that no counter
+            // converts them again.
+            pictures[static_cast<size_t>(i)] =
+                platform::text::paintAttributedString(glyph, -1.0).convertToFormat(QImage::Format_RGBA8888);
+        }
+        lastAttributes = attributes;
+    }
+    return pictures;
 }
 
 } // namespace
@@ -214,7 +237,12 @@ std::unique_ptr<GVGLTexImage> GVGL2DCounter::MakeTextTexture(const ANAttributedS
     size = QSizeF();
     if (text.isEmpty())
         return nullptr;
-    const QImage image = platform::text::paintAttributedString(text, -1.0);
+    return MakePictureTexture(platform::text::paintAttributedString(text, -1.0), size);
+}
+
+std::unique_ptr<GVGLTexImage> GVGL2DCounter::MakePictureTexture(const QImage& image, QSizeF& size)
+{
+    size = QSizeF();
     if (image.isNull())
         return nullptr;
     auto texture = GVGLTexImage::CreateTextureRectWithImageNoThumbnail(image, m_mMainObj);
@@ -242,10 +270,10 @@ void GVGL2DCounter::ReleaseSideTextures()
 void GVGL2DCounter::CreateDigitsWithAttributes(const platform::TextAttributes& attributes)
 {
     ReleaseDigits();
+    const std::array<QImage, kTotDigits>& pictures = glyphPictures(attributes);
     for (int i = 0; i < kTotDigits; ++i) {
-        const ANAttributedString glyph(QString(QLatin1Char(kGlyphs[i])), attributes);
         QSizeF size;
-        mDigitsObj[static_cast<size_t>(i)] = MakeTextTexture(glyph, size);
+        mDigitsObj[static_cast<size_t>(i)] = MakePictureTexture(pictures[static_cast<size_t>(i)], size);
         mDigitsSize[static_cast<size_t>(i)] = size;
     }
 }

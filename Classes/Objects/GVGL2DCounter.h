@@ -16,6 +16,7 @@
 #include "Classes/Objects/GVGLObject.h"
 #include "Platform/Text/ANAttributedString.h"
 
+#include <QImage>
 #include <QSizeF>
 
 #include <array>
@@ -133,6 +134,7 @@ private:
     void ReleaseDigits();
     void ReleaseSideTextures();
     std::unique_ptr<GVGLTexImage> MakeTextTexture(const ANAttributedString& text, QSizeF& size);
+    std::unique_ptr<GVGLTexImage> MakePictureTexture(const QImage& image, QSizeF& size);
     void DrawPiece(const Piece& piece) const;
 
     ANAttributedString mTextMutableString;

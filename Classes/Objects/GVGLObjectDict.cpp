@@ -11,11 +11,11 @@
 #include "Classes/Objects/CastKeyTable.h"
 #include "Classes/Objects/GVCastParameterCodes.h"
 #include "Classes/Objects/GVCastRegistry.h"
+#include "Classes/Objects/FourFloatString.h"
 #include "Classes/Objects/GVGLTexture.h"
 #include "Classes/Document/AnimoraAdditions.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -107,22 +107,10 @@ bool parseFour(const Value& v, std::array<float, 4>& out)
 {
     if (!v.isString())
         return false;
-    static const QRegularExpression number(QStringLiteral("[-+]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][-+]?\\d+)?"));
-    std::array<float, 4> values{};
-    int count = 0;
-    for (auto it = number.globalMatch(v.toString()); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        if (count == 4)
-            return false;
-        bool ok = false;
-        const double d = QLocale::c().toDouble(m.captured(0), &ok);
-        if (!ok || !std::isfinite(d) || std::fabs(d) > 3.0e38)
-            return false;
-        values[static_cast<size_t>(count++)] = static_cast<float>(d);
-    }
-    if (count != 4)
+    const std::optional<std::array<float, 4>> values = ReadFourFloats(v.toString());
+    if (!values)
         return false;
-    out = values;
+    out = *values;
     return true;
 }
 
@@ -375,10 +363,12 @@ bool GVGLObject::SetSurfacesArray(const Array& surfaces)
 
     for (int f = 0; f < static_cast<int>(m_mFaces.size()); ++f) {
         const Value& v = faces[sz(f)];
-        // A face entry that is no dictionary reads as a missing face.
-        const Dict faceDict = v.isDict()
-            ? v.toDict()
-            : Dict{{QStringLiteral("gFaceOn"), false}, {QStringLiteral("gFaceTexturesArray"), Array()}};
+        // A face entry that is no dictionary reads as a missing face. The
+        // document's own is read where it is, not copied.
+        Dict missing;
+        if (!v.isDict())
+            missing = Dict{{QStringLiteral("gFaceOn"), false}, {QStringLiteral("gFaceTexturesArray"), Array()}};
+        const Dict& faceDict = v.isDict() ? v.toDict() : missing;
         GVFaceRecord& face = m_mFaces[sz(f)];
         bool on = face.on;
         if (readBool(faceDict, "gFaceOn", on))
@@ -404,10 +394,8 @@ bool GVGLObject::SetSurfacesArray(const Array& surfaces)
         face.mappedSlots.clear();
         const int units = static_cast<int>(face.texSlots.size());
         const int given = static_cast<int>(std::min<size_t>(textures.count(), sz(units)));
-        for (int u = 0; u < given; ++u) {
-            const Value& t = textures.at(sz(u));
-            SetTexDict(t.isDict() ? t.toDict() : Dict(), f, u);
-        }
+        for (int u = 0; u < given; ++u)
+            SetTexDict(textures.at(sz(u)).toDict(), f, u); // an entry that is no dictionary reads as an empty one
         for (int u = given; u < units; ++u) {
             m_mFaces[sz(f)].texSlots[sz(u)].mapPath.clear();
             SetTexPath(QString(), f, u);

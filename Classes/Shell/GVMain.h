@@ -119,6 +119,11 @@ public:
     // ---- accessors
     GVGLManager* mDocObj() const override { return m_mDocObj; }
     void setMDocObj(GVGLManager* o) { m_mDocObj = o; }
+    void ForgetDocumentController(GVGLManager* doc) override
+    {
+        if (m_mDocObj == doc)
+            m_mDocObj = nullptr;
+    }
     GVSprites* oSpritesObj() const override { return m_oSpritesObj; }
     void setOSpritesObj(GVSprites* o) { m_oSpritesObj = o; }
     GVInspector* mInspectorObj() const override { return m_mInspectorObj; }

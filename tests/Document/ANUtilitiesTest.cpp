@@ -120,6 +120,18 @@ TEST(ANUtilities, LinksResolveExceptForSpriteLibraries)
     EXPECT_TRUE(util.isFileANMOBJ(spriteLink));
     EXPECT_TRUE(util.isFileANMSLO(library));
     EXPECT_FALSE(util.isFileANMSLO(libraryLink));
+
+    // The kind is the target's, through a chain of links and whatever the
+    // links are called; a link to nothing is taken by its own name.
+    const QString movieNamedLink = dir.file(QStringLiteral("clip.mov"));
+    const QString chain = dir.file(QStringLiteral("chain.wav"));
+    const QString dangling = dir.file(QStringLiteral("gone.mov"));
+    ASSERT_TRUE(QFile::link(imageLink, movieNamedLink));
+    ASSERT_TRUE(QFile::link(movieNamedLink, chain));
+    ASSERT_TRUE(QFile::link(dir.file(QStringLiteral("nothing.png")), dangling));
+    EXPECT_EQ(util.WhichFileKind(movieNamedLink), 1);
+    EXPECT_EQ(util.WhichFileKind(chain), 1);
+    EXPECT_EQ(util.WhichFileKind(dangling), 2);
 }
 
 TEST(ANUtilities, ProjectListsKnowCommonMedia)

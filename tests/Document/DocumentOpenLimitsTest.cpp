@@ -475,3 +475,58 @@ TEST_F(DocumentOpenLimitsTest, TheCleanUpAfterASaveKeepsEveryFileTheDocumentRefe
     EXPECT_TRUE(QFileInfo::exists(mFolder + QStringLiteral("/beam.aif")));
     EXPECT_FALSE(QFileInfo::exists(mFolder + QStringLiteral("/gone.mov")));
 }
+
+// Many curves whose bounds pass the limit are counted exactly on several
+// threads: the counts add up to the sum of each curve's own count, in any
+// order of finishing, with curves that do not decode, sprites that will
+// not be built and items in groups counted as the walk alone counts them.
+TEST_F(DocumentOpenLimitsTest, ExactCountsOfManyCurvesAddUpAsOneByOne)
+{
+    const auto farCurve = [](double height, int pieces) {
+        platform::BezierPath path = ANBezierPath::DefaultBezierPath();
+        path.moveToPoint({0, 2e6});
+        for (int k = 0; k < pieces; ++k)
+            path.curveToPoint({10.0 * (k + 1), 2e6}, {10.0 * k + 1, 2e6 + height}, {10.0 * k + 9, 2e6 - height});
+        return path;
+    };
+    long long expectedPoints = 0;
+    long long expectedTables = 0;
+    Array items;
+    for (int i = 0; i < 300; ++i) {
+        Dict item = spriteItem(QStringLiteral("S%1").arg(i), 0, 99);
+        Dict sprite = item["spriteDict"].toDict();
+        Dict time;
+        for (int ch = 0; ch < 3; ++ch) {
+            const platform::BezierPath path = farCurve(0.5 + (i * 3 + ch) % 17, 1 + (i + ch) % 5);
+            time[mUtil->TimeKeyFromIndex(ch)] = platform::archive::encodeBezierPath(path);
+            expectedPoints += path.flattenedElementCount(ANBezierPath::kBakeFlatness, 1LL << 40);
+            expectedTables += 100;
+        }
+        // A dictionary that is no curve costs nothing.
+        time[mUtil->TimeKeyFromIndex(3)] = Dict{{"$class", "NSBezierPath"}, {"types", Array{7}}};
+        sprite[QStringLiteral("gTimeDict")] = time;
+        item[QStringLiteral("spriteDict")] = sprite;
+        items.push_back(i % 50 == 0 ? Value(Dict{{"kind", 5}, {"subItems", Array{item}}, {"name", "G"}}) : Value(item));
+    }
+    // Not built: costs nothing.
+    Dict unknown = unknownItem("U");
+    Dict unknownSprite = unknown["spriteDict"].toDict();
+    unknownSprite[QStringLiteral("gTimeDict")] = Dict{{mUtil->TimeKeyFromIndex(0), platform::archive::encodeBezierPath(farCurve(9, 5))}};
+    unknown[QStringLiteral("spriteDict")] = unknownSprite;
+    items.push_back(unknown);
+
+    const Dict tree = rootWith(items);
+    // The bounds of these far curves pass the limit, so the exact count
+    // decides.
+    long long bounds = 0;
+    for (const Value& item : items)
+        for (const auto& [key, c] : item["spriteDict"]["gTimeDict"].toDict())
+            if (std::optional<platform::BezierPath> p = platform::archive::decodeBezierPath(c))
+                bounds += ANDocumentBudget::FlattenedPointsBound(*p, ANBezierPath::kBakeFlatness);
+    ASSERT_GT(bounds, ANDocumentBudget::kMaxFlattenedPoints);
+    for (int round = 0; round < 3; ++round) {
+        const ANDocumentBudget::Cost cost = ANDocumentBudget::MeasureTree(tree);
+        EXPECT_EQ(cost.flattenedPoints, expectedPoints);
+        EXPECT_EQ(cost.tableFloats, expectedTables);
+    }
+}

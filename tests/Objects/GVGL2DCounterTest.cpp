@@ -454,3 +454,38 @@ TEST_F(CounterFixture, TreesTearDownWhicheverSpriteGoesFirst)
         mTimeline->setMRootNode(nullptr);
     }
 }
+
+// Counters share the pictures of their glyphs while their attributes are
+// the same: changing a counter's attributes gives glyphs of the new size,
+// changing them back the first ones again, and a second counter with the
+// same attributes the same glyphs.
+TEST_F(CounterFixture, GlyphsFollowTheAttributesOfEachCounter)
+{
+    buildTree({counter(QStringLiteral("[0000]"), -3), counter(QStringLiteral("[0000]"), -3)});
+    GVGL2DCounter* a = cast<GVGL2DCounter>({0});
+    GVGL2DCounter* b = cast<GVGL2DCounter>({1});
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    const auto sizes = [](const GVGL2DCounter* k) {
+        std::vector<QSizeF> s;
+        for (int i = 0; i < GVGL2DCounter::kTotDigits; ++i)
+            s.push_back(k->DigitSize(i));
+        return s;
+    };
+    const std::vector<QSizeF> small = sizes(a);
+    ASSERT_GT(small[3].height(), 0.0); // "0"
+    EXPECT_EQ(sizes(b), small);
+
+    ANAttributedString large(QStringLiteral("[0000]"), digitAttributes(80.0));
+    a->SetString(large);
+    const std::vector<QSizeF> big = sizes(a);
+    EXPECT_GT(big[3].height(), 1.5 * small[3].height());
+    EXPECT_GT(big[3].width(), 1.5 * small[3].width());
+    EXPECT_EQ(sizes(b), small);
+
+    b->SetString(large);
+    EXPECT_EQ(sizes(b), big);
+    a->SetString(counterText(QStringLiteral("[0000]")));
+    EXPECT_EQ(sizes(a), small);
+    EXPECT_EQ(sizes(b), big);
+}

@@ -4,9 +4,11 @@
 
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -533,4 +535,87 @@ TEST(BezierPath, EveryEditTakesANewGenerationAndCopiesShareTheirs)
     // Two paths built apart never share one, even when equal.
     EXPECT_NE(sample().elementsGeneration(), sample().elementsGeneration());
     EXPECT_NE(BezierPath().elementsGeneration(), BezierPath().elementsGeneration());
+}
+
+namespace {
+
+// Flattening as it was decided with std::hypot alone: the points it makes
+// for one cubic.
+void flattenByHypot(std::vector<QPointF>& out, QPointF p0, QPointF p1, QPointF p2, QPointF p3, double tolerance,
+                    int depth)
+{
+    const auto distance = [](QPointF p, QPointF a, QPointF b) {
+        const double dx = b.x() - a.x();
+        const double dy = b.y() - a.y();
+        const double len2 = dx * dx + dy * dy;
+        double t = 0.0;
+        if (len2 > 0.0)
+            t = std::clamp(((p.x() - a.x()) * dx + (p.y() - a.y()) * dy) / len2, 0.0, 1.0);
+        return std::hypot(p.x() - (a.x() + t * dx), p.y() - (a.y() + t * dy));
+    };
+    if (!(distance(p1, p0, p3) > tolerance || distance(p2, p0, p3) > tolerance)
+        || depth >= platform::BezierPath::kMaxSubdivisionDepth) {
+        out.push_back(p3);
+        return;
+    }
+    const QPointF p01 = (p0 + p1) * 0.5, p12 = (p1 + p2) * 0.5, p23 = (p2 + p3) * 0.5;
+    const QPointF p012 = (p01 + p12) * 0.5, p123 = (p12 + p23) * 0.5, mid = (p012 + p123) * 0.5;
+    flattenByHypot(out, p0, p01, p012, mid, tolerance, depth + 1);
+    flattenByHypot(out, mid, p123, p23, p3, tolerance, depth + 1);
+}
+
+} // namespace
+
+// The flatness test decides by squared distances where they are clearly on
+// one side and by hypot elsewhere: curves whose control points lie exactly
+// at, just inside and just outside the tolerance, tiny, huge, non-finite
+// and random ones flatten into the very points the hypot test gave.
+TEST(BezierPathFlatteningCount, FlatteningMatchesTheHypotTestOnEveryEdge)
+{
+    struct Case {
+        QPointF p0, p1, p2, p3;
+        double tolerance;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<Case> cases = {
+        {{0, 0}, {3, 0.1}, {7, 0.1}, {10, 0}, 0.1},
+        {{0, 0}, {3, std::nextafter(0.1, 1.0)}, {7, 0.1}, {10, 0}, 0.1},
+        {{0, 0}, {3, std::nextafter(0.1, 0.0)}, {7, 0.1}, {10, 0}, 0.1},
+        {{0, 0}, {3, 0.3}, {7, -0.3}, {10, 0}, 0.075},
+        {{0, 0}, {1e-120, 1e-110}, {2e-120, 0}, {3e-120, 0}, 1e-111},
+        {{0, 0}, {1e150, 1e160}, {2e150, -1e160}, {3e150, 0}, 0.1},
+        {{0, 0}, {1, 1e308}, {2, -1e308}, {3, 0}, 0.1},
+        {{0, 0}, {1, inf}, {2, 0}, {3, 0}, 0.1},
+        {{0, 0}, {1, nan}, {2, 0}, {3, 0}, 0.1},
+        {{0, 0}, {1, 5}, {2, 0}, {3, 0}, 0.0},
+        {{0, 0}, {1, 5}, {2, 0}, {3, 0}, -1.0},
+        {{0, 0}, {1, 5}, {2, 0}, {3, 0}, inf},
+        {{0, 0}, {1, 5}, {2, 0}, {3, 0}, 1e-300},
+        {{5, 5}, {5, 5}, {5, 5}, {5, 5}, 0.1},
+    };
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> coordinate(-500.0, 500.0);
+    for (int i = 0; i < 300; ++i)
+        cases.push_back({{coordinate(random), coordinate(random)}, {coordinate(random), coordinate(random)},
+                         {coordinate(random), coordinate(random)}, {coordinate(random), coordinate(random)},
+                         i % 2 ? 0.1 : 0.6});
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(i);
+        platform::BezierPath path;
+        path.moveToPoint(c.p0);
+        path.curveToPoint(c.p3, c.p1, c.p2);
+        std::vector<QPointF> expected{c.p0};
+        flattenByHypot(expected, c.p0, c.p1, c.p2, c.p3, c.tolerance, 0);
+        const platform::BezierPath flat = path.bezierPathByFlatteningPath(c.tolerance);
+        ASSERT_EQ(static_cast<size_t>(flat.elementCount()), expected.size());
+        for (size_t k = 0; k < expected.size(); ++k) {
+            const QPointF got = flat.elements()[k].points[0];
+            EXPECT_TRUE((got.x() == expected[k].x() || (std::isnan(got.x()) && std::isnan(expected[k].x())))
+                        && (got.y() == expected[k].y() || (std::isnan(got.y()) && std::isnan(expected[k].y()))))
+                << k;
+        }
+        EXPECT_EQ(path.flattenedElementCount(c.tolerance, 1LL << 40), static_cast<long long>(expected.size()));
+    }
 }

@@ -570,8 +570,8 @@ TEST(BinaryPropertyListTest, EqualNumberArraysShareOneValueThatCopiesOnWrite)
         Array{1, 2, 3},       // 8: longer than 0
         Array{},              // 9
         Array{},              // 10: shares 9
-        Array{"1", 2},        // 11: not only numbers
-        Array{"1", 2},        // 12
+        Array{"1", 2},        // 11: a string the writer shares
+        Array{"1", 2},        // 12: shares 11
         Array{1.0, 2.0},      // 13: shares 2
     };
     // Equal arrays at different places, inside dictionaries too.
@@ -590,8 +590,8 @@ TEST(BinaryPropertyListTest, EqualNumberArraysShareOneValueThatCopiesOnWrite)
         bool share;
     };
     for (const Pair& p : {Pair{0, 1, true}, Pair{6, 7, true}, Pair{9, 10, true}, Pair{2, 13, true},
-                          Pair{0, 2, false}, Pair{0, 3, false}, Pair{4, 5, false}, Pair{0, 8, false},
-                          Pair{11, 12, false}})
+                          Pair{11, 12, true}, Pair{0, 2, false}, Pair{0, 3, false}, Pair{4, 5, false},
+                          Pair{0, 8, false}})
         EXPECT_EQ(shared(p.a, p.b), p.share) << p.a << " and " << p.b;
     EXPECT_EQ(&(*back)["again"]["a"].toArray(), &read[0].toArray());
     EXPECT_EQ(&(*back)["again"]["b"].toArray(), &read[3].toArray());
@@ -646,4 +646,106 @@ TEST(BinaryPropertyListTest, ADictionaryCheckSeesEachDictionaryOnceAndCanRefuse)
         EXPECT_EQ(calls, refused + 1);
         EXPECT_FALSE(error.isEmpty());
     }
+}
+
+// Dictionaries and arrays that repeat, nested ones too, read as one shared
+// value once their children are the same: each reads back exactly as
+// libplist reads it, a change through one copy is not seen through the
+// others, and containers that differ anywhere (a key, a type, the bits of
+// a real, an element) stay apart.
+TEST(BinaryPropertyListTest, EqualContainersShareOneValueThatCopiesOnWrite)
+{
+    const auto slot = [](double opacity, int mode) {
+        return Value(Dict{{"mapOn", true}, {"mapPath", ""}, {"mapRect", "{{0, 0}, {1, 1}}"},
+                          {"mapBlendOpacity", opacity}, {"mapBlendMode", mode}});
+    };
+    const auto face = [&](double opacity) {
+        return Value(Dict{{"gFaceOn", 1}, {"gFaceTexturesArray", Array{slot(opacity, 0), slot(1.0, 1), slot(1.0, 1)}}});
+    };
+    const Array cases{
+        face(1.0),                                     // 0
+        face(1.0),                                     // 1: shares 0, and its slots those of 0
+        face(0.25),                                    // 2: one nested real differs
+        Dict{{"gFaceOn", true}},                       // 3
+        Dict{{"gFaceOn", 1}},                          // 4: an integer, not a boolean
+        Dict{{"a", 0.0}},                              // 5
+        Dict{{"a", -0.0}},                             // 6: other bits
+        Dict{{"b", 0.0}},                              // 7: another key
+        Dict{},                                        // 8
+        Dict{},                                        // 9: shares 8
+        Array{Dict{{"a", 0.0}}, Dict{{"a", 0.0}}},     // 10: its elements share 5
+        Array{Dict{{"a", 0.0}}, Dict{{"a", 0.0}}},     // 11: shares 10
+        Array{Dict{{"a", 0.0}}, Dict{{"a", -0.0}}},    // 12: not 10
+        Array{"x", Array{1, 2}},                       // 13
+        Array{"x", Array{1, 2}},                       // 14: shares 13
+        Array{"y", Array{1, 2}},                       // 15: not 13
+    };
+    const Value doc(Dict{{"cases", cases}, {"again", Dict{{"face", face(1.0)}}}});
+    const QByteArray bytes = BinaryPropertyList::write(doc);
+    const auto back = BinaryPropertyList::read(bytes);
+    ASSERT_TRUE(back);
+    expectIdentical(doc, *back);
+    expectIdentical(readWithLibplist(bytes), *back);
+    const Array& read = (*back)["cases"].toArray();
+    ASSERT_EQ(read.size(), cases.size());
+    const auto shared = [](const Value& a, const Value& b) { return a.sharedObject() == b.sharedObject(); };
+    struct Pair {
+        size_t a, b;
+        bool share;
+    };
+    for (const Pair& p : {Pair{0, 1, true}, Pair{8, 9, true}, Pair{10, 11, true}, Pair{13, 14, true},
+                          Pair{0, 2, false}, Pair{3, 4, false}, Pair{5, 6, false}, Pair{5, 7, false},
+                          Pair{10, 12, false}, Pair{13, 15, false}})
+        EXPECT_EQ(shared(read[p.a], read[p.b]), p.share) << p.a << " and " << p.b;
+    EXPECT_TRUE(shared(read[10].at(0), read[5]));
+    EXPECT_TRUE(shared((*back)["again"]["face"], read[0]));
+    // The slots equal inside one face and across faces are one value.
+    const Value& slots0 = read[0]["gFaceTexturesArray"];
+    const Value& slots2 = read[2]["gFaceTexturesArray"];
+    EXPECT_TRUE(shared(slots0.at(1), slots0.at(2)));
+    EXPECT_TRUE(shared(slots0.at(1), slots2.at(1)));
+    EXPECT_FALSE(shared(slots0.at(0), slots2.at(0)));
+
+    // A change through one copy is not seen through the others.
+    Value edited = *back;
+    Array* editedCases = (*edited.mutableDict())["cases"].mutableArray();
+    Dict* firstSlot = (*(*(*editedCases)[0].mutableDict())["gFaceTexturesArray"].mutableArray())[1].mutableDict();
+    (*firstSlot)["mapPath"] = "/pictures/a.png";
+    (*(*editedCases)[8].mutableDict())["new"] = 1;
+    EXPECT_EQ(edited["cases"].at(0)["gFaceTexturesArray"].at(1)["mapPath"].toString(), QStringLiteral("/pictures/a.png"));
+    EXPECT_EQ(edited["cases"].at(0)["gFaceTexturesArray"].at(2)["mapPath"].toString(), QString());
+    EXPECT_EQ(edited["cases"].at(9).count(), 0u);
+    expectIdentical(edited["cases"].at(1), face(1.0));
+    expectIdentical(edited["again"]["face"], face(1.0));
+    expectIdentical(*back, doc);
+}
+
+// Dictionaries from other writers share only where the result is the same:
+// unsorted keys read as the sorted dictionary they equal, a repeated key
+// keeps its last value, and the check still sees every dictionary of the
+// file, equal ones each time.
+TEST(BinaryPropertyListTest, SharingKeepsOtherWritersDictionariesAsTheyRead)
+{
+    // 0: [ {z:1, a:2}, {a:2, z:1}, {a:1, a:2}, {a:2}, {a:1, z:1} ]
+    const QByteArray bytes = makeBplist({arrayObject({1, 2, 3, 4, 5}),      // 0
+                                         dictObject({6, 7}, {8, 9}),        // 1: unsorted
+                                         dictObject({7, 6}, {9, 8}),        // 2: the same, sorted
+                                         dictObject({7, 7}, {8, 9}),        // 3: "a" twice
+                                         dictObject({7}, {9}),              // 4
+                                         dictObject({7, 6}, {8, 8}),        // 5
+                                         asciiObject("z"), asciiObject("a"), intObject(1), intObject(2)},
+                                        0);
+    size_t checks = 0;
+    const auto back = BinaryPropertyList::read(bytes, nullptr, [&checks](const Dict&) {
+        ++checks;
+        return true;
+    });
+    ASSERT_TRUE(back);
+    const Value expected(Array{Dict{{"a", 2}, {"z", 1}}, Dict{{"a", 2}, {"z", 1}}, Dict{{"a", 2}}, Dict{{"a", 2}},
+                               Dict{{"a", 1}, {"z", 1}}});
+    expectIdentical(*back, expected);
+    expectIdentical(*back, *BinaryPropertyList::read(bytes));
+    EXPECT_EQ(checks, 5u);
+    // Reading the values back writes and reads the same.
+    expectIdentical(*BinaryPropertyList::read(BinaryPropertyList::write(*back)), expected);
 }

@@ -65,3 +65,30 @@ INSTANTIATE_TEST_SUITE_P(BothLayouts, EditorTeardown, ::testing::Values(false, t
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? std::string("OneWindow") : std::string("SeparateWindows");
                          });
+
+// A host that was handed a document controller it does not own (as
+// benchmarks and tools put one together) may see it go first: the
+// controller makes the host forget it, and the host's own teardown then
+// leaves it alone instead of deleting what the freed controller's view
+// slots held.
+TEST(EditorTeardownOrder, ADocumentControllerHandedToTheHostMayGoFirst)
+{
+    auto ui = std::make_unique<platform::ScriptedUiServices>();
+    auto main = std::make_unique<GVMain>();
+    auto doc = std::make_unique<GVGLManager>(main.get());
+    main->setMDocObj(doc.get());
+    ASSERT_EQ(main->mDocObj(), doc.get());
+    doc.reset();
+    EXPECT_EQ(main->mDocObj(), nullptr);
+    main.reset();
+
+    // A controller the host never named leaves the host's alone.
+    main = std::make_unique<GVMain>();
+    auto named = std::make_unique<GVGLManager>(main.get());
+    main->setMDocObj(named.get());
+    std::make_unique<GVGLManager>(main.get()).reset();
+    EXPECT_EQ(main->mDocObj(), named.get());
+    main->setMDocObj(nullptr);
+    named.reset();
+    main.reset();
+}

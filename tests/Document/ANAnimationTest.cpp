@@ -254,10 +254,11 @@ TEST_F(ANAnimationTest, GoToFrame)
         clock->setMGoToFrame(c.goTo);
         EXPECT_EQ(tick(int(c.frames.size())), c.frames);
         EXPECT_EQ(clock->mAnimationOn(), c.runningAfter);
-        if (c.running)
+        if (c.running) {
             EXPECT_EQ(clock->mGoToFrame(), -1);
-        else
+        } else {
             EXPECT_EQ(clock->mGoToFrame(), c.goTo);
+        }
     }
 }
 

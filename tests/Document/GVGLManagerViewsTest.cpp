@@ -94,8 +94,9 @@ TEST_F(GVGLManagerViewsTest, SharedResourcesAreMadeOnceInTheSharedContext)
     EXPECT_EQ(units->unitCount(), gMaxTextureUnits);
     EXPECT_EQ(mDoc->InitTexturesUnits(), units);
     // Without a current context the extension test answers false.
-    if (!QOpenGLContext::currentContext())
+    if (!QOpenGLContext::currentContext()) {
         EXPECT_FALSE(GVGLManager::OpenGLExtensionIsSupported("GL_ARB_multitexture"));
+    }
     EXPECT_FLOAT_EQ(gMultiSelectionColor[1], 1.0f);
     EXPECT_FLOAT_EQ(gFolderSelectionColor[2], 1.0f);
 }

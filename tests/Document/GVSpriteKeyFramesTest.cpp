@@ -125,8 +125,9 @@ TEST_F(GVSpriteKeyFramesTest, AddKeyFramesAtThePlayHead)
         s->AddKeyFrames(c.tag);
         EXPECT_EQ(channelsWithKeyAt(*s, c.playHead), c.channels);
         // The key holds the value the channel had there.
-        if (c.tag == 7103)
+        if (c.tag == 7103) {
             EXPECT_FLOAT_EQ(s->mParams()->GetAnimatedParameter(1, 0), 4);
+        }
     }
 }
 
@@ -323,11 +324,13 @@ TEST_F(GVSpriteKeyFramesTest, DeletingFramesRemovesTheSpanThenShifts)
         checkUndoRedo(*s, [&] { s->ShiftPointsAfter(c.frame, c.k); });
         s->ShiftPointsAfter(c.frame, c.k);
         EXPECT_EQ(keyTimes(*s, 0), c.ch0After);
-        if (!c.ch1.empty())
+        if (!c.ch1.empty()) {
             EXPECT_EQ(keyTimes(*s, 1), c.ch1After);
+        }
         // Values travel with their keys.
-        if (c.k == -20 && !c.ch1.empty())
+        if (c.k == -20 && !c.ch1.empty()) {
             EXPECT_FLOAT_EQ(s->mParams()->GetAnimatedParameter(0, 100), 2);
+        }
     }
 }
 

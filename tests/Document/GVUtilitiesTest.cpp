@@ -454,8 +454,9 @@ TEST(GVUtilities, RenameItemKeepsALockedItemLocked)
     ScratchDir dir;
     const QString from = dir.file(QStringLiteral("locked.txt"));
     ASSERT_TRUE(writeFile(from, "locked"));
-    if (!setImmutable(from, true))
+    if (!setImmutable(from, true)) {
         GTEST_SKIP() << "this process may not set the immutable attribute here";
+    }
     const QString to = dir.file(QStringLiteral("still locked.txt"));
     const bool renamed = u.RenameItem(from, QStringLiteral("still locked.txt"));
     const bool lockedAfter = isImmutable(to);
@@ -713,8 +714,9 @@ TEST(GVUtilities, FileSizeString)
         const QString p = dir.file(QString::number(c.size));
         QFile f(p);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        if (!f.resize(c.size)) // sparse: no real space taken
+        if (!f.resize(c.size)) { // sparse: no real space taken
             GTEST_SKIP() << "no sparse files here";
+        }
         f.close();
         EXPECT_EQ(u.FileSizeString(p), QString::fromLatin1(c.text));
     }

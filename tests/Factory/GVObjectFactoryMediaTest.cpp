@@ -413,10 +413,11 @@ TEST_F(MediaFactoryTest, ModelItemDictionaries)
     // refused insertion leaves the tree as it was.
     const bool meshKinds = GVCastRegistry::castClass(QStringLiteral("GVGLObj")) != nullptr;
     EXPECT_EQ(item != nullptr, meshKinds);
-    if (!item)
+    if (!item) {
         EXPECT_EQ(root()->numberOfChildren(), 0);
-    else
+    } else {
         EXPECT_EQ(item->kind(), 24);
+    }
 
     // Not ASCII, or not there: refused before the timeline is asked.
     EXPECT_EQ(mFactory->ImportObjFile(file("bad.obj", "v 0 0 0\nf \xff\n")), nullptr);
@@ -456,8 +457,9 @@ TEST_F(MediaFactoryTest, AModelThatCannotBeReadIsImportedWithoutItsMeshAndTheUse
         SCOPED_TRACE(c.name);
         host->alerts.clear();
         GVTreeNode* item = mFactory->Import3DSFile(file(QString::fromLatin1(c.name), c.bytes));
-        if (!GVCastRegistry::castClass(QStringLiteral("GVGL3DS")))
+        if (!GVCastRegistry::castClass(QStringLiteral("GVGL3DS"))) {
             GTEST_SKIP() << "no 3DS kind in this build";
+        }
         ASSERT_NE(item, nullptr);
         const Dict saved = cast(lastDict()).toDict();
         EXPECT_EQ(saved.at("the3DSFilePath").toString(), mDir.file(QString::fromLatin1(c.name)));

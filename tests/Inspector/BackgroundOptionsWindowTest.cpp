@@ -49,8 +49,9 @@ protected:
         mBackground->SetBackgroundWithDict(d, mDoc.get());
         mBackground->OpenOptionWindow();
         EXPECT_NE(mWindow, nullptr);
-        if (mWindow)
+        if (mWindow) {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(mWindow));
+        }
         return mWindow;
     }
 

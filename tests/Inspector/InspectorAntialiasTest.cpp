@@ -54,8 +54,9 @@ TEST_F(InspectorAntialias, TheSwitchReachesTheStageViews)
     mInspector->SetAntialiasCheck(true);
     gAntialiasSamples = 4;
     mInspector->ChooseAntialiasOn(nullptr);
-    if (!gAntialiasOn)
+    if (!gAntialiasOn) {
         GTEST_SKIP() << "the renderer has no multisampling";
+    }
     const int soft = softPixels();
     EXPECT_GT(soft, hard + 20);
 

@@ -316,8 +316,9 @@ TEST_F(InspectorChoosers, CounterSourceFallsBackWhenTheLinkedSpriteLacksIt)
     QComboBox* popUp = mInspector->counter2DParameterPopUp();
     ASSERT_TRUE(popUp->isEnabled());
     // The counter's own channels are offered; 5 among them if it has it.
-    if (count->GetParametersFlags()[5])
+    if (count->GetParametersFlags()[5]) {
         EXPECT_EQ(popUp->currentData().toInt(), 5);
+    }
     EXPECT_EQ(mInspector->LinkedSpriteName(64)->text(), QStringLiteral("     me"));
 
     // Linked to the sound sprite, which has channel 16 only.

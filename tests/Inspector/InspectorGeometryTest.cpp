@@ -341,12 +341,14 @@ TEST_F(InspectorGeometry, RefreshEnablesTheKindDependentControlsForEveryKind)
             EXPECT_EQ(mInspector->chartObjectPopUp()->isEnabled(), c.kind == 22) << at;
             // The script pane shows the sound's action object, and no
             // action for kinds that carry none.
-            if (c.kind == 1)
+            if (c.kind == 1) {
                 EXPECT_EQ(mInspector->scriptEventPopUp()->currentData().toInt(), 2) << at;
-            else if (c.kind != 15)
+            } else if (c.kind != 15) {
                 EXPECT_EQ(mInspector->scriptEventPopUp()->currentData().toInt(), -1) << at;
-            if (c.kind == 18)
+            }
+            if (c.kind == 18) {
                 EXPECT_EQ(mInspector->cameraOrtho()->isEnabled(), !locked) << at;
+            }
         }
         s->SetLocked(false);
     }
@@ -396,8 +398,9 @@ TEST_F(InspectorGeometry, LockAndShowPointButtonsInvertTheirPreferences)
             press(b);
             EXPECT_EQ(pref(c.key), expected) << c.tag;
             EXPECT_EQ(b->property("imageName").toString(), expected ? QStringLiteral("icn_chain_0") : QStringLiteral("icn_chain_1"));
-            if (c.tag == 8003)
+            if (c.tag == 8003) {
                 EXPECT_EQ(gLockPathControlPoints, expected);
+            }
         }
     }
     // The write path reads the lock at once.
@@ -570,19 +573,25 @@ TEST_F(InspectorGeometry, ScriptLayoutForEveryActionAndEvent)
             EXPECT_EQ(fileView->isVisible(), a == 12) << at;
             EXPECT_EQ(append->isVisible(), a == 2 || ((a == 0 || a == 1) && e == 0)) << at;
             EXPECT_EQ(repetitions->isVisibleTo(exitView), a != 6) << at;
-            if (linkShown)
+            if (linkShown) {
                 EXPECT_EQ(linkView->y(), 0) << at;
-            if (a == 3 && exitEvent)
+            }
+            if (a == 3 && exitEvent) {
                 EXPECT_EQ(exitView->y(), linkView->height() + 12) << at;
-            if (a == 12)
+            }
+            if (a == 12) {
                 EXPECT_EQ(fileView->y(), linkView->height()) << at;
-            if ((a == 4 || a == 5) && exitEvent)
+            }
+            if ((a == 4 || a == 5) && exitEvent) {
                 EXPECT_EQ(exitView->y(), spriteView->height()) << at;
-            if (a == 6 && exitEvent)
+            }
+            if (a == 6 && exitEvent) {
                 EXPECT_EQ(exitView->y(), 0) << at;
+            }
             const char* labels[] = {"Link", "Link", "Apple Script Text", "Frame Number"};
-            if (a <= 3)
+            if (a <= 3) {
                 EXPECT_EQ(mInspector->scriptLinkFieldLabel()->text(), QString::fromLatin1(labels[a])) << at;
+            }
         }
     }
     // A standalone script clicks on the stage.

@@ -60,8 +60,9 @@ protected:
     }
     void TearDown() override
     {
-        if (mUi.openPanelAnswers.size() || mUi.alertAnswers.size())
+        if (mUi.openPanelAnswers.size() || mUi.alertAnswers.size()) {
             ADD_FAILURE() << "scripted answers left over";
+        }
         // Objects of the tree tell the inspector as they go.
         mMain->setMInspectorObj(nullptr);
         mInspector.reset();

@@ -392,8 +392,9 @@ TEST_F(InspectorPalette, PlayHeadSpanEnablesAndReloads)
         mInspector->EnableOutlets();
         EXPECT_EQ(slider(0)->isEnabled(), c.inside) << c.frame;
         EXPECT_EQ(mInspector->gMarkerFallsWithinSprite(), c.inside ? 1 : 0);
-        if (!c.inside)
+        if (!c.inside) {
             EXPECT_TRUE(slider(0)->field()->text().isEmpty());
+        }
     }
     setPlayHead(150);
     mInspector->ActiveParameterOutlets_UpdateToCurrentTime();
@@ -841,8 +842,9 @@ protected:
         QTest::mouseClick(well, Qt::LeftButton);
         QColorDialog* dialog = well->colorPanel()->existingDialog();
         EXPECT_NE(dialog, nullptr);
-        if (dialog)
+        if (dialog) {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        }
         return dialog;
     }
     std::array<float, 4> channels(int first) const

@@ -163,8 +163,9 @@ TEST_F(InspectorSurfaces, ShininessDragWritesTheSelectedRowsOfEverySelectedCube)
     ASSERT_GT(after[1], 0.0f);
     EXPECT_EQ(after[3], after[1]);
     for (size_t f = 0; f < after.size(); ++f)
-        if (f != 1 && f != 3)
+        if (f != 1 && f != 3) {
             EXPECT_EQ(after[f], 0.0f) << f;
+        }
     EXPECT_EQ(values(B), after);
     undo();
     EXPECT_EQ(values(A), std::vector<float>(after.size(), 0.0f));

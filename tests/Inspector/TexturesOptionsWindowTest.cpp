@@ -264,10 +264,11 @@ TEST_F(TexturesOptionsWindow, BlendModesOutsideOneToThreeEmptyAndDisableTheOpaci
         EXPECT_EQ(castA()->GetTextureParameter(2001, 0, 0), float(c.mode)) << c.mode;
         ANSliderTexturesOptions* opacity = mOptions->slider(2002);
         EXPECT_EQ(opacity->isEnabled(), c.opacity) << c.mode;
-        if (c.opacity)
+        if (c.opacity) {
             EXPECT_EQ(opacity->field()->text(), QStringLiteral("40")) << c.mode;
-        else
+        } else {
             EXPECT_TRUE(opacity->field()->text().isEmpty()) << c.mode;
+        }
     }
     EXPECT_EQ(lastActionName(), QStringLiteral("Change Texture Blend"));
 }

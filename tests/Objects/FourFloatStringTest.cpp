@@ -38,8 +38,9 @@ void expectSameAsExpression(const QString& s)
     const auto expected = readByExpression(s);
     const auto got = ReadFourFloats(s);
     ASSERT_EQ(got.has_value(), expected.has_value()) << s.toStdString();
-    if (got)
+    if (got) {
         EXPECT_EQ(std::memcmp(got->data(), expected->data(), sizeof(float) * 4), 0) << s.toStdString();
+    }
 }
 
 } // namespace
@@ -83,8 +84,9 @@ TEST(FourFloatStringTest, ReadsAsTheNumberExpressionDoes)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         expectSameAsExpression(QString::fromLatin1(c.text));
-        if (QString::fromLatin1(c.text) == QStringLiteral("{{1, 1}, {1, 1}}") || QByteArray(c.text) == "1 2 3 4")
+        if (QString::fromLatin1(c.text) == QStringLiteral("{{1, 1}, {1, 1}}") || QByteArray(c.text) == "1 2 3 4") {
             EXPECT_TRUE(ReadFourFloats(QString::fromLatin1(c.text)).has_value());
+        }
     }
     const auto read = ReadFourFloats(QStringLiteral("{{0, 0.5}, {-1.25, 1e3}}"));
     ASSERT_TRUE(read);

@@ -162,8 +162,9 @@ TEST_F(Chart, TheBarKindPicksTheShapeAndItsAnimatedAxis)
             EXPECT_FLOAT_EQ(bar->GetTimeParameter(3), -90.0f);
             EXPECT_FLOAT_EQ(bar->GetTimeParameter(14), 0.0f);
         }
-        if (c.made == kCastKindTube)
+        if (c.made == kCastKindTube) {
             EXPECT_FLOAT_EQ(bar->GetTimeParameter(57), 30.0f);
+        }
     }
 }
 

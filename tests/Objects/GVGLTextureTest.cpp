@@ -482,10 +482,11 @@ TEST(GVGLTextureDecoding, HostileFilesAreRefused)
         SCOPED_TRACE(c.name);
         int err = GVGLTexImage::kDecodeOk;
         EXPECT_TRUE(GVGLTexImage::ReadImageData(c.data, &err).isNull());
-        if (c.expected != 0)
+        if (c.expected != 0) {
             EXPECT_EQ(err, c.expected);
-        else
+        } else {
             EXPECT_NE(err, GVGLTexImage::kDecodeOk);
+        }
         GVGLTexImage t;
         std::vector<uint8_t> dest(16 * 16 * 4 + 16, 0xCD);
         EXPECT_NE(t.LoadBufferFromImageData(c.data, dest.data(), 16, 16, 32), GVGLTexImage::kDecodeOk);

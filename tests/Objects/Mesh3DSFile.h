@@ -28,7 +28,7 @@ struct Mesh3DS {
 struct Material3DS {
     std::string name;
     std::array<float, 4> diffuse;
-    std::string texture; // empty: none
+    std::string texture = {}; // empty: none
 };
 
 // A quad in the z = z0 plane spanning x0..x1, y0..y1 (two triangles,

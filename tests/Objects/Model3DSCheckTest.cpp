@@ -147,8 +147,9 @@ TEST_F(Model3DSCheck, HostileModelsAreRefusedBeforeLib3dsCanTripOnThem)
         EXPECT_TRUE(platform::dictGet(saved, QStringLiteral("mSurfacesArray")).toArray().empty());
         // What the import refuses, the factory's check refuses too.
         QString why;
-        if (QByteArray(c.why) != "cannot read")
+        if (QByteArray(c.why) != "cannot read") {
             EXPECT_FALSE(GVGL3DS::ReadModelFile(mDir.filePath("m.3ds"), nullptr, &why));
+        }
     }
 }
 

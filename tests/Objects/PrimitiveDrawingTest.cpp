@@ -443,10 +443,11 @@ TEST_F(PrimitiveDrawing, CubesOfOneShapeShareTheirFaceListsButKeepTheirOwnColour
     int rightChanged = 0;
     for (int y = 0; y < kSize; ++y) {
         for (int x = 0; x < kSize; ++x) {
-            if (x < middle)
+            if (x < middle) {
                 ASSERT_EQ(after.pixel(x, y), before.pixel(x, y)) << x << "," << y;
-            else
+            } else {
                 rightChanged += after.pixel(x, y) != before.pixel(x, y);
+            }
         }
     }
     EXPECT_GT(rightChanged, 0);
@@ -875,8 +876,9 @@ TEST_F(PrimitiveDrawing, CastsThatTakeOverTheStateLeftBeforeThemDrawTheirOwnPixe
         const int centre = kSize / 2;
         EXPECT_NE(alone.pixel(kSize / 5, centre) & 0xFFFFFF, 0u);
         EXPECT_NE(alone.pixel(kSize - kSize / 5, centre) & 0xFFFFFF, 0u);
-        if (test.between)
+        if (test.between) {
             EXPECT_NE(alone.pixel(centre, centre) & 0xFFFFFF, 0u);
+        }
         EXPECT_EQ(mUnits->ResetTexDeferred(), false);
         for (auto& cube : cubes)
             cube->forgetTextures();

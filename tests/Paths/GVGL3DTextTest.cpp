@@ -66,8 +66,9 @@ protected:
     void SetUp() override
     {
         SpriteTreeFixture::SetUp();
-        if (!platform::text::isFontFamilyInstalled(kSans))
+        if (!platform::text::isFontFamilyInstalled(kSans)) {
             GTEST_SKIP() << "DejaVu Sans is not installed";
+        }
     }
 
     // A 3D text as the factory makes it: new, its text as RTF.

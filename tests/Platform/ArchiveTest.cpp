@@ -332,7 +332,8 @@ TEST(ArchiveTest, CheckingWhileReadingAnswersAsAWalkAfterTheDecode)
         ASSERT_EQ(value.has_value(), expected.has_value()) << error.toStdString();
         if (expected)
             plisttest::expectIdentical(*value, *expected);
-        else
+        else {
             EXPECT_EQ(error, expectedError);
+        }
     }
 }

@@ -455,10 +455,11 @@ TEST(BinaryPropertyListTest, NumbersInArraysReadAsAtTheTop)
         for (size_t i = 0; i < 2; ++i) {
             const Value& v = inArray->at(i);
             EXPECT_EQ(v.type(), top->type());
-            if (top->isReal())
+            if (top->isReal()) {
                 EXPECT_EQ(bitsOf(v.doubleValue()), bitsOf(top->doubleValue()));
-            else
+            } else {
                 EXPECT_EQ(v.longLongValue(), top->longLongValue());
+            }
         }
     }
     // A few of them with their expected values, so that both readings

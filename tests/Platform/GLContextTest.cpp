@@ -91,18 +91,20 @@ TEST(GLContext, KeepGuardPutsBackWhatCodeInsideSwitched)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.current)
+        if (c.current) {
             ASSERT_TRUE(c.current->makeCurrent(&surface));
-        else if (QOpenGLContext* now = QOpenGLContext::currentContext())
+        } else if (QOpenGLContext* now = QOpenGLContext::currentContext()) {
             now->doneCurrent();
+        }
         {
             const platform::gl::ScopedContext guard(c.keep);
             EXPECT_TRUE(guard.isValid());
             ASSERT_TRUE(inside.makeCurrent(&surface));
         }
         EXPECT_EQ(QOpenGLContext::currentContext(), c.after);
-        if (c.after)
+        if (c.after) {
             EXPECT_EQ(c.after->surface(), &surface);
+        }
     }
     // Nothing switched inside: the current context stays, not made
     // current again.

@@ -51,8 +51,9 @@ void expectSameAnswer(const QByteArray& bytes)
         << "parse: " << fastError.toStdString() << " / libplist: " << slowError.toStdString();
     if (viaParse)
         expectIdentical(*viaParse, *viaLibplist);
-    else
+    else {
         EXPECT_EQ(fastError, slowError);
+    }
 }
 
 // Every kind of value in the forms this program writes, with numbers and

@@ -114,10 +114,11 @@ TEST_F(ThumbnailerProgramTest, DocumentsWithNothingToShowWriteNoFile)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString input = dir.filePath(QStringLiteral("bad.anm"));
-        if (c.bytes.isNull())
+        if (c.bytes.isNull()) {
             ASSERT_TRUE(qltest::writeSparseFile(input, qint64(300) << 20));
-        else
+        } else {
             ASSERT_TRUE(qltest::writeFile(input, c.bytes));
+        }
         const QString output = dir.filePath(QStringLiteral("bad.png"));
         const qltest::ProcessRun r = run({QStringLiteral("-s"), QStringLiteral("256"), input, output});
         EXPECT_EQ(r.exitCode, 1);

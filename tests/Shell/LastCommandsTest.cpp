@@ -80,10 +80,11 @@ TEST_F(LastCommandsTest, ResetViewResetsTheWorkingViewAndWithOptionAllFour)
     EXPECT_EQ(item(GVMain::kTagResetView)->text(), "Reset Current View");
     trigger(GVMain::kTagResetView, true);
     for (size_t i = 0; i < views.size(); ++i) {
-        if (i == w)
+        if (i == w) {
             EXPECT_FLOAT_EQ(distanceOf(views[i]), fresh[i]);
-        else
+        } else {
             EXPECT_NE(distanceOf(views[i]), fresh[i]) << "only the working view, " << i;
+        }
     }
 
     holdOption(true);

@@ -291,7 +291,7 @@ TEST_F(CastBatchDrawingTest, RunsInsideAFolderAndWhatFollowsIt)
         const char* what;
         Dict item;
     };
-    Piece unlitPlain{QStringLiteral("After"), 100, 70, 0, 40};
+    Piece unlitPlain{QStringLiteral("After"), 100, 70, 0, 40, {}};
     unlitPlain.colour = QStringLiteral("0.9 0.6 0.1 1");
     Piece litPlain = unlitPlain;
     litPlain.lit = true;

@@ -99,8 +99,9 @@ TEST_F(DocumentInTimelineTest, OpenedSpritesSitInTheirOutlineRows)
     for (GVTreeNode* node : nodes) {
         const auto it = expected.find(node->name());
         EXPECT_EQ(mTimeline->rowForItem(node), it == expected.end() ? -1 : it->second) << qPrintable(node->name());
-        if (it != expected.end() && node->mSpriteOfItem())
+        if (it != expected.end() && node->mSpriteOfItem()) {
             EXPECT_EQ(node->mSpriteOfItem()->mItemRow(), it->second) << qPrintable(node->name());
+        }
     }
 }
 

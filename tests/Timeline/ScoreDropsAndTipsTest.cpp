@@ -207,8 +207,9 @@ TEST_F(BarTipsTest, ADraggedBarShowsItsTimesInAFloatingTipAndSnapLinesWithComman
     EXPECT_GE(shownLines, 1);
     QTest::mouseRelease(vp, Qt::LeftButton, Qt::ControlModifier, cTo);
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<GVSnapLineWindow*>(w))
+        if (qobject_cast<GVSnapLineWindow*>(w)) {
             EXPECT_FALSE(w->isVisible());
+        }
     EXPECT_FALSE(tip->isVisible());
 }
 

@@ -270,8 +270,9 @@ TEST_F(TimelineEditTest, InsertAndDeleteFramesMoveSpritesKeysAndEndTime)
         EXPECT_EQ(timing("S"), c.after) << label;
         EXPECT_EQ(view()->endTime(), end + c.count) << label;
         EXPECT_GT(byName("S")->duration(), 0.0f) << label;
-        if (!c.keysAfter.empty())
+        if (!c.keysAfter.empty()) {
             EXPECT_EQ(keyTimes(*byName("S"), 0), c.keysAfter) << label;
+        }
         undo();
         EXPECT_EQ(state(), std::make_pair(c.before, end)) << "one step undoes sprite and end time: " << label;
     }
@@ -732,8 +733,9 @@ TEST_F(TimelineEditTest, MenuValidationFollowsTheCurrentSpriteModifiersAndExport
         mMain->modifierFlags = c.mods;
         QString title;
         EXPECT_EQ(mTimeline->ValidateMenuTag(c.tag, &title), c.enabled) << c.tag << " " << (c.current ? c.current : "-");
-        if (c.title)
+        if (c.title) {
             EXPECT_EQ(title, QString::fromLatin1(c.title)) << c.tag;
+        }
     }
     mMain->modifierFlags = 0;
     FrameValuesClipboard.clear();

@@ -214,11 +214,12 @@ TEST(MovieAudioPlayer, BadFilesFailAtOnce)
         MediaError error;
         EXPECT_FALSE(f.open(c.path, &error));
         EXPECT_FALSE(error.message.isEmpty());
-        if (c.kind == MediaErrorKind::BadDuration)
+        if (c.kind == MediaErrorKind::BadDuration) {
             EXPECT_TRUE(error.kind == MediaErrorKind::BadDuration || error.kind == MediaErrorKind::DecodeFailed)
                 << int(error.kind);
-        else
+        } else {
             EXPECT_EQ(error.kind, c.kind);
+        }
     }
 
     // A truncated file plays what it holds.
@@ -303,8 +304,9 @@ void runEventLoopFor(int ms)
 // really goes through QAudioSink and its played frames are the clock.
 TEST(QtAudioOutput, PlaysThroughTheDeviceWhenThereIsOne)
 {
-    if (QMediaDevices::defaultAudioOutput().isNull())
+    if (QMediaDevices::defaultAudioOutput().isNull()) {
         GTEST_SKIP() << "no sound device";
+    }
     auto player = MovieAudioPlayer::open(longWav());
     ASSERT_TRUE(player);
     ASSERT_FALSE(player->isSilent());

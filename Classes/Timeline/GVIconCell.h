@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QStyledItemDelegate>
 
+class QStyle;
+
 class GVIconCell : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -27,5 +29,12 @@ public:
                               const QModelIndex& index) const override;
 
 private:
+    static constexpr int kCheckBoxMargin = 2;
+    // The on/off column's check box, drawn once per state.
+    const QImage& checkBoxImage(bool on, bool enabled, qreal dpr) const;
+
     int mIndent = 0;
+    mutable QImage mCheckBoxes[4];
+    mutable const QStyle* mCheckBoxStyle = nullptr;
+    mutable qreal mCheckBoxRatio = 0.0;
 };

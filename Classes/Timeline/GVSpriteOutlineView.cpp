@@ -85,11 +85,16 @@ void GVSpriteOutlineView::selectionDidChange(const QItemSelection& selected, con
                 f(model->nodeOf(model->index(row, 0, range.parent())));
         }
     };
-    // Taken out of the order in one pass.
-    std::unordered_set<const GVTreeNode*> gone;
-    forEachNode(deselected, [&](const GVTreeNode* node) { gone.insert(node); });
-    if (!gone.empty())
-        std::erase_if(mSelectionOrder, [&](const GVTreeNode* node) { return gone.count(node) > 0; });
+    // Taken out of the order in one pass. A sorted array rather than a hash
+    // set: clearing a selection of thousands of rows would otherwise
+    // allocate a node per row.
+    std::vector<const GVTreeNode*> gone;
+    forEachNode(deselected, [&](const GVTreeNode* node) { gone.push_back(node); });
+    if (!gone.empty()) {
+        std::sort(gone.begin(), gone.end());
+        std::erase_if(mSelectionOrder,
+                      [&](const GVTreeNode* node) { return std::binary_search(gone.begin(), gone.end(), node); });
+    }
     std::vector<std::pair<int, const GVTreeNode*>> added;
     forEachNode(selected, [&](const GVTreeNode* node) { added.emplace_back(m_oSpritesObj->rowForItem(node), node); });
     std::sort(added.begin(), added.end());
@@ -362,6 +367,14 @@ void GVSpriteOutlineView::wheelEvent(QWheelEvent* event)
 void GVSpriteOutlineView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QTreeView::drawRow(painter, option, index);
+}
+
+void GVSpriteOutlineView::verticalScrollbarValueChanged(int value)
+{
+    // The model fetches nothing more at the end, so the base class's
+    // only work is the hover update for a pointer over the viewport.
+    if (viewport()->underMouse())
+        QTreeView::verticalScrollbarValueChanged(value);
 }
 
 void GVSpriteOutlineView::startDrag(Qt::DropActions supportedActions)

@@ -77,12 +77,18 @@ void GVSpriteOutlineView::selectionDidChange(const QItemSelection& selected, con
     auto* model = m_oSpritesObj->outlineModel();
     // The rows of a selection, read from its ranges' first column only:
     // a large selection change would otherwise make an index per cell.
+    // The rows of a range are children of one parent node: read straight
+    // from it, without an index per row.
     auto forEachNode = [model](const QItemSelection& selection, auto&& f) {
         for (const QItemSelectionRange& range : selection) {
             if (range.left() > 0)
                 continue;
+            const GVTreeNode* parent = model->nodeOf(range.parent());
+            if (!parent)
+                continue;
             for (int row = range.top(); row <= range.bottom(); ++row)
-                f(model->nodeOf(model->index(row, 0, range.parent())));
+                if (const GVTreeNode* node = parent->childAtIndex(row))
+                    f(node);
         }
     };
     // Taken out of the order in one pass. A sorted array rather than a hash

@@ -47,13 +47,35 @@ void GVIconCell::paint(QPainter* painter, const QStyleOptionViewItem& option, co
             f.setPointSizeF(10);
             painter->setFont(f);
             painter->drawText(textFrame, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                              painter->fontMetrics().elidedText(text, Qt::ElideRight, textFrame.width()));
+                              elided(text, textFrame.width(), painter->font(),
+                                     painter->device() ? painter->device()->logicalDpiX() : 0,
+                                     painter->fontMetrics()));
         }
     }
     // A separator under every row.
     painter->setRenderHint(QPainter::Antialiasing, false);
     painter->fillRect(QRect(cell.x(), cell.bottom(), cell.width(), 1), TimelineGrayColor);
     painter->restore();
+}
+
+QString GVIconCell::elided(const QString& text, int width, const QFont& font, int dpi,
+                          const QFontMetrics& metrics) const
+{
+    // Eliding lays the text out: every row of every scrolled page would
+    // do that for names that rarely change.
+    if (font != mElidedFont || dpi != mElidedDpi) {
+        mElided.clear();
+        mElidedFont = font;
+        mElidedDpi = dpi;
+    }
+    auto it = mElided.find(text);
+    if (it != mElided.end() && it->width == width)
+        return it->text;
+    if (mElided.size() >= kElidedCacheSize)
+        mElided.clear();
+    const QString out = metrics.elidedText(text, Qt::ElideRight, width);
+    mElided.insert(text, {width, out});
+    return out;
 }
 
 const QImage& GVIconCell::checkBoxImage(bool on, bool enabled, qreal dpr) const

@@ -39,34 +39,66 @@ private:
     Clock mClock;
 };
 
-// Keeps every repetition's CPU time of each benchmark, so that a program
-// run with --benchmark_repetitions and random interleaving can print
-// ratios of medians (one slow repetition on a shared machine moves a
-// median little).
+// Keeps every repetition's CPU and wall time (and counters) of each
+// benchmark, so that a program run with --benchmark_repetitions and random
+// interleaving can print ratios of medians (one slow repetition on a
+// shared machine moves a median little). A benchmark is named with its
+// arguments ("BM_ScrollPage/2000") but without its options
+// ("/min_warmup_time:0.5").
 class MedianCpuReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)
             if (!run.error_occurred && run.iterations > 0 && run.run_type == Run::RT_Iteration) {
-                const std::string name = run.benchmark_name();
-                mTimes[name.substr(0, name.find('/'))].push_back(run.GetAdjustedCPUTime());
+                const std::string name = withoutOptions(run.benchmark_name());
+                mTimes[name].push_back(run.GetAdjustedCPUTime());
+                mRealTimes[name].push_back(run.GetAdjustedRealTime());
+                for (const auto& [counter, value] : run.counters)
+                    mCounters[name][counter].push_back(value.value);
             }
         ConsoleReporter::ReportRuns(runs);
     }
     // The median of the benchmark's repetitions; 0 when it did not run.
-    double median(const std::string& name) const
+    double median(const std::string& name) const { return medianOf(mTimes, name); }
+    double medianReal(const std::string& name) const { return medianOf(mRealTimes, name); }
+    // The largest value of a counter over the repetitions; 0 when none.
+    double maxCounter(const std::string& name, const std::string& counter) const
     {
-        const auto it = mTimes.find(name);
-        if (it == mTimes.end() || it->second.empty())
+        const auto it = mCounters.find(name);
+        if (it == mCounters.end())
+            return 0.0;
+        const auto c = it->second.find(counter);
+        return c == it->second.end() || c->second.empty() ? 0.0 : *std::max_element(c->second.begin(), c->second.end());
+    }
+
+private:
+    using Times = std::map<std::string, std::vector<double>>;
+    static std::string withoutOptions(const std::string& name)
+    {
+        std::string out;
+        size_t from = 0;
+        while (from <= name.size()) {
+            const size_t to = std::min(name.find('/', from), name.size());
+            const std::string part = name.substr(from, to - from);
+            if (part.find(':') == std::string::npos)
+                out += (out.empty() ? "" : "/") + part;
+            from = to + 1;
+        }
+        return out;
+    }
+    static double medianOf(const Times& times, const std::string& name)
+    {
+        const auto it = times.find(name);
+        if (it == times.end() || it->second.empty())
             return 0.0;
         std::vector<double> v = it->second;
         std::sort(v.begin(), v.end());
         return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2.0;
     }
-
-private:
-    std::map<std::string, std::vector<double>> mTimes;
+    Times mTimes;
+    Times mRealTimes;
+    std::map<std::string, Times> mCounters;
 };
 
 } // namespace benchfigures

@@ -1,27 +1,47 @@
 // The timeline's score with 2,000 sprites on a 1600 x 600 page: a full
 // repaint against the same rectangles, lines, images and labels drawn by
-// bare QPainter calls from a prepared array; and a page scroll and a
-// played frame at 200, 2,000 and 20,000 sprites, whose cost must not grow
-// with the document.
+// bare QPainter calls from a prepared array; a page scroll at 200, 2,000
+// and 20,000 sprites against a floor that scrolls the same rows of the
+// outline and the score, drawn by bare QPainter calls from prepared arrays
+// in plain widgets of the same sizes in one window (the same event loop,
+// backing store and scroll bar); and a played frame, whose cost must not
+// grow with the document. Run with --benchmark_repetitions=5
+// --benchmark_enable_random_interleaving=true: the ratios printed at the
+// end are of the medians.
+#include "bench/BenchReporter.h"
 #include "Classes/Document/ANDocumentHost.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Objects/GVCastRegistry.h"
 #include "Classes/Objects/GVGLObject.h"
+#include "Classes/Timeline/GVIconCell.h"
+#include "Classes/Timeline/GVSpriteOutlineView.h"
+#include "Classes/Timeline/GVSpriteTreeModel.h"
 #include "Classes/Timeline/GVSprites.h"
 #include "Classes/Timeline/GVSpritesView.h"
 #include "Classes/Timeline/GVSpritesWindow.h"
 #include "Classes/Timeline/GVTimelineGlobals.h"
 #include "Classes/Timeline/GVTimelineImages.h"
+#include "tests/Document/TestDocumentHost.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 
+#include <algorithm>
 #include <clocale>
+#include <cstdio>
 #include <memory>
+#include <vector>
 
 using platform::Array;
 using platform::Dict;
@@ -45,10 +65,14 @@ Dict tree(int sprites)
 }
 
 struct Score {
+    // The host the sprites reach their timeline through: without it every
+    // sprite would keep row 0 and every bar would lie on the first row.
+    modeltest::TestDocumentHost host;
     std::unique_ptr<GVSprites> timeline;
     explicit Score(int sprites)
     {
-        timeline = std::make_unique<GVSprites>(nullptr);
+        timeline = std::make_unique<GVSprites>(&host);
+        host.setOSpritesObj(timeline.get());
         timeline->SetSpriteRulerUnits(0);
         timeline->LoadSpritesDict(tree(sprites));
         GVSpritesWindow* w = timeline->oSpritesWindow();
@@ -62,6 +86,11 @@ struct Score {
         QApplication::processEvents();
         timeline->SelectSprite(timeline->itemAtRow(3)->mSpriteOfItem(), false);
         QApplication::processEvents();
+    }
+    ~Score()
+    {
+        host.setOSpritesObj(nullptr);
+        timeline.reset();
     }
     GVSpritesView* view() const { return timeline->oSpritesView(); }
 };
@@ -156,6 +185,19 @@ void BM_BarePainterPage(benchmark::State& state)
 }
 BENCHMARK(BM_BarePainterPage)->Unit(benchmark::kMicrosecond);
 
+// Each page down's wall time, for the worst one and the 99th percentile.
+struct PageTimes {
+    std::vector<double> ms;
+    void report(benchmark::State& state)
+    {
+        if (ms.empty())
+            return;
+        std::sort(ms.begin(), ms.end());
+        state.counters["worst_ms"] = ms.back();
+        state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+    }
+};
+
 void BM_ScrollPage(benchmark::State& state)
 {
     Score score(static_cast<int>(state.range(0)));
@@ -166,14 +208,240 @@ void BM_ScrollPage(benchmark::State& state)
         down = !down;
         QApplication::processEvents();
     }
+    PageTimes times;
+    QElapsedTimer clock;
     for (auto _ : state) {
+        clock.start();
         bar->setValue(down ? kPage.height() : 0);
         down = !down;
         // Delivers the repaint of the score and the outline.
         QApplication::processEvents();
+        times.ms.push_back(clock.nsecsElapsed() / 1e6);
     }
+    times.report(state);
 }
 BENCHMARK(BM_ScrollPage)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond);
+
+// ---- the floor of a page down
+
+// One row of the outline and of the score, prepared: what a page shows
+// of it, in canvas coordinates.
+struct RowOps {
+    bool selected = false;
+    bool on = true;
+    QImage lock;
+    QImage icon;
+    QString name;
+    bool hasBar = false;
+    BarOps bar;
+};
+
+struct BarePages {
+    std::vector<RowOps> rows;
+    QImage checkBox;
+    QImage shadow;
+    QFont barFont;
+    QFont rowFont;
+    int outlineTreeX = 0;  // where the name column starts
+    int outlineIndent = 0; // the indentation of a top-level row
+    int canvasHeight = 0;
+    int selectedRow = -1;
+    double darkX = 0;
+};
+
+class BareOutline : public QWidget {
+public:
+    BareOutline(const BarePages& pages, QWidget* parent) : QWidget(parent), mPages(pages)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+    int top = 0;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter p(this);
+        const QRect r = event->rect();
+        p.fillRect(r, TimelineBackgroundColor);
+        const int first = std::max(0, (r.top() + top) / 20);
+        const int last = std::min(static_cast<int>(mPages.rows.size()) - 1, (r.bottom() + top) / 20);
+        const int x = mPages.outlineTreeX + mPages.outlineIndent;
+        p.setFont(mPages.rowFont);
+        for (int row = first; row <= last; ++row) {
+            const RowOps& o = mPages.rows[static_cast<size_t>(row)];
+            const int y = row * 20 - top;
+            if (o.selected)
+                p.fillRect(QRect(mPages.outlineTreeX, y, mPages.outlineIndent, 20), QColor(120, 150, 200));
+            p.drawImage(QPoint(3, y + 3), mPages.checkBox);
+            p.drawImage(QPoint(20 + (20 - o.lock.width()) / 2, y + (20 - o.lock.height() + 1) / 2), o.lock);
+            p.drawImage(QPoint(x + 2, y + (20 - o.icon.height() + 1) / 2), o.icon);
+            p.setPen(o.on ? QColor(Qt::black) : QColor(Qt::gray));
+            p.drawText(QRect(x + GVIconCell::kIconColumnWidth, y + 3, width() - x - GVIconCell::kIconColumnWidth, 14),
+                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, o.name);
+            p.fillRect(QRect(0, y + 19, width(), 1), TimelineGrayColor);
+        }
+    }
+
+private:
+    const BarePages& mPages;
+};
+
+class BareScore : public QAbstractScrollArea {
+public:
+    BareScore(const BarePages& pages, BareOutline* outline, QWidget* parent)
+        : QAbstractScrollArea(parent), mPages(pages), mOutline(outline)
+    {
+        setFrameShape(QFrame::NoFrame);
+        viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    }
+
+protected:
+    void scrollContentsBy(int, int) override
+    {
+        mOutline->top = verticalScrollBar()->value();
+        mOutline->update();
+        viewport()->update();
+    }
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter p(viewport());
+        const QRect r = event->rect();
+        const int top = verticalScrollBar()->value();
+        const int w = viewport()->width();
+        p.fillRect(r, TimelineBackgroundColor);
+        if (mPages.selectedRow >= 0)
+            p.fillRect(QRect(0, mPages.selectedRow * 20 - top, w, 20), TimelineLightColor);
+        const int first = std::max(0, (r.top() + top) / 20);
+        const int last = std::min(static_cast<int>(mPages.rows.size()) - 1, (r.bottom() + top) / 20);
+        for (int row = std::max(1, first); row <= last + 1; ++row) {
+            p.fillRect(QRect(r.left(), row * 20 - top - 2, r.width(), 1), TimelineGrayColor);
+            p.fillRect(QRect(r.left(), row * 20 - top - 1, r.width(), 1), TimelineGridColor);
+        }
+        for (int row = first; row <= last; ++row) {
+            const RowOps& o = mPages.rows[static_cast<size_t>(row)];
+            if (!o.hasBar)
+                continue;
+            const BarOps& b = o.bar;
+            const QRect bounds = b.bounds.translated(0, -top);
+            if (b.selected) {
+                p.fillRect(bounds, Qt::black);
+                p.fillRect(bounds.adjusted(1, 1, -1, -1), Qt::white);
+                p.setOpacity(0.7);
+                p.drawImage(QRectF(bounds.adjusted(2, 2, -2, -2)), b.kind);
+                p.setOpacity(1.0);
+                p.drawImage(QRectF(bounds.x(), bounds.y() + 13, bounds.width(), 6), mPages.shadow);
+            } else {
+                p.drawImage(QRectF(bounds.adjusted(1, 1, -1, -1)), b.kind);
+            }
+            p.setPen(b.current ? QColor(255, 140, 0) : QColor(Qt::black));
+            p.drawRect(bounds.adjusted(0, 0, -1, -1));
+            p.save();
+            p.setClipRect(bounds.adjusted(1, 0, -1, 0));
+            p.drawImage(QPointF(bounds.x() + 3, bounds.y() + 1), b.icon);
+            p.setFont(mPages.barFont);
+            p.setPen(QColor(60, 60, 60));
+            p.drawText(QRectF(bounds.x() + 23, bounds.y(), bounds.width() - 25, 16), Qt::AlignLeft | Qt::AlignVCenter,
+                       b.name);
+            p.restore();
+        }
+        p.fillRect(QRectF(mPages.darkX, 0, w, viewport()->height()).intersected(QRectF(r)), QColor(0, 0, 0, 77));
+    }
+
+private:
+    const BarePages& mPages;
+    BareOutline* mOutline;
+};
+
+void BM_BareScrollPage(benchmark::State& state)
+{
+    BarePages pages;
+    QSize outlineSize;
+    int vmax = 0;
+    {
+        // The rows of the two pages, read from the program's own timeline.
+        Score score(static_cast<int>(state.range(0)));
+        GVSpritesView* v = score.view();
+        GVSpriteOutlineView* outline = score.timeline->oSpritesOutlineView();
+        outlineSize = outline->viewport()->size();
+        vmax = v->verticalScrollBar()->maximum();
+        pages.outlineTreeX = outline->header()->sectionPosition(GVSpriteTreeModel::ColumnName);
+        pages.outlineIndent = outline->indentation();
+        pages.selectedRow = score.timeline->selectedOutlineRow();
+        pages.darkX = v->viewportXForFrame(v->darkView().frame().x());
+        pages.canvasHeight = static_cast<int>(v->frameHeight());
+        pages.shadow = timelineimages::image(QStringLiteral("shadow_image_sprite_library"));
+        pages.barFont.setPointSizeF(10);
+        pages.barFont.setBold(true);
+        pages.rowFont = outline->font();
+        pages.rowFont.setPointSizeF(10);
+        QStyleOptionButton box;
+        box.rect = QRect(0, 0, 13, 13);
+        box.state = QStyle::State_On | QStyle::State_Enabled;
+        pages.checkBox = QImage(13, 13, QImage::Format_ARGB32_Premultiplied);
+        pages.checkBox.fill(Qt::transparent);
+        {
+            QPainter p(&pages.checkBox);
+            QApplication::style()->drawControl(QStyle::CE_CheckBox, &box, &p);
+        }
+        const int rows = std::min(score.timeline->numberOfRows(), (2 * kPage.height()) / 20 + 2);
+        for (int row = 0; row < rows; ++row) {
+            GVTreeNode* node = score.timeline->itemAtRow(row);
+            GVSprite* s = node->mSpriteOfItem();
+            RowOps o;
+            o.selected = s->isSelected();
+            o.on = node->onOff();
+            o.lock = timelineimages::image(node->locked() ? QStringLiteral("icnLock_1") : QStringLiteral("icnLock_0"));
+            o.icon = GVSprites::IconForSpriteKind(node->kind());
+            o.name = node->name();
+            QRectF bar = v->barRectInViewport(s);
+            bar.translate(0, v->verticalScrollBar()->value());
+            o.hasBar = bar.right() >= 0 && bar.left() <= kPage.width();
+            o.bar = {bar.toAlignedRect(), s->isSelected(), s == CurrentSprite,
+                     timelineimages::image(QStringLiteral("icnTracks_%1").arg(s->mSpriteKind())),
+                     GVSprites::IconForSpriteKind(s->mSpriteKind()), s->name()};
+            pages.rows.push_back(std::move(o));
+        }
+    }
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* outline = new BareOutline(pages, &window);
+    outline->setFixedSize(outlineSize);
+    auto* score = new BareScore(pages, outline, &window);
+    layout->addWidget(outline);
+    layout->addWidget(score, 1);
+    window.show();
+    for (int i = 0; i < 3; ++i) {
+        QApplication::processEvents();
+        window.resize(window.size() + (kPage - score->viewport()->size()));
+    }
+    score->verticalScrollBar()->setRange(0, vmax);
+    score->verticalScrollBar()->setPageStep(kPage.height());
+    QApplication::processEvents();
+    QScrollBar* bar = score->verticalScrollBar();
+    bool down = true;
+    for (int i = 0; i < 3; ++i) {
+        bar->setValue(down ? kPage.height() : 0);
+        down = !down;
+        QApplication::processEvents();
+    }
+    PageTimes times;
+    QElapsedTimer clock;
+    for (auto _ : state) {
+        clock.start();
+        bar->setValue(down ? kPage.height() : 0);
+        down = !down;
+        QApplication::processEvents();
+        times.ms.push_back(clock.nsecsElapsed() / 1e6);
+    }
+    times.report(state);
+    state.counters["page_w"] = score->viewport()->width();
+    state.counters["page_h"] = score->viewport()->height();
+}
+BENCHMARK(BM_BareScrollPage)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 
 void BM_PlayedFrame(benchmark::State& state)
 {
@@ -202,7 +470,25 @@ int main(int argc, char** argv)
     std::setlocale(LC_NUMERIC, "C");
     GVCastRegistry::registerCastClass(kBenchCast, {4, nullptr, [] { return std::make_unique<GVGLObject>(); }});
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    benchfigures::MedianCpuReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    std::printf("medians of the repetitions (%s):\n", benchfigures::machineLoadText().c_str());
+    const auto ratio = [&](const char* what, const std::string& real, const std::string& floor) {
+        const double a = reporter.median(real), b = reporter.median(floor);
+        const double ar = reporter.medianReal(real), br = reporter.medianReal(floor);
+        if (a > 0 && b > 0)
+            std::printf("  %s: CPU %.2f ms against %.2f ms, %.2fx; wall %.2f ms against %.2f ms, %.2fx (goal 1.5x)\n",
+                        what, a / 1000, b / 1000, a / b, ar / 1000, br / 1000, ar / br);
+    };
+    ratio("full repaint / bare painter", "BM_RepaintPage", "BM_BarePainterPage");
+    for (const char* n : {"200", "2000", "20000"}) {
+        const std::string what = std::string("page down, ") + n + " sprites / bare scroll";
+        ratio(what.c_str(), std::string("BM_ScrollPage/") + n, std::string("BM_BareScrollPage/") + n);
+        const double worst = reporter.maxCounter(std::string("BM_ScrollPage/") + n, "worst_ms");
+        if (worst > 0)
+            std::printf("    worst page down of %s sprites: %.2f ms (goal 16.7 ms), 99th percentile %.2f ms\n", n,
+                        worst, reporter.maxCounter(std::string("BM_ScrollPage/") + n, "p99_ms"));
+    }
     return 0;
 }

@@ -239,12 +239,25 @@ BENCHMARK(BM_ReadAndBuild500FromNewClipboards)->Unit(benchmark::kMillisecond);
 // Inside about half of the sprites, before the others.
 constexpr int kAtFrame = 450;
 
+// The command for every sprite at kAtFrame. The selection comes first: it
+// moves the play head to the current sprite's start, which would otherwise
+// become the command's frame.
+Dict framesAtTheFloorsFrame(Document& d)
+{
+    d.timeline->selectAll();
+    d.doc->mAnimationObj()->setMPlayBackTime(kAtFrame);
+    Dict with = d.timeline->FramesDictForSelection(false);
+    if (platform::dictGet(with, QStringLiteral("atFrame")).intValue() != kAtFrame) {
+        std::fprintf(stderr, "bench_timeline_edit: the command would insert frames elsewhere than the floor\n");
+        std::exit(1);
+    }
+    return with;
+}
+
 void BM_InsertFramesWithUndo(benchmark::State& state)
 {
     Document d(2000, true);
-    d.doc->mAnimationObj()->setMPlayBackTime(kAtFrame);
-    d.timeline->selectAll();
-    const Dict with = d.timeline->FramesDictForSelection(false);
+    const Dict with = framesAtTheFloorsFrame(d);
     platform::UndoManager* um = ANUndo::sharedUndoManager();
     for (int i = 0; i < 2; ++i) {
         d.timeline->InsertFrames(10, with);
@@ -259,39 +272,73 @@ void BM_InsertFramesWithUndo(benchmark::State& state)
 }
 BENCHMARK(BM_InsertFramesWithUndo)->Unit(benchmark::kMillisecond);
 
-void BM_BareFrameShifts(benchmark::State& state)
+// The floor's shifts: frame, tables and the keys of every curve of each
+// sprite, as the command shifts them, without the command around them.
+void bareShift(const std::vector<GVSprite*>& sprites, int f, int n)
 {
-    Document d(2000, true);
+    for (GVSprite* s : sprites) {
+        const int start = static_cast<int>(s->start());
+        QRectF frame = s->frame();
+        if (f > start && f >= static_cast<int>(start + s->duration()))
+            continue;
+        if (f > start) {
+            frame.setWidth(frame.width() + n);
+            s->setFrame(frame);
+            s->mParams()->SetDuration();
+            s->ShiftPointsAfter(f, n);
+        } else {
+            frame.moveLeft(start + n);
+            s->setFrame(frame);
+            s->ResetSpriteTime();
+        }
+    }
+}
+
+std::vector<GVSprite*> allSprites(Document& d)
+{
     std::vector<GVSprite*> sprites;
     for (int i = 0; i < d.root()->numberOfChildren(); ++i)
         sprites.push_back(d.root()->childAtIndex(i)->mSpriteOfItem());
-    const int f = kAtFrame;
-    auto shift = [&](int n) {
-        for (GVSprite* s : sprites) {
-            const int start = static_cast<int>(s->start());
-            QRectF frame = s->frame();
-            if (f > start && f >= static_cast<int>(start + s->duration()))
-                continue;
-            if (f > start) {
-                frame.setWidth(frame.width() + n);
-                s->setFrame(frame);
-                s->mParams()->SetDuration();
-                s->ShiftPointsAfter(f, n);
-            } else {
-                frame.moveLeft(start + n);
-                s->setFrame(frame);
-                s->ResetSpriteTime();
-            }
+    return sprites;
+}
+
+// The floor must leave every sprite as the command does (bars, tables and
+// keys, read back as dictionaries), or its figure means nothing.
+void checkFloorMatchesCommand()
+{
+    std::vector<Dict> byCommand;
+    {
+        Document command(2000, true);
+        command.timeline->InsertFrames(10, framesAtTheFloorsFrame(command));
+        for (GVSprite* s : allSprites(command))
+            byCommand.push_back(s->GetDict());
+    }
+    Document floor(2000, true);
+    const std::vector<GVSprite*> sprites = allSprites(floor);
+    bareShift(sprites, kAtFrame, 10);
+    if (sprites.size() != byCommand.size()) {
+        std::fprintf(stderr, "bench_timeline_edit: the floor's document has another number of sprites\n");
+        std::exit(1);
+    }
+    for (size_t i = 0; i < sprites.size(); ++i)
+        if (sprites[i]->GetDict() != byCommand[i]) {
+            std::fprintf(stderr, "bench_timeline_edit: the bare shifts leave sprite %zu unlike the command\n", i);
+            std::exit(1);
         }
-    };
+}
+
+void BM_BareFrameShifts(benchmark::State& state)
+{
+    Document d(2000, true);
+    const std::vector<GVSprite*> sprites = allSprites(d);
     for (int i = 0; i < 2; ++i) {
-        shift(10);
-        shift(-10);
+        bareShift(sprites, kAtFrame, 10);
+        bareShift(sprites, kAtFrame, -10);
     }
     for (auto _ : state) {
-        shift(10);
+        bareShift(sprites, kAtFrame, 10);
         state.PauseTiming();
-        shift(-10);
+        bareShift(sprites, kAtFrame, -10);
         state.ResumeTiming();
     }
 }
@@ -310,6 +357,7 @@ int main(int argc, char** argv)
     platform::setResourcesPathOverride(QStringLiteral(ANIMORA_BENCH_RESOURCES));
     GVCastRegistry::registerCastClass(kBenchCast, {4, nullptr, [] { return std::make_unique<GVGLObject>(); }});
     benchmark::Initialize(&argc, argv);
+    checkFloorMatchesCommand();
     benchfigures::MedianCpuReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
@@ -317,7 +365,7 @@ int main(int argc, char** argv)
     const auto ratio = [&](const char* what, const char* real, const char* floor) {
         const double a = reporter.median(real), b = reporter.median(floor);
         if (a > 0 && b > 0)
-            std::printf("  %s: %.1f ms against %.1f ms, %.2fx\n", what, a, b, a / b);
+            std::printf("  %s: %.3f ms against %.3f ms, %.2fx\n", what, a, b, a / b);
     };
     ratio("paste of the same clipboard / build from dictionaries", "BM_Paste500Into2000", "BM_Build500FromDictionaries");
     ratio("paste of a new clipboard / read and build", "BM_FirstPaste500Into2000", "BM_ReadAndBuild500FromNewClipboards");

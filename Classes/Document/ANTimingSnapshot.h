@@ -28,6 +28,13 @@ public:
     class KeyBuffer {
     public:
         size_t curveCount() const { return mCurves.size(); }
+        size_t elementCount() const { return mElements.size(); }
+        // Sizes the buffer once for a step whose size is known.
+        void reserve(size_t curves, size_t elements)
+        {
+            mCurves.reserve(mCurves.size() + curves);
+            mElements.reserve(mElements.size() + elements);
+        }
 
     private:
         friend class ANTimingSnapshot;

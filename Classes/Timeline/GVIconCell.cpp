@@ -19,12 +19,11 @@ void GVIconCell::paint(QPainter* painter, const QStyleOptionViewItem& option, co
     const QRect cell = option.rect;
     const auto* node = static_cast<const GVTreeNode*>(index.data(GVSpriteTreeModel::NodeRole).value<void*>());
     if (index.column() == GVSpriteTreeModel::ColumnOnOff) {
-        QStyleOptionButton box;
-        box.rect = QRect(cell.x() + (cell.width() - 13) / 2, cell.y() + (cell.height() - 13) / 2, 13, 13);
-        box.state = index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off;
-        if (node && node->checkBoxEnabled())
-            box.state |= QStyle::State_Enabled;
-        QApplication::style()->drawControl(QStyle::CE_CheckBox, &box, painter);
+        const bool on = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        const bool enabled = node && node->checkBoxEnabled();
+        const QPoint at(cell.x() + (cell.width() - 13) / 2, cell.y() + (cell.height() - 13) / 2);
+        painter->drawImage(at - QPoint(kCheckBoxMargin, kCheckBoxMargin),
+                           checkBoxImage(on, enabled, painter->device() ? painter->device()->devicePixelRatioF() : 1.0));
     } else {
         QRect frame = cell.adjusted(mIndent, 0, 0, 0);
         const QVariant deco = index.data(Qt::DecorationRole);
@@ -48,13 +47,64 @@ void GVIconCell::paint(QPainter* painter, const QStyleOptionViewItem& option, co
             f.setPointSizeF(10);
             painter->setFont(f);
             painter->drawText(textFrame, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                              painter->fontMetrics().elidedText(text, Qt::ElideRight, textFrame.width()));
+                              elided(text, textFrame.width(), painter->font(),
+                                     painter->device() ? painter->device()->logicalDpiX() : 0,
+                                     painter->fontMetrics()));
         }
     }
     // A separator under every row.
     painter->setRenderHint(QPainter::Antialiasing, false);
     painter->fillRect(QRect(cell.x(), cell.bottom(), cell.width(), 1), TimelineGrayColor);
     painter->restore();
+}
+
+QString GVIconCell::elided(const QString& text, int width, const QFont& font, int dpi,
+                          const QFontMetrics& metrics) const
+{
+    // Eliding lays the text out: every row of every scrolled page would
+    // do that for names that rarely change.
+    if (font != mElidedFont || dpi != mElidedDpi) {
+        mElided.clear();
+        mElidedFont = font;
+        mElidedDpi = dpi;
+    }
+    auto it = mElided.find(text);
+    if (it != mElided.end() && it->width == width)
+        return it->text;
+    if (mElided.size() >= kElidedCacheSize)
+        mElided.clear();
+    const QString out = metrics.elidedText(text, Qt::ElideRight, width);
+    mElided.insert(text, {width, out});
+    return out;
+}
+
+const QImage& GVIconCell::checkBoxImage(bool on, bool enabled, qreal dpr) const
+{
+    // The style draws a check box with gradients and strokes: each of the
+    // four pictures is drawn once (again when the style or the screen's
+    // pixel ratio changes), with a margin for anything drawn past the box.
+    const QStyle* style = QApplication::style();
+    if (style != mCheckBoxStyle || dpr != mCheckBoxRatio) {
+        for (QImage& img : mCheckBoxes)
+            img = QImage();
+        mCheckBoxStyle = style;
+        mCheckBoxRatio = dpr;
+    }
+    QImage& img = mCheckBoxes[(on ? 2 : 0) + (enabled ? 1 : 0)];
+    if (img.isNull()) {
+        const int side = 13 + 2 * kCheckBoxMargin;
+        img = QImage(QSize(side, side) * dpr, QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(dpr);
+        img.fill(Qt::transparent);
+        QStyleOptionButton box;
+        box.rect = QRect(kCheckBoxMargin, kCheckBoxMargin, 13, 13);
+        box.state = on ? QStyle::State_On : QStyle::State_Off;
+        if (enabled)
+            box.state |= QStyle::State_Enabled;
+        QPainter p(&img);
+        QApplication::style()->drawControl(QStyle::CE_CheckBox, &box, &p);
+    }
+    return img;
 }
 
 QSize GVIconCell::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const

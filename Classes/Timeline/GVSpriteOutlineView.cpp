@@ -77,19 +77,30 @@ void GVSpriteOutlineView::selectionDidChange(const QItemSelection& selected, con
     auto* model = m_oSpritesObj->outlineModel();
     // The rows of a selection, read from its ranges' first column only:
     // a large selection change would otherwise make an index per cell.
+    // The rows of a range are children of one parent node: read straight
+    // from it, without an index per row.
     auto forEachNode = [model](const QItemSelection& selection, auto&& f) {
         for (const QItemSelectionRange& range : selection) {
             if (range.left() > 0)
                 continue;
+            const GVTreeNode* parent = model->nodeOf(range.parent());
+            if (!parent)
+                continue;
             for (int row = range.top(); row <= range.bottom(); ++row)
-                f(model->nodeOf(model->index(row, 0, range.parent())));
+                if (const GVTreeNode* node = parent->childAtIndex(row))
+                    f(node);
         }
     };
-    // Taken out of the order in one pass.
-    std::unordered_set<const GVTreeNode*> gone;
-    forEachNode(deselected, [&](const GVTreeNode* node) { gone.insert(node); });
-    if (!gone.empty())
-        std::erase_if(mSelectionOrder, [&](const GVTreeNode* node) { return gone.count(node) > 0; });
+    // Taken out of the order in one pass. A sorted array rather than a hash
+    // set: clearing a selection of thousands of rows would otherwise
+    // allocate a node per row.
+    std::vector<const GVTreeNode*> gone;
+    forEachNode(deselected, [&](const GVTreeNode* node) { gone.push_back(node); });
+    if (!gone.empty()) {
+        std::sort(gone.begin(), gone.end());
+        std::erase_if(mSelectionOrder,
+                      [&](const GVTreeNode* node) { return std::binary_search(gone.begin(), gone.end(), node); });
+    }
     std::vector<std::pair<int, const GVTreeNode*>> added;
     forEachNode(selected, [&](const GVTreeNode* node) { added.emplace_back(m_oSpritesObj->rowForItem(node), node); });
     std::sort(added.begin(), added.end());
@@ -362,6 +373,14 @@ void GVSpriteOutlineView::wheelEvent(QWheelEvent* event)
 void GVSpriteOutlineView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QTreeView::drawRow(painter, option, index);
+}
+
+void GVSpriteOutlineView::verticalScrollbarValueChanged(int value)
+{
+    // The model fetches nothing more at the end, so the base class's
+    // only work is the hover update for a pointer over the viewport.
+    if (viewport()->underMouse())
+        QTreeView::verticalScrollbarValueChanged(value);
 }
 
 void GVSpriteOutlineView::startDrag(Qt::DropActions supportedActions)

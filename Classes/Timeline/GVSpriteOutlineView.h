@@ -63,6 +63,10 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The view asks the window system where the pointer is after every
+    // scroll, to update the item under it; only needed when the pointer is
+    // over the rows.
+    void verticalScrollbarValueChanged(int value) override;
 
 private:
     void selectionDidChange(const QItemSelection& selected, const QItemSelection& deselected);

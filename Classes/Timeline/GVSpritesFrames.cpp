@@ -58,26 +58,49 @@ namespace {
 // The distinct sprites a frames command names, in its order, with their
 // index paths.
 struct FramesTargets {
+    // The command's list of index paths, shared rather than copied path by
+    // path: the undo step keeps it as it is.
+    platform::Value pathList;
     std::vector<GVSprite*> sprites;
-    std::vector<const platform::Value*> paths;
+    std::vector<uint32_t> paths; // the sprites' places in pathList
 };
+
+// Whether a pointer appears twice, through an open-addressing table of
+// twice the list's length: no allocation per pointer and no sort.
+bool hasRepeats(const std::vector<GVSprite*>& pointers)
+{
+    int bits = 4;
+    while ((size_t{1} << bits) < 2 * pointers.size())
+        ++bits;
+    const size_t mask = (size_t{1} << bits) - 1;
+    std::vector<const GVSprite*> table(mask + 1, nullptr);
+    for (const GVSprite* p : pointers) {
+        size_t i = static_cast<size_t>((reinterpret_cast<uint64_t>(p) * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+        while (table[i]) {
+            if (table[i] == p)
+                return true;
+            i = (i + 1) & mask;
+        }
+        table[i] = p;
+    }
+    return false;
+}
 
 FramesTargets framesTargets(const ANTimelineSink& timeline, const platform::Dict& with)
 {
     FramesTargets t;
-    const platform::Array& paths = platform::dictGet(with, kSpritesIndexes).toArray();
+    t.pathList = platform::dictGet(with, kSpritesIndexes);
+    const platform::Array& paths = t.pathList.toArray();
     t.sprites.reserve(paths.size());
     t.paths.reserve(paths.size());
-    for (const platform::Value& path : paths)
-        if (GVSprite* s = timeline.SpriteOfHierarchicalIndex(path.toArray())) {
+    for (size_t i = 0; i < paths.size(); ++i)
+        if (GVSprite* s = timeline.SpriteOfHierarchicalIndex(paths[i].toArray())) {
             t.sprites.push_back(s);
-            t.paths.push_back(&path);
+            t.paths.push_back(static_cast<uint32_t>(i));
         }
     // A sprite named twice is shifted once. Lists rarely repeat one, so
-    // the check sorts a copy rather than hashing every sprite.
-    std::vector<GVSprite*> sorted = t.sprites;
-    std::sort(sorted.begin(), sorted.end());
-    if (std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end())
+    // the check is one pass over a flat table before anything is removed.
+    if (!hasRepeats(t.sprites))
         return t;
     std::unordered_set<GVSprite*> seen;
     seen.reserve(t.sprites.size());
@@ -166,8 +189,9 @@ FramesSelection recordFramesSelection(const GVSprites& timeline, const FramesTar
     if (selected == targets.sprites) {
         // The usual case, the command made from the selection: its paths
         // are the selection's.
-        for (const platform::Value* path : targets.paths)
-            out.paths.push_back(*path);
+        const platform::Array& paths = targets.pathList.toArray();
+        for (uint32_t i : targets.paths)
+            out.paths.push_back(paths[i]);
         return out;
     }
     std::vector<const GVTreeNode*> items;
@@ -189,10 +213,13 @@ FramesSelection recordFramesSelection(const GVSprites& timeline, const FramesTar
 // keys and channels as well.
 struct GVSprites::FramesUndoRecord {
     struct Entry {
-        platform::Value path; // an index path, shared with the command's dictionary
+        uint32_t path = 0; // in pathList
         ANTimingSnapshot timing;
         std::optional<platform::Dict> whole;
     };
+    // The command's index paths, one shared list for the step and the
+    // steps that answer it.
+    platform::Value pathList;
     std::vector<Entry> entries;
     ANTimingSnapshot::KeyBuffer keys;
     // The selection to bring back: the selected sprites' index paths, in
@@ -218,13 +245,14 @@ void GVSprites::InsertFrames(int count, const platform::Dict& with)
     std::shared_ptr<FramesUndoRecord> record;
     if (um) {
         record = std::make_shared<FramesUndoRecord>();
+        record->pathList = targets.pathList;
         record->entries.reserve(targets.sprites.size());
         for (size_t i = 0; i < targets.sprites.size(); ++i) {
             GVSprite* sprite = targets.sprites[i];
             const int s = platform::clampToInt(sprite->start());
             if (f > s && f >= platform::clampToInt(s + sprite->duration()))
                 continue; // left alone
-            FramesUndoRecord::Entry entry{*targets.paths[i], {}, {}};
+            FramesUndoRecord::Entry entry{targets.paths[i], {}, {}};
             const bool stretched = f > s;
             if (count < 0 && (stretched || s + count < 0))
                 entry.whole = sprite->GetUndoSpriteDict();
@@ -268,13 +296,17 @@ void GVSprites::restoreFrames(const FramesUndoRecord& record)
     // The present state of the same sprites, in the same form, is the
     // opposite step; it brings back the selection of the step it answers.
     auto counter = std::make_shared<FramesUndoRecord>();
+    counter->pathList = record.pathList;
     counter->selectionRecorded = record.selectionRecorded;
     counter->selectedPaths = record.selectedPaths;
     counter->selection = record.selection;
     counter->entries.reserve(record.entries.size());
+    // The opposite step keeps the keys of the same curves.
+    counter->keys.reserve(record.keys.curveCount(), record.keys.elementCount());
     std::vector<std::pair<GVSprite*, const FramesUndoRecord::Entry*>> resolved;
+    const platform::Array& paths = record.pathList.toArray();
     for (const FramesUndoRecord::Entry& entry : record.entries) {
-        GVSprite* sprite = SpriteOfHierarchicalIndex(entry.path.toArray());
+        GVSprite* sprite = entry.path < paths.size() ? SpriteOfHierarchicalIndex(paths[entry.path].toArray()) : nullptr;
         if (!sprite)
             continue;
         FramesUndoRecord::Entry now{entry.path, {}, {}};

@@ -183,6 +183,11 @@ void GVSpritesView::setNeedsDisplayInBar(const GVSprite* s)
 
 void GVSpritesView::setNeedsDisplay()
 {
+    // A selection change of thousands of sprites asks once per sprite;
+    // one request stands until the next paint.
+    if (mWholeUpdatePending)
+        return;
+    mWholeUpdatePending = true;
     viewport()->update();
 }
 
@@ -227,6 +232,7 @@ void GVSpritesView::scrollContentsBy(int dx, int dy)
 
 void GVSpritesView::paintEvent(QPaintEvent* event)
 {
+    mWholeUpdatePending = false;
     QPainter painter(viewport());
     drawCanvas(painter, event->rect());
 }
@@ -292,7 +298,7 @@ void GVSpritesView::drawBar(QPainter& painter, const GVSprite* s, const QRectF& 
     const bool on = node && node->onOff();
     const QColor a = on ? QColor(0, 0, 0) : QColor::fromRgbF(0.3, 0.3, 0.3);
     const double b = on ? 1.0 : 0.6;
-    const QImage& kind = timelineimages::image(QStringLiteral("icnTracks_%1").arg(s->mSpriteKind()));
+    const QImage& kind = trackImage(s->mSpriteKind());
     const QRect br = r.toAlignedRect();
     QColor border;
     if (s->isSelected()) {
@@ -301,8 +307,9 @@ void GVSpritesView::drawBar(QPainter& painter, const GVSprite* s, const QRectF& 
         painter.setOpacity(0.7);
         painter.drawImage(QRectF(br.adjusted(2, 2, -2, -2)), kind);
         painter.setOpacity(1.0);
-        painter.drawImage(QRectF(br.x(), br.y() + 13, br.width(), 6),
-                          timelineimages::image(QStringLiteral("shadow_image_sprite_library")));
+        if (mBarShadow.isNull())
+            mBarShadow = timelineimages::image(QStringLiteral("shadow_image_sprite_library"));
+        painter.drawImage(QRectF(br.x(), br.y() + 13, br.width(), 6), mBarShadow);
         border = s == CurrentSprite ? QColor(255, 140, 0) : QColor(Qt::black);
     } else {
         painter.setOpacity(b);
@@ -310,9 +317,18 @@ void GVSpritesView::drawBar(QPainter& painter, const GVSprite* s, const QRectF& 
         painter.setOpacity(1.0);
         border = a;
     }
-    painter.setPen(border);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(br.adjusted(0, 0, -1, -1));
+    // The one-point frame as four fills: the same pixels as a stroked
+    // rectangle, without the stroker's cost on every bar of every page.
+    if (br.width() > 0 && br.height() > 0) {
+        painter.fillRect(QRect(br.x(), br.y(), br.width(), 1), border);
+        if (br.height() > 1)
+            painter.fillRect(QRect(br.x(), br.bottom(), br.width(), 1), border);
+        if (br.height() > 2) {
+            painter.fillRect(QRect(br.x(), br.y() + 1, 1, br.height() - 2), border);
+            if (br.width() > 1)
+                painter.fillRect(QRect(br.right(), br.y() + 1, 1, br.height() - 2), border);
+        }
+    }
     // The span being inserted or deleted by a drag.
     if (mGesture && mGesture->isInsertingFramesIn(s)) {
         const QRectF span = mGesture->insertingFramesRect();
@@ -336,6 +352,7 @@ void GVSpritesView::drawBar(QPainter& painter, const GVSprite* s, const QRectF& 
     }
     if (mGesture && mGesture->dropHighlightSprite() == s) {
         painter.setPen(QPen(QColor(255, 140, 0), 2));
+        painter.setBrush(Qt::NoBrush);
         painter.drawRect(r.adjusted(1, 1, -1, -1));
     }
     // Cast icon and name label keep their size at every zoom.
@@ -361,6 +378,19 @@ void GVSpritesView::drawBar(QPainter& painter, const GVSprite* s, const QRectF& 
         }
         painter.restore();
     }
+}
+
+const QImage& GVSpritesView::trackImage(int kind) const
+{
+    // Kept per kind: every bar of every page asks for its kind's picture.
+    if (kind < 0 || kind >= 64)
+        return timelineimages::image(QStringLiteral("icnTracks_%1").arg(kind));
+    if (mTrackImages.size() <= static_cast<size_t>(kind))
+        mTrackImages.resize(static_cast<size_t>(kind) + 1);
+    QImage& img = mTrackImages[static_cast<size_t>(kind)];
+    if (img.isNull())
+        img = timelineimages::image(QStringLiteral("icnTracks_%1").arg(kind));
+    return img;
 }
 
 bool GVSpritesView::viewportEvent(QEvent* event)

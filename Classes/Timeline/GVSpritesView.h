@@ -193,6 +193,7 @@ protected:
 private:
     void updateScrollBars();
     void drawBar(QPainter& painter, const GVSprite* sprite, const QRectF& rect) const;
+    const QImage& trackImage(int kind) const;
     void refreshInspectorValues();
     void setPlayBackTime(int frame);
     void moveCurveEditorMarker();
@@ -221,4 +222,9 @@ private:
     std::array<int, 7> m_counter_indexes{};
     std::array<QImage, 11> m_counter_digits;
     QString m_counter_str;
+    // The bar pictures, read once.
+    mutable std::vector<QImage> mTrackImages;
+    mutable QImage mBarShadow;
+    // setNeedsDisplay asked for the whole canvas and no paint has come yet.
+    bool mWholeUpdatePending = false;
 };

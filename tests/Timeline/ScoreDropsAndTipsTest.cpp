@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <functional>
+
 using namespace timelinetest;
 
 namespace {
@@ -289,6 +291,28 @@ TEST_F(BarTipsTest, APlayHeadMoveRepaintsOnlyTheStripsItLeavesAndEnters)
     EXPECT_FALSE(rulerPaints.painted.contains(QPoint(middle, RulerView::kRulerHeight / 2)));
     EXPECT_LT(all.width(), ruler->width());
     EXPECT_EQ(scorePaints.events, 0) << "the bars and rows stay as they are";
+}
+
+// A selection change asks for a redraw once per sprite, and the score
+// keeps one request until it paints: every change is painted, also the
+// first after the score was hidden while a redraw was asked for.
+TEST_F(BarTipsTest, EverySelectionChangeRepaintsTheScore)
+{
+    QApplication::processEvents();
+    PaintRecorder scorePaints(view()->viewport());
+    auto paintsAfter = [&](const std::function<void()>& change) {
+        scorePaints.events = 0;
+        change();
+        QApplication::processEvents();
+        return scorePaints.events;
+    };
+    EXPECT_GE(paintsAfter([&] { mTimeline->selectAll(); }), 1);
+    EXPECT_GE(paintsAfter([&] { mTimeline->SelectSprite(byName("B"), false); }), 1);
+    view()->hide();
+    mTimeline->SelectSprite(byName("A"), false);
+    view()->show();
+    QApplication::processEvents();
+    EXPECT_GE(paintsAfter([&] { mTimeline->SelectSprite(byName("B"), false); }), 1) << "after a hidden request";
 }
 
 } // namespace

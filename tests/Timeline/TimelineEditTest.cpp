@@ -278,6 +278,27 @@ TEST_F(TimelineEditTest, InsertAndDeleteFramesMoveSpritesKeysAndEndTime)
     }
 }
 
+// A command's list may name a sprite twice (the same path, or one read
+// leniently) or name rows that do not exist: each sprite shifts once, and
+// undo and redo find the sprites the list named.
+TEST_F(TimelineEditTest, FramesShiftASpriteNamedTwiceOnceAndSkipMissingRows)
+{
+    const Dict keys{{key(0), curveValue({{0, 0}, {20, 1}, {40, 2}})}};
+    load({leaf("A", 20, 60, keys), leaf("B", 60, 30), leaf("C", 10, 20)});
+    show();
+    const Dict dict{{"spritesIndexes", Array{Array{7}, Array{1}, Array{0}, Array{1.0}, Array{42}, Array{0}}},
+                    {"atFrame", 50},
+                    {"changeDuration", false}};
+    auto state = [&] { return std::vector<Timing>{timing("A"), timing("B"), timing("C")}; };
+    checkUndoRedo<std::vector<Timing>>([&] { mTimeline->InsertFrames(10, dict); }, state);
+    EXPECT_EQ(timing("A"), (Timing{20, 70}));
+    EXPECT_EQ(timing("B"), (Timing{70, 30}));
+    EXPECT_EQ(timing("C"), (Timing{10, 20})) << "not named";
+    EXPECT_EQ(keyTimes(*byName("A"), 0), (std::vector<int>{20, 40, 70}));
+    undo();
+    EXPECT_EQ(keyTimes(*byName("A"), 0), (std::vector<int>{20, 40, 60}));
+}
+
 // Undo and redo of inserted and deleted frames give back every sprite
 // exactly: bars, keys with fractional handles (one on the frame itself),
 // channels whose keys a deletion removed, groups and their children, a

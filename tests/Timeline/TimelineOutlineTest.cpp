@@ -3,7 +3,11 @@
 // and locks with undo, and the outline and score scrolling together.
 #include "tests/Timeline/TimelineWindowTestSupport.h"
 
+#include "Classes/Timeline/GVIconCell.h"
 #include "Classes/Timeline/GVSpriteTreeModel.h"
+
+#include <QPainter>
+#include <QStyleOptionViewItem>
 
 using namespace timelinetest;
 
@@ -110,6 +114,45 @@ TEST_F(TimelineOutlineTest, BothPanesShowTheSameRowsAfterWheelAndKeys)
     const int row30Top = 30 * 20 - s->value();
     EXPECT_GE(row30Top, 0);
     EXPECT_LE(row30Top + 20, outline()->viewport()->height());
+}
+
+// The name cell keeps the names it elided and the check boxes it drew:
+// whatever it was asked before, it draws exactly what a new cell draws, for
+// every check box state, when the column narrows and widens, and after a
+// rename.
+TEST_F(TimelineOutlineTest, CellsDrawAsAFreshCellAfterRenamesAndWidthChanges)
+{
+    GVSpriteTreeModel* model = mTimeline->outlineModel();
+    GVTreeNode* a = mTimeline->itemAtRow(0);
+    GVTreeNode* b = mTimeline->itemAtRow(1);
+    b->SetCheckBoxOnOffEnabled(false);
+    mTimeline->SetItemName(a, QStringLiteral("A name long enough to be cut in a narrow column"));
+    auto* kept = static_cast<GVIconCell*>(outline()->itemDelegate());
+    auto draw = [&](const GVIconCell& cell, GVTreeNode* node, int column, int width) {
+        QImage img(width, 20, QImage::Format_ARGB32_Premultiplied);
+        img.fill(TimelineBackgroundColor);
+        QPainter p(&img);
+        QStyleOptionViewItem option;
+        option.initFrom(outline()->viewport());
+        option.rect = QRect(0, 0, width, 20);
+        cell.paint(&p, option, model->indexOf(node, column));
+        return img;
+    };
+    auto same = [&](GVTreeNode* node, int column, int width) {
+        const GVIconCell fresh;
+        return draw(*kept, node, column, width) == draw(fresh, node, column, width);
+    };
+    for (int width : {400, 90, 400, 60}) {
+        EXPECT_TRUE(same(a, GVSpriteTreeModel::ColumnName, width)) << width;
+        EXPECT_TRUE(same(b, GVSpriteTreeModel::ColumnOnOff, 20)) << "a disabled check box";
+        EXPECT_TRUE(same(a, GVSpriteTreeModel::ColumnOnOff, 20)) << "an enabled one";
+    }
+    const QImage narrowBefore = draw(*kept, a, GVSpriteTreeModel::ColumnName, 90);
+    mTimeline->SetItemName(a, QStringLiteral("Another name, as long, cut in the same column"));
+    EXPECT_TRUE(same(a, GVSpriteTreeModel::ColumnName, 90));
+    EXPECT_NE(draw(*kept, a, GVSpriteTreeModel::ColumnName, 90), narrowBefore) << "the new name shows";
+    a->SetOnOff(false);
+    EXPECT_TRUE(same(a, GVSpriteTreeModel::ColumnOnOff, 20)) << "switched off";
 }
 
 class TimelineGroupsTest : public TimelineFixture {

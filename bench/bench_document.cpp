@@ -13,6 +13,13 @@
 // 8,000 sprites. Run with --benchmark_repetitions=5
 // --benchmark_enable_random_interleaving=true for medians of interleaved
 // repetitions; the ratios printed at the end use the medians.
+//
+// libplist's decode builds a far larger heap than the open does, and glibc
+// gives the top of the heap back after each one, so its time includes
+// page faults that depend on what ran before it in this process (it has
+// measured anywhere from 0.5 s to 1.2 s on one file). For the decoding
+// work alone, keep the heap with
+// GLIBC_TUNABLES=glibc.malloc.trim_threshold=2000000000:glibc.malloc.top_pad=268435456
 #include "bench/BenchReporter.h"
 #include "bench/BenchShowDocument.h"
 #include "Classes/Document/ANAnimation.h"

@@ -77,18 +77,32 @@ void BM_ObjBuild(benchmark::State& state)
 BENCHMARK(BM_ObjBuild)->Unit(benchmark::kMillisecond);
 
 // The floor does the work the object does, in the plainest code: every
-// number read with std::from_chars into the same arrays (float points,
-// the quads fanned into triangles), the points centred into -1..+1, a
-// normal per point from its triangles' unit normals, planar coordinates.
-// Tokenising alone left out every array the object has to build.
+// number read with std::from_chars into the same arrays (the points read
+// as doubles and centred into -1..+1 in double, as the object keeps its
+// precision until the points are normalised; the quads fanned into
+// triangles), a normal per point from its triangles' unit normals (lengths
+// in double, as the object's), planar coordinates. main() checks once that
+// it gives the object's arrays to the bit. It leaves out what only a
+// hostile file needs (the byte and line rules, the limits, the point
+// numbers checked).
 struct FloorMesh {
+    std::vector<double> points;
     std::vector<float> vertices, normals, texCoords;
     std::vector<uint32_t> indexes;
 };
 
+void NormaliseInDouble(float* v)
+{
+    const double x = v[0], y = v[1], z = v[2];
+    const double len = std::sqrt(x * x + y * y + z * z);
+    if (len > 0.0)
+        for (int k = 0; k < 3; ++k)
+            v[k] = static_cast<float>(v[k] / len);
+}
+
 void BuildFloor(const std::string& text, FloorMesh& m)
 {
-    m.vertices.clear();
+    m.points.clear();
     m.indexes.clear();
     const char* p = text.data();
     const char* end = p + text.size();
@@ -112,9 +126,9 @@ void BuildFloor(const std::string& text, FloorMesh& m)
             if (start == q)
                 break;
             if (line[0] == 'v') {
-                float v = 0.0f;
+                double v = 0.0;
                 std::from_chars(start, q, v);
-                m.vertices.push_back(v);
+                m.points.push_back(v);
             } else if (line[0] == 'f' && n < 64) {
                 uint32_t i = 0;
                 std::from_chars(start, q, i);
@@ -122,23 +136,34 @@ void BuildFloor(const std::string& text, FloorMesh& m)
             }
         }
         if (line[0] == 'f' && n >= 3) {
-            m.indexes.insert(m.indexes.end(), {polygon[0], polygon[1], polygon[2]});
-            for (int k = 3; k < n; ++k)
-                m.indexes.insert(m.indexes.end(), {polygon[k], polygon[0], polygon[k - 1]});
+            m.indexes.push_back(polygon[0]);
+            m.indexes.push_back(polygon[1]);
+            m.indexes.push_back(polygon[2]);
+            for (int k = 3; k < n; ++k) {
+                m.indexes.push_back(polygon[k]);
+                m.indexes.push_back(polygon[0]);
+                m.indexes.push_back(polygon[k - 1]);
+            }
         }
     }
-    const size_t points = m.vertices.size() / 3;
-    float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+    const size_t points = m.points.size() / 3;
+    double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
     for (size_t i = 0; i < points; ++i)
         for (int k = 0; k < 3; ++k) {
-            lo[k] = std::min(lo[k], m.vertices[3 * i + k]);
-            hi[k] = std::max(hi[k], m.vertices[3 * i + k]);
+            lo[k] = std::min(lo[k], m.points[3 * i + k]);
+            hi[k] = std::max(hi[k], m.points[3 * i + k]);
         }
+    double centre[3], half[3];
+    for (int k = 0; k < 3; ++k) {
+        centre[k] = lo[k] / 2.0 + hi[k] / 2.0;
+        half[k] = (hi[k] - lo[k]) / 2.0;
+        if (!(half[k] > 0.0))
+            half[k] = 1.0;
+    }
+    m.vertices.resize(3 * points);
     for (size_t i = 0; i < points; ++i)
-        for (int k = 0; k < 3; ++k) {
-            const float half = (hi[k] - lo[k]) / 2.0f;
-            m.vertices[3 * i + k] = (m.vertices[3 * i + k] - (lo[k] + hi[k]) / 2.0f) / (half > 0.0f ? half : 1.0f);
-        }
+        for (int k = 0; k < 3; ++k)
+            m.vertices[3 * i + k] = static_cast<float>((m.points[3 * i + k] - centre[k]) / half[k]);
     m.normals.assign(m.vertices.size(), 0.0f);
     for (size_t t = 0; t + 2 < m.indexes.size(); t += 3) {
         const float* a = &m.vertices[3 * m.indexes[t]];
@@ -146,25 +171,30 @@ void BuildFloor(const std::string& text, FloorMesh& m)
         const float* c = &m.vertices[3 * m.indexes[t + 2]];
         const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
         const float v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-        float nrm[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-        const float len = std::sqrt(nrm[0] * nrm[0] + nrm[1] * nrm[1] + nrm[2] * nrm[2]);
-        for (float& x : nrm)
-            x = len > 0.0f ? x / len : 0.0f;
+        float nrm[3] = {u[1] * v[2] - v[1] * u[2], u[2] * v[0] - v[2] * u[0], u[0] * v[1] - v[0] * u[1]};
+        NormaliseInDouble(nrm);
         for (size_t corner = 0; corner < 3; ++corner)
             for (int k = 0; k < 3; ++k)
                 m.normals[3 * m.indexes[t + corner] + k] += nrm[k];
     }
-    for (size_t i = 0; i < points; ++i) {
-        float* nrm = &m.normals[3 * i];
-        const float len = std::sqrt(nrm[0] * nrm[0] + nrm[1] * nrm[1] + nrm[2] * nrm[2]);
-        for (int k = 0; k < 3; ++k)
-            nrm[k] = len > 0.0f ? nrm[k] / len : 0.0f;
-    }
+    for (size_t i = 0; i < points; ++i)
+        NormaliseInDouble(&m.normals[3 * i]);
     m.texCoords.resize(2 * points);
     for (size_t i = 0; i < points; ++i) {
         m.texCoords[2 * i] = m.vertices[3 * i] * 0.5f + 0.5f;
         m.texCoords[2 * i + 1] = m.vertices[3 * i + 1] * 0.5f + 0.5f;
     }
+}
+
+// Whether the floor builds the object's arrays, to the bit.
+bool ObjFloorMatches()
+{
+    GVGLObj::Mesh mesh;
+    FloorMesh floor;
+    GVGLObj::ParseObjText(ObjText(), mesh);
+    BuildFloor(ObjText(), floor);
+    return mesh.vertices == floor.vertices && mesh.normals == floor.normals && mesh.texCoords == floor.texCoords
+           && mesh.indexes == floor.indexes;
 }
 
 void BM_ObjBuildFloor(benchmark::State& state)
@@ -312,6 +342,7 @@ int main(int argc, char** argv)
             std::printf("  %s: %.1f ms against %.1f ms, %.2fx (goal 1.5x)\n", what, a, b, a / b);
     };
     ratio("OBJ object / the same arrays in plain code", "BM_ObjBuild", "BM_ObjBuildFloor");
+    std::printf("    (the OBJ floor's arrays are the object's to the bit: %s)\n", ObjFloorMatches() ? "yes" : "NO");
     ratio("3DS object / lib3ds load and the same arrays", "BM_3DSBuild", "BM_3DSLoadFloor");
     gDir = nullptr;
     return 0;

@@ -215,11 +215,8 @@ void GVGLSphere::BuildSurface(GeometrySink& sink) const
                     for (int k = 0; k < 3; ++k)
                         nor[c][k] = mean[k];
             }
-            for (int c = 0; c < 4; ++c) {
-                sink.normal(nor[c]);
-                sink.texCoord(0, st[c][0], st[c][1]);
-                sink.vertex(pos[c]);
-            }
+            for (int c = 0; c < 4; ++c)
+                sink.attributedVertex(nor[c], st[c][0], st[c][1], pos[c]);
         }
     }
     sink.end();

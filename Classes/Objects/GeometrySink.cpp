@@ -13,6 +13,13 @@
 
 GeometrySink::~GeometrySink() = default;
 
+void GeometrySink::attributedVertex(const float n[3], float s, float t, const float p[3])
+{
+    normal(n[0], n[1], n[2]);
+    texCoord(0, s, t);
+    vertex(p[0], p[1], p[2]);
+}
+
 // ---- GL ---------------------------------------------------------------------
 
 void GLGeometrySink::begin(unsigned primitive)
@@ -66,6 +73,12 @@ namespace {
 
 using Frame = std::array<double, 16>;
 
+// A list that undoes its moves and turns usually comes back to exactly
+// this frame (a half turn and its undoing multiply out to exact ones and
+// zeros): its vertices then take the identity's short path again, with
+// the values the product would give (a zero may keep its sign).
+const Frame kIdentity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
 Frame multiply(const Frame& a, const Frame& b)
 {
     Frame out{};
@@ -85,7 +98,7 @@ void TransformingGeometrySink::translate(float x, float y, float z)
 {
     Frame t{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1};
     mFrame = multiply(mFrame, t);
-    mIdentity = false;
+    mIdentity = mFrame == kIdentity;
 }
 
 void TransformingGeometrySink::rotate(float degrees, float x, float y, float z)
@@ -102,14 +115,14 @@ void TransformingGeometrySink::rotate(float degrees, float x, float y, float z)
             ax * az * k + ay * s, ay * az * k - ax * s, az * az * k + c,      0,
             0,                    0,                    0,                    1};
     mFrame = multiply(mFrame, r);
-    mIdentity = false;
+    mIdentity = mFrame == kIdentity;
 }
 
 void TransformingGeometrySink::scale(float x, float y, float z)
 {
     Frame s{x, 0, 0, 0, 0, y, 0, 0, 0, 0, z, 0, 0, 0, 0, 1};
     mFrame = multiply(mFrame, s);
-    mIdentity = false;
+    mIdentity = mFrame == kIdentity;
 }
 
 void TransformingGeometrySink::resetFrame()
@@ -125,26 +138,6 @@ bool TransformingGeometrySink::frameIsIdentity(double tolerance) const
         if (std::abs(mFrame[i] - identity[i]) > tolerance)
             return false;
     return true;
-}
-
-std::array<float, 3> TransformingGeometrySink::transformPoint(float x, float y, float z) const
-{
-    if (mIdentity)
-        return {x, y, z};
-    const Frame& m = mFrame;
-    return {static_cast<float>(m[0] * x + m[4] * y + m[8] * z + m[12]),
-            static_cast<float>(m[1] * x + m[5] * y + m[9] * z + m[13]),
-            static_cast<float>(m[2] * x + m[6] * y + m[10] * z + m[14])};
-}
-
-std::array<float, 3> TransformingGeometrySink::transformNormal(float x, float y, float z) const
-{
-    if (mIdentity)
-        return {x, y, z};
-    const Frame& m = mFrame;
-    return {static_cast<float>(m[0] * x + m[4] * y + m[8] * z),
-            static_cast<float>(m[1] * x + m[5] * y + m[9] * z),
-            static_cast<float>(m[2] * x + m[6] * y + m[10] * z)};
 }
 
 void CompileDisplayList(unsigned list, const std::function<void(GeometrySink&)>& build)
@@ -349,12 +342,13 @@ void ArrayGeometrySink::texCoord(int unit, float s, float t)
         mTexCoord = {s, t};
 }
 
-void ArrayGeometrySink::vertex(float x, float y, float z)
+inline void ArrayGeometrySink::put(float x, float y, float z)
 {
     const std::array<float, 3> p = transformPoint(x, y, z);
     const std::array<float, 3> n = transformNormal(mNormal[0], mNormal[1], mNormal[2]);
     // Element by element: a range insert of three floats goes through
-    // memmove, which was most of the cost of building a large primitive.
+    // memmove, and a resize through an out-of-line append that clears
+    // what it adds.
     positions.push_back(p[0]);
     positions.push_back(p[1]);
     positions.push_back(p[2]);
@@ -363,6 +357,18 @@ void ArrayGeometrySink::vertex(float x, float y, float z)
     normals.push_back(n[2]);
     texCoords.push_back(mTexCoord[0]);
     texCoords.push_back(mTexCoord[1]);
+}
+
+void ArrayGeometrySink::vertex(float x, float y, float z)
+{
+    put(x, y, z);
+}
+
+void ArrayGeometrySink::attributedVertex(const float n[3], float s, float t, const float p[3])
+{
+    mNormal = {n[0], n[1], n[2]};
+    mTexCoord = {s, t};
+    put(p[0], p[1], p[2]);
 }
 
 void ArrayGeometrySink::reserve(size_t vertices)

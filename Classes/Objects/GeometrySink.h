@@ -40,6 +40,10 @@ public:
 
     void normal(const float n[3]) { normal(n[0], n[1], n[2]); }
     void vertex(const float v[3]) { vertex(v[0], v[1], v[2]); }
+    // normal(n), texCoord(0, s, t), vertex(p) in one call, for builders
+    // of many vertices that set all three each time (a sink may take
+    // them at once).
+    virtual void attributedVertex(const float n[3], float s, float t, const float p[3]);
 };
 
 // Immediate-mode GL; needs a current compatibility context.
@@ -73,8 +77,26 @@ public:
     bool frameIsIdentity(double tolerance = 1e-6) const;
 
 protected:
-    std::array<float, 3> transformPoint(float x, float y, float z) const;
-    std::array<float, 3> transformNormal(float x, float y, float z) const;
+    // Inline: sinks call them for every vertex, and most frames are the
+    // identity.
+    std::array<float, 3> transformPoint(float x, float y, float z) const
+    {
+        if (mIdentity)
+            return {x, y, z};
+        const auto& m = mFrame;
+        return {static_cast<float>(m[0] * x + m[4] * y + m[8] * z + m[12]),
+                static_cast<float>(m[1] * x + m[5] * y + m[9] * z + m[13]),
+                static_cast<float>(m[2] * x + m[6] * y + m[10] * z + m[14])};
+    }
+    std::array<float, 3> transformNormal(float x, float y, float z) const
+    {
+        if (mIdentity)
+            return {x, y, z};
+        const auto& m = mFrame;
+        return {static_cast<float>(m[0] * x + m[4] * y + m[8] * z),
+                static_cast<float>(m[1] * x + m[5] * y + m[9] * z),
+                static_cast<float>(m[2] * x + m[6] * y + m[10] * z)};
+    }
 
 private:
     // Column-major, as GL keeps it.
@@ -180,6 +202,7 @@ public:
     void texCoord(int unit, float s, float t) override;
     void vertex(float x, float y, float z) override;
     void frontFace(unsigned) override {}
+    void attributedVertex(const float n[3], float s, float t, const float p[3]) override;
     using GeometrySink::normal;
     using GeometrySink::vertex;
 
@@ -194,6 +217,8 @@ public:
     std::vector<float> texCoords; // 2 floats a vertex
 
 private:
+    void put(float x, float y, float z);
+
     std::array<float, 3> mNormal{0.0f, 0.0f, 1.0f};
     std::array<float, 2> mTexCoord{0.0f, 0.0f};
 };

@@ -8,7 +8,9 @@
 #include "Classes/Objects/GVCastClasses.h"
 #include "Classes/Objects/GVCastRegistry.h"
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <string>
@@ -1024,6 +1026,100 @@ TEST(PrimitiveGeometry, FlatteningMovesAttributesIntoPrimitivesAndTurnsVertices)
         "normal 0.000000 1.000000 0.000000",
     };
     EXPECT_EQ(log.calls, expected);
+}
+
+// A frame that moves and turns and is then put back takes the identity's
+// short path again only when it is the identity to the bit; a frame near
+// it still transforms.
+TEST(PrimitiveGeometry, ArraySinkFramesPutBackGiveTheVerticesAsGiven)
+{
+    const float p[3] = {0.3f, -0.7f, 0.0f}, n[3] = {0.0f, -0.0f, 1.0f};
+    const struct {
+        const char* name;
+        std::function<void(ArrayGeometrySink&)> moves;
+        bool identity;
+        std::array<float, 3> expected; // where p lands
+    } cases[] = {
+        {"nothing", [](ArrayGeometrySink&) {}, true, {0.3f, -0.7f, 0.0f}},
+        {"a move and its undoing",
+         [](ArrayGeometrySink& s) {
+             s.translate(0, 0, 1);
+             s.translate(0, 0, -1);
+         },
+         true, {0.3f, -0.7f, 0.0f}},
+        {"a half turn and its undoing",
+         [](ArrayGeometrySink& s) {
+             s.rotate(180, 0, 1, 0);
+             s.rotate(-180, 0, 1, 0);
+         },
+         true, {0.3f, -0.7f, 0.0f}},
+        {"a quarter turn left on", [](ArrayGeometrySink& s) { s.rotate(90, 0, 0, 1); }, false, {0.7f, 0.3f, 0.0f}},
+        {"a move left on", [](ArrayGeometrySink& s) { s.translate(1, 2, 3); }, false, {1.3f, 1.3f, 3.0f}},
+        {"a turn not quite undone",
+         [](ArrayGeometrySink& s) {
+             s.rotate(30, 0, 0, 1);
+             s.rotate(-29.9f, 0, 0, 1);
+         },
+         false, {0.30122f, -0.69948f, 0.0f}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ArrayGeometrySink sink;
+        c.moves(sink);
+        sink.normal(n);
+        sink.vertex(p);
+        ASSERT_EQ(sink.vertexCount(), 1);
+        EXPECT_EQ(sink.frameIsIdentity(0.0), c.identity);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(sink.positions[static_cast<size_t>(k)], c.expected[static_cast<size_t>(k)], 1e-5);
+        if (c.identity) {
+            // As given, to the bit.
+            EXPECT_EQ(std::memcmp(sink.positions.data(), p, sizeof p), 0);
+            EXPECT_EQ(std::memcmp(sink.normals.data(), n, sizeof n), 0);
+        }
+    }
+}
+
+// A vertex given with its normal and unit-0 coordinate in one call is the
+// vertex the three calls give, in every sink, and leaves the same current
+// values for the vertices after it.
+TEST(PrimitiveGeometry, AttributedVertexIsTheThreeCallsItStandsFor)
+{
+    const float n[3] = {0.0f, 0.6f, 0.8f}, p[3] = {1.0f, 2.0f, 3.0f}, q[3] = {-1.0f, 0.5f, 0.25f};
+    const auto give = [&](GeometrySink& sink, bool combined) {
+        sink.rotate(90, 0, 1, 0);
+        sink.begin(GL_TRIANGLES);
+        if (combined) {
+            sink.attributedVertex(n, 0.25f, 0.75f, p);
+        } else {
+            sink.normal(n);
+            sink.texCoord(0, 0.25f, 0.75f);
+            sink.vertex(p);
+        }
+        sink.vertex(q);
+        sink.end();
+    };
+    ArrayGeometrySink arrays[2];
+    CallLogSink logs[2];
+    RecordingGeometrySink records[2];
+    for (int combined = 0; combined < 2; ++combined) {
+        give(arrays[combined], combined == 1);
+        give(logs[combined], combined == 1);
+        give(records[combined], combined == 1);
+    }
+    ASSERT_EQ(arrays[0].vertexCount(), 2);
+    EXPECT_EQ(arrays[1].positions, arrays[0].positions);
+    EXPECT_EQ(arrays[1].normals, arrays[0].normals);
+    EXPECT_EQ(arrays[1].texCoords, arrays[0].texCoords);
+    EXPECT_EQ(logs[1].calls, logs[0].calls);
+    const auto a = records[0].allVertices(), b = records[1].allVertices();
+    ASSERT_EQ(a.size(), 2u);
+    ASSERT_EQ(b.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(b[i].position, a[i].position);
+        EXPECT_EQ(b[i].normal, a[i].normal);
+        EXPECT_EQ(b[i].texCoords, a[i].texCoords);
+    }
 }
 
 // Every face of the cube, square or rounded, flat or smooth, flattened:

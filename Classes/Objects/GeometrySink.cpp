@@ -20,6 +20,12 @@ void GeometrySink::attributedVertex(const float n[3], float s, float t, const fl
     vertex(p[0], p[1], p[2]);
 }
 
+void GeometrySink::attributedVertices(const float* normals, const float* coords, const float* points, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        attributedVertex(normals + 3 * i, coords[2 * i], coords[2 * i + 1], points + 3 * i);
+}
+
 // ---- GL ---------------------------------------------------------------------
 
 void GLGeometrySink::begin(unsigned primitive)
@@ -369,6 +375,25 @@ void ArrayGeometrySink::attributedVertex(const float n[3], float s, float t, con
     mNormal = {n[0], n[1], n[2]};
     mTexCoord = {s, t};
     put(p[0], p[1], p[2]);
+}
+
+void ArrayGeometrySink::attributedVertices(const float* n, const float* st, const float* p, size_t count)
+{
+    if (count == 0)
+        return;
+    if (!frameIsIdentity(0.0)) {
+        GeometrySink::attributedVertices(n, st, p, count);
+        return;
+    }
+    // In the identity frame the run is copied as it stands, an array at a
+    // time; the current values become the last vertex's, as one call a
+    // vertex would leave them.
+    positions.insert(positions.end(), p, p + 3 * count);
+    normals.insert(normals.end(), n, n + 3 * count);
+    texCoords.insert(texCoords.end(), st, st + 2 * count);
+    const size_t last = count - 1;
+    mNormal = {n[3 * last], n[3 * last + 1], n[3 * last + 2]};
+    mTexCoord = {st[2 * last], st[2 * last + 1]};
 }
 
 void ArrayGeometrySink::reserve(size_t vertices)

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -44,6 +45,10 @@ public:
     // of many vertices that set all three each time (a sink may take
     // them at once).
     virtual void attributedVertex(const float n[3], float s, float t, const float p[3]);
+    // attributedVertex for each of `count` vertices in turn (3 floats a
+    // normal and a position, 2 a coordinate), for builders that make
+    // their vertices a run at a time.
+    virtual void attributedVertices(const float* normals, const float* coords, const float* points, size_t count);
 };
 
 // Immediate-mode GL; needs a current compatibility context.
@@ -203,6 +208,7 @@ public:
     void vertex(float x, float y, float z) override;
     void frontFace(unsigned) override {}
     void attributedVertex(const float n[3], float s, float t, const float p[3]) override;
+    void attributedVertices(const float* normals, const float* coords, const float* points, size_t count) override;
     using GeometrySink::normal;
     using GeometrySink::vertex;
 

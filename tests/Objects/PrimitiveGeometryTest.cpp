@@ -1080,45 +1080,66 @@ TEST(PrimitiveGeometry, ArraySinkFramesPutBackGiveTheVerticesAsGiven)
     }
 }
 
-// A vertex given with its normal and unit-0 coordinate in one call is the
-// vertex the three calls give, in every sink, and leaves the same current
-// values for the vertices after it.
-TEST(PrimitiveGeometry, AttributedVertexIsTheThreeCallsItStandsFor)
+// A vertex given with its normal and unit-0 coordinate in one call, or a
+// run of such vertices, is what the three calls a vertex give, in every
+// sink, in a turned frame and in the identity, and leaves the same
+// current values for the vertices after it.
+TEST(PrimitiveGeometry, AttributedVerticesAreTheThreeCallsTheyStandFor)
 {
-    const float n[3] = {0.0f, 0.6f, 0.8f}, p[3] = {1.0f, 2.0f, 3.0f}, q[3] = {-1.0f, 0.5f, 0.25f};
-    const auto give = [&](GeometrySink& sink, bool combined) {
-        sink.rotate(90, 0, 1, 0);
-        sink.begin(GL_TRIANGLES);
-        if (combined) {
-            sink.attributedVertex(n, 0.25f, 0.75f, p);
-        } else {
-            sink.normal(n);
-            sink.texCoord(0, 0.25f, 0.75f);
-            sink.vertex(p);
+    const float n[2][3] = {{0.0f, 0.6f, 0.8f}, {-0.0f, 1.0f, 0.0f}};
+    const float st[2][2] = {{0.25f, 0.75f}, {0.5f, -0.125f}};
+    const float p[2][3] = {{1.0f, 2.0f, 3.0f}, {-0.0f, 0.5f, 7.0f}};
+    const float q[3] = {-1.0f, 0.5f, 0.25f};
+    enum Mode { kThreeCalls, kOneCall, kRun };
+    for (const bool turned : {false, true}) {
+        SCOPED_TRACE(turned ? "turned" : "identity");
+        const auto give = [&](GeometrySink& sink, Mode mode) {
+            if (turned)
+                sink.rotate(90, 0, 1, 0);
+            sink.begin(GL_TRIANGLES);
+            if (mode == kRun) {
+                sink.attributedVertices(&n[0][0], &st[0][0], &p[0][0], 2);
+            } else {
+                for (int v = 0; v < 2; ++v) {
+                    if (mode == kOneCall) {
+                        sink.attributedVertex(n[v], st[v][0], st[v][1], p[v]);
+                    } else {
+                        sink.normal(n[v]);
+                        sink.texCoord(0, st[v][0], st[v][1]);
+                        sink.vertex(p[v]);
+                    }
+                }
+            }
+            sink.vertex(q);
+            sink.end();
+        };
+        ArrayGeometrySink arrays[3];
+        CallLogSink logs[3];
+        RecordingGeometrySink records[3];
+        for (Mode mode : {kThreeCalls, kOneCall, kRun}) {
+            give(arrays[mode], mode);
+            give(logs[mode], mode);
+            give(records[mode], mode);
         }
-        sink.vertex(q);
-        sink.end();
-    };
-    ArrayGeometrySink arrays[2];
-    CallLogSink logs[2];
-    RecordingGeometrySink records[2];
-    for (int combined = 0; combined < 2; ++combined) {
-        give(arrays[combined], combined == 1);
-        give(logs[combined], combined == 1);
-        give(records[combined], combined == 1);
-    }
-    ASSERT_EQ(arrays[0].vertexCount(), 2);
-    EXPECT_EQ(arrays[1].positions, arrays[0].positions);
-    EXPECT_EQ(arrays[1].normals, arrays[0].normals);
-    EXPECT_EQ(arrays[1].texCoords, arrays[0].texCoords);
-    EXPECT_EQ(logs[1].calls, logs[0].calls);
-    const auto a = records[0].allVertices(), b = records[1].allVertices();
-    ASSERT_EQ(a.size(), 2u);
-    ASSERT_EQ(b.size(), 2u);
-    for (size_t i = 0; i < 2; ++i) {
-        EXPECT_EQ(b[i].position, a[i].position);
-        EXPECT_EQ(b[i].normal, a[i].normal);
-        EXPECT_EQ(b[i].texCoords, a[i].texCoords);
+        ASSERT_EQ(arrays[kThreeCalls].vertexCount(), 3);
+        for (Mode mode : {kOneCall, kRun}) {
+            SCOPED_TRACE(mode);
+            const auto bytes = [](const std::vector<float>& v) {
+                return std::string(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(float));
+            };
+            EXPECT_EQ(bytes(arrays[mode].positions), bytes(arrays[kThreeCalls].positions));
+            EXPECT_EQ(bytes(arrays[mode].normals), bytes(arrays[kThreeCalls].normals));
+            EXPECT_EQ(bytes(arrays[mode].texCoords), bytes(arrays[kThreeCalls].texCoords));
+            EXPECT_EQ(logs[mode].calls, logs[kThreeCalls].calls);
+            const auto a = records[kThreeCalls].allVertices(), b = records[mode].allVertices();
+            ASSERT_EQ(a.size(), 3u);
+            ASSERT_EQ(b.size(), 3u);
+            for (size_t i = 0; i < 3; ++i) {
+                EXPECT_EQ(b[i].position, a[i].position);
+                EXPECT_EQ(b[i].normal, a[i].normal);
+                EXPECT_EQ(b[i].texCoords, a[i].texCoords);
+            }
+        }
     }
 }
 

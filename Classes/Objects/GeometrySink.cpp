@@ -9,6 +9,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 
 GeometrySink::~GeometrySink() = default;
@@ -20,10 +21,15 @@ void GeometrySink::attributedVertex(const float n[3], float s, float t, const fl
     vertex(p[0], p[1], p[2]);
 }
 
-void GeometrySink::attributedVertices(const float* normals, const float* coords, const float* points, size_t count)
+void GeometrySink::faceVertices(const float* normals, const float* coords, const float* points, size_t count,
+                                const int* units, size_t unitCount)
 {
-    for (size_t i = 0; i < count; ++i)
-        attributedVertex(normals + 3 * i, coords[2 * i], coords[2 * i + 1], points + 3 * i);
+    for (size_t i = 0; i < count; ++i) {
+        normal(normals[3 * i], normals[3 * i + 1], normals[3 * i + 2]);
+        for (size_t u = 0; u < unitCount; ++u)
+            texCoord(units[u], coords[2 * i], coords[2 * i + 1]);
+        vertex(points[3 * i], points[3 * i + 1], points[3 * i + 2]);
+    }
 }
 
 // ---- GL ---------------------------------------------------------------------
@@ -377,23 +383,32 @@ void ArrayGeometrySink::attributedVertex(const float n[3], float s, float t, con
     put(p[0], p[1], p[2]);
 }
 
-void ArrayGeometrySink::attributedVertices(const float* n, const float* st, const float* p, size_t count)
+void ArrayGeometrySink::faceVertices(const float* n, const float* st, const float* p, size_t count, const int* units,
+                                     size_t unitCount)
 {
     if (count == 0)
         return;
     if (!frameIsIdentity(0.0)) {
-        GeometrySink::attributedVertices(n, st, p, count);
+        GeometrySink::faceVertices(n, st, p, count, units, unitCount);
         return;
     }
     // In the identity frame the run is copied as it stands, an array at a
     // time; the current values become the last vertex's, as one call a
-    // vertex would leave them.
+    // vertex would leave them. Only unit 0's coordinate is kept.
+    const bool unit0 = std::find(units, units + unitCount, 0) != units + unitCount;
     positions.insert(positions.end(), p, p + 3 * count);
     normals.insert(normals.end(), n, n + 3 * count);
-    texCoords.insert(texCoords.end(), st, st + 2 * count);
     const size_t last = count - 1;
     mNormal = {n[3 * last], n[3 * last + 1], n[3 * last + 2]};
-    mTexCoord = {st[2 * last], st[2 * last + 1]};
+    if (unit0) {
+        texCoords.insert(texCoords.end(), st, st + 2 * count);
+        mTexCoord = {st[2 * last], st[2 * last + 1]};
+    } else {
+        for (size_t i = 0; i < count; ++i) {
+            texCoords.push_back(mTexCoord[0]);
+            texCoords.push_back(mTexCoord[1]);
+        }
+    }
 }
 
 void ArrayGeometrySink::reserve(size_t vertices)

@@ -45,10 +45,19 @@ public:
     // of many vertices that set all three each time (a sink may take
     // them at once).
     virtual void attributedVertex(const float n[3], float s, float t, const float p[3]);
-    // attributedVertex for each of `count` vertices in turn (3 floats a
-    // normal and a position, 2 a coordinate), for builders that make
-    // their vertices a run at a time.
-    virtual void attributedVertices(const float* normals, const float* coords, const float* points, size_t count);
+    // For each of `count` vertices in turn (3 floats a normal and a
+    // position, 2 a coordinate): its normal, its coordinate on each of the
+    // `unitCount` units given, then the vertex. For builders that make a
+    // face's vertices a run at a time (the units are the ones
+    // EmitFaceTexCoords gives on).
+    virtual void faceVertices(const float* normals, const float* coords, const float* points, size_t count,
+                              const int* units, size_t unitCount);
+    // faceVertices on unit 0: attributedVertex for each vertex in turn.
+    void attributedVertices(const float* normals, const float* coords, const float* points, size_t count)
+    {
+        static constexpr int kUnit0 = 0;
+        faceVertices(normals, coords, points, count, &kUnit0, 1);
+    }
 };
 
 // Immediate-mode GL; needs a current compatibility context.
@@ -208,7 +217,8 @@ public:
     void vertex(float x, float y, float z) override;
     void frontFace(unsigned) override {}
     void attributedVertex(const float n[3], float s, float t, const float p[3]) override;
-    void attributedVertices(const float* normals, const float* coords, const float* points, size_t count) override;
+    void faceVertices(const float* normals, const float* coords, const float* points, size_t count, const int* units,
+                      size_t unitCount) override;
     using GeometrySink::normal;
     using GeometrySink::vertex;
 

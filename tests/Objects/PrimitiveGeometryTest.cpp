@@ -1143,6 +1143,47 @@ TEST(PrimitiveGeometry, AttributedVerticesAreTheThreeCallsTheyStandFor)
     }
 }
 
+// A face's run gives each vertex's coordinate on exactly the units named
+// (none, unit 0, others); the array sink keeps unit 0's, or the current
+// coordinate when unit 0 is not named.
+TEST(PrimitiveGeometry, FaceRunsGiveCoordinatesOnTheUnitsNamed)
+{
+    const float n[6] = {0, 0, 1, 0, 1, 0}, st[4] = {0.1f, 0.2f, 0.3f, 0.4f}, p[6] = {1, 2, 3, 4, 5, 6};
+    const std::vector<std::vector<int>> unitSets{{}, {0}, {1}, {2, 0}};
+    for (const bool turned : {false, true})
+        for (const std::vector<int>& units : unitSets) {
+            SCOPED_TRACE(::testing::Message() << (turned ? "turned" : "identity") << ", " << units.size() << " units");
+            const auto give = [&](GeometrySink& sink, bool run) {
+                if (turned)
+                    sink.rotate(90, 1, 0, 0);
+                sink.texCoord(0, 0.9f, 0.8f);
+                sink.begin(GL_LINES);
+                if (run) {
+                    sink.faceVertices(n, st, p, 2, units.data(), units.size());
+                } else {
+                    for (int v = 0; v < 2; ++v) {
+                        sink.normal(&n[3 * v]);
+                        for (int u : units)
+                            sink.texCoord(u, st[2 * v], st[2 * v + 1]);
+                        sink.vertex(&p[3 * v]);
+                    }
+                }
+                sink.vertex(0, 0, 0);
+                sink.end();
+            };
+            ArrayGeometrySink arrays[2];
+            CallLogSink logs[2];
+            for (int run = 0; run < 2; ++run) {
+                give(arrays[run], run == 1);
+                give(logs[run], run == 1);
+            }
+            EXPECT_EQ(logs[1].calls, logs[0].calls);
+            EXPECT_EQ(arrays[1].positions, arrays[0].positions);
+            EXPECT_EQ(arrays[1].normals, arrays[0].normals);
+            EXPECT_EQ(arrays[1].texCoords, arrays[0].texCoords);
+        }
+}
+
 // Every face of the cube, square or rounded, flat or smooth, flattened:
 // the same primitives, vertices, normals and coordinates as its list
 // draws with its turns, and nothing set outside a primitive but the

@@ -110,7 +110,7 @@ void TransformingGeometrySink::translate(float x, float y, float z)
 {
     Frame t{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1};
     mFrame = multiply(mFrame, t);
-    mIdentity = mFrame == kIdentity;
+    frameChanged();
 }
 
 void TransformingGeometrySink::rotate(float degrees, float x, float y, float z)
@@ -127,20 +127,29 @@ void TransformingGeometrySink::rotate(float degrees, float x, float y, float z)
             ax * az * k + ay * s, ay * az * k - ax * s, az * az * k + c,      0,
             0,                    0,                    0,                    1};
     mFrame = multiply(mFrame, r);
-    mIdentity = mFrame == kIdentity;
+    frameChanged();
 }
 
 void TransformingGeometrySink::scale(float x, float y, float z)
 {
     Frame s{x, 0, 0, 0, 0, y, 0, 0, 0, 0, z, 0, 0, 0, 0, 1};
     mFrame = multiply(mFrame, s);
-    mIdentity = mFrame == kIdentity;
+    frameChanged();
+}
+
+void TransformingGeometrySink::frameChanged()
+{
+    const Frame& m = mFrame;
+    mIdentity = m == kIdentity;
+    mMoveOnly = !mIdentity && m[0] == 1 && m[1] == 0 && m[2] == 0 && m[3] == 0 && m[4] == 0 && m[5] == 1
+                && m[6] == 0 && m[7] == 0 && m[8] == 0 && m[9] == 0 && m[10] == 1 && m[11] == 0 && m[15] == 1;
 }
 
 void TransformingGeometrySink::resetFrame()
 {
     mFrame = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     mIdentity = true;
+    mMoveOnly = false;
 }
 
 bool TransformingGeometrySink::frameIsIdentity(double tolerance) const

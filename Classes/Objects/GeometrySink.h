@@ -98,13 +98,17 @@ protected:
         if (mIdentity)
             return {x, y, z};
         const auto& m = mFrame;
+        // A frame that only moves (a face put in place): the sums below
+        // with their zero terms left out.
+        if (mMoveOnly)
+            return {static_cast<float>(x + m[12]), static_cast<float>(y + m[13]), static_cast<float>(z + m[14])};
         return {static_cast<float>(m[0] * x + m[4] * y + m[8] * z + m[12]),
                 static_cast<float>(m[1] * x + m[5] * y + m[9] * z + m[13]),
                 static_cast<float>(m[2] * x + m[6] * y + m[10] * z + m[14])};
     }
     std::array<float, 3> transformNormal(float x, float y, float z) const
     {
-        if (mIdentity)
+        if (mIdentity || mMoveOnly)
             return {x, y, z};
         const auto& m = mFrame;
         return {static_cast<float>(m[0] * x + m[4] * y + m[8] * z),
@@ -116,6 +120,9 @@ private:
     // Column-major, as GL keeps it.
     std::array<double, 16> mFrame{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     bool mIdentity = true;
+    // Not the identity, but only a move (its linear part is the identity).
+    bool mMoveOnly = false;
+    void frameChanged();
 };
 
 // Hands what is emitted to another sink with the moves and turns done on

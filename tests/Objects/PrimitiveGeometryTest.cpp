@@ -1055,6 +1055,14 @@ TEST(PrimitiveGeometry, ArraySinkFramesPutBackGiveTheVerticesAsGiven)
          true, {0.3f, -0.7f, 0.0f}},
         {"a quarter turn left on", [](ArrayGeometrySink& s) { s.rotate(90, 0, 0, 1); }, false, {0.7f, 0.3f, 0.0f}},
         {"a move left on", [](ArrayGeometrySink& s) { s.translate(1, 2, 3); }, false, {1.3f, 1.3f, 3.0f}},
+        {"two moves and a turn and its undoing",
+         [](ArrayGeometrySink& s) {
+             s.translate(1, 0, 0);
+             s.rotate(180, 0, 0, 1);
+             s.rotate(-180, 0, 0, 1);
+             s.translate(0, 0, -2);
+         },
+         false, {1.3f, -0.7f, -2.0f}},
         {"a turn not quite undone",
          [](ArrayGeometrySink& s) {
              s.rotate(30, 0, 0, 1);
@@ -1070,8 +1078,11 @@ TEST(PrimitiveGeometry, ArraySinkFramesPutBackGiveTheVerticesAsGiven)
         sink.vertex(p);
         ASSERT_EQ(sink.vertexCount(), 1);
         EXPECT_EQ(sink.frameIsIdentity(0.0), c.identity);
-        for (int k = 0; k < 3; ++k)
+        for (int k = 0; k < 3; ++k) {
             EXPECT_NEAR(sink.positions[static_cast<size_t>(k)], c.expected[static_cast<size_t>(k)], 1e-5);
+            // Every frame here keeps +z: a move never moves a normal.
+            EXPECT_NEAR(sink.normals[static_cast<size_t>(k)], n[k], 1e-6);
+        }
         if (c.identity) {
             // As given, to the bit.
             EXPECT_EQ(std::memcmp(sink.positions.data(), p, sizeof p), 0);

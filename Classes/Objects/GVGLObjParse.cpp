@@ -7,6 +7,7 @@
 #include "Classes/Document/ANDocumentBudget.h"
 #include "Classes/Objects/ANMeshStore.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <cmath>
@@ -243,7 +244,11 @@ GVGLObj::ParseStatus ParseLines(std::string_view text, GVGLObj::Mesh& mesh)
     using ParseStatus = GVGLObj::ParseStatus;
     std::vector<double> points;
     std::vector<float> fileNormals;
+    // The triangles and the polygon of the line are written through
+    // counts of their own, the arrays grown now and then: the parse loop
+    // is large enough that a push_back a point number stays a call.
     std::vector<uint32_t> triangles;
+    size_t triangleIndexes = 0;
     std::vector<uint32_t> polygon;
     long long polygons = 0;
     using Line = Lines<End>;
@@ -283,7 +288,7 @@ GVGLObj::ParseStatus ParseLines(std::string_view text, GVGLObj::Mesh& mesh)
                 return ParseStatus::Malformed;
             break;
         case Line::kPolygon: {
-            polygon.clear();
+            size_t corners = 0;
             size_t i = SkipSpaces(text, at);
             if (AtLineEnd<End>(text, i))
                 return ParseStatus::Malformed;
@@ -296,25 +301,32 @@ GVGLObj::ParseStatus ParseLines(std::string_view text, GVGLObj::Mesh& mesh)
                     const double whole = finite ? std::fabs(std::trunc(entry)) : 0.0;
                     index = whole >= 1.0 && whole <= 4294967295.0 ? static_cast<uint32_t>(whole - 1.0) : kBadIndex;
                 }
-                polygon.push_back(index);
+                if (corners == polygon.size())
+                    polygon.resize(2 * corners + 16);
+                polygon[corners++] = index;
                 i = SkipSpaces(text, i);
             }
-            if (polygon.size() < 3)
+            if (corners < 3)
                 return ParseStatus::Malformed;
             ++polygons;
-            if (static_cast<long long>(triangles.size() + 3 * (polygon.size() - 2))
-                > ANDocumentBudget::kMaxMeshIndexes)
+            const size_t after = triangleIndexes + 3 * (corners - 2);
+            if (static_cast<long long>(after) > ANDocumentBudget::kMaxMeshIndexes)
                 return ParseStatus::TooLarge;
+            if (after > triangles.size())
+                triangles.resize(std::max(after, 2 * triangles.size()));
             // The fan p1 p2 p3, then pk p1 pk-1.
-            // (push_back: a range insert of three goes through memmove.)
-            triangles.push_back(polygon[0]);
-            triangles.push_back(polygon[1]);
-            triangles.push_back(polygon[2]);
-            for (size_t k = 3; k < polygon.size(); ++k) {
-                triangles.push_back(polygon[k]);
-                triangles.push_back(polygon[0]);
-                triangles.push_back(polygon[k - 1]);
+            uint32_t* t = triangles.data() + triangleIndexes;
+            const uint32_t* c = polygon.data();
+            t[0] = c[0];
+            t[1] = c[1];
+            t[2] = c[2];
+            t += 3;
+            for (size_t k = 3; k < corners; ++k, t += 3) {
+                t[0] = c[k];
+                t[1] = c[0];
+                t[2] = c[k - 1];
             }
+            triangleIndexes = after;
             break;
         }
         case Line::kGroup: {
@@ -370,6 +382,7 @@ GVGLObj::ParseStatus ParseLines(std::string_view text, GVGLObj::Mesh& mesh)
     mesh.sizeH2 = toSize(divisor[1] * grow);
     mesh.sizeD2 = toSize(divisor[2] * grow);
 
+    triangles.resize(triangleIndexes);
     mesh.droppedTriangles = meshstore::KeepValidTriangles(triangles, static_cast<uint32_t>(pointCount));
     mesh.indexes = std::move(triangles);
     if (fileNormals.size() == mesh.vertices.size())

@@ -14,13 +14,6 @@
 
 GeometrySink::~GeometrySink() = default;
 
-void GeometrySink::attributedVertex(const float n[3], float s, float t, const float p[3])
-{
-    normal(n[0], n[1], n[2]);
-    texCoord(0, s, t);
-    vertex(p[0], p[1], p[2]);
-}
-
 void GeometrySink::faceVertices(const float* normals, const float* coords, const float* points, size_t count,
                                 const int* units, size_t unitCount)
 {
@@ -383,13 +376,6 @@ inline void ArrayGeometrySink::put(float x, float y, float z)
 void ArrayGeometrySink::vertex(float x, float y, float z)
 {
     put(x, y, z);
-}
-
-void ArrayGeometrySink::attributedVertex(const float n[3], float s, float t, const float p[3])
-{
-    mNormal = {n[0], n[1], n[2]};
-    mTexCoord = {s, t};
-    put(p[0], p[1], p[2]);
 }
 
 void ArrayGeometrySink::faceVertices(const float* n, const float* st, const float* p, size_t count, const int* units,

@@ -41,10 +41,6 @@ public:
 
     void normal(const float n[3]) { normal(n[0], n[1], n[2]); }
     void vertex(const float v[3]) { vertex(v[0], v[1], v[2]); }
-    // normal(n), texCoord(0, s, t), vertex(p) in one call, for builders
-    // of many vertices that set all three each time (a sink may take
-    // them at once).
-    virtual void attributedVertex(const float n[3], float s, float t, const float p[3]);
     // For each of `count` vertices in turn (3 floats a normal and a
     // position, 2 a coordinate): its normal, its coordinate on each of the
     // `unitCount` units given, then the vertex. For builders that make a
@@ -52,7 +48,8 @@ public:
     // EmitFaceTexCoords gives on).
     virtual void faceVertices(const float* normals, const float* coords, const float* points, size_t count,
                               const int* units, size_t unitCount);
-    // faceVertices on unit 0: attributedVertex for each vertex in turn.
+    // faceVertices on unit 0: normal, texCoord(0, ...), vertex for each
+    // vertex in turn.
     void attributedVertices(const float* normals, const float* coords, const float* points, size_t count)
     {
         static constexpr int kUnit0 = 0;
@@ -223,7 +220,6 @@ public:
     void texCoord(int unit, float s, float t) override;
     void vertex(float x, float y, float z) override;
     void frontFace(unsigned) override {}
-    void attributedVertex(const float n[3], float s, float t, const float p[3]) override;
     void faceVertices(const float* normals, const float* coords, const float* points, size_t count, const int* units,
                       size_t unitCount) override;
     using GeometrySink::normal;

@@ -1091,17 +1091,17 @@ TEST(PrimitiveGeometry, ArraySinkFramesPutBackGiveTheVerticesAsGiven)
     }
 }
 
-// A vertex given with its normal and unit-0 coordinate in one call, or a
-// run of such vertices, is what the three calls a vertex give, in every
-// sink, in a turned frame and in the identity, and leaves the same
-// current values for the vertices after it.
+// A run of vertices with their normals and unit-0 coordinates is what
+// the three calls a vertex give, in every sink, in a turned frame and in
+// the identity, and leaves the same current values for the vertices after
+// it.
 TEST(PrimitiveGeometry, AttributedVerticesAreTheThreeCallsTheyStandFor)
 {
     const float n[2][3] = {{0.0f, 0.6f, 0.8f}, {-0.0f, 1.0f, 0.0f}};
     const float st[2][2] = {{0.25f, 0.75f}, {0.5f, -0.125f}};
     const float p[2][3] = {{1.0f, 2.0f, 3.0f}, {-0.0f, 0.5f, 7.0f}};
     const float q[3] = {-1.0f, 0.5f, 0.25f};
-    enum Mode { kThreeCalls, kOneCall, kRun };
+    enum Mode { kThreeCalls, kRun };
     for (const bool turned : {false, true}) {
         SCOPED_TRACE(turned ? "turned" : "identity");
         const auto give = [&](GeometrySink& sink, Mode mode) {
@@ -1112,29 +1112,25 @@ TEST(PrimitiveGeometry, AttributedVerticesAreTheThreeCallsTheyStandFor)
                 sink.attributedVertices(&n[0][0], &st[0][0], &p[0][0], 2);
             } else {
                 for (int v = 0; v < 2; ++v) {
-                    if (mode == kOneCall) {
-                        sink.attributedVertex(n[v], st[v][0], st[v][1], p[v]);
-                    } else {
-                        sink.normal(n[v]);
-                        sink.texCoord(0, st[v][0], st[v][1]);
-                        sink.vertex(p[v]);
-                    }
+                    sink.normal(n[v]);
+                    sink.texCoord(0, st[v][0], st[v][1]);
+                    sink.vertex(p[v]);
                 }
             }
             sink.vertex(q);
             sink.end();
         };
-        ArrayGeometrySink arrays[3];
-        CallLogSink logs[3];
-        RecordingGeometrySink records[3];
-        for (Mode mode : {kThreeCalls, kOneCall, kRun}) {
+        ArrayGeometrySink arrays[2];
+        CallLogSink logs[2];
+        RecordingGeometrySink records[2];
+        for (Mode mode : {kThreeCalls, kRun}) {
             give(arrays[mode], mode);
             give(logs[mode], mode);
             give(records[mode], mode);
         }
         ASSERT_EQ(arrays[kThreeCalls].vertexCount(), 3);
-        for (Mode mode : {kOneCall, kRun}) {
-            SCOPED_TRACE(mode);
+        {
+            const Mode mode = kRun;
             const auto bytes = [](const std::vector<float>& v) {
                 return std::string(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(float));
             };

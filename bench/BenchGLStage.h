@@ -12,6 +12,8 @@
 #include "Classes/Objects/GeometryHelpers.h"
 #include "Platform/UI/AppSetup.h"
 
+#include "bench/BenchReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -25,6 +27,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <memory>
 
@@ -186,8 +189,11 @@ inline bool saveCheckerPicture(const QString& path, QImage::Format format)
 // The main of a program whose benchmarks share one stage: the stage is
 // opened once (global points at it while it is open; benchmarks skip when
 // it is null) and closed after the run.
+// With a summary, the runs' CPU times are kept and the summary is called
+// with them after the run (while the stage is still open), to print ratios.
 template <class Stage>
-int runWithStage(int argc, char** argv, Stage*& global, const char* program)
+int runWithStage(int argc, char** argv, Stage*& global, const char* program,
+                 const std::function<void(const benchfigures::MedianCpuReporter&)>& summary = {})
 {
     platform::prepareApplicationAttributes();
     QGuiApplication app(argc, argv);
@@ -202,8 +208,14 @@ int runWithStage(int argc, char** argv, Stage*& global, const char* program)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    benchfigures::MedianCpuReporter reporter;
+    if (summary)
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+    else
+        benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (summary)
+        summary(reporter);
 
     global = nullptr;
     stage.close();

@@ -5,10 +5,13 @@
 // to the floor of building the same arrays from the same bytes in the
 // plainest code.
 //
-// 3DS: the 3DS mesh object made from a generated file (lib3ds load, the
-// import, normals, scale, buffers), next to the floor of lib3ds_file_load
-// building the same arrays (points, triangles, normals on the points).
+// 3DS: the 3DS mesh object made from a generated file (the file's check,
+// lib3ds's read, the import, scale, coordinates, normals, buffers), next
+// to the floor of lib3ds_file_load and the same arrays in plain code.
+//
+// Each floor is checked once to build the object's arrays to the bit.
 #include "bench/BenchReporter.h"
+#include "Classes/Objects/AN3DSSurface.h"
 #include "Classes/Objects/GVGL3DS.h"
 #include "Classes/Objects/GVGLObj.h"
 #include "Platform/UI/AppSetup.h"
@@ -21,6 +24,7 @@
 #include <QTemporaryDir>
 
 #include <lib3ds/file.h>
+#include <lib3ds/io.h>
 #include <lib3ds/mesh.h>
 #include <lib3ds/node.h>
 
@@ -77,18 +81,32 @@ void BM_ObjBuild(benchmark::State& state)
 BENCHMARK(BM_ObjBuild)->Unit(benchmark::kMillisecond);
 
 // The floor does the work the object does, in the plainest code: every
-// number read with std::from_chars into the same arrays (float points,
-// the quads fanned into triangles), the points centred into -1..+1, a
-// normal per point from its triangles' unit normals, planar coordinates.
-// Tokenising alone left out every array the object has to build.
+// number read with std::from_chars into the same arrays (the points read
+// as doubles and centred into -1..+1 in double, as the object keeps its
+// precision until the points are normalised; the quads fanned into
+// triangles), a normal per point from its triangles' unit normals (lengths
+// in double, as the object's), planar coordinates. main() checks once that
+// it gives the object's arrays to the bit. It leaves out what only a
+// hostile file needs (the byte and line rules, the limits, the point
+// numbers checked).
 struct FloorMesh {
+    std::vector<double> points;
     std::vector<float> vertices, normals, texCoords;
     std::vector<uint32_t> indexes;
 };
 
+void NormaliseInDouble(float* v)
+{
+    const double x = v[0], y = v[1], z = v[2];
+    const double len = std::sqrt(x * x + y * y + z * z);
+    if (len > 0.0)
+        for (int k = 0; k < 3; ++k)
+            v[k] = static_cast<float>(v[k] / len);
+}
+
 void BuildFloor(const std::string& text, FloorMesh& m)
 {
-    m.vertices.clear();
+    m.points.clear();
     m.indexes.clear();
     const char* p = text.data();
     const char* end = p + text.size();
@@ -112,9 +130,9 @@ void BuildFloor(const std::string& text, FloorMesh& m)
             if (start == q)
                 break;
             if (line[0] == 'v') {
-                float v = 0.0f;
+                double v = 0.0;
                 std::from_chars(start, q, v);
-                m.vertices.push_back(v);
+                m.points.push_back(v);
             } else if (line[0] == 'f' && n < 64) {
                 uint32_t i = 0;
                 std::from_chars(start, q, i);
@@ -122,23 +140,34 @@ void BuildFloor(const std::string& text, FloorMesh& m)
             }
         }
         if (line[0] == 'f' && n >= 3) {
-            m.indexes.insert(m.indexes.end(), {polygon[0], polygon[1], polygon[2]});
-            for (int k = 3; k < n; ++k)
-                m.indexes.insert(m.indexes.end(), {polygon[k], polygon[0], polygon[k - 1]});
+            m.indexes.push_back(polygon[0]);
+            m.indexes.push_back(polygon[1]);
+            m.indexes.push_back(polygon[2]);
+            for (int k = 3; k < n; ++k) {
+                m.indexes.push_back(polygon[k]);
+                m.indexes.push_back(polygon[0]);
+                m.indexes.push_back(polygon[k - 1]);
+            }
         }
     }
-    const size_t points = m.vertices.size() / 3;
-    float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+    const size_t points = m.points.size() / 3;
+    double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
     for (size_t i = 0; i < points; ++i)
         for (int k = 0; k < 3; ++k) {
-            lo[k] = std::min(lo[k], m.vertices[3 * i + k]);
-            hi[k] = std::max(hi[k], m.vertices[3 * i + k]);
+            lo[k] = std::min(lo[k], m.points[3 * i + k]);
+            hi[k] = std::max(hi[k], m.points[3 * i + k]);
         }
+    double centre[3], half[3];
+    for (int k = 0; k < 3; ++k) {
+        centre[k] = lo[k] / 2.0 + hi[k] / 2.0;
+        half[k] = (hi[k] - lo[k]) / 2.0;
+        if (!(half[k] > 0.0))
+            half[k] = 1.0;
+    }
+    m.vertices.resize(3 * points);
     for (size_t i = 0; i < points; ++i)
-        for (int k = 0; k < 3; ++k) {
-            const float half = (hi[k] - lo[k]) / 2.0f;
-            m.vertices[3 * i + k] = (m.vertices[3 * i + k] - (lo[k] + hi[k]) / 2.0f) / (half > 0.0f ? half : 1.0f);
-        }
+        for (int k = 0; k < 3; ++k)
+            m.vertices[3 * i + k] = static_cast<float>((m.points[3 * i + k] - centre[k]) / half[k]);
     m.normals.assign(m.vertices.size(), 0.0f);
     for (size_t t = 0; t + 2 < m.indexes.size(); t += 3) {
         const float* a = &m.vertices[3 * m.indexes[t]];
@@ -146,25 +175,30 @@ void BuildFloor(const std::string& text, FloorMesh& m)
         const float* c = &m.vertices[3 * m.indexes[t + 2]];
         const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
         const float v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-        float nrm[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-        const float len = std::sqrt(nrm[0] * nrm[0] + nrm[1] * nrm[1] + nrm[2] * nrm[2]);
-        for (float& x : nrm)
-            x = len > 0.0f ? x / len : 0.0f;
+        float nrm[3] = {u[1] * v[2] - v[1] * u[2], u[2] * v[0] - v[2] * u[0], u[0] * v[1] - v[0] * u[1]};
+        NormaliseInDouble(nrm);
         for (size_t corner = 0; corner < 3; ++corner)
             for (int k = 0; k < 3; ++k)
                 m.normals[3 * m.indexes[t + corner] + k] += nrm[k];
     }
-    for (size_t i = 0; i < points; ++i) {
-        float* nrm = &m.normals[3 * i];
-        const float len = std::sqrt(nrm[0] * nrm[0] + nrm[1] * nrm[1] + nrm[2] * nrm[2]);
-        for (int k = 0; k < 3; ++k)
-            nrm[k] = len > 0.0f ? nrm[k] / len : 0.0f;
-    }
+    for (size_t i = 0; i < points; ++i)
+        NormaliseInDouble(&m.normals[3 * i]);
     m.texCoords.resize(2 * points);
     for (size_t i = 0; i < points; ++i) {
         m.texCoords[2 * i] = m.vertices[3 * i] * 0.5f + 0.5f;
         m.texCoords[2 * i + 1] = m.vertices[3 * i + 1] * 0.5f + 0.5f;
     }
+}
+
+// Whether the floor builds the object's arrays, to the bit.
+bool ObjFloorMatches()
+{
+    GVGLObj::Mesh mesh;
+    FloorMesh floor;
+    GVGLObj::ParseObjText(ObjText(), mesh);
+    BuildFloor(ObjText(), floor);
+    return mesh.vertices == floor.vertices && mesh.normals == floor.normals && mesh.texCoords == floor.texCoords
+           && mesh.indexes == floor.indexes;
 }
 
 void BM_ObjBuildFloor(benchmark::State& state)
@@ -242,46 +276,93 @@ void BM_3DSBuild(benchmark::State& state)
 }
 BENCHMARK(BM_3DSBuild)->Unit(benchmark::kMillisecond);
 
-// The floor builds the arrays the object builds from each mesh (points,
-// triangles, lib3ds's normals summed on the points and normalised), not
-// lib3ds's load alone.
-size_t BuildArraysFloor(Lib3dsFile* file)
+// The floor builds the arrays the object builds from each mesh, in the
+// plainest code: points, triangles, planar coordinates from each mesh's
+// own box, the points of all meshes centred and scaled into -1..+1 (in
+// double, as the object), a normal per point from its triangles' unit
+// normals taken at their second corner, and a colour per point. main()
+// checks once that these are the object's arrays to the bit. It leaves
+// out what only a hostile file needs (the file's check before lib3ds
+// reads it, the read through a fuse, the limits, finite numbers).
+struct FloorSurface {
+    std::string name;
+    std::vector<float> vertex, normal, mapcoord, color;
+    std::vector<uint32_t> polygon;
+};
+
+void BuildArraysFloor(Lib3dsFile* file, std::vector<FloorSurface>& out)
 {
-    size_t floats = 0;
+    out.clear();
+    double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
     for (Lib3dsMesh* mesh = file->meshes; mesh; mesh = mesh->next) {
-        std::vector<float> vertex(3 * static_cast<size_t>(mesh->points));
-        for (Lib3dsDword i = 0; i < mesh->points; ++i)
-            for (int k = 0; k < 3; ++k)
-                vertex[3 * i + k] = mesh->pointL[i].pos[k];
-        std::vector<uint32_t> polygon;
-        polygon.reserve(3 * static_cast<size_t>(mesh->faces));
-        for (Lib3dsDword f = 0; f < mesh->faces; ++f)
-            polygon.insert(polygon.end(), {mesh->faceL[f].points[0], mesh->faceL[f].points[1], mesh->faceL[f].points[2]});
-        std::vector<Lib3dsVector> faceNormals(3 * static_cast<size_t>(mesh->faces));
-        lib3ds_mesh_calculate_normals(mesh, faceNormals.data());
-        std::vector<float> normal(vertex.size(), 0.0f);
-        for (size_t c = 0; c < polygon.size(); ++c)
-            for (int k = 0; k < 3; ++k)
-                normal[3 * polygon[c] + k] += faceNormals[c][k];
-        for (size_t p = 0; p < normal.size(); p += 3) {
-            const float len = std::sqrt(normal[p] * normal[p] + normal[p + 1] * normal[p + 1] + normal[p + 2] * normal[p + 2]);
-            for (int k = 0; k < 3; ++k)
-                normal[p + k] = len > 0.0f ? normal[p + k] / len : 0.0f;
+        FloorSurface& s = out.emplace_back();
+        s.name = mesh->name;
+        s.vertex.resize(3 * static_cast<size_t>(mesh->points));
+        float box[2][2] = {{INFINITY, INFINITY}, {-INFINITY, -INFINITY}};
+        for (Lib3dsDword i = 0; i < mesh->points; ++i) {
+            for (int k = 0; k < 3; ++k) {
+                const float v = mesh->pointL[i].pos[k];
+                s.vertex[3 * i + k] = v;
+                lo[k] = std::min(lo[k], static_cast<double>(v));
+                hi[k] = std::max(hi[k], static_cast<double>(v));
+            }
+            for (int k = 0; k < 2; ++k) {
+                box[0][k] = std::min(box[0][k], s.vertex[3 * i + k]);
+                box[1][k] = std::max(box[1][k], s.vertex[3 * i + k]);
+            }
         }
-        benchmark::DoNotOptimize(normal.data());
-        floats += vertex.size() + normal.size();
+        s.mapcoord.resize(2 * static_cast<size_t>(mesh->points));
+        for (Lib3dsDword i = 0; i < mesh->points; ++i)
+            for (int k = 0; k < 2; ++k) {
+                const double range = static_cast<double>(box[1][k]) - box[0][k];
+                s.mapcoord[2 * i + k] = static_cast<float>(range > 0.0 ? (s.vertex[3 * i + k] - box[0][k]) / range : 0.0);
+            }
+        s.polygon.reserve(3 * static_cast<size_t>(mesh->faces));
+        for (Lib3dsDword f = 0; f < mesh->faces; ++f)
+            for (int c = 0; c < 3; ++c)
+                s.polygon.push_back(mesh->faceL[f].points[c]);
+        s.color.resize(4 * static_cast<size_t>(mesh->points));
+        for (size_t i = 0; i < s.color.size(); i += 4)
+            std::memcpy(&s.color[i], AN3DSSurface::kPointColor.data(), 4 * sizeof(float));
     }
-    return floats;
+    double scale[3], shift[3];
+    for (int k = 0; k < 3; ++k) {
+        const double half = (hi[k] - lo[k]) / 2.0;
+        scale[k] = half > 0.0 ? static_cast<float>(half) : 1.0f;
+        shift[k] = static_cast<float>(-(hi[k] / 2.0 + lo[k] / 2.0));
+    }
+    for (FloorSurface& s : out) {
+        for (size_t i = 0; i < s.vertex.size(); i += 3)
+            for (int k = 0; k < 3; ++k)
+                s.vertex[i + k] = static_cast<float>((s.vertex[i + k] + shift[k]) / scale[k]);
+        s.normal.assign(s.vertex.size(), 0.0f);
+        for (size_t t = 0; t < s.polygon.size(); t += 3) {
+            const float* a = &s.vertex[3 * s.polygon[t]];
+            const float* b = &s.vertex[3 * s.polygon[t + 1]];
+            const float* c = &s.vertex[3 * s.polygon[t + 2]];
+            const float u[3] = {c[0] - b[0], c[1] - b[1], c[2] - b[2]};
+            const float v[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+            float nrm[3] = {u[1] * v[2] - v[1] * u[2], u[2] * v[0] - v[2] * u[0], u[0] * v[1] - v[0] * u[1]};
+            NormaliseInDouble(nrm);
+            for (int corner = 0; corner < 3; ++corner)
+                for (int k = 0; k < 3; ++k)
+                    s.normal[3 * s.polygon[t + corner] + k] += nrm[k];
+        }
+        for (size_t i = 0; i < s.normal.size(); i += 3)
+            NormaliseInDouble(&s.normal[i]);
+    }
 }
 
 void BM_3DSLoadFloor(benchmark::State& state)
 {
     const QByteArray path = QFile::encodeName(ModelFile());
     const auto floor = [&path] {
+        std::vector<FloorSurface> surfaces;
         Lib3dsFile* file = lib3ds_file_load(path.constData());
-        const size_t floats = file ? BuildArraysFloor(file) : 0;
+        if (file)
+            BuildArraysFloor(file, surfaces);
         lib3ds_file_free(file);
-        return floats;
+        return surfaces.size();
     };
     for (int i = 0; i < kWarmUp; ++i)
         floor();
@@ -289,6 +370,87 @@ void BM_3DSLoadFloor(benchmark::State& state)
         benchmark::DoNotOptimize(floor());
 }
 BENCHMARK(BM_3DSLoadFloor)->Unit(benchmark::kMillisecond);
+
+// The same floor reading the file as the object does: the bytes read
+// once, then lib3ds reading them from memory (lib3ds_file_load reads the
+// file with stdio a few bytes at a call, which costs more than all the
+// object's checks; that row stays beside to show it).
+struct PlainMemoryIo {
+    std::vector<char> bytes;
+    long pos = 0;
+    static Lib3dsBool Error(void*) { return LIB3DS_FALSE; }
+    static long Seek(void* self, long offset, Lib3dsIoSeek origin)
+    {
+        auto* io = static_cast<PlainMemoryIo*>(self);
+        io->pos = (origin == LIB3DS_SEEK_SET ? 0 : origin == LIB3DS_SEEK_CUR ? io->pos : static_cast<long>(io->bytes.size()))
+                  + offset;
+        return 0;
+    }
+    static long Tell(void* self) { return static_cast<PlainMemoryIo*>(self)->pos; }
+    static size_t Read(void* self, void* buffer, size_t size)
+    {
+        auto* io = static_cast<PlainMemoryIo*>(self);
+        const size_t left = io->pos < static_cast<long>(io->bytes.size()) ? io->bytes.size() - static_cast<size_t>(io->pos) : 0;
+        const size_t got = std::min(left, size);
+        std::memcpy(buffer, io->bytes.data() + io->pos, got);
+        io->pos += static_cast<long>(got);
+        return got;
+    }
+    static size_t Write(void*, const void*, size_t) { return 0; }
+};
+
+void BM_3DSMemoryReadFloor(benchmark::State& state)
+{
+    const QByteArray path = QFile::encodeName(ModelFile());
+    const auto floor = [&path] {
+        std::vector<FloorSurface> surfaces;
+        PlainMemoryIo source;
+        if (FILE* f = std::fopen(path.constData(), "rb")) {
+            std::fseek(f, 0, SEEK_END);
+            source.bytes.resize(static_cast<size_t>(std::ftell(f)));
+            std::fseek(f, 0, SEEK_SET);
+            source.bytes.resize(std::fread(source.bytes.data(), 1, source.bytes.size(), f));
+            std::fclose(f);
+        }
+        Lib3dsIo* io = lib3ds_io_new(&source, PlainMemoryIo::Error, PlainMemoryIo::Seek, PlainMemoryIo::Tell,
+                                     PlainMemoryIo::Read, PlainMemoryIo::Write);
+        Lib3dsFile* file = lib3ds_file_new();
+        if (lib3ds_file_read(file, io))
+            BuildArraysFloor(file, surfaces);
+        lib3ds_io_free(io);
+        lib3ds_file_free(file);
+        return surfaces.size();
+    };
+    for (int i = 0; i < kWarmUp; ++i)
+        floor();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(floor());
+}
+BENCHMARK(BM_3DSMemoryReadFloor)->Unit(benchmark::kMillisecond);
+
+// Whether the floor builds the object's arrays, to the bit.
+bool ModelFloorMatches()
+{
+    platform::Dict d{{"the3DSFilePath", platform::Value(ModelFile())}};
+    GVGL3DS obj;
+    obj.initWithSprite(nullptr, d);
+    std::vector<FloorSurface> floor;
+    Lib3dsFile* file = lib3ds_file_load(QFile::encodeName(ModelFile()).constData());
+    if (!file)
+        return false;
+    BuildArraysFloor(file, floor);
+    lib3ds_file_free(file);
+    if (floor.size() != obj.m3DSSurfaces().size())
+        return false;
+    for (const AN3DSSurface& s : obj.m3DSSurfaces()) {
+        const auto f = std::find_if(floor.begin(), floor.end(),
+                                    [&s](const FloorSurface& x) { return QString::fromStdString(x.name) == s.mSurfaceName; });
+        if (f == floor.end() || f->vertex != s.vertex || f->normal != s.normal || f->mapcoord != s.mapcoord
+            || f->color != s.color || f->polygon != s.polygon)
+            return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -306,13 +468,18 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::printf("medians of the repetitions, CPU time (%s):\n", benchfigures::machineLoadText().c_str());
-    const auto ratio = [&](const char* what, const char* real, const char* floor) {
+    const auto ratio = [&](const char* what, const char* real, const char* floor, bool goal = true) {
         const double a = reporter.median(real), b = reporter.median(floor);
         if (a > 0 && b > 0)
-            std::printf("  %s: %.1f ms against %.1f ms, %.2fx (goal 1.5x)\n", what, a, b, a / b);
+            std::printf("  %s: %.1f ms against %.1f ms, %.2fx%s\n", what, a, b, a / b, goal ? " (goal 1.5x)" : "");
     };
     ratio("OBJ object / the same arrays in plain code", "BM_ObjBuild", "BM_ObjBuildFloor");
-    ratio("3DS object / lib3ds load and the same arrays", "BM_3DSBuild", "BM_3DSLoadFloor");
+    std::printf("    (the OBJ floor's arrays are the object's to the bit: %s)\n", ObjFloorMatches() ? "yes" : "NO");
+    ratio("3DS object / lib3ds reading the bytes from memory and the same arrays", "BM_3DSBuild",
+          "BM_3DSMemoryReadFloor");
+    ratio("    beside it, 3DS object / lib3ds_file_load (stdio) and the same arrays", "BM_3DSBuild", "BM_3DSLoadFloor",
+          false);
+    std::printf("    (the 3DS floor's arrays are the object's to the bit: %s)\n", ModelFloorMatches() ? "yes" : "NO");
     gDir = nullptr;
     return 0;
 }

@@ -128,35 +128,67 @@ int KeepValidTriangles(std::vector<uint32_t>& indexes, uint32_t pointCount)
     return dropped;
 }
 
+namespace {
+
+// The geometry helpers' arithmetic (the same operations in the same
+// order, so the normals are the same to the bit), inline: a large mesh
+// spends most of its normals in the calls.
+inline void Cross(float out[3], const float a[3], const float b[3])
+{
+    const float x = a[1] * b[2] - b[1] * a[2];
+    const float y = a[2] * b[0] - b[2] * a[0];
+    const float z = a[0] * b[1] - b[0] * a[1];
+    out[0] = x;
+    out[1] = y;
+    out[2] = z;
+}
+
+// In double, so tiny vectors do not underflow to a zero length.
+inline void Normalize(float v[3])
+{
+    const double x = v[0], y = v[1], z = v[2];
+    const double length = std::sqrt(x * x + y * y + z * z);
+    if (length == 0.0 || !std::isfinite(length))
+        return;
+    v[0] = static_cast<float>(x / length);
+    v[1] = static_cast<float>(y / length);
+    v[2] = static_cast<float>(z / length);
+}
+
+} // namespace
+
 void SmoothNormals(const std::vector<float>& points, const std::vector<uint32_t>& indexes, bool fromSecondCorner,
                    std::vector<float>& normals)
 {
     normals.assign(points.size(), 0.0f);
     const size_t pointCount = points.size() / 3;
+    const float* const p = points.data();
+    float* const out = normals.data();
     for (size_t t = 0; t + 2 < indexes.size(); t += 3) {
         const uint32_t ia = indexes[t], ib = indexes[t + 1], ic = indexes[t + 2];
         if (ia >= pointCount || ib >= pointCount || ic >= pointCount)
             continue;
-        const float* a = &points[3 * ia];
-        const float* b = &points[3 * ib];
-        const float* c = &points[3 * ic];
+        const float* a = p + 3 * size_t(ia);
+        const float* b = p + 3 * size_t(ib);
+        const float* c = p + 3 * size_t(ic);
         float n[3];
         if (fromSecondCorner) {
-            float cb[3], ab[3];
-            SubtractVector3(cb, c, b);
-            SubtractVector3(ab, a, b);
-            CrossProduct3(n, cb, ab);
-            NormalizeVector3(n);
+            const float cb[3] = {c[0] - b[0], c[1] - b[1], c[2] - b[2]};
+            const float ab[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+            Cross(n, cb, ab);
         } else {
-            TriangleNormal(n, a, b, c);
+            const float ab[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+            const float ac[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+            Cross(n, ab, ac);
         }
+        Normalize(n);
         for (uint32_t i : {ia, ib, ic})
             for (int k = 0; k < 3; ++k)
-                normals[3 * i + k] += n[k];
+                out[3 * size_t(i) + k] += n[k];
     }
     for (size_t i = 0; i < pointCount; ++i) {
-        float* n = &normals[3 * i];
-        NormalizeVector3(n);
+        float* n = out + 3 * i;
+        Normalize(n);
         // Points far apart can overflow the cross product: no direction.
         if (!std::isfinite(n[0]) || !std::isfinite(n[1]) || !std::isfinite(n[2]))
             n[0] = n[1] = n[2] = 0.0f;

@@ -159,7 +159,9 @@ namespace {
 // a fuse on the bytes read, so that no structure the check missed can keep
 // it reading (its chunk loops end on a chunk id of 0).
 struct MemoryIo {
-    const QByteArray* bytes = nullptr;
+    // The checked bytes (kept alive by the caller).
+    const char* data = nullptr;
+    long long size = 0;
     long long pos = 0;
     long long budget = 0;
     bool failed = false;
@@ -169,7 +171,7 @@ struct MemoryIo {
     static long Seek(void* self, long offset, Lib3dsIoSeek origin)
     {
         MemoryIo* io = static_cast<MemoryIo*>(self);
-        const long long base = origin == LIB3DS_SEEK_SET ? 0 : origin == LIB3DS_SEEK_CUR ? io->pos : io->bytes->size();
+        const long long base = origin == LIB3DS_SEEK_SET ? 0 : origin == LIB3DS_SEEK_CUR ? io->pos : io->size;
         const long long to = base + offset;
         if (to < 0) {
             io->failed = true;
@@ -182,17 +184,27 @@ struct MemoryIo {
     static size_t Read(void* self, void* buffer, size_t size)
     {
         MemoryIo* io = static_cast<MemoryIo*>(self);
-        std::memset(buffer, 0, size);
         if (static_cast<long long>(size) > io->budget) {
+            std::memset(buffer, 0, size);
             io->budget = 0;
             io->failed = io->blown = true;
             return 0;
         }
         io->budget -= static_cast<long long>(size);
-        const long long left = std::max<long long>(0, io->bytes->size() - io->pos);
+        const long long left = std::max<long long>(0, io->size - io->pos);
         const size_t got = static_cast<size_t>(std::min<long long>(left, static_cast<long long>(size)));
-        if (got > 0)
-            std::memcpy(buffer, io->bytes->constData() + io->pos, got);
+        // lib3ds reads its numbers two and four bytes at a call: copies of
+        // a known size, not a call each.
+        if (got == 2 && size == 2) {
+            std::memcpy(buffer, io->data + io->pos, 2);
+        } else if (got == 4 && size == 4) {
+            std::memcpy(buffer, io->data + io->pos, 4);
+        } else {
+            if (got > 0)
+                std::memcpy(buffer, io->data + io->pos, got);
+            if (got < size)
+                std::memset(static_cast<char*>(buffer) + got, 0, size - got);
+        }
         io->pos += static_cast<long long>(size);
         if (got < size)
             io->failed = true;
@@ -237,7 +249,8 @@ bool GVGL3DS::LoadSurfacesFrom3DSFile(const QString& path)
         return false;
     }
     MemoryIo source;
-    source.bytes = &bytes;
+    source.data = bytes.constData();
+    source.size = bytes.size();
     // lib3ds reads a chunk header up to three times and its body once.
     source.budget = 16LL * bytes.size() + 65536;
     Lib3dsIo* io = lib3ds_io_new(&source, MemoryIo::Error, MemoryIo::Seek, MemoryIo::Tell, MemoryIo::Read,
@@ -340,21 +353,20 @@ void GVGL3DS::ImportNode(Lib3dsFile* file, Lib3dsNode* top)
         // point 0 three times before lib3ds read them; those, and any face
         // naming one point three times, draw nothing and are dropped.
         const uint32_t faceCount = mesh->faceL ? mesh->faces : 0;
-        uint32_t kept = 0, dropped = 0;
+        uint32_t dropped = 0;
         bool material = false;
+        s.polygon.reserve(3 * static_cast<size_t>(faceCount));
         for (uint32_t f = 0; f < faceCount; ++f) {
-            Lib3dsFace& face = mesh->faceL[f];
+            const Lib3dsFace& face = mesh->faceL[f];
             if (face.points[0] >= points || face.points[1] >= points || face.points[2] >= points
                 || (face.points[0] == face.points[1] && face.points[1] == face.points[2])) {
                 ++dropped;
                 continue;
             }
-            face.smoothing = 1;
-            if (kept != f)
-                mesh->faceL[kept] = face;
-            ++kept;
-            s.polygon.insert(s.polygon.end(), {face.points[0], face.points[1], face.points[2]});
-            if (material)
+            s.polygon.push_back(face.points[0]);
+            s.polygon.push_back(face.points[1]);
+            s.polygon.push_back(face.points[2]);
+            if (material || face.material[0] == '\0')
                 continue;
             const std::string materialName = FieldString(face.material, sizeof face.material);
             Lib3dsMaterial* m = materialName.empty() ? nullptr
@@ -385,21 +397,8 @@ void GVGL3DS::ImportNode(Lib3dsFile* file, Lib3dsNode* top)
         }
         if (dropped > 0)
             qWarning("GVGL3DS: %u triangles of \"%s\" name points that do not exist; dropped", dropped, name.c_str());
-        mesh->faces = kept;
-        // lib3ds's normals, three a face, summed on the points.
-        s.normal.assign(s.vertex.size(), 0.0f);
-        if (kept > 0) {
-            std::vector<Lib3dsVector> normals(3 * static_cast<size_t>(kept));
-            lib3ds_mesh_calculate_normals(mesh, normals.data());
-            for (uint32_t f = 0; f < kept; ++f)
-                for (int c = 0; c < 3; ++c) {
-                    const uint32_t p = s.polygon[3 * f + c];
-                    for (int k = 0; k < 3; ++k)
-                        s.normal[3 * p + k] += normals[3 * f + c][k];
-                }
-        }
-        for (size_t p = 0; p < s.normal.size() / 3; ++p)
-            NormalizeVector3(&s.normal[3 * p]);
+        // No normals here: the import makes them once its points are
+        // centred and scaled (AddNormals), from the triangles as they are.
         s.ResetColors();
         s.MakeIndexList();
         s.UpdateCounts();
@@ -545,9 +544,11 @@ void GVGL3DS::SetModelScale()
     }
     bool any = false;
     for (const AN3DSSurface& s : m_m3DSSurfaces)
-        for (size_t i = 0; i < s.vertex.size(); ++i) {
-            lo[i % 3] = std::min(lo[i % 3], static_cast<double>(s.vertex[i]));
-            hi[i % 3] = std::max(hi[i % 3], static_cast<double>(s.vertex[i]));
+        for (size_t i = 0; i + 2 < s.vertex.size(); i += 3) {
+            for (int k = 0; k < 3; ++k) {
+                lo[k] = std::min(lo[k], static_cast<double>(s.vertex[i + k]));
+                hi[k] = std::max(hi[k], static_cast<double>(s.vertex[i + k]));
+            }
             any = true;
         }
     if (!any)
@@ -564,8 +565,9 @@ void GVGL3DS::SetModelScale()
         shift[k] = static_cast<float>(-(hi[k] / 2.0 + lo[k] / 2.0));
     }
     for (AN3DSSurface& s : m_m3DSSurfaces)
-        for (size_t i = 0; i < s.vertex.size(); ++i)
-            s.vertex[i] = static_cast<float>((static_cast<double>(s.vertex[i]) + shift[i % 3]) / scale[i % 3]);
+        for (size_t i = 0; i + 2 < s.vertex.size(); i += 3)
+            for (int k = 0; k < 3; ++k)
+                s.vertex[i + k] = static_cast<float>((static_cast<double>(s.vertex[i + k]) + shift[k]) / scale[k]);
     gScaleFactorX = mSizeW2 = scale[0];
     gScaleFactorY = mSizeH2 = scale[1];
     gScaleFactorZ = mSizeD2 = scale[2];

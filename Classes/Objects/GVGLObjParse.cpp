@@ -7,7 +7,9 @@
 #include "Classes/Document/ANDocumentBudget.h"
 #include "Classes/Objects/ANMeshStore.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -46,9 +48,12 @@ std::string NormalisedText(std::string_view in)
     return text;
 }
 
+// The scans below are made for one line end: '\n' in a text that needed
+// no normalising (read in place), '\r' in a normalised copy.
+template <char End>
 class Lines {
 public:
-    explicit Lines(const std::string& text) : mText(text), mSize(text.size()) {}
+    explicit Lines(std::string_view text) : mText(text), mSize(text.size()) {}
 
     enum Kind { kEnd, kOther, kPoint, kTexture, kNormal, kPolygon, kGroup };
 
@@ -61,13 +66,13 @@ public:
             if (mPos >= mSize)
                 return kEnd;
             const size_t start = mPos;
-            const size_t end = mText.find(kLineEnd, start);
-            mPos = end == std::string::npos ? mSize : end + 1;
-            if (mText[start] == kLineEnd)
+            const void* found = std::memchr(mText.data() + start, End, mSize - start);
+            mPos = found ? static_cast<size_t>(static_cast<const char*>(found) - mText.data()) + 1 : mSize;
+            if (mText[start] == End)
                 continue;
             if (start + 1 >= mSize)
                 return kEnd;
-            if (mText[start + 1] == kLineEnd)
+            if (mText[start + 1] == End)
                 continue;
             if (start + 2 >= mSize)
                 return kEnd;
@@ -97,17 +102,18 @@ public:
     }
 
 private:
-    const std::string& mText;
+    std::string_view mText;
     size_t mSize;
     size_t mPos = 0;
 };
 
-bool AtLineEnd(const std::string& t, size_t i)
+template <char End>
+bool AtLineEnd(std::string_view t, size_t i)
 {
-    return i >= t.size() || t[i] == kLineEnd;
+    return i >= t.size() || t[i] == End;
 }
 
-size_t SkipSpaces(const std::string& t, size_t i)
+size_t SkipSpaces(std::string_view t, size_t i)
 {
     while (i < t.size() && t[i] == ' ')
         ++i;
@@ -117,17 +123,22 @@ size_t SkipSpaces(const std::string& t, size_t i)
 // The number at i (a run up to the next space or line end, read from its
 // longest numeric prefix, 0 when there is none), i moved past the run.
 // False when the run reads as an infinite or undefined number.
-bool ReadNumber(const std::string& t, size_t& i, double& out)
+template <char End>
+bool ReadNumber(std::string_view t, size_t& i, double& out)
 {
-    const size_t start = i;
-    while (i < t.size() && t[i] != ' ' && t[i] != kLineEnd)
-        ++i;
-    const char* first = t.data() + start;
-    const char* last = t.data() + i;
+    const char* const begin = t.data();
+    const char* const last = begin + t.size();
+    const char* first = begin + i;
     if (first < last && *first == '+')
         ++first;
     out = 0.0;
+    // A number never takes in a space or a line end, so reading to the
+    // end of the text stops where reading the run alone would.
     const std::from_chars_result r = std::from_chars(first, last, out);
+    size_t j = r.ec == std::errc() || r.ec == std::errc::result_out_of_range ? static_cast<size_t>(r.ptr - begin) : i;
+    while (j < t.size() && t[j] != ' ' && t[j] != End)
+        ++j;
+    i = j;
     if (r.ec == std::errc::result_out_of_range)
         return false;
     if (r.ec != std::errc())
@@ -139,15 +150,16 @@ bool ReadNumber(const std::string& t, size_t& i, double& out)
 // its end or a '/' ("12", "12/3/4"): the point number, i moved past the
 // run, as ReadNumber would read it. False (i unmoved) for any other form,
 // which ReadNumber then reads. Models list most of their bytes here.
-bool ReadPlainIndex(const std::string& t, size_t& i, uint32_t& out)
+template <char End>
+bool ReadPlainIndex(std::string_view t, size_t& i, uint32_t& out)
 {
     size_t j = i;
     uint32_t whole = 0;
     while (j < t.size() && j - i < 9 && t[j] >= '0' && t[j] <= '9')
         whole = whole * 10 + static_cast<uint32_t>(t[j++] - '0');
-    if (j == i || (j < t.size() && t[j] != '/' && t[j] != ' ' && t[j] != kLineEnd))
+    if (j == i || (j < t.size() && t[j] != '/' && t[j] != ' ' && t[j] != End))
         return false;
-    while (j < t.size() && t[j] != ' ' && t[j] != kLineEnd)
+    while (j < t.size() && t[j] != ' ' && t[j] != End)
         ++j;
     i = j;
     out = whole >= 1 ? whole - 1 : kBadIndex;
@@ -155,41 +167,98 @@ bool ReadPlainIndex(const std::string& t, size_t& i, uint32_t& out)
 }
 
 // Three numbers (a fourth is ignored); false when the line ends first.
-bool ParseNumbers(const std::string& t, size_t i, int count, double* out)
+template <char End>
+bool ParseNumbers(std::string_view t, size_t i, int count, double* out)
 {
     for (int k = 0; k < count; ++k) {
         i = SkipSpaces(t, i);
-        if (AtLineEnd(t, i))
+        if (AtLineEnd<End>(t, i))
             return false;
-        if (!ReadNumber(t, i, out[k]))
+        if (!ReadNumber<End>(t, i, out[k]))
             return false;
     }
     return true;
 }
+
+// What the text holds, in one pass over its bytes a word at a time: a
+// byte above 127, and a tab, backslash or carriage return (which ask for
+// the normalised copy). A word may be taken for holding one of the three
+// when it does not (the copy is then made for nothing); never the other
+// way round.
+struct TextScan {
+    bool ascii = true;
+    bool needsNormalising = false;
+};
+
+TextScan ScanText(std::string_view bytes)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
+    const auto holds = [](uint64_t w, unsigned char c) {
+        const uint64_t x = w ^ (kOnes * c);
+        return ((x - kOnes) & ~x & kHighs) != 0;
+    };
+    TextScan scan;
+    uint64_t high = 0;
+    size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        uint64_t w;
+        std::memcpy(&w, bytes.data() + i, 8);
+        high |= w;
+        if (!scan.needsNormalising && (holds(w, '\t') || holds(w, '\\') || holds(w, '\r')))
+            scan.needsNormalising = true;
+    }
+    for (; i < bytes.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        high |= c;
+        if (c == '\t' || c == '\\' || c == '\r')
+            scan.needsNormalising = true;
+    }
+    scan.ascii = (high & kHighs) == 0;
+    return scan;
+}
+
+template <char End>
+GVGLObj::ParseStatus ParseLines(std::string_view text, GVGLObj::Mesh& mesh);
 
 } // namespace
 
 GVGLObj::ParseStatus GVGLObj::ParseObjText(std::string_view bytes, Mesh& mesh)
 {
     mesh = Mesh();
-    for (char c : bytes) {
-        if (static_cast<unsigned char>(c) > 127)
-            return ParseStatus::NotAscii;
-    }
+    const TextScan scan = ScanText(bytes);
+    if (!scan.ascii)
+        return ParseStatus::NotAscii;
+    // Most files have no tab, backslash or carriage return: their text is
+    // its own normalised form with '\n' for the line end.
+    if (!scan.needsNormalising)
+        return ParseLines<'\n'>(bytes, mesh);
     const std::string text = NormalisedText(bytes);
+    return ParseLines<kLineEnd>(text, mesh);
+}
 
+namespace {
+
+template <char End>
+GVGLObj::ParseStatus ParseLines(std::string_view text, GVGLObj::Mesh& mesh)
+{
+    using ParseStatus = GVGLObj::ParseStatus;
     std::vector<double> points;
     std::vector<float> fileNormals;
+    // The triangles and the polygon of the line are written through
+    // counts of their own, the arrays grown now and then: the parse loop
+    // is large enough that a push_back a point number stays a call.
     std::vector<uint32_t> triangles;
+    size_t triangleIndexes = 0;
     std::vector<uint32_t> polygon;
     long long polygons = 0;
-    Lines lines(text);
+    using Line = Lines<End>;
+    Line lines(text);
     size_t at = 0;
-    for (Lines::Kind kind = lines.next(at); kind != Lines::kEnd; kind = lines.next(at)) {
+    for (typename Line::Kind kind = lines.next(at); kind != Line::kEnd; kind = lines.next(at)) {
         double v[3];
         switch (kind) {
-        case Lines::kPoint:
-            if (!ParseNumbers(text, at, 3, v))
+        case Line::kPoint:
+            if (!ParseNumbers<End>(text, at, 3, v))
                 return ParseStatus::Malformed;
             // Points are kept as floats.
             for (double d : v)
@@ -197,10 +266,12 @@ GVGLObj::ParseStatus GVGLObj::ParseObjText(std::string_view bytes, Mesh& mesh)
                     return ParseStatus::Malformed;
             if (static_cast<long long>(points.size() / 3) >= ANDocumentBudget::kMaxMeshPoints)
                 return ParseStatus::TooLarge;
-            points.insert(points.end(), v, v + 3);
+            points.push_back(v[0]);
+            points.push_back(v[1]);
+            points.push_back(v[2]);
             break;
-        case Lines::kNormal:
-            if (!ParseNumbers(text, at, 3, v))
+        case Line::kNormal:
+            if (!ParseNumbers<End>(text, at, 3, v))
                 return ParseStatus::Malformed;
             if (static_cast<long long>(fileNormals.size() / 3) >= ANDocumentBudget::kMaxMeshPoints)
                 return ParseStatus::TooLarge;
@@ -211,44 +282,57 @@ GVGLObj::ParseStatus GVGLObj::ParseObjText(std::string_view bytes, Mesh& mesh)
                 fileNormals.push_back(static_cast<float>(d));
             }
             break;
-        case Lines::kTexture:
+        case Line::kTexture:
             // Read for the line rules only: the coordinates are planar.
-            if (!ParseNumbers(text, at, 2, v))
+            if (!ParseNumbers<End>(text, at, 2, v))
                 return ParseStatus::Malformed;
             break;
-        case Lines::kPolygon: {
-            polygon.clear();
+        case Line::kPolygon: {
+            size_t corners = 0;
             size_t i = SkipSpaces(text, at);
-            if (AtLineEnd(text, i))
+            if (AtLineEnd<End>(text, i))
                 return ParseStatus::Malformed;
-            while (!AtLineEnd(text, i)) {
+            while (!AtLineEnd<End>(text, i)) {
                 uint32_t index = kBadIndex;
-                if (!ReadPlainIndex(text, i, index)) {
+                if (!ReadPlainIndex<End>(text, i, index)) {
                     double entry = 0.0;
                     // An entry such as 7/2/5 names point 7; a sign is ignored.
-                    const bool finite = ReadNumber(text, i, entry);
+                    const bool finite = ReadNumber<End>(text, i, entry);
                     const double whole = finite ? std::fabs(std::trunc(entry)) : 0.0;
                     index = whole >= 1.0 && whole <= 4294967295.0 ? static_cast<uint32_t>(whole - 1.0) : kBadIndex;
                 }
-                polygon.push_back(index);
+                if (corners == polygon.size())
+                    polygon.resize(2 * corners + 16);
+                polygon[corners++] = index;
                 i = SkipSpaces(text, i);
             }
-            if (polygon.size() < 3)
+            if (corners < 3)
                 return ParseStatus::Malformed;
             ++polygons;
-            if (static_cast<long long>(triangles.size() + 3 * (polygon.size() - 2))
-                > ANDocumentBudget::kMaxMeshIndexes)
+            const size_t after = triangleIndexes + 3 * (corners - 2);
+            if (static_cast<long long>(after) > ANDocumentBudget::kMaxMeshIndexes)
                 return ParseStatus::TooLarge;
+            if (after > triangles.size())
+                triangles.resize(std::max(after, 2 * triangles.size()));
             // The fan p1 p2 p3, then pk p1 pk-1.
-            triangles.insert(triangles.end(), {polygon[0], polygon[1], polygon[2]});
-            for (size_t k = 3; k < polygon.size(); ++k)
-                triangles.insert(triangles.end(), {polygon[k], polygon[0], polygon[k - 1]});
+            uint32_t* t = triangles.data() + triangleIndexes;
+            const uint32_t* c = polygon.data();
+            t[0] = c[0];
+            t[1] = c[1];
+            t[2] = c[2];
+            t += 3;
+            for (size_t k = 3; k < corners; ++k, t += 3) {
+                t[0] = c[k];
+                t[1] = c[0];
+                t[2] = c[k - 1];
+            }
+            triangleIndexes = after;
             break;
         }
-        case Lines::kGroup: {
+        case Line::kGroup: {
             size_t i = SkipSpaces(text, at);
-            size_t end = text.find(kLineEnd, i);
-            if (end == std::string::npos)
+            size_t end = text.find(End, i);
+            if (end == std::string_view::npos)
                 end = text.size();
             while (end > i && text[end - 1] == ' ')
                 --end;
@@ -298,6 +382,7 @@ GVGLObj::ParseStatus GVGLObj::ParseObjText(std::string_view bytes, Mesh& mesh)
     mesh.sizeH2 = toSize(divisor[1] * grow);
     mesh.sizeD2 = toSize(divisor[2] * grow);
 
+    triangles.resize(triangleIndexes);
     mesh.droppedTriangles = meshstore::KeepValidTriangles(triangles, static_cast<uint32_t>(pointCount));
     mesh.indexes = std::move(triangles);
     if (fileNormals.size() == mesh.vertices.size())
@@ -311,3 +396,5 @@ GVGLObj::ParseStatus GVGLObj::ParseObjText(std::string_view bytes, Mesh& mesh)
     }
     return ParseStatus::Built;
 }
+
+} // namespace

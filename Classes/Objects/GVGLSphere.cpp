@@ -182,6 +182,9 @@ void GVGLSphere::BuildSurface(GeometrySink& sink) const
     const float dP = -U / static_cast<float>(m), P0 = halfPi - V;
     const bool inverted = mFrontFace() == GVGLEnum::kCW;
     const unsigned projection = ValidFace(kExternal) ? FaceRecord(kExternal).projection : 0;
+    // A slice's quads are made into these and handed on as one run.
+    const size_t run = 4 * static_cast<size_t>(std::max(m, 0));
+    std::vector<float> runNormals(3 * run), runCoords(2 * run), runPoints(3 * run);
     sink.begin(GL_QUADS);
     for (int i = 0; i < n; ++i) {
         const float qa = Q0 + static_cast<float>(i) * dQ, qb = Q0 + static_cast<float>(i + 1) * dQ;
@@ -216,11 +219,13 @@ void GVGLSphere::BuildSurface(GeometrySink& sink) const
                         nor[c][k] = mean[k];
             }
             for (int c = 0; c < 4; ++c) {
-                sink.normal(nor[c]);
-                sink.texCoord(0, st[c][0], st[c][1]);
-                sink.vertex(pos[c]);
+                const size_t v = 4 * static_cast<size_t>(j) + static_cast<size_t>(c);
+                std::copy(nor[c], nor[c] + 3, &runNormals[3 * v]);
+                std::copy(st[c], st[c] + 2, &runCoords[2 * v]);
+                std::copy(pos[c], pos[c] + 3, &runPoints[3 * v]);
             }
         }
+        sink.attributedVertices(runNormals.data(), runCoords.data(), runPoints.data(), run);
     }
     sink.end();
 }

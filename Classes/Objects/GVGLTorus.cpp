@@ -2,10 +2,14 @@
 
 #include "Classes/Objects/GVCastParameterFlags.h"
 #include "Classes/Objects/GVCastRegistry.h"
+#include "Classes/Objects/GeometrySink.h"
+#include "Classes/Objects/VertexBufferArrays.h"
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 void GVGLTorus::GetCastParameterFlags(GVParameterFlags& flags)
 {
@@ -56,13 +60,24 @@ void GVGLTorus::BuildFace(int face, GeometrySink& sink)
     const float A = Radians(Finite(mParameter1)), S = Radians(Finite(mParameter2));
     const float twoPi = static_cast<float>(2.0 * kPi), halfPi = static_cast<float>(kPi / 2.0);
     const unsigned projection = ValidFace(kExternal) ? FaceRecord(kExternal).projection : 0;
-    const auto tex = [&](const float v[3], float cu, float s, float t) {
+    const auto tex = [&](const float v[3], float cu, float s, float t, float* out) {
         switch (projection) {
-        case 1: TexCoord(sink, kExternal, 0.5f + cu / 2.0f, 0.5f + v[1] / 2.0f); break;
-        case 2: TexCoord(sink, kExternal, 0.5f + v[0] / 2.0f, 0.5f + cu / 2.0f); break;
-        case 3: TexCoord(sink, kExternal, 0.5f + v[0] / 2.0f, 0.5f + v[1] / 2.0f); break;
-        default: TexCoord(sink, kExternal, s, t); break;
+        case 1: out[0] = 0.5f + cu / 2.0f; out[1] = 0.5f + v[1] / 2.0f; break;
+        case 2: out[0] = 0.5f + v[0] / 2.0f; out[1] = 0.5f + cu / 2.0f; break;
+        case 3: out[0] = 0.5f + v[0] / 2.0f; out[1] = 0.5f + v[1] / 2.0f; break;
+        default: out[0] = s; out[1] = t; break;
         }
+    };
+    // A slice's vertices go to the sink as one run, with their coordinates
+    // on the units TexCoord would give them on.
+    const std::vector<int> units =
+        ValidFace(kExternal) ? vertexbuffers::TexturedUnits(FaceRecord(kExternal)) : std::vector<int>();
+    const size_t run = 2 * (static_cast<size_t>(m) + 1);
+    std::vector<float> runNormals(3 * run), runCoords(2 * run), runPoints(3 * run);
+    const auto put = [&](size_t v, const float nrm[3], const float st[2], const float pos[3]) {
+        std::copy(nrm, nrm + 3, &runNormals[3 * v]);
+        std::copy(st, st + 2, &runCoords[2 * v]);
+        std::copy(pos, pos + 3, &runPoints[3 * v]);
     };
     sink.begin(GL_QUAD_STRIP);
     for (int i = 0; i < n; ++i) {
@@ -88,13 +103,13 @@ void GVGLTorus::BuildFace(int face, GeometrySink& sink)
                     N1[c] = N2[c] = sum[c];
             }
             const float t = static_cast<float>(j) / static_cast<float>(m);
-            sink.normal(N1);
-            tex(V1, cu, s1, t);
-            sink.vertex(V1);
-            sink.normal(N2);
-            tex(V2, cu, s2, t);
-            sink.vertex(V2);
+            float st1[2], st2[2];
+            tex(V1, cu, s1, t, st1);
+            tex(V2, cu, s2, t, st2);
+            put(2 * static_cast<size_t>(j), N1, st1, V1);
+            put(2 * static_cast<size_t>(j) + 1, N2, st2, V2);
         }
+        sink.faceVertices(runNormals.data(), runCoords.data(), runPoints.data(), run, units.data(), units.size());
     }
     sink.end();
 }

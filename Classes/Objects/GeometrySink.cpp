@@ -9,9 +9,21 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 
 GeometrySink::~GeometrySink() = default;
+
+void GeometrySink::faceVertices(const float* normals, const float* coords, const float* points, size_t count,
+                                const int* units, size_t unitCount)
+{
+    for (size_t i = 0; i < count; ++i) {
+        normal(normals[3 * i], normals[3 * i + 1], normals[3 * i + 2]);
+        for (size_t u = 0; u < unitCount; ++u)
+            texCoord(units[u], coords[2 * i], coords[2 * i + 1]);
+        vertex(points[3 * i], points[3 * i + 1], points[3 * i + 2]);
+    }
+}
 
 // ---- GL ---------------------------------------------------------------------
 
@@ -66,6 +78,12 @@ namespace {
 
 using Frame = std::array<double, 16>;
 
+// A list that undoes its moves and turns usually comes back to exactly
+// this frame (a half turn and its undoing multiply out to exact ones and
+// zeros): its vertices then take the identity's short path again, with
+// the values the product would give (a zero may keep its sign).
+const Frame kIdentity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
 Frame multiply(const Frame& a, const Frame& b)
 {
     Frame out{};
@@ -85,7 +103,7 @@ void TransformingGeometrySink::translate(float x, float y, float z)
 {
     Frame t{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1};
     mFrame = multiply(mFrame, t);
-    mIdentity = false;
+    frameChanged();
 }
 
 void TransformingGeometrySink::rotate(float degrees, float x, float y, float z)
@@ -102,20 +120,29 @@ void TransformingGeometrySink::rotate(float degrees, float x, float y, float z)
             ax * az * k + ay * s, ay * az * k - ax * s, az * az * k + c,      0,
             0,                    0,                    0,                    1};
     mFrame = multiply(mFrame, r);
-    mIdentity = false;
+    frameChanged();
 }
 
 void TransformingGeometrySink::scale(float x, float y, float z)
 {
     Frame s{x, 0, 0, 0, 0, y, 0, 0, 0, 0, z, 0, 0, 0, 0, 1};
     mFrame = multiply(mFrame, s);
-    mIdentity = false;
+    frameChanged();
+}
+
+void TransformingGeometrySink::frameChanged()
+{
+    const Frame& m = mFrame;
+    mIdentity = m == kIdentity;
+    mMoveOnly = !mIdentity && m[0] == 1 && m[1] == 0 && m[2] == 0 && m[3] == 0 && m[4] == 0 && m[5] == 1
+                && m[6] == 0 && m[7] == 0 && m[8] == 0 && m[9] == 0 && m[10] == 1 && m[11] == 0 && m[15] == 1;
 }
 
 void TransformingGeometrySink::resetFrame()
 {
     mFrame = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     mIdentity = true;
+    mMoveOnly = false;
 }
 
 bool TransformingGeometrySink::frameIsIdentity(double tolerance) const
@@ -125,26 +152,6 @@ bool TransformingGeometrySink::frameIsIdentity(double tolerance) const
         if (std::abs(mFrame[i] - identity[i]) > tolerance)
             return false;
     return true;
-}
-
-std::array<float, 3> TransformingGeometrySink::transformPoint(float x, float y, float z) const
-{
-    if (mIdentity)
-        return {x, y, z};
-    const Frame& m = mFrame;
-    return {static_cast<float>(m[0] * x + m[4] * y + m[8] * z + m[12]),
-            static_cast<float>(m[1] * x + m[5] * y + m[9] * z + m[13]),
-            static_cast<float>(m[2] * x + m[6] * y + m[10] * z + m[14])};
-}
-
-std::array<float, 3> TransformingGeometrySink::transformNormal(float x, float y, float z) const
-{
-    if (mIdentity)
-        return {x, y, z};
-    const Frame& m = mFrame;
-    return {static_cast<float>(m[0] * x + m[4] * y + m[8] * z),
-            static_cast<float>(m[1] * x + m[5] * y + m[9] * z),
-            static_cast<float>(m[2] * x + m[6] * y + m[10] * z)};
 }
 
 void CompileDisplayList(unsigned list, const std::function<void(GeometrySink&)>& build)
@@ -349,12 +356,13 @@ void ArrayGeometrySink::texCoord(int unit, float s, float t)
         mTexCoord = {s, t};
 }
 
-void ArrayGeometrySink::vertex(float x, float y, float z)
+inline void ArrayGeometrySink::put(float x, float y, float z)
 {
     const std::array<float, 3> p = transformPoint(x, y, z);
     const std::array<float, 3> n = transformNormal(mNormal[0], mNormal[1], mNormal[2]);
     // Element by element: a range insert of three floats goes through
-    // memmove, which was most of the cost of building a large primitive.
+    // memmove, and a resize through an out-of-line append that clears
+    // what it adds.
     positions.push_back(p[0]);
     positions.push_back(p[1]);
     positions.push_back(p[2]);
@@ -363,6 +371,39 @@ void ArrayGeometrySink::vertex(float x, float y, float z)
     normals.push_back(n[2]);
     texCoords.push_back(mTexCoord[0]);
     texCoords.push_back(mTexCoord[1]);
+}
+
+void ArrayGeometrySink::vertex(float x, float y, float z)
+{
+    put(x, y, z);
+}
+
+void ArrayGeometrySink::faceVertices(const float* n, const float* st, const float* p, size_t count, const int* units,
+                                     size_t unitCount)
+{
+    if (count == 0)
+        return;
+    if (!frameIsIdentity(0.0)) {
+        GeometrySink::faceVertices(n, st, p, count, units, unitCount);
+        return;
+    }
+    // In the identity frame the run is copied as it stands, an array at a
+    // time; the current values become the last vertex's, as one call a
+    // vertex would leave them. Only unit 0's coordinate is kept.
+    const bool unit0 = std::find(units, units + unitCount, 0) != units + unitCount;
+    positions.insert(positions.end(), p, p + 3 * count);
+    normals.insert(normals.end(), n, n + 3 * count);
+    const size_t last = count - 1;
+    mNormal = {n[3 * last], n[3 * last + 1], n[3 * last + 2]};
+    if (unit0) {
+        texCoords.insert(texCoords.end(), st, st + 2 * count);
+        mTexCoord = {st[2 * last], st[2 * last + 1]};
+    } else {
+        for (size_t i = 0; i < count; ++i) {
+            texCoords.push_back(mTexCoord[0]);
+            texCoords.push_back(mTexCoord[1]);
+        }
+    }
 }
 
 void ArrayGeometrySink::reserve(size_t vertices)

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -40,6 +41,20 @@ public:
 
     void normal(const float n[3]) { normal(n[0], n[1], n[2]); }
     void vertex(const float v[3]) { vertex(v[0], v[1], v[2]); }
+    // For each of `count` vertices in turn (3 floats a normal and a
+    // position, 2 a coordinate): its normal, its coordinate on each of the
+    // `unitCount` units given, then the vertex. For builders that make a
+    // face's vertices a run at a time (the units are the ones
+    // EmitFaceTexCoords gives on).
+    virtual void faceVertices(const float* normals, const float* coords, const float* points, size_t count,
+                              const int* units, size_t unitCount);
+    // faceVertices on unit 0: normal, texCoord(0, ...), vertex for each
+    // vertex in turn.
+    void attributedVertices(const float* normals, const float* coords, const float* points, size_t count)
+    {
+        static constexpr int kUnit0 = 0;
+        faceVertices(normals, coords, points, count, &kUnit0, 1);
+    }
 };
 
 // Immediate-mode GL; needs a current compatibility context.
@@ -73,13 +88,38 @@ public:
     bool frameIsIdentity(double tolerance = 1e-6) const;
 
 protected:
-    std::array<float, 3> transformPoint(float x, float y, float z) const;
-    std::array<float, 3> transformNormal(float x, float y, float z) const;
+    // Inline: sinks call them for every vertex, and most frames are the
+    // identity.
+    std::array<float, 3> transformPoint(float x, float y, float z) const
+    {
+        if (mIdentity)
+            return {x, y, z};
+        const auto& m = mFrame;
+        // A frame that only moves (a face put in place): the sums below
+        // with their zero terms left out.
+        if (mMoveOnly)
+            return {static_cast<float>(x + m[12]), static_cast<float>(y + m[13]), static_cast<float>(z + m[14])};
+        return {static_cast<float>(m[0] * x + m[4] * y + m[8] * z + m[12]),
+                static_cast<float>(m[1] * x + m[5] * y + m[9] * z + m[13]),
+                static_cast<float>(m[2] * x + m[6] * y + m[10] * z + m[14])};
+    }
+    std::array<float, 3> transformNormal(float x, float y, float z) const
+    {
+        if (mIdentity || mMoveOnly)
+            return {x, y, z};
+        const auto& m = mFrame;
+        return {static_cast<float>(m[0] * x + m[4] * y + m[8] * z),
+                static_cast<float>(m[1] * x + m[5] * y + m[9] * z),
+                static_cast<float>(m[2] * x + m[6] * y + m[10] * z)};
+    }
 
 private:
     // Column-major, as GL keeps it.
     std::array<double, 16> mFrame{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     bool mIdentity = true;
+    // Not the identity, but only a move (its linear part is the identity).
+    bool mMoveOnly = false;
+    void frameChanged();
 };
 
 // Hands what is emitted to another sink with the moves and turns done on
@@ -180,6 +220,8 @@ public:
     void texCoord(int unit, float s, float t) override;
     void vertex(float x, float y, float z) override;
     void frontFace(unsigned) override {}
+    void faceVertices(const float* normals, const float* coords, const float* points, size_t count, const int* units,
+                      size_t unitCount) override;
     using GeometrySink::normal;
     using GeometrySink::vertex;
 
@@ -194,6 +236,8 @@ public:
     std::vector<float> texCoords; // 2 floats a vertex
 
 private:
+    void put(float x, float y, float z);
+
     std::array<float, 3> mNormal{0.0f, 0.0f, 1.0f};
     std::array<float, 2> mTexCoord{0.0f, 0.0f};
 };

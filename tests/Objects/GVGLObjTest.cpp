@@ -133,6 +133,66 @@ TEST(GVGLObjParse, BrokenTextsBuildNothing)
     }
 }
 
+// A text with no tab, backslash or carriage return is read in place; any
+// of them makes a normalised copy first. Both readings must agree, on
+// every number form and every refusal.
+TEST(GVGLObjParse, TheTextReadInPlaceAndItsNormalisedCopyGiveTheSameResult)
+{
+    const std::string texts[] = {
+        kSquare + "f 1 2 3 4\n",
+        kSquare + "f +1 2.9 -3.2\nf 001 002/7 0003//1\nf 1 2 3e0\n",
+        kSquare + "f 1 2 99999999999\nf 2 3 4\nf 0 1 2\n",
+        "v +1 -2.5e1 .5\nv 1e-3 2x 0x10\nv -0 +.25 7.\nv 3 3 3 9\nf 1 2 3 4\n",
+        "v 1e-45 1e38 -1e38\nv 0 0 0\nv 1 1 1\nf 1 2 3\n",
+        kSquare + "vn 0 0 1\nvn 0 1 0\nvn 1 0 0\nvn 0 0 -1\nvt 0 1\ng  top  \nf 4 3 2 1\n",
+        kSquare + "f 1 2 3",
+        kSquare + "f\n",
+        kSquare + "v 1 2\nf 1 2 3\n",
+        kSquare + "v 1 1e999 3\nf 1 2 3\n",
+        kSquare + "v 1 -1e300 3\nf 1 2 3\n",
+        kSquare + "g   \nf 1 2 3\n",
+        kSquare + "vt 1\nf 1 2 3\n",
+        "v 0 0 0\nv 1 1 1\nf 1 2 1\n",
+        "x\n\n\nv 0 0 0\n",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        std::string crlf;
+        for (char c : text)
+            crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        GVGLObj::Mesh inPlace, copied;
+        const Status a = GVGLObj::ParseObjText(text, inPlace);
+        const Status b = GVGLObj::ParseObjText(crlf, copied);
+        EXPECT_EQ(a, b);
+        EXPECT_EQ(Bytes(inPlace), Bytes(copied));
+        EXPECT_EQ(inPlace.droppedTriangles, copied.droppedTriangles);
+        EXPECT_EQ(inPlace.groups, copied.groups);
+        EXPECT_EQ(inPlace.sizeW2, copied.sizeW2);
+    }
+}
+
+// The bytes are looked at eight at a time: a byte above 127, or a tab
+// standing for a space, is seen wherever it falls in a word and in the
+// bytes after the last whole word.
+TEST(GVGLObjParse, AByteAbove127OrATabIsSeenAtEveryPlaceInTheText)
+{
+    const std::string text = kSquare + "f 1 2 3 4\n";
+    const QByteArray expected = Bytes(Parse(text));
+    ASSERT_FALSE(expected.isEmpty());
+    for (size_t i = 0; i < text.size(); ++i) {
+        SCOPED_TRACE(i);
+        std::string high = text;
+        high[i] = '\xe9';
+        GVGLObj::Mesh m;
+        EXPECT_EQ(GVGLObj::ParseObjText(high, m), Status::NotAscii);
+        if (text[i] == ' ') {
+            std::string tabbed = text;
+            tabbed[i] = '\t';
+            EXPECT_EQ(Bytes(Parse(tabbed)), expected);
+        }
+    }
+}
+
 TEST(GVGLObjParse, PointsAreCentredNormalisedAndSizedFromTheirBox)
 {
     const struct {

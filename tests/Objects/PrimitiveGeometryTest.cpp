@@ -8,7 +8,9 @@
 #include "Classes/Objects/GVCastClasses.h"
 #include "Classes/Objects/GVCastRegistry.h"
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <string>
@@ -1024,6 +1026,169 @@ TEST(PrimitiveGeometry, FlatteningMovesAttributesIntoPrimitivesAndTurnsVertices)
         "normal 0.000000 1.000000 0.000000",
     };
     EXPECT_EQ(log.calls, expected);
+}
+
+// A frame that moves and turns and is then put back takes the identity's
+// short path again only when it is the identity to the bit; a frame near
+// it still transforms.
+TEST(PrimitiveGeometry, ArraySinkFramesPutBackGiveTheVerticesAsGiven)
+{
+    const float p[3] = {0.3f, -0.7f, 0.0f}, n[3] = {0.0f, -0.0f, 1.0f};
+    const struct {
+        const char* name;
+        std::function<void(ArrayGeometrySink&)> moves;
+        bool identity;
+        std::array<float, 3> expected; // where p lands
+    } cases[] = {
+        {"nothing", [](ArrayGeometrySink&) {}, true, {0.3f, -0.7f, 0.0f}},
+        {"a move and its undoing",
+         [](ArrayGeometrySink& s) {
+             s.translate(0, 0, 1);
+             s.translate(0, 0, -1);
+         },
+         true, {0.3f, -0.7f, 0.0f}},
+        {"a half turn and its undoing",
+         [](ArrayGeometrySink& s) {
+             s.rotate(180, 0, 1, 0);
+             s.rotate(-180, 0, 1, 0);
+         },
+         true, {0.3f, -0.7f, 0.0f}},
+        {"a quarter turn left on", [](ArrayGeometrySink& s) { s.rotate(90, 0, 0, 1); }, false, {0.7f, 0.3f, 0.0f}},
+        {"a move left on", [](ArrayGeometrySink& s) { s.translate(1, 2, 3); }, false, {1.3f, 1.3f, 3.0f}},
+        {"two moves and a turn and its undoing",
+         [](ArrayGeometrySink& s) {
+             s.translate(1, 0, 0);
+             s.rotate(180, 0, 0, 1);
+             s.rotate(-180, 0, 0, 1);
+             s.translate(0, 0, -2);
+         },
+         false, {1.3f, -0.7f, -2.0f}},
+        {"a turn not quite undone",
+         [](ArrayGeometrySink& s) {
+             s.rotate(30, 0, 0, 1);
+             s.rotate(-29.9f, 0, 0, 1);
+         },
+         false, {0.30122f, -0.69948f, 0.0f}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ArrayGeometrySink sink;
+        c.moves(sink);
+        sink.normal(n);
+        sink.vertex(p);
+        ASSERT_EQ(sink.vertexCount(), 1);
+        EXPECT_EQ(sink.frameIsIdentity(0.0), c.identity);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(sink.positions[static_cast<size_t>(k)], c.expected[static_cast<size_t>(k)], 1e-5);
+            // Every frame here keeps +z: a move never moves a normal.
+            EXPECT_NEAR(sink.normals[static_cast<size_t>(k)], n[k], 1e-6);
+        }
+        if (c.identity) {
+            // As given, to the bit.
+            EXPECT_EQ(std::memcmp(sink.positions.data(), p, sizeof p), 0);
+            EXPECT_EQ(std::memcmp(sink.normals.data(), n, sizeof n), 0);
+        }
+    }
+}
+
+// A run of vertices with their normals and unit-0 coordinates is what
+// the three calls a vertex give, in every sink, in a turned frame and in
+// the identity, and leaves the same current values for the vertices after
+// it.
+TEST(PrimitiveGeometry, AttributedVerticesAreTheThreeCallsTheyStandFor)
+{
+    const float n[2][3] = {{0.0f, 0.6f, 0.8f}, {-0.0f, 1.0f, 0.0f}};
+    const float st[2][2] = {{0.25f, 0.75f}, {0.5f, -0.125f}};
+    const float p[2][3] = {{1.0f, 2.0f, 3.0f}, {-0.0f, 0.5f, 7.0f}};
+    const float q[3] = {-1.0f, 0.5f, 0.25f};
+    enum Mode { kThreeCalls, kRun };
+    for (const bool turned : {false, true}) {
+        SCOPED_TRACE(turned ? "turned" : "identity");
+        const auto give = [&](GeometrySink& sink, Mode mode) {
+            if (turned)
+                sink.rotate(90, 0, 1, 0);
+            sink.begin(GL_TRIANGLES);
+            if (mode == kRun) {
+                sink.attributedVertices(&n[0][0], &st[0][0], &p[0][0], 2);
+            } else {
+                for (int v = 0; v < 2; ++v) {
+                    sink.normal(n[v]);
+                    sink.texCoord(0, st[v][0], st[v][1]);
+                    sink.vertex(p[v]);
+                }
+            }
+            sink.vertex(q);
+            sink.end();
+        };
+        ArrayGeometrySink arrays[2];
+        CallLogSink logs[2];
+        RecordingGeometrySink records[2];
+        for (Mode mode : {kThreeCalls, kRun}) {
+            give(arrays[mode], mode);
+            give(logs[mode], mode);
+            give(records[mode], mode);
+        }
+        ASSERT_EQ(arrays[kThreeCalls].vertexCount(), 3);
+        {
+            const Mode mode = kRun;
+            const auto bytes = [](const std::vector<float>& v) {
+                return std::string(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(float));
+            };
+            EXPECT_EQ(bytes(arrays[mode].positions), bytes(arrays[kThreeCalls].positions));
+            EXPECT_EQ(bytes(arrays[mode].normals), bytes(arrays[kThreeCalls].normals));
+            EXPECT_EQ(bytes(arrays[mode].texCoords), bytes(arrays[kThreeCalls].texCoords));
+            EXPECT_EQ(logs[mode].calls, logs[kThreeCalls].calls);
+            const auto a = records[kThreeCalls].allVertices(), b = records[mode].allVertices();
+            ASSERT_EQ(a.size(), 3u);
+            ASSERT_EQ(b.size(), 3u);
+            for (size_t i = 0; i < 3; ++i) {
+                EXPECT_EQ(b[i].position, a[i].position);
+                EXPECT_EQ(b[i].normal, a[i].normal);
+                EXPECT_EQ(b[i].texCoords, a[i].texCoords);
+            }
+        }
+    }
+}
+
+// A face's run gives each vertex's coordinate on exactly the units named
+// (none, unit 0, others); the array sink keeps unit 0's, or the current
+// coordinate when unit 0 is not named.
+TEST(PrimitiveGeometry, FaceRunsGiveCoordinatesOnTheUnitsNamed)
+{
+    const float n[6] = {0, 0, 1, 0, 1, 0}, st[4] = {0.1f, 0.2f, 0.3f, 0.4f}, p[6] = {1, 2, 3, 4, 5, 6};
+    const std::vector<std::vector<int>> unitSets{{}, {0}, {1}, {2, 0}};
+    for (const bool turned : {false, true})
+        for (const std::vector<int>& units : unitSets) {
+            SCOPED_TRACE(::testing::Message() << (turned ? "turned" : "identity") << ", " << units.size() << " units");
+            const auto give = [&](GeometrySink& sink, bool run) {
+                if (turned)
+                    sink.rotate(90, 1, 0, 0);
+                sink.texCoord(0, 0.9f, 0.8f);
+                sink.begin(GL_LINES);
+                if (run) {
+                    sink.faceVertices(n, st, p, 2, units.data(), units.size());
+                } else {
+                    for (int v = 0; v < 2; ++v) {
+                        sink.normal(&n[3 * v]);
+                        for (int u : units)
+                            sink.texCoord(u, st[2 * v], st[2 * v + 1]);
+                        sink.vertex(&p[3 * v]);
+                    }
+                }
+                sink.vertex(0, 0, 0);
+                sink.end();
+            };
+            ArrayGeometrySink arrays[2];
+            CallLogSink logs[2];
+            for (int run = 0; run < 2; ++run) {
+                give(arrays[run], run == 1);
+                give(logs[run], run == 1);
+            }
+            EXPECT_EQ(logs[1].calls, logs[0].calls);
+            EXPECT_EQ(arrays[1].positions, arrays[0].positions);
+            EXPECT_EQ(arrays[1].normals, arrays[0].normals);
+            EXPECT_EQ(arrays[1].texCoords, arrays[0].texCoords);
+        }
 }
 
 // Every face of the cube, square or rounded, flat or smooth, flattened:

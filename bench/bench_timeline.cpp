@@ -198,10 +198,10 @@ struct PageTimes {
     }
 };
 
-void BM_ScrollPage(benchmark::State& state)
+// Pages down and up by turns, a page a repetition, each delivered with
+// its repaints by the event loop; the worst page is reported too.
+void pageDownAndUp(benchmark::State& state, QScrollBar* bar)
 {
-    Score score(static_cast<int>(state.range(0)));
-    QScrollBar* bar = score.view()->verticalScrollBar();
     bool down = true;
     for (int i = 0; i < 3; ++i) {
         bar->setValue(down ? kPage.height() : 0);
@@ -214,11 +214,17 @@ void BM_ScrollPage(benchmark::State& state)
         clock.start();
         bar->setValue(down ? kPage.height() : 0);
         down = !down;
-        // Delivers the repaint of the score and the outline.
         QApplication::processEvents();
         times.ms.push_back(clock.nsecsElapsed() / 1e6);
     }
     times.report(state);
+}
+
+void BM_ScrollPage(benchmark::State& state)
+{
+    Score score(static_cast<int>(state.range(0)));
+    QScrollBar* bar = score.view()->verticalScrollBar();
+    pageDownAndUp(state, bar);
 }
 BENCHMARK(BM_ScrollPage)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 
@@ -422,22 +428,7 @@ void BM_BareScrollPage(benchmark::State& state)
     score->verticalScrollBar()->setPageStep(kPage.height());
     QApplication::processEvents();
     QScrollBar* bar = score->verticalScrollBar();
-    bool down = true;
-    for (int i = 0; i < 3; ++i) {
-        bar->setValue(down ? kPage.height() : 0);
-        down = !down;
-        QApplication::processEvents();
-    }
-    PageTimes times;
-    QElapsedTimer clock;
-    for (auto _ : state) {
-        clock.start();
-        bar->setValue(down ? kPage.height() : 0);
-        down = !down;
-        QApplication::processEvents();
-        times.ms.push_back(clock.nsecsElapsed() / 1e6);
-    }
-    times.report(state);
+    pageDownAndUp(state, bar);
     state.counters["page_w"] = score->viewport()->width();
     state.counters["page_h"] = score->viewport()->height();
 }

@@ -521,9 +521,12 @@ void BM_PreparedArrayGeometryFloor(benchmark::State& state)
 }
 BENCHMARK(BM_PreparedArrayGeometryFloor)->Unit(benchmark::kMillisecond);
 
-// The kinds' builders as the sink path sees them: whether each kind's
-// surfaces are smooth (the sides' sample counts depend on it).
-bool gSmooth[std::size(kKinds)] = {};
+// Whether the stage's primitives of kind k have smooth surfaces, as the
+// sink path builds them (the sides' sample counts depend on it).
+bool smoothKind(size_t k)
+{
+    return gStage->primitives[k * kPerKind]->GetSmoothSurface();
+}
 
 void BM_ComputedGeometryFloor(benchmark::State& state)
 {
@@ -531,14 +534,15 @@ void BM_ComputedGeometryFloor(benchmark::State& state)
         state.SkipWithError("no stage");
         return;
     }
+    bool smooth[std::size(kKinds)] = {};
     for (size_t k = 0; k < std::size(kKinds); ++k)
-        gSmooth[k] = gStage->primitives[k * kPerKind]->GetSmoothSurface();
+        smooth[k] = smoothKind(k);
     PlainArray out;
-    const auto build = [&out] {
+    const auto build = [&out, &smooth] {
         out.clear();
         for (size_t k = 0; k < std::size(kKinds); ++k)
             for (int i = 0; i < kPerKind; ++i)
-                BuildPlain(kKinds[k].kind, 64, gSmooth[k], out);
+                BuildPlain(kKinds[k].kind, 64, smooth[k], out);
     };
     for (int w = 0; w < kWarmUp; ++w)
         build();
@@ -647,13 +651,11 @@ int main(int argc, char** argv)
               "BM_PreparedVertexArrayFrameFloor", false);
         if (gStage && gStage->ready) {
             // The floor must make as many vertices as the sink, kind by kind.
-            for (size_t k = 0; k < std::size(kKinds); ++k)
-                gSmooth[k] = gStage->primitives[k * kPerKind]->GetSmoothSurface();
             const std::vector<size_t> sink = SinkVerticesPerKind();
             bool same = true;
             for (size_t k = 0; k < sink.size(); ++k) {
                 PlainArray one;
-                BuildPlain(kKinds[k].kind, 64, gSmooth[k], one);
+                BuildPlain(kKinds[k].kind, 64, smoothKind(k), one);
                 if (one.vertexCount() != sink[k]) {
                     std::printf("    %s: the floor makes %zu vertices, the sink %zu\n", kKinds[k].className,
                                 one.vertexCount(), sink[k]);

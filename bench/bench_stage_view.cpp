@@ -164,6 +164,9 @@ struct StageDocument : benchstage::StageDocument {
     StageLayout layout;
     QTemporaryDir dir;
     bool ready = false;
+    // The view's frame that the floors of this layout compare their pixels
+    // with; null until the view's figure has run.
+    QImage comparedFrame;
 
     explicit StageDocument(const StageLayout& s)
         : layout(s)
@@ -241,8 +244,6 @@ int differingPixels(const QImage& a, const QImage& b, int tolerance)
     return count;
 }
 
-QImage gRealFrame; // the last frame of the real pass, for the floor to compare
-
 // The one frame loop of every figure here: the warm-up frames, then the
 // timed ones. Each frame must be finished (glFinish) by `frame` itself.
 // Sets the "frames/s" counter from the real time: the renderer's threads
@@ -282,8 +283,8 @@ void BM_ViewFrameOf1000TexturedCubes(benchmark::State& state)
     const QImage image = timeViewFrames(state, kThousandCubes);
     if (image.isNull())
         return;
-    gRealFrame = image;
-    state.counters["lit pixels"] = benchstage::litPixels(gRealFrame);
+    stageFor(kThousandCubes)->comparedFrame = image;
+    state.counters["lit pixels"] = benchstage::litPixels(image);
 }
 BENCHMARK(BM_ViewFrameOf1000TexturedCubes)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
 
@@ -417,9 +418,9 @@ void BM_PreparedArrayFloorOfTheSamePixels(benchmark::State& state)
     const QImage floorImage = target.toImage().convertToFormat(QImage::Format_RGBA8888);
     gl->glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
     state.counters["lit pixels"] = benchstage::litPixels(floorImage);
-    if (!gRealFrame.isNull()) {
-        state.counters["pixels differing"] = differingPixels(gRealFrame, floorImage, 0);
-        state.counters["pixels off by >8"] = differingPixels(gRealFrame, floorImage, 8);
+    if (!stage->comparedFrame.isNull()) {
+        state.counters["pixels differing"] = differingPixels(stage->comparedFrame, floorImage, 0);
+        state.counters["pixels off by >8"] = differingPixels(stage->comparedFrame, floorImage, 8);
     }
     state.counters["triangles"] = static_cast<double>(count / 3);
 }
@@ -448,9 +449,10 @@ void BM_ViewFrameOf1000TexturedCubesOneByOne(benchmark::State& state)
     if (image.isNull())
         return;
     state.counters["lit pixels"] = benchstage::litPixels(image);
-    if (!gRealFrame.isNull()) {
-        state.counters["pixels differing"] = differingPixels(gRealFrame, image, 0);
-        state.counters["largest difference"] = largestDifference(gRealFrame, image);
+    const QImage& together = stageFor(kThousandCubes)->comparedFrame;
+    if (!together.isNull()) {
+        state.counters["pixels differing"] = differingPixels(together, image, 0);
+        state.counters["largest difference"] = largestDifference(together, image);
     }
 }
 BENCHMARK(BM_ViewFrameOf1000TexturedCubesOneByOne)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
@@ -559,8 +561,6 @@ int spritesOn(StageDocument& stage, int frame)
     return on;
 }
 
-QImage gShowFrame; // the view's frame at kShowCountedFrame, for the floor to compare
-
 // The show playing: every frame the play head moves on by one, from
 // frame 150 to 279 and round again, and the view draws the frame.
 void BM_ShowOf200SpritesPlaying1280x720(benchmark::State& state)
@@ -585,7 +585,7 @@ void BM_ShowOf200SpritesPlaying1280x720(benchmark::State& state)
     stage->frame();
     clock->setMAnimationOn(false);
     const QImage image = stage->view->resolvedFrame();
-    gShowFrame = image;
+    stage->comparedFrame = image;
     state.counters["sprites"] = stage->view->mRootNode()->numberOfChildren();
     state.counters["sprites on (fewest)"] = fewestOn;
     state.counters["lit pixels"] = benchstage::litPixels(image);
@@ -705,9 +705,9 @@ void BM_ShowFramesReplayedFromLists(benchmark::State& state)
     state.counters["primitives"] = primitives;
     state.counters["layers"] =
         samplesPassed / (static_cast<double>(std::max(1, format.samples())) * size.width() * size.height());
-    if (!counted.isNull() && !gShowFrame.isNull()) {
-        state.counters["pixels differing"] = differingPixels(gShowFrame, counted, 0);
-        state.counters["pixels off by >8"] = differingPixels(gShowFrame, counted, 8);
+    if (!counted.isNull() && !stage->comparedFrame.isNull()) {
+        state.counters["pixels differing"] = differingPixels(stage->comparedFrame, counted, 0);
+        state.counters["pixels off by >8"] = differingPixels(stage->comparedFrame, counted, 8);
     }
 }
 BENCHMARK(BM_ShowFramesReplayedFromLists)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "Classes/Document/ANOpenResult.h"
+#include "Platform/Text/TextAttributes.h"
 #include "Platform/Value.h"
 
 #include <QColor>
@@ -337,6 +338,15 @@ public:
     // the user cancels the load ("AbortLoadingDocument"), so a slow open
     // gives up at once. Null otherwise (nothing else cancels an open).
     std::shared_ptr<std::atomic<bool>> MediaOpenCancelToken() const { return mMediaOpenCancel; }
+
+    // The glyph pictures the document's counters last painted, with their
+    // text attributes: a document's counters mostly share attributes, and
+    // painting the glyphs was most of what opening one cost.
+    struct CounterGlyphPictures {
+        std::optional<platform::TextAttributes> attributes;
+        std::vector<QImage> pictures;
+    };
+    CounterGlyphPictures& counterGlyphPictures() { return mCounterGlyphPictures; }
     // Gives the manager a fresh cancel flag for its life, raised by
     // "AbortLoadingDocument"; a document load holds one.
     class MediaOpenCancelScope {
@@ -610,6 +620,7 @@ private:
     int m_gCurrentFileVersion = kFileVersion;
     bool m_mLoadingDocument = false;
     std::shared_ptr<std::atomic<bool>> mMediaOpenCancel;
+    CounterGlyphPictures mCounterGlyphPictures;
     platform::Dict mUserMetadataDict;
     platform::Dict m_mPluginMediaDict;
     bool mHasPluginMediaDict = false;

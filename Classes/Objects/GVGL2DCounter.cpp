@@ -5,6 +5,7 @@
 #include "Classes/Document/ANTimelineSink.h"
 #include "Classes/Document/AnimoraAdditions.h"
 #include "Classes/Document/ExportGlobals.h"
+#include "Classes/Document/GVGLManager.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Objects/CastKeyTable.h"
@@ -44,26 +45,16 @@ bool counterGLReady()
     return QOpenGLContext::currentContext() != nullptr;
 }
 
-// The pictures of the glyphs in the attributes last asked for. The
-// counters of a document mostly share their attributes, and laying out and
-// painting the glyphs was most of what opening one cost; the pictures are
-// shared, each counter still makes textures of its own. Casts are made on
-// the main thread only.
-const std::array<QImage, GVGL2DCounter::kTotDigits>& glyphPictures(const platform::TextAttributes& attributes)
+// The pictures of the counter's glyphs in the given attributes, in the
+// textures' byte order already, so that no counter converts them again.
+void paintGlyphPictures(const platform::TextAttributes& attributes, std::vector<QImage>& pictures)
 {
-    static std::optional<platform::TextAttributes> lastAttributes;
-    static std::array<QImage, GVGL2DCounter::kTotDigits> pictures;
-    if (!lastAttributes || !(*lastAttributes == attributes)) {
-        for (int i = 0; i < GVGL2DCounter::kTotDigits; ++i) {
-            const ANAttributedString glyph(QString(QLatin1Char(kGlyphs[i])), attributes);
-            // In the textures' byte order already, so that no counter
-            // converts them again.
-            pictures[static_cast<size_t>(i)] =
-                platform::text::paintAttributedString(glyph, -1.0).convertToFormat(QImage::Format_RGBA8888);
-        }
-        lastAttributes = attributes;
+    pictures.resize(GVGL2DCounter::kTotDigits);
+    for (int i = 0; i < GVGL2DCounter::kTotDigits; ++i) {
+        const ANAttributedString glyph(QString(QLatin1Char(kGlyphs[i])), attributes);
+        pictures[static_cast<size_t>(i)] =
+            platform::text::paintAttributedString(glyph, -1.0).convertToFormat(QImage::Format_RGBA8888);
     }
-    return pictures;
 }
 
 } // namespace
@@ -270,10 +261,23 @@ void GVGL2DCounter::ReleaseSideTextures()
 void GVGL2DCounter::CreateDigitsWithAttributes(const platform::TextAttributes& attributes)
 {
     ReleaseDigits();
-    const std::array<QImage, kTotDigits>& pictures = glyphPictures(attributes);
+    // The document keeps the pictures its counters last painted; each
+    // counter still makes textures of its own.
+    std::vector<QImage> own;
+    const std::vector<QImage>* pictures = &own;
+    if (m_mDocObj) {
+        GVGLManager::CounterGlyphPictures& kept = m_mDocObj->counterGlyphPictures();
+        if (!kept.attributes || !(*kept.attributes == attributes)) {
+            paintGlyphPictures(attributes, kept.pictures);
+            kept.attributes = attributes;
+        }
+        pictures = &kept.pictures;
+    } else {
+        paintGlyphPictures(attributes, own);
+    }
     for (int i = 0; i < kTotDigits; ++i) {
         QSizeF size;
-        mDigitsObj[static_cast<size_t>(i)] = MakePictureTexture(pictures[static_cast<size_t>(i)], size);
+        mDigitsObj[static_cast<size_t>(i)] = MakePictureTexture((*pictures)[static_cast<size_t>(i)], size);
         mDigitsSize[static_cast<size_t>(i)] = size;
     }
 }

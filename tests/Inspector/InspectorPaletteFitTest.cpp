@@ -5,6 +5,8 @@
 // scroll bar.
 #include "tests/Inspector/InspectorTestSupport.h"
 
+#include "Platform/Text/ANAttributedString.h"
+
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QList>
@@ -22,7 +24,25 @@ class InspectorPaletteFit : public InspectorFixture {
 protected:
     static Dict item(const QString& name, const QString& className)
     {
-        return Dict{{"kind", 4}, {"name", name}, {"spriteDict", spriteDict(className, 0, 100)}};
+        Dict cast;
+        int kind = 4;
+        if (className == QLatin1String("GVGLText")) {
+            // A text cast is made from its text.
+            platform::TextAttributes a;
+            a.font = platform::TextFont{QStringLiteral("DejaVu Sans"), 18.0, false, false};
+            const ANAttributedString words(QStringLiteral("Words"), a);
+            cast[QStringLiteral("textData")] = words.RTFFromRange(words.fullRange());
+            kind = GVSprite::kKindText;
+        } else if (className == QLatin1String("GVGLChart")) {
+            // A chart of cubes from a table, with the node its bars go under.
+            cast[QStringLiteral("gChartString")] = QStringLiteral("Sales\tJan\tFeb\rNorth\t10\t20");
+            cast[QStringLiteral("gObjectsKind")] = 4;
+            kind = GVSprite::kKindChart;
+        }
+        return Dict{{"kind", kind},
+                    {"name", name},
+                    {"spriteDict", spriteDict(className, 0, 100, {}, cast)},
+                    {"subItems", Array{}}};
     }
 };
 
@@ -48,7 +68,9 @@ TEST_F(InspectorPaletteFit, EveryPageOfEveryKindLiesInsideTheViewportBesideTheSc
 {
     const std::pair<const char*, const char*> sprites[] = {{"Cube", "GVGLCube"}, {"Ball", "GVGLSphere"},
                                                            {"Cam", "GVGLCamera"}, {"Lamp", "GVGLLight"},
-                                                           {"Line", "GVGLPath"},  {"Count", "GVGL2DCounter"}};
+                                                           {"Line", "GVGLPath"},  {"Count", "GVGL2DCounter"},
+                                                           {"Words", "GVGLText"}, {"Pie", "GVGLChart"},
+                                                           {"Pic", "GVGLImage"}};
     Array items;
     for (const auto& [name, className] : sprites)
         items.push_back(item(QString::fromLatin1(name), QString::fromLatin1(className)));

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "Classes/Document/ANOpenResult.h"
+#include "Platform/Text/ANAttributedString.h"
 #include "Platform/Text/TextAttributes.h"
 #include "Platform/Value.h"
 
@@ -355,6 +356,14 @@ public:
         };
         static constexpr size_t kMaxTextureSets = 16;
         std::vector<TextureSet> textureSets; // the latest last
+        // The texts around the number are shared the same way by text.
+        struct SideText {
+            ANAttributedString text;
+            std::weak_ptr<GVGLTexImage> texture;
+            QSizeF size;
+        };
+        static constexpr size_t kMaxSideTexts = 16;
+        std::vector<SideText> sideTexts; // the latest last
     };
     CounterGlyphPictures& counterGlyphPictures() { return mCounterGlyphPictures; }
     // Gives the manager a fresh cancel flag for its life, raised by

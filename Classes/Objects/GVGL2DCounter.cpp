@@ -224,12 +224,34 @@ platform::TextAttributes GVGL2DCounter::GetDefaultDigitsAttributes()
     return a;
 }
 
-std::unique_ptr<GVGLTexImage> GVGL2DCounter::MakeTextTexture(const ANAttributedString& text, QSizeF& size)
+std::shared_ptr<GVGLTexImage> GVGL2DCounter::MakeTextTexture(const ANAttributedString& text, QSizeF& size)
 {
     size = QSizeF();
     if (text.isEmpty())
         return nullptr;
-    return MakePictureTexture(platform::text::paintAttributedString(text, -1.0), size);
+    // The document's counters of the same text share its texture.
+    using Kept = GVGLManager::CounterGlyphPictures;
+    std::vector<Kept::SideText>* kept = m_mDocObj ? &m_mDocObj->counterGlyphPictures().sideTexts : nullptr;
+    if (kept) {
+        for (const Kept::SideText& side : *kept) {
+            if (side.text == text) {
+                if (std::shared_ptr<GVGLTexImage> texture = side.texture.lock()) {
+                    size = side.size;
+                    return texture;
+                }
+            }
+        }
+    }
+    std::shared_ptr<GVGLTexImage> texture = MakePictureTexture(platform::text::paintAttributedString(text, -1.0), size);
+    if (kept && texture) {
+        kept->erase(std::remove_if(kept->begin(), kept->end(),
+                                   [](const Kept::SideText& side) { return side.texture.expired(); }),
+                    kept->end());
+        if (kept->size() >= Kept::kMaxSideTexts)
+            kept->erase(kept->begin());
+        kept->push_back(Kept::SideText{text, texture, size});
+    }
+    return texture;
 }
 
 std::unique_ptr<GVGLTexImage> GVGL2DCounter::MakePictureTexture(const QImage& image, QSizeF& size)

@@ -119,6 +119,8 @@ public:
     QSizeF RightTextSize() const { return mRightTextSize; }
     bool HasLeftTexture() const { return mLeftTexImageObj != nullptr; }
     bool HasRightTexture() const { return mRightTexImageObj != nullptr; }
+    const GVGLTexImage* LeftTexture() const { return mLeftTexImageObj.get(); }
+    const GVGLTexImage* RightTexture() const { return mRightTexImageObj.get(); }
     // The texture of a glyph (null when it could not be made).
     const GVGLTexImage* DigitTexture(int index) const
     {
@@ -138,7 +140,7 @@ public:
 private:
     void ReleaseDigits();
     void ReleaseSideTextures();
-    std::unique_ptr<GVGLTexImage> MakeTextTexture(const ANAttributedString& text, QSizeF& size);
+    std::shared_ptr<GVGLTexImage> MakeTextTexture(const ANAttributedString& text, QSizeF& size);
     std::unique_ptr<GVGLTexImage> MakePictureTexture(const QImage& image, QSizeF& size);
     void DrawPiece(const Piece& piece) const;
 
@@ -150,8 +152,9 @@ private:
     // Shared with the document's other counters of the same attributes.
     std::array<std::shared_ptr<GVGLTexImage>, kTotDigits> mDigitsObj;
     std::array<QSizeF, kTotDigits> mDigitsSize{};
-    std::unique_ptr<GVGLTexImage> mLeftTexImageObj;
-    std::unique_ptr<GVGLTexImage> mRightTexImageObj;
+    // Shared with the document's other counters of the same side texts.
+    std::shared_ptr<GVGLTexImage> mLeftTexImageObj;
+    std::shared_ptr<GVGLTexImage> mRightTexImageObj;
     QSizeF mLeftTextSize;
     QSizeF mRightTextSize;
     GVSprite* mParameterSprite = nullptr;

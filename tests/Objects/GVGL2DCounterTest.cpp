@@ -547,3 +547,33 @@ TEST_F(CounterDocumentFixture, CountersAlikeShareTheirGlyphTextures)
     // textures b holds are still the same size as its pictures.
     EXPECT_EQ(QSizeF(b->DigitTexture(3)->texWidth(), b->DigitTexture(3)->texHeight()), b->DigitSize(3));
 }
+
+// The texts around the number are shared by text the same way: the same
+// text on both sides of two counters is one texture each, a different
+// text its own, and a changed text leaves the others theirs.
+TEST_F(CounterDocumentFixture, CountersShareTheTextsAroundTheirNumber)
+{
+    CASTTEST_REQUIRE_GL();
+    buildTree({counter(QStringLiteral("Left [00] right"), -3), counter(QStringLiteral("Left [0000] right"), -3),
+               counter(QStringLiteral("Other [0] right"), -3)});
+    GVGL2DCounter* a = cast<GVGL2DCounter>({0});
+    GVGL2DCounter* b = cast<GVGL2DCounter>({1});
+    GVGL2DCounter* c = cast<GVGL2DCounter>({2});
+    ASSERT_TRUE(a && b && c);
+    ASSERT_NE(a->LeftTexture(), nullptr);
+    ASSERT_NE(a->RightTexture(), nullptr);
+    EXPECT_EQ(a->LeftTexture(), b->LeftTexture());
+    EXPECT_EQ(a->RightTexture(), b->RightTexture());
+    EXPECT_EQ(a->RightTexture(), c->RightTexture());
+    ASSERT_NE(c->LeftTexture(), nullptr);
+    EXPECT_NE(c->LeftTexture(), a->LeftTexture());
+    EXPECT_GT(c->LeftTextSize().width(), a->LeftTextSize().width()) << "\"Other \" is wider than \"Left \"";
+    EXPECT_EQ(b->LeftTextSize(), a->LeftTextSize());
+
+    const GVGLTexImage* left = a->LeftTexture();
+    a->SetString(counterText(QStringLiteral("Other [00] right")));
+    EXPECT_EQ(a->LeftTexture(), c->LeftTexture());
+    EXPECT_EQ(a->LeftTextSize(), c->LeftTextSize());
+    EXPECT_EQ(b->LeftTexture(), left);
+    EXPECT_EQ(QSizeF(b->LeftTexture()->texWidth(), b->LeftTexture()->texHeight()), b->LeftTextSize());
+}

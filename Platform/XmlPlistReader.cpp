@@ -447,6 +447,28 @@ private:
         int digits = 0;
         const char* p = b;
         for (; p < e; ++p) {
+            if (n == 0) {
+                // Whole groups of four digits at once: they are nearly all
+                // of a document's bytes. Anything else in a group leaves
+                // it to the loop below, one character at a time.
+                while (e - p >= 4) {
+                    const int8_t c0 = kTable[static_cast<unsigned char>(p[0])];
+                    const int8_t c1 = kTable[static_cast<unsigned char>(p[1])];
+                    const int8_t c2 = kTable[static_cast<unsigned char>(p[2])];
+                    const int8_t c3 = kTable[static_cast<unsigned char>(p[3])];
+                    if ((c0 | c1 | c2 | c3) < 0)
+                        break;
+                    const uint32_t group = static_cast<uint32_t>(c0) << 18 | static_cast<uint32_t>(c1) << 12
+                        | static_cast<uint32_t>(c2) << 6 | static_cast<uint32_t>(c3);
+                    *w++ = static_cast<unsigned char>(group >> 16);
+                    *w++ = static_cast<unsigned char>(group >> 8);
+                    *w++ = static_cast<unsigned char>(group);
+                    digits += 4;
+                    p += 4;
+                }
+                if (p >= e)
+                    break;
+            }
             const int8_t c = kTable[static_cast<unsigned char>(*p)];
             if (c >= 0) {
                 acc = (acc << 6) | static_cast<uint32_t>(c);

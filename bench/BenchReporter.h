@@ -44,7 +44,7 @@ private:
 // interleaving can print ratios of medians (one slow repetition on a
 // shared machine moves a median little). A benchmark is named with its
 // arguments ("BM_ScrollPage/2000") but without its options
-// ("/min_warmup_time:0.5").
+// ("/min_warmup_time:0.5", "/process_time", "/real_time", "/manual_time").
 class MedianCpuReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -81,7 +81,8 @@ private:
         while (from <= name.size()) {
             const size_t to = std::min(name.find('/', from), name.size());
             const std::string part = name.substr(from, to - from);
-            if (part.find(':') == std::string::npos)
+            if (part.find(':') == std::string::npos && part != "process_time" && part != "real_time" &&
+                part != "manual_time")
                 out += (out.empty() ? "" : "/") + part;
             from = to + 1;
         }

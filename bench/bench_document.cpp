@@ -14,12 +14,17 @@
 // --benchmark_enable_random_interleaving=true for medians of interleaved
 // repetitions; the ratios printed at the end use the medians.
 //
+// Times are the process's CPU time, every thread's: the open counts its
+// curves on several threads and frees the decoded tree on a release
+// thread, and the iteration waits for that release, so all of it counts.
+// Wall time (the open alone, without the wait) is printed beside it.
+//
 // libplist's decode builds a far larger heap than the open does, and glibc
 // gives the top of the heap back after each one, so its time includes
 // page faults that depend on what ran before it in this process (it has
-// measured anywhere from 0.5 s to 1.2 s on one file). For the decoding
-// work alone, keep the heap with
-// GLIBC_TUNABLES=glibc.malloc.trim_threshold=2000000000:glibc.malloc.top_pad=268435456
+// measured anywhere from 0.5 s to 1.2 s on one file). The program
+// therefore runs the open rows a second time in a process of its own with
+// the heap kept (kWarmHeapTunables) and prints the ratios of both.
 #include "bench/BenchReporter.h"
 #include "bench/BenchShowDocument.h"
 #include "Classes/Document/ANAnimation.h"
@@ -54,6 +59,7 @@
 #include <plist/plist.h>
 
 #include <malloc.h>
+#include <time.h>
 
 #include <algorithm>
 #include <clocale>
@@ -72,6 +78,20 @@ namespace {
 
 const QString kCast = QStringLiteral("BenchDocumentCast");
 constexpr int kSprites = 2000;
+
+// glibc keeps the heap it grew (no trimming, a large top pad), so that
+// neither the open nor its floor pays page faults that depend on what ran
+// before it.
+constexpr const char* kWarmHeapTunables =
+    "glibc.malloc.trim_threshold=2000000000:glibc.malloc.top_pad=268435456";
+
+// The process's CPU time in milliseconds, every thread's.
+double processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 // The document controller with the neighbours an open and a save reach,
 // each object made here and handed down.
@@ -199,10 +219,17 @@ void prepare(Bench& b)
         saveTree(*b.host, QDir(b.dir.path()), QStringLiteral("Distinct"), stubTree(*b.host->util, true), kSprites);
 }
 
+// The wall time is the open's own (what the user waits for); the CPU time
+// also takes in the release thread freeing the decoded tree, which the
+// iteration waits for.
 void openDocument(benchmark::State& state, Host& host, const Document& d)
 {
     for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
         const bool ok = host.doc->OpenFile(d.file, nullptr);
+        state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+        platform::waitForBackgroundReleases();
         if (!ok) {
             state.SkipWithError("the document did not open");
             break;
@@ -329,6 +356,7 @@ long residentKiB()
 struct FreshOpen {
     double firstMs = 0, warmMs = 0;
     long rssBeforeKiB = 0, rssAfterKiB = 0;
+    double firstCpuMs = 0, warmCpuMs = 0; // every thread's, the release of the decoded tree included
 };
 
 // The child's side: opens the file twice and prints the figures.
@@ -338,6 +366,7 @@ int openOnce(const QString& file)
     FreshOpen f;
     f.rssBeforeKiB = residentKiB();
     QElapsedTimer clock;
+    double cpu = processCpuMs();
     clock.start();
     if (!host.doc->OpenFile(file, nullptr))
         return 2;
@@ -346,14 +375,19 @@ int openOnce(const QString& file)
     // sprites hold is what is left once it is gone, with the memory the
     // allocator keeps free given back.
     platform::waitForBackgroundReleases();
+    f.firstCpuMs = processCpuMs() - cpu;
     malloc_trim(0);
     f.rssAfterKiB = residentKiB();
     host.doc->mAnimationObj()->ReleaseRender();
+    cpu = processCpuMs();
     clock.restart();
     if (!host.doc->OpenFile(file, nullptr))
         return 2;
     f.warmMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-    std::printf("%.3f %.3f %ld %ld\n", f.firstMs, f.warmMs, f.rssBeforeKiB, f.rssAfterKiB);
+    platform::waitForBackgroundReleases();
+    f.warmCpuMs = processCpuMs() - cpu;
+    std::printf("%.3f %.3f %ld %ld %.3f %.3f\n", f.firstMs, f.warmMs, f.rssBeforeKiB, f.rssAfterKiB, f.firstCpuMs,
+                f.warmCpuMs);
     std::fflush(stdout);
     // Leave at once: the figures are out, and tearing down 8,000 sprites
     // measures nothing.
@@ -368,9 +402,10 @@ std::optional<FreshOpen> runFresh(const QString& file)
     if (!child.waitForFinished(600000) || child.exitCode() != 0)
         return std::nullopt;
     const QList<QByteArray> words = child.readAllStandardOutput().trimmed().split(' ');
-    if (words.size() != 4)
+    if (words.size() != 6)
         return std::nullopt;
-    return FreshOpen{words[0].toDouble(), words[1].toDouble(), words[2].toLong(), words[3].toLong()};
+    return FreshOpen{words[0].toDouble(), words[1].toDouble(), words[2].toLong(), words[3].toLong(),
+                     words[4].toDouble(), words[5].toDouble()};
 }
 
 double median(std::vector<double> v)
@@ -410,6 +445,8 @@ void BM_FreshProcessShow(benchmark::State& state, Bench& b)
     };
     const auto first = [](const FreshOpen& f) { return f.firstMs; };
     const auto warm = [](const FreshOpen& f) { return f.warmMs; };
+    const auto firstCpu = [](const FreshOpen& f) { return f.firstCpuMs; };
+    const auto warmCpu = [](const FreshOpen& f) { return f.warmCpuMs; };
     const auto after = [](const FreshOpen& f) { return static_cast<double>(f.rssAfterKiB); };
     const auto grown = [](const FreshOpen& f) { return static_cast<double>(f.rssAfterKiB - f.rssBeforeKiB); };
     const double perSprite = (figure(8000, after) - figure(500, after)) / 7500.0;
@@ -418,10 +455,13 @@ void BM_FreshProcessShow(benchmark::State& state, Bench& b)
     state.counters["rssGrowthPerSprite8000_KiB"] = figure(8000, grown) / 8000.0;
     std::printf("fresh processes (%s), medians of 5 interleaved:\n", benchfigures::machineLoadText().c_str());
     for (int sprites : {500, kSprites, 8000})
-        std::printf("  show of %d: first open %.1f ms, second open %.1f ms, first/second %.2fx (goal 1.5x); "
+        std::printf("  show of %d: first open %.1f ms wall (%.1f ms CPU), second open %.1f ms wall (%.1f ms CPU), "
+                    "first/second %.2fx wall, %.2fx CPU (goal 1.5x); "
                     "RSS after open %.0f KiB, grown by the open %.0f KiB (%.1f KiB a sprite)\n",
-                    sprites, figure(sprites, first), figure(sprites, warm), figure(sprites, first) / figure(sprites, warm),
-                    figure(sprites, after), figure(sprites, grown), figure(sprites, grown) / sprites);
+                    sprites, figure(sprites, first), figure(sprites, firstCpu), figure(sprites, warm),
+                    figure(sprites, warmCpu), figure(sprites, first) / figure(sprites, warm),
+                    figure(sprites, firstCpu) / figure(sprites, warmCpu), figure(sprites, after),
+                    figure(sprites, grown), figure(sprites, grown) / sprites);
     std::printf("  RSS a sprite adds, 500 -> 8,000: %.1f KiB (goal 40 KB)\n", perSprite);
 }
 
@@ -506,31 +546,105 @@ void BM_OpenDocumentAtTheBudget(benchmark::State& state, Bench& b)
     state.counters["flattenedPoints"] = static_cast<double>(cost.flattenedPoints);
 }
 
-// Keeps every repetition's time of each benchmark (CPU time: the machine
-// is shared) so that medians of interleaved repetitions can be printed.
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.iterations > 0 && run.run_type == Run::RT_Iteration) {
-                const std::string name = run.benchmark_name();
-                times[name.substr(0, name.find('/'))].push_back(run.GetAdjustedCPUTime());
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double figure(const std::string& name) const
-    {
-        const auto it = times.find(name);
-        return it == times.end() ? 0.0 : median(it->second);
-    }
-    std::map<std::string, std::vector<double>> times;
+// The pairs of an open and its floor; the warm-heap process runs them again.
+struct OpenPair {
+    const char* what;
+    const char* open;
+    const char* floor;
 };
+constexpr OpenPair kOpenPairs[] = {
+    {"open, show of 2,000 / libplist full decode", "BM_OpenShow2000", "BM_LibplistFullDecodeShow2000"},
+    {"open, stub 2,000 / libplist full decode", "BM_OpenStub2000", "BM_LibplistFullDecodeStub2000"},
+    {"open, stub 2,000 distinct curves / libplist full decode", "BM_OpenStub2000DistinctCurves",
+     "BM_LibplistFullDecodeStub2000DistinctCurves"},
+};
+
+// Medians of one process's repetitions: process CPU time and wall time.
+struct Figures {
+    std::map<std::string, std::pair<double, double>> cpuAndWall;
+    std::string load;
+    bool has(const std::string& name) const { return cpuAndWall.count(name) && cpuAndWall.at(name).first > 0; }
+};
+
+Figures figuresOf(const benchfigures::MedianCpuReporter& reporter, const std::vector<std::string>& names)
+{
+    Figures f;
+    f.load = benchfigures::machineLoadText();
+    for (const std::string& name : names)
+        if (reporter.median(name) > 0)
+            f.cpuAndWall[name] = {reporter.median(name), reporter.medianReal(name)};
+    return f;
+}
+
+void printRatio(const Figures& f, const char* what, const std::string& real, const std::string& floor,
+                const char* goal)
+{
+    if (!f.has(real) || !f.has(floor))
+        return;
+    const auto [cpu, wall] = f.cpuAndWall.at(real);
+    const auto [floorCpu, floorWall] = f.cpuAndWall.at(floor);
+    std::printf("  %s: %.1f ms CPU (%.1f ms wall) against %.1f ms CPU (%.1f ms wall), %.2fx CPU, %.2fx wall "
+                "(goal %s)\n",
+                what, cpu, wall, floorCpu, floorWall, cpu / floorCpu, wall / floorWall, goal);
+}
+
+// Runs the open rows that ran here once more in a child process whose heap
+// glibc keeps warm, with the same benchmark options; the child's console
+// output is passed on and its medians come back as "figure" lines.
+std::optional<Figures> warmHeapFigures(const QStringList& benchmarkOptions, const Figures& here)
+{
+    QStringList rows;
+    for (const OpenPair& pair : kOpenPairs)
+        if (here.has(pair.open) && here.has(pair.floor))
+            rows << QString::fromLatin1(pair.open) << QString::fromLatin1(pair.floor);
+    if (rows.isEmpty())
+        return std::nullopt;
+    QStringList arguments{QStringLiteral("--warm-heap-child")};
+    for (const QString& option : benchmarkOptions)
+        if (!option.startsWith(QStringLiteral("--benchmark_filter")) && !option.startsWith(QStringLiteral("--benchmark_out")))
+            arguments << option;
+    arguments << QStringLiteral("--benchmark_filter=^(%1)(/.*)?$").arg(rows.join(QLatin1Char('|')));
+    std::printf("the open rows again, with the heap kept warm (GLIBC_TUNABLES=%s):\n", kWarmHeapTunables);
+    std::fflush(stdout);
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("GLIBC_TUNABLES"), QString::fromLatin1(kWarmHeapTunables));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        std::printf("  the warm-heap process failed\n");
+        return std::nullopt;
+    }
+    Figures f;
+    for (QByteArray line : child.readAllStandardOutput().split('\n')) {
+        // The console reporter's colour codes may lead a line.
+        for (const char* tag : {"figure\t", "load\t"})
+            if (const qsizetype at = line.indexOf(tag); at > 0)
+                line = line.mid(at);
+        const QList<QByteArray> words = line.split('\t');
+        if (words.size() == 4 && words[0] == "figure")
+            f.cpuAndWall[words[1].toStdString()] = {words[2].toDouble(), words[3].toDouble()};
+        else if (words.size() == 2 && words[0] == "load")
+            f.load = words[1].toStdString();
+        else if (!line.isEmpty())
+            std::printf("%s\n", line.constData());
+    }
+    return f;
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // The child that runs the open rows with the heap kept warm.
+    const bool warmHeapChild = argc >= 2 && std::string(argv[1]) == "--warm-heap-child";
+    if (warmHeapChild) {
+        std::printf("\n");
+        for (int i = 1; i + 1 < argc; ++i)
+            argv[i] = argv[i + 1];
+        --argc;
+    }
     // Documents load inside an application, as in the program; no display
     // is needed for that.
     if (!std::getenv("DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
@@ -569,46 +683,74 @@ int main(int argc, char** argv)
     prepare(*bench);
     Bench& b = *bench;
     Host& h = *b.host;
+    // Every thread's CPU time counts: the open's curves are counted on
+    // several and its decoded tree freed on another.
     const auto add = [](const char* name, auto run) {
-        return benchmark::RegisterBenchmark(name, run)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
+        return benchmark::RegisterBenchmark(name, run)
+            ->Unit(benchmark::kMillisecond)
+            ->MinWarmUpTime(0.5)
+            ->MeasureProcessCPUTime();
     };
+    // The opens give their own wall time, without the wait for the release.
+    const auto addOpen = [&](const char* name, auto run) { add(name, run)->UseManualTime(); };
     // The show of real kinds.
-    add("BM_OpenShow2000", [&](benchmark::State& s) { openDocument(s, h, b.show); });
+    addOpen("BM_OpenShow2000", [&](benchmark::State& s) { openDocument(s, h, b.show); });
     add("BM_LibplistFullDecodeShow2000", [&](benchmark::State& s) { libplistFullDecode(s, b.show.bytes); });
     add("BM_SaveShow2000", [&](benchmark::State& s) { saveDocument(s, h, b.show); });
     add("BM_LibplistNestedWriteShow2000", [&](benchmark::State& s) { libplistNestedWrite(s, b.show.bytes); });
     // The stub cast, second.
-    add("BM_OpenStub2000", [&](benchmark::State& s) { openDocument(s, h, b.stub); });
+    addOpen("BM_OpenStub2000", [&](benchmark::State& s) { openDocument(s, h, b.stub); });
     add("BM_LibplistFullDecodeStub2000", [&](benchmark::State& s) { libplistFullDecode(s, b.stub.bytes); });
     add("BM_SaveStub2000", [&](benchmark::State& s) { saveDocument(s, h, b.stub); });
     add("BM_LibplistNestedWriteStub2000", [&](benchmark::State& s) { libplistNestedWrite(s, b.stub.bytes); });
-    add("BM_OpenStub2000DistinctCurves", [&](benchmark::State& s) { openDocument(s, h, b.stubDistinct); });
+    addOpen("BM_OpenStub2000DistinctCurves", [&](benchmark::State& s) { openDocument(s, h, b.stubDistinct); });
     add("BM_LibplistFullDecodeStub2000DistinctCurves",
         [&](benchmark::State& s) { libplistFullDecode(s, b.stubDistinct.bytes); });
     benchmark::RegisterBenchmark("BM_OpenDocumentAtTheBudget", [&](benchmark::State& s) { BM_OpenDocumentAtTheBudget(s, b); })
-        ->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+        ->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2)->MeasureProcessCPUTime();
     // Its five interleaved rounds are its repetitions.
     benchmark::RegisterBenchmark("BM_FreshProcessShow", [&](benchmark::State& s) { BM_FreshProcessShow(s, b); })
         ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
 
+    // The benchmark options as given, for the warm-heap child.
+    QStringList benchmarkOptions;
+    for (int i = 1; i < argc; ++i)
+        benchmarkOptions << QString::fromLocal8Bit(argv[i]);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    MedianReporter reporter;
+    benchfigures::MedianCpuReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    std::printf("medians of the repetitions, CPU time (%s):\n", benchfigures::machineLoadText().c_str());
-    const auto ratio = [&](const char* what, const char* real, const char* floor, const char* goal) {
-        if (reporter.figure(real) > 0 && reporter.figure(floor) > 0)
-            std::printf("  %s: %.1f ms against %.1f ms, %.2fx (goal %s)\n", what, reporter.figure(real),
-                        reporter.figure(floor), reporter.figure(real) / reporter.figure(floor), goal);
-    };
-    ratio("open, show of 2,000 / libplist full decode", "BM_OpenShow2000", "BM_LibplistFullDecodeShow2000", "0.5x");
-    ratio("save, show of 2,000 / libplist nested write", "BM_SaveShow2000", "BM_LibplistNestedWriteShow2000", "1x");
-    ratio("open, stub 2,000 / libplist full decode", "BM_OpenStub2000", "BM_LibplistFullDecodeStub2000", "0.5x");
-    ratio("save, stub 2,000 / libplist nested write", "BM_SaveStub2000", "BM_LibplistNestedWriteStub2000", "1x");
-    ratio("open, stub 2,000 distinct curves / libplist full decode", "BM_OpenStub2000DistinctCurves",
-          "BM_LibplistFullDecodeStub2000DistinctCurves", "0.5x");
+    std::vector<std::string> names;
+    for (const OpenPair& pair : kOpenPairs)
+        names.insert(names.end(), {pair.open, pair.floor});
+    names.insert(names.end(), {"BM_SaveShow2000", "BM_LibplistNestedWriteShow2000", "BM_SaveStub2000",
+                               "BM_LibplistNestedWriteStub2000"});
+    const Figures here = figuresOf(reporter, names);
+    if (warmHeapChild) {
+        std::printf("\n");
+        for (const auto& [name, figure] : here.cpuAndWall)
+            std::printf("figure\t%s\t%.6f\t%.6f\n", name.c_str(), figure.first, figure.second);
+        std::printf("load\t%s\n", here.load.c_str());
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
+    const std::optional<Figures> warm = warmHeapFigures(benchmarkOptions, here);
+    std::printf("medians of the repetitions, process CPU time (every thread) and wall time:\n");
+    std::printf(" the heap as glibc leaves it%s (%s):\n",
+                std::getenv("GLIBC_TUNABLES") ? " with this process's GLIBC_TUNABLES" : "", here.load.c_str());
+    for (const OpenPair& pair : kOpenPairs)
+        printRatio(here, pair.what, pair.open, pair.floor, "0.5x");
+    printRatio(here, "save, show of 2,000 / libplist nested write", "BM_SaveShow2000", "BM_LibplistNestedWriteShow2000",
+               "1x");
+    printRatio(here, "save, stub 2,000 / libplist nested write", "BM_SaveStub2000", "BM_LibplistNestedWriteStub2000",
+               "1x");
+    if (warm) {
+        std::printf(" the heap kept warm (%s):\n", warm->load.c_str());
+        for (const OpenPair& pair : kOpenPairs)
+            printRatio(*warm, pair.what, pair.open, pair.floor, "0.5x");
+    }
     bench.reset();
     return 0;
 }

@@ -63,9 +63,32 @@ ANUtilities::~ANUtilities() = default;
 
 QString ANUtilities::resolved(const QString& path) const
 {
+    ResolutionMemo* memo = mResolutionMemo;
+    if (memo && memo->mThread == std::this_thread::get_id()) {
+        if (const auto it = memo->mResolved.constFind(path); it != memo->mResolved.constEnd())
+            return it.value();
+    } else {
+        memo = nullptr;
+    }
     QString p = path;
     m_mgvUtilManager->ResolveTheAlias(&p);
+    if (memo)
+        memo->mResolved.insert(path, p);
     return p;
+}
+
+ANUtilities::ResolutionMemo::ResolutionMemo(ANUtilities* utilities)
+    : mThread(std::this_thread::get_id())
+{
+    ResolutionMemo* none = nullptr;
+    if (utilities && utilities->mResolutionMemo.compare_exchange_strong(none, this))
+        mUtilities = utilities;
+}
+
+ANUtilities::ResolutionMemo::~ResolutionMemo()
+{
+    if (mUtilities)
+        mUtilities->mResolutionMemo = nullptr;
 }
 
 bool ANUtilities::hasExtension(const QString& path, const QStringList& list) const

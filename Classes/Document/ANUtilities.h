@@ -15,8 +15,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 class GVUtilities;
@@ -68,6 +70,25 @@ public:
     bool isFileANMSLO(const QString& path) const;
     // 1 image, 2 movie or composition, 3 audio, 0 anything else.
     int WhichFileKind(const QString& path) const;
+
+    // While one lives, the kind tests follow the link at each path once,
+    // on the thread that made it: a document's open asks the kind of every
+    // picture slot of every cast, mostly of the same few files, and every
+    // answer asks the file system. A memo made while another lives does
+    // nothing.
+    class ResolutionMemo {
+    public:
+        explicit ResolutionMemo(ANUtilities* utilities);
+        ~ResolutionMemo();
+        ResolutionMemo(const ResolutionMemo&) = delete;
+        ResolutionMemo& operator=(const ResolutionMemo&) = delete;
+
+    private:
+        friend class ANUtilities;
+        ANUtilities* mUtilities = nullptr;
+        std::thread::id mThread;
+        QHash<QString, QString> mResolved;
+    };
     // The file's type code: always empty, files have none here.
     QString GetType(const QString& path) const;
     // Paths of music-library tracks dragged in. No desktop on Linux offers
@@ -132,4 +153,6 @@ private:
     static size_t timeKeyHash(QStringView key);
     double m_mDoubleClickTime = 0.0;
     std::function<double()> mClock;
+    // Other threads may ask the kind tests while a memo lives; they never use it.
+    std::atomic<ResolutionMemo*> mResolutionMemo{nullptr};
 };

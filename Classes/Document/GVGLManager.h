@@ -15,6 +15,7 @@
 #pragma once
 
 #include "Classes/Document/ANOpenResult.h"
+#include "Platform/Text/ANAttributedString.h"
 #include "Platform/Text/TextAttributes.h"
 #include "Platform/Value.h"
 
@@ -341,10 +342,28 @@ public:
 
     // The glyph pictures the document's counters last painted, with their
     // text attributes: a document's counters mostly share attributes, and
-    // painting the glyphs was most of what opening one cost.
+    // painting the glyphs was most of what opening one cost. The textures
+    // made of them are shared by attributes too, so counters alike make
+    // one set: each counter holds its use of a set, the last one frees it,
+    // and the document remembers the few sets last used.
     struct CounterGlyphPictures {
         std::optional<platform::TextAttributes> attributes;
         std::vector<QImage> pictures;
+        struct TextureSet {
+            platform::TextAttributes attributes;
+            std::vector<std::weak_ptr<GVGLTexImage>> textures;
+            std::vector<QSizeF> sizes;
+        };
+        static constexpr size_t kMaxTextureSets = 16;
+        std::vector<TextureSet> textureSets; // the latest last
+        // The texts around the number are shared the same way by text.
+        struct SideText {
+            ANAttributedString text;
+            std::weak_ptr<GVGLTexImage> texture;
+            QSizeF size;
+        };
+        static constexpr size_t kMaxSideTexts = 16;
+        std::vector<SideText> sideTexts; // the latest last
     };
     CounterGlyphPictures& counterGlyphPictures() { return mCounterGlyphPictures; }
     // Gives the manager a fresh cancel flag for its life, raised by

@@ -19,6 +19,7 @@
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Document/ANInspectorSink.h"
 #include "Classes/Objects/ANBackground.h"
+#include "Classes/Document/ANUtilities.h"
 #include "Platform/BackgroundRelease.h"
 #include "Platform/Archive.h"
 #include "Platform/Localization.h"
@@ -608,6 +609,8 @@ ANOpenResult GVGLManager::OpenDocument(const QString& path, const Dict* fromDict
     MediaOpenCancelScope cancelScope(*this);
     {
         GVTreeNode::BudgetCheckedScope checked(&doc.treeDict);
+        // The casts ask the kind of each media file for every slot.
+        ANUtilities::ResolutionMemo media(m_mMainObj ? m_mMainObj->mANUtilObj() : nullptr);
         ApplyDocument(dict, doc);
     }
     // The built objects keep what they need of the decoded tree.

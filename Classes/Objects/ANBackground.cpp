@@ -221,8 +221,10 @@ void ANBackground::SetStageClearColor(const std::array<float, 4>& colour)
 
 void ANBackground::MakeCheckerboard()
 {
-    if (m_mStageAlphaBackObj)
+    // Asked once: a missing resource is not looked for on every frame.
+    if (m_mStageAlphaBackObj || m_mCheckerboardAsked)
         return;
+    m_mCheckerboardAsked = true;
     const QString path = platform::pathForResource(QStringLiteral("stage_bkg_big"), QStringLiteral("jpg"));
     if (path.isEmpty())
         return;
@@ -254,7 +256,6 @@ void ANBackground::InitVariables()
     m_mOldViewPortWidth = -1.0f;
     m_mOldViewPortHeight = -1.0f;
     mPairRatio.reset();
-    MakeCheckerboard();
 }
 
 void ANBackground::SetBackgroundWithDict(const Dict* dict, GVGLManager* docObj)

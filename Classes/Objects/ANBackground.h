@@ -284,7 +284,10 @@ private:
     bool m_mRepetitionsLock = true;
     bool m_mScaleLock = true;
     bool m_mDrawGrayAndWhite = false;
+    // The checkerboard behind see-through backgrounds, made the first time
+    // it shows rather than by the first document of the process.
     std::unique_ptr<GVGLTexImage> m_mStageAlphaBackObj;
+    bool m_mCheckerboardAsked = false;
     bool m_mIsQuartzComposition = false;
     unsigned m_mBackgroundList = 0;
     float m_mOldViewPortWidth = -1.0f;

@@ -105,6 +105,8 @@ void ANBackground::PlaceObjectAtTime(int frame, const Viewport& viewport)
     mLastViewport = viewport;
     mHasLastViewport = true;
     m_mDrawGrayAndWhite = CheckerboardShown();
+    if (m_mDrawGrayAndWhite)
+        MakeCheckerboard();
     // The stage view's clear colour already is the single colour.
     if (!m_mDrawGrayAndWhite && m_mColorFillMode == kColorUnique && !IsTexture())
         return;

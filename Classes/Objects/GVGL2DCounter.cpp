@@ -25,6 +25,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -223,12 +224,34 @@ platform::TextAttributes GVGL2DCounter::GetDefaultDigitsAttributes()
     return a;
 }
 
-std::unique_ptr<GVGLTexImage> GVGL2DCounter::MakeTextTexture(const ANAttributedString& text, QSizeF& size)
+std::shared_ptr<GVGLTexImage> GVGL2DCounter::MakeTextTexture(const ANAttributedString& text, QSizeF& size)
 {
     size = QSizeF();
     if (text.isEmpty())
         return nullptr;
-    return MakePictureTexture(platform::text::paintAttributedString(text, -1.0), size);
+    // The document's counters of the same text share its texture.
+    using Kept = GVGLManager::CounterGlyphPictures;
+    std::vector<Kept::SideText>* kept = m_mDocObj ? &m_mDocObj->counterGlyphPictures().sideTexts : nullptr;
+    if (kept) {
+        for (const Kept::SideText& side : *kept) {
+            if (side.text == text) {
+                if (std::shared_ptr<GVGLTexImage> texture = side.texture.lock()) {
+                    size = side.size;
+                    return texture;
+                }
+            }
+        }
+    }
+    std::shared_ptr<GVGLTexImage> texture = MakePictureTexture(platform::text::paintAttributedString(text, -1.0), size);
+    if (kept && texture) {
+        kept->erase(std::remove_if(kept->begin(), kept->end(),
+                                   [](const Kept::SideText& side) { return side.texture.expired(); }),
+                    kept->end());
+        if (kept->size() >= Kept::kMaxSideTexts)
+            kept->erase(kept->begin());
+        kept->push_back(Kept::SideText{text, texture, size});
+    }
+    return texture;
 }
 
 std::unique_ptr<GVGLTexImage> GVGL2DCounter::MakePictureTexture(const QImage& image, QSizeF& size)
@@ -261,24 +284,55 @@ void GVGL2DCounter::ReleaseSideTextures()
 void GVGL2DCounter::CreateDigitsWithAttributes(const platform::TextAttributes& attributes)
 {
     ReleaseDigits();
-    // The document keeps the pictures its counters last painted; each
-    // counter still makes textures of its own.
-    std::vector<QImage> own;
-    const std::vector<QImage>* pictures = &own;
-    if (m_mDocObj) {
-        GVGLManager::CounterGlyphPictures& kept = m_mDocObj->counterGlyphPictures();
-        if (!kept.attributes || !(*kept.attributes == attributes)) {
-            paintGlyphPictures(attributes, kept.pictures);
-            kept.attributes = attributes;
-        }
-        pictures = &kept.pictures;
-    } else {
+    // The document keeps the pictures its counters last painted and the
+    // textures made of them, which its counters of the same attributes
+    // share; a counter without a document makes its own.
+    if (!m_mDocObj) {
+        std::vector<QImage> own;
         paintGlyphPictures(attributes, own);
+        for (int i = 0; i < kTotDigits; ++i) {
+            QSizeF size;
+            mDigitsObj[static_cast<size_t>(i)] = MakePictureTexture(own[static_cast<size_t>(i)], size);
+            mDigitsSize[static_cast<size_t>(i)] = size;
+        }
+        return;
+    }
+    using Kept = GVGLManager::CounterGlyphPictures;
+    Kept& kept = m_mDocObj->counterGlyphPictures();
+    auto set = std::find_if(kept.textureSets.begin(), kept.textureSets.end(),
+                            [&](const Kept::TextureSet& s) { return s.attributes == attributes; });
+    if (set == kept.textureSets.end()) {
+        // Sets nobody holds any more go; past the limit the oldest does
+        // (the counters holding it keep their textures).
+        const auto unused = [](const Kept::TextureSet& s) {
+            return std::all_of(s.textures.begin(), s.textures.end(),
+                               [](const std::weak_ptr<GVGLTexImage>& t) { return t.expired(); });
+        };
+        kept.textureSets.erase(std::remove_if(kept.textureSets.begin(), kept.textureSets.end(), unused),
+                               kept.textureSets.end());
+        if (kept.textureSets.size() >= Kept::kMaxTextureSets)
+            kept.textureSets.erase(kept.textureSets.begin());
+        kept.textureSets.push_back(Kept::TextureSet{attributes, std::vector<std::weak_ptr<GVGLTexImage>>(kTotDigits),
+                                                    std::vector<QSizeF>(kTotDigits)});
+        set = kept.textureSets.end() - 1;
     }
     for (int i = 0; i < kTotDigits; ++i) {
-        QSizeF size;
-        mDigitsObj[static_cast<size_t>(i)] = MakePictureTexture((*pictures)[static_cast<size_t>(i)], size);
-        mDigitsSize[static_cast<size_t>(i)] = size;
+        const size_t at = static_cast<size_t>(i);
+        std::shared_ptr<GVGLTexImage> texture = set->textures[at].lock();
+        if (!texture) {
+            // Made when nobody holds one, or it could not be made before
+            // (no GL then), from the pictures of these attributes.
+            if (!kept.attributes || !(*kept.attributes == attributes)) {
+                paintGlyphPictures(attributes, kept.pictures);
+                kept.attributes = attributes;
+            }
+            QSizeF size;
+            texture = MakePictureTexture(kept.pictures[at], size);
+            set->textures[at] = texture;
+            set->sizes[at] = size;
+        }
+        mDigitsSize[at] = texture ? set->sizes[at] : QSizeF();
+        mDigitsObj[at] = std::move(texture);
     }
 }
 

@@ -119,6 +119,13 @@ public:
     QSizeF RightTextSize() const { return mRightTextSize; }
     bool HasLeftTexture() const { return mLeftTexImageObj != nullptr; }
     bool HasRightTexture() const { return mRightTexImageObj != nullptr; }
+    const GVGLTexImage* LeftTexture() const { return mLeftTexImageObj.get(); }
+    const GVGLTexImage* RightTexture() const { return mRightTexImageObj.get(); }
+    // The texture of a glyph (null when it could not be made).
+    const GVGLTexImage* DigitTexture(int index) const
+    {
+        return index >= 0 && index < kTotDigits ? mDigitsObj[static_cast<size_t>(index)].get() : nullptr;
+    }
 
     // One drawn piece: a quad [x0, x1] from the box bottom up to height,
     // with the texture of glyph (0-12), left (-1) or right (-2) text.
@@ -133,7 +140,7 @@ public:
 private:
     void ReleaseDigits();
     void ReleaseSideTextures();
-    std::unique_ptr<GVGLTexImage> MakeTextTexture(const ANAttributedString& text, QSizeF& size);
+    std::shared_ptr<GVGLTexImage> MakeTextTexture(const ANAttributedString& text, QSizeF& size);
     std::unique_ptr<GVGLTexImage> MakePictureTexture(const QImage& image, QSizeF& size);
     void DrawPiece(const Piece& piece) const;
 
@@ -142,10 +149,12 @@ private:
     ANAttributedString mRightText;
     Pattern mPattern;
     char m_mFormatter[32] = {};
-    std::array<std::unique_ptr<GVGLTexImage>, kTotDigits> mDigitsObj;
+    // Shared with the document's other counters of the same attributes.
+    std::array<std::shared_ptr<GVGLTexImage>, kTotDigits> mDigitsObj;
     std::array<QSizeF, kTotDigits> mDigitsSize{};
-    std::unique_ptr<GVGLTexImage> mLeftTexImageObj;
-    std::unique_ptr<GVGLTexImage> mRightTexImageObj;
+    // Shared with the document's other counters of the same side texts.
+    std::shared_ptr<GVGLTexImage> mLeftTexImageObj;
+    std::shared_ptr<GVGLTexImage> mRightTexImageObj;
     QSizeF mLeftTextSize;
     QSizeF mRightTextSize;
     GVSprite* mParameterSprite = nullptr;

@@ -45,6 +45,44 @@ const Value& objectDictGet(const Dict& d, const char* key)
     return platform::dictGet(d, keyString(key));
 }
 
+const Value& objectDictGet(const Dict& d, const QString& key)
+{
+    return platform::dictGet(d, key);
+}
+
+// The keys read for every face and texture slot of every cast: looked up
+// by string without finding each literal's string first.
+struct SlotKeys {
+    const QString faceOn = QStringLiteral("gFaceOn");
+    const QString faceColor = QStringLiteral("gFaceColor");
+    const QString matAmbient = QStringLiteral("gFaceMatAmbient");
+    const QString matDiffuse = QStringLiteral("gFaceMatDiffuse");
+    const QString matSpecular = QStringLiteral("gFaceMatSpecular");
+    const QString matShininess = QStringLiteral("gFaceMatShininess");
+    const QString matEmission = QStringLiteral("gFaceMatEmission");
+    const QString faceProjection = QStringLiteral("mFaceProjection");
+    const QString drawPrimitive = QStringLiteral("mDrawPrimitive");
+    const QString faceTextures = QStringLiteral("gFaceTexturesArray");
+    const QString mapPath = QStringLiteral("mapPath");
+    const QString mapOn = QStringLiteral("mapOn");
+    const QString mapFillMode = QStringLiteral("mapFillMode");
+    const QString mapRect = QStringLiteral("mapRect");
+    const QString mapAngle = QStringLiteral("mapAngle");
+    const QString mapProjMode = QStringLiteral("mapProjMode");
+    const QString mapBlendMode = QStringLiteral("mapBlendMode");
+    const QString mapBlendOpacity = QStringLiteral("mapBlendOpacity");
+    const QString movieStartAt = QStringLiteral("movieStartAt");
+    const QString movieLoop = QStringLiteral("movieLoop");
+    const QString movieRestart = QStringLiteral("movieRestart");
+    const QString movieHRPath = QStringLiteral("movieHRPath");
+};
+
+const SlotKeys& slotKeys()
+{
+    static const SlotKeys keys;
+    return keys;
+}
+
 bool readBool(const Value& v, bool& out)
 {
     if (!v.isNumber())
@@ -54,6 +92,11 @@ bool readBool(const Value& v, bool& out)
 }
 
 bool readBool(const Dict& d, const char* key, bool& out)
+{
+    return readBool(objectDictGet(d, key), out);
+}
+
+bool readBool(const Dict& d, const QString& key, bool& out)
 {
     return readBool(objectDictGet(d, key), out);
 }
@@ -75,6 +118,11 @@ bool readInt(const Dict& d, const char* key, int& out, double lo = -2147483648.0
     return readInt(objectDictGet(d, key), out, lo, hi);
 }
 
+bool readInt(const Dict& d, const QString& key, int& out, double lo = -2147483648.0, double hi = 2147483647.0)
+{
+    return readInt(objectDictGet(d, key), out, lo, hi);
+}
+
 // Floats beyond the float range would read as infinities.
 bool objectDictReadFloat(const Value& v, float& out)
 {
@@ -88,6 +136,11 @@ bool objectDictReadFloat(const Value& v, float& out)
 }
 
 bool objectDictReadFloat(const Dict& d, const char* key, float& out)
+{
+    return objectDictReadFloat(objectDictGet(d, key), out);
+}
+
+bool objectDictReadFloat(const Dict& d, const QString& key, float& out)
 {
     return objectDictReadFloat(objectDictGet(d, key), out);
 }
@@ -355,6 +408,7 @@ void GVGLObject::SetCastDict(const Dict& castDict)
 bool GVGLObject::SetSurfacesArray(const Array& surfaces)
 {
     GVTexturesOnBatch batch(this);
+    const SlotKeys& k = slotKeys();
     // Missing faces are switched off. The caller's array is left as it is.
     Array faces(surfaces.begin(),
                 surfaces.begin() + static_cast<std::ptrdiff_t>(std::min(surfaces.size(), m_mFaces.size())));
@@ -371,24 +425,24 @@ bool GVGLObject::SetSurfacesArray(const Array& surfaces)
         const Dict& faceDict = v.isDict() ? v.toDict() : missing;
         GVFaceRecord& face = m_mFaces[sz(f)];
         bool on = face.on;
-        if (readBool(faceDict, "gFaceOn", on))
+        if (readBool(faceDict, k.faceOn, on))
             face.on = on;
-        readFloat4(objectDictGet(faceDict, "gFaceColor"), face.color);
-        readFloat4(objectDictGet(faceDict, "gFaceMatAmbient"), face.ambient);
-        readFloat4(objectDictGet(faceDict, "gFaceMatDiffuse"), face.diffuse);
-        readFloat4(objectDictGet(faceDict, "gFaceMatSpecular"), face.specular);
-        objectDictReadFloat(faceDict, "gFaceMatShininess", face.shininess);
-        readFloat4(objectDictGet(faceDict, "gFaceMatEmission"), face.emission);
+        readFloat4(objectDictGet(faceDict, k.faceColor), face.color);
+        readFloat4(objectDictGet(faceDict, k.matAmbient), face.ambient);
+        readFloat4(objectDictGet(faceDict, k.matDiffuse), face.diffuse);
+        readFloat4(objectDictGet(faceDict, k.matSpecular), face.specular);
+        objectDictReadFloat(faceDict, k.matShininess, face.shininess);
+        readFloat4(objectDictGet(faceDict, k.matEmission), face.emission);
         SetEmission(face.emission[0], f);
         int projection = 0;
-        if (readInt(faceDict, "mFaceProjection", projection, 0, 2147483647.0))
+        if (readInt(faceDict, k.faceProjection, projection, 0, 2147483647.0))
             face.projection = static_cast<unsigned>(projection);
         // GL primitives run from points (0) to polygon (9).
         int primitive = 0;
-        if (readInt(faceDict, "mDrawPrimitive", primitive, 0, 9))
+        if (readInt(faceDict, k.drawPrimitive, primitive, 0, 9))
             face.primitive = static_cast<unsigned>(primitive);
 
-        const Value& textures = objectDictGet(faceDict, "gFaceTexturesArray");
+        const Value& textures = objectDictGet(faceDict, k.faceTextures);
         if (!textures.isArray())
             continue;
         face.mappedSlots.clear();
@@ -408,47 +462,48 @@ bool GVGLObject::SetTexDict(const Dict& texDict, int faceIndex, int texIndex)
 {
     if (!ValidSlot(faceIndex, texIndex))
         return false;
+    const SlotKeys& k = slotKeys();
     auto slot = [&]() -> GVTextureSlot& { return m_mFaces[sz(faceIndex)].texSlots[sz(texIndex)]; };
 
     QString path;
-    if (readString(objectDictGet(texDict, "mapPath"), path)) {
+    if (readString(objectDictGet(texDict, k.mapPath), path)) {
         // Another file than the one loaded: give the old one back first.
         if ((slot().texture || !slot().mapPath.isEmpty()) && slot().mapPath.compare(path, Qt::CaseInsensitive) != 0)
             EmptyTexture(texIndex, faceIndex);
         slot().mapPath = path;
     }
     bool b = false;
-    if (readBool(texDict, "mapOn", b))
+    if (readBool(texDict, k.mapOn, b))
         slot().on = b ? 1 : 0;
     int i = 0;
-    if (readInt(texDict, "mapFillMode", i, 0, 3))
+    if (readInt(texDict, k.mapFillMode, i, 0, 3))
         SetTexFillMode(i, faceIndex, texIndex);
-    readRect(objectDictGet(texDict, "mapRect"), slot().mapRect);
+    readRect(objectDictGet(texDict, k.mapRect), slot().mapRect);
     float f = 0.0f;
-    if (objectDictReadFloat(texDict, "mapAngle", f))
+    if (objectDictReadFloat(texDict, k.mapAngle, f))
         slot().angle = f;
-    if (readInt(texDict, "mapProjMode", i, 0, 2147483647.0))
+    if (readInt(texDict, k.mapProjMode, i, 0, 2147483647.0))
         slot().projection = static_cast<unsigned>(i);
-    if (readInt(texDict, "mapBlendMode", i, 0, 4))
+    if (readInt(texDict, k.mapBlendMode, i, 0, 4))
         SetTextureBlendMode(texIndex, faceIndex, i);
-    if (objectDictReadFloat(texDict, "mapBlendOpacity", f))
+    if (objectDictReadFloat(texDict, k.mapBlendOpacity, f))
         slot().blendOpacity = std::clamp(f, 0.0f, 1.0f);
-    if (objectDictReadFloat(texDict, "movieStartAt", f)) {
+    if (objectDictReadFloat(texDict, k.movieStartAt, f)) {
         // Older documents stored hundredths of a second.
         if (ReadingObjectVersion() < kFirstVersionWithSecondsStart)
             f /= 100.0f;
         slot().movieStart = f;
     }
-    if (readBool(texDict, "movieLoop", b))
+    if (readBool(texDict, k.movieLoop, b))
         slot().loop = b;
-    if (readBool(texDict, "movieRestart", b))
+    if (readBool(texDict, k.movieRestart, b))
         slot().restart = b;
 
     const QString mapPath = slot().mapPath;
     const QString hrPath = slot().hrMoviePath;
     SetTexPath(mapPath, faceIndex, texIndex);
     QString newHR;
-    if (readString(objectDictGet(texDict, "movieHRPath"), newHR))
+    if (readString(objectDictGet(texDict, k.movieHRPath), newHR))
         SetHRMoviePathName(newHR, faceIndex, texIndex);
     else if (!mapPath.isEmpty() && slot().hrMoviePath.isEmpty() && !hrPath.isEmpty())
         SetHRMoviePathName(hrPath, faceIndex, texIndex); // kept across the re-mapping

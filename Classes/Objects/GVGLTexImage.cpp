@@ -331,7 +331,9 @@ bool GVGLTexImage::initTextureRectWithTiles(const QList<QImage>& tiles, ANDocume
     const int count = static_cast<int>(tiles.size());
     m_mTotTextures = count;
     const size_t total = CheckedBytes(count, m_texWidth, m_texHeight, 4);
-    mTexturesBaseH.reset(new (std::nothrow) uint8_t[total]());
+    // Every byte is written by the copies below (a failed one gives the
+    // block up), so it is not cleared first.
+    mTexturesBaseH.reset(new (std::nothrow) uint8_t[total]);
     if (!mTexturesBaseH) {
         ReleaseAllObjects();
         return false;
@@ -341,12 +343,10 @@ bool GVGLTexImage::initTextureRectWithTiles(const QList<QImage>& tiles, ANDocume
     m_mTexturesPtr.resize(count);
     for (int i = 0; i < count; ++i) {
         m_mTexturesPtr[i] = mTexturesBaseH.get() + perPicture * static_cast<size_t>(i);
-        const std::vector<uint8_t> rgba = ToTightRGBA(tiles[i], m_texWidth, m_texHeight);
-        if (rgba.size() != perPicture) {
+        if (!CopyTightRGBA(tiles[i], m_texWidth, m_texHeight, m_mTexturesPtr[i])) {
             ReleaseAllObjects();
             return false;
         }
-        std::memcpy(m_mTexturesPtr[i], rgba.data(), perPicture);
     }
     if (!CreateAndLoadTextures()) {
         ReleaseAllObjects();
@@ -748,13 +748,17 @@ QImage GVGLTexImage::ReadImageData(const QByteArray& data, int* error)
     return ReadImageSafely(reader, error);
 }
 
-std::vector<uint8_t> GVGLTexImage::ToTightRGBA(const QImage& image, int width, int height)
+namespace {
+
+// The picture scaled to width x height and converted to 8-bit RGBA, or
+// null when the sizes are out of range or the conversion fails.
+QImage tightRGBASource(const QImage& image, int width, int height)
 {
     if (image.isNull() || width <= 0 || height <= 0)
-        return {};
-    const size_t bytes = CheckedBytes(width, height, 4, 1);
-    if (bytes == 0 || bytes > kMaxBlockBytes)
-        return {};
+        return QImage();
+    const size_t bytes = GVGLTexImage::CheckedBytes(width, height, 4, 1);
+    if (bytes == 0 || bytes > GVGLTexImage::kMaxBlockBytes)
+        return QImage();
     // Scaled first, so that the conversion works at the texture's size;
     // the conversion then happens in place where the formats allow.
     QImage src = image.width() != width || image.height() != height
@@ -764,17 +768,41 @@ std::vector<uint8_t> GVGLTexImage::ToTightRGBA(const QImage& image, int width, i
     // RGBA here; nothing downstream looks at the source layout.
     src.convertTo(QImage::Format_RGBA8888);
     if (src.isNull() || src.width() != width || src.height() != height)
+        return QImage();
+    return src;
+}
+
+void copyRows(const QImage& src, uint8_t* dest)
+{
+    const size_t row = static_cast<size_t>(src.width()) * 4;
+    for (int y = 0; y < src.height(); ++y)
+        std::memcpy(dest + row * static_cast<size_t>(y), src.constScanLine(y), row);
+}
+
+} // namespace
+
+std::vector<uint8_t> GVGLTexImage::ToTightRGBA(const QImage& image, int width, int height)
+{
+    const QImage src = tightRGBASource(image, width, height);
+    if (src.isNull())
         return {};
     std::vector<uint8_t> out;
     try {
-        out.resize(bytes);
+        out.resize(CheckedBytes(width, height, 4, 1));
     } catch (const std::bad_alloc&) {
         return {};
     }
-    const size_t row = static_cast<size_t>(width) * 4;
-    for (int y = 0; y < height; ++y)
-        std::memcpy(out.data() + row * static_cast<size_t>(y), src.constScanLine(y), row);
+    copyRows(src, out.data());
     return out;
+}
+
+bool GVGLTexImage::CopyTightRGBA(const QImage& image, int width, int height, uint8_t* dest)
+{
+    const QImage src = tightRGBASource(image, width, height);
+    if (src.isNull() || !dest)
+        return false;
+    copyRows(src, dest);
+    return true;
 }
 
 int GVGLTexImage::LoadBufferFromImageData(const QByteArray& data, uint8_t* dest, int width, int height, int depth)

@@ -129,6 +129,9 @@ public:
     // The picture as tight RGBA rows of width x 4 bytes, scaled to width x
     // height (smooth) when its size differs. Empty on failure.
     static std::vector<uint8_t> ToTightRGBA(const QImage& image, int width, int height);
+    // The same rows written straight into dest (width x height x 4 bytes);
+    // false, with dest untouched, on failure.
+    static bool CopyTightRGBA(const QImage& image, int width, int height, uint8_t* dest);
     // a * b * c * d in size_t, or 0 when a factor is negative or the
     // product overflows.
     static size_t CheckedBytes(int64_t a, int64_t b, int64_t c, int64_t d);

@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QStringEncoder>
 
+#include <thread>
 #include <vector>
 
 namespace {
@@ -132,6 +133,47 @@ TEST(ANUtilities, LinksResolveExceptForSpriteLibraries)
     EXPECT_EQ(util.WhichFileKind(movieNamedLink), 1);
     EXPECT_EQ(util.WhichFileKind(chain), 1);
     EXPECT_EQ(util.WhichFileKind(dangling), 2);
+}
+
+// While a memo lives each path's link is followed once on its thread (a
+// link changed meanwhile keeps its first answer there); other threads and
+// the time after it follow the link again; a second memo changes nothing.
+TEST(ANUtilities, ResolutionMemoAnswersEachPathOnceOnItsThread)
+{
+    testsupport::ScratchDir dir;
+    const QString image = dir.file(QStringLiteral("picture.png"));
+    const QString movie = dir.file(QStringLiteral("clip.mov"));
+    ASSERT_TRUE(testsupport::writeFile(image, "x"));
+    ASSERT_TRUE(testsupport::writeFile(movie, "x"));
+    const QString link = dir.file(QStringLiteral("media"));
+    const auto pointLinkAt = [&](const QString& target) {
+        QFile::remove(link);
+        return QFile::link(target, link);
+    };
+    ASSERT_TRUE(pointLinkAt(image));
+
+    ANUtilities util;
+    {
+        ANUtilities::ResolutionMemo memo(&util);
+        EXPECT_EQ(util.WhichFileKind(link), ANUtilities::kKindImage);
+        ASSERT_TRUE(pointLinkAt(movie));
+        EXPECT_EQ(util.WhichFileKind(link), ANUtilities::kKindImage);
+        EXPECT_TRUE(util.isFileImage(link));
+        {
+            ANUtilities::ResolutionMemo inner(&util);
+            EXPECT_EQ(util.WhichFileKind(link), ANUtilities::kKindImage);
+        }
+        // The inner memo's end leaves the outer one in place.
+        EXPECT_EQ(util.WhichFileKind(link), ANUtilities::kKindImage);
+        int elsewhere = -1;
+        std::thread other([&] { elsewhere = util.WhichFileKind(link); });
+        other.join();
+        EXPECT_EQ(elsewhere, ANUtilities::kKindMovie);
+        // Paths the memo has not seen are asked as usual.
+        EXPECT_EQ(util.WhichFileKind(movie), ANUtilities::kKindMovie);
+    }
+    EXPECT_EQ(util.WhichFileKind(link), ANUtilities::kKindMovie);
+    EXPECT_FALSE(util.isFileImage(link));
 }
 
 TEST(ANUtilities, ProjectListsKnowCommonMedia)

@@ -620,14 +620,15 @@ TEST_F(Background, AnOpaqueSingleColourLeavesTheClearColourAndATranslucentOneSho
     if (!startGL(64, 64))
         ANIMORA_NO_GL("no OpenGL context on this display");
     mBackground->SetBackgroundWithDict(nullptr, mDoc.get());
-    ASSERT_NE(mBackground->mStageAlphaBackObj(), nullptr) << "the checkerboard picture is a resource";
     clearFrame(0, 0, 1);
     mBackground->PlaceObjectAtTime(0, viewport());
     EXPECT_EQ(readFrame().pixel(5, 5), qRgba(0, 0, 255, 255));
+    EXPECT_EQ(mBackground->mStageAlphaBackObj(), nullptr) << "made the first time it shows, not by a load";
 
     mBackground->SetColor(QColor::fromRgbF(1, 0, 0, 0.5), 0);
     clearFrame(0, 0, 1);
     mBackground->PlaceObjectAtTime(0, viewport());
+    ASSERT_NE(mBackground->mStageAlphaBackObj(), nullptr) << "the checkerboard picture is a resource";
     const QImage frame = readFrame();
     // Half red over the white (255) and grey (204) squares of 16 pixels.
     const int a = qGreen(frame.pixel(2, 2)), b = qGreen(frame.pixel(2, 18));

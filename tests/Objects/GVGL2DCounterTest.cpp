@@ -4,7 +4,9 @@
 // whose digit quads are compared with the painted glyphs.
 #include "tests/Objects/CastTestSupport.h"
 
+#include "Classes/Document/GVGLManager.h"
 #include "Classes/Objects/GVGL2DCounter.h"
+#include "Classes/Objects/GVGLTexImage.h"
 #include "Platform/Archive.h"
 #include "Platform/Text/TextPainting.h"
 
@@ -488,4 +490,90 @@ TEST_F(CounterFixture, GlyphsFollowTheAttributesOfEachCounter)
     a->SetString(counterText(QStringLiteral("[0000]")));
     EXPECT_EQ(sizes(a), small);
     EXPECT_EQ(sizes(b), big);
+}
+
+// Counters of the same attributes share one set of glyph textures through
+// their document; a counter whose attributes change takes the set of its
+// new attributes and leaves the others theirs, which still draw.
+class CounterDocumentFixture : public CounterFixture {
+protected:
+    void SetUp() override
+    {
+        CounterFixture::SetUp();
+        mDoc = std::make_unique<GVGLManager>(mMain.get());
+        mMain->setMDocObj(mDoc.get());
+    }
+    void TearDown() override
+    {
+        mTimeline->setMRootNode(nullptr);
+        mRoot.reset();
+        mMain->setMDocObj(nullptr);
+        mDoc.reset();
+        CounterFixture::TearDown();
+    }
+    std::unique_ptr<GVGLManager> mDoc;
+};
+
+TEST_F(CounterDocumentFixture, CountersAlikeShareTheirGlyphTextures)
+{
+    CASTTEST_REQUIRE_GL();
+    buildTree({counter(QStringLiteral("[00]"), -3), counter(QStringLiteral("[0000]"), -3),
+               counter(QStringLiteral("A [0]"), -3)});
+    GVGL2DCounter* a = cast<GVGL2DCounter>({0});
+    GVGL2DCounter* b = cast<GVGL2DCounter>({1});
+    GVGL2DCounter* c = cast<GVGL2DCounter>({2});
+    ASSERT_TRUE(a && b && c);
+    for (int i = 0; i < GVGL2DCounter::kTotDigits; ++i) {
+        ASSERT_NE(a->DigitTexture(i), nullptr) << i;
+        EXPECT_EQ(a->DigitTexture(i), b->DigitTexture(i)) << i;
+        EXPECT_EQ(a->DigitTexture(i), c->DigitTexture(i)) << i;
+    }
+    const GVGLTexImage* zero = a->DigitTexture(3);
+
+    a->SetString(ANAttributedString(QStringLiteral("[00]"), digitAttributes(80.0)));
+    ASSERT_NE(a->DigitTexture(3), nullptr);
+    EXPECT_NE(a->DigitTexture(3), zero);
+    EXPECT_EQ(b->DigitTexture(3), zero);
+    EXPECT_GT(a->DigitSize(3).height(), 1.5 * b->DigitSize(3).height());
+    EXPECT_GT(a->DigitTexture(3)->texHeight(), 1.5 * b->DigitTexture(3)->texHeight());
+
+    // Back to the first attributes: the set b and c still hold is taken
+    // again rather than a new one made.
+    a->SetString(counterText(QStringLiteral("[00]")));
+    EXPECT_EQ(a->DigitTexture(3), zero);
+    EXPECT_EQ(c->DigitTexture(3), zero);
+
+    // The kept pictures went to the large attributes and back: the
+    // textures b holds are still the same size as its pictures.
+    EXPECT_EQ(QSizeF(b->DigitTexture(3)->texWidth(), b->DigitTexture(3)->texHeight()), b->DigitSize(3));
+}
+
+// The texts around the number are shared by text the same way: the same
+// text on both sides of two counters is one texture each, a different
+// text its own, and a changed text leaves the others theirs.
+TEST_F(CounterDocumentFixture, CountersShareTheTextsAroundTheirNumber)
+{
+    CASTTEST_REQUIRE_GL();
+    buildTree({counter(QStringLiteral("Left [00] right"), -3), counter(QStringLiteral("Left [0000] right"), -3),
+               counter(QStringLiteral("Other [0] right"), -3)});
+    GVGL2DCounter* a = cast<GVGL2DCounter>({0});
+    GVGL2DCounter* b = cast<GVGL2DCounter>({1});
+    GVGL2DCounter* c = cast<GVGL2DCounter>({2});
+    ASSERT_TRUE(a && b && c);
+    ASSERT_NE(a->LeftTexture(), nullptr);
+    ASSERT_NE(a->RightTexture(), nullptr);
+    EXPECT_EQ(a->LeftTexture(), b->LeftTexture());
+    EXPECT_EQ(a->RightTexture(), b->RightTexture());
+    EXPECT_EQ(a->RightTexture(), c->RightTexture());
+    ASSERT_NE(c->LeftTexture(), nullptr);
+    EXPECT_NE(c->LeftTexture(), a->LeftTexture());
+    EXPECT_GT(c->LeftTextSize().width(), a->LeftTextSize().width()) << "\"Other \" is wider than \"Left \"";
+    EXPECT_EQ(b->LeftTextSize(), a->LeftTextSize());
+
+    const GVGLTexImage* left = a->LeftTexture();
+    a->SetString(counterText(QStringLiteral("Other [00] right")));
+    EXPECT_EQ(a->LeftTexture(), c->LeftTexture());
+    EXPECT_EQ(a->LeftTextSize(), c->LeftTextSize());
+    EXPECT_EQ(b->LeftTexture(), left);
+    EXPECT_EQ(QSizeF(b->LeftTexture()->texWidth(), b->LeftTexture()->texHeight()), b->LeftTextSize());
 }

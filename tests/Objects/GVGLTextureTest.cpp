@@ -427,6 +427,20 @@ TEST(GVGLTextureDecoding, PaddedAndOddInMemoryPicturesBecomeTightRows)
     const QImage indexed = colour.convertToFormat(QImage::Format_Indexed8,
                                                   {kTopLeft, kTopRight, kBottomLeft, kBottomRight});
     EXPECT_EQ(GVGLTexImage::ToTightRGBA(indexed, 5, 3), expectedRGBA(colour));
+
+    // The form writing into a block gives the same rows, and leaves the
+    // block alone when it cannot convert.
+    for (const QImage* picture : {&paddedView, &greyView, &indexed}) {
+        std::vector<uint8_t> block(5 * 3 * 4 + 4, 0x5A);
+        ASSERT_TRUE(GVGLTexImage::CopyTightRGBA(*picture, 5, 3, block.data()));
+        EXPECT_EQ(std::vector<uint8_t>(block.begin(), block.end() - 4), GVGLTexImage::ToTightRGBA(*picture, 5, 3));
+        EXPECT_EQ(std::vector<uint8_t>(block.end() - 4, block.end()), std::vector<uint8_t>(4, 0x5A)) << "past the rows";
+    }
+    std::vector<uint8_t> untouched(16, 0x5A);
+    EXPECT_FALSE(GVGLTexImage::CopyTightRGBA(QImage(), 2, 2, untouched.data()));
+    EXPECT_FALSE(GVGLTexImage::CopyTightRGBA(colour, 0, 2, untouched.data()));
+    EXPECT_FALSE(GVGLTexImage::CopyTightRGBA(colour, 2, 2, nullptr));
+    EXPECT_EQ(untouched, std::vector<uint8_t>(16, 0x5A));
 }
 
 TEST(GVGLTextureDecoding, AlphaStaysStraight)

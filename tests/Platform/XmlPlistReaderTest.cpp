@@ -179,6 +179,11 @@ TEST(XmlPlistReaderTest, HostileAndUnusualInputGetsLibplistsAnswer)
         // Data.
         {"base64 over lines", value("<data>\n\tAAEC\n\tAwQ=\n\t</data>"), Path::Direct},
         {"base64 two pads", value("<data>QQ==</data>"), Path::Direct},
+        {"base64 blank inside a group", value("<data>QU JDR\nA==</data>"), Path::Direct},
+        {"base64 many whole groups", value("<data>" + QByteArray("QUJD").repeated(300) + "QQ==</data>"), Path::Direct},
+        {"base64 groups then a partial one", value("<data>QUJDQUJDQUI=</data>"), Path::Direct},
+        {"base64 stray in a later group", value("<data>QUJDQU*D</data>"), Path::Libplist},
+        {"base64 high byte in a group", value("<data>QUJD\xC3\xA9JD</data>"), Path::Libplist},
         {"base64 non-zero spare bits", value("<data>QR==</data>"), Path::Direct},
         {"base64 missing pad", value("<data>QQ=</data>"), Path::Libplist},
         {"base64 unpadded", value("<data>QUJDRA</data>"), Path::Libplist},

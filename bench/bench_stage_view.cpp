@@ -58,6 +58,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -69,6 +70,55 @@
 using platform::Array;
 using platform::Dict;
 using platform::Value;
+
+// Every malloc, calloc and realloc of the process (the program's, Qt's and
+// the GL's, on every thread) is counted, so each frame loop can say how
+// many allocations a frame makes: they are a cost of their own and vary
+// with the allocator's state. The calls go on to the C library's own
+// allocator; sanitizer builds keep theirs and count nothing.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ANIMORA_BENCH_COUNTS_ALLOCATIONS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define ANIMORA_BENCH_COUNTS_ALLOCATIONS 0
+#endif
+#endif
+#if !defined(ANIMORA_BENCH_COUNTS_ALLOCATIONS) && defined(__GLIBC__)
+#define ANIMORA_BENCH_COUNTS_ALLOCATIONS 1
+#endif
+
+namespace {
+std::atomic<long long> gAllocations{0};
+}
+
+#if ANIMORA_BENCH_COUNTS_ALLOCATIONS
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void __libc_free(void*);
+
+void* malloc(size_t size)
+{
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(size);
+}
+void* calloc(size_t count, size_t size)
+{
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(count, size);
+}
+void* realloc(void* pointer, size_t size)
+{
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(pointer, size);
+}
+void free(void* pointer)
+{
+    __libc_free(pointer);
+}
+}
+#endif
 
 namespace {
 
@@ -253,6 +303,7 @@ void timeFrames(benchmark::State& state, Frame&& frame)
 {
     for (int w = 0; w < kWarmUpFrames; ++w)
         frame();
+    const long long allocations = gAllocations.load(std::memory_order_relaxed);
     QElapsedTimer clock;
     clock.start();
     for (auto _ : state)
@@ -260,6 +311,14 @@ void timeFrames(benchmark::State& state, Frame&& frame)
     const double seconds = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
     if (seconds > 0)
         state.counters["frames/s"] = static_cast<double>(state.iterations()) / seconds;
+#if ANIMORA_BENCH_COUNTS_ALLOCATIONS
+    if (state.iterations() > 0)
+        state.counters["allocs/frame"] =
+            static_cast<double>(gAllocations.load(std::memory_order_relaxed) - allocations)
+            / static_cast<double>(state.iterations());
+#else
+    (void)allocations;
+#endif
 }
 
 // Frames of the layout's view, after the warm-up; the last frame, or a

@@ -134,6 +134,7 @@ protected:
             const_cast<GVGLPrimitive*>(this)->BuildPendingGeometry();
     }
     bool DrawInCastBatch() override;
+    void PrefetchPointedTo() const override;
     // Kind-specific creation steps, between the base initialiser and the
     // first build.
     virtual void InitKind(platform::Dict& castDict) {}

@@ -51,6 +51,26 @@ public:
 
 } // namespace
 
+void GVGLPrimitive::PrefetchPointedTo() const
+{
+    GVGLObject::PrefetchPointedTo();
+    __builtin_prefetch(&mGeometryPending);
+    __builtin_prefetch(&mDrawnRuns);
+    __builtin_prefetch(&mDrawnRuns.stamp);
+    __builtin_prefetch(&mFaceListBuilds);
+    // The batch geometry's checks, state and placing values (not its
+    // arrays: a still stage does not read them).
+    if (const BatchGeometry* g = mBatchGeometry.get()) {
+        const char* at = reinterpret_cast<const char*>(g);
+        const char* units = reinterpret_cast<const char*>(&g->units);
+        for (; at < units; at += 64)
+            __builtin_prefetch(at);
+        __builtin_prefetch(&g->placedBy);
+        __builtin_prefetch(&g->worldId);
+        __builtin_prefetch(&g->sameStateAs);
+    }
+}
+
 bool GVGLPrimitive::CanDrawInCastBatch()
 {
     BuildPendingGeometry();

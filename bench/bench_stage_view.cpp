@@ -20,6 +20,10 @@
 //   (the GL's own work for those pixels, none of the program's; the pixels
 //   are compared) and the renderer's fill limit at that target.
 //
+// Every frame loop also counts the allocations of its frames (allocs/frame,
+// the GL's included): a still stage's frame of the 1,000 cubes makes no
+// more than its floor's.
+//
 // Frame times vary between processes (allocator state, page faults inside
 // the GL, the load of a shared machine), so by default the program runs
 // itself in several processes and reports each one, the median and the
@@ -57,6 +61,8 @@
 
 #include <GL/gl.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -74,8 +80,9 @@ using platform::Value;
 // Every malloc, calloc and realloc of the process (the program's, Qt's and
 // the GL's, on every thread) is counted, so each frame loop can say how
 // many allocations a frame makes: they are a cost of their own and vary
-// with the allocator's state. The calls go on to the C library's own
-// allocator; sanitizer builds keep theirs and count nothing.
+// with the allocator's state. The calls go on to the allocator that comes
+// next (the C library's, or a preloaded heap profiler's, which then sees
+// every call as usual); sanitizer builds keep theirs and count nothing.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define ANIMORA_BENCH_COUNTS_ALLOCATIONS 0
 #elif defined(__has_feature)
@@ -97,25 +104,67 @@ void* __libc_malloc(size_t);
 void* __libc_calloc(size_t, size_t);
 void* __libc_realloc(void*, size_t);
 void __libc_free(void*);
+}
 
+namespace {
+
+struct NextAllocator {
+    void* (*malloc)(size_t) = nullptr;
+    void* (*calloc)(size_t, size_t) = nullptr;
+    void* (*realloc)(void*, size_t) = nullptr;
+    void (*free)(void*) = nullptr;
+};
+
+// The allocator after this program's, looked up on the first call; calls
+// made while it is looked up (the lookup may allocate) go to the C
+// library's.
+const NextAllocator* nextAllocator()
+{
+    static NextAllocator next;
+    static std::atomic<int> state{0}; // 0 unknown, 1 looking up, 2 known
+    if (state.load(std::memory_order_acquire) == 2)
+        return &next;
+    int expected = 0;
+    if (!state.compare_exchange_strong(expected, 1, std::memory_order_acq_rel))
+        return nullptr;
+    next.malloc = reinterpret_cast<void* (*)(size_t)>(dlsym(RTLD_NEXT, "malloc"));
+    next.calloc = reinterpret_cast<void* (*)(size_t, size_t)>(dlsym(RTLD_NEXT, "calloc"));
+    next.realloc = reinterpret_cast<void* (*)(void*, size_t)>(dlsym(RTLD_NEXT, "realloc"));
+    next.free = reinterpret_cast<void (*)(void*)>(dlsym(RTLD_NEXT, "free"));
+    if (!next.malloc || !next.calloc || !next.realloc || !next.free)
+        next = NextAllocator{__libc_malloc, __libc_calloc, __libc_realloc, __libc_free};
+    state.store(2, std::memory_order_release);
+    return &next;
+}
+
+} // namespace
+
+extern "C" {
 void* malloc(size_t size)
 {
     gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(size);
+    const NextAllocator* next = nextAllocator();
+    return next ? next->malloc(size) : __libc_malloc(size);
 }
 void* calloc(size_t count, size_t size)
 {
     gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(count, size);
+    const NextAllocator* next = nextAllocator();
+    return next ? next->calloc(count, size) : __libc_calloc(count, size);
 }
 void* realloc(void* pointer, size_t size)
 {
     gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(pointer, size);
+    const NextAllocator* next = nextAllocator();
+    return next ? next->realloc(pointer, size) : __libc_realloc(pointer, size);
 }
 void free(void* pointer)
 {
-    __libc_free(pointer);
+    const NextAllocator* next = nextAllocator();
+    if (next)
+        next->free(pointer);
+    else
+        __libc_free(pointer);
 }
 }
 #endif

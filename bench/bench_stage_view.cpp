@@ -6,7 +6,10 @@
 //   the floor of the same pixels: the same target size and samples, the
 //   same clear, camera, state and texture, and the cubes' triangles drawn
 //   from one prepared world-space array. The pixels of both are compared,
-//   and with the view's frame of the cubes each drawn by itself.
+//   and with the view's frame of the cubes each drawn by itself. The two
+//   are also drawn in turn, frame by frame, and the medians of each kind
+//   of frame compared: a ratio the load's drift between two runs does not
+//   move.
 // - A view of 1920x1080 with 4x multisampling on a stage of 100 textured
 //   primitives of the ten kinds, against the 60 frames a second budget,
 //   next to the renderer's fill limit at that target: one clear, one

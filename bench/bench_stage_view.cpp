@@ -6,7 +6,10 @@
 //   the floor of the same pixels: the same target size and samples, the
 //   same clear, camera, state and texture, and the cubes' triangles drawn
 //   from one prepared world-space array. The pixels of both are compared,
-//   and with the view's frame of the cubes each drawn by itself.
+//   and with the view's frame of the cubes each drawn by itself. The two
+//   are also drawn in turn, frame by frame, and the medians of each kind
+//   of frame compared: a ratio the load's drift between two runs does not
+//   move.
 // - A view of 1920x1080 with 4x multisampling on a stage of 100 textured
 //   primitives of the ten kinds, against the 60 frames a second budget,
 //   next to the renderer's fill limit at that target: one clear, one
@@ -19,6 +22,10 @@
 //   of those frames' GL commands recorded into display lists and replayed
 //   (the GL's own work for those pixels, none of the program's; the pixels
 //   are compared) and the renderer's fill limit at that target.
+//
+// Every frame loop also counts the allocations of its frames (allocs/frame,
+// the GL's included): a still stage's frame of the 1,000 cubes makes no
+// more than its floor's.
 //
 // Frame times vary between processes (allocator state, page faults inside
 // the GL, the load of a shared machine), so by default the program runs
@@ -57,7 +64,10 @@
 
 #include <GL/gl.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -69,6 +79,98 @@
 using platform::Array;
 using platform::Dict;
 using platform::Value;
+
+// Every malloc, calloc and realloc of the process (the program's, Qt's and
+// the GL's, on every thread) is counted, so each frame loop can say how
+// many allocations a frame makes: they are a cost of their own and vary
+// with the allocator's state. The calls go on to the allocator that comes
+// next (the C library's, or a preloaded heap profiler's, which then sees
+// every call as usual); sanitizer builds keep theirs and count nothing.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ANIMORA_BENCH_COUNTS_ALLOCATIONS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define ANIMORA_BENCH_COUNTS_ALLOCATIONS 0
+#endif
+#endif
+#if !defined(ANIMORA_BENCH_COUNTS_ALLOCATIONS) && defined(__GLIBC__)
+#define ANIMORA_BENCH_COUNTS_ALLOCATIONS 1
+#endif
+
+namespace {
+std::atomic<long long> gAllocations{0};
+}
+
+#if ANIMORA_BENCH_COUNTS_ALLOCATIONS
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void __libc_free(void*);
+}
+
+namespace {
+
+struct NextAllocator {
+    void* (*malloc)(size_t) = nullptr;
+    void* (*calloc)(size_t, size_t) = nullptr;
+    void* (*realloc)(void*, size_t) = nullptr;
+    void (*free)(void*) = nullptr;
+};
+
+// The allocator after this program's, looked up on the first call; calls
+// made while it is looked up (the lookup may allocate) go to the C
+// library's.
+const NextAllocator* nextAllocator()
+{
+    static NextAllocator next;
+    static std::atomic<int> state{0}; // 0 unknown, 1 looking up, 2 known
+    if (state.load(std::memory_order_acquire) == 2)
+        return &next;
+    int expected = 0;
+    if (!state.compare_exchange_strong(expected, 1, std::memory_order_acq_rel))
+        return nullptr;
+    next.malloc = reinterpret_cast<void* (*)(size_t)>(dlsym(RTLD_NEXT, "malloc"));
+    next.calloc = reinterpret_cast<void* (*)(size_t, size_t)>(dlsym(RTLD_NEXT, "calloc"));
+    next.realloc = reinterpret_cast<void* (*)(void*, size_t)>(dlsym(RTLD_NEXT, "realloc"));
+    next.free = reinterpret_cast<void (*)(void*)>(dlsym(RTLD_NEXT, "free"));
+    if (!next.malloc || !next.calloc || !next.realloc || !next.free)
+        next = NextAllocator{__libc_malloc, __libc_calloc, __libc_realloc, __libc_free};
+    state.store(2, std::memory_order_release);
+    return &next;
+}
+
+} // namespace
+
+extern "C" {
+void* malloc(size_t size)
+{
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    const NextAllocator* next = nextAllocator();
+    return next ? next->malloc(size) : __libc_malloc(size);
+}
+void* calloc(size_t count, size_t size)
+{
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    const NextAllocator* next = nextAllocator();
+    return next ? next->calloc(count, size) : __libc_calloc(count, size);
+}
+void* realloc(void* pointer, size_t size)
+{
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    const NextAllocator* next = nextAllocator();
+    return next ? next->realloc(pointer, size) : __libc_realloc(pointer, size);
+}
+void free(void* pointer)
+{
+    const NextAllocator* next = nextAllocator();
+    if (next)
+        next->free(pointer);
+    else
+        __libc_free(pointer);
+}
+}
+#endif
 
 namespace {
 
@@ -253,6 +355,7 @@ void timeFrames(benchmark::State& state, Frame&& frame)
 {
     for (int w = 0; w < kWarmUpFrames; ++w)
         frame();
+    const long long allocations = gAllocations.load(std::memory_order_relaxed);
     QElapsedTimer clock;
     clock.start();
     for (auto _ : state)
@@ -260,6 +363,14 @@ void timeFrames(benchmark::State& state, Frame&& frame)
     const double seconds = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
     if (seconds > 0)
         state.counters["frames/s"] = static_cast<double>(state.iterations()) / seconds;
+#if ANIMORA_BENCH_COUNTS_ALLOCATIONS
+    if (state.iterations() > 0)
+        state.counters["allocs/frame"] =
+            static_cast<double>(gAllocations.load(std::memory_order_relaxed) - allocations)
+            / static_cast<double>(state.iterations());
+#else
+    (void)allocations;
+#endif
 }
 
 // Frames of the layout's view, after the warm-up; the last frame, or a
@@ -328,60 +439,55 @@ struct PreparedCubes {
     }
 };
 
-void BM_PreparedArrayFloorOfTheSamePixels(benchmark::State& state)
-{
-    StageDocument* stage = stageFor(kThousandCubes);
-    if (!stage) {
-        state.SkipWithError("no OpenGL stage");
-        return;
+// The floor of the 1,000 cubes' frame: the view's target size, clear,
+// camera, state and texture, and the cubes' triangles drawn from one
+// prepared world-space array.
+class CubesFloor {
+public:
+    // Prepares the floor from a real frame of the stage; an error, or
+    // null.
+    const char* prepare(StageDocument& stage)
+    {
+        GVGLView* view = stage.view;
+        // A real frame leaves the camera's matrices and every cube placed.
+        stage.frame();
+        if (!view->SetSelfContext())
+            return "no view context";
+        glGetDoublev(GL_PROJECTION_MATRIX, mProjection);
+        glGetDoublev(GL_MODELVIEW_MATRIX, mCamera);
+        const std::vector<GVGLObject*> casts = stage.casts();
+        if (!mCubes.build(casts) || casts.empty())
+            return "the cubes could not be prepared";
+        GVGLObject* first = casts.front();
+        mSlot = first->Slot(0, 0);
+        mTexture = first->GetTexObjOfFace(0, 0);
+        if (!mSlot || !mTexture)
+            return "the cubes have no texture";
+        mColor = first->mFaces()[0].color;
+        view->GetBackColor(mBack);
+        // The view's target: its size and samples, resolved like the view's.
+        mSize = QSize(view->width() * view->devicePixelRatio(), view->height() * view->devicePixelRatio());
+        QOpenGLFramebufferObjectFormat format;
+        format.setAttachment(QOpenGLFramebufferObject::Depth);
+        format.setSamples(0);
+        mTarget = std::make_unique<QOpenGLFramebufferObject>(mSize, format);
+        mGl = QOpenGLContext::currentContext()->extraFunctions();
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &mPrevious);
+        return nullptr;
     }
-    GVGLView* view = stage->view;
-    // A real frame leaves the camera's matrices and every cube placed.
-    stage->frame();
-    if (!view->SetSelfContext()) {
-        state.SkipWithError("no view context");
-        return;
-    }
-    double projection[16], camera[16];
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    glGetDoublev(GL_MODELVIEW_MATRIX, camera);
-    const std::vector<GVGLObject*> casts = stage->casts();
-    PreparedCubes cubes;
-    if (!cubes.build(casts) || casts.empty()) {
-        state.SkipWithError("the cubes could not be prepared");
-        return;
-    }
-    GVGLObject* first = casts.front();
-    const GVTextureSlot* slot = first->Slot(0, 0);
-    GVGLTexture* texture = first->GetTexObjOfFace(0, 0);
-    if (!slot || !texture) {
-        state.SkipWithError("the cubes have no texture");
-        return;
-    }
-    const GVFaceRecord& face = first->mFaces()[0];
-    float back[4];
-    view->GetBackColor(back);
+    GLsizei vertexCount() const { return static_cast<GLsizei>(mCubes.vertices.size() / 3); }
 
-    // The view's target: its size and samples, resolved like the view's.
-    const QSize size(view->width() * view->devicePixelRatio(), view->height() * view->devicePixelRatio());
-    QOpenGLFramebufferObjectFormat format;
-    format.setAttachment(QOpenGLFramebufferObject::Depth);
-    format.setSamples(0);
-    QOpenGLFramebufferObject target(size, format);
-    QOpenGLExtraFunctions* gl = QOpenGLContext::currentContext()->extraFunctions();
-    GLint previous = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-    const GLsizei count = static_cast<GLsizei>(cubes.vertices.size() / 3);
-
-    auto frame = [&] {
-        target.bind();
-        glViewport(0, 0, size.width(), size.height());
-        glClearColor(back[0], back[1], back[2], back[3]);
+    // One frame, finished.
+    void frame()
+    {
+        mTarget->bind();
+        glViewport(0, 0, mSize.width(), mSize.height());
+        glClearColor(mBack[0], mBack[1], mBack[2], mBack[3]);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glMatrixMode(GL_PROJECTION);
-        glLoadMatrixd(projection);
+        glLoadMatrixd(mProjection);
         glMatrixMode(GL_MODELVIEW);
-        glLoadMatrixd(camera);
+        glLoadMatrixd(mCamera);
         glDisable(GL_LIGHTING);
         glEnable(GL_DEPTH_TEST);
         glEnable(GL_CULL_FACE);
@@ -389,42 +495,137 @@ void BM_PreparedArrayFloorOfTheSamePixels(benchmark::State& state)
         glShadeModel(GL_SMOOTH);
         glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
         glFrontFace(GL_CCW);
-        glColor4f(face.color[0], face.color[1], face.color[2], face.color[3]);
+        glColor4f(mColor[0], mColor[1], mColor[2], mColor[3]);
         glActiveTexture(GL_TEXTURE0);
-        glEnable(texture->mTexTarget());
-        glBindTexture(texture->mTexTarget(), texture->mTexBind());
+        glEnable(mTexture->mTexTarget());
+        glBindTexture(mTexture->mTexTarget(), mTexture->mTexBind());
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
         glMatrixMode(GL_TEXTURE);
         glLoadIdentity();
-        glScalef(slot->scaleS, slot->scaleT, 1.0f);
-        glTranslatef(slot->translationS, slot->translationT, 0.0f);
+        glScalef(mSlot->scaleS, mSlot->scaleT, 1.0f);
+        glTranslatef(mSlot->translationS, mSlot->translationT, 0.0f);
         glMatrixMode(GL_MODELVIEW);
         glEnableClientState(GL_VERTEX_ARRAY);
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glVertexPointer(3, GL_FLOAT, 0, cubes.vertices.data());
-        glTexCoordPointer(2, GL_FLOAT, 0, cubes.coords.data());
-        glDrawArrays(GL_TRIANGLES, 0, count);
+        glVertexPointer(3, GL_FLOAT, 0, mCubes.vertices.data());
+        glTexCoordPointer(2, GL_FLOAT, 0, mCubes.coords.data());
+        glDrawArrays(GL_TRIANGLES, 0, vertexCount());
         glDisableClientState(GL_VERTEX_ARRAY);
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         glMatrixMode(GL_TEXTURE);
         glLoadIdentity();
         glMatrixMode(GL_MODELVIEW);
-        glBindTexture(texture->mTexTarget(), 0);
-        glDisable(texture->mTexTarget());
-        gl->glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+        glBindTexture(mTexture->mTexTarget(), 0);
+        glDisable(mTexture->mTexTarget());
+        mGl->glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(mPrevious));
         glFinish();
-    };
-    timeFrames(state, frame);
-    const QImage floorImage = target.toImage().convertToFormat(QImage::Format_RGBA8888);
-    gl->glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    }
+    // The last frame's pixels.
+    QImage image()
+    {
+        const QImage out = mTarget->toImage().convertToFormat(QImage::Format_RGBA8888);
+        mGl->glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(mPrevious));
+        return out;
+    }
+
+private:
+    double mProjection[16] = {};
+    double mCamera[16] = {};
+    PreparedCubes mCubes;
+    const GVTextureSlot* mSlot = nullptr;
+    GVGLTexture* mTexture = nullptr;
+    std::array<float, 4> mColor{};
+    float mBack[4] = {};
+    QSize mSize;
+    std::unique_ptr<QOpenGLFramebufferObject> mTarget;
+    QOpenGLExtraFunctions* mGl = nullptr;
+    GLint mPrevious = 0;
+};
+
+void BM_PreparedArrayFloorOfTheSamePixels(benchmark::State& state)
+{
+    StageDocument* stage = stageFor(kThousandCubes);
+    if (!stage) {
+        state.SkipWithError("no OpenGL stage");
+        return;
+    }
+    CubesFloor floor;
+    if (const char* error = floor.prepare(*stage)) {
+        state.SkipWithError(error);
+        return;
+    }
+    timeFrames(state, [&floor] { floor.frame(); });
+    const QImage floorImage = floor.image();
     state.counters["lit pixels"] = benchstage::litPixels(floorImage);
     if (!stage->comparedFrame.isNull()) {
         state.counters["pixels differing"] = differingPixels(stage->comparedFrame, floorImage, 0);
         state.counters["pixels off by >8"] = differingPixels(stage->comparedFrame, floorImage, 8);
     }
-    state.counters["triangles"] = static_cast<double>(count / 3);
+    state.counters["triangles"] = static_cast<double>(floor.vertexCount() / 3);
 }
 BENCHMARK(BM_PreparedArrayFloorOfTheSamePixels)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
+
+double medianOf(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2.0;
+}
+
+// The view's frame of the cubes and the floor's, one after the other (in
+// turn first), each timed by itself: both meet the same moment's load, so
+// the ratio of their medians leaves out the drift of a shared machine's
+// load between two separate runs, which moves the ratio of the separate
+// figures above by a quarter either way. Its time is that of a pair.
+void BM_ViewAndFloorOf1000CubesInterleaved(benchmark::State& state)
+{
+    StageDocument* stage = stageFor(kThousandCubes);
+    if (!stage) {
+        state.SkipWithError("no OpenGL stage");
+        return;
+    }
+    CubesFloor floor;
+    if (const char* error = floor.prepare(*stage)) {
+        state.SkipWithError(error);
+        return;
+    }
+    std::vector<double> viewTimes, floorTimes;
+    bool viewFirst = true;
+    bool timing = false;
+    QElapsedTimer clock;
+    const auto timed = [&clock](auto&& frame) {
+        clock.start();
+        frame();
+        return static_cast<double>(clock.nsecsElapsed()) * 1e-6;
+    };
+    timeFrames(state, [&] {
+        const auto viewFrame = [stage] { stage->frame(); };
+        const auto floorFrame = [&floor] { floor.frame(); };
+        double v = 0, f = 0;
+        if (viewFirst) {
+            v = timed(viewFrame);
+            f = timed(floorFrame);
+        } else {
+            f = timed(floorFrame);
+            v = timed(viewFrame);
+        }
+        viewFirst = !viewFirst;
+        if (timing) {
+            viewTimes.push_back(v);
+            floorTimes.push_back(f);
+        }
+        timing = true;
+    });
+    const double viewMedian = medianOf(viewTimes), floorMedian = medianOf(floorTimes);
+    state.counters["view ms"] = viewMedian;
+    state.counters["floor ms"] = floorMedian;
+    if (floorMedian > 0)
+        state.counters["view/floor"] = viewMedian / floorMedian;
+    // The view's frame drawn between the floor's is still its own.
+    const QImage image = stage->view->resolvedFrame();
+    if (!stage->comparedFrame.isNull() && !image.isNull())
+        state.counters["pixels differing"] = differingPixels(stage->comparedFrame, image, 0);
+}
+BENCHMARK(BM_ViewAndFloorOf1000CubesInterleaved)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
 
 // The largest channel difference between two frames of one size.
 int largestDifference(const QImage& a, const QImage& b)
@@ -726,6 +927,10 @@ const std::string kFillName = "BM_FullHD4xMultisampledFillFloor";
 const std::string kShowName = "BM_ShowOf200SpritesPlaying1280x720";
 const std::string kShowFillName = "BM_Show1280x720FillFloor";
 const std::string kReplayName = "BM_ShowFramesReplayedFromLists";
+const std::string kInterleavedName = "BM_ViewAndFloorOf1000CubesInterleaved";
+// The medians of the view's and the floor's frames timed in turn.
+const std::string kInterleavedViewName = "BM_ViewAndFloorOf1000CubesInterleaved:view";
+const std::string kInterleavedFloorName = "BM_ViewAndFloorOf1000CubesInterleaved:floor";
 
 using Figures = std::map<std::string, double>;
 
@@ -737,6 +942,8 @@ struct Ratio {
 };
 const Ratio kRatios[] = {
     {"1,000 cubes, view / prepared-array floor", kRealName, kFloorName, " (goal 1.5x)"},
+    {"1,000 cubes, view / floor frame by frame in turn (medians)", kInterleavedViewName, kInterleavedFloorName,
+     " (goal 1.5x)"},
     {"show of 200 sprites, view / its frames replayed from lists", kShowName, kReplayName, " (goal 1.5x)"},
     {"show of 200 sprites, view / fill limit", kShowName, kShowFillName, ""},
 };
@@ -783,13 +990,37 @@ void printSummary(const Figures& f, bool ratios)
     std::printf("(%s)\n", benchfigures::machineLoadText().c_str());
 }
 
+// Keeps each benchmark's time and, of the interleaved frames, the medians
+// of the view's and the floor's frames as figures of their own.
+class StageViewReporter : public benchfigures::CollectingReporter {
+public:
+    StageViewReporter()
+        : CollectingReporter(Clock::Real)
+    {
+    }
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            const std::string name = run.benchmark_name();
+            if (run.error_occurred || name.substr(0, name.find('/')) != kInterleavedName)
+                continue;
+            const auto view = run.counters.find("view ms"), floor = run.counters.find("floor ms");
+            if (view != run.counters.end() && floor != run.counters.end()) {
+                times[kInterleavedViewName] = view->second.value;
+                times[kInterleavedFloorName] = floor->second.value;
+            }
+        }
+        CollectingReporter::ReportRuns(runs);
+    }
+};
+
 // Runs the benchmarks here; prints the figure lines the parent reads.
 int runHere(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchfigures::CollectingReporter reporter(benchfigures::CollectingReporter::Clock::Real);
+    StageViewReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     if (gStage)
@@ -802,11 +1033,6 @@ int runHere(int argc, char** argv)
     return 0;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2.0;
-}
 
 // Runs `processes` copies of this program and reports the median and the
 // worst of each figure and of each ratio.
@@ -856,7 +1082,7 @@ int runInProcesses(int processes, int argc, char** argv)
             each[name].push_back(ms);
     Figures medians, worst;
     for (const auto& [name, values] : each) {
-        medians[name] = median(values);
+        medians[name] = medianOf(values);
         worst[name] = *std::max_element(values.begin(), values.end());
     }
     std::printf("---- median and worst of %d processes\n", processes);
@@ -873,7 +1099,7 @@ int runInProcesses(int processes, int argc, char** argv)
                 ratios.push_back(ratio);
         }
         if (!ratios.empty())
-            std::printf("%s, per process: median %.2fx, worst %.2fx%s\n", r.what, median(ratios),
+            std::printf("%s, per process: median %.2fx, worst %.2fx%s\n", r.what, medianOf(ratios),
                         *std::max_element(ratios.begin(), ratios.end()), r.goal);
     }
     if (worst.count(kFullHDName) && worst[kFullHDName] > 0)

@@ -137,6 +137,16 @@ public:
     void IncreaseTimeParameter(int code, float delta);
     void SetTiming(int code, float to);
     bool ShouldPlayFrame(int frame) const;
+    // Asks for the fields the tree's play reads, without waiting for them.
+    void PrefetchFields() const
+    {
+        __builtin_prefetch(&mFrame);
+        __builtin_prefetch(&m_mItem);
+        __builtin_prefetch(&mOwnersList);
+        __builtin_prefetch(&m_mCastOfSprite);
+        __builtin_prefetch(&m_mIsPlaying);
+        __builtin_prefetch(&m_mSpriteKind);
+    }
     // Places the sprite's cast at a global frame in a drawing pass.
     bool PlaceObjectAtTime(int frame, DrawPass& pass);
     void TurnSpriteOutPlayBack();

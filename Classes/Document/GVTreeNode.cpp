@@ -553,6 +553,38 @@ void GVTreeNode::SetMediaOff()
 
 // ---- playing --------------------------------------------------------------
 
+void GVTreeNode::PrefetchMembersAfter(size_t i) const
+{
+    // Members' nodes, sprites and casts lie all over the heap, and playing
+    // one mostly waits on its memory: a thousand cubes wait on tens of
+    // thousands of lines a frame, longer the more the machine's caches are
+    // shared. Asked for a few members ahead, those waits overlap the play
+    // of the members before. Each step follows pointers that the step
+    // before, one member earlier, asked for.
+    const Children& c = *m_children;
+    const size_t n = c.size();
+    if (i + 4 < n) {
+        const GVTreeNode* node = c[i + 4].get();
+        __builtin_prefetch(&node->m_onOff);
+        __builtin_prefetch(&node->m_mSpriteOfItem);
+        __builtin_prefetch(&node->m_children);
+    }
+    if (i + 3 < n) {
+        if (const GVSprite* s = c[i + 3]->m_mSpriteOfItem.get())
+            s->PrefetchFields();
+    }
+    if (i + 2 < n) {
+        const GVSprite* s = c[i + 2]->m_mSpriteOfItem.get();
+        if (const GVGLObject* cast = s ? s->mCastOfSprite() : nullptr)
+            cast->PrefetchFields();
+    }
+    if (i + 1 < n) {
+        const GVSprite* s = c[i + 1]->m_mSpriteOfItem.get();
+        if (const GVGLObject* cast = s ? s->mCastOfSprite() : nullptr)
+            cast->PrefetchPointedTo();
+    }
+}
+
 void GVTreeNode::Play(int frame, DrawPass& pass)
 {
     if (!m_onOff)
@@ -581,8 +613,10 @@ void GVTreeNode::Play(int frame, DrawPass& pass)
     } play(pass);
     if (!m_mSpriteOfItem) {
         // By index: a cast's action may change the tree while it plays.
-        for (size_t i = 0; m_children && i < m_children->size(); ++i)
+        for (size_t i = 0; m_children && i < m_children->size(); ++i) {
+            PrefetchMembersAfter(i);
             (*m_children)[i]->Play(frame, pass);
+        }
         pass.FlushCastBatch();
         return;
     }
@@ -625,8 +659,10 @@ void GVTreeNode::Play(int frame, DrawPass& pass)
     const bool placed = sprite->PlaceObjectAtTime(frame, pass);
     pass.matricesLeftTo = nullptr;
     if (placed) {
-        for (size_t i = 0; m_children && i < m_children->size(); ++i)
+        for (size_t i = 0; m_children && i < m_children->size(); ++i) {
+            PrefetchMembersAfter(i);
             (*m_children)[i]->Play(frame, pass);
+        }
         // Members drawn together are drawn inside this sprite's transform.
         if (m_children && !m_children->empty())
             pass.FlushCastBatch();

@@ -179,6 +179,10 @@ public:
     // sprite is live at the frame places its cast, and its children play
     // only when it drew. The tree's play is part of `pass`.
     void Play(int frame, DrawPass& pass);
+    // Asks for what playing the members after member `i` will read, a few
+    // members ahead, in steps that each follow pointers the step before
+    // asked for.
+    void PrefetchMembersAfter(size_t i) const;
 
     // Queries.
     GVTreeNode* childAtIndex(int index) const;

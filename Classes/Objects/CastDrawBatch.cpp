@@ -2,6 +2,9 @@
 
 #include "Classes/Objects/GVGLPrimitive.h"
 
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -17,9 +20,61 @@ void CastDrawBatch::clear()
     members = 0;
     mode = 0;
     units.clear();
-    vertices.clear(); // keeps its capacity for the next batch
+    // The floats written stay where they are (the arrays still describe
+    // them); the next batch starts after them.
+    start = end;
     hasNormal = false;
     coords.clear();
+}
+
+void CastDrawBatch::beginFrame()
+{
+    start = end = 0;
+    mMembersWritten = 0;
+    mUnchanged = true;
+}
+
+void CastDrawBatch::add(const void* member, unsigned long long id, const std::vector<float>& geometry)
+{
+    CastBatchStorage& s = storage;
+    const CastBatchStorage::Entry entry{member, id};
+    const size_t n = geometry.size();
+    if (mUnchanged && mMembersWritten < s.written.size() && s.written[mMembersWritten] == entry
+        && end + n <= s.vertices.size()) {
+        end += n;
+        ++mMembersWritten;
+        return;
+    }
+    if (mUnchanged) {
+        // From here on the frame writes its own: last frame's floats after
+        // this place are dropped, and the buffer holds at most those before.
+        mUnchanged = false;
+        s.written.resize(mMembersWritten);
+        s.vertices.resize(end);
+        s.bufferFloats = std::min(s.bufferFloats, end);
+    }
+    s.vertices.insert(s.vertices.end(), geometry.begin(), geometry.end());
+    s.written.push_back(entry);
+    end += n;
+    ++mMembersWritten;
+}
+
+void CastDrawBatch::endFrame()
+{
+    clear();
+    storage.written.resize(std::min(storage.written.size(), mMembersWritten));
+    storage.vertices.resize(std::min(storage.vertices.size(), end));
+    storage.bufferFloats = std::min(storage.bufferFloats, end);
+    beginFrame();
+}
+
+void CastBatchStorage::releaseBuffer()
+{
+    if (buffer && bufferContext && QOpenGLContext::currentContext() == bufferContext)
+        bufferContext->functions()->glDeleteBuffers(1, &buffer);
+    buffer = 0;
+    bufferContext = nullptr;
+    bufferFloats = 0;
 }
 
 // ---- the geometry of a run ----------------------------------------------------

@@ -13,6 +13,14 @@
 //
 // Each drawing pass has its own batch (DrawPass::batch).
 //
+// The batches of one frame are written one after another into one array
+// (CastBatchStorage), which a stage view lends to each of its frames.
+// A still stage gives the same members with the same placed geometry
+// frame after frame: a member found at its place in last frame's array
+// with the same geometry writes nothing, and batches whose whole range is
+// as it was are drawn from a vertex buffer uploaded once, instead of
+// every frame copying half a megabyte and the GL copying it again.
+//
 // Whatever else draws or changes GL state first flushes the batch: a cast
 // that does not join, the end of a folder's members, the end of the tree
 // pass. So the draw order, and with it every depth and blending result,
@@ -27,6 +35,34 @@
 #include <vector>
 
 class GVGLPrimitive;
+class QOpenGLContext;
+
+// The arrays of a frame's batches and what they were written from, kept
+// from one frame to the next by whoever lends them to its passes.
+struct CastBatchStorage {
+    // One member's geometry in the array: the member and the identity of
+    // its placed geometry (a new one each time it is placed anew).
+    struct Entry {
+        const void* member = nullptr;
+        unsigned long long geometry = 0;
+        bool operator==(const Entry& o) const { return member == o.member && geometry == o.geometry; }
+    };
+    // Every batch of the frame, one after another, and the members that
+    // wrote them, in order.
+    std::vector<float> vertices;
+    std::vector<Entry> written;
+    // Only storage kept between frames of one context makes a buffer; its
+    // owner deletes it with releaseBuffer while that context is current.
+    bool mayUseBuffer = false;
+    unsigned buffer = 0;
+    QOpenGLContext* bufferContext = nullptr;
+    // How many floats at the start of `vertices` the buffer holds as they
+    // are.
+    size_t bufferFloats = 0;
+    // Deletes the buffer (its context current) or forgets it (the context
+    // is gone).
+    void releaseBuffer();
+};
 
 class CastDrawBatch {
 public:
@@ -35,6 +71,8 @@ public:
     struct Counts {
         int draws = 0;
         int casts = 0;
+        // Draws whose arrays were all as the frame before left them.
+        int kept = 0;
     };
 
     // A pass's batch (DrawPass::batch); DrawPass::FlushCastBatch draws it.
@@ -53,8 +91,11 @@ public:
     unsigned mode = 0;
     // The texture units whose coordinates follow each position, in order.
     std::vector<int> units;
-    // Position (three floats) then two floats per unit.
-    std::vector<float> vertices;
+    // The frame's arrays: position (three floats) then two floats per
+    // unit; this batch is the floats from `start` to `end`.
+    CastBatchStorage storage;
+    size_t start = 0;
+    size_t end = 0;
     // The current normal and texture coordinates the last member's face
     // lists would have left.
     bool hasNormal = false;
@@ -64,6 +105,23 @@ public:
     int stride() const { return 3 + 2 * static_cast<int>(units.size()); }
     // Empties the batch without drawing it.
     void clear();
+
+    // ---- the frame's arrays
+    // Starts a frame in `storage`: what it holds is last frame's.
+    void beginFrame();
+    // Adds a member's placed geometry, `id` naming it: written only when
+    // last frame's array does not hold it at this place.
+    void add(const void* member, unsigned long long id, const std::vector<float>& geometry);
+    // Whether this batch's floats are all as last frame left them.
+    bool unchangedSinceLastFrame() const { return mUnchanged; }
+    // Ends the frame: the arrays keep this frame's members only.
+    void endFrame();
+
+private:
+    // Members added in this frame, and whether every one of them so far
+    // found its geometry in place.
+    size_t mMembersWritten = 0;
+    bool mUnchanged = true;
 };
 
 // Collects a run of flattened faces as one array for the batch: each vertex

@@ -50,6 +50,7 @@ void DrawPass::FlushCastBatch()
     first->mBatchedIn = nullptr;
     first->DrawCastBatch(batch, *this);
     ++batchCounts.draws;
+    batchCounts.kept += batch.unchangedSinceLastFrame();
     batchCounts.casts += batch.members;
     batch.clear();
 }

@@ -548,6 +548,12 @@ public:
     virtual void CalculateABSMatrix();
     bool CheckShowSelectedSpriteOnly();
     void CheckMedia();
+    // Asks for the memory placing and drawing the object at a frame reads,
+    // without waiting for it (the tree asks it of the members after the one
+    // it plays): first the object's own fields, a step later, once those
+    // have arrived, the blocks they point to.
+    void PrefetchFields() const;
+    virtual void PrefetchPointedTo() const;
     // Colour, material and texture units of one face; kinds call it just
     // before they draw the face.
     void MakeTextureForFace(int face);

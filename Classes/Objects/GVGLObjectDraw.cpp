@@ -232,6 +232,35 @@ void GVGLObject::EnableTexturesWithPolygonMode(unsigned mode)
 
 // ---- placing ----------------------------------------------------------------------
 
+void GVGLObject::PrefetchFields() const
+{
+    // What the tree's placing, the drawing state checks and the batch
+    // read of every object, every frame.
+    for (const void* field :
+         {static_cast<const void*>(this), static_cast<const void*>(&mPass), static_cast<const void*>(&m_mSpriteTime),
+          static_cast<const void*>(&mCanDraw), static_cast<const void*>(&m_mParams),
+          static_cast<const void*>(&m_mTimeParameters), static_cast<const void*>(&m_mDocObj),
+          static_cast<const void*>(&mSelected), static_cast<const void*>(&m_mSelectedMulti),
+          static_cast<const void*>(&mCastScript), static_cast<const void*>(&mBoundingBoxFolder),
+          static_cast<const void*>(&m_mLinkedSprite), static_cast<const void*>(&mReceiveLights),
+          static_cast<const void*>(&m_mWireFrame), static_cast<const void*>(&mDetectSurfaceSelectionOn),
+          static_cast<const void*>(&m_mSprite), static_cast<const void*>(&mDepth),
+          static_cast<const void*>(&mShowInternalFaces), static_cast<const void*>(&m_mShadeModel),
+          static_cast<const void*>(&m_mFrontFace), static_cast<const void*>(&m_mFaces),
+          static_cast<const void*>(&mSizeW2), static_cast<const void*>(&m_mAnimationObj),
+          static_cast<const void*>(&mCastMediaIsAnimating), static_cast<const void*>(&mShowSelectedSpriteOnlyHasDrawn)})
+        __builtin_prefetch(field);
+}
+
+void GVGLObject::PrefetchPointedTo() const
+{
+    if (const float* p = m_mTimeParameters) {
+        __builtin_prefetch(p);
+        __builtin_prefetch(p + 16);
+        __builtin_prefetch(p + 73);
+    }
+}
+
 bool GVGLObject::PlaceObjectAtSpriteTime(int time, DrawPass& pass)
 {
     const PassScope drawingIn(*this, pass);

@@ -423,7 +423,7 @@ void GVGLPrimitive::UpdateDrawnRuns(const std::vector<int>& faces)
     const unsigned polygonMode = drawPass().polygonMode;
     if (!d.valid || d.generation != m_mFaces.generation() || d.slotCount != slotCount
         || d.faceCount != m_mTotSurfaces || d.polygonMode != polygonMode
-        || d.detectSurfaces != mDetectSurfaceSelectionOn || d.faces != faces) {
+        || d.detectSurfaces != mDetectSurfaceSelectionOn || !d.SameFaces(faces)) {
         d.order.clear();
         d.lengths.clear();
         ForEachFaceRun(faces, [&d](const int* run, size_t count) {
@@ -436,9 +436,29 @@ void GVGLPrimitive::UpdateDrawnRuns(const std::vector<int>& faces)
         d.faceCount = m_mTotSurfaces;
         d.polygonMode = polygonMode;
         d.detectSurfaces = mDetectSurfaceSelectionOn;
-        d.faces = faces;
+        d.SetFaces(faces);
         d.valid = true;
         ++d.stamp;
+    }
+}
+
+bool GVGLPrimitive::DrawnRuns::SameFaces(const std::vector<int>& list) const
+{
+    if (faceListSize != static_cast<int>(list.size()))
+        return false;
+    if (list.size() <= faces.size())
+        return std::equal(list.begin(), list.end(), faces.begin());
+    return moreFaces == list;
+}
+
+void GVGLPrimitive::DrawnRuns::SetFaces(const std::vector<int>& list)
+{
+    faceListSize = static_cast<int>(list.size());
+    if (list.size() <= faces.size()) {
+        std::copy(list.begin(), list.end(), faces.begin());
+        moreFaces.clear();
+    } else {
+        moreFaces = list;
     }
 }
 
@@ -479,8 +499,14 @@ bool GVGLPrimitive::DrawsInBatchLike(const GVGLPrimitive& first) const
     const BatchGeometry* h = first.mBatchGeometry.get();
     // Everything MakeTextureForFace sets for the run, the same runs, and
     // the same vertex layout.
-    if (!g || !h || g->mode != h->mode || !(g->state == h->state))
+    if (!g || !h || g->mode != h->mode)
         return false;
+    if (g->sameStateAs != h->id || g->sameStateOwn != g->id) {
+        if (!(g->state == h->state))
+            return false;
+        g->sameStateAs = h->id;
+        g->sameStateOwn = g->id;
+    }
     // The scroll of the texture matrices, and the constant colour of the
     // interpolating units.
     const float* p = m_mTimeParameters;

@@ -134,6 +134,7 @@ protected:
             const_cast<GVGLPrimitive*>(this)->BuildPendingGeometry();
     }
     bool DrawInCastBatch() override;
+    void PrefetchPointedTo() const override;
     // Kind-specific creation steps, between the base initialiser and the
     // first build.
     virtual void InitKind(platform::Dict& castDict) {}
@@ -242,6 +243,8 @@ private:
         unsigned long long generation = 0;
         unsigned builds = 0;
         unsigned runStamp = 0;
+        // A number of its own for each working out of what follows.
+        unsigned long long id = 0;
         // Whether the run can be drawn in a batch, but for the kinds of
         // its textures (looked at every time).
         bool usable = false;
@@ -259,6 +262,13 @@ private:
         bool placed = false;
         std::array<float, 18> placedBy{};
         std::vector<float> world;
+        // A number of its own for each placing of `world`.
+        unsigned long long worldId = 0;
+        // The batch state last found equal to another object's: that
+        // object's geometry id and this one's then (the comparison is
+        // long, and a batch asks it of every member every frame).
+        mutable unsigned long long sameStateAs = 0;
+        mutable unsigned long long sameStateOwn = 0;
     };
     std::unique_ptr<BatchGeometry> mBatchGeometry;
     // Counts every face-list build (the batch geometry follows the lists).
@@ -292,7 +302,14 @@ private:
         int faceCount = 0;
         unsigned polygonMode = 0;
         bool detectSurfaces = false;
-        std::vector<int> faces;
+        // The faces asked for: in the object itself when they fit (the
+        // kinds have a handful), so the check every draw makes waits on no
+        // block of their own.
+        std::array<int, 16> faces{};
+        int faceListSize = -1;
+        std::vector<int> moreFaces;
+        bool SameFaces(const std::vector<int>& list) const;
+        void SetFaces(const std::vector<int>& list);
         // The faces of the runs in order, each run's length and its list
         // (0 until asked for).
         std::vector<int> order;

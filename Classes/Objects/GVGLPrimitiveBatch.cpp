@@ -16,8 +16,19 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
+
+// Names every batch geometry and every placing of it, of every object, with
+// a number of its own: a frame's arrays tell an object's geometry from last
+// frame's, and members their state from the first member's, without
+// comparing the values again.
+unsigned long long nextPlacedGeometryId()
+{
+    static std::atomic<unsigned long long> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 // The transform ApplyTransformation makes (without links), kept on the
 // CPU: the same moves, turns and scale in the same order.
@@ -39,6 +50,26 @@ public:
 };
 
 } // namespace
+
+void GVGLPrimitive::PrefetchPointedTo() const
+{
+    GVGLObject::PrefetchPointedTo();
+    __builtin_prefetch(&mGeometryPending);
+    __builtin_prefetch(&mDrawnRuns);
+    __builtin_prefetch(&mDrawnRuns.stamp);
+    __builtin_prefetch(&mFaceListBuilds);
+    // The batch geometry's checks, state and placing values (not its
+    // arrays: a still stage does not read them).
+    if (const BatchGeometry* g = mBatchGeometry.get()) {
+        const char* at = reinterpret_cast<const char*>(g);
+        const char* units = reinterpret_cast<const char*>(&g->units);
+        for (; at < units; at += 64)
+            __builtin_prefetch(at);
+        __builtin_prefetch(&g->placedBy);
+        __builtin_prefetch(&g->worldId);
+        __builtin_prefetch(&g->sameStateAs);
+    }
+}
 
 bool GVGLPrimitive::CanDrawInCastBatch()
 {
@@ -86,6 +117,7 @@ bool GVGLPrimitive::BatchGeometryReady()
     if (g.known && g.generation == m_mFaces.generation() && g.builds == mFaceListBuilds && g.runStamp == d.stamp)
         return g.usable;
     g.known = true;
+    g.id = nextPlacedGeometryId();
     g.generation = m_mFaces.generation();
     g.builds = mFaceListBuilds;
     g.runStamp = d.stamp;
@@ -171,6 +203,7 @@ const std::vector<float>& GVGLPrimitive::PlacedBatchGeometry()
     }
     g.placedBy = by;
     g.placed = true;
+    g.worldId = nextPlacedGeometryId();
     return g.world;
 }
 
@@ -194,7 +227,7 @@ bool GVGLPrimitive::DrawInCastBatch()
         b.units = g.units;
     }
     const std::vector<float>& placed = PlacedBatchGeometry();
-    b.vertices.insert(b.vertices.end(), placed.begin(), placed.end());
+    b.add(this, g.worldId, placed);
     if (g.hasNormal) {
         b.hasNormal = true;
         b.normal = g.normal;
@@ -214,30 +247,60 @@ bool GVGLPrimitive::DrawInCastBatch()
 
 void GVGLPrimitive::DrawCastBatch(CastDrawBatch& b, DrawPass& pass)
 {
-    if (b.vertices.empty())
+    if (b.end <= b.start)
         return;
     const PassScope drawingIn(*this, pass);
     DrawWithCastState(b.stateFace, [this, &b] {
         SetWinding(mFrontFace());
-        // Client arrays, with no buffer bound to take them from.
-        if (QOpenGLContext* context = QOpenGLContext::currentContext())
-            context->functions()->glBindBuffer(GL_ARRAY_BUFFER, 0);
+        QOpenGLContext* context = QOpenGLContext::currentContext();
+        QOpenGLFunctions* gl = context ? context->functions() : nullptr;
+        CastBatchStorage& s = b.storage;
+        // Floats that are as last frame left them are drawn from the
+        // buffer, uploaded once; the rest from client arrays.
+        const bool fromBuffer = gl && s.mayUseBuffer && b.unchangedSinceLastFrame()
+            && (!s.buffer || s.bufferContext == context);
+        if (fromBuffer) {
+            if (!s.buffer) {
+                gl->glGenBuffers(1, &s.buffer);
+                s.bufferContext = context;
+                s.bufferFloats = 0;
+            }
+            gl->glBindBuffer(GL_ARRAY_BUFFER, s.buffer);
+            if (s.bufferFloats < b.end) {
+                // Everything last frame wrote: the batches after this one
+                // are likely as they were too.
+                gl->glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.vertices.size() * sizeof(float)),
+                                 s.vertices.data(), GL_STATIC_DRAW);
+                s.bufferFloats = s.vertices.size();
+            }
+        } else if (gl) {
+            // Client arrays, with no buffer bound to take them from.
+            gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+        }
+        // The float at `index`: an offset into the bound buffer, or an
+        // address.
+        const auto at = [&](size_t index) -> const void* {
+            if (fromBuffer)
+                return reinterpret_cast<const void*>(index * sizeof(float));
+            return s.vertices.data() + index;
+        };
         const GLsizei stride = static_cast<GLsizei>(b.stride() * sizeof(float));
-        const float* data = b.vertices.data();
         glEnableClientState(GL_VERTEX_ARRAY);
-        glVertexPointer(3, GL_FLOAT, stride, data);
+        glVertexPointer(3, GL_FLOAT, stride, at(b.start));
         for (size_t i = 0; i < b.units.size(); ++i) {
             glClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(b.units[i]));
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-            glTexCoordPointer(2, GL_FLOAT, stride, data + 3 + 2 * i);
+            glTexCoordPointer(2, GL_FLOAT, stride, at(b.start + 3 + 2 * i));
         }
-        glDrawArrays(b.mode, 0, static_cast<GLsizei>(b.vertices.size() / static_cast<size_t>(b.stride())));
+        glDrawArrays(b.mode, 0, static_cast<GLsizei>((b.end - b.start) / static_cast<size_t>(b.stride())));
         for (int u : b.units) {
             glClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
             glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         }
         glClientActiveTexture(GL_TEXTURE0);
         glDisableClientState(GL_VERTEX_ARRAY);
+        if (fromBuffer)
+            gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
         // The current normal and coordinates the members' lists would
         // have left.
         if (b.hasNormal)

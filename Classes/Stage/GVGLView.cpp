@@ -282,6 +282,7 @@ void GVGLView::contextAboutToBeDestroyed()
     releaseGridLists();
     ReleaseFBO();
     releaseTarget();
+    mCastBatchStorage.releaseBuffer();
     platform::gl::forgetContext(m_mContext);
     doneCurrent();
     m_mContext = nullptr;
@@ -586,7 +587,11 @@ public:
         pass.enableTexturesWithPolygonMode = [&view](unsigned mode) { view.EnableTexturesWithPolygonMode(mode); };
         pass.texOld = view.mTexOld;
         pass.batching = view.mCastBatching;
-        pass.batch.vertices.swap(view.mCastBatchVertices);
+        std::swap(pass.batch.storage, view.mCastBatchStorage);
+        // A frame of this view drawn inside another of its frames has
+        // empty arrays of its own, and makes no buffer.
+        pass.batch.storage.mayUseBuffer = !view.mPass;
+        pass.batch.beginFrame();
         // Media of an exported frame follow the export's counter.
         pass.exportFrame = gExportFrameCounter;
         pass.volumeRecording = view.mRecordingExportVolumes;
@@ -601,10 +606,11 @@ public:
         mView.mPolygonModeSet = pass.polygonMode;
         mView.mCastBatchCounts.draws += pass.batchCounts.draws;
         mView.mCastBatchCounts.casts += pass.batchCounts.casts;
-        // The tree's end drew and emptied the last batch; its storage goes
-        // back for the next frame.
-        if (!pass.batch.first)
-            mView.mCastBatchVertices.swap(pass.batch.vertices);
+        mView.mCastBatchCounts.kept += pass.batchCounts.kept;
+        // The tree's end drew and emptied the last batch (one still waiting
+        // is dropped); the arrays go back for the next frame.
+        pass.batch.endFrame();
+        std::swap(mView.mCastBatchStorage, pass.batch.storage);
         mView.mPass = mPrevious;
         if (mView.m_mDocObj)
             mView.m_mDocObj->setMDrawingPass(mPreviousDocumentPass);

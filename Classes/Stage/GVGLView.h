@@ -608,11 +608,11 @@ private:
     unsigned mPolygonModeSet = kFill;
     bool mCastBatching = true;
     CastDrawBatch::Counts mCastBatchCounts;
-    // The storage of the casts drawn together, lent to each frame's pass
-    // and taken back: a thousand cubes fill half a megabyte every frame,
-    // and growing it anew each frame cost some twenty reallocations and
-    // their copies.
-    std::vector<float> mCastBatchVertices;
+    // The arrays of the casts drawn together, lent to each frame's pass
+    // and taken back: a thousand cubes fill half a megabyte, which a still
+    // stage keeps as it is from frame to frame (and in a buffer of this
+    // view's context).
+    CastBatchStorage mCastBatchStorage;
     QRectF mPickRect;
 
     // Full screen: where the view was.

@@ -4,8 +4,12 @@
 // state left to the next object, folders, and picking.
 #include "tests/Stage/StageInteractionSupport.h"
 
+#include "Classes/Document/ANAnimation.h"
+#include "Classes/Document/ANBezierPath.h"
+#include "Classes/Document/GVTreeNode.h"
 #include "Classes/Objects/CastDrawBatch.h"
 #include "Classes/Objects/GVCastClasses.h"
+#include "Platform/Archive.h"
 #include "tests/TestSupport.h"
 
 #include <algorithm>
@@ -28,6 +32,7 @@ struct Piece {
     QString colour = QStringLiteral("1 1 1 1");
     const char* className = "GVGLCube";
     int kind = 4;
+    double start = 0;
 };
 
 Dict pieceItem(const Piece& p)
@@ -52,7 +57,7 @@ Dict pieceItem(const Piece& p)
     Dict cast{{QStringLiteral("className"), Value(QString::fromLatin1(p.className))},
               {QStringLiteral("mReceiveLights"), Value(p.lit)},
               {QStringLiteral("mSurfacesArray"), Value(std::move(faces))}};
-    Dict sprite{{QStringLiteral("start"), Value(0.0)},
+    Dict sprite{{QStringLiteral("start"), Value(p.start)},
                 {QStringLiteral("duration"), Value(1000.0)},
                 {QStringLiteral("gTimeDict"), time},
                 {QStringLiteral("castDict"), cast}};
@@ -353,6 +358,104 @@ TEST_F(CastBatchDrawingTest, ChangesBetweenFramesReachTheCubesDrawnTogether)
     EXPECT_GT(compare(batched, square).pixels, 300) << "the edges are not rounded";
     d = compare(batched, frameDrawn(false));
     EXPECT_LE(d.pixels, 40) << "largest difference " << d.largest;
+}
+
+// A still stage keeps its cubes' arrays from frame to frame (and draws
+// them from a buffer); whatever changes after that shows in the next frame
+// exactly as in a frame drawn with nothing kept: the play head moving a
+// cube along its curve and bringing in a cube that starts later, a curve
+// changed at the play head, a cube moved, switched off or given another
+// picture, and new geometry for every cube.
+TEST_F(CastBatchDrawingTest, ChangesAfterAStillStageKeptItsArraysShowInTheNextFrame)
+{
+    STAGE_REQUIRE_GL(view);
+    ANAnimation* clock = mDoc->mAnimationObj();
+    ASSERT_NE(clock, nullptr);
+    const auto rising = [] {
+        ANBezierPath c(0, nullptr, std::nullopt, nullptr);
+        c.InsertKeyFrameAtPoint(QPointF(0, -40), false);
+        c.InsertKeyFrameAtPoint(QPointF(40, 60), false);
+        return platform::archive::encodeBezierPath(c.mBP());
+    };
+    const auto items = [&] {
+        Array out;
+        for (int i = 0; i < 8; ++i) {
+            Piece p{QStringLiteral("C%1").arg(i), -126 + 36.0 * i, 0, -(i % 3) * 10.0, 30, checker};
+            // C5 comes in at frame 20.
+            p.start = i == 5 ? 20 : 0;
+            Dict item = pieceItem(p);
+            if (i == 2) {
+                Dict sprite = item[QStringLiteral("spriteDict")].toDict();
+                Dict time = sprite[QStringLiteral("gTimeDict")].toDict();
+                time[QStringLiteral("kTimeGenPosY")] = rising();
+                sprite[QStringLiteral("gTimeDict")] = time;
+                item[QStringLiteral("spriteDict")] = sprite;
+            }
+            out.push_back(item);
+        }
+        return out;
+    }();
+    const auto cast = [&](const char* name) { return spriteNamed(QString::fromLatin1(name))->mCastOfSprite(); };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"the play head moves", [&] { clock->setMPlayBackTime(30); }},
+        {"a curve changes at the play head",
+         [&] {
+             GVSprite* s = spriteNamed(QStringLiteral("C2"));
+             s->SetTimeParameter(1, 50.0f);
+             s->ResetSpriteTime();
+         }},
+        {"a cube moves",
+         [&] {
+             GVSprite* s = spriteNamed(QStringLiteral("C3"));
+             s->SetTimeParameter(1, 70.0f);
+             s->ResetSpriteTime();
+         }},
+        {"a cube in the middle is switched off", [&] { spriteNamed(QStringLiteral("C3"))->mItem()->SetOnOff(false); }},
+        {"the first cube gets another picture",
+         [&] {
+             for (int f = 0; f < 7; ++f)
+                 cast("C0")->SetTexPath(stripes, f, 0);
+         }},
+        {"every cube gets rounded edges",
+         [&] {
+             for (int i = 0; i < 8; ++i)
+                 spriteNamed(QStringLiteral("C%1").arg(i))->mCastOfSprite()->SetRadius(40.0f);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clock->setMPlayBackTime(0);
+        ASSERT_TRUE(open(items));
+        ASSERT_EQ(spriteNamed(QStringLiteral("C5"))->ShouldPlayFrame(0), false);
+        CastDrawBatch::Counts counts;
+        (void)frameDrawn(true);
+        (void)frameDrawn(true);
+        const QImage before = frameDrawn(true, &counts);
+        // The still frames drew from what the frame before left.
+        ASSERT_GT(counts.draws, 0);
+        ASSERT_EQ(counts.kept, counts.draws);
+        c.change();
+        const QImage after = frameDrawn(true);
+        EXPECT_GT(compare(after, before).pixels, 150) << "the change does not show";
+        // Still again: drawn from what the changed frame left.
+        const QImage still = frameDrawn(true, &counts);
+        EXPECT_EQ(counts.kept, counts.draws);
+        // The same frame with nothing kept: a frame drawn one by one
+        // leaves no arrays for the next.
+        (void)frameDrawn(false);
+        const QImage fresh = frameDrawn(true, &counts);
+        EXPECT_EQ(counts.kept, 0);
+        for (const QImage* image : {&after, &still}) {
+            const Difference d = compare(*image, fresh);
+            EXPECT_EQ(d.pixels, 0) << (image == &after ? "changed" : "still") << " frame, largest difference "
+                                   << d.largest;
+        }
+    }
+    clock->setMPlayBackTime(0);
 }
 
 // Picking draws every sprite under its own name: a click on any cube of a

@@ -14,14 +14,17 @@
 
 GeometrySink::~GeometrySink() = default;
 
-void GeometrySink::faceVertices(const float* normals, const float* coords, const float* points, size_t count,
-                                const int* units, size_t unitCount)
+void GeometrySink::faceRun(const FaceRun& run)
 {
-    for (size_t i = 0; i < count; ++i) {
-        normal(normals[3 * i], normals[3 * i + 1], normals[3 * i + 2]);
-        for (size_t u = 0; u < unitCount; ++u)
-            texCoord(units[u], coords[2 * i], coords[2 * i + 1]);
-        vertex(points[3 * i], points[3 * i + 1], points[3 * i + 2]);
+    const size_t every = std::max<size_t>(run.normalEvery, 1);
+    for (size_t i = 0; i < run.count; ++i) {
+        if (run.normals && i % every == 0) {
+            const float* n = run.normals + 3 * (i / every);
+            normal(n[0], n[1], n[2]);
+        }
+        for (size_t u = 0; u < run.unitCount; ++u)
+            texCoord(run.units[u], run.coords[2 * i], run.coords[2 * i + 1]);
+        vertex(run.points[3 * i], run.points[3 * i + 1], run.points[3 * i + 2]);
     }
 }
 
@@ -378,30 +381,64 @@ void ArrayGeometrySink::vertex(float x, float y, float z)
     put(x, y, z);
 }
 
-void ArrayGeometrySink::faceVertices(const float* n, const float* st, const float* p, size_t count, const int* units,
-                                     size_t unitCount)
+void ArrayGeometrySink::faceRun(const FaceRun& run)
 {
+    const size_t count = run.count;
     if (count == 0)
         return;
-    if (!frameIsIdentity(0.0)) {
-        GeometrySink::faceVertices(n, st, p, count, units, unitCount);
-        return;
-    }
-    // In the identity frame the run is copied as it stands, an array at a
-    // time; the current values become the last vertex's, as one call a
-    // vertex would leave them. Only unit 0's coordinate is kept.
-    const bool unit0 = std::find(units, units + unitCount, 0) != units + unitCount;
-    positions.insert(positions.end(), p, p + 3 * count);
-    normals.insert(normals.end(), n, n + 3 * count);
+    const float* p = run.points;
     const size_t last = count - 1;
-    mNormal = {n[3 * last], n[3 * last + 1], n[3 * last + 2]};
-    if (unit0) {
-        texCoords.insert(texCoords.end(), st, st + 2 * count);
-        mTexCoord = {st[2 * last], st[2 * last + 1]};
+    // Positions: as given in the identity frame, else each one moved as
+    // vertex() moves it.
+    if (frameIsIdentity(0.0)) {
+        positions.insert(positions.end(), p, p + 3 * count);
     } else {
+        const size_t at = positions.size();
+        positions.resize(at + 3 * count);
+        float* out = positions.data() + at;
         for (size_t i = 0; i < count; ++i) {
-            texCoords.push_back(mTexCoord[0]);
-            texCoords.push_back(mTexCoord[1]);
+            const std::array<float, 3> q = transformPoint(p[3 * i], p[3 * i + 1], p[3 * i + 2]);
+            out[3 * i] = q[0];
+            out[3 * i + 1] = q[1];
+            out[3 * i + 2] = q[2];
+        }
+    }
+    // Normals: each group's (turned once for the group), or the current
+    // one throughout; the current normal becomes the last given.
+    {
+        const size_t at = normals.size();
+        normals.resize(at + 3 * count);
+        float* out = normals.data() + at;
+        const size_t every = std::max<size_t>(run.normalEvery, 1);
+        if (!run.normals) {
+            const std::array<float, 3> n = transformNormal(mNormal[0], mNormal[1], mNormal[2]);
+            for (size_t i = 0; i < count; ++i)
+                std::copy(n.begin(), n.end(), out + 3 * i);
+        } else {
+            for (size_t i = 0; i < count; i += every) {
+                const float* g = run.normals + 3 * (i / every);
+                const std::array<float, 3> n = transformNormal(g[0], g[1], g[2]);
+                const size_t end = std::min(count, i + every);
+                for (size_t v = i; v < end; ++v)
+                    std::copy(n.begin(), n.end(), out + 3 * v);
+            }
+            const float* g = run.normals + 3 * (last / every);
+            mNormal = {g[0], g[1], g[2]};
+        }
+    }
+    // Coordinates: unit 0's when the run gives them, else the current one
+    // throughout. Only unit 0's are kept.
+    const bool unit0 = std::find(run.units, run.units + run.unitCount, 0) != run.units + run.unitCount;
+    if (unit0) {
+        texCoords.insert(texCoords.end(), run.coords, run.coords + 2 * count);
+        mTexCoord = {run.coords[2 * last], run.coords[2 * last + 1]};
+    } else {
+        const size_t at = texCoords.size();
+        texCoords.resize(at + 2 * count);
+        float* out = texCoords.data() + at;
+        for (size_t i = 0; i < count; ++i) {
+            out[2 * i] = mTexCoord[0];
+            out[2 * i + 1] = mTexCoord[1];
         }
     }
 }

@@ -176,13 +176,16 @@ void GVGLCake::BuildSide(int face, GeometrySink& sink)
     FaceRunWriter strip(sink, GL_QUAD_STRIP, CoordUnits(face), 2);
     RingSamples(mSlices, A, S, mSmoothSurface, [&](float a, float m, int) {
         const float s = a / twoPi - 0.25f;
-        const float x = radius * std::cos(a), y = radius * std::sin(a);
+        const float ca = std::cos(a), sa = std::sin(a);
+        // A smooth side's normal is at the sample's own angle.
+        const float cm = m == a ? ca : std::cos(m), sm = m == a ? sa : std::sin(m);
+        const float x = radius * ca, y = radius * sa;
         if (inner) {
-            strip.normal(-std::cos(m), -std::sin(m), 0.0f);
+            strip.normal(-cm, -sm, 0.0f);
             strip.vertex(x, y, -1.0f, s, 0.0f);
             strip.vertex(x, y, 1.0f, s, 1.0f);
         } else {
-            strip.normal(std::cos(m), std::sin(m), 0.0f);
+            strip.normal(cm, sm, 0.0f);
             strip.vertex(x, y, 1.0f, s, 1.0f);
             strip.vertex(x, y, -1.0f, s, 0.0f);
         }

@@ -149,7 +149,9 @@ void GVGLCone::BuildSide(GeometrySink& sink)
     RingSamples(mSlices, A, S, mSmoothSurface, [&](float a, float m, int) {
         const float s = a / twoPi - 0.25f;
         const float c = std::cos(a), sn = std::sin(a);
-        strip.normal(std::cos(m) / length, std::sin(m) / length, nz / length);
+        // A smooth side's normal is at the sample's own angle.
+        const float cm = m == a ? c : std::cos(m), sm = m == a ? sn : std::sin(m);
+        strip.normal(cm / length, sm / length, nz / length);
         strip.vertex(k * c, k * sn, 1.0f, s, 1.0f);
         strip.vertex(c, sn, -1.0f, s, 0.0f);
     });

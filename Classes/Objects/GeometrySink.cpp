@@ -18,10 +18,8 @@ void GeometrySink::faceRun(const FaceRun& run)
 {
     const size_t every = std::max<size_t>(run.normalEvery, 1);
     for (size_t i = 0; i < run.count; ++i) {
-        if (run.normals && i % every == 0) {
-            const float* n = run.normals + 3 * (i / every);
-            normal(n[0], n[1], n[2]);
-        }
+        if (run.normals && i % every == 0)
+            normal(run.normals[3 * i], run.normals[3 * i + 1], run.normals[3 * i + 2]);
         for (size_t u = 0; u < run.unitCount; ++u)
             texCoord(run.units[u], run.coords[2 * i], run.coords[2 * i + 1]);
         vertex(run.points[3 * i], run.points[3 * i + 1], run.points[3 * i + 2]);
@@ -381,65 +379,71 @@ void ArrayGeometrySink::vertex(float x, float y, float z)
     put(x, y, z);
 }
 
+namespace {
+
+// Appends `count` copies of the pattern, a block at a time.
+template <size_t N>
+void appendRepeated(std::vector<float>& out, const std::array<float, N>& pattern, size_t count)
+{
+    constexpr size_t kBlock = 64;
+    float block[N * kBlock];
+    for (size_t i = 0; i < std::min(count, kBlock); ++i)
+        std::copy(pattern.begin(), pattern.end(), block + N * i);
+    out.reserve(out.size() + N * count);
+    for (size_t left = count; left > 0;) {
+        const size_t k = std::min(left, kBlock);
+        out.insert(out.end(), block, block + N * k);
+        left -= k;
+    }
+}
+
+} // namespace
+
 void ArrayGeometrySink::faceRun(const FaceRun& run)
 {
     const size_t count = run.count;
     if (count == 0)
         return;
-    const float* p = run.points;
     const size_t last = count - 1;
-    // Positions: as given in the identity frame, else each one moved as
-    // vertex() moves it.
-    if (frameIsIdentity(0.0)) {
-        positions.insert(positions.end(), p, p + 3 * count);
-    } else {
-        const size_t at = positions.size();
-        positions.resize(at + 3 * count);
-        float* out = positions.data() + at;
-        for (size_t i = 0; i < count; ++i) {
-            const std::array<float, 3> q = transformPoint(p[3 * i], p[3 * i + 1], p[3 * i + 2]);
-            out[3 * i] = q[0];
-            out[3 * i + 1] = q[1];
-            out[3 * i + 2] = q[2];
+    // Copied as given, then moved and turned in place as vertex() would:
+    // the identity frame (most lists undo their moves) leaves them be.
+    const bool moved = !frameIsIdentity(0.0);
+    const size_t p0 = positions.size();
+    positions.insert(positions.end(), run.points, run.points + 3 * count);
+    if (moved) {
+        float* p = positions.data() + p0;
+        for (size_t i = 0; i < count; ++i, p += 3) {
+            const std::array<float, 3> q = transformPoint(p[0], p[1], p[2]);
+            p[0] = q[0];
+            p[1] = q[1];
+            p[2] = q[2];
         }
     }
-    // Normals: each group's (turned once for the group), or the current
-    // one throughout; the current normal becomes the last given.
-    {
-        const size_t at = normals.size();
-        normals.resize(at + 3 * count);
-        float* out = normals.data() + at;
-        const size_t every = std::max<size_t>(run.normalEvery, 1);
-        if (!run.normals) {
-            const std::array<float, 3> n = transformNormal(mNormal[0], mNormal[1], mNormal[2]);
-            for (size_t i = 0; i < count; ++i)
-                std::copy(n.begin(), n.end(), out + 3 * i);
-        } else {
-            for (size_t i = 0; i < count; i += every) {
-                const float* g = run.normals + 3 * (i / every);
-                const std::array<float, 3> n = transformNormal(g[0], g[1], g[2]);
-                const size_t end = std::min(count, i + every);
-                for (size_t v = i; v < end; ++v)
-                    std::copy(n.begin(), n.end(), out + 3 * v);
+    if (run.normals) {
+        const size_t n0 = normals.size();
+        normals.insert(normals.end(), run.normals, run.normals + 3 * count);
+        if (moved) {
+            float* n = normals.data() + n0;
+            for (size_t i = 0; i < count; ++i, n += 3) {
+                const std::array<float, 3> q = transformNormal(n[0], n[1], n[2]);
+                n[0] = q[0];
+                n[1] = q[1];
+                n[2] = q[2];
             }
-            const float* g = run.normals + 3 * (last / every);
-            mNormal = {g[0], g[1], g[2]};
         }
+        // The last normal given: the one of the last group.
+        const float* g = run.normals + 3 * (last - last % std::max<size_t>(run.normalEvery, 1));
+        mNormal = {g[0], g[1], g[2]};
+    } else {
+        appendRepeated(normals, transformNormal(mNormal[0], mNormal[1], mNormal[2]), count);
     }
     // Coordinates: unit 0's when the run gives them, else the current one
     // throughout. Only unit 0's are kept.
-    const bool unit0 = std::find(run.units, run.units + run.unitCount, 0) != run.units + run.unitCount;
-    if (unit0) {
+    if (std::find(run.units, run.units + run.unitCount, 0) != run.units + run.unitCount) {
         texCoords.insert(texCoords.end(), run.coords, run.coords + 2 * count);
         mTexCoord = {run.coords[2 * last], run.coords[2 * last + 1]};
     } else {
-        const size_t at = texCoords.size();
-        texCoords.resize(at + 2 * count);
-        float* out = texCoords.data() + at;
-        for (size_t i = 0; i < count; ++i) {
-            out[2 * i] = mTexCoord[0];
-            out[2 * i + 1] = mTexCoord[1];
-        }
+        appendRepeated(texCoords, mTexCoord, count);
     }
 }
 

@@ -45,16 +45,18 @@ public:
 
     // A run of a face's vertices in one call, for builders that make them
     // a run at a time. It stands for these calls, vertex by vertex: before
-    // the first vertex of each group of `normalEvery`, that group's normal
-    // (none at all when `normals` is null: the current normal stays); the
-    // vertex's coordinate on each unit of `units` in turn (the units
-    // EmitFaceTexCoords gives on); the vertex.
+    // the first vertex of each group of `normalEvery` (vertices 0,
+    // normalEvery, 2 normalEvery ...), that vertex's normal (none at all
+    // when `normals` is null: the current normal stays); the vertex's
+    // coordinate on each unit of `units` in turn (the units
+    // EmitFaceTexCoords gives on); the vertex. The vertices of a group
+    // carry their group's normal.
     struct FaceRun {
         const float* points = nullptr;  // 3 floats a vertex
         const float* coords = nullptr;  // 2 floats a vertex (read only when units are given)
-        const float* normals = nullptr; // 3 floats a group, or null
+        const float* normals = nullptr; // 3 floats a vertex, or null
         size_t count = 0;
-        size_t normalEvery = 1;         // at least 1 when normals are given
+        size_t normalEvery = 1;
         const int* units = nullptr;
         size_t unitCount = 0;
     };
@@ -92,6 +94,7 @@ public:
         : mSink(sink)
         , mUnits(std::move(units))
         , mNormalEvery(std::min<size_t>(normalEvery, 8))
+        , mChunk(mNormalEvery > 0 ? kChunk - kChunk % mNormalEvery : kChunk)
     {
         mSink.begin(primitive);
     }
@@ -101,24 +104,12 @@ public:
 
     // The normal of the group whose first vertex comes next (ignored when
     // the run gives no normals).
-    void normal(float x, float y, float z)
-    {
-        if (mNormalEvery == 0)
-            return;
-        if (mCount == kChunk)
-            flush();
-        if (mGroups == kChunk)
-            return;
-        float* n = mNormals + 3 * mGroups++;
-        n[0] = x;
-        n[1] = y;
-        n[2] = z;
-    }
+    void normal(float x, float y, float z) { mNormal = {x, y, z}; }
     void normal(const float n[3]) { normal(n[0], n[1], n[2]); }
     // A vertex and its texture coordinate.
     void vertex(float x, float y, float z, float s, float t)
     {
-        if (mCount == kChunk)
+        if (mCount == mChunk)
             flush();
         float* p = mPoints + 3 * mCount;
         p[0] = x;
@@ -127,6 +118,10 @@ public:
         float* c = mCoords + 2 * mCount;
         c[0] = s;
         c[1] = t;
+        float* n = mNormals + 3 * mCount;
+        n[0] = mNormal[0];
+        n[1] = mNormal[1];
+        n[2] = mNormal[2];
         ++mCount;
     }
     void vertex(const float v[3], float s, float t) { vertex(v[0], v[1], v[2], s, t); }
@@ -141,17 +136,15 @@ public:
     }
 
 private:
-    // A multiple of every group size up to 8: a chunk ends where a group
-    // does, so each group's normal goes with its vertices.
-    static constexpr size_t kChunk = 840;
-    static constexpr float kNoNormal[3] = {0.0f, 0.0f, 1.0f};
+    // Small enough to stay in the first-level cache while the sink copies
+    // it; a writer's chunk is the largest multiple of its group size below
+    // it, so a chunk ends where a group does and each group's normal goes
+    // with its vertices.
+    static constexpr size_t kChunk = 120;
 
     void flush()
     {
         if (mCount > 0) {
-            // Every group has a normal, even one a builder left out.
-            for (size_t g = mGroups; mNormalEvery > 0 && g * mNormalEvery < mCount; ++g)
-                std::copy_n(g > 0 ? mNormals + 3 * (g - 1) : kNoNormal, 3, mNormals + 3 * g);
             GeometrySink::FaceRun run;
             run.points = mPoints;
             run.coords = mCoords;
@@ -163,15 +156,15 @@ private:
             mSink.faceRun(run);
         }
         mCount = 0;
-        mGroups = 0;
     }
 
     GeometrySink& mSink;
     std::vector<int> mUnits;
     size_t mNormalEvery;
+    size_t mChunk;
     size_t mCount = 0;
-    size_t mGroups = 0;
     bool mEnded = false;
+    std::array<float, 3> mNormal{0.0f, 0.0f, 1.0f};
     float mPoints[3 * kChunk];
     float mCoords[2 * kChunk];
     float mNormals[3 * kChunk];

@@ -1377,8 +1377,8 @@ TEST(PrimitiveGeometry, FaceRunsGiveTheArraysOfTheirVerticesOneByOne)
 TEST(PrimitiveGeometry, FaceRunWriterGivesTheCallsOfItsVerticesOneByOne)
 {
     const std::vector<int> units{2, 0};
-    for (const size_t every : {0, 1, 2, 3, 4, 8})
-        for (const size_t count : {1, 8, 839, 840, 841, 1681, 2000}) {
+    for (const size_t every : {0, 1, 2, 3, 4, 7, 8})
+        for (const size_t count : {1, 8, 119, 120, 121, 240, 241, 839, 840, 841, 2000}) {
             if (every > 1 && count % every != 0)
                 continue;
             SCOPED_TRACE(testing::Message() << count << " vertices, normal every " << every);

@@ -374,17 +374,16 @@ void GVGLSphere::BuildMeridianCut(int face, GeometrySink& sink)
     sink.frontFace(left ? mFrontFace() : mBackFace());
     sink.rotate(turn, 0.0f, 1.0f, 0.0f);
     sink.normal(0.0f, 0.0f, mFrontNormalFace());
-    sink.begin(GL_TRIANGLE_STRIP);
-    for (int j = 0; j <= m; ++j) {
-        const float step = static_cast<float>(j) * U / static_cast<float>(m);
-        const float a = left ? V + halfPi + step : halfPi - V - step;
-        const float c = std::cos(a), s = std::sin(a);
-        TexCoord(sink, face, 0.5f + r * c / 2.0f, 0.5f + r * s / 2.0f);
-        sink.vertex(r * c, r * s, 0.0f);
-        TexCoord(sink, face, 0.5f + c / 2.0f, 0.5f + s / 2.0f);
-        sink.vertex(c, s, 0.0f);
+    {
+        FaceRunWriter strip(sink, GL_TRIANGLE_STRIP, CoordUnits(face), 0);
+        for (int j = 0; j <= m; ++j) {
+            const float step = static_cast<float>(j) * U / static_cast<float>(m);
+            const float a = left ? V + halfPi + step : halfPi - V - step;
+            const float c = std::cos(a), s = std::sin(a);
+            strip.vertex(r * c, r * s, 0.0f, 0.5f + r * c / 2.0f, 0.5f + r * s / 2.0f);
+            strip.vertex(c, s, 0.0f, 0.5f + c / 2.0f, 0.5f + s / 2.0f);
+        }
     }
-    sink.end();
     sink.rotate(-turn, 0.0f, 1.0f, 0.0f);
 }
 
@@ -407,7 +406,7 @@ void GVGLSphere::BuildLatitudeCut(int face, GeometrySink& sink)
         out[2] = -c * std::sin(q + pi);
     };
     sink.frontFace(mFrontFace());
-    sink.begin(GL_TRIANGLE_STRIP);
+    FaceRunWriter strip(sink, GL_TRIANGLE_STRIP, CoordUnits(face), 2);
     for (int i = 0; i <= n; ++i) {
         const float q = H + static_cast<float>(i) * W / static_cast<float>(n);
         float O[3], On[3];
@@ -422,21 +421,17 @@ void GVGLSphere::BuildLatitudeCut(int face, GeometrySink& sink)
         if (inverted)
             for (float& v : nrm)
                 v = -v;
-        sink.normal(nrm);
+        strip.normal(nrm);
         const float cq = std::cos(q), sq = std::sin(q);
         if (top) {
-            TexCoord(sink, face, 0.5f + r * ac * cq / 2.0f, 0.5f + r * ac * sq / 2.0f);
-            sink.vertex(Ip);
-            TexCoord(sink, face, 0.5f + ac * cq / 2.0f, 0.5f + ac * sq / 2.0f);
-            sink.vertex(O);
+            strip.vertex(Ip, 0.5f + r * ac * cq / 2.0f, 0.5f + r * ac * sq / 2.0f);
+            strip.vertex(O, 0.5f + ac * cq / 2.0f, 0.5f + ac * sq / 2.0f);
         } else {
-            TexCoord(sink, face, 0.5f - ac * cq / 2.0f, 0.5f + ac * sq / 2.0f);
-            sink.vertex(O);
-            TexCoord(sink, face, 0.5f - r * ac * cq / 2.0f, 0.5f + r * ac * sq / 2.0f);
-            sink.vertex(Ip);
+            strip.vertex(O, 0.5f - ac * cq / 2.0f, 0.5f + ac * sq / 2.0f);
+            strip.vertex(Ip, 0.5f - r * ac * cq / 2.0f, 0.5f + r * ac * sq / 2.0f);
         }
     }
-    sink.end();
+    strip.end();
 }
 
 void GVGLSphere::DrawFaces()

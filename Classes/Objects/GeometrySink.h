@@ -115,13 +115,18 @@ public:
         p[0] = x;
         p[1] = y;
         p[2] = z;
-        float* c = mCoords + 2 * mCount;
-        c[0] = s;
-        c[1] = t;
-        float* n = mNormals + 3 * mCount;
-        n[0] = mNormal[0];
-        n[1] = mNormal[1];
-        n[2] = mNormal[2];
+        // What the run does not give is not kept.
+        if (!mUnits.empty()) {
+            float* c = mCoords + 2 * mCount;
+            c[0] = s;
+            c[1] = t;
+        }
+        if (mNormalEvery > 0) {
+            float* n = mNormals + 3 * mCount;
+            n[0] = mNormal[0];
+            n[1] = mNormal[1];
+            n[2] = mNormal[2];
+        }
         ++mCount;
     }
     void vertex(const float v[3], float s, float t) { vertex(v[0], v[1], v[2], s, t); }

@@ -11,6 +11,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 
 void GVGLCylinder::GetCastParameterFlags(GVParameterFlags& flags)
@@ -153,6 +154,10 @@ void GVGLCylinder::BuildFace(int face, GeometrySink& sink)
 void GVGLCylinder::CreateExternalFace()
 {
     mExternalArrays.clear();
+    // The side's vertex count: a pair a step round a smooth side, four a
+    // flat segment.
+    const size_t n = static_cast<size_t>(std::max(mSlices, 0));
+    mExternalArrays.reserve(mSmoothSurface ? 2 * (n + 1) : 4 * n);
     BuildExternalSide(mExternalArrays);
     gExtrudeDrawMode = mSmoothSurface ? GL_QUAD_STRIP : GL_QUADS;
     mTotExtrudeVertex = static_cast<unsigned>(mExternalArrays.vertexCount());

@@ -126,16 +126,15 @@ void GVGLCake::BuildCap(int face, GeometrySink& sink)
         sink.normal(0.0f, 0.0f, -1.0f);
         sink.translate(0.0f, 0.0f, z);
     }
-    sink.begin(GL_TRIANGLE_STRIP);
-    for (int i = 0; i <= n; ++i) {
-        const float a = A + static_cast<float>(i) * S / static_cast<float>(n);
-        const float c = std::cos(a), s = std::sin(a);
-        TexCoord(sink, face, 0.5f + r * c / 2.0f, 0.5f + r * s / 2.0f);
-        sink.vertex(r * c, r * s, 0.0f);
-        TexCoord(sink, face, 0.5f + c / 2.0f, 0.5f + s / 2.0f);
-        sink.vertex(c, s, 0.0f);
+    {
+        FaceRunWriter strip(sink, GL_TRIANGLE_STRIP, CoordUnits(face), 0);
+        for (int i = 0; i <= n; ++i) {
+            const float a = A + static_cast<float>(i) * S / static_cast<float>(n);
+            const float c = std::cos(a), s = std::sin(a);
+            strip.vertex(r * c, r * s, 0.0f, 0.5f + r * c / 2.0f, 0.5f + r * s / 2.0f);
+            strip.vertex(c, s, 0.0f, 0.5f + c / 2.0f, 0.5f + s / 2.0f);
+        }
     }
-    sink.end();
     sink.translate(0.0f, 0.0f, -z);
 }
 
@@ -174,25 +173,24 @@ void GVGLCake::BuildSide(int face, GeometrySink& sink)
     const float A = Radians(Finite(mParameter1)), S = Radians(Finite(mParameter2));
     const float twoPi = static_cast<float>(2.0 * kPi);
     sink.frontFace(mFrontFace());
-    sink.begin(GL_QUAD_STRIP);
+    FaceRunWriter strip(sink, GL_QUAD_STRIP, CoordUnits(face), 2);
     RingSamples(mSlices, A, S, mSmoothSurface, [&](float a, float m, int) {
         const float s = a / twoPi - 0.25f;
-        const float x = radius * std::cos(a), y = radius * std::sin(a);
+        const float ca = std::cos(a), sa = std::sin(a);
+        // A smooth side's normal is at the sample's own angle.
+        const float cm = m == a ? ca : std::cos(m), sm = m == a ? sa : std::sin(m);
+        const float x = radius * ca, y = radius * sa;
         if (inner) {
-            sink.normal(-std::cos(m), -std::sin(m), 0.0f);
-            TexCoord(sink, face, s, 0.0f);
-            sink.vertex(x, y, -1.0f);
-            TexCoord(sink, face, s, 1.0f);
-            sink.vertex(x, y, 1.0f);
+            strip.normal(-cm, -sm, 0.0f);
+            strip.vertex(x, y, -1.0f, s, 0.0f);
+            strip.vertex(x, y, 1.0f, s, 1.0f);
         } else {
-            sink.normal(std::cos(m), std::sin(m), 0.0f);
-            TexCoord(sink, face, s, 1.0f);
-            sink.vertex(x, y, 1.0f);
-            TexCoord(sink, face, s, 0.0f);
-            sink.vertex(x, y, -1.0f);
+            strip.normal(cm, sm, 0.0f);
+            strip.vertex(x, y, 1.0f, s, 1.0f);
+            strip.vertex(x, y, -1.0f, s, 0.0f);
         }
     });
-    sink.end();
+    strip.end();
 }
 
 void GVGLCake::DrawFaces()

@@ -91,17 +91,16 @@ void GVGLCone::BuildCap(int face, GeometrySink& sink)
     sink.frontFace(face == kTop ? mFrontFace() : mBackFace());
     sink.translate(0.0f, 0.0f, z);
     sink.normal(0.0f, 0.0f, z);
-    sink.begin(GL_TRIANGLE_STRIP);
-    for (int i = 0; i <= n; ++i) {
-        const float a = A + static_cast<float>(i) * S / static_cast<float>(n);
-        const float c = std::cos(a), s = std::sin(a);
-        TexCoord(sink, face, 0.5f, 0.5f);
-        sink.vertex(0.0f, 0.0f, 0.0f);
-        // The whole texture is shrunk onto the top.
-        TexCoord(sink, face, 0.5f + c / 2.0f, 0.5f + s / 2.0f);
-        sink.vertex(rim * c, rim * s, 0.0f);
+    {
+        FaceRunWriter strip(sink, GL_TRIANGLE_STRIP, CoordUnits(face), 0);
+        for (int i = 0; i <= n; ++i) {
+            const float a = A + static_cast<float>(i) * S / static_cast<float>(n);
+            const float c = std::cos(a), s = std::sin(a);
+            strip.vertex(0.0f, 0.0f, 0.0f, 0.5f, 0.5f);
+            // The whole texture is shrunk onto the top.
+            strip.vertex(rim * c, rim * s, 0.0f, 0.5f + c / 2.0f, 0.5f + s / 2.0f);
+        }
     }
-    sink.end();
     sink.translate(0.0f, 0.0f, -z);
 }
 
@@ -146,17 +145,17 @@ void GVGLCone::BuildSide(GeometrySink& sink)
     const float nz = (1.0f - k) / 2.0f;
     const float length = std::sqrt(1.0f + nz * nz);
     sink.frontFace(mFrontFace());
-    sink.begin(GL_QUAD_STRIP);
+    FaceRunWriter strip(sink, GL_QUAD_STRIP, CoordUnits(kExternal), 2);
     RingSamples(mSlices, A, S, mSmoothSurface, [&](float a, float m, int) {
         const float s = a / twoPi - 0.25f;
         const float c = std::cos(a), sn = std::sin(a);
-        sink.normal(std::cos(m) / length, std::sin(m) / length, nz / length);
-        TexCoord(sink, kExternal, s, 1.0f);
-        sink.vertex(k * c, k * sn, 1.0f);
-        TexCoord(sink, kExternal, s, 0.0f);
-        sink.vertex(c, sn, -1.0f);
+        // A smooth side's normal is at the sample's own angle.
+        const float cm = m == a ? c : std::cos(m), sm = m == a ? sn : std::sin(m);
+        strip.normal(cm / length, sm / length, nz / length);
+        strip.vertex(k * c, k * sn, 1.0f, s, 1.0f);
+        strip.vertex(c, sn, -1.0f, s, 0.0f);
     });
-    sink.end();
+    strip.end();
 }
 
 void GVGLCone::DrawFaces()

@@ -11,6 +11,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 
 void GVGLCylinder::GetCastParameterFlags(GVParameterFlags& flags)
@@ -76,34 +77,30 @@ void GVGLCylinder::BuildExternalSide(GeometrySink& sink) const
     const float halfPi = static_cast<float>(kPi / 2.0);
     const float sign = mFrontNormalFace();
     const auto angle = [&](int i) { return static_cast<float>(i) * twoPi / static_cast<float>(n) + halfPi; };
-    sink.begin(mSmoothSurface ? GL_QUAD_STRIP : GL_QUADS);
+    // The side's arrays take their coordinates on unit 0 whatever the
+    // face maps.
+    FaceRunWriter side(sink, mSmoothSurface ? GL_QUAD_STRIP : GL_QUADS, {0}, mSmoothSurface ? 2 : 4);
     if (mSmoothSurface) {
         for (int i = 0; i <= n; ++i) {
             const float a = angle(i);
             const float s = SideS(a, i);
-            sink.normal(std::cos(a) * sign, std::sin(a) * sign, 0.0f);
-            sink.texCoord(0, s, 1.0f);
-            sink.vertex(std::cos(a), std::sin(a), 1.0f);
-            sink.texCoord(0, s, 0.0f);
-            sink.vertex(std::cos(a), std::sin(a), -1.0f);
+            side.normal(std::cos(a) * sign, std::sin(a) * sign, 0.0f);
+            side.vertex(std::cos(a), std::sin(a), 1.0f, s, 1.0f);
+            side.vertex(std::cos(a), std::sin(a), -1.0f, s, 0.0f);
         }
     } else {
         for (int i = 0; i < n; ++i) {
             const float a0 = angle(i), a1 = angle(i + 1);
             const float m = a0 + twoPi / (2.0f * static_cast<float>(n));
             const float s0 = SideS(a0, i), s1 = SideS(a1, i + 1);
-            sink.normal(std::cos(m) * sign, std::sin(m) * sign, 0.0f);
-            sink.texCoord(0, s0, 1.0f);
-            sink.vertex(std::cos(a0), std::sin(a0), 1.0f);
-            sink.texCoord(0, s0, 0.0f);
-            sink.vertex(std::cos(a0), std::sin(a0), -1.0f);
-            sink.texCoord(0, s1, 0.0f);
-            sink.vertex(std::cos(a1), std::sin(a1), -1.0f);
-            sink.texCoord(0, s1, 1.0f);
-            sink.vertex(std::cos(a1), std::sin(a1), 1.0f);
+            side.normal(std::cos(m) * sign, std::sin(m) * sign, 0.0f);
+            side.vertex(std::cos(a0), std::sin(a0), 1.0f, s0, 1.0f);
+            side.vertex(std::cos(a0), std::sin(a0), -1.0f, s0, 0.0f);
+            side.vertex(std::cos(a1), std::sin(a1), -1.0f, s1, 0.0f);
+            side.vertex(std::cos(a1), std::sin(a1), 1.0f, s1, 1.0f);
         }
     }
-    sink.end();
+    side.end();
 }
 
 void GVGLCylinder::BuildFace(int face, GeometrySink& sink)
@@ -121,16 +118,15 @@ void GVGLCylinder::BuildFace(int face, GeometrySink& sink)
             sink.rotate(180.0f, 0.0f, 1.0f, 0.0f);
         }
         sink.normal(0.0f, 0.0f, mFrontNormalFace());
-        sink.begin(GL_TRIANGLE_STRIP);
-        for (int i = 0; i <= n; ++i) {
-            const float a = static_cast<float>(i) * twoPi / static_cast<float>(n) + halfPi;
-            const float c = std::cos(a), s = std::sin(a);
-            TexCoord(sink, face, 0.5f, 0.5f);
-            sink.vertex(0.0f, 0.0f, 0.0f);
-            TexCoord(sink, face, 0.5f + c / 2.0f, 0.5f + s / 2.0f);
-            sink.vertex(c, s, 0.0f);
+        {
+            FaceRunWriter strip(sink, GL_TRIANGLE_STRIP, CoordUnits(face), 0);
+            for (int i = 0; i <= n; ++i) {
+                const float a = static_cast<float>(i) * twoPi / static_cast<float>(n) + halfPi;
+                const float c = std::cos(a), s = std::sin(a);
+                strip.vertex(0.0f, 0.0f, 0.0f, 0.5f, 0.5f);
+                strip.vertex(c, s, 0.0f, 0.5f + c / 2.0f, 0.5f + s / 2.0f);
+            }
         }
-        sink.end();
         if (face == kFront) {
             sink.translate(0.0f, 0.0f, -1.0f);
         } else {
@@ -143,13 +139,10 @@ void GVGLCylinder::BuildFace(int face, GeometrySink& sink)
         // The side as the list draws it from the buffers: the arrays'
         // vertices with their coordinate on every mapped slot.
         const ArrayGeometrySink& a = mExternalArrays;
+        const std::vector<int> units = CoordUnits(kExternal);
         sink.begin(gExtrudeDrawMode);
-        for (int v = 0; v < a.vertexCount(); ++v) {
-            const size_t i3 = static_cast<size_t>(v) * 3, i2 = static_cast<size_t>(v) * 2;
-            sink.normal(a.normals[i3], a.normals[i3 + 1], a.normals[i3 + 2]);
-            TexCoord(sink, kExternal, a.texCoords[i2], a.texCoords[i2 + 1]);
-            sink.vertex(a.positions[i3], a.positions[i3 + 1], a.positions[i3 + 2]);
-        }
+        sink.faceVertices(a.normals.data(), a.texCoords.data(), a.positions.data(),
+                          static_cast<size_t>(a.vertexCount()), units.data(), units.size());
         sink.end();
         break;
     }
@@ -161,6 +154,10 @@ void GVGLCylinder::BuildFace(int face, GeometrySink& sink)
 void GVGLCylinder::CreateExternalFace()
 {
     mExternalArrays.clear();
+    // The side's vertex count: a pair a step round a smooth side, four a
+    // flat segment.
+    const size_t n = static_cast<size_t>(std::max(mSlices, 0));
+    mExternalArrays.reserve(mSmoothSurface ? 2 * (n + 1) : 4 * n);
     BuildExternalSide(mExternalArrays);
     gExtrudeDrawMode = mSmoothSurface ? GL_QUAD_STRIP : GL_QUADS;
     mTotExtrudeVertex = static_cast<unsigned>(mExternalArrays.vertexCount());

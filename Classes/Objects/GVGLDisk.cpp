@@ -50,17 +50,16 @@ void GVGLDisk::BuildFace(int face, GeometrySink& sink)
         sink.rotate(180.0f, 0.0f, 1.0f, 0.0f);
     sink.normal(0.0f, 0.0f, 1.0f);
     const int n = mSlices;
-    sink.begin(GL_TRIANGLE_STRIP);
-    for (int i = 0; i <= n; ++i) {
-        const float a = static_cast<float>(i) * 2.0f * static_cast<float>(kPi) / static_cast<float>(n)
-                        + static_cast<float>(kPi / 2.0);
-        const float c = std::cos(a), s = std::sin(a);
-        TexCoord(sink, face, 0.5f, 0.5f);
-        sink.vertex(0.0f, 0.0f, 0.0f);
-        TexCoord(sink, face, 0.5f + c / 2.0f, 0.5f + s / 2.0f);
-        sink.vertex(c, s, 0.0f);
+    {
+        FaceRunWriter strip(sink, GL_TRIANGLE_STRIP, CoordUnits(face), 0);
+        for (int i = 0; i <= n; ++i) {
+            const float a = static_cast<float>(i) * 2.0f * static_cast<float>(kPi) / static_cast<float>(n)
+                            + static_cast<float>(kPi / 2.0);
+            const float c = std::cos(a), s = std::sin(a);
+            strip.vertex(0.0f, 0.0f, 0.0f, 0.5f, 0.5f);
+            strip.vertex(c, s, 0.0f, 0.5f + c / 2.0f, 0.5f + s / 2.0f);
+        }
     }
-    sink.end();
     if (face == kBack)
         sink.rotate(-180.0f, 0.0f, 1.0f, 0.0f);
 }

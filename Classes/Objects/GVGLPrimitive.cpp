@@ -5,6 +5,7 @@
 #include "Classes/Objects/GVGLTexture.h"
 #include "Classes/Objects/GVTextureUnitState.h"
 #include "Classes/Objects/SharedDisplayLists.h"
+#include "Classes/Objects/VertexBufferArrays.h"
 #include "Platform/Localization.h"
 
 #include <GL/gl.h>
@@ -203,6 +204,11 @@ void GVGLPrimitive::CallFaceList(int face) const
 {
     if (const unsigned list = FaceList(face))
         glCallList(list);
+}
+
+std::vector<int> GVGLPrimitive::CoordUnits(int face) const
+{
+    return ValidFace(face) ? vertexbuffers::TexturedUnits(FaceRecord(face)) : std::vector<int>();
 }
 
 void GVGLPrimitive::SetRepeatFillMode(int face)

@@ -196,6 +196,9 @@ protected:
         if (ValidFace(face))
             EmitFaceTexCoords(sink, FaceRecord(face), s, t);
     }
+    // The units TexCoord gives the face's coordinates on, in order: for
+    // builders that hand the sink a run of vertices (FaceRunWriter).
+    std::vector<int> CoordUnits(int face) const;
     // Fill mode 2 (repeat) on slots 0 and 1 of the face.
     void SetRepeatFillMode(int face);
 

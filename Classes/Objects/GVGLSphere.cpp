@@ -185,47 +185,71 @@ void GVGLSphere::BuildSurface(GeometrySink& sink) const
     // A slice's quads are made into these and handed on as one run.
     const size_t run = 4 * static_cast<size_t>(std::max(m, 0));
     std::vector<float> runNormals(3 * run), runCoords(2 * run), runPoints(3 * run);
-    sink.begin(GL_QUADS);
-    for (int i = 0; i < n; ++i) {
-        const float qa = Q0 + static_cast<float>(i) * dQ, qb = Q0 + static_cast<float>(i + 1) * dQ;
-        for (int j = 0; j < m; ++j) {
-            const float pa = P0 + static_cast<float>(j) * dP, pb = P0 + static_cast<float>(j + 1) * dP;
-            const float pq[4][2] = {{pa, qa}, {pb, qa}, {pb, qb}, {pa, qb}};
-            float pos[4][3], nor[4][3], st[4][2];
-            for (int c = 0; c < 4; ++c) {
-                const float p = pq[c][0], q = pq[c][1];
-                pos[c][0] = std::cos(p) * std::cos(q);
-                pos[c][1] = std::sin(p);
-                pos[c][2] = -std::cos(p) * std::sin(q);
-                for (int k = 0; k < 3; ++k)
-                    nor[c][k] = inverted ? -pos[c][k] : pos[c][k];
-                const float x = pos[c][0], y = pos[c][1], z = pos[c][2];
-                switch (projection) {
-                case 1: st[c][0] = 0.5f + z / 2.0f; st[c][1] = 0.5f + y / 2.0f; break;
-                case 2: st[c][0] = 0.5f + x / 2.0f; st[c][1] = 0.5f + z / 2.0f; break;
-                case 3: st[c][0] = 0.5f + x / 2.0f; st[c][1] = 0.5f + y / 2.0f; break;
-                default: st[c][0] = q / twoPi - 0.25f; st[c][1] = (p + halfPi) / pi; break;
+    // Decided once for the surface, not at every corner.
+    const float sign = inverted ? -1.0f : 1.0f;
+    const bool smooth = mSmoothSurface;
+    const auto slices = [&](auto coordinate) {
+        for (int i = 0; i < n; ++i) {
+            const float qa = Q0 + static_cast<float>(i) * dQ, qb = Q0 + static_cast<float>(i + 1) * dQ;
+            float* pos = runPoints.data();
+            float* nor = runNormals.data();
+            float* st = runCoords.data();
+            for (int j = 0; j < m; ++j, pos += 12, nor += 12, st += 8) {
+                const float pa = P0 + static_cast<float>(j) * dP, pb = P0 + static_cast<float>(j + 1) * dP;
+                const float pq[4][2] = {{pa, qa}, {pb, qa}, {pb, qb}, {pa, qb}};
+                for (int c = 0; c < 4; ++c) {
+                    const float p = pq[c][0], q = pq[c][1];
+                    const float cp = std::cos(p), sp = std::sin(p), cq = std::cos(q), sq = std::sin(q);
+                    const float x = cp * cq, y = sp, z = -cp * sq;
+                    pos[3 * c] = x;
+                    pos[3 * c + 1] = y;
+                    pos[3 * c + 2] = z;
+                    nor[3 * c] = sign * x;
+                    nor[3 * c + 1] = sign * y;
+                    nor[3 * c + 2] = sign * z;
+                    coordinate(x, y, z, p, q, st + 2 * c);
+                }
+                if (!smooth) {
+                    // The mean of the four, not normalised (the stage
+                    // normalises normals).
+                    float mean[3] = {0.0f, 0.0f, 0.0f};
+                    for (int c = 0; c < 4; ++c)
+                        for (int k = 0; k < 3; ++k)
+                            mean[k] += nor[3 * c + k] / 4.0f;
+                    for (int c = 0; c < 4; ++c)
+                        for (int k = 0; k < 3; ++k)
+                            nor[3 * c + k] = mean[k];
                 }
             }
-            if (!mSmoothSurface) {
-                // The mean of the four, not normalised (the stage
-                // normalises normals).
-                float mean[3] = {0.0f, 0.0f, 0.0f};
-                for (int c = 0; c < 4; ++c)
-                    for (int k = 0; k < 3; ++k)
-                        mean[k] += nor[c][k] / 4.0f;
-                for (int c = 0; c < 4; ++c)
-                    for (int k = 0; k < 3; ++k)
-                        nor[c][k] = mean[k];
-            }
-            for (int c = 0; c < 4; ++c) {
-                const size_t v = 4 * static_cast<size_t>(j) + static_cast<size_t>(c);
-                std::copy(nor[c], nor[c] + 3, &runNormals[3 * v]);
-                std::copy(st[c], st[c] + 2, &runCoords[2 * v]);
-                std::copy(pos[c], pos[c] + 3, &runPoints[3 * v]);
-            }
+            sink.attributedVertices(runNormals.data(), runCoords.data(), runPoints.data(), run);
         }
-        sink.attributedVertices(runNormals.data(), runCoords.data(), runPoints.data(), run);
+    };
+    sink.begin(GL_QUADS);
+    switch (projection) {
+    case 1:
+        slices([](float, float y, float z, float, float, float* st) {
+            st[0] = 0.5f + z / 2.0f;
+            st[1] = 0.5f + y / 2.0f;
+        });
+        break;
+    case 2:
+        slices([](float x, float, float z, float, float, float* st) {
+            st[0] = 0.5f + x / 2.0f;
+            st[1] = 0.5f + z / 2.0f;
+        });
+        break;
+    case 3:
+        slices([](float x, float y, float, float, float, float* st) {
+            st[0] = 0.5f + x / 2.0f;
+            st[1] = 0.5f + y / 2.0f;
+        });
+        break;
+    default:
+        slices([&](float, float, float, float p, float q, float* st) {
+            st[0] = q / twoPi - 0.25f;
+            st[1] = (p + halfPi) / pi;
+        });
+        break;
     }
     sink.end();
 }
@@ -350,17 +374,16 @@ void GVGLSphere::BuildMeridianCut(int face, GeometrySink& sink)
     sink.frontFace(left ? mFrontFace() : mBackFace());
     sink.rotate(turn, 0.0f, 1.0f, 0.0f);
     sink.normal(0.0f, 0.0f, mFrontNormalFace());
-    sink.begin(GL_TRIANGLE_STRIP);
-    for (int j = 0; j <= m; ++j) {
-        const float step = static_cast<float>(j) * U / static_cast<float>(m);
-        const float a = left ? V + halfPi + step : halfPi - V - step;
-        const float c = std::cos(a), s = std::sin(a);
-        TexCoord(sink, face, 0.5f + r * c / 2.0f, 0.5f + r * s / 2.0f);
-        sink.vertex(r * c, r * s, 0.0f);
-        TexCoord(sink, face, 0.5f + c / 2.0f, 0.5f + s / 2.0f);
-        sink.vertex(c, s, 0.0f);
+    {
+        FaceRunWriter strip(sink, GL_TRIANGLE_STRIP, CoordUnits(face), 0);
+        for (int j = 0; j <= m; ++j) {
+            const float step = static_cast<float>(j) * U / static_cast<float>(m);
+            const float a = left ? V + halfPi + step : halfPi - V - step;
+            const float c = std::cos(a), s = std::sin(a);
+            strip.vertex(r * c, r * s, 0.0f, 0.5f + r * c / 2.0f, 0.5f + r * s / 2.0f);
+            strip.vertex(c, s, 0.0f, 0.5f + c / 2.0f, 0.5f + s / 2.0f);
+        }
     }
-    sink.end();
     sink.rotate(-turn, 0.0f, 1.0f, 0.0f);
 }
 
@@ -383,7 +406,7 @@ void GVGLSphere::BuildLatitudeCut(int face, GeometrySink& sink)
         out[2] = -c * std::sin(q + pi);
     };
     sink.frontFace(mFrontFace());
-    sink.begin(GL_TRIANGLE_STRIP);
+    FaceRunWriter strip(sink, GL_TRIANGLE_STRIP, CoordUnits(face), 2);
     for (int i = 0; i <= n; ++i) {
         const float q = H + static_cast<float>(i) * W / static_cast<float>(n);
         float O[3], On[3];
@@ -398,21 +421,17 @@ void GVGLSphere::BuildLatitudeCut(int face, GeometrySink& sink)
         if (inverted)
             for (float& v : nrm)
                 v = -v;
-        sink.normal(nrm);
+        strip.normal(nrm);
         const float cq = std::cos(q), sq = std::sin(q);
         if (top) {
-            TexCoord(sink, face, 0.5f + r * ac * cq / 2.0f, 0.5f + r * ac * sq / 2.0f);
-            sink.vertex(Ip);
-            TexCoord(sink, face, 0.5f + ac * cq / 2.0f, 0.5f + ac * sq / 2.0f);
-            sink.vertex(O);
+            strip.vertex(Ip, 0.5f + r * ac * cq / 2.0f, 0.5f + r * ac * sq / 2.0f);
+            strip.vertex(O, 0.5f + ac * cq / 2.0f, 0.5f + ac * sq / 2.0f);
         } else {
-            TexCoord(sink, face, 0.5f - ac * cq / 2.0f, 0.5f + ac * sq / 2.0f);
-            sink.vertex(O);
-            TexCoord(sink, face, 0.5f - r * ac * cq / 2.0f, 0.5f + r * ac * sq / 2.0f);
-            sink.vertex(Ip);
+            strip.vertex(O, 0.5f - ac * cq / 2.0f, 0.5f + ac * sq / 2.0f);
+            strip.vertex(Ip, 0.5f - r * ac * cq / 2.0f, 0.5f + r * ac * sq / 2.0f);
         }
     }
-    sink.end();
+    strip.end();
 }
 
 void GVGLSphere::DrawFaces()

@@ -80,34 +80,31 @@ void GVGLStar::BuildTop(int face, GeometrySink& sink)
     else
         sink.rotate(180.0f, 0.0f, 1.0f, 0.0f);
     const float T[3] = {0.0f, 0.0f, em};
-    sink.begin(GL_TRIANGLES);
-    for (int i = 0; i < P; ++i) {
-        const float a = pointAngle(i), an = pointAngle(i + 1);
-        const float b = a + pi / static_cast<float>(P);
-        const float O[3] = {std::cos(a), std::sin(a), 0.0f};
-        const float On[3] = {std::cos(an), std::sin(an), 0.0f};
-        const float Ip[3] = {ri * std::cos(b), ri * std::sin(b), 0.0f};
-        const auto put = [&](const float p[3], float s, float t) {
-            TexCoord(sink, face, s, t);
-            sink.vertex(p);
-        };
-        const auto apex = [&] { put(T, 0.5f, 0.5f); };
+    {
+        FaceRunWriter triangles(sink, GL_TRIANGLES, CoordUnits(face), 3);
+        const auto apex = [&] { triangles.vertex(T, 0.5f, 0.5f); };
         const auto point = [&](const float p[3]) {
-            put(p, 0.5f + p[0] / (2.0f * kappa), 0.5f + p[1] / (2.0f * kappa));
+            triangles.vertex(p, 0.5f + p[0] / (2.0f * kappa), 0.5f + p[1] / (2.0f * kappa));
         };
-        float n[3];
-        SafeTriangleNormal(n, T, O, Ip);
-        sink.normal(n);
-        apex();
-        point(O);
-        point(Ip);
-        SafeTriangleNormal(n, T, Ip, On);
-        sink.normal(n);
-        apex();
-        point(Ip);
-        point(On);
+        for (int i = 0; i < P; ++i) {
+            const float a = pointAngle(i), an = pointAngle(i + 1);
+            const float b = a + pi / static_cast<float>(P);
+            const float O[3] = {std::cos(a), std::sin(a), 0.0f};
+            const float On[3] = {std::cos(an), std::sin(an), 0.0f};
+            const float Ip[3] = {ri * std::cos(b), ri * std::sin(b), 0.0f};
+            float n[3];
+            SafeTriangleNormal(n, T, O, Ip);
+            triangles.normal(n);
+            apex();
+            point(O);
+            point(Ip);
+            SafeTriangleNormal(n, T, Ip, On);
+            triangles.normal(n);
+            apex();
+            point(Ip);
+            point(On);
+        }
     }
-    sink.end();
     if (face == kFront)
         sink.translate(0.0f, 0.0f, -2.0f * x);
     else
@@ -123,11 +120,8 @@ void GVGLStar::BuildWall(GeometrySink& sink)
     const float pi = static_cast<float>(kPi);
     const float T[3] = {0.0f, 0.0f, h};
     const float half = 1.0f / (2.0f * static_cast<float>(P));
-    const auto v = [&](const float p[3], float z, float s, float t) {
-        TexCoord(sink, kExtrusion, s, t);
-        sink.vertex(p[0], p[1], z);
-    };
-    sink.begin(GL_QUADS);
+    FaceRunWriter quads(sink, GL_QUADS, CoordUnits(kExtrusion), 4);
+    const auto v = [&](const float p[3], float z, float s, float t) { quads.vertex(p[0], p[1], z, s, t); };
     for (int i = 0; i < P; ++i) {
         const int j = i + 1 < P ? i + 1 : 0;
         const float a = static_cast<float>(i) * twoPi / static_cast<float>(P) + halfPi;
@@ -140,19 +134,19 @@ void GVGLStar::BuildWall(GeometrySink& sink)
         const float sj = j == 0 ? 1.0f : static_cast<float>(j) / static_cast<float>(P);
         float n[3];
         SafeTriangleNormal(n, T, O, Ip);
-        sink.normal(n);
+        quads.normal(n);
         v(O, h, si, 1.0f);
         v(O, 0.0f, si, 0.0f);
         v(Ip, 0.0f, si + half, 0.0f);
         v(Ip, h, si + half, 1.0f);
         SafeTriangleNormal(n, T, Ip, Oj);
-        sink.normal(n);
+        quads.normal(n);
         v(Ip, h, si + half, 1.0f);
         v(Ip, 0.0f, si + half, 0.0f);
         v(Oj, 0.0f, sj, 0.0f);
         v(Oj, h, sj, 1.0f);
     }
-    sink.end();
+    quads.end();
 }
 
 void GVGLStar::DrawFaces()

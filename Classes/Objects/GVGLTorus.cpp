@@ -3,13 +3,11 @@
 #include "Classes/Objects/GVCastParameterFlags.h"
 #include "Classes/Objects/GVCastRegistry.h"
 #include "Classes/Objects/GeometrySink.h"
-#include "Classes/Objects/VertexBufferArrays.h"
 
 #include <GL/gl.h>
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 void GVGLTorus::GetCastParameterFlags(GVParameterFlags& flags)
 {
@@ -60,58 +58,75 @@ void GVGLTorus::BuildFace(int face, GeometrySink& sink)
     const float A = Radians(Finite(mParameter1)), S = Radians(Finite(mParameter2));
     const float twoPi = static_cast<float>(2.0 * kPi), halfPi = static_cast<float>(kPi / 2.0);
     const unsigned projection = ValidFace(kExternal) ? FaceRecord(kExternal).projection : 0;
-    const auto tex = [&](const float v[3], float cu, float s, float t, float* out) {
-        switch (projection) {
-        case 1: out[0] = 0.5f + cu / 2.0f; out[1] = 0.5f + v[1] / 2.0f; break;
-        case 2: out[0] = 0.5f + v[0] / 2.0f; out[1] = 0.5f + cu / 2.0f; break;
-        case 3: out[0] = 0.5f + v[0] / 2.0f; out[1] = 0.5f + v[1] / 2.0f; break;
-        default: out[0] = s; out[1] = t; break;
-        }
-    };
-    // A slice's vertices go to the sink as one run, with their coordinates
-    // on the units TexCoord would give them on.
-    const std::vector<int> units =
-        ValidFace(kExternal) ? vertexbuffers::TexturedUnits(FaceRecord(kExternal)) : std::vector<int>();
-    const size_t run = 2 * (static_cast<size_t>(m) + 1);
-    std::vector<float> runNormals(3 * run), runCoords(2 * run), runPoints(3 * run);
-    const auto put = [&](size_t v, const float nrm[3], const float st[2], const float pos[3]) {
-        std::copy(nrm, nrm + 3, &runNormals[3 * v]);
-        std::copy(st, st + 2, &runCoords[2 * v]);
-        std::copy(pos, pos + 3, &runPoints[3 * v]);
-    };
-    sink.begin(GL_QUAD_STRIP);
-    for (int i = 0; i < n; ++i) {
-        const float q1 = A + static_cast<float>(i) * S / static_cast<float>(n);
-        const float q2 = q1 + S / static_cast<float>(n);
-        const float s1 = q1 / twoPi - 0.25f, s2 = q2 / twoPi - 0.25f;
-        for (int j = 0; j <= m; ++j) {
-            const float u = static_cast<float>(j) * twoPi / static_cast<float>(m) + halfPi;
-            const float su = std::sin(u), cu = std::cos(u);
-            const float rho = R + k * su;
-            const float z = -k * cu;
-            const float V1[3] = {rho * std::cos(q1), rho * std::sin(q1), z};
-            const float V2[3] = {rho * std::cos(q2), rho * std::sin(q2), z};
-            float N1[3] = {std::cos(q1) * su, std::sin(q1) * su, -cu};
-            float N2[3] = {std::cos(q2) * su, std::sin(q2) * su, -cu};
-            if (!mSmoothSurface) {
-                float sum[3] = {N1[0] + N2[0], N1[1] + N2[1], N1[2] + N2[2]};
-                const float length = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
-                if (length > 0.0f)
-                    for (float& c : sum)
-                        c /= length;
-                for (int c = 0; c < 3; ++c)
-                    N1[c] = N2[c] = sum[c];
+    const bool smooth = mSmoothSurface;
+    // The vertices go to the sink in runs, with their coordinates on the
+    // units TexCoord would give them on; the projection and the shading
+    // are decided once for the face.
+    FaceRunWriter strip(sink, GL_QUAD_STRIP, CoordUnits(kExternal), 1);
+    const auto slices = [&](auto coordinate) {
+        for (int i = 0; i < n; ++i) {
+            const float q1 = A + static_cast<float>(i) * S / static_cast<float>(n);
+            const float q2 = q1 + S / static_cast<float>(n);
+            const float s1 = q1 / twoPi - 0.25f, s2 = q2 / twoPi - 0.25f;
+            // The slice's two meridians, the same at every step round the
+            // tube.
+            const float c1 = std::cos(q1), n1 = std::sin(q1), c2 = std::cos(q2), n2 = std::sin(q2);
+            for (int j = 0; j <= m; ++j) {
+                const float u = static_cast<float>(j) * twoPi / static_cast<float>(m) + halfPi;
+                const float su = std::sin(u), cu = std::cos(u);
+                const float rho = R + k * su;
+                const float z = -k * cu;
+                const float V1[3] = {rho * c1, rho * n1, z};
+                const float V2[3] = {rho * c2, rho * n2, z};
+                float N1[3] = {c1 * su, n1 * su, -cu};
+                float N2[3] = {c2 * su, n2 * su, -cu};
+                if (!smooth) {
+                    float sum[3] = {N1[0] + N2[0], N1[1] + N2[1], N1[2] + N2[2]};
+                    const float length = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
+                    if (length > 0.0f)
+                        for (float& c : sum)
+                            c /= length;
+                    for (int c = 0; c < 3; ++c)
+                        N1[c] = N2[c] = sum[c];
+                }
+                const float t = static_cast<float>(j) / static_cast<float>(m);
+                float st1[2], st2[2];
+                coordinate(V1, cu, s1, t, st1);
+                coordinate(V2, cu, s2, t, st2);
+                strip.normal(N1);
+                strip.vertex(V1, st1[0], st1[1]);
+                strip.normal(N2);
+                strip.vertex(V2, st2[0], st2[1]);
             }
-            const float t = static_cast<float>(j) / static_cast<float>(m);
-            float st1[2], st2[2];
-            tex(V1, cu, s1, t, st1);
-            tex(V2, cu, s2, t, st2);
-            put(2 * static_cast<size_t>(j), N1, st1, V1);
-            put(2 * static_cast<size_t>(j) + 1, N2, st2, V2);
         }
-        sink.faceVertices(runNormals.data(), runCoords.data(), runPoints.data(), run, units.data(), units.size());
+    };
+    switch (projection) {
+    case 1:
+        slices([](const float v[3], float cu, float, float, float* out) {
+            out[0] = 0.5f + cu / 2.0f;
+            out[1] = 0.5f + v[1] / 2.0f;
+        });
+        break;
+    case 2:
+        slices([](const float v[3], float cu, float, float, float* out) {
+            out[0] = 0.5f + v[0] / 2.0f;
+            out[1] = 0.5f + cu / 2.0f;
+        });
+        break;
+    case 3:
+        slices([](const float v[3], float, float, float, float* out) {
+            out[0] = 0.5f + v[0] / 2.0f;
+            out[1] = 0.5f + v[1] / 2.0f;
+        });
+        break;
+    default:
+        slices([](const float*, float, float s, float t, float* out) {
+            out[0] = s;
+            out[1] = t;
+        });
+        break;
     }
-    sink.end();
+    strip.end();
 }
 
 void GVGLTorus::DrawFaces()

@@ -87,25 +87,24 @@ void GVGLTube::BuildSide(int face, GeometrySink& sink, float radius)
 {
     const bool inner = face == kInternal;
     const float start = static_cast<float>(kPi / 2.0), sweep = static_cast<float>(2.0 * kPi);
-    sink.begin(GL_QUAD_STRIP);
+    FaceRunWriter strip(sink, GL_QUAD_STRIP, CoordUnits(face), 2);
     RingSamples(mSlices, start, sweep, mSmoothSurface, [&](float a, float m, int step) {
         const float s = SideS(face, a, step);
-        const float x = radius * std::cos(a), y = radius * std::sin(a);
+        const float ca = std::cos(a), sa = std::sin(a);
+        // A smooth side's normal is at the sample's own angle.
+        const float cm = m == a ? ca : std::cos(m), sm = m == a ? sa : std::sin(m);
+        const float x = radius * ca, y = radius * sa;
         if (inner) {
-            sink.normal(-std::cos(m), -std::sin(m), 0.0f);
-            TexCoord(sink, face, s, 0.0f);
-            sink.vertex(x, y, 0.0f);
-            TexCoord(sink, face, s, 1.0f);
-            sink.vertex(x, y, 2.0f);
+            strip.normal(-cm, -sm, 0.0f);
+            strip.vertex(x, y, 0.0f, s, 0.0f);
+            strip.vertex(x, y, 2.0f, s, 1.0f);
         } else {
-            sink.normal(std::cos(m), std::sin(m), 0.0f);
-            TexCoord(sink, face, s, 1.0f);
-            sink.vertex(x, y, 2.0f);
-            TexCoord(sink, face, s, 0.0f);
-            sink.vertex(x, y, 0.0f);
+            strip.normal(cm, sm, 0.0f);
+            strip.vertex(x, y, 2.0f, s, 1.0f);
+            strip.vertex(x, y, 0.0f, s, 0.0f);
         }
     });
-    sink.end();
+    strip.end();
 }
 
 void GVGLTube::BuildRing(int face, GeometrySink& sink)
@@ -118,16 +117,15 @@ void GVGLTube::BuildRing(int face, GeometrySink& sink)
     else
         sink.rotate(180.0f, 0.0f, 1.0f, 0.0f);
     sink.normal(0.0f, 0.0f, 1.0f);
-    sink.begin(GL_TRIANGLE_STRIP);
-    for (int i = 0; i <= n; ++i) {
-        const float a = static_cast<float>(i) * twoPi / static_cast<float>(n) + halfPi;
-        const float c = std::cos(a), s = std::sin(a);
-        TexCoord(sink, face, 0.5f + r * c / 2.0f, 0.5f + r * s / 2.0f);
-        sink.vertex(r * c, r * s, 0.0f);
-        TexCoord(sink, face, 0.5f + c / 2.0f, 0.5f + s / 2.0f);
-        sink.vertex(c, s, 0.0f);
+    {
+        FaceRunWriter strip(sink, GL_TRIANGLE_STRIP, CoordUnits(face), 0);
+        for (int i = 0; i <= n; ++i) {
+            const float a = static_cast<float>(i) * twoPi / static_cast<float>(n) + halfPi;
+            const float c = std::cos(a), s = std::sin(a);
+            strip.vertex(r * c, r * s, 0.0f, 0.5f + r * c / 2.0f, 0.5f + r * s / 2.0f);
+            strip.vertex(c, s, 0.0f, 0.5f + c / 2.0f, 0.5f + s / 2.0f);
+        }
     }
-    sink.end();
     if (face == kFront)
         sink.translate(0.0f, 0.0f, -2.0f);
     else

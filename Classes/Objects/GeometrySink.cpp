@@ -14,14 +14,15 @@
 
 GeometrySink::~GeometrySink() = default;
 
-void GeometrySink::faceVertices(const float* normals, const float* coords, const float* points, size_t count,
-                                const int* units, size_t unitCount)
+void GeometrySink::faceRun(const FaceRun& run)
 {
-    for (size_t i = 0; i < count; ++i) {
-        normal(normals[3 * i], normals[3 * i + 1], normals[3 * i + 2]);
-        for (size_t u = 0; u < unitCount; ++u)
-            texCoord(units[u], coords[2 * i], coords[2 * i + 1]);
-        vertex(points[3 * i], points[3 * i + 1], points[3 * i + 2]);
+    const size_t every = std::max<size_t>(run.normalEvery, 1);
+    for (size_t i = 0; i < run.count; ++i) {
+        if (run.normals && i % every == 0)
+            normal(run.normals[3 * i], run.normals[3 * i + 1], run.normals[3 * i + 2]);
+        for (size_t u = 0; u < run.unitCount; ++u)
+            texCoord(run.units[u], run.coords[2 * i], run.coords[2 * i + 1]);
+        vertex(run.points[3 * i], run.points[3 * i + 1], run.points[3 * i + 2]);
     }
 }
 
@@ -378,31 +379,71 @@ void ArrayGeometrySink::vertex(float x, float y, float z)
     put(x, y, z);
 }
 
-void ArrayGeometrySink::faceVertices(const float* n, const float* st, const float* p, size_t count, const int* units,
-                                     size_t unitCount)
+namespace {
+
+// Appends `count` copies of the pattern, a block at a time.
+template <size_t N>
+void appendRepeated(std::vector<float>& out, const std::array<float, N>& pattern, size_t count)
 {
+    constexpr size_t kBlock = 64;
+    float block[N * kBlock];
+    for (size_t i = 0; i < std::min(count, kBlock); ++i)
+        std::copy(pattern.begin(), pattern.end(), block + N * i);
+    out.reserve(out.size() + N * count);
+    for (size_t left = count; left > 0;) {
+        const size_t k = std::min(left, kBlock);
+        out.insert(out.end(), block, block + N * k);
+        left -= k;
+    }
+}
+
+} // namespace
+
+void ArrayGeometrySink::faceRun(const FaceRun& run)
+{
+    const size_t count = run.count;
     if (count == 0)
         return;
-    if (!frameIsIdentity(0.0)) {
-        GeometrySink::faceVertices(n, st, p, count, units, unitCount);
-        return;
-    }
-    // In the identity frame the run is copied as it stands, an array at a
-    // time; the current values become the last vertex's, as one call a
-    // vertex would leave them. Only unit 0's coordinate is kept.
-    const bool unit0 = std::find(units, units + unitCount, 0) != units + unitCount;
-    positions.insert(positions.end(), p, p + 3 * count);
-    normals.insert(normals.end(), n, n + 3 * count);
     const size_t last = count - 1;
-    mNormal = {n[3 * last], n[3 * last + 1], n[3 * last + 2]};
-    if (unit0) {
-        texCoords.insert(texCoords.end(), st, st + 2 * count);
-        mTexCoord = {st[2 * last], st[2 * last + 1]};
-    } else {
-        for (size_t i = 0; i < count; ++i) {
-            texCoords.push_back(mTexCoord[0]);
-            texCoords.push_back(mTexCoord[1]);
+    // Copied as given, then moved and turned in place as vertex() would:
+    // the identity frame (most lists undo their moves) leaves them be.
+    const bool moved = !frameIsIdentity(0.0);
+    const size_t p0 = positions.size();
+    positions.insert(positions.end(), run.points, run.points + 3 * count);
+    if (moved) {
+        float* p = positions.data() + p0;
+        for (size_t i = 0; i < count; ++i, p += 3) {
+            const std::array<float, 3> q = transformPoint(p[0], p[1], p[2]);
+            p[0] = q[0];
+            p[1] = q[1];
+            p[2] = q[2];
         }
+    }
+    if (run.normals) {
+        const size_t n0 = normals.size();
+        normals.insert(normals.end(), run.normals, run.normals + 3 * count);
+        if (moved) {
+            float* n = normals.data() + n0;
+            for (size_t i = 0; i < count; ++i, n += 3) {
+                const std::array<float, 3> q = transformNormal(n[0], n[1], n[2]);
+                n[0] = q[0];
+                n[1] = q[1];
+                n[2] = q[2];
+            }
+        }
+        // The last normal given: the one of the last group.
+        const float* g = run.normals + 3 * (last - last % std::max<size_t>(run.normalEvery, 1));
+        mNormal = {g[0], g[1], g[2]};
+    } else {
+        appendRepeated(normals, transformNormal(mNormal[0], mNormal[1], mNormal[2]), count);
+    }
+    // Coordinates: unit 0's when the run gives them, else the current one
+    // throughout. Only unit 0's are kept.
+    if (std::find(run.units, run.units + run.unitCount, 0) != run.units + run.unitCount) {
+        texCoords.insert(texCoords.end(), run.coords, run.coords + 2 * count);
+        mTexCoord = {run.coords[2 * last], run.coords[2 * last + 1]};
+    } else {
+        appendRepeated(texCoords, mTexCoord, count);
     }
 }
 

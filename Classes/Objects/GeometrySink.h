@@ -10,6 +10,7 @@
 // vertex buffer.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <functional>
@@ -41,13 +42,33 @@ public:
 
     void normal(const float n[3]) { normal(n[0], n[1], n[2]); }
     void vertex(const float v[3]) { vertex(v[0], v[1], v[2]); }
-    // For each of `count` vertices in turn (3 floats a normal and a
-    // position, 2 a coordinate): its normal, its coordinate on each of the
-    // `unitCount` units given, then the vertex. For builders that make a
-    // face's vertices a run at a time (the units are the ones
-    // EmitFaceTexCoords gives on).
-    virtual void faceVertices(const float* normals, const float* coords, const float* points, size_t count,
-                              const int* units, size_t unitCount);
+
+    // A run of a face's vertices in one call, for builders that make them
+    // a run at a time. It stands for these calls, vertex by vertex: before
+    // the first vertex of each group of `normalEvery` (vertices 0,
+    // normalEvery, 2 normalEvery ...), that vertex's normal (none at all
+    // when `normals` is null: the current normal stays); the vertex's
+    // coordinate on each unit of `units` in turn (the units
+    // EmitFaceTexCoords gives on); the vertex. The vertices of a group
+    // carry their group's normal.
+    struct FaceRun {
+        const float* points = nullptr;  // 3 floats a vertex
+        const float* coords = nullptr;  // 2 floats a vertex (read only when units are given)
+        const float* normals = nullptr; // 3 floats a vertex, or null
+        size_t count = 0;
+        size_t normalEvery = 1;
+        const int* units = nullptr;
+        size_t unitCount = 0;
+    };
+    // Gives the calls the run stands for; sinks that keep arrays take it
+    // a run at a time.
+    virtual void faceRun(const FaceRun& run);
+    // A run with a normal for every vertex.
+    void faceVertices(const float* normals, const float* coords, const float* points, size_t count,
+                      const int* units, size_t unitCount)
+    {
+        faceRun(FaceRun{points, coords, normals, count, 1, units, unitCount});
+    }
     // faceVertices on unit 0: normal, texCoord(0, ...), vertex for each
     // vertex in turn.
     void attributedVertices(const float* normals, const float* coords, const float* points, size_t count)
@@ -55,6 +76,103 @@ public:
         static constexpr int kUnit0 = 0;
         faceVertices(normals, coords, points, count, &kUnit0, 1);
     }
+};
+
+// One primitive of a face, its vertices collected on the stack a chunk at
+// a time and handed to the sink as runs (GeometrySink::faceRun): the sink
+// sees the calls of giving them one by one, and an array sink copies them
+// without a call per vertex. The builder names the face's coordinate units
+// and its normal grouping once, gives each group's normal before the
+// group's first vertex, and ends the primitive (or lets it end with the
+// writer).
+class FaceRunWriter {
+public:
+    // Begins `primitive` on the sink. normalEvery: how many vertices share
+    // each normal given (1 to 8); 0 when the face gave its normal before
+    // and the run gives none.
+    FaceRunWriter(GeometrySink& sink, unsigned primitive, std::vector<int> units, size_t normalEvery)
+        : mSink(sink)
+        , mUnits(std::move(units))
+        , mNormalEvery(std::min<size_t>(normalEvery, 8))
+        , mChunk(mNormalEvery > 0 ? kChunk - kChunk % mNormalEvery : kChunk)
+    {
+        mSink.begin(primitive);
+    }
+    FaceRunWriter(const FaceRunWriter&) = delete;
+    FaceRunWriter& operator=(const FaceRunWriter&) = delete;
+    ~FaceRunWriter() { end(); }
+
+    // The normal of the group whose first vertex comes next (ignored when
+    // the run gives no normals).
+    void normal(float x, float y, float z) { mNormal = {x, y, z}; }
+    void normal(const float n[3]) { normal(n[0], n[1], n[2]); }
+    // A vertex and its texture coordinate.
+    void vertex(float x, float y, float z, float s, float t)
+    {
+        if (mCount == mChunk)
+            flush();
+        float* p = mPoints + 3 * mCount;
+        p[0] = x;
+        p[1] = y;
+        p[2] = z;
+        // What the run does not give is not kept.
+        if (!mUnits.empty()) {
+            float* c = mCoords + 2 * mCount;
+            c[0] = s;
+            c[1] = t;
+        }
+        if (mNormalEvery > 0) {
+            float* n = mNormals + 3 * mCount;
+            n[0] = mNormal[0];
+            n[1] = mNormal[1];
+            n[2] = mNormal[2];
+        }
+        ++mCount;
+    }
+    void vertex(const float v[3], float s, float t) { vertex(v[0], v[1], v[2], s, t); }
+    // Hands on what is still collected and ends the primitive (once).
+    void end()
+    {
+        if (mEnded)
+            return;
+        flush();
+        mSink.end();
+        mEnded = true;
+    }
+
+private:
+    // Small enough to stay in the first-level cache while the sink copies
+    // it; a writer's chunk is the largest multiple of its group size below
+    // it, so a chunk ends where a group does and each group's normal goes
+    // with its vertices.
+    static constexpr size_t kChunk = 120;
+
+    void flush()
+    {
+        if (mCount > 0) {
+            GeometrySink::FaceRun run;
+            run.points = mPoints;
+            run.coords = mCoords;
+            run.normals = mNormalEvery > 0 ? mNormals : nullptr;
+            run.count = mCount;
+            run.normalEvery = mNormalEvery > 0 ? mNormalEvery : 1;
+            run.units = mUnits.data();
+            run.unitCount = mUnits.size();
+            mSink.faceRun(run);
+        }
+        mCount = 0;
+    }
+
+    GeometrySink& mSink;
+    std::vector<int> mUnits;
+    size_t mNormalEvery;
+    size_t mChunk;
+    size_t mCount = 0;
+    bool mEnded = false;
+    std::array<float, 3> mNormal{0.0f, 0.0f, 1.0f};
+    float mPoints[3 * kChunk];
+    float mCoords[2 * kChunk];
+    float mNormals[3 * kChunk];
 };
 
 // Immediate-mode GL; needs a current compatibility context.
@@ -220,8 +338,7 @@ public:
     void texCoord(int unit, float s, float t) override;
     void vertex(float x, float y, float z) override;
     void frontFace(unsigned) override {}
-    void faceVertices(const float* normals, const float* coords, const float* points, size_t count, const int* units,
-                      size_t unitCount) override;
+    void faceRun(const FaceRun& run) override;
     using GeometrySink::normal;
     using GeometrySink::vertex;
 

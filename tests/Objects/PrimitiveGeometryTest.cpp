@@ -1235,3 +1235,185 @@ TEST(PrimitiveGeometry, FlattenedCubeFacesKeepTheirGeometry)
         cube->forgetTextures();
     }
 }
+
+namespace {
+
+// An array sink that takes every run a vertex at a time, as the sinks
+// without arrays do: the arrays of what a run stands for.
+class OneByOneArraySink : public ArrayGeometrySink {
+public:
+    void faceRun(const FaceRun& run) override { GeometrySink::faceRun(run); }
+};
+
+std::string bytesOf(const std::vector<float>& v)
+{
+    return std::string(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(float));
+}
+
+// Builds every face (and the sphere's surface and the cylinder's side
+// arrays) of a probe into an array sink taking runs whole and one taking
+// them a vertex at a time, in the identity frame and in a turned one,
+// and expects the same bits; a vertex after each face shows the current
+// normal and coordinate it leaves.
+template <class K>
+void expectRunsAsOneByOne(Probe<K>& probe, int slices)
+{
+    std::vector<std::pair<std::string, std::function<void(GeometrySink&)>>> builds;
+    for (int f = 0; f < probe.mTotSurfaces(); ++f)
+        builds.emplace_back("face " + std::to_string(f), [&probe, f](GeometrySink& s) { probe.BuildFace(f, s); });
+    if constexpr (std::is_same_v<K, GVGLSphere>)
+        builds.emplace_back("surface", [&probe](GeometrySink& s) { probe.BuildSurface(s); });
+    if constexpr (std::is_same_v<K, GVGLCylinder>)
+        builds.emplace_back("side arrays", [&probe](GeometrySink& s) { probe.BuildExternalSide(s); });
+    for (const auto& [name, build] : builds)
+        for (const bool turned : {false, true}) {
+            SCOPED_TRACE(testing::Message() << name << (turned ? ", turned" : ""));
+            ArrayGeometrySink runs;
+            OneByOneArraySink oneByOne;
+            for (ArrayGeometrySink* sink : {static_cast<ArrayGeometrySink*>(&runs), static_cast<ArrayGeometrySink*>(&oneByOne)}) {
+                if (turned)
+                    sink->rotate(30.0f, 1.0f, 1.0f, 0.0f);
+                sink->texCoord(0, 0.125f, 0.375f);
+                build(*sink);
+                sink->begin(GL_POINTS);
+                sink->vertex(0.5f, 0.25f, 0.75f);
+                sink->end();
+            }
+            ASSERT_EQ(runs.vertexCount(), oneByOne.vertexCount());
+            EXPECT_GT(runs.vertexCount(), 1) << slices;
+            EXPECT_EQ(bytesOf(runs.positions), bytesOf(oneByOne.positions));
+            EXPECT_EQ(bytesOf(runs.normals), bytesOf(oneByOne.normals));
+            EXPECT_EQ(bytesOf(runs.texCoords), bytesOf(oneByOne.texCoords));
+        }
+}
+
+} // namespace
+
+// The kinds hand their faces to the sink in runs; the array sink copies a
+// run (turned, in a turned frame) rather than taking it a vertex at a
+// time. Both give the same bits for every face, with normals per vertex,
+// per group or none, coordinates on no unit, unit 0 or others, every
+// projection, flat and smooth, inverted normals, and runs longer than a
+// writer's chunk (a star wall of 128 points).
+TEST(PrimitiveGeometry, FaceRunsGiveTheArraysOfTheirVerticesOneByOne)
+{
+    ScopedGL gl;
+    if (!gl.ok())
+        ANIMORA_NO_GL("no OpenGL context on this display");
+    const std::vector<std::vector<int>> mappings{{}, {0}, {1}, {2, 0}};
+    const auto each = [&](auto make) {
+        for (const int slices : {3, 7, 128})
+            for (const bool smooth : {true, false})
+                for (const bool inverted : {false, true})
+                    for (size_t mapping = 0; mapping < mappings.size(); ++mapping) {
+                        const unsigned projection = static_cast<unsigned>((slices + mapping) % 4);
+                        SCOPED_TRACE(testing::Message() << slices << " slices" << (smooth ? ", smooth" : ", flat")
+                                                        << (inverted ? ", inverted" : "") << ", mapping " << mapping
+                                                        << ", projection " << projection);
+                        auto probe = make(slices);
+                        probe->setSmooth(smooth);
+                        if (inverted)
+                            probe->SetInvertNormals(true);
+                        for (int f = 0; f < probe->mTotSurfaces(); ++f) {
+                            probe->setProjection(f, projection);
+                            for (int slot : mappings[mapping])
+                                probe->mapSlot(f, slot);
+                            probe->faceRecord(f).mappedSlots = mappings[mapping];
+                        }
+                        // The drawing pass takes the shape channels up.
+                        probe->DrawFaces();
+                        expectRunsAsOneByOne(*probe, slices);
+                        probe->forgetTextures();
+                    }
+    };
+    const auto probe = [](auto kind, std::initializer_list<std::pair<int, float>> channels) {
+        return [kind, channels = std::vector<std::pair<int, float>>(channels)](int slices) {
+            using K = typename decltype(kind)::type;
+            auto p = makeProbe<K>(Dict{{"mSlices", Value(slices)}});
+            for (const auto& [channel, value] : channels)
+                p->values[static_cast<size_t>(channel)] = value;
+            return p;
+        };
+    };
+    {
+        SCOPED_TRACE("sphere");
+        each(probe(std::type_identity<GVGLSphere>{}, {{46, 20}, {47, 300}, {48, 10}, {49, 150}, {50, 40}}));
+    }
+    {
+        SCOPED_TRACE("cylinder");
+        each(probe(std::type_identity<GVGLCylinder>{}, {}));
+    }
+    {
+        SCOPED_TRACE("tube");
+        each(probe(std::type_identity<GVGLTube>{}, {{57, 0.4f}}));
+    }
+    {
+        SCOPED_TRACE("pie");
+        each(probe(std::type_identity<GVGLCake>{}, {{51, 15}, {52, 250}, {53, 20}}));
+    }
+    {
+        SCOPED_TRACE("cone");
+        each(probe(std::type_identity<GVGLCone>{}, {{54, 30}, {55, 300}, {56, 40}}));
+    }
+    {
+        SCOPED_TRACE("torus");
+        each(probe(std::type_identity<GVGLTorus>{}, {{61, 10}, {62, 300}, {63, 40}}));
+    }
+    {
+        SCOPED_TRACE("disc");
+        each(probe(std::type_identity<GVGLDisk>{}, {}));
+    }
+    {
+        SCOPED_TRACE("star");
+        each(probe(std::type_identity<GVGLStar>{}, {{58, 60}, {59, 80}, {60, 30}}));
+    }
+}
+
+// A face's writer gives the sink exactly the calls of giving its vertices
+// one by one: a normal before each group (none when the face gave its
+// normal before), the coordinate on each unit, the vertex, and one begin
+// and end, for runs shorter and longer than its chunk and every group
+// size the kinds use.
+TEST(PrimitiveGeometry, FaceRunWriterGivesTheCallsOfItsVerticesOneByOne)
+{
+    const std::vector<int> units{2, 0};
+    for (const size_t every : {0, 1, 2, 3, 4, 7, 8})
+        for (const size_t count : {1, 8, 119, 120, 121, 240, 241, 839, 840, 841, 2000}) {
+            if (every > 1 && count % every != 0)
+                continue;
+            SCOPED_TRACE(testing::Message() << count << " vertices, normal every " << every);
+            const auto point = [](size_t i) {
+                const float f = static_cast<float>(i);
+                return std::array<float, 5>{f, -f, 0.5f * f, f / 7.0f, 1.0f - f};
+            };
+            CallLogSink direct, written;
+            direct.begin(GL_QUADS);
+            for (size_t i = 0; i < count; ++i) {
+                const auto v = point(i);
+                if (every > 0 && i % every == 0)
+                    direct.normal(v[4], v[3], static_cast<float>(i / every));
+                for (int u : units)
+                    direct.texCoord(u, v[3], v[4]);
+                direct.vertex(v[0], v[1], v[2]);
+            }
+            direct.end();
+            {
+                FaceRunWriter writer(written, GL_QUADS, units, every);
+                for (size_t i = 0; i < count; ++i) {
+                    const auto v = point(i);
+                    if (every > 0 && i % every == 0)
+                        writer.normal(v[4], v[3], static_cast<float>(i / every));
+                    writer.vertex(v[0], v[1], v[2], v[3], v[4]);
+                }
+            }
+            EXPECT_EQ(written.calls, direct.calls);
+        }
+    // Ended once, by the builder or with the writer.
+    CallLogSink log;
+    {
+        FaceRunWriter writer(log, GL_TRIANGLES, {}, 0);
+        writer.vertex(1, 2, 3, 0, 0);
+        writer.end();
+    }
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"begin 4.000000", "vertex 1.000000 2.000000 3.000000", "end"}));
+}

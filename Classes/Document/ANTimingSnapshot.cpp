@@ -24,6 +24,18 @@ ANTimingSnapshot::ANTimingSnapshot(const GVSprite& sprite, KeyBuffer* keys)
     mCurveCount = static_cast<uint32_t>(keys->mCurves.size()) - mFirstCurve;
 }
 
+ANTimingSnapshot::Size ANTimingSnapshot::KeysOf(const GVSprite& sprite)
+{
+    Size size;
+    if (const ANSpriteAnimation* params = sprite.mParams())
+        for (int n : params->mDynamicIndexes())
+            if (const ANBezierPath* curve = params->mDynamicParameters(n)) {
+                ++size.curves;
+                size.elements += static_cast<size_t>(curve->mBP().elementCount());
+            }
+    return size;
+}
+
 void ANTimingSnapshot::Restore(GVSprite& sprite, const KeyBuffer* keys) const
 {
     const double oldDuration = sprite.frame().width();
@@ -40,7 +52,9 @@ void ANTimingSnapshot::Restore(GVSprite& sprite, const KeyBuffer* keys) const
             path.setElements(std::vector<platform::BezierPath::Element>(first, first + c.count));
             path.setLineWidth(c.lineWidth);
             path.setFlatness(c.flatness);
-            curve->setMBP(std::move(path));
+            // The bake below replaces every table: none is filled for the
+            // keys going out.
+            curve->SetKeysBeforeBake(std::move(path));
         }
         // Bakes every channel from its keys at the restored duration.
         params->SetDuration();

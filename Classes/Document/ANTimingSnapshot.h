@@ -49,6 +49,14 @@ public:
         std::vector<platform::BezierPath::Element> mElements;
     };
 
+    // The curves and keys a snapshot of the sprite with keys appends, to
+    // size a step's buffer once.
+    struct Size {
+        size_t curves = 0;
+        size_t elements = 0;
+    };
+    static Size KeysOf(const GVSprite& sprite);
+
     ANTimingSnapshot() = default;
     // With a buffer, the keys of every animated channel are appended to it;
     // without one only the bar is kept.

@@ -91,6 +91,11 @@ void GVSpriteOutlineView::selectionDidChange(const QItemSelection& selected, con
                     f(node);
         }
     };
+    if (mCallerGivesOrder) {
+        if (!m_oSpritesObj->mBlockOutlineSelectionNotification())
+            m_oSpritesObj->outlineViewSelectionDidChange();
+        return;
+    }
     // Taken out of the order in one pass. A sorted array rather than a hash
     // set: clearing a selection of thousands of rows would otherwise
     // allocate a node per row.
@@ -230,10 +235,13 @@ void GVSpriteOutlineView::selectRows(const std::vector<int>& rows)
         selection.select(model->indexOf(first), model->indexOf(nodeAtRow(sorted[j])));
         i = j + 1;
     }
-    mSelectionOrder.clear();
-    selectionModel()->select(selection, QItemSelectionModel::Rows | QItemSelectionModel::ClearAndSelect);
-    selectionModel()->setCurrentIndex(model->indexOf(order.back()), QItemSelectionModel::NoUpdate);
+    // The order is the rows' as given: the selection model's report of
+    // the change (thousands of rows either way) is not read for it.
     mSelectionOrder = std::move(order);
+    mCallerGivesOrder = true;
+    selectionModel()->select(selection, QItemSelectionModel::Rows | QItemSelectionModel::ClearAndSelect);
+    mCallerGivesOrder = false;
+    selectionModel()->setCurrentIndex(model->indexOf(mSelectionOrder.back()), QItemSelectionModel::NoUpdate);
 }
 
 void GVSpriteOutlineView::deselectRow(int row)

@@ -247,6 +247,22 @@ void GVSprites::InsertFrames(int count, const platform::Dict& with)
         record = std::make_shared<FramesUndoRecord>();
         record->pathList = targets.pathList;
         record->entries.reserve(targets.sprites.size());
+        // The keys of the stretched sprites go into one buffer, sized
+        // first: growing it would copy them again and again.
+        auto stretchedAt = [f](const GVSprite* sprite) {
+            const int s = platform::clampToInt(sprite->start());
+            return f > s && f < platform::clampToInt(s + sprite->duration());
+        };
+        if (count > 0) {
+            ANTimingSnapshot::Size size;
+            for (const GVSprite* sprite : targets.sprites)
+                if (stretchedAt(sprite)) {
+                    const ANTimingSnapshot::Size of = ANTimingSnapshot::KeysOf(*sprite);
+                    size.curves += of.curves;
+                    size.elements += of.elements;
+                }
+            record->keys.reserve(size.curves, size.elements);
+        }
         for (size_t i = 0; i < targets.sprites.size(); ++i) {
             GVSprite* sprite = targets.sprites[i];
             const int s = platform::clampToInt(sprite->start());

@@ -24,38 +24,35 @@ class GVSprite;
 
 class ANTimingSnapshot {
 public:
-    // The keys of the snapshots of one step.
+    // The keys of the snapshots of one step, in blocks of many curves'
+    // keys: a step of thousands of sprites makes a few allocations rather
+    // than several per sprite, never copies keys twice to grow, and frees
+    // them as quickly when it leaves the undo stack.
     class KeyBuffer {
     public:
         size_t curveCount() const { return mCurves.size(); }
-        size_t elementCount() const { return mElements.size(); }
+        size_t elementCount() const { return mElementCount; }
         // Sizes the buffer once for a step whose size is known.
-        void reserve(size_t curves, size_t elements)
-        {
-            mCurves.reserve(mCurves.size() + curves);
-            mElements.reserve(mElements.size() + elements);
-        }
+        void reserve(size_t curves, size_t elements);
 
     private:
         friend class ANTimingSnapshot;
+        using Element = platform::BezierPath::Element;
+        // Keys per block unless one curve has more.
+        static constexpr size_t kBlockElements = 2048;
         struct Curve {
             int channel = 0;
-            uint32_t first = 0; // in mElements
+            uint32_t block = 0;
+            uint32_t first = 0; // in the block
             uint32_t count = 0;
             double lineWidth = 1.0;
             double flatness = 0.0;
         };
+        void append(int channel, const platform::BezierPath& path);
         std::vector<Curve> mCurves;
-        std::vector<platform::BezierPath::Element> mElements;
+        std::vector<std::vector<Element>> mBlocks;
+        size_t mElementCount = 0;
     };
-
-    // The curves and keys a snapshot of the sprite with keys appends, to
-    // size a step's buffer once.
-    struct Size {
-        size_t curves = 0;
-        size_t elements = 0;
-    };
-    static Size KeysOf(const GVSprite& sprite);
 
     ANTimingSnapshot() = default;
     // With a buffer, the keys of every animated channel are appended to it;

@@ -166,41 +166,43 @@ void shiftFrames(GVSprites& timeline, int n, int f, const std::vector<GVSprite*>
 
 // The selection a frames step brings back: whether there was one, the
 // selected sprites' index paths in selection order, and the rest as the
-// registrar records it.
+// registrar records it. A step and the steps that answer it share it.
 struct FramesSelection {
     bool recorded = false;
+    // When the selection is the sprites the command names, in its order
+    // (the usual case, the command made from the selection), its paths are
+    // places in the command's list rather than paths of their own.
+    bool inPathList = false;
+    std::vector<uint32_t> places;
     std::vector<platform::Value> paths;
     platform::Dict rest;
 };
 
-FramesSelection recordFramesSelection(const GVSprites& timeline, const FramesTargets& targets)
+std::shared_ptr<const FramesSelection> recordFramesSelection(const GVSprites& timeline, const FramesTargets& targets)
 {
-    FramesSelection out;
+    auto out = std::make_shared<FramesSelection>();
     ANDocumentHost* host = timeline.mMainObj();
     ANUndo* undo = host ? host->mANUndoObj() : nullptr;
     if (!undo)
         return out;
-    undo->CollectSpriteAndBezierAndSpotSelection(out.rest, false);
+    undo->CollectSpriteAndBezierAndSpotSelection(out->rest, false);
     if (!gSpritesSelectedSprite)
         return out;
-    out.recorded = true;
+    out->recorded = true;
     const std::vector<GVSprite*> selected = timeline.AllSelectedSpritesSortedBySelection();
-    out.paths.reserve(selected.size());
     if (selected == targets.sprites) {
-        // The usual case, the command made from the selection: its paths
-        // are the selection's.
-        const platform::Array& paths = targets.pathList.toArray();
-        for (uint32_t i : targets.paths)
-            out.paths.push_back(paths[i]);
+        out->inPathList = true;
+        out->places = targets.paths;
         return out;
     }
+    out->paths.reserve(selected.size());
     std::vector<const GVTreeNode*> items;
     items.reserve(selected.size());
     for (GVSprite* sprite : selected)
         items.push_back(sprite ? sprite->mItem() : nullptr);
     for (platform::Array& indexes : timeline.NestedIndexesOfItems(items))
         if (!indexes.empty())
-            out.paths.emplace_back(std::move(indexes));
+            out->paths.emplace_back(std::move(indexes));
     return out;
 }
 
@@ -222,11 +224,8 @@ struct GVSprites::FramesUndoRecord {
     platform::Value pathList;
     std::vector<Entry> entries;
     ANTimingSnapshot::KeyBuffer keys;
-    // The selection to bring back: the selected sprites' index paths, in
-    // selection order, and the rest as the registrar records it.
-    bool selectionRecorded = false;
-    std::vector<platform::Value> selectedPaths;
-    platform::Dict selection;
+    // The selection to bring back.
+    std::shared_ptr<const FramesSelection> selection;
 };
 
 void GVSprites::InsertFrames(int count, const platform::Dict& with)
@@ -247,22 +246,6 @@ void GVSprites::InsertFrames(int count, const platform::Dict& with)
         record = std::make_shared<FramesUndoRecord>();
         record->pathList = targets.pathList;
         record->entries.reserve(targets.sprites.size());
-        // The keys of the stretched sprites go into one buffer, sized
-        // first: growing it would copy them again and again.
-        auto stretchedAt = [f](const GVSprite* sprite) {
-            const int s = platform::clampToInt(sprite->start());
-            return f > s && f < platform::clampToInt(s + sprite->duration());
-        };
-        if (count > 0) {
-            ANTimingSnapshot::Size size;
-            for (const GVSprite* sprite : targets.sprites)
-                if (stretchedAt(sprite)) {
-                    const ANTimingSnapshot::Size of = ANTimingSnapshot::KeysOf(*sprite);
-                    size.curves += of.curves;
-                    size.elements += of.elements;
-                }
-            record->keys.reserve(size.curves, size.elements);
-        }
         for (size_t i = 0; i < targets.sprites.size(); ++i) {
             GVSprite* sprite = targets.sprites[i];
             const int s = platform::clampToInt(sprite->start());
@@ -276,10 +259,7 @@ void GVSprites::InsertFrames(int count, const platform::Dict& with)
                 entry.timing = ANTimingSnapshot(*sprite, stretched ? &record->keys : nullptr);
             record->entries.push_back(std::move(entry));
         }
-        FramesSelection selection = recordFramesSelection(*this, targets);
-        record->selectionRecorded = selection.recorded;
-        record->selectedPaths = std::move(selection.paths);
-        record->selection = std::move(selection.rest);
+        record->selection = recordFramesSelection(*this, targets);
         um->beginUndoGrouping();
         um->disableUndoRegistration();
     }
@@ -313,8 +293,6 @@ void GVSprites::restoreFrames(const FramesUndoRecord& record)
     // opposite step; it brings back the selection of the step it answers.
     auto counter = std::make_shared<FramesUndoRecord>();
     counter->pathList = record.pathList;
-    counter->selectionRecorded = record.selectionRecorded;
-    counter->selectedPaths = record.selectedPaths;
     counter->selection = record.selection;
     counter->entries.reserve(record.entries.size());
     // The opposite step keeps the keys of the same curves.
@@ -342,18 +320,34 @@ void GVSprites::restoreFrames(const FramesUndoRecord& record)
         if (GVTreeNode* item = sprite->mItem())
             item->SpritesUpdateRow();
     }
-    if (record.selectionRecorded) {
+    const FramesSelection* selection = record.selection.get();
+    if (selection && selection->recorded) {
         std::vector<GVSprite*> selected;
-        selected.reserve(record.selectedPaths.size());
-        std::unordered_set<GVSprite*> seen;
-        for (const platform::Value& path : record.selectedPaths)
-            if (GVSprite* sprite = SpriteOfHierarchicalIndex(path.toArray()); sprite && seen.insert(sprite).second)
+        auto add = [&](const platform::Value& path) {
+            if (GVSprite* sprite = SpriteOfHierarchicalIndex(path.toArray()))
                 selected.push_back(sprite);
+        };
+        if (selection->inPathList) {
+            selected.reserve(selection->places.size());
+            for (uint32_t i : selection->places)
+                if (i < paths.size())
+                    add(paths[i]);
+        } else {
+            selected.reserve(selection->paths.size());
+            for (const platform::Value& path : selection->paths)
+                add(path);
+        }
+        // Paths that now lead to one sprite twice select it once, where
+        // it came first.
+        if (hasRepeats(selected)) {
+            std::unordered_set<GVSprite*> seen;
+            std::erase_if(selected, [&](GVSprite* sprite) { return !seen.insert(sprite).second; });
+        }
         SelectSprites(selected, false);
     }
     // The curve editor's selection, which follows the sprites'.
     if (ANUndo* undo = m_mMainObj ? m_mMainObj->mANUndoObj() : nullptr)
-        undo->RestoreSpriteAndBezierAndSpotSelection(record.selection);
+        undo->RestoreSpriteAndBezierAndSpotSelection(selection ? selection->rest : platform::Dict());
 }
 
 void GVSprites::DeleteFrames(int count, const platform::Dict& with)

@@ -23,6 +23,7 @@
 #include <QMenu>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <unordered_set>
 
@@ -118,17 +119,22 @@ FramesTargets framesTargets(const ANTimelineSink& timeline, const platform::Dict
 
 // Shifts the sprites' bars and keys at frame f by n, then selects toSelect
 // alone (or nothing) and moves the play head to f.
+// beforeChange, when given, is told the index of each sprite just before
+// it changes.
 void shiftFrames(GVSprites& timeline, int n, int f, const std::vector<GVSprite*>& sprites, GVSprite* toSelect,
-                 bool changeDuration)
+                 bool changeDuration, const std::function<void(size_t)>* beforeChange = nullptr)
 {
     if (changeDuration)
         timeline.SetEndTime(static_cast<float>(timeline.oSpritesView()->endTime() + n));
-    for (GVSprite* sprite : sprites) {
+    for (size_t i = 0; i < sprites.size(); ++i) {
+        GVSprite* sprite = sprites[i];
         const int s = platform::clampToInt(sprite->start());
         const double d = sprite->duration();
         const int end = platform::clampToInt(s + d);
         if (f > s && f >= end)
             continue;
+        if (beforeChange)
+            (*beforeChange)(i);
         if (f > s) {
             // Frames deleted past the sprite's end cut it at f: it keeps
             // at least the frames before f.
@@ -242,23 +248,34 @@ void GVSprites::InsertFrames(int count, const platform::Dict& with)
     // Every sprite the command changes is recorded, not only the selected
     // ones, and the end time joins the same step.
     std::shared_ptr<FramesUndoRecord> record;
+    std::function<void(size_t)> recordEntry;
     if (um) {
         record = std::make_shared<FramesUndoRecord>();
         record->pathList = targets.pathList;
         record->entries.reserve(targets.sprites.size());
-        for (size_t i = 0; i < targets.sprites.size(); ++i) {
+        // The entry of sprite i, which the command changes.
+        recordEntry = [&targets, f, count, record = record.get()](size_t i) {
             GVSprite* sprite = targets.sprites[i];
             const int s = platform::clampToInt(sprite->start());
-            if (f > s && f >= platform::clampToInt(s + sprite->duration()))
-                continue; // left alone
-            FramesUndoRecord::Entry entry{targets.paths[i], {}, {}};
+            // Made in place: thousands of entries are not moved one by one.
+            FramesUndoRecord::Entry& entry = record->entries.emplace_back();
+            entry.path = targets.paths[i];
             const bool stretched = f > s;
             if (count < 0 && (stretched || s + count < 0))
                 entry.whole = sprite->GetUndoSpriteDict();
             else
                 entry.timing = ANTimingSnapshot(*sprite, stretched ? &record->keys : nullptr);
-            record->entries.push_back(std::move(entry));
-        }
+        };
+        // Inserting keeps each sprite's bar and keys just before the shift
+        // changes them, while they are at hand; the shift changes no other
+        // sprite's. Deleting keeps whole dictionaries, taken before
+        // anything changes, as a group's takes in its items.
+        if (count < 0)
+            for (size_t i = 0; i < targets.sprites.size(); ++i) {
+                const int s = platform::clampToInt(targets.sprites[i]->start());
+                if (!(f > s && f >= platform::clampToInt(s + targets.sprites[i]->duration())))
+                    recordEntry(i);
+            }
         record->selection = recordFramesSelection(*this, targets);
         um->beginUndoGrouping();
         um->disableUndoRegistration();
@@ -266,7 +283,7 @@ void GVSprites::InsertFrames(int count, const platform::Dict& with)
     GVSprite* toSelect = nullptr;
     if (const platform::Value& sel = platform::dictGet(with, kSelSpriteIndexes); sel.isArray())
         toSelect = SpriteOfHierarchicalIndex(sel.toArray());
-    shiftFrames(*this, count, f, targets.sprites, toSelect, false);
+    shiftFrames(*this, count, f, targets.sprites, toSelect, false, um && count >= 0 ? &recordEntry : nullptr);
     if (um) {
         um->enableUndoRegistration();
         registerFramesUndo(record);

@@ -3,9 +3,12 @@
 // of many sprites at once (inserting frames) undo through these: taking
 // one copies a rectangle and a few key lists, where a whole-sprite
 // dictionary would encode every curve. The keys of all the snapshots of
-// one step go into one shared buffer, so a step of thousands of sprites
-// makes a few allocations rather than several per sprite, and frees them
-// as quickly when it leaves the undo stack.
+// one step are copied into a few shared blocks. Copying a handful of keys
+// a curve into a block costs less than keeping the curve's own list
+// (shared, or handed over by the shift): each kept list is then one
+// allocation more per curve for the edit that follows and one more free
+// when the step leaves the undo stack, which together cost more than the
+// copy.
 //
 // Restoring puts back exactly what a timing change and a key shift alter.
 // It does not bring back a channel that was removed since it was taken, so

@@ -23,8 +23,8 @@
 #include <QMenu>
 
 #include <algorithm>
-#include <functional>
 #include <cmath>
+#include <functional>
 #include <unordered_set>
 
 namespace {
@@ -267,9 +267,9 @@ void GVSprites::InsertFrames(int count, const platform::Dict& with)
                 entry.timing = ANTimingSnapshot(*sprite, stretched ? &record->keys : nullptr);
         };
         // Inserting keeps each sprite's bar and keys just before the shift
-        // changes them, while they are at hand; the shift changes no other
-        // sprite's. Deleting keeps whole dictionaries, taken before
-        // anything changes, as a group's takes in its items.
+        // changes them, while they are at hand (the shift of a sprite
+        // changes no other sprite's). Deleting keeps whole dictionaries,
+        // all taken before anything changes.
         if (count < 0)
             for (size_t i = 0; i < targets.sprites.size(); ++i) {
                 const int s = platform::clampToInt(targets.sprites[i]->start());

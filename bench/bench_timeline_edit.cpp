@@ -5,7 +5,8 @@
 //   (the same clipboard pasted again), and against reading each archive
 //   anew and building the same items (each paste of a new clipboard);
 // - inserting frames across 2,000 animated sprites with undo, against the
-//   bare per-sprite shifts (frame, tables and keys) of the same sprites.
+//   bare per-sprite shifts (frame, tables and keys) of the same sprites;
+//   and its undo, against the bare shifts back.
 // Both floors leave the tree as the command does, and the same clean-up
 // runs outside the timed part for both.
 #include "bench/BenchReporter.h"
@@ -327,6 +328,33 @@ void checkFloorMatchesCommand()
         }
 }
 
+// The same for the undo's floor: the shifts back leave every sprite as
+// the undo does.
+void checkFloorBackMatchesUndo()
+{
+    std::vector<Dict> byUndo;
+    {
+        Document command(2000, true);
+        command.timeline->InsertFrames(10, framesAtTheFloorsFrame(command));
+        ANUndo::sharedUndoManager()->undo();
+        for (GVSprite* s : allSprites(command))
+            byUndo.push_back(s->GetDict());
+    }
+    Document floor(2000, true);
+    const std::vector<GVSprite*> sprites = allSprites(floor);
+    bareShift(sprites, kAtFrame, 10);
+    bareShift(sprites, kAtFrame, -10);
+    for (size_t i = 0; i < sprites.size() && i < byUndo.size(); ++i)
+        if (sprites[i]->GetDict() != byUndo[i]) {
+            std::fprintf(stderr, "bench_timeline_edit: the bare shifts back leave sprite %zu unlike the undo\n", i);
+            std::exit(1);
+        }
+    if (sprites.size() != byUndo.size()) {
+        std::fprintf(stderr, "bench_timeline_edit: the undo's document has another number of sprites\n");
+        std::exit(1);
+    }
+}
+
 void BM_BareFrameShifts(benchmark::State& state)
 {
     Document d(2000, true);
@@ -344,6 +372,44 @@ void BM_BareFrameShifts(benchmark::State& state)
 }
 BENCHMARK(BM_BareFrameShifts)->Unit(benchmark::kMillisecond);
 
+// The undo of the command above, against its floor: the bare shifts back
+// (frames deleted where they were inserted), which leave every sprite as
+// the undo does.
+void BM_UndoInsertFrames(benchmark::State& state)
+{
+    Document d(2000, true);
+    const Dict with = framesAtTheFloorsFrame(d);
+    platform::UndoManager* um = ANUndo::sharedUndoManager();
+    for (int i = 0; i < 2; ++i) {
+        d.timeline->InsertFrames(10, with);
+        um->undo();
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        d.timeline->InsertFrames(10, with);
+        state.ResumeTiming();
+        um->undo();
+    }
+}
+BENCHMARK(BM_UndoInsertFrames)->Unit(benchmark::kMillisecond);
+
+void BM_BareFrameShiftsBack(benchmark::State& state)
+{
+    Document d(2000, true);
+    const std::vector<GVSprite*> sprites = allSprites(d);
+    for (int i = 0; i < 2; ++i) {
+        bareShift(sprites, kAtFrame, 10);
+        bareShift(sprites, kAtFrame, -10);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        bareShift(sprites, kAtFrame, 10);
+        state.ResumeTiming();
+        bareShift(sprites, kAtFrame, -10);
+    }
+}
+BENCHMARK(BM_BareFrameShiftsBack)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -358,6 +424,7 @@ int main(int argc, char** argv)
     GVCastRegistry::registerCastClass(kBenchCast, {4, nullptr, [] { return std::make_unique<GVGLObject>(); }});
     benchmark::Initialize(&argc, argv);
     checkFloorMatchesCommand();
+    checkFloorBackMatchesUndo();
     benchfigures::MedianCpuReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
@@ -370,5 +437,6 @@ int main(int argc, char** argv)
     ratio("paste of the same clipboard / build from dictionaries", "BM_Paste500Into2000", "BM_Build500FromDictionaries");
     ratio("paste of a new clipboard / read and build", "BM_FirstPaste500Into2000", "BM_ReadAndBuild500FromNewClipboards");
     ratio("insert frames with undo / bare shifts", "BM_InsertFramesWithUndo", "BM_BareFrameShifts");
+    ratio("undo of insert frames / bare shifts back", "BM_UndoInsertFrames", "BM_BareFrameShiftsBack");
     return 0;
 }

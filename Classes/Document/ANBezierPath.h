@@ -214,6 +214,15 @@ public:
         m_mBP = std::move(path);
         m_mBP.setFlatness(SaneFlatness(m_mBP.flatness()));
     }
+    // Replaces the keys for a bake the caller makes at once (SetDuration or
+    // MakeParametersCode): the table owed by the last bake is not filled
+    // first, as that bake replaces it unread.
+    void SetKeysBeforeBake(platform::BezierPath path)
+    {
+        m_mBP = std::move(path);
+        m_mBP.setFlatness(SaneFlatness(m_mBP.flatness()));
+        m_mCodeOwed = true;
+    }
     const std::optional<platform::BezierPath>& mBPCopy() const { return m_mBPCopy; }
     float mVa() const { return m_mVa; }
     float mVaCopy() const { return m_mVaCopy; }

@@ -4,6 +4,36 @@
 #include "Classes/Document/ANSpriteAnimation.h"
 #include "Classes/Document/GVSprite.h"
 
+#include <algorithm>
+
+void ANTimingSnapshot::KeyBuffer::reserve(size_t curves, size_t elements)
+{
+    mCurves.reserve(mCurves.size() + curves);
+    if (elements == 0)
+        return;
+    // Room for them all in one block (which the next curves fill first).
+    if (mBlocks.empty() || mBlocks.back().capacity() - mBlocks.back().size() < elements) {
+        mBlocks.emplace_back();
+        mBlocks.back().reserve(std::max(elements, kBlockElements));
+    }
+}
+
+void ANTimingSnapshot::KeyBuffer::append(int channel, const platform::BezierPath& path)
+{
+    const std::vector<Element>& elements = path.elements();
+    // A curve's keys stay in one block; a full block is never grown (that
+    // would copy its keys again), a new one is started.
+    if (mBlocks.empty() || mBlocks.back().capacity() - mBlocks.back().size() < elements.size()) {
+        mBlocks.emplace_back();
+        mBlocks.back().reserve(std::max(elements.size(), kBlockElements));
+    }
+    std::vector<Element>& block = mBlocks.back();
+    mCurves.push_back({channel, static_cast<uint32_t>(mBlocks.size() - 1), static_cast<uint32_t>(block.size()),
+                       static_cast<uint32_t>(elements.size()), path.lineWidth(), path.flatness()});
+    block.insert(block.end(), elements.begin(), elements.end());
+    mElementCount += elements.size();
+}
+
 ANTimingSnapshot::ANTimingSnapshot(const GVSprite& sprite, KeyBuffer* keys)
     : mFrame(sprite.frame()), mWithCurves(keys != nullptr)
 {
@@ -15,11 +45,7 @@ ANTimingSnapshot::ANTimingSnapshot(const GVSprite& sprite, KeyBuffer* keys)
         const ANBezierPath* curve = params->mDynamicParameters(n);
         if (!curve)
             continue;
-        const platform::BezierPath& path = curve->mBP();
-        const std::vector<platform::BezierPath::Element>& elements = path.elements();
-        keys->mCurves.push_back({n, static_cast<uint32_t>(keys->mElements.size()),
-                                 static_cast<uint32_t>(elements.size()), path.lineWidth(), path.flatness()});
-        keys->mElements.insert(keys->mElements.end(), elements.begin(), elements.end());
+        keys->append(n, curve->mBP());
     }
     mCurveCount = static_cast<uint32_t>(keys->mCurves.size()) - mFirstCurve;
 }
@@ -36,11 +62,13 @@ void ANTimingSnapshot::Restore(GVSprite& sprite, const KeyBuffer* keys) const
             if (!curve)
                 continue;
             platform::BezierPath path;
-            const auto first = keys->mElements.begin() + c.first;
+            const auto first = keys->mBlocks[c.block].begin() + c.first;
             path.setElements(std::vector<platform::BezierPath::Element>(first, first + c.count));
             path.setLineWidth(c.lineWidth);
             path.setFlatness(c.flatness);
-            curve->setMBP(std::move(path));
+            // The bake below replaces every table: none is filled for the
+            // keys going out.
+            curve->SetKeysBeforeBake(std::move(path));
         }
         // Bakes every channel from its keys at the restored duration.
         params->SetDuration();

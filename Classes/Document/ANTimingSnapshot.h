@@ -3,9 +3,12 @@
 // of many sprites at once (inserting frames) undo through these: taking
 // one copies a rectangle and a few key lists, where a whole-sprite
 // dictionary would encode every curve. The keys of all the snapshots of
-// one step go into one shared buffer, so a step of thousands of sprites
-// makes a few allocations rather than several per sprite, and frees them
-// as quickly when it leaves the undo stack.
+// one step are copied into a few shared blocks. Copying a handful of keys
+// a curve into a block costs less than keeping the curve's own list
+// (shared, or handed over by the shift): each kept list is then one
+// allocation more per curve for the edit that follows and one more free
+// when the step leaves the undo stack, which together cost more than the
+// copy.
 //
 // Restoring puts back exactly what a timing change and a key shift alter.
 // It does not bring back a channel that was removed since it was taken, so
@@ -24,29 +27,34 @@ class GVSprite;
 
 class ANTimingSnapshot {
 public:
-    // The keys of the snapshots of one step.
+    // The keys of the snapshots of one step, in blocks of many curves'
+    // keys: a step of thousands of sprites makes a few allocations rather
+    // than several per sprite, never copies keys twice to grow, and frees
+    // them as quickly when it leaves the undo stack.
     class KeyBuffer {
     public:
         size_t curveCount() const { return mCurves.size(); }
-        size_t elementCount() const { return mElements.size(); }
+        size_t elementCount() const { return mElementCount; }
         // Sizes the buffer once for a step whose size is known.
-        void reserve(size_t curves, size_t elements)
-        {
-            mCurves.reserve(mCurves.size() + curves);
-            mElements.reserve(mElements.size() + elements);
-        }
+        void reserve(size_t curves, size_t elements);
 
     private:
         friend class ANTimingSnapshot;
+        using Element = platform::BezierPath::Element;
+        // Keys per block unless one curve has more.
+        static constexpr size_t kBlockElements = 2048;
         struct Curve {
             int channel = 0;
-            uint32_t first = 0; // in mElements
+            uint32_t block = 0;
+            uint32_t first = 0; // in the block
             uint32_t count = 0;
             double lineWidth = 1.0;
             double flatness = 0.0;
         };
+        void append(int channel, const platform::BezierPath& path);
         std::vector<Curve> mCurves;
-        std::vector<platform::BezierPath::Element> mElements;
+        std::vector<std::vector<Element>> mBlocks;
+        size_t mElementCount = 0;
     };
 
     ANTimingSnapshot() = default;

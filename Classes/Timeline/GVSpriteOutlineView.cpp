@@ -1,4 +1,5 @@
 #include "Classes/Timeline/GVSpriteOutlineView.h"
+#include "Classes/Timeline/GVPointerSet.h"
 
 #include "Classes/Document/ExportGlobals.h"
 #include "Classes/Document/GVSprite.h"
@@ -91,6 +92,11 @@ void GVSpriteOutlineView::selectionDidChange(const QItemSelection& selected, con
                     f(node);
         }
     };
+    if (mCallerGivesOrder) {
+        if (!m_oSpritesObj->mBlockOutlineSelectionNotification())
+            m_oSpritesObj->outlineViewSelectionDidChange();
+        return;
+    }
     // Taken out of the order in one pass. A sorted array rather than a hash
     // set: clearing a selection of thousands of rows would otherwise
     // allocate a node per row.
@@ -160,11 +166,12 @@ std::vector<int> GVSpriteOutlineView::AllSelectedSpritesIndexesSortedBySelection
 std::vector<GVSprite*> GVSpriteOutlineView::AllSelectedSpritesSortedBySelection() const
 {
     std::vector<GVSprite*> sprites;
-    std::unordered_set<GVSprite*> seen;
+    sprites.reserve(mSelectionOrder.size());
+    GVPointerSet<GVSprite> seen(mSelectionOrder.size());
     for (int row : AllSelectedSpritesIndexesSortedBySelection()) {
         GVTreeNode* node = nodeAtRow(row);
         GVSprite* s = node ? node->mSpriteOfItem() : nullptr;
-        if (s && seen.insert(s).second)
+        if (s && seen.insert(s))
             sprites.push_back(s);
     }
     return sprites;
@@ -184,8 +191,12 @@ std::vector<GVGLObject*> GVSpriteOutlineView::AllSelectedCastsDrawingIconsArray(
 
 int GVSpriteOutlineView::selectedRow() const
 {
-    const std::vector<int> rows = AllSelectedSpritesIndexesSortedBySelection();
-    return rows.empty() ? -1 : rows.back();
+    // The last of AllSelectedSpritesIndexesSortedBySelection, without the
+    // rows of the whole selection.
+    for (auto it = mSelectionOrder.rbegin(); it != mSelectionOrder.rend(); ++it)
+        if (const int row = m_oSpritesObj->rowForItem(*it); row >= 0)
+            return row;
+    return -1;
 }
 
 void GVSpriteOutlineView::selectRow(int row, bool byExtendingSelection)
@@ -210,9 +221,11 @@ void GVSpriteOutlineView::selectRows(const std::vector<int>& rows)
 {
     std::vector<int> sorted;
     std::vector<const GVTreeNode*> order;
-    std::unordered_set<const GVTreeNode*> seen;
+    sorted.reserve(rows.size());
+    order.reserve(rows.size());
+    GVPointerSet<GVTreeNode> seen(rows.size());
     for (int row : rows)
-        if (const GVTreeNode* node = nodeAtRow(row); node && seen.insert(node).second) {
+        if (const GVTreeNode* node = nodeAtRow(row); node && seen.insert(node)) {
             sorted.push_back(row);
             order.push_back(node);
         }
@@ -230,10 +243,13 @@ void GVSpriteOutlineView::selectRows(const std::vector<int>& rows)
         selection.select(model->indexOf(first), model->indexOf(nodeAtRow(sorted[j])));
         i = j + 1;
     }
-    mSelectionOrder.clear();
-    selectionModel()->select(selection, QItemSelectionModel::Rows | QItemSelectionModel::ClearAndSelect);
-    selectionModel()->setCurrentIndex(model->indexOf(order.back()), QItemSelectionModel::NoUpdate);
+    // The order is the rows' as given: the selection model's report of
+    // the change (thousands of rows either way) is not read for it.
     mSelectionOrder = std::move(order);
+    mCallerGivesOrder = true;
+    selectionModel()->select(selection, QItemSelectionModel::Rows | QItemSelectionModel::ClearAndSelect);
+    mCallerGivesOrder = false;
+    selectionModel()->setCurrentIndex(model->indexOf(mSelectionOrder.back()), QItemSelectionModel::NoUpdate);
 }
 
 void GVSpriteOutlineView::deselectRow(int row)

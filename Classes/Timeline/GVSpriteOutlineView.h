@@ -76,4 +76,7 @@ private:
     GVSpritesView* m_oSpritesView = nullptr;
     GVIconCell* mNameCell = nullptr;
     std::vector<const GVTreeNode*> mSelectionOrder;
+    // Set while a caller that gives the whole new order itself changes
+    // the selection: the change then leaves the order to it.
+    bool mCallerGivesOrder = false;
 };

@@ -1,4 +1,5 @@
 #include "Classes/Timeline/GVSprites.h"
+#include "Classes/Timeline/GVPointerSet.h"
 #include "Classes/Timeline/GVSongDropSink.h"
 #include "Classes/Document/ANDictionaryKeys.h"
 #include "Classes/Document/ANNotificationNames.h"
@@ -589,9 +590,11 @@ void GVSprites::outlineViewSelectionDidChange()
         DeselectAllSprites();
         return;
     }
-    const std::unordered_set<GVSprite*> stays(now.begin(), now.end());
+    GVPointerSet<GVSprite> stays(now.size());
+    for (GVSprite* s : now)
+        stays.insert(s);
     for (GVSprite* s : SelectedSprites) {
-        if (!stays.count(s))
+        if (!stays.contains(s))
             s->SetSelectedObj(false);
     }
     SelectedSprites = now;
@@ -601,14 +604,15 @@ void GVSprites::outlineViewSelectionDidChange()
     }
     SelectedCastIcons = m_oSpritesOutlineView->AllSelectedCastsDrawingIconsArray();
     GVSprite* current = nullptr;
-    const std::vector<int> rows = m_oSpritesOutlineView->AllSelectedSpritesIndexesSortedBySelection();
-    if (!rows.empty() && rows.back() < numberOfRows()) {
-        if (GVTreeNode* node = itemAtRow(rows.back()))
+    // The most recently selected row that is shown.
+    const int last = m_oSpritesOutlineView->selectedRow();
+    if (last >= 0 && last < numberOfRows()) {
+        if (GVTreeNode* node = itemAtRow(last))
             current = node->mSpriteOfItem();
     }
     setCurrent(current);
     if (current) {
-        ScrollOutlineSpritesViewToSeeRow(rows.back());
+        ScrollOutlineSpritesViewToSeeRow(last);
         SetTimeMarkerToStartSelectedSprite();
     }
     UpdateAllWindowsWithSelectedSprite();

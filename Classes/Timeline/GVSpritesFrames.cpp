@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <unordered_set>
 
 namespace {
@@ -118,17 +119,22 @@ FramesTargets framesTargets(const ANTimelineSink& timeline, const platform::Dict
 
 // Shifts the sprites' bars and keys at frame f by n, then selects toSelect
 // alone (or nothing) and moves the play head to f.
+// beforeChange, when given, is told the index of each sprite just before
+// it changes.
 void shiftFrames(GVSprites& timeline, int n, int f, const std::vector<GVSprite*>& sprites, GVSprite* toSelect,
-                 bool changeDuration)
+                 bool changeDuration, const std::function<void(size_t)>* beforeChange = nullptr)
 {
     if (changeDuration)
         timeline.SetEndTime(static_cast<float>(timeline.oSpritesView()->endTime() + n));
-    for (GVSprite* sprite : sprites) {
+    for (size_t i = 0; i < sprites.size(); ++i) {
+        GVSprite* sprite = sprites[i];
         const int s = platform::clampToInt(sprite->start());
         const double d = sprite->duration();
         const int end = platform::clampToInt(s + d);
         if (f > s && f >= end)
             continue;
+        if (beforeChange)
+            (*beforeChange)(i);
         if (f > s) {
             // Frames deleted past the sprite's end cut it at f: it keeps
             // at least the frames before f.
@@ -166,41 +172,43 @@ void shiftFrames(GVSprites& timeline, int n, int f, const std::vector<GVSprite*>
 
 // The selection a frames step brings back: whether there was one, the
 // selected sprites' index paths in selection order, and the rest as the
-// registrar records it.
+// registrar records it. A step and the steps that answer it share it.
 struct FramesSelection {
     bool recorded = false;
+    // When the selection is the sprites the command names, in its order
+    // (the usual case, the command made from the selection), its paths are
+    // places in the command's list rather than paths of their own.
+    bool inPathList = false;
+    std::vector<uint32_t> places;
     std::vector<platform::Value> paths;
     platform::Dict rest;
 };
 
-FramesSelection recordFramesSelection(const GVSprites& timeline, const FramesTargets& targets)
+std::shared_ptr<const FramesSelection> recordFramesSelection(const GVSprites& timeline, const FramesTargets& targets)
 {
-    FramesSelection out;
+    auto out = std::make_shared<FramesSelection>();
     ANDocumentHost* host = timeline.mMainObj();
     ANUndo* undo = host ? host->mANUndoObj() : nullptr;
     if (!undo)
         return out;
-    undo->CollectSpriteAndBezierAndSpotSelection(out.rest, false);
+    undo->CollectSpriteAndBezierAndSpotSelection(out->rest, false);
     if (!gSpritesSelectedSprite)
         return out;
-    out.recorded = true;
+    out->recorded = true;
     const std::vector<GVSprite*> selected = timeline.AllSelectedSpritesSortedBySelection();
-    out.paths.reserve(selected.size());
     if (selected == targets.sprites) {
-        // The usual case, the command made from the selection: its paths
-        // are the selection's.
-        const platform::Array& paths = targets.pathList.toArray();
-        for (uint32_t i : targets.paths)
-            out.paths.push_back(paths[i]);
+        out->inPathList = true;
+        out->places = targets.paths;
         return out;
     }
+    out->paths.reserve(selected.size());
     std::vector<const GVTreeNode*> items;
     items.reserve(selected.size());
     for (GVSprite* sprite : selected)
         items.push_back(sprite ? sprite->mItem() : nullptr);
     for (platform::Array& indexes : timeline.NestedIndexesOfItems(items))
         if (!indexes.empty())
-            out.paths.emplace_back(std::move(indexes));
+            out->paths.emplace_back(std::move(indexes));
     return out;
 }
 
@@ -222,11 +230,8 @@ struct GVSprites::FramesUndoRecord {
     platform::Value pathList;
     std::vector<Entry> entries;
     ANTimingSnapshot::KeyBuffer keys;
-    // The selection to bring back: the selected sprites' index paths, in
-    // selection order, and the rest as the registrar records it.
-    bool selectionRecorded = false;
-    std::vector<platform::Value> selectedPaths;
-    platform::Dict selection;
+    // The selection to bring back.
+    std::shared_ptr<const FramesSelection> selection;
 };
 
 void GVSprites::InsertFrames(int count, const platform::Dict& with)
@@ -243,34 +248,42 @@ void GVSprites::InsertFrames(int count, const platform::Dict& with)
     // Every sprite the command changes is recorded, not only the selected
     // ones, and the end time joins the same step.
     std::shared_ptr<FramesUndoRecord> record;
+    std::function<void(size_t)> recordEntry;
     if (um) {
         record = std::make_shared<FramesUndoRecord>();
         record->pathList = targets.pathList;
         record->entries.reserve(targets.sprites.size());
-        for (size_t i = 0; i < targets.sprites.size(); ++i) {
+        // The entry of sprite i, which the command changes.
+        recordEntry = [&targets, f, count, record = record.get()](size_t i) {
             GVSprite* sprite = targets.sprites[i];
             const int s = platform::clampToInt(sprite->start());
-            if (f > s && f >= platform::clampToInt(s + sprite->duration()))
-                continue; // left alone
-            FramesUndoRecord::Entry entry{targets.paths[i], {}, {}};
+            // Made in place: thousands of entries are not moved one by one.
+            FramesUndoRecord::Entry& entry = record->entries.emplace_back();
+            entry.path = targets.paths[i];
             const bool stretched = f > s;
             if (count < 0 && (stretched || s + count < 0))
                 entry.whole = sprite->GetUndoSpriteDict();
             else
                 entry.timing = ANTimingSnapshot(*sprite, stretched ? &record->keys : nullptr);
-            record->entries.push_back(std::move(entry));
-        }
-        FramesSelection selection = recordFramesSelection(*this, targets);
-        record->selectionRecorded = selection.recorded;
-        record->selectedPaths = std::move(selection.paths);
-        record->selection = std::move(selection.rest);
+        };
+        // Inserting keeps each sprite's bar and keys just before the shift
+        // changes them, while they are at hand (the shift of a sprite
+        // changes no other sprite's). Deleting keeps whole dictionaries,
+        // all taken before anything changes.
+        if (count < 0)
+            for (size_t i = 0; i < targets.sprites.size(); ++i) {
+                const int s = platform::clampToInt(targets.sprites[i]->start());
+                if (!(f > s && f >= platform::clampToInt(s + targets.sprites[i]->duration())))
+                    recordEntry(i);
+            }
+        record->selection = recordFramesSelection(*this, targets);
         um->beginUndoGrouping();
         um->disableUndoRegistration();
     }
     GVSprite* toSelect = nullptr;
     if (const platform::Value& sel = platform::dictGet(with, kSelSpriteIndexes); sel.isArray())
         toSelect = SpriteOfHierarchicalIndex(sel.toArray());
-    shiftFrames(*this, count, f, targets.sprites, toSelect, false);
+    shiftFrames(*this, count, f, targets.sprites, toSelect, false, um && count >= 0 ? &recordEntry : nullptr);
     if (um) {
         um->enableUndoRegistration();
         registerFramesUndo(record);
@@ -297,8 +310,6 @@ void GVSprites::restoreFrames(const FramesUndoRecord& record)
     // opposite step; it brings back the selection of the step it answers.
     auto counter = std::make_shared<FramesUndoRecord>();
     counter->pathList = record.pathList;
-    counter->selectionRecorded = record.selectionRecorded;
-    counter->selectedPaths = record.selectedPaths;
     counter->selection = record.selection;
     counter->entries.reserve(record.entries.size());
     // The opposite step keeps the keys of the same curves.
@@ -326,18 +337,34 @@ void GVSprites::restoreFrames(const FramesUndoRecord& record)
         if (GVTreeNode* item = sprite->mItem())
             item->SpritesUpdateRow();
     }
-    if (record.selectionRecorded) {
+    const FramesSelection* selection = record.selection.get();
+    if (selection && selection->recorded) {
         std::vector<GVSprite*> selected;
-        selected.reserve(record.selectedPaths.size());
-        std::unordered_set<GVSprite*> seen;
-        for (const platform::Value& path : record.selectedPaths)
-            if (GVSprite* sprite = SpriteOfHierarchicalIndex(path.toArray()); sprite && seen.insert(sprite).second)
+        auto add = [&](const platform::Value& path) {
+            if (GVSprite* sprite = SpriteOfHierarchicalIndex(path.toArray()))
                 selected.push_back(sprite);
+        };
+        if (selection->inPathList) {
+            selected.reserve(selection->places.size());
+            for (uint32_t i : selection->places)
+                if (i < paths.size())
+                    add(paths[i]);
+        } else {
+            selected.reserve(selection->paths.size());
+            for (const platform::Value& path : selection->paths)
+                add(path);
+        }
+        // Paths that now lead to one sprite twice select it once, where
+        // it came first.
+        if (hasRepeats(selected)) {
+            std::unordered_set<GVSprite*> seen;
+            std::erase_if(selected, [&](GVSprite* sprite) { return !seen.insert(sprite).second; });
+        }
         SelectSprites(selected, false);
     }
     // The curve editor's selection, which follows the sprites'.
     if (ANUndo* undo = m_mMainObj ? m_mMainObj->mANUndoObj() : nullptr)
-        undo->RestoreSpriteAndBezierAndSpotSelection(record.selection);
+        undo->RestoreSpriteAndBezierAndSpotSelection(selection ? selection->rest : platform::Dict());
 }
 
 void GVSprites::DeleteFrames(int count, const platform::Dict& with)

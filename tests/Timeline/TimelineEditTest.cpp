@@ -372,6 +372,62 @@ TEST_F(TimelineEditTest, InsertAndDeleteFramesUndoRestoresEverySpriteExactly)
     EXPECT_EQ(keyTimes(*byName("Span"), 6), (std::vector<int>{51, 53}));
 }
 
+TEST_F(TimelineEditTest, FramesStepsKeepTheirKeysWhateverTheLiveCurvesGoThrough)
+{
+    // A step holds the keys as they were when it was made: edits of the
+    // live curves afterwards (here without steps of their own) never reach
+    // it, and editing the keys a step put back never changes the step that
+    // answers it.
+    const Dict keys{{key(0), curveValue({{0, 1}, {20, 5}, {60, 2}})}, {key(3), curveValue({{10, 0}, {70, 9}})}};
+    load({leaf("Span", 20, 100, keys), leaf("Other", 30, 80, keys)});
+    show();
+    mTimeline->selectAll();
+    setPlayHead(50);
+    const Dict dict = mTimeline->FramesDictForSelection(false);
+    um->removeAllActions();
+    using Keys = std::vector<std::vector<platform::BezierPath::Element>>;
+    auto keysNow = [&] {
+        Keys out;
+        for (const QString name : {"Span", "Other"})
+            for (int n : {0, 3})
+                out.push_back(byName(name)->mParams()->mDynamicParameters(n)->mBP().elements());
+        return out;
+    };
+    auto editAll = [&](float value) {
+        for (const QString name : {"Span", "Other"})
+            for (int n : {0, 3})
+                byName(name)->mParams()->mDynamicParameters(n)->SetValueAtKeyFrameIndex(1, value);
+    };
+    auto tablesNow = [&] {
+        std::vector<float> out;
+        for (const QString name : {"Span", "Other"})
+            for (int n : {0, 3})
+                for (int t = 0; t <= static_cast<int>(byName(name)->duration()); ++t)
+                    out.push_back(byName(name)->mParams()->GetFastParameter(n, t));
+        return out;
+    };
+    // Each step puts back the keys found when it was made (the edit made
+    // without a step before it included).
+    const Keys before = keysNow();
+    mTimeline->InsertFrames(10, dict);
+    ASSERT_NE(keysNow(), before);
+    editAll(-3);
+    const Keys editedAfterCommand = keysNow();
+    undo();
+    EXPECT_EQ(keysNow(), before) << "the undo step's keys followed an edit of the live curves";
+    editAll(7);
+    const Keys editedAfterUndo = keysNow();
+    const std::vector<float> tablesAfterUndo = tablesNow();
+    ASSERT_NE(editedAfterUndo, before) << "the edit changed the keys";
+    redo();
+    EXPECT_EQ(keysNow(), editedAfterCommand) << "the redo step's keys followed an edit of the live curves";
+    editAll(11);
+    undo();
+    EXPECT_EQ(keysNow(), editedAfterUndo) << "an edit after the redo reached the step it answers";
+    // The tables follow the keys put back, not the ones they replace.
+    EXPECT_EQ(tablesNow(), tablesAfterUndo);
+}
+
 TEST_F(TimelineEditTest, FramesUndoBringsBackTheSelectionOfTheCommand)
 {
     // The command leaves its current sprite alone selected; undo and redo

@@ -1,0 +1,68 @@
+// A set of pointers of a size known up front (a selection's sprites or
+// rows), in one flat open-addressing table: no allocation per pointer, as
+// a hash set of thousands of sprites would make on every selection change.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+template <class T>
+class GVPointerSet {
+public:
+    explicit GVPointerSet(size_t expected)
+    {
+        int bits = 4;
+        while ((size_t{1} << bits) < 2 * expected)
+            ++bits;
+        mBits = bits;
+        mTable.assign(size_t{1} << bits, nullptr);
+    }
+    // Adds p; false when it was there already. Null is never added.
+    bool insert(const T* p)
+    {
+        if (!p)
+            return false;
+        if (2 * (mCount + 1) > mTable.size())
+            grow();
+        for (size_t i = slot(p);; i = (i + 1) & (mTable.size() - 1)) {
+            if (mTable[i] == p)
+                return false;
+            if (!mTable[i]) {
+                mTable[i] = p;
+                ++mCount;
+                return true;
+            }
+        }
+    }
+    bool contains(const T* p) const
+    {
+        if (!p)
+            return false;
+        for (size_t i = slot(p);; i = (i + 1) & (mTable.size() - 1)) {
+            if (mTable[i] == p)
+                return true;
+            if (!mTable[i])
+                return false;
+        }
+    }
+
+private:
+    size_t slot(const T* p) const
+    {
+        return static_cast<size_t>((reinterpret_cast<std::uintptr_t>(p) * 0x9E3779B97F4A7C15ull) >> (64 - mBits));
+    }
+    void grow()
+    {
+        std::vector<const T*> old = std::move(mTable);
+        ++mBits;
+        mTable.assign(size_t{1} << mBits, nullptr);
+        mCount = 0;
+        for (const T* p : old)
+            if (p)
+                insert(p);
+    }
+    int mBits = 4;
+    size_t mCount = 0;
+    std::vector<const T*> mTable;
+};

@@ -38,10 +38,13 @@
 #include <QStyleOptionButton>
 
 #include <algorithm>
+#include <ctime>
 #include <clocale>
 #include <cstdio>
 #include <memory>
 #include <vector>
+
+#include <sys/resource.h>
 
 using platform::Array;
 using platform::Dict;
@@ -185,16 +188,48 @@ void BM_BarePainterPage(benchmark::State& state)
 }
 BENCHMARK(BM_BarePainterPage)->Unit(benchmark::kMicrosecond);
 
-// Each page down's wall time, for the worst one and the 99th percentile.
+// Each page down's wall time, for the worst one and the 99th percentile;
+// beside them the main thread's CPU time, the worst of it and that of the
+// slowest page, and the times the thread was put off the CPU during the
+// slowest page: a slow page with little CPU time and many switches was
+// waiting on the machine, not working.
 struct PageTimes {
-    std::vector<double> ms;
+    struct Page {
+        double wallMs;
+        double cpuMs;
+        long switches;
+    };
+    std::vector<Page> pages;
+    static double threadCpuMs()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+    }
+    static long involuntarySwitches()
+    {
+        rusage u{};
+        getrusage(RUSAGE_THREAD, &u);
+        return u.ru_nivcsw;
+    }
     void report(benchmark::State& state)
     {
-        if (ms.empty())
+        if (pages.empty())
             return;
-        std::sort(ms.begin(), ms.end());
-        state.counters["worst_ms"] = ms.back();
-        state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+        std::vector<double> wall;
+        double worstCpu = 0;
+        for (const Page& p : pages) {
+            wall.push_back(p.wallMs);
+            worstCpu = std::max(worstCpu, p.cpuMs);
+        }
+        std::sort(wall.begin(), wall.end());
+        const Page& slowest =
+            *std::max_element(pages.begin(), pages.end(), [](const Page& a, const Page& b) { return a.wallMs < b.wallMs; });
+        state.counters["worst_ms"] = wall.back();
+        state.counters["p99_ms"] = wall[std::min(wall.size() - 1, wall.size() * 99 / 100)];
+        state.counters["worst_cpu_ms"] = worstCpu;
+        state.counters["slowest_cpu_ms"] = slowest.cpuMs;
+        state.counters["slowest_switches"] = static_cast<double>(slowest.switches);
     }
 };
 
@@ -209,13 +244,17 @@ void pageDownAndUp(benchmark::State& state, QScrollBar* bar)
         QApplication::processEvents();
     }
     PageTimes times;
+    times.pages.reserve(4096);
     QElapsedTimer clock;
     for (auto _ : state) {
+        const double cpu = PageTimes::threadCpuMs();
+        const long switches = PageTimes::involuntarySwitches();
         clock.start();
         bar->setValue(down ? kPage.height() : 0);
         down = !down;
         QApplication::processEvents();
-        times.ms.push_back(clock.nsecsElapsed() / 1e6);
+        times.pages.push_back({clock.nsecsElapsed() / 1e6, PageTimes::threadCpuMs() - cpu,
+                               PageTimes::involuntarySwitches() - switches});
     }
     times.report(state);
 }
@@ -478,8 +517,14 @@ int main(int argc, char** argv)
         ratio(what.c_str(), std::string("BM_ScrollPage/") + n, std::string("BM_BareScrollPage/") + n);
         const double worst = reporter.maxCounter(std::string("BM_ScrollPage/") + n, "worst_ms");
         if (worst > 0)
-            std::printf("    worst page down of %s sprites: %.2f ms (goal 16.7 ms), 99th percentile %.2f ms\n", n,
-                        worst, reporter.maxCounter(std::string("BM_ScrollPage/") + n, "p99_ms"));
+        {
+            const std::string name = std::string("BM_ScrollPage/") + n;
+            std::printf("    worst page down of %s sprites: %.2f ms (goal 16.7 ms), 99th percentile %.2f ms;\n"
+                        "      worst CPU time of a page down %.2f ms; the slowest page of a repetition used at most\n"
+                        "      %.2f ms CPU and was put off the CPU at most %.0f times\n",
+                        n, worst, reporter.maxCounter(name, "p99_ms"), reporter.maxCounter(name, "worst_cpu_ms"),
+                        reporter.maxCounter(name, "slowest_cpu_ms"), reporter.maxCounter(name, "slowest_switches"));
+        }
     }
     return 0;
 }

@@ -42,6 +42,7 @@
 #include <clocale>
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <sys/resource.h>
@@ -190,14 +191,15 @@ BENCHMARK(BM_BarePainterPage)->Unit(benchmark::kMicrosecond);
 
 // Each page down's wall time, for the worst one and the 99th percentile;
 // beside them the main thread's CPU time, the worst of it and that of the
-// slowest page, and the times the thread was put off the CPU during the
-// slowest page: a slow page with little CPU time and many switches was
-// waiting on the machine, not working.
+// slowest page, and the times the thread was put off the CPU or went off
+// it to wait during the slowest page: a slow page with little CPU time and
+// many switches was waiting on the machine or the X server, not working.
 struct PageTimes {
     struct Page {
         double wallMs;
         double cpuMs;
         long switches;
+        long waits;
     };
     std::vector<Page> pages;
     static double threadCpuMs()
@@ -206,11 +208,13 @@ struct PageTimes {
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
         return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
     }
-    static long involuntarySwitches()
+    // Put off the CPU by the scheduler, and gone off it to wait (on the
+    // X server, mostly).
+    static std::pair<long, long> switches()
     {
         rusage u{};
         getrusage(RUSAGE_THREAD, &u);
-        return u.ru_nivcsw;
+        return {u.ru_nivcsw, u.ru_nvcsw};
     }
     void report(benchmark::State& state)
     {
@@ -230,6 +234,11 @@ struct PageTimes {
         state.counters["worst_cpu_ms"] = worstCpu;
         state.counters["slowest_cpu_ms"] = slowest.cpuMs;
         state.counters["slowest_switches"] = static_cast<double>(slowest.switches);
+        state.counters["slowest_waits"] = static_cast<double>(slowest.waits);
+        double waits = 0;
+        for (const Page& p : pages)
+            waits += static_cast<double>(p.waits);
+        state.counters["waits_per_page"] = waits / static_cast<double>(pages.size());
     }
 };
 
@@ -248,13 +257,15 @@ void pageDownAndUp(benchmark::State& state, QScrollBar* bar)
     QElapsedTimer clock;
     for (auto _ : state) {
         const double cpu = PageTimes::threadCpuMs();
-        const long switches = PageTimes::involuntarySwitches();
+        const auto before = PageTimes::switches();
         clock.start();
         bar->setValue(down ? kPage.height() : 0);
         down = !down;
         QApplication::processEvents();
-        times.pages.push_back({clock.nsecsElapsed() / 1e6, PageTimes::threadCpuMs() - cpu,
-                               PageTimes::involuntarySwitches() - switches});
+        const double wall = clock.nsecsElapsed() / 1e6;
+        const auto after = PageTimes::switches();
+        times.pages.push_back(
+            {wall, PageTimes::threadCpuMs() - cpu, after.first - before.first, after.second - before.second});
     }
     times.report(state);
 }
@@ -521,9 +532,10 @@ int main(int argc, char** argv)
             const std::string name = std::string("BM_ScrollPage/") + n;
             std::printf("    worst page down of %s sprites: %.2f ms (goal 16.7 ms), 99th percentile %.2f ms;\n"
                         "      worst CPU time of a page down %.2f ms; the slowest page of a repetition used at most\n"
-                        "      %.2f ms CPU and was put off the CPU at most %.0f times\n",
+                        "      %.2f ms CPU, was put off the CPU at most %.0f times and waited at most %.0f times\n",
                         n, worst, reporter.maxCounter(name, "p99_ms"), reporter.maxCounter(name, "worst_cpu_ms"),
-                        reporter.maxCounter(name, "slowest_cpu_ms"), reporter.maxCounter(name, "slowest_switches"));
+                        reporter.maxCounter(name, "slowest_cpu_ms"), reporter.maxCounter(name, "slowest_switches"),
+                        reporter.maxCounter(name, "slowest_waits"));
         }
     }
     return 0;

@@ -104,6 +104,31 @@ void NormaliseInDouble(float* v)
             v[k] = static_cast<float>(v[k] / len);
 }
 
+// Smooth normals as both objects make them: each triangle's normal, from
+// its corner `first` to the next two, added to its corners', then each
+// vertex's normalised. `first` follows the object's own winding
+// arithmetic (0 for the OBJ, 1 for the 3DS), so the floor matches to the bit.
+std::vector<float> SmoothNormals(const std::vector<float>& vertices, const std::vector<uint32_t>& triangles,
+                                 size_t first)
+{
+    std::vector<float> normals(vertices.size(), 0.0f);
+    for (size_t t = 0; t + 2 < triangles.size(); t += 3) {
+        const float* p = &vertices[3 * triangles[t + first % 3]];
+        const float* q = &vertices[3 * triangles[t + (first + 1) % 3]];
+        const float* r = &vertices[3 * triangles[t + (first + 2) % 3]];
+        const float u[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]};
+        const float v[3] = {r[0] - p[0], r[1] - p[1], r[2] - p[2]};
+        float nrm[3] = {u[1] * v[2] - v[1] * u[2], u[2] * v[0] - v[2] * u[0], u[0] * v[1] - v[0] * u[1]};
+        NormaliseInDouble(nrm);
+        for (size_t corner = 0; corner < 3; ++corner)
+            for (int k = 0; k < 3; ++k)
+                normals[3 * triangles[t + corner] + k] += nrm[k];
+    }
+    for (size_t i = 0; i + 2 < normals.size(); i += 3)
+        NormaliseInDouble(&normals[i]);
+    return normals;
+}
+
 void BuildFloor(const std::string& text, FloorMesh& m)
 {
     m.points.clear();
@@ -168,21 +193,7 @@ void BuildFloor(const std::string& text, FloorMesh& m)
     for (size_t i = 0; i < points; ++i)
         for (int k = 0; k < 3; ++k)
             m.vertices[3 * i + k] = static_cast<float>((m.points[3 * i + k] - centre[k]) / half[k]);
-    m.normals.assign(m.vertices.size(), 0.0f);
-    for (size_t t = 0; t + 2 < m.indexes.size(); t += 3) {
-        const float* a = &m.vertices[3 * m.indexes[t]];
-        const float* b = &m.vertices[3 * m.indexes[t + 1]];
-        const float* c = &m.vertices[3 * m.indexes[t + 2]];
-        const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-        const float v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-        float nrm[3] = {u[1] * v[2] - v[1] * u[2], u[2] * v[0] - v[2] * u[0], u[0] * v[1] - v[0] * u[1]};
-        NormaliseInDouble(nrm);
-        for (size_t corner = 0; corner < 3; ++corner)
-            for (int k = 0; k < 3; ++k)
-                m.normals[3 * m.indexes[t + corner] + k] += nrm[k];
-    }
-    for (size_t i = 0; i < points; ++i)
-        NormaliseInDouble(&m.normals[3 * i]);
+    m.normals = SmoothNormals(m.vertices, m.indexes, 0);
     m.texCoords.resize(2 * points);
     for (size_t i = 0; i < points; ++i) {
         m.texCoords[2 * i] = m.vertices[3 * i] * 0.5f + 0.5f;
@@ -335,21 +346,7 @@ void BuildArraysFloor(Lib3dsFile* file, std::vector<FloorSurface>& out)
         for (size_t i = 0; i < s.vertex.size(); i += 3)
             for (int k = 0; k < 3; ++k)
                 s.vertex[i + k] = static_cast<float>((s.vertex[i + k] + shift[k]) / scale[k]);
-        s.normal.assign(s.vertex.size(), 0.0f);
-        for (size_t t = 0; t < s.polygon.size(); t += 3) {
-            const float* a = &s.vertex[3 * s.polygon[t]];
-            const float* b = &s.vertex[3 * s.polygon[t + 1]];
-            const float* c = &s.vertex[3 * s.polygon[t + 2]];
-            const float u[3] = {c[0] - b[0], c[1] - b[1], c[2] - b[2]};
-            const float v[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-            float nrm[3] = {u[1] * v[2] - v[1] * u[2], u[2] * v[0] - v[2] * u[0], u[0] * v[1] - v[0] * u[1]};
-            NormaliseInDouble(nrm);
-            for (int corner = 0; corner < 3; ++corner)
-                for (int k = 0; k < 3; ++k)
-                    s.normal[3 * s.polygon[t + corner] + k] += nrm[k];
-        }
-        for (size_t i = 0; i < s.normal.size(); i += 3)
-            NormaliseInDouble(&s.normal[i]);
+        s.normal = SmoothNormals(s.vertex, s.polygon, 1);
     }
 }
 

@@ -23,10 +23,6 @@
 //   (the GL's own work for those pixels, none of the program's; the pixels
 //   are compared) and the renderer's fill limit at that target.
 //
-// Every frame loop also counts the allocations of its frames (allocs/frame,
-// the GL's included): a still stage's frame of the 1,000 cubes makes no
-// more than its floor's.
-//
 // Frame times vary between processes (allocator state, page faults inside
 // the GL, the load of a shared machine), so by default the program runs
 // itself in several processes and reports each one, the median and the
@@ -64,10 +60,8 @@
 
 #include <GL/gl.h>
 
-#include <dlfcn.h>
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -79,98 +73,6 @@
 using platform::Array;
 using platform::Dict;
 using platform::Value;
-
-// Every malloc, calloc and realloc of the process (the program's, Qt's and
-// the GL's, on every thread) is counted, so each frame loop can say how
-// many allocations a frame makes: they are a cost of their own and vary
-// with the allocator's state. The calls go on to the allocator that comes
-// next (the C library's, or a preloaded heap profiler's, which then sees
-// every call as usual); sanitizer builds keep theirs and count nothing.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define ANIMORA_BENCH_COUNTS_ALLOCATIONS 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define ANIMORA_BENCH_COUNTS_ALLOCATIONS 0
-#endif
-#endif
-#if !defined(ANIMORA_BENCH_COUNTS_ALLOCATIONS) && defined(__GLIBC__)
-#define ANIMORA_BENCH_COUNTS_ALLOCATIONS 1
-#endif
-
-namespace {
-std::atomic<long long> gAllocations{0};
-}
-
-#if ANIMORA_BENCH_COUNTS_ALLOCATIONS
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void __libc_free(void*);
-}
-
-namespace {
-
-struct NextAllocator {
-    void* (*malloc)(size_t) = nullptr;
-    void* (*calloc)(size_t, size_t) = nullptr;
-    void* (*realloc)(void*, size_t) = nullptr;
-    void (*free)(void*) = nullptr;
-};
-
-// The allocator after this program's, looked up on the first call; calls
-// made while it is looked up (the lookup may allocate) go to the C
-// library's.
-const NextAllocator* nextAllocator()
-{
-    static NextAllocator next;
-    static std::atomic<int> state{0}; // 0 unknown, 1 looking up, 2 known
-    if (state.load(std::memory_order_acquire) == 2)
-        return &next;
-    int expected = 0;
-    if (!state.compare_exchange_strong(expected, 1, std::memory_order_acq_rel))
-        return nullptr;
-    next.malloc = reinterpret_cast<void* (*)(size_t)>(dlsym(RTLD_NEXT, "malloc"));
-    next.calloc = reinterpret_cast<void* (*)(size_t, size_t)>(dlsym(RTLD_NEXT, "calloc"));
-    next.realloc = reinterpret_cast<void* (*)(void*, size_t)>(dlsym(RTLD_NEXT, "realloc"));
-    next.free = reinterpret_cast<void (*)(void*)>(dlsym(RTLD_NEXT, "free"));
-    if (!next.malloc || !next.calloc || !next.realloc || !next.free)
-        next = NextAllocator{__libc_malloc, __libc_calloc, __libc_realloc, __libc_free};
-    state.store(2, std::memory_order_release);
-    return &next;
-}
-
-} // namespace
-
-extern "C" {
-void* malloc(size_t size)
-{
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    const NextAllocator* next = nextAllocator();
-    return next ? next->malloc(size) : __libc_malloc(size);
-}
-void* calloc(size_t count, size_t size)
-{
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    const NextAllocator* next = nextAllocator();
-    return next ? next->calloc(count, size) : __libc_calloc(count, size);
-}
-void* realloc(void* pointer, size_t size)
-{
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    const NextAllocator* next = nextAllocator();
-    return next ? next->realloc(pointer, size) : __libc_realloc(pointer, size);
-}
-void free(void* pointer)
-{
-    const NextAllocator* next = nextAllocator();
-    if (next)
-        next->free(pointer);
-    else
-        __libc_free(pointer);
-}
-}
-#endif
 
 namespace {
 
@@ -355,7 +257,6 @@ void timeFrames(benchmark::State& state, Frame&& frame)
 {
     for (int w = 0; w < kWarmUpFrames; ++w)
         frame();
-    const long long allocations = gAllocations.load(std::memory_order_relaxed);
     QElapsedTimer clock;
     clock.start();
     for (auto _ : state)
@@ -363,14 +264,6 @@ void timeFrames(benchmark::State& state, Frame&& frame)
     const double seconds = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
     if (seconds > 0)
         state.counters["frames/s"] = static_cast<double>(state.iterations()) / seconds;
-#if ANIMORA_BENCH_COUNTS_ALLOCATIONS
-    if (state.iterations() > 0)
-        state.counters["allocs/frame"] =
-            static_cast<double>(gAllocations.load(std::memory_order_relaxed) - allocations)
-            / static_cast<double>(state.iterations());
-#else
-    (void)allocations;
-#endif
 }
 
 // Frames of the layout's view, after the warm-up; the last frame, or a
@@ -542,18 +435,28 @@ private:
     GLint mPrevious = 0;
 };
 
-void BM_PreparedArrayFloorOfTheSamePixels(benchmark::State& state)
+// The 1,000 cubes' stage with `floor` prepared from it; null, with the
+// benchmark skipped, when either cannot be had.
+StageDocument* thousandCubesWithFloor(benchmark::State& state, CubesFloor& floor)
 {
     StageDocument* stage = stageFor(kThousandCubes);
     if (!stage) {
         state.SkipWithError("no OpenGL stage");
-        return;
+        return nullptr;
     }
-    CubesFloor floor;
     if (const char* error = floor.prepare(*stage)) {
         state.SkipWithError(error);
-        return;
+        return nullptr;
     }
+    return stage;
+}
+
+void BM_PreparedArrayFloorOfTheSamePixels(benchmark::State& state)
+{
+    CubesFloor floor;
+    StageDocument* stage = thousandCubesWithFloor(state, floor);
+    if (!stage)
+        return;
     timeFrames(state, [&floor] { floor.frame(); });
     const QImage floorImage = floor.image();
     state.counters["lit pixels"] = benchstage::litPixels(floorImage);
@@ -578,16 +481,10 @@ double medianOf(std::vector<double> v)
 // figures above by a quarter either way. Its time is that of a pair.
 void BM_ViewAndFloorOf1000CubesInterleaved(benchmark::State& state)
 {
-    StageDocument* stage = stageFor(kThousandCubes);
-    if (!stage) {
-        state.SkipWithError("no OpenGL stage");
-        return;
-    }
     CubesFloor floor;
-    if (const char* error = floor.prepare(*stage)) {
-        state.SkipWithError(error);
+    StageDocument* stage = thousandCubesWithFloor(state, floor);
+    if (!stage)
         return;
-    }
     std::vector<double> viewTimes, floorTimes;
     bool viewFirst = true;
     bool timing = false;

@@ -255,15 +255,21 @@ Dict framesAtTheFloorsFrame(Document& d)
     return with;
 }
 
+// Warms the command and its undo (allocator, caches) before timing.
+void commandAndUndoTwice(Document& d, const Dict& with, platform::UndoManager& um)
+{
+    for (int i = 0; i < 2; ++i) {
+        d.timeline->InsertFrames(10, with);
+        um.undo();
+    }
+}
+
 void BM_InsertFramesWithUndo(benchmark::State& state)
 {
     Document d(2000, true);
     const Dict with = framesAtTheFloorsFrame(d);
     platform::UndoManager* um = ANUndo::sharedUndoManager();
-    for (int i = 0; i < 2; ++i) {
-        d.timeline->InsertFrames(10, with);
-        um->undo();
-    }
+    commandAndUndoTwice(d, with, *um);
     for (auto _ : state) {
         d.timeline->InsertFrames(10, with);
         state.PauseTiming();
@@ -380,10 +386,7 @@ void BM_UndoInsertFrames(benchmark::State& state)
     Document d(2000, true);
     const Dict with = framesAtTheFloorsFrame(d);
     platform::UndoManager* um = ANUndo::sharedUndoManager();
-    for (int i = 0; i < 2; ++i) {
-        d.timeline->InsertFrames(10, with);
-        um->undo();
-    }
+    commandAndUndoTwice(d, with, *um);
     for (auto _ : state) {
         state.PauseTiming();
         d.timeline->InsertFrames(10, with);

@@ -67,11 +67,82 @@ BezierPath::Element makeElement(BezierPath::ElementType type, QPointF a = {}, QP
     return e;
 }
 
-// Appends line segments approximating the cubic p0..p3. The curve lies in
-// the convex hull of its control points, and every point of that hull is
-// within the tolerance of the chord segment as soon as both control points
-// are (the tolerance neighbourhood of a segment is convex), so a chord
-// accepted here never strays from the curve by more than the tolerance.
+// Whether a piece of one curve is too far from flat: one of its control
+// points lies farther than the tolerance from its chord, answered exactly
+// as fartherThan answers it. Where the distances are clearly on one side
+// it decides without a division: a control point whose projection falls
+// inside the chord is as far from it as the cross product says, and the
+// squares of both sides compare without rounding reaching across. Pieces
+// are averages of the curve's control points, so the largest coordinate
+// of the curve bounds the rounding of every piece. Counting a large
+// show's curves at its open asks this millions of times.
+class FlatnessTest {
+public:
+    FlatnessTest(QPointF p0, QPointF p1, QPointF p2, QPointF p3, double tolerance) : mTolerance(tolerance)
+    {
+        // Beyond these (NaN included) the squares could overflow or lose
+        // their low bits, and the plain test decides.
+        double big = 0.0;
+        for (const double v : {p0.x(), p0.y(), p1.x(), p1.y(), p2.x(), p2.y(), p3.x(), p3.y()}) {
+            if (!(std::fabs(v) < 1e50))
+                return;
+            big = std::max(big, std::fabs(v));
+        }
+        if (!(tolerance > 1e-50 && tolerance < 1e50))
+            return;
+        mFast = true;
+        // Far wider than the rounding of both ways of measuring.
+        const double margin = 1e-9 * tolerance + 1024.0 * std::numeric_limits<double>::epsilon() * big;
+        mOuter = (tolerance + margin) * (tolerance + margin);
+        mInner = tolerance > margin ? (tolerance - margin) * (tolerance - margin) : -1.0;
+    }
+
+    bool tooFar(QPointF p0, QPointF p1, QPointF p2, QPointF p3) const
+    {
+        const double x[4] = {p0.x(), p1.x(), p2.x(), p3.x()};
+        const double y[4] = {p0.y(), p1.y(), p2.y(), p3.y()};
+        return tooFar(x, y);
+    }
+
+    // The same for a piece given as its x and y coordinates.
+    bool tooFar(const double* x, const double* y) const
+    {
+        if (!mFast) {
+            const QPointF a(x[0], y[0]);
+            const QPointF b(x[3], y[3]);
+            return fartherThan(QPointF(x[1], y[1]), a, b, mTolerance) || fartherThan(QPointF(x[2], y[2]), a, b, mTolerance);
+        }
+        const double dx = x[3] - x[0];
+        const double dy = y[3] - y[0];
+        const double len2 = dx * dx + dy * dy;
+        return farther(x[1], y[1], x, y, dx, dy, len2) || farther(x[2], y[2], x, y, dx, dy, len2);
+    }
+
+private:
+    // p against the chord from (x[0], y[0]) to (x[3], y[3]).
+    bool farther(double pX, double pY, const double* x, const double* y, double dx, double dy, double len2) const
+    {
+        const double px = pX - x[0];
+        const double py = pY - y[0];
+        const double dot = px * dx + py * dy;
+        // Near an end, or a chord too short to divide by: the plain test.
+        if (len2 > 1e-100 && dot > 0.0 && dot < len2) {
+            const double cross = px * dy - py * dx;
+            const double cross2 = cross * cross;
+            if (cross2 > mOuter * len2)
+                return true;
+            if (cross2 < mInner * len2)
+                return false;
+        }
+        return fartherThan(QPointF(pX, pY), QPointF(x[0], y[0]), QPointF(x[3], y[3]), mTolerance);
+    }
+
+    double mTolerance;
+    double mOuter = 0.0;
+    double mInner = -1.0;
+    bool mFast = false;
+};
+
 // The two halves of a cubic, de Casteljau at t = 1/2.
 struct Halves {
     QPointF a[4];
@@ -89,35 +160,72 @@ Halves splitInHalves(QPointF p0, QPointF p1, QPointF p2, QPointF p3)
     return {{p0, p01, p012, mid}, {mid, p123, p23, p3}};
 }
 
+// Appends line segments approximating the cubic p0..p3. The curve lies in
+// the convex hull of its control points, and every point of that hull is
+// within the tolerance of the chord segment as soon as both control points
+// are (the tolerance neighbourhood of a segment is convex), so a chord
+// accepted here never strays from the curve by more than the tolerance.
 // A NaN distance counts as flat so bad input ends the recursion at once.
 void flattenCurve(std::vector<BezierPath::Element>& out, QPointF p0, QPointF p1, QPointF p2, QPointF p3,
-                  double tolerance, int depth)
+                  const FlatnessTest& test, int depth)
 {
-    const bool tooFar = fartherThan(p1, p0, p3, tolerance) || fartherThan(p2, p0, p3, tolerance);
-    if (!tooFar || depth >= BezierPath::kMaxSubdivisionDepth) {
+    if (depth >= BezierPath::kMaxSubdivisionDepth || !test.tooFar(p0, p1, p2, p3)) {
         out.push_back(makeElement(BezierPath::LineTo, p3));
         return;
     }
     const Halves h = splitInHalves(p0, p1, p2, p3);
-    flattenCurve(out, h.a[0], h.a[1], h.a[2], h.a[3], tolerance, depth + 1);
-    flattenCurve(out, h.b[0], h.b[1], h.b[2], h.b[3], tolerance, depth + 1);
+    flattenCurve(out, h.a[0], h.a[1], h.a[2], h.a[3], test, depth + 1);
+    flattenCurve(out, h.b[0], h.b[1], h.b[2], h.b[3], test, depth + 1);
 }
 
 // The number of segments flattenCurve makes for the same curve, stopping
-// as soon as count passes limit.
+// as soon as count passes limit. The same pieces in the same order as the
+// recursion, split by the same arithmetic, in plain coordinates on a small
+// stack of their own: the open of a large show counts millions of them.
 void countCurveSegments(long long& count, long long limit, QPointF p0, QPointF p1, QPointF p2, QPointF p3,
-                        double tolerance, int depth)
+                        const FlatnessTest& test)
 {
-    if (count > limit)
-        return;
-    const bool tooFar = fartherThan(p1, p0, p3, tolerance) || fartherThan(p2, p0, p3, tolerance);
-    if (!tooFar || depth >= BezierPath::kMaxSubdivisionDepth) {
-        ++count;
-        return;
+    struct Piece {
+        double x[4];
+        double y[4];
+        int depth;
+    };
+    // Each split keeps the right half waiting and goes on with the left
+    // one, so at most one piece per level waits.
+    Piece waiting[BezierPath::kMaxSubdivisionDepth + 1];
+    int waitingCount = 0;
+    Piece piece{{p0.x(), p1.x(), p2.x(), p3.x()}, {p0.y(), p1.y(), p2.y(), p3.y()}, 0};
+    for (;;) {
+        if (count > limit)
+            return;
+        if (piece.depth >= BezierPath::kMaxSubdivisionDepth || !test.tooFar(piece.x, piece.y)) {
+            ++count;
+            if (waitingCount == 0)
+                return;
+            piece = waiting[--waitingCount];
+            continue;
+        }
+        Piece& right = waiting[waitingCount++];
+        right.depth = ++piece.depth;
+        for (int axis = 0; axis < 2; ++axis) {
+            double* v = axis == 0 ? piece.x : piece.y;
+            double* r = axis == 0 ? right.x : right.y;
+            // splitInHalves, coordinate by coordinate.
+            const double v01 = (v[0] + v[1]) * 0.5;
+            const double v12 = (v[1] + v[2]) * 0.5;
+            const double v23 = (v[2] + v[3]) * 0.5;
+            const double v012 = (v01 + v12) * 0.5;
+            const double v123 = (v12 + v23) * 0.5;
+            const double mid = (v012 + v123) * 0.5;
+            r[0] = mid;
+            r[1] = v123;
+            r[2] = v23;
+            r[3] = v[3];
+            v[1] = v01;
+            v[2] = v012;
+            v[3] = mid;
+        }
     }
-    const Halves h = splitInHalves(p0, p1, p2, p3);
-    countCurveSegments(count, limit, h.a[0], h.a[1], h.a[2], h.a[3], tolerance, depth + 1);
-    countCurveSegments(count, limit, h.b[0], h.b[1], h.b[2], h.b[3], tolerance, depth + 1);
 }
 
 QRectF boundsOfPoints(const std::vector<BezierPath::Element>& elements)
@@ -389,7 +497,8 @@ BezierPath BezierPath::bezierPathByFlatteningPath(double tolerance) const
             out.mElements.push_back(e);
             break;
         case CurveTo:
-            flattenCurve(out.mElements, current, e.points[0], e.points[1], e.points[2], tolerance, 0);
+            flattenCurve(out.mElements, current, e.points[0], e.points[1], e.points[2],
+                         FlatnessTest(current, e.points[0], e.points[1], e.points[2], tolerance), 0);
             // The last segment ends exactly on the curve's end point.
             current = e.points[2];
             break;
@@ -422,7 +531,8 @@ long long BezierPath::flattenedElementCount(double tolerance, long long limit) c
             ++count;
             break;
         case CurveTo:
-            countCurveSegments(count, limit, current, e.points[0], e.points[1], e.points[2], tolerance, 0);
+            countCurveSegments(count, limit, current, e.points[0], e.points[1], e.points[2],
+                               FlatnessTest(current, e.points[0], e.points[1], e.points[2], tolerance));
             current = e.points[2];
             break;
         case ClosePath:

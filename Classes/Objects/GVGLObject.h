@@ -695,6 +695,11 @@ private:
     // --- end of placing, drawing and links ---
 
 private:
+    // What one texture slot's dictionary says, read once and applied to
+    // every slot of the object that shares that dictionary (GVGLObjectDict.cpp).
+    struct SlotSettings;
+    void ApplySlotSettings(const SlotSettings& settings, int faceIndex, int texIndex);
+
     friend class GVCastRegistry;
     QString mClassName;
     int mCastKind = 0;

@@ -96,11 +96,6 @@ bool readBool(const Dict& d, const char* key, bool& out)
     return readBool(objectDictGet(d, key), out);
 }
 
-bool readBool(const Dict& d, const QString& key, bool& out)
-{
-    return readBool(objectDictGet(d, key), out);
-}
-
 // An integer within [lo, hi]; reals are truncated toward zero.
 bool readInt(const Value& v, int& out, double lo = -2147483648.0, double hi = 2147483647.0)
 {
@@ -113,16 +108,6 @@ bool readInt(const Value& v, int& out, double lo = -2147483648.0, double hi = 21
     return true;
 }
 
-bool readInt(const Dict& d, const char* key, int& out, double lo = -2147483648.0, double hi = 2147483647.0)
-{
-    return readInt(objectDictGet(d, key), out, lo, hi);
-}
-
-bool readInt(const Dict& d, const QString& key, int& out, double lo = -2147483648.0, double hi = 2147483647.0)
-{
-    return readInt(objectDictGet(d, key), out, lo, hi);
-}
-
 // Floats beyond the float range would read as infinities.
 bool objectDictReadFloat(const Value& v, float& out)
 {
@@ -133,16 +118,6 @@ bool objectDictReadFloat(const Value& v, float& out)
         return false;
     out = static_cast<float>(d);
     return true;
-}
-
-bool objectDictReadFloat(const Dict& d, const char* key, float& out)
-{
-    return objectDictReadFloat(objectDictGet(d, key), out);
-}
-
-bool objectDictReadFloat(const Dict& d, const QString& key, float& out)
-{
-    return objectDictReadFloat(objectDictGet(d, key), out);
 }
 
 bool readString(const Value& v, QString& out)
@@ -405,51 +380,175 @@ void GVGLObject::SetCastDict(const Dict& castDict)
         SetSurfacesWithOldDict(castDict);
 }
 
+// What a face's dictionary says, read once for every face of the object
+// that shares the dictionary: the reader shares equal dictionaries, and an
+// object's faces and slots are mostly equal (a cube's six faces, the
+// empty slots of every face), so reading each once saves most of the
+// lookups and colour strings of an open.
+namespace {
+
+struct FaceSettings {
+    std::optional<bool> on;
+    std::optional<std::array<float, 4>> color, ambient, diffuse, specular, emission;
+    std::optional<float> shininess;
+    std::optional<int> projection, primitive;
+};
+
+template <typename T, typename Read>
+std::optional<T> readOptional(const Value& v, Read read)
+{
+    T out{};
+    if (read(v, out))
+        return out;
+    return std::nullopt;
+}
+
+FaceSettings readFaceSettings(const Dict& faceDict)
+{
+    const SlotKeys& k = slotKeys();
+    const auto four = [&](const QString& key) {
+        return readOptional<std::array<float, 4>>(objectDictGet(faceDict, key), readFloat4);
+    };
+    const auto integer = [&](const QString& key, double hi) {
+        return readOptional<int>(objectDictGet(faceDict, key), [&](const Value& v, int& out) {
+            return readInt(v, out, 0, hi);
+        });
+    };
+    FaceSettings s;
+    s.on = readOptional<bool>(objectDictGet(faceDict, k.faceOn), [](const Value& v, bool& out) { return readBool(v, out); });
+    s.color = four(k.faceColor);
+    s.ambient = four(k.matAmbient);
+    s.diffuse = four(k.matDiffuse);
+    s.specular = four(k.matSpecular);
+    s.shininess = readOptional<float>(objectDictGet(faceDict, k.matShininess),
+                                      [](const Value& v, float& out) { return objectDictReadFloat(v, out); });
+    s.emission = four(k.matEmission);
+    // GL primitives run from points (0) to polygon (9).
+    s.projection = integer(k.faceProjection, 2147483647.0);
+    s.primitive = integer(k.drawPrimitive, 9);
+    return s;
+}
+
+// The settings read from each shared dictionary met so far while one
+// object's faces are read; the dictionaries stay alive (the caller holds
+// the array) for as long as their addresses are used.
+template <typename Settings>
+class SettingsMemo {
+public:
+    const Settings& of(const Value& v, Settings (*read)(const Dict&))
+    {
+        const auto [at, added] = mRead.try_emplace(v.sharedObject());
+        if (added)
+            at->second = read(v.toDict());
+        return at->second;
+    }
+
+private:
+    std::unordered_map<const void*, Settings> mRead;
+};
+
+} // namespace
+
+struct GVGLObject::SlotSettings {
+    std::optional<QString> path;
+    std::optional<bool> on;
+    std::optional<int> fillMode;
+    std::optional<std::array<float, 4>> rect;
+    std::optional<float> angle;
+    std::optional<int> projection;
+    std::optional<int> blendMode;
+    std::optional<float> blendOpacity;
+    std::optional<float> movieStart; // as stored
+    std::optional<bool> loop;
+    std::optional<bool> restart;
+    std::optional<QString> hrPath;
+
+    static SlotSettings read(const Dict& texDict)
+    {
+        const SlotKeys& k = slotKeys();
+        const auto boolean = [&](const QString& key) {
+            return readOptional<bool>(objectDictGet(texDict, key), [](const Value& v, bool& out) { return readBool(v, out); });
+        };
+        const auto integer = [&](const QString& key, double hi) {
+            return readOptional<int>(objectDictGet(texDict, key), [&](const Value& v, int& out) {
+                return readInt(v, out, 0, hi);
+            });
+        };
+        const auto real = [&](const QString& key) {
+            return readOptional<float>(objectDictGet(texDict, key),
+                                       [](const Value& v, float& out) { return objectDictReadFloat(v, out); });
+        };
+        const auto string = [&](const QString& key) {
+            return readOptional<QString>(objectDictGet(texDict, key), readString);
+        };
+        SlotSettings s;
+        s.path = string(k.mapPath);
+        s.on = boolean(k.mapOn);
+        s.fillMode = integer(k.mapFillMode, 3);
+        s.rect = readOptional<std::array<float, 4>>(objectDictGet(texDict, k.mapRect), readRect);
+        s.angle = real(k.mapAngle);
+        s.projection = integer(k.mapProjMode, 2147483647.0);
+        s.blendMode = integer(k.mapBlendMode, 4);
+        s.blendOpacity = real(k.mapBlendOpacity);
+        s.movieStart = real(k.movieStartAt);
+        s.loop = boolean(k.movieLoop);
+        s.restart = boolean(k.movieRestart);
+        s.hrPath = string(k.movieHRPath);
+        return s;
+    }
+};
+
 bool GVGLObject::SetSurfacesArray(const Array& surfaces)
 {
     GVTexturesOnBatch batch(this);
-    const SlotKeys& k = slotKeys();
     // Missing faces are switched off. The caller's array is left as it is.
     Array faces(surfaces.begin(),
                 surfaces.begin() + static_cast<std::ptrdiff_t>(std::min(surfaces.size(), m_mFaces.size())));
     while (faces.size() < m_mFaces.size())
         faces.emplace_back(Dict{{QStringLiteral("gFaceOn"), false}, {QStringLiteral("gFaceTexturesArray"), Array()}});
 
+    SettingsMemo<FaceSettings> faceMemo;
+    SettingsMemo<SlotSettings> slotMemo;
+    const SlotKeys& k = slotKeys();
+    // A face entry that is no dictionary reads as a missing face. The
+    // document's own is read where it is, not copied.
+    const Value missing(Dict{{QStringLiteral("gFaceOn"), false}, {QStringLiteral("gFaceTexturesArray"), Array()}});
     for (int f = 0; f < static_cast<int>(m_mFaces.size()); ++f) {
         const Value& v = faces[sz(f)];
-        // A face entry that is no dictionary reads as a missing face. The
-        // document's own is read where it is, not copied.
-        Dict missing;
-        if (!v.isDict())
-            missing = Dict{{QStringLiteral("gFaceOn"), false}, {QStringLiteral("gFaceTexturesArray"), Array()}};
-        const Dict& faceDict = v.isDict() ? v.toDict() : missing;
+        const Value& faceValue = v.isDict() ? v : missing;
+        const FaceSettings& s = faceMemo.of(faceValue, readFaceSettings);
         GVFaceRecord& face = m_mFaces[sz(f)];
-        bool on = face.on;
-        if (readBool(faceDict, k.faceOn, on))
-            face.on = on;
-        readFloat4(objectDictGet(faceDict, k.faceColor), face.color);
-        readFloat4(objectDictGet(faceDict, k.matAmbient), face.ambient);
-        readFloat4(objectDictGet(faceDict, k.matDiffuse), face.diffuse);
-        readFloat4(objectDictGet(faceDict, k.matSpecular), face.specular);
-        objectDictReadFloat(faceDict, k.matShininess, face.shininess);
-        readFloat4(objectDictGet(faceDict, k.matEmission), face.emission);
+        if (s.on)
+            face.on = *s.on;
+        for (auto [from, to] : {std::pair{&s.color, &face.color}, std::pair{&s.ambient, &face.ambient},
+                                std::pair{&s.diffuse, &face.diffuse}, std::pair{&s.specular, &face.specular}}) {
+            if (*from)
+                *to = **from;
+        }
+        if (s.shininess)
+            face.shininess = *s.shininess;
+        if (s.emission)
+            face.emission = *s.emission;
         SetEmission(face.emission[0], f);
-        int projection = 0;
-        if (readInt(faceDict, k.faceProjection, projection, 0, 2147483647.0))
-            face.projection = static_cast<unsigned>(projection);
-        // GL primitives run from points (0) to polygon (9).
-        int primitive = 0;
-        if (readInt(faceDict, k.drawPrimitive, primitive, 0, 9))
-            face.primitive = static_cast<unsigned>(primitive);
+        if (s.projection)
+            face.projection = static_cast<unsigned>(*s.projection);
+        if (s.primitive)
+            face.primitive = static_cast<unsigned>(*s.primitive);
 
-        const Value& textures = objectDictGet(faceDict, k.faceTextures);
+        const Value& textures = objectDictGet(faceValue.toDict(), k.faceTextures);
         if (!textures.isArray())
             continue;
         face.mappedSlots.clear();
         const int units = static_cast<int>(face.texSlots.size());
         const int given = static_cast<int>(std::min<size_t>(textures.count(), sz(units)));
-        for (int u = 0; u < given; ++u)
-            SetTexDict(textures.at(sz(u)).toDict(), f, u); // an entry that is no dictionary reads as an empty one
+        for (int u = 0; u < given; ++u) {
+            // An entry that is no dictionary reads as an empty one.
+            const Value& entry = textures.at(sz(u));
+            if (entry.isDict() && ValidSlot(f, u))
+                ApplySlotSettings(slotMemo.of(entry, SlotSettings::read), f, u);
+            else
+                SetTexDict(entry.toDict(), f, u);
+        }
         for (int u = given; u < units; ++u) {
             m_mFaces[sz(f)].texSlots[sz(u)].mapPath.clear();
             SetTexPath(QString(), f, u);
@@ -462,55 +561,56 @@ bool GVGLObject::SetTexDict(const Dict& texDict, int faceIndex, int texIndex)
 {
     if (!ValidSlot(faceIndex, texIndex))
         return false;
-    const SlotKeys& k = slotKeys();
+    ApplySlotSettings(SlotSettings::read(texDict), faceIndex, texIndex);
+    return true;
+}
+
+void GVGLObject::ApplySlotSettings(const SlotSettings& s, int faceIndex, int texIndex)
+{
     auto slot = [&]() -> GVTextureSlot& { return m_mFaces[sz(faceIndex)].texSlots[sz(texIndex)]; };
 
-    QString path;
-    if (readString(objectDictGet(texDict, k.mapPath), path)) {
+    if (s.path) {
         // Another file than the one loaded: give the old one back first.
-        if ((slot().texture || !slot().mapPath.isEmpty()) && slot().mapPath.compare(path, Qt::CaseInsensitive) != 0)
+        if ((slot().texture || !slot().mapPath.isEmpty()) && slot().mapPath.compare(*s.path, Qt::CaseInsensitive) != 0)
             EmptyTexture(texIndex, faceIndex);
-        slot().mapPath = path;
+        slot().mapPath = *s.path;
     }
-    bool b = false;
-    if (readBool(texDict, k.mapOn, b))
-        slot().on = b ? 1 : 0;
-    int i = 0;
-    if (readInt(texDict, k.mapFillMode, i, 0, 3))
-        SetTexFillMode(i, faceIndex, texIndex);
-    readRect(objectDictGet(texDict, k.mapRect), slot().mapRect);
-    float f = 0.0f;
-    if (objectDictReadFloat(texDict, k.mapAngle, f))
-        slot().angle = f;
-    if (readInt(texDict, k.mapProjMode, i, 0, 2147483647.0))
-        slot().projection = static_cast<unsigned>(i);
-    if (readInt(texDict, k.mapBlendMode, i, 0, 4))
-        SetTextureBlendMode(texIndex, faceIndex, i);
-    if (objectDictReadFloat(texDict, k.mapBlendOpacity, f))
-        slot().blendOpacity = std::clamp(f, 0.0f, 1.0f);
-    if (objectDictReadFloat(texDict, k.movieStartAt, f)) {
+    if (s.on)
+        slot().on = *s.on ? 1 : 0;
+    if (s.fillMode)
+        SetTexFillMode(*s.fillMode, faceIndex, texIndex);
+    if (s.rect)
+        slot().mapRect = *s.rect;
+    if (s.angle)
+        slot().angle = *s.angle;
+    if (s.projection)
+        slot().projection = static_cast<unsigned>(*s.projection);
+    if (s.blendMode)
+        SetTextureBlendMode(texIndex, faceIndex, *s.blendMode);
+    if (s.blendOpacity)
+        slot().blendOpacity = std::clamp(*s.blendOpacity, 0.0f, 1.0f);
+    if (s.movieStart) {
+        float f = *s.movieStart;
         // Older documents stored hundredths of a second.
         if (ReadingObjectVersion() < kFirstVersionWithSecondsStart)
             f /= 100.0f;
         slot().movieStart = f;
     }
-    if (readBool(texDict, k.movieLoop, b))
-        slot().loop = b;
-    if (readBool(texDict, k.movieRestart, b))
-        slot().restart = b;
+    if (s.loop)
+        slot().loop = *s.loop;
+    if (s.restart)
+        slot().restart = *s.restart;
 
     const QString mapPath = slot().mapPath;
     const QString hrPath = slot().hrMoviePath;
     SetTexPath(mapPath, faceIndex, texIndex);
-    QString newHR;
-    if (readString(objectDictGet(texDict, k.movieHRPath), newHR))
-        SetHRMoviePathName(newHR, faceIndex, texIndex);
+    if (s.hrPath)
+        SetHRMoviePathName(*s.hrPath, faceIndex, texIndex);
     else if (!mapPath.isEmpty() && slot().hrMoviePath.isEmpty() && !hrPath.isEmpty())
         SetHRMoviePathName(hrPath, faceIndex, texIndex); // kept across the re-mapping
     HandMovieSettings(slot());
     SetTexUV(texIndex, faceIndex);
     MakeTexUnitMappedIndexesOfFace(faceIndex);
-    return true;
 }
 
 // ---- older documents

@@ -128,6 +128,8 @@ QImage GVGLText::PaintText() const
 
 QList<QImage> GVGLText::CutPicture(const QImage& picture)
 {
+    // Cut over the capture an open left owed, as over any other.
+    CaptureIfOwed();
     QList<QImage> tiles;
     m_mDeltaLastMapX = m_mDeltaLastMapY = 0.0f;
     m_mBaseMultiMap = m_mLarghezzaTesto = static_cast<float>(picture.width());
@@ -166,8 +168,19 @@ QList<QImage> GVGLText::CutPicture(const QImage& picture)
     return tiles;
 }
 
+void GVGLText::CaptureOwed()
+{
+    CreateTextureFromText();
+    if (mOwedPosXIsOffset)
+        m_mTextPosX = m_mScrollingOffset;
+    if (mOwedPosYIsOffset)
+        m_mTextPosY = m_mScrollingOffset;
+    mOwedPosXIsOffset = mOwedPosYIsOffset = false;
+}
+
 void GVGLText::CreateTextureFromText()
 {
+    mCaptureOwed = false;
     if (mTextMutableString.isEmpty())
         return;
     mCanDraw = false;
@@ -188,6 +201,7 @@ void GVGLText::CreateTextureFromText()
 
 bool GVGLText::CreateTextureFromTiles(const QList<QImage>& tiles)
 {
+    mCaptureOwed = false;
     ReleaseTiles();
     m_mTotTex = static_cast<int>(tiles.size());
     m_mBufferTotTex = std::clamp(m_mBufferTotTex, 1, std::max(1, m_mTotTex));
@@ -206,6 +220,7 @@ bool GVGLText::CreateTextureFromTiles(const QList<QImage>& tiles)
 
 bool GVGLText::CreateTextureFromImagesArray(const QList<QByteArray>& images)
 {
+    mCaptureOwed = false;
     ReleaseTiles();
     m_mTotTex = static_cast<int>(images.size());
     // Stored slot counts below 1 or above the tiles would break the ring.
@@ -264,6 +279,7 @@ void GVGLText::SetScrollingTextDirection(int direction)
 {
     if (direction == mScrollingDirection)
         return;
+    CaptureIfOwed();
     const int old = mScrollingDirection;
     mScrollingDirection = direction;
     SetScrollingBoxStartingPoints();
@@ -382,18 +398,22 @@ bool GVGLText::initWithSprite(GVSprite* sprite, Dict& castDict)
         m_mTimeParameters[7] = mScrollingDirection == kUp ? float(viewport.height()) : 200.0f;
     }
 
+    // Stored tiles are taken as they are; text is captured when first
+    // needed.
     if (!storedPicture.isNull())
         DivideImage(storedPicture);
     else if (!storedTiles.isEmpty())
         CreateTextureFromImagesArray(storedTiles);
     else
-        CreateTextureFromText();
+        mCaptureOwed = true;
     // A text whose tiles could not be made is kept (its text is saved) and
     // draws nothing until the next capture.
     if (Horizontal())
         m_mTextPosX = m_mScrollingOffset;
     else if (mScrollingDirection == kUp || mScrollingDirection == kDown)
         m_mTextPosY = m_mScrollingOffset;
+    mOwedPosXIsOffset = mCaptureOwed && Horizontal();
+    mOwedPosYIsOffset = mCaptureOwed && (mScrollingDirection == kUp || mScrollingDirection == kDown);
     mCanDraw = true;
     return true;
 }
@@ -473,6 +493,8 @@ Dict GVGLText::GetCastDict() const
     if (m_mMainObj && m_mMainObj->oPrefObj())
         saveTiles = platform::dictGet(m_mMainObj->oPrefObj()->mPrefDict(), QStringLiteral("expSave2DTextAsImage"))
                         .boolValue();
+    if (saveTiles)
+        CaptureIfOwed();
     if (saveTiles && m_mTexBindObj) {
         const QList<QByteArray> tiles = m_mTexBindObj->GetImagesArrayFromHandle();
         if (!tiles.isEmpty()) {
@@ -542,8 +564,8 @@ float GVGLText::GetMax(int code) const
     if (code == kScrollSpeed)
         return kMaxSpeed;
     if (code == kScrollOffset)
-        return (mScrollingDirection == kUp || mScrollingDirection == kDown) ? m_mAltezzaTesto + SizeY()
-                                                                            : m_mLarghezzaTesto + SizeX();
+        return (mScrollingDirection == kUp || mScrollingDirection == kDown) ? mAltezzaTesto() + SizeY()
+                                                                            : mLarghezzaTesto() + SizeX();
     return GVGLObject::GetMax(code);
 }
 
@@ -572,6 +594,7 @@ void GVGLText::DrawBoundingBoxObjectList()
 
 void GVGLText::CalculateScrollPosition(int spriteTime)
 {
+    CaptureIfOwed();
     const double r = gExportResampleFactor > 0.0f ? gExportResampleFactor : 1.0;
     const double s = m_mScrollingSpeed / r;
     const double o = m_mScrollingOffset;
@@ -704,6 +727,7 @@ void GVGLText::ScrollUp()
 
 void GVGLText::DrawFaces()
 {
+    CaptureIfOwed();
     if (!(mSizeW2 != 0.0f) || !(mSizeH2 != 0.0f) || !std::isfinite(mSizeW2) || !std::isfinite(mSizeH2))
         return;
     GVTextureUnitState* units = BeginFlatTextureFace();

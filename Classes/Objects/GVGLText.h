@@ -106,28 +106,41 @@ public:
     void ScrollUp();
 
     // ---- state
-    float mLarghezzaTesto() const { return m_mLarghezzaTesto; }
-    float mAltezzaTesto() const { return m_mAltezzaTesto; }
-    float mBaseMultiMap() const { return m_mBaseMultiMap; }
-    float mAltezzaMultiMap() const { return m_mAltezzaMultiMap; }
-    float mDeltaLastMapX() const { return m_mDeltaLastMapX; }
-    float mDeltaLastMapY() const { return m_mDeltaLastMapY; }
-    int mTotTex() const { return m_mTotTex; }
-    int mBufferTotTex() const { return m_mBufferTotTex; }
-    const std::vector<int>& mTexIndexes() const { return m_mTexIndexes; }
-    float mTextPosX() const { return m_mTextPosX; }
-    float mTextPosY() const { return m_mTextPosY; }
-    float mTextOriginalPosX() const { return m_mTextOriginalPosX; }
-    float mTextOriginalPosY() const { return m_mTextOriginalPosY; }
+    // The tiles and every value below come from the capture. An open
+    // leaves it owed (laying out and painting every text was a sixth of a
+    // large show's open); the first draw, save or reading of any of them
+    // makes it, with the values the open would have given.
+    bool captureOwed() const { return mCaptureOwed; }
+    float mLarghezzaTesto() const { return (CaptureIfOwed(), m_mLarghezzaTesto); }
+    float mAltezzaTesto() const { return (CaptureIfOwed(), m_mAltezzaTesto); }
+    float mBaseMultiMap() const { return (CaptureIfOwed(), m_mBaseMultiMap); }
+    float mAltezzaMultiMap() const { return (CaptureIfOwed(), m_mAltezzaMultiMap); }
+    float mDeltaLastMapX() const { return (CaptureIfOwed(), m_mDeltaLastMapX); }
+    float mDeltaLastMapY() const { return (CaptureIfOwed(), m_mDeltaLastMapY); }
+    int mTotTex() const { return (CaptureIfOwed(), m_mTotTex); }
+    int mBufferTotTex() const { return (CaptureIfOwed(), m_mBufferTotTex); }
+    const std::vector<int>& mTexIndexes() const { return (CaptureIfOwed(), m_mTexIndexes); }
+    float mTextPosX() const { return (CaptureIfOwed(), m_mTextPosX); }
+    float mTextPosY() const { return (CaptureIfOwed(), m_mTextPosY); }
+    float mTextOriginalPosX() const { return (CaptureIfOwed(), m_mTextOriginalPosX); }
+    float mTextOriginalPosY() const { return (CaptureIfOwed(), m_mTextOriginalPosY); }
     float mScrollingSpeed() const { return m_mScrollingSpeed; }
     float mScrollingOffset() const { return m_mScrollingOffset; }
-    GVGLTexImage* mTexBindObj() const { return m_mTexBindObj.get(); }
+    GVGLTexImage* mTexBindObj() const { return (CaptureIfOwed(), m_mTexBindObj.get()); }
     // How many captures ran (each lays the text out once).
-    int captureCount() const { return mCaptureCount; }
+    int captureCount() const { return (CaptureIfOwed(), mCaptureCount); }
     float SizeX() const;
     float SizeY() const;
 
 private:
+    // Makes the capture an open left owed, then puts back the starting
+    // point the open set after it.
+    void CaptureIfOwed() const
+    {
+        if (mCaptureOwed)
+            const_cast<GVGLText*>(this)->CaptureOwed();
+    }
+    void CaptureOwed();
     void ReleaseTiles();
     void BindTile(int tile);
     bool Horizontal() const { return mScrollingDirection == kLeft || mScrollingDirection == kRight; }
@@ -153,5 +166,10 @@ private:
     float mInversPosX = 0.0f;
     float mInversPosY = 0.0f;
     int mCaptureCount = 0;
+    bool mCaptureOwed = false;
+    // What the open set the text's position to after its capture: the
+    // scroll offset on the axis it scrolls along.
+    bool mOwedPosXIsOffset = false;
+    bool mOwedPosYIsOffset = false;
     std::vector<int> mNoParameters;
 };

@@ -240,3 +240,96 @@ TEST_F(GVGLObjectSurfacesTest, LimitsForTheInspector)
 }
 
 } // namespace
+
+namespace {
+
+// An equal dictionary that shares nothing with the original.
+Value unshared(const Value& v)
+{
+    if (v.isDict()) {
+        Dict d;
+        for (const auto& [key, value] : v.toDict())
+            d[QString(key.data(), key.size())] = unshared(value);
+        return Value(std::move(d));
+    }
+    if (v.isArray()) {
+        Array a;
+        for (const Value& e : v.toArray())
+            a.push_back(unshared(e));
+        return Value(std::move(a));
+    }
+    return v.isString() ? Value(QString(v.toString().data(), v.toString().size())) : v;
+}
+
+} // namespace
+
+// Faces and slots that share one dictionary (as the reader shares equal
+// ones) read as when each holds its own: every face and slot of a cube
+// reads the same whether its dictionaries are shared, copied apart, or
+// applied slot by slot, and different dictionaries are never confused.
+TEST_F(GVGLObjectSurfacesTest, SharedFaceAndSlotDictionariesReadAsTheirOwn)
+{
+    const QString image = mediaFile(QStringLiteral("shared.png"));
+    const Value plain(Dict{{QStringLiteral("mapOn"), false}, {QStringLiteral("mapPath"), QString()}});
+    const Value mapped(Dict{{QStringLiteral("mapOn"), true},
+                            {QStringLiteral("mapPath"), image},
+                            {QStringLiteral("mapFillMode"), 2},
+                            {QStringLiteral("mapRect"), QStringLiteral("{{0.25, 0.5}, {0.5, 0.25}}")},
+                            {QStringLiteral("mapAngle"), 30.0},
+                            {QStringLiteral("mapBlendMode"), 3},
+                            {QStringLiteral("mapBlendOpacity"), 0.5},
+                            {QStringLiteral("movieStartAt"), 2.5},
+                            {QStringLiteral("movieLoop"), true}});
+    const Value damaged(Dict{{QStringLiteral("mapOn"), QStringLiteral("yes")},
+                             {QStringLiteral("mapFillMode"), 9},
+                             {QStringLiteral("mapRect"), QStringLiteral("{{1, 2}, {3}}")}});
+    const auto face = [](const QString& colour, bool on, Array textures) {
+        return Value(Dict{{QStringLiteral("gFaceOn"), on},
+                          {QStringLiteral("gFaceColor"), colour},
+                          {QStringLiteral("gFaceMatShininess"), 0.25},
+                          {QStringLiteral("mDrawPrimitive"), 4},
+                          {QStringLiteral("gFaceTexturesArray"), std::move(textures)}});
+    };
+    const Value red = face(QStringLiteral("{{1, 0}, {0, 1}}"), true, Array{mapped, plain, plain, damaged});
+    const Value blue = face(QStringLiteral("{{0, 0}, {1, 1}}"), false, Array{plain, mapped, Value(7), mapped});
+    const Array shared{red, blue, red, unshared(red), blue, Value(QStringLiteral("no face"))};
+    Array apart;
+    for (const Value& f : shared)
+        apart.push_back(unshared(f));
+
+    auto sharing = make<Cube>(kCube);
+    auto separate = make<Cube>(kCube);
+    auto bySlot = make<Cube>(kCube);
+    ASSERT_TRUE(sharing && separate && bySlot);
+    sharing->SetSurfacesArray(shared);
+    separate->SetSurfacesArray(apart);
+    // Slot by slot through the public call, over faces read without slots.
+    Array facesOnly;
+    for (const Value& f : apart) {
+        Dict d = f.toDict();
+        d.erase(QStringLiteral("gFaceTexturesArray"));
+        facesOnly.push_back(f.isDict() ? Value(d) : f);
+    }
+    bySlot->SetSurfacesArray(facesOnly);
+    for (int f = 0; f < 6; ++f) {
+        const Array textures = apart[static_cast<size_t>(f)]["gFaceTexturesArray"].toArray();
+        for (int u = 0; u < static_cast<int>(textures.size()); ++u)
+            bySlot->SetTexDict(textures[static_cast<size_t>(u)].toDict(), f, u);
+    }
+    const Array expected = separate->GetSurfacesArray();
+    EXPECT_EQ(sharing->GetSurfacesArray(), expected);
+    EXPECT_EQ(bySlot->GetSurfacesArray(), expected);
+    // The values themselves, so that a wrong reading on all three shows.
+    EXPECT_TRUE(expected[0]["gFaceOn"].boolValue());
+    EXPECT_FALSE(expected[1]["gFaceOn"].boolValue());
+    EXPECT_EQ(sharing->GetPathNameOfFace(0, 0), image);
+    EXPECT_EQ(sharing->GetPathNameOfFace(1, 1), image);
+    EXPECT_EQ(sharing->GetPathNameOfFace(1, 0), QString());
+    EXPECT_EQ(sharing->Slot(0, 0)->blendOpacity, 0.5f);
+    EXPECT_EQ(sharing->Slot(0, 0)->angle, 30.0f);
+    EXPECT_EQ(sharing->Slot(3, 0)->angle, 30.0f);
+    EXPECT_EQ(sharing->Slot(0, 3)->angle, sharing->Slot(0, 1)->angle) << "a damaged slot keeps what it had";
+    // Each cube maps the picture once on each red face and twice on each
+    // blue one.
+    EXPECT_EQ(imageUses(image), 3 * (3 * 1 + 2 * 2));
+}

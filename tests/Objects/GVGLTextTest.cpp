@@ -4,6 +4,7 @@
 // left drawn for real at three frames.
 #include "tests/Objects/CastTestSupport.h"
 
+#include "Classes/Document/GVPreferences.h"
 #include "Classes/Objects/GVGLCube.h"
 #include "Classes/Objects/GVGLTexImage.h"
 #include "Classes/Objects/GVGLText.h"
@@ -202,6 +203,70 @@ TEST_F(TextFixture, OnlyChangesAcrossAxesCaptureAgain)
         EXPECT_EQ(t->captureCount() - before, c.captures ? 1 : 0) << c.from << " -> " << c.to;
         EXPECT_EQ(t->GetScrollingTextDirection(), c.to);
     }
+}
+
+// An open lays no text out: the first draw, the first reading of a value
+// the capture gives, or a save that keeps the tiles makes it, and then
+// every value is the one a capture at the open gave, the position the open
+// puts at the scroll offset included.
+TEST_F(TextFixture, AnOpenLeavesTheCaptureToItsFirstUse)
+{
+    CASTTEST_REQUIRE_GL();
+    GVPreferences prefs;
+    prefs.mPrefDict()[QStringLiteral("expSave2DTextAsImage")] = true;
+    mMain->setOPrefObj(&prefs);
+    const Dict offset{{QStringLiteral("mScrollingOffset"), 37.0}};
+    for (int direction : {0, 1, 2, 3, 4}) {
+        SCOPED_TRACE(direction);
+        const bool horizontal = direction == GVGLText::kLeft || direction == GVGLText::kRight;
+        buildTree({text(300, 100, direction, offset)});
+        GVGLText* t = cast<GVGLText>({0});
+        ASSERT_NE(t, nullptr);
+        EXPECT_TRUE(t->captureOwed());
+        if (horizontal)
+            EXPECT_FLOAT_EQ(t->mTextPosX(), 37.0f);
+        else if (direction != 0)
+            EXPECT_FLOAT_EQ(t->mTextPosY(), 37.0f);
+        else
+            EXPECT_FLOAT_EQ(t->mTextPosY(), t->mTextOriginalPosY());
+        EXPECT_FALSE(t->captureOwed());
+        EXPECT_EQ(t->captureCount(), 1);
+        const float width = t->mLarghezzaTesto(), height = t->mAltezzaTesto(), cycle = t->GetMax(GVGLText::kScrollOffset);
+        const int tiles = t->mTotTex();
+        EXPECT_GT(width, 0.0f);
+        EXPECT_GT(height, 0.0f);
+        // Capturing again gives the very same layout.
+        t->CreateTextureFromText();
+        EXPECT_EQ(t->mLarghezzaTesto(), width);
+        EXPECT_EQ(t->mAltezzaTesto(), height);
+        EXPECT_EQ(t->mTotTex(), tiles);
+
+        // The inspector's offset range right after an open.
+        buildTree({text(300, 100, direction, offset)});
+        t = cast<GVGLText>({0});
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->GetMax(GVGLText::kScrollOffset), cycle);
+
+        // A save that keeps the tiles right after an open.
+        buildTree({text(300, 100, direction, offset)});
+        t = cast<GVGLText>({0});
+        ASSERT_NE(t, nullptr);
+        const Dict saved = t->GetCastDict();
+        EXPECT_EQ(saved.at(QStringLiteral("gImagesArray")).count(), static_cast<size_t>(tiles));
+        EXPECT_EQ(saved.at(QStringLiteral("mLarghezzaTesto")).doubleValue(), width);
+        EXPECT_EQ(saved.at(QStringLiteral("mAltezzaTesto")).doubleValue(), height);
+
+        // The first draw.
+        buildTree({text(300, 100, direction, offset)});
+        t = cast<GVGLText>({0});
+        ASSERT_NE(t, nullptr);
+        startFrame();
+        play(0);
+        EXPECT_FALSE(t->captureOwed());
+        EXPECT_EQ(t->captureCount(), 1);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
+    mMain->setOPrefObj(nullptr);
 }
 
 TEST_F(TextFixture, TheOffsetMaximumIsOneCycle)

@@ -619,3 +619,65 @@ TEST(BezierPathFlatteningCount, FlatteningMatchesTheHypotTestOnEveryEdge)
         EXPECT_EQ(path.flattenedElementCount(c.tolerance, 1LL << 40), static_cast<long long>(expected.size()));
     }
 }
+
+// The flatness test skips the division where the cross product clearly
+// decides: keyframe curves steep enough that their pieces' control points
+// sit far along the chord, control points put at the tolerance from the
+// chord (exactly, a few units of rounding either side, and a little
+// farther), turned so that the rounding falls differently, and random
+// curves from the tiny to the huge all count and flatten as the hypot test
+// does.
+TEST(BezierPathFlatteningCount, TheCrossProductShortcutMatchesTheHypotTest)
+{
+    struct Case {
+        QPointF p0, p1, p2, p3;
+        double tolerance;
+    };
+    std::vector<Case> cases;
+    // Keyframe curves with level handles, as the curve editor makes them,
+    // rising by up to a million over a hundred frames.
+    for (const double rise : {1.0, 400.0, 3e4, 3e5, 1e6}) {
+        for (const double tolerance : {0.1, 0.6}) {
+            cases.push_back({{0, 0}, {33, 0}, {64, rise}, {97, rise}, tolerance});
+            cases.push_back({{97, rise}, {135, rise}, {173, -0.5 * rise}, {211, -0.5 * rise}, tolerance});
+            cases.push_back({{-3e5, rise}, {-3e5 + 1, rise}, {-3e5 + 2, 0}, {-3e5 + 3, 0}, tolerance});
+        }
+    }
+    // A straight chord with one control point at the tolerance from it, the
+    // whole turned by several angles.
+    for (const double factor : {1.0, 1.0 + 1e-15, 1.0 - 1e-15, 1.0 + 1e-9, 1.0 - 1e-9, 1.0 + 1e-6, 1.0 - 1e-6}) {
+        for (const double angle : {0.0, 0.3, 1.0, 2.5, 4.0}) {
+            for (const double scale : {1e-3, 1.0, 1e4}) {
+                const double tolerance = 0.1 * scale;
+                const QTransform turn = QTransform().rotateRadians(angle);
+                const auto at = [&](double x, double y) { return turn.map(QPointF(x * scale, y * scale)); };
+                cases.push_back({at(0, 0), at(3, 0.1 * factor), at(7, 0), at(10, 0), tolerance});
+                cases.push_back({at(5, 5), at(8, 5), at(12, 5 - 0.1 * factor), at(15, 5), tolerance});
+            }
+        }
+    }
+    std::mt19937 random(11);
+    for (const double magnitude : {1e-6, 1e-2, 1.0, 1e3, 1e6, 1e9, 1e12}) {
+        std::uniform_real_distribution<double> coordinate(-magnitude, magnitude);
+        for (int i = 0; i < 60; ++i)
+            cases.push_back({{coordinate(random), coordinate(random)}, {coordinate(random), coordinate(random)},
+                             {coordinate(random), coordinate(random)}, {coordinate(random), coordinate(random)},
+                             magnitude * (i % 3 == 0 ? 1e-4 : i % 3 == 1 ? 1e-2 : 0.3)});
+    }
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(i);
+        BezierPath path;
+        path.moveToPoint(c.p0);
+        path.curveToPoint(c.p3, c.p1, c.p2);
+        std::vector<QPointF> expected{c.p0};
+        flattenByHypot(expected, c.p0, c.p1, c.p2, c.p3, c.tolerance, 0);
+        const BezierPath flat = path.bezierPathByFlatteningPath(c.tolerance);
+        ASSERT_EQ(static_cast<size_t>(flat.elementCount()), expected.size());
+        for (size_t k = 0; k < expected.size(); ++k)
+            ASSERT_TRUE(flat.elements()[k].points[0].x() == expected[k].x()
+                        && flat.elements()[k].points[0].y() == expected[k].y())
+                << k;
+        EXPECT_EQ(path.flattenedElementCount(c.tolerance, 1LL << 40), static_cast<long long>(expected.size()));
+    }
+}

@@ -130,6 +130,26 @@ TEST_F(OutlinePaintTest, RowsHandTheStyleTheTreeViewsStates)
     outline()->setStyle(nullptr);
 }
 
+// The rows move under a still pointer: the row now under it is the hovered
+// one, found without asking the window system where the pointer is.
+TEST_F(OutlinePaintTest, AScrollUnderAStillPointerHoversTheRowNowUnderIt)
+{
+    StateMarkingStyle marking;
+    outline()->setStyle(&marking);
+    QScrollBar* bar = view()->verticalScrollBar();
+    bar->setValue(0);
+    pointAtRow(2, GVSpriteTreeModel::ColumnName);
+    // The on/off column's panel mark of the row at a viewport y: its red
+    // channel holds the states, hovered the lowest bit.
+    auto hovered = [&](int y) { return (qRed(grab(false).pixel(0, y)) & 1) != 0; };
+    bar->setValue(40); // two rows
+    QApplication::processEvents();
+    EXPECT_TRUE(hovered(2 * 20)) << "the row under the pointer";
+    EXPECT_FALSE(hovered(0)) << "the row that was under it, moved up";
+    EXPECT_EQ(differences(), 0);
+    outline()->setStyle(nullptr);
+}
+
 void OutlinePaintTest::paintStates()
 {
     QScrollBar* bar = view()->verticalScrollBar();

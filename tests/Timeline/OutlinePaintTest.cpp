@@ -71,6 +71,12 @@ protected:
         outline()->setFocus();
         QApplication::processEvents();
     }
+    void TearDown() override
+    {
+        // The pointer leaves no hover behind for the tests after this one.
+        movePointer(QPoint(1900, 1070));
+        TimelineFixture::TearDown();
+    }
     // Moves the real pointer; the X server sends the motion, crossing and
     // hover events the rows receive.
     static void movePointer(const QPoint& global)

@@ -11,11 +11,16 @@
 #include "Classes/Timeline/GVTimelineGlobals.h"
 #include "Platform/UI/InputMapping.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
+#include <QHoverEvent>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <unordered_set>
@@ -44,6 +49,9 @@ GVSpriteOutlineView::GVSpriteOutlineView(GVSprites* sprites, QWidget* parent)
     setDropIndicatorShown(true);
     setDragDropMode(QAbstractItemView::DragDrop);
     setDefaultDropAction(Qt::CopyAction);
+    // Every move over the rows reaches the view, so the hovered row and
+    // expand arrow are known without asking the window system.
+    viewport()->setMouseTracking(true);
     mNameCell = new GVIconCell(this);
     setItemDelegate(mNameCell);
     header()->setStretchLastSection(true);
@@ -386,17 +394,386 @@ void GVSpriteOutlineView::wheelEvent(QWheelEvent* event)
         m_oSpritesView->scrollWheel(event);
 }
 
-void GVSpriteOutlineView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void GVSpriteOutlineView::setStockPainting(bool stock)
 {
-    QTreeView::drawRow(painter, option, index);
+    mStockPainting = stock;
+    viewport()->update();
 }
 
-void GVSpriteOutlineView::verticalScrollbarValueChanged(int value)
+bool GVSpriteOutlineView::viewportEvent(QEvent* event)
 {
-    // The model fetches nothing more at the end, so the base class's
-    // only work is the hover update for a pointer over the viewport.
-    if (viewport()->underMouse())
-        QTreeView::verticalScrollbarValueChanged(value);
+    switch (event->type()) {
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+        mPointer = static_cast<QHoverEvent*>(event)->position().toPoint();
+        mHover = indexAt(*mPointer);
+        break;
+    case QEvent::HoverLeave:
+    case QEvent::Leave:
+        mPointer.reset();
+        mHover = QModelIndex();
+        break;
+    case QEvent::Enter:
+        mPointer = static_cast<QEnterEvent*>(event)->position().toPoint();
+        break;
+    case QEvent::MouseMove: {
+        mPointer = static_cast<QMouseEvent*>(event)->position().toPoint();
+        // A move over an expand arrow, or while rows open, close or are
+        // dragged, leaves the hovered row as it was.
+        const State s = state();
+        if (s != ExpandingState && s != CollapsingState && s != DraggingState && !decorationAt(*mPointer).isValid())
+            mHover = indexAt(*mPointer);
+        break;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        mPointer = static_cast<QMouseEvent*>(event)->position().toPoint();
+        break;
+    default:
+        break;
+    }
+    return QTreeView::viewportEvent(event);
+}
+
+void GVSpriteOutlineView::verticalScrollbarValueChanged(int)
+{
+    // The model fetches nothing more at the end, so the base class's only
+    // work is to find the row now under a still pointer, asking the window
+    // system where the pointer is. The rows moved, the pointer did not: the
+    // position they last received is still where it is.
+    if (!viewport()->underMouse() || !mPointer)
+        return;
+    const QPointF at(*mPointer);
+    QHoverEvent hover(QEvent::HoverMove, at, viewport()->mapToGlobal(at), at);
+    QCoreApplication::sendEvent(viewport(), &hover);
+}
+
+bool GVSpriteOutlineView::paintsRowsItself() const
+{
+    // Drags (the drop indicator), editors, animated expansions and layouts
+    // this outline never uses keep the tree view's own painting.
+    const State s = state();
+    return !mStockPainting && (s == NoState || s == DragSelectingState) && model() && itemDelegate() &&
+           header()->count() > 0 && uniformRowHeights() && verticalScrollMode() == ScrollPerPixel &&
+           !isRightToLeft();
+}
+
+void GVSpriteOutlineView::paintEvent(QPaintEvent* event)
+{
+    if (!paintsRowsItself()) {
+        QTreeView::paintEvent(event);
+        return;
+    }
+    QPainter painter(viewport());
+    paintRows(&painter, event->region());
+}
+
+int GVSpriteOutlineView::treeColumn() const
+{
+    return treePosition() >= 0 ? treePosition() : header()->logicalIndex(0);
+}
+
+QModelIndex GVSpriteOutlineView::rowIndexAt(int y) const
+{
+    // Any shown column finds the row; the row's index is its first column's.
+    const QHeaderView* head = header();
+    for (int visual = 0; visual < head->count(); ++visual) {
+        const int logical = head->logicalIndex(visual);
+        if (head->isSectionHidden(logical))
+            continue;
+        const QModelIndex index = indexAt(QPoint(head->sectionViewportPosition(logical), y));
+        return index.isValid() ? index.siblingAtColumn(0) : index;
+    }
+    return {};
+}
+
+int GVSpriteOutlineView::levelOf(const QModelIndex& index) const
+{
+    int level = 0;
+    for (QModelIndex p = index.parent(); p.isValid() && p != rootIndex(); p = p.parent())
+        ++level;
+    return level;
+}
+
+int GVSpriteOutlineView::indentationAt(int level) const
+{
+    return (level + (rootIsDecorated() ? 1 : 0)) * indentation();
+}
+
+bool GVSpriteOutlineView::hasVisibleChildren(const QModelIndex& index) const
+{
+    // The outline hides no rows: every child shows once its parent opens.
+    return !(index.flags() & Qt::ItemNeverHasChildren) && model()->hasChildren(index);
+}
+
+QModelIndex GVSpriteOutlineView::decorationAt(const QPoint& pos) const
+{
+    const int tree = treeColumn();
+    if (header()->logicalIndexAt(pos.x()) != tree)
+        return {};
+    const QModelIndex index = rowIndexAt(pos.y());
+    if (!index.isValid() || (!rootIsDecorated() && index.parent() == rootIndex()) || !hasVisibleChildren(index))
+        return {};
+    const int height = rowHeight(index);
+    if (height <= 0)
+        return {};
+    const int top = ((pos.y() + verticalOffset()) / height) * height - verticalOffset();
+    QStyleOption opt;
+    opt.initFrom(this);
+    opt.rect = QRect(header()->sectionViewportPosition(tree) + indentationAt(levelOf(index)) - indentation(), top,
+                     indentation(), height);
+    return style()->subElementRect(QStyle::SE_TreeViewDisclosureItem, &opt, this).contains(pos) ? index
+                                                                                                   : QModelIndex();
+}
+
+void GVSpriteOutlineView::paintRows(QPainter* painter, const QRegion& region) const
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QStyle::State state = option.state;
+    const QRect area = region.boundingRect();
+    // Lays out what changed since the last paint, as the tree view's own
+    // painting does first.
+    const QModelIndex top = rowIndexAt(0);
+    const int height = top.isValid() ? rowHeight(top) : 0;
+    const int offset = verticalOffset();
+    int row = 0;
+    int y = 0;
+    if (height > 0) {
+        row = std::max(0, (area.top() + offset) / height);
+        y = row * height - offset;
+        mPaint.active = true;
+        mPaint.hover = mHover;
+        mPaint.hoverBranch = mPointer ? decorationAt(*mPointer) : QModelIndex();
+        for (; y <= area.bottom(); y += height, ++row) {
+            const QModelIndex index = rowIndexAt(y);
+            if (!index.isValid())
+                break;
+            RowPaint& r = mPaint.row;
+            r.visualRow = row;
+            r.level = levelOf(index);
+            r.expanded = isExpanded(index);
+            r.hasChildren = r.expanded ? model()->rowCount(index) > 0 : hasVisibleChildren(index);
+            r.moreSiblings = index.row() < model()->rowCount(index.parent()) - 1;
+            option.rect = QRect(0, y, viewport()->width(), height);
+            option.state = state | (r.expanded ? QStyle::State_Open : QStyle::State_None) |
+                           (r.hasChildren ? QStyle::State_Children : QStyle::State_None) |
+                           (r.moreSiblings ? QStyle::State_Sibling : QStyle::State_None);
+            drawRow(painter, option, index);
+        }
+        mPaint = PaintState();
+    }
+    // Below the last row: only alternating colours draw there.
+    if (y > area.bottom() || !alternatingRowColors() ||
+        !style()->styleHint(QStyle::SH_ItemView_PaintAlternatingRowColorsForEmptyArea, &option, this))
+        return;
+    int fill = height;
+    if (fill <= 0)
+        fill = itemDelegate()->sizeHint(option, QModelIndex()).height();
+    if (fill <= 0)
+        return;
+    for (; y <= area.bottom(); y += fill, ++row) {
+        option.rect.setRect(0, y, viewport()->width(), fill);
+        option.features.setFlag(QStyleOptionViewItem::Alternate, row & 1);
+        style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &option, painter, this);
+    }
+}
+
+void GVSpriteOutlineView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (mPaint.active)
+        paintRow(painter, option, index);
+    else
+        QTreeView::drawRow(painter, option, index);
+}
+
+void GVSpriteOutlineView::paintRow(QPainter* painter, const QStyleOptionViewItem& option,
+                                   const QModelIndex& index) const
+{
+    // The tree view's row, cell by cell: the row's panel, the branch area
+    // with its arrows in the tree column, the cell, and the focus frame
+    // across the row.
+    QStyleOptionViewItem opt = option;
+    const RowPaint& r = mPaint.row;
+    const int y = option.rect.y();
+    const int height = option.rect.height();
+    const QModelIndex parent = index.parent();
+    const QHeaderView* head = header();
+    const QModelIndex current = currentIndex();
+    const QModelIndex& hover = mPaint.hover;
+    const QStyle::State state = opt.state;
+    const bool enabled = (state & QStyle::State_Enabled) != 0;
+    const bool widgetHasFocus = hasFocus();
+    const int tree = treeColumn();
+    bool currentRowHasFocus = false;
+    opt.showDecorationSelected = selectionBehavior() == SelectRows || option.showDecorationSelected;
+    const bool hoverRow = selectionBehavior() == SelectRows && parent == hover.parent() && index.row() == hover.row();
+
+    // The shown columns in order, and where each stands in the row.
+    QVarLengthArray<int, 8> columns;
+    const int columnCount = head->count();
+    for (int visual = 0; visual < columnCount; ++visual) {
+        const int logical = head->logicalIndex(visual);
+        if (!head->isSectionHidden(logical))
+            columns.push_back(logical);
+    }
+    const int shown = static_cast<int>(columns.size());
+    for (int i = 0; i < shown; ++i) {
+        const int section = columns[i];
+        const int next = i + 1 < shown ? columns[i + 1] : -1;
+        const int prev = i > 0 ? columns[i - 1] : -1;
+        QStyleOptionViewItem::ViewItemPosition position;
+        if (columnCount == 1 || (next == 0 && prev == -1) || (section == 0 && next == -1))
+            position = QStyleOptionViewItem::OnlyOne;
+        else if (section == tree || (next != 0 && prev == -1))
+            position = QStyleOptionViewItem::Beginning;
+        else if (next == 0 || next == -1)
+            position = QStyleOptionViewItem::End;
+        else
+            position = QStyleOptionViewItem::Middle;
+
+        const int x = columnViewportPosition(section);
+        const int width = head->sectionSize(section);
+        const QModelIndex cell = model()->index(index.row(), section, parent);
+        if (!cell.isValid())
+            continue;
+        opt.state = state;
+        opt.viewItemPosition = position;
+        if (selectionModel()->isSelected(cell))
+            opt.state |= QStyle::State_Selected;
+        if (widgetHasFocus && current == cell) {
+            if (allColumnsShowFocus())
+                currentRowHasFocus = true;
+            else
+                opt.state |= QStyle::State_HasFocus;
+        }
+        // A hovered expand arrow takes the hover from its row unless the
+        // style shows the row's decoration selected.
+        const bool noArrowHovered = !mPaint.hoverBranch.isValid();
+        opt.state.setFlag(QStyle::State_MouseOver,
+                          (hoverRow || cell == hover) && (option.showDecorationSelected || noArrowHovered));
+        if (enabled) {
+            QPalette::ColorGroup group;
+            if (!(model()->flags(cell) & Qt::ItemIsEnabled)) {
+                opt.state &= ~QStyle::State_Enabled;
+                group = QPalette::Disabled;
+            } else {
+                group = (opt.state & QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
+            }
+            opt.palette.setCurrentColorGroup(group);
+        }
+        if (alternatingRowColors())
+            opt.features.setFlag(QStyleOptionViewItem::Alternate, r.visualRow & 1);
+
+        if (section == tree) {
+            const int indent = indentationAt(r.level);
+            const QRect branches(x, y, indent, height);
+            const bool clip = branches.width() > width;
+            if (clip) {
+                painter->save();
+                painter->setClipRect(QRect(x, y, width, height));
+            }
+            // The branch area's panel follows the style's hint for
+            // selected decorations; the cell's panel never shows selection
+            // (the cell draws that).
+            opt.rect = branches;
+            const bool showDecorationSelected = opt.showDecorationSelected;
+            opt.showDecorationSelected = style()->styleHint(QStyle::SH_ItemView_ShowDecorationSelected, &opt, this);
+            style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &opt, painter, this);
+            const QStyle::State cellState = opt.state;
+            opt.state &= ~QStyle::State_Selected;
+            opt.rect.setRect(x + indent, y, width - indent, height);
+            style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &opt, painter, this);
+            opt.state = cellState;
+            opt.showDecorationSelected = showDecorationSelected;
+            if (indentation() != 0)
+                paintBranches(painter, branches, index);
+            if (clip)
+                painter->restore();
+        } else {
+            const QStyle::State cellState = opt.state;
+            opt.state &= ~QStyle::State_Selected;
+            opt.rect.setRect(x, y, width, height);
+            style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &opt, painter, this);
+            opt.state = cellState;
+        }
+        itemDelegateForIndex(cell)->paint(painter, opt, cell);
+    }
+
+    if (currentRowHasFocus) {
+        QStyleOptionFocusRect o;
+        o.QStyleOption::operator=(option);
+        o.state |= QStyle::State_KeyboardFocusChange;
+        const QPalette::ColorGroup group =
+            (option.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+        o.backgroundColor =
+            option.palette.color(group, selectionModel()->isSelected(index) ? QPalette::Highlight : QPalette::Window);
+        const int x = option.showDecorationSelected ? 0 : head->sectionPosition(0) + indentationAt(r.level);
+        const QRect focusRect(x - head->offset(), y, head->length() - x, height);
+        o.rect = style()->visualRect(layoutDirection(), viewport()->rect(), focusRect);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &o, painter);
+        // The first section moved away from the left: its part of the row
+        // gets a frame of its own.
+        if (allColumnsShowFocus() && !option.showDecorationSelected && head->sectionsMoved() &&
+            head->visualIndex(0) != 0) {
+            o.rect = style()->visualRect(layoutDirection(), viewport()->rect(),
+                                         QRect(0, y, head->sectionPosition(0), height));
+            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &o, painter);
+        }
+    }
+}
+
+void GVSpriteOutlineView::paintBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const
+{
+    // The row's own arrow, then a line for every ancestor level that has
+    // more siblings below.
+    const RowPaint& r = mPaint.row;
+    const int indent = indentation();
+    const int outer = rootIsDecorated() ? 0 : 1;
+    int level = r.level;
+    QRect primitive(rect.right() + 1, rect.top(), indent, rect.height());
+    QModelIndex current = index.parent();
+    QModelIndex ancestor = current.parent();
+
+    QStyleOptionViewItem opt;
+    initViewItemOption(&opt);
+    QStyle::State extraFlags = QStyle::State_None;
+    if (isEnabled())
+        extraFlags |= QStyle::State_Enabled;
+    if (hasFocus())
+        extraFlags |= QStyle::State_Active;
+    const QPoint brushOrigin = painter->brushOrigin();
+    painter->setBrushOrigin(QPoint(0, verticalOffset()));
+    if (alternatingRowColors())
+        opt.features.setFlag(QStyleOptionViewItem::Alternate, r.visualRow & 1);
+    const bool hoverRow = selectionBehavior() == SelectRows && opt.showDecorationSelected &&
+                          index.parent() == mPaint.hover.parent() && index.row() == mPaint.hover.row();
+    const bool mouseOver = hoverRow || (mPaint.hoverBranch.isValid() && index == mPaint.hoverBranch);
+    if (selectionModel()->isSelected(index))
+        extraFlags |= QStyle::State_Selected;
+
+    if (level >= outer) {
+        primitive.moveLeft(primitive.left() - indent);
+        opt.rect = primitive;
+        opt.state = QStyle::State_Item | extraFlags | (r.moreSiblings ? QStyle::State_Sibling : QStyle::State_None) |
+                    (r.hasChildren ? QStyle::State_Children : QStyle::State_None) |
+                    (r.expanded ? QStyle::State_Open : QStyle::State_None);
+        opt.state.setFlag(QStyle::State_MouseOver, mouseOver);
+        style()->drawPrimitive(QStyle::PE_IndicatorBranch, &opt, painter, this);
+    }
+    for (--level; level >= outer; --level) {
+        primitive.moveLeft(primitive.left() - indent);
+        opt.rect = primitive;
+        opt.state = extraFlags;
+        if (model()->rowCount(ancestor) - 1 > current.row())
+            opt.state |= QStyle::State_Sibling;
+        opt.state.setFlag(QStyle::State_MouseOver, mouseOver);
+        style()->drawPrimitive(QStyle::PE_IndicatorBranch, &opt, painter, this);
+        current = ancestor;
+        ancestor = current.parent();
+    }
+    painter->setBrushOrigin(brushOrigin);
 }
 
 void GVSpriteOutlineView::startDrag(Qt::DropActions supportedActions)

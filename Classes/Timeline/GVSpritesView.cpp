@@ -287,8 +287,15 @@ void GVSpritesView::drawCanvas(QPainter& painter, const QRect& rect)
         const double x = viewportXForFrame(dark.x());
         const QRectF r(x, dark.y() - top, dark.width() / ScoreScale, std::max(dark.height(), double(viewport()->height() + top)));
         const QRectF clip = r.intersected(QRectF(rect));
-        if (!clip.isEmpty())
-            painter.fillRect(clip, QColor(0, 0, 0, 77));
+        // In bands of fewer scan lines than the raster engine hands to its
+        // thread pool (96): a translucent fill of the page would otherwise
+        // make every page down wait for pool threads, longer the busier
+        // the machine. Aliased fills round their edges, so the bands meet
+        // without overlap or gap.
+        constexpr double kBand = 64;
+        for (double y = clip.top(); y < clip.bottom(); y += kBand)
+            painter.fillRect(QRectF(clip.x(), y, clip.width(), std::min(kBand, clip.bottom() - y)),
+                             QColor(0, 0, 0, 77));
     }
 }
 

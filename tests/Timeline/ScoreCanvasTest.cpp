@@ -221,6 +221,29 @@ TEST_F(ScoreCanvasTest, PixelsShowBackgroundGridShadeAndTheCurrentBorder)
     EXPECT_TRUE(mTimeline->oSpritesWindow()->grab().save(dir + QStringLiteral("/timeline.png")));
 }
 
+// The shade past the end time is laid in bands: every scan line of the
+// page is darkened exactly once, the lines where bands meet too.
+TEST_F(ScoreCanvasTest, TheShadeDarkensEveryScanLineOnce)
+{
+    mDoc->setMEndTime(300);
+    view()->SetWidth();
+    view()->viewport()->repaint();
+    const QImage img = grabScore();
+    ASSERT_GT(img.height(), 3 * 64) << "a page of several bands";
+    const int xLight = static_cast<int>(view()->viewportXForFrame(170)); // no bar, before the end
+    const int xDark = static_cast<int>(view()->viewportXForFrame(320));  // no bar, past it
+    ASSERT_LT(xDark, img.width());
+    for (int y = 0; y < img.height(); ++y) {
+        const QColor light = img.pixelColor(xLight, y);
+        const QColor dark = img.pixelColor(xDark, y);
+        // 77 of 255 black over the page.
+        const std::pair<int, int> channels[] = {
+            {light.red(), dark.red()}, {light.green(), dark.green()}, {light.blue(), dark.blue()}};
+        for (auto [l, d] : channels)
+            ASSERT_NEAR(d, l * 178 / 255, 2) << "scan line " << y;
+    }
+}
+
 TEST_F(ScoreCanvasTest, ThreeLevelTreeGrabPlacesEveryBarOnItsIndentedRow)
 {
     load(Array{folder("Top", true, Array{folder("Mid", true, Array{leaf("Deep", 40, 60)}), leaf("Side", 10, 30)}),

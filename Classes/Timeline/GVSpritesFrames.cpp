@@ -92,13 +92,16 @@ FramesTargets framesTargets(const ANTimelineSink& timeline, const platform::Dict
     FramesTargets t;
     t.pathList = platform::dictGet(with, kSpritesIndexes);
     const platform::Array& paths = t.pathList.toArray();
-    t.sprites.reserve(paths.size());
+    // Paths that lead nowhere are dropped in place.
+    t.sprites = timeline.SpritesOfHierarchicalIndexes(paths);
     t.paths.reserve(paths.size());
-    for (size_t i = 0; i < paths.size(); ++i)
-        if (GVSprite* s = timeline.SpriteOfHierarchicalIndex(paths[i].toArray())) {
-            t.sprites.push_back(s);
+    size_t found = 0;
+    for (size_t i = 0; i < t.sprites.size(); ++i)
+        if (GVSprite* s = t.sprites[i]) {
+            t.sprites[found++] = s;
             t.paths.push_back(static_cast<uint32_t>(i));
         }
+    t.sprites.resize(found);
     // A sprite named twice is shifted once. Lists rarely repeat one, so
     // the check is one pass over a flat table before anything is removed.
     if (!hasRepeats(t.sprites))
@@ -316,8 +319,11 @@ void GVSprites::restoreFrames(const FramesUndoRecord& record)
     counter->keys.reserve(record.keys.curveCount(), record.keys.elementCount());
     std::vector<std::pair<GVSprite*, const FramesUndoRecord::Entry*>> resolved;
     const platform::Array& paths = record.pathList.toArray();
+    // Restoring changes no item's place: the paths are resolved once for
+    // the entries and the selection.
+    const std::vector<GVSprite*> spriteOfPath = SpritesOfHierarchicalIndexes(paths);
     for (const FramesUndoRecord::Entry& entry : record.entries) {
-        GVSprite* sprite = entry.path < paths.size() ? SpriteOfHierarchicalIndex(paths[entry.path].toArray()) : nullptr;
+        GVSprite* sprite = entry.path < spriteOfPath.size() ? spriteOfPath[entry.path] : nullptr;
         if (!sprite)
             continue;
         FramesUndoRecord::Entry now{entry.path, {}, {}};
@@ -340,19 +346,14 @@ void GVSprites::restoreFrames(const FramesUndoRecord& record)
     const FramesSelection* selection = record.selection.get();
     if (selection && selection->recorded) {
         std::vector<GVSprite*> selected;
-        auto add = [&](const platform::Value& path) {
-            if (GVSprite* sprite = SpriteOfHierarchicalIndex(path.toArray()))
-                selected.push_back(sprite);
-        };
         if (selection->inPathList) {
             selected.reserve(selection->places.size());
             for (uint32_t i : selection->places)
-                if (i < paths.size())
-                    add(paths[i]);
+                if (i < spriteOfPath.size() && spriteOfPath[i])
+                    selected.push_back(spriteOfPath[i]);
         } else {
-            selected.reserve(selection->paths.size());
-            for (const platform::Value& path : selection->paths)
-                add(path);
+            selected = SpritesOfHierarchicalIndexes(selection->paths);
+            std::erase(selected, nullptr);
         }
         // Paths that now lead to one sprite twice select it once, where
         // it came first.

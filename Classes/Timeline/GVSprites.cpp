@@ -580,6 +580,35 @@ void GVSprites::SelectSprites(const std::vector<GVSprite*>& sprites, bool byExte
     outlineViewSelectionDidChange();
 }
 
+bool GVSprites::selectionChangesReachSprites() const
+{
+    return !m_mBlockOutlineSelectionNotification && !platform::isPlayer();
+}
+
+void GVSprites::SelectSpriteAfterClearing(GVSprite* sprite, const std::vector<GVSprite*>& cleared)
+{
+    if (!cleared.empty()) {
+        // Usually the cleared sprites are the selection in its order, less
+        // the one that stays: one pass over both lists, no sprite visited.
+        size_t next = 0;
+        std::erase_if(SelectedSprites, [&](GVSprite* s) {
+            if (next < cleared.size() && cleared[next] == s) {
+                ++next;
+                return true;
+            }
+            return false;
+        });
+        if (next < cleared.size()) {
+            GVPointerSet<GVSprite> gone(cleared.size());
+            for (GVSprite* s : cleared)
+                gone.insert(s);
+            std::erase_if(SelectedSprites, [&](GVSprite* s) { return gone.contains(s); });
+        }
+        SetScoreViewNeedsDisplay();
+    }
+    SelectSprite(sprite, false);
+}
+
 void GVSprites::outlineViewSelectionDidChange()
 {
     if (m_mBlockOutlineSelectionNotification || platform::isPlayer())

@@ -135,6 +135,14 @@ public:
     // Expands the folders that hold the sprites, then selects their rows;
     // when extending, a sprite already selected is deselected instead.
     void SelectSprites(const std::vector<GVSprite*>& sprites, bool byExtendingSelection) override;
+    // Whether a change of the outline's selection reaches the sprites'
+    // flags now (not in the player, nor while its notice is held back).
+    bool selectionChangesReachSprites() const;
+    // Selects the sprite alone (or nothing) after a command cleared the
+    // flags of the selected sprites in `cleared` (SetSelectedFlags(false))
+    // while it had them at hand: they leave the selection without being
+    // visited again, and the score is asked to redraw once for them.
+    void SelectSpriteAfterClearing(GVSprite* sprite, const std::vector<GVSprite*>& cleared);
     // Takes the selection from the outline's selected rows.
     void outlineViewSelectionDidChange();
     void UpdateAllWindowsWithSelectedSprite();

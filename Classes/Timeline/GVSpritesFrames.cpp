@@ -129,8 +129,18 @@ void shiftFrames(GVSprites& timeline, int n, int f, const std::vector<GVSprite*>
 {
     if (changeDuration)
         timeline.SetEndTime(static_cast<float>(timeline.oSpritesView()->endTime() + n));
+    // The sprites leaving the selection lose their flags here, while each
+    // is at hand, rather than in a second pass over all of them.
+    const bool clearAhead = timeline.selectionChangesReachSprites();
+    std::vector<GVSprite*> cleared;
+    if (clearAhead)
+        cleared.reserve(sprites.size());
     for (size_t i = 0; i < sprites.size(); ++i) {
         GVSprite* sprite = sprites[i];
+        if (clearAhead && sprite != toSelect && sprite->isSelected()) {
+            sprite->SetSelectedFlags(false);
+            cleared.push_back(sprite);
+        }
         const int s = platform::clampToInt(sprite->start());
         const double d = sprite->duration();
         const int end = platform::clampToInt(s + d);
@@ -169,7 +179,7 @@ void shiftFrames(GVSprites& timeline, int n, int f, const std::vector<GVSprite*>
         }
     }
     // One change of the selection, to the current sprite or to none.
-    timeline.SelectSprite(toSelect, false);
+    timeline.SelectSpriteAfterClearing(toSelect, cleared);
     timeline.GoToFrame(f);
 }
 

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <unordered_set>
 
@@ -233,15 +234,19 @@ std::shared_ptr<const FramesSelection> recordFramesSelection(const GVSprites& ti
 // or before them) keep their whole dictionary, which brings back removed
 // keys and channels as well.
 struct GVSprites::FramesUndoRecord {
+    static constexpr uint32_t kNoWhole = UINT32_MAX;
+    // Small, as a step of thousands of sprites writes one for each: the
+    // rare whole dictionaries live apart.
     struct Entry {
-        uint32_t path = 0; // in pathList
         ANTimingSnapshot timing;
-        std::optional<platform::Dict> whole;
+        uint32_t path = 0;         // in pathList
+        uint32_t whole = kNoWhole; // in wholes, or the timing alone
     };
     // The command's index paths, one shared list for the step and the
     // steps that answer it.
     platform::Value pathList;
     std::vector<Entry> entries;
+    std::vector<platform::Dict> wholes;
     ANTimingSnapshot::KeyBuffer keys;
     // The selection to bring back.
     std::shared_ptr<const FramesSelection> selection;
@@ -274,9 +279,10 @@ void GVSprites::InsertFrames(int count, const platform::Dict& with)
             FramesUndoRecord::Entry& entry = record->entries.emplace_back();
             entry.path = targets.paths[i];
             const bool stretched = f > s;
-            if (count < 0 && (stretched || s + count < 0))
-                entry.whole = sprite->GetUndoSpriteDict();
-            else
+            if (count < 0 && (stretched || s + count < 0)) {
+                entry.whole = static_cast<uint32_t>(record->wholes.size());
+                record->wholes.push_back(sprite->GetUndoSpriteDict());
+            } else
                 entry.timing = ANTimingSnapshot(*sprite, stretched ? &record->keys : nullptr);
         };
         // Inserting keeps each sprite's bar and keys just before the shift
@@ -325,33 +331,57 @@ void GVSprites::restoreFrames(const FramesUndoRecord& record)
     counter->pathList = record.pathList;
     counter->selection = record.selection;
     counter->entries.reserve(record.entries.size());
+    counter->wholes.reserve(record.wholes.size());
     // The opposite step keeps the keys of the same curves.
     counter->keys.reserve(record.keys.curveCount(), record.keys.elementCount());
-    std::vector<std::pair<GVSprite*, const FramesUndoRecord::Entry*>> resolved;
     const platform::Array& paths = record.pathList.toArray();
     // Restoring changes no item's place: the paths are resolved once for
     // the entries and the selection.
     const std::vector<GVSprite*> spriteOfPath = SpritesOfHierarchicalIndexes(paths);
-    for (const FramesUndoRecord::Entry& entry : record.entries) {
-        GVSprite* sprite = entry.path < spriteOfPath.size() ? spriteOfPath[entry.path] : nullptr;
-        if (!sprite)
-            continue;
-        FramesUndoRecord::Entry now{entry.path, {}, {}};
-        if (entry.whole)
-            now.whole = sprite->GetUndoSpriteDict();
+    auto spriteOf = [&](const FramesUndoRecord::Entry& entry) {
+        return entry.path < spriteOfPath.size() ? spriteOfPath[entry.path] : nullptr;
+    };
+    // The opposite entry of a sprite: its state now, in the same form.
+    auto keepNow = [&](const FramesUndoRecord::Entry& entry, GVSprite& sprite) {
+        FramesUndoRecord::Entry& now = counter->entries.emplace_back();
+        now.path = entry.path;
+        if (entry.whole != FramesUndoRecord::kNoWhole) {
+            now.whole = static_cast<uint32_t>(counter->wholes.size());
+            counter->wholes.push_back(sprite.GetUndoSpriteDict());
+        } else {
+            now.timing = ANTimingSnapshot(sprite, entry.timing.withCurves() ? &counter->keys : nullptr);
+        }
+    };
+    auto restore = [&](const FramesUndoRecord::Entry& entry, GVSprite& sprite) {
+        if (entry.whole != FramesUndoRecord::kNoWhole)
+            sprite.SetUndoSpriteDict(record.wholes[entry.whole]);
         else
-            now.timing = ANTimingSnapshot(*sprite, entry.timing.withCurves() ? &counter->keys : nullptr);
-        counter->entries.push_back(std::move(now));
-        resolved.emplace_back(sprite, &entry);
-    }
-    registerFramesUndo(counter);
-    for (const auto& [sprite, entry] : resolved) {
-        if (entry->whole)
-            sprite->SetUndoSpriteDict(*entry->whole);
-        else
-            entry->timing.Restore(*sprite, &record.keys);
-        if (GVTreeNode* item = sprite->mItem())
+            entry.timing.Restore(sprite, &record.keys);
+        if (GVTreeNode* item = sprite.mItem())
             item->SpritesUpdateRow();
+    };
+    // The opposite step is registered first and filled as the sprites are
+    // restored (it runs only later).
+    registerFramesUndo(counter);
+    if (record.wholes.empty()) {
+        // Bars and keys alone: restoring one sprite changes no other's, so
+        // each sprite is kept and restored in one visit, while at hand.
+        for (const FramesUndoRecord::Entry& entry : record.entries)
+            if (GVSprite* sprite = spriteOf(entry)) {
+                keepNow(entry, *sprite);
+                restore(entry, *sprite);
+            }
+    } else {
+        // Whole dictionaries are all taken before anything changes.
+        std::vector<std::pair<GVSprite*, const FramesUndoRecord::Entry*>> resolved;
+        resolved.reserve(record.entries.size());
+        for (const FramesUndoRecord::Entry& entry : record.entries)
+            if (GVSprite* sprite = spriteOf(entry)) {
+                keepNow(entry, *sprite);
+                resolved.emplace_back(sprite, &entry);
+            }
+        for (const auto& [sprite, entry] : resolved)
+            restore(*entry, *sprite);
     }
     const FramesSelection* selection = record.selection.get();
     if (selection && selection->recorded) {

@@ -819,13 +819,9 @@ int GVSprites::rowForItem(const GVTreeNode* item) const
     ensureRowTable();
     if (mRowOfDirty) {
         mRowOfDirty = false;
-        mRowOf.clear();
-        mRowOf.reserve(mRows.size());
-        for (size_t r = 0; r < mRows.size(); ++r)
-            mRowOf.emplace(mRows[r], static_cast<int>(r));
+        mRowOf.assign(mRows);
     }
-    const auto it = mRowOf.find(item);
-    return it == mRowOf.end() ? -1 : it->second;
+    return mRowOf.find(item);
 }
 
 int GVSprites::firstRowOfItems(const std::vector<GVTreeNode*>& items) const

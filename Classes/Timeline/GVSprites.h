@@ -17,6 +17,7 @@
 #include "Classes/Document/ANTimelineSink.h"
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Factory/ANNewItemSink.h"
+#include "Classes/Timeline/GVPointerSet.h"
 #include "Platform/Value.h"
 
 #include <QImage>
@@ -502,7 +503,7 @@ private:
     std::vector<OutlineChange> mOutlineChanges;
     mutable std::vector<GVTreeNode*> mRows;
     // Made from mRows when first asked for after a change.
-    mutable std::unordered_map<const GVTreeNode*, int> mRowOf;
+    mutable GVPointerIndex<GVTreeNode> mRowOf;
     mutable bool mRowsDirty = true;
     mutable bool mRowOfDirty = true;
     mutable int mRowTableBuilds = 0;

@@ -609,6 +609,21 @@ void GVSprites::SelectSpriteAfterClearing(GVSprite* sprite, const std::vector<GV
     SelectSprite(sprite, false);
 }
 
+void GVSprites::SelectSpritesFlaggedAhead(const std::vector<GVSprite*>& sprites, const std::vector<GVSprite*>& flagged)
+{
+    if (flagged.empty()) {
+        SelectSprites(sprites, false);
+        return;
+    }
+    GVPointerSet<GVSprite> set(flagged.size());
+    for (GVSprite* s : flagged)
+        set.insert(s);
+    mFlaggedAhead = {&flagged, &set};
+    SelectSprites(sprites, false);
+    mFlaggedAhead = {};
+    SetScoreViewNeedsDisplay();
+}
+
 void GVSprites::outlineViewSelectionDidChange()
 {
     if (m_mBlockOutlineSelectionNotification || platform::isPlayer())
@@ -626,8 +641,17 @@ void GVSprites::outlineViewSelectionDidChange()
         if (!stays.contains(s))
             s->SetSelectedObj(false);
     }
+    // Sprites a command flagged ahead keep their flags when selected and
+    // lose them otherwise.
+    if (mFlaggedAhead.list) {
+        for (GVSprite* s : *mFlaggedAhead.list)
+            if (!stays.contains(s) && s->isSelected())
+                s->SetSelectedObj(false);
+    }
     SelectedSprites = now;
     for (GVSprite* s : SelectedSprites) {
+        if (mFlaggedAhead.set && mFlaggedAhead.set->contains(s))
+            continue;
         s->SetSelectedMultiSprite(true);
         s->SetSelected(true);
     }

@@ -144,6 +144,12 @@ public:
     // while it had them at hand: they leave the selection without being
     // visited again, and the score is asked to redraw once for them.
     void SelectSpriteAfterClearing(GVSprite* sprite, const std::vector<GVSprite*>& cleared);
+    // Selects the sprites (not extending) after a command gave those in
+    // `flagged` the flags of a selected sprite (SetSelectedMultiSprite(true)
+    // then SetSelectedFlags(true)) while it had them at hand: the selection
+    // change leaves them be, takes the flags off any that did not end up
+    // selected, and the score is asked to redraw once for them.
+    void SelectSpritesFlaggedAhead(const std::vector<GVSprite*>& sprites, const std::vector<GVSprite*>& flagged);
     // Takes the selection from the outline's selected rows.
     void outlineViewSelectionDidChange();
     void UpdateAllWindowsWithSelectedSprite();
@@ -509,6 +515,12 @@ private:
     mutable int mRowTableBuilds = 0;
     bool m_mBlockOutlineSelectionNotification = false;
     bool mSyncingExpansion = false;
+    // The sprites flagged ahead of the selection change under way.
+    struct FlaggedAhead {
+        const std::vector<GVSprite*>* list = nullptr;
+        const GVPointerSet<GVSprite>* set = nullptr;
+    };
+    FlaggedAhead mFlaggedAhead;
     bool mBulkExpanding = false;
     bool mRemovedSelected = false;
     std::unordered_map<const GVSprite*, std::uint64_t> mLinkSerials;

@@ -360,16 +360,34 @@ void GVSprites::restoreFrames(const FramesUndoRecord& record)
         if (GVTreeNode* item = sprite.mItem())
             item->SpritesUpdateRow();
     };
+    const FramesSelection* selection = record.selection.get();
     // The opposite step is registered first and filled as the sprites are
     // restored (it runs only later).
     registerFramesUndo(counter);
+    std::vector<GVSprite*> flagged;
     if (record.wholes.empty()) {
         // Bars and keys alone: restoring one sprite changes no other's, so
         // each sprite is kept and restored in one visit, while at hand.
+        // When the selection to bring back is named by the command's list,
+        // the sprites of it restored here get their selected flags in the
+        // same visit.
+        std::vector<char> selectedPlace;
+        if (selection && selection->recorded && selection->inPathList && selectionChangesReachSprites()) {
+            selectedPlace.assign(paths.size(), 0);
+            for (uint32_t i : selection->places)
+                if (i < paths.size())
+                    selectedPlace[i] = 1;
+            flagged.reserve(record.entries.size());
+        }
         for (const FramesUndoRecord::Entry& entry : record.entries)
             if (GVSprite* sprite = spriteOf(entry)) {
                 keepNow(entry, *sprite);
                 restore(entry, *sprite);
+                if (entry.path < selectedPlace.size() && selectedPlace[entry.path]) {
+                    sprite->SetSelectedMultiSprite(true);
+                    sprite->SetSelectedFlags(true);
+                    flagged.push_back(sprite);
+                }
             }
     } else {
         // Whole dictionaries are all taken before anything changes.
@@ -383,7 +401,6 @@ void GVSprites::restoreFrames(const FramesUndoRecord& record)
         for (const auto& [sprite, entry] : resolved)
             restore(*entry, *sprite);
     }
-    const FramesSelection* selection = record.selection.get();
     if (selection && selection->recorded) {
         std::vector<GVSprite*> selected;
         if (selection->inPathList) {
@@ -401,7 +418,7 @@ void GVSprites::restoreFrames(const FramesUndoRecord& record)
             std::unordered_set<GVSprite*> seen;
             std::erase_if(selected, [&](GVSprite* sprite) { return !seen.insert(sprite).second; });
         }
-        SelectSprites(selected, false);
+        SelectSpritesFlaggedAhead(selected, flagged);
     }
     // The curve editor's selection, which follows the sprites'.
     if (ANUndo* undo = m_mMainObj ? m_mMainObj->mANUndoObj() : nullptr)

@@ -282,8 +282,9 @@ void GVSprites::InsertFrames(int count, const platform::Dict& with)
             if (count < 0 && (stretched || s + count < 0)) {
                 entry.whole = static_cast<uint32_t>(record->wholes.size());
                 record->wholes.push_back(sprite->GetUndoSpriteDict());
-            } else
+            } else {
                 entry.timing = ANTimingSnapshot(*sprite, stretched ? &record->keys : nullptr);
+            }
         };
         // Inserting keeps each sprite's bar and keys just before the shift
         // changes them, while they are at hand (the shift of a sprite

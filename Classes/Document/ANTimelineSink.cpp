@@ -147,6 +147,30 @@ GVSprite* ANTimelineSink::SpriteOfHierarchicalIndex(const platform::Array& index
     return child->mSpriteOfItem();
 }
 
+std::vector<GVSprite*> ANTimelineSink::SpritesOfHierarchicalIndexes(const platform::Array& paths) const
+{
+    std::vector<GVSprite*> sprites(paths.size(), nullptr);
+    const GVTreeNode* root = mRootNode();
+    if (!root)
+        return sprites;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const platform::Array& indexes = paths[i].toArray();
+        const GVTreeNode* node = indexes.empty() ? nullptr : root;
+        for (const platform::Value& index : indexes) {
+            const GVTreeNode::Children* children = node->children();
+            const int k = index.intValue();
+            if (!children || k < 0 || k >= static_cast<int>(children->size())) {
+                node = nullptr;
+                break;
+            }
+            node = (*children)[static_cast<size_t>(k)].get();
+        }
+        if (node)
+            sprites[i] = node->mSpriteOfItem();
+    }
+    return sprites;
+}
+
 std::vector<GVSprite*> ANTimelineSink::SpritesDescendentOfItem(const GVTreeNode* item) const
 {
     std::vector<GVSprite*> sprites;

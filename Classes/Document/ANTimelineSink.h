@@ -97,6 +97,11 @@ public:
     // The sprite at a hierarchical index; null for an empty index or one
     // that leads nowhere.
     GVSprite* SpriteOfHierarchicalIndex(const platform::Array& indexes) const;
+    // The sprites at many hierarchical indexes (each an array in paths),
+    // one per path in its order, null where SpriteOfHierarchicalIndex
+    // answers null: a command on thousands of sprites walks from the root
+    // fetched once, without a call per level.
+    std::vector<GVSprite*> SpritesOfHierarchicalIndexes(const platform::Array& paths) const;
     // The sprite of the node followed by the sprites below it, depth first.
     std::vector<GVSprite*> SpritesDescendentOfItem(const GVTreeNode* item) const;
     // All sprites of switched-on items, depth first from the root.

@@ -623,11 +623,16 @@ void GVSprite::SetIsVisible(bool visible)
 
 void GVSprite::SetSelected(bool selected)
 {
+    SetSelectedFlags(selected);
+    if (ANTimelineSink* t = timeline())
+        t->SetScoreViewNeedsDisplay();
+}
+
+void GVSprite::SetSelectedFlags(bool selected)
+{
     mSelected = selected;
     if (m_mCastOfSprite)
         m_mCastOfSprite->SetSelected(selected);
-    if (ANTimelineSink* t = timeline())
-        t->SetScoreViewNeedsDisplay();
 }
 
 // ---- whole-sprite curve operations -----------------------------------------

@@ -192,7 +192,10 @@ public:
 
     // ---- selection
     void SetSelected(bool selected);
-    // The same, in the form delayed calls use.
+    // The sprite's and its cast's flags alone, without asking the score to
+    // redraw: for a caller that changes many sprites and asks once.
+    void SetSelectedFlags(bool selected);
+    // The same as SetSelected, in the form delayed calls use.
     void SetSelectedObj(bool selected) { SetSelected(selected); }
     bool isSelected() const { return mSelected; }
 

@@ -66,3 +66,57 @@ private:
     size_t mCount = 0;
     std::vector<const T*> mTable;
 };
+
+// The place of each pointer of a list (the first, for one listed twice),
+// in one flat open-addressing table made at once: a look-up reads one or
+// two neighbouring slots, where a hash map of thousands of rows would
+// follow a node per look-up.
+template <class T>
+class GVPointerIndex {
+public:
+    void assign(const std::vector<T*>& pointers)
+    {
+        int bits = 4;
+        while ((size_t{1} << bits) < 2 * pointers.size())
+            ++bits;
+        mBits = bits;
+        mTable.assign(size_t{1} << bits, Slot{});
+        for (size_t k = 0; k < pointers.size(); ++k) {
+            const T* p = pointers[k];
+            if (!p)
+                continue;
+            for (size_t i = slot(p);; i = (i + 1) & (mTable.size() - 1)) {
+                if (mTable[i].pointer == p)
+                    break;
+                if (!mTable[i].pointer) {
+                    mTable[i] = {p, static_cast<int>(k)};
+                    break;
+                }
+            }
+        }
+    }
+    // The place of p in the list, or -1.
+    int find(const T* p) const
+    {
+        if (!p || mTable.empty())
+            return -1;
+        for (size_t i = slot(p);; i = (i + 1) & (mTable.size() - 1)) {
+            if (mTable[i].pointer == p)
+                return mTable[i].index;
+            if (!mTable[i].pointer)
+                return -1;
+        }
+    }
+
+private:
+    struct Slot {
+        const T* pointer = nullptr;
+        int index = -1;
+    };
+    size_t slot(const T* p) const
+    {
+        return static_cast<size_t>((reinterpret_cast<std::uintptr_t>(p) * 0x9E3779B97F4A7C15ull) >> (64 - mBits));
+    }
+    int mBits = 4;
+    std::vector<Slot> mTable;
+};

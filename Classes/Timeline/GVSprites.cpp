@@ -580,6 +580,50 @@ void GVSprites::SelectSprites(const std::vector<GVSprite*>& sprites, bool byExte
     outlineViewSelectionDidChange();
 }
 
+bool GVSprites::selectionChangesReachSprites() const
+{
+    return !m_mBlockOutlineSelectionNotification && !platform::isPlayer();
+}
+
+void GVSprites::SelectSpriteAfterClearing(GVSprite* sprite, const std::vector<GVSprite*>& cleared)
+{
+    if (!cleared.empty()) {
+        // Usually the cleared sprites are the selection in its order, less
+        // the one that stays: one pass over both lists, no sprite visited.
+        size_t next = 0;
+        std::erase_if(SelectedSprites, [&](GVSprite* s) {
+            if (next < cleared.size() && cleared[next] == s) {
+                ++next;
+                return true;
+            }
+            return false;
+        });
+        if (next < cleared.size()) {
+            GVPointerSet<GVSprite> gone(cleared.size());
+            for (GVSprite* s : cleared)
+                gone.insert(s);
+            std::erase_if(SelectedSprites, [&](GVSprite* s) { return gone.contains(s); });
+        }
+        SetScoreViewNeedsDisplay();
+    }
+    SelectSprite(sprite, false);
+}
+
+void GVSprites::SelectSpritesFlaggedAhead(const std::vector<GVSprite*>& sprites, const std::vector<GVSprite*>& flagged)
+{
+    if (flagged.empty()) {
+        SelectSprites(sprites, false);
+        return;
+    }
+    GVPointerSet<GVSprite> set(flagged.size());
+    for (GVSprite* s : flagged)
+        set.insert(s);
+    mFlaggedAhead = {&flagged, &set};
+    SelectSprites(sprites, false);
+    mFlaggedAhead = {};
+    SetScoreViewNeedsDisplay();
+}
+
 void GVSprites::outlineViewSelectionDidChange()
 {
     if (m_mBlockOutlineSelectionNotification || platform::isPlayer())
@@ -597,8 +641,17 @@ void GVSprites::outlineViewSelectionDidChange()
         if (!stays.contains(s))
             s->SetSelectedObj(false);
     }
+    // Sprites a command flagged ahead keep their flags when selected and
+    // lose them otherwise.
+    if (mFlaggedAhead.list) {
+        for (GVSprite* s : *mFlaggedAhead.list)
+            if (!stays.contains(s) && s->isSelected())
+                s->SetSelectedObj(false);
+    }
     SelectedSprites = now;
     for (GVSprite* s : SelectedSprites) {
+        if (mFlaggedAhead.set && mFlaggedAhead.set->contains(s))
+            continue;
         s->SetSelectedMultiSprite(true);
         s->SetSelected(true);
     }
@@ -790,13 +843,9 @@ int GVSprites::rowForItem(const GVTreeNode* item) const
     ensureRowTable();
     if (mRowOfDirty) {
         mRowOfDirty = false;
-        mRowOf.clear();
-        mRowOf.reserve(mRows.size());
-        for (size_t r = 0; r < mRows.size(); ++r)
-            mRowOf.emplace(mRows[r], static_cast<int>(r));
+        mRowOf.assign(mRows);
     }
-    const auto it = mRowOf.find(item);
-    return it == mRowOf.end() ? -1 : it->second;
+    return mRowOf.find(item);
 }
 
 int GVSprites::firstRowOfItems(const std::vector<GVTreeNode*>& items) const

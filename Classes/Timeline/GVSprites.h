@@ -17,6 +17,7 @@
 #include "Classes/Document/ANTimelineSink.h"
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Factory/ANNewItemSink.h"
+#include "Classes/Timeline/GVPointerSet.h"
 #include "Platform/Value.h"
 
 #include <QImage>
@@ -135,6 +136,20 @@ public:
     // Expands the folders that hold the sprites, then selects their rows;
     // when extending, a sprite already selected is deselected instead.
     void SelectSprites(const std::vector<GVSprite*>& sprites, bool byExtendingSelection) override;
+    // Whether a change of the outline's selection reaches the sprites'
+    // flags now (not in the player, nor while its notice is held back).
+    bool selectionChangesReachSprites() const;
+    // Selects the sprite alone (or nothing) after a command cleared the
+    // flags of the selected sprites in `cleared` (SetSelectedFlags(false))
+    // while it had them at hand: they leave the selection without being
+    // visited again, and the score is asked to redraw once for them.
+    void SelectSpriteAfterClearing(GVSprite* sprite, const std::vector<GVSprite*>& cleared);
+    // Selects the sprites (not extending) after a command gave those in
+    // `flagged` the flags of a selected sprite (SetSelectedMultiSprite(true)
+    // then SetSelectedFlags(true)) while it had them at hand: the selection
+    // change leaves them be, takes the flags off any that did not end up
+    // selected, and the score is asked to redraw once for them.
+    void SelectSpritesFlaggedAhead(const std::vector<GVSprite*>& sprites, const std::vector<GVSprite*>& flagged);
     // Takes the selection from the outline's selected rows.
     void outlineViewSelectionDidChange();
     void UpdateAllWindowsWithSelectedSprite();
@@ -494,12 +509,18 @@ private:
     std::vector<OutlineChange> mOutlineChanges;
     mutable std::vector<GVTreeNode*> mRows;
     // Made from mRows when first asked for after a change.
-    mutable std::unordered_map<const GVTreeNode*, int> mRowOf;
+    mutable GVPointerIndex<GVTreeNode> mRowOf;
     mutable bool mRowsDirty = true;
     mutable bool mRowOfDirty = true;
     mutable int mRowTableBuilds = 0;
     bool m_mBlockOutlineSelectionNotification = false;
     bool mSyncingExpansion = false;
+    // The sprites flagged ahead of the selection change under way.
+    struct FlaggedAhead {
+        const std::vector<GVSprite*>* list = nullptr;
+        const GVPointerSet<GVSprite>* set = nullptr;
+    };
+    FlaggedAhead mFlaggedAhead;
     bool mBulkExpanding = false;
     bool mRemovedSelected = false;
     std::unordered_map<const GVSprite*, std::uint64_t> mLinkSerials;

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <unordered_set>
 
@@ -92,13 +93,16 @@ FramesTargets framesTargets(const ANTimelineSink& timeline, const platform::Dict
     FramesTargets t;
     t.pathList = platform::dictGet(with, kSpritesIndexes);
     const platform::Array& paths = t.pathList.toArray();
-    t.sprites.reserve(paths.size());
+    // Paths that lead nowhere are dropped in place.
+    t.sprites = timeline.SpritesOfHierarchicalIndexes(paths);
     t.paths.reserve(paths.size());
-    for (size_t i = 0; i < paths.size(); ++i)
-        if (GVSprite* s = timeline.SpriteOfHierarchicalIndex(paths[i].toArray())) {
-            t.sprites.push_back(s);
+    size_t found = 0;
+    for (size_t i = 0; i < t.sprites.size(); ++i)
+        if (GVSprite* s = t.sprites[i]) {
+            t.sprites[found++] = s;
             t.paths.push_back(static_cast<uint32_t>(i));
         }
+    t.sprites.resize(found);
     // A sprite named twice is shifted once. Lists rarely repeat one, so
     // the check is one pass over a flat table before anything is removed.
     if (!hasRepeats(t.sprites))
@@ -126,8 +130,18 @@ void shiftFrames(GVSprites& timeline, int n, int f, const std::vector<GVSprite*>
 {
     if (changeDuration)
         timeline.SetEndTime(static_cast<float>(timeline.oSpritesView()->endTime() + n));
+    // The sprites leaving the selection lose their flags here, while each
+    // is at hand, rather than in a second pass over all of them.
+    const bool clearAhead = timeline.selectionChangesReachSprites();
+    std::vector<GVSprite*> cleared;
+    if (clearAhead)
+        cleared.reserve(sprites.size());
     for (size_t i = 0; i < sprites.size(); ++i) {
         GVSprite* sprite = sprites[i];
+        if (clearAhead && sprite != toSelect && sprite->isSelected()) {
+            sprite->SetSelectedFlags(false);
+            cleared.push_back(sprite);
+        }
         const int s = platform::clampToInt(sprite->start());
         const double d = sprite->duration();
         const int end = platform::clampToInt(s + d);
@@ -166,7 +180,7 @@ void shiftFrames(GVSprites& timeline, int n, int f, const std::vector<GVSprite*>
         }
     }
     // One change of the selection, to the current sprite or to none.
-    timeline.SelectSprite(toSelect, false);
+    timeline.SelectSpriteAfterClearing(toSelect, cleared);
     timeline.GoToFrame(f);
 }
 
@@ -220,15 +234,19 @@ std::shared_ptr<const FramesSelection> recordFramesSelection(const GVSprites& ti
 // or before them) keep their whole dictionary, which brings back removed
 // keys and channels as well.
 struct GVSprites::FramesUndoRecord {
+    static constexpr uint32_t kNoWhole = UINT32_MAX;
+    // Small, as a step of thousands of sprites writes one for each: the
+    // rare whole dictionaries live apart.
     struct Entry {
-        uint32_t path = 0; // in pathList
         ANTimingSnapshot timing;
-        std::optional<platform::Dict> whole;
+        uint32_t path = 0;         // in pathList
+        uint32_t whole = kNoWhole; // in wholes, or the timing alone
     };
     // The command's index paths, one shared list for the step and the
     // steps that answer it.
     platform::Value pathList;
     std::vector<Entry> entries;
+    std::vector<platform::Dict> wholes;
     ANTimingSnapshot::KeyBuffer keys;
     // The selection to bring back.
     std::shared_ptr<const FramesSelection> selection;
@@ -261,10 +279,12 @@ void GVSprites::InsertFrames(int count, const platform::Dict& with)
             FramesUndoRecord::Entry& entry = record->entries.emplace_back();
             entry.path = targets.paths[i];
             const bool stretched = f > s;
-            if (count < 0 && (stretched || s + count < 0))
-                entry.whole = sprite->GetUndoSpriteDict();
-            else
+            if (count < 0 && (stretched || s + count < 0)) {
+                entry.whole = static_cast<uint32_t>(record->wholes.size());
+                record->wholes.push_back(sprite->GetUndoSpriteDict());
+            } else {
                 entry.timing = ANTimingSnapshot(*sprite, stretched ? &record->keys : nullptr);
+            }
         };
         // Inserting keeps each sprite's bar and keys just before the shift
         // changes them, while they are at hand (the shift of a sprite
@@ -312,47 +332,86 @@ void GVSprites::restoreFrames(const FramesUndoRecord& record)
     counter->pathList = record.pathList;
     counter->selection = record.selection;
     counter->entries.reserve(record.entries.size());
+    counter->wholes.reserve(record.wholes.size());
     // The opposite step keeps the keys of the same curves.
     counter->keys.reserve(record.keys.curveCount(), record.keys.elementCount());
-    std::vector<std::pair<GVSprite*, const FramesUndoRecord::Entry*>> resolved;
     const platform::Array& paths = record.pathList.toArray();
-    for (const FramesUndoRecord::Entry& entry : record.entries) {
-        GVSprite* sprite = entry.path < paths.size() ? SpriteOfHierarchicalIndex(paths[entry.path].toArray()) : nullptr;
-        if (!sprite)
-            continue;
-        FramesUndoRecord::Entry now{entry.path, {}, {}};
-        if (entry.whole)
-            now.whole = sprite->GetUndoSpriteDict();
+    // Restoring changes no item's place: the paths are resolved once for
+    // the entries and the selection.
+    const std::vector<GVSprite*> spriteOfPath = SpritesOfHierarchicalIndexes(paths);
+    auto spriteOf = [&](const FramesUndoRecord::Entry& entry) {
+        return entry.path < spriteOfPath.size() ? spriteOfPath[entry.path] : nullptr;
+    };
+    // The opposite entry of a sprite: its state now, in the same form.
+    auto keepNow = [&](const FramesUndoRecord::Entry& entry, GVSprite& sprite) {
+        FramesUndoRecord::Entry& now = counter->entries.emplace_back();
+        now.path = entry.path;
+        if (entry.whole != FramesUndoRecord::kNoWhole) {
+            now.whole = static_cast<uint32_t>(counter->wholes.size());
+            counter->wholes.push_back(sprite.GetUndoSpriteDict());
+        } else {
+            now.timing = ANTimingSnapshot(sprite, entry.timing.withCurves() ? &counter->keys : nullptr);
+        }
+    };
+    auto restore = [&](const FramesUndoRecord::Entry& entry, GVSprite& sprite) {
+        if (entry.whole != FramesUndoRecord::kNoWhole)
+            sprite.SetUndoSpriteDict(record.wholes[entry.whole]);
         else
-            now.timing = ANTimingSnapshot(*sprite, entry.timing.withCurves() ? &counter->keys : nullptr);
-        counter->entries.push_back(std::move(now));
-        resolved.emplace_back(sprite, &entry);
-    }
-    registerFramesUndo(counter);
-    for (const auto& [sprite, entry] : resolved) {
-        if (entry->whole)
-            sprite->SetUndoSpriteDict(*entry->whole);
-        else
-            entry->timing.Restore(*sprite, &record.keys);
-        if (GVTreeNode* item = sprite->mItem())
+            entry.timing.Restore(sprite, &record.keys);
+        if (GVTreeNode* item = sprite.mItem())
             item->SpritesUpdateRow();
-    }
+    };
     const FramesSelection* selection = record.selection.get();
+    // The opposite step is registered first and filled as the sprites are
+    // restored (it runs only later).
+    registerFramesUndo(counter);
+    std::vector<GVSprite*> flagged;
+    if (record.wholes.empty()) {
+        // Bars and keys alone: restoring one sprite changes no other's, so
+        // each sprite is kept and restored in one visit, while at hand.
+        // When the selection to bring back is named by the command's list,
+        // the sprites of it restored here get their selected flags in the
+        // same visit.
+        std::vector<char> selectedPlace;
+        if (selection && selection->recorded && selection->inPathList && selectionChangesReachSprites()) {
+            selectedPlace.assign(paths.size(), 0);
+            for (uint32_t i : selection->places)
+                if (i < paths.size())
+                    selectedPlace[i] = 1;
+            flagged.reserve(record.entries.size());
+        }
+        for (const FramesUndoRecord::Entry& entry : record.entries)
+            if (GVSprite* sprite = spriteOf(entry)) {
+                keepNow(entry, *sprite);
+                restore(entry, *sprite);
+                if (entry.path < selectedPlace.size() && selectedPlace[entry.path]) {
+                    sprite->SetSelectedMultiSprite(true);
+                    sprite->SetSelectedFlags(true);
+                    flagged.push_back(sprite);
+                }
+            }
+    } else {
+        // Whole dictionaries are all taken before anything changes.
+        std::vector<std::pair<GVSprite*, const FramesUndoRecord::Entry*>> resolved;
+        resolved.reserve(record.entries.size());
+        for (const FramesUndoRecord::Entry& entry : record.entries)
+            if (GVSprite* sprite = spriteOf(entry)) {
+                keepNow(entry, *sprite);
+                resolved.emplace_back(sprite, &entry);
+            }
+        for (const auto& [sprite, entry] : resolved)
+            restore(*entry, *sprite);
+    }
     if (selection && selection->recorded) {
         std::vector<GVSprite*> selected;
-        auto add = [&](const platform::Value& path) {
-            if (GVSprite* sprite = SpriteOfHierarchicalIndex(path.toArray()))
-                selected.push_back(sprite);
-        };
         if (selection->inPathList) {
             selected.reserve(selection->places.size());
             for (uint32_t i : selection->places)
-                if (i < paths.size())
-                    add(paths[i]);
+                if (i < spriteOfPath.size() && spriteOfPath[i])
+                    selected.push_back(spriteOfPath[i]);
         } else {
-            selected.reserve(selection->paths.size());
-            for (const platform::Value& path : selection->paths)
-                add(path);
+            selected = SpritesOfHierarchicalIndexes(selection->paths);
+            std::erase(selected, nullptr);
         }
         // Paths that now lead to one sprite twice select it once, where
         // it came first.
@@ -360,7 +419,7 @@ void GVSprites::restoreFrames(const FramesUndoRecord& record)
             std::unordered_set<GVSprite*> seen;
             std::erase_if(selected, [&](GVSprite* sprite) { return !seen.insert(sprite).second; });
         }
-        SelectSprites(selected, false);
+        SelectSpritesFlaggedAhead(selected, flagged);
     }
     // The curve editor's selection, which follows the sprites'.
     if (ANUndo* undo = m_mMainObj ? m_mMainObj->mANUndoObj() : nullptr)

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -30,6 +32,35 @@ TEST(GVPointerSetTest, AnswersAsAnOrderedSetWhateverItsExpectedSize)
         EXPECT_FALSE(set.contains(nullptr));
         const int outside = 0;
         EXPECT_FALSE(set.contains(&outside));
+    }
+}
+
+// Each pointer answers its first place in the list, for lists shorter and
+// longer than the smallest table; pointers not listed and null answer -1,
+// and assigning again forgets the previous list.
+TEST(GVPointerSetTest, IndexAnswersFirstPlacesInTheList)
+{
+    std::array<int, 300> objects{};
+    for (size_t length : {size_t{0}, size_t{1}, size_t{8}, size_t{9}, size_t{300}}) {
+        SCOPED_TRACE(length);
+        std::vector<int*> list;
+        for (size_t k = 0; k < length; ++k)
+            list.push_back(&objects[(k * 7) % objects.size()]);
+        if (length > 2) {
+            list.push_back(list[1]); // listed twice: keeps its first place
+            list.push_back(nullptr);
+        }
+        GVPointerIndex<int> index;
+        EXPECT_EQ(index.find(&objects[0]), -1) << "empty";
+        index.assign(list);
+        for (size_t i = 0; i < objects.size(); ++i) {
+            const auto it = std::find(list.begin(), list.end(), &objects[i]);
+            EXPECT_EQ(index.find(&objects[i]), it == list.end() ? -1 : static_cast<int>(it - list.begin())) << i;
+        }
+        EXPECT_EQ(index.find(nullptr), -1);
+        index.assign({&objects[299]});
+        EXPECT_EQ(index.find(&objects[299]), 0);
+        EXPECT_EQ(index.find(&objects[0]), -1) << "the previous list is forgotten";
     }
 }
 

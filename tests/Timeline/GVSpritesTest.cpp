@@ -124,6 +124,18 @@ TEST_F(GVSpritesTest, IndexesLeadToItemsAndBack)
         EXPECT_EQ(mSprites->NestedIndexesOfItem(child), c.indexes) << c.name;
         EXPECT_EQ(mSprites->HierarchicalIndexOfSprite(s), c.indexes) << c.name;
     }
+    // Many paths at once lead where each leads alone, in their order, with
+    // a path that is not an array among them.
+    Array all;
+    std::vector<GVSprite*> each;
+    for (const Case& c : cases) {
+        all.push_back(c.indexes);
+        each.push_back(mSprites->SpriteOfHierarchicalIndex(c.indexes));
+    }
+    all.push_back(Value(1));
+    each.push_back(nullptr);
+    EXPECT_EQ(mSprites->SpritesOfHierarchicalIndexes(all), each);
+    EXPECT_TRUE(mSprites->SpritesOfHierarchicalIndexes(Array{}).empty());
     EXPECT_EQ(mSprites->ParentOfIndexes(idx({2})), mSprites->mRootNode());
     EXPECT_EQ(mSprites->ParentOfIndexes(Array{}), nullptr);
     EXPECT_TRUE(mSprites->NestedIndexesOfItem(mSprites->mRootNode()).empty());

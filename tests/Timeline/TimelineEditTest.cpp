@@ -431,13 +431,16 @@ TEST_F(TimelineEditTest, FramesStepsKeepTheirKeysWhateverTheLiveCurvesGoThrough)
 TEST_F(TimelineEditTest, FramesUndoBringsBackTheSelectionOfTheCommand)
 {
     // The command leaves its current sprite alone selected; undo and redo
-    // both bring back the selection it found, in its order.
+    // both bring back the selection it found, in its order. Every sprite's
+    // selected flag (and its cast's) follows the outline's selected rows
+    // throughout, the sprites the command named and the others alike.
     using Selection = std::pair<std::vector<QString>, QString>;
     struct Case {
         std::vector<QString> listed;   // the sprites the command names
         std::vector<QString> selected; // the selection when it runs
         Selection afterwards;
-        int aStart; // A starts at 0; frames are inserted at 0
+        int aStart;            // A starts at 0; frames are inserted at 0
+        bool noCurrent = false; // the command names no sprite to select
     };
     const std::vector<Case> cases{
         {{"B", "C"}, {"B", "C"}, {{"C"}, "C"}, 0},
@@ -447,11 +450,35 @@ TEST_F(TimelineEditTest, FramesUndoBringsBackTheSelectionOfTheCommand)
         {{"A", "A", "C"}, {"A", "C"}, {{"C"}, "C"}, 10},
         // Nothing selected: the selection is left as the command made it.
         {{"A"}, {}, {{"A"}, "A"}, 10},
+        // All selected, the one to select in the middle of the list; a
+        // sprite inside a folder among them.
+        {{"A", "G1", "B", "C"}, {"A", "G1", "B", "C"}, {{"B"}, "B"}, 10},
+        // A selected sprite the command does not name leaves the selection
+        // as well.
+        {{"A", "B"}, {"A", "B", "G1"}, {{"B"}, "B"}, 10},
+        // No sprite to select: the command leaves nothing selected.
+        {{"A", "B", "C"}, {"A", "B", "C"}, {{}, ""}, 10, true},
     };
+    const std::vector<QString> everyone{"A", "B", "C", "G", "G1"};
     auto selection = [&] { return Selection(selectedNames(), currentName()); };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.listed.size());
-        load({leaf("A", 0, 100), leaf("B", 20, 50), leaf("C", 60, 30)});
+    auto expectFlagsFollowOutline = [&](const char* when) {
+        const std::vector<GVSprite*> rows = outline()->AllSelectedSprites();
+        for (const QString& n : everyone) {
+            GVSprite* s = byName(n);
+            ASSERT_TRUE(s) << n.toStdString();
+            const bool inRows = std::find(rows.begin(), rows.end(), s) != rows.end();
+            const bool inSelection = std::find(SelectedSprites.begin(), SelectedSprites.end(), s) != SelectedSprites.end();
+            EXPECT_EQ(s->isSelected(), inRows) << n.toStdString() << " " << when;
+            EXPECT_EQ(inSelection, inRows) << n.toStdString() << " " << when;
+            if (GVGLObject* cast = s->mCastOfSprite()) {
+                EXPECT_EQ(cast->isSelected(), inRows) << n.toStdString() << "'s cast " << when;
+            }
+        }
+    };
+    for (size_t k = 0; k < cases.size(); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(k);
+        load({leaf("A", 0, 100), leaf("B", 20, 50), leaf("C", 60, 30), folder("G", true, {leaf("G1", 30, 40)}, 30, 40)});
         show();
         setPlayHead(0);
         std::vector<GVSprite*> listed;
@@ -460,27 +487,32 @@ TEST_F(TimelineEditTest, FramesUndoBringsBackTheSelectionOfTheCommand)
         platform::Array paths;
         for (GVSprite* s : listed)
             paths.push_back(mTimeline->HierarchicalIndexOfSprite(s));
-        const Dict dict{{"spritesIndexes", paths},
-                        {"atFrame", 0},
-                        {"changeDuration", false},
-                        {"selSpriteIndexes", paths.back()}};
+        Dict dict{{"spritesIndexes", paths}, {"atFrame", 0}, {"changeDuration", false}};
+        if (!c.noCurrent)
+            dict["selSpriteIndexes"] = c.afterwards.first.empty()
+                                           ? paths.back()
+                                           : mTimeline->HierarchicalIndexOfSprite(byName(c.afterwards.first.back()));
         std::vector<GVSprite*> selected;
         for (const QString& n : c.selected)
             selected.push_back(byName(n));
         mTimeline->SelectSprites(selected, false);
         const Selection before = selection();
+        expectFlagsFollowOutline("before");
         um->removeAllActions();
         mTimeline->InsertFrames(10, dict);
         QApplication::processEvents();
         EXPECT_EQ(timing("A").start, c.aStart);
         const Selection after = selection();
         EXPECT_EQ(after, c.afterwards);
+        expectFlagsFollowOutline("after the command");
         undo();
         EXPECT_EQ(timing("A").start, 0);
         EXPECT_EQ(selection(), c.selected.empty() ? after : before);
+        expectFlagsFollowOutline("after undo");
         redo();
         EXPECT_EQ(timing("A").start, c.aStart);
         EXPECT_EQ(selection(), c.selected.empty() ? after : before);
+        expectFlagsFollowOutline("after redo");
     }
 }
 

@@ -361,14 +361,21 @@ void checkFloorBackMatchesUndo()
     }
 }
 
-void BM_BareFrameShifts(benchmark::State& state)
+// Two rounds there and back first, so the timed shifts meet warm caches as
+// the command's do after its own warm-up.
+void warmBareShifts(const std::vector<GVSprite*>& sprites)
 {
-    Document d(2000, true);
-    const std::vector<GVSprite*> sprites = allSprites(d);
     for (int i = 0; i < 2; ++i) {
         bareShift(sprites, kAtFrame, 10);
         bareShift(sprites, kAtFrame, -10);
     }
+}
+
+void BM_BareFrameShifts(benchmark::State& state)
+{
+    Document d(2000, true);
+    const std::vector<GVSprite*> sprites = allSprites(d);
+    warmBareShifts(sprites);
     for (auto _ : state) {
         bareShift(sprites, kAtFrame, 10);
         state.PauseTiming();
@@ -400,10 +407,7 @@ void BM_BareFrameShiftsBack(benchmark::State& state)
 {
     Document d(2000, true);
     const std::vector<GVSprite*> sprites = allSprites(d);
-    for (int i = 0; i < 2; ++i) {
-        bareShift(sprites, kAtFrame, 10);
-        bareShift(sprites, kAtFrame, -10);
-    }
+    warmBareShifts(sprites);
     for (auto _ : state) {
         state.PauseTiming();
         bareShift(sprites, kAtFrame, 10);

@@ -7,16 +7,30 @@
 #include <cstdint>
 #include <vector>
 
+namespace gvpointertable {
+// Slots for at most half full: the smallest power of two (16 at least)
+// holding twice the count.
+inline int bitsFor(size_t count)
+{
+    int bits = 4;
+    while ((size_t{1} << bits) < 2 * count)
+        ++bits;
+    return bits;
+}
+// Fibonacci hashing: the top bits of the address times the golden ratio.
+inline size_t slot(const void* p, int bits)
+{
+    return static_cast<size_t>((reinterpret_cast<std::uintptr_t>(p) * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+}
+} // namespace gvpointertable
+
 template <class T>
 class GVPointerSet {
 public:
     explicit GVPointerSet(size_t expected)
     {
-        int bits = 4;
-        while ((size_t{1} << bits) < 2 * expected)
-            ++bits;
-        mBits = bits;
-        mTable.assign(size_t{1} << bits, nullptr);
+        mBits = gvpointertable::bitsFor(expected);
+        mTable.assign(size_t{1} << mBits, nullptr);
     }
     // Adds p; false when it was there already. Null is never added.
     bool insert(const T* p)
@@ -48,10 +62,7 @@ public:
     }
 
 private:
-    size_t slot(const T* p) const
-    {
-        return static_cast<size_t>((reinterpret_cast<std::uintptr_t>(p) * 0x9E3779B97F4A7C15ull) >> (64 - mBits));
-    }
+    size_t slot(const T* p) const { return gvpointertable::slot(p, mBits); }
     void grow()
     {
         std::vector<const T*> old = std::move(mTable);
@@ -76,11 +87,8 @@ class GVPointerIndex {
 public:
     void assign(const std::vector<T*>& pointers)
     {
-        int bits = 4;
-        while ((size_t{1} << bits) < 2 * pointers.size())
-            ++bits;
-        mBits = bits;
-        mTable.assign(size_t{1} << bits, Slot{});
+        mBits = gvpointertable::bitsFor(pointers.size());
+        mTable.assign(size_t{1} << mBits, Slot{});
         for (size_t k = 0; k < pointers.size(); ++k) {
             const T* p = pointers[k];
             if (!p)
@@ -113,10 +121,7 @@ private:
         const T* pointer = nullptr;
         int index = -1;
     };
-    size_t slot(const T* p) const
-    {
-        return static_cast<size_t>((reinterpret_cast<std::uintptr_t>(p) * 0x9E3779B97F4A7C15ull) >> (64 - mBits));
-    }
+    size_t slot(const T* p) const { return gvpointertable::slot(p, mBits); }
     int mBits = 4;
     std::vector<Slot> mTable;
 };

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPainter>
+#include <QScreen>
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
 
@@ -220,6 +221,34 @@ TEST_F(ScoreScrollBarPaintTest, PaintsAsThePlainBarInEveryState)
     const QImage plain = grabBoth().first;
     pointAt(QStyle::SC_ScrollBarSlider);
     EXPECT_NE(grabBoth().first, plain) << "hover shows";
+}
+
+// What the window shows, read back from the X server: the bands are put
+// back in their places of the window's backing store, where the bar lies
+// away from the window's corner.
+TEST_F(ScoreScrollBarPaintTest, TheScreenShowsThePlainBar)
+{
+    QScrollBar* b = bar();
+    ASSERT_GT(b->mapTo(b->window(), QPoint(0, 0)).x(), 0);
+    const std::vector<std::pair<const char*, std::function<void()>>> states{
+        {"at the top", [&] { b->setValue(0); }},
+        {"a page down", [&] { b->triggerAction(QAbstractSlider::SliderPageStepAdd); }},
+        {"the handle hovered", [&] { pointAt(QStyle::SC_ScrollBarSlider); }},
+        {"at the end", [&] { b->setValue(b->maximum()); }},
+    };
+    for (const auto& [what, apply] : states) {
+        apply();
+        QTest::qWait(20);
+        QApplication::processEvents();
+        const QPoint at = b->mapToGlobal(QPoint(0, 0));
+        const QImage screen =
+            QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), b->width(), b->height()).toImage();
+        QStyle* banded = b->style();
+        b->setStyle(nullptr);
+        const QImage stock = b->grab().toImage();
+        b->setStyle(banded);
+        EXPECT_EQ(differentPixels(screen, stock), 0) << what;
+    }
 }
 
 // The fills stay on the GUI thread: the plain bar hands them to the pool

@@ -17,6 +17,7 @@
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -50,23 +51,30 @@ std::map<QString, long> poolThreadSwitches()
 
 // What the pool threads did while paint ran: their switches, and one for
 // each thread started meanwhile. Waits first until they are all asleep.
-long poolWorkDuring(const std::function<void()>& paint)
+// Painted a few times, the least is answered: a pool of something else
+// (its threads are named alike) may wake during one paint, whereas a fill
+// handed to the pool shows in every one.
+long poolWorkDuring(const std::function<void()>& paint, int times = 3)
 {
-    std::map<QString, long> before = poolThreadSwitches();
-    for (int i = 0; i < 50; ++i) {
-        QTest::qWait(20);
-        std::map<QString, long> now = poolThreadSwitches();
-        if (now == before)
-            break;
-        before = std::move(now);
+    long least = -1;
+    for (int n = 0; n < times; ++n) {
+        std::map<QString, long> before = poolThreadSwitches();
+        for (int i = 0; i < 50; ++i) {
+            QTest::qWait(20);
+            std::map<QString, long> now = poolThreadSwitches();
+            if (now == before)
+                break;
+            before = std::move(now);
+        }
+        paint();
+        long work = 0;
+        for (const auto& [tid, switches] : poolThreadSwitches()) {
+            const auto was = before.find(tid);
+            work += was == before.end() ? switches + 1 : switches - was->second;
+        }
+        least = least < 0 ? work : std::min(least, work);
     }
-    paint();
-    long work = 0;
-    for (const auto& [tid, switches] : poolThreadSwitches()) {
-        const auto was = before.find(tid);
-        work += was == before.end() ? switches + 1 : switches - was->second;
-    }
-    return work;
+    return least;
 }
 
 int differentPixels(const QImage& a, const QImage& b)
@@ -269,7 +277,7 @@ TEST_F(ScoreScrollBarPaintTest, NoFillReachesTheThreadPool)
     }
     // A page down in the window, painted through the backing store.
     EXPECT_EQ(poolWorkDuring([&] {
-                  b->setValue(b->pageStep());
+                  b->setValue(b->value() == 0 ? b->pageStep() : 0);
                   QApplication::processEvents();
               }),
               0);

@@ -4,7 +4,7 @@
 // and 20,000 sprites against a floor that scrolls the same rows of the
 // outline and the score, drawn by bare QPainter calls from prepared arrays
 // in plain widgets of the same sizes in one window (the same event loop,
-// backing store and scroll bar); and a played frame, whose cost must not
+// backing store and scroll bar, painted in bands as the score's); and a played frame, whose cost must not
 // grow with the document. Run with --benchmark_repetitions=5
 // --benchmark_enable_random_interleaving=true: the ratios printed at the
 // end are of the medians.
@@ -14,6 +14,7 @@
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Objects/GVCastRegistry.h"
 #include "Classes/Objects/GVGLObject.h"
+#include "Classes/Timeline/GVBandedScrollBarStyle.h"
 #include "Classes/Timeline/GVIconCell.h"
 #include "Classes/Timeline/GVSpriteOutlineView.h"
 #include "Classes/Timeline/GVSpriteTreeModel.h"
@@ -235,6 +236,9 @@ struct PageTimes {
         state.counters["slowest_cpu_ms"] = slowest.cpuMs;
         state.counters["slowest_switches"] = static_cast<double>(slowest.switches);
         state.counters["slowest_waits"] = static_cast<double>(slowest.waits);
+        // Which page of the repetition it was: the first ones meet what the
+        // window's showing left behind.
+        state.counters["slowest_at"] = static_cast<double>(&slowest - pages.data());
         double waits = 0;
         for (const Page& p : pages)
             waits += static_cast<double>(p.waits);
@@ -351,6 +355,8 @@ public:
         viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        // Painted as the score's is.
+        GVBandedScrollBarStyle::install(verticalScrollBar());
     }
 
 protected:

@@ -14,6 +14,7 @@
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Timeline/ANBeziersTimelineSink.h"
 #include "Classes/Timeline/ANDisplayCounterFrameImageView.h"
+#include "Classes/Timeline/GVBandedScrollBarStyle.h"
 #include "Classes/Timeline/GVSpriteBarGesture.h"
 #include "Classes/Timeline/GVSprites.h"
 #include "Classes/Timeline/GVSpritesRulerView.h"
@@ -61,6 +62,9 @@ GVSpritesView::GVSpritesView(GVSprites* sprites, QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     verticalScrollBar()->setSingleStep(kRowHeight);
+    // A page tall: painted in one pass, its fills would wait for the
+    // raster engine's thread pool on every page down.
+    GVBandedScrollBarStyle::install(verticalScrollBar());
     mRuler = new GVSpritesRulerView(this);
     mRuler->setClient(this);
     setViewportMargins(0, RulerView::kRulerHeight, 0, 0);
@@ -292,7 +296,7 @@ void GVSpritesView::drawCanvas(QPainter& painter, const QRect& rect)
         // make every page down wait for pool threads, longer the busier
         // the machine. Aliased fills round their edges, so the bands meet
         // without overlap or gap.
-        constexpr double kBand = 64;
+        constexpr double kBand = GVBandedScrollBarStyle::kBandLines;
         for (double y = clip.top(); y < clip.bottom(); y += kBand)
             painter.fillRect(QRectF(clip.x(), y, clip.width(), std::min(kBand, clip.bottom() - y)),
                              QColor(0, 0, 0, 77));

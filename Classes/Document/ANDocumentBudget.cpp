@@ -122,23 +122,31 @@ long long archivedPathBound(const Value& archived, double tolerance)
 
 ANDocumentBudget::Cost measure(const Dict& treeDict, bool bounds, const std::vector<long long>* exactCounts = nullptr);
 
+// A curve the walk of measure() meets, with the table entries its sprite
+// gives each channel.
+struct TreeCurve {
+    const Value* curve = nullptr;
+    long long frames = 0;
+};
+
 // The curves the walk of measure() meets, in its order, whatever the
 // limits: the items it builds, depth first.
-std::vector<const Value*> curvesOfTree(const Dict& treeDict)
+std::vector<TreeCurve> curvesOfTree(const Dict& treeDict)
 {
-    std::vector<const Value*> curves;
+    std::vector<TreeCurve> curves;
     std::vector<const Dict*> pending{&treeDict};
     while (!pending.empty()) {
         const Dict& item = *pending.back();
         pending.pop_back();
         const Value& sprite = spriteDictOf(item);
         if (sprite.isDict()) {
-            if (framesOf(sprite.toDict()) == 0)
+            const long long frames = framesOf(sprite.toDict());
+            if (frames == 0)
                 continue;
             const Value& timeDict = sprite[ANKeys::gTimeDict];
             for (const auto& [key, value] : timeDict.toDict())
                 if (value.isDict())
-                    curves.push_back(&value);
+                    curves.push_back(TreeCurve{&value, frames});
         }
         for (const Value& child : platform::dictGet(item, ANKeys::subItems).toArray()) {
             if (child.isDict())
@@ -146,6 +154,26 @@ std::vector<const Value*> curvesOfTree(const Dict& treeDict)
         }
     }
     return curves;
+}
+
+// Helper threads for counting n curves: a few hundred take less than
+// starting threads.
+unsigned helpersFor(size_t n)
+{
+    return n < 512 ? 0u : std::min(3u, std::max(1u, std::thread::hardware_concurrency()) - 1u);
+}
+
+// Runs work on the calling thread and the helpers, and waits for all.
+template <typename Work>
+void runOnHelpers(unsigned helpers, const Work& work)
+{
+    std::vector<std::thread> threads;
+    threads.reserve(helpers);
+    for (unsigned t = 0; t < helpers; ++t)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads)
+        t.join();
 }
 
 // The exact point count of every curve of the tree (-1 for one that does
@@ -157,14 +185,14 @@ std::vector<const Value*> curvesOfTree(const Dict& treeDict)
 std::optional<std::vector<long long>> exactCountsInParallel(const Dict& treeDict)
 {
     constexpr long long kLimit = ANDocumentBudget::kMaxFlattenedPoints;
-    const std::vector<const Value*> curves = curvesOfTree(treeDict);
+    const std::vector<TreeCurve> curves = curvesOfTree(treeDict);
     std::vector<long long> counts(curves.size(), 0);
     std::atomic<size_t> next{0};
     std::atomic<long long> total{0};
     std::atomic<bool> over{false};
     const auto work = [&] {
         for (size_t i = next++; i < curves.size() && !over.load(std::memory_order_relaxed); i = next++) {
-            const std::optional<platform::BezierPath> path = platform::archive::decodeBezierPath(*curves[i]);
+            const std::optional<platform::BezierPath> path = platform::archive::decodeBezierPath(*curves[i].curve);
             if (!path) {
                 counts[i] = -1;
                 continue;
@@ -175,19 +203,67 @@ std::optional<std::vector<long long>> exactCountsInParallel(const Dict& treeDict
                 over.store(true, std::memory_order_relaxed);
         }
     };
-    // A few hundred curves take less than starting threads.
-    const unsigned helpers =
-        curves.size() < 512 ? 0u : std::min(3u, std::max(1u, std::thread::hardware_concurrency()) - 1u);
-    std::vector<std::thread> threads;
-    threads.reserve(helpers);
-    for (unsigned t = 0; t < helpers; ++t)
-        threads.emplace_back(work);
-    work();
-    for (std::thread& t : threads)
-        t.join();
+    runOnHelpers(helpersFor(curves.size()), work);
     if (over.load())
         return std::nullopt;
     return counts;
+}
+
+// Whether the tree is within the limits, flattening only as many curves as
+// it takes to show it: the bounds of all curves are added up, then the
+// curves with the largest bounds are counted exactly (on a few threads),
+// each count taking its bound's place, until the sum is within the limit.
+// A show's bounds are several times its counts, so a part of its curves
+// settles it, where counting them all was a quarter of its open. The sum
+// stays at least the exact total, so nothing past the limit gets in, and a
+// tree within it is always shown within at the latest once every curve is
+// counted. False when it cannot say yes (the tables pass their limit, or
+// the exact counts alone pass the points' limit): the full measure then
+// gives the answer and its reason.
+bool shownWithinLimits(const Dict& treeDict)
+{
+    constexpr long long kLimit = ANDocumentBudget::kMaxFlattenedPoints;
+    const std::vector<TreeCurve> curves = curvesOfTree(treeDict);
+    std::vector<long long> bounds(curves.size());
+    long long tables = 0;
+    long long sum = 0;
+    for (size_t i = 0; i < curves.size(); ++i) {
+        tables += curves[i].frames;
+        bounds[i] = archivedPathBound(*curves[i].curve, ANBezierPath::kBakeFlatness);
+        sum += bounds[i];
+        if (tables > ANDocumentBudget::kMaxTableFloats)
+            return false;
+    }
+    if (sum <= kLimit)
+        return true;
+    // The loosest bounds first: they give back the most for one count.
+    std::vector<uint32_t> order(curves.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<uint32_t>(i);
+    std::stable_sort(order.begin(), order.end(), [&bounds](uint32_t a, uint32_t b) { return bounds[a] > bounds[b]; });
+    std::atomic<size_t> next{0};
+    std::atomic<long long> excess{sum - kLimit}; // of the sum over the limit
+    std::atomic<long long> counted{0};           // exact points counted so far
+    std::atomic<bool> over{false};
+    const auto work = [&] {
+        for (size_t k = next++; k < order.size(); k = next++) {
+            if (excess.load(std::memory_order_relaxed) <= 0 || over.load(std::memory_order_relaxed))
+                return;
+            const size_t i = order[k];
+            const std::optional<platform::BezierPath> path = platform::archive::decodeBezierPath(*curves[i].curve);
+            // A curve that does not decode is not built: it costs nothing.
+            long long count = 0;
+            if (path) {
+                const long long room = kLimit - counted.load(std::memory_order_relaxed);
+                count = path->flattenedElementCount(ANBezierPath::kBakeFlatness, room);
+                if (counted.fetch_add(count, std::memory_order_relaxed) + count > kLimit)
+                    over.store(true, std::memory_order_relaxed);
+            }
+            excess.fetch_sub(bounds[i] - count, std::memory_order_relaxed);
+        }
+    };
+    runOnHelpers(helpersFor(curves.size()), work);
+    return !over.load() && excess.load() <= 0;
 }
 
 } // namespace
@@ -279,6 +355,8 @@ ANDocumentBudget::Cost measure(const Dict& treeDict, bool bounds, const std::vec
 
 bool ANDocumentBudget::CheckTree(const Dict& treeDict, QString* why)
 {
+    if (shownWithinLimits(treeDict))
+        return true;
     const Cost cost = MeasureTree(treeDict);
     if (cost.withinLimits())
         return true;

@@ -56,6 +56,8 @@ public:
     // limits, flattenedPoints may thus be an upper bound.
     static Cost MeasureTree(const platform::Dict& treeDict);
     // True when the tree is within the limits; else false with a sentence
-    // for the log in why.
+    // for the log in why. The answer is MeasureTree's, but only as many
+    // curves are flattened as it takes to show the tree within the limits
+    // (those whose bounds are loosest first).
     static bool CheckTree(const platform::Dict& treeDict, QString* why);
 };

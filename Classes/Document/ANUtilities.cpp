@@ -63,12 +63,10 @@ ANUtilities::~ANUtilities() = default;
 
 QString ANUtilities::resolved(const QString& path) const
 {
-    ResolutionMemo* memo = mResolutionMemo;
-    if (memo && memo->mThread == std::this_thread::get_id()) {
+    ResolutionMemo* memo = memoOfThisThread();
+    if (memo) {
         if (const auto it = memo->mResolved.constFind(path); it != memo->mResolved.constEnd())
             return it.value();
-    } else {
-        memo = nullptr;
     }
     QString p = path;
     m_mgvUtilManager->ResolveTheAlias(&p);
@@ -134,11 +132,25 @@ bool ANUtilities::isFileAudio(const QString& path) const
     return hasTypeCode(p, m_mAudioTypesArray);
 }
 
+ANUtilities::ResolutionMemo* ANUtilities::memoOfThisThread() const
+{
+    ResolutionMemo* memo = mResolutionMemo;
+    return memo && memo->mThread == std::this_thread::get_id() ? memo : nullptr;
+}
+
 bool ANUtilities::isFileQuartz(const QString& path) const
 {
     if (path.isEmpty())
         return false;
-    return lowerExtension(resolved(path)) == QLatin1String("qtz");
+    ResolutionMemo* memo = memoOfThisThread();
+    if (memo) {
+        if (const auto it = memo->mCompositions.constFind(path); it != memo->mCompositions.constEnd())
+            return it.value();
+    }
+    const bool composition = lowerExtension(resolved(path)) == QLatin1String("qtz");
+    if (memo)
+        memo->mCompositions.insert(path, composition);
+    return composition;
 }
 
 bool ANUtilities::isFileANMOBJ(const QString& path) const
@@ -159,10 +171,19 @@ int ANUtilities::WhichFileKind(const QString& path) const
 {
     if (path.isEmpty())
         return kKindOther;
-    // Resolved once: resolving the result again gives it back, and every
-    // resolution asks the file system (a document's open asks this for
-    // every picture slot of every cast).
-    const QString p = resolved(path);
+    ResolutionMemo* memo = memoOfThisThread();
+    if (memo) {
+        if (const auto it = memo->mKinds.constFind(path); it != memo->mKinds.constEnd())
+            return it.value();
+    }
+    const int kind = kindOfResolved(resolved(path));
+    if (memo)
+        memo->mKinds.insert(path, kind);
+    return kind;
+}
+
+int ANUtilities::kindOfResolved(const QString& p) const
+{
     if (hasExtension(p, m_mImageExtensionsArray) || hasTypeCode(p, m_mImageTypesArray))
         return kKindImage;
     if (hasExtension(p, m_mMovieExtensionsArray) || hasTypeCode(p, m_mMovieTypesArray))

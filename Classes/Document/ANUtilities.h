@@ -74,8 +74,9 @@ public:
     // While one lives, the kind tests follow the link at each path once,
     // on the thread that made it: a document's open asks the kind of every
     // picture slot of every cast, mostly of the same few files, and every
-    // answer asks the file system. A memo made while another lives does
-    // nothing.
+    // answer asks the file system. WhichFileKind and isFileQuartz keep
+    // their answers too (taking a path's extension apart was most of what
+    // was left of them). A memo made while another lives does nothing.
     class ResolutionMemo {
     public:
         explicit ResolutionMemo(ANUtilities* utilities);
@@ -88,6 +89,8 @@ public:
         ANUtilities* mUtilities = nullptr;
         std::thread::id mThread;
         QHash<QString, QString> mResolved;
+        QHash<QString, int> mKinds;
+        QHash<QString, bool> mCompositions;
     };
     // The file's type code: always empty, files have none here.
     QString GetType(const QString& path) const;
@@ -131,6 +134,11 @@ public:
 
 private:
     bool hasExtension(const QString& path, const QStringList& list) const;
+    // The kind of a path whose link was followed; resolving it again gives
+    // it back, and every resolution asks the file system.
+    int kindOfResolved(const QString& resolvedPath) const;
+    // The memo living on the calling thread, if any.
+    ResolutionMemo* memoOfThisThread() const;
     bool hasTypeCode(const QString& path, const QStringList& list) const;
     QString resolved(const QString& path) const;
 

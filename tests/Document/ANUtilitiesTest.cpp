@@ -176,6 +176,38 @@ TEST(ANUtilities, ResolutionMemoAnswersEachPathOnceOnItsThread)
     EXPECT_FALSE(util.isFileImage(link));
 }
 
+// The kinds a memo keeps are the kinds asked without one, for every sort
+// of path, asked once or again; a composition is a movie to WhichFileKind.
+TEST(ANUtilities, KindsKeptByAMemoAreTheKindsAskedWithoutOne)
+{
+    testsupport::ScratchDir dir;
+    const QString image = dir.file(QStringLiteral("picture.PNG"));
+    ASSERT_TRUE(testsupport::writeFile(image, "x"));
+    const QString linkToImage = dir.file(QStringLiteral("media.mov"));
+    ASSERT_TRUE(QFile::link(image, linkToImage));
+    const QStringList paths{image, linkToImage, QStringLiteral("/m/clip.mov"), QStringLiteral("/m/beam.aif"),
+                            QStringLiteral("/m/patch.qtz"), QStringLiteral("/m/notes.txt"), QStringLiteral("/m/noext"),
+                            QStringLiteral("/m/.png"), QStringLiteral("/m.d/file"), QStringLiteral("/m/dir/"),
+                            QString()};
+    ANUtilities util;
+    std::vector<std::pair<int, bool>> plain;
+    for (const QString& path : paths)
+        plain.emplace_back(util.WhichFileKind(path), util.isFileQuartz(path));
+    EXPECT_EQ(plain[0].first, ANUtilities::kKindImage);
+    EXPECT_EQ(plain[1].first, ANUtilities::kKindImage);
+    EXPECT_EQ(plain[2].first, ANUtilities::kKindMovie);
+    EXPECT_EQ(plain[3].first, ANUtilities::kKindAudio);
+    EXPECT_EQ(plain[4], std::make_pair(int(ANUtilities::kKindMovie), true));
+    EXPECT_EQ(plain[5].first, ANUtilities::kKindOther);
+    ANUtilities::ResolutionMemo memo(&util);
+    for (int round = 0; round < 2; ++round) {
+        for (size_t i = 0; i < paths.size(); ++i) {
+            EXPECT_EQ(util.WhichFileKind(paths[i]), plain[i].first) << paths[i].toStdString() << " " << round;
+            EXPECT_EQ(util.isFileQuartz(paths[i]), plain[i].second) << paths[i].toStdString() << " " << round;
+        }
+    }
+}
+
 TEST(ANUtilities, ProjectListsKnowCommonMedia)
 {
     ANUtilities util;

@@ -409,6 +409,107 @@ TEST_F(DocumentOpenLimitsTest, CurvesJustPastTheFlatteningLimitAreRefused)
                     .withinLimits());
 }
 
+// The open's check flattens only as many curves as it takes to show a tree
+// within the limits; its answer and its reason must still be those of the
+// whole measure: bounds past the limit with counts far below it, counts
+// just past it and just under it, curves with huge bounds that do not
+// decode (and so cost nothing), and tables past their limit.
+TEST_F(DocumentOpenLimitsTest, TheOpenCheckAnswersAsTheWholeMeasure)
+{
+    const auto treeOf = [](const Dict& doc) {
+        return platform::archive::unarchiveObjectWithData(platform::dictGet(doc, "spritesDict").toData())->toDict();
+    };
+    const long long limit = ANDocumentBudget::kMaxFlattenedPoints;
+    const long long cap = 1LL << platform::BezierPath::kMaxSubdivisionDepth;
+
+    platform::BezierPath far = ANBezierPath::DefaultBezierPath();
+    far.moveToPoint({0, 2e6});
+    far.curveToPoint({5, 2e6}, {1, 2e6}, {4, 2e6});
+    far.curveToPoint({10, 2e6}, {6, 2e6}, {9, 2e6});
+    const Dict straightButFar = showDocument(static_cast<int>(limit / (2 * cap)) / 6 + 2, 10, 6,
+                                             platform::archive::encodeBezierPath(far));
+
+    std::vector<QPointF> keys;
+    for (int k = 0; k < 70; ++k)
+        keys.emplace_back(k * 10.0, 0.0);
+    const Value arches = curve(keys, 9e5);
+    const long long perCurve =
+        platform::archive::decodeBezierPath(arches)->flattenedElementCount(ANBezierPath::kBakeFlatness, 1LL << 40);
+    const Dict pastTheLimit = showDocument(static_cast<int>((limit / perCurve + 1 + 2) / 3), 700, 3, arches);
+    const Dict justUnder = showDocument(static_cast<int>(limit / perCurve / 3), 700, 3, arches);
+    // The same with short curves, so many that they are counted on several
+    // threads.
+    const Value shortArches = curve({{0, 0}, {10, 0}, {20, 0}}, 9e5);
+    const long long perShort =
+        platform::archive::decodeBezierPath(shortArches)->flattenedElementCount(ANBezierPath::kBakeFlatness, 1LL << 40);
+    ASSERT_GE(limit / perShort, 512) << perShort;
+    const Dict manyPast = showDocument(static_cast<int>((limit / perShort + 1 + 5) / 6), 700, 6, shortArches);
+    const Dict manyUnder = showDocument(static_cast<int>(limit / perShort / 6), 700, 6, shortArches);
+    const Dict manyFar = showDocument(200, 10, 6, platform::archive::encodeBezierPath(far));
+
+    // Handles far out give every piece the deepest subdivision's bound; a
+    // line width that is no number keeps the path from decoding (no archive
+    // holds such a path: the tree is made here).
+    platform::BezierPath wild = ANBezierPath::DefaultBezierPath();
+    wild.moveToPoint({0, 0});
+    for (int k = 0; k < 8; ++k)
+        wild.curveToPoint({10.0 * (k + 1), 0}, {10.0 * k + 1, 9e5}, {10.0 * k + 9, -9e5});
+    Dict undecodable = platform::archive::encodeBezierPath(wild).toDict();
+    undecodable[QStringLiteral("lineWidth")] = Value("wide");
+    ASSERT_FALSE(platform::archive::decodeBezierPath(Value(undecodable)));
+    const long long wildBound = ANDocumentBudget::FlattenedPointsBound(wild, ANBezierPath::kBakeFlatness);
+    Array wildItems;
+    for (int i = 0; i < static_cast<int>(limit / wildBound) / 4 + 2; ++i) {
+        Dict item = spriteItem(QStringLiteral("W%1").arg(i), 0, 10);
+        Dict sprite = item[QStringLiteral("spriteDict")].toDict();
+        Dict time;
+        for (int ch = 0; ch < 4; ++ch)
+            time[mUtil->TimeKeyFromIndex(ch)] = undecodable;
+        sprite[QStringLiteral("gTimeDict")] = time;
+        item[QStringLiteral("spriteDict")] = sprite;
+        wildItems.push_back(item);
+    }
+    const Dict wildButUndecodable = rootWith(wildItems);
+
+    const Dict tables = showDocument(1, GVSprite::kMaxFrames - 1, 12, curve({{0, 0}, {5, 1}}));
+
+    const struct {
+        const char* name;
+        Dict tree;
+        bool within;
+        const char* reason;
+    } cases[] = {
+        {"bounds past the limit, counts far below", treeOf(straightButFar), true, ""},
+        {"counts just past the limit", treeOf(pastTheLimit), false, "flatten"},
+        {"counts just under the limit", treeOf(justUnder), true, ""},
+        {"many curves, counts just past the limit", treeOf(manyPast), false, "flatten"},
+        {"many curves, counts just under the limit", treeOf(manyUnder), true, ""},
+        {"many curves, bounds past the limit, counts far below", treeOf(manyFar), true, ""},
+        {"huge bounds that do not decode", wildButUndecodable, true, ""},
+        {"tables past their limit", treeOf(tables), false, "tables"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ANDocumentBudget::MeasureTree(c.tree).withinLimits(), c.within) << c.name;
+        QString why;
+        EXPECT_EQ(ANDocumentBudget::CheckTree(c.tree, &why), c.within) << c.name;
+        EXPECT_EQ(why.isEmpty(), c.within) << c.name << " " << why.toStdString();
+        EXPECT_TRUE(why.contains(QLatin1String(c.reason))) << c.name << " " << why.toStdString();
+    }
+    // All but the tables need the counts: their bounds pass the limit.
+    const auto boundOf = [&wild](const Value& c) {
+        const std::optional<platform::BezierPath> path = platform::archive::decodeBezierPath(c);
+        return ANDocumentBudget::FlattenedPointsBound(path ? *path : wild, ANBezierPath::kBakeFlatness);
+    };
+    for (const auto& c : cases) {
+        long long bounds = 0;
+        for (const Value& item : platform::dictGet(c.tree, "subItems").toArray())
+            for (const auto& [key, value] : item["spriteDict"]["gTimeDict"].toDict())
+                bounds += boundOf(value);
+        if (std::string(c.reason) != "tables")
+            EXPECT_GT(bounds, limit) << c.name;
+    }
+}
+
 TEST_F(DocumentOpenLimitsTest, TheBudgetCountsOnlyWhatWillBeBuilt)
 {
     const Value small = curve({{0, 0}, {10, 1}});

@@ -7,12 +7,14 @@
 #include "Classes/Document/ANDocumentHost.h"
 #include "Classes/Document/ANCurveEditorSink.h"
 #include "Classes/Document/ANTimelineSink.h"
+#include "Classes/Document/ANTimingSnapshot.h"
 #include "Platform/PlayerFlavour.h"
 
 #include <QDebug>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using platform::BezierPath;
 using platform::Dict;
@@ -450,10 +452,20 @@ void ANSpriteAnimation::ShiftAllKeyFramesFromLocalTime(int frame, int insertedFr
         m_mDynamicParameters[n]->ShiftAllKeyFramesFromLocalTime(frame, insertedFrames);
 }
 
-void ANSpriteAnimation::ShiftKeyFramesAfterGlobalTime(int frame, int insertedFrames)
+void ANSpriteAnimation::ShiftKeyFramesAfterGlobalTime(int frame, int insertedFrames, ANTimingKeyBuffer* keep)
+{
+    for (int n : m_mDynamicIndexes) {
+        ANBezierPath* curve = m_mDynamicParameters[n].get();
+        if (keep)
+            keep->append(n, std::as_const(*curve).mBP());
+        curve->ShiftKeyFramesAfterGlobalTime(frame, insertedFrames);
+    }
+}
+
+void ANSpriteAnimation::CopyKeys(ANTimingKeyBuffer& keep) const
 {
     for (int n : m_mDynamicIndexes)
-        m_mDynamicParameters[n]->ShiftKeyFramesAfterGlobalTime(frame, insertedFrames);
+        keep.append(n, std::as_const(*m_mDynamicParameters[n]).mBP());
 }
 
 void ANSpriteAnimation::TranslateAllResampledBeziersX(float dx, float Y)

@@ -28,6 +28,7 @@ class ANUtilities;
 class ANCurveEditorSink;
 class GVSprite;
 class ANTimelineSink;
+class ANTimingKeyBuffer;
 
 class ANSpriteAnimation {
 public:
@@ -121,8 +122,12 @@ public:
     // Insert (k > 0) or delete (k < 0) frames at global frame `frame` on
     // every curve, from the copies taken by PrepareAllBeziersResample.
     void ShiftAllKeyFramesFromLocalTime(int frame, int insertedFrames);
-    // The same on the current curves (no copies needed).
-    void ShiftKeyFramesAfterGlobalTime(int frame, int insertedFrames);
+    // The same on the current curves (no copies needed). With keep, each
+    // channel's keys are appended to it just before they shift, for an
+    // undo step that puts them back.
+    void ShiftKeyFramesAfterGlobalTime(int frame, int insertedFrames, ANTimingKeyBuffer* keep = nullptr);
+    // Appends every channel's keys to keep, as they are.
+    void CopyKeys(ANTimingKeyBuffer& keep) const;
     void TranslateAllResampledBeziersX(float dx, float Y);
 
     // ---- movie-export volume

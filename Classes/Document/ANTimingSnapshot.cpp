@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-void ANTimingSnapshot::KeyBuffer::reserve(size_t curves, size_t elements)
+void ANTimingKeyBuffer::reserve(size_t curves, size_t elements)
 {
     mCurves.reserve(mCurves.size() + curves);
     if (elements == 0)
@@ -18,7 +18,7 @@ void ANTimingSnapshot::KeyBuffer::reserve(size_t curves, size_t elements)
     }
 }
 
-void ANTimingSnapshot::KeyBuffer::append(int channel, const platform::BezierPath& path)
+void ANTimingKeyBuffer::append(int channel, const platform::BezierPath& path)
 {
     const std::vector<Element>& elements = path.elements();
     // A curve's keys stay in one block; a full block is never grown (that
@@ -48,6 +48,20 @@ ANTimingSnapshot::ANTimingSnapshot(const GVSprite& sprite, KeyBuffer* keys)
         keys->append(n, curve->mBP());
     }
     mCurveCount = static_cast<uint32_t>(keys->mCurves.size()) - mFirstCurve;
+}
+
+ANTimingSnapshot ANTimingSnapshot::BeforeKeyShift(const GVSprite& sprite, const KeyBuffer& keys)
+{
+    ANTimingSnapshot out;
+    out.mFrame = sprite.frame();
+    out.mWithCurves = true;
+    out.mFirstCurve = static_cast<uint32_t>(keys.mCurves.size());
+    return out;
+}
+
+void ANTimingSnapshot::KeysCopied(const KeyBuffer& keys)
+{
+    mCurveCount = static_cast<uint32_t>(keys.mCurves.size()) - mFirstCurve;
 }
 
 void ANTimingSnapshot::Restore(GVSprite& sprite, const KeyBuffer* keys) const

@@ -46,6 +46,7 @@ class GVGLManager;
 class ANInspectorSink;
 class ANDocumentHost;
 class ANTimelineSink;
+class ANTimingKeyBuffer;
 class GVTreeNode;
 
 // The stage view's picking pass, read by the sprites while it draws:
@@ -248,7 +249,10 @@ public:
     // -1 when the frame is not a marker location.
     int IndexOfKeyFrameMarkerLocation(int localFrame) const;
     void ResampleKeyFramesLocations(float oldDuration);
-    void ShiftPointsAfter(int frame, int to);
+    // With keep, every channel's keys are appended to it before they
+    // shift (as they are when the sprite refuses the shift), for an undo
+    // step that puts them back.
+    void ShiftPointsAfter(int frame, int to, ANTimingKeyBuffer* keep = nullptr);
     std::optional<HandlePoints> GetHandlePointsFromAxis(int channel, int atGlobalTime) const;
     void SetHandlePoint(int which, int ofAxis, int atGlobalTime, QPointF toPoint);
     static QPointF GetPoint(int index, const platform::BezierPath& fromPath,

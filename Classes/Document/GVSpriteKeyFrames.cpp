@@ -383,10 +383,13 @@ void GVSprite::ResampleKeyFramesLocations(float oldDuration)
 
 // ---- inserting and deleting frames ------------------------------------------
 
-void GVSprite::ShiftPointsAfter(int frame, int to)
+void GVSprite::ShiftPointsAfter(int frame, int to, ANTimingKeyBuffer* keep)
 {
-    if (refusesKeyEdits() || to == 0)
+    if (refusesKeyEdits() || to == 0) {
+        if (keep && m_mParams)
+            m_mParams->CopyKeys(*keep);
         return;
+    }
     m_gKeyFrameElements.clear();
     // Deleting removes the keys in [frame, frame + |k|) before the keys
     // after that span move, so a moved key can never land on a key that is
@@ -397,7 +400,7 @@ void GVSprite::ShiftPointsAfter(int frame, int to)
         if (c && c->mTotKeyFrames() > 0)
             hadKeys.push_back(n);
     }
-    m_mParams->ShiftKeyFramesAfterGlobalTime(frame, to);
+    m_mParams->ShiftKeyFramesAfterGlobalTime(frame, to, keep);
     // A channel whose last key was deleted becomes fixed, keeping its
     // current value, as when its last key is removed by hand.
     for (int n : hadKeys) {

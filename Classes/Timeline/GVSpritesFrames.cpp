@@ -121,12 +121,19 @@ FramesTargets framesTargets(const ANTimelineSink& timeline, const platform::Dict
     return t;
 }
 
+// What a command keeps of the sprites its shift changes, for its undo step.
+struct ShiftKeeping {
+    // Told the index of each sprite just before it changes; answers the
+    // snapshot that takes the sprite's keys as they shift, or null.
+    std::function<ANTimingSnapshot*(size_t)> beforeChange;
+    // Where those keys go.
+    ANTimingSnapshot::KeyBuffer* keys = nullptr;
+};
+
 // Shifts the sprites' bars and keys at frame f by n, then selects toSelect
 // alone (or nothing) and moves the play head to f.
-// beforeChange, when given, is told the index of each sprite just before
-// it changes.
 void shiftFrames(GVSprites& timeline, int n, int f, const std::vector<GVSprite*>& sprites, GVSprite* toSelect,
-                 bool changeDuration, const std::function<void(size_t)>* beforeChange = nullptr)
+                 bool changeDuration, const ShiftKeeping* keeping = nullptr)
 {
     if (changeDuration)
         timeline.SetEndTime(static_cast<float>(timeline.oSpritesView()->endTime() + n));
@@ -147,8 +154,7 @@ void shiftFrames(GVSprites& timeline, int n, int f, const std::vector<GVSprite*>
         const int end = platform::clampToInt(s + d);
         if (f > s && f >= end)
             continue;
-        if (beforeChange)
-            (*beforeChange)(i);
+        ANTimingSnapshot* takingKeys = keeping ? keeping->beforeChange(i) : nullptr;
         if (f > s) {
             // Frames deleted past the sprite's end cut it at f: it keeps
             // at least the frames before f.
@@ -158,7 +164,10 @@ void shiftFrames(GVSprites& timeline, int n, int f, const std::vector<GVSprite*>
             sprite->setFrame(frame);
             if (sprite->mParams())
                 sprite->mParams()->SetDuration();
-            sprite->ShiftPointsAfter(f, n);
+            // The keys are copied for the undo step as the shift reads them.
+            sprite->ShiftPointsAfter(f, n, takingKeys ? keeping->keys : nullptr);
+            if (takingKeys)
+                takingKeys->KeysCopied(*keeping->keys);
         } else if (n > 0 || s + n >= 0) {
             // Only this sprite moves: the ones below it are in the list
             // themselves when they move.
@@ -266,13 +275,15 @@ void GVSprites::InsertFrames(int count, const platform::Dict& with)
     // Every sprite the command changes is recorded, not only the selected
     // ones, and the end time joins the same step.
     std::shared_ptr<FramesUndoRecord> record;
-    std::function<void(size_t)> recordEntry;
+    ShiftKeeping keeping;
     if (um) {
         record = std::make_shared<FramesUndoRecord>();
         record->pathList = targets.pathList;
         record->entries.reserve(targets.sprites.size());
-        // The entry of sprite i, which the command changes.
-        recordEntry = [&targets, f, count, record = record.get()](size_t i) {
+        keeping.keys = &record->keys;
+        // The entry of sprite i, which the command changes; a stretched
+        // sprite's keys are copied by its shift.
+        keeping.beforeChange = [&targets, f, count, record = record.get()](size_t i) -> ANTimingSnapshot* {
             GVSprite* sprite = targets.sprites[i];
             const int s = platform::clampToInt(sprite->start());
             // Made in place: thousands of entries are not moved one by one.
@@ -282,19 +293,24 @@ void GVSprites::InsertFrames(int count, const platform::Dict& with)
             if (count < 0 && (stretched || s + count < 0)) {
                 entry.whole = static_cast<uint32_t>(record->wholes.size());
                 record->wholes.push_back(sprite->GetUndoSpriteDict());
-            } else {
-                entry.timing = ANTimingSnapshot(*sprite, stretched ? &record->keys : nullptr);
+                return nullptr;
             }
+            if (!stretched) {
+                entry.timing = ANTimingSnapshot(*sprite, nullptr);
+                return nullptr;
+            }
+            entry.timing = ANTimingSnapshot::BeforeKeyShift(*sprite, record->keys);
+            return &entry.timing;
         };
-        // Inserting keeps each sprite's bar and keys just before the shift
-        // changes them, while they are at hand (the shift of a sprite
+        // Inserting keeps each sprite's bar just before the shift changes
+        // it and its keys as the shift reads them (the shift of a sprite
         // changes no other sprite's). Deleting keeps whole dictionaries,
         // all taken before anything changes.
         if (count < 0)
             for (size_t i = 0; i < targets.sprites.size(); ++i) {
                 const int s = platform::clampToInt(targets.sprites[i]->start());
                 if (!(f > s && f >= platform::clampToInt(s + targets.sprites[i]->duration())))
-                    recordEntry(i);
+                    keeping.beforeChange(i);
             }
         record->selection = recordFramesSelection(*this, targets);
         um->beginUndoGrouping();
@@ -303,7 +319,7 @@ void GVSprites::InsertFrames(int count, const platform::Dict& with)
     GVSprite* toSelect = nullptr;
     if (const platform::Value& sel = platform::dictGet(with, kSelSpriteIndexes); sel.isArray())
         toSelect = SpriteOfHierarchicalIndex(sel.toArray());
-    shiftFrames(*this, count, f, targets.sprites, toSelect, false, um && count >= 0 ? &recordEntry : nullptr);
+    shiftFrames(*this, count, f, targets.sprites, toSelect, false, um && count >= 0 ? &keeping : nullptr);
     if (um) {
         um->enableUndoRegistration();
         registerFramesUndo(record);

@@ -2,10 +2,12 @@
 // the command is an edit.
 #include "tests/Document/GVSpriteTestSupport.h"
 
+#include "Classes/Document/ANTimingSnapshot.h"
 #include "Classes/Document/ExportGlobals.h"
 #include "Platform/PlayerFlavour.h"
 
 #include <functional>
+#include <utility>
 
 using namespace spritetest;
 using platform::BezierPath;
@@ -331,6 +333,80 @@ TEST_F(GVSpriteKeyFramesTest, DeletingFramesRemovesTheSpanThenShifts)
         if (c.k == -20 && !c.ch1.empty()) {
             EXPECT_FLOAT_EQ(s->mParams()->GetAnimatedParameter(0, 100), 2);
         }
+    }
+}
+
+// Given a key buffer, the shift copies every channel's keys into it before
+// they move (a locked sprite's too, though they stay): the snapshot taken
+// around the shift puts back the bar and every key bit for bit, edits made
+// since without a step of their own included.
+TEST_F(GVSpriteKeyFramesTest, ShiftCopiesEveryChannelsKeysForTheSnapshotAroundIt)
+{
+    BezierPath fractional;
+    fractional.moveToPoint(QPointF(0.25, 1));
+    fractional.curveToPoint(QPointF(127.3, 2), QPointF(10.1, 1.3), QPointF(120.7, 1.9));
+    fractional.lineToPoint(QPointF(190.6, -0.5));
+    Dict td;
+    td[key(0)] = curveThenLine();
+    td[key(1)] = platform::archive::encodeBezierPath(fractional);
+    td[key(3)] = curveValue({{10, 4}});          // one key, before every frame below
+    td[key(5)] = curveValue({{60, 1}, {140, 2}}); // spans the frames below
+    struct Case {
+        const char* name;
+        bool locked;
+        int frame;
+        int k;
+    };
+    const std::vector<Case> cases{
+        {"insert inside", false, 100, 10},
+        {"insert at the start", false, 20, 3},
+        {"insert where fractional keys cross a binade", false, 70, 1},
+        {"locked: nothing moves, the keys are kept all the same", true, 100, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dict item{{"kind", 4}, {"locked", c.locked}, {"spriteDict", spriteDict(kGeneric, 20, 200, td)}};
+        auto root = GVTreeNode::TreeFromDictionary(Dict{{"subItems", Array{item, item}}}, mMain.get());
+        ASSERT_TRUE(root);
+        GVSprite* s = root->childAtIndex(0)->mSpriteOfItem();
+        GVSprite* other = root->childAtIndex(1)->mSpriteOfItem();
+        ASSERT_TRUE(s && other && s->GetLocked() == c.locked);
+        auto keysOf = [&] {
+            std::vector<std::pair<int, std::vector<BezierPath::Element>>> out;
+            for (int n : s->mParams()->mDynamicIndexes())
+                out.emplace_back(n, std::as_const(*s->mParams()->mDynamicParameters(n)).mBP().elements());
+            return out;
+        };
+        const auto keysBefore = keysOf();
+        ASSERT_EQ(keysBefore.size(), 4u);
+        const Dict dictBefore = s->GetDict();
+        const QRectF barBefore = s->frame();
+
+        // Another sprite's keys first: the snapshot's share starts inside
+        // the buffer.
+        ANTimingSnapshot::KeyBuffer keys;
+        ANTimingSnapshot(*other, &keys);
+        const size_t curvesBefore = keys.curveCount();
+        ANTimingSnapshot snapshot = ANTimingSnapshot::BeforeKeyShift(*s, keys);
+        QRectF bar = s->frame();
+        bar.setWidth(bar.width() + c.k);
+        s->setFrame(bar);
+        s->mParams()->SetDuration();
+        s->ShiftPointsAfter(c.frame, c.k, &keys);
+        snapshot.KeysCopied(keys);
+        EXPECT_EQ(keys.curveCount() - curvesBefore, keysBefore.size());
+        if (!c.locked) {
+            EXPECT_NE(keysOf(), keysBefore) << "the shift moved no key";
+        }
+        // Edited since, without a step.
+        s->mParams()->mDynamicParameters(5)->SetValueAtKeyFrameIndex(1, -7);
+        ASSERT_NE(keysOf(), keysBefore);
+
+        snapshot.Restore(*s, &keys);
+        EXPECT_EQ(keysOf(), keysBefore);
+        EXPECT_EQ(s->frame(), barBefore);
+        EXPECT_EQ(s->GetDict(), dictBefore);
+        EXPECT_EQ(keyTimes(*s, 5), (std::vector<int>{80, 160}));
     }
 }
 

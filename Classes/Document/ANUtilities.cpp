@@ -61,18 +61,33 @@ ANUtilities::~ANUtilities() = default;
 // ---------------------------------------------------------------------------
 // Kinds
 
+namespace {
+
+// The answer remembered for key in table (when an open's memo is in force),
+// or the one compute gives, then remembered.
+template <typename V, typename Compute>
+V remembered(QHash<QString, V>* table, const QString& key, const Compute& compute)
+{
+    if (table) {
+        if (const auto it = table->constFind(key); it != table->constEnd())
+            return it.value();
+    }
+    V answer = compute();
+    if (table)
+        table->insert(key, answer);
+    return answer;
+}
+
+} // namespace
+
 QString ANUtilities::resolved(const QString& path) const
 {
     ResolutionMemo* memo = memoOfThisThread();
-    if (memo) {
-        if (const auto it = memo->mResolved.constFind(path); it != memo->mResolved.constEnd())
-            return it.value();
-    }
-    QString p = path;
-    m_mgvUtilManager->ResolveTheAlias(&p);
-    if (memo)
-        memo->mResolved.insert(path, p);
-    return p;
+    return remembered(memo ? &memo->mResolved : nullptr, path, [&] {
+        QString p = path;
+        m_mgvUtilManager->ResolveTheAlias(&p);
+        return p;
+    });
 }
 
 ANUtilities::ResolutionMemo::ResolutionMemo(ANUtilities* utilities)
@@ -143,14 +158,8 @@ bool ANUtilities::isFileQuartz(const QString& path) const
     if (path.isEmpty())
         return false;
     ResolutionMemo* memo = memoOfThisThread();
-    if (memo) {
-        if (const auto it = memo->mCompositions.constFind(path); it != memo->mCompositions.constEnd())
-            return it.value();
-    }
-    const bool composition = lowerExtension(resolved(path)) == QLatin1String("qtz");
-    if (memo)
-        memo->mCompositions.insert(path, composition);
-    return composition;
+    return remembered(memo ? &memo->mCompositions : nullptr, path,
+                      [&] { return lowerExtension(resolved(path)) == QLatin1String("qtz"); });
 }
 
 bool ANUtilities::isFileANMOBJ(const QString& path) const
@@ -172,14 +181,7 @@ int ANUtilities::WhichFileKind(const QString& path) const
     if (path.isEmpty())
         return kKindOther;
     ResolutionMemo* memo = memoOfThisThread();
-    if (memo) {
-        if (const auto it = memo->mKinds.constFind(path); it != memo->mKinds.constEnd())
-            return it.value();
-    }
-    const int kind = kindOfResolved(resolved(path));
-    if (memo)
-        memo->mKinds.insert(path, kind);
-    return kind;
+    return remembered(memo ? &memo->mKinds : nullptr, path, [&] { return kindOfResolved(resolved(path)); });
 }
 
 int ANUtilities::kindOfResolved(const QString& p) const

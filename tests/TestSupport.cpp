@@ -1,7 +1,10 @@
 #include "tests/TestSupport.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QThread>
 
 namespace testsupport {
 
@@ -52,6 +55,58 @@ QByteArray readFile(const QString& path)
     if (!f.open(QIODevice::ReadOnly))
         return QByteArray();
     return f.readAll();
+}
+
+struct ScopedWindowManager::Process {
+    QProcess process;
+};
+
+namespace {
+
+// The root window names a supporting window once a manager has taken the
+// screen (the EWMH check every desktop tool uses).
+bool managerAnswers()
+{
+    QProcess probe;
+    probe.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+    if (!probe.waitForFinished(2000))
+        return false;
+    return probe.readAllStandardOutput().contains("window id");
+}
+
+} // namespace
+
+ScopedWindowManager::ScopedWindowManager() : mProcess(new Process)
+{
+    mProcess->process.setProgram(QStringLiteral("openbox"));
+    mProcess->process.setArguments({QStringLiteral("--sm-disable")});
+    mProcess->process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    mProcess->process.setStandardOutputFile(QProcess::nullDevice());
+    mProcess->process.start();
+    if (!mProcess->process.waitForStarted(3000))
+        return;
+    QDeadlineTimer deadline(5000);
+    while (!deadline.hasExpired()) {
+        if (managerAnswers()) {
+            mRunning = true;
+            return;
+        }
+        if (mProcess->process.state() != QProcess::Running)
+            return;
+        QThread::msleep(50);
+    }
+}
+
+ScopedWindowManager::~ScopedWindowManager()
+{
+    if (mProcess->process.state() != QProcess::NotRunning) {
+        mProcess->process.terminate();
+        if (!mProcess->process.waitForFinished(3000)) {
+            mProcess->process.kill();
+            mProcess->process.waitForFinished(1000);
+        }
+    }
+    delete mProcess;
 }
 
 } // namespace testsupport

@@ -38,6 +38,23 @@ QString fixturesPath();
 QString thumbnailerProgram();
 QString fakeSpnavLibrary();
 
+// A window manager (openbox) on the test's X display for as long as the
+// object lives, as on a desktop: windows shown again are placed anew
+// unless the program puts them back. running() is false when none could
+// be started within a few seconds.
+class ScopedWindowManager {
+public:
+    ScopedWindowManager();
+    ~ScopedWindowManager();
+    ScopedWindowManager(const ScopedWindowManager&) = delete;
+    ScopedWindowManager& operator=(const ScopedWindowManager&) = delete;
+    bool running() const { return mRunning; }
+private:
+    struct Process;
+    Process* mProcess = nullptr;
+    bool mRunning = false;
+};
+
 } // namespace testsupport
 
 // For a GL test that cannot have what it needs (a context, an extension):

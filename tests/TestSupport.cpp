@@ -3,6 +3,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QWindow>
 #include <QProcess>
 #include <QThread>
 
@@ -74,6 +76,31 @@ bool managerAnswers()
     return probe.readAllStandardOutput().contains("window id");
 }
 
+// openbox names its check window before it takes over the mapping of new
+// windows: a window shown in between stays unmanaged for good. Ready means
+// a fresh probe window of ours has been managed (it got a WM_STATE); a
+// probe shown too early is dropped and another one tried.
+bool managesNewWindows(const QDeadlineTimer& deadline)
+{
+    while (!deadline.hasExpired()) {
+        QWindow probe;
+        probe.setFlags(Qt::Window);
+        probe.resize(8, 8);
+        probe.show();
+        const QString id = QString::number(probe.winId());
+        QDeadlineTimer attempt(400);
+        while (!attempt.hasExpired() && !deadline.hasExpired()) {
+            QGuiApplication::processEvents(QEventLoop::AllEvents, 20);
+            QProcess query;
+            query.start(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("WM_STATE")});
+            if (query.waitForFinished(2000) && query.readAllStandardOutput().contains("window state"))
+                return true;
+            QThread::msleep(20);
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 ScopedWindowManager::ScopedWindowManager() : mProcess(new Process)
@@ -85,10 +112,10 @@ ScopedWindowManager::ScopedWindowManager() : mProcess(new Process)
     mProcess->process.start();
     if (!mProcess->process.waitForStarted(3000))
         return;
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(8000);
     while (!deadline.hasExpired()) {
         if (managerAnswers()) {
-            mRunning = true;
+            mRunning = managesNewWindows(deadline);
             return;
         }
         if (mProcess->process.state() != QProcess::Running)

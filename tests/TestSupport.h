@@ -34,6 +34,8 @@ QByteArray readFile(const QString& path);
 // finds them from another clone).
 QString sourceResourcesPath();
 QString fixturesPath();
+// The build folder (what `cmake --install` installs from).
+QString buildFolder();
 // Programs and libraries the build makes for the tests to run or load.
 QString thumbnailerProgram();
 QString fakeSpnavLibrary();

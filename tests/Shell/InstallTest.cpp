@@ -28,6 +28,18 @@ using namespace filetest;
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // ---- windows of other processes on the test's display -------------------------
 
 // Its own connection to the display: finds the shown windows a process
@@ -375,8 +387,9 @@ protected:
         EXPECT_EQ(std::max(png.width(), png.height()), 128);
     }
 
-    // Every installed file and link, searched for the given paths.
-    static QStringList filesNaming(const QString& prefix, const QStringList& paths)
+    // Every installed file and link, searched for the given paths; the
+    // programs for `inPrograms` only.
+    static QStringList filesNaming(const QString& prefix, const QStringList& paths, const QStringList& inPrograms)
     {
         QStringList naming;
         QDirIterator it(prefix, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
@@ -403,7 +416,7 @@ protected:
                 continue;
             const uchar* bytes = f.map(0, f.size());
             const QByteArrayView view(reinterpret_cast<const char*>(bytes), f.size());
-            for (const QString& path : paths)
+            for (const QString& path : view.startsWith("\x7f" "ELF") ? inPrograms : paths)
                 if (view.indexOf(QFile::encodeName(path)) >= 0)
                     naming << file + QStringLiteral(" names ") + path;
         }
@@ -442,8 +455,11 @@ TEST_F(InstallTest, TheInstalledProgramsRunFromThePrefixAndStillAfterItMoves)
         checkPrefix(moved, document, QStringLiteral("Show"));
     }
     const QString sources = QFileInfo(testsupport::sourceResourcesPath()).absolutePath();
-    EXPECT_EQ(filesNaming(moved, {testsupport::buildFolder(), sources, first}).join(QLatin1Char('\n')).toStdString(),
-              "");
+    const QStringList anyPath{testsupport::buildFolder(), sources, first};
+    // AddressSanitizer records each source file's path in the programs for
+    // its reports; those programs are never what users install.
+    const QStringList inPrograms = kSanitized ? QStringList{first} : anyPath;
+    EXPECT_EQ(filesNaming(moved, anyPath, inPrograms).join(QLatin1Char('\n')).toStdString(), "");
 
     // Make Player in the installed layout: the player beside the installed
     // editor is copied, and the player made from it opens its embedded

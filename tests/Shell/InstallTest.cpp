@@ -281,7 +281,7 @@ protected:
         for (int size : {16, 22, 24, 32, 48, 64, 128, 256, 512}) {
             const QString path = theme + QStringLiteral("%1x%1/%2/%3.png").arg(size).arg(context, name);
             const QImage image(path);
-            ASSERT_EQ(image.size(), QSize(size, size)) << qPrintable(path);
+            ASSERT_EQ(std::make_pair(image.width(), image.height()), std::make_pair(size, size)) << qPrintable(path);
             int opaque = 0;
             for (int y = 0; y < size; ++y)
                 for (int x = 0; x < size; ++x)
@@ -292,7 +292,8 @@ protected:
         QImageReader reader(svg);
         reader.setScaledSize(QSize(96, 96));
         const QImage drawn = reader.read();
-        ASSERT_EQ(drawn.size(), QSize(96, 96)) << qPrintable(svg) << ": " << qPrintable(reader.errorString());
+        ASSERT_EQ(std::make_pair(drawn.width(), drawn.height()), std::make_pair(96, 96))
+            << qPrintable(svg) << ": " << qPrintable(reader.errorString());
         // The same drawing as the pictures: the 96-pixel rendering of the
         // SVG against the 128-pixel picture at the same places.
         const QImage picture = QImage(theme + QStringLiteral("128x128/%1/%2.png").arg(context, name))

@@ -22,17 +22,7 @@ const QString kThumbnailerProgram = testsupport::thumbnailerProgram();
 const QStringList kThumbnailerNoDisplay{QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY"),
                              QStringLiteral("QT_QPA_PLATFORM")};
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kThumbnailerSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kThumbnailerSanitized = true;
-#else
-constexpr bool kThumbnailerSanitized = false;
-#endif
-#else
-constexpr bool kThumbnailerSanitized = false;
-#endif
+constexpr bool kThumbnailerSanitized = testsupport::kAddressSanitized;
 
 class ThumbnailerProgramTest : public ::testing::Test {
 protected:

@@ -28,18 +28,6 @@ using namespace filetest;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 // ---- windows of other processes on the test's display -------------------------
 
 // Its own connection to the display: finds the shown windows a process
@@ -459,7 +447,7 @@ TEST_F(InstallTest, TheInstalledProgramsRunFromThePrefixAndStillAfterItMoves)
     const QStringList anyPath{testsupport::buildFolder(), sources, first};
     // AddressSanitizer records each source file's path in the programs for
     // its reports; those programs are never what users install.
-    const QStringList inPrograms = kSanitized ? QStringList{first} : anyPath;
+    const QStringList inPrograms = testsupport::kAddressSanitized ? QStringList{first} : anyPath;
     EXPECT_EQ(filesNaming(moved, anyPath, inPrograms).join(QLatin1Char('\n')).toStdString(), "");
 
     // Make Player in the installed layout: the player beside the installed

@@ -9,7 +9,7 @@ export CCACHE_MAXSIZE ?= 5G
 CMAKE_ARGS   ?=
 XVFB := xvfb-run -a -s "-screen 0 1920x1080x24"
 
-.PHONY: run test test-sanitize build deps clean fuzz
+.PHONY: run test test-sanitize build deps clean fuzz install
 
 deps:
 	@bash scripts/install-deps
@@ -22,6 +22,12 @@ build: deps $(BUILD)/build.ninja
 
 run: build
 	@bash scripts/run-env "$(BUILD)/Animora.app/Contents/Linux/animora" $(ARGS)
+
+# The editor, the player and the thumbnailer with their desktop entries,
+# document type and icons, under a prefix they can later move from.
+PREFIX       ?= /usr/local
+install: build
+	cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 test: build
 	@bash scripts/run-tests $(BUILD) $(JOBS)

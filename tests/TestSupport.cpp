@@ -27,6 +27,11 @@ QString fixturesPath()
     return QStringLiteral(ANIMORA_TEST_FIXTURES);
 }
 
+QString buildFolder()
+{
+    return QStringLiteral(ANIMORA_BUILD_FOLDER);
+}
+
 QString thumbnailerProgram()
 {
     return QStringLiteral(ANIMORA_THUMBNAILER);

@@ -5,15 +5,19 @@
 // the points of the motion-blur curve editor, the inspector's tab
 // selector pictures, its show-point buttons (the stage marks anchors,
 // centres or path link points, or not) and the picture of a link button
-// that has no sprite.
+// that has no sprite. Into a second folder, laid out as the hicolor icon
+// theme, it draws the desktop's icons: the editor's, the player's and the
+// document type's, at the theme's usual sizes and as SVG.
 //
-//   make_pictures OUTPUT_FOLDER
+//   make_pictures RESOURCES_FOLDER ICON_THEME_FOLDER
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QLinearGradient>
 #include <QPainterPath>
+#include <QRadialGradient>
+#include <QSvgGenerator>
 
 #include <cstdio>
 #include <utility>
@@ -288,13 +292,185 @@ QImage tabPicture(const QString& name, bool selected)
     return image;
 }
 
+// ---- desktop icons ------------------------------------------------------------
+//
+// Drawn on a 256-unit square, scaled to each size. `pixels` is the size
+// the drawing ends up at: small sizes leave out what would only blur.
+
+constexpr qreal kIconUnits = 256.0;
+
+// The stage: a dark blue backdrop over a floor in perspective.
+void drawStage(QPainter& p, const QRectF& r, int pixels)
+{
+    const qreal radius = r.width() * 0.16;
+    QLinearGradient sky(r.topLeft(), r.bottomLeft());
+    sky.setColorAt(0, QColor(58, 96, 158));
+    sky.setColorAt(1, QColor(18, 32, 62));
+    p.setPen(QPen(QColor(12, 22, 44), r.width() * 0.02));
+    p.setBrush(sky);
+    p.drawRoundedRect(r, radius, radius);
+    if (pixels < 32)
+        return;
+    // Floor lines towards a vanishing point above the middle, inside the
+    // backdrop's lower part.
+    const qreal horizon = r.top() + r.height() * 0.62, floor = r.bottom() - r.height() * 0.06;
+    const QPointF vanish(r.center().x(), r.top() + r.height() * 0.2);
+    p.setPen(QPen(QColor(140, 170, 220, 110), r.width() * 0.008));
+    for (int i = -3; i <= 3; ++i) {
+        const qreal x = r.center().x() + i * r.width() * 0.15;
+        const qreal t = (horizon - vanish.y()) / (floor - vanish.y());
+        p.drawLine(QPointF(vanish.x() + (x - vanish.x()) * t, horizon), QPointF(x, floor));
+    }
+    for (qreal y : {0.70, 0.80, 0.92})
+        p.drawLine(QPointF(r.left() + r.width() * 0.08, r.top() + r.height() * y),
+                   QPointF(r.right() - r.width() * 0.08, r.top() + r.height() * y));
+}
+
+// A cube seen from above, centred on `c`, `s` units from the centre to a
+// side corner.
+void drawCube(QPainter& p, QPointF c, qreal s)
+{
+    const qreal h = s * 0.5;
+    const QPointF top(c.x(), c.y() - s), left(c.x() - s, c.y() - h), right(c.x() + s, c.y() - h), front(c.x(), c.y());
+    const QPointF down(0, s);
+    p.setPen(QPen(QColor(70, 38, 0), s * 0.06, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(QColor(255, 214, 110));
+    p.drawPolygon(QPolygonF({top, right, front, left}));
+    p.setBrush(QColor(242, 160, 32));
+    p.drawPolygon(QPolygonF({left, front, front + down, left + down}));
+    p.setBrush(QColor(196, 116, 12));
+    p.drawPolygon(QPolygonF({front, right, right + down, front + down}));
+}
+
+// A keyframe: a diamond with a dark edge.
+void drawKey(QPainter& p, QPointF c, qreal s)
+{
+    p.setPen(QPen(QColor(20, 30, 50), s * 0.35));
+    p.setBrush(QColor(255, 255, 255));
+    p.drawPolygon(QPolygonF({c + QPointF(0, -s), c + QPointF(s, 0), c + QPointF(0, s), c + QPointF(-s, 0)}));
+}
+
+// The motion path the cube follows, with its keys, over the stage `r`.
+void drawMotionPath(QPainter& p, const QRectF& r, int pixels)
+{
+    QPainterPath path;
+    const auto at = [&r](qreal x, qreal y) { return QPointF(r.left() + r.width() * x, r.top() + r.height() * y); };
+    path.moveTo(at(0.14, 0.80));
+    path.cubicTo(at(0.10, 0.45), at(0.42, 0.14), at(0.88, 0.22));
+    QPen pen(QColor(255, 255, 255, 220), r.width() * (pixels < 48 ? 0.035 : 0.022), Qt::SolidLine, Qt::RoundCap);
+    if (pixels >= 48)
+        pen.setDashPattern({2.0, 2.2});
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(path);
+    if (pixels < 32)
+        return;
+    for (qreal t : {0.0, 0.45, 1.0})
+        drawKey(p, path.pointAtPercent(t), r.width() * 0.045);
+}
+
+// The editor: the stage, a cube on it and the path it moves along. The
+// player: the same stage with a play button instead of the path.
+void drawProgramIcon(QPainter& p, bool player, int pixels)
+{
+    const QRectF stage(12, 12, kIconUnits - 24, kIconUnits - 24);
+    drawStage(p, stage, pixels);
+    if (!player)
+        drawMotionPath(p, stage, pixels);
+    drawCube(p, QPointF(kIconUnits * 0.5, kIconUnits * (player ? 0.56 : 0.60)), kIconUnits * 0.25);
+    if (player) {
+        const QPointF c(kIconUnits * 0.74, kIconUnits * 0.74);
+        const qreal radius = kIconUnits * 0.19;
+        QRadialGradient face(c - QPointF(radius * 0.3, radius * 0.3), radius * 1.3);
+        face.setColorAt(0, QColor(110, 214, 110));
+        face.setColorAt(1, QColor(30, 140, 50));
+        p.setPen(QPen(QColor(255, 255, 255), kIconUnits * 0.025));
+        p.setBrush(face);
+        p.drawEllipse(c, radius, radius);
+        const qreal t = radius * 0.5;
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 255, 255));
+        p.drawPolygon(QPolygonF({c + QPointF(-t * 0.7, -t), c + QPointF(t * 1.05, 0), c + QPointF(-t * 0.7, t)}));
+    }
+}
+
+// A document: a page with its corner folded over, the stage on it.
+void drawDocumentIcon(QPainter& p, int pixels)
+{
+    const qreal left = 40, right = 216, top = 12, bottom = 244, fold = 52;
+    QPainterPath page;
+    page.moveTo(left, top);
+    page.lineTo(right - fold, top);
+    page.lineTo(right, top + fold);
+    page.lineTo(right, bottom);
+    page.lineTo(left, bottom);
+    page.closeSubpath();
+    QLinearGradient paper(0, top, 0, bottom);
+    paper.setColorAt(0, QColor(255, 255, 255));
+    paper.setColorAt(1, QColor(226, 230, 238));
+    p.setPen(QPen(QColor(110, 118, 132), pixels < 32 ? 10.0 : 5.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(paper);
+    p.drawPath(page);
+    p.setBrush(QColor(200, 206, 218));
+    p.drawPolygon(QPolygonF({QPointF(right - fold, top), QPointF(right - fold, top + fold), QPointF(right, top + fold)}));
+    const QRectF stage(left + 20, 96, right - left - 40, 124);
+    drawStage(p, stage, pixels / 2);
+    drawCube(p, QPointF(stage.center().x(), stage.top() + stage.height() * 0.62), stage.height() * 0.3);
+}
+
+// One icon at every size of the theme, as PNG, and once as SVG.
+template <typename Draw>
+bool writeIcon(const QDir& theme, const QString& context, const QString& name, Draw draw)
+{
+    bool ok = true;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256, 512}) {
+        const QString folder = QStringLiteral("%1x%1/%2").arg(size).arg(context);
+        theme.mkpath(folder);
+        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(size / kIconUnits, size / kIconUnits);
+        draw(p, size);
+        p.end();
+        ok = image.save(theme.filePath(folder + QLatin1Char('/') + name + QStringLiteral(".png")), "PNG") && ok;
+    }
+    const QString folder = QStringLiteral("scalable/") + context;
+    theme.mkpath(folder);
+    QSvgGenerator svg;
+    svg.setFileName(theme.filePath(folder + QLatin1Char('/') + name + QStringLiteral(".svg")));
+    svg.setSize(QSize(int(kIconUnits), int(kIconUnits)));
+    svg.setViewBox(QRectF(0, 0, kIconUnits, kIconUnits));
+    svg.setTitle(name);
+    svg.setDescription(QString());
+    QPainter p;
+    if (!p.begin(&svg))
+        return false;
+    p.setRenderHint(QPainter::Antialiasing);
+    draw(p, 512);
+    return p.end() && ok;
+}
+
+bool writeDesktopIcons(const QDir& theme)
+{
+    bool ok = writeIcon(theme, QStringLiteral("apps"), QStringLiteral("animora"),
+                        [](QPainter& p, int pixels) { drawProgramIcon(p, false, pixels); });
+    ok = writeIcon(theme, QStringLiteral("apps"), QStringLiteral("animora-player"),
+                   [](QPainter& p, int pixels) { drawProgramIcon(p, true, pixels); })
+         && ok;
+    ok = writeIcon(theme, QStringLiteral("mimetypes"), QStringLiteral("application-x-animora-document"),
+                   [](QPainter& p, int pixels) { drawDocumentIcon(p, pixels); })
+         && ok;
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_pictures OUTPUT_FOLDER\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: make_pictures RESOURCES_FOLDER ICON_THEME_FOLDER\n");
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
@@ -333,5 +509,6 @@ int main(int argc, char** argv)
                      .save(out.filePath(QStringLiteral("%1_%2.png").arg(QLatin1String(point.name)).arg(shown)), "PNG")
                  && ok;
     ok = linkSpriteMenu().save(out.filePath(QStringLiteral("icn_link_sprite_menu.png")), "PNG") && ok;
+    ok = writeDesktopIcons(QDir(QString::fromLocal8Bit(argv[2]))) && ok;
     return ok ? 0 : 1;
 }

@@ -22,17 +22,7 @@ const QString kThumbnailerProgram = testsupport::thumbnailerProgram();
 const QStringList kThumbnailerNoDisplay{QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY"),
                              QStringLiteral("QT_QPA_PLATFORM")};
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kThumbnailerSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kThumbnailerSanitized = true;
-#else
-constexpr bool kThumbnailerSanitized = false;
-#endif
-#else
-constexpr bool kThumbnailerSanitized = false;
-#endif
+constexpr bool kThumbnailerSanitized = testsupport::kAddressSanitized;
 
 class ThumbnailerProgramTest : public ::testing::Test {
 protected:
@@ -189,6 +179,8 @@ TEST(ThumbnailerLinkTest, LinksNoWidgetsGLOrMedia)
 // Installed into a prefix as a package would be: the type is known by its
 // glob once the database is updated, and the .thumbnailer's Exec line,
 // filled as a file manager fills it, writes the PNG without a display.
+// The thumbnailer's install component alone: it needs neither the editor
+// nor the player built (tests/Shell/InstallTest.cpp installs everything).
 TEST(ThumbnailerInstallTest, InstalledFilesNameTheTypeAndRunTheThumbnailer)
 {
     QTemporaryDir prefix;
@@ -197,6 +189,7 @@ TEST(ThumbnailerInstallTest, InstalledFilesNameTheTypeAndRunTheThumbnailer)
     ASSERT_FALSE(cmake.isEmpty());
     QProcess install;
     install.start(cmake, {QStringLiteral("--install"), QFileInfo(kThumbnailerProgram).absolutePath(),
+                          QStringLiteral("--component"), QStringLiteral("thumbnailer"),
                           QStringLiteral("--prefix"), prefix.path()});
     ASSERT_TRUE(install.waitForFinished(120000));
     ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
@@ -205,14 +198,6 @@ TEST(ThumbnailerInstallTest, InstalledFilesNameTheTypeAndRunTheThumbnailer)
     const QString bin = prefix.filePath(QStringLiteral("bin/animora-thumbnailer"));
     ASSERT_TRUE(QFileInfo(bin).isExecutable());
     ASSERT_TRUE(QFileInfo::exists(share + QStringLiteral("/mime/packages/animora.xml")));
-    ASSERT_TRUE(QFileInfo::exists(share + QStringLiteral("/applications/animora.desktop")));
-
-    // The desktop entry names the same type.
-    QFile desktop(share + QStringLiteral("/applications/animora.desktop"));
-    ASSERT_TRUE(desktop.open(QIODevice::ReadOnly));
-    const QStringList desktopLines = QString::fromUtf8(desktop.readAll()).split(QLatin1Char('\n'));
-    EXPECT_EQ(desktopLines.value(0), QStringLiteral("[Desktop Entry]"));
-    EXPECT_TRUE(desktopLines.contains(QStringLiteral("MimeType=application/x-animora-document;")));
 
     ASSERT_EQ(qltest::runProgram(QStandardPaths::findExecutable(QStringLiteral("update-mime-database")),
                                  {share + QStringLiteral("/mime")})

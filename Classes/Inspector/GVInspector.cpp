@@ -258,6 +258,8 @@ QWidget* GVInspector::BuildStagePage()
     auto* durationGrid = new QGridLayout;
     grid->addLayout(durationGrid, 4, 0, 1, 2);
     mAnimationDurationSlider = AddSliderRow(page, durationGrid, 0, 1003, platform::localized("Duration"), false);
+    // The document's duration needs no selection, unlike the sprites' rows.
+    mAnimationDurationSlider->setEnabled(true);
     int row = 5;
     BuildStageControls(page, grid, row);
     grid->setRowStretch(row, 1);

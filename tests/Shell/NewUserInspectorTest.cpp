@@ -6,6 +6,8 @@
 #include "Classes/Document/ANMenuTags.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Inspector/ANTextureWells.h"
+#include "Classes/Controls/ANDragValueField.h"
+#include "Classes/Inspector/ANSlider.h"
 #include "Classes/Inspector/ANTexturesOptions.h"
 #include "Classes/Inspector/GVInspector.h"
 #include "Classes/Objects/GVGLObject.h"
@@ -93,6 +95,63 @@ TEST_F(NewUserInspectorTest, ADoubleClickOnATextureWellOpensTheOptionsWindowOnTh
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(QApplication::focusWidget(), row->well(slot)) << slot;
     }
+}
+
+// ----- the stage tab's duration
+
+TEST_F(NewUserInspectorTest, TheDocumentDurationIsTypedIntoTheStageTabWithNothingSelected)
+{
+    struct Case {
+        const char* name;
+        int units; // the timeline's: 0 frames, 1 seconds
+        const char* typed;
+        int endTime;
+    };
+    const Case cases[] = {
+        {"frames", 0, "300", 300},
+        {"seconds", 1, "2.5", 150},
+        {"seconds, a fraction of a frame dropped", 1, "1.999", 119},
+    };
+    QTest::mouseClick(inspector()->tabSelectorBtn()->button(0), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(inspector()->currentSprite(), nullptr);
+    ANSlider* duration = inspector()->animationDurationSlider();
+    ASSERT_NE(duration, nullptr);
+    ANDragValueField* field = duration->field();
+    ASSERT_TRUE(field->isVisible());
+    for (const Case& c : cases) {
+        mMain->oSpritesObj()->SetSpriteRulerUnits(c.units);
+        ASSERT_TRUE(field->isEnabled()) << c.name;
+        QTest::mouseClick(field, Qt::LeftButton);
+        field->selectAll();
+        QTest::keyClicks(field, QString::fromLatin1(c.typed));
+        QTest::keyClick(field, Qt::Key_Return);
+        settle();
+        EXPECT_EQ(doc()->mEndTime(), c.endTime) << c.name;
+        // The field shows the duration back in the timeline's units.
+        EXPECT_EQ(field->text(), c.units ? QString::asprintf("%.2f", c.endTime / 60.0) : QString::number(c.endTime))
+            << c.name;
+    }
+    // A typed duration is a step of its own.
+    mMain->oSpritesObj()->SetSpriteRulerUnits(0);
+    trigger(ANMenuTags::kTagUndo);
+    EXPECT_EQ(doc()->mEndTime(), 150);
+}
+
+TEST_F(NewUserInspectorTest, TheDurationSliderDragsWithNothingSelected)
+{
+    QTest::mouseClick(inspector()->tabSelectorBtn()->button(0), Qt::LeftButton);
+    settle();
+    ANSlider* duration = inspector()->animationDurationSlider();
+    const int before = doc()->mEndTime();
+    const QPoint start(duration->width() / 2, duration->height() / 2);
+    QTest::mousePress(duration, Qt::LeftButton, {}, start);
+    // The drag counts from its first move.
+    QTest::mouseMove(duration, start + QPoint(2, 0));
+    QTest::mouseMove(duration, start + QPoint(14, 0));
+    QTest::mouseRelease(duration, Qt::LeftButton, {}, start + QPoint(14, 0));
+    settle();
+    EXPECT_EQ(doc()->mEndTime(), before + 12);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "tests/Shell/FileCommandsTestSupport.h"
 
 #include "Classes/Document/ANMenuTags.h"
+#include "Classes/Document/ANUndo.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Inspector/ANTextureWells.h"
 #include "Classes/Controls/ANDragValueField.h"
@@ -12,6 +13,7 @@
 #include "Classes/Inspector/GVInspector.h"
 #include "Classes/Objects/GVGLObject.h"
 #include "Classes/Shell/GVStageWindow.h"
+#include "Classes/Timeline/GVSpritesView.h"
 #include "tests/TestSupport.h"
 
 #include <QAbstractButton>
@@ -152,6 +154,55 @@ TEST_F(NewUserInspectorTest, TheDurationSliderDragsWithNothingSelected)
     QTest::mouseRelease(duration, Qt::LeftButton, {}, start + QPoint(14, 0));
     settle();
     EXPECT_EQ(doc()->mEndTime(), before + 12);
+}
+
+// ----- the key-frame buttons beside the fields
+
+// Whether the button shows the filled (on) picture: its centre pixel, as
+// drawn on screen, is the picture's fill rather than the background.
+bool showsFilledKey(ANKeyFrameButton* button)
+{
+    const QImage shown = button->grab().toImage();
+    const QColor centre = shown.pixelColor(shown.rect().center());
+    return centre.red() > 200 && centre.green() > 120 && centre.blue() < 80;
+}
+
+TEST_F(NewUserInspectorTest, AKeyAddedFromTheInspectorFillsItsButton)
+{
+    ASSERT_NE(newSphereOnTab(1), nullptr);
+    auto* x = dynamic_cast<ANSlider*>(inspector()->ParameterControl(0));
+    ASSERT_NE(x, nullptr);
+    ANKeyFrameButton* button = x->kf();
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isEnabled());
+    EXPECT_FALSE(showsFilledKey(button));
+    QTest::mouseClick(button, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(ANUndo::sharedUndoManager()->undoActionName(), QStringLiteral("Add Key Frame"));
+    EXPECT_TRUE(button->isOn());
+    EXPECT_TRUE(showsFilledKey(button));
+    // The score marks the keyed frame.
+    EXPECT_EQ(mMain->oSpritesObj()->oSpritesView()->gKeyFramesMarkers().size(), 1u);
+    // Y has no key: its button stays empty.
+    auto* y = dynamic_cast<ANSlider*>(inspector()->ParameterControl(1));
+    EXPECT_FALSE(showsFilledKey(y->kf()));
+    ANKeyFrameButton* position = inspector()->KeyFrameGroupButton(0);
+    ASSERT_NE(position, nullptr);
+    EXPECT_FALSE(showsFilledKey(position));
+
+    // The position group's button keys x, y and z: all four buttons fill.
+    QTest::mouseClick(position, Qt::LeftButton);
+    settle();
+    for (int c = 0; c <= 2; ++c)
+        EXPECT_TRUE(showsFilledKey(dynamic_cast<ANSlider*>(inspector()->ParameterControl(c))->kf())) << c;
+    EXPECT_TRUE(showsFilledKey(position));
+
+    // Undone, the buttons show the keys that are left.
+    trigger(ANMenuTags::kTagUndo);
+    settle();
+    EXPECT_TRUE(showsFilledKey(x->kf()));
+    EXPECT_FALSE(showsFilledKey(y->kf()));
+    EXPECT_FALSE(showsFilledKey(position));
 }
 
 } // namespace

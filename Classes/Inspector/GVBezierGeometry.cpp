@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace beziergeom {
 
@@ -66,6 +67,32 @@ double canvasHeight(const ANSpriteAnimation* anim, const std::vector<bool>& visi
         }
     }
     return 2.0 * std::max(std::fabs(low), std::fabs(high)) + kCanvasHeightMargin;
+}
+
+double framingCentre(const ANSpriteAnimation* anim, const std::vector<bool>& visibility)
+{
+    if (!anim)
+        return 0.0;
+    double low = std::numeric_limits<double>::infinity();
+    double high = -std::numeric_limits<double>::infinity();
+    for (int n : anim->mDynamicIndexes()) {
+        if (n < 0 || static_cast<size_t>(n) >= visibility.size() || !visibility[static_cast<size_t>(n)])
+            continue;
+        const ANBezierPath* curve = anim->mDynamicParameters(n);
+        if (!curve)
+            continue;
+        for (const auto& e : curve->mBP().elements()) {
+            if (e.type == platform::BezierPath::ClosePath)
+                continue;
+            // The key itself: a curve element's end point.
+            const double y = e.points[e.type == platform::BezierPath::CurveTo ? 2 : 0].y();
+            if (!std::isfinite(y))
+                continue;
+            low = std::min(low, y);
+            high = std::max(high, y);
+        }
+    }
+    return low <= high ? low + (high - low) / 2.0 : 0.0;
 }
 
 bool segmentContainsPoint(QPointF a, QPointF b, QPointF p)

@@ -4,12 +4,15 @@
 #include "tests/Shell/FileCommandsTestSupport.h"
 
 #include "Classes/Document/ANMenuTags.h"
+#include "Classes/Document/ANSpriteAnimation.h"
 #include "Classes/Document/ANUndo.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Inspector/ANTextureWells.h"
 #include "Classes/Controls/ANDragValueField.h"
 #include "Classes/Inspector/ANSlider.h"
 #include "Classes/Inspector/ANTexturesOptions.h"
+#include "Classes/Inspector/GVBezierView.h"
+#include "Classes/Inspector/GVBeziers.h"
 #include "Classes/Inspector/GVInspector.h"
 #include "Classes/Objects/GVGLObject.h"
 #include "Classes/Shell/GVStageWindow.h"
@@ -19,6 +22,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace shelltest;
 using filetest::FileCommandsFixture;
@@ -203,6 +207,70 @@ TEST_F(NewUserInspectorTest, AKeyAddedFromTheInspectorFillsItsButton)
     EXPECT_TRUE(showsFilledKey(x->kf()));
     EXPECT_FALSE(showsFilledKey(y->kf()));
     EXPECT_FALSE(showsFilledKey(position));
+}
+
+// ----- the curve editor
+
+// Types the value into the field of the channel's row and clicks its
+// key-frame button: a key at the play head holding that value.
+void keyFromTheInspector(GVInspector* inspector, int channel, const QString& value)
+{
+    auto* slider = dynamic_cast<ANSlider*>(inspector->ParameterControl(channel));
+    ASSERT_NE(slider, nullptr);
+    ANDragValueField* field = slider->field();
+    QTest::mouseClick(field, Qt::LeftButton);
+    field->selectAll();
+    QTest::keyClicks(field, value);
+    QTest::keyClick(field, Qt::Key_Return);
+    settle();
+    QTest::mouseClick(slider->kf(), Qt::LeftButton);
+    settle();
+}
+
+TEST_F(NewUserInspectorTest, TheCurveEditorOpensOnTheKeysOfTheSelectionAndItsWheelScrolls)
+{
+    GVSprite* sphere = newSphereOnTab(1);
+    ASSERT_NE(sphere, nullptr);
+    keyFromTheInspector(inspector(), 0, QStringLiteral("150"));
+    ASSERT_NE(sphere->mParams()->mDynamicParameters(0), nullptr);
+
+    trigger(ANMenuTags::kTagCurveEditorWindow, true);
+    auto* beziers = mMain->mBeziersObj();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(beziers->beziersWindow()));
+    settle();
+    GVBezierView* view = beziers->oBeziersView();
+    QRectF band = view->visibleCanvasRect();
+    EXPECT_TRUE(band.top() < 150.0 && band.bottom() > 150.0) << band.top() << " " << band.bottom();
+    EXPECT_NEAR(band.center().y(), 150.0, 1.0);
+    // The play head (frame 0 of the sphere) is in sight.
+    EXPECT_LE(band.left(), 0.0);
+
+    // A sphere keyed far below: selecting it brings its key into the band;
+    // selecting the first again brings its own back.
+    GVSprite* low = newSphereOnTab(1);
+    ASSERT_NE(low, nullptr);
+    keyFromTheInspector(inspector(), 1, QStringLiteral("-2500"));
+    band = view->visibleCanvasRect();
+    EXPECT_NEAR(band.center().y(), -2500.0, 1.0);
+    mMain->oSpritesObj()->SelectSprite(sphere, false);
+    settle();
+    EXPECT_NEAR(view->visibleCanvasRect().center().y(), 150.0, 1.0);
+
+    // An edit of the shown sprite leaves the band where it is.
+    view->centreOnValue(40.0);
+    keyFromTheInspector(inspector(), 2, QStringLiteral("900"));
+    EXPECT_NEAR(view->visibleCanvasRect().center().y(), 40.0, 1.0);
+
+    // One notch of the wheel moves the band by several grid rows.
+    const double before = view->visibleCanvasRect().center().y();
+    const QPointF at = view->viewport()->rect().center();
+    QWheelEvent notch(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &notch);
+    settle();
+    const double moved = before - view->visibleCanvasRect().center().y();
+    EXPECT_GE(moved, 40.0 / view->CurveZoom());
+    EXPECT_LE(moved, 100.0 / view->CurveZoom());
 }
 
 } // namespace

@@ -222,7 +222,7 @@ ANSlider* GVInspector::AddSliderRow(QWidget* page, QGridLayout* grid, int row, i
     slider->setText(caption);
     slider->setMinimumWidth(inspectorfit::kSliderMinimumWidth);
     auto* field = new GVInspectorField(page);
-    field->setFixedWidth(inspectorfit::kFieldWidth);
+    field->setFixedWidth(field->widthForText(inspectorfit::kFieldSample));
     auto* arrow = new ANStepper(this, page);
     slider->setField(field);
     slider->setArrow(arrow);

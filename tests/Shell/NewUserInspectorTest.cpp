@@ -21,6 +21,7 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QLocale>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -207,6 +208,38 @@ TEST_F(NewUserInspectorTest, AKeyAddedFromTheInspectorFillsItsButton)
     EXPECT_TRUE(showsFilledKey(x->kf()));
     EXPECT_FALSE(showsFilledKey(y->kf()));
     EXPECT_FALSE(showsFilledKey(position));
+}
+
+// ----- the numbers of the fields
+
+TEST_F(NewUserInspectorTest, EveryFieldShowsItsValueFromItsFirstDigit)
+{
+    GVSprite* sphere = newSphereOnTab(1);
+    ASSERT_NE(sphere, nullptr);
+    const std::pair<int, double> typed[] = {{0, 12.73176}, {1, -1234.5678}, {2, 0.000123}, {3, -98.7654}, {9, 7.5}};
+    for (const auto& [channel, value] : typed) {
+        auto* slider = dynamic_cast<ANSlider*>(inspector()->ParameterControl(channel));
+        ASSERT_NE(slider, nullptr);
+        ANDragValueField* field = slider->field();
+        QTest::mouseClick(field, Qt::LeftButton);
+        field->selectAll();
+        QTest::keyClicks(field, QLocale::c().toString(value, 'g', 9));
+        QTest::keyClick(field, Qt::Key_Return);
+        settle();
+        ASSERT_NEAR(sphere->GetTimeParameter(channel), value, 1e-3) << channel;
+    }
+    // As the inspector shows them after a refresh: every number fits its
+    // field and reads as the value.
+    inspector()->EnableOutlets();
+    settle();
+    for (const auto& [channel, value] : typed) {
+        ANDragValueField* field = dynamic_cast<ANSlider*>(inspector()->ParameterControl(channel))->field();
+        EXPECT_LE(field->fontMetrics().horizontalAdvance(field->text()), field->textRoom()) << channel;
+        EXPECT_NEAR(QLocale::c().toDouble(field->text()), value, std::max(0.005, std::fabs(value) * 0.001))
+            << channel << " shows " << field->text().toStdString();
+    }
+    // A number of four whole digits keeps two decimals.
+    EXPECT_EQ(dynamic_cast<ANSlider*>(inspector()->ParameterControl(1))->field()->text(), QStringLiteral("-1234.57"));
 }
 
 // ----- the curve editor

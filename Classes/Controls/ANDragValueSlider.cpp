@@ -109,6 +109,9 @@ void ANDragValueSlider::paintEvent(QPaintEvent*)
     initStyleOption(&option);
     const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
     option.text = fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, contents.width() - 4));
+    // A caption cut short is told whole by the tooltip.
+    if (option.text != text() && toolTip().isEmpty())
+        setToolTip(text());
     painter.drawControl(QStyle::CE_PushButton, option);
 }
 

@@ -11,7 +11,9 @@
 #include "Classes/Controls/ANDragValueField.h"
 #include "Classes/Inspector/ANSlider.h"
 #include "Classes/Inspector/ANTexturesOptions.h"
+#include "Classes/Controls/ANColorWell.h"
 #include "Classes/Inspector/GVBezierView.h"
+#include "Classes/Inspector/GVInspectorSurfaces.h"
 #include "Classes/Inspector/GVBeziers.h"
 #include "Classes/Inspector/GVInspector.h"
 #include "Classes/Objects/GVGLObject.h"
@@ -101,6 +103,58 @@ TEST_F(NewUserInspectorTest, ADoubleClickOnATextureWellOpensTheOptionsWindowOnTh
         ANTexOptRowController* row = options->rowController(0);
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(QApplication::focusWidget(), row->well(slot)) << slot;
+    }
+}
+
+// The tallest run of pixels of that colour down the middle of a widget as
+// it is drawn.
+int tallestRunOf(QWidget* w, const QColor& colour)
+{
+    const QImage shown = w->grab().toImage();
+    int best = 0, run = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        run = shown.pixelColor(shown.width() / 2, y) == colour ? run + 1 : 0;
+        best = std::max(best, run);
+    }
+    return best;
+}
+
+TEST_F(NewUserInspectorTest, TheSurfaceRowsShowTheirColourNameAndWhatTheirWellsTake)
+{
+    ASSERT_NE(newSphereOnTab(2), nullptr);
+    const auto& rows = inspector()->surfaces()->SurfaceRowControllers();
+    ASSERT_FALSE(rows.empty());
+    for (const auto& row : rows) {
+        // The colour fills a well a finger can hit, framed so that white
+        // shows on the light row.
+        ANColorWell* well = row->textureRowColorWell();
+        for (const QColor& colour : {QColor(Qt::white), QColor(200, 30, 30)}) {
+            well->setColor(colour);
+            EXPECT_GE(tallestRunOf(well, colour), 14) << row->row();
+        }
+        const QImage shown = well->grab().toImage();
+        int darkAboveFill = 0;
+        for (int y = 0; y < shown.height() / 2; ++y)
+            if (qGray(shown.pixel(shown.width() / 2, y)) < 100)
+                ++darkAboveFill;
+        EXPECT_GE(darkAboveFill, 1) << "the well's frame";
+        // The face's name is shown whole.
+        QLabel* name = row->textureRowSurfaceName();
+        EXPECT_LE(name->fontMetrics().horizontalAdvance(name->text()), name->contentsRect().width())
+            << name->text().toStdString();
+        // Each texture well says what it takes.
+        for (int slot : {0, 1}) {
+            ANTextureWell* texture = slot ? row->textureRowMovieWell() : row->textureRowImageWell();
+            EXPECT_TRUE(texture->toolTip().contains(QStringLiteral("Drop a picture or a movie"))) << slot;
+            EXPECT_TRUE(texture->toolTip().contains(QStringLiteral("Double-click"))) << slot;
+        }
+        // A material bar too narrow for its caption shows it cut short with
+        // an ellipsis and tells it whole in its tooltip.
+        ANSlider* reflection = row->textureRowReflectionSlider();
+        reflection->grab();
+        if (reflection->fontMetrics().horizontalAdvance(reflection->text()) > reflection->width()) {
+            EXPECT_EQ(reflection->toolTip(), reflection->text());
+        }
     }
 }
 

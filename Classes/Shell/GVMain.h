@@ -527,6 +527,12 @@ public:
     // ---- Make Player (GVMainPlayer.cpp)
     void MakePlayer(QObject* sender = nullptr);
     void PickFirstAnimationForMakePlayer(QObject* sender = nullptr);
+    // Why the current document cannot be embedded; empty when it can.
+    QString MakePlayerEmbedRefusal() const;
+    // Why the accessory's choice cannot make that application (the
+    // document to embed, or the first animation's file and place); empty
+    // when it can.
+    QString MakePlayerChoiceRefusal(const QString& application);
     // The accessory of the Make Player panel and its controls (made on
     // first use). oPlayerEmbedAnimation's checked id is 1 to embed the
     // current animation, 0 to use the first animation file.

@@ -460,9 +460,13 @@ public:
     void SaveFileAs(QObject* sender = nullptr);
     bool SaveTheFile();
     bool SaveTheFileAs();
-    // The document differs from its file (something to undo, or the bytes
-    // it would write differ from the file's, or the file cannot be read).
+    // The document differs from its file: something to undo, or the file
+    // holds other values than it would write (compared byte for byte
+    // first, then, for a file laid out by another writer, value for
+    // value), or the file cannot be read.
     bool IsDocumentChanged() const;
+    // Whether the file's bytes are exactly these.
+    static bool SameBytesAsFile(const QByteArray& data, const QString& path);
     bool CheckDocumentHasToBeSaved(bool* saved);
     // Copies the media the document uses from the media folder into a new
     // folder (made here; it must not exist yet).

@@ -673,22 +673,31 @@ bool GVMain::IsDocumentChanged() const
     const QByteArray data = platform::plist::toXml(platform::Value(*dict));
     if (data.isEmpty())
         return true;
-    QFile file(m_pathDocumentFile);
-    if (m_pathDocumentFile.isEmpty() || QFileInfo(m_pathDocumentFile).size() != data.size())
+    if (m_pathDocumentFile.isEmpty())
         return true;
-    if (!file.open(QIODevice::ReadOnly))
-        return true;
+    if (SameBytesAsFile(data, m_pathDocumentFile))
+        return false;
+    // Another writer lays the same document out in other bytes (spacing,
+    // archive layout): what counts is what the file holds.
+    return !GVGLManager::FileHoldsDocument(m_pathDocumentFile, *dict);
+}
+
+bool GVMain::SameBytesAsFile(const QByteArray& data, const QString& path)
+{
+    QFile file(path);
+    if (QFileInfo(path).size() != data.size() || !file.open(QIODevice::ReadOnly))
+        return false;
     // One chunk in memory at a time. A read that fails or comes up short
-    // cannot show the file is the same: the document counts as changed.
+    // cannot show the file is the same.
     for (qint64 offset = 0; offset < data.size(); offset += kCompareChunk) {
         const qint64 length = std::min<qint64>(kCompareChunk, data.size() - offset);
         const QByteArray chunk = file.read(length);
         if (chunk.size() != length)
-            return true;
+            return false;
         if (std::memcmp(chunk.constData(), data.constData() + offset, size_t(length)) != 0)
-            return true;
+            return false;
     }
-    return false;
+    return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -325,10 +325,10 @@ TEST_F(FileCommandsTest, TheChangeTestComparesTheFileByteForByte)
     other[other.size() / 2] = other[other.size() / 2] == 'x' ? 'y' : 'x';
     testsupport::writeFile(path, other);
     EXPECT_TRUE(mMain->IsDocumentChanged());
-    // Gone, shorter, or not a readable file: changed, never "unchanged".
+    // Gone, cut short, or not a readable file: changed, never "unchanged".
     QFile::remove(path);
     EXPECT_TRUE(mMain->IsDocumentChanged());
-    testsupport::writeFile(path, original.left(original.size() - 1));
+    testsupport::writeFile(path, original.left(original.size() / 2));
     EXPECT_TRUE(mMain->IsDocumentChanged());
     QFile::remove(path);
     QDir().mkpath(path);

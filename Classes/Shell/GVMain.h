@@ -441,6 +441,9 @@ public:
     // Opens a document file, or the data file of an "anmp" package folder.
     // A file that cannot be opened is reported with its alert.
     virtual bool ApplicationOpenFile(const QString& path, bool fullScreen, bool isURL);
+    // How alerts name an item: its last path component, or its path for
+    // the root ("/").
+    static QString DisplayName(const QString& path);
     // The alert (title, message) for the document at path that could not
     // be opened, naming its file; nothing for the cases the user is not
     // told about.
@@ -472,8 +475,10 @@ public:
     // folder (made here; it must not exist yet).
     bool CopyMediaFilesFrom(const QString& from, const QString& to);
     // The same, listing in missing the names the document refers to that
-    // the source folder lacks.
-    bool CopyMediaFilesFrom(const QString& from, const QString& to, QStringList* missing);
+    // the source folder lacks; when the new folder cannot be made, reason
+    // says why.
+    bool CopyMediaFilesFrom(const QString& from, const QString& to, QStringList* missing,
+                            QString* reason = nullptr);
     QString DocumentFileName() const;
     // The document state under the fields' own names.
     QString pathDocumentFile() const;

@@ -60,6 +60,13 @@ bool cannotSave(const QString& message)
     return false;
 }
 
+// The message with the system's reason on a line of its own, when there
+// is one.
+QString withReason(const QString& message, const QString& reason)
+{
+    return reason.isEmpty() ? message : message + QLatin1Char('\n') + localized("Reason: %1.").arg(reason);
+}
+
 // An "anmp" package folder opens through its data file (any letter case).
 QString packageDataFile(const QString& path)
 {
@@ -473,9 +480,17 @@ bool GVMain::ApplicationOpenFile(const QString& path, bool fullScreen, bool)
     return true;
 }
 
+QString GVMain::DisplayName(const QString& path)
+{
+    // The root has no last component: it is named by its path.
+    const QString clean = QDir::cleanPath(path);
+    const QString name = QFileInfo(clean).fileName();
+    return name.isEmpty() ? clean : name;
+}
+
 std::optional<std::pair<QString, QString>> GVMain::OpenFailureAlert(const ANOpenResult& result, const QString& path)
 {
-    const QString name = QFileInfo(path).fileName();
+    const QString name = DisplayName(path);
     switch (result.kind) {
     case ANOpenResult::NotADocument:
         return std::make_pair(localized("File corrupted:"),
@@ -801,7 +816,7 @@ bool GVMain::SaveTheFileAs()
     QString replacedInTrash;
     if (fileops::itemExists(newFolder)) {
         platform::AlertRequest question;
-        question.title = localized("\"%1\" already exists. Do you want to replace it?").arg(QFileInfo(newFolder).fileName());
+        question.title = localized("\"%1\" already exists. Do you want to replace it?").arg(DisplayName(newFolder));
         question.message = localized("The existing item will be moved to the trash.");
         question.buttons = {localized("Replace"), localized("Cancel")};
         question.parent = m_oStageWindow;
@@ -820,16 +835,18 @@ bool GVMain::SaveTheFileAs()
     };
 
     QStringList missing;
+    QString reason;
+    const QString withinFolder = localized("Cannot save the file within the folder: %1").arg(newFolder);
     if (!m_isTempFile) {
         if (QFileInfo(oldFolder).isDir()) {
-            if (!CopyMediaFilesFrom(MediaFolder(), newFolder, &missing))
-                return failed(localized("Cannot save the file within the folder: %1").arg(newFolder));
+            if (!CopyMediaFilesFrom(MediaFolder(), newFolder, &missing, &reason))
+                return failed(withReason(withinFolder, reason));
         } else {
             // The folder went away outside the program: the document is
             // saved all the same, without the media it held.
             missing = m_mDocObj->MediaNamesReferencedIn(oldFolder);
-            if (!QDir().mkpath(newFolder))
-                return failed(localized("Cannot save the file within the folder: %1").arg(newFolder));
+            if (!fileops::makeFolderPath(newFolder, &reason))
+                return failed(withReason(withinFolder, reason));
         }
         m_pathDocumentFile = newPath;
         if (!m_mDocObj->SaveFileTo(newPath)) {
@@ -845,8 +862,11 @@ bool GVMain::SaveTheFileAs()
         // Writing the work-folder copy cleared the history: from here a
         // failure must keep the document counted as changed.
         mChangesLostBySave = changed;
-        if (!fileops::moveItem(oldFolder, newFolder))
-            return failed(localized("Cannot save the file within the folder: %1").arg(newFolder));
+        // The folders above the new one first: when one cannot be made,
+        // that says why.
+        if (!fileops::makeFolderPath(QFileInfo(newFolder).absolutePath(), &reason)
+            || !fileops::moveItem(oldFolder, newFolder, &reason))
+            return failed(withReason(withinFolder, reason));
         const QString moved = join(newFolder, QFileInfo(oldPath).fileName());
         QString finalPath = moved;
         if (wasAnm && moved != newPath) {
@@ -894,7 +914,7 @@ bool GVMain::CopyMediaFilesFrom(const QString& from, const QString& to)
     return CopyMediaFilesFrom(from, to, nullptr);
 }
 
-bool GVMain::CopyMediaFilesFrom(const QString& from, const QString& to, QStringList* missing)
+bool GVMain::CopyMediaFilesFrom(const QString& from, const QString& to, QStringList* missing, QString* reason)
 {
     if (from.isEmpty() || to.isEmpty() || m_pathDocumentFile.isEmpty())
         return false;
@@ -908,7 +928,7 @@ bool GVMain::CopyMediaFilesFrom(const QString& from, const QString& to, QStringL
         QDir(from).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     if (entries.isEmpty())
         return false;
-    if (!QDir().mkpath(to))
+    if (!fileops::makeFolderPath(to, reason))
         return false;
 
     const bool package = IsPackageDocument();

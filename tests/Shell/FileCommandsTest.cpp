@@ -17,6 +17,8 @@
 
 #include <utility>
 
+#include <unistd.h>
+
 using namespace filetest;
 using platform::Dict;
 using platform::UiServices;
@@ -284,6 +286,55 @@ TEST_F(FileCommandsTest, AFailedSaveAsRestoresThePathAndRemovesTheHalfMadeFolder
     EXPECT_EQ(mMain->DocumentFile(), path);
     EXPECT_FALSE(QFileInfo::exists(mScratch.file("Copy")));
     EXPECT_TRUE(QFileInfo::exists(path));
+}
+
+TEST_F(FileCommandsTest, SaveAsIntoAFolderThatCannotBeMadeSaysWhy)
+{
+    // A file where a folder should be refuses root as well; a folder
+    // without write permission refuses everyone else.
+    testsupport::writeFile(mScratch.file("plain.txt"), "x");
+    QDir().mkpath(mScratch.file("locked"));
+    struct Case {
+        const char* target;
+        const char* reason;
+    };
+    std::vector<Case> cases = {{"plain.txt/Show", "Not a directory"}, {"plain.txt/deeper/Show", "Not a directory"}};
+    if (::geteuid() != 0) {
+        QFile::setPermissions(mScratch.file("locked"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        cases.push_back({"locked/Show", "Permission denied"});
+    }
+    for (const bool untitled : {true, false}) {
+        if (!untitled)
+            saveAsNamed(mScratch.file("Named"));
+        const QString documentBefore = mMain->DocumentFile();
+        for (const Case& c : cases) {
+            mUi->alerts.clear();
+            mUi->expectAlerts(1);
+            mUi->savePanelAnswers.push_back(mScratch.file(QString::fromLatin1(c.target)));
+            EXPECT_FALSE(mMain->SaveTheFileAs()) << c.target;
+            ASSERT_EQ(mUi->alerts.size(), 1u) << c.target;
+            EXPECT_EQ(mUi->alerts[0].message,
+                      QStringLiteral("Cannot save the file within the folder: %1\nReason: %2.")
+                          .arg(mScratch.file(QString::fromLatin1(c.target)), QString::fromLatin1(c.reason)))
+                << untitled;
+            // The document stays where it was.
+            EXPECT_EQ(mMain->DocumentFile(), documentBefore) << c.target;
+            EXPECT_TRUE(QFileInfo::exists(documentBefore)) << c.target;
+        }
+    }
+    QFile::setPermissions(mScratch.file("locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+TEST_F(FileCommandsTest, TheRootIsNamedByItsPath)
+{
+    EXPECT_EQ(GVMain::DisplayName(QStringLiteral("/")), QStringLiteral("/"));
+    EXPECT_EQ(GVMain::DisplayName(QStringLiteral("/shows/Show.anm")), QStringLiteral("Show.anm"));
+    EXPECT_EQ(GVMain::DisplayName(QStringLiteral("/shows/Folder/")), QStringLiteral("Folder"));
+    // Opened as a document: the alert names "/".
+    mUi->expectAlerts(1);
+    EXPECT_FALSE(mMain->application(nullptr, QStringLiteral("/")));
+    ASSERT_EQ(mUi->alerts.size(), 1u);
+    EXPECT_EQ(mUi->alerts[0].message, QStringLiteral("Cannot open \"/\" because it doesn't contain an Animora object."));
 }
 
 TEST_F(FileCommandsTest, SaveAsOfAnUntitledDocumentCarriesItsMediaAlong)

@@ -388,6 +388,7 @@ void GVMain::FileOpen(QObject*)
         return;
     platform::OpenPanelRequest request;
     request.allowedExtensions = {QStringLiteral("anm"), QStringLiteral("fdq3d")};
+    request.filterName = localized("Animora document");
     request.canChooseFiles = true;
     request.canChooseDirectories = false;
     request.allowsMultipleSelection = false;
@@ -771,6 +772,9 @@ bool GVMain::SaveTheFileAs()
 
     platform::SavePanelRequest request;
     request.fileName = m_isDocumentSaved ? QFileInfo(oldPath).completeBaseName() : localized("Untitled");
+    // The documents already there show; the name typed names the new
+    // document's folder.
+    request.nameFilters = {localized("Animora document (*.anm)")};
     // A named document's folder cannot take the new document (that is
     // refused below): the panel starts in the folder that holds it.
     if (m_isDocumentSaved && !m_isTempFile && !DocumentFolder().isEmpty())

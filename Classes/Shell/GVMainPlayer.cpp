@@ -144,6 +144,7 @@ void GVMain::PickFirstAnimationForMakePlayer(QObject*)
         return;
     platform::OpenPanelRequest request;
     request.allowedExtensions = {QStringLiteral("anm")};
+    request.filterName = localized("Animora document");
     request.canChooseFiles = true;
     request.canChooseDirectories = false;
     request.allowsMultipleSelection = false;

@@ -1,5 +1,6 @@
 #include "tests/Shell/FileCommandsTestSupport.h"
 
+#include "Classes/Document/ANMenuTags.h"
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Objects/GVCastRegistry.h"
 #include "Classes/Objects/GVGLObject.h"
@@ -12,6 +13,8 @@
 #include "Platform/UndoManager.h"
 
 #include <QDialog>
+#include <QFileDialog>
+#include <QTimer>
 #include <QLineEdit>
 #include <QTest>
 
@@ -335,6 +338,47 @@ TEST_F(FileCommandsTest, TheRootIsNamedByItsPath)
     EXPECT_FALSE(mMain->application(nullptr, QStringLiteral("/")));
     ASSERT_EQ(mUi->alerts.size(), 1u);
     EXPECT_EQ(mUi->alerts[0].message, QStringLiteral("Cannot open \"/\" because it doesn't contain an Animora object."));
+}
+
+TEST_F(FileCommandsTest, TheDocumentPanelsListAnimoraDocuments)
+{
+    // The real panels, chosen from the File menu; each is looked at while
+    // it is up, then cancelled. The scripted services come back however
+    // the test ends.
+    platform::UiServices::setInstance(nullptr);
+    const std::unique_ptr<void, std::function<void(void*)>> scripted(
+        this, [this](void*) { platform::UiServices::setInstance(mUi.get()); });
+    struct Case {
+        int tag;
+        QFileDialog::AcceptMode mode;
+        QString filter;
+    };
+    const Case cases[] = {
+        {ANMenuTags::kTagSaveAs, QFileDialog::AcceptSave, QStringLiteral("Animora document (*.anm)")},
+        {ANMenuTags::kTagOpen, QFileDialog::AcceptOpen, QStringLiteral("Animora document (*.anm *.fdq3d)")},
+    };
+    for (const Case& c : cases) {
+        QStringList filters;
+        QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
+        bool seen = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!panel || seen)
+                return;
+            seen = true;
+            filters = panel->nameFilters();
+            mode = panel->acceptMode();
+            panel->reject();
+        });
+        poll.start(20);
+        trigger(c.tag, true);
+        poll.stop();
+        ASSERT_TRUE(seen) << c.tag;
+        EXPECT_EQ(mode, c.mode) << c.tag;
+        EXPECT_EQ(filters, QStringList{c.filter}) << c.tag;
+    }
+    EXPECT_TRUE(mMain->isTempFile()) << "both panels were cancelled";
 }
 
 TEST_F(FileCommandsTest, SaveAsOfAnUntitledDocumentCarriesItsMediaAlong)

@@ -142,14 +142,8 @@ struct GVDownload::Private {
             done(kErrBadAnswer);
             return;
         }
-        if (!destination.isEmpty()) {
-            file = std::make_unique<QSaveFile>(destination);
-            if (!QDir().mkpath(QFileInfo(destination).absolutePath()) || !file->open(QIODevice::WriteOnly)) {
-                qWarning("Cannot save file %s", qPrintable(destination));
-                done(kErrCannotWrite);
-                return;
-            }
-        }
+        if (!destination.isEmpty() && !openDestination())
+            return;
         if (callbacks.start) {
             platform::Dict d = base();
             d[QStringLiteral("totalBytes")] = dataLength;
@@ -172,16 +166,34 @@ struct GVDownload::Private {
             if (!take(piece))
                 return;
         }
-        if (file) {
-            if (!file->commit()) {
-                qWarning("Cannot save file %s", qPrintable(destination));
-                file.reset();
-                done(kErrCannotWrite);
-                return;
-            }
-            file.reset();
-        }
+        if (file && !commitFile())
+            return;
         done(0);
+    }
+
+    // The destination file, opened in a folder made for it; false (and
+    // the end) when it cannot be.
+    bool openDestination()
+    {
+        file = std::make_unique<QSaveFile>(destination);
+        if (!QDir().mkpath(QFileInfo(destination).absolutePath()) || !file->open(QIODevice::WriteOnly)) {
+            qWarning("Cannot save file %s", qPrintable(destination));
+            done(kErrCannotWrite);
+            return false;
+        }
+        return true;
+    }
+
+    // The destination file written whole; false (and the end) when not.
+    bool commitFile()
+    {
+        const bool committed = file->commit();
+        file.reset();
+        if (!committed) {
+            qWarning("Cannot save file %s", qPrintable(destination));
+            done(kErrCannotWrite);
+        }
+        return committed;
     }
 
     // A piece of the content: to the file or into memory, then told.
@@ -256,15 +268,8 @@ struct GVDownload::Private {
             return;
         }
         remoteModified = r->header(QNetworkRequest::LastModifiedHeader).toDateTime();
-        if (!destination.isEmpty() && !file) {
-            const QString folder = QFileInfo(destination).absolutePath();
-            file = std::make_unique<QSaveFile>(destination);
-            if (!QDir().mkpath(folder) || !file->open(QIODevice::WriteOnly)) {
-                qWarning("Cannot save file %s", qPrintable(destination));
-                done(kErrCannotWrite);
-                return;
-            }
-        }
+        if (!destination.isEmpty() && !file && !openDestination())
+            return;
         if (callbacks.start && dataLength >= 0) {
             platform::Dict d = base();
             d[QStringLiteral("totalBytes")] = dataLength;
@@ -295,13 +300,8 @@ struct GVDownload::Private {
             return;
         }
         if (file) {
-            if (!file->commit()) {
-                qWarning("Cannot save file %s", qPrintable(destination));
-                file.reset();
-                done(kErrCannotWrite);
+            if (!commitFile())
                 return;
-            }
-            file.reset();
             if (remoteModified.isValid()) {
                 QFile written(destination);
                 if (written.open(QIODevice::ReadWrite))

@@ -4,7 +4,8 @@
 
 #include <QColorDialog>
 #include <QPainter>
-#include <QPixmap>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
 ANColorPanel::ANColorPanel(QObject* parent)
     : QObject(parent)
@@ -61,7 +62,6 @@ ANColorWell::ANColorWell(ANColorPanel* panel, QWidget* parent)
     : QPushButton(parent)
     , mPanel(panel)
 {
-    setIconSize(QSize(40, 14));
     setFixedSize(56, 24);
     setAutoDefault(false);
     setColor(mColor);
@@ -77,13 +77,7 @@ ANColorWell::~ANColorWell()
 void ANColorWell::setColor(const QColor& color)
 {
     mColor = color;
-    QPixmap pixmap(iconSize());
-    pixmap.fill(color);
-    QPainter p(&pixmap);
-    p.setPen(Qt::gray);
-    p.drawRect(pixmap.rect().adjusted(0, 0, -1, -1));
-    p.end();
-    setIcon(QIcon(pixmap));
+    update();
     if (!mPanel || mPanel->activeWell() != this)
         return;
     QColorDialog* panel = mPanel->existingDialog();
@@ -91,6 +85,32 @@ void ANColorWell::setColor(const QColor& color)
         const QSignalBlocker block(panel);
         panel->setCurrentColor(color);
     }
+}
+
+void ANColorWell::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text.clear();
+    option.icon = QIcon();
+    painter.drawControl(QStyle::CE_PushButton, option);
+    // The colour fills the button inside its bevel, framed dark so that a
+    // white or a light colour still shows as a well.
+    const QRect well = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).adjusted(1, 1, -1, -1);
+    if (well.width() < 2 || well.height() < 2)
+        return;
+    painter.fillRect(well, QColor(Qt::white));
+    if (mColor.alpha() < 255) {
+        // Transparency shows over a checkerboard.
+        const int cell = 4;
+        for (int y = well.top(); y <= well.bottom(); y += cell)
+            for (int x = well.left() + ((y - well.top()) / cell % 2) * cell; x <= well.right(); x += 2 * cell)
+                painter.fillRect(QRect(x, y, cell, cell).intersected(well), QColor(204, 204, 204));
+    }
+    painter.fillRect(well, mColor);
+    painter.setPen(QColor(isEnabled() ? 64 : 150, isEnabled() ? 64 : 150, isEnabled() ? 64 : 150));
+    painter.drawRect(well.adjusted(0, 0, -1, -1));
 }
 
 void ANColorWell::activate()

@@ -61,6 +61,9 @@ public:
 signals:
     void colorChosen(ANColorWell* well);
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     QPointer<ANColorPanel> mPanel;
     int mTag = 0;

@@ -7,6 +7,8 @@
 
 #include <QLineEdit>
 
+#include <functional>
+
 class ANDragValueSlider;
 
 class ANDragValueField : public QLineEdit {
@@ -29,6 +31,19 @@ public:
     virtual void textDidEndEditing(bool endAll);
     // The number the field holds now (C locale; 0 for no number).
     float fieldValue() const;
+    // Shows a number as given when it fits the field, else with fewer
+    // decimals (or, past that, fewer digits): its leading digits are never
+    // cut off. Typing replaces it as usual.
+    void showNumber(const QString& text);
+    // The room the field has for its text, in points.
+    int textRoom() const;
+    // The width at which the field shows that text whole.
+    int widthForText(const QString& sample) const;
+    // The text of the number that fits `fits`: the text itself, else the
+    // number with fewer decimals, else in exponent form with fewer digits;
+    // the shortest form when none fits. A text that is not a finite number
+    // is left as it is.
+    static QString FitNumberText(const QString& text, const std::function<bool(const QString&)>& fits);
 
 protected:
     // What ending an edit does besides setting the slider: families change
@@ -36,6 +51,7 @@ protected:
     virtual float TypedValue() const { return fieldValue(); }
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     ANDragValueSlider* m_gSlider = nullptr;
@@ -43,4 +59,7 @@ private:
     bool mChanged = false;
     bool mEditing = false;
     float mOldValue = 0.0f;
+    // The number last given to showNumber, shown again when the field's
+    // width changes; empty once the user types.
+    QString mNumberText;
 };

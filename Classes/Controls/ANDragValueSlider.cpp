@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
 #include <algorithm>
 #include <cmath>
@@ -100,10 +102,23 @@ QString ANDragValueSlider::FieldText(float value) const
     return QLocale::c().toString(static_cast<double>(value), 'g', 7);
 }
 
+void ANDragValueSlider::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+    option.text = fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, contents.width() - 4));
+    // A caption cut short is told whole by the tooltip.
+    if (option.text != text() && toolTip().isEmpty())
+        setToolTip(text());
+    painter.drawControl(QStyle::CE_PushButton, option);
+}
+
 void ANDragValueSlider::ShowValue(float value)
 {
     if (mField && !mField->isEditing())
-        mField->setText(FieldText(value));
+        mField->showNumber(FieldText(value));
 }
 
 bool ANDragValueSlider::IsDoubleClick(const QMouseEvent*) const

@@ -93,6 +93,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // The bar with its caption cut short (with an ellipsis) when the bar
+    // is narrower than it: the value field beside it keeps its room.
+    void paintEvent(QPaintEvent* event) override;
 
     float m_gOldValue = 0.0f;
     float gNewValue = 0.0f;

@@ -53,6 +53,9 @@ public:
     virtual void RefreshRowsFromRow(int row) = 0;
     virtual void SetScoreViewHeightForRows() = 0;
     virtual void SetScoreViewNeedsDisplay() = 0;
+    // The score's key-frame markers again, after the current sprite's keys
+    // changed.
+    virtual void RefreshKeyFramesMarkersInRulerView() {}
 
     // ---- window, play-back and loading
     virtual void OpenSpritesWindow(QObject* sender) = 0;

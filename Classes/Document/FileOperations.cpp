@@ -177,19 +177,56 @@ bool copyItem(const QString& from, const QString& to)
 
 bool moveItem(const QString& from, const QString& to)
 {
+    return moveItem(from, to, nullptr);
+}
+
+bool moveItem(const QString& from, const QString& to, QString* reason)
+{
     if (!itemExists(from) || itemExists(to))
         return false;
     if (isRealFolder(from) && isSameOrInside(to, from))
         return false;
     if (::rename(encoded(from).constData(), encoded(to).constData()) == 0)
         return true;
-    if (errno != EXDEV)
+    if (errno != EXDEV) {
+        if (reason)
+            *reason = qt_error_string(errno);
         return false;
+    }
     if (!copyItem(from, to))
         return false;
     // The destination is whole now; a source that cannot be removed
     // completely only leaves a stale copy behind.
     removeItem(from);
+    return true;
+}
+
+bool makeFolderPath(const QString& path, QString* reason)
+{
+    // A link to a folder is a folder on the way down.
+    const auto isFolder = [](const QString& p) {
+        struct stat st {};
+        return ::stat(encoded(p).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    };
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (isFolder(clean))
+        return true;
+    // Made from the top down, so that the first step that fails says why.
+    QString made = clean.startsWith(QLatin1Char('/')) ? QStringLiteral("/") : QString();
+    for (const QString& part : clean.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        made = made.endsWith(QLatin1Char('/')) ? made + part : made + QLatin1Char('/') + part;
+        if (::mkdir(encoded(made).constData(), 0777) == 0)
+            continue;
+        int error = errno;
+        if (error == EEXIST) {
+            if (isFolder(made))
+                continue;
+            error = ENOTDIR;
+        }
+        if (reason)
+            *reason = qt_error_string(error);
+        return false;
+    }
     return true;
 }
 

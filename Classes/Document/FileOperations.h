@@ -31,6 +31,13 @@ bool copyItem(const QString& from, const QString& to);
 // one file system, else a copy followed by removing the source. On failure
 // the source is left as it was and nothing is left at the destination.
 bool moveItem(const QString& from, const QString& to);
+// The same; on failure *reason is the system's word for why (empty when
+// it gave none).
+bool moveItem(const QString& from, const QString& to, QString* reason);
+// Makes a folder with the folders above it that are missing. On failure
+// *reason (when given) is the system's word for why: a file where a folder
+// should be reads "Not a directory".
+bool makeFolderPath(const QString& path, QString* reason = nullptr);
 // Moves an item to the user's trash. The trash's parent folder is made
 // first: without it the library falls back to a "files" folder in the
 // current directory, which is no trash at all; such a move is undone and

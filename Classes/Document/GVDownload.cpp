@@ -15,6 +15,11 @@
 #include <algorithm>
 #include <limits>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 bool isWebUrl(const QUrl& url)
 {
@@ -24,6 +29,37 @@ bool isWebUrl(const QUrl& url)
 
 // The shortest a QuickTime answer can be and still be a movie.
 constexpr qint64 kDownloadMinMovieBytes = 10240;
+// A local file is read in pieces of this size, each told as progress.
+constexpr qint64 kDownloadLocalPiece = 1 << 20;
+
+// A "file:" link to an absolute path on this machine (no other host).
+bool isLocalFileUrl(const QUrl& url)
+{
+    return url.isValid() && url.isLocalFile()
+           && (url.host().isEmpty() || url.host() == QLatin1String("localhost"))
+           && QDir::isAbsolutePath(url.toLocalFile());
+}
+
+// Opens a local file for reading when it is a regular file, links
+// resolved: the check is made on the opened descriptor, so that nothing
+// can be put in its place between the check and the read, and the open
+// never waits on a FIFO. -1 with the end's error code otherwise.
+int openRegularFile(const QString& path, qint64* size, int* err)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        *err = errno == ENOENT || errno == ENOTDIR ? GVDownload::kErrNotFound : GVDownload::kErrNotAFile;
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        *err = GVDownload::kErrNotAFile;
+        return -1;
+    }
+    *size = qint64(st.st_size);
+    return fd;
+}
 } // namespace
 
 struct GVDownload::Private {
@@ -77,6 +113,116 @@ struct GVDownload::Private {
         QObject::connect(r, &QNetworkReply::finished, q, [this, r] { onFinished(r); });
     }
 
+    // A "file:" link: the range of a regular file, told as a transfer is.
+    void readLocal(const QString& path)
+    {
+        downloading = true;
+        qint64 size = 0;
+        int err = 0;
+        const int fd = openRegularFile(path, &size, &err);
+        if (fd < 0) {
+            done(err);
+            return;
+        }
+        QFile in;
+        if (!in.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            done(kErrNotAFile);
+            return;
+        }
+        // As a server answers a range: from the offset to its end or to the
+        // file's, and nothing for an offset past the end.
+        if (offset > 0 && offset >= size) {
+            done(kErrBadRange);
+            return;
+        }
+        const qint64 wanted = length > 0 ? std::min(length, size - offset) : size - offset;
+        dataLength = wanted;
+        if (destination.isEmpty() && wanted > maxMemory) {
+            done(kErrBadAnswer);
+            return;
+        }
+        if (!destination.isEmpty() && !openDestination())
+            return;
+        if (callbacks.start) {
+            platform::Dict d = base();
+            d[QStringLiteral("totalBytes")] = dataLength;
+            callbacks.start(d);
+            if (ended)
+                return;
+        }
+        if (offset > 0 && !in.seek(offset)) {
+            done(kErrNotAFile);
+            return;
+        }
+        // Never more than the file held when it was opened, even should it
+        // grow meanwhile.
+        while (received < wanted) {
+            const QByteArray piece = in.read(std::min(kDownloadLocalPiece, wanted - received));
+            if (piece.isEmpty()) {
+                done(kErrNotAFile);
+                return;
+            }
+            if (!take(piece))
+                return;
+        }
+        if (file && !commitFile())
+            return;
+        done(0);
+    }
+
+    // The destination file, opened in a folder made for it; false (and
+    // the end) when it cannot be.
+    bool openDestination()
+    {
+        file = std::make_unique<QSaveFile>(destination);
+        if (!QDir().mkpath(QFileInfo(destination).absolutePath()) || !file->open(QIODevice::WriteOnly)) {
+            qWarning("Cannot save file %s", qPrintable(destination));
+            done(kErrCannotWrite);
+            return false;
+        }
+        return true;
+    }
+
+    // The destination file written whole; false (and the end) when not.
+    bool commitFile()
+    {
+        const bool committed = file->commit();
+        file.reset();
+        if (!committed) {
+            qWarning("Cannot save file %s", qPrintable(destination));
+            done(kErrCannotWrite);
+        }
+        return committed;
+    }
+
+    // A piece of the content: to the file or into memory, then told.
+    bool take(const QByteArray& piece)
+    {
+        received += piece.size();
+        if (file) {
+            if (file->write(piece) != piece.size()) {
+                qWarning("Cannot save file %s", qPrintable(destination));
+                done(kErrCannotWrite);
+                return false;
+            }
+        } else {
+            if (data.size() + piece.size() > maxMemory) {
+                done(kErrBadAnswer);
+                return false;
+            }
+            data += piece;
+        }
+        if (callbacks.progress) {
+            platform::Dict d = base();
+            d[QStringLiteral("receivedBytes")] = received;
+            d[QStringLiteral("totalBytes")] = dataLength;
+            d[QStringLiteral("sourcePath")] = source;
+            callbacks.progress(d);
+        }
+        return !ended;
+    }
+
     void release()
     {
         if (reply) {
@@ -122,15 +268,8 @@ struct GVDownload::Private {
             return;
         }
         remoteModified = r->header(QNetworkRequest::LastModifiedHeader).toDateTime();
-        if (!destination.isEmpty() && !file) {
-            const QString folder = QFileInfo(destination).absolutePath();
-            file = std::make_unique<QSaveFile>(destination);
-            if (!QDir().mkpath(folder) || !file->open(QIODevice::WriteOnly)) {
-                qWarning("Cannot save file %s", qPrintable(destination));
-                done(kErrCannotWrite);
-                return;
-            }
-        }
+        if (!destination.isEmpty() && !file && !openDestination())
+            return;
         if (callbacks.start && dataLength >= 0) {
             platform::Dict d = base();
             d[QStringLiteral("totalBytes")] = dataLength;
@@ -145,28 +284,7 @@ struct GVDownload::Private {
         const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (status >= 300)
             return; // redirects and errors are not the content
-        const QByteArray piece = r->readAll();
-        received += piece.size();
-        if (file) {
-            if (file->write(piece) != piece.size()) {
-                qWarning("Cannot save file %s", qPrintable(destination));
-                done(kErrCannotWrite);
-                return;
-            }
-        } else {
-            if (data.size() + piece.size() > maxMemory) {
-                done(kErrBadAnswer);
-                return;
-            }
-            data += piece;
-        }
-        if (callbacks.progress) {
-            platform::Dict d = base();
-            d[QStringLiteral("receivedBytes")] = received;
-            d[QStringLiteral("totalBytes")] = dataLength;
-            d[QStringLiteral("sourcePath")] = source;
-            callbacks.progress(d);
-        }
+        take(r->readAll());
     }
 
     void onFinished(QNetworkReply* r)
@@ -182,13 +300,8 @@ struct GVDownload::Private {
             return;
         }
         if (file) {
-            if (!file->commit()) {
-                qWarning("Cannot save file %s", qPrintable(destination));
-                file.reset();
-                done(kErrCannotWrite);
+            if (!commitFile())
                 return;
-            }
-            file.reset();
             if (remoteModified.isValid()) {
                 QFile written(destination);
                 if (written.open(QIODevice::ReadWrite))
@@ -241,7 +354,8 @@ std::unique_ptr<GVDownload> GVDownload::start(const QString& link, const QString
                                               const QString& key, Callbacks callbacks, qint64 maxMemoryBytes)
 {
     const QUrl url(link);
-    if (link.isEmpty() || !isWebUrl(url) || offset < 0 || length < 0
+    const bool local = isLocalFileUrl(url);
+    if (link.isEmpty() || !(isWebUrl(url) || local) || offset < 0 || length < 0
         || (length > 0 && offset > std::numeric_limits<qint64>::max() - length))
         return nullptr;
     std::unique_ptr<GVDownload> download(new GVDownload);
@@ -253,7 +367,19 @@ std::unique_ptr<GVDownload> GVDownload::start(const QString& link, const QString
     p.offset = offset;
     p.length = length;
     p.maxMemory = std::max<qint64>(0, maxMemoryBytes);
-    p.startFrom(url);
+    if (local) {
+        // Read once the caller holds the downloader, as a transfer's
+        // answers come: never inside this call.
+        p.downloading = true;
+        const QString path = url.toLocalFile();
+        Private* d = download->d.get();
+        QTimer::singleShot(0, download.get(), [d, path] {
+            if (!d->ended)
+                d->readLocal(path);
+        });
+    } else {
+        p.startFrom(url);
+    }
     return download;
 }
 

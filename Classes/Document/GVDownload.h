@@ -2,6 +2,8 @@
 // into memory, reporting start, progress and end to its owner. The server
 // is outside input: redirects are followed only as redirects, a few times,
 // to web addresses; errors are errors; the file is written whole or not.
+// A "file:" link given directly is read from the disk: a regular file
+// only (links resolved), the requested range of it.
 #pragma once
 
 #include "Platform/Value.h"
@@ -26,12 +28,16 @@ public:
         kErrRefusedMovie = -1, // a "video/quicktime" answer too short to be a movie
         kErrBadAnswer = -2,    // a redirect that is no web address, too many, or too large an answer
         kErrCannotWrite = -3,  // the destination's folder or file cannot be written
+        kErrNotAFile = -4,     // a "file:" link to no regular file, or one that cannot be read
+        kErrNotFound = 404,    // also a "file:" link to nothing
+        kErrBadRange = 416,    // also a range that starts past the end of a "file:" link's file
     };
     static constexpr int kMaxRedirects = 10;
     static constexpr int kTimeoutMs = 10000;
 
-    // Null when the link is empty or no web address. Without a path the
-    // data stays in memory (at most maxMemoryBytes, else kErrBadAnswer).
+    // Null when the link is empty or neither a web address nor a "file:"
+    // link to an absolute path on this machine. Without a path the data
+    // stays in memory (at most maxMemoryBytes, else kErrBadAnswer).
     static std::unique_ptr<GVDownload> start(const QString& link, const QString& path, qint64 offset, qint64 length,
                                              const QString& key, Callbacks callbacks,
                                              qint64 maxMemoryBytes = 64 * 1024 * 1024);

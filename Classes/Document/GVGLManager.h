@@ -388,6 +388,17 @@ public:
     const platform::Dict& UserMetadataDict() const { return mUserMetadataDict; }
     void SetMetadataToCurrentFile(const platform::Dict& metadata) { mUserMetadataDict = metadata; }
     platform::Dict GetFileMetadata() const;
+    // The same from the tree dictionary about to be written: its
+    // "spritenames" are those of every item the file holds, the items kept
+    // because their class is unknown here included, in the tree's order.
+    platform::Dict GetFileMetadata(const platform::Dict* tree) const;
+    // The names of a tree dictionary's items below its root, depth first,
+    // each once.
+    static QStringList SpriteNamesOfTree(const platform::Dict& tree);
+    // Whether the file holds this document: the same values, whatever the
+    // layout of its bytes (archived data is compared by what it holds).
+    // False when the file cannot be read.
+    static bool FileHoldsDocument(const QString& path, const platform::Dict& document);
     static QString RemoveUnusefulSpaces(const QString& string);
     void AddQuickLookPreviewTo(platform::Dict& dict);
     // The image when newSize is strictly larger in both directions, else a

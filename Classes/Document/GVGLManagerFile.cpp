@@ -187,6 +187,43 @@ QString GVGLManager::RemoveUnusefulSpaces(const QString& string)
 
 Dict GVGLManager::GetFileMetadata() const
 {
+    ANTimelineSink* sprites = mSpritesObj();
+    const std::optional<Dict> tree = sprites ? sprites->GetSpritesDict() : std::nullopt;
+    return GetFileMetadata(tree ? &*tree : nullptr);
+}
+
+QStringList GVGLManager::SpriteNamesOfTree(const Dict& tree)
+{
+    QStringList names;
+    QSet<QString> seen;
+    // Depth first without recursion: a deep tree costs no stack.
+    std::vector<std::pair<const Array*, size_t>> stack;
+    const Value& top = platform::dictGet(tree, ANKeys::subItems);
+    if (top.isArray())
+        stack.emplace_back(&top.toArray(), 0);
+    while (!stack.empty()) {
+        auto& [items, next] = stack.back();
+        if (next >= items->size()) {
+            stack.pop_back();
+            continue;
+        }
+        const Value& item = (*items)[next++];
+        if (!item.isDict())
+            continue;
+        const Value& name = platform::dictGet(item.toDict(), ANKeys::name);
+        if (name.isString() && !name.toString().isEmpty() && !seen.contains(name.toString())) {
+            seen.insert(name.toString());
+            names << name.toString();
+        }
+        const Value& children = platform::dictGet(item.toDict(), ANKeys::subItems);
+        if (children.isArray())
+            stack.emplace_back(&children.toArray(), 0);
+    }
+    return names;
+}
+
+Dict GVGLManager::GetFileMetadata(const Dict* tree) const
+{
     Dict metadata;
     metadata[QStringLiteral("version")] = QStringLiteral(ANIMORA_VERSION_STRING);
     metadata[ANKeys::fileVersion] = kFileVersion;
@@ -194,17 +231,8 @@ Dict GVGLManager::GetFileMetadata() const
     metadata[QStringLiteral("durationSeconds")] = static_cast<float>(m_mEndTime) / 60.0f;
     metadata[QStringLiteral("pixelWidth")] = static_cast<float>(m_mDocStageSize.width());
     metadata[QStringLiteral("pixelHeight")] = static_cast<float>(m_mDocStageSize.height());
-    if (ANTimelineSink* sprites = mSpritesObj(); sprites && sprites->mRootNode()) {
-        std::vector<GVTreeNode*> nodes;
-        sprites->mRootNode()->childrenAndGrandchildren(nodes);
-        QStringList names;
-        QSet<QString> seen;
-        for (const GVTreeNode* node : nodes) {
-            if (!node->name().isEmpty() && !seen.contains(node->name())) {
-                seen.insert(node->name());
-                names << node->name();
-            }
-        }
+    if (tree) {
+        const QStringList names = SpriteNamesOfTree(*tree);
         if (!names.isEmpty())
             metadata[QStringLiteral("spritenames")] = names;
     }
@@ -215,6 +243,56 @@ Dict GVGLManager::GetFileMetadata() const
             metadata[key] = value;
     }
     return metadata;
+}
+
+// ---- the file and the document ---------------------------------------------------------------
+
+namespace {
+
+// Equal values; data that are both property lists (archived data) are
+// equal when what they hold is, whatever their bytes.
+bool sameDocumentValue(const Value& a, const Value& b, int depth)
+{
+    if (depth > platform::plist::kMaxNestingDepth)
+        return false;
+    if (a.isData() && b.isData()) {
+        if (a.toData() == b.toData())
+            return true;
+        if (!platform::plist::isBinary(a.toData()) || !platform::plist::isBinary(b.toData()))
+            return false;
+        const std::optional<Value> da = platform::plist::parse(a.toData());
+        const std::optional<Value> db = platform::plist::parse(b.toData());
+        return da && db && sameDocumentValue(*da, *db, depth + 1);
+    }
+    if (a.isArray() && b.isArray()) {
+        const Array& x = a.toArray();
+        const Array& y = b.toArray();
+        if (x.size() != y.size())
+            return false;
+        for (size_t i = 0; i < x.size(); ++i)
+            if (!sameDocumentValue(x[i], y[i], depth + 1))
+                return false;
+        return true;
+    }
+    if (a.isDict() && b.isDict()) {
+        const Dict& x = a.toDict();
+        const Dict& y = b.toDict();
+        if (x.size() != y.size())
+            return false;
+        for (auto i = x.begin(), j = y.begin(); i != x.end(); ++i, ++j)
+            if (i->first != j->first || !sameDocumentValue(i->second, j->second, depth + 1))
+                return false;
+        return true;
+    }
+    return a == b;
+}
+
+} // namespace
+
+bool GVGLManager::FileHoldsDocument(const QString& path, const Dict& document)
+{
+    const std::optional<Value> file = platform::plist::readFile(path);
+    return file && file->isDict() && sameDocumentValue(*file, Value(document), 0);
 }
 
 // ---- Quick Look entry -----------------------------------------------------------------------
@@ -297,7 +375,7 @@ std::optional<Dict> GVGLManager::GetCurrentFileMainDict()
         return std::nullopt;
 
     Dict dict;
-    dict[ANKeys::metadata] = GetFileMetadata();
+    dict[ANKeys::metadata] = GetFileMetadata(&*tree);
     if (const Dict* prefs = Preferences();
         prefs && platform::dictGet(*prefs, ANKeys::expSaveQuickLookPreview).boolValue() && m_mMainObj
         && !m_mMainObj->DocumentFile().isEmpty()) {

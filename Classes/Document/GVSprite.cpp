@@ -169,10 +169,14 @@ ANTimelineSink* GVSprite::timeline() const
 
 void GVSprite::refreshCurrentSprite()
 {
+    // The keyed frames first: the score's markers and the inspector's key
+    // buttons are drawn from them.
+    if (m_mParams)
+        m_mParams->CollectKeyFrameMarkerLocations();
     if (!isCurrentSprite())
         return;
-    // The score hides and shows its keyframe markers around this once the
-    // score canvas exists.
+    if (ANTimelineSink* t = timeline())
+        t->RefreshKeyFramesMarkersInRulerView();
     if (ANInspectorSink* i = inspector())
         i->ActiveParameterOutlets_UpdateToCurrentTime();
     if (ANCurveEditorSink* b = beziers())

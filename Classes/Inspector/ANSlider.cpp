@@ -196,7 +196,8 @@ bool ANSlider::AcceptsGesture() const
 {
     if (!isEnabled() || !mInspector)
         return false;
-    return tag() == 120001 || mInspector->currentSprite();
+    // The text editor's stroke and the document's duration need no sprite.
+    return tag() == 120001 || tag() == 1003 || mInspector->currentSprite();
 }
 
 std::vector<GVSprite*> ANSlider::AffectedSprites() const

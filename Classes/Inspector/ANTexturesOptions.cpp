@@ -435,13 +435,23 @@ void ANTexturesOptions::SpriteInEditingDidChangeTo(GVSprite* sprite)
     }
     const std::vector<int> keep = selectedRows();
     mChangingSelection = true;
-    DropRowViews();
     const int faces = m_mCastInEditing ? m_mCastInEditing->mTotSurfaces() : 0;
-    mListModel->setRowCount(faces);
-    for (int face = 0; face < faces; ++face) {
-        mRows.push_back(std::make_unique<ANTexOptRowController>(this, face));
-        mSurfacesList->setIndexWidget(mListModel->index(face, 0), mRows.back()->view());
-        mRows.back()->setObjectValue(face);
+    if (faces == static_cast<int>(mRows.size())) {
+        // A row shows whatever face its number names: the rows stay, and
+        // so does the well that holds (or is taking) the focus. A refresh
+        // comes from the inspector's well losing the focus to one of them.
+        for (int face = 0; face < faces; ++face) {
+            mRows[size_t(face)]->setRow(face);
+            mRows[size_t(face)]->setObjectValue(face);
+        }
+    } else {
+        DropRowViews();
+        mListModel->setRowCount(faces);
+        for (int face = 0; face < faces; ++face) {
+            mRows.push_back(std::make_unique<ANTexOptRowController>(this, face));
+            mSurfacesList->setIndexWidget(mListModel->index(face, 0), mRows.back()->view());
+            mRows.back()->setObjectValue(face);
+        }
     }
     mSurfacesList->clearSelection();
     if (!currentSpriteLocked())

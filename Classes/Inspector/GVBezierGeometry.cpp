@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace beziergeom {
 
@@ -42,30 +43,58 @@ double areaZoom(double z0, QSizeF band, QSizeF visible)
     return std::isfinite(z) ? std::min(z, kMaxDragZoom) : kMaxDragZoom;
 }
 
+namespace {
+
+// Calls f with every element of the shown curves.
+template <class F>
+void forEachShownElement(const ANSpriteAnimation& anim, const std::vector<bool>& visibility, F f)
+{
+    for (int n : anim.mDynamicIndexes()) {
+        if (n < 0 || static_cast<size_t>(n) >= visibility.size() || !visibility[static_cast<size_t>(n)])
+            continue;
+        if (const ANBezierPath* curve = anim.mDynamicParameters(n))
+            for (const auto& e : curve->mBP().elements())
+                f(e);
+    }
+}
+
+// Widens low..high to take y in, when y is finite.
+void takeValue(double y, double& low, double& high)
+{
+    if (!std::isfinite(y))
+        return;
+    low = std::min(low, y);
+    high = std::max(high, y);
+}
+
+} // namespace
+
 double canvasHeight(const ANSpriteAnimation* anim, const std::vector<bool>& visibility)
 {
     if (!anim)
         return kDefaultCanvasHeight;
     double low = -kDefaultCanvasHeight / 2.0;
     double high = kDefaultCanvasHeight / 2.0;
-    for (int n : anim->mDynamicIndexes()) {
-        if (n < 0 || static_cast<size_t>(n) >= visibility.size() || !visibility[static_cast<size_t>(n)])
-            continue;
-        const ANBezierPath* curve = anim->mDynamicParameters(n);
-        if (!curve)
-            continue;
-        for (const auto& e : curve->mBP().elements()) {
-            const int count = e.type == platform::BezierPath::CurveTo ? 3 : (e.type == platform::BezierPath::ClosePath ? 0 : 1);
-            for (int i = 0; i < count; ++i) {
-                const double y = e.points[static_cast<size_t>(i)].y();
-                if (!std::isfinite(y))
-                    continue;
-                low = std::min(low, y);
-                high = std::max(high, y);
-            }
-        }
-    }
+    forEachShownElement(*anim, visibility, [&](const platform::BezierPath::Element& e) {
+        const int count = e.type == platform::BezierPath::CurveTo ? 3 : (e.type == platform::BezierPath::ClosePath ? 0 : 1);
+        for (int i = 0; i < count; ++i)
+            takeValue(e.points[static_cast<size_t>(i)].y(), low, high);
+    });
     return 2.0 * std::max(std::fabs(low), std::fabs(high)) + kCanvasHeightMargin;
+}
+
+double framingCentre(const ANSpriteAnimation* anim, const std::vector<bool>& visibility)
+{
+    if (!anim)
+        return 0.0;
+    double low = std::numeric_limits<double>::infinity();
+    double high = -std::numeric_limits<double>::infinity();
+    forEachShownElement(*anim, visibility, [&](const platform::BezierPath::Element& e) {
+        // The key itself: a curve element's end point.
+        if (e.type != platform::BezierPath::ClosePath)
+            takeValue(e.points[e.type == platform::BezierPath::CurveTo ? 2 : 0].y(), low, high);
+    });
+    return low <= high ? low + (high - low) / 2.0 : 0.0;
 }
 
 bool segmentContainsPoint(QPointF a, QPointF b, QPointF p)

@@ -44,6 +44,9 @@ double areaZoom(double z0, QSizeF band, QSizeF visible);
 // the margin, never below the default range plus the margin;
 // kDefaultCanvasHeight without a table. Non-finite points are left out.
 double canvasHeight(const ANSpriteAnimation* anim, const std::vector<bool>& visibility);
+// The value the editor opens centred on: the middle of the shown curves'
+// key values, 0 without a shown curve. Non-finite values are left out.
+double framingCentre(const ANSpriteAnimation* anim, const std::vector<bool>& visibility);
 
 // Whether the flattened curve passes through the 4 x 4 square around p,
 // tested at whole frames along each segment that runs to the right.

@@ -46,6 +46,8 @@ QPointF GVSpot::mSpotOrigin() const
 namespace {
 
 constexpr double kBezierViewMaxBarRange = 1.0e9;
+// One step of the scroll bars' arrows and of the wheel, in points.
+constexpr double kBezierViewWheelStep = 20.0;
 // Below this spacing on screen a grid would be a grey smear of lines.
 constexpr double kBezierViewMinGridPixels = 3.0;
 
@@ -445,6 +447,15 @@ void GVBezierView::scrollToCanvasOrigin(QPointF p)
     viewport()->update();
 }
 
+void GVBezierView::centreOnValue(double value)
+{
+    if (!std::isfinite(value))
+        return;
+    mScroll.setY(value + visibleCanvasRect().height() / 2.0);
+    updateScrollBars();
+    viewport()->update();
+}
+
 void GVBezierView::updateScrollBars()
 {
     const double vw = viewport()->width() / mZoom;
@@ -470,6 +481,11 @@ void GVBezierView::updateScrollBars()
     verticalScrollBar()->setRange(0, static_cast<int>(rangeY / mBarStepY));
     verticalScrollBar()->setPageStep(std::max(1, static_cast<int>(viewport()->height() / mBarStepY)));
     verticalScrollBar()->setValue(static_cast<int>((half - mScroll.y()) * mZoom / mBarStepY));
+    // A notch of the wheel (three steps) moves the band by three rows of
+    // the small grid on screen, whatever the zoom.
+    horizontalScrollBar()->setSingleStep(std::max(1, static_cast<int>(kBezierViewWheelStep / mBarStepX)));
+    verticalScrollBar()->setSingleStep(std::max(1, static_cast<int>(kBezierViewWheelStep / mBarStepY)));
+    mLaidOutHeight = viewport()->height();
     mSettingBars = false;
     emit viewMoved();
 }
@@ -490,6 +506,10 @@ void GVBezierView::scrollContentsBy(int, int)
 
 void GVBezierView::resizeEvent(QResizeEvent* event)
 {
+    // Value 0 lies in the canvas's middle: the band grows and shrinks about
+    // its own middle rather than hanging from its top.
+    if (mLaidOutHeight >= 0 && mZoom > 0.0)
+        mScroll.setY(mScroll.y() + (viewport()->height() - mLaidOutHeight) / mZoom / 2.0);
     QAbstractScrollArea::resizeEvent(event);
     updateScrollBars();
 }

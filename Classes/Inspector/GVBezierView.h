@@ -126,6 +126,8 @@ public:
     // Scrolls so that p is the visible band's lower-left corner (x never
     // below 0).
     void scrollToCanvasOrigin(QPointF p);
+    // Scrolls vertically so that the value lies in the middle of the band.
+    void centreOnValue(double value);
 
     // ---- colours
     void SetBackgroundColor(const QColor& c);
@@ -241,6 +243,9 @@ private:
     // Scroll bars count in steps of this many points, so their range fits.
     double mBarStepX = 1.0;
     double mBarStepY = 1.0;
+    // The viewport's height the band was last laid out for: a resize keeps
+    // the band's middle value.
+    int mLaidOutHeight = -1;
     bool mSettingBars = false;
     QColor mBackgroundColor;
     QColor mSmallGridColor;

@@ -156,6 +156,7 @@ void GVBeziers::clearShownSprite()
 {
     // Dropped first, so that a gesture ended here touches nothing of it.
     m_mSprite = nullptr;
+    mFramedSprite = nullptr;
     if (mView)
         mView->endGesture();
     CleanSpotsForAllCurves();
@@ -189,6 +190,15 @@ void GVBeziers::SetContentsWithSelectedSprite()
         mView->SetWidth(EditedSpriteAnimation()->SpriteDuration());
         mView->SetHeight(beziergeom::canvasHeight(EditedSpriteAnimation(), mCurveVisibility));
         mRulerOriginOffset = -EditedSpriteAnimation()->SpriteStart();
+        // Another sprite, the window just opened or the first curve shown:
+        // the curves in the middle of the band. Other edits of the same
+        // sprite leave the band where the user put it.
+        const bool hasCurves = !CurveSpotList().empty();
+        if (m_mSprite != mFramedSprite || (hasCurves && !mFramedWithCurves))
+            mView->centreOnValue(beziergeom::framingCentre(EditedSpriteAnimation(), mCurveVisibility));
+        mFramedSprite = m_mSprite;
+        mFramedWithCurves = hasCurves;
+        ScrollView();
         RefreshRulers();
         syncRulerMarkers();
     } else {
@@ -197,10 +207,25 @@ void GVBeziers::SetContentsWithSelectedSprite()
         GVGLManager* doc = m_mMainObj ? m_mMainObj->mDocObj() : nullptr;
         mView->SetWidth(doc ? doc->mEndTime() : gDefaultSpriteDuration);
         mView->SetHeight(beziergeom::kDefaultCanvasHeight);
+        if (mFramedSprite)
+            mView->centreOnValue(0.0);
+        mFramedSprite = nullptr;
+        mFramedWithCurves = false;
         RefreshRulers();
         syncRulerMarkers();
     }
     mView->viewport()->update();
+}
+
+void GVBeziers::ScrollView()
+{
+    if (!mView || !m_mSprite)
+        return;
+    const double x = m_mSprite->PlayBackTime() + mRulerOriginOffset;
+    const QRectF band = mView->visibleCanvasRect();
+    // The play head at the band's left edge when it is out of sight.
+    if (x < band.left() || x > band.right())
+        mView->scrollToCanvasOrigin(QPointF(x, band.top()));
 }
 
 void GVBeziers::AdjustWidthAndOrigin()
@@ -599,6 +624,7 @@ void GVBeziers::CloseBeziersWindow()
         mWindow->hide();
     // Nothing is kept of a sprite the hidden window cannot follow.
     m_mSprite = nullptr;
+    mFramedSprite = nullptr;
     CleanSpotsForAllCurves();
     FillUpDrawer();
 }

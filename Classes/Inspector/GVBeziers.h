@@ -52,6 +52,8 @@ public:
     // Shows the timeline's current sprite; the selections are cleared when
     // the sprite changes.
     void SetContentsWithSelectedSprite() override;
+    // Brings the play head into the band when it is out of sight.
+    void ScrollView();
 
     // ---- selection
     // Curve numbers (channels) of the selected curves, in selection order.
@@ -249,6 +251,10 @@ private:
 
     ANDocumentHost* m_mMainObj = nullptr;
     GVSprite* m_mSprite = nullptr;
+    // The sprite the band was last centred on (compared, never used), and
+    // whether it showed curves then.
+    const GVSprite* mFramedSprite = nullptr;
+    bool mFramedWithCurves = false;
     std::vector<int> m_mSelectedBezierPaths;
     std::vector<Spot> m_mSelectedSpots;
     QString mWindowTitle;

@@ -222,7 +222,7 @@ ANSlider* GVInspector::AddSliderRow(QWidget* page, QGridLayout* grid, int row, i
     slider->setText(caption);
     slider->setMinimumWidth(inspectorfit::kSliderMinimumWidth);
     auto* field = new GVInspectorField(page);
-    field->setFixedWidth(inspectorfit::kFieldWidth);
+    field->setFixedWidth(field->widthForText(inspectorfit::kFieldSample));
     auto* arrow = new ANStepper(this, page);
     slider->setField(field);
     slider->setArrow(arrow);
@@ -258,6 +258,8 @@ QWidget* GVInspector::BuildStagePage()
     auto* durationGrid = new QGridLayout;
     grid->addLayout(durationGrid, 4, 0, 1, 2);
     mAnimationDurationSlider = AddSliderRow(page, durationGrid, 0, 1003, platform::localized("Duration"), false);
+    // The document's duration needs no selection, unlike the sprites' rows.
+    mAnimationDurationSlider->setEnabled(true);
     int row = 5;
     BuildStageControls(page, grid, row);
     grid->setRowStretch(row, 1);

@@ -152,6 +152,7 @@ public:
     void UpdateTimingFields() override;
     void SetAnimationDurationField(float frames) override;
     float animationDurationField() const { return mAnimationDurationField; }
+    ANSlider* animationDurationSlider() const { return mAnimationDurationSlider; }
     // 0 counts frames, 1 seconds.
     void SetMeasurementUnits(int units) override;
     int measurementUnits() const { return mMeasurementUnits; }

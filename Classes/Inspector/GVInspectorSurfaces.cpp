@@ -141,6 +141,7 @@ ANSurfaceTextureImageView::ANSurfaceTextureImageView(GVInspector* inspector, QWi
 {
     // Two wells share a row of the palette's narrow list.
     setFixedSize(38, 38);
+    setToolTip(platform::localized("Drop a picture or a movie here. Double-click for the texture options."));
 }
 
 void ANSurfaceTextureImageView::SetFieldKind(int kind)
@@ -288,12 +289,17 @@ ANTextureRowController::ANTextureRowController(GVInspector* inspector, ANColorPa
     connect(mOn, &QToolButton::clicked, this, [this] { ChooseMapOn(); });
     layout->addWidget(mOn);
     auto* left = new QVBoxLayout;
-    mColorWell = new ANColorWell(panel, mView);
-    mColorWell->setFixedSize(36, 18);
-    connect(mColorWell, &ANColorWell::colorChosen, this, [this] { ChooseColorFace(); });
+    left->setSpacing(2);
     mName = new QLabel(mView);
     mName->setAutoFillBackground(true);
-    mName->setFixedWidth(44);
+    // Room for the usual face names ("External", "Bottom"); a longer one
+    // is cut short and told whole in its tooltip.
+    const int nameWidth = mName->fontMetrics().horizontalAdvance(QStringLiteral("External")) + 4;
+    mName->setFixedWidth(nameWidth);
+    inspectorfit::letLabelShrink(mName, nameWidth);
+    mColorWell = new ANColorWell(panel, mView);
+    mColorWell->setFixedSize(nameWidth, 24);
+    connect(mColorWell, &ANColorWell::colorChosen, this, [this] { ChooseColorFace(); });
     left->addWidget(mColorWell);
     left->addWidget(mName);
     layout->addLayout(left);

@@ -18,8 +18,9 @@
 
 namespace inspectorfit {
 
-// A value field shows a signed number with two decimals.
-constexpr int kFieldWidth = 46;
+// A value field is wide enough for a signed number of four whole digits
+// and two decimals; longer numbers are shown with fewer decimals.
+inline const QString kFieldSample = QStringLiteral("-0000.00");
 // The bar is dragged; the field beside it shows the value.
 constexpr int kSliderMinimumWidth = 24;
 // Lock and show-point buttons around their 16-point pictures.

@@ -441,6 +441,9 @@ public:
     // Opens a document file, or the data file of an "anmp" package folder.
     // A file that cannot be opened is reported with its alert.
     virtual bool ApplicationOpenFile(const QString& path, bool fullScreen, bool isURL);
+    // How alerts name an item: its last path component, or its path for
+    // the root ("/").
+    static QString DisplayName(const QString& path);
     // The alert (title, message) for the document at path that could not
     // be opened, naming its file; nothing for the cases the user is not
     // told about.
@@ -460,16 +463,22 @@ public:
     void SaveFileAs(QObject* sender = nullptr);
     bool SaveTheFile();
     bool SaveTheFileAs();
-    // The document differs from its file (something to undo, or the bytes
-    // it would write differ from the file's, or the file cannot be read).
+    // The document differs from its file: something to undo, or the file
+    // holds other values than it would write (compared byte for byte
+    // first, then, for a file laid out by another writer, value for
+    // value), or the file cannot be read.
     bool IsDocumentChanged() const;
+    // Whether the file's bytes are exactly these.
+    static bool SameBytesAsFile(const QByteArray& data, const QString& path);
     bool CheckDocumentHasToBeSaved(bool* saved);
     // Copies the media the document uses from the media folder into a new
     // folder (made here; it must not exist yet).
     bool CopyMediaFilesFrom(const QString& from, const QString& to);
     // The same, listing in missing the names the document refers to that
-    // the source folder lacks.
-    bool CopyMediaFilesFrom(const QString& from, const QString& to, QStringList* missing);
+    // the source folder lacks; when the new folder cannot be made, reason
+    // says why.
+    bool CopyMediaFilesFrom(const QString& from, const QString& to, QStringList* missing,
+                            QString* reason = nullptr);
     QString DocumentFileName() const;
     // The document state under the fields' own names.
     QString pathDocumentFile() const;
@@ -527,6 +536,12 @@ public:
     // ---- Make Player (GVMainPlayer.cpp)
     void MakePlayer(QObject* sender = nullptr);
     void PickFirstAnimationForMakePlayer(QObject* sender = nullptr);
+    // Why the current document cannot be embedded; empty when it can.
+    QString MakePlayerEmbedRefusal() const;
+    // Why the accessory's choice cannot make that application (the
+    // document to embed, or the first animation's file and place); empty
+    // when it can.
+    QString MakePlayerChoiceRefusal(const QString& application);
     // The accessory of the Make Player panel and its controls (made on
     // first use). oPlayerEmbedAnimation's checked id is 1 to embed the
     // current animation, 0 to use the first animation file.

@@ -60,6 +60,13 @@ bool cannotSave(const QString& message)
     return false;
 }
 
+// The message with the system's reason on a line of its own, when there
+// is one.
+QString withReason(const QString& message, const QString& reason)
+{
+    return reason.isEmpty() ? message : message + QLatin1Char('\n') + localized("Reason: %1.").arg(reason);
+}
+
 // An "anmp" package folder opens through its data file (any letter case).
 QString packageDataFile(const QString& path)
 {
@@ -381,6 +388,7 @@ void GVMain::FileOpen(QObject*)
         return;
     platform::OpenPanelRequest request;
     request.allowedExtensions = {QStringLiteral("anm"), QStringLiteral("fdq3d")};
+    request.filterName = localized("Animora document");
     request.canChooseFiles = true;
     request.canChooseDirectories = false;
     request.allowsMultipleSelection = false;
@@ -473,9 +481,17 @@ bool GVMain::ApplicationOpenFile(const QString& path, bool fullScreen, bool)
     return true;
 }
 
+QString GVMain::DisplayName(const QString& path)
+{
+    // The root has no last component: it is named by its path.
+    const QString clean = QDir::cleanPath(path);
+    const QString name = QFileInfo(clean).fileName();
+    return name.isEmpty() ? clean : name;
+}
+
 std::optional<std::pair<QString, QString>> GVMain::OpenFailureAlert(const ANOpenResult& result, const QString& path)
 {
-    const QString name = QFileInfo(path).fileName();
+    const QString name = DisplayName(path);
     switch (result.kind) {
     case ANOpenResult::NotADocument:
         return std::make_pair(localized("File corrupted:"),
@@ -673,22 +689,31 @@ bool GVMain::IsDocumentChanged() const
     const QByteArray data = platform::plist::toXml(platform::Value(*dict));
     if (data.isEmpty())
         return true;
-    QFile file(m_pathDocumentFile);
-    if (m_pathDocumentFile.isEmpty() || QFileInfo(m_pathDocumentFile).size() != data.size())
+    if (m_pathDocumentFile.isEmpty())
         return true;
-    if (!file.open(QIODevice::ReadOnly))
-        return true;
+    if (SameBytesAsFile(data, m_pathDocumentFile))
+        return false;
+    // Another writer lays the same document out in other bytes (spacing,
+    // archive layout): what counts is what the file holds.
+    return !GVGLManager::FileHoldsDocument(m_pathDocumentFile, *dict);
+}
+
+bool GVMain::SameBytesAsFile(const QByteArray& data, const QString& path)
+{
+    QFile file(path);
+    if (QFileInfo(path).size() != data.size() || !file.open(QIODevice::ReadOnly))
+        return false;
     // One chunk in memory at a time. A read that fails or comes up short
-    // cannot show the file is the same: the document counts as changed.
+    // cannot show the file is the same.
     for (qint64 offset = 0; offset < data.size(); offset += kCompareChunk) {
         const qint64 length = std::min<qint64>(kCompareChunk, data.size() - offset);
         const QByteArray chunk = file.read(length);
         if (chunk.size() != length)
-            return true;
+            return false;
         if (std::memcmp(chunk.constData(), data.constData() + offset, size_t(length)) != 0)
-            return true;
+            return false;
     }
-    return false;
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -747,6 +772,9 @@ bool GVMain::SaveTheFileAs()
 
     platform::SavePanelRequest request;
     request.fileName = m_isDocumentSaved ? QFileInfo(oldPath).completeBaseName() : localized("Untitled");
+    // The documents already there show; the name typed names the new
+    // document's folder.
+    request.nameFilters = {localized("Animora document (*.anm)")};
     // A named document's folder cannot take the new document (that is
     // refused below): the panel starts in the folder that holds it.
     if (m_isDocumentSaved && !m_isTempFile && !DocumentFolder().isEmpty())
@@ -792,7 +820,7 @@ bool GVMain::SaveTheFileAs()
     QString replacedInTrash;
     if (fileops::itemExists(newFolder)) {
         platform::AlertRequest question;
-        question.title = localized("\"%1\" already exists. Do you want to replace it?").arg(QFileInfo(newFolder).fileName());
+        question.title = localized("\"%1\" already exists. Do you want to replace it?").arg(DisplayName(newFolder));
         question.message = localized("The existing item will be moved to the trash.");
         question.buttons = {localized("Replace"), localized("Cancel")};
         question.parent = m_oStageWindow;
@@ -811,16 +839,18 @@ bool GVMain::SaveTheFileAs()
     };
 
     QStringList missing;
+    QString reason;
+    const QString withinFolder = localized("Cannot save the file within the folder: %1").arg(newFolder);
     if (!m_isTempFile) {
         if (QFileInfo(oldFolder).isDir()) {
-            if (!CopyMediaFilesFrom(MediaFolder(), newFolder, &missing))
-                return failed(localized("Cannot save the file within the folder: %1").arg(newFolder));
+            if (!CopyMediaFilesFrom(MediaFolder(), newFolder, &missing, &reason))
+                return failed(withReason(withinFolder, reason));
         } else {
             // The folder went away outside the program: the document is
             // saved all the same, without the media it held.
             missing = m_mDocObj->MediaNamesReferencedIn(oldFolder);
-            if (!QDir().mkpath(newFolder))
-                return failed(localized("Cannot save the file within the folder: %1").arg(newFolder));
+            if (!fileops::makeFolderPath(newFolder, &reason))
+                return failed(withReason(withinFolder, reason));
         }
         m_pathDocumentFile = newPath;
         if (!m_mDocObj->SaveFileTo(newPath)) {
@@ -836,8 +866,11 @@ bool GVMain::SaveTheFileAs()
         // Writing the work-folder copy cleared the history: from here a
         // failure must keep the document counted as changed.
         mChangesLostBySave = changed;
-        if (!fileops::moveItem(oldFolder, newFolder))
-            return failed(localized("Cannot save the file within the folder: %1").arg(newFolder));
+        // The folders above the new one first: when one cannot be made,
+        // that says why.
+        if (!fileops::makeFolderPath(QFileInfo(newFolder).absolutePath(), &reason)
+            || !fileops::moveItem(oldFolder, newFolder, &reason))
+            return failed(withReason(withinFolder, reason));
         const QString moved = join(newFolder, QFileInfo(oldPath).fileName());
         QString finalPath = moved;
         if (wasAnm && moved != newPath) {
@@ -885,7 +918,7 @@ bool GVMain::CopyMediaFilesFrom(const QString& from, const QString& to)
     return CopyMediaFilesFrom(from, to, nullptr);
 }
 
-bool GVMain::CopyMediaFilesFrom(const QString& from, const QString& to, QStringList* missing)
+bool GVMain::CopyMediaFilesFrom(const QString& from, const QString& to, QStringList* missing, QString* reason)
 {
     if (from.isEmpty() || to.isEmpty() || m_pathDocumentFile.isEmpty())
         return false;
@@ -899,7 +932,7 @@ bool GVMain::CopyMediaFilesFrom(const QString& from, const QString& to, QStringL
         QDir(from).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     if (entries.isEmpty())
         return false;
-    if (!QDir().mkpath(to))
+    if (!fileops::makeFolderPath(to, reason))
         return false;
 
     const bool package = IsPackageDocument();

@@ -21,6 +21,7 @@
 #include "Platform/Resources.h"
 #include "Platform/UI/UiServices.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
@@ -47,6 +48,15 @@ void makePlayerAlert(const QString& message)
 QString resourcesOf(const QString& application)
 {
     return application + QStringLiteral("/Contents/Resources");
+}
+
+// The application a panel answer names: absolute, with the extension "app".
+QString makePlayerTarget(const QString& answer)
+{
+    QString chosen = QDir::cleanPath(QFileInfo(answer).absoluteFilePath());
+    if (QFileInfo(chosen).suffix().compare(QLatin1String("app"), Qt::CaseInsensitive) != 0)
+        chosen += QStringLiteral(".app");
+    return chosen;
 }
 
 } // namespace
@@ -134,6 +144,7 @@ void GVMain::PickFirstAnimationForMakePlayer(QObject*)
         return;
     platform::OpenPanelRequest request;
     request.allowedExtensions = {QStringLiteral("anm")};
+    request.filterName = localized("Animora document");
     request.canChooseFiles = true;
     request.canChooseDirectories = false;
     request.allowsMultipleSelection = false;
@@ -172,6 +183,33 @@ platform::Dict GVMain::PlayerSettingsDict(bool embedded, const QString& firstAni
 }
 
 // ---------------------------------------------------------------------------
+// The choice of what the player opens
+
+QString GVMain::MakePlayerEmbedRefusal() const
+{
+    if (m_pathDocumentFile.isEmpty() || !m_isDocumentOpen)
+        return localized("Open an animation before embedding it within the Player.");
+    if (!m_isDocumentSaved)
+        return localized("Save the current animation before embedding it within the Player.");
+    return QString();
+}
+
+QString GVMain::MakePlayerChoiceRefusal(const QString& application)
+{
+    if (oPlayerEmbedAnimation()->checkedId() != 0)
+        return MakePlayerEmbedRefusal();
+    const QString firstPath = QDir::cleanPath(oPlayerFirstAnimationPath()->text().trimmed());
+    if (QFileInfo(firstPath).suffix().toLower() != QLatin1String("anm"))
+        return localized("You must choose a anm animation file as first animation.");
+    const QString targetFolder = QFileInfo(application).absolutePath();
+    if (!firstPath.startsWith(QLatin1Char('/'))
+        || !firstPath.startsWith(targetFolder == QLatin1String("/") ? targetFolder : targetFolder + QLatin1Char('/')))
+        return localized("The first animation.anm file must be placed within the same folder or in a subfolder of %1")
+            .arg(targetFolder);
+    return QString();
+}
+
+// ---------------------------------------------------------------------------
 // The command
 
 void GVMain::MakePlayer(QObject*)
@@ -198,8 +236,17 @@ void GVMain::MakePlayer(QObject*)
         return;
     }
 
-    // 3-4. The new application's name and place.
+    // 3-4. The new application's name and place. Only a document with a
+    // place of its own can be embedded: the choice says so before the
+    // panel opens, and the panel's check refuses what cannot be made while
+    // it is still up.
     const bool named = m_isDocumentOpen && !m_pathDocumentFile.isEmpty() && !m_isTempFile;
+    QAbstractButton* embedChoice = oPlayerEmbedAnimation()->button(1);
+    const QString embedRefusal = MakePlayerEmbedRefusal();
+    embedChoice->setEnabled(embedRefusal.isEmpty());
+    embedChoice->setToolTip(embedRefusal);
+    if (!embedRefusal.isEmpty() && embedChoice->isChecked())
+        oPlayerEmbedAnimation()->button(0)->setChecked(true);
     platform::SavePanelRequest request;
     request.title = localized("Make Player");
     request.requiredExtension = QStringLiteral("app");
@@ -208,28 +255,30 @@ void GVMain::MakePlayer(QObject*)
                              : QStringLiteral("MyPlayer");
     request.directory = PanelStartFolder();
     request.parent = m_oStageWindow;
-    QString chosen = platform::UiServices::instance().runSavePanel(request);
-    if (chosen.isEmpty())
+    request.check = [this](const QString& path) {
+        const QString refusal = MakePlayerChoiceRefusal(makePlayerTarget(path));
+        if (refusal.isEmpty())
+            return true;
+        makePlayerAlert(refusal);
+        return false;
+    };
+    const QString answer = platform::UiServices::instance().runSavePanel(request);
+    if (answer.isEmpty())
         return;
-    NotePanelFolder(QFileInfo(chosen).absolutePath());
-    chosen = QDir::cleanPath(QFileInfo(chosen).absoluteFilePath());
-    if (QFileInfo(chosen).suffix().compare(QLatin1String("app"), Qt::CaseInsensitive) != 0)
-        chosen += QStringLiteral(".app");
+    NotePanelFolder(QFileInfo(answer).absolutePath());
+    const QString chosen = makePlayerTarget(answer);
     const QString targetFolder = QFileInfo(chosen).absolutePath();
 
-    // 5-7. What the player opens.
+    // 5-7. What the player opens (checked again: a panel may be answered
+    // without its check).
+    if (const QString refusal = MakePlayerChoiceRefusal(chosen); !refusal.isEmpty()) {
+        makePlayerAlert(refusal);
+        return;
+    }
     const bool embed = oPlayerEmbedAnimation()->checkedId() != 0;
-    QString firstPath = QDir::cleanPath(oPlayerFirstAnimationPath()->text().trimmed());
+    const QString firstPath = QDir::cleanPath(oPlayerFirstAnimationPath()->text().trimmed());
     QString firstRelative;
     if (embed) {
-        if (m_pathDocumentFile.isEmpty() || !m_isDocumentOpen) {
-            makePlayerAlert(localized("Open an animation before embedding it within the Player."));
-            return;
-        }
-        if (!m_isDocumentSaved) {
-            makePlayerAlert(localized("Save the current animation before embedding it within the Player."));
-            return;
-        }
         // The player carries the file as it is on disk: unsaved edits would
         // be left out without a word.
         if (IsDocumentChanged()) {
@@ -244,15 +293,6 @@ void GVMain::MakePlayer(QObject*)
                 return;
         }
     } else {
-        if (QFileInfo(firstPath).suffix().toLower() != QLatin1String("anm")) {
-            makePlayerAlert(localized("You must choose a anm animation file as first animation."));
-            return;
-        }
-        if (!firstPath.startsWith(QLatin1Char('/')) || !firstPath.startsWith(targetFolder == QLatin1String("/") ? targetFolder : targetFolder + QLatin1Char('/'))) {
-            makePlayerAlert(localized("The first animation.anm file must be placed within the same folder or in a subfolder of %1")
-                                .arg(targetFolder));
-            return;
-        }
         firstRelative = firstPath.mid(targetFolder == QLatin1String("/") ? 0 : targetFolder.size());
     }
 

@@ -312,6 +312,14 @@ bool GVMain::WriteWebpluginFile(const QString& path)
     const qint64 total = qint64(head.size()) + mediaLength;
     ok = ok && out.commit();
     qInfo("written %d, totLen %lld", int(ok), total);
+    // The last block (the last media file's, else the document's) must end
+    // where the file ends: a host finds every block from its offset.
+    const qint64 bodyStart = 8 + qint64(infoZip.size());
+    const qint64 lastOffset = media.empty() ? bodyStart + qint64(body.size()) - docZip.size()
+                                            : bodyStart + qint64(body.size()) + mediaLength - media.back().length;
+    const qint64 lastLength = media.empty() ? qint64(docZip.size()) : media.back().length;
+    qInfo("movieOff %lld + movieLen %lld = %lld, totLen %lld, check is %s", lastOffset, lastLength,
+          lastOffset + lastLength, total, lastOffset + lastLength == total ? "OK!!!" : "NO");
     if (!ok)
         return anwCannotSave(path);
     return true;

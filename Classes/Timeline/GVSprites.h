@@ -154,6 +154,7 @@ public:
     void outlineViewSelectionDidChange();
     void UpdateAllWindowsWithSelectedSprite();
     void SetContentsWithSelectedSprite();
+    void RefreshKeyFramesMarkersInRulerView() override { SetContentsWithSelectedSprite(); }
     void DeselectAllSprites();
     void DeselectAllSpritesOfItem(GVTreeNode* node);
     void selectAll(QObject* sender = nullptr);

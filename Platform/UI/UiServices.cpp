@@ -78,7 +78,8 @@ QStringList QtUiServices::runOpenPanel(const OpenPanelRequest& request)
         QStringList patterns;
         for (const QString& e : request.allowedExtensions)
             patterns << QStringLiteral("*.") + e;
-        dialog.setNameFilter(patterns.join(QLatin1Char(' ')));
+        const QString list = patterns.join(QLatin1Char(' '));
+        dialog.setNameFilter(request.filterName.isEmpty() ? list : QStringLiteral("%1 (%2)").arg(request.filterName, list));
     }
     if (request.accessory) {
         if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
@@ -126,6 +127,8 @@ QString QtUiServices::runSavePanel(const SavePanelRequest& request)
     dialog.setCheck(request.check);
     if (!request.requiredExtension.isEmpty())
         dialog.setDefaultSuffix(request.requiredExtension);
+    if (!request.nameFilters.isEmpty())
+        dialog.setNameFilters(request.nameFilters);
     if (!request.fileName.isEmpty())
         dialog.selectFile(request.fileName);
     if (request.accessory) {

@@ -31,6 +31,9 @@ struct OpenPanelRequest {
     QString title;
     QString directory;
     QStringList allowedExtensions; // without dots; empty allows every file
+    // What the panel's type list calls the allowed files ("Animora
+    // document"); their patterns follow it.
+    QString filterName;
     bool canChooseFiles = true;
     bool canChooseDirectories = false;
     bool allowsMultipleSelection = false;
@@ -43,6 +46,8 @@ struct SavePanelRequest {
     QString directory;
     QString fileName;
     QString requiredExtension; // without the dot; empty for none
+    // The panel's type list ("Animora document (*.anm)"), the first chosen.
+    QStringList nameFilters;
     QWidget* accessory = nullptr;
     QWidget* parent = nullptr;
     // Asked with the chosen path before the panel accepts it: false keeps

@@ -68,6 +68,33 @@ TEST(GVBezierGeometryTest, CanvasHeightCoversTheShownCurves)
     EXPECT_EQ(canvasHeight(&table, visible), 10020.0);
 }
 
+TEST(GVBezierGeometryTest, TheEditorOpensCentredOnTheKeysOfTheShownCurves)
+{
+    std::vector<bool> visible(76, true);
+    EXPECT_EQ(framingCentre(nullptr, visible), 0.0);
+    ANSpriteAnimation table(nullptr);
+    table.SetSpriteTiming(0.0f, 200.0f);
+    EXPECT_EQ(framingCentre(&table, visible), 0.0) << "no curve: value 0";
+    table.AddKeyFrameToAxis(0, 0, 150.0f, false);
+    EXPECT_EQ(framingCentre(&table, visible), 150.0);
+    table.AddKeyFrameToAxis(4, 20, -50.0f, false);
+    table.AddKeyFrameToAxis(4, 60, 10.0f, false);
+    EXPECT_EQ(framingCentre(&table, visible), 50.0) << "the middle of -50..150";
+    visible[0] = false;
+    EXPECT_EQ(framingCentre(&table, visible), -20.0) << "hidden curves do not count";
+
+    // Keys count, handles do not; a non-finite key is left out.
+    BezierPath p = ANBezierPath::DefaultBezierPath();
+    p.moveToPoint(QPointF(0, 100));
+    p.curveToPoint(QPointF(40, -100), QPointF(10, 9000), QPointF(30, -9000));
+    p.curveToPoint(QPointF(60, NAN), QPointF(45, 0), QPointF(50, 0));
+    ANSpriteAnimation handles(nullptr);
+    handles.SetSpriteTiming(0.0f, 200.0f);
+    handles.AddDynamicParameter(3);
+    handles.mDynamicParameters(3)->setMBP(p);
+    EXPECT_EQ(framingCentre(&handles, std::vector<bool>(76, true)), 0.0);
+}
+
 TEST(GVBezierGeometryTest, HitTestWalksWholeFramesOfRightwardSegments)
 {
     const QPointF a(0, 0), b(100, 100);

@@ -17,6 +17,9 @@
 #include <QTest>
 #include <QRegularExpression>
 #include <QTimeZone>
+#include <QUrl>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -45,6 +48,11 @@ protected:
     Ended fetch(const QString& path, const QString& destination = QString(), qint64 offset = 0, qint64 length = 0,
                 qint64* lastProgressMs = nullptr)
     {
+        return fetchLink(server.url(path), destination, offset, length, lastProgressMs);
+    }
+    Ended fetchLink(const QString& link, const QString& destination = QString(), qint64 offset = 0, qint64 length = 0,
+                    qint64* lastProgressMs = nullptr, qint64 maxMemory = 64 * 1024 * 1024)
+    {
         Ended ended;
         QElapsedTimer clock;
         clock.start();
@@ -58,14 +66,19 @@ protected:
             ended.dict = d;
             ended.atMs = clock.elapsed();
         };
+        callbacks.start = [&](const platform::Dict& d) {
+            started = platform::dictGet(d, QStringLiteral("totalBytes")).longLongValue();
+        };
+        started = -1;
         std::unique_ptr<GVDownload> download =
-            GVDownload::start(server.url(path), destination, offset, length, QStringLiteral("k"), callbacks);
+            GVDownload::start(link, destination, offset, length, QStringLiteral("k"), callbacks, maxMemory);
         EXPECT_NE(download, nullptr);
         downloadWaitFor([&] { return ended.arrived; });
         return ended;
     }
     static int err(const Ended& e) { return platform::dictGet(e.dict, QStringLiteral("err")).intValue(); }
 
+    qint64 started = -1; // "totalBytes" of the last start callback
     LocalHttpServer server;
     testsupport::ScratchDir scratch;
 };
@@ -84,9 +97,12 @@ TEST_F(DownloadTest, RangeHeadersAre64BitAndOnlyForRanges)
     };
     for (const auto& c : cases)
         EXPECT_EQ(GVDownload::RangeHeader(c.offset, c.length), QByteArray(c.header)) << c.offset << " " << c.length;
-    // Nothing that is no web address, no negative or overflowing range.
+    // Nothing that is neither a web address nor a local file, no negative
+    // or overflowing range.
     EXPECT_EQ(GVDownload::start(QString(), QString(), 0, 0, QString(), {}), nullptr);
-    EXPECT_EQ(GVDownload::start(QStringLiteral("file:///etc/passwd"), QString(), 0, 0, QString(), {}), nullptr);
+    EXPECT_EQ(GVDownload::start(QStringLiteral("ftp://example.org/a"), QString(), 0, 0, QString(), {}), nullptr);
+    EXPECT_EQ(GVDownload::start(QStringLiteral("data:,abc"), QString(), 0, 0, QString(), {}), nullptr);
+    EXPECT_EQ(GVDownload::start(QStringLiteral("file:///etc/passwd"), QString(), -1, 0, QString(), {}), nullptr);
     EXPECT_EQ(GVDownload::start(server.url("/a"), QString(), -1, 0, QString(), {}), nullptr);
     EXPECT_EQ(GVDownload::start(server.url("/a"), QString(), std::numeric_limits<qint64>::max(), 2, QString(), {}),
               nullptr);
@@ -166,6 +182,76 @@ TEST_F(DownloadTest, FilesAreWrittenWholeAndUnwritableOnesReportMinusThree)
     QFile kept(scratch.file(QStringLiteral("keep.bin")));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "old");
+}
+
+TEST_F(DownloadTest, AFileLinkReadsTheRangeOfARegularFile)
+{
+    QByteArray content;
+    for (int i = 0; i < 3000; ++i)
+        content += char('a' + i % 26);
+    const QString path = scratch.file(QStringLiteral("local data.bin"));
+    ASSERT_TRUE(testsupport::writeFile(path, content));
+    const QString link = QUrl::fromLocalFile(path).toString();
+    const struct {
+        qint64 offset, length;
+        int err;
+        QByteArray data;
+    } cases[] = {
+        {0, 0, 0, content},
+        {100, 50, 0, content.mid(100, 50)},
+        {100, 0, 0, content.mid(100)},
+        {2990, 50, 0, content.mid(2990)}, // past the end: to the end, as a server answers
+        {3000, 0, GVDownload::kErrBadRange, {}},
+        {5000, 10, GVDownload::kErrBadRange, {}},
+    };
+    for (const auto& c : cases) {
+        const Ended e = fetchLink(link, QString(), c.offset, c.length);
+        ASSERT_TRUE(e.arrived) << c.offset;
+        EXPECT_EQ(err(e), c.err) << c.offset;
+        if (c.err != 0)
+            continue;
+        EXPECT_EQ(platform::dictGet(e.dict, QStringLiteral("receivedData")).toData(), c.data) << c.offset;
+        EXPECT_EQ(started, c.data.size()) << "the start tells what will come";
+        EXPECT_EQ(platform::dictGet(e.dict, QStringLiteral("sourcePath")).toString(), link);
+    }
+    // Into a file: the range alone, in a folder made for it.
+    const QString target = scratch.file(QStringLiteral("out/range.bin"));
+    Ended e = fetchLink(link, target, 10, 20);
+    EXPECT_EQ(err(e), 0);
+    EXPECT_EQ(testsupport::readFile(target), content.mid(10, 20));
+    // Too much for memory is refused, as an answer would be.
+    e = fetchLink(link, QString(), 0, 0, nullptr, 1000);
+    EXPECT_EQ(err(e), GVDownload::kErrBadAnswer);
+}
+
+TEST_F(DownloadTest, AFileLinkReadsRegularFilesOnly)
+{
+    ASSERT_TRUE(testsupport::writeFile(scratch.file(QStringLiteral("real.bin")), "real"));
+    ASSERT_TRUE(QFile::link(scratch.file(QStringLiteral("real.bin")), scratch.file(QStringLiteral("link.bin"))));
+    QDir().mkpath(scratch.file(QStringLiteral("folder")));
+    ASSERT_TRUE(QFile::link(scratch.file(QStringLiteral("folder")), scratch.file(QStringLiteral("folder-link"))));
+    const QString fifo = scratch.file(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const struct {
+        QString path;
+        int err;
+    } cases[] = {
+        {scratch.file(QStringLiteral("link.bin")), 0}, // a link to a regular file
+        {scratch.file(QStringLiteral("folder")), GVDownload::kErrNotAFile},
+        {scratch.file(QStringLiteral("folder-link")), GVDownload::kErrNotAFile},
+        {fifo, GVDownload::kErrNotAFile}, // no writer ever comes: it must not wait for one
+        {QStringLiteral("/dev/zero"), GVDownload::kErrNotAFile},
+        {scratch.file(QStringLiteral("missing.bin")), GVDownload::kErrNotFound},
+        {scratch.file(QStringLiteral("real.bin/below")), GVDownload::kErrNotFound},
+    };
+    for (const auto& c : cases) {
+        const Ended e = fetchLink(QUrl::fromLocalFile(c.path).toString());
+        ASSERT_TRUE(e.arrived) << qPrintable(c.path);
+        EXPECT_EQ(err(e), c.err) << qPrintable(c.path);
+    }
+    // Links to other machines and relative ones are no downloads.
+    for (const char* link : {"file://elsewhere/etc/hosts", "file:relative.bin", "file:"})
+        EXPECT_EQ(GVDownload::start(QString::fromLatin1(link), QString(), 0, 0, QString(), {}), nullptr) << link;
 }
 
 TEST_F(DownloadTest, InterruptingEndsWithoutAnError)
@@ -421,6 +507,18 @@ TEST_F(UpdateCheckTest, HostOpensAServedZipAndKeepsTheOpenDocumentOnFailure)
     const auto temporaries = [] {
         return QDir(platform::paths::temporaryFolder()).entryList({QStringLiteral("animation-*")}, QDir::Files | QDir::Hidden);
     };
+    // A zip given as a "file:" link opens as a served one does.
+    const QString localZip = mScratch.file("local anim.zip");
+    ASSERT_TRUE(testsupport::writeFile(localZip, zip));
+    {
+        int localErr = 99;
+        mMain->WebPluginOpenZippedURL(QUrl::fromLocalFile(localZip).toString(),
+                                      [&](const platform::Dict& d) { localErr = platform::dictGet(d, "err").intValue(); });
+        downloadWaitFor([&] { return localErr != 99; });
+        EXPECT_EQ(localErr, 0);
+        EXPECT_EQ(doc()->mEndTime(), 777);
+        doc()->setMEndTime(555);
+    }
     for (const char* bad : {"/missing.zip", "/garbage.zip", "/other.zip"}) {
         EXPECT_EQ(open(QString::fromLatin1(bad)), -2) << bad;
         EXPECT_EQ(doc()->mEndTime(), 555) << "the open document stays, " << bad;

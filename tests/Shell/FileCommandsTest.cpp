@@ -1,5 +1,6 @@
 #include "tests/Shell/FileCommandsTestSupport.h"
 
+#include "Classes/Document/ANMenuTags.h"
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Objects/GVCastRegistry.h"
 #include "Classes/Objects/GVGLObject.h"
@@ -12,10 +13,14 @@
 #include "Platform/UndoManager.h"
 
 #include <QDialog>
+#include <QFileDialog>
+#include <QTimer>
 #include <QLineEdit>
 #include <QTest>
 
 #include <utility>
+
+#include <unistd.h>
 
 using namespace filetest;
 using platform::Dict;
@@ -286,6 +291,96 @@ TEST_F(FileCommandsTest, AFailedSaveAsRestoresThePathAndRemovesTheHalfMadeFolder
     EXPECT_TRUE(QFileInfo::exists(path));
 }
 
+TEST_F(FileCommandsTest, SaveAsIntoAFolderThatCannotBeMadeSaysWhy)
+{
+    // A file where a folder should be refuses root as well; a folder
+    // without write permission refuses everyone else.
+    testsupport::writeFile(mScratch.file("plain.txt"), "x");
+    QDir().mkpath(mScratch.file("locked"));
+    struct Case {
+        const char* target;
+        const char* reason;
+    };
+    std::vector<Case> cases = {{"plain.txt/Show", "Not a directory"}, {"plain.txt/deeper/Show", "Not a directory"}};
+    if (::geteuid() != 0) {
+        QFile::setPermissions(mScratch.file("locked"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        cases.push_back({"locked/Show", "Permission denied"});
+    }
+    for (const bool untitled : {true, false}) {
+        if (!untitled)
+            saveAsNamed(mScratch.file("Named"));
+        const QString documentBefore = mMain->DocumentFile();
+        for (const Case& c : cases) {
+            mUi->alerts.clear();
+            mUi->expectAlerts(1);
+            mUi->savePanelAnswers.push_back(mScratch.file(QString::fromLatin1(c.target)));
+            EXPECT_FALSE(mMain->SaveTheFileAs()) << c.target;
+            ASSERT_EQ(mUi->alerts.size(), 1u) << c.target;
+            EXPECT_EQ(mUi->alerts[0].message,
+                      QStringLiteral("Cannot save the file within the folder: %1\nReason: %2.")
+                          .arg(mScratch.file(QString::fromLatin1(c.target)), QString::fromLatin1(c.reason)))
+                << untitled;
+            // The document stays where it was.
+            EXPECT_EQ(mMain->DocumentFile(), documentBefore) << c.target;
+            EXPECT_TRUE(QFileInfo::exists(documentBefore)) << c.target;
+        }
+    }
+    QFile::setPermissions(mScratch.file("locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+TEST_F(FileCommandsTest, TheRootIsNamedByItsPath)
+{
+    EXPECT_EQ(GVMain::DisplayName(QStringLiteral("/")), QStringLiteral("/"));
+    EXPECT_EQ(GVMain::DisplayName(QStringLiteral("/shows/Show.anm")), QStringLiteral("Show.anm"));
+    EXPECT_EQ(GVMain::DisplayName(QStringLiteral("/shows/Folder/")), QStringLiteral("Folder"));
+    // Opened as a document: the alert names "/".
+    mUi->expectAlerts(1);
+    EXPECT_FALSE(mMain->application(nullptr, QStringLiteral("/")));
+    ASSERT_EQ(mUi->alerts.size(), 1u);
+    EXPECT_EQ(mUi->alerts[0].message, QStringLiteral("Cannot open \"/\" because it doesn't contain an Animora object."));
+}
+
+TEST_F(FileCommandsTest, TheDocumentPanelsListAnimoraDocuments)
+{
+    // The real panels, chosen from the File menu; each is looked at while
+    // it is up, then cancelled. The scripted services come back however
+    // the test ends.
+    platform::UiServices::setInstance(nullptr);
+    const std::unique_ptr<void, std::function<void(void*)>> scripted(
+        this, [this](void*) { platform::UiServices::setInstance(mUi.get()); });
+    struct Case {
+        int tag;
+        QFileDialog::AcceptMode mode;
+        QString filter;
+    };
+    const Case cases[] = {
+        {ANMenuTags::kTagSaveAs, QFileDialog::AcceptSave, QStringLiteral("Animora document (*.anm)")},
+        {ANMenuTags::kTagOpen, QFileDialog::AcceptOpen, QStringLiteral("Animora document (*.anm *.fdq3d)")},
+    };
+    for (const Case& c : cases) {
+        QStringList filters;
+        QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
+        bool seen = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!panel || seen)
+                return;
+            seen = true;
+            filters = panel->nameFilters();
+            mode = panel->acceptMode();
+            panel->reject();
+        });
+        poll.start(20);
+        trigger(c.tag, true);
+        poll.stop();
+        ASSERT_TRUE(seen) << c.tag;
+        EXPECT_EQ(mode, c.mode) << c.tag;
+        EXPECT_EQ(filters, QStringList{c.filter}) << c.tag;
+    }
+    EXPECT_TRUE(mMain->isTempFile()) << "both panels were cancelled";
+}
+
 TEST_F(FileCommandsTest, SaveAsOfAnUntitledDocumentCarriesItsMediaAlong)
 {
     testsupport::writeFile(GVMain::UntitledFolderPath() + QStringLiteral("/imported.png"), "p");
@@ -325,10 +420,10 @@ TEST_F(FileCommandsTest, TheChangeTestComparesTheFileByteForByte)
     other[other.size() / 2] = other[other.size() / 2] == 'x' ? 'y' : 'x';
     testsupport::writeFile(path, other);
     EXPECT_TRUE(mMain->IsDocumentChanged());
-    // Gone, shorter, or not a readable file: changed, never "unchanged".
+    // Gone, cut short, or not a readable file: changed, never "unchanged".
     QFile::remove(path);
     EXPECT_TRUE(mMain->IsDocumentChanged());
-    testsupport::writeFile(path, original.left(original.size() - 1));
+    testsupport::writeFile(path, original.left(original.size() / 2));
     EXPECT_TRUE(mMain->IsDocumentChanged());
     QFile::remove(path);
     QDir().mkpath(path);

@@ -4,6 +4,7 @@
 #include "Platform/PlayerFlavour.h"
 #include "Platform/Resources.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -85,6 +86,19 @@ TEST_F(MakePlayerTest, WithoutAPlayerBesideTheEditorItSaysWhereItShouldBe)
 TEST_F(MakePlayerTest, TheUntitledDocumentIsOfferedAsMyPlayerAndCannotBeEmbedded)
 {
     choose(true);
+    // What the panel offers when it opens; then the user picks embedding
+    // all the same.
+    bool embedOffered = true;
+    int choiceShown = -1;
+    QString embedTip;
+    mUi->onPanelAccessory = [&](QWidget*) {
+        QAbstractButton* embed = mMain->oPlayerEmbedAnimation()->button(1);
+        embedOffered = embed->isEnabled();
+        embedTip = embed->toolTip();
+        choiceShown = mMain->oPlayerEmbedAnimation()->checkedId();
+        embed->setChecked(true);
+        mUi->onPanelAccessory = nullptr;
+    };
     mUi->savePanelAnswers.push_back(mScratch.file("out/MyPlayer"));
     mUi->expectAlerts(1);
     mMain->MakePlayer(nullptr);
@@ -93,9 +107,23 @@ TEST_F(MakePlayerTest, TheUntitledDocumentIsOfferedAsMyPlayerAndCannotBeEmbedded
     EXPECT_EQ(mUi->savePanels[0].requiredExtension, QStringLiteral("app"));
     EXPECT_EQ(mUi->savePanels[0].title, kMakePlayer);
     EXPECT_EQ(mUi->savePanels[0].accessory, mMain->oPlayerMakeAccessoryView());
+    // Before the panel: embedding is off, and says why.
+    EXPECT_FALSE(embedOffered);
+    EXPECT_EQ(choiceShown, 0);
+    EXPECT_EQ(embedTip, QStringLiteral("Save the current animation before embedding it within the Player."));
+    // Chosen anyway, it is refused by the panel's check while the panel
+    // is up: the name given was not taken.
     ASSERT_EQ(mUi->alerts.size(), 1u);
     EXPECT_EQ(mUi->alerts[0].message, QStringLiteral("Save the current animation before embedding it within the Player."));
+    EXPECT_EQ(mUi->savePanelRefusals, 1);
     EXPECT_FALSE(QFileInfo::exists(mScratch.file("out/MyPlayer.app")));
+
+    // Once the document has a place, embedding is offered again.
+    namedDocument();
+    mUi->onPanelAccessory = [&](QWidget*) { embedOffered = mMain->oPlayerEmbedAnimation()->button(1)->isEnabled(); };
+    mMain->MakePlayer(nullptr);
+    EXPECT_TRUE(embedOffered);
+    mUi->onPanelAccessory = nullptr;
 }
 
 TEST_F(MakePlayerTest, AnEmbeddedPlayerCarriesTheWholeDocumentFolderAndItsSettings)
@@ -185,6 +213,7 @@ TEST_F(MakePlayerTest, TheFirstAnimationPathIsRelativeToThePlayersFolder)
         {mScratch.file("out2/x.anm"), QString(), QStringLiteral("The first animation.anm file must be placed")},
         {mScratch.file("out/notes.txt"), QString(), QStringLiteral("You must choose a anm animation file")},
     };
+    int refusals = mUi->savePanelRefusals;
     for (const auto& c : cases) {
         mUi->alerts.clear();
         choose(false, c.first);
@@ -195,6 +224,7 @@ TEST_F(MakePlayerTest, TheFirstAnimationPathIsRelativeToThePlayersFolder)
         const Dict settings = settingsOf(mScratch.file("out/Kiosk.app"));
         if (c.expected.isEmpty()) {
             ASSERT_EQ(mUi->alerts.size(), 1u) << qPrintable(c.first);
+            EXPECT_EQ(mUi->savePanelRefusals, ++refusals) << "refused while the panel is up";
             EXPECT_EQ(mUi->alerts[0].title, kMakePlayer);
             EXPECT_TRUE(mUi->alerts[0].message.startsWith(c.alertStart)) << qPrintable(mUi->alerts[0].message);
             EXPECT_TRUE(settings.empty()) << qPrintable(c.first);

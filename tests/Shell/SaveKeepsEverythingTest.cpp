@@ -2,11 +2,15 @@
 // a document whose folder went away, a folder replaced by a failed Save As.
 #include "tests/Shell/FileCommandsTestSupport.h"
 
+#include "Classes/Document/ANMenuTags.h"
 #include "Classes/Document/FileOperations.h"
+#include "Classes/Objects/GVCastRegistry.h"
 #include "Classes/Timeline/GVSprites.h"
 #include "Platform/Archive.h"
 
 #include <QFileInfo>
+
+#include <plist/plist.h>
 
 using namespace filetest;
 using platform::Array;
@@ -177,4 +181,118 @@ TEST_F(SaveKeepsEverythingTest, AnUntouchedDocumentWithKeptItemsIsNotChanged)
     EXPECT_EQ(testsupport::readFile(path), bytes);
     EXPECT_EQ(QFileInfo(path).lastModified(), written);
     EXPECT_EQ(treeItemsOf(path), Array{unknownItem()});
+}
+
+namespace {
+
+// The document as another program writes it: the same values, laid out by
+// libplist (its XML, and its binary form of the archived data).
+QByteArray writtenByAnotherWriter(const QByteArray& ours)
+{
+    plist_t root = nullptr;
+    plist_from_xml(ours.constData(), static_cast<uint32_t>(ours.size()), &root);
+    if (!root)
+        return {};
+    for (const char* key : {"spritesDict", "gBackground"}) {
+        plist_t item = plist_dict_get_item(root, key);
+        if (!item || plist_get_node_type(item) != PLIST_DATA)
+            continue;
+        char* bytes = nullptr;
+        uint64_t length = 0;
+        plist_get_data_val(item, &bytes, &length);
+        plist_t archived = nullptr;
+        plist_from_bin(bytes, static_cast<uint32_t>(length), &archived);
+        free(bytes);
+        if (!archived)
+            continue;
+        char* bin = nullptr;
+        uint32_t binLength = 0;
+        plist_to_bin(archived, &bin, &binLength);
+        plist_dict_set_item(root, key, plist_new_data(bin, binLength));
+        free(bin);
+        plist_free(archived);
+    }
+    char* xml = nullptr;
+    uint32_t xmlLength = 0;
+    plist_to_xml(root, &xml, &xmlLength);
+    QByteArray theirs(xml, static_cast<qsizetype>(xmlLength));
+    free(xml);
+    plist_free(root);
+    return theirs;
+}
+
+// Puts a class back when the test is over, whatever happens.
+class ClassGoneForAWhile {
+public:
+    explicit ClassGoneForAWhile(const QString& name)
+        : mName(name)
+    {
+        if (const GVCastRegistry::CastClass* c = GVCastRegistry::castClass(name))
+            mEntry = *c;
+        GVCastRegistry::unregisterCastClass(name);
+    }
+    ~ClassGoneForAWhile()
+    {
+        if (mEntry)
+            GVCastRegistry::registerCastClass(mName, *mEntry);
+    }
+    ClassGoneForAWhile(const ClassGoneForAWhile&) = delete;
+    ClassGoneForAWhile& operator=(const ClassGoneForAWhile&) = delete;
+
+private:
+    QString mName;
+    std::optional<GVCastRegistry::CastClass> mEntry;
+};
+
+} // namespace
+
+TEST_F(SaveKeepsEverythingTest, ADocumentSavedWhileItsClassesExistedIsUntouchedOnceTheyAreGone)
+{
+    // Saved by this program with a cube and a torus in it.
+    trigger(ANMenuTags::kTagNewCube, true);
+    trigger(ANMenuTags::kTagNewTorus, true);
+    const QString path = saveAsNamed(mScratch.file("Rings"));
+    ASSERT_TRUE(mMain->FileClose());
+    const QByteArray bytes = testsupport::readFile(path);
+    const Value names = platform::plist::readFile(path)->toDict().at(QStringLiteral("metadata"))["spritenames"];
+    ASSERT_EQ(names.count(), 2u) << qPrintable(names.description());
+
+    // A build that cannot make a torus: it is kept, not shown.
+    const ClassGoneForAWhile noTorus(QStringLiteral("GVGLTorus"));
+    openShow(path);
+    EXPECT_EQ(mMain->oSpritesObj()->mRootNode()->UnavailableItemCount(), 1);
+    // Its name still counts among the file's, in its place.
+    EXPECT_EQ(platform::dictGet(doc()->GetFileMetadata(), QStringLiteral("spritenames")), names);
+    EXPECT_FALSE(mMain->IsDocumentChanged());
+    mUi->expectAlerts(0);
+    const QDateTime written = QFileInfo(path).lastModified();
+    ASSERT_TRUE(mMain->FileClose());
+    EXPECT_TRUE(mUi->alerts.empty()) << qPrintable(alertTitles().join(QLatin1Char('|')));
+    EXPECT_EQ(testsupport::readFile(path), bytes);
+    EXPECT_EQ(QFileInfo(path).lastModified(), written);
+}
+
+TEST_F(SaveKeepsEverythingTest, ADocumentLaidOutByAnotherWriterIsUntouchedUntilItsValuesChange)
+{
+    trigger(ANMenuTags::kTagNewCube, true);
+    const QString path = saveAsNamed(mScratch.file("Theirs"));
+    ASSERT_TRUE(mMain->FileClose());
+    const QByteArray theirs = writtenByAnotherWriter(testsupport::readFile(path));
+    ASSERT_FALSE(theirs.isEmpty());
+    ASSERT_NE(theirs, testsupport::readFile(path)) << "the other writer lays it out differently";
+    ASSERT_TRUE(testsupport::writeFile(path, theirs));
+
+    ASSERT_TRUE(mMain->application(nullptr, path));
+    EXPECT_FALSE(mMain->IsDocumentChanged());
+    mUi->expectAlerts(0);
+    ASSERT_TRUE(mMain->FileClose());
+    EXPECT_TRUE(mUi->alerts.empty()) << qPrintable(alertTitles().join(QLatin1Char('|')));
+    EXPECT_EQ(testsupport::readFile(path), theirs) << "never rewritten";
+
+    // Changed on disk after it was opened: it counts as changed.
+    ASSERT_TRUE(mMain->application(nullptr, path));
+    Dict changed = platform::plist::readFile(path)->toDict();
+    changed[QStringLiteral("gEndTime")] = 1234;
+    ASSERT_TRUE(testsupport::writeFile(path, platform::plist::toXml(Value(changed))));
+    EXPECT_TRUE(mMain->IsDocumentChanged());
 }

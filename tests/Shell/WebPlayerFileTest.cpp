@@ -14,10 +14,38 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QRegularExpression>
 
 namespace {
 
 namespace web = platform::webplayer;
+
+// The program's log lines while it lives.
+class LogLines {
+public:
+    LogLines()
+    {
+        sLines = &mLines;
+        mPrevious = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            if (sLines)
+                sLines->append(text);
+        });
+    }
+    ~LogLines()
+    {
+        qInstallMessageHandler(mPrevious);
+        sLines = nullptr;
+    }
+    LogLines(const LogLines&) = delete;
+    LogLines& operator=(const LogLines&) = delete;
+    // The lines that start so.
+    QStringList startingWith(const QString& start) const { return mLines.filter(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(start))); }
+
+private:
+    static inline QStringList* sLines = nullptr;
+    QStringList mLines;
+    QtMessageHandler mPrevious = nullptr;
+};
 
 class WebPlayerFileTest : public filetest::FileCommandsFixture {
 protected:
@@ -85,6 +113,7 @@ TEST_F(WebPlayerFileTest, SavedFileHoldsThePreviewTheDocumentAndTheMediaInPlace)
 
     // Width 320 in the panel makes the height 240; the panel's values go
     // into the document.
+    LogLines log;
     const QString path = saveForWeb(QStringLiteral("web.anw"), [this] {
         EXPECT_TRUE(mMain->oAnwStageProportional()->isChecked());
         typeInto(mMain->oAnwStageWidthField(), QStringLiteral("320"));
@@ -113,6 +142,18 @@ TEST_F(WebPlayerFileTest, SavedFileHoldsThePreviewTheDocumentAndTheMediaInPlace)
     for (const web::Block& b : {*info->preview, *info->document, info->media.at(imageName), info->media.at(movieName)})
         lastEnd = std::max(lastEnd, info->filePosition(b) + b.length);
     EXPECT_EQ(lastEnd, QFileInfo(path).size());
+    // The log says so, of the last media block.
+    const qint64 size = QFileInfo(path).size();
+    EXPECT_EQ(log.startingWith(QStringLiteral("written ")), QStringList{QStringLiteral("written 1, totLen %1").arg(size)});
+    const web::Block last = info->media.at(movieName).offset > info->media.at(imageName).offset
+        ? info->media.at(movieName)
+        : info->media.at(imageName);
+    EXPECT_EQ(log.startingWith(QStringLiteral("movieOff ")),
+              QStringList{QStringLiteral("movieOff %1 + movieLen %2 = %3, totLen %4, check is OK!!!")
+                              .arg(info->filePosition(last))
+                              .arg(last.length)
+                              .arg(info->filePosition(last) + last.length)
+                              .arg(size)});
 
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -149,6 +190,7 @@ TEST_F(WebPlayerFileTest, SavedFileHoldsThePreviewTheDocumentAndTheMediaInPlace)
 TEST_F(WebPlayerFileTest, NoMediaNoUsedMediaAndNoPreviewPutsTheDocumentFirst)
 {
     doc()->setMDocStageSize(QSizeF(640, 480));
+    LogLines log;
     const QString path = saveForWeb(QStringLiteral("bare.anw"), [this] {
         mMain->oAnwStageProportional()->setChecked(false);
         typeInto(mMain->oAnwStageWidthField(), QStringLiteral("0"));
@@ -160,6 +202,12 @@ TEST_F(WebPlayerFileTest, NoMediaNoUsedMediaAndNoPreviewPutsTheDocumentFirst)
     ASSERT_TRUE(info->document.has_value());
     EXPECT_EQ(info->document->offset, 0);
     EXPECT_EQ(info->filePosition(*info->document) + info->document->length, QFileInfo(path).size());
+    // Without media the check is made on the document's block.
+    EXPECT_EQ(log.startingWith(QStringLiteral("movieOff ")),
+              QStringList{QStringLiteral("movieOff %1 + movieLen %2 = %3, totLen %3, check is OK!!!")
+                              .arg(info->filePosition(*info->document))
+                              .arg(info->document->length)
+                              .arg(QFileInfo(path).size())});
 
     // Cancel writes nothing.
     mUi->savePanelAnswers.push_back(QString());

@@ -84,6 +84,10 @@ def main(out):
         "icn_CameraStage_Eye.png": lambda c: (c.disc(8, 8, 7, (255, 255, 255, 255)), c.disc(8, 8, 3, (30, 30, 30, 255))),
         "icn_CameraStage_Target.png": lambda c: (c.disc(8, 8, 7, (255, 80, 80, 255), ring=2), c.disc(8, 8, 2, (255, 80, 80, 255))),
         "icnKeyFrameInspectorOn.png": lambda c: [c.rect(8 - (7 - abs(y - 8)), y, 8 + (7 - abs(y - 8)) + 1, y + 1, (255, 200, 0, 255)) for y in range(1, 16)],
+        # The same diamond's outline only: no key at the play head.
+        "icnKeyFrameInspectorOff.png": lambda c: [(c.rect(8 - (7 - abs(y - 8)), y, 8 - (7 - abs(y - 8)) + 1, y + 1, (90, 90, 90, 255)),
+                                                   c.rect(8 + (7 - abs(y - 8)), y, 8 + (7 - abs(y - 8)) + 1, y + 1, (90, 90, 90, 255)))
+                                                  for y in range(1, 16)],
         "icn_draw_on_3d.png": lambda c: (c.rect(0, 7, 16, 9, (255, 255, 255, 255)), c.rect(7, 0, 9, 16, (255, 255, 255, 255))),
         "icn_spot_white.png": lambda c: c.disc(8, 8, 6, (255, 255, 255, 255)),
         "icn_light_sun.png": lambda c: (c.disc(8, 8, 4, (255, 220, 60, 255)), c.disc(8, 8, 7, (255, 220, 60, 255), ring=1)),

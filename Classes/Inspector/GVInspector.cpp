@@ -195,20 +195,11 @@ AN2DTextEditor* GVInspector::o2DTextEditor()
 
 QPixmap GVInspector::KeyFrameImage(bool on)
 {
-    QPixmap pixmap(12, 12);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath diamond;
-    diamond.moveTo(6, 1);
-    diamond.lineTo(11, 6);
-    diamond.lineTo(6, 11);
-    diamond.lineTo(1, 6);
-    diamond.closeSubpath();
-    p.setPen(QPen(QColor(60, 60, 60), 1));
-    p.setBrush(on ? QColor(230, 170, 0) : QColor(0, 0, 0, 0));
-    p.drawPath(diamond);
-    return pixmap;
+    // The two shipped pictures, loaded once: every key-frame button of the
+    // palette switches between them as the play head moves.
+    static const QPixmap kOn = QPixmap::fromImage(resourceImage(QStringLiteral("icnKeyFrameInspectorOn")));
+    static const QPixmap kOff = QPixmap::fromImage(resourceImage(QStringLiteral("icnKeyFrameInspectorOff")));
+    return on ? kOn : kOff;
 }
 
 // ---- building the palette --------------------------------------------------------

@@ -37,9 +37,12 @@ TEST(DragValueField, ANumberTooWideLosesDecimalsThenDigitsNeverItsLeadingDigits)
 
 TEST(DragValueField, TheShownNumberFitsTheFieldAndKeepsItsWholePart)
 {
-    ANDragValueField field;
+    // A child of a shown window: its resizes arrive at once, not through a
+    // round trip to the X server as a top-level window's do.
+    QWidget window;
+    ANDragValueField field(&window);
     field.setFixedWidth(field.widthForText(QStringLiteral("-0000.00")));
-    field.show();
+    window.show();
     const QFontMetrics fm = field.fontMetrics();
     for (double value : {12.73176, -12.73176, -1234.5678, 0.000123456, 98765.4321, -7.0}) {
         field.showNumber(QLocale::c().toString(value, 'g', 7));

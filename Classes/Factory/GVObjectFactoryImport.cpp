@@ -7,9 +7,11 @@
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Objects/GVGL3DS.h"
+#include "Platform/Files/RegularFile.h"
 #include "Platform/Localization.h"
 #include "Platform/UI/UiServices.h"
 
+#include <QDebug>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
@@ -21,14 +23,13 @@ namespace {
 // Sprite files and models larger than this are not read into memory.
 constexpr qint64 kMaxImportBytes = qint64(1) << 30;
 
+// Only a regular file is read: a named pipe would block the import.
 std::optional<QByteArray> readWholeFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxImportBytes)
-        return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
+    platform::FileError failure;
+    std::optional<QByteArray> bytes = platform::readRegularFile(path, kMaxImportBytes, &failure);
+    if (!bytes)
+        qWarning().noquote() << failure.describe(path);
     return bytes;
 }
 

@@ -10,6 +10,7 @@
 #include "Classes/Factory/ANNewItemSink.h"
 #include "Classes/Objects/GVGLChart.h"
 #include "Classes/Objects/GVGLObject.h"
+#include "Platform/Files/RegularFile.h"
 #include "Platform/Localization.h"
 
 #include <QFile>
@@ -244,10 +245,12 @@ GVTreeNode* GVObjectFactory::NewChart(const QString& path)
 {
     if (!mTimeline)
         return nullptr;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // A chart's data is a short text in a regular file (a named pipe
+    // would block the drop, a device never end).
+    const std::optional<QByteArray> read = platform::readRegularFile(path, GVGLChart::kMaxChartFileBytes);
+    if (!read)
         return nullptr;
-    const QByteArray bytes = file.readAll();
+    const QByteArray& bytes = *read;
     for (char c : bytes) {
         if (static_cast<unsigned char>(c) > 0x7F)
             return nullptr;

@@ -246,7 +246,8 @@ bool GVGLTexImage::initTextureRectWithImagePath(const QString& path, ANDocumentH
         return false;
     // Pixel-exact: a picture beyond the renderer's rectangle limit cannot be
     // used, so it is not decoded.
-    if (const QSize declared = QImageReader(path).size(); declared.isValid() && !RectSizeAcceptable(declared.width(), declared.height())) {
+    if (const QSize declared = DeclaredPictureSize(path);
+        declared.isValid() && !RectSizeAcceptable(declared.width(), declared.height())) {
         qWarning("initTextureRectWithImagePath - Cannot load image %s", qPrintable(path));
         return false;
     }
@@ -684,9 +685,14 @@ QImage GVGLTexImage::GetNSImageForTexture(const QString& path) const
     const QString resolved = info.canonicalFilePath(); // follows links
     if (resolved.isEmpty())
         return QImage();
-    QImageReader reader(resolved);
+    // Only a regular file: a named pipe would block the open for good.
+    platform::picture::PictureFile file(resolved);
+    if (!file.isOpen()) {
+        qWarning("GVGLTexImage: %s", qPrintable(file.error().describe(resolved)));
+        return QImage();
+    }
     int err = kDecodeOk;
-    QImage image = ReadImageSafely(reader, &err);
+    QImage image = ReadImageSafely(file.reader(), &err);
     if (image.isNull())
         qWarning("GVGLTexImage: cannot read %s (error %d)", qPrintable(resolved), err);
     return image;
@@ -723,6 +729,15 @@ QImage GVGLTexImage::ReadImageSafely(QImageReader& reader, int* error)
         }
     }
     return image;
+}
+
+QSize GVGLTexImage::DeclaredPictureSize(const QString& path)
+{
+    platform::picture::PictureFile file(path);
+    if (!file.isOpen())
+        return QSize();
+    file.reader().setDecideFormatFromContent(true);
+    return file.reader().size();
 }
 
 bool GVGLTexImage::DeclaredSizeAcceptable(const QSize& declared)

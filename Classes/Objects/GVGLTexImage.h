@@ -125,6 +125,9 @@ public:
     static QImage ReadImageSafely(QImageReader& reader, int* error = nullptr);
     // Whether a picture of this declared size may be decoded at all.
     static bool DeclaredSizeAcceptable(const QSize& declared);
+    // The size the picture file at the path declares (its header alone is
+    // read); invalid when it declares none or is no regular file.
+    static QSize DeclaredPictureSize(const QString& path);
     static QImage ReadImageData(const QByteArray& data, int* error = nullptr);
     // The picture as tight RGBA rows of width x 4 bytes, scaled to width x
     // height (smooth) when its size differs. Empty on failure.

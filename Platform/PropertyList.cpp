@@ -1,5 +1,6 @@
 #include "Platform/PropertyList.h"
 #include "Platform/ErrorText.h"
+#include "Platform/Files/RegularFile.h"
 
 #include "Platform/BinaryPropertyList.h"
 #include "Platform/XmlPlistReader.h"
@@ -515,6 +516,34 @@ std::optional<Value> parseXmlThroughLibplist(const QByteArray& bytes, QString* e
 
 std::optional<Value> parseRootEntry(const QByteArray& bytes, const QString& key, QString* error)
 {
+    return parseRootEntry(bytes, key, error, {});
+}
+
+namespace {
+
+// Whether the bytes hold the text, looked for a step at a time so that a
+// reader of a mapped file can give back what was looked through.
+bool containsTellingProgress(const QByteArray& bytes, QByteArrayView text,
+                             const std::function<void(qsizetype)>& scanned)
+{
+    if (!scanned)
+        return bytes.contains(text);
+    const qsizetype step = XmlPlistScanner::kProgressStep;
+    for (qsizetype from = 0; from < bytes.size(); from += step) {
+        // Each window overlaps the next by the text's length, less one.
+        const qsizetype length = std::min(bytes.size() - from, step + text.size() - 1);
+        if (QByteArrayView(bytes.constData() + from, length).contains(text))
+            return true;
+        scanned(from + std::min(length, step));
+    }
+    return false;
+}
+
+} // namespace
+
+std::optional<Value> parseRootEntry(const QByteArray& bytes, const QString& key, QString* error,
+                                    const std::function<void(qsizetype)>& scanned)
+{
     const auto wholeThenPick = [&]() -> std::optional<Value> {
         std::optional<Value> root = parse(bytes, error);
         if (!root)
@@ -523,9 +552,18 @@ std::optional<Value> parseRootEntry(const QByteArray& bytes, const QString& key,
             return Value();
         return (*root)[key];
     };
-    if (bytes.isEmpty() || isBinary(bytes) || !bytes.contains("<plist"))
-        return wholeThenPick(); // binary reads fast whole; the rest is refused there
-    const XmlPlistScanner::Entry entry = XmlPlistScanner::findRootEntry(bytes, key.toUtf8(), kMaxNestingDepth);
+    if (bytes.isEmpty() || bytes.size() > std::numeric_limits<int32_t>::max())
+        return wholeThenPick(); // refused there
+    if (isBinary(bytes)) {
+        bool unsure = false;
+        std::optional<Value> entry = BinaryPropertyList::readRootEntry(bytes, key, error, &unsure);
+        return unsure ? wholeThenPick() : entry;
+    }
+    if (!containsTellingProgress(bytes, "<plist", scanned)) {
+        setError(error, QStringLiteral("The data is not a property list."));
+        return std::nullopt;
+    }
+    const XmlPlistScanner::Entry entry = XmlPlistScanner::findRootEntry(bytes, key.toUtf8(), kMaxNestingDepth, scanned);
     if (!entry.ok) {
         setError(error, entry.error);
         return std::nullopt;
@@ -546,22 +584,17 @@ std::optional<Value> parseRootEntry(const QByteArray& bytes, const QString& key,
 
 std::optional<Value> readFile(const QString& path, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, QStringLiteral("Cannot open \"%1\": %2").arg(path, file.errorString()));
-        return std::nullopt;
-    }
-    if (file.size() > kMaxFileSize) {
-        setError(error, QStringLiteral("\"%1\" is too large to be a property list.").arg(path));
-        return std::nullopt;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        setError(error, QStringLiteral("Cannot read \"%1\": %2").arg(path, file.errorString()));
+    FileError failure;
+    const std::optional<QByteArray> bytes = readRegularFile(path, kMaxFileSize, &failure);
+    if (!bytes) {
+        if (failure.kind == FileError::Kind::TooLarge)
+            setError(error, QStringLiteral("\"%1\" is too large to be a property list.").arg(path));
+        else
+            setError(error, QStringLiteral("Cannot open \"%1\": %2").arg(path, failure.reason));
         return std::nullopt;
     }
     QString why;
-    std::optional<Value> value = parse(bytes, &why);
+    std::optional<Value> value = parse(*bytes, &why);
     if (!value)
         setError(error, QStringLiteral("\"%1\": %2").arg(path, why));
     return value;

@@ -1,5 +1,6 @@
 #include "Platform/XmlPlistScanner.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -13,8 +14,15 @@ namespace {
 class Scanner {
 public:
     Scanner(const QByteArray& xml, int maxDepth)
-        : mBase(xml.constData()), mPos(xml.constData()), mEnd(xml.constData() + xml.size()), mMaxDepth(maxDepth)
+        : mBase(xml.constData()), mPos(xml.constData()), mEnd(xml.constData() + xml.size()), mMaxDepth(maxDepth),
+          mProgressAt(mEnd)
     {
+    }
+
+    void tellProgress(const XmlPlistScanner::Progress& scanned)
+    {
+        mProgress = scanned ? &scanned : nullptr;
+        mProgressAt = mProgress ? nextProgressMark() : mEnd;
     }
 
     // Also notes where the value of the root dictionary's entry `key` lies.
@@ -45,17 +53,51 @@ private:
     static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
     qsizetype left() const { return mEnd - mPos; }
 
+    // Every loop that moves through the input passes here; past each step
+    // the caller hears how far the scan has come.
+    void tick()
+    {
+        if (mPos > mProgressAt)
+            reportProgress();
+    }
+    const char* nextProgressMark() const
+    {
+        return left() > XmlPlistScanner::kProgressStep ? mPos + XmlPlistScanner::kProgressStep : mEnd;
+    }
+    void reportProgress()
+    {
+        (*mProgress)(mPos - mBase);
+        mProgressAt = nextProgressMark();
+    }
+
     void skipSpace()
     {
-        while (mPos < mEnd && isSpace(*mPos))
+        while (mPos < mEnd && isSpace(*mPos)) {
             ++mPos;
+            tick();
+        }
     }
 
     // Moves to the next c; with skipQuotes a double-quoted run is passed
     // over whole. At the end of the input when there is none.
     void findChar(char c, bool skipQuotes)
     {
+        if (!skipQuotes || c == '"') {
+            // A step at a time, so that progress is told within long text.
+            while (mPos < mEnd) {
+                const qsizetype n = std::min(left(), XmlPlistScanner::kProgressStep);
+                if (const void* hit = std::memchr(mPos, c, static_cast<size_t>(n))) {
+                    mPos = static_cast<const char*>(hit);
+                    tick();
+                    return;
+                }
+                mPos += n;
+                tick();
+            }
+            return;
+        }
         while (mPos < mEnd && *mPos != c) {
+            tick();
             if (skipQuotes && c != '"' && *mPos == '"') {
                 ++mPos;
                 findChar('"', false);
@@ -72,6 +114,7 @@ private:
     {
         const auto n = static_cast<qsizetype>(text.size());
         while (left() > n) {
+            tick();
             if (std::memcmp(mPos, text.data(), text.size()) == 0)
                 return;
             if (skipQuotes && *mPos == '"') {
@@ -87,6 +130,7 @@ private:
     void findAny(std::string_view chars, bool skipQuotes)
     {
         while (mPos < mEnd) {
+            tick();
             if (skipQuotes && *mPos == '"') {
                 ++mPos;
                 findChar('"', false);
@@ -106,7 +150,7 @@ private:
 
     // The text of a leaf element up to its end tag: comments and CDATA may
     // come in between, any other markup is an error.
-    bool skipText(const QByteArray& tag, bool skipLeadingSpace)
+    bool skipText(std::string_view tag, bool skipLeadingSpace)
     {
         if (skipLeadingSpace)
             skipSpace();
@@ -148,7 +192,7 @@ private:
         ++mPos;
         // The end tag is compared like C strings over the opening tag's
         // length.
-        const qsizetype n = tag.size();
+        const auto n = static_cast<qsizetype>(tag.size());
         if (left() <= n)
             return false;
         for (qsizetype i = 0; i < n; ++i) {
@@ -181,6 +225,7 @@ private:
         bool keyName = false;
 
         while (mPos < mEnd) {
+            tick();
             skipSpace();
             if (mPos >= mEnd)
                 break;
@@ -245,17 +290,19 @@ private:
                 findAny("<>", true);
             if (mPos >= mEnd || *mPos != '>')
                 return Outcome::Malformed;
-            QByteArray tag(nameStart, nameLength);
+            // The name as written, for the end tag; it compares as a C
+            // string (up to a NUL byte), and a self-closing tag's slash
+            // ends it too.
+            const std::string_view tag(nameStart, static_cast<size_t>(nameLength));
+            std::string_view name = tag.substr(0, tag.find('\0'));
             bool empty = false;
             if (mPos[-1] == '/') {
-                const qsizetype slash = mPos - nameStart - 1;
-                if (slash < nameLength)
-                    tag[slash] = '\0';
+                const auto slash = static_cast<size_t>(mPos - nameStart - 1);
+                if (slash < name.size())
+                    name = name.substr(0, slash);
                 empty = true;
             }
             ++mPos;
-            // Names compare as C strings: they end at the first NUL.
-            const std::string_view name(tag.constData());
 
             if (name == "plist") {
                 hasContent = false;
@@ -366,7 +413,9 @@ private:
             --close;
         const QByteArray raw = QByteArray::fromRawData(textStart, close - textStart);
         mKeyMatched = false;
-        if (raw.contains('&') || raw.contains('<')) {
+        // libplist cuts a key at a NUL byte: such a key may read as the
+        // one wanted.
+        if (raw.contains('&') || raw.contains('<') || raw.contains('\0')) {
             mEntry.found = XmlPlistScanner::Entry::Found::Unsure;
             return;
         }
@@ -383,6 +432,8 @@ private:
     const char* mPos;
     const char* const mEnd;
     const int mMaxDepth;
+    const XmlPlistScanner::Progress* mProgress = nullptr;
+    const char* mProgressAt;
     int mDeepest = 0;
     QByteArray mWanted;
     bool mLooking = false;
@@ -400,8 +451,15 @@ XmlPlistScanner::Result XmlPlistScanner::scan(const QByteArray& xml, int maxDept
 
 XmlPlistScanner::Entry XmlPlistScanner::findRootEntry(const QByteArray& xml, const QByteArray& key, int maxDepth)
 {
+    return findRootEntry(xml, key, maxDepth, Progress());
+}
+
+XmlPlistScanner::Entry XmlPlistScanner::findRootEntry(const QByteArray& xml, const QByteArray& key, int maxDepth,
+                                                      const Progress& scanned)
+{
     Scanner scanner(xml, maxDepth);
     scanner.lookFor(key);
+    scanner.tellProgress(scanned);
     const Result structure = scanner.run();
     Entry entry = scanner.entry();
     entry.ok = structure.ok;

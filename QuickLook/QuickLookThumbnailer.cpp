@@ -3,6 +3,7 @@
 #include "Platform/PictureFitting.h"
 #include "QuickLook/QuickLookGenerator.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
 #include <QSaveFile>
@@ -88,15 +89,25 @@ bool RunThumbnailer(const ThumbnailerOptions& options, QString* error)
             picture = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
 
+    // Encoded in memory first: a failed write then says what the system
+    // said (a full disk), not the encoder's "Unknown error".
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "png");
+        if (!writer.write(picture))
+            return fail(QStringLiteral("cannot encode the picture: %1").arg(writer.errorString()));
+    }
     // A temporary beside the output, renamed onto it once it is complete:
     // a file manager never sees half a picture.
     QSaveFile file(options.output);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return fail(QStringLiteral("cannot write %1: %2").arg(options.output, file.errorString()));
-    QImageWriter writer(&file, "png");
-    if (!writer.write(picture)) {
+    if (file.write(png) != png.size()) {
+        const QString reason = file.errorString();
         file.cancelWriting();
-        return fail(QStringLiteral("cannot write %1: %2").arg(options.output, writer.errorString()));
+        return fail(QStringLiteral("cannot write %1: %2").arg(options.output, reason));
     }
     if (!file.commit())
         return fail(QStringLiteral("cannot write %1: %2").arg(options.output, file.errorString()));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -14,15 +15,14 @@ namespace {
 class Scanner {
 public:
     Scanner(const QByteArray& xml, int maxDepth)
-        : mBase(xml.constData()), mPos(xml.constData()), mEnd(xml.constData() + xml.size()), mMaxDepth(maxDepth),
-          mProgressAt(mEnd)
+        : mBase(xml.constData()), mPos(xml.constData()), mEnd(xml.constData() + xml.size()), mMaxDepth(maxDepth)
     {
     }
 
     void tellProgress(const XmlPlistScanner::Progress& scanned)
     {
         mProgress = scanned ? &scanned : nullptr;
-        mProgressAt = mProgress ? nextProgressMark() : mEnd;
+        mProgressAt = mProgress ? nextProgressMark() : kNever;
     }
 
     // Also notes where the value of the root dictionary's entry `key` lies.
@@ -57,13 +57,10 @@ private:
     // the caller hears how far the scan has come.
     void tick()
     {
-        if (mPos > mProgressAt)
+        if (mPos - mBase >= mProgressAt)
             reportProgress();
     }
-    const char* nextProgressMark() const
-    {
-        return left() > XmlPlistScanner::kProgressStep ? mPos + XmlPlistScanner::kProgressStep : mEnd;
-    }
+    qsizetype nextProgressMark() const { return (mPos - mBase) + XmlPlistScanner::kProgressStep; }
     void reportProgress()
     {
         (*mProgress)(mPos - mBase);
@@ -433,7 +430,9 @@ private:
     const char* const mEnd;
     const int mMaxDepth;
     const XmlPlistScanner::Progress* mProgress = nullptr;
-    const char* mProgressAt;
+    // The offset past which progress is told next.
+    static constexpr qsizetype kNever = std::numeric_limits<qsizetype>::max();
+    qsizetype mProgressAt = kNever;
     int mDeepest = 0;
     QByteArray mWanted;
     bool mLooking = false;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace testsupport {
 
 // The private folder that stands in for the home folder during the run.
@@ -53,6 +55,32 @@ private:
     struct Process;
     Process* mProcess = nullptr;
     bool mRunning = false;
+};
+
+// Paths a user can be handed that name no regular file. Each is made in
+// `folder` under `name` (a named pipe, a socket, a folder), and
+// "/dev/zero" stands for a device: a reader that opens the pipe blocks for
+// good, one that reads the device never ends.
+struct SpecialFile {
+    const char* kind;
+    QString path;
+};
+std::vector<SpecialFile> makeSpecialFiles(const QString& folder, const QString& name);
+// Just the named pipe.
+QString makeNamedPipe(const QString& path);
+
+// Ends the test program with a message when it is still alive after the
+// time: a reader that blocks (on a pipe) or reads without end (a device)
+// fails the run instead of hanging it.
+class HangGuard {
+public:
+    HangGuard(int seconds, const char* what);
+    ~HangGuard();
+    HangGuard(const HangGuard&) = delete;
+    HangGuard& operator=(const HangGuard&) = delete;
+private:
+    struct State;
+    State* mState;
 };
 
 } // namespace testsupport

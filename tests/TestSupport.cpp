@@ -181,7 +181,11 @@ std::vector<SpecialFile> makeSpecialFiles(const QString& folder, const QString& 
     const QString folderPath = QDir(folder).filePath(QStringLiteral("folder-") + name);
     QDir().mkpath(folderPath);
     out.push_back({"folder", folderPath});
-    out.push_back({"device", QStringLiteral("/dev/zero")});
+    const QString devicePath = QDir(folder).filePath(QStringLiteral("device-") + name);
+    QFile::remove(devicePath);
+    if (!QFile::link(QStringLiteral("/dev/zero"), devicePath))
+        ADD_FAILURE() << "cannot link " << devicePath.toStdString() << " to /dev/zero";
+    out.push_back({"device", devicePath});
     return out;
 }
 

@@ -57,10 +57,10 @@ private:
     bool mRunning = false;
 };
 
-// Paths a user can be handed that name no regular file. Each is made in
-// `folder` under `name` (a named pipe, a socket, a folder), and
-// "/dev/zero" stands for a device: a reader that opens the pipe blocks for
-// good, one that reads the device never ends.
+// Paths a user can be handed that name no regular file, each made in
+// `folder` with a name ending in `name`: a named pipe, a socket, a folder,
+// and a link to the device /dev/zero. A reader that opens the pipe blocks
+// for good, one that reads the device never ends.
 struct SpecialFile {
     const char* kind;
     QString path;

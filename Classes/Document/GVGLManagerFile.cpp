@@ -609,6 +609,8 @@ ANOpenResult GVGLManager::OpenDocument(const QString& path, const Dict* fromDict
         return refuse(ANOpenResult::TooLarge, error);
     FlagScope loading(m_mLoadingDocument);
     MediaOpenCancelScope cancelScope(*this);
+    // What this open leaves out is told in its result.
+    TakeMediaLeftOut();
     {
         GVTreeNode::BudgetCheckedScope checked(&doc.treeDict);
         // The casts ask the kind of each media file for every slot.
@@ -627,6 +629,7 @@ ANOpenResult GVGLManager::OpenDocument(const QString& path, const Dict* fromDict
                       aborted ? QString() : QStringLiteral("the sprite tree cannot be built"));
     }
     result.unavailableObjects = root->UnavailableItemCount();
+    result.mediaLeftOut = TakeMediaLeftOut();
     return result;
 }
 

@@ -138,11 +138,14 @@ bool GVGLTexImage::initTexture2DWithImagePath(const QString& path, ANDocumentHos
     if (path.isEmpty())
         return false;
 
-    const QImage image = GetNSImageForTexture(path);
+    QImage image = GetNSImageForTexture(path);
     if (image.isNull()) {
         qWarning("FAILED initTexture2DWithImagePath %s", qPrintable(QFileInfo(path).fileName()));
         return false;
     }
+    // Made before the upload, so that the decoded picture can be let go
+    // as soon as the texture's pixels are made from it.
+    MakeThumbnail(image, QSizeF(64, 64));
     m_texKind = kKindStill;
     m_mTexTarget = kTexture2D;
     m_texSourceChannels = kRGBA;
@@ -153,16 +156,15 @@ bool GVGLTexImage::initTexture2DWithImagePath(const QString& path, ANDocumentHos
     m_texRatioWidth = 1.0f;
     m_texRatioHeight = 1.0f;
 
-    if (!LoadGLTexturesFromImage(image)) {
+    if (!LoadGLTexturesFromImage(std::move(image))) {
         qWarning("FAILED initTexture2DWithImagePath %s", qPrintable(QFileInfo(path).fileName()));
         ReleaseAllObjects();
         return false;
     }
-    MakeThumbnail(image, QSizeF(64, 64));
     return true;
 }
 
-bool GVGLTexImage::LoadGLTexturesFromImage(const QImage& image)
+bool GVGLTexImage::LoadGLTexturesFromImage(QImage image)
 {
     SharedContextScope scope;
     if (!scope.isValid())
@@ -180,8 +182,11 @@ bool GVGLTexImage::LoadGLTexturesFromImage(const QImage& image)
     // Every picture is uploaded as 8-bit RGBA, whatever its source depth.
     m_texFormat = kRGBA;
 
-    std::vector<uint8_t> texBytes = ToTightRGBA(image, m_texWidth, m_texHeight);
-    if (texBytes.empty()) {
+    // The texture's pixels straight from the converted picture (its rows
+    // are tight); the decoded one is let go before GL takes its copy.
+    const QImage texBytes = TightRGBAImage(image, m_texWidth, m_texHeight);
+    image = QImage();
+    if (texBytes.isNull()) {
         qWarning("GVGLTexImage: cannot convert a %d x %d picture to %d x %d", m_texOriginalWidth,
                  m_texOriginalHeight, m_texWidth, m_texHeight);
         return false;
@@ -224,7 +229,7 @@ bool GVGLTexImage::LoadGLTexturesFromImage(const QImage& image)
             glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
             glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
             glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(m_texSourceChannels), m_texWidth, m_texHeight, 0,
-                         GL_RGBA, GL_UNSIGNED_BYTE, texBytes.data());
+                         GL_RGBA, GL_UNSIGNED_BYTE, texBytes.constBits());
             const GLenum err = glGetError();
             if (err != GL_NO_ERROR) {
                 qWarning("GVGLTexImage: glTexImage2D failed with error 0x%x", err);
@@ -795,6 +800,16 @@ void copyRows(const QImage& src, uint8_t* dest)
 }
 
 } // namespace
+
+QImage GVGLTexImage::TightRGBAImage(const QImage& image, int width, int height)
+{
+    QImage src = tightRGBASource(image, width, height);
+    // A picture over padded rows of its own keeps them through the
+    // conversion: a copy has tight ones.
+    if (!src.isNull() && src.bytesPerLine() != qsizetype(width) * 4)
+        src = src.copy();
+    return src;
+}
 
 std::vector<uint8_t> GVGLTexImage::ToTightRGBA(const QImage& image, int width, int height)
 {

@@ -42,6 +42,7 @@ TEST(RegularFiles, WhatIsNoRegularFileIsRefusedAtOnceByEveryWayIn)
     const QString linkToPipe = scratch.file(QStringLiteral("link-to-pipe"));
     ASSERT_EQ(::symlink(QFile::encodeName(special[0].path).constData(), QFile::encodeName(linkToPipe).constData()), 0);
     special.push_back({"link to a named pipe", linkToPipe});
+    special.push_back({"device", QStringLiteral("/dev/zero")});
     const std::map<std::string, QString> reasons = {{"named pipe", QStringLiteral("a named pipe")},
                                                     {"link to a named pipe", QStringLiteral("a named pipe")},
                                                     {"socket", QStringLiteral("a socket")},

@@ -45,6 +45,11 @@ QString thumbnailerProgram()
     return QStringLiteral(ANIMORA_THUMBNAILER);
 }
 
+QString editorProgram()
+{
+    return QStringLiteral(ANIMORA_EDITOR);
+}
+
 QString fakeSpnavLibrary()
 {
     return QStringLiteral(ANIMORA_FAKE_SPNAV);

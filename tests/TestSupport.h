@@ -38,6 +38,7 @@ QString sourceResourcesPath();
 QString fixturesPath();
 // Programs and libraries the build makes for the tests to run or load.
 QString thumbnailerProgram();
+QString editorProgram();
 QString fakeSpnavLibrary();
 
 // A window manager (openbox) on the test's X display for as long as the

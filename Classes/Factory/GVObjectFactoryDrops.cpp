@@ -167,6 +167,17 @@ GVObjectFactory::DropResult GVObjectFactory::ImportDraggedFiles(const QStringLis
     ANUtilities* util = utilities();
     if (paths.isEmpty() || !util || !mTimeline)
         return result;
+    // A dropped pipe, socket or device is refused at once: reading one
+    // would block or never end. (Folders are dropped as folders.)
+    for (const QString& path : paths) {
+        platform::FileError failure;
+        if (!platform::checkRegularFile(path, &failure) && failure.kind == platform::FileError::Kind::NotRegular
+            && !QFileInfo(path).isDir()) {
+            if (ANDocumentHost* host = ANDocumentHost::shared())
+                host->AlertUser(platform::localized("The file cannot be added:"), failure.describe(path));
+            return result;
+        }
+    }
     const QString first = paths.first();
     QString resolved = first;
     // Links are followed; a dangling one stays as dropped and is refused

@@ -8,6 +8,11 @@
 #include <QImageWriter>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
+
 std::optional<ThumbnailerOptions> ParseThumbnailerArguments(const QStringList& arguments, QString* error)
 {
     const auto fail = [error](const QString& text) -> std::optional<ThumbnailerOptions> {
@@ -104,12 +109,23 @@ bool RunThumbnailer(const ThumbnailerOptions& options, QString* error)
     QSaveFile file(options.output);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return fail(QStringLiteral("cannot write %1: %2").arg(options.output, file.errorString()));
-    if (file.write(png) != png.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
+    // Written on the descriptor: Qt's devices keep no reason for a failed
+    // write.
+    for (qsizetype written = 0; written < png.size();) {
+        const ssize_t n = ::write(file.handle(), png.constData() + written, static_cast<size_t>(png.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const QString reason = QString::fromLocal8Bit(std::strerror(n < 0 ? errno : ENOSPC));
+            file.cancelWriting();
+            return fail(QStringLiteral("cannot write %1: %2").arg(options.output, reason));
+        }
+        written += n;
+    }
+    errno = 0;
+    if (!file.commit()) {
+        const QString reason = errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : file.errorString();
         return fail(QStringLiteral("cannot write %1: %2").arg(options.output, reason));
     }
-    if (!file.commit())
-        return fail(QStringLiteral("cannot write %1: %2").arg(options.output, file.errorString()));
     return true;
 }

@@ -539,6 +539,34 @@ bool containsTellingProgress(const QByteArray& bytes, QByteArrayView text,
     return false;
 }
 
+// Whether the XML may hold a root key of that name: it is spelled out in
+// the bytes, or something may spell it otherwise (an entity, or a comment
+// or CDATA inside the key). Looked for a step at a time, telling progress.
+bool mayHoldKey(const QByteArray& bytes, const QByteArray& key, const std::function<void(qsizetype)>& scanned)
+{
+    const qsizetype step = XmlPlistScanner::kProgressStep;
+    const qsizetype overlap = std::max<qsizetype>(key.size(), 3) - 1;
+    for (qsizetype from = 0; from < bytes.size(); from += step) {
+        const qsizetype length = std::min(bytes.size() - from, step + overlap);
+        const char* const begin = bytes.constData() + from;
+        const char* const end = begin + length;
+        if (std::memchr(begin, '&', static_cast<size_t>(length)))
+            return true;
+        // "<!-" or "<![" around each '!' (rare in documents, unlike '<').
+        for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '!', static_cast<size_t>(end - p))));
+             ++p) {
+            if (p > bytes.constData() && p[-1] == '<' && p + 1 < bytes.constData() + bytes.size()
+                && (p[1] == '-' || p[1] == '['))
+                return true;
+        }
+        if (::memmem(begin, static_cast<size_t>(length), key.constData(), static_cast<size_t>(key.size())))
+            return true;
+        if (scanned)
+            scanned(from + std::min(length, step));
+    }
+    return false;
+}
+
 } // namespace
 
 std::optional<Value> parseRootEntry(const QByteArray& bytes, const QString& key, QString* error,
@@ -563,7 +591,13 @@ std::optional<Value> parseRootEntry(const QByteArray& bytes, const QString& key,
         setError(error, QStringLiteral("The data is not a property list."));
         return std::nullopt;
     }
-    const XmlPlistScanner::Entry entry = XmlPlistScanner::findRootEntry(bytes, key.toUtf8(), kMaxNestingDepth, scanned);
+    // A key that cannot be spelled anywhere in the document is no root
+    // key of it: answered without a pass of the scanner (a large document
+    // without a stored picture, say).
+    const QByteArray wantedKey = key.toUtf8();
+    if (!wantedKey.isEmpty() && !mayHoldKey(bytes, wantedKey, scanned))
+        return Value();
+    const XmlPlistScanner::Entry entry = XmlPlistScanner::findRootEntry(bytes, wantedKey, kMaxNestingDepth, scanned);
     if (!entry.ok) {
         setError(error, entry.error);
         return std::nullopt;

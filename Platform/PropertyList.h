@@ -62,8 +62,10 @@ std::optional<Value> readFile(const QString& path, QString* error = nullptr);
 // The value of one key of the root dictionary, as parse() would give it,
 // without building the rest of the tree where the XML allows (a large
 // document's stored picture, say). A null Value when the root is no
-// dictionary or lacks the key; nothing, with *error, when the document is
-// refused. May accept a document whose other entries parse() would refuse.
+// dictionary or lacks the key (also, without a look at its structure, when
+// the key cannot be spelled anywhere in it); nothing, with *error, when the
+// document is refused. May accept a document whose other entries parse()
+// would refuse.
 std::optional<Value> parseRootEntry(const QByteArray& bytes, const QString& key, QString* error = nullptr);
 // The same, for a large file mapped in memory: `scanned` hears every few
 // megabytes how far a pass over the XML has come; the bytes before that

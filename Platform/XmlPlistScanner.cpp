@@ -10,6 +10,41 @@ namespace platform::plist {
 
 namespace {
 
+// A set of bytes, tested by table.
+class ByteSet {
+public:
+    constexpr explicit ByteSet(std::string_view chars)
+        : mIn{}
+    {
+        for (const char c : chars)
+            mIn[static_cast<unsigned char>(c)] = true;
+    }
+    bool contains(char c) const { return mIn[static_cast<unsigned char>(c)]; }
+
+private:
+    bool mIn[256];
+};
+// Whether a name is the literal: the length first, then bytes of a size
+// the compiler knows.
+template <size_t N>
+bool is(std::string_view name, const char (&literal)[N])
+{
+    return name.size() == N - 1 && std::memcmp(name.data(), literal, N - 1) == 0;
+}
+
+// The part of a name before its first NUL byte.
+std::string_view beforeNul(std::string_view name)
+{
+    for (size_t i = 0; i < name.size(); ++i)
+        if (name[i] == '\0')
+            return name.substr(0, i);
+    return name;
+}
+
+constexpr ByteSet kDoctypeStops{" \t\r\n[>"};
+constexpr ByteSet kNameEnds{" \r\n\t<>"};
+constexpr ByteSet kAngles{"<>"};
+
 // Each step below does what the matching step of libplist's reader does,
 // including its quirks; a divergence would let a deep tree through.
 class Scanner {
@@ -80,9 +115,19 @@ private:
     void findChar(char c, bool skipQuotes)
     {
         if (!skipQuotes || c == '"') {
-            // A step at a time, so that progress is told within long text.
+            // Most runs are short (a number's digits): looked through by
+            // hand before the library is called.
+            for (const char* stop = mPos + std::min<qsizetype>(left(), 32); mPos < stop; ++mPos) {
+                if (*mPos == c)
+                    return;
+            }
+            // Then a step at a time, so that progress is told within long
+            // text.
             while (mPos < mEnd) {
-                const qsizetype n = std::min(left(), XmlPlistScanner::kProgressStep);
+                qsizetype n = std::min(left(), XmlPlistScanner::kProgressStep);
+                // A window ends where progress is to be told.
+                if (mProgress)
+                    n = std::min(n, std::max<qsizetype>(1, mProgressAt - (mPos - mBase)));
                 if (const void* hit = std::memchr(mPos, c, static_cast<size_t>(n))) {
                     mPos = static_cast<const char*>(hit);
                     tick();
@@ -124,7 +169,8 @@ private:
         }
     }
 
-    void findAny(std::string_view chars, bool skipQuotes)
+
+    void findAny(const ByteSet& chars, bool skipQuotes)
     {
         while (mPos < mEnd) {
             tick();
@@ -134,7 +180,7 @@ private:
                 if (mPos >= mEnd)
                     return;
             }
-            if (chars.find(*mPos) != std::string_view::npos)
+            if (chars.contains(*mPos))
                 return;
             ++mPos;
         }
@@ -251,7 +297,7 @@ private:
                     bool internalSubset = false;
                     mPos += 8;
                     while (mPos < mEnd) {
-                        findAny(" \t\r\n[>", true);
+                        findAny(kDoctypeStops, true);
                         if (mPos >= mEnd)
                             return Outcome::Malformed;
                         if (*mPos == '[') {
@@ -279,19 +325,19 @@ private:
             // A tag: its name runs to a blank or angle bracket; attributes
             // (double quotes only) run to the '>'.
             const char* nameStart = mPos;
-            findAny(" \r\n\t<>", false);
+            findAny(kNameEnds, false);
             if (mPos >= mEnd)
                 return Outcome::Malformed;
             const qsizetype nameLength = mPos - nameStart;
             if (*mPos != '>')
-                findAny("<>", true);
+                findAny(kAngles, true);
             if (mPos >= mEnd || *mPos != '>')
                 return Outcome::Malformed;
             // The name as written, for the end tag; it compares as a C
             // string (up to a NUL byte), and a self-closing tag's slash
             // ends it too.
             const std::string_view tag(nameStart, static_cast<size_t>(nameLength));
-            std::string_view name = tag.substr(0, tag.find('\0'));
+            std::string_view name = beforeNul(tag);
             bool empty = false;
             if (mPos[-1] == '/') {
                 const auto slash = static_cast<size_t>(mPos - nameStart - 1);
@@ -301,7 +347,7 @@ private:
             }
             ++mPos;
 
-            if (name == "plist") {
+            if (is(name, "plist")) {
                 hasContent = false;
                 if (path.empty() && rootSet)
                     break; // a second top-level plist ends the document
@@ -310,7 +356,7 @@ private:
                 path.push_back(Kind::Plist);
                 continue;
             }
-            if (name == "/plist") {
+            if (is(name, "/plist")) {
                 if (!hasContent || path.empty() || path.back() != Kind::Plist)
                     return Outcome::Malformed;
                 path.pop_back();
@@ -321,23 +367,23 @@ private:
             bool container = false;
             Kind kind = Kind::Array;
             bool closing = false;
-            if (name == "dict" || name == "array") {
+            if (is(name, "dict") || is(name, "array")) {
                 container = true;
-                kind = name == "dict" ? Kind::Dict : Kind::Array;
-            } else if (name == "string" || name == "key") {
+                kind = is(name, "dict") ? Kind::Dict : Kind::Array;
+            } else if (is(name, "string") || is(name, "key")) {
                 const char* textStart = mPos;
                 if (!empty && !skipText(tag, false))
                     return Outcome::Malformed;
                 // A key in a dictionary names the next value; an empty one
                 // is a string value.
-                if (name == "key" && !empty && !keyName && !parents.empty() && parents.back() == Kind::Dict) {
+                if (is(name, "key") && !empty && !keyName && !parents.empty() && parents.back() == Kind::Dict) {
                     keyName = true;
                     if (mLooking && parents.size() == 1)
                         noteRootKey(textStart);
                     continue;
                 }
-            } else if (name == "integer" || name == "real" || name == "data" || name == "date" || name == "true"
-                       || name == "false") {
+            } else if (is(name, "integer") || is(name, "real") || is(name, "data") || is(name, "date") || is(name, "true")
+                       || is(name, "false")) {
                 if (!empty && !skipText(tag, true))
                     return Outcome::Malformed;
             } else if (name.size() > 0 && name[0] == '/') {
@@ -383,7 +429,7 @@ private:
                 if (path.empty())
                     return Outcome::Malformed;
                 const Kind top = path.back();
-                if ((top == Kind::Dict && closed != "dict") || (top == Kind::Array && closed != "array")
+                if ((top == Kind::Dict && !is(closed, "dict")) || (top == Kind::Array && !is(closed, "array"))
                     || top == Kind::Plist)
                     return Outcome::Malformed;
                 path.pop_back();

@@ -184,7 +184,7 @@ bool GVGLTexImage::LoadGLTexturesFromImage(QImage image)
 
     // The texture's pixels straight from the converted picture (its rows
     // are tight); the decoded one is let go before GL takes its copy.
-    const QImage texBytes = TightRGBAImage(image, m_texWidth, m_texHeight);
+    const QImage texBytes = TightRGBAImage(std::move(image), m_texWidth, m_texHeight);
     image = QImage();
     if (texBytes.isNull()) {
         qWarning("GVGLTexImage: cannot convert a %d x %d picture to %d x %d", m_texOriginalWidth,
@@ -772,7 +772,7 @@ namespace {
 
 // The picture scaled to width x height and converted to 8-bit RGBA, or
 // null when the sizes are out of range or the conversion fails.
-QImage tightRGBASource(const QImage& image, int width, int height)
+QImage tightRGBASource(QImage image, int width, int height)
 {
     if (image.isNull() || width <= 0 || height <= 0)
         return QImage();
@@ -780,10 +780,15 @@ QImage tightRGBASource(const QImage& image, int width, int height)
     if (bytes == 0 || bytes > GVGLTexImage::kMaxBlockBytes)
         return QImage();
     // Scaled first, so that the conversion works at the texture's size;
-    // the conversion then happens in place where the formats allow.
-    QImage src = image.width() != width || image.height() != height
-                     ? image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                     : image;
+    // the conversion then happens in place where the formats allow (and
+    // the caller let go of its picture).
+    QImage src;
+    if (image.width() != width || image.height() != height) {
+        src = image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        image = QImage();
+    } else {
+        src = std::move(image);
+    }
     // Grey, indexed, 16-bit and padded pictures all become tight 8-bit
     // RGBA here; nothing downstream looks at the source layout.
     src.convertTo(QImage::Format_RGBA8888);
@@ -801,9 +806,9 @@ void copyRows(const QImage& src, uint8_t* dest)
 
 } // namespace
 
-QImage GVGLTexImage::TightRGBAImage(const QImage& image, int width, int height)
+QImage GVGLTexImage::TightRGBAImage(QImage image, int width, int height)
 {
-    QImage src = tightRGBASource(image, width, height);
+    QImage src = tightRGBASource(std::move(image), width, height);
     // A picture over padded rows of its own keeps them through the
     // conversion: a copy has tight ones.
     if (!src.isNull() && src.bytesPerLine() != qsizetype(width) * 4)

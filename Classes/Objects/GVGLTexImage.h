@@ -134,7 +134,7 @@ public:
     static std::vector<uint8_t> ToTightRGBA(const QImage& image, int width, int height);
     // The same rows as a picture of 8-bit RGBA (whose rows are tight);
     // null on failure.
-    static QImage TightRGBAImage(const QImage& image, int width, int height);
+    static QImage TightRGBAImage(QImage image, int width, int height);
     // The same rows written straight into dest (width x height x 4 bytes);
     // false, with dest untouched, on failure.
     static bool CopyTightRGBA(const QImage& image, int width, int height, uint8_t* dest);

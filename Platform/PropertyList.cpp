@@ -582,6 +582,10 @@ std::optional<Value> parseRootEntry(const QByteArray& bytes, const QString& key,
     };
     if (bytes.isEmpty() || bytes.size() > std::numeric_limits<int32_t>::max())
         return wholeThenPick(); // refused there
+    // A key holding U+FFFD may be what the whole parse makes of bytes that
+    // are no UTF-8: only the whole parse can tell.
+    if (key.contains(QChar::ReplacementCharacter))
+        return wholeThenPick();
     if (isBinary(bytes)) {
         bool unsure = false;
         std::optional<Value> entry = BinaryPropertyList::readRootEntry(bytes, key, error, &unsure);

@@ -30,20 +30,6 @@ namespace {
 const QString kWorkFolderName = QStringLiteral("TempSplitPhotoshopLayersFiles");
 constexpr int kMaxNameBytes = 255;
 constexpr int kMaxUniqueTries = 10000;
-// Dropped sprite files and texts larger than this are not read into memory.
-constexpr qint64 kMaxDroppedFileBytes = qint64(1) << 30;
-
-// A dropped sprite file or text: a regular file only (a named pipe would
-// block the drop), at most kMaxDroppedFileBytes.
-std::optional<QByteArray> readDroppedFile(const QString& path)
-{
-    platform::FileError failure;
-    std::optional<QByteArray> bytes = platform::readRegularFile(path, kMaxDroppedFileBytes, &failure);
-    if (!bytes)
-        qWarning().noquote() << failure.describe(path);
-    return bytes;
-}
-
 ANTimelineSink* timelineSink()
 {
     ANDocumentHost* host = ANDocumentHost::shared();
@@ -222,7 +208,7 @@ GVObjectFactory::DropResult GVObjectFactory::ImportDraggedFiles(const QStringLis
         ANDocumentHost* host = ANDocumentHost::shared();
         GVGLManager* doc = host ? host->mDocObj() : nullptr;
         if (doc) {
-            if (const std::optional<QByteArray> text = readDroppedFile(file)) {
+            if (const std::optional<QByteArray> text = ReadOutsideFile(file)) {
                 const QSizeF view = mainViewSize();
                 item = doc->CreateNewTextWithData(*text, QFileInfo(resolved).completeBaseName(),
                                                   QRectF(0, 0, 0.8 * view.width(), view.height()));
@@ -234,7 +220,7 @@ GVObjectFactory::DropResult GVObjectFactory::ImportDraggedFiles(const QStringLis
         item = toStagePoint.x() < 0 ? ImportSVGRevolveFile(resolved, 0.0f) : ImportSVGExtrudeFile(resolved);
     } else if (ext == QLatin1String("anmobj") || ext == QLatin1String("anmslo")) {
         const QString file = ext == QLatin1String("anmslo") ? resolved + QStringLiteral("/sprite.anmobj") : resolved;
-        if (const std::optional<QByteArray> archive = readDroppedFile(file))
+        if (const std::optional<QByteArray> archive = ReadOutsideFile(file))
             item = PasteSpriteFile(*archive);
     } else if (ext == QLatin1String("obj")) {
         item = ImportObjFile(resolved);

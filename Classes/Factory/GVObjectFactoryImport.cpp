@@ -20,18 +20,8 @@ using platform::Dict;
 
 namespace {
 
-// Sprite files and models larger than this are not read into memory.
+// Sprite files, models and texts larger than this are not read into memory.
 constexpr qint64 kMaxImportBytes = qint64(1) << 30;
-
-// Only a regular file is read: a named pipe would block the import.
-std::optional<QByteArray> readWholeFile(const QString& path)
-{
-    platform::FileError failure;
-    std::optional<QByteArray> bytes = platform::readRegularFile(path, kMaxImportBytes, &failure);
-    if (!bytes)
-        qWarning().noquote() << failure.describe(path);
-    return bytes;
-}
 
 bool isAscii(const QByteArray& bytes)
 {
@@ -43,6 +33,15 @@ bool isAscii(const QByteArray& bytes)
 }
 
 } // namespace
+
+std::optional<QByteArray> GVObjectFactory::ReadOutsideFile(const QString& path)
+{
+    platform::FileError failure;
+    std::optional<QByteArray> bytes = platform::readRegularFile(path, kMaxImportBytes, &failure);
+    if (!bytes)
+        qWarning().noquote() << failure.describe(path);
+    return bytes;
+}
 
 QStringList GVObjectFactory::runImportPanel(const QString& title, const QStringList& extensions, QWidget* accessory)
 {
@@ -90,7 +89,7 @@ GVTreeNode* GVObjectFactory::AskImportSpriteFile()
     const QString& path = chosen.first();
     if (QFileInfo(path).suffix().toLower() != QLatin1String("anmobj"))
         return nullptr;
-    const std::optional<QByteArray> bytes = readWholeFile(path);
+    const std::optional<QByteArray> bytes = ReadOutsideFile(path);
     if (!bytes)
         return nullptr;
     return PasteSpriteFile(*bytes);
@@ -120,7 +119,7 @@ GVTreeNode* GVObjectFactory::AskImport3DSFile()
 
 std::optional<Dict> GVObjectFactory::MakeObjItemDict(const QString& path) const
 {
-    const std::optional<QByteArray> bytes = readWholeFile(path);
+    const std::optional<QByteArray> bytes = ReadOutsideFile(path);
     // The model is kept as ASCII text; anything else is not an OBJ file.
     if (!bytes || !isAscii(*bytes))
         return std::nullopt;

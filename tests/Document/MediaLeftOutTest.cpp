@@ -6,7 +6,7 @@
 #include "tests/Document/GVGLManagerTestSupport.h"
 
 #include "Classes/Document/ANDocumentBudget.h"
-#include "Classes/Objects/GVGLObjectRecords.h"
+#include "tests/Document/MediaItems.h"
 #include "Classes/Objects/GVGLTexImage.h"
 
 #include <QElapsedTimer>
@@ -14,6 +14,8 @@
 #include <QImage>
 
 using namespace doctest;
+using mediaitems::castItem;
+using mediaitems::pictureRectangle;
 
 namespace {
 
@@ -25,18 +27,6 @@ void writeLargePicture(const QString& path, int side)
     ASSERT_TRUE(picture.save(path, "PNG"));
 }
 
-Dict castItem(const QString& name, int kind, const QString& className, Dict cast)
-{
-    cast[QStringLiteral("className")] = className;
-    Dict sprite{{"start", Value(0)}, {"duration", Value(100)}, {"castDict", Value(cast)}};
-    return Dict{{"kind", Value(kind)}, {"name", Value(name)}, {"onOff", Value(true)}, {"spriteDict", Value(sprite)}};
-}
-
-Dict pictureRectangle(const QString& name, const QString& picture)
-{
-    return castItem(name, kCastKindImage, QStringLiteral("GVGLImage"),
-                    {{"gImagePaths", Array{Value(picture), Value(picture)}}, {"gMoviePaths", Array{}}});
-}
 
 QStringList leftOutNames(const std::vector<ANMediaLeftOut>& leftOut, ANMediaLeftOut::Reason reason)
 {

@@ -207,6 +207,24 @@ TEST(XmlPlistScannerTest, OneRootEntryOfARefusedDocumentIsRefused)
     }
 }
 
+// Bytes that are no UTF-8 read as U+FFFD: a key holding one is looked up
+// through the whole parse, in both forms.
+TEST(XmlPlistScannerTest, AKeyOfBytesThatAreNoUtf8ReadsAsTheWholeParseGivesIt)
+{
+    const QByteArray document = "<?xml version=\"1.0\"?><plist><dict><key>q\xff\xfe</key><integer>7</integer>"
+                                "<key>r</key><true/></dict></plist>";
+    const std::optional<Value> whole = plist::parse(document);
+    ASSERT_TRUE(whole && whole->isDict());
+    ASSERT_EQ(whole->toDict().size(), 2u);
+    const QString key = whole->toDict().begin()->first;
+    ASSERT_TRUE(key.contains(QChar::ReplacementCharacter)) << key.toStdString();
+    for (const QByteArray& form : {document, plist::toBinary(*whole)}) {
+        const std::optional<Value> entry = plist::parseRootEntry(form, key);
+        ASSERT_TRUE(entry.has_value());
+        EXPECT_EQ(*entry, Value(7));
+    }
+}
+
 // A binary document's entry is found from the root's keys alone; where the
 // whole read could answer otherwise (twice the key, a key that is no plain
 // string, no dictionary at the root), the whole read answers.

@@ -10,7 +10,7 @@
 #include "Classes/Document/ANDocumentBudget.h"
 #include "Classes/Document/ANMenuTags.h"
 #include "Classes/Document/GVTreeNode.h"
-#include "Classes/Objects/GVGLObjectRecords.h"
+#include "tests/Document/MediaItems.h"
 #include "Classes/Shell/GVStageWindow.h"
 #include "Classes/Shell/SingleInstance.h"
 #include "Classes/Stage/GVGLView.h"
@@ -31,6 +31,8 @@
 using platform::Array;
 using platform::Dict;
 using platform::Value;
+using mediaitems::castItem;
+using mediaitems::pictureRectangle;
 
 namespace {
 
@@ -197,18 +199,6 @@ TEST_F(HostileFilesTest, ASecondStartHandingOverAPathThatIsNoFileGivesItsAlertAn
 
 namespace {
 
-Dict castItem(const QString& name, int kind, const QString& className, Dict cast)
-{
-    cast[QStringLiteral("className")] = className;
-    Dict sprite{{"start", Value(0)}, {"duration", Value(100)}, {"castDict", Value(cast)}};
-    return Dict{{"kind", Value(kind)}, {"name", Value(name)}, {"onOff", Value(true)}, {"spriteDict", Value(sprite)}};
-}
-
-Dict pictureRectangle(const QString& name, const QString& picture)
-{
-    return castItem(name, kCastKindImage, QStringLiteral("GVGLImage"),
-                    {{"gImagePaths", Array{Value(picture), Value(picture)}}, {"gMoviePaths", Array{}}});
-}
 
 // A document of these items in its own folder.
 QString writeDocument(const QString& folder, const Array& items)

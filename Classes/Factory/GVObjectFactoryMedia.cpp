@@ -10,9 +10,11 @@
 #include "Classes/Factory/ANNewItemSink.h"
 #include "Classes/Objects/GVGLChart.h"
 #include "Classes/Objects/GVGLObject.h"
+#include "Classes/Objects/GVGLSong.h"
 #include "Platform/Files/RegularFile.h"
 #include "Platform/Localization.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 
@@ -221,6 +223,14 @@ GVTreeNode* GVObjectFactory::NewSong(const QString& path)
 {
     if (!mTimeline || path.isEmpty())
         return nullptr;
+    // A sound that cannot be played makes no new object (a document's
+    // sound whose file went keeps its object, silent).
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    QString why;
+    if (!GVGLSong::OpenPlayer(canonical.isEmpty() ? path : canonical, &why)) {
+        qWarning().noquote() << QStringLiteral("The sound %1 cannot be played:").arg(path) << why;
+        return nullptr;
+    }
     const Dict time{{QStringLiteral("kTimeGenFade"), Value(100.0f)}, {QStringLiteral("kTimeGenVolu"), Value(255.0f)}};
     const Dict cast{{QStringLiteral("songPath"), path}};
     GVTreeNode* item

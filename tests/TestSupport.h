@@ -11,6 +11,20 @@
 
 namespace testsupport {
 
+// Whether this build runs under AddressSanitizer (its programs are slower,
+// use more memory and carry their source paths for its reports).
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kAddressSanitized = true;
+#else
+inline constexpr bool kAddressSanitized = false;
+#endif
+#else
+inline constexpr bool kAddressSanitized = false;
+#endif
+
 // The private folder that stands in for the home folder during the run.
 QString testHome();
 // A fresh folder below the test home, removed when the object goes.

@@ -182,7 +182,7 @@ TEST_F(MediaLeftOutTest, MediaThatAreNoFilesAreLeftOutAtOnceAndKept)
     QElapsedTimer clock;
     clock.start();
     const ANOpenResult opened = openTree(items);
-    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_LT(clock.elapsed(), testsupport::kAddressSanitized ? 10000 : 1000);
     ASSERT_TRUE(opened.ok());
     EXPECT_TRUE(mMade.isEmpty()) << mMade.join(QLatin1Char(' ')).toStdString();
     QStringList expected{QStringLiteral("Pipe.png"), QStringLiteral("Pipe.mov"), QStringLiteral("Pipe.aif"),

@@ -54,7 +54,7 @@ TEST(RegularFiles, WhatIsNoRegularFileIsRefusedAtOnceByEveryWayIn)
         QElapsedTimer clock;
         clock.start();
         const Answers a = answersFor(file.path);
-        EXPECT_LT(clock.elapsed(), 1000);
+        EXPECT_LT(clock.elapsed(), testsupport::kAddressSanitized ? 10000 : 1000);
         for (const FileError& e : {a.checked, a.opened, a.read, a.mapped}) {
             EXPECT_EQ(e.kind, FileError::Kind::NotRegular);
             EXPECT_EQ(e.reason, reasons.at(file.kind));

@@ -56,7 +56,8 @@ std::vector<testsupport::SpecialFile> hostileDocuments(const QString& folder)
     return files;
 }
 
-constexpr qint64 kAlertWithinMs = 1000;
+// A second; a build under the sanitizers runs several times slower.
+constexpr qint64 kAlertWithinMs = testsupport::kAddressSanitized ? 10000 : 1000;
 const QString kNotADocument = QStringLiteral("File corrupted:");
 
 class HostileFilesTest : public filetest::FileCommandsFixture {

@@ -32,6 +32,18 @@ bool isAscii(const QByteArray& bytes)
     return true;
 }
 
+// A pipe, a socket, a device or a folder chosen in a panel is refused as
+// what it is; false when the path was refused.
+bool refuseWhatIsNoFile(const QString& path)
+{
+    platform::FileError failure;
+    if (platform::checkRegularFile(path, &failure) || failure.kind != platform::FileError::Kind::NotRegular)
+        return false;
+    if (ANDocumentHost* host = ANDocumentHost::shared())
+        host->AlertUser(platform::localized("The file cannot be added:"), failure.describe(path));
+    return true;
+}
+
 } // namespace
 
 std::optional<QByteArray> GVObjectFactory::ReadOutsideFile(const QString& path)
@@ -89,6 +101,8 @@ GVTreeNode* GVObjectFactory::AskImportSpriteFile()
     const QString& path = chosen.first();
     if (QFileInfo(path).suffix().toLower() != QLatin1String("anmobj"))
         return nullptr;
+    if (refuseWhatIsNoFile(path))
+        return nullptr;
     const std::optional<QByteArray> bytes = ReadOutsideFile(path);
     if (!bytes)
         return nullptr;
@@ -140,6 +154,8 @@ Dict GVObjectFactory::Make3DSItemDict(const QString& path) const
 GVTreeNode* GVObjectFactory::ImportObjFile(const QString& path)
 {
     if (!mTimeline)
+        return nullptr;
+    if (refuseWhatIsNoFile(path))
         return nullptr;
     const std::optional<Dict> item = MakeObjItemDict(path);
     if (!item) {

@@ -404,3 +404,49 @@ TEST(HostileFilesInTheEditorProgram, APipeOnTheCommandLineAndADeviceHandedOverEa
     QTest::qWait(500);
     EXPECT_EQ(editor.state(), QProcess::Running);
 }
+
+// ---- files chosen in an import panel
+
+// Each import command handed a named pipe by its panel: an alert naming
+// the pipe comes at once, and nothing is copied into the document's
+// folder. (A model that cannot be read still becomes an item keeping its
+// path, as in a document.)
+TEST_F(HostileFilesTest, PipesChosenInTheImportPanelsGiveTheirAlertAtOnce)
+{
+    const QString folder = mScratch.file(QStringLiteral("Imports"));
+    QDir().mkpath(folder);
+    struct Import {
+        int tag;
+        const char* file;
+        const char* title;
+        size_t added;
+    };
+    const Import imports[] = {
+        {ANMenuTags::kTagImportSVGExtrude, "a.svg", "No shapes to import in \"a.svg\"", 0},
+        {ANMenuTags::kTagImportSVGRevolve, "b.svg", "No shapes to import in \"b.svg\"", 0},
+        {ANMenuTags::kTagImportOBJ, "a.obj", "The file cannot be added:", 0},
+        {ANMenuTags::kTagImport3DS, "a.3ds", "Cannot read the model", 1},
+        {ANMenuTags::kTagImportAudio, "a.aif", "The file cannot be added:", 0},
+        {ANMenuTags::kTagImportSprite, "a.anmobj", "The file cannot be added:", 0},
+        {ANMenuTags::kTagImportSpriteFile, "b.anmobj", "The file cannot be added:", 0},
+    };
+    testsupport::HangGuard guard(60, "imports of named pipes");
+    for (const Import& import : imports) {
+        SCOPED_TRACE(import.file);
+        const QString pipe = testsupport::makeNamedPipe(folder + QLatin1Char('/') + QLatin1String(import.file));
+        mTimed->alerts.clear();
+        mTimed->alertTimes.clear();
+        mTimed->expectAlerts(1);
+        const size_t before = children().size();
+        mTimed->openPanelAnswers.push_back({pipe});
+        mTimed->clock.start();
+        trigger(import.tag);
+        ASSERT_EQ(alertTitles(), QStringList{QString::fromUtf8(import.title)});
+        EXPECT_TRUE(mTimed->alerts[0].message.contains(QStringLiteral("a named pipe")))
+            << mTimed->alerts[0].message.toStdString();
+        EXPECT_LT(mTimed->alertTimes[0], kAlertWithinMs);
+        EXPECT_EQ(children().size(), before + import.added);
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(mShow).absolutePath() + QLatin1Char('/') + QLatin1String(import.file)));
+    }
+    expectAliveWithTheDocumentAsItWas();
+}

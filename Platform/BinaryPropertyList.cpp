@@ -466,7 +466,146 @@ public:
         // capped, as a file may declare far more objects than it uses.
         mDecoded.reserve(static_cast<size_t>(std::min<uint64_t>(mObjectCount, uint64_t(1) << 20)));
         mMaxExpanded = mSize + 1;
-        const int64_t top = open(mTop, 1, false);
+        return decodeFrom(mTop, 1);
+    }
+
+    // The value of the root dictionary's entry `key`, decoding that value
+    // alone: null when the root has no such key. Wherever the answer could
+    // differ from the whole read's (the root is no dictionary, a key is no
+    // plain string, the key is there twice), *unsure is set and nothing is
+    // answered: the caller reads the whole.
+    std::optional<Value> rootEntry(const QString& key, bool* unsure)
+    {
+        *unsure = false;
+        if (!readTrailer())
+            return std::nullopt;
+        const auto notSure = [unsure]() -> std::optional<Value> {
+            *unsure = true;
+            return std::nullopt;
+        };
+        uint64_t refsAt = 0;
+        uint64_t count = 0;
+        if (!dictionaryAt(mTop, refsAt, count))
+            return notSure();
+        std::optional<uint64_t> found;
+        for (uint64_t i = 0; i < count; ++i) {
+            const std::optional<QString> name = plainKey(readBigEndian(mData + refsAt + i * mRefSize, mRefSize));
+            if (!name)
+                return notSure();
+            if (*name != key)
+                continue;
+            if (found)
+                return notSure();
+            found = i;
+        }
+        if (!found)
+            return Value();
+        const uint64_t ref = readBigEndian(mData + refsAt + (count + *found) * mRefSize, mRefSize);
+        if (ref >= mObjectCount)
+            return notSure();
+        // Only the objects of the entry are met: their slots are kept by
+        // object number, not in a table as long as the file's.
+        mSparseSlots = true;
+        mMaxExpanded = mSize + 1;
+        return decodeFrom(ref, 2);
+    }
+
+private:
+    // Whether the object is a dictionary; its references and entry count.
+    bool dictionaryAt(uint64_t index, uint64_t& refsAt, uint64_t& count) const
+    {
+        uint64_t p = 0;
+        int high = 0;
+        if (!header(index, p, high, count) || high != 0xD)
+            return false;
+        if (count > (mTableOffset - p) / (2 * static_cast<uint64_t>(mRefSize)))
+            return false;
+        refsAt = p;
+        return true;
+    }
+
+    // An object's type and length (its count, for a container), and where
+    // its body starts.
+    bool header(uint64_t index, uint64_t& body, int& high, uint64_t& length) const
+    {
+        if (index >= mObjectCount)
+            return false;
+        const uint64_t offset =
+            readBigEndian(mData + mTableOffset + index * static_cast<uint64_t>(mOffsetSize), mOffsetSize);
+        if (offset < 8 || offset >= mTableOffset)
+            return false;
+        uint64_t p = offset;
+        const uint8_t marker = mData[p++];
+        high = marker >> 4;
+        length = marker & 0x0F;
+        if (length == 0x0F) {
+            if (p >= mTableOffset)
+                return false;
+            const uint8_t m = mData[p++];
+            if ((m >> 4) != 1 || (m & 0x0F) > 3)
+                return false;
+            const int n = 1 << (m & 0x0F);
+            if (static_cast<uint64_t>(n) > mTableOffset - p)
+                return false;
+            length = readBigEndian(mData + p, n);
+            p += static_cast<uint64_t>(n);
+        }
+        body = p;
+        return true;
+    }
+
+    // A key as the whole read would take it (the same decoding), or
+    // nothing when the whole read would refuse it.
+    std::optional<QString> plainKey(uint64_t index) const
+    {
+        uint64_t p = 0;
+        int high = 0;
+        uint64_t length = 0;
+        if (!header(index, p, high, length))
+            return std::nullopt;
+        if (high == 0x5) {
+            if (length > mTableOffset - p)
+                return std::nullopt;
+            const auto* text = reinterpret_cast<const char*>(mData + p);
+            if (std::memchr(text, 0, length))
+                return std::nullopt;
+            return QString::fromUtf8(text, static_cast<qsizetype>(length));
+        }
+        if (high == 0x6) {
+            if (length > (mTableOffset - p) / 2)
+                return std::nullopt;
+            QString text(static_cast<qsizetype>(length), Qt::Uninitialized);
+            auto* u = reinterpret_cast<char16_t*>(text.data());
+            for (uint64_t i = 0; i < length; ++i) {
+                u[i] = static_cast<char16_t>((mData[p + 2 * i] << 8) | mData[p + 2 * i + 1]);
+                if (u[i] == 0)
+                    return std::nullopt;
+            }
+            repairSurrogates(u, static_cast<qsizetype>(length));
+            return text;
+        }
+        return std::nullopt;
+    }
+
+    uint32_t slotOf(uint64_t index) const
+    {
+        if (!mSparseSlots)
+            return mSlots[index];
+        const auto it = mSparse.find(index);
+        return it == mSparse.end() ? 0 : it->second;
+    }
+    void setSlot(uint64_t index, uint32_t slot)
+    {
+        if (mSparseSlots)
+            mSparse[index] = slot;
+        else
+            mSlots[index] = slot;
+    }
+
+    // Decodes the object and everything below it; level is the object's.
+    std::optional<Value> decodeFrom(uint64_t start, int level)
+    {
+        const int64_t top = open(start, level, false);
         if (top < 0 && top != kInline)
             return std::nullopt;
         // Containers are decoded with a stack of their own rather than by
@@ -506,7 +645,6 @@ public:
         return std::move(top == kInline ? mInline.value : mDecoded[static_cast<size_t>(top)].value);
     }
 
-private:
     // A string holding U+0000 cannot be a key.
     enum Kind : uint8_t { Scalar, Key, StringWithNul, Container };
     struct Decoded {
@@ -750,7 +888,7 @@ private:
     // object has if it is a container; a key must be a string.
     int64_t open(uint64_t index, int level, bool isKey)
     {
-        if (const uint32_t s = mSlots[index]; s != 0) {
+        if (const uint32_t s = slotOf(index); s != 0) {
             if (mDecoded[s - 1].active)
                 return refuse(QStringLiteral("object %1 contains itself").arg(index));
             return s - 1;
@@ -767,7 +905,7 @@ private:
         const auto slot = static_cast<uint32_t>(mDecoded.size());
         if (!inlined) {
             mDecoded.emplace_back();
-            mSlots[index] = slot + 1;
+            setSlot(index, slot + 1);
         }
 
         const uint64_t limit = mTableOffset;
@@ -927,6 +1065,9 @@ private:
     // values live only for the objects reached, so a file declaring many
     // objects it never uses costs four bytes for each.
     std::vector<uint32_t> mSlots;
+    // The same, for a read of one entry.
+    bool mSparseSlots = false;
+    std::unordered_map<uint64_t, uint32_t> mSparse;
     std::vector<Decoded> mDecoded;
     std::vector<Frame> mStack;
     // The children of the containers on the stack, each container's after
@@ -953,6 +1094,20 @@ std::optional<Value> BinaryPropertyList::read(const QByteArray& bytes, QString* 
         return std::nullopt;
     }
     return Reader(bytes, error, nullptr).run();
+}
+
+std::optional<Value> BinaryPropertyList::readRootEntry(const QByteArray& bytes, const QString& key, QString* error,
+                                                       bool* unsure)
+{
+    bool notSure = false;
+    std::optional<Value> value;
+    if (bytes.startsWith("bplist00"))
+        value = Reader(bytes, error, nullptr).rootEntry(key, &notSure);
+    else
+        notSure = true;
+    if (unsure)
+        *unsure = notSure;
+    return value;
 }
 
 std::optional<Value> BinaryPropertyList::read(const QByteArray& bytes, QString* error, const DictionaryCheck& check)

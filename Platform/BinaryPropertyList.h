@@ -38,6 +38,17 @@ public:
     // (when given) to a sentence saying what is wrong.
     static std::optional<Value> read(const QByteArray& bytes, QString* error = nullptr);
 
+    // The value of one key of the root dictionary, as read() would give
+    // it, decoding that value alone (a large document's stored picture):
+    // a null Value when the root lacks the key, nothing with *error when
+    // the file is refused. Where it cannot be sure to answer as read()
+    // (the root is no dictionary, a root key is not a plain string, the
+    // key is there twice) it answers nothing with *unsure set, and the
+    // caller reads the whole. May accept a file whose other objects read()
+    // would refuse.
+    static std::optional<Value> readRootEntry(const QByteArray& bytes, const QString& key, QString* error,
+                                              bool* unsure);
+
     // Sees each dictionary of a read once, as its decoding ends (a UID's
     // as it is read; a dictionary shared by several containers only once).
     // Answering false stops the read, which then answers nothing.

@@ -1,5 +1,6 @@
 #include "Platform/PropertyList.h"
 #include "Platform/ErrorText.h"
+#include "Platform/Files/RegularFile.h"
 
 #include "Platform/BinaryPropertyList.h"
 #include "Platform/XmlPlistReader.h"
@@ -515,6 +516,62 @@ std::optional<Value> parseXmlThroughLibplist(const QByteArray& bytes, QString* e
 
 std::optional<Value> parseRootEntry(const QByteArray& bytes, const QString& key, QString* error)
 {
+    return parseRootEntry(bytes, key, error, {});
+}
+
+namespace {
+
+// Whether the bytes hold the text, looked for a step at a time so that a
+// reader of a mapped file can give back what was looked through.
+bool containsTellingProgress(const QByteArray& bytes, QByteArrayView text,
+                             const std::function<void(qsizetype)>& scanned)
+{
+    if (!scanned)
+        return bytes.contains(text);
+    const qsizetype step = XmlPlistScanner::kProgressStep;
+    for (qsizetype from = 0; from < bytes.size(); from += step) {
+        // Each window overlaps the next by the text's length, less one.
+        const qsizetype length = std::min(bytes.size() - from, step + text.size() - 1);
+        if (QByteArrayView(bytes.constData() + from, length).contains(text))
+            return true;
+        scanned(from + std::min(length, step));
+    }
+    return false;
+}
+
+// Whether the XML may hold a root key of that name: it is spelled out in
+// the bytes, or something may spell it otherwise (an entity, or a comment
+// or CDATA inside the key). Looked for a step at a time, telling progress.
+bool mayHoldKey(const QByteArray& bytes, const QByteArray& key, const std::function<void(qsizetype)>& scanned)
+{
+    const qsizetype step = XmlPlistScanner::kProgressStep;
+    const qsizetype overlap = std::max<qsizetype>(key.size(), 3) - 1;
+    for (qsizetype from = 0; from < bytes.size(); from += step) {
+        const qsizetype length = std::min(bytes.size() - from, step + overlap);
+        const char* const begin = bytes.constData() + from;
+        const char* const end = begin + length;
+        if (std::memchr(begin, '&', static_cast<size_t>(length)))
+            return true;
+        // "<!-" or "<![" around each '!' (rare in documents, unlike '<').
+        for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '!', static_cast<size_t>(end - p))));
+             ++p) {
+            if (p > bytes.constData() && p[-1] == '<' && p + 1 < bytes.constData() + bytes.size()
+                && (p[1] == '-' || p[1] == '['))
+                return true;
+        }
+        if (::memmem(begin, static_cast<size_t>(length), key.constData(), static_cast<size_t>(key.size())))
+            return true;
+        if (scanned)
+            scanned(from + std::min(length, step));
+    }
+    return false;
+}
+
+} // namespace
+
+std::optional<Value> parseRootEntry(const QByteArray& bytes, const QString& key, QString* error,
+                                    const std::function<void(qsizetype)>& scanned)
+{
     const auto wholeThenPick = [&]() -> std::optional<Value> {
         std::optional<Value> root = parse(bytes, error);
         if (!root)
@@ -523,9 +580,28 @@ std::optional<Value> parseRootEntry(const QByteArray& bytes, const QString& key,
             return Value();
         return (*root)[key];
     };
-    if (bytes.isEmpty() || isBinary(bytes) || !bytes.contains("<plist"))
-        return wholeThenPick(); // binary reads fast whole; the rest is refused there
-    const XmlPlistScanner::Entry entry = XmlPlistScanner::findRootEntry(bytes, key.toUtf8(), kMaxNestingDepth);
+    if (bytes.isEmpty() || bytes.size() > std::numeric_limits<int32_t>::max())
+        return wholeThenPick(); // refused there
+    // A key holding U+FFFD may be what the whole parse makes of bytes that
+    // are no UTF-8: only the whole parse can tell.
+    if (key.contains(QChar::ReplacementCharacter))
+        return wholeThenPick();
+    if (isBinary(bytes)) {
+        bool unsure = false;
+        std::optional<Value> entry = BinaryPropertyList::readRootEntry(bytes, key, error, &unsure);
+        return unsure ? wholeThenPick() : entry;
+    }
+    if (!containsTellingProgress(bytes, "<plist", scanned)) {
+        setError(error, QStringLiteral("The data is not a property list."));
+        return std::nullopt;
+    }
+    // A key that cannot be spelled anywhere in the document is no root
+    // key of it: answered without a pass of the scanner (a large document
+    // without a stored picture, say).
+    const QByteArray wantedKey = key.toUtf8();
+    if (!wantedKey.isEmpty() && !mayHoldKey(bytes, wantedKey, scanned))
+        return Value();
+    const XmlPlistScanner::Entry entry = XmlPlistScanner::findRootEntry(bytes, wantedKey, kMaxNestingDepth, scanned);
     if (!entry.ok) {
         setError(error, entry.error);
         return std::nullopt;
@@ -546,22 +622,17 @@ std::optional<Value> parseRootEntry(const QByteArray& bytes, const QString& key,
 
 std::optional<Value> readFile(const QString& path, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, QStringLiteral("Cannot open \"%1\": %2").arg(path, file.errorString()));
-        return std::nullopt;
-    }
-    if (file.size() > kMaxFileSize) {
-        setError(error, QStringLiteral("\"%1\" is too large to be a property list.").arg(path));
-        return std::nullopt;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        setError(error, QStringLiteral("Cannot read \"%1\": %2").arg(path, file.errorString()));
+    FileError failure;
+    const std::optional<QByteArray> bytes = readRegularFile(path, kMaxFileSize, &failure);
+    if (!bytes) {
+        if (failure.kind == FileError::Kind::TooLarge)
+            setError(error, QStringLiteral("\"%1\" is too large to be a property list.").arg(path));
+        else
+            setError(error, QStringLiteral("Cannot open \"%1\": %2").arg(path, failure.reason));
         return std::nullopt;
     }
     QString why;
-    std::optional<Value> value = parse(bytes, &why);
+    std::optional<Value> value = parse(*bytes, &why);
     if (!value)
         setError(error, QStringLiteral("\"%1\": %2").arg(path, why));
     return value;

@@ -31,6 +31,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -61,9 +62,16 @@ std::optional<Value> readFile(const QString& path, QString* error = nullptr);
 // The value of one key of the root dictionary, as parse() would give it,
 // without building the rest of the tree where the XML allows (a large
 // document's stored picture, say). A null Value when the root is no
-// dictionary or lacks the key; nothing, with *error, when the document is
-// refused. May accept a document whose other entries parse() would refuse.
+// dictionary or lacks the key (also, without a look at its structure, when
+// the key cannot be spelled anywhere in it); nothing, with *error, when the
+// document is refused. May accept a document whose other entries parse()
+// would refuse.
 std::optional<Value> parseRootEntry(const QByteArray& bytes, const QString& key, QString* error = nullptr);
+// The same, for a large file mapped in memory: `scanned` hears every few
+// megabytes how far a pass over the XML has come; the bytes before that
+// offset are not needed again, except those of the entry it answers.
+std::optional<Value> parseRootEntry(const QByteArray& bytes, const QString& key, QString* error,
+                                    const std::function<void(qsizetype scanned)>& scanned);
 
 // True when the bytes start like a binary property list.
 bool isBinary(const QByteArray& bytes);

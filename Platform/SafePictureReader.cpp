@@ -1,6 +1,8 @@
 #include "Platform/SafePictureReader.h"
 
 #include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QImageReader>
 
@@ -98,6 +100,32 @@ QImage readSafely(QImageReader& reader, const ReadLimits& limits, ReadError* err
     if (error)
         *error = ReadError::None;
     return image;
+}
+
+PictureFile::PictureFile(const QString& path)
+    : mFile(openRegularFile(path, &mError))
+{
+    if (mFile)
+        mReader.setDevice(mFile.get());
+    mReader.setFormat(QFileInfo(path).suffix().toLower().toLatin1());
+}
+
+PictureFile::~PictureFile()
+{
+    mReader.setDevice(nullptr);
+}
+
+QImage readFileSafely(const QString& path, const ReadLimits& limits, ReadError* error, FileError* fileError)
+{
+    PictureFile file(path);
+    if (fileError)
+        *fileError = file.error();
+    if (!file.isOpen()) {
+        if (error)
+            *error = ReadError::Unreadable;
+        return QImage();
+    }
+    return readSafely(file.reader(), limits, error);
 }
 
 } // namespace platform::picture

@@ -4,12 +4,16 @@
 // model's textures and by the thumbnailer, each with limits of its own.
 #pragma once
 
+#include "Platform/Files/RegularFile.h"
+
 #include <QImage>
+#include <QImageReader>
 #include <QSize>
 
 #include <cstdint>
+#include <memory>
 
-class QImageReader;
+class QFile;
 
 namespace platform::picture {
 
@@ -30,5 +34,32 @@ bool declaredSizeAcceptable(const QSize& declared, const ReadLimits& limits);
 
 // The picture, or a null image with *error (optional) saying why.
 QImage readSafely(QImageReader& reader, const ReadLimits& limits, ReadError* error = nullptr);
+
+// A picture file opened for reading: only a regular file, opened without
+// blocking (RegularFile.h). The reader reads from it with the file's
+// suffix as its format hint, as QImageReader(path) would.
+class PictureFile {
+public:
+    explicit PictureFile(const QString& path);
+    ~PictureFile();
+    PictureFile(const PictureFile&) = delete;
+    PictureFile& operator=(const PictureFile&) = delete;
+
+    bool isOpen() const { return mFile != nullptr; }
+    // Why it is not open.
+    const FileError& error() const { return mError; }
+    QImageReader& reader() { return mReader; }
+
+private:
+    FileError mError;
+    std::unique_ptr<QFile> mFile;
+    QImageReader mReader;
+};
+
+// The picture in the file at the path, read with the limits; null when the
+// path names no regular file (*fileError says why, when given) or the
+// picture cannot be read (*error).
+QImage readFileSafely(const QString& path, const ReadLimits& limits, ReadError* error = nullptr,
+                      FileError* fileError = nullptr);
 
 } // namespace platform::picture

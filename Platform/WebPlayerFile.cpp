@@ -1,5 +1,6 @@
 #include "Platform/WebPlayerFile.h"
 
+#include "Platform/Files/RegularFile.h"
 #include "Platform/PropertyList.h"
 
 #include <QFile>
@@ -167,12 +168,15 @@ std::optional<Info> readInfo(QIODevice& file, QString* error)
 
 std::optional<Info> readInfoFile(const QString& path, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        webPlayerFail(error, QStringLiteral("cannot be opened"));
+    FileError failure;
+    const std::unique_ptr<QFile> file = openRegularFile(path, &failure);
+    if (!file) {
+        webPlayerFail(error, failure.kind == FileError::Kind::NotRegular
+                                 ? QStringLiteral("is %1, not a file").arg(failure.reason)
+                                 : QStringLiteral("cannot be opened: %1").arg(failure.reason));
         return std::nullopt;
     }
-    return readInfo(file, error);
+    return readInfo(*file, error);
 }
 
 QByteArray readZippedBlock(QIODevice& file, const Info& info, const Block& block, const QString& member,

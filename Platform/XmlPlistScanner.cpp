@@ -1,12 +1,49 @@
 #include "Platform/XmlPlistScanner.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string_view>
 #include <vector>
 
 namespace platform::plist {
 
 namespace {
+
+// A set of bytes, tested by table.
+class ByteSet {
+public:
+    constexpr explicit ByteSet(std::string_view chars)
+        : mIn{}
+    {
+        for (const char c : chars)
+            mIn[static_cast<unsigned char>(c)] = true;
+    }
+    bool contains(char c) const { return mIn[static_cast<unsigned char>(c)]; }
+
+private:
+    bool mIn[256];
+};
+// Whether a name is the literal: the length first, then bytes of a size
+// the compiler knows.
+template <size_t N>
+bool is(std::string_view name, const char (&literal)[N])
+{
+    return name.size() == N - 1 && std::memcmp(name.data(), literal, N - 1) == 0;
+}
+
+// The part of a name before its first NUL byte.
+std::string_view beforeNul(std::string_view name)
+{
+    for (size_t i = 0; i < name.size(); ++i)
+        if (name[i] == '\0')
+            return name.substr(0, i);
+    return name;
+}
+
+constexpr ByteSet kDoctypeStops{" \t\r\n[>"};
+constexpr ByteSet kNameEnds{" \r\n\t<>"};
+constexpr ByteSet kAngles{"<>"};
 
 // Each step below does what the matching step of libplist's reader does,
 // including its quirks; a divergence would let a deep tree through.
@@ -15,6 +52,12 @@ public:
     Scanner(const QByteArray& xml, int maxDepth)
         : mBase(xml.constData()), mPos(xml.constData()), mEnd(xml.constData() + xml.size()), mMaxDepth(maxDepth)
     {
+    }
+
+    void tellProgress(const XmlPlistScanner::Progress& scanned)
+    {
+        mProgress = scanned ? &scanned : nullptr;
+        mProgressAt = mProgress ? nextProgressMark() : kNever;
     }
 
     // Also notes where the value of the root dictionary's entry `key` lies.
@@ -45,17 +88,58 @@ private:
     static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
     qsizetype left() const { return mEnd - mPos; }
 
+    // Every loop that moves through the input passes here; past each step
+    // the caller hears how far the scan has come.
+    void tick()
+    {
+        if (mPos - mBase >= mProgressAt)
+            reportProgress();
+    }
+    qsizetype nextProgressMark() const { return (mPos - mBase) + XmlPlistScanner::kProgressStep; }
+    void reportProgress()
+    {
+        (*mProgress)(mPos - mBase);
+        mProgressAt = nextProgressMark();
+    }
+
     void skipSpace()
     {
-        while (mPos < mEnd && isSpace(*mPos))
+        while (mPos < mEnd && isSpace(*mPos)) {
             ++mPos;
+            tick();
+        }
     }
 
     // Moves to the next c; with skipQuotes a double-quoted run is passed
     // over whole. At the end of the input when there is none.
     void findChar(char c, bool skipQuotes)
     {
+        if (!skipQuotes || c == '"') {
+            // Most runs are short (a number's digits): looked through by
+            // hand before the library is called.
+            for (const char* stop = mPos + std::min<qsizetype>(left(), 32); mPos < stop; ++mPos) {
+                if (*mPos == c)
+                    return;
+            }
+            // Then a step at a time, so that progress is told within long
+            // text.
+            while (mPos < mEnd) {
+                qsizetype n = std::min(left(), XmlPlistScanner::kProgressStep);
+                // A window ends where progress is to be told.
+                if (mProgress)
+                    n = std::min(n, std::max<qsizetype>(1, mProgressAt - (mPos - mBase)));
+                if (const void* hit = std::memchr(mPos, c, static_cast<size_t>(n))) {
+                    mPos = static_cast<const char*>(hit);
+                    tick();
+                    return;
+                }
+                mPos += n;
+                tick();
+            }
+            return;
+        }
         while (mPos < mEnd && *mPos != c) {
+            tick();
             if (skipQuotes && c != '"' && *mPos == '"') {
                 ++mPos;
                 findChar('"', false);
@@ -72,6 +156,7 @@ private:
     {
         const auto n = static_cast<qsizetype>(text.size());
         while (left() > n) {
+            tick();
             if (std::memcmp(mPos, text.data(), text.size()) == 0)
                 return;
             if (skipQuotes && *mPos == '"') {
@@ -84,16 +169,18 @@ private:
         }
     }
 
-    void findAny(std::string_view chars, bool skipQuotes)
+
+    void findAny(const ByteSet& chars, bool skipQuotes)
     {
         while (mPos < mEnd) {
+            tick();
             if (skipQuotes && *mPos == '"') {
                 ++mPos;
                 findChar('"', false);
                 if (mPos >= mEnd)
                     return;
             }
-            if (chars.find(*mPos) != std::string_view::npos)
+            if (chars.contains(*mPos))
                 return;
             ++mPos;
         }
@@ -106,7 +193,7 @@ private:
 
     // The text of a leaf element up to its end tag: comments and CDATA may
     // come in between, any other markup is an error.
-    bool skipText(const QByteArray& tag, bool skipLeadingSpace)
+    bool skipText(std::string_view tag, bool skipLeadingSpace)
     {
         if (skipLeadingSpace)
             skipSpace();
@@ -148,7 +235,7 @@ private:
         ++mPos;
         // The end tag is compared like C strings over the opening tag's
         // length.
-        const qsizetype n = tag.size();
+        const auto n = static_cast<qsizetype>(tag.size());
         if (left() <= n)
             return false;
         for (qsizetype i = 0; i < n; ++i) {
@@ -181,6 +268,7 @@ private:
         bool keyName = false;
 
         while (mPos < mEnd) {
+            tick();
             skipSpace();
             if (mPos >= mEnd)
                 break;
@@ -209,7 +297,7 @@ private:
                     bool internalSubset = false;
                     mPos += 8;
                     while (mPos < mEnd) {
-                        findAny(" \t\r\n[>", true);
+                        findAny(kDoctypeStops, true);
                         if (mPos >= mEnd)
                             return Outcome::Malformed;
                         if (*mPos == '[') {
@@ -237,27 +325,29 @@ private:
             // A tag: its name runs to a blank or angle bracket; attributes
             // (double quotes only) run to the '>'.
             const char* nameStart = mPos;
-            findAny(" \r\n\t<>", false);
+            findAny(kNameEnds, false);
             if (mPos >= mEnd)
                 return Outcome::Malformed;
             const qsizetype nameLength = mPos - nameStart;
             if (*mPos != '>')
-                findAny("<>", true);
+                findAny(kAngles, true);
             if (mPos >= mEnd || *mPos != '>')
                 return Outcome::Malformed;
-            QByteArray tag(nameStart, nameLength);
+            // The name as written, for the end tag; it compares as a C
+            // string (up to a NUL byte), and a self-closing tag's slash
+            // ends it too.
+            const std::string_view tag(nameStart, static_cast<size_t>(nameLength));
+            std::string_view name = beforeNul(tag);
             bool empty = false;
             if (mPos[-1] == '/') {
-                const qsizetype slash = mPos - nameStart - 1;
-                if (slash < nameLength)
-                    tag[slash] = '\0';
+                const auto slash = static_cast<size_t>(mPos - nameStart - 1);
+                if (slash < name.size())
+                    name = name.substr(0, slash);
                 empty = true;
             }
             ++mPos;
-            // Names compare as C strings: they end at the first NUL.
-            const std::string_view name(tag.constData());
 
-            if (name == "plist") {
+            if (is(name, "plist")) {
                 hasContent = false;
                 if (path.empty() && rootSet)
                     break; // a second top-level plist ends the document
@@ -266,7 +356,7 @@ private:
                 path.push_back(Kind::Plist);
                 continue;
             }
-            if (name == "/plist") {
+            if (is(name, "/plist")) {
                 if (!hasContent || path.empty() || path.back() != Kind::Plist)
                     return Outcome::Malformed;
                 path.pop_back();
@@ -277,23 +367,23 @@ private:
             bool container = false;
             Kind kind = Kind::Array;
             bool closing = false;
-            if (name == "dict" || name == "array") {
+            if (is(name, "dict") || is(name, "array")) {
                 container = true;
-                kind = name == "dict" ? Kind::Dict : Kind::Array;
-            } else if (name == "string" || name == "key") {
+                kind = is(name, "dict") ? Kind::Dict : Kind::Array;
+            } else if (is(name, "string") || is(name, "key")) {
                 const char* textStart = mPos;
                 if (!empty && !skipText(tag, false))
                     return Outcome::Malformed;
                 // A key in a dictionary names the next value; an empty one
                 // is a string value.
-                if (name == "key" && !empty && !keyName && !parents.empty() && parents.back() == Kind::Dict) {
+                if (is(name, "key") && !empty && !keyName && !parents.empty() && parents.back() == Kind::Dict) {
                     keyName = true;
                     if (mLooking && parents.size() == 1)
                         noteRootKey(textStart);
                     continue;
                 }
-            } else if (name == "integer" || name == "real" || name == "data" || name == "date" || name == "true"
-                       || name == "false") {
+            } else if (is(name, "integer") || is(name, "real") || is(name, "data") || is(name, "date") || is(name, "true")
+                       || is(name, "false")) {
                 if (!empty && !skipText(tag, true))
                     return Outcome::Malformed;
             } else if (name.size() > 0 && name[0] == '/') {
@@ -339,7 +429,7 @@ private:
                 if (path.empty())
                     return Outcome::Malformed;
                 const Kind top = path.back();
-                if ((top == Kind::Dict && closed != "dict") || (top == Kind::Array && closed != "array")
+                if ((top == Kind::Dict && !is(closed, "dict")) || (top == Kind::Array && !is(closed, "array"))
                     || top == Kind::Plist)
                     return Outcome::Malformed;
                 path.pop_back();
@@ -366,7 +456,9 @@ private:
             --close;
         const QByteArray raw = QByteArray::fromRawData(textStart, close - textStart);
         mKeyMatched = false;
-        if (raw.contains('&') || raw.contains('<')) {
+        // libplist cuts a key at a NUL byte: such a key may read as the
+        // one wanted.
+        if (raw.contains('&') || raw.contains('<') || raw.contains('\0')) {
             mEntry.found = XmlPlistScanner::Entry::Found::Unsure;
             return;
         }
@@ -383,6 +475,10 @@ private:
     const char* mPos;
     const char* const mEnd;
     const int mMaxDepth;
+    const XmlPlistScanner::Progress* mProgress = nullptr;
+    // The offset past which progress is told next.
+    static constexpr qsizetype kNever = std::numeric_limits<qsizetype>::max();
+    qsizetype mProgressAt = kNever;
     int mDeepest = 0;
     QByteArray mWanted;
     bool mLooking = false;
@@ -400,8 +496,15 @@ XmlPlistScanner::Result XmlPlistScanner::scan(const QByteArray& xml, int maxDept
 
 XmlPlistScanner::Entry XmlPlistScanner::findRootEntry(const QByteArray& xml, const QByteArray& key, int maxDepth)
 {
+    return findRootEntry(xml, key, maxDepth, Progress());
+}
+
+XmlPlistScanner::Entry XmlPlistScanner::findRootEntry(const QByteArray& xml, const QByteArray& key, int maxDepth,
+                                                      const Progress& scanned)
+{
     Scanner scanner(xml, maxDepth);
     scanner.lookFor(key);
+    scanner.tellProgress(scanned);
     const Result structure = scanner.run();
     Entry entry = scanner.entry();
     entry.ok = structure.ok;

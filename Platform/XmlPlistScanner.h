@@ -18,6 +18,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace platform::plist {
 
 class XmlPlistScanner {
@@ -39,7 +41,8 @@ public:
     struct Entry {
         enum class Found { Yes, No, Unsure };
         // Unsure when the scan cannot tell without decoding: a root key
-        // written with entities, comments or CDATA, or the key twice.
+        // written with entities, comments or CDATA, one holding a NUL byte
+        // (libplist cuts it there), or the key twice.
         Found found = Found::No;
         // The value element's bytes [begin, end) when found.
         qsizetype begin = 0;
@@ -50,6 +53,14 @@ public:
         QString error;
     };
     static Entry findRootEntry(const QByteArray& xml, const QByteArray& key, int maxDepth);
+    // The same, telling `scanned` every few megabytes how far the scan has
+    // come: the bytes before that offset are not read again, except those
+    // of the last root key and of the entry found (a reader of a mapped
+    // file gives those pages back).
+    using Progress = std::function<void(qsizetype scanned)>;
+    static Entry findRootEntry(const QByteArray& xml, const QByteArray& key, int maxDepth, const Progress& scanned);
+    // How often `scanned` is told.
+    static constexpr qsizetype kProgressStep = qsizetype(8) << 20;
 };
 
 } // namespace platform::plist

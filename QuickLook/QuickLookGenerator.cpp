@@ -1,5 +1,6 @@
 #include "QuickLook/QuickLookGenerator.h"
 
+#include "Platform/Files/RegularFile.h"
 #include "Platform/PropertyList.h"
 #include "Platform/SafePictureReader.h"
 #include "Platform/Value.h"
@@ -248,11 +249,18 @@ void CancelPreviewGeneration(void* thisInterface, QuickLookRequest* preview)
 
 QImage QuickLookPictureFromDocumentData(const QByteArray& document, QuickLookRequest::Kind kind)
 {
+    return QuickLookPictureFromDocumentData(document, kind, {});
+}
+
+QImage QuickLookPictureFromDocumentData(const QByteArray& document, QuickLookRequest::Kind kind,
+                                        const std::function<void(qsizetype)>& scanned)
+{
     if (document.isEmpty() || document.size() > kQuickLookMaxDocumentBytes)
         return QImage();
     // Only the stored picture is wanted: the sprite tree of a large
     // document would cost most of the time.
-    const std::optional<platform::Value> entry = platform::plist::parseRootEntry(document, kQuickLookDictKey);
+    const std::optional<platform::Value> entry =
+        platform::plist::parseRootEntry(document, kQuickLookDictKey, nullptr, scanned);
     if (!entry)
         return QImage();
     const platform::Value& quickLook = *entry;
@@ -280,15 +288,16 @@ QImage QuickLookPictureFromDocumentFile(const QString& path, QuickLookRequest::K
 {
     if (path.isEmpty())
         return QImage();
-    QFile file(path);
-    // Only regular files: a device or a pipe could give endless bytes.
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() > kQuickLookMaxDocumentBytes || !file.open(QIODevice::ReadOnly))
+    // Only regular files: a device or a pipe could give endless bytes or
+    // none at all.
+    const std::unique_ptr<platform::MappedRegularFile> file =
+        platform::MappedRegularFile::map(path, kQuickLookMaxDocumentBytes);
+    if (!file)
         return QImage();
-    // The file may grow after the check: read one byte past the cap and
-    // refuse what reaches it.
-    const QByteArray bytes = file.read(kQuickLookMaxDocumentBytes + 1);
-    if (bytes.size() > kQuickLookMaxDocumentBytes)
-        return QImage();
-    return QuickLookPictureFromDocumentData(bytes, kind);
+    // What the scan has passed is given back, but for a margin the key it
+    // stands in may reach back into.
+    constexpr qsizetype kKeptBehind = qsizetype(1) << 20;
+    return QuickLookPictureFromDocumentData(file->bytes(), kind, [&file](qsizetype scanned) {
+        file->releaseBefore(scanned - kKeptBehind);
+    });
 }

@@ -126,8 +126,8 @@ int QuickLookGeneratorLiveInstances();
 
 // ---- reading the stored picture
 
-// Limits on outside files: a document is read whole, so it is refused
-// beyond kQuickLookMaxDocumentBytes before a byte of it is parsed; a
+// Limits on outside files: a document is refused beyond
+// kQuickLookMaxDocumentBytes before a byte of it is parsed; a
 // picture whose declared size passes kQuickLookMaxPictureSide on a side is
 // refused before it is decoded.
 constexpr qint64 kQuickLookMaxDocumentBytes = qint64(256) << 20;
@@ -138,5 +138,11 @@ constexpr int kQuickLookAllocationLimitMB = 128;
 // "quickLookThumbnail" of "quickLookDict", version 1): null when there is
 // none or it cannot be read.
 QImage QuickLookPictureFromDocumentData(const QByteArray& document, QuickLookRequest::Kind kind);
-// The same for a file, after the size check.
+// The same, telling `scanned` how far a pass over the XML has come (a
+// mapped file gives back the pages it passed).
+QImage QuickLookPictureFromDocumentData(const QByteArray& document, QuickLookRequest::Kind kind,
+                                        const std::function<void(qsizetype)>& scanned);
+// The same for a file: a regular file only (links followed), after the
+// size check, mapped rather than read, so that a large document without a
+// stored picture is refused without being held whole.
 QImage QuickLookPictureFromDocumentFile(const QString& path, QuickLookRequest::Kind kind);

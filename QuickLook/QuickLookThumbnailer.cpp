@@ -3,9 +3,15 @@
 #include "Platform/PictureFitting.h"
 #include "QuickLook/QuickLookGenerator.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
 #include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
 
 std::optional<ThumbnailerOptions> ParseThumbnailerArguments(const QStringList& arguments, QString* error)
 {
@@ -88,17 +94,38 @@ bool RunThumbnailer(const ThumbnailerOptions& options, QString* error)
             picture = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
 
+    // Encoded in memory first: a failed write then says what the system
+    // said (a full disk), not the encoder's "Unknown error".
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "png");
+        if (!writer.write(picture))
+            return fail(QStringLiteral("cannot encode the picture: %1").arg(writer.errorString()));
+    }
     // A temporary beside the output, renamed onto it once it is complete:
     // a file manager never sees half a picture.
     QSaveFile file(options.output);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return fail(QStringLiteral("cannot write %1: %2").arg(options.output, file.errorString()));
-    QImageWriter writer(&file, "png");
-    if (!writer.write(picture)) {
-        file.cancelWriting();
-        return fail(QStringLiteral("cannot write %1: %2").arg(options.output, writer.errorString()));
+    // Written on the descriptor: Qt's devices keep no reason for a failed
+    // write.
+    for (qsizetype written = 0; written < png.size();) {
+        const ssize_t n = ::write(file.handle(), png.constData() + written, static_cast<size_t>(png.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const QString reason = QString::fromLocal8Bit(std::strerror(n < 0 ? errno : ENOSPC));
+            file.cancelWriting();
+            return fail(QStringLiteral("cannot write %1: %2").arg(options.output, reason));
+        }
+        written += n;
     }
-    if (!file.commit())
-        return fail(QStringLiteral("cannot write %1: %2").arg(options.output, file.errorString()));
+    errno = 0;
+    if (!file.commit()) {
+        const QString reason = errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : file.errorString();
+        return fail(QStringLiteral("cannot write %1: %2").arg(options.output, reason));
+    }
     return true;
 }

@@ -10,10 +10,27 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <csignal>
 #include <cstdio>
+
+#include <unistd.h>
+
+namespace {
+
+// The document is mapped while it is read: one cut short meanwhile ends
+// the run with a message instead of a crash report.
+extern "C" void documentChangedWhileRead(int)
+{
+    static const char kMessage[] = "animora-thumbnailer: the document changed while it was read\n";
+    (void)!::write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+    ::_exit(1);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    std::signal(SIGBUS, documentChangedWhileRead);
     QCoreApplication app(argc, argv);
     QString error;
     const std::optional<ThumbnailerOptions> options = ParseThumbnailerArguments(app.arguments().mid(1), &error);

@@ -7,6 +7,10 @@
 // archives and the outer XML around them. Every case warms up before it
 // is measured.
 //
+// The picture rows (BM_OpenPicturesAtTheBudget, which need an X display
+// for their GL context) open documents of large pictures at the edge of
+// the picture budget and just past it, each in fresh processes.
+//
 // The memory and first-open figures come from fresh processes of this
 // program (`--open-once FILE`), so that nothing a former open left warm
 // counts: RSS per sprite is the growth between a show of 500 and one of
@@ -49,6 +53,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImageWriter>
+#include <QPainter>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -59,6 +66,7 @@
 #include <plist/plist.h>
 
 #include <malloc.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -394,6 +402,118 @@ int openOnce(const QString& file)
     std::_Exit(0);
 }
 
+// ---- documents of large pictures ---------------------------------------------
+//
+// A picture decodes into far more than its file: a document under a
+// megabyte naming pictures under a megabyte may ask for gigabytes and many
+// seconds. The open holds what decoding costs to the document's picture
+// budget (ANDocumentBudget): these rows open, each in a fresh process
+// with a GL context, a document at the budget's edge, the same with one
+// picture more (left out), and the issue's document of 16 rectangles each
+// naming a 4000 x 4000 picture of a few kilobytes. Goal: within 2 s and
+// 1 GB each.
+
+// A flat picture of side x side with a patch of noise of noise x noise
+// pixels, as PNG (or TIFF with LZW when tiff): the patch sets the file's
+// size.
+QByteArray picturePattern(int side, int noise, bool tiff)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    image.fill(QColor(40, 90, 160));
+    uint32_t state = 12345;
+    for (int y = 0; y < noise; ++y)
+        for (int x = 0; x < noise; ++x) {
+            state = state * 1664525u + 1013904223u;
+            image.setPixel(x, y, state >> 8);
+        }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, tiff ? "tiff" : "png");
+    if (tiff)
+        writer.setCompression(1);
+    if (!writer.write(image))
+        std::abort();
+    return bytes;
+}
+
+// A document of rectangles, each naming a picture file of its own (the
+// given bytes under names of their own), saved beside them.
+QString writePictureDocument(Host& host, const QString& folder, const std::vector<QByteArray>& pictures,
+                             const char* suffix)
+{
+    QDir().mkpath(folder);
+    Array items;
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const QString name = QStringLiteral("Picture%1.%2").arg(i).arg(QLatin1String(suffix));
+        QFile f(folder + QLatin1Char('/') + name);
+        if (!f.open(QIODevice::WriteOnly) || f.write(pictures[i]) != pictures[i].size())
+            std::abort();
+        Dict cast{{QStringLiteral("gImagePaths"), Array{Value(name), Value(name)}}, {QStringLiteral("gMoviePaths"), Array{}}};
+        items.emplace_back(host.factory.MakeItemDict(3, QStringLiteral("GVGLImage"), QStringLiteral("Picture %1").arg(i),
+                                                     GVObjectFactory::CommonChannelBlock(300, 200, 0), cast));
+    }
+    const QString file = folder + QLatin1Char('/') + QFileInfo(folder).fileName() + QStringLiteral(".anm");
+    const Dict tree{{QStringLiteral("onOff"), true}, {QStringLiteral("checkBoxEnabled"), true},
+                    {QStringLiteral("subItems"), std::move(items)}};
+    if (!host.sprites->LoadSpritesDict(tree) || !host.doc->SaveFileTo(file))
+        std::abort();
+    host.doc->mAnimationObj()->ReleaseRender();
+    host.sprites->LoadSpritesDict(Dict{{"subItems", Array{}}});
+    return file;
+}
+
+// What one fresh process measures opening a document of pictures.
+struct PictureOpen {
+    double wallMs = 0, cpuMs = 0;
+    long peakKiB = 0;
+    int loaded = 0, leftOut = 0;
+};
+
+// The child's side: one open, printing its figures.
+int openPicturesOnce(const QString& file)
+{
+    Host host(QFileInfo(file).absolutePath() + QStringLiteral("/Other.anm"));
+    QElapsedTimer clock;
+    const double cpu = processCpuMs();
+    clock.start();
+    const ANOpenResult result = host.doc->OpenDocument(file, nullptr);
+    PictureOpen f;
+    f.wallMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    platform::waitForBackgroundReleases();
+    f.cpuMs = processCpuMs() - cpu;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    f.peakKiB = usage.ru_maxrss;
+    for (const GVGLManager::ImageEntry& entry : host.doc->mAllImagesArray())
+        f.loaded += entry.imageObj.get() != host.doc->mReflectionMapObj();
+    f.leftOut = static_cast<int>(result.mediaLeftOut.size());
+    std::printf("%d %.3f %.3f %ld %d %d\n", result.ok() ? 1 : 0, f.wallMs, f.cpuMs, f.peakKiB, f.loaded, f.leftOut);
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+std::optional<PictureOpen> runPicturesFresh(const QString& file)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--open-pictures-once"), file});
+    if (!child.waitForFinished(600000) || child.exitCode() != 0)
+        return std::nullopt;
+    const QList<QByteArray> words = child.readAllStandardOutput().trimmed().split(' ');
+    if (words.size() != 6 || words[0] != "1")
+        return std::nullopt;
+    return PictureOpen{words[1].toDouble(), words[2].toDouble(), words[3].toLong(), words[4].toInt(), words[5].toInt()};
+}
+
+qint64 folderBytes(const QString& folder)
+{
+    qint64 total = 0;
+    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files))
+        total += f.size();
+    return total;
+}
+
 std::optional<FreshOpen> runFresh(const QString& file)
 {
     QProcess child;
@@ -546,6 +666,79 @@ void BM_OpenDocumentAtTheBudget(benchmark::State& state, Bench& b)
     state.counters["flattenedPoints"] = static_cast<double>(cost.flattenedPoints);
 }
 
+// The documents of the picture rows, written into folder: at the budget's
+// edge, one picture over it, and the issue's document.
+std::vector<std::pair<const char*, QString>> pictureDocuments(Host& h, const QString& folder)
+{
+    // 2048 x 2048 pictures cost 37 MiB each: as many as the budget lets
+    // through a document whose pictures' files come to just under 1 MB,
+    // the noise patch making up the bytes.
+    const long long cost = ANDocumentBudget::PictureCost(2048, 2048, true, 0);
+    const qint64 mediaBytes = 1000 * 1000;
+    const int fit = static_cast<int>((ANDocumentBudget::kFreePictureBytes
+                                      + ANDocumentBudget::kPictureBytesPerFileByte * mediaBytes)
+                                     / cost);
+    int patch = 16;
+    QByteArray picture = picturePattern(2048, patch, false);
+    while (picture.size() * fit < mediaBytes - 20000 && patch < 2048) {
+        patch += 8;
+        picture = picturePattern(2048, patch, false);
+    }
+    const std::vector<QByteArray> edge(static_cast<size_t>(fit), picture);
+    // One more, a flat one of a few kilobytes: the files hold hardly more.
+    std::vector<QByteArray> over = edge;
+    over.push_back(picturePattern(2048, 0, false));
+    const std::vector<QByteArray> issue(16, picturePattern(4000, 0, true));
+    return {{"at the budget's edge", writePictureDocument(h, folder + QStringLiteral("/Edge"), edge, "png")},
+            {"one picture over it", writePictureDocument(h, folder + QStringLiteral("/Over"), over, "png")},
+            {"16 x 4000x4000 TIFFs", writePictureDocument(h, folder + QStringLiteral("/Issue"), issue, "tiff")}};
+}
+
+void BM_OpenPicturesAtTheBudget(benchmark::State& state, Bench& b)
+{
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("the picture rows need an X display for their GL context (scripts/own-display)");
+        return;
+    }
+    struct Case {
+        const char* what;
+        QString file;
+        std::vector<PictureOpen> runs;
+    };
+    std::vector<Case> cases;
+    for (const auto& [what, file] : pictureDocuments(*b.host, b.dir.path()))
+        cases.push_back({what, file, {}});
+    for (auto _ : state) {
+        for (int round = 0; round < 5; ++round)
+            for (Case& c : cases) {
+                const std::optional<PictureOpen> run = runPicturesFresh(c.file);
+                if (!run) {
+                    state.SkipWithError("a fresh process did not open the pictures");
+                    return;
+                }
+                c.runs.push_back(*run);
+            }
+    }
+    std::printf("documents of large pictures, fresh processes (%s), medians of 5 interleaved:\n",
+                benchfigures::machineLoadText().c_str());
+    for (const Case& c : cases) {
+        const auto med = [&c](auto field) {
+            std::vector<double> v;
+            for (const PictureOpen& r : c.runs)
+                v.push_back(field(r));
+            return median(v);
+        };
+        const QString folder = QFileInfo(c.file).absolutePath();
+        std::printf("  %s: document %lld bytes, pictures %lld bytes; %d loaded, %d left out; open %.0f ms wall "
+                    "(%.0f ms CPU), peak %.0f MB (goal 2000 ms, 1 GB)\n",
+                    c.what, static_cast<long long>(QFileInfo(c.file).size()),
+                    static_cast<long long>(folderBytes(folder) - QFileInfo(c.file).size()), c.runs.front().loaded,
+                    c.runs.front().leftOut, med([](const PictureOpen& r) { return r.wallMs; }),
+                    med([](const PictureOpen& r) { return r.cpuMs; }),
+                    med([](const PictureOpen& r) { return double(r.peakKiB); }) / 1024.0);
+    }
+}
+
 // The pairs of an open and its floor; the warm-heap process runs them again.
 struct OpenPair {
     const char* what;
@@ -659,6 +852,16 @@ int main(int argc, char** argv)
                                               [] { return std::make_unique<GVGLObject>(); }});
     if (argc == 3 && std::string(argv[1]) == "--open-once")
         return openOnce(QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && std::string(argv[1]) == "--open-pictures-once")
+        return openPicturesOnce(QString::fromLocal8Bit(argv[2]));
+    // The picture rows' documents alone, kept for a profiler.
+    if (argc == 3 && std::string(argv[1]) == "--write-picture-documents") {
+        Host host(QString::fromLocal8Bit(argv[2]) + QStringLiteral("/Other.anm"));
+        for (const auto& [what, file] : pictureDocuments(host, QString::fromLocal8Bit(argv[2])))
+            std::printf("%s: %s\n", what, qPrintable(file));
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
     // The shows alone, kept in the folder for a profiler or a heap tracker
     // to open with --open-once.
     if (argc == 3 && std::string(argv[1]) == "--write-shows") {
@@ -709,6 +912,8 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("BM_OpenDocumentAtTheBudget", [&](benchmark::State& s) { BM_OpenDocumentAtTheBudget(s, b); })
         ->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2)->MeasureProcessCPUTime();
     // Its five interleaved rounds are its repetitions.
+    benchmark::RegisterBenchmark("BM_OpenPicturesAtTheBudget", [&](benchmark::State& s) { BM_OpenPicturesAtTheBudget(s, b); })
+        ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
     benchmark::RegisterBenchmark("BM_FreshProcessShow", [&](benchmark::State& s) { BM_FreshProcessShow(s, b); })
         ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
 

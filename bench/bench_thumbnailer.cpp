@@ -6,8 +6,11 @@
 // the program must refuse quickly and cheaply.
 //
 // Goals: the thumbnail in under 150 ms and 60 MB; each refusal in under
-// 1 s and 200 MB. The figures are printed; nothing fails on them.
+// 1 s and 200 MB; a 250 MiB document without a stored picture (XML of one
+// archive or of small entries, or binary) refused in under 0.5 s and
+// 100 MB, since it is scanned from a mapped file a window at a time. The figures are printed; nothing fails on them.
 #include "Platform/UI/AppSetup.h"
+#include "bench/BenchReporter.h"
 #include "bench/BenchStageDocument.h"
 #include "tests/QuickLook/QuickLookFixtures.h"
 
@@ -70,7 +73,77 @@ struct ThumbnailerBenchSetup {
     qint64 documentBytes = 0;
     // name -> file, each of which the program must refuse.
     std::vector<std::pair<QString, QString>> hostile;
+    // Of those, the large documents without a stored picture (their own
+    // goal: refused from a mapped file, never held whole).
+    std::vector<QString> large;
 };
+
+// Large documents without "quickLookDict", written a piece at a time:
+// one stored archive of `bytes` bytes (XML: base64 text; binary: one data
+// object), or the same bytes of small entries.
+constexpr qint64 kLargeDocumentBytes = qint64(250) << 20;
+
+bool writeLargeXmlDocument(const QString& path, bool smallEntries)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                            "<key>fileVersion</key><integer>190000</integer>\n";
+    f.write(head);
+    f.write(smallEntries ? "<key>gStaticLights</key><array>\n" : "<key>spritesDict</key><data>\n");
+    const QByteArray unit = smallEntries ? QByteArray("<integer>12</integer>\n") : QByteArray(76, 'A') + '\n';
+    const QByteArray block = unit.repeated((1 << 20) / unit.size());
+    const qint64 target = kLargeDocumentBytes - 100;
+    qint64 written = head.size();
+    while (written + block.size() <= target)
+        written += f.write(block);
+    f.write(unit.repeated(static_cast<qsizetype>((target - written) / unit.size())));
+    f.write(smallEntries ? "</array>\n" : "</data>\n");
+    f.write("</dict>\n</plist>\n");
+    return f.error() == QFileDevice::NoError;
+}
+
+QByteArray readWhole(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeLargeBinaryDocument(const QString& path)
+{
+    // Objects: 0 the root {1: 3, 2: 4}, 1 "fileVersion", 2 "spritesDict",
+    // 3 the version, 4 the data.
+    const auto be = [](uint64_t v, int n) {
+        QByteArray out;
+        for (int i = n - 1; i >= 0; --i)
+            out.append(char((v >> (8 * i)) & 0xff));
+        return out;
+    };
+    const qint64 dataBytes = kLargeDocumentBytes - 200;
+    std::vector<QByteArray> small{QByteArray("\xD2\x01\x02\x03\x04", 5), "\x5B" + QByteArray("fileVersion"),
+                                  "\x5B" + QByteArray("spritesDict"), "\x12" + be(190000, 4)};
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    std::vector<uint64_t> offsets;
+    f.write("bplist00");
+    for (const QByteArray& o : small) {
+        offsets.push_back(uint64_t(f.pos()));
+        f.write(o);
+    }
+    offsets.push_back(uint64_t(f.pos()));
+    f.write("\x4F\x13" + be(uint64_t(dataBytes), 8));
+    const QByteArray block(1 << 20, '\x5A');
+    for (qint64 left = dataBytes; left > 0; left -= block.size())
+        f.write(block.left(std::min<qint64>(left, block.size())));
+    const uint64_t table = uint64_t(f.pos());
+    for (uint64_t o : offsets)
+        f.write(be(o, 8));
+    f.write(QByteArray(6, '\0') + QByteArray(1, '\x08') + QByteArray(1, '\x01') + be(offsets.size(), 8) + be(0, 8)
+            + be(table, 8));
+    return f.error() == QFileDevice::NoError;
+}
 
 // The document and the hostile files, made once before the benchmarks run;
 // null without a stage view.
@@ -127,6 +200,19 @@ std::unique_ptr<ThumbnailerBenchSetup> makeThumbnailerBenchSetup()
     const QString big = s->dir.filePath(QStringLiteral("big.anm"));
     qltest::writeSparseFile(big, qint64(300) << 20);
     s->hostile.emplace_back(QStringLiteral("300 MiB file"), big);
+    const std::pair<const char*, int> large[] = {
+        {"250 MiB XML, one archive", 0}, {"250 MiB XML, small entries", 1}, {"250 MiB binary, one archive", 2}};
+    for (const auto& [name, form] : large) {
+        const QString path = s->dir.filePath(QStringLiteral("large%1.anm").arg(form));
+        const bool written = form == 2 ? writeLargeBinaryDocument(path) : writeLargeXmlDocument(path, form == 1);
+        const std::optional<Value> check = written ? platform::plist::parse(readWhole(path)) : std::nullopt;
+        if (!check || !check->isDict() || (*check)[QStringLiteral("fileVersion")].intValue() != 190000) {
+            std::fprintf(stderr, "bench_thumbnailer: the large document \"%s\" is no document\n", name);
+            std::abort();
+        }
+        s->hostile.emplace_back(QString::fromLatin1(name), path);
+        s->large.push_back(QString::fromLatin1(name));
+    }
     return s;
 }
 
@@ -169,6 +255,7 @@ int thumbnailerMeasureChild(int argc, char** argv)
 
 struct ThumbnailerBenchRefusal {
     QString name;
+    std::vector<double> seconds;
     double worstSeconds = 0.0;
     long peakKilobytes = 0;
     bool refused = true;
@@ -221,6 +308,7 @@ void BM_RefuseHostileFiles(benchmark::State& state, ThumbnailerBenchSetup* s, Th
             ThumbnailerBenchRefusal& r = f.refusals[i];
             r.name = s->hostile[i].first;
             r.worstSeconds = std::max(r.worstSeconds, run.seconds);
+            r.seconds.push_back(run.seconds);
             r.peakKilobytes = std::max(r.peakKilobytes, run.peakKilobytes);
             r.refused = r.refused && run.exitCode == 1 && !QFileInfo::exists(output);
             total += run.seconds;
@@ -259,8 +347,15 @@ int main(int argc, char** argv)
     if (figures.worstSeconds > 0.0)
         std::printf("\nthumbnail of %d sprites: worst %.1f ms (goal 150), peak %.1f MB (goal 60)\n",
                     kThumbnailerBenchSprites, figures.worstSeconds * 1000.0, figures.peakKilobytes / 1024.0);
-    for (const ThumbnailerBenchRefusal& r : figures.refusals)
-        std::printf("refusal, %-30s worst %7.1f ms (goal 1000), peak %6.1f MB (goal 200)%s\n", qPrintable(r.name),
-                    r.worstSeconds * 1000.0, r.peakKilobytes / 1024.0, r.refused ? "" : "  NOT REFUSED");
+    for (const ThumbnailerBenchRefusal& r : figures.refusals) {
+        const bool large = setup && std::find(setup->large.begin(), setup->large.end(), r.name) != setup->large.end();
+        std::vector<double> sorted = r.seconds;
+        std::sort(sorted.begin(), sorted.end());
+        const double median = sorted.empty() ? 0.0 : sorted[sorted.size() / 2];
+        std::printf("refusal, %-30s median %7.1f ms, worst %7.1f ms (goal %d), peak %6.1f MB (goal %d)%s\n",
+                    qPrintable(r.name), median * 1000.0, r.worstSeconds * 1000.0, large ? 500 : 1000,
+                    r.peakKilobytes / 1024.0, large ? 100 : 200, r.refused ? "" : "  NOT REFUSED");
+    }
+    std::printf("(%s)\n", benchfigures::machineLoadText().c_str());
     return 0;
 }

@@ -8,6 +8,19 @@
 #include <QProcess>
 #include <QThread>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 namespace testsupport {
 
 QString testHome()
@@ -35,6 +48,11 @@ QString buildFolder()
 QString thumbnailerProgram()
 {
     return QStringLiteral(ANIMORA_THUMBNAILER);
+}
+
+QString editorProgram()
+{
+    return QStringLiteral(ANIMORA_EDITOR);
 }
 
 QString fakeSpnavLibrary()
@@ -139,6 +157,77 @@ ScopedWindowManager::~ScopedWindowManager()
         }
     }
     delete mProcess;
+}
+
+QString makeNamedPipe(const QString& path)
+{
+    QFile::remove(path);
+    if (::mkfifo(QFile::encodeName(path).constData(), 0600) != 0)
+        ADD_FAILURE() << "cannot make the named pipe " << path.toStdString() << ": " << std::strerror(errno);
+    return path;
+}
+
+std::vector<SpecialFile> makeSpecialFiles(const QString& folder, const QString& name)
+{
+    std::vector<SpecialFile> out;
+    out.push_back({"named pipe", makeNamedPipe(QDir(folder).filePath(QStringLiteral("pipe-") + name))});
+    const QString socketPath = QDir(folder).filePath(QStringLiteral("socket-") + name);
+    QFile::remove(socketPath);
+    // A bound socket leaves its file behind when closed.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray native = QFile::encodeName(socketPath);
+    if (fd < 0 || native.size() >= static_cast<qsizetype>(sizeof address.sun_path))
+        ADD_FAILURE() << "cannot make the socket " << socketPath.toStdString();
+    else {
+        std::memcpy(address.sun_path, native.constData(), static_cast<size_t>(native.size()));
+        if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+            ADD_FAILURE() << "cannot bind the socket " << socketPath.toStdString() << ": " << std::strerror(errno);
+    }
+    if (fd >= 0)
+        ::close(fd);
+    out.push_back({"socket", socketPath});
+    const QString folderPath = QDir(folder).filePath(QStringLiteral("folder-") + name);
+    QDir().mkpath(folderPath);
+    out.push_back({"folder", folderPath});
+    const QString devicePath = QDir(folder).filePath(QStringLiteral("device-") + name);
+    QFile::remove(devicePath);
+    if (!QFile::link(QStringLiteral("/dev/zero"), devicePath))
+        ADD_FAILURE() << "cannot link " << devicePath.toStdString() << " to /dev/zero";
+    out.push_back({"device", devicePath});
+    return out;
+}
+
+struct HangGuard::State {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    std::thread watcher;
+};
+
+HangGuard::HangGuard(int seconds, const char* what) : mState(new State)
+{
+    const std::string text = what;
+    mState->watcher = std::thread([state = mState, seconds, text] {
+        std::unique_lock<std::mutex> lock(state->mutex);
+        if (!state->done.wait_for(lock, std::chrono::seconds(seconds), [state] { return state->finished; })) {
+            std::fprintf(stderr, "\n%s still runs after %d s: it hangs\n", text.c_str(), seconds);
+            std::fflush(stderr);
+            std::_Exit(3);
+        }
+    });
+}
+
+HangGuard::~HangGuard()
+{
+    {
+        std::lock_guard<std::mutex> lock(mState->mutex);
+        mState->finished = true;
+    }
+    mState->done.notify_all();
+    mState->watcher.join();
+    delete mState;
 }
 
 } // namespace testsupport

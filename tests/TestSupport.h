@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace testsupport {
 
 // Whether this build runs under AddressSanitizer (its programs are slower,
@@ -52,6 +54,7 @@ QString fixturesPath();
 QString buildFolder();
 // Programs and libraries the build makes for the tests to run or load.
 QString thumbnailerProgram();
+QString editorProgram();
 QString fakeSpnavLibrary();
 
 // A window manager (openbox) on the test's X display for as long as the
@@ -69,6 +72,32 @@ private:
     struct Process;
     Process* mProcess = nullptr;
     bool mRunning = false;
+};
+
+// Paths a user can be handed that name no regular file, each made in
+// `folder` with a name ending in `name`: a named pipe, a socket, a folder,
+// and a link to the device /dev/zero. A reader that opens the pipe blocks
+// for good, one that reads the device never ends.
+struct SpecialFile {
+    const char* kind;
+    QString path;
+};
+std::vector<SpecialFile> makeSpecialFiles(const QString& folder, const QString& name);
+// Just the named pipe.
+QString makeNamedPipe(const QString& path);
+
+// Ends the test program with a message when it is still alive after the
+// time: a reader that blocks (on a pipe) or reads without end (a device)
+// fails the run instead of hanging it.
+class HangGuard {
+public:
+    HangGuard(int seconds, const char* what);
+    ~HangGuard();
+    HangGuard(const HangGuard&) = delete;
+    HangGuard& operator=(const HangGuard&) = delete;
+private:
+    struct State;
+    State* mState;
 };
 
 } // namespace testsupport

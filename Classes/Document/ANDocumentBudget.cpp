@@ -367,3 +367,26 @@ bool ANDocumentBudget::CheckTree(const Dict& treeDict, QString* why)
     }
     return false;
 }
+
+long long ANDocumentBudget::PictureCost(int width, int height, bool mipmapped, int maxTextureSize)
+{
+    if (width <= 0 || height <= 0)
+        return 0;
+    const long long decoded = 4LL * width * height;
+    if (!mipmapped)
+        return 3 * decoded; // decoded, the block, and GL's copy of it
+    // The texture's sides as the picture is scaled to them: the smallest
+    // power of two not below the side, halved while beyond the renderer's
+    // limit (16384 when no renderer says).
+    const long long limit = maxTextureSize > 0 ? maxTextureSize : 16384;
+    const auto side = [limit](long long v) {
+        long long p = 1;
+        while (p < v)
+            p *= 2;
+        while (p > limit && p > 1)
+            p /= 2;
+        return p;
+    };
+    const long long texture = 4LL * side(width) * side(height);
+    return decoded + texture + texture / 3;
+}

@@ -16,6 +16,8 @@
 
 #include <QString>
 
+#include <algorithm>
+
 class ANDocumentBudget {
 public:
     // Table entries (floats) of all the animated channels of a document.
@@ -28,6 +30,27 @@ public:
     static constexpr long long kMaxMeshIndexes = 3LL * 8 * 1024 * 1024;
     // Surfaces of one model.
     static constexpr long long kMaxMeshSurfaces = 4096;
+
+    // Pictures. Decoding costs what the decoded picture and the texture
+    // made from it take (mipmaps included), and time in proportion: a
+    // picture file of a few kilobytes may decode into a hundred megabytes.
+    // The pictures of a document may cost kFreePictureBytes together, and
+    // beyond that kPictureBytesPerFileByte for each byte their files hold
+    // (photographs cost far less than that a byte; flat pictures of no
+    // content far more). A picture past the limit is left out: it draws
+    // nothing, and its path stays in the document.
+    static constexpr long long kFreePictureBytes = 160LL << 20;
+    static constexpr long long kPictureBytesPerFileByte = 128;
+    // What decoding a picture of this size costs: as a mipmapped texture of
+    // power-of-two sides (at most maxTextureSize), or as a rectangle
+    // texture kept beside its GL copy.
+    static long long PictureCost(int width, int height, bool mipmapped, int maxTextureSize);
+    // Whether pictures costing `cost` together, from files of `fileBytes`
+    // together, are within the limit.
+    static bool PicturesWithinLimits(long long cost, long long fileBytes)
+    {
+        return cost <= kFreePictureBytes + kPictureBytesPerFileByte * std::max(0LL, fileBytes);
+    }
 
     // At most the number of points flattening the path at the tolerance
     // gives (BezierPath::flattenedElementCount), from the control points

@@ -5,6 +5,23 @@
 
 #include <QString>
 
+#include <vector>
+
+// A media file of a document that was not loaded (the document keeps its
+// path and saves it back).
+struct ANMediaLeftOut {
+    enum Reason {
+        // The document's pictures would decode into more than its budget
+        // (ANDocumentBudget).
+        OverBudget,
+        // A named pipe, a socket, a device or a folder.
+        NotAFile,
+    };
+    QString path;
+    Reason reason = OverBudget;
+    bool operator==(const ANMediaLeftOut& o) const { return path == o.path && reason == o.reason; }
+};
+
 struct ANOpenResult {
     enum Kind {
         // The document is open.
@@ -37,6 +54,9 @@ struct ANOpenResult {
     // Of an opened document: items kept but not shown because their kind
     // of object cannot be built here (the user is told once).
     int unavailableObjects = 0;
+    // Of an opened document: media files it names that were not loaded, in
+    // the order they were met (the user is told once).
+    std::vector<ANMediaLeftOut> mediaLeftOut;
 
     bool ok() const { return kind == Opened; }
     // Whether the user is told (the emptied and busy cases are silent).

@@ -2,6 +2,7 @@
 
 #include "Classes/Document/GVUtilities.h"
 #include "Platform/Media/MovieReader.h"
+#include "Platform/SafePictureReader.h"
 #include "Platform/Resources.h"
 #include "Classes/Document/ANDocumentHost.h"
 
@@ -266,9 +267,11 @@ QImage ANUtilities::GetThumbnailFromMovieFile(const QString& path, QSizeF withSi
 QImage ANUtilities::GetThumbnailFromFile(const QString& path, QSizeF withSize) const
 {
     if (isFileImage(path)) {
-        QImageReader reader(path);
-        reader.setAutoTransform(true);
-        const QImage image = reader.read();
+        platform::picture::PictureFile file(path);
+        if (!file.isOpen())
+            return QImage();
+        file.reader().setAutoTransform(true);
+        const QImage image = file.reader().read();
         return GetThumbnailFromImage(image, withSize);
     }
     if (isFileMovie(path))

@@ -1,4 +1,5 @@
 #include "Classes/Document/AnimoraAdditions.h"
+#include "Platform/Files/RegularFile.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -303,9 +304,13 @@ QString purgeFromReturns(const QString& receiver)
 
 bool IsEqualToFile(const QString& path, const QString& otherPath)
 {
-    QFile a(path), b(otherPath);
-    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly))
+    // Regular files only: comparing with a named pipe would block.
+    const std::unique_ptr<QFile> fileA = platform::openRegularFile(path);
+    const std::unique_ptr<QFile> fileB = fileA ? platform::openRegularFile(otherPath) : nullptr;
+    if (!fileA || !fileB)
         return false;
+    QFile& a = *fileA;
+    QFile& b = *fileB;
     if (a.size() != b.size())
         return false;
     constexpr qint64 kChunk = 0x80000;

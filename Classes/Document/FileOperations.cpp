@@ -1,4 +1,5 @@
 #include "Classes/Document/FileOperations.h"
+#include "Platform/Files/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,6 +8,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,10 +43,40 @@ bool copyLink(const QString& from, const QString& to)
     return ::symlink(target, encoded(to).constData()) == 0;
 }
 
+bool isSpecialFile(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(encoded(path).constData(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)
+        && !S_ISLNK(st.st_mode);
+}
+
+// Only a regular file is copied: reading a named pipe would block, a
+// device never end.
 bool copyFile(const QString& from, const QString& to)
 {
-    if (!QFile::copy(from, to))
+    const std::unique_ptr<QFile> source = platform::openRegularFile(from);
+    if (!source)
         return false;
+    QFile target(to);
+    if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = source->read(buffer.data(), buffer.size());
+        if (n == 0)
+            break;
+        if (n < 0 || target.write(buffer.constData(), n) != n) {
+            target.close();
+            QFile::remove(to);
+            return false;
+        }
+    }
+    if (!target.flush()) {
+        target.close();
+        QFile::remove(to);
+        return false;
+    }
+    target.close();
     // The copy keeps the source's permissions (an executable stays one).
     QFile::setPermissions(to, QFile::permissions(from));
     return true;
@@ -63,6 +95,9 @@ bool copyTree(const QString& from, const QString& to)
     const QStringList entries =
         QDir(from).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& name : entries) {
+        // Pipes, sockets and devices inside a folder are no content of it.
+        if (isSpecialFile(from + QLatin1Char('/') + name))
+            continue;
         if (!copyTree(from + QLatin1Char('/') + name, to + QLatin1Char('/') + name))
             return false;
     }

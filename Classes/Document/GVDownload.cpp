@@ -1,5 +1,7 @@
 #include "Classes/Document/GVDownload.h"
 
+#include "Platform/Files/RegularFile.h"
+
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -14,11 +16,6 @@
 
 #include <algorithm>
 #include <limits>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 bool isWebUrl(const QUrl& url)
@@ -40,26 +37,6 @@ bool isLocalFileUrl(const QUrl& url)
            && QDir::isAbsolutePath(url.toLocalFile());
 }
 
-// Opens a local file for reading when it is a regular file, links
-// resolved: the check is made on the opened descriptor, so that nothing
-// can be put in its place between the check and the read, and the open
-// never waits on a FIFO. -1 with the end's error code otherwise.
-int openRegularFile(const QString& path, qint64* size, int* err)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        *err = errno == ENOENT || errno == ENOTDIR ? GVDownload::kErrNotFound : GVDownload::kErrNotAFile;
-        return -1;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        *err = GVDownload::kErrNotAFile;
-        return -1;
-    }
-    *size = qint64(st.st_size);
-    return fd;
-}
 } // namespace
 
 struct GVDownload::Private {
@@ -117,19 +94,13 @@ struct GVDownload::Private {
     void readLocal(const QString& path)
     {
         downloading = true;
-        qint64 size = 0;
-        int err = 0;
-        const int fd = openRegularFile(path, &size, &err);
-        if (fd < 0) {
-            done(err);
+        platform::FileError failure;
+        const std::unique_ptr<QFile> in = platform::openRegularFile(path, &failure);
+        if (!in) {
+            done(failure.kind == platform::FileError::Kind::NotFound ? kErrNotFound : kErrNotAFile);
             return;
         }
-        QFile in;
-        if (!in.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-            ::close(fd);
-            done(kErrNotAFile);
-            return;
-        }
+        const qint64 size = in->size();
         // As a server answers a range: from the offset to its end or to the
         // file's, and nothing for an offset past the end.
         if (offset > 0 && offset >= size) {
@@ -151,14 +122,14 @@ struct GVDownload::Private {
             if (ended)
                 return;
         }
-        if (offset > 0 && !in.seek(offset)) {
+        if (offset > 0 && !in->seek(offset)) {
             done(kErrNotAFile);
             return;
         }
         // Never more than the file held when it was opened, even should it
         // grow meanwhile.
         while (received < wanted) {
-            const QByteArray piece = in.read(std::min(kDownloadLocalPiece, wanted - received));
+            const QByteArray piece = in->read(std::min(kDownloadLocalPiece, wanted - received));
             if (piece.isEmpty()) {
                 done(kErrNotAFile);
                 return;

@@ -543,6 +543,10 @@ public:
         QString imagePath;
         int imageTarget = kTargetTexture2D;
         int retainCount = 1;
+        // What decoding the picture cost (ANDocumentBudget::PictureCost)
+        // and the size of its file.
+        long long cost = 0;
+        long long fileBytes = 0;
     };
     struct MovieEntry {
         std::shared_ptr<GVGLTexture> movieObj;
@@ -550,6 +554,13 @@ public:
         int retainCount = 1;
     };
     const std::vector<ImageEntry>& mAllImagesArray() const { return m_mAllImagesArray; }
+
+    // Media files that were not loaded because the pictures would pass the
+    // document's picture budget, or because they are no regular files
+    // (pipes, devices, folders); an open hands them over in its result.
+    // Each path is noted once.
+    void NoteMediaLeftOut(const QString& path, ANMediaLeftOut::Reason reason);
+    std::vector<ANMediaLeftOut> TakeMediaLeftOut();
     const std::vector<MovieEntry>& mAllMoviesArray() const { return m_mAllMoviesArray; }
 
     // How textures are made: by default image, movie and composition
@@ -592,7 +603,9 @@ private:
     bool IsTempWorkFile(const QString& path) const;
     platform::Dict DefaultPreferences() const;
     const platform::Dict* Preferences() const;
-    std::shared_ptr<GVGLTexImage> makeImage(int target, const QString& path);
+    // The texture, with what decoding it cost and its file's size; null
+    // when the file cannot be read or the picture is over the budget.
+    std::shared_ptr<GVGLTexImage> makeImage(int target, const QString& path, long long* cost, long long* fileBytes);
     void deselectAll();
     // A system beep through the host.
     void SystemBeep() const;
@@ -661,6 +674,7 @@ private:
 
     // Media registry.
     std::vector<ImageEntry> m_mAllImagesArray;
+    std::vector<ANMediaLeftOut> mMediaLeftOut;
     std::vector<MovieEntry> m_mAllMoviesArray;
     QStringList m_mAllHRMoviesArray;
     QStringList m_mAllSongsArray;

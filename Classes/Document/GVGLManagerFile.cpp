@@ -22,6 +22,7 @@
 #include "Classes/Document/ANUtilities.h"
 #include "Platform/BackgroundRelease.h"
 #include "Platform/Archive.h"
+#include "Platform/Files/RegularFile.h"
 #include "Platform/Localization.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
@@ -48,11 +49,8 @@
 #include <QSet>
 
 #include <climits>
-#include <cerrno>
 #include <cmath>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #ifndef ANIMORA_VERSION_STRING
 #define ANIMORA_VERSION_STRING "0"
@@ -603,18 +601,22 @@ ANOpenResult checkVersion(const Dict& dict, const QString& path)
     return result;
 }
 
-// The file as a dictionary, or a refusal.
+// The file as a dictionary, or a refusal. Only a regular file is read (a
+// named pipe would block the open for good, a device never end), and
+// never more than a property list may hold.
 ANOpenResult readDocumentFile(const QString& path, Dict& dict)
 {
-    // A file the user may not read is no corrupt file: the reason is kept.
-    const QByteArray native = QFile::encodeName(path);
-    if (const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); fd >= 0) {
-        ::close(fd);
-    } else if (errno == EACCES || errno == EPERM) {
-        return refusal(ANOpenResult{}, ANOpenResult::NoPermission, QStringLiteral("no permission to read it"), path);
+    platform::FileError failure;
+    const std::optional<QByteArray> bytes = platform::readRegularFile(path, platform::plist::kMaxFileSize, &failure);
+    if (!bytes) {
+        // A file the user may not read is no corrupt file: the reason is kept.
+        const ANOpenResult::Kind kind = failure.kind == platform::FileError::Kind::NoPermission
+            ? ANOpenResult::NoPermission
+            : ANOpenResult::NotADocument;
+        return refusal(ANOpenResult{}, kind, failure.describe(path), path);
     }
     QString error;
-    std::optional<Value> value = platform::plist::readFile(path, &error);
+    std::optional<Value> value = platform::plist::parse(*bytes, &error);
     if (!value || !value->isDict())
         return refusal(ANOpenResult{}, ANOpenResult::NotADocument,
                        error.isEmpty() ? QStringLiteral("not a dictionary") : error, path);
@@ -685,6 +687,8 @@ ANOpenResult GVGLManager::OpenDocument(const QString& path, const Dict* fromDict
         return refuse(ANOpenResult::TooLarge, error);
     FlagScope loading(m_mLoadingDocument);
     MediaOpenCancelScope cancelScope(*this);
+    // What this open leaves out is told in its result.
+    TakeMediaLeftOut();
     {
         GVTreeNode::BudgetCheckedScope checked(&doc.treeDict);
         // The casts ask the kind of each media file for every slot.
@@ -703,6 +707,7 @@ ANOpenResult GVGLManager::OpenDocument(const QString& path, const Dict* fromDict
                       aborted ? QString() : QStringLiteral("the sprite tree cannot be built"));
     }
     result.unavailableObjects = root->UnavailableItemCount();
+    result.mediaLeftOut = TakeMediaLeftOut();
     return result;
 }
 

@@ -20,13 +20,17 @@
 #include "Classes/Document/ANDocumentHost.h"
 #include "Classes/Document/ANTimelineSink.h"
 #include "Classes/Document/ANNotificationNames.h"
+#include "Classes/Document/ANDocumentBudget.h"
+#include "Platform/Files/RegularFile.h"
 #include "Platform/NotificationCenter.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <utility>
 
 #include <unistd.h>
 
@@ -139,14 +143,79 @@ void GVGLManager::setTextureFactories(TextureFactories factories)
 
 // ---- images ---------------------------------------------------------------------
 
-std::shared_ptr<GVGLTexImage> GVGLManager::makeImage(int target, const QString& path)
+void GVGLManager::NoteMediaLeftOut(const QString& path, ANMediaLeftOut::Reason reason)
+{
+    const ANMediaLeftOut note{path, reason};
+    if (std::find(mMediaLeftOut.begin(), mMediaLeftOut.end(), note) != mMediaLeftOut.end())
+        return;
+    mMediaLeftOut.push_back(note);
+    qWarning().noquote() << (reason == ANMediaLeftOut::OverBudget
+                                 ? QStringLiteral("The picture %1 is left out: the document's pictures would decode "
+                                                  "into more than their budget")
+                                 : QStringLiteral("The media file %1 is left out: it is no regular file"))
+                                .arg(path);
+}
+
+std::vector<ANMediaLeftOut> GVGLManager::TakeMediaLeftOut()
+{
+    return std::exchange(mMediaLeftOut, {});
+}
+
+namespace {
+
+// Whether the path names something other than a regular file (a pipe, a
+// device, a folder); a missing file is no such thing.
+bool namesNoFile(const QString& resolved)
+{
+    platform::FileError failure;
+    return !platform::checkRegularFile(resolved, &failure) && failure.kind == platform::FileError::Kind::NotRegular;
+}
+
+} // namespace
+
+std::shared_ptr<GVGLTexImage> GVGLManager::makeImage(int target, const QString& path, long long* cost,
+                                                     long long* fileBytes)
 {
     const QString resolved = ResolveMediaPath(path);
     if (resolved.isEmpty())
         return nullptr;
+    if (namesNoFile(resolved)) {
+        NoteMediaLeftOut(path, ANMediaLeftOut::NotAFile);
+        return nullptr;
+    }
+    // What decoding it will cost, from the size its header declares, held
+    // to the document's picture budget before a pixel is decoded.
+    const bool mipmapped = target == kTargetTexture2D;
+    // The renderer's limit matters only to sides past what every renderer
+    // here takes (asking needs a GL context).
+    const auto costOf = [mipmapped](int width, int height) {
+        const int maxTextureSize = std::max(width, height) > 8192 ? GVGLTexture::MaxTextureSize() : 0;
+        return ANDocumentBudget::PictureCost(width, height, mipmapped, maxTextureSize);
+    };
+    qint64 bytes = 0;
+    platform::checkRegularFile(resolved, nullptr, &bytes);
+    const QSize declared = GVGLTexImage::DeclaredPictureSize(resolved);
+    long long estimate = costOf(declared.width(), declared.height());
+    long long usedCost = 0;
+    long long usedBytes = 0;
+    for (const ImageEntry& entry : m_mAllImagesArray) {
+        usedCost += entry.cost;
+        usedBytes += entry.fileBytes;
+    }
+    if (estimate > 0 && !ANDocumentBudget::PicturesWithinLimits(usedCost + estimate, usedBytes + bytes)) {
+        NoteMediaLeftOut(path, ANMediaLeftOut::OverBudget);
+        return nullptr;
+    }
     std::unique_ptr<GVGLTexImage> texture = mFactories.image
         ? mFactories.image(target, resolved)
         : GVGLTexImage::CreateForTarget(static_cast<unsigned>(target), resolved, m_mMainObj);
+    // A picture that declared no size costs what it decoded into.
+    if (texture && estimate == 0) {
+        const QSizeF original = texture->OriginalSize();
+        estimate = costOf(static_cast<int>(original.width()), static_cast<int>(original.height()));
+    }
+    *cost = estimate;
+    *fileBytes = bytes;
     return std::shared_ptr<GVGLTexImage>(std::move(texture));
 }
 
@@ -167,10 +236,12 @@ GVGLTexImage* GVGLManager::AllImagesArrayGetImageObject(int target, const QStrin
 
 GVGLTexImage* GVGLManager::AllImagesArrayAddImages(int target, const QString& withPath)
 {
-    std::shared_ptr<GVGLTexImage> texture = makeImage(target, withPath);
+    long long cost = 0;
+    long long fileBytes = 0;
+    std::shared_ptr<GVGLTexImage> texture = makeImage(target, withPath, &cost, &fileBytes);
     if (!texture)
         return nullptr;
-    m_mAllImagesArray.push_back(ImageEntry{texture, withPath, target, 1});
+    m_mAllImagesArray.push_back(ImageEntry{texture, withPath, target, 1, cost, fileBytes});
     addIfAbsent(m_mAllMediaFilesImportedByAnimora, withPath);
     return texture.get();
 }
@@ -223,6 +294,10 @@ GVGLTexture* GVGLManager::AllMoviesArrayAddMovieWithPath(const QString& path)
     const QString resolved = ResolveMediaPath(path);
     if (resolved.isEmpty())
         return nullptr;
+    if (namesNoFile(resolved)) {
+        NoteMediaLeftOut(path, ANMediaLeftOut::NotAFile);
+        return nullptr;
+    }
     const bool composition = mANUtilObj() && mANUtilObj()->isFileQuartz(resolved);
     std::shared_ptr<GVGLTexture> texture;
     if (mFactories.movie)

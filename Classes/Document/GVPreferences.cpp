@@ -6,9 +6,11 @@
 #include "Classes/Document/ExportGlobals.h"
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Document/AnimoraAdditions.h"
+#include "Classes/Document/FileOperations.h"
 #include "Classes/Document/ANDocumentHost.h"
 #include "Classes/Document/GVUtilities.h"
 #include "Platform/Archive.h"
+#include "Platform/Files/RegularFile.h"
 #include "Platform/InputCodes.h"
 #include "Platform/Localization.h"
 #include "Platform/NotificationCenter.h"
@@ -574,9 +576,20 @@ QString GVPreferences::GetFinalPathName(const QString& path)
             hooks.addMediaFileImportedByAnimora(n);
     };
 
+    // Only a regular file's bytes are copied in: copying a named pipe
+    // blocks until a writer comes, a device's never ends.
+    platform::FileError failure;
+    if (!platform::checkRegularFile(path, &failure) && failure.kind == platform::FileError::Kind::NotRegular) {
+        alert(platform::localized("The file cannot be added:"), failure.describe(path));
+        return QString();
+    }
+    // The copy reads the file a link names, again only as a regular file.
+    const QString resolved = QFileInfo(path).canonicalFilePath();
+    const QString source = resolved.isEmpty() ? path : resolved;
+
     QString result = name;
     if (!QFileInfo::exists(destination)) {
-        if (!QFile::copy(path, destination)) {
+        if (!fileops::copyItem(source, destination)) {
             alert(platform::localized("Cannot copy the file to:"), destination);
             return QString();
         }
@@ -597,7 +610,7 @@ QString GVPreferences::GetFinalPathName(const QString& path)
         GVUtilities& util = utilities();
         if (!util.FindUniqueNameInFolder(&temporary) || temporary == destination)
             return replaceFailed();
-        if (!QFile::copy(path, temporary))
+        if (!fileops::copyItem(source, temporary))
             return replaceFailed();
         if (!QFile::remove(destination)) {
             QFile::remove(temporary);

@@ -196,6 +196,10 @@ public:
     GVTreeNode* Create3DSItemWithSurfacesDragged(const QByteArray& data) override;
 
 private:
+    // A dropped or imported file (a sprite file, a model, a text) read
+    // whole: a regular file only (a named pipe would block), at most
+    // 1 GiB; nothing, with a warning, otherwise.
+    static std::optional<QByteArray> ReadOutsideFile(const QString& path);
     GVTreeNode* NewObjectWithImageFiles(const QStringList& paths, bool cube);
     ANUtilities* utilities() const;
     QString finalPathName(const QString& path) const;

@@ -10,11 +10,13 @@
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Factory/ANNewItemSink.h"
+#include "Platform/Files/RegularFile.h"
 #include "Platform/Localization.h"
 #include "Platform/Media/ANLayeredImageReader.h"
 #include "Platform/UI/InputMapping.h"
 #include "Platform/UndoManager.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,9 +30,6 @@ namespace {
 const QString kWorkFolderName = QStringLiteral("TempSplitPhotoshopLayersFiles");
 constexpr int kMaxNameBytes = 255;
 constexpr int kMaxUniqueTries = 10000;
-// Dropped sprite files and texts larger than this are not read into memory.
-constexpr qint64 kMaxDroppedFileBytes = qint64(1) << 30;
-
 ANTimelineSink* timelineSink()
 {
     ANDocumentHost* host = ANDocumentHost::shared();
@@ -154,6 +153,17 @@ GVObjectFactory::DropResult GVObjectFactory::ImportDraggedFiles(const QStringLis
     ANUtilities* util = utilities();
     if (paths.isEmpty() || !util || !mTimeline)
         return result;
+    // A dropped pipe, socket or device is refused at once: reading one
+    // would block or never end. (Folders are dropped as folders.)
+    for (const QString& path : paths) {
+        platform::FileError failure;
+        if (!platform::checkRegularFile(path, &failure) && failure.kind == platform::FileError::Kind::NotRegular
+            && !QFileInfo(path).isDir()) {
+            if (ANDocumentHost* host = ANDocumentHost::shared())
+                host->AlertUser(platform::localized("The file cannot be added:"), failure.describe(path));
+            return result;
+        }
+    }
     const QString first = paths.first();
     QString resolved = first;
     // Links are followed; a dangling one stays as dropped and is refused
@@ -195,14 +205,14 @@ GVObjectFactory::DropResult GVObjectFactory::ImportDraggedFiles(const QStringLis
     } else if (ext == QLatin1String("rtf") || ext == QLatin1String("rtfd")) {
         // A rich-text package keeps its text in "TXT.rtf".
         const QString file = ext == QLatin1String("rtfd") ? resolved + QStringLiteral("/TXT.rtf") : resolved;
-        QFile text(file);
         ANDocumentHost* host = ANDocumentHost::shared();
         GVGLManager* doc = host ? host->mDocObj() : nullptr;
-        if (doc && QFileInfo(file).isFile() && QFileInfo(file).size() <= kMaxDroppedFileBytes
-            && text.open(QIODevice::ReadOnly)) {
-            const QSizeF view = mainViewSize();
-            item = doc->CreateNewTextWithData(text.readAll(), QFileInfo(resolved).completeBaseName(),
-                                              QRectF(0, 0, 0.8 * view.width(), view.height()));
+        if (doc) {
+            if (const std::optional<QByteArray> text = ReadOutsideFile(file)) {
+                const QSizeF view = mainViewSize();
+                item = doc->CreateNewTextWithData(*text, QFileInfo(resolved).completeBaseName(),
+                                                  QRectF(0, 0, 0.8 * view.width(), view.height()));
+            }
         }
     } else if (ext == QLatin1String("txt")) {
         item = NewChart(resolved);
@@ -210,10 +220,8 @@ GVObjectFactory::DropResult GVObjectFactory::ImportDraggedFiles(const QStringLis
         item = toStagePoint.x() < 0 ? ImportSVGRevolveFile(resolved, 0.0f) : ImportSVGExtrudeFile(resolved);
     } else if (ext == QLatin1String("anmobj") || ext == QLatin1String("anmslo")) {
         const QString file = ext == QLatin1String("anmslo") ? resolved + QStringLiteral("/sprite.anmobj") : resolved;
-        QFile archive(file);
-        const QFileInfo info(file);
-        if (info.isFile() && info.size() <= kMaxDroppedFileBytes && archive.open(QIODevice::ReadOnly))
-            item = PasteSpriteFile(archive.readAll());
+        if (const std::optional<QByteArray> archive = ReadOutsideFile(file))
+            item = PasteSpriteFile(*archive);
     } else if (ext == QLatin1String("obj")) {
         item = ImportObjFile(resolved);
     } else if (ext == QLatin1String("3ds")) {

@@ -7,9 +7,11 @@
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Objects/GVGL3DS.h"
+#include "Platform/Files/RegularFile.h"
 #include "Platform/Localization.h"
 #include "Platform/UI/UiServices.h"
 
+#include <QDebug>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
@@ -18,19 +20,8 @@ using platform::Dict;
 
 namespace {
 
-// Sprite files and models larger than this are not read into memory.
+// Sprite files, models and texts larger than this are not read into memory.
 constexpr qint64 kMaxImportBytes = qint64(1) << 30;
-
-std::optional<QByteArray> readWholeFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxImportBytes)
-        return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes;
-}
 
 bool isAscii(const QByteArray& bytes)
 {
@@ -41,7 +32,28 @@ bool isAscii(const QByteArray& bytes)
     return true;
 }
 
+// A pipe, a socket, a device or a folder chosen in a panel is refused as
+// what it is; false when the path was refused.
+bool refuseWhatIsNoFile(const QString& path)
+{
+    platform::FileError failure;
+    if (platform::checkRegularFile(path, &failure) || failure.kind != platform::FileError::Kind::NotRegular)
+        return false;
+    if (ANDocumentHost* host = ANDocumentHost::shared())
+        host->AlertUser(platform::localized("The file cannot be added:"), failure.describe(path));
+    return true;
+}
+
 } // namespace
+
+std::optional<QByteArray> GVObjectFactory::ReadOutsideFile(const QString& path)
+{
+    platform::FileError failure;
+    std::optional<QByteArray> bytes = platform::readRegularFile(path, kMaxImportBytes, &failure);
+    if (!bytes)
+        qWarning().noquote() << failure.describe(path);
+    return bytes;
+}
 
 QStringList GVObjectFactory::runImportPanel(const QString& title, const QStringList& extensions, QWidget* accessory)
 {
@@ -89,7 +101,9 @@ GVTreeNode* GVObjectFactory::AskImportSpriteFile()
     const QString& path = chosen.first();
     if (QFileInfo(path).suffix().toLower() != QLatin1String("anmobj"))
         return nullptr;
-    const std::optional<QByteArray> bytes = readWholeFile(path);
+    if (refuseWhatIsNoFile(path))
+        return nullptr;
+    const std::optional<QByteArray> bytes = ReadOutsideFile(path);
     if (!bytes)
         return nullptr;
     return PasteSpriteFile(*bytes);
@@ -119,7 +133,7 @@ GVTreeNode* GVObjectFactory::AskImport3DSFile()
 
 std::optional<Dict> GVObjectFactory::MakeObjItemDict(const QString& path) const
 {
-    const std::optional<QByteArray> bytes = readWholeFile(path);
+    const std::optional<QByteArray> bytes = ReadOutsideFile(path);
     // The model is kept as ASCII text; anything else is not an OBJ file.
     if (!bytes || !isAscii(*bytes))
         return std::nullopt;
@@ -140,6 +154,8 @@ Dict GVObjectFactory::Make3DSItemDict(const QString& path) const
 GVTreeNode* GVObjectFactory::ImportObjFile(const QString& path)
 {
     if (!mTimeline)
+        return nullptr;
+    if (refuseWhatIsNoFile(path))
         return nullptr;
     const std::optional<Dict> item = MakeObjItemDict(path);
     if (!item) {

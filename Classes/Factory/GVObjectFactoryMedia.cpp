@@ -10,8 +10,11 @@
 #include "Classes/Factory/ANNewItemSink.h"
 #include "Classes/Objects/GVGLChart.h"
 #include "Classes/Objects/GVGLObject.h"
+#include "Classes/Objects/GVGLSong.h"
+#include "Platform/Files/RegularFile.h"
 #include "Platform/Localization.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 
@@ -220,6 +223,14 @@ GVTreeNode* GVObjectFactory::NewSong(const QString& path)
 {
     if (!mTimeline || path.isEmpty())
         return nullptr;
+    // A sound that cannot be played makes no new object (a document's
+    // sound whose file went keeps its object, silent).
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    QString why;
+    if (!GVGLSong::OpenPlayer(canonical.isEmpty() ? path : canonical, &why)) {
+        qWarning().noquote() << QStringLiteral("The sound %1 cannot be played:").arg(path) << why;
+        return nullptr;
+    }
     const Dict time{{QStringLiteral("kTimeGenFade"), Value(100.0f)}, {QStringLiteral("kTimeGenVolu"), Value(255.0f)}};
     const Dict cast{{QStringLiteral("songPath"), path}};
     GVTreeNode* item
@@ -244,10 +255,12 @@ GVTreeNode* GVObjectFactory::NewChart(const QString& path)
 {
     if (!mTimeline)
         return nullptr;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // A chart's data is a short text in a regular file (a named pipe
+    // would block the drop, a device never end).
+    const std::optional<QByteArray> read = platform::readRegularFile(path, GVGLChart::kMaxChartFileBytes);
+    if (!read)
         return nullptr;
-    const QByteArray bytes = file.readAll();
+    const QByteArray& bytes = *read;
     for (char c : bytes) {
         if (static_cast<unsigned char>(c) > 0x7F)
             return nullptr;

@@ -10,6 +10,7 @@
 #include "Classes/Paths/GVGLPathRevolve.h"
 #include "Classes/Document/AnimoraAdditions.h"
 #include "Platform/Archive.h"
+#include "Platform/Files/RegularFile.h"
 #include "Platform/Localization.h"
 #include "Platform/UI/UiServices.h"
 
@@ -54,8 +55,13 @@ void refreshKeyState(GVSprite* sprite)
 // silence.
 void alertNoShapes(const QString& path)
 {
+    // A pipe or a device is named as what it is.
+    platform::FileError failure;
+    const bool notAFile =
+        !platform::checkRegularFile(path, &failure) && failure.kind == platform::FileError::Kind::NotRegular;
     platform::runAlert(platform::localized("No shapes to import in \"%1\"").arg(QFileInfo(path).fileName()),
-                       platform::localized("The file holds no outline that can be read."),
+                       notAFile ? failure.describe(path)
+                                : platform::localized("The file holds no outline that can be read."),
                        {platform::localized("OK")});
 }
 

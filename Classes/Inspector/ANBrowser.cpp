@@ -1164,7 +1164,6 @@ bool ANBrowser::ShowPreviewFromImage(const QString& path)
     const QImage image = preview->mImage();
     mImageView->setImage(image);
     QString info = QStringLiteral("%1 x %2").arg(image.width()).arg(image.height());
-    QImageReader reader(path);
     const int depth = image.depth();
     if (depth > 0)
         info += QStringLiteral(" - %1 bits").arg(depth);

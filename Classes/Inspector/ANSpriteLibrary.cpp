@@ -14,7 +14,9 @@
 #include "Classes/Document/GVUtilities.h"
 #include "Classes/Objects/GVGLObject.h"
 #include "Classes/Timeline/GVSprites.h"
+#include "Platform/Files/RegularFile.h"
 #include "Platform/Localization.h"
+#include "Platform/SafePictureReader.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
 #include "Platform/Resources.h"
@@ -236,12 +238,14 @@ void ANSpriteLibrary::ReadFolder()
 
 std::optional<int> ANSpriteLibrary::ReadKind(const QString& packagePath) const
 {
-    QFile file(QDir(packagePath).filePath(kKindFileName));
-    const QFileInfo info(file.fileName());
-    if (!info.isFile() || info.isSymLink() || info.size() > kMaxKindFileSize || !file.open(QIODevice::ReadOnly))
+    const QString path = QDir(packagePath).filePath(kKindFileName);
+    if (QFileInfo(path).isSymLink())
+        return std::nullopt;
+    const std::optional<QByteArray> bytes = platform::readRegularFile(path, kMaxKindFileSize);
+    if (!bytes)
         return std::nullopt;
     bool ok = false;
-    const int kind = QString::fromLatin1(file.readAll()).trimmed().toInt(&ok);
+    const int kind = QString::fromLatin1(*bytes).trimmed().toInt(&ok);
     return ok ? std::optional<int>(kind) : std::nullopt;
 }
 
@@ -528,11 +532,11 @@ QImage ANSpriteLibrary::PreviewOfRow(int row)
         return {};
     ANSpriteLibraryItem& item = mItems[size_t(row)];
     if (item.previewImage.isNull()) {
-        QImageReader reader(QDir(item.filePackagePath).filePath(kPreviewFileName));
+        platform::picture::PictureFile file(QDir(item.filePackagePath).filePath(kPreviewFileName));
         // A preview is small; a package from outside may claim anything.
-        const QSize size = reader.size();
+        const QSize size = file.isOpen() ? file.reader().size() : QSize();
         if (size.isValid() && size.width() <= 4 * kPreviewWidth && size.height() <= 4 * kPreviewHeight)
-            item.previewImage = reader.read();
+            item.previewImage = file.reader().read();
     }
     return item.previewImage;
 }

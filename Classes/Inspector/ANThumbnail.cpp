@@ -1,6 +1,7 @@
 #include "Classes/Inspector/ANThumbnail.h"
 
 #include "Platform/Media/MovieReader.h"
+#include "Platform/SafePictureReader.h"
 
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -79,7 +80,11 @@ bool ANThumbnail::FitsAllocationLimit(QSize size)
 
 std::unique_ptr<ANThumbnail> ANThumbnail::initThumbnailWithPath(const QString& path, QSizeF preferredSize)
 {
-    QImageReader reader(path);
+    // A regular file only: a named pipe in a browsed folder would block.
+    platform::picture::PictureFile file(path);
+    if (!file.isOpen())
+        return nullptr;
+    QImageReader& reader = file.reader();
     reader.setAutoTransform(true);
     const QSize declared = reader.size();
     // Formats that decode at a smaller size still allocate the whole
@@ -160,7 +165,10 @@ std::unique_ptr<ANThumbnail> ANThumbnail::initThumbnailWithIconPath(const QStrin
 
 std::unique_ptr<ANThumbnail> ANThumbnail::initPreviewWithPath(const QString& path, QSizeF)
 {
-    QImageReader reader(path);
+    platform::picture::PictureFile file(path);
+    if (!file.isOpen())
+        return nullptr;
+    QImageReader& reader = file.reader();
     reader.setAutoTransform(true);
     const QSize declared = reader.size();
     if (!declared.isValid() || !FitsAllocationLimit(declared))

@@ -4,6 +4,8 @@
 #include "Classes/Document/ANDocumentHost.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
+#include "Classes/Document/GVGLManager.h"
+#include "Platform/Files/RegularFile.h"
 #include "Classes/Objects/CastKeyTable.h"
 #include "Classes/Objects/GVCastParameterFlags.h"
 #include "Classes/Objects/GVCastRegistry.h"
@@ -77,6 +79,11 @@ bool GVGL3DS::initWithSprite(GVSprite* sprite, Dict& castDict)
     castDict[QStringLiteral("faceNames")] = Value(GetSurfacesNames());
     if (!GVGLObject::initWithSprite(sprite, castDict))
         return false;
+    // A model path naming a pipe or a device is told with the open.
+    platform::FileError failure;
+    if (imported && !mLoadError.isEmpty() && m_mDocObj && !platform::checkRegularFile(path.stringValue(), &failure)
+        && failure.kind == platform::FileError::Kind::NotRegular)
+        m_mDocObj->NoteMediaLeftOut(path.stringValue(), ANMediaLeftOut::NotAFile);
     mCanDraw = false;
     SetSurfacesIndexesToGet(Value());
     if (imported) {

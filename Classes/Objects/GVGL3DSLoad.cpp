@@ -7,6 +7,7 @@
 #include "Classes/Objects/ANMeshStore.h"
 #include "Classes/Objects/GeometryHelpers.h"
 #include "Classes/Objects/Model3DSCheck.h"
+#include "Platform/Files/RegularFile.h"
 
 #include <algorithm>
 #include <QDebug>
@@ -132,19 +133,19 @@ bool GVGL3DS::ReadModelFile(const QString& path, QByteArray* bytes, QString* why
             *why = QStringLiteral("cannot read the model \"%1\": %2").arg(QFileInfo(path).fileName(), reason);
         return false;
     };
-    const QFileInfo info(path);
-    if (!info.isFile())
-        return refuse(QStringLiteral("there is no such file"));
-    if (info.size() > kMaxFileBytes)
-        return refuse(QStringLiteral("the file is larger than a model may be"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return refuse(file.errorString());
-    // Read once: lib3ds gets these very bytes, not the file again.
-    // The size it had a moment ago, and a byte more to see it did not grow.
-    QByteArray data = file.read(std::min(info.size(), kMaxFileBytes) + 1);
-    if (data.size() > kMaxFileBytes)
-        return refuse(QStringLiteral("the file is larger than a model may be"));
+    // Read once, from a regular file only: lib3ds gets these very bytes,
+    // not the file again.
+    platform::FileError failure;
+    std::optional<QByteArray> read = platform::readRegularFile(path, kMaxFileBytes, &failure);
+    if (!read) {
+        switch (failure.kind) {
+        case platform::FileError::Kind::NotFound: return refuse(QStringLiteral("there is no such file"));
+        case platform::FileError::Kind::TooLarge: return refuse(QStringLiteral("the file is larger than a model may be"));
+        case platform::FileError::Kind::NotRegular: return refuse(QStringLiteral("it is %1, not a file").arg(failure.reason));
+        default: return refuse(failure.reason);
+        }
+    }
+    QByteArray data = std::move(*read);
     const model3ds::CheckResult checked = model3ds::CheckAndMend(data);
     if (!checked.ok)
         return refuse(checked.why);

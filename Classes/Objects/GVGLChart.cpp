@@ -10,6 +10,7 @@
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Objects/GVCastRegistry.h"
+#include "Platform/Files/RegularFile.h"
 #include "Platform/Localization.h"
 #include "Platform/UndoManager.h"
 
@@ -100,16 +101,10 @@ std::optional<QString> GVGLChart::ReadChartFile(const QString& path, const QStri
     const QString resolved = info.canonicalFilePath();
     if (folder.isEmpty() || resolved.isEmpty() || !resolved.startsWith(folder + QLatin1Char('/')))
         return std::nullopt;
-    const QFileInfo target(resolved);
-    if (!target.isFile() || target.size() > kMaxChartFileBytes)
+    const std::optional<QByteArray> bytes = platform::readRegularFile(resolved, kMaxChartFileBytes);
+    if (!bytes)
         return std::nullopt;
-    QFile file(resolved);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.read(kMaxChartFileBytes + 1);
-    if (bytes.size() > kMaxChartFileBytes)
-        return std::nullopt;
-    return QString::fromUtf8(bytes);
+    return QString::fromUtf8(*bytes);
 }
 
 bool GVGLChart::initWithSprite(GVSprite* sprite, Dict& castDict)

@@ -8,6 +8,7 @@
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Objects/GVCastRegistry.h"
+#include "Platform/Files/RegularFile.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -98,7 +99,16 @@ bool GVGLSong::initWithSprite(GVSprite* sprite, Dict& castDict)
     mSizeW2 = mSizeH2 = mSizeD2 = 0.0f;
     KeyTable().read(*this, castDict);
     const Value& path = platform::dictGet(castDict, kSongPath);
-    return SetSongPath(path.isString() ? path.toString() : QString());
+    const QString songPath = path.isString() ? path.toString() : QString();
+    if (SetSongPath(songPath))
+        return true;
+    if (songPath.isEmpty())
+        return false;
+    // A sound file that cannot be opened (gone, damaged, or a pipe or a
+    // device) leaves the object silent but keeps its path: the sprite stays
+    // and the document saves it back as it was.
+    mSongPath = songPath;
+    return true;
 }
 
 const CastKeyTable<GVGLSong>& GVGLSong::KeyTable()
@@ -130,7 +140,7 @@ const CastKeyTable<GVGLSong>& GVGLSong::KeyTable()
              .getter([](const GVGLSong& s) { return Value(s.m_mDontRestartWhenLoop); })
              .reader([](GVGLSong& s, const Value& v) { s.SetDontRestartWhenLoop(v.boolValue()); }),
          // The sound file (relative to the document): initWithSprite opens
-         // it and fails without it.
+         // it, and keeps the path silent when it cannot.
          K("songPath", T::String)
              .getter([](const GVGLSong& s) { return Value(s.mSongPath); })
              .restorer([](GVGLSong& s, const Value& v) {
@@ -172,6 +182,9 @@ bool GVGLSong::SetSongPath(const QString& path)
     // A symbolic link plays the file it points at.
     const QString canonical = QFileInfo(absolute).canonicalFilePath();
     const QString file = canonical.isEmpty() ? absolute : canonical;
+    platform::FileError failure;
+    if (m_mDocObj && !platform::checkRegularFile(file, &failure) && failure.kind == platform::FileError::Kind::NotRegular)
+        m_mDocObj->NoteMediaLeftOut(path, ANMediaLeftOut::NotAFile);
     QString error;
     std::unique_ptr<platform::AudioPlayer> player = OpenPlayer(file, &error);
     if (!player) {

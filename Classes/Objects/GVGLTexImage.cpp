@@ -138,11 +138,14 @@ bool GVGLTexImage::initTexture2DWithImagePath(const QString& path, ANDocumentHos
     if (path.isEmpty())
         return false;
 
-    const QImage image = GetNSImageForTexture(path);
+    QImage image = GetNSImageForTexture(path);
     if (image.isNull()) {
         qWarning("FAILED initTexture2DWithImagePath %s", qPrintable(QFileInfo(path).fileName()));
         return false;
     }
+    // Made before the upload, so that the decoded picture can be let go
+    // as soon as the texture's pixels are made from it.
+    MakeThumbnail(image, QSizeF(64, 64));
     m_texKind = kKindStill;
     m_mTexTarget = kTexture2D;
     m_texSourceChannels = kRGBA;
@@ -153,16 +156,15 @@ bool GVGLTexImage::initTexture2DWithImagePath(const QString& path, ANDocumentHos
     m_texRatioWidth = 1.0f;
     m_texRatioHeight = 1.0f;
 
-    if (!LoadGLTexturesFromImage(image)) {
+    if (!LoadGLTexturesFromImage(std::move(image))) {
         qWarning("FAILED initTexture2DWithImagePath %s", qPrintable(QFileInfo(path).fileName()));
         ReleaseAllObjects();
         return false;
     }
-    MakeThumbnail(image, QSizeF(64, 64));
     return true;
 }
 
-bool GVGLTexImage::LoadGLTexturesFromImage(const QImage& image)
+bool GVGLTexImage::LoadGLTexturesFromImage(QImage image)
 {
     SharedContextScope scope;
     if (!scope.isValid())
@@ -180,8 +182,11 @@ bool GVGLTexImage::LoadGLTexturesFromImage(const QImage& image)
     // Every picture is uploaded as 8-bit RGBA, whatever its source depth.
     m_texFormat = kRGBA;
 
-    std::vector<uint8_t> texBytes = ToTightRGBA(image, m_texWidth, m_texHeight);
-    if (texBytes.empty()) {
+    // The texture's pixels straight from the converted picture (its rows
+    // are tight); the decoded one is let go before GL takes its copy.
+    const QImage texBytes = TightRGBAImage(std::move(image), m_texWidth, m_texHeight);
+    image = QImage();
+    if (texBytes.isNull()) {
         qWarning("GVGLTexImage: cannot convert a %d x %d picture to %d x %d", m_texOriginalWidth,
                  m_texOriginalHeight, m_texWidth, m_texHeight);
         return false;
@@ -224,7 +229,7 @@ bool GVGLTexImage::LoadGLTexturesFromImage(const QImage& image)
             glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
             glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
             glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(m_texSourceChannels), m_texWidth, m_texHeight, 0,
-                         GL_RGBA, GL_UNSIGNED_BYTE, texBytes.data());
+                         GL_RGBA, GL_UNSIGNED_BYTE, texBytes.constBits());
             const GLenum err = glGetError();
             if (err != GL_NO_ERROR) {
                 qWarning("GVGLTexImage: glTexImage2D failed with error 0x%x", err);
@@ -246,7 +251,8 @@ bool GVGLTexImage::initTextureRectWithImagePath(const QString& path, ANDocumentH
         return false;
     // Pixel-exact: a picture beyond the renderer's rectangle limit cannot be
     // used, so it is not decoded.
-    if (const QSize declared = QImageReader(path).size(); declared.isValid() && !RectSizeAcceptable(declared.width(), declared.height())) {
+    if (const QSize declared = DeclaredPictureSize(path);
+        declared.isValid() && !RectSizeAcceptable(declared.width(), declared.height())) {
         qWarning("initTextureRectWithImagePath - Cannot load image %s", qPrintable(path));
         return false;
     }
@@ -684,9 +690,14 @@ QImage GVGLTexImage::GetNSImageForTexture(const QString& path) const
     const QString resolved = info.canonicalFilePath(); // follows links
     if (resolved.isEmpty())
         return QImage();
-    QImageReader reader(resolved);
+    // Only a regular file: a named pipe would block the open for good.
+    platform::picture::PictureFile file(resolved);
+    if (!file.isOpen()) {
+        qWarning("GVGLTexImage: %s", qPrintable(file.error().describe(resolved)));
+        return QImage();
+    }
     int err = kDecodeOk;
-    QImage image = ReadImageSafely(reader, &err);
+    QImage image = ReadImageSafely(file.reader(), &err);
     if (image.isNull())
         qWarning("GVGLTexImage: cannot read %s (error %d)", qPrintable(resolved), err);
     return image;
@@ -725,6 +736,15 @@ QImage GVGLTexImage::ReadImageSafely(QImageReader& reader, int* error)
     return image;
 }
 
+QSize GVGLTexImage::DeclaredPictureSize(const QString& path)
+{
+    platform::picture::PictureFile file(path);
+    if (!file.isOpen())
+        return QSize();
+    file.reader().setDecideFormatFromContent(true);
+    return file.reader().size();
+}
+
 bool GVGLTexImage::DeclaredSizeAcceptable(const QSize& declared)
 {
     return platform::picture::declaredSizeAcceptable(declared, {kMaxImageSide, kMaxPicturePixels, kAllocationLimitMB});
@@ -752,7 +772,7 @@ namespace {
 
 // The picture scaled to width x height and converted to 8-bit RGBA, or
 // null when the sizes are out of range or the conversion fails.
-QImage tightRGBASource(const QImage& image, int width, int height)
+QImage tightRGBASource(QImage image, int width, int height)
 {
     if (image.isNull() || width <= 0 || height <= 0)
         return QImage();
@@ -760,10 +780,15 @@ QImage tightRGBASource(const QImage& image, int width, int height)
     if (bytes == 0 || bytes > GVGLTexImage::kMaxBlockBytes)
         return QImage();
     // Scaled first, so that the conversion works at the texture's size;
-    // the conversion then happens in place where the formats allow.
-    QImage src = image.width() != width || image.height() != height
-                     ? image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                     : image;
+    // the conversion then happens in place where the formats allow (and
+    // the caller let go of its picture).
+    QImage src;
+    if (image.width() != width || image.height() != height) {
+        src = image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        image = QImage();
+    } else {
+        src = std::move(image);
+    }
     // Grey, indexed, 16-bit and padded pictures all become tight 8-bit
     // RGBA here; nothing downstream looks at the source layout.
     src.convertTo(QImage::Format_RGBA8888);
@@ -780,6 +805,16 @@ void copyRows(const QImage& src, uint8_t* dest)
 }
 
 } // namespace
+
+QImage GVGLTexImage::TightRGBAImage(QImage image, int width, int height)
+{
+    QImage src = tightRGBASource(std::move(image), width, height);
+    // A picture over padded rows of its own keeps them through the
+    // conversion: a copy has tight ones.
+    if (!src.isNull() && src.bytesPerLine() != qsizetype(width) * 4)
+        src = src.copy();
+    return src;
+}
 
 std::vector<uint8_t> GVGLTexImage::ToTightRGBA(const QImage& image, int width, int height)
 {

@@ -125,10 +125,16 @@ public:
     static QImage ReadImageSafely(QImageReader& reader, int* error = nullptr);
     // Whether a picture of this declared size may be decoded at all.
     static bool DeclaredSizeAcceptable(const QSize& declared);
+    // The size the picture file at the path declares (its header alone is
+    // read); invalid when it declares none or is no regular file.
+    static QSize DeclaredPictureSize(const QString& path);
     static QImage ReadImageData(const QByteArray& data, int* error = nullptr);
     // The picture as tight RGBA rows of width x 4 bytes, scaled to width x
     // height (smooth) when its size differs. Empty on failure.
     static std::vector<uint8_t> ToTightRGBA(const QImage& image, int width, int height);
+    // The same rows as a picture of 8-bit RGBA (whose rows are tight);
+    // null on failure.
+    static QImage TightRGBAImage(QImage image, int width, int height);
     // The same rows written straight into dest (width x height x 4 bytes);
     // false, with dest untouched, on failure.
     static bool CopyTightRGBA(const QImage& image, int width, int height, uint8_t* dest);
@@ -145,7 +151,7 @@ public:
 
 private:
     bool InitRectWithImage(const QImage& image, ANDocumentHost* mainObj, bool thumbnail);
-    bool LoadGLTexturesFromImage(const QImage& image);
+    bool LoadGLTexturesFromImage(QImage image);
     bool InitRectFromImage(const QImage& image);
     bool CreateAndLoadTextures();
     void UploadPicture(int i, int j);

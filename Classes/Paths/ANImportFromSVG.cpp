@@ -2,6 +2,7 @@
 
 #include "Classes/Document/ANDictionaryKeys.h"
 #include "Platform/Archive.h"
+#include "Platform/Files/RegularFile.h"
 
 #include <QFile>
 #include <QXmlStreamReader>
@@ -350,18 +351,14 @@ std::optional<platform::Array> ANImportFromSVG::parseSVGFile(const QString& path
 {
     if (path.isEmpty())
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    if (file.size() > kMaxFileSize) {
-        qWarning("ANImportFromSVG - \"%s\" is larger than %lld bytes; not read", qPrintable(path),
-                 static_cast<long long>(kMaxFileSize));
+    // A regular file only: a named pipe would block the import for good.
+    platform::FileError failure;
+    const std::optional<QByteArray> data = platform::readRegularFile(path, kMaxFileSize, &failure);
+    if (!data) {
+        qWarning("ANImportFromSVG - %s", qPrintable(failure.describe(path)));
         return std::nullopt;
     }
-    const QByteArray data = file.read(kMaxFileSize + 1);
-    if (data.size() > kMaxFileSize)
-        return std::nullopt;
-    return parseSVGData(data);
+    return parseSVGData(*data);
 }
 
 std::optional<platform::Array> ANImportFromSVG::parseSVGData(const QByteArray& data)

@@ -451,6 +451,9 @@ public:
                                                                        const QString& path);
     // Shows that alert, when there is one.
     static void AlertOpenFailure(const ANOpenResult& result, const QString& path);
+    // The alert (title, message) naming the media files an open left out;
+    // nothing when none was.
+    static std::optional<std::pair<QString, QString>> MediaLeftOutAlert(const std::vector<ANMediaLeftOut>& leftOut);
     virtual void FileNew(QObject* sender = nullptr);
     void FileOpen(QObject* sender = nullptr);
     // The open action of a script object: an existing "anm"/"anmx" file,

@@ -455,6 +455,8 @@ bool GVMain::ApplicationOpenFile(const QString& path, bool fullScreen, bool)
     mChangesLostBySave = false;
     SetStageWindowTitle(file);
     NoteRecentDocument(file);
+    if (const auto texts = MediaLeftOutAlert(opened.mediaLeftOut))
+        platform::runAlert(texts->first, texts->second, {localized("OK")}, platform::AlertRequest::Informational);
     if (opened.unavailableObjects > 0)
         platform::runAlert(localized("Some objects cannot be shown:"),
                            localized("This document holds %1 object(s) of a kind this version cannot show. They are kept "
@@ -518,6 +520,38 @@ std::optional<std::pair<QString, QString>> GVMain::OpenFailureAlert(const ANOpen
         break;
     }
     return std::nullopt;
+}
+
+std::optional<std::pair<QString, QString>> GVMain::MediaLeftOutAlert(const std::vector<ANMediaLeftOut>& leftOut)
+{
+    if (leftOut.empty())
+        return std::nullopt;
+    // A few names of each kind; a long list only says how many more.
+    constexpr int kNamesShown = 8;
+    const auto names = [&leftOut](ANMediaLeftOut::Reason reason) {
+        QStringList shown;
+        int more = 0;
+        for (const ANMediaLeftOut& item : leftOut) {
+            if (item.reason != reason)
+                continue;
+            if (shown.size() < kNamesShown)
+                shown << QStringLiteral("\"%1\"").arg(QFileInfo(item.path).fileName());
+            else
+                ++more;
+        }
+        QString text = shown.join(QStringLiteral(", "));
+        if (more > 0)
+            text += localized(" and %1 more").arg(more);
+        return text;
+    };
+    QStringList parts;
+    if (const QString pictures = names(ANMediaLeftOut::OverBudget); !pictures.isEmpty())
+        parts << localized("These pictures would need more memory than the pictures of a document may use: %1.")
+                     .arg(pictures);
+    if (const QString others = names(ANMediaLeftOut::NotAFile); !others.isEmpty())
+        parts << localized("These are no files that can be read (a pipe, a device or a folder): %1.").arg(others);
+    parts << localized("They stay in the document and are saved with it.");
+    return std::make_pair(localized("Some media files are not shown:"), parts.join(QLatin1Char(' ')));
 }
 
 void GVMain::AlertOpenFailure(const ANOpenResult& result, const QString& path)

@@ -12,6 +12,7 @@
 #include "Classes/Shell/GVStageWindow.h"
 #include "Classes/Stage/GVGLView.h"
 #include "Classes/Timeline/GVSprites.h"
+#include "Platform/Files/RegularFile.h"
 #include "Platform/Localization.h"
 #include "Platform/Paths.h"
 #include "Platform/Media/MovieReader.h"
@@ -296,18 +297,18 @@ bool GVMain::WriteWebpluginFile(const QString& path)
             ok = out.write(m.zipped) == m.zipped.size();
             continue;
         }
-        QFile movie(m.path);
+        const std::unique_ptr<QFile> movie = platform::openRegularFile(m.path);
         qint64 copied = 0;
-        ok = movie.open(QIODevice::ReadOnly);
+        ok = movie != nullptr;
         while (ok && copied < m.length) {
-            const QByteArray chunk = movie.read(std::min<qint64>(1 << 20, m.length - copied));
+            const QByteArray chunk = movie->read(std::min<qint64>(1 << 20, m.length - copied));
             if (chunk.isEmpty() || out.write(chunk) != chunk.size())
                 ok = false;
             copied += chunk.size();
         }
         // A movie that changed size since it was measured would shift
         // every block after it.
-        ok = ok && copied == m.length && movie.atEnd();
+        ok = ok && copied == m.length && movie->atEnd();
     }
     const qint64 total = qint64(head.size()) + mediaLength;
     ok = ok && out.commit();
@@ -407,10 +408,8 @@ void GVMain::DownloadCallBackEnd(const platform::Dict& end)
     const platform::Value err = platform::dictGet(end, QStringLiteral("err"));
     if (err.isNumber() && err.intValue() == 0 && !file.isEmpty() && m_mGVUtilObj) {
         // The archive is outside input: one member, into memory, capped.
-        QFile zip(file);
-        QByteArray archive;
-        if (zip.open(QIODevice::ReadOnly) && zip.size() <= 2 * kWebPluginMaxDocumentBytes)
-            archive = zip.readAll();
+        const QByteArray archive =
+            platform::readRegularFile(file, 2 * kWebPluginMaxDocumentBytes).value_or(QByteArray());
         const QByteArray anm = m_mGVUtilObj->UnzipData(archive, QStringLiteral("animation.anm"), kWebPluginMaxDocumentBytes);
         const std::optional<platform::Value> dict = anm.isEmpty() ? std::nullopt : platform::plist::parse(anm);
         if (dict && dict->isDict())

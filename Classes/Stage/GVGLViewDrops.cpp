@@ -21,6 +21,9 @@
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Objects/ANBackground.h"
 #include "Classes/Objects/GVGLObject.h"
+#include "Classes/Objects/GVGLTexImage.h"
+#include "Platform/Files/RegularFile.h"
+#include "Platform/SafePictureReader.h"
 #include "Platform/Localization.h"
 #include "Platform/Media/MovieReader.h"
 #include "Platform/PlayerFlavour.h"
@@ -98,12 +101,15 @@ double dropModeCode(Qt::KeyboardModifiers mods)
 // nothing, and the file would be copied into the document folder.
 bool mediaFileReadable(const QString& path, int kind, const ANUtilities* util)
 {
-    if (!QFileInfo(path).isFile())
+    if (!platform::checkRegularFile(path))
         return false;
     if (kind == ANUtilities::kKindImage) {
-        QImageReader reader(path);
-        reader.setAutoTransform(false);
-        return !reader.read().isNull();
+        // Read as a texture would read it, from the regular file only.
+        platform::picture::PictureFile file(path);
+        if (!file.isOpen())
+            return false;
+        file.reader().setAutoTransform(false);
+        return !GVGLTexImage::ReadImageSafely(file.reader()).isNull();
     }
     // Compositions draw a placeholder and are not read here.
     if (util && util->isFileQuartz(path))

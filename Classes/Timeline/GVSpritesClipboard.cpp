@@ -20,12 +20,14 @@
 #include "Classes/Timeline/GVSpriteArchive.h"
 #include "Classes/Timeline/GVTimelineGlobals.h"
 #include "Platform/Archive.h"
+#include "Platform/Files/RegularFile.h"
 #include "Platform/Localization.h"
 #include "Platform/PlayerFlavour.h"
 #include "Platform/UndoManager.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -39,6 +41,9 @@
 namespace {
 
 constexpr int kSpriteVersion = 190000;
+// A media file carried inside a sprite file is read whole; larger ones
+// are left out.
+constexpr qint64 kMaxMediaFileBytes = qint64(1) << 30;
 const QString& kItemDictArray = ANKeys::itemDictArray;
 const QString& kItemDict = ANKeys::itemDict;
 const QString& kUsedCastFiles = ANKeys::usedCastFiles;
@@ -97,13 +102,16 @@ platform::Array GVSprites::GetUsedCastFilesContents(const QStringList& paths)
 {
     platform::Array out;
     for (const QString& path : paths) {
-        const QFileInfo info(path);
-        if (!info.exists() || info.isDir())
+        // Regular files only, each within what a sprite file may hold: a
+        // media path may name a named pipe or a device.
+        platform::FileError failure;
+        std::optional<QByteArray> bytes = platform::readRegularFile(path, kMaxMediaFileBytes, &failure);
+        if (!bytes) {
+            if (failure.kind != platform::FileError::Kind::NotFound)
+                qWarning().noquote() << failure.describe(path);
             continue;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        out.push_back(platform::Dict{{kFileName, info.fileName()}, {kContentsData, file.readAll()}});
+        }
+        out.push_back(platform::Dict{{kFileName, QFileInfo(path).fileName()}, {kContentsData, std::move(*bytes)}});
     }
     return out;
 }

@@ -2,10 +2,13 @@
 
 #include <Magick++.h>
 
+#include "Platform/Files/RegularFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 
 #include <list>
+#include <memory>
 #include <mutex>
 
 namespace platform {
@@ -48,15 +51,11 @@ QImage toQImage(Magick::Image& image)
 ANLayeredImageReader::Result ANLayeredImageReader::readImages(const QString& path)
 {
     Result result;
-    if (!QFile::exists(path)) {
-        result.error = QStringLiteral("No file at %1").arg(path);
-        return result;
-    }
     // The decoder is chosen by the extension, never by the content: a file
     // must not pick one of the coders that read other files or run
     // drawing scripts.
     const QString ext = QFileInfo(path).suffix().toLower();
-    QByteArray coder;
+    const char* coder = nullptr;
     if (ext == QLatin1String("psd"))
         coder = "PSD:";
     else if (ext == QLatin1String("tif") || ext == QLatin1String("tiff"))
@@ -65,8 +64,26 @@ ANLayeredImageReader::Result ANLayeredImageReader::readImages(const QString& pat
         result.error = QStringLiteral("%1 is not a layered picture (PSD or TIFF)").arg(path);
         return result;
     }
+    // Read here, once, from a regular file: ImageMagick gets the bytes,
+    // never the path (it would block on a named pipe and read twice).
+    FileError failure;
+    const std::optional<QByteArray> bytes = readRegularFile(path, kMaxFileBytes, &failure);
+    if (!bytes) {
+        result.error = failure.describe(path);
+        result.overLimit = failure.kind == FileError::Kind::TooLarge;
+        return result;
+    }
     initialiseOnce();
-    const std::string source = (coder + QFile::encodeName(QFileInfo(path).absoluteFilePath())).toStdString();
+    const Magick::Blob blob(bytes->constData(), static_cast<size_t>(bytes->size()));
+    // The coder named in front of the file name is the one used.
+    const auto readOptions = [coder](bool ping) {
+        auto options = std::make_unique<Magick::ReadOptions>();
+        options->quiet(true);
+        MagickCore::CopyMagickString(options->imageInfo()->filename, coder, MaxTextExtent);
+        if (ping)
+            options->imageInfo()->ping = MagickCore::MagickTrue;
+        return options;
+    };
     const QString name = QFileInfo(path).fileName();
     const auto overLimit = [&](const QString& what) {
         result.error = QStringLiteral("%1 %2").arg(name, what);
@@ -77,10 +94,7 @@ ANLayeredImageReader::Result ANLayeredImageReader::readImages(const QString& pat
     // describe pages far larger than itself.
     std::list<Magick::Image> pinged;
     try {
-        Magick::ReadOptions options;
-        options.quiet(true);
-        options.imageInfo()->ping = MagickCore::MagickTrue;
-        Magick::readImages(&pinged, source, options);
+        Magick::readImages(&pinged, blob, *readOptions(true));
     } catch (const Magick::Warning&) {
     } catch (const Magick::Exception& e) {
         // A limit met while reading the headers (the list length) is a
@@ -112,9 +126,7 @@ ANLayeredImageReader::Result ANLayeredImageReader::readImages(const QString& pat
     std::list<Magick::Image> images;
     try {
         // Warnings (unknown tags and the like) still give usable images.
-        Magick::ReadOptions options;
-        options.quiet(true);
-        Magick::readImages(&images, source, options);
+        Magick::readImages(&images, blob, *readOptions(false));
     } catch (const Magick::Warning&) {
     } catch (const Magick::Exception& e) {
         result.error = QString::fromLocal8Bit(e.what());

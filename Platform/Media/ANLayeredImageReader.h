@@ -40,6 +40,8 @@ public:
     static constexpr int kMaxImages = 1024;
     // All images of a file together (each is decoded, then copied).
     static constexpr long long kMaxTotalPixels = 24LL * 1024 * 1024;
+    // The file itself.
+    static constexpr long long kMaxFileBytes = 512LL * 1024 * 1024;
     // ImageMagick's own memory for decoding.
     static constexpr long long kMaxDecodeBytes = 256LL * 1024 * 1024;
 

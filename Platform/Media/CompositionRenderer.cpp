@@ -1,4 +1,5 @@
 #include "Platform/Media/CompositionRenderer.h"
+#include "Platform/Files/RegularFile.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -40,12 +41,16 @@ std::unique_ptr<PlaceholderCompositionRenderer> PlaceholderCompositionRenderer::
 {
     const QFileInfo info(path);
     QString why;
-    if (path.isEmpty() || !info.exists())
-        why = QStringLiteral("There is no composition file at “%1”.").arg(path);
-    else if (!info.isFile())
-        why = QStringLiteral("“%1” is not a regular file.").arg(path);
-    else if (!info.isReadable())
-        why = QStringLiteral("The composition “%1” cannot be read.").arg(path);
+    FileError failure;
+    // Opened (and closed) as any outside file is, to know it can be read.
+    if (!openRegularFile(path, &failure)) {
+        if (failure.kind == FileError::Kind::NotFound)
+            why = QStringLiteral("There is no composition file at “%1”.").arg(path);
+        else if (failure.kind == FileError::Kind::NotRegular)
+            why = QStringLiteral("“%1” is not a regular file.").arg(path);
+        else
+            why = QStringLiteral("The composition “%1” cannot be read.").arg(path);
+    }
     if (!why.isEmpty()) {
         if (error)
             *error = why;

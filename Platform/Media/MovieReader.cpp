@@ -1,6 +1,7 @@
 #include "Platform/Media/MovieReader.h"
 
 #include "Platform/Media/LibavHandles.h"
+#include "Platform/Files/RegularFile.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -966,18 +967,15 @@ namespace {
 // device would block or never end).
 std::unique_ptr<QFile> openMediaFile(const QString& path, MediaError* error)
 {
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.exists()) {
+    FileError failure;
+    std::unique_ptr<QFile> file = openRegularFile(path, &failure);
+    if (file)
+        return file;
+    if (failure.kind == FileError::Kind::NotFound)
         setError(error, makeError(MediaErrorKind::NotFound, QStringLiteral("The media file “%1” does not exist.").arg(path)));
-        return nullptr;
-    }
-    auto file = std::make_unique<QFile>(path);
-    if (!info.isFile() || !file->open(QIODevice::ReadOnly)) {
-        setError(error, makeError(MediaErrorKind::Unreadable,
-                                  QStringLiteral("The media file “%1” cannot be read.").arg(info.fileName())));
-        return nullptr;
-    }
-    return file;
+    else
+        setError(error, makeError(MediaErrorKind::Unreadable, failure.describe(path)));
+    return nullptr;
 }
 
 } // namespace

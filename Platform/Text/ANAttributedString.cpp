@@ -1,4 +1,5 @@
 #include "Platform/Text/ANAttributedString.h"
+#include "Platform/Files/RegularFile.h"
 
 #include "Platform/Text/RTFReader.h"
 #include "Platform/Text/RTFWriter.h"
@@ -292,23 +293,17 @@ std::optional<ANAttributedString> ANAttributedString::initWithPath(const QString
     QString file = path;
     if (info.isDir())
         file = QDir(path).filePath(QStringLiteral("TXT.rtf"));
-    QFile f(file);
-    if (!QFileInfo(file).isFile() || !f.open(QIODevice::ReadOnly)) {
+    // A regular file only, read with a bound: a named pipe would block.
+    FileError failure;
+    const std::optional<QByteArray> read = readRegularFile(file, kMaxRichTextFileSize, &failure);
+    if (!read) {
         if (error)
-            *error = QStringLiteral("Cannot read the rich-text file \"%1\".").arg(file);
+            *error = failure.kind == FileError::Kind::TooLarge
+                ? QStringLiteral("The rich-text file \"%1\" is too large.").arg(file)
+                : QStringLiteral("Cannot read the rich-text file \"%1\": %2").arg(file, failure.reason);
         return std::nullopt;
     }
-    if (f.size() > kMaxRichTextFileSize) {
-        if (error)
-            *error = QStringLiteral("The rich-text file \"%1\" is too large.").arg(file);
-        return std::nullopt;
-    }
-    const QByteArray data = f.read(kMaxRichTextFileSize + 1);
-    if (data.size() > kMaxRichTextFileSize) {
-        if (error)
-            *error = QStringLiteral("The rich-text file \"%1\" is too large.").arg(file);
-        return std::nullopt;
-    }
+    const QByteArray& data = *read;
     QString why;
     std::optional<ANAttributedString> text = initWithRTF(data, &why);
     if (!text && error)

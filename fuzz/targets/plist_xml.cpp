@@ -9,7 +9,23 @@
 
 std::vector<fuzz::Seed> fuzz::seeds()
 {
-    return sampleSeeds(QStringLiteral(".plist"), [](const platform::Value& v) { return platform::plist::toXml(v); });
+    std::vector<Seed> out =
+        sampleSeeds(QStringLiteral(".plist"), [](const platform::Value& v) { return platform::plist::toXml(v); });
+    // Keys the direct reader leaves to libplist, or reads as it does:
+    // holding a NUL byte, written with entities, around comments, twice.
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
+    const QByteArray tail = "</dict>\n</plist>\n";
+    const std::pair<const char*, QByteArray> keys[] = {
+        {"key-holding-nul.plist", "<key>q" + QByteArray(1, '\0') + "x</key><integer>1</integer><key>q</key><true/>"},
+        {"key-nul-twin-last.plist", "<key>q</key><true/><key>q" + QByteArray(1, '\0') + "</key><string>b</string>"},
+        {"key-entities.plist", "<key>&#113;&amp;&lt;&#x41;</key><string>a &gt; b</string><key>q</key><false/>"},
+        {"key-comments.plist", "<key>q<!-- x -->r</key><integer>2</integer><!-- <key>q</key> --><key>q</key><real>1.5</real>"},
+        {"key-twice.plist", "<key>q</key><dict><key>a</key><integer>1</integer></dict><key>q</key><array/>"},
+        {"key-cdata.plist", "<key><![CDATA[q]]></key><string>c</string>"},
+    };
+    for (const auto& [name, body] : keys)
+        out.push_back({QString::fromLatin1(name), head + body + tail});
+    return out;
 }
 
 bool fuzz::testOneInput(const uint8_t* data, size_t size)
@@ -52,6 +68,23 @@ bool fuzz::testOneInput(const uint8_t* data, size_t size)
         if (error.isEmpty())
             fail("refused without a reason");
         return false;
+    }
+    // One root entry, read without the rest, is the whole parse's: for a
+    // few of the keys the root has, and one it may lack.
+    if (value->isDict()) {
+        QStringList keys{QStringLiteral("q")};
+        for (const auto& [key, entry] : value->toDict()) {
+            if (keys.size() >= 4)
+                break;
+            keys << key;
+        }
+        for (const QString& key : keys) {
+            const std::optional<platform::Value> entry = plist::parseRootEntry(bytes, key);
+            if (!entry)
+                fail("one root entry is refused of a document the whole parse reads");
+            if (plist::toXml(*entry) != plist::toXml((*value)[key])) // as written: a NaN is unequal to itself
+                fail("one root entry reads otherwise than in the whole parse");
+        }
     }
     // What was read is written and read back unchanged from then on.
     const QByteArray xml = plist::toXml(*value);

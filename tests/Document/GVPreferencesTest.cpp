@@ -618,6 +618,36 @@ TEST_F(ImportTest, FailedCopiesAlertAndChangeNothing)
     EXPECT_TRUE(imported.isEmpty());
 }
 
+// What is no regular file is never copied in: a named pipe would block
+// the copy, a device would fill the disk. Each is refused with its
+// reason, also where a file of that name is already in the folder. A link
+// to a file copies the file's bytes.
+TEST_F(ImportTest, PipesDevicesSocketsAndFoldersAreNotCopiedIn)
+{
+    modeltest::TestDocumentHost ui;
+    testsupport::HangGuard guard(60, "copying what is no file into the document's folder");
+    ASSERT_TRUE(testsupport::writeFile(document.file("device-pic.png"), "OLD"));
+    const std::vector<testsupport::SpecialFile> special = testsupport::makeSpecialFiles(elsewhere.path(), "pic.png");
+    for (const testsupport::SpecialFile& file : special) {
+        SCOPED_TRACE(file.kind);
+        ui.alerts.clear();
+        EXPECT_TRUE(prefs.GetFinalPathName(file.path).isNull());
+        ASSERT_EQ(ui.alerts.size(), 1u);
+        EXPECT_EQ(ui.alerts[0].first, QStringLiteral("The file cannot be added:"));
+        EXPECT_TRUE(ui.alerts[0].second.contains(QLatin1String(file.kind))) << ui.alerts[0].second.toStdString();
+    }
+    EXPECT_EQ(documentFiles(), QStringList{"device-pic.png"});
+    EXPECT_EQ(testsupport::readFile(document.file("device-pic.png")), QByteArray("OLD"));
+    EXPECT_TRUE(imported.isEmpty());
+
+    const QString source = elsewhere.file("real.png");
+    ASSERT_TRUE(testsupport::writeFile(source, "BYTES"));
+    ASSERT_TRUE(QFile::link(source, elsewhere.file("link.png")));
+    EXPECT_EQ(prefs.GetFinalPathName(elsewhere.file("link.png")), QStringLiteral("link.png"));
+    EXPECT_FALSE(QFileInfo(document.file("link.png")).isSymLink());
+    EXPECT_EQ(testsupport::readFile(document.file("link.png")), QByteArray("BYTES"));
+}
+
 // Without hooks of its own the controller works on the main object's
 // document: its folder and its two import lists.
 TEST_F(GVPreferencesTest, ImportUsesTheMainObjectsDocumentWhenNoHooksAreSet)

@@ -128,12 +128,24 @@ TEST_F(SoundObject, OlderDocumentsStoreTheOffsetInHundredths)
     }
 }
 
-TEST_F(SoundObject, AFileThatCannotBePlayedMakesNoObject)
+// A document's sound whose file cannot be played (gone, damaged, a pipe)
+// leaves a silent object that keeps its path: the sprite stays, and a
+// save writes the path back. Without any path there is no object.
+TEST_F(SoundObject, AFileThatCannotBePlayedMakesASilentObjectThatKeepsItsPath)
 {
-    for (const QString& path : {QString(), mDir.file(QStringLiteral("gone.wav"))}) {
-        Dict cast{{QStringLiteral("className"), QStringLiteral("GVGLSong")}, {QStringLiteral("songPath"), path}};
-        EXPECT_EQ(GVCastRegistry::createCast(QStringLiteral("GVGLSong"), nullptr, cast), nullptr) << path.toStdString();
-    }
+    Dict none{{QStringLiteral("className"), QStringLiteral("GVGLSong")}, {QStringLiteral("songPath"), QString()}};
+    EXPECT_EQ(GVCastRegistry::createCast(QStringLiteral("GVGLSong"), nullptr, none), nullptr);
+    const QString gone = mDir.file(QStringLiteral("gone.wav"));
+    Dict cast{{QStringLiteral("className"), QStringLiteral("GVGLSong")}, {QStringLiteral("songPath"), gone}};
+    std::unique_ptr<GVGLObject> silent = GVCastRegistry::createCast(QStringLiteral("GVGLSong"), nullptr, cast);
+    ASSERT_NE(silent, nullptr);
+    auto* silentSong = dynamic_cast<GVGLSong*>(silent.get());
+    ASSERT_NE(silentSong, nullptr);
+    EXPECT_EQ(silentSong->mQTMovie(), nullptr);
+    EXPECT_EQ(silentSong->mMediaPath(), gone);
+    EXPECT_EQ(platform::dictGet(silentSong->GetCastDict(), QStringLiteral("songPath")), Value(gone));
+    silentSong->SetCastMediaTime(30); // nothing to move
+
     // A sound keeps its file when another cannot be loaded.
     buildTree({songItem(0, 100)});
     EXPECT_FALSE(song()->SetSongPath(mDir.file(QStringLiteral("gone.wav"))));

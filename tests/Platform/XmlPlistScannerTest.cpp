@@ -1,6 +1,7 @@
 #include "Platform/PropertyList.h"
 #include "Platform/XmlPlistScanner.h"
 #include "tests/LibplistDepth.h"
+#include "tests/Platform/PlistTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -163,6 +164,15 @@ TEST(XmlPlistScannerTest, OneRootEntryReadsAsTheWholeParseGivesIt)
         {"a key holding the name and more", "<dict><key>qq</key>" + picture + "</dict>"},
         {"no such key", "<dict><key>a</key><true/></dict>"},
         {"a root array", "<array><string>q</string></array>"},
+        // libplist cuts a key at a NUL byte: these read as "q".
+        {"a key holding a NUL byte", "<dict><key>q" + QByteArray(1, '\0') + "x</key>" + picture + "</dict>"},
+        {"the key, then its twin holding a NUL byte",
+         "<dict><key>q</key><integer>1</integer><key>q" + QByteArray(1, '\0') + "</key>" + picture + "</dict>"},
+        {"the twin holding a NUL byte, then the key",
+         "<dict><key>q" + QByteArray(1, '\0') + "z</key>" + picture + "<key>q</key><integer>2</integer></dict>"},
+        {"a NUL byte before the name", "<dict><key>" + QByteArray(1, '\0') + "q</key>" + picture + "</dict>"},
+        {"the key in a comment, then written with an entity",
+         "<dict><!-- <key>q</key><true/> --><key>&#113;</key>" + picture + "</dict>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,5 +204,106 @@ TEST(XmlPlistScannerTest, OneRootEntryOfARefusedDocumentIsRefused)
         QString error;
         EXPECT_FALSE(plist::parseRootEntry(document, QStringLiteral("q"), &error).has_value());
         EXPECT_FALSE(error.isEmpty());
+    }
+}
+
+// Bytes that are no UTF-8 read as U+FFFD: a key holding one is looked up
+// through the whole parse, in both forms.
+TEST(XmlPlistScannerTest, AKeyOfBytesThatAreNoUtf8ReadsAsTheWholeParseGivesIt)
+{
+    const QByteArray document = "<?xml version=\"1.0\"?><plist><dict><key>q\xff\xfe</key><integer>7</integer>"
+                                "<key>r</key><true/></dict></plist>";
+    const std::optional<Value> whole = plist::parse(document);
+    ASSERT_TRUE(whole && whole->isDict());
+    ASSERT_EQ(whole->toDict().size(), 2u);
+    const QString key = whole->toDict().begin()->first;
+    ASSERT_TRUE(key.contains(QChar::ReplacementCharacter)) << key.toStdString();
+    for (const QByteArray& form : {document, plist::toBinary(*whole)}) {
+        const std::optional<Value> entry = plist::parseRootEntry(form, key);
+        ASSERT_TRUE(entry.has_value());
+        EXPECT_EQ(*entry, Value(7));
+    }
+}
+
+// A binary document's entry is found from the root's keys alone; where the
+// whole read could answer otherwise (twice the key, a key that is no plain
+// string, no dictionary at the root), the whole read answers.
+TEST(XmlPlistScannerTest, OneRootEntryOfABinaryDocumentReadsAsTheWholeReadGivesIt)
+{
+    using namespace plisttest;
+    const QByteArray utf16Q = QByteArray("\x61\x00\x71", 3); // "q" as UTF-16
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const std::vector<Case> cases = {
+        // 0 root, 1 "a", 2 "q", 3 1, 4 {"q": 2}
+        {"the entry among others",
+         makeBplist({dictObject({1, 2}, {3, 4}), asciiObject("a"), asciiObject("q"), intObject(1),
+                     dictObject({2}, {3})},
+                    0)},
+        {"no such key", makeBplist({dictObject({1}, {2}), asciiObject("a"), intObject(7)}, 0)},
+        {"the key twice", makeBplist({dictObject({1, 1}, {2, 3}), asciiObject("q"), intObject(1), intObject(2)}, 0)},
+        {"the key twice in two spellings",
+         makeBplist({dictObject({1, 2}, {3, 4}), asciiObject("q"), utf16Q, intObject(1), intObject(2)}, 0)},
+        {"a key that is no string", makeBplist({dictObject({1, 2}, {1, 1}), intObject(1), asciiObject("q")}, 0)},
+        {"a key holding U+0000",
+         makeBplist({dictObject({1, 2}, {3, 3}), asciiObject(QByteArray("q\0", 2)), asciiObject("q"), intObject(1)}, 0)},
+        {"a root array", makeBplist({arrayObject({1}), asciiObject("q")}, 0)},
+        {"the entry refers to the root",
+         makeBplist({dictObject({1}, {2}), asciiObject("q"), arrayObject({0})}, 0)},
+        {"the entry refers to a missing object", makeBplist({dictObject({1}, {9}), asciiObject("q")}, 0)},
+        {"a damaged trailer", makeBplist({dictObject({1}, {2}), asciiObject("q"), intObject(1)}, 7)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<Value> whole = plist::parse(c.bytes);
+        const std::optional<Value> entry = plist::parseRootEntry(c.bytes, QStringLiteral("q"));
+        if (!whole) {
+            // Refused whole: the entry may be refused, or read on its own.
+            continue;
+        }
+        ASSERT_TRUE(entry.has_value());
+        EXPECT_EQ(*entry, whole->isDict() ? (*whole)[QStringLiteral("q")] : Value());
+    }
+    // The root's other entries are not decoded: a damaged one does not
+    // stop the entry from being read.
+    const QByteArray damagedNeighbour =
+        makeBplist({dictObject({1, 2}, {3, 4}), asciiObject("q"), asciiObject("b"), intObject(5), QByteArray("\xFF")}, 0);
+    EXPECT_FALSE(plist::parse(damagedNeighbour).has_value());
+    EXPECT_EQ(plist::parseRootEntry(damagedNeighbour, QStringLiteral("q")), Value(5));
+}
+
+// A reader of a mapped file hears how far the pass has come, often enough
+// to keep only a window of the file, and the answer does not change.
+TEST(XmlPlistScannerTest, APassOverALargeDocumentTellsHowFarItHasCome)
+{
+    const QByteArray filler = "<key>f</key><data>" + QByteArray(3 * XmlPlistScanner::kProgressStep, 'A') + "</data>";
+    const QByteArray many = times("<key>n</key><integer>12</integer>", 400000);
+    for (const QByteArray& body : {filler, many}) {
+        for (const bool withEntry : {false, true}) {
+            const QByteArray document = "<?xml version=\"1.0\"?><plist><dict>" + body
+                + (withEntry ? QByteArray("<key>q</key><string>here</string>") : QByteArray()) + "</dict></plist>";
+            std::vector<qsizetype> told;
+            const auto entry = XmlPlistScanner::findRootEntry(document, "q", plist::kMaxNestingDepth,
+                                                              [&told](qsizetype at) { told.push_back(at); });
+            const auto plain = XmlPlistScanner::findRootEntry(document, "q", plist::kMaxNestingDepth);
+            ASSERT_TRUE(entry.ok);
+            EXPECT_EQ(entry.found, plain.found);
+            EXPECT_EQ(entry.begin, plain.begin);
+            EXPECT_EQ(entry.end, plain.end);
+            // In order, a step apart at most, up to near the end.
+            ASSERT_FALSE(told.empty());
+            qsizetype last = 0;
+            for (const qsizetype at : told) {
+                EXPECT_GT(at, last);
+                EXPECT_LE(at - last, XmlPlistScanner::kProgressStep + 64);
+                last = at;
+            }
+            EXPECT_GT(last, document.size() - XmlPlistScanner::kProgressStep - 64);
+            const std::optional<Value> read = plist::parseRootEntry(document, QStringLiteral("q"), nullptr, [](qsizetype) {});
+            ASSERT_TRUE(read.has_value());
+            EXPECT_EQ(*read, withEntry ? Value(QStringLiteral("here")) : Value());
+        }
     }
 }

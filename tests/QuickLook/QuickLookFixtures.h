@@ -77,6 +77,24 @@ inline QByteArray documentBytes(const platform::Value& quickLook)
     return platform::plist::toXml(platform::Value(std::move(doc)));
 }
 
+// A document whose root entries are written with these raw key bytes (a
+// key may hold a NUL byte, an entity or a comment), in this order.
+inline QByteArray documentWithRootEntries(const std::vector<std::pair<QByteArray, platform::Value>>& entries)
+{
+    QByteArray out("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                   "<key>fileVersion</key><integer>6</integer>\n");
+    for (const auto& [key, value] : entries) {
+        // The value as the writer writes it, without its document around.
+        const QByteArray whole = platform::plist::toXml(value);
+        const QByteArray open("<plist version=\"1.0\">\n");
+        const qsizetype from = whole.indexOf(open) + open.size();
+        const qsizetype to = whole.lastIndexOf("</plist>");
+        out += "<key>" + key + "</key>\n" + whole.mid(from, to - from);
+    }
+    out += "</dict>\n</plist>\n";
+    return out;
+}
+
 // A TIFF that declares width x height over one real pixel: Qt's writer's
 // output with its size tags rewritten as 32-bit values.
 inline QByteArray tiffDeclaring(uint32_t width, uint32_t height)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QTemporaryDir>
 
@@ -261,6 +262,78 @@ TEST_F(QuickLookGeneratorTest, HostileInputIsRefusedBeforeItIsDecoded)
         const QString path = dir.filePath(QStringLiteral("big.anm"));
         ASSERT_TRUE(qltest::writeSparseFile(path, size));
         EXPECT_TRUE(QuickLookPictureFromDocumentFile(path, QuickLookTestKind::Preview).isNull());
+    }
+}
+
+// The stored picture shown is the one the editor keeps, however the
+// document spells its root keys: libplist cuts a key at a NUL byte, reads
+// entities and skips comments, and the last of two equal keys wins.
+TEST_F(QuickLookGeneratorTest, TheEntryShownIsTheOneTheEditorKeeps)
+{
+    using platform::Dict;
+    using platform::Value;
+    const auto entryWith = [](int width) {
+        return Value(Dict{{QStringLiteral("quickLookVersion"), Value(1)},
+                          {QStringLiteral("quickLookThumbnail"), Value(qltest::tiffBytes(qltest::bandedPicture(width, 20)))}});
+    };
+    const QByteArray nul(1, '\0');
+    const QByteArray name = "quickLookDict";
+    struct Case {
+        const char* what;
+        std::vector<std::pair<QByteArray, Value>> entries;
+        int shownWidth; // 0: nothing
+    };
+    const std::vector<Case> cases = {
+        {"the key, then a twin holding a NUL byte", {{name, entryWith(30)}, {name + nul + "x", entryWith(60)}}, 60},
+        {"a twin holding a NUL byte, then the key", {{name + nul + "x", entryWith(30)}, {name, entryWith(60)}}, 60},
+        {"only the key holding a NUL byte", {{name + nul + "junk", entryWith(40)}}, 40},
+        {"a NUL byte before the name", {{nul + name, entryWith(40)}}, 0},
+        {"the key twice", {{name, entryWith(30)}, {name, entryWith(60)}}, 60},
+        {"the key written with an entity", {{"quickLook&#68;ict", entryWith(50)}}, 50},
+        {"the key around a comment", {{"quickLook<!-- - -->Dict", entryWith(50)}}, 50},
+        {"the key among others", {{"a", Value(1)}, {name, entryWith(70)}, {"z", Value(2)}}, 70},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray document = qltest::documentWithRootEntries(c.entries);
+        // What the editor reads: the whole document.
+        const std::optional<Value> whole = platform::plist::parse(document);
+        ASSERT_TRUE(whole.has_value());
+        const QByteArray kept = (*whole)[QStringLiteral("quickLookDict")][QStringLiteral("quickLookThumbnail")].toData();
+        const int keptWidth = kept.isEmpty() ? 0 : QImage::fromData(kept).width();
+        EXPECT_EQ(keptWidth, c.shownWidth);
+        const QImage shown = QuickLookPictureFromDocumentFile(file(QStringLiteral("keys.anm"), document),
+                                                              QuickLookTestKind::Thumbnail);
+        EXPECT_EQ(shown.isNull() ? 0 : shown.width(), c.shownWidth);
+    }
+}
+
+// A large document is read from its mapped file a window at a time: its
+// entry is found at the end, and one without it draws nothing.
+TEST_F(QuickLookGeneratorTest, ALargeDocumentIsReadFromItsMappedFile)
+{
+    using platform::Value;
+    const Value picture(qltest::standardQuickLookDict());
+    for (const bool withEntry : {true, false}) {
+        SCOPED_TRACE(withEntry ? "with the entry last" : "without the entry");
+        // Written a piece at a time: the test holds no copy of it.
+        const QString path = dir.filePath(QStringLiteral("large.anm"));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        const QByteArray document = qltest::documentWithRootEntries(
+            {{"aaBigData", Value(QByteArray("FILLER"))}, {"quickLookDict", picture}});
+        const qsizetype filler = document.indexOf("RklMTEVS"); // "FILLER" in base64
+        ASSERT_GT(filler, 0);
+        out.write(document.left(filler));
+        const QByteArray block(1 << 20, 'A');
+        for (int i = 0; i < 36; ++i)
+            out.write(block);
+        const QByteArray rest = document.mid(filler + 8);
+        out.write(withEntry ? rest : rest.left(rest.indexOf("<key>quickLookDict")) + "</dict>\n</plist>\n");
+        out.close();
+        ASSERT_GT(QFileInfo(path).size(), qint64(32) << 20);
+        const QImage shown = QuickLookPictureFromDocumentFile(path, QuickLookTestKind::Thumbnail);
+        EXPECT_EQ(shown.size(), withEntry ? QSize(300, 200) : QSize(0, 0));
     }
 }
 

@@ -14,6 +14,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <functional>
+
+#include <sys/resource.h>
+
 namespace {
 
 const QString kThumbnailerProgram = testsupport::thumbnailerProgram();
@@ -127,6 +132,87 @@ TEST_F(ThumbnailerProgramTest, DocumentsWithNothingToShowWriteNoFile)
     QFile kept(output);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("earlier"));
+}
+
+// A named pipe, a socket, a folder or a device given as the document is
+// refused at once (no reader may block on it or read it without end).
+TEST_F(ThumbnailerProgramTest, PathsThatAreNoFilesAreRefusedAtOnce)
+{
+    std::vector<testsupport::SpecialFile> files = testsupport::makeSpecialFiles(dir.path(), QStringLiteral("Show.anm"));
+    files.push_back({"the device itself", QStringLiteral("/dev/zero")});
+    testsupport::HangGuard guard(60, "the thumbnailer given paths that are no files");
+    for (const testsupport::SpecialFile& file : files) {
+        SCOPED_TRACE(file.kind);
+        const QString output = dir.filePath(QStringLiteral("none.png"));
+        const qltest::ProcessRun r = run({file.path, output});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_FALSE(QFileInfo::exists(output));
+    }
+}
+
+namespace {
+
+// The program run with the error text it writes.
+struct ThumbnailerOutcome {
+    int exitCode = -1;
+    QString error;
+};
+
+ThumbnailerOutcome runWithErrors(const QString& program, const QStringList& arguments,
+                                 const std::function<void()>& inChild = {})
+{
+    QProcess p;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : kThumbnailerNoDisplay)
+        environment.remove(name);
+    p.setProcessEnvironment(environment);
+    if (inChild)
+        p.setChildProcessModifier(inChild);
+    p.start(program, arguments);
+    ThumbnailerOutcome outcome;
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
+        return outcome;
+    outcome.exitCode = p.exitCode();
+    outcome.error = QString::fromLocal8Bit(p.readAllStandardError());
+    return outcome;
+}
+
+} // namespace
+
+// A write that fails says what the system said.
+TEST_F(ThumbnailerProgramTest, AFailedWriteGivesTheSystemsReason)
+{
+    // Files may not grow past 64 bytes (and passing that is no signal).
+    const QString output = dir.filePath(QStringLiteral("out.png"));
+    const ThumbnailerOutcome tooLarge = runWithErrors(kThumbnailerProgram, {document, output}, [] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{64, 64};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    EXPECT_EQ(tooLarge.exitCode, 1);
+    EXPECT_TRUE(tooLarge.error.contains(QStringLiteral("cannot write %1: File too large").arg(output)))
+        << tooLarge.error.toStdString();
+    EXPECT_FALSE(tooLarge.error.contains(QStringLiteral("Unknown error")));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Scene.anm")});
+
+    // A full disk: a file system of its own, filled, in a mount namespace
+    // where one may be made.
+    const QString sh = QStandardPaths::findExecutable(QStringLiteral("sh"));
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    const QString disk = dir.filePath(QStringLiteral("disk"));
+    ASSERT_TRUE(QDir().mkpath(disk));
+    const QString script = QStringLiteral(
+        "mount -t tmpfs -o size=64k none \"$1\" || exit 77; "
+        "dd if=/dev/zero of=\"$1/fill\" bs=4k 2>/dev/null; "
+        "exec \"$2\" \"$3\" \"$1/out.png\"");
+    const ThumbnailerOutcome full =
+        runWithErrors(unshare, {QStringLiteral("-rm"), sh, QStringLiteral("-c"), script, QStringLiteral("sh"), disk,
+                                kThumbnailerProgram, document});
+    if (unshare.isEmpty() || full.exitCode == 77 || full.exitCode == -1 || full.error.contains(QStringLiteral("unshare")))
+        GTEST_SKIP() << "no file system of its own can be mounted here: " << full.error.toStdString();
+    EXPECT_EQ(full.exitCode, 1);
+    EXPECT_TRUE(full.error.contains(QStringLiteral("No space left on device"))) << full.error.toStdString();
+    EXPECT_FALSE(full.error.contains(QStringLiteral("Unknown error")));
 }
 
 TEST_F(ThumbnailerProgramTest, ArgumentsAreCheckedBeforeAnythingIsRead)

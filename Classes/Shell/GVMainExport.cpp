@@ -201,7 +201,11 @@ ANExportPanelContext GVMain::ExportPanelContext()
         c.prefs = &prefs->mPrefDict();
         c.savePreferences = [prefs] { prefs->SavePreferences(); };
     }
-    c.documentFile = DocumentFile();
+    // As the stage window names it: a document never saved has only the
+    // work folder's temporary file behind it.
+    if (m_isDocumentOpen)
+        c.documentName = m_isDocumentSaved ? QFileInfo(DocumentFile()).completeBaseName()
+                                           : platform::localized("Untitled");
     c.endTime = mDocObj() ? mDocObj()->mEndTime() : 0;
     c.playHead = mDocObj() && mDocObj()->mAnimationObj() ? mDocObj()->mAnimationObj()->mPlayBackTime() : 0;
     c.stageSize = documentStageSize();

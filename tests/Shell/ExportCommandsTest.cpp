@@ -26,7 +26,9 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QElapsedTimer>
 #include <QImageReader>
 #include <QLabel>
@@ -485,6 +487,51 @@ QWidget* visibleTopLevel(const QString& name)
 }
 
 } // namespace
+
+// The real save panels, as the menu commands show them: the button reads
+// "Export" and the name offered is the document's as the stage window
+// shows it ("Untitled" until it is saved).
+TEST_F(ExportCommandsTest, TheRealPanelsOfferTheDocumentsNameAndAnExportButton)
+{
+    struct Seen {
+        QString title, fileName;
+        QStringList buttons;
+    };
+    const auto runPanel = [&](int command) {
+        Seen seen;
+        QTimer::singleShot(0, [&] {
+            auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(panel, nullptr) << "the save panel is up";
+            seen.title = panel->windowTitle();
+            if (auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                seen.fileName = name->text();
+            if (auto* box = panel->findChild<QDialogButtonBox*>())
+                for (QAbstractButton* b : box->buttons())
+                    seen.buttons << b->text();
+            panel->reject();
+        });
+        trigger(command, true);
+        return seen;
+    };
+    // The program's own panels, not the scripted ones.
+    platform::UiServices::setInstance(nullptr);
+    const Seen movie = runPanel(2009);
+    const Seen pictures = runPanel(2012);
+    mMain->SetDocumentState(mScratch.file("Walk Cycle/Walk Cycle.anm"), true, true, false);
+    const Seen named = runPanel(2009);
+    platform::UiServices::setInstance(mUi.get());
+
+    EXPECT_EQ(movie.title, QStringLiteral("Export Movie"));
+    EXPECT_EQ(movie.fileName, QStringLiteral("Untitled Movie.mov"));
+    EXPECT_TRUE(movie.buttons.contains(QStringLiteral("Export"))) << movie.buttons.join(u',').toStdString();
+    EXPECT_FALSE(movie.buttons.contains(QStringLiteral("&Save")) || movie.buttons.contains(QStringLiteral("Save")));
+    EXPECT_EQ(pictures.title, QStringLiteral("Export Frame"));
+    EXPECT_EQ(pictures.fileName, QStringLiteral("Untitled"));
+    EXPECT_TRUE(pictures.buttons.contains(QStringLiteral("Export"))) << pictures.buttons.join(u',').toStdString();
+    EXPECT_EQ(named.fileName, QStringLiteral("Walk Cycle Movie.mov"));
+    EXPECT_EQ(mMain->exportAnimation(), nullptr) << "cancelled: nothing exported";
+    expectRestored();
+}
 
 TEST_F(ExportCommandsTest, ExportMovieFromCtrlEWithTypedFields)
 {

@@ -4,6 +4,7 @@
 // of an output frame scales the result down to the output size.
 #pragma once
 
+#include "Classes/ExportMovie/ANExportFramePixels.h"
 #include "Classes/ExportMovie/ExportSettings.h"
 
 #include <QImage>
@@ -32,6 +33,14 @@ public:
     {
         (void)frame;
         (void)remaining;
+    }
+    // What the export prepares before its first frame, with its own
+    // progress (done of total).
+    virtual void ShowPreparation(const QString& what, int done, int total)
+    {
+        (void)what;
+        (void)done;
+        (void)total;
     }
 };
 
@@ -82,16 +91,25 @@ public:
     // Renders the resampled frame `counter` (gExportFrameCounter).
     Result ReadFrame(int counter);
 
+    // What ReadRender yields: the render of a finished output frame, still
+    // to be turned into the output (ANExportRender::ToOutput), for the
+    // caller to do elsewhere; the monitor gets the progress but no picture.
+    struct RenderResult {
+        bool frameDone = false;
+        ANExportRender render; // null when a render of its sub-frames failed
+    };
+    RenderResult ReadRender(int counter);
+    ANExportMonitorSink* monitor() const { return mExportMonitor; }
+
     // Bytes per render row (render width x 4 rounded up to 64) and in all.
     int mInputRowBytes() const { return m_mInputRowBytes; }
-    size_t mInputBufferBytesSize() const { return mRGBABuffer.size(); }
+    size_t mInputBufferBytesSize() const { return mBufferBytes; }
     // Number the monitor gets for the next output frame.
     int mFrameToSaveCounter() const { return m_mFrameToSaveCounter; }
     bool hasAccumulator() const { return bool(mAcc); }
 
 private:
     ANExportFrameReader() = default;
-    QImage NewCopyGLBufferToOutputBuffer(const uint8_t* bytes) const;
 
     ANExportRenderer* mRenderer = nullptr;
     ANExportMonitorSink* mExportMonitor = nullptr;
@@ -100,6 +118,8 @@ private:
     int m_mInputRowBytes = 0;
     int mMotionBlurFrames = 1;
     int m_mFrameToSaveCounter = 0;
+    size_t mBufferBytes = 0;
+    // Handed out with each finished frame, made again for the next one.
     std::vector<uint8_t> mRGBABuffer;
     std::vector<uint8_t> mBlendedBuffer;
     std::unique_ptr<ANExportAccumulator> mAcc;

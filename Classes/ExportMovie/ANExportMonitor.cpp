@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -253,8 +254,22 @@ void ANExportMonitor::OpenExportSheet(int minFrame, int maxFrame)
     exportMonitorDrawer->Open();
 }
 
+void ANExportMonitor::ShowPreparation(const QString& what, int done, int total)
+{
+    mPreparing = true;
+    exportSheetFrameField->setText(platform::localized("%1: frame %2 of %3").arg(what).arg(done).arg(total));
+    exportSheetProgressBar->setRange(0, std::max(1, total));
+    exportSheetProgressBar->setValue(std::clamp(done, 0, std::max(1, total)));
+    exportSheetRemainingTime->clear();
+    exportMonitorDrawer->update();
+}
+
 void ANExportMonitor::UpdateExportSheet(int n)
 {
+    if (mPreparing) {
+        mPreparing = false;
+        OpenExportSheet(mExportFromFrame, mExportToFrame);
+    }
     const double rate = mExportFPS > 0.0f ? double(mExportFPS) : 60.0;
     const int shown = int(std::trunc(mExportFromFrameAbs + (n - mExportFromFrameAbs) * 60.0 / rate));
     exportSheetFrameField->setText(platform::localized("Exporting Frame %1 (from %2 to %3)")

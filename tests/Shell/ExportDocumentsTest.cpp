@@ -13,7 +13,9 @@
 #include "tests/Platform/Media/MovieProbe.h"
 
 #include <QElapsedTimer>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
 
 using namespace movieprobe;
 
@@ -113,4 +115,105 @@ TEST_F(ExportDocumentsTest, APictureThatCannotBeWrittenStopsTheSeriesWithItsReas
         EXPECT_EQ(QImage(dir.filePath(name)).size(), QSize(80, 60)) << name.toStdString();
     EXPECT_FALSE(gExportRunning);
     EXPECT_EQ(clock()->mPlayBackTime(), 0);
+}
+
+namespace {
+
+// What the screen shows of a widget (read back from the X server).
+QImage onScreen(QWidget* widget)
+{
+    QWidget* window = widget->window();
+    const QPoint at = widget->mapTo(window, QPoint(0, 0));
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(window->winId(), at.x(), at.y(), widget->width(), widget->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+int litPixelsOf(const QImage& image)
+{
+    int lit = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            lit += (image.pixel(x, y) & 0xFFFFFF) != 0;
+    return lit;
+}
+
+} // namespace
+
+// Hidden while the panel and the export are up, the stage window comes
+// back at its exact place and size, and shows the stage at once: after a
+// finished export, a cancelled panel and a stopped export, under a window
+// manager (which places a window shown again anew unless told).
+TEST_F(ExportDocumentsTest, TheStageWindowComesBackWhereItWasAndDrawnAtOnce)
+{
+    testsupport::ScopedWindowManager manager;
+    ASSERT_TRUE(manager.running()) << "openbox did not take the test display";
+    trigger(4003); // a cube on the stage
+    GVStageWindow* window = mMain->oStageWindow();
+    window->show();
+    // The editor's own layout: the timeline and the inspector grouped
+    // into the stage window.
+    if (!gOneWindowLayout)
+        mMain->ChooseOneWindow(nullptr);
+    ASSERT_TRUE(gOneWindowLayout);
+    // Where the manager put it, as when the editor starts (nothing moved
+    // it on purpose).
+    window->resize(1000, 700);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(shelltest::waitFor([&] { return window->frameGeometry() != window->geometry(); }, 5000))
+        << "the window got no frame";
+    shelltest::settle();
+    const QRect place = window->geometry();
+    const QRect frame = window->frameGeometry();
+    QWidget* view = mMain->renderingView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(shelltest::waitFor([&] { return litPixelsOf(onScreen(view)) > 100; }, 5000)) << "the cube is shown";
+    const int litBefore = litPixelsOf(onScreen(view));
+
+    struct Case {
+        const char* name;
+        QString answer; // empty: the panel is cancelled
+        bool stop;      // stopped from the monitor after a few frames
+    };
+    const Case cases[] = {{"finished", dir.filePath(QStringLiteral("done.mov")), false},
+                          {"cancelled", QString(), false},
+                          {"stopped", dir.filePath(QStringLiteral("stopped.mov")), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        movieSettings(QSize(64, 48), 0, c.stop ? 2000 : 20);
+        doc()->setMEndTime(2000);
+        mUi->savePanelAnswers.push_back(c.answer);
+        bool hiddenDuringPanel = false;
+        mUi->onPanelAccessory = [&](QWidget*) { hiddenDuringPanel = !window->isVisible(); };
+        trigger(2009, true);
+        EXPECT_TRUE(hiddenDuringPanel);
+        if (c.stop) {
+            ASSERT_TRUE(shelltest::waitFor([&] {
+                ANExportAnimation* a = mMain->exportAnimation();
+                return a && a->exportManager() && a->exportManager()->ticks() >= 5;
+            }));
+            QWidget* monitor = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QStringLiteral("exportMonitorWindow") && w->isVisible())
+                    monitor = w;
+            ASSERT_NE(monitor, nullptr);
+            mUi->alertAnswers.push_back(platform::UiServices::AlertFirstButtonReturn); // "Yes"
+            monitor->close();
+        }
+        ASSERT_TRUE(waitForEnd());
+        QElapsedTimer shown;
+        shown.start();
+        EXPECT_TRUE(shelltest::waitFor([&] { return window->isVisible() && window->geometry() == place; }, 1000))
+            << "at " << window->geometry().x() << "," << window->geometry().y();
+        EXPECT_EQ(window->geometry(), place);
+        EXPECT_EQ(window->frameGeometry(), frame);
+        // Drawn at once: the stage as before, within half a second.
+        EXPECT_TRUE(shelltest::waitFor([&] { return litPixelsOf(onScreen(view)) > litBefore / 2; }, 500))
+            << "the stage is black " << shown.elapsed() << " ms after the export";
+        EXPECT_FALSE(gExportRunning);
+        EXPECT_TRUE(gOneWindowLayout) << "grouped again";
+    }
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("done.mov"))));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("stopped.mov")))) << "the frames made before the stop";
 }

@@ -9,13 +9,23 @@
 #include "Classes/Document/ExportGlobals.h"
 #include "Classes/ExportMovie/ANExportAnimation.h"
 #include "Classes/ExportMovie/ANExportManager.h"
+#include "Classes/ExportMovie/ANExportMonitor.h"
+#include "Classes/Factory/GVObjectFactory.h"
 #include "Classes/Shell/GVStageWindow.h"
+#include "tests/ExportMovie/ToneWav.h"
 #include "tests/Platform/Media/MovieProbe.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressBar>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
 
 using namespace movieprobe;
 
@@ -216,4 +226,222 @@ TEST_F(ExportDocumentsTest, TheStageWindowComesBackWhereItWasAndDrawnAtOnce)
     }
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("done.mov"))));
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("stopped.mov")))) << "the frames made before the stop";
+}
+
+namespace {
+
+// The export monitor's window and the widgets a user reads.
+struct MonitorSeen {
+    QWidget* window = nullptr;
+    GVExportMonitorView* view = nullptr;
+    QLabel* text = nullptr;
+    QProgressBar* bar = nullptr;
+
+    static MonitorSeen find()
+    {
+        MonitorSeen m;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QStringLiteral("exportMonitorWindow") && w->isVisible())
+                m.window = w;
+        if (m.window) {
+            m.view = m.window->findChild<GVExportMonitorView*>(QStringLiteral("exportMonitorView"));
+            m.text = m.window->findChild<QLabel*>(QStringLiteral("exportSheetFrameField"));
+            m.bar = m.window->findChild<QProgressBar*>(QStringLiteral("exportSheetProgressBar"));
+        }
+        return m;
+    }
+    bool complete() const { return window && view && text && bar; }
+};
+
+// Alerts with the time they were asked, from a clock the test starts.
+class TimedUi : public platform::ScriptedUiServices {
+public:
+    QElapsedTimer clock;
+    std::vector<qint64> asked;
+    std::function<void()> onAsked;
+    int runAlert(const platform::AlertRequest& request) override
+    {
+        asked.push_back(clock.elapsed());
+        if (onAsked)
+            onAsked();
+        return ScriptedUiServices::runAlert(request);
+    }
+};
+
+// Asks a window to close the way a window manager does (the
+// WM_DELETE_WINDOW message of the ICCCM), from an X connection of its own:
+// the request reaches the program through the X server and its event loop
+// like a click on the frame's close button.
+class WindowManagerClose {
+public:
+    WindowManagerClose() : mConnection(xcb_connect(nullptr, nullptr))
+    {
+        if (xcb_connection_has_error(mConnection))
+            return;
+        mProtocols = atom("WM_PROTOCOLS");
+        mDelete = atom("WM_DELETE_WINDOW");
+    }
+    ~WindowManagerClose() { xcb_disconnect(mConnection); }
+    bool usable() const { return mProtocols && mDelete; }
+    void close(WId window)
+    {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = xcb_window_t(window);
+        event.type = mProtocols;
+        event.data.data32[0] = mDelete;
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(mConnection, 0, xcb_window_t(window), XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(&event));
+        xcb_flush(mConnection);
+    }
+
+private:
+    xcb_atom_t atom(const char* name)
+    {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            mConnection, xcb_intern_atom(mConnection, 0, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t a = reply ? reply->atom : 0;
+        free(reply);
+        return a;
+    }
+    xcb_connection_t* mConnection;
+    xcb_atom_t mProtocols = 0;
+    xcb_atom_t mDelete = 0;
+};
+
+// Puts the fixture's scripted services back when a test's own go.
+struct RestoreUi {
+    platform::ScriptedUiServices* ui;
+    ~RestoreUi() { platform::UiServices::setInstance(ui); }
+};
+
+} // namespace
+
+// Accepting the panel shows the monitor with the first frame, its text and
+// its bar within a second; a movie with sound first says that it records
+// the sound's volumes, with a bar of its own. A stop then ends quietly and
+// leaves no file.
+TEST_F(ExportDocumentsTest, TheMonitorShowsTheFirstFrameOrWhatItPreparesWithinASecond)
+{
+    trigger(4003); // a cube on the stage
+    mMain->oStageWindow()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(mMain->oStageWindow()));
+    doc()->setMEndTime(1200);
+    movieSettings(QSize(640, 360), 0, 1200);
+    struct Case {
+        const char* name;
+        bool sound;
+        QString expected; // how the text starts
+    };
+    const Case cases[] = {{"pictures only", false, QStringLiteral("Exporting Frame ")},
+                          {"with a sound", true, QStringLiteral("Recording the sound volumes: frame ")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.sound) {
+            const QString tone =
+                exporttest::writeToneWav(dir.filePath(QStringLiteral("tone.wav")), 20.0, [](int64_t) { return 0.5; });
+            ASSERT_TRUE(mMain->mObjectFactory()->NewSong(tone));
+        }
+        const QString movie = dir.filePath(QStringLiteral("%1.mov").arg(c.sound ? "sound" : "pictures"));
+        QElapsedTimer accepted;
+        mUi->onPanelAccessory = [&](QWidget*) { accepted.start(); };
+        mUi->savePanelAnswers.push_back(movie);
+        trigger(2009, true);
+        const qint64 menuTook = accepted.elapsed();
+        MonitorSeen m;
+        const bool shown = shelltest::waitFor(
+            [&] {
+                m = MonitorSeen::find();
+                if (!m.complete() || !m.text->text().startsWith(c.expected) || !m.bar->isVisible())
+                    return false;
+                // The first frame itself, on the screen, unless it prepares.
+                return c.sound || (!m.view->mARGBOutputImage().isNull() && litPixelsOf(onScreen(m.view)) > 50);
+            },
+            5000);
+        const qint64 took = accepted.elapsed();
+        ASSERT_TRUE(shown) << (m.text ? m.text->text().toStdString() : std::string("no monitor"));
+        EXPECT_LT(menuTook, 500) << "the menu command held the event loop";
+        EXPECT_LT(took, 1000) << "the monitor took " << took << " ms";
+        if (c.sound) {
+            EXPECT_GE(m.bar->value(), 0);
+            EXPECT_LE(m.bar->maximum(), 1201 + 60);
+            ASSERT_NE(mMain->exportAnimation(), nullptr);
+            EXPECT_TRUE(mMain->exportAnimation()->isRecordingVolumes());
+        }
+        // Stopped there: before the first frame for the sound, it ends
+        // quietly and leaves nothing behind.
+        mUi->alertAnswers.push_back(platform::UiServices::AlertFirstButtonReturn);
+        m.window->close();
+        ASSERT_TRUE(waitForEnd());
+        EXPECT_EQ(mUi->alerts.size(), 1u) << "only the stop question";
+        mUi->alerts.clear();
+        EXPECT_EQ(QFile::exists(movie), !c.sound);
+        EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral(".*")}, QDir::Hidden | QDir::Files).size(), 0)
+            << "no temporaries";
+        EXPECT_FALSE(gExportRunning);
+    }
+}
+
+// Closing the monitor as a window manager does asks whether to stop within
+// half a second, whatever the export is doing: recording the sound's
+// volumes, or making frames of a document of every kind. "No" goes on;
+// "Yes" ends the export at once, the movie holding the frames made so far.
+TEST_F(ExportDocumentsTest, TheStopQuestionComesWithinHalfASecondAtAnyPoint)
+{
+    WindowManagerClose wm;
+    ASSERT_TRUE(wm.usable()) << "no X connection of the test's own";
+    QString error;
+    ASSERT_TRUE(exportdocs::buildRichDocument(*mMain, mScratch.path(), 299, &error)) << error.toStdString();
+    movieSettings(QSize(640, 360), 0, 299);
+    RestoreUi restore{mUi.get()};
+    TimedUi ui;
+    ui.savePanelAnswers.push_back(dir.filePath(QStringLiteral("asked.mov")));
+    trigger(2009, true);
+    ui.clock.start();
+    // The close request, and the time until the question.
+    const auto closeMonitor = [&](int answer) {
+        MonitorSeen m = MonitorSeen::find();
+        EXPECT_TRUE(m.window);
+        if (!m.window)
+            return qint64(-1);
+        ui.alertAnswers.push_back(answer);
+        const size_t before = ui.asked.size();
+        const qint64 closed = ui.clock.elapsed();
+        wm.close(m.window->winId());
+        shelltest::waitFor([&] { return ui.asked.size() > before; }, 10000);
+        return ui.asked.size() > before ? ui.asked.back() - closed : qint64(-1);
+    };
+    const auto ticks = [&] {
+        ANExportAnimation* a = mMain->exportAnimation();
+        return a && a->exportManager() ? a->exportManager()->ticks() : 0;
+    };
+    ASSERT_TRUE(mMain->exportAnimation() && mMain->exportAnimation()->isRecordingVolumes());
+    const qint64 preparing = closeMonitor(platform::UiServices::AlertSecondButtonReturn);
+    ASSERT_TRUE(shelltest::waitFor([&] { return ticks() >= 3; }, 60000));
+    const qint64 early = closeMonitor(platform::UiServices::AlertSecondButtonReturn);
+    ASSERT_TRUE(shelltest::waitFor([&] { return ticks() >= 30; }, 60000));
+    const qint64 later = closeMonitor(platform::UiServices::AlertSecondButtonReturn);
+    for (const qint64 t : {preparing, early, later}) {
+        EXPECT_GE(t, 0) << "no question";
+        EXPECT_LT(t, 500) << "the question came " << t << " ms after the close";
+    }
+    ASSERT_NE(mMain->exportAnimation(), nullptr) << "\"No\" goes on";
+    // "Yes": no frame is made after the question; the export ends with
+    // the ones made before it.
+    int madeAtQuestion = -1;
+    ui.onAsked = [&] {
+        ANExportAnimation* a = mMain->exportAnimation();
+        madeAtQuestion = a && a->exportManager() ? a->exportManager()->mCurrentMovieFrame() : -1;
+    };
+    const qint64 stop = closeMonitor(platform::UiServices::AlertFirstButtonReturn);
+    EXPECT_LT(stop, 500);
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(ui.alerts.size(), 4u) << "the four questions, no error";
+    const std::vector<qint64> pts = videoPts(probe(dir.filePath(QStringLiteral("asked.mov")), true));
+    EXPECT_EQ(int(pts.size()), madeAtQuestion) << "every frame made before the question, none after";
+    EXPECT_LT(pts.size(), 300u) << "stopped before the end";
+    for (size_t k = 0; k < pts.size(); ++k)
+        EXPECT_EQ(pts[k], qint64(k) * 100) << "frame " << k;
 }

@@ -197,10 +197,8 @@ bool ANExportAnimation::Run(const ExportSettings& settings)
         return false;
     mStarted = true;
     mSettings = settings;
-    const bool movie = mSettings.mExportToMedia == 0;
-    GVSprites* timeline = mHost.exportTimeline();
     ANAnimation* clock = mHost.exportClock();
-    if (!timeline || !clock || !mHost.exportStageView())
+    if (!mHost.exportTimeline() || !clock || !mHost.exportStageView())
         return Fail(-50);
     mOldPlayBackTime = clock->mPlayBackTime();
     mOldCurrentSprite = CurrentSprite;
@@ -217,12 +215,8 @@ bool ANExportAnimation::Run(const ExportSettings& settings)
 
     mHost.TakeStage();
     mStageTaken = true;
-    if (!PrepareRenderSize())
-        return Fail(-108);
-    timeline->SetStatusExportMovie(true);
-    mStatusSet = true;
-    // The file first: a target that cannot be written is told before a
-    // single frame is drawn.
+    // The file first: a target that cannot be written is told before
+    // anything else is done.
     if (!CreateWriter())
         return false;
 
@@ -243,14 +237,43 @@ bool ANExportAnimation::Run(const ExportSettings& settings)
 
     // The editing commands stay off from here to the end.
     gExportRunning = true;
-    if (movie) {
+    // The offscreen framebuffers and the document's preparation take a
+    // moment: the monitor says so first, and they follow from the event
+    // loop once it is on the screen.
+    if (ANExportMonitorSink* monitor = mHost.exportMonitor())
+        monitor->ShowPreparation(platform::localized("Preparing the export"), 0, 0);
+    mPrepareWait.start();
+    QTimer::singleShot(0, mContext.get(), [this] { Prepare(); });
+    return true;
+}
+
+void ANExportAnimation::Prepare()
+{
+    if (mEnded)
+        return;
+    ANExportMonitorSink* monitor = mHost.exportMonitor();
+    if (monitor && !monitor->IsOnScreen() && mPrepareWait.elapsed() < kMonitorWaitMs) {
+        QTimer::singleShot(10, mContext.get(), [this] { Prepare(); });
+        return;
+    }
+    GVSprites* timeline = mHost.exportTimeline();
+    if (!timeline) {
+        Fail(-50);
+        return;
+    }
+    if (!PrepareRenderSize()) {
+        Fail(-108);
+        return;
+    }
+    timeline->SetStatusExportMovie(true);
+    mStatusSet = true;
+    if (mSettings.mExportToMedia == 0) {
         timeline->SetVolumeArrayForExportingMovie(true);
         mVolumeArraysSet = true;
         StartRecordingVolumes();
     } else {
         StartFrames();
     }
-    return !mEnded;
 }
 
 bool ANExportAnimation::CreateWriter()

@@ -9,6 +9,7 @@
 #include "Classes/ExportMovie/ANExportSound.h"
 #include "Classes/ExportMovie/ExportSettings.h"
 
+#include <QElapsedTimer>
 #include <QString>
 
 #include <memory>
@@ -61,10 +62,13 @@ public:
     // range (exportFromFrameAbs .. exportToFrameAbs), the rate, the
     // sub-frames and their weights, and the movie or picture fields; the
     // render size, the timing and the resampled range are worked out here.
-    // False when it could not start: the alert was shown and everything is
-    // restored already. A movie with sound sources first records their
-    // volumes frame by frame from the event loop, a slice at a time, the
-    // monitor showing how far it is; the frames follow.
+    // False when it could not start (the file cannot be written): the
+    // alert was shown and everything is restored already. Takes the stage
+    // and makes the file at once; the rest follows from the event loop once
+    // the monitor is on the screen, saying what it prepares: the offscreen
+    // framebuffers and the document's preparation, then for a movie with
+    // sound sources the recording of their volumes (a slice of frames at a
+    // time, with its progress), then the frames.
     bool Run(const ExportSettings& settings);
     // Ends the export (also the observer of "CancelExport"): restores the
     // timeline, the counter, the stage and the play head, and writes the
@@ -89,11 +93,14 @@ public:
     // Sound frames recorded in one slice of the event loop, at most this
     // long (the last frame of a slice may end later).
     static constexpr int kVolumeSliceMs = 30;
+    // How long the preparation waits for the monitor to be on the screen.
+    static constexpr int kMonitorWaitMs = 300;
 
 private:
     bool Fail(int code, const QString& message = QString());
     bool PrepareRenderSize();
     bool CreateWriter();
+    void Prepare();
     void StartRecordingVolumes();
     void RecordVolumesSlice();
     bool StartFrames();
@@ -108,6 +115,7 @@ private:
     std::unique_ptr<ANExportFrameExporter> mExporter;
     std::unique_ptr<ANExportExporterToPict> mExporterToPict;
     ANExportManager::FrameWriter mWriter;
+    QElapsedTimer mPrepareWait;
     // The recording of the sound volumes, a slice per tick.
     std::unique_ptr<QTimer> mVolumeTimer;
     int mVolumeFrame = 0;

@@ -35,13 +35,16 @@ public:
         (void)remaining;
     }
     // What the export prepares before its first frame, with its own
-    // progress (done of total).
+    // progress (done of total; a total of 0 for work whose length is not
+    // known).
     virtual void ShowPreparation(const QString& what, int done, int total)
     {
         (void)what;
         (void)done;
         (void)total;
     }
+    // Whether the user can see it yet (the window system has shown it).
+    virtual bool IsOnScreen() const { return true; }
 };
 
 // What draws the frame at the play head into the render buffer.

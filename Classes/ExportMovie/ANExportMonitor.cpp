@@ -17,6 +17,7 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -257,11 +258,23 @@ void ANExportMonitor::OpenExportSheet(int minFrame, int maxFrame)
 void ANExportMonitor::ShowPreparation(const QString& what, int done, int total)
 {
     mPreparing = true;
-    exportSheetFrameField->setText(platform::localized("%1: frame %2 of %3").arg(what).arg(done).arg(total));
-    exportSheetProgressBar->setRange(0, std::max(1, total));
-    exportSheetProgressBar->setValue(std::clamp(done, 0, std::max(1, total)));
+    if (total > 0) {
+        exportSheetFrameField->setText(platform::localized("%1: frame %2 of %3").arg(what).arg(done).arg(total));
+        exportSheetProgressBar->setRange(0, total);
+        exportSheetProgressBar->setValue(std::clamp(done, 0, total));
+    } else {
+        // Work of no known length: the bar shows that something goes on.
+        exportSheetFrameField->setText(what);
+        exportSheetProgressBar->setRange(0, 0);
+    }
     exportSheetRemainingTime->clear();
     exportMonitorDrawer->update();
+}
+
+bool ANExportMonitor::IsOnScreen() const
+{
+    const QWindow* window = exportMonitorWindow->windowHandle();
+    return exportMonitorWindow->isVisible() && window && window->isExposed();
 }
 
 void ANExportMonitor::UpdateExportSheet(int n)

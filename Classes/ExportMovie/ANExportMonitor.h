@@ -78,6 +78,7 @@ public:
     // Before the first frame: what is being prepared and how far, on the
     // frame field and the bar; the first frame's progress takes them back.
     void ShowPreparation(const QString& what, int done, int total) override;
+    bool IsOnScreen() const override;
 
     // Where the elapsed seconds come from (tests hold the clock).
     void setClock(std::function<double()> seconds) { mSeconds = std::move(seconds); }

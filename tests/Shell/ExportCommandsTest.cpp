@@ -131,6 +131,8 @@ TEST_F(ExportCommandsTest, NtscMovieOfTheRenderedStage)
     // One second at 29.97 frames per second: 30 frames.
     ASSERT_TRUE(mMain->RunExport(movieSettings(path, platform::fourCharCode("avc1"), QSize(512, 320), 29.97f, 0, 59)));
     EXPECT_TRUE(gExportRunning);
+    // Prepared from the event loop, once the monitor is up.
+    ASSERT_TRUE(shelltest::waitFor([&] { return mMain->exportAnimation()->exportManager() != nullptr; }));
     EXPECT_EQ(mMain->exportAnimation()->settings().renderSize, QSize(1024, 640));
     ASSERT_TRUE(waitForEnd());
     EXPECT_TRUE(mUi->alerts.empty()) << mUi->alerts.front().message.toStdString();
@@ -748,11 +750,12 @@ TEST_F(ExportCommandsTest, MonitorShowsTheExportAndAsksBeforeStopping)
     ASSERT_NE(window, nullptr) << "the monitor shows the export";
     EXPECT_EQ(window->width(), 400);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Export Monitor - stopped.mov"));
-    QElapsedTimer t;
-    t.start();
-    while (mMain->exportAnimation() && mMain->exportAnimation()->exportManager()
-           && mMain->exportAnimation()->exportManager()->ticks() < 10 && t.elapsed() < 60000)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(shelltest::waitFor(
+        [&] {
+            ANExportAnimation* a = mMain->exportAnimation();
+            return a && a->exportManager() && a->exportManager()->ticks() >= 10;
+        },
+        60000));
     const QString dirGrab = qEnvironmentVariable("ANIMORA_GRAB_DIR");
     if (!dirGrab.isEmpty())
         window->grab().save(dirGrab + QStringLiteral("/export-monitor-running.png"));

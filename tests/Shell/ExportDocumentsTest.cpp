@@ -320,66 +320,78 @@ struct RestoreUi {
 } // namespace
 
 // Accepting the panel shows the monitor with the first frame, its text and
-// its bar within a second; a movie with sound first says that it records
-// the sound's volumes, with a bar of its own. A stop then ends quietly and
-// leaves no file.
-TEST_F(ExportDocumentsTest, TheMonitorShowsTheFirstFrameOrWhatItPreparesWithinASecond)
+// its bar within a second (a movie with sound may first say that it
+// records the sound's volumes, with a bar of its own). Stopped before its
+// first frame is written, an export ends quietly and leaves no file.
+TEST_F(ExportDocumentsTest, TheMonitorShowsTheFirstFrameWithinASecondAndAnEarlyStopLeavesNothing)
 {
     trigger(4003); // a cube on the stage
     mMain->oStageWindow()->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(mMain->oStageWindow()));
     doc()->setMEndTime(1200);
     movieSettings(QSize(640, 360), 0, 1200);
-    struct Case {
-        const char* name;
-        bool sound;
-        QString expected; // how the text starts
-    };
-    const Case cases[] = {{"pictures only", false, QStringLiteral("Exporting Frame ")},
-                          {"with a sound", true, QStringLiteral("Recording the sound volumes: frame ")}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.sound) {
+    for (const bool sound : {false, true}) {
+        SCOPED_TRACE(sound ? "with a sound" : "pictures only");
+        if (sound) {
             const QString tone =
                 exporttest::writeToneWav(dir.filePath(QStringLiteral("tone.wav")), 20.0, [](int64_t) { return 0.5; });
             ASSERT_TRUE(mMain->mObjectFactory()->NewSong(tone));
         }
-        const QString movie = dir.filePath(QStringLiteral("%1.mov").arg(c.sound ? "sound" : "pictures"));
+        const QString movie = dir.filePath(QStringLiteral("%1.mov").arg(sound ? "sound" : "pictures"));
         QElapsedTimer accepted;
         mUi->onPanelAccessory = [&](QWidget*) { accepted.start(); };
         mUi->savePanelAnswers.push_back(movie);
-        trigger(2009, true);
+        QAction* command = mMain->menuItemWithTag(2009);
+        ASSERT_TRUE(mMain->validateMenuItem(command));
+        command->trigger();
         const qint64 menuTook = accepted.elapsed();
+        // Within a second: the first frame with its text and bar, or what
+        // the export prepares with a bar of its own.
         MonitorSeen m;
+        const auto firstFrameShown = [&] {
+            return m.text->text().startsWith(QStringLiteral("Exporting Frame ")) && !m.view->mARGBOutputImage().isNull()
+                   && litPixelsOf(onScreen(m.view)) > 50;
+        };
+        const auto preparing = [&] {
+            return m.text->text().startsWith(QStringLiteral("Preparing the export"))
+                   || m.text->text().startsWith(QStringLiteral("Recording the sound volumes: frame "));
+        };
         const bool shown = shelltest::waitFor(
             [&] {
                 m = MonitorSeen::find();
-                if (!m.complete() || !m.text->text().startsWith(c.expected) || !m.bar->isVisible())
-                    return false;
-                // The first frame itself, on the screen, unless it prepares.
-                return c.sound || (!m.view->mARGBOutputImage().isNull() && litPixelsOf(onScreen(m.view)) > 50);
+                return m.complete() && m.window->windowHandle()->isExposed() && m.bar->isVisible()
+                       && (preparing() || firstFrameShown());
             },
             5000);
         const qint64 took = accepted.elapsed();
         ASSERT_TRUE(shown) << (m.text ? m.text->text().toStdString() : std::string("no monitor"));
         EXPECT_LT(menuTook, 500) << "the menu command held the event loop";
         EXPECT_LT(took, 1000) << "the monitor took " << took << " ms";
-        if (c.sound) {
-            EXPECT_GE(m.bar->value(), 0);
-            EXPECT_LE(m.bar->maximum(), 1201 + 60);
-            ASSERT_NE(mMain->exportAnimation(), nullptr);
-            EXPECT_TRUE(mMain->exportAnimation()->isRecordingVolumes());
-        }
-        // Stopped there: before the first frame for the sound, it ends
-        // quietly and leaves nothing behind.
+        // The first frame follows.
+        EXPECT_TRUE(shelltest::waitFor([&] { return firstFrameShown(); }, 10000)) << m.text->text().toStdString();
+        // Stopped there, with frames made: the movie holds them.
         mUi->alertAnswers.push_back(platform::UiServices::AlertFirstButtonReturn);
         m.window->close();
         ASSERT_TRUE(waitForEnd());
-        EXPECT_EQ(mUi->alerts.size(), 1u) << "only the stop question";
+        EXPECT_TRUE(QFile::exists(movie) || sound) << "the frames made before the stop";
+        QFile::remove(movie);
+
+        // Stopped before any frame: the menu command has just returned,
+        // no event has been read since.
+        mUi->savePanelAnswers.push_back(movie);
+        mMain->menuItemWithTag(2009)->trigger();
+        m = MonitorSeen::find();
+        ASSERT_TRUE(m.window);
+        mUi->alertAnswers.push_back(platform::UiServices::AlertFirstButtonReturn);
+        m.window->close();
+        ASSERT_TRUE(waitForEnd());
+        EXPECT_EQ(mUi->alerts.size(), 2u) << "only the stop questions, no error";
         mUi->alerts.clear();
-        EXPECT_EQ(QFile::exists(movie), !c.sound);
-        EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral(".*")}, QDir::Hidden | QDir::Files).size(), 0)
-            << "no temporaries";
+        EXPECT_FALSE(QFile::exists(movie));
+        EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.mov*"), QStringLiteral(".*")},
+                                             QDir::Hidden | QDir::Files).size(),
+                  0)
+            << "no file and no temporaries";
         EXPECT_FALSE(gExportRunning);
     }
 }
@@ -398,7 +410,9 @@ TEST_F(ExportDocumentsTest, TheStopQuestionComesWithinHalfASecondAtAnyPoint)
     RestoreUi restore{mUi.get()};
     TimedUi ui;
     ui.savePanelAnswers.push_back(dir.filePath(QStringLiteral("asked.mov")));
-    trigger(2009, true);
+    QAction* command = mMain->menuItemWithTag(2009);
+    ASSERT_TRUE(mMain->validateMenuItem(command));
+    command->trigger();
     ui.clock.start();
     // The close request, and the time until the question.
     const auto closeMonitor = [&](int answer) {
@@ -417,7 +431,9 @@ TEST_F(ExportDocumentsTest, TheStopQuestionComesWithinHalfASecondAtAnyPoint)
         ANExportAnimation* a = mMain->exportAnimation();
         return a && a->exportManager() ? a->exportManager()->ticks() : 0;
     };
-    ASSERT_TRUE(mMain->exportAnimation() && mMain->exportAnimation()->isRecordingVolumes());
+    // Right after the panel: the export prepares (the framebuffers, the
+    // sound's volumes).
+    ASSERT_TRUE(mMain->exportAnimation() && !mMain->exportAnimation()->exportManager());
     const qint64 preparing = closeMonitor(platform::UiServices::AlertSecondButtonReturn);
     ASSERT_TRUE(shelltest::waitFor([&] { return ticks() >= 3; }, 60000));
     const qint64 early = closeMonitor(platform::UiServices::AlertSecondButtonReturn);

@@ -49,7 +49,13 @@ void ANExportFramePipeline::run()
         ANExportWriteResult result;
         if (!failed) {
             QImage frame = job.render.ToOutput();
-            job.render.bytes = {}; // the render's memory goes before the writer's work
+            // The render's memory serves the next render.
+            {
+                std::lock_guard<std::mutex> spare(mMutex);
+                if (mSpareBuffers.size() <= mCapacity)
+                    mSpareBuffers.push_back(std::move(job.render.bytes));
+            }
+            job.render.bytes = {};
             if (!frame.isNull()) {
                 if (mMonitor) {
                     ANExportMonitorSink* monitor = mMonitor;
@@ -107,6 +113,16 @@ ANExportWriteResult ANExportFramePipeline::Finish()
     }
     QCoreApplication::sendPostedEvents(mMonitorContext.get(), QEvent::MetaCall);
     return result;
+}
+
+std::vector<uint8_t> ANExportFramePipeline::TakeSpareBuffer()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (mSpareBuffers.empty())
+        return {};
+    std::vector<uint8_t> buffer = std::move(mSpareBuffers.back());
+    mSpareBuffers.pop_back();
+    return buffer;
 }
 
 ANExportWriteResult ANExportFramePipeline::error() const

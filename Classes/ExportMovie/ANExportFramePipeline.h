@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class ANExportMonitorSink;
 class QObject;
@@ -53,6 +54,11 @@ public:
     ANExportWriteResult Finish();
     ANExportWriteResult error() const;
 
+    // A render buffer the worker is done with, for the next render (empty
+    // when none is free): a fresh one for every frame costs more than the
+    // frame's drawing on a busy machine.
+    std::vector<uint8_t> TakeSpareBuffer();
+
     size_t capacity() const { return mCapacity; }
     // Frames written so far (the writer answered without failing).
     int framesWritten() const;
@@ -72,6 +78,7 @@ private:
     mutable std::mutex mMutex;
     std::condition_variable mChanged;
     std::deque<Job> mQueue;
+    std::vector<std::vector<uint8_t>> mSpareBuffers;
     bool mBusy = false;
     bool mStop = false;
     int mFramesWritten = 0;

@@ -102,11 +102,20 @@ ANExportFrameReader::RenderResult ANExportFrameReader::ReadRender(int counter)
     std::vector<uint8_t>* frame = &mRGBABuffer;
     bool drawn = false;
     try {
-        // The buffers go with the frames they hold: new ones for the next.
-        if (mRGBABuffer.size() != mBufferBytes)
-            mRGBABuffer.assign(mBufferBytes, 0);
-        if (mAcc && mBlendedBuffer.size() != mBufferBytes)
-            mBlendedBuffer.assign(mBufferBytes, 0);
+        // The buffers go with the frames they hold: others for the next.
+        const auto refill = [this](std::vector<uint8_t>& buffer) {
+            if (buffer.size() == mBufferBytes)
+                return;
+            if (!mRecycled.empty()) {
+                buffer = std::move(mRecycled.back());
+                mRecycled.pop_back();
+            } else {
+                buffer.assign(mBufferBytes, 0);
+            }
+        };
+        refill(mRGBABuffer);
+        if (mAcc)
+            refill(mBlendedBuffer);
         drawn = mRenderer->DrawFrame(mRGBABuffer.data(), mRGBABuffer.size(), m_mInputRowBytes);
     } catch (const std::bad_alloc&) {
         qWarning("ANExportFrameReader: no memory for the render buffer of frame %d", m_mFrameToSaveCounter);
@@ -139,6 +148,12 @@ ANExportFrameReader::RenderResult ANExportFrameReader::ReadRender(int counter)
         mExportMonitor->UpdateExportSheet(m_mFrameToSaveCounter);
     ++m_mFrameToSaveCounter;
     return result;
+}
+
+void ANExportFrameReader::RecycleBuffer(std::vector<uint8_t> buffer)
+{
+    if (buffer.size() == mBufferBytes && mRecycled.size() < 4)
+        mRecycled.push_back(std::move(buffer));
 }
 
 ANExportFrameReader::Result ANExportFrameReader::ReadFrame(int counter)

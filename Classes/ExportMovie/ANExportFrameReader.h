@@ -102,6 +102,9 @@ public:
         ANExportRender render; // null when a render of its sub-frames failed
     };
     RenderResult ReadRender(int counter);
+    // A buffer of an earlier render, for the next ones (one of another
+    // size is dropped).
+    void RecycleBuffer(std::vector<uint8_t> buffer);
     ANExportMonitorSink* monitor() const { return mExportMonitor; }
 
     // Bytes per render row (render width x 4 rounded up to 64) and in all.
@@ -122,8 +125,10 @@ private:
     int mMotionBlurFrames = 1;
     int m_mFrameToSaveCounter = 0;
     size_t mBufferBytes = 0;
-    // Handed out with each finished frame, made again for the next one.
+    // Handed out with each finished frame; the next one is a recycled
+    // buffer when there is one, else a new one.
     std::vector<uint8_t> mRGBABuffer;
+    std::vector<std::vector<uint8_t>> mRecycled;
     std::vector<uint8_t> mBlendedBuffer;
     std::unique_ptr<ANExportAccumulator> mAcc;
     bool mGroupFailed = false;

@@ -85,6 +85,9 @@ void ANExportManager::ExportOneFrame()
     if (!mPipeline->WaitForRoom(kRoomWaitMs))
         return;
     ++mTicks;
+    for (std::vector<uint8_t> spare = mPipeline->TakeSpareBuffer(); !spare.empty();
+         spare = mPipeline->TakeSpareBuffer())
+        mReader->RecycleBuffer(std::move(spare));
     ANExportFrameReader::RenderResult result = mReader->ReadRender(gExportFrameCounter);
     if (result.frameDone) {
         // A frame that could not be rendered keeps its index, so the frames

@@ -29,6 +29,7 @@
 #include "Classes/Shell/GVMain.h"
 #include "Classes/Shell/GVStageWindow.h"
 #include "Classes/Stage/GVGLView.h"
+#include "Classes/Timeline/GVSprites.h"
 #include "Platform/Archive.h"
 #include "Platform/PropertyList.h"
 #include "Platform/Resources.h"
@@ -270,6 +271,10 @@ public:
         render.rowBytes = rowBytes;
         render.outSize = mSettings.movieSize;
         render.bytes.assign(size_t(rowBytes) * size_t(mSettings.renderSize.height()), 0);
+        // The document as the export prepares it (playback stopped, media
+        // following the frames, high-resolution movies in).
+        GVSprites* timeline = main.oSpritesObj();
+        timeline->SetStatusExportMovie(true);
         const double cpu = processCpuSeconds();
         double drawing = 0.0;
         {
@@ -283,21 +288,26 @@ public:
                 const double ms = double(frame.nsecsElapsed()) / 1e6;
                 drawing += ms;
                 row.frameMs.push_back(ms);
-                if (!drawn)
+                if (!drawn) {
+                    timeline->SetStatusExportMovie(false);
                     return row;
+                }
                 if (!mFramesKept) {
                     const QImage out = render.ToOutput().convertToFormat(QImage::Format_RGBA8888_Premultiplied);
                     QFile file(framePath(t));
                     if (!file.open(QIODevice::WriteOnly)
                         || file.write(reinterpret_cast<const char*>(out.constBits()), out.sizeInBytes())
-                               != out.sizeInBytes())
+                               != out.sizeInBytes()) {
+                        timeline->SetStatusExportMovie(false);
                         return row;
+                    }
                 }
             }
         }
         row.cpuS = processCpuSeconds() - cpu; // includes keeping the frames the first time
         row.wallMs = drawing;
         mFramesKept = true;
+        timeline->SetStatusExportMovie(false);
         view->ReleaseFBO();
         clock->setMPlayBackTime(oldTime);
         row.ok = true;

@@ -93,14 +93,6 @@ protected:
         s.exportToFrameAbs = to;
         return s;
     }
-    bool waitForEnd(int ms = 300000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (mMain->exportAnimation() && t.elapsed() < ms)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        return !mMain->exportAnimation();
-    }
     // What the export takes and must give back.
     void expectRestored(int playHead = 17)
     {

@@ -50,14 +50,6 @@ protected:
         prefs[QStringLiteral("exportMovieToFrame")] = to;
         prefs[QStringLiteral("exportMovieFPS")] = fps;
     }
-    bool waitForEnd(int ms = 300000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (mMain->exportAnimation() && t.elapsed() < ms)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        return !mMain->exportAnimation();
-    }
     QTemporaryDir dir;
 };
 

@@ -1,151 +1,69 @@
-// The movie export of 300 frames of 1280 x 720 H.264 from a document of
-// real kinds (ten kinds of textured primitives appearing one after the
-// other), in three rows of one run: rendering and reading the frames alone,
-// encoding frames alone into the same muxer, and the whole export, where
-// encoding runs on its worker while the next frame renders. Goal: the
-// whole export within 1.15x of the slower row alone, its memory bounded by
-// the encoder's queue (resident sizes printed).
-#include "Classes/ExportMovie/ANExportFrameExporter.h"
-#include "Classes/ExportMovie/ANExportFrameReader.h"
-#include "Classes/ExportMovie/ExportSettings.h"
+// The movie export as a user runs it: File > Export Movie in a launched
+// editor, the panel accepted (1280 x 720, frames 0-299, 60 frames per
+// second, H.264 "High"), on two documents: the show of 200 sprites of real
+// kinds (bench/BenchShowDocument.h) and a document of every kind an export
+// meets (tests/Shell/ExportDocuments.h: texts, pictures of four kinds, a
+// movie with sound, a chart, primitives).
+//
+// Each round runs three rows, interleaved: the whole export through the
+// menu, then its two floors with the export's own settings:
+//   stage  - the same frames drawn by the stage view into the export's
+//            framebuffer, at the same render size and samples, read back
+//            as the export reads them (nothing else);
+//   encode - those frames, at the output size, encoded alone into a movie
+//            with the same settings (the frames are read from disk between
+//            the timed calls).
+// Goal: the whole export within 1.2x the slower floor, and no frame of it
+// over 3x its median frame. Each figure comes with the machine's load, the
+// medians over the rounds and the CPU time the process used (all threads).
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/ExportGlobals.h"
-#include "bench/BenchGLStage.h"
+#include "Classes/Document/GVGLManager.h"
+#include "Classes/Document/GVPreferences.h"
+#include "Classes/ExportMovie/ANCompressionSettings.h"
+#include "Classes/ExportMovie/ANExportAnimation.h"
+#include "Classes/ExportMovie/ANExportFrameExporter.h"
+#include "Classes/ExportMovie/ANExportFrameReader.h"
+#include "Classes/ExportMovie/ANExportManager.h"
+#include "Classes/Factory/GVObjectFactory.h"
+#include "Classes/Shell/GVMain.h"
+#include "Classes/Shell/GVStageWindow.h"
+#include "Classes/Stage/GVGLView.h"
+#include "Classes/Timeline/GVSprites.h"
+#include "Platform/Archive.h"
+#include "Platform/PropertyList.h"
+#include "Platform/Resources.h"
+#include "Platform/UI/AppSetup.h"
+#include "Platform/UI/UiServices.h"
 #include "bench/BenchReporter.h"
-#include "bench/BenchStageDocument.h"
+#include "bench/BenchShowDocument.h"
+#include "tests/Shell/ExportDocuments.h"
 
-#include <benchmark/benchmark.h>
-
+#include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <GL/gl.h>
+#include <QTest>
 
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
-#include <string>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
-using platform::Array;
-using platform::Dict;
-using platform::Value;
-
 namespace {
 
-constexpr int kFrames = 300;
-constexpr int kKeptFrames = 30; // frames kept for the encoding row, cycled
+constexpr int kFirstFrame = 0;
+constexpr int kLastFrame = 299;
+constexpr int kFrames = kLastFrame - kFirstFrame + 1;
 const QSize kOutput(1280, 720);
+constexpr int kHighQuality = 768;
 
-struct ExportKind {
-    const char* className;
-    int kind;
-};
-constexpr ExportKind kExportKinds[] = {{"GVGLSphere", 2}, {"GVGLImage", 3}, {"GVGLCube", 4},  {"GVGLCylinder", 5},
-                                       {"GVGLTube", 6},   {"GVGLCake", 8},  {"GVGLCone", 9}, {"GVGLTorus", 13},
-                                       {"GVGLDisk", 14},  {"GVGLStar", 20}};
-
-// Object i appears at frame 3 x i, so every few frames the picture changes.
-Dict exportItem(int i, const QString& picture)
-{
-    const ExportKind& kind = kExportKinds[i % 10];
-    const double spacing = 60.0;
-    Dict time{{QStringLiteral("kTimeGenPosX"), Value((i % 10) * spacing - 4.5 * spacing)},
-              {QStringLiteral("kTimeGenPosY"), Value(((i / 10) % 10) * spacing - 4.5 * spacing)},
-              {QStringLiteral("kTimeGenPosZ"), Value(0.0)},
-              {QStringLiteral("kTimeGenRotX"), Value((i * 7) % 360)},
-              {QStringLiteral("kTimeGenRotY"), Value((i * 13) % 360)},
-              {QStringLiteral("kTimeGenSizX"), Value(30.0)}, {QStringLiteral("kTimeGenSizY"), Value(30.0)},
-              {QStringLiteral("kTimeGenSizZ"), Value(30.0)}, {QStringLiteral("kTimeGenAncX"), Value(50.0)},
-              {QStringLiteral("kTimeGenAncY"), Value(50.0)}, {QStringLiteral("kTimeGenAncZ"), Value(50.0)},
-              {QStringLiteral("kTimeGenFade"), Value(100.0)}, {QStringLiteral("kTimeGenVolu"), Value(255.0)}};
-    Array surfaces;
-    for (int f = 0; f < 7; ++f) {
-        Array textures{Value(Dict{{QStringLiteral("mapPath"), Value(picture)}, {QStringLiteral("mapOn"), Value(true)}})};
-        surfaces.emplace_back(Dict{{QStringLiteral("gFaceOn"), Value(true)},
-                                   {QStringLiteral("gFaceTexturesArray"), Value(std::move(textures))}});
-    }
-    Dict cast{{QStringLiteral("className"), Value(QString::fromLatin1(kind.className))},
-              {QStringLiteral("mReceiveLights"), Value(false)},
-              {QStringLiteral("mSurfacesArray"), Value(std::move(surfaces))}};
-    Dict sprite{{QStringLiteral("start"), Value(double(3 * i))},
-                {QStringLiteral("duration"), Value(100000.0)},
-                {QStringLiteral("gTimeDict"), time},
-                {QStringLiteral("castDict"), cast}};
-    return Dict{{QStringLiteral("kind"), Value(kind.kind)},
-                {QStringLiteral("name"), Value(QStringLiteral("Object %1").arg(i))},
-                {QStringLiteral("onOff"), Value(true)},
-                {QStringLiteral("spriteDict"), sprite}};
-}
-
-long residentKiB(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').front().toLong();
-    return -1;
-}
-
-struct ExportBench {
-    benchstage::StageDocument stage;
-    QTemporaryDir dir;
-    ExportSettings settings;
-    std::unique_ptr<ANExportStageRenderer> renderer;
-    std::vector<QImage> kept;
-    bool ready = false;
-
-    bool open()
-    {
-        if (!stage.show(640, 360, true))
-            return false;
-        const QString picture = dir.filePath(QStringLiteral("checker.png"));
-        if (!benchstage::saveCheckerPicture(picture, QImage::Format_RGB32))
-            return false;
-        Array items;
-        for (int i = 0; i < 100; ++i)
-            items.push_back(exportItem(i, picture));
-        if (!stage.load(items))
-            return false;
-        settings.movieSize = kOutput;
-        settings.renderSize = MakeInputRenderSize(kOutput, ExportRenderLimits()).value_or(kOutput);
-        settings.exportFPS = 60.0f;
-        const ExportTiming timing = SetTimeScaleAndSampleDuration(60.0);
-        settings.timeScale = timing.timeScale;
-        settings.sampleDuration = timing.sampleDuration;
-        settings.exactSampleDuration = timing.exactSampleDuration;
-        settings.codecType = platform::fourCharCode("avc1");
-        settings.spatialQuality = 768;
-        settings.exportToFrame = kFrames - 1;
-        platform::Dict request{
-            {QStringLiteral("fboSize"),
-             Value(QStringLiteral("{%1, %2}").arg(settings.renderSize.width()).arg(settings.renderSize.height()))},
-            {QStringLiteral("mViewportTiled"), Value(false)}};
-        stage.view->CreateFBO(request);
-        if (!stage.view->hasExportFBO())
-            return false;
-        renderer = std::make_unique<ANExportStageRenderer>(stage.view);
-        ready = true;
-        return true;
-    }
-    void setFrame(int t)
-    {
-        stage.doc->mAnimationObj()->setMPlayBackTime(t);
-        gExportFrameCounter = t;
-    }
-    // The most resident memory seen while a whole export ran.
-    long peakDuringExportKiB = 0;
-};
-
-// CPU seconds of the whole process (every thread: the GL driver's, the
-// encoder's), so a row's wall time can be told apart from the CPU it had.
 double processCpuSeconds()
 {
     rusage u{};
@@ -153,86 +71,362 @@ double processCpuSeconds()
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-std::map<std::string, double> gRowCpuSeconds;
-
-void BM_RenderAndReadAlone(benchmark::State& state, ExportBench& b)
+double load1()
 {
-    const double cpuBefore = processCpuSeconds();
-    for (auto _ : state) {
-        auto reader = ANExportFrameReader::Create(b.settings, b.renderer.get(), nullptr);
-        b.kept.clear();
-        for (int t = 0; t < kFrames; ++t) {
-            b.setFrame(t);
-            ANExportFrameReader::Result r = reader->ReadFrame(t);
-            if (r.image.isNull()) {
-                state.SkipWithError("a frame could not be rendered");
-                return;
-            }
-            if (int(b.kept.size()) < kKeptFrames)
-                b.kept.push_back(std::move(r.image));
-        }
-    }
-    state.counters["rss_MiB"] = double(residentKiB("VmRSS:")) / 1024.0;
-    gRowCpuSeconds["BM_RenderAndReadAlone"] = state.counters["process_cpu_s"] = processCpuSeconds() - cpuBefore;
+    double load[3] = {0, 0, 0};
+    return getloadavg(load, 3) == 3 ? load[0] : -1.0;
 }
 
-void BM_EncodeAlone(benchmark::State& state, ExportBench& b)
+double median(std::vector<double> v)
 {
-    const double cpuBefore = processCpuSeconds();
-    for (auto _ : state) {
-        ExportSettings s = b.settings;
-        s.moviePath = b.dir.filePath(QStringLiteral("encoded.mov"));
+    if (v.empty())
+        return 0.0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+}
+
+// One row of one round.
+struct Row {
+    double wallMs = 0.0;
+    double cpuS = 0.0;
+    double load = 0.0;
+    std::vector<double> frameMs; // per output frame, where the row knows them
+    // The whole export's parts: until its first frame, its frames, after
+    // its last frame (the movie finished, the stage given back).
+    double firstFrameMs = 0.0;
+    double lastFrameMs = 0.0;
+    bool ok = false;
+};
+
+struct FrameSpread {
+    double medianMs = 0.0;
+    double maxMs = 0.0;
+    int maxFrame = -1;
+};
+
+FrameSpread spreadOf(const std::vector<double>& frames)
+{
+    FrameSpread s;
+    s.medianMs = median(frames);
+    for (size_t k = 0; k < frames.size(); ++k)
+        if (frames[k] > s.maxMs) {
+            s.maxMs = frames[k];
+            s.maxFrame = int(k);
+        }
+    return s;
+}
+
+// A launched editor with scripted panels, as the shell's tests launch it.
+struct Editor {
+    QTemporaryDir home;
+    std::unique_ptr<platform::ScriptedUiServices> ui;
+    std::unique_ptr<GVMain> main;
+
+    bool launch()
+    {
+        if (!home.isValid())
+            return false;
+        platform::setResourcesPathOverride(QStringLiteral(ANIMORA_BENCH_RESOURCES));
+        for (const auto& [variable, folder] :
+             {std::pair{"HOME", ""}, {"XDG_CONFIG_HOME", "/config"}, {"XDG_DATA_HOME", "/data"},
+              {"XDG_CACHE_HOME", "/cache"}})
+            qputenv(variable, (home.path() + QLatin1String(folder)).toLocal8Bit());
+        ui = std::make_unique<platform::ScriptedUiServices>();
+        platform::ScriptedUiServices::setUnscriptedAlertHandler([](const platform::AlertRequest& r) {
+            std::fprintf(stderr, "bench_export: alert \"%s\": %s\n", qPrintable(r.title), qPrintable(r.message));
+        });
+        gManageDocumentWindows = true;
+        main = std::make_unique<GVMain>();
+        main->awakeFromNib();
+        main->applicationWillFinishLaunching();
+        main->applicationDidFinishLaunching();
+        QApplication::processEvents();
+        if (!main->isDocumentOpen() || !main->oPrefObj())
+            return false;
+        main->oPrefObj()->mPrefDict()[QStringLiteral("expSaveQuickLookPreview")] = false;
+        // "High" H.264 at 60 frames per second, as the compression dialog saves it.
+        ANCompressionSettings compression = ANCompressionSettings::defaults(60.0);
+        compression.spatialQuality = compression.temporalQuality = kHighQuality;
+        if (!compression.SaveToPreferences())
+            return false;
+        if (GVStageWindow* w = main->oStageWindow()) {
+            w->show();
+            QTest::qWaitForWindowExposed(w);
+        }
+        return true;
+    }
+    void settle()
+    {
+        for (int i = 0; i < 10; ++i) {
+            QApplication::processEvents();
+            QTest::qWait(10);
+        }
+    }
+};
+
+// The show's file, written as the factory makes its items.
+QString writeShow(const QString& folder)
+{
+    const QString picture = benchshow::writePicture(folder);
+    if (picture.isEmpty())
+        return {};
+    const GVObjectFactory factory;
+    ANUtilities util;
+    const platform::Dict root = benchshow::showTree(factory, util, 200, picture);
+    const platform::Dict document{{QStringLiteral("fileVersion"), GVGLManager::kFileVersion},
+                                  {QStringLiteral("gEndTime"), kLastFrame},
+                                  {QStringLiteral("spritesDict"), platform::archive::archivedDataWithRootObject(root)}};
+    const QString path = folder + QStringLiteral("/Show.anm");
+    return platform::plist::writeFile(path, platform::Value(document)) ? path : QString();
+}
+
+class ExportBench {
+public:
+    ExportBench(Editor& editor, QString name, QString scratch) : mEditor(editor), mName(std::move(name)), mScratch(std::move(scratch)) {}
+
+    // The whole export through the menu and its panel; keeps the settings
+    // the export worked out for the floors.
+    Row whole()
+    {
+        GVMain& main = *mEditor.main;
+        platform::Dict& prefs = main.oPrefObj()->mPrefDict();
+        prefs[QStringLiteral("exportMovieWidth")] = kOutput.width();
+        prefs[QStringLiteral("exportMovieHeight")] = kOutput.height();
+        prefs[QStringLiteral("exportMovieWhichFrames")] = 2;
+        prefs[QStringLiteral("exportMovieFromFrame")] = kFirstFrame;
+        prefs[QStringLiteral("exportMovieToFrame")] = kLastFrame;
+        prefs[QStringLiteral("exportMovieFPS")] = 60.0;
+        const QString movie = mScratch + QStringLiteral("/whole.mov");
+        QFile::remove(movie);
+        mEditor.ui->savePanelAnswers.push_back(movie);
+        mEditor.ui->alerts.clear();
+        QAction* command = main.menuItemWithTag(2009);
+        Row row;
+        row.load = load1();
+        if (!command || !main.validateMenuItem(command))
+            return row;
+        const double cpu = processCpuSeconds();
+        QElapsedTimer t;
+        t.start();
+        command->trigger();
+        qint64 lastAt = -1;
+        int lastFrames = 0;
+        while (ANExportAnimation* a = main.exportAnimation()) {
+            if (a->isRunning())
+                mSettings = a->settings();
+            if (ANExportManager* m = a->exportManager()) {
+                // Output frames made so far: one per tick at 60 frames per
+                // second (no sub-frames).
+                const int frames = m->mCurrentMovieFrame();
+                if (frames != lastFrames) {
+                    const qint64 now = t.nsecsElapsed() / 1000;
+                    if (lastFrames == 0)
+                        row.firstFrameMs = double(now) / 1000.0;
+                    row.lastFrameMs = double(now) / 1000.0;
+                    if (lastAt >= 0)
+                        for (int k = lastFrames; k < frames; ++k)
+                            row.frameMs.push_back(double(now - lastAt) / 1000.0 / (frames - lastFrames));
+                    lastAt = now;
+                    lastFrames = frames;
+                }
+            }
+            QApplication::processEvents(QEventLoop::AllEvents, 2);
+        }
+        row.wallMs = double(t.nsecsElapsed()) / 1e6;
+        row.cpuS = processCpuSeconds() - cpu;
+        row.ok = mEditor.ui->alerts.empty() && QFile::exists(movie) && mSettings.renderSize.isValid();
+        for (const platform::AlertRequest& a : mEditor.ui->alerts)
+            std::fprintf(stderr, "bench_export: the export alerted \"%s\": %s\n", qPrintable(a.title),
+                         qPrintable(a.message));
+        mEditor.settle();
+        return row;
+    }
+
+    // Floor: the frames drawn by the stage view into the export's
+    // framebuffer (and read back), nothing else. Keeps the output frames
+    // on disk for the encoding floor.
+    Row stage()
+    {
+        Row row;
+        row.load = load1();
+        GVMain& main = *mEditor.main;
+        GVGLView* view = main.renderingView();
+        ANAnimation* clock = main.mDocObj() ? main.mDocObj()->mAnimationObj() : nullptr;
+        if (!view || !clock || !view->SetSelfContext() || !mSettings.renderSize.isValid())
+            return row;
+        const int oldTime = clock->mPlayBackTime();
+        platform::Dict request{
+            {QStringLiteral("fboSize"), platform::Value(QStringLiteral("{%1, %2}")
+                                                            .arg(mSettings.renderSize.width())
+                                                            .arg(mSettings.renderSize.height()))},
+            {QStringLiteral("mViewportTiled"), platform::Value(false)}};
+        view->CreateFBO(request);
+        if (!view->hasExportFBO())
+            return row;
+        ANExportStageRenderer renderer(view);
+        const int rowBytes = (mSettings.renderSize.width() * 4 + 63) / 64 * 64;
+        ANExportRender render;
+        render.renderSize = mSettings.renderSize;
+        render.rowBytes = rowBytes;
+        render.outSize = mSettings.movieSize;
+        render.bytes.assign(size_t(rowBytes) * size_t(mSettings.renderSize.height()), 0);
+        // The document as the export prepares it (playback stopped, media
+        // following the frames, high-resolution movies in).
+        GVSprites* timeline = main.oSpritesObj();
+        timeline->SetStatusExportMovie(true);
+        const double cpu = processCpuSeconds();
+        double drawing = 0.0;
+        {
+            ScopedExportRunning running;
+            for (int t = kFirstFrame; t <= kLastFrame; ++t) {
+                clock->setMPlayBackTime(t);
+                gExportFrameCounter = t;
+                QElapsedTimer frame;
+                frame.start();
+                const bool drawn = renderer.DrawFrame(render.bytes.data(), render.bytes.size(), rowBytes);
+                const double ms = double(frame.nsecsElapsed()) / 1e6;
+                drawing += ms;
+                row.frameMs.push_back(ms);
+                if (!drawn) {
+                    timeline->SetStatusExportMovie(false);
+                    return row;
+                }
+                if (!mFramesKept) {
+                    const QImage out = render.ToOutput().convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+                    QFile file(framePath(t));
+                    if (!file.open(QIODevice::WriteOnly)
+                        || file.write(reinterpret_cast<const char*>(out.constBits()), out.sizeInBytes())
+                               != out.sizeInBytes()) {
+                        timeline->SetStatusExportMovie(false);
+                        return row;
+                    }
+                }
+            }
+        }
+        row.cpuS = processCpuSeconds() - cpu; // includes keeping the frames the first time
+        row.wallMs = drawing;
+        mFramesKept = true;
+        timeline->SetStatusExportMovie(false);
+        view->ReleaseFBO();
+        clock->setMPlayBackTime(oldTime);
+        row.ok = true;
+        mEditor.settle();
+        return row;
+    }
+
+    // Floor: the stage floor's frames encoded alone with the export's settings.
+    Row encode()
+    {
+        Row row;
+        row.load = load1();
+        if (!mFramesKept)
+            return row;
+        ExportSettings s = mSettings;
+        s.moviePath = mScratch + QStringLiteral("/encoded.mov");
+        QFile::remove(s.moviePath);
         platform::MovieWriteError error;
+        const double cpu = processCpuSeconds();
+        double encoding = 0.0;
+        QElapsedTimer t;
+        t.start();
         auto writer = platform::MovieWriter::create(ANExportMovieWriterSettings(s), &error);
-        if (!writer || b.kept.empty()) {
-            state.SkipWithError("no encoder or no frames");
-            return;
+        encoding += double(t.nsecsElapsed()) / 1e6;
+        if (!writer)
+            return row;
+        QImage frame(s.movieSize, QImage::Format_RGBA8888_Premultiplied);
+        for (int k = 0; k < kFrames; ++k) {
+            QFile file(framePath(kFirstFrame + k));
+            if (!file.open(QIODevice::ReadOnly)
+                || file.read(reinterpret_cast<char*>(frame.bits()), frame.sizeInBytes()) != frame.sizeInBytes())
+                return row;
+            t.restart();
+            const bool written = writer->writeFrame(frame, k, &error);
+            const double ms = double(t.nsecsElapsed()) / 1e6;
+            encoding += ms;
+            row.frameMs.push_back(ms);
+            if (!written)
+                return row;
         }
-        for (int k = 0; k < kFrames; ++k)
-            writer->writeFrame(b.kept[size_t(k) % b.kept.size()], k, &error);
-        writer->finish(nullptr, &error);
+        t.restart();
+        const bool finished = writer->finish(nullptr, &error);
+        encoding += double(t.nsecsElapsed()) / 1e6;
+        row.wallMs = encoding;
+        row.cpuS = processCpuSeconds() - cpu;
+        row.ok = finished;
+        return row;
     }
-    state.counters["rss_MiB"] = double(residentKiB("VmRSS:")) / 1024.0;
-    gRowCpuSeconds["BM_EncodeAlone"] = state.counters["process_cpu_s"] = processCpuSeconds() - cpuBefore;
-}
 
-void BM_WholeExport(benchmark::State& state, ExportBench& b)
+    const QString& name() const { return mName; }
+    const ExportSettings& settings() const { return mSettings; }
+
+private:
+    QString framePath(int t) const { return mScratch + QStringLiteral("/frame-%1.rgba").arg(t); }
+
+    Editor& mEditor;
+    QString mName;
+    QString mScratch;
+    ExportSettings mSettings;
+    bool mFramesKept = false;
+};
+
+void report(const ExportBench& bench, const std::vector<Row>& whole, const std::vector<Row>& stage,
+            const std::vector<Row>& encode)
 {
-    b.kept.clear();
-    b.kept.shrink_to_fit();
-    size_t mostQueued = 0;
-    const long before = residentKiB("VmRSS:");
-    const double cpuBefore = processCpuSeconds();
-    for (auto _ : state) {
-        ExportSettings s = b.settings;
-        s.moviePath = b.dir.filePath(QStringLiteral("export.mov"));
-        auto reader = ANExportFrameReader::Create(s, b.renderer.get(), nullptr);
-        platform::MovieWriteError error;
-        auto exporter = ANExportFrameExporter::Create(s, &error);
-        if (!reader || !exporter) {
-            state.SkipWithError("no reader or no encoder");
-            return;
-        }
-        for (int t = 0; t < kFrames; ++t) {
-            b.setFrame(t);
-            const ANExportFrameReader::Result r = reader->ReadFrame(t);
-            if (!r.image.isNull() && exporter->exportFrame(r.image, t) != 0) {
-                state.SkipWithError("encoding failed");
-                return;
-            }
-            if (t % 10 == 0)
-                b.peakDuringExportKiB = std::max(b.peakDuringExportKiB, residentKiB("VmRSS:"));
-        }
-        const std::vector<float> none;
-        exporter->SaveMovie(&none);
-        mostQueued = exporter->mostQueued();
+    std::printf("\n%s: %d frames of %dx%d H.264 \"High\" at 60 fps, rendered at %dx%d\n", qPrintable(bench.name()),
+                kFrames, kOutput.width(), kOutput.height(), bench.settings().renderSize.width(),
+                bench.settings().renderSize.height());
+    std::vector<double> w, s, e, wc, sc, ec;
+    for (size_t r = 0; r < whole.size(); ++r) {
+        std::printf("  round %zu: whole %8.0f ms (cpu %6.1f s, load %5.2f) | stage %8.0f ms (cpu %6.1f s, load %5.2f)"
+                    " | encode %8.0f ms (cpu %6.1f s, load %5.2f)%s\n",
+                    r + 1, whole[r].wallMs, whole[r].cpuS, whole[r].load, stage[r].wallMs, stage[r].cpuS, stage[r].load,
+                    encode[r].wallMs, encode[r].cpuS, encode[r].load,
+                    whole[r].ok && stage[r].ok && encode[r].ok ? "" : "  (a row failed)");
+        w.push_back(whole[r].wallMs);
+        s.push_back(stage[r].wallMs);
+        e.push_back(encode[r].wallMs);
+        wc.push_back(whole[r].cpuS);
+        sc.push_back(stage[r].cpuS);
+        ec.push_back(encode[r].cpuS);
     }
-    state.counters["rss_MiB"] = double(b.peakDuringExportKiB) / 1024.0;
-    state.counters["rss_before_MiB"] = double(before) / 1024.0;
-    state.counters["queued_max"] = double(mostQueued);
-    gRowCpuSeconds["BM_WholeExport"] = state.counters["process_cpu_s"] = processCpuSeconds() - cpuBefore;
+    const double slower = std::max(median(s), median(e));
+    std::printf("  medians: whole %.0f ms (cpu %.1f s), stage %.0f ms (cpu %.1f s), encode %.0f ms (cpu %.1f s)\n",
+                median(w), median(wc), median(s), median(sc), median(e), median(ec));
+    std::printf("  whole / slower floor (%s): %.2fx (goal 1.20x); floors one after the other: %.2fx\n",
+                median(s) >= median(e) ? "stage" : "encode", median(w) / slower, (median(s) + median(e)) / slower);
+    for (size_t r = 0; r < whole.size(); ++r) {
+        std::printf("  round %zu whole: %.0f ms until the first frame, %.0f ms of frames, %.0f ms after the last\n",
+                    r + 1, whole[r].firstFrameMs, whole[r].lastFrameMs - whole[r].firstFrameMs,
+                    whole[r].wallMs - whole[r].lastFrameMs);
+    }
+    for (size_t r = 0; r < whole.size(); ++r) {
+        const FrameSpread ws = spreadOf(whole[r].frameMs);
+        const FrameSpread ss = spreadOf(stage[r].frameMs);
+        std::printf("  round %zu frames: whole median %.1f ms, max %.1f ms (frame %d) = %.1fx median (goal 3x);"
+                    " stage median %.1f ms, max %.1f ms (frame %d) = %.1fx\n",
+                    r + 1, ws.medianMs, ws.maxMs, ws.maxFrame, ws.medianMs > 0 ? ws.maxMs / ws.medianMs : 0.0,
+                    ss.medianMs, ss.maxMs, ss.maxFrame, ss.medianMs > 0 ? ss.maxMs / ss.medianMs : 0.0);
+    }
 }
 
+bool runDocument(ExportBench& bench, int rounds)
+{
+    std::vector<Row> whole, stage, encode;
+    for (int r = 0; r < rounds; ++r) {
+        whole.push_back(bench.whole());
+        stage.push_back(bench.stage());
+        encode.push_back(bench.encode());
+        std::fflush(stdout);
+        if (!whole.back().ok || !stage.back().ok || !encode.back().ok) {
+            report(bench, whole, stage, encode);
+            std::fprintf(stderr, "bench_export: a row of \"%s\" failed\n", qPrintable(bench.name()));
+            return false;
+        }
+    }
+    report(bench, whole, stage, encode);
+    return true;
+}
 
 } // namespace
 
@@ -241,44 +435,54 @@ int main(int argc, char** argv)
     platform::prepareApplicationAttributes();
     QApplication app(argc, argv);
     platform::finishApplicationSetup();
-    QTemporaryDir home;
-    benchstage::useBenchEnvironment(home);
-    ExportBench bench;
-    if (!bench.open()) {
-        std::fprintf(stderr, "bench_export: no OpenGL stage view with an offscreen target (is there an X display?)\n");
+    int rounds = 3;
+    QString only;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg.startsWith(QStringLiteral("--rounds=")))
+            rounds = std::max(1, arg.mid(9).toInt());
+        else if (arg.startsWith(QStringLiteral("--document=")))
+            only = arg.mid(11); // "show" or "every-kind"
+    }
+    Editor editor;
+    if (!editor.launch()) {
+        std::fprintf(stderr, "bench_export: the editor did not launch (is there an X display?)\n");
         return 1;
     }
-    // Registered here, each holding the one bench object.
-    benchmark::RegisterBenchmark("BM_RenderAndReadAlone", [&bench](benchmark::State& s) { BM_RenderAndReadAlone(s, bench); })
-        ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-    benchmark::RegisterBenchmark("BM_EncodeAlone", [&bench](benchmark::State& s) { BM_EncodeAlone(s, bench); })
-        ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-    benchmark::RegisterBenchmark("BM_WholeExport", [&bench](benchmark::State& s) { BM_WholeExport(s, bench); })
-        ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-    benchmark::Initialize(&argc, argv);
-    benchfigures::CollectingReporter reporter(benchfigures::CollectingReporter::Clock::Real);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double render = reporter.times["BM_RenderAndReadAlone"];
-    const double encode = reporter.times["BM_EncodeAlone"];
-    const double whole = reporter.times["BM_WholeExport"];
-    if (render > 0 && encode > 0 && whole > 0) {
-        const double slower = std::max(render, encode);
-        std::printf("300 frames of 1280x720 H.264 (%s): render %.0f ms, encode %.0f ms, whole export %.0f ms\n",
-                    benchfigures::machineLoadText().c_str(), render, encode, whole);
-        // Cores the process had on average in each row: on a machine busy
-        // enough that the whole export gets no more cores than the rows
-        // alone, the work of both rows must fit in them and no overlap can
-        // bring the whole below their sum.
-        const auto cores = [&](const char* row, double ms) { return gRowCpuSeconds[row] / (ms / 1000.0); };
-        std::printf("process CPU: render %.1f s (%.1f cores), encode %.1f s (%.1f cores), whole %.1f s (%.1f cores)\n",
-                    gRowCpuSeconds["BM_RenderAndReadAlone"], cores("BM_RenderAndReadAlone", render),
-                    gRowCpuSeconds["BM_EncodeAlone"], cores("BM_EncodeAlone", encode),
-                    gRowCpuSeconds["BM_WholeExport"], cores("BM_WholeExport", whole));
-        std::printf("whole / slower alone: %.2fx (goal 1.15x); serial sum would be %.2fx; %u hardware threads\n",
-                    whole / slower, (render + encode) / slower, std::thread::hardware_concurrency());
-        std::printf("resident size while exporting: %.0f MiB at most\n", double(bench.peakDuringExportKiB) / 1024.0);
+    std::printf("bench_export: %s at start, %u hardware threads, %d rounds\n", benchfigures::machineLoadText().c_str(),
+                std::thread::hardware_concurrency(), rounds);
+    QTemporaryDir scratch;
+    bool ok = true;
+    if (only.isEmpty() || only == QStringLiteral("show")) {
+        const QString folder = scratch.filePath(QStringLiteral("show"));
+        QDir().mkpath(folder);
+        const QString path = writeShow(folder);
+        if (path.isEmpty() || !editor.main->application(nullptr, path)) {
+            std::fprintf(stderr, "bench_export: the show did not open\n");
+            return 1;
+        }
+        editor.settle();
+        ExportBench show(editor, QStringLiteral("the show of 200 sprites of real kinds"), folder);
+        ok = runDocument(show, rounds) && ok;
     }
-    bench.stage.view->ReleaseFBO();
-    bench.stage.close();
-    return 0;
+    if (only.isEmpty() || only == QStringLiteral("every-kind")) {
+        // A new document; the show is not saved ("Don't Save" if asked).
+        editor.ui->alertAnswers.push_back(platform::UiServices::AlertSecondButtonReturn);
+        editor.main->FileNew(nullptr);
+        editor.ui->alertAnswers.clear();
+        editor.settle();
+        const QString folder = scratch.filePath(QStringLiteral("every-kind"));
+        QDir().mkpath(folder);
+        QString error;
+        if (!exportdocs::buildRichDocument(*editor.main, folder, kLastFrame, &error)) {
+            std::fprintf(stderr, "bench_export: the document of every kind was not made: %s\n", qPrintable(error));
+            return 1;
+        }
+        editor.settle();
+        ExportBench everyKind(editor, QStringLiteral("the document of every kind"), folder);
+        ok = runDocument(everyKind, rounds) && ok;
+    }
+    std::printf("\nbench_export: %s at the end\n", benchfigures::machineLoadText().c_str());
+    editor.main.reset();
+    return ok ? 0 : 1;
 }

@@ -14,6 +14,8 @@
 #include "Platform/NotificationCenter.h"
 
 #include <QDebug>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -40,6 +42,8 @@ ANExportAnimation::~ANExportAnimation()
 {
     if (mStarted && !mEnded)
         CancelExport();
+    // Its worker writes through the writers: it goes first.
+    mExportManager.reset();
     if (mObserving)
         platform::NotificationCenter::defaultCenter().removeObserver(this);
 }
@@ -61,10 +65,11 @@ QString ANExportAnimation::ErrorMessage(int exportKind, int code)
     return message;
 }
 
-bool ANExportAnimation::Fail(int code)
+bool ANExportAnimation::Fail(int code, const QString& message)
 {
     mErrorCode = code;
-    mHost.ExportAlert(ErrorTitle(mSettings.mExportToMedia), ErrorMessage(mSettings.mExportToMedia, code));
+    mHost.ExportAlert(ErrorTitle(mSettings.mExportToMedia),
+                      message.isEmpty() ? ErrorMessage(mSettings.mExportToMedia, code) : message);
     CancelExport();
     return false;
 }
@@ -99,32 +104,60 @@ bool ANExportAnimation::PrepareRenderSize()
     return view->hasExportFBO();
 }
 
-void ANExportAnimation::RecordVolumes()
+void ANExportAnimation::StartRecordingVolumes()
 {
-    // Every frame of the range, the last included: a sound's envelope ends
-    // at the last frame it was heard on.
     GVSprites* timeline = mHost.exportTimeline();
-    ANAnimation* clock = mHost.exportClock();
-    GVGLView* view = mHost.exportStageView();
-    if (!timeline || !clock || !view)
+    // Only sprites that make sound keep volumes: without any, there is
+    // nothing to record (the background's sound has its own volume).
+    if (!timeline || timeline->GetMoviesAndSongsSprites().empty()) {
+        StartFrames();
         return;
-    // The sound lasts as long as the pictures, which may reach a little
-    // past toAbs (the last frame is shown for 60 / rate frames): those
-    // frames get their volumes too, or the sound would fade there.
+    }
+    // Every frame of the range, the last included: a sound's envelope ends
+    // at the last frame it was heard on. The sound lasts as long as the
+    // pictures, which may reach a little past toAbs (the last frame is
+    // shown for 60 / rate frames): those frames get their volumes too, or
+    // the sound would fade there.
     const int frames = ExportOutputFrameCount(mSettings.exportFromFrameAbs, mSettings.exportToFrameAbs,
                                               mSettings.exportFPS);
-    const int last = std::max(mSettings.exportToFrameAbs,
-                              ExportSoundEndFrame(mSettings.exportFromFrameAbs, frames, mSettings.exportFPS) - 1);
-    gExportRunning = true;
-    for (int t = mSettings.exportFromFrameAbs; t <= last; ++t) {
-        clock->setMPlayBackTime(t);
-        gExportFrameCounter = t;
+    mVolumeFrame = mSettings.exportFromFrameAbs;
+    mVolumeLast = std::max(mSettings.exportToFrameAbs,
+                           ExportSoundEndFrame(mSettings.exportFromFrameAbs, frames, mSettings.exportFPS) - 1);
+    if (ANExportMonitorSink* monitor = mHost.exportMonitor())
+        monitor->ShowPreparation(platform::localized("Recording the sound volumes"), 0,
+                                 mVolumeLast - mVolumeFrame + 1);
+    // A slice at a time, so the monitor shows its progress and the user's
+    // input is read all along.
+    mVolumeTimer = std::make_unique<QTimer>();
+    mVolumeTimer->setInterval(0);
+    QObject::connect(mVolumeTimer.get(), &QTimer::timeout, mContext.get(), [this] { RecordVolumesSlice(); });
+    mVolumeTimer->start();
+}
+
+void ANExportAnimation::RecordVolumesSlice()
+{
+    ANAnimation* clock = mHost.exportClock();
+    GVGLView* view = mHost.exportStageView();
+    if (!clock || !view || mEnded)
+        return;
+    QElapsedTimer slice;
+    slice.start();
+    while (mVolumeFrame <= mVolumeLast && slice.elapsed() < kVolumeSliceMs) {
+        clock->setMPlayBackTime(mVolumeFrame);
+        gExportFrameCounter = mVolumeFrame;
         view->DrawFrameRecordingVolumes();
+        ++mVolumeFrame;
     }
-    gExportRunning = false;
-    clock->setMPlayBackTime(mOldPlayBackTime);
-    mSoundSources = ANExportSound::SourcesOf(timeline->GetMoviesAndSongsSprites());
-    mBackgroundSound = mHost.BackgroundSoundtrack();
+    const int total = mVolumeLast - mSettings.exportFromFrameAbs + 1;
+    if (ANExportMonitorSink* monitor = mHost.exportMonitor())
+        monitor->ShowPreparation(platform::localized("Recording the sound volumes"),
+                                 mVolumeFrame - mSettings.exportFromFrameAbs, total);
+    if (mVolumeFrame <= mVolumeLast)
+        return;
+    // Deleted later: this runs inside the timer's own tick.
+    mVolumeTimer->stop();
+    mVolumeTimer.release()->deleteLater();
+    StartFrames();
 }
 
 void ANExportAnimation::Resample()
@@ -164,10 +197,8 @@ bool ANExportAnimation::Run(const ExportSettings& settings)
         return false;
     mStarted = true;
     mSettings = settings;
-    const bool movie = mSettings.mExportToMedia == 0;
-    GVSprites* timeline = mHost.exportTimeline();
     ANAnimation* clock = mHost.exportClock();
-    if (!timeline || !clock || !mHost.exportStageView())
+    if (!mHost.exportTimeline() || !clock || !mHost.exportStageView())
         return Fail(-50);
     mOldPlayBackTime = clock->mPlayBackTime();
     mOldCurrentSprite = CurrentSprite;
@@ -184,26 +215,19 @@ bool ANExportAnimation::Run(const ExportSettings& settings)
 
     mHost.TakeStage();
     mStageTaken = true;
-    if (!PrepareRenderSize())
-        return Fail(-108);
-    timeline->SetStatusExportMovie(true);
-    mStatusSet = true;
-    if (movie) {
-        timeline->SetVolumeArrayForExportingMovie(true);
-        mVolumeArraysSet = true;
-        RecordVolumes();
-    }
-    Resample();
-    gExportRunning = true;
-    gExportFrameCounter = mSettings.exportFromFrame;
-    clock->setMPlayBackTime(mSettings.exportFromFrame);
+    // The file first: a target that cannot be written is told before
+    // anything else is done.
+    if (!CreateWriter())
+        return false;
 
     platform::NotificationCenter::defaultCenter().addObserver(
         this, ANNotificationNames::CancelExport, [this](const platform::Notification&) {
-            // The driver stops at once; the rest waits for the tick that
-            // posted it to return.
+            // The driver and the recording stop at once; the rest waits for
+            // the tick that posted it to return.
             if (mExportManager)
                 mExportManager->EndExport();
+            if (mVolumeTimer)
+                mVolumeTimer->stop();
             if (mEndQueued || mEnded)
                 return;
             mEndQueued = true;
@@ -211,48 +235,132 @@ bool ANExportAnimation::Run(const ExportSettings& settings)
         });
     mObserving = true;
 
+    // The editing commands stay off from here to the end.
+    gExportRunning = true;
+    // The offscreen framebuffers and the document's preparation take a
+    // moment: the monitor says so first, and they follow from the event
+    // loop once it is on the screen.
+    if (ANExportMonitorSink* monitor = mHost.exportMonitor())
+        monitor->ShowPreparation(platform::localized("Preparing the export"), 0, 0);
+    mPrepareWait.start();
+    QTimer::singleShot(0, mContext.get(), [this] { Prepare(); });
+    return true;
+}
+
+void ANExportAnimation::Prepare()
+{
+    if (mEnded)
+        return;
+    ANExportMonitorSink* monitor = mHost.exportMonitor();
+    if (monitor && !monitor->IsOnScreen() && mPrepareWait.elapsed() < kMonitorWaitMs) {
+        QTimer::singleShot(10, mContext.get(), [this] { Prepare(); });
+        return;
+    }
+    GVSprites* timeline = mHost.exportTimeline();
+    if (!timeline) {
+        Fail(-50);
+        return;
+    }
+    if (!PrepareRenderSize()) {
+        Fail(-108);
+        return;
+    }
+    timeline->SetStatusExportMovie(true);
+    mStatusSet = true;
+    if (mSettings.mExportToMedia == 0) {
+        timeline->SetVolumeArrayForExportingMovie(true);
+        mVolumeArraysSet = true;
+        StartRecordingVolumes();
+    } else {
+        StartFrames();
+    }
+}
+
+bool ANExportAnimation::CreateWriter()
+{
+    if (mSettings.mExportToMedia == 0) {
+        platform::MovieWriteError error;
+        mExporter = ANExportFrameExporter::Create(mSettings, &error);
+        if (!mExporter)
+            return Fail(error.code ? error.code : EIO);
+        ANExportFrameExporter* exporter = mExporter.get();
+        mWriter = [exporter](const QImage& frame, int index) {
+            return ANExportWriteResult(exporter->exportFrame(frame, index));
+        };
+        return true;
+    }
+    mExporterToPict = ANExportExporterToPict::Create(mSettings);
+    if (!mExporterToPict)
+        return Fail(-50);
+    ANExportExporterToPict* pictures = mExporterToPict.get();
+    mWriter = [pictures](const QImage& frame, int index) {
+        // The first picture that cannot be written stops the series: the
+        // ones before it stay.
+        QString reason;
+        if (pictures->exportFrame(frame, index, &reason))
+            return ANExportWriteResult();
+        const QString file = QDir::toNativeSeparators(pictures->GetFileName(index));
+        qWarning().noquote() << "ANExportExporterToPict: cannot write" << file << "-" << reason;
+        return ANExportWriteResult(ANExportExporterToPict::kSaveFailed,
+                                   platform::localized("The picture \"%1\" could not be written: %2").arg(file, reason));
+    };
+    return true;
+}
+
+bool ANExportAnimation::StartFrames()
+{
+    GVSprites* timeline = mHost.exportTimeline();
+    ANAnimation* clock = mHost.exportClock();
+    if (!timeline || !clock)
+        return Fail(-50);
+    clock->setMPlayBackTime(mOldPlayBackTime);
+    if (mSettings.mExportToMedia == 0) {
+        mSoundSources = ANExportSound::SourcesOf(timeline->GetMoviesAndSongsSprites());
+        mBackgroundSound = mHost.BackgroundSoundtrack();
+    }
+    Resample();
+    gExportRunning = true;
+    gExportFrameCounter = mSettings.exportFromFrame;
+    clock->setMPlayBackTime(mSettings.exportFromFrame);
+
     if (!mRenderer)
         mRenderer = std::make_unique<ANExportStageRenderer>(mHost.exportStageView());
     int code = 0;
     auto reader = ANExportFrameReader::Create(mSettings, mRenderer.get(), mHost.exportMonitor(), &code);
     if (!reader)
         return Fail(code ? code : -108);
-    ANExportManager::FrameWriter writer;
-    if (movie) {
-        platform::MovieWriteError error;
-        mExporter = ANExportFrameExporter::Create(mSettings, &error);
-        if (!mExporter)
-            return Fail(error.code ? error.code : EIO);
-        writer = [this](const QImage& frame, int index) { return mExporter->exportFrame(frame, index); };
-    } else {
-        mExporterToPict = ANExportExporterToPict::Create(mSettings);
-        if (!mExporterToPict)
-            return Fail(-50);
-        writer = [this](const QImage& frame, int index) {
-            // A picture that cannot be written is logged; the export goes on.
-            if (!mExporterToPict->exportFrame(frame, index))
-                qWarning().noquote() << "ANExportExporterToPict: cannot write" << mExporterToPict->GetFileName(index);
-            return 0;
-        };
-    }
     ANExportManager::PlayHead playHead;
     playHead.get = [clock] { return clock->mPlayBackTime(); };
     playHead.set = [clock](int t) { clock->setMPlayBackTime(t); };
-    mExportManager = std::make_unique<ANExportManager>(mSettings, std::move(reader), std::move(writer), playHead);
+    mExportManager = std::make_unique<ANExportManager>(mSettings, std::move(reader), mWriter, playHead);
     return true;
 }
 
-int ANExportAnimation::FinishWriters()
+int ANExportAnimation::FinishWriters(QString* message)
 {
-    const int driverError = mExportManager ? mExportManager->errorCode() : 0;
-    const int outputFrames = mExportManager ? mExportManager->mCurrentMovieFrame() : 0;
+    ANExportWriteResult written;
+    bool stopped = true; // by the user, before the play head passed the end
+    int outputFrames = 0;
+    if (mExportManager) {
+        written = mExportManager->FinishWrites();
+        stopped = !mExportManager->reachedEnd();
+        outputFrames = mExportManager->mCurrentMovieFrame();
+    }
     mExportManager.reset();
     mExporterToPict.reset();
+    if (message)
+        *message = written.message;
     if (!mExporter)
-        return driverError;
-    if (driverError != 0) {
+        return written.code;
+    if (written.failed()) {
         mExporter.reset(); // the temporaries go with it
-        return driverError;
+        return written.code;
+    }
+    // Stopped before a frame reached the movie: nothing is left behind and
+    // nothing needs saying.
+    if (stopped && mExporter->flushFrames() && mExporter->framesWritten() == 0) {
+        mExporter.reset();
+        return 0;
     }
     // The sound lasts as long as the pictures, counted from the first frame.
     const int endAbs = ExportSoundEndFrame(mSettings.exportFromFrameAbs, outputFrames, mSettings.exportFPS);
@@ -274,6 +382,7 @@ void ANExportAnimation::CancelExport()
     }
     if (mExportManager)
         mExportManager->EndExport();
+    mVolumeTimer.reset();
     GVSprites* timeline = mHost.exportTimeline();
     ANAnimation* clock = mHost.exportClock();
     GVGLView* view = mHost.exportStageView();
@@ -282,7 +391,8 @@ void ANExportAnimation::CancelExport()
     mIsResampling = false;
     gExportFrameCounter = int(std::trunc(gExportFrameCounter / gExportResampleFactor));
     gExportResampleFactor = 1.0f;
-    const int code = FinishWriters();
+    QString message;
+    const int code = FinishWriters(&message);
     gExportRunning = false;
     if (view && view->hasExportFBO() && view->SetSelfContext())
         view->ReleaseFBO();
@@ -304,7 +414,8 @@ void ANExportAnimation::CancelExport()
     mStatusSet = mVolumeArraysSet = false;
     if (code != 0 && mErrorCode == 0) {
         mErrorCode = code;
-        mHost.ExportAlert(ErrorTitle(mSettings.mExportToMedia), ErrorMessage(mSettings.mExportToMedia, code));
+        mHost.ExportAlert(ErrorTitle(mSettings.mExportToMedia),
+                          message.isEmpty() ? ErrorMessage(mSettings.mExportToMedia, code) : message);
     }
     QTimer::singleShot(0, mContext.get(), [this] { mHost.ExportEnded(); });
 }

@@ -5,9 +5,11 @@
 // in order, and writes the movie with its sound.
 #pragma once
 
+#include "Classes/ExportMovie/ANExportManager.h"
 #include "Classes/ExportMovie/ANExportSound.h"
 #include "Classes/ExportMovie/ExportSettings.h"
 
+#include <QElapsedTimer>
 #include <QString>
 
 #include <memory>
@@ -24,6 +26,7 @@ class GVGLView;
 class GVSprite;
 class GVSprites;
 class QObject;
+class QTimer;
 
 // What the export needs of the program around it.
 class ANExportHost {
@@ -59,8 +62,13 @@ public:
     // range (exportFromFrameAbs .. exportToFrameAbs), the rate, the
     // sub-frames and their weights, and the movie or picture fields; the
     // render size, the timing and the resampled range are worked out here.
-    // False when it could not start: the alert was shown and everything is
-    // restored already.
+    // False when it could not start (the file cannot be written): the
+    // alert was shown and everything is restored already. Takes the stage
+    // and makes the file at once; the rest follows from the event loop once
+    // the monitor is on the screen, saying what it prepares: the offscreen
+    // framebuffers and the document's preparation, then for a movie with
+    // sound sources the recording of their volumes (a slice of frames at a
+    // time, with its progress), then the frames.
     bool Run(const ExportSettings& settings);
     // Ends the export (also the observer of "CancelExport"): restores the
     // timeline, the counter, the stage and the play head, and writes the
@@ -68,6 +76,8 @@ public:
     void CancelExport();
 
     bool isRunning() const { return mStarted && !mEnded; }
+    // The sound volumes are being recorded (no frame made yet).
+    bool isRecordingVolumes() const { return bool(mVolumeTimer); }
     bool hasEnded() const { return mEnded; }
     // The code of the failure the alert showed, 0 when none.
     int errorCode() const { return mErrorCode; }
@@ -80,12 +90,22 @@ public:
     static QString ErrorTitle(int exportKind);
     static QString ErrorMessage(int exportKind, int code);
 
+    // Sound frames recorded in one slice of the event loop, at most this
+    // long (the last frame of a slice may end later).
+    static constexpr int kVolumeSliceMs = 30;
+    // How long the preparation waits for the monitor to be on the screen.
+    static constexpr int kMonitorWaitMs = 300;
+
 private:
-    bool Fail(int code);
+    bool Fail(int code, const QString& message = QString());
     bool PrepareRenderSize();
-    void RecordVolumes();
+    bool CreateWriter();
+    void Prepare();
+    void StartRecordingVolumes();
+    void RecordVolumesSlice();
+    bool StartFrames();
     void Resample();
-    int FinishWriters();
+    int FinishWriters(QString* message);
 
     ANExportHost& mHost;
     ExportSettings mSettings;
@@ -94,6 +114,12 @@ private:
     std::unique_ptr<ANExportManager> mExportManager;
     std::unique_ptr<ANExportFrameExporter> mExporter;
     std::unique_ptr<ANExportExporterToPict> mExporterToPict;
+    ANExportManager::FrameWriter mWriter;
+    QElapsedTimer mPrepareWait;
+    // The recording of the sound volumes, a slice per tick.
+    std::unique_ptr<QTimer> mVolumeTimer;
+    int mVolumeFrame = 0;
+    int mVolumeLast = 0;
     std::vector<ANExportSoundSource> mSoundSources;
     std::optional<ANExportBackgroundSound> mBackgroundSound;
     GVSprite* mOldCurrentSprite = nullptr;

@@ -42,17 +42,26 @@ QString ANExportExporterToPict::GetFileName(int index) const
     return m_mBaseFileName + QLatin1Char('_') + counter + m_mExtension;
 }
 
-int ANExportExporterToPict::SaveOutputImage(const QImage& frame, const QString& path, uint32_t OSFileType) const
+int ANExportExporterToPict::SaveOutputImage(const QImage& frame, const QString& path, uint32_t OSFileType,
+                                            QString* reason) const
 {
     const std::optional<platform::PictureFormat> format = formatOfType(OSFileType);
-    if (!format || !platform::writePicture(frame, path, *format))
+    if (!format) {
+        if (reason)
+            *reason = QStringLiteral("no picture format of type %1").arg(OSFileType);
+        return kSaveFailed;
+    }
+    if (!platform::writePicture(frame, path, *format, reason))
         return kSaveFailed;
     return 0;
 }
 
-bool ANExportExporterToPict::exportFrame(const QImage& frame, int outFrameIndex)
+bool ANExportExporterToPict::exportFrame(const QImage& frame, int outFrameIndex, QString* reason)
 {
-    if (frame.isNull())
+    if (frame.isNull()) {
+        if (reason)
+            *reason = QStringLiteral("no picture");
         return false;
-    return SaveOutputImage(frame, GetFileName(outFrameIndex), m_mOSFileType) == 0;
+    }
+    return SaveOutputImage(frame, GetFileName(outFrameIndex), m_mOSFileType, reason) == 0;
 }

@@ -21,11 +21,12 @@ public:
     static std::unique_ptr<ANExportExporterToPict> Create(const ExportSettings& dict);
 
     // Writes the frame under the name of outFrameIndex; false for no frame
-    // or a file that could not be written (the export goes on).
-    bool exportFrame(const QImage& frame, int outFrameIndex);
+    // or a file that could not be written, with *reason the system's words
+    // for why (the export stops there). Safe on any one thread at a time.
+    bool exportFrame(const QImage& frame, int outFrameIndex, QString* reason = nullptr);
     QString GetFileName(int index) const;
     // 0, or kSaveFailed when the type is none of the five or writing failed.
-    int SaveOutputImage(const QImage& frame, const QString& path, uint32_t OSFileType) const;
+    int SaveOutputImage(const QImage& frame, const QString& path, uint32_t OSFileType, QString* reason = nullptr) const;
 
     const QString& mBaseFileName() const { return m_mBaseFileName; }
     const QString& mExtension() const { return m_mExtension; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 ANExportAccumulator::ANExportAccumulator(size_t bytes, std::vector<double> weights, int exportFromFrame)
     : mAccBuffer(bytes, 0.0), mWeights(std::move(weights)), mExportFromFrame(exportFromFrame)
@@ -33,8 +34,9 @@ bool ANExportAccumulator::Accumulate(const uint8_t* bytes, int counter, uint8_t*
     if (i != int(mWeights.size()) - 1)
         return false;
     // Rounded: a constant byte whose weighted sum lands a hair below it keeps its value.
-    for (size_t k = 0; k < n; ++k)
-        out[k] = uint8_t(std::clamp(std::lround(mAccBuffer[k]), 0L, 255L));
+    if (out)
+        for (size_t k = 0; k < n; ++k)
+            out[k] = uint8_t(std::clamp(std::lround(mAccBuffer[k]), 0L, 255L));
     std::fill(mAccBuffer.begin(), mAccBuffer.end(), 0.0);
     return true;
 }
@@ -44,8 +46,10 @@ QImage ANExportScaleToOutput(const uint8_t* rgba, QSize renderSize, int rowBytes
     if (!rgba || renderSize.isEmpty() || outSize.isEmpty() || rowBytes < renderSize.width() * 4)
         return {};
     const QImage render(rgba, renderSize.width(), renderSize.height(), rowBytes, QImage::Format_RGBA8888_Premultiplied);
-    const QImage upright = render.mirrored(false, true);
-    if (upright.size() == outSize)
-        return upright;
-    return upright.scaled(outSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (renderSize == outSize)
+        return render.mirrored(false, true);
+    // Scaled first, then flipped in place: the flip then copies only the
+    // smaller picture.
+    QImage scaled = render.scaled(outSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return std::move(scaled).mirrored(false, true);
 }

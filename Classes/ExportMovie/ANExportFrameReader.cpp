@@ -71,6 +71,7 @@ std::unique_ptr<ANExportFrameReader> ANExportFrameReader::Create(const ExportSet
     if (rowBytes > INT32_MAX || bytes > (int64_t(1) << 33))
         return refuse(kNoRenderBuffer, "render size too large");
     reader->m_mInputRowBytes = int(rowBytes);
+    reader->mBufferBytes = size_t(bytes);
     try {
         if (reader->mMotionBlurFrames > 1) {
             if (settings.weights.size() != size_t(reader->mMotionBlurFrames))
@@ -95,35 +96,50 @@ std::unique_ptr<ANExportFrameReader> ANExportFrameReader::Create(const ExportSet
     return reader;
 }
 
-QImage ANExportFrameReader::NewCopyGLBufferToOutputBuffer(const uint8_t* bytes) const
+ANExportFrameReader::RenderResult ANExportFrameReader::ReadRender(int counter)
 {
-    // A deep copy: the render buffer is drawn into again on the next tick.
-    QImage image = ANExportScaleToOutput(bytes, mInputRenderSize, m_mInputRowBytes, mMovieSize);
-    if (image.constBits() == bytes)
-        image = image.copy();
-    return image;
-}
-
-ANExportFrameReader::Result ANExportFrameReader::ReadFrame(int counter)
-{
-    Result result;
-    const bool drawn = mRenderer->DrawFrame(mRGBABuffer.data(), mRGBABuffer.size(), m_mInputRowBytes);
-    const uint8_t* frame = mRGBABuffer.data();
+    RenderResult result;
+    std::vector<uint8_t>* frame = &mRGBABuffer;
+    bool drawn = false;
+    try {
+        // The buffers go with the frames they hold: others for the next.
+        const auto refill = [this](std::vector<uint8_t>& buffer) {
+            if (buffer.size() == mBufferBytes)
+                return;
+            if (!mRecycled.empty()) {
+                buffer = std::move(mRecycled.back());
+                mRecycled.pop_back();
+            } else {
+                buffer.assign(mBufferBytes, 0);
+            }
+        };
+        refill(mRGBABuffer);
+        if (mAcc)
+            refill(mBlendedBuffer);
+        drawn = mRenderer->DrawFrame(mRGBABuffer.data(), mRGBABuffer.size(), m_mInputRowBytes);
+    } catch (const std::bad_alloc&) {
+        qWarning("ANExportFrameReader: no memory for the render buffer of frame %d", m_mFrameToSaveCounter);
+        mRGBABuffer.clear();
+        drawn = false;
+    }
     if (mAcc) {
         if (mAcc->SubFrameIndex(counter) == 0)
             mGroupFailed = false;
-        if (!drawn)
+        if (!drawn || mBlendedBuffer.size() != mBufferBytes)
             mGroupFailed = true;
         // A failed render adds nothing, but its group still ends on time.
-        if (!mAcc->Accumulate(drawn ? mRGBABuffer.data() : nullptr, counter, mBlendedBuffer.data()))
+        if (!mAcc->Accumulate(drawn ? mRGBABuffer.data() : nullptr, counter,
+                              mBlendedBuffer.size() == mBufferBytes ? mBlendedBuffer.data() : nullptr))
             return result;
-        frame = mBlendedBuffer.data();
+        frame = &mBlendedBuffer;
     }
     result.frameDone = true;
     if (drawn && !mGroupFailed) {
-        result.image = NewCopyGLBufferToOutputBuffer(frame);
-        if (mExportMonitor && !result.image.isNull())
-            mExportMonitor->SetOutputImage(result.image);
+        result.render.bytes = std::move(*frame);
+        frame->clear();
+        result.render.renderSize = mInputRenderSize;
+        result.render.rowBytes = m_mInputRowBytes;
+        result.render.outSize = mMovieSize;
     } else {
         qWarning("ANExportFrameReader: frame %d could not be rendered", m_mFrameToSaveCounter);
     }
@@ -131,5 +147,24 @@ ANExportFrameReader::Result ANExportFrameReader::ReadFrame(int counter)
     if (mExportMonitor)
         mExportMonitor->UpdateExportSheet(m_mFrameToSaveCounter);
     ++m_mFrameToSaveCounter;
+    return result;
+}
+
+void ANExportFrameReader::RecycleBuffer(std::vector<uint8_t> buffer)
+{
+    if (buffer.size() == mBufferBytes && mRecycled.size() < 4)
+        mRecycled.push_back(std::move(buffer));
+}
+
+ANExportFrameReader::Result ANExportFrameReader::ReadFrame(int counter)
+{
+    RenderResult rendered = ReadRender(counter);
+    Result result;
+    result.frameDone = rendered.frameDone;
+    if (!rendered.render.isNull()) {
+        result.image = rendered.render.ToOutput();
+        if (mExportMonitor && !result.image.isNull())
+            mExportMonitor->SetOutputImage(result.image);
+    }
     return result;
 }

@@ -4,6 +4,7 @@
 // of an output frame scales the result down to the output size.
 #pragma once
 
+#include "Classes/ExportMovie/ANExportFramePixels.h"
 #include "Classes/ExportMovie/ExportSettings.h"
 
 #include <QImage>
@@ -33,6 +34,17 @@ public:
         (void)frame;
         (void)remaining;
     }
+    // What the export prepares before its first frame, with its own
+    // progress (done of total; a total of 0 for work whose length is not
+    // known).
+    virtual void ShowPreparation(const QString& what, int done, int total)
+    {
+        (void)what;
+        (void)done;
+        (void)total;
+    }
+    // Whether the user can see it yet (the window system has shown it).
+    virtual bool IsOnScreen() const { return true; }
 };
 
 // What draws the frame at the play head into the render buffer.
@@ -82,16 +94,28 @@ public:
     // Renders the resampled frame `counter` (gExportFrameCounter).
     Result ReadFrame(int counter);
 
+    // What ReadRender yields: the render of a finished output frame, still
+    // to be turned into the output (ANExportRender::ToOutput), for the
+    // caller to do elsewhere; the monitor gets the progress but no picture.
+    struct RenderResult {
+        bool frameDone = false;
+        ANExportRender render; // null when a render of its sub-frames failed
+    };
+    RenderResult ReadRender(int counter);
+    // A buffer of an earlier render, for the next ones (one of another
+    // size is dropped).
+    void RecycleBuffer(std::vector<uint8_t> buffer);
+    ANExportMonitorSink* monitor() const { return mExportMonitor; }
+
     // Bytes per render row (render width x 4 rounded up to 64) and in all.
     int mInputRowBytes() const { return m_mInputRowBytes; }
-    size_t mInputBufferBytesSize() const { return mRGBABuffer.size(); }
+    size_t mInputBufferBytesSize() const { return mBufferBytes; }
     // Number the monitor gets for the next output frame.
     int mFrameToSaveCounter() const { return m_mFrameToSaveCounter; }
     bool hasAccumulator() const { return bool(mAcc); }
 
 private:
     ANExportFrameReader() = default;
-    QImage NewCopyGLBufferToOutputBuffer(const uint8_t* bytes) const;
 
     ANExportRenderer* mRenderer = nullptr;
     ANExportMonitorSink* mExportMonitor = nullptr;
@@ -100,7 +124,11 @@ private:
     int m_mInputRowBytes = 0;
     int mMotionBlurFrames = 1;
     int m_mFrameToSaveCounter = 0;
+    size_t mBufferBytes = 0;
+    // Handed out with each finished frame; the next one is a recycled
+    // buffer when there is one, else a new one.
     std::vector<uint8_t> mRGBABuffer;
+    std::vector<std::vector<uint8_t>> mRecycled;
     std::vector<uint8_t> mBlendedBuffer;
     std::unique_ptr<ANExportAccumulator> mAcc;
     bool mGroupFailed = false;

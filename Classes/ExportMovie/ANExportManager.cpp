@@ -9,15 +9,21 @@
 ANExportManager::ANExportManager(const ExportSettings& settings, std::unique_ptr<ANExportFrameReader> reader,
                                  FrameWriter writer, PlayHead playHead)
     : mReader(std::move(reader))
-    , mWriter(std::move(writer))
     , mPlayHead(std::move(playHead))
     , mExportToFrame(settings.exportToFrame)
     , m_mCurrentMovieFrame(settings.mExportToMedia == 1 ? settings.exportFromFrameAbs : 0)
 {
+    mPipeline = std::make_unique<ANExportFramePipeline>(kPipelineFrames, std::move(writer),
+                                                        mReader ? mReader->monitor() : nullptr);
     StartExport();
 }
 
-ANExportManager::~ANExportManager() { EndExport(); }
+ANExportManager::~ANExportManager()
+{
+    EndExport();
+    // The worker goes before the reader whose monitor it shows frames on.
+    mPipeline.reset();
+}
 
 void ANExportManager::StartExport()
 {
@@ -40,33 +46,59 @@ void ANExportManager::EndExport()
 
 bool ANExportManager::isRunning() const { return bool(mTimer); }
 
+void ANExportManager::Stop(const ANExportWriteResult& error)
+{
+    if (error.failed() && !mError.failed())
+        mError = error;
+    EndExport();
+    platform::NotificationCenter::defaultCenter().postNotificationName(ANNotificationNames::CancelExport);
+}
+
+ANExportWriteResult ANExportManager::FinishWrites()
+{
+    if (mPipeline) {
+        const ANExportWriteResult result = mPipeline->Finish();
+        if (result.failed() && !mError.failed())
+            mError = result;
+    }
+    return mError;
+}
+
 void ANExportManager::ExportOneFrame()
 {
     if (!mTimer || !mReader)
         return;
-    ++mTicks;
-    const int t = mPlayHead.get ? mPlayHead.get() : 0;
-    if (t > mExportToFrame) {
-        EndExport();
-        platform::NotificationCenter::defaultCenter().postNotificationName(ANNotificationNames::CancelExport);
+    // A frame the worker could not write ends the export.
+    if (const ANExportWriteResult failure = mPipeline->error(); failure.failed()) {
+        ++mTicks;
+        Stop(failure);
         return;
     }
-    const ANExportFrameReader::Result result = mReader->ReadFrame(gExportFrameCounter);
+    const int t = mPlayHead.get ? mPlayHead.get() : 0;
+    if (t > mExportToFrame) {
+        ++mTicks;
+        mReachedEnd = true;
+        Stop(ANExportWriteResult());
+        return;
+    }
+    // No room yet: the event loop gets its turn, the next tick tries again.
+    if (!mPipeline->WaitForRoom(kRoomWaitMs))
+        return;
+    ++mTicks;
+    for (std::vector<uint8_t> spare = mPipeline->TakeSpareBuffer(); !spare.empty();
+         spare = mPipeline->TakeSpareBuffer())
+        mReader->RecycleBuffer(std::move(spare));
+    ANExportFrameReader::RenderResult result = mReader->ReadRender(gExportFrameCounter);
     if (result.frameDone) {
         // A frame that could not be rendered keeps its index, so the frames
         // after it keep their times against the sound.
         const int index = m_mCurrentMovieFrame++;
-        if (!result.image.isNull() && mWriter) {
-            const int code = mWriter(result.image, index);
-            if (code != 0) {
-                mErrorCode = code;
-                EndExport();
-                platform::NotificationCenter::defaultCenter().postNotificationName(ANNotificationNames::CancelExport);
-                return;
-            }
+        if (!result.render.isNull() && !mPipeline->Push(std::move(result.render), index)) {
+            Stop(mPipeline->error());
+            return;
         }
     }
-    // A cancel posted while the frame was written ends here.
+    // A cancel posted while the frame was made ends here.
     if (!mTimer)
         return;
     if (mPlayHead.set)

@@ -17,7 +17,9 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -253,8 +255,34 @@ void ANExportMonitor::OpenExportSheet(int minFrame, int maxFrame)
     exportMonitorDrawer->Open();
 }
 
+void ANExportMonitor::ShowPreparation(const QString& what, int done, int total)
+{
+    mPreparing = true;
+    if (total > 0) {
+        exportSheetFrameField->setText(platform::localized("%1: frame %2 of %3").arg(what).arg(done).arg(total));
+        exportSheetProgressBar->setRange(0, total);
+        exportSheetProgressBar->setValue(std::clamp(done, 0, total));
+    } else {
+        // Work of no known length: the bar shows that something goes on.
+        exportSheetFrameField->setText(what);
+        exportSheetProgressBar->setRange(0, 0);
+    }
+    exportSheetRemainingTime->clear();
+    exportMonitorDrawer->update();
+}
+
+bool ANExportMonitor::IsOnScreen() const
+{
+    const QWindow* window = exportMonitorWindow->windowHandle();
+    return exportMonitorWindow->isVisible() && window && window->isExposed();
+}
+
 void ANExportMonitor::UpdateExportSheet(int n)
 {
+    if (mPreparing) {
+        mPreparing = false;
+        OpenExportSheet(mExportFromFrame, mExportToFrame);
+    }
     const double rate = mExportFPS > 0.0f ? double(mExportFPS) : 60.0;
     const int shown = int(std::trunc(mExportFromFrameAbs + (n - mExportFromFrameAbs) * 60.0 / rate));
     exportSheetFrameField->setText(platform::localized("Exporting Frame %1 (from %2 to %3)")

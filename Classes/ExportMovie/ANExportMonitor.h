@@ -75,6 +75,10 @@ public:
     void SetOutputImage(const QImage& image) override;
     void UpdateExportSheet(int frame) override;
     void WriteMonitorFields(const QString& frame, const QString& remaining) override;
+    // Before the first frame: what is being prepared and how far, on the
+    // frame field and the bar; the first frame's progress takes them back.
+    void ShowPreparation(const QString& what, int done, int total) override;
+    bool IsOnScreen() const override;
 
     // Where the elapsed seconds come from (tests hold the clock).
     void setClock(std::function<double()> seconds) { mSeconds = std::move(seconds); }
@@ -114,6 +118,7 @@ private:
     float mExportFPS = 60.0f;
     int mExportToMedia = 0;
     bool mStarted = false;
+    bool mPreparing = false;
     double mStartExportingTime = 0.0;
     int mLastElapsedTime = 0;
     std::function<double()> mSeconds;

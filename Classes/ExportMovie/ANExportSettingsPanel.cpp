@@ -5,6 +5,7 @@
 #include "Classes/ExportMovie/GVExportMovieField.h"
 #include "Classes/ExportMovie/GVSavePanel.h"
 #include "Platform/Localization.h"
+#include "Platform/NumericConversion.h"
 #include "Platform/Media/MovieWriter.h"
 #include "Platform/Paths.h"
 
@@ -246,10 +247,13 @@ void ANExportSettingsPanel::ReadCommonPreferences(const QString& s, GVExportMovi
                                                   GVExportMovieField* height, QButtonGroup* radio, QComboBox* blurPopUp)
 {
     const Dict* prefs = mContext.prefs;
-    mInputRenderSize = QSize(int(mContext.stageSize.width()), int(mContext.stageSize.height()));
-    width->setIntValue(int(number(prefs, s + QStringLiteral("Width"), 512)));
-    height->setIntValue(int(number(prefs, s + QStringLiteral("Height"), 320)));
-    if (QAbstractButton* b = radio->button(int(number(prefs, s + QStringLiteral("WhichFrames"), 1))))
+    // Stored numbers are clamped as doubles: a cast of one past the int
+    // range would be undefined.
+    mInputRenderSize = QSize(platform::clampToInt(mContext.stageSize.width()),
+                             platform::clampToInt(mContext.stageSize.height()));
+    width->setIntValue(platform::clampToInt(number(prefs, s + QStringLiteral("Width"), 512)));
+    height->setIntValue(platform::clampToInt(number(prefs, s + QStringLiteral("Height"), 320)));
+    if (QAbstractButton* b = radio->button(platform::clampToInt(number(prefs, s + QStringLiteral("WhichFrames"), 1))))
         b->setChecked(true);
     else
         radio->button(1)->setChecked(true);
@@ -258,8 +262,8 @@ void ANExportSettingsPanel::ReadCommonPreferences(const QString& s, GVExportMovi
     bool fromFound = false, toFound = false;
     const double fromRead = number(prefs, s + QStringLiteral("FromFrame"), mContext.playHead, &fromFound);
     const double toRead = number(prefs, s + QStringLiteral("ToFrame"), endTime, &toFound);
-    mTempFromFrame = std::max(0, int(std::clamp(fromRead, -1e9, 1e9)));
-    mTempToFrame = int(std::clamp(toRead, -1e9, 1e9));
+    mTempFromFrame = std::max(0, platform::clampToInt(fromRead));
+    mTempToFrame = platform::clampToInt(toRead);
     if (mTempToFrame < 0 || mTempToFrame > endTime)
         mTempToFrame = endTime;
     if (fromRead < 0 || toRead < 0 || mTempFromFrame > mTempToFrame || mTempFromFrame > endTime) {
@@ -267,7 +271,7 @@ void ANExportSettingsPanel::ReadCommonPreferences(const QString& s, GVExportMovi
         mTempToFrame = endTime;
     }
 
-    const int blur = std::clamp(int(number(prefs, s + QStringLiteral("MotionBlurFrames"), 8)), 1, 256);
+    const int blur = platform::clampToInt(number(prefs, s + QStringLiteral("MotionBlurFrames"), 8), 1, 256);
     selectByTag(blurPopUp, blur);
     m_mMotionBlurFrames = blur;
 
@@ -285,7 +289,8 @@ void ANExportSettingsPanel::ExportMovieReadPreferences()
 {
     ReadCommonPreferences(QStringLiteral("exportMovie"), exportMovieWidthField, exportMovieHeightField,
                           exportMovieAllOrFromRadio, exportMovieMotionBlurFramesPopUp);
-    m_mExportFPS = float(number(mContext.prefs, QStringLiteral("exportMovieFPS"), 60.0));
+    // Rates beyond any codec's table are refused by the panel's check.
+    m_mExportFPS = float(std::clamp(number(mContext.prefs, QStringLiteral("exportMovieFPS"), 60.0), -1e6, 1e6));
     // The compression settings have the last word on the rate.
     const std::optional<ANCompressionSettings> stored =
         ANCompressionSettings::ReadFromPreferences(m_mExportFPS, mContext.compressionPreferencesPath);
@@ -441,9 +446,9 @@ void ANExportSettingsPanel::ApplyProportions(GVExportMovieField* changed, GVExpo
     if (!(w > 0) || !(h > 0))
         return;
     if (changed == height)
-        width->setIntValue(int(std::trunc(w / h * height->intValue())));
+        width->setIntValue(platform::clampToInt(w / h * height->intValue()));
     else
-        height->setIntValue(int(std::trunc(h / w * width->intValue())));
+        height->setIntValue(platform::clampToInt(h / w * width->intValue()));
 }
 
 void ANExportSettingsPanel::ExportMovieSetFrameSizeValueFromField(GVExportMovieField* field)
@@ -536,7 +541,7 @@ platform::SavePanelRequest ANExportSettingsPanel::MakeSavePanelRequest()
                                          : Value::null();
     r.directory = folder.isString() && QFileInfo(folder.toString()).isDir() ? folder.toString()
                                                                             : platform::paths::desktopFolder();
-    const QString base = QFileInfo(mContext.documentFile).completeBaseName();
+    const QString base = mContext.documentName;
     if (m_mExportKind == 0) {
         r.title = platform::localized("Export Movie");
         r.fileName = base.isEmpty() ? platform::localized("Untitled Movie") + QStringLiteral(".mov")

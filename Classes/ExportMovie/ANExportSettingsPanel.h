@@ -33,7 +33,9 @@ class QWidget;
 struct ANExportPanelContext {
     platform::Dict* prefs = nullptr;  // the preferences dictionary (changed in place)
     std::function<void()> savePreferences;
-    QString documentFile;             // empty for an unsaved document
+    // The name the document is shown under ("Untitled" for one never
+    // saved); empty without a document.
+    QString documentName;
     int endTime = 0;                  // the document's end time, frames
     int playHead = 0;                 // the play head, frames
     QSizeF stageSize;                 // the document's stage size

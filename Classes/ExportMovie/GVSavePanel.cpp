@@ -6,6 +6,7 @@
 GVSavePanel::GVSavePanel(ANExportSettingsPanel* delegate, QWidget* parent)
     : platform::SavePanelDialog(parent), mDelegate(delegate)
 {
+    setLabelText(QFileDialog::Accept, platform::localized("Export"));
 }
 
 GVSavePanel::~GVSavePanel() = default;

@@ -1,5 +1,5 @@
-// The export save panel: it does not close while the accessory view holds
-// values the export would refuse. Which check runs follows its title, as
+// The export save panel, whose button reads "Export": it does not close
+// while the accessory view holds values the export would refuse. Which check runs follows its title, as
 // both export commands share the panel.
 #pragma once
 

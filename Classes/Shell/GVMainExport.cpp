@@ -22,6 +22,7 @@
 #include "Platform/UI/UiServices.h"
 
 #include <QFileInfo>
+#include <QWindow>
 
 #include <cmath>
 
@@ -108,6 +109,8 @@ void GVMainExport::StepAsideForPanel()
     ANAnimation* clock = exportClock();
     mStageWasVisible = w && w->isVisible();
     mClockWasRendering = clock && clock->mRenderTimer();
+    if (mStageWasVisible)
+        mStageWindowGeometry = w->geometry();
     if (clock)
         clock->ReleaseRender();
     if (w)
@@ -127,11 +130,31 @@ void GVMainExport::ComeBack()
     if (!mAside)
         return;
     mAside = false;
-    if (GVStageWindow* w = mMain.oStageWindow(); w && mStageWasVisible)
+    if (GVStageWindow* w = mMain.oStageWindow(); w && mStageWasVisible) {
+        KeepPlace();
         w->show();
+        // Sized again in case the layouts changed it while it was hidden.
+        if (mStageWindowGeometry.isValid())
+            w->setGeometry(mStageWindowGeometry);
+    }
+    mStageWindowGeometry = QRect();
     if (ANAnimation* clock = exportClock(); clock && mClockWasRendering)
         clock->InitRender();
     mStageWasVisible = mClockWasRendering = false;
+}
+
+void GVMainExport::KeepPlace()
+{
+    GVStageWindow* w = mMain.oStageWindow();
+    if (!w || !mStageWindowGeometry.isValid())
+        return;
+    // A window manager places a window that is shown again anew, unless its
+    // place was chosen: the hidden window is given its old frame, and its
+    // place is marked as chosen even when it has not changed (the widget
+    // would not pass an unchanged frame on), so it is mapped right there.
+    w->setGeometry(mStageWindowGeometry);
+    if (QWindow* handle = w->windowHandle())
+        handle->setGeometry(mStageWindowGeometry);
 }
 
 void GVMainExport::TakeStage()
@@ -142,9 +165,9 @@ void GVMainExport::TakeStage()
         mAside = true;
         mStageWasVisible = w && w->isVisible();
         mClockWasRendering = exportClock() && exportClock()->mRenderTimer();
+        if (mStageWasVisible)
+            mStageWindowGeometry = w->geometry();
     }
-    if (w)
-        mStageWindowGeometry = w->geometry();
     mWas4Views = gFourViewsLayout;
     mWasStageWindowGrouped = gOneWindowLayout;
     // One stage view at the stage's own size renders the frames.
@@ -160,16 +183,18 @@ void GVMainExport::TakeStage()
 
 void GVMainExport::RestoreStage()
 {
-    // The window as it was, then the layouts it was in.
-    if (GVStageWindow* w = mMain.oStageWindow(); w && mStageWindowGeometry.isValid())
-        w->setGeometry(mStageWindowGeometry);
-    ComeBack();
-    mMain.RedisplayStageWindows();
+    // The layouts it was in first (they show and size the window their
+    // own way: it is mapped at its place), then the window as it was,
+    // drawn at once.
+    if (mStageWasVisible)
+        KeepPlace();
     if (mWas4Views && !gFourViewsLayout)
         mMain.Choose4Views(nullptr);
     if (mWasStageWindowGrouped && !gOneWindowLayout)
         mMain.ChooseOneWindow(nullptr);
     mWas4Views = mWasStageWindowGrouped = false;
+    ComeBack();
+    mMain.RedisplayStageWindows();
 }
 
 std::optional<ANExportBackgroundSound> GVMainExport::BackgroundSoundtrack() const
@@ -201,7 +226,11 @@ ANExportPanelContext GVMain::ExportPanelContext()
         c.prefs = &prefs->mPrefDict();
         c.savePreferences = [prefs] { prefs->SavePreferences(); };
     }
-    c.documentFile = DocumentFile();
+    // As the stage window names it: a document never saved has only the
+    // work folder's temporary file behind it.
+    if (m_isDocumentOpen)
+        c.documentName = m_isDocumentSaved ? QFileInfo(DocumentFile()).completeBaseName()
+                                           : platform::localized("Untitled");
     c.endTime = mDocObj() ? mDocObj()->mEndTime() : 0;
     c.playHead = mDocObj() && mDocObj()->mAnimationObj() ? mDocObj()->mAnimationObj()->mPlayBackTime() : 0;
     c.stageSize = documentStageSize();

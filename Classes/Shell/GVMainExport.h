@@ -54,6 +54,7 @@ private:
     std::unique_ptr<ANExportMonitor> mOwnMonitor;
     std::unique_ptr<ANMotionBlurFrames> mBlurFrames;
     void ComeBack();
+    void KeepPlace();
 
     QRect mStageWindowGeometry;
     // The stage window and the clock are set aside (by the panel or the

@@ -634,7 +634,9 @@ private:
 void GVGLView::renderFrameBody(const QRect& rect)
 {
     FramePass frame(*this);
-    glClear(mClearMask);
+    // A pass that only records the sounds' volumes draws nothing to keep.
+    if (!mRecordingExportVolumes)
+        glClear(mClearMask);
     m_mCurrCameraPtr = &camera(m_mCurrCamIdx);
     if (m_mPolygonMode != static_cast<unsigned>(m_mCurrentPolygonMode))
         EnableTexturesWithPolygonMode(m_mPolygonMode);
@@ -693,7 +695,9 @@ void GVGLView::DrawGLView()
     if (!SetSelfContext())
         return;
     FramePass frame(*this);
-    glClear(mClearMask);
+    // A pass that only records the sounds' volumes draws nothing to keep.
+    if (!mRecordingExportVolumes)
+        glClear(mClearMask);
     m_mCurrCameraPtr = &camera(m_mCurrCamIdx);
     if (m_mPolygonMode != static_cast<unsigned>(m_mCurrentPolygonMode))
         EnableTexturesWithPolygonMode(m_mPolygonMode);
@@ -734,8 +738,9 @@ void GVGLView::DrawFrame()
     if (gRenderMode == 0) {
         applyProjection(r, m_mViewportWidth, m_mViewportHeight);
         // The stage background comes first, through its own projection,
-        // which it pushes and pops.
-        if (m_mBackgroundObj) {
+        // which it pushes and pops (not in a pass that only records the
+        // sounds' volumes: it draws nothing to keep).
+        if (m_mBackgroundObj && !mRecordingExportVolumes) {
             ANBackground::Viewport viewport;
             viewport.originX = m_mViewportOriginX;
             viewport.originY = m_mViewportOriginY;
@@ -761,7 +766,8 @@ void GVGLView::DrawFrame()
     glLoadIdentity();
     gluLookAt(r.ex, r.ey, r.ez, r.tx, r.ty, r.tz, r.ux, r.uy, r.uz);
     const bool viewShowsCameras = camera(m_mCurrCamIdx).sp != 0;
-    if (gRenderMode == 0 && !(viewShowsCameras && m_mDocObj && m_mDocObj->mCameraObjectLastPlayed() > 0)) {
+    if (gRenderMode == 0 && !mRecordingExportVolumes
+        && !(viewShowsCameras && m_mDocObj && m_mDocObj->mCameraObjectLastPlayed() > 0)) {
         GVGLView* drawing = m_mDocObj ? from(m_mDocObj->mDrawingGLView()) : nullptr;
         (drawing ? drawing : this)->DrawGrid();
     }

@@ -248,9 +248,18 @@ void GVGLView::DrawInFBO(unsigned char* buffer, size_t capacity)
 void GVGLView::DrawFrameRecordingVolumes()
 {
     mRecordingExportVolumes = true;
-    if (mFBO) {
-        unsigned char none[4];
-        DrawInFBO(none, 0);
+    if (mFBO && SetSelfContext()) {
+        // The tree's pass alone: it draws no pixel (no clear, background
+        // or faces), so there is nothing to wait for, resolve or read.
+        QOpenGLExtraFunctions* f = offscreenExtra();
+        GLint previous = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+        mBoundFBO = mFBO;
+        f->glBindFramebuffer(GL_FRAMEBUFFER, mBoundFBO);
+        mDrawingIntoBoundFBO = true;
+        drawRect();
+        mDrawingIntoBoundFBO = false;
+        offscreenExtra()->glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
     } else if (SetSelfContext()) {
         drawRect();
         glFinish();

@@ -343,9 +343,19 @@ public:
     // high-resolution movies in) or puts it back (playback stays stopped).
     void SetStatusExportMovie(bool on);
     // Raises texture filtering of the bound textures of the current GL
-    // context to its maximum, and puts the old value back.
+    // context to its maximum, and puts the old value back on those same
+    // textures (whatever is bound by then). Nothing on a renderer where it
+    // is not worth it (AnisotropyIsUsable).
     void SetAnisotropy(bool on);
+    // SetAnisotropy with the renderer's answer given.
+    void ApplyAnisotropy(bool on, bool usable);
     float mWasAnisotropy() const { return m_mWasAnisotropy; }
+    // Whether an export should raise texture anisotropy on a renderer with
+    // this GL_RENDERER string. Not on Mesa's software rasterizers: their
+    // anisotropic sampler walks every texel of a footprint without bound,
+    // so a picture seen edge-on, or a face whose texture coordinates hardly
+    // change across it, costs seconds to minutes a frame.
+    static bool AnisotropyIsUsable(bool hasExtension, const QByteArray& renderer);
     // Per-frame volume tables of the movie's sound sources, with the
     // master volume at 255 meanwhile.
     void SetVolumeArrayForExportingMovie(bool on);
@@ -554,6 +564,9 @@ private:
     std::vector<GVTreeNode*> m_mDraggedNodes;
     Qt::KeyboardModifiers mDropModifiers = Qt::NoModifier;
     float m_mWasAnisotropy = -1.0f;
+    // The textures SetAnisotropy raised (2D, rectangle).
+    unsigned mAnisotropyTexture2D = 0;
+    unsigned mAnisotropyTextureRectangle = 0;
     bool m_mWasAnimateMediaOn = true;
     float m_mWasMasterVolume = 255.0f;
     // Dialogs, built on first use.

@@ -170,17 +170,52 @@ void GVSprites::SetStatusExportMovie(bool on)
         doc->ReopenWindowsAfterOpeningFile();
 }
 
+namespace {
+
+constexpr GLenum kTextureMaxAnisotropy = 0x84FE;    // GL_TEXTURE_MAX_ANISOTROPY_EXT
+constexpr GLenum kMaxTextureMaxAnisotropy = 0x84FF; // GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT
+constexpr GLenum kTextureRectangle = 0x84F5;        // GL_TEXTURE_RECTANGLE
+constexpr GLenum kTextureBindingRectangle = 0x84F6; // GL_TEXTURE_BINDING_RECTANGLE
+
+// Sets a texture's anisotropy by name, the binding of its target put back.
+void setTextureAnisotropy(GLenum target, GLenum binding, GLuint texture, GLfloat value)
+{
+    if (texture != 0 && !glIsTexture(texture))
+        return; // deleted meanwhile
+    GLint bound = 0;
+    glGetIntegerv(binding, &bound);
+    if (GLuint(bound) != texture)
+        glBindTexture(target, texture);
+    glTexParameterf(target, kTextureMaxAnisotropy, value);
+    if (GLuint(bound) != texture)
+        glBindTexture(target, GLuint(bound));
+}
+
+} // namespace
+
+bool GVSprites::AnisotropyIsUsable(bool hasExtension, const QByteArray& renderer)
+{
+    if (!hasExtension)
+        return false;
+    const QByteArray name = renderer.toLower();
+    return !name.contains("llvmpipe") && !name.contains("softpipe");
+}
+
 void GVSprites::SetAnisotropy(bool on)
 {
-#ifndef GL_TEXTURE_MAX_ANISOTROPY_EXT
-#define GL_TEXTURE_MAX_ANISOTROPY_EXT 0x84FE
-#define GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT 0x84FF
-#endif
-#ifndef GL_TEXTURE_RECTANGLE
-#define GL_TEXTURE_RECTANGLE 0x84F5
-#endif
-    const bool usable = QOpenGLContext::currentContext() &&
-                        GVGLManager::OpenGLExtensionIsSupported("GL_EXT_texture_filter_anisotropic");
+    bool usable = false;
+    if (QOpenGLContext::currentContext()) {
+        const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        usable = AnisotropyIsUsable(GVGLManager::OpenGLExtensionIsSupported("GL_EXT_texture_filter_anisotropic"),
+                                    QByteArray(renderer ? renderer : ""));
+    }
+    ApplyAnisotropy(on, usable);
+}
+
+void GVSprites::ApplyAnisotropy(bool on, bool usable)
+{
+    if (!QOpenGLContext::currentContext())
+        usable = false;
     if (on) {
         if (!usable) {
             m_mWasAnisotropy = -1.0f;
@@ -188,17 +223,24 @@ void GVSprites::SetAnisotropy(bool on)
         }
         GLfloat was = 1.0f;
         GLfloat max = 1.0f;
-        glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &was);
-        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &max);
+        GLint texture2D = 0, textureRectangle = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture2D);
+        glGetIntegerv(kTextureBindingRectangle, &textureRectangle);
+        glGetTexParameterfv(GL_TEXTURE_2D, kTextureMaxAnisotropy, &was);
+        glGetFloatv(kMaxTextureMaxAnisotropy, &max);
         m_mWasAnisotropy = was;
-        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, max);
-        glTexParameterf(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAX_ANISOTROPY_EXT, max);
+        mAnisotropyTexture2D = GLuint(texture2D);
+        mAnisotropyTextureRectangle = GLuint(textureRectangle);
+        glTexParameterf(GL_TEXTURE_2D, kTextureMaxAnisotropy, max);
+        glTexParameterf(kTextureRectangle, kTextureMaxAnisotropy, max);
         return;
     }
-    if (m_mWasAnisotropy < 0.0f || !usable)
+    if (m_mWasAnisotropy < 0.0f || !QOpenGLContext::currentContext())
         return;
-    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, m_mWasAnisotropy);
-    glTexParameterf(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAX_ANISOTROPY_EXT, m_mWasAnisotropy);
+    // The textures raised, not whichever is bound by now: another one
+    // would keep the maximum and this one would never come back.
+    setTextureAnisotropy(GL_TEXTURE_2D, GL_TEXTURE_BINDING_2D, mAnisotropyTexture2D, m_mWasAnisotropy);
+    setTextureAnisotropy(kTextureRectangle, kTextureBindingRectangle, mAnisotropyTextureRectangle, m_mWasAnisotropy);
 }
 
 void GVSprites::SetVolumeArrayForExportingMovie(bool on)

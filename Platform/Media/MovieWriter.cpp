@@ -308,6 +308,9 @@ bool MovieWriterPrivate::openEncoder(MovieWriteError* error)
     }
     if (s.keyFrameRate > 0)
         c->gop_size = s.keyFrameRate;
+    // No frame reordering: packets leave in presentation order (libx264
+    // and libx265 make B-frames unless told not to).
+    c->max_b_frames = 0;
     if (muxer->oformat->flags & AVFMT_GLOBALHEADER)
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 

@@ -125,38 +125,69 @@ QByteArray encodeGif(const QImage& image, QString* error)
     return out;
 }
 
+namespace {
+
+// The encoded file, made in memory so that writing it is one checked step.
+QByteArray encodePicture(const QImage& image, PictureFormat format, QString* error)
+{
+    if (format == PictureFormat::Gif)
+        return encodeGif(image, error);
+    const char* name = format == PictureFormat::Bmp ? "bmp"
+        : format == PictureFormat::Jpeg            ? "jpeg"
+        : format == PictureFormat::Png             ? "png"
+                                                   : "tiff";
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, name);
+    if (format == PictureFormat::Jpeg)
+        writer.setQuality(100);
+    if (format == PictureFormat::Tiff)
+        writer.setCompression(1); // LZW
+    // JPEG and BMP hold no alpha: write what is seen on black.
+    const QImage toWrite = (format == PictureFormat::Jpeg || format == PictureFormat::Bmp)
+        ? image.convertToFormat(QImage::Format_RGB32)
+        : image;
+    if (!writer.write(toWrite)) {
+        pictureWriterSetError(error, writer.errorString());
+        return {};
+    }
+    return bytes;
+}
+
+// Every byte, or false with the system's reason. A write the disk cuts
+// short sets no error by itself: the next one says why (a full disk).
+bool writeWholly(QSaveFile& file, const QByteArray& bytes, QString* error)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0)
+            return pictureWriterSetError(error, file.error() != QFileDevice::NoError
+                                                    ? file.errorString()
+                                                    : QStringLiteral("the disk took only part of the picture"));
+        done += n;
+    }
+    return true;
+}
+
+} // namespace
+
 bool writePicture(const QImage& image, const QString& path, PictureFormat format, QString* error)
 {
     if (image.isNull())
-        return pictureWriterSetError(error, QStringLiteral("no picture to write to %1").arg(path));
+        return pictureWriterSetError(error, QStringLiteral("no picture to write"));
+    const QByteArray bytes = encodePicture(image, format, error);
+    if (bytes.isEmpty())
+        return false;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return pictureWriterSetError(error, QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
-    if (format == PictureFormat::Gif) {
-        const QByteArray bytes = encodeGif(image, error);
-        if (bytes.isEmpty())
-            return false;
-        if (file.write(bytes) != bytes.size())
-            return pictureWriterSetError(error, QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
-    } else {
-        const char* name = format == PictureFormat::Bmp ? "bmp"
-            : format == PictureFormat::Jpeg            ? "jpeg"
-            : format == PictureFormat::Png             ? "png"
-                                                       : "tiff";
-        QImageWriter writer(&file, name);
-        if (format == PictureFormat::Jpeg)
-            writer.setQuality(100);
-        if (format == PictureFormat::Tiff)
-            writer.setCompression(1); // LZW
-        // JPEG and BMP hold no alpha: write what is seen on black.
-        const QImage toWrite = (format == PictureFormat::Jpeg || format == PictureFormat::Bmp)
-            ? image.convertToFormat(QImage::Format_RGB32)
-            : image;
-        if (!writer.write(toWrite))
-            return pictureWriterSetError(error, QStringLiteral("QImageWriter::write() to %1 failed: %2").arg(path, writer.errorString()));
-    }
+    // Unbuffered: a buffer flushed at commit could be cut short unseen.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return pictureWriterSetError(error, file.errorString());
+    if (!writeWholly(file, bytes, error))
+        return false; // the temporary goes with the file object
     if (!file.commit())
-        return pictureWriterSetError(error, QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+        return pictureWriterSetError(error, file.errorString());
     return true;
 }
 

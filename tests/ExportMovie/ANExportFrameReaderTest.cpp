@@ -89,6 +89,42 @@ TEST(ANExportFrameReader, OneSubFrameYieldsEveryTickUprightAndTellsTheMonitor)
     EXPECT_TRUE(monitor.image.isNull()) << "cleared when the reader goes";
 }
 
+// Each finished render is handed over whole; the buffer given back when
+// its frame is done serves the next render (with or without sub-frames),
+// which holds its own frame, not the old one.
+TEST(ANExportFrameReader, RendersAreHandedOverAndTheirBuffersServeAgain)
+{
+    for (const int subFrames : {1, 2}) {
+        SCOPED_TRACE(subFrames);
+        FakeRenderer renderer;
+        renderer.size = QSize(16, 8);
+        renderer.paint = [](int frame, int, int) { return QColor(10 * frame, 0, 0); };
+        const std::vector<double> weights = subFrames == 1 ? std::vector<double>{} : std::vector<double>{0.5, 0.5};
+        auto reader = ANExportFrameReader::Create(readerSettings(QSize(16, 8), QSize(16, 8), weights), &renderer, nullptr);
+        ASSERT_TRUE(reader);
+        std::vector<const uint8_t*> handed;
+        std::vector<int> reds;
+        for (int counter = 0; counter < 3 * subFrames; ++counter) {
+            renderer.frame = counter;
+            ANExportFrameReader::RenderResult r = reader->ReadRender(counter);
+            if (!r.frameDone)
+                continue;
+            ASSERT_FALSE(r.render.isNull());
+            EXPECT_EQ(r.render.bytes.size(), reader->mInputBufferBytesSize());
+            reds.push_back(readerPixel(r.render.ToOutput(), 3, 3).red());
+            handed.push_back(r.render.bytes.data());
+            reader->RecycleBuffer(std::move(r.render.bytes));
+        }
+        ASSERT_EQ(handed.size(), 3u);
+        EXPECT_EQ(handed[1], handed[0]) << "the buffer given back served the next render";
+        EXPECT_EQ(handed[2], handed[0]);
+        if (subFrames == 1)
+            EXPECT_EQ(reds, (std::vector<int>{0, 10, 20}));
+        else
+            EXPECT_EQ(reds, (std::vector<int>{5, 25, 45})) << "the mean of each pair of sub-frames";
+    }
+}
+
 TEST(ANExportFrameReader, SubFramesBlendWithTheirWeights)
 {
     const std::vector<double> weights = {0.1, 0.2, 0.3, 0.4};

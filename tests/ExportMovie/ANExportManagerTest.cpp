@@ -1,6 +1,7 @@
 // The export driver's ticks on a painted stage: how many renders and
-// frames a range makes, what a cancel or a failed write stops, and that
-// the timer goes on inside a nested event loop.
+// frames a range makes, what a cancel or a failed write stops, that the
+// timer goes on inside a nested event loop, and that a slow writer never
+// holds a tick.
 #include "Classes/ExportMovie/ANExportManager.h"
 
 #include "Classes/Document/ANNotificationNames.h"
@@ -11,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 
 using namespace exporttest;
@@ -55,21 +58,25 @@ protected:
         return std::make_unique<ANExportManager>(s, std::move(reader),
                                                  [this](const QImage& frame, int index) {
                                                      written.push_back(index);
-                                                     return onWrite ? onWrite(frame, index) : 0;
+                                                     return onWrite ? onWrite(frame, index) : ANExportWriteResult();
                                                  },
                                                  head);
     }
-    // Ticks by hand until the driver stops (or a limit).
-    void tickToEnd(ANExportManager& m, int limit = 1000)
+    // Ticks by hand until the driver stops (or a minute), then waits for
+    // the frames handed to the writer's thread.
+    void tickToEnd(ANExportManager& m)
     {
-        while (m.isRunning() && limit-- > 0)
+        QElapsedTimer t;
+        t.start();
+        while (m.isRunning() && t.elapsed() < 60000)
             m.ExportOneFrame();
+        m.FinishWrites();
     }
 
     FakeRenderer renderer;
     int playHead = 0;
     std::vector<int> written;
-    std::function<int(const QImage&, int)> onWrite;
+    std::function<ANExportWriteResult(const QImage&, int)> onWrite;
     int cancels = 0;
     platform::ScopedObserver cancelObserver{ANNotificationNames::CancelExport,
                                             [this](const platform::Notification&) { ++cancels; }};
@@ -82,6 +89,7 @@ TEST_F(ExportManagerTest, OneFrameRangeRendersOnceThenEnds)
     auto m = start(5, 5, 1);
     m->ExportOneFrame();
     EXPECT_EQ(renderer.framesDrawn, (std::vector<int>{5}));
+    m->FinishWrites();
     EXPECT_EQ(written, (std::vector<int>{0}));
     EXPECT_EQ(cancels, 0);
     EXPECT_EQ(gExportFrameCounter, 5) << "the counter stays on the last frame";
@@ -116,32 +124,62 @@ TEST_F(ExportManagerTest, SubFramesMakeOneFrameInEveryGroup)
 TEST_F(ExportManagerTest, ACancelDuringATickWritesNothingMore)
 {
     std::unique_ptr<ANExportManager> m = start(0, 59, 1);
-    // The monitor's stop button while frame 3 is written: the controller
+    // The monitor's stop button while frame 3 is made: the controller
     // stops the driver at once.
     platform::ScopedObserver stop(ANNotificationNames::CancelExport, [&](const platform::Notification&) {
         m->EndExport();
     });
-    onWrite = [](const QImage&, int index) {
-        if (index == 3)
+    renderer.onDraw = [](int frame) {
+        if (frame == 3)
             platform::NotificationCenter::defaultCenter().postNotificationName(ANNotificationNames::CancelExport);
-        return 0;
     };
     tickToEnd(*m);
-    EXPECT_EQ(written, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(written, (std::vector<int>{0, 1, 2, 3})) << "the frame being made is written, none after it";
+    EXPECT_EQ(renderer.framesDrawn.size(), 4u);
     EXPECT_EQ(playHead, 3) << "the play head stays on the frame written";
     QCoreApplication::processEvents();
     EXPECT_EQ(written.size(), 4u);
 }
 
-TEST_F(ExportManagerTest, AFailedWriteStopsWithItsCode)
+TEST_F(ExportManagerTest, AFailedWriteStopsWithItsCodeAndWritesNothingAfterIt)
 {
     auto m = start(0, 59, 1);
-    onWrite = [](const QImage&, int index) { return index == 2 ? 28 /* ENOSPC */ : 0; };
+    onWrite = [](const QImage&, int index) {
+        return index == 2 ? ANExportWriteResult(28 /* ENOSPC */, QStringLiteral("full")) : ANExportWriteResult();
+    };
     tickToEnd(*m);
     EXPECT_EQ(written, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(m->errorCode(), 28);
+    EXPECT_EQ(m->writeError().message, QStringLiteral("full"));
+    EXPECT_EQ(m->framesWritten(), 2);
+    EXPECT_FALSE(m->reachedEnd());
     EXPECT_EQ(cancels, 1);
     EXPECT_FALSE(m->isRunning());
+    EXPECT_LE(renderer.framesDrawn.size(), 3u + ANExportManager::kPipelineFrames + 1)
+        << "the driver stops soon after the failure";
+}
+
+// A writer slower than the stage (a busy encoder, a slow disk) fills the
+// pipeline; a tick then waits a moment and gives the event loop back
+// instead of waiting for the writer.
+TEST_F(ExportManagerTest, ASlowWriterNeverHoldsATick)
+{
+    auto m = start(0, 11, 1);
+    onWrite = [](const QImage&, int) {
+        QThread::msleep(150);
+        return ANExportWriteResult();
+    };
+    qint64 longest = 0;
+    QElapsedTimer t;
+    while (m->isRunning()) {
+        t.start();
+        m->ExportOneFrame();
+        longest = std::max(longest, t.elapsed());
+    }
+    EXPECT_LT(longest, 100) << "a tick waited for the writer";
+    m->FinishWrites();
+    EXPECT_EQ(written, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    EXPECT_TRUE(m->reachedEnd());
 }
 
 TEST_F(ExportManagerTest, TheTimerTicksInsideANestedEventLoop)
@@ -153,6 +191,7 @@ TEST_F(ExportManagerTest, TheTimerTicksInsideANestedEventLoop)
                                   [&](const platform::Notification&) { modal.quit(); });
     QTimer::singleShot(20000, &modal, [&] { modal.exit(1); });
     EXPECT_EQ(modal.exec(), 0) << "timed out";
+    m->FinishWrites();
     EXPECT_EQ(written, (std::vector<int>{0, 1, 2, 3, 4, 5}));
     EXPECT_FALSE(m->isRunning());
 }

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using platform::Dict;
 
 namespace {
@@ -33,7 +35,7 @@ protected:
         ANExportPanelContext c;
         c.prefs = &prefs;
         c.savePreferences = [this] { ++saves; };
-        c.documentFile = QStringLiteral("/tmp/Walk Cycle.anm");
+        c.documentName = QStringLiteral("Walk Cycle");
         c.endTime = 4530;
         c.playHead = 17;
         c.stageSize = QSizeF(640, 480);
@@ -324,6 +326,45 @@ TEST_F(ExportPanelTest, UnusableStoredRangesAndCurve)
     panel.ExportMovieReadPreferences();
     EXPECT_EQ(panel.mMotionBlurBezier(), MBBezier::DefaultMBBezier());
     EXPECT_EQ(panel.mWeights(), (std::vector<double>{0.5, 0.5}));
+}
+
+// Numbers past the int range are clamped while they are still doubles (a
+// cast of one would be undefined): the fields show the nearest int and
+// the panel's checks refuse them as usual.
+TEST_F(ExportPanelTest, StoredNumbersPastTheIntRangeAreClampedFirst)
+{
+    const double huge = 1e30;
+    prefs[QStringLiteral("exportMovieWidth")] = huge;
+    prefs[QStringLiteral("exportMovieHeight")] = -huge;
+    prefs[QStringLiteral("exportMovieWhichFrames")] = huge;
+    prefs[QStringLiteral("exportMovieMotionBlurFrames")] = huge;
+    prefs[QStringLiteral("exportMovieFromFrame")] = huge;
+    prefs[QStringLiteral("exportMovieToFrame")] = huge;
+    prefs[QStringLiteral("exportMovieFPS")] = 1e300;
+    ANExportPanelContext c = context();
+    c.stageSize = QSizeF(huge, 1);
+    ANExportSettingsPanel panel(0, c);
+    panel.ExportMovieReadPreferences();
+    panel.ExportMovieSetOutlets();
+    EXPECT_EQ(panel.exportMovieWidthField->intValue(), std::numeric_limits<int>::max());
+    EXPECT_EQ(panel.exportMovieHeightField->intValue(), std::numeric_limits<int>::min());
+    EXPECT_EQ(panel.exportMovieAllOrFromRadio->checkedId(), 1) << "no such choice: all frames";
+    EXPECT_EQ(panel.exportMovieMotionBlurFramesPopUp->currentData().toInt(), 256);
+    EXPECT_EQ(panel.mMotionBlurFrames(), 256);
+    EXPECT_TRUE(std::isfinite(panel.mExportFPS()));
+    // The range falls back to the whole animation.
+    QTest::mouseClick(panel.exportMovieAllOrFromRadio->button(2), Qt::LeftButton, {}, QPoint(6, 6));
+    panel.ExportMovieChooseRadio(2);
+    EXPECT_EQ(panel.exportMovieFromField->intValue(), 0);
+    EXPECT_EQ(panel.exportMovieToField->intValue(), 4530);
+    // Keeping the proportions of a stage 1e30 wide gives the nearest int.
+    panel.exportMovieKeepProportionsCheckBox->setChecked(true);
+    panel.exportMovieHeightField->setText(QStringLiteral("10"));
+    panel.ExportMovieSetFrameSizeValueFromField(panel.exportMovieHeightField);
+    EXPECT_EQ(panel.exportMovieWidthField->intValue(), std::numeric_limits<int>::max());
+    ui.expectAlerts(1);
+    EXPECT_FALSE(panel.ExportMovieCheckUserInput());
+    EXPECT_EQ(alertTitles(), std::vector<QString>{QStringLiteral("Set Width:")});
 }
 
 TEST_F(ExportPanelTest, CompressionDialogFromTheSettingsButton)

@@ -23,10 +23,14 @@ public:
     bool fail = false;
     std::vector<int> framesDrawn;
     std::vector<int> rowBytesSeen;
+    // Called as each frame starts drawing (the test may stop the export there).
+    std::function<void(int frame)> onDraw;
 
     bool DrawFrame(uint8_t* buffer, size_t capacity, int rowBytes) override
     {
         rowBytesSeen.push_back(rowBytes);
+        if (onDraw)
+            onDraw(frame);
         if (fail)
             return false;
         framesDrawn.push_back(frame);

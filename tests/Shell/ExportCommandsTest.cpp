@@ -26,7 +26,9 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QElapsedTimer>
 #include <QImageReader>
 #include <QLabel>
@@ -91,14 +93,6 @@ protected:
         s.exportToFrameAbs = to;
         return s;
     }
-    bool waitForEnd(int ms = 300000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (mMain->exportAnimation() && t.elapsed() < ms)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        return !mMain->exportAnimation();
-    }
     // What the export takes and must give back.
     void expectRestored(int playHead = 17)
     {
@@ -129,6 +123,8 @@ TEST_F(ExportCommandsTest, NtscMovieOfTheRenderedStage)
     // One second at 29.97 frames per second: 30 frames.
     ASSERT_TRUE(mMain->RunExport(movieSettings(path, platform::fourCharCode("avc1"), QSize(512, 320), 29.97f, 0, 59)));
     EXPECT_TRUE(gExportRunning);
+    // Prepared from the event loop, once the monitor is up.
+    ASSERT_TRUE(shelltest::waitFor([&] { return mMain->exportAnimation()->exportManager() != nullptr; }));
     EXPECT_EQ(mMain->exportAnimation()->settings().renderSize, QSize(1024, 640));
     ASSERT_TRUE(waitForEnd());
     EXPECT_TRUE(mUi->alerts.empty()) << mUi->alerts.front().message.toStdString();
@@ -486,6 +482,51 @@ QWidget* visibleTopLevel(const QString& name)
 
 } // namespace
 
+// The real save panels, as the menu commands show them: the button reads
+// "Export" and the name offered is the document's as the stage window
+// shows it ("Untitled" until it is saved).
+TEST_F(ExportCommandsTest, TheRealPanelsOfferTheDocumentsNameAndAnExportButton)
+{
+    struct Seen {
+        QString title, fileName;
+        QStringList buttons;
+    };
+    const auto runPanel = [&](int command) {
+        Seen seen;
+        QTimer::singleShot(0, [&] {
+            auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(panel, nullptr) << "the save panel is up";
+            seen.title = panel->windowTitle();
+            if (auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                seen.fileName = name->text();
+            if (auto* box = panel->findChild<QDialogButtonBox*>())
+                for (QAbstractButton* b : box->buttons())
+                    seen.buttons << b->text();
+            panel->reject();
+        });
+        trigger(command, true);
+        return seen;
+    };
+    // The program's own panels, not the scripted ones.
+    platform::UiServices::setInstance(nullptr);
+    const Seen movie = runPanel(2009);
+    const Seen pictures = runPanel(2012);
+    mMain->SetDocumentState(mScratch.file("Walk Cycle/Walk Cycle.anm"), true, true, false);
+    const Seen named = runPanel(2009);
+    platform::UiServices::setInstance(mUi.get());
+
+    EXPECT_EQ(movie.title, QStringLiteral("Export Movie"));
+    EXPECT_EQ(movie.fileName, QStringLiteral("Untitled Movie.mov"));
+    EXPECT_TRUE(movie.buttons.contains(QStringLiteral("Export"))) << movie.buttons.join(u',').toStdString();
+    EXPECT_FALSE(movie.buttons.contains(QStringLiteral("&Save")) || movie.buttons.contains(QStringLiteral("Save")));
+    EXPECT_EQ(pictures.title, QStringLiteral("Export Frame"));
+    EXPECT_EQ(pictures.fileName, QStringLiteral("Untitled"));
+    EXPECT_TRUE(pictures.buttons.contains(QStringLiteral("Export"))) << pictures.buttons.join(u',').toStdString();
+    EXPECT_EQ(named.fileName, QStringLiteral("Walk Cycle Movie.mov"));
+    EXPECT_EQ(mMain->exportAnimation(), nullptr) << "cancelled: nothing exported";
+    expectRestored();
+}
+
 TEST_F(ExportCommandsTest, ExportMovieFromCtrlEWithTypedFields)
 {
     GVStageWindow* window = mMain->oStageWindow();
@@ -701,11 +742,12 @@ TEST_F(ExportCommandsTest, MonitorShowsTheExportAndAsksBeforeStopping)
     ASSERT_NE(window, nullptr) << "the monitor shows the export";
     EXPECT_EQ(window->width(), 400);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Export Monitor - stopped.mov"));
-    QElapsedTimer t;
-    t.start();
-    while (mMain->exportAnimation() && mMain->exportAnimation()->exportManager()
-           && mMain->exportAnimation()->exportManager()->ticks() < 10 && t.elapsed() < 60000)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(shelltest::waitFor(
+        [&] {
+            ANExportAnimation* a = mMain->exportAnimation();
+            return a && a->exportManager() && a->exportManager()->ticks() >= 10;
+        },
+        60000));
     const QString dirGrab = qEnvironmentVariable("ANIMORA_GRAB_DIR");
     if (!dirGrab.isEmpty())
         window->grab().save(dirGrab + QStringLiteral("/export-monitor-running.png"));

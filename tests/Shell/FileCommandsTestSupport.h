@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -92,6 +93,15 @@ protected:
                 found = child;
             }
         return found;
+    }
+    // Runs events until no export runs (or the time is up); whether it ended.
+    bool waitForEnd(int ms = 300000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (mMain->exportAnimation() && t.elapsed() < ms)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return !mMain->exportAnimation();
     }
     // Chooses the menu item of that tag as a user would; with
     // mustBeEnabled the item must be on for the current state first.

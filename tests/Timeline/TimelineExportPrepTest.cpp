@@ -5,6 +5,7 @@
 
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Objects/GVGLSong.h"
+#include "Classes/Timeline/GVSprites.h"
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -60,7 +61,29 @@ TEST_F(TimelineExportPrepTest, TheMasterVolumeIsFullDuringTheExportAndComesBack)
     gMasterVolume = before;
 }
 
-TEST_F(TimelineExportPrepTest, AnisotropyIsRaisedOnTheBoundTextureAndPutBack)
+TEST(TimelineExportAnisotropy, RaisedOnlyWhereTheRendererFiltersInHardware)
+{
+    struct Case {
+        bool extension;
+        const char* renderer;
+        bool usable;
+    };
+    const Case cases[] = {
+        {true, "AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", true},
+        {true, "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", true},
+        {false, "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        // Mesa's software rasterizers: their anisotropic sampler has no
+        // bound on the texels it visits.
+        {true, "llvmpipe (LLVM 15.0.6, 256 bits)", false},
+        {true, "LLVMPIPE", false},
+        {true, "softpipe", false},
+        {true, "", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GVSprites::AnisotropyIsUsable(c.extension, QByteArray(c.renderer)), c.usable) << c.renderer;
+}
+
+TEST_F(TimelineExportPrepTest, AnisotropyIsRaisedOnTheBoundTextureAndPutBackOnIt)
 {
     // Without a context there is nothing to raise and nothing to restore.
     mTimeline->SetAnisotropy(true);
@@ -72,12 +95,16 @@ TEST_F(TimelineExportPrepTest, AnisotropyIsRaisedOnTheBoundTextureAndPutBack)
     QOpenGLContext context;
     ASSERT_TRUE(context.create());
     ASSERT_TRUE(context.makeCurrent(&surface));
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    auto current = [] {
+    GLuint textures[2] = {0, 0};
+    glGenTextures(2, textures);
+    glBindTexture(GL_TEXTURE_2D, textures[0]);
+    auto anisotropyOf = [](GLuint texture) {
+        GLint bound = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        glBindTexture(GL_TEXTURE_2D, texture);
         GLfloat v = 0.0f;
         glGetTexParameterfv(GL_TEXTURE_2D, kMaxAnisotropy, &v);
+        glBindTexture(GL_TEXTURE_2D, GLuint(bound));
         return v;
     };
     if (!GVGLManager::OpenGLExtensionIsSupported("GL_EXT_texture_filter_anisotropic")) {
@@ -89,13 +116,33 @@ TEST_F(TimelineExportPrepTest, AnisotropyIsRaisedOnTheBoundTextureAndPutBack)
         glGetFloatv(kMaxMaxAnisotropy, &max);
         ASSERT_GE(max, 2.0f);
         glTexParameterf(GL_TEXTURE_2D, kMaxAnisotropy, 2.0f);
+
+        // What the export asks of this renderer.
+        const QByteArray renderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
         mTimeline->SetAnisotropy(true);
-        EXPECT_EQ(mTimeline->mWasAnisotropy(), 2.0f);
-        EXPECT_EQ(current(), max);
+        if (GVSprites::AnisotropyIsUsable(true, renderer)) {
+            EXPECT_EQ(anisotropyOf(textures[0]), max);
+        } else {
+            EXPECT_EQ(mTimeline->mWasAnisotropy(), -1.0f) << renderer.constData();
+            EXPECT_EQ(anisotropyOf(textures[0]), 2.0f) << "left as the stage draws it";
+        }
         mTimeline->SetAnisotropy(false);
-        EXPECT_EQ(current(), 2.0f);
+        EXPECT_EQ(anisotropyOf(textures[0]), 2.0f);
+
+        // Where it is raised, the end puts the value back on the texture
+        // that was raised, even when another one is bound by then.
+        mTimeline->ApplyAnisotropy(true, true);
+        EXPECT_EQ(mTimeline->mWasAnisotropy(), 2.0f);
+        EXPECT_EQ(anisotropyOf(textures[0]), max);
+        glBindTexture(GL_TEXTURE_2D, textures[1]);
+        mTimeline->ApplyAnisotropy(false, true);
+        EXPECT_EQ(anisotropyOf(textures[0]), 2.0f);
+        EXPECT_EQ(anisotropyOf(textures[1]), 1.0f) << "the texture bound at the end is not touched";
+        GLint bound = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        EXPECT_EQ(GLuint(bound), textures[1]) << "the binding is left as it was";
     }
-    glDeleteTextures(1, &texture);
+    glDeleteTextures(2, textures);
     context.doneCurrent();
 }
 

@@ -204,6 +204,36 @@ TEST(MovieWriter, NtscH264MovieAsProbed)
     EXPECT_EQ(QFileInfo(path).permissions() & QFile::ReadOther, QFile::ReadOther);
 }
 
+// Frames are never reordered: every packet comes in presentation order, so
+// the movie's times need no decode offsets and a player may show each
+// packet as it reads it.
+TEST(MovieWriter, InterFrameCodecsWritePacketsInPresentationOrder)
+{
+    testsupport::ScratchDir dir;
+    for (const char* type : {"avc1", "hvc1", "mp4v"}) {
+        SCOPED_TRACE(type);
+        const MovieWriterSettings s = ntscSettings(dir.file(QLatin1String(type) + QStringLiteral(".mov")),
+                                                   fourCharCode(*reinterpret_cast<const char(*)[5]>(type)), 128, 96);
+        writeMovie(s, 40);
+        const QJsonObject probed = probe(s.path, true);
+        const QJsonObject video = streamOfType(probed, QStringLiteral("video"));
+        EXPECT_EQ(video.value(QStringLiteral("has_b_frames")).toInt(-1), 0);
+        qint64 last = -1;
+        int packets = 0;
+        for (const QJsonValue& v : probed.value(QStringLiteral("packets")).toArray()) {
+            const QJsonObject p = v.toObject();
+            if (p.value(QStringLiteral("codec_type")).toString() != QStringLiteral("video"))
+                continue;
+            const qint64 pts = p.value(QStringLiteral("pts")).toVariant().toLongLong();
+            EXPECT_GT(pts, last) << "packet " << packets << " comes before one it follows";
+            EXPECT_EQ(p.value(QStringLiteral("dts")).toVariant().toLongLong(), pts) << "packet " << packets;
+            last = pts;
+            ++packets;
+        }
+        EXPECT_EQ(packets, 40);
+    }
+}
+
 // Every codec type of the compression panel: the file names the type, the
 // pictures come back (lossless ones exactly), odd sides and alpha survive
 // where the codec holds them.

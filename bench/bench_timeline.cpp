@@ -6,9 +6,9 @@
 // outline and the score, drawn by bare QPainter calls from prepared arrays
 // in plain widgets of the same sizes in one window (the same event loop,
 // backing store and scroll bar, painted in bands as the score's); and a played frame, whose cost must not
-// grow with the document. Run with --benchmark_repetitions=5
-// --benchmark_enable_random_interleaving=true: the ratios printed at the
-// end are of the medians.
+// grow with the document. Each row runs five times, interleaved at
+// random, unless --benchmark_repetitions says otherwise: the ratios
+// printed at the end are of the medians.
 #include "bench/BenchReporter.h"
 #include "Classes/Document/ANDocumentHost.h"
 #include "Classes/Document/GVSprite.h"
@@ -531,7 +531,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     GVCastRegistry::registerCastClass(kBenchCast, {4, nullptr, [] { return std::make_unique<GVGLObject>(); }});
-    benchmark::Initialize(&argc, argv);
+    std::vector<char*> args = benchfigures::withInterleavedRepetitions(argc, argv, 5);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
     benchfigures::MedianCpuReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -562,6 +562,10 @@ int main(int argc, char** argv)
                         n, worst, reporter.maxCounter(name, "p99_ms"), reporter.maxCounter(name, "worst_cpu_ms"),
                         reporter.maxCounter(name, "slowest_cpu_ms"), reporter.maxCounter(name, "slowest_switches"),
                         reporter.maxCounter(name, "slowest_waits"));
+            const std::string bare = std::string("BM_BareScrollPage/") + n;
+            if (reporter.median(bare) > 0)
+                std::printf("      the bare scroll's worst page in the same run: %.2f ms, 99th percentile %.2f ms\n",
+                            reporter.maxCounter(bare, "worst_ms"), reporter.maxCounter(bare, "p99_ms"));
         }
     }
     return 0;

@@ -106,6 +106,7 @@ private:
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace benchfigures {
 
@@ -119,6 +120,26 @@ inline std::string machineLoadText()
     char text[64];
     std::snprintf(text, sizeof text, "load %.2f %.2f %.2f", load[0], load[1], load[2]);
     return text;
+}
+
+// The arguments with `repetitions` repetitions, interleaved at random,
+// added unless the caller chose the repetitions: a program that prints
+// ratios of medians needs more than one of each. The pointers are argv's
+// and static strings.
+inline std::vector<char*> withInterleavedRepetitions(int argc, char** argv, int repetitions)
+{
+    std::vector<char*> args(argv, argv + argc);
+    bool chosen = false;
+    for (int i = 1; i < argc; ++i)
+        chosen = chosen || std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
+    if (!chosen) {
+        static std::string count;
+        count = "--benchmark_repetitions=" + std::to_string(repetitions);
+        static char interleave[] = "--benchmark_enable_random_interleaving=true";
+        args.push_back(count.data());
+        args.push_back(interleave);
+    }
+    return args;
 }
 
 } // namespace benchfigures

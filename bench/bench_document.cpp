@@ -30,6 +30,7 @@
 // therefore runs the open rows a second time in a process of its own with
 // the heap kept (kWarmHeapTunables) and prints the ratios of both.
 #include "bench/BenchReporter.h"
+#include "bench/BenchRequireGL.h"
 #include "bench/BenchShowDocument.h"
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/ANBezierPath.h"
@@ -838,8 +839,8 @@ int main(int argc, char** argv)
             argv[i] = argv[i + 1];
         --argc;
     }
-    // Documents load inside an application, as in the program; no display
-    // is needed for that.
+    // Documents load inside an application, as in the program; the show's
+    // pictures need GL, checked below.
     if (!std::getenv("DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
@@ -882,6 +883,10 @@ int main(int argc, char** argv)
         std::_Exit(0);
     }
 
+    // The show's pictures become textures as the editor's do; without GL
+    // its open would be measured without them.
+    if (!benchfigures::requireStageGL("bench_document"))
+        return 2;
     auto bench = std::make_unique<Bench>();
     prepare(*bench);
     Bench& b = *bench;

@@ -5,6 +5,11 @@
 // tree and the stored pictures the editor writes. Then the hostile files
 // the program must refuse quickly and cheaply.
 //
+// The thumbnail's floor is bench_thumbnail_floor, a process of its own
+// that reads the document, scans it for the stored picture, decodes,
+// shrinks and writes it; the two run in turn, twenty times each, and the
+// pictures they write are compared.
+//
 // Goals: the thumbnail in under 150 ms and 60 MB; each refusal in under
 // 1 s and 200 MB; a 250 MiB document without a stored picture (XML of one
 // archive or of small entries, or binary) refused in under 0.5 s and
@@ -23,6 +28,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 #include <cstdio>
 #include <cstring>
 
@@ -224,21 +231,33 @@ const char* const kThumbnailerBenchChildOption = "--measure-child";
 // measuring process is this program started again, which starts the run
 // before it has set anything up: the figure is then at most its start-up
 // size too high.
-qltest::ProcessRun thumbnailerMeasuredRun(const QStringList& arguments)
+qltest::ProcessRun measuredRun(const QString& program, const QStringList& arguments)
 {
     QProcess p;
     p.start(QCoreApplication::applicationFilePath(),
-            QStringList{QString::fromLatin1(kThumbnailerBenchChildOption), kThumbnailerBenchProgram} + arguments);
+            QStringList{QString::fromLatin1(kThumbnailerBenchChildOption), program} + arguments);
     qltest::ProcessRun run;
     if (!p.waitForFinished(120000))
         return run;
     const QStringList figures = QString::fromLatin1(p.readAllStandardOutput()).split(QLatin1Char(' '));
-    if (figures.size() != 3)
+    if (figures.size() != 4)
         return run;
     run.exitCode = figures[0].toInt();
     run.peakKilobytes = figures[1].toLong();
     run.seconds = figures[2].toDouble();
+    run.cpuSeconds = figures[3].toDouble();
     return run;
+}
+
+qltest::ProcessRun thumbnailerMeasuredRun(const QStringList& arguments)
+{
+    return measuredRun(kThumbnailerBenchProgram, arguments);
+}
+
+// Beside this program in the build.
+QString thumbnailFloorProgram()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/bench_thumbnail_floor");
 }
 
 // The measuring process: runs argv[2..] and prints its exit status, peak
@@ -249,7 +268,7 @@ int thumbnailerMeasureChild(int argc, char** argv)
     for (int i = 3; i < argc; ++i)
         arguments += QString::fromLocal8Bit(argv[i]);
     const qltest::ProcessRun run = qltest::runProgram(QString::fromLocal8Bit(argv[2]), arguments);
-    std::printf("%d %ld %.6f", run.exitCode, run.peakKilobytes, run.seconds);
+    std::printf("%d %ld %.6f %.6f", run.exitCode, run.peakKilobytes, run.seconds, run.cpuSeconds);
     return 0;
 }
 
@@ -265,8 +284,34 @@ struct ThumbnailerBenchRefusal {
 struct ThumbnailerBenchFigures {
     long peakKilobytes = 0;
     double worstSeconds = 0.0;
+    std::vector<double> seconds, cpuSeconds;          // the thumbnailer's runs
+    std::vector<double> floorSeconds, floorCpuSeconds; // the floor's
+    int differingPixels = -1;                          // -1: not compared
+    std::string load;
     std::vector<ThumbnailerBenchRefusal> refusals;
 };
+
+double medianOf(std::vector<double> v)
+{
+    if (v.empty())
+        return 0.0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2.0;
+}
+
+// Pixels that differ between two pictures (all of them when the sizes do).
+int differingPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return std::max(a.width() * a.height(), b.width() * b.height());
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    int count = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col)
+            count += x.pixel(col, row) != y.pixel(col, row);
+    return count;
+}
 
 void BM_Thumbnail2000SpriteDocument(benchmark::State& state, ThumbnailerBenchSetup* s, ThumbnailerBenchFigures& f)
 {
@@ -275,19 +320,40 @@ void BM_Thumbnail2000SpriteDocument(benchmark::State& state, ThumbnailerBenchSet
         return;
     }
     const QString output = s->dir.filePath(QStringLiteral("thumb.png"));
-    // One run first, so the page cache holds the program and the file.
-    thumbnailerMeasuredRun({QStringLiteral("-s"), QStringLiteral("256"), s->document, output});
+    const QString floorOutput = s->dir.filePath(QStringLiteral("floor.png"));
+    const QStringList arguments{QStringLiteral("-s"), QStringLiteral("256"), s->document, output};
+    const QStringList floorArguments{QStringLiteral("256"), s->document, floorOutput};
+    // One run of each first, so the page cache holds the programs and the file.
+    thumbnailerMeasuredRun(arguments);
+    measuredRun(thumbnailFloorProgram(), floorArguments);
+    bool floorFirst = false;
     for (auto _ : state) {
-        const qltest::ProcessRun run =
-            thumbnailerMeasuredRun({QStringLiteral("-s"), QStringLiteral("256"), s->document, output});
+        // The thumbnailer and its floor in turn, each first every other time.
+        qltest::ProcessRun run, floor;
+        if (floorFirst)
+            floor = measuredRun(thumbnailFloorProgram(), floorArguments);
+        run = thumbnailerMeasuredRun(arguments);
+        if (!floorFirst)
+            floor = measuredRun(thumbnailFloorProgram(), floorArguments);
+        floorFirst = !floorFirst;
         if (run.exitCode != 0) {
             state.SkipWithError("the thumbnailer failed");
+            return;
+        }
+        if (floor.exitCode != 0) {
+            state.SkipWithError("the thumbnail floor failed");
             return;
         }
         state.SetIterationTime(run.seconds);
         f.peakKilobytes = std::max(f.peakKilobytes, run.peakKilobytes);
         f.worstSeconds = std::max(f.worstSeconds, run.seconds);
+        f.seconds.push_back(run.seconds);
+        f.cpuSeconds.push_back(run.cpuSeconds);
+        f.floorSeconds.push_back(floor.seconds);
+        f.floorCpuSeconds.push_back(floor.cpuSeconds);
     }
+    f.load = benchfigures::machineLoadText();
+    f.differingPixels = differingPixels(QImage(output), QImage(floorOutput));
     state.counters["peakMB"] = double(f.peakKilobytes) / 1024.0;
     state.counters["documentMB"] = double(s->documentBytes) / (1024.0 * 1024.0);
 }
@@ -344,9 +410,21 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    if (figures.worstSeconds > 0.0)
-        std::printf("\nthumbnail of %d sprites: worst %.1f ms (goal 150), peak %.1f MB (goal 60)\n",
-                    kThumbnailerBenchSprites, figures.worstSeconds * 1000.0, figures.peakKilobytes / 1024.0);
+    if (figures.worstSeconds > 0.0) {
+        const auto worst = [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()) * 1000.0; };
+        std::printf("\nthumbnail of %d sprites, %zu runs interleaved with its floor (%s):\n"
+                    "  thumbnailer: median %.1f ms wall (%.1f ms CPU), worst %.1f ms (goal 150), peak %.1f MB "
+                    "(goal 60)\n"
+                    "  floor (read, scan, decode, shrink, write): median %.1f ms wall (%.1f ms CPU), worst %.1f ms\n"
+                    "  thumbnailer / floor: %.2fx wall, %.2fx CPU (medians); pixels differing between their "
+                    "pictures: %d\n",
+                    kThumbnailerBenchSprites, figures.seconds.size(), figures.load.c_str(),
+                    medianOf(figures.seconds) * 1000.0, medianOf(figures.cpuSeconds) * 1000.0,
+                    figures.worstSeconds * 1000.0, figures.peakKilobytes / 1024.0,
+                    medianOf(figures.floorSeconds) * 1000.0, medianOf(figures.floorCpuSeconds) * 1000.0,
+                    worst(figures.floorSeconds), medianOf(figures.seconds) / medianOf(figures.floorSeconds),
+                    medianOf(figures.cpuSeconds) / medianOf(figures.floorCpuSeconds), figures.differingPixels);
+    }
     for (const ThumbnailerBenchRefusal& r : figures.refusals) {
         const bool large = setup && std::find(setup->large.begin(), setup->large.end(), r.name) != setup->large.end();
         std::vector<double> sorted = r.seconds;

@@ -1,13 +1,14 @@
 // The timeline's score with 2,000 sprites on a 1600 x 600 page: a full
 // repaint against the same rectangles, lines, images and labels drawn by
-// bare QPainter calls from a prepared array; a page scroll at 200, 2,000
+// bare QPainter calls from a prepared array (the two pages' pixels are
+// compared); a page scroll at 200, 2,000
 // and 20,000 sprites against a floor that scrolls the same rows of the
 // outline and the score, drawn by bare QPainter calls from prepared arrays
 // in plain widgets of the same sizes in one window (the same event loop,
 // backing store and scroll bar, painted in bands as the score's); and a played frame, whose cost must not
-// grow with the document. Run with --benchmark_repetitions=5
-// --benchmark_enable_random_interleaving=true: the ratios printed at the
-// end are of the medians.
+// grow with the document. Each row runs five times, interleaved at
+// random, unless --benchmark_repetitions says otherwise: the ratios
+// printed at the end are of the medians.
 #include "bench/BenchReporter.h"
 #include "Classes/Document/ANDocumentHost.h"
 #include "Classes/Document/GVSprite.h"
@@ -120,13 +121,55 @@ BENCHMARK(BM_RepaintPage)->Unit(benchmark::kMicrosecond);
 
 // The same page as prepared drawing operations, drawn by bare calls.
 struct BarOps {
-    QRect bounds;
+    QRectF exact; // where the bar lies; its label is clipped to it
     bool selected;
     bool current;
     QImage kind;
     QImage icon;
     QString name;
 };
+
+// One bar by bare calls, `dy` points down, with the program's own cheap
+// forms where they give the same pixels: the frame as four one-point fills
+// (a stroked rectangle costs the stroker on every bar) and the label
+// clipped to the bar's exact rectangle.
+void drawBareBar(QPainter& p, const BarOps& b, double dy, const QImage& shadow, const QFont& font)
+{
+    const QRectF exact = b.exact.translated(0, dy);
+    const QRect bounds = exact.toAlignedRect();
+    if (b.selected) {
+        p.fillRect(bounds, Qt::black);
+        p.fillRect(bounds.adjusted(1, 1, -1, -1), Qt::white);
+        p.setOpacity(0.7);
+        p.drawImage(QRectF(bounds.adjusted(2, 2, -2, -2)), b.kind);
+        p.setOpacity(1.0);
+        p.drawImage(QRectF(bounds.x(), bounds.y() + 13, bounds.width(), 6), shadow);
+    } else {
+        p.drawImage(QRectF(bounds.adjusted(1, 1, -1, -1)), b.kind);
+    }
+    const QColor border = b.selected && b.current ? QColor(255, 140, 0) : QColor(Qt::black);
+    p.fillRect(QRect(bounds.x(), bounds.y(), bounds.width(), 1), border);
+    p.fillRect(QRect(bounds.x(), bounds.bottom(), bounds.width(), 1), border);
+    p.fillRect(QRect(bounds.x(), bounds.y() + 1, 1, bounds.height() - 2), border);
+    p.fillRect(QRect(bounds.right(), bounds.y() + 1, 1, bounds.height() - 2), border);
+    p.save();
+    p.setClipRect(exact.adjusted(1, 0, -1, 0), Qt::IntersectClip);
+    p.drawImage(QPointF(exact.x() + 3, exact.y() + 1), b.icon);
+    p.setFont(font);
+    p.setPen(QColor(60, 60, 60));
+    p.drawText(QRectF(exact.x() + 23, exact.y(), exact.width() - 25, 16), Qt::AlignLeft | Qt::AlignVCenter, b.name);
+    p.restore();
+}
+
+// The shade past the end time in bands of fewer scan lines than the raster
+// engine hands to its thread pool, as the program fills it: one fill of
+// the page would wait for pool threads.
+void drawBareShade(QPainter& p, const QRectF& shade)
+{
+    constexpr double kBand = GVBandedScrollBarStyle::kBandLines;
+    for (double y = shade.top(); y < shade.bottom(); y += kBand)
+        p.fillRect(QRectF(shade.x(), y, shade.width(), std::min(kBand, shade.bottom() - y)), QColor(0, 0, 0, 77));
+}
 
 void BM_BarePainterPage(benchmark::State& state)
 {
@@ -141,7 +184,7 @@ void BM_BarePainterPage(benchmark::State& state)
         if (!node)
             continue;
         GVSprite* s = node->mSpriteOfItem();
-        bars.push_back({v->barRectInViewport(s).toAlignedRect(), s->isSelected(), s == CurrentSprite,
+        bars.push_back({v->barRectInViewport(s), s->isSelected(), s == CurrentSprite,
                         timelineimages::image(QStringLiteral("icnTracks_%1").arg(s->mSpriteKind())),
                         GVSprites::IconForSpriteKind(s->mSpriteKind()), s->name()});
     }
@@ -159,34 +202,27 @@ void BM_BarePainterPage(benchmark::State& state)
             p.fillRect(greys[i], TimelineGrayColor);
             p.fillRect(grids[i], TimelineGridColor);
         }
-        for (const BarOps& b : bars) {
-            if (b.selected) {
-                p.fillRect(b.bounds, Qt::black);
-                p.fillRect(b.bounds.adjusted(1, 1, -1, -1), Qt::white);
-                p.setOpacity(0.7);
-                p.drawImage(QRectF(b.bounds.adjusted(2, 2, -2, -2)), b.kind);
-                p.setOpacity(1.0);
-                p.drawImage(QRectF(b.bounds.x(), b.bounds.y() + 13, b.bounds.width(), 6), shadow);
-            } else {
-                p.drawImage(QRectF(b.bounds.adjusted(1, 1, -1, -1)), b.kind);
-            }
-            p.setPen(b.current ? QColor(255, 140, 0) : QColor(Qt::black));
-            p.drawRect(b.bounds.adjusted(0, 0, -1, -1));
-            p.save();
-            p.setClipRect(b.bounds.adjusted(1, 0, -1, 0));
-            p.drawImage(QPointF(b.bounds.x() + 3, b.bounds.y() + 1), b.icon);
-            p.setFont(font);
-            p.setPen(QColor(60, 60, 60));
-            p.drawText(QRectF(b.bounds.x() + 23, b.bounds.y(), b.bounds.width() - 25, 16),
-                       Qt::AlignLeft | Qt::AlignVCenter, b.name);
-            p.restore();
-        }
-        p.fillRect(dark.intersected(QRectF(QPointF(0, 0), kPage)), QColor(0, 0, 0, 77));
+        for (const BarOps& b : bars)
+            drawBareBar(p, b, 0, shadow, font);
+        drawBareShade(p, dark.intersected(QRectF(QPointF(0, 0), kPage)));
     };
     for (int i = 0; i < 3; ++i)
         draw();
     for (auto _ : state)
         draw();
+    // The floor draws what the program draws: the pixels of the two pages
+    // are compared.
+    QImage program(kPage, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter p(&program);
+        v->drawCanvas(p, QRect(QPoint(0, 0), kPage));
+    }
+    int differing = 0;
+    for (int y = 0; y < kPage.height(); ++y)
+        for (int x = 0; x < kPage.width(); ++x)
+            differing += program.pixel(x, y) != img.pixel(x, y);
+    state.counters["differing_pixels"] = differing;
+    state.counters["bars"] = double(bars.size());
 }
 BENCHMARK(BM_BarePainterPage)->Unit(benchmark::kMicrosecond);
 
@@ -385,30 +421,9 @@ protected:
             const RowOps& o = mPages.rows[static_cast<size_t>(row)];
             if (!o.hasBar)
                 continue;
-            const BarOps& b = o.bar;
-            const QRect bounds = b.bounds.translated(0, -top);
-            if (b.selected) {
-                p.fillRect(bounds, Qt::black);
-                p.fillRect(bounds.adjusted(1, 1, -1, -1), Qt::white);
-                p.setOpacity(0.7);
-                p.drawImage(QRectF(bounds.adjusted(2, 2, -2, -2)), b.kind);
-                p.setOpacity(1.0);
-                p.drawImage(QRectF(bounds.x(), bounds.y() + 13, bounds.width(), 6), mPages.shadow);
-            } else {
-                p.drawImage(QRectF(bounds.adjusted(1, 1, -1, -1)), b.kind);
-            }
-            p.setPen(b.current ? QColor(255, 140, 0) : QColor(Qt::black));
-            p.drawRect(bounds.adjusted(0, 0, -1, -1));
-            p.save();
-            p.setClipRect(bounds.adjusted(1, 0, -1, 0));
-            p.drawImage(QPointF(bounds.x() + 3, bounds.y() + 1), b.icon);
-            p.setFont(mPages.barFont);
-            p.setPen(QColor(60, 60, 60));
-            p.drawText(QRectF(bounds.x() + 23, bounds.y(), bounds.width() - 25, 16), Qt::AlignLeft | Qt::AlignVCenter,
-                       b.name);
-            p.restore();
+            drawBareBar(p, o.bar, -top, mPages.shadow, mPages.barFont);
         }
-        p.fillRect(QRectF(mPages.darkX, 0, w, viewport()->height()).intersected(QRectF(r)), QColor(0, 0, 0, 77));
+        drawBareShade(p, QRectF(mPages.darkX, 0, w, viewport()->height()).intersected(QRectF(r)));
     }
 
 private:
@@ -460,7 +475,7 @@ void BM_BareScrollPage(benchmark::State& state)
             QRectF bar = v->barRectInViewport(s);
             bar.translate(0, v->verticalScrollBar()->value());
             o.hasBar = bar.right() >= 0 && bar.left() <= kPage.width();
-            o.bar = {bar.toAlignedRect(), s->isSelected(), s == CurrentSprite,
+            o.bar = {bar, s->isSelected(), s == CurrentSprite,
                      timelineimages::image(QStringLiteral("icnTracks_%1").arg(s->mSpriteKind())),
                      GVSprites::IconForSpriteKind(s->mSpriteKind()), s->name()};
             pages.rows.push_back(std::move(o));
@@ -516,7 +531,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     GVCastRegistry::registerCastClass(kBenchCast, {4, nullptr, [] { return std::make_unique<GVGLObject>(); }});
-    benchmark::Initialize(&argc, argv);
+    std::vector<char*> args = benchfigures::withInterleavedRepetitions(argc, argv, 5);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
     benchfigures::MedianCpuReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
@@ -529,6 +546,9 @@ int main(int argc, char** argv)
                         what, a / 1000, b / 1000, a / b, ar / 1000, br / 1000, ar / br);
     };
     ratio("full repaint / bare painter", "BM_RepaintPage", "BM_BarePainterPage");
+    if (reporter.median("BM_BarePainterPage") > 0)
+        std::printf("    pixels where the bare page differs from the program's: %.0f\n",
+                    reporter.maxCounter("BM_BarePainterPage", "differing_pixels"));
     for (const char* n : {"200", "2000", "20000"}) {
         const std::string what = std::string("page down, ") + n + " sprites / bare scroll";
         ratio(what.c_str(), std::string("BM_ScrollPage/") + n, std::string("BM_BareScrollPage/") + n);
@@ -542,6 +562,10 @@ int main(int argc, char** argv)
                         n, worst, reporter.maxCounter(name, "p99_ms"), reporter.maxCounter(name, "worst_cpu_ms"),
                         reporter.maxCounter(name, "slowest_cpu_ms"), reporter.maxCounter(name, "slowest_switches"),
                         reporter.maxCounter(name, "slowest_waits"));
+            const std::string bare = std::string("BM_BareScrollPage/") + n;
+            if (reporter.median(bare) > 0)
+                std::printf("      the bare scroll's worst page in the same run: %.2f ms, 99th percentile %.2f ms\n",
+                            reporter.maxCounter(bare, "worst_ms"), reporter.maxCounter(bare, "p99_ms"));
         }
     }
     return 0;

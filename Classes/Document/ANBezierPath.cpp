@@ -288,11 +288,25 @@ void ANBezierPath::fillCode() const
     } else if (n == 1) {
         std::fill(m_mAnimationCode.begin(), m_mAnimationCode.end(), static_cast<float>(keyOf(m_mBP.element(0)).y()));
     } else {
-        const std::vector<QPointF>& pts = flattenedPolyline();
+        // The first table of a curve is filled from a scratch flattening:
+        // most curves of a show are only ever played, and keeping every
+        // one's flattening would cost more memory than the tables. The
+        // flattening is kept from the next bake on (a key edit then
+        // flattens only the segments it changed) and whenever the curve
+        // editor asks for it.
+        thread_local std::vector<QPointF> scratch;
+        const bool firstFill = !m_mFilledOnce && mFlat.points.empty();
+        m_mFilledOnce = true;
+        if (firstFill)
+            flattenWhole(scratch);
+        const std::vector<QPointF>& pts = firstFill ? scratch : flattenedPolyline();
         long f = fillFromPolyline(pts, table, size);
         const float lastY = !pts.empty() ? static_cast<float>(pts.back().y()) : m_mCodeFixed;
         for (; f < size; ++f)
             table[f] = lastY;
+        // A very long curve's points are not kept for the next one.
+        if (firstFill && scratch.capacity() > 4096)
+            std::vector<QPointF>().swap(scratch);
     }
 }
 
@@ -326,6 +340,23 @@ float ANBezierPath::FirstFrameValue() const
             return v;
     }
     return mAnimationCode()[0];
+}
+
+void ANBezierPath::flattenWhole(std::vector<QPointF>& out) const
+{
+    // The same points flattenedPolyline gives when it reuses nothing.
+    out.clear();
+    const Elements& in = m_mBP.elements();
+    if (!hasKeyframeShape(in)) {
+        const BezierPath flat = m_mBP.bezierPathByFlatteningPath(kBakeFlatness);
+        for (const Element& e : flat.elements())
+            if (e.type != BezierPath::ClosePath)
+                out.push_back(keyOf(e));
+        return;
+    }
+    out.push_back(keyOf(in[0]));
+    for (size_t j = 1; j < in.size(); ++j)
+        appendFlatSegment(out, in, j);
 }
 
 const std::vector<QPointF>& ANBezierPath::flattenedPolyline() const

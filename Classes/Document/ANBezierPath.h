@@ -258,6 +258,8 @@ private:
         std::uint64_t generation = 0; // the path's elementsGeneration() then
     };
     const std::vector<QPointF>& flattenedPolyline() const;
+    // The whole flattened polyline into `out`, the cache left alone.
+    void flattenWhole(std::vector<QPointF>& out) const;
     // Fills the table when a bake left it owed.
     void ensureCode() const
     {
@@ -289,6 +291,7 @@ private:
     size_t m_mCodeFrames = 0;     // the table's size, filled or not
     float m_mCodeFixed = 0.0f;    // the fixed value at the last bake
     mutable bool m_mCodeOwed = false;
+    mutable bool m_mFilledOnce = false; // a table was filled (the flattening is kept from then on)
     bool m_mShown = false;
     mutable FlatCache mFlat;
 };

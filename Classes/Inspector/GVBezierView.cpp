@@ -631,7 +631,7 @@ void GVBezierView::drawCurves(QPainter& p, const QRectF& band) const
     // A segment is drawn when its control points' box meets the band
     // (grown by a line width).
     const QRectF cull = band.adjusted(-2.0 / mZoom, -2.0 / mZoom, 2.0 / mZoom, 2.0 / mZoom);
-    QPolygonF run;
+    QPolygonF& run = mCurveRun;
     for (int n : anim->mDynamicIndexes()) {
         const ANBezierPath* curve = anim->mDynamicParameters(n);
         if (!curve || !visible[static_cast<size_t>(n)] || curve->mBP().isEmpty())
@@ -666,14 +666,17 @@ void GVBezierView::drawCurves(QPainter& p, const QRectF& band) const
         };
         // Points closer than half a point to the last one kept add nothing
         // visible; with every key in view they are most of the polyline.
+        // The mapping is canvasToViewport's, written out: this runs for
+        // every flattened point of every page.
+        const double scrollX = mScroll.x(), scrollY = mScroll.y(), zoom = mZoom;
         const auto add = [&](const QPointF& q) {
-            const QPointF v = canvasToViewport(q);
+            const QPointF v((q.x() - scrollX) * zoom, (scrollY - q.y()) * zoom);
             if (!run.isEmpty()) {
-                const QPointF d = v - run.constLast();
-                if (std::fabs(d.x()) < 0.5 && std::fabs(d.y()) < 0.5)
+                const QPointF& last = run.constLast();
+                if (std::fabs(v.x() - last.x()) < 0.5 && std::fabs(v.y() - last.y()) < 0.5)
                     return;
             }
-            run << v;
+            run.append(v);
         };
         if (ends.size() != static_cast<size_t>(bp.elementCount()) || pts.empty()) {
             for (const QPointF& q : pts)
@@ -733,6 +736,12 @@ void GVBezierView::drawCurves(QPainter& p, const QRectF& band) const
     }
     const QRectF spotBand = band.adjusted(-kSpotSide / mZoom, -kSpotSide / mZoom, kSpotSide / mZoom, kSpotSide / mZoom);
     const double half = kSpotSide / 2.0;
+    // The band's test and the mapping to the viewport written out, as in
+    // the curves above: this runs for every key in view.
+    const QRectF spotArea = spotBand.normalized();
+    const double bandLeft = spotArea.left(), bandRight = spotArea.right();
+    const double bandLow = spotArea.top(), bandHigh = spotArea.bottom();
+    const double scrollX = mScroll.x(), scrollY = mScroll.y();
     // Key points in three batches by colour; one landing on the pixel of the
     // last one drawn of its curve is covered by it and skipped.
     QVector<QRect> blue, red, white;
@@ -756,9 +765,9 @@ void GVBezierView::drawCurves(QPainter& p, const QRectF& band) const
         for (size_t i = firstKey; i < endKey; ++i) {
             const auto& s = rec.mSpots[i];
             const QPointF c = path->GetSpotPoint(s->elemIndex());
-            if (!spotBand.contains(c))
+            if (c.x() < bandLeft || c.x() > bandRight || c.y() < bandLow || c.y() > bandHigh)
                 continue;
-            const QPointF v = canvasToViewport(c);
+            const QPointF v((c.x() - scrollX) * mZoom, (scrollY - c.y()) * mZoom);
             const QPoint pixel = v.toPoint();
             if (pixel == last && !s->mSelected())
                 continue;

@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include <QImage>
+#include <QPolygonF>
 
 #include <array>
 #include <cstdint>
@@ -287,6 +288,9 @@ private:
         }
     };
     QImage mGridCache;
+    // The polyline run being drawn, kept between pages so a page of every
+    // key does not grow it from nothing each time.
+    mutable QPolygonF mCurveRun;
     GridKey mGridKey;
     // Per channel, for the path it was built from: running maxima of the
     // segments' and keys' right edges from the start and minima of their

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 using platform::BezierPath;
@@ -536,6 +537,40 @@ TEST_F(CurveTest, BakeAfterEditsEqualsABakeFromScratch)
     c.mBP().removeElement(c.mBP().elementCount() - 1);
     c.ShiftKeyFramesAfterGlobalTime(100, -30);
     check("delete frames");
+}
+
+TEST_F(CurveTest, FirstTableIsTheSameWhetherTheEditorFlattenedTheCurveOrNot)
+{
+    // A curve's first table is filled without keeping its flattening; a
+    // curve the editor has drawn is filled from the kept one. Both must
+    // give the same table bit for bit, and the next edit the same table
+    // as a fresh bake.
+    BezierPath handles = ANBezierPath::DefaultBezierPath();
+    handles.moveToPoint(QPointF(0, 2));
+    handles.curveToPoint(QPointF(120, 40), QPointF(30, -50), QPointF(90, 90));
+    handles.curveToPoint(QPointF(299, -5), QPointF(160, 300), QPointF(250, -200));
+    BezierPath closed = handles;
+    closed.closePath(); // not a key-frame shape: flattened whole
+    const struct {
+        const char* name;
+        BezierPath path;
+    } cases[] = {{"handles", handles}, {"straight", straightPath({{0, 1}, {100, 9}, {299, -4}})}, {"closed", closed}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ANBezierPath played(0, nullptr, c.path, &table);
+        ANBezierPath drawn(0, nullptr, c.path, &table);
+        ASSERT_FALSE(drawn.FlattenedPoints().empty());
+        ASSERT_EQ(played.mAnimationCodeFrames(), drawn.mAnimationCodeFrames());
+        for (int f = 0; f < played.mAnimationCodeFrames(); ++f)
+            ASSERT_EQ(std::memcmp(&played.mAnimationCode()[f], &drawn.mAnimationCode()[f], sizeof(float)), 0) << f;
+        EXPECT_EQ(played.FlattenedPoints(), drawn.FlattenedPoints());
+        if (c.name == std::string("closed"))
+            continue;
+        played.MoveKeyFrameIndex(1, 140);
+        ANBezierPath fresh(0, nullptr, played.mBP(), &table);
+        for (int f = 0; f < played.mAnimationCodeFrames(); ++f)
+            ASSERT_EQ(std::memcmp(&played.mAnimationCode()[f], &fresh.mAnimationCode()[f], sizeof(float)), 0) << f;
+    }
 }
 
 TEST_F(CurveTest, FrameShiftWithoutACopyStartsFromTheCurrentKeys)

@@ -150,6 +150,7 @@ struct ProcessRun {
     int exitCode = -1;       // -1: did not end normally
     long peakKilobytes = 0;  // the child's peak resident set
     double seconds = 0.0;
+    double cpuSeconds = 0.0; // the child's user and system time
 };
 
 // Runs a program with the given environment changes (NAME=VALUE sets,
@@ -194,6 +195,8 @@ inline ProcessRun runProgram(const QString& program, const QStringList& argument
         return run;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.peakKilobytes = usage.ru_maxrss;
+    run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+                     + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     if (WIFEXITED(status))
         run.exitCode = WEXITSTATUS(status);
     return run;

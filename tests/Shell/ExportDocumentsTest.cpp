@@ -245,21 +245,6 @@ struct MonitorSeen {
     bool complete() const { return window && view && text && bar; }
 };
 
-// Alerts with the time they were asked, from a clock the test starts.
-class TimedUi : public platform::ScriptedUiServices {
-public:
-    QElapsedTimer clock;
-    std::vector<qint64> asked;
-    std::function<void()> onAsked;
-    int runAlert(const platform::AlertRequest& request) override
-    {
-        asked.push_back(clock.elapsed());
-        if (onAsked)
-            onAsked();
-        return ScriptedUiServices::runAlert(request);
-    }
-};
-
 // Asks a window to close the way a window manager does (the
 // WM_DELETE_WINDOW message of the ICCCM), from an X connection of its own:
 // the request reaches the program through the X server and its event loop
@@ -400,7 +385,7 @@ TEST_F(ExportDocumentsTest, TheStopQuestionComesWithinHalfASecondAtAnyPoint)
     ASSERT_TRUE(exportdocs::buildRichDocument(*mMain, mScratch.path(), 299, &error)) << error.toStdString();
     movieSettings(QSize(640, 360), 0, 299);
     RestoreUi restore{mUi.get()};
-    TimedUi ui;
+    filetest::TimedUi ui;
     ui.savePanelAnswers.push_back(dir.filePath(QStringLiteral("asked.mov")));
     QAction* command = mMain->menuItemWithTag(2009);
     ASSERT_TRUE(mMain->validateMenuItem(command));

@@ -20,10 +20,27 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace filetest {
+
+// The scripted interface, noting when each alert was asked (from a clock
+// the test starts; -1 before it does) and calling back as it is.
+class TimedUi : public platform::ScriptedUiServices {
+public:
+    QElapsedTimer clock;
+    std::vector<qint64> asked;
+    std::function<void()> onAsked;
+    int runAlert(const platform::AlertRequest& request) override
+    {
+        asked.push_back(clock.isValid() ? clock.elapsed() : -1);
+        if (onAsked)
+            onAsked();
+        return ScriptedUiServices::runAlert(request);
+    }
+};
 
 class FileCommandsFixture : public shelltest::ShellFixture {
 protected:

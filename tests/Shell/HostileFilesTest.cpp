@@ -36,18 +36,6 @@ using mediaitems::pictureRectangle;
 
 namespace {
 
-// The scripted interface, noting when each alert came.
-class TimedUi : public platform::ScriptedUiServices {
-public:
-    int runAlert(const platform::AlertRequest& request) override
-    {
-        alertTimes.push_back(clock.isValid() ? clock.elapsed() : -1);
-        return ScriptedUiServices::runAlert(request);
-    }
-    QElapsedTimer clock;
-    std::vector<qint64> alertTimes;
-};
-
 // Every kind of path that names no document file, named as one.
 std::vector<testsupport::SpecialFile> hostileDocuments(const QString& folder)
 {
@@ -67,7 +55,7 @@ protected:
         FileCommandsFixture::SetUp();
         // The fixture's scripted interface, replaced by one with a clock.
         mUi.reset();
-        mTimed = new TimedUi;
+        mTimed = new filetest::TimedUi;
         mUi.reset(mTimed);
         mShow = saveAsNamed(mScratch.file(QStringLiteral("Open")));
         changeDocument(777);
@@ -84,7 +72,7 @@ protected:
         EXPECT_EQ(children().size(), before + 1);
     }
     QString mShow;
-    TimedUi* mTimed = nullptr;
+    filetest::TimedUi* mTimed = nullptr;
 };
 
 } // namespace
@@ -99,7 +87,7 @@ TEST(HostileCommandLine, APathThatIsNoFileGivesItsAlertAtLaunchAndTheEditorLives
         SCOPED_TRACE(file.kind);
         shelltest::resetShellState();
         testsupport::HangGuard guard(60, "a launch asked to open a path that is no file");
-        TimedUi ui;
+        filetest::TimedUi ui;
         ui.expectAlerts(1);
         auto main = std::make_unique<GVMain>();
         // What the editor's main does with its command line.
@@ -116,9 +104,9 @@ TEST(HostileCommandLine, APathThatIsNoFileGivesItsAlertAtLaunchAndTheEditorLives
         EXPECT_EQ(ui.alerts[0].title, kNotADocument);
         EXPECT_TRUE(ui.alerts[0].message.contains(QFileInfo(file.path).fileName()))
             << ui.alerts[0].message.toStdString();
-        ASSERT_EQ(ui.alertTimes.size(), 1u);
-        EXPECT_GE(ui.alertTimes[0], 0);
-        EXPECT_LT(ui.alertTimes[0], kAlertWithinMs);
+        ASSERT_EQ(ui.asked.size(), 1u);
+        EXPECT_GE(ui.asked[0], 0);
+        EXPECT_LT(ui.asked[0], kAlertWithinMs);
         // Launched: the stage window is there with New at hand.
         EXPECT_TRUE(gLaunchFinished);
         EXPECT_FALSE(main->isDocumentOpen());
@@ -150,13 +138,13 @@ TEST_F(HostileFilesTest, AnOpenRecentItemThatIsNoFileGivesItsAlertAndLeavesTheDo
                 item = a;
         ASSERT_NE(item, nullptr);
         mTimed->alerts.clear();
-        mTimed->alertTimes.clear();
+        mTimed->asked.clear();
         mTimed->expectAlerts(1);
         mTimed->clock.start();
         item->trigger();
         QApplication::processEvents();
         ASSERT_EQ(alertTitles(), QStringList{kNotADocument});
-        EXPECT_LT(mTimed->alertTimes[0], kAlertWithinMs);
+        EXPECT_LT(mTimed->asked[0], kAlertWithinMs);
         EXPECT_EQ(mMain->DocumentFile(), mShow);
         EXPECT_EQ(doc()->mEndTime(), 777);
     }
@@ -175,7 +163,7 @@ TEST_F(HostileFilesTest, ASecondStartHandingOverAPathThatIsNoFileGivesItsAlertAn
     for (const testsupport::SpecialFile& file : hostileDocuments(mScratch.path())) {
         SCOPED_TRACE(file.kind);
         mTimed->alerts.clear();
-        mTimed->alertTimes.clear();
+        mTimed->asked.clear();
         mTimed->expectAlerts(1);
         SingleInstance second(work);
         ASSERT_EQ(second.acquire(), SingleInstance::Role::Secondary);
@@ -190,7 +178,7 @@ TEST_F(HostileFilesTest, ASecondStartHandingOverAPathThatIsNoFileGivesItsAlertAn
         ASSERT_TRUE(alerted);
         EXPECT_TRUE(acknowledged.load());
         EXPECT_EQ(alertTitles(), QStringList{kNotADocument});
-        EXPECT_LT(mTimed->alertTimes[0], kAlertWithinMs);
+        EXPECT_LT(mTimed->asked[0], kAlertWithinMs);
         EXPECT_EQ(mMain->DocumentFile(), mShow);
     }
     expectAliveWithTheDocumentAsItWas();
@@ -243,7 +231,7 @@ TEST_F(HostileFilesTest, ADocumentWhoseMediaArePipesOpensAtOnceAndNamesThem)
     for (const char* name : {"Pipe.png", "Pipe.mov", "Pipe.aif", "Pipe.3ds"})
         EXPECT_TRUE(told.message.contains(QLatin1String(name))) << name << " in " << told.message.toStdString();
     EXPECT_TRUE(told.message.contains(QStringLiteral("a pipe, a device or a folder")));
-    EXPECT_LT(mTimed->alertTimes[1], kAlertWithinMs);
+    EXPECT_LT(mTimed->asked[1], kAlertWithinMs);
     EXPECT_EQ(children().size(), 4u);
     // Opening changed nothing on disk, and a save keeps every path.
     EXPECT_EQ(testsupport::readFile(path), onDisk);
@@ -313,7 +301,7 @@ TEST_F(HostileFilesTest, PipesAndDevicesDroppedOnTheStageAreRefusedWithAnAlert)
     for (const QString& file : dropped) {
         SCOPED_TRACE(file.toStdString());
         mTimed->alerts.clear();
-        mTimed->alertTimes.clear();
+        mTimed->asked.clear();
         mTimed->expectAlerts(1);
         const size_t before = children().size();
         QMimeData data;
@@ -329,7 +317,7 @@ TEST_F(HostileFilesTest, PipesAndDevicesDroppedOnTheStageAreRefusedWithAnAlert)
         QApplication::sendEvent(view, &drop);
         QApplication::processEvents();
         ASSERT_EQ(mTimed->alerts.size(), 1u);
-        EXPECT_LT(mTimed->alertTimes[0], kAlertWithinMs);
+        EXPECT_LT(mTimed->asked[0], kAlertWithinMs);
         EXPECT_EQ(children().size(), before);
     }
     expectAliveWithTheDocumentAsItWas();
@@ -435,7 +423,7 @@ TEST_F(HostileFilesTest, PipesChosenInTheImportPanelsGiveTheirAlertAtOnce)
         SCOPED_TRACE(import.file);
         const QString pipe = testsupport::makeNamedPipe(folder + QLatin1Char('/') + QLatin1String(import.file));
         mTimed->alerts.clear();
-        mTimed->alertTimes.clear();
+        mTimed->asked.clear();
         mTimed->expectAlerts(1);
         const size_t before = children().size();
         mTimed->openPanelAnswers.push_back({pipe});
@@ -444,7 +432,7 @@ TEST_F(HostileFilesTest, PipesChosenInTheImportPanelsGiveTheirAlertAtOnce)
         ASSERT_EQ(alertTitles(), QStringList{QString::fromUtf8(import.title)});
         EXPECT_TRUE(mTimed->alerts[0].message.contains(QStringLiteral("a named pipe")))
             << mTimed->alerts[0].message.toStdString();
-        EXPECT_LT(mTimed->alertTimes[0], kAlertWithinMs);
+        EXPECT_LT(mTimed->asked[0], kAlertWithinMs);
         EXPECT_EQ(children().size(), before + import.added);
         EXPECT_FALSE(QFileInfo::exists(QFileInfo(mShow).absolutePath() + QLatin1Char('/') + QLatin1String(import.file)));
     }

@@ -23,6 +23,7 @@
 #include "Platform/Resources.h"
 #include "bench/BenchReporter.h"
 #include "tests/Document/TestDocumentHost.h"
+#include "tests/BuildPaths.h"
 
 #include <benchmark/benchmark.h>
 
@@ -165,7 +166,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
-    platform::setResourcesPathOverride(QStringLiteral(ANIMORA_BENCH_RESOURCES));
+    platform::setResourcesPathOverride(buildpaths::value("resources"));
     GVCastRegistry::registerCastClass(kInspectorBenchCast,
                                       {4, [](GVParameterFlags& f) { f.fill(1); },
                                        [] { return std::make_unique<GVGLObject>(); }});

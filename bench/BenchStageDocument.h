@@ -14,6 +14,7 @@
 #include "Platform/Archive.h"
 #include "Platform/Resources.h"
 #include "tests/Document/TestDocumentHost.h"
+#include "tests/BuildPaths.h"
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -115,7 +116,7 @@ inline int litPixels(const QImage& image)
 // program's own so no preference of the user's is read or written.
 inline void useBenchEnvironment(const QTemporaryDir& home)
 {
-    platform::setResourcesPathOverride(QStringLiteral(ANIMORA_BENCH_RESOURCES));
+    platform::setResourcesPathOverride(buildpaths::value("resources"));
     qputenv("HOME", home.path().toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
 }

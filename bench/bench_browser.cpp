@@ -8,6 +8,7 @@
 #include "Classes/Inspector/ANBrowser.h"
 #include "Platform/FolderListing.h"
 #include "Platform/Resources.h"
+#include "tests/BuildPaths.h"
 
 #include <QApplication>
 #include <QDir>
@@ -115,7 +116,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
-    platform::setResourcesPathOverride(QStringLiteral(ANIMORA_BENCH_RESOURCES));
+    platform::setResourcesPathOverride(buildpaths::value("resources"));
     BrowserBench bench;
     // Rounds of scan, floor and scrolling one after the other, so that a
     // change in the machine's load reaches all three alike; each figure is

@@ -50,6 +50,7 @@
 #include "Classes/Stage/GVStaticLights.h"
 #include "Classes/Objects/ANBackground.h"
 #include "Classes/Timeline/GVSprites.h"
+#include "tests/BuildPaths.h"
 
 #include <benchmark/benchmark.h>
 
@@ -187,7 +188,7 @@ void requireComplete(const Document& d)
     // own and are not counted.
     if (static_cast<int>(items.size()) != d.sprites || animated < d.sprites - 3) {
         std::fprintf(stderr, "The benchmark document %s lost items, curves or casts (%d of %d); are the resources at %s?\n",
-                     qPrintable(d.file), animated, d.sprites, ANIMORA_BENCH_RESOURCES);
+                     qPrintable(d.file), animated, d.sprites, qPrintable(buildpaths::value("resources")));
         std::abort();
     }
 }
@@ -848,7 +849,7 @@ int main(int argc, char** argv)
     // The project's resources (the parameter list names the curves' keys:
     // without it every curve would be dropped and the document measured
     // would have none).
-    platform::setResourcesPathOverride(QStringLiteral(ANIMORA_BENCH_RESOURCES));
+    platform::setResourcesPathOverride(buildpaths::value("resources"));
     GVCastRegistry::registerCastClass(kCast, {4, [](GVParameterFlags& f) { f.fill(1); },
                                               [] { return std::make_unique<GVGLObject>(); }});
     if (argc == 3 && std::string(argv[1]) == "--open-once")

@@ -37,6 +37,7 @@
 #include "Platform/UI/UiServices.h"
 #include "bench/BenchReporter.h"
 #include "bench/BenchShowDocument.h"
+#include "tests/BuildPaths.h"
 #include "tests/Shell/ExportDocuments.h"
 
 #include <QAction>
@@ -127,7 +128,7 @@ struct Editor {
     {
         if (!home.isValid())
             return false;
-        platform::setResourcesPathOverride(QStringLiteral(ANIMORA_BENCH_RESOURCES));
+        platform::setResourcesPathOverride(buildpaths::value("resources"));
         for (const auto& [variable, folder] :
              {std::pair{"HOME", ""}, {"XDG_CONFIG_HOME", "/config"}, {"XDG_DATA_HOME", "/data"},
               {"XDG_CACHE_HOME", "/cache"}})

@@ -7,6 +7,7 @@
 // on them.
 #include "bench/BenchReporter.h"
 #include "bench/BenchStageDocument.h"
+#include "tests/BuildPaths.h"
 
 #include <QApplication>
 #include <QFile>
@@ -24,7 +25,7 @@ using platform::Value;
 
 namespace {
 
-const QString kIdleBenchEditor = QStringLiteral(ANIMORA_BENCH_EDITOR);
+const QString kIdleBenchEditor = buildpaths::value("editor");
 constexpr int kIdleBenchSprites = 200;
 
 const char* const kIdleBenchKinds[] = {"GVGLSphere", "GVGLCube", "GVGLCylinder", "GVGLTube", "GVGLCake",
@@ -84,7 +85,7 @@ double idleBenchCoreShare(qint64 pid, double seconds)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    platform::setResourcesPathOverride(QStringLiteral(ANIMORA_BENCH_RESOURCES));
+    platform::setResourcesPathOverride(buildpaths::value("resources"));
     QTemporaryDir home;
     const QString document = home.filePath(QStringLiteral("Idle.anm"));
     {

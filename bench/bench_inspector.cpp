@@ -29,6 +29,7 @@
 #include "bench/BenchReporter.h"
 #include "bench/BenchShowDocument.h"
 #include "tests/Document/TestDocumentHost.h"
+#include "tests/BuildPaths.h"
 
 #include <benchmark/benchmark.h>
 
@@ -201,7 +202,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
-    platform::setResourcesPathOverride(QStringLiteral(ANIMORA_BENCH_RESOURCES));
+    platform::setResourcesPathOverride(buildpaths::value("resources"));
     // The 3D texts are the paths' kinds, registered as the editor does.
     RegisterPathCastClasses();
     std::vector<char*> args = benchfigures::withInterleavedRepetitions(argc, argv, 5);

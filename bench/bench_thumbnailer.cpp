@@ -18,6 +18,7 @@
 #include "bench/BenchReporter.h"
 #include "bench/BenchStageDocument.h"
 #include "tests/QuickLook/QuickLookFixtures.h"
+#include "tests/BuildPaths.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,7 +40,7 @@ using platform::Value;
 
 namespace {
 
-const QString kThumbnailerBenchProgram = QStringLiteral(ANIMORA_BENCH_THUMBNAILER);
+const QString kThumbnailerBenchProgram = buildpaths::value("thumbnailer");
 constexpr int kThumbnailerBenchSprites = 2000;
 
 struct ThumbnailerBenchKind {

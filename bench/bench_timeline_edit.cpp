@@ -27,6 +27,7 @@
 #include "Platform/Resources.h"
 #include "Platform/UndoManager.h"
 #include "tests/Document/TestDocumentHost.h"
+#include "tests/BuildPaths.h"
 
 #include <benchmark/benchmark.h>
 
@@ -427,7 +428,7 @@ int main(int argc, char** argv)
     std::setlocale(LC_NUMERIC, "C");
     // The parameter names give the curves their keys: without them the
     // sprites of both insert-frames figures would carry no curves at all.
-    platform::setResourcesPathOverride(QStringLiteral(ANIMORA_BENCH_RESOURCES));
+    platform::setResourcesPathOverride(buildpaths::value("resources"));
     GVCastRegistry::registerCastClass(kBenchCast, {4, nullptr, [] { return std::make_unique<GVGLObject>(); }});
     benchmark::Initialize(&argc, argv);
     checkFloorMatchesCommand();

@@ -1,5 +1,7 @@
 #include "tests/TestSupport.h"
 
+#include "tests/BuildPaths.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -32,32 +34,32 @@ ScratchDir::ScratchDir() : mDir(QDir(testHome()).filePath(QStringLiteral("scratc
 
 QString sourceResourcesPath()
 {
-    return QStringLiteral(ANIMORA_SOURCE_RESOURCES);
+    return buildpaths::value("resources");
 }
 
 QString fixturesPath()
 {
-    return QStringLiteral(ANIMORA_TEST_FIXTURES);
+    return buildpaths::value("fixtures");
 }
 
 QString buildFolder()
 {
-    return QStringLiteral(ANIMORA_BUILD_FOLDER);
+    return buildpaths::value("build");
 }
 
 QString thumbnailerProgram()
 {
-    return QStringLiteral(ANIMORA_THUMBNAILER);
+    return buildpaths::value("thumbnailer");
 }
 
 QString editorProgram()
 {
-    return QStringLiteral(ANIMORA_EDITOR);
+    return buildpaths::value("editor");
 }
 
 QString fakeSpnavLibrary()
 {
-    return QStringLiteral(ANIMORA_FAKE_SPNAV);
+    return buildpaths::value("fake-spnav");
 }
 
 bool glRequired()

@@ -44,10 +44,9 @@ bool writeFile(const QString& path, const QByteArray& bytes);
 bool glRequired();
 QByteArray readFile(const QString& path);
 
-// The source tree's Resources folder and the tests' fixtures folder. They
-// are compiled into the support library alone, so that the other test
-// files compile the same wherever the tree lies (and a compiler cache
-// finds them from another clone).
+// The source tree's Resources folder and the tests' fixtures folder, read
+// at run time from the build's path file (tests/BuildPaths.h), so that
+// every test file compiles the same wherever the tree lies.
 QString sourceResourcesPath();
 QString fixturesPath();
 // The build folder (what `cmake --install` installs from).

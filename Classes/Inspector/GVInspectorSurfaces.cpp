@@ -12,6 +12,7 @@
 #include "Classes/Inspector/ANSlider.h"
 #include "Classes/Inspector/ANTexturesOptions.h"
 #include "Classes/Inspector/GVInspector.h"
+#include "Classes/Inspector/InspectorCodes.h"
 #include "Classes/Inspector/InspectorFit.h"
 #include "Classes/Objects/GVGL3DS.h"
 #include "Classes/Objects/GVGLObject.h"
@@ -306,16 +307,16 @@ ANTextureRowController::ANTextureRowController(GVInspector* inspector, ANColorPa
     auto* materials = new QGridLayout;
     materials->setVerticalSpacing(1);
     materials->setHorizontalSpacing(inspectorfit::kColumnSpacing);
-    const std::pair<int, const char*> sliders[] = {{1211, "Reflection"}, {1212, "Specular"}, {1213, "Shininess"}};
+    const int sliders[] = {kSurfaceReflection, kSurfaceSpecular, kSurfaceShininess};
     for (int i = 0; i < 3; ++i) {
-        auto* slider = new ANSlider(inspector, sliders[i].first, mView);
-        slider->setText(platform::localized(sliders[i].second));
+        auto* slider = new ANSlider(inspector, sliders[i], mView);
+        slider->setText(inspectorcodes::caption(sliders[i]));
         slider->setFixedHeight(19);
         slider->setMinimumWidth(inspectorfit::kSliderMinimumWidth);
         auto* field = new GVInspectorField(mView);
         field->setFixedSize(36, 19);
         slider->setField(field);
-        slider->setTag(sliders[i].first);
+        slider->setTag(sliders[i]);
         materials->addWidget(slider, i, 0);
         materials->addWidget(field, i, 1);
         mSliders[size_t(i)] = slider;

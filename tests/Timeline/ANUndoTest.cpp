@@ -269,7 +269,9 @@ TEST_F(ANUndoTest, TagsChooseWholeSpritesOrCastKeys)
         {8012, false, {}},
     };
     // The codes are the kinds' own: their tables answer once the kinds are
-    // registered, as the document and the stage register them.
+    // registered, as the document and the stage register them (the real
+    // path in place of the test stand-in of its name).
+    GVCastRegistry::unregisterCastClass(spritetest::kPath);
     RegisterStageCastClasses();
     RegisterObjectCastClasses();
     RegisterPathCastClasses();

@@ -9,6 +9,7 @@
 #include "Classes/Inspector/ANSpriteLibrary.h"
 #include "Classes/Inspector/GVPaletteWindow.h"
 #include "Classes/Inspector/InspectorCodes.h"
+#include "Classes/Objects/GVCastParameterCodes.h"
 #include "Classes/Inspector/InspectorFit.h"
 #include "Platform/PlayerFlavour.h"
 #include "Classes/Objects/GVGLSong.h"
@@ -941,12 +942,12 @@ void GVInspector::EnableOutlets()
     if (mLightKindPopUp) {
         const bool light = s && mCurrentSpriteKind == 21 && cast;
         mLightKindPopUp->setEnabled(light);
-        const int kind = light ? int(std::trunc(cast->GetFixedParameter(5001))) : 0;
+        const int kind = light ? int(std::trunc(cast->GetFixedParameter(castparam::kLightKind))) : 0;
         const int index = mLightKindPopUp->findData(kind);
         mLightKindPopUp->setCurrentIndex(index < 0 ? 0 : index);
     }
     // Spot angle and focus only for spot lights.
-    if (mCurrentSpriteKind == 21 && cast && std::trunc(cast->GetFixedParameter(5001)) != 2)
+    if (mCurrentSpriteKind == 21 && cast && std::trunc(cast->GetFixedParameter(castparam::kLightKind)) != 2)
         for (int c : {31, 32})
             if (ANParameterControl* control = ParameterControl(c))
                 control->SetParameterEnabled(false);
@@ -1478,11 +1479,11 @@ void GVInspector::ChooseSpriteLightKind(int kind)
     const QString name = n < 1 ? QString() : platform::localized(n == 1 ? "Set Light Kind" : "Set Lights Kind");
     // Each change is its own step: the kind, then the spot angle.
     um->beginUndoGrouping();
-    registrar->MemorizeValuesForUndoWithSpritesOrCasts(sprites, 5001);
+    registrar->MemorizeValuesForUndoWithSpritesOrCasts(sprites, castparam::kLightKind);
     for (GVSprite* s : sprites)
         if (s->mSpriteKind() == 21 && s->mCastOfSprite())
-            s->mCastOfSprite()->SetFixedParameter(5001, float(kind));
-    registrar->RegisterUndoSpritesOrCastsWithActionName(name, 5001);
+            s->mCastOfSprite()->SetFixedParameter(castparam::kLightKind, float(kind));
+    registrar->RegisterUndoSpritesOrCastsWithActionName(name, castparam::kLightKind);
     um->endUndoGrouping();
     um->beginUndoGrouping();
     registrar->MemorizeValuesForUndoWithSpritesOrCasts(sprites, 31);

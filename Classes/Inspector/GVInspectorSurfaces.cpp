@@ -13,6 +13,7 @@
 #include "Classes/Inspector/ANTexturesOptions.h"
 #include "Classes/Inspector/GVInspector.h"
 #include "Classes/Inspector/InspectorCodes.h"
+#include "Classes/Objects/GVCastParameterCodes.h"
 #include "Classes/Inspector/InspectorFit.h"
 #include "Classes/Objects/GVGL3DS.h"
 #include "Classes/Objects/GVGLObject.h"
@@ -382,7 +383,7 @@ void ANTextureRowController::ChooseMapOn()
     const std::vector<GVSprite*> sprites = mInspector->selectedSpritesWithDescendants();
     ANUndo* undo = mInspector->undo();
     if (undo)
-        undo->MemorizeValuesForUndoWithSpritesOrCasts(sprites, 6001);
+        undo->MemorizeValuesForUndoWithSpritesOrCasts(sprites, castparam::kFaceOnAndColor);
     int count = 0;
     if (shiftHeld(mInspector)) {
         for (GVSprite* s : sprites)
@@ -399,7 +400,7 @@ void ANTextureRowController::ChooseMapOn()
     const QString name = platform::localized(count == 1 ? "Set Surface %@" : "Set Surfaces %@")
                              .replace(QStringLiteral("%@"), state);
     if (undo)
-        undo->RegisterUndoSpritesOrCastsWithActionName(count ? name : QString(), 6001);
+        undo->RegisterUndoSpritesOrCastsWithActionName(count ? name : QString(), castparam::kFaceOnAndColor);
     mInspector->ReloadSurfacesList();
 }
 
@@ -413,7 +414,7 @@ void ANTextureRowController::ChooseColorFace()
     const std::vector<int> rows = mInspector->SelectedSurfaceRows();
     ANUndo* undo = mInspector->undo();
     if (undo)
-        undo->MemorizeValuesForUndoWithSpritesOrCasts(sprites, 6001);
+        undo->MemorizeValuesForUndoWithSpritesOrCasts(sprites, castparam::kFaceOnAndColor);
     int faces = 0;
     for (GVSprite* s : sprites) {
         GVGLObject* cast = castOf(s);
@@ -437,7 +438,7 @@ void ANTextureRowController::ChooseColorFace()
     }
     if (undo)
         undo->RegisterUndoSpritesOrCastsWithActionName(
-            faces ? platform::localized(faces == 1 ? "Set Surface Color" : "Set Surfaces Color") : QString(), 6001);
+            faces ? platform::localized(faces == 1 ? "Set Surface Color" : "Set Surfaces Color") : QString(), castparam::kFaceOnAndColor);
     mInspector->ReloadSurfacesList();
 }
 

@@ -1,5 +1,5 @@
 #include "Classes/Document/ANUndo.h"
-#include "Classes/Objects/GVCastParameterCodes.h"
+#include "Classes/Document/ANParameterCodes.h"
 #include "Classes/Document/ANDictionaryKeys.h"
 
 #include "Classes/Document/GVSprite.h"
@@ -100,53 +100,16 @@ void ANUndo::enableRegistration()
 
 // ---- tags -------------------------------------------------------------------
 
+// The codes are declared with the keys they change in the kinds' key
+// tables, the object's and the sprite's (ANParameterCodes.h).
 bool ANUndo::IsWholeSpriteTag(int tag)
 {
-    return (tag >= 0 && tag <= 75) || (tag >= 1101 && tag <= 1103) || tag == castparam::kCameraDistance;
+    return paramcode::IsWholeSprite(tag);
 }
 
 QStringList ANUndo::GetUndoKeys(int tag)
 {
-    auto one = [](const char* key) { return QStringList{QString::fromLatin1(key)}; };
-    if (tag >= 200 && tag <= 202)
-        return one("scriptCastDict");
-    if ((tag >= 1211 && tag <= 1216) || tag == 6001)
-        return one("mSurfacesArray");
-    if (tag >= 8000 && tag <= 8011)
-        return one("mPathsArray");
-    switch (tag) {
-    case castparam::kLinkedPosSprite: return one("linkedPosSpriteHierarchicalIndex");
-    case castparam::kLookAhead: return one("mLookAhead");
-    case castparam::kLinkedSpriteLoopMode: return one("mLinkedSpriteLoopMode");
-    case castparam::kSlices: return one("mSlices");
-    case castparam::kRadius: return one("mRadius");
-    case castparam::kDepth: return one("mDepth");
-    case castparam::kSmoothSurface: return one("mSmoothSurface");
-    case castparam::kShowInternalFaces: return one("mShowInternalFaces");
-    case castparam::kReceiveLights: return one("mReceiveLights");
-    case castparam::kWireFrame: return one("mWireFrame");
-    case castparam::kInvertNormals: return one("mInvertNormals");
-    case castparam::kScrollDirection: return one("mScrollingDirection");
-    case castparam::kScrollSpeed: return one("mScrollingSpeed");
-    case castparam::kScrollOffset: return one("mScrollingOffset");
-    case castparam::kCounterScale: return one("gParameterScale");
-    case castparam::kCounterOffset: return one("gParameterOffset");
-    case castparam::kLightKind: return one("kind");
-    case castparam::kLightSourceLink: return one("eyeSpriteHierarchicalIndex");
-    case castparam::kLightTargetLink: return one("targetSpriteHierarchicalIndex");
-    case castparam::kCameraOriginX: return one("originX");
-    case castparam::kCameraOriginY: return one("originY");
-    case castparam::kCameraWidth: return one("width");
-    case castparam::kCameraHeight: return one("height");
-    case castparam::kCameraBorder: return one("border");
-    case castparam::kCameraBorderColor: return one("borderColorStr");
-    case castparam::kCameraOrtho: return one("ortho");
-    case castparam::kCameraDepth: return one("depth");
-    case castparam::kCameraClearDepthBuffer: return one("clearDepthBuffer");
-    case castparam::kCameraEyeLink: return one("eyeSpriteHierarchicalIndex");
-    case castparam::kCameraTargetLink: return one("targetSpriteHierarchicalIndex");
-    default: return {};
-    }
+    return paramcode::UndoKeys(tag);
 }
 
 // ---- records ----------------------------------------------------------------

@@ -109,10 +109,12 @@ public:
     // ---- queries
     // Sprite records in the pending snapshot.
     int UndoDictsCount() const;
-    // The cast keys that change with a tag; empty for the whole-sprite
-    // tags and for tags not listed.
+    // The cast keys that change with a tag, as the key tables of the
+    // registered kinds and the object declare them; empty for the
+    // whole-sprite tags and for tags nothing declares.
     static QStringList GetUndoKeys(int tag);
-    // Tags undone with whole sprites: 0-75, 1101-1103 and 7001.
+    // Tags undone with whole sprites: the channels and the sprite's timing,
+    // and the codes a kind declares so (the camera's distance).
     static bool IsWholeSpriteTag(int tag);
     platform::Dict GetUndoSpriteDicts(const std::vector<GVSprite*>& sprites) const;
     platform::Dict GetUndoCastDicts(const std::vector<GVSprite*>& sprites, const QStringList& keys) const;

@@ -2,6 +2,7 @@
 
 #include "Classes/Document/ANDocumentHost.h"
 #include "Classes/Document/ANTimelineSink.h"
+#include "Classes/Document/ANParameterCodes.h"
 #include "Classes/Document/ANUndo.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Inspector/GVInspector.h"
@@ -129,9 +130,10 @@ void ANSlider::SetMinMax(int t)
         arrow()->setValueWraps(GetWrapOfParam(t));
     GVSprite* sprite = mInspector ? mInspector->currentSprite() : nullptr;
     GVGLObject* cast = sprite ? sprite->mCastOfSprite() : nullptr;
-    if (t == 1003) {
-        setMinValue(0.0);
-        setMaxValue(1e9);
+    if (const CastKeyInfo* info = paramcode::Declaration(t); info && info->isDocumentCode) {
+        // A value of the document: its range needs no sprite.
+        setMinValue(info->hasMin ? info->min : -1e9);
+        setMaxValue(info->hasMax ? info->max : 1e9);
     } else if (cast) {
         setMinValue(cast->GetMin(t));
         setMaxValue(cast->GetMax(t));

@@ -8,6 +8,8 @@
 #include "Classes/Inspector/ANBrowser.h"
 #include "Classes/Inspector/ANSpriteLibrary.h"
 #include "Classes/Inspector/GVPaletteWindow.h"
+#include "Classes/Inspector/InspectorCodes.h"
+#include "Classes/Objects/GVCastParameterCodes.h"
 #include "Classes/Inspector/InspectorFit.h"
 #include "Platform/PlayerFlavour.h"
 #include "Classes/Objects/GVGLSong.h"
@@ -234,21 +236,22 @@ QWidget* GVInspector::BuildStagePage()
 {
     auto* page = new QWidget;
     auto* grid = new QGridLayout(page);
-    auto addField = [&](int row, const QString& caption, int tag) {
-        grid->addWidget(new QLabel(caption, page), row, 0);
+    auto addField = [&](int row, int tag) {
+        grid->addWidget(new QLabel(inspectorcodes::caption(tag), page), row, 0);
         auto* field = new QLineEdit(page);
         field->setProperty("tag", tag);
         grid->addWidget(field, row, 1);
         connect(field, &QLineEdit::editingFinished, this, [this, tag] { WriteStageField(tag); });
         return field;
     };
-    mStageWidthField = addField(0, platform::localized("Width"), 1001);
-    mStageHeightField = addField(1, platform::localized("Height"), 1002);
-    mTVAreaWidthField = addField(2, platform::localized("TV Safe Area Width"), 1005);
-    mTVAreaHeightField = addField(3, platform::localized("TV Safe Area Height"), 1006);
+    mStageWidthField = addField(0, paramcode::kStageWidth);
+    mStageHeightField = addField(1, paramcode::kStageHeight);
+    mTVAreaWidthField = addField(2, paramcode::kTVAreaWidth);
+    mTVAreaHeightField = addField(3, paramcode::kTVAreaHeight);
     auto* durationGrid = new QGridLayout;
     grid->addLayout(durationGrid, 4, 0, 1, 2);
-    mAnimationDurationSlider = AddSliderRow(page, durationGrid, 0, 1003, platform::localized("Duration"), false);
+    mAnimationDurationSlider = AddSliderRow(page, durationGrid, 0, paramcode::kDocumentDuration,
+                                            inspectorcodes::caption(paramcode::kDocumentDuration), false);
     // The document's duration needs no selection, unlike the sprites' rows.
     mAnimationDurationSlider->setEnabled(true);
     int row = 5;
@@ -285,9 +288,9 @@ QWidget* GVInspector::BuildGeometryPage()
     // Size locks beside the size rows, show-point buttons beside the
     // centre and anchor groups.
     BuildLockButtons(general, grid, {{6, 6}, {7, 7}, {8, 8}, {9, 9}, {12, 12}});
-    const char* timingCaptions[] = {"Start", "End", "Duration"};
     for (int i = 0; i < 3; ++i) {
-        mTimingSliders[size_t(i)] = AddSliderRow(general, grid, row++, 1101 + i, platform::localized(timingCaptions[i]), false);
+        const int code = paramcode::kSpriteStart + i;
+        mTimingSliders[size_t(i)] = AddSliderRow(general, grid, row++, code, inspectorcodes::caption(code), false);
         auto* sec = new QLineEdit(general);
         sec->setReadOnly(true);
         sec->setFixedWidth(48);
@@ -939,12 +942,12 @@ void GVInspector::EnableOutlets()
     if (mLightKindPopUp) {
         const bool light = s && mCurrentSpriteKind == 21 && cast;
         mLightKindPopUp->setEnabled(light);
-        const int kind = light ? int(std::trunc(cast->GetFixedParameter(5001))) : 0;
+        const int kind = light ? int(std::trunc(cast->GetFixedParameter(castparam::kLightKind))) : 0;
         const int index = mLightKindPopUp->findData(kind);
         mLightKindPopUp->setCurrentIndex(index < 0 ? 0 : index);
     }
     // Spot angle and focus only for spot lights.
-    if (mCurrentSpriteKind == 21 && cast && std::trunc(cast->GetFixedParameter(5001)) != 2)
+    if (mCurrentSpriteKind == 21 && cast && std::trunc(cast->GetFixedParameter(castparam::kLightKind)) != 2)
         for (int c : {31, 32})
             if (ANParameterControl* control = ParameterControl(c))
                 control->SetParameterEnabled(false);
@@ -1476,11 +1479,11 @@ void GVInspector::ChooseSpriteLightKind(int kind)
     const QString name = n < 1 ? QString() : platform::localized(n == 1 ? "Set Light Kind" : "Set Lights Kind");
     // Each change is its own step: the kind, then the spot angle.
     um->beginUndoGrouping();
-    registrar->MemorizeValuesForUndoWithSpritesOrCasts(sprites, 5001);
+    registrar->MemorizeValuesForUndoWithSpritesOrCasts(sprites, castparam::kLightKind);
     for (GVSprite* s : sprites)
         if (s->mSpriteKind() == 21 && s->mCastOfSprite())
-            s->mCastOfSprite()->SetFixedParameter(5001, float(kind));
-    registrar->RegisterUndoSpritesOrCastsWithActionName(name, 5001);
+            s->mCastOfSprite()->SetFixedParameter(castparam::kLightKind, float(kind));
+    registrar->RegisterUndoSpritesOrCastsWithActionName(name, castparam::kLightKind);
     um->endUndoGrouping();
     um->beginUndoGrouping();
     registrar->MemorizeValuesForUndoWithSpritesOrCasts(sprites, 31);

@@ -9,6 +9,7 @@
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Inspector/ANSlider.h"
+#include "Classes/Inspector/InspectorCodes.h"
 #include "Classes/Inspector/InspectorFit.h"
 #include "Classes/Inspector/InspectorPictures.h"
 #include "Classes/Objects/GVCastParameterCodes.h"
@@ -193,8 +194,8 @@ QWidget* GVInspector::BuildRenderingSwitches(QWidget* parent)
     }
     auto* sliders = new QGridLayout;
     grid->addLayout(sliders, row, 0);
-    mSlicesSlider = AddSliderRow(box, sliders, 0, castparam::kSlices, platform::localized("Slices"), false);
-    mRadiusSlider = AddSliderRow(box, sliders, 1, castparam::kRadius, platform::localized("Radius"), false);
+    mSlicesSlider = AddSliderRow(box, sliders, 0, castparam::kSlices, inspectorcodes::caption(castparam::kSlices), false);
+    mRadiusSlider = AddSliderRow(box, sliders, 1, castparam::kRadius, inspectorcodes::caption(castparam::kRadius), false);
     return box;
 }
 

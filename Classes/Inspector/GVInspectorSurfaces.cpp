@@ -12,6 +12,8 @@
 #include "Classes/Inspector/ANSlider.h"
 #include "Classes/Inspector/ANTexturesOptions.h"
 #include "Classes/Inspector/GVInspector.h"
+#include "Classes/Inspector/InspectorCodes.h"
+#include "Classes/Objects/GVCastParameterCodes.h"
 #include "Classes/Inspector/InspectorFit.h"
 #include "Classes/Objects/GVGL3DS.h"
 #include "Classes/Objects/GVGLObject.h"
@@ -306,16 +308,16 @@ ANTextureRowController::ANTextureRowController(GVInspector* inspector, ANColorPa
     auto* materials = new QGridLayout;
     materials->setVerticalSpacing(1);
     materials->setHorizontalSpacing(inspectorfit::kColumnSpacing);
-    const std::pair<int, const char*> sliders[] = {{1211, "Reflection"}, {1212, "Specular"}, {1213, "Shininess"}};
+    const int sliders[] = {kSurfaceReflection, kSurfaceSpecular, kSurfaceShininess};
     for (int i = 0; i < 3; ++i) {
-        auto* slider = new ANSlider(inspector, sliders[i].first, mView);
-        slider->setText(platform::localized(sliders[i].second));
+        auto* slider = new ANSlider(inspector, sliders[i], mView);
+        slider->setText(inspectorcodes::caption(sliders[i]));
         slider->setFixedHeight(19);
         slider->setMinimumWidth(inspectorfit::kSliderMinimumWidth);
         auto* field = new GVInspectorField(mView);
         field->setFixedSize(36, 19);
         slider->setField(field);
-        slider->setTag(sliders[i].first);
+        slider->setTag(sliders[i]);
         materials->addWidget(slider, i, 0);
         materials->addWidget(field, i, 1);
         mSliders[size_t(i)] = slider;
@@ -381,7 +383,7 @@ void ANTextureRowController::ChooseMapOn()
     const std::vector<GVSprite*> sprites = mInspector->selectedSpritesWithDescendants();
     ANUndo* undo = mInspector->undo();
     if (undo)
-        undo->MemorizeValuesForUndoWithSpritesOrCasts(sprites, 6001);
+        undo->MemorizeValuesForUndoWithSpritesOrCasts(sprites, castparam::kFaceOnAndColor);
     int count = 0;
     if (shiftHeld(mInspector)) {
         for (GVSprite* s : sprites)
@@ -398,7 +400,7 @@ void ANTextureRowController::ChooseMapOn()
     const QString name = platform::localized(count == 1 ? "Set Surface %@" : "Set Surfaces %@")
                              .replace(QStringLiteral("%@"), state);
     if (undo)
-        undo->RegisterUndoSpritesOrCastsWithActionName(count ? name : QString(), 6001);
+        undo->RegisterUndoSpritesOrCastsWithActionName(count ? name : QString(), castparam::kFaceOnAndColor);
     mInspector->ReloadSurfacesList();
 }
 
@@ -412,7 +414,7 @@ void ANTextureRowController::ChooseColorFace()
     const std::vector<int> rows = mInspector->SelectedSurfaceRows();
     ANUndo* undo = mInspector->undo();
     if (undo)
-        undo->MemorizeValuesForUndoWithSpritesOrCasts(sprites, 6001);
+        undo->MemorizeValuesForUndoWithSpritesOrCasts(sprites, castparam::kFaceOnAndColor);
     int faces = 0;
     for (GVSprite* s : sprites) {
         GVGLObject* cast = castOf(s);
@@ -436,7 +438,7 @@ void ANTextureRowController::ChooseColorFace()
     }
     if (undo)
         undo->RegisterUndoSpritesOrCastsWithActionName(
-            faces ? platform::localized(faces == 1 ? "Set Surface Color" : "Set Surfaces Color") : QString(), 6001);
+            faces ? platform::localized(faces == 1 ? "Set Surface Color" : "Set Surfaces Color") : QString(), castparam::kFaceOnAndColor);
     mInspector->ReloadSurfacesList();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -31,6 +32,20 @@ const GVCastRegistry::CastClass* GVCastRegistry::castClass(const QString& classN
 {
     auto it = registry().find(className);
     return it == registry().end() ? nullptr : &it->second;
+}
+
+std::vector<const CastKeyInfo*> GVCastRegistry::keyInfosOfRegisteredClasses()
+{
+    std::vector<const CastKeyInfo*> out;
+    std::vector<GVCastRegistry::KeyInfosFn> seen;
+    for (const auto& [name, entry] : registry()) {
+        if (!entry.keyInfos || std::find(seen.begin(), seen.end(), entry.keyInfos) != seen.end())
+            continue;
+        seen.push_back(entry.keyInfos);
+        for (const CastKeyInfo* info : entry.keyInfos())
+            out.push_back(info);
+    }
+    return out;
 }
 
 std::unique_ptr<GVGLObject> GVCastRegistry::createCast(const QString& className, GVSprite* sprite,

@@ -7,6 +7,7 @@
 // its siblings still load.
 #pragma once
 
+#include "Classes/Objects/CastKeyTable.h"
 #include "Classes/Objects/GVGLObject.h"
 #include "Platform/Value.h"
 
@@ -14,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class GVSprite;
 
@@ -24,11 +26,16 @@ public:
     using Factory = std::function<std::unique_ptr<GVGLObject>()>;
     using ParameterFlagsFn = std::function<void(GVParameterFlags&)>;
 
+    using KeyInfosFn = std::vector<const CastKeyInfo*> (*)();
+
     // What a sprite asks of a class before and while it makes its cast.
     struct CastClass {
         int castKind = 0;             // GetCastKind of the class
         ParameterFlagsFn parameterFlags; // GetCastParameterFlags of the class
         Factory factory;
+        // The keys and codes the class declares beyond the object's (its
+        // key tables), or null.
+        KeyInfosFn keyInfos = nullptr;
     };
 
     // Adds (or replaces) a class. Answers false for an empty name or an
@@ -36,17 +43,23 @@ public:
     static bool registerCastClass(const QString& className, CastClass entry);
     // Convenience for a kind T with static GetCastKind and
     // GetCastParameterFlags and a default constructor.
+    // A kind with key tables (KeyedCast) declares its keys and codes with it.
     template <class T>
     static bool registerCastClass(const QString& className)
     {
-        return registerCastClass(className,
-                                 CastClass{T::GetCastKind(), [](GVParameterFlags& f) { T::GetCastParameterFlags(f); },
-                                           [] { return std::unique_ptr<GVGLObject>(new T()); }});
+        CastClass entry{T::GetCastKind(), [](GVParameterFlags& f) { T::GetCastParameterFlags(f); },
+                        [] { return std::unique_ptr<GVGLObject>(new T()); }};
+        if constexpr (requires { T::KindKeyInfos(); })
+            entry.keyInfos = &T::KindKeyInfos;
+        return registerCastClass(className, std::move(entry));
     }
     static void unregisterCastClass(const QString& className);
 
     // The registered class of that name, or null.
     static const CastClass* castClass(const QString& className);
+    // The key and code declarations of every registered class, by class
+    // name (a class registered under several names counts once).
+    static std::vector<const CastKeyInfo*> keyInfosOfRegisteredClasses();
 
     // Makes and initialises a cast of the named class for the sprite from
     // its cast dictionary. Null when the name is not registered (logged)

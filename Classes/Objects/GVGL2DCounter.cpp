@@ -432,7 +432,7 @@ bool GVGL2DCounter::initWithSprite(GVSprite* sprite, Dict& castDict)
     if (lights.isNumber())
         mReceiveLights = lights.boolValue();
 
-    KeyTable().read(*this, castDict);
+    KeyTable().readWithDefaults(*this, castDict);
     SetCanDraw(true);
     return true;
 }
@@ -443,9 +443,11 @@ const CastKeyTable<GVGL2DCounter>& GVGL2DCounter::KeyTable()
     using T = CastKeyType;
     static const CastKeyTable<GVGL2DCounter> table(
         kCounterClassName,
-        {K("gParameter", T::Int)
+        {// Its pop-up records the key by name.
+         K("gParameter", T::Int)
              .withDefault(-1)
              .withCode(kParameterSource)
+             .notUndoneByCode()
              .restoredThroughCode()
              .withLimits(-4, kGVParameterCount - 1)
              .getter([](const GVGL2DCounter& c) { return Value(c.m_mParameter); })
@@ -512,26 +514,6 @@ const CastKeyTable<GVGL2DCounter>& GVGL2DCounter::KeyTable()
                  c.LinkMeToSprites();
              })});
     return table;
-}
-
-Dict GVGL2DCounter::GetCastDict() const
-{
-    Dict d = GVGLObject::GetCastDict();
-    KeyTable().write(*this, d);
-    return d;
-}
-
-Dict GVGL2DCounter::GetUndoCastDictWithKeys(const QStringList& keys) const
-{
-    Dict d = GVGLObject::GetUndoCastDictWithKeys(keys);
-    KeyTable().writeUndo(*this, keys, d);
-    return d;
-}
-
-void GVGL2DCounter::SetUndoCastDictWithDict(const Dict& dict)
-{
-    GVGLObject::SetUndoCastDictWithDict(dict);
-    KeyTable().restore(*this, dict);
 }
 
 bool GVGL2DCounter::AcceptsValuesOnPos(int code) const

@@ -13,7 +13,8 @@
 // the value prints without a glyph ("inf", "nan") draw nothing.
 #pragma once
 
-#include "Classes/Objects/GVGLObject.h"
+#include "Classes/Objects/KeyedCast.h"
+#include "Classes/Objects/GVCastParameterCodes.h"
 #include "Platform/Text/ANAttributedString.h"
 
 #include <QImage>
@@ -23,16 +24,14 @@
 #include <memory>
 
 class GVGLTexImage;
-template <class Cast>
-class CastKeyTable;
 
-class GVGL2DCounter : public GVGLObject {
+class GVGL2DCounter : public KeyedCast<GVGL2DCounter> {
 public:
     static constexpr int kTotDigits = 13;
     // Fixed parameters: source, scale, offset.
-    static constexpr int kParameterSource = 1403;
-    static constexpr int kParameterScale = 1404;
-    static constexpr int kParameterOffset = 1405;
+    static constexpr int kParameterSource = castparam::kCounterSource;
+    static constexpr int kParameterScale = castparam::kCounterScale;
+    static constexpr int kParameterOffset = castparam::kCounterOffset;
     // The counter's own value channel.
     static constexpr int kValueChannel = 64;
 
@@ -48,10 +47,6 @@ public:
     static const CastKeyTable<GVGL2DCounter>& KeyTable();
 
     bool initWithSprite(GVSprite* sprite, platform::Dict& castDict) override;
-
-    platform::Dict GetCastDict() const override;
-    platform::Dict GetUndoCastDictWithKeys(const QStringList& keys) const override;
-    void SetUndoCastDictWithDict(const platform::Dict& dict) override;
 
     bool CanMapFace(int) const override { return false; }
     bool AcceptsValuesOnPos(int code) const override;
@@ -159,9 +154,10 @@ private:
     QSizeF mRightTextSize;
     GVSprite* mParameterSprite = nullptr;
     platform::Value mParameterSpriteHierarchicalIndex;
-    int m_mParameter = -1;
-    float m_mParameterScale = 1.0f;
-    float m_mParameterOffset = 0.0f;
+    // From the key table's defaults.
+    int m_mParameter{};
+    float m_mParameterScale{};
+    float m_mParameterOffset{};
     char m_mValueStr[128] = {};
     unsigned m_mAlign = 0;
 };

@@ -201,8 +201,7 @@ const CastKeyTable<GVGL3DS>& GVGL3DS::KeyTable()
 
 Dict GVGL3DS::GetCastDict() const
 {
-    Dict d = GVGLObject::GetCastDict();
-    KeyTable().write(*this, d);
+    Dict d = KeyedCast::GetCastDict();
     d[kSurfacesArray] = GetAllSurfaces(d);
     // A model that could not be read keeps its path for the next save.
     if (!mUnreadModelPath.isEmpty())
@@ -212,8 +211,7 @@ Dict GVGL3DS::GetCastDict() const
 
 Dict GVGL3DS::GetUndoCastDictWithKeys(const QStringList& keys) const
 {
-    Dict d = GVGLObject::GetUndoCastDictWithKeys(keys);
-    KeyTable().writeUndo(*this, keys, d);
+    Dict d = KeyedCast::GetUndoCastDictWithKeys(keys);
     if (keys.contains(kSurfacesArray))
         d[kSurfacesArray] = GetSurfacesArrayWithIndexes(m_mSurfacesIndexesToGet, GetSurfacesArray());
     return d;

@@ -11,7 +11,7 @@
 #pragma once
 
 #include "Classes/Objects/AN3DSSurface.h"
-#include "Classes/Objects/GVGLObject.h"
+#include "Classes/Objects/KeyedCast.h"
 
 #include <memory>
 #include <vector>
@@ -20,10 +20,8 @@ class GeometrySink;
 struct Lib3dsFile;
 struct Lib3dsNode;
 
-template <class Cast>
-class CastKeyTable;
 
-class GVGL3DS : public GVGLObject {
+class GVGL3DS : public KeyedCast<GVGL3DS> {
 public:
     static int GetCastKind() { return kCastKind3DS; }
     static void GetCastParameterFlags(GVParameterFlags& flags);

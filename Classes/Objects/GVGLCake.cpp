@@ -30,22 +30,19 @@ void GVGLCake::SetDefaultFillMode()
     SetRepeatFillMode(kInternal);
 }
 
-float GVGLCake::GetMin(int code) const
+const CastKeyTable<GVGLCake>& GVGLCake::KeyTable()
 {
-    if (code == kSweepChannel || code == kInnerRadiusChannel)
-        return 0.0f;
-    return GVGLObject::GetMin(code);
-}
-
-float GVGLCake::GetMax(int code) const
-{
-    if (code == kStartChannel)
-        return 1e9f;
-    if (code == kSweepChannel)
-        return 360.0f;
-    if (code == kInnerRadiusChannel)
-        return Channel(6) / 2.0f;
-    return GVGLObject::GetMax(code);
+    using K = CastKey<GVGLCake>;
+    static const CastKeyTable<GVGLCake> table(
+        QString(),
+        {// The sweep in degrees; the hollow core's radius up to half the
+         // sprite's width.
+         K::Code(kStartChannel).withMax(1e9),
+         K::Code(kSweepChannel).withLimits(0, 360),
+         K::Code(kInnerRadiusChannel).withMin(0).withMaxOf([](const GVGLCake& c) {
+             return double(c.Channel(6) / 2.0f);
+         })});
+    return table;
 }
 
 float GVGLCake::InnerRadius() const

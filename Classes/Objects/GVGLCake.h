@@ -4,8 +4,9 @@
 #pragma once
 
 #include "Classes/Objects/GVGLPrimitive.h"
+#include "Classes/Objects/KeyedCast.h"
 
-class GVGLCake : public GVGLPrimitive {
+class GVGLCake : public KeyedCast<GVGLCake, GVGLPrimitive> {
 public:
     enum Face { kFront = 0, kBack = 1, kRight = 2, kLeft = 3, kExternal = 4, kInternal = 5 };
     static constexpr int kStartChannel = 51;
@@ -23,8 +24,8 @@ public:
     bool CanMapFace(int face) const override { return face >= 0 && face <= 5; }
     bool AcceptsValuesOnPos(int code) const override { return (code >= 0 && code <= 16) || code == 1306; }
     void SetDefaultFillMode() override;
-    float GetMin(int code) const override;
-    float GetMax(int code) const override;
+    // No keys of its own: the limits of its channels.
+    static const CastKeyTable<GVGLCake>& KeyTable();
 
     // Wraps the angles, then builds faces 0, 1, 2, 3, 4, 5.
     void CreateLists() override;

@@ -155,19 +155,7 @@ const CastKeyTable<GVGLChart>& GVGLChart::KeyTable()
     return table;
 }
 
-Dict GVGLChart::GetCastDict() const
-{
-    Dict d = GVGLGroup::GetCastDict();
-    KeyTable().write(*this, d);
-    return d;
-}
 
-Dict GVGLChart::GetUndoCastDictWithKeys(const QStringList& keys) const
-{
-    Dict d = GVGLGroup::GetUndoCastDictWithKeys(keys);
-    KeyTable().writeUndo(*this, keys, d);
-    return d;
-}
 
 // ---- data ------------------------------------------------------------------------------
 

@@ -13,6 +13,7 @@
 // read from a document has its text but no table and no sprites.
 #pragma once
 
+#include "Classes/Objects/KeyedCast.h"
 #include "Classes/Objects/GVGLGroup.h"
 
 #include <QStringList>
@@ -23,10 +24,8 @@
 
 class GVTreeNode;
 
-template <class Cast>
-class CastKeyTable;
 
-class GVGLChart : public GVGLGroup {
+class GVGLChart : public KeyedCast<GVGLChart, GVGLGroup> {
 public:
     static int GetCastKind() { return kCastKindChart; }
     static void RegisterCastClass();
@@ -49,8 +48,6 @@ public:
     bool initWithSprite(GVSprite* sprite, platform::Dict& castDict) override;
     // The folder's keys plus "className", "gChartString" (when set) and
     // "gObjectsKind".
-    platform::Dict GetCastDict() const override;
-    platform::Dict GetUndoCastDictWithKeys(const QStringList& keys) const override;
 
     // ---- building (once, by the object factory)
     void CreateChartsWithChartString();

@@ -283,19 +283,7 @@ const CastKeyTable<GVGLObj>& GVGLObj::KeyTable()
     return table;
 }
 
-Dict GVGLObj::GetCastDict() const
-{
-    Dict d = GVGLObject::GetCastDict();
-    KeyTable().write(*this, d);
-    return d;
-}
 
-Dict GVGLObj::GetUndoCastDictWithKeys(const QStringList& keys) const
-{
-    Dict d = GVGLObject::GetUndoCastDictWithKeys(keys);
-    KeyTable().writeUndo(*this, keys, d);
-    return d;
-}
 
 void GVGLObj::BuildFace(int face, GeometrySink& sink) const
 {

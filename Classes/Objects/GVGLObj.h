@@ -10,7 +10,7 @@
 // is not kept.
 #pragma once
 
-#include "Classes/Objects/GVGLObject.h"
+#include "Classes/Objects/KeyedCast.h"
 
 #include <QByteArray>
 #include <QString>
@@ -21,10 +21,8 @@
 
 class GeometrySink;
 
-template <class Cast>
-class CastKeyTable;
 
-class GVGLObj : public GVGLObject {
+class GVGLObj : public KeyedCast<GVGLObj> {
 public:
     static int GetCastKind() { return kCastKindObj; }
     static void GetCastParameterFlags(GVParameterFlags& flags);
@@ -36,8 +34,6 @@ public:
     ~GVGLObj() override;
 
     bool initWithSprite(GVSprite* sprite, platform::Dict& castDict) override;
-    platform::Dict GetCastDict() const override;
-    platform::Dict GetUndoCastDictWithKeys(const QStringList& keys) const override;
     bool CanMapFace(int face) const override { return face == 0 && ValidFace(0); }
     bool AcceptsValuesOnPos(int code) const override { return (code >= 0 && code <= 16) || code == 1306; }
     void Init3DParametersArray() override {}

@@ -1,4 +1,5 @@
 #include "Classes/Objects/GVGLObject.h"
+#include "Classes/Objects/CastKeyTable.h"
 #include "Classes/Document/ANDictionaryKeys.h"
 
 #include "Classes/Document/GVGLManager.h"
@@ -121,12 +122,11 @@ void GVGLObject::InitDefault()
     gFaceSelectedKind = 0;
     mCastMediaIsAnimating = false;
     mBoundingBoxFolder = nullptr;
-    m_mLookAhead = -1;
-    m_mLinkedSpriteLoopMode = 0;
     mFrontFaceCounterClockWise = true;
-    m_mInvertNormals = false;
+    // The stored switches, the shape and the link modes start at the
+    // defaults the key table declares.
+    BaseKeyTable().applyDefaults(*this);
     SetFrontFace();
-    m_mWireFrame = false;
     mSizeScaleFactor = 2.0f;
     m_mBlendColor = {1.0f, 0.0f, 0.0f, 0.25f};
     m_mStrokeColor = gSelectionColor;
@@ -135,14 +135,8 @@ void GVGLObject::InitDefault()
         mSizeH2 = m_mTimeParameters[7] * 0.5f;
         mSizeD2 = m_mTimeParameters[8] * 0.5f;
     }
-    mDepth = true;
-    mSmoothSurface = true;
     m_mShadeModel = GVGLEnum::kSmooth;
-    mShowInternalFaces = false;
     m_mMirror = false;
-    mSlices = 64;
-    mRadius = 0.0f;
-    mReceiveLights = true;
 }
 
 int GVGLObject::ReadingObjectVersion() const

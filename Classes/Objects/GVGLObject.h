@@ -303,6 +303,8 @@ public:
     void SetSurfaceParameter(int id, int ofFace, float toValue);
     float GetTextureParameter(int id, int ofFace, int ofTexture) const;
     void SetTextureParameter(int id, int ofFace, int ofTexture, float toValue);
+    // The inspector's range of a code: the first of the cast's
+    // declarations that gives each bound, else -1e9 and 1e9.
     virtual float GetMin(int code) const;
     virtual float GetMax(int code) const;
     virtual float IncrementParameter(int code, float to);

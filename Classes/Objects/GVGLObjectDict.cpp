@@ -7,6 +7,7 @@
 // document keeps the defaults instead of reading garbage.
 #include "Classes/Objects/GVGLObject.h"
 #include "Classes/Document/ANDictionaryKeys.h"
+#include "Classes/Document/ANParameterCodes.h"
 
 #include "Classes/Objects/CastKeyTable.h"
 #include "Classes/Objects/GVCastParameterCodes.h"
@@ -246,6 +247,7 @@ const CastKeyTable<GVGLObject>& GVGLObject::BaseKeyTable()
          K("newObject", T::Bool).getter([](const GVGLObject&) { return Value(false); }),
          K("mDepth", T::Bool).withDefault(1).withCode(castparam::kDepth).member<&GVGLObject::mDepth>(),
          K("mShowInternalFaces", T::Bool)
+             .withDefault(0)
              .withCode(castparam::kShowInternalFaces)
              .member<&GVGLObject::mShowInternalFaces>(),
          K("mReceiveLights", T::Bool)
@@ -253,15 +255,18 @@ const CastKeyTable<GVGLObject>& GVGLObject::BaseKeyTable()
              .withCode(castparam::kReceiveLights)
              .member<&GVGLObject::mReceiveLights>(),
          K("mWireFrame", T::Bool)
+             .withDefault(0)
              .withCode(castparam::kWireFrame)
              .getter([](const GVGLObject& o) { return Value(o.m_mWireFrame); })
              .reader([](GVGLObject& o, const Value& v) { o.SetWireFrame(v.boolValue()); }),
          K("mInvertNormals", T::Bool)
+             .withDefault(0)
              .withCode(castparam::kInvertNormals)
              .member<&GVGLObject::m_mInvertNormals>()
              .restorer([](GVGLObject& o, const Value& v) { o.SetInvertNormals(v.boolValue()); }),
          // Frames a linked sprite is read ahead, -1 to 5.
          K("mLookAhead", T::Int)
+             .withDefault(-1)
              .withCode(castparam::kLookAhead)
              .withLimits(-1, 5)
              .getter([](const GVGLObject& o) { return Value(o.m_mLookAhead); })
@@ -275,6 +280,7 @@ const CastKeyTable<GVGLObject>& GVGLObject::BaseKeyTable()
              }),
          // Stored without recomputing the placement.
          K("mLinkedSpriteLoopMode", T::Int)
+             .withDefault(0)
              .withCode(castparam::kLinkedSpriteLoopMode)
              .withLimits(0, 2)
              .getter([](const GVGLObject& o) { return Value(o.m_mLinkedSpriteLoopMode); })
@@ -283,8 +289,11 @@ const CastKeyTable<GVGLObject>& GVGLObject::BaseKeyTable()
                      o.m_mLinkedSpriteLoopMode = v.intValue();
              }),
          // Faces, materials and texture slots (SetCastDict reads them, or
-         // the face arrays of older documents, once the shape is set).
+         // the face arrays of older documents, once the shape is set); the
+         // surface values and the face commands change them.
          K("mSurfacesArray", T::Array)
+             .changedBy(kSurfaceReflection, kSurfaceEmission)
+             .changedBy(castparam::kFaceOnAndColor, castparam::kFaceOnAndColor)
              .getter([](const GVGLObject& o) {
                  return o.m_mTotSurfaces > 0 ? Value(o.GetSurfacesArray()) : Value();
              })
@@ -302,10 +311,13 @@ const CastKeyTable<GVGLObject>& GVGLObject::BaseKeyTable()
                  if (o.m_mTotSurfaces > 0)
                      o.SetSmoothSurface(v.boolValue());
              }),
+         // The inspector offers 3 to 128 slices (SetSlices takes what is
+         // below 1 as 64).
          K("mSlices", T::Int)
              .withDefault(64)
              .withCode(castparam::kSlices)
-             .withLimits(1, 128)
+             .titled("Slices")
+             .withLimits(3, 128)
              .getter([](const GVGLObject& o) { return o.m_mTotSurfaces > 0 ? Value(o.mSlices) : Value(); })
              .reader([](GVGLObject& o, const Value& v) {
                  if (std::fabs(v.doubleValue()) <= 2147483647.0)
@@ -316,8 +328,10 @@ const CastKeyTable<GVGLObject>& GVGLObject::BaseKeyTable()
                      o.SetSlices(v.intValue());
              }),
          K("mRadius", T::Real)
+             .withDefault(0)
              .withCode(castparam::kRadius)
-             .withLimits(0, 3.0e38)
+             .titled("Radius")
+             .withLimits(0, 1e9)
              .getter([](const GVGLObject& o) { return o.m_mTotSurfaces > 0 ? Value(o.mRadius) : Value(); })
              .reader([](GVGLObject& o, const Value& v) {
                  if (std::fabs(v.doubleValue()) <= 3.0e38)
@@ -341,15 +355,21 @@ const CastKeyTable<GVGLObject>& GVGLObject::BaseKeyTable()
                  o.m_mLinkedPosSpriteHierarchicalIndex = isHierarchicalIndex(v) ? v : Value();
                  o.LinkMeToSprites();
              }),
-         // The attached action object; null: none.
+         // The attached action object; null: none. Its event, action and
+         // hot keys change it.
          K("scriptCastDict", T::Dict)
              .keepNullInUndo()
+             .changedBy(castparam::kScriptCode, castparam::kScriptCodeLast)
              .getter([](const GVGLObject& o) {
                  if (o.mCastScript)
                      return Value(o.mCastScript->GetCastDict());
                  return o.m_mCastScriptDict.isDict() ? o.m_mCastScriptDict : Value();
              })
-             .reader([](GVGLObject& o, const Value& v) { o.AttachScript(v); })});
+             .reader([](GVGLObject& o, const Value& v) { o.AttachScript(v); }),
+         // The face values the inspector's surface rows edit.
+         K::Code(kSurfaceReflection).titled("Reflection").withLimits(0, 1),
+         K::Code(kSurfaceSpecular).titled("Specular").withLimits(0, 1),
+         K::Code(kSurfaceShininess).titled("Shininess").withLimits(0, 128)});
     return table;
 }
 

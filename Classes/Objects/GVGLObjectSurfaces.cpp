@@ -2,6 +2,8 @@
 // inspector, the texture options window and the stage drags read and set.
 #include "Classes/Objects/GVGLObject.h"
 #include "Classes/Document/ANDictionaryKeys.h"
+#include "Classes/Document/ANParameterCodes.h"
+#include "Classes/Objects/CastKeyTable.h"
 
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Document/GVSprite.h"
@@ -689,31 +691,20 @@ void GVGLObject::SetTextureParameter(int id, int ofFace, int ofTexture, float to
 
 float GVGLObject::GetMin(int code) const
 {
-    switch (code) {
-    case 12: case 13: case 14: case 15: case 16:
-    case 1101:
-    case 1211: case 1212: case 1213:
-    case 1302:
-        return 0.0f;
-    case 1102: return (m_mSprite ? m_mSprite->start() : 0.0f) + 4.0f;
-    case 1103: return 4.0f;
-    case 1301: return 3.0f;
-    default: return -1e9f;
-    }
+    if (const auto low = BaseKeyTable().minFor(*this, code))
+        return static_cast<float>(*low);
+    if (const auto low = paramcode::Table().minFor(*this, code))
+        return static_cast<float>(*low);
+    return -1e9f;
 }
 
 float GVGLObject::GetMax(int code) const
 {
-    switch (code) {
-    case 12: case 13: case 14: case 15:
-    case 24:
-        return 100.0f;
-    case 16: return 255.0f;
-    case 1211: case 1212: return 1.0f;
-    case 1213: return 128.0f;
-    case 1301: return 128.0f;
-    default: return 1e9f;
-    }
+    if (const auto high = BaseKeyTable().maxFor(*this, code))
+        return static_cast<float>(*high);
+    if (const auto high = paramcode::Table().maxFor(*this, code))
+        return static_cast<float>(*high);
+    return 1e9f;
 }
 
 float GVGLObject::IncrementParameter(int code, float to)

@@ -206,12 +206,6 @@ const CastKeyTable<GVGLScript>& GVGLScript::KeyTable()
     return table;
 }
 
-Dict GVGLScript::GetCastDict() const
-{
-    Dict d = GVGLObject::GetCastDict();
-    KeyTable().write(*this, d);
-    return d;
-}
 
 // An undo step keeps every setting: they depend on one another.
 Dict GVGLScript::GetUndoCastDictWithKeys(const QStringList&) const

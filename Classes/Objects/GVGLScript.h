@@ -12,7 +12,7 @@
 #pragma once
 
 #include "Classes/Objects/ANRestrictedScript.h"
-#include "Classes/Objects/GVGLObject.h"
+#include "Classes/Objects/KeyedCast.h"
 
 #include <QString>
 #include <QStringList>
@@ -25,10 +25,8 @@ namespace platform {
 class TimeSource;
 }
 
-template <class Cast>
-class CastKeyTable;
 
-class GVGLScript : public GVGLObject {
+class GVGLScript : public KeyedCast<GVGLScript> {
 public:
     enum Event { kEventNone = -1, kEventKey = 0, kEventClick = 1, kEventFirstFrame = 2, kEventLastFrame = 3 };
     // Tags of the exit flags in the inspector.
@@ -56,7 +54,6 @@ public:
     ~GVGLScript() override;
 
     bool initWithSprite(GVSprite* sprite, platform::Dict& castDict) override;
-    platform::Dict GetCastDict() const override;
     platform::Dict GetUndoCastDictWithKeys(const QStringList& keys) const override;
     void SetUndoCastDictWithDict(const platform::Dict& dict) override;
     bool CanMapFace(int) const override { return false; }

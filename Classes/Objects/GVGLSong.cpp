@@ -92,12 +92,9 @@ bool GVGLSong::initWithSprite(GVSprite* sprite, Dict& castDict)
     if (!GVGLObject::initWithSprite(sprite, castDict))
         return false;
     mCastMediaIsAnimating = false;
-    m_mStartAt = 0.0f;
-    m_mAutoRepeat = true;
-    m_mDontRestartWhenLoop = true;
     m_mVolume = 255.0f;
     mSizeW2 = mSizeH2 = mSizeD2 = 0.0f;
-    KeyTable().read(*this, castDict);
+    KeyTable().readWithDefaults(*this, castDict);
     const Value& path = platform::dictGet(castDict, kSongPath);
     const QString songPath = path.isString() ? path.toString() : QString();
     if (SetSongPath(songPath))
@@ -120,6 +117,7 @@ const CastKeyTable<GVGLSong>& GVGLSong::KeyTable()
         {// Where play starts, in seconds (hundredths in older documents; an
          // undo step is never older).
          K("mStartAt", T::Real)
+             .withDefault(0)
              .withLimits(0, 1e9)
              .getter([](const GVGLSong& s) { return Value(s.m_mStartAt); })
              .reader([](GVGLSong& s, const Value& v) {
@@ -148,26 +146,6 @@ const CastKeyTable<GVGLSong>& GVGLSong::KeyTable()
                      s.SetSongPath(v.toString());
              })});
     return table;
-}
-
-Dict GVGLSong::GetCastDict() const
-{
-    Dict d = GVGLObject::GetCastDict();
-    KeyTable().write(*this, d);
-    return d;
-}
-
-Dict GVGLSong::GetUndoCastDictWithKeys(const QStringList& keys) const
-{
-    Dict d = GVGLObject::GetUndoCastDictWithKeys(keys);
-    KeyTable().writeUndo(*this, keys, d);
-    return d;
-}
-
-void GVGLSong::SetUndoCastDictWithDict(const Dict& dict)
-{
-    GVGLObject::SetUndoCastDictWithDict(dict);
-    KeyTable().restore(*this, dict);
 }
 
 // ---- the file -----------------------------------------------------------------------

@@ -9,7 +9,7 @@
 // export volume table. It can carry an attached action object.
 #pragma once
 
-#include "Classes/Objects/GVGLObject.h"
+#include "Classes/Objects/KeyedCast.h"
 #include "Platform/Media/AudioPlayer.h"
 #include "Platform/Media/MovieAudioPlayer.h"
 
@@ -22,10 +22,7 @@
 // The inspector's master volume, 0-255, for every sound of the process.
 extern float gMasterVolume;
 
-template <class Cast>
-class CastKeyTable;
-
-class GVGLSong : public GVGLObject {
+class GVGLSong : public KeyedCast<GVGLSong> {
 public:
     static constexpr int kVolumeParameter = 16;
     // Sounds longer than this many frames of 1/60 s are refused.
@@ -55,9 +52,6 @@ public:
     ~GVGLSong() override;
 
     bool initWithSprite(GVSprite* sprite, platform::Dict& castDict) override;
-    platform::Dict GetCastDict() const override;
-    platform::Dict GetUndoCastDictWithKeys(const QStringList& keys) const override;
-    void SetUndoCastDictWithDict(const platform::Dict& dict) override;
     bool CanMapFace(int) const override { return false; }
     bool AcceptsValuesOnPos(int code) const override { return code == kVolumeParameter; }
     void SetCanDraw(bool canDraw) override { mCanDraw = canDraw; }
@@ -117,7 +111,8 @@ private:
     std::unique_ptr<platform::AudioPlayer> mQTSong;
     float m_mVolume = 255.0f;
     float m_mOldVolume = -1.0f;
-    float m_mStartAt = 0.0f;
-    bool m_mAutoRepeat = true;
-    bool m_mDontRestartWhenLoop = true;
+    // From the key table's defaults.
+    float m_mStartAt{};
+    bool m_mAutoRepeat{};
+    bool m_mDontRestartWhenLoop{};
 };

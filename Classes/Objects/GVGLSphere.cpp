@@ -120,23 +120,23 @@ void GVGLSphere::SetDefaultFillMode()
     SetRepeatFillMode(kInternal);
 }
 
-float GVGLSphere::GetMin(int code) const
+const CastKeyTable<GVGLSphere>& GVGLSphere::KeyTable()
 {
-    if (code >= kSweepHChannel && code <= kInnerRadiusChannel)
-        return 0.0f;
-    return GVGLObject::GetMin(code);
-}
-
-float GVGLSphere::GetMax(int code) const
-{
-    switch (code) {
-    case kStartHChannel: return 1e9f;
-    case kSweepHChannel: return 360.0f;
-    case kStartVChannel: return 180.0f - Channel(kSweepVChannel);
-    case kSweepVChannel: return 180.0f - Channel(kStartVChannel);
-    case kInnerRadiusChannel: return 100.0f;
-    default: return GVGLObject::GetMax(code);
-    }
+    using K = CastKey<GVGLSphere>;
+    static const CastKeyTable<GVGLSphere> table(
+        QString(),
+        {// The sweeps in degrees; the vertical start and sweep share 180
+         // degrees; the hollow core in percent.
+         K::Code(kStartHChannel).withMax(1e9),
+         K::Code(kSweepHChannel).withLimits(0, 360),
+         K::Code(kStartVChannel).withMin(0).withMaxOf([](const GVGLSphere& s) {
+             return double(180.0f - s.Channel(kSweepVChannel));
+         }),
+         K::Code(kSweepVChannel).withMin(0).withMaxOf([](const GVGLSphere& s) {
+             return double(180.0f - s.Channel(kStartVChannel));
+         }),
+         K::Code(kInnerRadiusChannel).withLimits(0, 100)});
+    return table;
 }
 
 void GVGLSphere::CreateLists()

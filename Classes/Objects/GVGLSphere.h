@@ -8,10 +8,11 @@
 #pragma once
 
 #include "Classes/Objects/GVGLPrimitive.h"
+#include "Classes/Objects/KeyedCast.h"
 
 #include <memory>
 
-class GVGLSphere : public GVGLPrimitive {
+class GVGLSphere : public KeyedCast<GVGLSphere, GVGLPrimitive> {
 public:
     enum Face { kExternal = 0, kInternal = 1, kLeft = 2, kRight = 3, kTop = 4, kBottom = 5 };
     static constexpr int kStartHChannel = 46;
@@ -39,8 +40,8 @@ public:
         return (code >= 0 && code <= 16) || (code >= kStartHChannel && code <= kInnerRadiusChannel) || code == 1306;
     }
     void SetDefaultFillMode() override;
-    float GetMin(int code) const override;
-    float GetMax(int code) const override;
+    // No keys of its own: the limits of its channels.
+    static const CastKeyTable<GVGLSphere>& KeyTable();
 
     void CreateLists() override;
     // The surface's arrays and buffers.

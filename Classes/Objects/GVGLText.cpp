@@ -385,7 +385,7 @@ bool GVGLText::initWithSprite(GVSprite* sprite, Dict& castDict)
     const Value& lights = platform::dictGet(castDict, QStringLiteral("mReceiveLights"));
     if (lights.isNumber())
         mReceiveLights = lights.boolValue();
-    KeyTable().read(*this, castDict);
+    KeyTable().readWithDefaults(*this, castDict);
     // A document without its box: the stage's width for a line, a tall
     // column for text that scrolls up.
     if (m_mTimeParameters && !platform::dictGet(castDict, QStringLiteral("mScrollingFrameString")).isString()) {
@@ -426,6 +426,7 @@ const CastKeyTable<GVGLText>& GVGLText::KeyTable()
         kTextClassName,
         {K("mScrollingDirection", T::Int)
              .withDefault(kNone)
+             .withCode(kScrollDirection)
              .withLimits(kNone, kRight)
              .getter([](const GVGLText& t) { return Value(t.mScrollingDirection); })
              .reader([](GVGLText& t, const Value& v) {
@@ -442,11 +443,19 @@ const CastKeyTable<GVGLText>& GVGLText::KeyTable()
              .reader([](GVGLText& t, const Value& v) {
                  t.m_mScrollingSpeed = float(std::clamp(v.doubleValue(), 0.0, double(kMaxSpeed)));
              }),
+         // The inspector offers one cycle of the scroll axis: the text's
+         // extent plus the box's (the value itself is kept within
+         // +/-kMaxOffset).
          K("mScrollingOffset", T::Real)
              .withDefault(0)
              .withCode(kScrollOffset)
              .restoredThroughCode()
-             .withLimits(-kMaxOffset, kMaxOffset)
+             .withMin(-1e9)
+             .withMaxOf([](const GVGLText& t) {
+                 return double((t.mScrollingDirection == kUp || t.mScrollingDirection == kDown)
+                                   ? t.mAltezzaTesto() + t.SizeY()
+                                   : t.mLarghezzaTesto() + t.SizeX());
+             })
              .getter([](const GVGLText& t) { return Value(t.m_mScrollingOffset); })
              .reader([](GVGLText& t, const Value& v) {
                  t.m_mScrollingOffset = float(std::clamp(v.doubleValue(), -double(kMaxOffset), double(kMaxOffset)));
@@ -485,8 +494,7 @@ const CastKeyTable<GVGLText>& GVGLText::KeyTable()
 
 Dict GVGLText::GetCastDict() const
 {
-    Dict d = GVGLObject::GetCastDict();
-    KeyTable().write(*this, d);
+    Dict d = KeyedCast::GetCastDict();
     // The picture tiles, kept when the preference asks: a cache of the
     // drawn text written as one group, not values of the cast.
     bool saveTiles = false;
@@ -510,19 +518,6 @@ Dict GVGLText::GetCastDict() const
         }
     }
     return d;
-}
-
-Dict GVGLText::GetUndoCastDictWithKeys(const QStringList& keys) const
-{
-    Dict d = GVGLObject::GetUndoCastDictWithKeys(keys);
-    KeyTable().writeUndo(*this, keys, d);
-    return d;
-}
-
-void GVGLText::SetUndoCastDictWithDict(const Dict& dict)
-{
-    GVGLObject::SetUndoCastDictWithDict(dict);
-    KeyTable().restore(*this, dict);
 }
 
 bool GVGLText::AcceptsValuesOnPos(int code) const
@@ -557,25 +552,6 @@ float GVGLText::GetFixedParameter(int code) const
     default:
         return GVGLObject::GetFixedParameter(code);
     }
-}
-
-float GVGLText::GetMax(int code) const
-{
-    if (code == kScrollSpeed)
-        return kMaxSpeed;
-    if (code == kScrollOffset)
-        return (mScrollingDirection == kUp || mScrollingDirection == kDown) ? mAltezzaTesto() + SizeY()
-                                                                            : mLarghezzaTesto() + SizeX();
-    return GVGLObject::GetMax(code);
-}
-
-float GVGLText::GetMin(int code) const
-{
-    if (code == kScrollSpeed)
-        return 0.0f;
-    if (code == kScrollOffset)
-        return -1e9f;
-    return GVGLObject::GetMin(code);
 }
 
 // ---------------------------------------------------------------------------

@@ -10,7 +10,8 @@
 // when the box is resized.
 #pragma once
 
-#include "Classes/Objects/GVGLObject.h"
+#include "Classes/Objects/KeyedCast.h"
+#include "Classes/Objects/GVCastParameterCodes.h"
 #include "Platform/Text/ANAttributedString.h"
 
 #include <QByteArray>
@@ -21,16 +22,14 @@
 #include <vector>
 
 class GVGLTexImage;
-template <class Cast>
-class CastKeyTable;
 
-class GVGLText : public GVGLObject {
+class GVGLText : public KeyedCast<GVGLText> {
 public:
     static constexpr int kTileSize = 128;
     // Fixed parameters: direction, speed, offset.
-    static constexpr int kScrollDirection = 1400;
-    static constexpr int kScrollSpeed = 1401;
-    static constexpr int kScrollOffset = 1402;
+    static constexpr int kScrollDirection = castparam::kScrollDirection;
+    static constexpr int kScrollSpeed = castparam::kScrollSpeed;
+    static constexpr int kScrollOffset = castparam::kScrollOffset;
     enum Direction { kNone = 0, kUp = 1, kLeft = 2, kDown = 3, kRight = 4 };
 
     static int GetCastKind() { return kCastKindText; }
@@ -45,9 +44,8 @@ public:
 
     bool initWithSprite(GVSprite* sprite, platform::Dict& castDict) override;
 
+    // The table's keys and the picture tiles when the preference keeps them.
     platform::Dict GetCastDict() const override;
-    platform::Dict GetUndoCastDictWithKeys(const QStringList& keys) const override;
-    void SetUndoCastDictWithDict(const platform::Dict& dict) override;
 
     bool CanMapFace(int) const override { return false; }
     bool AcceptsValuesOnPos(int code) const override;
@@ -55,8 +53,6 @@ public:
     void SelectImageFace(int) override {}
     void SetFixedParameter(int code, float to) override;
     float GetFixedParameter(int code) const override;
-    float GetMax(int code) const override;
-    float GetMin(int code) const override;
     int GetSlices() const override { return -1; }
     void ApplyTransformation() override;
     void DrawFaces() override;
@@ -152,9 +148,10 @@ private:
     float m_mAltezzaMultiMap = 0.0f;
     float m_mDeltaLastMapX = 0.0f;
     float m_mDeltaLastMapY = 0.0f;
-    int mScrollingDirection = kNone;
-    float m_mScrollingSpeed = 2.0f;
-    float m_mScrollingOffset = 0.0f;
+    // From the key table's defaults.
+    int mScrollingDirection{};
+    float m_mScrollingSpeed{};
+    float m_mScrollingOffset{};
     std::unique_ptr<GVGLTexImage> m_mTexBindObj;
     int m_mTotTex = 0;
     int m_mBufferTotTex = 0;

@@ -231,25 +231,8 @@ const CastKeyTable<GVGL3DText>& GVGL3DText::KeyTable()
     return table;
 }
 
-Dict GVGL3DText::GetCastDict() const
-{
-    Dict d = GVGLObject::GetCastDict();
-    KeyTable().write(*this, d);
-    return d;
-}
 
-Dict GVGL3DText::GetUndoCastDictWithKeys(const QStringList& keys) const
-{
-    Dict d = GVGLObject::GetUndoCastDictWithKeys(keys);
-    KeyTable().writeUndo(*this, keys, d);
-    return d;
-}
 
-void GVGL3DText::SetUndoCastDictWithDict(const Dict& dict)
-{
-    GVGLObject::SetUndoCastDictWithDict(dict);
-    KeyTable().restore(*this, dict);
-}
 
 // ---- the text
 

@@ -19,7 +19,7 @@
 // side and drawing.
 #pragma once
 
-#include "Classes/Objects/GVGLObject.h"
+#include "Classes/Objects/KeyedCast.h"
 #include "Classes/Paths/OutlineWalls.h"
 #include "Platform/BezierPath.h"
 #include "Platform/Text/ANAttributedString.h"
@@ -30,10 +30,8 @@
 
 class GeometrySink;
 
-template <class Cast>
-class CastKeyTable;
 
-class GVGL3DText : public GVGLObject {
+class GVGL3DText : public KeyedCast<GVGL3DText> {
 public:
     using CapOutline = std::vector<std::array<float, 2>>;
     using WallOutline = std::vector<OutlineWallVertex>;
@@ -57,9 +55,6 @@ public:
     // Fails when a stored text ("stringData", else "g3DStringData") cannot
     // be read; the default text is used only when neither key exists.
     bool initWithSprite(GVSprite* sprite, platform::Dict& castDict) override;
-    platform::Dict GetCastDict() const override;
-    platform::Dict GetUndoCastDictWithKeys(const QStringList& keys) const override;
-    void SetUndoCastDictWithDict(const platform::Dict& dict) override;
 
     bool CanMapFace(int face) const override { return face >= 0 && face < 3; }
     bool AcceptsValuesOnPos(int pos) const override { return (pos >= 0 && pos <= 16) || pos == 1306; }

@@ -6,6 +6,7 @@
 #include "Classes/Document/ANDocumentHost.h"
 #include "Classes/Document/ANInspectorSink.h"
 #include "Classes/Document/ANSpriteAnimation.h"
+#include "Classes/Objects/GVCastParameterCodes.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Objects/CastKeyTable.h"
 #include "Classes/Objects/GVCastRegistry.h"
@@ -238,7 +239,9 @@ const CastKeyTable<GVGLPath>& GVGLPath::KeyTable()
         QStringLiteral("GVGLPath"),
         {// A document's paths are read by ReadPathsFromDict, with their
          // older form, once the profile is known.
+         // The selected node's point, handles and value change it.
          K("mPathsArray", T::Array)
+             .changedBy(castparam::kPathNodeX, castparam::kPathNodeValue)
              .getter([](const GVGLPath& p) { return Value(p.GetPathsArray()); })
              .restorer([](GVGLPath& p, const Value& v) { p.SetPathsArray(v.toArray()); }),
          K("mPathClosed", T::Bool)
@@ -257,21 +260,16 @@ const CastKeyTable<GVGLPath>& GVGLPath::KeyTable()
              .restorer([](GVGLPath& p, const Value& v) {
                  if (v.doubleValue() >= 0.0 && v.doubleValue() < 3.0)
                      p.SetPathProfile(v.intValue());
-             })});
+             }),
+         // The path's own channels, in percent.
+         K::Codes(69, 71).withLimits(0, 100)});
     return table;
 }
 
-Dict GVGLPath::GetCastDict() const
-{
-    Dict d = GVGLObject::GetCastDict();
-    KeyTable().write(*this, d);
-    return d;
-}
 
 Dict GVGLPath::GetUndoCastDictWithKeys(const QStringList& keys) const
 {
-    Dict d = GVGLObject::GetUndoCastDictWithKeys(keys);
-    KeyTable().writeUndo(*this, keys, d);
+    Dict d = KeyedCast::GetUndoCastDictWithKeys(keys);
     // The selected node comes back with every step of the path.
     if (m_mSelectedPathIndex != -1 && m_mSelectedNodeIndex != -1) {
         d[kSelectedPathIndex] = m_mSelectedPathIndex;
@@ -290,20 +288,6 @@ void GVGLPath::SetUndoCastDictWithDict(const Dict& dict)
     const Value& node = platform::dictGet(dict, kSelectedNodeIndex);
     if (path.isNumber() && node.isNumber())
         SelectNode(node.intValue(), path.intValue(), 0);
-}
-
-float GVGLPath::GetMin(int code) const
-{
-    if (code >= 69 && code <= 71)
-        return 0.0f;
-    return GVGLObject::GetMin(code);
-}
-
-float GVGLPath::GetMax(int code) const
-{
-    if (code >= 69 && code <= 71)
-        return 100.0f;
-    return GVGLObject::GetMax(code);
 }
 
 void GVGLPath::SetBeforeEditing()

@@ -24,7 +24,7 @@
 // inspector (ANInspectorSink); the player has none.
 #pragma once
 
-#include "Classes/Objects/GVGLObject.h"
+#include "Classes/Objects/KeyedCast.h"
 #include "Platform/Value.h"
 
 #include <QPointF>
@@ -44,10 +44,8 @@ extern bool gShowPathLinkPoint;
 
 class ANPathEditView;
 
-template <class Cast>
-class CastKeyTable;
 
-class GVGLPath : public GVGLObject {
+class GVGLPath : public KeyedCast<GVGLPath> {
 public:
     // One mouse event as the path's editing reads it.
     struct PathMouseInput {
@@ -116,7 +114,6 @@ public:
     ~GVGLPath() override;
 
     bool initWithSprite(GVSprite* sprite, platform::Dict& castDict) override;
-    platform::Dict GetCastDict() const override;
     platform::Dict GetUndoCastDictWithKeys(const QStringList& keys) const override;
     void SetUndoCastDictWithDict(const platform::Dict& dict) override;
 
@@ -125,8 +122,6 @@ public:
     {
         return (pos >= 0 && pos <= 16) || (pos >= 69 && pos <= 74) || pos == 1306;
     }
-    float GetMin(int code) const override;
-    float GetMax(int code) const override;
     void SetBeforeEditing() override;
     void SetAfterEditing() override;
     void SetSelected(bool selected) override;

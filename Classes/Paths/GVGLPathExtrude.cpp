@@ -200,19 +200,7 @@ const CastKeyTable<GVGLPathExtrude>& GVGLPathExtrude::KeyTable()
     return table;
 }
 
-Dict GVGLPathExtrude::GetCastDict() const
-{
-    Dict d = GVGLObject::GetCastDict();
-    KeyTable().write(*this, d);
-    return d;
-}
 
-Dict GVGLPathExtrude::GetUndoCastDictWithKeys(const QStringList& keys) const
-{
-    Dict d = GVGLObject::GetUndoCastDictWithKeys(keys);
-    KeyTable().writeUndo(*this, keys, d);
-    return d;
-}
 
 void GVGLPathExtrude::SetSlices(int slices)
 {

@@ -20,7 +20,7 @@
 // the GL side and the copy as a mesh.
 #pragma once
 
-#include "Classes/Objects/GVGLObject.h"
+#include "Classes/Objects/KeyedCast.h"
 #include "Classes/Paths/OutlineWalls.h"
 #include "Platform/BezierPath.h"
 #include "Platform/Value.h"
@@ -30,10 +30,8 @@
 #include <optional>
 #include <vector>
 
-template <class Cast>
-class CastKeyTable;
 
-class GVGLPathExtrude : public GVGLObject {
+class GVGLPathExtrude : public KeyedCast<GVGLPathExtrude> {
 public:
     using WallVertex = OutlineWallVertex;
     using CapOutline = std::vector<std::array<float, 2>>;
@@ -52,8 +50,6 @@ public:
     // Fails without usable "gPaths" (logged) and when nothing can be
     // built of them.
     bool initWithSprite(GVSprite* sprite, platform::Dict& castDict) override;
-    platform::Dict GetCastDict() const override;
-    platform::Dict GetUndoCastDictWithKeys(const QStringList& keys) const override;
 
     bool CanMapFace(int face) const override { return face >= 0 && face < 3; }
     bool AcceptsValuesOnPos(int pos) const override { return (pos >= 0 && pos <= 16) || pos == 1306; }

@@ -103,19 +103,7 @@ const CastKeyTable<GVGLPathRevolve>& GVGLPathRevolve::KeyTable()
     return table;
 }
 
-Dict GVGLPathRevolve::GetCastDict() const
-{
-    Dict d = GVGLObject::GetCastDict();
-    KeyTable().write(*this, d);
-    return d;
-}
 
-Dict GVGLPathRevolve::GetUndoCastDictWithKeys(const QStringList& keys) const
-{
-    Dict d = GVGLObject::GetUndoCastDictWithKeys(keys);
-    KeyTable().writeUndo(*this, keys, d);
-    return d;
-}
 
 void GVGLPathRevolve::Init3DParametersArray()
 {

@@ -11,17 +11,15 @@
 // them, the slice count or the radius changes.
 #pragma once
 
-#include "Classes/Objects/GVGLObject.h"
+#include "Classes/Objects/KeyedCast.h"
 #include "Platform/Value.h"
 
 #include <vector>
 
 class GeometrySink;
 
-template <class Cast>
-class CastKeyTable;
 
-class GVGLPathRevolve : public GVGLObject {
+class GVGLPathRevolve : public KeyedCast<GVGLPathRevolve> {
 public:
     // x, y (scaled), the profile normal nx, ny and v, the fraction of the
     // profile's length from its first point.
@@ -45,8 +43,6 @@ public:
 
     // Fails (logged) without a "gPath" dictionary.
     bool initWithSprite(GVSprite* sprite, platform::Dict& castDict) override;
-    platform::Dict GetCastDict() const override;
-    platform::Dict GetUndoCastDictWithKeys(const QStringList& keys) const override;
 
     bool CanMapFace(int face) const override { return face == 0; }
     bool AcceptsValuesOnPos(int pos) const override

@@ -220,31 +220,28 @@ const CastKeyTable<GVGLCamera>& GVGLCamera::KeyTable()
              .readWhen(present)
              .getter([](const GVGLCamera& c) { return Value(c.mCamera.cd != 0); })
              .reader([](GVGLCamera& c, const Value& v) { c.SetClearDepthBuffer(v.boolValue()); }),
-         // The viewport in stage pixels (a new camera covers the stage).
+         // The viewport in whole stage pixels (a new camera covers the
+         // stage); the inspector offers any value.
          K("originX", T::Int)
              .withCode(castparam::kCameraOriginX)
-             .withLimits(0, 32767)
              .readWhen(present)
              .getter([](const GVGLCamera& c) { return Value(c.mCamera.ox); })
              .reader(&setPixels<castparam::kCameraOriginX>)
              .restorer(&setPixels<castparam::kCameraOriginX>),
          K("originY", T::Int)
              .withCode(castparam::kCameraOriginY)
-             .withLimits(0, 32767)
              .readWhen(present)
              .getter([](const GVGLCamera& c) { return Value(c.mCamera.oy); })
              .reader(&setPixels<castparam::kCameraOriginY>)
              .restorer(&setPixels<castparam::kCameraOriginY>),
          K("width", T::Int)
              .withCode(castparam::kCameraWidth)
-             .withLimits(0, 32767)
              .readWhen(present)
              .getter([](const GVGLCamera& c) { return Value(c.mCamera.wi); })
              .reader(&setPixels<castparam::kCameraWidth>)
              .restorer(&setPixels<castparam::kCameraWidth>),
          K("height", T::Int)
              .withCode(castparam::kCameraHeight)
-             .withLimits(0, 32767)
              .readWhen(present)
              .getter([](const GVGLCamera& c) { return Value(c.mCamera.he); })
              .reader(&setPixels<castparam::kCameraHeight>)
@@ -283,23 +280,16 @@ const CastKeyTable<GVGLCamera>& GVGLCamera::KeyTable()
              .reader([](GVGLCamera& c, const Value& v) { c.mTargetSpriteHierarchicalIndex = v; })
              .restorer([](GVGLCamera& c, const Value& v) {
                  c.ApplyLinkKey(ANKeys::targetSpriteHierarchicalIndex, v, false);
-             })});
+             }),
+         // The distance to the target moves the camera's sprite: undone
+         // with the whole sprite.
+         K::Code(castparam::kCameraDistance).undoneWithWholeSprite(),
+         // The fade channel in percent.
+         K::Code(24).withLimits(0, 100)});
     return table;
 }
 
-Dict GVGLCamera::GetCastDict() const
-{
-    Dict d = GVGLObject::GetCastDict();
-    KeyTable().write(*this, d);
-    return d;
-}
 
-Dict GVGLCamera::GetUndoCastDictWithKeys(const QStringList& keys) const
-{
-    Dict d = GVGLObject::GetUndoCastDictWithKeys(keys);
-    KeyTable().writeUndo(*this, keys, d);
-    return d;
-}
 
 void GVGLCamera::ApplyLinkKey(const QString& key, const Value& value, bool eye)
 {
@@ -313,11 +303,6 @@ void GVGLCamera::ApplyLinkKey(const QString& key, const Value& value, bool eye)
         LinkTargetToSprite(sprite);
 }
 
-void GVGLCamera::SetUndoCastDictWithDict(const Dict& d)
-{
-    GVGLObject::SetUndoCastDictWithDict(d);
-    KeyTable().restore(*this, d);
-}
 
 // ---- parameters -------------------------------------------------------------------
 
@@ -370,24 +355,6 @@ void GVGLCamera::SetFixedParameter(int code, float to)
     default:
         GVGLObject::SetFixedParameter(code, to);
     }
-}
-
-float GVGLCamera::GetMax(int code) const
-{
-    if (code == castparam::kCameraBorder)
-        return 128;
-    if (code == 24)
-        return 100;
-    return GVGLObject::GetMax(code);
-}
-
-float GVGLCamera::GetMin(int code) const
-{
-    if (code == castparam::kCameraBorder)
-        return -128;
-    if (code == 24)
-        return 0;
-    return GVGLObject::GetMin(code);
 }
 
 void GVGLCamera::SetBorderColor(const QColor& color)

@@ -14,7 +14,7 @@
 #pragma once
 
 #include "Classes/Objects/ANHandleLinks.h"
-#include "Classes/Objects/GVGLObject.h"
+#include "Classes/Objects/KeyedCast.h"
 #include "Classes/Stage/GVCamera.h"
 #include "Platform/NotificationCenter.h"
 
@@ -25,10 +25,8 @@
 
 class ANStageView;
 class GVGLView;
-template <class Cast>
-class CastKeyTable;
 
-class GVGLCamera : public GVGLObject, public ANHandleLinks {
+class GVGLCamera : public KeyedCast<GVGLCamera>, public ANHandleLinks {
 public:
     GVGLCamera() = default;
     ~GVGLCamera() override;
@@ -41,14 +39,9 @@ public:
 
     bool initWithSprite(GVSprite* sprite, platform::Dict& castDict) override;
 
-    platform::Dict GetCastDict() const override;
-    platform::Dict GetUndoCastDictWithKeys(const QStringList& keys) const override;
-    void SetUndoCastDictWithDict(const platform::Dict& dict) override;
     bool AcceptsValuesOnPos(int code) const override;
     float GetFixedParameter(int code) const override;
     void SetFixedParameter(int code, float to) override;
-    float GetMax(int code) const override;
-    float GetMin(int code) const override;
     void LinkMeToSprites() override;
     void RemoveAllLinksToMe(GVSprite* sprite) override;
     void SetDepth(bool on) override { mCamera.de = on ? 1 : 0; }

@@ -139,25 +139,30 @@ const CastKeyTable<GVGLLight>& GVGLLight::KeyTable()
          K("decayConstant", T::Real)
              .withDefault(1)
              .withCode(1608)
+             .withMin(0)
              .documentOnly()
              .readWhen(present)
              .getter([](const GVGLLight& l) { return Value(static_cast<double>(l.m_gLight.decayConstant)); })
              .reader([](GVGLLight& l, const Value& v) { l.m_gLight.decayConstant = v.floatValue(); }),
          K("decayLinear", T::Real)
              .withCode(1613)
+             .withMin(0)
              .documentOnly()
              .readWhen(present)
              .getter([](const GVGLLight& l) { return Value(static_cast<double>(l.m_gLight.decayLinear)); })
              .reader([](GVGLLight& l, const Value& v) { l.m_gLight.decayLinear = v.floatValue(); }),
          K("decayQuadratic", T::Real)
              .withCode(1614)
+             .withMin(0)
              .documentOnly()
              .readWhen(present)
              .getter([](const GVGLLight& l) { return Value(static_cast<double>(l.m_gLight.decayQuadratic)); })
              .reader([](GVGLLight& l, const Value& v) { l.m_gLight.decayQuadratic = v.floatValue(); }),
          // The cone drawn on the stage, and its size.
+         // An edit of either through its code records no keys for undo.
          K("onStage", T::Bool)
              .withCode(castparam::kLightOnStage)
+             .notUndoneByCode()
              .readWhen(present)
              .getter([](const GVGLLight& l) { return Value(l.m_gLight.onStage != 0); })
              .reader([](GVGLLight& l, const Value& v) { l.m_gLight.onStage = v.boolValue() ? 1 : 0; })
@@ -166,6 +171,8 @@ const CastKeyTable<GVGLLight>& GVGLLight::KeyTable()
              }),
          K("size", T::Real)
              .withCode(castparam::kLightSize)
+             .withMin(0)
+             .notUndoneByCode()
              .readWhen(present)
              .getter([](const GVGLLight& l) { return Value(static_cast<double>(l.m_gLight.size)); })
              .reader([](GVGLLight& l, const Value& v) { l.m_gLight.size = v.floatValue(); })
@@ -185,23 +192,19 @@ const CastKeyTable<GVGLLight>& GVGLLight::KeyTable()
                  return l.m_mTargetSprite ? Value(IndexOf(l.m_mTargetSprite, l.m_mSprite)) : Value();
              })
              .reader([](GVGLLight& l, const Value& v) { l.mTargetSpriteHierarchicalIndex = v; })
-             .restorer([](GVGLLight& l, const Value& v) { l.ApplyLinkKey(v, false); })});
+             .restorer([](GVGLLight& l, const Value& v) { l.ApplyLinkKey(v, false); }),
+         // The spot's cut-off angle: to 360 degrees for a sun or a bulb, to
+         // 180 for a spot; its focus to 512.
+         K::Code(31).withMin(0).withMaxOf([](const GVGLLight& l) {
+             return l.m_gLight.kind == kLightSun || l.m_gLight.kind == kLightBulb ? 360.0
+                    : l.m_gLight.kind == kLightSpot                              ? 180.0
+                                                                                 : 1e9;
+         }),
+         K::Code(32).withLimits(0, 512)});
     return table;
 }
 
-Dict GVGLLight::GetCastDict() const
-{
-    Dict d = GVGLObject::GetCastDict();
-    KeyTable().write(*this, d);
-    return d;
-}
 
-Dict GVGLLight::GetUndoCastDictWithKeys(const QStringList& keys) const
-{
-    Dict d = GVGLObject::GetUndoCastDictWithKeys(keys);
-    KeyTable().writeUndo(*this, keys, d);
-    return d;
-}
 
 void GVGLLight::ApplyLinkKey(const Value& value, bool source)
 {
@@ -214,11 +217,6 @@ void GVGLLight::ApplyLinkKey(const Value& value, bool source)
         LinkTargetToSprite(sprite);
 }
 
-void GVGLLight::SetUndoCastDictWithDict(const Dict& d)
-{
-    GVGLObject::SetUndoCastDictWithDict(d);
-    KeyTable().restore(*this, d);
-}
 
 // ---- parameters -------------------------------------------------------------------
 
@@ -291,30 +289,6 @@ void GVGLLight::SetFixedParameter(int code, float to)
     case castparam::kLightOnStage: L.onStage = gvcamera::WholePart(to) != 0 ? 1 : 0; return;
     case castparam::kLightKind: SetKind(gvcamera::WholePart(to)); return;
     default: GVGLObject::SetFixedParameter(code, to);
-    }
-}
-
-float GVGLLight::GetMax(int code) const
-{
-    if (code == 31)
-        return m_gLight.kind == kLightSun || m_gLight.kind == kLightBulb ? 360.0f
-               : m_gLight.kind == kLightSpot                              ? 180.0f
-                                                                          : 1e9f;
-    if (code == 32)
-        return 512.0f;
-    return GVGLObject::GetMax(code);
-}
-
-float GVGLLight::GetMin(int code) const
-{
-    switch (code) {
-    case 31:
-    case 32:
-    case 1608:
-    case 1613:
-    case 1614:
-    case 1900: return 0.0f;
-    default: return GVGLObject::GetMin(code);
     }
 }
 

@@ -15,15 +15,13 @@
 #pragma once
 
 #include "Classes/Objects/ANHandleLinks.h"
-#include "Classes/Objects/GVGLObject.h"
+#include "Classes/Objects/KeyedCast.h"
 #include "Classes/Stage/LightRecord.h"
 
 #include <array>
 
 class GVGLTexImage;
 class GVGLView;
-template <class Cast>
-class CastKeyTable;
 class GVStaticLights;
 class QPointF;
 class QRectF;
@@ -35,7 +33,7 @@ struct GVLightObjectRecord : LightRecord {
     unsigned lightNum = 0; // GL_LIGHT0 + n; 0 while it holds no unit
 };
 
-class GVGLLight : public GVGLObject, public ANHandleLinks {
+class GVGLLight : public KeyedCast<GVGLLight>, public ANHandleLinks {
 public:
     GVGLLight() = default;
     ~GVGLLight() override;
@@ -48,14 +46,9 @@ public:
 
     bool initWithSprite(GVSprite* sprite, platform::Dict& castDict) override;
 
-    platform::Dict GetCastDict() const override;
-    platform::Dict GetUndoCastDictWithKeys(const QStringList& keys) const override;
-    void SetUndoCastDictWithDict(const platform::Dict& dict) override;
     bool AcceptsValuesOnPos(int code) const override;
     float GetFixedParameter(int code) const override;
     void SetFixedParameter(int code, float to) override;
-    float GetMax(int code) const override;
-    float GetMin(int code) const override;
     void LinkMeToSprites() override;
     void RemoveAllLinksToMe(GVSprite* sprite) override;
     int GetSlices() const override { return -1; }

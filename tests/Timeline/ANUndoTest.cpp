@@ -12,6 +12,9 @@
 #include "Classes/Inspector/GVBeziers.h"
 #include "Classes/Inspector/GVInspector.h"
 #include "Classes/Document/ANUndo.h"
+#include "Classes/Objects/GVCastClasses.h"
+#include "Classes/Paths/PathCastClasses.h"
+#include "Classes/Stage/StageCastClasses.h"
 #include "Classes/Timeline/GVSprites.h"
 
 #include <gtest/gtest.h>
@@ -265,6 +268,13 @@ TEST_F(ANUndoTest, TagsChooseWholeSpritesOrCastKeys)
         {8011, false, {"mPathsArray"}},
         {8012, false, {}},
     };
+    // The codes are the kinds' own: their tables answer once the kinds are
+    // registered, as the document and the stage register them (the real
+    // path in place of the test stand-in of its name).
+    GVCastRegistry::unregisterCastClass(spritetest::kPath);
+    RegisterStageCastClasses();
+    RegisterObjectCastClasses();
+    RegisterPathCastClasses();
     GVSprite* a = sprite({0});
     for (const Case& c : cases) {
         EXPECT_EQ(ANUndo::IsWholeSpriteTag(c.tag), c.whole) << c.tag;

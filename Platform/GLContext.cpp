@@ -122,11 +122,30 @@ QOpenGLContext* offscreenContext(QSurface** surface)
 
 // ---- guards ---------------------------------------------------------------------
 
-ScopedContext::ScopedContext(QOpenGLContext* context, QSurface* surface)
+namespace {
+
+// Makes `context` current again on `surface` and tells the module when
+// drawing resumes in a stage context other than the one told last.
+void makeCurrentAgain(QOpenGLContext* context, QSurface* surface)
+{
+    if (QOpenGLContext::currentContext() != context || context->surface() != surface)
+        context->makeCurrent(surface);
+    if (QOpenGLContext::currentContext() == context && context != lastDrawingContext() && isStageContext(context))
+        noteDrawingContext(context);
+}
+
+} // namespace
+
+void ScopedContext::remember()
 {
     mPrevious = QOpenGLContext::currentContext();
     mHadPrevious = mPrevious != nullptr;
     mPreviousSurface = mPrevious ? mPrevious->surface() : nullptr;
+}
+
+ScopedContext::ScopedContext(QOpenGLContext* context, QSurface* surface)
+{
+    remember();
     if (!context || !surface)
         return;
     if (context == mPrevious && surface == mPreviousSurface) {
@@ -143,14 +162,28 @@ ScopedContext::ScopedContext(QOpenGLContext* context, QSurface* surface)
     mValid = true;
 }
 
+ScopedContext::ScopedContext(QOpenGLContext* context, const std::function<void()>& makeCurrent)
+{
+    remember();
+    if (!context || !makeCurrent)
+        return;
+    mSwitched = true;
+    makeCurrent();
+    if (QOpenGLContext::currentContext() != context) {
+        qWarning("GLContext: cannot make an OpenGL context current");
+        restore();
+        mSwitched = false;
+        return;
+    }
+    mValid = true;
+}
+
 ScopedContext::ScopedContext(Keep keep)
     : mValid(true)
     , mKeepOnly(true)
     , mReleaseIfNoneWas(keep == ReleaseIfNoneWas)
 {
-    mPrevious = QOpenGLContext::currentContext();
-    mHadPrevious = mPrevious != nullptr;
-    mPreviousSurface = mPrevious ? mPrevious->surface() : nullptr;
+    remember();
 }
 
 ScopedContext::~ScopedContext()
@@ -161,7 +194,7 @@ ScopedContext::~ScopedContext()
         QOpenGLContext* now = QOpenGLContext::currentContext();
         if (mHadPrevious) {
             if (mPrevious && mPreviousSurface && now != mPrevious.data())
-                mPrevious->makeCurrent(mPreviousSurface);
+                makeCurrentAgain(mPrevious.data(), mPreviousSurface);
             else if (!mPrevious && now && mReleaseIfNoneWas)
                 now->doneCurrent();
         } else if (now && mReleaseIfNoneWas) {
@@ -173,7 +206,7 @@ ScopedContext::~ScopedContext()
 void ScopedContext::restore()
 {
     if (mPrevious && mPreviousSurface) {
-        mPrevious->makeCurrent(mPreviousSurface);
+        makeCurrentAgain(mPrevious.data(), mPreviousSurface);
     } else if (QOpenGLContext* current = QOpenGLContext::currentContext()) {
         current->doneCurrent();
     }

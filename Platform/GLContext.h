@@ -46,10 +46,21 @@ QOpenGLContext* offscreenContext(QSurface** surface);
 // one is. When none was current, `ReleaseIfNoneWas` leaves none current
 // and `LeaveIfNoneWas` leaves the last one switched to. A context that
 // went away meanwhile (a view closed while drawing) is not touched.
-class ScopedContext {
+//
+// Made with a `makeCurrent` function instead of a surface, the guard
+// switches to `context` by calling it (a widget that binds its own
+// framebuffer when its context is made current) and is valid when
+// `context` is current afterwards; the previous context and surface, or
+// none, come back at the end as with a surface.
+//
+// Whenever a guard makes a stage context current again, the module is told
+// (noteDrawingContext): state cached for the context drawn with last is
+// not taken for the one drawing resumes in.
+class [[nodiscard]] ScopedContext {
 public:
     enum Keep { ReleaseIfNoneWas, LeaveIfNoneWas };
     ScopedContext(QOpenGLContext* context, QSurface* surface);
+    ScopedContext(QOpenGLContext* context, const std::function<void()>& makeCurrent);
     explicit ScopedContext(Keep keep);
     ~ScopedContext();
     ScopedContext(const ScopedContext&) = delete;
@@ -57,6 +68,7 @@ public:
     bool isValid() const { return mValid; }
 
 private:
+    void remember();
     void restore();
     bool mValid = false;
     bool mSwitched = false;

@@ -254,7 +254,10 @@ public:
         GVMain& main = *mEditor.main;
         GVGLView* view = main.renderingView();
         ANAnimation* clock = main.mDocObj() ? main.mDocObj()->mAnimationObj() : nullptr;
-        if (!view || !clock || !view->SetSelfContext() || !mSettings.renderSize.isValid())
+        if (!view || !clock)
+            return row;
+        const platform::gl::ScopedContext self = view->SetSelfContext();
+        if (!self.isValid() || !mSettings.renderSize.isValid())
             return row;
         const int oldTime = clock->mPlayBackTime();
         platform::Dict request{

@@ -342,9 +342,11 @@ public:
     const char* prepare(StageDocument& stage)
     {
         GVGLView* view = stage.view;
+        mView = view;
         // A real frame leaves the camera's matrices and every cube placed.
         stage.frame();
-        if (!view->SetSelfContext())
+        const platform::gl::ScopedContext self = view->SetSelfContext();
+        if (!self.isValid())
             return "no view context";
         glGetDoublev(GL_PROJECTION_MATRIX, mProjection);
         glGetDoublev(GL_MODELVIEW_MATRIX, mCamera);
@@ -373,6 +375,8 @@ public:
     // One frame, finished.
     void frame()
     {
+        // In the view's context, switched to as the view's own frame is.
+        const platform::gl::ScopedContext self = mView->SetSelfContext();
         mTarget->bind();
         glViewport(0, 0, mSize.width(), mSize.height());
         glClearColor(mBack[0], mBack[1], mBack[2], mBack[3]);
@@ -416,6 +420,7 @@ public:
     // The last frame's pixels.
     QImage image()
     {
+        const platform::gl::ScopedContext self = mView->SetSelfContext();
         const QImage out = mTarget->toImage().convertToFormat(QImage::Format_RGBA8888);
         mGl->glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(mPrevious));
         return out;
@@ -433,6 +438,7 @@ private:
     std::unique_ptr<QOpenGLFramebufferObject> mTarget;
     QOpenGLExtraFunctions* mGl = nullptr;
     GLint mPrevious = 0;
+    GVGLView* mView = nullptr;
 };
 
 // The 1,000 cubes' stage with `floor` prepared from it; null, with the
@@ -581,7 +587,8 @@ void timeFillFloor(benchmark::State& state, const StageLayout& layout)
     }
     GVGLView* view = stage->view;
     stage->frame();
-    if (!view->SetSelfContext()) {
+    const platform::gl::ScopedContext self = view->SetSelfContext();
+    if (!self.isValid()) {
         state.SkipWithError("no view context");
         return;
     }
@@ -708,7 +715,8 @@ void BM_ShowFramesReplayedFromLists(benchmark::State& state)
     GVGLView* view = stage->view;
     ANAnimation* clock = stage->doc->mAnimationObj();
     const QSize size = view->resolvedFrame().size();
-    if (size.isEmpty() || !view->SetSelfContext()) {
+    const platform::gl::ScopedContext self = view->SetSelfContext();
+    if (size.isEmpty() || !self.isValid()) {
         state.SkipWithError("no view frame or context");
         return;
     }
@@ -747,7 +755,8 @@ void BM_ShowFramesReplayedFromLists(benchmark::State& state)
         // Whatever a cast makes when it first draws a frame (lists,
         // textures) exists before the recording.
         stage->frame();
-        if (!view->SetSelfContext())
+        const platform::gl::ScopedContext inView = view->SetSelfContext();
+        if (!inView.isValid())
             break;
         const GLuint list = glGenLists(1);
         begin();

@@ -77,7 +77,10 @@ bool ANExportAnimation::Fail(int code, const QString& message)
 bool ANExportAnimation::PrepareRenderSize()
 {
     GVGLView* view = mHost.exportStageView();
-    if (!view || !view->SetSelfContext())
+    if (!view)
+        return false;
+    const platform::gl::ScopedContext self = view->SetSelfContext();
+    if (!self.isValid())
         return false;
     ExportRenderLimits limits;
     GLint renderbuffer = 0, viewport[2] = {0, 0};
@@ -265,7 +268,13 @@ void ANExportAnimation::Prepare()
         Fail(-108);
         return;
     }
-    timeline->SetStatusExportMovie(true);
+    {
+        // The textures' filtering is raised in the stage view's context.
+        GVGLView* view = mHost.exportStageView();
+        const platform::gl::ScopedContext self =
+            view ? view->SetSelfContext() : platform::gl::ScopedContext(nullptr, nullptr);
+        timeline->SetStatusExportMovie(true);
+    }
     mStatusSet = true;
     if (mSettings.mExportToMedia == 0) {
         timeline->SetVolumeArrayForExportingMovie(true);
@@ -394,24 +403,30 @@ void ANExportAnimation::CancelExport()
     QString message;
     const int code = FinishWriters(&message);
     gExportRunning = false;
-    if (view && view->hasExportFBO() && view->SetSelfContext())
-        view->ReleaseFBO();
-    mFBOCreated = false;
-    if (clock)
-        clock->setMPlayBackTime(mOldPlayBackTime);
-    if (mStageTaken)
-        mHost.RestoreStage();
-    mStageTaken = false;
-    if (timeline && mStatusSet) {
-        timeline->SetStatusExportMovie(false);
-        if (mVolumeArraysSet)
-            timeline->SetVolumeArrayForExportingMovie(false);
-        // The export cleared the selection; the user gets it back.
-        timeline->SelectSprites(mOldSelection, false);
-        if (mOldCurrentSprite && CurrentSprite != mOldCurrentSprite)
-            timeline->SelectSprite(mOldCurrentSprite, true);
+    {
+        // The export's framebuffers go, and the textures' filtering comes
+        // back, in the stage view's context.
+        const platform::gl::ScopedContext self =
+            view ? view->SetSelfContext() : platform::gl::ScopedContext(nullptr, nullptr);
+        if (view && view->hasExportFBO() && self.isValid())
+            view->ReleaseFBO();
+        mFBOCreated = false;
+        if (clock)
+            clock->setMPlayBackTime(mOldPlayBackTime);
+        if (mStageTaken)
+            mHost.RestoreStage();
+        mStageTaken = false;
+        if (timeline && mStatusSet) {
+            timeline->SetStatusExportMovie(false);
+            if (mVolumeArraysSet)
+                timeline->SetVolumeArrayForExportingMovie(false);
+            // The export cleared the selection; the user gets it back.
+            timeline->SelectSprites(mOldSelection, false);
+            if (mOldCurrentSprite && CurrentSprite != mOldCurrentSprite)
+                timeline->SelectSprite(mOldCurrentSprite, true);
+        }
+        mStatusSet = mVolumeArraysSet = false;
     }
-    mStatusSet = mVolumeArraysSet = false;
     if (code != 0 && mErrorCode == 0) {
         mErrorCode = code;
         mHost.ExportAlert(ErrorTitle(mSettings.mExportToMedia),

@@ -12,7 +12,10 @@
 
 bool ANExportStageRenderer::DrawFrame(uint8_t* buffer, size_t capacity, int rowBytes)
 {
-    if (!mView || !buffer || rowBytes <= 0 || rowBytes % 4 != 0 || !mView->hasExportFBO() || !mView->SetSelfContext())
+    if (!mView || !buffer || rowBytes <= 0 || rowBytes % 4 != 0 || !mView->hasExportFBO())
+        return false;
+    const platform::gl::ScopedContext self = mView->SetSelfContext();
+    if (!self.isValid())
         return false;
     // The pack state belongs to the view's context: saved, set for the
     // buffer's rows (GL takes no alignment of 64, so the row length says

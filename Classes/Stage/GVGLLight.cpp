@@ -333,8 +333,7 @@ void GVGLLight::DisableInEveryView()
     const unsigned num = m_gLight.lightNum;
     // Every view of the document draws with its own context; the one
     // current before is made current again.
-    const bool any = GVGLView::InEveryView(
-        m_mDocObj, [num](GVGLView*) { glDisable(num); }, platform::gl::ScopedContext::LeaveIfNoneWas);
+    const bool any = GVGLView::InEveryView(m_mDocObj, [num](GVGLView*) { glDisable(num); });
     if (!any && QOpenGLContext::currentContext())
         glDisable(num);
 }

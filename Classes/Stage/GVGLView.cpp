@@ -235,7 +235,8 @@ QSurfaceFormat GVGLView::CreatePixelFormat()
 void GVGLView::SetPixelFormat(const QSurfaceFormat& format)
 {
     (void)format;
-    if (!SetSelfContext())
+    const platform::gl::ScopedContext self = SetSelfContext();
+    if (!self.isValid())
         return;
     releaseTarget();
     SetGLParameters();
@@ -278,13 +279,16 @@ void GVGLView::contextAboutToBeDestroyed()
 {
     if (!m_mContext)
         return;
-    makeCurrent();
-    releaseGridLists();
-    ReleaseFBO();
-    releaseTarget();
-    mCastBatchStorage.releaseBuffer();
+    {
+        const platform::gl::ScopedContext own = OwnContext();
+        if (own.isValid()) {
+            releaseGridLists();
+            ReleaseFBO();
+            releaseTarget();
+            mCastBatchStorage.releaseBuffer();
+        }
+    }
     platform::gl::forgetContext(m_mContext);
-    doneCurrent();
     m_mContext = nullptr;
     mFrameValid = false;
 }
@@ -334,15 +338,25 @@ void GVGLView::SetGLParameters()
     }
 }
 
-bool GVGLView::SetSelfContext()
+platform::gl::ScopedContext GVGLView::SetSelfContext()
 {
     if (!m_mContext || !isValid())
-        return false;
-    makeCurrent();
-    platform::gl::noteCurrentContext();
-    if (m_mDocObj)
-        m_mDocObj->setMDrawingGLView(this);
-    return true;
+        return platform::gl::ScopedContext(nullptr, nullptr);
+    return platform::gl::ScopedContext(m_mContext, [this] {
+        makeCurrent();
+        if (QOpenGLContext::currentContext() != m_mContext)
+            return;
+        platform::gl::noteCurrentContext();
+        if (m_mDocObj)
+            m_mDocObj->setMDrawingGLView(this);
+    });
+}
+
+platform::gl::ScopedContext GVGLView::OwnContext()
+{
+    if (!m_mContext || !isValid())
+        return platform::gl::ScopedContext(nullptr, nullptr);
+    return platform::gl::ScopedContext(m_mContext, [this] { makeCurrent(); });
 }
 
 void GVGLView::setMRootNode(GVTreeNode* root)
@@ -365,7 +379,7 @@ void GVGLView::LoadedNewDocument(const GVTreeNode* root)
     gFirstClickSprite = nullptr;
     if (mGesture)
         mGesture.reset();
-    if (SetSelfContext())
+    if (const platform::gl::ScopedContext self = SetSelfContext(); self.isValid())
         glFinish();
 }
 
@@ -379,7 +393,8 @@ bool GVGLView::isWorkingView() const
 void GVGLView::reshape()
 {
     QMutexLocker lock(&mLock);
-    if (!SetSelfContext())
+    const platform::gl::ScopedContext self = SetSelfContext();
+    if (!self.isValid())
         return;
     resetView();
     mFrameValid = false;
@@ -533,7 +548,8 @@ void GVGLView::resolveTarget()
 QImage GVGLView::resolvedFrame()
 {
     QMutexLocker lock(&mLock);
-    if (!SetSelfContext() || !mTarget.fbo)
+    const platform::gl::ScopedContext self = SetSelfContext();
+    if (!self.isValid() || !mTarget.fbo)
         return QImage();
     QOpenGLExtraFunctions* f = extra();
     FramebufferBindingGuard guard;
@@ -552,7 +568,8 @@ void GVGLView::drawRect(const QRect& rect)
     if (m_mDoNotRender || !m_mRootNode || !m_mContext)
         return;
     QMutexLocker lock(&mLock);
-    if (!SetSelfContext())
+    const platform::gl::ScopedContext self = SetSelfContext();
+    if (!self.isValid())
         return;
     if (mDrawingIntoBoundFBO) {
         // Making the widget's context current bound the widget's own
@@ -692,7 +709,8 @@ void GVGLView::drawOverlays(const QRect& rect)
 
 void GVGLView::DrawGLView()
 {
-    if (!SetSelfContext())
+    const platform::gl::ScopedContext self = SetSelfContext();
+    if (!self.isValid())
         return;
     FramePass frame(*this);
     // A pass that only records the sounds' volumes draws nothing to keep.
@@ -867,20 +885,15 @@ void GVGLView::SetPolygonMode(unsigned mode)
     m_mPolygonMode = mode;
     if (!m_mContext || !isValid())
         return;
-    {
-        const platform::gl::ScopedContext keep(platform::gl::ScopedContext::LeaveIfNoneWas);
-        makeCurrent();
+    if (const platform::gl::ScopedContext own = OwnContext(); own.isValid())
         EnableTexturesWithPolygonMode(mode);
-    }
     mFrameValid = false;
 }
 
-bool GVGLView::InEveryView(GVGLManager* doc, const std::function<void(GVGLView*)>& f,
-                           platform::gl::ScopedContext::Keep keep)
+bool GVGLView::InEveryView(GVGLManager* doc, const std::function<void(GVGLView*)>& f)
 {
     if (!doc)
         return false;
-    const platform::gl::ScopedContext guard(keep);
     bool any = false;
     // A copy: what runs may add or remove views.
     const std::vector<ANStageView*> views = doc->mGLViewsArray();
@@ -888,7 +901,9 @@ bool GVGLView::InEveryView(GVGLManager* doc, const std::function<void(GVGLView*)
         GVGLView* view = from(entry);
         if (!view || !view->isValid() || !view->context())
             continue;
-        view->makeCurrent();
+        const platform::gl::ScopedContext own = view->OwnContext();
+        if (!own.isValid())
+            continue;
         f(view);
         any = true;
     }
@@ -943,9 +958,15 @@ void GVGLView::SetBackColor(float red, float green, float blue, float alpha)
     gStageClearColor[3] = alpha;
     if (!m_mContext || !isValid())
         return;
-    if (QOpenGLContext::currentContext() != m_mContext)
-        makeCurrent();
-    glClearColor(red, green, blue, alpha);
+    // Already current (a new context's set-up, a frame): making it current
+    // again would bind the widget's framebuffer in the middle.
+    if (QOpenGLContext::currentContext() == m_mContext) {
+        glClearColor(red, green, blue, alpha);
+    } else {
+        const platform::gl::ScopedContext own = OwnContext();
+        if (own.isValid())
+            glClearColor(red, green, blue, alpha);
+    }
     mFrameValid = false;
 }
 
@@ -991,7 +1012,8 @@ void GVGLView::PutTemporaryImage()
     if (m_mDrawTemporaryImage)
         return;
     QMutexLocker lock(&mLock);
-    if (!SetSelfContext() || !mTarget.fbo)
+    const platform::gl::ScopedContext self = SetSelfContext();
+    if (!self.isValid() || !mTarget.fbo)
         return;
     FramebufferBindingGuard guard;
     extra()->glBindFramebuffer(GL_READ_FRAMEBUFFER, mTarget.fbo);

@@ -117,10 +117,9 @@ public:
     static GVGLView* from(ANStageView* view) { return dynamic_cast<GVGLView*>(view); }
     // Runs `f` in each stage view of the document that has a usable
     // context, with that view's context current, then makes the context
-    // current before current again (`keep` says what happens when none
-    // was). Answers whether any view ran it.
-    static bool InEveryView(GVGLManager* doc, const std::function<void(GVGLView*)>& f,
-                            platform::gl::ScopedContext::Keep keep);
+    // current before current again (or none, when none was). Answers
+    // whether any view ran it.
+    static bool InEveryView(GVGLManager* doc, const std::function<void(GVGLView*)>& f);
     // A key event as the document controller's stage keys read it.
     static ANStageKey StageKeyFromEvent(const QKeyEvent* event);
 
@@ -169,8 +168,10 @@ public:
     // The view's standard GL state, on the current context.
     void SetGLParameters();
     // Makes the view's context current and the view the document's
-    // drawing view. False when the view has no context yet.
-    bool SetSelfContext();
+    // drawing view, for the life of the guard answered: the context and
+    // surface current before (or none) come back when it ends. The guard
+    // is not valid when the view has no context yet.
+    platform::gl::ScopedContext SetSelfContext();
     // Surface format of the view's antialias setting (the format the
     // widget is made with); clears gAntialiasOn when multisampling is
     // not available.
@@ -510,6 +511,9 @@ private:
     GVGLView(GVGLManager* docObj, QWidget* parent, bool multiple);
     void init(bool multiple);
     void contextAboutToBeDestroyed();
+    // The view's context made current (its framebuffer bound) for the life
+    // of the guard, without making the view the drawing view.
+    platform::gl::ScopedContext OwnContext();
     // Frame buffers of the view's frames (not the export's).
     struct Target {
         unsigned msFbo = 0, msColor = 0, msDepth = 0;

@@ -86,9 +86,9 @@ void GVGLView::MakeGrid()
 {
     if (!GVGridSettings::FromPreferences(m_mDocObj).has_value())
         return;
-    if (!m_mContext || !isValid())
+    const platform::gl::ScopedContext own = OwnContext();
+    if (!own.isValid())
         return;
-    makeCurrent();
     while (glGetError() != GL_NO_ERROR) {
     }
     releaseGridLists();

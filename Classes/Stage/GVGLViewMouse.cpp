@@ -147,7 +147,9 @@ void GVGLView::mouseDown(QMouseEvent* event)
     if (gExportRunning)
         return;
     setFocus(Qt::MouseFocusReason);
-    SetSelfContext();
+    // The press (its picks, the gesture it starts) works in the view's
+    // context; the one current before comes back when it returns.
+    const platform::gl::ScopedContext self = SetSelfContext();
     gWorkingViewChanged = m_mDocObj && m_mDocObj->mWorkingGLView() != this;
     mWorkingViewChanged = gWorkingViewChanged;
     if (m_mDocObj)

@@ -114,7 +114,8 @@ bool GVGLView::CreateFBO(platform::Dict& request)
     request.erase(QStringLiteral("fboDone"));
 
     QMutexLocker lock(&mLock);
-    if (!SetSelfContext())
+    const platform::gl::ScopedContext self = SetSelfContext();
+    if (!self.isValid())
         return false;
     QOpenGLExtraFunctions* f = offscreenExtra();
     GLint previousFramebuffer = 0, previousRenderbuffer = 0;
@@ -213,7 +214,10 @@ bool GVGLView::CreateFBO(platform::Dict& request)
 
 void GVGLView::DrawInFBO(unsigned char* buffer, size_t capacity)
 {
-    if (!buffer || !mFBO || !SetSelfContext())
+    if (!buffer || !mFBO)
+        return;
+    const platform::gl::ScopedContext self = SetSelfContext();
+    if (!self.isValid())
         return;
     QOpenGLExtraFunctions* f = offscreenExtra();
     GLint draw = 0, read = 0;
@@ -248,7 +252,8 @@ void GVGLView::DrawInFBO(unsigned char* buffer, size_t capacity)
 void GVGLView::DrawFrameRecordingVolumes()
 {
     mRecordingExportVolumes = true;
-    if (mFBO && SetSelfContext()) {
+    const platform::gl::ScopedContext self = SetSelfContext();
+    if (mFBO && self.isValid()) {
         // The tree's pass alone: it draws no pixel (no clear, background
         // or faces), so there is nothing to wait for, resolve or read.
         QOpenGLExtraFunctions* f = offscreenExtra();
@@ -260,7 +265,7 @@ void GVGLView::DrawFrameRecordingVolumes()
         drawRect();
         mDrawingIntoBoundFBO = false;
         offscreenExtra()->glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
-    } else if (SetSelfContext()) {
+    } else if (self.isValid()) {
         drawRect();
         glFinish();
         mFrameValid = false;
@@ -271,7 +276,11 @@ void GVGLView::DrawFrameRecordingVolumes()
 void GVGLView::ReleaseFBO()
 {
     const bool existed = mFBO || mMultiSampleFBO;
-    if (QOpenGLContext::currentContext()) {
+    // The buffers belong to the view's context, not to whichever is current.
+    const bool current = m_mContext && QOpenGLContext::currentContext() == m_mContext;
+    const platform::gl::ScopedContext own =
+        existed && !current ? OwnContext() : platform::gl::ScopedContext(nullptr, nullptr);
+    if (current || own.isValid()) {
         unsigned fbos[2] = {mFBO, mMultiSampleFBO};
         unsigned rbos[4] = {mRBOColor, mRBODepth, mMultiSampleRBOColor, mMultiSampleRBODepth};
         deleteFramebuffers(fbos, 2);
@@ -287,7 +296,7 @@ void GVGLView::ReleaseFBO()
         return;
     // Back to the view's own viewport.
     resetView();
-    if (QOpenGLContext::currentContext() && GVGLManager::OpenGLExtensionIsSupported("GL_NV_multisample_filter_hint"))
+    if ((current || own.isValid()) && GVGLManager::OpenGLExtensionIsSupported("GL_NV_multisample_filter_hint"))
         glHint(kOffscreenMultisampleFilterHintNV, gAntialiasSamples < 6 ? GL_NICEST : GL_FASTEST);
     mFrameValid = false;
 }
@@ -306,15 +315,14 @@ void GVGLView::ApplyTileViewport()
 
 QImage GVGLView::GetCurrentImageFrame()
 {
-    // A view may be drawn this way in the middle of another's frame (an
-    // export, a preview): that one's context is current again afterwards.
-    const platform::gl::ScopedContext keep(platform::gl::ScopedContext::LeaveIfNoneWas);
     // Drawn inside a frame of another view of the document, that view is
     // the document's drawing view again afterwards.
     ANStageView* previousDrawing =
         m_mDocObj && m_mDocObj->mDrawingPass() ? m_mDocObj->mDrawingGLView() : nullptr;
     QImage image;
-    if (SetSelfContext()) {
+    // A view may be drawn this way in the middle of another's frame (an
+    // export, a preview): that one's context is current again afterwards.
+    if (const platform::gl::ScopedContext self = SetSelfContext(); self.isValid()) {
         glFinish();
         mFrameValid = false;
         drawRect();
@@ -335,7 +343,10 @@ QImage GVGLView::GetCurrentImageFrame()
 
 QImage GVGLView::GetPreviewWithSize(const QSize& size)
 {
-    if (size.width() < 1 || size.height() < 1 || !SetSelfContext())
+    if (size.width() < 1 || size.height() < 1)
+        return QImage();
+    const platform::gl::ScopedContext self = SetSelfContext();
+    if (!self.isValid())
         return QImage();
     const int* savedTime = m_mPlayBackTimePtr;
     static const int kTimeZero = 0;

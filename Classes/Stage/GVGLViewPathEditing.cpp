@@ -88,7 +88,9 @@ void GVGLView::CalculateMouseCoordinatesOnPerspectiveProjection(float out[3])
     // Inside a frame the context is current and draws into the view's own
     // framebuffer: making it current again would bind the widget's.
     const bool current = m_mContext && QOpenGLContext::currentContext() == m_mContext;
-    if (inside && (current || SetSelfContext())) {
+    const platform::gl::ScopedContext self =
+        inside && !current ? SetSelfContext() : platform::gl::ScopedContext(nullptr, nullptr);
+    if (inside && (current || self.isValid())) {
         const int index = m_mCurrCamIdx == kViewSprites ? kViewDefault : m_mCurrCamIdx;
         const GVCamera& r = camera(index);
         const bool ortho = r.ho != 0;

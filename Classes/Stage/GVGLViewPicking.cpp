@@ -128,7 +128,8 @@ int GVGLView::RunSelectionPass(int mode, std::vector<unsigned>& buffer, const st
         m_mViewportHeight = gvcamera::WholePart(height() * ratio);
         m_mBoundsViewFactor = gvcamera::RatioAtLeastOne(m_mViewportWidth, m_mViewportHeight);
     }
-    if (!SetSelfContext())
+    const platform::gl::ScopedContext self = SetSelfContext();
+    if (!self.isValid())
         return -1;
     glSelectBuffer(static_cast<GLsizei>(buffer.size()), buffer.data());
     glRenderMode(GL_SELECT);

@@ -113,8 +113,7 @@ const platform::Dict* GVStaticLights::GetSelectedLightDict() const
 
 void GVStaticLights::inEveryView(const std::function<void()>& f)
 {
-    const bool any = GVGLView::InEveryView(
-        m_mDocObj, [&f](GVGLView*) { f(); }, platform::gl::ScopedContext::ReleaseIfNoneWas);
+    const bool any = GVGLView::InEveryView(m_mDocObj, [&f](GVGLView*) { f(); });
     // Without a view, only a context already current takes it.
     if (!any && QOpenGLContext::currentContext())
         f();

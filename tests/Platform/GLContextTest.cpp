@@ -249,4 +249,64 @@ TEST(GLContext, ListenersSeeFirstUseAndSwitches)
     platform::gl::forgetContext(&other);
 }
 
+// A guard that switches through a function (a widget's own makeCurrent)
+// puts back what was current, or none; when the function leaves another
+// context current the guard is not valid and restores at once. Drawing
+// that resumes in a stage context is told to the listeners, so state
+// cached for the context switched to is not taken for it.
+TEST(GLContext, GuardsSwitchingThroughAFunctionPutBackAndTellTheResumedContext)
+{
+    QSurface* shared = nullptr;
+    QOpenGLContext* offscreen = platform::gl::offscreenContext(&shared);
+    GLCONTEXT_REQUIRE_GL(offscreen && shared);
+    QOffscreenSurface surface;
+    surface.create();
+    QOpenGLContext inside;
+    inside.setShareContext(platform::gl::sharedContext());
+    ASSERT_TRUE(inside.create());
+    const auto switchInside = [&] { inside.makeCurrent(&surface); };
+    for (QOpenGLContext* before : {offscreen, static_cast<QOpenGLContext*>(nullptr)}) {
+        SCOPED_TRACE(before ? "offscreen before" : "none before");
+        if (before)
+            ASSERT_TRUE(before->makeCurrent(shared));
+        else if (QOpenGLContext* c = QOpenGLContext::currentContext())
+            c->doneCurrent();
+        {
+            const platform::gl::ScopedContext guard(&inside, switchInside);
+            EXPECT_TRUE(guard.isValid());
+            EXPECT_EQ(QOpenGLContext::currentContext(), &inside);
+        }
+        EXPECT_EQ(QOpenGLContext::currentContext(), before);
+        if (before) {
+            EXPECT_EQ(QOpenGLContext::currentContext()->surface(), shared);
+        }
+        {
+            // The function switched to something else: refused, put back.
+            const platform::gl::ScopedContext guard(offscreen, switchInside);
+            EXPECT_FALSE(guard.isValid());
+            EXPECT_EQ(QOpenGLContext::currentContext(), before);
+        }
+        EXPECT_EQ(QOpenGLContext::currentContext(), before);
+    }
+
+    // Drawing moves to `inside` and comes back to the offscreen context.
+    std::vector<QOpenGLContext*> told;
+    const int id = platform::gl::addContextListener([&told](QOpenGLContext* c, bool) { told.push_back(c); });
+    ASSERT_TRUE(offscreen->makeCurrent(shared));
+    platform::gl::noteDrawingContext(offscreen);
+    told.clear();
+    {
+        const platform::gl::ScopedContext guard(&inside, [&] {
+            switchInside();
+            platform::gl::noteCurrentContext();
+        });
+        ASSERT_TRUE(guard.isValid());
+    }
+    platform::gl::removeContextListener(id);
+    EXPECT_EQ(told, (std::vector<QOpenGLContext*>{&inside, offscreen}));
+    EXPECT_EQ(platform::gl::lastDrawingContext(), offscreen);
+    platform::gl::forgetContext(&inside);
+    offscreen->doneCurrent();
+}
+
 } // namespace

@@ -191,7 +191,8 @@ TEST_F(CastBatchDrawingTest, ManyCubesLookAsTheyDoDrawnOneByOne)
     // kept, not placed again wrongly).
     EXPECT_EQ(compare(frameDrawn(true), batched).pixels, 0);
     // No client array stays on for the code that draws next.
-    ASSERT_TRUE(view->SetSelfContext());
+    const platform::gl::ScopedContext self = view->SetSelfContext();
+    ASSERT_TRUE(self.isValid());
     GLint active = 0;
     glGetIntegerv(GL_CLIENT_ACTIVE_TEXTURE, &active);
     EXPECT_EQ(active, GL_TEXTURE0);

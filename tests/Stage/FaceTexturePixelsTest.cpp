@@ -174,7 +174,8 @@ TEST_F(FaceTexturePixelsTest, ConsecutiveCubesLookAsTheyDoAlone)
         const QImage image = frame();
         for (size_t i = 0; i < std::size(cubes); ++i)
             EXPECT_EQ(centreOf(image, cubes[i].x), alone[i]) << i << ": " << std::hex << centreOf(image, cubes[i].x);
-        ASSERT_TRUE(view->SetSelfContext());
+        const platform::gl::ScopedContext self = view->SetSelfContext();
+        ASSERT_TRUE(self.isValid());
         for (int u = 0; u < 8; ++u) {
             glActiveTexture(GL_TEXTURE0 + u);
             EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D)) << u;

@@ -255,8 +255,8 @@ void ANSlider::GestureBegan()
     mAffectedCount = int(mAffected.size());
     // Stage and document values keep their own undo (the end time) or
     // none; the text editor's stroke is the editor's.
-    const bool documentTag
-        = (t >= paramcode::kStageWidth && t <= paramcode::kTVAreaHeight) || t == inspectorcodes::kTextStrokeWidth;
+    const bool documentTag =
+        (t >= paramcode::kStageWidth && t <= paramcode::kTVAreaHeight) || t == inspectorcodes::kTextStrokeWidth;
     if (ANUndo* undo = documentTag ? nullptr : mInspector->undo()) {
         undo->MemorizeValuesForUndoWithSpritesOrCasts(mAffected, t);
         mGestureOpen = true;

@@ -416,8 +416,8 @@ QWidget* GVInspector::BuildObjectPage()
     const char* nodeCaptions[] = {"Point X",    "Point Y",    "Point Z",    "Out X",       "Out Y",      "Out Z",
                                   "In X",       "In Y",       "In Z",       "Out Distance", "In Distance", "Value"};
     for (int i = 0; i < 12; ++i)
-        mPathControls[castparam::kPathNodeX + i]
-            = AddSliderRow(path, pgrid, row++, castparam::kPathNodeX + i, platform::localized(nodeCaptions[i]), false);
+        mPathControls[castparam::kPathNodeX + i] =
+            AddSliderRow(path, pgrid, row++, castparam::kPathNodeX + i, platform::localized(nodeCaptions[i]), false);
     BuildPathChooserControls(path, pgrid, row);
     BuildPathNodeButtons(path, pgrid, row);
     pgrid->setRowStretch(row, 1);

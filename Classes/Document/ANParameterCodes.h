@@ -24,6 +24,7 @@ enum : int {
     kStageWidth = 1001,
     kStageHeight = 1002,
     kDocumentDuration = 1003,
+    kBackgroundColorAngle = 1004,
     kTVAreaWidth = 1005,
     kTVAreaHeight = 1006,
     // The sprite's bar, in frames.

@@ -1,12 +1,15 @@
 #include "Classes/Inspector/ANSlider.h"
 
 #include "Classes/Document/ANDocumentHost.h"
-#include "Classes/Document/ANTimelineSink.h"
 #include "Classes/Document/ANParameterCodes.h"
+#include "Classes/Document/ANTimelineSink.h"
 #include "Classes/Document/ANUndo.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Inspector/GVInspector.h"
+#include "Classes/Inspector/InspectorCodes.h"
+#include "Classes/Objects/GVCastParameterCodes.h"
 #include "Classes/Objects/GVGLObject.h"
+#include "Classes/Objects/GVGLObjectRecords.h"
 #include "Platform/UI/InputMapping.h"
 
 #include <QKeyEvent>
@@ -79,7 +82,7 @@ bool ANSlider::seconds() const
 
 bool ANSlider::GetWrapOfParam(int t) const
 {
-    if (t == 1003 || (t >= 1211 && t <= 1213))
+    if (t == paramcode::kDocumentDuration || (t >= kSurfaceReflection && t <= kSurfaceShininess))
         return false;
     return mWraps;
 }
@@ -169,7 +172,7 @@ void ANSlider::SetKeyFrameButtonState(bool on)
 
 QString ANSlider::FieldText(float value) const
 {
-    if (IsTimingTag(tag()) || tag() == 1003)
+    if (IsTimingTag(tag()) || tag() == paramcode::kDocumentDuration)
         return QString::asprintf(seconds() ? "%.2f" : "%.0f", double(value));
     return ANDragValueSlider::FieldText(value);
 }
@@ -199,7 +202,8 @@ bool ANSlider::AcceptsGesture() const
     if (!isEnabled() || !mInspector)
         return false;
     // The text editor's stroke and the document's duration need no sprite.
-    return tag() == 120001 || tag() == 1003 || mInspector->currentSprite();
+    return tag() == inspectorcodes::kTextStrokeWidth || tag() == paramcode::kDocumentDuration
+        || mInspector->currentSprite();
 }
 
 std::vector<GVSprite*> ANSlider::AffectedSprites() const
@@ -212,7 +216,7 @@ std::vector<GVSprite*> ANSlider::AffectedSprites() const
 bool ANSlider::UsesCoarsePathTime() const
 {
     const int t = tag();
-    return IsTimingTag(t) || (t >= 69 && t <= 74) || (t >= 8000 && t <= 8011);
+    return IsTimingTag(t) || (t >= 69 && t <= 74) || (t >= castparam::kPathNodeX && t <= castparam::kPathNodeValue);
 }
 
 float ANSlider::StartValue() const
@@ -224,14 +228,14 @@ float ANSlider::StartValue() const
         cast->CameraUpdateValues();
     if (sprite && t >= 0 && t <= 75)
         return sprite->GetTimeParameter(t);
-    if (cast && t >= 1211 && t <= 1213)
+    if (cast && t >= kSurfaceReflection && t <= kSurfaceShininess)
         return cast->GetSurfaceParameter(t, mRow);
-    if (sprite && t == 1302)
+    if (sprite && t == castparam::kRadius)
         return sprite->GetRadius();
-    if (sprite && t == 1301)
+    if (sprite && t == castparam::kSlices)
         return float(sprite->GetSlices());
-    if (sprite && t == 7001)
-        return sprite->GetTimeParameter(7001);
+    if (sprite && t == castparam::kCameraDistance)
+        return sprite->GetTimeParameter(castparam::kCameraDistance);
     return gNewValue;
 }
 
@@ -245,13 +249,14 @@ void ANSlider::GestureBegan()
             s->UpdatePathTimeCodeLength(10);
     SetMinMax(tag());
     const int t = tag();
-    if ((t >= 6 && t <= 8) || t == 7004 || t == 7005)
+    if ((t >= 6 && t <= 8) || t == castparam::kCameraWidth || t == castparam::kCameraHeight)
         for (GVSprite* s : mAffected)
             s->SetLatestSize();
     mAffectedCount = int(mAffected.size());
     // Stage and document values keep their own undo (the end time) or
     // none; the text editor's stroke is the editor's.
-    const bool documentTag = (t >= 1001 && t <= 1006) || t == 120001;
+    const bool documentTag =
+        (t >= paramcode::kStageWidth && t <= paramcode::kTVAreaHeight) || t == inspectorcodes::kTextStrokeWidth;
     if (ANUndo* undo = documentTag ? nullptr : mInspector->undo()) {
         undo->MemorizeValuesForUndoWithSpritesOrCasts(mAffected, t);
         mGestureOpen = true;
@@ -271,9 +276,9 @@ float ANSlider::ValueForDrag(float start, float distance, Qt::KeyboardModifiers 
         value = std::trunc(std::trunc(start + distance) / snap) * snap;
     } else if (isOptionDown(modifiers)) {
         value = start + distance * ((IsTimingTag(t) || t == 15) ? 1.0f : 0.1f);
-    } else if (t == 1211 || t == 1212) {
+    } else if (t == kSurfaceReflection || t == kSurfaceSpecular) {
         value = start + distance * 0.01f;
-    } else if (t == 1213) {
+    } else if (t == kSurfaceShininess) {
         value = start + distance;
     } else if (isControlDown(modifiers)) {
         value = start + distance * (rotation ? 5.0f : 10.0f);
@@ -388,7 +393,7 @@ float GVInspectorField::TypedValue() const
         return typed;
     const int t = slider->tag();
     float value = typed;
-    if ((ANSlider::IsTimingTag(t) || t == 1003) && slider->inspectorManagerObj()
+    if ((ANSlider::IsTimingTag(t) || t == paramcode::kDocumentDuration) && slider->inspectorManagerObj()
         && slider->inspectorManagerObj()->IsCountingInSeconds())
         value = float(GVInspector::WholeFramesOfSeconds(typed)) / 60.0f;
     return slider->ClampMinMax(value);
@@ -427,9 +432,9 @@ double ANStepper::IncrementForPress(Qt::KeyboardModifiers modifiers) const
     const bool timing = ANSlider::IsTimingTag(t);
     const bool sec = timing && mInspector && mInspector->IsCountingInSeconds();
     const double fine = sec ? 1.0 / 60.0 : ((timing || t == 15) ? 1.0 : 0.1);
-    if (isOptionDown(modifiers) || t == 1213)
+    if (isOptionDown(modifiers) || t == kSurfaceShininess)
         return fine;
-    if (t == 1211 || t == 1212)
+    if (t == kSurfaceReflection || t == kSurfaceSpecular)
         return 0.01;
     if (isControlDown(modifiers))
         return sec ? 1.0 : ((t >= 3 && t <= 5) ? 5.0 : 10.0);

@@ -13,6 +13,7 @@
 #include "Classes/Controls/ANDragValueField.h"
 #include "Classes/Controls/ANDragValueSlider.h"
 #include "Classes/Controls/ANDragValueStepper.h"
+#include "Classes/Document/ANParameterCodes.h"
 
 #include <QToolButton>
 
@@ -99,7 +100,7 @@ public:
     void SetMinMax(int tag) override;
 
     // Timing tags hold seconds while the timeline counts in seconds.
-    static bool IsTimingTag(int tag) { return tag >= 1101 && tag <= 1103; }
+    static bool IsTimingTag(int tag) { return tag >= paramcode::kSpriteStart && tag <= paramcode::kSpriteDuration; }
 
 protected:
     bool AcceptsGesture() const override;

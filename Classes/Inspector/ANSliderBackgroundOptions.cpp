@@ -3,6 +3,7 @@
 #include "Classes/Controls/ANDragValueField.h"
 #include "Classes/Controls/ANDragValueStepper.h"
 #include "Classes/Objects/ANBackground.h"
+#include "Classes/Objects/GVGLObjectRecords.h"
 #include "Platform/UI/InputMapping.h"
 
 ANSliderBackgroundOptions::ANSliderBackgroundOptions(QWidget* parent)
@@ -13,17 +14,17 @@ ANSliderBackgroundOptions::ANSliderBackgroundOptions(QWidget* parent)
 ANSliderBackgroundOptions::Settings ANSliderBackgroundOptions::SettingsForTag(int tag)
 {
     switch (tag) {
-    case 2004:
-    case 2005: return {-100.0f, 100.0f, 1.0f, 0.0f, false};
-    case 2006:
-    case 2007: return {-100.0f, 100.0f, 0.01f, 1.0f, false};
-    case 2010: return {0.0f, 1e9f, 1.0f, 0.0f, false};
-    case 2015: return {-1e9f, 1e9f, 1.0f, 0.0f, false};
-    case 2016: return {0.0f, 1e9f, 1.0f, 0.0f, false};
-    case 2018: return {0.0f, 1.0f, 0.001f, 0.0f, false};
-    case 2020:
-    case 2021: return {-1e9f, 1e9f, 0.01f, 1.0f, true};
-    case 2022: return {0.0f, 255.0f, 1.0f, 0.0f, false};
+    case kTextureRectX:
+    case kTextureRectY: return {-100.0f, 100.0f, 1.0f, 0.0f, false};
+    case kTextureRectWidth:
+    case kTextureRectHeight: return {-100.0f, 100.0f, 0.01f, 1.0f, false};
+    case kTextureMovieStart: return {0.0f, 1e9f, 1.0f, 0.0f, false};
+    case kTextureAngle: return {-1e9f, 1e9f, 1.0f, 0.0f, false};
+    case ANBackground::kMovieDuration: return {0.0f, 1e9f, 1.0f, 0.0f, false};
+    case ANBackground::kTileGap: return {0.0f, 1.0f, 0.001f, 0.0f, false};
+    case ANBackground::kScaleX:
+    case ANBackground::kScaleY: return {-1e9f, 1e9f, 0.01f, 1.0f, true};
+    case ANBackground::kMovieVolume: return {0.0f, 255.0f, 1.0f, 0.0f, false};
     default: return {-1e9f, 1e9f, 0.01f, 0.0f, false};
     }
 }
@@ -39,17 +40,17 @@ float ANSliderBackgroundOptions::StartValue() const
     if (!mBackgroundObj)
         return gNewValue;
     switch (tag()) {
-    case 2004:
-    case 2005: return mBackgroundObj->GetTextureParameter(tag()) * 100.0f;
-    case 2006:
-    case 2007:
-    case 2010:
-    case 2015:
-    case 2016:
-    case 2018:
-    case 2020:
-    case 2021:
-    case 2022: return mBackgroundObj->GetTextureParameter(tag());
+    case kTextureRectX:
+    case kTextureRectY: return mBackgroundObj->GetTextureParameter(tag()) * 100.0f;
+    case kTextureRectWidth:
+    case kTextureRectHeight:
+    case kTextureMovieStart:
+    case kTextureAngle:
+    case ANBackground::kMovieDuration:
+    case ANBackground::kTileGap:
+    case ANBackground::kScaleX:
+    case ANBackground::kScaleY:
+    case ANBackground::kMovieVolume: return mBackgroundObj->GetTextureParameter(tag());
     default: return gNewValue;
     }
 }
@@ -84,7 +85,7 @@ void ANSliderBackgroundOptions::SetDefaultValueToMe()
 
 void ANSliderBackgroundOptions::DoDoubleClick(Qt::KeyboardModifiers modifiers)
 {
-    if (platform::input::isShiftDown(modifiers) && tag() >= 2004 && tag() <= 2007) {
+    if (platform::input::isShiftDown(modifiers) && tag() >= kTextureRectX && tag() <= kTextureRectHeight) {
         if (mBackgroundObj)
             mBackgroundObj->SetZeroValueToAllAreaSliders();
         return;

@@ -2,6 +2,7 @@
 
 #include "Classes/Controls/ANDragValueStepper.h"
 #include "Classes/Inspector/ANTexturesOptions.h"
+#include "Classes/Objects/GVGLObjectRecords.h"
 #include "Platform/UI/InputMapping.h"
 
 ANSliderTexturesOptions::ANSliderTexturesOptions(ANTexturesOptions* controller, QWidget* parent)
@@ -13,18 +14,18 @@ ANSliderTexturesOptions::ANSliderTexturesOptions(ANTexturesOptions* controller, 
 ANSliderTexturesOptions::Settings ANSliderTexturesOptions::SettingsForTag(int tag)
 {
     switch (tag) {
-    case 1212:
-    case 1214:
-    case 1215:
-    case 1216: return {0.0f, 1.0f, 0.01f, 0.0f, false};
-    case 1213: return {0.0f, 128.0f, 0.01f, 0.0f, false};
-    case 2002: return {0.0f, 100.0f, 1.0f, 0.0f, false};
-    case 2004:
-    case 2005: return {-1e9f, 1e9f, 1.0f, 0.0f, false};
-    case 2006:
-    case 2007: return {-1e9f, 1e9f, 1.0f, 100.0f, false};
-    case 2010: return {0.0f, 1e9f, 0.1f, 0.0f, false};
-    case 2015: return {-1e9f, 1e9f, 1.0f, 0.0f, false};
+    case kSurfaceSpecular:
+    case kSurfaceAmbient:
+    case kSurfaceDiffuse:
+    case kSurfaceEmission: return {0.0f, 1.0f, 0.01f, 0.0f, false};
+    case kSurfaceShininess: return {0.0f, 128.0f, 0.01f, 0.0f, false};
+    case kTextureOpacity: return {0.0f, 100.0f, 1.0f, 0.0f, false};
+    case kTextureRectX:
+    case kTextureRectY: return {-1e9f, 1e9f, 1.0f, 0.0f, false};
+    case kTextureRectWidth:
+    case kTextureRectHeight: return {-1e9f, 1e9f, 1.0f, 100.0f, false};
+    case kTextureMovieStart: return {0.0f, 1e9f, 0.1f, 0.0f, false};
+    case kTextureAngle: return {-1e9f, 1e9f, 1.0f, 0.0f, false};
     default: return {-1e9f, 1e9f, 0.01f, 0.0f, true};
     }
 }
@@ -83,11 +84,11 @@ void ANSliderTexturesOptions::SetValueToSprite()
 void ANSliderTexturesOptions::DoDoubleClick(Qt::KeyboardModifiers modifiers)
 {
     if (mController && platform::input::isShiftDown(modifiers)) {
-        if (tag() >= 1212 && tag() <= 1216) {
+        if (tag() >= kSurfaceSpecular && tag() <= kSurfaceEmission) {
             mController->SetZeroValueToAllSurfaceSliders();
             return;
         }
-        if (tag() >= 2004 && tag() <= 2007) {
+        if (tag() >= kTextureRectX && tag() <= kTextureRectHeight) {
             mController->SetZeroValueToAllAreaSliders();
             return;
         }

@@ -1,12 +1,15 @@
 #include "Classes/Inspector/ANStepperTexturesOptions.h"
 
+#include "Classes/Objects/ANBackground.h"
+#include "Classes/Objects/GVGLObjectRecords.h"
 #include "Platform/UI/InputMapping.h"
 
 double ANStepperTexturesOptions::IncrementForTag(int tag)
 {
-    if (tag == 2002 || (tag >= 2004 && tag <= 2007) || tag == 2015 || tag == 2022)
+    if (tag == kTextureOpacity || (tag >= kTextureRectX && tag <= kTextureRectHeight) || tag == kTextureAngle
+        || tag == ANBackground::kMovieVolume)
         return 1.0;
-    if (tag == 2010)
+    if (tag == kTextureMovieStart)
         return 0.1;
     return 0.01;
 }

@@ -15,6 +15,7 @@
 #include "Classes/Inspector/ANStepperTexturesOptions.h"
 #include "Classes/Inspector/ANTextureWells.h"
 #include "Classes/Objects/GVGLObject.h"
+#include "Classes/Objects/GVGLObjectRecords.h"
 #include "Platform/InputCodes.h"
 #include "Platform/Localization.h"
 #include "Platform/PlayerFlavour.h"
@@ -195,16 +196,16 @@ void ANTexturesOptions::BuildWindow()
     connect(mSurfaceColor, &ANColorWell::colorChosen, this, [this](ANColorWell* well) { ChooseColorFace(well); });
     grid->addWidget(new QLabel(platform::localized("Color"), pane), row, 0);
     grid->addWidget(mSurfaceColor, row++, 1);
-    addSlider(makeSlider(1214, platform::localized("Ambient")));
-    addSlider(makeSlider(1215, platform::localized("Diffuse")));
-    addSlider(makeSlider(1216, platform::localized("Emission")));
-    addSlider(makeSlider(1213, platform::localized("Shininess")));
-    addSlider(makeSlider(1212, platform::localized("Specular")));
+    addSlider(makeSlider(kSurfaceAmbient, platform::localized("Ambient")));
+    addSlider(makeSlider(kSurfaceDiffuse, platform::localized("Diffuse")));
+    addSlider(makeSlider(kSurfaceEmission, platform::localized("Emission")));
+    addSlider(makeSlider(kSurfaceShininess, platform::localized("Shininess")));
+    addSlider(makeSlider(kSurfaceSpecular, platform::localized("Specular")));
     mProjectionPopUp = popUp({{0, "Planar"}, {1, "Cylindrical"}, {2, "Spherical"}, {3, "Cubic"}});
     connect(mProjectionPopUp, &QComboBox::activated, this, [this] { ChooseProjectionPopUp(mProjectionPopUp); });
     addPopUp(platform::localized("Projection"), mProjectionPopUp);
 
-    mTextureOn = makeCheckBox(2009, platform::localized("Texture On"));
+    mTextureOn = makeCheckBox(kTextureOn, platform::localized("Texture On"));
     grid->addWidget(mTextureOn, row++, 0, 1, 4);
     mTextureSourceKind = new QLabel(pane);
     mTextureFileName = new QLabel(pane);
@@ -223,18 +224,18 @@ void ANTexturesOptions::BuildWindow()
                          {4, "Multiply"}, {5, "Add"}});
     connect(mBlendPopUp, &QComboBox::activated, this, [this] { ChooseBlendPopUp(mBlendPopUp); });
     addPopUp(platform::localized("Blend"), mBlendPopUp);
-    addSlider(makeSlider(2002, platform::localized("Opacity %")));
+    addSlider(makeSlider(kTextureOpacity, platform::localized("Opacity %")));
     mMapAreaPopUp = popUp({{0, "Clamp to Edge"}, {1, "Clamp to Border"}, {2, "Repeat"}, {3, "Mirrored Repeat"}});
     connect(mMapAreaPopUp, &QComboBox::activated, this, [this] { ChooseMapPopUp(mMapAreaPopUp); });
     addPopUp(platform::localized("Fill"), mMapAreaPopUp);
-    addSlider(makeSlider(2004, platform::localized("Origin X %")));
-    addSlider(makeSlider(2005, platform::localized("Origin Y %")));
-    addSlider(makeSlider(2006, platform::localized("Width %")));
-    addSlider(makeSlider(2007, platform::localized("Height %")));
-    addSlider(makeSlider(2015, platform::localized("Angle")));
-    addSlider(makeSlider(2010, platform::localized("Movie Start")));
-    mMovieLoopOn = makeCheckBox(2011, platform::localized("Loop"));
-    mMovieRestartAtLoop = makeCheckBox(2012, platform::localized("Restart when the animation loops"));
+    addSlider(makeSlider(kTextureRectX, platform::localized("Origin X %")));
+    addSlider(makeSlider(kTextureRectY, platform::localized("Origin Y %")));
+    addSlider(makeSlider(kTextureRectWidth, platform::localized("Width %")));
+    addSlider(makeSlider(kTextureRectHeight, platform::localized("Height %")));
+    addSlider(makeSlider(kTextureAngle, platform::localized("Angle")));
+    addSlider(makeSlider(kTextureMovieStart, platform::localized("Movie Start")));
+    mMovieLoopOn = makeCheckBox(kTextureLoop, platform::localized("Loop"));
+    mMovieRestartAtLoop = makeCheckBox(kTextureRestart, platform::localized("Restart when the animation loops"));
     grid->addWidget(mMovieLoopOn, row, 0, 1, 2);
     grid->addWidget(mMovieRestartAtLoop, row++, 2, 1, 2);
     mMovieHRCopyMedia = new QCheckBox(platform::localized("Copy Media"), pane);
@@ -497,14 +498,15 @@ void ANTexturesOptions::FaceInEditingDidChangeTo(int face)
     SetWindowTitle();
     const bool editable = editableFace();
     mSurfaceColor->setEnabled(editable);
-    for (int tag : {1212, 1213, 1214, 1215, 1216})
+    for (int tag : {kSurfaceSpecular, kSurfaceShininess, kSurfaceAmbient, kSurfaceDiffuse, kSurfaceEmission})
         slider(tag)->SetSliderEnabled(editable);
     mProjectionPopUp->setEnabled(editable);
     if (editable) {
         mSurfaceColor->setColor(m_mCastInEditing->GetColorFromFace(face));
-        for (int tag : {1212, 1213, 1214, 1215, 1216})
+        for (int tag : {kSurfaceSpecular, kSurfaceShininess, kSurfaceAmbient, kSurfaceDiffuse, kSurfaceEmission})
             slider(tag)->setFloatValue(m_mCastInEditing->GetSurfaceParameter(tag, face));
-        SelectComboTag(mProjectionPopUp, static_cast<int>(m_mCastInEditing->GetSurfaceParameter(2023, face)));
+        SelectComboTag(
+            mProjectionPopUp, static_cast<int>(m_mCastInEditing->GetSurfaceParameter(kSurfaceProjection, face)));
     }
     TextureInEditingDidChangeTo(m_mTextureInEditing);
 }
@@ -530,7 +532,8 @@ void ANTexturesOptions::TextureInEditingDidChangeTo(int texIndex)
                                                       mMovieLoopOn, mMovieRestartAtLoop, mMovieHRCopyMedia,
                                                       mMovieHRPath})
         w->setEnabled(editable);
-    for (int tag : {2002, 2004, 2005, 2006, 2007, 2015, 2010})
+    for (int tag : {kTextureOpacity, kTextureRectX, kTextureRectY, kTextureRectWidth, kTextureRectHeight, kTextureAngle,
+             kTextureMovieStart})
         slider(tag)->SetSliderEnabled(editable);
     mMovieLoopOn->setChecked(false);
     mMovieRestartAtLoop->setChecked(false);
@@ -540,29 +543,29 @@ void ANTexturesOptions::TextureInEditingDidChangeTo(int texIndex)
     GVGLObject* cast = m_mCastInEditing;
     const int f = m_mFaceInEditing;
     const int t = texIndex;
-    mTextureOn->setChecked(cast->GetTextureParameter(2009, f, t) != 0.0f);
-    const int kind = static_cast<int>(cast->GetTextureParameter(2008, f, t));
+    mTextureOn->setChecked(cast->GetTextureParameter(kTextureOn, f, t) != 0.0f);
+    const int kind = static_cast<int>(cast->GetTextureParameter(kTextureKind, f, t));
     SetSourceKindField(kind);
     mTextureFileName->setText(QFileInfo(cast->GetPathNameOfFace(f, t)).fileName());
     const QSizeF size = cast->GetOriginalTexSizeOfFace(f, t);
     if (!size.isEmpty())
         mTextureSize->setText(QStringLiteral("%1 x %2").arg(qint64(size.width())).arg(qint64(size.height())));
-    SelectComboTag(mModePopUp, static_cast<int>(cast->GetTextureParameter(2000, f, t)));
-    SelectComboTag(mSourceChannelsPopUp, static_cast<int>(cast->GetTextureParameter(2024, f, t)));
-    SelectComboTag(mBlendPopUp, static_cast<int>(cast->GetTextureParameter(2001, f, t)));
+    SelectComboTag(mModePopUp, static_cast<int>(cast->GetTextureParameter(kTextureProjection, f, t)));
+    SelectComboTag(mSourceChannelsPopUp, static_cast<int>(cast->GetTextureParameter(kTextureSourceChannels, f, t)));
+    SelectComboTag(mBlendPopUp, static_cast<int>(cast->GetTextureParameter(kTextureBlendMode, f, t)));
     ChooseBlendPopUp(nullptr);
-    SelectComboTag(mMapAreaPopUp, static_cast<int>(cast->GetTextureParameter(2003, f, t)));
+    SelectComboTag(mMapAreaPopUp, static_cast<int>(cast->GetTextureParameter(kTextureFillMode, f, t)));
     ChooseMapPopUp(nullptr);
     UpdateMapAreaOutletsWithCurrentTexture();
     const bool movie = kind == 2;
     for (QWidget* w : std::initializer_list<QWidget*>{mMovieLoopOn, mMovieRestartAtLoop, mMovieHRCopyMedia,
                                                       mMovieHRPath})
         w->setEnabled(movie);
-    slider(2010)->SetSliderEnabled(movie);
+    slider(kTextureMovieStart)->SetSliderEnabled(movie);
     if (movie) {
-        slider(2010)->setFloatValue(cast->GetTextureParameter(2010, f, t));
-        mMovieLoopOn->setChecked(cast->GetTextureParameter(2011, f, t) != 0.0f);
-        mMovieRestartAtLoop->setChecked(cast->GetTextureParameter(2012, f, t) != 0.0f);
+        slider(kTextureMovieStart)->setFloatValue(cast->GetTextureParameter(kTextureMovieStart, f, t));
+        mMovieLoopOn->setChecked(cast->GetTextureParameter(kTextureLoop, f, t) != 0.0f);
+        mMovieRestartAtLoop->setChecked(cast->GetTextureParameter(kTextureRestart, f, t) != 0.0f);
         mMovieHRPath->setText(cast->GetHRMoviePathNameOfFace(f, t));
     }
 }
@@ -571,10 +574,11 @@ void ANTexturesOptions::UpdateMapAreaOutletsWithCurrentTexture()
 {
     if (!mWindow || !m_mCastInEditing || m_mFaceInEditing < 0 || m_mTextureInEditing < 0)
         return;
-    for (int tag : {2004, 2005, 2006, 2007})
+    for (int tag : {kTextureRectX, kTextureRectY, kTextureRectWidth, kTextureRectHeight})
         slider(tag)->setFloatValue(
             m_mCastInEditing->GetTextureParameter(tag, m_mFaceInEditing, m_mTextureInEditing) * 100.0f);
-    slider(2015)->setFloatValue(m_mCastInEditing->GetTextureParameter(2015, m_mFaceInEditing, m_mTextureInEditing));
+    slider(kTextureAngle)
+        ->setFloatValue(m_mCastInEditing->GetTextureParameter(kTextureAngle, m_mFaceInEditing, m_mTextureInEditing));
 }
 
 void ANTexturesOptions::SetCastSelectedFace(int face, int texIndex)
@@ -631,7 +635,7 @@ void ANTexturesOptions::SetMediaFileToCast(const QString& path)
     const int t = m_mTextureInEditing;
     for (GVSprite* s : unlockedSelectedSprites()) {
         GVGLObject* cast = s->mCastOfSprite();
-        cast->SetTextureParameter(2009, f, t, 1.0f);
+        cast->SetTextureParameter(kTextureOn, f, t, 1.0f);
         cast->SetTexPath(path, f, t);
     }
     if (ANInspectorSink* inspector = m_mMainObj ? m_mMainObj->mInspectorObj() : nullptr) {
@@ -640,12 +644,12 @@ void ANTexturesOptions::SetMediaFileToCast(const QString& path)
         else if (t == 0)
             inspector->SetCubeImageFieldIndex(f, m_mCastInEditing->GetImageThumbnail(f));
     }
-    SetSourceKindField(static_cast<int>(m_mCastInEditing->GetTextureParameter(2008, f, t)));
+    SetSourceKindField(static_cast<int>(m_mCastInEditing->GetTextureParameter(kTextureKind, f, t)));
     mTextureFileName->setText(QFileInfo(m_mCastInEditing->GetPathNameOfFace(f, t)).fileName());
     const QSizeF size = m_mCastInEditing->GetOriginalTexSizeOfFace(f, t);
     mTextureSize->setText(size.isEmpty() ? QString()
                                          : QStringLiteral("%1 x %2").arg(qint64(size.width())).arg(qint64(size.height())));
-    mTextureOn->setChecked(m_mCastInEditing->GetTextureParameter(2009, f, t) != 0.0f);
+    mTextureOn->setChecked(m_mCastInEditing->GetTextureParameter(kTextureOn, f, t) != 0.0f);
 }
 
 // ---- choosers -----------------------------------------------------------------------------
@@ -671,7 +675,7 @@ void ANTexturesOptions::ChooseProjectionPopUp(QObject* sender)
         return;
     const float value = static_cast<float>(mProjectionPopUp->currentData().toInt());
     ForEachTargetFace(platform::localized("Change Texture Projection"),
-                      [&](GVSprite*, GVGLObject* cast, int f) { cast->SetSurfaceParameter(2023, f, value); });
+        [&](GVSprite*, GVGLObject* cast, int f) { cast->SetSurfaceParameter(kSurfaceProjection, f, value); });
 }
 
 void ANTexturesOptions::ChooseModePopUp(QObject* sender)
@@ -681,7 +685,7 @@ void ANTexturesOptions::ChooseModePopUp(QObject* sender)
     const float value = static_cast<float>(mModePopUp->currentData().toInt());
     const int t = m_mTextureInEditing;
     ForEachTargetFace(platform::localized("Change Texture Mode"),
-                      [&](GVSprite*, GVGLObject* cast, int f) { cast->SetTextureParameter(2000, f, t, value); });
+        [&](GVSprite*, GVGLObject* cast, int f) { cast->SetTextureParameter(kTextureProjection, f, t, value); });
 }
 
 void ANTexturesOptions::ChooseSourceChannelsPopUp(QObject* sender)
@@ -696,17 +700,17 @@ void ANTexturesOptions::ChooseBlendPopUp(QObject* sender)
     if (!mBlendPopUp || m_mTextureInEditing < 0)
         return;
     const int mode = mBlendPopUp->currentData().toInt();
-    ANSliderTexturesOptions* opacity = slider(2002);
+    ANSliderTexturesOptions* opacity = slider(kTextureOpacity);
     const bool withOpacity = mode >= 1 && mode <= 3 && editableTexture();
     opacity->SetSliderEnabled(withOpacity);
     if (withOpacity)
         opacity->setFloatValue(
-            m_mCastInEditing->GetTextureParameter(2002, m_mFaceInEditing, m_mTextureInEditing) * 100.0f);
+            m_mCastInEditing->GetTextureParameter(kTextureOpacity, m_mFaceInEditing, m_mTextureInEditing) * 100.0f);
     if (!sender || !mBlendPopUp->isEnabled())
         return;
     const int t = m_mTextureInEditing;
     ForEachTargetFace(platform::localized("Change Texture Blend"), [&](GVSprite*, GVGLObject* cast, int f) {
-        cast->SetTextureParameter(2001, f, t, static_cast<float>(mode));
+        cast->SetTextureParameter(kTextureBlendMode, f, t, static_cast<float>(mode));
     });
 }
 
@@ -717,7 +721,7 @@ void ANTexturesOptions::ChooseMapPopUp(QObject* sender)
     const int mode = mMapAreaPopUp->currentData().toInt();
     const int t = m_mTextureInEditing;
     const auto showArea = [&](bool enabled) {
-        for (int tag : {2004, 2005, 2006, 2007}) {
+        for (int tag : {kTextureRectX, kTextureRectY, kTextureRectWidth, kTextureRectHeight}) {
             slider(tag)->SetSliderEnabled(enabled);
             slider(tag)->setFloatValue(m_mCastInEditing->GetTextureParameter(tag, m_mFaceInEditing, t) * 100.0f);
         }
@@ -730,12 +734,12 @@ void ANTexturesOptions::ChooseMapPopUp(QObject* sender)
     // the sliders.
     const bool changed = ForEachTargetFace(platform::localized("Change Texture Fill"), [&](GVSprite*, GVGLObject* cast, int f) {
         if (mode == 0) {
-            cast->SetTextureParameter(2004, f, t, 0.0f);
-            cast->SetTextureParameter(2005, f, t, 0.0f);
-            cast->SetTextureParameter(2006, f, t, 1.0f);
-            cast->SetTextureParameter(2007, f, t, 1.0f);
+            cast->SetTextureParameter(kTextureRectX, f, t, 0.0f);
+            cast->SetTextureParameter(kTextureRectY, f, t, 0.0f);
+            cast->SetTextureParameter(kTextureRectWidth, f, t, 1.0f);
+            cast->SetTextureParameter(kTextureRectHeight, f, t, 1.0f);
         }
-        cast->SetTextureParameter(2003, f, t, static_cast<float>(mode));
+        cast->SetTextureParameter(kTextureFillMode, f, t, static_cast<float>(mode));
         cast->SetTexUV(t, f);
     });
     if (changed)
@@ -749,9 +753,10 @@ void ANTexturesOptions::ChooseCheckBox(QCheckBox* sender)
     const int tag = sender->property("tag").toInt();
     const float value = sender->isChecked() ? 1.0f : 0.0f;
     const int t = m_mTextureInEditing;
-    const char* name = tag == 2009 ? "Texture On" : tag == 2011 ? "Texture Movie Loop On"
-        : tag == 2012                                           ? "Texture Movie Restart On"
-                                                                : "Change Texture";
+    const char* name = tag == kTextureOn ? "Texture On"
+        : tag == kTextureLoop            ? "Texture Movie Loop On"
+        : tag == kTextureRestart         ? "Texture Movie Restart On"
+                                         : "Change Texture";
     if (!ForEachTargetFace(platform::localized(name),
                            [&](GVSprite*, GVGLObject* cast, int f) { cast->SetTextureParameter(tag, f, t, value); }))
         sender->setChecked(!sender->isChecked());
@@ -766,15 +771,23 @@ void ANTexturesOptions::SetValueToSprite(ANSliderTexturesOptions* sender)
     const int t = m_mTextureInEditing;
     const auto write = [&](GVSprite*, GVGLObject* cast, int f) {
         switch (tag) {
-        case 2002: case 2004: case 2005: case 2006: case 2007:
-            cast->SetTextureParameter(tag, f, t, value * 0.01f);
-            break;
-        case 2010: case 2015: cast->SetTextureParameter(tag, f, t, value); break;
-        case 1212: case 1213: case 1214: case 1215: case 1216: cast->SetSurfaceParameter(tag, f, value); break;
+        case kTextureOpacity:
+        case kTextureRectX:
+        case kTextureRectY:
+        case kTextureRectWidth:
+        case kTextureRectHeight: cast->SetTextureParameter(tag, f, t, value * 0.01f); break;
+        case kTextureMovieStart:
+        case kTextureAngle: cast->SetTextureParameter(tag, f, t, value); break;
+        case kSurfaceSpecular:
+        case kSurfaceShininess:
+        case kSurfaceAmbient:
+        case kSurfaceDiffuse:
+        case kSurfaceEmission: cast->SetSurfaceParameter(tag, f, value); break;
         default: break;
         }
     };
-    if ((tag >= 2000 && tag < 2100) && t < 0)
+    // A slot's value needs a slot.
+    if (tag >= kTextureProjection && tag <= kTextureSourceChannels && t < 0)
         return;
     // The gesture holds the undo bracket.
     const std::vector<GVSprite*> sprites = unlockedSelectedSprites();
@@ -801,10 +814,10 @@ void ANTexturesOptions::SetZeroValueToAllSurfaceSliders()
     if (gesture)
         RegisterSurfaces(QString());
     mGestureOpen = false;
-    for (int tag : {1213, 1212, 1214, 1215, 1216})
+    for (int tag : {kSurfaceShininess, kSurfaceSpecular, kSurfaceAmbient, kSurfaceDiffuse, kSurfaceEmission})
         slider(tag)->setFloatValue(0.0f);
     ForEachTargetFace(platform::localized("Set Texture Surface Parameters"), [&](GVSprite*, GVGLObject* cast, int f) {
-        for (int tag : {1213, 1212, 1214, 1215, 1216})
+        for (int tag : {kSurfaceShininess, kSurfaceSpecular, kSurfaceAmbient, kSurfaceDiffuse, kSurfaceEmission})
             cast->SetSurfaceParameter(tag, f, 0.0f);
     });
 }
@@ -817,16 +830,16 @@ void ANTexturesOptions::SetZeroValueToAllAreaSliders()
     if (gesture)
         RegisterSurfaces(QString());
     mGestureOpen = false;
-    slider(2004)->setFloatValue(0.0f);
-    slider(2005)->setFloatValue(0.0f);
-    slider(2006)->setFloatValue(100.0f);
-    slider(2007)->setFloatValue(100.0f);
+    slider(kTextureRectX)->setFloatValue(0.0f);
+    slider(kTextureRectY)->setFloatValue(0.0f);
+    slider(kTextureRectWidth)->setFloatValue(100.0f);
+    slider(kTextureRectHeight)->setFloatValue(100.0f);
     const int t = m_mTextureInEditing;
     ForEachTargetFace(platform::localized("Set Texture Parameters"), [&](GVSprite*, GVGLObject* cast, int f) {
-        cast->SetTextureParameter(2004, f, t, 0.0f);
-        cast->SetTextureParameter(2005, f, t, 0.0f);
-        cast->SetTextureParameter(2006, f, t, 1.0f);
-        cast->SetTextureParameter(2007, f, t, 1.0f);
+        cast->SetTextureParameter(kTextureRectX, f, t, 0.0f);
+        cast->SetTextureParameter(kTextureRectY, f, t, 0.0f);
+        cast->SetTextureParameter(kTextureRectWidth, f, t, 1.0f);
+        cast->SetTextureParameter(kTextureRectHeight, f, t, 1.0f);
     });
 }
 
@@ -839,13 +852,18 @@ float ANTexturesOptions::StartValueForSlider(int tag, float previous) const
     const int t = m_mTextureInEditing;
     if (!cast || f < 0)
         return previous;
-    if (tag >= 1212 && tag <= 1216)
+    if (tag >= kSurfaceSpecular && tag <= kSurfaceEmission)
         return cast->GetSurfaceParameter(tag, f);
     if (t < 0)
         return previous;
     switch (tag) {
-    case 2002: case 2004: case 2005: case 2006: case 2007: return cast->GetTextureParameter(tag, f, t) * 100.0f;
-    case 2010: case 2015: return cast->GetTextureParameter(tag, f, t);
+    case kTextureOpacity:
+    case kTextureRectX:
+    case kTextureRectY:
+    case kTextureRectWidth:
+    case kTextureRectHeight: return cast->GetTextureParameter(tag, f, t) * 100.0f;
+    case kTextureMovieStart:
+    case kTextureAngle: return cast->GetTextureParameter(tag, f, t);
     default: return previous;
     }
 }

@@ -4,6 +4,7 @@
 #include "Classes/Inspector/ANSliderBackgroundOptions.h"
 #include "Classes/Inspector/ANStepperTexturesOptions.h"
 #include "Classes/Objects/ANBackground.h"
+#include "Classes/Objects/GVGLObjectRecords.h"
 #include "Platform/Localization.h"
 #include "Platform/Resources.h"
 #include "Platform/UI/InputMapping.h"
@@ -57,14 +58,14 @@ ANWindowBackgroundOptions::ANWindowBackgroundOptions(ANBackground* background, Q
             area->addWidget(extra, row, 3);
         ++row;
     };
-    areaOriginX = makeSlider(2004, platform::localized("Origin X %"));
-    areaOriginY = makeSlider(2005, platform::localized("Origin Y %"));
-    areaSizeX = makeSlider(2006, platform::localized("Repeat X"));
-    areaSizeY = makeSlider(2007, platform::localized("Repeat Y"));
-    areaAngle = makeSlider(2015, platform::localized("Angle"));
-    areaScaleX = makeSlider(2020, platform::localized("Scale X"));
-    areaScaleY = makeSlider(2021, platform::localized("Scale Y"));
-    areaTileGap = makeSlider(2018, platform::localized("Tile Gap"));
+    areaOriginX = makeSlider(kTextureRectX, platform::localized("Origin X %"));
+    areaOriginY = makeSlider(kTextureRectY, platform::localized("Origin Y %"));
+    areaSizeX = makeSlider(kTextureRectWidth, platform::localized("Repeat X"));
+    areaSizeY = makeSlider(kTextureRectHeight, platform::localized("Repeat Y"));
+    areaAngle = makeSlider(kTextureAngle, platform::localized("Angle"));
+    areaScaleX = makeSlider(ANBackground::kScaleX, platform::localized("Scale X"));
+    areaScaleY = makeSlider(ANBackground::kScaleY, platform::localized("Scale Y"));
+    areaTileGap = makeSlider(ANBackground::kTileGap, platform::localized("Tile Gap"));
     repetitionsLock = makeLock(ANBackground::kRepetitionsLock);
     scaleLock = makeLock(ANBackground::kScaleLock);
     addRow(areaOriginX);
@@ -87,14 +88,14 @@ ANWindowBackgroundOptions::ANWindowBackgroundOptions(ANBackground* background, Q
         movie->addWidget(slider->arrow(), row, 2);
         ++row;
     };
-    movieStartAt = makeSlider(2010, platform::localized("Start At"));
+    movieStartAt = makeSlider(kTextureMovieStart, platform::localized("Start At"));
     movieDuration = makeSlider(ANBackground::kMovieDuration, platform::localized("Duration"));
     movieVolume = makeSlider(ANBackground::kMovieVolume, platform::localized("Volume"));
     addMovieRow(movieStartAt);
     addMovieRow(movieDuration);
     addMovieRow(movieVolume);
-    movieLoop = makeCheckBox(2011, platform::localized("Loop"));
-    movieRestart = makeCheckBox(2012, platform::localized("Restart when the animation loops"));
+    movieLoop = makeCheckBox(kTextureLoop, platform::localized("Loop"));
+    movieRestart = makeCheckBox(kTextureRestart, platform::localized("Restart when the animation loops"));
     movieLinkDuration = makeCheckBox(ANBackground::kLinkDuration, platform::localized("Link the animation duration"));
     for (QCheckBox* box : {movieLoop, movieRestart, movieLinkDuration})
         movie->addWidget(box, row++, 0, 1, 3);

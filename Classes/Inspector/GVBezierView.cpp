@@ -625,15 +625,20 @@ void GVBezierView::drawCurves(QPainter& p, const QRectF& band) const
     ANSpriteAnimation* anim = mBeziersObj->EditedSpriteAnimation();
     if (!anim)
         return;
+    drawCurveLines(p, band, *anim);
+    drawKeyPoints(p, band);
+}
+
+void GVBezierView::drawCurveLines(QPainter& p, const QRectF& band, ANSpriteAnimation& animation) const
+{
     const std::vector<bool>& visible = mBeziersObj->curveVisibility();
     const std::vector<QColor>& colours = mBeziersObj->gBezierColors();
-    const std::vector<int>& selectedCurves = mBeziersObj->mSelectedBezierPaths();
     // A segment is drawn when its control points' box meets the band
     // (grown by a line width).
     const QRectF cull = band.adjusted(-2.0 / mZoom, -2.0 / mZoom, 2.0 / mZoom, 2.0 / mZoom);
     QPolygonF& run = mCurveRun;
-    for (int n : anim->mDynamicIndexes()) {
-        const ANBezierPath* curve = anim->mDynamicParameters(n);
+    for (int n : animation.mDynamicIndexes()) {
+        const ANBezierPath* curve = animation.mDynamicParameters(n);
         if (!curve || !visible[static_cast<size_t>(n)] || curve->mBP().isEmpty())
             continue;
         const QColor colour = static_cast<size_t>(n) < colours.size() ? colours[static_cast<size_t>(n)] : Qt::gray;
@@ -714,9 +719,13 @@ void GVBezierView::drawCurves(QPainter& p, const QRectF& band) const
             }
             flush();
         }
-        (void)selectedCurves;
     }
 
+}
+
+void GVBezierView::drawKeyPoints(QPainter& p, const QRectF& band) const
+{
+    const std::vector<int>& selectedCurves = mBeziersObj->mSelectedBezierPaths();
     // Handle beams and handles of the selected key points, then the keys.
     for (GVSpot* s : mBeziersObj->SelectedKeyPoints()) {
         const ANBezierPath* path = s->path();

@@ -30,6 +30,7 @@
 #include <vector>
 
 class ANBezierPath;
+class ANSpriteAnimation;
 class GVBeziers;
 class GVBezierView;
 class GVDragRect;
@@ -233,6 +234,10 @@ private:
     void autoscrollStep();
     void drawGrid(QPainter& p, const QRectF& band) const;
     void drawCurves(QPainter& p, const QRectF& band) const;
+    // The visible curves' lines within the band, then the handles of the
+    // selected keys and the keys themselves.
+    void drawCurveLines(QPainter& p, const QRectF& band, ANSpriteAnimation& animation) const;
+    void drawKeyPoints(QPainter& p, const QRectF& band) const;
     bool keyVisibility(QKeyEvent* event);
 
     GVBeziers* mBeziersObj;

@@ -15,6 +15,7 @@
 #include "Classes/Objects/GVGLSong.h"
 
 #include "Classes/Document/ANDocumentHost.h"
+#include "Classes/Document/ANParameterCodes.h"
 #include "Classes/Document/ANSpriteAnimation.h"
 #include "Classes/Document/ANTimelineSink.h"
 #include "Classes/Document/ANUndo.h"
@@ -319,8 +320,8 @@ QWidget* GVInspector::BuildGeometryPage()
     }
     const char* cameraCaptions[] = {"Distance", "Origin X", "Origin Y", "Width", "Height", "Border"};
     for (int i = 0; i < 6; ++i)
-        mCameraFixedSliders[size_t(i)] =
-            AddSliderRow(camera, cgrid, row++, 7001 + i, platform::localized(cameraCaptions[i]), false);
+        mCameraFixedSliders[size_t(i)] = AddSliderRow(
+            camera, cgrid, row++, castparam::kCameraDistance + i, platform::localized(cameraCaptions[i]), false);
     BuildCameraChooserControls(camera, cgrid, row, qobject_cast<QLabel*>(cgrid->itemAtPosition(row - 6, 0)->widget()));
     cgrid->setRowStretch(row, 1);
     mTabGeometricView->addWidget(camera);
@@ -415,7 +416,8 @@ QWidget* GVInspector::BuildObjectPage()
     const char* nodeCaptions[] = {"Point X",    "Point Y",    "Point Z",    "Out X",       "Out Y",      "Out Z",
                                   "In X",       "In Y",       "In Z",       "Out Distance", "In Distance", "Value"};
     for (int i = 0; i < 12; ++i)
-        mPathControls[8000 + i] = AddSliderRow(path, pgrid, row++, 8000 + i, platform::localized(nodeCaptions[i]), false);
+        mPathControls[castparam::kPathNodeX + i] =
+            AddSliderRow(path, pgrid, row++, castparam::kPathNodeX + i, platform::localized(nodeCaptions[i]), false);
     BuildPathChooserControls(path, pgrid, row);
     BuildPathNodeButtons(path, pgrid, row);
     pgrid->setRowStretch(row, 1);
@@ -654,15 +656,15 @@ void GVInspector::WriteStageField(int tag)
     QLineEdit* field = nullptr;
     const char* name = "Set Stage Size";
     switch (tag) {
-    case 1001: field = mStageWidthField; break;
-    case 1002: field = mStageHeightField; break;
-    case 1004:
+    case paramcode::kStageWidth: field = mStageWidthField; break;
+    case paramcode::kStageHeight: field = mStageHeightField; break;
+    case paramcode::kBackgroundColorAngle:
         field = mBackgroundColorAngleField;
         name = "Set Background Gradient Angle";
         break;
-    case 1005:
-    case 1006:
-        field = tag == 1005 ? mTVAreaWidthField : mTVAreaHeightField;
+    case paramcode::kTVAreaWidth:
+    case paramcode::kTVAreaHeight:
+        field = tag == paramcode::kTVAreaWidth ? mTVAreaWidthField : mTVAreaHeightField;
         name = "Set TV Safe Area Size";
         break;
     default: return;
@@ -674,7 +676,7 @@ void GVInspector::WriteStageField(int tag)
     // A typed value is one step of the document's history.
     BeginStageStep();
     WriteValue(WriteContext({}), tag, ok && std::isfinite(v) ? float(v) : 0.0f);
-    if (tag == 1004)
+    if (tag == paramcode::kBackgroundColorAngle)
         RefreshStageOutlets();
     EndStageStep(platform::localized(name));
 }
@@ -699,9 +701,9 @@ bool GVInspector::IsKeyFrameOnNow(int channel) const
 
 ANSlider* GVInspector::TimingSlider(int code) const
 {
-    if (code < 1101 || code > 1103)
+    if (code < paramcode::kSpriteStart || code > paramcode::kSpriteDuration)
         return nullptr;
-    return mTimingSliders[size_t(code - 1101)];
+    return mTimingSliders[size_t(code - paramcode::kSpriteStart)];
 }
 
 ANKeyFrameButton* GVInspector::KeyFrameGroupButton(int index) const

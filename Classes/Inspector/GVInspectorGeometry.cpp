@@ -140,7 +140,7 @@ void GVInspector::BuildPathChooserControls(QWidget* page, QGridLayout* grid, int
             [this](int index) { ChoosePathProfile(mPathProfilePopUp->itemData(index).toInt()); });
     grid->addWidget(new QLabel(platform::localized("Profile"), page), row, 0);
     grid->addWidget(mPathProfilePopUp, row++, 1, 1, 3);
-    grid->addWidget(AddLockButton(page, 8003), row, 0);
+    grid->addWidget(AddLockButton(page, castparam::kPathOutX), row, 0);
     grid->addWidget(AddShowPointsButton(page, 69), row++, 1);
 }
 
@@ -557,7 +557,9 @@ void GVInspector::EnableGeometryOutlets(GVSprite* s, GVGLObject* cast)
                         control->SetParameterEnabled(false);
         }
     } else {
-        for (int id : {8000, 8001, 8002, 8003, 8004, 8005, 8009, 8006, 8007, 8008, 8010, 8011})
+        for (int id : {castparam::kPathNodeX, castparam::kPathNodeY, castparam::kPathNodeZ, castparam::kPathOutX,
+                 castparam::kPathOutY, castparam::kPathOutZ, castparam::kPathOutDistance, castparam::kPathInX,
+                 castparam::kPathInY, castparam::kPathInZ, castparam::kPathInDistance, castparam::kPathNodeValue})
             SetEnablePathSlider(id, false);
         if (mPathCloseCheckBox) {
             mPathCloseCheckBox->setEnabled(false);
@@ -578,8 +580,8 @@ const char* lockKey(int tag)
     case 6: return "LockSizeX";
     case 7: return "LockSizeY";
     case 8: return "LockSizeZ";
-    case 7004: return "LockSizeCamera";
-    case 8003: return "LockPathControlPoints";
+    case castparam::kCameraWidth: return "LockSizeCamera";
+    case castparam::kPathOutX: return "LockPathControlPoints";
     default: return nullptr;
     }
 }
@@ -668,16 +670,16 @@ void GVInspector::ChooseLockSize(int tag)
     const bool on = !platform::dictGet(d, QString::fromLatin1(key)).boolValue();
     d[QString::fromLatin1(key)] = platform::Value(on);
     setButtonImage(LockButton(tag), QStringLiteral("icn_chain_%1").arg(on ? 0 : 1));
-    if (tag == 8003)
+    if (tag == castparam::kPathOutX)
         gLockPathControlPoints = on;
 }
 
 void GVInspector::SetLockSizeIcons(const platform::Dict& prefs)
 {
-    for (int tag : {6, 7, 8, 7004, 8003}) {
+    for (int tag : std::initializer_list<int>{6, 7, 8, castparam::kCameraWidth, castparam::kPathOutX}) {
         const bool on = platform::dictGet(prefs, QString::fromLatin1(lockKey(tag))).boolValue();
         setButtonImage(LockButton(tag), QStringLiteral("icn_chain_%1").arg(on ? 0 : 1));
-        if (tag == 8003)
+        if (tag == castparam::kPathOutX)
             gLockPathControlPoints = on;
     }
 }

@@ -10,6 +10,7 @@
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVUtilities.h"
 #include "Classes/Inspector/InspectorPictures.h"
+#include "Classes/Objects/GVCastParameterCodes.h"
 #include "Classes/Objects/GVGLScript.h"
 #include "Classes/Timeline/GVSpriteLinkField.h"
 #include "Classes/Timeline/GVSprites.h"
@@ -34,14 +35,6 @@
 
 namespace {
 
-constexpr int kScriptCode = 200;
-constexpr int kScriptHotKeys = 201;
-constexpr int kScriptLink = 203;
-constexpr int kScriptAppendKey = 204;
-constexpr int kScriptExitOnClick = 206;
-constexpr int kScriptExitOnKey = 207;
-constexpr int kScriptExitAfterSeconds = 208;
-constexpr int kScriptExitAfterRepetitions = 209;
 constexpr int kScriptLinkMenuTag = 200;
 
 // The script a sprite carries: its own cast when that is a script object,
@@ -72,7 +65,7 @@ public:
         : GVSpriteLinkField(parent)
         , mInspector(inspector)
     {
-        setTag(kScriptCode);
+        setTag(castparam::kScriptCode);
     }
 
 protected:
@@ -105,7 +98,7 @@ QWidget* GVInspector::BuildScriptPage()
     top->addWidget(new QLabel(platform::localized("Event"), page), 0, 0);
     top->addWidget(mScriptEventPopUp, 0, 1);
     mScriptHotKeysField = new QLineEdit(page);
-    mScriptHotKeysField->setProperty("tag", kScriptHotKeys);
+    mScriptHotKeysField->setProperty("tag", castparam::kScriptHotKeys);
     connect(mScriptHotKeysField, &QLineEdit::editingFinished, this, [this] { WriteScriptField(mScriptHotKeysField); });
     top->addWidget(new QLabel(platform::localized("Keys"), page), 1, 0);
     top->addWidget(mScriptHotKeysField, 1, 1);
@@ -115,7 +108,7 @@ QWidget* GVInspector::BuildScriptPage()
                              "Normal Size", "Toggle Full Screen", "Open Animation"};
     for (int a = 0; a <= 12; ++a)
         mScriptActionPopUp->addItem(platform::localized(actions[a]), a);
-    mScriptActionPopUp->setProperty("tag", kScriptCode);
+    mScriptActionPopUp->setProperty("tag", castparam::kScriptCode);
     connect(mScriptActionPopUp, &QComboBox::activated, this, [this] { ChooseScriptAction(mScriptActionPopUp); });
     top->addWidget(new QLabel(platform::localized("Action"), page), 2, 0);
     top->addWidget(mScriptActionPopUp, 2, 1);
@@ -130,10 +123,10 @@ QWidget* GVInspector::BuildScriptPage()
     auto* lgrid = new QGridLayout(mScriptLinkView);
     mScriptLinkFieldLabel = new QLabel(mScriptLinkView);
     mScriptLinkField = new QLineEdit(mScriptLinkView);
-    mScriptLinkField->setProperty("tag", kScriptLink);
+    mScriptLinkField->setProperty("tag", castparam::kScriptLink);
     connect(mScriptLinkField, &QLineEdit::editingFinished, this, [this] { WriteScriptField(mScriptLinkField); });
     mScriptAppendHotKeyOn = new QCheckBox(mScriptLinkView);
-    mScriptAppendHotKeyOn->setProperty("tag", kScriptAppendKey);
+    mScriptAppendHotKeyOn->setProperty("tag", castparam::kScriptAppendHotKey);
     connect(mScriptAppendHotKeyOn, &QCheckBox::clicked, this, [this] { ChooseScriptCheckBox(mScriptAppendHotKeyOn); });
     lgrid->addWidget(mScriptLinkFieldLabel, 0, 0);
     lgrid->addWidget(mScriptLinkField, 1, 0);
@@ -151,7 +144,7 @@ QWidget* GVInspector::BuildScriptPage()
     mScriptSpriteField->setReadOnly(true);
     mScriptUnlinkSpriteBtn = new QToolButton(mScriptSpriteView);
     mScriptUnlinkSpriteBtn->setText(platform::localized("Unlink"));
-    mScriptUnlinkSpriteBtn->setProperty("tag", kScriptCode);
+    mScriptUnlinkSpriteBtn->setProperty("tag", castparam::kScriptCode);
     connect(mScriptUnlinkSpriteBtn, &QToolButton::clicked, this, [this] { ChooseUnlinkSpriteScriptToGo(mScriptUnlinkSpriteBtn); });
     sgrid->addWidget(mScriptLinkSpriteBtn);
     sgrid->addWidget(mScriptSpriteField, 1);
@@ -175,11 +168,12 @@ QWidget* GVInspector::BuildScriptPage()
         }
         return box;
     };
-    mScriptExitIfClickCheck = addExit(0, kScriptExitOnClick, "If click on the Stage", nullptr);
-    mScriptExitIfPressKeyCheck = addExit(1, kScriptExitOnKey, "If press key", &mScriptExitIfPressKeyField);
-    mScriptExitAfterSecondsCheck = addExit(2, kScriptExitAfterSeconds, "After seconds", &mScriptExitAfterSecondsField);
+    mScriptExitIfClickCheck = addExit(0, castparam::kScriptExitOnClick, "If click on the Stage", nullptr);
+    mScriptExitIfPressKeyCheck = addExit(1, castparam::kScriptExitOnKey, "If press key", &mScriptExitIfPressKeyField);
+    mScriptExitAfterSecondsCheck =
+        addExit(2, castparam::kScriptExitAfterSeconds, "After seconds", &mScriptExitAfterSecondsField);
     mScriptExitAfterRepetitionsCheck =
-        addExit(3, kScriptExitAfterRepetitions, "After repetitions", &mScriptExitAfterRepetitionsField);
+        addExit(3, castparam::kScriptExitAfterRepetitions, "After repetitions", &mScriptExitAfterRepetitionsField);
     mScriptExitView->adjustSize();
 
     // Choose-file view.
@@ -217,11 +211,11 @@ QWidget* GVInspector::ScriptSubView(const QString& name) const
 QAbstractButton* GVInspector::ScriptCheck(int tag) const
 {
     switch (tag) {
-    case kScriptAppendKey: return mScriptAppendHotKeyOn;
-    case kScriptExitOnClick: return mScriptExitIfClickCheck;
-    case kScriptExitOnKey: return mScriptExitIfPressKeyCheck;
-    case kScriptExitAfterSeconds: return mScriptExitAfterSecondsCheck;
-    case kScriptExitAfterRepetitions: return mScriptExitAfterRepetitionsCheck;
+    case castparam::kScriptAppendHotKey: return mScriptAppendHotKeyOn;
+    case castparam::kScriptExitOnClick: return mScriptExitIfClickCheck;
+    case castparam::kScriptExitOnKey: return mScriptExitIfPressKeyCheck;
+    case castparam::kScriptExitAfterSeconds: return mScriptExitAfterSecondsCheck;
+    case castparam::kScriptExitAfterRepetitions: return mScriptExitAfterRepetitionsCheck;
     default: return nullptr;
     }
 }
@@ -229,11 +223,11 @@ QAbstractButton* GVInspector::ScriptCheck(int tag) const
 QLineEdit* GVInspector::ScriptField(int tag) const
 {
     switch (tag) {
-    case kScriptHotKeys: return mScriptHotKeysField;
-    case kScriptLink: return mScriptLinkField;
-    case kScriptExitOnKey: return mScriptExitIfPressKeyField;
-    case kScriptExitAfterSeconds: return mScriptExitAfterSecondsField;
-    case kScriptExitAfterRepetitions: return mScriptExitAfterRepetitionsField;
+    case castparam::kScriptHotKeys: return mScriptHotKeysField;
+    case castparam::kScriptLink: return mScriptLinkField;
+    case castparam::kScriptExitOnKey: return mScriptExitIfPressKeyField;
+    case castparam::kScriptExitAfterSeconds: return mScriptExitAfterSecondsField;
+    case castparam::kScriptExitAfterRepetitions: return mScriptExitAfterRepetitionsField;
     default: return nullptr;
     }
 }
@@ -276,13 +270,13 @@ void GVInspector::EnabledScriptOutlets(GVSprite* sprite)
     auto fillText = [](QLineEdit* f, const QString& text) { f->setText(f->isEnabled() ? text : QString()); };
     auto fillCheck = [](QAbstractButton* b, bool on) { b->setChecked(b->isEnabled() && on); };
     fillText(mScriptLinkField, script ? script->GetLink() : QString());
-    fillCheck(mScriptAppendHotKeyOn, script && script->GetExitParam(kScriptAppendKey));
-    fillCheck(mScriptExitIfClickCheck, script && script->GetExitParam(kScriptExitOnClick));
-    fillCheck(mScriptExitIfPressKeyCheck, script && script->GetExitParam(kScriptExitOnKey));
+    fillCheck(mScriptAppendHotKeyOn, script && script->GetExitParam(castparam::kScriptAppendHotKey));
+    fillCheck(mScriptExitIfClickCheck, script && script->GetExitParam(castparam::kScriptExitOnClick));
+    fillCheck(mScriptExitIfPressKeyCheck, script && script->GetExitParam(castparam::kScriptExitOnKey));
     fillText(mScriptExitIfPressKeyField, script ? script->GetExitHotKeysString() : QString());
-    fillCheck(mScriptExitAfterSecondsCheck, script && script->GetExitParam(kScriptExitAfterSeconds));
+    fillCheck(mScriptExitAfterSecondsCheck, script && script->GetExitParam(castparam::kScriptExitAfterSeconds));
     fillText(mScriptExitAfterSecondsField, script ? QString::number(double(script->GetExitAfterSeconds())) : QString());
-    fillCheck(mScriptExitAfterRepetitionsCheck, script && script->GetExitParam(kScriptExitAfterRepetitions));
+    fillCheck(mScriptExitAfterRepetitionsCheck, script && script->GetExitParam(castparam::kScriptExitAfterRepetitions));
     fillText(mScriptExitAfterRepetitionsField, script ? QString::number(script->GetExitAfterRepetitions()) : QString());
     mScriptExitIfPressKeyField->setEnabled(mScriptExitIfPressKeyCheck->isChecked());
     mScriptExitAfterSecondsField->setEnabled(mScriptExitAfterSecondsCheck->isChecked());
@@ -422,7 +416,7 @@ void GVInspector::ChooseScriptAction(QObject* sender)
     const int action = mScriptActionPopUp->currentData().toInt();
     const std::vector<GVSprite*> sprites = selectedSprites();
     if (sender)
-        registrar->MemorizeValuesForUndoWithSpritesOrCasts(sprites, kScriptCode);
+        registrar->MemorizeValuesForUndoWithSpritesOrCasts(sprites, castparam::kScriptCode);
     int count = 0;
     for (GVSprite* s : sprites)
         if (GVGLScript* script = scriptOf(s)) {
@@ -434,7 +428,7 @@ void GVInspector::ChooseScriptAction(QObject* sender)
     if (sender)
         registrar->RegisterUndoSpritesOrCastsWithActionName(
             count < 1 ? QString() : platform::localized(count == 1 ? "Set Script Action" : "Set Scripts Action"),
-            kScriptCode);
+            castparam::kScriptCode);
 }
 
 void GVInspector::ChooseScriptCheckBox(QAbstractButton* box)
@@ -447,7 +441,7 @@ void GVInspector::ChooseScriptCheckBox(QAbstractButton* box)
     const int tag = box ? box->property("tag").toInt() : 0;
     const bool on = box && box->isChecked();
     RunChooser(
-        kScriptCode, {},
+        castparam::kScriptCode, {},
         [&](GVSprite* s) {
             GVGLScript* script = scriptOf(s);
             if (!script)
@@ -478,7 +472,7 @@ void GVInspector::SetLinkScriptToSpriteFromPopUp(GVSprite* target)
     if (!currentSprite() || !target || scriptGuardFails())
         return;
     RunChooser(
-        kScriptCode, {},
+        castparam::kScriptCode, {},
         [&](GVSprite* s) {
             GVGLScript* script = scriptOf(s);
             if (!script || s == target)
@@ -536,7 +530,7 @@ bool GVInspector::SetScriptOpenFile(const QString& chosen, bool relative)
         path = util->RelativePathOf(chosen, document);
     }
     const int count = RunChooser(
-        kScriptCode, {},
+        castparam::kScriptCode, {},
         [&](GVSprite* s) {
             GVGLScript* script = scriptOf(s);
             if (!script)
@@ -561,19 +555,19 @@ void GVInspector::WriteScriptField(QLineEdit* field)
     const QString text = field->text();
     // Only a change is a step: leaving a field unchanged records nothing.
     switch (tag) {
-    case kScriptHotKeys:
+    case castparam::kScriptHotKeys:
         if (text == script->GetHotKeysString())
             return;
         break;
-    case kScriptLink:
+    case castparam::kScriptLink:
         if (text == script->GetLink())
             return;
         break;
-    case kScriptExitOnKey:
+    case castparam::kScriptExitOnKey:
         if (text == script->GetExitHotKeysString())
             return;
         break;
-    case kScriptExitAfterSeconds: {
+    case castparam::kScriptExitAfterSeconds: {
         bool ok = false;
         const float v = text.toFloat(&ok);
         if (!ok || !std::isfinite(v) || v < 0) {
@@ -584,7 +578,7 @@ void GVInspector::WriteScriptField(QLineEdit* field)
             return;
         break;
     }
-    case kScriptExitAfterRepetitions: {
+    case castparam::kScriptExitAfterRepetitions: {
         bool ok = false;
         const int v = text.toInt(&ok);
         if (!ok || v < 0) {
@@ -597,13 +591,13 @@ void GVInspector::WriteScriptField(QLineEdit* field)
     }
     default: return;
     }
-    registrar->MemorizeValuesForUndoWithSpritesOrCasts({primary}, kScriptCode);
+    registrar->MemorizeValuesForUndoWithSpritesOrCasts({primary}, castparam::kScriptCode);
     switch (tag) {
-    case kScriptHotKeys: script->SetHotKeysString(text); break;
-    case kScriptLink: script->SetLink(text); break;
-    case kScriptExitOnKey: script->SetExitHotKeysString(text); break;
-    case kScriptExitAfterSeconds: script->SetExitAfterSeconds(text.toFloat()); break;
+    case castparam::kScriptHotKeys: script->SetHotKeysString(text); break;
+    case castparam::kScriptLink: script->SetLink(text); break;
+    case castparam::kScriptExitOnKey: script->SetExitHotKeysString(text); break;
+    case castparam::kScriptExitAfterSeconds: script->SetExitAfterSeconds(text.toFloat()); break;
     default: script->SetExitAfterRepetitions(text.toInt()); break;
     }
-    registrar->RegisterUndoSpritesOrCastsWithActionName(platform::localized("Set Script"), kScriptCode);
+    registrar->RegisterUndoSpritesOrCastsWithActionName(platform::localized("Set Script"), castparam::kScriptCode);
 }

@@ -10,6 +10,7 @@
 #include "Classes/Controls/ANColorWell.h"
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/ANDocumentHost.h"
+#include "Classes/Document/ANParameterCodes.h"
 #include "Classes/Document/ANUndo.h"
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Document/GVPreferences.h"
@@ -127,7 +128,7 @@ void GVInspector::BuildStageControls(QWidget* page, QGridLayout* grid, int& row)
     mBackgroundColorAngleSlider = new QSlider(Qt::Horizontal, gradient);
     mBackgroundColorAngleSlider->setRange(0, 360);
     mBackgroundColorAngleField = new QLineEdit(gradient);
-    mBackgroundColorAngleField->setProperty("tag", 1004);
+    mBackgroundColorAngleField->setProperty("tag", paramcode::kBackgroundColorAngle);
     mBackgroundColorAngleField->setFixedWidth(48);
     // A slider drag is one step; a key or wheel step is one each.
     connect(mBackgroundColorAngleSlider, &QSlider::sliderPressed, this, [this] { BeginStageStep(); });
@@ -141,7 +142,8 @@ void GVInspector::BuildStageControls(QWidget* page, QGridLayout* grid, int& row)
         if (!dragging)
             EndStageStep(platform::localized("Set Background Gradient Angle"));
     });
-    connect(mBackgroundColorAngleField, &QLineEdit::editingFinished, this, [this] { WriteStageField(1004); });
+    connect(mBackgroundColorAngleField, &QLineEdit::editingFinished, this,
+        [this] { WriteStageField(paramcode::kBackgroundColorAngle); });
     ggrid->addWidget(new QLabel(platform::localized("Angle"), gradient), 2, 0);
     ggrid->addWidget(mBackgroundColorAngleSlider, 2, 1);
     ggrid->addWidget(mBackgroundColorAngleField, 2, 2);

@@ -9,6 +9,12 @@
 
 namespace inspectorcodes {
 
+// Codes only the inspector's own controls carry.
+enum : int {
+    // The text editor's stroke width: written to the editor, no sprite.
+    kTextStrokeWidth = 120001,
+};
+
 // The localised title of the code, empty when nothing declares one.
 inline QString caption(int code)
 {

@@ -533,6 +533,47 @@ TEST_F(InspectorPalette, CameraAspectLockUsesEachCamerasOwnSize)
     EXPECT_FLOAT_EQ(c2->GetTimeParameter(castparam::kCameraHeight), 375);
 }
 
+// Each code reaches the sprites it is written for: channels move every
+// selected sprite by the change, the camera's channels only the cameras, and a code
+// with no way of writing changes nothing; without a sprite nothing moves.
+TEST_F(InspectorPalette, EachCodeReachesTheSpritesItIsFor)
+{
+    load(Array{Dict{{"kind", 4}, {"name", "C"}, {"spriteDict", spriteDict(spritetest::kCamera, 0, 100)}},
+               leaf("S", 0, 100)});
+    GVSprite* cam = byName("C");
+    GVSprite* leafSprite = byName("S");
+    struct Case {
+        int tag;
+        bool leafMoves;
+    } cases[] = {
+        {15, true},                         // a channel
+        {31, true},
+        {20, false},                        // the camera's links
+        {68, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        mTimeline->SelectSprites({cam, leafSprite}, false);
+        CurrentSprite = cam;
+        cam->SetTimeParameter(c.tag, 10);
+        leafSprite->SetTimeParameter(c.tag, 50);
+        const float leafBefore = leafSprite->GetTimeParameter(c.tag);
+        mInspector->WriteValue(mInspector->WriteContext({}), c.tag, 14);
+        EXPECT_FLOAT_EQ(cam->GetTimeParameter(c.tag), 14);
+        EXPECT_FLOAT_EQ(leafSprite->GetTimeParameter(c.tag), c.leafMoves ? leafBefore + 4 : leafBefore);
+
+        // No sprite: the write goes nowhere.
+        CurrentSprite = nullptr;
+        mInspector->WriteValue(mInspector->WriteContext({}), c.tag, 30);
+        EXPECT_FLOAT_EQ(cam->GetTimeParameter(c.tag), 14);
+    }
+    // A code nothing writes (the counter's source is a menu) is left alone.
+    CurrentSprite = cam;
+    const float source = cam->GetTimeParameter(castparam::kCounterSource);
+    mInspector->WriteValue(mInspector->WriteContext({}), castparam::kCounterSource, source + 3);
+    EXPECT_FLOAT_EQ(cam->GetTimeParameter(castparam::kCounterSource), source);
+}
+
 TEST_F(InspectorPalette, SecondsCarryWholeFrames)
 {
     struct Case {

@@ -76,7 +76,7 @@ bool GVGLPrimitive::CanDrawInCastBatch()
     BuildPendingGeometry();
     const std::vector<int>* faces = FacesDrawnInRuns();
     const DrawPass& env = drawPass();
-    if (!faces || !env.batching || gRenderMode != 0 || env.castDrawDepth != 0 || !env.InTree() || !DrawsFaceRuns())
+    if (!faces || !env.batching || env.picking() || env.castDrawDepth != 0 || !env.InTree() || !DrawsFaceRuns())
         return false;
     const float* p = m_mTimeParameters;
     if (!p || !TextureUnits())

@@ -612,6 +612,7 @@ public:
         // Media of an exported frame follow the export's counter.
         pass.exportFrame = gExportFrameCounter;
         pass.volumeRecording = view.mRecordingExportVolumes;
+        pass.pick = view.mPick;
         view.mPass = &pass;
         if (view.m_mDocObj) {
             mPreviousDocumentPass = view.m_mDocObj->mDrawingPass();
@@ -753,7 +754,7 @@ void GVGLView::DrawFrame()
         ApplyTileViewport();
     m_mCurrEmptyCamIdx = m_mCurrCamIdx == kViewSprites ? kViewDefault : m_mCurrCamIdx;
     const GVCamera& r = camera(m_mCurrEmptyCamIdx);
-    if (gRenderMode == 0) {
+    if (!pass.picking()) {
         applyProjection(r, m_mViewportWidth, m_mViewportHeight);
         // The stage background comes first, through its own projection,
         // which it pushes and pops (not in a pass that only records the
@@ -784,7 +785,7 @@ void GVGLView::DrawFrame()
     glLoadIdentity();
     gluLookAt(r.ex, r.ey, r.ez, r.tx, r.ty, r.tz, r.ux, r.uy, r.uz);
     const bool viewShowsCameras = camera(m_mCurrCamIdx).sp != 0;
-    if (gRenderMode == 0 && !mRecordingExportVolumes
+    if (!pass.picking() && !mRecordingExportVolumes
         && !(viewShowsCameras && m_mDocObj && m_mDocObj->mCameraObjectLastPlayed() > 0)) {
         GVGLView* drawing = m_mDocObj ? from(m_mDocObj->mDrawingGLView()) : nullptr;
         (drawing ? drawing : this)->DrawGrid();
@@ -813,7 +814,7 @@ void GVGLView::DrawFrame()
     // The inspector's show-point buttons mark the selected objects' anchors
     // and centres while editing; never in picking passes, exported frames
     // or previews.
-    const bool markPoints = gRenderMode == 0 && !gExportRunning && !mPreviewNoOverlays && !platform::isPlayer();
+    const bool markPoints = !pass.picking() && !gExportRunning && !mPreviewNoOverlays && !platform::isPlayer();
     const ANInspectorSink* inspector = markPoints && m_mDocObj ? m_mDocObj->mInspectorObj() : nullptr;
     pass.showAnchorPoint = inspector && inspector->showAnchorPoint();
     pass.showCenterPoint = inspector && inspector->showCenterPoint();
@@ -821,10 +822,10 @@ void GVGLView::DrawFrame()
     if (m_mRootNode && m_mPlayBackTimePtr)
         m_mRootNode->Play(*m_mPlayBackTimePtr, pass);
     // The pen's cursor: not in picking passes nor in exported frames.
-    if (GVGLPath* path = gRenderMode == 0 && !gExportRunning && m_mPlayBackTimePtr ? CurrentPathObject() : nullptr)
+    if (GVGLPath* path = !pass.picking() && !gExportRunning && m_mPlayBackTimePtr ? CurrentPathObject() : nullptr)
         path->DrawIcons(this, m_mMainObj ? m_mMainObj->mSelector() : 0, *m_mPlayBackTimePtr);
     // The eye and target icons of every selected camera.
-    if (gRenderMode == 0 && !gExportRunning && !mPreviewNoOverlays && !platform::isPlayer()) {
+    if (!pass.picking() && !gExportRunning && !mPreviewNoOverlays && !platform::isPlayer()) {
         for (GVGLCamera* camera : selectedCameras())
             camera->DrawIcons(this);
         // The source and target icons of every selected light object.

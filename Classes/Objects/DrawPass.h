@@ -18,6 +18,7 @@
 #include <functional>
 #include <vector>
 
+class ExportMode;
 class GVGLObject;
 class GVTextureUnitState;
 
@@ -88,6 +89,10 @@ public:
     PickState* pick = nullptr;
     PickMode pickMode() const { return pick ? pick->mode : PickMode::None; }
     bool picking() const { return pickMode() != PickMode::None; }
+    // The export this frame is drawn for (it draws for the file: no
+    // editing marks, the export's tiles), or null.
+    const ExportMode* exportMode = nullptr;
+    bool exporting() const { return exportMode != nullptr; }
     // The frame an export is writing, and whether it records volumes.
     int exportFrame = 0;
     bool volumeRecording = false;

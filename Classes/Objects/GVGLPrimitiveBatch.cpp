@@ -84,7 +84,7 @@ bool GVGLPrimitive::CanDrawInCastBatch()
     if (mSelected || m_mSelectedMulti || mCastScript || mBoundingBoxFolder || m_mLinkedSprite || mReceiveLights
         || m_mWireFrame || mDetectSurfaceSelectionOn)
         return false;
-    if (env.polygonMode != GL_FILL || env.showSelectedSpriteOnly || (gExportRunning && env.volumeRecording))
+    if (env.polygonMode != GL_FILL || env.showSelectedSpriteOnly || (env.exporting() && env.volumeRecording))
         return false;
     // A leaf of the tree that no other sprite follows: nothing else needs
     // its transform in GL.

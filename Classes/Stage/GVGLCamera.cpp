@@ -663,7 +663,7 @@ bool GVGLCamera::DrawCastAtSpriteTime(int time)
 
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    if (gExportRunning && view->mTileForExport())
+    if (drawPass().exporting() && view->mTileForExport())
         view->ApplyTileViewport();
     double aspect = gvcamera::RatioAtLeastOne(nWidth, nHeight);
     if (drawPass().picking()) {

@@ -402,7 +402,7 @@ bool GVPreferences::SavePreferences()
 bool GVPreferences::ValidateMenuItemTag(int tag) const
 {
     if (tag == kMenuItemPreferences || tag == kMenuItemQuit)
-        return !gExportRunning;
+        return !ExportRunning();
     return true;
 }
 

@@ -2,6 +2,7 @@
 // Dictionaries and upgrades: GVSpriteDict.cpp; keyframe commands:
 // GVSpriteKeyFrames.cpp.
 #include "Classes/Document/GVSprite.h"
+#include "Classes/Objects/DrawPass.h"
 #include "Classes/Objects/GVCastParameterCodes.h"
 #include "Classes/Document/ANDictionaryKeys.h"
 
@@ -28,8 +29,6 @@
 using platform::Dict;
 using platform::Value;
 
-int gRenderMode = 0;
-int gPickNameCounter = 0;
 
 namespace {
 
@@ -310,7 +309,7 @@ bool GVSprite::ShouldPlayFrame(int frame) const
 bool GVSprite::PlaceObjectAtTime(int frame, DrawPass& pass)
 {
     const int local = frame - static_cast<int>(std::trunc(start()));
-    if (gRenderMode == 1) {
+    if (pass.pickMode() == PickMode::Objects) {
         // A locked sprite cannot be picked, except while the animation
         // plays with interaction allowed (it may react to clicks then).
         const bool interactive = m_mDocObj && m_mDocObj->mAllowInteractivity();
@@ -321,10 +320,10 @@ bool GVSprite::PlaceObjectAtTime(int frame, DrawPass& pass)
         }
         // The list index is the selection name.
         if (QOpenGLContext::currentContext())
-            glLoadName(static_cast<GLuint>(gPickNameCounter));
-        ++gPickNameCounter;
+            glLoadName(static_cast<GLuint>(pass.pick->nextName));
+        ++pass.pick->nextName;
         gPickedSprites.push_back(this);
-    } else if (gRenderMode == 2 && QOpenGLContext::currentContext()) {
+    } else if (pass.pickMode() == PickMode::Faces && QOpenGLContext::currentContext()) {
         // A face pick names only the faces of the object being tested:
         // everything else drawn in the pass carries a name that is no face.
         glLoadName(0xFFFFFFFFu);

@@ -49,13 +49,6 @@ class ANTimelineSink;
 class ANTimingKeyBuffer;
 class GVTreeNode;
 
-// The stage view's picking pass, read by the sprites while it draws:
-// gRenderMode is 0 for drawing, 1 object picking, 2 face picking, 3 point
-// picking; in object picking each drawn sprite takes gPickNameCounter as
-// its selection name and appends itself to gPickedSprites.
-extern int gRenderMode;
-extern int gPickNameCounter;
-
 class GVSprite {
 public:
     // The object version of documents written now; older dictionaries are

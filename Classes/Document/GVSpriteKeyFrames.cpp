@@ -200,7 +200,7 @@ bool GVSprite::ExecuteActionFromKeyFramePopUp(int tag, int superMenuTag)
 
 bool GVSprite::RemoveKeyFrames(int tag)
 {
-    if (gExportRunning || refusesKeyEdits())
+    if (ExportRunning() || refusesKeyEdits())
         return false;
     int lo = 0;
     int hi = 0;
@@ -248,7 +248,7 @@ struct FixChannels {
 
 bool GVSprite::RemoveAllKeyFramesFromAllAxes()
 {
-    if (gExportRunning || refusesKeyEdits())
+    if (ExportRunning() || refusesKeyEdits())
         return false;
     suspendDrawing(true);
     const bool any = FixChannels::run(*this, *m_mParams, 0, kGVParameterCount - 1, true, mParametersFlags,
@@ -260,7 +260,7 @@ bool GVSprite::RemoveAllKeyFramesFromAllAxes()
 
 bool GVSprite::RemoveAllKeyFramesFromAxis(int tag)
 {
-    if (gExportRunning || refusesKeyEdits())
+    if (ExportRunning() || refusesKeyEdits())
         return false;
     int lo = 0;
     int hi = 0;

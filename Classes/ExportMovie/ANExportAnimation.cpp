@@ -239,7 +239,7 @@ bool ANExportAnimation::Run(const ExportSettings& settings)
     mObserving = true;
 
     // The editing commands stay off from here to the end.
-    gExportRunning = true;
+    mMode.Begin();
     // The offscreen framebuffers and the document's preparation take a
     // moment: the monitor says so first, and they follow from the event
     // loop once it is on the screen.
@@ -328,7 +328,7 @@ bool ANExportAnimation::StartFrames()
         mBackgroundSound = mHost.BackgroundSoundtrack();
     }
     Resample();
-    gExportRunning = true;
+    mMode.Begin();
     gExportFrameCounter = mSettings.exportFromFrame;
     clock->setMPlayBackTime(mSettings.exportFromFrame);
 
@@ -402,7 +402,7 @@ void ANExportAnimation::CancelExport()
     gExportResampleFactor = 1.0f;
     QString message;
     const int code = FinishWriters(&message);
-    gExportRunning = false;
+    mMode.End();
     {
         // The export's framebuffers go, and the textures' filtering comes
         // back, in the stage view's context.

@@ -5,6 +5,7 @@
 // in order, and writes the movie with its sound.
 #pragma once
 
+#include "Classes/Document/ExportGlobals.h"
 #include "Classes/ExportMovie/ANExportManager.h"
 #include "Classes/ExportMovie/ANExportSound.h"
 #include "Classes/ExportMovie/ExportSettings.h"
@@ -135,4 +136,7 @@ private:
     bool mVolumeArraysSet = false;
     bool mObserving = false;
     int mErrorCode = 0;
+    // Running from the start to the end (the editing commands stay off,
+    // the frames drawn meanwhile draw for the file).
+    ExportMode mMode;
 };

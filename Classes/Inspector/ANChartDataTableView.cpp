@@ -17,7 +17,7 @@ ANChartDataTableView::ANChartDataTableView(QWidget* parent)
 
 void ANChartDataTableView::mousePressEvent(QMouseEvent* event)
 {
-    if (gExportRunning) {
+    if (ExportRunning()) {
         event->accept();
         return;
     }
@@ -37,7 +37,7 @@ void ANChartDataTableView::mousePressEvent(QMouseEvent* event)
 
 void ANChartDataTableView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (gExportRunning) {
+    if (ExportRunning()) {
         event->accept();
         return;
     }
@@ -52,7 +52,7 @@ void ANChartDataTableView::mouseDoubleClickEvent(QMouseEvent* event)
 
 void ANChartDataTableView::keyPressEvent(QKeyEvent* event)
 {
-    if (gExportRunning) {
+    if (ExportRunning()) {
         event->accept();
         return;
     }

@@ -23,7 +23,7 @@ ANFieldHRMovie::ANFieldHRMovie(ANTexturesOptions* controller, QWidget* parent)
 
 bool ANFieldHRMovie::Refuses() const
 {
-    return !mController || !isEnabled() || gExportRunning || QApplication::activeModalWidget() != nullptr
+    return !mController || !isEnabled() || ExportRunning() || QApplication::activeModalWidget() != nullptr
         || !mController->currentSprite() || mController->currentSpriteLocked();
 }
 

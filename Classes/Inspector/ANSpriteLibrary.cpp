@@ -115,7 +115,7 @@ ANSpriteLibraryTableView::ANSpriteLibraryTableView(ANSpriteLibrary* library, QWi
 
 void ANSpriteLibraryTableView::keyPressEvent(QKeyEvent* event)
 {
-    if (gExportRunning || state() == QAbstractItemView::EditingState) {
+    if (ExportRunning() || state() == QAbstractItemView::EditingState) {
         QTableView::keyPressEvent(event);
         return;
     }
@@ -140,7 +140,7 @@ void ANSpriteLibraryTableView::keyPressEvent(QKeyEvent* event)
 
 void ANSpriteLibraryTableView::mousePressEvent(QMouseEvent* event)
 {
-    if (gExportRunning) {
+    if (ExportRunning()) {
         event->accept();
         return;
     }

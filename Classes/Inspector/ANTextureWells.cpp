@@ -154,7 +154,7 @@ GVGLObject* ANTextureWell::currentCast() const
 
 bool ANTextureWell::exportRunning() const
 {
-    return gExportRunning;
+    return ExportRunning();
 }
 
 bool ANTextureWell::refusesDrags() const

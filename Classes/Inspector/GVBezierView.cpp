@@ -1017,7 +1017,7 @@ void GVBezierView::autoscrollStep()
 
 void GVBezierView::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || gExportRunning)
+    if (event->button() != Qt::LeftButton || ExportRunning())
         return;
     setFocus(Qt::MouseFocusReason);
     endGesture();
@@ -1089,7 +1089,7 @@ void GVBezierView::mousePressEvent(QMouseEvent* event)
 
 void GVBezierView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (gExportRunning)
+    if (ExportRunning())
         return;
     const Qt::KeyboardModifiers m = event->modifiers();
     mLastViewportMouse = event->position();
@@ -1149,7 +1149,7 @@ void GVBezierView::mouseReleaseEvent(QMouseEvent* event)
 void GVBezierView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     const Qt::KeyboardModifiers m = event->modifiers();
-    if (!gExportRunning && (bezierKeys::isCommandDown(m) || bezierKeys::isOptionDown(m))) {
+    if (!ExportRunning() && (bezierKeys::isCommandDown(m) || bezierKeys::isOptionDown(m))) {
         const QPointF p = viewportToCanvas(event->position());
         const QPointF o = event->position();
         mBeziersObj->setSliderZoom(1.0);
@@ -1344,7 +1344,7 @@ void GVBezierView::keyPressEvent(QKeyEvent* event)
 
 void GVBezierView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (gExportRunning || !event->mimeData()->hasColor())
+    if (ExportRunning() || !event->mimeData()->hasColor())
         return;
     m_mHighlightView = true;
     viewport()->update();
@@ -1367,7 +1367,7 @@ void GVBezierView::dropEvent(QDropEvent* event)
 {
     m_mHighlightView = false;
     const QColor c = qvariant_cast<QColor>(event->mimeData()->colorData());
-    if (gExportRunning || !c.isValid()) {
+    if (ExportRunning() || !c.isValid()) {
         viewport()->update();
         return;
     }

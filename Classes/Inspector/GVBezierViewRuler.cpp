@@ -75,7 +75,7 @@ GVSprite* bezierRulerEditableSprite(const GVBeziers* beziers)
 
 bool bezierRulerRefused()
 {
-    return gExportRunning || QApplication::activeModalWidget() != nullptr;
+    return ExportRunning() || QApplication::activeModalWidget() != nullptr;
 }
 
 } // namespace
@@ -94,7 +94,7 @@ int GVBezierView::keyFrameMarkerIndex(const RulerMarker* marker) const
 
 void GVBezierView::rulerViewHandleMouseDown(RulerView* ruler, double location, Qt::KeyboardModifiers)
 {
-    if (ruler != mBeziersObj->CurveTimeRuler() || gExportRunning)
+    if (ruler != mBeziersObj->CurveTimeRuler() || ExportRunning())
         return;
     const double offset = mBeziersObj->RulerOriginOffset();
     const int end = bezierRulerEndTime(mBeziersObj);

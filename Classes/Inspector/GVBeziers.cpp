@@ -607,7 +607,7 @@ void GVBeziers::SetCurveRulerUnits(int units)
 
 void GVBeziers::OpenBezierWindow(QObject*)
 {
-    if (gExportRunning)
+    if (ExportRunning())
         return;
     makeWindow();
     mWindow->show();
@@ -631,7 +631,7 @@ void GVBeziers::CloseBeziersWindow()
 
 void GVBeziers::ChooseZoomBeziersView(bool fromSlider)
 {
-    if (gExportRunning || !mZoomSlider || !mView)
+    if (ExportRunning() || !mZoomSlider || !mView)
         return;
     const double z = beziergeom::sliderZoom(mZoomSlider->value() / static_cast<double>(kZoomSliderSteps));
     mZoomField->setText(QString::asprintf(platform::localized("Scale: x%.2f").toUtf8().constData(), z));

@@ -40,7 +40,7 @@ void GVBeziersRulerView::drawBackgroundInRect(QPainter& painter, const QRect& re
 
 void GVBeziersRulerView::mousePressEvent(QMouseEvent* event)
 {
-    if (gExportRunning || event->button() != Qt::LeftButton)
+    if (ExportRunning() || event->button() != Qt::LeftButton)
         return;
     if (orientation() == Qt::Vertical || !mCanvas || markerAt(event->position())) {
         RulerView::mousePressEvent(event);
@@ -55,7 +55,7 @@ void GVBeziersRulerView::mousePressEvent(QMouseEvent* event)
 
 void GVBeziersRulerView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (gExportRunning)
+    if (ExportRunning())
         return;
     if (mScrubPending && !trackedMarker() && mCanvas && (event->buttons() & Qt::LeftButton))
         trackMarker(mCanvas->gTimeMarker(), event->position(), event->modifiers());

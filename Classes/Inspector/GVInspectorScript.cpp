@@ -53,7 +53,7 @@ GVGLScript* scriptOf(GVSprite* s)
 // them) or while a modal window is up.
 bool scriptGuardFails()
 {
-    return gExportRunning || QApplication::activeModalWidget() != nullptr;
+    return ExportRunning() || QApplication::activeModalWidget() != nullptr;
 }
 
 // The sprite-to-go field: a row dropped on it becomes the go-to sprite of

@@ -615,14 +615,14 @@ void GVInspectorSurfaces::SelectRows(const std::vector<int>& rows)
 bool GVInspectorSurfaces::CanCopySurfaces() const
 {
     GVGLObject* cast = castOf(mInspector->currentSprite());
-    return !gExportRunning && cast && (dynamic_cast<GVGL3DS*>(cast) || dynamic_cast<GVGLPathExtrude*>(cast))
+    return !ExportRunning() && cast && (dynamic_cast<GVGL3DS*>(cast) || dynamic_cast<GVGLPathExtrude*>(cast))
         && !SelectedRows().empty();
 }
 
 bool GVInspectorSurfaces::CanCutOrDeleteSurfaces() const
 {
     GVGLObject* cast = castOf(mInspector->currentSprite());
-    return !gExportRunning && cast && cast->castKind() == kImportedMeshKind && dynamic_cast<GVGL3DS*>(cast)
+    return !ExportRunning() && cast && cast->castKind() == kImportedMeshKind && dynamic_cast<GVGL3DS*>(cast)
         && !SelectedRows().empty();
 }
 
@@ -630,7 +630,7 @@ bool GVInspectorSurfaces::CanPasteSurfaces() const
 {
     GVGLObject* cast = castOf(mInspector->currentSprite());
     const QMimeData* data = QApplication::clipboard()->mimeData();
-    return !gExportRunning && cast && cast->castKind() == kImportedMeshKind && dynamic_cast<GVGL3DS*>(cast) && data
+    return !ExportRunning() && cast && cast->castKind() == kImportedMeshKind && dynamic_cast<GVGL3DS*>(cast) && data
         && data->hasFormat(ANPasteboardTypes::GVSurfacePboardType);
 }
 

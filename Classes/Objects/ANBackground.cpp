@@ -139,7 +139,7 @@ bool ANBackground::IsMovieFile(const QString& path) const
 
 bool ANBackground::ExportRunning() const
 {
-    return mServices.exportRunning ? mServices.exportRunning() : gExportRunning;
+    return mServices.exportRunning ? mServices.exportRunning() : ::ExportRunning();
 }
 
 bool ANBackground::AnimateMediaOn() const

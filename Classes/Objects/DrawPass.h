@@ -18,6 +18,7 @@
 #include <functional>
 #include <vector>
 
+class ExportMode;
 class GVGLObject;
 class GVTextureUnitState;
 
@@ -38,6 +39,21 @@ struct FaceStateCache {
     std::array<float, 4> ambient{}, diffuse{}, specular{}, emission{};
     float shininess = 0.0f;
     void forget() { colorKnown = materialKnown = false; }
+};
+
+// What a selection pass of the stage view looks for. Objects: each drawn
+// sprite takes the next name and joins the picked list (gPickedSprites) at
+// that index; Faces: only the faces of the object tested carry names;
+// Points: the points of the object tested.
+enum class PickMode { None, Objects, Faces, Points };
+
+// One selection pass, made on the stack by the stage view around the
+// frames it draws for it; the passes of those frames point at it, so a
+// frame drawn inside another's goes on naming where the outer one stopped.
+struct PickState {
+    PickMode mode = PickMode::None;
+    // The name the next sprite drawn takes in object picking.
+    int nextName = 0;
 };
 
 class DrawPass {
@@ -68,6 +84,15 @@ public:
     // Preferences "showAnchorPoint" and "showCenterPoint".
     bool showAnchorPoint = false;
     bool showCenterPoint = false;
+    // The selection pass this frame is drawn for, or null for a frame
+    // that is seen.
+    PickState* pick = nullptr;
+    PickMode pickMode() const { return pick ? pick->mode : PickMode::None; }
+    bool picking() const { return pickMode() != PickMode::None; }
+    // The export this frame is drawn for (it draws for the file: no
+    // editing marks, the export's tiles), or null.
+    const ExportMode* exportMode = nullptr;
+    bool exporting() const { return exportMode != nullptr; }
     // The frame an export is writing, and whether it records volumes.
     int exportFrame = 0;
     bool volumeRecording = false;

@@ -705,7 +705,7 @@ void GVGL2DCounter::DrawFaces()
     if (!(mSizeW2 != 0.0f) || !(mSizeH2 != 0.0f) || !std::isfinite(mSizeW2) || !std::isfinite(mSizeH2))
         return;
     GVTextureUnitState* units = BeginFlatTextureFace();
-    if (gRenderMode == 1) {
+    if (drawPass().pickMode() == PickMode::Objects) {
         glColor4f(0.0f, 0.0f, 0.0f, 0.0f);
         DrawFlatBox(units);
     }

@@ -422,7 +422,7 @@ bool GVGLObject::DrawCastAtSpriteTime(int time)
 
     CheckMedia();
 
-    const bool recordingVolumes = gExportRunning && env.volumeRecording;
+    const bool recordingVolumes = env.exporting() && env.volumeRecording;
     GVTextureUnitState* units = TextureUnits();
     if (!recordingVolumes && gGlobalFade > 0.0f) {
         // Primitive kinds only call their face lists between faces. The
@@ -696,7 +696,7 @@ void GVGLObject::CheckMedia()
 {
     const DrawPass& env = drawPass();
     const int kind = m_mSprite ? m_mSprite->mSpriteKind() : castKind();
-    if (!gExportRunning) {
+    if (!ExportRunning()) {
         ANAnimation* clock = m_mAnimationObj ? m_mAnimationObj : (m_mSprite ? m_mSprite->mAnimationObj() : nullptr);
         if (clock && clock->mAnimationOn()) {
             if (!mCastMediaIsAnimating) {

@@ -76,7 +76,7 @@ bool GVGLPrimitive::CanDrawInCastBatch()
     BuildPendingGeometry();
     const std::vector<int>* faces = FacesDrawnInRuns();
     const DrawPass& env = drawPass();
-    if (!faces || !env.batching || gRenderMode != 0 || env.castDrawDepth != 0 || !env.InTree() || !DrawsFaceRuns())
+    if (!faces || !env.batching || env.picking() || env.castDrawDepth != 0 || !env.InTree() || !DrawsFaceRuns())
         return false;
     const float* p = m_mTimeParameters;
     if (!p || !TextureUnits())
@@ -84,7 +84,7 @@ bool GVGLPrimitive::CanDrawInCastBatch()
     if (mSelected || m_mSelectedMulti || mCastScript || mBoundingBoxFolder || m_mLinkedSprite || mReceiveLights
         || m_mWireFrame || mDetectSurfaceSelectionOn)
         return false;
-    if (env.polygonMode != GL_FILL || env.showSelectedSpriteOnly || (gExportRunning && env.volumeRecording))
+    if (env.polygonMode != GL_FILL || env.showSelectedSpriteOnly || (env.exporting() && env.volumeRecording))
         return false;
     // A leaf of the tree that no other sprite follows: nothing else needs
     // its transform in GL.

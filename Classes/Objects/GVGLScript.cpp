@@ -501,7 +501,7 @@ bool GVGLScript::DrawCastAtSpriteTime(int t)
         }
         return true;
     }
-    if (gExportRunning) {
+    if (ExportRunning()) {
         if (mEvent == kEventLastFrame && t == duration)
             ExecuteAction(t);
         else if (mEvent == kEventFirstFrame && t == 0)

@@ -227,7 +227,7 @@ void GVGLSong::StartMedia()
     // A finished sound stays finished while its sprite stays in play-back.
     if (!m_mAutoRepeat && mQTSong && mQTSong->currentTime() >= mQTSong->duration())
         return;
-    if (!gExportRunning && mQTSong)
+    if (!ExportRunning() && mQTSong)
         mQTSong->play();
     if (mCastScript)
         mCastScript->StartMedia();
@@ -254,7 +254,7 @@ bool GVGLSong::DrawCastAtSpriteTime(int t)
     if (!mCanDraw)
         return false;
     const float v = CurrentVolume();
-    if (gExportRunning) {
+    if (drawPass().exporting()) {
         if (drawPass().volumeRecording && m_mParams)
             m_mParams->SetValueToVolumeArrayForExportingMovie(v, t);
         return false;

@@ -405,7 +405,7 @@ void GVGLTexMovie::StartMedia()
     if (m_mCastMediaIsAnimating)
         return;
     // While exporting the movie is stepped by SetMediaTime instead.
-    if (mQTMovie && !gExportRunning)
+    if (mQTMovie && !ExportRunning())
         mQTMovie->play();
     m_mLastPlayBackTime = -1;
     m_mCastMediaIsAnimating = true;
@@ -429,7 +429,7 @@ void GVGLTexMovie::SetMediaTime(float seconds)
 {
     if (!mQTMovie || !AnimateMediaOn())
         return;
-    if (gExportRunning) {
+    if (ExportRunning()) {
         // One seek per exported frame, however many users ask.
         const int clock = PlayBackTime();
         if (clock == m_mLastPlayBackTime)
@@ -477,7 +477,7 @@ void GVGLTexMovie::updateMovieTexture()
         return;
     const int clock = PlayBackTime();
     const bool running = AnimationOn();
-    const bool exporting = gExportRunning;
+    const bool exporting = ExportRunning();
     // A movie whose users have not started it does not change while the
     // animation plays.
     if (running && !m_mCastMediaIsAnimating)

@@ -183,7 +183,7 @@ void GVGLTexQuartz::updateMovieTexture()
     const int clock = ClockFrame();
     if (clock == m_mLastFrameDone)
         return;
-    if (gExportRunning) {
+    if (ExportRunning()) {
         // With a resample factor of n, one export frame in n renders. A
         // factor below 1 would give no n: every frame renders then.
         const double raw = gExportResampleFactor;

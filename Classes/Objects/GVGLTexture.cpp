@@ -265,7 +265,7 @@ void GVGLTexture::DeleteGLTextureName()
 
 double GVGLTexture::ExportResampleFactor()
 {
-    if (!gExportRunning)
+    if (!ExportRunning())
         return 1.0;
     const double r = gExportResampleFactor;
     return std::isfinite(r) && r > 0.0 ? r : 1.0;

@@ -78,7 +78,7 @@ void ANBackStageView::resizeEvent(QResizeEvent*)
 
 bool ANBackStageView::dropsRefused()
 {
-    return gExportRunning || QApplication::activeModalWidget() != nullptr;
+    return ExportRunning() || QApplication::activeModalWidget() != nullptr;
 }
 
 void ANBackStageView::dragEnterEvent(QDragEnterEvent* event)
@@ -118,7 +118,7 @@ void ANBackStageView::dropEvent(QDropEvent* event)
 
 void ANBackStageView::mousePressEvent(QMouseEvent* event)
 {
-    if (gExportRunning) {
+    if (ExportRunning()) {
         event->ignore();
         return;
     }

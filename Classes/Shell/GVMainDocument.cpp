@@ -199,7 +199,7 @@ QCheckBox* GVMain::saveSpriteAccessory()
 
 void GVMain::SaveSprite(QObject*)
 {
-    if (platform::isPlayer() || gExportRunning || documentLoading() || !gSpritesSelectedSprite || !m_oSpritesObj)
+    if (platform::isPlayer() || ExportRunning() || documentLoading() || !gSpritesSelectedSprite || !m_oSpritesObj)
         return;
     GVSprite* sprite = gSpritesSelectedSprite;
     const QString name = sprite->name().isEmpty() ? QStringLiteral("SpriteObject") : sprite->name();

@@ -244,7 +244,7 @@ ANExportPanelContext GVMain::ExportPanelContext()
 
 bool GVMain::RunExport(const ExportSettings& settings)
 {
-    if (platform::isPlayer() || !mOwned || !m_mDocObj || gExportRunning)
+    if (platform::isPlayer() || !mOwned || !m_mDocObj || ExportRunning())
         return false;
     if (!mOwned->exportRun)
         mOwned->exportRun = std::make_unique<GVMainExport>(*this);
@@ -267,7 +267,7 @@ ANExportAnimation* GVMain::exportAnimation() const
 
 void GVMain::ExportMovie(QObject*)
 {
-    if (platform::isPlayer() || !m_isDocumentOpen || gExportRunning)
+    if (platform::isPlayer() || !m_isDocumentOpen || ExportRunning())
         return;
     ANExportSettingsPanel panel(0, ExportPanelContext());
     panel.ExportMovieReadPreferences();
@@ -284,7 +284,7 @@ void GVMain::ExportMovie(QObject*)
 
 void GVMain::ExportPicture(QObject*)
 {
-    if (platform::isPlayer() || !m_isDocumentOpen || gExportRunning)
+    if (platform::isPlayer() || !m_isDocumentOpen || ExportRunning())
         return;
     ANExportSettingsPanel panel(1, ExportPanelContext());
     panel.ExportPictureReadPreferences();

@@ -454,7 +454,7 @@ void GVMain::CloseExtraStageWindows()
 
 void GVMain::ResetCamera(QObject*)
 {
-    if (!m_mDocObj || gExportRunning)
+    if (!m_mDocObj || ExportRunning())
         return;
     if (currentModifierFlags() & platform::input::AlternateKeyMask) {
         const std::vector<ANStageView*> views = m_mDocObj->mGLViewsArray();

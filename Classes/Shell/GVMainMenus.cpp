@@ -466,7 +466,7 @@ bool GVMain::validateMenuItem(QAction* item)
     const bool player = platform::isPlayer();
     const bool doc = m_isDocumentOpen;
     const bool sprite = gSpritesSelectedSprite != nullptr;
-    const bool noExport = !gExportRunning;
+    const bool noExport = !ExportRunning();
     ANAnimation* clock = m_mDocObj ? m_mDocObj->mAnimationObj() : nullptr;
     const bool playing = clock && clock->mAnimationOn();
     const unsigned flags = currentModifierFlags();
@@ -1024,7 +1024,7 @@ void GVMain::createToolbarSourceView()
     add(matrix(QStringLiteral("Selector"), {L("Arrow"), L("Pen"), L("Zoom")},
                {&m_toolBarBtnArrow, &m_toolBarBtnPen, &m_toolBarBtnZoom},
                [this](QButtonGroup*, int id) {
-                   if (!gExportRunning)
+                   if (!ExportRunning())
                        SetSelector(id == 0 ? 0 : id == 1 ? 3 : 5);
                }),
         0);

@@ -140,7 +140,7 @@ QCheckBox* GVMain::oPlayerHideMouseCursor()
 
 void GVMain::PickFirstAnimationForMakePlayer(QObject*)
 {
-    if (platform::isPlayer() || gExportRunning)
+    if (platform::isPlayer() || ExportRunning())
         return;
     platform::OpenPanelRequest request;
     request.allowedExtensions = {QStringLiteral("anm")};
@@ -214,7 +214,7 @@ QString GVMain::MakePlayerChoiceRefusal(const QString& application)
 
 void GVMain::MakePlayer(QObject*)
 {
-    if (platform::isPlayer() || gExportRunning || documentLoading())
+    if (platform::isPlayer() || ExportRunning() || documentLoading())
         return;
 
     // 2. The player beside the editor.

@@ -195,7 +195,7 @@ void GVMain::ConnexionMessageHandler(const ConnexionDeviceState& state)
     if (m_fConnexionClientID == 0 || state.client != m_fConnexionClientID || state.command != kConnexionCmdHandleAxis)
         return;
     GVGLView* view = workingView();
-    if (!view || gExportRunning)
+    if (!view || ExportRunning())
         return;
     const float tx = float(state.axis[0]), ty = float(state.axis[1]), tz = float(state.axis[2]);
     const float rx = float(state.axis[3]);

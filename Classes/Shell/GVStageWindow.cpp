@@ -44,7 +44,7 @@ void GVStageWindow::SetLastAspectRatio()
 bool GVStageWindow::validateMenuItemTag(int tag, bool* handled)
 {
     *handled = tag == ANMenuTags::kTagSelectAll || tag == ANMenuTags::kTagQuit;
-    return !gExportRunning;
+    return !ExportRunning();
 }
 
 void GVStageWindow::selectAll(QObject* sender)

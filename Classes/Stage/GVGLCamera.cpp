@@ -663,10 +663,10 @@ bool GVGLCamera::DrawCastAtSpriteTime(int time)
 
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    if (gExportRunning && view->mTileForExport())
+    if (drawPass().exporting() && view->mTileForExport())
         view->ApplyTileViewport();
     double aspect = gvcamera::RatioAtLeastOne(nWidth, nHeight);
-    if (gRenderMode != 0) {
+    if (drawPass().picking()) {
         GLint v[4];
         glGetIntegerv(GL_VIEWPORT, v);
         if (const QRectF& rect = view->pickRect(); !rect.isEmpty())
@@ -698,7 +698,7 @@ bool GVGLCamera::DrawCastAtSpriteTime(int time)
     mCamera.tz = m_mTarget[2];
     gluLookAt(mCamera.ex, mCamera.ey, mCamera.ez, mCamera.tx, mCamera.ty, mCamera.tz, mCamera.ux, mCamera.uy, 0);
 
-    if (m_mDocObj->mCameraObjectLastPlayed() == 0 && gRenderMode == 0)
+    if (m_mDocObj->mCameraObjectLastPlayed() == 0 && !drawPass().picking())
         view->DrawGrid();
     if (view->mStaticLightsObj())
         view->mStaticLightsObj()->DisplayLights();
@@ -714,7 +714,7 @@ bool GVGLCamera::DrawCastAtSpriteTime(int time)
     glPushMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
-    if (m_mBorder != 0 && gRenderMode == 0)
+    if (m_mBorder != 0 && !drawPass().picking())
         DrawBorder();
     if (mCastScript)
         mCastScript->PlaceObjectAtSpriteTime(time, drawPass());

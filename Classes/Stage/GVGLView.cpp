@@ -610,8 +610,10 @@ public:
         pass.batch.storage.mayUseBuffer = !view.mPass;
         pass.batch.beginFrame();
         // Media of an exported frame follow the export's counter.
+        pass.exportMode = ExportMode::Running();
         pass.exportFrame = gExportFrameCounter;
         pass.volumeRecording = view.mRecordingExportVolumes;
+        pass.pick = view.mPick;
         view.mPass = &pass;
         if (view.m_mDocObj) {
             mPreviousDocumentPass = view.m_mDocObj->mDrawingPass();
@@ -682,7 +684,7 @@ void GVGLView::renderFrameBody(const QRect& rect)
     DrawFrame();
     // Editing icons of the fixed lights never reach exported frames or
     // previews.
-    const bool editing = !gExportRunning && !mPreviewNoOverlays;
+    const bool editing = !frame.pass.exporting() && !mPreviewNoOverlays;
     if (editing && m_mStaticLightsObj)
         m_mStaticLightsObj->DrawIcons();
     if (editing)
@@ -749,11 +751,11 @@ void GVGLView::DrawFrame()
     glViewport(m_mViewportOriginX, m_mViewportOriginY, m_mViewportWidth, m_mViewportHeight);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    if (gExportRunning && m_mTileForExport)
+    if (pass.exporting() && m_mTileForExport)
         ApplyTileViewport();
     m_mCurrEmptyCamIdx = m_mCurrCamIdx == kViewSprites ? kViewDefault : m_mCurrCamIdx;
     const GVCamera& r = camera(m_mCurrEmptyCamIdx);
-    if (gRenderMode == 0) {
+    if (!pass.picking()) {
         applyProjection(r, m_mViewportWidth, m_mViewportHeight);
         // The stage background comes first, through its own projection,
         // which it pushes and pops (not in a pass that only records the
@@ -764,7 +766,7 @@ void GVGLView::DrawFrame()
             viewport.originY = m_mViewportOriginY;
             viewport.width = m_mViewportWidth;
             viewport.height = m_mViewportHeight;
-            viewport.tileForExport = gExportRunning && m_mTileForExport;
+            viewport.tileForExport = pass.exporting() && m_mTileForExport;
             viewport.applyTileViewport = [this] { ApplyTileViewport(); };
             viewport.polygonMode = pass.polygonMode;
             viewport.units = pass.texOld;
@@ -784,7 +786,7 @@ void GVGLView::DrawFrame()
     glLoadIdentity();
     gluLookAt(r.ex, r.ey, r.ez, r.tx, r.ty, r.tz, r.ux, r.uy, r.uz);
     const bool viewShowsCameras = camera(m_mCurrCamIdx).sp != 0;
-    if (gRenderMode == 0 && !mRecordingExportVolumes
+    if (!pass.picking() && !mRecordingExportVolumes
         && !(viewShowsCameras && m_mDocObj && m_mDocObj->mCameraObjectLastPlayed() > 0)) {
         GVGLView* drawing = m_mDocObj ? from(m_mDocObj->mDrawingGLView()) : nullptr;
         (drawing ? drawing : this)->DrawGrid();
@@ -813,7 +815,7 @@ void GVGLView::DrawFrame()
     // The inspector's show-point buttons mark the selected objects' anchors
     // and centres while editing; never in picking passes, exported frames
     // or previews.
-    const bool markPoints = gRenderMode == 0 && !gExportRunning && !mPreviewNoOverlays && !platform::isPlayer();
+    const bool markPoints = !pass.picking() && !pass.exporting() && !mPreviewNoOverlays && !platform::isPlayer();
     const ANInspectorSink* inspector = markPoints && m_mDocObj ? m_mDocObj->mInspectorObj() : nullptr;
     pass.showAnchorPoint = inspector && inspector->showAnchorPoint();
     pass.showCenterPoint = inspector && inspector->showCenterPoint();
@@ -821,10 +823,10 @@ void GVGLView::DrawFrame()
     if (m_mRootNode && m_mPlayBackTimePtr)
         m_mRootNode->Play(*m_mPlayBackTimePtr, pass);
     // The pen's cursor: not in picking passes nor in exported frames.
-    if (GVGLPath* path = gRenderMode == 0 && !gExportRunning && m_mPlayBackTimePtr ? CurrentPathObject() : nullptr)
+    if (GVGLPath* path = !pass.picking() && !pass.exporting() && m_mPlayBackTimePtr ? CurrentPathObject() : nullptr)
         path->DrawIcons(this, m_mMainObj ? m_mMainObj->mSelector() : 0, *m_mPlayBackTimePtr);
     // The eye and target icons of every selected camera.
-    if (gRenderMode == 0 && !gExportRunning && !mPreviewNoOverlays && !platform::isPlayer()) {
+    if (!pass.picking() && !pass.exporting() && !mPreviewNoOverlays && !platform::isPlayer()) {
         for (GVGLCamera* camera : selectedCameras())
             camera->DrawIcons(this);
         // The source and target icons of every selected light object.

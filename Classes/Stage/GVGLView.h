@@ -206,6 +206,8 @@ public:
     // The rectangle of an area pick, in viewport pixels (origin bottom
     // left); empty for a point pick (at gPickPoint).
     const QRectF& pickRect() const { return mPickRect; }
+    // What the selection pass running now looks for (None between picks).
+    PickMode pickMode() const { return mPick ? mPick->mode : PickMode::None; }
 
     // ---- polygon mode and grid switches
     void SetPolygonMode(unsigned mode);
@@ -529,7 +531,7 @@ private:
     void drawOverlays(const QRect& rect);
     void applyProjection(const GVCamera& r, double w, double h);
     void endCameraDrag();
-    int RunSelectionPass(int mode, std::vector<unsigned>& buffer, const std::function<void()>& drawing);
+    int RunSelectionPass(PickMode mode, std::vector<unsigned>& buffer, const std::function<void()>& drawing);
     void pressOnHit(GVSprite* hit, QMouseEvent* event, bool option, bool shift, bool doubleClick);
     void chooseFaceOrSlot(QMouseEvent* event, bool shift, int slotMode);
     void climbToScriptedSprite(GVSprite* hit, const std::vector<GVPickHit>& hits);
@@ -618,6 +620,8 @@ private:
     // view's context).
     CastBatchStorage mCastBatchStorage;
     QRectF mPickRect;
+    // The selection pass running now, lent to every frame drawn for it.
+    PickState* mPick = nullptr;
 
     // Full screen: where the view was.
     QPointer<QWidget> mWindowedParent;

@@ -80,7 +80,7 @@ bool isDocumentDrop(const QMimeData* data)
 
 bool dropsRefused()
 {
-    return gExportRunning || QApplication::activeModalWidget() != nullptr;
+    return ExportRunning() || QApplication::activeModalWidget() != nullptr;
 }
 
 // The drop mode the file import reads from the stage point's x: Option

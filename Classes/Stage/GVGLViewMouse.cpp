@@ -144,7 +144,7 @@ void GVGLView::mouseDown(QMouseEvent* event)
     bool control = platform::input::isControlDown(mods);
     const bool shift = platform::input::isShiftDown(mods);
     const bool command = platform::input::isCommandDown(mods);
-    if (gExportRunning)
+    if (ExportRunning())
         return;
     setFocus(Qt::MouseFocusReason);
     // The press (its picks, the gesture it starts) works in the view's
@@ -395,7 +395,7 @@ void GVGLView::chooseFaceOrSlot(QMouseEvent*, bool shift, int slotMode)
 void GVGLView::rightMouseDown(QMouseEvent* event)
 {
     ++mHandled.rightMouseDown;
-    if (gExportRunning)
+    if (ExportRunning())
         return;
     mRightMouseIsDown = true;
     if (!event || mDrag.active || mGesture)
@@ -447,7 +447,7 @@ void GVGLView::mouseDragged(QMouseEvent* event)
         pathMouseDragged(event);
         return;
     }
-    if (mDragDispatched || gExportRunning || platform::isPlayer())
+    if (mDragDispatched || ExportRunning() || platform::isPlayer())
         return;
     mDragDispatched = true;
     const QPointF at = event->position();

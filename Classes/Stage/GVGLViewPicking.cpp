@@ -14,22 +14,30 @@
 
 namespace {
 
-// Puts the render mode and the pick rectangle back however the pick ends.
-struct RenderModeScope {
+// Lends the view the selection pass its frames draw for, and puts the
+// pick rectangle back, however the pick ends.
+struct PickScope {
+    PickState state;
+    PickState*& lent;
+    PickState* previous;
     QRectF& rect;
     QRectF savedRect;
-    RenderModeScope(int mode, QRectF& pickRect)
-        : rect(pickRect)
+    PickScope(PickMode mode, PickState*& viewPick, QRectF& pickRect)
+        : lent(viewPick)
+        , previous(viewPick)
+        , rect(pickRect)
         , savedRect(pickRect)
     {
-        gRenderMode = mode;
-        gPickNameCounter = 0;
+        state.mode = mode;
+        lent = &state;
     }
-    ~RenderModeScope()
+    ~PickScope()
     {
-        gRenderMode = 0;
+        lent = previous;
         rect = savedRect;
     }
+    PickScope(const PickScope&) = delete;
+    PickScope& operator=(const PickScope&) = delete;
 };
 
 } // namespace
@@ -119,7 +127,7 @@ int GVGLView::SortSelectedBuffer(const unsigned* buffer, size_t words, int hits,
     return clickedObjects[index].name;
 }
 
-int GVGLView::RunSelectionPass(int mode, std::vector<unsigned>& buffer, const std::function<void()>& around)
+int GVGLView::RunSelectionPass(PickMode mode, std::vector<unsigned>& buffer, const std::function<void()>& around)
 {
     QMutexLocker lock(&mLock);
     if (!m_mFullScreen) {
@@ -134,10 +142,10 @@ int GVGLView::RunSelectionPass(int mode, std::vector<unsigned>& buffer, const st
     glSelectBuffer(static_cast<GLsizei>(buffer.size()), buffer.data());
     glRenderMode(GL_SELECT);
     glInitNames();
-    glPushName(mode == 2 ? kNoFaceName : 0u);
+    glPushName(mode == PickMode::Faces ? kNoFaceName : 0u);
     int hits = 0;
     {
-        RenderModeScope scope(mode, mPickRect);
+        PickScope scope(mode, mPick, mPickRect);
         if (around)
             around();
         else
@@ -160,7 +168,7 @@ int GVGLView::PickSpriteAtPoint(const QPointF& widgetPoint, bool selectionSecond
     std::vector<unsigned> buffer(kPointPickWords, 0u);
     const QRectF savedRect = mPickRect;
     mPickRect = QRectF();
-    const int hits = RunSelectionPass(1, buffer, nullptr);
+    const int hits = RunSelectionPass(PickMode::Objects, buffer, nullptr);
     mPickRect = savedRect;
     if (hits <= 0)
         return -1;
@@ -176,7 +184,7 @@ std::vector<GVSprite*> GVGLView::PickSpritesInRect(const QRectF& viewRect)
     std::vector<unsigned> buffer(kAreaPickWords, 0u);
     const QRectF savedRect = mPickRect;
     mPickRect = viewRect.normalized();
-    const int hits = RunSelectionPass(1, buffer, nullptr);
+    const int hits = RunSelectionPass(PickMode::Objects, buffer, nullptr);
     mPickRect = savedRect;
     for (const SelectionRecord& r : ReadSelectionRecords(buffer.data(), buffer.size(), hits)) {
         if (!r.hasName || r.name >= gPickedSprites.size())
@@ -197,7 +205,7 @@ int GVGLView::PickPointsInRect(GVGLObject* object, const QRectF& viewRect, std::
     gPickedSprites.clear();
     const QRectF savedRect = mPickRect;
     mPickRect = viewRect.normalized();
-    const int hits = RunSelectionPass(3, buffer, [&] {
+    const int hits = RunSelectionPass(PickMode::Points, buffer, [&] {
         object->DetectionPointSelection(true);
         DrawGLView();
         object->DetectionPointSelection(false);
@@ -215,7 +223,7 @@ int GVGLView::SelectSurfaceOfSprite(GVSprite* sprite, const QPointF&)
     std::vector<unsigned> buffer(kPointPickWords, 0u);
     const QRectF savedRect = mPickRect;
     mPickRect = QRectF();
-    const int hits = RunSelectionPass(2, buffer, [&] {
+    const int hits = RunSelectionPass(PickMode::Faces, buffer, [&] {
         object->DetectionSurfaceSelection(true);
         DrawGLView();
         object->DetectionSurfaceSelection(false);

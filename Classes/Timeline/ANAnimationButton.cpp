@@ -44,7 +44,7 @@ void ANAnimationButton::paintEvent(QPaintEvent*)
 
 void ANAnimationButton::mousePressEvent(QMouseEvent* event)
 {
-    if (gExportRunning || event->button() != Qt::LeftButton)
+    if (ExportRunning() || event->button() != Qt::LeftButton)
         return;
     mHighlighted = true;
     update();
@@ -83,7 +83,7 @@ void ANAnimationButton::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     mScrub->end();
-    if (!gExportRunning && mHighlighted) {
+    if (!ExportRunning() && mHighlighted) {
         switch (mTag) {
         case 2:
             mSprites->GoToTheEnd();

@@ -22,7 +22,7 @@ ANScrub::ANScrub(GVSprites* sprites, QLabel* speedField, QObject* parent)
 
 void ANScrub::begin(int direction, bool option)
 {
-    if (gExportRunning)
+    if (ExportRunning())
         return;
     mActive = true;
     mDirection = direction;

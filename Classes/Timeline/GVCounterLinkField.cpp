@@ -10,7 +10,7 @@
 
 bool GVCounterLinkField::acceptsCurrentSprite(GVSprite* current) const
 {
-    return !gExportRunning && dynamic_cast<GVGL2DCounter*>(current->mCastOfSprite());
+    return !ExportRunning() && dynamic_cast<GVGL2DCounter*>(current->mCastOfSprite());
 }
 
 bool GVCounterLinkField::linkTo(GVSprite* dragged)

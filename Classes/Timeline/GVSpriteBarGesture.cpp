@@ -87,7 +87,7 @@ void GVSpriteBarGesture::modifiersChanged(Qt::KeyboardModifiers mods)
 
 void GVSpriteBarGesture::mouseDown(GVSprite* sprite, QPointF p, Qt::KeyboardModifiers mods)
 {
-    if (gExportRunning || platform::isPlayer() || !sprite)
+    if (ExportRunning() || platform::isPlayer() || !sprite)
         return;
     GVSprites* timeline = mView->oSpritesObj();
     const QPointF c = mView->canvasPoint(p);
@@ -315,7 +315,7 @@ void GVSpriteBarGesture::mouseMoved(QPointF p, Qt::MouseButtons buttons, Qt::Key
         updateCursor(p, mods);
         return;
     }
-    if (gExportRunning || !mSprite || mSprite->GetLocked())
+    if (ExportRunning() || !mSprite || mSprite->GetLocked())
         return;
     if (!mDragging)
         beginDrag(mPressModifiers);
@@ -428,7 +428,7 @@ void GVSpriteBarGesture::mouseUp(QPointF p, Qt::KeyboardModifiers mods)
 
 bool GVSpriteBarGesture::acceptsAudioDrop(const QDropEvent* event, GVSprite* s) const
 {
-    if (!s || s->mSpriteKind() != 1 || s->GetLocked() || gExportRunning || QApplication::activeModalWidget())
+    if (!s || s->mSpriteKind() != 1 || s->GetLocked() || ExportRunning() || QApplication::activeModalWidget())
         return false;
     const QList<QUrl> urls = event->mimeData()->urls();
     if (urls.isEmpty() || !urls.first().isLocalFile())

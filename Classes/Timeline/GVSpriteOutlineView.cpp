@@ -311,7 +311,7 @@ void GVSpriteOutlineView::ChooseSelectAllBrothers()
 
 void GVSpriteOutlineView::mousePressEvent(QMouseEvent* event)
 {
-    if (gExportRunning)
+    if (ExportRunning())
         return;
     if (window())
         window()->activateWindow();
@@ -375,7 +375,7 @@ void GVSpriteOutlineView::mousePressEvent(QMouseEvent* event)
 
 void GVSpriteOutlineView::keyPressEvent(QKeyEvent* event)
 {
-    if (gExportRunning)
+    if (ExportRunning())
         return;
     if (m_oSpritesView)
         m_oSpritesView->keyDown(event);

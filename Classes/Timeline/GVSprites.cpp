@@ -1313,7 +1313,7 @@ void GVSprites::UpdateWhenPlayingAnimation(int frame, bool updateScroll)
 
 void GVSprites::ChooseZoomSpriteViewOne(int tag)
 {
-    if (gExportRunning || platform::isPlayer())
+    if (ExportRunning() || platform::isPlayer())
         return;
     if (tag == 0)
         ScoreZoom = 20.0;
@@ -1328,7 +1328,7 @@ void GVSprites::ChooseZoomSpriteViewOne(int tag)
 
 void GVSprites::SetZoomSpriteView()
 {
-    if (gExportRunning)
+    if (ExportRunning())
         return;
     // Within the steps that give a sensible scale.
     ScoreZoom = std::clamp(ScoreZoom, kMinScoreZoom, kMaxScoreZoom);

@@ -70,7 +70,7 @@ QString safeMediaName(const QString& given, const QString& documentName)
 
 QByteArray GVSprites::CopySprite()
 {
-    if (gExportRunning || !CurrentSprite || platform::isPlayer())
+    if (ExportRunning() || !CurrentSprite || platform::isPlayer())
         return QByteArray();
     platform::Array items;
     QStringList used;
@@ -144,7 +144,7 @@ QStringList GVSprites::CopyCastFileBeforePaste(const QStringList& paths, const Q
 
 GVTreeNode* GVSprites::PasteSprite(const QByteArray& data)
 {
-    if (data.isEmpty() || platform::isPlayer() || gExportRunning || TreeEditsBlocked() || !m_mRootNode)
+    if (data.isEmpty() || platform::isPlayer() || ExportRunning() || TreeEditsBlocked() || !m_mRootNode)
         return nullptr;
     std::shared_ptr<const GVSpriteArchive> read;
     if (mLastPastedArchive && mLastPastedData.size() == data.size() && mLastPastedData == data) {

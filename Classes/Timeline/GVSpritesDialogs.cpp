@@ -173,7 +173,7 @@ QLineEdit* GVSprites::duplicateMField(int page, int tag) const
 
 void GVSprites::DuplicateSpriteMultiple(QObject*)
 {
-    if (!CurrentSprite || platform::isPlayer() || gExportRunning || TreeEditsBlocked())
+    if (!CurrentSprite || platform::isPlayer() || ExportRunning() || TreeEditsBlocked())
         return;
     QDialog* dialog = duplicateMWindow();
     const int code = platform::UiServices::instance().runModal(dialog);
@@ -291,7 +291,7 @@ QDialog* GVSprites::pasteSpriteValuesOptionsWindow()
 
 void GVSprites::ChoosePasteSpriteValues(QObject*)
 {
-    if (!CurrentSprite || platform::isPlayer() || gExportRunning)
+    if (!CurrentSprite || platform::isPlayer() || ExportRunning())
         return;
     const platform::Dict& clip = SpriteValuesClipboard;
     if (platform::dictGet(clip, QStringLiteral("objectVersion")).intValue() != GVTreeNode::kCurrentObjectVersion)
@@ -355,7 +355,7 @@ int GVSprites::ApplyPasteSpriteValuesOption(int tag)
 
 void GVSprites::ChooseInvertAnimation(int tag, const QString& title)
 {
-    if (!CurrentSprite || platform::isPlayer() || gExportRunning)
+    if (!CurrentSprite || platform::isPlayer() || ExportRunning())
         return;
     ANUndo* undo = m_mMainObj ? m_mMainObj->mANUndoObj() : nullptr;
     const std::vector<GVSprite*> sprites = SelectedSprites;
@@ -372,7 +372,7 @@ void GVSprites::ChooseInvertAnimation(int tag, const QString& title)
 void GVSprites::ChooseFlipParameter(int tag, const QString& submenuTitle, const QString& itemTitle)
 {
     // 5010 is the submenu's own item.
-    if (!CurrentSprite || tag == 5010 || tag < 0 || tag >= kChannels || platform::isPlayer() || gExportRunning)
+    if (!CurrentSprite || tag == 5010 || tag < 0 || tag >= kChannels || platform::isPlayer() || ExportRunning())
         return;
     ANUndo* undo = m_mMainObj ? m_mMainObj->mANUndoObj() : nullptr;
     const std::vector<GVSprite*> sprites = SelectedSprites;
@@ -394,7 +394,7 @@ void GVSprites::ChooseCopyFrameValues(QObject*)
 
 void GVSprites::ChoosePasteFrameValues(QObject*)
 {
-    if (!CurrentSprite || FrameValuesClipboard.empty() || platform::isPlayer() || gExportRunning)
+    if (!CurrentSprite || FrameValuesClipboard.empty() || platform::isPlayer() || ExportRunning())
         return;
     ANUndo* undo = m_mMainObj ? m_mMainObj->mANUndoObj() : nullptr;
     const std::vector<GVSprite*> sprites = SelectedSprites;
@@ -474,7 +474,7 @@ void enableRow(QLineEdit* field, QButtonGroup* group, bool on)
 
 void GVSprites::EditBehaviour(QObject*)
 {
-    if (!CurrentSprite || gExportRunning || platform::isPlayer())
+    if (!CurrentSprite || ExportRunning() || platform::isPlayer())
         return;
     GVGLObject* cast = CurrentSprite->mCastOfSprite();
     if (cast && cast->MovieFaceSelected() != -1) {

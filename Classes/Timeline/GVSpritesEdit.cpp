@@ -210,7 +210,7 @@ GVSprite* GVSprites::DuplicateSingleSprite(GVSprite* sprite)
 
 void GVSprites::DuplicateSprite(QObject*)
 {
-    if (!CurrentSprite || gExportRunning || platform::isPlayer() || TreeEditsBlocked())
+    if (!CurrentSprite || ExportRunning() || platform::isPlayer() || TreeEditsBlocked())
         return;
     std::vector<GVSprite*> copies;
     for (GVSprite* s : GetMultiSelectionSpritesWithoutAncestors())
@@ -319,7 +319,7 @@ GVSprite* spriteAfterDeletion(const GVSprites& timeline)
 
 void GVSprites::DeleteSelectedItems()
 {
-    if (!CurrentSprite || gExportRunning || platform::isPlayer() || TreeEditsBlocked())
+    if (!CurrentSprite || ExportRunning() || platform::isPlayer() || TreeEditsBlocked())
         return;
     // Items with an unlocked, selected ancestor go with it; removing them
     // first would break the ancestor's recorded place.
@@ -369,7 +369,7 @@ void GVSprites::DeleteItem(GVTreeNode* item)
 
 void GVSprites::ChooseGroupSprites(QObject*)
 {
-    if (!CurrentSprite || !CurrentSprite->mItem() || gExportRunning || platform::isPlayer() || TreeEditsBlocked())
+    if (!CurrentSprite || !CurrentSprite->mItem() || ExportRunning() || platform::isPlayer() || TreeEditsBlocked())
         return;
     GVTreeNode* place = CurrentSprite->mItem()->parent();
     int placeIndex = place ? place->indexOfChildIdenticalTo(CurrentSprite->mItem()) : -1;

@@ -263,7 +263,7 @@ struct GVSprites::FramesUndoRecord {
 
 void GVSprites::InsertFrames(int count, const platform::Dict& with)
 {
-    if (platform::isPlayer() || gExportRunning || TreeEditsBlocked())
+    if (platform::isPlayer() || ExportRunning() || TreeEditsBlocked())
         return;
     ANUndo* undo = m_mMainObj ? m_mMainObj->mANUndoObj() : nullptr;
     platform::UndoManager* um = undo ? ANUndo::sharedUndoManager() : nullptr;
@@ -487,7 +487,7 @@ std::vector<int> GVSprites::KeyFrameSubMenuEntries(const std::vector<bool>& flag
 
 bool GVSprites::ChooseKeyFrameMenu(int tag, int superMenuTag)
 {
-    if (!CurrentSprite || SelectedSprites.empty() || platform::isPlayer() || gExportRunning)
+    if (!CurrentSprite || SelectedSprites.empty() || platform::isPlayer() || ExportRunning())
         return false;
     if (!((tag >= 7099 && tag <= 7111) || (tag >= 0 && tag <= 75)))
         return false;

@@ -25,7 +25,7 @@
 
 void GVSprites::ChooseSurfaceToSprite(QObject*)
 {
-    if (platform::isPlayer() || gExportRunning)
+    if (platform::isPlayer() || ExportRunning())
         return;
     GVSprite* current = CurrentSprite;
     ANInspectorSink* inspector = mInspectorObj();
@@ -56,7 +56,7 @@ bool GVSprites::ValidateMenuTag(int tag, QString* title, bool* checked) const
         7111, 8003};
     if (!kTimelineTags.count(tag))
         return true;
-    if (gExportRunning)
+    if (ExportRunning())
         return false;
     GVSprite* current = CurrentSprite;
     const bool docOpen = m_mMainObj && m_mMainObj->isDocumentOpen();

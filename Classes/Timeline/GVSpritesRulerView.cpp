@@ -25,7 +25,7 @@ void GVSpritesRulerView::drawBackgroundInRect(QPainter& painter, const QRect& re
 
 void GVSpritesRulerView::mousePressEvent(QMouseEvent* event)
 {
-    if (gExportRunning || event->button() != Qt::LeftButton)
+    if (ExportRunning() || event->button() != Qt::LeftButton)
         return;
     mCanvas->setFocus(Qt::MouseFocusReason);
     ANAnimation* clock = mCanvas->clock();
@@ -46,14 +46,14 @@ void GVSpritesRulerView::mousePressEvent(QMouseEvent* event)
 
 void GVSpritesRulerView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (gExportRunning)
+    if (ExportRunning())
         return;
     RulerView::mouseMoveEvent(event);
 }
 
 void GVSpritesRulerView::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (gExportRunning)
+    if (ExportRunning())
         return;
     RulerView::mouseReleaseEvent(event);
     mCanvas->restoreClockState();

@@ -625,7 +625,7 @@ void GVSpritesView::delete_(QObject*)
 
 bool GVSpritesView::validateMenuItem(int tag) const
 {
-    if (gExportRunning)
+    if (ExportRunning())
         return false;
     switch (tag) {
     case kTagCut:
@@ -644,7 +644,7 @@ bool GVSpritesView::validateMenuItem(int tag) const
 
 void GVSpritesView::keyDown(QKeyEvent* event)
 {
-    if (gExportRunning)
+    if (ExportRunning())
         return;
     using namespace platform::input;
     const Qt::KeyboardModifiers mods = event->modifiers();
@@ -724,7 +724,7 @@ void GVSpritesView::wheelEvent(QWheelEvent* event)
 
 void GVSpritesView::mousePressEvent(QMouseEvent* event)
 {
-    if (gExportRunning)
+    if (ExportRunning())
         return;
     setFocus(Qt::MouseFocusReason);
     const QPointF p = event->position();
@@ -766,7 +766,7 @@ void GVSpritesView::mouseDoubleClickEvent(QMouseEvent* event)
 
 void GVSpritesView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (gExportRunning || modalWindowUp() || platform::isPlayer() || !event->mimeData()->hasUrls()) {
+    if (ExportRunning() || modalWindowUp() || platform::isPlayer() || !event->mimeData()->hasUrls()) {
         event->ignore();
         return;
     }
@@ -801,7 +801,7 @@ void GVSpritesView::dropEvent(QDropEvent* event)
 {
     mHighlight = false;
     viewport()->update();
-    if (gExportRunning || modalWindowUp()) {
+    if (ExportRunning() || modalWindowUp()) {
         event->ignore();
         return;
     }
@@ -960,7 +960,7 @@ void GVSpritesView::rulerViewHandleMouseDown(RulerView*, double location, Qt::Ke
 
 bool GVSpritesView::rulerViewShouldMoveMarker(RulerView*, RulerMarker* marker)
 {
-    if (gExportRunning || modalWindowUp() || platform::isPlayer())
+    if (ExportRunning() || modalWindowUp() || platform::isPlayer())
         return false;
     if (marker == m_gTimeMarker || marker == m_gEndMarker)
         return true;
@@ -1068,7 +1068,7 @@ bool GVSpritesView::rulerViewShouldRemoveMarker(RulerView*, RulerMarker* marker,
     if (std::find(m_gKeyFramesMarkers.begin(), m_gKeyFramesMarkers.end(), marker) == m_gKeyFramesMarkers.end())
         return false;
     GVSprite* s = CurrentSprite;
-    if (!platform::input::isCommandDown(modifiers) || !s || s->GetLocked() || gExportRunning || modalWindowUp()) {
+    if (!platform::input::isCommandDown(modifiers) || !s || s->GetLocked() || ExportRunning() || modalWindowUp()) {
         // The marker stays: the drag that pulled it off ends as a move.
         return false;
     }

@@ -67,7 +67,7 @@ bool GVSpritesWindow::eventFilter(QObject* watched, QEvent* event)
 
 void GVSpritesWindow::TheFlagsChanged(Qt::KeyboardModifiers modifiers)
 {
-    if (gExportRunning)
+    if (ExportRunning())
         return;
     mLastModifiers = modifiers;
     OptionKeyDown = platform::input::isOptionDown(modifiers);
@@ -101,7 +101,7 @@ void GVSpritesWindow::PushPopSpriteToolTip(QPointF globalPoint)
 
 void GVSpritesWindow::keyPressEvent(QKeyEvent* event)
 {
-    if (gExportRunning)
+    if (ExportRunning())
         return;
     if (GVSpritesView* view = m_oSpritesObj->oSpritesView())
         view->keyDown(event);

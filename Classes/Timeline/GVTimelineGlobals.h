@@ -1,7 +1,7 @@
 // The timeline's process-wide state: views, scene objects and other
 // controllers read it without a path through the timeline controller,
 // which sets it up. The current sprite is the model's
-// gSpritesSelectedSprite; the export flag is gExportRunning.
+// gSpritesSelectedSprite; whether an export runs is ExportRunning() (ExportGlobals.h).
 #pragma once
 
 #include "Platform/Value.h"

@@ -638,8 +638,6 @@ TEST_F(GVSpriteTest, PickingNamesSpritesAndSkipsLockedOnesWhileStopped)
         ~Restore()
         {
             main->setMDocObj(nullptr);
-            gRenderMode = 0;
-            gPickNameCounter = 0;
             gPickedSprites.clear();
         }
     } restore{mMain.get()};
@@ -667,8 +665,9 @@ TEST_F(GVSpriteTest, PickingNamesSpritesAndSkipsLockedOnesWhileStopped)
         doc.mAnimationObj()->setMAnimationOn(c.playing);
         doc.setMAllowInteractivity(c.interactive);
         gPickedSprites.clear();
-        gPickNameCounter = 0;
-        gRenderMode = 1;
+        PickState pick;
+        pick.mode = PickMode::Objects;
+        pass.pick = &pick;
         EXPECT_TRUE(open->PlaceObjectAtTime(10, pass));
         // A skipped sprite still answers that it played.
         EXPECT_TRUE(locked->PlaceObjectAtTime(10, pass));
@@ -676,17 +675,19 @@ TEST_F(GVSpriteTest, PickingNamesSpritesAndSkipsLockedOnesWhileStopped)
         const std::vector<GVSprite*> expected =
             c.lockedPicked ? std::vector<GVSprite*>{open, locked} : std::vector<GVSprite*>{open};
         EXPECT_EQ(gPickedSprites, expected);
-        EXPECT_EQ(gPickNameCounter, static_cast<int>(expected.size()));
+        EXPECT_EQ(pick.nextName, static_cast<int>(expected.size()));
+        pass.pick = nullptr;
     }
 
     // Drawing names nothing.
-    gRenderMode = 0;
     gPickedSprites.clear();
-    gPickNameCounter = 0;
+    PickState none;
+    pass.pick = &none;
     open->PlaceObjectAtTime(10, pass);
     locked->PlaceObjectAtTime(10, pass);
+    pass.pick = nullptr;
     EXPECT_TRUE(gPickedSprites.empty());
-    EXPECT_EQ(gPickNameCounter, 0);
+    EXPECT_EQ(none.nextName, 0);
 }
 
 } // namespace

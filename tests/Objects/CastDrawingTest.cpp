@@ -304,7 +304,9 @@ TEST_F(CastDrawing, ExportVolumePassDrawsNothingAndLeavesThePolygonMode)
     buildTree({quad(0, 100, baseParams(), Dict{{QStringLiteral("mWireFrame"), true}})});
     {
         const ScopedExportRunning exporting;
+        mPass.exportMode = &exporting.mode();
         play(0);
+        mPass.exportMode = nullptr;
     }
     EXPECT_EQ(cast({0})->drawFacesCalls, 0);
     EXPECT_EQ(mPass.polygonMode, unsigned(GL_FILL));

@@ -237,6 +237,7 @@ TEST_F(SoundObject, ExportNeverPlaysAndRecordsTheVolumes)
     GVGLSong* s = song();
     sprite({0})->mParams()->SetUpVolumeArrayForExportingMovie(true);
     ScopedExportRunning exporting;
+    mPass.exportMode = &exporting.mode();
     mPass.volumeRecording = true;
     gMasterVolume = 127.5f;
     for (int t = 0; t <= 10; ++t)

@@ -148,9 +148,10 @@ TEST_F(GVGLViewDrawingTest, TwoByTwoTilesMakeTheDoubleSizeFrame)
         QImage image(rw, rh, QImage::Format_RGBA8888);
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
         glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-        gExportRunning = true;
-        view->DrawInFBO(image.bits(), static_cast<size_t>(image.sizeInBytes()));
-        gExportRunning = false;
+        {
+            const ScopedExportRunning exporting;
+            view->DrawInFBO(image.bits(), static_cast<size_t>(image.sizeInBytes()));
+        }
         view->ReleaseFBO();
         return image; // rows from the bottom
     };

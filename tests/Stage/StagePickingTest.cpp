@@ -32,7 +32,7 @@ TEST_F(StagePickingTest, TheNearerOfTwoQuadsWhateverTheDrawingOrder)
         // Empty stage.
         EXPECT_EQ(view->PickSpriteAtPoint(at(-120, 80), false, hits), -1);
         EXPECT_TRUE(hits.empty());
-        EXPECT_EQ(gRenderMode, 0);
+        EXPECT_EQ(view->pickMode(), PickMode::None);
         // A click selects the nearer one through real events.
         click(at(10, 0));
         ASSERT_EQ(selection().size(), 1u);
@@ -159,7 +159,7 @@ TEST_F(StagePickingTest, FacePickReturnsTheNearerFaceOrNone)
         gPickPoint = view->ViewPointFromWidget(at(c.x, 0));
         EXPECT_EQ(view->SelectSurfaceOfSprite(faces, QPointF()), c.expected);
     }
-    EXPECT_EQ(gRenderMode, 0);
+    EXPECT_EQ(view->pickMode(), PickMode::None);
 }
 
 } // namespace

@@ -93,9 +93,15 @@ public:
     // editing marks, the export's tiles), or null.
     const ExportMode* exportMode = nullptr;
     bool exporting() const { return exportMode != nullptr; }
-    // The frame an export is writing, and whether it records volumes.
-    int exportFrame = 0;
+    // The frame that export is writing (its counter), 0 without one.
+    int exportFrame() const;
+    // Whether the export records volumes with this frame.
     bool volumeRecording = false;
+    // The export or motion-blur preview whose stretched timeline this
+    // frame is drawn on, or null; times that must stay real divide by
+    // resampleFactor() (1 without one).
+    const ExportMode* resampling = nullptr;
+    double resampleFactor() const;
     // Faces selected in the inspector's surfaces list, outlined on the
     // current sprite.
     std::vector<int> surfacesSelectedIndexes;

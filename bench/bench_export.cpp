@@ -285,7 +285,7 @@ public:
             ScopedExportRunning running;
             for (int t = kFirstFrame; t <= kLastFrame; ++t) {
                 clock->setMPlayBackTime(t);
-                gExportFrameCounter = t;
+                running.mode().setFrameCounter(t);
                 QElapsedTimer frame;
                 frame.start();
                 const bool drawn = renderer.DrawFrame(render.bytes.data(), render.bytes.size(), rowBytes);

@@ -127,14 +127,13 @@ void BM_PickAmong1000Cubes(benchmark::State& state)
     }
     std::vector<GVPickHit> hits;
     (void)gStage->view->PickSpriteAtPoint(gStage->middle(), false, hits); // warm-up
-    int picked = -1;
+    GVSprite* picked = nullptr;
     for (auto _ : state) {
         picked = gStage->view->PickSpriteAtPoint(gStage->middle(), false, hits);
         glFinish();
     }
-    gPickedSprites.clear();
     state.counters["hits"] = static_cast<double>(hits.size());
-    if (picked < 0)
+    if (!picked)
         state.SkipWithError("the pick found nothing");
 }
 BENCHMARK(BM_PickAmong1000Cubes)->Unit(benchmark::kMillisecond);

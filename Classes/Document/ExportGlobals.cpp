@@ -1,8 +1,6 @@
 #include "Classes/Document/ExportGlobals.h"
 
-bool gExportRunning = false;
-float gExportResampleFactor = 1.0f;
-int gExportFrameCounter = 0;
+#include <cmath>
 
 namespace {
 // The modes running, the last begun first (they chain through mPrevious).
@@ -16,7 +14,6 @@ void ExportMode::Begin()
     mPrevious = sRunning;
     sRunning = this;
     mRunning = true;
-    gExportRunning = true;
 }
 
 void ExportMode::End()
@@ -32,14 +29,20 @@ void ExportMode::End()
     }
     mPrevious = nullptr;
     mRunning = false;
-    gExportRunning = sRunning != nullptr;
+}
+
+void ExportMode::setResampleFactor(double factor)
+{
+    mResampleFactor = std::isfinite(factor) && factor > 0.0 ? factor : 1.0;
 }
 
 const ExportMode* ExportMode::Running()
 {
-    if (sRunning)
-        return sRunning;
-    // The flag raised by itself (code not yet moved over).
-    static const ExportMode bare;
-    return gExportRunning ? &bare : nullptr;
+    for (const ExportMode* mode = sRunning; mode; mode = mode->mPrevious) {
+        if (!mode->isPreview())
+            return mode;
+    }
+    return nullptr;
 }
+
+const ExportMode* ExportMode::Resampling() { return sRunning; }

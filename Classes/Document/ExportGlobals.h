@@ -1,42 +1,56 @@
-// Process-wide state of the movie and picture export.
+// The movie and picture export's state while it runs.
 #pragma once
-
-// Set while an export mode runs (ExportMode::Begin and End keep it); code
-// not yet moved over to the draw pass's mode or ExportRunning() reads it,
-// and a bare setting of it counts as a running export without an owner.
-extern bool gExportRunning;
-// 1.0 when no export runs; while an export whose frame rate differs from
-// the document's runs, the ratio by which the timeline was stretched.
-// Times that must stay real (movies, compositions, scrolling) divide by it.
-extern float gExportResampleFactor;
-// The export's frame counter (the frame being written, from 1).
-extern int gExportFrameCounter;
 
 // The export running: owned by the export for as long as it writes, carried
 // by every frame drawn meanwhile (DrawPass::exportMode: such a frame draws
 // for the file, without editing marks), and asked for through Running() by
 // the few places outside a draw that must know (menus and commands that
-// would disturb it, drops, timers).
+// would disturb it, drops, timers). It holds what the export's frames are
+// drawn at: the frame counter and the factor the timeline is stretched by.
+//
+// The motion-blur editor begins one as a preview: the timeline stretched
+// as the export will stretch it, its sub-frames drawn, nothing written. A
+// preview is no running export (Running() skips it); only the times that
+// follow the stretched timeline see it, through Resampling().
 class ExportMode {
 public:
-    ExportMode() = default;
+    enum class Purpose { Export, Preview };
+    explicit ExportMode(Purpose purpose = Purpose::Export) : mPurpose(purpose) {}
     // A mode still running ends.
     ~ExportMode() { End(); }
     ExportMode(const ExportMode&) = delete;
     ExportMode& operator=(const ExportMode&) = delete;
 
-    // From here the running export (again if already).
+    // From here the running mode (again if already).
     void Begin();
     // No longer running; one begun before it and still running is again.
     void End();
     bool isRunning() const { return mRunning; }
+    bool isPreview() const { return mPurpose == Purpose::Preview; }
 
-    // The export running now, or null.
+    // 1 when the export's frame rate is the document's; otherwise the ratio
+    // by which the timeline is stretched (sub-frames included). Times that
+    // must stay real (movies, compositions, scrolling, counters) divide by
+    // it. A factor that is not a positive number counts as 1.
+    double resampleFactor() const { return mResampleFactor; }
+    void setResampleFactor(double factor);
+    // The resampled frame being drawn for the file (the play head of the
+    // stretched timeline); during the volume pre-roll, the frame recorded.
+    int frameCounter() const { return mFrameCounter; }
+    void setFrameCounter(int frame) { mFrameCounter = frame; }
+
+    // The export running now (previews skipped), or null.
     static const ExportMode* Running();
+    // The mode whose stretched timeline is in force now, an export or a
+    // preview (the last begun), or null.
+    static const ExportMode* Resampling();
 
 private:
+    Purpose mPurpose;
     bool mRunning = false;
     ExportMode* mPrevious = nullptr;
+    double mResampleFactor = 1.0;
+    int mFrameCounter = 0;
 };
 
 // Whether an export runs: the one query for code outside a draw.
@@ -46,9 +60,13 @@ inline bool ExportRunning() { return ExportMode::Running() != nullptr; }
 // an export would).
 class ScopedExportRunning {
 public:
-    ScopedExportRunning() { mMode.Begin(); }
+    explicit ScopedExportRunning(ExportMode::Purpose purpose = ExportMode::Purpose::Export) : mMode(purpose)
+    {
+        mMode.Begin();
+    }
     ScopedExportRunning(const ScopedExportRunning&) = delete;
     ScopedExportRunning& operator=(const ScopedExportRunning&) = delete;
+    ExportMode& mode() { return mMode; }
     const ExportMode& mode() const { return mMode; }
 
 private:

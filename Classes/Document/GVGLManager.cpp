@@ -26,7 +26,6 @@ int gCurrentObjectVersion = GVGLManager::kFileVersion;
 int gDefaultSpriteDuration = 800;
 float gMultiSelectionColor[4] = {0.0f, 1.0f, 0.2f, 1.0f};
 float gFolderSelectionColor[4] = {0.0f, 0.2f, 1.0f, 1.0f};
-std::vector<GVSprite*> gPickedSprites;
 
 GVGLManager::GVGLManager(ANDocumentHost* mainObj, QObject* parent)
     : QObject(parent)
@@ -61,7 +60,6 @@ GVGLManager::GVGLManager(ANDocumentHost* mainObj, QObject* parent)
     if (m_mMainObj)
         m_mMainObj->setMSelector(0);
     // The pen and zoom cursors belong to the stage view, which sets them.
-    gPickedSprites.clear();
 
     InitGLView();
     MakeClock();
@@ -92,7 +90,6 @@ GVGLManager::~GVGLManager()
         background && background->mDocObj() == this)
         background->EmptyBackground();
     EmptyMediaRegistry();
-    gPickedSprites.clear();
     m_mGLViewsArray.clear();
     for (ANStageView*& slot : m_mGLViews)
         slot = nullptr;

@@ -67,8 +67,6 @@ extern int gDefaultSpriteDuration;
 // Outline colours of multiple selections and of folders and charts.
 extern float gMultiSelectionColor[4];
 extern float gFolderSelectionColor[4];
-// Sprites drawn in the last picking pass; the index is the selection name.
-extern std::vector<GVSprite*> gPickedSprites;
 // Renderer capabilities and the two shared bounding-box display lists.
 extern int gMaxTextureUnits;
 extern bool gHasTextureRange;

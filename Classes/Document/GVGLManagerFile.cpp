@@ -917,5 +917,4 @@ void GVGLManager::DiscardCurrentDocument()
     rewindPlayHead(m_mAnimationObj.get(), sprites);
     EmptyMediaRegistry();
     deselectAll();
-    gPickedSprites.clear();
 }

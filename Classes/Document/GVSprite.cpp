@@ -320,9 +320,8 @@ bool GVSprite::PlaceObjectAtTime(int frame, DrawPass& pass)
         }
         // The list index is the selection name.
         if (QOpenGLContext::currentContext())
-            glLoadName(static_cast<GLuint>(pass.pick->nextName));
-        ++pass.pick->nextName;
-        gPickedSprites.push_back(this);
+            glLoadName(static_cast<GLuint>(pass.pick->nextName()));
+        pass.pick->sprites.push_back(this);
     } else if (pass.pickMode() == PickMode::Faces && QOpenGLContext::currentContext()) {
         // A face pick names only the faces of the object being tested:
         // everything else drawn in the pass carries a name that is no face.

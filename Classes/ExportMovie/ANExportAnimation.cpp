@@ -147,7 +147,7 @@ void ANExportAnimation::RecordVolumesSlice()
     slice.start();
     while (mVolumeFrame <= mVolumeLast && slice.elapsed() < kVolumeSliceMs) {
         clock->setMPlayBackTime(mVolumeFrame);
-        gExportFrameCounter = mVolumeFrame;
+        mMode.setFrameCounter(mVolumeFrame);
         view->DrawFrameRecordingVolumes();
         ++mVolumeFrame;
     }
@@ -182,7 +182,7 @@ void ANExportAnimation::Resample()
         if (GVSprites* timeline = mHost.exportTimeline())
             timeline->ResampleForExportingMovie(factor, false);
     }
-    gExportResampleFactor = factor;
+    mMode.setResampleFactor(factor);
     mSettings.resampleFactor = factor;
     // The last resampled frame ends the last output frame's group: the
     // end of the range resampled on its own would cut that group short and
@@ -329,7 +329,7 @@ bool ANExportAnimation::StartFrames()
     }
     Resample();
     mMode.Begin();
-    gExportFrameCounter = mSettings.exportFromFrame;
+    mMode.setFrameCounter(mSettings.exportFromFrame);
     clock->setMPlayBackTime(mSettings.exportFromFrame);
 
     if (!mRenderer)
@@ -341,7 +341,7 @@ bool ANExportAnimation::StartFrames()
     ANExportManager::PlayHead playHead;
     playHead.get = [clock] { return clock->mPlayBackTime(); };
     playHead.set = [clock](int t) { clock->setMPlayBackTime(t); };
-    mExportManager = std::make_unique<ANExportManager>(mSettings, std::move(reader), mWriter, playHead);
+    mExportManager = std::make_unique<ANExportManager>(mSettings, std::move(reader), mWriter, playHead, mMode);
     return true;
 }
 
@@ -396,10 +396,9 @@ void ANExportAnimation::CancelExport()
     ANAnimation* clock = mHost.exportClock();
     GVGLView* view = mHost.exportStageView();
     if (mIsResampling && timeline)
-        timeline->ResampleForExportingMovie(1.0f / gExportResampleFactor, true);
+        timeline->ResampleForExportingMovie(1.0f / mSettings.resampleFactor, true);
     mIsResampling = false;
-    gExportFrameCounter = int(std::trunc(gExportFrameCounter / gExportResampleFactor));
-    gExportResampleFactor = 1.0f;
+    mMode.setResampleFactor(1.0);
     QString message;
     const int code = FinishWriters(&message);
     mMode.End();

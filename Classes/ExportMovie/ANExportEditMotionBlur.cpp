@@ -59,7 +59,9 @@ ANExportEditMotionBlur::ANExportEditMotionBlur(const ANMotionBlurEditInput& inpu
     grid->addWidget(m_mBezierView, 0, 3, 3, 1);
     grid->addWidget(oCoordsField, 3, 3);
 
-    gExportResampleFactor = 1.0f;
+    // Scrolling and counters drawn for the preview follow the stretched
+    // timeline.
+    mPreviewMode.Begin();
     m_mResampleFactor = 1.0f;
     m_mStartFrameToShow = std::max(0, input.oldPlayBackTime);
     oShowFrameSlider->setValue(m_mStartFrameToShow);
@@ -99,7 +101,8 @@ void ANExportEditMotionBlur::ResampleSprites()
 {
     ResampleSpritesBack();
     const float factor = mInput.exportFPS / 60.0f * float(m_mMotionBlurFrames);
-    gExportResampleFactor = m_mResampleFactor = factor;
+    m_mResampleFactor = factor;
+    mPreviewMode.setResampleFactor(factor);
     if (!mFrames)
         return;
     mFrames->SetPlayHead(int(std::trunc(mInput.oldEndTime * factor)) + 100);

@@ -5,6 +5,7 @@
 // resamples back. It ends with the tag of the button pressed (1 Apply).
 #pragma once
 
+#include "Classes/Document/ExportGlobals.h"
 #include "Classes/ExportMovie/MBBezier.h"
 
 #include <QDialog>
@@ -84,6 +85,9 @@ private:
     std::vector<double> m_mWeights;
     float m_mResampleFactor = 1.0f;
     bool mResampled = false;
+    // The stretched timeline's factor while the editor lives (it ends
+    // once the destructor has resampled the timeline back).
+    ExportMode mPreviewMode{ExportMode::Purpose::Preview};
     int m_mMotionBlurFrames = -1;
     int m_mStartFrameToShow = 0;
     MBBezier m_mMotionBlurBezier;

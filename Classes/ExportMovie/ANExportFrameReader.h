@@ -91,7 +91,7 @@ public:
         // takes its place, so later frames keep their times.
         QImage image;
     };
-    // Renders the resampled frame `counter` (gExportFrameCounter).
+    // Renders the resampled frame `counter` (the export's frame counter).
     Result ReadFrame(int counter);
 
     // What ReadRender yields: the render of a finished output frame, still

@@ -7,9 +7,10 @@
 #include <QTimer>
 
 ANExportManager::ANExportManager(const ExportSettings& settings, std::unique_ptr<ANExportFrameReader> reader,
-                                 FrameWriter writer, PlayHead playHead)
+                                 FrameWriter writer, PlayHead playHead, ExportMode& mode)
     : mReader(std::move(reader))
     , mPlayHead(std::move(playHead))
+    , mMode(mode)
     , mExportToFrame(settings.exportToFrame)
     , m_mCurrentMovieFrame(settings.mExportToMedia == 1 ? settings.exportFromFrameAbs : 0)
 {
@@ -88,7 +89,7 @@ void ANExportManager::ExportOneFrame()
     for (std::vector<uint8_t> spare = mPipeline->TakeSpareBuffer(); !spare.empty();
          spare = mPipeline->TakeSpareBuffer())
         mReader->RecycleBuffer(std::move(spare));
-    ANExportFrameReader::RenderResult result = mReader->ReadRender(gExportFrameCounter);
+    ANExportFrameReader::RenderResult result = mReader->ReadRender(mMode.frameCounter());
     if (result.frameDone) {
         // A frame that could not be rendered keeps its index, so the frames
         // after it keep their times against the sound.
@@ -104,5 +105,5 @@ void ANExportManager::ExportOneFrame()
     if (mPlayHead.set)
         mPlayHead.set(t + 1);
     if (t + 1 <= mExportToFrame)
-        ++gExportFrameCounter;
+        mMode.setFrameCounter(mMode.frameCounter() + 1);
 }

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 
+class ExportMode;
 class QTimer;
 
 class ANExportManager {
@@ -36,9 +37,11 @@ public:
     // How long a tick waits for room before it gives the event loop back.
     static constexpr int kRoomWaitMs = 10;
 
-    // Starts the timer at once.
+    // Starts the timer at once. Each tick renders the frame of `mode`'s
+    // counter and moves the counter on (the export's mode, which outlives
+    // the driver).
     ANExportManager(const ExportSettings& settings, std::unique_ptr<ANExportFrameReader> reader, FrameWriter writer,
-                    PlayHead playHead);
+                    PlayHead playHead, ExportMode& mode);
     ~ANExportManager();
     ANExportManager(const ANExportManager&) = delete;
     ANExportManager& operator=(const ANExportManager&) = delete;
@@ -71,6 +74,7 @@ private:
 
     std::unique_ptr<ANExportFrameReader> mReader;
     PlayHead mPlayHead;
+    ExportMode& mMode;
     std::unique_ptr<ANExportFramePipeline> mPipeline;
     std::unique_ptr<QTimer> mTimer;
     int mExportToFrame = 0;

@@ -1,6 +1,5 @@
 #include "Classes/ExportMovie/ANExportSettingsPanel.h"
 
-#include "Classes/Document/ExportGlobals.h"
 #include "Classes/ExportMovie/ANExportEditMotionBlur.h"
 #include "Classes/ExportMovie/GVExportMovieField.h"
 #include "Classes/ExportMovie/GVSavePanel.h"
@@ -610,8 +609,6 @@ void ANExportSettingsPanel::EditMotionBlur()
     auto editor = std::make_unique<ANExportEditMotionBlur>(input, mContext.motionBlurFrames, accessoryView());
     const int result = platform::UiServices::instance().runModal(editor.get());
 
-    gExportFrameCounter = int(std::trunc(gExportFrameCounter / gExportResampleFactor));
-    gExportResampleFactor = 1.0f;
     if (mContext.motionBlurFrames)
         mContext.motionBlurFrames->SetPlayHead(mContext.playHead);
     if (result == 1) {
@@ -619,7 +616,7 @@ void ANExportSettingsPanel::EditMotionBlur()
         selectByTag(popUp, m_mMotionBlurFrames);
         setMMotionBlurBezier(editor->mMotionBlurBezier());
     }
-    // Its release resamples the timeline back.
+    // Its release resamples the timeline back and ends its stretched times.
     editor.reset();
     if (mContext.motionBlurFrames)
         mContext.motionBlurFrames->SetPlayHead(mContext.playHead);

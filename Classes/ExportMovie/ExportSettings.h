@@ -24,7 +24,7 @@ struct ExportSettings {
     int motionBlurFrames = 1;     // sub-frames per output frame (1 = none)
     int exportFromFrame = 0;      // first frame, resampled
     int exportToFrame = 0;        // last frame, resampled
-    float resampleFactor = 1.0f;  // gExportResampleFactor
+    float resampleFactor = 1.0f;  // the timeline stretched by (ExportMode::resampleFactor)
     int exportFromFrameAbs = 0;   // first frame
     int exportToFrameAbs = 0;     // last frame
     float exportFPS = 60.0f;      // output frames per second

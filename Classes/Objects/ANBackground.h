@@ -10,8 +10,8 @@
 // lives above the model: the background reaches it through the small
 // ANBackgroundOptionsView interface, made on demand by the services the
 // application installs. What else it needs of the layers above (media
-// kinds, the undoable end time, the master volume, the export flag, the
-// stage views' clear colour) comes through the same services.
+// kinds, the undoable end time, the master volume, whether an export
+// runs, the stage views' clear colour) comes through the same services.
 //
 // The implementation is split by concern: ANBackground.cpp (loading,
 // dictionary, map, parameters), ANBackgroundDraw.cpp (drawing and the tile
@@ -121,7 +121,7 @@ public:
         std::function<float()> masterVolume;
         // Movies play while editing (empty: the host's switch).
         std::function<bool()> animateMediaOn;
-        // An export is running (empty: the process-wide export flag).
+        // An export is running (empty: ExportRunning()).
         std::function<bool()> exportRunning;
         // The stage views' clear colour (empty: the document's stage views).
         std::function<void(const std::array<float, 4>&)> setStageClearColor;

@@ -1,5 +1,7 @@
 #include "Classes/Objects/DrawPass.h"
 
+#include "Classes/Document/ExportGlobals.h"
+
 #include "Classes/Objects/GVGLPrimitive.h"
 #include "Classes/Objects/GVTextureUnitState.h"
 
@@ -15,6 +17,10 @@ DrawPass::~DrawPass()
     if (mDeferredReset)
         mDeferredReset->mDeferredIn = nullptr;
 }
+
+int DrawPass::exportFrame() const { return exportMode ? exportMode->frameCounter() : 0; }
+
+double DrawPass::resampleFactor() const { return resampling ? resampling->resampleFactor() : 1.0; }
 
 void DrawPass::EndTree()
 {

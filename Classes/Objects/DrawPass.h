@@ -20,6 +20,7 @@
 
 class ExportMode;
 class GVGLObject;
+class GVSprite;
 class GVTextureUnitState;
 
 // Colour and material that MakeTextureForFace set last while objects draw
@@ -42,9 +43,9 @@ struct FaceStateCache {
 };
 
 // What a selection pass of the stage view looks for. Objects: each drawn
-// sprite takes the next name and joins the picked list (gPickedSprites) at
-// that index; Faces: only the faces of the object tested carry names;
-// Points: the points of the object tested.
+// sprite takes the next name and joins the pass's picked sprites at that
+// index; Faces: only the faces of the object tested carry names; Points:
+// the points of the object tested.
 enum class PickMode { None, Objects, Faces, Points };
 
 // One selection pass, made on the stack by the stage view around the
@@ -52,8 +53,11 @@ enum class PickMode { None, Objects, Faces, Points };
 // frame drawn inside another's goes on naming where the outer one stopped.
 struct PickState {
     PickMode mode = PickMode::None;
-    // The name the next sprite drawn takes in object picking.
-    int nextName = 0;
+    // The sprites drawn in object picking; the index is the selection name.
+    // Handed back to the pick when the pass ends.
+    std::vector<GVSprite*> sprites;
+    // The name the next sprite drawn takes.
+    int nextName() const { return static_cast<int>(sprites.size()); }
 };
 
 class DrawPass {
@@ -93,9 +97,15 @@ public:
     // editing marks, the export's tiles), or null.
     const ExportMode* exportMode = nullptr;
     bool exporting() const { return exportMode != nullptr; }
-    // The frame an export is writing, and whether it records volumes.
-    int exportFrame = 0;
+    // The frame that export is writing (its counter), 0 without one.
+    int exportFrame() const;
+    // Whether the export records volumes with this frame.
     bool volumeRecording = false;
+    // The export or motion-blur preview whose stretched timeline this
+    // frame is drawn on, or null; times that must stay real divide by
+    // resampleFactor() (1 without one).
+    const ExportMode* resampling = nullptr;
+    double resampleFactor() const;
     // Faces selected in the inspector's surfaces list, outlined on the
     // current sprite.
     std::vector<int> surfacesSelectedIndexes;

@@ -4,7 +4,6 @@
 #include "Classes/Document/ANSpriteAnimation.h"
 #include "Classes/Document/ANTimelineSink.h"
 #include "Classes/Document/AnimoraAdditions.h"
-#include "Classes/Document/ExportGlobals.h"
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
@@ -153,7 +152,7 @@ double GVGL2DCounter::SourceValue() const
 {
     if (!m_mSprite)
         return 0.0;
-    const double r = gExportResampleFactor > 0.0f ? gExportResampleFactor : 1.0;
+    const double r = drawPass().resampleFactor();
     const int playBack = m_mSprite->PlayBackTime();
     const int n = m_mParameter;
     if (n == -4)

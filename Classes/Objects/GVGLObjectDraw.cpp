@@ -135,6 +135,9 @@ DrawPass& GVGLObject::drawPass() const
         return *frame;
     if (!mOwnPass)
         mOwnPass = std::make_unique<DrawPass>();
+    // Drawn or asked outside a view's frame: times still follow a
+    // stretched timeline.
+    mOwnPass->resampling = ExportMode::Resampling();
     return *mOwnPass;
 }
 
@@ -716,13 +719,13 @@ void GVGLObject::CheckMedia()
     }
     if (kind == kCastKindScript) {
         if (!mCastMediaIsAnimating) {
-            SetCastMediaTime(env.exportFrame);
+            SetCastMediaTime(env.exportFrame());
             StartMedia();
         }
         return;
     }
     const int start = m_mSprite ? static_cast<int>(m_mSprite->start()) : 0;
-    SetCastMediaTime(env.exportFrame - start);
+    SetCastMediaTime(env.exportFrame() - start);
     if (env.volumeRecording && m_mParams)
         m_mParams->SetValueToVolumeArrayForExportingMovie(gGlobalVolume, m_mSpriteTime);
 }

@@ -183,13 +183,12 @@ void GVGLTexQuartz::updateMovieTexture()
     const int clock = ClockFrame();
     if (clock == m_mLastFrameDone)
         return;
-    if (ExportRunning()) {
+    if (const ExportMode* exporting = ExportMode::Running()) {
         // With a resample factor of n, one export frame in n renders. A
         // factor below 1 would give no n: every frame renders then.
-        const double raw = gExportResampleFactor;
-        const double factor = std::isfinite(raw) ? std::trunc(raw) : 1.0;
+        const double factor = std::trunc(exporting->resampleFactor());
         const long long n = factor >= 1.0 ? static_cast<long long>(std::min(factor, 1e9)) : 1;
-        const long long k = static_cast<long long>(gExportFrameCounter) - 1;
+        const long long k = static_cast<long long>(exporting->frameCounter()) - 1;
         if (((k % n) + n) % n != 0)
             return;
     }

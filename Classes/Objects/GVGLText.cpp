@@ -5,7 +5,6 @@
 #include "Classes/Document/ANSpriteAnimation.h"
 #include "Classes/Document/ANStageView.h"
 #include "Classes/Document/AnimoraAdditions.h"
-#include "Classes/Document/ExportGlobals.h"
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Document/GVPreferences.h"
 #include "Classes/Document/GVSprite.h"
@@ -571,7 +570,7 @@ void GVGLText::DrawBoundingBoxObjectList()
 void GVGLText::CalculateScrollPosition(int spriteTime)
 {
     CaptureIfOwed();
-    const double r = gExportResampleFactor > 0.0f ? gExportResampleFactor : 1.0;
+    const double r = drawPass().resampleFactor();
     const double s = m_mScrollingSpeed / r;
     const double o = m_mScrollingOffset;
     const double t = spriteTime;

@@ -265,8 +265,6 @@ void GVGLTexture::DeleteGLTextureName()
 
 double GVGLTexture::ExportResampleFactor()
 {
-    if (!ExportRunning())
-        return 1.0;
-    const double r = gExportResampleFactor;
-    return std::isfinite(r) && r > 0.0 ? r : 1.0;
+    const ExportMode* exporting = ExportMode::Running();
+    return exporting ? exporting->resampleFactor() : 1.0;
 }

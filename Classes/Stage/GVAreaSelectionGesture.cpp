@@ -69,7 +69,6 @@ void GVAreaSelectionGesture::finish()
             }
         }
     }
-    gPickedSprites.clear();
     mBand->mouseUp();
     if (gAreaRubberBand == mBand.get())
         gAreaRubberBand = nullptr;

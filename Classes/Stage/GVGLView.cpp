@@ -609,9 +609,11 @@ public:
         // empty arrays of its own, and makes no buffer.
         pass.batch.storage.mayUseBuffer = !view.mPass;
         pass.batch.beginFrame();
-        // Media of an exported frame follow the export's counter.
+        // Media of an exported frame follow the export's counter; times
+        // that must stay real follow the stretched timeline, also while
+        // the motion-blur editor previews.
         pass.exportMode = ExportMode::Running();
-        pass.exportFrame = gExportFrameCounter;
+        pass.resampling = ExportMode::Resampling();
         pass.volumeRecording = view.mRecordingExportVolumes;
         pass.pick = view.mPick;
         view.mPass = &pass;

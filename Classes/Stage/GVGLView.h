@@ -100,9 +100,10 @@ extern GVSprite* gFirstClickSprite;
 
 // One usable hit of an object pick.
 struct GVPickHit {
-    int name = 0;         // index in gPickedSprites
+    int name = 0;         // the selection name: the sprite's drawing order
     unsigned depth = 0;   // minimum window depth, 0 nearest
     int depthOn = 0;      // 1 when the sprite draws with the depth test
+    GVSprite* sprite = nullptr; // the sprite drawn under that name
 };
 
 class GVGLView : public QOpenGLWidget, public ANStageView, public ANPathEditView {
@@ -325,17 +326,17 @@ public:
     static int CompareSelectionHits(const GVPickHit& a, const GVPickHit& b);
     // Ranks hits, the chosen first (a stable, consistent ranking).
     static void RankSelectionHits(std::vector<GVPickHit>& hits);
-    // The index in gPickedSprites of the chosen hit (the second-ranked one
-    // when asked and there are two or more), -1 for none. clickedObjects
-    // receives the ranked hits.
+    // The name of the chosen hit among the sprites the pass drew (`picked`,
+    // indexed by name): the second-ranked one when asked and there are two
+    // or more, -1 for none. clickedObjects receives the ranked hits.
     static int SortSelectedBuffer(const unsigned* buffer, size_t words, int hits, bool selectionSecondObject,
-                                  std::vector<GVPickHit>& clickedObjects);
+                                  const std::vector<GVSprite*>& picked, std::vector<GVPickHit>& clickedObjects);
     // A widget point (Qt, y down) in viewport pixels (y up).
     QPointF ViewPointFromWidget(const QPointF& widgetPoint) const;
-    // The object pick under a widget point: an index in gPickedSprites or
-    // -1; clickedObjects receives the ranked hits.
-    int PickSpriteAtPoint(const QPointF& widgetPoint, bool selectionSecondObject,
-                          std::vector<GVPickHit>& clickedObjects);
+    // The object pick under a widget point: the sprite chosen, or null;
+    // clickedObjects receives the ranked hits, each with its sprite.
+    GVSprite* PickSpriteAtPoint(const QPointF& widgetPoint, bool selectionSecondObject,
+                                std::vector<GVPickHit>& clickedObjects);
     // The sprites drawn inside a rectangle of viewport pixels, in drawing
     // order.
     std::vector<GVSprite*> PickSpritesInRect(const QRectF& viewRect);
@@ -531,7 +532,10 @@ private:
     void drawOverlays(const QRect& rect);
     void applyProjection(const GVCamera& r, double w, double h);
     void endCameraDrag();
-    int RunSelectionPass(PickMode mode, std::vector<unsigned>& buffer, const std::function<void()>& drawing);
+    // One selection pass into `buffer`: its hit count; `picked` receives
+    // the sprites an object pass drew, indexed by their names.
+    int RunSelectionPass(PickMode mode, std::vector<unsigned>& buffer, const std::function<void()>& drawing,
+                         std::vector<GVSprite*>* picked = nullptr);
     void pressOnHit(GVSprite* hit, QMouseEvent* event, bool option, bool shift, bool doubleClick);
     void chooseFaceOrSlot(QMouseEvent* event, bool shift, int slotMode);
     void climbToScriptedSprite(GVSprite* hit, const std::vector<GVPickHit>& hits);

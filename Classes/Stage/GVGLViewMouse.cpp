@@ -245,24 +245,17 @@ void GVGLView::mouseDown(QMouseEvent* event)
     if (!player && event->type() == QEvent::MouseButtonPress)
         gFirstClickSprite = currentSprite();
     std::vector<GVPickHit> hits;
-    const int picked = PickSpriteAtPoint(event->position(), control, hits);
-    GVSprite* hit = picked >= 0 && static_cast<size_t>(picked) < gPickedSprites.size()
-        ? gPickedSprites[static_cast<size_t>(picked)]
-        : nullptr;
+    GVSprite* hit = PickSpriteAtPoint(event->position(), control, hits);
     if (playing && interactive) {
         climbToScriptedSprite(hit, hits);
         if (m_mDocObj)
             m_mDocObj->setMUserPressedMouse(true);
-        gPickedSprites.clear();
         return;
     }
-    if (player) {
-        gPickedSprites.clear();
+    if (player)
         return;
-    }
     ANTimelineSink* timeline = host ? host->oSpritesObj() : nullptr;
     if (!hit) {
-        gPickedSprites.clear();
         if (gWorkingViewChanged || !timeline)
             return;
         timeline->SelectSprite(nullptr, false);
@@ -270,7 +263,6 @@ void GVGLView::mouseDown(QMouseEvent* event)
         return;
     }
     pressOnHit(hit, event, option, shift, doubleClick);
-    gPickedSprites.clear();
     chooseFaceOrSlot(event, shift, slotMode);
 }
 
@@ -296,8 +288,8 @@ void GVGLView::climbToScriptedSprite(GVSprite* hit, const std::vector<GVPickHit>
     GVSprite* clicked = climb(hit);
     if (!(clicked && clicked->mCastOfSprite() && clicked->mCastOfSprite()->GetCastScript())) {
         for (size_t i = 1; i < hits.size(); ++i) {
-            if (hits[i].name >= 0 && static_cast<size_t>(hits[i].name) < gPickedSprites.size()) {
-                clicked = climb(gPickedSprites[static_cast<size_t>(hits[i].name)]);
+            if (hits[i].sprite) {
+                clicked = climb(hits[i].sprite);
                 break;
             }
         }

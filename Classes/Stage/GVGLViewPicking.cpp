@@ -109,16 +109,16 @@ std::vector<GVGLView::SelectionRecord> GVGLView::ReadSelectionRecords(const unsi
 }
 
 int GVGLView::SortSelectedBuffer(const unsigned* buffer, size_t words, int hits, bool selectionSecondObject,
-                                 std::vector<GVPickHit>& clickedObjects)
+                                 const std::vector<GVSprite*>& picked, std::vector<GVPickHit>& clickedObjects)
 {
-    if (gPickedSprites.empty())
+    if (picked.empty())
         return -1;
     for (const SelectionRecord& r : ReadSelectionRecords(buffer, words, hits)) {
-        if (!r.hasName || r.name >= gPickedSprites.size())
+        if (!r.hasName || r.name >= picked.size())
             continue;
         const int name = static_cast<int>(r.name);
-        GVSprite* sprite = gPickedSprites[static_cast<size_t>(name)];
-        clickedObjects.push_back(GVPickHit{name, r.minDepth, sprite && sprite->GetDepth() ? 1 : 0});
+        GVSprite* sprite = picked[static_cast<size_t>(name)];
+        clickedObjects.push_back(GVPickHit{name, r.minDepth, sprite && sprite->GetDepth() ? 1 : 0, sprite});
     }
     if (clickedObjects.empty())
         return -1;
@@ -127,7 +127,8 @@ int GVGLView::SortSelectedBuffer(const unsigned* buffer, size_t words, int hits,
     return clickedObjects[index].name;
 }
 
-int GVGLView::RunSelectionPass(PickMode mode, std::vector<unsigned>& buffer, const std::function<void()>& around)
+int GVGLView::RunSelectionPass(PickMode mode, std::vector<unsigned>& buffer, const std::function<void()>& around,
+                               std::vector<GVSprite*>* picked)
 {
     QMutexLocker lock(&mLock);
     if (!m_mFullScreen) {
@@ -150,6 +151,8 @@ int GVGLView::RunSelectionPass(PickMode mode, std::vector<unsigned>& buffer, con
             around();
         else
             DrawGLView();
+        if (picked)
+            *picked = std::move(scope.state.sprites);
     }
     hits = glRenderMode(GL_RENDER);
     // The normal frame draws again with the normal projection.
@@ -158,21 +161,23 @@ int GVGLView::RunSelectionPass(PickMode mode, std::vector<unsigned>& buffer, con
     return hits;
 }
 
-int GVGLView::PickSpriteAtPoint(const QPointF& widgetPoint, bool selectionSecondObject,
-                                std::vector<GVPickHit>& clickedObjects)
+GVSprite* GVGLView::PickSpriteAtPoint(const QPointF& widgetPoint, bool selectionSecondObject,
+                                      std::vector<GVPickHit>& clickedObjects)
 {
     clickedObjects.clear();
     gPickPoint = ViewPointFromWidget(widgetPoint);
-    gPickedSprites.clear();
     // On the heap: a pick may run deep inside event handling.
     std::vector<unsigned> buffer(kPointPickWords, 0u);
+    std::vector<GVSprite*> picked;
     const QRectF savedRect = mPickRect;
     mPickRect = QRectF();
-    const int hits = RunSelectionPass(PickMode::Objects, buffer, nullptr);
+    const int hits = RunSelectionPass(PickMode::Objects, buffer, nullptr, &picked);
     mPickRect = savedRect;
     if (hits <= 0)
-        return -1;
-    return SortSelectedBuffer(buffer.data(), buffer.size(), hits, selectionSecondObject, clickedObjects);
+        return nullptr;
+    const int name =
+        SortSelectedBuffer(buffer.data(), buffer.size(), hits, selectionSecondObject, picked, clickedObjects);
+    return name >= 0 ? picked[static_cast<size_t>(name)] : nullptr;
 }
 
 std::vector<GVSprite*> GVGLView::PickSpritesInRect(const QRectF& viewRect)
@@ -180,20 +185,19 @@ std::vector<GVSprite*> GVGLView::PickSpritesInRect(const QRectF& viewRect)
     std::vector<GVSprite*> found;
     if (viewRect.width() < 1.0 || viewRect.height() < 1.0)
         return found;
-    gPickedSprites.clear();
     std::vector<unsigned> buffer(kAreaPickWords, 0u);
+    std::vector<GVSprite*> picked;
     const QRectF savedRect = mPickRect;
     mPickRect = viewRect.normalized();
-    const int hits = RunSelectionPass(PickMode::Objects, buffer, nullptr);
+    const int hits = RunSelectionPass(PickMode::Objects, buffer, nullptr, &picked);
     mPickRect = savedRect;
     for (const SelectionRecord& r : ReadSelectionRecords(buffer.data(), buffer.size(), hits)) {
-        if (!r.hasName || r.name >= gPickedSprites.size())
+        if (!r.hasName || r.name >= picked.size())
             continue;
-        GVSprite* s = gPickedSprites[r.name];
+        GVSprite* s = picked[r.name];
         if (s && std::find(found.begin(), found.end(), s) == found.end())
             found.push_back(s);
     }
-    gPickedSprites.clear();
     return found;
 }
 
@@ -202,7 +206,6 @@ int GVGLView::PickPointsInRect(GVGLObject* object, const QRectF& viewRect, std::
     buffer.assign(kPointAreaPickWords, 0u);
     if (!object)
         return 0;
-    gPickedSprites.clear();
     const QRectF savedRect = mPickRect;
     mPickRect = viewRect.normalized();
     const int hits = RunSelectionPass(PickMode::Points, buffer, [&] {
@@ -211,7 +214,6 @@ int GVGLView::PickPointsInRect(GVGLObject* object, const QRectF& viewRect, std::
         object->DetectionPointSelection(false);
     });
     mPickRect = savedRect;
-    gPickedSprites.clear();
     return hits;
 }
 

@@ -1,6 +1,11 @@
 // The export mode: which one runs, as modes begin and end in and out of
-// order, and what the old flag says meanwhile.
+// order; previews that stretch the timeline without exporting; the
+// counter and factor a frame reaches through its draw pass.
 #include "Classes/Document/ExportGlobals.h"
+#include "Classes/Objects/DrawPass.h"
+
+#include <cmath>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -9,7 +14,7 @@
 namespace {
 
 struct ExportModeTest : ::testing::Test {
-    void TearDown() override { gExportRunning = false; }
+    void TearDown() override { EXPECT_EQ(ExportMode::Resampling(), nullptr) << "a mode outlived its test"; }
 };
 
 TEST_F(ExportModeTest, TheLastBegunRunsAndEndingPutsBackTheOneBefore)
@@ -19,7 +24,7 @@ TEST_F(ExportModeTest, TheLastBegunRunsAndEndingPutsBackTheOneBefore)
     ExportMode outer, inner;
     outer.Begin();
     EXPECT_EQ(ExportMode::Running(), &outer);
-    EXPECT_TRUE(gExportRunning);
+    EXPECT_TRUE(ExportRunning());
     inner.Begin();
     EXPECT_EQ(ExportMode::Running(), &inner);
     // Beginning again changes nothing.
@@ -27,7 +32,7 @@ TEST_F(ExportModeTest, TheLastBegunRunsAndEndingPutsBackTheOneBefore)
     EXPECT_EQ(ExportMode::Running(), &inner);
     inner.End();
     EXPECT_EQ(ExportMode::Running(), &outer);
-    EXPECT_TRUE(gExportRunning);
+    EXPECT_TRUE(ExportRunning());
     EXPECT_FALSE(inner.isRunning());
     // Ending one not running changes nothing.
     inner.End();
@@ -35,7 +40,6 @@ TEST_F(ExportModeTest, TheLastBegunRunsAndEndingPutsBackTheOneBefore)
     outer.End();
     EXPECT_EQ(ExportMode::Running(), nullptr);
     EXPECT_FALSE(ExportRunning());
-    EXPECT_FALSE(gExportRunning);
 }
 
 TEST_F(ExportModeTest, OneEndedOutOfOrderLeavesTheOthersRunning)
@@ -77,14 +81,66 @@ TEST_F(ExportModeTest, AModeGoneWhileRunningEnds)
     EXPECT_FALSE(ExportRunning());
 }
 
-TEST_F(ExportModeTest, TheBareFlagCountsAsAnExportWithoutAnOwner)
+TEST_F(ExportModeTest, APreviewStretchesTimesButIsNoExport)
 {
-    gExportRunning = true;
-    const ExportMode* bare = ExportMode::Running();
-    ASSERT_NE(bare, nullptr);
-    EXPECT_TRUE(ExportRunning());
-    gExportRunning = false;
+    ExportMode preview(ExportMode::Purpose::Preview);
+    preview.Begin();
+    preview.setResampleFactor(4.0);
     EXPECT_EQ(ExportMode::Running(), nullptr);
+    EXPECT_FALSE(ExportRunning());
+    EXPECT_EQ(ExportMode::Resampling(), &preview);
+    {
+        // An export begun on top runs and stretches; a preview begun on
+        // top of that stretches but leaves the export running.
+        ExportMode exporting;
+        exporting.Begin();
+        EXPECT_EQ(ExportMode::Running(), &exporting);
+        EXPECT_EQ(ExportMode::Resampling(), &exporting);
+        ExportMode inner(ExportMode::Purpose::Preview);
+        inner.Begin();
+        EXPECT_EQ(ExportMode::Running(), &exporting);
+        EXPECT_EQ(ExportMode::Resampling(), &inner);
+    }
+    EXPECT_EQ(ExportMode::Resampling(), &preview);
+    EXPECT_FALSE(ExportRunning());
+    preview.End();
+    EXPECT_EQ(ExportMode::Resampling(), nullptr);
+}
+
+TEST_F(ExportModeTest, AFactorThatIsNoPositiveNumberCountsAsOne)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double set, got;
+    } cases[] = {{4.0, 4.0}, {0.4995, 0.4995}, {1.0, 1.0}, {0.0, 1.0}, {-2.0, 1.0}, {inf, 1.0}, {-inf, 1.0},
+                 {std::nan(""), 1.0}};
+    ExportMode mode;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
+        mode.setResampleFactor(7.0);
+        mode.setResampleFactor(c.set);
+        EXPECT_EQ(mode.resampleFactor(), c.got);
+    }
+}
+
+TEST_F(ExportModeTest, AFrameReachesTheCounterAndFactorThroughItsPass)
+{
+    DrawPass pass;
+    EXPECT_EQ(pass.exportFrame(), 0);
+    EXPECT_EQ(pass.resampleFactor(), 1.0);
+    ScopedExportRunning exporting;
+    exporting.mode().setFrameCounter(42);
+    exporting.mode().setResampleFactor(2.5);
+    // A pass drawn for no export sees neither, whatever runs meanwhile.
+    EXPECT_EQ(pass.exportFrame(), 0);
+    EXPECT_EQ(pass.resampleFactor(), 1.0);
+    pass.exportMode = &exporting.mode();
+    pass.resampling = &exporting.mode();
+    EXPECT_EQ(pass.exportFrame(), 42);
+    EXPECT_EQ(pass.resampleFactor(), 2.5);
+    // The counter moves on under the pass of the frame being drawn.
+    exporting.mode().setFrameCounter(43);
+    EXPECT_EQ(pass.exportFrame(), 43);
 }
 
 } // namespace

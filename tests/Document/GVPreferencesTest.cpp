@@ -77,7 +77,6 @@ protected:
         gSelectionColor[2] = 0.3f;
         gSelectionColor[3] = 0.4f;
         gWireframeLineWidth = 0.5f;
-        gExportRunning = false;
         platform::setPlayer(false);
     }
     const Value& pref(const char* key) const { return platform::dictGet(prefs.mPrefDict(), QString::fromLatin1(key)); }

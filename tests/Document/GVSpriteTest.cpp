@@ -635,11 +635,7 @@ TEST_F(GVSpriteTest, PickingNamesSpritesAndSkipsLockedOnesWhileStopped)
     mMain->setMDocObj(&doc);
     struct Restore {
         modeltest::TestDocumentHost* main;
-        ~Restore()
-        {
-            main->setMDocObj(nullptr);
-            gPickedSprites.clear();
-        }
+        ~Restore() { main->setMDocObj(nullptr); }
     } restore{mMain.get()};
 
     auto root = tree(Array{item(spriteDict(kGeneric, 0, 100)), item(spriteDict(kGeneric, 0, 100))});
@@ -664,7 +660,6 @@ TEST_F(GVSpriteTest, PickingNamesSpritesAndSkipsLockedOnesWhileStopped)
         SCOPED_TRACE(c.name);
         doc.mAnimationObj()->setMAnimationOn(c.playing);
         doc.setMAllowInteractivity(c.interactive);
-        gPickedSprites.clear();
         PickState pick;
         pick.mode = PickMode::Objects;
         pass.pick = &pick;
@@ -674,20 +669,19 @@ TEST_F(GVSpriteTest, PickingNamesSpritesAndSkipsLockedOnesWhileStopped)
         EXPECT_TRUE(locked->mIsPlaying());
         const std::vector<GVSprite*> expected =
             c.lockedPicked ? std::vector<GVSprite*>{open, locked} : std::vector<GVSprite*>{open};
-        EXPECT_EQ(gPickedSprites, expected);
-        EXPECT_EQ(pick.nextName, static_cast<int>(expected.size()));
+        EXPECT_EQ(pick.sprites, expected);
+        EXPECT_EQ(pick.nextName(), static_cast<int>(expected.size()));
         pass.pick = nullptr;
     }
 
     // Drawing names nothing.
-    gPickedSprites.clear();
     PickState none;
     pass.pick = &none;
     open->PlaceObjectAtTime(10, pass);
     locked->PlaceObjectAtTime(10, pass);
     pass.pick = nullptr;
-    EXPECT_TRUE(gPickedSprites.empty());
-    EXPECT_EQ(none.nextName, 0);
+    EXPECT_TRUE(none.sprites.empty());
+    EXPECT_EQ(none.nextName(), 0);
 }
 
 } // namespace

@@ -80,7 +80,8 @@ TEST(ANExportEditMotionBlur, OpensResampledAndBlendsTheShownFrame)
         ANExportEditMotionBlur editor(input(8), &frames);
         // 8 sub-frames at 30 fps: the timeline is stretched by 4.
         EXPECT_FLOAT_EQ(editor.mResampleFactor(), 4.0f);
-        EXPECT_FLOAT_EQ(gExportResampleFactor, 4.0f);
+        ASSERT_NE(ExportMode::Resampling(), nullptr);
+        EXPECT_FLOAT_EQ(ExportMode::Resampling()->resampleFactor(), 4.0f);
         EXPECT_FLOAT_EQ(frames.resampled, 4.0f);
         // Frame 10 is made of resampled frames 40..47.
         ASSERT_EQ(editor.subFrameImages().size(), 8u);
@@ -245,7 +246,7 @@ TEST(ANExportEditMotionBlur, CancelKeepsAndApplySetsThePanelsCurveAndCount)
         QTest::mouseClick(panel.exportPictureMotionBlurEditBtn, Qt::LeftButton);
         EXPECT_NEAR(frames.resampled, 1.0f, 1e-6) << "resampled back";
         EXPECT_EQ(frames.playHead, 10);
-        EXPECT_EQ(gExportResampleFactor, 1.0f);
+        EXPECT_EQ(ExportMode::Resampling(), nullptr);
         if (answer == 0) {
             EXPECT_EQ(panel.mMotionBlurBezier(), curve);
             EXPECT_EQ(panel.exportPictureMotionBlurFramesPopUp->currentData().toInt(), 4);

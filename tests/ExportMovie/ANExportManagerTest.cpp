@@ -25,11 +25,9 @@ class ExportManagerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        gExportFrameCounter = 0;
         renderer.size = QSize(8, 8);
         renderer.paint = [](int f, int, int) { return QColor(f % 256, 0, 0); };
     }
-    void TearDown() override { gExportFrameCounter = 0; }
 
     // A driver over resampled frames from..to with n sub-frames; the play
     // head and the counter start at `from` as the controller leaves them.
@@ -45,7 +43,7 @@ protected:
         s.exportToFrame = to;
         s.exportFromFrameAbs = fromAbs;
         playHead = from;
-        gExportFrameCounter = from;
+        mode.setFrameCounter(from);
         auto reader = ANExportFrameReader::Create(s, &renderer, nullptr);
         EXPECT_TRUE(reader);
         ANExportManager::PlayHead head;
@@ -60,7 +58,7 @@ protected:
                                                      written.push_back(index);
                                                      return onWrite ? onWrite(frame, index) : ANExportWriteResult();
                                                  },
-                                                 head);
+                                                 head, mode);
     }
     // Ticks by hand until the driver stops (or a minute), then waits for
     // the frames handed to the writer's thread.
@@ -73,6 +71,8 @@ protected:
         m.FinishWrites();
     }
 
+    // The export's mode, whose counter the driver moves on.
+    ExportMode mode;
     FakeRenderer renderer;
     int playHead = 0;
     std::vector<int> written;
@@ -92,7 +92,7 @@ TEST_F(ExportManagerTest, OneFrameRangeRendersOnceThenEnds)
     m->FinishWrites();
     EXPECT_EQ(written, (std::vector<int>{0}));
     EXPECT_EQ(cancels, 0);
-    EXPECT_EQ(gExportFrameCounter, 5) << "the counter stays on the last frame";
+    EXPECT_EQ(mode.frameCounter(), 5) << "the counter stays on the last frame";
     m->ExportOneFrame();
     EXPECT_EQ(renderer.framesDrawn.size(), 1u) << "the end tick renders nothing";
     EXPECT_EQ(cancels, 1);

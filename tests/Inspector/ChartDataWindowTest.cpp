@@ -26,7 +26,6 @@ protected:
     void TearDown() override
     {
         mData.reset();
-        gExportRunning = false;
         ChartFixture::TearDown();
     }
     // The centre of a cell of the table in its viewport.
@@ -132,10 +131,11 @@ TEST_F(ChartDataWindow, LabelRowClicksSelectColumnsAndDeleteRemovesABar)
     EXPECT_TRUE(selection->isRowSelected(0, QModelIndex()));
 
     // While exporting, clicks and keys do nothing.
-    gExportRunning = true;
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell(1, 1));
-    EXPECT_FALSE(selection->isSelected(table->model()->index(1, 1)));
-    gExportRunning = false;
+    {
+        const ScopedExportRunning exporting;
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell(1, 1));
+        EXPECT_FALSE(selection->isSelected(table->model()->index(1, 1)));
+    }
 
     // Delete on a bar's row deletes the bar; on row 0 nothing.
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell(2, 1));

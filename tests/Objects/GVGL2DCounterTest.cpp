@@ -4,6 +4,7 @@
 // whose digit quads are compared with the painted glyphs.
 #include "tests/Objects/CastTestSupport.h"
 
+#include "Classes/Document/ExportGlobals.h"
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Objects/GVGL2DCounter.h"
 #include "Classes/Objects/GVGLTexImage.h"
@@ -151,6 +152,38 @@ TEST_F(CounterFixture, SourcesOnAFakeClock)
         k->mTimeParameters()[64] = static_cast<float>(c.channel64);
         k->CalculateParameterValue();
         EXPECT_STREQ(k->mValueStr(), c.shown) << c.text << " source " << c.source;
+    }
+}
+
+TEST_F(CounterFixture, TimeSourcesCountRealTimeOnAStretchedTimeline)
+{
+    // Play head 240 on a timeline stretched by 4 is frame 60 of the
+    // document, one second in; the sprite starts at 40 (10 real frames).
+    const struct {
+        const char* text;
+        int source;
+        const char* shown;
+        const char* unstretched;
+    } cases[] = {
+        {"[0000]", -3, "0060", "0240"},
+        {"[00.00]", -4, "01.00", "04.00"},
+        {"[0000]", -1, "0050", "0200"},
+        {"[00.00]", -2, "00.83", "03.33"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        buildTree({counter(QString::fromLatin1(c.text), c.source, 40)});
+        mPlayHead = 240;
+        GVGL2DCounter* k = cast<GVGL2DCounter>({0});
+        ASSERT_NE(k, nullptr);
+        for (const ExportMode::Purpose purpose : {ExportMode::Purpose::Export, ExportMode::Purpose::Preview}) {
+            ScopedExportRunning stretched(purpose);
+            stretched.mode().setResampleFactor(4.0);
+            k->CalculateParameterValue();
+            EXPECT_STREQ(k->mValueStr(), c.shown) << stretched.mode().isPreview();
+        }
+        k->CalculateParameterValue();
+        EXPECT_STREQ(k->mValueStr(), c.unstretched);
     }
 }
 

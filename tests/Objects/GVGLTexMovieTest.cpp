@@ -152,12 +152,10 @@ protected:
             return std::make_unique<platform::SilentAudioOutput>(f, &mTime);
         };
         GVGLTexMovie::SetPlayerOptions(options);
-        texturetest::resetExportState();
     }
     void TearDown() override
     {
         GVGLTexMovie::SetPlayerOptions(platform::MoviePlayerOptions());
-        texturetest::resetExportState();
         mGL.release();
     }
 
@@ -516,7 +514,7 @@ TEST_F(MovieTextureTest, WhileExportingTheMovieIsSteppedOncePerClockFrame)
 {
     auto t = open(mediatest::colourMovie());
     ASSERT_NE(t, nullptr);
-    gExportRunning = true;
+    ScopedExportRunning exporting;
     t->StartMedia();
     EXPECT_EQ(t->mStartCount(), 1);
     EXPECT_FALSE(t->mMovie()->isPlaying()); // stepped, never played
@@ -534,7 +532,7 @@ TEST_F(MovieTextureTest, WhileExportingTheMovieIsSteppedOncePerClockFrame)
 
     // A timeline stretched by 2 for the export plays the movie at its own
     // speed.
-    gExportResampleFactor = 2.0f;
+    exporting.mode().setResampleFactor(2.0);
     mFrame = 7;
     t->SetMediaTime(1.0f);
     t->updateMovieTexture();

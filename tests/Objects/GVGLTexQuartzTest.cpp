@@ -52,14 +52,12 @@ protected:
             mOpened << path;
             return std::make_unique<RecordingRenderer>(&mTimes);
         });
-        texturetest::resetExportState();
         mComposition = mDir.file(QStringLiteral("Swirl.qtz"));
         testsupport::writeFile(mComposition, "bplist00 composition");
     }
     void TearDown() override
     {
         platform::CompositionRenderer::setFactory({});
-        texturetest::resetExportState();
         mGL.release();
     }
 
@@ -146,7 +144,7 @@ TEST_F(CompositionTextureTest, ExportRendersEveryNthFrameOfTheResampleFactor)
 {
     auto t = open(mComposition);
     ASSERT_NE(t, nullptr);
-    gExportRunning = true;
+    ScopedExportRunning exporting;
     struct Case {
         float factor;
         std::vector<int> rendered; // export frame counters 1..6 that render
@@ -162,10 +160,10 @@ TEST_F(CompositionTextureTest, ExportRendersEveryNthFrameOfTheResampleFactor)
     int frame = 1000;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.factor);
-        gExportResampleFactor = c.factor;
+        exporting.mode().setResampleFactor(c.factor);
         std::vector<int> rendered;
         for (int counter = 1; counter <= 6; ++counter) {
-            gExportFrameCounter = counter;
+            exporting.mode().setFrameCounter(counter);
             const std::vector<double> times = drawAt(*t, ++frame);
             if (!times.empty()) {
                 rendered.push_back(counter);

@@ -4,6 +4,7 @@
 // left drawn for real at three frames.
 #include "tests/Objects/CastTestSupport.h"
 
+#include "Classes/Document/ExportGlobals.h"
 #include "Classes/Document/GVPreferences.h"
 #include "Classes/Objects/GVGLCube.h"
 #include "Classes/Objects/GVGLTexImage.h"
@@ -303,6 +304,16 @@ TEST_F(TextFixture, TheOffsetMaximumIsOneCycle)
     EXPECT_FLOAT_EQ(t->mTextPosX(), 300.0f);
     t->CalculateScrollPosition(10);
     EXPECT_FLOAT_EQ(t->mTextPosX(), 280.0f);
+    // On a timeline stretched by 4 (an export's sub-frames, or the
+    // motion-blur editor's preview of them) the text keeps its real speed.
+    for (const ExportMode::Purpose purpose : {ExportMode::Purpose::Export, ExportMode::Purpose::Preview}) {
+        ScopedExportRunning stretched(purpose);
+        stretched.mode().setResampleFactor(4.0);
+        t->CalculateScrollPosition(40);
+        EXPECT_FLOAT_EQ(t->mTextPosX(), 280.0f) << stretched.mode().isPreview();
+    }
+    t->CalculateScrollPosition(40);
+    EXPECT_FLOAT_EQ(t->mTextPosX(), 220.0f) << "the document's own rate again";
 }
 
 TEST_F(TextFixture, StoredTilesWithDamagedCountsStayDrawable)

@@ -1,7 +1,7 @@
 // What the movie and composition texture tests share: a GL context of the
-// stage views' share group made current for a test, export state put back
-// to "not exporting", and a document controller on a test host whose media
-// registry hands the textures out.
+// stage views' share group made current for a test, and a document
+// controller on a test host whose media registry hands the textures out.
+// A test that exports runs a ScopedExportRunning for as long as it does.
 #pragma once
 
 #include "Classes/Document/ANUtilities.h"
@@ -17,13 +17,6 @@
 #include <memory>
 
 namespace texturetest {
-
-inline void resetExportState()
-{
-    gExportRunning = false;
-    gExportResampleFactor = 1.0f;
-    gExportFrameCounter = 0;
-}
 
 // A document open at documentPath, with utilities, on a test host.
 class RegistryDocument {

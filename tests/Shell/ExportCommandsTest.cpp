@@ -96,8 +96,8 @@ protected:
     // What the export takes and must give back.
     void expectRestored(int playHead = 17)
     {
-        EXPECT_FALSE(gExportRunning);
-        EXPECT_EQ(gExportResampleFactor, 1.0f);
+        EXPECT_FALSE(ExportRunning());
+        EXPECT_EQ(ExportMode::Resampling(), nullptr) << "the timeline is no longer stretched";
         EXPECT_EQ(clock()->mPlayBackTime(), playHead) << "the play head is back";
         EXPECT_EQ(gSpritesSelectedSprite, cube) << "the selection is back";
         EXPECT_EQ(cube->start(), 0.0f) << "the timeline is resampled back";
@@ -122,7 +122,7 @@ TEST_F(ExportCommandsTest, NtscMovieOfTheRenderedStage)
     const QString path = dir.filePath(QStringLiteral("cube.mov"));
     // One second at 29.97 frames per second: 30 frames.
     ASSERT_TRUE(mMain->RunExport(movieSettings(path, platform::fourCharCode("avc1"), QSize(512, 320), 29.97f, 0, 59)));
-    EXPECT_TRUE(gExportRunning);
+    EXPECT_TRUE(ExportRunning());
     // Prepared from the event loop, once the monitor is up.
     ASSERT_TRUE(shelltest::waitFor([&] { return mMain->exportAnimation()->exportManager() != nullptr; }));
     EXPECT_EQ(mMain->exportAnimation()->settings().renderSize, QSize(1024, 640));
@@ -780,7 +780,9 @@ TEST_F(ExportCommandsTest, MotionBlurEditorPreviewsTheStageAndPutsTheTimelineBac
         ASSERT_NE(editor, nullptr);
         ++opened;
         // 8 sub-frames at 30 fps: the timeline is stretched by 4 while it is open.
-        EXPECT_FLOAT_EQ(gExportResampleFactor, 4.0f);
+        ASSERT_NE(ExportMode::Resampling(), nullptr);
+        EXPECT_FLOAT_EQ(ExportMode::Resampling()->resampleFactor(), 4.0f);
+        EXPECT_FALSE(ExportRunning()) << "a preview is no export";
         EXPECT_EQ(editor->subFrameImages().size(), 8u);
         EXPECT_FALSE(editor->previewImage().isNull());
         editor->setMMotionBlurFrames(3);

@@ -65,7 +65,7 @@ TEST_F(ExportDocumentsTest, EveryKindThroughTheMoviePanelMakesEveryFrame)
     trigger(2009, true);
     ASSERT_TRUE(waitForEnd());
     EXPECT_TRUE(mUi->alerts.empty()) << mUi->alerts.front().message.toStdString();
-    EXPECT_FALSE(gExportRunning);
+    EXPECT_FALSE(ExportRunning());
 
     const QJsonObject probed = probe(movie, true);
     const QJsonObject video = streamOfType(probed, QStringLiteral("video"));
@@ -115,7 +115,7 @@ TEST_F(ExportDocumentsTest, APictureThatCannotBeWrittenStopsTheSeriesWithItsReas
     EXPECT_EQ(pictures, (QStringList{"Seq_0.png", "Seq_1.png", "Seq_2.png"}));
     for (const QString& name : pictures)
         EXPECT_EQ(QImage(dir.filePath(name)).size(), QSize(80, 60)) << name.toStdString();
-    EXPECT_FALSE(gExportRunning);
+    EXPECT_FALSE(ExportRunning());
     EXPECT_EQ(clock()->mPlayBackTime(), 0);
 }
 
@@ -213,7 +213,7 @@ TEST_F(ExportDocumentsTest, TheStageWindowComesBackWhereItWasAndDrawnAtOnce)
         // Drawn at once: the stage as before, within half a second.
         EXPECT_TRUE(shelltest::waitFor([&] { return litPixelsOf(onScreen(view)) > litBefore / 2; }, 500))
             << "the stage is black " << shown.elapsed() << " ms after the export";
-        EXPECT_FALSE(gExportRunning);
+        EXPECT_FALSE(ExportRunning());
         EXPECT_TRUE(gOneWindowLayout) << "grouped again";
     }
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("done.mov"))));
@@ -369,7 +369,7 @@ TEST_F(ExportDocumentsTest, TheMonitorShowsTheFirstFrameWithinASecondAndAnEarlyS
                                              QDir::Hidden | QDir::Files).size(),
                   0)
             << "no file and no temporaries";
-        EXPECT_FALSE(gExportRunning);
+        EXPECT_FALSE(ExportRunning());
     }
 }
 

@@ -41,7 +41,6 @@ inline void resetShellState()
 {
     QFile::remove(platform::paths::preferencesFile());
     QFile::remove(QFileInfo(platform::paths::preferencesFile()).absolutePath() + QStringLiteral("/StageToolbar.plist"));
-    gExportRunning = false;
     gOneWindowLayout = false;
     gFourViewsLayout = false;
     gLaunchFinished = false;

@@ -1,5 +1,6 @@
 #include "tests/Shell/GVMainTestSupport.h"
 
+#include "Classes/Document/ExportGlobals.h"
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Shell/AN4ViewsSplitView.h"
 #include "Classes/Shell/ANBackStageView.h"
@@ -272,7 +273,7 @@ TEST_F(LayoutsTest, BackdropTakesDroppedColoursUnlessExporting)
     QMimeData data;
     data.setColorData(QColor(Qt::red));
 
-    gExportRunning = true;
+    auto exporting = std::make_unique<ScopedExportRunning>();
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(backdrop, &enter);
     EXPECT_FALSE(enter.isAccepted());
@@ -281,7 +282,7 @@ TEST_F(LayoutsTest, BackdropTakesDroppedColoursUnlessExporting)
     QApplication::sendEvent(backdrop, &refused);
     EXPECT_EQ(backdrop->mFillColor(), before);
 
-    gExportRunning = false;
+    exporting.reset();
     QDragEnterEvent enter2(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(backdrop, &enter2);
     EXPECT_TRUE(enter2.isAccepted());

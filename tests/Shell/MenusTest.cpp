@@ -78,7 +78,7 @@ TEST_F(MenusTest, ValidationTableFollowsDocumentExportAndSelection)
 
 TEST_F(MenusTest, EverythingButThreeObjectCommandsIsOffWhileExporting)
 {
-    gExportRunning = true;
+    const ScopedExportRunning exporting;
     int enabledCount = 0;
     std::function<void(QMenu*)> walk = [&](QMenu* menu) {
         for (QAction* a : menu->actions()) {
@@ -189,14 +189,15 @@ TEST_F(MenusTest, AKeyEquivalentIsValidatedBeforeItFires)
     QAction* fullScreen = mMain->menuItemWithTag(GVMain::kTagFullScreen);
     ASSERT_NE(fullScreen, nullptr);
     mMain->workingView()->setFocus();
-    // Stale enabled state while an export runs: nothing happens.
-    gExportRunning = true;
-    fullScreen->setEnabled(true);
-    QTest::keyClick(mMain->workingView(), Qt::Key_F, Qt::ControlModifier);
-    EXPECT_FALSE(mMain->workingView()->mFullScreen());
-    EXPECT_FALSE(fullScreen->isEnabled());
+    {
+        // Stale enabled state while an export runs: nothing happens.
+        const ScopedExportRunning exporting;
+        fullScreen->setEnabled(true);
+        QTest::keyClick(mMain->workingView(), Qt::Key_F, Qt::ControlModifier);
+        EXPECT_FALSE(mMain->workingView()->mFullScreen());
+        EXPECT_FALSE(fullScreen->isEnabled());
+    }
     // Stale disabled state after the export: the key still works.
-    gExportRunning = false;
     fullScreen->setEnabled(false);
     QTest::keyClick(mMain->workingView(), Qt::Key_F, Qt::ControlModifier);
     EXPECT_TRUE(mMain->workingView()->mFullScreen());
@@ -233,7 +234,7 @@ TEST_F(MenusTest, UndoAndRedoAreTitledFromTheUndoManager)
     EXPECT_FALSE(enabled(GVMain::kTagUndo));
     EXPECT_EQ(title(GVMain::kTagRedo), QStringLiteral("Redo Move Sprite"));
     EXPECT_TRUE(enabled(GVMain::kTagRedo));
-    gExportRunning = true;
+    const ScopedExportRunning exporting;
     EXPECT_FALSE(enabled(GVMain::kTagRedo));
     manager->removeAllActions();
 }

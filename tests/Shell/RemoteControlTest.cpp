@@ -6,6 +6,7 @@
 #include "tests/Shell/GVMainTestSupport.h"
 
 #include "Classes/Document/ANAnimation.h"
+#include "Classes/Document/ExportGlobals.h"
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Document/GVPreferences.h"
 #include "Classes/Stage/GVGLView.h"
@@ -83,9 +84,10 @@ TEST_F(RemoteControlTest, UseRemoteControlIsOnAndCheckedOnlyWithAReader)
     EXPECT_TRUE(platform::dictGet(mMain->oPrefObj()->mPrefDict(), QStringLiteral("genUseRemoteControl")).boolValue());
 
     // An export keeps it off.
-    gExportRunning = true;
-    EXPECT_FALSE(mMain->validateMenuItem(useRemoteItem()));
-    gExportRunning = false;
+    {
+        const ScopedExportRunning exporting;
+        EXPECT_FALSE(mMain->validateMenuItem(useRemoteItem()));
+    }
 
     ASSERT_TRUE(mMain->validateMenuItem(useRemoteItem()));
     useRemoteItem()->trigger();

@@ -8,6 +8,7 @@
 #include "Classes/Document/ANBezierPath.h"
 #include "Classes/Document/ANSpriteAnimation.h"
 #include "Classes/Document/ANUndo.h"
+#include "Classes/Document/ExportGlobals.h"
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
@@ -349,11 +350,10 @@ TEST_F(TimelineMenusTest, SpriteMenuDuplicatesGroupsAndLocksThroughItsItems)
     EXPECT_FALSE(sprite(1)->mItem()->locked());
 
     // Everything of the menu is off while exporting.
-    gExportRunning = true;
+    const ScopedExportRunning exporting;
     mMain->validateMenu(spriteMenu);
     for (int tag : {5001, 5002, 5004, 5005, 5006, 5008, -150, -101})
         EXPECT_FALSE(itemIn(spriteMenu, tag)->isEnabled()) << tag;
-    gExportRunning = false;
 }
 
 TEST_F(TimelineMenusTest, TransportItemsGoToFramesAndToggleTheLoop)

@@ -476,9 +476,9 @@ TEST_F(CastBatchDrawingTest, PickingNamesEachCubeOfARun)
         SCOPED_TRACE(i);
         std::vector<GVPickHit> hits;
         view->CameraSetView(0);
-        const int picked = view->PickSpriteAtPoint(at(-126 + 36.0 * i, (i % 2) * 40.0 - 20), false, hits);
-        ASSERT_GE(picked, 0);
-        EXPECT_EQ(gPickedSprites[size_t(picked)]->name(), QStringLiteral("C%1").arg(i));
+        GVSprite* picked = view->PickSpriteAtPoint(at(-126 + 36.0 * i, (i % 2) * 40.0 - 20), false, hits);
+        ASSERT_NE(picked, nullptr);
+        EXPECT_EQ(picked->name(), QStringLiteral("C%1").arg(i));
         EXPECT_EQ(hits.size(), 1u);
     }
     click(at(-126 + 36.0 * 5, 20));

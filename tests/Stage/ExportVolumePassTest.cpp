@@ -1,5 +1,7 @@
 // The movie export's pre-roll: a frame drawn to record volumes stores each
 // sound-tracked sprite's volume for the frame; an ordinary frame does not.
+// A frame's pass carries the export's counter and the stretched timeline's
+// factor to the casts.
 #include "tests/Stage/StageTestSupport.h"
 
 #include "Classes/Document/ANAnimation.h"
@@ -26,10 +28,10 @@ TEST_F(ExportVolumePassTest, OnlyTheRecordingFrameStoresVolumes)
     params->SetUpVolumeArrayForExportingMovie(true);
     ASSERT_EQ(params->mDurationOfVolumeForExporting(), 21);
     ANAnimation* clock = mDoc->mAnimationObj();
-    const ScopedExportRunning exporting;
+    ScopedExportRunning exporting;
     for (int t : {5, 6}) {
         clock->setMPlayBackTime(t);
-        gExportFrameCounter = t;
+        exporting.mode().setFrameCounter(t);
         if (t == 5)
             view->DrawFrameRecordingVolumes();
         else
@@ -38,5 +40,46 @@ TEST_F(ExportVolumePassTest, OnlyTheRecordingFrameStoresVolumes)
     EXPECT_GT(params->mVolumeForExporting()[5], 0.0f) << "recorded";
     EXPECT_EQ(params->mVolumeForExporting()[6], 0.0f) << "an ordinary frame records nothing";
     params->SetUpVolumeArrayForExportingMovie(false);
-    gExportFrameCounter = 0;
+}
+
+TEST_F(ExportVolumePassTest, AFrameCarriesTheExportsCounterAndTheStretchedTimeline)
+{
+    STAGE_REQUIRE_GL(view);
+    ASSERT_TRUE(open({quadItem("Q", 0, 0, 100, QColor(255, 0, 0))}));
+    GVSprite* sprite = view->mRootNode()->childAtIndex(0)->mSpriteOfItem();
+    ASSERT_NE(sprite, nullptr);
+    auto* quad = dynamic_cast<QuadCast*>(sprite->mCastOfSprite());
+    ASSERT_NE(quad, nullptr);
+    const auto drawn = [&] {
+        quad->drawnExportFrame = -1;
+        quad->drawnResampleFactor = -1.0;
+        EXPECT_FALSE(view->GetCurrentImageFrame().isNull());
+    };
+    drawn();
+    EXPECT_EQ(quad->drawnExportFrame, 0);
+    EXPECT_EQ(quad->drawnResampleFactor, 1.0);
+    {
+        ScopedExportRunning exporting;
+        exporting.mode().setFrameCounter(7);
+        exporting.mode().setResampleFactor(2.0);
+        drawn();
+        EXPECT_EQ(quad->drawnExportFrame, 7);
+        EXPECT_EQ(quad->drawnResampleFactor, 2.0);
+        // The counter moved on: the next frame draws at the new one.
+        exporting.mode().setFrameCounter(8);
+        drawn();
+        EXPECT_EQ(quad->drawnExportFrame, 8);
+    }
+    {
+        // The motion-blur preview stretches the times but exports nothing.
+        ScopedExportRunning preview(ExportMode::Purpose::Preview);
+        preview.mode().setFrameCounter(9);
+        preview.mode().setResampleFactor(4.0);
+        drawn();
+        EXPECT_EQ(quad->drawnExportFrame, 0);
+        EXPECT_EQ(quad->drawnResampleFactor, 4.0);
+    }
+    drawn();
+    EXPECT_EQ(quad->drawnExportFrame, 0);
+    EXPECT_EQ(quad->drawnResampleFactor, 1.0);
 }

@@ -81,7 +81,6 @@ TEST_F(StageAreaTest, CommandDragSelectsTheUnlockedObjectsInside)
     // A Command-click without a rectangle changes nothing.
     click(at(-80, 0), Qt::ControlModifier);
     EXPECT_EQ(selectedNames(), (QStringList{"A", "Out"}));
-    EXPECT_TRUE(gPickedSprites.empty());
 }
 
 TEST_F(StageAreaTest, OrthographicAreaZoomAndItsUndo)

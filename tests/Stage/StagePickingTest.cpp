@@ -18,26 +18,30 @@ TEST_F(StagePickingTest, TheNearerOfTwoQuadsWhateverTheDrawingOrder)
         ASSERT_TRUE(open(nearFirst ? Array{nearQuad, farQuad} : Array{farQuad, nearQuad}));
         view->CameraSetView(0);
         std::vector<GVPickHit> hits;
-        const int picked = view->PickSpriteAtPoint(at(10, 0), false, hits);
-        ASSERT_GE(picked, 0);
+        GVSprite* picked = view->PickSpriteAtPoint(at(10, 0), false, hits);
+        ASSERT_NE(picked, nullptr);
         ASSERT_EQ(hits.size(), 2u);
-        EXPECT_EQ(gPickedSprites[size_t(picked)]->name(), QStringLiteral("Near"));
+        EXPECT_EQ(picked->name(), QStringLiteral("Near"));
+        // The ranked hits carry their sprites, the chosen first.
+        EXPECT_EQ(hits[0].sprite, picked);
+        EXPECT_EQ(hits[1].sprite, spriteNamed("Far"));
         // The second-ranked is the far one.
-        const int second = view->PickSpriteAtPoint(at(10, 0), true, hits);
-        EXPECT_EQ(gPickedSprites[size_t(second)]->name(), QStringLiteral("Far"));
+        GVSprite* second = view->PickSpriteAtPoint(at(10, 0), true, hits);
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(second->name(), QStringLiteral("Far"));
         // Where only the far one lies, it is the only hit.
-        EXPECT_EQ(gPickedSprites[size_t(view->PickSpriteAtPoint(at(65, 0), false, hits))]->name(),
-                  QStringLiteral("Far"));
+        GVSprite* only = view->PickSpriteAtPoint(at(65, 0), false, hits);
+        ASSERT_NE(only, nullptr);
+        EXPECT_EQ(only->name(), QStringLiteral("Far"));
         EXPECT_EQ(hits.size(), 1u);
         // Empty stage.
-        EXPECT_EQ(view->PickSpriteAtPoint(at(-120, 80), false, hits), -1);
+        EXPECT_EQ(view->PickSpriteAtPoint(at(-120, 80), false, hits), nullptr);
         EXPECT_TRUE(hits.empty());
         EXPECT_EQ(view->pickMode(), PickMode::None);
         // A click selects the nearer one through real events.
         click(at(10, 0));
         ASSERT_EQ(selection().size(), 1u);
         EXPECT_EQ(selection()[0]->name(), QStringLiteral("Near"));
-        EXPECT_TRUE(gPickedSprites.empty());
     }
 }
 
@@ -49,9 +53,9 @@ TEST_F(StagePickingTest, LockedSpriteIsNeverPickedWhileEditing)
     view->CameraSetView(0);
     spriteNamed("Top")->mItem()->SetLocked(true);
     std::vector<GVPickHit> hits;
-    const int picked = view->PickSpriteAtPoint(at(0, 0), false, hits);
-    ASSERT_GE(picked, 0);
-    EXPECT_EQ(gPickedSprites[size_t(picked)]->name(), QStringLiteral("Below"));
+    GVSprite* picked = view->PickSpriteAtPoint(at(0, 0), false, hits);
+    ASSERT_NE(picked, nullptr);
+    EXPECT_EQ(picked->name(), QStringLiteral("Below"));
     EXPECT_EQ(hits.size(), 1u);
 }
 
@@ -68,7 +72,7 @@ TEST_F(StagePickingTest, RankingOfHitRecords)
 {
     ASSERT_TRUE(open({quadItem("A", 0, 0, 10, Qt::red), quadItem("B", 0, 0, 10, Qt::green),
                       quadItem("C", 0, 0, 10, Qt::blue)}));
-    gPickedSprites = {spriteNamed("A"), spriteNamed("B"), spriteNamed("C")};
+    std::vector<GVSprite*> picked = {spriteNamed("A"), spriteNamed("B"), spriteNamed("C")};
     const unsigned far = 0xF0000000u; // in the far half: a signed comparison ranks it first
     struct Case {
         const char* what;
@@ -99,16 +103,18 @@ TEST_F(StagePickingTest, RankingOfHitRecords)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (size_t i = 0; i < 3; ++i)
-            gPickedSprites[i]->SetDepth(c.depthOn[i]);
+            picked[i]->SetDepth(c.depthOn[i]);
         std::vector<GVPickHit> clicked;
-        EXPECT_EQ(GVGLView::SortSelectedBuffer(c.buffer.data(), c.buffer.size(), c.hits, c.second, clicked),
+        EXPECT_EQ(GVGLView::SortSelectedBuffer(c.buffer.data(), c.buffer.size(), c.hits, c.second, picked, clicked),
                   c.expected);
+        // Every hit carries the sprite drawn under its name.
+        for (const GVPickHit& h : clicked)
+            EXPECT_EQ(h.sprite, picked[size_t(h.name)]) << h.name;
     }
     // Nothing picked: nothing whatever the buffer says.
-    gPickedSprites.clear();
     std::vector<GVPickHit> clicked;
     const std::vector<unsigned> one = records({{1, 1, 1, 0}});
-    EXPECT_EQ(GVGLView::SortSelectedBuffer(one.data(), one.size(), 1, false, clicked), -1);
+    EXPECT_EQ(GVGLView::SortSelectedBuffer(one.data(), one.size(), 1, false, {}, clicked), -1);
     EXPECT_TRUE(clicked.empty());
 }
 
@@ -117,7 +123,7 @@ TEST(StagePickingRanking, ConsistentOrderWhenTestedAndUntestedMix)
     // The pairwise ranking is cyclic here (A before B by depth, B before C
     // by name, C before A by name); the ranking stays one fixed order
     // whatever the input order.
-    const GVPickHit a{1, 10, 1}, b{3, 900, 1}, c{2, 0, 0};
+    const GVPickHit a{1, 10, 1, nullptr}, b{3, 900, 1, nullptr}, c{2, 0, 0, nullptr};
     EXPECT_LT(GVGLView::CompareSelectionHits(a, b), 0);
     EXPECT_LT(GVGLView::CompareSelectionHits(b, c), 0);
     EXPECT_LT(GVGLView::CompareSelectionHits(c, a), 0);

@@ -3,6 +3,7 @@
 // coloured unit square, and pixel helpers.
 #pragma once
 
+#include "Classes/Objects/DrawPass.h"
 #include "Classes/Stage/ANIconOnStage.h"
 #include "Classes/Stage/GVGLView.h"
 #include "Classes/Stage/GVStaticLights.h"
@@ -32,7 +33,8 @@ using platform::Value;
     } while (0)
 
 // A square from -1 to +1 in the plane z = 0, facing +z, in the colour
-// named by "testColor" (r, g, b as 0-255 integers in an array).
+// named by "testColor" (r, g, b as 0-255 integers in an array). It notes
+// the export frame and resample factor of the pass it last drew in.
 class QuadCast : public GVGLObject {
 public:
     static int GetCastKind() { return 4; }
@@ -56,6 +58,8 @@ public:
     }
     void DrawFaces() override
     {
+        drawnExportFrame = drawPass().exportFrame();
+        drawnResampleFactor = drawPass().resampleFactor();
         glColor4f(mColor[0], mColor[1], mColor[2], 1.0f);
         glBegin(GL_QUADS);
         glNormal3f(0, 0, 1);
@@ -66,6 +70,8 @@ public:
         glEnd();
     }
     float mColor[3] = {1, 1, 1};
+    int drawnExportFrame = -1;
+    double drawnResampleFactor = -1.0;
 };
 
 inline const QString kQuadClass = QStringLiteral("StageQuadCast");

@@ -59,7 +59,7 @@ TEST_F(ViewContextTest, EveryEntryThatSwitchesPutsTheContextBack)
         {"PickSpriteAtPoint",
          [&] {
              std::vector<GVPickHit> hits;
-             EXPECT_GE(view->PickSpriteAtPoint(centre, false, hits), 0);
+             EXPECT_NE(view->PickSpriteAtPoint(centre, false, hits), nullptr);
          }},
         {"CalculateMouseCoordinatesOnPerspectiveProjection",
          [&] {

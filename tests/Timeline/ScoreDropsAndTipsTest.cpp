@@ -55,7 +55,6 @@ protected:
     }
     void TearDown() override
     {
-        gExportRunning = false;
         mTimeline->setSoundDropSink(nullptr);
         TimelineFixture::TearDown();
     }
@@ -114,9 +113,10 @@ TEST_F(ScoreDropsTest, FilesDroppedBetweenBarsGoToTheImporterWithTheRow)
     EXPECT_EQ(mImported.size(), 3u);
 
     // Refused while a movie export runs.
-    gExportRunning = true;
-    EXPECT_FALSE(dropAt(empty, {file("picture.png")}));
-    gExportRunning = false;
+    {
+        const ScopedExportRunning exporting;
+        EXPECT_FALSE(dropAt(empty, {file("picture.png")}));
+    }
     EXPECT_EQ(mImported.size(), 3u);
     EXPECT_TRUE(mSink.calls.empty()) << "no drop above reached a sound bar";
 }

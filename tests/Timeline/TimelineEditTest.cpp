@@ -854,11 +854,10 @@ TEST_F(TimelineEditTest, MenuValidationFollowsTheCurrentSpriteModifiersAndExport
     // While exporting even the loop and show-selected-only items are off.
     bool checked = false;
     EXPECT_TRUE(mTimeline->ValidateMenuTag(ANMenuTags::kTagShowSelectedSpriteOnly, nullptr, &checked));
-    gExportRunning = true;
+    const ScopedExportRunning exporting;
     for (int tag : {7003, 5005, 5001, 7100})
         EXPECT_FALSE(mTimeline->ValidateMenuTag(tag)) << tag;
     EXPECT_TRUE(mTimeline->ValidateMenuTag(12345)) << "another menu's item is not the timeline's";
-    gExportRunning = false;
 }
 
 TEST_F(TimelineEditTest, SpriteLinksNameOnlyLiveSpritesOfThisRun)

@@ -77,15 +77,20 @@ QString GVMainToolbar::toolbarItemTitle(QWidget* view) const
     return matrix.isValid() ? matrix.toString() : QString();
 }
 
-QStringList GVMainToolbar::toolbarDefaultItemIdentifiers() const
+QList<QWidget*> GVMainToolbar::shownSourceViews() const
 {
     QList<QWidget*> views;
     for (const auto& v : mToolbarSourceViews)
         if (v && !v->property("animoraHidden").toBool())
             views << v;
     std::stable_sort(views.begin(), views.end(), [](QWidget* a, QWidget* b) { return CompareViewsByFrameX(a, b) < 0; });
+    return views;
+}
+
+QStringList GVMainToolbar::toolbarDefaultItemIdentifiers() const
+{
     QStringList ids;
-    for (QWidget* v : views) {
+    for (QWidget* v : shownSourceViews()) {
         const int tag = platform::tag(v);
         if (v == m_toolBarAnimationControlsView)
             ids << kAnimationControls;
@@ -101,13 +106,8 @@ QStringList GVMainToolbar::toolbarDefaultItemIdentifiers() const
 
 QStringList GVMainToolbar::toolbarAllowedItemIdentifiers() const
 {
-    QList<QWidget*> views;
-    for (const auto& v : mToolbarSourceViews)
-        if (v && !v->property("animoraHidden").toBool())
-            views << v;
-    std::stable_sort(views.begin(), views.end(), [](QWidget* a, QWidget* b) { return CompareViewsByFrameX(a, b) < 0; });
     QStringList ids;
-    for (QWidget* v : views) {
+    for (QWidget* v : shownSourceViews()) {
         if (v == m_toolBarAnimationControlsView)
             ids << kAnimationControls;
         else if (platform::tag(v) >= 1)

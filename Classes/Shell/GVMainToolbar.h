@@ -67,6 +67,8 @@ public:
 
 private:
     void applyToolbarIdentifiers(const QStringList& identifiers);
+    // The item views that are not hidden, in their left-to-right order.
+    QList<QWidget*> shownSourceViews() const;
     QString toolbarItemTitle(QWidget* view) const;
     QWidgetAction* toolbarActionFor(QWidget* view);
 

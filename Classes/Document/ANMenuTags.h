@@ -11,14 +11,35 @@ struct ANMenuTags {
         // Items.
         kTagAbout = 1001, kTagPreferences = 1002, kTagQuit = 1003,
         kTagNew = 2001, kTagOpen = 2002, kTagImportSpriteFile = 2003, kTagMakePlayer = 2004, kTagClose = 2005,
-        kTagSave = 2006, kTagSaveAs = 2007,
+        kTagSave = 2006, kTagSaveAs = 2007, kTagSaveForWeb = 2008, kTagExportMovie = 2009,
+        kTagOpenMediaFolder = 2010, kTagExportSprite = 2011, kTagExportPictures = 2012,
+        kTagDocumentMetadata = 2013, kTagPurgeMediaFolder = 2014,
         kTagUndo = 3001, kTagRedo = 3002, kTagCut = 3003, kTagCopy = 3004, kTagPaste = 3005,
-        kTagDelete = 3006, kTagSelectAll = 3007,
-        kTagEditSprite = 5001, kTagShowSelectedSpriteOnly = 5005, kTagSurfacesToNewSprite = 5007,
+        kTagDelete = 3006, kTagSelectAll = 3007, kTagSelectAllBrothers = 3008,
+        // The Sprite menu (the timeline validates and runs its items).
+        kTagEditSprite = 5001, kTagDuplicate = 5002, kTagDuplicateMultiple = 5003, kTagLock = 5004,
+        kTagShowSelectedSpriteOnly = 5005, kTagGroup = 5006, kTagSurfacesToNewSprite = 5007,
+        kTagInvertAnimation = 5008, kTagInvertAnimationInSprite = 5009, kTagFlipMenu = 5010,
         kTagPlay = 7001, kTagPlayFromStart = 7002, kTagPlayInLoop = 7003, kTagGoToBeginning = 7004,
         kTagGoToEnd = 7005, kTagGoToFrame = 7006, kTagNextKeyFrame = 7007, kTagPreviousKeyFrame = 7008,
         kTagInsertFrames = 7009, kTagDeleteFrames = 7010, kTagAllowInteractivity = 7011,
         kTagUseRemoteControl = 7012,
+        // Keys at the play head: groups of channels, the submenu of single
+        // channels, and the single channels (the first channel's tag plus
+        // the channel).
+        kTagKeyChannelsMenu = 7099,
+        kTagKeyAllParameters = 7100, kTagKeyPositionRotationSize = 7101, kTagKeyCameraOrLight = 7102,
+        kTagKeyPosition = 7103, kTagKeyRotation = 7104, kTagKeySize = 7105, kTagKeyCenter = 7106,
+        kTagKeyAnchor = 7107, kTagKeyCameraEye = 7108, kTagKeyCameraTarget = 7109, kTagKeyLightSource = 7110,
+        kTagKeyLightTarget = 7111,
+        kTagKeyChannelFirst = 10000, kTagKeyChannelLast = 10075,
+        kTagKeyXPosition = 10000, kTagKeyYPosition = 10001, kTagKeyZPosition = 10002,
+        kTagKeyXRotation = 10003, kTagKeyYRotation = 10004, kTagKeyZRotation = 10005,
+        kTagKeyXSize = 10006, kTagKeyYSize = 10007, kTagKeyZSize = 10008,
+        kTagKeyFade = 10015, kTagKeyVolume = 10016,
+        // The Stage menu's preset cameras, Front to Sprites (the camera
+        // index plus the first tag).
+        kTagCameraFirst = 9001, kTagCameraLast = 9009,
         kTagInspectorWindow = 8001, kTagTimelineWindow = 8002, kTagCurveEditorWindow = 8004,
         kTagTexturesOptionsWindow = 8005, kTagStageWindowOnly = 8006, kTagNewStageView = 8009,
         kTagStageWindow = 8011,
@@ -29,6 +50,8 @@ struct ANMenuTags {
         // the factory takes the same tags as kind codes.
         kTagNew2DText = 4001, kTagNewRectangle = 4002, kTagNewCube = 4003, kTagNewSphere = 4004,
         kTagNewCylinder = 4005, kTagNewPie = 4006, kTagNewTube = 4007, kTagNewCone = 4008,
+        // Two tags of the range that make nothing.
+        kTagNoObjectFirst = 4009, kTagNoObjectLast = 4010,
         kTagNewGroup = 4011, kTagImportSprite = 4012, kTagNewTorus = 4013, kTagNewDisk = 4014,
         kTagNew3DText = 4015, kTagImportSVGExtrude = 4016, kTagImportSVGRevolve = 4017, kTagNewStar = 4018,
         kTagNew3DTextMorphing = 4019, kTagNewActionGoToFrame = 4020, kTagNewActionPlay = 4021,

@@ -1,5 +1,6 @@
 // A toolbar button that drops the pop-up palette down below itself: its
-// tag chooses the pane (4001 2D objects, 4003 3D objects, 4012 import). A
+// tag chooses the pane (kTagNew2DText 2D objects, kTagNewCube 3D objects,
+// kTagImportSprite import). A
 // second press closes the palette again; pressing, dragging onto a palette
 // button and releasing there creates that button's object.
 #pragma once

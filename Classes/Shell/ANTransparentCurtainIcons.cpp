@@ -46,12 +46,10 @@ void drawFile(QPainter& p, const QRectF& b, const QString& label, const QColor& 
     p.restore();
 }
 
-void drawGlyph(QPainter& p, int tag, const QRectF& b, const QColor& fg, const QColor& fill)
+// Glyphs of the text kinds.
+bool drawTextGlyph(QPainter& p, int tag, const QRectF& b, const QColor& fg, const QColor& fill)
 {
-    p.setPen(QPen(fg, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
     const QPointF c = b.center();
-    const double w = b.width();
     const double h = b.height();
     switch (tag) {
     case ANMenuTags::kTagNew2DText: { // 2D text
@@ -62,7 +60,7 @@ void drawGlyph(QPainter& p, int tag, const QRectF& b, const QColor& fg, const QC
         p.setFont(f);
         p.drawText(b, Qt::AlignCenter, QStringLiteral("T"));
         p.restore();
-        break;
+        return true;
     }
     case ANMenuTags::kTagNew2DCounter: { // 2D counter
         QFont f = p.font();
@@ -73,108 +71,7 @@ void drawGlyph(QPainter& p, int tag, const QRectF& b, const QColor& fg, const QC
         p.drawRoundedRect(b.adjusted(2, h * 0.22, -2, -h * 0.22), 3, 3);
         p.drawText(b, Qt::AlignCenter, QStringLiteral("123"));
         p.restore();
-        break;
-    }
-    case ANMenuTags::kTagNewRectangle: // rectangle
-        p.setBrush(fill);
-        p.drawRect(b.adjusted(w * 0.1, h * 0.22, -w * 0.1, -h * 0.22));
-        break;
-    case ANMenuTags::kTagNewDisk: // disk
-        p.setBrush(fill);
-        p.drawEllipse(c, w * 0.38, h * 0.38);
-        break;
-    case ANMenuTags::kTagNewPath: { // path
-        QPainterPath path(at(b, 0.08, 0.8));
-        path.cubicTo(at(b, 0.3, -0.1), at(b, 0.6, 1.2), at(b, 0.92, 0.2));
-        p.drawPath(path);
-        p.setBrush(fg);
-        for (const QPointF& pt : {at(b, 0.08, 0.8), at(b, 0.92, 0.2)})
-            p.drawRect(QRectF(pt - QPointF(2.5, 2.5), QSizeF(5, 5)));
-        break;
-    }
-    case ANMenuTags::kTagNewGroup: { // group: a folder
-        QPainterPath folder;
-        folder.moveTo(at(b, 0.08, 0.25));
-        folder.lineTo(at(b, 0.38, 0.25));
-        folder.lineTo(at(b, 0.46, 0.35));
-        folder.lineTo(at(b, 0.92, 0.35));
-        folder.lineTo(at(b, 0.92, 0.82));
-        folder.lineTo(at(b, 0.08, 0.82));
-        folder.closeSubpath();
-        p.setBrush(fill);
-        p.drawPath(folder);
-        break;
-    }
-    case ANMenuTags::kTagNewCube: { // cube
-        const double s = w * 0.28;
-        const QPointF top(c.x(), c.y() - s * 1.1);
-        const QPointF l(c.x() - s, c.y() - s * 0.55), r(c.x() + s, c.y() - s * 0.55);
-        const QPointF m(c.x(), c.y());
-        const QPointF lb(l.x(), l.y() + s * 1.2), rb(r.x(), r.y() + s * 1.2), mb(m.x(), m.y() + s * 1.2);
-        p.setBrush(fill);
-        p.drawPolygon(QPolygonF({top, r, m, l}));
-        p.drawPolygon(QPolygonF({l, m, mb, lb}));
-        p.drawPolygon(QPolygonF({m, r, rb, mb}));
-        break;
-    }
-    case ANMenuTags::kTagNewSphere: { // sphere, shaded
-        QRadialGradient g(c - QPointF(w * 0.12, h * 0.12), w * 0.45);
-        g.setColorAt(0, fg);
-        g.setColorAt(1, fill);
-        p.setBrush(g);
-        p.drawEllipse(c, w * 0.38, h * 0.38);
-        break;
-    }
-    case ANMenuTags::kTagNewCylinder:   // cylinder
-    case ANMenuTags::kTagNewTube: { // tube
-        const QRectF topE(b.left() + w * 0.2, b.top() + h * 0.1, w * 0.6, h * 0.22);
-        const QRectF botE = topE.translated(0, h * 0.58);
-        p.setBrush(fill);
-        QPainterPath body;
-        body.moveTo(topE.left(), topE.center().y());
-        body.lineTo(botE.left(), botE.center().y());
-        body.arcTo(botE, 180, 180);
-        body.lineTo(topE.right(), topE.center().y());
-        p.drawPath(body);
-        p.drawEllipse(topE);
-        if (tag == ANMenuTags::kTagNewTube)
-            p.drawEllipse(topE.adjusted(w * 0.14, h * 0.05, -w * 0.14, -h * 0.05));
-        break;
-    }
-    case ANMenuTags::kTagNewCone: { // cone
-        const QRectF base(b.left() + w * 0.18, b.top() + h * 0.68, w * 0.64, h * 0.2);
-        p.setBrush(fill);
-        QPainterPath cone;
-        cone.moveTo(at(b, 0.5, 0.08));
-        cone.lineTo(base.left(), base.center().y());
-        cone.arcTo(base, 180, 180);
-        cone.closeSubpath();
-        p.drawPath(cone);
-        break;
-    }
-    case ANMenuTags::kTagNewPie: // pie
-        p.setBrush(fill);
-        p.drawPie(b.adjusted(w * 0.12, h * 0.12, -w * 0.12, -h * 0.12), 60 * 16, 300 * 16);
-        break;
-    case ANMenuTags::kTagNewTorus: { // torus
-        QPainterPath ring;
-        ring.addEllipse(c, w * 0.4, h * 0.26);
-        ring.addEllipse(c, w * 0.17, h * 0.09);
-        ring.setFillRule(Qt::OddEvenFill);
-        p.setBrush(fill);
-        p.drawPath(ring);
-        break;
-    }
-    case ANMenuTags::kTagNewStar: { // star
-        QPolygonF star;
-        for (int i = 0; i < 10; ++i) {
-            const double a = -M_PI / 2 + i * M_PI / 5;
-            const double r = (i % 2 ? 0.17 : 0.42) * w;
-            star << QPointF(c.x() + r * std::cos(a), c.y() + r * std::sin(a));
-        }
-        p.setBrush(fill);
-        p.drawPolygon(star);
-        break;
+        return true;
     }
     case ANMenuTags::kTagNew3DText:   // 3D text
     case ANMenuTags::kTagNewLettering: { // lettering
@@ -194,15 +91,150 @@ void drawGlyph(QPainter& p, int tag, const QRectF& b, const QColor& fg, const QC
         p.setBrush(tag == ANMenuTags::kTagNew3DText ? QBrush(fg) : QBrush(Qt::NoBrush));
         p.drawPath(glyphs);
         p.restore();
-        break;
+        return true;
     }
+    default:
+        return false;
+    }
+}
+
+// Glyphs of the flat kinds, the path and the group.
+bool drawFlatGlyph(QPainter& p, int tag, const QRectF& b, const QColor& fg, const QColor& fill)
+{
+    const QPointF c = b.center();
+    const double w = b.width();
+    const double h = b.height();
+    switch (tag) {
+    case ANMenuTags::kTagNewRectangle: // rectangle
+        p.setBrush(fill);
+        p.drawRect(b.adjusted(w * 0.1, h * 0.22, -w * 0.1, -h * 0.22));
+        return true;
+    case ANMenuTags::kTagNewDisk: // disk
+        p.setBrush(fill);
+        p.drawEllipse(c, w * 0.38, h * 0.38);
+        return true;
+    case ANMenuTags::kTagNewPath: { // path
+        QPainterPath path(at(b, 0.08, 0.8));
+        path.cubicTo(at(b, 0.3, -0.1), at(b, 0.6, 1.2), at(b, 0.92, 0.2));
+        p.drawPath(path);
+        p.setBrush(fg);
+        for (const QPointF& pt : {at(b, 0.08, 0.8), at(b, 0.92, 0.2)})
+            p.drawRect(QRectF(pt - QPointF(2.5, 2.5), QSizeF(5, 5)));
+        return true;
+    }
+    case ANMenuTags::kTagNewGroup: { // group: a folder
+        QPainterPath folder;
+        folder.moveTo(at(b, 0.08, 0.25));
+        folder.lineTo(at(b, 0.38, 0.25));
+        folder.lineTo(at(b, 0.46, 0.35));
+        folder.lineTo(at(b, 0.92, 0.35));
+        folder.lineTo(at(b, 0.92, 0.82));
+        folder.lineTo(at(b, 0.08, 0.82));
+        folder.closeSubpath();
+        p.setBrush(fill);
+        p.drawPath(folder);
+        return true;
+    }
+    case ANMenuTags::kTagNewPie: // pie
+        p.setBrush(fill);
+        p.drawPie(b.adjusted(w * 0.12, h * 0.12, -w * 0.12, -h * 0.12), 60 * 16, 300 * 16);
+        return true;
+    case ANMenuTags::kTagNewStar: { // star
+        QPolygonF star;
+        for (int i = 0; i < 10; ++i) {
+            const double a = -M_PI / 2 + i * M_PI / 5;
+            const double r = (i % 2 ? 0.17 : 0.42) * w;
+            star << QPointF(c.x() + r * std::cos(a), c.y() + r * std::sin(a));
+        }
+        p.setBrush(fill);
+        p.drawPolygon(star);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// Glyphs of the solids.
+bool drawSolidGlyph(QPainter& p, int tag, const QRectF& b, const QColor& fg, const QColor& fill)
+{
+    const QPointF c = b.center();
+    const double w = b.width();
+    const double h = b.height();
+    switch (tag) {
+    case ANMenuTags::kTagNewCube: { // cube
+        const double s = w * 0.28;
+        const QPointF top(c.x(), c.y() - s * 1.1);
+        const QPointF l(c.x() - s, c.y() - s * 0.55), r(c.x() + s, c.y() - s * 0.55);
+        const QPointF m(c.x(), c.y());
+        const QPointF lb(l.x(), l.y() + s * 1.2), rb(r.x(), r.y() + s * 1.2), mb(m.x(), m.y() + s * 1.2);
+        p.setBrush(fill);
+        p.drawPolygon(QPolygonF({top, r, m, l}));
+        p.drawPolygon(QPolygonF({l, m, mb, lb}));
+        p.drawPolygon(QPolygonF({m, r, rb, mb}));
+        return true;
+    }
+    case ANMenuTags::kTagNewSphere: { // sphere, shaded
+        QRadialGradient g(c - QPointF(w * 0.12, h * 0.12), w * 0.45);
+        g.setColorAt(0, fg);
+        g.setColorAt(1, fill);
+        p.setBrush(g);
+        p.drawEllipse(c, w * 0.38, h * 0.38);
+        return true;
+    }
+    case ANMenuTags::kTagNewCylinder:   // cylinder
+    case ANMenuTags::kTagNewTube: { // tube
+        const QRectF topE(b.left() + w * 0.2, b.top() + h * 0.1, w * 0.6, h * 0.22);
+        const QRectF botE = topE.translated(0, h * 0.58);
+        p.setBrush(fill);
+        QPainterPath body;
+        body.moveTo(topE.left(), topE.center().y());
+        body.lineTo(botE.left(), botE.center().y());
+        body.arcTo(botE, 180, 180);
+        body.lineTo(topE.right(), topE.center().y());
+        p.drawPath(body);
+        p.drawEllipse(topE);
+        if (tag == ANMenuTags::kTagNewTube)
+            p.drawEllipse(topE.adjusted(w * 0.14, h * 0.05, -w * 0.14, -h * 0.05));
+        return true;
+    }
+    case ANMenuTags::kTagNewCone: { // cone
+        const QRectF base(b.left() + w * 0.18, b.top() + h * 0.68, w * 0.64, h * 0.2);
+        p.setBrush(fill);
+        QPainterPath cone;
+        cone.moveTo(at(b, 0.5, 0.08));
+        cone.lineTo(base.left(), base.center().y());
+        cone.arcTo(base, 180, 180);
+        cone.closeSubpath();
+        p.drawPath(cone);
+        return true;
+    }
+    case ANMenuTags::kTagNewTorus: { // torus
+        QPainterPath ring;
+        ring.addEllipse(c, w * 0.4, h * 0.26);
+        ring.addEllipse(c, w * 0.17, h * 0.09);
+        ring.setFillRule(Qt::OddEvenFill);
+        p.setBrush(fill);
+        p.drawPath(ring);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// Glyphs of the camera and the light.
+bool drawSceneGlyph(QPainter& p, int tag, const QRectF& b, const QColor& fg, const QColor& fill)
+{
+    const double w = b.width();
+    switch (tag) {
     case ANMenuTags::kTagNewCamera: { // camera
         p.setBrush(fill);
         p.drawRoundedRect(QRectF(at(b, 0.1, 0.32), at(b, 0.68, 0.78)), 3, 3);
         p.drawPolygon(QPolygonF({at(b, 0.68, 0.48), at(b, 0.92, 0.34), at(b, 0.92, 0.76), at(b, 0.68, 0.62)}));
         p.drawEllipse(at(b, 0.24, 0.2), w * 0.1, w * 0.1);
         p.drawEllipse(at(b, 0.5, 0.2), w * 0.1, w * 0.1);
-        break;
+        return true;
     }
     case ANMenuTags::kTagNewLight: { // light
         p.setBrush(fill);
@@ -215,24 +247,35 @@ void drawGlyph(QPainter& p, int tag, const QRectF& b, const QColor& fg, const QC
                 continue; // no rays through the socket
             p.drawLine(o + QPointF(std::cos(a), std::sin(a)) * w * 0.3, o + QPointF(std::cos(a), std::sin(a)) * w * 0.42);
         }
-        break;
+        return true;
     }
+    default:
+        return false;
+    }
+}
+
+// Glyphs of the importers.
+bool drawImportGlyph(QPainter& p, int tag, const QRectF& b, const QColor& fg, const QColor& fill)
+{
+    const double w = b.width();
+    const double h = b.height();
+    switch (tag) {
     case ANMenuTags::kTagImportSprite:
         drawFile(p, b, QStringLiteral("ANM"), fg);
-        break;
+        return true;
     case ANMenuTags::kTagImportSVGExtrude:
         drawFile(p, b, QStringLiteral("SVG"), fg);
-        break;
+        return true;
     case ANMenuTags::kTagImportSVGRevolve:
         drawFile(p, b, QStringLiteral("SVG"), fg);
         p.drawArc(QRectF(at(b, 0.3, 0.76), at(b, 0.7, 0.92)), 0, 300 * 16);
-        break;
+        return true;
     case ANMenuTags::kTagImportOBJ:
         drawFile(p, b, QStringLiteral("OBJ"), fg);
-        break;
+        return true;
     case ANMenuTags::kTagImport3DS:
         drawFile(p, b, QStringLiteral("3DS"), fg);
-        break;
+        return true;
     case ANMenuTags::kTagImportAudio: { // audio: a note
         p.setBrush(fg);
         p.drawEllipse(at(b, 0.32, 0.76), w * 0.11, h * 0.08);
@@ -242,14 +285,23 @@ void drawGlyph(QPainter& p, int tag, const QRectF& b, const QColor& fg, const QC
         p.drawLine(at(b, 0.82, 0.66), at(b, 0.82, 0.06));
         p.setPen(QPen(fg, 4.0));
         p.drawLine(at(b, 0.42, 0.18), at(b, 0.82, 0.08));
-        break;
+        return true;
     }
     default:
-        p.drawRect(b.adjusted(4, 4, -4, -4));
-        break;
+        return false;
     }
 }
 
+// One glyph per kind of object; an unknown tag draws a plain frame.
+void drawGlyph(QPainter& p, int tag, const QRectF& b, const QColor& fg, const QColor& fill)
+{
+    p.setPen(QPen(fg, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    for (const auto draw : {drawTextGlyph, drawFlatGlyph, drawSolidGlyph, drawSceneGlyph, drawImportGlyph})
+        if (draw(p, tag, b, fg, fill))
+            return;
+    p.drawRect(b.adjusted(4, 4, -4, -4));
+}
 } // namespace
 
 QString ANTransparentCurtain::ObjectTitle(int tag)

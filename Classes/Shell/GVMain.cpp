@@ -1,9 +1,6 @@
 // The application controller: globals, ownership, accessors and the first
 // look at every input event.
 #include "Classes/Shell/GVMain.h"
-#include "Platform/RemoteControlSource.h"
-#include "Platform/SpaceMouse.h"
-#include "Classes/Document/GVDownload.h"
 
 #include <QTimer>
 #include "Classes/Objects/ANScriptHost.h"
@@ -46,10 +43,14 @@ bool gPlayerSettingsOn = false;
 bool gPlayerFullScreen = false;
 
 GVMain::GVMain()
-    : mOwned(std::make_unique<Owned>()), mModifierFlags(platform::input::currentModifierFlags),
-      mSupportPageAddress(QStringLiteral(ANIMORA_SUPPORT_PAGE_URL))
+    : mOwned(std::make_unique<Owned>()), mModifierFlags(platform::input::currentModifierFlags)
 {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
+    mInputDevices = std::make_unique<GVMainInputDevices>(*this);
+    mToolbar = std::make_unique<GVMainToolbar>(*this);
+    mWebPlayer = std::make_unique<GVMainWebPlayer>(*this);
+    mRecentDocuments = std::make_unique<GVMainRecentDocuments>(*this);
+    mMakePlayer = std::make_unique<GVMainMakePlayer>(*this);
     gMainObj = this;
     ANDocumentHost::setShared(this);
     // What action objects ask of the application (the host queues quit and
@@ -69,9 +70,7 @@ GVMain::~GVMain()
         disconnect(manager, nullptr, this, nullptr);
     // A running export ends while the views and the timeline it uses live.
     mOwned->exportRun.reset();
-    ReleaseNavigator();
-    ReleaseRemoteControlTimer();
-    mRemoteControl.reset();
+    mInputDevices->Release();
     CloseExtraStageWindows();
     GVGLManager::setStageViewFactory(nullptr);
     // The document controller's views (a full-screen one has no parent).
@@ -97,6 +96,11 @@ GVMain::~GVMain()
     ANDefaultScriptHost::instance().setHooks({});
     if (gMainObj == this)
         gMainObj = nullptr;
+}
+
+void GVMain::ChooseUseRemoteControl(QObject*)
+{
+    mInputDevices->ChooseUseRemoteControl();
 }
 
 void GVMain::HideStageWindow()

@@ -6,12 +6,19 @@
 //
 // The implementation is split by concern: GVMain.cpp (accessors, event
 // routing), GVMainLaunch.cpp (launch, quit, version check, player
-// settings), GVMainMenus.cpp (menus, validation, player pruning, toolbar),
-// GVMainLayouts.cpp (grouped and four-views layouts, split sizes, full
-// screen, stage window events), GVMainFile.cpp (new, open, close, save,
-// save as, the change test, media copies, document paths, window title,
-// recent documents), GVMainPlayer.cpp (Make Player) and GVMainDocument.cpp
-// (metadata, sprite files, media-folder purge, export panels).
+// settings), GVMainLaunchSteps.cpp (the launch's named steps),
+// GVMainMenus.cpp (menus, validation, player pruning, the toolbar's
+// delegate), GVMainLayouts.cpp (grouped and four-views layouts, split
+// sizes, full screen, stage window events), GVMainFile.cpp (new, open,
+// close, save, save as, the change test, media copies, document paths,
+// window title) and GVMainDocument.cpp (metadata, sprite files,
+// media-folder purge, export panels). Concerns that stand apart are
+// objects it owns, their commands forwarded under the names other code
+// calls: the input devices (GVMainInputDevices), the web-player file and
+// its host (GVMainWebPlayer), recent documents and panel folders
+// (GVMainRecentDocuments), the stage window's toolbar (GVMainToolbar),
+// Make Player (GVMainMakePlayer), the support page (GVMainSupportPage) and
+// the export's host (GVMainExport).
 //
 // The controller can be made without any window (tests make bare ones and
 // hand in the controllers they need); the windows come with the launch.
@@ -25,6 +32,12 @@
 #include "Classes/Inspector/GVBeziers.h"
 #include "Classes/Inspector/GVInspector.h"
 #include "Classes/Stage/GVGLView.h"
+#include "Classes/Shell/GVMainInputDevices.h"
+#include "Classes/Shell/GVMainMakePlayer.h"
+#include "Classes/Shell/GVMainToolbar.h"
+#include "Classes/Shell/GVMainRecentDocuments.h"
+#include "Classes/Shell/GVMainSupportPage.h"
+#include "Classes/Shell/GVMainWebPlayer.h"
 #include "Classes/Stage/GVStaticLights.h"
 #include "Classes/Timeline/GVSprites.h"
 #include "Platform/Value.h"
@@ -43,9 +56,6 @@
 struct ANExportPanelContext;
 
 namespace platform {
-class RemoteControlSource;
-class SpaceMouse;
-struct SpaceMouseMotion;
 class UndoManager;
 }
 
@@ -86,7 +96,6 @@ class GVGLObject;
 class GVTreeNode;
 class QMenu;
 class QTimer;
-class GVDownload;
 class QMenuBar;
 class QMouseEvent;
 class QToolBar;
@@ -164,19 +173,20 @@ public:
     QWidget* fourViewsViewB() const { return m_fourViewsViews[1]; }
     QWidget* fourViewsViewC() const { return m_fourViewsViews[2]; }
     QWidget* fourViewsViewD() const { return m_fourViewsViews[3]; }
-    QToolBar* toolbarCons() const { return m_toolbarCons; }
-    QWidget* toolBarView() const { return m_toolBarView; }
-    // The toolbar's item views (made with the toolbar at launch; null
-    // before, and always in the player).
-    QWidget* toolBarAnimationControlsView() const { return m_toolBarAnimationControlsView; }
-    QAbstractButton* toolBarBtnArrow() const { return m_toolBarBtnArrow; }
-    QAbstractButton* toolBarBtnPen() const { return m_toolBarBtnPen; }
-    QAbstractButton* toolBarBtnZoom() const { return m_toolBarBtnZoom; }
-    QAbstractButton* toolBarBtnViews1() const { return m_toolBarBtnViews1; }
-    QAbstractButton* toolBarBtnViews4() const { return m_toolBarBtnViews4; }
-    QAbstractButton* toolBarBtnStageUnique() const { return m_toolBarBtnStageUnique; }
-    QAbstractButton* toolBarBtnStageGrouped() const { return m_toolBarBtnStageGrouped; }
-    QAbstractButton* toolBarBtnInspector() const { return m_toolBarBtnInspector; }
+    // The stage window's toolbar (GVMainToolbar) and its item views (made
+    // with the toolbar at launch; null before, and always in the player).
+    GVMainToolbar& stageToolbar() const { return *mToolbar; }
+    QToolBar* toolbarCons() const { return mToolbar->toolbarCons(); }
+    QWidget* toolBarView() const { return mToolbar->toolBarView(); }
+    QWidget* toolBarAnimationControlsView() const { return mToolbar->toolBarAnimationControlsView(); }
+    QAbstractButton* toolBarBtnArrow() const { return mToolbar->toolBarBtnArrow(); }
+    QAbstractButton* toolBarBtnPen() const { return mToolbar->toolBarBtnPen(); }
+    QAbstractButton* toolBarBtnZoom() const { return mToolbar->toolBarBtnZoom(); }
+    QAbstractButton* toolBarBtnViews1() const { return mToolbar->toolBarBtnViews1(); }
+    QAbstractButton* toolBarBtnViews4() const { return mToolbar->toolBarBtnViews4(); }
+    QAbstractButton* toolBarBtnStageUnique() const { return mToolbar->toolBarBtnStageUnique(); }
+    QAbstractButton* toolBarBtnStageGrouped() const { return mToolbar->toolBarBtnStageGrouped(); }
+    QAbstractButton* toolBarBtnInspector() const { return mToolbar->toolBarBtnInspector(); }
 
     // The open document's metadata (kept by the document controller when
     // there is one).
@@ -233,37 +243,21 @@ public:
     // The launch's system check: the running Qt against the one this
     // program was built with (CheckQtVersion with the runtime's version).
     bool CheckMacOSXVersion();
-    // ---- the remote control and the 3D mouse (GVMainRemote.cpp)
-    // The remote's reader; a test hands one in before awakeFromNib, which
-    // otherwise makes the input-device one. None when no remote exists.
-    void setRemoteControl(std::unique_ptr<platform::RemoteControlSource> source);
-    platform::RemoteControlSource* remoteControl() const { return mRemoteControl.get(); }
-    void RemoteControlButtonEvent(int index, bool pressed);
-    void SetUseRemoteControl(bool use);
+    // ---- the remote control and the 3D mouse (GVMainInputDevices): the
+    // commands under their names here, the devices and their state there.
+    GVMainInputDevices& inputDevices() const { return *mInputDevices; }
+    void RemoteControlButtonEvent(int index, bool pressed) { mInputDevices->RemoteControlButtonEvent(index, pressed); }
+    void SetUseRemoteControl(bool use) { mInputDevices->SetUseRemoteControl(use); }
     void ChooseUseRemoteControl(QObject* sender = nullptr);
-    void InitRemoteControlTimer(int direction);
-    void ReleaseRemoteControlTimer();
-    bool remoteControlTimerRunning() const;
-    // How many winding timers were started (one per hold).
-    int remoteControlTimersStarted() const { return mRemoteControlTimersStarted; }
-    void LoopForward();
-    void LoopRewind();
-    // The 3D mouse: registers with its driver when its library is there.
-    // A test hands in the library's file before the launch.
-    void InitNavigator();
-    void ReleaseNavigator();
-    void setSpaceMouseLibrary(const QString& fileName) { mSpaceMouseLibrary = fileName; }
-    platform::SpaceMouse* spaceMouse() const { return mSpaceMouse.get(); }
-    unsigned short fConnexionClientID() const { return m_fConnexionClientID; }
-    // A device state for a client; only this client's axis data moves the
-    // working view's camera.
-    struct ConnexionDeviceState {
-        unsigned short client = 0;
-        unsigned short command = 0;
-        short axis[6]{}; // tx, ty, tz, rx, ry, rz
-    };
-    static constexpr unsigned short kConnexionCmdHandleAxis = 3;
-    void ConnexionMessageHandler(const ConnexionDeviceState& state);
+    void InitRemoteControlTimer(int direction) { mInputDevices->InitRemoteControlTimer(direction); }
+    void ReleaseRemoteControlTimer() { mInputDevices->ReleaseRemoteControlTimer(); }
+    void LoopForward() { mInputDevices->LoopForward(); }
+    void LoopRewind() { mInputDevices->LoopRewind(); }
+    void InitNavigator() { mInputDevices->InitNavigator(); }
+    void ReleaseNavigator() { mInputDevices->ReleaseNavigator(); }
+    unsigned short fConnexionClientID() const { return mInputDevices->fConnexionClientID(); }
+    using ConnexionDeviceState = GVMainInputDevices::ConnexionDeviceState;
+    void ConnexionMessageHandler(const ConnexionDeviceState& state) { mInputDevices->ConnexionMessageHandler(state); }
     static int GetAntialiasMax();
     // Hides the mouse cursor, when the player's settings ask for it.
     void ApplyPlayerSettings(const platform::Dict& playerDict, const QString& resourcesFolder,
@@ -289,6 +283,10 @@ public:
     QMenuBar* mainMenu() const;
     // The menu item with a tag, or null.
     QAction* menuItemWithTag(int tag) const;
+    // A menu item with a tag, a key equivalent and its command (none: the
+    // item has no owner yet); the command runs when the item validates.
+    QAction* addMenuItem(QMenu* menu, const QString& title, int tag, const QString& key,
+                         std::function<void()> action);
     // Enables, titles and checks one item; true when it is enabled.
     bool validateMenuItem(QAction* item);
     // Validates every item of a menu (called as it opens).
@@ -301,28 +299,14 @@ public:
     void setModifierFlagsQuery(std::function<unsigned()> query) { mModifierFlags = std::move(query); }
     unsigned currentModifierFlags() const override;
 
-    // ---- toolbar
-    static int CompareViewsByFrameX(QWidget* a, QWidget* b);
-    static QString kSeparatorItemIdentifier;     // "NSToolbarSeparatorItem"
-    static QString kSpaceItemIdentifier;         // "NSToolbarSpaceItem"
-    static QString kFlexibleSpaceItemIdentifier; // "NSToolbarFlexibleSpaceItem"
-    static QString kCustomizeItemIdentifier;     // "NSToolbarCustomizeToolbarItem"
-    QStringList toolbarDefaultItemIdentifiers() const;
-    QStringList toolbarAllowedItemIdentifiers() const;
-    // The toolbar's item lists: each answers only for toolbarCons (empty or
-    // null for any other toolbar).
+    // ---- the toolbar's delegate: each answers only for toolbarCons (empty
+    // or null for any other toolbar).
+    static int CompareViewsByFrameX(QWidget* a, QWidget* b) { return GVMainToolbar::CompareViewsByFrameX(a, b); }
     QStringList toolbarDefaultItemIdentifiers(QToolBar* toolbar) const;
     QStringList toolbarAllowedItemIdentifiers(QToolBar* toolbar) const;
     // The item for an identifier, labelled with it and holding its view;
     // null when no view matches.
     QAction* toolbar(QToolBar* toolbar, const QString& itemForItemIdentifier, bool willBeInsertedIntoToolbar);
-    // The item view for an identifier, null when none.
-    QWidget* toolbarItemView(const QString& identifier) const;
-    // The identifiers shown now, in order.
-    QStringList toolbarItemIdentifiers() const;
-    // Shows these items (unknown ones are skipped) and saves the set.
-    void SetToolbarItemIdentifiers(const QStringList& identifiers);
-    QString toolbarAutosavePath() const;
     bool validateToolbarItem(QObject*) const { return true; }
 
     // The one undo manager every window shares (none in the player).
@@ -355,11 +339,9 @@ public:
     // The working view's camera back to its preset; with Option, every
     // view's.
     void ResetCamera(QObject* sender = nullptr);
-    // The support page: its address is a build setting; empty, there is none
-    // and the item is off.
-    void GoToAnimoraSupportPage(QObject* sender = nullptr);
-    QString supportPageAddress() const { return mSupportPageAddress; }
-    void setSupportPageAddress(const QString& address) { mSupportPageAddress = address; }
+    // The support page (GVMainSupportPage).
+    GVMainSupportPage& supportPage() { return mSupportPage; }
+    void GoToAnimoraSupportPage(QObject* sender = nullptr) { Q_UNUSED(sender); mSupportPage.GoToAnimoraSupportPage(); }
     void OpenStageWindowOnly(QObject* sender = nullptr);
     void OpenStageWindow(QObject* sender = nullptr);
     QRect gStageFrame() const;
@@ -382,7 +364,9 @@ public:
     void OpenTexturesOptionsWindow(QObject* sender = nullptr);
     void undo(QObject* sender = nullptr);
     void redo(QObject* sender = nullptr);
-    void customize(QObject* sender = nullptr);
+    void customize(QObject* sender = nullptr) { Q_UNUSED(sender); mToolbar->customize(); }
+    // The stage tool: 0 the arrow, 3 the pen, 5 the zoom.
+    void SetSelector(int tool);
     // Three methods that do nothing.
     void DownloadCallBackStart(const platform::Dict&) {}
     void showhide(QObject*) {}
@@ -402,58 +386,40 @@ public:
     // The inspector's text editor (none in the player).
     AN2DTextEditor* textEditor() const;
     // The text of the web-player panel's feedback field.
-    QString newsTrailerFeedbackWebPage() const;
+    QString newsTrailerFeedbackWebPage() const { return mWebPlayer->newsTrailerFeedbackWebPage(); }
 
-    // ---- the web-player file (GVMainWeb.cpp)
-    // File > Save for Web: the panel with its accessory, then the file.
-    void SaveWebpluginFile(QObject* sender = nullptr);
-    // Writes the open document as a web-player file; false after the
-    // alert that says why.
-    bool WriteWebpluginFile(const QString& path);
-    // Keeps the web stage proportional to the document's stage (the size
-    // fields call it as they are typed in, the check box when switched).
-    void ANWSetProportionalStage(QObject* sender);
-    QWidget* oAnwAccessoryView();
-    QLineEdit* oAnwStageWidthField();
-    QLineEdit* oAnwStageHeightField();
-    QCheckBox* oAnwStageProportional();
-    // Checks that each movie of a web-player file opens in place; the
-    // answer is the number that did, -1 when the file is refused.
-    int TestMovie(const QString& path) const;
-    void PlayStopMovieFromPlugin();
-    // The host's open of a zipped document at an address: downloaded into
-    // a private temporary (removed afterwards), only its "animation.anm"
-    // read, into memory. The callback gets {"err": 0} 0.01 s after the
-    // document opened, {"err": -2} when it did not (the open one stays).
-    bool WebPluginOpenZippedURL(const QString& url, std::function<void(const platform::Dict&)> callBack);
-    // A document dictionary the host read itself.
-    bool WebPluginOpenAnmDict(const platform::Dict& dict, const QString& url);
-    void DownloadCallBackEnd(const platform::Dict& end);
-    static constexpr qint64 kWebPluginMaxDocumentBytes = 64 * 1024 * 1024;
-    bool webPluginDownloadRunning() const;
+    // ---- the web-player file and its host (GVMainWebPlayer): the commands
+    // and outlets under their names here, the work there.
+    GVMainWebPlayer& webPlayer() const { return *mWebPlayer; }
+    void SaveWebpluginFile(QObject* sender = nullptr) { Q_UNUSED(sender); mWebPlayer->SaveWebpluginFile(); }
+    void ANWSetProportionalStage(QObject* sender) { mWebPlayer->ANWSetProportionalStage(sender); }
+    QWidget* oAnwAccessoryView() { return mWebPlayer->oAnwAccessoryView(); }
+    QLineEdit* oAnwStageWidthField() { return mWebPlayer->oAnwStageWidthField(); }
+    QLineEdit* oAnwStageHeightField() { return mWebPlayer->oAnwStageHeightField(); }
+    QCheckBox* oAnwStageProportional() { return mWebPlayer->oAnwStageProportional(); }
+    int TestMovie(const QString& path) const { return mWebPlayer->TestMovie(path); }
+    void PlayStopMovieFromPlugin() { mWebPlayer->PlayStopMovieFromPlugin(); }
+    bool WebPluginOpenZippedURL(const QString& url, std::function<void(const platform::Dict&)> callBack)
+    {
+        return mWebPlayer->WebPluginOpenZippedURL(url, std::move(callBack));
+    }
+    bool WebPluginOpenAnmDict(const platform::Dict& dict, const QString& url)
+    {
+        return mWebPlayer->WebPluginOpenAnmDict(dict, url);
+    }
+    void DownloadCallBackEnd(const platform::Dict& end) { mWebPlayer->DownloadCallBackEnd(end); }
     int AskUser(const QString& title, const QString& message, const QStringList& buttons) override;
 
     // ---- document commands (GVMainFile.cpp). While a document's tree is
     // being built they do nothing (and answer false).
+    bool documentLoading() const;
     // Documents from outside (command line, another editor instance):
     // deferred until the launch has finished.
     bool application(QObject* application, const QString& openFile);
     // Opens a document file, or the data file of an "anmp" package folder.
     // A file that cannot be opened is reported with its alert.
     virtual bool ApplicationOpenFile(const QString& path, bool fullScreen, bool isURL);
-    // How alerts name an item: its last path component, or its path for
-    // the root ("/").
-    static QString DisplayName(const QString& path);
-    // The alert (title, message) for the document at path that could not
-    // be opened, naming its file; nothing for the cases the user is not
-    // told about.
-    static std::optional<std::pair<QString, QString>> OpenFailureAlert(const ANOpenResult& result,
-                                                                       const QString& path);
-    // Shows that alert, when there is one.
-    static void AlertOpenFailure(const ANOpenResult& result, const QString& path);
-    // The alert (title, message) naming the media files an open left out;
-    // nothing when none was.
-    static std::optional<std::pair<QString, QString>> MediaLeftOutAlert(const std::vector<ANMediaLeftOut>& leftOut);
+    // A file that cannot be opened is reported with its alert (OpenAlerts).
     virtual void FileNew(QObject* sender = nullptr);
     void FileOpen(QObject* sender = nullptr);
     // The open action of a script object: an existing "anm"/"anmx" file,
@@ -508,26 +474,8 @@ public:
     static QString PlayerShowName(const QString& path);
     // After a close: the stage window stays, empty and titled "Stage".
     void ShowEmptyStage();
-    // Recently opened or saved documents, newest first (in the preferences
-    // under "recentDocuments").
-    static constexpr int kMaxRecentDocuments = 10;
-    void NoteRecentDocument(const QString& path);
-    QStringList RecentDocuments() const;
-    // File > Open Recent (editor only): one item per recent document, then
-    // Clear Menu. Rebuilt whenever the list changes.
-    QMenu* openRecentMenu() const { return mOpenRecentMenu; }
-    void UpdateRecentDocumentsMenu();
-    // Opens a recent document; one that is gone is said so and leaves the
-    // list (the open document stays open).
-    bool OpenRecentDocument(const QString& path);
-    void ClearRecentDocuments(QObject* sender = nullptr);
-
-    // Where open and save panels start: the named document's folder, else
-    // the folder last chosen in a panel (kept in the preferences under
-    // "lastPanelFolder"), else the user's documents folder.
-    QString PanelStartFolder() const;
-    // Remembers the folder of what a panel chose.
-    void NotePanelFolder(const QString& folder);
+    // Recent documents (File > Open Recent) and where panels start.
+    GVMainRecentDocuments& recentDocuments() const { return *mRecentDocuments; }
 
     // Another start of the editor asked for these documents (none: it only
     // wants the running editor in front).
@@ -536,31 +484,21 @@ public:
     // it to the front with the keyboard.
     void BringStageWindowToFront();
 
-    // ---- Make Player (GVMainPlayer.cpp)
-    void MakePlayer(QObject* sender = nullptr);
-    void PickFirstAnimationForMakePlayer(QObject* sender = nullptr);
-    // Why the current document cannot be embedded; empty when it can.
-    QString MakePlayerEmbedRefusal() const;
-    // Why the accessory's choice cannot make that application (the
-    // document to embed, or the first animation's file and place); empty
-    // when it can.
-    QString MakePlayerChoiceRefusal(const QString& application);
-    // The accessory of the Make Player panel and its controls (made on
-    // first use). oPlayerEmbedAnimation's checked id is 1 to embed the
-    // current animation, 0 to use the first animation file.
-    QWidget* oPlayerMakeAccessoryView();
-    QButtonGroup* oPlayerEmbedAnimation();
-    QLineEdit* oPlayerFirstAnimationPath();
-    QCheckBox* oPlayerFullScreen();
-    QCheckBox* oPlayerHideMouseCursor();
-    // The editor's application folder, beside which the player lies; the
-    // running one unless set (tests point it at a folder of their own).
-    void setEditorApplicationFolder(const QString& folder) { mEditorApplicationFolder = folder; }
-    QString EditorApplicationFolder() const;
-    QString PlayerApplicationPath() const;
-    // The settings dictionary a player is made with.
-    platform::Dict PlayerSettingsDict(bool embedded, const QString& firstAnimationPath, bool fullScreen,
-                                      bool hideMouseCursor) const;
+    // ---- Make Player (GVMainMakePlayer): the command and the accessory's
+    // outlets. oPlayerEmbedAnimation's checked id is 1 to embed the current
+    // animation, 0 to use the first animation file.
+    GVMainMakePlayer& makePlayer() const { return *mMakePlayer; }
+    void MakePlayer(QObject* sender = nullptr) { Q_UNUSED(sender); mMakePlayer->MakePlayer(); }
+    void PickFirstAnimationForMakePlayer(QObject* sender = nullptr)
+    {
+        Q_UNUSED(sender);
+        mMakePlayer->PickFirstAnimationForMakePlayer();
+    }
+    QWidget* oPlayerMakeAccessoryView() { return mMakePlayer->oPlayerMakeAccessoryView(); }
+    QButtonGroup* oPlayerEmbedAnimation() { return mMakePlayer->oPlayerEmbedAnimation(); }
+    QLineEdit* oPlayerFirstAnimationPath() { return mMakePlayer->oPlayerFirstAnimationPath(); }
+    QCheckBox* oPlayerFullScreen() { return mMakePlayer->oPlayerFullScreen(); }
+    QCheckBox* oPlayerHideMouseCursor() { return mMakePlayer->oPlayerHideMouseCursor(); }
 
     // ---- other document commands (GVMainDocument.cpp)
     void OpenMetadataWindow(QObject* sender = nullptr);
@@ -605,18 +543,21 @@ public:
     void RemoveCastFilesNotInPasteboardFromTempCopyFolder(const QStringList& paths);
     static QString TempCopyFolder();
     QCheckBox* saveSpriteAccessory();
-    // The insert/delete frames window (GVMainFrames.cpp): tags 7009
-    // (insert) and 7010 (delete). Apply answers the tag the window ends
+    // The insert/delete frames window (GVMainFrames.cpp): tags
+    // kTagInsertFrames and kTagDeleteFrames. Apply answers the tag the window ends
     // with, or -1 when it stays open after an alert.
     void InsertDeleteFramesOpen(int tag);
-    // Play or stop (7001); 7002 plays from frame 0 (GVMainFrames.cpp).
+    // Play or stop (kTagPlay); kTagPlayFromStart plays from frame 0
+    // (GVMainFrames.cpp).
     void PlayStop(int senderTag);
     void PlayStop(QObject* sender);
-    // 7007: the score's next keyframe, 7008: its previous one.
+    // kTagNextKeyFrame: the score's next keyframe, kTagPreviousKeyFrame:
+    // its previous one.
     void GoToKeyFrame(int senderTag);
     void GoToKeyFrame(QObject* sender);
-    // The Animation menu's keys at the play head: 7100-7105 name groups of
-    // channels, 10000 + k channel k, each set to its present value.
+    // The Animation menu's keys at the play head: kTagKeyAllParameters to
+    // kTagKeySize name groups of channels, kTagKeyChannelFirst + k channel
+    // k, each set to its present value.
     void ChooseSetKeyFrame(int tag);
     int InsertDeleteFramesApply(int tag);
     QDialog* insertFramesWindow();
@@ -673,6 +614,8 @@ signals:
 
 private:
     friend class GVStageWindow;
+    // The launch's steps (GVMainLaunchSteps.cpp).
+    struct LaunchSteps;
 
     void LaunchStep(const QString& name);
     void resetDocumentFields();
@@ -683,13 +626,6 @@ private:
     // the timeline's commands (placed before the given top item).
     void createSetKeyFrameMenu(QMenu* animation);
     void createSpriteMenu(QMenuBar* bar, QAction* before);
-    QAction* addMenuItem(QMenu* menu, const QString& title, int tag, const QString& key,
-                         std::function<void()> action);
-    void createToolbarSourceView();
-    void createToolbar();
-    void applyToolbarIdentifiers(const QStringList& identifiers);
-    QString toolbarItemTitle(QWidget* view) const;
-    QWidgetAction* toolbarActionFor(QWidget* view);
     void registerStateGatherers();
     void retitleUndoItems();
     void putStageIntoStageWindow(QWidget* stage);
@@ -699,7 +635,6 @@ private:
     QWidget* currentStage() const;
     void setLayoutButtonImages(QAbstractButton* entering, QAbstractButton* leaving, const char* enteringFormat,
                                const char* leavingFormat);
-    void SetSelector(int tool);
     void detachFromItsPlace(QWidget* widget);
     void parkInFourViewsWindow(QWidget* widget);
     // The timeline window's outline and score go into the grouped window's
@@ -730,7 +665,6 @@ private:
 
     // Windows and layout views (Qt parent ownership below the windows).
     GVStageWindow* m_oStageWindow = nullptr;
-    QMenu* mOpenRecentMenu = nullptr;
     QWidget* mStageCentral = nullptr;
     ANStageSplitView* m_oSplitViewMain = nullptr;
     ANStageAndSpritesSplitView* m_oSplitViewStageSprites = nullptr;
@@ -744,16 +678,8 @@ private:
     AN4ViewsSplitView* m_fourViewsBottomSplit = nullptr;
     QWidget* m_fourViewsViews[4]{};
 
-    // Toolbar.
-    QToolBar* m_toolbarCons = nullptr;
-    QWidget* m_toolBarView = nullptr;
-    QWidget* m_toolBarAnimationControlsView = nullptr;
-    QAbstractButton* m_toolBarBtnArrow = nullptr, *m_toolBarBtnPen = nullptr, *m_toolBarBtnZoom = nullptr;
-    QAbstractButton* m_toolBarBtnViews1 = nullptr, *m_toolBarBtnViews4 = nullptr;
-    QAbstractButton* m_toolBarBtnStageUnique = nullptr, *m_toolBarBtnStageGrouped = nullptr;
-    QAbstractButton* m_toolBarBtnInspector = nullptr;
-    QList<QWidget*> mToolbarSourceViews; // in creation order
-    QMap<QWidget*, QWidgetAction*> mToolbarActions;
+    // The stage window's toolbar.
+    std::unique_ptr<GVMainToolbar> mToolbar;
 
     // Document state.
     QString m_gFileToOpenAfterApplicationFinishedLaunching;
@@ -778,16 +704,9 @@ private:
     int m_mSelector = 0;
 
     // Document commands.
-    bool documentLoading() const;
     void InitPurgeMediaFolder();
-    QString mEditorApplicationFolder;
     ANPurgeMediaFolder* m_mPurgeMediaFolderObj = nullptr; // a child of this object
     // Unparented windows of the document commands, owned here.
-    std::unique_ptr<QWidget> mPlayerAccessoryHolder;
-    QButtonGroup* m_oPlayerEmbedAnimation = nullptr;
-    QLineEdit* m_oPlayerFirstAnimationPath = nullptr;
-    QCheckBox* m_oPlayerFullScreen = nullptr;
-    QCheckBox* m_oPlayerHideMouseCursor = nullptr;
     std::unique_ptr<QWidget> mMetadataWindowHolder;
     QMap<QString, QLineEdit*> mMetadataFields;
     std::unique_ptr<QWidget> mSaveSpriteAccessoryHolder;
@@ -811,33 +730,14 @@ private:
     // switch: the switch leaves the window's size alone.
     bool mKeepStageWindowFrame = false;
     // The remote control and the 3D mouse.
-    void InitRemoteControl();
-    std::unique_ptr<platform::RemoteControlSource> mRemoteControl;
-    bool mRemoteControlHandedIn = false;
-    std::unique_ptr<QTimer> mRemoteControlTimer;
-    int mRemoteControlTimersStarted = 0;
-    bool mAnimationWasOn = false;
-    QString mSpaceMouseLibrary;
-    std::unique_ptr<platform::SpaceMouse> mSpaceMouse;
-    unsigned short m_fConnexionClientID = 0;
-    // The host's download and its callback.
-    std::unique_ptr<GVDownload> mDownloadManager;
-    std::function<void(const platform::Dict&)> mPluginCallBackOpenAnimation;
-    QString mPluginDownloadFile;
-    // The web-player panel's accessory (owned; shown only in the panel).
-    void BuildAnwAccessory();
-    std::unique_ptr<QWidget> m_oAnwAccessoryView;
-    QLineEdit* m_oAnwStageWidthField = nullptr;
-    QLineEdit* m_oAnwStageHeightField = nullptr;
-    QCheckBox* m_oAnwStageProportional = nullptr;
-    QCheckBox* m_oAnwAutoPlay = nullptr;
-    QCheckBox* m_oAnwCanStop = nullptr;
-    QCheckBox* m_oAnwShowControls = nullptr;
-    QCheckBox* m_oAnwCanMoveCamera = nullptr;
-    QLineEdit* m_newsTrailerFeedbackWebPage = nullptr;
+    std::unique_ptr<GVMainInputDevices> mInputDevices;
+    // The web-player file and its host.
+    std::unique_ptr<GVMainWebPlayer> mWebPlayer;
+    std::unique_ptr<GVMainRecentDocuments> mRecentDocuments;
+    std::unique_ptr<GVMainMakePlayer> mMakePlayer;
     // Extra stage windows (top-level, deleted when closed).
     std::vector<QPointer<QWidget>> mExtraStageWindows;
-    QString mSupportPageAddress;
+    GVMainSupportPage mSupportPage;
     // The grouped window's pane sizes while the panes are not shown.
     int mGroupedTimelineHeight = 240;
     int mGroupedInspectorWidth = 252;

@@ -210,12 +210,12 @@ void GVMain::SaveSprite(QObject*)
     request.requiredExtension = QStringLiteral("anmobj");
     request.fileName = name;
     request.accessory = asPaths;
-    request.directory = PanelStartFolder();
+    request.directory = mRecentDocuments->PanelStartFolder();
     request.parent = m_oStageWindow;
     QString chosen = platform::UiServices::instance().runSavePanel(request);
     if (chosen.isEmpty())
         return;
-    NotePanelFolder(QFileInfo(chosen).absolutePath());
+    mRecentDocuments->NotePanelFolder(QFileInfo(chosen).absolutePath());
     if (!chosen.endsWith(QStringLiteral(".anmobj"), Qt::CaseInsensitive))
         chosen += QStringLiteral(".anmobj");
     // The sprite may have gone while the panel was open.

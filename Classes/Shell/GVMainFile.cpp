@@ -13,6 +13,7 @@
 #include "Classes/Document/GVPreferences.h"
 
 #include "Classes/Shell/GVMainOwned.h"
+#include "Classes/Shell/OpenAlerts.h"
 
 #include "Classes/Shell/ANBackStageView.h"
 #include "Classes/Stage/GVGLView.h"
@@ -42,8 +43,6 @@ namespace {
 const QString kUntitledFolderName = QStringLiteral("AnimoraTempDocFolder");
 const QString kUntitledFileName = QStringLiteral("AnimoraTempFile.anm");
 const QString kPackageDataFile = QStringLiteral("AnimationData.xml");
-const QString kRecentDocumentsKey = ANKeys::recentDocuments;
-const QString kLastPanelFolderKey = ANKeys::lastPanelFolder;
 // The change test compares the file in chunks of this size.
 constexpr qint64 kCompareChunk = 0x80000;
 
@@ -196,127 +195,6 @@ void GVMain::SetStageWindowTitleUntitled()
     m_oStageWindow->setWindowTitle(localized("Stage") + QStringLiteral(" - ") + localized("Untitled"));
 }
 
-void GVMain::NoteRecentDocument(const QString& path)
-{
-    if (!m_oPrefObj || path.isEmpty() || platform::isPlayer())
-        return;
-    QStringList recent = RecentDocuments();
-    recent.removeAll(path);
-    recent.prepend(path);
-    while (recent.size() > kMaxRecentDocuments)
-        recent.removeLast();
-    platform::Array list;
-    for (const QString& p : recent)
-        list.push_back(p);
-    m_oPrefObj->mPrefDict()[kRecentDocumentsKey] = std::move(list);
-    UpdateRecentDocumentsMenu();
-}
-
-QStringList GVMain::RecentDocuments() const
-{
-    QStringList recent;
-    if (!m_oPrefObj)
-        return recent;
-    for (const platform::Value& v : platform::dictGet(m_oPrefObj->mPrefDict(), kRecentDocumentsKey).toArray()) {
-        if (v.isString() && !v.toString().isEmpty() && !recent.contains(v.toString()))
-            recent << v.toString();
-    }
-    return recent;
-}
-
-void GVMain::UpdateRecentDocumentsMenu()
-{
-    QMenu* menu = mOpenRecentMenu;
-    if (!menu)
-        return;
-    for (QAction* old : menu->actions()) {
-        menu->removeAction(old);
-        old->deleteLater();
-    }
-    const QString home = platform::paths::homeFolder();
-    for (const QString& path : RecentDocuments()) {
-        // The name first, then where it is (documents of the same name are
-        // common: each lives in a folder named after it).
-        QString where = QFileInfo(path).absolutePath();
-        if (!home.isEmpty() && (where == home || where.startsWith(home + QLatin1Char('/'))))
-            where = QLatin1Char('~') + where.mid(home.size());
-        QAction* item = addMenuItem(menu, QStringLiteral("%1 \u2014 %2").arg(QFileInfo(path).fileName(), where),
-                                    kTagRecentDocument, QString(), [this, path] { OpenRecentDocument(path); });
-        item->setData(path);
-        item->setToolTip(path);
-    }
-    if (!menu->isEmpty())
-        menu->addSeparator();
-    addMenuItem(menu, localized("Clear Menu"), kTagClearRecent, QString(), [this] { ClearRecentDocuments(); });
-    validateMenu(menu);
-}
-
-bool GVMain::OpenRecentDocument(const QString& path)
-{
-    if (path.isEmpty() || documentLoading())
-        return false;
-    if (!QFileInfo::exists(path)) {
-        // Said before anything closes: the open document stays.
-        platform::runAlert(localized("The document cannot be found:"),
-                           localized("\"%1\" was moved, renamed or deleted. It is taken off the list of recent documents.")
-                               .arg(path),
-                           {localized("OK")});
-        if (m_oPrefObj) {
-            QStringList recent = RecentDocuments();
-            recent.removeAll(path);
-            platform::Array list;
-            for (const QString& p : recent)
-                list.push_back(p);
-            m_oPrefObj->mPrefDict()[kRecentDocumentsKey] = std::move(list);
-        }
-        UpdateRecentDocumentsMenu();
-        return false;
-    }
-    NotePanelFolder(QFileInfo(path).absolutePath());
-    return application(nullptr, path);
-}
-
-void GVMain::ClearRecentDocuments(QObject*)
-{
-    if (!m_oPrefObj)
-        return;
-    m_oPrefObj->mPrefDict()[kRecentDocumentsKey] = platform::Array();
-    m_oPrefObj->SavePreferences();
-    UpdateRecentDocumentsMenu();
-}
-
-// ---------------------------------------------------------------------------
-// Where panels start
-
-QString GVMain::PanelStartFolder() const
-{
-    if (m_isDocumentOpen && !m_isTempFile && !m_pathDocumentFile.isEmpty()) {
-        const QString folder = DocumentFolder();
-        if (QFileInfo(folder).isDir())
-            return folder;
-    }
-    if (m_oPrefObj) {
-        const platform::Value& last = platform::dictGet(m_oPrefObj->mPrefDict(), kLastPanelFolderKey);
-        if (last.isString() && !last.toString().isEmpty() && QFileInfo(last.toString()).isDir())
-            return last.toString();
-    }
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (!documents.isEmpty() && QFileInfo(documents).isDir())
-        return documents;
-    return platform::paths::homeFolder();
-}
-
-void GVMain::NotePanelFolder(const QString& folder)
-{
-    if (!m_oPrefObj || folder.isEmpty() || platform::isPlayer())
-        return;
-    const QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-    // The work folder is emptied at quit: no panel is sent back there.
-    if (fileops::isSameOrInside(clean, platform::paths::workFolder()))
-        return;
-    m_oPrefObj->mPrefDict()[kLastPanelFolderKey] = clean;
-}
-
 // ---------------------------------------------------------------------------
 // Another start of the editor
 
@@ -392,13 +270,13 @@ void GVMain::FileOpen(QObject*)
     request.canChooseFiles = true;
     request.canChooseDirectories = false;
     request.allowsMultipleSelection = false;
-    request.directory = PanelStartFolder();
+    request.directory = mRecentDocuments->PanelStartFolder();
     request.parent = m_oStageWindow;
     const QStringList chosen = platform::UiServices::instance().runOpenPanel(request);
     if (chosen.isEmpty())
         return;
     QString path = chosen.constFirst();
-    NotePanelFolder(QFileInfo(path).absolutePath());
+    mRecentDocuments->NotePanelFolder(QFileInfo(path).absolutePath());
     const QString resolved = QFileInfo(path).canonicalFilePath();
     if (!resolved.isEmpty())
         path = resolved;
@@ -433,7 +311,7 @@ bool GVMain::ApplicationOpenFile(const QString& path, bool fullScreen, bool)
     // closed: it stays as it was.
     platform::Dict dict;
     if (const ANOpenResult checked = m_mDocObj->CheckDocument(file, dict); !checked.ok()) {
-        AlertOpenFailure(checked, path);
+        openalerts::AlertOpenFailure(checked, path);
         return false;
     }
     if (!FileClose())
@@ -445,7 +323,7 @@ bool GVMain::ApplicationOpenFile(const QString& path, bool fullScreen, bool)
         // The tree itself could not be built (or its build was cancelled)
         // after the previous document was closed: there is none now.
         m_pathDocumentFile.clear();
-        AlertOpenFailure(opened, path);
+        openalerts::AlertOpenFailure(opened, path);
         return false;
     }
     const bool player = platform::isPlayer();
@@ -454,8 +332,8 @@ bool GVMain::ApplicationOpenFile(const QString& path, bool fullScreen, bool)
     m_isTempFile = false;
     mChangesLostBySave = false;
     SetStageWindowTitle(file);
-    NoteRecentDocument(file);
-    if (const auto texts = MediaLeftOutAlert(opened.mediaLeftOut))
+    mRecentDocuments->NoteRecentDocument(file);
+    if (const auto texts = openalerts::MediaLeftOutAlert(opened.mediaLeftOut))
         platform::runAlert(texts->first, texts->second, {localized("OK")}, platform::AlertRequest::Informational);
     if (opened.unavailableObjects > 0)
         platform::runAlert(localized("Some objects cannot be shown:"),
@@ -481,83 +359,6 @@ bool GVMain::ApplicationOpenFile(const QString& path, bool fullScreen, bool)
     if (!player && m_oPrefObj)
         m_oPrefObj->SavePreferences();
     return true;
-}
-
-QString GVMain::DisplayName(const QString& path)
-{
-    // The root has no last component: it is named by its path.
-    const QString clean = QDir::cleanPath(path);
-    const QString name = QFileInfo(clean).fileName();
-    return name.isEmpty() ? clean : name;
-}
-
-std::optional<std::pair<QString, QString>> GVMain::OpenFailureAlert(const ANOpenResult& result, const QString& path)
-{
-    const QString name = DisplayName(path);
-    switch (result.kind) {
-    case ANOpenResult::NotADocument:
-        return std::make_pair(localized("File corrupted:"),
-                              localized("Cannot open \"%1\" because it doesn't contain an Animora object.").arg(name));
-    case ANOpenResult::NoPermission:
-        return std::make_pair(localized("Cannot open the file:"),
-                              localized("You don't have permission to open \"%1\".").arg(name));
-    case ANOpenResult::NoVersion:
-        return std::make_pair(localized("Bad version file:"),
-                              localized("Cannot open \"%1\" because it doesn't contain some basic object.").arg(name));
-    case ANOpenResult::NewerVersion:
-        return std::make_pair(localized("Higher version file:"),
-                              localized("Cannot open \"%1\" because it has been created by a higher version (%2).")
-                                  .arg(name, QString::number(result.version)));
-    case ANOpenResult::TooLarge:
-        return std::make_pair(localized("File too large:"),
-                              localized("Cannot open \"%1\" because its animations would need more memory or time "
-                                        "than a document may use.")
-                                  .arg(name));
-    case ANOpenResult::Opened:
-    case ANOpenResult::NoTree:
-    case ANOpenResult::Aborted:
-    case ANOpenResult::Busy:
-        break;
-    }
-    return std::nullopt;
-}
-
-std::optional<std::pair<QString, QString>> GVMain::MediaLeftOutAlert(const std::vector<ANMediaLeftOut>& leftOut)
-{
-    if (leftOut.empty())
-        return std::nullopt;
-    // A few names of each kind; a long list only says how many more.
-    constexpr int kNamesShown = 8;
-    const auto names = [&leftOut](ANMediaLeftOut::Reason reason) {
-        QStringList shown;
-        int more = 0;
-        for (const ANMediaLeftOut& item : leftOut) {
-            if (item.reason != reason)
-                continue;
-            if (shown.size() < kNamesShown)
-                shown << QStringLiteral("\"%1\"").arg(QFileInfo(item.path).fileName());
-            else
-                ++more;
-        }
-        QString text = shown.join(QStringLiteral(", "));
-        if (more > 0)
-            text += localized(" and %1 more").arg(more);
-        return text;
-    };
-    QStringList parts;
-    if (const QString pictures = names(ANMediaLeftOut::OverBudget); !pictures.isEmpty())
-        parts << localized("These pictures would need more memory than the pictures of a document may use: %1.")
-                     .arg(pictures);
-    if (const QString others = names(ANMediaLeftOut::NotAFile); !others.isEmpty())
-        parts << localized("These are no files that can be read (a pipe, a device or a folder): %1.").arg(others);
-    parts << localized("They stay in the document and are saved with it.");
-    return std::make_pair(localized("Some media files are not shown:"), parts.join(QLatin1Char(' ')));
-}
-
-void GVMain::AlertOpenFailure(const ANOpenResult& result, const QString& path)
-{
-    if (const auto texts = OpenFailureAlert(result, path))
-        platform::runAlert(texts->first, texts->second, {localized("OK")});
 }
 
 bool GVMain::OpenFileFromSpriteScript(const QString& path)
@@ -814,12 +615,12 @@ bool GVMain::SaveTheFileAs()
     if (m_isDocumentSaved && !m_isTempFile && !DocumentFolder().isEmpty())
         request.directory = QFileInfo(DocumentFolder()).absolutePath();
     else
-        request.directory = PanelStartFolder();
+        request.directory = mRecentDocuments->PanelStartFolder();
     request.parent = m_oStageWindow;
     const QString chosen = platform::UiServices::instance().runSavePanel(request);
     if (chosen.isEmpty())
         return false;
-    NotePanelFolder(QFileInfo(QDir::cleanPath(QFileInfo(chosen).absoluteFilePath())).absolutePath());
+    mRecentDocuments->NotePanelFolder(QFileInfo(QDir::cleanPath(QFileInfo(chosen).absoluteFilePath())).absolutePath());
 
     const QString oldFolder = DocumentFolder();
     const QString newFolder = QDir::cleanPath(QFileInfo(chosen).absoluteFilePath());
@@ -854,7 +655,7 @@ bool GVMain::SaveTheFileAs()
     QString replacedInTrash;
     if (fileops::itemExists(newFolder)) {
         platform::AlertRequest question;
-        question.title = localized("\"%1\" already exists. Do you want to replace it?").arg(DisplayName(newFolder));
+        question.title = localized("\"%1\" already exists. Do you want to replace it?").arg(openalerts::DisplayName(newFolder));
         question.message = localized("The existing item will be moved to the trash.");
         question.buttons = {localized("Replace"), localized("Cancel")};
         question.parent = m_oStageWindow;
@@ -932,7 +733,7 @@ bool GVMain::SaveTheFileAs()
     m_isTempFile = false;
     mChangesLostBySave = false;
     SetStageWindowTitle(m_pathDocumentFile);
-    NoteRecentDocument(m_pathDocumentFile);
+    mRecentDocuments->NoteRecentDocument(m_pathDocumentFile);
     if (!missing.isEmpty()) {
         missing.sort(Qt::CaseInsensitive);
         platform::runAlert(localized("Some media files are missing:"),

@@ -179,7 +179,7 @@ void GVMain::ChooseSetKeyFrame(int tag)
 {
     if (!m_oSpritesObj)
         return;
-    // The single-channel items carry 10000 + the channel.
-    const int channel = tag >= 10000 && tag <= 10075 ? tag - 10000 : tag;
+    // The single-channel items carry the first channel's tag plus the channel.
+    const int channel = tag >= kTagKeyChannelFirst && tag <= kTagKeyChannelLast ? tag - kTagKeyChannelFirst : tag;
     m_oSpritesObj->ChooseKeyFrameMenu(channel, -101);
 }

@@ -94,7 +94,7 @@ void GVMain::createStageWindow()
     createLayoutViews();
     createMenus();
     if (!platform::isPlayer())
-        createToolbarSourceView();
+        mToolbar->createToolbarSourceView();
     m_oStageWindow->resize(1024, 700);
 }
 
@@ -263,9 +263,9 @@ void GVMain::Choose4Views(QObject* sender)
     if (!decideSwitch(sender, gFourViewsLayout, 1, &enter))
         return;
     if (enter)
-        setLayoutButtonImages(m_toolBarBtnViews4, m_toolBarBtnViews1, "icn_tool_views4_%d", "icn_tool_views1_%d");
+        setLayoutButtonImages(toolBarBtnViews4(), toolBarBtnViews1(), "icn_tool_views4_%d", "icn_tool_views1_%d");
     else
-        setLayoutButtonImages(m_toolBarBtnViews1, m_toolBarBtnViews4, "icn_tool_views1_%d", "icn_tool_views4_%d");
+        setLayoutButtonImages(toolBarBtnViews1(), toolBarBtnViews4(), "icn_tool_views1_%d", "icn_tool_views4_%d");
 
     GVGLView* main = renderingView();
     if (!enter) {
@@ -339,8 +339,7 @@ void GVMain::SetSelector(int tool)
     // The tool buttons show the tool; the rest of the tool change (cursor
     // rectangles, pen and zoom state) belongs to the stage commands.
     m_mSelector = tool;
-    QAbstractButton* button = tool == 3 ? m_toolBarBtnPen : tool == 5 ? m_toolBarBtnZoom
-                                                                            : m_toolBarBtnArrow;
+    QAbstractButton* button = tool == 3 ? toolBarBtnPen() : tool == 5 ? toolBarBtnZoom() : toolBarBtnArrow();
     if (button)
         button->setChecked(true);
 }
@@ -478,10 +477,10 @@ void GVMain::ChooseOneWindow(QObject* sender)
     if (!decideSwitch(sender, gOneWindowLayout, 0, &enter))
         return;
     if (enter)
-        setLayoutButtonImages(m_toolBarBtnStageGrouped, m_toolBarBtnStageUnique, "icn_tool_stagegrouped_%d",
+        setLayoutButtonImages(toolBarBtnStageGrouped(), toolBarBtnStageUnique(), "icn_tool_stagegrouped_%d",
                               "icn_tool_stageunique_%d");
     else
-        setLayoutButtonImages(m_toolBarBtnStageUnique, m_toolBarBtnStageGrouped, "icn_tool_stageunique_%d",
+        setLayoutButtonImages(toolBarBtnStageUnique(), toolBarBtnStageGrouped(), "icn_tool_stageunique_%d",
                               "icn_tool_stagegrouped_%d");
     // Still missing: resetting the document's held key (its
     // mCharCurrentlyPressed), which belongs to the stage shortcuts.

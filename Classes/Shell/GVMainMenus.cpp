@@ -2,7 +2,6 @@
 // and before a key equivalent fires), the player's pruning of them, and the
 // stage window's toolbar with its customisation and autosave.
 #include "Classes/Shell/GVMain.h"
-#include "Platform/RemoteControlSource.h"
 
 #include "Classes/Shell/GVMainOwned.h"
 
@@ -44,10 +43,6 @@
 
 #include <algorithm>
 
-QString GVMain::kSeparatorItemIdentifier = QStringLiteral("NSToolbarSeparatorItem");
-QString GVMain::kSpaceItemIdentifier = QStringLiteral("NSToolbarSpaceItem");
-QString GVMain::kFlexibleSpaceItemIdentifier = QStringLiteral("NSToolbarFlexibleSpaceItem");
-QString GVMain::kCustomizeItemIdentifier = QStringLiteral("NSToolbarCustomizeToolbarItem");
 
 namespace {
 // The inspector's surfaces tab, where the edit commands may act on faces.
@@ -57,18 +52,165 @@ GVInspectorSurfaces* surfacesOf(const GVMain* main)
     return inspector ? inspector->surfaces() : nullptr;
 }
 
-const QString kAnimationControls = QStringLiteral("Animation Controls");
-const QString kToolbarItemsKey = QStringLiteral("TB Item Identifiers");
 constexpr int kGLLine = 0x1B01;
-// The x a toolbar source view had when it was made (the toolbar takes the
-// views away from their source, so the order is kept apart).
-const char* const kFrameXProperty = "animoraFrameX";
-const char* const kMatrixTitleProperty = "animoraMatrixTitle";
-const char* const kTransientProperty = "animoraToolbarTransient";
+constexpr int kGLFill = 0x1B02;
 // Set on every menu item that does something when chosen.
 const char* const kHasHandlerProperty = "animoraHasHandler";
 // Set on the items of the timeline's menus: the timeline validates them.
 const char* const kTimelineItemProperty = "animoraTimelineItem";
+
+// The Edit menu's commands: the sprites', or the inspector's surfaces
+// commands while surface rows of a mesh are selected (or surfaces are on
+// the clipboard for Paste).
+void editCut(GVMain* main)
+{
+    if (!gSpritesSelectedSprite)
+        return;
+    if (GVInspectorSurfaces* surfaces = surfacesOf(main); surfaces && surfaces->CanCutOrDeleteSurfaces()) {
+        surfaces->CutSurfaces();
+        return;
+    }
+    if (GVSprites* timeline = main->oSpritesObj(); timeline && !timeline->CopySprite().isEmpty())
+        timeline->DeleteSelectedItems();
+}
+
+void editCopy(GVMain* main)
+{
+    if (!gSpritesSelectedSprite)
+        return;
+    if (GVInspectorSurfaces* surfaces = surfacesOf(main); surfaces && surfaces->CanCopySurfaces()) {
+        surfaces->CopySurfaces();
+        return;
+    }
+    if (GVSprites* timeline = main->oSpritesObj())
+        timeline->CopySprite();
+}
+
+const QMimeData* clipboardData()
+{
+    return QApplication::clipboard() ? QApplication::clipboard()->mimeData() : nullptr;
+}
+
+void editPaste(GVMain* main)
+{
+    if (GVInspectorSurfaces* surfaces = surfacesOf(main); surfaces && surfaces->CanPasteSurfaces()) {
+        surfaces->PasteSurfaces();
+        return;
+    }
+    const QMimeData* data = clipboardData();
+    if (GVSprites* timeline = main->oSpritesObj(); timeline && data && data->hasFormat(ANPasteboardTypes::GVSpritePboardType))
+        timeline->PasteSprite(data->data(ANPasteboardTypes::GVSpritePboardType));
+}
+
+void editDelete(GVMain* main)
+{
+    if (!gSpritesSelectedSprite)
+        return;
+    if (GVInspectorSurfaces* surfaces = surfacesOf(main); surfaces && surfaces->CanCutOrDeleteSurfaces()) {
+        surfaces->DeleteSurfaces();
+        return;
+    }
+    if (GVSprites* timeline = main->oSpritesObj())
+        timeline->DeleteSelectedItems();
+}
+
+// Whether an Edit menu item is enabled, titling it on the way: Undo and
+// Redo after the undo manager's next steps, Cut, Copy, Delete and Paste
+// after what they would act on.
+bool validateEditItem(GVMain* main, QAction* item, int tag, bool sprite, bool noExport)
+{
+    const auto L = [](const char* s) { return platform::localized(s); };
+    if (tag == GVMain::kTagUndo || tag == GVMain::kTagRedo) {
+        platform::UndoManager* manager = ANUndo::sharedUndoManager();
+        const bool isUndo = tag == GVMain::kTagUndo;
+        item->setText(manager ? (isUndo ? manager->undoMenuItemTitle() : manager->redoMenuItemTitle())
+                              : (isUndo ? L("Undo") : L("Redo")));
+        return noExport && manager && (isUndo ? manager->canUndo() : manager->canRedo());
+    }
+    GVInspectorSurfaces* surfaces = surfacesOf(main);
+    if (tag == GVMain::kTagPaste) {
+        if (surfaces && surfaces->CanPasteSurfaces()) {
+            item->setText(L("Paste Surfaces"));
+            return noExport;
+        }
+        item->setText(L("Paste"));
+        const QMimeData* data = clipboardData();
+        return data && data->hasFormat(ANPasteboardTypes::GVSpritePboardType) && noExport;
+    }
+    // Cut, Copy and Delete.
+    const int rows = surfaces ? surfaces->mTotSurfacesSelected() : 0;
+    const bool surfaceTitle = surfaces && sprite
+        && (tag == GVMain::kTagCopy ? surfaces->CanCopySurfaces() : surfaces->CanCutOrDeleteSurfaces());
+    if (surfaceTitle) {
+        const char* titles[3][2] = {{"Cut Surface", "Cut Surfaces"}, {"Copy Surface", "Copy Surfaces"},
+                                    {"Delete Surface", "Delete Surfaces"}};
+        const int which = tag == GVMain::kTagCut ? 0 : tag == GVMain::kTagCopy ? 1 : 2;
+        item->setText(L(titles[which][rows == 1 ? 0 : 1]));
+        return noExport;
+    }
+    item->setText(tag == GVMain::kTagCut ? L("Cut") : tag == GVMain::kTagCopy ? L("Copy") : L("Delete"));
+    return sprite && noExport;
+}
+
+// Asks the timeline about one of its items, and titles and checks the item
+// as it says; whether the item is enabled.
+bool validateTimelineItem(GVSprites& timeline, QAction* item, int tag)
+{
+    QString title;
+    bool checked = item->isChecked();
+    const bool enabled = timeline.ValidateMenuTag(tag, &title, &checked);
+    if (!title.isEmpty())
+        item->setText(title);
+    if (item->isCheckable())
+        item->setChecked(checked);
+    return enabled;
+}
+
+// The Stage menu's commands on the working view and the document.
+void stagePolygonMode(GVMain* main)
+{
+    if (GVGLView* w = main->workingView())
+        w->SetPolygonMode(w->mPolygonMode() == kGLLine ? kGLFill : kGLLine);
+}
+
+void stageCameraIcon(GVMain* main)
+{
+    if (GVGLManager* doc = main->mDocObj())
+        doc->setMShowCameraIcon(!doc->mShowCameraIcon());
+}
+
+void stageGrid(GVMain* main)
+{
+    if (GVGLView* w = main->workingView())
+        w->ToggleGrid();
+}
+
+void allowInteractivity(GVMain* main)
+{
+    if (GVGLManager* doc = main->mDocObj())
+        doc->setMAllowInteractivity(!doc->mAllowInteractivity());
+}
+
+// The Stage menu's preset cameras, in the order of their indexes.
+const char* const kCameraTitles[] = {"Front", "Back", "Left", "Right", "Top", "Bottom", "Work", "Default", "Sprites"};
+
+// The Objects menu, in order; a null title is a separator.
+const std::pair<int, const char*> kObjectItems[] = {
+    {GVMain::kTagNew2DText, "2D Text"}, {GVMain::kTagNewLettering, "Lettering"},
+    {GVMain::kTagNew2DCounter, "2D Counter"}, {GVMain::kTagNew3DText, "3D Text..."}, {0, nullptr},
+    {GVMain::kTagNewRectangle, "Rectangle"}, {GVMain::kTagNewDisk, "Disk"}, {GVMain::kTagNewCube, "Cube"},
+    {GVMain::kTagNewSphere, "Sphere"}, {GVMain::kTagNewCylinder, "Cylinder"}, {GVMain::kTagNewTube, "Tube"},
+    {GVMain::kTagNewCone, "Cone"}, {GVMain::kTagNewPie, "Pie"}, {GVMain::kTagNewTorus, "Torus"},
+    {GVMain::kTagNewStar, "Star"}, {0, nullptr},
+    {GVMain::kTagNewPath, "Path"}, {GVMain::kTagNewCamera, "Camera"}, {GVMain::kTagNewLight, "Light"},
+    {GVMain::kTagNewGroup, "Group"}, {0, nullptr},
+    {GVMain::kTagNewActionGoToFrame, "Action: Go To Frame"}, {GVMain::kTagNewActionPlay, "Action: Play"},
+    {GVMain::kTagNewActionStop, "Action: Stop"}, {GVMain::kTagNewActionOpenDocument, "Action: Open Document"},
+    {GVMain::kTagNewActionOpenLink, "Action: Open Link"}, {0, nullptr},
+    {GVMain::kTagImportSprite, "Import Sprite File..."}, {GVMain::kTagImportSVGExtrude, "Import SVG Extrude..."},
+    {GVMain::kTagImportSVGRevolve, "Import SVG Revolve..."}, {GVMain::kTagImportOBJ, "Import OBJ File..."},
+    {GVMain::kTagImport3DS, "Import 3DS File..."}, {GVMain::kTagImportAudio, "Import Audio File..."},
+};
 } // namespace
 
 QMenuBar* GVMain::mainMenu() const
@@ -140,14 +282,15 @@ void GVMain::createMenus()
     addMenuItem(file, L("New"), kTagNew, QStringLiteral("Ctrl+N"), [this] { FileNew(); });
     addMenuItem(file, L("Open..."), kTagOpen, QStringLiteral("Ctrl+O"), [this] { FileOpen(); });
     if (!player) {
-        mOpenRecentMenu = file->addMenu(L("Open Recent"));
-        mOpenRecentMenu->setObjectName(QStringLiteral("openRecentMenu"));
-        platform::setTag(mOpenRecentMenu->menuAction(), kTagOpenRecent);
-        connect(mOpenRecentMenu, &QMenu::aboutToShow, this, [this] {
-            UpdateRecentDocumentsMenu();
-            validateMenu(mOpenRecentMenu);
+        QMenu* recent = file->addMenu(L("Open Recent"));
+        recent->setObjectName(QStringLiteral("openRecentMenu"));
+        platform::setTag(recent->menuAction(), kTagOpenRecent);
+        mRecentDocuments->setOpenRecentMenu(recent);
+        connect(recent, &QMenu::aboutToShow, this, [this, recent] {
+            mRecentDocuments->UpdateRecentDocumentsMenu();
+            validateMenu(recent);
         });
-        UpdateRecentDocumentsMenu();
+        mRecentDocuments->UpdateRecentDocumentsMenu();
     }
     // The same import as the Objects menu's.
     addMenuItem(file, L("Import Sprite File..."), kTagImportSpriteFile, QString(), [this] { NewObjectOfTag(kTagImportSprite); });
@@ -156,62 +299,24 @@ void GVMain::createMenus()
     addMenuItem(file, L("Close"), kTagClose, QStringLiteral("Ctrl+W"), [this] { FileClose(); });
     addMenuItem(file, L("Save"), kTagSave, QStringLiteral("Ctrl+S"), [this] { SaveFile(); });
     addMenuItem(file, L("Save As..."), kTagSaveAs, QStringLiteral("Ctrl+Shift+S"), [this] { SaveFileAs(); });
-    addMenuItem(file, L("Save for Web..."), 2008, QString(), [this] { SaveWebpluginFile(); });
+    addMenuItem(file, L("Save for Web..."), kTagSaveForWeb, QString(), [this] { SaveWebpluginFile(); });
     file->addSeparator();
-    addMenuItem(file, L("Export Movie..."), 2009, QStringLiteral("Ctrl+E"), [this] { ExportMovie(); });
-    addMenuItem(file, L("Export Sprite..."), 2011, QString(), [this] { SaveSprite(); });
-    addMenuItem(file, L("Export Pictures..."), 2012, QString(), [this] { ExportPicture(); });
+    addMenuItem(file, L("Export Movie..."), kTagExportMovie, QStringLiteral("Ctrl+E"), [this] { ExportMovie(); });
+    addMenuItem(file, L("Export Sprite..."), kTagExportSprite, QString(), [this] { SaveSprite(); });
+    addMenuItem(file, L("Export Pictures..."), kTagExportPictures, QString(), [this] { ExportPicture(); });
     file->addSeparator();
-    addMenuItem(file, L("Document Metadata..."), 2013, QString(), [this] { OpenMetadataWindow(); });
-    addMenuItem(file, L("Open Media Folder"), 2010, QString(), none);
-    addMenuItem(file, L("Purge Media Folder..."), 2014, QString(), [this] { PurgeMediaFolder(); });
+    addMenuItem(file, L("Document Metadata..."), kTagDocumentMetadata, QString(), [this] { OpenMetadataWindow(); });
+    addMenuItem(file, L("Open Media Folder"), kTagOpenMediaFolder, QString(), none);
+    addMenuItem(file, L("Purge Media Folder..."), kTagPurgeMediaFolder, QString(), [this] { PurgeMediaFolder(); });
 
     QMenu* edit = topMenu(L("Edit"), kMenuEdit);
     addMenuItem(edit, L("Undo"), kTagUndo, QStringLiteral("Ctrl+Z"), [this] { undo(); });
     addMenuItem(edit, L("Redo"), kTagRedo, QStringLiteral("Ctrl+Shift+Z"), [this] { redo(); });
     edit->addSeparator();
-    // The sprites' edit commands, or the inspector's surfaces commands while
-    // surface rows of a mesh are selected (or surfaces are on the
-    // clipboard for Paste).
-    addMenuItem(edit, L("Cut"), kTagCut, QStringLiteral("Ctrl+X"), [this] {
-        if (!gSpritesSelectedSprite)
-            return;
-        if (GVInspectorSurfaces* surfaces = surfacesOf(this); surfaces && surfaces->CanCutOrDeleteSurfaces()) {
-            surfaces->CutSurfaces();
-            return;
-        }
-        if (m_oSpritesObj && !m_oSpritesObj->CopySprite().isEmpty())
-            m_oSpritesObj->DeleteSelectedItems();
-    });
-    addMenuItem(edit, L("Copy"), kTagCopy, QStringLiteral("Ctrl+C"), [this] {
-        if (!gSpritesSelectedSprite)
-            return;
-        if (GVInspectorSurfaces* surfaces = surfacesOf(this); surfaces && surfaces->CanCopySurfaces()) {
-            surfaces->CopySurfaces();
-            return;
-        }
-        if (m_oSpritesObj)
-            m_oSpritesObj->CopySprite();
-    });
-    addMenuItem(edit, L("Paste"), kTagPaste, QStringLiteral("Ctrl+V"), [this] {
-        if (GVInspectorSurfaces* surfaces = surfacesOf(this); surfaces && surfaces->CanPasteSurfaces()) {
-            surfaces->PasteSurfaces();
-            return;
-        }
-        const QMimeData* data = QApplication::clipboard() ? QApplication::clipboard()->mimeData() : nullptr;
-        if (m_oSpritesObj && data && data->hasFormat(ANPasteboardTypes::GVSpritePboardType))
-            m_oSpritesObj->PasteSprite(data->data(ANPasteboardTypes::GVSpritePboardType));
-    });
-    QAction* deleteItem = addMenuItem(edit, L("Delete"), kTagDelete, QString(), [this] {
-        if (!gSpritesSelectedSprite)
-            return;
-        if (GVInspectorSurfaces* surfaces = surfacesOf(this); surfaces && surfaces->CanCutOrDeleteSurfaces()) {
-            surfaces->DeleteSurfaces();
-            return;
-        }
-        if (m_oSpritesObj)
-            m_oSpritesObj->DeleteSelectedItems();
-    });
+    addMenuItem(edit, L("Cut"), kTagCut, QStringLiteral("Ctrl+X"), [this] { editCut(this); });
+    addMenuItem(edit, L("Copy"), kTagCopy, QStringLiteral("Ctrl+C"), [this] { editCopy(this); });
+    addMenuItem(edit, L("Paste"), kTagPaste, QStringLiteral("Ctrl+V"), [this] { editPaste(this); });
+    QAction* deleteItem = addMenuItem(edit, L("Delete"), kTagDelete, QString(), [this] { editDelete(this); });
     // The Delete key (the platform's Delete binding without its Ctrl+D,
     // which is Duplicate here); a focused text field still takes it first.
     deleteItem->setShortcut(QKeySequence(Qt::Key_Delete));
@@ -219,23 +324,7 @@ void GVMain::createMenus()
                 [this] { if (m_oStageWindow) m_oStageWindow->selectAll(); });
 
     QMenu* objects = topMenu(L("Objects"), kMenuObjects);
-    const std::pair<int, const char*> objectItems[] = {
-        {kTagNew2DText, "2D Text"}, {kTagNewLettering, "Lettering"}, {kTagNew2DCounter, "2D Counter"},
-        {kTagNew3DText, "3D Text..."}, {0, nullptr},
-        {kTagNewRectangle, "Rectangle"}, {kTagNewDisk, "Disk"}, {kTagNewCube, "Cube"},
-        {kTagNewSphere, "Sphere"}, {kTagNewCylinder, "Cylinder"}, {kTagNewTube, "Tube"},
-        {kTagNewCone, "Cone"}, {kTagNewPie, "Pie"}, {kTagNewTorus, "Torus"}, {kTagNewStar, "Star"},
-        {0, nullptr},
-        {kTagNewPath, "Path"}, {kTagNewCamera, "Camera"}, {kTagNewLight, "Light"}, {kTagNewGroup, "Group"},
-        {0, nullptr},
-        {kTagNewActionGoToFrame, "Action: Go To Frame"}, {kTagNewActionPlay, "Action: Play"},
-        {kTagNewActionStop, "Action: Stop"}, {kTagNewActionOpenDocument, "Action: Open Document"},
-        {kTagNewActionOpenLink, "Action: Open Link"}, {0, nullptr},
-        {kTagImportSprite, "Import Sprite File..."}, {kTagImportSVGExtrude, "Import SVG Extrude..."},
-        {kTagImportSVGRevolve, "Import SVG Revolve..."}, {kTagImportOBJ, "Import OBJ File..."},
-        {kTagImport3DS, "Import 3DS File..."}, {kTagImportAudio, "Import Audio File..."},
-    };
-    for (const auto& [tag, title] : objectItems) {
+    for (const auto& [tag, title] : kObjectItems) {
         if (!title)
             objects->addSeparator();
         else
@@ -268,14 +357,12 @@ void GVMain::createMenus()
     addMenuItem(animation, L("Delete Frames..."), kTagDeleteFrames, QString(),
                 [this] { InsertDeleteFramesOpen(kTagDeleteFrames); });
     animation->addSeparator();
-    QAction* interactivity = addMenuItem(animation, L("Allow Interactivity"), kTagAllowInteractivity, QString(), [this] {
-        if (m_mDocObj)
-            m_mDocObj->setMAllowInteractivity(!m_mDocObj->mAllowInteractivity());
-    });
-    interactivity->setCheckable(true);
+    addMenuItem(animation, L("Allow Interactivity"), kTagAllowInteractivity, QString(), [this] { allowInteractivity(this); })
+        ->setCheckable(true);
     addMenuItem(animation, L("Use Remote Control"), kTagUseRemoteControl, QString(), [this] { ChooseUseRemoteControl(); })->setCheckable(true);
     // Keys at the play head of the current sprite, for groups of channels
-    // (7100-7105) and single channels (10000 + the channel), each with its
+    // (kTagKeyAllParameters to kTagKeySize) and single channels
+    // (kTagKeyChannelFirst + the channel), each with its
     // present value. The player edits no keys.
     if (!player)
         createSetKeyFrameMenu(animation);
@@ -297,9 +384,8 @@ void GVMain::createMenus()
     addMenuItem(window, QStringLiteral("Group Windows"), kTagGroupWindows, QString(), [this] { ChooseOneWindow(); });
 
     QMenu* view = topMenu(L("Stage"), kMenuView);
-    const char* cameras[] = {"Front", "Back", "Left", "Right", "Top", "Bottom", "Work", "Default", "Sprites"};
-    for (int i = 0; i < 9; ++i) {
-        QAction* item = addMenuItem(view, L(cameras[i]), 9001 + i, QStringLiteral("Ctrl+%1").arg(i + 1), [this, i] {
+    for (int i = 0; i <= kTagCameraLast - kTagCameraFirst; ++i) {
+        QAction* item = addMenuItem(view, L(kCameraTitles[i]), kTagCameraFirst + i, QStringLiteral("Ctrl+%1").arg(i + 1), [this, i] {
             if (GVGLView* w = workingView())
                 w->CameraSetView(i);
         });
@@ -307,19 +393,10 @@ void GVMain::createMenus()
     }
     view->addSeparator();
     addMenuItem(view, L("Reset Current View"), kTagResetView, QString(), [this] { ResetCamera(); });
-    addMenuItem(view, L("Polygon WireFrame"), kTagPolygonMode, QString(), [this] {
-        if (GVGLView* w = workingView())
-            w->SetPolygonMode(w->mPolygonMode() == kGLLine ? 0x1B02 : kGLLine);
-    });
+    addMenuItem(view, L("Polygon WireFrame"), kTagPolygonMode, QString(), [this] { stagePolygonMode(this); });
     addMenuItem(view, L("4 Views"), kTagFourViews, QString(), [this] { Choose4Views(); });
-    addMenuItem(view, L("Show Camera Icon"), kTagCameraIcon, QString(), [this] {
-        if (m_mDocObj)
-            m_mDocObj->setMShowCameraIcon(!m_mDocObj->mShowCameraIcon());
-    });
-    addMenuItem(view, L("Show Grid"), kTagGrid, QString(), [this] {
-        if (GVGLView* w = workingView())
-            w->ToggleGrid();
-    });
+    addMenuItem(view, L("Show Camera Icon"), kTagCameraIcon, QString(), [this] { stageCameraIcon(this); });
+    addMenuItem(view, L("Show Grid"), kTagGrid, QString(), [this] { stageGrid(this); });
 
     QMenu* help = topMenu(L("Help"), kMenuHelp);
     addMenuItem(help, L("Animora Support Page"), kTagSupportPage, QString(), [this] { GoToAnimoraSupportPage(); });
@@ -331,12 +408,13 @@ void GVMain::createSetKeyFrameMenu(QMenu* animation)
     QMenu* keys = animation->addMenu(L("Set Keyframe"));
     connect(keys, &QMenu::aboutToShow, this, [this, keys] { validateMenu(keys); });
     const std::pair<int, const char*> keyItems[] = {
-        {7100, "Keyframe on All Parameters"}, {7101, "Position, Rotation and Size"}, {7102, "Camera or Light"},
-        {7103, "Position"}, {7104, "Rotation"}, {7105, "Size"}, {0, nullptr},
-        {10000, "X Position"}, {10001, "Y Position"}, {10002, "Z Position"},
-        {10003, "X Rotation"}, {10004, "Y Rotation"}, {10005, "Z Rotation"},
-        {10006, "X Size"}, {10007, "Y Size"}, {10008, "Z Size"},
-        {10015, "Fade"}, {10016, "Volume"},
+        {kTagKeyAllParameters, "Keyframe on All Parameters"},
+        {kTagKeyPositionRotationSize, "Position, Rotation and Size"}, {kTagKeyCameraOrLight, "Camera or Light"},
+        {kTagKeyPosition, "Position"}, {kTagKeyRotation, "Rotation"}, {kTagKeySize, "Size"}, {0, nullptr},
+        {kTagKeyXPosition, "X Position"}, {kTagKeyYPosition, "Y Position"}, {kTagKeyZPosition, "Z Position"},
+        {kTagKeyXRotation, "X Rotation"}, {kTagKeyYRotation, "Y Rotation"}, {kTagKeyZRotation, "Z Rotation"},
+        {kTagKeyXSize, "X Size"}, {kTagKeyYSize, "Y Size"}, {kTagKeyZSize, "Z Size"},
+        {kTagKeyFade, "Fade"}, {kTagKeyVolume, "Volume"},
     };
     for (const auto& [tag, title] : keyItems) {
         if (!title)
@@ -366,13 +444,13 @@ void GVMain::createSpriteMenu(QMenuBar* bar, QAction* before)
     };
     timelineItem(addMenuItem(sprite, L("Edit Sprite"), kTagEditSprite, QString(), run(&GVSprites::EditBehaviour)));
     sprite->addSeparator();
-    timelineItem(addMenuItem(sprite, L("Duplicate"), 5002, QStringLiteral("Ctrl+D"), run(&GVSprites::DuplicateSprite)));
-    timelineItem(addMenuItem(sprite, L("Duplicate Multiple..."), 5003, QString(),
+    timelineItem(addMenuItem(sprite, L("Duplicate"), kTagDuplicate, QStringLiteral("Ctrl+D"), run(&GVSprites::DuplicateSprite)));
+    timelineItem(addMenuItem(sprite, L("Duplicate Multiple..."), kTagDuplicateMultiple, QString(),
                              run(&GVSprites::DuplicateSpriteMultiple)));
-    timelineItem(addMenuItem(sprite, L("Group"), 5006, QStringLiteral("Ctrl+G"), run(&GVSprites::ChooseGroupSprites)));
-    timelineItem(addMenuItem(sprite, L("Lock"), 5004, QStringLiteral("Ctrl+L"),
+    timelineItem(addMenuItem(sprite, L("Group"), kTagGroup, QStringLiteral("Ctrl+G"), run(&GVSprites::ChooseGroupSprites)));
+    timelineItem(addMenuItem(sprite, L("Lock"), kTagLock, QStringLiteral("Ctrl+L"),
                              run(&GVSprites::ChooseToggleSpriteLock)));
-    timelineItem(addMenuItem(sprite, L("Select All Brothers"), 3008, QString(),
+    timelineItem(addMenuItem(sprite, L("Select All Brothers"), kTagSelectAllBrothers, QString(),
                              run(&GVSprites::ChooseSelectAllBrothers)));
     timelineItem(addMenuItem(sprite, L("Show Selected Sprite Only"), kTagShowSelectedSpriteOnly, QString(),
                              run(&GVSprites::ChooseShowSelectedSpriteOnly)))
@@ -380,9 +458,10 @@ void GVMain::createSpriteMenu(QMenuBar* bar, QAction* before)
     timelineItem(addMenuItem(sprite, L("Surfaces to New Sprite"), kTagSurfacesToNewSprite, QString(),
                              run(&GVSprites::ChooseSurfaceToSprite)));
     sprite->addSeparator();
-    // 5008 mirrors the keys within their own span, 5009 within the sprite.
-    for (const auto& [tag, title] : {std::pair<int, const char*>{5008, "Invert Animation"},
-                                     std::pair<int, const char*>{5009, "Invert Animation in Sprite"}}) {
+    // The first mirrors the keys within their own span, the second within
+    // the sprite.
+    for (const auto& [tag, title] : {std::pair<int, const char*>{kTagInvertAnimation, "Invert Animation"},
+                                     std::pair<int, const char*>{kTagInvertAnimationInSprite, "Invert Animation in Sprite"}}) {
         QAction* item = addMenuItem(sprite, L(title), tag, QString(), {});
         timelineItem(item)->setProperty(kHasHandlerProperty, true);
         connect(item, &QAction::triggered, this, [this, item, tag = tag] {
@@ -391,7 +470,7 @@ void GVMain::createSpriteMenu(QMenuBar* bar, QAction* before)
         });
     }
     QMenu* flip = sprite->addMenu(L("Flip"));
-    platform::setTag(flip->menuAction(), 5010);
+    platform::setTag(flip->menuAction(), kTagFlipMenu);
     timelineItem(flip->menuAction());
     sprite->addSeparator();
     timelineItem(addMenuItem(sprite, L("Copy Sprite Values"), -150, QString(), run(&GVSprites::ChooseCopySpriteValues)));
@@ -406,9 +485,11 @@ void GVMain::createSpriteMenu(QMenuBar* bar, QAction* before)
                                                    {-102, "Set Key Frame with Previous Key Value"},
                                                    {-103, "Set Key Frame with Next Key Value"}};
     const std::pair<int, const char*> groups[] = {
-        {7100, "All Parameters"}, {7101, "Position, Rotation and Size"}, {7102, "All Positions and Rotations"},
-        {7103, "Position"}, {7104, "Rotation"}, {7105, "Size"}, {7106, "Center"}, {7107, "Anchor"},
-        {7108, "Camera Eye"}, {7109, "Camera Target"}, {7110, "Light Source"}, {7111, "Light Target"},
+        {kTagKeyAllParameters, "All Parameters"}, {kTagKeyPositionRotationSize, "Position, Rotation and Size"},
+        {kTagKeyCameraOrLight, "All Positions and Rotations"}, {kTagKeyPosition, "Position"},
+        {kTagKeyRotation, "Rotation"}, {kTagKeySize, "Size"}, {kTagKeyCenter, "Center"}, {kTagKeyAnchor, "Anchor"},
+        {kTagKeyCameraEye, "Camera Eye"}, {kTagKeyCameraTarget, "Camera Target"},
+        {kTagKeyLightSource, "Light Source"}, {kTagKeyLightTarget, "Light Target"},
     };
     for (const auto& [menuTag, menuTitle] : keyMenus) {
         QMenu* keys = sprite->addMenu(L(menuTitle));
@@ -421,7 +502,7 @@ void GVMain::createSpriteMenu(QMenuBar* bar, QAction* before)
         }
         keys->addSeparator();
         QAction* channels = keys->addAction(L("Parameter"));
-        platform::setTag(channels, 7099);
+        platform::setTag(channels, kTagKeyChannelsMenu);
         timelineItem(channels)->setProperty(kHasHandlerProperty, true);
         channels->setMenu(new QMenu(keys));
         if (m_oSpritesObj)
@@ -500,9 +581,9 @@ bool GVMain::validateMenuItem(QAction* item)
         QString title;
         bool checked = item->isChecked();
         bool enabled = noExport && m_oSpritesObj->ValidateMenuTag(tag, &title, &checked);
-        if (tag == 5010)
+        if (tag == kTagFlipMenu)
             enabled = m_oSpritesObj->RebuildFlipSubMenu(item) && enabled;
-        else if (tag == 7099)
+        else if (tag == kTagKeyChannelsMenu)
             enabled = m_oSpritesObj->CreateKeyFrameParameterSubMenu(item) && enabled;
         if (!title.isEmpty())
             item->setText(title);
@@ -519,56 +600,25 @@ bool GVMain::validateMenuItem(QAction* item)
 
     switch (tag) {
     case kTagAbout:
-    case 2001: case 2002: case 2004:
+    case kTagNew: case kTagOpen: case kTagMakePlayer:
     case kTagRecentDocument:
         return answer(noExport);
-    case 2003:
+    case kTagImportSpriteFile:
         // The import lands in the open document.
         return answer(noExport && doc);
     case kTagClearRecent:
-        return answer(noExport && !RecentDocuments().isEmpty());
-    case 2005: case 2006: case 2010: case 2014:
-    case 2009: case 2012: case 2013:
+        return answer(noExport && !mRecentDocuments->RecentDocuments().isEmpty());
+    case kTagClose: case kTagSave: case kTagOpenMediaFolder: case kTagPurgeMediaFolder:
+    case kTagExportMovie: case kTagExportPictures: case kTagDocumentMetadata:
         return answer(doc && noExport);
-    case 2007: case 2008:
+    case kTagSaveAs: case kTagSaveForWeb:
         return answer(doc && !playing && noExport);
-    case 2011:
+    case kTagExportSprite:
         return answer(sprite && noExport);
-    case kTagUndo:
-    case kTagRedo: {
-        platform::UndoManager* manager = ANUndo::sharedUndoManager();
-        const bool isUndo = tag == kTagUndo;
-        item->setText(manager ? (isUndo ? manager->undoMenuItemTitle() : manager->redoMenuItemTitle())
-                              : (isUndo ? L("Undo") : L("Redo")));
-        return answer(noExport && manager && (isUndo ? manager->canUndo() : manager->canRedo()));
-    }
-    case kTagCut:
-    case kTagCopy:
-    case kTagDelete: {
-        GVInspectorSurfaces* surfaces = surfacesOf(this);
-        const int rows = surfaces ? surfaces->mTotSurfacesSelected() : 0;
-        const bool surfaceTitle = surfaces && sprite
-            && (tag == kTagCopy ? surfaces->CanCopySurfaces() : surfaces->CanCutOrDeleteSurfaces());
-        if (surfaceTitle) {
-            const char* titles[3][2] = {{"Cut Surface", "Cut Surfaces"}, {"Copy Surface", "Copy Surfaces"},
-                                        {"Delete Surface", "Delete Surfaces"}};
-            const int which = tag == kTagCut ? 0 : tag == kTagCopy ? 1 : 2;
-            item->setText(L(titles[which][rows == 1 ? 0 : 1]));
-            return answer(noExport);
-        }
-        item->setText(tag == kTagCut ? L("Cut") : tag == kTagCopy ? L("Copy") : L("Delete"));
-        return answer(sprite && noExport);
-    }
-    case kTagPaste: {
-        if (GVInspectorSurfaces* surfaces = surfacesOf(this); surfaces && surfaces->CanPasteSurfaces()) {
-            item->setText(L("Paste Surfaces"));
-            return answer(noExport);
-        }
-        item->setText(L("Paste"));
-        const QMimeData* data = QApplication::clipboard() ? QApplication::clipboard()->mimeData() : nullptr;
-        return answer(data && data->hasFormat(ANPasteboardTypes::GVSpritePboardType) && noExport);
-    }
-    case 4009: case 4010: case kTagNew3DTextMorphing:
+    case kTagUndo: case kTagRedo:
+    case kTagCut: case kTagCopy: case kTagDelete: case kTagPaste:
+        return answer(validateEditItem(this, item, tag, sprite, noExport));
+    case kTagNoObjectFirst: case kTagNoObjectLast: case kTagNew3DTextMorphing:
         return answer(true);
     case kTagPlay:
         item->setText(playing ? L("Stop                         space") : L("Play                         space"));
@@ -583,8 +633,8 @@ bool GVMain::validateMenuItem(QAction* item)
         item->setChecked(m_mDocObj && m_mDocObj->mAllowInteractivity());
         return answer(doc && noExport);
     case kTagUseRemoteControl:
-        item->setChecked(mRemoteControl && mRemoteControl->isActive());
-        return answer(noExport && mRemoteControl && mRemoteControl->isInstalled());
+        item->setChecked(mInputDevices->remoteControlActive());
+        return answer(noExport && mInputDevices->remoteControlInstalled());
     case kTagInspectorWindow: case kTagTimelineWindow: case kTagCurveEditorWindow: case kTagTexturesOptionsWindow:
     case kTagStageWindowOnly: case kTagNewStageView: case kTagStageWindow:
         return answer(doc && noExport);
@@ -608,7 +658,7 @@ bool GVMain::validateMenuItem(QAction* item)
         item->setText(m_mDocObj && m_mDocObj->mShowCameraIcon() ? L("Hide Camera Icon") : L("Show Camera Icon"));
         return answer(doc && noExport);
     case kTagSupportPage:
-        return answer(!mSupportPageAddress.isEmpty());
+        return answer(mSupportPage.available());
     case kTagGrid:
         item->setText(command ? L("Edit Grid...")
                               : (working && working->mGridOn() ? L("Hide Grid") : L("Show Grid")));
@@ -618,23 +668,16 @@ bool GVMain::validateMenuItem(QAction* item)
     }
     if ((tag >= kTagNew2DText && tag <= kTagImportAudio))
         return answer(doc && noExport);
-    if (tag >= 9001 && tag <= 9009) {
-        item->setChecked(working && working->mCurrCamIdx() == tag - 9001);
+    if (tag >= kTagCameraFirst && tag <= kTagCameraLast) {
+        item->setChecked(working && working->mCurrCamIdx() == tag - kTagCameraFirst);
         return answer(doc && noExport);
     }
-    if ((tag >= 7100 && tag <= 7105) || (tag >= 10000 && tag <= 10008) || tag == 10015 || tag == 10016)
+    if ((tag >= kTagKeyAllParameters && tag <= kTagKeySize) || (tag >= kTagKeyXPosition && tag <= kTagKeyZSize)
+        || tag == kTagKeyFade || tag == kTagKeyVolume)
         return answer(sprite && noExport);
     // The items of the timeline's own menus.
-    if (m_oSpritesObj) {
-        QString title;
-        bool checked = item->isChecked();
-        const bool enabled = m_oSpritesObj->ValidateMenuTag(tag, &title, &checked);
-        if (!title.isEmpty())
-            item->setText(title);
-        if (item->isCheckable())
-            item->setChecked(checked);
-        return answer(enabled);
-    }
+    if (m_oSpritesObj)
+        return answer(validateTimelineItem(*m_oSpritesObj, item, tag));
     return answer(true);
 }
 
@@ -654,9 +697,9 @@ bool GVMain::RemoveMenuItemFromProjector(QAction* item)
     }
     if (tag == kTagPreferences)
         return true;
-    if (tag < 2001)
+    if (tag < kTagNew)
         return false;
-    if (tag == 2001 || (tag >= 2005 && tag <= 2014))
+    if (tag == kTagNew || (tag >= kTagClose && tag <= kTagPurgeMediaFolder))
         return true;
     // The player keeps no recent documents.
     if (tag >= kTagOpenRecent && tag <= kTagClearRecent)
@@ -677,7 +720,8 @@ void GVMain::PruneMenusForPlayer()
     for (int i = int(top.size()) - 1; i >= 0; --i) {
         QAction* item = top.at(i);
         const int tag = platform::tag(item);
-        if (tag == 2 || tag == 3 || tag == 4 || tag == 5 || tag == 7 || tag == 8) {
+        if (tag == kMenuFile || tag == kMenuEdit || tag == kMenuObjects || tag == kMenuSprite || tag == kMenuAnimation
+            || tag == kMenuWindow) {
             bar->removeAction(item);
             if (QMenu* menu = item->menu())
                 menu->deleteLater();
@@ -795,397 +839,22 @@ void GVMain::OpenTexturesOptionsWindow(QObject* sender)
 // ---------------------------------------------------------------------------
 // Toolbar
 
-int GVMain::CompareViewsByFrameX(QWidget* a, QWidget* b)
-{
-    const auto x = [](QWidget* w) {
-        const QVariant stored = w->property(kFrameXProperty);
-        return stored.isValid() ? stored.toInt() : w->geometry().x();
-    };
-    const int ax = x(a), bx = x(b);
-    return ax < bx ? -1 : (ax > bx ? 1 : 0);
-}
-
-QString GVMain::toolbarItemTitle(QWidget* view) const
-{
-    if (!view)
-        return QString();
-    if (view == m_toolBarAnimationControlsView)
-        return kAnimationControls;
-    if (auto* button = qobject_cast<QAbstractButton*>(view); button && !button->text().isEmpty())
-        return button->text();
-    const QVariant matrix = view->property(kMatrixTitleProperty);
-    return matrix.isValid() ? matrix.toString() : QString();
-}
-
-QStringList GVMain::toolbarDefaultItemIdentifiers() const
-{
-    QList<QWidget*> views;
-    for (const auto& v : mToolbarSourceViews)
-        if (v && !v->property("animoraHidden").toBool())
-            views << v;
-    std::stable_sort(views.begin(), views.end(), [](QWidget* a, QWidget* b) { return CompareViewsByFrameX(a, b) < 0; });
-    QStringList ids;
-    for (QWidget* v : views) {
-        const int tag = platform::tag(v);
-        if (v == m_toolBarAnimationControlsView)
-            ids << kAnimationControls;
-        else if (tag == -1)
-            ids << kSeparatorItemIdentifier;
-        else if (tag == -2)
-            ids << kFlexibleSpaceItemIdentifier;
-        else if (const QString title = toolbarItemTitle(v); !title.isEmpty())
-            ids << title;
-    }
-    return ids;
-}
-
-QStringList GVMain::toolbarAllowedItemIdentifiers() const
-{
-    QList<QWidget*> views;
-    for (const auto& v : mToolbarSourceViews)
-        if (v && !v->property("animoraHidden").toBool())
-            views << v;
-    std::stable_sort(views.begin(), views.end(), [](QWidget* a, QWidget* b) { return CompareViewsByFrameX(a, b) < 0; });
-    QStringList ids;
-    for (QWidget* v : views) {
-        if (v == m_toolBarAnimationControlsView)
-            ids << kAnimationControls;
-        else if (platform::tag(v) >= 1)
-            if (const QString title = toolbarItemTitle(v); !title.isEmpty())
-                ids << title;
-    }
-    ids << kSeparatorItemIdentifier << kSpaceItemIdentifier << kFlexibleSpaceItemIdentifier << kCustomizeItemIdentifier;
-    return ids;
-}
+// ---------------------------------------------------------------------------
+// The toolbar's delegate
 
 QStringList GVMain::toolbarDefaultItemIdentifiers(QToolBar* toolbar) const
 {
-    return toolbar && toolbar == m_toolbarCons ? toolbarDefaultItemIdentifiers() : QStringList();
+    return toolbar && toolbar == toolbarCons() ? mToolbar->toolbarDefaultItemIdentifiers() : QStringList();
 }
 
 QStringList GVMain::toolbarAllowedItemIdentifiers(QToolBar* toolbar) const
 {
-    return toolbar && toolbar == m_toolbarCons ? toolbarAllowedItemIdentifiers() : QStringList();
+    return toolbar && toolbar == toolbarCons() ? mToolbar->toolbarAllowedItemIdentifiers() : QStringList();
 }
 
 QAction* GVMain::toolbar(QToolBar* toolbar, const QString& itemForItemIdentifier, bool)
 {
-    if (!toolbar || toolbar != m_toolbarCons)
+    if (!toolbar || toolbar != toolbarCons())
         return nullptr;
-    QWidget* view = toolbarItemView(itemForItemIdentifier);
-    if (!view)
-        return nullptr;
-    QWidgetAction* action = toolbarActionFor(view);
-    action->setProperty("animoraIdentifier", itemForItemIdentifier);
-    return action;
-}
-
-QWidget* GVMain::toolbarItemView(const QString& identifier) const
-{
-    for (const auto& v : mToolbarSourceViews) {
-        if (!v || v->property("animoraHidden").toBool())
-            continue;
-        if (v != m_toolBarAnimationControlsView && platform::tag(v) < 0)
-            continue;
-        if (toolbarItemTitle(v) == identifier)
-            return v;
-    }
-    return nullptr;
-}
-
-QWidgetAction* GVMain::toolbarActionFor(QWidget* view)
-{
-    if (QWidgetAction* action = mToolbarActions.value(view))
-        return action;
-    auto* action = new QWidgetAction(m_oStageWindow);
-    const QString identifier = toolbarItemTitle(view);
-    action->setText(identifier);
-    action->setDefaultWidget(view);
-    view->setToolTip(identifier == QStringLiteral("Selector") ? QString() : identifier);
-    view->setFixedSize(view->sizeHint());
-    mToolbarActions.insert(view, action);
-    return action;
-}
-
-QStringList GVMain::toolbarItemIdentifiers() const
-{
-    QStringList ids;
-    if (!m_toolbarCons)
-        return ids;
-    for (QAction* action : m_toolbarCons->actions())
-        ids << action->property("animoraIdentifier").toString();
-    return ids;
-}
-
-void GVMain::applyToolbarIdentifiers(const QStringList& identifiers)
-{
-    QToolBar* bar = m_toolbarCons;
-    if (!bar)
-        return;
-    const QList<QAction*> old = bar->actions();
-    bar->clear();
-    for (QAction* action : old)
-        if (action->property(kTransientProperty).toBool())
-            action->deleteLater();
-
-    const QStringList allowed = toolbarAllowedItemIdentifiers() + toolbarDefaultItemIdentifiers();
-    for (const QString& id : identifiers) {
-        if (!allowed.contains(id))
-            continue;
-        QAction* action = nullptr;
-        if (id == kSeparatorItemIdentifier) {
-            action = bar->addSeparator();
-        } else if (id == kSpaceItemIdentifier || id == kFlexibleSpaceItemIdentifier) {
-            auto* spacer = new QWidget;
-            if (id == kFlexibleSpaceItemIdentifier)
-                spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-            else
-                spacer->setFixedWidth(16);
-            action = bar->addWidget(spacer);
-        } else if (id == kCustomizeItemIdentifier) {
-            action = bar->addAction(platform::localized("Customize"), this, [this] { customize(); });
-        } else if (QWidget* view = toolbarItemView(id)) {
-            action = toolbarActionFor(view);
-            bar->addAction(action);
-            view->show();
-            action->setProperty("animoraIdentifier", id);
-            continue;
-        } else {
-            continue;
-        }
-        action->setProperty(kTransientProperty, true);
-        action->setProperty("animoraIdentifier", id);
-    }
-}
-
-QString GVMain::toolbarAutosavePath() const
-{
-    return QFileInfo(platform::paths::preferencesFile()).absolutePath() + QStringLiteral("/StageToolbar.plist");
-}
-
-void GVMain::SetToolbarItemIdentifiers(const QStringList& identifiers)
-{
-    applyToolbarIdentifiers(identifiers);
-    // The configuration is kept as soon as it changes.
-    platform::Dict d;
-    d[kToolbarItemsKey] = toolbarItemIdentifiers();
-    QString error;
-    QDir().mkpath(QFileInfo(toolbarAutosavePath()).absolutePath());
-    if (!platform::plist::writeFile(toolbarAutosavePath(), platform::Value(std::move(d)), &error))
-        qWarning("StageToolbar: cannot save %s: %s", qPrintable(toolbarAutosavePath()), qPrintable(error));
-}
-
-void GVMain::createToolbarSourceView()
-{
-    // The item views, laid out left to right as the default toolbar shows
-    // them; the tags classify them (-1 separator, -2 flexible space, 1 or
-    // more may be added by customisation, 0 in the default set only).
-    m_toolBarView = new QWidget(m_oStageWindow);
-    m_toolBarView->setObjectName(QStringLiteral("toolBarView"));
-    m_toolBarView->hide();
-    int x = 0;
-    auto add = [&](QWidget* view, int tag) {
-        view->setParent(m_toolBarView);
-        platform::setTag(view, tag);
-        view->setProperty(kFrameXProperty, x);
-        view->move(x, 0);
-        x += 60;
-        mToolbarSourceViews << view;
-        return view;
-    };
-    auto matrix = [&](const QString& title, const QStringList& cells, QList<QAbstractButton**> outlets,
-                      std::function<void(QButtonGroup*, int)> chosen) {
-        auto* box = new QWidget;
-        box->setObjectName(title);
-        box->setProperty(kMatrixTitleProperty, title);
-        auto* layout = new QHBoxLayout(box);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(1);
-        auto* group = new QButtonGroup(box);
-        group->setExclusive(true);
-        for (int i = 0; i < cells.size(); ++i) {
-            auto* button = new QToolButton(box);
-            button->setText(cells.at(i));
-            button->setCheckable(true);
-            button->setAutoRaise(true);
-            platform::setTag(button, i);
-            group->addButton(button, i);
-            layout->addWidget(button);
-            if (i < outlets.size() && outlets.at(i))
-                *outlets.at(i) = button;
-        }
-        if (group->button(0))
-            group->button(0)->setChecked(true);
-        connect(group, &QButtonGroup::idClicked, this, [group, chosen](int id) { chosen(group, id); });
-        return box;
-    };
-    const auto L = [](const char* s) { return platform::localized(s); };
-
-    add(matrix(QStringLiteral("Selector"), {L("Arrow"), L("Pen"), L("Zoom")},
-               {&m_toolBarBtnArrow, &m_toolBarBtnPen, &m_toolBarBtnZoom},
-               [this](QButtonGroup*, int id) {
-                   if (!ExportRunning())
-                       SetSelector(id == 0 ? 0 : id == 1 ? 3 : 5);
-               }),
-        0);
-    add(new QWidget, -1);
-    if (m_oTransparentCurtainObj) {
-        const std::pair<int, const char*> palettes[] = {{kTagNew2DText, "2D Objects"}, {kTagNewCube, "3D Objects"}, {kTagImportSprite, "Import"}};
-        for (const auto& [tag, title] : palettes) {
-            auto* button = new ANToolbarButton(m_oTransparentCurtainObj, tag);
-            button->setText(L(title));
-            button->setIcon(QIcon(ANTransparentCurtain::ToolbarIcon(tag)));
-            button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-            add(button, 1);
-            platform::setTag(button, 1);
-            button->setProperty("animoraPaneTag", tag);
-            // A palette of objects that cannot be made yet is off, like
-            // their menu items.
-            button->setEnabled(PaneHasBuiltObject(tag));
-        }
-    }
-    add(new QWidget, -2);
-    {
-        auto* controls = new QWidget;
-        controls->setObjectName(QStringLiteral("toolBarAnimationControlsView"));
-        auto* layout = new QHBoxLayout(controls);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(1);
-        // Each button carries the menu command it stands for, so that a
-        // command that is not built yet is off here too.
-        const struct {
-            const char* text;
-            int command;
-            std::function<void()> action;
-        } buttons[] = {
-            {"|<", 0, [this] { if (m_oSpritesObj) m_oSpritesObj->GoToTheBeginning(nullptr); }},
-            {">", kTagPlay, [this] { PlayStop(kTagPlay); }},
-            {">|", 0, [this] { if (m_oSpritesObj) m_oSpritesObj->GoToTheEnd(nullptr); }},
-        };
-        for (const auto& button : buttons) {
-            auto* b = new QToolButton(controls);
-            b->setText(QString::fromLatin1(button.text));
-            b->setAutoRaise(true);
-            b->setProperty("animoraCommandTag", button.command);
-            b->setEnabled(!notbuilt::isNotBuilt(button.command));
-            connect(b, &QToolButton::clicked, this, button.action);
-            layout->addWidget(b);
-        }
-        m_toolBarAnimationControlsView = controls;
-        add(controls, 0);
-    }
-    add(new QWidget, -2);
-    add(matrix(QStringLiteral("Views"), {L("1 View"), L("4 Views")}, {&m_toolBarBtnViews1, &m_toolBarBtnViews4},
-               [this](QButtonGroup* group, int) { Choose4Views(group); }),
-        1);
-    // Tag 0 is the grouped window, 1 separate windows.
-    add(matrix(QStringLiteral("Layout"), {L("Grouped"), L("Separate")},
-               {&m_toolBarBtnStageGrouped, &m_toolBarBtnStageUnique},
-               [this](QButtonGroup* group, int) { ChooseOneWindow(group); }),
-        1);
-    {
-        auto* inspector = new QToolButton;
-        inspector->setText(L("Inspector"));
-        inspector->setAutoRaise(true);
-        connect(inspector, &QToolButton::clicked, this, [this] { OpenInspectorWindow(m_toolBarBtnInspector); });
-        inspector->setProperty("animoraCommandTag", kTagInspectorWindow);
-        inspector->setEnabled(!notbuilt::isNotBuilt(kTagInspectorWindow));
-        m_toolBarBtnInspector = inspector;
-        add(inspector, 1);
-    }
-}
-
-void GVMain::createToolbar()
-{
-    if (m_toolbarCons || !m_oStageWindow || platform::isPlayer())
-        return;
-    if (!m_toolBarView)
-        createToolbarSourceView();
-    auto* bar = new QToolBar(platform::localized("Toolbar"), m_oStageWindow);
-    bar->setObjectName(QStringLiteral("StageToolbar"));
-    bar->setMovable(false);
-    bar->setFloatable(false);
-    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    bar->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(bar, &QWidget::customContextMenuRequested, this, [this, bar](const QPoint& at) {
-        QMenu menu;
-        menu.addAction(platform::localized("Customize Toolbar..."), this, [this] { customize(); });
-        menu.exec(bar->mapToGlobal(at));
-    });
-    m_toolbarCons = bar;
-    m_oStageWindow->addToolBar(Qt::TopToolBarArea, bar);
-
-    QStringList ids = toolbarDefaultItemIdentifiers();
-    const std::optional<platform::Value> saved = platform::plist::readFile(toolbarAutosavePath());
-    if (saved && saved->isDict()) {
-        const platform::Value& list = (*saved)[kToolbarItemsKey];
-        if (list.isArray()) {
-            QStringList stored;
-            for (const platform::Value& v : list.toArray())
-                if (v.isString())
-                    stored << v.toString();
-            ids = stored;
-        }
-    }
-    applyToolbarIdentifiers(ids);
-}
-
-void GVMain::customize(QObject*)
-{
-    if (!m_toolbarCons)
-        return;
-    QDialog dialog(m_oStageWindow);
-    dialog.setObjectName(QStringLiteral("customizeToolbar"));
-    dialog.setWindowTitle(platform::localized("Customize Toolbar"));
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* list = new QListWidget(&dialog);
-    list->setObjectName(QStringLiteral("toolbarItems"));
-    list->setDragDropMode(QAbstractItemView::InternalMove);
-    layout->addWidget(list);
-    const auto fill = [this, list](const QStringList& shown) {
-        list->clear();
-        const auto label = [](const QString& id) {
-            if (id == kSeparatorItemIdentifier)
-                return platform::localized("Separator");
-            if (id == kSpaceItemIdentifier)
-                return platform::localized("Space");
-            if (id == kFlexibleSpaceItemIdentifier)
-                return platform::localized("Flexible Space");
-            if (id == kCustomizeItemIdentifier)
-                return platform::localized("Customize");
-            return id;
-        };
-        QStringList rest = toolbarAllowedItemIdentifiers();
-        for (const QString& id : shown) {
-            auto* item = new QListWidgetItem(label(id), list);
-            item->setData(Qt::UserRole, id);
-            item->setCheckState(Qt::Checked);
-            rest.removeOne(id);
-        }
-        for (const QString& id : rest) {
-            auto* item = new QListWidgetItem(label(id), list);
-            item->setData(Qt::UserRole, id);
-            item->setCheckState(Qt::Unchecked);
-        }
-    };
-    fill(toolbarItemIdentifiers());
-    auto* defaults = new QPushButton(platform::localized("Use Default Set"), &dialog);
-    defaults->setObjectName(QStringLiteral("useDefaultSet"));
-    connect(defaults, &QPushButton::clicked, &dialog, [this, fill] { fill(toolbarDefaultItemIdentifiers()); });
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, [&dialog] { dialog.done(1); });
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, [&dialog] { dialog.done(0); });
-    auto* row = new QHBoxLayout;
-    row->addWidget(defaults);
-    row->addStretch();
-    row->addWidget(buttons);
-    layout->addLayout(row);
-
-    if (platform::UiServices::instance().runModal(&dialog) != 1)
-        return;
-    QStringList chosen;
-    for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->checkState() == Qt::Checked)
-            chosen << list->item(i)->data(Qt::UserRole).toString();
-    SetToolbarItemIdentifiers(chosen);
+    return mToolbar->itemForIdentifier(itemForItemIdentifier);
 }

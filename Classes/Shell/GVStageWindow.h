@@ -24,9 +24,9 @@ public:
     void SetLastAspectRatio();
     float gLastAspectRatio() const { return m_gLastAspectRatio; }
 
-    // Items 3007 and 1003 are enabled unless an export runs.
+    // Items kTagSelectAll and kTagQuit are enabled unless an export runs.
     static bool validateMenuItemTag(int tag, bool* handled);
-    // The same for a menu item: 3007 and 1003 by the export rule, every
+    // The same for a menu item: kTagSelectAll and kTagQuit by the export rule, every
     // other item by the application controller's rules (enabled without
     // one).
     bool validateMenuItem(QAction* item) const;

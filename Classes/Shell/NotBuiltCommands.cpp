@@ -1,5 +1,7 @@
 #include "Classes/Shell/NotBuiltCommands.h"
 
+#include "Classes/Document/ANMenuTags.h"
+
 namespace notbuilt {
 
 namespace {
@@ -19,8 +21,9 @@ AllBuiltForTests::~AllBuiltForTests()
 const std::vector<Command>& commands()
 {
     static const std::vector<Command> table = {
-        {2010, 2010, "the media-folder opener (Open Media Folder)"},
-        {4009, 4010, "nothing (no such object)"},
+        {ANMenuTags::kTagOpenMediaFolder, ANMenuTags::kTagOpenMediaFolder,
+         "the media-folder opener (Open Media Folder)"},
+        {ANMenuTags::kTagNoObjectFirst, ANMenuTags::kTagNoObjectLast, "nothing (no such object)"},
     };
     return table;
 }

@@ -499,7 +499,7 @@ TEST_F(UpdateCheckTest, HostOpensAServedZipAndKeepsTheOpenDocumentOnFailure)
             if (sinceEnd)
                 *sinceEnd = clock.elapsed();
         });
-        downloadWaitFor([this] { return !mMain->webPluginDownloadRunning(); });
+        downloadWaitFor([this] { return !mMain->webPlayer().webPluginDownloadRunning(); });
         clock.start();
         downloadWaitFor([&] { return err != 99; });
         return err;

@@ -1,4 +1,5 @@
 #include "tests/Shell/FileCommandsTestSupport.h"
+#include "Classes/Shell/OpenAlerts.h"
 
 #include "Classes/Document/ANMenuTags.h"
 #include "Classes/Document/GVTreeNode.h"
@@ -60,7 +61,7 @@ TEST_F(FileCommandsTest, NewSaveAsAndOpenMakeARoundTrip)
     EXPECT_FALSE(QFileInfo::exists(GVMain::UntitledFolderPath())); // moved, not copied
     EXPECT_EQ(mMain->oStageWindow()->windowTitle(), QStringLiteral("Stage - Show"));
     EXPECT_EQ(mMain->oStageWindow()->windowFilePath(), path);
-    EXPECT_EQ(mMain->RecentDocuments().value(0), path);
+    EXPECT_EQ(mMain->recentDocuments().RecentDocuments().value(0), path);
     EXPECT_FALSE(mMain->IsDocumentChanged());
 
     mMain->FileNew(nullptr);
@@ -157,11 +158,11 @@ TEST_F(FileCommandsTest, DocumentPathsResolveMediaAgainstTheDocumentFolder)
 
 TEST_F(FileCommandsTest, RecentDocumentsKeepTheNewestFirstWithoutDuplicates)
 {
-    for (int i = 0; i < GVMain::kMaxRecentDocuments + 3; ++i)
-        mMain->NoteRecentDocument(QStringLiteral("/d/%1.anm").arg(i));
-    mMain->NoteRecentDocument(QStringLiteral("/d/5.anm"));
-    const QStringList recent = mMain->RecentDocuments();
-    EXPECT_EQ(recent.size(), GVMain::kMaxRecentDocuments);
+    for (int i = 0; i < GVMainRecentDocuments::kMaxRecentDocuments + 3; ++i)
+        mMain->recentDocuments().NoteRecentDocument(QStringLiteral("/d/%1.anm").arg(i));
+    mMain->recentDocuments().NoteRecentDocument(QStringLiteral("/d/5.anm"));
+    const QStringList recent = mMain->recentDocuments().RecentDocuments();
+    EXPECT_EQ(recent.size(), GVMainRecentDocuments::kMaxRecentDocuments);
     EXPECT_EQ(recent.value(0), QStringLiteral("/d/5.anm"));
     EXPECT_EQ(recent.count(QStringLiteral("/d/5.anm")), 1);
     EXPECT_FALSE(recent.contains(QStringLiteral("/d/0.anm")));
@@ -330,9 +331,9 @@ TEST_F(FileCommandsTest, SaveAsIntoAFolderThatCannotBeMadeSaysWhy)
 
 TEST_F(FileCommandsTest, TheRootIsNamedByItsPath)
 {
-    EXPECT_EQ(GVMain::DisplayName(QStringLiteral("/")), QStringLiteral("/"));
-    EXPECT_EQ(GVMain::DisplayName(QStringLiteral("/shows/Show.anm")), QStringLiteral("Show.anm"));
-    EXPECT_EQ(GVMain::DisplayName(QStringLiteral("/shows/Folder/")), QStringLiteral("Folder"));
+    EXPECT_EQ(openalerts::DisplayName(QStringLiteral("/")), QStringLiteral("/"));
+    EXPECT_EQ(openalerts::DisplayName(QStringLiteral("/shows/Show.anm")), QStringLiteral("Show.anm"));
+    EXPECT_EQ(openalerts::DisplayName(QStringLiteral("/shows/Folder/")), QStringLiteral("Folder"));
     // Opened as a document: the alert names "/".
     mUi->expectAlerts(1);
     EXPECT_FALSE(mMain->application(nullptr, QStringLiteral("/")));
@@ -833,7 +834,7 @@ TEST(OpenFailureAlert, EachRefusalHasItsTexts)
         ANOpenResult result;
         result.kind = c.kind;
         result.version = c.version;
-        const auto texts = GVMain::OpenFailureAlert(result, QStringLiteral("/shows/My Show/My Show.anm"));
+        const auto texts = openalerts::OpenFailureAlert(result, QStringLiteral("/shows/My Show/My Show.anm"));
         ASSERT_EQ(texts.has_value(), c.title != nullptr) << c.kind;
         EXPECT_EQ(result.needsAlert(), c.title != nullptr) << c.kind;
         if (!c.title)
@@ -843,7 +844,7 @@ TEST(OpenFailureAlert, EachRefusalHasItsTexts)
 
         platform::ScriptedUiServices ui;
         ui.expectAlerts(1);
-        GVMain::AlertOpenFailure(result, QStringLiteral("/shows/My Show/My Show.anm"));
+        openalerts::AlertOpenFailure(result, QStringLiteral("/shows/My Show/My Show.anm"));
         ASSERT_EQ(ui.alerts.size(), 1u);
         EXPECT_EQ(ui.alerts[0].title, texts->first);
         EXPECT_EQ(ui.alerts[0].message, texts->second);

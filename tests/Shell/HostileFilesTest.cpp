@@ -128,12 +128,12 @@ TEST_F(HostileFilesTest, AnOpenRecentItemThatIsNoFileGivesItsAlertAndLeavesTheDo
     for (const testsupport::SpecialFile& file : files)
         recent.push_back(file.path);
     mMain->oPrefObj()->mPrefDict()[QStringLiteral("recentDocuments")] = recent;
-    mMain->UpdateRecentDocumentsMenu();
+    mMain->recentDocuments().UpdateRecentDocumentsMenu();
     testsupport::HangGuard guard(60, "Open Recent of paths that are no files");
     for (const testsupport::SpecialFile& file : files) {
         SCOPED_TRACE(file.kind);
         QAction* item = nullptr;
-        for (QAction* a : mMain->openRecentMenu()->actions())
+        for (QAction* a : mMain->recentDocuments().openRecentMenu()->actions())
             if (a->data().toString() == file.path)
                 item = a;
         ASSERT_NE(item, nullptr);

@@ -453,7 +453,7 @@ TEST_F(InstallTest, TheInstalledProgramsRunFromThePrefixAndStillAfterItMoves)
     // Make Player in the installed layout: the player beside the installed
     // editor is copied, and the player made from it opens its embedded
     // show by itself.
-    mMain->setEditorApplicationFolder(moved + QStringLiteral("/lib/animora/Animora.app"));
+    mMain->makePlayer().setEditorApplicationFolder(moved + QStringLiteral("/lib/animora/Animora.app"));
     mMain->oPlayerEmbedAnimation()->button(1)->setChecked(true);
     mMain->oPlayerFullScreen()->setChecked(false);
     mMain->oPlayerHideMouseCursor()->setChecked(false);

@@ -147,19 +147,19 @@ TEST_F(LastCommandsTest, NewStageViewIsAWindowDrawnByTheClockAndClosedWithItOrTh
 
 TEST_F(LastCommandsTest, SupportPageIsOffWithoutAnAddressAndOpensTheQueryWithOne)
 {
-    ASSERT_TRUE(mMain->supportPageAddress().isEmpty()) << "empty unless the build names one";
+    ASSERT_TRUE(mMain->supportPage().address().isEmpty()) << "empty unless the build names one";
     EXPECT_FALSE(mMain->validateMenuItem(item(GVMain::kTagSupportPage)));
     mMain->GoToAnimoraSupportPage();
     EXPECT_TRUE(mUi->openedUrls.empty());
 
-    mMain->setSupportPageAddress(QStringLiteral("https://support.example.org/page"));
+    mMain->supportPage().setAddress(QStringLiteral("https://support.example.org/page"));
     trigger(GVMain::kTagSupportPage, true);
     ASSERT_EQ(mUi->openedUrls.size(), 1u);
     EXPECT_EQ(mUi->openedUrls.front().toString(),
               "https://support.example.org/page?sd=animora&ve=190000&tg=105");
 
     // An address that is no web address goes nowhere.
-    mMain->setSupportPageAddress(QStringLiteral("file:///etc/passwd"));
+    mMain->supportPage().setAddress(QStringLiteral("file:///etc/passwd"));
     mMain->GoToAnimoraSupportPage();
     EXPECT_EQ(mUi->openedUrls.size(), 1u);
 }

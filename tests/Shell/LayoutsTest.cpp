@@ -134,7 +134,7 @@ TEST_F(LayoutsTest, FourViewsFromTheToolbarMatrixAndBack)
 {
     launchWith([](platform::Dict& p) { p[QStringLiteral("stageWindowOneWindow")] = false; });
     settle();
-    auto* viewsMatrix = mMain->toolbarItemView(QStringLiteral("Views"));
+    auto* viewsMatrix = mMain->stageToolbar().toolbarItemView(QStringLiteral("Views"));
     ASSERT_NE(viewsMatrix, nullptr);
     auto* group = viewsMatrix->findChild<QButtonGroup*>();
     ASSERT_NE(group, nullptr);

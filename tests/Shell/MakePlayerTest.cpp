@@ -45,7 +45,7 @@ protected:
         testsupport::writeFile(mPlayer + QStringLiteral("/Contents/Resources/ParametersList.txt"), "p");
         QFile::link(QStringLiteral("Contents/Linux/animora-player"), mPlayer + QStringLiteral("/AppRun"));
         QDir().mkpath(folder + QStringLiteral("/Animora.app/Contents/Linux"));
-        mMain->setEditorApplicationFolder(folder + QStringLiteral("/Animora.app"));
+        mMain->makePlayer().setEditorApplicationFolder(folder + QStringLiteral("/Animora.app"));
     }
     // A named document with a media file, saved in docs/Show.
     QString namedDocument()
@@ -131,7 +131,7 @@ TEST_F(MakePlayerTest, AnEmbeddedPlayerCarriesTheWholeDocumentFolderAndItsSettin
     namedDocument();
     testsupport::writeFile(mScratch.file("docs/Show/unused.png"), "u");
     mMain->oPrefObj()->mPrefDict()[QStringLiteral("metadata")] = Dict{{QStringLiteral("authors"), platform::Value("Me")}};
-    mMain->NoteRecentDocument(QStringLiteral("/private/secret.anm"));
+    mMain->recentDocuments().NoteRecentDocument(QStringLiteral("/private/secret.anm"));
     choose(true, QString(), true, true);
     const QString app = mScratch.file("out/Show Player.app");
     mUi->savePanelAnswers.push_back(mScratch.file("out/Show Player"));

@@ -300,25 +300,25 @@ class ToolbarTest : public ShellFixture {};
 TEST_F(ToolbarTest, DefaultAndAllowedItemsComeFromTheSourceViewsInXOrder)
 {
     launch();
-    const QStringList defaults = mMain->toolbarDefaultItemIdentifiers();
+    const QStringList defaults = mMain->stageToolbar().toolbarDefaultItemIdentifiers();
     EXPECT_EQ(defaults.first(), QStringLiteral("Selector"));
-    EXPECT_EQ(defaults.at(1), GVMain::kSeparatorItemIdentifier);
+    EXPECT_EQ(defaults.at(1), GVMainToolbar::kSeparatorItemIdentifier);
     EXPECT_TRUE(defaults.contains(QStringLiteral("Animation Controls")));
-    EXPECT_TRUE(defaults.contains(GVMain::kFlexibleSpaceItemIdentifier));
+    EXPECT_TRUE(defaults.contains(GVMainToolbar::kFlexibleSpaceItemIdentifier));
     EXPECT_EQ(defaults.last(), QStringLiteral("Inspector"));
-    EXPECT_EQ(mMain->toolbarItemIdentifiers(), defaults);
+    EXPECT_EQ(mMain->stageToolbar().toolbarItemIdentifiers(), defaults);
 
-    const QStringList allowed = mMain->toolbarAllowedItemIdentifiers();
+    const QStringList allowed = mMain->stageToolbar().toolbarAllowedItemIdentifiers();
     EXPECT_FALSE(allowed.contains(QStringLiteral("Selector"))); // tag 0: default set only
     EXPECT_TRUE(allowed.contains(QStringLiteral("Animation Controls")));
     EXPECT_EQ(allowed.mid(allowed.size() - 4),
-              (QStringList{GVMain::kSeparatorItemIdentifier, GVMain::kSpaceItemIdentifier,
-                           GVMain::kFlexibleSpaceItemIdentifier, GVMain::kCustomizeItemIdentifier}));
-    EXPECT_EQ(mMain->toolbarItemView(QStringLiteral("Nothing")), nullptr);
-    QWidget* selector = mMain->toolbarItemView(QStringLiteral("Selector"));
+              (QStringList{GVMainToolbar::kSeparatorItemIdentifier, GVMainToolbar::kSpaceItemIdentifier,
+                           GVMainToolbar::kFlexibleSpaceItemIdentifier, GVMainToolbar::kCustomizeItemIdentifier}));
+    EXPECT_EQ(mMain->stageToolbar().toolbarItemView(QStringLiteral("Nothing")), nullptr);
+    QWidget* selector = mMain->stageToolbar().toolbarItemView(QStringLiteral("Selector"));
     ASSERT_NE(selector, nullptr);
     EXPECT_TRUE(selector->toolTip().isEmpty());
-    EXPECT_EQ(mMain->toolbarItemView(QStringLiteral("Inspector"))->toolTip(), QStringLiteral("Inspector"));
+    EXPECT_EQ(mMain->stageToolbar().toolbarItemView(QStringLiteral("Inspector"))->toolTip(), QStringLiteral("Inspector"));
 }
 
 TEST(CompareViewsByFrameX, OrdersByXAndReportsTies)
@@ -348,9 +348,9 @@ TEST_F(ToolbarTest, CustomisationIsSavedAndRestoredAtTheNextLaunch)
     };
     ui.modalAnswers.push_back(1);
     mMain->customize();
-    const QStringList expected{QStringLiteral("Selector"), GVMain::kSeparatorItemIdentifier};
-    EXPECT_EQ(mMain->toolbarItemIdentifiers(), expected);
-    EXPECT_TRUE(QFileInfo::exists(mMain->toolbarAutosavePath()));
+    const QStringList expected{QStringLiteral("Selector"), GVMainToolbar::kSeparatorItemIdentifier};
+    EXPECT_EQ(mMain->stageToolbar().toolbarItemIdentifiers(), expected);
+    EXPECT_TRUE(QFileInfo::exists(mMain->stageToolbar().toolbarAutosavePath()));
 
     // Cancel keeps what is there.
     ui.onModal = [](QDialog* dialog) {
@@ -360,12 +360,12 @@ TEST_F(ToolbarTest, CustomisationIsSavedAndRestoredAtTheNextLaunch)
     };
     ui.modalAnswers.push_back(0);
     mMain->customize();
-    EXPECT_EQ(mMain->toolbarItemIdentifiers(), expected);
+    EXPECT_EQ(mMain->stageToolbar().toolbarItemIdentifiers(), expected);
 
     mMain.reset();
     gLaunchFinished = false;
     launch();
-    EXPECT_EQ(mMain->toolbarItemIdentifiers(), expected);
+    EXPECT_EQ(mMain->stageToolbar().toolbarItemIdentifiers(), expected);
 }
 
 } // namespace

@@ -657,18 +657,18 @@ TEST_F(PanelsTest, PanelsStartInTheDocumentsFolderThenTheLastFolderThenTheDocume
 
 TEST_F(PanelsTest, AFolderThatIsGoneOrTheWorkFolderIsNotUsed)
 {
-    mMain->NotePanelFolder(platform::paths::workFolder() + QStringLiteral("/AnimoraTempDocFolder"));
+    mMain->recentDocuments().NotePanelFolder(platform::paths::workFolder() + QStringLiteral("/AnimoraTempDocFolder"));
     EXPECT_TRUE(platform::dictGet(mMain->oPrefObj()->mPrefDict(), QStringLiteral("lastPanelFolder")).isNull());
     const QString gone = mScratch.file(QStringLiteral("gone"));
     QDir().mkpath(gone);
-    mMain->NotePanelFolder(gone);
+    mMain->recentDocuments().NotePanelFolder(gone);
     QDir(gone).removeRecursively();
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     QDir().mkpath(documents);
-    EXPECT_EQ(mMain->PanelStartFolder(), documents);
+    EXPECT_EQ(mMain->recentDocuments().PanelStartFolder(), documents);
     // A player made from this editor does not carry the folder along.
-    mMain->NotePanelFolder(mScratch.path());
-    const platform::Dict settings = mMain->PlayerSettingsDict(false, QString(), false, false);
+    mMain->recentDocuments().NotePanelFolder(mScratch.path());
+    const platform::Dict settings = mMain->makePlayer().PlayerSettingsDict(false, QString(), false, false);
     EXPECT_TRUE(platform::dictGet(platform::dictGet(settings, QStringLiteral("prefDict")).toDict(),
                                   QStringLiteral("lastPanelFolder"))
                     .isNull());
@@ -762,7 +762,7 @@ protected:
     QStringList recentTitles() const
     {
         QStringList titles;
-        for (QAction* a : mMain->openRecentMenu()->actions())
+        for (QAction* a : mMain->recentDocuments().openRecentMenu()->actions())
             if (!a->isSeparator())
                 titles << a->text();
         return titles;
@@ -772,7 +772,7 @@ protected:
 TEST_F(RecentTest, OpenRecentListsTheDocumentsAndOpensThemWithTheMouse)
 {
     RoutingFilter filter;
-    ASSERT_NE(mMain->openRecentMenu(), nullptr);
+    ASSERT_NE(mMain->recentDocuments().openRecentMenu(), nullptr);
     EXPECT_EQ(recentTitles(), QStringList{QStringLiteral("Clear Menu")});
     const QString one = saveAsNamed(mScratch.file(QStringLiteral("One")));
     ASSERT_TRUE(mMain->FileClose());
@@ -792,8 +792,8 @@ TEST_F(RecentTest, OpenRecentListsTheDocumentsAndOpensThemWithTheMouse)
     ASSERT_TRUE(activate(window));
     QMenu* file = clickMenuBar(mMain->mainMenu(), GVMain::kMenuFile);
     ASSERT_NE(file, nullptr);
-    clickItem(file, mMain->openRecentMenu()->menuAction());
-    QMenu* recent = mMain->openRecentMenu();
+    clickItem(file, mMain->recentDocuments().openRecentMenu()->menuAction());
+    QMenu* recent = mMain->recentDocuments().openRecentMenu();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(recent));
     QAction* oneItem = recent->actions().at(1);
     EXPECT_TRUE(oneItem->isEnabled());
@@ -810,7 +810,7 @@ TEST_F(RecentTest, OpenRecentListsTheDocumentsAndOpensThemWithTheMouse)
     clickItem(recent, mMain->menuItemWithTag(GVMain::kTagClearRecent));
     closePopups();
     EXPECT_EQ(recentTitles(), QStringList{QStringLiteral("Clear Menu")});
-    EXPECT_TRUE(mMain->RecentDocuments().isEmpty());
+    EXPECT_TRUE(mMain->recentDocuments().RecentDocuments().isEmpty());
     EXPECT_FALSE(mMain->validateMenuItem(mMain->menuItemWithTag(GVMain::kTagClearRecent)));
     const std::optional<platform::Value> stored = platform::plist::readFile(platform::paths::preferencesFile());
     ASSERT_TRUE(stored && stored->isDict());
@@ -829,12 +829,12 @@ TEST_F(RecentTest, ARecentDocumentThatIsGoneIsSaidSoAndLeavesTheList)
     QDir(QFileInfo(one).absolutePath()).removeRecursively();
     mUi->alerts.clear();
     mUi->expectAlerts(1);
-    QAction* goneItem = mMain->openRecentMenu()->actions().at(1);
+    QAction* goneItem = mMain->recentDocuments().openRecentMenu()->actions().at(1);
     ASSERT_EQ(goneItem->data().toString(), one);
     goneItem->trigger();
     EXPECT_EQ(alertTitles(), QStringList{QStringLiteral("The document cannot be found:")});
     EXPECT_EQ(mMain->DocumentFile(), two); // the open document stays
-    EXPECT_EQ(mMain->RecentDocuments(), QStringList{two});
+    EXPECT_EQ(mMain->recentDocuments().RecentDocuments(), QStringList{two});
 }
 
 // A file that cannot be opened is refused before the open document is
@@ -881,11 +881,11 @@ TEST(RecentInThePlayer, ThePlayerHasNoOpenRecent)
         GVMain main;
         main.awakeFromNib();
         main.applicationWillFinishLaunching();
-        EXPECT_EQ(main.openRecentMenu(), nullptr);
+        EXPECT_EQ(main.recentDocuments().openRecentMenu(), nullptr);
         EXPECT_EQ(main.menuItemWithTag(GVMain::kTagOpenRecent), nullptr);
         EXPECT_EQ(main.menuItemWithTag(GVMain::kTagClearRecent), nullptr);
-        main.NoteRecentDocument(QStringLiteral("/docs/a.anm"));
-        EXPECT_TRUE(main.RecentDocuments().isEmpty());
+        main.recentDocuments().NoteRecentDocument(QStringLiteral("/docs/a.anm"));
+        EXPECT_TRUE(main.recentDocuments().RecentDocuments().isEmpty());
     }
     platform::setPlayer(false);
     resetShellState();

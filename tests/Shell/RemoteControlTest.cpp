@@ -48,7 +48,7 @@ protected:
                     main.oPrefObj()->mPrefDict()[QStringLiteral("genUseRemoteControl")] = useRemote;
             });
         };
-        launch([&fake](GVMain& main) { main.setRemoteControl(std::move(fake)); });
+        launch([&fake](GVMain& main) { main.inputDevices().setRemoteControl(std::move(fake)); });
         ASSERT_TRUE(mMain->isDocumentOpen());
         clock()->setMAnimationOn(false);
         mMain->mDocObj()->setMEndTime(1000);
@@ -72,7 +72,7 @@ protected:
 TEST_F(RemoteControlTest, UseRemoteControlIsOnAndCheckedOnlyWithAReader)
 {
     launchWithRemote(true, false);
-    ASSERT_EQ(mMain->remoteControl(), mRemote);
+    ASSERT_EQ(mMain->inputDevices().remoteControl(), mRemote);
     EXPECT_FALSE(mRemote->isActive()) << "the preference is off";
     ASSERT_TRUE(mMain->validateMenuItem(useRemoteItem()));
     EXPECT_FALSE(useRemoteItem()->isChecked());
@@ -105,7 +105,7 @@ TEST_F(RemoteControlTest, UseRemoteControlIsOnAndCheckedOnlyWithAReader)
 TEST_F(RemoteControlTest, WithoutARemoteThereIsNoReaderAndTheItemIsOff)
 {
     launchWithRemote(false, true);
-    EXPECT_EQ(mMain->remoteControl(), nullptr);
+    EXPECT_EQ(mMain->inputDevices().remoteControl(), nullptr);
     EXPECT_FALSE(mMain->validateMenuItem(useRemoteItem()));
     EXPECT_FALSE(useRemoteItem()->isChecked());
     mMain->SetUseRemoteControl(true); // nothing to switch on
@@ -140,7 +140,7 @@ TEST_F(RemoteControlTest, StepsPlayAndKeysOutsideTheTable)
         mRemote->click(key);
     EXPECT_EQ(playhead(), 100);
     EXPECT_FALSE(clock()->mAnimationOn());
-    EXPECT_EQ(mMain->remoteControlTimersStarted(), 0);
+    EXPECT_EQ(mMain->inputDevices().remoteControlTimersStarted(), 0);
     // Select plays and stops on its press only.
     mRemote->press(KEY_PLAYPAUSE);
     EXPECT_TRUE(clock()->mAnimationOn());
@@ -161,16 +161,16 @@ TEST_F(RemoteControlTest, HoldingFastForwardWindsWithOneTimerAndResumesPlay)
     clock()->setMAnimationOn(true);
     mRemote->press(KEY_FASTFORWARD);
     EXPECT_FALSE(clock()->mAnimationOn()) << "paused while held";
-    EXPECT_TRUE(mMain->remoteControlTimerRunning());
+    EXPECT_TRUE(mMain->inputDevices().remoteControlTimerRunning());
     clock()->setMPlayBackTime(100);
     // Repeats, and a second press, start no second timer.
     mRemote->sendKey(KEY_FASTFORWARD, 2);
     mRemote->press(KEY_FASTFORWARD);
-    EXPECT_EQ(mMain->remoteControlTimersStarted(), 1);
+    EXPECT_EQ(mMain->inputDevices().remoteControlTimersStarted(), 1);
     waitMs(40);
     EXPECT_GT(playhead(), 100);
     mRemote->release(KEY_FASTFORWARD);
-    EXPECT_FALSE(mMain->remoteControlTimerRunning());
+    EXPECT_FALSE(mMain->inputDevices().remoteControlTimerRunning());
     EXPECT_TRUE(clock()->mAnimationOn()) << "resumed on release";
 
     // Stopped, rewinding leaves it stopped.
@@ -182,7 +182,7 @@ TEST_F(RemoteControlTest, HoldingFastForwardWindsWithOneTimerAndResumesPlay)
     EXPECT_LT(wound, 500);
     mRemote->release(KEY_REWIND);
     EXPECT_FALSE(clock()->mAnimationOn());
-    EXPECT_EQ(mMain->remoteControlTimersStarted(), 2);
+    EXPECT_EQ(mMain->inputDevices().remoteControlTimersStarted(), 2);
     waitMs(20);
     EXPECT_EQ(playhead(), wound) << "no winding after the release";
 }
@@ -191,9 +191,9 @@ TEST_F(RemoteControlTest, UnpluggingWhileWindingStopsIt)
 {
     launchWithRemote(true, true);
     mRemote->press(KEY_REWIND);
-    ASSERT_TRUE(mMain->remoteControlTimerRunning());
+    ASSERT_TRUE(mMain->inputDevices().remoteControlTimerRunning());
     mRemote->unplug();
-    EXPECT_FALSE(mMain->remoteControlTimerRunning());
+    EXPECT_FALSE(mMain->inputDevices().remoteControlTimerRunning());
     EXPECT_FALSE(mRemote->isActive());
     EXPECT_FALSE(clock()->mAnimationOn());
     const int at = playhead();
@@ -207,8 +207,8 @@ class SpaceMouseShellTest : public RemoteControlTest {};
 
 TEST_F(SpaceMouseShellTest, WithoutTheLibraryNothingIsRegistered)
 {
-    launch([](GVMain& main) { main.setSpaceMouseLibrary(QStringLiteral("libspnav-not-here.so.0")); });
-    EXPECT_EQ(mMain->spaceMouse(), nullptr);
+    launch([](GVMain& main) { main.inputDevices().setSpaceMouseLibrary(QStringLiteral("libspnav-not-here.so.0")); });
+    EXPECT_EQ(mMain->inputDevices().spaceMouse(), nullptr);
     EXPECT_EQ(mMain->fConnexionClientID(), 0);
     GVGLView* view = mMain->workingView();
     ASSERT_NE(view, nullptr);
@@ -216,7 +216,7 @@ TEST_F(SpaceMouseShellTest, WithoutTheLibraryNothingIsRegistered)
     // Nobody is registered: no record moves anything.
     GVMain::ConnexionDeviceState state;
     state.client = 0;
-    state.command = GVMain::kConnexionCmdHandleAxis;
+    state.command = GVMainInputDevices::kConnexionCmdHandleAxis;
     state.axis[0] = 100;
     mMain->ConnexionMessageHandler(state);
     EXPECT_EQ(view->CurrentGVCamera().ex, before.ex);
@@ -225,8 +225,8 @@ TEST_F(SpaceMouseShellTest, WithoutTheLibraryNothingIsRegistered)
 
 TEST_F(SpaceMouseShellTest, AxisDataOfThisClientMovesTheCameraByFixedDivisors)
 {
-    launch([](GVMain& main) { main.setSpaceMouseLibrary(testsupport::fakeSpnavLibrary()); });
-    ASSERT_NE(mMain->spaceMouse(), nullptr);
+    launch([](GVMain& main) { main.inputDevices().setSpaceMouseLibrary(testsupport::fakeSpnavLibrary()); });
+    ASSERT_NE(mMain->inputDevices().spaceMouse(), nullptr);
     ASSERT_NE(mMain->fConnexionClientID(), 0);
     GVGLView* view = mMain->workingView();
     ASSERT_NE(view, nullptr);
@@ -238,7 +238,7 @@ TEST_F(SpaceMouseShellTest, AxisDataOfThisClientMovesTheCameraByFixedDivisors)
     };
     GVMain::ConnexionDeviceState state;
     state.client = mMain->fConnexionClientID();
-    state.command = GVMain::kConnexionCmdHandleAxis;
+    state.command = GVMainInputDevices::kConnexionCmdHandleAxis;
     const short axes[6] = {50, -75, 100, 25, 9, 9};
     std::copy(std::begin(axes), std::end(axes), state.axis);
 

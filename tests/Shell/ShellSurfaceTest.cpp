@@ -49,15 +49,15 @@ TEST_F(ShellSurfaceTest, ToolbarOutletsAndDelegateAnswerOnlyForTheStageToolbar)
                                m.toolBarBtnInspector()})
         EXPECT_NE(b, nullptr);
     ASSERT_NE(m.toolBarAnimationControlsView(), nullptr);
-    EXPECT_EQ(m.toolbarItemView(QStringLiteral("Animation Controls")), m.toolBarAnimationControlsView());
+    EXPECT_EQ(m.stageToolbar().toolbarItemView(QStringLiteral("Animation Controls")), m.toolBarAnimationControlsView());
     EXPECT_NE(m.fourViewsWindow(), nullptr);
     EXPECT_EQ(m.fourViewsViewA(), m.fourViewsView(0));
     EXPECT_EQ(m.fourViewsViewD(), m.fourViewsView(3));
 
     QToolBar* stageToolbar = m.toolbarCons();
     ASSERT_NE(stageToolbar, nullptr);
-    EXPECT_EQ(m.toolbarDefaultItemIdentifiers(stageToolbar), m.toolbarDefaultItemIdentifiers());
-    EXPECT_EQ(m.toolbarAllowedItemIdentifiers(stageToolbar), m.toolbarAllowedItemIdentifiers());
+    EXPECT_EQ(m.toolbarDefaultItemIdentifiers(stageToolbar), m.stageToolbar().toolbarDefaultItemIdentifiers());
+    EXPECT_EQ(m.toolbarAllowedItemIdentifiers(stageToolbar), m.stageToolbar().toolbarAllowedItemIdentifiers());
 
     QAction* item = m.toolbar(stageToolbar, QStringLiteral("Inspector"), true);
     ASSERT_NE(item, nullptr);

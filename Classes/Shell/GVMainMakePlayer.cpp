@@ -7,6 +7,8 @@
 // path is checked first: it may not be or hold the player it is copied
 // from, the editor, the document being embedded, the first animation, the
 // home folder or the root. What it replaces goes to the trash.
+#include "Classes/Shell/GVMainMakePlayer.h"
+
 #include "Classes/Shell/GVMain.h"
 #include "Classes/Document/ANDictionaryKeys.h"
 
@@ -61,15 +63,22 @@ QString makePlayerTarget(const QString& answer)
 
 } // namespace
 
+GVMainMakePlayer::GVMainMakePlayer(GVMain& main)
+    : mMain(main)
+{
+}
+
+GVMainMakePlayer::~GVMainMakePlayer() = default;
+
 // ---------------------------------------------------------------------------
 // Where the player is
 
-QString GVMain::EditorApplicationFolder() const
+QString GVMainMakePlayer::EditorApplicationFolder() const
 {
     return mEditorApplicationFolder.isEmpty() ? platform::applicationFolderPath() : mEditorApplicationFolder;
 }
 
-QString GVMain::PlayerApplicationPath() const
+QString GVMainMakePlayer::PlayerApplicationPath() const
 {
     const QString editor = EditorApplicationFolder();
     if (editor.isEmpty())
@@ -80,7 +89,7 @@ QString GVMain::PlayerApplicationPath() const
 // ---------------------------------------------------------------------------
 // The accessory view
 
-QWidget* GVMain::oPlayerMakeAccessoryView()
+QWidget* GVMainMakePlayer::oPlayerMakeAccessoryView()
 {
     if (mPlayerAccessoryHolder)
         return mPlayerAccessoryHolder.get();
@@ -99,7 +108,7 @@ QWidget* GVMain::oPlayerMakeAccessoryView()
     m_oPlayerFirstAnimationPath = new QLineEdit(view.get());
     m_oPlayerFirstAnimationPath->setObjectName(QStringLiteral("oPlayerFirstAnimationPath"));
     auto* choose = new QPushButton(localized("Choose..."), view.get());
-    connect(choose, &QPushButton::clicked, this, [this, choose] { PickFirstAnimationForMakePlayer(choose); });
+    connect(choose, &QPushButton::clicked, this, [this] { PickFirstAnimationForMakePlayer(); });
     m_oPlayerFullScreen = new QCheckBox(localized("Full Screen"), view.get());
     m_oPlayerFullScreen->setObjectName(QStringLiteral("oPlayerFullScreen"));
     m_oPlayerHideMouseCursor = new QCheckBox(localized("Hide Mouse Cursor"), view.get());
@@ -114,31 +123,31 @@ QWidget* GVMain::oPlayerMakeAccessoryView()
     return mPlayerAccessoryHolder.get();
 }
 
-QButtonGroup* GVMain::oPlayerEmbedAnimation()
+QButtonGroup* GVMainMakePlayer::oPlayerEmbedAnimation()
 {
     oPlayerMakeAccessoryView();
     return m_oPlayerEmbedAnimation;
 }
 
-QLineEdit* GVMain::oPlayerFirstAnimationPath()
+QLineEdit* GVMainMakePlayer::oPlayerFirstAnimationPath()
 {
     oPlayerMakeAccessoryView();
     return m_oPlayerFirstAnimationPath;
 }
 
-QCheckBox* GVMain::oPlayerFullScreen()
+QCheckBox* GVMainMakePlayer::oPlayerFullScreen()
 {
     oPlayerMakeAccessoryView();
     return m_oPlayerFullScreen;
 }
 
-QCheckBox* GVMain::oPlayerHideMouseCursor()
+QCheckBox* GVMainMakePlayer::oPlayerHideMouseCursor()
 {
     oPlayerMakeAccessoryView();
     return m_oPlayerHideMouseCursor;
 }
 
-void GVMain::PickFirstAnimationForMakePlayer(QObject*)
+void GVMainMakePlayer::PickFirstAnimationForMakePlayer()
 {
     if (platform::isPlayer() || ExportRunning())
         return;
@@ -148,11 +157,11 @@ void GVMain::PickFirstAnimationForMakePlayer(QObject*)
     request.canChooseFiles = true;
     request.canChooseDirectories = false;
     request.allowsMultipleSelection = false;
-    request.directory = PanelStartFolder();
+    request.directory = mMain.recentDocuments().PanelStartFolder();
     const QStringList chosen = platform::UiServices::instance().runOpenPanel(request);
     if (chosen.isEmpty())
         return;
-    NotePanelFolder(QFileInfo(chosen.constFirst()).absolutePath());
+    mMain.recentDocuments().NotePanelFolder(QFileInfo(chosen.constFirst()).absolutePath());
     const QString resolved = QFileInfo(chosen.constFirst()).canonicalFilePath();
     oPlayerFirstAnimationPath()->setText(resolved.isEmpty() ? chosen.constFirst() : resolved);
 }
@@ -160,7 +169,7 @@ void GVMain::PickFirstAnimationForMakePlayer(QObject*)
 // ---------------------------------------------------------------------------
 // The settings file
 
-platform::Dict GVMain::PlayerSettingsDict(bool embedded, const QString& firstAnimationPath, bool fullScreen,
+platform::Dict GVMainMakePlayer::PlayerSettingsDict(bool embedded, const QString& firstAnimationPath, bool fullScreen,
                                           bool hideMouseCursor) const
 {
     platform::Dict settings;
@@ -168,8 +177,8 @@ platform::Dict GVMain::PlayerSettingsDict(bool embedded, const QString& firstAni
     settings[QStringLiteral("hideMouseCursor")] = hideMouseCursor;
     settings[QStringLiteral("embeddedAnimation")] = embedded;
     settings[QStringLiteral("firstAnimationPath")] = embedded ? QString() : firstAnimationPath;
-    if (m_oPrefObj) {
-        platform::Dict prefs = m_oPrefObj->mPrefDict();
+    if (GVPreferences* prefObj = mMain.oPrefObj()) {
+        platform::Dict prefs = prefObj->mPrefDict();
         prefs.erase(ANKeys::metadata);
         // The user's own file paths stay on this machine.
         prefs.erase(ANKeys::recentDocuments);
@@ -185,16 +194,16 @@ platform::Dict GVMain::PlayerSettingsDict(bool embedded, const QString& firstAni
 // ---------------------------------------------------------------------------
 // The choice of what the player opens
 
-QString GVMain::MakePlayerEmbedRefusal() const
+QString GVMainMakePlayer::MakePlayerEmbedRefusal() const
 {
-    if (m_pathDocumentFile.isEmpty() || !m_isDocumentOpen)
+    if (mMain.DocumentFile().isEmpty() || !mMain.isDocumentOpen())
         return localized("Open an animation before embedding it within the Player.");
-    if (!m_isDocumentSaved)
+    if (!mMain.isDocumentSaved())
         return localized("Save the current animation before embedding it within the Player.");
     return QString();
 }
 
-QString GVMain::MakePlayerChoiceRefusal(const QString& application)
+QString GVMainMakePlayer::MakePlayerChoiceRefusal(const QString& application)
 {
     if (oPlayerEmbedAnimation()->checkedId() != 0)
         return MakePlayerEmbedRefusal();
@@ -212,9 +221,9 @@ QString GVMain::MakePlayerChoiceRefusal(const QString& application)
 // ---------------------------------------------------------------------------
 // The command
 
-void GVMain::MakePlayer(QObject*)
+void GVMainMakePlayer::MakePlayer()
 {
-    if (platform::isPlayer() || ExportRunning() || documentLoading())
+    if (platform::isPlayer() || ExportRunning() || mMain.documentLoading())
         return;
 
     // 2. The player beside the editor.
@@ -231,7 +240,7 @@ void GVMain::MakePlayer(QObject*)
         request.title = localized("\"Animora Player\" application missed");
         request.message = text.trimmed();
         request.buttons = {localized("OK")};
-        request.parent = m_oStageWindow;
+        request.parent = mMain.oStageWindow();
         platform::UiServices::instance().runAlert(request);
         return;
     }
@@ -240,7 +249,8 @@ void GVMain::MakePlayer(QObject*)
     // place of its own can be embedded: the choice says so before the
     // panel opens, and the panel's check refuses what cannot be made while
     // it is still up.
-    const bool named = m_isDocumentOpen && !m_pathDocumentFile.isEmpty() && !m_isTempFile;
+    const QString documentFile = mMain.DocumentFile();
+    const bool named = mMain.isDocumentOpen() && !documentFile.isEmpty() && !mMain.isTempFile();
     QAbstractButton* embedChoice = oPlayerEmbedAnimation()->button(1);
     const QString embedRefusal = MakePlayerEmbedRefusal();
     embedChoice->setEnabled(embedRefusal.isEmpty());
@@ -251,10 +261,10 @@ void GVMain::MakePlayer(QObject*)
     request.title = localized("Make Player");
     request.requiredExtension = QStringLiteral("app");
     request.accessory = oPlayerMakeAccessoryView();
-    request.fileName = named ? QFileInfo(m_pathDocumentFile).completeBaseName() + QStringLiteral(" Player")
+    request.fileName = named ? QFileInfo(documentFile).completeBaseName() + QStringLiteral(" Player")
                              : QStringLiteral("MyPlayer");
-    request.directory = PanelStartFolder();
-    request.parent = m_oStageWindow;
+    request.directory = mMain.recentDocuments().PanelStartFolder();
+    request.parent = mMain.oStageWindow();
     request.check = [this](const QString& path) {
         const QString refusal = MakePlayerChoiceRefusal(makePlayerTarget(path));
         if (refusal.isEmpty())
@@ -265,7 +275,7 @@ void GVMain::MakePlayer(QObject*)
     const QString answer = platform::UiServices::instance().runSavePanel(request);
     if (answer.isEmpty())
         return;
-    NotePanelFolder(QFileInfo(answer).absolutePath());
+    mMain.recentDocuments().NotePanelFolder(QFileInfo(answer).absolutePath());
     const QString chosen = makePlayerTarget(answer);
     const QString targetFolder = QFileInfo(chosen).absolutePath();
 
@@ -281,15 +291,15 @@ void GVMain::MakePlayer(QObject*)
     if (embed) {
         // The player carries the file as it is on disk: unsaved edits would
         // be left out without a word.
-        if (IsDocumentChanged()) {
+        if (mMain.IsDocumentChanged()) {
             platform::AlertRequest question;
             question.title = localized("Make Player");
             question.message = localized("The current animation has unsaved changes. Save it before embedding it within the Player?");
             question.buttons = {localized("Save"), localized("Cancel")};
-            question.parent = m_oStageWindow;
+            question.parent = mMain.oStageWindow();
             if (platform::UiServices::instance().runAlert(question) != platform::UiServices::AlertFirstButtonReturn)
                 return;
-            if (!SaveTheFile())
+            if (!mMain.SaveTheFile())
                 return;
         }
     } else {
@@ -299,7 +309,7 @@ void GVMain::MakePlayer(QObject*)
     // The new application replaces what is at its path: never the player
     // it copies, the editor, the embedded document's folder, the first
     // animation, the home folder or anything that holds one of them.
-    const QString documentFolder = DocumentFolder();
+    const QString documentFolder = mMain.DocumentFolder();
     const bool unsafe = chosen == QLatin1String("/") || fileops::isSameOrInside(platform::paths::homeFolder(), chosen)
         || fileops::overlaps(chosen, player) || fileops::overlaps(chosen, EditorApplicationFolder())
         || (embed && fileops::overlaps(chosen, documentFolder))
@@ -322,8 +332,8 @@ void GVMain::MakePlayer(QObject*)
     }
 
     // 9. The settings.
-    if (m_oPrefObj)
-        m_oPrefObj->SavePreferences();
+    if (GVPreferences* prefObj = mMain.oPrefObj())
+        prefObj->SavePreferences();
     const platform::Dict settings = PlayerSettingsDict(embed, firstRelative, oPlayerFullScreen()->isChecked(),
                                                        oPlayerHideMouseCursor()->isChecked());
     const QString resources = resourcesOf(chosen);
@@ -344,7 +354,7 @@ void GVMain::MakePlayer(QObject*)
         makePlayerAlert(localized("Cannot embed the current animation to the Player."));
         return;
     }
-    const QString copiedFile = embedded + QLatin1Char('/') + QFileInfo(m_pathDocumentFile).fileName();
+    const QString copiedFile = embedded + QLatin1Char('/') + QFileInfo(mMain.DocumentFile()).fileName();
     const QString embeddedFile = embedded + QLatin1Char('/') + kEmbeddedFile;
     if (copiedFile != embeddedFile && !QFile::rename(copiedFile, embeddedFile)) {
         fileops::removeItem(chosen);

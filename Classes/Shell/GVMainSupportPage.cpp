@@ -1,21 +1,30 @@
 // What the application controller reaches outside the program: the
 // support page in the desktop's browser.
-#include "Classes/Shell/GVMain.h"
+#include "Classes/Shell/GVMainSupportPage.h"
 
-#include "Classes/Document/ExportGlobals.h"
 #include "Classes/Document/GVGLManager.h"
 #include "Platform/UI/UiServices.h"
 
 #include <QUrl>
 
-void GVMain::GoToAnimoraSupportPage(QObject*)
+namespace {
+// The page's topic for the program's own questions.
+constexpr int kSupportTopic = 105;
+} // namespace
+
+GVMainSupportPage::GVMainSupportPage()
+    : mAddress(QStringLiteral(ANIMORA_SUPPORT_PAGE_URL))
 {
-    if (mSupportPageAddress.isEmpty())
+}
+
+void GVMainSupportPage::GoToAnimoraSupportPage() const
+{
+    if (mAddress.isEmpty())
         return;
     const QUrl url(QStringLiteral("%1?sd=animora&ve=%2&tg=%3")
-                       .arg(mSupportPageAddress)
+                       .arg(mAddress)
                        .arg(GVGLManager::kFileVersion)
-                       .arg(105));
+                       .arg(kSupportTopic));
     if (!url.isValid() || url.scheme() != QLatin1String("https")) {
         platform::beep();
         return;

@@ -1,5 +1,7 @@
 // The remote control (play, step, wind) and the 3D mouse (the working
 // view's camera).
+#include "Classes/Shell/GVMainInputDevices.h"
+
 #include "Classes/Shell/GVMain.h"
 
 #include "Classes/Document/ANAnimation.h"
@@ -26,16 +28,33 @@ constexpr float kRemoteLoopForwardFrames = 3.0f;
 constexpr float kRemoteLoopRewindFrames = -5.0f;
 } // namespace
 
+GVMainInputDevices::GVMainInputDevices(GVMain& main)
+    : mMain(main)
+{
+}
+
+GVMainInputDevices::~GVMainInputDevices()
+{
+    Release();
+}
+
+void GVMainInputDevices::Release()
+{
+    ReleaseNavigator();
+    ReleaseRemoteControlTimer();
+    mRemoteControl.reset();
+}
+
 // ---- remote control ---------------------------------------------------------------
 
-void GVMain::setRemoteControl(std::unique_ptr<platform::RemoteControlSource> source)
+void GVMainInputDevices::setRemoteControl(std::unique_ptr<platform::RemoteControlSource> source)
 {
     ReleaseRemoteControlTimer();
     mRemoteControl = std::move(source);
     mRemoteControlHandedIn = true;
 }
 
-void GVMain::InitRemoteControl()
+void GVMainInputDevices::InitRemoteControl()
 {
     if (!mRemoteControlHandedIn)
         mRemoteControl = std::make_unique<platform::EvdevRemoteControlSource>();
@@ -53,12 +72,15 @@ void GVMain::InitRemoteControl()
     });
 }
 
-void GVMain::RemoteControlButtonEvent(int index, bool pressed)
+void GVMainInputDevices::RemoteControlButtonEvent(int index, bool pressed)
 {
-    ANAnimation* clock = m_mDocObj ? m_mDocObj->mAnimationObj() : nullptr;
+    GVGLManager* doc = mMain.mDocObj();
+    ANAnimation* clock = doc ? doc->mAnimationObj() : nullptr;
+    GVSprites* timeline = mMain.oSpritesObj();
     const auto refreshInspector = [this] {
-        if (gSpritesSelectedSprite && m_mInspectorObj && !platform::isPlayer())
-            m_mInspectorObj->ActiveParameterOutlets_UpdateToCurrentTime();
+        GVInspector* inspector = mMain.mInspectorObj();
+        if (gSpritesSelectedSprite && inspector && !platform::isPlayer())
+            inspector->ActiveParameterOutlets_UpdateToCurrentTime();
     };
     switch (index) {
     case platform::kRemotePlayPause:
@@ -68,8 +90,8 @@ void GVMain::RemoteControlButtonEvent(int index, bool pressed)
     case platform::kRemoteRight:
     case platform::kRemoteLeft:
         // A step on the press and another on the release.
-        if (m_oSpritesObj)
-            m_oSpritesObj->GoFastRewindForward(index == platform::kRemoteRight ? kRemoteStepFrames : -kRemoteStepFrames);
+        if (timeline)
+            timeline->GoFastRewindForward(index == platform::kRemoteRight ? kRemoteStepFrames : -kRemoteStepFrames);
         refreshInspector();
         break;
     case platform::kRemoteFastForward:
@@ -85,8 +107,8 @@ void GVMain::RemoteControlButtonEvent(int index, bool pressed)
             if (!remoteControlTimerRunning())
                 break;
             ReleaseRemoteControlTimer();
-            if (m_oSpritesObj && m_oSpritesObj->oSpritesView())
-                m_oSpritesObj->oSpritesView()->ScrollSpriteViewDuringAnimation();
+            if (timeline && timeline->oSpritesView())
+                timeline->oSpritesView()->ScrollSpriteViewDuringAnimation();
             refreshInspector();
             if (mAnimationWasOn && clock)
                 clock->setMAnimationOn(true);
@@ -98,7 +120,7 @@ void GVMain::RemoteControlButtonEvent(int index, bool pressed)
     }
 }
 
-void GVMain::InitRemoteControlTimer(int direction)
+void GVMainInputDevices::InitRemoteControlTimer(int direction)
 {
     if (mRemoteControlTimer)
         return;
@@ -113,35 +135,40 @@ void GVMain::InitRemoteControlTimer(int direction)
     ++mRemoteControlTimersStarted;
 }
 
-void GVMain::ReleaseRemoteControlTimer()
+void GVMainInputDevices::ReleaseRemoteControlTimer()
 {
     mRemoteControlTimer.reset();
 }
 
-bool GVMain::remoteControlTimerRunning() const
+bool GVMainInputDevices::remoteControlInstalled() const
 {
-    return mRemoteControlTimer != nullptr;
+    return mRemoteControl && mRemoteControl->isInstalled();
 }
 
-void GVMain::LoopForward()
+bool GVMainInputDevices::remoteControlActive() const
 {
-    if (m_oSpritesObj)
-        m_oSpritesObj->GoFastRewindForward(kRemoteLoopForwardFrames);
+    return mRemoteControl && mRemoteControl->isActive();
 }
 
-void GVMain::LoopRewind()
+void GVMainInputDevices::LoopForward()
 {
-    if (m_oSpritesObj)
-        m_oSpritesObj->GoFastRewindForward(kRemoteLoopRewindFrames);
+    if (GVSprites* timeline = mMain.oSpritesObj())
+        timeline->GoFastRewindForward(kRemoteLoopForwardFrames);
 }
 
-void GVMain::SetUseRemoteControl(bool use)
+void GVMainInputDevices::LoopRewind()
+{
+    if (GVSprites* timeline = mMain.oSpritesObj())
+        timeline->GoFastRewindForward(kRemoteLoopRewindFrames);
+}
+
+void GVMainInputDevices::SetUseRemoteControl(bool use)
 {
     if (mRemoteControl)
         mRemoteControl->setActivity(use);
 }
 
-void GVMain::ChooseUseRemoteControl(QObject*)
+void GVMainInputDevices::ChooseUseRemoteControl()
 {
     if (!mRemoteControl)
         return;
@@ -151,13 +178,13 @@ void GVMain::ChooseUseRemoteControl(QObject*)
         mRemoteControl->activate();
     if (!mRemoteControl->isActive())
         ReleaseRemoteControlTimer();
-    if (m_oPrefObj)
-        m_oPrefObj->mPrefDict()[kRemotePrefKey] = mRemoteControl->isActive();
+    if (GVPreferences* prefs = mMain.oPrefObj())
+        prefs->mPrefDict()[kRemotePrefKey] = mRemoteControl->isActive();
 }
 
 // ---- 3D mouse ---------------------------------------------------------------------
 
-void GVMain::InitNavigator()
+void GVMainInputDevices::InitNavigator()
 {
     if (platform::isPlayer() || mSpaceMouse)
         return;
@@ -184,17 +211,17 @@ void GVMain::InitNavigator()
     mSpaceMouse->setLostHandler([this] { m_fConnexionClientID = 0; });
 }
 
-void GVMain::ReleaseNavigator()
+void GVMainInputDevices::ReleaseNavigator()
 {
     m_fConnexionClientID = 0;
     mSpaceMouse.reset();
 }
 
-void GVMain::ConnexionMessageHandler(const ConnexionDeviceState& state)
+void GVMainInputDevices::ConnexionMessageHandler(const ConnexionDeviceState& state)
 {
     if (m_fConnexionClientID == 0 || state.client != m_fConnexionClientID || state.command != kConnexionCmdHandleAxis)
         return;
-    GVGLView* view = workingView();
+    GVGLView* view = mMain.workingView();
     if (!view || ExportRunning())
         return;
     const float tx = float(state.axis[0]), ty = float(state.axis[1]), tz = float(state.axis[2]);

@@ -1,6 +1,8 @@
 // The web-player file: File > Save for Web writes the document, a preview
 // and its media into one "anw" file a host can read in place; the
 // diagnostic checks its movies open where they lie.
+#include "Classes/Shell/GVMainWebPlayer.h"
+
 #include "Classes/Shell/GVMain.h"
 
 #include "Classes/Document/ANAnimation.h"
@@ -23,6 +25,7 @@
 #include "Platform/WebPlayerFile.h"
 
 #include <QBuffer>
+#include <QLineEdit>
 #include <QCheckBox>
 #include <QDebug>
 #include <QFile>
@@ -84,7 +87,14 @@ GVSaveForWebField::GVSaveForWebField(GVMain* mainObj, int tag, QWidget* parent) 
     });
 }
 
-void GVMain::BuildAnwAccessory()
+GVMainWebPlayer::GVMainWebPlayer(GVMain& main)
+    : mMain(main)
+{
+}
+
+GVMainWebPlayer::~GVMainWebPlayer() = default;
+
+void GVMainWebPlayer::BuildAnwAccessory()
 {
     if (m_oAnwAccessoryView)
         return;
@@ -92,9 +102,9 @@ void GVMain::BuildAnwAccessory()
     m_oAnwAccessoryView = std::make_unique<QWidget>();
     m_oAnwAccessoryView->setObjectName(QStringLiteral("oAnwAccessoryView"));
     auto* form = new QFormLayout(m_oAnwAccessoryView.get());
-    m_oAnwStageWidthField = new GVSaveForWebField(this, kAnwWidthTag);
+    m_oAnwStageWidthField = new GVSaveForWebField(&mMain, kAnwWidthTag);
     m_oAnwStageWidthField->setObjectName(QStringLiteral("oAnwStageWidthField"));
-    m_oAnwStageHeightField = new GVSaveForWebField(this, kAnwHeightTag);
+    m_oAnwStageHeightField = new GVSaveForWebField(&mMain, kAnwHeightTag);
     m_oAnwStageHeightField->setObjectName(QStringLiteral("oAnwStageHeightField"));
     form->addRow(L("Width:"), m_oAnwStageWidthField);
     form->addRow(L("Height:"), m_oAnwStageHeightField);
@@ -114,41 +124,41 @@ void GVMain::BuildAnwAccessory()
     form->addRow(L("Feedback page:"), m_newsTrailerFeedbackWebPage);
 }
 
-QWidget* GVMain::oAnwAccessoryView()
+QWidget* GVMainWebPlayer::oAnwAccessoryView()
 {
     BuildAnwAccessory();
     return m_oAnwAccessoryView.get();
 }
 
-QLineEdit* GVMain::oAnwStageWidthField()
+QLineEdit* GVMainWebPlayer::oAnwStageWidthField()
 {
     BuildAnwAccessory();
     return m_oAnwStageWidthField;
 }
 
-QLineEdit* GVMain::oAnwStageHeightField()
+QLineEdit* GVMainWebPlayer::oAnwStageHeightField()
 {
     BuildAnwAccessory();
     return m_oAnwStageHeightField;
 }
 
-QCheckBox* GVMain::oAnwStageProportional()
+QCheckBox* GVMainWebPlayer::oAnwStageProportional()
 {
     BuildAnwAccessory();
     return m_oAnwStageProportional;
 }
 
-QString GVMain::newsTrailerFeedbackWebPage() const
+QString GVMainWebPlayer::newsTrailerFeedbackWebPage() const
 {
     return m_newsTrailerFeedbackWebPage ? m_newsTrailerFeedbackWebPage->text() : QString();
 }
 
-void GVMain::ANWSetProportionalStage(QObject* sender)
+void GVMainWebPlayer::ANWSetProportionalStage(QObject* sender)
 {
     BuildAnwAccessory();
-    if (!m_oAnwStageProportional->isChecked() || !m_mDocObj)
+    if (!m_oAnwStageProportional->isChecked() || !mMain.mDocObj())
         return;
-    const QSizeF stage = documentStageSize();
+    const QSizeF stage = mMain.documentStageSize();
     const int w = std::isfinite(stage.width()) ? int(stage.width()) : 0;
     const int h = std::isfinite(stage.height()) ? int(stage.height()) : 0;
     // A stage without a side has no proportion to keep.
@@ -166,30 +176,31 @@ void GVMain::ANWSetProportionalStage(QObject* sender)
     }
 }
 
-void GVMain::SaveWebpluginFile(QObject*)
+void GVMainWebPlayer::SaveWebpluginFile()
 {
-    if (!m_mDocObj || platform::isPlayer() || documentLoading() || !m_isDocumentOpen)
+    GVGLManager* doc = mMain.mDocObj();
+    if (!doc || platform::isPlayer() || mMain.documentLoading() || !mMain.isDocumentOpen())
         return;
     BuildAnwAccessory();
-    const QSizeF size = m_mDocObj->mAnwStageSize();
+    const QSizeF size = doc->mAnwStageSize();
     m_oAnwStageWidthField->setText(QString::number(std::isfinite(size.width()) ? qint64(size.width()) : 0));
     m_oAnwStageHeightField->setText(QString::number(std::isfinite(size.height()) ? qint64(size.height()) : 0));
     {
         const QSignalBlocker block(m_oAnwStageProportional);
-        m_oAnwStageProportional->setChecked(m_mDocObj->mAnwStageProportional());
+        m_oAnwStageProportional->setChecked(doc->mAnwStageProportional());
     }
-    m_oAnwAutoPlay->setChecked(m_mDocObj->mAnwAutoPlay());
-    m_oAnwCanStop->setChecked(m_mDocObj->mAnwCanStop());
-    m_oAnwShowControls->setChecked(m_mDocObj->mAnwShowControls());
-    m_oAnwCanMoveCamera->setChecked(m_mDocObj->mAnwCanMoveCamera());
+    m_oAnwAutoPlay->setChecked(doc->mAnwAutoPlay());
+    m_oAnwCanStop->setChecked(doc->mAnwCanStop());
+    m_oAnwShowControls->setChecked(doc->mAnwShowControls());
+    m_oAnwCanMoveCamera->setChecked(doc->mAnwCanMoveCamera());
 
     platform::SavePanelRequest request;
     request.title = platform::localized("Save the animation for the web");
     request.requiredExtension = QStringLiteral("anw");
-    request.fileName = m_isDocumentSaved ? QFileInfo(m_pathDocumentFile).completeBaseName() : platform::localized("Untitled");
-    request.directory = PanelStartFolder();
+    request.fileName = mMain.isDocumentSaved() ? QFileInfo(mMain.DocumentFile()).completeBaseName() : platform::localized("Untitled");
+    request.directory = mMain.recentDocuments().PanelStartFolder();
     request.accessory = m_oAnwAccessoryView.get();
-    request.parent = m_oStageWindow;
+    request.parent = mMain.oStageWindow();
     QString path = platform::UiServices::instance().runSavePanel(request);
     if (m_oAnwAccessoryView)
         m_oAnwAccessoryView->setParent(nullptr);
@@ -198,29 +209,30 @@ void GVMain::SaveWebpluginFile(QObject*)
     if (QFileInfo(path).suffix().compare(QLatin1String("anw"), Qt::CaseInsensitive) != 0)
         path += QStringLiteral(".anw");
 
-    m_mDocObj->setMAnwStageSize(QSizeF(anwFieldValue(m_oAnwStageWidthField), anwFieldValue(m_oAnwStageHeightField)));
-    m_mDocObj->setMAnwStageProportional(m_oAnwStageProportional->isChecked());
-    m_mDocObj->setMAnwAutoPlay(m_oAnwAutoPlay->isChecked());
-    m_mDocObj->setMAnwCanStop(m_oAnwCanStop->isChecked());
-    m_mDocObj->setMAnwShowControls(m_oAnwShowControls->isChecked());
-    m_mDocObj->setMAnwCanMoveCamera(m_oAnwCanMoveCamera->isChecked());
+    doc->setMAnwStageSize(QSizeF(anwFieldValue(m_oAnwStageWidthField), anwFieldValue(m_oAnwStageHeightField)));
+    doc->setMAnwStageProportional(m_oAnwStageProportional->isChecked());
+    doc->setMAnwAutoPlay(m_oAnwAutoPlay->isChecked());
+    doc->setMAnwCanStop(m_oAnwCanStop->isChecked());
+    doc->setMAnwShowControls(m_oAnwShowControls->isChecked());
+    doc->setMAnwCanMoveCamera(m_oAnwCanMoveCamera->isChecked());
     WriteWebpluginFile(path);
 }
 
-bool GVMain::WriteWebpluginFile(const QString& path)
+bool GVMainWebPlayer::WriteWebpluginFile(const QString& path)
 {
-    if (!m_mDocObj || !m_mGVUtilObj)
+    GVGLManager* docObj = mMain.mDocObj();
+    if (!docObj || !mMain.mGVUtilObj())
         return anwCannotSave(path);
-    GVUtilities& util = *m_mGVUtilObj;
+    GVUtilities& util = *mMain.mGVUtilObj();
     platform::Dict info;
     info[QStringLiteral("fileVersion")] = GVGLManager::kFileVersion;
     QByteArray body;
 
     // 1. The preview, without selection marks.
-    if (m_oSpritesObj)
-        m_oSpritesObj->SelectSprite(nullptr, false);
-    const QSizeF webSize = m_mDocObj->mAnwStageSize();
-    GVGLView* view = renderingView();
+    if (GVSprites* timeline = mMain.oSpritesObj())
+        timeline->SelectSprite(nullptr, false);
+    const QSizeF webSize = docObj->mAnwStageSize();
+    GVGLView* view = mMain.renderingView();
     if (view && webSize.width() >= 1 && webSize.height() >= 1) {
         const QImage picture = view->GetPreviewWithSize(QSize(int(webSize.width()), int(webSize.height())));
         if (!picture.isNull()) {
@@ -240,7 +252,7 @@ bool GVMain::WriteWebpluginFile(const QString& path)
     }
 
     // 2. The document.
-    const std::optional<platform::Dict> doc = m_mDocObj->GetCurrentFileMainDict();
+    const std::optional<platform::Dict> doc = docObj->GetCurrentFileMainDict();
     if (!doc)
         return anwCannotSave(path);
     const QByteArray docZip = util.ZipData(platform::plist::toXml(*doc), QStringLiteral("animation.anm"));
@@ -259,8 +271,8 @@ bool GVMain::WriteWebpluginFile(const QString& path)
     std::vector<AnwMedia> media;
     platform::Dict usedMedia;
     qint64 mediaLength = 0;
-    ANUtilities* kinds = m_mANUtilObj;
-    for (const QString& file : m_mDocObj->GetMediaFilesList(false)) {
+    ANUtilities* kinds = mMain.mANUtilObj();
+    for (const QString& file : docObj->GetMediaFilesList(false)) {
         AnwMedia m;
         m.path = file;
         const QFileInfo fi(file);
@@ -326,7 +338,7 @@ bool GVMain::WriteWebpluginFile(const QString& path)
     return true;
 }
 
-int GVMain::TestMovie(const QString& path) const
+int GVMainWebPlayer::TestMovie(const QString& path) const
 {
     qInfo("-------------------------");
     QString error;
@@ -337,7 +349,7 @@ int GVMain::TestMovie(const QString& path) const
     }
     int opened = 0;
     for (const auto& [name, block] : info->media) {
-        if (!m_mANUtilObj || !m_mANUtilObj->isFileMovie(name))
+        if (!mMain.mANUtilObj() || !mMain.mANUtilObj()->isFileMovie(name))
             continue;
         const qint64 position = info->filePosition(block);
         qInfo("TestMovie offset %lld, length %lld", position, block.length);
@@ -352,20 +364,20 @@ int GVMain::TestMovie(const QString& path) const
     return opened;
 }
 
-void GVMain::PlayStopMovieFromPlugin()
+void GVMainWebPlayer::PlayStopMovieFromPlugin()
 {
-    if (m_mDocObj && m_mDocObj->mAnimationObj())
-        m_mDocObj->mAnimationObj()->PlayStopMovie();
+    if (GVGLManager* doc = mMain.mDocObj(); doc && doc->mAnimationObj())
+        doc->mAnimationObj()->PlayStopMovie();
 }
 
 // ---- the host's entry points ---------------------------------------------------------
 
-bool GVMain::webPluginDownloadRunning() const
+bool GVMainWebPlayer::webPluginDownloadRunning() const
 {
     return mDownloadManager && mDownloadManager->mIsDownloading();
 }
 
-bool GVMain::WebPluginOpenZippedURL(const QString& url, std::function<void(const platform::Dict&)> callBack)
+bool GVMainWebPlayer::WebPluginOpenZippedURL(const QString& url, std::function<void(const platform::Dict&)> callBack)
 {
     mPluginCallBackOpenAnimation = std::move(callBack);
     // A file of this process's own private folder, never a shared name.
@@ -378,7 +390,7 @@ bool GVMain::WebPluginOpenZippedURL(const QString& url, std::function<void(const
             mPluginDownloadFile = name.fileName(); // removed as it goes: the download writes it anew
     }
     GVDownload::Callbacks callbacks;
-    QPointer<GVMain> self(this);
+    QPointer<GVMainWebPlayer> self(this);
     callbacks.end = [self](const platform::Dict& end) {
         if (self)
             self->DownloadCallBackEnd(end);
@@ -398,7 +410,7 @@ bool GVMain::WebPluginOpenZippedURL(const QString& url, std::function<void(const
     return true;
 }
 
-void GVMain::DownloadCallBackEnd(const platform::Dict& end)
+void GVMainWebPlayer::DownloadCallBackEnd(const platform::Dict& end)
 {
     if (mDownloadManager)
         mDownloadManager.release()->deleteLater();
@@ -406,11 +418,12 @@ void GVMain::DownloadCallBackEnd(const platform::Dict& end)
     mPluginDownloadFile.clear();
     bool opened = false;
     const platform::Value err = platform::dictGet(end, QStringLiteral("err"));
-    if (err.isNumber() && err.intValue() == 0 && !file.isEmpty() && m_mGVUtilObj) {
+    GVUtilities* util = mMain.mGVUtilObj();
+    if (err.isNumber() && err.intValue() == 0 && !file.isEmpty() && util) {
         // The archive is outside input: one member, into memory, capped.
         const QByteArray archive =
             platform::readRegularFile(file, 2 * kWebPluginMaxDocumentBytes).value_or(QByteArray());
-        const QByteArray anm = m_mGVUtilObj->UnzipData(archive, QStringLiteral("animation.anm"), kWebPluginMaxDocumentBytes);
+        const QByteArray anm = util->UnzipData(archive, QStringLiteral("animation.anm"), kWebPluginMaxDocumentBytes);
         const std::optional<platform::Value> dict = anm.isEmpty() ? std::nullopt : platform::plist::parse(anm);
         if (dict && dict->isDict())
             opened = WebPluginOpenAnmDict(dict->toDict(), platform::dictGet(end, QStringLiteral("sourcePath")).toString());
@@ -426,13 +439,14 @@ void GVMain::DownloadCallBackEnd(const platform::Dict& end)
     QTimer::singleShot(10, this, [callBack, answer] { callBack(answer); });
 }
 
-bool GVMain::WebPluginOpenAnmDict(const platform::Dict& dict, const QString& url)
+bool GVMainWebPlayer::WebPluginOpenAnmDict(const platform::Dict& dict, const QString& url)
 {
-    if (!m_mDocObj || documentLoading())
+    GVGLManager* doc = mMain.mDocObj();
+    if (!doc || mMain.documentLoading())
         return false;
     // The open document stays unless this one opens.
-    if (!m_mDocObj->OpenFile(url, dict))
+    if (!doc->OpenFile(url, dict))
         return false;
-    SetDocumentState(url, true, true, false);
+    mMain.SetDocumentState(url, true, true, false);
     return true;
 }

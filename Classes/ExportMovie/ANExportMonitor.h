@@ -104,7 +104,7 @@ public:
     // The window is drawn at most once in this many milliseconds, with the
     // latest frame and progress; the view and the fields take each change
     // at once.
-    static constexpr int kRepaintIntervalMs = 100;
+    static constexpr int kRepaintIntervalMs = 200;
 
     // The window's title for an export.
     static QString WindowTitle(const ExportSettings& dict);

@@ -33,6 +33,7 @@
 #include "Platform/Archive.h"
 #include "Platform/PropertyList.h"
 #include "Platform/Resources.h"
+#include "Platform/TimingTrace.h"
 #include "Platform/UI/AppSetup.h"
 #include "Platform/UI/UiServices.h"
 #include "bench/BenchReporter.h"
@@ -232,6 +233,7 @@ public:
                     lastFrames = frames;
                 }
             }
+            const platform::timing::Span loop("loop", 0);
             QApplication::processEvents(QEventLoop::AllEvents, 2);
         }
         row.wallMs = double(t.nsecsElapsed()) / 1e6;

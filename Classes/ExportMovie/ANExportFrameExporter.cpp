@@ -1,6 +1,7 @@
 #include "Classes/ExportMovie/ANExportFrameExporter.h"
 
 #include "Classes/ExportMovie/ANExportFrameReader.h"
+#include "Platform/TimingTrace.h"
 
 #include <QLocale>
 
@@ -42,7 +43,11 @@ void ANExportFrameCompressor::run()
         const bool failed = mError.isError();
         lock.unlock();
         platform::MovieWriteError error;
-        const bool ok = failed || encodeFrame(frame, index, &error);
+        bool ok = failed;
+        if (!ok) {
+            const platform::timing::Span span("encode", int(index));
+            ok = encodeFrame(frame, index, &error);
+        }
         frame = QImage();
         lock.lock();
         if (!ok && !mError.isError())

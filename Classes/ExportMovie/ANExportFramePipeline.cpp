@@ -1,6 +1,7 @@
 #include "Classes/ExportMovie/ANExportFramePipeline.h"
 
 #include "Classes/ExportMovie/ANExportFrameReader.h"
+#include "Platform/TimingTrace.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -48,7 +49,11 @@ void ANExportFramePipeline::run()
         lock.unlock();
         ANExportWriteResult result;
         if (!failed) {
-            QImage frame = job.render.ToOutput();
+            QImage frame;
+            {
+                const platform::timing::Span span("scale", job.index);
+                frame = job.render.ToOutput();
+            }
             // The render's memory serves the next render.
             {
                 std::lock_guard<std::mutex> spare(mMutex);
@@ -63,8 +68,10 @@ void ANExportFramePipeline::run()
                         mMonitorContext.get(), [monitor, frame] { monitor->SetOutputImage(frame); },
                         Qt::QueuedConnection);
                 }
-                if (mWriter)
+                if (mWriter) {
+                    const platform::timing::Span span("write", job.index);
                     result = mWriter(frame, job.index);
+                }
             }
         }
         lock.lock();

@@ -3,6 +3,7 @@
 #include "Classes/Document/ANNotificationNames.h"
 #include "Classes/Document/ExportGlobals.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/TimingTrace.h"
 
 #include <QTimer>
 
@@ -83,13 +84,21 @@ void ANExportManager::ExportOneFrame()
         return;
     }
     // No room yet: the event loop gets its turn, the next tick tries again.
-    if (!mPipeline->WaitForRoom(kRoomWaitMs))
-        return;
+    {
+        const platform::timing::Span span("room", t);
+        if (!mPipeline->WaitForRoom(kRoomWaitMs))
+            return;
+    }
+    const platform::timing::Span span("tick", t);
     ++mTicks;
     for (std::vector<uint8_t> spare = mPipeline->TakeSpareBuffer(); !spare.empty();
          spare = mPipeline->TakeSpareBuffer())
         mReader->RecycleBuffer(std::move(spare));
-    ANExportFrameReader::RenderResult result = mReader->ReadRender(mMode.frameCounter());
+    ANExportFrameReader::RenderResult result;
+    {
+        const platform::timing::Span render("render", t);
+        result = mReader->ReadRender(mMode.frameCounter());
+    }
     if (result.frameDone) {
         // A frame that could not be rendered keeps its index, so the frames
         // after it keep their times against the sound.

@@ -4,9 +4,14 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/PictureFitting.h"
 #include "Platform/Resources.h"
+#include "Platform/TimingTrace.h"
 #include "Platform/UI/UiServices.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QTimer>
 #include <QCloseEvent>
 #include <QResizeEvent>
 #include <QDateTime>
@@ -27,12 +32,38 @@ namespace {
 constexpr int kMinimumWindowWidth = 400;
 constexpr int kMinimumDrawerWidth = 300;
 
-// The monitor's window: closing it is a question.
+// The monitor's window: closing it is a question. Frames and progress
+// change faster than anyone reads them, and each repaint holds the event
+// loop (and with it the export's next frame) while the picture goes to the
+// window system: the window is drawn at most once per interval, then with
+// the latest of everything.
 class GVExportMonitorWindow : public QWidget {
 public:
-    GVExportMonitorWindow() : QWidget(nullptr, Qt::Window) {}
+    GVExportMonitorWindow() : QWidget(nullptr, Qt::Window)
+    {
+        mDeferredRepaint.setSingleShot(true);
+        QObject::connect(&mDeferredRepaint, &QTimer::timeout, this, [this] {
+            QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+        });
+    }
 
 protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() != QEvent::UpdateRequest)
+            return QWidget::event(e);
+        const qint64 since = mLastRepaint.isValid() ? mLastRepaint.elapsed() : ANExportMonitor::kRepaintIntervalMs;
+        if (since < ANExportMonitor::kRepaintIntervalMs) {
+            // What changed meanwhile stays marked and is drawn then.
+            if (!mDeferredRepaint.isActive())
+                mDeferredRepaint.start(int(ANExportMonitor::kRepaintIntervalMs - since));
+            return true;
+        }
+        mDeferredRepaint.stop();
+        mLastRepaint.start();
+        const platform::timing::Span span("repaint", 0);
+        return QWidget::event(e);
+    }
     void closeEvent(QCloseEvent* event) override
     {
         if (mClosing) {
@@ -52,6 +83,10 @@ protected:
 
 public:
     bool mClosing = false;
+
+private:
+    QElapsedTimer mLastRepaint;
+    QTimer mDeferredRepaint;
 };
 
 } // namespace
@@ -107,6 +142,7 @@ void GVExportMonitorView::paintEvent(QPaintEvent*)
 {
     if (m_mARGBOutputImage.isNull())
         return;
+    const platform::timing::Span span("paint", 0);
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(rect(), m_mARGBOutputImage);
@@ -279,6 +315,7 @@ bool ANExportMonitor::IsOnScreen() const
 
 void ANExportMonitor::UpdateExportSheet(int n)
 {
+    const platform::timing::Span span("sheet", n);
     if (mPreparing) {
         mPreparing = false;
         OpenExportSheet(mExportFromFrame, mExportToFrame);

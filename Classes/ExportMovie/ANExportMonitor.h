@@ -101,6 +101,11 @@ public:
     bool drawerShouldClose() const { return false; }
     QSize drawerWillResizeContents(QSize proposed) const;
 
+    // The window is drawn at most once in this many milliseconds, with the
+    // latest frame and progress; the view and the fields take each change
+    // at once.
+    static constexpr int kRepaintIntervalMs = 200;
+
     // The window's title for an export.
     static QString WindowTitle(const ExportSettings& dict);
     // "%d minutes %d seconds (%.1f frames/sec)." or "%d seconds (...)."

@@ -5,6 +5,7 @@
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Document/ExportGlobals.h"
 #include "Classes/Document/AnimoraAdditions.h"
+#include "Platform/TimingTrace.h"
 
 #include <QDebug>
 #include <QOpenGLContext>
@@ -226,10 +227,14 @@ void GVGLView::DrawInFBO(unsigned char* buffer, size_t capacity)
     const int w = m_mViewportWidth, h = m_mViewportHeight;
     mBoundFBO = mMultiSampleFBO ? mMultiSampleFBO : mFBO;
     f->glBindFramebuffer(GL_FRAMEBUFFER, mBoundFBO);
-    mDrawingIntoBoundFBO = true;
-    drawRect();
-    mDrawingIntoBoundFBO = false;
-    glFinish();
+    {
+        const platform::timing::Span span("draw", 0);
+        mDrawingIntoBoundFBO = true;
+        drawRect();
+        mDrawingIntoBoundFBO = false;
+        glFinish();
+    }
+    const platform::timing::Span span("read", 0);
     f = offscreenExtra();
     if (mMultiSampleFBO) {
         f->glBindFramebuffer(GL_READ_FRAMEBUFFER, mMultiSampleFBO);

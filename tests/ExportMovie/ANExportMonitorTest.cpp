@@ -7,6 +7,8 @@
 #include "Platform/UI/UiServices.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -59,6 +61,76 @@ TEST(ANExportMonitor, NarrowOutputGetsBarsAndTheWindowSitsTopLeft)
     EXPECT_EQ(QColor(shot.pixel(200, 75)), QColor(Qt::red));
     EXPECT_NE(QColor(shot.pixel(50, 75)), QColor(Qt::red));
     testsupport::grabTo(monitor.exportMonitorWindow, "export-monitor");
+    monitor.CloseWindow();
+}
+
+// Counts the paints a widget gets.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// Frames far faster than the eye: the window is drawn a few times a
+// second, not once per frame (each drawing holds the export's event loop),
+// yet it keeps being drawn, and ends up showing the last frame and text.
+TEST(ANExportMonitor, FastFramesAreDrawnAtMostOncePerIntervalEndingWithTheLast)
+{
+    ANExportMonitor monitor(movie(QSize(200, 150), 60, 0, 100000));
+    monitor.setScreenArea(QRect(0, 0, 1280, 1024));
+    monitor.OpenWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(monitor.exportMonitorWindow));
+    QTest::qWait(2 * ANExportMonitor::kRepaintIntervalMs);
+    PaintCounter counter;
+    monitor.exportMonitorView->installEventFilter(&counter);
+
+    const QColor colours[] = {Qt::red, Qt::green, Qt::yellow};
+    constexpr int kRunMs = 6 * ANExportMonitor::kRepaintIntervalMs;
+    QElapsedTimer run;
+    run.start();
+    int frames = 0;
+    while (run.elapsed() < kRunMs) {
+        QImage frame(200, 150, QImage::Format_RGBA8888_Premultiplied);
+        frame.fill(colours[frames % 3]);
+        monitor.SetOutputImage(frame);
+        monitor.UpdateExportSheet(frames);
+        ++frames;
+        QApplication::processEvents();
+        QTest::qSleep(2);
+    }
+    QImage last(200, 150, QImage::Format_RGBA8888_Premultiplied);
+    last.fill(Qt::blue);
+    monitor.SetOutputImage(last);
+    monitor.UpdateExportSheet(frames);
+    ASSERT_GT(frames, 100) << "too few frames to tell";
+    // The fields take each change at once; only the drawing waits.
+    EXPECT_EQ(monitor.exportSheetFrameField->text(),
+              QStringLiteral("Exporting Frame %1 (from 0 to 100000)").arg(frames));
+    const int duringRun = counter.paints;
+    EXPECT_GE(duringRun, 3) << "drawn all along, not only at the end";
+    EXPECT_LE(duringRun, kRunMs / ANExportMonitor::kRepaintIntervalMs + 2) << frames << " frames";
+
+    // The last frame reaches the screen without another change.
+    const auto shownColour = [&] {
+        const QPoint at = monitor.exportMonitorView->mapTo(monitor.exportMonitorWindow, QPoint(100, 75));
+        const QImage shot = QGuiApplication::primaryScreen()
+                                ->grabWindow(monitor.exportMonitorWindow->winId(), at.x(), at.y(), 1, 1)
+                                .toImage();
+        return QColor(shot.pixel(0, 0));
+    };
+    QElapsedTimer wait;
+    wait.start();
+    while (shownColour() != QColor(Qt::blue) && wait.elapsed() < 2000)
+        QTest::qWait(10);
+    EXPECT_EQ(shownColour(), QColor(Qt::blue));
+    monitor.exportMonitorView->removeEventFilter(&counter);
     monitor.CloseWindow();
 }
 

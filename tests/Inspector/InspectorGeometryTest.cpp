@@ -19,6 +19,7 @@
 #include "Classes/Objects/GVGLScript.h"
 #include "Classes/Paths/GVGLPath.h"
 #include "Classes/Timeline/GVSpriteLinkField.h"
+#include "Classes/Timeline/GVSpriteTreeModel.h"
 #include "Classes/Document/ExportGlobals.h"
 #include "Platform/Archive.h"
 #include "Platform/BezierPath.h"
@@ -37,6 +38,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <map>
 
 using namespace timelinetest;
@@ -378,6 +380,69 @@ TEST_F(InspectorGeometry, AFreedLastSelectedSpriteDoesNotBreakTheRefresh)
     EXPECT_EQ(mInspector->CurrentSpriteKind(), byName("C")->mSpriteKind());
     select({});
     EXPECT_EQ(mInspector->CurrentSpriteKind(), -1);
+}
+
+// Every page refreshes when the selection changes the way a user changes it
+// (a click on a row of the outline), not only when its refresh is called.
+TEST_F(InspectorGeometry, EveryPageFollowsASelectionClickedInTheOutline)
+{
+    load(Array{script("Script"), made(ANMenuTags::kTagNewCamera, "Camera"), made(ANMenuTags::kTagNewLight, "Light"),
+               made(ANMenuTags::kTagNewPath, "Path"),
+               made(ANMenuTags::kTagNewSphere, "Sphere"),
+               Dict{{"kind", 4},
+                    {"name", "Chart"},
+                    {"spriteDict", spriteDict(QStringLiteral("GVGLChart"), 0, 100, {},
+                                              Dict{{"gChartString", QStringLiteral("\tA\nOne\t1")}})}}});
+    show();
+    showPalette(1);
+    struct Page {
+        const char* what;
+        std::function<bool()> enabled;
+    };
+    GVInspector& in = *mInspector;
+    const Page pages[] = {
+        {"script event", [&] { return in.scriptPage()->scriptEventPopUp()->isEnabled(); }},
+        {"script action", [&] { return in.scriptPage()->scriptActionPopUp()->isEnabled(); }},
+        {"camera eye x", [&] { return dynamic_cast<QWidget*>(in.ParameterControl(17))->isEnabled(); }},
+        {"light source link", [&] { return in.linksPage()->LinkButton(castparam::kLightSourceLink)->isEnabled(); }},
+        {"path close", [&] { return in.geometryPage()->pathCloseCheckBox()->isEnabled(); }},
+        {"path channel", [&] { return dynamic_cast<QWidget*>(in.ParameterControl(69))->isEnabled(); }},
+        {"slices", [&] { return in.geometryPage()->slicesSlider()->isEnabled(); }},
+        {"chart bars", [&] { return in.chartPage()->chartObjectPopUp()->isEnabled(); }},
+        {"position x", [&] { return dynamic_cast<QWidget*>(in.ParameterControl(0))->isEnabled(); }},
+        {"timing start", [&] { return in.channelRows()->TimingSlider(1101)->isEnabled(); }},
+        {"align", [&] { return in.geometryPage()->alignPositionsBtn()->isEnabled(); }},
+        {"position link", [&] { return in.linksPage()->LinkButton(castparam::kLinkedPosSprite)->isEnabled(); }},
+    };
+    // Which of the pages' controls each sprite enables, in the order above.
+    const std::map<QString, std::vector<bool>> expected{
+        {"Script", {true, true, false, false, false, false, false, false, false, true, true, true}},
+        {"Camera", {true, false, true, false, false, false, false, false, false, true, true, true}},
+        {"Light", {true, false, false, true, false, false, false, false, false, true, true, true}},
+        {"Path", {true, false, false, false, true, true, true, false, true, true, true, true}},
+        {"Sphere", {true, false, false, false, false, false, true, false, true, true, true, true}},
+        {"Chart", {true, false, false, false, false, false, false, true, true, true, true, true}},
+    };
+    // Back and forth, so that each page also has to turn off what the
+    // sprite before it turned on.
+    for (const char* name : {"Script", "Camera", "Light", "Path", "Sphere", "Chart", "Path", "Light", "Camera", "Script"}) {
+        GVSprite* s = byName(QString::fromLatin1(name));
+        ASSERT_TRUE(s) << name;
+        QTest::mouseClick(outline()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          outlineCell(mTimeline->rowForItem(s->mItem()), GVSpriteTreeModel::ColumnName));
+        QApplication::processEvents();
+        ASSERT_EQ(mInspector->currentSprite(), s) << name;
+        const std::vector<bool>& on = expected.at(QString::fromLatin1(name));
+        for (size_t i = 0; i < std::size(pages); ++i)
+            EXPECT_EQ(pages[i].enabled(), on[i]) << name << ": " << pages[i].what;
+        const QString n = QString::fromLatin1(name);
+        EXPECT_EQ(mInspector->tabGeometricView()->currentIndex(), n == "Camera" ? 1 : n == "Light" ? 2 : 0) << name;
+    }
+    // Nothing selected: every page's controls are off.
+    mTimeline->DeselectAllSprites();
+    QApplication::processEvents();
+    for (const Page& page : pages)
+        EXPECT_FALSE(page.enabled()) << page.what;
 }
 
 // ---- lock and show-point buttons --------------------------------------------------------------

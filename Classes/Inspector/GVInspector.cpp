@@ -653,10 +653,12 @@ void GVInspector::SetObjectTabView(int kind)
             found = true;
     if (!found) {
         // Kinds with parameters of their own among 46-67 share the
-        // primitives page.
+        // primitives page. The current sprite's own flags: the rows read
+        // theirs later in the refresh, and still hold the sprite before.
+        GVSprite* s = currentSprite();
         bool primitive = false;
         for (int c = 46; c <= 67; ++c)
-            primitive = primitive || mChannelRows->parametersFlags()[size_t(c)];
+            primitive = primitive || (s && s->GetParametersFlags()[size_t(c)]);
         id = primitive ? QStringLiteral("primitives") : QStringLiteral("-1");
     }
     for (int i = 0; i < mTabObjectView->count(); ++i)

@@ -35,6 +35,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -437,6 +438,15 @@ TEST_F(InspectorGeometry, EveryPageFollowsASelectionClickedInTheOutline)
             EXPECT_EQ(pages[i].enabled(), on[i]) << name << ": " << pages[i].what;
         const QString n = QString::fromLatin1(name);
         EXPECT_EQ(mInspector->tabGeometricView()->currentIndex(), n == "Camera" ? 1 : n == "Light" ? 2 : 0) << name;
+        // The object tab shows the page of the sprite's kind; a kind with
+        // parameters of its own among 46-67 and no page shares the
+        // primitives page.
+        auto* objectView = mInspector->inspectorTabView()->widget(3)->findChild<QStackedWidget*>();
+        ASSERT_TRUE(objectView);
+        const std::map<QString, QString> objectPage{{"Script", "-1"},         {"Camera", "-1"}, {"Light", "-1"},
+                                                    {"Path", "23"},           {"Chart", "22"},
+                                                    {"Sphere", "primitives"}};
+        EXPECT_EQ(objectView->currentWidget()->objectName().toStdString(), objectPage.at(n).toStdString()) << name;
     }
     // Nothing selected: every page's controls are off.
     mTimeline->DeselectAllSprites();

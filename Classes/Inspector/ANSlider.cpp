@@ -10,6 +10,8 @@
 #include "Classes/Objects/GVCastParameterCodes.h"
 #include "Classes/Objects/GVGLObject.h"
 #include "Classes/Objects/GVGLObjectRecords.h"
+#include "Platform/Localization.h"
+#include "Platform/Resources.h"
 #include "Platform/UI/InputMapping.h"
 
 #include <QKeyEvent>
@@ -36,10 +38,34 @@ ANKeyFrameButton::ANKeyFrameButton(GVInspector* inspector, int tag, QWidget* par
     SetOn(false);
 }
 
+namespace {
+
+QPixmap keyFrameImage(bool on)
+{
+    // The two shipped pictures, loaded once: every key-frame button of the
+    // palette switches between them as the play head moves.
+    auto load = [](const char* name) {
+        const QString path = platform::pathForResource(QString::fromLatin1(name), QStringLiteral("png"));
+        return path.isEmpty() ? QPixmap() : QPixmap(path);
+    };
+    static const QPixmap kOn = load("icnKeyFrameInspectorOn");
+    static const QPixmap kOff = load("icnKeyFrameInspectorOff");
+    return on ? kOn : kOff;
+}
+
+// "Set <parameter>" for channels, "Set <title>" for other tags.
+QString actionNameForTag(int tag, const QString& title)
+{
+    const QString what = tag >= 0 && tag < kGVParameterCount ? inspectorcodes::channelCaption(tag) : title;
+    return platform::localized("Set") + QLatin1Char(' ') + what;
+}
+
+} // namespace
+
 void ANKeyFrameButton::SetOn(bool on)
 {
     mOn = on;
-    setIcon(QIcon(GVInspector::KeyFrameImage(on)));
+    setIcon(QIcon(keyFrameImage(on)));
 }
 
 void ANKeyFrameButton::mouseReleaseEvent(QMouseEvent* event)
@@ -312,9 +338,11 @@ void ANSlider::GestureEnded()
     if (t >= 6 && t <= 8)
         for (GVSprite* s : mInspector->selectedSprites())
             s->CreateTextureFromText();
-    if (IsTimingTag(t))
-        mInspector->TimingGestureEnded();
-    undo->RegisterUndoSpritesOrCastsWithActionName(mInspector->ActionNameForTag(t, text()), t);
+    // A sprite's timing moved its bar: the score draws it again.
+    ANDocumentHost* host = mInspector->mMainObj();
+    if (ANTimelineSink* timeline = IsTimingTag(t) && host ? host->oSpritesObj() : nullptr)
+        timeline->SetScoreViewNeedsDisplay();
+    undo->RegisterUndoSpritesOrCastsWithActionName(actionNameForTag(t, text()), t);
 }
 
 void ANSlider::DoDoubleClick(Qt::KeyboardModifiers modifiers)
@@ -395,7 +423,7 @@ float GVInspectorField::TypedValue() const
     float value = typed;
     if ((ANSlider::IsTimingTag(t) || t == paramcode::kDocumentDuration) && slider->inspectorManagerObj()
         && slider->inspectorManagerObj()->IsCountingInSeconds())
-        value = float(GVInspector::WholeFramesOfSeconds(typed)) / 60.0f;
+        value = float(inspectorwrite::WholeFramesOfSeconds(typed)) / 60.0f;
     return slider->ClampMinMax(value);
 }
 

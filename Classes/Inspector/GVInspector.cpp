@@ -1,5 +1,14 @@
 #include "Classes/Inspector/GVInspector.h"
 
+#include "Classes/Inspector/GVInspectorChannelRows.h"
+#include "Classes/Inspector/GVInspectorChartPage.h"
+#include "Classes/Inspector/GVInspectorGeometryPage.h"
+#include "Classes/Inspector/GVInspectorLightsTab.h"
+#include "Classes/Inspector/GVInspectorLinksPage.h"
+#include "Classes/Inspector/GVInspectorMediaPages.h"
+#include "Classes/Inspector/GVInspectorPathTextPage.h"
+#include "Classes/Inspector/GVInspectorScriptPage.h"
+#include "Classes/Inspector/GVInspectorStagePage.h"
 #include "Classes/Inspector/GVInspectorSurfaces.h"
 #include "Classes/Inspector/AN2DTextEditor.h"
 #include "Classes/Inspector/ANChartData.h"
@@ -80,23 +89,28 @@ QImage tabIcon(int tab, bool selected)
     return resourceImage(QStringLiteral("%1_%2").arg(QLatin1String(kInspectorTabIcons[tab])).arg(selected ? 1 : 0));
 }
 
-// Keyboard order of the general geometry page.
-constexpr int kInspectorGeneralTabOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 15, 16, 12, 13, 14, 9, 10, 11};
 // The tab button's own identifier for the palette's frame under a name.
 const QString kInspectorDetachedFrameFormat = QStringLiteral("Inspector_DetachedWindow_%1");
 
 bool inspectorTabWithoutName(int tab)
 {
-    return std::find(std::begin(GVInspector::kTabsWithoutNameField), std::end(GVInspector::kTabsWithoutNameField), tab)
-        != std::end(GVInspector::kTabsWithoutNameField);
+    // Stage, fixed lights, sprite library, file browser: they show a fixed
+    // title instead of the sprite's name.
+    static constexpr int kTabsWithoutNameField[] = {0, 5, 7, 8};
+    return std::find(std::begin(kTabsWithoutNameField), std::end(kTabsWithoutNameField), tab)
+        != std::end(kTabsWithoutNameField);
 }
 
-QString inspectorChannelCaption(int channel)
+} // namespace
+
+QString inspectorcodes::channelCaption(int channel)
 {
     if (channel >= 0 && channel < gLocalizedParameterNames.size())
         return gLocalizedParameterNames.at(channel);
     return QString::number(channel);
 }
+
+namespace {
 
 QString inspectorRectString(const QRect& r)
 {
@@ -159,34 +173,88 @@ QScrollArea* inspectorScrollOf(QWidget* content)
     return nullptr;
 }
 
+// The object tab: the page of the current cast kind over the position
+// link every kind shares.
+QWidget* buildObjectTab(GVInspector& inspector, ANColorPanel* colorPanel, QStackedWidget*& objectView)
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(2, 2, 2, 2);
+    objectView = new QStackedWidget(page);
+    layout->addWidget(objectView);
+
+    auto* none = new QWidget;
+    none->setObjectName(QStringLiteral("-1"));
+    objectView->addWidget(none);
+
+    // The kind parameters of the primitives (46-67).
+    auto* primitives = new QWidget;
+    primitives->setObjectName(QStringLiteral("primitives"));
+    auto* grid = new QGridLayout(primitives);
+    grid->setVerticalSpacing(1);
+    int row = 0;
+    for (int c = 46; c <= 67; ++c)
+        inspector.channelRows()->AddChannelRow(primitives, grid, row++, c);
+    grid->setRowStretch(row, 1);
+    objectView->addWidget(primitives);
+
+    objectView->addWidget(inspector.pathTextPage()->BuildPathPage());
+
+    objectView->addWidget(inspector.linksPage()->BuildCounterPage());
+    QWidget* textPage = inspector.geometryPage()->BuildTextPage();
+    if (auto* tgrid = qobject_cast<QGridLayout*>(textPage->layout())) {
+        // The buttons go under the scrolling rows, the spare height below
+        // them.
+        int trow = tgrid->rowCount();
+        for (int r = 0; r < trow; ++r)
+            tgrid->setRowStretch(r, 0);
+        inspector.pathTextPage()->BuildTextButtons(textPage, tgrid, trow, colorPanel);
+        tgrid->setRowStretch(trow, 1);
+    }
+    objectView->addWidget(textPage);
+    objectView->addWidget(inspector.chartPage()->BuildPage());
+
+    // Position link, shared by every kind.
+    inspector.linksPage()->BuildPositionLinkControls(page, layout);
+    return page;
+}
+
 } // namespace
 
 GVInspector::GVInspector(ANDocumentHost* mainObj, QObject* parent)
     : QObject(parent)
     , m_mMainObj(mainObj)
 {
-    if (!platform::isPlayer()) {
-        mOwnedStaticLights = std::make_unique<GVStaticLights>(mainObj);
-        m_oStaticLightsObj = mOwnedStaticLights.get();
+    mScriptPage = std::make_unique<GVInspectorScriptPage>(this);
+    mStagePage = std::make_unique<GVInspectorStagePage>(this);
+    mLinksPage = std::make_unique<GVInspectorLinksPage>(this);
+    mGeometryPage = std::make_unique<GVInspectorGeometryPage>(this);
+    mPathTextPage = std::make_unique<GVInspectorPathTextPage>(this);
+    mChartPage = std::make_unique<GVInspectorChartPage>(this);
+    mChannelRows = std::make_unique<GVInspectorChannelRows>(this);
+    mMediaPages = std::make_unique<GVInspectorMediaPages>(this);
+    mLightsTab = std::make_unique<GVInspectorLightsTab>(this);
+    if (!platform::isPlayer())
         BuildWindow();
-    }
 }
 
 GVInspector::~GVInspector()
 {
     // The chart data owns its table, which sits in the chart pane (or a
     // detached window): it goes before any window does.
-    mChartDataObj.reset();
+    mChartPage.reset();
     // The lights panel belongs to its controller, not to the tab.
-    if (mHostedLightsPanel) {
-        mHostedLightsPanel->hide();
-        mHostedLightsPanel->setParent(nullptr);
-    }
+    mLightsTab->ReleasePanel();
     for (auto& w : mTabDetachedWindows)
         delete w.data();
     // The stage tab's steps call back into the palette.
     if (platform::UndoManager* um = ANUndo::sharedUndoManager())
         um->removeAllActionsWithTarget(this);
+}
+
+ANBrowser* GVInspector::oBrowserObj() const
+{
+    return mMediaPages ? mMediaPages->oBrowserObj() : nullptr;
 }
 
 AN2DTextEditor* GVInspector::o2DTextEditor()
@@ -196,251 +264,7 @@ AN2DTextEditor* GVInspector::o2DTextEditor()
     return m_o2DTextEditor.get();
 }
 
-QPixmap GVInspector::KeyFrameImage(bool on)
-{
-    // The two shipped pictures, loaded once: every key-frame button of the
-    // palette switches between them as the play head moves.
-    static const QPixmap kOn = QPixmap::fromImage(resourceImage(QStringLiteral("icnKeyFrameInspectorOn")));
-    static const QPixmap kOff = QPixmap::fromImage(resourceImage(QStringLiteral("icnKeyFrameInspectorOff")));
-    return on ? kOn : kOff;
-}
-
 // ---- building the palette --------------------------------------------------------
-
-ANSlider* GVInspector::AddSliderRow(QWidget* page, QGridLayout* grid, int row, int tag, const QString& caption,
-                                    bool keyFrame)
-{
-    auto* label = new QLabel(caption, page);
-    inspectorfit::compactCaption(label);
-    auto* slider = new ANSlider(this, tag, page);
-    slider->setText(caption);
-    slider->setMinimumWidth(inspectorfit::kSliderMinimumWidth);
-    auto* field = new GVInspectorField(page);
-    field->setFixedWidth(field->widthForText(inspectorfit::kFieldSample));
-    auto* arrow = new ANStepper(this, page);
-    slider->setField(field);
-    slider->setArrow(arrow);
-    grid->addWidget(label, row, 0);
-    grid->addWidget(slider, row, 1);
-    grid->addWidget(field, row, 2);
-    grid->addWidget(arrow, row, 3);
-    if (keyFrame) {
-        auto* kf = new ANKeyFrameButton(this, tag, page);
-        slider->setKf(kf);
-        grid->addWidget(kf, row, 4);
-    }
-    slider->setEnabled(false);
-    return slider;
-}
-
-QWidget* GVInspector::BuildStagePage()
-{
-    auto* page = new QWidget;
-    auto* grid = new QGridLayout(page);
-    auto addField = [&](int row, int tag) {
-        grid->addWidget(new QLabel(inspectorcodes::caption(tag), page), row, 0);
-        auto* field = new QLineEdit(page);
-        field->setProperty("tag", tag);
-        grid->addWidget(field, row, 1);
-        connect(field, &QLineEdit::editingFinished, this, [this, tag] { WriteStageField(tag); });
-        return field;
-    };
-    mStageWidthField = addField(0, paramcode::kStageWidth);
-    mStageHeightField = addField(1, paramcode::kStageHeight);
-    mTVAreaWidthField = addField(2, paramcode::kTVAreaWidth);
-    mTVAreaHeightField = addField(3, paramcode::kTVAreaHeight);
-    auto* durationGrid = new QGridLayout;
-    grid->addLayout(durationGrid, 4, 0, 1, 2);
-    mAnimationDurationSlider = AddSliderRow(page, durationGrid, 0, paramcode::kDocumentDuration,
-                                            inspectorcodes::caption(paramcode::kDocumentDuration), false);
-    // The document's duration needs no selection, unlike the sprites' rows.
-    mAnimationDurationSlider->setEnabled(true);
-    int row = 5;
-    BuildStageControls(page, grid, row);
-    grid->setRowStretch(row, 1);
-    return page;
-}
-
-QWidget* GVInspector::BuildGeometryPage()
-{
-    auto* page = new QWidget;
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(2, 2, 2, 2);
-    mTabGeometricView = new QStackedWidget(page);
-    layout->addWidget(mTabGeometricView);
-
-    // General page: channels 0-16, the timing sliders and the group buttons.
-    auto* general = new QWidget;
-    auto* grid = new QGridLayout(general);
-    grid->setVerticalSpacing(1);
-    int row = 0;
-    for (int c = 0; c <= 16; ++c) {
-        ANSlider* slider = AddSliderRow(general, grid, row, c, inspectorChannelCaption(c));
-        mParameterControlTable[size_t(c)] = slider;
-        for (size_t g = 0; g < kKeyFrameGroups.size(); ++g)
-            if (kKeyFrameGroups[g].first == c) {
-                auto* group = new ANKeyFrameButton(this, kKeyFrameGroups[g].second, general);
-                group->setEnabled(false);
-                mKeyFrameGroupButtons[g] = group;
-                grid->addWidget(group, row, 5);
-            }
-        ++row;
-    }
-    // Size locks beside the size rows, show-point buttons beside the
-    // centre and anchor groups.
-    BuildLockButtons(general, grid, {{6, 6}, {7, 7}, {8, 8}, {9, 9}, {12, 12}});
-    for (int i = 0; i < 3; ++i) {
-        const int code = paramcode::kSpriteStart + i;
-        mTimingSliders[size_t(i)] = AddSliderRow(general, grid, row++, code, inspectorcodes::caption(code), false);
-        auto* sec = new QLineEdit(general);
-        sec->setReadOnly(true);
-        sec->setFixedWidth(48);
-        mTimingSliders[size_t(i)]->setFieldSec(sec);
-        // The timing rows have no key-frame, group or lock buttons: the
-        // seconds take their columns.
-        grid->addWidget(sec, row - 1, 4, 1, 3, Qt::AlignLeft);
-    }
-    grid->setRowStretch(row, 1);
-    mTabGeometricView->addWidget(general);
-
-    // Camera page: channels 17-24 and 68, the viewport codes.
-    auto* camera = new QWidget;
-    auto* cgrid = new QGridLayout(camera);
-    cgrid->setVerticalSpacing(1);
-    row = 0;
-    for (int c : {17, 18, 19, 20, 21, 22, 23, 24, 68}) {
-        mParameterControlTable[size_t(c)] = AddSliderRow(camera, cgrid, row++, c, inspectorChannelCaption(c));
-        for (size_t g = 0; g < kKeyFrameGroups.size(); ++g)
-            if (kKeyFrameGroups[g].first == c) {
-                auto* group = new ANKeyFrameButton(this, kKeyFrameGroups[g].second, camera);
-                group->setEnabled(false);
-                mKeyFrameGroupButtons[g] = group;
-                cgrid->addWidget(group, row - 1, 5);
-            }
-    }
-    const char* cameraCaptions[] = {"Distance", "Origin X", "Origin Y", "Width", "Height", "Border"};
-    for (int i = 0; i < 6; ++i)
-        mCameraFixedSliders[size_t(i)] = AddSliderRow(
-            camera, cgrid, row++, castparam::kCameraDistance + i, platform::localized(cameraCaptions[i]), false);
-    BuildCameraChooserControls(camera, cgrid, row, qobject_cast<QLabel*>(cgrid->itemAtPosition(row - 6, 0)->widget()));
-    cgrid->setRowStretch(row, 1);
-    mTabGeometricView->addWidget(camera);
-
-    // Light page: channels 25-33, the three colour wells (34-45).
-    auto* light = new QWidget;
-    auto* lgrid = new QGridLayout(light);
-    lgrid->setVerticalSpacing(1);
-    row = 0;
-    for (int c = 25; c <= 33; ++c) {
-        mParameterControlTable[size_t(c)] = AddSliderRow(light, lgrid, row++, c, inspectorChannelCaption(c));
-        for (size_t g = 0; g < kKeyFrameGroups.size(); ++g)
-            if (kKeyFrameGroups[g].first == c) {
-                auto* group = new ANKeyFrameButton(this, kKeyFrameGroups[g].second, light);
-                group->setEnabled(false);
-                mKeyFrameGroupButtons[g] = group;
-                lgrid->addWidget(group, row - 1, 5);
-            }
-    }
-    mLightKindPopUp = new QComboBox(light);
-    const char* kindTitles[] = {"Directional", "Point", "Spot"};
-    for (int k = 0; k < 3; ++k)
-        mLightKindPopUp->addItem(platform::localized(kindTitles[k]), k);
-    mLightKindPopUp->setEnabled(false);
-    connect(mLightKindPopUp, &QComboBox::activated, this,
-            [this](int index) { ChooseSpriteLightKind(mLightKindPopUp->itemData(index).toInt()); });
-    lgrid->addWidget(new QLabel(platform::localized("Kind"), light), row, 0);
-    lgrid->addWidget(mLightKindPopUp, row++, 1, 1, 6);
-    const char* wellCaptions[] = {"Ambient", "Diffuse", "Specular"};
-    for (int i = 0; i < 3; ++i) {
-        const int first = 34 + 4 * i;
-        auto* well = new ANLightColorWell(this, mColorPanel.get(), first, light);
-        auto* kf = new ANKeyFrameButton(this, first, light);
-        well->setKf(kf);
-        well->setEnabled(false);
-        mLightWells[size_t(i)] = well;
-        connect(well, &ANColorWell::colorChosen, this, [this, well] { ChooseSpriteLightColor(well); });
-        connect(well, &QPushButton::clicked, this, [this] {
-            // Presses in the colour dialog end its gestures.
-            if (!mWatchingColorDialog) {
-                qApp->installEventFilter(this);
-                mWatchingColorDialog = true;
-            }
-        });
-        lgrid->addWidget(new QLabel(platform::localized(wellCaptions[i]), light), row, 0);
-        lgrid->addWidget(well, row, 1, 1, 2);
-        lgrid->addWidget(kf, row, 4);
-        ++row;
-        const auto components = well->GetColorComponents();
-        for (int k = 0; k < 4; ++k)
-            mParameterControlTable[size_t(first + k)] = components[size_t(k)];
-    }
-    BuildLightChooserControls(light, lgrid, row);
-    lgrid->setRowStretch(row, 1);
-    mTabGeometricView->addWidget(light);
-    return page;
-}
-
-QWidget* GVInspector::BuildObjectPage()
-{
-    auto* page = new QWidget;
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(2, 2, 2, 2);
-    mTabObjectView = new QStackedWidget(page);
-    layout->addWidget(mTabObjectView);
-
-    auto* none = new QWidget;
-    none->setObjectName(QStringLiteral("-1"));
-    mTabObjectView->addWidget(none);
-
-    // The kind parameters of the primitives (46-67).
-    auto* primitives = new QWidget;
-    primitives->setObjectName(QStringLiteral("primitives"));
-    auto* grid = new QGridLayout(primitives);
-    grid->setVerticalSpacing(1);
-    int row = 0;
-    for (int c = 46; c <= 67; ++c)
-        mParameterControlTable[size_t(c)] = AddSliderRow(primitives, grid, row++, c, inspectorChannelCaption(c));
-    grid->setRowStretch(row, 1);
-    mTabObjectView->addWidget(primitives);
-
-    // The path page: channels 69-75 and the selected node's controls.
-    auto* path = new QWidget;
-    path->setObjectName(QStringLiteral("23"));
-    auto* pgrid = new QGridLayout(path);
-    pgrid->setVerticalSpacing(1);
-    row = 0;
-    for (int c = 69; c <= 75; ++c)
-        mParameterControlTable[size_t(c)] = AddSliderRow(path, pgrid, row++, c, inspectorChannelCaption(c));
-    mPathSelectedNode = new QLabel(path);
-    pgrid->addWidget(mPathSelectedNode, row++, 0, 1, 4);
-    const char* nodeCaptions[] = {"Point X",    "Point Y",    "Point Z",    "Out X",       "Out Y",      "Out Z",
-                                  "In X",       "In Y",       "In Z",       "Out Distance", "In Distance", "Value"};
-    for (int i = 0; i < 12; ++i)
-        mPathControls[castparam::kPathNodeX + i] =
-            AddSliderRow(path, pgrid, row++, castparam::kPathNodeX + i, platform::localized(nodeCaptions[i]), false);
-    BuildPathChooserControls(path, pgrid, row);
-    BuildPathNodeButtons(path, pgrid, row);
-    pgrid->setRowStretch(row, 1);
-    mTabObjectView->addWidget(path);
-
-    mTabObjectView->addWidget(BuildCounterPage());
-    QWidget* textPage = BuildTextPage();
-    if (auto* tgrid = qobject_cast<QGridLayout*>(textPage->layout())) {
-        // The buttons go under the scrolling rows, the spare height below
-        // them.
-        int trow = tgrid->rowCount();
-        for (int r = 0; r < trow; ++r)
-            tgrid->setRowStretch(r, 0);
-        BuildTextButtons(textPage, tgrid, trow);
-        tgrid->setRowStretch(trow, 1);
-    }
-    mTabObjectView->addWidget(textPage);
-    mTabObjectView->addWidget(BuildChartPage());
-
-    // Position link, shared by every kind.
-    BuildPositionLinkControls(page, layout);
-    return page;
-}
 
 void GVInspector::BuildWindow()
 {
@@ -505,16 +329,28 @@ void GVInspector::BuildWindow()
         pageLayout->setContentsMargins(0, 0, 0, 0);
         QWidget* body = nullptr;
         switch (t) {
-        case 0: body = BuildStagePage(); break;
-        case 1: body = BuildGeometryPage(); break;
+        case 0: body = mStagePage->BuildPage(mColorPanel.get()); break;
+        case 1: {
+            body = new QWidget;
+            auto* geometry = new QVBoxLayout(body);
+            geometry->setContentsMargins(2, 2, 2, 2);
+            mTabGeometricView = new QStackedWidget(body);
+            geometry->addWidget(mTabGeometricView);
+            mTabGeometricView->addWidget(mChannelRows->BuildGeneralPane());
+            mTabGeometricView->addWidget(mLinksPage->BuildCameraPane(mColorPanel.get()));
+            mTabGeometricView->addWidget(mLinksPage->BuildLightPane(mColorPanel.get()));
+            break;
+        }
         case 2:
             mSurfaces = std::make_unique<GVInspectorSurfaces>(this);
             body = mSurfaces->BuildPage();
             break;
-        case 3: body = BuildObjectPage(); break;
+        case 3: body = buildObjectTab(*this, mColorPanel.get(), mTabObjectView); break;
+        case 4: body = mGeometryPage->BuildAlignmentPage(); break;
+        case 6: body = mScriptPage->BuildPage(); break;
         case 7:
-        case 8: body = BuildMediaPage(t); break;
-        default: body = BuildChooserPage(t); break;
+        case 8: body = mMediaPages->BuildPage(t); break;
+        default: body = new QWidget; break;
         }
         body->setObjectName(QStringLiteral("body"));
         // The stage page's captions have the room they need; the other
@@ -522,7 +358,7 @@ void GVInspector::BuildWindow()
         inspectorfit::compactPage(body, t != 0);
         pageLayout->addWidget(body);
         if (t == 2) {
-            QWidget* switches = BuildRenderingSwitches(page);
+            QWidget* switches = mGeometryPage->BuildRenderingSwitches(page);
             inspectorfit::compactPage(switches, true);
             pageLayout->addWidget(switches);
         }
@@ -530,19 +366,7 @@ void GVInspector::BuildWindow()
     }
     layout->addWidget(mTabView, 1);
 
-    // Tab moves through the general page's fields in channel-group order,
-    // then to the timing start field.
-    QWidget* previous = nullptr;
-    for (int c : kInspectorGeneralTabOrder) {
-        auto* slider = dynamic_cast<ANSlider*>(mParameterControlTable[size_t(c)]);
-        if (!slider || !slider->field())
-            continue;
-        if (previous)
-            QWidget::setTabOrder(previous, slider->field());
-        previous = slider->field();
-    }
-    if (previous && mTimingSliders[0] && mTimingSliders[0]->field())
-        QWidget::setTabOrder(previous, mTimingSliders[0]->field());
+    mChannelRows->SetKeyboardOrder();
 
     mInspectorWindow->resize(kInspectorPaletteWidth, 600);
     SelectTabViewWithTag(0);
@@ -550,19 +374,6 @@ void GVInspector::BuildWindow()
 
 bool GVInspector::eventFilter(QObject* watched, QEvent* event)
 {
-    if (mWatchingColorDialog
-        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
-        auto* widget = qobject_cast<QWidget*>(watched);
-        QColorDialog* dialog = mColorPanel ? mColorPanel->existingDialog() : nullptr;
-        if (widget && dialog && widget->window() == dialog) {
-            mLightColorMouseDown = event->type() == QEvent::MouseButtonPress;
-            if (!mLightColorMouseDown && mLightColorGestureOpen)
-                // After the release reached the dialog's own handling.
-                QMetaObject::invokeMethod(this, [this] { FinishLightColorGesture(); }, Qt::QueuedConnection);
-        }
-        if (watched != this && !(widget && mTabSelector && mTabSelector->id(qobject_cast<QAbstractButton*>(widget)) >= 0))
-            return false;
-    }
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
         auto* button = qobject_cast<QAbstractButton*>(watched);
         const int tab = button && mTabSelector ? mTabSelector->id(button) : -1;
@@ -628,59 +439,6 @@ std::optional<platform::Array> GVInspector::GetInspectorDetachedWindowsPrefs() c
 
 // ---- stage fields ------------------------------------------------------------------
 
-void GVInspector::SetStageWidthField(float width)
-{
-    mStageSize.setWidth(width);
-    if (mStageWidthField)
-        mStageWidthField->setText(QString::number(std::trunc(double(width))));
-}
-
-void GVInspector::SetStageHeightField(float height)
-{
-    mStageSize.setHeight(height);
-    if (mStageHeightField)
-        mStageHeightField->setText(QString::number(std::trunc(double(height))));
-}
-
-void GVInspector::SetStageTVAreaFields(const QSizeF& size)
-{
-    mTVAreaSize = QSizeF(std::trunc(size.width()), std::trunc(size.height()));
-    if (mTVAreaWidthField)
-        mTVAreaWidthField->setText(QString::number(mTVAreaSize.width()));
-    if (mTVAreaHeightField)
-        mTVAreaHeightField->setText(QString::number(mTVAreaSize.height()));
-}
-
-void GVInspector::WriteStageField(int tag)
-{
-    QLineEdit* field = nullptr;
-    const char* name = "Set Stage Size";
-    switch (tag) {
-    case paramcode::kStageWidth: field = mStageWidthField; break;
-    case paramcode::kStageHeight: field = mStageHeightField; break;
-    case paramcode::kBackgroundColorAngle:
-        field = mBackgroundColorAngleField;
-        name = "Set Background Gradient Angle";
-        break;
-    case paramcode::kTVAreaWidth:
-    case paramcode::kTVAreaHeight:
-        field = tag == paramcode::kTVAreaWidth ? mTVAreaWidthField : mTVAreaHeightField;
-        name = "Set TV Safe Area Size";
-        break;
-    default: return;
-    }
-    if (!field)
-        return;
-    bool ok = false;
-    const double v = QLocale::c().toDouble(field->text().trimmed(), &ok);
-    // A typed value is one step of the document's history.
-    BeginStageStep();
-    WriteValue(WriteContext({}), tag, ok && std::isfinite(v) ? float(v) : 0.0f);
-    if (tag == paramcode::kBackgroundColorAngle)
-        RefreshStageOutlets();
-    EndStageStep(platform::localized(name));
-}
-
 // ---- sprite fields -----------------------------------------------------------------
 
 void GVInspector::UpdateSpriteNameAfterRenameSprite()
@@ -699,228 +457,19 @@ bool GVInspector::IsKeyFrameOnNow(int channel) const
     return gSpritesSelectedSprite && gSpritesSelectedSprite->SeeIfPlayBackTimeIsKeyFrameForPos(channel);
 }
 
-ANSlider* GVInspector::TimingSlider(int code) const
-{
-    if (code < paramcode::kSpriteStart || code > paramcode::kSpriteDuration)
-        return nullptr;
-    return mTimingSliders[size_t(code - paramcode::kSpriteStart)];
-}
-
-ANKeyFrameButton* GVInspector::KeyFrameGroupButton(int index) const
-{
-    return index >= 0 && index < 9 ? mKeyFrameGroupButtons[size_t(index)] : nullptr;
-}
-
-void GVInspector::SetTimingField(int code, float to)
-{
-    if (ANSlider* slider = TimingSlider(code))
-        slider->setFloatValue(IsCountingInSeconds() ? to / 60.0f : to);
-}
-
-void GVInspector::UpdateTimingFields()
-{
-    GVSprite* s = currentSprite();
-    if (!s)
-        return;
-    const QRectF f = s->frame();
-    const float div = IsCountingInSeconds() ? 60.0f : 1.0f;
-    const float values[] = {float(f.x()), float(f.x() + f.width()), float(f.width())};
-    for (int i = 0; i < 3; ++i)
-        if (mTimingSliders[size_t(i)])
-            mTimingSliders[size_t(i)]->setFloatValue(values[i] / div);
-}
-
-void GVInspector::SetAnimationDurationField(float frames)
-{
-    mAnimationDurationField = frames;
-    if (mAnimationDurationSlider)
-        mAnimationDurationSlider->setFloatValue(IsCountingInSeconds() ? frames / 60.0f : frames);
-}
-
 void GVInspector::SetMeasurementUnits(int units)
 {
     mMeasurementUnits = units;
     GVGLManager* doc = m_mMainObj ? m_mMainObj->mDocObj() : nullptr;
     if (doc)
         SetAnimationDurationField(float(doc->mEndTime()));
-    for (ANSlider* s : mTimingSliders)
-        if (s)
-            s->SetMinMax(s->tag());
+    for (int code = paramcode::kSpriteStart; code <= paramcode::kSpriteDuration; ++code)
+        if (ANSlider* s = mChannelRows->TimingSlider(code))
+            s->SetMinMax(code);
     UpdateTimingFields();
 }
 
 // ---- parameter controls ------------------------------------------------------------
-
-ANParameterControl* GVInspector::ParameterControl(int channel) const
-{
-    if (channel < 0 || channel >= kGVParameterCount)
-        return nullptr;
-    return mParameterControlTable[size_t(channel)];
-}
-
-void GVInspector::ReadParameterFlags()
-{
-    GVSprite* s = currentSprite();
-    if (s) {
-        mParametersFlags = s->GetParametersFlags();
-        mParametersActive = s->GetParametersActive();
-    } else {
-        mParametersFlags.fill(0);
-        mParametersActive.clear();
-    }
-}
-
-void GVInspector::ActiveParameterOutlets_SetEnabled(bool flag)
-{
-    GVSprite* s = currentSprite();
-    const bool on = flag && s && !s->GetLocked();
-    for (int p : mParametersActive) {
-        ANParameterControl* control = ParameterControl(p);
-        if (!control)
-            continue;
-        bool enable = on;
-        if (p == 75 && on) {
-            GVGLObject* cast = s->mCastOfSprite();
-            GVSprite* linked = cast ? cast->mLinkedSprite() : nullptr;
-            enable = linked && linked->mSpriteKind() == 23;
-        }
-        control->SetParameterEnabled(enable);
-        if (enable)
-            control->SetMinMax(p);
-    }
-    for (size_t g = 0; g < kKeyFrameGroups.size(); ++g)
-        if (mKeyFrameGroupButtons[g])
-            mKeyFrameGroupButtons[g]->setEnabled(on && mParametersFlags[size_t(kKeyFrameGroups[g].first)]);
-}
-
-void GVInspector::AllParameterOutlets_Disable()
-{
-    for (ANParameterControl* control : mParameterControlTable)
-        if (control)
-            control->SetParameterEnabled(false);
-    for (ANKeyFrameButton* b : mKeyFrameGroupButtons)
-        if (b)
-            b->setEnabled(false);
-}
-
-void GVInspector::ActiveKeyFrameIndicators_SetStateToOff()
-{
-    for (int p : mParametersActive)
-        if (ANParameterControl* control = ParameterControl(p))
-            control->SetKeyFrameButtonState(false);
-    for (ANKeyFrameButton* b : mKeyFrameGroupButtons)
-        if (b)
-            b->SetOn(false);
-    m_gOneKeyFrameIndicatorIsOn = false;
-}
-
-void GVInspector::AllKeyFrameIndicators_SetStateToOff()
-{
-    for (ANParameterControl* control : mParameterControlTable)
-        if (control)
-            control->SetKeyFrameButtonState(false);
-    for (ANKeyFrameButton* b : mKeyFrameGroupButtons)
-        if (b)
-            b->SetOn(false);
-    m_gOneKeyFrameIndicatorIsOn = false;
-}
-
-void GVInspector::ActiveParameterOutlets_UpdateToCurrentTime()
-{
-    GVSprite* s = currentSprite();
-    if (!s)
-        return;
-    const int t = s->PlayBackTime();
-    const int local = t - int(std::trunc(s->frame().x()));
-    const int inside = (local >= 0 && double(local) <= s->frame().width()) ? 1 : 0;
-    if (inside != m_gMarkerFallsWithinSprite) {
-        m_gMarkerFallsWithinSprite = inside;
-        ActiveParameterOutlets_SetEnabled(inside == 1);
-        ActiveParameterOutlets_UpdateValues();
-    }
-    if (m_gMarkerFallsWithinSprite != 0) {
-        ActiveParameterOutlets_UpdateDynamicValues();
-        ActiveKeyFrameIndicators_UpdateState();
-    }
-}
-
-void GVInspector::ActiveParameterOutlets_UpdateValues()
-{
-    GVSprite* s = currentSprite();
-    if (!s || m_gMarkerFallsWithinSprite == 0)
-        return;
-    for (int p : mParametersActive) {
-        ANParameterControl* control = ParameterControl(p);
-        if (!control)
-            continue;
-        control->SetParameterValue(s->GetTimeParameter(p));
-        if (p == 37 || p == 41 || p == 45)
-            control->RefreshColorWell();
-    }
-}
-
-void GVInspector::ActiveParameterOutlets_UpdateDynamicValues()
-{
-    GVSprite* s = currentSprite();
-    ANSpriteAnimation* anim = s ? s->mParams() : nullptr;
-    if (!anim)
-        return;
-    for (int p : anim->mDynamicIndexes()) {
-        ANParameterControl* control = ParameterControl(p);
-        if (!control)
-            continue;
-        control->SetParameterValue(s->GetTimeParameter(p));
-        if (p >= 34 && p <= 45)
-            control->RefreshColorWell();
-    }
-}
-
-void GVInspector::ActiveKeyFrameIndicators_UpdateState()
-{
-    GVSprite* s = currentSprite();
-    if (!s)
-        return;
-    const int t = s->PlayBackTime();
-    const double local = double(t - int(std::trunc(s->frame().x())));
-    ANSpriteAnimation* anim = s->mParams();
-    const bool anyKey = anim
-        && std::find(anim->mKeyFramesLocations().begin(), anim->mKeyFramesLocations().end(), local)
-            != anim->mKeyFramesLocations().end();
-    if (!anyKey) {
-        if (m_gOneKeyFrameIndicatorIsOn)
-            ActiveKeyFrameIndicators_SetStateToOff();
-        return;
-    }
-    const std::vector<bool> flags = s->CollectKeyFrameOnOff(t);
-    std::array<int, 9> lit{};
-    for (size_t i = 0; i < flags.size() && i < size_t(kGVParameterCount); ++i) {
-        if (!mParametersFlags[i])
-            continue;
-        if (ANParameterControl* control = mParameterControlTable[i])
-            control->SetKeyFrameButtonState(flags[i]);
-        if (!flags[i])
-            continue;
-        m_gOneKeyFrameIndicatorIsOn = true;
-        for (size_t g = 0; g < kKeyFrameGroups.size(); ++g)
-            if (int(i) >= kKeyFrameGroups[g].first && int(i) <= kKeyFrameGroups[g].first + 2)
-                ++lit[g];
-    }
-    for (size_t g = 0; g < kKeyFrameGroups.size(); ++g)
-        if (mKeyFrameGroupButtons[g])
-            mKeyFrameGroupButtons[g]->SetOn(lit[g] == 3);
-}
-
-void GVInspector::SetCurrentValueToParameterOutletWithTag(int tag)
-{
-    GVSprite* s = currentSprite();
-    ANParameterControl* control = ParameterControl(tag);
-    if (!s || !control)
-        return;
-    control->SetParameterValue(s->GetTimeParameter(tag));
-    // Any component of a light colour recomposes its well.
-    if (tag >= 34 && tag <= 45)
-        control->RefreshColorWell();
-}
 
 void GVInspector::EnableOutlets()
 {
@@ -929,91 +478,18 @@ void GVInspector::EnableOutlets()
     mCurrentSpriteKind = cast ? cast->castKind() : (s ? s->mSpriteKind() : -1);
     SetObjectTabView(mCurrentSpriteKind);
     SetSpriteAreaInfo();
-    ReadParameterFlags();
-    const bool editable = s && !s->GetLocked();
-    for (ANSlider* timing : mTimingSliders)
-        if (timing)
-            timing->setEnabled(editable);
-    UpdateTimingFields();
-    m_gMarkerFallsWithinSprite = -1;
-    if (mCurrentSpriteKind == 18 && cast)
-        cast->CameraUpdateValues();
-    AllParameterOutlets_Disable();
-    AllKeyFrameIndicators_SetStateToOff();
-    ActiveParameterOutlets_UpdateToCurrentTime();
-    if (mLightKindPopUp) {
-        const bool light = s && mCurrentSpriteKind == 21 && cast;
-        mLightKindPopUp->setEnabled(light);
-        const int kind = light ? int(std::trunc(cast->GetFixedParameter(castparam::kLightKind))) : 0;
-        const int index = mLightKindPopUp->findData(kind);
-        mLightKindPopUp->setCurrentIndex(index < 0 ? 0 : index);
-    }
-    // Spot angle and focus only for spot lights.
-    if (mCurrentSpriteKind == 21 && cast && std::trunc(cast->GetFixedParameter(castparam::kLightKind)) != 2)
-        for (int c : {31, 32})
-            if (ANParameterControl* control = ParameterControl(c))
-                control->SetParameterEnabled(false);
-    // Path node controls: the path object enables them for a selected node.
-    if (mCurrentSpriteKind != 23)
-        for (auto& [id, slider] : mPathControls)
-            slider->setEnabled(false);
+    mChannelRows->Refresh(s, cast);
     if (!s)
         SetSelectedNodeNumber(QString());
-    EnableChooserOutlets(s, cast);
-    EnableGeometryOutlets(s, cast);
+    mLinksPage->EnableChooserOutlets(s, cast);
+    mGeometryPage->EnableGeometryOutlets(s, cast);
     EnabledScriptOutlets(s);
-    EnableChartOutlets(s);
-    EnablePathTextOutlets(s, cast);
-    // The surfaces tab lists the current cast's faces; another sprite (or
-    // none) starts it afresh, without a row selected.
-    const quintptr id = reinterpret_cast<quintptr>(s);
-    if (mSurfaces) {
-        if (id != mLastSelectedSpriteId)
-            mSurfaces->RebuildRows();
-        else
-            mSurfaces->RefreshRows();
-    }
-    mLastSelectedSpriteId = id;
-}
-
-void GVInspector::SetPositionsSpriteLinkOutlets(GVSprite* sprite)
-{
-    if (!mPositionsLinkedSpriteName)
-        return;
-    mPositionsLinkedSpriteName->setText(sprite ? QStringLiteral("     ") + sprite->name() : QString());
-    if (mPositionsUnlinkSpriteBtn)
-        mPositionsUnlinkSpriteBtn->setEnabled(sprite != nullptr);
-}
-
-QAbstractButton* GVInspector::positionsUnlinkSpriteBtn() const
-{
-    return mPositionsUnlinkSpriteBtn;
-}
-
-// ---- path controls -----------------------------------------------------------------
-
-ANSlider* GVInspector::PathControl(int id) const
-{
-    const auto it = mPathControls.find(id);
-    return it == mPathControls.end() ? nullptr : it->second;
-}
-
-void GVInspector::SetEnablePathSlider(int id, bool to)
-{
-    if (ANSlider* s = PathControl(id))
-        s->setEnabled(to);
-}
-
-void GVInspector::SetPointSlider(int id, float to)
-{
-    if (ANSlider* s = PathControl(id))
-        s->setFloatValue(to);
-}
-
-void GVInspector::SetSelectedNodeNumber(const QString& label)
-{
-    if (mPathSelectedNode)
-        mPathSelectedNode->setText(label);
+    if (mChartPage)
+        mChartPage->EnableChartOutlets(s);
+    mPathTextPage->EnablePathTextOutlets(s, cast);
+    // The surfaces tab lists the current cast's faces.
+    if (mSurfaces)
+        mSurfaces->ShowRowsOf(s);
 }
 
 // ---- key frames --------------------------------------------------------------------
@@ -1056,49 +532,16 @@ void GVInspector::AddKeyFrame(int tag, Qt::KeyboardModifiers modifiers)
 
 // ---- tabs ----------------------------------------------------------------------------
 
-void GVInspector::setOStaticLightsObj(GVStaticLights* lights)
+GVStaticLights* GVInspector::oStaticLightsObj() const
 {
-    if (lights == m_oStaticLightsObj)
-        return;
-    if (mHostedLightsPanel) {
-        mHostedLightsPanel->hide();
-        mHostedLightsPanel->setParent(nullptr, Qt::Tool);
-        mHostedLightsPanel = nullptr;
-    }
-    m_oStaticLightsObj = lights;
-    if (mSelectedTab == 5 || DetachedWindow(5))
-        HostStaticLightsPanel();
-}
-
-void GVInspector::HostStaticLightsPanel()
-{
-    if (mHostedLightsPanel || !m_oStaticLightsObj || !mTabView)
-        return;
-    QWidget* panel = m_oStaticLightsObj->panel();
-    QWidget* page = mTabView->widget(5);
-    QWidget* body = page ? page->findChild<QWidget*>(QStringLiteral("body"), Qt::FindDirectChildrenOnly) : nullptr;
-    if (!body) // the tab is detached: its body is in its window
-        if (GVPaletteWindow* w = DetachedWindow(5))
-            body = w->findChild<QWidget*>(QStringLiteral("body"), Qt::FindDirectChildrenOnly);
-    if (!panel || !body)
-        return;
-    if (!body->layout()) {
-        auto* layout = new QVBoxLayout(body);
-        layout->setContentsMargins(0, 0, 0, 0);
-    }
-    panel->setParent(body, Qt::Widget);
-    // In the palette the panel keeps to its width like the other pages.
-    inspectorfit::compactPage(panel, true);
-    body->layout()->addWidget(panel);
-    panel->show();
-    mHostedLightsPanel = panel;
+    return mLightsTab->oStaticLightsObj();
 }
 
 void GVInspector::SelectTabViewWithTag(int tab)
 {
     mSelectedTab = std::clamp(tab, 0, kInspectorTabCount - 1);
     if (mSelectedTab == 5)
-        HostStaticLightsPanel();
+        mLightsTab->HostPanel(mTabView, DetachedWindow(5));
     if (mTabView)
         mTabView->setCurrentIndex(mSelectedTab);
     if (mTabSelector)
@@ -1137,7 +580,7 @@ void GVInspector::PutTabViewInAWindow(int tab)
         return;
     }
     if (tab == 5)
-        HostStaticLightsPanel();
+        mLightsTab->HostPanel(mTabView, DetachedWindow(5));
     QWidget* page = mTabView->widget(tab);
     QWidget* body = page ? page->findChild<QWidget*>(QStringLiteral("body"), Qt::FindDirectChildrenOnly) : nullptr;
     if (!body)
@@ -1173,14 +616,6 @@ void GVInspector::PutTabViewInAWindow(int tab)
     window->show();
 }
 
-void GVInspector::SaveDetachedFrame(GVPaletteWindow* window) const
-{
-    const QRect frame = window->geometry();
-    const_cast<GVInspector*>(this)->mDetachedFrames[window->frameAutosaveName()] = frame;
-    if (GVPreferences* prefs = m_mMainObj ? m_mMainObj->oPrefObj() : nullptr)
-        prefs->mPrefDict()[window->frameAutosaveName()] = platform::Value(inspectorRectString(frame));
-}
-
 bool GVInspector::windowShouldClose(GVPaletteWindow* window)
 {
     int tab = -1;
@@ -1189,7 +624,11 @@ bool GVInspector::windowShouldClose(GVPaletteWindow* window)
             tab = t;
     if (tab < 0)
         return true;
-    SaveDetachedFrame(window);
+    // The window's frame is kept under its name for the next time.
+    const QRect frame = window->geometry();
+    mDetachedFrames[window->frameAutosaveName()] = frame;
+    if (GVPreferences* prefs = m_mMainObj ? m_mMainObj->oPrefObj() : nullptr)
+        prefs->mPrefDict()[window->frameAutosaveName()] = platform::Value(inspectorRectString(frame));
     window->hide();
     QWidget* body = window->findChild<QWidget*>(QStringLiteral("body"), Qt::FindDirectChildrenOnly);
     QWidget* page = mTabView->widget(tab);
@@ -1214,10 +653,12 @@ void GVInspector::SetObjectTabView(int kind)
             found = true;
     if (!found) {
         // Kinds with parameters of their own among 46-67 share the
-        // primitives page.
+        // primitives page. The current sprite's own flags: the rows read
+        // theirs later in the refresh, and still hold the sprite before.
+        GVSprite* s = currentSprite();
         bool primitive = false;
         for (int c = 46; c <= 67; ++c)
-            primitive = primitive || mParametersFlags[size_t(c)];
+            primitive = primitive || (s && s->GetParametersFlags()[size_t(c)]);
         id = primitive ? QStringLiteral("primitives") : QStringLiteral("-1");
     }
     for (int i = 0; i < mTabObjectView->count(); ++i)
@@ -1244,24 +685,29 @@ void GVInspector::SetSpriteAreaInfo()
     }
     if (mSpriteNameLabel)
         mSpriteNameLabel->setText(header);
-    SetTabSelectorIcons(s);
+    // Every tab button's picture: unselected, the selected tab's selected,
+    // the parameters tab's after the sprite (its kind laid on a blank tab,
+    // or the plain parameters picture).
+    if (mTabSelector) {
+        QImage parameters;
+        if (s) {
+            const int kind = s->mSpriteKind();
+            QImage image = resourceImage(QStringLiteral("icn_par_%1").arg(kind));
+            // Scripts, cameras and lights have no timeline picture that
+            // reads as a parameters page: they keep the plain picture.
+            if (image.isNull() && kind != 15 && kind != 18 && kind != 21)
+                image = GVSprites::IconForSpriteKind(kind);
+            if (!image.isNull())
+                parameters = CreateParametersIcon(image);
+        }
+        if (parameters.isNull())
+            parameters = tabIcon(3, mSelectedTab == 3);
+        for (int t = 0; t < kInspectorTabCount; ++t)
+            if (QAbstractButton* b = mTabSelector->button(t))
+                b->setIcon(QIcon(QPixmap::fromImage(t == 3 ? parameters : tabIcon(t, t == mSelectedTab))));
+    }
     if (mTabGeometricView)
         mTabGeometricView->setCurrentIndex(mCurrentSpriteKind == 18 ? 1 : mCurrentSpriteKind == 21 ? 2 : 0);
-}
-
-QImage GVInspector::ParametersIcon(GVSprite* s) const
-{
-    if (s) {
-        const int kind = s->mSpriteKind();
-        QImage image = resourceImage(QStringLiteral("icn_par_%1").arg(kind));
-        // Scripts, cameras and lights have no timeline picture that reads
-        // as a parameters page: they keep the plain parameters picture.
-        if (image.isNull() && kind != 15 && kind != 18 && kind != 21)
-            image = GVSprites::IconForSpriteKind(kind);
-        if (!image.isNull())
-            return CreateParametersIcon(image);
-    }
-    return tabIcon(3, mSelectedTab == 3);
 }
 
 QImage GVInspector::CreateParametersIcon(const QImage& image) const
@@ -1281,20 +727,6 @@ QImage GVInspector::CreateParametersIcon(const QImage& image) const
     p.drawImage(QPointF((base.width() - image.width()) * 0.5 + 1, (base.height() - image.height()) * 0.5), image);
     p.end();
     return base;
-}
-
-void GVInspector::SetTabSelectorIcons(GVSprite* s)
-{
-    if (!mTabSelector)
-        return;
-    const QImage parameters = ParametersIcon(s);
-    for (int t = 0; t < kInspectorTabCount; ++t) {
-        QAbstractButton* b = mTabSelector->button(t);
-        if (!b)
-            continue;
-        const QImage image = t == 3 ? parameters : tabIcon(t, t == mSelectedTab);
-        b->setIcon(QIcon(QPixmap::fromImage(image)));
-    }
 }
 
 // ---- window ---------------------------------------------------------------------------
@@ -1400,99 +832,4 @@ std::vector<GVSprite*> GVInspector::selectedSpritesWithDescendants() const
 ANUndo* GVInspector::undo() const
 {
     return m_mMainObj ? m_mMainObj->mANUndoObj() : nullptr;
-}
-
-QString GVInspector::ActionNameForTag(int tag, const QString& title) const
-{
-    const QString what = tag >= 0 && tag < kGVParameterCount ? inspectorChannelCaption(tag) : title;
-    return platform::localized("Set") + QLatin1Char(' ') + what;
-}
-
-void GVInspector::TimingGestureEnded()
-{
-    if (ANTimelineSink* timeline = m_mMainObj ? m_mMainObj->oSpritesObj() : nullptr)
-        timeline->SetScoreViewNeedsDisplay();
-}
-
-// ---- light choosers -------------------------------------------------------------------
-
-void GVInspector::ChooseSpriteLightColor(ANLightColorWell* well)
-{
-    ANUndo* registrar = undo();
-    if (!well || !currentSprite() || mCurrentSpriteKind != 21 || !registrar)
-        return;
-    const int tag = well->tag();
-    const std::vector<GVSprite*> sprites = selectedSprites();
-    if (!mLightColorGestureOpen || mLightColorTag != tag) {
-        if (mLightColorGestureOpen)
-            FinishLightColorGesture();
-        registrar->MemorizeValuesForUndoWithSpritesOrCasts(sprites, tag);
-        mLightColorGestureOpen = true;
-        mLightColorTag = tag;
-    }
-    const QColor c = well->color().toRgb();
-    const float values[] = {float(c.redF()) * 100.0f, float(c.greenF()) * 100.0f, float(c.blueF()) * 100.0f,
-                            float(c.alphaF()) * 100.0f};
-    int count = 0;
-    for (GVSprite* s : sprites) {
-        if (s->mSpriteKind() != 21)
-            continue;
-        for (int k = 0; k < 4; ++k)
-            s->SetTimeParameter(tag + k, values[k]);
-        ++count;
-    }
-    mLightColorCount = count;
-    for (int k = 0; k < 4; ++k)
-        SetCurrentValueToParameterOutletWithTag(tag + k);
-    if (!mLightColorMouseDown)
-        FinishLightColorGesture();
-}
-
-void GVInspector::FinishLightColorGesture()
-{
-    if (!mLightColorGestureOpen)
-        return;
-    mLightColorGestureOpen = false;
-    ANUndo* registrar = undo();
-    if (!registrar)
-        return;
-    const char* which = mLightColorTag == 34 ? "Ambient" : mLightColorTag == 38 ? "Diffuse" : "Specular";
-    const QString name = mLightColorCount < 1
-        ? QString()
-        : platform::localized(mLightColorCount == 1 ? "Set Light %@ Color" : "Set Lights %@ Color")
-              .replace(QStringLiteral("%@"), platform::localized(which));
-    registrar->RegisterUndoSpritesOrCastsWithActionName(name, mLightColorTag);
-}
-
-void GVInspector::ChooseSpriteLightKind(int kind)
-{
-    ANUndo* registrar = undo();
-    platform::UndoManager* um = ANUndo::sharedUndoManager();
-    if (!currentSprite() || mCurrentSpriteKind != 21 || !registrar || !um)
-        return;
-    const std::vector<GVSprite*> sprites = selectedSprites();
-    auto lightCount = [&sprites] {
-        int n = 0;
-        for (GVSprite* s : sprites)
-            n += s->mSpriteKind() == 21;
-        return n;
-    };
-    const int n = lightCount();
-    const QString name = n < 1 ? QString() : platform::localized(n == 1 ? "Set Light Kind" : "Set Lights Kind");
-    // Each change is its own step: the kind, then the spot angle.
-    um->beginUndoGrouping();
-    registrar->MemorizeValuesForUndoWithSpritesOrCasts(sprites, castparam::kLightKind);
-    for (GVSprite* s : sprites)
-        if (s->mSpriteKind() == 21 && s->mCastOfSprite())
-            s->mCastOfSprite()->SetFixedParameter(castparam::kLightKind, float(kind));
-    registrar->RegisterUndoSpritesOrCastsWithActionName(name, castparam::kLightKind);
-    um->endUndoGrouping();
-    um->beginUndoGrouping();
-    registrar->MemorizeValuesForUndoWithSpritesOrCasts(sprites, 31);
-    for (GVSprite* s : sprites)
-        if (s->mSpriteKind() == 21)
-            s->SetTimeParameter(31, kind == 2 ? 60.0f : 360.0f);
-    EnableOutlets();
-    registrar->RegisterUndoSpritesOrCastsWithActionName(name, 31);
-    um->endUndoGrouping();
 }

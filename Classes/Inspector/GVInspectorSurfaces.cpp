@@ -574,6 +574,16 @@ void GVInspectorSurfaces::RebuildRows()
     mSelecting = false;
 }
 
+void GVInspectorSurfaces::ShowRowsOf(const GVSprite* sprite)
+{
+    const quintptr id = reinterpret_cast<quintptr>(sprite);
+    if (id != mLastSelectedSpriteId)
+        RebuildRows();
+    else
+        RefreshRows();
+    mLastSelectedSpriteId = id;
+}
+
 void GVInspectorSurfaces::RefreshRows()
 {
     GVGLObject* cast = castOf(mInspector->currentSprite());

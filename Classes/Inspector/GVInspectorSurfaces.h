@@ -21,6 +21,7 @@ class ANColorPanel;
 class ANColorWell;
 class ANSlider;
 class GVInspector;
+class GVSprite;
 class QStandardItemModel;
 class QToolButton;
 
@@ -121,6 +122,9 @@ public:
     // One row per face of the current cast, rebuilt from scratch.
     void RebuildRows();
     void RefreshRows();
+    // Another sprite (or none) than the last one starts the list afresh,
+    // without a row selected; the same one only refreshes its rows.
+    void ShowRowsOf(const GVSprite* sprite);
     std::vector<int> SelectedRows() const;
     void SelectRows(const std::vector<int>& rows);
     int mTotSurfacesSelected() const { return static_cast<int>(SelectedRows().size()); }
@@ -144,4 +148,7 @@ private:
     QPointer<QStandardItemModel> mModel;
     std::vector<std::unique_ptr<ANTextureRowController>> mRows;
     bool mSelecting = false;
+    // The sprite the rows were last built for, as a number only: that
+    // sprite may have been freed since, so it is never followed.
+    quintptr mLastSelectedSpriteId = 0;
 };

@@ -8,6 +8,7 @@
 #include "Classes/Document/GVPreferences.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Inspector/AN2DTextEditor.h"
+#include "Classes/Inspector/GVInspectorStagePage.h"
 #include "Classes/Inspector/ANSlider.h"
 #include "Classes/Inspector/InspectorCodes.h"
 #include "Classes/Objects/ANBackground.h"
@@ -48,7 +49,7 @@ float inspectorStageDimension(float v)
 
 } // namespace
 
-int GVInspector::WholeFramesOfSeconds(float seconds)
+int inspectorwrite::WholeFramesOfSeconds(float seconds)
 {
     if (!std::isfinite(seconds))
         return 0;
@@ -121,7 +122,7 @@ struct InspectorWrite {
 
 float inspectorWriteFramesOf(const InspectorWrite& w)
 {
-    return w.c.seconds ? float(GVInspector::WholeFramesOfSeconds(w.value)) : std::trunc(w.value);
+    return w.c.seconds ? float(inspectorwrite::WholeFramesOfSeconds(w.value)) : std::trunc(w.value);
 }
 
 // The value as a change of the primary sprite's: every selected sprite
@@ -145,9 +146,10 @@ void inspectorWriteTextStrokeWidth(const InspectorWrite& w)
 void inspectorWriteStageSize(const InspectorWrite& w)
 {
     // Both dimensions from the two fields, whichever was edited.
-    const QSizeF shown = w.inspector.stageSizeFields();
-    QLineEdit* widthField = w.inspector.stageWidthField();
-    QLineEdit* heightField = w.inspector.stageHeightField();
+    const GVInspectorStagePage* stage = w.inspector.stagePage();
+    const QSizeF shown = stage->stageSizeFields();
+    QLineEdit* widthField = stage->stageWidthField();
+    QLineEdit* heightField = stage->stageHeightField();
     QSizeF size(inspectorStageDimension(inspectorFieldNumber(widthField, float(shown.width()))),
                 inspectorStageDimension(inspectorFieldNumber(heightField, float(shown.height()))));
     if (w.tag == paramcode::kStageWidth && !widthField)
@@ -179,7 +181,7 @@ void inspectorWriteTVArea(const InspectorWrite& w)
     if (!w.doc)
         return;
     const bool width = w.tag == paramcode::kTVAreaWidth;
-    QLineEdit* field = width ? w.inspector.stageTVSafeAreaWidthField() : w.inspector.stageTVSafeAreaHeightField();
+    QLineEdit* field = width ? w.inspector.stagePage()->stageTVSafeAreaWidthField() : w.inspector.stagePage()->stageTVSafeAreaHeightField();
     QSizeF tv = w.doc->mStageTVSize();
     const float v = std::trunc(inspectorFieldNumber(field, w.value));
     if (width)

@@ -22,4 +22,7 @@ inline QString caption(int code)
     return info && info->title ? platform::localized(info->title) : QString();
 }
 
+// The caption of a channel row 0-75: the channel's localised name.
+QString channelCaption(int channel);
+
 } // namespace inspectorcodes

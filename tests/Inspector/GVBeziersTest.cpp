@@ -76,7 +76,7 @@ TEST_F(GVBeziersTest, InspectorNameFieldSkipsTheTabsWithoutIt)
     mSprites->SelectSprite(mSprite, false);
     for (int tab = 0; tab < GVInspector::kInspectorTabCount; ++tab) {
         GVInspector fresh(mMain.get());
-        fresh.SelectTabViewItem(tab);
+        fresh.SelectTabViewWithTag(tab);
         fresh.UpdateSpriteNameAfterRenameSprite();
         const bool shown = tab != 0 && tab != 5 && tab != 7 && tab != 8;
         EXPECT_EQ(fresh.spriteNameField(), shown ? QStringLiteral("S") : QString()) << tab;

@@ -4,6 +4,7 @@
 // check boxes clicked in the shown palette, and each edit compared after
 // do, undo and redo with its step's name.
 #include "tests/Inspector/InspectorTestSupport.h"
+#include "Classes/Inspector/GVInspectorLinksPage.h"
 
 #include "Classes/Inspector/ANSlider.h"
 #include "Classes/Objects/GVCastParameterCodes.h"
@@ -105,7 +106,7 @@ TEST_F(InspectorChoosers, CameraLinkMenuDisablesTheCameraAndItsFollowersAndLinks
     select({cam});
     showPalette(1);
     ASSERT_EQ(mInspector->tabGeometricView()->currentIndex(), 1);
-    QAbstractButton* eyeBtn = mInspector->LinkButton(castparam::kCameraEyeLink);
+    QAbstractButton* eyeBtn = mInspector->linksPage()->LinkButton(castparam::kCameraEyeLink);
     ASSERT_NE(eyeBtn, nullptr);
     ASSERT_TRUE(eyeBtn->isEnabled());
 
@@ -117,9 +118,9 @@ TEST_F(InspectorChoosers, CameraLinkMenuDisablesTheCameraAndItsFollowersAndLinks
         EXPECT_TRUE(enabledIn(shown, free)) << free;
 
     EXPECT_EQ(camera("Cam")->mEyeSprite(), byName("Y"));
-    EXPECT_EQ(mInspector->LinkedSpriteName(castparam::kCameraEyeLink)->text(), QStringLiteral("     Y"));
-    EXPECT_TRUE(mInspector->UnlinkButton(castparam::kCameraEyeLink)->isEnabled());
-    EXPECT_FALSE(mInspector->UnlinkButton(castparam::kCameraTargetLink)->isEnabled());
+    EXPECT_EQ(mInspector->linksPage()->LinkedSpriteName(castparam::kCameraEyeLink)->text(), QStringLiteral("     Y"));
+    EXPECT_TRUE(mInspector->linksPage()->UnlinkButton(castparam::kCameraEyeLink)->isEnabled());
+    EXPECT_FALSE(mInspector->linksPage()->UnlinkButton(castparam::kCameraTargetLink)->isEnabled());
     EXPECT_EQ(um->undoActionName(), QStringLiteral("Link Camera Eye"));
     um->undo();
     EXPECT_EQ(camera("Cam")->mEyeSprite(), nullptr);
@@ -138,19 +139,19 @@ TEST_F(InspectorChoosers, LinkMenusFollowTheirGuards)
     loadScene();
     // Not a camera: no camera menu; every sprite has the position menu.
     select({byName("X")});
-    EXPECT_EQ(mInspector->SpriteLinkMenu(castparam::kCameraEyeLink), nullptr);
-    EXPECT_EQ(mInspector->SpriteLinkMenu(castparam::kLightSourceLink), nullptr);
-    EXPECT_EQ(mInspector->SpriteLinkMenu(64), nullptr);
-    EXPECT_EQ(mInspector->SpriteLinkMenu(12345), nullptr);
-    std::unique_ptr<QMenu> menu = mInspector->SpriteLinkMenu(castparam::kLinkedPosSprite);
+    EXPECT_EQ(mInspector->linksPage()->SpriteLinkMenu(castparam::kCameraEyeLink), nullptr);
+    EXPECT_EQ(mInspector->linksPage()->SpriteLinkMenu(castparam::kLightSourceLink), nullptr);
+    EXPECT_EQ(mInspector->linksPage()->SpriteLinkMenu(64), nullptr);
+    EXPECT_EQ(mInspector->linksPage()->SpriteLinkMenu(12345), nullptr);
+    std::unique_ptr<QMenu> menu = mInspector->linksPage()->SpriteLinkMenu(castparam::kLinkedPosSprite);
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->title(), QStringLiteral("ContextSprites"));
     // Nothing selected: no menu at all.
     CurrentSprite = nullptr;
     mTimeline->SelectSprites({}, false);
     mInspector->EnableOutlets();
-    EXPECT_EQ(mInspector->SpriteLinkMenu(castparam::kLinkedPosSprite), nullptr);
-    EXPECT_FALSE(mInspector->LinkButton(castparam::kLinkedPosSprite)->isEnabled());
+    EXPECT_EQ(mInspector->linksPage()->SpriteLinkMenu(castparam::kLinkedPosSprite), nullptr);
+    EXPECT_FALSE(mInspector->linksPage()->LinkButton(castparam::kLinkedPosSprite)->isEnabled());
 }
 
 TEST_F(InspectorChoosers, CameraCheckBoxesAreOneStepEachNamedByCount)
@@ -163,9 +164,9 @@ TEST_F(InspectorChoosers, CameraCheckBoxesAreOneStepEachNamedByCount)
         bool (GVGLCamera::*get)() const;
         const char* plural;
     } cases[] = {
-        {mInspector->cameraOrtho(), &GVGLCamera::GetOrtho, "Set Cameras Ortho"},
-        {mInspector->cameraDepth(), &GVGLCamera::GetDepth, "Set Cameras Depth"},
-        {mInspector->cameraClearDepthBuffer(), &GVGLCamera::GetClearDepthBuffer, "Set Cameras Clear Buffer"},
+        {mInspector->linksPage()->cameraOrtho(), &GVGLCamera::GetOrtho, "Set Cameras Ortho"},
+        {mInspector->linksPage()->cameraDepth(), &GVGLCamera::GetDepth, "Set Cameras Depth"},
+        {mInspector->linksPage()->cameraClearDepthBuffer(), &GVGLCamera::GetClearDepthBuffer, "Set Cameras Clear Buffer"},
     };
     for (const Case& c : cases) {
         // Undo and redo leave the last restored sprite current.
@@ -188,9 +189,9 @@ TEST_F(InspectorChoosers, CameraCheckBoxesAreOneStepEachNamedByCount)
     // its zoom.
     select({byName("Cam")});
     const bool ortho = camera("Cam")->GetOrtho();
-    toggle(mInspector->cameraOrtho());
+    toggle(mInspector->linksPage()->cameraOrtho());
     EXPECT_EQ(um->undoActionName(), QStringLiteral("Set Camera Ortho"));
-    EXPECT_EQ(mInspector->cameraDistanceZoomLabel()->text(), !ortho ? QStringLiteral("Zoom") : QStringLiteral("Distance"));
+    EXPECT_EQ(mInspector->linksPage()->cameraDistanceZoomLabel()->text(), !ortho ? QStringLiteral("Zoom") : QStringLiteral("Distance"));
 }
 
 TEST_F(InspectorChoosers, UnlinkingTheEyeChangesOnlyTheLinkedCamera)
@@ -199,13 +200,13 @@ TEST_F(InspectorChoosers, UnlinkingTheEyeChangesOnlyTheLinkedCamera)
     camera("Cam")->LinkEyeToSprite(byName("Y"));
     camera("Cam2")->LinkTargetToSprite(byName("X"));
     select({byName("Cam"), byName("Cam2")});
-    ASSERT_TRUE(mInspector->UnlinkButton(castparam::kCameraEyeLink)->isEnabled());
-    QTest::mouseClick(mInspector->UnlinkButton(castparam::kCameraEyeLink), Qt::LeftButton);
+    ASSERT_TRUE(mInspector->linksPage()->UnlinkButton(castparam::kCameraEyeLink)->isEnabled());
+    QTest::mouseClick(mInspector->linksPage()->UnlinkButton(castparam::kCameraEyeLink), Qt::LeftButton);
     EXPECT_EQ(camera("Cam")->mEyeSprite(), nullptr);
     EXPECT_EQ(camera("Cam2")->mTargetSprite(), byName("X"));
     EXPECT_EQ(um->undoActionName(), QStringLiteral("Unlink Camera Eye"));
-    EXPECT_FALSE(mInspector->UnlinkButton(castparam::kCameraEyeLink)->isEnabled());
-    EXPECT_TRUE(mInspector->LinkedSpriteName(castparam::kCameraEyeLink)->text().isEmpty());
+    EXPECT_FALSE(mInspector->linksPage()->UnlinkButton(castparam::kCameraEyeLink)->isEnabled());
+    EXPECT_TRUE(mInspector->linksPage()->LinkedSpriteName(castparam::kCameraEyeLink)->text().isEmpty());
     um->undo();
     EXPECT_EQ(camera("Cam")->mEyeSprite(), byName("Y"));
     EXPECT_EQ(camera("Cam2")->mTargetSprite(), byName("X"));
@@ -226,20 +227,20 @@ TEST_F(InspectorChoosers, CameraPaneFollowsTheLock)
     for (bool locked : {false, true}) {
         cam->SetLocked(locked);
         select({cam});
-        EXPECT_EQ(mInspector->cameraDistanceZoomLabel()->text(), QStringLiteral("Zoom")) << locked;
-        EXPECT_TRUE(mInspector->cameraOrtho()->isChecked()) << locked;
-        EXPECT_EQ(mInspector->cameraOrtho()->isEnabled(), !locked);
-        EXPECT_EQ(mInspector->LinkButton(castparam::kCameraEyeLink)->isEnabled(), !locked);
-        EXPECT_EQ(mInspector->UnlinkButton(castparam::kCameraTargetLink)->isEnabled(), !locked);
-        EXPECT_FALSE(mInspector->UnlinkButton(castparam::kCameraEyeLink)->isEnabled());
-        EXPECT_EQ(mInspector->LinkedSpriteName(castparam::kCameraTargetLink)->text(), QStringLiteral("     Y"));
-        EXPECT_EQ(mInspector->CameraFixedSlider(castparam::kCameraWidth)->isEnabled(), !locked);
-        EXPECT_FLOAT_EQ(mInspector->CameraFixedSlider(castparam::kCameraWidth)->floatValue(),
+        EXPECT_EQ(mInspector->linksPage()->cameraDistanceZoomLabel()->text(), QStringLiteral("Zoom")) << locked;
+        EXPECT_TRUE(mInspector->linksPage()->cameraOrtho()->isChecked()) << locked;
+        EXPECT_EQ(mInspector->linksPage()->cameraOrtho()->isEnabled(), !locked);
+        EXPECT_EQ(mInspector->linksPage()->LinkButton(castparam::kCameraEyeLink)->isEnabled(), !locked);
+        EXPECT_EQ(mInspector->linksPage()->UnlinkButton(castparam::kCameraTargetLink)->isEnabled(), !locked);
+        EXPECT_FALSE(mInspector->linksPage()->UnlinkButton(castparam::kCameraEyeLink)->isEnabled());
+        EXPECT_EQ(mInspector->linksPage()->LinkedSpriteName(castparam::kCameraTargetLink)->text(), QStringLiteral("     Y"));
+        EXPECT_EQ(mInspector->linksPage()->CameraFixedSlider(castparam::kCameraWidth)->isEnabled(), !locked);
+        EXPECT_FLOAT_EQ(mInspector->linksPage()->CameraFixedSlider(castparam::kCameraWidth)->floatValue(),
                         cam->GetTimeParameter(castparam::kCameraWidth));
     }
     // Another kind clears the camera's link displays.
     select({byName("X")});
-    EXPECT_TRUE(mInspector->LinkedSpriteName(castparam::kCameraTargetLink)->text().isEmpty());
+    EXPECT_TRUE(mInspector->linksPage()->LinkedSpriteName(castparam::kCameraTargetLink)->text().isEmpty());
 }
 
 TEST_F(InspectorChoosers, LightLinksIgnoreTheLock)
@@ -250,20 +251,20 @@ TEST_F(InspectorChoosers, LightLinksIgnoreTheLock)
     select({lamp});
     showPalette(1);
     ASSERT_EQ(mInspector->tabGeometricView()->currentIndex(), 2);
-    QAbstractButton* source = mInspector->LinkButton(castparam::kLightSourceLink);
+    QAbstractButton* source = mInspector->linksPage()->LinkButton(castparam::kLightSourceLink);
     ASSERT_TRUE(source->isEnabled());
     const auto shown = pickFromLinkMenu(source, "X");
     EXPECT_FALSE(enabledIn(shown, "Lamp"));
     auto* light = dynamic_cast<GVGLLight*>(lamp->mCastOfSprite());
     EXPECT_EQ(light->mSourceSprite(), byName("X"));
     EXPECT_EQ(um->undoActionName(), QStringLiteral("Link Light Source"));
-    EXPECT_EQ(mInspector->LinkedSpriteName(castparam::kLightSourceLink)->text(), QStringLiteral("     X"));
+    EXPECT_EQ(mInspector->linksPage()->LinkedSpriteName(castparam::kLightSourceLink)->text(), QStringLiteral("     X"));
     um->undo();
     EXPECT_EQ(light->mSourceSprite(), nullptr);
     um->redo();
     EXPECT_EQ(light->mSourceSprite(), byName("X"));
     mInspector->EnableOutlets();
-    QTest::mouseClick(mInspector->UnlinkButton(castparam::kLightSourceLink), Qt::LeftButton);
+    QTest::mouseClick(mInspector->linksPage()->UnlinkButton(castparam::kLightSourceLink), Qt::LeftButton);
     EXPECT_EQ(light->mSourceSprite(), nullptr);
     EXPECT_EQ(um->undoActionName(), QStringLiteral("Unlink Light Source"));
 }
@@ -273,16 +274,16 @@ TEST_F(InspectorChoosers, PositionLinkAndItsSideAndLoopMode)
     loadScene();
     select({byName("X"), byName("Snd")});
     showPalette(3);
-    const auto shown = pickFromLinkMenu(mInspector->LinkButton(castparam::kLinkedPosSprite), "Y");
+    const auto shown = pickFromLinkMenu(mInspector->linksPage()->LinkButton(castparam::kLinkedPosSprite), "Y");
     EXPECT_FALSE(enabledIn(shown, "X"));
     EXPECT_FALSE(enabledIn(shown, "Snd"));
     EXPECT_EQ(byName("X")->mCastOfSprite()->mLinkedSprite(), byName("Y"));
     EXPECT_EQ(byName("Snd")->mCastOfSprite()->mLinkedSprite(), byName("Y"));
     EXPECT_EQ(um->undoActionName(), QStringLiteral("Link Sprites"));
-    EXPECT_EQ(mInspector->positionsLinkedSpriteName()->text(), QStringLiteral("     Y"));
-    EXPECT_TRUE(mInspector->positionsUnlinkSpriteBtn()->isEnabled());
+    EXPECT_EQ(mInspector->linksPage()->positionsLinkedSpriteName()->text(), QStringLiteral("     Y"));
+    EXPECT_TRUE(mInspector->linksPage()->positionsUnlinkSpriteBtn()->isEnabled());
 
-    QComboBox* side = mInspector->oLookAhead();
+    QComboBox* side = mInspector->linksPage()->oLookAhead();
     ASSERT_TRUE(side->isEnabled());
     const int index = side->findData(2);
     ASSERT_GE(index, 0);
@@ -299,7 +300,7 @@ TEST_F(InspectorChoosers, PositionLinkAndItsSideAndLoopMode)
     EXPECT_FALSE(um->canUndo());
 
     mInspector->EnableOutlets();
-    QTest::mouseClick(mInspector->positionsUnlinkSpriteBtn(), Qt::LeftButton);
+    QTest::mouseClick(mInspector->linksPage()->positionsUnlinkSpriteBtn(), Qt::LeftButton);
     EXPECT_EQ(byName("X")->mCastOfSprite()->mLinkedSprite(), nullptr);
     EXPECT_EQ(um->undoActionName(), QStringLiteral("Unlink Sprites"));
     um->undo();
@@ -313,17 +314,17 @@ TEST_F(InspectorChoosers, CounterSourceFallsBackWhenTheLinkedSpriteLacksIt)
     auto* counter = dynamic_cast<GVGL2DCounter*>(count->mCastOfSprite());
     counter->SetFixedParameter(castparam::kCounterSource, 5);
     select({count});
-    QComboBox* popUp = mInspector->counter2DParameterPopUp();
+    QComboBox* popUp = mInspector->linksPage()->counter2DParameterPopUp();
     ASSERT_TRUE(popUp->isEnabled());
     // The counter's own channels are offered; 5 among them if it has it.
     if (count->GetParametersFlags()[5]) {
         EXPECT_EQ(popUp->currentData().toInt(), 5);
     }
-    EXPECT_EQ(mInspector->LinkedSpriteName(64)->text(), QStringLiteral("     me"));
+    EXPECT_EQ(mInspector->linksPage()->LinkedSpriteName(64)->text(), QStringLiteral("     me"));
 
     // Linked to the sound sprite, which has channel 16 only.
     showPalette(3);
-    pickFromLinkMenu(mInspector->LinkButton(64), "Snd");
+    pickFromLinkMenu(mInspector->linksPage()->LinkButton(64), "Snd");
     EXPECT_EQ(counter->GetParameterLinkedSprite(), byName("Snd"));
     EXPECT_EQ(um->undoActionName(), QStringLiteral("Link Sprite Counter"));
     std::vector<int> channels;
@@ -333,7 +334,7 @@ TEST_F(InspectorChoosers, CounterSourceFallsBackWhenTheLinkedSpriteLacksIt)
     EXPECT_EQ(channels, std::vector<int>{16});
     EXPECT_EQ(popUp->currentData().toInt(), -1);
     EXPECT_EQ(counter->GetFixedParameter(castparam::kCounterSource), -1.0f);
-    EXPECT_EQ(mInspector->LinkedSpriteName(64)->text(), QStringLiteral("     Snd"));
+    EXPECT_EQ(mInspector->linksPage()->LinkedSpriteName(64)->text(), QStringLiteral("     Snd"));
 
     // Choosing channel 16 from the pop-up is one named step.
     popUp->activated(popUp->findData(16));
@@ -342,13 +343,13 @@ TEST_F(InspectorChoosers, CounterSourceFallsBackWhenTheLinkedSpriteLacksIt)
     um->undo();
     EXPECT_EQ(counter->GetFixedParameter(castparam::kCounterSource), -1.0f);
 
-    QTest::mouseClick(mInspector->UnlinkButton(64), Qt::LeftButton);
+    QTest::mouseClick(mInspector->linksPage()->UnlinkButton(64), Qt::LeftButton);
     EXPECT_EQ(counter->GetParameterLinkedSprite(), nullptr);
     EXPECT_EQ(um->undoActionName(), QStringLiteral("Unlink Sprite Counter"));
     // Another kind disables the counter pane.
     select({byName("X")});
     EXPECT_FALSE(popUp->isEnabled());
-    EXPECT_FALSE(mInspector->LinkButton(64)->isEnabled());
+    EXPECT_FALSE(mInspector->linksPage()->LinkButton(64)->isEnabled());
 }
 
 } // namespace

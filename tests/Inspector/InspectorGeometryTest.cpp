@@ -4,6 +4,11 @@
 // made through the palette's own controls and compared after do, undo and
 // redo.
 #include "tests/Inspector/InspectorTestSupport.h"
+#include "Classes/Inspector/GVInspectorChannelRows.h"
+#include "Classes/Inspector/GVInspectorChartPage.h"
+#include "Classes/Inspector/GVInspectorGeometryPage.h"
+#include "Classes/Inspector/GVInspectorLinksPage.h"
+#include "Classes/Inspector/GVInspectorScriptPage.h"
 #include "tests/Objects/MeshBytes.h"
 #include "tests/Platform/Media/SyntheticMedia.h"
 
@@ -14,6 +19,7 @@
 #include "Classes/Objects/GVGLScript.h"
 #include "Classes/Paths/GVGLPath.h"
 #include "Classes/Timeline/GVSpriteLinkField.h"
+#include "Classes/Timeline/GVSpriteTreeModel.h"
 #include "Classes/Document/ExportGlobals.h"
 #include "Platform/Archive.h"
 #include "Platform/BezierPath.h"
@@ -29,9 +35,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <map>
 
 using namespace timelinetest;
@@ -110,7 +118,7 @@ TEST_F(InspectorGeometry, AlignPositionsLinesUpAndDistributesByExtent)
         select({byName("A"), byName("B"), byName("C")});
         um->removeAllActions();
         showPalette(4);
-        QAbstractButton* button = mInspector->AlignButton(true, c.tag);
+        QAbstractButton* button = mInspector->geometryPage()->AlignButton(true, c.tag);
         ASSERT_NE(button, nullptr);
         ASSERT_TRUE(button->isEnabled());
         reveal(button);
@@ -177,7 +185,7 @@ TEST_F(InspectorGeometry, ProfileFromNoneIsTwoStepsAndBetweenProfilesOne)
     select({p});
     um->removeAllActions();
     showPalette(3);
-    QComboBox* popUp = mInspector->pathProfilePopUp();
+    QComboBox* popUp = mInspector->geometryPage()->pathProfilePopUp();
     ASSERT_TRUE(popUp->isEnabled());
     popUp->activated(popUp->findData(1));
     EXPECT_EQ(path->GetPathProfile(), 1);
@@ -213,7 +221,7 @@ TEST_F(InspectorGeometry, WireFrameOnTwoSpheresIsOneStep)
     select({byName("S1"), byName("S2")});
     um->removeAllActions();
     showPalette(2);
-    QAbstractButton* wire = mInspector->RenderingSwitch(castparam::kWireFrame);
+    QAbstractButton* wire = mInspector->geometryPage()->RenderingSwitch(castparam::kWireFrame);
     ASSERT_TRUE(wire->isEnabled());
     reveal(wire);
     QTest::mouseClick(wire, Qt::LeftButton);
@@ -317,37 +325,37 @@ TEST_F(InspectorGeometry, RefreshEnablesTheKindDependentControlsForEveryKind)
             ASSERT_NE(cast, nullptr) << at;
             const bool countable = cast->GetSlices() != -1;
             const bool faces = cast->mTotSurfaces() > 0;
-            EXPECT_EQ(mInspector->slicesSlider()->isEnabled(), !locked && c.slices && countable) << at;
-            EXPECT_EQ(mInspector->radiusSlider()->isEnabled(), !locked && c.radius) << at;
-            EXPECT_EQ(mInspector->RenderingSwitch(castparam::kSmoothSurface)->isEnabled(),
+            EXPECT_EQ(mInspector->geometryPage()->slicesSlider()->isEnabled(), !locked && c.slices && countable) << at;
+            EXPECT_EQ(mInspector->geometryPage()->radiusSlider()->isEnabled(), !locked && c.radius) << at;
+            EXPECT_EQ(mInspector->geometryPage()->RenderingSwitch(castparam::kSmoothSurface)->isEnabled(),
                       !locked && (c.smooth == kAlways || (c.smooth == kFaced && faces)))
                 << at;
-            EXPECT_EQ(mInspector->RenderingSwitch(castparam::kReceiveLights)->isEnabled(),
+            EXPECT_EQ(mInspector->geometryPage()->RenderingSwitch(castparam::kReceiveLights)->isEnabled(),
                       !locked && c.receive && cast->AcceptsValuesOnPos(castparam::kReceiveLights))
                 << at;
             const bool faced = faces || c.kind == 12 || c.kind == 19;
-            EXPECT_EQ(mInspector->RenderingSwitch(castparam::kDepth)->isEnabled(), faced) << at;
-            EXPECT_EQ(mInspector->RenderingSwitch(castparam::kShowInternalFaces)->isEnabled(), faced) << at;
-            EXPECT_EQ(mInspector->RenderingSwitch(castparam::kWireFrame)->isEnabled(), faces) << at;
-            EXPECT_EQ(mInspector->alignPositionsBtn()->isEnabled(), !locked) << at;
+            EXPECT_EQ(mInspector->geometryPage()->RenderingSwitch(castparam::kDepth)->isEnabled(), faced) << at;
+            EXPECT_EQ(mInspector->geometryPage()->RenderingSwitch(castparam::kShowInternalFaces)->isEnabled(), faced) << at;
+            EXPECT_EQ(mInspector->geometryPage()->RenderingSwitch(castparam::kWireFrame)->isEnabled(), faces) << at;
+            EXPECT_EQ(mInspector->geometryPage()->alignPositionsBtn()->isEnabled(), !locked) << at;
             // Kind panes.
-            EXPECT_EQ(mInspector->SizeLabel(0)->text(), c.kind == 0 ? QStringLiteral("Scale (%) X") : QStringLiteral("Size X"))
+            EXPECT_EQ(mInspector->geometryPage()->SizeLabel(0)->text(), c.kind == 0 ? QStringLiteral("Scale (%) X") : QStringLiteral("Size X"))
                 << at;
-            EXPECT_EQ(mInspector->scrollingDirectionPopUp()->isEnabled(), c.kind == 12) << at;
-            EXPECT_EQ(mInspector->counter2DParameterPopUp()->isEnabled(), c.kind == 19) << at;
-            EXPECT_EQ(mInspector->lightSpriteKindPopUp()->isEnabled(), c.kind == 21) << at;
-            EXPECT_EQ(mInspector->pathProfilePopUp()->isEnabled(), c.kind == 23) << at;
-            EXPECT_EQ(mInspector->pathCloseCheckBox()->isEnabled(), c.kind == 23) << at;
-            EXPECT_EQ(mInspector->chartObjectPopUp()->isEnabled(), c.kind == 22) << at;
+            EXPECT_EQ(mInspector->geometryPage()->scrollingDirectionPopUp()->isEnabled(), c.kind == 12) << at;
+            EXPECT_EQ(mInspector->linksPage()->counter2DParameterPopUp()->isEnabled(), c.kind == 19) << at;
+            EXPECT_EQ(mInspector->linksPage()->lightSpriteKindPopUp()->isEnabled(), c.kind == 21) << at;
+            EXPECT_EQ(mInspector->geometryPage()->pathProfilePopUp()->isEnabled(), c.kind == 23) << at;
+            EXPECT_EQ(mInspector->geometryPage()->pathCloseCheckBox()->isEnabled(), c.kind == 23) << at;
+            EXPECT_EQ(mInspector->chartPage()->chartObjectPopUp()->isEnabled(), c.kind == 22) << at;
             // The script pane shows the sound's action object, and no
             // action for kinds that carry none.
             if (c.kind == 1) {
-                EXPECT_EQ(mInspector->scriptEventPopUp()->currentData().toInt(), 2) << at;
+                EXPECT_EQ(mInspector->scriptPage()->scriptEventPopUp()->currentData().toInt(), 2) << at;
             } else if (c.kind != 15) {
-                EXPECT_EQ(mInspector->scriptEventPopUp()->currentData().toInt(), -1) << at;
+                EXPECT_EQ(mInspector->scriptPage()->scriptEventPopUp()->currentData().toInt(), -1) << at;
             }
             if (c.kind == 18) {
-                EXPECT_EQ(mInspector->cameraOrtho()->isEnabled(), !locked) << at;
+                EXPECT_EQ(mInspector->linksPage()->cameraOrtho()->isEnabled(), !locked) << at;
             }
         }
         s->SetLocked(false);
@@ -355,12 +363,12 @@ TEST_F(InspectorGeometry, RefreshEnablesTheKindDependentControlsForEveryKind)
     // Nothing selected: everything kind-dependent is off.
     select({});
     for (int tag : {castparam::kDepth, castparam::kWireFrame, castparam::kShowInternalFaces, castparam::kSmoothSurface})
-        EXPECT_FALSE(mInspector->RenderingSwitch(tag)->isEnabled()) << tag;
-    EXPECT_FALSE(mInspector->alignPositionsBtn()->isEnabled());
-    EXPECT_FALSE(mInspector->lightSpriteKindPopUp()->isEnabled());
-    EXPECT_FALSE(mInspector->chartObjectPopUp()->isEnabled());
-    EXPECT_FALSE(mInspector->pathCloseCheckBox()->isChecked());
-    EXPECT_EQ(mInspector->SizeLabel(1)->text(), QStringLiteral("Size Y"));
+        EXPECT_FALSE(mInspector->geometryPage()->RenderingSwitch(tag)->isEnabled()) << tag;
+    EXPECT_FALSE(mInspector->geometryPage()->alignPositionsBtn()->isEnabled());
+    EXPECT_FALSE(mInspector->linksPage()->lightSpriteKindPopUp()->isEnabled());
+    EXPECT_FALSE(mInspector->chartPage()->chartObjectPopUp()->isEnabled());
+    EXPECT_FALSE(mInspector->geometryPage()->pathCloseCheckBox()->isChecked());
+    EXPECT_EQ(mInspector->geometryPage()->SizeLabel(1)->text(), QStringLiteral("Size Y"));
 }
 
 TEST_F(InspectorGeometry, AFreedLastSelectedSpriteDoesNotBreakTheRefresh)
@@ -373,6 +381,78 @@ TEST_F(InspectorGeometry, AFreedLastSelectedSpriteDoesNotBreakTheRefresh)
     EXPECT_EQ(mInspector->CurrentSpriteKind(), byName("C")->mSpriteKind());
     select({});
     EXPECT_EQ(mInspector->CurrentSpriteKind(), -1);
+}
+
+// Every page refreshes when the selection changes the way a user changes it
+// (a click on a row of the outline), not only when its refresh is called.
+TEST_F(InspectorGeometry, EveryPageFollowsASelectionClickedInTheOutline)
+{
+    load(Array{script("Script"), made(ANMenuTags::kTagNewCamera, "Camera"), made(ANMenuTags::kTagNewLight, "Light"),
+               made(ANMenuTags::kTagNewPath, "Path"),
+               made(ANMenuTags::kTagNewSphere, "Sphere"),
+               Dict{{"kind", 4},
+                    {"name", "Chart"},
+                    {"spriteDict", spriteDict(QStringLiteral("GVGLChart"), 0, 100, {},
+                                              Dict{{"gChartString", QStringLiteral("\tA\nOne\t1")}})}}});
+    show();
+    showPalette(1);
+    struct Page {
+        const char* what;
+        std::function<bool()> enabled;
+    };
+    GVInspector& in = *mInspector;
+    const Page pages[] = {
+        {"script event", [&] { return in.scriptPage()->scriptEventPopUp()->isEnabled(); }},
+        {"script action", [&] { return in.scriptPage()->scriptActionPopUp()->isEnabled(); }},
+        {"camera eye x", [&] { return dynamic_cast<QWidget*>(in.ParameterControl(17))->isEnabled(); }},
+        {"light source link", [&] { return in.linksPage()->LinkButton(castparam::kLightSourceLink)->isEnabled(); }},
+        {"path close", [&] { return in.geometryPage()->pathCloseCheckBox()->isEnabled(); }},
+        {"path channel", [&] { return dynamic_cast<QWidget*>(in.ParameterControl(69))->isEnabled(); }},
+        {"slices", [&] { return in.geometryPage()->slicesSlider()->isEnabled(); }},
+        {"chart bars", [&] { return in.chartPage()->chartObjectPopUp()->isEnabled(); }},
+        {"position x", [&] { return dynamic_cast<QWidget*>(in.ParameterControl(0))->isEnabled(); }},
+        {"timing start", [&] { return in.channelRows()->TimingSlider(1101)->isEnabled(); }},
+        {"align", [&] { return in.geometryPage()->alignPositionsBtn()->isEnabled(); }},
+        {"position link", [&] { return in.linksPage()->LinkButton(castparam::kLinkedPosSprite)->isEnabled(); }},
+    };
+    // Which of the pages' controls each sprite enables, in the order above.
+    const std::map<QString, std::vector<bool>> expected{
+        {"Script", {true, true, false, false, false, false, false, false, false, true, true, true}},
+        {"Camera", {true, false, true, false, false, false, false, false, false, true, true, true}},
+        {"Light", {true, false, false, true, false, false, false, false, false, true, true, true}},
+        {"Path", {true, false, false, false, true, true, true, false, true, true, true, true}},
+        {"Sphere", {true, false, false, false, false, false, true, false, true, true, true, true}},
+        {"Chart", {true, false, false, false, false, false, false, true, true, true, true, true}},
+    };
+    // Back and forth, so that each page also has to turn off what the
+    // sprite before it turned on.
+    for (const char* name : {"Script", "Camera", "Light", "Path", "Sphere", "Chart", "Path", "Light", "Camera", "Script"}) {
+        GVSprite* s = byName(QString::fromLatin1(name));
+        ASSERT_TRUE(s) << name;
+        QTest::mouseClick(outline()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          outlineCell(mTimeline->rowForItem(s->mItem()), GVSpriteTreeModel::ColumnName));
+        QApplication::processEvents();
+        ASSERT_EQ(mInspector->currentSprite(), s) << name;
+        const std::vector<bool>& on = expected.at(QString::fromLatin1(name));
+        for (size_t i = 0; i < std::size(pages); ++i)
+            EXPECT_EQ(pages[i].enabled(), on[i]) << name << ": " << pages[i].what;
+        const QString n = QString::fromLatin1(name);
+        EXPECT_EQ(mInspector->tabGeometricView()->currentIndex(), n == "Camera" ? 1 : n == "Light" ? 2 : 0) << name;
+        // The object tab shows the page of the sprite's kind; a kind with
+        // parameters of its own among 46-67 and no page shares the
+        // primitives page.
+        auto* objectView = mInspector->inspectorTabView()->widget(3)->findChild<QStackedWidget*>();
+        ASSERT_TRUE(objectView);
+        const std::map<QString, QString> objectPage{{"Script", "-1"},         {"Camera", "-1"}, {"Light", "-1"},
+                                                    {"Path", "23"},           {"Chart", "22"},
+                                                    {"Sphere", "primitives"}};
+        EXPECT_EQ(objectView->currentWidget()->objectName().toStdString(), objectPage.at(n).toStdString()) << name;
+    }
+    // Nothing selected: every page's controls are off.
+    mTimeline->DeselectAllSprites();
+    QApplication::processEvents();
+    for (const Page& page : pages)
+        EXPECT_FALSE(page.enabled()) << page.what;
 }
 
 // ---- lock and show-point buttons --------------------------------------------------------------
@@ -392,7 +472,7 @@ TEST_F(InspectorGeometry, LockAndShowPointButtonsInvertTheirPreferences)
         const char* key;
     } locks[] = {{6, "LockSizeX"}, {7, "LockSizeY"}, {8, "LockSizeZ"}, {7004, "LockSizeCamera"}, {8003, "LockPathControlPoints"}};
     for (const auto& c : locks) {
-        QAbstractButton* b = mInspector->LockButton(c.tag);
+        QAbstractButton* b = mInspector->geometryPage()->LockButton(c.tag);
         ASSERT_NE(b, nullptr) << c.tag;
         for (bool expected : {!pref(c.key), pref(c.key)}) {
             press(b);
@@ -404,9 +484,9 @@ TEST_F(InspectorGeometry, LockAndShowPointButtonsInvertTheirPreferences)
         }
     }
     // The write path reads the lock at once.
-    press(mInspector->LockButton(6));
+    press(mInspector->geometryPage()->LockButton(6));
     EXPECT_TRUE(mInspector->WriteContext({}).lockX);
-    press(mInspector->LockButton(6));
+    press(mInspector->geometryPage()->LockButton(6));
 
     const struct {
         int tag;
@@ -416,7 +496,7 @@ TEST_F(InspectorGeometry, LockAndShowPointButtonsInvertTheirPreferences)
                  {12, "showAnchorPoint", "icn_showAnchorPoint_%1"},
                  {69, "showPathLinkPoint", "icn_showLinkPoint_%1"}};
     for (const auto& c : shows) {
-        QAbstractButton* b = mInspector->ShowPointsButton(c.tag);
+        QAbstractButton* b = mInspector->geometryPage()->ShowPointsButton(c.tag);
         ASSERT_NE(b, nullptr) << c.tag;
         const bool before = pref(c.key);
         press(b);
@@ -428,12 +508,12 @@ TEST_F(InspectorGeometry, LockAndShowPointButtonsInvertTheirPreferences)
     prefs[QStringLiteral("showAnchorPoint")] = Value(false);
     mInspector->ChooseToggleShowPoints(-1);
     EXPECT_FALSE(mInspector->showAnchorPoint());
-    EXPECT_EQ(mInspector->ShowPointsButton(12)->property("imageName").toString(), QStringLiteral("icn_showAnchorPoint_0"));
+    EXPECT_EQ(mInspector->geometryPage()->ShowPointsButton(12)->property("imageName").toString(), QStringLiteral("icn_showAnchorPoint_0"));
     // Launch: the five lock images and the path flag from the preferences.
     Dict launch{{QStringLiteral("LockSizeY"), Value(true)}, {QStringLiteral("LockPathControlPoints"), Value(true)}};
     mInspector->SetLockSizeIcons(launch);
-    EXPECT_EQ(mInspector->LockButton(7)->property("imageName").toString(), QStringLiteral("icn_chain_0"));
-    EXPECT_EQ(mInspector->LockButton(6)->property("imageName").toString(), QStringLiteral("icn_chain_1"));
+    EXPECT_EQ(mInspector->geometryPage()->LockButton(7)->property("imageName").toString(), QStringLiteral("icn_chain_0"));
+    EXPECT_EQ(mInspector->geometryPage()->LockButton(6)->property("imageName").toString(), QStringLiteral("icn_chain_1"));
     EXPECT_TRUE(gLockPathControlPoints);
     gLockPathControlPoints = false;
     gShowPathLinkPoint = false;
@@ -461,9 +541,9 @@ TEST_F(InspectorGeometry, EveryPictureTheButtonsAskForIsShippedAndShown)
     showPalette(1);
     std::vector<QAbstractButton*> buttons;
     for (int tag : {6, 7, 8, 7004, 8003})
-        buttons.push_back(mInspector->LockButton(tag));
+        buttons.push_back(mInspector->geometryPage()->LockButton(tag));
     for (int tag : {9, 12, 69})
-        buttons.push_back(mInspector->ShowPointsButton(tag));
+        buttons.push_back(mInspector->geometryPage()->ShowPointsButton(tag));
     for (QAbstractButton* b : buttons) {
         ASSERT_NE(b, nullptr);
         for (int press = 0; press < 2; ++press) {
@@ -480,7 +560,7 @@ TEST_F(InspectorGeometry, EveryPictureTheButtonsAskForIsShippedAndShown)
     // A link button with no sprite linked shows the link picture.
     load(Array{made(ANMenuTags::kTagNewCamera, QStringLiteral("Cam"))});
     select({byName("Cam")});
-    QAbstractButton* eye = mInspector->LinkButton(castparam::kCameraEyeLink);
+    QAbstractButton* eye = mInspector->linksPage()->LinkButton(castparam::kCameraEyeLink);
     ASSERT_NE(eye, nullptr);
     EXPECT_FALSE(eye->icon().isNull());
 }
@@ -526,13 +606,13 @@ TEST_F(InspectorGeometry, ScrollingDirectionEnablesItsSlidersAndIsOneStep)
     GVSprite* t = byName("T");
     select({t});
     um->removeAllActions();
-    QComboBox* popUp = mInspector->scrollingDirectionPopUp();
+    QComboBox* popUp = mInspector->geometryPage()->scrollingDirectionPopUp();
     ASSERT_TRUE(popUp->isEnabled());
     EXPECT_EQ(popUp->currentData().toInt(), 0);
-    EXPECT_FALSE(mInspector->scrollingSpeedSlider()->isEnabled());
+    EXPECT_FALSE(mInspector->geometryPage()->scrollingSpeedSlider()->isEnabled());
     popUp->activated(popUp->findData(1));
     EXPECT_EQ(t->mCastOfSprite()->GetFixedParameter(castparam::kScrollDirection), 1.0f);
-    EXPECT_TRUE(mInspector->scrollingSpeedSlider()->isEnabled());
+    EXPECT_TRUE(mInspector->geometryPage()->scrollingSpeedSlider()->isEnabled());
     EXPECT_EQ(um->undoActionName(), QStringLiteral("Set Scrolling Direction"));
     um->undo();
     EXPECT_EQ(t->mCastOfSprite()->GetFixedParameter(castparam::kScrollDirection), 0.0f);
@@ -549,20 +629,20 @@ TEST_F(InspectorGeometry, ScriptLayoutForEveryActionAndEvent)
     ASSERT_NE(script, nullptr);
     select({act});
     showPalette(6);
-    QWidget* linkView = mInspector->ScriptSubView("link");
-    QWidget* spriteView = mInspector->ScriptSubView("sprite");
-    QWidget* exitView = mInspector->ScriptSubView("exit");
-    QWidget* fileView = mInspector->ScriptSubView("file");
-    QAbstractButton* append = mInspector->ScriptCheck(204);
-    QAbstractButton* repetitions = mInspector->ScriptCheck(209);
+    QWidget* linkView = mInspector->scriptPage()->ScriptSubView("link");
+    QWidget* spriteView = mInspector->scriptPage()->ScriptSubView("sprite");
+    QWidget* exitView = mInspector->scriptPage()->ScriptSubView("exit");
+    QWidget* fileView = mInspector->scriptPage()->ScriptSubView("file");
+    QAbstractButton* append = mInspector->scriptPage()->ScriptCheck(204);
+    QAbstractButton* repetitions = mInspector->scriptPage()->ScriptCheck(209);
     for (int e = -1; e <= 3; ++e) {
         for (int a = 0; a <= 12; ++a) {
             script->SetEvent(e);
             script->SetAction(a);
             mInspector->EnabledScriptOutlets(act);
             const std::string at = "event " + std::to_string(e) + " action " + std::to_string(a);
-            EXPECT_EQ(mInspector->scriptActionPopUp()->isEnabled(), e != -1) << at;
-            EXPECT_EQ(mInspector->scriptHotKeysField()->isEnabled(), e == 0) << at;
+            EXPECT_EQ(mInspector->scriptPage()->scriptActionPopUp()->isEnabled(), e != -1) << at;
+            EXPECT_EQ(mInspector->scriptPage()->scriptHotKeysField()->isEnabled(), e == 0) << at;
             if (e == -1)
                 continue; // the action pop-up shows its first item
             const bool linkShown = a == 0 || a == 1 || a == 2 || a == 3 || a == 8 || a == 12;
@@ -590,12 +670,12 @@ TEST_F(InspectorGeometry, ScriptLayoutForEveryActionAndEvent)
             }
             const char* labels[] = {"Link", "Link", "Apple Script Text", "Frame Number"};
             if (a <= 3) {
-                EXPECT_EQ(mInspector->scriptLinkFieldLabel()->text(), QString::fromLatin1(labels[a])) << at;
+                EXPECT_EQ(mInspector->scriptPage()->scriptLinkFieldLabel()->text(), QString::fromLatin1(labels[a])) << at;
             }
         }
     }
     // A standalone script clicks on the stage.
-    EXPECT_EQ(mInspector->ScriptCheck(206)->text(), QStringLiteral("If click on the Stage"));
+    EXPECT_EQ(mInspector->scriptPage()->ScriptCheck(206)->text(), QStringLiteral("If click on the Stage"));
 }
 
 TEST_F(InspectorGeometry, ScriptActionAndEventChoosersWriteEverySelectedScript)
@@ -609,7 +689,7 @@ TEST_F(InspectorGeometry, ScriptActionAndEventChoosersWriteEverySelectedScript)
     select({byName("A1"), byName("A2")});
     um->removeAllActions();
     showPalette(6);
-    QComboBox* action = mInspector->scriptActionPopUp();
+    QComboBox* action = mInspector->scriptPage()->scriptActionPopUp();
     ASSERT_TRUE(action->isEnabled());
     const int before = s1->GetAction();
     // A choice in the pop-up: the item becomes current, then the action.
@@ -627,7 +707,7 @@ TEST_F(InspectorGeometry, ScriptActionAndEventChoosersWriteEverySelectedScript)
 
     // The exit box: one step for both.
     mInspector->EnabledScriptOutlets(byName("A1"));
-    QComboBox* event = mInspector->scriptEventPopUp();
+    QComboBox* event = mInspector->scriptPage()->scriptEventPopUp();
     event->setCurrentIndex(event->findData(2));
     event->activated(event->currentIndex());
     EXPECT_EQ(s1->GetEvent(), 2);
@@ -637,11 +717,11 @@ TEST_F(InspectorGeometry, ScriptActionAndEventChoosersWriteEverySelectedScript)
     // A relative path needs a saved document.
     um->removeAllActions();
     const QString link = s1->GetLink();
-    EXPECT_FALSE(mInspector->SetScriptOpenFile(QStringLiteral("/tmp/other.anm"), true));
+    EXPECT_FALSE(mInspector->scriptPage()->SetScriptOpenFile(QStringLiteral("/tmp/other.anm"), true));
     ASSERT_EQ(mMain->alerts.size(), 1u);
     EXPECT_EQ(s1->GetLink(), link);
     EXPECT_FALSE(um->canUndo());
-    EXPECT_TRUE(mInspector->SetScriptOpenFile(QStringLiteral("/tmp/other.anm"), false));
+    EXPECT_TRUE(mInspector->scriptPage()->SetScriptOpenFile(QStringLiteral("/tmp/other.anm"), false));
     EXPECT_EQ(s2->GetLink(), QStringLiteral("/tmp/other.anm"));
     EXPECT_EQ(um->undoActionName(), QStringLiteral("Set Scripts Open File"));
 }
@@ -658,9 +738,9 @@ TEST_F(InspectorGeometry, ScriptChoosersChangeNothingWhileAnExportRuns)
     select({a1});
     um->removeAllActions();
     showPalette(6);
-    QComboBox* event = mInspector->scriptEventPopUp();
-    QComboBox* action = mInspector->scriptActionPopUp();
-    QAbstractButton* exitOnClick = mInspector->ScriptCheck(206);
+    QComboBox* event = mInspector->scriptPage()->scriptEventPopUp();
+    QComboBox* action = mInspector->scriptPage()->scriptActionPopUp();
+    QAbstractButton* exitOnClick = mInspector->scriptPage()->ScriptCheck(206);
     ASSERT_TRUE(exitOnClick->isVisible());
     ASSERT_FALSE(exitOnClick->isChecked());
     const Dict before = s1->GetCastDict();
@@ -677,7 +757,7 @@ TEST_F(InspectorGeometry, ScriptChoosersChangeNothingWhileAnExportRuns)
         QTest::mouseClick(exitOnClick, Qt::LeftButton, {}, QPoint(5, exitOnClick->height() / 2));
         QApplication::processEvents();
         mInspector->SetLinkScriptToSpriteFromPopUp(byName("Goal"));
-        EXPECT_FALSE(mInspector->SetScriptOpenFile(QStringLiteral("/tmp/other.anm"), false));
+        EXPECT_FALSE(mInspector->scriptPage()->SetScriptOpenFile(QStringLiteral("/tmp/other.anm"), false));
         // The script is as it was, no step was taken, and the controls show
         // the script again rather than the refused choices.
         EXPECT_TRUE(s1->GetCastDict() == before);
@@ -702,7 +782,7 @@ TEST_F(InspectorGeometry, TheScriptSpriteFieldTakesOnlyRowsOfThisRun)
     ASSERT_NE(s1, nullptr);
     select({byName("A1"), byName("A2")});
     um->removeAllActions();
-    auto* field = dynamic_cast<GVSpriteLinkField*>(mInspector->scriptSpriteField());
+    auto* field = dynamic_cast<GVSpriteLinkField*>(mInspector->scriptPage()->scriptSpriteField());
     ASSERT_NE(field, nullptr);
     field->setTimeline(mTimeline.get());
     auto drop = [field](const QByteArray& payload) {
@@ -733,7 +813,7 @@ TEST_F(InspectorGeometry, TheScriptSpriteFieldTakesOnlyRowsOfThisRun)
     EXPECT_EQ(s1->GetSpriteToGoStartOrEnd(), byName("Goal"));
     EXPECT_EQ(s2->GetSpriteToGoStartOrEnd(), byName("Goal"));
     EXPECT_EQ(um->undoActionName(), QStringLiteral("Link Scripts Sprite"));
-    EXPECT_EQ(mInspector->scriptSpriteField()->text(), QStringLiteral("     Goal"));
+    EXPECT_EQ(mInspector->scriptPage()->scriptSpriteField()->text(), QStringLiteral("     Goal"));
     um->undo();
     EXPECT_EQ(s2->GetSpriteToGoStartOrEnd(), nullptr);
 }

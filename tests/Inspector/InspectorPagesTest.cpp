@@ -4,6 +4,8 @@
 // with real clicks, keys and typed text, and the document is compared
 // after do, undo and redo.
 #include "tests/Inspector/InspectorTestSupport.h"
+#include "Classes/Inspector/GVInspectorPathTextPage.h"
+#include "Classes/Inspector/GVInspectorStagePage.h"
 #include "tests/Timeline/TimelineWindowTestSupport.h"
 
 #include "Classes/Controls/ANColorWell.h"
@@ -179,7 +181,7 @@ TEST_F(InspectorPages, SVGImportReplacesTheNodesAsOneStep)
     GVGLPath* path = loadPath();
     const Value before = nodesOf(path);
     mUi.openPanelAnswers.push_back({writeFile(QStringLiteral("square.svg"), squareSVG())});
-    click(mInspector->pathImportSVGBtn());
+    click(mInspector->pathTextPage()->pathImportSVGBtn());
     ASSERT_EQ(mUi.openPanels.size(), 1u);
     EXPECT_TRUE(mUi.openPanels[0].allowedExtensions.contains(QStringLiteral("svg")));
 
@@ -225,7 +227,7 @@ TEST_F(InspectorPages, ABrokenSVGGivesAnAlertAndChangesNothing)
         mUi.openPanelAnswers.push_back({file});
         mUi.expectAlerts(1);
         const size_t alerts = mUi.alerts.size();
-        click(mInspector->pathImportSVGBtn());
+        click(mInspector->pathTextPage()->pathImportSVGBtn());
         ASSERT_EQ(mUi.alerts.size(), alerts + 1) << f.name;
         EXPECT_TRUE(mUi.alerts.back().title.contains(QString::fromLatin1(f.name))) << f.name;
         EXPECT_EQ(nodesOf(path), before) << f.name;
@@ -234,17 +236,17 @@ TEST_F(InspectorPages, ABrokenSVGGivesAnAlertAndChangesNothing)
     }
     // A missing file, chosen before it went.
     mUi.expectAlerts(1);
-    EXPECT_FALSE(mInspector->ImportSVGPathFile(mDir.filePath(QStringLiteral("gone.svg"))));
+    EXPECT_FALSE(mInspector->pathTextPage()->ImportSVGPathFile(mDir.filePath(QStringLiteral("gone.svg"))));
     EXPECT_EQ(nodesOf(path), before);
     // Cancelling the panel does nothing at all.
-    click(mInspector->pathImportSVGBtn());
+    click(mInspector->pathTextPage()->pathImportSVGBtn());
     EXPECT_FALSE(um->canUndo());
 }
 
 TEST_F(InspectorPages, HandleButtonsCollapseAsOneStepAndNodeButtonsOnlySelect)
 {
     GVGLPath* path = loadPath();
-    ASSERT_TRUE(mInspector->ImportSVGPathFile(writeFile(QStringLiteral("square.svg"), squareSVG())));
+    ASSERT_TRUE(mInspector->pathTextPage()->ImportSVGPathFile(writeFile(QStringLiteral("square.svg"), squareSVG())));
     um->removeAllActions();
     mInspector->EnableOutlets();
     auto node = [path](int i) { return path->mBezierPath()[0].nodes[size_t(i)]; };
@@ -253,7 +255,7 @@ TEST_F(InspectorPages, HandleButtonsCollapseAsOneStepAndNodeButtonsOnlySelect)
     // curve, kept by node 0.
     path->SelectNode(1, 0, 0);
     const Value before = nodesOf(path);
-    click(mInspector->PathZeroOutButton(2));
+    click(mInspector->pathTextPage()->PathZeroOutButton(2));
     EXPECT_FLOAT_EQ(node(0).c2[0], node(1).po[0]);
     EXPECT_FLOAT_EQ(node(0).c2[1], node(1).po[1]);
     EXPECT_FLOAT_EQ(node(0).c1[0], -20); // the other handle stays
@@ -268,7 +270,7 @@ TEST_F(InspectorPages, HandleButtonsCollapseAsOneStepAndNodeButtonsOnlySelect)
     // open), so only its outgoing handle moves.
     undo();
     path->SelectNode(0, 0, 0);
-    click(mInspector->PathZeroOutButton(1), Qt::AltModifier);
+    click(mInspector->pathTextPage()->PathZeroOutButton(1), Qt::AltModifier);
     EXPECT_FLOAT_EQ(node(0).c1[0], node(0).po[0]);
     EXPECT_FLOAT_EQ(node(0).c1[1], node(0).po[1]);
     EXPECT_EQ(um->undoActionName(), QStringLiteral("Collapse Handles"));
@@ -278,15 +280,15 @@ TEST_F(InspectorPages, HandleButtonsCollapseAsOneStepAndNodeButtonsOnlySelect)
     // A handle that is already on its node: no step.
     path->SelectNode(2, 0, 0);
     um->removeAllActions();
-    click(mInspector->PathZeroOutButton(1));
+    click(mInspector->pathTextPage()->PathZeroOutButton(1));
     EXPECT_FALSE(um->canUndo());
 
     // The node buttons walk the nodes and wrap; no step, no change.
-    click(mInspector->PathNodeStepButton(1));
+    click(mInspector->pathTextPage()->PathNodeStepButton(1));
     EXPECT_EQ(path->mSelectedNodeIndex(), 3);
-    click(mInspector->PathNodeStepButton(1));
+    click(mInspector->pathTextPage()->PathNodeStepButton(1));
     EXPECT_EQ(path->mSelectedNodeIndex(), 0);
-    click(mInspector->PathNodeStepButton(-1));
+    click(mInspector->pathTextPage()->PathNodeStepButton(-1));
     EXPECT_EQ(path->mSelectedNodeIndex(), 3);
     EXPECT_EQ(nodesOf(path), before);
     EXPECT_FALSE(um->canUndo());
@@ -306,15 +308,15 @@ TEST_F(InspectorPages, PathAndTextButtonsFollowTheSelection)
         GVSprite* s = byName(QString::fromLatin1(c.name));
         s->SetLocked(c.locked);
         select({s});
-        EXPECT_EQ(mInspector->pathImportSVGBtn()->isEnabled(), c.path) << c.name << c.locked;
-        EXPECT_EQ(mInspector->TextAlignButton(2)->isEnabled(), c.text) << c.name << c.locked;
-        EXPECT_EQ(mInspector->textEditBtn()->isEnabled(), c.text) << c.name << c.locked;
-        EXPECT_EQ(mInspector->textForeColorWell()->isEnabled(), c.text) << c.name << c.locked;
+        EXPECT_EQ(mInspector->pathTextPage()->pathImportSVGBtn()->isEnabled(), c.path) << c.name << c.locked;
+        EXPECT_EQ(mInspector->pathTextPage()->TextAlignButton(2)->isEnabled(), c.text) << c.name << c.locked;
+        EXPECT_EQ(mInspector->pathTextPage()->textEditBtn()->isEnabled(), c.text) << c.name << c.locked;
+        EXPECT_EQ(mInspector->pathTextPage()->textForeColorWell()->isEnabled(), c.text) << c.name << c.locked;
         s->SetLocked(false);
     }
     select({});
-    EXPECT_FALSE(mInspector->pathImportSVGBtn()->isEnabled());
-    EXPECT_FALSE(mInspector->TextAlignButton(0)->isEnabled());
+    EXPECT_FALSE(mInspector->pathTextPage()->pathImportSVGBtn()->isEnabled());
+    EXPECT_FALSE(mInspector->pathTextPage()->TextAlignButton(0)->isEnabled());
 }
 
 // ---- text page ------------------------------------------------------------------------------
@@ -341,7 +343,7 @@ TEST_F(InspectorPages, TextAlignmentAndColourAreOneStepEach)
                       {0, platform::TextAlignment::Left, "Align Text to Left"}};
     for (const auto& a : alignments) {
         const Dict start = textOf(t1);
-        click(mInspector->TextAlignButton(a.tag));
+        click(mInspector->pathTextPage()->TextAlignButton(a.tag));
         for (GVSprite* s : {t1, t2})
             EXPECT_EQ(string(s).paragraphAlignmentAtIndex(string(s).length() - 1), a.alignment) << a.name;
         EXPECT_EQ(um->undoActionName(), QString::fromLatin1(a.name));
@@ -354,7 +356,7 @@ TEST_F(InspectorPages, TextAlignmentAndColourAreOneStepEach)
     // The alignment they have already: no step, so undo takes back the
     // left one, to the centred text before it.
     const Dict left = textOf(t1);
-    click(mInspector->TextAlignButton(0));
+    click(mInspector->pathTextPage()->TextAlignButton(0));
     EXPECT_EQ(textOf(t1), left);
     undo();
     EXPECT_EQ(string(t1).paragraphAlignmentAtIndex(0), platform::TextAlignment::Center);
@@ -362,7 +364,7 @@ TEST_F(InspectorPages, TextAlignmentAndColourAreOneStepEach)
     EXPECT_EQ(textOf(t1), left);
 
     // Colour from the well's dialog, on both texts.
-    QColorDialog* dialog = openDialog(mInspector->textForeColorWell());
+    QColorDialog* dialog = openDialog(mInspector->pathTextPage()->textForeColorWell());
     ASSERT_NE(dialog, nullptr);
     const Dict uncoloured = textOf(t2);
     dialog->setCurrentColor(QColor(200, 20, 10));
@@ -395,7 +397,7 @@ TEST_F(InspectorPages, EditOpensTheTextEditorOnTheCurrentText)
     load(Array{text(QStringLiteral("T")), made(ANMenuTags::kTagNew2DCounter, "C")});
     select({byName("T")});
     showPalette(3);
-    click(mInspector->textEditBtn());
+    click(mInspector->pathTextPage()->textEditBtn());
     ASSERT_EQ(factory.edited.size(), 1u);
     EXPECT_EQ(factory.edited[0], byName("T")->mCastOfSprite());
     // A counter opens the counter's editor, as a double click does.
@@ -423,39 +425,39 @@ TEST_F(InspectorPages, StageSizeIsTypedOrChosenAndUndone)
     mDoc->setMDocStageSize(QSizeF(640, 480));
     mInspector->SetStageBackgroundOutlets(mBackground.get());
     showPalette(0);
-    EXPECT_EQ(mInspector->stageWidthField()->text(), QStringLiteral("640"));
+    EXPECT_EQ(mInspector->stagePage()->stageWidthField()->text(), QStringLiteral("640"));
     um->removeAllActions();
 
     const struct {
         QLineEdit* field;
         const char* typed;
         QSizeF size;
-    } cases[] = {{mInspector->stageWidthField(), "800", {800, 480}},
-                 {mInspector->stageWidthField(), "0", {1, 480}},
-                 {mInspector->stageHeightField(), "-5", {640, 1}},
-                 {mInspector->stageHeightField(), "300", {640, 300}}};
+    } cases[] = {{mInspector->stagePage()->stageWidthField(), "800", {800, 480}},
+                 {mInspector->stagePage()->stageWidthField(), "0", {1, 480}},
+                 {mInspector->stagePage()->stageHeightField(), "-5", {640, 1}},
+                 {mInspector->stagePage()->stageHeightField(), "300", {640, 300}}};
     for (const auto& c : cases) {
         type(c.field, QString::fromLatin1(c.typed));
         EXPECT_EQ(mDoc->mDocStageSize(), c.size) << c.typed;
-        EXPECT_EQ(mInspector->stageSizeFields(), c.size) << c.typed;
+        EXPECT_EQ(mInspector->stagePage()->stageSizeFields(), c.size) << c.typed;
         EXPECT_EQ(um->undoActionName(), QStringLiteral("Set Stage Size"));
         undo();
         EXPECT_EQ(mDoc->mDocStageSize(), QSizeF(640, 480)) << c.typed;
-        EXPECT_EQ(mInspector->stageWidthField()->text(), QStringLiteral("640")) << c.typed;
-        EXPECT_EQ(mInspector->stageHeightField()->text(), QStringLiteral("480")) << c.typed;
+        EXPECT_EQ(mInspector->stagePage()->stageWidthField()->text(), QStringLiteral("640")) << c.typed;
+        EXPECT_EQ(mInspector->stagePage()->stageHeightField()->text(), QStringLiteral("480")) << c.typed;
         redo();
         EXPECT_EQ(mDoc->mDocStageSize(), c.size) << c.typed;
         undo();
     }
     // The same size again is no step.
     um->removeAllActions();
-    type(mInspector->stageWidthField(), QStringLiteral("640"));
+    type(mInspector->stagePage()->stageWidthField(), QStringLiteral("640"));
     EXPECT_FALSE(um->canUndo());
 
     // The first preset, from the pop-up.
-    next(mInspector->stageSizePopUp());
+    next(mInspector->stagePage()->stageSizePopUp());
     EXPECT_EQ(mDoc->mDocStageSize(), QSizeF(320, 240));
-    EXPECT_EQ(mInspector->stageWidthField()->text(), QStringLiteral("320"));
+    EXPECT_EQ(mInspector->stagePage()->stageWidthField()->text(), QStringLiteral("320"));
     EXPECT_EQ(um->undoActionName(), QStringLiteral("Set Stage Size"));
     undo();
     EXPECT_EQ(mDoc->mDocStageSize(), QSizeF(640, 480));
@@ -473,28 +475,28 @@ TEST_F(InspectorPages, TVSafeAreaSwitchAndSizeAreSteps)
     mInspector->SetStageBackgroundOutlets(mBackground.get());
     showPalette(0);
     um->removeAllActions();
-    click(mInspector->stageShowTVSafeArea());
+    click(mInspector->stagePage()->stageShowTVSafeArea());
     EXPECT_TRUE(mDoc->mStageTVOn());
     EXPECT_EQ(um->undoActionName(), QStringLiteral("Show TV Safe Area"));
     undo();
     EXPECT_FALSE(mDoc->mStageTVOn());
-    EXPECT_FALSE(mInspector->stageShowTVSafeArea()->isChecked());
+    EXPECT_FALSE(mInspector->stagePage()->stageShowTVSafeArea()->isChecked());
     redo();
     EXPECT_TRUE(mDoc->mStageTVOn());
-    EXPECT_TRUE(mInspector->stageShowTVSafeArea()->isChecked());
+    EXPECT_TRUE(mInspector->stagePage()->stageShowTVSafeArea()->isChecked());
 
-    type(mInspector->stageTVSafeAreaWidthField(), QStringLiteral("500.7"));
+    type(mInspector->stagePage()->stageTVSafeAreaWidthField(), QStringLiteral("500.7"));
     EXPECT_EQ(mDoc->mStageTVSize(), QSizeF(500, 386));
     EXPECT_EQ(um->undoActionName(), QStringLiteral("Set TV Safe Area Size"));
     undo();
     EXPECT_EQ(mDoc->mStageTVSize(), QSizeF(514, 386));
-    EXPECT_EQ(mInspector->stageTVSafeAreaWidthField()->text(), QStringLiteral("514"));
+    EXPECT_EQ(mInspector->stagePage()->stageTVSafeAreaWidthField()->text(), QStringLiteral("514"));
     redo();
     EXPECT_EQ(mDoc->mStageTVSize(), QSizeF(500, 386));
 
     // The document's flag shows in the box.
     mInspector->SetShowTVSafeArea(false);
-    EXPECT_FALSE(mInspector->stageShowTVSafeArea()->isChecked());
+    EXPECT_FALSE(mInspector->stagePage()->stageShowTVSafeArea()->isChecked());
     EXPECT_FALSE(mDoc->mStageTVOn());
 }
 
@@ -508,19 +510,19 @@ TEST_F(InspectorPages, BackgroundColourModeWellsAndAngleAreSteps)
     um->removeAllActions();
 
     // None to one colour: its page shows.
-    next(mInspector->backgroundColorPopUp());
+    next(mInspector->stagePage()->backgroundColorPopUp());
     EXPECT_EQ(mBackground->mColorFillMode(), 1);
-    EXPECT_EQ(mInspector->backgroundColorTabView()->currentIndex(), 1);
+    EXPECT_EQ(mInspector->stagePage()->backgroundColorTabView()->currentIndex(), 1);
     EXPECT_EQ(um->undoActionName(), QStringLiteral("Set Background Color Mode"));
     undo();
     EXPECT_EQ(mBackground->mColorFillMode(), 0);
-    EXPECT_EQ(mInspector->backgroundColorPopUp()->currentData().toInt(), 0);
-    EXPECT_EQ(mInspector->backgroundColorTabView()->currentIndex(), 0);
+    EXPECT_EQ(mInspector->stagePage()->backgroundColorPopUp()->currentData().toInt(), 0);
+    EXPECT_EQ(mInspector->stagePage()->backgroundColorTabView()->currentIndex(), 0);
     redo();
     EXPECT_EQ(mBackground->mColorFillMode(), 1);
 
     // The single colour from its well.
-    QColorDialog* dialog = openDialog(mInspector->BackgroundColorWell(0));
+    QColorDialog* dialog = openDialog(mInspector->stagePage()->BackgroundColorWell(0));
     ASSERT_NE(dialog, nullptr);
     dialog->setCurrentColor(QColor(255, 0, 0));
     QApplication::processEvents();
@@ -528,25 +530,25 @@ TEST_F(InspectorPages, BackgroundColourModeWellsAndAngleAreSteps)
     EXPECT_EQ(um->undoActionName(), QStringLiteral("Set Background Color"));
     undo();
     EXPECT_EQ(mBackground->mColor(0), (std::array<float, 4>{0, 0, 0, 1}));
-    EXPECT_EQ(mInspector->BackgroundColorWell(0)->color().rgb(), QColor(0, 0, 0).rgb());
+    EXPECT_EQ(mInspector->stagePage()->BackgroundColorWell(0)->color().rgb(), QColor(0, 0, 0).rgb());
     redo();
     EXPECT_EQ(mBackground->mColor(0), (std::array<float, 4>{1, 0, 0, 1}));
     dialog->close();
 
     // Gradient: the angle by key on the slider and typed in its field.
-    next(mInspector->backgroundColorPopUp());
+    next(mInspector->stagePage()->backgroundColorPopUp());
     EXPECT_EQ(mBackground->mColorFillMode(), 2);
-    EXPECT_EQ(mInspector->backgroundColorTabView()->currentIndex(), 2);
-    QSlider* angle = mInspector->backgroundColorAngleSlider();
+    EXPECT_EQ(mInspector->stagePage()->backgroundColorTabView()->currentIndex(), 2);
+    QSlider* angle = mInspector->stagePage()->backgroundColorAngleSlider();
     reveal(angle);
     angle->setFocus();
     QTest::keyClick(angle, Qt::Key_PageUp);
     QApplication::processEvents();
     const float stepped = mBackground->mColorAngle();
     EXPECT_GT(stepped, 0.0f);
-    EXPECT_EQ(mInspector->backgroundColorAngleField()->text(), QString::number(int(stepped)));
+    EXPECT_EQ(mInspector->stagePage()->backgroundColorAngleField()->text(), QString::number(int(stepped)));
     EXPECT_EQ(um->undoActionName(), QStringLiteral("Set Background Gradient Angle"));
-    type(mInspector->backgroundColorAngleField(), QStringLiteral("45"));
+    type(mInspector->stagePage()->backgroundColorAngleField(), QStringLiteral("45"));
     EXPECT_EQ(mBackground->mColorAngle(), 45.0f);
     EXPECT_EQ(angle->value(), 45);
     undo();
@@ -562,11 +564,11 @@ TEST_F(InspectorPages, BackgroundColourModeWellsAndAngleAreSteps)
     mBackground->SetColorFillMode(1);
     mBackground->SetColorComponents({0, 1, 0, 1}, 0);
     mInspector->SetStageBackgroundOutlets(mBackground.get());
-    EXPECT_EQ(mInspector->backgroundColorPopUp()->currentData().toInt(), 1);
-    EXPECT_EQ(mInspector->BackgroundColorWell(0)->color().rgb(), QColor(0, 255, 0).rgb());
+    EXPECT_EQ(mInspector->stagePage()->backgroundColorPopUp()->currentData().toInt(), 1);
+    EXPECT_EQ(mInspector->stagePage()->BackgroundColorWell(0)->color().rgb(), QColor(0, 255, 0).rgb());
     // Without a picture its controls are off.
-    EXPECT_FALSE(mInspector->backgroundImagePopUp()->isEnabled());
-    EXPECT_FALSE(mInspector->backgroundTexOptionBtn()->isEnabled());
+    EXPECT_FALSE(mInspector->stagePage()->backgroundImagePopUp()->isEnabled());
+    EXPECT_FALSE(mInspector->stagePage()->backgroundTexOptionBtn()->isEnabled());
 }
 
 TEST_F(InspectorPages, BackgroundPictureFillIsAStepAndItsControlsNeedAPicture)
@@ -594,9 +596,9 @@ TEST_F(InspectorPages, BackgroundPictureFillIsAStepAndItsControlsNeedAPicture)
     showPalette(0);
     um->removeAllActions();
 
-    QComboBox* fill = mInspector->backgroundImagePopUp();
+    QComboBox* fill = mInspector->stagePage()->backgroundImagePopUp();
     EXPECT_TRUE(fill->isEnabled());
-    EXPECT_TRUE(mInspector->backgroundTexOptionBtn()->isEnabled());
+    EXPECT_TRUE(mInspector->stagePage()->backgroundTexOptionBtn()->isEnabled());
     EXPECT_EQ(fill->currentData().toInt(), 5);
     next(fill);
     EXPECT_EQ(mBackground->mTexture()->fillMode, 6);
@@ -609,7 +611,7 @@ TEST_F(InspectorPages, BackgroundPictureFillIsAStepAndItsControlsNeedAPicture)
 
     // The options button opens the background's window; a background
     // without its picture closes it and turns the controls off.
-    click(mInspector->backgroundTexOptionBtn());
+    click(mInspector->stagePage()->backgroundTexOptionBtn());
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->IsVisible());
     mBackground->SetBackgroundTexToPath(QString());
@@ -617,7 +619,7 @@ TEST_F(InspectorPages, BackgroundPictureFillIsAStepAndItsControlsNeedAPicture)
     mInspector->SetStageBackgroundOutlets(mBackground.get());
     EXPECT_FALSE(view->IsVisible());
     EXPECT_FALSE(fill->isEnabled());
-    EXPECT_FALSE(mInspector->backgroundTexOptionBtn()->isEnabled());
+    EXPECT_FALSE(mInspector->stagePage()->backgroundTexOptionBtn()->isEnabled());
 }
 
 TEST_F(InspectorPages, AntialiasVolumeAndMediaControlsAreSettingsWithoutSteps)
@@ -634,8 +636,8 @@ TEST_F(InspectorPages, AntialiasVolumeAndMediaControlsAreSettingsWithoutSteps)
     showPalette(0);
     um->removeAllActions();
 
-    QAbstractButton* box = mInspector->antialiasCheckBox();
-    QComboBox* samples = mInspector->antialiasPopUpMenu();
+    QAbstractButton* box = mInspector->stagePage()->antialiasCheckBox();
+    QComboBox* samples = mInspector->stagePage()->antialiasPopUpMenu();
     EXPECT_TRUE(box->isChecked());
     EXPECT_TRUE(samples->isEnabled());
     click(box);
@@ -662,7 +664,7 @@ TEST_F(InspectorPages, AntialiasVolumeAndMediaControlsAreSettingsWithoutSteps)
     EXPECT_FALSE(samples->isEnabled());
 
     // Volume by key on the slider.
-    QSlider* volume = mInspector->stageMasterVolumeSlider();
+    QSlider* volume = mInspector->stagePage()->stageMasterVolumeSlider();
     EXPECT_EQ(volume->value(), 100);
     reveal(volume);
     volume->setFocus();
@@ -671,10 +673,10 @@ TEST_F(InspectorPages, AntialiasVolumeAndMediaControlsAreSettingsWithoutSteps)
     EXPECT_EQ(mInspector->masterVolumeSlider(), 101.0f);
 
     // Media animation reaches the application controller.
-    click(mInspector->animateMediaCheckBox());
+    click(mInspector->stagePage()->animateMediaCheckBox());
     EXPECT_TRUE(host()->animateMedia);
-    EXPECT_TRUE(mInspector->animateMediaCheck());
-    click(mInspector->animateMediaCheckBox());
+    EXPECT_TRUE(mInspector->stagePage()->animateMediaCheck());
+    click(mInspector->stagePage()->animateMediaCheckBox());
     EXPECT_FALSE(host()->animateMedia);
 
     QApplication::processEvents();

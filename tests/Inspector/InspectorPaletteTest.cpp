@@ -4,6 +4,10 @@
 // through real presses, drags, keys and typing, compared after do, undo
 // and redo.
 #include "tests/Timeline/TimelineWindowTestSupport.h"
+#include "Classes/Inspector/GVInspectorChannelRows.h"
+#include "Classes/Inspector/GVInspectorPathTextPage.h"
+#include "Classes/Inspector/GVInspectorLinksPage.h"
+#include "Classes/Inspector/GVInspectorStagePage.h"
 
 #include "Classes/Document/GVPreferences.h"
 #include "Classes/Inspector/ANLightColorWell.h"
@@ -336,14 +340,14 @@ TEST_F(InspectorPalette, LinkAndDurationOutletsOfTheSink)
     loadPair();
     ANInspectorSink* sink = mInspector.get();
     sink->SetPositionsSpriteLinkOutlets(B);
-    EXPECT_EQ(mInspector->positionsLinkedSpriteName()->text(), QStringLiteral("     B"));
-    EXPECT_TRUE(mInspector->positionsUnlinkSpriteBtn()->isEnabled());
+    EXPECT_EQ(mInspector->linksPage()->positionsLinkedSpriteName()->text(), QStringLiteral("     B"));
+    EXPECT_TRUE(mInspector->linksPage()->positionsUnlinkSpriteBtn()->isEnabled());
     sink->SetPositionsSpriteLinkOutlets(nullptr);
-    EXPECT_TRUE(mInspector->positionsLinkedSpriteName()->text().isEmpty());
-    EXPECT_FALSE(mInspector->positionsUnlinkSpriteBtn()->isEnabled());
+    EXPECT_TRUE(mInspector->linksPage()->positionsLinkedSpriteName()->text().isEmpty());
+    EXPECT_FALSE(mInspector->linksPage()->positionsUnlinkSpriteBtn()->isEnabled());
     sink->SetMeasurementUnits(1);
     sink->SetAnimationDurationField(150);
-    EXPECT_FLOAT_EQ(mInspector->animationDurationField(), 150);
+    EXPECT_FLOAT_EQ(mInspector->stagePage()->animationDurationField(), 150);
     sink->SetCurrentValueToParameterOutletWithTag(99); // past the table: nothing
 }
 
@@ -368,14 +372,14 @@ TEST_F(InspectorPalette, TimingFieldsInFramesAndSeconds)
     CurrentSprite = byName("S");
     mInspector->SetMeasurementUnits(1);
     mInspector->EnableOutlets();
-    EXPECT_EQ(mInspector->TimingSlider(1101)->field()->text(), QStringLiteral("0.50"));
-    EXPECT_EQ(mInspector->TimingSlider(1102)->field()->text(), QStringLiteral("2.50"));
-    EXPECT_EQ(mInspector->TimingSlider(1103)->field()->text(), QStringLiteral("2.00"));
+    EXPECT_EQ(mInspector->channelRows()->TimingSlider(1101)->field()->text(), QStringLiteral("0.50"));
+    EXPECT_EQ(mInspector->channelRows()->TimingSlider(1102)->field()->text(), QStringLiteral("2.50"));
+    EXPECT_EQ(mInspector->channelRows()->TimingSlider(1103)->field()->text(), QStringLiteral("2.00"));
     mInspector->SetMeasurementUnits(0);
-    EXPECT_EQ(mInspector->TimingSlider(1102)->field()->text(), QStringLiteral("150"));
-    EXPECT_EQ(mInspector->TimingSlider(1102)->fieldSec()->text(), QStringLiteral("2.50"));
+    EXPECT_EQ(mInspector->channelRows()->TimingSlider(1102)->field()->text(), QStringLiteral("150"));
+    EXPECT_EQ(mInspector->channelRows()->TimingSlider(1102)->fieldSec()->text(), QStringLiteral("2.50"));
     mInspector->SetTimingField(1101, 42);
-    EXPECT_EQ(mInspector->TimingSlider(1101)->field()->text(), QStringLiteral("42"));
+    EXPECT_EQ(mInspector->channelRows()->TimingSlider(1101)->field()->text(), QStringLiteral("42"));
     mInspector->SetTimingField(7, 42); // another code does nothing
 }
 
@@ -391,7 +395,7 @@ TEST_F(InspectorPalette, PlayHeadSpanEnablesAndReloads)
         setPlayHead(c.frame);
         mInspector->EnableOutlets();
         EXPECT_EQ(slider(0)->isEnabled(), c.inside) << c.frame;
-        EXPECT_EQ(mInspector->gMarkerFallsWithinSprite(), c.inside ? 1 : 0);
+        EXPECT_EQ(mInspector->channelRows()->gMarkerFallsWithinSprite(), c.inside ? 1 : 0);
         if (!c.inside) {
             EXPECT_TRUE(slider(0)->field()->text().isEmpty());
         }
@@ -418,11 +422,11 @@ TEST_F(InspectorPalette, KeyIndicatorsAndGroupButton)
     EXPECT_TRUE(slider(1)->gKeyFrameState());
     EXPECT_FALSE(slider(2)->gKeyFrameState());
     EXPECT_TRUE(mInspector->IsKeyFrameOnNow(0));
-    EXPECT_FALSE(mInspector->KeyFrameGroupButton(0)->isOn());
+    EXPECT_FALSE(mInspector->channelRows()->KeyFrameGroupButton(0)->isOn());
     // A click on z's key button adds its key and lights the group.
     QTest::mouseClick(slider(2)->kf(), Qt::LeftButton);
     EXPECT_TRUE(slider(2)->gKeyFrameState());
-    EXPECT_TRUE(mInspector->KeyFrameGroupButton(0)->isOn());
+    EXPECT_TRUE(mInspector->channelRows()->KeyFrameGroupButton(0)->isOn());
     EXPECT_EQ(um->undoActionName(), QStringLiteral("Add Key Frame"));
     // Option on x, which has no key at the play head: no step, and
     // registration is back on.
@@ -581,7 +585,7 @@ TEST_F(InspectorPalette, SecondsCarryWholeFrames)
         int frames;
     } cases[] = {{1.5f, 90}, {1.999f, 119}, {119.0f / 60.0f, 119}, {1.234f, 74}, {2.5f, 150}, {0.0f, 0}};
     for (const Case& c : cases)
-        EXPECT_EQ(GVInspector::WholeFramesOfSeconds(c.seconds), c.frames) << c.seconds;
+        EXPECT_EQ(inspectorwrite::WholeFramesOfSeconds(c.seconds), c.frames) << c.seconds;
 
     load(Array{leaf("S", 0, 100)});
     GVSprite* s = byName("S");
@@ -591,9 +595,9 @@ TEST_F(InspectorPalette, SecondsCarryWholeFrames)
     showPalette();
     mInspector->SelectTabViewWithTag(1);
     // Typed 1.234 s: 74 frames, shown 1.23.
-    typeInto(mInspector->TimingSlider(1103)->field(), QStringLiteral("1.234"));
+    typeInto(mInspector->channelRows()->TimingSlider(1103)->field(), QStringLiteral("1.234"));
     EXPECT_FLOAT_EQ(s->duration(), 74);
-    EXPECT_EQ(mInspector->TimingSlider(1103)->field()->text(), QStringLiteral("1.23"));
+    EXPECT_EQ(mInspector->channelRows()->TimingSlider(1103)->field()->text(), QStringLiteral("1.23"));
     // A duration that is a whole frame count stays that count.
     mInspector->WriteValue(mInspector->WriteContext({}), 1103, 119.0f / 60.0f);
     EXPECT_FLOAT_EQ(s->duration(), 119);
@@ -612,11 +616,11 @@ TEST_F(InspectorPalette, StageSizeIsAtLeastOnePixel)
         QSizeF size;
     } cases[] = {{"800", "480", {800, 480}}, {"0", "480", {1, 480}}, {"-20", "-3", {1, 1}}, {"nan", "300", {1, 300}}};
     for (const Case& c : cases) {
-        mInspector->stageWidthField()->setText(QString::fromLatin1(c.width));
-        mInspector->stageHeightField()->setText(QString::fromLatin1(c.height));
-        mInspector->SetValueToSprite(mInspector->stageHeightField());
+        mInspector->stagePage()->stageWidthField()->setText(QString::fromLatin1(c.width));
+        mInspector->stagePage()->stageHeightField()->setText(QString::fromLatin1(c.height));
+        mInspector->SetValueToSprite(mInspector->stagePage()->stageHeightField());
         EXPECT_EQ(mDoc->mDocStageSize(), c.size) << c.width;
-        EXPECT_EQ(mInspector->stageSizeFields(), c.size);
+        EXPECT_EQ(mInspector->stagePage()->stageSizeFields(), c.size);
     }
 }
 
@@ -825,7 +829,7 @@ TEST_F(InspectorPalette, TabOrderOfTheGeneralPage)
     struct Case {
         int from;
         QWidget* to;
-    } cases[] = {{16, slider(12)->field()}, {11, mInspector->TimingSlider(1101)->field()}, {8, slider(15)->field()}};
+    } cases[] = {{16, slider(12)->field()}, {11, mInspector->channelRows()->TimingSlider(1101)->field()}, {8, slider(15)->field()}};
     for (const Case& c : cases) {
         slider(c.from)->field()->setFocus();
         QTest::keyClick(slider(c.from)->field(), Qt::Key_Tab);
@@ -898,7 +902,7 @@ protected:
 
 TEST_F(InspectorLights, SpecularGreyWritesPercentages)
 {
-    ANLightColorWell* specular = mInspector->LightWell(2);
+    ANLightColorWell* specular = mInspector->linksPage()->LightWell(2);
     ASSERT_TRUE(specular->isEnabled());
     QColorDialog* dialog = openDialog(specular);
     ASSERT_NE(dialog, nullptr);
@@ -920,7 +924,7 @@ TEST_F(InspectorLights, ADragInTheColourDialogIsOneStepBackToItsStart)
         light->SetTimeParameter(38 + k, k == 3 ? 100.0f : 10.0f);
     mInspector->EnableOutlets();
     const auto before = channels(38);
-    QColorDialog* dialog = openDialog(mInspector->LightWell(1));
+    QColorDialog* dialog = openDialog(mInspector->linksPage()->LightWell(1));
     ASSERT_NE(dialog, nullptr);
     QWidget* picker = nullptr;
     for (QWidget* w : dialog->findChildren<QWidget*>())
@@ -942,7 +946,7 @@ TEST_F(InspectorLights, ADragInTheColourDialogIsOneStepBackToItsStart)
 TEST_F(InspectorLights, SpotToPointIsTwoSteps)
 {
     light->SetTimeParameter(31, 60);
-    QComboBox* kind = mInspector->lightSpriteKindPopUp();
+    QComboBox* kind = mInspector->linksPage()->lightSpriteKindPopUp();
     ASSERT_TRUE(kind->isEnabled());
     kind->setFocus();
     QTest::keyClick(kind, Qt::Key_Down); // to "Point" (the popup is on "Directional")
@@ -958,15 +962,15 @@ TEST_F(InspectorLights, SpotToPointIsTwoSteps)
 TEST_F(InspectorPalette, PathRegistryAndNodeLabel)
 {
     mInspector->SetPointSlider(8003, 12.5f);
-    EXPECT_FLOAT_EQ(mInspector->PathControl(8003)->floatValue(), 12.5f);
+    EXPECT_FLOAT_EQ(mInspector->pathTextPage()->PathControl(8003)->floatValue(), 12.5f);
     mInspector->SetEnablePathSlider(8003, true);
-    EXPECT_TRUE(mInspector->PathControl(8003)->isEnabled());
+    EXPECT_TRUE(mInspector->pathTextPage()->PathControl(8003)->isEnabled());
     mInspector->SetEnablePathSlider(4242, true); // not registered: nothing
     mInspector->SetPointSlider(4242, 1);
     mInspector->SetSelectedNodeNumber(QStringLiteral("3"));
-    EXPECT_EQ(mInspector->pathSelectedNode()->text(), QStringLiteral("3"));
+    EXPECT_EQ(mInspector->pathTextPage()->pathSelectedNode()->text(), QStringLiteral("3"));
     mInspector->EnableOutlets();
-    EXPECT_FALSE(mInspector->PathControl(8003)->isEnabled());
+    EXPECT_FALSE(mInspector->pathTextPage()->PathControl(8003)->isEnabled());
 }
 
 } // namespace

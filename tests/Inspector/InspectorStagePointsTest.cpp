@@ -7,6 +7,7 @@
 #include "Classes/Document/ExportGlobals.h"
 #include "Classes/Document/GVPreferences.h"
 #include "Classes/Inspector/GVInspector.h"
+#include "Classes/Inspector/GVInspectorGeometryPage.h"
 
 #include <QAbstractButton>
 
@@ -48,7 +49,7 @@ protected:
     // Presses a show-point button until it shows `on`.
     void setButton(int tag, bool on)
     {
-        QAbstractButton* b = mPalette->ShowPointsButton(tag);
+        QAbstractButton* b = mPalette->geometryPage()->ShowPointsButton(tag);
         ASSERT_NE(b, nullptr);
         const bool shown = tag == 12 ? mPalette->showAnchorPoint() : mPalette->showCenterPoint();
         if (shown != on)

@@ -1,4 +1,5 @@
 #include "tests/Shell/GVMainTestSupport.h"
+#include "Classes/Inspector/GVInspectorStagePage.h"
 
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Inspector/GVInspector.h"
@@ -61,7 +62,7 @@ TEST_F(LaunchTest, TheEditorLaunchRunsItsStepsInOrder)
     EXPECT_EQ(mMain->Get4ViewsDicts().size(), 4u);
     // The stored stage size became the document's.
     EXPECT_EQ(mMain->mDocObj()->mDocStageSize(), QSizeF(1024, 640));
-    EXPECT_EQ(mMain->mInspectorObj()->stageSizeFields(), QSizeF(1024, 640));
+    EXPECT_EQ(mMain->mInspectorObj()->stagePage()->stageSizeFields(), QSizeF(1024, 640));
 }
 
 TEST_F(ShellFixture, APluginHostStartsThePlayerThroughTheWholeLaunch)

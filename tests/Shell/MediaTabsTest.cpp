@@ -3,6 +3,7 @@
 // preferences writes the folder shown back, and the two tabs show their
 // panes (grabbed to ANIMORA_GRAB_DIR when it is set).
 #include "tests/Shell/FileCommandsTestSupport.h"
+#include "Classes/Inspector/GVInspectorMediaPages.h"
 #include "tests/Platform/UI/GrabSupport.h"
 
 #include "Classes/Document/GVPreferences.h"
@@ -91,9 +92,9 @@ TEST_F(MediaTabsTest, TheTabsShowTheLibraryAndTheBrowser)
         QWidget* pane;
         const char* grab;
     };
-    ASSERT_NE(inspector()->oSpriteLibraryObj(), nullptr);
-    ASSERT_TRUE(inspector()->oSpriteLibraryObj()->isValid());
-    const Tab tabs[] = {{7, inspector()->oSpriteLibraryObj()->widget(), "inspector-sprite-library"},
+    ASSERT_NE(inspector()->mediaPages()->oSpriteLibraryObj(), nullptr);
+    ASSERT_TRUE(inspector()->mediaPages()->oSpriteLibraryObj()->isValid());
+    const Tab tabs[] = {{7, inspector()->mediaPages()->oSpriteLibraryObj()->widget(), "inspector-sprite-library"},
                         {8, inspector()->oBrowserObj()->widget(), "inspector-file-browser"}};
     for (const Tab& t : tabs) {
         SCOPED_TRACE(t.tag);

@@ -2,6 +2,8 @@
 // user meets them in the launched editor, under a window manager, with
 // real clicks and keys.
 #include "tests/Shell/FileCommandsTestSupport.h"
+#include "Classes/Inspector/GVInspectorChannelRows.h"
+#include "Classes/Inspector/GVInspectorStagePage.h"
 
 #include "Classes/Document/ANMenuTags.h"
 #include "Classes/Document/ANSpriteAnimation.h"
@@ -176,7 +178,7 @@ TEST_F(NewUserInspectorTest, TheDocumentDurationIsTypedIntoTheStageTabWithNothin
     QTest::mouseClick(inspector()->tabSelectorBtn()->button(0), Qt::LeftButton);
     settle();
     ASSERT_EQ(inspector()->currentSprite(), nullptr);
-    ANSlider* duration = inspector()->animationDurationSlider();
+    ANSlider* duration = inspector()->stagePage()->animationDurationSlider();
     ASSERT_NE(duration, nullptr);
     ANDragValueField* field = duration->field();
     ASSERT_TRUE(field->isVisible());
@@ -203,7 +205,7 @@ TEST_F(NewUserInspectorTest, TheDurationSliderDragsWithNothingSelected)
 {
     QTest::mouseClick(inspector()->tabSelectorBtn()->button(0), Qt::LeftButton);
     settle();
-    ANSlider* duration = inspector()->animationDurationSlider();
+    ANSlider* duration = inspector()->stagePage()->animationDurationSlider();
     const int before = doc()->mEndTime();
     const QPoint start(duration->width() / 2, duration->height() / 2);
     QTest::mousePress(duration, Qt::LeftButton, {}, start);
@@ -245,7 +247,7 @@ TEST_F(NewUserInspectorTest, AKeyAddedFromTheInspectorFillsItsButton)
     // Y has no key: its button stays empty.
     auto* y = dynamic_cast<ANSlider*>(inspector()->ParameterControl(1));
     EXPECT_FALSE(showsFilledKey(y->kf()));
-    ANKeyFrameButton* position = inspector()->KeyFrameGroupButton(0);
+    ANKeyFrameButton* position = inspector()->channelRows()->KeyFrameGroupButton(0);
     ASSERT_NE(position, nullptr);
     EXPECT_FALSE(showsFilledKey(position));
 

@@ -397,7 +397,7 @@ TEST_F(ANUndoTest, ItemChangesUndoAndRedoWithNameTitleAndInspector)
 {
     GVTreeNode* a = item({0});
     mSprites->SelectSprite(a->mSpriteOfItem(), false);
-    mInspector->SelectTabViewItem(2);
+    mInspector->SelectTabViewWithTag(2);
     const Dict before = state();
     inGroup([&] {
         mUndo->RegisterUndoItem(a, QStringLiteral("Rename"));

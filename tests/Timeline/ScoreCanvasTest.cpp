@@ -2,6 +2,7 @@
 // pixels, and the bar drags of the gesture object, each compared after
 // do, undo and redo.
 #include "tests/Timeline/TimelineWindowTestSupport.h"
+#include "Classes/Inspector/GVInspectorStagePage.h"
 
 #include "Classes/Timeline/GVSpriteBarGesture.h"
 #include "Classes/Timeline/RulerView.h"
@@ -136,7 +137,7 @@ TEST_F(ScoreCanvasTest, EndTimeChangesWithUndoAndStaysInRange)
     EXPECT_EQ(mDoc->mEndTime(), 300);
     EXPECT_EQ(playHead(), 300) << "the play head follows a shorter end";
     EXPECT_EQ(view()->gEndMarker()->markerLocation(), 300);
-    EXPECT_EQ(mInspector->animationDurationField(), 300.0f);
+    EXPECT_EQ(mInspector->stagePage()->animationDurationField(), 300.0f);
     EXPECT_EQ(um->undoActionName(), "Modify Animation Duration");
     const std::int64_t width300 = mTimeline->mEndSpritesViewWidth();
     QApplication::processEvents(); // each change is its own user action

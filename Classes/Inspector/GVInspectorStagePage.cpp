@@ -5,7 +5,11 @@
 // The stage size, TV safe area and background belong to the document, so
 // each change is an undo step that puts back a snapshot of them; the
 // other controls are the program's settings and keep no history.
+#include "Classes/Inspector/GVInspectorStagePage.h"
+
+#include "Classes/Inspector/ANSlider.h"
 #include "Classes/Inspector/GVInspector.h"
+#include "Classes/Inspector/InspectorCodes.h"
 
 #include "Classes/Controls/ANColorWell.h"
 #include "Classes/Document/ANAnimation.h"
@@ -26,6 +30,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -66,7 +71,7 @@ void stageSelectData(QComboBox* box, int data)
 
 } // namespace
 
-bool GVInspector::StageState::operator==(const StageState& o) const
+bool GVInspectorStagePage::StageState::operator==(const StageState& o) const
 {
     return size == o.size && tvSize == o.tvSize && tvOn == o.tvOn && colorFillMode == o.colorFillMode
         && colors == o.colors && angle == o.angle && mapFillMode == o.mapFillMode;
@@ -74,7 +79,35 @@ bool GVInspector::StageState::operator==(const StageState& o) const
 
 // ---- building ---------------------------------------------------------------------------------
 
-void GVInspector::BuildStageControls(QWidget* page, QGridLayout* grid, int& row)
+QWidget* GVInspectorStagePage::BuildPage(ANColorPanel* colorPanel)
+{
+    auto* page = new QWidget;
+    auto* grid = new QGridLayout(page);
+    auto addField = [&](int row, int tag) {
+        grid->addWidget(new QLabel(inspectorcodes::caption(tag), page), row, 0);
+        auto* field = new QLineEdit(page);
+        field->setProperty("tag", tag);
+        grid->addWidget(field, row, 1);
+        connect(field, &QLineEdit::editingFinished, this, [this, tag] { WriteStageField(tag); });
+        return field;
+    };
+    mStageWidthField = addField(0, paramcode::kStageWidth);
+    mStageHeightField = addField(1, paramcode::kStageHeight);
+    mTVAreaWidthField = addField(2, paramcode::kTVAreaWidth);
+    mTVAreaHeightField = addField(3, paramcode::kTVAreaHeight);
+    auto* durationGrid = new QGridLayout;
+    grid->addLayout(durationGrid, 4, 0, 1, 2);
+    mAnimationDurationSlider = AddSliderRow(page, durationGrid, 0, paramcode::kDocumentDuration,
+                                            inspectorcodes::caption(paramcode::kDocumentDuration), false);
+    // The document's duration needs no selection, unlike the sprites' rows.
+    mAnimationDurationSlider->setEnabled(true);
+    int row = 5;
+    BuildStageControls(page, grid, row, colorPanel);
+    grid->setRowStretch(row, 1);
+    return page;
+}
+
+void GVInspectorStagePage::BuildStageControls(QWidget* page, QGridLayout* grid, int& row, ANColorPanel* colorPanel)
 {
     mStageSizePopUp = new QComboBox(page);
     mStageSizePopUp->addItem(platform::localized("Size Presets"));
@@ -116,7 +149,7 @@ void GVInspector::BuildStageControls(QWidget* page, QGridLayout* grid, int& row)
     auto* ggrid = new QGridLayout(gradient);
     const char* wellTitles[] = {"Color", "From", "To"};
     for (int unit = 0; unit < 3; ++unit) {
-        auto* well = new ANColorWell(mColorPanel.get(), unit == 0 ? single : gradient);
+        auto* well = new ANColorWell(colorPanel, unit == 0 ? single : gradient);
         well->setTag(unit);
         connect(well, &ANColorWell::colorChosen, this, [this](ANColorWell* w) { ChooseBackgroundColor(w); });
         mBackgroundColorWells[size_t(unit)] = well;
@@ -173,7 +206,7 @@ void GVInspector::BuildStageControls(QWidget* page, QGridLayout* grid, int& row)
     auto* antialias = new QCheckBox(platform::localized("Antialias"), page);
     connect(antialias, &QCheckBox::clicked, this, [this](bool on) {
         mAntialiasCheck = on;
-        ChooseAntialiasOn(mAntialiasCheckBox);
+        ChooseAntialiasOn();
     });
     mAntialiasCheckBox = antialias;
     mAntialiasPopUpMenu = new QComboBox(page);
@@ -202,23 +235,23 @@ void GVInspector::BuildStageControls(QWidget* page, QGridLayout* grid, int& row)
     RefreshStageOutlets();
 }
 
-ANColorWell* GVInspector::BackgroundColorWell(int unit) const
+ANColorWell* GVInspectorStagePage::BackgroundColorWell(int unit) const
 {
     return unit >= 0 && unit < 3 ? mBackgroundColorWells[size_t(unit)] : nullptr;
 }
 
 // ---- undo of the document's stage values -------------------------------------------------------
 
-std::optional<GVInspector::StageState> GVInspector::CaptureStageState() const
+std::optional<GVInspectorStagePage::StageState> GVInspectorStagePage::CaptureStageState() const
 {
-    GVGLManager* doc = m_mMainObj ? m_mMainObj->mDocObj() : nullptr;
+    GVGLManager* doc = mainObj() ? mainObj()->mDocObj() : nullptr;
     if (!doc)
         return std::nullopt;
     StageState st;
     st.size = doc->mDocStageSize();
     st.tvSize = doc->mStageTVSize();
     st.tvOn = doc->mStageTVOn();
-    if (ANBackground* bg = m_mMainObj->oBackgroundObj()) {
+    if (ANBackground* bg = mainObj()->oBackgroundObj()) {
         st.colorFillMode = bg->mColorFillMode();
         for (int unit = 0; unit < 3; ++unit)
             st.colors[size_t(unit)] = bg->mColor(unit);
@@ -229,9 +262,9 @@ std::optional<GVInspector::StageState> GVInspector::CaptureStageState() const
     return st;
 }
 
-void GVInspector::RestoreStageState(const StageState& state, const QString& name)
+void GVInspectorStagePage::RestoreStageState(const StageState& state, const QString& name)
 {
-    GVGLManager* doc = m_mMainObj ? m_mMainObj->mDocObj() : nullptr;
+    GVGLManager* doc = mainObj() ? mainObj()->mDocObj() : nullptr;
     const std::optional<StageState> now = CaptureStageState();
     if (!doc || !now)
         return;
@@ -245,7 +278,7 @@ void GVInspector::RestoreStageState(const StageState& state, const QString& name
     }
     doc->setMStageTVSize(state.tvSize);
     doc->setMStageTVOn(state.tvOn);
-    if (ANBackground* bg = m_mMainObj->oBackgroundObj()) {
+    if (ANBackground* bg = mainObj()->oBackgroundObj()) {
         if (now->colorFillMode != state.colorFillMode)
             bg->SetColorFillMode(state.colorFillMode);
         for (int unit = 0; unit < 3; ++unit)
@@ -258,13 +291,13 @@ void GVInspector::RestoreStageState(const StageState& state, const QString& name
     RefreshStageOutlets();
 }
 
-void GVInspector::BeginStageStep()
+void GVInspectorStagePage::BeginStageStep()
 {
     if (mStageStepDepth++ == 0)
         mStageStepBefore = CaptureStageState();
 }
 
-void GVInspector::EndStageStep(const QString& name)
+void GVInspectorStagePage::EndStageStep(const QString& name)
 {
     if (mStageStepDepth == 0 || --mStageStepDepth > 0)
         return;
@@ -281,10 +314,10 @@ void GVInspector::EndStageStep(const QString& name)
 
 // ---- choosers ---------------------------------------------------------------------------------
 
-void GVInspector::ChooseBackgroundSizePopUp(const QString& title)
+void GVInspectorStagePage::ChooseBackgroundSizePopUp(const QString& title)
 {
     const QStringList parts = title.split(QLatin1Char(' '));
-    GVGLManager* doc = m_mMainObj ? m_mMainObj->mDocObj() : nullptr;
+    GVGLManager* doc = mainObj() ? mainObj()->mDocObj() : nullptr;
     if (parts.size() < 3 || !doc)
         return;
     // A stage is at least one pixel each way.
@@ -297,9 +330,9 @@ void GVInspector::ChooseBackgroundSizePopUp(const QString& title)
     EndStageStep(platform::localized("Set Stage Size"));
 }
 
-void GVInspector::ChooseShowStageTVSafeArea(bool show)
+void GVInspectorStagePage::ChooseShowStageTVSafeArea(bool show)
 {
-    GVGLManager* doc = m_mMainObj ? m_mMainObj->mDocObj() : nullptr;
+    GVGLManager* doc = mainObj() ? mainObj()->mDocObj() : nullptr;
     if (!doc)
         return;
     BeginStageStep();
@@ -308,11 +341,11 @@ void GVInspector::ChooseShowStageTVSafeArea(bool show)
     EndStageStep(platform::localized(show ? "Show TV Safe Area" : "Hide TV Safe Area"));
 }
 
-void GVInspector::ChooseBackgroundColorPopUp(int mode)
+void GVInspectorStagePage::ChooseBackgroundColorPopUp(int mode)
 {
     if (mBackgroundColorTabView && mode >= 0 && mode < mBackgroundColorTabView->count())
         mBackgroundColorTabView->setCurrentIndex(mode);
-    ANBackground* bg = m_mMainObj ? m_mMainObj->oBackgroundObj() : nullptr;
+    ANBackground* bg = mainObj() ? mainObj()->oBackgroundObj() : nullptr;
     if (!bg || mode < 0 || mode > 2)
         return;
     BeginStageStep();
@@ -320,9 +353,9 @@ void GVInspector::ChooseBackgroundColorPopUp(int mode)
     EndStageStep(platform::localized("Set Background Color Mode"));
 }
 
-void GVInspector::ChooseBackgroundColor(ANColorWell* well)
+void GVInspectorStagePage::ChooseBackgroundColor(ANColorWell* well)
 {
-    ANBackground* bg = m_mMainObj ? m_mMainObj->oBackgroundObj() : nullptr;
+    ANBackground* bg = mainObj() ? mainObj()->oBackgroundObj() : nullptr;
     if (!bg || !well || well->tag() < 0 || well->tag() > 2)
         return;
     BeginStageStep();
@@ -330,17 +363,17 @@ void GVInspector::ChooseBackgroundColor(ANColorWell* well)
     EndStageStep(platform::localized("Set Background Color"));
 }
 
-void GVInspector::ChooseBackgroundColorAngle(int degrees)
+void GVInspectorStagePage::ChooseBackgroundColorAngle(int degrees)
 {
     if (mBackgroundColorAngleField)
         mBackgroundColorAngleField->setText(QString::number(degrees));
-    if (ANBackground* bg = m_mMainObj ? m_mMainObj->oBackgroundObj() : nullptr)
+    if (ANBackground* bg = mainObj() ? mainObj()->oBackgroundObj() : nullptr)
         bg->SetColorAngle(float(degrees));
 }
 
-void GVInspector::ChooseBackgroundImagePopUp(int fillMode)
+void GVInspectorStagePage::ChooseBackgroundImagePopUp(int fillMode)
 {
-    ANBackground* bg = m_mMainObj ? m_mMainObj->oBackgroundObj() : nullptr;
+    ANBackground* bg = mainObj() ? mainObj()->oBackgroundObj() : nullptr;
     if (!bg || !bg->IsTexture())
         return;
     BeginStageStep();
@@ -348,19 +381,19 @@ void GVInspector::ChooseBackgroundImagePopUp(int fillMode)
     EndStageStep(platform::localized("Set Background Picture Fill"));
 }
 
-void GVInspector::ChooseOpenBackgroundOptionsWindow()
+void GVInspectorStagePage::ChooseOpenBackgroundOptionsWindow()
 {
-    if (ANBackground* bg = m_mMainObj ? m_mMainObj->oBackgroundObj() : nullptr)
+    if (ANBackground* bg = mainObj() ? mainObj()->oBackgroundObj() : nullptr)
         bg->OpenOptionWindow(nullptr);
 }
 
-void GVInspector::ChooseAntialiasOn(QObject*)
+void GVInspectorStagePage::ChooseAntialiasOn()
 {
     // Every stage view of the document takes a pixel format of the new
     // setting.
     gAntialiasOn = mAntialiasCheck;
     RefreshStageOutlets();
-    GVGLManager* doc = m_mMainObj ? m_mMainObj->mDocObj() : nullptr;
+    GVGLManager* doc = mainObj() ? mainObj()->mDocObj() : nullptr;
     if (!doc)
         return;
     for (ANStageView* stage : doc->mGLViewsArray())
@@ -368,31 +401,31 @@ void GVInspector::ChooseAntialiasOn(QObject*)
             view->SetPixelFormat(view->CreatePixelFormat());
 }
 
-void GVInspector::ChooseAntialiasPopUp(int samples)
+void GVInspectorStagePage::ChooseAntialiasPopUp(int samples)
 {
     if (samples == gAntialiasSamples)
         return;
     gAntialiasSamples = samples;
     mAntialiasPopUp = samples;
-    if (GVPreferences* prefs = m_mMainObj ? m_mMainObj->oPrefObj() : nullptr)
+    if (GVPreferences* prefs = mainObj() ? mainObj()->oPrefObj() : nullptr)
         prefs->mPrefDict()[QStringLiteral("antialiasSamples")] = platform::Value(samples);
-    ChooseAntialiasOn(nullptr);
+    ChooseAntialiasOn();
 }
 
-void GVInspector::SetAntialiasCheck(bool on)
+void GVInspectorStagePage::SetAntialiasCheck(bool on)
 {
     mAntialiasCheck = on;
     gAntialiasOn = on;
     RefreshStageOutlets();
 }
 
-void GVInspector::EnableAntialiasCheckAndPopUp(bool enabled)
+void GVInspectorStagePage::EnableAntialiasCheckAndPopUp(bool enabled)
 {
     mAntialiasControlsEnabled = enabled;
     RefreshStageOutlets();
 }
 
-void GVInspector::EnableAntialiasPopUpMenuItems(int maxSamples)
+void GVInspectorStagePage::EnableAntialiasPopUpMenuItems(int maxSamples)
 {
     mAntialiasMaxItem = maxSamples;
     if (maxSamples < 2) {
@@ -404,19 +437,19 @@ void GVInspector::EnableAntialiasPopUpMenuItems(int maxSamples)
     RefreshStageOutlets();
 }
 
-void GVInspector::SetAntialiasPopUp(int samples)
+void GVInspectorStagePage::SetAntialiasPopUp(int samples)
 {
     mAntialiasPopUp = samples;
     RefreshStageOutlets();
 }
 
-void GVInspector::ChooseMasterVolume(float volume)
+void GVInspectorStagePage::ChooseMasterVolume(float volume)
 {
     mMasterVolume = std::clamp(volume, 0.0f, 255.0f);
     gMasterVolume = mMasterVolume;
 }
 
-void GVInspector::SetMasterVolumeSlider(float volume)
+void GVInspectorStagePage::SetMasterVolumeSlider(float volume)
 {
     ChooseMasterVolume(std::isfinite(volume) ? volume : 255.0f);
     if (mStageMasterVolumeSlider) {
@@ -425,14 +458,14 @@ void GVInspector::SetMasterVolumeSlider(float volume)
     }
 }
 
-void GVInspector::ChooseAnimateMediaOn(bool on)
+void GVInspectorStagePage::ChooseAnimateMediaOn(bool on)
 {
     mAnimateMediaCheck = on;
-    if (!m_mMainObj)
+    if (!mainObj())
         return;
-    m_mMainObj->setMAnimateMediaOn(on);
+    mainObj()->setMAnimateMediaOn(on);
     // A running clock takes one tick at once, so media follow the switch.
-    GVGLManager* doc = m_mMainObj->mDocObj();
+    GVGLManager* doc = mainObj()->mDocObj();
     ANAnimation* clock = doc ? doc->mAnimationObj() : nullptr;
     if (clock && clock->mAnimationOn()) {
         clock->setMAnimationOn(false);
@@ -441,41 +474,101 @@ void GVInspector::ChooseAnimateMediaOn(bool on)
     }
 }
 
-void GVInspector::SetAnimateMediaCheck(bool on)
+void GVInspectorStagePage::SetAnimateMediaCheck(bool on)
 {
     mAnimateMediaCheck = on;
-    if (m_mMainObj)
-        m_mMainObj->setMAnimateMediaOn(on);
+    if (mainObj())
+        mainObj()->setMAnimateMediaOn(on);
     RefreshStageOutlets();
 }
 
 // ---- setters from the document ---------------------------------------------------------------
 
-void GVInspector::SetShowTVSafeArea(bool show)
+void GVInspectorStagePage::SetStageWidthField(float width)
+{
+    mStageSize.setWidth(width);
+    if (mStageWidthField)
+        mStageWidthField->setText(QString::number(std::trunc(double(width))));
+}
+
+void GVInspectorStagePage::SetStageHeightField(float height)
+{
+    mStageSize.setHeight(height);
+    if (mStageHeightField)
+        mStageHeightField->setText(QString::number(std::trunc(double(height))));
+}
+
+void GVInspectorStagePage::SetStageTVAreaFields(const QSizeF& size)
+{
+    mTVAreaSize = QSizeF(std::trunc(size.width()), std::trunc(size.height()));
+    if (mTVAreaWidthField)
+        mTVAreaWidthField->setText(QString::number(mTVAreaSize.width()));
+    if (mTVAreaHeightField)
+        mTVAreaHeightField->setText(QString::number(mTVAreaSize.height()));
+}
+
+void GVInspectorStagePage::WriteStageField(int tag)
+{
+    QLineEdit* field = nullptr;
+    const char* name = "Set Stage Size";
+    switch (tag) {
+    case paramcode::kStageWidth: field = mStageWidthField; break;
+    case paramcode::kStageHeight: field = mStageHeightField; break;
+    case paramcode::kBackgroundColorAngle:
+        field = mBackgroundColorAngleField;
+        name = "Set Background Gradient Angle";
+        break;
+    case paramcode::kTVAreaWidth:
+    case paramcode::kTVAreaHeight:
+        field = tag == paramcode::kTVAreaWidth ? mTVAreaWidthField : mTVAreaHeightField;
+        name = "Set TV Safe Area Size";
+        break;
+    default: return;
+    }
+    if (!field)
+        return;
+    bool ok = false;
+    const double v = QLocale::c().toDouble(field->text().trimmed(), &ok);
+    // A typed value is one step of the document's history.
+    BeginStageStep();
+    mInspector->WriteValue(mInspector->WriteContext({}), tag, ok && std::isfinite(v) ? float(v) : 0.0f);
+    if (tag == paramcode::kBackgroundColorAngle)
+        RefreshStageOutlets();
+    EndStageStep(platform::localized(name));
+}
+
+void GVInspectorStagePage::SetAnimationDurationField(float frames)
+{
+    mAnimationDurationField = frames;
+    if (mAnimationDurationSlider)
+        mAnimationDurationSlider->setFloatValue(mInspector->IsCountingInSeconds() ? frames / 60.0f : frames);
+}
+
+void GVInspectorStagePage::SetShowTVSafeArea(bool show)
 {
     mShowTVSafeArea = show;
-    if (GVGLManager* doc = m_mMainObj ? m_mMainObj->mDocObj() : nullptr)
+    if (GVGLManager* doc = mainObj() ? mainObj()->mDocObj() : nullptr)
         doc->setMStageTVOn(show);
     RefreshStageOutlets();
 }
 
-void GVInspector::SetBackgroundImageField(const QString& path)
+void GVInspectorStagePage::SetBackgroundImageField(const QString& path)
 {
     mBackgroundImageField = path;
     RefreshStageOutlets();
 }
 
-void GVInspector::SetStageBackgroundOutlets(ANBackground* background)
+void GVInspectorStagePage::SetStageBackgroundOutlets(ANBackground* background)
 {
     if (!background)
         return;
     RefreshStageOutlets();
 }
 
-void GVInspector::RefreshStageOutlets()
+void GVInspectorStagePage::RefreshStageOutlets()
 {
-    GVGLManager* doc = m_mMainObj ? m_mMainObj->mDocObj() : nullptr;
-    ANBackground* bg = m_mMainObj ? m_mMainObj->oBackgroundObj() : nullptr;
+    GVGLManager* doc = mainObj() ? mainObj()->mDocObj() : nullptr;
+    ANBackground* bg = mainObj() ? mainObj()->oBackgroundObj() : nullptr;
     if (doc) {
         SetStageWidthField(float(doc->mDocStageSize().width()));
         SetStageHeightField(float(doc->mDocStageSize().height()));
@@ -543,4 +636,136 @@ void GVInspector::RefreshStageOutlets()
         const QSignalBlocker block(mAnimateMediaCheckBox);
         mAnimateMediaCheckBox->setChecked(mAnimateMediaCheck);
     }
+}
+
+// ---- the inspector's stage entry points ------------------------------------------------------
+
+void GVInspector::ChooseAntialiasOn(QObject*)
+{
+    mStagePage->ChooseAntialiasOn();
+}
+
+bool GVInspector::GetAntialiasCheck() const
+{
+    return mStagePage->GetAntialiasCheck();
+}
+
+void GVInspector::SetAntialiasCheck(bool on)
+{
+    mStagePage->SetAntialiasCheck(on);
+}
+
+void GVInspector::EnableAntialiasPopUpMenuItems(int maxSamples)
+{
+    mStagePage->EnableAntialiasPopUpMenuItems(maxSamples);
+}
+
+void GVInspector::SetAntialiasPopUp(int samples)
+{
+    mStagePage->SetAntialiasPopUp(samples);
+}
+
+void GVInspector::ChooseAntialiasPopUp(int samples)
+{
+    mStagePage->ChooseAntialiasPopUp(samples);
+}
+
+void GVInspector::SetMasterVolumeSlider(float volume)
+{
+    mStagePage->SetMasterVolumeSlider(volume);
+}
+
+float GVInspector::masterVolumeSlider() const
+{
+    return mStagePage->masterVolumeSlider();
+}
+
+void GVInspector::SetAnimateMediaCheck(bool on)
+{
+    mStagePage->SetAnimateMediaCheck(on);
+}
+
+void GVInspector::SetStageWidthField(float width)
+{
+    mStagePage->SetStageWidthField(width);
+}
+
+void GVInspector::SetStageHeightField(float height)
+{
+    mStagePage->SetStageHeightField(height);
+}
+
+void GVInspector::SetStageTVAreaFields(const QSizeF& size)
+{
+    mStagePage->SetStageTVAreaFields(size);
+}
+
+void GVInspector::SetShowTVSafeArea(bool show)
+{
+    mStagePage->SetShowTVSafeArea(show);
+}
+
+void GVInspector::SetBackgroundImageField(const QString& path)
+{
+    mStagePage->SetBackgroundImageField(path);
+}
+
+void GVInspector::SetStageBackgroundOutlets(ANBackground* background)
+{
+    mStagePage->SetStageBackgroundOutlets(background);
+}
+
+void GVInspector::SetAnimationDurationField(float frames)
+{
+    mStagePage->SetAnimationDurationField(frames);
+}
+
+void GVInspector::ChooseBackgroundSizePopUp(const QString& title)
+{
+    mStagePage->ChooseBackgroundSizePopUp(title);
+}
+
+void GVInspector::ChooseShowStageTVSafeArea(bool show)
+{
+    mStagePage->ChooseShowStageTVSafeArea(show);
+}
+
+void GVInspector::ChooseBackgroundColorPopUp(int mode)
+{
+    mStagePage->ChooseBackgroundColorPopUp(mode);
+}
+
+void GVInspector::ChooseBackgroundColor(ANColorWell* well)
+{
+    mStagePage->ChooseBackgroundColor(well);
+}
+
+void GVInspector::ChooseBackgroundColorAngle(int degrees)
+{
+    mStagePage->ChooseBackgroundColorAngle(degrees);
+}
+
+void GVInspector::ChooseBackgroundImagePopUp(int fillMode)
+{
+    mStagePage->ChooseBackgroundImagePopUp(fillMode);
+}
+
+void GVInspector::ChooseOpenBackgroundOptionsWindow()
+{
+    mStagePage->ChooseOpenBackgroundOptionsWindow();
+}
+
+void GVInspector::ChooseMasterVolume(float volume)
+{
+    mStagePage->ChooseMasterVolume(volume);
+}
+
+void GVInspector::ChooseAnimateMediaOn(bool on)
+{
+    mStagePage->ChooseAnimateMediaOn(on);
+}
+
+void GVInspector::EnableAntialiasCheckAndPopUp(bool enabled)
+{
+    mStagePage->EnableAntialiasCheckAndPopUp(enabled);
 }

@@ -2,6 +2,8 @@
 // from the current sprite's script (its own cast, or the script attached
 // to its cast), arranges the action area for each action and event, and
 // the choosers that change the selected sprites' scripts.
+#include "Classes/Inspector/GVInspectorScriptPage.h"
+
 #include "Classes/Inspector/GVInspector.h"
 
 #include "Classes/Document/ANDocumentHost.h"
@@ -82,7 +84,7 @@ private:
 
 } // namespace
 
-QWidget* GVInspector::BuildScriptPage()
+QWidget* GVInspectorScriptPage::BuildPage()
 {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
@@ -140,7 +142,7 @@ QWidget* GVInspector::BuildScriptPage()
     mScriptLinkSpriteBtn->setProperty("tag", kScriptLinkMenuTag);
     mScriptLinkSpriteBtn->setIcon(inspectorpictures::icon(QStringLiteral("icn_link_sprite_menu")));
     connect(mScriptLinkSpriteBtn, &QToolButton::clicked, this, [this] { ChooseLinkSpriteScriptToGo(mScriptLinkSpriteBtn); });
-    mScriptSpriteField = new GVScriptLinkField(this, mScriptSpriteView);
+    mScriptSpriteField = new GVScriptLinkField(mInspector, mScriptSpriteView);
     mScriptSpriteField->setReadOnly(true);
     mScriptUnlinkSpriteBtn = new QToolButton(mScriptSpriteView);
     mScriptUnlinkSpriteBtn->setText(platform::localized("Unlink"));
@@ -193,7 +195,7 @@ QWidget* GVInspector::BuildScriptPage()
     return page;
 }
 
-QWidget* GVInspector::ScriptSubView(const QString& name) const
+QWidget* GVInspectorScriptPage::ScriptSubView(const QString& name) const
 {
     if (name == QLatin1String("link"))
         return mScriptLinkView;
@@ -208,7 +210,7 @@ QWidget* GVInspector::ScriptSubView(const QString& name) const
     return nullptr;
 }
 
-QAbstractButton* GVInspector::ScriptCheck(int tag) const
+QAbstractButton* GVInspectorScriptPage::ScriptCheck(int tag) const
 {
     switch (tag) {
     case castparam::kScriptAppendHotKey: return mScriptAppendHotKeyOn;
@@ -220,7 +222,7 @@ QAbstractButton* GVInspector::ScriptCheck(int tag) const
     }
 }
 
-QLineEdit* GVInspector::ScriptField(int tag) const
+QLineEdit* GVInspectorScriptPage::ScriptField(int tag) const
 {
     switch (tag) {
     case castparam::kScriptHotKeys: return mScriptHotKeysField;
@@ -234,7 +236,7 @@ QLineEdit* GVInspector::ScriptField(int tag) const
 
 // ---- filling -------------------------------------------------------------------------------------
 
-void GVInspector::EnabledScriptOutlets(GVSprite* sprite)
+void GVInspectorScriptPage::EnabledScriptOutlets(GVSprite* sprite)
 {
     if (!mScriptEventPopUp)
         return;
@@ -283,7 +285,7 @@ void GVInspector::EnabledScriptOutlets(GVSprite* sprite)
     mScriptExitAfterRepetitionsField->setEnabled(mScriptExitAfterRepetitionsCheck->isChecked());
 }
 
-void GVInspector::EnableScriptEventOutlets()
+void GVInspectorScriptPage::EnableScriptEventOutlets()
 {
     if (!mScriptEventPopUp)
         return;
@@ -292,7 +294,7 @@ void GVInspector::EnableScriptEventOutlets()
     mScriptActionPopUp->setEnabled(e != -1 && mScriptEventPopUp->isEnabled());
 }
 
-void GVInspector::EnableScriptActionOutlets()
+void GVInspectorScriptPage::EnableScriptActionOutlets()
 {
     if (!mScriptActionPopUp)
         return;
@@ -362,7 +364,7 @@ void GVInspector::EnableScriptActionOutlets()
     mScriptLinkView->update();
 }
 
-void GVInspector::SetScriptSpriteToGoSpriteLinkOutlets(GVSprite* sprite)
+void GVInspectorScriptPage::SetScriptSpriteToGoSpriteLinkOutlets(GVSprite* sprite)
 {
     if (!mScriptSpriteField)
         return;
@@ -374,7 +376,7 @@ void GVInspector::SetScriptSpriteToGoSpriteLinkOutlets(GVSprite* sprite)
 
 // ---- choosers -------------------------------------------------------------------------------------
 
-void GVInspector::ChooseScriptEvent(QObject* sender)
+void GVInspectorScriptPage::ChooseScriptEvent(QObject* sender)
 {
     ANUndo* registrar = undo();
     if (!currentSprite() || !sender || !registrar || !mScriptEventPopUp)
@@ -402,7 +404,7 @@ void GVInspector::ChooseScriptEvent(QObject* sender)
     EnabledScriptOutlets(currentSprite());
 }
 
-void GVInspector::ChooseScriptAction(QObject* sender)
+void GVInspectorScriptPage::ChooseScriptAction(QObject* sender)
 {
     ANUndo* registrar = undo();
     if (!currentSprite() || !registrar || !mScriptActionPopUp)
@@ -431,7 +433,7 @@ void GVInspector::ChooseScriptAction(QObject* sender)
             castparam::kScriptCode);
 }
 
-void GVInspector::ChooseScriptCheckBox(QAbstractButton* box)
+void GVInspectorScriptPage::ChooseScriptCheckBox(QAbstractButton* box)
 {
     if (scriptGuardFails()) {
         // The box shows the script's flag again.
@@ -452,22 +454,22 @@ void GVInspector::ChooseScriptCheckBox(QAbstractButton* box)
         "Set Script Exit", "Set Scripts Exit", [this] { EnableOutlets(); });
 }
 
-void GVInspector::ChooseLinkSpriteScriptToGo(QAbstractButton* sender)
+void GVInspectorScriptPage::ChooseLinkSpriteScriptToGo(QAbstractButton* sender)
 {
     if (!currentSprite() || scriptGuardFails())
         return;
-    ANTimelineSink* timeline = m_mMainObj ? m_mMainObj->oSpritesObj() : nullptr;
+    ANTimelineSink* timeline = mainObj() ? mainObj()->oSpritesObj() : nullptr;
     GVTreeNode* root = timeline ? timeline->mRootNode() : nullptr;
     QMenu menu;
     menu.setTitle(QStringLiteral("ContextSprites"));
     menu.setObjectName(QStringLiteral("ContextSprites"));
     if (root)
         for (int i = 0; i < root->numberOfChildren(); ++i)
-            PutSpriteHierarchyFromItem(root->childAtIndex(i), &menu, kScriptLinkMenuTag, false);
+            mInspector->PutSpriteHierarchyFromItem(root->childAtIndex(i), &menu, kScriptLinkMenuTag, false);
     menu.exec(sender ? sender->mapToGlobal(QPoint(0, sender->height())) : QCursor::pos());
 }
 
-void GVInspector::SetLinkScriptToSpriteFromPopUp(GVSprite* target)
+void GVInspectorScriptPage::SetLinkScriptToSpriteFromPopUp(GVSprite* target)
 {
     if (!currentSprite() || !target || scriptGuardFails())
         return;
@@ -483,7 +485,7 @@ void GVInspector::SetLinkScriptToSpriteFromPopUp(GVSprite* target)
         "Link Script Sprite", "Link Scripts Sprite");
 }
 
-void GVInspector::ChooseUnlinkSpriteScriptToGo(QAbstractButton* sender)
+void GVInspectorScriptPage::ChooseUnlinkSpriteScriptToGo(QAbstractButton* sender)
 {
     if (!currentSprite() || !sender || scriptGuardFails())
         return;
@@ -499,29 +501,29 @@ void GVInspector::ChooseUnlinkSpriteScriptToGo(QAbstractButton* sender)
         "Unlink Script Sprite", "Unlink Scripts Sprite");
 }
 
-void GVInspector::ChooseAnimationFileToPlay()
+void GVInspectorScriptPage::ChooseAnimationFileToPlay()
 {
     if (!currentSprite() || scriptGuardFails())
         return;
     const QString path = QFileDialog::getOpenFileName(
-        mInspectorWindow.get(), platform::localized("Choose a Animora animation file"), QString(),
+        mInspector->inspectorWindow(), platform::localized("Choose a Animora animation file"), QString(),
         QStringLiteral("Animora (*.anm *.anmx *.3dfdq)"));
     if (path.isEmpty())
         return;
     SetScriptOpenFile(path, mScriptChooseAnimationFileRelativePathCheck->isChecked());
 }
 
-bool GVInspector::SetScriptOpenFile(const QString& chosen, bool relative)
+bool GVInspectorScriptPage::SetScriptOpenFile(const QString& chosen, bool relative)
 {
     if (!currentSprite() || scriptGuardFails())
         return false;
     QString path = chosen;
     if (relative) {
-        const QString document = m_mMainObj ? m_mMainObj->DocumentFile() : QString();
-        GVUtilities* util = m_mMainObj ? m_mMainObj->mGVUtilObj() : nullptr;
+        const QString document = mainObj() ? mainObj()->DocumentFile() : QString();
+        GVUtilities* util = mainObj() ? mainObj()->mGVUtilObj() : nullptr;
         if (document.isEmpty() || !util) {
-            if (m_mMainObj)
-                m_mMainObj->AlertUser(
+            if (mainObj())
+                mainObj()->AlertUser(
                     platform::localized("Script - Open animation file"),
                     platform::localized("Cannot calculate the relative path to the current animation file because this "
                                         "animation is not saved yet. You should firstly save this animation to a file."));
@@ -544,7 +546,7 @@ bool GVInspector::SetScriptOpenFile(const QString& chosen, bool relative)
     return count > 0;
 }
 
-void GVInspector::WriteScriptField(QLineEdit* field)
+void GVInspectorScriptPage::WriteScriptField(QLineEdit* field)
 {
     GVSprite* primary = currentSprite();
     GVGLScript* script = scriptOf(primary);
@@ -600,4 +602,61 @@ void GVInspector::WriteScriptField(QLineEdit* field)
     default: script->SetExitAfterRepetitions(text.toInt()); break;
     }
     registrar->RegisterUndoSpritesOrCastsWithActionName(platform::localized("Set Script"), castparam::kScriptCode);
+}
+
+// ---- the inspector's script entry points ------------------------------------------------------------
+
+void GVInspector::EnabledScriptOutlets(GVSprite* sprite)
+{
+    mScriptPage->EnabledScriptOutlets(sprite);
+}
+
+void GVInspector::EnableScriptEventOutlets()
+{
+    mScriptPage->EnableScriptEventOutlets();
+}
+
+void GVInspector::EnableScriptActionOutlets()
+{
+    mScriptPage->EnableScriptActionOutlets();
+}
+
+void GVInspector::SetScriptSpriteToGoSpriteLinkOutlets(GVSprite* sprite)
+{
+    mScriptPage->SetScriptSpriteToGoSpriteLinkOutlets(sprite);
+}
+
+void GVInspector::ChooseScriptEvent(QObject* sender)
+{
+    mScriptPage->ChooseScriptEvent(sender);
+}
+
+void GVInspector::ChooseScriptAction(QObject* sender)
+{
+    mScriptPage->ChooseScriptAction(sender);
+}
+
+void GVInspector::ChooseScriptCheckBox(QAbstractButton* box)
+{
+    mScriptPage->ChooseScriptCheckBox(box);
+}
+
+void GVInspector::ChooseLinkSpriteScriptToGo(QAbstractButton* sender)
+{
+    mScriptPage->ChooseLinkSpriteScriptToGo(sender);
+}
+
+void GVInspector::SetLinkScriptToSpriteFromPopUp(GVSprite* target)
+{
+    mScriptPage->SetLinkScriptToSpriteFromPopUp(target);
+}
+
+void GVInspector::ChooseUnlinkSpriteScriptToGo(QAbstractButton* sender)
+{
+    mScriptPage->ChooseUnlinkSpriteScriptToGo(sender);
+}
+
+void GVInspector::ChooseAnimationFileToPlay()
+{
+    mScriptPage->ChooseAnimationFileToPlay();
 }

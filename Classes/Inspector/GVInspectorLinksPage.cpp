@@ -1,8 +1,10 @@
-// The inspector's camera, light, position-link and counter choosers: the
-// sprite menus of the link buttons, the link displays, and the action
-// methods of the camera and counter pages. Every chooser brackets its
-// change with the undo registrar and records no step when nothing changed.
+#include "Classes/Inspector/GVInspectorLinksPage.h"
+
+#include "Classes/Inspector/ANLightColorWell.h"
 #include "Classes/Inspector/GVInspector.h"
+#include "Classes/Inspector/GVInspectorChannelRows.h"
+#include "Classes/Inspector/GVInspectorGeometryPage.h"
+#include "Platform/UndoManager.h"
 
 #include "Classes/Controls/ANColorWell.h"
 #include "Classes/Document/ANDocumentHost.h"
@@ -24,13 +26,17 @@
 #include "Classes/Timeline/GVSprites.h"
 #include "Platform/Localization.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -53,13 +59,6 @@ QIcon chooserCastIcon(GVSprite* sprite)
     if (!sprite)
         return QIcon();
     return QIcon(QPixmap::fromImage(GVSprites::IconForSpriteKind(sprite->mSpriteKind())));
-}
-
-QString chooserName(int count, const char* one, const char* several)
-{
-    if (count < 1)
-        return QString();
-    return platform::localized(count == 1 ? one : several);
 }
 
 GVGLCamera* cameraOf(GVSprite* s)
@@ -103,9 +102,78 @@ QHBoxLayout* linkRow(QWidget* menu, QWidget* name, QWidget* unlink)
 
 // ---- building the controls --------------------------------------------------------------
 
-void GVInspector::BuildCameraChooserControls(QWidget* page, QGridLayout* grid, int& row, QLabel* distanceLabel)
+QWidget* GVInspectorLinksPage::BuildCameraPane(ANColorPanel* colorPanel)
 {
-    auto addCheck = [&](const char* title, int tag, void (GVInspector::*chooser)(bool)) {
+    mColorPanel = colorPanel;
+    // Camera page: channels 17-24 and 68, the viewport codes.
+    auto* camera = new QWidget;
+    auto* cgrid = new QGridLayout(camera);
+    cgrid->setVerticalSpacing(1);
+    int row = 0;
+    for (int c : {17, 18, 19, 20, 21, 22, 23, 24, 68})
+        mInspector->channelRows()->AddChannelRow(camera, cgrid, row++, c);
+    const char* cameraCaptions[] = {"Distance", "Origin X", "Origin Y", "Width", "Height", "Border"};
+    for (int i = 0; i < 6; ++i)
+        mCameraFixedSliders[size_t(i)] = AddSliderRow(
+            camera, cgrid, row++, castparam::kCameraDistance + i, platform::localized(cameraCaptions[i]), false);
+    BuildCameraChooserControls(camera, cgrid, row, qobject_cast<QLabel*>(cgrid->itemAtPosition(row - 6, 0)->widget()),
+                               colorPanel);
+    cgrid->setRowStretch(row, 1);
+    return camera;
+}
+
+QWidget* GVInspectorLinksPage::BuildLightPane(ANColorPanel* colorPanel)
+{
+    mColorPanel = colorPanel;
+    // Light page: channels 25-33, the three colour wells (34-45).
+    auto* light = new QWidget;
+    auto* lgrid = new QGridLayout(light);
+    lgrid->setVerticalSpacing(1);
+    int row = 0;
+    for (int c = 25; c <= 33; ++c)
+        mInspector->channelRows()->AddChannelRow(light, lgrid, row++, c);
+    mLightKindPopUp = new QComboBox(light);
+    const char* kindTitles[] = {"Directional", "Point", "Spot"};
+    for (int k = 0; k < 3; ++k)
+        mLightKindPopUp->addItem(platform::localized(kindTitles[k]), k);
+    mLightKindPopUp->setEnabled(false);
+    connect(mLightKindPopUp, &QComboBox::activated, this,
+            [this](int index) { ChooseSpriteLightKind(mLightKindPopUp->itemData(index).toInt()); });
+    lgrid->addWidget(new QLabel(platform::localized("Kind"), light), row, 0);
+    lgrid->addWidget(mLightKindPopUp, row++, 1, 1, 6);
+    const char* wellCaptions[] = {"Ambient", "Diffuse", "Specular"};
+    for (int i = 0; i < 3; ++i) {
+        const int first = 34 + 4 * i;
+        auto* well = new ANLightColorWell(mInspector, colorPanel, first, light);
+        auto* kf = new ANKeyFrameButton(mInspector, first, light);
+        well->setKf(kf);
+        well->setEnabled(false);
+        mLightWells[size_t(i)] = well;
+        connect(well, &ANColorWell::colorChosen, this, [this, well] { ChooseSpriteLightColor(well); });
+        connect(well, &QPushButton::clicked, this, [this] {
+            // Presses in the colour dialog end its gestures.
+            if (!mWatchingColorDialog) {
+                qApp->installEventFilter(this);
+                mWatchingColorDialog = true;
+            }
+        });
+        lgrid->addWidget(new QLabel(platform::localized(wellCaptions[i]), light), row, 0);
+        lgrid->addWidget(well, row, 1, 1, 2);
+        lgrid->addWidget(kf, row, 4);
+        ++row;
+        const auto components = well->GetColorComponents();
+        for (int k = 0; k < 4; ++k)
+            mInspector->channelRows()->SetParameterControl(first + k, components[size_t(k)]);
+    }
+    BuildLightChooserControls(light, lgrid, row);
+    lgrid->setRowStretch(row, 1);
+    return light;
+}
+
+void GVInspectorLinksPage::BuildCameraChooserControls(QWidget* page, QGridLayout* grid, int& row, QLabel* distanceLabel,
+                                                      ANColorPanel* colorPanel)
+{
+    auto addCheck = [&](const char* title, int tag, void (GVInspectorLinksPage::*chooser)(bool)) {
         auto* box = new QCheckBox(platform::localized(title), page);
         box->setProperty("tag", tag);
         box->setEnabled(false);
@@ -116,12 +184,12 @@ void GVInspector::BuildCameraChooserControls(QWidget* page, QGridLayout* grid, i
     // The distance row is the first fixed-value row: its caption says
     // "Zoom" for an orthographic camera.
     mCameraDistanceZoomLabel = distanceLabel;
-    mCameraOrtho = addCheck("Orthographic", castparam::kCameraOrtho, &GVInspector::ChooseCameraOrtho);
-    mCameraDepth = addCheck("Depth Test", castparam::kCameraDepth, &GVInspector::ChooseCameraDepth);
+    mCameraOrtho = addCheck("Orthographic", castparam::kCameraOrtho, &GVInspectorLinksPage::ChooseCameraOrtho);
+    mCameraDepth = addCheck("Depth Test", castparam::kCameraDepth, &GVInspectorLinksPage::ChooseCameraDepth);
     mCameraClearDepthBuffer =
-        addCheck("Clear Depth Buffer", castparam::kCameraClearDepthBuffer, &GVInspector::ChooseCameraClearDepthBuffer);
-    grid->addWidget(AddLockButton(page, castparam::kCameraWidth), row++, 0);
-    mCameraBorderColor = new ANColorWell(mColorPanel.get(), page);
+        addCheck("Clear Depth Buffer", castparam::kCameraClearDepthBuffer, &GVInspectorLinksPage::ChooseCameraClearDepthBuffer);
+    grid->addWidget(mInspector->geometryPage()->AddLockButton(page, castparam::kCameraWidth), row++, 0);
+    mCameraBorderColor = new ANColorWell(colorPanel, page);
     mCameraBorderColor->setTag(castparam::kCameraBorderColor);
     mCameraBorderColor->setEnabled(false);
     connect(mCameraBorderColor, &ANColorWell::colorChosen, this,
@@ -151,7 +219,7 @@ void GVInspector::BuildCameraChooserControls(QWidget* page, QGridLayout* grid, i
     }
 }
 
-void GVInspector::BuildLightChooserControls(QWidget* page, QGridLayout* grid, int& row)
+void GVInspectorLinksPage::BuildLightChooserControls(QWidget* page, QGridLayout* grid, int& row)
 {
     const std::pair<int, const char*> links[] = {{castparam::kLightSourceLink, "Source"},
                                                  {castparam::kLightTargetLink, "Target"}};
@@ -176,7 +244,7 @@ void GVInspector::BuildLightChooserControls(QWidget* page, QGridLayout* grid, in
     }
 }
 
-QWidget* GVInspector::BuildCounterPage()
+QWidget* GVInspectorLinksPage::BuildCounterPage()
 {
     auto* page = new QWidget;
     page->setObjectName(QString::number(kCounterKind));
@@ -215,7 +283,7 @@ QWidget* GVInspector::BuildCounterPage()
     return page;
 }
 
-void GVInspector::BuildPositionLinkControls(QWidget* page, QVBoxLayout* layout)
+void GVInspectorLinksPage::BuildPositionLinkControls(QWidget* page, QVBoxLayout* layout)
 {
     auto* link = new QHBoxLayout;
     auto* linkBtn = new QToolButton(page);
@@ -258,72 +326,45 @@ void GVInspector::BuildPositionLinkControls(QWidget* page, QVBoxLayout* layout)
     mLinkOutlets[castparam::kLinkedPosSprite] = LinkOutlets{linkBtn, mPositionsLinkedSpriteName, mPositionsUnlinkSpriteBtn};
 }
 
-GVInspector::LinkOutlets* GVInspector::LinkOutletsFor(int linkTag)
+GVInspectorLinksPage::LinkOutlets* GVInspectorLinksPage::LinkOutletsFor(int linkTag)
 {
     const auto it = mLinkOutlets.find(linkTag);
     return it == mLinkOutlets.end() ? nullptr : &it->second;
 }
 
-const GVInspector::LinkOutlets* GVInspector::LinkOutletsFor(int linkTag) const
+const GVInspectorLinksPage::LinkOutlets* GVInspectorLinksPage::LinkOutletsFor(int linkTag) const
 {
     const auto it = mLinkOutlets.find(linkTag);
     return it == mLinkOutlets.end() ? nullptr : &it->second;
 }
 
-QAbstractButton* GVInspector::LinkButton(int linkTag) const
+QAbstractButton* GVInspectorLinksPage::LinkButton(int linkTag) const
 {
     const LinkOutlets* o = LinkOutletsFor(linkTag);
     return o ? o->link : nullptr;
 }
 
-QAbstractButton* GVInspector::UnlinkButton(int linkTag) const
+QAbstractButton* GVInspectorLinksPage::UnlinkButton(int linkTag) const
 {
     const LinkOutlets* o = LinkOutletsFor(linkTag);
     return o ? o->unlink : nullptr;
 }
 
-QLineEdit* GVInspector::LinkedSpriteName(int linkTag) const
+QLineEdit* GVInspectorLinksPage::LinkedSpriteName(int linkTag) const
 {
     const LinkOutlets* o = LinkOutletsFor(linkTag);
     return o ? o->name : nullptr;
 }
 
-ANSlider* GVInspector::CameraFixedSlider(int code) const
+ANSlider* GVInspectorLinksPage::CameraFixedSlider(int code) const
 {
     const int i = code - castparam::kCameraDistance;
     return i >= 0 && i < 6 ? mCameraFixedSliders[size_t(i)] : nullptr;
 }
 
-// ---- the chooser bracket --------------------------------------------------------------------
-
-int GVInspector::RunChooser(int tag, const QStringList& keys, const std::function<bool(GVSprite*)>& change,
-                            const char* one, const char* several, const std::function<void()>& beforeRegister)
-{
-    ANUndo* registrar = undo();
-    if (!registrar || !currentSprite())
-        return 0;
-    const std::vector<GVSprite*> sprites = selectedSprites();
-    if (keys.isEmpty())
-        registrar->MemorizeValuesForUndoWithSpritesOrCasts(sprites, tag);
-    else
-        registrar->MemorizeValuesForUndoWithCasts(sprites, keys);
-    int count = 0;
-    for (GVSprite* s : sprites)
-        if (s && change(s))
-            ++count;
-    if (beforeRegister)
-        beforeRegister();
-    const QString name = chooserName(count, one, several);
-    if (keys.isEmpty())
-        registrar->RegisterUndoSpritesOrCastsWithActionName(name, tag);
-    else
-        registrar->RegisterUndoCastsWithActionName(name, keys);
-    return count;
-}
-
 // ---- sprite menus ---------------------------------------------------------------------------
 
-void GVInspector::PutSpriteHierarchyFromItem(GVTreeNode* item, QMenu* menu, int linkTag, bool filterAncestors)
+void GVInspectorLinksPage::PutSpriteHierarchyFromItem(GVTreeNode* item, QMenu* menu, int linkTag, bool filterAncestors)
 {
     GVSprite* sprite = item ? item->mSpriteOfItem() : nullptr;
     if (!sprite || !menu)
@@ -348,7 +389,7 @@ void GVInspector::PutSpriteHierarchyFromItem(GVTreeNode* item, QMenu* menu, int 
     }
 }
 
-std::unique_ptr<QMenu> GVInspector::SpriteLinkMenu(int linkTag)
+std::unique_ptr<QMenu> GVInspectorLinksPage::SpriteLinkMenu(int linkTag)
 {
     GVSprite* s = currentSprite();
     if (!s)
@@ -356,22 +397,22 @@ std::unique_ptr<QMenu> GVInspector::SpriteLinkMenu(int linkTag)
     switch (linkTag) {
     case castparam::kCameraEyeLink:
     case castparam::kCameraTargetLink:
-        if (mCurrentSpriteKind != kCameraKind)
+        if (CurrentSpriteKind() != kCameraKind)
             return nullptr;
         break;
     case castparam::kLightSourceLink:
     case castparam::kLightTargetLink:
-        if (mCurrentSpriteKind != kLightKind)
+        if (CurrentSpriteKind() != kLightKind)
             return nullptr;
         break;
     case kCounterLinkTag:
-        if (mCurrentSpriteKind != kCounterKind)
+        if (CurrentSpriteKind() != kCounterKind)
             return nullptr;
         break;
     case castparam::kLinkedPosSprite: break;
     default: return nullptr;
     }
-    ANTimelineSink* timeline = m_mMainObj ? m_mMainObj->oSpritesObj() : nullptr;
+    ANTimelineSink* timeline = mainObj() ? mainObj()->oSpritesObj() : nullptr;
     GVTreeNode* root = timeline ? timeline->mRootNode() : nullptr;
     auto menu = std::make_unique<QMenu>();
     menu->setTitle(QStringLiteral("ContextSprites"));
@@ -399,32 +440,32 @@ int senderTag(QAbstractButton* sender)
 
 } // namespace
 
-void GVInspector::ChooseLinkSpriteCamera(QAbstractButton* sender)
+void GVInspectorLinksPage::ChooseLinkSpriteCamera(QAbstractButton* sender)
 {
     const int tag = senderTag(sender);
     if (tag == castparam::kCameraEyeLink || tag == castparam::kCameraTargetLink)
         popUpLinkMenu(SpriteLinkMenu(tag), sender);
 }
 
-void GVInspector::ChooseLinkSpriteLight(QAbstractButton* sender)
+void GVInspectorLinksPage::ChooseLinkSpriteLight(QAbstractButton* sender)
 {
     const int tag = senderTag(sender);
     if (tag == castparam::kLightSourceLink || tag == castparam::kLightTargetLink)
         popUpLinkMenu(SpriteLinkMenu(tag), sender);
 }
 
-void GVInspector::ChooseLinkSpritePositions(QAbstractButton* sender)
+void GVInspectorLinksPage::ChooseLinkSpritePositions(QAbstractButton* sender)
 {
     popUpLinkMenu(SpriteLinkMenu(castparam::kLinkedPosSprite), sender);
 }
 
-void GVInspector::ChooseLinkSpriteCounter(QAbstractButton* sender)
+void GVInspectorLinksPage::ChooseLinkSpriteCounter(QAbstractButton* sender)
 {
     if (senderTag(sender) == kCounterLinkTag)
         popUpLinkMenu(SpriteLinkMenu(kCounterLinkTag), sender);
 }
 
-void GVInspector::LinkHandleFromPopUp(int linkTag, GVSprite* target)
+void GVInspectorLinksPage::LinkHandleFromPopUp(int linkTag, GVSprite* target)
 {
     switch (linkTag) {
     case castparam::kCameraEyeLink: SetLinkCameraEyeToSpriteFromPopUp(target); break;
@@ -433,16 +474,16 @@ void GVInspector::LinkHandleFromPopUp(int linkTag, GVSprite* target)
     case castparam::kLightTargetLink: SetLinkLightTargetToSpriteFromPopUp(target); break;
     case castparam::kLinkedPosSprite: SetLinkPositionsToSpriteFromPopUp(target); break;
     case kCounterLinkTag: SetLinkCounterToSpriteFromPopUp(target); break;
-    case kScriptLinkTag: SetLinkScriptToSpriteFromPopUp(target); break;
+    case kScriptLinkTag: mInspector->SetLinkScriptToSpriteFromPopUp(target); break;
     default: break;
     }
 }
 
 // ---- camera choosers ------------------------------------------------------------------------
 
-void GVInspector::ChooseCameraBorderColor(const QColor& color)
+void GVInspectorLinksPage::ChooseCameraBorderColor(const QColor& color)
 {
-    if (mCurrentSpriteKind != kCameraKind)
+    if (CurrentSpriteKind() != kCameraKind)
         return;
     const QColor rgb = color.toRgb();
     RunChooser(
@@ -457,9 +498,9 @@ void GVInspector::ChooseCameraBorderColor(const QColor& color)
         "Set Camera Border Color", "Set Cameras Border Color");
 }
 
-void GVInspector::ChooseCameraOrtho(bool on)
+void GVInspectorLinksPage::ChooseCameraOrtho(bool on)
 {
-    if (mCurrentSpriteKind != kCameraKind)
+    if (CurrentSpriteKind() != kCameraKind)
         return;
     GVSprite* current = currentSprite();
     RunChooser(
@@ -480,9 +521,9 @@ void GVInspector::ChooseCameraOrtho(bool on)
         "Set Camera Ortho", "Set Cameras Ortho");
 }
 
-void GVInspector::ChooseCameraDepth(bool on)
+void GVInspectorLinksPage::ChooseCameraDepth(bool on)
 {
-    if (mCurrentSpriteKind != kCameraKind)
+    if (CurrentSpriteKind() != kCameraKind)
         return;
     RunChooser(
         castparam::kCameraDepth, {},
@@ -496,9 +537,9 @@ void GVInspector::ChooseCameraDepth(bool on)
         "Set Camera Depth", "Set Cameras Depth");
 }
 
-void GVInspector::ChooseCameraClearDepthBuffer(bool on)
+void GVInspectorLinksPage::ChooseCameraClearDepthBuffer(bool on)
 {
-    if (mCurrentSpriteKind != kCameraKind)
+    if (CurrentSpriteKind() != kCameraKind)
         return;
     RunChooser(
         castparam::kCameraClearDepthBuffer, {},
@@ -512,9 +553,9 @@ void GVInspector::ChooseCameraClearDepthBuffer(bool on)
         "Set Camera Clear Buffer", "Set Cameras Clear Buffer");
 }
 
-void GVInspector::SetLinkCameraEyeToSpriteFromPopUp(GVSprite* target)
+void GVInspectorLinksPage::SetLinkCameraEyeToSpriteFromPopUp(GVSprite* target)
 {
-    if (mCurrentSpriteKind != kCameraKind || !target)
+    if (CurrentSpriteKind() != kCameraKind || !target)
         return;
     RunChooser(
         castparam::kCameraEyeLink, {},
@@ -529,9 +570,9 @@ void GVInspector::SetLinkCameraEyeToSpriteFromPopUp(GVSprite* target)
     EnableChooserOutlets(currentSprite(), currentSprite() ? currentSprite()->mCastOfSprite() : nullptr);
 }
 
-void GVInspector::SetLinkCameraTargetToSpriteFromPopUp(GVSprite* target)
+void GVInspectorLinksPage::SetLinkCameraTargetToSpriteFromPopUp(GVSprite* target)
 {
-    if (mCurrentSpriteKind != kCameraKind || !target)
+    if (CurrentSpriteKind() != kCameraKind || !target)
         return;
     RunChooser(
         castparam::kCameraTargetLink, {},
@@ -546,9 +587,9 @@ void GVInspector::SetLinkCameraTargetToSpriteFromPopUp(GVSprite* target)
     EnableChooserOutlets(currentSprite(), currentSprite() ? currentSprite()->mCastOfSprite() : nullptr);
 }
 
-void GVInspector::ChooseUnlinkSpriteCamera(int tag)
+void GVInspectorLinksPage::ChooseUnlinkSpriteCamera(int tag)
 {
-    if (mCurrentSpriteKind != kCameraKind
+    if (CurrentSpriteKind() != kCameraKind
         || (tag != castparam::kCameraEyeLink && tag != castparam::kCameraTargetLink))
         return;
     const bool eye = tag == castparam::kCameraEyeLink;
@@ -570,9 +611,9 @@ void GVInspector::ChooseUnlinkSpriteCamera(int tag)
 
 // ---- light links ----------------------------------------------------------------------------
 
-void GVInspector::SetLinkLightSourceToSpriteFromPopUp(GVSprite* target)
+void GVInspectorLinksPage::SetLinkLightSourceToSpriteFromPopUp(GVSprite* target)
 {
-    if (mCurrentSpriteKind != kLightKind || !target)
+    if (CurrentSpriteKind() != kLightKind || !target)
         return;
     RunChooser(
         castparam::kLightSourceLink, {},
@@ -586,9 +627,9 @@ void GVInspector::SetLinkLightSourceToSpriteFromPopUp(GVSprite* target)
         "Link Light Source", "Link Lights Source", [this] { EnableOutlets(); });
 }
 
-void GVInspector::SetLinkLightTargetToSpriteFromPopUp(GVSprite* target)
+void GVInspectorLinksPage::SetLinkLightTargetToSpriteFromPopUp(GVSprite* target)
 {
-    if (mCurrentSpriteKind != kLightKind || !target)
+    if (CurrentSpriteKind() != kLightKind || !target)
         return;
     RunChooser(
         castparam::kLightTargetLink, {},
@@ -602,9 +643,9 @@ void GVInspector::SetLinkLightTargetToSpriteFromPopUp(GVSprite* target)
         "Link Light Target", "Link Lights Target", [this] { EnableOutlets(); });
 }
 
-void GVInspector::ChooseUnlinkSpriteLight(int tag)
+void GVInspectorLinksPage::ChooseUnlinkSpriteLight(int tag)
 {
-    if (mCurrentSpriteKind != kLightKind
+    if (CurrentSpriteKind() != kLightKind
         || (tag != castparam::kLightSourceLink && tag != castparam::kLightTargetLink))
         return;
     const bool source = tag == castparam::kLightSourceLink;
@@ -626,7 +667,7 @@ void GVInspector::ChooseUnlinkSpriteLight(int tag)
 
 // ---- position link --------------------------------------------------------------------------
 
-void GVInspector::SetLinkPositionsToSpriteFromPopUp(GVSprite* target)
+void GVInspectorLinksPage::SetLinkPositionsToSpriteFromPopUp(GVSprite* target)
 {
     if (!target)
         return;
@@ -643,7 +684,7 @@ void GVInspector::SetLinkPositionsToSpriteFromPopUp(GVSprite* target)
     EnableOutlets();
 }
 
-void GVInspector::ChooseUnlinkSpritePositions()
+void GVInspectorLinksPage::ChooseUnlinkSpritePositions()
 {
     RunChooser(
         castparam::kLinkedPosSprite, {},
@@ -657,7 +698,7 @@ void GVInspector::ChooseUnlinkSpritePositions()
         "Unlink Sprite", "Unlink Sprites", [this] { EnableOutlets(); });
 }
 
-void GVInspector::ChooseLookAhead(int side)
+void GVInspectorLinksPage::ChooseLookAhead(int side)
 {
     RunChooser(
         castparam::kLookAhead, {},
@@ -671,7 +712,7 @@ void GVInspector::ChooseLookAhead(int side)
         "Set Link Sprite Side", "Set Link Sprites Side");
 }
 
-void GVInspector::ChooseLinkedSpriteLoopMode(int mode)
+void GVInspectorLinksPage::ChooseLinkedSpriteLoopMode(int mode)
 {
     RunChooser(
         castparam::kLinkedSpriteLoopMode, {},
@@ -687,9 +728,9 @@ void GVInspector::ChooseLinkedSpriteLoopMode(int mode)
 
 // ---- counter --------------------------------------------------------------------------------
 
-void GVInspector::Choose2DCounterParameterPopUp(int source)
+void GVInspectorLinksPage::Choose2DCounterParameterPopUp(int source)
 {
-    if (mCurrentSpriteKind != kCounterKind)
+    if (CurrentSpriteKind() != kCounterKind)
         return;
     RunChooser(
         castparam::kCounterSource, {QStringLiteral("gParameter")},
@@ -704,9 +745,9 @@ void GVInspector::Choose2DCounterParameterPopUp(int source)
     EnableOutlets();
 }
 
-void GVInspector::SetLinkCounterToSpriteFromPopUp(GVSprite* target)
+void GVInspectorLinksPage::SetLinkCounterToSpriteFromPopUp(GVSprite* target)
 {
-    if (mCurrentSpriteKind != kCounterKind || !target)
+    if (CurrentSpriteKind() != kCounterKind || !target)
         return;
     RunChooser(
         kCounterLinkTag, {QStringLiteral("parameterSpriteHierarchicalIndex")},
@@ -720,9 +761,9 @@ void GVInspector::SetLinkCounterToSpriteFromPopUp(GVSprite* target)
         "Link Sprite Counter", "Link Sprites Counter", [this] { EnableOutlets(); });
 }
 
-void GVInspector::ChooseUnlinkSpriteCounter()
+void GVInspectorLinksPage::ChooseUnlinkSpriteCounter()
 {
-    if (mCurrentSpriteKind != kCounterKind)
+    if (CurrentSpriteKind() != kCounterKind)
         return;
     RunChooser(
         kCounterLinkTag, {QStringLiteral("parameterSpriteHierarchicalIndex")},
@@ -752,7 +793,7 @@ void showLink(QAbstractButton* link, QLineEdit* name, QAbstractButton* unlink, G
 
 } // namespace
 
-void GVInspector::SetCameraSpriteLinkOutlets(GVSprite* sprite, int field)
+void GVInspectorLinksPage::SetCameraSpriteLinkOutlets(GVSprite* sprite, int field)
 {
     if (field != castparam::kCameraEyeLink && field != castparam::kCameraTargetLink)
         return;
@@ -760,7 +801,7 @@ void GVInspector::SetCameraSpriteLinkOutlets(GVSprite* sprite, int field)
         showLink(o->link, o->name, o->unlink, sprite);
 }
 
-void GVInspector::SetLightSpriteLinkOutlets(GVSprite* sprite, int field)
+void GVInspectorLinksPage::SetLightSpriteLinkOutlets(GVSprite* sprite, int field)
 {
     if (field != castparam::kLightSourceLink && field != castparam::kLightTargetLink)
         return;
@@ -768,7 +809,7 @@ void GVInspector::SetLightSpriteLinkOutlets(GVSprite* sprite, int field)
         showLink(o->link, o->name, o->unlink, sprite);
 }
 
-void GVInspector::SetCounterParameterSpriteLinkOutlets(GVSprite* sprite)
+void GVInspectorLinksPage::SetCounterParameterSpriteLinkOutlets(GVSprite* sprite)
 {
     LinkOutlets* o = LinkOutletsFor(kCounterLinkTag);
     if (!o || !mCounterParameterPopUp)
@@ -778,7 +819,7 @@ void GVInspector::SetCounterParameterSpriteLinkOutlets(GVSprite* sprite)
     o->unlink->setEnabled(sprite != nullptr);
     o->link->setIcon(sprite ? chooserCastIcon(sprite) : inspectorpictures::icon(kNoLinkIcon));
 
-    const GVParameterFlags flags = sprite ? sprite->GetParametersFlags() : mParametersFlags;
+    const GVParameterFlags flags = sprite ? sprite->GetParametersFlags() : mInspector->channelRows()->parametersFlags();
     for (int i = mCounterParameterPopUp->count() - 1; i >= 0; --i) {
         const int tag = mCounterParameterPopUp->itemData(i).toInt();
         if (tag >= 0 && tag < kGVParameterCount)
@@ -797,7 +838,7 @@ void GVInspector::SetCounterParameterSpriteLinkOutlets(GVSprite* sprite)
     };
     GVSprite* current = currentSprite();
     GVGLObject* cast = current ? current->mCastOfSprite() : nullptr;
-    if (mCurrentSpriteKind != kCounterKind || !cast) {
+    if (CurrentSpriteKind() != kCounterKind || !cast) {
         select(-1);
         return;
     }
@@ -809,17 +850,17 @@ void GVInspector::SetCounterParameterSpriteLinkOutlets(GVSprite* sprite)
         select(-1);
         cast->SetFixedParameter(castparam::kCounterSource, -1.0f);
     }
-    if (ANParameterControl* own = ParameterControl(kCounterLinkTag))
+    if (ANParameterControl* own = mInspector->ParameterControl(kCounterLinkTag))
         own->SetParameterEnabled(found && v == kCounterLinkTag && !sprite);
 }
 
-void GVInspector::SetCameraDistanceField(float value)
+void GVInspectorLinksPage::SetCameraDistanceField(float value)
 {
     if (ANSlider* slider = CameraFixedSlider(castparam::kCameraDistance))
         slider->setFloatValue(value);
 }
 
-void GVInspector::SetCameraViewport(const QRectF& viewport)
+void GVInspectorLinksPage::SetCameraViewport(const QRectF& viewport)
 {
     const double values[] = {viewport.x(), viewport.y(), viewport.width(), viewport.height()};
     for (int i = 0; i < 4; ++i)
@@ -829,7 +870,7 @@ void GVInspector::SetCameraViewport(const QRectF& viewport)
 
 // ---- refresh --------------------------------------------------------------------------------
 
-void GVInspector::EnableChooserOutlets(GVSprite* s, GVGLObject* cast)
+void GVInspectorLinksPage::EnableChooserOutlets(GVSprite* s, GVGLObject* cast)
 {
     const bool locked = s && s->GetLocked();
     // Position link.
@@ -850,7 +891,7 @@ void GVInspector::EnableChooserOutlets(GVSprite* s, GVGLObject* cast)
     }
 
     // Counter pane.
-    const bool counter = s && mCurrentSpriteKind == kCounterKind;
+    const bool counter = s && CurrentSpriteKind() == kCounterKind;
     if (LinkOutlets* o = LinkOutletsFor(kCounterLinkTag)) {
         o->link->setEnabled(counter);
         o->name->setEnabled(counter);
@@ -864,7 +905,7 @@ void GVInspector::EnableChooserOutlets(GVSprite* s, GVGLObject* cast)
     }
 
     // Camera links and pane.
-    GVGLCamera* cam = s && mCurrentSpriteKind == kCameraKind ? dynamic_cast<GVGLCamera*>(cast) : nullptr;
+    GVGLCamera* cam = s && CurrentSpriteKind() == kCameraKind ? dynamic_cast<GVGLCamera*>(cast) : nullptr;
     SetCameraSpriteLinkOutlets(cam ? cam->mEyeSprite() : nullptr, castparam::kCameraEyeLink);
     SetCameraSpriteLinkOutlets(cam ? cam->mTargetSprite() : nullptr, castparam::kCameraTargetLink);
     if (cam) {
@@ -900,11 +941,285 @@ void GVInspector::EnableChooserOutlets(GVSprite* s, GVGLObject* cast)
             b->setEnabled(!locked && cam->mTargetSprite());
     }
 
+    // Light kind.
+    if (mLightKindPopUp) {
+        const bool lightKind = s && CurrentSpriteKind() == kLightKind && cast;
+        mLightKindPopUp->setEnabled(lightKind);
+        const int kind = lightKind ? int(std::trunc(cast->GetFixedParameter(castparam::kLightKind))) : 0;
+        const int index = mLightKindPopUp->findData(kind);
+        mLightKindPopUp->setCurrentIndex(index < 0 ? 0 : index);
+    }
+
     // Light links: the lock is not considered.
-    GVGLLight* light = s && mCurrentSpriteKind == kLightKind ? dynamic_cast<GVGLLight*>(cast) : nullptr;
+    GVGLLight* light = s && CurrentSpriteKind() == kLightKind ? dynamic_cast<GVGLLight*>(cast) : nullptr;
     SetLightSpriteLinkOutlets(light ? light->mSourceSprite() : nullptr, castparam::kLightSourceLink);
     SetLightSpriteLinkOutlets(light ? light->mTargetSprite() : nullptr, castparam::kLightTargetLink);
     for (int tag : {castparam::kLightSourceLink, castparam::kLightTargetLink})
         if (QAbstractButton* b = LinkButton(tag))
             b->setEnabled(light != nullptr);
+}
+
+void GVInspectorLinksPage::SetPositionsSpriteLinkOutlets(GVSprite* sprite)
+{
+    if (!mPositionsLinkedSpriteName)
+        return;
+    mPositionsLinkedSpriteName->setText(sprite ? QStringLiteral("     ") + sprite->name() : QString());
+    if (mPositionsUnlinkSpriteBtn)
+        mPositionsUnlinkSpriteBtn->setEnabled(sprite != nullptr);
+}
+
+QAbstractButton* GVInspectorLinksPage::positionsUnlinkSpriteBtn() const
+{
+    return mPositionsUnlinkSpriteBtn;
+}
+
+// ---- light choosers -------------------------------------------------------------------
+
+bool GVInspectorLinksPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (mWatchingColorDialog
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        QColorDialog* dialog = mColorPanel ? mColorPanel->existingDialog() : nullptr;
+        if (widget && dialog && widget->window() == dialog) {
+            mLightColorMouseDown = event->type() == QEvent::MouseButtonPress;
+            if (!mLightColorMouseDown && mLightColorGestureOpen)
+                // After the release reached the dialog's own handling.
+                QMetaObject::invokeMethod(this, [this] { FinishLightColorGesture(); }, Qt::QueuedConnection);
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void GVInspectorLinksPage::ChooseSpriteLightColor(ANLightColorWell* well)
+{
+    ANUndo* registrar = undo();
+    if (!well || !currentSprite() || CurrentSpriteKind() != 21 || !registrar)
+        return;
+    const int tag = well->tag();
+    const std::vector<GVSprite*> sprites = selectedSprites();
+    if (!mLightColorGestureOpen || mLightColorTag != tag) {
+        if (mLightColorGestureOpen)
+            FinishLightColorGesture();
+        registrar->MemorizeValuesForUndoWithSpritesOrCasts(sprites, tag);
+        mLightColorGestureOpen = true;
+        mLightColorTag = tag;
+    }
+    const QColor c = well->color().toRgb();
+    const float values[] = {float(c.redF()) * 100.0f, float(c.greenF()) * 100.0f, float(c.blueF()) * 100.0f,
+                            float(c.alphaF()) * 100.0f};
+    int count = 0;
+    for (GVSprite* s : sprites) {
+        if (s->mSpriteKind() != 21)
+            continue;
+        for (int k = 0; k < 4; ++k)
+            s->SetTimeParameter(tag + k, values[k]);
+        ++count;
+    }
+    mLightColorCount = count;
+    for (int k = 0; k < 4; ++k)
+        mInspector->SetCurrentValueToParameterOutletWithTag(tag + k);
+    if (!mLightColorMouseDown)
+        FinishLightColorGesture();
+}
+
+void GVInspectorLinksPage::FinishLightColorGesture()
+{
+    if (!mLightColorGestureOpen)
+        return;
+    mLightColorGestureOpen = false;
+    ANUndo* registrar = undo();
+    if (!registrar)
+        return;
+    const char* which = mLightColorTag == 34 ? "Ambient" : mLightColorTag == 38 ? "Diffuse" : "Specular";
+    const QString name = mLightColorCount < 1
+        ? QString()
+        : platform::localized(mLightColorCount == 1 ? "Set Light %@ Color" : "Set Lights %@ Color")
+              .replace(QStringLiteral("%@"), platform::localized(which));
+    registrar->RegisterUndoSpritesOrCastsWithActionName(name, mLightColorTag);
+}
+
+void GVInspectorLinksPage::ChooseSpriteLightKind(int kind)
+{
+    ANUndo* registrar = undo();
+    platform::UndoManager* um = ANUndo::sharedUndoManager();
+    if (!currentSprite() || CurrentSpriteKind() != 21 || !registrar || !um)
+        return;
+    const std::vector<GVSprite*> sprites = selectedSprites();
+    auto lightCount = [&sprites] {
+        int n = 0;
+        for (GVSprite* s : sprites)
+            n += s->mSpriteKind() == 21;
+        return n;
+    };
+    const int n = lightCount();
+    const QString name = n < 1 ? QString() : platform::localized(n == 1 ? "Set Light Kind" : "Set Lights Kind");
+    // Each change is its own step: the kind, then the spot angle.
+    um->beginUndoGrouping();
+    registrar->MemorizeValuesForUndoWithSpritesOrCasts(sprites, castparam::kLightKind);
+    for (GVSprite* s : sprites)
+        if (s->mSpriteKind() == 21 && s->mCastOfSprite())
+            s->mCastOfSprite()->SetFixedParameter(castparam::kLightKind, float(kind));
+    registrar->RegisterUndoSpritesOrCastsWithActionName(name, castparam::kLightKind);
+    um->endUndoGrouping();
+    um->beginUndoGrouping();
+    registrar->MemorizeValuesForUndoWithSpritesOrCasts(sprites, 31);
+    for (GVSprite* s : sprites)
+        if (s->mSpriteKind() == 21)
+            s->SetTimeParameter(31, kind == 2 ? 60.0f : 360.0f);
+    EnableOutlets();
+    registrar->RegisterUndoSpritesOrCastsWithActionName(name, 31);
+    um->endUndoGrouping();
+}
+
+// ---- the inspector's entry points on this page ---------------------------------------------
+
+void GVInspector::ChooseSpriteLightColor(ANLightColorWell* well)
+{
+    mLinksPage->ChooseSpriteLightColor(well);
+}
+
+void GVInspector::ChooseSpriteLightKind(int kind)
+{
+    mLinksPage->ChooseSpriteLightKind(kind);
+}
+
+void GVInspector::PutSpriteHierarchyFromItem(GVTreeNode* item, QMenu* menu, int linkTag, bool filterAncestors)
+{
+    mLinksPage->PutSpriteHierarchyFromItem(item, menu, linkTag, filterAncestors);
+}
+
+void GVInspector::ChooseLinkSpriteCamera(QAbstractButton* sender)
+{
+    mLinksPage->ChooseLinkSpriteCamera(sender);
+}
+
+void GVInspector::ChooseLinkSpriteLight(QAbstractButton* sender)
+{
+    mLinksPage->ChooseLinkSpriteLight(sender);
+}
+
+void GVInspector::ChooseLinkSpritePositions(QAbstractButton* sender)
+{
+    mLinksPage->ChooseLinkSpritePositions(sender);
+}
+
+void GVInspector::ChooseLinkSpriteCounter(QAbstractButton* sender)
+{
+    mLinksPage->ChooseLinkSpriteCounter(sender);
+}
+
+void GVInspector::SetLinkCameraEyeToSpriteFromPopUp(GVSprite* target)
+{
+    mLinksPage->SetLinkCameraEyeToSpriteFromPopUp(target);
+}
+
+void GVInspector::SetLinkCameraTargetToSpriteFromPopUp(GVSprite* target)
+{
+    mLinksPage->SetLinkCameraTargetToSpriteFromPopUp(target);
+}
+
+void GVInspector::SetLinkLightSourceToSpriteFromPopUp(GVSprite* target)
+{
+    mLinksPage->SetLinkLightSourceToSpriteFromPopUp(target);
+}
+
+void GVInspector::SetLinkLightTargetToSpriteFromPopUp(GVSprite* target)
+{
+    mLinksPage->SetLinkLightTargetToSpriteFromPopUp(target);
+}
+
+void GVInspector::SetLinkPositionsToSpriteFromPopUp(GVSprite* target)
+{
+    mLinksPage->SetLinkPositionsToSpriteFromPopUp(target);
+}
+
+void GVInspector::SetLinkCounterToSpriteFromPopUp(GVSprite* target)
+{
+    mLinksPage->SetLinkCounterToSpriteFromPopUp(target);
+}
+
+void GVInspector::ChooseUnlinkSpriteCamera(int tag)
+{
+    mLinksPage->ChooseUnlinkSpriteCamera(tag);
+}
+
+void GVInspector::ChooseUnlinkSpriteLight(int tag)
+{
+    mLinksPage->ChooseUnlinkSpriteLight(tag);
+}
+
+void GVInspector::ChooseUnlinkSpritePositions()
+{
+    mLinksPage->ChooseUnlinkSpritePositions();
+}
+
+void GVInspector::ChooseUnlinkSpriteCounter()
+{
+    mLinksPage->ChooseUnlinkSpriteCounter();
+}
+
+void GVInspector::ChooseCameraBorderColor(const QColor& color)
+{
+    mLinksPage->ChooseCameraBorderColor(color);
+}
+
+void GVInspector::ChooseCameraOrtho(bool on)
+{
+    mLinksPage->ChooseCameraOrtho(on);
+}
+
+void GVInspector::ChooseCameraDepth(bool on)
+{
+    mLinksPage->ChooseCameraDepth(on);
+}
+
+void GVInspector::ChooseCameraClearDepthBuffer(bool on)
+{
+    mLinksPage->ChooseCameraClearDepthBuffer(on);
+}
+
+void GVInspector::ChooseLookAhead(int side)
+{
+    mLinksPage->ChooseLookAhead(side);
+}
+
+void GVInspector::ChooseLinkedSpriteLoopMode(int mode)
+{
+    mLinksPage->ChooseLinkedSpriteLoopMode(mode);
+}
+
+void GVInspector::Choose2DCounterParameterPopUp(int source)
+{
+    mLinksPage->Choose2DCounterParameterPopUp(source);
+}
+
+void GVInspector::SetCameraSpriteLinkOutlets(GVSprite* sprite, int field)
+{
+    mLinksPage->SetCameraSpriteLinkOutlets(sprite, field);
+}
+
+void GVInspector::SetLightSpriteLinkOutlets(GVSprite* sprite, int field)
+{
+    mLinksPage->SetLightSpriteLinkOutlets(sprite, field);
+}
+
+void GVInspector::SetCounterParameterSpriteLinkOutlets(GVSprite* sprite)
+{
+    mLinksPage->SetCounterParameterSpriteLinkOutlets(sprite);
+}
+
+void GVInspector::SetPositionsSpriteLinkOutlets(GVSprite* sprite)
+{
+    mLinksPage->SetPositionsSpriteLinkOutlets(sprite);
+}
+
+void GVInspector::SetCameraDistanceField(float value)
+{
+    mLinksPage->SetCameraDistanceField(value);
+}
+
+void GVInspector::SetCameraViewport(const QRectF& viewport)
+{
+    mLinksPage->SetCameraViewport(viewport);
 }

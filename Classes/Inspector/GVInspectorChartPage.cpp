@@ -1,6 +1,5 @@
-// The inspector's chart pane: the kind of object the bars are made of, the
-// two label switches and the chart's data table, which is edited in place
-// in the pane.
+#include "Classes/Inspector/GVInspectorChartPage.h"
+
 #include "Classes/Inspector/GVInspector.h"
 
 #include "Classes/Document/GVSprite.h"
@@ -26,7 +25,12 @@ GVGLChart* currentChart(GVSprite* s)
 
 } // namespace
 
-QWidget* GVInspector::BuildChartPage()
+GVInspectorChartPage::~GVInspectorChartPage()
+{
+    mChartDataObj.reset();
+}
+
+QWidget* GVInspectorChartPage::BuildPage()
 {
     auto* page = new QWidget;
     page->setObjectName(QString::number(kChartKind));
@@ -52,7 +56,7 @@ QWidget* GVInspector::BuildChartPage()
         grid->addWidget(box, row++, 0, 1, 2);
     }
     // The chart's data, edited in the pane.
-    mChartDataObj = std::make_unique<ANChartData>(m_mMainObj);
+    mChartDataObj = std::make_unique<ANChartData>(mainObj());
     ANChartDataTableView* table = mChartDataObj->theList();
     table->setWindowTitle(QString());
     grid->addWidget(table, row++, 0, 1, 2);
@@ -60,14 +64,14 @@ QWidget* GVInspector::BuildChartPage()
     return page;
 }
 
-void GVInspector::ChooseChartObjectPopUp(int kind)
+void GVInspectorChartPage::ChooseChartObjectPopUp(int kind)
 {
     // The chart names and records its own steps.
     if (GVGLChart* chart = currentChart(currentSprite()))
         chart->SetChartObjectKind(kind);
 }
 
-void GVInspector::ChooseChartLabelsOn(int tag, bool on)
+void GVInspectorChartPage::ChooseChartLabelsOn(int tag, bool on)
 {
     GVGLChart* chart = currentChart(currentSprite());
     if (!chart)
@@ -78,7 +82,7 @@ void GVInspector::ChooseChartLabelsOn(int tag, bool on)
         chart->SetKFLabelsOn(on);
 }
 
-void GVInspector::EnableChartOutlets(GVSprite* s)
+void GVInspectorChartPage::EnableChartOutlets(GVSprite* s)
 {
     if (!mChartObjectPopUp)
         return;
@@ -95,4 +99,16 @@ void GVInspector::EnableChartOutlets(GVSprite* s)
     mChartKFLabelsOn->setChecked(chart && chart->GetKFLabelsOn());
     if (mChartDataObj)
         mChartDataObj->SelectChart(on);
+}
+
+// ---- the inspector's entry points on this page ---------------------------------------------
+
+void GVInspector::ChooseChartObjectPopUp(int kind)
+{
+    mChartPage->ChooseChartObjectPopUp(kind);
+}
+
+void GVInspector::ChooseChartLabelsOn(int tag, bool on)
+{
+    mChartPage->ChooseChartLabelsOn(tag, on);
 }

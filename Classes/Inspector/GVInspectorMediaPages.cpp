@@ -1,6 +1,4 @@
-// The inspector's media tabs: the sprite library (7) and the file browser
-// (8), each a controller of its own whose pane the page holds.
-#include "Classes/Inspector/GVInspector.h"
+#include "Classes/Inspector/GVInspectorMediaPages.h"
 
 #include "Classes/Document/ANDocumentHost.h"
 #include "Classes/Inspector/ANBrowser.h"
@@ -15,14 +13,16 @@ namespace {
 constexpr int kMediaPageMinimumHeight = 460;
 } // namespace
 
-QWidget* GVInspector::BuildMediaPage(int tab)
+GVInspectorMediaPages::~GVInspectorMediaPages() = default;
+
+QWidget* GVInspectorMediaPages::BuildPage(int tab)
 {
     auto* body = new QWidget;
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
     body->setMinimumHeight(kMediaPageMinimumHeight);
     if (tab == 7) {
-        mSpriteLibrary = std::make_unique<ANSpriteLibrary>(m_mMainObj);
+        mSpriteLibrary = std::make_unique<ANSpriteLibrary>(mainObj());
         if (mSpriteLibrary->isValid()) {
             layout->addWidget(mSpriteLibrary->widget());
         } else {
@@ -32,8 +32,8 @@ QWidget* GVInspector::BuildMediaPage(int tab)
             layout->addWidget(note);
         }
     } else {
-        mBrowser = std::make_unique<ANBrowser>(m_mMainObj ? m_mMainObj->mANUtilObj() : nullptr,
-                                               m_mMainObj ? m_mMainObj->mGVUtilObj() : nullptr);
+        mBrowser = std::make_unique<ANBrowser>(mainObj() ? mainObj()->mANUtilObj() : nullptr,
+                                               mainObj() ? mainObj()->mGVUtilObj() : nullptr);
         layout->addWidget(mBrowser->widget());
     }
     return body;

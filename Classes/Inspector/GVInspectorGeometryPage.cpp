@@ -1,5 +1,5 @@
-// The inspector's alignment tab, the path and text choosers of the object
-// tab, and the rendering switches of the surfaces tab.
+#include "Classes/Inspector/GVInspectorGeometryPage.h"
+
 #include "Classes/Inspector/GVInspector.h"
 
 #include "Classes/Document/ANDocumentHost.h"
@@ -62,22 +62,13 @@ float alignOffset(float base, float size, float percent)
 
 // ---- pages ------------------------------------------------------------------------------------
 
-QWidget* GVInspector::BuildChooserPage(int tab)
-{
-    if (tab == 4)
-        return BuildAlignmentPage();
-    if (tab == 6)
-        return BuildScriptPage();
-    return new QWidget;
-}
-
-QWidget* GVInspector::BuildAlignmentPage()
+QWidget* GVInspectorGeometryPage::BuildAlignmentPage()
 {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
     // One row of buttons per axis, a column per mode; tag = 4 x axis + mode.
     const auto alignGroup = [this, page](const char* title, std::initializer_list<const char*> modes,
-                                         void (GVInspector::*choose)(int), std::array<QAbstractButton*, 12>& buttons) {
+                                         void (GVInspectorGeometryPage::*choose)(int), std::array<QAbstractButton*, 12>& buttons) {
         const char* axes[] = {"X", "Y", "Z"};
         auto* group = new QGroupBox(platform::localized(title), page);
         auto* grid = new QGridLayout(group);
@@ -104,8 +95,8 @@ QWidget* GVInspector::BuildAlignmentPage()
         return group;
     };
     auto* positions = alignGroup("Align Positions", {"Low", "Centre", "High", "Distribute"},
-                                 &GVInspector::ChooseAlignPositions, mAlignPositionButtons);
-    auto* anchors = alignGroup("Align Anchors", {"Low", "Centre", "High"}, &GVInspector::ChooseAlignAnchors,
+                                 &GVInspectorGeometryPage::ChooseAlignPositions, mAlignPositionButtons);
+    auto* anchors = alignGroup("Align Anchors", {"Low", "Centre", "High"}, &GVInspectorGeometryPage::ChooseAlignAnchors,
                                mAlignAnchorButtons);
     layout->addWidget(positions);
     layout->addWidget(anchors);
@@ -117,14 +108,14 @@ QWidget* GVInspector::BuildAlignmentPage()
     return page;
 }
 
-QAbstractButton* GVInspector::AlignButton(bool positions, int tag) const
+QAbstractButton* GVInspectorGeometryPage::AlignButton(bool positions, int tag) const
 {
     if (tag < 0 || tag >= 12)
         return nullptr;
     return positions ? mAlignPositionButtons[size_t(tag)] : mAlignAnchorButtons[size_t(tag)];
 }
 
-void GVInspector::BuildPathChooserControls(QWidget* page, QGridLayout* grid, int& row)
+void GVInspectorGeometryPage::BuildPathChooserControls(QWidget* page, QGridLayout* grid, int& row)
 {
     auto* close = new QCheckBox(platform::localized("Closed"), page);
     close->setEnabled(false);
@@ -144,7 +135,7 @@ void GVInspector::BuildPathChooserControls(QWidget* page, QGridLayout* grid, int
     grid->addWidget(AddShowPointsButton(page, 69), row++, 1);
 }
 
-QWidget* GVInspector::BuildTextPage()
+QWidget* GVInspectorGeometryPage::BuildTextPage()
 {
     auto* page = new QWidget;
     page->setObjectName(QString::number(kTextKind));
@@ -168,7 +159,7 @@ QWidget* GVInspector::BuildTextPage()
     return page;
 }
 
-QWidget* GVInspector::BuildRenderingSwitches(QWidget* parent)
+QWidget* GVInspectorGeometryPage::BuildRenderingSwitches(QWidget* parent)
 {
     auto* box = new QGroupBox(platform::localized("Rendering"), parent);
     auto* grid = new QGridLayout(box);
@@ -199,10 +190,10 @@ QWidget* GVInspector::BuildRenderingSwitches(QWidget* parent)
     return box;
 }
 
-QLabel* GVInspector::SizeLabel(int axis) const
+QLabel* GVInspectorGeometryPage::SizeLabel(int axis) const
 {
     // The caption sits in the first column of its slider's row.
-    auto* slider = axis >= 0 && axis < 3 ? dynamic_cast<QWidget*>(ParameterControl(6 + axis)) : nullptr;
+    auto* slider = axis >= 0 && axis < 3 ? dynamic_cast<QWidget*>(mInspector->ParameterControl(6 + axis)) : nullptr;
     auto* grid = slider && slider->parentWidget() ? qobject_cast<QGridLayout*>(slider->parentWidget()->layout()) : nullptr;
     const int index = grid ? grid->indexOf(slider) : -1;
     if (index < 0)
@@ -213,7 +204,7 @@ QLabel* GVInspector::SizeLabel(int axis) const
     return item ? qobject_cast<QLabel*>(item->widget()) : nullptr;
 }
 
-QAbstractButton* GVInspector::RenderingSwitch(int tag) const
+QAbstractButton* GVInspectorGeometryPage::RenderingSwitch(int tag) const
 {
     const auto it = mRenderingSwitches.find(tag);
     return it == mRenderingSwitches.end() ? nullptr : it->second;
@@ -221,7 +212,7 @@ QAbstractButton* GVInspector::RenderingSwitch(int tag) const
 
 // ---- alignment ----------------------------------------------------------------------------------
 
-std::vector<GVSprite*> GVInspector::AlignList() const
+std::vector<GVSprite*> GVInspectorGeometryPage::AlignList() const
 {
     GVSprite* current = currentSprite();
     if (!current)
@@ -229,7 +220,7 @@ std::vector<GVSprite*> GVInspector::AlignList() const
     std::vector<GVSprite*> list;
     const std::vector<GVSprite*> selected = selectedSprites();
     GVTreeNode* item = current->mItem();
-    ANTimelineSink* timeline = m_mMainObj ? m_mMainObj->oSpritesObj() : nullptr;
+    ANTimelineSink* timeline = mainObj() ? mainObj()->oSpritesObj() : nullptr;
     if (selected.size() == 1 && item && item->isGroup() && timeline)
         list = timeline->SpritesDescendentOfItem(item);
     else
@@ -242,7 +233,7 @@ std::vector<GVSprite*> GVInspector::AlignList() const
     return list;
 }
 
-void GVInspector::ChooseAlignAnchors(int tag)
+void GVInspectorGeometryPage::ChooseAlignAnchors(int tag)
 {
     const std::vector<GVSprite*> list = AlignList();
     ANUndo* registrar = undo();
@@ -254,11 +245,11 @@ void GVInspector::ChooseAlignAnchors(int tag)
     if (tag >= 0 && axis < 3 && mode < 3)
         for (GVSprite* s : list)
             s->SetTimeParameter(12 + axis, float(mode) * 50.0f);
-    ActiveParameterOutlets_UpdateToCurrentTime();
+    mInspector->ActiveParameterOutlets_UpdateToCurrentTime();
     registrar->RegisterUndoSpritesWithActionName(platform::localized("Align Anchors"));
 }
 
-void GVInspector::ChooseAlignPositions(int tag)
+void GVInspectorGeometryPage::ChooseAlignPositions(int tag)
 {
     const std::vector<GVSprite*> list = AlignList();
     ANUndo* registrar = undo();
@@ -309,13 +300,13 @@ void GVInspector::ChooseAlignPositions(int tag)
         }
         }
     }
-    ActiveParameterOutlets_UpdateToCurrentTime();
+    mInspector->ActiveParameterOutlets_UpdateToCurrentTime();
     registrar->RegisterUndoSpritesWithActionName(platform::localized("Align Positions"));
 }
 
 // ---- paths ---------------------------------------------------------------------------------------
 
-void GVInspector::ChooseClose3DPath(bool close)
+void GVInspectorGeometryPage::ChooseClose3DPath(bool close)
 {
     GVSprite* current = currentSprite();
     ANUndo* registrar = undo();
@@ -334,11 +325,11 @@ void GVInspector::ChooseClose3DPath(bool close)
                                    : platform::localized(close ? "Close" : "Open") + QLatin1Char(' ')
             + platform::localized(count == 1 ? "Path" : "Paths");
     registrar->RegisterUndoCastsWithActionName(name, keys);
-    if (m_mMainObj)
-        m_mMainObj->setMSelector(0);
+    if (mainObj())
+        mainObj()->setMSelector(0);
 }
 
-void GVInspector::ChoosePathProfile(int kind)
+void GVInspectorGeometryPage::ChoosePathProfile(int kind)
 {
     GVSprite* current = currentSprite();
     GVGLPath* currentPath = pathOf(current);
@@ -382,21 +373,21 @@ void GVInspector::ChoosePathProfile(int kind)
     }
     if (changed) {
         for (int c = 70; c <= 74; ++c) {
-            if (ANParameterControl* control = ParameterControl(c))
+            if (ANParameterControl* control = mInspector->ParameterControl(c))
                 control->SetParameterEnabled(kind != 0 && !current->GetLocked());
             if (kind != 0)
-                SetCurrentValueToParameterOutletWithTag(c);
+                mInspector->SetCurrentValueToParameterOutletWithTag(c);
         }
-        if (m_mMainObj)
-            m_mMainObj->setMSelector(0);
+        if (mainObj())
+            mainObj()->setMSelector(0);
     }
 }
 
 // ---- text ------------------------------------------------------------------------------------------
 
-void GVInspector::ChooseScrollingTextDirectionPopUp(int direction)
+void GVInspectorGeometryPage::ChooseScrollingTextDirectionPopUp(int direction)
 {
-    if (mCurrentSpriteKind != kTextKind)
+    if (CurrentSpriteKind() != kTextKind)
         return;
     RunChooser(
         castparam::kScrollDirection, {},
@@ -413,7 +404,7 @@ void GVInspector::ChooseScrollingTextDirectionPopUp(int direction)
 
 // ---- rendering switches ----------------------------------------------------------------------------
 
-void GVInspector::ChooseRenderingSwitch(int tag, bool on)
+void GVInspectorGeometryPage::ChooseRenderingSwitch(int tag, bool on)
 {
     struct Switch {
         int tag;
@@ -461,9 +452,9 @@ void GVInspector::ChooseRenderingSwitch(int tag, bool on)
 
 // ---- refresh of the kind-dependent controls -----------------------------------------------------
 
-void GVInspector::EnableGeometryOutlets(GVSprite* s, GVGLObject* cast)
+void GVInspectorGeometryPage::EnableGeometryOutlets(GVSprite* s, GVGLObject* cast)
 {
-    const int K = s ? mCurrentSpriteKind : -1;
+    const int K = s ? CurrentSpriteKind() : -1;
     const bool locked = s && s->GetLocked();
     const bool E = s && !locked;
     const bool G = E && K != 1 && K != 15 && K != 18 && K != 21;
@@ -553,14 +544,14 @@ void GVInspector::EnableGeometryOutlets(GVSprite* s, GVGLObject* cast)
             mPathProfilePopUp->setEnabled(true);
             if (mPathProfilePopUp->currentIndex() == 0)
                 for (int c = 70; c <= 74; ++c)
-                    if (ANParameterControl* control = ParameterControl(c))
+                    if (ANParameterControl* control = mInspector->ParameterControl(c))
                         control->SetParameterEnabled(false);
         }
     } else {
         for (int id : {castparam::kPathNodeX, castparam::kPathNodeY, castparam::kPathNodeZ, castparam::kPathOutX,
                  castparam::kPathOutY, castparam::kPathOutZ, castparam::kPathOutDistance, castparam::kPathInX,
                  castparam::kPathInY, castparam::kPathInZ, castparam::kPathInDistance, castparam::kPathNodeValue})
-            SetEnablePathSlider(id, false);
+            mInspector->SetEnablePathSlider(id, false);
         if (mPathCloseCheckBox) {
             mPathCloseCheckBox->setEnabled(false);
             mPathCloseCheckBox->setChecked(false);
@@ -612,7 +603,7 @@ void setButtonImage(QAbstractButton* b, const QString& name)
 
 } // namespace
 
-QAbstractButton* GVInspector::AddLockButton(QWidget* page, int tag)
+QAbstractButton* GVInspectorGeometryPage::AddLockButton(QWidget* page, int tag)
 {
     auto* b = new QToolButton(page);
     b->setProperty("tag", tag);
@@ -625,7 +616,7 @@ QAbstractButton* GVInspector::AddLockButton(QWidget* page, int tag)
     return b;
 }
 
-QAbstractButton* GVInspector::AddShowPointsButton(QWidget* page, int tag)
+QAbstractButton* GVInspectorGeometryPage::AddShowPointsButton(QWidget* page, int tag)
 {
     auto* b = new QToolButton(page);
     b->setProperty("tag", tag);
@@ -638,7 +629,7 @@ QAbstractButton* GVInspector::AddShowPointsButton(QWidget* page, int tag)
     return b;
 }
 
-void GVInspector::BuildLockButtons(QWidget* page, QGridLayout* grid, const std::vector<std::pair<int, int>>& rows)
+void GVInspectorGeometryPage::BuildLockButtons(QWidget* page, QGridLayout* grid, const std::vector<std::pair<int, int>>& rows)
 {
     for (const auto& [tag, row] : rows) {
         if (lockKey(tag))
@@ -648,22 +639,22 @@ void GVInspector::BuildLockButtons(QWidget* page, QGridLayout* grid, const std::
     }
 }
 
-QAbstractButton* GVInspector::LockButton(int tag) const
+QAbstractButton* GVInspectorGeometryPage::LockButton(int tag) const
 {
     const auto it = mLockButtons.find(tag);
     return it == mLockButtons.end() ? nullptr : it->second;
 }
 
-QAbstractButton* GVInspector::ShowPointsButton(int tag) const
+QAbstractButton* GVInspectorGeometryPage::ShowPointsButton(int tag) const
 {
     const auto it = mShowPointButtons.find(tag);
     return it == mShowPointButtons.end() ? nullptr : it->second;
 }
 
-void GVInspector::ChooseLockSize(int tag)
+void GVInspectorGeometryPage::ChooseLockSize(int tag)
 {
     const char* key = lockKey(tag);
-    GVPreferences* prefs = m_mMainObj ? m_mMainObj->oPrefObj() : nullptr;
+    GVPreferences* prefs = mainObj() ? mainObj()->oPrefObj() : nullptr;
     if (!key || !prefs)
         return;
     platform::Dict& d = prefs->mPrefDict();
@@ -674,7 +665,7 @@ void GVInspector::ChooseLockSize(int tag)
         gLockPathControlPoints = on;
 }
 
-void GVInspector::SetLockSizeIcons(const platform::Dict& prefs)
+void GVInspectorGeometryPage::SetLockSizeIcons(const platform::Dict& prefs)
 {
     for (int tag : std::initializer_list<int>{6, 7, 8, castparam::kCameraWidth, castparam::kPathOutX}) {
         const bool on = platform::dictGet(prefs, QString::fromLatin1(lockKey(tag))).boolValue();
@@ -684,9 +675,9 @@ void GVInspector::SetLockSizeIcons(const platform::Dict& prefs)
     }
 }
 
-void GVInspector::ChooseToggleShowPoints(int tag)
+void GVInspectorGeometryPage::ChooseToggleShowPoints(int tag)
 {
-    GVPreferences* prefs = m_mMainObj ? m_mMainObj->oPrefObj() : nullptr;
+    GVPreferences* prefs = mainObj() ? mainObj()->oPrefObj() : nullptr;
     if (!prefs)
         return;
     platform::Dict& d = prefs->mPrefDict();
@@ -709,4 +700,56 @@ void GVInspector::ChooseToggleShowPoints(int tag)
     f = !f;
     setButtonImage(ShowPointsButton(tag), QString::fromLatin1(showPointsIcon(tag)).arg(f ? 1 : 0));
     d[QString::fromLatin1(key)] = platform::Value(f);
+}
+
+// ---- the inspector's entry points on this page ---------------------------------------------
+
+void GVInspector::ChooseAlignPositions(int tag)
+{
+    mGeometryPage->ChooseAlignPositions(tag);
+}
+
+void GVInspector::ChooseAlignAnchors(int tag)
+{
+    mGeometryPage->ChooseAlignAnchors(tag);
+}
+
+void GVInspector::ChooseClose3DPath(bool close)
+{
+    mGeometryPage->ChooseClose3DPath(close);
+}
+
+void GVInspector::ChoosePathProfile(int kind)
+{
+    mGeometryPage->ChoosePathProfile(kind);
+}
+
+void GVInspector::ChooseScrollingTextDirectionPopUp(int direction)
+{
+    mGeometryPage->ChooseScrollingTextDirectionPopUp(direction);
+}
+
+void GVInspector::ChooseLockSize(int tag)
+{
+    mGeometryPage->ChooseLockSize(tag);
+}
+
+void GVInspector::SetLockSizeIcons(const platform::Dict& prefs)
+{
+    mGeometryPage->SetLockSizeIcons(prefs);
+}
+
+void GVInspector::ChooseToggleShowPoints(int tag)
+{
+    mGeometryPage->ChooseToggleShowPoints(tag);
+}
+
+bool GVInspector::showAnchorPoint() const
+{
+    return mGeometryPage->showAnchorPoint();
+}
+
+bool GVInspector::showCenterPoint() const
+{
+    return mGeometryPage->showCenterPoint();
 }

@@ -1,6 +1,10 @@
-// The path page's node buttons and SVG import, and the text page's
-// alignment, colour and edit buttons.
+#include "Classes/Inspector/GVInspectorPathTextPage.h"
+
+#include "Classes/Inspector/ANSlider.h"
 #include "Classes/Inspector/GVInspector.h"
+#include "Classes/Inspector/GVInspectorChannelRows.h"
+#include "Classes/Inspector/GVInspectorGeometryPage.h"
+#include "Classes/Objects/GVCastParameterCodes.h"
 
 #include "Classes/Controls/ANColorWell.h"
 #include "Classes/Document/ANDocumentHost.h"
@@ -112,7 +116,54 @@ void alertNoSVGOutline(const QString& path)
 
 // ---- building --------------------------------------------------------------------------------
 
-void GVInspector::BuildPathNodeButtons(QWidget* page, QGridLayout* grid, int& row)
+QWidget* GVInspectorPathTextPage::BuildPathPage()
+{
+    // The path page: channels 69-75 and the selected node's controls.
+    auto* path = new QWidget;
+    path->setObjectName(QString::number(kPathTextPathKind));
+    auto* pgrid = new QGridLayout(path);
+    pgrid->setVerticalSpacing(1);
+    int row = 0;
+    for (int c = 69; c <= 75; ++c)
+        mInspector->channelRows()->AddChannelRow(path, pgrid, row++, c);
+    mPathSelectedNode = new QLabel(path);
+    pgrid->addWidget(mPathSelectedNode, row++, 0, 1, 4);
+    const char* nodeCaptions[] = {"Point X",    "Point Y",    "Point Z",    "Out X",       "Out Y",      "Out Z",
+                                  "In X",       "In Y",       "In Z",       "Out Distance", "In Distance", "Value"};
+    for (int i = 0; i < 12; ++i)
+        mPathControls[castparam::kPathNodeX + i] =
+            AddSliderRow(path, pgrid, row++, castparam::kPathNodeX + i, platform::localized(nodeCaptions[i]), false);
+    mInspector->geometryPage()->BuildPathChooserControls(path, pgrid, row);
+    BuildPathNodeButtons(path, pgrid, row);
+    pgrid->setRowStretch(row, 1);
+    return path;
+}
+
+ANSlider* GVInspectorPathTextPage::PathControl(int id) const
+{
+    const auto it = mPathControls.find(id);
+    return it == mPathControls.end() ? nullptr : it->second;
+}
+
+void GVInspectorPathTextPage::SetEnablePathSlider(int id, bool to)
+{
+    if (ANSlider* s = PathControl(id))
+        s->setEnabled(to);
+}
+
+void GVInspectorPathTextPage::SetPointSlider(int id, float to)
+{
+    if (ANSlider* s = PathControl(id))
+        s->setFloatValue(to);
+}
+
+void GVInspectorPathTextPage::SetSelectedNodeNumber(const QString& label)
+{
+    if (mPathSelectedNode)
+        mPathSelectedNode->setText(label);
+}
+
+void GVInspectorPathTextPage::BuildPathNodeButtons(QWidget* page, QGridLayout* grid, int& row)
 {
     auto* nodes = new QHBoxLayout;
     const struct {
@@ -163,7 +214,7 @@ void GVInspector::BuildPathNodeButtons(QWidget* page, QGridLayout* grid, int& ro
     grid->addLayout(importRow, row++, 0, 1, 5);
 }
 
-void GVInspector::BuildTextButtons(QWidget* page, QGridLayout* grid, int& row)
+void GVInspectorPathTextPage::BuildTextButtons(QWidget* page, QGridLayout* grid, int& row, ANColorPanel* colorPanel)
 {
     auto* align = new QHBoxLayout;
     const struct {
@@ -184,7 +235,7 @@ void GVInspector::BuildTextButtons(QWidget* page, QGridLayout* grid, int& row)
     grid->addWidget(new QLabel(platform::localized("Alignment"), page), row++, 0);
     grid->addLayout(align, row++, 0, 1, 5);
 
-    mTextForeColorWell = new ANColorWell(mColorPanel.get(), page);
+    mTextForeColorWell = new ANColorWell(colorPanel, page);
     mTextForeColorWell->setEnabled(false);
     connect(mTextForeColorWell, &ANColorWell::colorChosen, this,
             [this](ANColorWell* well) { ChooseTextForeColor(well->color()); });
@@ -201,25 +252,29 @@ void GVInspector::BuildTextButtons(QWidget* page, QGridLayout* grid, int& row)
     grid->addLayout(editRow, row++, 0, 1, 5);
 }
 
-QAbstractButton* GVInspector::PathZeroOutButton(int which) const
+QAbstractButton* GVInspectorPathTextPage::PathZeroOutButton(int which) const
 {
     return which == 1 || which == 2 ? mPathZeroOutButtons[size_t(which - 1)] : nullptr;
 }
 
-QAbstractButton* GVInspector::PathNodeStepButton(int step) const
+QAbstractButton* GVInspectorPathTextPage::PathNodeStepButton(int step) const
 {
     return step == -1 ? mPathNodeStepButtons[0] : step == 1 ? mPathNodeStepButtons[1] : nullptr;
 }
 
-QAbstractButton* GVInspector::TextAlignButton(int tag) const
+QAbstractButton* GVInspectorPathTextPage::TextAlignButton(int tag) const
 {
     return tag >= 0 && tag < 4 ? mTextAlignButtons[size_t(tag)] : nullptr;
 }
 
-void GVInspector::EnablePathTextOutlets(GVSprite* s, GVGLObject* cast)
+void GVInspectorPathTextPage::EnablePathTextOutlets(GVSprite* s, GVGLObject* cast)
 {
+    // Path node controls: the path object enables them for a selected node.
+    if (CurrentSpriteKind() != kPathTextPathKind)
+        for (auto& [id, slider] : mPathControls)
+            slider->setEnabled(false);
     const bool editable = s && !s->GetLocked();
-    const bool path = editable && mCurrentSpriteKind == kPathTextPathKind && dynamic_cast<GVGLPath*>(cast);
+    const bool path = editable && CurrentSpriteKind() == kPathTextPathKind && dynamic_cast<GVGLPath*>(cast);
     auto* p = path ? static_cast<GVGLPath*>(cast) : nullptr;
     if (mPathImportSVGBtn)
         mPathImportSVGBtn->setEnabled(path);
@@ -230,7 +285,7 @@ void GVInspector::EnablePathTextOutlets(GVSprite* s, GVGLObject* cast)
         if (b)
             b->setEnabled(path && p->mTotPaths() > 0);
 
-    const bool text = editable && (mCurrentSpriteKind == kPathTextTextKind || mCurrentSpriteKind == kPathTextCounterKind);
+    const bool text = editable && (CurrentSpriteKind() == kPathTextTextKind || CurrentSpriteKind() == kPathTextCounterKind);
     for (QAbstractButton* b : mTextAlignButtons)
         if (b)
             b->setEnabled(text);
@@ -250,7 +305,7 @@ void GVInspector::EnablePathTextOutlets(GVSprite* s, GVGLObject* cast)
 
 // ---- path -------------------------------------------------------------------------------------
 
-void GVInspector::ChooseImportSVGPath()
+void GVInspectorPathTextPage::ChooseImportSVGPath()
 {
     GVSprite* current = currentSprite();
     if (!pathTextPathOf(current))
@@ -261,14 +316,14 @@ void GVInspector::ChooseImportSVGPath()
     request.canChooseFiles = true;
     request.canChooseDirectories = false;
     request.allowsMultipleSelection = false;
-    request.parent = mInspectorWindow.get();
+    request.parent = mInspector->inspectorWindow();
     const QStringList chosen = platform::UiServices::instance().runOpenPanel(request);
     if (chosen.isEmpty())
         return;
     ImportSVGPathFile(chosen.first());
 }
 
-bool GVInspector::ImportSVGPathFile(const QString& file)
+bool GVInspectorPathTextPage::ImportSVGPathFile(const QString& file)
 {
     GVSprite* current = currentSprite();
     ANUndo* registrar = undo();
@@ -310,13 +365,13 @@ bool GVInspector::ImportSVGPathFile(const QString& file)
     registrar->RegisterUndoCastsWithActionName(
         platform::localized("Import Path %@").replace(QStringLiteral("%@"), QFileInfo(file).completeBaseName()),
         pathTextNodeKeys());
-    if (m_mMainObj)
-        m_mMainObj->setMSelector(0);
+    if (mainObj())
+        mainObj()->setMSelector(0);
     EnableOutlets();
     return true;
 }
 
-void GVInspector::ChooseZeroOutControlPointPath(int which, Qt::KeyboardModifiers modifiers)
+void GVInspectorPathTextPage::ChooseZeroOutControlPointPath(int which, Qt::KeyboardModifiers modifiers)
 {
     GVSprite* current = currentSprite();
     GVGLPath* path = pathTextPathOf(current);
@@ -338,7 +393,7 @@ void GVInspector::ChooseZeroOutControlPointPath(int which, Qt::KeyboardModifiers
         changed ? platform::localized(both ? "Collapse Handles" : "Collapse Handle") : QString(), pathTextNodeKeys());
 }
 
-void GVInspector::ChooseSelectNextPrevNode(int step)
+void GVInspectorPathTextPage::ChooseSelectNextPrevNode(int step)
 {
     if (GVGLPath* path = pathTextPathOf(currentSprite()))
         path->SelectNextPrevNode(step < 0 ? -1 : 1);
@@ -346,13 +401,13 @@ void GVInspector::ChooseSelectNextPrevNode(int step)
 
 // ---- text -------------------------------------------------------------------------------------
 
-void GVInspector::ChooseAlignText(int tag)
+void GVInspectorPathTextPage::ChooseAlignText(int tag)
 {
     ANUndo* registrar = undo();
     if (!currentSprite() || !registrar || !platform::isValidTextAlignment(tag))
         return;
     const auto alignment = platform::TextAlignment(tag);
-    const std::vector<GVSprite*> sprites = selectedSpritesWithDescendants();
+    const std::vector<GVSprite*> sprites = mInspector->selectedSpritesWithDescendants();
     registrar->MemorizeValuesForUndoWithCasts(sprites, pathTextStringKeys());
     int changed = 0;
     for (GVSprite* s : sprites) {
@@ -379,12 +434,12 @@ void GVInspector::ChooseAlignText(int tag)
     registrar->RegisterUndoCastsWithActionName(changed ? name : QString(), pathTextStringKeys());
 }
 
-void GVInspector::ChooseTextForeColor(const QColor& color)
+void GVInspectorPathTextPage::ChooseTextForeColor(const QColor& color)
 {
     ANUndo* registrar = undo();
     if (!currentSprite() || !registrar || !color.isValid())
         return;
-    const std::vector<GVSprite*> sprites = selectedSpritesWithDescendants();
+    const std::vector<GVSprite*> sprites = mInspector->selectedSpritesWithDescendants();
     registrar->MemorizeValuesForUndoWithCasts(sprites, pathTextStringKeys());
     int changed = 0;
     for (GVSprite* s : sprites) {
@@ -400,17 +455,64 @@ void GVInspector::ChooseTextForeColor(const QColor& color)
                                                pathTextStringKeys());
 }
 
-void GVInspector::ChooseEdit2DText()
+void GVInspectorPathTextPage::ChooseEdit2DText()
 {
     GVSprite* current = currentSprite();
     GVGLObject* cast = current ? current->mCastOfSprite() : nullptr;
-    if (!cast || !m_mMainObj)
+    if (!cast || !mainObj())
         return;
     // The same editors a double click on the stage opens.
     if (dynamic_cast<GVGL2DCounter*>(cast)) {
-        m_mMainObj->Edit2DCounter(cast);
+        mainObj()->Edit2DCounter(cast);
     } else if (dynamic_cast<GVGLText*>(cast)) {
-        if (GVGLManager* doc = m_mMainObj->mDocObj())
+        if (GVGLManager* doc = mainObj()->mDocObj())
             doc->Edit2DText(cast);
     }
+}
+
+// ---- the inspector's entry points on this page ---------------------------------------------
+
+void GVInspector::SetEnablePathSlider(int id, bool to)
+{
+    mPathTextPage->SetEnablePathSlider(id, to);
+}
+
+void GVInspector::SetPointSlider(int id, float to)
+{
+    mPathTextPage->SetPointSlider(id, to);
+}
+
+void GVInspector::SetSelectedNodeNumber(const QString& label)
+{
+    mPathTextPage->SetSelectedNodeNumber(label);
+}
+
+void GVInspector::ChooseImportSVGPath()
+{
+    mPathTextPage->ChooseImportSVGPath();
+}
+
+void GVInspector::ChooseZeroOutControlPointPath(int which, Qt::KeyboardModifiers modifiers)
+{
+    mPathTextPage->ChooseZeroOutControlPointPath(which, modifiers);
+}
+
+void GVInspector::ChooseSelectNextPrevNode(int step)
+{
+    mPathTextPage->ChooseSelectNextPrevNode(step);
+}
+
+void GVInspector::ChooseAlignText(int tag)
+{
+    mPathTextPage->ChooseAlignText(tag);
+}
+
+void GVInspector::ChooseTextForeColor(const QColor& color)
+{
+    mPathTextPage->ChooseTextForeColor(color);
+}
+
+void GVInspector::ChooseEdit2DText()
+{
+    mPathTextPage->ChooseEdit2DText();
 }

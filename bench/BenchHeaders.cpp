@@ -1,0 +1,2 @@
+// Only the owner of the benchmarks' shared precompiled header
+// (bench/CMakeLists.txt); it defines nothing.

@@ -89,9 +89,9 @@ int64_t daysFromCivil(int64_t y, unsigned m, unsigned d)
     return era * 146097 + static_cast<int64_t>(doe) - 719468;
 }
 
-class Reader {
+class XmlReader {
 public:
-    Reader(const QByteArray& xml, int maxDepth)
+    XmlReader(const QByteArray& xml, int maxDepth)
         : mP(xml.constData()), mEnd(xml.constData() + xml.size()), mMaxDepth(maxDepth)
     {
     }
@@ -561,7 +561,7 @@ private:
 
 std::optional<Value> XmlPlistReader::read(const QByteArray& xml, int maxDepth)
 {
-    return Reader(xml, maxDepth).run();
+    return XmlReader(xml, maxDepth).run();
 }
 
 } // namespace platform::plist

@@ -1,7 +1,9 @@
 // Runs a fuzz target once over each file given, or each file of each
 // folder given, without libFuzzer: the test suite replays the seeds and the
 // regression inputs this way under whatever sanitizers the build has.
-#include "fuzz/FuzzTarget.h"
+// One program holds the targets of a group (fuzz/ReplayTargets.h); it is
+// called by the name fuzz_replay_<name> of the target to run.
+#include "fuzz/ReplayTargets.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -9,13 +11,55 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
+namespace {
+
+const fuzz::ReplayTarget* gTarget = nullptr;
+
+// The target whose name follows "fuzz_replay_" in the program's name.
+const fuzz::ReplayTarget* targetCalledBy(const char* program)
+{
+    const char* base = std::strrchr(program, '/');
+    base = base ? base + 1 : program;
+    static const char kPrefix[] = "fuzz_replay_";
+    if (std::strncmp(base, kPrefix, sizeof kPrefix - 1) != 0)
+        return nullptr;
+    for (const fuzz::ReplayTarget& target : fuzz::replayTargets()) {
+        if (std::strcmp(base + sizeof kPrefix - 1, target.name) == 0)
+            return &target;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// The shared support (seed writing, libFuzzer's entry) reaches the chosen
+// target through these.
+std::vector<fuzz::Seed> fuzz::seeds()
+{
+    return gTarget->seeds();
+}
+
+bool fuzz::testOneInput(const uint8_t* data, size_t size)
+{
+    return gTarget->testOneInput(data, size);
+}
+
 int main(int argc, char** argv)
 {
+    gTarget = argc > 0 ? targetCalledBy(argv[0]) : nullptr;
+    if (!gTarget) {
+        std::fprintf(stderr, "run this program as fuzz_replay_<name>; its targets:");
+        for (const fuzz::ReplayTarget& target : fuzz::replayTargets())
+            std::fprintf(stderr, " %s", target.name);
+        std::fprintf(stderr, "\n");
+        return 2;
+    }
     LLVMFuzzerInitialize(&argc, &argv);
     QStringList files;
     long long seeds = 0;

@@ -37,7 +37,7 @@ Host& host()
     return *h;
 }
 
-Dict item(const QString& name, const QString& castClass, Dict timeDict = {})
+Dict spriteItem(const QString& name, const QString& castClass, Dict timeDict = {})
 {
     Dict cast{{"className", Value(castClass)}};
     Dict sprite{{"start", Value(0)}, {"duration", Value(90)}, {"castDict", Value(cast)}};
@@ -57,14 +57,14 @@ std::vector<fuzz::Seed> fuzz::seeds()
     path.lineToPoint({90, 1});
     const Dict times{{h.util.TimeKeyFromIndex(1), platform::archive::encodeBezierPath(path)},
                      {h.util.TimeKeyFromIndex(3), Value(0.25)}};
-    Dict group = item(QStringLiteral("Group"), QStringLiteral("GVGLGroup"));
-    group[QStringLiteral("subItems")] = Array{item(QStringLiteral("Cone"), QStringLiteral("GVGLCone"), times),
-                                              item(QStringLiteral("Later"), QStringLiteral("GVGLFromALaterVersion"))};
+    Dict group = spriteItem(QStringLiteral("Group"), QStringLiteral("GVGLGroup"));
+    group[QStringLiteral("subItems")] = Array{spriteItem(QStringLiteral("Cone"), QStringLiteral("GVGLCone"), times),
+                                              spriteItem(QStringLiteral("Later"), QStringLiteral("GVGLFromALaterVersion"))};
     std::vector<Seed> out;
     const struct {
         const char* name;
         Dict dict;
-    } sources[] = {{"cube", item(QStringLiteral("Cube"), QStringLiteral("GVGLCube"), times)}, {"group", group}};
+    } sources[] = {{"cube", spriteItem(QStringLiteral("Cube"), QStringLiteral("GVGLCube"), times)}, {"group", group}};
     for (const auto& s : sources) {
         // Written as the program writes an item: built, then asked for its dictionary.
         std::unique_ptr<GVTreeNode> node = GVTreeNode::TreeFromDictionary(s.dict, &h.host);

@@ -24,7 +24,7 @@ using platform::TextFont;
 
 namespace {
 
-const QString kText = QStringLiteral("GVGLText");
+const QString kTextCastClass = QStringLiteral("GVGLText");
 
 ANAttributedString sampleText(const QString& text = QStringLiteral("Scrolling news"), double size = 24.0)
 {
@@ -53,7 +53,7 @@ protected:
     void TearDown() override
     {
         CastFixture::TearDown();
-        GVCastRegistry::unregisterCastClass(kText);
+        GVCastRegistry::unregisterCastClass(kTextCastClass);
     }
 
     Dict text(double sizeX, double sizeY, int direction, Dict castExtra = {},
@@ -66,7 +66,7 @@ protected:
         if (!castExtra.count(QStringLiteral("mScrollingFrameString")))
             castExtra[QStringLiteral("mScrollingFrameString")] =
                 QStringLiteral("{{0, 0}, {%1, %2}}").arg(sizeX).arg(sizeY);
-        return item(kText, GVGLText::GetCastKind(), 0, 800, timeDict(baseParams({{0, x}, {6, sizeX}, {7, sizeY}})),
+        return item(kTextCastClass, GVGLText::GetCastKind(), 0, 800, timeDict(baseParams({{0, x}, {6, sizeX}, {7, sizeY}})),
                     nullptr, castExtra);
     }
 };
@@ -361,14 +361,14 @@ TEST_F(TextFixture, StoredTilesWithDamagedCountsStayDrawable)
 
 TEST_F(TextFixture, ATextIsRequiredAndDictionariesRoundTrip)
 {
-    buildTree({item(kText, GVGLText::GetCastKind(), 0, 100, timeDict(baseParams()), nullptr,
+    buildTree({item(kTextCastClass, GVGLText::GetCastKind(), 0, 100, timeDict(baseParams()), nullptr,
                     Dict{{QStringLiteral("textData"), Value(QByteArray("not rtf"))}})});
     EXPECT_EQ(sprite({0}), nullptr) << "a text object without text is not made";
 
     // Without a stored box a text takes the drawing view's width (800
     // without a view) and 200 high; scrolling up, 800 wide.
     for (int direction : {0, 1}) {
-        buildTree({item(kText, GVGLText::GetCastKind(), 0, 100, timeDict(baseParams()), nullptr,
+        buildTree({item(kTextCastClass, GVGLText::GetCastKind(), 0, 100, timeDict(baseParams()), nullptr,
                         Dict{{QStringLiteral("textData"), sampleText().RTFFromRange(sampleText().fullRange())},
                              {QStringLiteral("mScrollingDirection"), direction}})});
         GVGLText* t = cast<GVGLText>({0});
@@ -382,7 +382,7 @@ TEST_F(TextFixture, ATextIsRequiredAndDictionariesRoundTrip)
     GVGLText* t = cast<GVGLText>({0});
     ASSERT_NE(t, nullptr);
     const Dict d = t->GetCastDict();
-    EXPECT_EQ(platform::dictGet(d, QStringLiteral("className")).stringValue(), kText);
+    EXPECT_EQ(platform::dictGet(d, QStringLiteral("className")).stringValue(), kTextCastClass);
     EXPECT_EQ(platform::dictGet(d, QStringLiteral("mScrollingDirection")).intValue(), 3);
     EXPECT_DOUBLE_EQ(platform::dictGet(d, QStringLiteral("mScrollingSpeed")).doubleValue(), 3.5);
     EXPECT_DOUBLE_EQ(platform::dictGet(d, QStringLiteral("mScrollingOffset")).doubleValue(), 12.0);

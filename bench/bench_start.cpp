@@ -22,7 +22,7 @@
 // run each, then the rounds, editor and floor in turn (the order swaps
 // every round); medians. The figures are printed; nothing fails on them.
 //
-//   bench_start [--rounds N]
+//   bench_start [--rounds N] [--editor PATH]
 #include "bench/BenchReporter.h"
 #include "tests/BuildPaths.h"
 
@@ -349,16 +349,19 @@ void printStartRun(const char* who, int round, const StartRun& r)
 int main(int argc, char** argv)
 {
     int rounds = 7;
-    for (int i = 1; i + 1 < argc; ++i)
+    std::string editor = buildpaths::value("editor").toStdString();
+    for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--rounds") == 0)
             rounds = std::max(1, std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--editor") == 0) // another build, side by side
+            editor = argv[i + 1];
+    }
 
     StartWatcher watcher;
     if (!watcher.connected()) {
         std::fprintf(stderr, "bench_start: no X display; run it as scripts/own-display bench/bench_start\n");
         return 2;
     }
-    const std::string editor = buildpaths::value("editor").toStdString();
     const std::string floor = buildpaths::value("start_floor").toStdString();
 
     std::vector<std::string> floorSize;

@@ -27,8 +27,6 @@
 #include "tests/BuildPaths.h"
 
 #include <QByteArray>
-#include <QFile>
-#include <QList>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -60,19 +58,6 @@ using StartClock = std::chrono::steady_clock;
 double startBenchMs(StartClock::time_point from, StartClock::time_point to)
 {
     return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-// User plus system CPU milliseconds of a process and all its threads.
-double startBenchCpuMs(pid_t pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray line = stat.readAll();
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    return 1000.0 * (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
 }
 
 struct StartRun {
@@ -204,7 +189,8 @@ private:
                 changed += !now[i].isEmpty() && now[i] != shownAtMap[i];
             if (changed >= 3) {
                 result.drawnMs = startBenchMs(start, StartClock::now());
-                result.cpuMs = startBenchCpuMs(pid);
+                const double cpu = benchfigures::processCpuSeconds(pid);
+                result.cpuMs = cpu < 0 ? -1 : 1000.0 * cpu;
                 result.title = windowTitle(window);
                 return;
             }

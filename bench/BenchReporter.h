@@ -6,9 +6,14 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace benchfigures {
 
@@ -112,6 +117,31 @@ namespace benchfigures {
 
 // The machine's load averages, to print beside a figure: a figure taken
 // on a busy machine says less than one taken on a quiet one.
+// User plus system CPU seconds of a process and all its threads so far,
+// from /proc; -1 when they cannot be read.
+inline double processCpuSeconds(long long pid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%lld/stat", pid);
+    std::FILE* file = std::fopen(path, "r");
+    if (!file)
+        return -1;
+    char line[1024];
+    const size_t length = std::fread(line, 1, sizeof line - 1, file);
+    std::fclose(file);
+    line[length] = '\0';
+    // The command name may hold spaces and parentheses; the fields after
+    // its last ')' are fixed: state, then utime and stime the 12th and 13th.
+    const char* p = std::strrchr(line, ')');
+    if (!p)
+        return -1;
+    unsigned long long utime = 0;
+    unsigned long long stime = 0;
+    if (std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) != 2)
+        return -1;
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 inline std::string machineLoadText()
 {
     double load[3] = {0, 0, 0};

@@ -10,7 +10,6 @@
 #include "tests/BuildPaths.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -52,28 +51,13 @@ Dict idleBenchItem(int i)
                 {QStringLiteral("spriteDict"), sprite}};
 }
 
-// User plus system CPU seconds of a process and all its threads so far.
-double idleBenchCpuSeconds(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray line = stat.readAll();
-    // The command name may hold spaces; the fields after it are fixed.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    const double ticks = fields[11].toDouble() + fields[12].toDouble(); // utime, stime
-    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 // Percent of one core the process used over the next seconds.
 double idleBenchCoreShare(qint64 pid, double seconds)
 {
-    const double before = idleBenchCpuSeconds(pid);
+    const double before = benchfigures::processCpuSeconds(pid);
     const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    const double after = idleBenchCpuSeconds(pid);
+    const double after = benchfigures::processCpuSeconds(pid);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (before < 0 || after < 0)
         return -1;

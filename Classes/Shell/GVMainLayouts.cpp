@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
+#include <QOpenGLWidget>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -91,6 +92,14 @@ void GVMain::createStageWindow()
     layout->setSpacing(0);
     m_oStageWindow->setCentralWidget(central);
     mStageCentral = central;
+    // The stage view joins later in the launch, after the window is shown.
+    // A window that holds a GL widget is drawn through GL, and one made
+    // without would be destroyed and made again when the view joins:
+    // mapped twice, the first time for nothing. A hidden GL widget of its
+    // own (never initialised) makes it a GL window from the start.
+    auto* glSurface = new QOpenGLWidget(m_oStageWindow);
+    glSurface->setObjectName(QStringLiteral("stageWindowGLSurface"));
+    glSurface->hide();
     createLayoutViews();
     createMenus();
     if (!platform::isPlayer())

@@ -6,6 +6,7 @@
 #include "Classes/Document/ANUndo.h"
 #include "Classes/Document/GVPreferences.h"
 #include "Classes/Shell/GVStageWindow.h"
+#include "Classes/Stage/GVGLView.h"
 #include "Classes/Shell/SingleInstance.h"
 #include "Platform/PropertyList.h"
 #include "Platform/UI/UiServices.h"
@@ -14,6 +15,7 @@
 
 #include <QDir>
 #include <QSplitter>
+#include <QWindow>
 
 #include <atomic>
 #include <thread>
@@ -63,6 +65,25 @@ TEST_F(LaunchTest, TheEditorLaunchRunsItsStepsInOrder)
     // The stored stage size became the document's.
     EXPECT_EQ(mMain->mDocObj()->mDocStageSize(), QSizeF(1024, 640));
     EXPECT_EQ(mMain->mInspectorObj()->stagePage()->stageSizeFields(), QSizeF(1024, 640));
+}
+
+// The stage view joins the stage window during the launch, after the
+// window is shown. The window stays the one the user saw appear: one made
+// again for the view's GL would be taken down and shown a second time.
+TEST_F(LaunchTest, TheStageWindowShownAtTheStartIsTheOneTheViewJoins)
+{
+    WId shown = 0;
+    mBeforeDidFinish = [&shown](GVMain& main) {
+        ASSERT_TRUE(main.oStageWindow()->isVisible());
+        shown = main.oStageWindow()->winId();
+    };
+    launch();
+    ASSERT_NE(shown, WId(0));
+    ASSERT_NE(mMain->renderingView(), nullptr);
+    EXPECT_EQ(mMain->renderingView()->window(), mMain->oStageWindow());
+    EXPECT_EQ(mMain->oStageWindow()->winId(), shown);
+    ASSERT_NE(mMain->oStageWindow()->windowHandle(), nullptr);
+    EXPECT_EQ(mMain->oStageWindow()->windowHandle()->surfaceType(), QSurface::OpenGLSurface);
 }
 
 TEST_F(ShellFixture, APluginHostStartsThePlayerThroughTheWholeLaunch)

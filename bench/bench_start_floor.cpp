@@ -1,0 +1,49 @@
+// The floor of the editor's start: a bare Qt main window holding one
+// OpenGL widget that clears and shows, set up as the editor sets up (the
+// same default GL format and shared contexts, the same C locale), in a
+// window of the size the editor's first window has. bench_start runs it
+// and the editor in turn and times both from the outside.
+//
+//   bench_start_floor [WIDTH HEIGHT]
+#include "Platform/UI/AppSetup.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QOpenGLFunctions>
+#include <QOpenGLWidget>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+class StartFloorView : public QOpenGLWidget {
+protected:
+    void paintGL() override
+    {
+        QOpenGLFunctions* gl = context()->functions();
+        // A grey no window shows before it is drawn.
+        gl->glClearColor(0.45f, 0.47f, 0.5f, 1.0f);
+        gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    platform::prepareApplicationAttributes();
+    QApplication app(argc, argv);
+    platform::finishApplicationSetup();
+    int width = 800;
+    int height = 600;
+    if (argc >= 3) {
+        width = std::max(64, std::atoi(argv[1]));
+        height = std::max(64, std::atoi(argv[2]));
+    }
+    QMainWindow window;
+    window.setCentralWidget(new StartFloorView);
+    window.resize(width, height);
+    window.show();
+    return app.exec();
+}

@@ -10,9 +10,15 @@
 //   stage  - the same frames drawn by the stage view into the export's
 //            framebuffer, at the same render size and samples, read back
 //            as the export reads them (nothing else);
-//   encode - those frames, at the output size, encoded alone into a movie
-//            with the same settings (the frames are read from disk between
-//            the timed calls).
+//   encode - those frames scaled to the output size and encoded alone into
+//            a movie with the same settings, as the export's worker does
+//            (the frames are read from disk between the timed calls).
+// and a fourth row that shows what the machine gives two such jobs at once:
+//   both   - the two floors side by side, the stage floor drawing on the
+//            main thread while the encoding floor runs on another (no
+//            export code at all): where this is as slow as the whole
+//            export, the cores shared between the renderer's threads and
+//            the encoder's are the limit, not the export.
 // Goal: the whole export within 1.2x the slower floor, and no frame of it
 // over 3x its median frame. Each figure comes with the machine's load, the
 // medians over the rounds and the CPU time the process used (all threads).
@@ -299,11 +305,11 @@ public:
                     return row;
                 }
                 if (!mFramesKept) {
-                    const QImage out = render.ToOutput().convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+                    // As read back: the encoding floor scales them as the export's worker does.
                     QFile file(framePath(t));
+                    const qint64 bytes = qint64(render.bytes.size());
                     if (!file.open(QIODevice::WriteOnly)
-                        || file.write(reinterpret_cast<const char*>(out.constBits()), out.sizeInBytes())
-                               != out.sizeInBytes()) {
+                        || file.write(reinterpret_cast<const char*>(render.bytes.data()), bytes) != bytes) {
                         timeline->SetStatusExportMovie(false);
                         return row;
                     }
@@ -324,12 +330,47 @@ public:
     // Floor: the stage floor's frames encoded alone with the export's settings.
     Row encode()
     {
+        if (!mFramesKept)
+            return Row();
+        return encodeKeptFrames(QStringLiteral("/encoded.mov"));
+    }
+
+    // The two floors at once: the stage floor on this thread, the encoding
+    // floor on another, timed from the start of both to the end of the later.
+    Row both()
+    {
         Row row;
         row.load = load1();
         if (!mFramesKept)
             return row;
+        const double cpu = processCpuSeconds();
+        QElapsedTimer t;
+        t.start();
+        Row encoded;
+        std::thread encoder([this, &encoded] { encoded = encodeKeptFrames(QStringLiteral("/encoded-beside.mov")); });
+        const Row drawn = stage();
+        encoder.join();
+        row.wallMs = double(t.nsecsElapsed()) / 1e6;
+        row.cpuS = processCpuSeconds() - cpu;
+        row.frameMs = drawn.frameMs;
+        row.ok = drawn.ok && encoded.ok;
+        return row;
+    }
+
+    const QString& name() const { return mName; }
+    const ExportSettings& settings() const { return mSettings; }
+
+private:
+    QString framePath(int t) const { return mScratch + QStringLiteral("/frame-%1.rgba").arg(t); }
+
+    // The kept frames encoded into `name` in the scratch folder; touches no
+    // GL and no widget, so it may run on any thread.
+    Row encodeKeptFrames(const QString& name) const
+    {
+        Row row;
+        row.load = load1();
         ExportSettings s = mSettings;
-        s.moviePath = mScratch + QStringLiteral("/encoded.mov");
+        s.moviePath = mScratch + name;
         QFile::remove(s.moviePath);
         platform::MovieWriteError error;
         const double cpu = processCpuSeconds();
@@ -340,14 +381,18 @@ public:
         encoding += double(t.nsecsElapsed()) / 1e6;
         if (!writer)
             return row;
-        QImage frame(s.movieSize, QImage::Format_RGBA8888_Premultiplied);
+        ANExportRender render;
+        render.renderSize = s.renderSize;
+        render.rowBytes = (s.renderSize.width() * 4 + 63) / 64 * 64;
+        render.outSize = s.movieSize;
+        render.bytes.resize(size_t(render.rowBytes) * size_t(s.renderSize.height()));
+        const qint64 bytes = qint64(render.bytes.size());
         for (int k = 0; k < kFrames; ++k) {
             QFile file(framePath(kFirstFrame + k));
-            if (!file.open(QIODevice::ReadOnly)
-                || file.read(reinterpret_cast<char*>(frame.bits()), frame.sizeInBytes()) != frame.sizeInBytes())
+            if (!file.open(QIODevice::ReadOnly) || file.read(reinterpret_cast<char*>(render.bytes.data()), bytes) != bytes)
                 return row;
             t.restart();
-            const bool written = writer->writeFrame(frame, k, &error);
+            const bool written = writer->writeFrame(render.ToOutput(), k, &error);
             const double ms = double(t.nsecsElapsed()) / 1e6;
             encoding += ms;
             row.frameMs.push_back(ms);
@@ -363,12 +408,6 @@ public:
         return row;
     }
 
-    const QString& name() const { return mName; }
-    const ExportSettings& settings() const { return mSettings; }
-
-private:
-    QString framePath(int t) const { return mScratch + QStringLiteral("/frame-%1.rgba").arg(t); }
-
     Editor& mEditor;
     QString mName;
     QString mScratch;
@@ -377,7 +416,7 @@ private:
 };
 
 void report(const ExportBench& bench, const std::vector<Row>& whole, const std::vector<Row>& stage,
-            const std::vector<Row>& encode)
+            const std::vector<Row>& encode, const std::vector<Row>& both)
 {
     std::printf("\n%s: %d frames of %dx%d H.264 \"High\" at 60 fps, rendered at %dx%d\n", qPrintable(bench.name()),
                 kFrames, kOutput.width(), kOutput.height(), bench.settings().renderSize.width(),
@@ -389,6 +428,9 @@ void report(const ExportBench& bench, const std::vector<Row>& whole, const std::
                     r + 1, whole[r].wallMs, whole[r].cpuS, whole[r].load, stage[r].wallMs, stage[r].cpuS, stage[r].load,
                     encode[r].wallMs, encode[r].cpuS, encode[r].load,
                     whole[r].ok && stage[r].ok && encode[r].ok ? "" : "  (a row failed)");
+        if (r < both.size())
+            std::printf("           both floors at once %8.0f ms (cpu %6.1f s, load %5.2f)%s\n", both[r].wallMs,
+                        both[r].cpuS, both[r].load, both[r].ok ? "" : "  (failed)");
         w.push_back(whole[r].wallMs);
         s.push_back(stage[r].wallMs);
         e.push_back(encode[r].wallMs);
@@ -401,6 +443,14 @@ void report(const ExportBench& bench, const std::vector<Row>& whole, const std::
                 median(w), median(wc), median(s), median(sc), median(e), median(ec));
     std::printf("  whole / slower floor (%s): %.2fx (goal 1.20x); floors one after the other: %.2fx\n",
                 median(s) >= median(e) ? "stage" : "encode", median(w) / slower, (median(s) + median(e)) / slower);
+    std::vector<double> b, bc;
+    for (const Row& row : both) {
+        b.push_back(row.wallMs);
+        bc.push_back(row.cpuS);
+    }
+    if (!b.empty())
+        std::printf("  both floors at once: %.0f ms (cpu %.1f s) = %.2fx the slower floor; whole / both at once: %.2fx\n",
+                    median(b), median(bc), median(b) / slower, median(w) / median(b));
     for (size_t r = 0; r < whole.size(); ++r) {
         std::printf("  round %zu whole: %.0f ms until the first frame, %.0f ms of frames, %.0f ms after the last\n",
                     r + 1, whole[r].firstFrameMs, whole[r].lastFrameMs - whole[r].firstFrameMs,
@@ -418,19 +468,20 @@ void report(const ExportBench& bench, const std::vector<Row>& whole, const std::
 
 bool runDocument(ExportBench& bench, int rounds)
 {
-    std::vector<Row> whole, stage, encode;
+    std::vector<Row> whole, stage, encode, both;
     for (int r = 0; r < rounds; ++r) {
         whole.push_back(bench.whole());
         stage.push_back(bench.stage());
         encode.push_back(bench.encode());
+        both.push_back(bench.both());
         std::fflush(stdout);
-        if (!whole.back().ok || !stage.back().ok || !encode.back().ok) {
-            report(bench, whole, stage, encode);
+        if (!whole.back().ok || !stage.back().ok || !encode.back().ok || !both.back().ok) {
+            report(bench, whole, stage, encode, both);
             std::fprintf(stderr, "bench_export: a row of \"%s\" failed\n", qPrintable(bench.name()));
             return false;
         }
     }
-    report(bench, whole, stage, encode);
+    report(bench, whole, stage, encode, both);
     return true;
 }
 

@@ -1,7 +1,10 @@
-// libav loaded at the first movie instead of at start: what a missing
-// library or function does to the loader, the reader and the writer, and
-// that the programs themselves no longer need the libraries to start.
+// Libraries loaded at their first use instead of at start (libav at the
+// first movie, the layered-picture module at the first layered picture):
+// what a missing library, module or function does, and that the programs
+// themselves no longer need them to start.
 #include "Platform/Media/LibavLibrary.h"
+#include "Platform/Media/MediaModule.h"
+#include "Platform/Media/Modules/LayeredImagesModule.h"
 #include "Platform/Media/MovieReader.h"
 #include "Platform/Media/MovieWriter.h"
 #include "tests/BuildPaths.h"
@@ -9,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -141,19 +146,51 @@ TEST(LibavLibrary, MoviesFailWithAClearErrorWhenTheLibrariesAreMissing)
     EXPECT_TRUE(QFile::exists(settings.path));
 }
 
-// The editor and the player start without libav: a document without
-// movies never loads it.
-TEST(LibavLibrary, TheProgramsDoNotNeedTheLibrariesToStart)
+TEST(MediaModule, FindsTheModuleBesideTheExecutableOrSaysWhatIsMissing)
+{
+    const QString layered = QString::fromLatin1(kLayeredImagesModule);
+    QString error;
+    EXPECT_NE(mediaModuleFunction(layered, kLayeredImagesDecode, &error), nullptr) << qPrintable(error);
+    EXPECT_TRUE(error.isEmpty());
+
+    struct Case {
+        QString file;
+        const char* symbol;
+        QString expectedStart;
+    };
+    const QString folder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    const std::vector<Case> cases = {
+        {QStringLiteral("libanimora-no-such-module.so"), "f",
+         QStringLiteral("%1/libanimora-no-such-module.so could not be loaded (").arg(folder)},
+        {layered, "animora_no_such_function",
+         QStringLiteral("%1 has no function animora_no_such_function").arg(layered)},
+    };
+    for (int round = 0; round < 2; ++round) { // a failed open is remembered, and said again
+        for (const Case& c : cases) {
+            error.clear();
+            EXPECT_EQ(mediaModuleFunction(c.file, c.symbol, &error), nullptr) << qPrintable(c.file);
+            EXPECT_TRUE(error.startsWith(c.expectedStart)) << qPrintable(error);
+        }
+    }
+}
+
+// The editor and the player start without the media libraries: a document
+// without movies or layered pictures never loads them.
+TEST(LoadedAtFirstUse, TheProgramsDoNotNeedTheLibrariesToStart)
 {
     for (const char* key : {"editor", "player"}) {
+        const QString program = buildpaths::value(key);
         QProcess readelf;
-        readelf.start(QStringLiteral("readelf"), {QStringLiteral("--dynamic"), buildpaths::value(key)});
+        readelf.start(QStringLiteral("readelf"), {QStringLiteral("--dynamic"), program});
         ASSERT_TRUE(readelf.waitForFinished(60000)) << key;
         ASSERT_EQ(readelf.exitCode(), 0) << key;
         const QString dynamic = QString::fromUtf8(readelf.readAllStandardOutput());
         ASSERT_TRUE(dynamic.contains(QStringLiteral("(NEEDED)"))) << key;
         EXPECT_TRUE(dynamic.contains(QStringLiteral("libQt6Core.so"))) << key;
-        for (const char* lib : {"libavformat", "libavcodec", "libavutil", "libswscale", "libswresample"})
+        for (const char* lib : {"libavformat", "libavcodec", "libavutil", "libswscale", "libswresample", "Magick"})
             EXPECT_FALSE(dynamic.contains(QLatin1String(lib))) << key << " needs " << lib;
+        // What they load instead lies beside them (and so goes with the
+        // player's folder when Make Player copies it).
+        EXPECT_TRUE(QFileInfo(QFileInfo(program).dir(), QString::fromLatin1(kLayeredImagesModule)).isFile()) << key;
     }
 }

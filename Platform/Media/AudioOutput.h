@@ -26,7 +26,9 @@ public:
 
 class AudioOutput {
 public:
-    virtual ~AudioOutput();
+    // Inline: the sound-device module derives from this class too, and
+    // links nothing of the program's.
+    virtual ~AudioOutput() = default;
 
     // The format the source must deliver (the device's choice, close to
     // what was asked for).

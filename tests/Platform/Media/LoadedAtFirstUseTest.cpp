@@ -1,9 +1,10 @@
 // Libraries loaded at their first use instead of at start (libav at the
-// first movie, the layered-picture module at the first layered picture):
+// first movie, the modules at the first layered picture or sound played):
 // what a missing library, module or function does, and that the programs
 // themselves no longer need them to start.
 #include "Platform/Media/LibavLibrary.h"
 #include "Platform/Media/MediaModule.h"
+#include "Platform/Media/Modules/AudioOutputModule.h"
 #include "Platform/Media/Modules/LayeredImagesModule.h"
 #include "Platform/Media/MovieReader.h"
 #include "Platform/Media/MovieWriter.h"
@@ -150,8 +151,11 @@ TEST(MediaModule, FindsTheModuleBesideTheExecutableOrSaysWhatIsMissing)
 {
     const QString layered = QString::fromLatin1(kLayeredImagesModule);
     QString error;
-    EXPECT_NE(mediaModuleFunction(layered, kLayeredImagesDecode, &error), nullptr) << qPrintable(error);
-    EXPECT_TRUE(error.isEmpty());
+    for (const auto& [file, symbol] : {std::pair{kLayeredImagesModule, kLayeredImagesDecode},
+                                       std::pair{kAudioOutputModule, kAudioOutputCreate}}) {
+        EXPECT_NE(mediaModuleFunction(QString::fromLatin1(file), symbol, &error), nullptr) << qPrintable(error);
+        EXPECT_TRUE(error.isEmpty());
+    }
 
     struct Case {
         QString file;
@@ -187,10 +191,11 @@ TEST(LoadedAtFirstUse, TheProgramsDoNotNeedTheLibrariesToStart)
         const QString dynamic = QString::fromUtf8(readelf.readAllStandardOutput());
         ASSERT_TRUE(dynamic.contains(QStringLiteral("(NEEDED)"))) << key;
         EXPECT_TRUE(dynamic.contains(QStringLiteral("libQt6Core.so"))) << key;
-        for (const char* lib : {"libavformat", "libavcodec", "libavutil", "libswscale", "libswresample", "Magick"})
+        for (const char* lib : {"libavformat", "libavcodec", "libavutil", "libswscale", "libswresample", "Magick", "Multimedia"})
             EXPECT_FALSE(dynamic.contains(QLatin1String(lib))) << key << " needs " << lib;
         // What they load instead lies beside them (and so goes with the
         // player's folder when Make Player copies it).
-        EXPECT_TRUE(QFileInfo(QFileInfo(program).dir(), QString::fromLatin1(kLayeredImagesModule)).isFile()) << key;
+        for (const char* module : {kLayeredImagesModule, kAudioOutputModule})
+            EXPECT_TRUE(QFileInfo(QFileInfo(program).dir(), QString::fromLatin1(module)).isFile()) << key << module;
     }
 }

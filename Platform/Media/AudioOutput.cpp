@@ -8,8 +8,6 @@
 
 namespace platform {
 
-AudioSource::~AudioSource() = default;
-
 std::unique_ptr<AudioOutput> AudioOutput::create(const AudioFormat& wanted, TimeSource* time)
 {
     // The sound device's library is loaded at the first sound played, not

@@ -1,14 +1,14 @@
 // Libraries loaded at their first use instead of at start (libav at the
 // first movie, the modules at the first layered picture or sound played):
-// what a missing library, module or function does, and that the programs
-// themselves no longer need them to start.
+// what a missing library, module or function does. That the programs no
+// longer need them to start is checked with the programs, in the shell's
+// tests.
 #include "Platform/Media/LibavLibrary.h"
 #include "Platform/Media/MediaModule.h"
 #include "Platform/Media/Modules/AudioOutputModule.h"
 #include "Platform/Media/Modules/LayeredImagesModule.h"
 #include "Platform/Media/MovieReader.h"
 #include "Platform/Media/MovieWriter.h"
-#include "tests/BuildPaths.h"
 #include "tests/Platform/Media/MediaFixtures.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 using namespace platform;
@@ -175,27 +174,5 @@ TEST(MediaModule, FindsTheModuleBesideTheExecutableOrSaysWhatIsMissing)
             EXPECT_EQ(mediaModuleFunction(c.file, c.symbol, &error), nullptr) << qPrintable(c.file);
             EXPECT_TRUE(error.startsWith(c.expectedStart)) << qPrintable(error);
         }
-    }
-}
-
-// The editor and the player start without the media libraries: a document
-// without movies or layered pictures never loads them.
-TEST(LoadedAtFirstUse, TheProgramsDoNotNeedTheLibrariesToStart)
-{
-    for (const char* key : {"editor", "player"}) {
-        const QString program = buildpaths::value(key);
-        QProcess readelf;
-        readelf.start(QStringLiteral("readelf"), {QStringLiteral("--dynamic"), program});
-        ASSERT_TRUE(readelf.waitForFinished(60000)) << key;
-        ASSERT_EQ(readelf.exitCode(), 0) << key;
-        const QString dynamic = QString::fromUtf8(readelf.readAllStandardOutput());
-        ASSERT_TRUE(dynamic.contains(QStringLiteral("(NEEDED)"))) << key;
-        EXPECT_TRUE(dynamic.contains(QStringLiteral("libQt6Core.so"))) << key;
-        for (const char* lib : {"libavformat", "libavcodec", "libavutil", "libswscale", "libswresample", "Magick", "Multimedia"})
-            EXPECT_FALSE(dynamic.contains(QLatin1String(lib))) << key << " needs " << lib;
-        // What they load instead lies beside them (and so goes with the
-        // player's folder when Make Player copies it).
-        for (const char* module : {kLayeredImagesModule, kAudioOutputModule})
-            EXPECT_TRUE(QFileInfo(QFileInfo(program).dir(), QString::fromLatin1(module)).isFile()) << key << module;
     }
 }

@@ -1,52 +1,12 @@
 #include "Platform/Media/ANLayeredImageReader.h"
 
-#include <Magick++.h>
-
 #include "Platform/Files/RegularFile.h"
+#include "Platform/Media/MediaModule.h"
+#include "Platform/Media/Modules/LayeredImagesModule.h"
 
-#include <QFile>
 #include <QFileInfo>
 
-#include <list>
-#include <memory>
-#include <mutex>
-
 namespace platform {
-
-namespace {
-
-void initialiseOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        Magick::InitializeMagick(nullptr);
-        // Whatever a file claims, decoding stays within these: past them
-        // ImageMagick fails the read instead of growing or using the disk.
-        using Limits = Magick::ResourceLimits;
-        Limits::memory(ANLayeredImageReader::kMaxDecodeBytes);
-        Limits::map(ANLayeredImageReader::kMaxDecodeBytes);
-        Limits::disk(0);
-        Limits::area(static_cast<MagickCore::MagickSizeType>(ANLayeredImageReader::kMaxTotalPixels));
-        Limits::width(ANLayeredImageReader::kMaxSide);
-        Limits::height(ANLayeredImageReader::kMaxSide);
-        Limits::listLength(ANLayeredImageReader::kMaxImages);
-    });
-}
-
-QImage toQImage(Magick::Image& image)
-{
-    const size_t w = image.columns();
-    const size_t h = image.rows();
-    QImage out(static_cast<int>(w), static_cast<int>(h), QImage::Format_RGBA8888);
-    if (out.isNull())
-        return {};
-    for (size_t row = 0; row < h; ++row)
-        image.write(0, static_cast<ssize_t>(row), w, 1, "RGBA", Magick::CharPixel,
-                    out.scanLine(static_cast<int>(row)));
-    return out;
-}
-
-} // namespace
 
 ANLayeredImageReader::Result ANLayeredImageReader::readImages(const QString& path)
 {
@@ -73,110 +33,16 @@ ANLayeredImageReader::Result ANLayeredImageReader::readImages(const QString& pat
         result.overLimit = failure.kind == FileError::Kind::TooLarge;
         return result;
     }
-    initialiseOnce();
-    const Magick::Blob blob(bytes->constData(), static_cast<size_t>(bytes->size()));
-    // The coder named in front of the file name is the one used.
-    const auto readOptions = [coder](bool ping) {
-        auto options = std::make_unique<Magick::ReadOptions>();
-        options->quiet(true);
-        MagickCore::CopyMagickString(options->imageInfo()->filename, coder, MaxTextExtent);
-        if (ping)
-            options->imageInfo()->ping = MagickCore::MagickTrue;
-        return options;
-    };
-    const QString name = QFileInfo(path).fileName();
-    const auto overLimit = [&](const QString& what) {
-        result.error = QStringLiteral("%1 %2").arg(name, what);
-        result.overLimit = true;
-        return result;
-    };
-    // The count and sizes first, from the headers alone: a small file may
-    // describe pages far larger than itself.
-    std::list<Magick::Image> pinged;
-    try {
-        Magick::readImages(&pinged, blob, *readOptions(true));
-    } catch (const Magick::Warning&) {
-    } catch (const Magick::Exception& e) {
-        // A limit met while reading the headers (the list length) is a
-        // refusal like the ones below.
-        const QString what = QString::fromLocal8Bit(e.what());
-        if (what.contains(QLatin1String("limit"), Qt::CaseInsensitive))
-            return overLimit(QStringLiteral("has more layers or pixels than a dropped picture may have (%1)").arg(what));
-        result.error = what;
+    // The decoding library is loaded at the first layered picture: its
+    // module is a part of the program, not of every start.
+    QString missing;
+    const auto decode = reinterpret_cast<LayeredImagesDecodeFunction>(
+        mediaModuleFunction(QString::fromLatin1(kLayeredImagesModule), kLayeredImagesDecode, &missing));
+    if (!decode) {
+        result.error = QStringLiteral("Layered pictures cannot be read: %1").arg(missing);
         return result;
     }
-    if (pinged.empty()) {
-        result.error = QStringLiteral("No picture in %1").arg(path);
-        return result;
-    }
-    if (pinged.size() > static_cast<size_t>(kMaxImages))
-        return overLimit(QStringLiteral("has more than %1 layers").arg(kMaxImages));
-    long long pixels = 0;
-    for (const Magick::Image& image : pinged) {
-        if (image.columns() == 0 || image.rows() == 0 || image.columns() > size_t(kMaxSide)
-            || image.rows() > size_t(kMaxSide))
-            return overLimit(QStringLiteral("has a layer of an unusable size"));
-        pixels += static_cast<long long>(image.columns()) * static_cast<long long>(image.rows());
-    }
-    if (pixels > kMaxTotalPixels)
-        return overLimit(QStringLiteral("has more pixels than a dropped picture may have (%1 million)")
-                             .arg(pixels / 1000000));
-    pinged.clear();
-
-    std::list<Magick::Image> images;
-    try {
-        // Warnings (unknown tags and the like) still give usable images.
-        Magick::readImages(&images, blob, *readOptions(false));
-    } catch (const Magick::Warning&) {
-    } catch (const Magick::Exception& e) {
-        result.error = QString::fromLocal8Bit(e.what());
-        return result;
-    }
-    if (images.empty()) {
-        result.error = QStringLiteral("No picture in %1").arg(path);
-        return result;
-    }
-    // What was decoded must be what the headers said.
-    if (images.size() > static_cast<size_t>(kMaxImages))
-        return overLimit(QStringLiteral("has more than %1 layers").arg(kMaxImages));
-    pixels = 0;
-    for (const Magick::Image& image : images) {
-        if (image.columns() == 0 || image.rows() == 0 || image.columns() > size_t(kMaxSide)
-            || image.rows() > size_t(kMaxSide)) {
-            result.error = QStringLiteral("A layer of %1 has an unusable size").arg(path);
-            return result;
-        }
-        pixels += static_cast<long long>(image.columns()) * static_cast<long long>(image.rows());
-    }
-    if (pixels > kMaxTotalPixels)
-        return overLimit(QStringLiteral("has more pixels than a dropped picture may have"));
-    try {
-        for (Magick::Image& image : images) {
-            Layer layer;
-            const Magick::Geometry page = image.page();
-            layer.x = static_cast<int>(page.xOff());
-            layer.y = static_cast<int>(page.yOff());
-            layer.width = static_cast<int>(image.columns());
-            layer.height = static_cast<int>(image.rows());
-            layer.name = QString::fromStdString(image.attribute("label"));
-            layer.image = toQImage(image);
-            if (layer.image.isNull()) {
-                result.error = QStringLiteral("Out of memory reading %1").arg(path);
-                result.images.clear();
-                return result;
-            }
-            result.images.push_back(std::move(layer));
-        }
-    } catch (const Magick::Exception& e) {
-        result.error = QString::fromLocal8Bit(e.what());
-        result.images.clear();
-        return result;
-    }
-    const Magick::Image& first = images.front();
-    const Magick::Geometry canvas = first.page();
-    result.width = canvas.width() > 0 ? static_cast<int>(canvas.width()) : static_cast<int>(first.columns());
-    result.height = canvas.height() > 0 ? static_cast<int>(canvas.height()) : static_cast<int>(first.rows());
-    result.ok = true;
+    decode(coder, &*bytes, &path, &result);
     return result;
 }
 

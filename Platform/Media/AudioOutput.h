@@ -18,7 +18,9 @@ class TimeSource;
 
 class AudioSource {
 public:
-    virtual ~AudioSource();
+    // Inline, as AudioOutput's: the sound-device module calls sources and
+    // links nothing of the program's (not even their type information).
+    virtual ~AudioSource() = default;
     // Fills up to maxFrames frames in the output's format; answers the
     // frames written, 0 when there is nothing (more) to play.
     virtual qint64 readFrames(void* out, qint64 maxFrames) = 0;
@@ -26,7 +28,8 @@ public:
 
 class AudioOutput {
 public:
-    virtual ~AudioOutput();
+    // Inline: the sound-device module derives from this class too.
+    virtual ~AudioOutput() = default;
 
     // The format the source must deliver (the device's choice, close to
     // what was asked for).

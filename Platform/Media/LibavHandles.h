@@ -2,20 +2,14 @@
 // itself with the matching libav call, so no early return can leak one.
 #pragma once
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/frame.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
+#include "Platform/Media/LibavLibrary.h"
 
 #include <memory>
 
 namespace platform::av {
 
 struct FormatContextDeleter {
-    void operator()(AVFormatContext* p) const { avformat_close_input(&p); }
+    void operator()(AVFormatContext* p) const { api().avformat_close_input(&p); }
 };
 // A muxer: its file (when it opened one) is closed before the context goes.
 struct OutputFormatContextDeleter {
@@ -24,24 +18,24 @@ struct OutputFormatContextDeleter {
         if (!p)
             return;
         if (p->oformat && !(p->oformat->flags & AVFMT_NOFILE))
-            avio_closep(&p->pb);
-        avformat_free_context(p);
+            api().avio_closep(&p->pb);
+        api().avformat_free_context(p);
     }
 };
 struct CodecContextDeleter {
-    void operator()(AVCodecContext* p) const { avcodec_free_context(&p); }
+    void operator()(AVCodecContext* p) const { api().avcodec_free_context(&p); }
 };
 struct FrameDeleter {
-    void operator()(AVFrame* p) const { av_frame_free(&p); }
+    void operator()(AVFrame* p) const { api().av_frame_free(&p); }
 };
 struct PacketDeleter {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
+    void operator()(AVPacket* p) const { api().av_packet_free(&p); }
 };
 struct SwsDeleter {
-    void operator()(SwsContext* p) const { sws_freeContext(p); }
+    void operator()(SwsContext* p) const { api().sws_freeContext(p); }
 };
 struct SwrDeleter {
-    void operator()(SwrContext* p) const { swr_free(&p); }
+    void operator()(SwrContext* p) const { api().swr_free(&p); }
 };
 // A custom I/O context: its buffer is libav's to reallocate, so both are
 // freed here.
@@ -49,8 +43,8 @@ struct IoContextDeleter {
     void operator()(AVIOContext* p) const
     {
         if (p) {
-            av_freep(&p->buffer);
-            avio_context_free(&p);
+            api().av_freep(&p->buffer);
+            api().avio_context_free(&p);
         }
     }
 };
@@ -69,10 +63,14 @@ using IoContextPtr = std::unique_ptr<AVIOContext, IoContextDeleter>;
 class Dictionary {
 public:
     Dictionary() = default;
-    ~Dictionary() { av_dict_free(&mDict); }
+    ~Dictionary()
+    {
+        if (mDict)
+            api().av_dict_free(&mDict);
+    }
     Dictionary(const Dictionary&) = delete;
     Dictionary& operator=(const Dictionary&) = delete;
-    void set(const char* key, const char* value) { av_dict_set(&mDict, key, value, 0); }
+    void set(const char* key, const char* value) { api().av_dict_set(&mDict, key, value, 0); }
     AVDictionary** address() { return &mDict; }
     AVDictionary* get() const { return mDict; }
 
@@ -80,7 +78,7 @@ private:
     AVDictionary* mDict = nullptr;
 };
 
-inline FramePtr makeFrame() { return FramePtr(av_frame_alloc()); }
-inline PacketPtr makePacket() { return PacketPtr(av_packet_alloc()); }
+inline FramePtr makeFrame() { return FramePtr(api().av_frame_alloc()); }
+inline PacketPtr makePacket() { return PacketPtr(api().av_packet_alloc()); }
 
 } // namespace platform::av

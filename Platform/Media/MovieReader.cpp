@@ -59,7 +59,7 @@ void setError(MediaError* out, const MediaError& e)
 QString avErrorText(int code)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
+    av::api().av_strerror(code, text, sizeof text);
     return QString::fromUtf8(text);
 }
 
@@ -70,12 +70,12 @@ bool finitePositive(double v) { return std::isfinite(v) && v > 0.0; }
 int displayRotation(const AVStream* st)
 {
     size_t size = 0;
-    const uint8_t* data = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    const uint8_t* data = av::api().av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, &size);
     if (!data || size < 9 * sizeof(int32_t))
         return 0;
     int32_t matrix[9];
     std::memcpy(matrix, data, sizeof matrix);
-    const double counterClockwise = av_display_rotation_get(matrix);
+    const double counterClockwise = av::api().av_display_rotation_get(matrix);
     if (!std::isfinite(counterClockwise))
         return 0;
     const long quarter = std::lround(-counterClockwise / 90.0);
@@ -149,7 +149,12 @@ public:
     size_t fifoPos = 0;
     std::vector<uint8_t> convertBuffer;
 
-    ~MovieReaderPrivate() { av_channel_layout_uninit(&swrInLayout); }
+    ~MovieReaderPrivate()
+    {
+        // Also made for an open that failed before libav was loaded.
+        if (const av::Functions* f = av::loaded())
+            f->av_channel_layout_uninit(&swrInLayout);
+    }
 
     // ---- I/O callbacks: the only way libav reaches the file.
     static int readPacket(void* opaque, uint8_t* buf, int size)
@@ -279,18 +284,18 @@ public:
 
 MediaError MovieReaderPrivate::openInput(int streams)
 {
-    auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
+    auto* buffer = static_cast<unsigned char*>(av::api().av_malloc(kIoBufferSize));
     if (!buffer)
         return makeError(MediaErrorKind::OutOfMemory, QStringLiteral("Out of memory opening a media file."));
-    io.reset(avio_alloc_context(buffer, kIoBufferSize, 0, this, &readPacket, nullptr, &seekStream));
+    io.reset(av::api().avio_alloc_context(buffer, kIoBufferSize, 0, this, &readPacket, nullptr, &seekStream));
     if (!io) {
-        av_free(buffer);
+        av::api().av_free(buffer);
         return makeError(MediaErrorKind::OutOfMemory, QStringLiteral("Out of memory opening a media file."));
     }
 
     const QByteArray hint = (nameHint.isEmpty() ? path : nameHint).toUtf8();
     const AVInputFormat* inputFormat = nullptr;
-    const int score = av_probe_input_buffer2(io.get(), &inputFormat, hint.constData(), nullptr, 0, 0);
+    const int score = av::api().av_probe_input_buffer2(io.get(), &inputFormat, hint.constData(), nullptr, 0, 0);
     if (stopRequested())
         return cancelledError();
     // A low score is a guess from a few bytes that happen to look like a
@@ -299,7 +304,7 @@ MediaError MovieReaderPrivate::openInput(int streams)
         return makeError(MediaErrorKind::NotMedia,
                          QStringLiteral("“%1” is not a movie or sound file that can be read.").arg(displayName()));
 
-    AVFormatContext* raw = avformat_alloc_context();
+    AVFormatContext* raw = av::api().avformat_alloc_context();
     if (!raw)
         return makeError(MediaErrorKind::OutOfMemory, QStringLiteral("Out of memory opening a media file."));
     raw->pb = io.get();
@@ -307,7 +312,7 @@ MediaError MovieReaderPrivate::openInput(int streams)
     raw->io_open = &refuseNestedOpen;
     raw->interrupt_callback.callback = &interrupted;
     raw->interrupt_callback.opaque = this;
-    int r = avformat_open_input(&raw, hint.constData(), inputFormat, nullptr);
+    int r = av::api().avformat_open_input(&raw, hint.constData(), inputFormat, nullptr);
     if (r < 0) {
         // avformat_open_input frees the context itself on failure.
         if (stopRequested())
@@ -318,7 +323,7 @@ MediaError MovieReaderPrivate::openInput(int streams)
     }
     fmt.reset(raw);
 
-    r = avformat_find_stream_info(fmt.get(), nullptr);
+    r = av::api().avformat_find_stream_info(fmt.get(), nullptr);
     if (stopRequested())
         return cancelledError();
     if (r < 0)
@@ -381,7 +386,7 @@ MediaError MovieReaderPrivate::chooseStreams(int streams)
 {
     // The best picture stream that is a real picture sequence (a cover
     // image attached to a sound file is not one).
-    int best = av_find_best_stream(fmt.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    int best = av::api().av_find_best_stream(fmt.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     auto usableVideo = [this](int i) {
         const AVStream* st = fmt->streams[i];
         return st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC)
@@ -400,7 +405,7 @@ MediaError MovieReaderPrivate::chooseStreams(int streams)
     }
     videoIndex = best;
 
-    best = av_find_best_stream(fmt.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    best = av::api().av_find_best_stream(fmt.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (best >= 0) {
         const AVCodecParameters* par = fmt->streams[best]->codecpar;
         if (par->sample_rate <= 0 || par->ch_layout.nb_channels <= 0)
@@ -433,9 +438,9 @@ MediaError MovieReaderPrivate::describe()
         const qint64 w = st->codecpar->width;
         const qint64 h = st->codecpar->height;
         qint64 displayW = w;
-        const AVRational sar = av_guess_sample_aspect_ratio(fmt.get(), st, nullptr);
+        const AVRational sar = av::api().av_guess_sample_aspect_ratio(fmt.get(), st, nullptr);
         if (sar.num > 0 && sar.den > 0 && sar.num != sar.den) {
-            const qint64 scaled = av_rescale(w, sar.num, sar.den);
+            const qint64 scaled = av::api().av_rescale(w, sar.num, sar.den);
             displayW = scaled > 0 ? scaled : w;
         }
         rotation = displayRotation(st);
@@ -457,7 +462,7 @@ MediaError MovieReaderPrivate::describe()
             if (rotation == 90 || rotation == 270)
                 natural.transpose();
             output = natural;
-            const AVRational rate = av_guess_frame_rate(fmt.get(), st, nullptr);
+            const AVRational rate = av::api().av_guess_frame_rate(fmt.get(), st, nullptr);
             const double fps = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0.0;
             frameRate = finitePositive(fps) && fps <= 1000.0 ? fps : 0.0;
         }
@@ -482,22 +487,22 @@ MediaError MovieReaderPrivate::describe()
 MediaError MovieReaderPrivate::openDecoder(int kind, av::CodecContextPtr& out)
 {
     AVStream* st = stream(kind);
-    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+    const AVCodec* codec = av::api().avcodec_find_decoder(st->codecpar->codec_id);
     if (!codec)
         return makeError(MediaErrorKind::UnsupportedCodec,
                          QStringLiteral("“%1” uses a codec that cannot be decoded (%2).")
-                             .arg(displayName(), QString::fromUtf8(avcodec_get_name(st->codecpar->codec_id))));
-    out.reset(avcodec_alloc_context3(codec));
+                             .arg(displayName(), QString::fromUtf8(av::api().avcodec_get_name(st->codecpar->codec_id))));
+    out.reset(av::api().avcodec_alloc_context3(codec));
     if (!out)
         return makeError(MediaErrorKind::OutOfMemory, QStringLiteral("Out of memory opening a decoder."));
-    int r = avcodec_parameters_to_context(out.get(), st->codecpar);
+    int r = av::api().avcodec_parameters_to_context(out.get(), st->codecpar);
     if (r < 0)
         return corrupt(QStringLiteral("its stream parameters are invalid (%1).").arg(avErrorText(r)));
     out->pkt_timebase = st->time_base;
     out->max_pixels = MovieReader::kMaxPixels;
     if (kind == MovieReader::Video)
         out->thread_count = std::clamp(QThread::idealThreadCount(), 1, kMaxDecodeThreads);
-    r = avcodec_open2(out.get(), codec, nullptr);
+    r = av::api().avcodec_open2(out.get(), codec, nullptr);
     if (r < 0)
         return makeError(MediaErrorKind::UnsupportedCodec,
                          QStringLiteral("The %1 stream of “%2” cannot be decoded (%3).")
@@ -526,7 +531,7 @@ int MovieReaderPrivate::nextPacket(int kind, av::PacketPtr& out)
         av::PacketPtr packet = av::makePacket();
         if (!packet)
             return AVERROR(ENOMEM);
-        const int r = av_read_frame(fmt.get(), packet.get());
+        const int r = av::api().av_read_frame(fmt.get(), packet.get());
         if (r == AVERROR(EAGAIN))
             continue;
         if (r < 0) {
@@ -560,7 +565,7 @@ int MovieReaderPrivate::decodeFrame(int kind, AVFrame* frame, MediaError* error)
             setError(error, cancelledError());
             return -1;
         }
-        int r = avcodec_receive_frame(ctx, frame);
+        int r = av::api().avcodec_receive_frame(ctx, frame);
         if (r == 0)
             return 1;
         if (r == AVERROR_EOF)
@@ -574,7 +579,7 @@ int MovieReaderPrivate::decodeFrame(int kind, AVFrame* frame, MediaError* error)
         av::PacketPtr packet;
         r = nextPacket(kind, packet);
         if (r == AVERROR_EOF) {
-            avcodec_send_packet(ctx, nullptr);
+            av::api().avcodec_send_packet(ctx, nullptr);
             drainSent = true;
             continue;
         }
@@ -584,7 +589,7 @@ int MovieReaderPrivate::decodeFrame(int kind, AVFrame* frame, MediaError* error)
                                                           QStringLiteral("Out of memory reading a movie.")));
             return -1;
         }
-        r = avcodec_send_packet(ctx, packet.get());
+        r = av::api().avcodec_send_packet(ctx, packet.get());
         if (r < 0 && r != AVERROR(EAGAIN)) {
             // One damaged packet is skipped; a stream of them is a broken file.
             if (++badPackets > kMaxBadPackets) {
@@ -616,7 +621,7 @@ void MovieReaderPrivate::resetAudioState()
     fifoPos = 0;
     // Re-initialising drops the resampler's buffered sound and keeps its
     // set-up, which costs less than making a new one after every seek.
-    if (swr && swr_init(swr.get()) < 0) {
+    if (swr && av::api().swr_init(swr.get()) < 0) {
         swr.reset();
         swrInFormat = -1;
     }
@@ -633,9 +638,9 @@ void MovieReaderPrivate::resetAfterSeek(double target)
     queue[1].clear();
     demuxEof = false;
     if (vdec)
-        avcodec_flush_buffers(vdec.get());
+        av::api().avcodec_flush_buffers(vdec.get());
     if (adec)
-        avcodec_flush_buffers(adec.get());
+        av::api().avcodec_flush_buffers(adec.get());
     vCurrent.reset();
     vNext.reset();
     vDrainSent = false;
@@ -652,7 +657,7 @@ bool MovieReaderPrivate::doSeek(double seconds, MediaError* error)
     const int kind = decodeVideo ? MovieReader::Video : MovieReader::Audio;
     AVStream* st = stream(kind);
     const int64_t ts = toStreamTime(std::max(0.0, seconds), st->time_base);
-    int r = av_seek_frame(fmt.get(), st->index, ts, AVSEEK_FLAG_BACKWARD);
+    int r = av::api().av_seek_frame(fmt.get(), st->index, ts, AVSEEK_FLAG_BACKWARD);
     if (r < 0 && stopRequested()) {
         setError(error, cancelledError());
         return false;
@@ -660,10 +665,10 @@ bool MovieReaderPrivate::doSeek(double seconds, MediaError* error)
     if (r < 0) {
         // Some containers only seek by any frame or by bytes; starting over
         // always works with our own I/O.
-        r = avformat_seek_file(fmt.get(), -1, INT64_MIN, fmt->start_time != AV_NOPTS_VALUE ? fmt->start_time : 0,
+        r = av::api().avformat_seek_file(fmt.get(), -1, INT64_MIN, fmt->start_time != AV_NOPTS_VALUE ? fmt->start_time : 0,
                                INT64_MAX, 0);
         if (r < 0)
-            r = av_seek_frame(fmt.get(), -1, 0, AVSEEK_FLAG_BYTE);
+            r = av::api().av_seek_frame(fmt.get(), -1, 0, AVSEEK_FLAG_BYTE);
         if (r < 0) {
             setError(error, corrupt(QStringLiteral("it cannot be positioned (%1).").arg(avErrorText(r))));
             return false;
@@ -687,7 +692,7 @@ bool MovieReaderPrivate::canReachForward(double t) const
         return true;
     AVStream* st = stream(MovieReader::Video);
     const int64_t ts = toStreamTime(t, st->time_base);
-    const AVIndexEntry* key = avformat_index_get_entry_from_timestamp(st, ts, AVSEEK_FLAG_BACKWARD);
+    const AVIndexEntry* key = av::api().avformat_index_get_entry_from_timestamp(st, ts, AVSEEK_FLAG_BACKWARD);
     if (key) {
         // No key frame between here and t: a seek would land behind us.
         const int64_t currentTs = ref->best_effort_timestamp != AV_NOPTS_VALUE ? ref->best_effort_timestamp : ref->pts;
@@ -765,7 +770,7 @@ VideoFrame MovieReaderPrivate::convert(const AVFrame* frame, MediaError* error)
             }
         }
     }
-    sws.reset(sws_getCachedContext(sws.release(), frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+    sws.reset(av::api().sws_getCachedContext(sws.release(), frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
                                    scaled.width(), scaled.height(), AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr,
                                    nullptr));
     if (!sws) {
@@ -774,7 +779,7 @@ VideoFrame MovieReaderPrivate::convert(const AVFrame* frame, MediaError* error)
     }
     uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
     int dstStride[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
-    const int rows = sws_scale(sws.get(), frame->data, frame->linesize, 0, frame->height, dst, dstStride);
+    const int rows = av::api().sws_scale(sws.get(), frame->data, frame->linesize, 0, frame->height, dst, dstStride);
     if (rows <= 0) {
         setError(error, corrupt(QStringLiteral("a picture cannot be converted.")));
         return result;
@@ -804,37 +809,37 @@ bool MovieReaderPrivate::ensureSwr(const AVFrame* frame, MediaError* error)
 {
     AVChannelLayout inLayout{};
     if (frame->ch_layout.nb_channels > 0 && frame->ch_layout.order != AV_CHANNEL_ORDER_UNSPEC)
-        av_channel_layout_copy(&inLayout, &frame->ch_layout);
+        av::api().av_channel_layout_copy(&inLayout, &frame->ch_layout);
     else
-        av_channel_layout_default(&inLayout, frame->ch_layout.nb_channels);
+        av::api().av_channel_layout_default(&inLayout, frame->ch_layout.nb_channels);
     if (inLayout.nb_channels <= 0 || inLayout.nb_channels > 64 || frame->sample_rate <= 0
         || frame->sample_rate > 8 * AudioFormat::kMaxRate || frame->format < 0) {
-        av_channel_layout_uninit(&inLayout);
+        av::api().av_channel_layout_uninit(&inLayout);
         setError(error, corrupt(QStringLiteral("its sound has an invalid format.")));
         return false;
     }
     if (swr && swrInFormat == frame->format && swrInRate == frame->sample_rate
-        && av_channel_layout_compare(&swrInLayout, &inLayout) == 0) {
-        av_channel_layout_uninit(&inLayout);
+        && av::api().av_channel_layout_compare(&swrInLayout, &inLayout) == 0) {
+        av::api().av_channel_layout_uninit(&inLayout);
         return true;
     }
     AVChannelLayout outLayout{};
-    av_channel_layout_default(&outLayout, aFormat.channels);
+    av::api().av_channel_layout_default(&outLayout, aFormat.channels);
     const AVSampleFormat outFormat = aFormat.sampleFormat == SampleFormat::Float ? AV_SAMPLE_FMT_FLT : AV_SAMPLE_FMT_S16;
     SwrContext* raw = nullptr;
-    int r = swr_alloc_set_opts2(&raw, &outLayout, outFormat, aFormat.sampleRate, &inLayout,
+    int r = av::api().swr_alloc_set_opts2(&raw, &outLayout, outFormat, aFormat.sampleRate, &inLayout,
                                 static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
-    av_channel_layout_uninit(&outLayout);
+    av::api().av_channel_layout_uninit(&outLayout);
     swr.reset(raw);
     if (r >= 0)
-        r = swr_init(swr.get());
+        r = av::api().swr_init(swr.get());
     if (r < 0) {
         swr.reset();
-        av_channel_layout_uninit(&inLayout);
+        av::api().av_channel_layout_uninit(&inLayout);
         setError(error, corrupt(QStringLiteral("its sound cannot be converted (%1).").arg(avErrorText(r))));
         return false;
     }
-    av_channel_layout_uninit(&swrInLayout);
+    av::api().av_channel_layout_uninit(&swrInLayout);
     swrInLayout = inLayout; // takes over the copy
     swrInFormat = frame->format;
     swrInRate = frame->sample_rate;
@@ -849,8 +854,8 @@ bool MovieReaderPrivate::fillFifo(MediaError* error)
     const AVFrame* input = nullptr;
     for (;;) {
         if (aPending) {
-            av_frame_unref(aFrame.get());
-            av_frame_move_ref(aFrame.get(), aPending.get());
+            av::api().av_frame_unref(aFrame.get());
+            av::api().av_frame_move_ref(aFrame.get(), aPending.get());
             aPending.reset();
             input = aFrame.get();
         } else if (!aDecoderEof) {
@@ -895,7 +900,7 @@ bool MovieReaderPrivate::fillFifo(MediaError* error)
     }
 
     const int inSamples = input ? input->nb_samples : 0;
-    const int capacity = swr_get_out_samples(swr.get(), inSamples);
+    const int capacity = av::api().swr_get_out_samples(swr.get(), inSamples);
     if (capacity < 0) {
         setError(error, corrupt(QStringLiteral("its sound cannot be converted.")));
         return false;
@@ -904,7 +909,7 @@ bool MovieReaderPrivate::fillFifo(MediaError* error)
     if (convertBuffer.size() < needed)
         convertBuffer.resize(needed);
     uint8_t* outPlanes[1] = {convertBuffer.data()};
-    const int converted = swr_convert(swr.get(), outPlanes, capacity,
+    const int converted = av::api().swr_convert(swr.get(), outPlanes, capacity,
                                       input ? const_cast<const uint8_t**>(input->extended_data) : nullptr, inSamples);
     if (converted < 0) {
         setError(error, corrupt(QStringLiteral("its sound cannot be converted.")));
@@ -932,7 +937,7 @@ static void quietLibavLog()
     // libav reports every oddity of a damaged file on stderr; our own
     // errors say what matters, so only its errors are kept.
     static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
+    std::call_once(once, [] { av::api().av_log_set_level(AV_LOG_ERROR); });
 }
 
 MovieReader::MovieReader(std::unique_ptr<MovieReaderPrivate> p) : d(std::move(p)) {}
@@ -945,6 +950,11 @@ std::unique_ptr<MovieReader> finishOpen(std::unique_ptr<MovieReaderPrivate> d, i
                                         const CancelToken& cancel,
                                         std::unique_ptr<MovieReader> (*wrap)(std::unique_ptr<MovieReaderPrivate>))
 {
+    QString missing;
+    if (!av::load(&missing)) {
+        setError(error, makeError(MediaErrorKind::UnsupportedCodec, missing));
+        return nullptr;
+    }
     quietLibavLog();
     d->openCancel = cancel;
     const MediaError e = d->stopRequested() ? d->cancelledError() : d->openInput(streams);

@@ -65,7 +65,7 @@ const CodecRow* findCodec(uint32_t type)
 QString writerErrorText(int code)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
+    av::api().av_strerror(code, text, sizeof text);
     return QString::fromUtf8(text);
 }
 
@@ -158,7 +158,7 @@ AVFormatContext* openMuxer(const QString& path, MovieWriteError* error)
 {
     AVFormatContext* oc = nullptr;
     const QByteArray name = QFile::encodeName(path);
-    int r = avformat_alloc_output_context2(&oc, nullptr, "mov", name.constData());
+    int r = av::api().avformat_alloc_output_context2(&oc, nullptr, "mov", name.constData());
     if (r < 0 || !oc) {
         failAv(error, "avformat_alloc_output_context2", r < 0 ? r : AVERROR(ENOMEM));
         return nullptr;
@@ -169,7 +169,7 @@ AVFormatContext* openMuxer(const QString& path, MovieWriteError* error)
 bool openMuxerFile(AVFormatContext* oc, const QString& path, MovieWriteError* error)
 {
     const QByteArray name = QFile::encodeName(path);
-    const int r = avio_open(&oc->pb, name.constData(), AVIO_FLAG_WRITE);
+    const int r = av::api().avio_open(&oc->pb, name.constData(), AVIO_FLAG_WRITE);
     if (r < 0)
         return failAv(error, "avio_open", r, path);
     return true;
@@ -181,7 +181,7 @@ bool closeMuxerFile(AVFormatContext* oc, MovieWriteError* error)
     if (!oc->pb)
         return true;
     const int pending = oc->pb->error;
-    const int r = avio_closep(&oc->pb);
+    const int r = av::api().avio_closep(&oc->pb);
     if (pending < 0)
         return failAv(error, "avio_write", pending);
     if (r < 0)
@@ -234,7 +234,7 @@ double movieQscaleForQuality(int quality)
 bool movieEncoderAvailable(uint32_t codecType)
 {
     const CodecRow* row = findCodec(codecType);
-    return row && avcodec_find_encoder_by_name(row->encoder);
+    return row && av::load() && av::api().avcodec_find_encoder_by_name(row->encoder);
 }
 
 bool movieCodecIsLossless(uint32_t codecType)
@@ -279,12 +279,12 @@ public:
 bool MovieWriterPrivate::openEncoder(MovieWriteError* error)
 {
     const MovieWriterSettings& s = settings;
-    const AVCodec* codec = avcodec_find_encoder_by_name(row->encoder);
+    const AVCodec* codec = av::api().avcodec_find_encoder_by_name(row->encoder);
     if (!codec)
         return fail(error, AVERROR_ENCODER_NOT_FOUND,
                     QStringLiteral("avcodec_find_encoder_by_name() found no encoder \"%1\" for '%2'")
                         .arg(QLatin1String(row->encoder), typeText(s.codecType)));
-    encoder.reset(avcodec_alloc_context3(codec));
+    encoder.reset(av::api().avcodec_alloc_context3(codec));
     if (!encoder)
         return failAv(error, "avcodec_alloc_context3", AVERROR(ENOMEM));
     AVCodecContext* c = encoder.get();
@@ -294,13 +294,13 @@ bool MovieWriterPrivate::openEncoder(MovieWriteError* error)
     if (!encoderTakes(codec, c->pix_fmt))
         return fail(error, AVERROR_ENCODER_NOT_FOUND,
                     QStringLiteral("encoder \"%1\" cannot take %2").arg(QLatin1String(row->encoder),
-                                                                      QLatin1String(av_get_pix_fmt_name(c->pix_fmt))));
+                                                                      QLatin1String(av::api().av_get_pix_fmt_name(c->pix_fmt))));
     c->time_base = AVRational{1, s.timeScale};
-    c->framerate = av_d2q(s.frameRate, 1000000);
+    c->framerate = av::api().av_d2q(s.frameRate, 1000000);
     c->sample_aspect_ratio = AVRational{1, 1};
     if (c->pix_fmt == AV_PIX_FMT_YUVJ420P || c->pix_fmt == AV_PIX_FMT_YUVJ444P) {
         c->color_range = AVCOL_RANGE_JPEG;
-    } else if (!(av_pix_fmt_desc_get(c->pix_fmt)->flags & AV_PIX_FMT_FLAG_RGB)) {
+    } else if (!(av::api().av_pix_fmt_desc_get(c->pix_fmt)->flags & AV_PIX_FMT_FLAG_RGB)) {
         c->color_range = AVCOL_RANGE_MPEG;
         c->colorspace = AVCOL_SPC_SMPTE170M;
         c->color_primaries = AVCOL_PRI_SMPTE170M;
@@ -348,14 +348,14 @@ bool MovieWriterPrivate::openEncoder(MovieWriteError* error)
         c->rc_max_rate = bits;
         c->rc_buffer_size = int(std::min<int64_t>(bits * 2, std::numeric_limits<int>::max()));
     }
-    int r = avcodec_open2(c, codec, options.address());
+    int r = av::api().avcodec_open2(c, codec, options.address());
     if (r < 0)
         return failAv(error, "avcodec_open2", r, QLatin1String(row->encoder));
 
-    stream = avformat_new_stream(muxer.get(), nullptr);
+    stream = av::api().avformat_new_stream(muxer.get(), nullptr);
     if (!stream)
         return failAv(error, "avformat_new_stream", AVERROR(ENOMEM));
-    r = avcodec_parameters_from_context(stream->codecpar, c);
+    r = av::api().avcodec_parameters_from_context(stream->codecpar, c);
     if (r < 0)
         return failAv(error, "avcodec_parameters_from_context", r);
     // The codec type chosen is the one the file names ('hvc1' rather than
@@ -366,7 +366,7 @@ bool MovieWriterPrivate::openEncoder(MovieWriteError* error)
         stream->codecpar->codec_tag = 0; // the muxer picks the tag of the pixel layout
     stream->time_base = c->time_base;
     stream->avg_frame_rate = c->framerate;
-    av_dict_set(&stream->metadata, "language", s.language.toLatin1().constData(), 0);
+    av::api().av_dict_set(&stream->metadata, "language", s.language.toLatin1().constData(), 0);
 
     frame = av::makeFrame();
     packet = av::makePacket();
@@ -377,7 +377,7 @@ bool MovieWriterPrivate::openEncoder(MovieWriteError* error)
     frame->height = c->height;
     frame->color_range = c->color_range;
     frame->colorspace = c->colorspace;
-    r = av_frame_get_buffer(frame.get(), 0);
+    r = av::api().av_frame_get_buffer(frame.get(), 0);
     if (r < 0)
         return failAv(error, "av_frame_get_buffer", r);
     return true;
@@ -387,7 +387,7 @@ bool MovieWriterPrivate::openEncoder(MovieWriteError* error)
 bool MovieWriterPrivate::drain(MovieWriteError* error)
 {
     for (;;) {
-        int r = avcodec_receive_packet(encoder.get(), packet.get());
+        int r = av::api().avcodec_receive_packet(encoder.get(), packet.get());
         if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
             return true;
         if (r < 0)
@@ -400,9 +400,9 @@ bool MovieWriterPrivate::drain(MovieWriteError* error)
         } else if (packet->duration <= 0) {
             packet->duration = settings.sampleDuration;
         }
-        av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
+        av::api().av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
         packet->stream_index = stream->index;
-        r = av_interleaved_write_frame(muxer.get(), packet.get());
+        r = av::api().av_interleaved_write_frame(muxer.get(), packet.get());
         if (r < 0)
             return failAv(error, "av_interleaved_write_frame", r);
     }
@@ -429,6 +429,11 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const MovieWriterSettings& s, M
                                 .arg(s.timeScale).arg(s.sampleDuration).arg(s.frameRate));
         return nullptr;
     }
+    QString missing;
+    if (!av::load(&missing)) {
+        fail(error, AVERROR_ENCODER_NOT_FOUND, missing);
+        return nullptr;
+    }
     auto d = std::make_unique<MovieWriterPrivate>();
     d->settings = s;
     d->row = findCodec(s.codecType);
@@ -444,7 +449,7 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const MovieWriterSettings& s, M
         return nullptr;
     av::Dictionary options;
     options.set("video_track_timescale", QByteArray::number(s.timeScale).constData());
-    const int r = avformat_write_header(d->muxer.get(), options.address());
+    const int r = av::api().avformat_write_header(d->muxer.get(), options.address());
     if (r < 0) {
         failAv(error, "avformat_write_header", r);
         return nullptr;
@@ -467,12 +472,12 @@ bool MovieWriter::writeFrame(const QImage& image, int64_t index, MovieWriteError
     const QImage rgba = image.format() == QImage::Format_RGBA8888 ? image
                                                                    : image.convertToFormat(QImage::Format_RGBA8888);
     AVFrame* f = d->frame.get();
-    int r = av_frame_make_writable(f);
+    int r = av::api().av_frame_make_writable(f);
     if (r < 0) {
         d->broken = true;
         return failAv(error, "av_frame_make_writable", r);
     }
-    d->sws.reset(sws_getCachedContext(d->sws.release(), s.width, s.height, AV_PIX_FMT_RGBA, s.width, s.height,
+    d->sws.reset(av::api().sws_getCachedContext(d->sws.release(), s.width, s.height, AV_PIX_FMT_RGBA, s.width, s.height,
                                       AVPixelFormat(f->format), SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT,
                                       nullptr, nullptr, nullptr));
     if (!d->sws) {
@@ -481,12 +486,12 @@ bool MovieWriter::writeFrame(const QImage& image, int64_t index, MovieWriteError
     }
     const uint8_t* src[4] = {rgba.constBits(), nullptr, nullptr, nullptr};
     const int srcStride[4] = {int(rgba.bytesPerLine()), 0, 0, 0};
-    sws_scale(d->sws.get(), src, srcStride, 0, s.height, f->data, f->linesize);
+    av::api().sws_scale(d->sws.get(), src, srcStride, 0, s.height, f->data, f->linesize);
     const int64_t pts = moviePresentationTime(s, index);
     f->pts = pts;
     d->durations[pts] = std::max<int64_t>(1, moviePresentationTime(s, index + 1) - pts);
     d->lastIndex = index;
-    r = avcodec_send_frame(d->encoder.get(), f);
+    r = av::api().avcodec_send_frame(d->encoder.get(), f);
     if (r < 0) {
         d->broken = true;
         return failAv(error, "avcodec_send_frame", r);
@@ -503,21 +508,21 @@ bool MovieWriterPrivate::encodeSound(const std::vector<float>& sound, std::vecto
                                      AVCodecContext** out, av::CodecContextPtr& holder, MovieWriteError* error)
 {
     const bool pcm = movieCodecIsLossless(settings.codecType);
-    const AVCodec* codec = avcodec_find_encoder(pcm ? AV_CODEC_ID_PCM_S16LE : AV_CODEC_ID_AAC);
+    const AVCodec* codec = av::api().avcodec_find_encoder(pcm ? AV_CODEC_ID_PCM_S16LE : AV_CODEC_ID_AAC);
     if (!codec)
         return fail(error, AVERROR_ENCODER_NOT_FOUND, QStringLiteral("avcodec_find_encoder() found no sound encoder"));
-    holder.reset(avcodec_alloc_context3(codec));
+    holder.reset(av::api().avcodec_alloc_context3(codec));
     if (!holder)
         return failAv(error, "avcodec_alloc_context3", AVERROR(ENOMEM));
     AVCodecContext* c = holder.get();
     c->sample_rate = MovieWriter::kSoundRate;
-    av_channel_layout_default(&c->ch_layout, MovieWriter::kSoundChannels);
+    av::api().av_channel_layout_default(&c->ch_layout, MovieWriter::kSoundChannels);
     c->sample_fmt = pcm ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_FLTP;
     c->time_base = AVRational{1, MovieWriter::kSoundRate};
     if (!pcm)
         c->bit_rate = 256000;
     c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    int r = avcodec_open2(c, codec, nullptr);
+    int r = av::api().avcodec_open2(c, codec, nullptr);
     if (r < 0)
         return failAv(error, "avcodec_open2", r, QLatin1String(codec->name));
     *out = c;
@@ -531,26 +536,26 @@ bool MovieWriterPrivate::encodeSound(const std::vector<float>& sound, std::vecto
         return failAv(error, "av_frame_alloc", AVERROR(ENOMEM));
     auto receive = [&]() -> bool {
         for (;;) {
-            r = avcodec_receive_packet(c, pkt.get());
+            r = av::api().avcodec_receive_packet(c, pkt.get());
             if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
                 return true;
             if (r < 0)
                 return failAv(error, "avcodec_receive_packet", r, QStringLiteral("sound"));
-            packets.emplace_back(av_packet_alloc());
+            packets.emplace_back(av::api().av_packet_alloc());
             if (!packets.back())
                 return failAv(error, "av_packet_alloc", AVERROR(ENOMEM));
-            av_packet_move_ref(packets.back().get(), pkt.get());
+            av::api().av_packet_move_ref(packets.back().get(), pkt.get());
         }
     };
     for (int64_t at = 0; at < total; at += chunk) {
         const int n = int(std::min<int64_t>(chunk, total - at));
-        av_frame_unref(f.get());
+        av::api().av_frame_unref(f.get());
         f->nb_samples = n;
         f->format = c->sample_fmt;
         f->sample_rate = c->sample_rate;
-        r = av_channel_layout_copy(&f->ch_layout, &c->ch_layout);
+        r = av::api().av_channel_layout_copy(&f->ch_layout, &c->ch_layout);
         if (r >= 0)
-            r = av_frame_get_buffer(f.get(), 0);
+            r = av::api().av_frame_get_buffer(f.get(), 0);
         if (r < 0)
             return failAv(error, "av_frame_get_buffer", r, QStringLiteral("sound"));
         const float* in = sound.data() + at * channels;
@@ -566,13 +571,13 @@ bool MovieWriterPrivate::encodeSound(const std::vector<float>& sound, std::vecto
             }
         }
         f->pts = at;
-        r = avcodec_send_frame(c, f.get());
+        r = av::api().avcodec_send_frame(c, f.get());
         if (r < 0)
             return failAv(error, "avcodec_send_frame", r, QStringLiteral("sound"));
         if (!receive())
             return false;
     }
-    r = avcodec_send_frame(c, nullptr);
+    r = av::api().avcodec_send_frame(c, nullptr);
     if (r < 0 && r != AVERROR_EOF)
         return failAv(error, "avcodec_send_frame", r, QStringLiteral("sound"));
     return receive();
@@ -583,7 +588,7 @@ bool MovieWriterPrivate::remux(const std::vector<float>* sound, const QString& f
     // The pictures as the first pass wrote them.
     AVFormatContext* rawInput = nullptr;
     const QByteArray videoName = QFile::encodeName(videoFile->fileName());
-    int r = avformat_open_input(&rawInput, videoName.constData(), av_find_input_format("mov"), nullptr);
+    int r = av::api().avformat_open_input(&rawInput, videoName.constData(), av::api().av_find_input_format("mov"), nullptr);
     if (r < 0)
         return failAv(error, "avformat_open_input", r, videoFile->fileName());
     av::FormatContextPtr input(rawInput);
@@ -594,10 +599,10 @@ bool MovieWriterPrivate::remux(const std::vector<float>* sound, const QString& f
     av::OutputFormatContextPtr out(openMuxer(finalPath, error));
     if (!out)
         return false;
-    AVStream* video = avformat_new_stream(out.get(), nullptr);
+    AVStream* video = av::api().avformat_new_stream(out.get(), nullptr);
     if (!video)
         return failAv(error, "avformat_new_stream", AVERROR(ENOMEM));
-    r = avcodec_parameters_copy(video->codecpar, inStream->codecpar);
+    r = av::api().avcodec_parameters_copy(video->codecpar, inStream->codecpar);
     if (r < 0)
         return failAv(error, "avcodec_parameters_copy", r);
     // What the demuxer leaves unset (the sides of MPEG-4 part 2) comes from
@@ -612,7 +617,7 @@ bool MovieWriterPrivate::remux(const std::vector<float>* sound, const QString& f
     par->codec_tag = stream->codecpar->codec_tag;
     video->time_base = inStream->time_base;
     video->avg_frame_rate = stream->avg_frame_rate;
-    av_dict_set(&video->metadata, "language", settings.language.toLatin1().constData(), 0);
+    av::api().av_dict_set(&video->metadata, "language", settings.language.toLatin1().constData(), 0);
 
     std::vector<av::PacketPtr> soundPackets;
     av::CodecContextPtr soundEncoder;
@@ -621,24 +626,24 @@ bool MovieWriterPrivate::remux(const std::vector<float>* sound, const QString& f
     if (sound && sound->size() >= size_t(MovieWriter::kSoundChannels)) {
         if (!encodeSound(*sound, soundPackets, &soundContext, soundEncoder, error))
             return false;
-        audio = avformat_new_stream(out.get(), nullptr);
+        audio = av::api().avformat_new_stream(out.get(), nullptr);
         if (!audio)
             return failAv(error, "avformat_new_stream", AVERROR(ENOMEM));
-        r = avcodec_parameters_from_context(audio->codecpar, soundContext);
+        r = av::api().avcodec_parameters_from_context(audio->codecpar, soundContext);
         if (r < 0)
             return failAv(error, "avcodec_parameters_from_context", r);
         audio->time_base = soundContext->time_base;
-        av_dict_set(&audio->metadata, "language", settings.language.toLatin1().constData(), 0);
+        av::api().av_dict_set(&audio->metadata, "language", settings.language.toLatin1().constData(), 0);
     }
     if (!settings.software.isEmpty())
-        av_dict_set(&out->metadata, "software", settings.software.toUtf8().constData(), 0);
+        av::api().av_dict_set(&out->metadata, "software", settings.software.toUtf8().constData(), 0);
     if (!openMuxerFile(out.get(), finalPath, error))
         return false;
     av::Dictionary options;
     // The movie header first, so players start before the whole file is read.
     options.set("movflags", "+faststart+use_metadata_tags");
     options.set("video_track_timescale", QByteArray::number(settings.timeScale).constData());
-    r = avformat_write_header(out.get(), options.address());
+    r = av::api().avformat_write_header(out.get(), options.address());
     if (r < 0)
         return failAv(error, "avformat_write_header", r);
 
@@ -647,11 +652,11 @@ bool MovieWriterPrivate::remux(const std::vector<float>* sound, const QString& f
         for (; nextSound < soundPackets.size(); ++nextSound) {
             AVPacket* p = soundPackets[nextSound].get();
             if (videoPacket
-                && av_compare_ts(p->dts, soundContext->time_base, videoPacket->dts, video->time_base) > 0)
+                && av::api().av_compare_ts(p->dts, soundContext->time_base, videoPacket->dts, video->time_base) > 0)
                 return true;
-            av_packet_rescale_ts(p, soundContext->time_base, audio->time_base);
+            av::api().av_packet_rescale_ts(p, soundContext->time_base, audio->time_base);
             p->stream_index = audio->index;
-            r = av_interleaved_write_frame(out.get(), p);
+            r = av::api().av_interleaved_write_frame(out.get(), p);
             if (r < 0)
                 return failAv(error, "av_interleaved_write_frame", r, QStringLiteral("sound"));
         }
@@ -661,23 +666,23 @@ bool MovieWriterPrivate::remux(const std::vector<float>* sound, const QString& f
     if (!pkt)
         return failAv(error, "av_packet_alloc", AVERROR(ENOMEM));
     for (;;) {
-        r = av_read_frame(input.get(), pkt.get());
+        r = av::api().av_read_frame(input.get(), pkt.get());
         if (r == AVERROR_EOF)
             break;
         if (r < 0)
             return failAv(error, "av_read_frame", r, QStringLiteral("picture temporary"));
-        av_packet_rescale_ts(pkt.get(), inStream->time_base, video->time_base);
+        av::api().av_packet_rescale_ts(pkt.get(), inStream->time_base, video->time_base);
         if (!writeSoundUntil(pkt.get()))
             return false;
         pkt->stream_index = video->index;
         pkt->pos = -1;
-        r = av_interleaved_write_frame(out.get(), pkt.get());
+        r = av::api().av_interleaved_write_frame(out.get(), pkt.get());
         if (r < 0)
             return failAv(error, "av_interleaved_write_frame", r);
     }
     if (!writeSoundUntil(nullptr))
         return false;
-    r = av_write_trailer(out.get());
+    r = av::api().av_write_trailer(out.get());
     if (r < 0)
         return failAv(error, "av_write_trailer", r);
     return closeMuxerFile(out.get(), error);
@@ -690,12 +695,12 @@ bool MovieWriter::finish(const std::vector<float>* sound, MovieWriteError* error
     if (d->broken || d->finished)
         return fail(error, movieErrorCode(AVERROR(EINVAL)), QStringLiteral("finish after a failure or the end"));
     d->broken = true; // until every step has passed
-    int r = avcodec_send_frame(d->encoder.get(), nullptr);
+    int r = av::api().avcodec_send_frame(d->encoder.get(), nullptr);
     if (r < 0)
         return failAv(error, "avcodec_send_frame", r, QStringLiteral("flush"));
     if (!d->drain(error))
         return false;
-    r = av_write_trailer(d->muxer.get());
+    r = av::api().av_write_trailer(d->muxer.get());
     if (r < 0)
         return failAv(error, "av_write_trailer", r);
     if (!closeMuxerFile(d->muxer.get(), error))

@@ -1,4 +1,4 @@
-#include "Platform/Media/QtAudioOutput.h"
+#include "Platform/Media/Modules/QtAudioOutput.h"
 
 #include <QAudioSink>
 

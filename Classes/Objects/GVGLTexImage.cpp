@@ -223,13 +223,22 @@ bool GVGLTexImage::LoadGLTexturesFromImage(QImage image)
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
             const GLfloat border[4] = {0.0f, 1.0f, 0.0f, 0.0f};
             glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
-            glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
+            const bool levelsMadeHere = qint64(m_texWidth) * m_texHeight <= kMipmapsMadeHereMaxTexels;
+            glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, levelsMadeHere ? GL_FALSE : GL_TRUE);
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
             glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
             glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
             glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
             glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(m_texSourceChannels), m_texWidth, m_texHeight, 0,
                          GL_RGBA, GL_UNSIGNED_BYTE, texBytes.constBits());
+            if (levelsMadeHere) {
+                QImage level = texBytes;
+                for (int i = 1; level.width() > 1 || level.height() > 1; ++i) {
+                    level = NextMipmapLevel(level);
+                    glTexImage2D(GL_TEXTURE_2D, i, static_cast<GLint>(m_texSourceChannels), level.width(),
+                                 level.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, level.constBits());
+                }
+            }
             const GLenum err = glGetError();
             if (err != GL_NO_ERROR) {
                 qWarning("GVGLTexImage: glTexImage2D failed with error 0x%x", err);
@@ -814,6 +823,40 @@ QImage GVGLTexImage::TightRGBAImage(QImage image, int width, int height)
     if (!src.isNull() && src.bytesPerLine() != qsizetype(width) * 4)
         src = src.copy();
     return src;
+}
+
+QImage GVGLTexImage::NextMipmapLevel(const QImage& level)
+{
+    if (level.isNull() || level.format() != QImage::Format_RGBA8888)
+        return QImage();
+    const int width = std::max(1, level.width() / 2);
+    const int height = std::max(1, level.height() / 2);
+    // Each side either halves or is already 1 (the sides are powers of
+    // two), so a texel covers columns 2x and 2x + 1 unless the row has one.
+    const int dx = level.width() > 1 ? 1 : 0;
+    const int dy = level.height() > 1 ? 1 : 0;
+    const int count = (dx + 1) * (dy + 1);
+    QImage out(width, height, QImage::Format_RGBA8888);
+    if (out.isNull())
+        return QImage();
+    for (int y = 0; y < height; ++y) {
+        const uchar* row0 = level.constScanLine(y * (dy + 1));
+        const uchar* row1 = level.constScanLine(y * (dy + 1) + dy);
+        uchar* dest = out.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            const int a = x * (dx + 1) * 4;
+            const int b = a + dx * 4;
+            for (int c = 0; c < 4; ++c) {
+                int sum = row0[a + c];
+                if (dx)
+                    sum += row0[b + c];
+                if (dy)
+                    sum += dx ? row1[a + c] + row1[b + c] : row1[a + c];
+                dest[x * 4 + c] = static_cast<uchar>((sum + count / 2) / count);
+            }
+        }
+    }
+    return out;
 }
 
 std::vector<uint8_t> GVGLTexImage::ToTightRGBA(const QImage& image, int width, int height)

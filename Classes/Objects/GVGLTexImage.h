@@ -138,6 +138,15 @@ public:
     // The same rows written straight into dest (width x height x 4 bytes);
     // false, with dest untouched, on failure.
     static bool CopyTightRGBA(const QImage& image, int width, int height, uint8_t* dest);
+    // Mipmapped textures of at most this many texels get their levels made
+    // here rather than by the renderer: a software renderer would compile
+    // shaders to draw them, which costs far more than averaging a small
+    // picture. Larger ones keep the renderer's own generation.
+    static constexpr int kMipmapsMadeHereMaxTexels = 512 * 512;
+    // The mipmap level below an 8-bit RGBA one: each side halved (a side
+    // of 1 stays 1), each texel the rounded mean of the two or four texels
+    // it covers, channel by channel. Null for a null or other picture.
+    static QImage NextMipmapLevel(const QImage& level);
     // a * b * c * d in size_t, or 0 when a factor is negative or the
     // product overflows.
     static size_t CheckedBytes(int64_t a, int64_t b, int64_t c, int64_t d);

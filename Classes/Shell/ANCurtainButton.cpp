@@ -19,10 +19,44 @@ ANCurtainButton::~ANCurtainButton() = default;
 
 void ANCurtainButton::SetIcons(const QPixmap& normalIcon, const QPixmap& rolloverIcon)
 {
+    mIconMaker = nullptr;
+    mIconSize = QSize();
     m_mNormalIcon = normalIcon;
     m_mRolloverIcon = rolloverIcon;
     updateGeometry();
     update();
+}
+
+void ANCurtainButton::SetIconMaker(std::function<QPixmap(bool rollover)> maker, const QSize& size)
+{
+    mIconMaker = std::move(maker);
+    mIconSize = size;
+    m_mNormalIcon = QPixmap();
+    m_mRolloverIcon = QPixmap();
+    updateGeometry();
+    update();
+}
+
+void ANCurtainButton::MakeIcons() const
+{
+    if (!mIconMaker)
+        return;
+    const auto maker = std::move(mIconMaker);
+    mIconMaker = nullptr;
+    m_mNormalIcon = maker(false);
+    m_mRolloverIcon = maker(true);
+}
+
+const QPixmap& ANCurtainButton::mNormalIcon() const
+{
+    MakeIcons();
+    return m_mNormalIcon;
+}
+
+const QPixmap& ANCurtainButton::mRolloverIcon() const
+{
+    MakeIcons();
+    return m_mRolloverIcon;
 }
 
 bool ANCurtainButton::IsInert() const
@@ -32,6 +66,8 @@ bool ANCurtainButton::IsInert() const
 
 QSize ANCurtainButton::sizeHint() const
 {
+    if (mIconSize.isValid())
+        return mIconSize;
     return m_mNormalIcon.isNull() ? QSize(64, 64) : m_mNormalIcon.deviceIndependentSize().toSize();
 }
 
@@ -72,6 +108,7 @@ void ANCurtainButton::mouseDown(QMouseEvent*)
 void ANCurtainButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    MakeIcons();
     const QPixmap& pm = mShowsRollover && !m_mRolloverIcon.isNull() ? m_mRolloverIcon : m_mNormalIcon;
     if (!pm.isNull())
         p.drawPixmap(0, 0, pm);

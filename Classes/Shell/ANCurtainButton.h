@@ -6,6 +6,8 @@
 #include <QAbstractButton>
 #include <QPixmap>
 
+#include <functional>
+
 class ANTransparentCurtain;
 
 class ANCurtainButton : public QAbstractButton {
@@ -17,8 +19,11 @@ public:
     ANTransparentCurtain* oTransparentCurtainObj() const { return m_oTransparentCurtainObj; }
     // The two pictures, copied when the button is set up.
     void SetIcons(const QPixmap& normalIcon, const QPixmap& rolloverIcon);
-    const QPixmap& mNormalIcon() const { return m_mNormalIcon; }
-    const QPixmap& mRolloverIcon() const { return m_mRolloverIcon; }
+    // Or made when first shown or asked for (most palette buttons are
+    // never seen in a session), each of the given size.
+    void SetIconMaker(std::function<QPixmap(bool rollover)> maker, const QSize& size);
+    const QPixmap& mNormalIcon() const;
+    const QPixmap& mRolloverIcon() const;
 
     bool IsInert() const;
     // Roll-over and normal picture; only a change of picture redraws.
@@ -45,9 +50,13 @@ protected:
 private:
     void ShowRollover(bool rollover);
 
+    void MakeIcons() const;
+
     ANTransparentCurtain* m_oTransparentCurtainObj = nullptr;
-    QPixmap m_mNormalIcon;
-    QPixmap m_mRolloverIcon;
+    mutable QPixmap m_mNormalIcon;
+    mutable QPixmap m_mRolloverIcon;
+    mutable std::function<QPixmap(bool rollover)> mIconMaker;
+    QSize mIconSize;
     bool mShowsRollover = false;
     int mRepaintRequests = 0;
 };

@@ -56,9 +56,8 @@ std::unique_ptr<QWidget> ANTransparentCurtain::MakePane(const QString& title, co
     // The pane's title is an inert palette button.
     auto* label = new ANCurtainButton(this, kInertTag, pane.get());
     label->setObjectName(QStringLiteral("paneTitle"));
-    const QPixmap titlePicture = CurtainIcon(kInertTag, title, false);
-    label->SetIcons(titlePicture, titlePicture);
-    label->setFixedSize(titlePicture.deviceIndependentSize().toSize());
+    label->SetIconMaker([title](bool) { return CurtainIcon(kInertTag, title, false); }, CurtainIconSize(kInertTag));
+    label->setFixedSize(CurtainIconSize(kInertTag));
     layout->addWidget(label, 0, Qt::AlignLeft);
     auto* grid = new QGridLayout;
     grid->setSpacing(2);
@@ -67,7 +66,8 @@ std::unique_ptr<QWidget> ANTransparentCurtain::MakePane(const QString& title, co
         auto* b = new ANCurtainButton(this, tag, pane.get());
         b->setObjectName(QStringLiteral("curtainButton%1").arg(tag));
         b->setToolTip(ObjectTitle(tag));
-        b->SetIcons(CurtainIcon(tag, ObjectTitle(tag), false), CurtainIcon(tag, ObjectTitle(tag), true));
+        b->SetIconMaker([tag](bool rollover) { return CurtainIcon(tag, ObjectTitle(tag), rollover); },
+                        CurtainIconSize(tag));
         b->setFixedSize(b->sizeHint());
         grid->addWidget(b, i / columns, i % columns);
     }

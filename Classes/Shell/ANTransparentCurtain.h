@@ -76,6 +76,8 @@ public:
     // Pictures of the palette buttons and of the three toolbar buttons,
     // drawn by the program.
     static QPixmap CurtainIcon(int tag, const QString& title, bool rollover);
+    // The size of the pictures CurtainIcon makes for the tag.
+    static QSize CurtainIconSize(int tag);
     static QPixmap ToolbarIcon(int tag);
     // Title of the object a palette button creates.
     static QString ObjectTitle(int tag);

@@ -336,10 +336,15 @@ QString ANTransparentCurtain::ObjectTitle(int tag)
     }
 }
 
+QSize ANTransparentCurtain::CurtainIconSize(int tag)
+{
+    return tag == kInertTag ? QSize(220, kTitleHeight) : QSize(kButtonWidth, kButtonHeight);
+}
+
 QPixmap ANTransparentCurtain::CurtainIcon(int tag, const QString& title, bool rollover)
 {
     if (tag == kInertTag) {
-        QPixmap pm(220, kTitleHeight);
+        QPixmap pm(CurtainIconSize(tag));
         pm.fill(Qt::transparent);
         QPainter p(&pm);
         QFont f = p.font();
@@ -350,7 +355,7 @@ QPixmap ANTransparentCurtain::CurtainIcon(int tag, const QString& title, bool ro
         p.drawText(pm.rect().adjusted(6, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, title.toUpper());
         return pm;
     }
-    QPixmap pm(kButtonWidth, kButtonHeight);
+    QPixmap pm(CurtainIconSize(tag));
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);

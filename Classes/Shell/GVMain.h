@@ -628,7 +628,12 @@ private:
     void createSpriteMenu(QMenuBar* bar, QAction* before);
     void registerStateGatherers();
     void retitleUndoItems();
-    void putStageIntoStageWindow(QWidget* stage);
+    // Given a size, the stage is laid out and takes it before it is shown:
+    // a GL view then makes its framebuffers once, at the size it keeps.
+    void putStageIntoStageWindow(QWidget* stage, QSize shownAt = QSize());
+    // The stage size the launch gives the document: the one the
+    // preferences hold, else the document's own.
+    QSizeF launchStageSize() const;
     // Makes the document controller's views (the main view now, the panes
     // of the four-views layout later) and puts the main view in place.
     void adoptMainStageView();

@@ -161,6 +161,18 @@ void GVMain::ApplyPlayerSettings(const platform::Dict& playerDict, const QString
         m_mDocObj->mAnimationObj()->PlayStopMovie();
 }
 
+QSizeF GVMain::launchStageSize() const
+{
+    if (!m_mDocObj)
+        return QSizeF();
+    if (!m_oPrefObj)
+        return m_mDocObj->mDocStageSize();
+    const QSizeF size = AnimoraAdditions::SizeFromString(
+        platform::dictGet(m_oPrefObj->mPrefDict(), ANKeys::gCurrDocStageSize).toString());
+    // The document controller keeps its own for a size of nothing.
+    return size.width() > 0.0 && size.height() > 0.0 ? size : m_mDocObj->mDocStageSize();
+}
+
 void GVMain::InitVariables()
 {
     const platform::Dict& prefs = m_oPrefObj ? m_oPrefObj->mPrefDict() : platform::Dict();
@@ -168,9 +180,7 @@ void GVMain::InitVariables()
     // place and size.
     if (m_mDocObj) {
         const QRect frame = m_oStageWindow ? m_oStageWindow->geometry() : QRect();
-        const QSizeF size =
-            AnimoraAdditions::SizeFromString(platform::dictGet(prefs, ANKeys::gCurrDocStageSize).toString());
-        m_mDocObj->SetStageWindowSize(size);
+        m_mDocObj->SetStageWindowSize(launchStageSize());
         if (GVGLView* view = renderingView(); view && !gFourViewsLayout)
             view->resize(platform::toSize(documentStageSize()));
         if (m_oStageWindow)

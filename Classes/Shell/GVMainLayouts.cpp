@@ -118,7 +118,7 @@ void GVMain::adoptMainStageView()
     if (gFourViewsLayout && m_fourViewsViews[0])
         m_fourViewsViews[0]->layout()->addWidget(main);
     else
-        putStageIntoStageWindow(main);
+        putStageIntoStageWindow(main, platform::toSize(launchStageSize()));
 }
 
 void GVMain::createLayoutViews()
@@ -216,7 +216,7 @@ void GVMain::parkInFourViewsWindow(QWidget* widget)
     widget->setParent(m_fourViewsWindow);
 }
 
-void GVMain::putStageIntoStageWindow(QWidget* stage)
+void GVMain::putStageIntoStageWindow(QWidget* stage, QSize shownAt)
 {
     if (!stage || !mStageCentral)
         return;
@@ -224,8 +224,26 @@ void GVMain::putStageIntoStageWindow(QWidget* stage)
     stage->setMinimumSize(1, 1);
     stage->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     auto* layout = static_cast<QVBoxLayout*>(mStageCentral->layout());
+    if (!shownAt.isValid() || shownAt.isEmpty()) {
+        layout->insertWidget(0, stage, 1);
+        stage->show();
+        return;
+    }
+    // Showing a widget lays out the widgets around it, and a GL view makes
+    // its framebuffers at the size that gives. So the view joins while its
+    // place is hidden, the layouts run then, it takes its size, and its
+    // place is shown again with nothing left to lay out: it is shown once,
+    // at that size.
+    if (QLayout* windowLayout = m_oStageWindow ? m_oStageWindow->layout() : nullptr)
+        windowLayout->activate();
+    const bool placeShown = !mStageCentral->isHidden();
+    mStageCentral->hide();
     layout->insertWidget(0, stage, 1);
     stage->show();
+    layout->activate();
+    stage->resize(shownAt);
+    if (placeShown)
+        mStageCentral->show();
 }
 
 QSizeF GVMain::documentStageSize() const

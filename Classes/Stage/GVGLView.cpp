@@ -518,9 +518,13 @@ bool GVGLView::ensureTarget()
     f->glGenFramebuffers(1, &mTarget.fbo);
     f->glBindFramebuffer(GL_FRAMEBUFFER, mTarget.fbo);
     makeBuffer(mTarget.color, 0, GL_RGBA8, w, h);
-    makeBuffer(mTarget.depth, 0, GL_DEPTH_COMPONENT24, w, h);
     f->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, mTarget.color);
-    f->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, mTarget.depth);
+    // Drawn into only without multisampling; otherwise it only takes the
+    // resolved colours, and a depth buffer would be memory for nothing.
+    if (samples == 0) {
+        makeBuffer(mTarget.depth, 0, GL_DEPTH_COMPONENT24, w, h);
+        f->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, mTarget.depth);
+    }
     ok = ok && f->glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     f->glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(previousRenderbuffer));
     mTarget.width = w;

@@ -22,6 +22,8 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -292,6 +294,48 @@ TEST(GVGLTextureSizes, ThumbnailFitsAndCentres)
     const platform::ScopedPlayerFlavour player(true);
     EXPECT_TRUE(t.MakeThumbnail(source, QSizeF(64, 64)).isNull());
     EXPECT_TRUE(t.mThumbnail().isNull());
+}
+
+// A mipmap level made on the CPU: each texel the rounded mean of the
+// texels it covers, a side of 1 kept.
+TEST(GVGLTextureSizes, NextMipmapLevelAveragesTheTexelsItCovers)
+{
+    // Rows of RGBA texels (r, g, b, a each), the expected level below.
+    struct Case {
+        const char* name;
+        int w, h;
+        std::vector<uint8_t> texels;
+        int expectedW, expectedH;
+        std::vector<uint8_t> expected;
+    };
+    const Case cases[] = {
+        {"2x2 to 1x1, halves round up", 2, 2, {0, 0, 10, 255, 1, 0, 10, 255, 1, 1, 11, 0, 1, 1, 12, 0}, 1, 1,
+         {1, 1, 11, 128}},
+        {"4x1 keeps its one row", 4, 1, {0, 0, 0, 0, 3, 255, 100, 1, 9, 8, 7, 6, 10, 8, 6, 4}, 2, 1,
+         {2, 128, 50, 1, 10, 8, 7, 5}},
+        {"1x4 keeps its one column", 1, 4, {0, 0, 0, 0, 255, 255, 255, 255, 20, 40, 60, 80, 21, 40, 60, 80}, 1, 2,
+         {128, 128, 128, 128, 21, 40, 60, 80}},
+        {"4x2 to 2x1, each texel its own square", 4, 2,
+         {10, 0, 0, 255, 20, 0, 0, 255, 0, 10, 0, 255, 0, 30, 0, 255,
+          30, 0, 0, 255, 40, 0, 0, 255, 0, 50, 0, 255, 0, 70, 0, 255},
+         2, 1, {25, 0, 0, 255, 0, 40, 0, 255}},
+        {"1x1 stays", 1, 1, {1, 2, 3, 4}, 1, 1, {1, 2, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage level(c.w, c.h, QImage::Format_RGBA8888);
+        for (int y = 0; y < c.h; ++y)
+            std::memcpy(level.scanLine(y), c.texels.data() + y * c.w * 4, size_t(c.w) * 4);
+        const QImage next = GVGLTexImage::NextMipmapLevel(level);
+        ASSERT_EQ(next.size(), QSize(c.expectedW, c.expectedH));
+        ASSERT_EQ(next.format(), QImage::Format_RGBA8888);
+        std::vector<uint8_t> got;
+        for (int y = 0; y < next.height(); ++y)
+            got.insert(got.end(), next.constScanLine(y), next.constScanLine(y) + next.width() * 4);
+        EXPECT_EQ(got, c.expected);
+    }
+    EXPECT_TRUE(GVGLTexImage::NextMipmapLevel(QImage()).isNull());
+    EXPECT_TRUE(GVGLTexImage::NextMipmapLevel(QImage(4, 4, QImage::Format_RGB32)).isNull());
 }
 
 TEST(GVGLTextureSizes, BaseAnswersMediaOperationsWithNothing)
@@ -722,6 +766,79 @@ TEST_F(GVGLTextureGL, TwoDimensionalTextureIsPowerOfTwoMipmappedAndDrawsItsColou
     EXPECT_EQ(lastWidth, 1);
 
     expectQuadrants(drawTextured(GL_TEXTURE_2D, t->mTexBind(), 1.0f, 1.0f));
+}
+
+// Small pictures get mipmap levels made here, large ones the renderer's
+// own: either way every level down to 1 x 1 holds the box-filtered level
+// above it (within one step of rounding for the renderer's), so what is
+// drawn minified is the same.
+TEST_F(GVGLTextureGL, MipmapLevelsAreTheBoxFilteredLevelAbove)
+{
+    const auto readLevel = [](int level, int w, int h) {
+        QImage out(w, h, QImage::Format_RGBA8888);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, out.bits());
+        return out;
+    };
+    // Noise, so that a level shifted, flipped or averaged the wrong way
+    // differs.
+    const auto noise = [](int w, int h) {
+        QImage img(w, h, QImage::Format_ARGB32);
+        quint32 state = 12345;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                state = state * 1664525u + 1013904223u;
+                img.setPixel(x, y, qRgba(state >> 24, (state >> 16) & 0xFF, (state >> 8) & 0xFF, 255));
+            }
+        return img;
+    };
+    struct Case {
+        int w, h;
+        bool madeHere;
+        int tolerance;
+    };
+    const Case cases[] = {{16, 4, true, 0}, {256, 256, true, 0}, {1, 8, true, 0}, {1024, 512, false, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+        const QString path = writePicture(QStringLiteral("noise.png"), noise(c.w, c.h));
+        auto t = GVGLTexImage::CreateTexture2DWithImagePath(path, nullptr);
+        ASSERT_NE(t, nullptr);
+        glBindTexture(GL_TEXTURE_2D, t->mTexBind());
+        GLint generated = -1;
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, &generated);
+        EXPECT_EQ(generated, c.madeHere ? GL_FALSE : GL_TRUE);
+        QImage above = readLevel(0, c.w, c.h);
+        EXPECT_EQ(above.pixel(0, 0), noise(c.w, c.h).pixel(0, 0));
+        int w = c.w, h = c.h, levels = 0;
+        while (w > 1 || h > 1) {
+            w = std::max(1, w / 2);
+            h = std::max(1, h / 2);
+            ++levels;
+            GLint storedW = 0, storedH = 0;
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, levels, GL_TEXTURE_WIDTH, &storedW);
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, levels, GL_TEXTURE_HEIGHT, &storedH);
+            ASSERT_EQ(QSize(storedW, storedH), QSize(w, h)) << "level " << levels;
+            const QImage level = readLevel(levels, w, h);
+            // The expected mean, computed in doubles from the level above.
+            int worst = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    for (int ch = 0; ch < 4; ++ch) {
+                        const int x0 = above.width() > 1 ? 2 * x : x, x1 = above.width() > 1 ? 2 * x + 1 : x;
+                        const int y0 = above.height() > 1 ? 2 * y : y, y1 = above.height() > 1 ? 2 * y + 1 : y;
+                        const double mean = (above.constScanLine(y0)[x0 * 4 + ch] + above.constScanLine(y0)[x1 * 4 + ch]
+                                             + above.constScanLine(y1)[x0 * 4 + ch]
+                                             + above.constScanLine(y1)[x1 * 4 + ch])
+                                            / 4.0;
+                        const int got = level.constScanLine(y)[x * 4 + ch];
+                        worst = std::max(worst, int(std::ceil(std::abs(got - mean) - 0.5)));
+                    }
+            EXPECT_LE(worst, c.tolerance) << "level " << levels;
+            above = level;
+        }
+        glBindTexture(GL_TEXTURE_2D, 0);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
 }
 
 TEST_F(GVGLTextureGL, PowerOfTwoPicturesAreUploadedUnchangedWhateverTheirLayout)

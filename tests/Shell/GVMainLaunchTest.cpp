@@ -1,6 +1,7 @@
 #include "tests/Shell/GVMainTestSupport.h"
 #include "Classes/Inspector/GVInspectorStagePage.h"
 
+#include "Classes/Document/ANDictionaryKeys.h"
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Inspector/GVInspector.h"
 #include "Classes/Document/ANUndo.h"
@@ -14,6 +15,7 @@
 #include "tests/TestSupport.h"
 
 #include <QDir>
+#include <QResizeEvent>
 #include <QSplitter>
 #include <QWindow>
 
@@ -84,6 +86,55 @@ TEST_F(LaunchTest, TheStageWindowShownAtTheStartIsTheOneTheViewJoins)
     EXPECT_EQ(mMain->oStageWindow()->winId(), shown);
     ASSERT_NE(mMain->oStageWindow()->windowHandle(), nullptr);
     EXPECT_EQ(mMain->oStageWindow()->windowHandle()->surfaceType(), QSurface::OpenGLSurface);
+}
+
+// The stage view is shown at the size the launch gives it (the stored
+// stage size, else the default): a GL view makes its framebuffers at each
+// size it is shown at, so one shown at the layout's size first would make
+// them twice. Where the view ends up stays the same.
+TEST_F(LaunchTest, TheStageViewIsShownOnceAtTheSizeItKeeps)
+{
+    struct ResizeLog : QObject {
+        QStringList sizes;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Resize && qobject_cast<GVGLView*>(watched)) {
+                const QSize size = static_cast<QResizeEvent*>(event)->size();
+                sizes << QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+            }
+            return false;
+        }
+    };
+    struct Case {
+        const char* stored; // gCurrDocStageSize, or none
+        QSize expected;
+    };
+    const Case cases[] = {{nullptr, QSize(1024, 640)}, {"{800, 500}", QSize(800, 500)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "no stored size");
+        mBeforeDidFinish = [&c](GVMain& main) {
+            QObject::connect(&main, &GVMain::launchStepRan, &main, [&main, &c](const QString& step) {
+                if (step == QStringLiteral("Preferences") && c.stored)
+                    main.oPrefObj()->mPrefDict()[ANKeys::gCurrDocStageSize] = QString::fromLatin1(c.stored);
+            });
+        };
+        ResizeLog log;
+        qApp->installEventFilter(&log);
+        launch();
+        settle();
+        qApp->removeEventFilter(&log);
+        GVGLView* view = mMain->renderingView();
+        ASSERT_NE(view, nullptr);
+        const QString expected = QStringLiteral("%1x%2").arg(c.expected.width()).arg(c.expected.height());
+        EXPECT_EQ(log.sizes, QStringList{expected});
+        EXPECT_EQ(view->size(), c.expected);
+        ASSERT_NE(view->parentWidget(), nullptr);
+        EXPECT_EQ(view->geometry().center(), view->parentWidget()->rect().center()) << "centred where it is shown";
+        EXPECT_EQ(mMain->oStageWindow()->size(), QSize(1024, 700));
+        EXPECT_EQ(mMain->mDocObj()->mDocStageSize(), QSizeF(c.expected));
+        mMain.reset();
+        resetShellState();
+    }
 }
 
 TEST_F(ShellFixture, APluginHostStartsThePlayerThroughTheWholeLaunch)

@@ -295,6 +295,29 @@ TEST_F(PaletteTest, EveryPaletteButtonCarriesANewObjectTag)
     }
 }
 
+// The palette's pictures are made when first needed, at the size its
+// buttons were laid out with: the same pictures the icon drawing gives.
+TEST_F(PaletteTest, ButtonPicturesHaveTheButtonsSizeAndTheDrawnPictures)
+{
+    int buttons = 0;
+    for (QWidget* pane : {curtain->o2DView(), curtain->o3DView(), curtain->oImportView()}) {
+        for (ANCurtainButton* b : pane->findChildren<ANCurtainButton*>()) {
+            const int tag = platform::tag(b);
+            SCOPED_TRACE(tag);
+            ++buttons;
+            ASSERT_FALSE(b->mNormalIcon().isNull());
+            EXPECT_EQ(b->size(), b->mNormalIcon().deviceIndependentSize().toSize());
+            EXPECT_EQ(b->mRolloverIcon().size(), b->mNormalIcon().size());
+            if (tag == ANTransparentCurtain::kInertTag)
+                continue;
+            const QString title = ANTransparentCurtain::ObjectTitle(tag);
+            EXPECT_EQ(b->mNormalIcon().toImage(), ANTransparentCurtain::CurtainIcon(tag, title, false).toImage());
+            EXPECT_EQ(b->mRolloverIcon().toImage(), ANTransparentCurtain::CurtainIcon(tag, title, true).toImage());
+        }
+    }
+    EXPECT_GT(buttons, 20);
+}
+
 // ---------------------------------------------------------------------------
 // About box
 

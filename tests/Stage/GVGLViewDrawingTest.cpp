@@ -41,6 +41,31 @@ TEST_F(GVGLViewDrawingTest, UnitSquareThroughTheFrontAndDefaultViews)
     EXPECT_EQ(litBox(frame()), box);
 }
 
+// Depth through both kinds of target: drawn straight into the view's
+// framebuffer, or multisampled and then resolved into it. The nearer quad
+// hides the farther one drawn after it, and the frame reads back the same.
+TEST_F(GVGLViewDrawingTest, TheNearerQuadWinsWithAndWithoutMultisampling)
+{
+    STAGE_REQUIRE_GL(view);
+    Dict nearer = quadItem("near", -20, 0, 100, QColor(0, 255, 0));
+    Dict* sprite = nearer[QStringLiteral("spriteDict")].mutableDict();
+    ASSERT_NE(sprite, nullptr);
+    Dict* time = (*sprite)[QStringLiteral("gTimeDict")].mutableDict();
+    ASSERT_NE(time, nullptr);
+    (*time)[QStringLiteral("kTimeGenPosZ")] = Value(50.0);
+    ASSERT_TRUE(open({nearer, quadItem("far", 20, 0, 100, QColor(255, 0, 0))}));
+    view->CameraSetView(0);
+    for (bool antialias : {false, true}) {
+        SCOPED_TRACE(antialias ? "multisampled" : "single sampled");
+        gAntialiasOn = antialias;
+        const QImage image = frame();
+        ASSERT_EQ(image.size(), QSize(kWidth, kHeight));
+        EXPECT_EQ(rgbAt(image, kWidth / 2, kHeight / 2), 0x00FF00u) << "the overlap shows the nearer quad";
+        EXPECT_EQ(rgbAt(image, kWidth / 2 + 60, kHeight / 2), 0xFF0000u) << "the farther one where it is alone";
+        EXPECT_EQ(rgbAt(image, 5, 5), 0x000000u);
+    }
+}
+
 TEST_F(GVGLViewDrawingTest, WireFrameAndClearColour)
 {
     STAGE_REQUIRE_GL(view);

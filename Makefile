@@ -9,7 +9,7 @@ export CCACHE_MAXSIZE ?= 5G
 CMAKE_ARGS   ?=
 XVFB := xvfb-run -a -s "-screen 0 1920x1080x24"
 
-.PHONY: run test test-sanitize build deps clean fuzz install
+.PHONY: run test test-sanitize build build-sanitize deps clean fuzz install
 
 deps:
 	@bash scripts/install-deps
@@ -43,8 +43,10 @@ SAN_TARGET   := --target animora_core_checks
 SAN_CTEST    := -L core
 endif
 
-test-sanitize: deps $(BUILD_SAN)/build.ninja
+build-sanitize: deps $(BUILD_SAN)/build.ninja
 	cmake --build $(BUILD_SAN) -j $(JOBS) $(SAN_TARGET)
+
+test-sanitize: build-sanitize
 	@bash scripts/run-tests $(BUILD_SAN) $(JOBS) $(SAN_CTEST)
 
 clean:

@@ -832,10 +832,10 @@ QImage GVGLTexImage::NextMipmapLevel(const QImage& level)
     const int width = std::max(1, level.width() / 2);
     const int height = std::max(1, level.height() / 2);
     // Each side either halves or is already 1 (the sides are powers of
-    // two), so a texel covers columns 2x and 2x + 1 unless the row has one.
-    const int dx = level.width() > 1 ? 1 : 0;
+    // two). A side of 1 reads its one texel twice, so the mean of the four
+    // reads is the mean of the texels covered, rounded the same way.
+    const int dx = level.width() > 1 ? 4 : 0;
     const int dy = level.height() > 1 ? 1 : 0;
-    const int count = (dx + 1) * (dy + 1);
     QImage out(width, height, QImage::Format_RGBA8888);
     if (out.isNull())
         return QImage();
@@ -844,15 +844,10 @@ QImage GVGLTexImage::NextMipmapLevel(const QImage& level)
         const uchar* row1 = level.constScanLine(y * (dy + 1) + dy);
         uchar* dest = out.scanLine(y);
         for (int x = 0; x < width; ++x) {
-            const int a = x * (dx + 1) * 4;
-            const int b = a + dx * 4;
+            const int a = x * (dx ? 8 : 4);
             for (int c = 0; c < 4; ++c) {
-                int sum = row0[a + c];
-                if (dx)
-                    sum += row0[b + c];
-                if (dy)
-                    sum += dx ? row1[a + c] + row1[b + c] : row1[a + c];
-                dest[x * 4 + c] = static_cast<uchar>((sum + count / 2) / count);
+                const int sum = row0[a + c] + row0[a + dx + c] + row1[a + c] + row1[a + dx + c];
+                dest[x * 4 + c] = static_cast<uchar>((sum + 2) / 4);
             }
         }
     }

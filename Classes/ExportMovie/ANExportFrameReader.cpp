@@ -8,6 +8,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <new>
 
 bool ANExportStageRenderer::DrawFrame(uint8_t* buffer, size_t capacity, int rowBytes)
@@ -155,8 +156,17 @@ ANExportFrameReader::RenderResult ANExportFrameReader::ReadRender(int counter)
 
 void ANExportFrameReader::RecycleBuffer(std::vector<uint8_t> buffer)
 {
-    if (buffer.size() == mBufferBytes && mRecycled.size() < 4)
+    if (buffer.size() == mBufferBytes && mRecycled.size() < kMaxSpareBuffers)
         mRecycled.push_back(std::move(buffer));
+}
+
+void ANExportFrameReader::ReserveBuffers(size_t count)
+{
+    try {
+        while (mRecycled.size() < std::min(count, kMaxSpareBuffers))
+            mRecycled.emplace_back(mBufferBytes, uint8_t(0)); // written, so its pages are in
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 ANExportFrameReader::Result ANExportFrameReader::ReadFrame(int counter)

@@ -105,6 +105,12 @@ public:
     // A buffer of an earlier render, for the next ones (one of another
     // size is dropped).
     void RecycleBuffer(std::vector<uint8_t> buffer);
+    // Makes up to `count` (at most kMaxSpareBuffers) spare buffers now, so
+    // the first frames do not wait for new memory while the encoder starts
+    // beside them. Short of memory, the frames make theirs as they go.
+    void ReserveBuffers(size_t count);
+    size_t spareBuffers() const { return mRecycled.size(); }
+    static constexpr size_t kMaxSpareBuffers = 4;
     ANExportMonitorSink* monitor() const { return mExportMonitor; }
 
     // Bytes per render row (render width x 4 rounded up to 64) and in all.

@@ -17,6 +17,9 @@ ANExportManager::ANExportManager(const ExportSettings& settings, std::unique_ptr
 {
     mPipeline = std::make_unique<ANExportFramePipeline>(kPipelineFrames, std::move(writer),
                                                         mReader ? mReader->monitor() : nullptr);
+    // A frame in the reader's hands, the queue's and the worker's.
+    if (mReader)
+        mReader->ReserveBuffers(kPipelineFrames + 1);
     StartExport();
 }
 

@@ -225,3 +225,36 @@ TEST(ANExportFrameReader, AFailedRenderStillTakesItsPlace)
     EXPECT_EQ(monitor.frames, (std::vector<int>{100, 101, 102})) << "but it keeps its number";
     EXPECT_EQ(reader->mFrameToSaveCounter(), 103);
 }
+
+// Buffers reserved before the export serve its first renders (no new
+// memory while the encoder starts beside them), each still holding its
+// own frame; the reserve is bounded.
+TEST(ANExportFrameReader, ReservedBuffersServeTheFirstRenders)
+{
+    FakeRenderer renderer;
+    renderer.size = QSize(16, 8);
+    renderer.paint = [](int frame, int, int) { return QColor(10 * frame, 0, 0); };
+    auto reader = ANExportFrameReader::Create(readerSettings(QSize(16, 8), QSize(16, 8)), &renderer, nullptr);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->spareBuffers(), 0u);
+    reader->ReserveBuffers(3);
+    EXPECT_EQ(reader->spareBuffers(), 3u);
+    std::vector<size_t> sparesAfter;
+    std::vector<int> reds;
+    std::vector<ANExportRender> kept; // held, as the queue and the worker hold them
+    for (int counter = 0; counter < 5; ++counter) {
+        renderer.frame = counter;
+        ANExportFrameReader::RenderResult r = reader->ReadRender(counter);
+        ASSERT_TRUE(r.frameDone);
+        ASSERT_FALSE(r.render.isNull());
+        EXPECT_EQ(r.render.bytes.size(), reader->mInputBufferBytesSize());
+        reds.push_back(readerPixel(r.render.ToOutput(), 3, 3).red());
+        sparesAfter.push_back(reader->spareBuffers());
+        kept.push_back(std::move(r.render));
+    }
+    EXPECT_EQ(sparesAfter, (std::vector<size_t>{3, 2, 1, 0, 0})) << "the reserve first, then new buffers";
+    EXPECT_EQ(reds, (std::vector<int>{0, 10, 20, 30, 40}));
+
+    reader->ReserveBuffers(100);
+    EXPECT_EQ(reader->spareBuffers(), ANExportFrameReader::kMaxSpareBuffers);
+}

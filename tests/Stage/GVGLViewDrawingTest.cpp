@@ -55,6 +55,8 @@ TEST_F(GVGLViewDrawingTest, TheNearerQuadWinsWithAndWithoutMultisampling)
     (*time)[QStringLiteral("kTimeGenPosZ")] = Value(50.0);
     ASSERT_TRUE(open({nearer, quadItem("far", 20, 0, 100, QColor(255, 0, 0))}));
     view->CameraSetView(0);
+    // A background no fresh buffer has: the resolve must reach the corners.
+    view->SetBackColor(0, 0, 1, 1);
     for (bool antialias : {false, true}) {
         SCOPED_TRACE(antialias ? "multisampled" : "single sampled");
         gAntialiasOn = antialias;
@@ -62,8 +64,10 @@ TEST_F(GVGLViewDrawingTest, TheNearerQuadWinsWithAndWithoutMultisampling)
         ASSERT_EQ(image.size(), QSize(kWidth, kHeight));
         EXPECT_EQ(rgbAt(image, kWidth / 2, kHeight / 2), 0x00FF00u) << "the overlap shows the nearer quad";
         EXPECT_EQ(rgbAt(image, kWidth / 2 + 60, kHeight / 2), 0xFF0000u) << "the farther one where it is alone";
-        EXPECT_EQ(rgbAt(image, 5, 5), 0x000000u);
+        for (const QPoint corner : {QPoint(0, 0), QPoint(kWidth - 1, 0), QPoint(0, kHeight - 1), QPoint(kWidth - 1, kHeight - 1)})
+            EXPECT_EQ(rgbAt(image, corner.x(), corner.y()), 0x0000FFu) << corner.x() << "," << corner.y();
     }
+    view->SetBackColor(0, 0, 0, 1);
 }
 
 TEST_F(GVGLViewDrawingTest, WireFrameAndClearColour)
@@ -127,6 +131,8 @@ TEST_F(GVGLViewDrawingTest, OffscreenFrameOfFullHDReadsExactlyTheRequest)
     STAGE_REQUIRE_GL(view);
     ASSERT_TRUE(open({quadItem("Q", 0, 0, 200, QColor(255, 255, 0))}));
     view->CameraSetView(0);
+    // A background no fresh buffer has: the resolve must reach every corner.
+    view->SetBackColor(0, 0, 1, 1);
     Dict request{{"fboSize", Value("{1920, 1080}")}, {"mViewportTiled", Value(false)},
                  {"mTileScaleX", Value(1.0)}, {"mTileScaleY", Value(1.0)}};
     ASSERT_TRUE(view->CreateFBO(request));
@@ -148,6 +154,9 @@ TEST_F(GVGLViewDrawingTest, OffscreenFrameOfFullHDReadsExactlyTheRequest)
     EXPECT_EQ(px(960, 540)[2], 0);
     EXPECT_EQ(px(960 + 99, 540)[0], 255);
     EXPECT_EQ(px(960 + 102, 540)[0], 0);
+    for (const QPoint c : {QPoint(0, 0), QPoint(1919, 0), QPoint(0, 1079), QPoint(1919, 1079)})
+        EXPECT_EQ(QColor(px(c.x(), c.y())[0], px(c.x(), c.y())[1], px(c.x(), c.y())[2]), QColor(0, 0, 255))
+            << c.x() << "," << c.y();
     // A short buffer is never overrun.
     std::vector<unsigned char> small(1000, 0xCD);
     view->DrawInFBO(small.data(), 800);
@@ -157,6 +166,7 @@ TEST_F(GVGLViewDrawingTest, OffscreenFrameOfFullHDReadsExactlyTheRequest)
     EXPECT_EQ(view->mViewportWidth(), kWidth);
     EXPECT_EQ(view->mViewportHeight(), kHeight);
     EXPECT_FALSE(view->mTileForExport());
+    view->SetBackColor(0, 0, 0, 1);
 }
 
 TEST_F(GVGLViewDrawingTest, TwoByTwoTilesMakeTheDoubleSizeFrame)

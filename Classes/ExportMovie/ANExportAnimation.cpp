@@ -10,6 +10,7 @@
 #include "Classes/Stage/GVGLView.h"
 #include "Classes/Timeline/GVSprites.h"
 #include "Classes/Timeline/GVTimelineGlobals.h"
+#include "Platform/TimingTrace.h"
 #include "Platform/Localization.h"
 #include "Platform/NotificationCenter.h"
 
@@ -351,6 +352,7 @@ int ANExportAnimation::FinishWriters(QString* message)
     bool stopped = true; // by the user, before the play head passed the end
     int outputFrames = 0;
     if (mExportManager) {
+        const platform::timing::Span span("last writes", 0);
         written = mExportManager->FinishWrites();
         stopped = !mExportManager->reachedEnd();
         outputFrames = mExportManager->mCurrentMovieFrame();
@@ -373,8 +375,12 @@ int ANExportAnimation::FinishWriters(QString* message)
     }
     // The sound lasts as long as the pictures, counted from the first frame.
     const int endAbs = ExportSoundEndFrame(mSettings.exportFromFrameAbs, outputFrames, mSettings.exportFPS);
-    const std::vector<float> sound =
-        ANExportSound::Mix(mSoundSources, mBackgroundSound, mSettings.exportFromFrameAbs, endAbs);
+    std::vector<float> sound;
+    {
+        const platform::timing::Span span("mix", 0);
+        sound = ANExportSound::Mix(mSoundSources, mBackgroundSound, mSettings.exportFromFrameAbs, endAbs);
+    }
+    const platform::timing::Span span("save", 0);
     const int code = mExporter->SaveMovie(&sound, mHost.exportMonitor());
     mExporter.reset();
     return code;

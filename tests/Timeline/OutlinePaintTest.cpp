@@ -68,6 +68,10 @@ protected:
         movePointer(QPoint(1900, 1070));
         show(QSize(700, 300));
         outline()->window()->activateWindow();
+        // The X server's focus event comes when it comes: on a busy machine,
+        // after the first of a state's two grabs, which then differ in
+        // every row's active state.
+        EXPECT_TRUE(QTest::qWaitForWindowActive(outline()->window()));
         outline()->setFocus();
         QApplication::processEvents();
     }

@@ -44,13 +44,33 @@ QImage toQImage(Magick::Image& image)
     return out;
 }
 
+// Whether a layer has no pixels or a side past the limit, and the pixels
+// of all layers.
+struct LayerSizes {
+    bool unusable = false;
+    long long pixels = 0;
+};
+
+LayerSizes measureLayers(const std::list<Magick::Image>& images)
+{
+    constexpr size_t kMaxSide = size_t(ANLayeredImageReader::kMaxSide);
+    LayerSizes sizes;
+    for (const Magick::Image& image : images) {
+        if (image.columns() == 0 || image.rows() == 0 || image.columns() > kMaxSide || image.rows() > kMaxSide) {
+            sizes.unusable = true;
+            return sizes;
+        }
+        sizes.pixels += static_cast<long long>(image.columns()) * static_cast<long long>(image.rows());
+    }
+    return sizes;
+}
+
 // The decoding half of ANLayeredImageReader::readImages.
 void decodeLayeredImages(const char* coder, const QByteArray* bytes, const QString& path,
                          ANLayeredImageReader::Result& result)
 {
     using Layer = ANLayeredImageReader::Layer;
     constexpr int kMaxImages = ANLayeredImageReader::kMaxImages;
-    constexpr int kMaxSide = ANLayeredImageReader::kMaxSide;
     constexpr long long kMaxTotalPixels = ANLayeredImageReader::kMaxTotalPixels;
     initialiseOnce();
     const Magick::Blob blob(bytes->constData(), static_cast<size_t>(bytes->size()));
@@ -89,16 +109,12 @@ void decodeLayeredImages(const char* coder, const QByteArray* bytes, const QStri
     }
     if (pinged.size() > static_cast<size_t>(kMaxImages))
         return overLimit(QStringLiteral("has more than %1 layers").arg(kMaxImages));
-    long long pixels = 0;
-    for (const Magick::Image& image : pinged) {
-        if (image.columns() == 0 || image.rows() == 0 || image.columns() > size_t(kMaxSide)
-            || image.rows() > size_t(kMaxSide))
-            return overLimit(QStringLiteral("has a layer of an unusable size"));
-        pixels += static_cast<long long>(image.columns()) * static_cast<long long>(image.rows());
-    }
-    if (pixels > kMaxTotalPixels)
+    const LayerSizes announced = measureLayers(pinged);
+    if (announced.unusable)
+        return overLimit(QStringLiteral("has a layer of an unusable size"));
+    if (announced.pixels > kMaxTotalPixels)
         return overLimit(QStringLiteral("has more pixels than a dropped picture may have (%1 million)")
-                             .arg(pixels / 1000000));
+                             .arg(announced.pixels / 1000000));
     pinged.clear();
 
     std::list<Magick::Image> images;
@@ -117,16 +133,12 @@ void decodeLayeredImages(const char* coder, const QByteArray* bytes, const QStri
     // What was decoded must be what the headers said.
     if (images.size() > static_cast<size_t>(kMaxImages))
         return overLimit(QStringLiteral("has more than %1 layers").arg(kMaxImages));
-    pixels = 0;
-    for (const Magick::Image& image : images) {
-        if (image.columns() == 0 || image.rows() == 0 || image.columns() > size_t(kMaxSide)
-            || image.rows() > size_t(kMaxSide)) {
-            result.error = QStringLiteral("A layer of %1 has an unusable size").arg(path);
-            return;
-        }
-        pixels += static_cast<long long>(image.columns()) * static_cast<long long>(image.rows());
+    const LayerSizes decoded = measureLayers(images);
+    if (decoded.unusable) {
+        result.error = QStringLiteral("A layer of %1 has an unusable size").arg(path);
+        return;
     }
-    if (pixels > kMaxTotalPixels)
+    if (decoded.pixels > kMaxTotalPixels)
         return overLimit(QStringLiteral("has more pixels than a dropped picture may have"));
     try {
         for (Magick::Image& image : images) {

@@ -613,6 +613,8 @@ public:
         // empty arrays of its own, and makes no buffer.
         pass.batch.storage.mayUseBuffer = !view.mPass;
         pass.batch.beginFrame();
+        // The one place drawing learns from the process that an export
+        // runs: everything drawn in the frame reads it from the pass.
         // Media of an exported frame follow the export's counter; times
         // that must stay real follow the stretched timeline, also while
         // the motion-blur editor previews.
@@ -776,6 +778,7 @@ void GVGLView::DrawFrame()
             viewport.applyTileViewport = [this] { ApplyTileViewport(); };
             viewport.polygonMode = pass.polygonMode;
             viewport.units = pass.texOld;
+            viewport.exportMode = pass.exportMode;
             m_mBackgroundObj->PlaceObjectAtTime(m_mPlayBackTimePtr ? *m_mPlayBackTimePtr : 0, viewport);
             glMatrixMode(GL_PROJECTION);
         }

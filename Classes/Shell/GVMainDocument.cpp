@@ -13,6 +13,7 @@
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Inspector/ANWindowBackgroundOptions.h"
 #include "Classes/Inspector/GVInspector.h"
+#include "Classes/Inspector/GVInspectorStagePage.h"
 #include "Classes/Objects/ANBackground.h"
 #include "Classes/Document/ExportGlobals.h"
 #include "Platform/Localization.h"
@@ -268,7 +269,7 @@ void GVMain::InstallBackgroundServices(ANBackground* background)
     ANBackground::Services s;
     s.masterVolume = [this] {
         GVInspector* inspector = mInspectorObj();
-        return inspector ? inspector->masterVolumeSlider() : 255.0f;
+        return inspector ? inspector->stagePage()->masterVolumeSlider() : 255.0f;
     };
     // The player has no options window.
     if (!platform::isPlayer())

@@ -14,6 +14,7 @@
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Document/ExportGlobals.h"
 #include "Classes/Objects/GVGLObject.h"
+#include "Classes/Objects/GVGLSong.h"
 #include "Classes/Objects/GVTextureUnitState.h"
 #include "Classes/Objects/GeometryHelpers.h"
 #include "Classes/Stage/ANIconOnStage.h"
@@ -817,9 +818,10 @@ void GVGLView::DrawFrame()
         mTexOld->Invalidate();
     glActiveTexture(GL_TEXTURE0);
     gGlobalFade = 1.0f;
-    // The master volume (the inspector's slider) scales every sound; it is
-    // full until the slider exists.
-    gGlobalVolume = 1.0f;
+    // Volumes run from 0 to 255: the frame starts at the master volume (the
+    // inspector's slider; full in the player and while exporting) and each
+    // cast scales it by its own volume channel.
+    gGlobalVolume = gMasterVolume;
     pass.spritesCameraWithoutDepth = m_mCurrEmptyCamIdx == kViewSprites && m_mCurrCameraPtr && !m_mCurrCameraPtr->de;
     // The inspector's show-point buttons mark the selected objects' anchors
     // and centres while editing; never in picking passes, exported frames

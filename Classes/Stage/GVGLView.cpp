@@ -46,8 +46,6 @@
 
 bool gAntialiasOn = true;
 int gAntialiasSamples = 2;
-float gStageCursorDepth = 0.0f;
-float gStageCursorLastY = 0.0f;
 
 float gStageClearColor[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 

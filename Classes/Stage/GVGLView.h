@@ -35,6 +35,7 @@
 #include "Classes/Paths/GVGLPath.h"
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Objects/DrawPass.h"
+#include "Classes/Objects/StageCursor.h"
 #include "Classes/Stage/GVCamera.h"
 #include "Platform/GLContext.h"
 #include "Platform/Value.h"
@@ -85,11 +86,6 @@ extern float gStageClearColor[4];
 // the inspector set them).
 extern bool gAntialiasOn;
 extern int gAntialiasSamples;
-// The stage's 3D cross cursor (its position, gStageCursorPoint, is kept
-// with the geometry helpers): its depth, moved with Option held, and the
-// pointer's previous y (the event routing moves them).
-extern float gStageCursorDepth;
-extern float gStageCursorLastY;
 // The point of a pick, in viewport pixels (origin bottom left).
 extern QPointF gPickPoint;
 // Whether the last press made its view the working view (it was another

@@ -589,10 +589,10 @@ public:
     // play-back and its options window.
     void InstallBackgroundServices(ANBackground* background);
 
-    // ---- what routing and the stage window hand to the neighbours. The
-    // document controller's key handling and the timeline's play-head
-    // commands do not exist yet; these are the one place they will be
-    // called from.
+    // ---- what routing and the stage window hand to the neighbours: keys
+    // to the document controller, the play-head commands to the timeline,
+    // a click outside the object palette to the palette; the one place
+    // they are called from.
     virtual void SendKeyDownToDocument(QKeyEvent* event);
     // Whether a key press is the Full Screen command's key equivalent.
     bool IsFullScreenCommandKey(const QKeyEvent* event) const;

@@ -276,9 +276,9 @@ void GVMain::InstallBackgroundServices(ANBackground* background)
         s.makeOptionsView = [](ANBackground* b) -> std::unique_ptr<ANBackgroundOptionsView> {
             return std::make_unique<ANWindowBackgroundOptions>(b);
         };
-    // Still missing: the timeline's undoable end-time change; until it
-    // exists the background sets the document's end time directly. The
-    // clear colour and the drawing viewport come from the document's stage
+    // The end time is left to the background, which sets the document's
+    // directly (not through the timeline's undoable change). The clear
+    // colour and the drawing viewport come from the document's stage
     // views.
     background->setServices(std::move(s));
 }

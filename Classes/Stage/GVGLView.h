@@ -25,8 +25,10 @@
 // and movies map onto the face under the pointer or the background,
 // colours colour a face or the background, dragged surfaces split a mesh.
 //
-// Still missing: the camera and light objects' handles and the camera drag's use of camera
-// objects; the background and cast icons are drawn by their own objects.
+// The camera and light objects' handles are dragged by GVHandleDragGesture.
+// A camera drag or zoom in the sprites view moves the default view's
+// camera, not the camera object that shows the scene. The background and
+// cast icons are drawn by their own objects.
 #pragma once
 
 #include "Classes/Document/ANStageKey.h"

@@ -20,6 +20,7 @@
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Inspector/ANSlider.h"
 #include "Classes/Inspector/GVInspector.h"
+#include "Classes/Inspector/GVInspectorChannelRows.h"
 #include "Classes/Objects/GVGLObject.h"
 #include "Classes/Paths/PathCastClasses.h"
 #include "Classes/Timeline/GVSprites.h"
@@ -149,7 +150,7 @@ void BM_SameValuesIntoPreparedFields(benchmark::State& state)
     const ANSpriteAnimation* anim = s->mParams();
     std::vector<std::pair<int, ANParameterControl*>> controls;
     for (int c : anim->mDynamicIndexes())
-        if (ANParameterControl* control = d.inspector->ParameterControl(c))
+        if (ANParameterControl* control = d.inspector->channelRows()->ParameterControl(c))
             controls.emplace_back(c, control);
     const std::vector<double>& keys = anim->mKeyFramesLocations();
     const int start = int(s->frame().x());

@@ -258,8 +258,9 @@ void BM_TextureDecodeUpload(benchmark::State& state)
     for (auto _ : state) {
         for (int k = 0; k < kFrames; ++k) {
             ++clock;
-            texture->SetMediaTime(static_cast<float>(k / fps));
-            texture->updateMovieTexture();
+            // Frames seen while editing (no export).
+            texture->SetMediaTime(static_cast<float>(k / fps), nullptr);
+            texture->updateMovieTexture(nullptr);
             glFinish();
             ++frames;
         }

@@ -67,9 +67,10 @@ public:
     virtual void ShowLoadingFileWindow(const platform::Dict& treeDict) = 0;
     virtual void CloseLoadingFileWindow() = 0;
 
-    // ---- tree and timing commands a chart uses. Still missing in the
-    // timeline controller: their undo steps and the score's redraw; until
-    // it has them these defaults act on the tree and the document directly.
+    // ---- tree and timing commands a chart uses. The timeline controller's
+    // own register their undo steps and redraw the score; these defaults
+    // (a host without a timeline) act on the tree and the document
+    // directly.
     // The document's end time in frames (the default sets nothing: the
     // timeline owns the end marker).
     virtual void SetEndTime(float frames);

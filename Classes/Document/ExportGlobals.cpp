@@ -1,3 +1,7 @@
+// The process-wide record of the export modes running. It is the one
+// global of the export: it answers whether an export runs (for commands,
+// events and the stage view that starts a frame); the state of an export
+// stays in its mode, and a frame's drawing reads its pass.
 #include "Classes/Document/ExportGlobals.h"
 
 #include <cmath>

@@ -1,12 +1,19 @@
-// The movie and picture export's state while it runs.
+// The movie and picture export's state while it runs, and the process's
+// record of which export runs.
 #pragma once
 
-// The export running: owned by the export for as long as it writes, carried
-// by every frame drawn meanwhile (DrawPass::exportMode: such a frame draws
-// for the file, without editing marks), and asked for through Running() by
-// the few places outside a draw that must know (menus and commands that
-// would disturb it, drops, timers). It holds what the export's frames are
-// drawn at: the frame counter and the factor the timeline is stretched by.
+// The export running: owned by the export for as long as it writes. It
+// holds what the export's frames are drawn at: the frame counter and the
+// factor the timeline is stretched by.
+//
+// Begin() enters it in one process-wide chain of the modes running
+// (ExportGlobals.cpp), which answers one question: whether an export runs
+// (Running(), ExportRunning()), for what must not act meanwhile (commands
+// and their menus, clicks, drops, timers). Drawing does not ask it: the
+// stage view puts the running export in the pass of each frame it starts
+// (DrawPass::exportMode), and everything drawn in that frame reads the pass
+// (such a frame draws for the file, without editing marks; its movies step
+// to the export's frame).
 //
 // The motion-blur editor begins one as a preview: the timeline stretched
 // as the export will stretch it, its sub-frames drawn, nothing written. A
@@ -53,11 +60,12 @@ private:
     int mFrameCounter = 0;
 };
 
-// Whether an export runs: the one query for code outside a draw.
+// Whether an export runs: the one query for commands and events; a draw
+// asks its pass.
 inline bool ExportRunning() { return ExportMode::Running() != nullptr; }
 
-// An export mode running for a scope (tests and tools that draw or act as
-// an export would).
+// An export mode running for a scope (tests and tools that act while an
+// export runs; what they draw still follows its pass).
 class ScopedExportRunning {
 public:
     explicit ScopedExportRunning(ExportMode::Purpose purpose = ExportMode::Purpose::Export) : mMode(purpose)

@@ -238,7 +238,8 @@ void GVGLManager::CloseWindowsBeforeClosingFile()
         return;
     ANInspectorSink* inspector = m_mMainObj->mInspectorObj();
     ANCurveEditorSink* beziers = m_mMainObj->mBeziersObj();
-    // The timeline window does not exist yet, so its flag stays as it is.
+    // The timeline window is neither remembered nor closed here: its flag
+    // keeps the value the preferences gave it.
     if (inspector)
         m_mInspectorWindowWasOpen = inspector->isWindowVisible();
     if (beziers)

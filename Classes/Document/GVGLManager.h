@@ -142,11 +142,14 @@ public:
     // of the list, so a view closed by a draw (or by events delivered
     // meanwhile) is skipped rather than touched.
     void DrawAllGLViews();
-    // What drawing one view means; until the stage view exists nothing is
-    // drawn. Tests install a recorder to see the order and the skipping.
+    // What drawing one view means: a stage view installs its drawRect
+    // when it is made; without a drawer (no stage view yet) nothing is
+    // drawn.
+    // Tests install a recorder to see the order and the skipping.
     void setViewDrawer(std::function<void(ANStageView*)> drawer) { mViewDrawer = std::move(drawer); }
-    // The default view states of the four panes; empty until the stage
-    // views (which make the camera records) exist.
+    // The default view states of the four panes: empty, and the
+    // application controller gives every pane its rendering view's state
+    // instead.
     platform::Array Get4CamerasDictDefault() const;
     // Rebuilds the views' pixel format after an antialias change.
     void SetAntialiasToViews();
@@ -413,8 +416,8 @@ public:
     // working view's current frame; tests install their own.
     void setFrameImageSource(std::function<QImage()> source) { mFrameImageSource = std::move(source); }
     // ---- the object factory: new sprites of a kind with their defaults
-    // at the selection, answering their tree item. Still missing: the
-    // factory itself; until it is installed these answer null.
+    // at the selection, answering their tree item. The application
+    // controller installs the factory; without one these answer null.
     ANObjectFactorySink* mObjectFactory() const { return m_mObjectFactory; }
     void setMObjectFactory(ANObjectFactorySink* factory) { m_mObjectFactory = factory; }
     GVTreeNode* NewGroup();

@@ -234,8 +234,8 @@ Dict GVGLManager::GetFileMetadata(const Dict* tree) const
         if (!names.isEmpty())
             metadata[QStringLiteral("spritenames")] = names;
     }
-    // "alltextcontent" joins the texts of the 2D and 3D text casts, which
-    // do not exist yet: there is no text to collect.
+    // "alltextcontent" (the texts of the 2D and 3D text casts) is not
+    // collected.
     if (const Dict* prefs = Preferences(); prefs && platform::dictGet(*prefs, ANKeys::metadataOn).boolValue()) {
         for (const auto& [key, value] : mUserMetadataDict)
             metadata[key] = value;
@@ -731,7 +731,7 @@ void GVGLManager::ApplyDocument(const Dict&, LoadedDocument& doc)
     }
     if (doc.glViewSize) {
         if (gOneWindowLayout || gFourViewsLayout)
-            m_mDocStageSize = *doc.glViewSize; // the view alone follows; the stage view is still missing
+            m_mDocStageSize = *doc.glViewSize; // stored only here: no view resized, no camera told
         else
             SetStageWindowSize(*doc.glViewSize);
         if (main)

@@ -81,8 +81,7 @@ void GVGLManager::DrawAllGLViews()
         // removed meanwhile is not touched.
         if (std::find(m_mGLViewsArray.begin(), m_mGLViewsArray.end(), view) == m_mGLViewsArray.end())
             continue;
-        // Without a drawer nothing is drawn: the stage view's drawRect is
-        // still missing.
+        // Without a drawer (no stage view made yet) nothing is drawn.
         if (mViewDrawer)
             mViewDrawer(view);
     }
@@ -92,14 +91,16 @@ void GVGLManager::DrawAllGLViews()
 
 platform::Array GVGLManager::Get4CamerasDictDefault() const
 {
-    // Each pane's default is the main view's camera state with its own
-    // camera; there is no stage view to ask yet.
+    // Empty: the application controller gives every pane its rendering
+    // view's state when this is empty (GVMain::InitVariables).
     return {};
 }
 
 void GVGLManager::SetAntialiasToViews()
 {
-    // New pixel formats are made by the stage views, which do not exist yet.
+    // Nothing to do here: a stage view takes the antialias settings when it
+    // is made, and the inspector's antialias switch gives each stage view
+    // its new pixel format itself.
 }
 
 void GVGLManager::NewExtraGLView()

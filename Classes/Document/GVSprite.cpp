@@ -74,8 +74,8 @@ GVSprite::~GVSprite()
     // The cast goes before the table whose current values it reads.
     m_mCastOfSprite.reset();
     m_mParams.reset();
-    // Hiding the timeline's tool tips and keyframe markers and removing the
-    // bar's views belong to the score, which does not exist yet.
+    // The score keeps no views of a bar (it paints bars, names and icons
+    // from the tree): there are none to remove.
 }
 
 void GVSprite::InitVariables()
@@ -327,9 +327,8 @@ bool GVSprite::PlaceObjectAtTime(int frame, DrawPass& pass)
         // everything else drawn in the pass carries a name that is no face.
         glLoadName(0xFFFFFFFFu);
     }
-    // Noting whether the camera of the view being drawn is orthographic
-    // (render modes 1 and 3) needs the stage view's camera record, which
-    // does not exist yet.
+    // Whether the drawing camera is orthographic (gLastCameraDrawMeOrtho)
+    // is not noted: the picking does not ask for it.
     const bool drew = m_mCastOfSprite && m_mCastOfSprite->PlaceObjectAtSpriteTime(local, pass);
     if (m_mIsPlaying && !drew && m_mItem)
         m_mItem->SetMediaOff();
@@ -617,8 +616,8 @@ void GVSprite::SetIsVisible(bool visible)
     m_gIsVisible = visible;
     if (visible)
         mFrame.moveTop(m_mItemRow * static_cast<double>(kRowHeight));
-    // Adding the bar to the score canvas and its redraw belong to the bar
-    // view, which does not exist yet; the score is asked to redraw.
+    // The score paints the visible bars from the tree: it is asked to
+    // redraw.
     if (ANTimelineSink* t = timeline())
         t->SetScoreViewNeedsDisplay();
 }

@@ -694,12 +694,12 @@ void GVTreeNode::Play(int frame, DrawPass& pass)
 
 void GVTreeNode::SpritesSetSpriteNameFieldScale()
 {
-    // The name label belongs to the score bar view, which does not exist yet.
+    // The score paints each bar's name from its sprite: no label to scale.
 }
 
 void GVTreeNode::SpritesSetNameField(const QString&)
 {
-    // The name label belongs to the score bar view, which does not exist yet.
+    // The score paints each bar's name from its sprite: no label to set.
 }
 
 void GVTreeNode::SpritesSetIsVisible(bool visible)

@@ -6,6 +6,7 @@
 #include "Classes/Document/ANUndo.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Inspector/GVInspector.h"
+#include "Classes/Inspector/GVInspectorChannelRows.h"
 #include "Classes/Inspector/InspectorCodes.h"
 #include "Classes/Objects/GVCastParameterCodes.h"
 #include "Classes/Objects/GVGLObject.h"
@@ -354,7 +355,7 @@ void ANSlider::DoDoubleClick(Qt::KeyboardModifiers modifiers)
             if (t < first || t > first + 2)
                 continue;
             for (int c = first; c <= first + 2; ++c) {
-                auto* control = mInspector ? dynamic_cast<ANSlider*>(mInspector->ParameterControl(c)) : nullptr;
+                auto* control = mInspector ? dynamic_cast<ANSlider*>(mInspector->channelRows()->ParameterControl(c)) : nullptr;
                 if (!control)
                     continue;
                 control->setFloatValue(0.0f);

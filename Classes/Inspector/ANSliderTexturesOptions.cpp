@@ -1,6 +1,7 @@
 #include "Classes/Inspector/ANSliderTexturesOptions.h"
 
 #include "Classes/Controls/ANDragValueStepper.h"
+#include "Classes/Document/ANParameterCodes.h"
 #include "Classes/Inspector/ANTexturesOptions.h"
 #include "Classes/Objects/GVGLObjectRecords.h"
 #include "Platform/UI/InputMapping.h"
@@ -15,10 +16,20 @@ ANSliderTexturesOptions::Settings ANSliderTexturesOptions::SettingsForTag(int ta
 {
     switch (tag) {
     case kSurfaceSpecular:
+    case kSurfaceShininess:
     case kSurfaceAmbient:
     case kSurfaceDiffuse:
-    case kSurfaceEmission: return {0.0f, 1.0f, 0.01f, 0.0f, false};
-    case kSurfaceShininess: return {0.0f, 128.0f, 0.01f, 0.0f, false};
+    case kSurfaceEmission: {
+        // The face's material limits are the object's key table's.
+        Settings s{-1e9f, 1e9f, 0.01f, 0.0f, false};
+        if (const CastKeyInfo* declared = paramcode::Declaration(tag)) {
+            if (declared->hasMin)
+                s.min = static_cast<float>(declared->min);
+            if (declared->hasMax)
+                s.max = static_cast<float>(declared->max);
+        }
+        return s;
+    }
     case kTextureOpacity: return {0.0f, 100.0f, 1.0f, 0.0f, false};
     case kTextureRectX:
     case kTextureRectY: return {-1e9f, 1e9f, 1.0f, 0.0f, false};

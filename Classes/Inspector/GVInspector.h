@@ -117,7 +117,6 @@ public:
     void ChooseAntialiasPopUp(int samples);
     void EnableAntialiasCheckAndPopUp(bool enabled);
     void SetMasterVolumeSlider(float volume);
-    float masterVolumeSlider() const;
     void ChooseMasterVolume(float volume);
     void SetAnimateMediaCheck(bool on);
     void ChooseAnimateMediaOn(bool on);
@@ -250,10 +249,8 @@ public:
     std::vector<GVSprite*> selectedSprites() const;
     std::vector<GVSprite*> selectedSpritesWithDescendants() const;
     ANUndo* undo() const;
-    // The control of a channel 0-75, null outside or when missing.
-    ANParameterControl* ParameterControl(int channel) const;
-    // The channel rows, the timing rows and the group buttons
-    // (GVInspectorChannelRows.cpp).
+    // The channel rows (with the control of each channel 0-75), the timing
+    // rows and the group buttons (GVInspectorChannelRows.cpp).
     class GVInspectorChannelRows* channelRows() const { return mChannelRows.get(); }
 
     // ---- tabs

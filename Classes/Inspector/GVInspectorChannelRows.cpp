@@ -363,8 +363,3 @@ void GVInspector::SetCurrentValueToParameterOutletWithTag(int tag)
 {
     mChannelRows->SetCurrentValueToParameterOutletWithTag(tag);
 }
-
-ANParameterControl* GVInspector::ParameterControl(int channel) const
-{
-    return mChannelRows->ParameterControl(channel);
-}

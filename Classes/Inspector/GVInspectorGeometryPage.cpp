@@ -1,6 +1,7 @@
 #include "Classes/Inspector/GVInspectorGeometryPage.h"
 
 #include "Classes/Inspector/GVInspector.h"
+#include "Classes/Inspector/GVInspectorChannelRows.h"
 
 #include "Classes/Document/ANDocumentHost.h"
 #include "Classes/Document/ANTimelineSink.h"
@@ -193,7 +194,7 @@ QWidget* GVInspectorGeometryPage::BuildRenderingSwitches(QWidget* parent)
 QLabel* GVInspectorGeometryPage::SizeLabel(int axis) const
 {
     // The caption sits in the first column of its slider's row.
-    auto* slider = axis >= 0 && axis < 3 ? dynamic_cast<QWidget*>(mInspector->ParameterControl(6 + axis)) : nullptr;
+    auto* slider = axis >= 0 && axis < 3 ? dynamic_cast<QWidget*>(mInspector->channelRows()->ParameterControl(6 + axis)) : nullptr;
     auto* grid = slider && slider->parentWidget() ? qobject_cast<QGridLayout*>(slider->parentWidget()->layout()) : nullptr;
     const int index = grid ? grid->indexOf(slider) : -1;
     if (index < 0)
@@ -373,7 +374,7 @@ void GVInspectorGeometryPage::ChoosePathProfile(int kind)
     }
     if (changed) {
         for (int c = 70; c <= 74; ++c) {
-            if (ANParameterControl* control = mInspector->ParameterControl(c))
+            if (ANParameterControl* control = mInspector->channelRows()->ParameterControl(c))
                 control->SetParameterEnabled(kind != 0 && !current->GetLocked());
             if (kind != 0)
                 mInspector->SetCurrentValueToParameterOutletWithTag(c);
@@ -544,7 +545,7 @@ void GVInspectorGeometryPage::EnableGeometryOutlets(GVSprite* s, GVGLObject* cas
             mPathProfilePopUp->setEnabled(true);
             if (mPathProfilePopUp->currentIndex() == 0)
                 for (int c = 70; c <= 74; ++c)
-                    if (ANParameterControl* control = mInspector->ParameterControl(c))
+                    if (ANParameterControl* control = mInspector->channelRows()->ParameterControl(c))
                         control->SetParameterEnabled(false);
         }
     } else {

@@ -850,7 +850,7 @@ void GVInspectorLinksPage::SetCounterParameterSpriteLinkOutlets(GVSprite* sprite
         select(-1);
         cast->SetFixedParameter(castparam::kCounterSource, -1.0f);
     }
-    if (ANParameterControl* own = mInspector->ParameterControl(kCounterLinkTag))
+    if (ANParameterControl* own = mInspector->channelRows()->ParameterControl(kCounterLinkTag))
         own->SetParameterEnabled(found && v == kCounterLinkTag && !sprite);
 }
 

@@ -675,11 +675,6 @@ void GVInspector::SetMasterVolumeSlider(float volume)
     mStagePage->SetMasterVolumeSlider(volume);
 }
 
-float GVInspector::masterVolumeSlider() const
-{
-    return mStagePage->masterVolumeSlider();
-}
-
 void GVInspector::SetAnimateMediaCheck(bool on)
 {
     mStagePage->SetAnimateMediaCheck(on);

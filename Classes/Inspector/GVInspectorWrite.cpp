@@ -1,6 +1,7 @@
 // The inspector's write path: one value of one control, applied by its tag
 // to the stage, the document or the selected sprites.
 #include "Classes/Inspector/GVInspector.h"
+#include "Classes/Inspector/GVInspectorChannelRows.h"
 
 #include "Classes/Document/ANDocumentHost.h"
 #include "Classes/Document/ANTimelineSink.h"
@@ -199,7 +200,7 @@ void inspectorWriteChannel(const InspectorWrite& w)
         s->SetTimeParameter(w.tag, absolute ? w.value : s->GetTimeParameter(w.tag) + d);
     if ((w.tag == kWritePairedChannelA || w.tag == kWritePairedChannelB) && w.c.primary->mCastOfSprite()) {
         const int other = w.tag == kWritePairedChannelA ? kWritePairedChannelB : kWritePairedChannelA;
-        if (ANParameterControl* control = w.inspector.ParameterControl(other))
+        if (ANParameterControl* control = w.inspector.channelRows()->ParameterControl(other))
             control->SetMinMax(other);
     }
 }

@@ -40,6 +40,7 @@ class GVGLTexImage;
 class GVGLTexture;
 class GVTextureUnitState;
 class ANDocumentHost;
+class ExportMode;
 class GeometrySink;
 
 class ANBackground : public QObject {
@@ -104,6 +105,10 @@ public:
         // (forgotten after the background), if any.
         unsigned polygonMode = GVGLEnum::kFill;
         GVTextureUnitState* units = nullptr;
+        // The export the drawing pass is for, or null: an exported frame
+        // shows no checkerboard and steps the map's movie to the export's
+        // frame. Valid for that frame only.
+        const ExportMode* exportMode = nullptr;
     };
 
     // What the background asks of the layers above the model. Every entry
@@ -121,7 +126,8 @@ public:
         std::function<float()> masterVolume;
         // Movies play while editing (empty: the host's switch).
         std::function<bool()> animateMediaOn;
-        // An export is running (empty: ExportRunning()).
+        // An export is running: the options window's play button does
+        // nothing then (empty: ExportRunning()).
         std::function<bool()> exportRunning;
         // The stage views' clear colour (empty: the document's stage views).
         std::function<void(const std::array<float, 4>&)> setStageClearColor;
@@ -195,8 +201,9 @@ public:
     // Where modes 0-4 put the map on a viewport (fills wStart, hStart,
     // wEnd, hEnd, factorX and factorY).
     void ComputeMapQuad(const Viewport& viewport);
-    // Whether the checkerboard shows this frame (never while exporting).
-    bool CheckerboardShown() const;
+    // Whether the checkerboard shows under the colours: where they are
+    // transparent, never in a frame drawn for an export.
+    bool CheckerboardShown(bool exporting) const;
 
     // ---- options window (ANBackgroundOptions.cpp)
     void OpenOptionWindow(QObject* sender = nullptr);

@@ -48,12 +48,13 @@ std::optional<ANBackground::Viewport> ANBackground::CurrentViewport() const
     if (ANStageView* view = m_mDocObj ? m_mDocObj->mDrawingGLView() : nullptr) {
         const QRect r = view->ViewportRect();
         if (r.width() > 0 && r.height() > 0) {
+            const DrawPass* pass = m_mDocObj->mDrawingPass();
             Viewport v;
             v.originX = r.x();
             v.originY = r.y();
             v.width = r.width();
             v.height = r.height();
-            v.tileForExport = ExportRunning() && view->mTileForExport();
+            v.tileForExport = pass && pass->exporting() && view->mTileForExport();
             v.applyTileViewport = [view] { view->ApplyTileViewport(); };
             return v;
         }
@@ -73,9 +74,9 @@ std::optional<ANBackground::Viewport> ANBackground::CurrentViewport() const
     return std::nullopt;
 }
 
-bool ANBackground::CheckerboardShown() const
+bool ANBackground::CheckerboardShown(bool exporting) const
 {
-    if (ExportRunning())
+    if (exporting)
         return false;
     switch (m_mColorFillMode) {
     case kColorNone: return true;
@@ -89,10 +90,11 @@ void ANBackground::PlaceObjectAtTime(int frame)
 {
     if (std::optional<Viewport> v = CurrentViewport()) {
         // Inside a frame of one of the document's views: that frame's
-        // polygon mode and units.
+        // polygon mode, units and export.
         if (const DrawPass* pass = m_mDocObj ? m_mDocObj->mDrawingPass() : nullptr) {
             v->polygonMode = pass->polygonMode;
             v->units = pass->texOld;
+            v->exportMode = pass->exportMode;
         }
         PlaceObjectAtTime(frame, *v);
     }
@@ -104,7 +106,12 @@ void ANBackground::PlaceObjectAtTime(int frame, const Viewport& viewport)
         return;
     mLastViewport = viewport;
     mHasLastViewport = true;
-    m_mDrawGrayAndWhite = CheckerboardShown();
+    // The viewport is kept for its size; its export is this frame's only.
+    struct ForgetExport {
+        Viewport& kept;
+        ~ForgetExport() { kept.exportMode = nullptr; }
+    } forgetExport{mLastViewport};
+    m_mDrawGrayAndWhite = CheckerboardShown(viewport.exportMode != nullptr);
     if (m_mDrawGrayAndWhite)
         MakeCheckerboard();
     // The stage view's clear colour already is the single colour.
@@ -256,18 +263,18 @@ void ANBackground::DrawImageAtTime(int frame)
                 texture->StopMedia();
                 m_mCastMediaIsAnimating = false;
             }
-            texture->SetMediaTime(seconds);
+            texture->SetMediaTime(seconds, vp.exportMode);
         } else if (!m_mCastMediaIsAnimating) {
             m_mCastMediaIsAnimating = true;
-            texture->SetMediaTime(seconds);
-            texture->StartMedia();
+            texture->SetMediaTime(seconds, vp.exportMode);
+            texture->StartMedia(vp.exportMode);
         }
         if (AnimateMediaOn()) {
             const float master = mServices.masterVolume ? mServices.masterVolume() : 255.0f;
             const float volume = r.movieVolume / 255.0f * master;
             texture->SetMediaVolume(std::isfinite(volume) ? static_cast<int>(std::clamp(volume, 0.0f, 255.0f)) : 0);
             if (stagePolygonMode == GL_FILL)
-                texture->updateMovieTexture();
+                texture->updateMovieTexture(vp.exportMode);
         }
         // A new frame may have replaced the GL texture.
         glBindTexture(GL_TEXTURE_2D, texture->mTexBind());

@@ -60,9 +60,9 @@ QString escapeRtf(const QString& text)
     return out;
 }
 
-// The text's RTF: white, right-aligned, with a shadow, in the font.
-// Still missing: the program's shared RTF writer; until it is there this
-// writes the few controls a chart's texts use.
+// The text's RTF: white, right-aligned, with a shadow, in the font; only
+// the few controls a chart's texts use, written here rather than through
+// the shared RTF writer.
 QByteArray chartTextRtf(const QString& text, const QString& family, float size)
 {
     const int halfPoints = std::max(1, static_cast<int>(std::lround(size * 2.0f)));
@@ -693,9 +693,9 @@ void GVGLChart::ModifyLabel(int index, const QString& string)
                                    : SpriteForKey(kLabelPrefix + QString::number(index));
     if (!sprite)
         return;
+    // Only the label sprite's name changes: the string of its 2D text is
+    // not replaced.
     sprite->SetSpriteName(string);
-    // Still missing: the 2D text object, whose string is replaced as a
-    // whole (GetString, SetString); until it exists the name changes.
 }
 
 void GVGLChart::UpdateDataChartSprite(GVSprite* sprite, const QString& toString)

@@ -366,10 +366,14 @@ const CastKeyTable<GVGLObject>& GVGLObject::BaseKeyTable()
                  return o.m_mCastScriptDict.isDict() ? o.m_mCastScriptDict : Value();
              })
              .reader([](GVGLObject& o, const Value& v) { o.AttachScript(v); }),
-         // The face values the inspector's surface rows edit.
+         // The face values the inspector's surface rows and the texture
+         // options window edit.
          K::Code(kSurfaceReflection).titled("Reflection").withLimits(0, 1),
          K::Code(kSurfaceSpecular).titled("Specular").withLimits(0, 1),
-         K::Code(kSurfaceShininess).titled("Shininess").withLimits(0, 128)});
+         K::Code(kSurfaceShininess).titled("Shininess").withLimits(0, 128),
+         K::Code(kSurfaceAmbient).titled("Ambient").withLimits(0, 1),
+         K::Code(kSurfaceDiffuse).titled("Diffuse").withLimits(0, 1),
+         K::Code(kSurfaceEmission).titled("Emission").withLimits(0, 1)});
     return table;
 }
 

@@ -588,7 +588,7 @@ void GVGLObject::MakeTextureForFace(int face)
         }
         if (texture->texKind() == GVGLTexture::kKindTimeBased) {
             if (mediaPlay) {
-                texture->updateMovieTexture();
+                texture->updateMovieTexture(env.exportMode);
                 texture->SetMediaVolume(static_cast<int>(gGlobalVolume));
             }
         } else {
@@ -699,7 +699,7 @@ void GVGLObject::CheckMedia()
 {
     const DrawPass& env = drawPass();
     const int kind = m_mSprite ? m_mSprite->mSpriteKind() : castKind();
-    if (!ExportRunning()) {
+    if (!env.exporting()) {
         ANAnimation* clock = m_mAnimationObj ? m_mAnimationObj : (m_mSprite ? m_mSprite->mAnimationObj() : nullptr);
         if (clock && clock->mAnimationOn()) {
             if (!mCastMediaIsAnimating) {
@@ -735,8 +735,9 @@ void GVGLObject::StartMedia()
     if (mCastMediaIsAnimating)
         return;
     mCastMediaIsAnimating = true;
+    const ExportMode* exporting = drawPass().exportMode;
     for (GVGLTexture* texture : m_mTexturesOn)
-        texture->StartMedia();
+        texture->StartMedia(exporting);
     if (mCastScript)
         mCastScript->StartMedia();
 }
@@ -746,8 +747,9 @@ void GVGLObject::SetCastMediaTime(int frames)
     if (frames == mMediaTime)
         return;
     mMediaTime = frames;
+    const ExportMode* exporting = drawPass().exportMode;
     for (GVGLTexture* texture : m_mTexturesOn)
-        texture->SetMediaTime(static_cast<float>(frames) / 60.0f);
+        texture->SetMediaTime(static_cast<float>(frames) / 60.0f, exporting);
 }
 
 std::vector<GVGLTexture*> GVGLObject::GetMovieObjArray() const

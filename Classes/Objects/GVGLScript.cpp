@@ -5,7 +5,7 @@
 #include "Classes/Document/ANDictionaryKeys.h"
 #include "Classes/Document/ANInspectorSink.h"
 #include "Classes/Document/ANTimelineSink.h"
-#include "Classes/Document/ExportGlobals.h"
+#include "Classes/Objects/DrawPass.h"
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Objects/ANScriptHost.h"
@@ -501,7 +501,7 @@ bool GVGLScript::DrawCastAtSpriteTime(int t)
         }
         return true;
     }
-    if (ExportRunning()) {
+    if (drawPass().exporting()) {
         if (mEvent == kEventLastFrame && t == duration)
             ExecuteAction(t);
         else if (mEvent == kEventFirstFrame && t == 0)

@@ -4,7 +4,7 @@
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/ANDictionaryKeys.h"
 #include "Classes/Document/ANSpriteAnimation.h"
-#include "Classes/Document/ExportGlobals.h"
+#include "Classes/Objects/DrawPass.h"
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Objects/GVCastRegistry.h"
@@ -227,7 +227,7 @@ void GVGLSong::StartMedia()
     // A finished sound stays finished while its sprite stays in play-back.
     if (!m_mAutoRepeat && mQTSong && mQTSong->currentTime() >= mQTSong->duration())
         return;
-    if (!ExportRunning() && mQTSong)
+    if (!drawPass().exporting() && mQTSong)
         mQTSong->play();
     if (mCastScript)
         mCastScript->StartMedia();

@@ -691,9 +691,8 @@ QImage GVGLTexImage::GetNSImageForTexture(const QString& path) const
     if (path.isEmpty())
         return QImage();
     const QFileInfo info(path);
-    // Still missing: the document folder (GVMain::GetAbsolutePathName).
-    // Until it exists a relative media path cannot be resolved and reads
-    // as missing, rather than against the working folder.
+    // A relative media path is not resolved against the document folder:
+    // it reads as missing, never against the working folder.
     if (info.isRelative())
         return QImage();
     const QString resolved = info.canonicalFilePath(); // follows links

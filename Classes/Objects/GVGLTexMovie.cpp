@@ -1,7 +1,6 @@
 #include "Classes/Objects/GVGLTexMovie.h"
 
 #include "Classes/Document/ANDocumentHost.h"
-#include "Classes/Document/ExportGlobals.h"
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Objects/GVGLTexImage.h"
 #include "Classes/Objects/TextureBindingGuard.h"
@@ -397,7 +396,7 @@ void GVGLTexMovie::ReleaseAllObjects()
 // ---------------------------------------------------------------------------
 // Playing
 
-void GVGLTexMovie::StartMedia()
+void GVGLTexMovie::StartMedia(const ExportMode* exporting)
 {
     if (!AnimateMediaOn())
         return;
@@ -405,7 +404,7 @@ void GVGLTexMovie::StartMedia()
     if (m_mCastMediaIsAnimating)
         return;
     // While exporting the movie is stepped by SetMediaTime instead.
-    if (mQTMovie && !ExportRunning())
+    if (mQTMovie && !exporting)
         mQTMovie->play();
     m_mLastPlayBackTime = -1;
     m_mCastMediaIsAnimating = true;
@@ -425,11 +424,11 @@ void GVGLTexMovie::StopMedia()
     m_mLastPlayBackTime = -1;
 }
 
-void GVGLTexMovie::SetMediaTime(float seconds)
+void GVGLTexMovie::SetMediaTime(float seconds, const ExportMode* exporting)
 {
     if (!mQTMovie || !AnimateMediaOn())
         return;
-    if (ExportRunning()) {
+    if (exporting) {
         // One seek per exported frame, however many users ask.
         const int clock = PlayBackTime();
         if (clock == m_mLastPlayBackTime)
@@ -439,7 +438,7 @@ void GVGLTexMovie::SetMediaTime(float seconds)
         return;
     }
     SetMovieTimeValue(MovieTimeValue(seconds, m_mStartAt, mMovieTimeScale, mMovieDuration, m_mAutoRepeat,
-                                     ExportResampleFactor()));
+                                     ExportResampleFactor(exporting)));
 }
 
 void GVGLTexMovie::SetMovieTimeValue(double value)
@@ -471,13 +470,12 @@ void GVGLTexMovie::SetStartAt(float seconds)
     m_mLastPlayBackTime = -1;
 }
 
-void GVGLTexMovie::updateMovieTexture()
+void GVGLTexMovie::updateMovieTexture(const ExportMode* exporting)
 {
     if (!mQTMovie)
         return;
     const int clock = PlayBackTime();
     const bool running = AnimationOn();
-    const bool exporting = ExportRunning();
     // A movie whose users have not started it does not change while the
     // animation plays.
     if (running && !m_mCastMediaIsAnimating)
@@ -491,7 +489,7 @@ void GVGLTexMovie::updateMovieTexture()
             const bool done = mQTMovie->isDone();
             const bool wasAnimating = m_mCastMediaIsAnimating;
             m_mCastMediaIsAnimating = false;
-            SetMediaTime(0.0f);
+            SetMediaTime(0.0f, exporting);
             if (done && AnimateMediaOn()) {
                 // Plays again for the users that started it; it counts no
                 // new start, or their stops would never bring it to rest.

@@ -49,14 +49,14 @@ public:
     bool ReloadMovieTextureWithMoviePath(const QString& path, ANDocumentHost* mainObj);
 
     // ---- media operations
-    void StartMedia() override;
+    void StartMedia(const ExportMode* exporting) override;
     void StopMedia() override;
     // Seconds of the user's own time (a scene object's time since its
     // sprite's start, the background's play-back time).
-    void SetMediaTime(float seconds) override;
+    void SetMediaTime(float seconds, const ExportMode* exporting) override;
     void ResetPlayBackTime() override;
     // Called by every user right before it binds the texture for drawing.
-    void updateMovieTexture() override;
+    void updateMovieTexture(const ExportMode* exporting) override;
     void SetMediaVolume(int volume) override;
     void SetStartAt(float seconds) override;
     float mStartAt() const override { return m_mStartAt; }

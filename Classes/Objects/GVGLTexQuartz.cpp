@@ -113,10 +113,10 @@ bool GVGLTexQuartz::initWithCompositionPath(const QString& path, ANDocumentHost*
     // start, whatever the clock shows now.
     mClockOverride = 0;
     m_mLastFrameDone = kForceRender;
-    updateMovieTexture();
+    updateMovieTexture(nullptr);
     MakeThumbnail();
     m_mLastFrameDone = kForceRender;
-    updateMovieTexture();
+    updateMovieTexture(nullptr);
     mClockOverride = INT_MIN;
     return true;
 }
@@ -176,14 +176,14 @@ int GVGLTexQuartz::ClockFrame() const
     return mClockOverride != INT_MIN ? mClockOverride : PlayBackTime();
 }
 
-void GVGLTexQuartz::updateMovieTexture()
+void GVGLTexQuartz::updateMovieTexture(const ExportMode* exporting)
 {
     if (!_renderer || _pixelBuffer.isNull())
         return;
     const int clock = ClockFrame();
     if (clock == m_mLastFrameDone)
         return;
-    if (const ExportMode* exporting = ExportMode::Running()) {
+    if (exporting) {
         // With a resample factor of n, one export frame in n renders. A
         // factor below 1 would give no n: every frame renders then.
         const double factor = std::trunc(exporting->resampleFactor());
@@ -193,7 +193,7 @@ void GVGLTexQuartz::updateMovieTexture()
             return;
     }
     _pixelBuffer.fill(Qt::transparent);
-    const double t = clock / ExportResampleFactor() / 60.0 + static_cast<double>(m_mStartAt);
+    const double t = clock / ExportResampleFactor(exporting) / 60.0 + static_cast<double>(m_mStartAt);
     if (!_renderer->render(t, _pixelBuffer))
         qWarning("GVGLTexQuartz: the composition could not be rendered at %g s", t);
     Upload();

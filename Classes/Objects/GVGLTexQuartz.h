@@ -47,8 +47,9 @@ public:
     // nothing) when that fails.
     bool ReloadCompositionWithPath(const QString& path, ANDocumentHost* mainObj);
 
-    // Renders the clock's frame when it changed since the last render.
-    void updateMovieTexture() override;
+    // Renders the clock's frame when it changed since the last render
+    // (for an export, one frame in as many as its resample factor).
+    void updateMovieTexture(const ExportMode* exporting) override;
     void SetStartAt(float seconds) override;
     float mStartAt() const override { return m_mStartAt; }
     float mMediaDuration() const override { return kMediaDuration; }

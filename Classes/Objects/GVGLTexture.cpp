@@ -263,8 +263,7 @@ void GVGLTexture::DeleteGLTextureName()
     m_mTexBind = 0;
 }
 
-double GVGLTexture::ExportResampleFactor()
+double GVGLTexture::ExportResampleFactor(const ExportMode* exporting)
 {
-    const ExportMode* exporting = ExportMode::Running();
     return exporting ? exporting->resampleFactor() : 1.0;
 }

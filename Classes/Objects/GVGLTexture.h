@@ -23,6 +23,7 @@
 #include <memory>
 
 class ANDocumentHost;
+class ExportMode;
 
 class GVGLTexture {
 public:
@@ -72,14 +73,17 @@ public:
     bool AnimateMediaOn() const;
 
     // ---- media operations: nothing on the base and on still images.
-    virtual void StartMedia() {}
+    // `exporting` is the export the frame drawn now is for (its draw
+    // pass's), null for a frame that is seen: an exported frame steps its
+    // movies to the export's time, a seen one lets them play.
+    virtual void StartMedia(const ExportMode* exporting) {}
     virtual void StopMedia() {}
-    virtual void SetMediaTime(float seconds) {}
+    virtual void SetMediaTime(float seconds, const ExportMode* exporting) {}
     virtual void SetMediaVolume(int volume) {}
     virtual void SetStartAt(float seconds) {}
     virtual void SetAutoRepeat(bool autoRepeat) {}
     virtual void SetDontRestartWhenLoop(bool dontRestart) {}
-    virtual void updateMovieTexture() {}
+    virtual void updateMovieTexture(const ExportMode* exporting) {}
     virtual void ResetPlayBackTime() {}
     virtual float mStartAt() const { return 0.0f; }
     // The registry keeps these across a reload of a time-based texture.
@@ -146,9 +150,9 @@ protected:
     // Deletes the GL texture name in the share group (which also unbinds it
     // from every unit) and forgets it.
     void DeleteGLTextureName();
-    // The export's resample factor while an export runs, 1 otherwise and
-    // for a factor that is not a positive number.
-    static double ExportResampleFactor();
+    // The resample factor of the export a frame is drawn for; 1 without
+    // one.
+    static double ExportResampleFactor(const ExportMode* exporting);
 
     QImage m_mThumbnail;
     unsigned m_texFormat = kRGBA;

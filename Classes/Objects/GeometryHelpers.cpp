@@ -9,8 +9,6 @@
 #include <cmath>
 #include <cstring>
 
-QPointF gStageCursorPoint;
-
 namespace {
 
 constexpr bool kLittleEndianHost = std::endian::native == std::endian::little;

@@ -19,6 +19,7 @@
 // unsynchronised process-wide state.
 #pragma once
 
+#include "Classes/Objects/StageCursor.h"
 #include "Platform/PictureFitting.h"
 #include "Platform/Value.h"
 
@@ -187,12 +188,6 @@ platform::Array SortedNumberArrayFromIndexSet(const std::set<int>& indexes);
 // at its bottom left, in viewport pixels (GL window coordinates), not in
 // Qt's top-left widget coordinates.
 
-// The pointer position in the working stage view, in the coordinates
-// above. The application's event routing writes it on every mouse move and
-// drag while the stage is not full screen; the handle drags write the
-// wanted point into it before each move.
-extern QPointF gStageCursorPoint;
-
 // What a point drag reads of the stage view.
 struct DragViewInfo {
     int viewportWidth = 0;   // whole pixels
@@ -212,8 +207,8 @@ struct DragViewInfo {
 // untouched.
 void DragPointAtMouse(const float p[3], float mouseX, float mouseY, float out[3],
                       const DragViewInfo& view, char axisKey);
-// The same at gStageCursorPoint, in place: p becomes the displacement
-// (the zero vector when there is nothing to move).
+// The same at the stage cursor (gStageCursorPoint), in place: p becomes
+// the displacement (the zero vector when there is nothing to move).
 void DragPointAtLastMouse(float p[3], const DragViewInfo& view, char axisKey);
 // Copies p into out, then DragPointAtLastMouse on out; p is left as it was.
 void DragPointCopyAtLastMouse(const float p[3], float out[3], const DragViewInfo& view, char axisKey);

@@ -11,6 +11,7 @@
 #include "Classes/Document/ANUndo.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Objects/GeometryHelpers.h"
+#include "Classes/Objects/StageCursor.h"
 #include "Classes/Paths/ANPathEditView.h"
 #include "Platform/Localization.h"
 #include "Platform/PlayerFlavour.h"

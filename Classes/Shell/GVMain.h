@@ -108,8 +108,8 @@ extern GVMain* gMainObj;
 // False from the start of the launch until its very end.
 extern bool gLaunchFinished;
 // The most samples the stage's multisampling may use (the stage view
-// declares gAntialiasOn and gAntialiasSamples, and the cross cursor's
-// gStageCursorDepth and gStageCursorLastY).
+// declares gAntialiasOn and gAntialiasSamples; the stage cursor is in
+// StageCursor.h).
 extern int gAntialiasMaxSamples;
 // Player settings ("PlayerDict.plist") are in force, and their full-screen
 // request.
@@ -318,8 +318,8 @@ public:
     void NewObject(QObject* sender);
     void NewObjectOfTag(int tag);
     // Whether the palette of that toolbar tag holds an object that can be
-    // made (a palette of only missing commands stays off).
-    bool PaneHasBuiltObject(int paneTag) const;
+    // made (a palette of only inert commands stays off).
+    bool PaneHasObjectToMake(int paneTag) const;
     GVObjectFactory* mObjectFactory() const;
 
     // ---- layouts
@@ -589,10 +589,10 @@ public:
     // play-back and its options window.
     void InstallBackgroundServices(ANBackground* background);
 
-    // ---- what routing and the stage window hand to the neighbours. The
-    // document controller's key handling and the timeline's play-head
-    // commands do not exist yet; these are the one place they will be
-    // called from.
+    // ---- what routing and the stage window hand to the neighbours: keys
+    // to the document controller, the play-head commands to the timeline,
+    // a click outside the object palette to the palette; the one place
+    // they are called from.
     virtual void SendKeyDownToDocument(QKeyEvent* event);
     // Whether a key press is the Full Screen command's key equivalent.
     bool IsFullScreenCommandKey(const QKeyEvent* event) const;

@@ -13,6 +13,7 @@
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Inspector/ANWindowBackgroundOptions.h"
 #include "Classes/Inspector/GVInspector.h"
+#include "Classes/Inspector/GVInspectorStagePage.h"
 #include "Classes/Objects/ANBackground.h"
 #include "Classes/Document/ExportGlobals.h"
 #include "Platform/Localization.h"
@@ -268,16 +269,16 @@ void GVMain::InstallBackgroundServices(ANBackground* background)
     ANBackground::Services s;
     s.masterVolume = [this] {
         GVInspector* inspector = mInspectorObj();
-        return inspector ? inspector->masterVolumeSlider() : 255.0f;
+        return inspector ? inspector->stagePage()->masterVolumeSlider() : 255.0f;
     };
     // The player has no options window.
     if (!platform::isPlayer())
         s.makeOptionsView = [](ANBackground* b) -> std::unique_ptr<ANBackgroundOptionsView> {
             return std::make_unique<ANWindowBackgroundOptions>(b);
         };
-    // Still missing: the timeline's undoable end-time change; until it
-    // exists the background sets the document's end time directly. The
-    // clear colour and the drawing viewport come from the document's stage
+    // The end time is left to the background, which sets the document's
+    // directly (not through the timeline's undoable change). The clear
+    // colour and the drawing viewport come from the document's stage
     // views.
     background->setServices(std::move(s));
 }

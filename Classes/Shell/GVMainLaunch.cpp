@@ -11,7 +11,6 @@
 #include "Classes/Shell/ANBackStageView.h"
 #include "Classes/Stage/GVGLView.h"
 #include "Classes/Shell/SingleInstance.h"
-#include "Classes/Shell/NotBuiltCommands.h"
 #include "Classes/Paths/PathCastClasses.h"
 #include "Platform/Tags.h"
 #include <QAbstractButton>

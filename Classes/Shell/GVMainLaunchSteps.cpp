@@ -10,7 +10,7 @@
 
 #include "Classes/Shell/ANBackStageView.h"
 #include "Classes/Stage/GVGLView.h"
-#include "Classes/Shell/NotBuiltCommands.h"
+#include "Classes/Shell/InertCommands.h"
 #include "Classes/Paths/PathCastClasses.h"
 #include "Platform/Tags.h"
 #include "Classes/Document/AnimoraAdditions.h"
@@ -209,11 +209,11 @@ void GVMain::LaunchSteps::MakeDocumentController()
     MakeObjectFactory();
     if (ANTransparentCurtain* curtain = m.m_oTransparentCurtainObj) {
         curtain->setNewObjectHandler([main = &m](QObject* sender) { main->NewObject(sender); });
-        // Palette buttons of objects that cannot be made yet are off.
+        // Palette buttons of inert commands are off.
         for (QWidget* pane : {curtain->o2DView(), curtain->o3DView(), curtain->oImportView()})
             for (QAbstractButton* button : pane->findChildren<QAbstractButton*>())
                 if (platform::tag(button) != ANTransparentCurtain::kInertTag)
-                    button->setEnabled(!notbuilt::isNotBuilt(platform::tag(button)));
+                    button->setEnabled(!inertcommands::isInert(platform::tag(button)));
     }
     LinkStageKeys();
     if (m.m_mStaticLightsObj)

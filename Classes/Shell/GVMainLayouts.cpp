@@ -509,8 +509,8 @@ void GVMain::ChooseOneWindow(QObject* sender)
     else
         setLayoutButtonImages(toolBarBtnStageUnique(), toolBarBtnStageGrouped(), "icn_tool_stageunique_%d",
                               "icn_tool_stagegrouped_%d");
-    // Still missing: resetting the document's held key (its
-    // mCharCurrentlyPressed), which belongs to the stage shortcuts.
+    // The document's held key (its mCharCurrentlyPressed) is not reset
+    // here.
 
     QWidget* stage = currentStage();
     auto* layout = static_cast<QVBoxLayout*>(mStageCentral->layout());

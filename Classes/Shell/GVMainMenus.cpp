@@ -8,7 +8,7 @@
 #include "Classes/Shell/ANAbout.h"
 #include "Classes/Stage/GVGLView.h"
 #include "Classes/Shell/ANToolbarButton.h"
-#include "Classes/Shell/NotBuiltCommands.h"
+#include "Classes/Shell/InertCommands.h"
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/ANPasteboardTypes.h"
 #include "Classes/Inspector/GVInspectorSurfaces.h"
@@ -266,8 +266,8 @@ void GVMain::createMenus()
         return menu;
     };
     const auto L = [](const char* s) { return platform::localized(s); };
-    // Commands whose owners do not exist yet are here with their tags and
-    // no handler; the table of NotBuiltCommands keeps them disabled.
+    // Inert commands are here with their tags and no handler; the table of
+    // InertCommands keeps them disabled.
     const std::function<void()> none;
 
     QMenu* app = topMenu(player ? L("Animora Player") : L("Animora"), kMenuApplication);
@@ -556,12 +556,12 @@ bool GVMain::validateMenuItem(QAction* item)
     GVGLView* working = workingView();
     const auto L = [](const char* s) { return platform::localized(s); };
 
-    // Commands that are not built yet stay off whatever the rules below say
-    // (the player's own View menu shares tags with keyframe commands).
+    // Inert commands stay off whatever the rules below say (the player's
+    // own View menu shares tags with keyframe commands).
     const bool playerView = player && tag >= kTagHalfSize && tag <= kTagPlayerFullScreen;
-    const bool notBuilt = !playerView && notbuilt::isNotBuilt(tag);
-    auto answer = [item, notBuilt](bool enabled) {
-        enabled = enabled && !notBuilt;
+    const bool inert = !playerView && inertcommands::isInert(tag);
+    auto answer = [item, inert](bool enabled) {
+        enabled = enabled && !inert;
         item->setEnabled(enabled);
         return enabled;
     };

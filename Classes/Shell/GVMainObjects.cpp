@@ -4,7 +4,7 @@
 #include "Classes/Shell/ANCurtainButton.h"
 #include "Classes/Shell/ANTransparentCurtain.h"
 #include "Classes/Shell/GVMainOwned.h"
-#include "Classes/Shell/NotBuiltCommands.h"
+#include "Classes/Shell/InertCommands.h"
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Factory/GVObjectFactory.h"
@@ -31,8 +31,8 @@ void GVMain::NewObject(QObject* sender)
 
 void GVMain::NewObjectOfTag(int tag)
 {
-    // A palette button of a command that is not built asks for nothing.
-    if (platform::isPlayer() || !m_mDocObj || notbuilt::isNotBuilt(tag))
+    // A palette button of an inert command asks for nothing.
+    if (platform::isPlayer() || !m_mDocObj || inertcommands::isInert(tag))
         return;
     GVObjectFactory* factory = mObjectFactory();
     GVTreeNode* item = nullptr;
@@ -67,7 +67,7 @@ void GVMain::NewObjectOfTag(int tag)
     case kTagImport3DS: item = m_mDocObj->AskImport3DSFile(); break;
     case kTagImportAudio: item = m_mDocObj->AskImportAudioFile(); break;
     case kTagNewPath: item = m_mDocObj->NewPath(); break;
-    default: break; // the importers and the text windows join later
+    default: break; // a tag that makes no object
     }
     if (!item || !item->mSpriteOfItem())
         return;
@@ -76,14 +76,14 @@ void GVMain::NewObjectOfTag(int tag)
     SetSelector(tag == kTagNewPath ? kToolPen : kToolArrow);
 }
 
-bool GVMain::PaneHasBuiltObject(int paneTag) const
+bool GVMain::PaneHasObjectToMake(int paneTag) const
 {
     const QWidget* pane = m_oTransparentCurtainObj ? m_oTransparentCurtainObj->PaneForTag(paneTag) : nullptr;
     if (!pane)
-        return !notbuilt::isNotBuilt(paneTag);
+        return !inertcommands::isInert(paneTag);
     for (const ANCurtainButton* button : pane->findChildren<ANCurtainButton*>()) {
         const int tag = platform::tag(button);
-        if (tag != ANTransparentCurtain::kInertTag && !notbuilt::isNotBuilt(tag))
+        if (tag != ANTransparentCurtain::kInertTag && !inertcommands::isInert(tag))
             return true;
     }
     return false;

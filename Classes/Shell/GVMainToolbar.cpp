@@ -7,7 +7,7 @@
 #include "Classes/Shell/ANTransparentCurtain.h"
 #include "Classes/Shell/GVMain.h"
 #include "Classes/Shell/GVStageWindow.h"
-#include "Classes/Shell/NotBuiltCommands.h"
+#include "Classes/Shell/InertCommands.h"
 #include "Classes/Timeline/GVSprites.h"
 #include "Platform/Localization.h"
 #include "Platform/Paths.h"
@@ -287,9 +287,9 @@ void GVMainToolbar::createToolbarSourceView()
             add(button, 1);
             platform::setTag(button, 1);
             button->setProperty("animoraPaneTag", tag);
-            // A palette of objects that cannot be made yet is off, like
-            // their menu items.
-            button->setEnabled(mMain.PaneHasBuiltObject(tag));
+            // A palette without an object to make is off, like its menu
+            // items.
+            button->setEnabled(mMain.PaneHasObjectToMake(tag));
         }
     }
     add(new QWidget, -2);
@@ -299,8 +299,8 @@ void GVMainToolbar::createToolbarSourceView()
         auto* layout = new QHBoxLayout(controls);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(1);
-        // Each button carries the menu command it stands for, so that a
-        // command that is not built yet is off here too.
+        // Each button carries the menu command it stands for, so that an
+        // inert command is off here too.
         const struct {
             const char* text;
             int command;
@@ -315,7 +315,7 @@ void GVMainToolbar::createToolbarSourceView()
             b->setText(QString::fromLatin1(button.text));
             b->setAutoRaise(true);
             b->setProperty("animoraCommandTag", button.command);
-            b->setEnabled(!notbuilt::isNotBuilt(button.command));
+            b->setEnabled(!inertcommands::isInert(button.command));
             connect(b, &QToolButton::clicked, this, button.action);
             layout->addWidget(b);
         }
@@ -337,7 +337,7 @@ void GVMainToolbar::createToolbarSourceView()
         inspector->setAutoRaise(true);
         connect(inspector, &QToolButton::clicked, this, [this] { mMain.OpenInspectorWindow(m_toolBarBtnInspector); });
         inspector->setProperty("animoraCommandTag", GVMain::kTagInspectorWindow);
-        inspector->setEnabled(!notbuilt::isNotBuilt(GVMain::kTagInspectorWindow));
+        inspector->setEnabled(!inertcommands::isInert(GVMain::kTagInspectorWindow));
         m_toolBarBtnInspector = inspector;
         add(inspector, 1);
     }

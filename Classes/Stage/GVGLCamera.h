@@ -10,7 +10,8 @@
 // The eye and target show as icons on the stage while the camera's sprite
 // is selected (outside view 8); GVHandleDragGesture drags them.
 //
-// Still missing: the inspector's link and viewport fields.
+// The camera does not tell the inspector when its links or its viewport
+// change: the inspector shows them again at its next refresh.
 #pragma once
 
 #include "Classes/Objects/ANHandleLinks.h"

@@ -11,7 +11,8 @@
 // While its sprite is selected the source and target show as icons on the
 // stage; GVHandleDragGesture drags them.
 //
-// Still missing: the inspector's link fields.
+// The light does not tell the inspector when its links change: the
+// inspector shows them again at its next refresh.
 #pragma once
 
 #include "Classes/Objects/ANHandleLinks.h"

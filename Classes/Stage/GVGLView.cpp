@@ -14,6 +14,7 @@
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Document/ExportGlobals.h"
 #include "Classes/Objects/GVGLObject.h"
+#include "Classes/Objects/GVGLSong.h"
 #include "Classes/Objects/GVTextureUnitState.h"
 #include "Classes/Objects/GeometryHelpers.h"
 #include "Classes/Stage/ANIconOnStage.h"
@@ -45,8 +46,6 @@
 
 bool gAntialiasOn = true;
 int gAntialiasSamples = 2;
-float gStageCursorDepth = 0.0f;
-float gStageCursorLastY = 0.0f;
 
 float gStageClearColor[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 
@@ -613,6 +612,8 @@ public:
         // empty arrays of its own, and makes no buffer.
         pass.batch.storage.mayUseBuffer = !view.mPass;
         pass.batch.beginFrame();
+        // The one place drawing learns from the process that an export
+        // runs: everything drawn in the frame reads it from the pass.
         // Media of an exported frame follow the export's counter; times
         // that must stay real follow the stretched timeline, also while
         // the motion-blur editor previews.
@@ -776,6 +777,7 @@ void GVGLView::DrawFrame()
             viewport.applyTileViewport = [this] { ApplyTileViewport(); };
             viewport.polygonMode = pass.polygonMode;
             viewport.units = pass.texOld;
+            viewport.exportMode = pass.exportMode;
             m_mBackgroundObj->PlaceObjectAtTime(m_mPlayBackTimePtr ? *m_mPlayBackTimePtr : 0, viewport);
             glMatrixMode(GL_PROJECTION);
         }
@@ -814,9 +816,10 @@ void GVGLView::DrawFrame()
         mTexOld->Invalidate();
     glActiveTexture(GL_TEXTURE0);
     gGlobalFade = 1.0f;
-    // The master volume (the inspector's slider) scales every sound; it is
-    // full until the slider exists.
-    gGlobalVolume = 1.0f;
+    // Volumes run from 0 to 255: the frame starts at the master volume (the
+    // inspector's slider; full in the player and while exporting) and each
+    // cast scales it by its own volume channel.
+    gGlobalVolume = gMasterVolume;
     pass.spritesCameraWithoutDepth = m_mCurrEmptyCamIdx == kViewSprites && m_mCurrCameraPtr && !m_mCurrCameraPtr->de;
     // The inspector's show-point buttons mark the selected objects' anchors
     // and centres while editing; never in picking passes, exported frames

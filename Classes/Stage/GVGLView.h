@@ -25,8 +25,10 @@
 // and movies map onto the face under the pointer or the background,
 // colours colour a face or the background, dragged surfaces split a mesh.
 //
-// Still missing: the camera and light objects' handles and the camera drag's use of camera
-// objects; the background and cast icons are drawn by their own objects.
+// The camera and light objects' handles are dragged by GVHandleDragGesture.
+// A camera drag or zoom in the sprites view moves the default view's
+// camera, not the camera object that shows the scene. The background and
+// cast icons are drawn by their own objects.
 #pragma once
 
 #include "Classes/Document/ANStageKey.h"
@@ -35,6 +37,7 @@
 #include "Classes/Paths/GVGLPath.h"
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Objects/DrawPass.h"
+#include "Classes/Objects/StageCursor.h"
 #include "Classes/Stage/GVCamera.h"
 #include "Platform/GLContext.h"
 #include "Platform/Value.h"
@@ -85,11 +88,6 @@ extern float gStageClearColor[4];
 // the inspector set them).
 extern bool gAntialiasOn;
 extern int gAntialiasSamples;
-// The stage's 3D cross cursor (its position, gStageCursorPoint, is kept
-// with the geometry helpers): its depth, moved with Option held, and the
-// pointer's previous y (the event routing moves them).
-extern float gStageCursorDepth;
-extern float gStageCursorLastY;
 // The point of a pick, in viewport pixels (origin bottom left).
 extern QPointF gPickPoint;
 // Whether the last press made its view the working view (it was another

@@ -160,9 +160,8 @@ void GVGLView::CameraIncreaseZoom(float delta)
     mHandled.lastZoomDelta = delta;
     const float step = delta * 25.0f;
     const bool shift = platform::input::isShiftDown(QGuiApplication::keyboardModifiers());
-    // The sprites view moves the camera object that shows the scene; until
-    // camera objects play, the default view's camera is moved instead and
-    // stays current.
+    // In the sprites view the default view's camera is moved (not the
+    // camera object that shows the scene) and stays current.
     if (m_mCurrCamIdx == kViewSprites)
         CameraSetView(kViewDefault);
     CameraAddDistance(step, shift);
@@ -212,7 +211,7 @@ void GVGLView::CameraDragged(QMouseEvent* event)
     mDrag.savedCamIdx = m_mCurrCamIdx;
     mDrag.rightButton = event->button() == Qt::RightButton;
     if (m_mCurrCamIdx == kViewSprites)
-        m_mCurrCamIdx = kViewDefault; // no camera object plays: the drag moves view 7
+        m_mCurrCamIdx = kViewDefault; // the drag moves view 7, not the camera object
     const GVCamera& c = camera(m_mCurrCamIdx);
     mDrag.roll = static_cast<float>(std::atan2(c.ux, c.uy) * 57.2958);
     const signed char held = m_mDocObj ? m_mDocObj->mCharCurrentlyPressed() : -1;

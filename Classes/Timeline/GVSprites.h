@@ -9,9 +9,9 @@
 // shared by the outline, the score and the bars.
 //
 // The tree and timing commands live in GVSpritesEdit.cpp and
-// GVSpritesFrames.cpp, the sprite archives in GVSpritesClipboard.cpp.
+// GVSpritesFrames.cpp, the sprite archives in GVSpritesClipboard.cpp,
+// the drags of rows and drops onto the outline in GVSpritesDrags.cpp.
 // The dialogs of those commands live in GVSpritesDialogs.cpp.
-// Still missing: drags of rows and link fields.
 #pragma once
 
 #include "Classes/Document/ANTimelineSink.h"
@@ -412,10 +412,9 @@ public:
     void ChooseCopyFrameValues(QObject* sender = nullptr);
     void ChoosePasteFrameValues(QObject* sender = nullptr);
 
-    // The Edit command: the media options of a movie face or a sound, the
-    // curve editor for the other kinds. Still missing: the 3D text, 2D text
-    // and 2D counter editors (kinds 10, 12, 19) are not built yet, so those
-    // kinds do nothing here.
+    // The Edit command: the media options of a movie face or a sound; the
+    // 3D text, 2D text and 2D counter editors for kinds 10, 12 and 19; the
+    // curve editor for the other kinds.
     void EditBehaviour(QObject* sender = nullptr);
     // The surfaces selected in the inspector's surface list leave the
     // current 3DS sprite for a new sprite (GVSpritesMenus.cpp).

@@ -7,6 +7,7 @@
 
 #include "Classes/Document/ANUndo.h"
 #include "Classes/Inspector/ANSlider.h"
+#include "Classes/Inspector/GVInspectorChannelRows.h"
 #include "Classes/Objects/KeyedCast.h"
 
 namespace {
@@ -160,7 +161,7 @@ TEST_F(AddedCastKind, TheInspectorShowsTheDeclaredRanges)
         EXPECT_EQ(cast->GetMax(c.code), c.max);
     }
     for (int channel : {kAnchorX, kAnchorX + 1}) {
-        auto* slider = dynamic_cast<ANSlider*>(mInspector->ParameterControl(channel));
+        auto* slider = dynamic_cast<ANSlider*>(mInspector->channelRows()->ParameterControl(channel));
         ASSERT_NE(slider, nullptr) << channel;
         const Case& c = channel == kAnchorX ? cases[1] : cases[2];
         EXPECT_EQ(slider->minValue(), c.min) << channel;

@@ -191,7 +191,7 @@ TEST_F(InspectorGeometry, ProfileFromNoneIsTwoStepsAndBetweenProfilesOne)
     EXPECT_EQ(path->GetPathProfile(), 1);
     EXPECT_EQ(p->GetTimeParameter(72), 100.0f);
     EXPECT_EQ(um->undoActionName(), QStringLiteral("Set Path Profile Strip"));
-    EXPECT_TRUE(mInspector->ParameterControl(72)->IsParameterEnabled());
+    EXPECT_TRUE(mInspector->channelRows()->ParameterControl(72)->IsParameterEnabled());
     um->undo(); // the width
     EXPECT_EQ(p->GetTimeParameter(72), 0.0f);
     EXPECT_EQ(path->GetPathProfile(), 1);
@@ -404,13 +404,13 @@ TEST_F(InspectorGeometry, EveryPageFollowsASelectionClickedInTheOutline)
     const Page pages[] = {
         {"script event", [&] { return in.scriptPage()->scriptEventPopUp()->isEnabled(); }},
         {"script action", [&] { return in.scriptPage()->scriptActionPopUp()->isEnabled(); }},
-        {"camera eye x", [&] { return dynamic_cast<QWidget*>(in.ParameterControl(17))->isEnabled(); }},
+        {"camera eye x", [&] { return dynamic_cast<QWidget*>(in.channelRows()->ParameterControl(17))->isEnabled(); }},
         {"light source link", [&] { return in.linksPage()->LinkButton(castparam::kLightSourceLink)->isEnabled(); }},
         {"path close", [&] { return in.geometryPage()->pathCloseCheckBox()->isEnabled(); }},
-        {"path channel", [&] { return dynamic_cast<QWidget*>(in.ParameterControl(69))->isEnabled(); }},
+        {"path channel", [&] { return dynamic_cast<QWidget*>(in.channelRows()->ParameterControl(69))->isEnabled(); }},
         {"slices", [&] { return in.geometryPage()->slicesSlider()->isEnabled(); }},
         {"chart bars", [&] { return in.chartPage()->chartObjectPopUp()->isEnabled(); }},
-        {"position x", [&] { return dynamic_cast<QWidget*>(in.ParameterControl(0))->isEnabled(); }},
+        {"position x", [&] { return dynamic_cast<QWidget*>(in.channelRows()->ParameterControl(0))->isEnabled(); }},
         {"timing start", [&] { return in.channelRows()->TimingSlider(1101)->isEnabled(); }},
         {"align", [&] { return in.geometryPage()->alignPositionsBtn()->isEnabled(); }},
         {"position link", [&] { return in.linksPage()->LinkButton(castparam::kLinkedPosSprite)->isEnabled(); }},
@@ -578,7 +578,7 @@ TEST_F(InspectorGeometry, ASizeDragLaysEachSelectedTextOutOnce)
     load(Array{textItem("T1"), textItem("T2"), boxAt("G", 0, 10, 50)});
     select({byName("T1"), byName("T2"), byName("G")});
     showPalette(1);
-    auto* size = dynamic_cast<ANSlider*>(mInspector->ParameterControl(6));
+    auto* size = dynamic_cast<ANSlider*>(mInspector->channelRows()->ParameterControl(6));
     ASSERT_NE(size, nullptr);
     ASSERT_TRUE(size->isEnabled());
     reveal(size);

@@ -670,7 +670,7 @@ TEST_F(InspectorPages, AntialiasVolumeAndMediaControlsAreSettingsWithoutSteps)
     volume->setFocus();
     QTest::keyClick(volume, Qt::Key_Right);
     EXPECT_EQ(gMasterVolume, 101.0f);
-    EXPECT_EQ(mInspector->masterVolumeSlider(), 101.0f);
+    EXPECT_EQ(mInspector->stagePage()->masterVolumeSlider(), 101.0f);
 
     // Media animation reaches the application controller.
     click(mInspector->stagePage()->animateMediaCheckBox());

@@ -63,7 +63,7 @@ protected:
         mInspector->OpenInspectorWindow(nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(mInspector->inspectorWindow()));
     }
-    ANSlider* slider(int channel) const { return dynamic_cast<ANSlider*>(mInspector->ParameterControl(channel)); }
+    ANSlider* slider(int channel) const { return dynamic_cast<ANSlider*>(mInspector->channelRows()->ParameterControl(channel)); }
     // A move with the button held and modifiers (QTest's moves carry
     // none).
     static void moveTo(QWidget* w, QPoint at, Qt::KeyboardModifiers modifiers)
@@ -840,12 +840,12 @@ TEST_F(InspectorPalette, TabOrderOfTheGeneralPage)
 TEST_F(InspectorPalette, EveryChannelHasItsControl)
 {
     for (int c = 0; c < kGVParameterCount; ++c) {
-        ANParameterControl* control = mInspector->ParameterControl(c);
+        ANParameterControl* control = mInspector->channelRows()->ParameterControl(c);
         ASSERT_NE(control, nullptr) << c;
         EXPECT_EQ(control->parameterTag(), c);
     }
-    EXPECT_EQ(mInspector->ParameterControl(76), nullptr);
-    EXPECT_EQ(mInspector->ParameterControl(-1), nullptr);
+    EXPECT_EQ(mInspector->channelRows()->ParameterControl(76), nullptr);
+    EXPECT_EQ(mInspector->channelRows()->ParameterControl(-1), nullptr);
 }
 
 TEST_F(InspectorPalette, LightWellRecomposesOnAnyComponent)
@@ -857,7 +857,7 @@ TEST_F(InspectorPalette, LightWellRecomposesOnAnyComponent)
         l->SetTimeParameter(c, 50);
     l->SetTimeParameter(45, 100);
     mInspector->EnableOutlets();
-    auto* component = dynamic_cast<ANColorWellComponent*>(mInspector->ParameterControl(42));
+    auto* component = dynamic_cast<ANColorWellComponent*>(mInspector->channelRows()->ParameterControl(42));
     ASSERT_NE(component, nullptr);
     QColor c = component->gColorWell()->color();
     EXPECT_NEAR(c.redF(), 0.5, 0.01);

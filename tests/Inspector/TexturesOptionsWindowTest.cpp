@@ -9,7 +9,9 @@
 #include "Classes/Inspector/ANSliderTexturesOptions.h"
 #include "Classes/Inspector/ANTextureWells.h"
 #include "Classes/Inspector/ANTexturesOptions.h"
+#include "Classes/Objects/CastKeyTable.h"
 #include "Classes/Objects/GVCastClasses.h"
+#include "Classes/Objects/GVGLObject.h"
 #include "Platform/InputCodes.h"
 #include "Platform/PropertyList.h"
 
@@ -271,6 +273,35 @@ TEST_F(TexturesOptionsWindow, BlendModesOutsideOneToThreeEmptyAndDisableTheOpaci
         }
     }
     EXPECT_EQ(lastActionName(), QStringLiteral("Change Texture Blend"));
+}
+
+TEST_F(TexturesOptionsWindow, MaterialSlidersTakeTheirLimitsFromTheObjectsKeyTable)
+{
+    openOnCubes();
+    const struct {
+        int tag;
+        double min, max;
+    } cases[] = {{kSurfaceSpecular, 0, 1},
+                 {kSurfaceShininess, 0, 128},
+                 {kSurfaceAmbient, 0, 1},
+                 {kSurfaceDiffuse, 0, 1},
+                 {kSurfaceEmission, 0, 1}};
+    const std::vector<const CastKeyInfo*> declarations = GVGLObject::BaseKeyTable().infos();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        const CastKeyInfo* declared = castcodes::find(declarations, c.tag);
+        ASSERT_NE(declared, nullptr);
+        ASSERT_TRUE(declared->hasMin && declared->hasMax);
+        EXPECT_EQ(declared->min, c.min);
+        EXPECT_EQ(declared->max, c.max);
+        ANSliderTexturesOptions* slider = mOptions->slider(c.tag);
+        ASSERT_NE(slider, nullptr);
+        EXPECT_EQ(slider->minValue(), float(declared->min));
+        EXPECT_EQ(slider->maxValue(), float(declared->max));
+        // The inspector's rows ask the cast, which reads the same table.
+        EXPECT_EQ(castA()->GetMin(c.tag), slider->minValue());
+        EXPECT_EQ(castA()->GetMax(c.tag), slider->maxValue());
+    }
 }
 
 TEST_F(TexturesOptionsWindow, FourTextureUnitsHideAndDisableWellsFourToSeven)

@@ -11,8 +11,10 @@
 #include "Classes/Objects/GVTextureUnitState.h"
 #include "Classes/Objects/GeometrySink.h"
 #include "Classes/Document/AnimoraAdditions.h"
+#include "Classes/Document/ExportGlobals.h"
 
 #include <cmath>
+#include <optional>
 
 using namespace bgtest;
 
@@ -332,8 +334,8 @@ TEST_F(Background, ColourModesSetTheStagesClearColour)
         mBackground->SetColor(QColor::fromRgbF(0, 0, 0, c.alphaA), 1);
         mBackground->SetColor(QColor::fromRgbF(0, 0, 0, c.alphaB), 2);
         mBackground->SetColorFillMode(c.mode);
-        exporting = c.exporting;
-        EXPECT_EQ(mBackground->CheckerboardShown(), c.shown) << c.mode << " " << c.alpha0 << c.alphaA << c.alphaB;
+        EXPECT_EQ(mBackground->CheckerboardShown(c.exporting), c.shown)
+            << c.mode << " " << c.alpha0 << c.alphaA << c.alphaB;
     }
 }
 
@@ -636,11 +638,78 @@ TEST_F(Background, AnOpaqueSingleColourLeavesTheClearColourAndATranslucentOneSho
     EXPECT_NEAR(std::min(a, b), 102, 4);
     EXPECT_EQ(qBlue(frame.pixel(2, 2)), qGreen(frame.pixel(2, 2)));
     EXPECT_NEAR(qGreen(frame.pixel(18, 18)), a, 1) << "squares alternate";
-    // Exporting: no checkerboard, the translucent colour alone.
-    exporting = true;
+    // Drawn for an export: no checkerboard, the translucent colour alone.
+    const ExportMode exporting;
+    ANBackground::Viewport exported = viewport();
+    exported.exportMode = &exporting;
     clearFrame(0, 0, 1);
-    mBackground->PlaceObjectAtTime(0, viewport());
+    mBackground->PlaceObjectAtTime(0, exported);
     EXPECT_EQ(readFrame().pixel(5, 5), qRgba(0, 0, 255, 255));
+}
+
+// A stage view that renders exports in tiles and counts the tiles applied.
+class TilingStageView : public modeltest::TestStageView {
+public:
+    explicit TilingStageView(QRect viewport) : mViewport(viewport) {}
+    QRect ViewportRect() const override { return mViewport; }
+    bool mTileForExport() const override { return true; }
+    void ApplyTileViewport() override { ++tilesApplied; }
+    int tilesApplied = 0;
+
+private:
+    QRect mViewport;
+};
+
+TEST_F(Background, TheFramesPassNotTheProcessSaysWhetherItIsDrawnForAnExport)
+{
+    if (!startGL(64, 64))
+        ANIMORA_NO_GL("no OpenGL context on this display");
+    // Drawn in the document's drawing view, inside that view's frame.
+    TilingStageView view(QRect(0, 0, 64, 64));
+    mDoc->setMDrawingGLView(&view);
+    const QString clip = mediaFile("clip.mov");
+    struct Case {
+        const char* what;
+        bool passExports, processExports;
+        bool checkerboard, tiled;
+    };
+    const Case cases[] = {
+        {"frame drawn for an export, none running", true, false, false, true},
+        {"frame seen while an export runs", false, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExportMode passExport;
+        DrawPass pass;
+        pass.exportMode = c.passExports ? &passExport : nullptr;
+        mDoc->setMDrawingPass(&pass);
+        std::optional<ScopedExportRunning> running;
+        if (c.processExports)
+            running.emplace();
+
+        // A translucent gradient: the checkerboard shows through only in
+        // a frame that is seen; only an exported frame is cut to its tile.
+        mBackground->SetBackgroundWithDict(nullptr, mDoc.get());
+        mBackground->SetColorFillMode(1);
+        mBackground->SetColor(QColor::fromRgbF(1, 0, 0, 0.5), 1);
+        mBackground->SetColor(QColor::fromRgbF(1, 0, 0, 0.5), 2);
+        view.tilesApplied = 0;
+        clearFrame(0, 0, 1);
+        mBackground->PlaceObjectAtTime(0);
+        const QRgb drawn = readFrame().pixel(2, 2);
+        EXPECT_GT(qRed(drawn), 120) << "the gradient is drawn";
+        EXPECT_EQ(qGreen(drawn) > 64, c.checkerboard) << qGreen(drawn);
+        EXPECT_EQ(view.tilesApplied > 0, c.tiled);
+
+        // A movie map is told the frame's export.
+        mBackground->SetBackgroundWithDict(Dict{{"mapPath", Value(clip)}}, mDoc.get());
+        BackgroundFakeMovie* movie = movies["clip.mov"];
+        ASSERT_NE(movie, nullptr);
+        mBackground->PlaceObjectAtTime(120);
+        EXPECT_EQ(movie->toldExport, c.passExports ? &passExport : nullptr);
+        mDoc->setMDrawingPass(nullptr);
+    }
+    mDoc->setMDrawingGLView(nullptr);
 }
 
 TEST_F(Background, GradientRunsFromTheFirstColourAtTheTopToTheSecondAtTheBottom)

@@ -60,16 +60,30 @@ public:
     {
     }
     void SetMediaVolume(int v) override { volume = v; }
-    void SetMediaTime(float seconds) override { times.push_back(seconds); }
-    void StartMedia() override { ++starts; }
+    void SetMediaTime(float seconds, const ExportMode* exporting) override
+    {
+        times.push_back(seconds);
+        toldExport = exporting;
+    }
+    void StartMedia(const ExportMode* exporting) override
+    {
+        ++starts;
+        toldExport = exporting;
+    }
     void StopMedia() override { ++stops; }
-    void updateMovieTexture() override { ++updates; }
+    void updateMovieTexture(const ExportMode* exporting) override
+    {
+        ++updates;
+        toldExport = exporting;
+    }
     float mMediaDuration() const override { return 12.5f; }
     int volume = -1;
     int starts = 0;
     int stops = 0;
     int updates = 0;
     std::vector<float> times;
+    // The export the last call came with.
+    const ExportMode* toldExport = nullptr;
 };
 
 // A window stand-in that remembers what the background shows in it.

@@ -12,6 +12,7 @@
 #include <QImageWriter>
 
 #include <cmath>
+#include <optional>
 
 using namespace casttest;
 
@@ -21,9 +22,17 @@ namespace {
 class DrawingFakeMovie : public GVGLTexture {
 public:
     DrawingFakeMovie() { m_texKind = kKindTimeBased; }
-    void StartMedia() override { ++starts; }
+    void StartMedia(const ExportMode* exporting) override
+    {
+        ++starts;
+        toldExport = exporting;
+    }
     void StopMedia() override { ++stops; }
-    void SetMediaTime(float seconds) override { times.push_back(seconds); }
+    void SetMediaTime(float seconds, const ExportMode* exporting) override
+    {
+        times.push_back(seconds);
+        toldExport = exporting;
+    }
     void SetMediaVolume(int volume) override { lastVolume = volume; }
     void SetStartAt(float seconds) override { startAt = seconds; }
     float startAt = -1.0f;
@@ -31,6 +40,8 @@ public:
     int stops = 0;
     int lastVolume = -1;
     std::vector<float> times;
+    // The export the last start or time came with.
+    const ExportMode* toldExport = nullptr;
 };
 
 // A cast whose media registry is the test's: ".mov" files are movies.
@@ -365,6 +376,51 @@ TEST_F(CastDrawing, MediaFollowThePlayHeadWhileStoppedAndStartOnceWithTheClock)
     EXPECT_EQ(movie.times.back(), 40.0f / 60.0f);
     sprite({0})->setMAnimationObj(nullptr);
     q->setTexturesOn({});
+}
+
+TEST_F(CastDrawing, MediaFollowTheExportTheirPassIsDrawnForNotTheOneRunningInTheProcess)
+{
+    CASTTEST_REQUIRE_GL();
+    // The clock runs; the sprite starts at 100; the export writes frame 150.
+    struct Case {
+        const char* what;
+        bool passExports, processExports;
+        int starts;    // movies started to play in real time
+        float seconds; // the time the movie was last put at
+        bool toldExport;
+    };
+    const Case cases[] = {
+        {"frame drawn for an export, none running", true, false, 0, 50.0f / 60.0f, true},
+        {"frame seen while an export runs", false, true, 1, 31.0f / 60.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DrawingFakeMovie movie;
+        buildTree({quad(100, 100, baseParams())});
+        TestQuadCast* q = cast({0});
+        q->setTexturesOn({&movie});
+        ANAnimation clock(nullptr, ANAnimation::Links{});
+        clock.setMAnimationOn(true);
+        sprite({0})->setMAnimationObj(&clock);
+        ExportMode passExport;
+        passExport.setFrameCounter(150);
+        mPass.exportMode = c.passExports ? &passExport : nullptr;
+        {
+            std::optional<ScopedExportRunning> running;
+            if (c.processExports) {
+                running.emplace();
+                running->mode().setFrameCounter(150);
+            }
+            play(131);
+        }
+        mPass.exportMode = nullptr;
+        EXPECT_EQ(movie.starts, c.starts);
+        ASSERT_FALSE(movie.times.empty());
+        EXPECT_EQ(movie.times.back(), c.seconds);
+        EXPECT_EQ(movie.toldExport, c.toldExport ? &passExport : nullptr);
+        sprite({0})->setMAnimationObj(nullptr);
+        q->setTexturesOn({});
+    }
 }
 
 TEST_F(CastDrawing, ExportShowsHighResolutionMoviesAndPutsTheMapPathBack)

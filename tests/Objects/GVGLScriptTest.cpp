@@ -125,10 +125,13 @@ TEST_F(ActionObject, SecondsExitCountsFromTheFirstActionOnTheClockOr60FramesPerS
     // Exporting: the first frame event starts it, 600 frames end it.
     GVGLScript* e = make(scriptDict(2, 3, QStringLiteral("1"), extra), 0, 1000);
     clock()->setMAnimationOn(false);
-    ScopedExportRunning exporting;
+    // The frames are drawn for an export; none runs in the process.
+    ExportMode exporting;
+    mPass.exportMode = &exporting;
     int t = 0;
     for (; t < 1000 && !e->mIsExited(); ++t)
         frame(e, t);
+    mPass.exportMode = nullptr;
     EXPECT_TRUE(e->mIsExited());
     EXPECT_EQ(t, 601) << "exits on the frame where 600 frames have passed since the action";
 }

@@ -236,13 +236,17 @@ TEST_F(SoundObject, ExportNeverPlaysAndRecordsTheVolumes)
     buildTree({songItem(0, 10, {}, 128)});
     GVGLSong* s = song();
     sprite({0})->mParams()->SetUpVolumeArrayForExportingMovie(true);
-    ScopedExportRunning exporting;
-    mPass.exportMode = &exporting.mode();
+    // The frames are drawn for an export; none runs in the process.
+    ExportMode exporting;
+    mPass.exportMode = &exporting;
     mPass.volumeRecording = true;
     gMasterVolume = 127.5f;
     for (int t = 0; t <= 10; ++t)
         EXPECT_FALSE(s->PlaceObjectAtSpriteTime(t, mPass));
+    // Started inside such a frame, it does not play either.
+    mDoc->setMDrawingPass(&mPass);
     s->StartMedia();
+    mDoc->setMDrawingPass(nullptr);
     EXPECT_EQ(mPlayer->plays, 0);
     const float* volumes = sprite({0})->mParams()->mVolumeForExporting();
     ASSERT_NE(volumes, nullptr);

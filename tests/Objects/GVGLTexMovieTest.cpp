@@ -194,7 +194,7 @@ protected:
     void drawAt(GVGLTexMovie& t, int frame)
     {
         mFrame = frame;
-        t.updateMovieTexture();
+        t.updateMovieTexture(mExport);
     }
 
     // Keeps drawing at fresh clock frames, for a bounded while, until the
@@ -230,6 +230,8 @@ protected:
     int mFrame = 0;
     bool mRunning = false;
     bool mAnimateMedia = true;
+    // The export the frames are drawn for; null while they are seen.
+    const ExportMode* mExport = nullptr;
 };
 
 TEST_F(MovieTextureTest, SizesAndRatiosFollowTheMovie)
@@ -318,7 +320,7 @@ TEST_F(MovieTextureTest, APictureBeyondTheTextureLimitIsDecodedScaledToFit)
     EXPECT_EQ(w, 128);
     EXPECT_EQ(h, 128);
     // The whole scaled picture is in the texture, the rest is clear.
-    t->SetMediaTime(0.1f);
+    t->SetMediaTime(0.1f, mExport);
     drawAt(*t, 1);
     const QImage level0 = texels(*t);
     EXPECT_EQ(frameForColour(level0.pixelColor(2, 2)), 1);
@@ -342,7 +344,7 @@ TEST_F(MovieTextureTest, SettingTheMediaTimeUploadsThatPicture)
     int clock = 100;
     for (const Step& s : steps) {
         SCOPED_TRACE(s.t);
-        t->SetMediaTime(s.t);
+        t->SetMediaTime(s.t, mExport);
         EXPECT_TRUE(t->mMovieHasToBeDrawn());
         drawAt(*t, ++clock);
         EXPECT_FALSE(t->mMovieHasToBeDrawn());
@@ -352,21 +354,21 @@ TEST_F(MovieTextureTest, SettingTheMediaTimeUploadsThatPicture)
 
     // A second draw at the same clock frame uploads nothing.
     const int uploads = t->uploadCount();
-    t->updateMovieTexture();
+    t->updateMovieTexture(mExport);
     EXPECT_EQ(t->uploadCount(), uploads);
 
     // The start offset moves every time; looping wraps within the movie,
     // without it the movie stays on its last picture.
     t->SetStartAt(0.5f);
     EXPECT_EQ(t->mLastPlayBackTime(), -1);
-    t->SetMediaTime(0.2f);
+    t->SetMediaTime(0.2f, mExport);
     drawAt(*t, ++clock);
     EXPECT_EQ(shownFrame(*t), 7);
-    t->SetMediaTime(2.1f); // 2.6 s in a 2 s movie
+    t->SetMediaTime(2.1f, mExport); // 2.6 s in a 2 s movie
     drawAt(*t, ++clock);
     EXPECT_EQ(shownFrame(*t), 6);
     t->SetAutoRepeat(false);
-    t->SetMediaTime(2.1f);
+    t->SetMediaTime(2.1f, mExport);
     drawAt(*t, ++clock);
     EXPECT_EQ(shownFrame(*t), 19);
 }
@@ -375,16 +377,16 @@ TEST_F(MovieTextureTest, NothingFollowsTimeWhileMediaAnimationIsOff)
 {
     auto t = open(mediatest::colourMovie());
     ASSERT_NE(t, nullptr);
-    t->SetMediaTime(0.4f);
+    t->SetMediaTime(0.4f, mExport);
     drawAt(*t, 1);
     ASSERT_EQ(shownFrame(*t), 4);
 
     mAnimateMedia = false;
-    t->StartMedia();
+    t->StartMedia(mExport);
     EXPECT_EQ(t->mStartCount(), 0);
     EXPECT_FALSE(t->mCastMediaIsAnimating());
     EXPECT_FALSE(t->mMovie()->isPlaying());
-    t->SetMediaTime(1.5f);
+    t->SetMediaTime(1.5f, mExport);
     drawAt(*t, 2);
     EXPECT_EQ(shownFrame(*t), 4);
 }
@@ -394,12 +396,12 @@ TEST_F(MovieTextureTest, UsersAreCountedAndTheLastStopStopsTheMovie)
     auto t = open(mediatest::colourMovie());
     ASSERT_NE(t, nullptr);
     mRunning = true;
-    t->StartMedia();
+    t->StartMedia(mExport);
     EXPECT_EQ(t->mStartCount(), 1);
     EXPECT_TRUE(t->mCastMediaIsAnimating());
     EXPECT_TRUE(t->mMovie()->isPlaying());
     EXPECT_EQ(t->mLastPlayBackTime(), -1);
-    t->StartMedia();
+    t->StartMedia(mExport);
     EXPECT_EQ(t->mStartCount(), 2);
 
     t->StopMedia();
@@ -416,8 +418,8 @@ TEST_F(MovieTextureTest, UsersAreCountedAndTheLastStopStopsTheMovie)
 
     // While playing by itself the movie ignores the users' times; a movie
     // nobody started does not change while the animation plays.
-    t->StartMedia();
-    t->SetMediaTime(1.5f);
+    t->StartMedia(mExport);
+    t->SetMediaTime(1.5f, mExport);
     EXPECT_LT(t->mMovie()->currentTime(), 1.0);
     t->StopMedia();
     const int uploads = t->uploadCount();
@@ -431,7 +433,7 @@ TEST_F(MovieTextureTest, PlayingShowsTheNewestPictureNotLaterThanTheMovieClock)
     ASSERT_NE(t, nullptr);
     mRunning = true;
     mFrame = 1;
-    t->StartMedia();
+    t->StartMedia(mExport);
     drawAt(*t, 2);
     EXPECT_EQ(shownFrame(*t), 0);
 
@@ -458,7 +460,7 @@ TEST_F(MovieTextureTest, ADoneMovieStartsAgainAtItsOffsetOnlyWithAutoRepeat)
     t->SetStartAt(0.5f);
     mRunning = true;
     mFrame = 10;
-    t->StartMedia();
+    t->StartMedia(mExport);
     mTime.advance(2.5); // past the 2 s end
     drawAt(*t, 11);
     EXPECT_TRUE(t->mMovie()->isPlaying());
@@ -481,7 +483,7 @@ TEST_F(MovieTextureTest, WhenTheAnimationLoopsTheMovieRestartsUnlessToldNotTo)
     t->SetAutoRepeat(false);
     mRunning = true;
     mFrame = 30;
-    t->StartMedia();
+    t->StartMedia(mExport);
     mTime.advance(3.0);
     EXPECT_EQ(drawUntilShown(*t, 19).back(), 19);
     ASSERT_TRUE(t->mMovie()->isDone());
@@ -502,7 +504,7 @@ TEST_F(MovieTextureTest, WhenTheAnimationLoopsTheMovieRestartsUnlessToldNotTo)
     // With "don't restart" the loop leaves the movie where it is.
     t->SetDontRestartWhenLoop(true);
     mFrame = 40;
-    t->StartMedia();
+    t->StartMedia(mExport);
     mTime.advance(1.0);
     drawUntilShown(*t, 10);
     const double before = t->mMovie()->currentTime();
@@ -514,30 +516,42 @@ TEST_F(MovieTextureTest, WhileExportingTheMovieIsSteppedOncePerClockFrame)
 {
     auto t = open(mediatest::colourMovie());
     ASSERT_NE(t, nullptr);
-    ScopedExportRunning exporting;
-    t->StartMedia();
+    // Frames drawn for an export (no export runs in the process: the
+    // frames say what they are drawn for).
+    ExportMode exporting;
+    mExport = &exporting;
+    t->StartMedia(mExport);
     EXPECT_EQ(t->mStartCount(), 1);
     EXPECT_FALSE(t->mMovie()->isPlaying()); // stepped, never played
 
     mFrame = 5;
-    t->SetMediaTime(0.3f);
-    t->SetMediaTime(1.0f); // same clock frame: ignored
-    t->updateMovieTexture();
+    t->SetMediaTime(0.3f, mExport);
+    t->SetMediaTime(1.0f, mExport); // same clock frame: ignored
+    t->updateMovieTexture(mExport);
     EXPECT_EQ(shownFrame(*t), 3);
 
     mFrame = 6;
-    t->SetMediaTime(1.0f);
-    t->updateMovieTexture();
+    t->SetMediaTime(1.0f, mExport);
+    t->updateMovieTexture(mExport);
     EXPECT_EQ(shownFrame(*t), 10);
 
     // A timeline stretched by 2 for the export plays the movie at its own
     // speed.
-    exporting.mode().setResampleFactor(2.0);
+    exporting.setResampleFactor(2.0);
     mFrame = 7;
-    t->SetMediaTime(1.0f);
-    t->updateMovieTexture();
+    t->SetMediaTime(1.0f, mExport);
+    t->updateMovieTexture(mExport);
     EXPECT_EQ(shownFrame(*t), 5);
     EXPECT_FALSE(t->mMovie()->isPlaying());
+
+    // A frame that is seen plays the movie, even while an export runs in
+    // the process.
+    t->StopMedia();
+    const ScopedExportRunning running;
+    mExport = nullptr;
+    t->StartMedia(mExport);
+    EXPECT_TRUE(t->mMovie()->isPlaying());
+    t->StopMedia();
 }
 
 TEST_F(MovieTextureTest, ASoundAloneIsAMovieWithoutPicture)
@@ -553,7 +567,7 @@ TEST_F(MovieTextureTest, ASoundAloneIsAMovieWithoutPicture)
     EXPECT_NEAR(t->mMediaDuration(), 3.0, 1e-3);
 
     mRunning = true;
-    t->StartMedia();
+    t->StartMedia(mExport);
     ASSERT_TRUE(t->mMovie()->isPlaying());
     mTime.advance(1.0);
     drawAt(*t, 60);
@@ -564,7 +578,7 @@ TEST_F(MovieTextureTest, ASoundAloneIsAMovieWithoutPicture)
 
     // Stopped, it follows the users' times.
     mRunning = false;
-    t->SetMediaTime(2.0f);
+    t->SetMediaTime(2.0f, mExport);
     EXPECT_NEAR(t->mMovie()->currentTime(), 2.0, 0.01);
 }
 
@@ -581,7 +595,7 @@ TEST_F(MovieTextureTest, ATurnedMovieIsUprightAndItsSizesFollow)
     EXPECT_FLOAT_EQ(t->texRatioHeight(), 1.0f);
     EXPECT_EQ(t->mThumbnail().size(), QSize(75, 75));
     for (int k : {0, 12}) {
-        t->SetMediaTime(k / 10.0f);
+        t->SetMediaTime(k / 10.0f, mExport);
         drawAt(*t, mFrame + 1);
         const QImage level0 = texels(*t);
         // The coded top-left quarter is at the top right of the picture.
@@ -668,7 +682,7 @@ TEST_F(MovieTextureTest, DamagedForeignAndHugeFilesAreRefused)
         if (!t)
             continue;
         for (float s : {0.0f, 1.9f, 0.5f}) {
-            t->SetMediaTime(s);
+            t->SetMediaTime(s, mExport);
             drawAt(*t, mFrame + 1);
         }
     }
@@ -774,9 +788,9 @@ TEST_F(MovieRegistryTest, AReloadKeepsTheObjectAndItsSettings)
     EXPECT_EQ(mDoc->mAllMoviesArray().size(), 1u);
     EXPECT_EQ(movie->mMovie(), nullptr);
     EXPECT_EQ(movie->mTexBind(), 0u);
-    movie->StartMedia();
-    movie->SetMediaTime(0.5f);
-    movie->updateMovieTexture();
+    movie->StartMedia(mExport);
+    movie->SetMediaTime(0.5f, mExport);
+    movie->updateMovieTexture(mExport);
     movie->StopMedia();
     EXPECT_EQ(movie->mMediaPath(), QStringLiteral("Clip.mov"));
 }

@@ -76,7 +76,7 @@ protected:
     {
         const size_t before = mTimes.size();
         mFrame = frame;
-        t.updateMovieTexture();
+        t.updateMovieTexture(mExport);
         return std::vector<double>(mTimes.begin() + static_cast<std::ptrdiff_t>(before), mTimes.end());
     }
 
@@ -88,6 +88,8 @@ protected:
     int mFrame = 0;
     bool mRunning = false;
     bool mAnimateMedia = true;
+    // The export the frames are drawn for; null while they are seen.
+    const ExportMode* mExport = nullptr;
 };
 
 TEST_F(CompositionTextureTest, OpeningRendersTheStartTwiceAndKeepsTheClock)
@@ -133,8 +135,8 @@ TEST_F(CompositionTextureTest, RendersOncePerClockFrameAtClockTimePlusOffset)
     t->SetStartAt(0.5f);
     EXPECT_EQ(drawAt(*t, 120), (std::vector<double>{2.5}));
     // Media operations of movies do nothing here.
-    t->StartMedia();
-    t->SetMediaTime(9.0f);
+    t->StartMedia(mExport);
+    t->SetMediaTime(9.0f, mExport);
     t->SetAutoRepeat(true);
     t->StopMedia();
     EXPECT_TRUE(drawAt(*t, 120).empty());
@@ -144,7 +146,9 @@ TEST_F(CompositionTextureTest, ExportRendersEveryNthFrameOfTheResampleFactor)
 {
     auto t = open(mComposition);
     ASSERT_NE(t, nullptr);
-    ScopedExportRunning exporting;
+    // Frames drawn for an export; none runs in the process.
+    ExportMode exporting;
+    mExport = &exporting;
     struct Case {
         float factor;
         std::vector<int> rendered; // export frame counters 1..6 that render
@@ -160,10 +164,10 @@ TEST_F(CompositionTextureTest, ExportRendersEveryNthFrameOfTheResampleFactor)
     int frame = 1000;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.factor);
-        exporting.mode().setResampleFactor(c.factor);
+        exporting.setResampleFactor(c.factor);
         std::vector<int> rendered;
         for (int counter = 1; counter <= 6; ++counter) {
-            exporting.mode().setFrameCounter(counter);
+            exporting.setFrameCounter(counter);
             const std::vector<double> times = drawAt(*t, ++frame);
             if (!times.empty()) {
                 rendered.push_back(counter);

@@ -341,8 +341,8 @@ TEST(GVGLTextureSizes, NextMipmapLevelAveragesTheTexelsItCovers)
 TEST(GVGLTextureSizes, BaseAnswersMediaOperationsWithNothing)
 {
     GVGLTexture t;
-    t.StartMedia();
-    t.SetMediaTime(3.0f);
+    t.StartMedia(nullptr);
+    t.SetMediaTime(3.0f, nullptr);
     t.SetStartAt(2.0f);
     t.SetAutoRepeat(true);
     EXPECT_EQ(t.mStartAt(), 0.0f);

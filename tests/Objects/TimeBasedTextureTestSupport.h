@@ -1,7 +1,8 @@
 // What the movie and composition texture tests share: a GL context of the
 // stage views' share group made current for a test, and a document
 // controller on a test host whose media registry hands the textures out.
-// A test that exports runs a ScopedExportRunning for as long as it does.
+// A test that draws for an export hands its ExportMode to the textures'
+// media calls, as a draw pass does.
 #pragma once
 
 #include "Classes/Document/ANUtilities.h"

@@ -8,7 +8,6 @@
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Factory/GVObjectFactory.h"
-#include "Classes/Shell/NotBuiltCommands.h"
 #include "Classes/Timeline/GVSprites.h"
 #include "Platform/UI/UiServices.h"
 #include "Platform/UndoManager.h"
@@ -51,7 +50,6 @@ protected:
         GVSprite* s = mMain->oSpritesObj()->mRootNode()->childAtIndex(index)->mSpriteOfItem();
         return {static_cast<int>(s->start()), static_cast<int>(s->duration())};
     }
-    notbuilt::AllBuiltForTests mAllBuilt;
 };
 
 TEST_F(InsertFramesWindowTest, RefusalsStayOpenAndDeletionIsOneUndoStep)

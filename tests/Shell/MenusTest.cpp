@@ -5,7 +5,6 @@
 #include "Classes/Stage/GVGLView.h"
 #include "Classes/Document/ANUndo.h"
 #include "Classes/Shell/GVStageWindow.h"
-#include "Classes/Shell/NotBuiltCommands.h"
 #include "Classes/Timeline/GVSprites.h"
 #include "Platform/UI/InputMapping.h"
 #include "Platform/Tags.h"
@@ -49,8 +48,6 @@ protected:
         return item->text();
     }
     unsigned mFlags = 0;
-    // The rules underneath the table of commands that are not built yet.
-    notbuilt::AllBuiltForTests mAllBuilt;
 };
 
 TEST_F(MenusTest, ValidationTableFollowsDocumentExportAndSelection)

@@ -231,7 +231,7 @@ bool showsFilledKey(ANKeyFrameButton* button)
 TEST_F(NewUserInspectorTest, AKeyAddedFromTheInspectorFillsItsButton)
 {
     ASSERT_NE(newSphereOnTab(1), nullptr);
-    auto* x = dynamic_cast<ANSlider*>(inspector()->ParameterControl(0));
+    auto* x = dynamic_cast<ANSlider*>(inspector()->channelRows()->ParameterControl(0));
     ASSERT_NE(x, nullptr);
     ANKeyFrameButton* button = x->kf();
     ASSERT_NE(button, nullptr);
@@ -245,7 +245,7 @@ TEST_F(NewUserInspectorTest, AKeyAddedFromTheInspectorFillsItsButton)
     // The score marks the keyed frame.
     EXPECT_EQ(mMain->oSpritesObj()->oSpritesView()->gKeyFramesMarkers().size(), 1u);
     // Y has no key: its button stays empty.
-    auto* y = dynamic_cast<ANSlider*>(inspector()->ParameterControl(1));
+    auto* y = dynamic_cast<ANSlider*>(inspector()->channelRows()->ParameterControl(1));
     EXPECT_FALSE(showsFilledKey(y->kf()));
     ANKeyFrameButton* position = inspector()->channelRows()->KeyFrameGroupButton(0);
     ASSERT_NE(position, nullptr);
@@ -255,7 +255,7 @@ TEST_F(NewUserInspectorTest, AKeyAddedFromTheInspectorFillsItsButton)
     QTest::mouseClick(position, Qt::LeftButton);
     settle();
     for (int c = 0; c <= 2; ++c)
-        EXPECT_TRUE(showsFilledKey(dynamic_cast<ANSlider*>(inspector()->ParameterControl(c))->kf())) << c;
+        EXPECT_TRUE(showsFilledKey(dynamic_cast<ANSlider*>(inspector()->channelRows()->ParameterControl(c))->kf())) << c;
     EXPECT_TRUE(showsFilledKey(position));
 
     // Undone, the buttons show the keys that are left.
@@ -274,7 +274,7 @@ TEST_F(NewUserInspectorTest, EveryFieldShowsItsValueFromItsFirstDigit)
     ASSERT_NE(sphere, nullptr);
     const std::pair<int, double> typed[] = {{0, 12.73176}, {1, -1234.5678}, {2, 0.000123}, {3, -98.7654}, {9, 7.5}};
     for (const auto& [channel, value] : typed) {
-        auto* slider = dynamic_cast<ANSlider*>(inspector()->ParameterControl(channel));
+        auto* slider = dynamic_cast<ANSlider*>(inspector()->channelRows()->ParameterControl(channel));
         ASSERT_NE(slider, nullptr);
         ANDragValueField* field = slider->field();
         QTest::mouseClick(field, Qt::LeftButton);
@@ -289,13 +289,13 @@ TEST_F(NewUserInspectorTest, EveryFieldShowsItsValueFromItsFirstDigit)
     inspector()->EnableOutlets();
     settle();
     for (const auto& [channel, value] : typed) {
-        ANDragValueField* field = dynamic_cast<ANSlider*>(inspector()->ParameterControl(channel))->field();
+        ANDragValueField* field = dynamic_cast<ANSlider*>(inspector()->channelRows()->ParameterControl(channel))->field();
         EXPECT_LE(field->fontMetrics().horizontalAdvance(field->text()), field->textRoom()) << channel;
         EXPECT_NEAR(QLocale::c().toDouble(field->text()), value, std::max(0.005, std::fabs(value) * 0.001))
             << channel << " shows " << field->text().toStdString();
     }
     // A number of four whole digits keeps two decimals.
-    EXPECT_EQ(dynamic_cast<ANSlider*>(inspector()->ParameterControl(1))->field()->text(), QStringLiteral("-1234.57"));
+    EXPECT_EQ(dynamic_cast<ANSlider*>(inspector()->channelRows()->ParameterControl(1))->field()->text(), QStringLiteral("-1234.57"));
 }
 
 // ----- the curve editor
@@ -304,7 +304,7 @@ TEST_F(NewUserInspectorTest, EveryFieldShowsItsValueFromItsFirstDigit)
 // key-frame button: a key at the play head holding that value.
 void keyFromTheInspector(GVInspector* inspector, int channel, const QString& value)
 {
-    auto* slider = dynamic_cast<ANSlider*>(inspector->ParameterControl(channel));
+    auto* slider = dynamic_cast<ANSlider*>(inspector->channelRows()->ParameterControl(channel));
     ASSERT_NE(slider, nullptr);
     ANDragValueField* field = slider->field();
     QTest::mouseClick(field, Qt::LeftButton);

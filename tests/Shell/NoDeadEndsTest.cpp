@@ -9,7 +9,7 @@
 #include "Classes/Document/ANUndo.h"
 #include "Classes/Shell/ANTransparentCurtain.h"
 #include "Classes/Shell/GVStageWindow.h"
-#include "Classes/Shell/NotBuiltCommands.h"
+#include "Classes/Shell/InertCommands.h"
 #include "Classes/Shell/SingleInstance.h"
 #include "Classes/Stage/GVGLView.h"
 #include "Classes/Document/GVSprite.h"
@@ -472,9 +472,9 @@ TEST_F(MenuBarTest, AMenuOpenedByTheActivatingClickStaysInFront)
     EXPECT_EQ(screenImage().pixelColor(bar->mapToGlobal(inBar)).name(), bar->grab().toImage().pixelColor(inBar).name());
 }
 
-// ----- commands that are not built yet
+// ----- inert commands
 
-class NotBuiltTest : public ShellFixture {
+class InertCommandsTest : public ShellFixture {
 protected:
     void TearDown() override
     {
@@ -485,7 +485,7 @@ protected:
     }
 };
 
-TEST_F(NotBuiltTest, NoMenuItemIsEnabledWithoutSomethingToDo)
+TEST_F(InertCommandsTest, NoMenuItemIsEnabledWithoutSomethingToDo)
 {
     for (const bool player : {false, true}) {
         platform::setPlayer(player);
@@ -502,7 +502,7 @@ TEST_F(NotBuiltTest, NoMenuItemIsEnabledWithoutSomethingToDo)
             EXPECT_NE(tag, 0) << item->text().toStdString();
             // An item with nothing behind it is in the table, and off.
             if (!hasHandler) {
-                EXPECT_TRUE(notbuilt::isNotBuilt(tag) || (player && tag >= 10001 && tag <= 10005))
+                EXPECT_TRUE(inertcommands::isInert(tag) || (player && tag >= 10001 && tag <= 10005))
                     << tag << " " << item->text().toStdString();
             }
             if (mMain->validateMenuItem(item)) {
@@ -510,7 +510,7 @@ TEST_F(NotBuiltTest, NoMenuItemIsEnabledWithoutSomethingToDo)
                 EXPECT_TRUE(hasHandler) << (player ? "player " : "editor ") << tag << " " << item->text().toStdString();
             }
             // What the table holds is off, whatever else holds.
-            if (notbuilt::isNotBuilt(tag) && !(player && tag >= 10001 && tag <= 10005)) {
+            if (inertcommands::isInert(tag) && !(player && tag >= 10001 && tag <= 10005)) {
                 EXPECT_FALSE(item->isEnabled()) << tag;
             }
         });
@@ -522,16 +522,16 @@ TEST_F(NotBuiltTest, NoMenuItemIsEnabledWithoutSomethingToDo)
     }
 }
 
-TEST_F(NotBuiltTest, ToolbarButtonsOfCommandsNotBuiltAreOff)
+TEST_F(InertCommandsTest, ToolbarButtonsOfInertCommandsAreOff)
 {
     launch();
     ASSERT_NE(mMain->toolBarBtnInspector(), nullptr);
-    // The inspector is built: its button is on.
+    // The inspector is no inert command: its button is on.
     EXPECT_TRUE(mMain->toolBarBtnInspector()->isEnabled());
     int playButtons = 0;
     for (QAbstractButton* b : mMain->toolBarAnimationControlsView()->findChildren<QAbstractButton*>()) {
         const int command = b->property("animoraCommandTag").toInt();
-        EXPECT_EQ(b->isEnabled(), command == 0 || !notbuilt::isNotBuilt(command)) << b->text().toStdString();
+        EXPECT_EQ(b->isEnabled(), command == 0 || !inertcommands::isInert(command)) << b->text().toStdString();
         playButtons += command == GVMain::kTagPlay;
     }
     EXPECT_EQ(playButtons, 1);
@@ -543,7 +543,7 @@ TEST_F(NotBuiltTest, ToolbarButtonsOfCommandsNotBuiltAreOff)
             continue;
         ++paletteButtons;
         // A palette is on while one of its objects can be made.
-        EXPECT_EQ(b->isEnabled(), mMain->PaneHasBuiltObject(tag.toInt())) << b->text().toStdString();
+        EXPECT_EQ(b->isEnabled(), mMain->PaneHasObjectToMake(tag.toInt())) << b->text().toStdString();
         EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
     }
     EXPECT_EQ(paletteButtons, 3);
@@ -557,7 +557,7 @@ TEST_F(NotBuiltTest, ToolbarButtonsOfCommandsNotBuiltAreOff)
             if (tag == ANTransparentCurtain::kInertTag)
                 continue;
             ++objectButtons;
-            EXPECT_EQ(b->isEnabled(), !notbuilt::isNotBuilt(tag)) << tag;
+            EXPECT_EQ(b->isEnabled(), !inertcommands::isInert(tag)) << tag;
         }
     EXPECT_EQ(objectButtons, 24);
     // A click on a disabled button does nothing at all (and a key
@@ -567,7 +567,7 @@ TEST_F(NotBuiltTest, ToolbarButtonsOfCommandsNotBuiltAreOff)
     EXPECT_FALSE(mMain->validateMenuItem(cut));
 }
 
-TEST(NotBuiltCommandsTable, LooksUpRangesAndCanBeSuspendedForTests)
+TEST(InertCommandsTable, LooksUpRangesInTagOrder)
 {
     const std::pair<int, bool> cases[] = {{2010, true}, {2009, false}, {2012, false}, {2002, false}, {3003, false}, {3006, false}, {3007, false},
                                           {4001, false}, {4019, false}, {4032, false}, {4033, false},
@@ -577,16 +577,11 @@ TEST(NotBuiltCommandsTable, LooksUpRangesAndCanBeSuspendedForTests)
                                           {8009, false}, {7012, false}, {2008, false},
                                           {9001, false}};
     for (const auto& [tag, off] : cases) {
-        EXPECT_EQ(notbuilt::isNotBuilt(tag), off) << tag;
-        EXPECT_EQ(notbuilt::missingPart(tag).isEmpty(), !off) << tag;
+        EXPECT_EQ(inertcommands::isInert(tag), off) << tag;
+        EXPECT_EQ(inertcommands::reason(tag).isEmpty(), !off) << tag;
     }
-    {
-        notbuilt::AllBuiltForTests all;
-        EXPECT_FALSE(notbuilt::isNotBuilt(2010));
-    }
-    EXPECT_TRUE(notbuilt::isNotBuilt(2010));
     // The table is in tag order without overlaps.
-    const auto& table = notbuilt::commands();
+    const auto& table = inertcommands::commands();
     for (size_t i = 0; i < table.size(); ++i) {
         EXPECT_LE(table[i].firstTag, table[i].lastTag);
         if (i > 0) {

@@ -13,7 +13,7 @@
 #include "Classes/Inspector/GVInspector.h"
 #include "Classes/Inspector/ANTexturesOptions.h"
 #include "Classes/Inspector/GVInspectorSurfaces.h"
-#include "Classes/Shell/NotBuiltCommands.h"
+#include "Classes/Shell/InertCommands.h"
 #include "Classes/Timeline/GVSprites.h"
 #include "Classes/Timeline/GVTimelineGlobals.h"
 #include "Platform/UndoManager.h"
@@ -159,7 +159,7 @@ TEST_F(SurfaceEditCommands, SelectedRowsOfAMeshBecomeANewSprite)
 
 TEST_F(SurfaceEditCommands, TheWindowMenuOpensTheTextureOptionsOnTheCurrentSprite)
 {
-    EXPECT_FALSE(notbuilt::isNotBuilt(ANMenuTags::kTagTexturesOptionsWindow));
+    EXPECT_FALSE(inertcommands::isInert(ANMenuTags::kTagTexturesOptionsWindow));
     run(ANMenuTags::kTagTexturesOptionsWindow);
     ANTexturesOptions* options = mMain->mTexturesOptionsObj();
     ASSERT_NE(options, nullptr);

@@ -13,7 +13,6 @@
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Factory/GVObjectFactory.h"
-#include "Classes/Shell/NotBuiltCommands.h"
 #include "Classes/Timeline/GVSprites.h"
 #include "Classes/Timeline/GVSpritesView.h"
 #include "Platform/Tags.h"
@@ -109,7 +108,6 @@ protected:
     {
         ASSERT_TRUE(s->mParams()->AddKeyFrameToAxis(n, globalFrame, v, false));
     }
-    notbuilt::AllBuiltForTests mAllBuilt;
 };
 
 TEST_F(TimelineMenusTest, PlayStopsAndPlayFromStartRewindsFromTheMenuAndTheToolbar)

@@ -1,6 +1,7 @@
 // The movie export's pre-roll: a frame drawn to record volumes stores each
 // sound-tracked sprite's volume for the frame; an ordinary frame does not.
-// A frame's pass carries the export's counter and the stretched timeline's
+// The volume recorded is the master volume scaled by the sprite's own. A
+// frame's pass carries the export's counter and the stretched timeline's
 // factor to the casts.
 #include "tests/Stage/StageTestSupport.h"
 
@@ -9,6 +10,7 @@
 #include "Classes/Document/ExportGlobals.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
+#include "Classes/Objects/GVGLSong.h"
 
 using namespace stagetest;
 
@@ -40,6 +42,40 @@ TEST_F(ExportVolumePassTest, OnlyTheRecordingFrameStoresVolumes)
     EXPECT_GT(params->mVolumeForExporting()[5], 0.0f) << "recorded";
     EXPECT_EQ(params->mVolumeForExporting()[6], 0.0f) << "an ordinary frame records nothing";
     params->SetUpVolumeArrayForExportingMovie(false);
+}
+
+TEST_F(ExportVolumePassTest, TheVolumeRecordedIsTheMasterVolumeScaledByTheSpritesOwn)
+{
+    STAGE_REQUIRE_GL(view);
+    // Volumes run from 0 to 255, as the export's sound mix reads them.
+    const struct {
+        float master;
+        double spriteVolume;
+        float recorded;
+    } cases[] = {{255, 255, 255}, {128, 255, 128}, {255, 51, 51}};
+    const float savedMaster = gMasterVolume;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.master << " " << c.spriteVolume);
+        Dict item = quadItem("Q", 0, 0, 100, QColor(255, 0, 0), 0, 20);
+        Dict sprite = item[QStringLiteral("spriteDict")].toDict();
+        Dict time = sprite[QStringLiteral("gTimeDict")].toDict();
+        time[QStringLiteral("kTimeGenVolu")] = Value(c.spriteVolume);
+        sprite[QStringLiteral("gTimeDict")] = Value(time);
+        item[QStringLiteral("spriteDict")] = Value(sprite);
+        ASSERT_TRUE(open({item}));
+        ANSpriteAnimation* params = view->mRootNode()->childAtIndex(0)->mSpriteOfItem()->mParams();
+        params->SetUpVolumeArrayForExportingMovie(true);
+        gMasterVolume = c.master;
+        {
+            ScopedExportRunning exporting;
+            mDoc->mAnimationObj()->setMPlayBackTime(5);
+            exporting.mode().setFrameCounter(5);
+            view->DrawFrameRecordingVolumes();
+        }
+        EXPECT_FLOAT_EQ(params->mVolumeForExporting()[5], c.recorded);
+        params->SetUpVolumeArrayForExportingMovie(false);
+    }
+    gMasterVolume = savedMaster;
 }
 
 TEST_F(ExportVolumePassTest, AFrameCarriesTheExportsCounterAndTheStretchedTimeline)

@@ -12,6 +12,7 @@
 #include "Classes/Shell/GVStageWindow.h"
 #include "Classes/Stage/GVGLView.h"
 #include "Platform/Resources.h"
+#include "tests/Platform/Media/SyntheticMedia.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -45,8 +46,9 @@ protected:
         mMain->makePlayer().setEditorApplicationFolder(testsupport::buildFolder() + QStringLiteral("/Animora.app"));
     }
 
-    // A saved show whose cube turns and travels over its whole length.
-    QString movingShow(const QString& folder)
+    // A saved show whose cube turns and travels over its whole length;
+    // with a sound, the player loads its sound output module as it plays.
+    QString movingShow(const QString& folder, bool withSound = false)
     {
         const std::vector<GVTreeNode*> before = children();
         trigger(4003); // Objects > Cube
@@ -60,7 +62,18 @@ protected:
             p->AddKeyFrameToAxis(channel, 299, last, true);
         }
         doc()->setMEndTime(299);
-        return saveAsNamed(folder);
+        const QString saved = saveAsNamed(folder);
+        if (withSound) {
+            // Kept where it is (not copied into the show's folder), which
+            // it outlives.
+            mMain->oPrefObj()->mPrefDict()[QStringLiteral("importFileMode")] = 1;
+            const QString tone = mScratch.file("tone.wav");
+            EXPECT_TRUE(mediatest::writeWav(tone, 8000, 2, 10.0));
+            mMain->oSpritesObj()->SelectSprite(nullptr, false);
+            EXPECT_TRUE(doc()->ImportDraggedFiles({tone}, QPointF(0, 0)));
+            EXPECT_TRUE(mMain->SaveTheFile());
+        }
+        return saved;
     }
     // File > Make Player, answered as the user chooses; the made folder.
     QString makePlayer(const QString& answer, bool embed, const QString& firstAnimation, bool fullScreen)
@@ -139,6 +152,9 @@ protected:
                 colours.insert(last.pixel(x, y));
         EXPECT_EQ(changes, 3) << "the show does not play";
         EXPECT_GT(colours.size(), 2) << "nothing is drawn";
+        // Everything it loads at first use (the sound output) is found.
+        const QByteArray output = running.process.readAll();
+        EXPECT_FALSE(output.contains("could not be loaded")) << output.toStdString();
         if (fullScreen)
             return;
         display.askToClose(window->id);
@@ -192,7 +208,7 @@ TEST_F(MadePlayerRunTest, AMadePlayerCopiedElsewhereStartsByItsAppRunAndThroughT
 {
     testsupport::ScopedWindowManager manager;
     ASSERT_TRUE(manager.running());
-    ASSERT_FALSE(movingShow(mScratch.file("docs/Show")).isEmpty());
+    ASSERT_FALSE(movingShow(mScratch.file("docs/Show"), true).isEmpty());
     const QString made = makePlayer(mScratch.file("made/Show Player"), true, QString(), false);
     {
         SCOPED_TRACE("as made");

@@ -9,7 +9,7 @@ export CCACHE_MAXSIZE ?= 5G
 CMAKE_ARGS   ?=
 XVFB := xvfb-run -a -s "-screen 0 1920x1080x24"
 
-.PHONY: run test test-sanitize build build-sanitize deps clean fuzz install
+.PHONY: run test test-sanitize build build-sanitize deps clean fuzz install install-debug
 
 deps:
 	@bash scripts/install-deps
@@ -28,6 +28,10 @@ run: build
 PREFIX       ?= /usr/local
 install: build
 	cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The programs' debug information, for a debugger, under $(PREFIX)/lib/debug.
+install-debug: build
+	cmake --install $(BUILD) --prefix "$(PREFIX)" --component debug
 
 test: build
 	@bash scripts/run-tests $(BUILD) $(JOBS)

@@ -154,7 +154,7 @@ void GVPreferences::ReadPreferences()
 {
     m_mPrefDict.clear();
     mHasPrefDict = false;
-    if (!platform::pathForResource(QStringLiteral("PlayerDict"), QStringLiteral("plist")).isEmpty())
+    if (!platform::playerSettingsPath().isEmpty())
         ReadPreferencesPlayer();
     if (!mHasPrefDict)
         ReadPreferencesAnimora();
@@ -164,7 +164,7 @@ void GVPreferences::ReadPreferencesPlayer()
 {
     if (!platform::isPlayer())
         return;
-    const QString path = platform::pathForResource(QStringLiteral("PlayerDict"), QStringLiteral("plist"));
+    const QString path = platform::playerSettingsPath();
     if (path.isEmpty())
         return;
     QString error;

@@ -61,8 +61,9 @@ public:
     void InitVariables();
     // The player's settings when it has them, else the preferences file.
     void ReadPreferences();
-    // Player flavour only: the "prefDict" entry of the bundle's
-    // "PlayerDict.plist" becomes the dictionary. Nothing in the editor.
+    // Player flavour only: the "prefDict" entry of the player settings in
+    // force ("PlayerDict.plist" of the bundle, or of the made player it
+    // was handed) becomes the dictionary. Nothing in the editor.
     void ReadPreferencesPlayer();
     // Reads the preferences file (unless Option is held) and fills defaults.
     void ReadPreferencesAnimora();

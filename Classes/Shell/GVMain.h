@@ -262,6 +262,13 @@ public:
     // Hides the mouse cursor, when the player's settings ask for it.
     void ApplyPlayerSettings(const platform::Dict& playerDict, const QString& resourcesFolder,
                              const QString& applicationFolder);
+    // A made player's settings ("PlayerDict.plist" of its folder); nothing
+    // when the folder is none or its settings cannot be read.
+    static std::optional<platform::Dict> MadePlayerSettings(const QString& folder);
+    // A made player handed to the running player (a drop): the show it
+    // names opens, full screen when its settings ask, and plays. The
+    // player's own preferences stay.
+    bool PlayMadePlayer(const QString& folder, const platform::Dict& settings);
     // The player's file to open at launch from its settings, empty when none.
     static QString PlayerFileToOpen(const platform::Dict& playerDict, const QString& resourcesFolder,
                                     const QString& applicationFolder);

@@ -23,6 +23,7 @@
 #include "Platform/Paths.h"
 #include "Platform/PlayerFlavour.h"
 #include "Platform/PropertyList.h"
+#include "Platform/Resources.h"
 #include "Platform/UI/UiServices.h"
 #include "Platform/UndoManager.h"
 
@@ -287,6 +288,19 @@ bool GVMain::application(QObject*, const QString& openFile)
 {
     if (openFile.isEmpty())
         return false;
+    // The player handed a made player's folder plays what that player plays.
+    if (platform::isPlayer() && platform::isMadePlayerFolder(openFile)) {
+        if (const std::optional<platform::Dict> settings = MadePlayerSettings(openFile)) {
+            if (gLaunchFinished)
+                return PlayMadePlayer(openFile, *settings);
+            // Handed at launch, it runs as if it had been started itself
+            // (its preferences, its full screen), unless this player is a
+            // made one: its own settings win over anything it is handed.
+            if (platform::pathForResource(QStringLiteral("PlayerDict"), QStringLiteral("plist")).isEmpty())
+                platform::setPlayedApplicationFolder(openFile);
+            return true;
+        }
+    }
     if (!gLaunchFinished) {
         // Opened once the launch has finished, instead of a new document;
         // of several, the last one wins.

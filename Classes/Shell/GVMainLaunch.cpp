@@ -11,6 +11,7 @@
 #include "Classes/Shell/ANBackStageView.h"
 #include "Classes/Stage/GVGLView.h"
 #include "Classes/Shell/SingleInstance.h"
+#include "Classes/Shell/OpenAlerts.h"
 #include "Classes/Paths/PathCastClasses.h"
 #include "Platform/Tags.h"
 #include <QAbstractButton>
@@ -158,6 +159,35 @@ void GVMain::ApplyPlayerSettings(const platform::Dict& playerDict, const QString
         QGuiApplication::setOverrideCursor(Qt::BlankCursor);
     if (ApplicationOpenFile(file, gPlayerFullScreen, false) && m_mDocObj && m_mDocObj->mAnimationObj())
         m_mDocObj->mAnimationObj()->PlayStopMovie();
+}
+
+std::optional<platform::Dict> GVMain::MadePlayerSettings(const QString& folder)
+{
+    if (!platform::isMadePlayerFolder(folder))
+        return std::nullopt;
+    const std::optional<platform::Value> settings =
+        platform::plist::readFile(folder + QStringLiteral("/Contents/Resources/PlayerDict.plist"));
+    if (!settings || !settings->isDict())
+        return std::nullopt;
+    return settings->toDict();
+}
+
+bool GVMain::PlayMadePlayer(const QString& folder, const platform::Dict& settings)
+{
+    const QString file = PlayerFileToOpen(settings, folder + QStringLiteral("/Contents/Resources"), folder);
+    if (file.isEmpty()) {
+        platform::runAlert(platform::localized("The player names no animation to play:"), openalerts::DisplayName(folder),
+                           {platform::localized("OK")});
+        return false;
+    }
+    // Full screen as the made player opens, but not held there: the user
+    // was already playing other shows in this player, and Escape brings
+    // this one back to the window. The pointer stays too.
+    if (!ApplicationOpenFile(file, platform::dictGet(settings, QStringLiteral("fullScreen")).boolValue(), false))
+        return false;
+    if (ANAnimation* clock = m_mDocObj ? m_mDocObj->mAnimationObj() : nullptr; clock && !clock->mAnimationOn())
+        clock->PlayStopMovie();
+    return true;
 }
 
 QSizeF GVMain::launchStageSize() const

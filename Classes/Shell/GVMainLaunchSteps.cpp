@@ -444,7 +444,7 @@ void GVMain::LaunchSteps::OpenFirstDocument()
 void GVMain::LaunchSteps::OpenPlayerDocument(const QString& pending)
 {
     gPlayerFullScreen = false;
-    const QString settingsPath = platform::pathForResource(QStringLiteral("PlayerDict"), QStringLiteral("plist"));
+    const QString settingsPath = platform::playerSettingsPath();
     std::optional<platform::Value> settings;
     if (!settingsPath.isEmpty())
         settings = platform::plist::readFile(settingsPath);
@@ -453,5 +453,5 @@ void GVMain::LaunchSteps::OpenPlayerDocument(const QString& pending)
             m.application(nullptr, pending);
         return;
     }
-    m.ApplyPlayerSettings(settings->toDict(), platform::resourcesPath(), platform::applicationFolderPath());
+    m.ApplyPlayerSettings(settings->toDict(), platform::playedResourcesPath(), platform::playedApplicationFolder());
 }

@@ -3,6 +3,10 @@
 // "PlayerDict.plist" into the copy's resources and, when asked, embeds the
 // current document's folder as "EmbeddedAnimation".
 //
+// The new application is an AppDir, as the player it copies: AppRun at its
+// top, and beside it a desktop entry named after it and the icon the entry
+// names, so launchers and AppImage tools take it as it is.
+//
 // The new application replaces whatever is at the chosen path, so that
 // path is checked first: it may not be or hold the player it is copied
 // from, the editor, the document being embedded, the first animation, the
@@ -33,12 +37,16 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSaveFile>
 
 namespace {
 
 const QString kPlayerApplicationName = QStringLiteral("Animora Player.app");
 const QString kEmbeddedFolder = QStringLiteral("EmbeddedAnimation");
 const QString kEmbeddedFile = QStringLiteral("EmbeddedAnimation.anm");
+// The player's own entry, copied with it, is replaced by one for the new
+// player: one entry at the top, as AppImage tools want.
+const QString kDesktopEntryFile = QStringLiteral("animora-player.desktop");
 
 using platform::localized;
 
@@ -189,6 +197,46 @@ platform::Dict GVMainMakePlayer::PlayerSettingsDict(bool embedded, const QString
         settings[ANKeys::prefDict] = std::move(prefs);
     }
     return settings;
+}
+
+QByteArray GVMainMakePlayer::PlayerDesktopEntry(const QString& playerName)
+{
+    // A value of the entry: the format's escapes, and no other control
+    // character (a file name may hold any).
+    QString name;
+    for (const QChar c : playerName) {
+        switch (c.unicode()) {
+        case '\\':
+            name += QStringLiteral("\\\\");
+            break;
+        case '\n':
+            name += QStringLiteral("\\n");
+            break;
+        case '\t':
+            name += QStringLiteral("\\t");
+            break;
+        case '\r':
+            name += QStringLiteral("\\r");
+            break;
+        default:
+            if (c.unicode() >= 0x20 && c.unicode() != 0x7f)
+                name += c;
+        }
+    }
+    if (name.startsWith(QLatin1Char(' ')))
+        name.replace(0, 1, QStringLiteral("\\s"));
+    if (name.isEmpty())
+        name = localized("Animora Player");
+    const QString entry = QStringLiteral("[Desktop Entry]\n"
+                                         "Type=Application\n"
+                                         "Name=%1\n"
+                                         "Comment=%2\n"
+                                         "Icon=animora-player\n"
+                                         "Exec=AppRun\n"
+                                         "Terminal=false\n"
+                                         "Categories=Graphics;3DGraphics;Viewer;\n")
+                              .arg(name, localized("An Animora presentation"));
+    return entry.toUtf8();
 }
 
 // ---------------------------------------------------------------------------
@@ -342,6 +390,14 @@ void GVMainMakePlayer::MakePlayer()
         || !platform::plist::writeFile(resources + QStringLiteral("/PlayerDict.plist"), platform::Value(settings), &error)) {
         fileops::removeItem(chosen);
         makePlayerAlert(localized("Cannot save the user's choices to the Player."));
+        return;
+    }
+    // Its name on the desktop.
+    QSaveFile entry(chosen + QLatin1Char('/') + kDesktopEntryFile);
+    if (!entry.open(QIODevice::WriteOnly) || entry.write(PlayerDesktopEntry(QFileInfo(chosen).completeBaseName())) < 0
+        || !entry.commit()) {
+        fileops::removeItem(chosen);
+        makePlayerAlert(localized("Cannot create the Animora Player."));
         return;
     }
     if (!embed)

@@ -44,6 +44,9 @@ public:
     void setEditorApplicationFolder(const QString& folder) { mEditorApplicationFolder = folder; }
     QString EditorApplicationFolder() const;
     QString PlayerApplicationPath() const;
+    // The desktop entry at the top of a made player's folder, named after
+    // the player (its folder is an AppDir: AppRun starts it).
+    static QByteArray PlayerDesktopEntry(const QString& playerName);
     // The settings dictionary a player is made with.
     platform::Dict PlayerSettingsDict(bool embedded, const QString& firstAnimationPath, bool fullScreen,
                                       bool hideMouseCursor) const;

@@ -153,8 +153,7 @@ void GVGLView::init(bool multiple)
     // dropped documents only, and nothing when it runs with its settings
     // file (a made player shows one animation).
     const bool player = platform::isPlayer();
-    const bool playerSettings =
-        player && !platform::pathForResource(QStringLiteral("PlayerDict"), QStringLiteral("plist")).isEmpty();
+    const bool playerSettings = player && !platform::playerSettingsPath().isEmpty();
     m_mAllowDragAnmFilesOnly = player && !playerSettings;
     setAcceptDrops(!playerSettings);
     setMinimumSize(1, 1);

@@ -4,8 +4,8 @@
 // object becomes that face's texture (with Option held, the stage
 // background's picture); a colour colours the face under the pointer or
 // becomes the background colour; surfaces dragged from the inspector split
-// the current mesh. The player opens a dropped document and takes nothing
-// else.
+// the current mesh. The player opens a dropped document (or plays a
+// dropped made player) and takes nothing else.
 //
 // Still missing: tracks dragged from a music library (no Linux desktop
 // offers such a drag).
@@ -27,6 +27,7 @@
 #include "Platform/Localization.h"
 #include "Platform/Media/MovieReader.h"
 #include "Platform/PlayerFlavour.h"
+#include "Platform/Resources.h"
 #include "Platform/UI/InputMapping.h"
 
 #include <QApplication>
@@ -72,10 +73,13 @@ bool offersSomethingToDrop(const QMimeData* data)
     return data && (data->hasUrls() || data->hasColor() || offersSurfaces(data));
 }
 
+// A document, or a made player whose show the player plays.
 bool isDocumentDrop(const QMimeData* data)
 {
     const QStringList paths = droppedFiles(data);
-    return !paths.isEmpty() && QFileInfo(paths.first()).suffix().compare(QLatin1String("anm"), Qt::CaseInsensitive) == 0;
+    return !paths.isEmpty()
+        && (QFileInfo(paths.first()).suffix().compare(QLatin1String("anm"), Qt::CaseInsensitive) == 0
+            || platform::isMadePlayerFolder(paths.first()));
 }
 
 bool dropsRefused()

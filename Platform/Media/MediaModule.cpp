@@ -21,8 +21,14 @@ void* mediaModuleFunction(const QString& file, const char* symbol, QString* erro
     std::lock_guard<std::mutex> lock(mutex);
     auto it = modules.find(file);
     if (it == modules.end()) {
-        // Beside the real executable, whatever link started it.
-        const QString path = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + QLatin1Char('/') + file;
+        // Beside the real executable, whatever link started it; a copy of
+        // the program at the top of its application folder (the AppRun
+        // link copied as a file) finds them in the folder's Contents/Linux.
+        const QString folder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+        QString path = folder + QLatin1Char('/') + file;
+        if (const QString inApplication = folder + QStringLiteral("/Contents/Linux/") + file;
+            !QFileInfo::exists(path) && QFileInfo::exists(inApplication))
+            path = inApplication;
         Opened opened;
         opened.handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
         if (!opened.handle) {

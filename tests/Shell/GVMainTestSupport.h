@@ -7,6 +7,7 @@
 #include "Classes/Shell/GVMain.h"
 #include "Platform/Paths.h"
 #include "Platform/PlayerFlavour.h"
+#include "Platform/Resources.h"
 
 #include <QApplication>
 #include <QFile>
@@ -46,6 +47,7 @@ inline void resetShellState()
     gLaunchFinished = false;
     gPlayerSettingsOn = false;
     gPlayerFullScreen = false;
+    platform::setPlayedApplicationFolder(QString());
 }
 
 // A few passes of the event loop, for what events queue in turn.

@@ -7,6 +7,7 @@
 // moved, and no installed file names the build or the first prefix. Make
 // Player copies the installed player, and the player it makes runs.
 #include "tests/Shell/FileCommandsTestSupport.h"
+#include "tests/Shell/LaunchedPrograms.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -18,8 +19,6 @@
 #include <QRegularExpression>
 #include <QThread>
 
-#include <xcb/xcb.h>
-
 #include <cstring>
 #include <unistd.h>
 #include <optional>
@@ -28,112 +27,8 @@ using namespace filetest;
 
 namespace {
 
-// ---- windows of other processes on the test's display -------------------------
-
-// Its own connection to the display: finds the shown windows a process
-// made (by the _NET_WM_PID Qt sets) with their UTF-8 titles, and asks one
-// to close as a window manager's close button does (WM_DELETE_WINDOW).
-class DisplayWindows {
-public:
-    DisplayWindows() : mConnection(xcb_connect(nullptr, nullptr)) {}
-    ~DisplayWindows() { xcb_disconnect(mConnection); }
-    DisplayWindows(const DisplayWindows&) = delete;
-    DisplayWindows& operator=(const DisplayWindows&) = delete;
-
-    bool connected() const { return xcb_connection_has_error(mConnection) == 0; }
-
-    struct Window {
-        xcb_window_t id = 0;
-        QString title;
-    };
-    std::vector<Window> shownWindowsOf(qint64 pid)
-    {
-        std::vector<Window> found;
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(mConnection)).data->root;
-        collect(root, quint32(pid), found, 0);
-        return found;
-    }
-
-    void askToClose(xcb_window_t window)
-    {
-        xcb_client_message_event_t event;
-        std::memset(&event, 0, sizeof event);
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = window;
-        event.type = atom("WM_PROTOCOLS");
-        event.data.data32[0] = atom("WM_DELETE_WINDOW");
-        event.data.data32[1] = XCB_CURRENT_TIME;
-        xcb_send_event(mConnection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
-        xcb_flush(mConnection);
-    }
-
-private:
-    xcb_atom_t atom(const char* name)
-    {
-        xcb_intern_atom_reply_t* reply =
-            xcb_intern_atom_reply(mConnection, xcb_intern_atom(mConnection, 0, uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-        return value;
-    }
-    QByteArray property(xcb_window_t window, const char* name)
-    {
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            mConnection, xcb_get_property(mConnection, 0, window, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
-            nullptr);
-        QByteArray value;
-        if (reply)
-            value = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
-                               xcb_get_property_value_length(reply));
-        std::free(reply);
-        return value;
-    }
-    bool shown(xcb_window_t window)
-    {
-        xcb_get_window_attributes_reply_t* reply =
-            xcb_get_window_attributes_reply(mConnection, xcb_get_window_attributes(mConnection, window), nullptr);
-        const bool viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
-        std::free(reply);
-        return viewable;
-    }
-    void collect(xcb_window_t window, quint32 pid, std::vector<Window>& found, int depth)
-    {
-        const QByteArray owner = property(window, "_NET_WM_PID");
-        if (owner.size() == 4) {
-            quint32 value = 0;
-            std::memcpy(&value, owner.constData(), 4);
-            if (value == pid && shown(window))
-                found.push_back({window, QString::fromUtf8(property(window, "_NET_WM_NAME"))});
-        }
-        if (depth > 3)
-            return;
-        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(mConnection, xcb_query_tree(mConnection, window), nullptr);
-        if (!tree)
-            return;
-        const xcb_window_t* children = xcb_query_tree_children(tree);
-        const std::vector<xcb_window_t> list(children, children + xcb_query_tree_children_length(tree));
-        std::free(tree);
-        for (xcb_window_t child : list)
-            collect(child, pid, found, depth + 1);
-    }
-
-    xcb_connection_t* mConnection;
-};
-
-// ---- the prefix and the desktop's view of it ----------------------------------
-
-// A launched program, ended when the test no longer needs it.
-struct RunningProgram {
-    QProcess process;
-    ~RunningProgram()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-};
+using launched::DisplayWindows;
+using launched::RunningProgram;
 
 struct Finished {
     int exitCode = -1;
@@ -464,6 +359,44 @@ TEST_F(InstallTest, TheInstalledProgramsRunFromThePrefixAndStillAfterItMoves)
     const QString madePlayer = startAndClose(moved, {made + QStringLiteral("/AppRun")}, QStringLiteral("Show Player"), {});
     EXPECT_EQ(madePlayer.toStdString(),
               QFileInfo(made + QStringLiteral("/Contents/Linux/animora-player")).canonicalFilePath().toStdString());
+
+    // No installed program or module carries debug information, and so no
+    // player made from them: it weighs little more than its show. (The
+    // sanitizer builds keep theirs in the programs: their reports read it.)
+    if (testsupport::kAddressSanitized)
+        return;
+    const qint64 beyondShow =
+        launched::folderBytes(made) - launched::folderBytes(made + QStringLiteral("/Contents/Resources/EmbeddedAnimation"));
+    EXPECT_LE(beyondShow, 15 * 1024 * 1024);
+    const QStringList programs = launched::elfFilesIn(moved);
+    EXPECT_EQ(programs.size(), 7) << qPrintable(programs.join(QLatin1Char('\n')));
+    const bool debugInfoBuilt = !QDir(testsupport::buildFolder() + QStringLiteral("/debug/.build-id")).isEmpty();
+    // It installs apart on request, where debuggers look it up by each
+    // program's build id.
+    const QString debugPrefix = mScratch.file("debug-prefix");
+    const Finished debugInstall =
+        run(mScratch.path(), mTools[QStringLiteral("cmake")],
+            {QStringLiteral("--install"), testsupport::buildFolder(), QStringLiteral("--prefix"), debugPrefix,
+             QStringLiteral("--component"), QStringLiteral("debug")},
+            QProcessEnvironment::systemEnvironment());
+    ASSERT_EQ(debugInstall.exitCode, 0) << qPrintable(debugInstall.output);
+    EXPECT_FALSE(QFileInfo::exists(moved + QStringLiteral("/lib/debug"))) << "installed by default";
+    for (const QString& program : programs) {
+        const launched::ElfSections sections = launched::elfSections(program);
+        ASSERT_TRUE(sections.elf) << qPrintable(program);
+        EXPECT_EQ(sections.names.filter(QRegularExpression(QStringLiteral("^\\.debug_"))).join(QLatin1Char(' ')).toStdString(), "")
+            << qPrintable(program);
+        if (!debugInfoBuilt)
+            continue;
+        EXPECT_TRUE(sections.names.contains(QStringLiteral(".gnu_debuglink"))) << qPrintable(program);
+        const QByteArray id = sections.buildId.toHex();
+        ASSERT_GE(id.size(), 4) << qPrintable(program);
+        const QString debugFile = debugPrefix + QStringLiteral("/lib/debug/.build-id/%1/%2.debug")
+                                                    .arg(QString::fromLatin1(id.left(2)), QString::fromLatin1(id.mid(2)));
+        const launched::ElfSections debug = launched::elfSections(debugFile);
+        EXPECT_TRUE(debug.names.contains(QStringLiteral(".debug_line"))) << qPrintable(program) << ": " << qPrintable(debugFile);
+        EXPECT_EQ(debug.buildId, sections.buildId) << qPrintable(debugFile);
+    }
 }
 
 } // namespace

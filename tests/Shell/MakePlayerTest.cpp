@@ -1,6 +1,7 @@
 #include "tests/Shell/FileCommandsTestSupport.h"
 
 #include "Classes/Document/GVPreferences.h"
+#include "Classes/Shell/GVMainMakePlayer.h"
 #include "Platform/PlayerFlavour.h"
 #include "Platform/Resources.h"
 
@@ -8,6 +9,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QProcess>
+#include <QStandardPaths>
 
 using namespace filetest;
 using platform::Dict;
@@ -284,6 +287,39 @@ TEST_F(MakePlayerTest, AnExistingPlayerIsReplacedAndTheOldOneGoesToTheTrash)
     EXPECT_FALSE(QFileInfo::exists(app + QStringLiteral("/old-marker")));
     EXPECT_TRUE(platform::dictGet(settingsOf(app), QStringLiteral("embeddedAnimation")).boolValue());
     EXPECT_TRUE(QFileInfo::exists(trashFiles() + QStringLiteral("/Show Player.app/old-marker")));
+}
+
+// The made player's desktop entry is named after it, whatever its file
+// name holds; each entry validates.
+TEST_F(MakePlayerTest, ThePlayersDesktopEntryNamesItWhateverItsNameHolds)
+{
+    const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    ASSERT_FALSE(validator.isEmpty());
+    const struct {
+        QString name;
+        QString expected;
+    } cases[] = {
+        {QStringLiteral("Show Player"), QStringLiteral("Show Player")},
+        {QStringLiteral("Back\\slash"), QStringLiteral("Back\\\\slash")},
+        {QStringLiteral("Two\nlines\tand\rtab"), QStringLiteral("Two\\nlines\\tand\\rtab")},
+        {QStringLiteral(" Lead\x01" "bell\x7f"), QStringLiteral("\\sLeadbell")},
+        {QStringLiteral("Caf\u00e9 \u2014 %1 %2"), QStringLiteral("Caf\u00e9 \u2014 %1 %2")},
+        {QString(), QStringLiteral("Animora Player")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QByteArray entry = GVMainMakePlayer::PlayerDesktopEntry(c.name);
+        EXPECT_TRUE(QString::fromUtf8(entry).split(QLatin1Char('\n')).contains(QStringLiteral("Name=") + c.expected))
+            << entry.toStdString();
+        const QString file = mScratch.file("entry.desktop");
+        testsupport::writeFile(file, entry);
+        QProcess validate;
+        validate.setProcessChannelMode(QProcess::MergedChannels);
+        validate.start(validator, {file});
+        ASSERT_TRUE(validate.waitForFinished(30000));
+        EXPECT_EQ(validate.exitCode(), 0);
+        EXPECT_EQ(validate.readAll().trimmed().toStdString(), "");
+    }
 }
 
 TEST_F(MakePlayerTest, AFailureAfterTheCopyLeavesNoHalfMadePlayer)

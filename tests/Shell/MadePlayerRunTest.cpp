@@ -1,0 +1,359 @@
+// A made player as the person it is handed starts it: made through File >
+// Make Player from the build's editor, copied elsewhere (links kept, or
+// followed as an archive does), then started by its AppRun or given to the
+// player on the command line, each a real process under a window manager,
+// playing its show. Its folder is a complete AppDir. Handed to a running
+// player by a drop, or at launch, the player plays it too.
+#include "tests/Shell/FileCommandsTestSupport.h"
+#include "tests/Shell/LaunchedPrograms.h"
+
+#include "Classes/Document/ANSpriteAnimation.h"
+#include "Classes/Document/GVSprite.h"
+#include "Classes/Shell/GVStageWindow.h"
+#include "Classes/Stage/GVGLView.h"
+#include "Platform/Resources.h"
+#include "tests/Platform/Media/SyntheticMedia.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDropEvent>
+#include <QImageReader>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProcess>
+#include <QSet>
+#include <QUrl>
+
+#include <optional>
+
+using namespace filetest;
+using launched::DisplayWindows;
+using launched::RunningProgram;
+
+namespace {
+
+constexpr qint64 kMadePlayerBudget = 15 * 1024 * 1024;
+
+class MadePlayerRunTest : public FileCommandsFixture {
+protected:
+    void SetUp() override
+    {
+        FileCommandsFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        // The player the build laid out beside its editor is the one copied.
+        mMain->makePlayer().setEditorApplicationFolder(testsupport::buildFolder() + QStringLiteral("/Animora.app"));
+    }
+
+    // A saved show whose cube turns and travels over its whole length;
+    // with a sound, the player loads its sound output module as it plays.
+    QString movingShow(const QString& folder, bool withSound = false)
+    {
+        const std::vector<GVTreeNode*> before = children();
+        trigger(4003); // Objects > Cube
+        GVTreeNode* cube = added(before);
+        EXPECT_NE(cube, nullptr);
+        if (!cube)
+            return QString();
+        ANSpriteAnimation* p = cube->mSpriteOfItem()->mParams();
+        for (const auto& [channel, first, last] : {std::tuple{0, -150.0f, 150.0f}, std::tuple{4, 0.0f, 330.0f}}) {
+            p->AddKeyFrameToAxis(channel, 0, first, true);
+            p->AddKeyFrameToAxis(channel, 299, last, true);
+        }
+        doc()->setMEndTime(299);
+        const QString saved = saveAsNamed(folder);
+        if (withSound) {
+            // Kept where it is (not copied into the show's folder), which
+            // it outlives.
+            mMain->oPrefObj()->mPrefDict()[QStringLiteral("importFileMode")] = 1;
+            const QString tone = mScratch.file("tone.wav");
+            EXPECT_TRUE(mediatest::writeWav(tone, 8000, 2, 10.0));
+            mMain->oSpritesObj()->SelectSprite(nullptr, false);
+            EXPECT_TRUE(doc()->ImportDraggedFiles({tone}, QPointF(0, 0)));
+            EXPECT_TRUE(mMain->SaveTheFile());
+        }
+        return saved;
+    }
+    // File > Make Player, answered as the user chooses; the made folder.
+    QString makePlayer(const QString& answer, bool embed, const QString& firstAnimation, bool fullScreen)
+    {
+        mMain->oPlayerEmbedAnimation()->button(embed ? 1 : 0)->setChecked(true);
+        mMain->oPlayerFirstAnimationPath()->setText(firstAnimation);
+        mMain->oPlayerFullScreen()->setChecked(fullScreen);
+        mMain->oPlayerHideMouseCursor()->setChecked(false);
+        mUi->savePanelAnswers.push_back(answer);
+        mMain->MakePlayer(nullptr);
+        EXPECT_TRUE(mUi->alerts.empty()) << qPrintable(mUi->alerts.empty() ? QString() : mUi->alerts[0].message);
+        return answer + QStringLiteral(".app");
+    }
+    static bool copy(const QStringList& arguments)
+    {
+        QProcess cp;
+        cp.setProcessChannelMode(QProcess::MergedChannels);
+        cp.start(QStringLiteral("cp"), arguments);
+        const bool done = cp.waitForFinished(60000) && cp.exitStatus() == QProcess::NormalExit && cp.exitCode() == 0;
+        EXPECT_TRUE(done) << "cp " << qPrintable(arguments.join(QLatin1Char(' '))) << ": " << cp.readAll().toStdString();
+        return done;
+    }
+
+    // Starts the program, finds its window (its title starting with
+    // `title`, or covering the screen), and expects what it shows to keep
+    // moving: three different pictures in a row, where a still show would
+    // settle on one. A window of its own is then closed as the window
+    // manager's close button does, and the program ends cleanly; a player
+    // held full screen is ended by the test.
+    void expectPlaying(const QStringList& argv, const QString& title, bool fullScreen)
+    {
+        DisplayWindows display;
+        ASSERT_TRUE(display.connected());
+        RunningProgram running;
+        running.process.setWorkingDirectory(mScratch.path());
+        running.process.setProcessChannelMode(QProcess::MergedChannels);
+        running.process.start(argv.value(0), argv.mid(1));
+        ASSERT_TRUE(running.process.waitForStarted(10000)) << qPrintable(argv.value(0));
+        const qint64 pid = running.process.processId();
+
+        std::optional<DisplayWindows::Window> window;
+        QStringList seen;
+        QDeadlineTimer deadline(60000);
+        while (!window && !deadline.hasExpired() && !running.process.waitForFinished(100)) {
+            seen.clear();
+            for (const DisplayWindows::Window& w : display.shownWindowsOf(pid)) {
+                const QRect place = display.geometry(w.id);
+                seen << QStringLiteral("\"%1\" at %2,%3 %4x%5")
+                            .arg(w.title)
+                            .arg(place.x())
+                            .arg(place.y())
+                            .arg(place.width())
+                            .arg(place.height());
+                if (fullScreen ? place == display.screen() : w.title.startsWith(title))
+                    window = w;
+            }
+        }
+        ASSERT_TRUE(window.has_value()) << "no window " << (fullScreen ? "covering the screen" : "titled ")
+                                        << qPrintable(title) << "; shown: " << qPrintable(seen.join(QStringLiteral(", ")))
+                                        << "; output:\n"
+                                        << running.process.readAll().toStdString();
+
+        QImage last = display.grab(window->id);
+        int changes = 0;
+        QSet<QRgb> colours;
+        QDeadlineTimer playing(30000);
+        while (changes < 3 && !playing.hasExpired() && !running.process.waitForFinished(100)) {
+            const QImage now = display.grab(window->id);
+            if (!now.isNull() && now != last) {
+                ++changes;
+                last = now;
+            }
+        }
+        for (int y = 0; y < last.height(); y += 7)
+            for (int x = 0; x < last.width(); x += 7)
+                colours.insert(last.pixel(x, y));
+        EXPECT_EQ(changes, 3) << "the show does not play";
+        EXPECT_GT(colours.size(), 2) << "nothing is drawn";
+        // Everything it loads at first use (the sound output) is found.
+        const QByteArray output = running.process.readAll();
+        EXPECT_FALSE(output.contains("could not be loaded")) << output.toStdString();
+        if (fullScreen)
+            return;
+        display.askToClose(window->id);
+        EXPECT_TRUE(running.process.waitForFinished(60000)) << "did not quit";
+        EXPECT_EQ(running.process.exitStatus(), QProcess::NormalExit) << running.process.readAll().toStdString();
+        EXPECT_EQ(running.process.exitCode(), 0) << running.process.readAll().toStdString();
+    }
+
+    // The AppDir at the top of a made folder: AppRun starts the player, the
+    // one desktop entry validates, names the player and the icon beside it.
+    void expectAppDir(const QString& folder, const QString& name)
+    {
+        EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/AppRun")).isExecutable());
+        const QStringList entries = QDir(folder).entryList({QStringLiteral("*.desktop")}, QDir::Files);
+        ASSERT_EQ(entries.size(), 1) << qPrintable(entries.join(QLatin1Char(' ')));
+        const QString entry = folder + QLatin1Char('/') + entries[0];
+        QProcess validate;
+        validate.setProcessChannelMode(QProcess::MergedChannels);
+        validate.start(QStringLiteral("desktop-file-validate"), {entry});
+        ASSERT_TRUE(validate.waitForFinished(30000));
+        EXPECT_EQ(validate.exitCode(), 0);
+        EXPECT_EQ(validate.readAll().trimmed().toStdString(), "");
+        std::map<QString, QString> keys;
+        for (const QString& line : QString::fromUtf8(testsupport::readFile(entry)).split(QLatin1Char('\n')))
+            if (const qsizetype equals = line.indexOf(QLatin1Char('=')); equals > 0)
+                keys[line.left(equals)] = line.mid(equals + 1);
+        EXPECT_EQ(keys[QStringLiteral("Name")], name);
+        EXPECT_EQ(keys[QStringLiteral("Exec")], QStringLiteral("AppRun"));
+        for (const QString& icon : {folder + QLatin1Char('/') + keys[QStringLiteral("Icon")] + QStringLiteral(".png"),
+                                    folder + QStringLiteral("/.DirIcon")}) {
+            QImageReader reader(icon);
+            EXPECT_EQ(reader.format(), QByteArray("png")) << qPrintable(icon);
+            EXPECT_GE(reader.size().width(), 128) << qPrintable(icon);
+        }
+    }
+
+    // The editor goes; a player starts in this process.
+    void relaunchAsPlayer(std::function<void(GVMain&)> beforeDidFinish = {})
+    {
+        mMain->SetDocumentState(QString(), false, false, false);
+        mMain.reset();
+        shelltest::resetShellState();
+        platform::setPlayer(true);
+        mBeforeDidFinish = std::move(beforeDidFinish);
+        launch();
+        mBeforeDidFinish = {};
+    }
+};
+
+TEST_F(MadePlayerRunTest, AMadePlayerCopiedElsewhereStartsByItsAppRunAndThroughThePlayer)
+{
+    testsupport::ScopedWindowManager manager;
+    ASSERT_TRUE(manager.running());
+    ASSERT_FALSE(movingShow(mScratch.file("docs/Show"), true).isEmpty());
+    const QString made = makePlayer(mScratch.file("made/Show Player"), true, QString(), false);
+    {
+        SCOPED_TRACE("as made");
+        expectAppDir(made, QStringLiteral("Show Player"));
+    }
+    // It weighs little more than its show.
+    if (!testsupport::kAddressSanitized) {
+        EXPECT_LE(launched::folderBytes(made)
+                      - launched::folderBytes(made + QStringLiteral("/Contents/Resources/EmbeddedAnimation")),
+                  kMadePlayerBudget);
+    }
+
+    // Handed on: copied as it is, and by a copy that followed its links
+    // (AppRun then is a copy of the program); the made folder goes.
+    QDir().mkpath(mScratch.file("copies/kept"));
+    QDir().mkpath(mScratch.file("copies/followed"));
+    ASSERT_TRUE(copy({QStringLiteral("-r"), made, mScratch.file("copies/kept/")}));
+    ASSERT_TRUE(copy({QStringLiteral("-rL"), made, mScratch.file("copies/followed/")}));
+    ASSERT_TRUE(QDir(mScratch.file("made")).removeRecursively());
+    const QString kept = mScratch.file("copies/kept/Show Player.app");
+    const QString followed = mScratch.file("copies/followed/Show Player.app");
+    EXPECT_TRUE(QFileInfo(kept + QStringLiteral("/AppRun")).isSymLink());
+    EXPECT_FALSE(QFileInfo(followed + QStringLiteral("/AppRun")).isSymLink());
+    for (const QString& folder : {kept, followed}) {
+        SCOPED_TRACE(folder.toStdString());
+        expectAppDir(folder, QStringLiteral("Show Player"));
+    }
+
+    const struct {
+        const char* how;
+        QStringList argv;
+    } starts[] = {
+        {"its AppRun", {kept + QStringLiteral("/AppRun")}},
+        {"the AppRun a copy followed", {followed + QStringLiteral("/AppRun")}},
+        {"the player given its folder", {testsupport::playerProgram(), kept}},
+    };
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.how);
+        expectPlaying(start.argv, QStringLiteral("Show Player"), false);
+    }
+}
+
+// A player that opens its first animation beside it, full screen: the
+// folder holding both is copied, and the copy plays its own animation.
+TEST_F(MadePlayerRunTest, AFirstAnimationPlayerPlaysTheAnimationBesideItsCopyFullScreen)
+{
+    testsupport::ScopedWindowManager manager;
+    ASSERT_TRUE(manager.running());
+    const QString show = movingShow(mScratch.file("kiosk/shows/Intro"));
+    ASSERT_FALSE(show.isEmpty());
+    makePlayer(mScratch.file("kiosk/Kiosk"), false, show, true);
+    ASSERT_TRUE(copy({QStringLiteral("-r"), mScratch.file("kiosk"), mScratch.file("elsewhere")}));
+    ASSERT_TRUE(QDir(mScratch.file("kiosk")).removeRecursively());
+    expectPlaying({testsupport::playerProgram(), mScratch.file("elsewhere/Kiosk.app")}, QString(), true);
+}
+
+// Handed at launch (the command line), a made player runs as it would run
+// itself: its settings and preferences are in force, its show opens and
+// plays. A made player keeps to its own settings whatever it is handed.
+TEST_F(MadePlayerRunTest, HandedAtLaunchThePlayerRunsAsTheMadePlayer)
+{
+    ASSERT_FALSE(movingShow(mScratch.file("docs/Show")).isEmpty());
+    // A preference of the editor's, carried in the made player's settings.
+    mMain->oPrefObj()->mPrefDict()[QStringLiteral("madePlayerRunTestMark")] = QStringLiteral("carried");
+    const QString made = makePlayer(mScratch.file("made/Show Player"), true, QString(), false);
+    relaunchAsPlayer([&](GVMain& main) { EXPECT_TRUE(main.application(nullptr, made)); });
+
+    EXPECT_TRUE(gPlayerSettingsOn);
+    EXPECT_EQ(mMain->DocumentFile(), made + QStringLiteral("/Contents/Resources/EmbeddedAnimation/EmbeddedAnimation.anm"));
+    EXPECT_EQ(mMain->oStageWindow()->windowTitle(), QStringLiteral("Show Player"));
+    EXPECT_TRUE(mMain->mDocObj()->mAnimationObj()->mAnimationOn());
+    EXPECT_EQ(platform::dictGet(mMain->oPrefObj()->mPrefDict(), QStringLiteral("madePlayerRunTestMark")).toString(),
+              QStringLiteral("carried"));
+    EXPECT_TRUE(mUi->alerts.empty());
+
+    // A made player of its own: what it is handed is not opened.
+    const QString other = mScratch.file("made/Other.app");
+    ASSERT_TRUE(copy({QStringLiteral("-r"), made, other}));
+    platform::setPlayedApplicationFolder(QString());
+    platform::setResourcesPathOverride(made + QStringLiteral("/Contents/Resources"));
+    relaunchAsPlayer([&](GVMain& main) { main.application(nullptr, other); });
+    platform::setResourcesPathOverride(testsupport::sourceResourcesPath());
+    EXPECT_EQ(platform::playedApplicationFolder(), platform::applicationFolderPath());
+    EXPECT_EQ(mMain->oStageWindow()->windowTitle(), QStringLiteral("Show Player"));
+}
+
+// Dropped on a running player's stage, a made player's show opens and
+// plays in that player, which keeps its own settings (not held full
+// screen). One whose animation is missing is refused with an alert and
+// the show on the stage stays.
+TEST_F(MadePlayerRunTest, DroppedOnThePlayerItsShowOpensAndPlays)
+{
+    const QString show = movingShow(mScratch.file("out/shows/Intro"));
+    ASSERT_FALSE(show.isEmpty());
+    const QString embedded = makePlayer(mScratch.file("out/Embedded"), true, QString(), false);
+    const QString first = makePlayer(mScratch.file("out/First"), false, show, false);
+    QDir().mkpath(mScratch.file("alone"));
+    const QString alone = mScratch.file("alone/First.app");
+    ASSERT_TRUE(copy({QStringLiteral("-r"), first, alone}));
+    relaunchAsPlayer();
+    ASSERT_FALSE(gPlayerSettingsOn);
+    GVGLView* view = mMain->renderingView();
+    ASSERT_NE(view, nullptr);
+    mMain->oStageWindow()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(mMain->oStageWindow()));
+
+    const auto drop = [&](const QString& folder) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(folder)});
+        const QPoint at = view->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &dropped);
+        QApplication::processEvents();
+        return true;
+    };
+    const struct {
+        QString folder;
+        QString opens;
+        QString title;
+    } cases[] = {
+        {embedded, embedded + QStringLiteral("/Contents/Resources/EmbeddedAnimation/EmbeddedAnimation.anm"),
+         QStringLiteral("Embedded")},
+        {first, show, QStringLiteral("Intro")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        if (ANAnimation* clock = mMain->mDocObj()->mAnimationObj(); clock->mAnimationOn())
+            clock->PlayStopMovie();
+        ASSERT_TRUE(drop(c.folder));
+        EXPECT_EQ(mMain->DocumentFile(), c.opens);
+        EXPECT_EQ(mMain->oStageWindow()->windowTitle(), c.title);
+        EXPECT_TRUE(mMain->mDocObj()->mAnimationObj()->mAnimationOn());
+        EXPECT_FALSE(gPlayerSettingsOn);
+        EXPECT_TRUE(mUi->alerts.empty());
+    }
+
+    // Its first animation is not beside this copy.
+    mUi->expectAlerts(1);
+    ASSERT_TRUE(drop(alone));
+    EXPECT_EQ(mUi->alerts.size(), 1u);
+    EXPECT_EQ(mMain->DocumentFile(), show);
+}
+
+} // namespace

@@ -15,6 +15,7 @@
 #include "Platform/Localization.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -225,9 +226,18 @@ GVTreeNode* GVObjectFactory::NewSong(const QString& path)
         return nullptr;
     // A sound that cannot be played makes no new object (a document's
     // sound whose file went keeps its object, silent).
-    const QString canonical = QFileInfo(path).canonicalFilePath();
+    // A sound copied into the document's folder comes as a name relative
+    // to that folder, as the cast stores it.
+    QString absolute = path;
+    if (QFileInfo(path).isRelative()) {
+        const QString folder = documentFolder();
+        if (folder.isEmpty())
+            return nullptr;
+        absolute = QDir(folder).filePath(path);
+    }
+    const QString canonical = QFileInfo(absolute).canonicalFilePath();
     QString why;
-    if (!GVGLSong::OpenPlayer(canonical.isEmpty() ? path : canonical, &why)) {
+    if (!GVGLSong::OpenPlayer(canonical.isEmpty() ? absolute : canonical, &why)) {
         qWarning().noquote() << QStringLiteral("The sound %1 cannot be played:").arg(path) << why;
         return nullptr;
     }

@@ -362,8 +362,20 @@ TEST_F(MediaFactoryTest, SoundsLastTheirLengthRoundedUp)
         EXPECT_EQ(time.size(), 2u);
         EXPECT_EQ(time.at("kTimeGenVolu").doubleValue(), 255.0);
     }
+    // A sound copied into the document's folder comes as a name relative to
+    // it, which the object keeps (the editor's import test checks its length).
+    const QString copied = QDir(docFolder()).filePath(QStringLiteral("copied.wav"));
+    {
+        QFile out(copied);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(wavBytes(8000, 16000));
+    }
+    GVTreeNode* relative = step([&] { return mFactory->NewSong(QStringLiteral("copied.wav")); });
+    ASSERT_NE(relative, nullptr);
+    EXPECT_EQ(cast(lastDict())["songPath"].toString(), QStringLiteral("copied.wav"));
     // A sound that cannot be read makes no object.
     const int before = root()->numberOfChildren();
+    EXPECT_EQ(mFactory->NewSong(QStringLiteral("missing.wav")), nullptr);
     EXPECT_EQ(mFactory->NewSong(file("broken.wav", "RIFF....")), nullptr);
     EXPECT_EQ(mFactory->NewSong(QString()), nullptr);
     EXPECT_EQ(root()->numberOfChildren(), before);

@@ -3,7 +3,9 @@
 // the arrow (the pen for a path); commands still missing stay off.
 #include "tests/Shell/FileCommandsTestSupport.h"
 
+#include "Classes/Document/ANMenuTags.h"
 #include "Classes/Document/ANUndo.h"
+#include "Classes/Document/GVPreferences.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Objects/GVGLObject.h"
@@ -12,10 +14,13 @@
 #include "Classes/Timeline/GVSprites.h"
 #include "Platform/Tags.h"
 #include "Platform/UndoManager.h"
+#include "tests/Platform/Media/SyntheticMedia.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -137,4 +142,26 @@ TEST_F(ObjectsMenuTest, PaletteButtonsMakeTheirObjectAndMissingCommandsStayOff)
     trigger(ANMenuTags::kTagNewLettering);
     EXPECT_EQ(mUi->beeps, beeps + 1);
     EXPECT_EQ(root()->numberOfChildren(), before + 2);
+}
+
+// Objects › Import Audio File into a saved document, as the preferences
+// start (media copied into the document's folder): the sound arrives under
+// a name relative to that folder and its sprite lasts as long as it plays.
+TEST_F(ObjectsMenuTest, ImportAudioFileCopiesTheSoundIntoTheDocumentAndAddsItsSprite)
+{
+    ASSERT_EQ(mMain->oPrefObj()->mPrefDict()[QStringLiteral("importFileMode")].intValue(), 0);
+    const QString saved = saveAsNamed(mScratch.file("Show"));
+    ASSERT_FALSE(saved.isEmpty());
+    const QString tone = mScratch.file("tone.wav");
+    ASSERT_TRUE(mediatest::writeWav(tone, 8000, 1, 2.0));
+    mUi->openPanelAnswers.push_back({tone});
+    const std::vector<GVTreeNode*> before = children();
+    trigger(ANMenuTags::kTagImportAudio, true);
+    GVTreeNode* item = added(before);
+    ASSERT_NE(item, nullptr) << "no sound sprite was added";
+    GVGLObject* song = item->mSpriteOfItem()->mCastOfSprite();
+    EXPECT_EQ(song->className(), QStringLiteral("GVGLSong"));
+    EXPECT_TRUE(QFileInfo::exists(QFileInfo(saved).dir().filePath(QStringLiteral("tone.wav"))));
+    EXPECT_EQ(song->GetCastDict()[QStringLiteral("songPath")].toString(), QStringLiteral("tone.wav"));
+    EXPECT_EQ(item->mSpriteOfItem()->duration(), 120);
 }

@@ -158,11 +158,11 @@ struct Editor {
         compression.spatialQuality = compression.temporalQuality = kHighQuality;
         if (!compression.SaveToPreferences())
             return false;
-        if (GVStageWindow* w = main->oStageWindow()) {
-            w->show();
-            QTest::qWaitForWindowExposed(w);
-        }
-        return true;
+        GVStageWindow* w = main->oStageWindow();
+        if (!w)
+            return true;
+        w->show();
+        return QTest::qWaitForWindowExposed(w);
     }
     void settle()
     {

@@ -37,6 +37,8 @@ void fail(const char* what)
 {
     std::fprintf(stderr, "fuzz target: %s\n", what);
     std::fflush(stderr);
+    // abort() runs no destructor: the scratch folder goes first.
+    scratch().reset();
     std::abort();
 }
 
@@ -96,7 +98,11 @@ void initialize(int* argc, char*** argv)
     // Tools of the fuzz build run on a machine without a display, and must
     // not touch the user's files. Memory-based folders keep the fuzzer fast.
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    const QString base = QDir("/dev/shm").exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+    // A TMPDIR given (CI gives each run one of its own) holds the scratch
+    // folder; otherwise memory does.
+    const QString base = !qEnvironmentVariableIsEmpty("TMPDIR") || !QDir("/dev/shm").exists()
+                             ? QDir::tempPath()
+                             : QStringLiteral("/dev/shm");
     scratch() = std::make_unique<QTemporaryDir>(base + QStringLiteral("/animora-fuzz-XXXXXX"));
     if (!scratch()->isValid())
         fail("cannot create a scratch folder");

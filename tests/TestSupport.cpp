@@ -174,11 +174,8 @@ QString makeNamedPipe(const QString& path)
     return path;
 }
 
-std::vector<SpecialFile> makeSpecialFiles(const QString& folder, const QString& name)
+QString makeStaleSocket(const QString& socketPath)
 {
-    std::vector<SpecialFile> out;
-    out.push_back({"named pipe", makeNamedPipe(QDir(folder).filePath(QStringLiteral("pipe-") + name))});
-    const QString socketPath = QDir(folder).filePath(QStringLiteral("socket-") + name);
     QFile::remove(socketPath);
     // A bound socket leaves its file behind when closed.
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -194,7 +191,14 @@ std::vector<SpecialFile> makeSpecialFiles(const QString& folder, const QString& 
     }
     if (fd >= 0)
         ::close(fd);
-    out.push_back({"socket", socketPath});
+    return socketPath;
+}
+
+std::vector<SpecialFile> makeSpecialFiles(const QString& folder, const QString& name)
+{
+    std::vector<SpecialFile> out;
+    out.push_back({"named pipe", makeNamedPipe(QDir(folder).filePath(QStringLiteral("pipe-") + name))});
+    out.push_back({"socket", makeStaleSocket(QDir(folder).filePath(QStringLiteral("socket-") + name))});
     const QString folderPath = QDir(folder).filePath(QStringLiteral("folder-") + name);
     QDir().mkpath(folderPath);
     out.push_back({"folder", folderPath});

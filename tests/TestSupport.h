@@ -85,6 +85,9 @@ struct SpecialFile {
 std::vector<SpecialFile> makeSpecialFiles(const QString& folder, const QString& name);
 // Just the named pipe.
 QString makeNamedPipe(const QString& path);
+// A Unix socket's file at `path` with nobody listening, as a process that
+// died leaves it.
+QString makeStaleSocket(const QString& path);
 
 // Ends the test program with a message when it is still alive after the
 // time: a reader that blocks (on a pipe) or reads without end (a device)

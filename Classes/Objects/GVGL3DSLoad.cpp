@@ -124,6 +124,29 @@ bool ReadOldRecords(const Value& array, std::initializer_list<const char*> keys,
     return true;
 }
 
+// Texture coordinates spread over the surface's extent in x and y, 0..1
+// each way. In double: the extent of points near the float range's ends
+// (3e38 - -3e38) is no float.
+void PlanarTexCoords(AN3DSSurface& s)
+{
+    const size_t points = s.vertex.size() / 3;
+    double lo[2] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+    double hi[2] = {-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    for (size_t p = 0; p < points; ++p)
+        for (int k = 0; k < 2; ++k) {
+            lo[k] = std::min(lo[k], static_cast<double>(s.vertex[3 * p + k]));
+            hi[k] = std::max(hi[k], static_cast<double>(s.vertex[3 * p + k]));
+        }
+    s.mapcoord.resize(2 * points);
+    for (size_t p = 0; p < points; ++p)
+        for (int k = 0; k < 2; ++k) {
+            // A surface flat across an axis gets 0 along it.
+            const double range = hi[k] - lo[k];
+            s.mapcoord[2 * p + k] =
+                static_cast<float>(range > 0.0 ? (static_cast<double>(s.vertex[3 * p + k]) - lo[k]) / range : 0.0);
+        }
+}
+
 } // namespace
 
 bool GVGL3DS::ReadModelFile(const QString& path, QByteArray* bytes, QString* why)
@@ -430,15 +453,18 @@ void GVGL3DS::LoadSurfacesFromCastDict(Dict& castDict)
         AN3DSSurface s(platform::dictGet(d, QStringLiteral("name")).stringValue());
         QString why;
         bool damaged = false;
+        // Whether the records were refused (damaged), read or absent.
         const auto readFloats = [&](const char* data, const char* count, const char* old,
-                                    std::initializer_list<const char*> keys, std::vector<float>& out) {
+                                    std::initializer_list<const char*> keys, std::vector<float>& out,
+                                    bool* refused = nullptr) {
+            bool& bad = refused ? *refused : damaged;
             const meshstore::ReadStatus st = meshstore::ReadFloatRecords(
                 d, QString::fromLatin1(data), QString::fromLatin1(count), static_cast<int>(keys.size()), out, &why);
             if (st == meshstore::ReadStatus::Refused)
-                damaged = true;
+                bad = true;
             else if (st == meshstore::ReadStatus::Absent && d.count(QString::fromLatin1(old))
                      && !ReadOldRecords(platform::dictGet(d, QString::fromLatin1(old)), keys, out))
-                damaged = true;
+                bad = true;
         };
         readFloats("vertexesData", "mTotVertex", "vertexes", {"x", "y", "z"}, s.vertex);
         std::vector<float> oldFaces;
@@ -452,7 +478,12 @@ void GVGL3DS::LoadSurfacesFromCastDict(Dict& castDict)
             for (float f : oldFaces)
                 s.polygon.push_back(f >= 0.0f && f < 4294967296.0f ? static_cast<uint32_t>(f) : 0xffffffffu);
         }
-        readFloats("texCoordsData", "mTotTexCoord", "texCoords", {"u", "v"}, s.mapcoord);
+        // Earlier versions could store infinite texture coordinates for a
+        // model spanning most of the float range: such a surface keeps its
+        // mesh, and its coordinates are made again as the import makes them
+        // (spread over the points' extent, which the stored scale keeps).
+        bool texCoordsRefused = false;
+        readFloats("texCoordsData", "mTotTexCoord", "texCoords", {"u", "v"}, s.mapcoord, &texCoordsRefused);
         readFloats("normalsData", "mTotNormals", "normals", {"x", "y", "z"}, s.normal);
         if (damaged) {
             // The surface keeps its place, name and face; its mesh is empty.
@@ -470,6 +501,11 @@ void GVGL3DS::LoadSurfacesFromCastDict(Dict& castDict)
         const uint32_t points = static_cast<uint32_t>(s.vertex.size() / 3);
         if (const int dropped = meshstore::KeepValidTriangles(s.polygon, points); dropped > 0)
             qWarning("GVGL3DS: %d stored triangles name points that do not exist; dropped", dropped);
+        if (texCoordsRefused && !damaged && points > 0) {
+            qWarning("GVGL3DS: texture coordinates of stored surface \"%s\" refused (%s); made again from its points",
+                     qPrintable(s.mSurfaceName), qPrintable(why));
+            PlanarTexCoords(s);
+        }
         // Per-point arrays of another length cannot be drawn point by point.
         if (s.mapcoord.size() != 2 * static_cast<size_t>(points))
             s.mapcoord.clear();
@@ -501,21 +537,7 @@ void GVGL3DS::AddTexCoords()
         AN3DSSurface& s = m_m3DSSurfaces[i];
         const size_t points = s.vertex.size() / 3;
         if (s.mapcoord.empty() && points > 0) {
-            float lo[2] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
-            float hi[2] = {-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()};
-            for (size_t p = 0; p < points; ++p)
-                for (int k = 0; k < 2; ++k) {
-                    lo[k] = std::min(lo[k], s.vertex[3 * p + k]);
-                    hi[k] = std::max(hi[k], s.vertex[3 * p + k]);
-                }
-            s.mapcoord.resize(2 * points);
-            for (size_t p = 0; p < points; ++p)
-                for (int k = 0; k < 2; ++k) {
-                    // A surface flat across an axis gets 0 along it.
-                    const double range = static_cast<double>(hi[k]) - lo[k];
-                    s.mapcoord[2 * p + k] =
-                        static_cast<float>(range > 0.0 ? (s.vertex[3 * p + k] - lo[k]) / range : 0.0);
-                }
+            PlanarTexCoords(s);
             s.UpdateCounts();
         }
         for (int j = 0; j < s.maps.size(); ++j)

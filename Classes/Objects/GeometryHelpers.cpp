@@ -1,6 +1,7 @@
 #include "Classes/Objects/GeometryHelpers.h"
 
 #include <QOpenGLContext>
+#include <QtEndian>
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -8,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -73,6 +75,26 @@ QByteArray littleEndianData(const void* array, int count, int wordsPerRecord)
     QByteArray data(static_cast<const char*>(array), size);
     if constexpr (!kLittleEndianHost)
         swapWords(data.data(), count * wordsPerRecord);
+    return data;
+}
+
+// Stored coordinates are read back only when every one is finite: an
+// infinity is stored as the largest float of its sign, a NaN as 0.
+QByteArray finiteLittleEndianData(const float* array, int count, int wordsPerRecord)
+{
+    QByteArray data = littleEndianData(array, count, wordsPerRecord);
+    if (data.isEmpty())
+        return data;
+    const int words = count * wordsPerRecord;
+    for (int i = 0; i < words; ++i) {
+        const float v = array[i];
+        if (std::isfinite(v))
+            continue;
+        const float stored = std::isnan(v) ? 0.0f : std::copysign(std::numeric_limits<float>::max(), v);
+        uint32_t bits;
+        std::memcpy(&bits, &stored, 4);
+        qToLittleEndian<uint32_t>(bits, data.data() + 4 * i);
+    }
     return data;
 }
 
@@ -477,17 +499,17 @@ QRectF ScaleToFitCentered(double width, double height, double frameWidth, double
 
 QByteArray DataFromFloatArray(const float* array, int count)
 {
-    return littleEndianData(array, count, 1);
+    return finiteLittleEndianData(array, count, 1);
 }
 
 QByteArray DataFromFloat2Array(const float* array, int count)
 {
-    return littleEndianData(array, count, 2);
+    return finiteLittleEndianData(array, count, 2);
 }
 
 QByteArray DataFromFloat3Array(const float* array, int count)
 {
-    return littleEndianData(array, count, 3);
+    return finiteLittleEndianData(array, count, 3);
 }
 
 QByteArray DataFromFloat3Array(const uint32_t* array, int count)

@@ -165,7 +165,9 @@ QRectF ScaleToFitCentered(double width, double height, double frameWidth, double
 // Vertex, texture-coordinate and index arrays are stored little-endian on
 // every host. The data makers copy count records (a negative count counts
 // as none); the swap functions fix the byte order of count records read
-// back, in place, and do nothing on a little-endian host.
+// back, in place, and do nothing on a little-endian host. Coordinates are
+// stored finite (readers refuse any other): an infinity as the largest
+// float of its sign, a NaN as 0.
 
 QByteArray DataFromFloatArray(const float* array, int count);          // count x 4 bytes
 QByteArray DataFromFloat2Array(const float* array, int count);         // count x 8 bytes

@@ -4,11 +4,16 @@
 #include <QDataStream>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QThread>
 
+#include <cstring>
+#include <iterator>
+
+#include <signal.h>
 #include <unistd.h>
 
 const QString SingleInstance::kLockFileName = QStringLiteral(".animora-instance.lock");
@@ -17,6 +22,58 @@ namespace {
 // Requests larger than this are not from an editor.
 constexpr qint64 kMaxRequestBytes = 1024 * 1024;
 const QByteArray kAck = QByteArrayLiteral("ok\n");
+
+// The listening socket's file, removed by the signal handler below: a
+// process ended by a signal runs no destructor. Only the first editor of
+// a process listens, so one path serves.
+char gSocketPath[4096] = {};
+const int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+struct sigaction gPreviousActions[3];
+bool gHandlersInstalled = false;
+
+extern "C" void removeSocketAndEnd(int signal)
+{
+    if (gSocketPath[0] != '\0')
+        ::unlink(gSocketPath);
+    // Then end as the signal would have ended the process.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    ::sigemptyset(&fallback.sa_mask);
+    ::sigaction(signal, &fallback, nullptr);
+    ::raise(signal);
+}
+
+// Whether this call installed the handlers (a second listener in the same
+// process, as in tests, is left to its destructor).
+bool installSocketRemoval(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (gHandlersInstalled || native.isEmpty() || native.size() >= qsizetype(sizeof gSocketPath))
+        return false;
+    std::memcpy(gSocketPath, native.constData(), size_t(native.size()) + 1);
+    for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
+        struct sigaction previous {};
+        ::sigaction(kEndingSignals[i], nullptr, &previous);
+        gPreviousActions[i] = previous;
+        // A signal ignored (nohup) or handled by someone else is left so.
+        if ((previous.sa_flags & SA_SIGINFO) || previous.sa_handler != SIG_DFL)
+            continue;
+        struct sigaction action {};
+        action.sa_handler = removeSocketAndEnd;
+        ::sigemptyset(&action.sa_mask);
+        ::sigaction(kEndingSignals[i], &action, nullptr);
+    }
+    gHandlersInstalled = true;
+    return true;
+}
+
+void removeSocketRemoval()
+{
+    for (size_t i = 0; i < std::size(kEndingSignals); ++i)
+        ::sigaction(kEndingSignals[i], &gPreviousActions[i], nullptr);
+    gSocketPath[0] = '\0';
+    gHandlersInstalled = false;
+}
 } // namespace
 
 SingleInstance::SingleInstance(const QString& workFolder, QObject* parent)
@@ -26,10 +83,17 @@ SingleInstance::SingleInstance(const QString& workFolder, QObject* parent)
 
 SingleInstance::~SingleInstance()
 {
+    if (mRemovesSocketOnSignal)
+        removeSocketRemoval();
     if (mServer)
         mServer->close();
     if (mLock)
         mLock->unlock();
+}
+
+QString SingleInstance::socketPath() const
+{
+    return mServer && mServer->isListening() ? mServer->fullServerName() : QString();
 }
 
 QString SingleInstance::serverName(const QString& workFolder)
@@ -72,6 +136,7 @@ void SingleInstance::startServer()
         qWarning("SingleInstance: cannot listen on %s: %s", qPrintable(name), qPrintable(mServer->errorString()));
         return;
     }
+    mRemovesSocketOnSignal = installSocketRemoval(mServer->fullServerName());
     connect(mServer, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = mServer->nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);

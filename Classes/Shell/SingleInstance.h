@@ -39,6 +39,11 @@ public:
 
     // The local socket name for a work folder (per user and folder).
     static QString serverName(const QString& workFolder);
+    // Primary: the socket's file while it listens, else empty. It goes
+    // when this object goes, and also when the process is ended by
+    // SIGTERM, SIGINT or SIGHUP; a socket left by a process that died
+    // otherwise is replaced at the next start.
+    QString socketPath() const;
 
 signals:
     // Primary: another editor asked for these documents.
@@ -52,5 +57,6 @@ private:
     QString mWorkFolder;
     std::unique_ptr<QLockFile> mLock;
     QPointer<QLocalServer> mServer;
+    bool mRemovesSocketOnSignal = false;
     Role mRole = Role::Failed;
 };

@@ -88,7 +88,6 @@ void placeTargetFromEye(GVCamera& c)
     c.tz = c.ez - c.di * d[2];
 }
 
-constexpr int kCameraMaxLinkDepth = 32;
 // The first of the eye's and the target's three channels.
 constexpr int kEyeX = 17, kCameraTargetX = 20;
 
@@ -605,18 +604,18 @@ void GVGLCamera::ResizeCameraWithStageSize(const QSizeF& size)
 
 void GVGLCamera::CalculatePositionAtSpriteTime(int time)
 {
-    if (time == m_mSpriteTime || !mCanDraw || !m_mParams || !m_mTimeParameters)
+    // A camera reached again through the links it is following (cameras
+    // tied into a loop) is not placed again: the link reads the point it
+    // was last drawn at, so each camera of a loop is followed once.
+    if (time == m_mSpriteTime || mPlacing || !mCanDraw || !m_mParams || !m_mTimeParameters)
         return;
     m_mSpriteTime = time;
     m_mParams->UpdateFrameValues(time);
     const float* p = m_mTimeParameters;
     m_mEye = {p[17], p[18], p[19]};
     m_mTarget = {p[20], p[21], p[22]};
-    // Links are followed only a bounded number of levels deep: a damaged
-    // document may tie cameras into a loop.
-    static int linkDepth = 0;
-    if ((m_mEyeSprite || m_mTargetSprite) && m_mSprite && linkDepth < kCameraMaxLinkDepth) {
-        ++linkDepth;
+    if ((m_mEyeSprite || m_mTargetSprite) && m_mSprite) {
+        mPlacing = true;
         const int g = wholePart(m_mSprite->start()) + time;
         const int offset = wholePart(p[75]);
         auto addLink = [&](GVSprite* linked, int at, std::array<float, 3>& point) {
@@ -629,7 +628,7 @@ void GVGLCamera::CalculatePositionAtSpriteTime(int time)
         };
         addLink(m_mEyeSprite, g, m_mEye);
         addLink(m_mTargetSprite, m_mTargetSprite == m_mEyeSprite ? g + 1 : g, m_mTarget);
-        --linkDepth;
+        mPlacing = false;
     }
     mCamera.fo = p[23];
 }

@@ -38,6 +38,7 @@ enum class Library { Util, Resample, Scale, Codec, Format, Count };
     X(Util, av_compare_ts)                                                                                             \
     X(Util, av_d2q)                                                                                                    \
     X(Util, av_dict_free)                                                                                              \
+    X(Util, av_dict_get)                                                                                               \
     X(Util, av_dict_set)                                                                                               \
     X(Util, av_display_rotation_get)                                                                                   \
     X(Util, av_frame_alloc)                                                                                            \

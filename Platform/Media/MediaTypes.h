@@ -11,6 +11,12 @@
 
 namespace platform {
 
+// The key of the "software" item in the movie's key list ('mdta' keys),
+// as players and probes name it; movies written before it used the bare
+// key kMovieOldSoftwareKey.
+inline constexpr char kMovieSoftwareKey[] = "com.apple.quicktime.software";
+inline constexpr char kMovieOldSoftwareKey[] = "software";
+
 // What went wrong, so that callers choose their own alert or log line;
 // the media code never shows anything itself.
 enum class MediaErrorKind {

@@ -1095,6 +1095,14 @@ int MovieReader::decodedStreams() const { return (d->decodeVideo ? Video : 0) | 
 QSize MovieReader::naturalSize() const { return d->natural; }
 int MovieReader::rotation() const { return d->videoIndex >= 0 ? d->rotation : 0; }
 
+QString MovieReader::software() const
+{
+    for (const char* key : {kMovieSoftwareKey, kMovieOldSoftwareKey})
+        if (const AVDictionaryEntry* e = av::api().av_dict_get(d->fmt->metadata, key, nullptr, AV_DICT_MATCH_CASE))
+            return QString::fromUtf8(e->value);
+    return QString();
+}
+
 QImage MovieReader::coverImage() const
 {
     if (d->coverIndex < 0)

@@ -84,6 +84,9 @@ public:
     // has none or it cannot be read. It is no picture stream: a file whose
     // only picture is a cover has no video.
     QImage coverImage() const;
+    // The text of the file's "software" item (who wrote it), under its
+    // full key or the bare one older exports used; empty without one.
+    QString software() const;
     // Seconds, always above 0 and at most kMaxDuration.
     double duration() const;
     // Frames per second of the picture, 0 when unknown or without one.

@@ -635,8 +635,10 @@ bool MovieWriterPrivate::remux(const std::vector<float>* sound, const QString& f
         audio->time_base = soundContext->time_base;
         av::api().av_dict_set(&audio->metadata, "language", settings.language.toLatin1().constData(), 0);
     }
+    // With use_metadata_tags every item goes into the 'mdta' key list
+    // under its full key name; the item carries no language of its own.
     if (!settings.software.isEmpty())
-        av::api().av_dict_set(&out->metadata, "software", settings.software.toUtf8().constData(), 0);
+        av::api().av_dict_set(&out->metadata, kMovieSoftwareKey, settings.software.toUtf8().constData(), 0);
     if (!openMuxerFile(out.get(), finalPath, error))
         return false;
     av::Dictionary options;

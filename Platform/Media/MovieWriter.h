@@ -4,6 +4,8 @@
 // left behind when a step fails.
 #pragma once
 
+#include "Platform/Media/MediaTypes.h"
+
 #include <QImage>
 #include <QString>
 
@@ -56,7 +58,7 @@ struct MovieWriterSettings {
     // exact: frame k starts at k x sampleDuration. Other rates start frame k
     // at trunc(k x timeScale / frameRate).
     bool exactSampleDuration = true;
-    QString software;                            // the "software" metadata item
+    QString software;                            // the "software" metadata item (kMovieSoftwareKey)
     QString language = QStringLiteral("eng");    // ISO 639-2 language of every track
 };
 

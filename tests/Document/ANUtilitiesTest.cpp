@@ -201,9 +201,9 @@ TEST(ANUtilities, KindsKeptByAMemoAreTheKindsAskedWithoutOne)
     EXPECT_EQ(plain[5].first, ANUtilities::kKindOther);
     ANUtilities::ResolutionMemo memo(&util);
     for (int round = 0; round < 2; ++round) {
-        for (size_t i = 0; i < paths.size(); ++i) {
-            EXPECT_EQ(util.WhichFileKind(paths[i]), plain[i].first) << paths[i].toStdString() << " " << round;
-            EXPECT_EQ(util.isFileQuartz(paths[i]), plain[i].second) << paths[i].toStdString() << " " << round;
+        for (qsizetype i = 0; i < paths.size(); ++i) {
+            EXPECT_EQ(util.WhichFileKind(paths[i]), plain[size_t(i)].first) << paths[i].toStdString() << " " << round;
+            EXPECT_EQ(util.isFileQuartz(paths[i]), plain[size_t(i)].second) << paths[i].toStdString() << " " << round;
         }
     }
 }

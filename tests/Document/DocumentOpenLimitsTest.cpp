@@ -505,8 +505,9 @@ TEST_F(DocumentOpenLimitsTest, TheOpenCheckAnswersAsTheWholeMeasure)
         for (const Value& item : platform::dictGet(c.tree, "subItems").toArray())
             for (const auto& [key, value] : item["spriteDict"]["gTimeDict"].toDict())
                 bounds += boundOf(value);
-        if (std::string(c.reason) != "tables")
+        if (std::string(c.reason) != "tables") {
             EXPECT_GT(bounds, limit) << c.name;
+        }
     }
 }
 

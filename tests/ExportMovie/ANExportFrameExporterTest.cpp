@@ -131,7 +131,7 @@ TEST(ANExportFrameExporter, WritesTheMovieWithItsSoundAndTag)
     EXPECT_EQ(streamOfType(probed, QStringLiteral("audio")).value(QStringLiteral("codec_name")).toString(),
               QStringLiteral("pcm_s16le"))
         << "lossless pictures keep lossless sound";
-    EXPECT_EQ(formatTag(probed, QStringLiteral("software")), ANExportFrameExporter::SoftwareTag());
+    expectSoftwareItem(probed, path, QStringLiteral("Made by Animora v. " ANIMORA_VERSION_STRING));
     EXPECT_TRUE(ANExportFrameExporter::SoftwareTag().startsWith(QStringLiteral("Made by Animora v. ")));
     const std::vector<QImage> back = readBackFrames(path, 10);
     ASSERT_EQ(back.size(), 10u);

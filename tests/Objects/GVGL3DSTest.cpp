@@ -168,6 +168,42 @@ TEST_F(GVGL3DSObject, StoredSurfacesReadBackByteForByte)
         EXPECT_EQ(rewritten.at(QString::fromLatin1(k)), written.at(QString::fromLatin1(k))) << k;
 }
 
+// A model whose extent passes the float range (3e38 - -3e38): its
+// texture coordinates are 0..1 over it, it stores finite numbers only, and
+// what it stores builds the same surface again. A store of an earlier
+// version, with infinite texture coordinates, keeps its mesh and gets the
+// coordinates the import makes.
+TEST_F(GVGL3DSObject, AModelSpanningTheFloatRangeStoresAndReadsBackWhole)
+{
+    const float far = 3e38f;
+    auto first = Import({Quad("far", -far, far, -far, far)});
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->m3DSSurfaces().size(), 1u);
+    const AN3DSSurface& imported = first->m3DSSurfaces()[0];
+    const std::vector<float> planar{0, 0, 1, 0, 1, 1, 0, 1};
+    EXPECT_EQ(imported.mapcoord, planar);
+    EXPECT_EQ(imported.vertex, (std::vector<float>{-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0}));
+
+    const Dict written = first->GetCastDict();
+    const float inf = std::numeric_limits<float>::infinity();
+    Dict earlier = written;
+    Array surfaces = earlier.at(QStringLiteral("mSurfacesArray")).toArray();
+    Dict surface = surfaces[0].toDict();
+    surface[QStringLiteral("texCoordsData")] = FloatBytes({0, 0, inf, 0, inf, 1, 0, 1});
+    surfaces[0] = Value(surface);
+    earlier[QStringLiteral("mSurfacesArray")] = Value(surfaces);
+    for (const Dict& stored : {written, earlier}) {
+        auto again = Make(Dict(stored));
+        ASSERT_NE(again, nullptr);
+        ASSERT_EQ(again->m3DSSurfaces().size(), 1u);
+        const AN3DSSurface& s = again->m3DSSurfaces()[0];
+        EXPECT_EQ(s.vertex, imported.vertex);
+        EXPECT_EQ(s.polygon, imported.polygon);
+        EXPECT_EQ(s.mapcoord, planar);
+        EXPECT_EQ(again->GetCastDict().at(QStringLiteral("mSurfacesArray")), written.at(QStringLiteral("mSurfacesArray")));
+    }
+}
+
 TEST_F(GVGL3DSObject, DamagedStoredSurfacesKeepTheirPlaceAndLoseOnlyTheirMesh)
 {
     const QByteArray points = FloatBytes({-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0});

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -609,6 +610,19 @@ TEST(GeometryStoredArrays, DataIsLittleEndianAndReadsBack)
     std::memcpy(readIndexes, indexData.constData(), 24);
     SwapIndexArrayBytes(readIndexes, 6);
     EXPECT_EQ(std::memcmp(readIndexes, indexes, 24), 0);
+
+    // Coordinates are stored finite: the readers refuse any other.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float odd[4] = {inf, -inf, std::numeric_limits<float>::quiet_NaN(), 2.5f};
+    const float fmax = std::numeric_limits<float>::max();
+    const QByteArray finite = DataFromFloatArray(odd, 4);
+    ASSERT_EQ(finite.size(), 16);
+    float stored[4];
+    std::memcpy(stored, finite.constData(), 16);
+    SwapFloat2ArrayBytes(stored, 2);
+    EXPECT_EQ(std::vector<float>(stored, stored + 4), (std::vector<float>{fmax, -fmax, 0.0f, 2.5f}));
+    EXPECT_EQ(DataFromFloat2Array(odd, 2), finite);
+    EXPECT_EQ(DataFromFloat3Array(odd, 1), finite.left(12));
 
     // No records, a negative count or no array: empty data, nothing read.
     EXPECT_TRUE(DataFromFloat3Array(points, 0).isEmpty());

@@ -63,6 +63,17 @@ inline QByteArray PointArray3DS(int points, int declared = -1)
     return Chunk3DS(0x4110, b);
 }
 
+// The points given, in order.
+inline QByteArray PointList3DS(const std::vector<std::array<float, 3>>& points)
+{
+    QByteArray b;
+    Put16(b, static_cast<uint16_t>(points.size()));
+    for (const auto& p : points)
+        for (float f : p)
+            PutFloat(b, f);
+    return Chunk3DS(0x4110, b);
+}
+
 inline QByteArray FaceArray3DS(const std::vector<std::array<uint16_t, 3>>& faces, const QByteArray& lists = {})
 {
     QByteArray b;

@@ -142,7 +142,7 @@ TEST_F(ExportCommandsTest, NtscMovieOfTheRenderedStage)
     for (size_t k = 0; k < pts.size(); ++k)
         EXPECT_EQ(pts[k], qint64(k) * 1001) << k;
     EXPECT_EQ(streamCount(probed, QStringLiteral("audio")), 0) << "a document without sound has no sound track";
-    EXPECT_EQ(formatTag(probed, QStringLiteral("software")), ANExportFrameExporter::SoftwareTag());
+    expectSoftwareItem(probed, path, QStringLiteral("Made by Animora v. " ANIMORA_VERSION_STRING));
     const QStringList boxes = topLevelBoxes(path);
     ASSERT_TRUE(boxes.contains(QStringLiteral("moov")) && boxes.contains(QStringLiteral("mdat")));
     EXPECT_LT(boxes.indexOf(QStringLiteral("moov")), boxes.indexOf(QStringLiteral("mdat")));

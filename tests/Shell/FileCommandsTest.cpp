@@ -4,6 +4,7 @@
 #include "Classes/Document/ANMenuTags.h"
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Objects/GVCastRegistry.h"
+#include "Classes/Objects/GVGL3DS.h"
 #include "Classes/Objects/GVGLObject.h"
 #include "Classes/Shell/ANPurgeMediaFolder.h"
 #include "Classes/Document/ANUndo.h"
@@ -12,6 +13,7 @@
 #include "Classes/Timeline/GVSprites.h"
 #include "Platform/Archive.h"
 #include "Platform/UndoManager.h"
+#include "tests/Objects/Model3DSBytes.h"
 
 #include <QDialog>
 #include <QFileDialog>
@@ -391,6 +393,48 @@ TEST_F(FileCommandsTest, SaveAsOfAnUntitledDocumentCarriesItsMediaAlong)
     EXPECT_TRUE(QFileInfo::exists(mScratch.file("Fresh/Fresh.anm")));
     EXPECT_TRUE(QFileInfo::exists(mScratch.file("Fresh/imported.png")));
     EXPECT_FALSE(QFileInfo::exists(mScratch.file("Fresh/AnimoraTempFile.anm")));
+}
+
+// A 3DS model whose extent passes the float range, imported from the File
+// menu's panel: after Save and a new open its triangle is all there.
+TEST_F(FileCommandsTest, AModelSpanningTheFloatRangeKeepsItsGeometryThroughSaveAndOpen)
+{
+    using namespace meshtest;
+    const float far = 3e38f;
+    const QString model = mScratch.file("far.3ds");
+    ASSERT_TRUE(testsupport::writeFile(
+        model, Model3DS(Mesh3DSChunk("far", PointList3DS({{-far, -far, 0}, {far, -far, 0}, {far, far, 0}})
+                                                + FaceArray3DS({{0, 1, 2}})),
+                        ObjectNode3DS(0, 0xFFFF, "far"))));
+    const auto surfacesOf = [this]() -> const std::vector<AN3DSSurface>* {
+        for (GVTreeNode* child : children())
+            if (GVSprite* sprite = child->mSpriteOfItem())
+                if (const auto* cast = dynamic_cast<const GVGL3DS*>(sprite->mCastOfSprite()))
+                    return &cast->m3DSSurfaces();
+        return nullptr;
+    };
+    mUi->openPanelAnswers.push_back({model});
+    trigger(ANMenuTags::kTagImport3DS, true);
+    const std::vector<AN3DSSurface>* imported = surfacesOf();
+    ASSERT_NE(imported, nullptr) << "no model was imported";
+    ASSERT_EQ(imported->size(), 1u);
+    const std::vector<float> points = imported->front().vertex;
+    const std::vector<uint32_t> triangles = imported->front().polygon;
+    const std::vector<float> texCoords = imported->front().mapcoord;
+    EXPECT_EQ(points, (std::vector<float>{-1, -1, 0, 1, -1, 0, 1, 1, 0}));
+    EXPECT_EQ(texCoords, (std::vector<float>{0, 0, 1, 0, 1, 1}));
+
+    const QString path = saveAsNamed(mScratch.file("Far"));
+    mMain->FileNew(nullptr);
+    ASSERT_EQ(surfacesOf(), nullptr);
+    ASSERT_TRUE(mMain->application(nullptr, path));
+    const std::vector<AN3DSSurface>* reopened = surfacesOf();
+    ASSERT_NE(reopened, nullptr);
+    ASSERT_EQ(reopened->size(), 1u);
+    EXPECT_EQ(reopened->front().vertex, points);
+    EXPECT_EQ(reopened->front().polygon, triangles);
+    EXPECT_EQ(reopened->front().mapcoord, texCoords);
+    EXPECT_TRUE(mUi->alerts.empty()) << mUi->alerts.front().message.toStdString();
 }
 
 TEST_F(FileCommandsTest, CopyMediaFilesRefusesBadFoldersAndADestinationInsideTheSource)

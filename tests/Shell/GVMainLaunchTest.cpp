@@ -15,12 +15,16 @@
 #include "tests/TestSupport.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QResizeEvent>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QWindow>
 
 #include <atomic>
 #include <thread>
+
+#include <signal.h>
 
 using namespace shelltest;
 
@@ -400,6 +404,66 @@ TEST(SingleInstanceTest, NoAnswerWithoutAFirstEditorAndTheLockIsFreedAtTheEnd)
     }
     SingleInstance next(work);
     EXPECT_EQ(next.acquire(), SingleInstance::Role::Primary);
+}
+
+// A socket file left by an editor that died does not keep the next one
+// from listening; the socket goes with the editor that made it.
+TEST(SingleInstanceTest, AStaleSocketIsReplacedAndTheSocketGoesWithItsEditor)
+{
+    testsupport::ScratchDir scratch;
+    const QString work = scratch.file(QStringLiteral("work"));
+    const QString socket = QDir::tempPath() + QLatin1Char('/') + SingleInstance::serverName(work);
+    testsupport::makeStaleSocket(socket);
+    ASSERT_TRUE(QFileInfo::exists(socket));
+    {
+        SingleInstance first(work);
+        ASSERT_EQ(first.acquire(), SingleInstance::Role::Primary);
+        EXPECT_EQ(first.socketPath(), socket);
+        SingleInstance second(work);
+        ASSERT_EQ(second.acquire(), SingleInstance::Role::Secondary);
+        EXPECT_TRUE(second.socketPath().isEmpty());
+        std::atomic<bool> done{false};
+        std::atomic<bool> acknowledged{false};
+        std::thread sender([&] {
+            acknowledged = second.sendOpenRequest({QStringLiteral("/docs/a.anm")}, 5000);
+            done = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(done.load(), 6000);
+        sender.join();
+        EXPECT_TRUE(acknowledged.load()) << "the first editor listens where the stale socket was";
+    }
+    EXPECT_FALSE(QFileInfo::exists(socket));
+}
+
+// The editor program ended by a signal (a session's end, Ctrl+C, a
+// closed terminal, a tool that stops it) takes its socket along.
+TEST(SingleInstanceTest, AnEditorEndedByASignalRemovesItsSocket)
+{
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        testsupport::ScratchDir scratch;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), scratch.file(QStringLiteral(".cache")));
+        const QString socket = QDir::tempPath() + QLatin1Char('/')
+                               + SingleInstance::serverName(scratch.file(QStringLiteral(".cache/Animora/AnimoraTempWorks")));
+        QProcess editor;
+        editor.setProcessEnvironment(environment);
+        editor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        editor.start(testsupport::editorProgram(), {});
+        ASSERT_TRUE(editor.waitForStarted(10000));
+        const auto stop = qScopeGuard([&editor] {
+            if (editor.state() != QProcess::NotRunning) {
+                editor.kill();
+                editor.waitForFinished(10000);
+            }
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socket), 30000);
+        ASSERT_EQ(::kill(pid_t(editor.processId()), signal), 0);
+        ASSERT_TRUE(editor.waitForFinished(10000));
+        EXPECT_EQ(editor.exitStatus(), QProcess::CrashExit) << "the signal still ends the editor";
+        EXPECT_FALSE(QFileInfo::exists(socket));
+    }
 }
 
 TEST(SingleInstanceTest, ALaunchedEditorKeepsAFolderLockedByAnotherOne)

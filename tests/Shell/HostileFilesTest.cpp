@@ -369,9 +369,13 @@ TEST(HostileFilesInTheEditorProgram, APipeOnTheCommandLineAndADeviceHandedOverEa
     editor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     editor.start(testsupport::editorProgram(), {pipe});
     ASSERT_TRUE(editor.waitForStarted(10000));
+    // Ended as a session ends it, so that it takes its socket along.
     const auto stop = qScopeGuard([&editor] {
-        editor.kill();
-        editor.waitForFinished(10000);
+        editor.terminate();
+        if (!editor.waitForFinished(10000)) {
+            editor.kill();
+            editor.waitForFinished(10000);
+        }
     });
     const qint64 pid = editor.processId();
     // Launching takes a while on a loaded machine; the open refused at

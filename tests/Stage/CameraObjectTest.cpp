@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 namespace {
@@ -197,8 +198,18 @@ TEST_F(CameraObjectTest, MovesOrbitDollyAndWriteTheEyeAsKeyframes)
 
 TEST_F(CameraObjectTest, EyeAndTargetTiedInALoopLoadAndDraw)
 {
-    // Two cameras whose eyes follow each other: the second link is refused
-    // and drawing returns.
+    using Point = std::array<float, 3>;
+    const auto expectNear = [](const Point& got, const Point& want, const char* what) {
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_NEAR(got[i], want[i], 1e-3f * (1.0f + std::abs(want[i]))) << what << " [" << i << "]";
+    };
+    const auto plus = [](Point a, const Point& b) {
+        for (size_t i = 0; i < 3; ++i)
+            a[i] += b[i];
+        return a;
+    };
+    // Two cameras whose eyes follow each other: the load keeps A's link
+    // and refuses both of B's, which would close a loop.
     Dict a{{QStringLiteral("eyeSpriteHierarchicalIndex"), Array{Value(1)}}};
     Dict b{{QStringLiteral("eyeSpriteHierarchicalIndex"), Array{Value(0)}},
            {QStringLiteral("targetSpriteHierarchicalIndex"), Array{Value(0)}}};
@@ -210,12 +221,34 @@ TEST_F(CameraObjectTest, EyeAndTargetTiedInALoopLoadAndDraw)
     cb->LinkMeToSprites();
     EXPECT_EQ(ca->mEyeSprite(), spriteAt(1));
     EXPECT_EQ(cb->mEyeSprite(), nullptr);
-    // Even tied by hand into a loop, placing stays bounded.
+    EXPECT_EQ(cb->mTargetSprite(), nullptr);
+    // A's eye is its own values plus B's point, where B was drawn.
+    view->CameraSetView(kViewSprites);
+    for (int frame : {10, 20}) {
+        mDoc->mAnimationObj()->setMPlayBackTime(frame);
+        view->drawRect(QRect());
+    }
+    expectNear(cb->GetAbsolutePoint(), Point{0, 0, 700}, "B drawn");
+    expectNear(ca->mEye(), Point{0, 0, 1200}, "A's eye");
+
+    // Tied by hand into a loop, each linked end is still its own values
+    // plus the point the camera it follows was last drawn at: no camera is
+    // placed twice within one placing.
     cb->LinkEyeToSprite(spriteAt(0));
     cb->LinkTargetToSprite(spriteAt(0));
-    view->CameraSetView(kViewSprites);
-    view->drawRect(QRect());
-    SUCCEED();
+    for (int frame : {30, 40, 50}) {
+        SCOPED_TRACE(frame);
+        const Point aBefore = ca->GetAbsolutePoint();
+        const Point bBefore = cb->GetAbsolutePoint();
+        mDoc->mAnimationObj()->setMPlayBackTime(frame);
+        view->drawRect(QRect());
+        expectNear(ca->mEye(), plus({0, 0, 500}, bBefore), "A's eye");
+        expectNear(ca->mTarget(), Point{0, 0, 0}, "A's target");
+        expectNear(cb->mEye(), plus({0, 0, 700}, aBefore), "B's eye");
+        expectNear(cb->mTarget(), aBefore, "B's target");
+        expectNear(ca->GetAbsolutePoint(), ca->mEye(), "A drawn");
+        expectNear(cb->GetAbsolutePoint(), cb->mEye(), "B drawn");
+    }
 }
 
 TEST_F(CameraObjectTest, TwoCamerasDrawIntoTheirBorderedViewports)

@@ -73,6 +73,19 @@ inline QString formatTag(const QJsonObject& probed, const QString& key)
     return probed.value(QStringLiteral("format")).toObject().value(QStringLiteral("tags")).toObject().value(key).toString();
 }
 
+// The movie's "software" item as ffprobe and the program's reader see it:
+// under the full 'mdta' key name only, with the text given.
+inline void expectSoftwareItem(const QJsonObject& probed, const QString& path, const QString& expected)
+{
+    EXPECT_EQ(formatTag(probed, QStringLiteral("com.apple.quicktime.software")), expected);
+    EXPECT_FALSE(probed.value(QStringLiteral("format")).toObject().value(QStringLiteral("tags")).toObject()
+                     .contains(QStringLiteral("software")));
+    platform::MediaError error;
+    const std::unique_ptr<platform::MovieReader> reader = platform::MovieReader::open(path, &error);
+    ASSERT_TRUE(reader) << error.message.toStdString();
+    EXPECT_EQ(reader->software(), expected);
+}
+
 // The four-character types of the file's top-level boxes, in order.
 inline QStringList topLevelBoxes(const QString& path)
 {

@@ -174,9 +174,7 @@ TEST(MovieWriter, NtscH264MovieAsProbed)
     EXPECT_EQ(video.value(QStringLiteral("duration_ts")).toInt(), 30 * 1001);
     EXPECT_EQ(video.value(QStringLiteral("tags")).toObject().value(QStringLiteral("language")).toString(),
               QStringLiteral("eng"));
-    EXPECT_EQ(probed.value(QStringLiteral("format")).toObject().value(QStringLiteral("tags")).toObject()
-                  .value(QStringLiteral("software")).toString(),
-              QStringLiteral("Made by Animora v. 1.0"));
+    expectSoftwareItem(probed, path, QStringLiteral("Made by Animora v. 1.0"));
     EXPECT_TRUE(streamOfType(probed, QStringLiteral("audio")).isEmpty());
 
     std::vector<qint64> pts;
@@ -360,6 +358,48 @@ TEST(MovieWriter, ReplacesAnExistingFile)
     EXPECT_EQ(streamOfType(probe(path), QStringLiteral("video")).value(QStringLiteral("codec_name")).toString(),
               QStringLiteral("png"));
     EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("old.mov")});
+}
+
+// The reader finds the "software" item under the key written now and
+// under the bare key of movies written before; a movie without one has
+// none. The other files are the written movie with its items rewritten
+// by the ffmpeg program.
+TEST(MovieWriter, SoftwareItemReadsUnderTheNewAndTheOldKey)
+{
+    testsupport::ScratchDir dir;
+    const QString written = dir.file(QStringLiteral("new.mov"));
+    writeMovie(ntscSettings(written, fourCharCode("png "), 32, 24), 2);
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    ASSERT_FALSE(ffmpeg.isEmpty()) << "ffmpeg is missing: run scripts/install-deps";
+    const auto rewrite = [&](const QString& name, const QStringList& items) {
+        const QString out = dir.file(name);
+        QStringList args = {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), written,
+                            QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-map_metadata"),
+                            QStringLiteral("-1"), QStringLiteral("-movflags"), QStringLiteral("use_metadata_tags")};
+        for (const QString& item : items)
+            args << QStringLiteral("-metadata") << item;
+        QProcess p;
+        p.start(ffmpeg, args << out);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        return out;
+    };
+    const struct {
+        QString path;
+        QString software;
+    } cases[] = {
+        {written, QStringLiteral("Made by Animora v. 1.0")},
+        {rewrite(QStringLiteral("old.mov"), {QStringLiteral("software=Made by Animora v. 0.9")}),
+         QStringLiteral("Made by Animora v. 0.9")},
+        {rewrite(QStringLiteral("none.mov"), {}), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        MediaError error;
+        const std::unique_ptr<MovieReader> reader = MovieReader::open(c.path, &error);
+        ASSERT_TRUE(reader) << error.message.toStdString();
+        EXPECT_EQ(reader->software(), c.software);
+    }
 }
 
 // Refusals: each gives its code, writes nothing and leaves no temporary.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 
@@ -24,12 +25,20 @@ public:
     // The background's map picture; empty clears the field.
     virtual void SetBackgroundImageField(const QString& path) = 0;
     virtual void SetStageBackgroundOutlets(ANBackground* background) = 0;
+    // The antialias switch (which sets gAntialiasOn as well) and whether
+    // the switch and its sample-count menu can be used: a stage view tells
+    // what its renderer gave it.
+    virtual void SetAntialiasCheck(bool on) { (void)on; }
+    virtual void EnableAntialiasCheckAndPopUp(bool enabled) { (void)enabled; }
 
     // ---- the current sprite's fields
     virtual void EnableOutlets() = 0;
     virtual void UpdateSpriteNameAfterRenameSprite() = 0;
     virtual void SetTimingField(int code, float to) = 0;
     virtual void ActiveParameterOutlets_UpdateToCurrentTime() = 0;
+    // Every active parameter control shows the current sprite's value at
+    // the play head again (after the stage moved a camera object).
+    virtual void ActiveParameterOutlets_UpdateValues() {}
     // The control of one parameter shows the current sprite's value again
     // (after a stage drag changed it).
     virtual void SetCurrentValueToParameterOutletWithTag(int tag) { (void)tag; }
@@ -85,6 +94,21 @@ public:
     // name (null: the counter's own sprite) and rebuilds the source pop-up
     // from that sprite's active parameters.
     virtual void SetCounterParameterSpriteLinkOutlets(GVSprite* sprite) { (void)sprite; }
+
+    // ---- camera and light objects: the sprite an end follows (null:
+    // none) in its link field (camera eye 7011, target 7012; light source
+    // 5002, target 5003), and a camera's viewport in its four fields.
+    virtual void SetCameraSpriteLinkOutlets(GVSprite* sprite, int field)
+    {
+        (void)sprite;
+        (void)field;
+    }
+    virtual void SetLightSpriteLinkOutlets(GVSprite* sprite, int field)
+    {
+        (void)sprite;
+        (void)field;
+    }
+    virtual void SetCameraViewport(const QRectF& viewport) { (void)viewport; }
 
     // ---- window
     virtual bool isWindowVisible() const = 0;

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPointF>
 #include <QRect>
+#include <QSurfaceFormat>
 
 class ANStageView {
 public:
@@ -30,6 +31,10 @@ public:
     virtual platform::Array CameraGetArray() const { return {}; }
     virtual void CameraSetArray(const platform::Array& cameras) { (void)cameras; }
     virtual void InitCameras() {}
+    // The format of the current antialias setting, and a view taking it
+    // after the setting changed (its frames are made again).
+    virtual QSurfaceFormat CreatePixelFormat() { return QSurfaceFormat::defaultFormat(); }
+    virtual void SetPixelFormat(const QSurfaceFormat& format) { (void)format; }
     // The view's current frame (the document's Quick Look picture).
     virtual QImage GetCurrentImageFrame() { return QImage(); }
 
@@ -45,6 +50,10 @@ public:
     // camera puts it back after its members.
     virtual int mCurrEmptyCamIdx() const { return -1; }
     virtual void setMCurrEmptyCamIdx(int index) { (void)index; }
+    // Whether the camera record the view draws through at this point of
+    // the frame (a camera object's while one is in effect) is
+    // orthographic.
+    virtual bool CurrentCameraRecordOrtho() const { return false; }
     // The clear colour, which every stage view shares.
     virtual void SetBackColor(float red, float green, float blue, float alpha)
     {

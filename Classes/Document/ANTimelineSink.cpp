@@ -1,10 +1,13 @@
 #include "Classes/Document/ANTimelineSink.h"
 
+#include "Classes/Document/ANAnimation.h"
+#include "Classes/Document/GVGLManager.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Objects/GVGLObject.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 GVSprite* gSpritesSelectedSprite = nullptr;
@@ -200,6 +203,29 @@ std::vector<GVSprite*> ANTimelineSink::CollectVisibleSprites() const
         }
     }
     return sprites;
+}
+
+std::vector<GVSprite*> ANTimelineSink::CameraSpritesPlayingAt(int frame) const
+{
+    std::vector<GVSprite*> cameras;
+    for (GVSprite* s : CollectVisibleSprites())
+        if (s->mItem() && s->mItem()->kind() == GVSprite::kKindCamera && s->start() <= frame &&
+            frame <= std::trunc(s->start() + s->duration()))
+            cameras.push_back(s);
+    return cameras;
+}
+
+ANTimelineSink::FirstCamera ANTimelineSink::GetFirstCameraSprite()
+{
+    const GVTreeNode* root = mRootNode();
+    const GVGLManager* doc = root ? root->mDocObj() : nullptr;
+    const ANAnimation* clock = doc ? doc->mAnimationObj() : nullptr;
+    const std::vector<GVSprite*> cameras = CameraSpritesPlayingAt(clock ? clock->mPlayBackTime() : 0);
+    if (cameras.empty())
+        return std::monostate();
+    if (cameras.size() == 1)
+        return cameras.front();
+    return MultipleCameras();
 }
 
 void ANTimelineSink::SetEndTime(float) {}

@@ -11,6 +11,7 @@
 #include "Platform/Value.h"
 
 #include <optional>
+#include <variant>
 #include <vector>
 
 class GVSprite;
@@ -23,6 +24,12 @@ extern GVSprite* gSpritesSelectedSprite;
 class ANTimelineSink {
 public:
     virtual ~ANTimelineSink() = default;
+
+    // The camera filming the current frame: none, one, or several.
+    struct MultipleCameras {
+        bool operator==(const MultipleCameras&) const = default;
+    };
+    using FirstCamera = std::variant<std::monostate, GVSprite*, MultipleCameras>;
 
     // ---- the sprite tree
     virtual GVTreeNode* mRootNode() const = 0;
@@ -80,6 +87,10 @@ public:
     // Switches a sprite's tree item on or off.
     virtual void SetSprite(GVSprite* sprite, bool onOff);
     virtual bool IsItemExpanded(const GVTreeNode* item) const;
+    // The camera sprite playing at the document's play head. The timeline
+    // controller alerts the user when several play (and lets them select
+    // the last); this default answers several without asking.
+    virtual FirstCamera GetFirstCameraSprite();
 
     // ---- tree queries, answered from mRootNode()
     // The index of each ancestor in its parent from the root down to the
@@ -110,6 +121,9 @@ public:
     std::vector<GVSprite*> SpritesDescendentOfItem(const GVTreeNode* item) const;
     // All sprites of switched-on items, depth first from the root.
     std::vector<GVSprite*> CollectVisibleSprites() const;
+    // The camera sprites whose range holds the frame, in tree order; a
+    // switched-off item hides its whole subtree.
+    std::vector<GVSprite*> CameraSpritesPlayingAt(int frame) const;
 
 protected:
     // Whether the item is a node of the tree below mRootNode().

@@ -147,11 +147,11 @@ public:
     // drawn.
     // Tests install a recorder to see the order and the skipping.
     void setViewDrawer(std::function<void(ANStageView*)> drawer) { mViewDrawer = std::move(drawer); }
-    // The default view states of the four panes: empty, and the
-    // application controller gives every pane its rendering view's state
-    // instead.
+    // The default view states of the four panes: the main view's state
+    // with the grid on, through the sprites, top, left and front cameras.
     platform::Array Get4CamerasDictDefault() const;
-    // Rebuilds the views' pixel format after an antialias change.
+    // After an antialias change: the main view makes the format of the new
+    // setting and every view of the list takes it.
     void SetAntialiasToViews();
     void NewExtraGLView();
     // Kept for the callers that send them; there is nothing behind them:

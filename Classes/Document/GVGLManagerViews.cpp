@@ -91,16 +91,32 @@ void GVGLManager::DrawAllGLViews()
 
 platform::Array GVGLManager::Get4CamerasDictDefault() const
 {
-    // Empty: the application controller gives every pane its rendering
-    // view's state when this is empty (GVMain::InitVariables).
-    return {};
+    // The main view's state with the grid on, looking through the sprites,
+    // top, left and front cameras.
+    platform::Dict state = m_mView ? m_mView->GetCamerasDict() : platform::Dict();
+    if (!m_mView)
+        state[QStringLiteral("mPolygonMode")] = 1;
+    platform::Array dicts;
+    for (int camera : {8, 4, 2, 0}) {
+        platform::Dict d = state;
+        d[QStringLiteral("mGridOn")] = 1;
+        d[QStringLiteral("mCurrentCamera")] = camera;
+        dicts.emplace_back(std::move(d));
+    }
+    return dicts;
 }
 
 void GVGLManager::SetAntialiasToViews()
 {
-    // Nothing to do here: a stage view takes the antialias settings when it
-    // is made, and the inspector's antialias switch gives each stage view
-    // its new pixel format itself.
+    if (!m_mView)
+        return;
+    const QSurfaceFormat format = m_mView->CreatePixelFormat();
+    // A view may go while another takes its format (a context made again
+    // delivers events): the list is walked on a copy.
+    const std::vector<ANStageView*> views = m_mGLViewsArray;
+    for (ANStageView* view : views)
+        if (std::find(m_mGLViewsArray.begin(), m_mGLViewsArray.end(), view) != m_mGLViewsArray.end())
+            view->SetPixelFormat(format);
 }
 
 void GVGLManager::NewExtraGLView()

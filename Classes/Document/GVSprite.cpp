@@ -9,6 +9,7 @@
 #include "Classes/Document/ANBezierPath.h"
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/ANSpriteAnimation.h"
+#include "Classes/Document/ANStageView.h"
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Document/ANCurveEditorSink.h"
@@ -327,8 +328,11 @@ bool GVSprite::PlaceObjectAtTime(int frame, DrawPass& pass)
         // everything else drawn in the pass carries a name that is no face.
         glLoadName(0xFFFFFFFFu);
     }
-    // Whether the drawing camera is orthographic (gLastCameraDrawMeOrtho)
-    // is not noted: the picking does not ask for it.
+    // Object and point picks note whether the camera they see the sprite
+    // through is orthographic.
+    if (pass.pickMode() == PickMode::Objects || pass.pickMode() == PickMode::Points)
+        if (const ANStageView* drawing = m_mDocObj ? m_mDocObj->mDrawingGLView() : nullptr)
+            gLastCameraDrawMeOrtho = drawing->CurrentCameraRecordOrtho();
     const bool drew = m_mCastOfSprite && m_mCastOfSprite->PlaceObjectAtSpriteTime(local, pass);
     if (m_mIsPlaying && !drew && m_mItem)
         m_mItem->SetMediaOff();

@@ -110,12 +110,12 @@ public:
     // ---- the stage tab (GVInspectorStagePage.cpp): stage size, TV safe
     // area, background, antialias, volume and media animation
     bool GetAntialiasCheck() const;
-    void SetAntialiasCheck(bool on);
+    void SetAntialiasCheck(bool on) override;
     void EnableAntialiasPopUpMenuItems(int maxSamples);
     void SetAntialiasPopUp(int samples);
     void ChooseAntialiasOn(QObject* sender = nullptr);
     void ChooseAntialiasPopUp(int samples);
-    void EnableAntialiasCheckAndPopUp(bool enabled);
+    void EnableAntialiasCheckAndPopUp(bool enabled) override;
     void SetMasterVolumeSlider(float volume);
     void ChooseMasterVolume(float volume);
     void SetAnimateMediaCheck(bool on);
@@ -147,7 +147,7 @@ public:
     void SetMeasurementUnits(int units) override;
     bool IsCountingInSeconds() const { return mMeasurementUnits == 1; }
     void ActiveParameterOutlets_UpdateToCurrentTime() override;
-    void ActiveParameterOutlets_UpdateValues();
+    void ActiveParameterOutlets_UpdateValues() override;
     void ActiveParameterOutlets_UpdateDynamicValues();
     void ActiveKeyFrameIndicators_UpdateState();
     void ActiveParameterOutlets_SetEnabled(bool flag);
@@ -199,11 +199,11 @@ public:
     void ChooseLookAhead(int side);
     void ChooseLinkedSpriteLoopMode(int mode);
     void Choose2DCounterParameterPopUp(int source);
-    void SetCameraSpriteLinkOutlets(GVSprite* sprite, int field);
-    void SetLightSpriteLinkOutlets(GVSprite* sprite, int field);
+    void SetCameraSpriteLinkOutlets(GVSprite* sprite, int field) override;
+    void SetLightSpriteLinkOutlets(GVSprite* sprite, int field) override;
     void SetCounterParameterSpriteLinkOutlets(GVSprite* sprite) override;
     void SetCameraDistanceField(float value);
-    void SetCameraViewport(const QRectF& viewport);
+    void SetCameraViewport(const QRectF& viewport) override;
     class GVInspectorLinksPage* linksPage() const { return mLinksPage.get(); }
 
     // ---- alignment, path and scrolling-text choosers, size locks and

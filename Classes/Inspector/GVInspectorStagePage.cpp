@@ -392,13 +392,9 @@ void GVInspectorStagePage::ChooseAntialiasOn()
     // Every stage view of the document takes a pixel format of the new
     // setting.
     gAntialiasOn = mAntialiasCheck;
+    if (GVGLManager* doc = mainObj() ? mainObj()->mDocObj() : nullptr)
+        doc->SetAntialiasToViews();
     RefreshStageOutlets();
-    GVGLManager* doc = mainObj() ? mainObj()->mDocObj() : nullptr;
-    if (!doc)
-        return;
-    for (ANStageView* stage : doc->mGLViewsArray())
-        if (auto* view = dynamic_cast<GVGLView*>(stage))
-            view->SetPixelFormat(view->CreatePixelFormat());
 }
 
 void GVInspectorStagePage::ChooseAntialiasPopUp(int samples)

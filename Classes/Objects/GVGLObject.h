@@ -666,6 +666,9 @@ protected:
     // starts counting this object's sprite among its owners, and the next
     // drawing recomputes the linked place.
     void RetieSprite(GVSprite*& slot, GVSprite* sprite);
+    // The inspector that shows this object's links and fields; null in the
+    // player, which has none to update.
+    ANInspectorSink* editingInspector() const;
     // The texture-unit state cache to draw with, or null.
     GVTextureUnitState* TextureUnits() const;
     // The stage view switches the polygon mode (and texturing with it).

@@ -77,6 +77,11 @@ GVSprite* spriteAtIndex(const Array& indexes, const GVSprite* asker)
 
 } // namespace
 
+ANInspectorSink* GVGLObject::editingInspector() const
+{
+    return platform::isPlayer() ? nullptr : inspectorOf(m_mSprite);
+}
+
 GVGLObject* GVGLObject::mLinkedCast() const
 {
     return m_mLinkedSprite ? m_mLinkedSprite->mCastOfSprite() : nullptr;
@@ -95,7 +100,7 @@ void GVGLObject::LinkPositionsToSprite(GVSprite* sprite)
     }
     if (m_mLinkedSprite)
         m_mLinkedSprite->RemoveOwner(m_mSprite);
-    ANInspectorSink* inspector = platform::isPlayer() ? nullptr : inspectorOf(m_mSprite);
+    ANInspectorSink* inspector = editingInspector();
     if (sprite) {
         m_mLinkedSprite = sprite;
         sprite->AddOwner(m_mSprite);

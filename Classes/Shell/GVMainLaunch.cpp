@@ -221,16 +221,6 @@ void GVMain::InitVariables()
     // 3. The four views' cameras.
     if (m_m4ViewsDicts.empty() && m_mDocObj)
         m_m4ViewsDicts = m_mDocObj->Get4CamerasDictDefault();
-    if (m_m4ViewsDicts.empty()) {
-        // Without a stage view, the preset state: sprites view, grid off,
-        // filled polygons.
-        const platform::Dict defaults = renderingView() ? renderingView()->GetCamerasDict()
-                                                        : platform::Dict{{QStringLiteral("mCurrentCamera"), 8},
-                                                                         {QStringLiteral("mGridOn"), 0},
-                                                                         {QStringLiteral("mPolygonMode"), 1}};
-        for (int i = 0; i < 4; ++i)
-            m_m4ViewsDicts.push_back(defaults);
-    }
     // 4.
     m_mAnimateMediaOn = platform::dictGet(prefs, QStringLiteral("animateMediaOn")).boolValue();
     // 5.

@@ -509,8 +509,10 @@ void GVMain::ChooseOneWindow(QObject* sender)
     else
         setLayoutButtonImages(toolBarBtnStageUnique(), toolBarBtnStageGrouped(), "icn_tool_stageunique_%d",
                               "icn_tool_stagegrouped_%d");
-    // The document's held key (its mCharCurrentlyPressed) is not reset
-    // here.
+    // The key held now is released in another window's layout: no key
+    // counts as held any more.
+    if (m_mDocObj)
+        m_mDocObj->setMCharCurrentlyPressed(-1);
 
     QWidget* stage = currentStage();
     auto* layout = static_cast<QVBoxLayout*>(mStageCentral->layout());

@@ -114,8 +114,10 @@ GVGLCamera::~GVGLCamera()
 {
     mCanDraw = false;
     mResizeObserver.reset();
-    LinkEyeToSprite(nullptr);
-    LinkTargetToSprite(nullptr);
+    // Unlinked without a word to the inspector, which may be gone already
+    // when the document is torn down.
+    RetieSprite(m_mEyeSprite, nullptr);
+    RetieSprite(m_mTargetSprite, nullptr);
 }
 
 bool GVGLCamera::initWithSprite(GVSprite* sprite, Dict& castDict)
@@ -598,6 +600,9 @@ void GVGLCamera::ResizeCameraWithStageSize(const QSizeF& size)
     mCamera.oy = wholePart(poy * size.height());
     mCamera.wi = wholePart(pwi * size.width());
     mCamera.he = wholePart(phe * size.height());
+    if (m_mSprite && m_mSprite == gSpritesSelectedSprite)
+        if (ANInspectorSink* inspector = editingInspector())
+            inspector->SetCameraViewport(QRectF(mCamera.ox, mCamera.oy, mCamera.wi, mCamera.he));
 }
 
 // ---- placing and drawing ----------------------------------------------------------
@@ -819,11 +824,15 @@ const double* GVGLCamera::GetRotationMatrix() const
 void GVGLCamera::LinkEyeToSprite(GVSprite* sprite)
 {
     RetieSprite(m_mEyeSprite, sprite);
+    if (ANInspectorSink* inspector = editingInspector())
+        inspector->SetCameraSpriteLinkOutlets(sprite, castparam::kCameraEyeLink);
 }
 
 void GVGLCamera::LinkTargetToSprite(GVSprite* sprite)
 {
     RetieSprite(m_mTargetSprite, sprite);
+    if (ANInspectorSink* inspector = editingInspector())
+        inspector->SetCameraSpriteLinkOutlets(sprite, castparam::kCameraTargetLink);
 }
 
 void GVGLCamera::LinkHandleToSprite(Handle handle, GVSprite* sprite)

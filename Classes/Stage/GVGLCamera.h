@@ -10,8 +10,9 @@
 // The eye and target show as icons on the stage while the camera's sprite
 // is selected (outside view 8); GVHandleDragGesture drags them.
 //
-// The camera does not tell the inspector when its links or its viewport
-// change: the inspector shows them again at its next refresh.
+// A link made or dropped shows in the inspector's link field at once, and
+// a stage resize shows the current camera's new viewport (not in the
+// player).
 #pragma once
 
 #include "Classes/Objects/ANHandleLinks.h"

@@ -69,8 +69,10 @@ void GVGLLight::RegisterCastClass()
 GVGLLight::~GVGLLight()
 {
     mCanDraw = false;
-    LinkSourceToSprite(nullptr);
-    LinkTargetToSprite(nullptr);
+    // Unlinked without a word to the inspector, which may be gone already
+    // when the document is torn down.
+    RetieSprite(m_mSourceSprite, nullptr);
+    RetieSprite(m_mTargetSprite, nullptr);
     // A document that is going has dropped its allocator first: then
     // neither it nor its views may be reached.
     GVLightUnits* units = m_mDocObj ? GVLightUnits::existingForDocument(m_mDocObj) : nullptr;
@@ -539,11 +541,15 @@ void GVGLLight::DrawPathsAtSpriteTime(int time)
 void GVGLLight::LinkSourceToSprite(GVSprite* sprite)
 {
     RetieSprite(m_mSourceSprite, sprite);
+    if (ANInspectorSink* inspector = editingInspector())
+        inspector->SetLightSpriteLinkOutlets(sprite, castparam::kLightSourceLink);
 }
 
 void GVGLLight::LinkTargetToSprite(GVSprite* sprite)
 {
     RetieSprite(m_mTargetSprite, sprite);
+    if (ANInspectorSink* inspector = editingInspector())
+        inspector->SetLightSpriteLinkOutlets(sprite, castparam::kLightTargetLink);
 }
 
 void GVGLLight::LinkHandleToSprite(Handle handle, GVSprite* sprite)

@@ -11,8 +11,8 @@
 // While its sprite is selected the source and target show as icons on the
 // stage; GVHandleDragGesture drags them.
 //
-// The light does not tell the inspector when its links change: the
-// inspector shows them again at its next refresh.
+// A link made or dropped shows in the inspector's link field at once (not
+// in the player).
 #pragma once
 
 #include "Classes/Objects/ANHandleLinks.h"

@@ -227,6 +227,23 @@ QSurfaceFormat GVGLView::CreatePixelFormat()
     format.setDepthBufferSize(mDepthBits);
     format.setAlphaBufferSize(mAlphaBits);
     format.setSamples(-1);
+    if (!gAntialiasOn)
+        return format;
+    // Antialiasing holds when the renderer can multisample those frame
+    // buffers; the inspector's switch shows what it gave.
+    int samples = 0;
+    {
+        const platform::gl::SharedContextScope scope;
+        if (scope.isValid())
+            samples = maxSamples();
+    }
+    gAntialiasOn = samples >= 2;
+    if (!platform::isPlayer()) {
+        if (ANInspectorSink* inspector = m_mMainObj ? m_mMainObj->mInspectorObj() : nullptr) {
+            inspector->SetAntialiasCheck(gAntialiasOn);
+            inspector->EnableAntialiasCheckAndPopUp(gAntialiasOn);
+        }
+    }
     return format;
 }
 

@@ -26,9 +26,10 @@
 // colours colour a face or the background, dragged surfaces split a mesh.
 //
 // The camera and light objects' handles are dragged by GVHandleDragGesture.
-// A camera drag or zoom in the sprites view moves the default view's
-// camera, not the camera object that shows the scene. The background and
-// cast icons are drawn by their own objects.
+// A camera drag or zoom in the sprites view moves the camera object that
+// shows the scene (its sprite's values, one undo step), or the default
+// view's camera when no camera sprite plays. The background and cast icons
+// are drawn by their own objects.
 #pragma once
 
 #include "Classes/Document/ANStageKey.h"
@@ -172,13 +173,14 @@ public:
     // is not valid when the view has no context yet.
     platform::gl::ScopedContext SetSelfContext();
     // Surface format of the view's antialias setting (the format the
-    // widget is made with); clears gAntialiasOn when multisampling is
-    // not available.
-    QSurfaceFormat CreatePixelFormat();
+    // widget is made with). With antialiasing on, it clears gAntialiasOn
+    // when multisampling is not available and shows the outcome in the
+    // inspector's antialias switch (not in the player).
+    QSurfaceFormat CreatePixelFormat() override;
     // Takes a new format (after an antialias change): the frame buffers are
     // made again with the new sample count and the GL state and lights are
     // applied again.
-    void SetPixelFormat(const QSurfaceFormat& format);
+    void SetPixelFormat(const QSurfaceFormat& format) override;
     void reshape();
     // Recomputes the viewport and the projection.
     void resetView();
@@ -262,6 +264,10 @@ public:
     // The record the frame uses (a camera object may point it at its own
     // while it draws).
     GVCamera* mCurrCameraPtr() const { return m_mCurrCameraPtr; }
+    bool CurrentCameraRecordOrtho() const override
+    {
+        return (m_mCurrCameraPtr ? *m_mCurrCameraPtr : camera(m_mCurrCamIdx)).ho != 0;
+    }
     void setMCurrCameraPtr(GVCamera* camera) { m_mCurrCameraPtr = camera; }
     GVCamera& camera(int index) { return mCameras[static_cast<size_t>(index < 0 || index > 8 ? 8 : index)]; }
     const GVCamera& camera(int index) const { return mCameras[static_cast<size_t>(index < 0 || index > 8 ? 8 : index)]; }
@@ -274,13 +280,26 @@ public:
     void CameraRotateEyeZ(float degrees);
     void CameraTranslateX(float dx, float dy, float dz, GVGLView* inView = nullptr);
     void CameraAddDistance(float d, bool moveTarget);
-    // The wheel zoom: 25 units per wheel step, Shift dollies.
+    // The wheel zoom: 25 units per wheel step, Shift dollies. In the
+    // sprites view it moves the camera object (one "Camera Change" step a
+    // turn).
     void CameraIncreaseZoom(float delta);
     static int CameraDragActionWithCharPressed(char c);
     // The camera drag, as an event-driven gesture: a press starts it, the
     // view's own mouse and key events move it, the release ends it (one
-    // undo step "Modify View").
+    // undo step "Modify View", or "Modify Camera" for a camera object).
     void CameraDragged(QMouseEvent* event);
+    // The camera object the sprites view's camera gestures move: the
+    // current sprite's when it is a camera playing now, else the one camera
+    // sprite playing. Refused when several play (the timeline has told the
+    // user) or the camera cannot bring itself up to the play head; neither
+    // sprite nor camera when none plays.
+    struct SpritesViewCamera {
+        bool refused = false;
+        GVSprite* sprite = nullptr;
+        GVGLCamera* camera = nullptr;
+    };
+    SpritesViewCamera FindSpritesViewCamera() const;
     bool cameraDragActive() const { return mDrag.active; }
 
     // ---- mouse entry points (Qt's events and, in full screen, the
@@ -537,7 +556,10 @@ private:
     void pressOnHit(GVSprite* hit, QMouseEvent* event, bool option, bool shift, bool doubleClick);
     void chooseFaceOrSlot(QMouseEvent* event, bool shift, int slotMode);
     void climbToScriptedSprite(GVSprite* hit, const std::vector<GVPickHit>& hits);
-    void moveCameraDrag(const QPointF& cur);
+    // One drag event of the camera drag, with the modifiers held then.
+    void moveCameraDrag(const QPointF& cur, Qt::KeyboardModifiers mods);
+    // The inspector's parameter controls show the moved camera's values.
+    void ReloadInspectorValues() const;
     void releaseGridLists();
     void deleteFramebuffers(unsigned* names, int count);
     void deleteRenderbuffers(unsigned* names, int count);
@@ -639,6 +661,11 @@ private:
         float roll = 0;
         QPointF prev;
         bool rightButton = false;
+        // The camera object moved in the sprites view, with its sprite.
+        GVSprite* cameraSprite = nullptr;
+        GVGLCamera* cameraObject = nullptr;
+        // Its viewport's origin when the drag began.
+        QPointF viewportOrigin;
     } mDrag;
     HandledInput mHandled;
 

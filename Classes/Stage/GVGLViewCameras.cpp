@@ -2,8 +2,16 @@
 // camera drag, view-state dictionaries and the undo of camera changes.
 #include "Classes/Stage/GVGLView.h"
 
+#include "Classes/Document/ANDocumentHost.h"
+#include "Classes/Document/ANInspectorSink.h"
+#include "Classes/Document/ANTimelineSink.h"
+#include "Classes/Document/ANUndo.h"
 #include "Classes/Document/GVGLManager.h"
+#include "Classes/Document/GVSprite.h"
+#include "Classes/Document/GVTreeNode.h"
+#include "Classes/Objects/GVCastParameterCodes.h"
 #include "Classes/Objects/GVGLObject.h"
+#include "Classes/Stage/GVGLCamera.h"
 #include "Platform/UI/InputMapping.h"
 #include "Platform/Localization.h"
 #include "Platform/UndoManager.h"
@@ -12,6 +20,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QOpenGLContext>
+
+#include <variant>
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -154,17 +164,73 @@ void GVGLView::CameraAddDistance(float d, bool moveTarget)
     mFrameValid = false;
 }
 
+GVGLView::SpritesViewCamera GVGLView::FindSpritesViewCamera() const
+{
+    SpritesViewCamera found;
+    // The camera must bring its record up to the play head first: one that
+    // cannot (the play head left its sprite) stops the gesture.
+    const auto take = [&found](GVSprite* sprite) {
+        auto* camera = sprite ? dynamic_cast<GVGLCamera*>(sprite->mCastOfSprite()) : nullptr;
+        if (!camera || !camera->CameraUpdateValues()) {
+            found.refused = true;
+            return found;
+        }
+        found.sprite = sprite;
+        found.camera = camera;
+        return found;
+    };
+    const int now = m_mPlayBackTimePtr ? *m_mPlayBackTimePtr : 0;
+    GVSprite* current = currentSprite();
+    if (current && current->mSpriteKind() == GVSprite::kKindCamera && current->mItem() && current->mItem()->onOff()
+        && current->ShouldPlayFrame(now))
+        return take(current);
+    ANTimelineSink* timeline = m_mMainObj ? m_mMainObj->oSpritesObj() : nullptr;
+    if (!timeline)
+        return found;
+    const ANTimelineSink::FirstCamera first = timeline->GetFirstCameraSprite();
+    if (std::holds_alternative<ANTimelineSink::MultipleCameras>(first)) {
+        // The timeline has told the user already.
+        found.refused = true;
+        return found;
+    }
+    if (GVSprite* const* sprite = std::get_if<GVSprite*>(&first))
+        return take(*sprite);
+    return found;
+}
+
+void GVGLView::ReloadInspectorValues() const
+{
+    if (ANInspectorSink* inspector = m_mMainObj ? m_mMainObj->mInspectorObj() : nullptr)
+        inspector->ActiveParameterOutlets_UpdateValues();
+}
+
 void GVGLView::CameraIncreaseZoom(float delta)
 {
     ++mHandled.zoom;
     mHandled.lastZoomDelta = delta;
     const float step = delta * 25.0f;
     const bool shift = platform::input::isShiftDown(QGuiApplication::keyboardModifiers());
-    // In the sprites view the default view's camera is moved (not the
-    // camera object that shows the scene) and stays current.
-    if (m_mCurrCamIdx == kViewSprites)
+    if (m_mCurrCamIdx != kViewSprites) {
+        CameraAddDistance(step, shift);
+        return;
+    }
+    // The sprites view zooms the camera object that shows the scene; with
+    // none, the default view's camera, which stays current.
+    const SpritesViewCamera target = FindSpritesViewCamera();
+    if (target.refused)
+        return;
+    if (target.camera) {
+        if (ANUndo* undo = m_mMainObj ? m_mMainObj->mANUndoObj() : nullptr) {
+            undo->MemorizeValuesForUndoWithSprites({target.sprite});
+            undo->RegisterUndoSpritesWithActionName(platform::localized("Camera Change"));
+        }
+        target.camera->CameraAddDistance(step, shift);
+        mFrameValid = false;
+    } else {
         CameraSetView(kViewDefault);
-    CameraAddDistance(step, shift);
+        CameraAddDistance(step, shift);
+    }
+    ReloadInspectorValues();
 }
 
 int GVGLView::CameraDragActionWithCharPressed(char c)
@@ -205,56 +271,86 @@ void GVGLView::CameraDragged(QMouseEvent* event)
 {
     if (mDrag.active || !event)
         return;
-    mDrag = Drag();
-    mDrag.active = true;
-    mDrag.prev = event->position();
-    mDrag.savedCamIdx = m_mCurrCamIdx;
-    mDrag.rightButton = event->button() == Qt::RightButton;
-    if (m_mCurrCamIdx == kViewSprites)
-        m_mCurrCamIdx = kViewDefault; // the drag moves view 7, not the camera object
-    const GVCamera& c = camera(m_mCurrCamIdx);
-    mDrag.roll = static_cast<float>(std::atan2(c.ux, c.uy) * 57.2958);
-    const signed char held = m_mDocObj ? m_mDocObj->mCharCurrentlyPressed() : -1;
-    mDrag.mode = CameraDragActionWithCharPressed(static_cast<char>(held));
-    // The undo step is in place before the first move.
-    platform::Dict before = GetCamerasDict();
-    const QString name = platform::localized("Modify View");
-    before[kUndoName] = name;
-    if (undoManager()) {
-        undoManager()->registerUndo(this, [this, before] { UndoCameraChanges(&before); });
-        undoManager()->setActionName(name);
+    Drag drag;
+    drag.prev = event->position();
+    drag.savedCamIdx = m_mCurrCamIdx;
+    drag.rightButton = event->button() == Qt::RightButton;
+    if (m_mCurrCamIdx == kViewSprites) {
+        // The sprites view moves the camera object that shows the scene;
+        // with none, the default view's camera for the drag.
+        const SpritesViewCamera target = FindSpritesViewCamera();
+        if (target.refused)
+            return;
+        drag.cameraSprite = target.sprite;
+        drag.cameraObject = target.camera;
+        if (target.sprite)
+            drag.viewportOrigin = QPointF(target.sprite->GetTimeParameter(castparam::kCameraOriginX),
+                                          target.sprite->GetTimeParameter(castparam::kCameraOriginY));
+        if (!target.camera)
+            m_mCurrCamIdx = kViewDefault;
     }
+    const GVCamera& c = drag.cameraObject ? drag.cameraObject->mCamera_() : camera(m_mCurrCamIdx);
+    drag.roll = static_cast<float>(std::atan2(c.ux, c.uy) * 57.2958);
+    const signed char held = m_mDocObj ? m_mDocObj->mCharCurrentlyPressed() : -1;
+    drag.mode = CameraDragActionWithCharPressed(static_cast<char>(held));
+    // The undo step is in place before the first move: the camera sprite's
+    // values, or the view state.
+    if (drag.cameraSprite) {
+        if (ANUndo* undo = m_mMainObj ? m_mMainObj->mANUndoObj() : nullptr)
+            undo->MemorizeValuesForUndoWithSprites({drag.cameraSprite});
+    } else {
+        platform::Dict before = GetCamerasDict();
+        const QString name = platform::localized("Modify View");
+        before[kUndoName] = name;
+        if (undoManager()) {
+            undoManager()->registerUndo(this, [this, before] { UndoCameraChanges(&before); });
+            undoManager()->setActionName(name);
+        }
+    }
+    mDrag = drag;
+    mDrag.active = true;
     setCursor(Qt::OpenHandCursor);
 }
 
-void GVGLView::moveCameraDrag(const QPointF& cur)
+void GVGLView::moveCameraDrag(const QPointF& cur, Qt::KeyboardModifiers mods)
 {
     // View coordinates grow upwards on the stage.
     const float dx = static_cast<float>(cur.x() - mDrag.prev.x());
     const float dy = static_cast<float>(mDrag.prev.y() - cur.y());
-    const Qt::KeyboardModifiers mods = QGuiApplication::keyboardModifiers();
+    GVGLCamera* object = mDrag.cameraObject;
     switch (mDrag.mode) {
     case 1:
         if (m_mCurrCamIdx < kViewWork)
             break; // the axis views do not rotate
         if (platform::input::isShiftDown(mods)) {
-            CameraRotateTargetX(0.25f * dx, -0.25f * dy);
+            object ? object->CameraRotateTargetX(0.25f * dx, -0.25f * dy) : CameraRotateTargetX(0.25f * dx, -0.25f * dy);
         } else if (platform::input::isCommandDown(mods)) {
             mDrag.roll += 0.25f * dx;
-            CameraRotateEyeZ(mDrag.roll);
+            object ? object->CameraRotateEyeZ(mDrag.roll) : CameraRotateEyeZ(mDrag.roll);
         } else {
-            CameraRotateEyeX(0.25f * dx, -0.25f * dy);
+            object ? object->CameraRotateEyeX(0.25f * dx, -0.25f * dy) : CameraRotateEyeX(0.25f * dx, -0.25f * dy);
         }
         break;
     case 2:
-        CameraAddDistance(4.0f * dy, platform::input::isShiftDown(mods));
+        object ? object->CameraAddDistance(4.0f * dy, platform::input::isShiftDown(mods))
+               : CameraAddDistance(4.0f * dy, platform::input::isShiftDown(mods));
         break;
     case 3:
-        CameraTranslateX(-dx, -dy, 0.0f, this);
+        if (object && platform::input::isCommandDown(mods)) {
+            // Command moves the camera's viewport on the stage.
+            mDrag.cameraSprite->IncreaseTimeParameter(castparam::kCameraOriginX, dx);
+            mDrag.cameraSprite->IncreaseTimeParameter(castparam::kCameraOriginY, dy);
+        } else {
+            object ? object->CameraTranslateX(-dx, -dy, 0.0f, height()) : CameraTranslateX(-dx, -dy, 0.0f, this);
+        }
         break;
     default:
         break;
     }
+    if (object)
+        mFrameValid = false;
+    if (mDrag.savedCamIdx == kViewSprites)
+        ReloadInspectorValues();
     mDrag.prev = cur;
 }
 
@@ -268,6 +364,28 @@ void GVGLView::endCameraDrag()
     mRightMouseIsDown = false;
     mLeftMouseIsDown = false;
     mFrameValid = false;
+    ANUndo* undo = m_mMainObj ? m_mMainObj->mANUndoObj() : nullptr;
+    GVSprite* sprite = mDrag.cameraSprite;
+    if (!sprite || !undo)
+        return;
+    const QString name = platform::localized("Modify Camera");
+    undo->RegisterUndoSpritesWithActionName(name);
+    // A sprite's values do not hold the camera's viewport: a viewport the
+    // drag moved is undone in the same step, from its place at the start.
+    const QPointF moved(sprite->GetTimeParameter(castparam::kCameraOriginX),
+                        sprite->GetTimeParameter(castparam::kCameraOriginY));
+    if (moved == mDrag.viewportOrigin)
+        return;
+    const QStringList keys =
+        ANUndo::GetUndoKeys(castparam::kCameraOriginX) + ANUndo::GetUndoKeys(castparam::kCameraOriginY);
+    const auto placeViewport = [sprite](const QPointF& origin) {
+        sprite->SetTimeParameter(castparam::kCameraOriginX, static_cast<float>(origin.x()));
+        sprite->SetTimeParameter(castparam::kCameraOriginY, static_cast<float>(origin.y()));
+    };
+    placeViewport(mDrag.viewportOrigin);
+    undo->MemorizeValuesForUndoWithCasts({sprite}, keys);
+    placeViewport(moved);
+    undo->RegisterUndoCastsWithActionName(name, keys);
 }
 
 // ---- view states --------------------------------------------------------------------

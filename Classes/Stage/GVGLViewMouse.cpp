@@ -177,8 +177,10 @@ void GVGLView::mouseDown(QMouseEvent* event)
         }
         if (isCameraChar(held)) {
             // The camera drag takes the press itself, so its undo step is in
-            // place before the first move.
+            // place before the first move; a drag it refused is not tried
+            // again by the moves that follow.
             CameraDragged(event);
+            mDragDispatched = true;
             return;
         }
         if (isScrubChar(held))
@@ -416,7 +418,7 @@ void GVGLView::mouseDragged(QMouseEvent* event)
     if (!event)
         return;
     if (mDrag.active) {
-        moveCameraDrag(event->position());
+        moveCameraDrag(event->position(), event->modifiers());
         return;
     }
     if (mGesture) {
@@ -498,7 +500,7 @@ void GVGLView::rightMouseDragged(QMouseEvent* event)
     if (!event)
         return;
     if (mDrag.active)
-        moveCameraDrag(event->position());
+        moveCameraDrag(event->position(), event->modifiers());
     else if (mGesture)
         mGesture->mouseDragged(event->position(), event->buttons(), event->modifiers());
 }

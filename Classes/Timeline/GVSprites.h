@@ -322,11 +322,7 @@ public:
     // ---- export (GVSpritesExport.cpp)
     // The camera filming the current frame: none, one, or several (after
     // the alert that lets the user select the last of them).
-    struct MultipleCameras {
-        bool operator==(const MultipleCameras&) const = default;
-    };
-    using FirstCamera = std::variant<std::monostate, GVSprite*, MultipleCameras>;
-    FirstCamera GetFirstCameraSprite();
+    FirstCamera GetFirstCameraSprite() override;
     // A sound source of the exported movie: a sound sprite's cast or one
     // movie texture of a cast.
     struct SoundTrackedSprite {

@@ -26,31 +26,13 @@ namespace {
 
 constexpr int kSoundKind = 1;
 
-void collectCameras(const GVTreeNode* node, int time, std::vector<GVSprite*>& into)
-{
-    // A switched-off item hides its whole subtree.
-    if (!node->mIsRoot() && !node->onOff())
-        return;
-    if (GVSprite* s = node->mSpriteOfItem())
-        if (s->mItem() && s->mItem()->kind() == GVSprite::kKindCamera && s->start() <= time &&
-            time <= std::trunc(s->start() + s->duration()))
-            into.push_back(s);
-    if (const GVTreeNode::Children* children = node->children())
-        for (const auto& c : *children)
-            collectCameras(c.get(), time, into);
-}
-
 } // namespace
 
 GVSprites::FirstCamera GVSprites::GetFirstCameraSprite()
 {
-    std::vector<GVSprite*> cameras;
-    if (m_mRootNode)
-        collectCameras(m_mRootNode.get(), clock() ? clock()->mPlayBackTime() : 0, cameras);
-    if (cameras.empty())
-        return std::monostate();
-    if (cameras.size() == 1)
-        return cameras.front();
+    const std::vector<GVSprite*> cameras = CameraSpritesPlayingAt(clock() ? clock()->mPlayBackTime() : 0);
+    if (cameras.size() < 2)
+        return cameras.empty() ? FirstCamera() : FirstCamera(cameras.front());
     platform::AlertRequest request;
     request.title = platform::localized("Multiple Cameras");
     request.message = platform::localized("The current frame has multiple sprite cameras, please select one.");

@@ -4,7 +4,11 @@
 #include "Classes/Objects/GVTextureUnitState.h"
 
 #include <QOffscreenSurface>
+#include <QSurfaceFormat>
 #include <QOpenGLContext>
+
+#include <functional>
+#include <vector>
 
 using namespace doctest;
 
@@ -143,6 +147,72 @@ TEST_F(GVGLManagerViewsTest, PlainAccessorsAndEmptyMethods)
     mDoc->LoadLesFlareIcons();
     EXPECT_EQ(mDoc->NewFilter(), nullptr);
     EXPECT_EQ(mDoc->CreateNew2DTextLetteringWithData(QByteArray("t"), QRectF(0, 0, 10, 10)), nullptr);
+}
+
+// A stage view that notes the formats it makes and takes.
+class FormatView : public modeltest::TestStageView {
+public:
+    QSurfaceFormat CreatePixelFormat() override
+    {
+        ++made;
+        QSurfaceFormat f;
+        f.setSamples(madeSamples);
+        return f;
+    }
+    void SetPixelFormat(const QSurfaceFormat& format) override
+    {
+        taken.push_back(format.samples());
+        if (onTake)
+            onTake();
+    }
+    int made = 0;
+    int madeSamples = 4;
+    std::vector<int> taken;
+    std::function<void()> onTake;
+};
+
+TEST_F(GVGLManagerViewsTest, AnAntialiasChangeGivesEveryViewTheMainViewsFormat)
+{
+    mDoc->SetAntialiasToViews(); // no main view: nothing to ask
+    FormatView main, b, c;
+    main.madeSamples = 6;
+    mDoc->setMView(&main);
+    mDoc->AddGLViewToListIfNotPresent(&b, nullptr);
+    mDoc->AddGLViewToListIfNotPresent(&c, nullptr);
+    // A view closed while another takes its format is left alone.
+    main.onTake = [&] { mDoc->RemoveGLViewFromList(&c); };
+    mDoc->SetAntialiasToViews();
+    EXPECT_EQ(main.made, 1);
+    EXPECT_EQ(b.made, 0);
+    EXPECT_EQ(main.taken, std::vector<int>{6});
+    EXPECT_EQ(b.taken, std::vector<int>{6});
+    EXPECT_TRUE(c.taken.empty());
+    mDoc->RemoveGLViewFromList(&b);
+    mDoc->setMView(nullptr);
+}
+
+TEST_F(GVGLManagerViewsTest, TheFourPanesStartFromTheMainViewWithTheirOwnCameras)
+{
+    modeltest::TestStageView main;
+    const platform::Array cameras{platform::Dict{{QStringLiteral("ex"), 5.0}}};
+    main.cameras = {{QStringLiteral("mGridOn"), 0},
+                    {QStringLiteral("mPolygonMode"), 0},
+                    {QStringLiteral("mCurrentCamera"), 6},
+                    {QStringLiteral("cameras"), cameras}};
+    mDoc->setMView(&main);
+    const platform::Array dicts = mDoc->Get4CamerasDictDefault();
+    ASSERT_EQ(dicts.size(), 4u);
+    const int expected[] = {8, 4, 2, 0};
+    for (size_t i = 0; i < 4; ++i) {
+        const platform::Dict& d = dicts[i].toDict();
+        EXPECT_EQ(platform::dictGet(d, QStringLiteral("mCurrentCamera")).intValue(), expected[i]) << i;
+        EXPECT_EQ(platform::dictGet(d, QStringLiteral("mGridOn")).intValue(), 1) << i;
+        EXPECT_EQ(platform::dictGet(d, QStringLiteral("mPolygonMode")).intValue(), 0) << i;
+        EXPECT_EQ(platform::dictGet(d, QStringLiteral("cameras")), platform::Value(cameras)) << i;
+    }
+    // The main view's own state is untouched.
+    EXPECT_EQ(platform::dictGet(main.cameras, QStringLiteral("mCurrentCamera")).intValue(), 6);
+    mDoc->setMView(nullptr);
 }
 
 TEST(GVGLManagerCreation, SelectionColourIsOrangeWithoutPreferences)

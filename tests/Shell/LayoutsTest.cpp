@@ -180,6 +180,47 @@ TEST_F(LayoutsTest, FourViewsFromTheToolbarMatrixAndBack)
     EXPECT_EQ(mMain->renderingView()->parentWidget(), mMain->oStageWindow()->centralWidget());
 }
 
+// Without four-view states of its own, a first switch to four views
+// shows the main view's state with the grid on, through the top, left and
+// front cameras in the three new panes.
+TEST_F(LayoutsTest, TheNewPanesOfFourViewsStartThroughTheirOwnCameras)
+{
+    launchWith([](platform::Dict& p) { p[QStringLiteral("stageWindowOneWindow")] = false; });
+    settle();
+    auto* group = mMain->stageToolbar().toolbarItemView(QStringLiteral("Views"))->findChild<QButtonGroup*>();
+    ASSERT_NE(group, nullptr);
+    QTest::mouseClick(group->button(1), Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(gFourViewsLayout);
+    const int cameras[] = {4, 2, 0};
+    for (int i = 1; i < 4; ++i) {
+        ASSERT_NE(mMain->stageView(i), nullptr) << i;
+        EXPECT_EQ(mMain->stageView(i)->mCurrCamIdx(), cameras[i - 1]) << i;
+        EXPECT_TRUE(mMain->stageView(i)->mGridOn()) << i;
+    }
+    EXPECT_EQ(mMain->stageView(0)->mCurrCamIdx(), 8);
+}
+
+// Grouping or ungrouping the windows from the Window menu forgets the key
+// held on the stage: its release goes to a window that is no longer
+// there.
+TEST_F(LayoutsTest, GroupingTheWindowsForgetsTheHeldKey)
+{
+    launchWith([](platform::Dict& p) { p[QStringLiteral("stageWindowOneWindow")] = false; });
+    settle();
+    QAction* group = mMain->menuItemWithTag(GVMain::kTagGroupWindows);
+    ASSERT_NE(group, nullptr);
+    for (bool grouped : {true, false}) {
+        SCOPED_TRACE(grouped);
+        QTest::keyPress(mMain->workingView(), Qt::Key_X);
+        ASSERT_EQ(mMain->mDocObj()->mCharCurrentlyPressed(), 'x');
+        group->trigger();
+        settle();
+        EXPECT_EQ(gOneWindowLayout, grouped);
+        EXPECT_EQ(mMain->mDocObj()->mCharCurrentlyPressed(), -1);
+    }
+}
+
 TEST_F(LayoutsTest, StoredFourViewsFactorsOutOfRangeGiveHalves)
 {
     launchWith([](platform::Dict& p) {

@@ -6,7 +6,7 @@
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Objects/GVCastParameterCodes.h"
 #include "Classes/Stage/GVGLCamera.h"
-#include "tests/Stage/StageTestSupport.h"
+#include "tests/Stage/StageInteractionSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +101,24 @@ TEST_F(CameraObjectTest, ViewportParametersAreStagePixelsKeptAsFractions)
     EXPECT_TRUE(cam->AcceptsValuesOnPos(68));
     EXPECT_FALSE(cam->AcceptsValuesOnPos(25));
     EXPECT_FALSE(cam->AcceptsValuesOnPos(castparam::kCameraDistance));
+}
+
+TEST_F(CameraObjectTest, AStageResizeShowsTheCurrentCamerasViewportInTheInspector)
+{
+    RecordingInspector recorder;
+    const InspectorSwap swap(*mMain, &recorder, mInspector.get());
+    mDoc->SetStageWindowSize(QSizeF(640, 480));
+    ASSERT_TRUE(open({cameraItem(QStringLiteral("Cam"), 928,
+                                 Dict{{QStringLiteral("originX"), 320}, {QStringLiteral("originY"), 0},
+                                      {QStringLiteral("width"), 320}, {QStringLiteral("height"), 240}}),
+                      cameraItem(QStringLiteral("Other"), 928, Dict())}));
+    gSpritesSelectedSprite = spriteAt(0);
+    mDoc->SetStageWindowSize(QSizeF(1280, 960));
+    // Only the current camera's, in the new stage's pixels.
+    EXPECT_EQ(recorder.viewports, std::vector<QRectF>{QRectF(640, 0, 640, 480)});
+    gSpritesSelectedSprite = nullptr;
+    mDoc->SetStageWindowSize(QSizeF(640, 480));
+    EXPECT_EQ(recorder.viewports.size(), 1u);
 }
 
 TEST_F(CameraObjectTest, CastDictionaryRoundTripsAndUndoOfAnotherClassOnlyTouchesTheBase)

@@ -20,18 +20,7 @@ using namespace stagetest;
 // A camera with its eye at (ex, ey, 0) and its target at (tx, ty, 0).
 Dict cameraAt(float ex, float ey, float tx, float ty)
 {
-    Dict time{{QStringLiteral("kTimeCamEyeX"), Value(double(ex))}, {QStringLiteral("kTimeCamEyeY"), Value(double(ey))},
-              {QStringLiteral("kTimeCamTarX"), Value(double(tx))}, {QStringLiteral("kTimeCamTarY"), Value(double(ty))},
-              {QStringLiteral("kTimeCamLens"), Value(45.0)},       {QStringLiteral("kTimeCamFade"), Value(100.0)},
-              {QStringLiteral("kTimeGenFade"), Value(100.0)},      {QStringLiteral("kTimeGenVolu"), Value(255.0)}};
-    Dict sprite{{QStringLiteral("start"), Value(0.0)},
-                {QStringLiteral("duration"), Value(1000.0)},
-                {QStringLiteral("gTimeDict"), time},
-                {QStringLiteral("castDict"), Dict{{QStringLiteral("className"), QStringLiteral("GVGLCamera")}}}};
-    return Dict{{QStringLiteral("kind"), Value(18)},
-                {QStringLiteral("name"), Value(QStringLiteral("Cam"))},
-                {QStringLiteral("onOff"), Value(true)},
-                {QStringLiteral("spriteDict"), sprite}};
+    return cameraItemAt(QStringLiteral("Cam"), {ex, ey, 0}, {tx, ty, 0});
 }
 
 class HandleDragTest : public InteractionFixture {

@@ -3,7 +3,9 @@
 // events into one undo step per drag.
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Stage/GVGLLight.h"
+#include "Classes/Objects/ANHandleLinks.h"
 #include "Classes/Stage/GVHandleDragGesture.h"
+#include "Platform/PlayerFlavour.h"
 #include "tests/Stage/StageInteractionSupport.h"
 
 #include <gtest/gtest.h>
@@ -243,6 +245,47 @@ TEST_F(LightHandleTest, AReleaseOutsideTheViewEndsTheDrag)
     moveTo(at(10, -80));
     EXPECT_EQ(dynamic_cast<GVHandleDragGesture*>(view->activeGesture()), nullptr);
     release(at(10, -80));
+}
+
+// Linking an end of a camera or a light (as the link fields do) shows the
+// linked sprite in the inspector's field of that end, and a deleted sprite
+// clears the field of the end that followed it; the player has no fields.
+TEST_F(LightHandleTest, LinksOfCamerasAndLightsShowInTheInspectorsLinkFields)
+{
+    STAGE_REQUIRE_GL(view);
+    using Handle = ANHandleLinks::Handle;
+    using Link = RecordingInspector::Link;
+    const struct {
+        const char* name;
+        Dict item;
+        int eyeField, targetField;
+    } cases[] = {
+        {"camera", cameraItemAt(QStringLiteral("Obj"), {0, 0, 928}, {0, 0, 0}), 7011, 7012},
+        {"light", lightAt(QStringLiteral("Obj"), 2, 100, 50, -100, 0), 5002, 5003},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingInspector recorder;
+        const InspectorSwap swap(*mMain, &recorder, mInspector.get());
+        ASSERT_TRUE(open({c.item, quadItem(QStringLiteral("Q"), 0, 0, 40, QColor(255, 0, 0)),
+                          quadItem(QStringLiteral("R"), 60, 0, 40, QColor(0, 255, 0))}));
+        GVSprite* q = spriteNamed(QStringLiteral("Q"));
+        GVSprite* r = spriteNamed(QStringLiteral("R"));
+        auto* links = dynamic_cast<ANHandleLinks*>(spriteNamed(QStringLiteral("Obj"))->mCastOfSprite());
+        ASSERT_NE(links, nullptr);
+        recorder.links.clear();
+        links->LinkHandleToSprite(Handle::Eye, q);
+        links->LinkHandleToSprite(Handle::Target, r);
+        EXPECT_EQ(recorder.links, (std::vector<Link>{{q, c.eyeField}, {r, c.targetField}}));
+        recorder.links.clear();
+        mSprites->DeleteItem(q->mItem());
+        EXPECT_EQ(recorder.links, (std::vector<Link>{{nullptr, c.eyeField}}));
+        recorder.links.clear();
+        platform::setPlayer(true);
+        links->LinkHandleToSprite(Handle::Target, nullptr);
+        platform::setPlayer(false);
+        EXPECT_TRUE(recorder.links.empty());
+    }
 }
 
 } // namespace

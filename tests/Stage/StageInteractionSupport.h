@@ -15,7 +15,9 @@
 #include <QMouseEvent>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace stagetest {
@@ -98,6 +100,27 @@ inline Dict folderItem(const QString& name, const Array& children)
     return item;
 }
 
+// A camera sprite item with its eye and target, lens 45 and fade 100,
+// playing from frame 0 for 1000 frames.
+inline Dict cameraItemAt(const QString& name, std::array<float, 3> eye, std::array<float, 3> target)
+{
+    Dict time{{QStringLiteral("kTimeCamLens"), Value(45.0)}, {QStringLiteral("kTimeCamFade"), Value(100.0)},
+              {QStringLiteral("kTimeGenFade"), Value(100.0)}, {QStringLiteral("kTimeGenVolu"), Value(255.0)}};
+    const char* axes[] = {"X", "Y", "Z"};
+    for (size_t i = 0; i < 3; ++i) {
+        time[QStringLiteral("kTimeCamEye") + QLatin1String(axes[i])] = Value(double(eye[i]));
+        time[QStringLiteral("kTimeCamTar") + QLatin1String(axes[i])] = Value(double(target[i]));
+    }
+    Dict sprite{{QStringLiteral("start"), Value(0.0)},
+                {QStringLiteral("duration"), Value(1000.0)},
+                {QStringLiteral("gTimeDict"), time},
+                {QStringLiteral("castDict"), Dict{{QStringLiteral("className"), QStringLiteral("GVGLCamera")}}}};
+    return Dict{{QStringLiteral("kind"), Value(18)},
+                {QStringLiteral("name"), Value(name)},
+                {QStringLiteral("onOff"), Value(true)},
+                {QStringLiteral("spriteDict"), sprite}};
+}
+
 // The inspector with the keyframe indicators of some channels lit.
 class KeyedInspector : public modeltest::TestInspector {
 public:
@@ -106,6 +129,29 @@ public:
         return std::find(keyed.begin(), keyed.end(), channel) != keyed.end();
     }
     std::vector<int> keyed;
+};
+
+// The inspector noting what the stage and its objects show in it.
+class RecordingInspector : public KeyedInspector {
+public:
+    struct Link {
+        GVSprite* sprite;
+        int field;
+        bool operator==(const Link&) const = default;
+    };
+    void SetCameraSpriteLinkOutlets(GVSprite* sprite, int field) override { links.push_back({sprite, field}); }
+    void SetLightSpriteLinkOutlets(GVSprite* sprite, int field) override { links.push_back({sprite, field}); }
+    void SetCameraViewport(const QRectF& viewport) override { viewports.push_back(viewport); }
+    void ActiveParameterOutlets_UpdateValues() override { ++valueReloads; }
+    void SetAntialiasCheck(bool on) override { antialias.push_back(on ? "check on" : "check off"); }
+    void EnableAntialiasCheckAndPopUp(bool enabled) override
+    {
+        antialias.push_back(enabled ? "enabled" : "disabled");
+    }
+    std::vector<Link> links;
+    std::vector<QRectF> viewports;
+    int valueReloads = 0;
+    std::vector<std::string> antialias;
 };
 
 // Puts another inspector in for one test.

@@ -169,3 +169,44 @@ TEST_F(StagePickingTest, FacePickReturnsTheNearerFaceOrNone)
 }
 
 } // namespace
+
+namespace {
+
+// A click picks through the camera record the view draws with at that
+// point of the frame, and each sprite named notes whether it is
+// orthographic.
+TEST_F(StagePickingTest, APickNotesWhetherTheCameraSeeingTheSpriteIsOrthographic)
+{
+    STAGE_REQUIRE_GL(view);
+    Dict orthoCamera = cameraItemAt(QStringLiteral("Cam"), {0, 0, 928}, {0, 0, 0});
+    Dict sprite = orthoCamera[QStringLiteral("spriteDict")].toDict();
+    Dict cast = sprite[QStringLiteral("castDict")].toDict();
+    cast[QStringLiteral("ortho")] = true;
+    sprite[QStringLiteral("castDict")] = cast;
+    orthoCamera[QStringLiteral("spriteDict")] = sprite;
+    const struct {
+        const char* name;
+        int camera;
+        bool withOrthoCamera;
+        bool ortho;
+    } cases[] = {
+        {"front view", kViewFront, false, true},
+        {"work view", kViewWork, false, false},
+        {"sprites view", kViewSprites, false, false},
+        {"sprites view through an orthographic camera", kViewSprites, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Dict quad = quadItem("Q", 0, 0, 100, QColor(255, 0, 0));
+        ASSERT_TRUE(open(c.withOrthoCamera ? Array{orthoCamera, quad} : Array{quad}));
+        view->CameraSetView(c.camera);
+        GVSprite* q = spriteNamed("Q");
+        q->SetLastCameraDrawMeOrtho(!c.ortho);
+        click(at(0, 0));
+        ASSERT_EQ(selection().size(), 1u);
+        EXPECT_EQ(selection()[0], q);
+        EXPECT_EQ(q->GetLastCameraDrawMeOrtho(), c.ortho);
+    }
+}
+
+} // namespace

@@ -1496,6 +1496,11 @@ void GVSprites::OpenSpritesWindow(QObject*)
     m_oSpritesWindow->activateWindow();
 }
 
+bool GVSprites::isWindowVisible() const
+{
+    return m_oSpritesWindow && m_oSpritesWindow->isVisible();
+}
+
 void GVSprites::CloseSpritesWindow()
 {
     m_oSpritesWindow->hide();

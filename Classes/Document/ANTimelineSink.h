@@ -66,6 +66,9 @@ public:
 
     // ---- window, play-back and loading
     virtual void OpenSpritesWindow(QObject* sender) = 0;
+    // The timeline's own window (a host without one: never shown).
+    virtual bool isWindowVisible() const { return false; }
+    virtual void CloseSpritesWindow() {}
     virtual void SetPlayInLoop(bool loop) = 0;
     virtual void UpdateWithPlayAnimation() = 0;
     virtual void UpdateWithStopAnimation() = 0;

@@ -236,10 +236,11 @@ void GVGLManager::CloseWindowsBeforeClosingFile()
     m_mMainObj->HideStageWindow();
     if (platform::isPlayer())
         return;
+    ANTimelineSink* timeline = m_mMainObj->oSpritesObj();
     ANInspectorSink* inspector = m_mMainObj->mInspectorObj();
     ANCurveEditorSink* beziers = m_mMainObj->mBeziersObj();
-    // The timeline window is neither remembered nor closed here: its flag
-    // keeps the value the preferences gave it.
+    if (timeline)
+        m_mSpritesWindowWasOpen = timeline->isWindowVisible();
     if (inspector)
         m_mInspectorWindowWasOpen = inspector->isWindowVisible();
     if (beziers)
@@ -247,6 +248,8 @@ void GVGLManager::CloseWindowsBeforeClosingFile()
     ANTexturesOptionsSink* options = m_mMainObj->mTexturesOptionsObj();
     if (options)
         m_mTexturesOptionsWindowWasOpen = options->isWindowVisible();
+    if (timeline)
+        timeline->CloseSpritesWindow();
     if (inspector)
         inspector->CloseInspectorWindow();
     if (beziers)

@@ -396,6 +396,10 @@ public:
     // The names of a tree dictionary's items below its root, depth first,
     // each once.
     static QStringList SpriteNamesOfTree(const platform::Dict& tree);
+    // The texts of the open document's 2D and 3D texts, in tree order, each
+    // with its blanks collapsed, joined by single spaces; empty texts are
+    // left out.
+    QString AllTextContent() const;
     // Whether the file holds this document: the same values, whatever the
     // layout of its bytes (archived data is compared by what it holds).
     // False when the file cannot be read.

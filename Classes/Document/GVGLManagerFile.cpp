@@ -16,6 +16,7 @@
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/ANDocumentBudget.h"
 #include "Classes/Document/ANStageView.h"
+#include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Document/ANInspectorSink.h"
 #include "Classes/Objects/ANBackground.h"
@@ -220,6 +221,22 @@ QStringList GVGLManager::SpriteNamesOfTree(const Dict& tree)
     return names;
 }
 
+QString GVGLManager::AllTextContent() const
+{
+    ANTimelineSink* sprites = mSpritesObj();
+    GVTreeNode* root = sprites ? sprites->mRootNode() : nullptr;
+    if (!root)
+        return QString();
+    QStringList texts;
+    for (const GVSprite* sprite : sprites->SpritesDescendentOfItem(root)) {
+        const GVGLObject* cast = sprite->mCastOfSprite();
+        const std::optional<QString> text = cast ? cast->DocumentText() : std::nullopt;
+        if (text && !text->isEmpty())
+            texts << RemoveUnusefulSpaces(*text);
+    }
+    return texts.join(QLatin1Char(' '));
+}
+
 Dict GVGLManager::GetFileMetadata(const Dict* tree) const
 {
     Dict metadata;
@@ -234,8 +251,8 @@ Dict GVGLManager::GetFileMetadata(const Dict* tree) const
         if (!names.isEmpty())
             metadata[QStringLiteral("spritenames")] = names;
     }
-    // "alltextcontent" (the texts of the 2D and 3D text casts) is not
-    // collected.
+    if (const QString texts = AllTextContent(); !texts.isEmpty())
+        metadata[QStringLiteral("alltextcontent")] = texts;
     if (const Dict* prefs = Preferences(); prefs && platform::dictGet(*prefs, ANKeys::metadataOn).boolValue()) {
         for (const auto& [key, value] : mUserMetadataDict)
             metadata[key] = value;

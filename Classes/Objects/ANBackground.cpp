@@ -5,6 +5,7 @@
 #include "Classes/Document/ExportGlobals.h"
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/ANStageView.h"
+#include "Classes/Document/ANTimelineSink.h"
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Objects/ANBackgroundOptionsView.h"
 #include "Classes/Objects/GVGLTexImage.h"
@@ -576,6 +577,8 @@ void ANBackground::LinkMovieDurationWithAnimationDuration(float seconds)
         return;
     if (mServices.setEndTime)
         mServices.setEndTime(static_cast<int>(frames));
+    else if (ANTimelineSink* timeline = m_oMainObj ? m_oMainObj->oSpritesObj() : nullptr)
+        timeline->SetEndTime(static_cast<float>(frames)); // undoable, and the score's end marker follows
     else if (m_mDocObj)
         m_mDocObj->setMEndTime(static_cast<int>(frames));
 }

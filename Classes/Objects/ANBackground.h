@@ -119,8 +119,8 @@ public:
         std::function<int(const QString&)> whichFileKind;
         std::function<bool(const QString&)> isFileQuartz;  // empty: the utilities
         std::function<bool(const QString&)> isFileMovie;   // empty: the utilities
-        // The timeline's undoable end-time change, in frames (empty: the
-        // document's end time is set directly).
+        // The end-time change, in frames (empty: the timeline's undoable
+        // change, or without a timeline the document's end time directly).
         std::function<void(int)> setEndTime;
         // The inspector's master volume, 0-255 (empty: 255).
         std::function<float()> masterVolume;

@@ -10,6 +10,7 @@
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Objects/GVCastRegistry.h"
+#include "Classes/Objects/GVGLText.h"
 #include "Platform/Files/RegularFile.h"
 #include "Platform/Localization.h"
 #include "Platform/UndoManager.h"
@@ -693,9 +694,14 @@ void GVGLChart::ModifyLabel(int index, const QString& string)
                                    : SpriteForKey(kLabelPrefix + QString::number(index));
     if (!sprite)
         return;
-    // Only the label sprite's name changes: the string of its 2D text is
-    // not replaced.
     sprite->SetSpriteName(string);
+    // The whole text is replaced; the new characters keep the look of the
+    // first old one.
+    if (auto* text = dynamic_cast<GVGLText*>(sprite->mCastOfSprite())) {
+        platform::ANAttributedString replaced = text->GetString();
+        replaced.replaceCharactersInRange(replaced.fullRange(), string);
+        text->SetString(replaced);
+    }
 }
 
 void GVGLChart::UpdateDataChartSprite(GVSprite* sprite, const QString& toString)

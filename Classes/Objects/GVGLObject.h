@@ -278,6 +278,10 @@ public:
     virtual bool CameraUpdateValues() { return false; }
     virtual void CreateTextureFromText() {}
     virtual void MakeParametersCode() {}
+    // The plain text of the kinds whose text is the document's own (2D
+    // and 3D text), for the document's searchable metadata; nothing for
+    // the other kinds.
+    virtual std::optional<QString> DocumentText() const { return std::nullopt; }
     // Paths that keep a time-code length answer true and take the
     // granularity; the base does not.
     virtual bool AnswersUpdateTimeCodeLength() const { return false; }

@@ -2,6 +2,7 @@
 #include "Classes/Objects/TextureBindingGuard.h"
 
 #include "Classes/Document/ANDocumentHost.h"
+#include "Classes/Document/GVGLManager.h"
 #include "Platform/SafePictureReader.h"
 
 #include <QBuffer>
@@ -260,7 +261,7 @@ bool GVGLTexImage::initTextureRectWithImagePath(const QString& path, ANDocumentH
         return false;
     // Pixel-exact: a picture beyond the renderer's rectangle limit cannot be
     // used, so it is not decoded.
-    if (const QSize declared = DeclaredPictureSize(path);
+    if (const QSize declared = DeclaredPictureSize(AbsoluteMediaPath(path));
         declared.isValid() && !RectSizeAcceptable(declared.width(), declared.height())) {
         qWarning("initTextureRectWithImagePath - Cannot load image %s", qPrintable(path));
         return false;
@@ -686,16 +687,23 @@ QList<QByteArray> GVGLTexImage::GetImagesArrayFromHandle() const
     return result;
 }
 
+QString GVGLTexImage::AbsoluteMediaPath(const QString& path) const
+{
+    if (path.isEmpty() || !QFileInfo(path).isRelative())
+        return path;
+    // Media paths of a document are relative to its folder; without one a
+    // relative path names nothing (never a file of the working folder).
+    const GVGLManager* doc = mMainObj() ? mMainObj()->mDocObj() : nullptr;
+    const QString absolute = doc ? doc->GetAbsolutePathName(path) : QString();
+    return QFileInfo(absolute).isRelative() ? QString() : absolute;
+}
+
 QImage GVGLTexImage::GetNSImageForTexture(const QString& path) const
 {
-    if (path.isEmpty())
+    const QString absolute = AbsoluteMediaPath(path);
+    if (absolute.isEmpty())
         return QImage();
-    const QFileInfo info(path);
-    // A relative media path is not resolved against the document folder:
-    // it reads as missing, never against the working folder.
-    if (info.isRelative())
-        return QImage();
-    const QString resolved = info.canonicalFilePath(); // follows links
+    const QString resolved = QFileInfo(absolute).canonicalFilePath(); // follows links
     if (resolved.isEmpty())
         return QImage();
     // Only a regular file: a named pipe would block the open for good.

@@ -101,9 +101,13 @@ public:
     // One LZW-compressed RGBA TIFF per picture of the block; empty without
     // a block.
     QList<QByteArray> GetImagesArrayFromHandle() const;
-    // The picture at path (made absolute and with links resolved), or a
-    // null image when it is missing, unreadable or too large.
+    // The picture at path (made absolute against the main object's
+    // document folder and with links resolved), or a null image when it
+    // is missing, unreadable or too large.
     QImage GetNSImageForTexture(const QString& path) const;
+    // The path, a relative one taken in the main object's document folder;
+    // empty for a relative path without a document folder.
+    QString AbsoluteMediaPath(const QString& path) const;
     // Decodes every picture into a new block at texWidth x texHeight and
     // creates the GL textures (mTotTexturesLoaded of them; 0 asks for 1,
     // or 2 with two pictures or more), uploading the first pictures into

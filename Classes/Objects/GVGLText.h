@@ -19,6 +19,7 @@
 #include <QList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class GVGLTexImage;
@@ -67,6 +68,7 @@ public:
     ANAttributedString GetString() const { return mTextMutableString; }
     // Replaces the text and captures it again; an empty text is ignored.
     void SetString(const ANAttributedString& string);
+    std::optional<QString> DocumentText() const override { return mTextMutableString.string(); }
     int GetScrollingTextDirection() const { return mScrollingDirection; }
     void SetScrollingTextDirection(int direction);
     float incrementScrollingInitialPositionY(float by);

@@ -26,6 +26,7 @@
 #include "Platform/Value.h"
 
 #include <array>
+#include <optional>
 #include <vector>
 
 class GeometrySink;
@@ -71,6 +72,7 @@ public:
     // scaled by the change of the outlines' extent, so the letters keep
     // their size.
     void SetString(const ANAttributedString& string);
+    std::optional<QString> DocumentText() const override { return m3DString.string(); }
     // "Animora" in Impact at 140 points (the system font when Impact is
     // missing), grey.
     static ANAttributedString Default3DTextString();

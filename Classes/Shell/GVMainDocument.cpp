@@ -276,10 +276,9 @@ void GVMain::InstallBackgroundServices(ANBackground* background)
         s.makeOptionsView = [](ANBackground* b) -> std::unique_ptr<ANBackgroundOptionsView> {
             return std::make_unique<ANWindowBackgroundOptions>(b);
         };
-    // The end time is left to the background, which sets the document's
-    // directly (not through the timeline's undoable change). The clear
-    // colour and the drawing viewport come from the document's stage
-    // views.
+    // The end time goes through the timeline's undoable change, which the
+    // background finds itself. The clear colour and the drawing viewport
+    // come from the document's stage views.
     background->setServices(std::move(s));
 }
 

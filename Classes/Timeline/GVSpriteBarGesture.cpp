@@ -354,7 +354,7 @@ void GVSpriteBarGesture::autoscroll()
     applyDrag(mLastPoint, mLastModifiers);
 }
 
-void GVSpriteBarGesture::endDrag()
+void GVSpriteBarGesture::endDrag(bool registerStep)
 {
     GVSprite* s = mSprite;
     SnapMode = 0;
@@ -397,8 +397,8 @@ void GVSpriteBarGesture::endDrag()
     if (s->frame().width() != mWidth0)
         s->ResampleKeyFramesLocations(static_cast<float>(mWidth0));
     if (ANUndo* undo = hostOf(mView) ? hostOf(mView)->mANUndoObj() : nullptr)
-        undo->RegisterUndoSpritesWithActionName(changed ? name : QString());
-    if (changed) {
+        undo->RegisterUndoSpritesWithActionName(changed && registerStep ? name : QString());
+    if (changed && registerStep) {
         mView->RefreshKeyFramesMarkersInRulerView();
         mView->oSpritesObj()->SetTimeMarkerToStartSelectedSprite();
     }
@@ -421,7 +421,27 @@ void GVSpriteBarGesture::mouseUp(QPointF p, Qt::KeyboardModifiers mods)
     timeline->HideInsertFramesSpriteToolTip();
     mView->SetWidth();
     mMode = None;
+    mSprite = nullptr;
     updateCursor(p, mods);
+}
+
+void GVSpriteBarGesture::spritesWillGo(const std::unordered_set<const GVSprite*>* sprites)
+{
+    const auto goes = [sprites](const GVSprite* s) { return s && (!sprites || sprites->count(s) > 0); };
+    if (goes(mDropSprite))
+        mDropSprite = nullptr;
+    const bool held = goes(mSprite) || std::any_of(mAlong.begin(), mAlong.end(),
+                                                   [&goes](const Along& a) { return goes(a.sprite); });
+    if (!held)
+        return;
+    if (mDragging)
+        endDrag(false);
+    mPressed = false;
+    mMode = None;
+    mSprite = nullptr;
+    GVSprites* timeline = mView->oSpritesObj();
+    timeline->HideSpriteToolTip();
+    timeline->HideInsertFramesSpriteToolTip();
 }
 
 // ---- audio drops on sound bars --------------------------------------------------

@@ -15,6 +15,7 @@
 #include <QRectF>
 #include <QTimer>
 
+#include <unordered_set>
 #include <vector>
 
 class GVSprite;
@@ -54,6 +55,12 @@ public:
     // One autoscroll step (what the timer runs).
     void autoscroll();
 
+    // The tree is about to destroy these sprites (null: all of them, the
+    // whole tree goes). A press or drag holding one of them ends now, while
+    // they still exist, without an undo step: the step it memorized names
+    // places in a tree that is about to change.
+    void spritesWillGo(const std::unordered_set<const GVSprite*>* sprites);
+
     // Audio files dropped on a sound bar.
     bool dragEnter(QDragEnterEvent* event);
     bool dragMove(QDragMoveEvent* event);
@@ -69,7 +76,9 @@ private:
     };
     void beginDrag(Qt::KeyboardModifiers modifiers);
     void applyDrag(QPointF viewportPoint, Qt::KeyboardModifiers modifiers);
-    void endDrag();
+    // Ends the drag; without registerStep no undo step is made (undo
+    // registration is enabled again all the same).
+    void endDrag(bool registerStep = true);
     double snapEdge(double edge, bool endEdge, QPointF viewportPoint) const;
     void setStart(GVSprite* s, double start) const;
     void setDuration(GVSprite* s, double duration) const;

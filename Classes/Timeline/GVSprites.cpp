@@ -17,6 +17,7 @@
 #include "Classes/Timeline/ANBeziersTimelineSink.h"
 #include "Classes/Timeline/ANDisplayCounterFrameImageView.h"
 #include "Classes/Timeline/ANSplitView.h"
+#include "Classes/Timeline/GVSpriteBarGesture.h"
 #include "Classes/Timeline/GVSpriteOutlineView.h"
 #include "Classes/Timeline/GVSpriteToolTipWindow.h"
 #include "Classes/Timeline/GVSpriteTreeModel.h"
@@ -327,6 +328,9 @@ ANAnimation* GVSprites::clock() const
 
 void GVSprites::setMRootNode(std::unique_ptr<GVTreeNode> root)
 {
+    // A drag on a bar of the tree that goes ends first.
+    if (m_mRootNode && m_oSpritesView)
+        m_oSpritesView->barGesture()->spritesWillGo(nullptr);
     DeselectAllSprites();
     mOutlineModel->beginRootChange();
     if (m_mRootNode)
@@ -411,6 +415,8 @@ void GVSprites::ReleaseRootNode()
         doc->setMCameraObjectIDCounter(0);
         doc->setMCameraObjectLastPlayed(0);
     }
+    if (m_mRootNode && m_oSpritesView)
+        m_oSpritesView->barGesture()->spritesWillGo(nullptr);
     DeselectAllSprites();
     for (const GVTreeNode* item : std::vector<const GVTreeNode*>(mExpandedItems.begin(), mExpandedItems.end()))
         mOutlineChanges.push_back({item, false});
@@ -481,6 +487,8 @@ void GVSprites::forgetNodes(const std::vector<const GVTreeNode*>& nodes)
             mLinkSerials.erase(s);
         }
     }
+    if (m_oSpritesView && !sprites.empty())
+        m_oSpritesView->barGesture()->spritesWillGo(&sprites);
     const size_t before = SelectedSprites.size();
     std::erase_if(SelectedSprites, [&](GVSprite* s) { return sprites.count(s) > 0; });
     if (SelectedSprites.size() != before)
@@ -1486,6 +1494,11 @@ void GVSprites::OpenSpritesWindow(QObject*)
     m_oSpritesView->UpdateWithPlayBackTimer();
     m_oSpritesWindow->raise();
     m_oSpritesWindow->activateWindow();
+}
+
+bool GVSprites::isWindowVisible() const
+{
+    return m_oSpritesWindow && m_oSpritesWindow->isVisible();
 }
 
 void GVSprites::CloseSpritesWindow()

@@ -238,7 +238,8 @@ public:
 
     // ---- window
     void OpenSpritesWindow(QObject* sender = nullptr) override;
-    void CloseSpritesWindow();
+    bool isWindowVisible() const override;
+    void CloseSpritesWindow() override;
     void windowDidResize();
     void RefreshHRuler();
 

@@ -2,6 +2,7 @@
 // edit of a title, a label and a value going on to the chart, clicks in the
 // label row, and the Delete key.
 #include "tests/Objects/ChartTestSupport.h"
+#include "tests/Inspector/ChartTableTyping.h"
 
 #include "Classes/Document/ExportGlobals.h"
 #include "Classes/Inspector/ANChartData.h"
@@ -9,7 +10,6 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QLineEdit>
 #include <QTest>
 
 using namespace charttest;
@@ -81,15 +81,7 @@ TEST_F(ChartDataWindow, EditingCellsChangesTheTitleLabelsAndBarKeyFrames)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(table));
 
     // Row 1, column 2 to 50: key frames 2 and 3 of bar 0.
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell(1, 2));
-    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell(1, 2));
-    auto* editor = table->findChild<QLineEdit*>();
-    ASSERT_NE(editor, nullptr);
-    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(editor, QStringLiteral("50"));
-    QTest::keyClick(editor, Qt::Key_Return);
-    // The item view commits the edit from its event loop.
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(typeIntoCell(table, 1, 2, QStringLiteral("50")));
     EXPECT_EQ(chart->GetElementRow(1, 2), QStringLiteral("50"));
     GVSprite* bar = chart->SpriteForKey(QStringLiteral("bar_0"));
     bar->mParams()->UpdateFrameValues(210 - 10);

@@ -2,6 +2,7 @@
 // pixels, power-of-two sizing, refusal of hostile files, real uploads and
 // drawing under an offscreen GL context, the texture-unit state cache, and
 // what a texture keeps when its file goes missing.
+#include "Classes/Document/GVGLManager.h"
 #include "Classes/Objects/GVGLTexImage.h"
 #include "Classes/Objects/GVGLTexture.h"
 #include "Classes/Objects/GVTextureUnitState.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
@@ -1058,6 +1060,38 @@ TEST_F(GVGLTextureGL, MissingFileKeepsPathAndSettingsAndDrawsNothing)
     EXPECT_EQ(GVGLTexImage::CreateForTarget(GVGLTexture::kTextureRectangle, mDir.file(QStringLiteral("never.png")),
                                             nullptr),
               nullptr);
+}
+
+TEST_F(GVGLTextureGL, RelativePathsAreReadInTheDocumentFolderOnly)
+{
+    const QString relative = QStringLiteral("Media/quad.png");
+    ASSERT_TRUE(QDir().mkpath(mDir.file(QStringLiteral("Media"))));
+    writePicture(relative, colourPattern(32, 32));
+    modeltest::TestDocumentHost host;
+    GVGLManager doc(&host);
+    host.setMDocObj(&doc);
+    host.SetDocumentState(mDir.file(QStringLiteral("Show.anm")), true);
+
+    const unsigned targets[] = {GVGLTexture::kTexture2D, GVGLTexture::kTextureRectangle};
+    for (const unsigned target : targets) {
+        SCOPED_TRACE(target);
+        auto t = GVGLTexImage::CreateForTarget(target, relative, &host);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->mMediaPath(), relative) << "the stored path stays the document's";
+        EXPECT_EQ(t->GetNSImageForTexture(relative).size(), QSize(32, 32));
+        const float extent = target == GVGLTexture::kTexture2D ? 1.0f : 32.0f;
+        expectQuadrants(drawTextured(target, t->mTexBind(), extent, extent));
+    }
+
+    // Without a document folder a relative path names nothing, not even a
+    // file of the working folder.
+    host.SetDocumentState(QString(), false);
+    const QString working = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(mDir.path()));
+    for (const unsigned target : targets)
+        EXPECT_EQ(GVGLTexImage::CreateForTarget(target, relative, &host), nullptr) << target;
+    EXPECT_TRUE(GVGLTexImage().GetNSImageForTexture(relative).isNull());
+    QDir::setCurrent(working);
 }
 
 TEST_F(GVGLTextureGL, TexturesMadeWithoutACurrentContextAreShared)

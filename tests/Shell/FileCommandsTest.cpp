@@ -11,6 +11,7 @@
 #include "Classes/Document/FileOperations.h"
 #include "Classes/Shell/GVStageWindow.h"
 #include "Classes/Timeline/GVSprites.h"
+#include "Classes/Timeline/GVSpritesWindow.h"
 #include "Platform/Archive.h"
 #include "Platform/UndoManager.h"
 #include "tests/Objects/Model3DSBytes.h"
@@ -522,6 +523,31 @@ TEST_F(FileCommandsTest, TheCloseQuestionSavesDiscardsOrCancels)
             doc()->setMEndTime(saved);
             ASSERT_TRUE(mMain->FileClose());
         }
+    }
+}
+
+TEST_F(FileCommandsTest, TheTimelineWindowClosesWithTheDocumentAndComesBackAsItWas)
+{
+    GVSprites* timeline = mMain->oSpritesObj();
+    ASSERT_NE(timeline, nullptr);
+    const QWidget* window = timeline->oSpritesWindow();
+    // The timeline in a window of its own.
+    if (gOneWindowLayout)
+        trigger(ANMenuTags::kTagGroupWindows, true);
+    ASSERT_FALSE(gOneWindowLayout);
+    for (const bool wasOpen : {true, false, true}) {
+        SCOPED_TRACE(wasOpen);
+        if (wasOpen)
+            trigger(ANMenuTags::kTagTimelineWindow, true);
+        else
+            timeline->oSpritesWindow()->close(); // its close button
+        ASSERT_EQ(window->isVisible(), wasOpen);
+        trigger(ANMenuTags::kTagClose, true);
+        ASSERT_FALSE(mMain->isDocumentOpen());
+        EXPECT_FALSE(window->isVisible()) << "it goes with its document";
+        trigger(ANMenuTags::kTagNew);
+        ASSERT_TRUE(mMain->isDocumentOpen());
+        EXPECT_EQ(window->isVisible(), wasOpen) << "the next document finds it as the last one left it";
     }
 }
 

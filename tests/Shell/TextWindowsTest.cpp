@@ -214,6 +214,42 @@ TEST_F(TextWindowsTest, CancelAndClosingAddNothing)
     EXPECT_EQ(mUi->alerts.size(), 0u);
 }
 
+TEST_F(TextWindowsTest, ASavedDocumentListsItsTextsInItsMetadata)
+{
+    const auto metadataOf = [](const QString& path) {
+        const std::optional<platform::Value> file = platform::plist::readFile(path);
+        return file && file->isDict() ? platform::dictGet(file->toDict(), QStringLiteral("metadata")).toDict()
+                                      : platform::Dict();
+    };
+    // Nothing to list: no entry.
+    EXPECT_FALSE(metadataOf(GVMain::UntitledFilePath()).contains(QStringLiteral("alltextcontent")));
+
+    onModal([&](QDialog*) {
+        ANTextEditorTextView* text = mEditor->mTextEditorTextView();
+        typeText(text, QStringLiteral("a"));
+        QTest::keyClick(text, Qt::Key_Return);
+        QTest::keyClick(text, Qt::Key_Return);
+        QTest::keyClicks(text, QStringLiteral("b"));
+        click(mEditor->mTextEditorTextOkBtn());
+    });
+    trigger(ANMenuTags::kTagNew2DText);
+    trigger(ANMenuTags::kTagNewCube);
+    onModal([&](QDialog* dialog) {
+        ANTextEditorTextView* text = mMain->text3DTextView();
+        QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(text, QStringLiteral("c\td"));
+        click(dialog->findChild<QPushButton*>(QStringLiteral("text3DOkButton")));
+    });
+    trigger(ANMenuTags::kTagNew3DText);
+    ASSERT_EQ(root()->numberOfChildren(), 3);
+
+    // Blanks collapse to one space, the texts follow the tree's order and
+    // the cube has no text.
+    const QString path = saveAsNamed(mScratch.file(QStringLiteral("Words")));
+    ASSERT_FALSE(path.isEmpty());
+    EXPECT_EQ(platform::dictGet(metadataOf(path), QStringLiteral("alltextcontent")).toString(), QStringLiteral("a b c d"));
+}
+
 TEST_F(TextWindowsTest, EditingATextIsOneUndoStepAndCancelChangesNothing)
 {
     GVTreeNode* item = doc()->CreateNewTextWithData(ANAttributedString(QStringLiteral("Hello")).RTFDFromRange({0, 5}),

@@ -371,4 +371,72 @@ TEST_F(ScoreCanvasTest, DeletingFramesKeepsSpritesDraggedAlongAtFourFramesOrMore
         EXPECT_GE(frameOf(n).width(), 4.0) << n;
 }
 
+TEST_F(ScoreCanvasTest, ASpriteThatGoesDuringADragEndsItAndIsNeverTouchedAgain)
+{
+    // Ways a sprite the drag holds can go while the button is still down.
+    struct Case {
+        const char* what;
+        const char* pressed;             // the bar under the pointer
+        const char* along;               // also selected, dragged along (or null)
+        std::function<void()> removal;
+        std::vector<const char*> gone;   // no longer in the tree afterwards
+        const char* survivor;            // a sprite of the drag that stays (or null)
+        const char* dragAfter;           // a bar dragged afterwards
+    };
+    const auto deleteItem = [this](const char* name) { mTimeline->DeleteItem(byName(name)->mItem()); };
+    const Case cases[] = {
+        {"the delete key on the score", "A", nullptr,
+         [this] { QTest::keyClick(view()->viewport(), Qt::Key_Backspace); }, {"A"}, nullptr, "D"},
+        {"a sprite dragged along deleted by the timeline", "C", "B", [&] { deleteItem("B"); }, {"B"}, "C", "D"},
+        {"the dragged sprite deleted by the timeline", "C", "B", [&] { deleteItem("C"); }, {"C"}, "B", "D"},
+        {"a new tree", "D", nullptr, [this] { load(Array{leaf("N", 0, 100)}); }, {"A", "B", "C", "D"}, nullptr, "N"},
+    };
+    QWidget* vp = view()->viewport();
+    const auto moveTo = [vp](QPoint p) {
+        QMouseEvent move(QEvent::MouseMove, p, vp->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(vp, &move);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        load(Array{leaf("A", 20, 100), leaf("B", 5, 50), leaf("C", 50, 100), leaf("D", 200, 100)});
+        QApplication::processEvents();
+        um->removeAllActions();
+        std::vector<GVSprite*> selection{byName(c.pressed)};
+        if (c.along)
+            selection.insert(selection.begin(), byName(c.along));
+        mTimeline->SelectSprites(selection, false);
+
+        const QRectF f = frameOf(c.pressed);
+        const int row = byName(c.pressed)->mItemRow();
+        const double middle = f.x() + f.width() / 2;
+        QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, scorePoint(middle, row));
+        moveTo(scorePoint(middle + 20, row));
+        ASSERT_TRUE(view()->barGesture()->isDragging());
+        ASSERT_EQ(frameOf(c.pressed).x(), f.x() + 20);
+
+        c.removal();
+        for (const char* name : c.gone)
+            ASSERT_EQ(byName(name), nullptr) << name;
+        EXPECT_FALSE(view()->barGesture()->isDragging());
+        EXPECT_EQ(view()->barGesture()->draggedSprite(), nullptr);
+        EXPECT_TRUE(um->isUndoRegistrationEnabled()) << "the drag gave registration back";
+        const QRectF survivorFrame = c.survivor ? frameOf(c.survivor) : QRectF();
+
+        // The rest of the gesture moves nothing and records nothing.
+        moveTo(scorePoint(middle + 60, row));
+        QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, scorePoint(middle + 60, row));
+        if (c.survivor) {
+            EXPECT_EQ(frameOf(c.survivor), survivorFrame);
+        }
+        EXPECT_NE(um->undoActionName(), "Move Sprite");
+
+        // The next drag is an ordinary one.
+        const QRectF next = frameOf(c.dragAfter);
+        mTimeline->SelectSprite(byName(c.dragAfter), false);
+        drag(c.dragAfter, next.x() + next.width() / 2, next.x() + next.width() / 2 + 10);
+        EXPECT_EQ(frameOf(c.dragAfter).x(), next.x() + 10);
+        EXPECT_EQ(um->undoActionName(), "Move Sprite");
+    }
+}
+
 } // namespace

@@ -567,12 +567,16 @@ void GVGLManager::CleanUpAfterFailedLoad()
 
 namespace {
 
-// The play head goes back to frame 0, and the timeline's play head and
-// counter with it: they always show the frame the stage draws.
+// A document that comes or goes is not playing (nothing of the one before
+// carries over), and the play head goes back to frame 0, the timeline's
+// play head and counter with it: they always show the frame the stage
+// draws.
 void rewindPlayHead(ANAnimation* clock, ANTimelineSink* sprites)
 {
-    if (clock)
+    if (clock) {
+        clock->StopForDocumentChange();
         clock->setMPlayBackTime(0);
+    }
     if (sprites)
         sprites->UpdateWhenPlayingAnimation(0, false);
 }

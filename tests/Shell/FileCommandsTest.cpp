@@ -9,6 +9,7 @@
 #include "Classes/Document/ANUndo.h"
 #include "Classes/Document/FileOperations.h"
 #include "Classes/Shell/GVStageWindow.h"
+#include "Classes/Timeline/ANAnimationButton.h"
 #include "Classes/Timeline/GVSprites.h"
 #include "Platform/Archive.h"
 #include "Platform/UndoManager.h"
@@ -478,6 +479,82 @@ TEST_F(FileCommandsTest, TheCloseQuestionSavesDiscardsOrCancels)
             doc()->setMEndTime(saved);
             ASSERT_TRUE(mMain->FileClose());
         }
+    }
+}
+
+// Playing is the open document's: File > Close stops it (the transport
+// shows Play again, and nothing starts in the empty window), and a
+// document opened from Open Recent or made with New starts stopped.
+TEST_F(FileCommandsTest, PlaybackStopsWithItsDocumentAndNeverCarriesIntoTheNext)
+{
+    // The grouped window keeps the timeline's transport in sight when no
+    // document is open.
+    if (!gOneWindowLayout)
+        mMain->ChooseOneWindow(nullptr);
+    mMain->oStageWindow()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(mMain->oStageWindow()));
+    const QString path = saveAsNamed(mScratch.file("Show"));
+    doc()->setMEndTime(100000);
+    ASSERT_TRUE(mMain->SaveTheFile());
+    ANAnimation* clock = doc()->mAnimationObj();
+    ANAnimationButton* play = mMain->oSpritesObj()->oAnimCtrlPlayBtn();
+    ASSERT_NE(play, nullptr);
+    const QString playImage = QStringLiteral("icn_tool_animctrl_play");
+    const QString pauseImage = QStringLiteral("icn_tool_animctrl_pause");
+    const auto runFor = [](int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    QAction* recent = nullptr;
+    for (QAction* a : mMain->recentDocuments().openRecentMenu()->actions()) {
+        if (a->data().toString() == path)
+            recent = a;
+    }
+    ASSERT_NE(recent, nullptr);
+
+    struct Reopen {
+        const char* how;
+        std::function<void()> run;
+    };
+    const Reopen reopens[] = {
+        {"Open Recent", [&] { recent->trigger(); }},
+        {"New", [&] { trigger(ANMenuTags::kTagNew, true); }},
+    };
+    for (const Reopen& reopen : reopens) {
+        SCOPED_TRACE(reopen.how);
+        if (!mMain->isDocumentOpen()) {
+            ASSERT_TRUE(mMain->application(nullptr, path));
+        }
+        trigger(ANMenuTags::kTagPlay, true);
+        runFor(100);
+        ASSERT_TRUE(clock->mAnimationOn());
+        ASSERT_GT(clock->mPlayBackTime(), 0);
+        EXPECT_EQ(play->imageName(), pauseImage);
+
+        trigger(ANMenuTags::kTagClose, true);
+        ASSERT_FALSE(mMain->isDocumentOpen());
+        EXPECT_FALSE(clock->mAnimationOn());
+        EXPECT_EQ(play->imageName(), playImage);
+
+        // The transport of the empty window starts nothing.
+        ASSERT_TRUE(play->isVisible());
+        QTest::mouseClick(play, Qt::LeftButton, Qt::NoModifier, play->rect().center());
+        EXPECT_FALSE(clock->mAnimationOn());
+        EXPECT_EQ(play->imageName(), playImage);
+
+        reopen.run();
+        ASSERT_TRUE(mMain->isDocumentOpen());
+        runFor(100);
+        EXPECT_FALSE(clock->mAnimationOn());
+        EXPECT_EQ(clock->mPlayBackTime(), 0);
+        EXPECT_EQ(play->imageName(), playImage);
+        // And it plays when asked.
+        QTest::mouseClick(play, Qt::LeftButton, Qt::NoModifier, play->rect().center());
+        EXPECT_TRUE(clock->mAnimationOn());
+        EXPECT_EQ(play->imageName(), pauseImage);
+        clock->PlayStopMovie();
     }
 }
 

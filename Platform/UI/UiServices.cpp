@@ -32,8 +32,17 @@ void UiServices::setInstance(UiServices* services)
     gInstalled = services;
 }
 
+void AlertDismissal::dismiss()
+{
+    mDismissed = true;
+    if (mCloser)
+        mCloser();
+}
+
 int QtUiServices::runAlert(const AlertRequest& request)
 {
+    if (request.dismissal && request.dismissal->isDismissed())
+        return AlertDismissed;
     QMessageBox box(request.parent);
     switch (request.style) {
     case AlertRequest::Warning:
@@ -58,7 +67,14 @@ int QtUiServices::runAlert(const AlertRequest& request)
         made.push_back(b);
     }
     box.setDefaultButton(made.front());
+    if (request.dismissal)
+        request.dismissal->setCloser([&box] { box.done(0); });
     box.exec();
+    if (request.dismissal) {
+        request.dismissal->setCloser(nullptr);
+        if (request.dismissal->isDismissed())
+            return AlertDismissed;
+    }
     for (size_t i = 0; i < made.size(); ++i)
         if (box.clickedButton() == made[i])
             return AlertFirstButtonReturn + static_cast<int>(i);
@@ -205,6 +221,11 @@ ScriptedUiServices::UnscriptedAlertHandler ScriptedUiServices::unscriptedAlertHa
 int ScriptedUiServices::runAlert(const AlertRequest& request)
 {
     alerts.push_back(request);
+    const auto dismissed = [&request] { return request.dismissal && request.dismissal->isDismissed(); };
+    if (!dismissed() && onAlert)
+        onAlert(request);
+    if (dismissed())
+        return AlertDismissed;
     if (alertAnswers.empty() && unscriptedHandler())
         unscriptedHandler()(request);
     return nextAnswer(alertAnswers, static_cast<int>(AlertFirstButtonReturn));

@@ -33,6 +33,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSet>
 #include <QTemporaryDir>
@@ -769,6 +770,40 @@ TEST_F(ExportCommandsTest, MonitorShowsTheExportAndAsksBeforeStopping)
     const std::vector<qint64> pts = videoPts(probe(movie, true));
     EXPECT_GE(pts.size(), 1u);
     EXPECT_LT(pts.size(), 601u) << "stopped before the end";
+}
+
+// The monitor closed and the stop question left unanswered: the export
+// goes on, and when it ends first the question goes with the monitor
+// (nothing is left to answer) and the movie is whole.
+TEST_F(ExportCommandsTest, TheStopQuestionGoesWhenTheExportEndsFirst)
+{
+    mMain->setExportMonitor(nullptr);
+    platform::Dict& prefs = mMain->oPrefObj()->mPrefDict();
+    prefs[QStringLiteral("exportMovieWidth")] = 64;
+    prefs[QStringLiteral("exportMovieHeight")] = 48;
+    prefs[QStringLiteral("exportMovieWhichFrames")] = 1;
+    doc()->setMEndTime(40);
+    const QString movie = dir.filePath(QStringLiteral("whole.mov"));
+    mUi->savePanelAnswers.push_back(movie);
+    trigger(2009, true);
+    const QPointer<QWidget> window = visibleTopLevel(QStringLiteral("exportMonitorWindow"));
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(mMain->exportAnimation(), nullptr);
+
+    bool endedWhileAsked = false;
+    mUi->onAlert = [&](const platform::AlertRequest&) { endedWhileAsked = waitForEnd(); };
+    window->close();
+    mUi->onAlert = nullptr;
+    QApplication::processEvents();
+
+    EXPECT_TRUE(endedWhileAsked);
+    ASSERT_EQ(alertTitles(), QStringList{QStringLiteral("Stop Exporting")});
+    ASSERT_NE(mUi->alerts[0].dismissal, nullptr);
+    EXPECT_TRUE(mUi->alerts[0].dismissal->isDismissed()) << "the question went with the export";
+    EXPECT_TRUE(window.isNull()) << "the monitor is gone";
+    EXPECT_EQ(visibleTopLevel(QStringLiteral("exportMonitorWindow")), nullptr);
+    expectRestored();
+    EXPECT_EQ(videoPts(probe(movie, true)).size(), 41u) << "every frame, none stopped";
 }
 
 TEST_F(ExportCommandsTest, MotionBlurEditorPreviewsTheStageAndPutsTheTimelineBack)

@@ -56,7 +56,8 @@ int QtUiServices::runAlert(const AlertRequest& request)
         break;
     }
     box.setText(request.title);
-    box.setInformativeText(request.message);
+    box.setInformativeText(request.reason.isEmpty() ? request.message
+                                                    : request.message + QLatin1Char('\n') + request.reason);
     QStringList buttons = request.buttons;
     if (buttons.isEmpty())
         buttons << QCoreApplication::translate("Alert", "OK");
@@ -271,11 +272,13 @@ bool ScriptedUiServices::openUrl(const QUrl& url)
     return true;
 }
 
-int runAlert(const QString& title, const QString& message, const QStringList& buttons, AlertRequest::Style style)
+int runAlert(const QString& title, const QString& message, const QStringList& buttons, AlertRequest::Style style,
+             const QString& reason)
 {
     AlertRequest r;
     r.title = title;
     r.message = message;
+    r.reason = reason;
     r.buttons = buttons;
     r.style = style;
     return UiServices::instance().runAlert(r);

@@ -42,6 +42,9 @@ struct AlertRequest {
     enum Style { Warning, Informational, Critical };
     QString title;        // the bold message text
     QString message;      // the informative text
+    // Why, in the system's or the program's words: shown on a line of its
+    // own after the informative text, which stays as it is.
+    QString reason;
     QStringList buttons;  // first is the default; empty means "OK"
     Style style = Warning;
     QWidget* parent = nullptr;
@@ -196,7 +199,7 @@ private:
 
 // Shorthand for the common alert with one "OK" button.
 int runAlert(const QString& title, const QString& message, const QStringList& buttons = {},
-             AlertRequest::Style style = AlertRequest::Warning);
+             AlertRequest::Style style = AlertRequest::Warning, const QString& reason = QString());
 void beep();
 
 } // namespace platform

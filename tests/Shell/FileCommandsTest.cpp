@@ -1,4 +1,5 @@
 #include "tests/Shell/FileCommandsTestSupport.h"
+#include "tests/NoFileOverride.h"
 #include "Classes/Shell/OpenAlerts.h"
 
 #include "Classes/Document/ANMenuTags.h"
@@ -22,6 +23,12 @@
 
 #include <utility>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace filetest;
@@ -319,8 +326,10 @@ TEST_F(FileCommandsTest, SaveAsIntoAFolderThatCannotBeMadeSaysWhy)
             EXPECT_FALSE(mMain->SaveTheFileAs()) << c.target;
             ASSERT_EQ(mUi->alerts.size(), 1u) << c.target;
             EXPECT_EQ(mUi->alerts[0].message,
-                      QStringLiteral("Cannot save the file within the folder: %1\nReason: %2.")
-                          .arg(mScratch.file(QString::fromLatin1(c.target)), QString::fromLatin1(c.reason)))
+                      QStringLiteral("Cannot save the file within the folder: %1")
+                          .arg(mScratch.file(QString::fromLatin1(c.target))))
+                << untitled;
+            EXPECT_EQ(mUi->alerts[0].reason, QStringLiteral("Reason: %1.").arg(QString::fromLatin1(c.reason)))
                 << untitled;
             // The document stays where it was.
             EXPECT_EQ(mMain->DocumentFile(), documentBefore) << c.target;
@@ -328,6 +337,86 @@ TEST_F(FileCommandsTest, SaveAsIntoAFolderThatCannotBeMadeSaysWhy)
         }
     }
     QFile::setPermissions(mScratch.file("locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// A disk that takes no more bytes (here a file size limit, as a full disk
+// does with "No space left on device") or a folder that became read-only:
+// Save and Save As say what the system said after their message, and the
+// document on disk stays as it was.
+TEST_F(FileCommandsTest, ASaveTheSystemRefusesSaysWhy)
+{
+    struct Case {
+        const char* what;
+        bool untitled;
+        int command;
+        const char* target; // for Save As
+        const char* message; // %1: the path the alert names
+        bool readOnlyFolder;  // else the size limit
+    };
+    const Case cases[] = {
+        {"Save", false, ANMenuTags::kTagSave, nullptr, "Cannot save the file to %1", false},
+        {"Save As of a named document", false, ANMenuTags::kTagSaveAs, "Copy", "Cannot save the new file to %1", false},
+        {"Save As of an untitled document", true, ANMenuTags::kTagSaveAs, "Named", "Cannot save the current file to %1",
+         false},
+        {"Save into a read-only folder", false, ANMenuTags::kTagSave, nullptr, "Cannot save the file to %1", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++n;
+        if (mMain->IsDocumentChanged())
+            mUi->alertAnswers.push_back(UiServices::AlertSecondButtonReturn); // Don't Save
+        trigger(ANMenuTags::kTagNew, true);
+        if (!c.untitled)
+            saveAsNamed(mScratch.file(QStringLiteral("Show%1").arg(n)));
+        changeDocument(4321);
+        const QString before = mMain->DocumentFile();
+        const QByteArray onDisk = testsupport::readFile(before);
+        QString alerted = before;
+        if (c.target) {
+            const QString folder = mScratch.file(QStringLiteral("%1%2").arg(QLatin1String(c.target)).arg(n));
+            mUi->savePanelAnswers.push_back(folder);
+            if (!c.untitled)
+                alerted = folder + QLatin1Char('/') + QFileInfo(folder).fileName() + QStringLiteral(".anm");
+        }
+        mUi->alerts.clear();
+        mUi->expectAlerts(1);
+        QString reason;
+        if (c.readOnlyFolder) {
+            const QByteArray folder = QFile::encodeName(QFileInfo(before).absolutePath());
+            ASSERT_EQ(::chmod(folder.constData(), 0555), 0);
+            {
+                testsupport::ScopedNoFileOverride asAUser;
+                ASSERT_TRUE(asAUser.active());
+                trigger(c.command, true);
+            }
+            ::chmod(folder.constData(), 0755);
+            reason = QString::fromLocal8Bit(strerror(EACCES));
+        } else {
+            // Files may not grow past 1 KiB meanwhile (passing that raises
+            // no signal).
+            struct sigaction ignore {}, previous {};
+            ignore.sa_handler = SIG_IGN;
+            ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previous), 0);
+            rlimit old{};
+            ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+            rlimit small = old;
+            small.rlim_cur = 1024;
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+            trigger(c.command, true);
+            setrlimit(RLIMIT_FSIZE, &old);
+            sigaction(SIGXFSZ, &previous, nullptr);
+            reason = QString::fromLocal8Bit(strerror(EFBIG));
+        }
+        ASSERT_EQ(alertTitles(), QStringList{kCannotSave});
+        EXPECT_EQ(mUi->alerts[0].message, QString::fromLatin1(c.message).arg(alerted));
+        EXPECT_EQ(mUi->alerts[0].reason.toStdString(), QStringLiteral("Reason: %1.").arg(reason).toStdString());
+        EXPECT_EQ(mMain->DocumentFile(), before);
+        EXPECT_EQ(testsupport::readFile(before), onDisk);
+        EXPECT_TRUE(mMain->IsDocumentChanged());
+    }
+    mUi->alertAnswers.push_back(UiServices::AlertSecondButtonReturn);
+    ASSERT_TRUE(mMain->FileClose());
 }
 
 TEST_F(FileCommandsTest, TheRootIsNamedByItsPath)
@@ -888,9 +977,12 @@ TEST(OpenFailureAlert, EachRefusalHasItsTexts)
         int version;
         const char* title; // null: no alert
         const char* message;
+        const char* reason = "";
     } cases[] = {
         {ANOpenResult::NotADocument, 0, "File corrupted:",
          "Cannot open \"My Show.anm\" because it doesn't contain an Animora object."},
+        {ANOpenResult::NotADocument, 0, "File corrupted:",
+         "Cannot open \"My Show.anm\" because it doesn't contain an Animora object.", "The data is not a property list."},
         {ANOpenResult::NoPermission, 0, "Cannot open the file:",
          "You don't have permission to open \"My Show.anm\"."},
         {ANOpenResult::NoVersion, 0, "Bad version file:",
@@ -911,6 +1003,7 @@ TEST(OpenFailureAlert, EachRefusalHasItsTexts)
         ANOpenResult result;
         result.kind = c.kind;
         result.version = c.version;
+        result.reason = QString::fromUtf8(c.reason);
         const auto texts = openalerts::OpenFailureAlert(result, QStringLiteral("/shows/My Show/My Show.anm"));
         ASSERT_EQ(texts.has_value(), c.title != nullptr) << c.kind;
         EXPECT_EQ(result.needsAlert(), c.title != nullptr) << c.kind;
@@ -925,6 +1018,7 @@ TEST(OpenFailureAlert, EachRefusalHasItsTexts)
         ASSERT_EQ(ui.alerts.size(), 1u);
         EXPECT_EQ(ui.alerts[0].title, texts->first);
         EXPECT_EQ(ui.alerts[0].message, texts->second);
+        EXPECT_EQ(ui.alerts[0].reason, QString::fromUtf8(c.reason));
         EXPECT_EQ(ui.alerts[0].buttons, QStringList{QStringLiteral("OK")});
     }
 }

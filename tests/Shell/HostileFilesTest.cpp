@@ -26,6 +26,9 @@
 #include <QUrl>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <string>
 #include <thread>
 
 using platform::Array;
@@ -147,6 +150,55 @@ TEST_F(HostileFilesTest, AnOpenRecentItemThatIsNoFileGivesItsAlertAndLeavesTheDo
         EXPECT_LT(mTimed->asked[0], kAlertWithinMs);
         EXPECT_EQ(mMain->DocumentFile(), mShow);
         EXPECT_EQ(doc()->mEndTime(), 777);
+    }
+    expectAliveWithTheDocumentAsItWas();
+}
+
+// Chosen in File > Open, each path that holds no document gets the
+// "File corrupted" alert with the name it is opened under and, after its
+// message, why: what the path is instead of a file, what the system said,
+// or what the bytes are not.
+TEST_F(HostileFilesTest, FileOpenOfWhatIsNoDocumentSaysWhy)
+{
+    const QString folder = mScratch.file(QStringLiteral("Chosen"));
+    QDir().mkpath(folder);
+    std::vector<testsupport::SpecialFile> files = testsupport::makeSpecialFiles(folder, QStringLiteral("Show.anm"));
+    const QString picture = folder + QStringLiteral("/Photo.png");
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(picture, "PNG"));
+    files.push_back({"picture", picture});
+    const QString loop = folder + QStringLiteral("/Loop.anm");
+    ASSERT_TRUE(QFile::link(loop, loop));
+    files.push_back({"link to itself", loop});
+    struct Expected {
+        const char* kind;
+        const char* name; // as the alert names it (links are followed)
+        std::string reason;
+    };
+    const Expected expected[] = {
+        {"named pipe", "pipe-Show.anm", "“pipe-Show.anm” is a named pipe, not a file."},
+        {"socket", "socket-Show.anm", "“socket-Show.anm” is a socket, not a file."},
+        {"folder", "folder-Show.anm", "“folder-Show.anm” is a folder, not a file."},
+        {"device", "zero", "“zero” is a device, not a file."},
+        {"picture", "Photo.png", "The data is not a property list."},
+        {"link to itself", "Loop.anm", "Cannot read “Loop.anm”: " + std::string(strerror(ELOOP)) + "."},
+    };
+    ASSERT_EQ(files.size(), std::size(expected));
+    testsupport::HangGuard guard(60, "File > Open of paths that hold no document");
+    for (size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i].kind);
+        ASSERT_STREQ(files[i].kind, expected[i].kind);
+        mTimed->alerts.clear();
+        mTimed->expectAlerts(1);
+        mTimed->openPanelAnswers.push_back({files[i].path});
+        trigger(ANMenuTags::kTagOpen);
+        ASSERT_EQ(alertTitles(), QStringList{kNotADocument});
+        EXPECT_EQ(mTimed->alerts[0].message,
+                  QStringLiteral("Cannot open \"%1\" because it doesn't contain an Animora object.")
+                      .arg(QString::fromUtf8(expected[i].name)));
+        EXPECT_EQ(mTimed->alerts[0].reason.toStdString(), expected[i].reason);
+        EXPECT_EQ(mMain->DocumentFile(), mShow);
     }
     expectAliveWithTheDocumentAsItWas();
 }

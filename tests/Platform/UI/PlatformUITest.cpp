@@ -101,13 +101,16 @@ TEST(UiServices, ScriptedServicesAnswerFromQueuesAndRecord)
 }
 
 // An alert whose question no longer applies is taken down by its asker
-// while it waits: the real message box closes and answers "dismissed", and
-// so does the scripted one while its test lets events run.
+// while it waits: the real message box (its reason shown after its
+// message) closes and answers "dismissed", and so does the scripted one
+// while its test lets events run.
 TEST(UiServices, AnAlertItsAskerDismissesGoesUnanswered)
 {
     const auto request = [](const std::shared_ptr<platform::AlertDismissal>& dismissal) {
         platform::AlertRequest r;
         r.title = QStringLiteral("Stop?");
+        r.message = QStringLiteral("The task goes on.");
+        r.reason = QStringLiteral("Reason: none.");
         r.buttons = {QStringLiteral("Yes"), QStringLiteral("No")};
         r.dismissal = dismissal;
         return r;
@@ -118,7 +121,9 @@ TEST(UiServices, AnAlertItsAskerDismissesGoesUnanswered)
         bool shown = false;
         QTimer::singleShot(50, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            shown = box && box->isVisible() && box->text() == QStringLiteral("Stop?");
+            // The reason on a line of its own after the message.
+            shown = box && box->isVisible() && box->text() == QStringLiteral("Stop?")
+                && box->informativeText() == QStringLiteral("The task goes on.\nReason: none.");
             dismissal->dismiss();
         });
         // A box left up would hold the test: it goes after 5 s in any case.

@@ -659,26 +659,34 @@ QByteArray toBinary(const Value& value)
     return BinaryPropertyList::write(value);
 }
 
-bool writeFile(const QString& path, const Value& value, QString* error)
+bool writeFile(const QString& path, const Value& value, QString* error, QString* reason)
 {
+    const auto fail = [&](const QString& why) {
+        setError(error, QStringLiteral("Cannot write \"%1\": %2").arg(path, why));
+        setError(reason, why);
+        return false;
+    };
     const QByteArray xml = toXml(value);
-    if (xml.isEmpty()) {
-        setError(error, QStringLiteral("Cannot write \"%1\": the value has no property-list form "
-                                       "(it is null or nests deeper than %2 levels).")
-                            .arg(path)
-                            .arg(kMaxNestingDepth));
-        return false;
-    }
+    if (xml.isEmpty())
+        return fail(QStringLiteral("the value has no property-list form (it is null or nests deeper than %1 levels).")
+                        .arg(kMaxNestingDepth));
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        setError(error, QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString()));
-        return false;
+    // Unbuffered, every write checked: a buffer flushed at commit fails
+    // without the system's reason.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return fail(file.errorString());
+    for (qint64 done = 0; done < xml.size();) {
+        const qint64 n = file.write(xml.constData() + done, xml.size() - done);
+        if (n <= 0) {
+            const QString why = file.error() != QFileDevice::NoError ? file.errorString()
+                                                                       : QStringLiteral("the disk took only part of the file");
+            file.cancelWriting();
+            return fail(why);
+        }
+        done += n;
     }
-    if (file.write(xml) != xml.size() || !file.commit()) {
-        setError(error, QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString()));
-        file.cancelWriting();
-        return false;
-    }
+    if (!file.commit())
+        return fail(file.errorString());
     return true;
 }
 

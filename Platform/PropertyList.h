@@ -90,7 +90,9 @@ QByteArray toXml(const Value& value);
 QByteArray toBinary(const Value& value);
 
 // Writes toXml(value) atomically: the file is replaced whole or left as
-// it was.
-bool writeFile(const QString& path, const Value& value, QString* error = nullptr);
+// it was. *error says what failed with the path; *reason (optional) is only
+// the system's words ("No space left on device"), or ours when the value
+// has no property-list form.
+bool writeFile(const QString& path, const Value& value, QString* error = nullptr, QString* reason = nullptr);
 
 } // namespace platform::plist

@@ -287,12 +287,25 @@ void ANAnimation::UpdateAnimation()
 
 void ANAnimation::PlayStopMovie()
 {
+    // Nothing plays in an empty window: a start there would carry over
+    // into the next document.
+    if (!m_mAnimationOn && mLinks.hasDocument && !mLinks.hasDocument())
+        return;
     mNeedsRedraw = true;
     m_mAnimationOn = !m_mAnimationOn;
     if (m_mAnimationOn)
         startPlayback();
     else
         stopPlayback();
+}
+
+void ANAnimation::StopForDocumentChange()
+{
+    m_mAnimationOn = false;
+    m_mGoToFrame = -1;
+    mNeedsRedraw = true;
+    if (!platform::isPlayer() && mLinks.updateWithStopAnimation)
+        mLinks.updateWithStopAnimation();
 }
 
 void ANAnimation::stopPlayback()

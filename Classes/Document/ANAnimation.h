@@ -56,6 +56,9 @@ public:
         // mCharForScript to 0, mUserPressedMouse to false and
         // mInteractivitySpriteClicked to null (not owned, not deleted).
         std::function<void()> clearInteractionState;
+        // Whether there is a document to play (its sprite tree): without
+        // one, play-back does not start. Empty: always.
+        std::function<bool()> hasDocument;
 
         // ---- stage views
         // The document's main stage view, taken when the clock is made; the
@@ -156,8 +159,14 @@ public:
     // One frame forward (or to the pending jump), looping or stopping at the
     // end time; nothing while stopped.
     void UpdateAnimation();
-    // Starts or stops play-back. Never starts or stops the timer.
+    // Starts or stops play-back. Never starts or stops the timer. Without
+    // an open document it only stops.
     void PlayStopMovie();
+    // A document goes or comes: play-back stops without the stop protocol
+    // (there is no interaction state to clear), a pending jump is dropped
+    // and the timeline shows Play again. Neither the frame nor the timer
+    // changes.
+    void StopForDocumentChange();
 
     // ---- accessors (plain; callers redraw themselves)
     int mPlayBackTime() const { return m_mPlayBackTime; }

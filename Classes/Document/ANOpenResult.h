@@ -51,6 +51,11 @@ struct ANOpenResult {
     int version = 0;
     // What was wrong, for the log (empty when nothing was).
     QString detail;
+    // Why the file could not be read as a document, in a sentence the user
+    // is shown after the alert's message: the system's reason or what the
+    // path names instead of a file, or what the reader found in its bytes.
+    // Empty when the alert says it all.
+    QString reason;
     // Of an opened document: items kept but not shown because their kind
     // of object cannot be built here (the user is told once).
     int unavailableObjects = 0;

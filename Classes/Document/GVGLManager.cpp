@@ -120,6 +120,10 @@ void GVGLManager::MakeClock()
         m_mUserPressedMouse = false;
         m_mInteractivitySpriteClicked = nullptr;
     };
+    links.hasDocument = [this] {
+        const ANTimelineSink* sprites = mSpritesObj();
+        return !sprites || sprites->mRootNode();
+    };
     // The clock draws only once there is a main view; until the stage view
     // exists it advances nothing.
     links.mView = m_mView;

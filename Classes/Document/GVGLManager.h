@@ -309,8 +309,9 @@ public:
     // Writes the document atomically as deterministic XML. On success the
     // undo history is cleared, unused program-copied media are deleted and
     // the list of manually imported media is emptied (they now belong to
-    // the saved document). On failure a beep.
-    bool SaveFileTo(const QString& path);
+    // the saved document). On failure a beep, and *reason (optional) says
+    // why in the system's words when the write itself failed.
+    bool SaveFileTo(const QString& path, QString* reason = nullptr);
     // Opens a document from the file at path, or from fromDict when given.
     // Every value is checked before anything changes: a file that cannot be
     // used is refused and the live state stays as it was. Nothing is told

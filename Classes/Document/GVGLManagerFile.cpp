@@ -442,8 +442,10 @@ bool GVGLManager::IsTempWorkFile(const QString& path) const
     return QDir::cleanPath(path) == QDir::cleanPath(work);
 }
 
-bool GVGLManager::SaveFileTo(const QString& path)
+bool GVGLManager::SaveFileTo(const QString& path, QString* reason)
 {
+    if (reason)
+        reason->clear();
     // The player never writes documents.
     if (platform::isPlayer())
         return true;
@@ -459,7 +461,7 @@ bool GVGLManager::SaveFileTo(const QString& path)
     if (!IsTempWorkFile(path))
         AddQuickLookPreviewTo(*dict);
     QString error;
-    if (!platform::plist::writeFile(path, Value(std::move(*dict)), &error)) {
+    if (!platform::plist::writeFile(path, Value(std::move(*dict)), &error, reason)) {
         qWarning().noquote() << "Cannot write the document" << path << error;
         SystemBeep();
         return false;
@@ -584,12 +586,16 @@ void GVGLManager::CleanUpAfterFailedLoad()
 
 namespace {
 
-// The play head goes back to frame 0, and the timeline's play head and
-// counter with it: they always show the frame the stage draws.
+// A document that comes or goes is not playing (nothing of the one before
+// carries over), and the play head goes back to frame 0, the timeline's
+// play head and counter with it: they always show the frame the stage
+// draws.
 void rewindPlayHead(ANAnimation* clock, ANTimelineSink* sprites)
 {
-    if (clock)
+    if (clock) {
+        clock->StopForDocumentChange();
         clock->setMPlayBackTime(0);
+    }
     if (sprites)
         sprites->UpdateWhenPlayingAnimation(0, false);
 }
@@ -626,17 +632,24 @@ ANOpenResult readDocumentFile(const QString& path, Dict& dict)
     platform::FileError failure;
     const std::optional<QByteArray> bytes = platform::readRegularFile(path, platform::plist::kMaxFileSize, &failure);
     if (!bytes) {
-        // A file the user may not read is no corrupt file: the reason is kept.
-        const ANOpenResult::Kind kind = failure.kind == platform::FileError::Kind::NoPermission
-            ? ANOpenResult::NoPermission
-            : ANOpenResult::NotADocument;
-        return refusal(ANOpenResult{}, kind, failure.describe(path), path);
+        // A file the user may not read is no corrupt file: its alert says
+        // so. Any other refusal tells what the path is or what the system
+        // said.
+        if (failure.kind == platform::FileError::Kind::NoPermission)
+            return refusal(ANOpenResult{}, ANOpenResult::NoPermission, failure.describe(path), path);
+        ANOpenResult result = refusal(ANOpenResult{}, ANOpenResult::NotADocument, failure.describe(path), path);
+        result.reason = result.detail;
+        return result;
     }
     QString error;
     std::optional<Value> value = platform::plist::parse(*bytes, &error);
-    if (!value || !value->isDict())
-        return refusal(ANOpenResult{}, ANOpenResult::NotADocument,
-                       error.isEmpty() ? QStringLiteral("not a dictionary") : error, path);
+    if (!value || !value->isDict()) {
+        if (error.isEmpty())
+            error = platform::localized("The property list is not a dictionary.");
+        ANOpenResult result = refusal(ANOpenResult{}, ANOpenResult::NotADocument, error, path);
+        result.reason = error;
+        return result;
+    }
     dict = value->toDict();
     return ANOpenResult{};
 }

@@ -66,11 +66,19 @@ QString ANExportAnimation::ErrorMessage(int exportKind, int code)
     return message;
 }
 
-bool ANExportAnimation::Fail(int code, const QString& message)
+QString ANExportAnimation::MovieErrorReason(const QString& moviePath, const QString& reason)
+{
+    if (reason.isEmpty())
+        return QString();
+    return platform::localized("The movie \"%1\" could not be written: %2.")
+        .arg(QDir::toNativeSeparators(moviePath), reason);
+}
+
+bool ANExportAnimation::Fail(int code, const QString& message, const QString& reason)
 {
     mErrorCode = code;
     mHost.ExportAlert(ErrorTitle(mSettings.mExportToMedia),
-                      message.isEmpty() ? ErrorMessage(mSettings.mExportToMedia, code) : message);
+                      message.isEmpty() ? ErrorMessage(mSettings.mExportToMedia, code) : message, reason);
     CancelExport();
     return false;
 }
@@ -291,11 +299,16 @@ bool ANExportAnimation::CreateWriter()
     if (mSettings.mExportToMedia == 0) {
         platform::MovieWriteError error;
         mExporter = ANExportFrameExporter::Create(mSettings, &error);
-        if (!mExporter)
-            return Fail(error.code ? error.code : EIO);
+        if (!mExporter) {
+            const int code = error.code ? error.code : EIO;
+            return Fail(code, QString(), MovieErrorReason(mSettings.moviePath, error.reason));
+        }
         ANExportFrameExporter* exporter = mExporter.get();
-        mWriter = [exporter](const QImage& frame, int index) {
-            return ANExportWriteResult(exporter->exportFrame(frame, index));
+        mWriter = [exporter, path = mSettings.moviePath](const QImage& frame, int index) {
+            const int code = exporter->exportFrame(frame, index);
+            if (code == 0)
+                return ANExportWriteResult();
+            return ANExportWriteResult(code, QString(), MovieErrorReason(path, exporter->error().reason));
         };
         return true;
     }
@@ -346,7 +359,7 @@ bool ANExportAnimation::StartFrames()
     return true;
 }
 
-int ANExportAnimation::FinishWriters(QString* message)
+int ANExportAnimation::FinishWriters(QString* message, QString* reason)
 {
     ANExportWriteResult written;
     bool stopped = true; // by the user, before the play head passed the end
@@ -359,8 +372,8 @@ int ANExportAnimation::FinishWriters(QString* message)
     }
     mExportManager.reset();
     mExporterToPict.reset();
-    if (message)
-        *message = written.message;
+    *message = written.message;
+    *reason = written.reason;
     if (!mExporter)
         return written.code;
     if (written.failed()) {
@@ -381,8 +394,11 @@ int ANExportAnimation::FinishWriters(QString* message)
         sound = ANExportSound::Mix(mSoundSources, mBackgroundSound, mSettings.exportFromFrameAbs, endAbs);
     }
     const platform::timing::Span span("save", 0);
-    const int code = mExporter->SaveMovie(&sound, mHost.exportMonitor());
+    platform::MovieWriteError failure;
+    const int code = mExporter->SaveMovie(&sound, mHost.exportMonitor(), &failure);
     mExporter.reset();
+    if (code != 0)
+        *reason = MovieErrorReason(mSettings.moviePath, failure.reason);
     return code;
 }
 
@@ -406,7 +422,8 @@ void ANExportAnimation::CancelExport()
     mIsResampling = false;
     mMode.setResampleFactor(1.0);
     QString message;
-    const int code = FinishWriters(&message);
+    QString reason;
+    const int code = FinishWriters(&message, &reason);
     mMode.End();
     {
         // The export's framebuffers go, and the textures' filtering comes
@@ -435,7 +452,7 @@ void ANExportAnimation::CancelExport()
     if (code != 0 && mErrorCode == 0) {
         mErrorCode = code;
         mHost.ExportAlert(ErrorTitle(mSettings.mExportToMedia),
-                          message.isEmpty() ? ErrorMessage(mSettings.mExportToMedia, code) : message);
+                          message.isEmpty() ? ErrorMessage(mSettings.mExportToMedia, code) : message, reason);
     }
     QTimer::singleShot(0, mContext.get(), [this] { mHost.ExportEnded(); });
 }

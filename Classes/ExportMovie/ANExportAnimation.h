@@ -45,7 +45,9 @@ public:
     virtual std::optional<ANExportBackgroundSound> BackgroundSoundtrack() const = 0;
     // The export monitor, or null.
     virtual ANExportMonitorSink* exportMonitor() const { return nullptr; }
-    virtual void ExportAlert(const QString& title, const QString& message) = 0;
+    // A failure the user is told: its title and message, and after them
+    // why, when the writer can say (empty otherwise).
+    virtual void ExportAlert(const QString& title, const QString& message, const QString& reason) = 0;
     // The export has ended and restored everything; called last, from the
     // event loop, so the host may release the controller.
     virtual void ExportEnded() {}
@@ -90,6 +92,9 @@ public:
     // The alert texts of a failed export.
     static QString ErrorTitle(int exportKind);
     static QString ErrorMessage(int exportKind, int code);
+    // Why a movie could not be written, after the message of its code: its
+    // path and the writer's reason (empty without one).
+    static QString MovieErrorReason(const QString& moviePath, const QString& reason);
 
     // Sound frames recorded in one slice of the event loop, at most this
     // long (the last frame of a slice may end later).
@@ -98,7 +103,7 @@ public:
     static constexpr int kMonitorWaitMs = 300;
 
 private:
-    bool Fail(int code, const QString& message = QString());
+    bool Fail(int code, const QString& message = QString(), const QString& reason = QString());
     bool PrepareRenderSize();
     bool CreateWriter();
     void Prepare();
@@ -106,7 +111,7 @@ private:
     void RecordVolumesSlice();
     bool StartFrames();
     void Resample();
-    int FinishWriters(QString* message);
+    int FinishWriters(QString* message, QString* reason);
 
     ANExportHost& mHost;
     ExportSettings mSettings;

@@ -51,7 +51,9 @@ void ANExportFrameCompressor::run()
         frame = QImage();
         lock.lock();
         if (!ok && !mError.isError())
-            mError = error.isError() ? error : platform::MovieWriteError{EIO, QStringLiteral("encoding failed")};
+            mError = error.isError() ? error
+                                     : platform::MovieWriteError{EIO, QStringLiteral("encoding failed"),
+                                                                 QStringLiteral("encoding failed")};
         mBusy = false;
         mChanged.notify_all();
     }
@@ -161,13 +163,16 @@ int ANExportFrameExporter::exportFrame(const QImage& frame, int index)
     return e.isError() ? e.code : EIO;
 }
 
-int ANExportFrameExporter::SaveMovie(const std::vector<float>* sound, ANExportMonitorSink* monitor)
+int ANExportFrameExporter::SaveMovie(const std::vector<float>* sound, ANExportMonitorSink* monitor,
+                                     platform::MovieWriteError* failure)
 {
     if (!mWriter)
         return EINVAL;
     if (!flushFrames()) {
         stopWorker();
         mWriter.reset();
+        if (failure)
+            *failure = error();
         return error().code;
     }
     if (monitor)
@@ -178,6 +183,8 @@ int ANExportFrameExporter::SaveMovie(const std::vector<float>* sound, ANExportMo
         monitor->WriteMonitorFields(QStringLiteral("Done"), QString());
     if (!ok) {
         mWriter.reset();
+        if (failure)
+            *failure = e;
         return e.code ? e.code : EIO;
     }
     return 0;

@@ -79,10 +79,11 @@ public:
     int exportFrame(const QImage& frame, int index);
     // Encodes what is queued, then writes the movie with the sound
     // (interleaved stereo floats at 48 kHz from the movie's start; none
-    // when null or empty) onto the target. 0, or the code of the failure;
-    // the temporaries are gone either way and the target is untouched on
-    // failure.
-    int SaveMovie(const std::vector<float>* sound, ANExportMonitorSink* monitor = nullptr);
+    // when null or empty) onto the target. 0, or the code of the failure
+    // (*failure, when given, says why); the temporaries are gone either way
+    // and the target is untouched on failure.
+    int SaveMovie(const std::vector<float>* sound, ANExportMonitorSink* monitor = nullptr,
+                  platform::MovieWriteError* failure = nullptr);
     int framesWritten() const;
 
     // The "software" tag: "Made by Animora v. " and the version.

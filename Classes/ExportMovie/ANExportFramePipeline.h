@@ -25,9 +25,13 @@ class QObject;
 
 // What writing one output frame came to.
 struct ANExportWriteResult {
-    ANExportWriteResult(int c = 0, QString m = QString()) : code(c), message(std::move(m)) {}
+    ANExportWriteResult(int c = 0, QString m = QString(), QString r = QString())
+        : code(c), message(std::move(m)), reason(std::move(r))
+    {
+    }
     int code = 0;    // 0, or the code that stops the export
     QString message; // what the alert says, when the writer can say more than a code
+    QString reason;  // why, after the alert's message, when the writer can say
     bool failed() const { return code != 0; }
 };
 

@@ -19,6 +19,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QProgressBar>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -70,9 +72,24 @@ protected:
             event->accept();
             return;
         }
-        const int answer = platform::runAlert(platform::localized("Stop Exporting"),
-                                              platform::localized("Do you really want to stop the exporting task?"),
-                                              {platform::localized("Yes"), platform::localized("No")});
+        // The export goes on while the question waits; when it ends first
+        // the question goes with it (Close), and the window may be gone by
+        // the time the question returns.
+        platform::AlertRequest question;
+        question.title = platform::localized("Stop Exporting");
+        question.message = platform::localized("Do you really want to stop the exporting task?");
+        question.buttons = {platform::localized("Yes"), platform::localized("No")};
+        question.dismissal = std::make_shared<platform::AlertDismissal>();
+        mQuestion = question.dismissal;
+        const QPointer<GVExportMonitorWindow> self(this);
+        const int answer = platform::UiServices::instance().runAlert(question);
+        if (!self)
+            return;
+        mQuestion.reset();
+        if (mClosing) {
+            event->accept();
+            return;
+        }
         if (answer != platform::UiServices::AlertFirstButtonReturn) {
             event->ignore();
             return;
@@ -82,9 +99,23 @@ protected:
     }
 
 public:
-    bool mClosing = false;
+    ~GVExportMonitorWindow() override
+    {
+        if (mQuestion)
+            mQuestion->dismiss();
+    }
+    // The export's own close: no question, and the one waiting goes.
+    void Close()
+    {
+        mClosing = true;
+        if (mQuestion)
+            mQuestion->dismiss();
+        close();
+    }
 
 private:
+    bool mClosing = false;
+    std::shared_ptr<platform::AlertDismissal> mQuestion;
     QElapsedTimer mLastRepaint;
     QTimer mDeferredRepaint;
 };
@@ -369,6 +400,5 @@ void ANExportMonitor::RefreshView() { exportMonitorView->update(); }
 
 void ANExportMonitor::CloseWindow()
 {
-    static_cast<GVExportMonitorWindow*>(exportMonitorWindow)->mClosing = true;
-    exportMonitorWindow->close();
+    static_cast<GVExportMonitorWindow*>(exportMonitorWindow)->Close();
 }

@@ -10,6 +10,7 @@
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Factory/ANNewItemSink.h"
+#include "Classes/Objects/MediaFileCheck.h"
 #include "Platform/Files/RegularFile.h"
 #include "Platform/Localization.h"
 #include "Platform/Media/ANLayeredImageReader.h"
@@ -24,6 +25,7 @@
 #include <QSaveFile>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -125,7 +127,10 @@ int GVObjectFactory::CheckForImageFiles(const QStringList& paths, QStringList& o
         if (info.isDir() && !util->isFileANMSLO(paths.first())) {
             const QDir dir(paths.first());
             candidates.clear();
-            for (const QString& entry : dir.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+            // Pipes and devices too (named like pictures, they are refused
+            // with the rest rather than passed over without a word).
+            for (const QString& entry : dir.entryList(QDir::Files | QDir::Dirs | QDir::System | QDir::NoDotAndDotDot
+                                                          | QDir::Hidden,
                                                       QDir::Unsorted))
                 candidates << dir.filePath(entry);
             if (candidates.isEmpty())
@@ -153,16 +158,18 @@ GVObjectFactory::DropResult GVObjectFactory::ImportDraggedFiles(const QStringLis
     ANUtilities* util = utilities();
     if (paths.isEmpty() || !util || !mTimeline)
         return result;
+    const auto refuse = [&result](const QString& title, const QString& why) {
+        if (ANDocumentHost* host = ANDocumentHost::shared())
+            host->AlertUser(title, why);
+        return result;
+    };
     // A dropped pipe, socket or device is refused at once: reading one
-    // would block or never end. (Folders are dropped as folders.)
+    // would block or never end; so is a link to nothing or to itself.
+    // (Folders are dropped as folders.)
     for (const QString& path : paths) {
         platform::FileError failure;
-        if (!platform::checkRegularFile(path, &failure) && failure.kind == platform::FileError::Kind::NotRegular
-            && !QFileInfo(path).isDir()) {
-            if (ANDocumentHost* host = ANDocumentHost::shared())
-                host->AlertUser(platform::localized("The file cannot be added:"), failure.describe(path));
-            return result;
-        }
+        if (!platform::checkRegularFile(path, &failure) && !QFileInfo(path).isDir())
+            return refuse(platform::localized("The file cannot be added:"), failure.describe(path));
     }
     const QString first = paths.first();
     QString resolved = first;
@@ -178,12 +185,28 @@ GVObjectFactory::DropResult GVObjectFactory::ImportDraggedFiles(const QStringLis
     const bool split = !mSplittingLayers
         && ((modifierFlags() & platform::input::CommandKeyMask) || std::trunc(toStagePoint.x()) == -2.0);
 
+    // Pictures and movies that cannot be shown (those of a dropped folder
+    // too) make nothing and are not copied into the document's folder: the
+    // alert of the first.
+    const auto unreadableMedia = [&pictures, util]() -> std::pair<QString, QString> {
+        for (const QString& p : pictures) {
+            platform::FileError failure;
+            if (!platform::checkRegularFile(p, &failure))
+                return {platform::localized("The file cannot be added:"), failure.describe(p)};
+            if (const QString why = WhyMediaFileCannotBeShown(p, util->isFileMovie(p)); !why.isEmpty())
+                return {platform::localized("The file cannot be read as a picture or a movie:"), why};
+        }
+        return {};
+    };
+
     GVTreeNode* item = nullptr;
     if (util->isFileAudio(resolved)) {
         const QString final = finalPathName(first);
         if (final.isEmpty())
             return result;
         item = NewSong(final);
+    } else if (const auto [title, why] = m > 0 ? unreadableMedia() : std::pair<QString, QString>(); !why.isEmpty()) {
+        return refuse(title, why);
     } else if (m > 0 && pictures.size() >= 3) {
         item = NewCubeWithImageFiles(pictures);
     } else if (m > 0) {

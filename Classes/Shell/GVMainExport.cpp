@@ -202,7 +202,10 @@ std::optional<ANExportBackgroundSound> GVMainExport::BackgroundSoundtrack() cons
     return mMain.GetBackgroundSoundtrack();
 }
 
-void GVMainExport::ExportAlert(const QString& title, const QString& message) { mMain.AlertUser(title, message); }
+void GVMainExport::ExportAlert(const QString& title, const QString& message, const QString& reason)
+{
+    platform::runAlert(title, message, {platform::localized("OK")}, platform::AlertRequest::Warning, reason);
+}
 
 void GVMainExport::ExportEnded()
 {

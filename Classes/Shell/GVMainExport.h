@@ -44,7 +44,7 @@ public:
     void TakeStage() override;
     void RestoreStage() override;
     std::optional<ANExportBackgroundSound> BackgroundSoundtrack() const override;
-    void ExportAlert(const QString& title, const QString& message) override;
+    void ExportAlert(const QString& title, const QString& message, const QString& reason) override;
     void ExportEnded() override;
 
 private:

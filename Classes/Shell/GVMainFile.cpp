@@ -54,17 +54,13 @@ QString join(const QString& folder, const QString& name)
     return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
 }
 
-bool cannotSave(const QString& message)
+// The alert of a save that failed: its message, and after it the
+// system's reason when there is one.
+bool cannotSave(const QString& message, const QString& reason = QString())
 {
-    platform::runAlert(localized("Cannot save the file:"), message, {localized("OK")});
+    platform::runAlert(localized("Cannot save the file:"), message, {localized("OK")}, platform::AlertRequest::Warning,
+                       reason.isEmpty() ? QString() : localized("Reason: %1.").arg(reason));
     return false;
-}
-
-// The message with the system's reason on a line of its own, when there
-// is one.
-QString withReason(const QString& message, const QString& reason)
-{
-    return reason.isEmpty() ? message : message + QLatin1Char('\n') + localized("Reason: %1.").arg(reason);
 }
 
 // An "anmp" package folder opens through its data file (any letter case).
@@ -601,11 +597,12 @@ bool GVMain::SaveTheFile()
                 return false;
             return SaveTheFileAs();
         }
-        if (m_mDocObj && m_mDocObj->SaveFileTo(m_pathDocumentFile)) {
+        QString reason;
+        if (m_mDocObj && m_mDocObj->SaveFileTo(m_pathDocumentFile, &reason)) {
             mChangesLostBySave = false;
             return true;
         }
-        return cannotSave(localized("Cannot save the file to %1").arg(m_pathDocumentFile));
+        return cannotSave(localized("Cannot save the file to %1").arg(m_pathDocumentFile), reason);
     }
     if (!m_isDocumentOpen)
         return true;
@@ -643,8 +640,9 @@ bool GVMain::SaveTheFileAs()
     // The folder that already holds a named document: save in place.
     if (!m_isTempFile && !oldFolder.isEmpty()
         && fileops::canonicalPath(newFolder) == fileops::canonicalPath(oldFolder)) {
-        if (!m_mDocObj->SaveFileTo(oldPath))
-            return cannotSave(localized("Cannot save the file to %1").arg(oldPath));
+        QString reason;
+        if (!m_mDocObj->SaveFileTo(oldPath, &reason))
+            return cannotSave(localized("Cannot save the file to %1").arg(oldPath), reason);
         mChangesLostBySave = false;
         m_isDocumentOpen = true;
         m_isDocumentSaved = true;
@@ -680,11 +678,11 @@ bool GVMain::SaveTheFileAs()
                                   .arg(newFolder));
     }
     // From here a failure puts the replaced folder back from the trash.
-    const auto failed = [&](const QString& message) {
+    const auto failed = [&](const QString& message, const QString& reason) {
         if (!replacedInTrash.isEmpty() && !fileops::itemExists(newFolder)
             && !fileops::restoreFromTrash(replacedInTrash, newFolder))
             qWarning("SaveTheFileAs cannot put %s back from the trash", qPrintable(newFolder));
-        return cannotSave(message);
+        return cannotSave(message, reason);
     };
 
     QStringList missing;
@@ -693,25 +691,25 @@ bool GVMain::SaveTheFileAs()
     if (!m_isTempFile) {
         if (QFileInfo(oldFolder).isDir()) {
             if (!CopyMediaFilesFrom(MediaFolder(), newFolder, &missing, &reason))
-                return failed(withReason(withinFolder, reason));
+                return failed(withinFolder, reason);
         } else {
             // The folder went away outside the program: the document is
             // saved all the same, without the media it held.
             missing = m_mDocObj->MediaNamesReferencedIn(oldFolder);
             if (!fileops::makeFolderPath(newFolder, &reason))
-                return failed(withReason(withinFolder, reason));
+                return failed(withinFolder, reason);
         }
         m_pathDocumentFile = newPath;
-        if (!m_mDocObj->SaveFileTo(newPath)) {
+        if (!m_mDocObj->SaveFileTo(newPath, &reason)) {
             // Back to the document as it was; the half-made folder goes.
             m_pathDocumentFile = oldPath;
             fileops::removeItem(newFolder);
-            return failed(localized("Cannot save the new file to %1").arg(newPath));
+            return failed(localized("Cannot save the new file to %1").arg(newPath), reason);
         }
     } else {
         const bool changed = IsDocumentChanged();
-        if (!m_mDocObj->SaveFileTo(oldPath))
-            return failed(localized("Cannot save the current file to %1").arg(oldPath));
+        if (!m_mDocObj->SaveFileTo(oldPath, &reason))
+            return failed(localized("Cannot save the current file to %1").arg(oldPath), reason);
         // Writing the work-folder copy cleared the history: from here a
         // failure must keep the document counted as changed.
         mChangesLostBySave = changed;
@@ -719,7 +717,7 @@ bool GVMain::SaveTheFileAs()
         // that says why.
         if (!fileops::makeFolderPath(QFileInfo(newFolder).absolutePath(), &reason)
             || !fileops::moveItem(oldFolder, newFolder, &reason))
-            return failed(withReason(withinFolder, reason));
+            return failed(withinFolder, reason);
         const QString moved = join(newFolder, QFileInfo(oldPath).fileName());
         QString finalPath = moved;
         if (wasAnm && moved != newPath) {

@@ -85,8 +85,10 @@ std::optional<std::pair<QString, QString>> MediaLeftOutAlert(const std::vector<A
 
 void AlertOpenFailure(const ANOpenResult& result, const QString& path)
 {
+    // The reader's reason, when it has one, follows the message.
     if (const auto texts = OpenFailureAlert(result, path))
-        platform::runAlert(texts->first, texts->second, {localized("OK")});
+        platform::runAlert(texts->first, texts->second, {localized("OK")}, platform::AlertRequest::Warning,
+                           result.reason);
 }
 
 } // namespace openalerts

@@ -21,7 +21,8 @@ QString DisplayName(const QString& path);
 // opened, naming its file; nothing for the cases the user is not told
 // about.
 std::optional<std::pair<QString, QString>> OpenFailureAlert(const ANOpenResult& result, const QString& path);
-// Shows that alert, when there is one.
+// Shows that alert, when there is one, with the result's reason after
+// the message.
 void AlertOpenFailure(const ANOpenResult& result, const QString& path);
 // The alert (title, message) naming the media files an open left out;
 // nothing when none was.

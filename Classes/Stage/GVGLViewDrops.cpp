@@ -21,11 +21,9 @@
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Objects/ANBackground.h"
 #include "Classes/Objects/GVGLObject.h"
-#include "Classes/Objects/GVGLTexImage.h"
+#include "Classes/Objects/MediaFileCheck.h"
 #include "Platform/Files/RegularFile.h"
-#include "Platform/SafePictureReader.h"
 #include "Platform/Localization.h"
-#include "Platform/Media/MovieReader.h"
 #include "Platform/PlayerFlavour.h"
 #include "Platform/Resources.h"
 #include "Platform/UI/InputMapping.h"
@@ -34,7 +32,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QMimeData>
 #include <QUrl>
 
@@ -100,26 +97,18 @@ double dropModeCode(Qt::KeyboardModifiers mods)
     return 0.0;
 }
 
-// Whether a picture or movie file can be shown at all. A file that cannot
-// must change nothing: a face or background would keep a path that draws
-// nothing, and the file would be copied into the document folder.
-bool mediaFileReadable(const QString& path, int kind, const ANUtilities* util)
+// Why a picture or movie file cannot be shown, empty when it can. A file
+// that cannot must change nothing: a face or background would keep a path
+// that draws nothing, and the file would be copied into the document
+// folder.
+QString whyMediaFileUnreadable(const QString& path, int kind, const ANUtilities* util)
 {
-    if (!platform::checkRegularFile(path))
-        return false;
-    if (kind == ANUtilities::kKindImage) {
-        // Read as a texture would read it, from the regular file only.
-        platform::picture::PictureFile file(path);
-        if (!file.isOpen())
-            return false;
-        file.reader().setAutoTransform(false);
-        return !GVGLTexImage::ReadImageSafely(file.reader()).isNull();
-    }
     // Compositions draw a placeholder and are not read here.
-    if (util && util->isFileQuartz(path))
-        return true;
-    const auto reader = platform::MovieReader::open(path, nullptr, platform::MovieReader::Video);
-    return reader && reader->hasVideo();
+    if (kind != ANUtilities::kKindImage && util && util->isFileQuartz(path)) {
+        platform::FileError failure;
+        return platform::checkRegularFile(path, &failure) ? QString() : failure.describe(path);
+    }
+    return WhyMediaFileCannotBeShown(path, kind != ANUtilities::kKindImage, MediaFileRead::Whole);
 }
 
 } // namespace
@@ -220,10 +209,9 @@ bool GVGLView::performDragOperation(QDropEvent* event)
         if (ontoBackground || ontoFace) {
             if (ontoBackground && !background)
                 return false;
-            if (!mediaFileReadable(first, kind, util)) {
+            if (const QString why = whyMediaFileUnreadable(first, kind, util); !why.isEmpty()) {
                 if (host)
-                    host->AlertUser(platform::localized("The file cannot be read as a picture or a movie:"),
-                                    QFileInfo(first).fileName());
+                    host->AlertUser(platform::localized("The file cannot be read as a picture or a movie:"), why);
                 return false;
             }
             GVPreferences* prefs = host ? host->oPrefObj() : nullptr;

@@ -79,23 +79,26 @@ QString typeText(uint32_t type)
     return s;
 }
 
-// Sets *error from a failed call, logging the call by name.
-bool fail(MovieWriteError* error, int code, const QString& message)
+// Sets *error from a failed call, logging the call by name. Without a
+// reason of the system's, the message is the reason.
+bool fail(MovieWriteError* error, int code, const QString& message, const QString& reason = QString())
 {
     qWarning("MovieWriter: %s (error %d)", qUtf8Printable(message), code);
     if (error) {
         error->code = code;
         error->message = message;
+        error->reason = reason.isEmpty() ? message : reason;
     }
     return false;
 }
 
 bool failAv(MovieWriteError* error, const char* call, int avError, const QString& what = QString())
 {
-    QString message = QStringLiteral("%1() failed: %2").arg(QString::fromLatin1(call), writerErrorText(avError));
+    const QString reason = writerErrorText(avError);
+    QString message = QStringLiteral("%1() failed: %2").arg(QString::fromLatin1(call), reason);
     if (!what.isEmpty())
         message += QStringLiteral(" (%1)").arg(what);
-    return fail(error, movieErrorCode(avError), message);
+    return fail(error, movieErrorCode(avError), message, reason);
 }
 
 bool isFourTwoZero(AVPixelFormat f) { return f == AV_PIX_FMT_YUV420P || f == AV_PIX_FMT_YUVJ420P; }
@@ -146,7 +149,8 @@ std::unique_ptr<QTemporaryFile> makeTemporary(const QString& target, const char*
     if (!file->open()) {
         const int e = errno ? errno : EACCES;
         fail(error, movieErrorCode(AVERROR(e)),
-             QStringLiteral("cannot create a temporary file in %1: %2").arg(info.absolutePath(), file->errorString()));
+             QStringLiteral("cannot create a temporary file in %1: %2").arg(info.absolutePath(), file->errorString()),
+             file->errorString());
         return nullptr;
     }
     file->close(); // libav opens it by name
@@ -719,8 +723,9 @@ bool MovieWriter::finish(const std::vector<float>* sound, MovieWriteError* error
     ::chmod(from.constData(), 0666 & ~mask);
     if (std::rename(from.constData(), to.constData()) != 0) {
         const int e = errno;
+        const QString reason = QString::fromLocal8Bit(strerror(e));
         return fail(error, movieErrorCode(AVERROR(e)),
-                    QStringLiteral("rename() onto %1 failed: %2").arg(d->settings.path, QString::fromLocal8Bit(strerror(e))));
+                    QStringLiteral("rename() onto %1 failed: %2").arg(d->settings.path, reason), reason);
     }
     finalFile->setAutoRemove(false);
     d->broken = false;

@@ -34,6 +34,9 @@ struct MovieWriteError {
     // AVERROR_ENCODER_NOT_FOUND for a codec this build cannot encode).
     int code = 0;
     QString message;  // one line naming the call that failed
+    // Why, in the system's or the library's words ("No space left on
+    // device"), or ours for settings a movie cannot hold: for the user.
+    QString reason;
 
     bool isError() const { return code != 0; }
 };

@@ -32,8 +32,17 @@ void UiServices::setInstance(UiServices* services)
     gInstalled = services;
 }
 
+void AlertDismissal::dismiss()
+{
+    mDismissed = true;
+    if (mCloser)
+        mCloser();
+}
+
 int QtUiServices::runAlert(const AlertRequest& request)
 {
+    if (request.dismissal && request.dismissal->isDismissed())
+        return AlertDismissed;
     QMessageBox box(request.parent);
     switch (request.style) {
     case AlertRequest::Warning:
@@ -47,7 +56,8 @@ int QtUiServices::runAlert(const AlertRequest& request)
         break;
     }
     box.setText(request.title);
-    box.setInformativeText(request.message);
+    box.setInformativeText(request.reason.isEmpty() ? request.message
+                                                    : request.message + QLatin1Char('\n') + request.reason);
     QStringList buttons = request.buttons;
     if (buttons.isEmpty())
         buttons << QCoreApplication::translate("Alert", "OK");
@@ -58,7 +68,14 @@ int QtUiServices::runAlert(const AlertRequest& request)
         made.push_back(b);
     }
     box.setDefaultButton(made.front());
+    if (request.dismissal)
+        request.dismissal->setCloser([&box] { box.done(0); });
     box.exec();
+    if (request.dismissal) {
+        request.dismissal->setCloser(nullptr);
+        if (request.dismissal->isDismissed())
+            return AlertDismissed;
+    }
     for (size_t i = 0; i < made.size(); ++i)
         if (box.clickedButton() == made[i])
             return AlertFirstButtonReturn + static_cast<int>(i);
@@ -205,6 +222,11 @@ ScriptedUiServices::UnscriptedAlertHandler ScriptedUiServices::unscriptedAlertHa
 int ScriptedUiServices::runAlert(const AlertRequest& request)
 {
     alerts.push_back(request);
+    const auto dismissed = [&request] { return request.dismissal && request.dismissal->isDismissed(); };
+    if (!dismissed() && onAlert)
+        onAlert(request);
+    if (dismissed())
+        return AlertDismissed;
     if (alertAnswers.empty() && unscriptedHandler())
         unscriptedHandler()(request);
     return nextAnswer(alertAnswers, static_cast<int>(AlertFirstButtonReturn));
@@ -250,11 +272,13 @@ bool ScriptedUiServices::openUrl(const QUrl& url)
     return true;
 }
 
-int runAlert(const QString& title, const QString& message, const QStringList& buttons, AlertRequest::Style style)
+int runAlert(const QString& title, const QString& message, const QStringList& buttons, AlertRequest::Style style,
+             const QString& reason)
 {
     AlertRequest r;
     r.title = title;
     r.message = message;
+    r.reason = reason;
     r.buttons = buttons;
     r.style = style;
     return UiServices::instance().runAlert(r);

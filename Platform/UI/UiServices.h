@@ -11,6 +11,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QDialog;
@@ -18,13 +19,37 @@ class QWidget;
 
 namespace platform {
 
+// Takes an alert down before anyone answers it, for the one who asked:
+// its question no longer applies (what it asks about has ended). Shared
+// between the request and the asker, who may dismiss from a timer or an
+// event handled while the alert waits; the alert then answers
+// UiServices::AlertDismissed. An alert asked after its dismissal is not
+// shown at all.
+class AlertDismissal {
+public:
+    void dismiss();
+    bool isDismissed() const { return mDismissed; }
+    // For the services: what takes their alert down while it is up (empty
+    // once it is no longer).
+    void setCloser(std::function<void()> closer) { mCloser = std::move(closer); }
+
+private:
+    bool mDismissed = false;
+    std::function<void()> mCloser;
+};
+
 struct AlertRequest {
     enum Style { Warning, Informational, Critical };
     QString title;        // the bold message text
     QString message;      // the informative text
+    // Why, in the system's or the program's words: shown on a line of its
+    // own after the informative text, which stays as it is.
+    QString reason;
     QStringList buttons;  // first is the default; empty means "OK"
     Style style = Warning;
     QWidget* parent = nullptr;
+    // Set when the asker may take the alert down unanswered.
+    std::shared_ptr<AlertDismissal> dismissal;
 };
 
 struct OpenPanelRequest {
@@ -77,8 +102,14 @@ private:
 
 class UiServices {
 public:
-    // Alert answers, counted from the first button.
-    enum { AlertFirstButtonReturn = 1000, AlertSecondButtonReturn = 1001, AlertThirdButtonReturn = 1002 };
+    // Alert answers, counted from the first button; AlertDismissed for an
+    // alert its asker took down (AlertRequest::dismissal).
+    enum {
+        AlertFirstButtonReturn = 1000,
+        AlertSecondButtonReturn = 1001,
+        AlertThirdButtonReturn = 1002,
+        AlertDismissed = -1
+    };
 
     virtual ~UiServices() = default;
     virtual int runAlert(const AlertRequest& request) = 0;
@@ -116,7 +147,9 @@ public:
 // dialog before the answer is given. An alert needs a scripted answer:
 // one that finds the queue empty is reported to the unscripted-alert
 // handler (the test main fails the running test there) and answered with
-// the first button.
+// the first button. An alert stays "up" while onAlert runs: a test may let
+// events run there, and an alert its asker dismisses meanwhile answers
+// AlertDismissed without taking a scripted answer.
 class ScriptedUiServices : public UiServices {
 public:
     ScriptedUiServices();  // installs itself
@@ -139,6 +172,7 @@ public:
     std::deque<int> modalAnswers;
     std::function<void(QWidget* accessory)> onPanelAccessory;
     std::function<void(QDialog* dialog)> onModal;
+    std::function<void(const AlertRequest& request)> onAlert;
 
     std::vector<AlertRequest> alerts;
     std::vector<OpenPanelRequest> openPanels;
@@ -165,7 +199,7 @@ private:
 
 // Shorthand for the common alert with one "OK" button.
 int runAlert(const QString& title, const QString& message, const QStringList& buttons = {},
-             AlertRequest::Style style = AlertRequest::Warning);
+             AlertRequest::Style style = AlertRequest::Warning, const QString& reason = QString());
 void beep();
 
 } // namespace platform

@@ -368,6 +368,47 @@ TEST_F(ANAnimationTest, StartAndStopTellTheNeighboursInOrder)
     EXPECT_EQ(log, std::vector<std::string>{"play"});
 }
 
+// Nothing of one document's play-back reaches the next: a change of
+// document stops the clock quietly, and nothing starts while there is no
+// document.
+TEST_F(ANAnimationTest, ADocumentChangeStopsAndNothingStartsWithoutADocument)
+{
+    bool hasDocument = true;
+    ANAnimation::Links links = makeLinks();
+    links.hasDocument = [&hasDocument] { return hasDocument; };
+    clock->setLinks(links);
+    endTime = 100;
+    for (const bool player : {false, true}) {
+        SCOPED_TRACE(player ? "player" : "editor");
+        platform::setPlayer(player);
+        hasDocument = true;
+        startAt(30);
+        clock->setMGoToFrame(50);
+        tick(2);
+        clock->setMGoToFrame(80);
+        log.clear();
+        clock->StopForDocumentChange();
+        EXPECT_FALSE(clock->mAnimationOn());
+        EXPECT_EQ(clock->mGoToFrame(), -1);
+        EXPECT_EQ(clock->mPlayBackTime(), 51) << "the frame is the document's to set";
+        // The timeline shows Play again; no interaction state is cleared.
+        EXPECT_EQ(log, player ? std::vector<std::string>{} : std::vector<std::string>{"stop"});
+        log.clear();
+
+        hasDocument = false;
+        clock->PlayStopMovie();
+        EXPECT_FALSE(clock->mAnimationOn());
+        EXPECT_TRUE(log.empty());
+        // Stopping still works whatever the document.
+        hasDocument = true;
+        startAt(0);
+        hasDocument = false;
+        clock->PlayStopMovie();
+        EXPECT_FALSE(clock->mAnimationOn());
+        log.clear();
+    }
+}
+
 TEST_F(ANAnimationTest, EndOfWindowedRunStopsWithTheFullProtocol)
 {
     endTime = 1;

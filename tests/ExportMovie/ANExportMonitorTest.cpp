@@ -221,6 +221,28 @@ TEST(ANExportMonitor, ClosingAsksBeforeStopping)
     platform::NotificationCenter::defaultCenter().removeObserver(&token);
 }
 
+// The export ends (CloseWindow) while the stop question waits: the
+// question goes unanswered, the window closes, nothing is cancelled.
+TEST(ANExportMonitor, TheExportsOwnCloseTakesTheWaitingQuestionDown)
+{
+    platform::ScriptedUiServices ui;
+    int cancels = 0;
+    int token = 0;
+    platform::NotificationCenter::defaultCenter().addObserver(&token, QStringLiteral("CancelExport"),
+                                                              [&](const platform::Notification&) { ++cancels; });
+    ANExportMonitor monitor(movie(QSize(64, 48), 60, 0, 10));
+    monitor.OpenWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(monitor.exportMonitorWindow));
+    ui.onAlert = [&](const platform::AlertRequest&) { monitor.CloseWindow(); };
+    monitor.exportMonitorWindow->close();
+    platform::NotificationCenter::defaultCenter().removeObserver(&token);
+    ASSERT_EQ(ui.alerts.size(), 1u);
+    ASSERT_NE(ui.alerts[0].dismissal, nullptr);
+    EXPECT_TRUE(ui.alerts[0].dismissal->isDismissed());
+    EXPECT_FALSE(monitor.exportMonitorWindow->isVisible());
+    EXPECT_EQ(cancels, 0);
+}
+
 TEST(ANExportMonitor, TheDrawerKeepsItsSizeWhileOpenAndCannotBeClosed)
 {
     ANExportMonitor monitor(movie(QSize(200, 150), 30, 0, 60));

@@ -33,12 +33,18 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -726,6 +732,72 @@ TEST_F(ExportCommandsTest, WriterFailureFromThePanelRestoresEverything)
     EXPECT_TRUE(entries().isEmpty());
 }
 
+// A movie that cannot be written says which and why after the code's
+// message: a folder that is missing or is a file, and a disk that stops
+// taking bytes in the middle (here a file size limit, as a full disk does
+// with "No space left on device").
+TEST_F(ExportCommandsTest, AMovieThatCannotBeWrittenSaysWhichAndWhy)
+{
+    testsupport::writeFile(dir.filePath(QStringLiteral("plain.txt")), "x");
+    // As a user sees it: a folder without write permission refuses root too.
+    testsupport::ScopedNoFileOverride asAUser;
+    ASSERT_TRUE(asAUser.active());
+    const QString locked = dir.filePath(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkpath(locked));
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0555), 0);
+    struct Case {
+        const char* what;
+        QString path;
+        int code;
+        rlim_t sizeLimit; // 0: none
+    };
+    const Case cases[] = {
+        {"read-only folder", locked + QStringLiteral("/clip.mov"), EACCES, 0},
+        {"missing folder", dir.filePath(QStringLiteral("no such folder/clip.mov")), ENOENT, 0},
+        {"file for a folder", dir.filePath(QStringLiteral("plain.txt/clip.mov")), ENOTDIR, 0},
+        {"full disk", dir.filePath(QStringLiteral("full.mov")), EFBIG, 4096},
+    };
+    doc()->setMEndTime(120);
+    platform::Dict& prefs = mMain->oPrefObj()->mPrefDict();
+    prefs[QStringLiteral("exportMovieWidth")] = 320;
+    prefs[QStringLiteral("exportMovieHeight")] = 240;
+    prefs[QStringLiteral("exportMovieWhichFrames")] = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mUi->alerts.clear();
+        mUi->expectAlerts(1);
+        mUi->savePanelAnswers.push_back(c.path);
+        struct sigaction ignore {}, previous {};
+        rlimit old{};
+        if (c.sizeLimit) {
+            ignore.sa_handler = SIG_IGN;
+            ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previous), 0);
+            ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+            rlimit small = old;
+            small.rlim_cur = c.sizeLimit;
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        }
+        trigger(2009, true);
+        const bool ended = waitForEnd();
+        if (c.sizeLimit) {
+            setrlimit(RLIMIT_FSIZE, &old);
+            sigaction(SIGXFSZ, &previous, nullptr);
+        }
+        ASSERT_TRUE(ended);
+        ASSERT_EQ(alertTitles(), QStringList{QStringLiteral("Export Movie Error:")});
+        EXPECT_EQ(mUi->alerts[0].message, QStringLiteral("Cannot export to a movie because an error %1 occurred.").arg(c.code));
+        EXPECT_EQ(mUi->alerts[0].reason.toStdString(),
+                  QStringLiteral("The movie \"%1\" could not be written: %2.")
+                      .arg(c.path, QString::fromLocal8Bit(strerror(c.code)))
+                      .toStdString());
+        expectRestored();
+        EXPECT_FALSE(QFileInfo::exists(c.path));
+    }
+    EXPECT_TRUE(QDir(locked).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    ::chmod(QFile::encodeName(locked).constData(), 0755);
+    EXPECT_EQ(entries(), (QStringList{QStringLiteral("locked"), QStringLiteral("plain.txt")})) << "no temporary is left";
+}
+
 TEST_F(ExportCommandsTest, MonitorShowsTheExportAndAsksBeforeStopping)
 {
     // The editor's own monitor, as a user sees it.
@@ -769,6 +841,40 @@ TEST_F(ExportCommandsTest, MonitorShowsTheExportAndAsksBeforeStopping)
     const std::vector<qint64> pts = videoPts(probe(movie, true));
     EXPECT_GE(pts.size(), 1u);
     EXPECT_LT(pts.size(), 601u) << "stopped before the end";
+}
+
+// The monitor closed and the stop question left unanswered: the export
+// goes on, and when it ends first the question goes with the monitor
+// (nothing is left to answer) and the movie is whole.
+TEST_F(ExportCommandsTest, TheStopQuestionGoesWhenTheExportEndsFirst)
+{
+    mMain->setExportMonitor(nullptr);
+    platform::Dict& prefs = mMain->oPrefObj()->mPrefDict();
+    prefs[QStringLiteral("exportMovieWidth")] = 64;
+    prefs[QStringLiteral("exportMovieHeight")] = 48;
+    prefs[QStringLiteral("exportMovieWhichFrames")] = 1;
+    doc()->setMEndTime(40);
+    const QString movie = dir.filePath(QStringLiteral("whole.mov"));
+    mUi->savePanelAnswers.push_back(movie);
+    trigger(2009, true);
+    const QPointer<QWidget> window = visibleTopLevel(QStringLiteral("exportMonitorWindow"));
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(mMain->exportAnimation(), nullptr);
+
+    bool endedWhileAsked = false;
+    mUi->onAlert = [&](const platform::AlertRequest&) { endedWhileAsked = waitForEnd(); };
+    window->close();
+    mUi->onAlert = nullptr;
+    QApplication::processEvents();
+
+    EXPECT_TRUE(endedWhileAsked);
+    ASSERT_EQ(alertTitles(), QStringList{QStringLiteral("Stop Exporting")});
+    ASSERT_NE(mUi->alerts[0].dismissal, nullptr);
+    EXPECT_TRUE(mUi->alerts[0].dismissal->isDismissed()) << "the question went with the export";
+    EXPECT_TRUE(window.isNull()) << "the monitor is gone";
+    EXPECT_EQ(visibleTopLevel(QStringLiteral("exportMonitorWindow")), nullptr);
+    expectRestored();
+    EXPECT_EQ(videoPts(probe(movie, true)).size(), 41u) << "every frame, none stopped";
 }
 
 TEST_F(ExportCommandsTest, MotionBlurEditorPreviewsTheStageAndPutsTheTimelineBack)

@@ -1,4 +1,5 @@
 #include "tests/Shell/FileCommandsTestSupport.h"
+#include "tests/NoFileOverride.h"
 #include "Classes/Shell/OpenAlerts.h"
 
 #include "Classes/Document/ANMenuTags.h"
@@ -10,6 +11,7 @@
 #include "Classes/Document/ANUndo.h"
 #include "Classes/Document/FileOperations.h"
 #include "Classes/Shell/GVStageWindow.h"
+#include "Classes/Timeline/ANAnimationButton.h"
 #include "Classes/Timeline/GVSprites.h"
 #include "Classes/Timeline/GVSpritesWindow.h"
 #include "Platform/Archive.h"
@@ -24,6 +26,12 @@
 
 #include <utility>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace filetest;
@@ -321,8 +329,10 @@ TEST_F(FileCommandsTest, SaveAsIntoAFolderThatCannotBeMadeSaysWhy)
             EXPECT_FALSE(mMain->SaveTheFileAs()) << c.target;
             ASSERT_EQ(mUi->alerts.size(), 1u) << c.target;
             EXPECT_EQ(mUi->alerts[0].message,
-                      QStringLiteral("Cannot save the file within the folder: %1\nReason: %2.")
-                          .arg(mScratch.file(QString::fromLatin1(c.target)), QString::fromLatin1(c.reason)))
+                      QStringLiteral("Cannot save the file within the folder: %1")
+                          .arg(mScratch.file(QString::fromLatin1(c.target))))
+                << untitled;
+            EXPECT_EQ(mUi->alerts[0].reason, QStringLiteral("Reason: %1.").arg(QString::fromLatin1(c.reason)))
                 << untitled;
             // The document stays where it was.
             EXPECT_EQ(mMain->DocumentFile(), documentBefore) << c.target;
@@ -330,6 +340,86 @@ TEST_F(FileCommandsTest, SaveAsIntoAFolderThatCannotBeMadeSaysWhy)
         }
     }
     QFile::setPermissions(mScratch.file("locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// A disk that takes no more bytes (here a file size limit, as a full disk
+// does with "No space left on device") or a folder that became read-only:
+// Save and Save As say what the system said after their message, and the
+// document on disk stays as it was.
+TEST_F(FileCommandsTest, ASaveTheSystemRefusesSaysWhy)
+{
+    struct Case {
+        const char* what;
+        bool untitled;
+        int command;
+        const char* target; // for Save As
+        const char* message; // %1: the path the alert names
+        bool readOnlyFolder;  // else the size limit
+    };
+    const Case cases[] = {
+        {"Save", false, ANMenuTags::kTagSave, nullptr, "Cannot save the file to %1", false},
+        {"Save As of a named document", false, ANMenuTags::kTagSaveAs, "Copy", "Cannot save the new file to %1", false},
+        {"Save As of an untitled document", true, ANMenuTags::kTagSaveAs, "Named", "Cannot save the current file to %1",
+         false},
+        {"Save into a read-only folder", false, ANMenuTags::kTagSave, nullptr, "Cannot save the file to %1", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++n;
+        if (mMain->IsDocumentChanged())
+            mUi->alertAnswers.push_back(UiServices::AlertSecondButtonReturn); // Don't Save
+        trigger(ANMenuTags::kTagNew, true);
+        if (!c.untitled)
+            saveAsNamed(mScratch.file(QStringLiteral("Show%1").arg(n)));
+        changeDocument(4321);
+        const QString before = mMain->DocumentFile();
+        const QByteArray onDisk = testsupport::readFile(before);
+        QString alerted = before;
+        if (c.target) {
+            const QString folder = mScratch.file(QStringLiteral("%1%2").arg(QLatin1String(c.target)).arg(n));
+            mUi->savePanelAnswers.push_back(folder);
+            if (!c.untitled)
+                alerted = folder + QLatin1Char('/') + QFileInfo(folder).fileName() + QStringLiteral(".anm");
+        }
+        mUi->alerts.clear();
+        mUi->expectAlerts(1);
+        QString reason;
+        if (c.readOnlyFolder) {
+            const QByteArray folder = QFile::encodeName(QFileInfo(before).absolutePath());
+            ASSERT_EQ(::chmod(folder.constData(), 0555), 0);
+            {
+                testsupport::ScopedNoFileOverride asAUser;
+                ASSERT_TRUE(asAUser.active());
+                trigger(c.command, true);
+            }
+            ::chmod(folder.constData(), 0755);
+            reason = QString::fromLocal8Bit(strerror(EACCES));
+        } else {
+            // Files may not grow past 1 KiB meanwhile (passing that raises
+            // no signal).
+            struct sigaction ignore {}, previous {};
+            ignore.sa_handler = SIG_IGN;
+            ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previous), 0);
+            rlimit old{};
+            ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+            rlimit small = old;
+            small.rlim_cur = 1024;
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+            trigger(c.command, true);
+            setrlimit(RLIMIT_FSIZE, &old);
+            sigaction(SIGXFSZ, &previous, nullptr);
+            reason = QString::fromLocal8Bit(strerror(EFBIG));
+        }
+        ASSERT_EQ(alertTitles(), QStringList{kCannotSave});
+        EXPECT_EQ(mUi->alerts[0].message, QString::fromLatin1(c.message).arg(alerted));
+        EXPECT_EQ(mUi->alerts[0].reason.toStdString(), QStringLiteral("Reason: %1.").arg(reason).toStdString());
+        EXPECT_EQ(mMain->DocumentFile(), before);
+        EXPECT_EQ(testsupport::readFile(before), onDisk);
+        EXPECT_TRUE(mMain->IsDocumentChanged());
+    }
+    mUi->alertAnswers.push_back(UiServices::AlertSecondButtonReturn);
+    ASSERT_TRUE(mMain->FileClose());
 }
 
 TEST_F(FileCommandsTest, TheRootIsNamedByItsPath)
@@ -548,6 +638,82 @@ TEST_F(FileCommandsTest, TheTimelineWindowClosesWithTheDocumentAndComesBackAsItW
         trigger(ANMenuTags::kTagNew);
         ASSERT_TRUE(mMain->isDocumentOpen());
         EXPECT_EQ(window->isVisible(), wasOpen) << "the next document finds it as the last one left it";
+    }
+}
+
+// Playing is the open document's: File > Close stops it (the transport
+// shows Play again, and nothing starts in the empty window), and a
+// document opened from Open Recent or made with New starts stopped.
+TEST_F(FileCommandsTest, PlaybackStopsWithItsDocumentAndNeverCarriesIntoTheNext)
+{
+    // The grouped window keeps the timeline's transport in sight when no
+    // document is open.
+    if (!gOneWindowLayout)
+        mMain->ChooseOneWindow(nullptr);
+    mMain->oStageWindow()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(mMain->oStageWindow()));
+    const QString path = saveAsNamed(mScratch.file("Show"));
+    doc()->setMEndTime(100000);
+    ASSERT_TRUE(mMain->SaveTheFile());
+    ANAnimation* clock = doc()->mAnimationObj();
+    ANAnimationButton* play = mMain->oSpritesObj()->oAnimCtrlPlayBtn();
+    ASSERT_NE(play, nullptr);
+    const QString playImage = QStringLiteral("icn_tool_animctrl_play");
+    const QString pauseImage = QStringLiteral("icn_tool_animctrl_pause");
+    const auto runFor = [](int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    QAction* recent = nullptr;
+    for (QAction* a : mMain->recentDocuments().openRecentMenu()->actions()) {
+        if (a->data().toString() == path)
+            recent = a;
+    }
+    ASSERT_NE(recent, nullptr);
+
+    struct Reopen {
+        const char* how;
+        std::function<void()> run;
+    };
+    const Reopen reopens[] = {
+        {"Open Recent", [&] { recent->trigger(); }},
+        {"New", [&] { trigger(ANMenuTags::kTagNew, true); }},
+    };
+    for (const Reopen& reopen : reopens) {
+        SCOPED_TRACE(reopen.how);
+        if (!mMain->isDocumentOpen()) {
+            ASSERT_TRUE(mMain->application(nullptr, path));
+        }
+        trigger(ANMenuTags::kTagPlay, true);
+        runFor(100);
+        ASSERT_TRUE(clock->mAnimationOn());
+        ASSERT_GT(clock->mPlayBackTime(), 0);
+        EXPECT_EQ(play->imageName(), pauseImage);
+
+        trigger(ANMenuTags::kTagClose, true);
+        ASSERT_FALSE(mMain->isDocumentOpen());
+        EXPECT_FALSE(clock->mAnimationOn());
+        EXPECT_EQ(play->imageName(), playImage);
+
+        // The transport of the empty window starts nothing.
+        ASSERT_TRUE(play->isVisible());
+        QTest::mouseClick(play, Qt::LeftButton, Qt::NoModifier, play->rect().center());
+        EXPECT_FALSE(clock->mAnimationOn());
+        EXPECT_EQ(play->imageName(), playImage);
+
+        reopen.run();
+        ASSERT_TRUE(mMain->isDocumentOpen());
+        runFor(100);
+        EXPECT_FALSE(clock->mAnimationOn());
+        EXPECT_EQ(clock->mPlayBackTime(), 0);
+        EXPECT_EQ(play->imageName(), playImage);
+        // And it plays when asked.
+        QTest::mouseClick(play, Qt::LeftButton, Qt::NoModifier, play->rect().center());
+        EXPECT_TRUE(clock->mAnimationOn());
+        EXPECT_EQ(play->imageName(), pauseImage);
+        clock->PlayStopMovie();
     }
 }
 
@@ -881,9 +1047,12 @@ TEST(OpenFailureAlert, EachRefusalHasItsTexts)
         int version;
         const char* title; // null: no alert
         const char* message;
+        const char* reason = "";
     } cases[] = {
         {ANOpenResult::NotADocument, 0, "File corrupted:",
          "Cannot open \"My Show.anm\" because it doesn't contain an Animora object."},
+        {ANOpenResult::NotADocument, 0, "File corrupted:",
+         "Cannot open \"My Show.anm\" because it doesn't contain an Animora object.", "The data is not a property list."},
         {ANOpenResult::NoPermission, 0, "Cannot open the file:",
          "You don't have permission to open \"My Show.anm\"."},
         {ANOpenResult::NoVersion, 0, "Bad version file:",
@@ -904,6 +1073,7 @@ TEST(OpenFailureAlert, EachRefusalHasItsTexts)
         ANOpenResult result;
         result.kind = c.kind;
         result.version = c.version;
+        result.reason = QString::fromUtf8(c.reason);
         const auto texts = openalerts::OpenFailureAlert(result, QStringLiteral("/shows/My Show/My Show.anm"));
         ASSERT_EQ(texts.has_value(), c.title != nullptr) << c.kind;
         EXPECT_EQ(result.needsAlert(), c.title != nullptr) << c.kind;
@@ -918,6 +1088,7 @@ TEST(OpenFailureAlert, EachRefusalHasItsTexts)
         ASSERT_EQ(ui.alerts.size(), 1u);
         EXPECT_EQ(ui.alerts[0].title, texts->first);
         EXPECT_EQ(ui.alerts[0].message, texts->second);
+        EXPECT_EQ(ui.alerts[0].reason, QString::fromUtf8(c.reason));
         EXPECT_EQ(ui.alerts[0].buttons, QStringList{QStringLiteral("OK")});
     }
 }

@@ -26,6 +26,9 @@
 #include <QUrl>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <string>
 #include <thread>
 
 using platform::Array;
@@ -147,6 +150,55 @@ TEST_F(HostileFilesTest, AnOpenRecentItemThatIsNoFileGivesItsAlertAndLeavesTheDo
         EXPECT_LT(mTimed->asked[0], kAlertWithinMs);
         EXPECT_EQ(mMain->DocumentFile(), mShow);
         EXPECT_EQ(doc()->mEndTime(), 777);
+    }
+    expectAliveWithTheDocumentAsItWas();
+}
+
+// Chosen in File > Open, each path that holds no document gets the
+// "File corrupted" alert with the name it is opened under and, after its
+// message, why: what the path is instead of a file, what the system said,
+// or what the bytes are not.
+TEST_F(HostileFilesTest, FileOpenOfWhatIsNoDocumentSaysWhy)
+{
+    const QString folder = mScratch.file(QStringLiteral("Chosen"));
+    QDir().mkpath(folder);
+    std::vector<testsupport::SpecialFile> files = testsupport::makeSpecialFiles(folder, QStringLiteral("Show.anm"));
+    const QString picture = folder + QStringLiteral("/Photo.png");
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(picture, "PNG"));
+    files.push_back({"picture", picture});
+    const QString loop = folder + QStringLiteral("/Loop.anm");
+    ASSERT_TRUE(QFile::link(loop, loop));
+    files.push_back({"link to itself", loop});
+    struct Expected {
+        const char* kind;
+        const char* name; // as the alert names it (links are followed)
+        std::string reason;
+    };
+    const Expected expected[] = {
+        {"named pipe", "pipe-Show.anm", "“pipe-Show.anm” is a named pipe, not a file."},
+        {"socket", "socket-Show.anm", "“socket-Show.anm” is a socket, not a file."},
+        {"folder", "folder-Show.anm", "“folder-Show.anm” is a folder, not a file."},
+        {"device", "zero", "“zero” is a device, not a file."},
+        {"picture", "Photo.png", "The data is not a property list."},
+        {"link to itself", "Loop.anm", "Cannot read “Loop.anm”: " + std::string(strerror(ELOOP)) + "."},
+    };
+    ASSERT_EQ(files.size(), std::size(expected));
+    testsupport::HangGuard guard(60, "File > Open of paths that hold no document");
+    for (size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i].kind);
+        ASSERT_STREQ(files[i].kind, expected[i].kind);
+        mTimed->alerts.clear();
+        mTimed->expectAlerts(1);
+        mTimed->openPanelAnswers.push_back({files[i].path});
+        trigger(ANMenuTags::kTagOpen);
+        ASSERT_EQ(alertTitles(), QStringList{kNotADocument});
+        EXPECT_EQ(mTimed->alerts[0].message,
+                  QStringLiteral("Cannot open \"%1\" because it doesn't contain an Animora object.")
+                      .arg(QString::fromUtf8(expected[i].name)));
+        EXPECT_EQ(mTimed->alerts[0].reason.toStdString(), expected[i].reason);
+        EXPECT_EQ(mMain->DocumentFile(), mShow);
     }
     expectAliveWithTheDocumentAsItWas();
 }
@@ -319,6 +371,75 @@ TEST_F(HostileFilesTest, PipesAndDevicesDroppedOnTheStageAreRefusedWithAnAlert)
         ASSERT_EQ(mTimed->alerts.size(), 1u);
         EXPECT_LT(mTimed->asked[0], kAlertWithinMs);
         EXPECT_EQ(children().size(), before);
+    }
+    expectAliveWithTheDocumentAsItWas();
+}
+
+// Links to themselves or to nothing (alone or in a dropped folder), and a
+// movie or a picture larger than the stage can show, dropped on the stage:
+// each is refused with an alert saying which and why; nothing is added and
+// nothing is copied into the document's folder.
+TEST_F(HostileFilesTest, LinksThatLeadNowhereAndMediaTooLargeDroppedOnTheStageSayWhy)
+{
+    auto* view = dynamic_cast<GVGLView*>(doc()->mView());
+    ASSERT_NE(view, nullptr);
+    mMain->oStageWindow()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(mMain->oStageWindow()));
+    const QString folder = mScratch.file(QStringLiteral("Drops"));
+    QDir().mkpath(folder + QStringLiteral("/Loops"));
+    const auto at = [&folder](const char* name) { return folder + QLatin1Char('/') + QLatin1String(name); };
+    ASSERT_TRUE(QFile::link(at("loop.mov"), at("loop.mov")));
+    ASSERT_TRUE(QFile::link(at("nowhere.png"), at("gone.png")));
+    ASSERT_TRUE(QFile::link(at("Loops/x.png"), at("Loops/x.png")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), at("zero.txt")));
+    testsupport::writeFile(at("large.mov"), "YUV4MPEG2 W16000 H12000 F25:1 Ip A1:1 C420jpeg\nFRAME\n" + QByteArray(64, '\x80'));
+    // More pixels than a picture on the stage may have, in a small file.
+    QImage huge(9000, 8000, QImage::Format_Mono);
+    huge.fill(0);
+    ASSERT_TRUE(huge.save(at("huge.png"), "PNG"));
+
+    const QString cannotBeAdded = QStringLiteral("The file cannot be added:");
+    const QString cannotBeRead = QStringLiteral("The file cannot be read as a picture or a movie:");
+    const QString loopReason = QString::fromLocal8Bit(strerror(ELOOP));
+    struct Case {
+        const char* dropped;
+        QString title;
+        QString message;
+    };
+    const Case cases[] = {
+        {"loop.mov", cannotBeAdded, QStringLiteral("Cannot read “loop.mov”: %1.").arg(loopReason)},
+        {"gone.png", cannotBeAdded, QStringLiteral("Cannot read “gone.png”: %1.").arg(QString::fromLocal8Bit(strerror(ENOENT)))},
+        {"Loops", cannotBeAdded, QStringLiteral("Cannot read “x.png”: %1.").arg(loopReason)},
+        {"zero.txt", cannotBeAdded, QStringLiteral("“zero.txt” is a device, not a file.")},
+        {"large.mov", cannotBeRead, QStringLiteral("The picture of “large.mov” is too large (16000 x 12000).")},
+        {"huge.png", cannotBeRead, QStringLiteral("The picture “huge.png” is too large (9000 x 8000).")},
+    };
+    testsupport::HangGuard guard(60, "drops of links that lead nowhere and media too large");
+    const QString documentFolder = QFileInfo(mShow).absolutePath();
+    const QStringList inFolder = QDir(documentFolder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    const QPoint point = view->rect().center();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dropped);
+        mMain->oSpritesObj()->SelectSprite(nullptr, false);
+        mTimed->alerts.clear();
+        mTimed->expectAlerts(1);
+        const size_t before = children().size();
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(at(c.dropped))});
+        const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+        QDragEnterEvent enter(point, actions, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDragMoveEvent move(point, actions, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &move);
+        QDropEvent drop(point, actions, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &drop);
+        QApplication::processEvents();
+        EXPECT_FALSE(drop.isAccepted());
+        ASSERT_EQ(alertTitles(), QStringList{c.title});
+        EXPECT_EQ(mTimed->alerts[0].message.toStdString(), c.message.toStdString());
+        EXPECT_EQ(children().size(), before);
+        EXPECT_EQ(QDir(documentFolder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), inFolder);
     }
     expectAliveWithTheDocumentAsItWas();
 }

@@ -12,12 +12,16 @@
 #include "Classes/Objects/GVGLObject.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -262,6 +266,33 @@ TEST_F(StageFaceDropTest, AColourColoursTheFaceUnderThePointerOrTheBackground)
     ASSERT_TRUE(dropAt(at(0, 0), colourData(QColor(0, 255, 0))));
     EXPECT_FLOAT_EQ(mBackground->mColor(0)[1], 1.0f);
     EXPECT_EQ(cube->GetColorFromFace(0).rgb(), oldFace.rgb());
+}
+
+// What the refusal of a file dropped on a face says after its title: the
+// file and why it cannot be read.
+TEST_F(StageFaceDropTest, AFileAFaceCannotTakeIsRefusedWithItsReason)
+{
+    STAGE_REQUIRE_GL(view);
+    ASSERT_NE(openCube(), nullptr);
+    const QString loop = dir.filePath(QStringLiteral("loop.mov"));
+    ASSERT_TRUE(QFile::link(loop, loop));
+    const struct {
+        QString path;
+        QString reason;
+    } cases[] = {
+        {broken, QStringLiteral("“broken.png” is not a picture that can be read.")},
+        {dir.filePath(QStringLiteral("missing.png")),
+         QStringLiteral("Cannot read “missing.png”: %1.").arg(QString::fromLocal8Bit(strerror(ENOENT)))},
+        {loop, QStringLiteral("Cannot read “loop.mov”: %1.").arg(QString::fromLocal8Bit(strerror(ELOOP)))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const size_t alerts = mMain->alerts.size();
+        EXPECT_FALSE(dropAt(at(0, 0), filesData({c.path})));
+        ASSERT_EQ(mMain->alerts.size(), alerts + 1);
+        EXPECT_EQ(mMain->alerts.back().first, QStringLiteral("The file cannot be read as a picture or a movie:"));
+        EXPECT_EQ(mMain->alerts.back().second.toStdString(), c.reason.toStdString());
+    }
 }
 
 TEST_F(StageFaceDropTest, FilesThatCannotBeReadChangeNothingAndSaySo)

@@ -2,9 +2,14 @@
 #include "Platform/UI/InputMapping.h"
 #include "Platform/UI/UiServices.h"
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <memory>
 #include <cstdlib>
 #include <vector>
 
@@ -93,6 +98,67 @@ TEST(UiServices, ScriptedServicesAnswerFromQueuesAndRecord)
     }
     // Leaving the scope puts the real services back.
     EXPECT_NE(dynamic_cast<platform::QtUiServices*>(&platform::UiServices::instance()), nullptr);
+}
+
+// An alert whose question no longer applies is taken down by its asker
+// while it waits: the real message box (its reason shown after its
+// message) closes and answers "dismissed", and so does the scripted one
+// while its test lets events run.
+TEST(UiServices, AnAlertItsAskerDismissesGoesUnanswered)
+{
+    const auto request = [](const std::shared_ptr<platform::AlertDismissal>& dismissal) {
+        platform::AlertRequest r;
+        r.title = QStringLiteral("Stop?");
+        r.message = QStringLiteral("The task goes on.");
+        r.reason = QStringLiteral("Reason: none.");
+        r.buttons = {QStringLiteral("Yes"), QStringLiteral("No")};
+        r.dismissal = dismissal;
+        return r;
+    };
+    {
+        platform::QtUiServices qt;
+        auto dismissal = std::make_shared<platform::AlertDismissal>();
+        bool shown = false;
+        QTimer::singleShot(50, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            // The reason on a line of its own after the message.
+            shown = box && box->isVisible() && box->text() == QStringLiteral("Stop?")
+                && box->informativeText() == QStringLiteral("The task goes on.\nReason: none.");
+            dismissal->dismiss();
+        });
+        // A box left up would hold the test: it goes after 5 s in any case.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->done(0);
+        });
+        guard.start(5000);
+        EXPECT_EQ(qt.runAlert(request(dismissal)), platform::UiServices::AlertDismissed);
+        EXPECT_TRUE(guard.isActive()) << "the box stayed up";
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        // Asked again after its dismissal, it is not shown at all.
+        EXPECT_EQ(qt.runAlert(request(dismissal)), platform::UiServices::AlertDismissed);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+    {
+        platform::ScriptedUiServices ui;
+        ui.alertAnswers = {platform::UiServices::AlertFirstButtonReturn};
+        auto dismissal = std::make_shared<platform::AlertDismissal>();
+        int seen = 0;
+        ui.onAlert = [&](const platform::AlertRequest&) {
+            if (++seen == 1)
+                dismissal->dismiss();
+        };
+        EXPECT_EQ(ui.runAlert(request(dismissal)), platform::UiServices::AlertDismissed);
+        // The scripted answer is still there for an alert nobody dismisses.
+        EXPECT_EQ(ui.alertAnswers.size(), 1u);
+        EXPECT_EQ(ui.runAlert(request(std::make_shared<platform::AlertDismissal>())),
+                  platform::UiServices::AlertFirstButtonReturn);
+        EXPECT_EQ(seen, 2);
+        EXPECT_EQ(ui.alerts.size(), 2u);
+    }
 }
 
 TEST(AppSetup, NumbersUseTheCLocaleAfterStart)

@@ -1,0 +1,21 @@
+// Whether a picture or movie file handed over by the user (a drop, an
+// import) can be shown, before anything is made of it or copied into the
+// document's folder; and if not, why, in a sentence the user is shown.
+#pragma once
+
+#include <QString>
+
+enum class MediaFileRead {
+    // Pictures: only the header (the declared size); for many files. A
+    // picture that cannot be decoded passes.
+    Header,
+    // Pictures: decoded whole, as a texture would be.
+    Whole,
+};
+
+// Empty when the file at the path can be shown as a picture (movie false)
+// or as a movie with pictures (movie true); else why not, naming the file:
+// what the path is instead of a regular file or what the system said (links
+// are followed), that it is too large or (read whole) no picture this
+// program reads, or the movie reader's reason.
+QString WhyMediaFileCannotBeShown(const QString& path, bool movie, MediaFileRead read = MediaFileRead::Header);

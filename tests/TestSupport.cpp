@@ -57,6 +57,11 @@ QString editorProgram()
     return buildpaths::value("editor");
 }
 
+QString playerProgram()
+{
+    return buildpaths::value("player");
+}
+
 QString fakeSpnavLibrary()
 {
     return buildpaths::value("fake-spnav");

@@ -54,6 +54,7 @@ QString buildFolder();
 // Programs and libraries the build makes for the tests to run or load.
 QString thumbnailerProgram();
 QString editorProgram();
+QString playerProgram();
 QString fakeSpnavLibrary();
 
 // A window manager (openbox) on the test's X display for as long as the

@@ -19,6 +19,7 @@
 #include "Classes/Timeline/GVSprites.h"
 #include "Platform/Localization.h"
 #include "Platform/UI/InputMapping.h"
+#include "Platform/UI/ScreenFitting.h"
 #include "Platform/UI/UiServices.h"
 #include "Platform/PlayerFlavour.h"
 #include "Platform/UndoManager.h"
@@ -53,6 +54,8 @@ GVMain::GVMain()
     mMakePlayer = std::make_unique<GVMainMakePlayer>(*this);
     gMainObj = this;
     ANDocumentHost::setShared(this);
+    // Every window the program opens lies whole on the screen.
+    platform::keepWindowsOnScreen();
     // What action objects ask of the application (the host queues quit and
     // document opening itself).
     QPointer<GVMain> self(this);

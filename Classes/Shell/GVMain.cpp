@@ -85,10 +85,15 @@ GVMain::~GVMain()
         m_mDocObj->LetGoOfWindows();
     }
     mOwned->preferencesWindow.reset();
-    // The timeline's views belong to the timeline window: they go back
-    // there before the grouped window that may hold them is torn down.
-    if (gOneWindowLayout)
+    // The timeline's views belong to the timeline window, the inspector's
+    // pages (with the fixed-lights panel its controller owns) to the
+    // palette: they go back there before the grouped window that may hold
+    // them is torn down.
+    if (gOneWindowLayout) {
         moveTimelineBackToItsWindow();
+        if (m_mInspectorObj)
+            m_mInspectorObj->MoveContentBackToWindow();
+    }
     mOwned->stageWindow.reset();
     m_oStageWindow = nullptr;
     mOwned->fourViewsWindow.reset();

@@ -3,6 +3,7 @@
 #include "Classes/Controls/ANDragValueField.h"
 #include "Classes/Controls/ANDragValueStepper.h"
 
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
@@ -102,13 +103,27 @@ QString ANDragValueSlider::FieldText(float value) const
     return QLocale::c().toString(static_cast<double>(value), 'g', 7);
 }
 
+// The caption is drawn in the button's contents less this many points.
+constexpr int kCaptionInset = 4;
+
+int ANDragValueSlider::widthForCaption() const
+{
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.rect = QRect(0, 0, 1000, std::max(1, height()));
+    const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+    // Eliding measures the text exactly, not to the whole point.
+    const int caption = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text())));
+    return caption + kCaptionInset + option.rect.width() - contents.width();
+}
+
 void ANDragValueSlider::paintEvent(QPaintEvent*)
 {
     QStylePainter painter(this);
     QStyleOptionButton option;
     initStyleOption(&option);
     const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
-    option.text = fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, contents.width() - 4));
+    option.text = fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, contents.width() - kCaptionInset));
     // A caption cut short is told whole by the tooltip.
     if (option.text != text() && toolTip().isEmpty())
         setToolTip(text());

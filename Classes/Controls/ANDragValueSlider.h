@@ -34,6 +34,9 @@ public:
     void setArrow(ANDragValueStepper* arrow);
     int tag() const { return mTag; }
     virtual void setTag(int tag);
+    // The width at which the caption is drawn whole (a narrower bar draws
+    // it cut short).
+    int widthForCaption() const;
 
     // ---- value and range
     float floatValue() const { return gNewValue; }

@@ -20,6 +20,7 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QFileIconProvider>
+#include <QFileSystemWatcher>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -657,6 +658,8 @@ ANBrowser::ANBrowser(ANUtilities* anUtilities, GVUtilities* gvUtilities, QObject
         mOwnedGv = std::make_unique<GVUtilities>();
         mGVUtilObj = mOwnedGv.get();
     }
+    mRefreshTimer.setSingleShot(true);
+    connect(&mRefreshTimer, &QTimer::timeout, this, [this] { RefreshCurrFolder(); });
 }
 
 ANBrowser::~ANBrowser()
@@ -868,10 +871,21 @@ void ANBrowser::ScanCurrFolder(const QString& path)
     SetCurrScanFolder(path.isEmpty() ? platform::paths::homeFolder() : path);
     beginResetModel();
     m_mCurrFileList.clear();
+    mListedAt = QDateTime::currentDateTimeUtc();
     RefillFolderPopUp();
     // Requests of the folder shown before do nothing when they run.
     ++mScanGeneration;
-    const int eager = EagerCount();
+    ListCurrFolder(EagerCount());
+    endResetModel();
+    mGrid->scrollToTop();
+    mGrid->SetSelection(-1, -1);
+    ShowPreviewFromFile(QString());
+    UpdateHistoryButtons();
+    WatchCurrFolder();
+}
+
+void ANBrowser::ListCurrFolder(int eager)
+{
     // One listing with the kind the folder records for each name, no status
     // call per item; only links, the root's items and names of unrecorded
     // kind take the slower way through the utilities.
@@ -905,11 +919,70 @@ void ANBrowser::ScanCurrFolder(const QString& path)
             MakeThumbnailFromPath(*listed);
         m_mCurrFileList << *listed;
     }
+}
+
+void ANBrowser::WatchCurrFolder()
+{
+    if (!mFolderWatcher) {
+        mFolderWatcher = new QFileSystemWatcher(this);
+        connect(mFolderWatcher, &QFileSystemWatcher::directoryChanged, this, [this] {
+            if (!mRefreshTimer.isActive() || mRefreshTimer.remainingTime() > kRefreshDelayMs)
+                mRefreshTimer.start(kRefreshDelayMs);
+        });
+    }
+    const QStringList watched = mFolderWatcher->directories();
+    if (watched.size() == 1 && watched.first() == m_mCurrScanFolder)
+        return;
+    if (!watched.isEmpty())
+        mFolderWatcher->removePaths(watched);
+    if (QFileInfo(m_mCurrScanFolder).isDir())
+        mFolderWatcher->addPath(m_mCurrScanFolder);
+}
+
+void ANBrowser::RefreshCurrFolder()
+{
+    if (!mGrid)
+        return;
+    const int selected = mGrid->mSelectedRow() >= 0 ? indexOf(mGrid->mSelectedRow(), mGrid->mSelectedCol()) : -1;
+    const QString selectedPath =
+        selected >= 0 && selected < m_mCurrFileList.size() ? m_mCurrFileList[selected] : QString();
+    const int scrolled = mGrid->verticalScrollBar()->value();
+    const QSet<QString> before(m_mCurrFileList.begin(), m_mCurrFileList.end());
+    beginResetModel();
+    // The cells' queued thumbnail requests name places that may have moved.
+    ++mScanGeneration;
+    m_mCurrFileList.clear();
+    // The cells on screen ask for their thumbnails as they are drawn.
+    ListCurrFolder(0);
+    // A thumbnail kept for a name is made again when the file is new to
+    // the folder (it may replace one of that name) or was written since
+    // the last listing; a file still being written is looked at again.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime since = mListedAt.isValid() ? mListedAt.addMSecs(-kFreshFileMs) : QDateTime();
+    mListedAt = now;
+    bool writing = false;
+    for (const QString& path : std::as_const(m_mCurrFileList)) {
+        const bool known = before.contains(path);
+        if (known && !mThumbnailsDict.count(path))
+            continue;
+        const QDateTime modified = QFileInfo(path).lastModified().toUTC();
+        const qint64 age = modified.msecsTo(now);
+        writing = writing || (age >= 0 && age < kFreshFileMs);
+        if (!known || !since.isValid() || modified >= since)
+            mThumbnailsDict.erase(path);
+    }
     endResetModel();
-    mGrid->scrollToTop();
-    mGrid->SetSelection(-1, -1);
-    ShowPreviewFromFile(QString());
-    UpdateHistoryButtons();
+    const int at = selectedPath.isEmpty() ? -1 : int(m_mCurrFileList.indexOf(selectedPath));
+    if (at >= 0) {
+        mGrid->SetSelection(at / kColumns, at % kColumns);
+    } else if (!selectedPath.isEmpty()) {
+        mGrid->SetSelection(-1, -1);
+        ShowPreviewFromFile(QString());
+    }
+    mGrid->verticalScrollBar()->setValue(scrolled);
+    WatchCurrFolder();
+    if (writing && !mRefreshTimer.isActive())
+        mRefreshTimer.start(kFreshFileMs);
 }
 
 void ANBrowser::RefillFolderPopUp()

@@ -8,6 +8,9 @@
 // made one per turn of the event loop when their cells are first shown.
 // Such a deferred request carries the scan it was made in: one left over
 // from an earlier folder does nothing.
+//
+// The folder shown is watched: what is added, removed or renamed in it
+// shows a moment later, the selected entry and the scroll kept.
 #pragma once
 
 #include "Platform/Value.h"
@@ -16,6 +19,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QOpenGLWidget>
+#include <QDateTime>
 #include <QPointer>
 #include <QSplitter>
 #include <QSplitterHandle>
@@ -34,6 +38,7 @@
 
 class ANBrowser;
 class ANThumbnail;
+class QFileSystemWatcher;
 class ANUtilities;
 class GVUtilities;
 class QComboBox;
@@ -202,6 +207,11 @@ class ANBrowser : public QAbstractTableModel {
 public:
     static constexpr int kColumns = 3;
     static constexpr size_t kMaxThumbnails = 501;
+    // How long after a change in the folder it is listed again, and how
+    // recently a file must have been written to count as still being
+    // written.
+    static constexpr int kRefreshDelayMs = 150;
+    static constexpr int kFreshFileMs = 1000;
 
     ANBrowser(ANUtilities* anUtilities, GVUtilities* gvUtilities, QObject* parent = nullptr);
     ~ANBrowser() override;
@@ -226,6 +236,9 @@ public:
 
     // ---- folders
     void ScanCurrFolder(const QString& path = QString());
+    // Lists the folder shown again, as its changes are seen: the selected
+    // entry stays selected, and the grid scrolled, where they still are.
+    void RefreshCurrFolder();
     void OpenFolder(const QString& path);
     void SetCurrScanFolder(const QString& path);
     QString mCurrScanFolder() const;
@@ -313,6 +326,10 @@ private:
     void UpdateHistoryButtons();
     void CutHistoryAndAppend(const QString& folder);
     int EagerCount() const;
+    // Fills the list from the folder shown, making the thumbnails of its
+    // first `eager` entries.
+    void ListCurrFolder(int eager);
+    void WatchCurrFolder();
 
     ANUtilities* mANUtilObj;
     GVUtilities* mGVUtilObj;
@@ -330,6 +347,12 @@ private:
     int mDeferredRun = 0;
     int mDeferredDropped = 0;
     std::optional<float> mStoredTopHeight;
+    QFileSystemWatcher* mFolderWatcher = nullptr;
+    // Changes seen in the folder are listed together, at most once a
+    // moment.
+    QTimer mRefreshTimer;
+    // When the folder shown was last listed.
+    QDateTime mListedAt;
 
     // Owned here until a page takes it; either may go first.
     QPointer<QWidget> mWidget;

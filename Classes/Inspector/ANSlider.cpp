@@ -211,6 +211,13 @@ void ANSlider::ShowValue(float value)
         mFieldSec->setText(seconds() ? QString() : QString::asprintf("%.2f", double(value) / 60.0));
 }
 
+QSize ANSlider::sizeHint() const
+{
+    QSize size = ANDragValueSlider::sizeHint();
+    size.setWidth(std::max(widthForCaption(), minimumWidth()));
+    return size;
+}
+
 void ANSlider::paintEvent(QPaintEvent* event)
 {
     ANDragValueSlider::paintEvent(event);

@@ -99,6 +99,10 @@ public:
     bool gKeyFrameState() const override { return m_gKeyFrameState; }
     void SetMinMax(int tag) override;
 
+    // As wide as its caption needs to be drawn whole: the palette takes its
+    // width from what its controls ask for.
+    QSize sizeHint() const override;
+
     // Timing tags hold seconds while the timeline counts in seconds.
     static bool IsTimingTag(int tag) { return tag >= paramcode::kSpriteStart && tag <= paramcode::kSpriteDuration; }
 

@@ -164,6 +164,17 @@ public:
     }
 };
 
+// The palette's width: its content as wide as the pages ask for (each bar
+// and caption whole), or as a face row of the surfaces tab asks for,
+// beside the vertical scroll bar.
+int paletteWidthFor(QWidget* content, QScrollArea* scroll, int faceRowWidth)
+{
+    const QMargins margins = content->layout() ? content->layout()->contentsMargins() : QMargins();
+    const int inner = std::max(content->sizeHint().width(), faceRowWidth + margins.left() + margins.right());
+    const int width = inner + scroll->verticalScrollBar()->sizeHint().width() + 2 * scroll->frameWidth();
+    return std::max(GVInspector::kInspectorPaletteWidth, width);
+}
+
 // The scroll area that holds the palette's content.
 QScrollArea* inspectorScrollOf(QWidget* content)
 {
@@ -271,7 +282,6 @@ void GVInspector::BuildWindow()
     mColorPanel = std::make_unique<ANColorPanel>();
     mInspectorWindow = std::make_unique<QWidget>(nullptr, Qt::Tool);
     mInspectorWindow->setWindowTitle(platform::localized("Inspector"));
-    mInspectorWindow->setMaximumSize(kInspectorPaletteWidth, 10000);
     auto* windowLayout = new QVBoxLayout(mInspectorWindow.get());
     windowLayout->setContentsMargins(0, 0, 0, 0);
     // The pages are taller than a short window or pane: they scroll.
@@ -368,7 +378,9 @@ void GVInspector::BuildWindow()
 
     mChannelRows->SetKeyboardOrder();
 
-    mInspectorWindow->resize(kInspectorPaletteWidth, 600);
+    mPaletteWidth = paletteWidthFor(mContent, scroll, mSurfaces ? mSurfaces->RowWidthHint() : 0);
+    mInspectorWindow->setMaximumSize(mPaletteWidth, 10000);
+    mInspectorWindow->resize(mPaletteWidth, 600);
     SelectTabViewWithTag(0);
 }
 
@@ -589,7 +601,7 @@ void GVInspector::PutTabViewInAWindow(int tab)
     auto* window = new GVPaletteWindow;
     window->setWindowTitle(title);
     window->setFrameAutosaveName(kInspectorDetachedFrameFormat.arg(title));
-    window->setMaximumSize(kInspectorPaletteWidth, 10000);
+    window->setMaximumSize(mPaletteWidth, 10000);
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     const int height = std::max(page->height(), body->sizeHint().height());
@@ -599,9 +611,9 @@ void GVInspector::PutTabViewInAWindow(int tab)
     QRect frame;
     if (QWidget* selector = mTabSelector->button(0))
         frame = QRect(selector->mapToGlobal(QPoint(selector->width() * tab, selector->height())),
-                      QSize(kInspectorPaletteWidth, height));
+                      QSize(mPaletteWidth, height));
     else
-        frame = QRect(QPoint(0, 0), QSize(kInspectorPaletteWidth, height));
+        frame = QRect(QPoint(0, 0), QSize(mPaletteWidth, height));
     // The frame saved under the window's name wins.
     const auto saved = mDetachedFrames.find(window->frameAutosaveName());
     if (saved != mDetachedFrames.end())

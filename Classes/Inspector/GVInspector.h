@@ -78,6 +78,8 @@ class GVInspector : public QObject, public ANInspectorSink {
     Q_OBJECT
 public:
     static constexpr int kInspectorTabCount = 9;
+    // The narrowest the palette is made: it is as wide as its pages ask for
+    // (PaletteWidth) when that is more.
     static constexpr int kInspectorPaletteWidth = 252;
 
     explicit GVInspector(ANDocumentHost* mainObj = nullptr, QObject* parent = nullptr);
@@ -277,6 +279,11 @@ public:
     // The palette, or (grouped layout) the pane's content; null in the
     // player.
     QWidget* inspectorWindow() const { return mInspectorWindow.get(); }
+    // The width of the palette, of a detached tab's window and of the
+    // grouped window's inspector pane: what the widest page asks for, so
+    // that every caption reads whole there, and never below
+    // kInspectorPaletteWidth.
+    int PaletteWidth() const { return mPaletteWidth; }
     QWidget* inspectorContent() const { return mContent; }
     QButtonGroup* tabSelectorBtn() const { return mTabSelector; }
     QStackedWidget* inspectorTabView() const { return mTabView; }
@@ -332,6 +339,7 @@ private:
     // ---- window and controls (none in the player)
     std::unique_ptr<QWidget> mInspectorWindow;
     QWidget* mContent = nullptr;
+    int mPaletteWidth = kInspectorPaletteWidth;
     std::unique_ptr<ANColorPanel> mColorPanel;
     QButtonGroup* mTabSelector = nullptr;
     QStackedWidget* mTabView = nullptr;

@@ -30,6 +30,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -554,6 +555,15 @@ QWidget* GVInspectorSurfaces::BuildPage()
     });
     layout->addWidget(mList);
     return page;
+}
+
+int GVInspectorSurfaces::RowWidthHint() const
+{
+    if (!mList)
+        return 0;
+    const ANTextureRowController sample(mInspector, mColorPanel.get(), 0);
+    return sample.textureRowView()->sizeHint().width() + 2 * mList->frameWidth() +
+           mList->verticalScrollBar()->sizeHint().width();
 }
 
 void GVInspectorSurfaces::RebuildRows()

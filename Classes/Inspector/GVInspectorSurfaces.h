@@ -117,6 +117,9 @@ public:
     ~GVInspectorSurfaces();
 
     QWidget* BuildPage();
+    // The width the list asks for to show a face row with its captions
+    // whole (the rows are made with the faces, after the palette is).
+    int RowWidthHint() const;
     ANTextureTableView* surfacesList() const { return mList; }
     const std::vector<std::unique_ptr<ANTextureRowController>>& SurfaceRowControllers() const { return mRows; }
     // One row per face of the current cast, rebuilt from scratch.

@@ -1,8 +1,11 @@
 // How the inspector's pages keep to the palette's width: value fields,
-// slider bars and picture buttons are small, columns sit close together,
-// and a row's caption gives way to its controls (a caption too long for
-// its column is drawn cut short with an ellipsis; its tooltip tells the
-// whole text, and the label's own text is left as it is).
+// slider bars and picture buttons are small and columns sit close
+// together. The palette is as wide as its pages ask for, every caption
+// and bar at the width its text needs (GVInspector::PaletteWidth); in a
+// pane made narrower than that, a row's caption gives way to its controls
+// (a caption too long for its column is drawn cut short with an ellipsis;
+// its tooltip tells the whole text, and the label's own text is left as
+// it is).
 #pragma once
 
 #include <QBoxLayout>
@@ -27,7 +30,8 @@ constexpr int kSliderMinimumWidth = 24;
 constexpr int kPictureButtonSize = 18;
 constexpr int kColumnSpacing = 2;
 
-// Room for a short caption ("Position X"); longer ones are cut short.
+// The least room a row's caption keeps in a narrowed pane: a short
+// caption ("Position X") stays whole, longer ones are cut short there.
 inline int captionWidth(const QFontMetrics& fm)
 {
     return fm.horizontalAdvance(QStringLiteral("Position X")) + 4;
@@ -77,8 +81,9 @@ inline void letLabelShrink(QLabel* label, int minimumWidth)
     label->installEventFilter(new CaptionElider(label));
 }
 
-// A row's caption: shown whole where the row has room, and never asking
-// for more than a short caption needs.
+// A row's caption: shown whole where the row has room (as the palette
+// gives it), and in a narrowed pane never keeping more than a short
+// caption needs.
 inline void compactCaption(QLabel* label)
 {
     if (!label)

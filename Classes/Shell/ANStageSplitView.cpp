@@ -14,7 +14,7 @@ void ANStageSplitView::SetInspectorWidth(int width)
 {
     if (count() < 2)
         return;
-    width = qBound(0, width, int(kInspectorPaneMaxWidth));
+    width = qBound(0, width, mInspectorPaneMaxWidth);
     // A collapsed inspector must be allowed to reach zero.
     setCollapsible(1, width == 0);
     setSizes({qMax(0, this->width() - handleWidth() - width), width});

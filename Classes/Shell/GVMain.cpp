@@ -19,6 +19,7 @@
 #include "Classes/Timeline/GVSprites.h"
 #include "Platform/Localization.h"
 #include "Platform/UI/InputMapping.h"
+#include "Platform/UI/ScreenFitting.h"
 #include "Platform/UI/UiServices.h"
 #include "Platform/PlayerFlavour.h"
 #include "Platform/UndoManager.h"
@@ -53,6 +54,8 @@ GVMain::GVMain()
     mMakePlayer = std::make_unique<GVMainMakePlayer>(*this);
     gMainObj = this;
     ANDocumentHost::setShared(this);
+    // Every window the program opens lies whole on the screen.
+    platform::keepWindowsOnScreen();
     // What action objects ask of the application (the host queues quit and
     // document opening itself).
     QPointer<GVMain> self(this);
@@ -82,10 +85,15 @@ GVMain::~GVMain()
         m_mDocObj->LetGoOfWindows();
     }
     mOwned->preferencesWindow.reset();
-    // The timeline's views belong to the timeline window: they go back
-    // there before the grouped window that may hold them is torn down.
-    if (gOneWindowLayout)
+    // The timeline's views belong to the timeline window, the inspector's
+    // pages (with the fixed-lights panel its controller owns) to the
+    // palette: they go back there before the grouped window that may hold
+    // them is torn down.
+    if (gOneWindowLayout) {
         moveTimelineBackToItsWindow();
+        if (m_mInspectorObj)
+            m_mInspectorObj->MoveContentBackToWindow();
+    }
     mOwned->stageWindow.reset();
     m_oStageWindow = nullptr;
     mOwned->fourViewsWindow.reset();

@@ -120,6 +120,9 @@ class GVMain : public QObject, public ANDocumentHost, public ANMenuTags {
     Q_OBJECT
 public:
     // The menu tags (ANMenuTags) are members, as GVMain::kTagPaste.
+    // The inspector pane's width in the preferences that stands for "open
+    // at its full width" (inspectorPaneWidth()): their default, and what
+    // earlier versions stored for an open pane.
     static constexpr float kInspectorPaneWidth = 252.0f;
 
     GVMain();
@@ -334,6 +337,9 @@ public:
     void ChooseOneWindow(QObject* sender = nullptr);
     void SetSplitViews();
     void ToggleInspectorSplitView();
+    // The grouped window's inspector pane at its widest: as wide as the
+    // inspector's palette.
+    int inspectorPaneWidth() const;
     float stage4ViewsSplitViewWidthFactor() const;
     float stage4ViewsSplitViewHeightFactor() const;
     void SetNextWorkingView(int step) override;

@@ -9,6 +9,7 @@
 #include "Classes/Inspector/ANBrowser.h"
 
 #include "Classes/Shell/ANBackStageView.h"
+#include "Classes/Shell/ANStageSplitView.h"
 #include "Classes/Stage/GVGLView.h"
 #include "Classes/Shell/InertCommands.h"
 #include "Classes/Paths/PathCastClasses.h"
@@ -139,6 +140,13 @@ void GVMain::LaunchSteps::MakeToolWindows()
         owned.inspector = std::make_unique<GVInspector>(&m);
         m.m_mInspectorObj = owned.inspector.get();
     }
+    // The grouped window's inspector pane opens as wide as the palette.
+    const int paneWidth = m.inspectorPaneWidth();
+    if (m.m_oSplitViewMain)
+        m.m_oSplitViewMain->setInspectorPaneMaxWidth(paneWidth);
+    if (m.m_oInspectorViewInSplit)
+        m.m_oInspectorViewInSplit->setMaximumWidth(paneWidth);
+    m.mGroupedInspectorWidth = paneWidth;
     // The inspector owns the fixed-lights controller its lights tab hosts.
     if (!m.m_mStaticLightsObj)
         m.m_mStaticLightsObj = m.m_mInspectorObj->oStaticLightsObj();

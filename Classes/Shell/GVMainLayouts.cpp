@@ -181,7 +181,7 @@ void GVMain::createLayoutViews()
     m_oSplitViewStageSprites->setStretchFactor(1, 0);
     // The inspector's content moves into this pane while grouped.
     m_oInspectorViewInSplit = makePane(QStringLiteral("oInspectorViewInSplit"), nullptr);
-    m_oInspectorViewInSplit->setMaximumWidth(ANStageSplitView::kInspectorPaneMaxWidth);
+    m_oInspectorViewInSplit->setMaximumWidth(m_oSplitViewMain->InspectorPaneMaxWidth());
     m_oSplitViewMain->addWidget(m_oSplitViewStageSprites);
     m_oSplitViewMain->addWidget(m_oInspectorViewInSplit);
     m_oSplitViewMain->setStretchFactor(0, 1);
@@ -528,7 +528,7 @@ void GVMain::ChooseOneWindow(QObject* sender)
         if (m_mOldStageWinGroupedSize.width() != -1)
             grouped = m_mOldStageWinGroupedSize.toSize();
         else
-            grouped = QSize(stageContent.width() + m_oSplitViewMain->handleWidth() + int(kInspectorPaneWidth),
+            grouped = QSize(stageContent.width() + m_oSplitViewMain->handleWidth() + inspectorPaneWidth(),
                             stageContent.height() + m_oSplitViewStageSprites->handleWidth() + mGroupedTimelineHeight);
         gOneWindowLayout = true;
         detachFromItsPlace(m_oSplitViewMain);
@@ -558,7 +558,7 @@ void GVMain::ChooseOneWindow(QObject* sender)
         if (gFourViewsLayout) {
             const QSizeF old = m_mOldStageWinGroupedSize;
             m_oStageWindow->setContentSize(
-                QSize(int(old.width()) - (ANStageSplitView::kDividerThickness + int(kInspectorPaneWidth)),
+                QSize(int(old.width()) - (ANStageSplitView::kDividerThickness + inspectorPaneWidth()),
                       int(old.height()) - (mGroupedTimelineHeight + ANStageAndSpritesSplitView::kDividerThickness)));
         } else {
             FollowStageSize();
@@ -633,18 +633,25 @@ void GVMain::SetSplitViews()
     }
     const platform::Value& inspector = platform::dictGet(prefs, kInspectorSplitViewWidth);
     if (inspector.isNumber() && m_oSplitViewMain) {
-        mGroupedInspectorWidth = platform::clampToInt(inspector.doubleValue(), 0, int(kInspectorPaneWidth));
+        mGroupedInspectorWidth = inspector.doubleValue() == double(kInspectorPaneWidth)
+                                     ? inspectorPaneWidth()
+                                     : platform::clampToInt(inspector.doubleValue(), 0, inspectorPaneWidth());
         m_oSplitViewMain->SetInspectorWidth(mGroupedInspectorWidth);
     }
     if (gFourViewsLayout)
         ApplyFourViewsFactors(factorFrom(prefs, kWidthFactor), factorFrom(prefs, kHeightFactor));
 }
 
+int GVMain::inspectorPaneWidth() const
+{
+    return m_mInspectorObj ? m_mInspectorObj->PaletteWidth() : int(kInspectorPaneWidth);
+}
+
 void GVMain::ToggleInspectorSplitView()
 {
     if (!m_oSplitViewMain)
         return;
-    const int width = m_oSplitViewMain->InspectorWidth() < 2 ? int(kInspectorPaneWidth) : 0;
+    const int width = m_oSplitViewMain->InspectorWidth() < 2 ? inspectorPaneWidth() : 0;
     m_oSplitViewMain->SetInspectorWidth(width);
     mGroupedInspectorWidth = width;
 }

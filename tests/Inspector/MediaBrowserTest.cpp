@@ -13,6 +13,9 @@
 #include "Platform/Media/MoviePlayer.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QDeadlineTimer>
+#include <QScrollBar>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -31,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -45,6 +49,18 @@ quint32 crc32Of(const QByteArray& bytes)
             crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
     }
     return ~crc;
+}
+
+// Runs events until the condition holds or the time is up; whether it held.
+bool eventually(const std::function<bool()>& condition, int timeoutMs = 5000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
 }
 
 bool writePng(const QString& path, QSize size, QColor colour = Qt::red)
@@ -510,4 +526,104 @@ TEST_F(MediaBrowserTest, TheScansListingGivesEveryNameWithItsKind)
     // and the link resolved, not the hidden file.
     mBrowser->ScanCurrFolder(f);
     EXPECT_EQ(listedNames(), QStringList({"p.png", "p.png", "sub", QString::fromUtf8("\u00e9t\u00e9.png")}));
+}
+
+// The folder shown changes while the user looks at it: what is added,
+// removed or renamed shows without a click, the selected entry and the
+// scroll stay where they are.
+TEST_F(MediaBrowserTest, TheGridFollowsItsFoldersChangesKeepingTheSelectionAndTheScroll)
+{
+    const QString f = folder("changing");
+    // More rows than the grid shows, so that it scrolls.
+    for (int i = 0; i < 36; ++i)
+        ASSERT_TRUE(writePng(f + QStringLiteral("/%1.png").arg(i, 2, 10, QLatin1Char('0')), QSize(8, 8)));
+    mBrowser->OpenFolder(f);
+    ASSERT_EQ(mBrowser->mCurrFileList().size(), 36);
+    QApplication::processEvents();
+    QScrollBar* scroll = grid()->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), ANBrowserImageCell::kCellHeight);
+    // The user clicks an entry on screen.
+    const int picked = int(mBrowser->mCurrFileList().indexOf(f + "/20.png"));
+    ASSERT_GE(picked, 0);
+    grid()->scrollTo(mBrowser->index(picked / 3, picked % 3), QAbstractItemView::EnsureVisible);
+    QApplication::processEvents();
+    const int shownAt = scroll->value();
+    QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {},
+                      grid()->visualRect(mBrowser->index(picked / 3, picked % 3)).center());
+    ASSERT_EQ(selectedIndex(), picked);
+    ASSERT_EQ(mBrowser->mFileNameString(), "20.png");
+    const auto selectedPath = [&] {
+        const int i = selectedIndex();
+        return i >= 0 && i < mBrowser->mCurrFileList().size() ? mBrowser->mCurrFileList()[i] : QString();
+    };
+
+    struct Change {
+        const char* what;
+        std::function<bool()> make;
+        QStringList added, removed;
+    };
+    const Change changes[] = {
+        {"a picture saved into it", [&] { return writePng(f + "/new.png", QSize(8, 8)); }, {"new.png"}, {}},
+        {"a sub-folder made", [&] { return QDir().mkdir(f + "/made"); }, {"made"}, {}},
+        {"a picture removed", [&] { return QFile::remove(f + "/03.png"); }, {}, {"03.png"}},
+        {"a picture renamed", [&] { return QFile::rename(f + "/05.png", f + "/renamed.png"); }, {"renamed.png"},
+         {"05.png"}},
+        {"a file the browser does not list", [&] { return testsupport::writeFile(f + "/notes.xyz", "x"); }, {}, {}},
+    };
+    QStringList expected = listedNames();
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        ASSERT_TRUE(change.make());
+        for (const QString& name : change.added)
+            expected << name;
+        for (const QString& name : change.removed)
+            expected.removeOne(name);
+        expected.sort();
+        EXPECT_TRUE(eventually([&] { return listedNames() == expected; }))
+            << listedNames().join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(selectedPath(), f + "/20.png");
+        EXPECT_EQ(mBrowser->mFileNameString(), "20.png");
+        EXPECT_EQ(scroll->value(), shownAt);
+    }
+
+    // The selected picture goes: nothing is selected or previewed.
+    ASSERT_TRUE(QFile::remove(f + "/20.png"));
+    ASSERT_TRUE(eventually([&] { return !listedNames().contains("20.png"); }));
+    EXPECT_EQ(selectedIndex(), -1);
+    EXPECT_EQ(mBrowser->mFileNameString(), "");
+
+    // Another folder shown is followed in its turn.
+    const QString other = folder("other");
+    mBrowser->OpenFolder(other);
+    ASSERT_TRUE(mBrowser->mCurrFileList().isEmpty());
+    ASSERT_TRUE(writePng(other + "/first.png", QSize(8, 8)));
+    EXPECT_TRUE(eventually([&] { return listedNames() == QStringList{"first.png"}; }));
+}
+
+// A picture copied in shows at once, while it is still being written; its
+// thumbnail is the picture once the copy is complete.
+TEST_F(MediaBrowserTest, APictureStillBeingWrittenGetsItsThumbnailOnceComplete)
+{
+    const QString f = folder("copying");
+    mBrowser->OpenFolder(f);
+    QByteArray whole;
+    {
+        QImage image(QSize(60, 40), QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        QBuffer buffer(&whole);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(image.save(&buffer, "PNG"));
+    }
+    const QString path = f + "/copied.png";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(whole.left(whole.size() / 3)), whole.size() / 3);
+    ASSERT_TRUE(file.flush());
+    // Listed with what the half file gives (its icon), drawn on screen.
+    const auto thumbnail = [&] { return mBrowser->hasCachedThumbnail(path) ? mBrowser->cachedThumbnail(path) : nullptr; };
+    ASSERT_TRUE(eventually([&] { return thumbnail() && thumbnail()->isIcon(); }));
+    ASSERT_TRUE(file.write(whole.mid(whole.size() / 3)) > 0);
+    file.close();
+    ASSERT_TRUE(eventually([&] { return thumbnail() && !thumbnail()->isIcon(); }));
+    EXPECT_EQ(thumbnail()->mImage().pixelColor(5, 5), QColor(Qt::blue));
 }

@@ -12,6 +12,8 @@
 #include "Classes/Shell/GVStageWindow.h"
 #include "Platform/UI/InputMapping.h"
 #include "tests/TestSupport.h"
+#include "tests/Inspector/CaptionsFit.h"
+#include "Classes/Inspector/GVInspector.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -49,17 +51,20 @@ TEST_F(LayoutsTest, LaunchEntersTheStoredGroupedLayoutWithItsPaneSizes)
     launchWith([](platform::Dict& p) {
         p[QStringLiteral("stageWindowOneWindow")] = true;
         p[QStringLiteral("spritesSplitViewHeight")] = 200.0;
-        p[QStringLiteral("inspectorSplitViewWidth")] = 300.0; // more than the pane may take
+        p[QStringLiteral("inspectorSplitViewWidth")] = 5000.0; // more than the pane may take
         p[QStringLiteral("spritesLeftSplitViewWidth")] = 150.0;
     });
     settle();
+    // The pane at its widest is as wide as the inspector's palette.
+    const int widest = mMain->mInspectorObj()->PaletteWidth();
+    EXPECT_GE(widest, 252);
     EXPECT_TRUE(gOneWindowLayout);
     EXPECT_FALSE(gFourViewsLayout);
     EXPECT_TRUE(mMain->oSplitViewMain()->isVisible());
     // The window keeps the frame it had before the switch.
     EXPECT_EQ(mMain->oStageWindow()->size(), QSize(1024, 700));
     EXPECT_EQ(mMain->oSplitViewStageSprites()->BottomHeight(), 200);
-    EXPECT_EQ(mMain->oSplitViewMain()->InspectorWidth(), 252);
+    EXPECT_EQ(mMain->oSplitViewMain()->InspectorWidth(), widest);
     EXPECT_EQ(int(mMain->oSplitViewSprites()->LeftSideWidth()), 150);
     // The stage sits on the backdrop at the document's stage size.
     EXPECT_EQ(mMain->oBackStageViewInSplit()->stage(), mMain->renderingView());
@@ -69,16 +74,16 @@ TEST_F(LayoutsTest, LaunchEntersTheStoredGroupedLayoutWithItsPaneSizes)
     GVStageWindow* window = mMain->oStageWindow();
     window->resize(window->width() + 100, window->height() + 80);
     settle();
-    EXPECT_EQ(mMain->oSplitViewMain()->InspectorWidth(), 252);
+    EXPECT_EQ(mMain->oSplitViewMain()->InspectorWidth(), widest);
     EXPECT_EQ(mMain->oSplitViewStageSprites()->BottomHeight(), 200);
 
-    // The divider cannot make the inspector wider than 252.
-    mMain->oSplitViewMain()->SetInspectorWidth(400);
-    EXPECT_EQ(mMain->oSplitViewMain()->InspectorWidth(), 252);
+    // The divider cannot make the inspector wider than that.
+    mMain->oSplitViewMain()->SetInspectorWidth(widest + 150);
+    EXPECT_EQ(mMain->oSplitViewMain()->InspectorWidth(), widest);
     mMain->ToggleInspectorSplitView();
     EXPECT_EQ(mMain->oSplitViewMain()->InspectorWidth(), 0);
     mMain->ToggleInspectorSplitView();
-    EXPECT_EQ(mMain->oSplitViewMain()->InspectorWidth(), 252);
+    EXPECT_EQ(mMain->oSplitViewMain()->InspectorWidth(), widest);
 }
 
 TEST_F(LayoutsTest, HostilePreferenceNumbersGiveSanePaneAndStageSizes)
@@ -103,12 +108,38 @@ TEST_F(LayoutsTest, HostilePreferenceNumbersGiveSanePaneAndStageSizes)
         settle();
         const int inspector = mMain->oSplitViewMain()->InspectorWidth();
         EXPECT_GE(inspector, 0);
-        EXPECT_LE(inspector, 252);
+        EXPECT_LE(inspector, mMain->mInspectorObj()->PaletteWidth());
         EXPECT_GE(mMain->oSplitViewStageSprites()->BottomHeight(), 0);
         EXPECT_GE(mMain->oSplitViewSprites()->LeftSideWidth(), 0.0f);
         EXPECT_GT(mMain->oStageWindow()->width(), 0);
         mMain.reset();
         resetShellState();
+    }
+}
+
+// The grouped window as it first opens: the inspector pane at the width the
+// preferences give by default, where every caption of its pages reads
+// whole over a sphere made from the Objects menu.
+TEST_F(LayoutsTest, TheGroupedInspectorOpensWhereEveryCaptionReadsWhole)
+{
+    launchWith([](platform::Dict& p) { p[QStringLiteral("stageWindowOneWindow")] = true; });
+    settle();
+    ASSERT_TRUE(gOneWindowLayout);
+    GVStageWindow* window = mMain->oStageWindow();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QAction* sphere = mMain->menuItemWithTag(GVMain::kTagNewSphere);
+    ASSERT_NE(sphere, nullptr);
+    sphere->trigger();
+    shelltest::settle();
+    QWidget* pane = mMain->oInspectorViewInSplit();
+    EXPECT_EQ(pane->width(), mMain->mInspectorObj()->PaletteWidth());
+    for (int tab = 0; tab < GVInspector::kInspectorTabCount; ++tab) {
+        QTest::mouseClick(mMain->mInspectorObj()->tabSelectorBtn()->button(tab), Qt::LeftButton);
+        shelltest::settle();
+        pane->grab();
+        for (const std::string& cut : captiontest::cutCaptions(pane))
+            ADD_FAILURE() << "tab " << tab << ": " << cut;
     }
 }
 

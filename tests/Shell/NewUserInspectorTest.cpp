@@ -8,6 +8,7 @@
 #include "Classes/Document/ANMenuTags.h"
 #include "Classes/Document/ANSpriteAnimation.h"
 #include "Classes/Document/ANUndo.h"
+#include "Platform/UndoManager.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Inspector/ANTextureWells.h"
 #include "Classes/Controls/ANDragValueField.h"

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QMargins>
 #include <QProcess>
 #include <QRect>
 #include <QString>
@@ -75,6 +76,24 @@ public:
         return rect;
     }
     QRect screen() { return geometry(root()); }
+
+    // The frames of the windows a process shows, as the window manager
+    // framed them (the window's place grown by its _NET_FRAME_EXTENTS);
+    // windows not framed yet are left out.
+    std::vector<QRect> framesOf(qint64 pid)
+    {
+        std::vector<QRect> frames;
+        for (const Window& w : shownWindowsOf(pid)) {
+            const QByteArray extents = property(w.id, "_NET_FRAME_EXTENTS");
+            const QRect place = geometry(w.id);
+            if (extents.size() != 4 * sizeof(quint32) || place.isEmpty())
+                continue;
+            quint32 e[4];
+            std::memcpy(e, extents.constData(), sizeof e);
+            frames.push_back(place.marginsAdded(QMargins(int(e[0]), int(e[2]), int(e[1]), int(e[3]))));
+        }
+        return frames;
+    }
 
     // What the window shows, as the screen shows it.
     QImage grab(xcb_window_t window)

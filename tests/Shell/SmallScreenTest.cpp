@@ -4,6 +4,7 @@
 // of its own with a screen of each size (this process's display has its
 // size for good); there the cases of OnASmallScreen run.
 #include "tests/Shell/FileCommandsTestSupport.h"
+#include "tests/Shell/LaunchedPrograms.h"
 
 #include "Classes/Document/ANMenuTags.h"
 #include "Classes/Inspector/ANTexturesOptions.h"
@@ -14,12 +15,9 @@
 #include <QScopeGuard>
 #include <QWindow>
 
-#include <xcb/xcb.h>
-
 #include <poll.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <optional>
 
 namespace {
@@ -76,93 +74,6 @@ public:
 private:
     QProcess mServer;
     QString mName;
-};
-
-// ---- windows of another process on this display --------------------------------------
-
-// The frames of the windows a process shows, as the window manager framed
-// them: the client area's place on the root and its _NET_FRAME_EXTENTS.
-class ShownFrames {
-public:
-    ShownFrames() : mConnection(xcb_connect(nullptr, nullptr)) {}
-    ~ShownFrames() { xcb_disconnect(mConnection); }
-    ShownFrames(const ShownFrames&) = delete;
-    ShownFrames& operator=(const ShownFrames&) = delete;
-
-    // The framed windows of `pid` (those without a frame yet are left out).
-    std::vector<QRect> framesOf(qint64 pid)
-    {
-        std::vector<QRect> frames;
-        if (xcb_connection_has_error(mConnection))
-            return frames;
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(mConnection)).data->root;
-        collect(root, root, quint32(pid), frames, 0);
-        return frames;
-    }
-
-private:
-    xcb_atom_t atom(const char* name)
-    {
-        xcb_intern_atom_reply_t* reply =
-            xcb_intern_atom_reply(mConnection, xcb_intern_atom(mConnection, 0, uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-        return value;
-    }
-    std::vector<quint32> cardinals(xcb_window_t window, const char* name)
-    {
-        std::vector<quint32> values;
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            mConnection, xcb_get_property(mConnection, 0, window, atom(name), XCB_ATOM_CARDINAL, 0, 16), nullptr);
-        if (reply && reply->format == 32) {
-            const auto* data = static_cast<const quint32*>(xcb_get_property_value(reply));
-            values.assign(data, data + xcb_get_property_value_length(reply) / 4);
-        }
-        std::free(reply);
-        return values;
-    }
-    std::optional<QRect> frameOf(xcb_window_t window, xcb_window_t root)
-    {
-        xcb_get_window_attributes_reply_t* attributes =
-            xcb_get_window_attributes_reply(mConnection, xcb_get_window_attributes(mConnection, window), nullptr);
-        const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-        std::free(attributes);
-        const std::vector<quint32> extents = cardinals(window, "_NET_FRAME_EXTENTS");
-        if (!viewable || extents.size() != 4)
-            return std::nullopt;
-        xcb_get_geometry_reply_t* geometry =
-            xcb_get_geometry_reply(mConnection, xcb_get_geometry(mConnection, window), nullptr);
-        xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
-            mConnection, xcb_translate_coordinates(mConnection, window, root, 0, 0), nullptr);
-        std::optional<QRect> frame;
-        if (geometry && at)
-            frame = QRect(at->dst_x, at->dst_y, geometry->width, geometry->height)
-                        .marginsAdded(QMargins(int(extents[0]), int(extents[2]), int(extents[1]), int(extents[3])));
-        std::free(geometry);
-        std::free(at);
-        return frame;
-    }
-    void collect(xcb_window_t window, xcb_window_t root, quint32 pid, std::vector<QRect>& frames, int depth)
-    {
-        const std::vector<quint32> owner = cardinals(window, "_NET_WM_PID");
-        if (owner.size() == 1 && owner[0] == pid) {
-            if (const std::optional<QRect> frame = frameOf(window, root))
-                frames.push_back(*frame);
-            return;
-        }
-        if (depth > 2)
-            return;
-        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(mConnection, xcb_query_tree(mConnection, window), nullptr);
-        if (!tree)
-            return;
-        const xcb_window_t* children = xcb_query_tree_children(tree);
-        const std::vector<xcb_window_t> list(children, children + xcb_query_tree_children_length(tree));
-        std::free(tree);
-        for (xcb_window_t child : list)
-            collect(child, root, pid, frames, depth + 1);
-    }
-
-    xcb_connection_t* mConnection;
 };
 
 std::string describe(const QRect& r)
@@ -255,7 +166,8 @@ TEST_F(OnASmallScreen, TheWindowOfALaunchedPlayerLiesWhollyOnTheScreen)
         player.kill();
         player.waitForFinished(10000);
     });
-    ShownFrames shown;
+    launched::DisplayWindows shown;
+    ASSERT_TRUE(shown.connected());
     std::vector<QRect> frames;
     const auto within = [&] {
         frames = shown.framesOf(player.processId());

@@ -16,43 +16,13 @@ using inspectortest::InspectorFixture;
 
 namespace {
 
-class InspectorCaptions : public InspectorFixture {
-protected:
-    static Dict item(const QString& name, const QString& className)
-    {
-        Dict cast;
-        int kind = 4;
-        if (className == QLatin1String("GVGLText")) {
-            platform::TextAttributes a;
-            a.font = platform::TextFont{QStringLiteral("DejaVu Sans"), 18.0, false, false};
-            const ANAttributedString words(QStringLiteral("Words"), a);
-            cast[QStringLiteral("textData")] = words.RTFFromRange(words.fullRange());
-            kind = GVSprite::kKindText;
-        } else if (className == QLatin1String("GVGLChart")) {
-            cast[QStringLiteral("gChartString")] = QStringLiteral("Sales\tJan\tFeb\rNorth\t10\t20");
-            cast[QStringLiteral("gObjectsKind")] = 4;
-            kind = GVSprite::kKindChart;
-        }
-        return Dict{{"kind", kind},
-                    {"name", name},
-                    {"spriteDict", spriteDict(className, 0, 100, {}, cast)},
-                    {"subItems", Array{}}};
-    }
-};
+class InspectorCaptions : public InspectorFixture {};
 
 } // namespace
 
 TEST_F(InspectorCaptions, EveryCaptionOfEveryPageReadsWholeAtThePalettesWidth)
 {
-    const std::pair<const char*, const char*> sprites[] = {{"Cube", "GVGLCube"}, {"Ball", "GVGLSphere"},
-                                                           {"Cam", "GVGLCamera"}, {"Lamp", "GVGLLight"},
-                                                           {"Line", "GVGLPath"},  {"Count", "GVGL2DCounter"},
-                                                           {"Words", "GVGLText"}, {"Pie", "GVGLChart"},
-                                                           {"Pic", "GVGLImage"}};
-    Array items;
-    for (const auto& [name, className] : sprites)
-        items.push_back(item(QString::fromLatin1(name), QString::fromLatin1(className)));
-    load(items);
+    loadOneOfEachKind();
 
     // The palette as it opens: its own width, nothing resized.
     mInspector->OpenInspectorWindow(nullptr);
@@ -60,7 +30,7 @@ TEST_F(InspectorCaptions, EveryCaptionOfEveryPageReadsWholeAtThePalettesWidth)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     const int width = window->width();
     int checked = 0;
-    for (const auto& [name, className] : sprites) {
+    for (const auto& [name, className] : kOneOfEachKind) {
         GVSprite* sprite = byName(QString::fromLatin1(name));
         ASSERT_NE(sprite, nullptr) << name;
         select({sprite});

@@ -20,31 +20,7 @@ using inspectortest::InspectorFixture;
 
 namespace {
 
-class InspectorPaletteFit : public InspectorFixture {
-protected:
-    static Dict item(const QString& name, const QString& className)
-    {
-        Dict cast;
-        int kind = 4;
-        if (className == QLatin1String("GVGLText")) {
-            // A text cast is made from its text.
-            platform::TextAttributes a;
-            a.font = platform::TextFont{QStringLiteral("DejaVu Sans"), 18.0, false, false};
-            const ANAttributedString words(QStringLiteral("Words"), a);
-            cast[QStringLiteral("textData")] = words.RTFFromRange(words.fullRange());
-            kind = GVSprite::kKindText;
-        } else if (className == QLatin1String("GVGLChart")) {
-            // A chart of cubes from a table, with the node its bars go under.
-            cast[QStringLiteral("gChartString")] = QStringLiteral("Sales\tJan\tFeb\rNorth\t10\t20");
-            cast[QStringLiteral("gObjectsKind")] = 4;
-            kind = GVSprite::kKindChart;
-        }
-        return Dict{{"kind", kind},
-                    {"name", name},
-                    {"spriteDict", spriteDict(className, 0, 100, {}, cast)},
-                    {"subItems", Array{}}};
-    }
-};
+class InspectorPaletteFit : public InspectorFixture {};
 
 // The scroll area whose viewport holds `w`, and that viewport.
 std::pair<QAbstractScrollArea*, QWidget*> enclosingViewport(QWidget* w)
@@ -66,15 +42,7 @@ QString describe(QWidget* w)
 
 TEST_F(InspectorPaletteFit, EveryPageOfEveryKindLiesInsideTheViewportBesideTheScrollBar)
 {
-    const std::pair<const char*, const char*> sprites[] = {{"Cube", "GVGLCube"}, {"Ball", "GVGLSphere"},
-                                                           {"Cam", "GVGLCamera"}, {"Lamp", "GVGLLight"},
-                                                           {"Line", "GVGLPath"},  {"Count", "GVGL2DCounter"},
-                                                           {"Words", "GVGLText"}, {"Pie", "GVGLChart"},
-                                                           {"Pic", "GVGLImage"}};
-    Array items;
-    for (const auto& [name, className] : sprites)
-        items.push_back(item(QString::fromLatin1(name), QString::fromLatin1(className)));
-    load(items);
+    loadOneOfEachKind();
 
     mInspector->OpenInspectorWindow(nullptr);
     QWidget* window = mInspector->inspectorWindow();
@@ -85,7 +53,7 @@ TEST_F(InspectorPaletteFit, EveryPageOfEveryKindLiesInsideTheViewportBesideTheSc
     auto* area = qobject_cast<QScrollArea*>(enclosingViewport(mInspector->inspectorContent()).first);
     ASSERT_NE(area, nullptr);
 
-    for (const auto& [name, className] : sprites) {
+    for (const auto& [name, className] : kOneOfEachKind) {
         GVSprite* sprite = byName(QString::fromLatin1(name));
         ASSERT_NE(sprite, nullptr) << name;
         select({sprite});

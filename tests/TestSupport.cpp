@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QWindow>
 #include <QProcess>
+#include <QTest>
 #include <QThread>
 
 #include <chrono>
@@ -239,6 +240,17 @@ HangGuard::~HangGuard()
     mState->done.notify_all();
     mState->watcher.join();
     delete mState;
+}
+
+bool waitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
 }
 
 } // namespace testsupport

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace testsupport {
@@ -38,6 +39,9 @@ private:
 };
 
 bool writeFile(const QString& path, const QByteArray& bytes);
+
+// Runs events until the condition holds or the time is up; whether it held.
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000);
 
 // Whether a test that needs OpenGL must fail rather than skip when it
 // cannot have it: ANIMORA_REQUIRE_GL is set (the test script sets it).

@@ -51,18 +51,6 @@ quint32 crc32Of(const QByteArray& bytes)
     return ~crc;
 }
 
-// Runs events until the condition holds or the time is up; whether it held.
-bool eventually(const std::function<bool()>& condition, int timeoutMs = 5000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
-
 bool writePng(const QString& path, QSize size, QColor colour = Qt::red)
 {
     QImage image(size, QImage::Format_RGB32);
@@ -579,7 +567,7 @@ TEST_F(MediaBrowserTest, TheGridFollowsItsFoldersChangesKeepingTheSelectionAndTh
         for (const QString& name : change.removed)
             expected.removeOne(name);
         expected.sort();
-        EXPECT_TRUE(eventually([&] { return listedNames() == expected; }))
+        EXPECT_TRUE(testsupport::waitFor([&] { return listedNames() == expected; }))
             << listedNames().join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(selectedPath(), f + "/20.png");
         EXPECT_EQ(mBrowser->mFileNameString(), "20.png");
@@ -588,7 +576,7 @@ TEST_F(MediaBrowserTest, TheGridFollowsItsFoldersChangesKeepingTheSelectionAndTh
 
     // The selected picture goes: nothing is selected or previewed.
     ASSERT_TRUE(QFile::remove(f + "/20.png"));
-    ASSERT_TRUE(eventually([&] { return !listedNames().contains("20.png"); }));
+    ASSERT_TRUE(testsupport::waitFor([&] { return !listedNames().contains("20.png"); }));
     EXPECT_EQ(selectedIndex(), -1);
     EXPECT_EQ(mBrowser->mFileNameString(), "");
 
@@ -597,7 +585,7 @@ TEST_F(MediaBrowserTest, TheGridFollowsItsFoldersChangesKeepingTheSelectionAndTh
     mBrowser->OpenFolder(other);
     ASSERT_TRUE(mBrowser->mCurrFileList().isEmpty());
     ASSERT_TRUE(writePng(other + "/first.png", QSize(8, 8)));
-    EXPECT_TRUE(eventually([&] { return listedNames() == QStringList{"first.png"}; }));
+    EXPECT_TRUE(testsupport::waitFor([&] { return listedNames() == QStringList{"first.png"}; }));
 }
 
 // A picture copied in shows at once, while it is still being written; its
@@ -621,9 +609,9 @@ TEST_F(MediaBrowserTest, APictureStillBeingWrittenGetsItsThumbnailOnceComplete)
     ASSERT_TRUE(file.flush());
     // Listed with what the half file gives (its icon), drawn on screen.
     const auto thumbnail = [&] { return mBrowser->hasCachedThumbnail(path) ? mBrowser->cachedThumbnail(path) : nullptr; };
-    ASSERT_TRUE(eventually([&] { return thumbnail() && thumbnail()->isIcon(); }));
+    ASSERT_TRUE(testsupport::waitFor([&] { return thumbnail() && thumbnail()->isIcon(); }));
     ASSERT_TRUE(file.write(whole.mid(whole.size() / 3)) > 0);
     file.close();
-    ASSERT_TRUE(eventually([&] { return thumbnail() && !thumbnail()->isIcon(); }));
+    ASSERT_TRUE(testsupport::waitFor([&] { return thumbnail() && !thumbnail()->isIcon(); }));
     EXPECT_EQ(thumbnail()->mImage().pixelColor(5, 5), QColor(Qt::blue));
 }

@@ -8,6 +8,7 @@
 #include "Platform/Paths.h"
 #include "Platform/PlayerFlavour.h"
 #include "Platform/Resources.h"
+#include "tests/TestSupport.h"
 
 #include <QApplication>
 #include <QFile>
@@ -59,17 +60,7 @@ inline void settle()
     }
 }
 
-// Waits (running events) until the condition holds or the time is up.
-inline bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
+using testsupport::waitFor;
 
 class ShellFixture : public ::testing::Test {
 protected:

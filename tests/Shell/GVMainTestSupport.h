@@ -71,6 +71,16 @@ inline bool waitFor(const std::function<bool()>& condition, int timeoutMs = 1000
     return true;
 }
 
+// Shows a window in front and waits until it is the active one.
+inline bool bringToFront(QWidget* window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    return QTest::qWaitForWindowActive(window);
+}
+
 class ShellFixture : public ::testing::Test {
 protected:
     void SetUp() override { resetShellState(); }

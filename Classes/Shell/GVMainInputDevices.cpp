@@ -226,12 +226,17 @@ void GVMainInputDevices::ConnexionMessageHandler(const ConnexionDeviceState& sta
         return;
     const float tx = float(state.axis[0]), ty = float(state.axis[1]), tz = float(state.axis[2]);
     const float rx = float(state.axis[3]);
-    if (view->CurrentGVCamera().ho == 0) {
-        view->CameraTranslateX(tx / -25.0f, 0, 0, view);
-        view->CameraIncreaseZoom(tz / 50.0f);
-        view->CameraRotateEyeX(rx / 25.0f, ty / 25.0f);
-    } else {
-        view->CameraTranslateX(tx / 25.0f, ty / 25.0f, 0, view);
-        view->CameraIncreaseZoom(tz / 50.0f);
-    }
+    // The camera the view shows moves: in the sprites view the camera
+    // object, as one undoable change.
+    view->MoveShownCamera([=](bool orthographic) {
+        GVGLView::CameraMoves moves;
+        moves.zoom = tz / 50.0f;
+        if (orthographic) {
+            moves.pan = QPointF(tx / 25.0f, ty / 25.0f);
+        } else {
+            moves.pan = QPointF(tx / -25.0f, 0);
+            moves.orbit = QPointF(rx / 25.0f, ty / 25.0f);
+        }
+        return moves;
+    });
 }

@@ -53,7 +53,8 @@ public:
     platform::SpaceMouse* spaceMouse() const { return mSpaceMouse.get(); }
     unsigned short fConnexionClientID() const { return m_fConnexionClientID; }
     // A device state for a client; only this client's axis data moves the
-    // working view's camera.
+    // camera the working view shows (in the sprites view the camera object
+    // playing, one "Camera Change" step a state).
     struct ConnexionDeviceState {
         unsigned short client = 0;
         unsigned short command = 0;

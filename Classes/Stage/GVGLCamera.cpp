@@ -609,10 +609,8 @@ void GVGLCamera::ResizeCameraWithStageSize(const QSizeF& size)
 
 void GVGLCamera::CalculatePositionAtSpriteTime(int time)
 {
-    // A camera reached again through the links it is following (cameras
-    // tied into a loop) is not placed again: the link reads the point it
-    // was last drawn at, so each camera of a loop is followed once.
-    if (time == m_mSpriteTime || mPlacing || !mCanDraw || !m_mParams || !m_mTimeParameters)
+    // A camera reached again through its own links keeps its values.
+    if (time == m_mSpriteTime || FollowingLinksNow() || !mCanDraw || !m_mParams || !m_mTimeParameters)
         return;
     m_mSpriteTime = time;
     m_mParams->UpdateFrameValues(time);
@@ -620,20 +618,10 @@ void GVGLCamera::CalculatePositionAtSpriteTime(int time)
     m_mEye = {p[17], p[18], p[19]};
     m_mTarget = {p[20], p[21], p[22]};
     if ((m_mEyeSprite || m_mTargetSprite) && m_mSprite) {
-        mPlacing = true;
         const int g = wholePart(m_mSprite->start()) + time;
-        const int offset = wholePart(p[75]);
-        auto addLink = [&](GVSprite* linked, int at, std::array<float, 3>& point) {
-            GVGLObject* cast = linked ? linked->mCastOfSprite() : nullptr;
-            if (!cast)
-                return;
-            cast->GetLinkedPoint(mAbsoluteLinkedPoint.data(), at, offset, 0);
-            for (int i = 0; i < 3; ++i)
-                point[static_cast<size_t>(i)] += mAbsoluteLinkedPoint[static_cast<size_t>(i)];
-        };
-        addLink(m_mEyeSprite, g, m_mEye);
-        addLink(m_mTargetSprite, m_mTargetSprite == m_mEyeSprite ? g + 1 : g, m_mTarget);
-        mPlacing = false;
+        AddHandleLinks({{m_mEyeSprite, g, m_mEye.data()},
+                        {m_mTargetSprite, m_mTargetSprite == m_mEyeSprite ? g + 1 : g, m_mTarget.data()}},
+                       wholePart(p[75]), mAbsoluteLinkedPoint.data());
     }
     mCamera.fo = p[23];
 }

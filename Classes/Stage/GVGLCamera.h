@@ -134,8 +134,6 @@ private:
     std::array<float, 3> m_mTarget{};
     GVSprite* m_mEyeSprite = nullptr;
     GVSprite* m_mTargetSprite = nullptr;
-    // Set while the linked sprites are asked for their points.
-    bool mPlacing = false;
     platform::Value mEyeSpriteHierarchicalIndex;
     platform::Value mTargetSpriteHierarchicalIndex;
     float pox = 0, poy = 0, pwi = 1, phe = 1;

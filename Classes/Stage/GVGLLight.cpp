@@ -37,7 +37,6 @@ namespace {
 
 const QString kLightClassName = QStringLiteral("GVGLLight");
 const QString& kSourceIndexKey = ANKeys::eyeSpriteHierarchicalIndex;
-constexpr int kLightMaxLinkDepth = 32;
 // The first of the source's and the target's three channels.
 constexpr int kSourceX = 25, kLightTargetX = 28;
 
@@ -353,9 +352,11 @@ void GVGLLight::StopMedia()
 
 void GVGLLight::CalculatePositionAtSpriteTime(int time)
 {
-    if (!m_mDetectClickOnPoint && (time == m_mSpriteTime || !mCanDraw || !m_mParams || !m_mTimeParameters))
+    // A light reached again through its own links keeps its values, also
+    // while points are picked.
+    if (FollowingLinksNow() || !m_mParams || !m_mTimeParameters)
         return;
-    if (!m_mParams || !m_mTimeParameters)
+    if (!m_mDetectClickOnPoint && (time == m_mSpriteTime || !mCanDraw))
         return;
     m_mSpriteTime = time;
     m_mParams->UpdateFrameValues(time);
@@ -366,22 +367,12 @@ void GVGLLight::CalculatePositionAtSpriteTime(int time)
         m_gLight.target[i] = p[28 + i];
         m_targetPos[static_cast<size_t>(i)] = p[28 + i];
     }
-    static int linkDepth = 0;
-    if ((m_mSourceSprite || m_mTargetSprite) && m_mSprite && linkDepth < kLightMaxLinkDepth) {
-        ++linkDepth;
+    if ((m_mSourceSprite || m_mTargetSprite) && m_mSprite) {
+        // Both ends at the play head, also when they follow one sprite.
         const int playHead = m_mSprite->PlayBackTime();
-        const int offset = gvcamera::WholePart(p[75]);
-        auto add = [&](GVSprite* linked, float* point) {
-            GVGLObject* cast = linked ? linked->mCastOfSprite() : nullptr;
-            if (!cast)
-                return;
-            cast->GetLinkedPoint(linkPoint, playHead, offset, 0);
-            for (int i = 0; i < 3; ++i)
-                point[i] += linkPoint[i];
-        };
-        add(m_mSourceSprite, m_sourcePos.data());
-        add(m_mTargetSprite, m_targetPos.data());
-        --linkDepth;
+        AddHandleLinks({{m_mSourceSprite, playHead, m_sourcePos.data()},
+                        {m_mTargetSprite, playHead, m_targetPos.data()}},
+                       gvcamera::WholePart(p[75]), linkPoint);
     }
 }
 
@@ -493,8 +484,12 @@ void GVGLLight::DrawPathsAtSpriteTime(int time)
     };
     static const float red[4] = {1, 0, 0, 1};
     static const float cyan[4] = {0.2f, 1, 1, 1};
-    path(m_mSourceSprite, 25, red);
-    path(m_mTargetSprite, 28, cyan);
+    // The followed sprites are placed at other frames; one that follows
+    // this light back leaves its source and target as they are.
+    WhileFollowingLinks([&] {
+        path(m_mSourceSprite, 25, red);
+        path(m_mTargetSprite, 28, cyan);
+    });
     // The linked casts were moved to other times: the next draw places them again.
     m_mSpriteTime = -1;
     if (m_gLight.kind != kLightBulb) {

@@ -26,10 +26,10 @@
 // colours colour a face or the background, dragged surfaces split a mesh.
 //
 // The camera and light objects' handles are dragged by GVHandleDragGesture.
-// A camera drag or zoom in the sprites view moves the camera object that
-// shows the scene (its sprite's values, one undo step), or the default
-// view's camera when no camera sprite plays. The background and cast icons
-// are drawn by their own objects.
+// A camera drag, zoom or 3D-mouse move in the sprites view moves the camera
+// object that shows the scene (its sprite's values, one undo step), or the
+// default view's camera when no camera sprite plays. The background and
+// cast icons are drawn by their own objects.
 #pragma once
 
 #include "Classes/Document/ANStageKey.h"
@@ -284,6 +284,18 @@ public:
     // sprites view it moves the camera object (one "Camera Change" step a
     // turn).
     void CameraIncreaseZoom(float delta);
+    // Moves of the camera the view shows, in this order: a pan (pixels),
+    // the wheel zoom (wheel steps) and an orbit (degrees); a move left out
+    // is not made. They are chosen by whether that camera is orthographic.
+    // In the sprites view they move the camera object as the wheel zoom
+    // does (one "Camera Change" step for all of them, nothing when it
+    // refuses, the default view's camera when no camera sprite plays).
+    struct CameraMoves {
+        std::optional<QPointF> pan;
+        float zoom = 0;
+        std::optional<QPointF> orbit;
+    };
+    void MoveShownCamera(const std::function<CameraMoves(bool orthographic)>& movesFor);
     static int CameraDragActionWithCharPressed(char c);
     // The camera drag, as an event-driven gesture: a press starts it, the
     // view's own mouse and key events move it, the release ends it (one
@@ -560,6 +572,10 @@ private:
     void moveCameraDrag(const QPointF& cur, Qt::KeyboardModifiers mods);
     // The inspector's parameter controls show the moved camera's values.
     void ReloadInspectorValues() const;
+    // A move of the sprites view's camera begins: the camera object found
+    // has its "Camera Change" step in place; with no camera sprite the
+    // default view's camera is made current.
+    SpritesViewCamera BeginSpritesViewCameraChange();
     void releaseGridLists();
     void deleteFramebuffers(unsigned* names, int count);
     void deleteRenderbuffers(unsigned* names, int count);

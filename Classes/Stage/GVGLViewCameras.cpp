@@ -204,33 +204,60 @@ void GVGLView::ReloadInspectorValues() const
         inspector->ActiveParameterOutlets_UpdateValues();
 }
 
+GVGLView::SpritesViewCamera GVGLView::BeginSpritesViewCameraChange()
+{
+    const SpritesViewCamera target = FindSpritesViewCamera();
+    if (target.refused)
+        return target;
+    if (!target.camera) {
+        CameraSetView(kViewDefault);
+        return target;
+    }
+    if (ANUndo* undo = m_mMainObj ? m_mMainObj->mANUndoObj() : nullptr) {
+        undo->MemorizeValuesForUndoWithSprites({target.sprite});
+        undo->RegisterUndoSpritesWithActionName(platform::localized("Camera Change"));
+    }
+    return target;
+}
+
 void GVGLView::CameraIncreaseZoom(float delta)
 {
     ++mHandled.zoom;
     mHandled.lastZoomDelta = delta;
-    const float step = delta * 25.0f;
-    const bool shift = platform::input::isShiftDown(QGuiApplication::keyboardModifiers());
-    if (m_mCurrCamIdx != kViewSprites) {
-        CameraAddDistance(step, shift);
-        return;
-    }
-    // The sprites view zooms the camera object that shows the scene; with
+    MoveShownCamera([delta](bool) { return CameraMoves{std::nullopt, delta, std::nullopt}; });
+}
+
+void GVGLView::MoveShownCamera(const std::function<CameraMoves(bool orthographic)>& movesFor)
+{
+    // The sprites view moves the camera object that shows the scene; with
     // none, the default view's camera, which stays current.
-    const SpritesViewCamera target = FindSpritesViewCamera();
-    if (target.refused)
-        return;
-    if (target.camera) {
-        if (ANUndo* undo = m_mMainObj ? m_mMainObj->mANUndoObj() : nullptr) {
-            undo->MemorizeValuesForUndoWithSprites({target.sprite});
-            undo->RegisterUndoSpritesWithActionName(platform::localized("Camera Change"));
-        }
-        target.camera->CameraAddDistance(step, shift);
+    const bool spritesView = m_mCurrCamIdx == kViewSprites;
+    GVGLCamera* object = nullptr;
+    if (spritesView) {
+        const SpritesViewCamera target = BeginSpritesViewCameraChange();
+        if (target.refused)
+            return;
+        object = target.camera;
+    }
+    const CameraMoves moves = movesFor((object ? object->mCamera_() : camera(m_mCurrCamIdx)).ho != 0);
+    const float step = moves.zoom * 25.0f;
+    const bool shift = platform::input::isShiftDown(QGuiApplication::keyboardModifiers());
+    if (object) {
+        if (moves.pan)
+            object->CameraTranslateX(float(moves.pan->x()), float(moves.pan->y()), 0.0f, height());
+        object->CameraAddDistance(step, shift);
+        if (moves.orbit)
+            object->CameraRotateEyeX(float(moves.orbit->x()), float(moves.orbit->y()));
         mFrameValid = false;
     } else {
-        CameraSetView(kViewDefault);
+        if (moves.pan)
+            CameraTranslateX(float(moves.pan->x()), float(moves.pan->y()), 0.0f, this);
         CameraAddDistance(step, shift);
+        if (moves.orbit)
+            CameraRotateEyeX(float(moves.orbit->x()), float(moves.orbit->y()));
     }
-    ReloadInspectorValues();
+    if (spritesView)
+        ReloadInspectorValues();
 }
 
 int GVGLView::CameraDragActionWithCharPressed(char c)

@@ -62,6 +62,16 @@ inline void settle()
 
 using testsupport::waitFor;
 
+// Shows a window in front and waits until it is the active one.
+inline bool bringToFront(QWidget* window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    return QTest::qWaitForWindowActive(window);
+}
+
 class ShellFixture : public ::testing::Test {
 protected:
     void SetUp() override { resetShellState(); }

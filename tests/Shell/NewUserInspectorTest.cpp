@@ -35,15 +35,6 @@ using filetest::FileCommandsFixture;
 
 namespace {
 
-bool bringToFront(QWidget* window)
-{
-    window->show();
-    window->raise();
-    window->activateWindow();
-    QApplication::setActiveWindow(window);
-    return QTest::qWaitForWindowActive(window);
-}
-
 class NewUserInspectorTest : public FileCommandsFixture {
 protected:
     void SetUp() override

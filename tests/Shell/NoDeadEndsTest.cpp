@@ -54,15 +54,6 @@ void saveScreenshot(const QString& name)
     screenImage().save(dir + QLatin1Char('/') + name);
 }
 
-bool activate(QWidget* window)
-{
-    window->show();
-    window->raise();
-    window->activateWindow();
-    QApplication::setActiveWindow(window);
-    return QTest::qWaitForWindowActive(window);
-}
-
 QAction* topMenuAction(QMenuBar* bar, int tag)
 {
     for (QAction* a : bar->actions())
@@ -122,7 +113,7 @@ TEST_F(CloseTest, CloseKeepsTheStageWindowWithAWorkingFileMenu)
 {
     RoutingFilter filter;
     GVStageWindow* window = mMain->oStageWindow();
-    ASSERT_TRUE(activate(window));
+    ASSERT_TRUE(bringToFront(window));
     // An unsaved change, then Close from the keyboard and Don't Save.
     changeDocument();
     mUi->alertAnswers.push_back(platform::UiServices::AlertSecondButtonReturn);
@@ -178,7 +169,7 @@ TEST_F(CloseTest, ASecondStartBringsTheFirstWindowToTheFront)
     for (const bool hidden : {true, false}) {
         QWidget other;
         other.setGeometry(window->geometry().adjusted(-10, -10, 10, 10));
-        ASSERT_TRUE(activate(&other));
+        ASSERT_TRUE(bringToFront(&other));
         if (hidden)
             window->hide();
         SingleInstance second(work);
@@ -399,7 +390,7 @@ TEST_F(KeysTest, ThePlayersSizeAndCameraKeysBothWork)
     mMain->SetDocumentState(QStringLiteral("/tmp/p.anm"), true, true, false);
     mMain->mDocObj()->SetStageWindowSize(QSizeF(640, 480));
     GVStageWindow* window = mMain->oStageWindow();
-    ASSERT_TRUE(activate(window));
+    ASSERT_TRUE(bringToFront(window));
     GVGLView* view = mMain->workingView();
     view->setFocus();
 
@@ -437,7 +428,7 @@ TEST_F(MenuBarTest, AMenuOpenedByTheActivatingClickStaysInFront)
     launch();
     mMain->SetDocumentState(QStringLiteral("/tmp/x.anm"), true, true, false);
     GVStageWindow* window = mMain->oStageWindow();
-    ASSERT_TRUE(activate(window));
+    ASSERT_TRUE(bringToFront(window));
     // A tool window of the program, behind the stage window.
     QWidget tool(window, Qt::Tool);
     tool.setGeometry(window->geometry().topLeft().x() + 40, window->geometry().topLeft().y() + 40, 200, 150);
@@ -464,7 +455,7 @@ TEST_F(MenuBarTest, AMenuOpenedByTheActivatingClickStaysInFront)
     // stage window on top.
     QWidget other;
     other.setGeometry(window->geometry());
-    ASSERT_TRUE(activate(&other));
+    ASSERT_TRUE(bringToFront(&other));
     mMain->applicationDidBecomeActive();
     settle();
     QMenuBar* bar = mMain->mainMenu();
@@ -607,7 +598,7 @@ TEST_F(PanelsTest, PanelsStartInTheDocumentsFolderThenTheLastFolderThenTheDocume
 {
     RoutingFilter filter;
     GVStageWindow* window = mMain->oStageWindow();
-    ASSERT_TRUE(activate(window));
+    ASSERT_TRUE(bringToFront(window));
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     ASSERT_TRUE(QDir().mkpath(documents));
 
@@ -693,7 +684,7 @@ TEST_F(TimelineSeenTest, AnObjectMadeWithTheMenuShowsItsRowInTheGroupedWindowAnd
 {
     ASSERT_TRUE(gOneWindowLayout);
     GVStageWindow* window = mMain->oStageWindow();
-    ASSERT_TRUE(activate(window));
+    ASSERT_TRUE(bringToFront(window));
     GVSprites* sprites = mMain->oSpritesObj();
     GVSpriteOutlineView* outline = sprites->oSpritesOutlineView();
     GVSpritesView* score = sprites->oSpritesView();
@@ -732,7 +723,7 @@ TEST_F(TimelineSeenTest, AnObjectMadeWithTheMenuShowsItsRowInTheGroupedWindowAnd
     GVSpritesWindow* timeline = sprites->oSpritesWindow();
     EXPECT_EQ(outline->window(), timeline);
     EXPECT_EQ(sprites->oSpritesZoomViewField()->window(), timeline);
-    ASSERT_TRUE(activate(window));
+    ASSERT_TRUE(bringToFront(window));
     QMenu* windows = clickMenuBar(mMain->mainMenu(), ANMenuTags::kMenuWindow);
     ASSERT_NE(windows, nullptr);
     QAction* timelineItem = mMain->menuItemWithTag(ANMenuTags::kTagTimelineWindow);
@@ -784,7 +775,7 @@ TEST_F(RecentTest, OpenRecentListsTheDocumentsAndOpensThemWithTheMouse)
 
     // File > Open Recent > One, with the mouse.
     GVStageWindow* window = mMain->oStageWindow();
-    ASSERT_TRUE(activate(window));
+    ASSERT_TRUE(bringToFront(window));
     QMenu* file = clickMenuBar(mMain->mainMenu(), GVMain::kMenuFile);
     ASSERT_NE(file, nullptr);
     clickItem(file, mMain->recentDocuments().openRecentMenu()->menuAction());

@@ -1,21 +1,33 @@
 // The remote control and the 3D mouse as the launched editor sees them: a
 // fake remote sends kernel key events, Animation > Use Remote Control is
 // chosen from the menu, the playhead and playback are watched; the 3D
-// mouse's device states move the working view's camera.
+// mouse's device states move the working view's camera, and in the sprites
+// view the camera object, sent through the stand-in driver library.
 #include "tests/TestSupport.h"
 #include "tests/Shell/GVMainTestSupport.h"
 
 #include "Classes/Document/ANAnimation.h"
+#include "Classes/Document/ANUndo.h"
 #include "Classes/Document/ExportGlobals.h"
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Document/GVPreferences.h"
+#include "Classes/Document/GVSprite.h"
+#include "Classes/Document/GVTreeNode.h"
+#include "Classes/Factory/GVObjectFactory.h"
+#include "Classes/Stage/GVGLCamera.h"
 #include "Classes/Stage/GVGLView.h"
+#include "Classes/Timeline/GVSprites.h"
 #include "Platform/RemoteControlSource.h"
 #include "Platform/SpaceMouse.h"
 #include "Platform/UI/UiServices.h"
 
 #include <QAction>
 #include <QElapsedTimer>
+#include <QFile>
+
+#include <array>
+#include <cmath>
+#include <dlfcn.h>
 
 #include <linux/input-event-codes.h>
 
@@ -273,6 +285,181 @@ TEST_F(SpaceMouseShellTest, AxisDataOfThisClientMovesTheCameraByFixedDivisors)
         EXPECT_TRUE(same(view->camera(7), expected));
     }
     view->camera(7) = saved;
+}
+
+// The sprites view looks through the camera object playing: the device
+// moves that camera's sprite, as one "Camera Change" step a device state,
+// and leaves the view's own cameras alone.
+class SpritesViewSpaceMouseTest : public RemoteControlTest {
+protected:
+    void SetUp() override
+    {
+        RemoteControlTest::SetUp();
+        mLib = dlopen(QFile::encodeName(testsupport::fakeSpnavLibrary()).constData(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(mLib, nullptr) << dlerror();
+        mSend = reinterpret_cast<void (*)(int, int, int, int, int, int)>(dlsym(mLib, "fake_spnav_send"));
+        mPolls = reinterpret_cast<int (*)()>(dlsym(mLib, "fake_spnav_polls"));
+        ASSERT_TRUE(mSend && mPolls);
+        launch([](GVMain& main) { main.inputDevices().setSpaceMouseLibrary(testsupport::fakeSpnavLibrary()); });
+        ASSERT_NE(mMain->inputDevices().spaceMouse(), nullptr);
+        mMain->SetDocumentState(QStringLiteral("/tmp/x.anm"), true, true, false);
+        view = mMain->workingView();
+        ASSERT_NE(view, nullptr);
+        // The device moves the camera only while the editor is in front.
+        ASSERT_TRUE(shelltest::bringToFront(view->window()));
+        ASSERT_EQ(QGuiApplication::applicationState(), Qt::ApplicationActive);
+    }
+    void TearDown() override
+    {
+        ANUndo::sharedUndoManager()->removeAllActions();
+        RemoteControlTest::TearDown();
+        if (mLib)
+            dlclose(mLib);
+    }
+    // Cameras made the way the object factory makes them.
+    void openCameras(std::initializer_list<const char*> names)
+    {
+        platform::Array items;
+        for (const char* name : names) {
+            platform::Dict item = GVObjectFactory(nullptr).MakeKindDict(4026);
+            item[QStringLiteral("name")] = QString::fromLatin1(name);
+            items.push_back(item);
+        }
+        ASSERT_TRUE(mMain->oSpritesObj()->LoadSpritesDict(platform::Dict{{QStringLiteral("subItems"), items}}));
+        view->CameraSetView(kViewSprites);
+        ANUndo::sharedUndoManager()->removeAllActions();
+    }
+    GVSprite* sprite(int index) const
+    {
+        GVTreeNode* node = mMain->oSpritesObj()->mRootNode()->childAtIndex(index);
+        return node ? node->mSpriteOfItem() : nullptr;
+    }
+    static std::array<float, 6> eyeAndTarget(GVSprite* s)
+    {
+        std::array<float, 6> v{};
+        for (int i = 0; i < 6; ++i)
+            v[size_t(i)] = s->GetTimeParameter(17 + i);
+        return v;
+    }
+    // One motion record through the driver, read by the editor.
+    void send(const std::array<int, 6>& axes)
+    {
+        const int polls = mPolls();
+        mSend(axes[0], axes[1], axes[2], axes[3], axes[4], axes[5]);
+        ASSERT_TRUE(shelltest::waitFor([&] { return mPolls() > polls; }, 2000));
+        shelltest::settle();
+    }
+    static bool same(const GVCamera& a, const GVCamera& b)
+    {
+        return a.ex == b.ex && a.ey == b.ey && a.ez == b.ez && a.tx == b.tx && a.ty == b.ty && a.tz == b.tz &&
+               a.zo == b.zo && a.di == b.di && a.th == b.th && a.ph == b.ph && a.ho == b.ho;
+    }
+
+    void* mLib = nullptr;
+    void (*mSend)(int, int, int, int, int, int) = nullptr;
+    int (*mPolls)() = nullptr;
+    GVGLView* view = nullptr;
+};
+
+TEST_F(SpritesViewSpaceMouseTest, AxesMoveTheCameraObjectAsOneUndoableChange)
+{
+    constexpr double kPi = 3.14159265358979;
+    openCameras({"Cam"});
+    GVSprite* cam = sprite(0);
+    auto* object = dynamic_cast<GVGLCamera*>(cam->mCastOfSprite());
+    ASSERT_NE(object, nullptr);
+    const std::array<float, 6> start = eyeAndTarget(cam);
+    ASSERT_EQ(start, (std::array<float, 6>{0, 0, 928, 0, 0, 0}));
+    // World units a pixel of the view at the camera's distance (928; the
+    // orthographic camera's zoom is 1).
+    ASSERT_EQ(object->mCamera_().zo, 1.0f);
+    const double perPixel = 2.0 * std::tan(object->mCamera_().fo * 0.5 * kPi / 180.0) / view->height() * 928.0;
+    const float orbit = float(928 * std::cos(100 * kPi / 180)), orbitZ = float(928 * std::sin(100 * kPi / 180));
+    const struct {
+        const char* name;
+        bool ortho;
+        std::array<int, 6> axes;
+        std::array<float, 6> eyeAndTarget;
+    } cases[] = {
+        // Perspective: tx pans against the push, 25 axis units a pixel.
+        {"pan", false, {-50, 0, 0, 0, 0, 0}, {float(2 * perPixel), 0, 928, float(2 * perPixel), 0, 0}},
+        // tz is the wheel zoom, 50 axis units a wheel step of 25 units.
+        {"zoom", false, {0, 0, 100, 0, 0, 0}, {0, 0, 978, 0, 0, 0}},
+        // rx orbits by a degree each 25 axis units.
+        {"orbit", false, {0, 0, 0, 250, 0, 0}, {orbit, 0, orbitZ, 0, 0, 0}},
+        // Orthographic: tx and ty pan with the push, and nothing orbits.
+        {"orthographic pan", true, {50, -75, 0, 250, 0, 0},
+         {float(2 * perPixel), float(-3 * perPixel), 928, float(2 * perPixel), float(-3 * perPixel), 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        object->SetOrtho(c.ortho);
+        const GVCamera seven = view->camera(kViewDefault);
+        const GVCamera eight = view->camera(kViewSprites);
+        send(c.axes);
+        const auto got = eyeAndTarget(cam);
+        for (size_t i = 0; i < 6; ++i)
+            EXPECT_NEAR(got[i], c.eyeAndTarget[i], 0.05f) << i;
+        EXPECT_EQ(view->mCurrCamIdx(), kViewSprites);
+        EXPECT_TRUE(same(view->camera(kViewDefault), seven));
+        EXPECT_TRUE(same(view->camera(kViewSprites), eight));
+        platform::UndoManager* undo = ANUndo::sharedUndoManager();
+        ASSERT_TRUE(undo->canUndo());
+        EXPECT_EQ(undo->undoActionName(), QStringLiteral("Camera Change"));
+        undo->undo();
+        EXPECT_EQ(eyeAndTarget(cam), start);
+        EXPECT_FALSE(undo->canUndo()) << "one step for the device state";
+        undo->removeAllActions();
+    }
+    object->SetOrtho(false);
+
+    // All axes at once: still one step, which takes them all back.
+    send({-50, 30, 100, 250, 0, 0});
+    EXPECT_NE(eyeAndTarget(cam), start);
+    ANUndo::sharedUndoManager()->undo();
+    EXPECT_EQ(eyeAndTarget(cam), start);
+    EXPECT_FALSE(ANUndo::sharedUndoManager()->canUndo());
+}
+
+TEST_F(SpritesViewSpaceMouseTest, SeveralCamerasRefuseAndWithoutOneTheDefaultViewMoves)
+{
+    // Two cameras playing, neither the current sprite: the timeline tells
+    // the user, and nothing moves.
+    openCameras({"A", "B"});
+    mMain->oSpritesObj()->SelectSprite(nullptr, false);
+    const auto a = eyeAndTarget(sprite(0));
+    const auto b = eyeAndTarget(sprite(1));
+    const GVCamera seven = view->camera(kViewDefault);
+    const GVCamera eight = view->camera(kViewSprites);
+    mUi->expectAlerts(1);
+    send({-50, 30, 100, 250, 0, 0});
+    ASSERT_EQ(mUi->alerts.size(), 1u);
+    EXPECT_EQ(mUi->alerts[0].title, QStringLiteral("Multiple Cameras"));
+    EXPECT_EQ(eyeAndTarget(sprite(0)), a);
+    EXPECT_EQ(eyeAndTarget(sprite(1)), b);
+    EXPECT_TRUE(same(view->camera(kViewDefault), seven));
+    EXPECT_TRUE(same(view->camera(kViewSprites), eight));
+    EXPECT_FALSE(ANUndo::sharedUndoManager()->canUndo());
+
+    // No camera sprite: the default view's camera takes every move and
+    // stays current, as for the wheel.
+    ASSERT_TRUE(mMain->oSpritesObj()->LoadSpritesDict(platform::Dict{{QStringLiteral("subItems"), platform::Array{}}}));
+    view->CameraSetView(kViewSprites);
+    // The moves the axes stand for, done by hand on view 7.
+    const GVCamera start = view->camera(kViewDefault);
+    view->CameraSetView(kViewDefault);
+    view->CameraTranslateX(-50.0f / -25.0f, 0, 0, view);
+    view->CameraAddDistance(100.0f / 50.0f * 25.0f, false);
+    view->CameraRotateEyeX(250.0f / 25.0f, 30.0f / 25.0f);
+    const GVCamera expected = view->camera(kViewDefault);
+    ASSERT_FALSE(same(expected, start));
+    view->camera(kViewDefault) = start;
+    view->CameraSetView(kViewSprites);
+    const GVCamera sprites = view->camera(kViewSprites);
+    send({-50, 30, 100, 250, 0, 0});
+    EXPECT_EQ(view->mCurrCamIdx(), kViewDefault);
+    EXPECT_TRUE(same(view->camera(kViewDefault), expected));
+    EXPECT_TRUE(same(view->camera(kViewSprites), sprites));
 }
 
 } // namespace

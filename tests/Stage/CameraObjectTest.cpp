@@ -216,16 +216,6 @@ TEST_F(CameraObjectTest, MovesOrbitDollyAndWriteTheEyeAsKeyframes)
 
 TEST_F(CameraObjectTest, EyeAndTargetTiedInALoopLoadAndDraw)
 {
-    using Point = std::array<float, 3>;
-    const auto expectNear = [](const Point& got, const Point& want, const char* what) {
-        for (size_t i = 0; i < 3; ++i)
-            EXPECT_NEAR(got[i], want[i], 1e-3f * (1.0f + std::abs(want[i]))) << what << " [" << i << "]";
-    };
-    const auto plus = [](Point a, const Point& b) {
-        for (size_t i = 0; i < 3; ++i)
-            a[i] += b[i];
-        return a;
-    };
     // Two cameras whose eyes follow each other: the load keeps A's link
     // and refuses both of B's, which would close a loop.
     Dict a{{QStringLiteral("eyeSpriteHierarchicalIndex"), Array{Value(1)}}};
@@ -246,8 +236,8 @@ TEST_F(CameraObjectTest, EyeAndTargetTiedInALoopLoadAndDraw)
         mDoc->mAnimationObj()->setMPlayBackTime(frame);
         view->drawRect(QRect());
     }
-    expectNear(cb->GetAbsolutePoint(), Point{0, 0, 700}, "B drawn");
-    expectNear(ca->mEye(), Point{0, 0, 1200}, "A's eye");
+    expectNearPoint(cb->GetAbsolutePoint(), Point3{0, 0, 700}, "B drawn");
+    expectNearPoint(ca->mEye(), Point3{0, 0, 1200}, "A's eye");
 
     // Tied by hand into a loop, each linked end is still its own values
     // plus the point the camera it follows was last drawn at: no camera is
@@ -256,16 +246,16 @@ TEST_F(CameraObjectTest, EyeAndTargetTiedInALoopLoadAndDraw)
     cb->LinkTargetToSprite(spriteAt(0));
     for (int frame : {30, 40, 50}) {
         SCOPED_TRACE(frame);
-        const Point aBefore = ca->GetAbsolutePoint();
-        const Point bBefore = cb->GetAbsolutePoint();
+        const Point3 aBefore = ca->GetAbsolutePoint();
+        const Point3 bBefore = cb->GetAbsolutePoint();
         mDoc->mAnimationObj()->setMPlayBackTime(frame);
         view->drawRect(QRect());
-        expectNear(ca->mEye(), plus({0, 0, 500}, bBefore), "A's eye");
-        expectNear(ca->mTarget(), Point{0, 0, 0}, "A's target");
-        expectNear(cb->mEye(), plus({0, 0, 700}, aBefore), "B's eye");
-        expectNear(cb->mTarget(), aBefore, "B's target");
-        expectNear(ca->GetAbsolutePoint(), ca->mEye(), "A drawn");
-        expectNear(cb->GetAbsolutePoint(), cb->mEye(), "B drawn");
+        expectNearPoint(ca->mEye(), plus({0, 0, 500}, bBefore), "A's eye");
+        expectNearPoint(ca->mTarget(), Point3{0, 0, 0}, "A's target");
+        expectNearPoint(cb->mEye(), plus({0, 0, 700}, aBefore), "B's eye");
+        expectNearPoint(cb->mTarget(), aBefore, "B's target");
+        expectNearPoint(ca->GetAbsolutePoint(), ca->mEye(), "A drawn");
+        expectNearPoint(cb->GetAbsolutePoint(), cb->mEye(), "B drawn");
     }
 }
 

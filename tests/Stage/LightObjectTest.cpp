@@ -1,11 +1,13 @@
 // Light objects: the GL light they drive (read back from the context),
-// their parameters and dictionaries, and the GL light units they share
-// with the fixed lights.
+// their parameters and dictionaries, the GL light units they share with
+// the fixed lights, and links tied into a loop.
+#include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/GVLightUnits.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
+#include "Classes/Stage/GVGLCamera.h"
 #include "Classes/Stage/GVGLLight.h"
-#include "tests/Stage/StageTestSupport.h"
+#include "tests/Stage/StageInteractionSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -52,10 +54,14 @@ Dict lightItem(const QString& name, const LightSetup& s, Dict cast = {})
 
 class LightObjectTest : public StageFixture {
 protected:
-    GVGLLight* lightAt(int index) const
+    GVSprite* spriteAt(int index) const
     {
         GVTreeNode* node = mSprites->mRootNode() ? mSprites->mRootNode()->childAtIndex(index) : nullptr;
-        GVSprite* s = node ? node->mSpriteOfItem() : nullptr;
+        return node ? node->mSpriteOfItem() : nullptr;
+    }
+    GVGLLight* lightAt(int index) const
+    {
+        GVSprite* s = spriteAt(index);
         return s ? dynamic_cast<GVGLLight*>(s->mCastOfSprite()) : nullptr;
     }
     // Places the light under an identity model-view in the view's context
@@ -163,6 +169,79 @@ TEST_F(LightObjectTest, FixedParametersAndDictionary)
     light->SetFixedParameter(5001, 1);
     light->SetUndoCastDictWithDict(undo);
     EXPECT_EQ(light->GetFixedParameter(5001), 2.0f);
+}
+
+TEST_F(LightObjectTest, SourceAndTargetTiedInALoopLoadAndDraw)
+{
+    STAGE_REQUIRE_GL(view);
+    // A light whose source and target follow a camera, drawn before it,
+    // and the camera's eye and target following the light back: the load
+    // keeps the light's links and refuses the camera's.
+    const Array light{Value(0)}, camera{Value(1)};
+    ASSERT_TRUE(open({lightItem(QStringLiteral("L"), {1, {10, 20, 30}, {-5, 0, 7}, 0, 0},
+                                Dict{{QStringLiteral("eyeSpriteHierarchicalIndex"), camera},
+                                     {QStringLiteral("targetSpriteHierarchicalIndex"), camera}}),
+                      cameraItemAt(QStringLiteral("C"), {0, 0, 500}, {0, 0, 0},
+                                   Dict{{QStringLiteral("eyeSpriteHierarchicalIndex"), light},
+                                        {QStringLiteral("targetSpriteHierarchicalIndex"), light}})}));
+    GVGLLight* l = lightAt(0);
+    auto* c = dynamic_cast<GVGLCamera*>(spriteAt(1)->mCastOfSprite());
+    ASSERT_TRUE(l && c);
+    l->LinkMeToSprites();
+    c->LinkMeToSprites();
+    EXPECT_EQ(l->mSourceSprite(), spriteAt(1));
+    EXPECT_EQ(l->mTargetSprite(), spriteAt(1));
+    EXPECT_EQ(c->mEyeSprite(), nullptr);
+    EXPECT_EQ(c->mTargetSprite(), nullptr);
+    const auto source = [l] { return Point3{l->sourcePos()[0], l->sourcePos()[1], l->sourcePos()[2]}; };
+    const auto draw = [this](int frame) {
+        mDoc->mAnimationObj()->setMPlayBackTime(frame);
+        view->drawRect(QRect());
+    };
+    // Source and target are their own values plus the camera's point.
+    view->CameraSetView(kViewSprites);
+    draw(10);
+    draw(20);
+    expectNearPoint(c->GetAbsolutePoint(), Point3{0, 0, 500}, "C drawn");
+    expectNearPoint(source(), Point3{10, 20, 530}, "L's source");
+    expectNearPoint(l->targetPos(), Point3{-5, 0, 507}, "L's target");
+
+    // Tied by hand into a loop (the camera's target asks the light one
+    // frame ahead), each linked end is still its own values plus the point
+    // the object it follows was last drawn at: the light is placed once.
+    c->LinkEyeToSprite(spriteAt(0));
+    c->LinkTargetToSprite(spriteAt(0));
+    for (int frame : {30, 40, 50}) {
+        SCOPED_TRACE(frame);
+        const Point3 lBefore = l->GetAbsolutePoint(), cBefore = c->GetAbsolutePoint();
+        draw(frame);
+        expectNearPoint(source(), plus({10, 20, 30}, cBefore), "L's source");
+        expectNearPoint(l->targetPos(), plus({-5, 0, 7}, cBefore), "L's target");
+        expectNearPoint(c->mEye(), plus({0, 0, 500}, lBefore), "C's eye");
+        expectNearPoint(c->mTarget(), lBefore, "C's target");
+        expectNearPoint(c->GetAbsolutePoint(), c->mEye(), "C drawn");
+    }
+
+    // Selected, the light draws its paths, placing the camera at every
+    // frame of its sprite, and then shows its source icon where its source
+    // is: a camera asking the light back leaves the light's source as it
+    // was at the play head, where it stands without that link.
+    ASSERT_NE(spriteAt(0)->mParams(), nullptr);
+    ASSERT_TRUE(spriteAt(0)->mParams()->AddKeyFrameToAxis(25, 0, 10.0f, false));
+    ASSERT_TRUE(spriteAt(0)->mParams()->AddKeyFrameToAxis(25, 999, 1000.0f, false));
+    c->LinkEyeToSprite(nullptr);
+    c->LinkTargetToSprite(nullptr);
+    mSprites->SelectSprite(spriteAt(0), false);
+    draw(60);
+    draw(60);
+    ASSERT_TRUE(l->isSelected());
+    const QRectF unlooped = l->HandleIconRect(0);
+    ASSERT_FALSE(unlooped.isEmpty());
+    c->LinkEyeToSprite(spriteAt(0));
+    c->LinkTargetToSprite(spriteAt(0));
+    draw(60);
+    EXPECT_EQ(l->HandleIconRect(0), unlooped);
+    mSprites->SelectSprite(nullptr, false);
 }
 
 } // namespace

@@ -101,8 +101,8 @@ inline Dict folderItem(const QString& name, const Array& children)
 }
 
 // A camera sprite item with its eye and target, lens 45 and fade 100,
-// playing from frame 0 for 1000 frames.
-inline Dict cameraItemAt(const QString& name, std::array<float, 3> eye, std::array<float, 3> target)
+// playing from frame 0 for 1000 frames, with the cast keys given.
+inline Dict cameraItemAt(const QString& name, std::array<float, 3> eye, std::array<float, 3> target, Dict cast = {})
 {
     Dict time{{QStringLiteral("kTimeCamLens"), Value(45.0)}, {QStringLiteral("kTimeCamFade"), Value(100.0)},
               {QStringLiteral("kTimeGenFade"), Value(100.0)}, {QStringLiteral("kTimeGenVolu"), Value(255.0)}};
@@ -111,10 +111,11 @@ inline Dict cameraItemAt(const QString& name, std::array<float, 3> eye, std::arr
         time[QStringLiteral("kTimeCamEye") + QLatin1String(axes[i])] = Value(double(eye[i]));
         time[QStringLiteral("kTimeCamTar") + QLatin1String(axes[i])] = Value(double(target[i]));
     }
+    cast[QStringLiteral("className")] = QStringLiteral("GVGLCamera");
     Dict sprite{{QStringLiteral("start"), Value(0.0)},
                 {QStringLiteral("duration"), Value(1000.0)},
                 {QStringLiteral("gTimeDict"), time},
-                {QStringLiteral("castDict"), Dict{{QStringLiteral("className"), QStringLiteral("GVGLCamera")}}}};
+                {QStringLiteral("castDict"), cast}};
     return Dict{{QStringLiteral("kind"), Value(18)},
                 {QStringLiteral("name"), Value(name)},
                 {QStringLiteral("onOff"), Value(true)},

@@ -14,6 +14,8 @@
 
 #include <GL/gl.h>
 
+#include <array>
+#include <cmath>
 #include <cstdlib>
 
 namespace stagetest {
@@ -101,6 +103,20 @@ inline Dict quadItem(const QString& name, float x, float y, float side, QColor c
                 {QStringLiteral("name"), Value(name)},
                 {QStringLiteral("onOff"), Value(true)},
                 {QStringLiteral("spriteDict"), sprite}};
+}
+
+// Points of linked ends: a sum, and a comparison within a thousandth.
+using Point3 = std::array<float, 3>;
+inline Point3 plus(Point3 a, const Point3& b)
+{
+    for (size_t i = 0; i < 3; ++i)
+        a[i] += b[i];
+    return a;
+}
+inline void expectNearPoint(const Point3& got, const Point3& want, const char* what)
+{
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(got[i], want[i], 1e-3f * (1.0f + std::abs(want[i]))) << what << " [" << i << "]";
 }
 
 inline Dict documentOf(const Array& items)

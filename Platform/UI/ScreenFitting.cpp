@@ -103,10 +103,13 @@ protected:
 
 private:
     static constexpr int kStepMs = 20;
-    // Steps without a change once placed before a window is left alone.
-    static constexpr int kQuietSteps = 3;
+    // Steps without a change once placed before a window is left alone:
+    // the window manager answers a request in its own time, later on a
+    // busy machine, and its answer (a size of its own choosing, say)
+    // comes as a spontaneous event, which is not looked at otherwise.
+    static constexpr int kQuietSteps = 25;
     // How long a window may take to be placed.
-    static constexpr int kSettleMs = 4000;
+    static constexpr int kSettleMs = 10000;
 
     struct Settling {
         QPointer<QWidget> window;

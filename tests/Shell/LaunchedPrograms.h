@@ -4,12 +4,13 @@
 // of an ELF file, the bytes of a folder).
 #pragma once
 
+#include "tests/XFrames.h"
+
 #include <QByteArray>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QMargins>
 #include <QProcess>
 #include <QRect>
 #include <QString>
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <elf.h>
+#include <optional>
 #include <vector>
 
 namespace launched {
@@ -78,20 +80,13 @@ public:
     QRect screen() { return geometry(root()); }
 
     // The frames of the windows a process shows, as the window manager
-    // framed them (the window's place grown by its _NET_FRAME_EXTENTS);
-    // windows not framed yet are left out.
+    // framed them; windows not framed yet are left out.
     std::vector<QRect> framesOf(qint64 pid)
     {
         std::vector<QRect> frames;
-        for (const Window& w : shownWindowsOf(pid)) {
-            const QByteArray extents = property(w.id, "_NET_FRAME_EXTENTS");
-            const QRect place = geometry(w.id);
-            if (extents.size() != 4 * sizeof(quint32) || place.isEmpty())
-                continue;
-            quint32 e[4];
-            std::memcpy(e, extents.constData(), sizeof e);
-            frames.push_back(place.marginsAdded(QMargins(int(e[0]), int(e[2]), int(e[1]), int(e[3]))));
-        }
+        for (const Window& w : shownWindowsOf(pid))
+            if (const std::optional<QRect> frame = xframes::frameOnRoot(mConnection, w.id))
+                frames.push_back(*frame);
         return frames;
     }
 

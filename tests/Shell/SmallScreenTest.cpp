@@ -101,13 +101,19 @@ protected:
             FileCommandsFixture::TearDown();
     }
     static QRect area() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+    // The window's frame as the window manager drew it, none before.
+    static std::optional<QRect> frameOf(QWidget* window)
+    {
+        auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+        return xframes::frameOnRoot(x11 ? x11->connection() : nullptr, xcb_window_t(window->winId()));
+    }
     // Runs events until the window is framed and lies within the screen,
     // then a little longer, so that a late move out would be seen.
     static bool framedWithin(QWidget* window)
     {
         const auto within = [window] {
-            return window->isVisible() && window->frameGeometry() != window->geometry() &&
-                   area().contains(window->frameGeometry());
+            const std::optional<QRect> frame = window->isVisible() ? frameOf(window) : std::nullopt;
+            return frame && area().contains(*frame);
         };
         shelltest::waitFor(within, 15000);
         QTest::qWait(400);
@@ -133,7 +139,7 @@ TEST_F(OnASmallScreen, TextureOptionsAndTheCurveEditorFromTheWindowMenuLieWholly
         QWidget* window = command.window();
         ASSERT_NE(window, nullptr) << command.tag;
         EXPECT_TRUE(framedWithin(window)) << window->windowTitle().toStdString() << ": frame "
-                                          << describe(window->frameGeometry()) << " on " << describe(area());
+                                          << describe(frameOf(window).value_or(QRect())) << " on " << describe(area());
         // Every control the window shows can be reached: none lies past the
         // screen's edge.
         for (QWidget* w : window->findChildren<QWidget*>()) {

@@ -2,9 +2,10 @@
 // and places them as on a desktop.
 #include "Platform/UI/ScreenFitting.h"
 #include "tests/TestSupport.h"
+#include "tests/XFrames.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -54,25 +56,28 @@ protected:
         platform::keepWindowsOnScreen();
     }
     static QRect area() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+    // The window's frame as the window manager drew it, none before.
+    static std::optional<QRect> frameOf(QWidget* window)
+    {
+        auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+        return xframes::frameOnRoot(x11 ? x11->connection() : nullptr, xcb_window_t(window->winId()));
+    }
     // Runs events until the shown window is framed and its frame lies
     // within the screen, then a little longer: the window manager has
     // placed it and nothing moves it out again. Whether it lies within.
     static bool framedWithin(QWidget* window)
     {
-        QDeadlineTimer deadline(8000);
         const auto within = [&] {
-            return window->frameGeometry() != window->geometry() && area().contains(window->frameGeometry());
+            const std::optional<QRect> frame = frameOf(window);
+            return frame && area().contains(*frame);
         };
-        while (!within() && !deadline.hasExpired())
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QDeadlineTimer after(300);
-        while (!after.hasExpired())
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        testsupport::waitFor(within, 8000);
+        QTest::qWait(300);
         return within();
     }
     static std::string describe(QWidget* window)
     {
-        const QRect f = window->frameGeometry();
+        const QRect f = frameOf(window).value_or(QRect());
         const QRect a = area();
         return QStringLiteral("frame %1,%2 %3x%4 on %5,%6 %7x%8")
             .arg(f.x()).arg(f.y()).arg(f.width()).arg(f.height())

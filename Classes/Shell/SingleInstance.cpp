@@ -83,10 +83,11 @@ SingleInstance::SingleInstance(const QString& workFolder, QObject* parent)
 
 SingleInstance::~SingleInstance()
 {
-    if (mRemovesSocketOnSignal)
-        removeSocketRemoval();
+    // The socket's file goes first, so that no signal can come between.
     if (mServer)
         mServer->close();
+    if (mRemovesSocketOnSignal)
+        removeSocketRemoval();
     if (mLock)
         mLock->unlock();
 }
@@ -132,11 +133,22 @@ void SingleInstance::startServer()
     QLocalServer::removeServer(name);
     mServer = new QLocalServer(this);
     mServer->setSocketOptions(QLocalServer::UserAccessOption);
+    // The removal is in place before the socket's file exists: a signal
+    // that comes while it is being made still takes it along. A relative
+    // name is made in the temporary folder.
+    const QString expected = QDir::isAbsolutePath(name) ? name : QDir::tempPath() + QLatin1Char('/') + name;
+    mRemovesSocketOnSignal = installSocketRemoval(expected);
     if (!mServer->listen(name)) {
         qWarning("SingleInstance: cannot listen on %s: %s", qPrintable(name), qPrintable(mServer->errorString()));
+        if (mRemovesSocketOnSignal)
+            removeSocketRemoval();
+        mRemovesSocketOnSignal = false;
         return;
     }
-    mRemovesSocketOnSignal = installSocketRemoval(mServer->fullServerName());
+    if (mRemovesSocketOnSignal && mServer->fullServerName() != expected) {
+        removeSocketRemoval();
+        mRemovesSocketOnSignal = installSocketRemoval(mServer->fullServerName());
+    }
     connect(mServer, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = mServer->nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);

@@ -24,12 +24,12 @@ constexpr qint64 kMaxRequestBytes = 1024 * 1024;
 const QByteArray kAck = QByteArrayLiteral("ok\n");
 
 // The listening socket's file, removed by the signal handler below: a
-// process ended by a signal runs no destructor. Only the first editor of
-// a process listens, so one path serves.
+// process ended by a signal runs no destructor, and a handler reaches no
+// object. Only the first editor of a process listens, so one path serves;
+// empty while no handler is installed.
 char gSocketPath[4096] = {};
 const int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
 struct sigaction gPreviousActions[3];
-bool gHandlersInstalled = false;
 
 extern "C" void removeSocketAndEnd(int signal)
 {
@@ -48,7 +48,7 @@ extern "C" void removeSocketAndEnd(int signal)
 bool installSocketRemoval(const QString& path)
 {
     const QByteArray native = QFile::encodeName(path);
-    if (gHandlersInstalled || native.isEmpty() || native.size() >= qsizetype(sizeof gSocketPath))
+    if (gSocketPath[0] != '\0' || native.isEmpty() || native.size() >= qsizetype(sizeof gSocketPath))
         return false;
     std::memcpy(gSocketPath, native.constData(), size_t(native.size()) + 1);
     for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
@@ -63,7 +63,6 @@ bool installSocketRemoval(const QString& path)
         ::sigemptyset(&action.sa_mask);
         ::sigaction(kEndingSignals[i], &action, nullptr);
     }
-    gHandlersInstalled = true;
     return true;
 }
 
@@ -72,7 +71,6 @@ void removeSocketRemoval()
     for (size_t i = 0; i < std::size(kEndingSignals); ++i)
         ::sigaction(kEndingSignals[i], &gPreviousActions[i], nullptr);
     gSocketPath[0] = '\0';
-    gHandlersInstalled = false;
 }
 } // namespace
 

@@ -134,26 +134,16 @@ protected:
         const qint64 pid = running.process.processId();
         const QString executable = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath();
 
-        std::optional<DisplayWindows::Window> window;
         QStringList seen;
-        QDeadlineTimer deadline(60000);
-        while (!window && !deadline.hasExpired() && !running.process.waitForFinished(100)) {
-            seen.clear();
-            for (const DisplayWindows::Window& w : display.shownWindowsOf(pid)) {
-                seen << w.title;
-                if (w.title.contains(title))
-                    window = w;
-            }
-        }
-        EXPECT_TRUE(window.has_value()) << "no window titled \"" << qPrintable(title) << "\"; shown: \""
-                                        << qPrintable(seen.join(QStringLiteral("\", \""))) << "\"; output:\n"
+        const std::optional<DisplayWindows::Window> window = display.waitForWindow(
+            running.process, [&](const DisplayWindows::Window& w, const QRect&) { return w.title.contains(title); },
+            seen);
+        EXPECT_TRUE(window.has_value()) << "no window titled \"" << qPrintable(title) << "\"; shown: "
+                                        << qPrintable(seen.join(QStringLiteral(", "))) << "; output:\n"
                                         << running.process.readAll().toStdString();
         if (!window)
             return QString();
-        display.askToClose(window->id);
-        EXPECT_TRUE(running.process.waitForFinished(60000)) << qPrintable(program) << " did not quit";
-        EXPECT_EQ(running.process.exitStatus(), QProcess::NormalExit) << running.process.readAll().toStdString();
-        EXPECT_EQ(running.process.exitCode(), 0) << running.process.readAll().toStdString();
+        running.expectClosesCleanly(display, window->id);
         return executable;
     }
 

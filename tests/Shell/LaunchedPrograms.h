@@ -7,6 +7,7 @@
 #include "tests/XFrames.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -18,9 +19,12 @@
 
 #include <xcb/xcb.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <elf.h>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -48,6 +52,31 @@ public:
         std::vector<Window> found;
         collect(root(), quint32(pid), found, 0);
         return found;
+    }
+
+    // Waits, while the process runs, for one of its shown windows that
+    // `matches` takes (given the window and its place); `seen` describes
+    // what it showed at the last look.
+    std::optional<Window> waitForWindow(QProcess& process,
+                                        const std::function<bool(const Window&, const QRect&)>& matches,
+                                        QStringList& seen, int timeoutMs = 60000)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        while (!deadline.hasExpired() && !process.waitForFinished(100)) {
+            seen.clear();
+            for (const Window& w : shownWindowsOf(process.processId())) {
+                const QRect place = geometry(w.id);
+                seen << QStringLiteral("\"%1\" at %2,%3 %4x%5")
+                            .arg(w.title)
+                            .arg(place.x())
+                            .arg(place.y())
+                            .arg(place.width())
+                            .arg(place.height());
+                if (matches(w, place))
+                    return w;
+            }
+        }
+        return std::nullopt;
     }
 
     void askToClose(xcb_window_t window)
@@ -176,6 +205,15 @@ struct RunningProgram {
             process.kill();
             process.waitForFinished(5000);
         }
+    }
+    // Closes the window as the window manager's close button does and
+    // expects the program to end cleanly.
+    void expectClosesCleanly(DisplayWindows& display, xcb_window_t window)
+    {
+        display.askToClose(window);
+        EXPECT_TRUE(process.waitForFinished(60000)) << qPrintable(process.program()) << " did not quit";
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << process.readAll().toStdString();
+        EXPECT_EQ(process.exitCode(), 0) << process.readAll().toStdString();
     }
 };
 

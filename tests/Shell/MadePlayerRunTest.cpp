@@ -112,25 +112,13 @@ protected:
         running.process.setProcessChannelMode(QProcess::MergedChannels);
         running.process.start(argv.value(0), argv.mid(1));
         ASSERT_TRUE(running.process.waitForStarted(10000)) << qPrintable(argv.value(0));
-        const qint64 pid = running.process.processId();
-
-        std::optional<DisplayWindows::Window> window;
         QStringList seen;
-        QDeadlineTimer deadline(60000);
-        while (!window && !deadline.hasExpired() && !running.process.waitForFinished(100)) {
-            seen.clear();
-            for (const DisplayWindows::Window& w : display.shownWindowsOf(pid)) {
-                const QRect place = display.geometry(w.id);
-                seen << QStringLiteral("\"%1\" at %2,%3 %4x%5")
-                            .arg(w.title)
-                            .arg(place.x())
-                            .arg(place.y())
-                            .arg(place.width())
-                            .arg(place.height());
-                if (fullScreen ? place == display.screen() : w.title.startsWith(title))
-                    window = w;
-            }
-        }
+        const std::optional<DisplayWindows::Window> window = display.waitForWindow(
+            running.process,
+            [&](const DisplayWindows::Window& w, const QRect& place) {
+                return fullScreen ? place == display.screen() : w.title.startsWith(title);
+            },
+            seen);
         ASSERT_TRUE(window.has_value()) << "no window " << (fullScreen ? "covering the screen" : "titled ")
                                         << qPrintable(title) << "; shown: " << qPrintable(seen.join(QStringLiteral(", ")))
                                         << "; output:\n"
@@ -157,10 +145,7 @@ protected:
         EXPECT_FALSE(output.contains("could not be loaded")) << output.toStdString();
         if (fullScreen)
             return;
-        display.askToClose(window->id);
-        EXPECT_TRUE(running.process.waitForFinished(60000)) << "did not quit";
-        EXPECT_EQ(running.process.exitStatus(), QProcess::NormalExit) << running.process.readAll().toStdString();
-        EXPECT_EQ(running.process.exitCode(), 0) << running.process.readAll().toStdString();
+        running.expectClosesCleanly(display, window->id);
     }
 
     // The AppDir at the top of a made folder: AppRun starts the player, the

@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QPointer>
+#include <QString>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -15,14 +16,6 @@
 namespace platform {
 
 namespace {
-
-// The margins of the last window seen framed: what a window shown for the
-// first time will most likely get from the same window manager.
-QMargins& lastFrameMargins()
-{
-    static QMargins margins;
-    return margins;
-}
 
 // Windows with a frame of the window manager's: not menus, tooltips and
 // other pop-ups, nor the frameless windows the program lays over others
@@ -54,18 +47,61 @@ bool isPlaced(const QWidget* window)
     return handle && handle->isVisible() && (!handle->frameMargins().isNull() || handle->isExposed());
 }
 
-QMargins frameMarginsOf(const QWidget* window)
+// The available area a window's frame should lie in: that of the screen
+// holding the frame's centre, else of the screen it overlaps most, else of
+// the window's own screen.
+QRect availableAreaFor(const QRect& frame, QWidget* window)
 {
-    const QWindow* handle = window->windowHandle();
-    const QMargins own = handle ? handle->frameMargins() : QMargins();
-    if (!own.isNull()) {
-        lastFrameMargins() = own;
-        return own;
+    QScreen* screen = QGuiApplication::screenAt(frame.center());
+    if (!screen) {
+        qint64 best = 0;
+        for (QScreen* candidate : QGuiApplication::screens()) {
+            const QRect overlap = candidate->geometry().intersected(frame);
+            const qint64 shared = qint64(overlap.width()) * overlap.height();
+            if (!overlap.isEmpty() && shared > best) {
+                best = shared;
+                screen = candidate;
+            }
+        }
     }
-    // Shown without a frame: no window manager frames it.
-    if (handle && handle->isVisible() && handle->isExposed())
-        return own;
-    return lastFrameMargins();
+    if (!screen && window)
+        screen = window->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+// Moves, and shrinks when it must, a top-level window so that its frame
+// (the window grown by `margins`) lies whole within the available area of
+// its screen. A window that was never placed by the program keeps the
+// place the system gives it, and is only shrunk until it is shown.
+// Whether the geometry changed.
+bool fitWindowToScreen(QWidget* window, const QMargins& margins)
+{
+    if (!isFramedKind(window))
+        return false;
+    const QRect client = window->geometry();
+    const QRect frame = client.marginsAdded(margins);
+    const QRect area = availableAreaFor(frame, window);
+    const QSize minimum = window->minimumSize().grownBy(margins);
+    const QRect fitted = frameFittedInto(frame, area, minimum);
+    if (fitted == frame)
+        return false;
+    const QRect target = fitted.marginsRemoved(margins);
+    // A window the program never placed gets its place from the system
+    // when it is mapped (centred, or where the window manager puts it):
+    // until then only its size is fitted.
+    const QWindow* handle = window->windowHandle();
+    if (!window->testAttribute(Qt::WA_Moved) && !(handle && handle->isVisible())) {
+        if (target.size() == client.size())
+            return false;
+        window->resize(target.size());
+        return true;
+    }
+    // A shown window takes the change when the window manager has made
+    // it; until then the request counts as the change.
+    window->setGeometry(target);
+    return true;
 }
 
 // Fits each window as it is shown, and again each time step until the
@@ -120,9 +156,26 @@ private:
     bool fit(QWidget* window)
     {
         mFitting = true;
-        const bool changed = fitWindowToScreen(window);
+        const bool changed = fitWindowToScreen(window, frameMarginsOf(window));
         mFitting = false;
         return changed;
+    }
+
+    // The window's own frame margins once it is framed; before, those of
+    // the last window seen framed, which the same window manager will most
+    // likely give it too.
+    QMargins frameMarginsOf(const QWidget* window)
+    {
+        const QWindow* handle = window->windowHandle();
+        const QMargins own = handle ? handle->frameMargins() : QMargins();
+        if (!own.isNull()) {
+            mLastFrameMargins = own;
+            return own;
+        }
+        // Shown without a frame: no window manager frames it.
+        if (handle && handle->isVisible() && handle->isExposed())
+            return own;
+        return mLastFrameMargins;
     }
 
     void settle(QWidget* window)
@@ -156,6 +209,7 @@ private:
 
     std::vector<Settling> mSettling;
     QTimer mTimer;
+    QMargins mLastFrameMargins;
     bool mFitting = false;
 };
 
@@ -181,62 +235,13 @@ QRect frameFittedInto(const QRect& frame, const QRect& area, const QSize& minimu
     return r;
 }
 
-QRect availableAreaFor(const QRect& frame, QWidget* window)
-{
-    QScreen* screen = QGuiApplication::screenAt(frame.center());
-    if (!screen) {
-        qint64 best = 0;
-        for (QScreen* candidate : QGuiApplication::screens()) {
-            const QRect overlap = candidate->geometry().intersected(frame);
-            const qint64 shared = qint64(overlap.width()) * overlap.height();
-            if (!overlap.isEmpty() && shared > best) {
-                best = shared;
-                screen = candidate;
-            }
-        }
-    }
-    if (!screen && window)
-        screen = window->screen();
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect();
-}
-
-bool fitWindowToScreen(QWidget* window)
-{
-    if (!isFramedKind(window))
-        return false;
-    const QMargins margins = frameMarginsOf(window);
-    const QRect client = window->geometry();
-    const QRect frame = client.marginsAdded(margins);
-    const QRect area = availableAreaFor(frame, window);
-    const QSize minimum = window->minimumSize().grownBy(margins);
-    const QRect fitted = frameFittedInto(frame, area, minimum);
-    if (fitted == frame)
-        return false;
-    const QRect target = fitted.marginsRemoved(margins);
-    // A window the program never placed gets its place from the system
-    // when it is mapped (centred, or where the window manager puts it):
-    // until then only its size is fitted.
-    const QWindow* handle = window->windowHandle();
-    if (!window->testAttribute(Qt::WA_Moved) && !(handle && handle->isVisible())) {
-        if (target.size() == client.size())
-            return false;
-        window->resize(target.size());
-        return true;
-    }
-    // A shown window takes the change when the window manager has made
-    // it; until then the request counts as the change.
-    window->setGeometry(target);
-    return true;
-}
-
 void keepWindowsOnScreen()
 {
-    static QPointer<WindowFitter> fitter;
-    if (fitter || !qApp)
+    static const QString kName = QStringLiteral("animora-window-fitter");
+    if (!qApp || qApp->findChild<QObject*>(kName, Qt::FindDirectChildrenOnly))
         return;
-    fitter = new WindowFitter(qApp);
+    auto* fitter = new WindowFitter(qApp);
+    fitter->setObjectName(kName);
     qApp->installEventFilter(fitter);
 }
 

@@ -26,17 +26,6 @@ namespace platform {
 // its title bar, inside the area.
 QRect frameFittedInto(const QRect& frame, const QRect& area, const QSize& minimum = QSize(0, 0));
 
-// The available area a window's frame should lie in: that of the screen
-// holding the frame's centre, else of the screen it overlaps most, else of
-// the window's own screen.
-QRect availableAreaFor(const QRect& frame, QWidget* window);
-
-// Moves, and shrinks when it must, a top-level window so that its frame
-// lies whole within the available area of its screen. A window that was
-// never placed by the program keeps the place the system gives it, and is
-// only shrunk until it is shown. Whether the geometry changed.
-bool fitWindowToScreen(QWidget* window);
-
 // Fits every top-level window of the application when it is shown, moved
 // or resized by the program. Installed once; later calls do nothing.
 void keepWindowsOnScreen();

@@ -152,6 +152,7 @@ void ANExportAnimation::RecordVolumesSlice()
     GVGLView* view = mHost.exportStageView();
     if (!clock || !view || mEnded)
         return;
+    const platform::timing::Span span("volumes", mVolumeFrame);
     QElapsedTimer slice;
     slice.start();
     while (mVolumeFrame <= mVolumeLast && slice.elapsed() < kVolumeSliceMs) {
@@ -225,12 +226,18 @@ bool ANExportAnimation::Run(const ExportSettings& settings)
     if (mSettings.exportToFrameAbs < mSettings.exportFromFrameAbs || !(mSettings.exportFPS > 0.0f))
         return Fail(-50);
 
-    mHost.TakeStage();
+    {
+        const platform::timing::Span span("take stage", 0);
+        mHost.TakeStage();
+    }
     mStageTaken = true;
     // The file first: a target that cannot be written is told before
     // anything else is done.
-    if (!CreateWriter())
-        return false;
+    {
+        const platform::timing::Span span("create writer", 0);
+        if (!CreateWriter())
+            return false;
+    }
 
     platform::NotificationCenter::defaultCenter().addObserver(
         this, ANNotificationNames::CancelExport, [this](const platform::Notification&) {
@@ -268,6 +275,7 @@ void ANExportAnimation::Prepare()
         QTimer::singleShot(10, mContext.get(), [this] { Prepare(); });
         return;
     }
+    const platform::timing::Span span("prepare", 0);
     GVSprites* timeline = mHost.exportTimeline();
     if (!timeline) {
         Fail(-50);
@@ -332,6 +340,7 @@ bool ANExportAnimation::CreateWriter()
 
 bool ANExportAnimation::StartFrames()
 {
+    const platform::timing::Span span("start frames", 0);
     GVSprites* timeline = mHost.exportTimeline();
     ANAnimation* clock = mHost.exportClock();
     if (!timeline || !clock)

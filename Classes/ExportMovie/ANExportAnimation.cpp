@@ -351,6 +351,17 @@ bool ANExportAnimation::StartFrames()
         mBackgroundSound = mHost.BackgroundSoundtrack();
     }
     Resample();
+    if (mExporter && (!mSoundSources.empty() || mBackgroundSound)) {
+        // The sound of the whole range is mixed and encoded beside the
+        // frames; an export stopped early mixes its shorter sound at the end.
+        const int frames = ExportOutputFrameCount(mSettings.exportFromFrameAbs, mSettings.exportToFrameAbs,
+                                                  mSettings.exportFPS);
+        const int endAbs = ExportSoundEndFrame(mSettings.exportFromFrameAbs, frames, mSettings.exportFPS);
+        mExporter->PrepareSound(endAbs, [sources = mSoundSources, background = mBackgroundSound,
+                                         from = mSettings.exportFromFrameAbs, endAbs] {
+            return ANExportSound::Mix(sources, background, from, endAbs);
+        });
+    }
     mMode.Begin();
     mMode.setFrameCounter(mSettings.exportFromFrame);
     clock->setMPlayBackTime(mSettings.exportFromFrame);
@@ -398,7 +409,9 @@ int ANExportAnimation::FinishWriters(QString* message, QString* reason)
     // The sound lasts as long as the pictures, counted from the first frame.
     const int endAbs = ExportSoundEndFrame(mSettings.exportFromFrameAbs, outputFrames, mSettings.exportFPS);
     std::vector<float> sound;
-    {
+    if (std::optional<std::vector<float>> ahead = mExporter->TakePreparedSound(endAbs)) {
+        sound = std::move(*ahead);
+    } else {
         const platform::timing::Span span("mix", 0);
         sound = ANExportSound::Mix(mSoundSources, mBackgroundSound, mSettings.exportFromFrameAbs, endAbs);
     }

@@ -19,8 +19,8 @@
 //            export code at all): where this is as slow as the whole
 //            export, the cores shared between the renderer's threads and
 //            the encoder's are the limit, not the export.
-// Goal: the whole export within 1.2x the slower floor, and no frame of it
-// over 3x its median frame. Each figure comes with the machine's load, the
+// Goal: the whole export within 1.1x both floors at once, and no frame of
+// it over 3x its median frame. Each figure comes with the machine's load, the
 // medians over the rounds and the CPU time the process used (all threads).
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/ExportGlobals.h"
@@ -43,6 +43,7 @@
 #include "Platform/UI/AppSetup.h"
 #include "Platform/UI/UiServices.h"
 #include "bench/BenchReporter.h"
+#include "bench/BenchRequireGL.h"
 #include "bench/BenchShowDocument.h"
 #include "tests/BuildPaths.h"
 #include "tests/Shell/ExportDocuments.h"
@@ -441,7 +442,7 @@ void report(const ExportBench& bench, const std::vector<Row>& whole, const std::
     const double slower = std::max(median(s), median(e));
     std::printf("  medians: whole %.0f ms (cpu %.1f s), stage %.0f ms (cpu %.1f s), encode %.0f ms (cpu %.1f s)\n",
                 median(w), median(wc), median(s), median(sc), median(e), median(ec));
-    std::printf("  whole / slower floor (%s): %.2fx (goal 1.20x); floors one after the other: %.2fx\n",
+    std::printf("  whole / slower floor (%s): %.2fx; floors one after the other: %.2fx\n",
                 median(s) >= median(e) ? "stage" : "encode", median(w) / slower, (median(s) + median(e)) / slower);
     std::vector<double> b, bc;
     for (const Row& row : both) {
@@ -451,6 +452,8 @@ void report(const ExportBench& bench, const std::vector<Row>& whole, const std::
     if (!b.empty())
         std::printf("  both floors at once: %.0f ms (cpu %.1f s) = %.2fx the slower floor; whole / both at once: %.2fx\n",
                     median(b), median(bc), median(b) / slower, median(w) / median(b));
+    if (!b.empty())
+        std::printf("  goal: whole within 1.10x both floors at once\n");
     for (size_t r = 0; r < whole.size(); ++r) {
         std::printf("  round %zu whole: %.0f ms until the first frame, %.0f ms of frames, %.0f ms after the last\n",
                     r + 1, whole[r].firstFrameMs, whole[r].lastFrameMs - whole[r].firstFrameMs,
@@ -492,6 +495,10 @@ int main(int argc, char** argv)
     platform::prepareApplicationAttributes();
     QApplication app(argc, argv);
     platform::finishApplicationSetup();
+    // The editor draws its frames with OpenGL: without a display there is
+    // no stage to export from.
+    if (!benchfigures::requireStageGL("bench_export"))
+        return 2;
     int rounds = 3;
     QString only;
     for (int i = 1; i < argc; ++i) {

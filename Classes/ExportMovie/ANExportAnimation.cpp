@@ -152,6 +152,7 @@ void ANExportAnimation::RecordVolumesSlice()
     GVGLView* view = mHost.exportStageView();
     if (!clock || !view || mEnded)
         return;
+    const platform::timing::Span span("volumes", mVolumeFrame);
     QElapsedTimer slice;
     slice.start();
     while (mVolumeFrame <= mVolumeLast && slice.elapsed() < kVolumeSliceMs) {
@@ -225,12 +226,18 @@ bool ANExportAnimation::Run(const ExportSettings& settings)
     if (mSettings.exportToFrameAbs < mSettings.exportFromFrameAbs || !(mSettings.exportFPS > 0.0f))
         return Fail(-50);
 
-    mHost.TakeStage();
+    {
+        const platform::timing::Span span("take stage", 0);
+        mHost.TakeStage();
+    }
     mStageTaken = true;
     // The file first: a target that cannot be written is told before
     // anything else is done.
-    if (!CreateWriter())
-        return false;
+    {
+        const platform::timing::Span span("create writer", 0);
+        if (!CreateWriter())
+            return false;
+    }
 
     platform::NotificationCenter::defaultCenter().addObserver(
         this, ANNotificationNames::CancelExport, [this](const platform::Notification&) {
@@ -268,6 +275,7 @@ void ANExportAnimation::Prepare()
         QTimer::singleShot(10, mContext.get(), [this] { Prepare(); });
         return;
     }
+    const platform::timing::Span span("prepare", 0);
     GVSprites* timeline = mHost.exportTimeline();
     if (!timeline) {
         Fail(-50);
@@ -332,6 +340,7 @@ bool ANExportAnimation::CreateWriter()
 
 bool ANExportAnimation::StartFrames()
 {
+    const platform::timing::Span span("start frames", 0);
     GVSprites* timeline = mHost.exportTimeline();
     ANAnimation* clock = mHost.exportClock();
     if (!timeline || !clock)
@@ -342,6 +351,17 @@ bool ANExportAnimation::StartFrames()
         mBackgroundSound = mHost.BackgroundSoundtrack();
     }
     Resample();
+    if (mExporter && (!mSoundSources.empty() || mBackgroundSound)) {
+        // The sound of the whole range is mixed and encoded beside the
+        // frames; an export stopped early mixes its shorter sound at the end.
+        const int frames = ExportOutputFrameCount(mSettings.exportFromFrameAbs, mSettings.exportToFrameAbs,
+                                                  mSettings.exportFPS);
+        const int endAbs = ExportSoundEndFrame(mSettings.exportFromFrameAbs, frames, mSettings.exportFPS);
+        mExporter->PrepareSound(endAbs, [sources = mSoundSources, background = mBackgroundSound,
+                                         from = mSettings.exportFromFrameAbs, endAbs] {
+            return ANExportSound::Mix(sources, background, from, endAbs);
+        });
+    }
     mMode.Begin();
     mMode.setFrameCounter(mSettings.exportFromFrame);
     clock->setMPlayBackTime(mSettings.exportFromFrame);
@@ -389,7 +409,9 @@ int ANExportAnimation::FinishWriters(QString* message, QString* reason)
     // The sound lasts as long as the pictures, counted from the first frame.
     const int endAbs = ExportSoundEndFrame(mSettings.exportFromFrameAbs, outputFrames, mSettings.exportFPS);
     std::vector<float> sound;
-    {
+    if (std::optional<std::vector<float>> ahead = mExporter->TakePreparedSound(endAbs)) {
+        sound = std::move(*ahead);
+    } else {
         const platform::timing::Span span("mix", 0);
         sound = ANExportSound::Mix(mSoundSources, mBackgroundSound, mSettings.exportFromFrameAbs, endAbs);
     }

@@ -3,6 +3,7 @@
 #include "Classes/ExportMovie/ANExportFrameReader.h"
 #include "Platform/TimingTrace.h"
 
+#include <QDebug>
 #include <QLocale>
 
 #include <algorithm>
@@ -137,6 +138,7 @@ ANExportFrameExporter::ANExportFrameExporter(std::unique_ptr<platform::MovieWrit
 
 ANExportFrameExporter::~ANExportFrameExporter()
 {
+    JoinSound();
     stopWorker();
     mWriter.reset(); // removes its temporaries unless the movie was saved
 }
@@ -163,9 +165,45 @@ int ANExportFrameExporter::exportFrame(const QImage& frame, int index)
     return e.isError() ? e.code : EIO;
 }
 
+void ANExportFrameExporter::JoinSound()
+{
+    if (mSoundThread.joinable())
+        mSoundThread.join();
+}
+
+void ANExportFrameExporter::PrepareSound(int endAbs, std::function<std::vector<float>()> mix)
+{
+    JoinSound();
+    mPreparedSound.reset();
+    if (!mWriter || !mix)
+        return;
+    mPreparedEnd = endAbs;
+    // The writer's sound encoder is apart from its picture encoder, which
+    // the frame worker drives meanwhile.
+    mSoundThread = std::thread([this, mix = std::move(mix)] {
+        const platform::timing::Span span("sound ahead", mPreparedEnd);
+        std::vector<float> sound = mix();
+        platform::MovieWriteError error;
+        if (!mWriter->encodeSoundAhead(sound, &error))
+            qWarning().noquote() << "ANExportFrameExporter: the sound is encoded at the end:" << error.reason;
+        mPreparedSound = std::move(sound);
+    });
+}
+
+std::optional<std::vector<float>> ANExportFrameExporter::TakePreparedSound(int endAbs)
+{
+    JoinSound();
+    if (endAbs != mPreparedEnd)
+        mPreparedSound.reset();
+    std::optional<std::vector<float>> sound = std::move(mPreparedSound);
+    mPreparedSound.reset();
+    return sound;
+}
+
 int ANExportFrameExporter::SaveMovie(const std::vector<float>* sound, ANExportMonitorSink* monitor,
                                      platform::MovieWriteError* failure)
 {
+    JoinSound();
     if (!mWriter)
         return EINVAL;
     if (!flushFrames()) {

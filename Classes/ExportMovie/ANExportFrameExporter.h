@@ -13,8 +13,10 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -86,6 +88,15 @@ public:
                   platform::MovieWriteError* failure = nullptr);
     int framesWritten() const;
 
+    // Mixes the sound (`mix`) and encodes it on a thread of its own while
+    // the frames are made, for a movie whose sound ends at animation frame
+    // `endAbs`: SaveMovie given the same samples then only muxes it.
+    void PrepareSound(int endAbs, std::function<std::vector<float>()> mix);
+    // The samples mixed ahead for a movie ending at `endAbs`, once they are
+    // done; nothing when none were mixed for that end (the export stopped
+    // early, or nothing was prepared).
+    std::optional<std::vector<float>> TakePreparedSound(int endAbs);
+
     // The "software" tag: "Made by Animora v. " and the version.
     static QString SoftwareTag();
     // The user's first language as two letters ("en" when none is known).
@@ -96,7 +107,11 @@ protected:
 
 private:
     explicit ANExportFrameExporter(std::unique_ptr<platform::MovieWriter> writer);
+    void JoinSound();
     std::unique_ptr<platform::MovieWriter> mWriter;
+    std::thread mSoundThread;
+    int mPreparedEnd = 0;
+    std::optional<std::vector<float>> mPreparedSound;
 };
 
 // The movie writer's settings of an export's settings.

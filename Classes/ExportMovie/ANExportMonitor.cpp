@@ -55,7 +55,7 @@ protected:
         if (e->type() != QEvent::UpdateRequest)
             return QWidget::event(e);
         const qint64 since = mLastRepaint.isValid() ? mLastRepaint.elapsed() : ANExportMonitor::kRepaintIntervalMs;
-        if (since < ANExportMonitor::kRepaintIntervalMs) {
+        if (since < ANExportMonitor::kRepaintIntervalMs && !mDrawingNow) {
             // What changed meanwhile stays marked and is drawn then.
             if (!mDeferredRepaint.isActive())
                 mDeferredRepaint.start(int(ANExportMonitor::kRepaintIntervalMs - since));
@@ -104,6 +104,14 @@ public:
         if (mQuestion)
             mQuestion->dismiss();
     }
+    // Draws `part` (and whatever else changed) now, whenever the window
+    // was drawn last.
+    void DrawNow(QWidget* part)
+    {
+        mDrawingNow = true;
+        part->repaint();
+        mDrawingNow = false;
+    }
     // The export's own close: no question, and the one waiting goes.
     void Close()
     {
@@ -115,6 +123,7 @@ public:
 
 private:
     bool mClosing = false;
+    bool mDrawingNow = false;
     std::shared_ptr<platform::AlertDismissal> mQuestion;
     QElapsedTimer mLastRepaint;
     QTimer mDeferredRepaint;
@@ -247,6 +256,10 @@ ANExportMonitor::ANExportMonitor(const ExportSettings& dict)
     box->addWidget(exportSheetProgressBar);
     box->addWidget(exportSheetRemainingTime);
     exportMonitorDrawer->setMinimumWidth(kMinimumDrawerWidth);
+
+    mProgressTimer = std::make_unique<QTimer>();
+    mProgressTimer->setSingleShot(true);
+    QObject::connect(mProgressTimer.get(), &QTimer::timeout, exportMonitorWindow, [this] { ShowProgress(); });
 }
 
 ANExportMonitor::~ANExportMonitor() = default;
@@ -302,6 +315,10 @@ void ANExportMonitor::OpenWindow()
     // Top left of the available area (X11 places by the frame's corner).
     exportMonitorWindow->move(area.topLeft());
     exportMonitorWindow->show();
+    // The fields keep the size the layout gave them: a new text then only
+    // marks the field for drawing instead of laying the panel out again.
+    for (QLabel* field : {exportSheetExportLabelField, exportSheetFrameField, exportSheetRemainingTime})
+        field->setFixedSize(field->size());
     exportMonitorWindow->raise();
     exportMonitorWindow->activateWindow();
     OpenExportSheet(mExportFromFrame, mExportToFrame);
@@ -318,6 +335,10 @@ void ANExportMonitor::OpenExportSheet(int minFrame, int maxFrame)
     exportSheetRemainingTime->clear();
     exportSheetProgressBar->setRange(minFrame, std::max(minFrame, maxFrame));
     exportSheetProgressBar->setValue(minFrame);
+    mBarValue = minFrame;
+    mPending.reset();
+    mProgressTimer->stop();
+    mShownAt = -1.0;
     mStarted = false;
     exportMonitorDrawer->Open();
 }
@@ -344,6 +365,11 @@ bool ANExportMonitor::IsOnScreen() const
     return exportMonitorWindow->isVisible() && window && window->isExposed();
 }
 
+double ANExportMonitor::Now() const
+{
+    return mSeconds ? mSeconds() : double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+}
+
 void ANExportMonitor::UpdateExportSheet(int n)
 {
     const platform::timing::Span span("sheet", n);
@@ -353,13 +379,17 @@ void ANExportMonitor::UpdateExportSheet(int n)
     }
     const double rate = mExportFPS > 0.0f ? double(mExportFPS) : 60.0;
     const int shown = int(std::trunc(mExportFromFrameAbs + (n - mExportFromFrameAbs) * 60.0 / rate));
-    exportSheetFrameField->setText(platform::localized("Exporting Frame %1 (from %2 to %3)")
-                                       .arg(shown)
-                                       .arg(mExportFromFrameAbs)
-                                       .arg(mExportToFrameAbs));
-    exportSheetProgressBar->setValue(std::min(exportSheetProgressBar->maximum(),
-                                              exportSheetProgressBar->value() + mMotionBlurFrames));
-    const double now = mSeconds ? mSeconds() : double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+    // Frames come faster than anyone reads them: the latest progress is
+    // kept, and the fields take it once per interval.
+    Progress progress = mPending.value_or(Progress());
+    progress.frame = platform::localized("Exporting Frame %1 (from %2 to %3)")
+                         .arg(shown)
+                         .arg(mExportFromFrameAbs)
+                         .arg(mExportToFrameAbs);
+    const int barEnd = exportSheetProgressBar->maximum();
+    mBarValue = std::min(barEnd, mBarValue + mMotionBlurFrames);
+    progress.bar = mBarValue;
+    const double now = Now();
     if (!mStarted) {
         mStarted = true;
         mStartExportingTime = now;
@@ -372,15 +402,45 @@ void ANExportMonitor::UpdateExportSheet(int n)
         if (done > 0) {
             const double speed = done / elapsed;
             const int remaining = int(std::trunc((mExportToFrameAbs - shown) / speed));
-            exportSheetRemainingTime->setText(RemainingTimeText(remaining, speed));
+            progress.remaining = RemainingTimeText(remaining, speed);
             mLastElapsedTime = int(std::trunc(elapsed));
         }
     }
+    mPending = std::move(progress);
+    // The last frame's progress is shown, and drawn, at once: the movie is
+    // finished next, without a turn of the event loop.
+    if (mBarValue >= barEnd) {
+        ShowProgress();
+        static_cast<GVExportMonitorWindow*>(exportMonitorWindow)->DrawNow(exportMonitorDrawer);
+        return;
+    }
+    const double sinceShown = now - mShownAt;
+    if (mShownAt < 0.0 || sinceShown >= kRepaintIntervalMs / 1000.0 || sinceShown < 0.0) {
+        ShowProgress();
+        return;
+    }
+    if (!mProgressTimer->isActive())
+        mProgressTimer->start(std::max(1, int(std::ceil(kRepaintIntervalMs - sinceShown * 1000.0))));
+}
+
+void ANExportMonitor::ShowProgress()
+{
+    if (!mPending)
+        return;
+    mProgressTimer->stop();
+    const Progress progress = std::move(*mPending);
+    mPending.reset();
+    exportSheetFrameField->setText(progress.frame);
+    if (!progress.remaining.isNull())
+        exportSheetRemainingTime->setText(progress.remaining);
+    exportSheetProgressBar->setValue(progress.bar);
+    mShownAt = Now();
     exportMonitorDrawer->update();
 }
 
 void ANExportMonitor::WriteMonitorFields(const QString& frame, const QString& remaining)
 {
+    ShowProgress();
     if (!frame.isNull())
         exportSheetFrameField->setText(frame);
     if (!remaining.isNull())
@@ -400,5 +460,6 @@ void ANExportMonitor::RefreshView() { exportMonitorView->update(); }
 
 void ANExportMonitor::CloseWindow()
 {
+    ShowProgress();
     static_cast<GVExportMonitorWindow*>(exportMonitorWindow)->Close();
 }

@@ -14,9 +14,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QProgressBar;
+class QTimer;
 
 // Draws the latest output image into its bounds.
 class GVExportMonitorView : public QWidget {
@@ -102,8 +104,9 @@ public:
     QSize drawerWillResizeContents(QSize proposed) const;
 
     // The window is drawn at most once in this many milliseconds, with the
-    // latest frame and progress; the view and the fields take each change
-    // at once.
+    // latest frame and progress. The frame field, the remaining time and
+    // the bar take the export's progress at most once per interval too
+    // (the latest one; the last frame's at once, drawn at once).
     static constexpr int kRepaintIntervalMs = 200;
 
     // The window's title for an export.
@@ -112,6 +115,10 @@ public:
     static QString RemainingTimeText(int seconds, double speed);
 
 private:
+    double Now() const;
+    // Puts the progress kept since the fields last changed into them.
+    void ShowProgress();
+
     std::unique_ptr<QWidget> mWindow;
     QRect mScreenArea;
     QSize mOutputSize;
@@ -127,4 +134,14 @@ private:
     double mStartExportingTime = 0.0;
     int mLastElapsedTime = 0;
     std::function<double()> mSeconds;
+    // The progress not yet in the fields, and when they last took it.
+    struct Progress {
+        QString frame;
+        int bar = 0;
+        QString remaining; // null: unchanged
+    };
+    std::optional<Progress> mPending;
+    int mBarValue = 0;
+    double mShownAt = -1.0;
+    std::unique_ptr<QTimer> mProgressTimer;
 };

@@ -272,6 +272,14 @@ public:
     int frames = 0;
     bool broken = false;
     bool finished = false;
+    // A sound track encoded ahead of finish, and the samples it came from.
+    struct SoundAhead {
+        std::vector<float> samples;
+        std::vector<av::PacketPtr> packets;
+        av::CodecContextPtr holder;
+        AVCodecContext* context = nullptr;
+    };
+    std::unique_ptr<SoundAhead> soundAhead;
 
     bool openEncoder(MovieWriteError* error);
     bool drain(MovieWriteError* error);
@@ -587,6 +595,21 @@ bool MovieWriterPrivate::encodeSound(const std::vector<float>& sound, std::vecto
     return receive();
 }
 
+bool MovieWriter::encodeSoundAhead(const std::vector<float>& sound, MovieWriteError* error)
+{
+    if (error)
+        *error = MovieWriteError();
+    d->soundAhead.reset();
+    if (sound.size() < size_t(kSoundChannels))
+        return true;
+    auto ahead = std::make_unique<MovieWriterPrivate::SoundAhead>();
+    if (!d->encodeSound(sound, ahead->packets, &ahead->context, ahead->holder, error))
+        return false;
+    ahead->samples = sound;
+    d->soundAhead = std::move(ahead);
+    return true;
+}
+
 bool MovieWriterPrivate::remux(const std::vector<float>* sound, const QString& finalPath, MovieWriteError* error)
 {
     // The pictures as the first pass wrote them.
@@ -628,8 +651,14 @@ bool MovieWriterPrivate::remux(const std::vector<float>* sound, const QString& f
     AVCodecContext* soundContext = nullptr;
     AVStream* audio = nullptr;
     if (sound && sound->size() >= size_t(MovieWriter::kSoundChannels)) {
-        if (!encodeSound(*sound, soundPackets, &soundContext, soundEncoder, error))
+        if (soundAhead && soundAhead->samples == *sound) {
+            soundPackets = std::move(soundAhead->packets);
+            soundEncoder = std::move(soundAhead->holder);
+            soundContext = soundAhead->context;
+            soundAhead.reset();
+        } else if (!encodeSound(*sound, soundPackets, &soundContext, soundEncoder, error)) {
             return false;
+        }
         audio = av::api().avformat_new_stream(out.get(), nullptr);
         if (!audio)
             return failAv(error, "avformat_new_stream", AVERROR(ENOMEM));

@@ -100,6 +100,13 @@ public:
     // skipped ones leave a gap. After a failure every call fails.
     bool writeFrame(const QImage& frame, int64_t index, MovieWriteError* error);
 
+    // Encodes a sound track before finish, on any one thread while
+    // writeFrame runs on another (it touches nothing writeFrame does):
+    // finish given the very same samples only muxes it, and finish given
+    // others encodes those. False with *error set when it cannot be
+    // encoded (finish then tries again).
+    bool encodeSoundAhead(const std::vector<float>& sound, MovieWriteError* error);
+
     // Flushes the encoder, muxes pictures and sound (none when `sound` is
     // null or empty) into the target with the movie header first, and
     // removes the temporaries. False with *error set on failure; the

@@ -110,9 +110,6 @@ TEST(ANExportMonitor, FastFramesAreDrawnAtMostOncePerIntervalEndingWithTheLast)
     monitor.SetOutputImage(last);
     monitor.UpdateExportSheet(frames);
     ASSERT_GT(frames, 100) << "too few frames to tell";
-    // The fields take each change at once; only the drawing waits.
-    EXPECT_EQ(monitor.exportSheetFrameField->text(),
-              QStringLiteral("Exporting Frame %1 (from 0 to 100000)").arg(frames));
     const int duringRun = counter.paints;
     EXPECT_GE(duringRun, 3) << "drawn all along, not only at the end";
     EXPECT_LE(duringRun, kRunMs / ANExportMonitor::kRepaintIntervalMs + 2) << frames << " frames";
@@ -125,11 +122,16 @@ TEST(ANExportMonitor, FastFramesAreDrawnAtMostOncePerIntervalEndingWithTheLast)
                                 .toImage();
         return QColor(shot.pixel(0, 0));
     };
+    // The fields hold the progress back like the drawing, and take the
+    // last of it without another change too.
+    const QString lastText = QStringLiteral("Exporting Frame %1 (from 0 to 100000)").arg(frames);
     QElapsedTimer wait;
     wait.start();
-    while (shownColour() != QColor(Qt::blue) && wait.elapsed() < 2000)
+    while ((shownColour() != QColor(Qt::blue) || monitor.exportSheetFrameField->text() != lastText)
+           && wait.elapsed() < 2000)
         QTest::qWait(10);
     EXPECT_EQ(shownColour(), QColor(Qt::blue));
+    EXPECT_EQ(monitor.exportSheetFrameField->text(), lastText);
     monitor.exportMonitorView->removeEventFilter(&counter);
     monitor.CloseWindow();
 }

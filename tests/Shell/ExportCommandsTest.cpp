@@ -11,6 +11,7 @@
 #include "Classes/ExportMovie/ANExportEditMotionBlur.h"
 #include "Classes/ExportMovie/ANExportFrameExporter.h"
 #include "Classes/ExportMovie/ANExportManager.h"
+#include "Classes/ExportMovie/ANExportMonitor.h"
 #include "Classes/Shell/GVStageWindow.h"
 #include "Classes/Timeline/GVTimelineGlobals.h"
 #include "tests/ExportMovie/ExportFakes.h"
@@ -34,6 +35,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSet>
 #include <QTemporaryDir>
@@ -41,6 +43,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <functional>
 #include <csignal>
 #include <cstring>
 
@@ -63,6 +66,22 @@ public:
         if (!i.isNull() && images > 1) // the first is the blank before any frame
             shown.push_back(i.copy());
     }
+};
+
+// Runs a function on each event a watched object gets.
+class EventWatch : public QObject {
+public:
+    explicit EventWatch(std::function<void(QEvent*)> seen) : mSeen(std::move(seen)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        mSeen(e);
+        return false;
+    }
+
+private:
+    std::function<void(QEvent*)> mSeen;
 };
 
 class ExportCommandsTest : public filetest::FileCommandsFixture {
@@ -841,6 +860,58 @@ TEST_F(ExportCommandsTest, MonitorShowsTheExportAndAsksBeforeStopping)
     const std::vector<qint64> pts = videoPts(probe(movie, true));
     EXPECT_GE(pts.size(), 1u);
     EXPECT_LT(pts.size(), 601u) << "stopped before the end";
+}
+
+// The editor's own monitor through a whole export: the frame field and the
+// bar take the progress a few times a second however many frames come,
+// and end on the last frame with the bar full.
+TEST_F(ExportCommandsTest, TheMonitorShowsTheProgressAFewTimesASecondEndingOnTheLastFrame)
+{
+    mMain->setExportMonitor(nullptr);
+    platform::Dict& prefs = mMain->oPrefObj()->mPrefDict();
+    prefs[QStringLiteral("exportMovieWidth")] = 64;
+    prefs[QStringLiteral("exportMovieHeight")] = 48;
+    prefs[QStringLiteral("exportMovieWhichFrames")] = 1;
+    constexpr int kLast = 149;
+    doc()->setMEndTime(kLast);
+    mUi->savePanelAnswers.push_back(dir.filePath(QStringLiteral("progress.mov")));
+    trigger(2009, true);
+    QWidget* window = visibleTopLevel(QStringLiteral("exportMonitorWindow"));
+    ASSERT_NE(window, nullptr);
+    auto* bar = window->findChild<QProgressBar*>(QStringLiteral("exportSheetProgressBar"));
+    auto* field = window->findChild<QLabel*>(QStringLiteral("exportSheetFrameField"));
+    ASSERT_TRUE(bar && field);
+    // What the frame field held each time the bar moved during the frames.
+    struct Shown {
+        qint64 atMs;
+        QString text;
+        int value;
+        int maximum;
+    };
+    std::vector<Shown> shown;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(bar, &QProgressBar::valueChanged, bar, [&](int value) {
+        if (field->text().startsWith(QStringLiteral("Exporting Frame")))
+            shown.push_back({clock.elapsed(), field->text(), value, bar->maximum()});
+    });
+    // What reached the screen last.
+    QString drawnLast;
+    EventWatch paints([&](QEvent* e) {
+        if (e->type() == QEvent::Paint)
+            drawnLast = field->text();
+    });
+    field->installEventFilter(&paints);
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_TRUE(mUi->alerts.empty());
+    EXPECT_EQ(videoPts(probe(dir.filePath(QStringLiteral("progress.mov")), true)).size(), size_t(kLast + 1));
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(drawnLast, QStringLiteral("Exporting Frame %1 (from 0 to %1)").arg(kLast));
+    EXPECT_EQ(shown.back().value, shown.back().maximum) << "the bar ends full";
+    // Once at the start, once per interval, and the last frame at once.
+    const qint64 spanMs = shown.back().atMs - shown.front().atMs;
+    EXPECT_LE(shown.size(), size_t(spanMs / ANExportMonitor::kRepaintIntervalMs + 3))
+        << kLast + 1 << " frames in " << spanMs << " ms";
 }
 
 // The monitor closed and the stop question left unanswered: the export

@@ -23,6 +23,7 @@ extern "C" {
 #include <unistd.h>
 
 #include <cmath>
+#include <thread>
 #include <vector>
 
 using namespace platform;
@@ -346,6 +347,54 @@ TEST(MovieWriter, SoundTrackAacOrPcm)
                 sum += double(back[2 * i]) * back[2 * i];
             EXPECT_NEAR(std::sqrt(sum / double(to - from)), 0.5 / std::sqrt(2.0), 0.02);
         }
+    }
+}
+
+// The sound encoded ahead, beside the frames, makes the very file finish
+// makes alone; finish given other samples than those encoded ahead writes
+// its own.
+TEST(MovieWriter, SoundEncodedAheadMakesTheSameFileOnlyForTheSameSamples)
+{
+    std::vector<float> tone(MovieWriter::kSoundRate * 2), other(MovieWriter::kSoundRate);
+    for (int i = 0; i < MovieWriter::kSoundRate; ++i)
+        tone[2 * i] = tone[2 * i + 1] = float(0.5 * std::sin(2 * M_PI * 1000.0 * i / MovieWriter::kSoundRate));
+    for (size_t i = 0; i < other.size(); ++i)
+        other[i] = tone[i] * 0.25f;
+    testsupport::ScratchDir dir;
+    const auto bytesOf = [&](const QString& name, const char* type, const std::vector<float>* ahead,
+                             const std::vector<float>& atFinish) {
+        const MovieWriterSettings s = ntscSettings(dir.file(name), fourCharCode(*reinterpret_cast<const char(*)[5]>(type)), 64, 48);
+        MovieWriteError error;
+        auto writer = MovieWriter::create(s, &error);
+        EXPECT_TRUE(writer) << error.message.toStdString();
+        if (!writer)
+            return QByteArray();
+        std::thread sound;
+        bool aheadOk = true;
+        if (ahead)
+            sound = std::thread([&] {
+                MovieWriteError e;
+                aheadOk = writer->encodeSoundAhead(*ahead, &e);
+            });
+        for (int k = 0; k < 30; ++k)
+            EXPECT_TRUE(writer->writeFrame(patternFrame(k, s.width, s.height), k, &error));
+        if (sound.joinable())
+            sound.join();
+        EXPECT_TRUE(aheadOk);
+        EXPECT_TRUE(writer->finish(&atFinish, &error)) << error.message.toStdString();
+        QFile file(s.path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    for (const char* type : {"avc1", "png "}) {
+        SCOPED_TRACE(type);
+        const QString base = QLatin1String(type).trimmed();
+        const QByteArray plain = bytesOf(base + QStringLiteral("-plain.mov"), type, nullptr, tone);
+        ASSERT_FALSE(plain.isEmpty());
+        EXPECT_EQ(bytesOf(base + QStringLiteral("-ahead.mov"), type, &tone, tone), plain);
+        const QByteArray otherPlain = bytesOf(base + QStringLiteral("-other.mov"), type, nullptr, other);
+        ASSERT_NE(otherPlain, plain);
+        EXPECT_EQ(bytesOf(base + QStringLiteral("-stale.mov"), type, &tone, other), otherPlain)
+            << "the sound encoded ahead is not the one finished with";
     }
 }
 

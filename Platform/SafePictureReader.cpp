@@ -6,7 +6,10 @@
 #include <QIODevice>
 #include <QImageReader>
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 namespace platform::picture {
@@ -53,24 +56,66 @@ std::optional<QSize> gifFirstFrameExtent(const QByteArray& b)
 // How far into a GIF the first frame is looked for.
 constexpr qint64 kGifHeaderScanBytes = qint64(16) << 20;
 
-} // namespace
+struct Mapping {
+    void* address;
+    size_t bytes;
+};
 
-bool declaredSizeAcceptable(const QSize& declared, const ReadLimits& limits)
+void unmap(void* info)
 {
-    if (declared.width() <= 0 || declared.height() <= 0)
-        return false;
-    if (declared.width() > limits.maxSide || declared.height() > limits.maxSide)
-        return false;
-    return int64_t(declared.width()) * declared.height() <= limits.maxPixels;
+    auto* mapping = static_cast<Mapping*>(info);
+    munmap(mapping->address, mapping->bytes);
+    delete mapping;
 }
 
-QImage readSafely(QImageReader& reader, const ReadLimits& limits, ReadError* error)
+enum class Magic { Other, Jpeg, Png };
+
+// The file's first bytes, wherever the reader left the device (a caller
+// may have asked for the size already); the reader finds it back there.
+Magic magicOf(QIODevice* device)
 {
-    auto fail = [error](ReadError code) {
+    if (!device || device->isSequential())
+        return Magic::Other;
+    const qint64 at = device->pos();
+    if (at != 0 && !device->seek(0))
+        return Magic::Other;
+    const QByteArray head = device->peek(8);
+    if (at != 0 && !device->seek(at))
+        return Magic::Other;
+    if (head.startsWith(QByteArray("\xFF\xD8\xFF", 3)))
+        return Magic::Jpeg;
+    if (head == QByteArray("\x89PNG\r\n\x1A\n", 8))
+        return Magic::Png;
+    return Magic::Other;
+}
+
+struct Checked {
+    QSize declared; // invalid when the file declares none
+    Magic magic = Magic::Other;
+};
+
+// The picture a whole read may decode into: a large one of the declared
+// size where the reader writes every pixel of a picture it is handed (the
+// JPEG and PNG readers; a GIF's reader would take it for the frame
+// before), else null and the reader makes its own.
+QImage destinationFor(QImageReader& reader, const Checked& checked)
+{
+    if (!checked.declared.isValid() || checked.magic == Magic::Other || reader.scaledSize().isValid()
+        || !reader.clipRect().isNull() || !reader.scaledClipRect().isNull())
+        return QImage();
+    return largeImage(checked.declared, reader.imageFormat());
+}
+
+// The checks before decoding (readable, declared size, a GIF's first
+// frame).
+std::optional<Checked> checkBeforeDecoding(QImageReader& reader, const ReadLimits& limits, ReadError* error)
+{
+    auto fail = [error](ReadError code) -> std::optional<Checked> {
         if (error)
             *error = code;
-        return QImage();
+        return std::nullopt;
     };
+    const Magic magic = magicOf(reader.device());
     reader.setDecideFormatFromContent(true);
     reader.setAllocationLimit(limits.allocationLimitMB);
     if (!reader.canRead())
@@ -92,7 +137,54 @@ QImage readSafely(QImageReader& reader, const ReadLimits& limits, ReadError* err
         if ((extent && !declaredSizeAcceptable(*extent, limits)) || (!extent && head.size() >= kGifHeaderScanBytes))
             return fail(ReadError::TooLarge);
     }
-    QImage image;
+    return Checked{declared, magic};
+}
+
+} // namespace
+
+QImage largeImage(QSize size, QImage::Format format)
+{
+    if (size.isEmpty() || QImage::toPixelFormat(format).bitsPerPixel() != 32)
+        return QImage();
+    const qsizetype bytesPerLine = qsizetype(size.width()) * 4;
+    if (bytesPerLine > std::numeric_limits<qsizetype>::max() / size.height())
+        return QImage();
+    const auto bytes = static_cast<size_t>(bytesPerLine * size.height());
+    if (bytes < static_cast<size_t>(kLargeImageBytes))
+        return QImage();
+    void* address = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (address == MAP_FAILED)
+        return QImage();
+#ifdef MADV_HUGEPAGE
+    madvise(address, bytes, MADV_HUGEPAGE);
+#endif
+    QImage image(static_cast<uchar*>(address), size.width(), size.height(), bytesPerLine, format, unmap,
+                 new Mapping{address, bytes});
+    if (image.isNull())
+        munmap(address, bytes);
+    return image;
+}
+
+bool declaredSizeAcceptable(const QSize& declared, const ReadLimits& limits)
+{
+    if (declared.width() <= 0 || declared.height() <= 0)
+        return false;
+    if (declared.width() > limits.maxSide || declared.height() > limits.maxSide)
+        return false;
+    return int64_t(declared.width()) * declared.height() <= limits.maxPixels;
+}
+
+QImage readSafely(QImageReader& reader, const ReadLimits& limits, ReadError* error)
+{
+    auto fail = [error](ReadError code) {
+        if (error)
+            *error = code;
+        return QImage();
+    };
+    const std::optional<Checked> checked = checkBeforeDecoding(reader, limits, error);
+    if (!checked)
+        return QImage();
+    QImage image = destinationFor(reader, *checked);
     if (!reader.read(&image) || image.isNull())
         return fail(ReadError::Unreadable);
     if (!declaredSizeAcceptable(image.size(), limits))
@@ -100,6 +192,28 @@ QImage readSafely(QImageReader& reader, const ReadLimits& limits, ReadError* err
     if (error)
         *error = ReadError::None;
     return image;
+}
+
+bool checkReadable(QImageReader& reader, const ReadLimits& limits, ReadError* error)
+{
+    const std::optional<Checked> checked = checkBeforeDecoding(reader, limits, error);
+    if (!checked)
+        return false;
+    // The JPEG reader decodes at M/8 of the size when asked for less;
+    // other readers decode whole and would scale on top.
+    const QSize declared = checked->declared;
+    const bool eighth = declared.isValid() && checked->magic == Magic::Jpeg;
+    if (eighth)
+        reader.setScaledSize(QSize((declared.width() + 7) / 8, (declared.height() + 7) / 8));
+    QImage image;
+    ReadError result = ReadError::None;
+    if (!reader.read(&image) || image.isNull())
+        result = ReadError::Unreadable;
+    else if (!eighth && !declaredSizeAcceptable(image.size(), limits))
+        result = ReadError::TooLarge;
+    if (error)
+        *error = result;
+    return result == ReadError::None;
 }
 
 PictureFile::PictureFile(const QString& path)

@@ -32,8 +32,23 @@ enum class ReadError {
 // Whether a picture of this size may be decoded at all.
 bool declaredSizeAcceptable(const QSize& declared, const ReadLimits& limits);
 
-// The picture, or a null image with *error (optional) saying why.
+// The picture, or a null image with *error (optional) saying why. A large
+// picture is decoded into memory of its own (largeImage), so its pages
+// cost a fault each 2 MiB rather than each 4 KiB where the kernel can.
 QImage readSafely(QImageReader& reader, const ReadLimits& limits, ReadError* error = nullptr);
+
+// Whether the picture can be read, decoding all of its data the cheapest
+// way its format offers: a JPEG at an eighth of each side (every coded
+// block is still read and checked, but none is transformed at full size),
+// any other format whole. The answer is the same as readSafely's.
+bool checkReadable(QImageReader& reader, const ReadLimits& limits, ReadError* error = nullptr);
+
+// An uninitialised picture of at least kLargeImageBytes over an anonymous
+// mapping of its own, advised for huge pages; null for a smaller or
+// non-32-bit one, or when the mapping fails. Its memory goes back to the
+// system when the last copy of the picture goes.
+constexpr qsizetype kLargeImageBytes = qsizetype(8) << 20;
+QImage largeImage(QSize size, QImage::Format format);
 
 // A picture file opened for reading: only a regular file, opened without
 // blocking (RegularFile.h). The reader reads from it with the file's

@@ -737,19 +737,38 @@ size_t GVGLTexImage::CheckedBytes(int64_t a, int64_t b, int64_t c, int64_t d)
 }
 
 
+namespace {
+
+constexpr platform::picture::ReadLimits kReadLimits{GVGLTexImage::kMaxImageSide, GVGLTexImage::kMaxPicturePixels,
+                                                    GVGLTexImage::kAllocationLimitMB};
+
+void reportReadError(platform::picture::ReadError failure, int* error)
+{
+    if (!error)
+        return;
+    switch (failure) {
+    case platform::picture::ReadError::None: *error = GVGLTexImage::kDecodeOk; break;
+    case platform::picture::ReadError::Unreadable: *error = GVGLTexImage::kDecodeUnreadable; break;
+    case platform::picture::ReadError::TooLarge: *error = GVGLTexImage::kDecodeTooLarge; break;
+    }
+}
+
+} // namespace
+
 QImage GVGLTexImage::ReadImageSafely(QImageReader& reader, int* error)
 {
-    const platform::picture::ReadLimits limits{kMaxImageSide, kMaxPicturePixels, kAllocationLimitMB};
     platform::picture::ReadError failure = platform::picture::ReadError::None;
-    QImage image = platform::picture::readSafely(reader, limits, &failure);
-    if (error) {
-        switch (failure) {
-        case platform::picture::ReadError::None: *error = kDecodeOk; break;
-        case platform::picture::ReadError::Unreadable: *error = kDecodeUnreadable; break;
-        case platform::picture::ReadError::TooLarge: *error = kDecodeTooLarge; break;
-        }
-    }
+    QImage image = platform::picture::readSafely(reader, kReadLimits, &failure);
+    reportReadError(failure, error);
     return image;
+}
+
+bool GVGLTexImage::CanReadImage(QImageReader& reader, int* error)
+{
+    platform::picture::ReadError failure = platform::picture::ReadError::None;
+    const bool readable = platform::picture::checkReadable(reader, kReadLimits, &failure);
+    reportReadError(failure, error);
+    return readable;
 }
 
 QSize GVGLTexImage::DeclaredPictureSize(const QString& path)
@@ -763,7 +782,7 @@ QSize GVGLTexImage::DeclaredPictureSize(const QString& path)
 
 bool GVGLTexImage::DeclaredSizeAcceptable(const QSize& declared)
 {
-    return platform::picture::declaredSizeAcceptable(declared, {kMaxImageSide, kMaxPicturePixels, kAllocationLimitMB});
+    return platform::picture::declaredSizeAcceptable(declared, kReadLimits);
 }
 
 QImage GVGLTexImage::ReadImageData(const QByteArray& data, int* error)
@@ -786,6 +805,31 @@ QImage GVGLTexImage::ReadImageData(const QByteArray& data, int* error)
 
 namespace {
 
+// 32-bit words of alpha, red, green and blue (straight alpha; 0xff for an
+// opaque picture) rewritten as the bytes R, G, B, A in the same memory, as
+// Qt's conversion writes them. Qt converts in place only pictures whose
+// memory it allocated: a decoded picture over memory of its own would be
+// copied whole. False, with the picture untouched, for other formats or
+// a shared picture.
+bool toRGBA8888InPlace(QImage& image)
+{
+    const QImage::Format format = image.format();
+    if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32) || !image.isDetached())
+        return false;
+    const bool opaque = format == QImage::Format_RGB32;
+    const int width = image.width();
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const quint32 p = row[x];
+            const uchar bytes[4] = {uchar(qRed(p)), uchar(qGreen(p)), uchar(qBlue(p)),
+                                    opaque ? uchar(0xff) : uchar(qAlpha(p))};
+            std::memcpy(&row[x], bytes, 4);
+        }
+    }
+    return image.reinterpretAsFormat(QImage::Format_RGBA8888);
+}
+
 // The picture scaled to width x height and converted to 8-bit RGBA, or
 // null when the sizes are out of range or the conversion fails.
 QImage tightRGBASource(QImage image, int width, int height)
@@ -807,7 +851,8 @@ QImage tightRGBASource(QImage image, int width, int height)
     }
     // Grey, indexed, 16-bit and padded pictures all become tight 8-bit
     // RGBA here; nothing downstream looks at the source layout.
-    src.convertTo(QImage::Format_RGBA8888);
+    if (!toRGBA8888InPlace(src))
+        src.convertTo(QImage::Format_RGBA8888);
     if (src.isNull() || src.width() != width || src.height() != height)
         return QImage();
     return src;

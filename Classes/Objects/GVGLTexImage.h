@@ -127,6 +127,10 @@ public:
     // before anything is decoded. Null on any failure; *error (optional)
     // receives one of DecodeResult.
     static QImage ReadImageSafely(QImageReader& reader, int* error = nullptr);
+    // Whether ReadImageSafely would read the picture, decoding it the
+    // cheapest whole way (a JPEG at an eighth of its sides): the check of
+    // a dropped file, which the texture then decodes once.
+    static bool CanReadImage(QImageReader& reader, int* error = nullptr);
     // Whether a picture of this declared size may be decoded at all.
     static bool DeclaredSizeAcceptable(const QSize& declared);
     // The size the picture file at the path declares (its header alone is

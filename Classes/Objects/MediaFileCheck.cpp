@@ -48,7 +48,7 @@ QString whyNotAPicture(const QString& path, MediaFileRead read)
     if (read == MediaFileRead::Header)
         return QString();
     int error = GVGLTexImage::kDecodeOk;
-    if (!GVGLTexImage::ReadImageSafely(reader, &error).isNull())
+    if (GVGLTexImage::CanReadImage(reader, &error))
         return QString();
     if (error == GVGLTexImage::kDecodeTooLarge)
         return tooLarge(path, declared);

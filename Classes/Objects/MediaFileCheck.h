@@ -9,7 +9,8 @@ enum class MediaFileRead {
     // Pictures: only the header (the declared size); for many files. A
     // picture that cannot be decoded passes.
     Header,
-    // Pictures: decoded whole, as a texture would be.
+    // Pictures: all of the data decoded, as a texture would decode it
+    // (a JPEG at an eighth of its sides: the texture decodes it in full).
     Whole,
 };
 

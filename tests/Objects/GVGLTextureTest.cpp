@@ -6,7 +6,9 @@
 #include "Classes/Objects/GVGLTexImage.h"
 #include "Classes/Objects/GVGLTexture.h"
 #include "Classes/Objects/GVTextureUnitState.h"
+#include "Classes/Objects/MediaFileCheck.h"
 #include "Platform/PlayerFlavour.h"
+#include "Platform/SafePictureReader.h"
 #include "tests/Document/TestDocumentHost.h"
 #include "tests/TestSupport.h"
 
@@ -27,7 +29,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <limits>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -109,6 +115,51 @@ void putBE32(QByteArray& b, uint32_t v)
 // GIF writer for pictures of at most 128 colours: 8-bit codes with a
 // clear code every 100 pixels keep the code width fixed, so no real
 // compression is needed (Qt cannot write GIF).
+// Smooth shading with grain, as a camera's picture: a flat one would
+// decode far faster and compress to nothing.
+QImage photoPattern(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    quint32 state = 2463534242u;
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            state = state * 1664525u + 1013904223u;
+            const int grain = int(state >> 28) - 8;
+            row[x] = qRgb(std::clamp(x * 255 / w + grain, 0, 255), std::clamp(y * 255 / h + grain, 0, 255),
+                          std::clamp((x + y) * 127 / (w + h) + 64 + grain, 0, 255));
+        }
+    }
+    return image;
+}
+
+long statusKiB(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::atol(line.c_str() + std::strlen(field));
+    return -1;
+}
+
+// How far the process's resident memory rose above where it stood while
+// work ran (its peak is reset first); nothing where the system keeps no
+// resettable peak.
+std::optional<long> peakGrowthKiB(const std::function<void()>& work)
+{
+    {
+        std::ofstream clear("/proc/self/clear_refs");
+        if (!(clear << "5" << std::flush))
+            return std::nullopt;
+    }
+    const long before = statusKiB("VmRSS:");
+    if (before < 0 || statusKiB("VmHWM:") > before + 1024)
+        return std::nullopt;
+    work();
+    return statusKiB("VmHWM:") - before;
+}
+
 QByteArray encodeGif(const QImage& source)
 {
     const QImage img = source.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
@@ -602,6 +653,76 @@ TEST(GVGLTextureDecoding, PictureBombsAreRefusedBeforeDecoding)
     EXPECT_FALSE(GVGLTexImage::DeclaredSizeAcceptable(QSize(0, 10)));
 }
 
+// The check of a dropped photo reads all of its data (so a file that
+// cannot be decoded is refused) but leaves the full-size decode to the
+// texture: a second picture of the photo's size is a second of memory
+// and of work on every drop.
+TEST(GVGLTextureDecoding, DropCheckOfAPhotoDoesNotDecodeItAtFullSize)
+{
+    testsupport::ScratchDir dir;
+    const QString path = dir.file(QStringLiteral("photo.jpg"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(encode(photoPattern(2400, 2400), "jpeg", 90));
+    file.close();
+    const long decodedKiB = 2400L * 2400 * 4 / 1024;
+    QString why = QStringLiteral("not run");
+    const std::optional<long> growth =
+        peakGrowthKiB([&] { why = WhyMediaFileCannotBeShown(path, false, MediaFileRead::Whole); });
+    EXPECT_TRUE(why.isEmpty()) << why.toStdString();
+    if (!growth)
+        GTEST_SKIP() << "this system keeps no resettable peak of resident memory";
+    EXPECT_LT(*growth, decodedKiB / 4) << "a " << decodedKiB << " KiB picture";
+}
+
+// The check answers as a full decode would, whatever is wrong with the
+// file.
+TEST(GVGLTextureDecoding, DropCheckAnswersAsTheFullDecode)
+{
+    testsupport::ScratchDir dir;
+    const QByteArray photo = encode(photoPattern(640, 480), "jpeg", 90);
+    QByteArray hugeHeader = photo;
+    // The frame header's height and width (SOF0 after the JFIF segment and
+    // the tables), set to 40000 x 40000.
+    const qsizetype sof = hugeHeader.indexOf(QByteArray("\xFF\xC0", 2));
+    ASSERT_GT(sof, 0);
+    hugeHeader[sof + 5] = char(0x9C);
+    hugeHeader[sof + 6] = char(0x40);
+    hugeHeader[sof + 7] = char(0x9C);
+    hugeHeader[sof + 8] = char(0x40);
+    QByteArray noise = photo.left(photo.indexOf(QByteArray("\xFF\xDA", 2)) + 14);
+    for (int i = 0; i < 20000; ++i)
+        noise.append(char((i * 7919) >> 3));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        int readable; // -1: whatever the decoder makes of it
+    } cases[] = {
+        {"photo", photo, 1},
+        {"cut in half", photo.left(photo.size() / 2), 1},
+        {"header alone", photo.left(photo.indexOf(QByteArray("\xFF\xDA", 2))), 0},
+        {"noise after the header", noise, -1},
+        {"huge declared size", hugeHeader, 0},
+        {"magic alone", QByteArray("\xFF\xD8\xFF\xE0", 4), 0},
+        {"grey photo", encode(photoPattern(64, 48).convertToFormat(QImage::Format_Grayscale8), "jpeg"), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.file(QStringLiteral("case.jpg"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.bytes);
+        file.close();
+        QImageReader full(path);
+        const bool decodes = !GVGLTexImage::ReadImageSafely(full).isNull();
+        if (c.readable >= 0) {
+            EXPECT_EQ(decodes, c.readable == 1);
+        }
+        const QString why = WhyMediaFileCannotBeShown(path, false, MediaFileRead::Whole);
+        EXPECT_EQ(why.isEmpty(), decodes) << why.toStdString();
+    }
+}
+
 TEST(GVGLTextureDecoding, BadRequestsAreRefused)
 {
     GVGLTexImage t;
@@ -878,6 +999,52 @@ TEST_F(GVGLTextureGL, PowerOfTwoPicturesAreUploadedUnchangedWhateverTheirLayout)
         glBindTexture(GL_TEXTURE_2D, 0);
         level0.resize(8 * 4 * 4);
         EXPECT_EQ(level0, expectedRGBA(c.expected));
+    }
+}
+
+// Large pictures are decoded into memory of their own and converted there:
+// level 0 holds what Qt's smooth scaling and conversion make of the
+// picture, to the byte, scaled or not.
+TEST_F(GVGLTextureGL, LargePhotosGiveTheSameTexelsAsQtsScalingAndConversion)
+{
+    struct Case {
+        const char* name;
+        QImage picture;
+        const char* format;
+        QSize texture;
+    };
+    QImage withAlpha = photoPattern(1700, 1300).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < withAlpha.height(); ++y)
+        for (int x = 0; x < withAlpha.width(); x += 3)
+            withAlpha.setPixel(x, y, (withAlpha.pixel(x, y) & 0xFFFFFF) | (quint32((x + y) & 0xFF) << 24));
+    const Case cases[] = {
+        {"4:3 JPEG, scaled", photoPattern(2000, 1500), "jpeg", QSize(2048, 2048)},
+        {"power-of-two JPEG", photoPattern(2048, 1024), "jpeg", QSize(2048, 1024)},
+        {"PNG with alpha, scaled", withAlpha, "png", QSize(2048, 2048)},
+        {"power-of-two PNG with alpha", withAlpha.copy(0, 0, 1024, 1024).scaled(2048, 1024), "png", QSize(2048, 1024)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GE(qsizetype(c.picture.width()) * c.picture.height() * 4, platform::picture::kLargeImageBytes);
+        const QString path = writePicture(QStringLiteral("large.") + QString::fromLatin1(c.format), c.picture, c.format);
+        const QImage decoded = QImageReader(path).read();
+        ASSERT_FALSE(decoded.isNull());
+        const QImage expected =
+            (decoded.size() == c.texture
+                 ? decoded
+                 : decoded.scaled(c.texture, Qt::IgnoreAspectRatio, Qt::SmoothTransformation))
+                .convertToFormat(QImage::Format_RGBA8888);
+        auto t = GVGLTexImage::CreateTexture2DWithImagePath(path, nullptr);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(QSize(t->texWidth(), t->texHeight()), c.texture);
+        EXPECT_EQ(t->OriginalSize(), QSizeF(c.picture.size()));
+        QImage level0(c.texture, QImage::Format_RGBA8888);
+        glBindTexture(GL_TEXTURE_2D, t->mTexBind());
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, level0.bits());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        EXPECT_TRUE(level0 == expected);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     }
 }
 

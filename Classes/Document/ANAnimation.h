@@ -154,7 +154,8 @@ public:
     // Makes the next paced tick redraw even while play-back is stopped,
     // and wakes the sleeping timer for it. For changes that arrive without
     // an event the clock sees (a worker's result, a hand-driven model
-    // change). Any thread.
+    // change). Called on another thread, it has the timer started on its
+    // own.
     void setNeedsRedraw();
     bool needsRedraw() const { return mNeedsRedraw; }
     // Paced ticks that drew (for tests and the idle benchmark).

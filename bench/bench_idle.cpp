@@ -1,22 +1,36 @@
 // What an editor left open costs the machine: the real editor process
 // holding a 200-sprite document, play-back stopped, nobody touching it.
-// Its CPU time (all threads, the software renderer's included) is read
-// from /proc over a few seconds.
 //
-// Goal: idle under 3% of one core. The figures are printed; nothing fails
-// on them.
+// The editor runs with ANIMORA_TIMING_TRACE set, so it says on stderr when
+// its document has opened ("open") and each time its clock draws the stage
+// ("clock"). The sample starts once the document is open, its first frame
+// drawn and the clock quiet for two seconds (at most twenty after the
+// first frame), and lasts 30 s: the CPU time of all the process's threads
+// (the software renderer's included) and their wake-ups (voluntary
+// context switches, summed over the threads, from /proc), and the frames
+// the clock drew meanwhile.
+//
+// Goal: under 1% of one core and under 20 wake-ups a second. The figures
+// are printed with the machine's load; nothing fails on them. Needs an X
+// display (the editor does not start without one).
+//
+//   bench_idle [--editor PATH]
 #include "bench/BenchReporter.h"
+#include "bench/BenchRequireGL.h"
 #include "bench/BenchStageDocument.h"
 #include "tests/BuildPaths.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <thread>
-#include <unistd.h>
+#include <cstring>
+#include <map>
 
 using platform::Array;
 using platform::Dict;
@@ -26,6 +40,7 @@ namespace {
 
 const QString kIdleBenchEditor = buildpaths::value("editor");
 constexpr int kIdleBenchSprites = 200;
+constexpr double kIdleBenchSampleSeconds = 30;
 
 const char* const kIdleBenchKinds[] = {"GVGLSphere", "GVGLCube", "GVGLCylinder", "GVGLTube", "GVGLCake",
                                        "GVGLCone",   "GVGLTorus", "GVGLDisk",    "GVGLStar", "GVGLCube"};
@@ -51,24 +66,187 @@ Dict idleBenchItem(int i)
                 {QStringLiteral("spriteDict"), sprite}};
 }
 
-// Percent of one core the process used over the next seconds.
-double idleBenchCoreShare(qint64 pid, double seconds)
+struct IdleBenchSample {
+    double coreShare = -1;   // percent of one core
+    double wakeUps = -1;     // a second
+    int framesDrawn = 0;
+    double seconds = 0;
+};
+
+// Voluntary context switches of each thread of the process.
+std::map<long long, long long> idleBenchThreadWakeUps(qint64 pid)
 {
-    const double before = benchfigures::processCpuSeconds(pid);
+    std::map<long long, long long> counts;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(tasks.filePath(tid + QStringLiteral("/status")));
+        if (!status.open(QIODevice::ReadOnly))
+            continue; // the thread ended meanwhile
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                counts[tid.toLongLong()] = line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+        }
+    }
+    return counts;
+}
+
+// Wake-ups between two readings: a thread that ended in between is not
+// counted, one that began is counted from zero.
+long long idleBenchWakeUpsBetween(const std::map<long long, long long>& before,
+                                  const std::map<long long, long long>& after)
+{
+    long long total = 0;
+    for (const auto& [tid, count] : after) {
+        const auto was = before.find(tid);
+        total += count - (was == before.end() ? 0 : was->second);
+    }
+    return total;
+}
+
+// The editor, launched with its timing trace on; its other stderr lines
+// are passed on.
+class IdleBenchEditor {
+public:
+    explicit IdleBenchEditor(const QProcessEnvironment& environment)
+    {
+        QProcessEnvironment traced = environment;
+        traced.insert(QStringLiteral("ANIMORA_TIMING_TRACE"), QStringLiteral("1"));
+        mProcess.setProcessEnvironment(traced);
+        mProcess.setProcessChannelMode(QProcess::SeparateChannels);
+        mProcess.setStandardOutputFile(QProcess::nullDevice());
+        mProcess.setReadChannel(QProcess::StandardError);
+    }
+    ~IdleBenchEditor()
+    {
+        if (mProcess.state() != QProcess::NotRunning) {
+            mProcess.kill();
+            mProcess.waitForFinished(5000);
+        }
+    }
+
+    bool start(const QString& program, const QStringList& arguments)
+    {
+        mProcess.start(program, arguments);
+        mStarted = std::chrono::steady_clock::now();
+        return mProcess.waitForStarted(10000);
+    }
+    bool running() const { return mProcess.state() == QProcess::Running; }
+    qint64 pid() const { return mProcess.processId(); }
+    double secondsSinceStart() const
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - mStarted).count();
+    }
+
+    // Reads what the editor wrote for at most that long; counts its
+    // traced opens and clock drawings.
+    void read(int ms)
+    {
+        if (mProcess.bytesAvailable() == 0)
+            mProcess.waitForReadyRead(ms);
+        while (mProcess.canReadLine()) {
+            const QByteArray line = mProcess.readLine();
+            const QList<QByteArray> words = line.simplified().split(' ');
+            if (words.size() == 6 && words[0] == "timing") {
+                if (words[2] == "open") {
+                    ++opens;
+                    openedAt = secondsSinceStart();
+                } else if (words[2] == "clock") {
+                    ++clockDrawings;
+                    if (opens > 0 && firstFrameAt < 0)
+                        firstFrameAt = secondsSinceStart();
+                    lastDrawingAt = secondsSinceStart();
+                }
+                continue;
+            }
+            std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+        }
+    }
+
+    int opens = 0;
+    long long clockDrawings = 0;
+    double openedAt = -1;       // seconds after the launch
+    double firstFrameAt = -1;   // the first drawing after the open
+    double lastDrawingAt = -1;
+
+private:
+    QProcess mProcess;
+    std::chrono::steady_clock::time_point mStarted;
+};
+
+// Waits until the document is open, drawn and the clock quiet; false when
+// the editor ended or never opened it.
+bool idleBenchWaitForOpenDocument(IdleBenchEditor& editor)
+{
+    constexpr double kOpenLimitSeconds = 180;
+    constexpr double kQuietSeconds = 2;
+    constexpr double kSettleLimitSeconds = 20;
+    while (editor.running() && editor.firstFrameAt < 0 && editor.secondsSinceStart() < kOpenLimitSeconds)
+        editor.read(100);
+    if (editor.firstFrameAt < 0) {
+        std::fprintf(stderr, "bench_idle: the editor %s\n",
+                     !editor.running()           ? "ended before its document was drawn"
+                     : editor.opens == 0         ? "did not open the document"
+                                                 : "opened the document but never drew it");
+        return false;
+    }
+    while (editor.running() && editor.secondsSinceStart() - editor.lastDrawingAt < kQuietSeconds
+           && editor.secondsSinceStart() - editor.firstFrameAt < kSettleLimitSeconds)
+        editor.read(100);
+    if (!editor.running()) {
+        std::fprintf(stderr, "bench_idle: the editor ended early\n");
+        return false;
+    }
+    return true;
+}
+
+IdleBenchSample idleBenchSample(IdleBenchEditor& editor, double seconds)
+{
+    IdleBenchSample sample;
+    const qint64 pid = editor.pid();
+    const long long drawnBefore = editor.clockDrawings;
+    const double cpuBefore = benchfigures::processCpuSeconds(pid);
+    const auto wakeUpsBefore = idleBenchThreadWakeUps(pid);
     const auto start = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    const double after = benchfigures::processCpuSeconds(pid);
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (before < 0 || after < 0)
-        return -1;
-    return 100.0 * (after - before) / wall;
+    const auto end = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                 std::chrono::duration<double>(seconds));
+    // The editor's stderr is drained all along: a full pipe would stop it.
+    while (std::chrono::steady_clock::now() < end && editor.running()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        editor.read(int(std::clamp<long long>(left.count(), 1, 200)));
+    }
+    const double cpuAfter = benchfigures::processCpuSeconds(pid);
+    const auto wakeUpsAfter = idleBenchThreadWakeUps(pid);
+    sample.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    editor.read(0);
+    if (!editor.running() || cpuBefore < 0 || cpuAfter < 0)
+        return sample;
+    sample.coreShare = 100.0 * (cpuAfter - cpuBefore) / sample.seconds;
+    sample.wakeUps = double(idleBenchWakeUpsBetween(wakeUpsBefore, wakeUpsAfter)) / sample.seconds;
+    sample.framesDrawn = int(editor.clockDrawings - drawnBefore);
+    return sample;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // The editor needs an X display, and so does the stage that writes the
+    // document: without one, say so rather than fail inside GL.
+    const QByteArray platformName = qgetenv("QT_QPA_PLATFORM");
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || (!platformName.isEmpty() && !platformName.startsWith("xcb"))) {
+        std::fprintf(stderr,
+                     "bench_idle: no X display (DISPLAY unset, or QT_QPA_PLATFORM is not xcb): the editor cannot "
+                     "start. Not run; run it under an X display (scripts/own-display).\n");
+        return 2;
+    }
+    QString editorProgram = kIdleBenchEditor;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--editor") == 0)
+            editorProgram = QString::fromLocal8Bit(argv[i + 1]);
+    }
     QApplication app(argc, argv);
+    if (!benchfigures::requireStageGL("bench_idle"))
+        return 2;
     platform::setResourcesPathOverride(buildpaths::value("resources"));
     QTemporaryDir home;
     const QString document = home.filePath(QStringLiteral("Idle.anm"));
@@ -76,7 +254,7 @@ int main(int argc, char** argv)
         benchstage::StageDocument stage;
         if (!stage.show(800, 600, false)) {
             std::fprintf(stderr, "bench_idle: no OpenGL stage view (is there an X display?)\n");
-            return 1;
+            return 2;
         }
         Array items;
         for (int i = 0; i < kIdleBenchSprites; ++i)
@@ -96,28 +274,26 @@ int main(int argc, char** argv)
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
-    QProcess editor;
-    editor.setProcessEnvironment(environment);
-    editor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    editor.start(kIdleBenchEditor, {document});
-    if (!editor.waitForStarted(10000)) {
+    IdleBenchEditor editor(environment);
+    if (!editor.start(editorProgram, {document})) {
         std::fprintf(stderr, "bench_idle: the editor did not start\n");
         return 1;
     }
-    // Opening and the first drawings settle.
-    std::this_thread::sleep_for(std::chrono::seconds(6));
-    if (editor.state() != QProcess::Running) {
-        std::fprintf(stderr, "bench_idle: the editor ended early\n");
+    if (!idleBenchWaitForOpenDocument(editor))
+        return 1;
+    const std::string loadOpen = benchfigures::machineLoadText();
+    const double sampleFrom = editor.secondsSinceStart();
+    const IdleBenchSample idle = idleBenchSample(editor, kIdleBenchSampleSeconds);
+    const std::string loadIdle = benchfigures::machineLoadText();
+    if (idle.coreShare < 0) {
+        std::fprintf(stderr, "bench_idle: the editor ended while it was sampled\n");
         return 1;
     }
-    const qint64 pid = editor.processId();
-    const double idle = idleBenchCoreShare(pid, 5.0);
-    const std::string loadIdle = benchfigures::machineLoadText();
 
-    editor.kill();
-    editor.waitForFinished(5000);
-
-    std::printf("editor with %d sprites, play-back stopped: %.1f%% of a core (goal 3)   [%s]\n",
-        kIdleBenchSprites, idle, loadIdle.c_str());
-    return idle < 0 ? 1 : 0;
+    std::printf("editor with %d sprites: document open %.1f s after the launch, first frame at %.1f s   [%s]\n",
+                kIdleBenchSprites, editor.openedAt, editor.firstFrameAt, loadOpen.c_str());
+    std::printf("play-back stopped, %.0f s from %.1f s: %.2f%% of a core (goal < 1), %.1f wake-ups a second "
+                "(goal < 20), %d frames drawn   [%s]\n",
+                idle.seconds, sampleFrom, idle.coreShare, idle.wakeUps, idle.framesDrawn, loadIdle.c_str());
+    return 0;
 }

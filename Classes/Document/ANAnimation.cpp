@@ -8,11 +8,13 @@
 #include "Platform/InputCodes.h"
 #include "Classes/Document/ANUndo.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/TimingTrace.h"
 #include "Platform/UndoManager.h"
 #include "Platform/Value.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -136,7 +138,8 @@ void ANAnimation::InitRenderTimer()
         return;
     // A precise timer keeps the 5 ms interval; Qt timers also fire while a
     // menu is tracked or a modal dialog runs, so play-back and redrawing go
-    // on there as well.
+    // on there as well. It runs only while there is something to draw (see
+    // TimerTick and setNeedsRedraw).
     m_mRenderTimer = std::make_unique<QTimer>();
     m_mRenderTimer->setTimerType(Qt::PreciseTimer);
     m_mRenderTimer->setInterval(kRenderTimerIntervalMs);
@@ -154,10 +157,34 @@ void ANAnimation::watchForChanges()
     if (QCoreApplication* app = QCoreApplication::instance())
         app->installEventFilter(mChangeWatcher.get());
     platform::NotificationCenter::defaultCenter().addObserver(
-        this, QString(), [this](const platform::Notification&) { mNeedsRedraw = true; });
+        this, QString(), [this](const platform::Notification&) { setNeedsRedraw(); });
     if (platform::UndoManager* undo = ANUndo::sharedUndoManager())
         QObject::connect(undo, &platform::UndoManager::changed, mChangeWatcher.get(),
-            [this] { mNeedsRedraw = true; });
+            [this] { setNeedsRedraw(); });
+}
+
+void ANAnimation::setNeedsRedraw()
+{
+    mNeedsRedraw = true;
+    wakeRenderTimer();
+}
+
+void ANAnimation::wakeRenderTimer()
+{
+    QTimer* timer = m_mRenderTimer.get();
+    if (!timer)
+        return;
+    if (timer->thread() != QThread::currentThread()) {
+        // A timer starts only on its own thread; the call is dropped if the
+        // timer goes first.
+        QMetaObject::invokeMethod(timer, [timer] {
+            if (!timer->isActive())
+                timer->start();
+        }, Qt::QueuedConnection);
+        return;
+    }
+    if (!timer->isActive())
+        timer->start();
 }
 
 void ANAnimation::stopWatchingForChanges()
@@ -212,11 +239,16 @@ bool ANAnimation::TimerTick()
     }
 
     // Stopped and nothing changed since the last drawing: the views
-    // already show this frame.
-    if (!m_mAnimationOn && !mNeedsRedraw)
+    // already show this frame, and the timer sleeps until a change asks
+    // for a redraw.
+    if (!m_mAnimationOn && !mNeedsRedraw) {
+        if (m_mRenderTimer)
+            m_mRenderTimer->stop();
         return true;
+    }
 
     mInTimerTick = true;
+    const platform::timing::Span span("clock", m_mPlayBackTime);
     UpdateScreen();
     ++mDrawnTicks;
     mInTimerTick = false;
@@ -291,8 +323,8 @@ void ANAnimation::PlayStopMovie()
     // into the next document.
     if (!m_mAnimationOn && mLinks.hasDocument && !mLinks.hasDocument())
         return;
-    mNeedsRedraw = true;
     m_mAnimationOn = !m_mAnimationOn;
+    setNeedsRedraw();
     if (m_mAnimationOn)
         startPlayback();
     else
@@ -303,7 +335,7 @@ void ANAnimation::StopForDocumentChange()
 {
     m_mAnimationOn = false;
     m_mGoToFrame = -1;
-    mNeedsRedraw = true;
+    setNeedsRedraw();
     if (!platform::isPlayer() && mLinks.updateWithStopAnimation)
         mLinks.updateWithStopAnimation();
 }

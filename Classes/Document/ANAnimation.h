@@ -19,10 +19,15 @@
 // Idle: while play-back is stopped, a paced tick redraws only when
 // something may have changed since the last drawing (an input or window
 // event anywhere in the program, a posted notification, an undo step, a
-// clock jump, or setNeedsRedraw); otherwise the tick still runs but draws
-// nothing, so an idle editor costs no rendering.
+// clock jump, or setNeedsRedraw). A tick that finds nothing playing and
+// nothing to redraw stops the timer, so an idle program sleeps; every
+// request for a redraw (setNeedsRedraw, which all of those go through)
+// and the start of play-back start it again. The timer object stays while
+// the clock renders (between InitRender and ReleaseRender), running or
+// not.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -132,7 +137,9 @@ public:
     // The timer itself: InitRender and ReleaseRender are these.
     void InitRenderTimer();
     void ReleaseRenderTimer();
-    // The tick timer; null while the clock is not ticking.
+    // The tick timer; null while the clock does not render. It exists but
+    // is not active while the clock sleeps, idle, until the next request
+    // for a redraw.
     const QTimer* mRenderTimer() const { return m_mRenderTimer.get(); }
 
     // What the tick timer calls: one UpdateScreen unless a tick already ran
@@ -144,10 +151,12 @@ public:
     // One tick, not paced: advance (UpdateAnimation), then redraw every view.
     // Does nothing without a main view.
     void UpdateScreen();
-    // Makes the next paced tick redraw even while play-back is stopped.
-    // For changes that arrive without an event the clock sees (a worker's
-    // result, a hand-driven model change).
-    void setNeedsRedraw() { mNeedsRedraw = true; }
+    // Makes the next paced tick redraw even while play-back is stopped,
+    // and wakes the sleeping timer for it. For changes that arrive without
+    // an event the clock sees (a worker's result, a hand-driven model
+    // change). Called on another thread, it has the timer started on its
+    // own.
+    void setNeedsRedraw();
     bool needsRedraw() const { return mNeedsRedraw; }
     // Paced ticks that drew (for tests and the idle benchmark).
     long long drawnTickCount() const { return mDrawnTicks; }
@@ -159,8 +168,8 @@ public:
     // One frame forward (or to the pending jump), looping or stopping at the
     // end time; nothing while stopped.
     void UpdateAnimation();
-    // Starts or stops play-back. Never starts or stops the timer. Without
-    // an open document it only stops.
+    // Starts or stops play-back. Never makes or deletes the timer (a
+    // sleeping one wakes). Without an open document it only stops.
     void PlayStopMovie();
     // A document goes or comes: play-back stops without the stop protocol
     // (there is no interaction state to clear), a pending jump is dropped
@@ -176,20 +185,20 @@ public:
     void setMPlayBackTime(int frame)
     {
         m_mPlayBackTime = frame;
-        mNeedsRedraw = true;
+        setNeedsRedraw();
     }
     bool mAnimationOn() const { return m_mAnimationOn; }
     bool* mAnimationOnPtr() { return &m_mAnimationOn; }
     void setMAnimationOn(bool on)
     {
         m_mAnimationOn = on;
-        mNeedsRedraw = true;
+        setNeedsRedraw();
     }
     int mGoToFrame() const { return m_mGoToFrame; }
     void setMGoToFrame(int frame)
     {
         m_mGoToFrame = frame;
-        mNeedsRedraw = true;
+        setNeedsRedraw();
     }
     bool mScrollSpriteViewDuringPlayback() const { return m_mScrollSpriteViewDuringPlayback; }
     int mLeftMarginSpriteView() const { return m_mLeftMarginSpriteView; }
@@ -210,6 +219,8 @@ private:
     // Watches the program for what may change the picture while idle.
     void watchForChanges();
     void stopWatchingForChanges();
+    // Starts the timer if the clock renders and the timer sleeps.
+    void wakeRenderTimer();
 
     std::unique_ptr<QTimer> m_mRenderTimer;
     GVGLManager* m_mDocObj = nullptr;
@@ -231,7 +242,7 @@ private:
     bool mInTimerTick = false;
 
     // Idle drawing: whether the next stopped tick draws, what sets it.
-    bool mNeedsRedraw = true;
+    std::atomic<bool> mNeedsRedraw{true};
     long long mDrawnTicks = 0;
     std::unique_ptr<QObject> mChangeWatcher;
 };

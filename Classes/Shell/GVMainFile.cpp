@@ -24,6 +24,7 @@
 #include "Platform/PlayerFlavour.h"
 #include "Platform/PropertyList.h"
 #include "Platform/Resources.h"
+#include "Platform/TimingTrace.h"
 #include "Platform/UI/UiServices.h"
 #include "Platform/UndoManager.h"
 
@@ -37,6 +38,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace {
@@ -317,6 +319,7 @@ bool GVMain::ApplicationOpenFile(const QString& path, bool fullScreen, bool)
     const QString file = packageDataFile(path);
     if (!m_mDocObj)
         return false;
+    const auto openStarted = std::chrono::steady_clock::now();
     // A file that cannot be opened is refused before the open document is
     // closed: it stays as it was.
     platform::Dict dict;
@@ -336,6 +339,10 @@ bool GVMain::ApplicationOpenFile(const QString& path, bool fullScreen, bool)
         openalerts::AlertOpenFailure(opened, path);
         return false;
     }
+    // Traced from the file's check to its tree built (the question about
+    // unsaved changes included).
+    if (platform::timing::traceOn())
+        platform::timing::Span::write("open", 0, openStarted, std::chrono::steady_clock::now());
     const bool player = platform::isPlayer();
     m_isDocumentOpen = true;
     m_isDocumentSaved = true;

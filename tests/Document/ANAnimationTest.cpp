@@ -22,6 +22,7 @@
 #include <functional>
 #include <utility>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -724,6 +725,88 @@ TEST_F(ANAnimationPacerTest, StoppedClockDrawsOnlyAfterAChange)
     QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
     QCoreApplication::sendEvent(&receiver, &key);
     EXPECT_FALSE(clock->needsRedraw());
+}
+
+// ---- idle: a stopped clock lets its timer sleep
+
+TEST_F(ANAnimationPacerTest, StoppedClockSleepsUntilAskedToDraw)
+{
+    clock->InitRender();
+    const QTimer* timer = clock->mRenderTimer();
+    ASSERT_NE(timer, nullptr);
+    EXPECT_TRUE(timer->isActive()) << "the first drawing is due";
+    // Ticks one refresh apart until one finds nothing to do.
+    const auto settle = [this, timer] {
+        for (int i = 0; i < 5 && timer->isActive(); ++i) {
+            now += 20ms;
+            clock->TimerTick();
+        }
+        return !timer->isActive();
+    };
+    ASSERT_TRUE(settle()) << "stopped with nothing to draw, the timer keeps running";
+    EXPECT_EQ(draws, 1);
+    EXPECT_NE(clock->mRenderTimer(), nullptr) << "the clock still renders: its timer only sleeps";
+
+    QObject receiver;
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool wakes;
+    } cases[] = {
+        {"nothing", [] {}, false},
+        {"timer event (a blinking caret)",
+            [&receiver] {
+                QTimerEvent timerEvent(1);
+                QCoreApplication::sendEvent(&receiver, &timerEvent);
+            },
+            false},
+        {"play head moved", [this] { clock->setMPlayBackTime(7); }, true},
+        {"jump pending", [this] { clock->setMGoToFrame(3); }, true},
+        {"notification",
+            [] { platform::NotificationCenter::defaultCenter().postNotificationName("SomethingChanged"); }, true},
+        {"key press",
+            [&receiver] {
+                QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+                QCoreApplication::sendEvent(&receiver, &key);
+            },
+            true},
+        {"asked for", [this] { clock->setNeedsRedraw(); }, true},
+    };
+    for (const auto& c : cases) {
+        const int before = draws;
+        c.change();
+        EXPECT_EQ(timer->isActive(), c.wakes) << c.what;
+        EXPECT_TRUE(settle()) << c.what << ": asleep again";
+        EXPECT_EQ(draws - before, c.wakes ? 1 : 0) << c.what;
+    }
+
+    // Play-back wakes it and keeps it running; the stop is drawn, then it
+    // sleeps.
+    endTime = 100;
+    clock->PlayStopMovie();
+    EXPECT_TRUE(timer->isActive());
+    int before = draws;
+    for (int i = 0; i < 5; ++i) {
+        now += 20ms;
+        clock->TimerTick();
+        EXPECT_TRUE(timer->isActive());
+    }
+    EXPECT_EQ(draws - before, 5);
+    clock->PlayStopMovie();
+    before = draws;
+    EXPECT_TRUE(settle());
+    EXPECT_EQ(draws - before, 1);
+
+    // A request from another thread wakes it on its own thread.
+    std::thread worker([this] { clock->setNeedsRedraw(); });
+    worker.join();
+    EXPECT_TRUE(QTest::qWaitFor([timer] { return timer->isActive(); }, 5000));
+    EXPECT_TRUE(clock->needsRedraw());
+
+    // Released, nothing wakes it: there is no timer.
+    clock->ReleaseRender();
+    clock->setNeedsRedraw();
+    EXPECT_EQ(clock->mRenderTimer(), nullptr);
 }
 
 // ---- the tick timer

@@ -105,6 +105,16 @@ protected:
         filetest::FileCommandsFixture::TearDown();
     }
     ANAnimation* clock() const { return doc()->mAnimationObj(); }
+    // Whether the clock renders: its timer is there, and a request for a
+    // redraw sets it running (a stopped clock's timer sleeps, idle).
+    bool clockRenders() const
+    {
+        const QTimer* timer = clock()->mRenderTimer();
+        if (!timer)
+            return false;
+        clock()->setNeedsRedraw();
+        return timer->isActive();
+    }
     ExportSettings movieSettings(const QString& path, uint32_t codec, QSize size, float fps, int from, int to) const
     {
         ExportSettings s;
@@ -127,7 +137,7 @@ protected:
         EXPECT_EQ(gSpritesSelectedSprite, cube) << "the selection is back";
         EXPECT_EQ(cube->start(), 0.0f) << "the timeline is resampled back";
         EXPECT_FLOAT_EQ(cube->mParams()->GetAnimatedParameter(0, 59), 150.0f);
-        EXPECT_TRUE(clock()->mRenderTimer() && clock()->mRenderTimer()->isActive()) << "the clock renders again";
+        EXPECT_TRUE(clockRenders()) << "the clock renders again";
         EXPECT_FALSE(mMain->renderingView()->hasExportFBO());
     }
     QStringList entries() const
@@ -637,7 +647,7 @@ TEST_F(ExportCommandsTest, TheStageStepsAsideWhileTheSavePanelIsUp)
     GVStageWindow* window = mMain->oStageWindow();
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    const auto rendering = [&] { return clock()->mRenderTimer() && clock()->mRenderTimer()->isActive(); };
+    const auto rendering = [&] { return clockRenders(); };
     ASSERT_TRUE(rendering());
     const QRect geometry = window->geometry();
     platform::Dict& prefs = mMain->oPrefObj()->mPrefDict();

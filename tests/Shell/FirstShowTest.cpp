@@ -6,6 +6,7 @@
 #include "tests/NoFileOverride.h"
 
 #include "Classes/Document/ANAnimation.h"
+#include "Classes/Document/ANUndo.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Inspector/ANTextEditorTextView.h"
@@ -18,6 +19,8 @@
 #include "Classes/Timeline/GVSprites.h"
 #include "Classes/Timeline/GVSpritesView.h"
 #include "Classes/Timeline/RulerView.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/UndoManager.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -317,6 +320,60 @@ TEST_F(FirstShowTest, AnIdleEditorDrawsNothingUntilSomethingChanges)
     // sanitizer build) draws fewer a second, so no rate is asked for.
     EXPECT_TRUE(waitFor([&] { return clock->drawnTickCount() - before >= 5; }, 10000));
     clock->PlayStopMovie();
+}
+
+TEST_F(FirstShowTest, AStoppedEditorLetsItsClockSleepUntilSomethingChanges)
+{
+    RoutingFilter filter;
+    GVStageWindow* window = mMain->oStageWindow();
+    ASSERT_TRUE(firstShowActivate(window));
+    ASSERT_NE(newCube(), nullptr);
+    ASSERT_NE(newCube(), nullptr);
+    ANAnimation* clock = doc()->mAnimationObj();
+    const QTimer* timer = clock->mRenderTimer();
+    ASSERT_NE(timer, nullptr) << "the clock renders";
+    ASSERT_FALSE(clock->mAnimationOn());
+    const auto asleep = [timer] { return !timer->isActive(); };
+    ASSERT_TRUE(waitFor(asleep, 5000)) << "a stopped editor keeps its render timer running";
+    // Asleep means nothing is drawn until something changes.
+    long long before = clock->drawnTickCount();
+    QTest::qWait(100);
+    EXPECT_TRUE(asleep());
+    EXPECT_EQ(clock->drawnTickCount(), before);
+
+    // An undo step arrives with no event the stage sees: it wakes the
+    // timer at once, the change is drawn, and the timer sleeps again.
+    platform::UndoManager* undo = ANUndo::sharedUndoManager();
+    ASSERT_NE(undo, nullptr);
+    const int cubes = root()->numberOfChildren();
+    undo->undo();
+    EXPECT_EQ(root()->numberOfChildren(), cubes - 1);
+    EXPECT_FALSE(asleep()) << "the undone cube is not drawn";
+    EXPECT_TRUE(waitFor([&] { return clock->drawnTickCount() > before; }, 2000));
+    EXPECT_TRUE(waitFor(asleep, 5000));
+
+    // So does a notification, and a click on the stage.
+    before = clock->drawnTickCount();
+    platform::NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("SomethingChanged"));
+    EXPECT_FALSE(asleep());
+    EXPECT_TRUE(waitFor([&] { return clock->drawnTickCount() > before; }, 2000));
+    EXPECT_TRUE(waitFor(asleep, 5000));
+    before = clock->drawnTickCount();
+    QTest::mouseClick(mMain->workingView(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_TRUE(waitFor([&] { return clock->drawnTickCount() > before; }, 2000));
+    EXPECT_TRUE(waitFor(asleep, 5000));
+
+    // Play-back runs the timer frame after frame; once stopped, it sleeps.
+    clock->PlayStopMovie();
+    ASSERT_TRUE(clock->mAnimationOn());
+    EXPECT_FALSE(asleep());
+    before = clock->drawnTickCount();
+    const int from = clock->mPlayBackTime();
+    EXPECT_TRUE(waitFor([&] { return clock->drawnTickCount() - before >= 5; }, 10000));
+    EXPECT_FALSE(asleep()) << "playing";
+    EXPECT_GT(clock->mPlayBackTime(), from);
+    clock->PlayStopMovie();
+    EXPECT_TRUE(waitFor(asleep, 5000));
 }
 
 TEST_F(FirstShowTest, TheMetadataWindowGivesItsFieldsRoom)

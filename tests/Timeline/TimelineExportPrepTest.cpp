@@ -45,6 +45,8 @@ TEST_F(TimelineExportPrepTest, PrepareStopsPlaybackAndRestoreKeepsItStopped)
     EXPECT_FALSE(mMain->animateMedia) << "the old media flag is back";
     EXPECT_FALSE(clock->mAnimationOn()) << "playback is not restarted";
     ASSERT_TRUE(clock->mRenderTimer());
+    // Stopped, its timer may sleep already; a request for a redraw runs it.
+    clock->setNeedsRedraw();
     EXPECT_TRUE(clock->mRenderTimer()->isActive()) << "the clock renders again";
 }
 

@@ -1,8 +1,9 @@
 // The media browser on a folder of 5,000 pictures: a scan (listing, kind
 // tests, the thumbnails of the visible rows) against the least any browser
 // does (listing the folder and decoding the same visible thumbnails with
-// QImageReader alone), goal at most 1.5 times; and scrolling the grid one
-// row per frame, goal within 16.7 ms a frame.
+// QImageReader alone, asked as the browser asks it), goal at most 1.5
+// times; and scrolling the grid one row per frame, goal within 16.7 ms a
+// frame.
 #include "bench/BenchReporter.h"
 
 #include "Classes/Inspector/ANBrowser.h"
@@ -12,6 +13,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QScrollBar>
@@ -21,6 +24,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -73,6 +77,32 @@ void BM_BrowserScan(benchmark::State& state, BrowserBench* bench)
     }
 }
 
+// One thumbnail decoded as the browser decodes it: the format named by
+// the file's suffix (a reader left to guess it tries every format's
+// plug-in on the bytes first), the picture turned by its orientation tag
+// and decoded straight at the grid's size, the aspect kept and rounded as
+// the browser rounds it.
+QImage decodeThumbnail(const QString& path)
+{
+    constexpr int kSide = 76;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QImage();
+    QImageReader reader(&file, QFileInfo(path).suffix().toLower().toLatin1());
+    reader.setAutoTransform(true);
+    const QSize declared = reader.size();
+    if (!declared.isValid())
+        return QImage();
+    QSize scaled = declared;
+    if (scaled.width() > kSide || scaled.height() > kSide) {
+        const double scale = double(kSide) / std::max(declared.width(), declared.height());
+        scaled = QSize(std::clamp(int(std::lround(declared.width() * scale)), 1, kSide),
+                       std::clamp(int(std::lround(declared.height() * scale)), 1, kSide));
+    }
+    reader.setScaledSize(scaled);
+    return reader.read();
+}
+
 void BM_ListAndDecode(benchmark::State& state, BrowserBench* bench)
 {
     for (auto _ : state) {
@@ -85,9 +115,7 @@ void BM_ListAndDecode(benchmark::State& state, BrowserBench* bench)
                 break;
             if (entry.kind != platform::FolderEntry::Kind::File)
                 continue;
-            QImageReader reader(bench->folder + QLatin1Char('/') + entry.name);
-            reader.setScaledSize(reader.size().scaled(76, 76, Qt::KeepAspectRatio));
-            benchmark::DoNotOptimize(reader.read());
+            benchmark::DoNotOptimize(decodeThumbnail(bench->folder + QLatin1Char('/') + entry.name));
             ++decoded;
         }
         benchmark::DoNotOptimize(names.size());

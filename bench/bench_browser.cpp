@@ -5,6 +5,7 @@
 // times; and scrolling the grid one row per frame, goal within 16.7 ms a
 // frame.
 #include "bench/BenchReporter.h"
+#include "bench/BenchRequireGL.h"
 
 #include "Classes/Inspector/ANBrowser.h"
 #include "Platform/FolderListing.h"
@@ -140,10 +141,12 @@ void BM_GridScrollFrame(benchmark::State& state, BrowserBench* bench)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
+    // The browser's preview is an OpenGL view, as in the editor: without a
+    // display it cannot be made (it would crash on its first draw).
+    if (!benchfigures::requireStageGL("bench_browser"))
+        return 2;
     platform::setResourcesPathOverride(buildpaths::value("resources"));
     BrowserBench bench;
     // Rounds of scan, floor and scrolling one after the other, so that a
@@ -186,6 +189,11 @@ int main(int argc, char** argv)
                     "(goal <= 1.5x; medians of %d interleaved rounds) [%s]\n",
                     kFiles, bench.visibleThumbnails, scan, floor, scan / floor, kRounds,
                     benchfigures::machineLoadText().c_str());
+    else
+        // Said, not left out: a scan that failed its check in every round
+        // would otherwise look like a bench that has no such line.
+        std::printf("scan against listing and decoding alone: not measured (%s)\n",
+                    reporter.errors.empty() ? "not run" : reporter.errors.begin()->second.c_str());
     if (frame > 0)
         std::printf("grid scroll: %.2f ms a frame (goal <= 16.7 ms; median of %d rounds) [%s]\n", frame, kRounds,
                     benchfigures::machineLoadText().c_str());

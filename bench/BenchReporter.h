@@ -28,17 +28,22 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
-            if (!run.error_occurred && run.iterations > 0) {
-                // The name without its options ("/min_warmup_time:...").
-                const std::string name = run.benchmark_name();
-                times[name.substr(0, name.find('/'))] =
-                    mClock == Clock::Real ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
-            }
+            // The name without its options ("/min_warmup_time:...").
+            const std::string name = run.benchmark_name().substr(0, run.benchmark_name().find('/'));
+            if (run.error_occurred)
+                errors[name] = name + ": " + run.error_message;
+            // Only measured runs: with --benchmark_repetitions the mean,
+            // median, deviation and variation come after them under the
+            // same name and would take their place.
+            else if (run.iterations > 0 && run.run_type == Run::RT_Iteration)
+                times[name] = mClock == Clock::Real ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
     std::map<std::string, double> times;
+    // Why a benchmark reported no time, by name.
+    std::map<std::string, std::string> errors;
 
 private:
     Clock mClock;

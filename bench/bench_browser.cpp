@@ -1,9 +1,11 @@
 // The media browser on a folder of 5,000 pictures: a scan (listing, kind
 // tests, the thumbnails of the visible rows) against the least any browser
 // does (listing the folder and decoding the same visible thumbnails with
-// QImageReader alone), goal at most 1.5 times; and scrolling the grid one
-// row per frame, goal within 16.7 ms a frame.
+// QImageReader alone, asked as the browser asks it), goal at most 1.5
+// times; and scrolling the grid one row per frame, goal within 16.7 ms a
+// frame.
 #include "bench/BenchReporter.h"
+#include "bench/BenchRequireGL.h"
 
 #include "Classes/Inspector/ANBrowser.h"
 #include "Platform/FolderListing.h"
@@ -12,6 +14,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QScrollBar>
@@ -21,6 +25,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -73,6 +78,32 @@ void BM_BrowserScan(benchmark::State& state, BrowserBench* bench)
     }
 }
 
+// One thumbnail decoded as the browser decodes it: the format named by
+// the file's suffix (a reader left to guess it tries every format's
+// plug-in on the bytes first), the picture turned by its orientation tag
+// and decoded straight at the grid's size, the aspect kept and rounded as
+// the browser rounds it.
+QImage decodeThumbnail(const QString& path)
+{
+    constexpr int kSide = 76;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QImage();
+    QImageReader reader(&file, QFileInfo(path).suffix().toLower().toLatin1());
+    reader.setAutoTransform(true);
+    const QSize declared = reader.size();
+    if (!declared.isValid())
+        return QImage();
+    QSize scaled = declared;
+    if (scaled.width() > kSide || scaled.height() > kSide) {
+        const double scale = double(kSide) / std::max(declared.width(), declared.height());
+        scaled = QSize(std::clamp(int(std::lround(declared.width() * scale)), 1, kSide),
+                       std::clamp(int(std::lround(declared.height() * scale)), 1, kSide));
+    }
+    reader.setScaledSize(scaled);
+    return reader.read();
+}
+
 void BM_ListAndDecode(benchmark::State& state, BrowserBench* bench)
 {
     for (auto _ : state) {
@@ -85,9 +116,7 @@ void BM_ListAndDecode(benchmark::State& state, BrowserBench* bench)
                 break;
             if (entry.kind != platform::FolderEntry::Kind::File)
                 continue;
-            QImageReader reader(bench->folder + QLatin1Char('/') + entry.name);
-            reader.setScaledSize(reader.size().scaled(76, 76, Qt::KeepAspectRatio));
-            benchmark::DoNotOptimize(reader.read());
+            benchmark::DoNotOptimize(decodeThumbnail(bench->folder + QLatin1Char('/') + entry.name));
             ++decoded;
         }
         benchmark::DoNotOptimize(names.size());
@@ -112,10 +141,12 @@ void BM_GridScrollFrame(benchmark::State& state, BrowserBench* bench)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
+    // The browser's preview is an OpenGL view, as in the editor: without a
+    // display it cannot be made (it would crash on its first draw).
+    if (!benchfigures::requireStageGL("bench_browser"))
+        return 2;
     platform::setResourcesPathOverride(buildpaths::value("resources"));
     BrowserBench bench;
     // Rounds of scan, floor and scrolling one after the other, so that a
@@ -158,6 +189,11 @@ int main(int argc, char** argv)
                     "(goal <= 1.5x; medians of %d interleaved rounds) [%s]\n",
                     kFiles, bench.visibleThumbnails, scan, floor, scan / floor, kRounds,
                     benchfigures::machineLoadText().c_str());
+    else
+        // Said, not left out: a scan that failed its check in every round
+        // would otherwise look like a bench that has no such line.
+        std::printf("scan against listing and decoding alone: not measured (%s)\n",
+                    reporter.errors.empty() ? "not run" : reporter.errors.begin()->second.c_str());
     if (frame > 0)
         std::printf("grid scroll: %.2f ms a frame (goal <= 16.7 ms; median of %d rounds) [%s]\n", frame, kRounds,
                     benchfigures::machineLoadText().c_str());

@@ -282,9 +282,17 @@ std::vector<const char*> nestedKeys(plist_t root)
 // The fair floor of an open: libplist's full decode of the same bytes, the
 // outer XML and the archives nested in it (the sprite tree, the
 // background), each read into libplist's tree and freed.
+void decodeWithLibplist(const QByteArray& file);
+
 void libplistFullDecode(benchmark::State& state, const QByteArray& file)
 {
-    for (auto _ : state) {
+    for (auto _ : state)
+        decodeWithLibplist(file);
+}
+
+void decodeWithLibplist(const QByteArray& file)
+{
+    {
         plist_t root = nullptr;
         plist_from_xml(file.constData(), static_cast<uint32_t>(file.size()), &root);
         if (!root)
@@ -308,7 +316,7 @@ void libplistFullDecode(benchmark::State& state, const QByteArray& file)
 // The fair floor of a save: libplist writing what a save writes, the
 // nested archives (binary) put into the outer dictionary and the outer
 // XML around them, from trees decoded before the loop.
-void libplistNestedWrite(benchmark::State& state, const QByteArray& file)
+void libplistNestedWrite(benchmark::State& state, const QByteArray& file, const QString& output)
 {
     plist_t root = nullptr;
     plist_from_xml(file.constData(), static_cast<uint32_t>(file.size()), &root);
@@ -337,7 +345,7 @@ void libplistNestedWrite(benchmark::State& state, const QByteArray& file)
         char* xml = nullptr;
         uint32_t length = 0;
         plist_to_xml(root, &xml, &length);
-        QFile out(QDir::tempPath() + QStringLiteral("/animora-bench-floor.plist"));
+        QFile out(output);
         if (out.open(QIODevice::WriteOnly))
             out.write(xml, length);
         benchmark::DoNotOptimize(xml);
@@ -401,6 +409,23 @@ int openOnce(const QString& file)
     std::fflush(stdout);
     // Leave at once: the figures are out, and tearing down 8,000 sprites
     // measures nothing.
+    std::_Exit(0);
+}
+
+// The floor's side of a fresh process: the file read and decoded once by
+// libplist, printing wall and CPU milliseconds.
+int floorOnce(const QString& file)
+{
+    QElapsedTimer clock;
+    const double cpu = processCpuMs();
+    clock.start();
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return 2;
+    decodeWithLibplist(f.readAll());
+    const double wallMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    std::printf("%.3f %.3f\n", wallMs, processCpuMs() - cpu);
+    std::fflush(stdout);
     std::_Exit(0);
 }
 
@@ -585,6 +610,56 @@ void BM_FreshProcessShow(benchmark::State& state, Bench& b)
                     figure(sprites, firstCpu) / figure(sprites, warmCpu), figure(sprites, after),
                     figure(sprites, grown), figure(sprites, grown) / sprites);
     std::printf("  RSS a sprite adds, 500 -> 8,000: %.1f KiB (goal 40 KB)\n", perSprite);
+}
+
+// The open of the show of 2,000 and its floor, each in a fresh process as
+// a user meets them, in turn, five of each; the figures head the summary.
+struct FreshPair {
+    std::vector<double> openCpu, openWall, floorCpu, floorWall;
+    std::string load;
+};
+FreshPair gFreshPair;
+
+std::optional<std::pair<double, double>> runFreshFloor(const QString& file)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--floor-once"), file});
+    if (!child.waitForFinished(600000) || child.exitCode() != 0)
+        return std::nullopt;
+    const QList<QByteArray> words = child.readAllStandardOutput().trimmed().split(' ');
+    if (words.size() != 2)
+        return std::nullopt;
+    return std::make_pair(words[0].toDouble(), words[1].toDouble());
+}
+
+void BM_FreshProcessOpenAgainstFloor(benchmark::State& state, Bench& b)
+{
+    for (auto _ : state) {
+        for (int round = 0; round < 5; ++round) {
+            // Each first every other round.
+            for (int turn = 0; turn < 2; ++turn) {
+                if ((turn == 0) == (round % 2 == 0)) {
+                    const std::optional<FreshOpen> open = runFresh(b.show.file);
+                    if (!open) {
+                        state.SkipWithError("a fresh process did not open the show");
+                        return;
+                    }
+                    gFreshPair.openWall.push_back(open->firstMs);
+                    gFreshPair.openCpu.push_back(open->firstCpuMs);
+                } else {
+                    const std::optional<std::pair<double, double>> floor = runFreshFloor(b.show.file);
+                    if (!floor) {
+                        state.SkipWithError("a fresh process did not decode the show");
+                        return;
+                    }
+                    gFreshPair.floorWall.push_back(floor->first);
+                    gFreshPair.floorCpu.push_back(floor->second);
+                }
+            }
+        }
+    }
+    gFreshPair.load = benchfigures::machineLoadText();
 }
 
 // Hand-made documents just under the open-time limits, the worst a small
@@ -854,6 +929,8 @@ int main(int argc, char** argv)
                                               [] { return std::make_unique<GVGLObject>(); }});
     if (argc == 3 && std::string(argv[1]) == "--open-once")
         return openOnce(QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && std::string(argv[1]) == "--floor-once")
+        return floorOnce(QString::fromLocal8Bit(argv[2]));
     if (argc == 3 && std::string(argv[1]) == "--open-pictures-once")
         return openPicturesOnce(QString::fromLocal8Bit(argv[2]));
     // The picture rows' documents alone, kept for a profiler.
@@ -906,12 +983,12 @@ int main(int argc, char** argv)
     addOpen("BM_OpenShow2000", [&](benchmark::State& s) { openDocument(s, h, b.show); });
     add("BM_LibplistFullDecodeShow2000", [&](benchmark::State& s) { libplistFullDecode(s, b.show.bytes); });
     add("BM_SaveShow2000", [&](benchmark::State& s) { saveDocument(s, h, b.show); });
-    add("BM_LibplistNestedWriteShow2000", [&](benchmark::State& s) { libplistNestedWrite(s, b.show.bytes); });
+    add("BM_LibplistNestedWriteShow2000", [&](benchmark::State& s) { libplistNestedWrite(s, b.show.bytes, b.dir.filePath(QStringLiteral("Floor.plist"))); });
     // The stub cast, second.
     addOpen("BM_OpenStub2000", [&](benchmark::State& s) { openDocument(s, h, b.stub); });
     add("BM_LibplistFullDecodeStub2000", [&](benchmark::State& s) { libplistFullDecode(s, b.stub.bytes); });
     add("BM_SaveStub2000", [&](benchmark::State& s) { saveDocument(s, h, b.stub); });
-    add("BM_LibplistNestedWriteStub2000", [&](benchmark::State& s) { libplistNestedWrite(s, b.stub.bytes); });
+    add("BM_LibplistNestedWriteStub2000", [&](benchmark::State& s) { libplistNestedWrite(s, b.stub.bytes, b.dir.filePath(QStringLiteral("Floor.plist"))); });
     addOpen("BM_OpenStub2000DistinctCurves", [&](benchmark::State& s) { openDocument(s, h, b.stubDistinct); });
     add("BM_LibplistFullDecodeStub2000DistinctCurves",
         [&](benchmark::State& s) { libplistFullDecode(s, b.stubDistinct.bytes); });
@@ -921,6 +998,9 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("BM_OpenPicturesAtTheBudget", [&](benchmark::State& s) { BM_OpenPicturesAtTheBudget(s, b); })
         ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
     benchmark::RegisterBenchmark("BM_FreshProcessShow", [&](benchmark::State& s) { BM_FreshProcessShow(s, b); })
+        ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
+    benchmark::RegisterBenchmark("BM_FreshProcessOpenAgainstFloor",
+                                 [&](benchmark::State& s) { BM_FreshProcessOpenAgainstFloor(s, b); })
         ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
 
     // The benchmark options as given, for the warm-heap child.
@@ -945,9 +1025,27 @@ int main(int argc, char** argv)
             std::printf("figure\t%s\t%.6f\t%.6f\n", name.c_str(), figure.first, figure.second);
         std::printf("load\t%s\n", here.load.c_str());
         std::fflush(stdout);
+        // Leaving at once skips the destructors: the documents go first.
+        bench->dir.remove();
         std::_Exit(0);
     }
     const std::optional<Figures> warm = warmHeapFigures(benchmarkOptions, here);
+    // The headline: the open against its floor where both meet the same
+    // heap, and where each starts in a fresh process as a user meets it.
+    // (The floor rebuilds a heap several times the open's; in the heap as
+    // glibc leaves it, below, its page faults dominate the ratio.)
+    std::printf("headline, show of 2,000, medians, process CPU time (every thread) and wall time:\n");
+    if (warm)
+        printRatio(*warm, "same state (the heap kept warm for both), open / libplist full decode", "BM_OpenShow2000",
+                   "BM_LibplistFullDecodeShow2000", "0.5x");
+    if (!gFreshPair.openCpu.empty() && !gFreshPair.floorCpu.empty()) {
+        const double openCpu = median(gFreshPair.openCpu), floorCpu = median(gFreshPair.floorCpu);
+        const double openWall = median(gFreshPair.openWall), floorWall = median(gFreshPair.floorWall);
+        std::printf("  fresh process each (%s, %zu interleaved), first open / libplist reading and decoding the file: "
+                    "%.1f ms CPU (%.1f ms wall) against %.1f ms CPU (%.1f ms wall), %.2fx CPU, %.2fx wall\n",
+                    gFreshPair.load.c_str(), gFreshPair.openCpu.size(), openCpu, openWall, floorCpu, floorWall,
+                    openCpu / floorCpu, openWall / floorWall);
+    }
     std::printf("medians of the repetitions, process CPU time (every thread) and wall time:\n");
     std::printf(" the heap as glibc leaves it%s (%s):\n",
                 std::getenv("GLIBC_TUNABLES") ? " with this process's GLIBC_TUNABLES" : "", here.load.c_str());

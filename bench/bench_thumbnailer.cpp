@@ -16,6 +16,7 @@
 // 100 MB, since it is scanned from a mapped file a window at a time. The figures are printed; nothing fails on them.
 #include "Platform/UI/AppSetup.h"
 #include "bench/BenchReporter.h"
+#include "bench/BenchRequireGL.h"
 #include "bench/BenchStageDocument.h"
 #include "tests/QuickLook/QuickLookFixtures.h"
 #include "tests/BuildPaths.h"
@@ -395,6 +396,10 @@ int main(int argc, char** argv)
     platform::prepareApplicationAttributes();
     QApplication app(argc, argv);
     platform::finishApplicationSetup();
+    // The document is saved from a stage view, which needs GL: without it
+    // (no X display) Qt's GL widget would crash rather than fail.
+    if (!benchfigures::requireStageGL("bench_thumbnailer"))
+        return 2;
     const std::unique_ptr<ThumbnailerBenchSetup> setup = makeThumbnailerBenchSetup();
     ThumbnailerBenchFigures figures;
     benchmark::RegisterBenchmark("BM_Thumbnail2000SpriteDocument",

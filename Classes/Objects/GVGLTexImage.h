@@ -149,8 +149,11 @@ public:
     // Mipmapped textures of at most this many texels get their levels made
     // here rather than by the renderer: a software renderer would compile
     // shaders to draw them, which costs far more than averaging a small
-    // picture. Larger ones keep the renderer's own generation.
-    static constexpr int kMipmapsMadeHereMaxTexels = 512 * 512;
+    // picture. Larger ones keep the renderer's own generation: the software
+    // renderer holds far more memory for every draw that samples a texture
+    // of 256 x 256 or more whose levels came from here (about 35 KiB a
+    // sprite drawn, as every sprite samples the reflection map).
+    static constexpr int kMipmapsMadeHereMaxTexels = 128 * 128;
     // The mipmap level below an 8-bit RGBA one: each side halved (a side
     // of 1 stays 1), each texel the rounded mean of the two or four texels
     // it covers, channel by channel. Null for a null or other picture.

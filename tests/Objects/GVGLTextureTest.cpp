@@ -920,7 +920,9 @@ TEST_F(GVGLTextureGL, MipmapLevelsAreTheBoxFilteredLevelAbove)
         bool madeHere;
         int tolerance;
     };
-    const Case cases[] = {{16, 4, true, 0}, {256, 256, true, 0}, {1, 8, true, 0}, {1024, 512, false, 1}};
+    // 256 x 256 (the reflection map's size) is the smallest that keeps the
+    // renderer's own generation.
+    const Case cases[] = {{16, 4, true, 0}, {128, 128, true, 0}, {1, 8, true, 0}, {256, 256, false, 1}, {1024, 512, false, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
         const QString path = writePicture(QStringLiteral("noise.png"), noise(c.w, c.h));

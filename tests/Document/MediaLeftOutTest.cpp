@@ -123,15 +123,20 @@ TEST_F(ReflectionMapBudgetTest, TheMapIsMadeWhenThePicturesFilledTheBudget)
         return mDoc->AllImagesArrayGetImageObject(GVGLManager::kTargetTexture2D, name);
     };
     ASSERT_NE(request(QStringLiteral("Large.png"), 4000), nullptr);
-    // Smaller pictures than the map until one is left out: what is left
-    // of the budget is less than the map costs.
-    ASSERT_LT(ANDocumentBudget::PictureCost(200, 200, true, 0), ANDocumentBudget::PictureCost(256, 256, true, 0));
-    int fitted = 0;
-    while (fitted < 200 && request(QStringLiteral("Small%1.png").arg(fitted), 200))
-        ++fitted;
-    ASSERT_LT(fitted, 200);
-    ASSERT_EQ(leftOutNames(mDoc->TakeMediaLeftOut(), ANMediaLeftOut::OverBudget),
-              QStringList{QStringLiteral("Small%1.png").arg(fitted)});
+    // Smaller and smaller pictures, each until one is left out: what is
+    // left of the budget is far less than the map costs beyond what its
+    // file adds to the budget.
+    QStringList leftOut;
+    for (const int side : {200, 64}) {
+        int fitted = 0;
+        while (fitted < 200 && request(QStringLiteral("Small%1-%2.png").arg(side).arg(fitted), side))
+            ++fitted;
+        ASSERT_LT(fitted, 200);
+        leftOut << QStringLiteral("Small%1-%2.png").arg(side).arg(fitted);
+    }
+    ASSERT_LT(ANDocumentBudget::PictureCost(64, 64, true, 0),
+              ANDocumentBudget::PictureCost(256, 256, true, 0) - 128 * QFileInfo(mDoc->mReflectionTexturePath()).size());
+    ASSERT_EQ(leftOutNames(mDoc->TakeMediaLeftOut(), ANMediaLeftOut::OverBudget), leftOut);
 
     GVGLTexImage* map =
         mDoc->AllImagesArrayGetImageObject(GVGLManager::kTargetTexture2D, QStringLiteral("reflection_map_default.jpg"));

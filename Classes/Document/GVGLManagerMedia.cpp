@@ -202,7 +202,8 @@ std::shared_ptr<GVGLTexImage> GVGLManager::makeImage(int target, const QString& 
         usedCost += entry.cost;
         usedBytes += entry.fileBytes;
     }
-    if (heldToBudget && estimate > 0 && !ANDocumentBudget::PicturesWithinLimits(usedCost + estimate, usedBytes + bytes)) {
+    if (heldToBudget && estimate > 0
+        && !ANDocumentBudget::PicturesWithinLimits(usedCost + estimate, usedBytes + bytes)) {
         NoteMediaLeftOut(path, ANMediaLeftOut::OverBudget);
         return nullptr;
     }

@@ -134,8 +134,9 @@ TEST_F(ReflectionMapBudgetTest, TheMapIsMadeWhenThePicturesFilledTheBudget)
         ASSERT_LT(fitted, 200);
         leftOut << QStringLiteral("Small%1-%2.png").arg(side).arg(fitted);
     }
+    const long long mapFileBytes = QFileInfo(mDoc->mReflectionTexturePath()).size();
     ASSERT_LT(ANDocumentBudget::PictureCost(64, 64, true, 0),
-              ANDocumentBudget::PictureCost(256, 256, true, 0) - 128 * QFileInfo(mDoc->mReflectionTexturePath()).size());
+              ANDocumentBudget::PictureCost(256, 256, true, 0) - 128 * mapFileBytes);
     ASSERT_EQ(leftOutNames(mDoc->TakeMediaLeftOut(), ANMediaLeftOut::OverBudget), leftOut);
 
     GVGLTexImage* map =

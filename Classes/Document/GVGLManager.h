@@ -229,6 +229,9 @@ public:
     static bool OpenGLExtensionIsSupported(const char* name);
     // The same test against a given extension string.
     static bool ExtensionIsInList(const char* extensions, const char* name);
+    // Makes the default reflection map's texture, once: done by the first
+    // request for a picture of its name (its name is set with the other
+    // resources). False while it cannot be made.
     bool BuildReflectionMap();
     void CreateBoundingBoxObjectLists();
     void CreateBoundingBoxObjectLists2D();
@@ -610,8 +613,10 @@ private:
     platform::Dict DefaultPreferences() const;
     const platform::Dict* Preferences() const;
     // The texture, with what decoding it cost and its file's size; null
-    // when the file cannot be read or the picture is over the budget.
-    std::shared_ptr<GVGLTexImage> makeImage(int target, const QString& path, long long* cost, long long* fileBytes);
+    // when the file cannot be read or the picture is over the budget (when
+    // held to it).
+    std::shared_ptr<GVGLTexImage> makeImage(int target, const QString& path, long long* cost, long long* fileBytes,
+                                            bool heldToBudget = true);
     void deselectAll();
     // A system beep through the host.
     void SystemBeep() const;

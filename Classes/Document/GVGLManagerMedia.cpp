@@ -174,7 +174,7 @@ bool namesNoFile(const QString& resolved)
 } // namespace
 
 std::shared_ptr<GVGLTexImage> GVGLManager::makeImage(int target, const QString& path, long long* cost,
-                                                     long long* fileBytes)
+                                                     long long* fileBytes, bool heldToBudget)
 {
     const QString resolved = ResolveMediaPath(path);
     if (resolved.isEmpty())
@@ -202,7 +202,8 @@ std::shared_ptr<GVGLTexImage> GVGLManager::makeImage(int target, const QString& 
         usedCost += entry.cost;
         usedBytes += entry.fileBytes;
     }
-    if (estimate > 0 && !ANDocumentBudget::PicturesWithinLimits(usedCost + estimate, usedBytes + bytes)) {
+    if (heldToBudget && estimate > 0
+        && !ANDocumentBudget::PicturesWithinLimits(usedCost + estimate, usedBytes + bytes)) {
         NoteMediaLeftOut(path, ANMediaLeftOut::OverBudget);
         return nullptr;
     }
@@ -225,6 +226,9 @@ GVGLTexImage* GVGLManager::AllImagesArrayGetImageObject(int target, const QStrin
     // Every picture named like the default reflection map is that map.
     if (!m_mReflectionTexturePath.isEmpty() && lastComponent(path) == lastComponent(m_mReflectionTexturePath))
         path = m_mReflectionTexturePath;
+    // The map is made when it is first asked for.
+    if (target == kTargetTexture2D && !m_mReflectionTexturePath.isEmpty() && path == m_mReflectionTexturePath)
+        BuildReflectionMap();
     for (ImageEntry& entry : m_mAllImagesArray) {
         if (!entry.imagePath.isEmpty() && entry.imageTarget == target && sameText(entry.imagePath, path)) {
             ++entry.retainCount;

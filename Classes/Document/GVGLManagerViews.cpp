@@ -7,6 +7,7 @@
 
 #include "Classes/Objects/GVGLTexImage.h"
 #include "Classes/Objects/GVTextureUnitState.h"
+#include "Classes/Objects/TextureBindingGuard.h"
 #include "Platform/GLContext.h"
 #include "Platform/Resources.h"
 
@@ -152,7 +153,10 @@ void GVGLManager::InitOpenGLResources()
                 m_mTexOld->Invalidate();
         });
     }
-    BuildReflectionMap();
+    // Only the map's name here: its texture (a decode and the renderer's
+    // own mipmap levels) waits for the first picture asked for by that
+    // name, so a start that draws no object does not pay for it.
+    m_mReflectionTexturePath = platform::resourcesPath() + QLatin1Char('/') + kReflectionMapName;
     LoadStageViewsIcons();
     LoadCameraStageIcons();
     LoadLightStageIcons();
@@ -242,30 +246,54 @@ bool GVGLManager::BuildReflectionMap()
 {
     if (m_mReflectionMapObj)
         return true;
-    m_mReflectionTexturePath = platform::resourcesPath() + QLatin1Char('/') + kReflectionMapName;
-    GVGLTexImage* texture = AllImagesArrayGetImageObject(kTargetTexture2D, m_mReflectionTexturePath);
-    if (!texture) {
-        qWarning() << "Cannot get default reflection texture";
+    if (!mGLResourcesReady || m_mReflectionTexturePath.isEmpty())
         return false;
-    }
-    for (const ImageEntry& entry : m_mAllImagesArray) {
-        if (entry.imageObj.get() == texture)
+    // The entry of a map made before the GL resources were set up again is
+    // the map; else it is made here, the registry's own use of it keeping
+    // it for the document's life.
+    for (ImageEntry& entry : m_mAllImagesArray) {
+        if (entry.imageObj && entry.imageTarget == kTargetTexture2D
+            && entry.imagePath.compare(m_mReflectionTexturePath, Qt::CaseInsensitive) == 0) {
+            ++entry.retainCount;
             m_mReflectionMapObj = entry.imageObj;
+            break;
+        }
     }
-    m_mReflectionMapBind = texture->mTexBind();
+    if (!m_mReflectionMapObj) {
+        long long cost = 0;
+        long long fileBytes = 0;
+        // The program's own picture: the document's pictures never crowd
+        // it out of the budget, whichever was asked for first.
+        m_mReflectionMapObj = makeImage(kTargetTexture2D, m_mReflectionTexturePath, &cost, &fileBytes, false);
+        if (!m_mReflectionMapObj) {
+            qWarning() << "Cannot get default reflection texture";
+            return false;
+        }
+        m_mAllImagesArray.push_back(ImageEntry{m_mReflectionMapObj, m_mReflectionTexturePath, kTargetTexture2D, 1,
+                                               cost, fileBytes});
+        if (!m_mAllMediaFilesImportedByAnimora.contains(m_mReflectionTexturePath))
+            m_mAllMediaFilesImportedByAnimora.append(m_mReflectionTexturePath);
+    }
+    m_mReflectionMapBind = m_mReflectionMapObj->mTexBind();
+    // Made on the first use, maybe in a view's context in the middle of
+    // its frame: the unit and the binding the drawing code believes in
+    // are put back.
     GVGLTexture::SharedContextScope scope;
     if (scope.isValid() && m_mReflectionMapBind) {
+        GLint active = GL_TEXTURE0;
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
         glActiveTexture(GL_TEXTURE0);
-        glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, m_mReflectionMapBind);
-        if (gHasClientStorage)
-            glPixelStorei(kUnpackClientStorageApple, GL_FALSE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glDisable(GL_TEXTURE_2D);
+        {
+            const TextureBindingGuard keep;
+            glBindTexture(GL_TEXTURE_2D, m_mReflectionMapBind);
+            if (gHasClientStorage)
+                glPixelStorei(kUnpackClientStorageApple, GL_FALSE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        }
+        glActiveTexture(static_cast<GLenum>(active));
     }
     return true;
 }

@@ -114,8 +114,11 @@ TEST_F(GVGLManagerMediaTest, ReflectionNamedPicturesAreTheSharedReflectionMap)
 {
     if (mDoc->mReflectionTexturePath().isEmpty())
         ANIMORA_NO_GL("no GL context: no reflection map");
-    EXPECT_EQ(mDoc->AllImagesArrayGetImageObject(GVGLManager::kTargetTexture2D, "/somewhere/reflection_map_default.jpg"),
-              mDoc->mReflectionMapObj());
+    // The request makes the map: asked for before the map is read.
+    GVGLTexImage* named =
+        mDoc->AllImagesArrayGetImageObject(GVGLManager::kTargetTexture2D, "/somewhere/reflection_map_default.jpg");
+    EXPECT_NE(named, nullptr);
+    EXPECT_EQ(named, mDoc->mReflectionMapObj());
 }
 
 TEST_F(GVGLManagerMediaTest, MoviesAreSharedAndReloadKeepsTheirTiming)

@@ -1,11 +1,14 @@
 // The document controller's view list and shared GL resources.
 #include "tests/Document/GVGLManagerTestSupport.h"
 
+#include "Classes/Objects/GVGLTexImage.h"
 #include "Classes/Objects/GVTextureUnitState.h"
 
 #include <QOffscreenSurface>
 #include <QSurfaceFormat>
 #include <QOpenGLContext>
+
+#include <GL/gl.h>
 
 #include <functional>
 #include <vector>
@@ -88,9 +91,11 @@ TEST_F(GVGLManagerViewsTest, SharedResourcesAreMadeOnceInTheSharedContext)
     EXPECT_GT(gMaxTextureUnits, 0);
     EXPECT_NE(gBoundingBoxList, 0u);
     EXPECT_NE(gBoundingBoxList2D, 0u);
-    ASSERT_NE(mDoc->mReflectionMapObj(), nullptr);
-    EXPECT_NE(mDoc->mReflectionMapBind(), 0u);
+    // The reflection map is only named: its texture waits for its first use.
     EXPECT_TRUE(mDoc->mReflectionTexturePath().endsWith("reflection_map_default.jpg"));
+    EXPECT_EQ(mDoc->mReflectionMapObj(), nullptr);
+    EXPECT_EQ(mDoc->mReflectionMapBind(), 0u);
+    EXPECT_TRUE(mDoc->mAllImagesArray().empty());
     // Extensions of another platform are absent here; asking is no error.
     EXPECT_FALSE(gHasClientStorage);
     GVTextureUnitState* units = mDoc->InitTexturesUnits();
@@ -103,6 +108,66 @@ TEST_F(GVGLManagerViewsTest, SharedResourcesAreMadeOnceInTheSharedContext)
     }
     EXPECT_FLOAT_EQ(gMultiSelectionColor[1], 1.0f);
     EXPECT_FLOAT_EQ(gFolderSelectionColor[2], 1.0f);
+}
+
+// The first picture asked for by the map's name (stored documents name it
+// by its last component) makes the map, with its filters, in whatever
+// context is current and without moving the unit or the binding the
+// drawing code believes in; later requests share it.
+TEST_F(GVGLManagerViewsTest, TheReflectionMapIsMadeByItsFirstRequest)
+{
+    if (!mDoc->glResourcesReady())
+        ANIMORA_NO_GL("no GL context");
+    GVGLTexture::SharedContextScope scope;
+    ASSERT_TRUE(scope.isValid());
+    GLuint drawn = 0;
+    glGenTextures(1, &drawn);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, drawn);
+    glActiveTexture(GL_TEXTURE1);
+
+    GVGLTexImage* map =
+        mDoc->AllImagesArrayGetImageObject(GVGLManager::kTargetTexture2D, "/elsewhere/reflection_map_default.jpg");
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map, mDoc->mReflectionMapObj());
+    EXPECT_NE(mDoc->mReflectionMapBind(), 0u);
+    EXPECT_EQ(mDoc->mReflectionMapBind(), map->mTexBind());
+    GLint active = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    EXPECT_EQ(active, GL_TEXTURE1);
+    glActiveTexture(GL_TEXTURE0);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(bound, static_cast<GLint>(drawn));
+
+    glBindTexture(GL_TEXTURE_2D, map->mTexBind());
+    const struct {
+        GLenum name;
+        GLint value;
+    } parameters[] = {{GL_TEXTURE_MAG_FILTER, GL_LINEAR},
+                      {GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST},
+                      {GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE},
+                      {GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE}};
+    for (const auto& p : parameters) {
+        GLint value = 0;
+        glGetTexParameteriv(GL_TEXTURE_2D, p.name, &value);
+        EXPECT_EQ(value, p.value) << std::hex << p.name;
+    }
+    GLint width = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    EXPECT_EQ(width, 256);
+    glBindTexture(GL_TEXTURE_2D, drawn);
+    glDeleteTextures(1, &drawn);
+
+    EXPECT_EQ(mDoc->AllImagesArrayGetImageObject(GVGLManager::kTargetTexture2D, mDoc->mReflectionTexturePath()), map);
+    ASSERT_EQ(mDoc->mAllImagesArray().size(), 1u);
+    // Two requests and the registry's own use, which keeps the map when
+    // every object has given it back.
+    EXPECT_EQ(mDoc->mAllImagesArray().front().retainCount, 3);
+    mDoc->AllImagesArrayDeleteImage(map);
+    mDoc->AllImagesArrayDeleteImage(map);
+    ASSERT_EQ(mDoc->mAllImagesArray().size(), 1u);
+    EXPECT_EQ(mDoc->mAllImagesArray().front().imageObj.get(), mDoc->mReflectionMapObj());
 }
 
 TEST_F(GVGLManagerViewsTest, TheClockIsMadeWithTheDocumentFields)

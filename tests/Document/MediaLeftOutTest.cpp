@@ -45,6 +45,9 @@ protected:
     {
         DocFixture::SetUp();
         openDocumentState();
+        // The reflection map, made by the first object, is made here for
+        // real: what is made below is the document's own media.
+        mDoc->BuildReflectionMap();
         // Nothing is decoded: the textures are stand-ins, made only for
         // what the budget lets through.
         GVGLManager::TextureFactories factories;
@@ -100,6 +103,47 @@ TEST(PictureBudget, APictureCostsItsDecodedPixelsAndItsTexture)
     EXPECT_TRUE(ANDocumentBudget::PicturesWithinLimits(ANDocumentBudget::kFreePictureBytes + 1000, 1000));
     EXPECT_FALSE(ANDocumentBudget::PicturesWithinLimits(
         ANDocumentBudget::kFreePictureBytes + 1000 * ANDocumentBudget::kPictureBytesPerFileByte + 1, 1000));
+}
+
+// The reflection map is made when an object first asks for it, maybe
+// after the document's pictures took the whole budget: it is the
+// program's own picture and is never left out.
+class ReflectionMapBudgetTest : public DocFixture {};
+
+TEST_F(ReflectionMapBudgetTest, TheMapIsMadeWhenThePicturesFilledTheBudget)
+{
+    if (mDoc->mReflectionTexturePath().isEmpty())
+        ANIMORA_NO_GL("no GL context: no reflection map");
+    openDocumentState();
+    GVGLManager::TextureFactories factories;
+    factories.image = [](int, const QString&) { return std::make_unique<GVGLTexImage>(); };
+    mDoc->setTextureFactories(factories);
+    const auto request = [this](const QString& name, int side) {
+        writeLargePicture(mFolder + QLatin1Char('/') + name, side);
+        return mDoc->AllImagesArrayGetImageObject(GVGLManager::kTargetTexture2D, name);
+    };
+    ASSERT_NE(request(QStringLiteral("Large.png"), 4000), nullptr);
+    // Smaller and smaller pictures, each until one is left out: what is
+    // left of the budget is far less than the map costs beyond what its
+    // file adds to the budget.
+    QStringList leftOut;
+    for (const int side : {200, 64}) {
+        int fitted = 0;
+        while (fitted < 200 && request(QStringLiteral("Small%1-%2.png").arg(side).arg(fitted), side))
+            ++fitted;
+        ASSERT_LT(fitted, 200);
+        leftOut << QStringLiteral("Small%1-%2.png").arg(side).arg(fitted);
+    }
+    const long long mapFileBytes = QFileInfo(mDoc->mReflectionTexturePath()).size();
+    ASSERT_LT(ANDocumentBudget::PictureCost(64, 64, true, 0),
+              ANDocumentBudget::PictureCost(256, 256, true, 0) - 128 * mapFileBytes);
+    ASSERT_EQ(leftOutNames(mDoc->TakeMediaLeftOut(), ANMediaLeftOut::OverBudget), leftOut);
+
+    GVGLTexImage* map =
+        mDoc->AllImagesArrayGetImageObject(GVGLManager::kTargetTexture2D, QStringLiteral("reflection_map_default.jpg"));
+    EXPECT_NE(map, nullptr);
+    EXPECT_EQ(map, mDoc->mReflectionMapObj());
+    EXPECT_TRUE(mDoc->TakeMediaLeftOut().empty());
 }
 
 // A small document naming many large pictures of a few kilobytes each

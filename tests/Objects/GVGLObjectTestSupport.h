@@ -133,6 +133,9 @@ protected:
         mMain->setMDocObj(mDoc.get());
         Env::doc = mDoc.get();
         Env::util = mUtil.get();
+        // The reflection map, made by the first object, is made here for
+        // real: the counts below are of the tests' own media.
+        mDoc->BuildReflectionMap();
         GVGLManager::TextureFactories factories;
         factories.image = [this](int, const QString& path) -> std::unique_ptr<GVGLTexImage> {
             ++imagesMade;

@@ -5,6 +5,7 @@
 
 #include "Classes/Factory/GVObjectFactory.h"
 #include "Classes/Objects/GVCastClasses.h"
+#include "Classes/Objects/GVGLTexImage.h"
 #include "Classes/Objects/GVGLTexture.h"
 #include "Platform/UI/InputMapping.h"
 #include "tests/TestSupport.h"
@@ -53,6 +54,23 @@ protected:
     {
         view->CameraSetView(0);
         return rgbAt(frame(), kWidth / 2, kHeight / 2);
+    }
+
+    // The filters and wraps of a texture, as the renderer holds them.
+    static std::array<GLint, 4> parametersOf(const GVGLTexture* texture)
+    {
+        std::array<GLint, 4> values{};
+        GVGLTexture::SharedContextScope scope;
+        if (!texture || !scope.isValid())
+            return values;
+        GLint previous = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+        glBindTexture(GL_TEXTURE_2D, texture->mTexBind());
+        const GLenum names[] = {GL_TEXTURE_MAG_FILTER, GL_TEXTURE_MIN_FILTER, GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T};
+        for (size_t i = 0; i < values.size(); ++i)
+            glGetTexParameteriv(GL_TEXTURE_2D, names[i], &values[i]);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+        return values;
     }
 
     // The face's colour mixes into the picture's a little: the picture's
@@ -105,6 +123,43 @@ TEST_F(FaceTexturePixelsTest, APictureOnTheFrontFaceShowsOnTheStage)
     mDoc->SetTexPath(QString(), 0, 0);
     EXPECT_EQ(cube->GetPathNameOfFace(0, 0), QString());
     EXPECT_EQ(centre(), bare);
+}
+
+// A stage with nothing on it never makes the reflection map; the first
+// object makes it, every face's reflection slot shows it, and the stage
+// looks exactly as with the map made beforehand, filters included.
+TEST_F(FaceTexturePixelsTest, TheReflectionMapIsMadeForTheFirstObject)
+{
+    STAGE_REQUIRE_GL(view);
+    ASSERT_TRUE(open({}));
+    ASSERT_FALSE(frame().isNull());
+    EXPECT_EQ(mDoc->mReflectionMapObj(), nullptr);
+    for (const auto& entry : mDoc->mAllImagesArray())
+        EXPECT_FALSE(entry.imagePath.endsWith(QStringLiteral("reflection_map_default.jpg")));
+
+    GVGLObject* cube = openCube();
+    ASSERT_NE(cube, nullptr);
+    GVGLTexImage* map = mDoc->mReflectionMapObj();
+    ASSERT_NE(map, nullptr);
+    view->CameraSetView(0);
+    const QImage firstUse = frame();
+    const std::array<GLint, 4> firstUseParameters = parametersOf(map);
+    ASSERT_GT(cube->mTotSurfaces(), 0);
+    for (int f = 0; f < cube->mTotSurfaces(); ++f)
+        EXPECT_EQ(cube->Slot(f, 2)->texture, map) << f;
+    // The map shows: without it the faces look otherwise.
+    for (int f = 0; f < cube->mTotSurfaces(); ++f)
+        cube->SetTextureParameter(kTextureOn, f, 2, 0);
+    EXPECT_NE(frame(), firstUse);
+
+    // The same cube on a stage whose map was made before anything else.
+    TearDown();
+    SetUp();
+    ASSERT_TRUE(mDoc->BuildReflectionMap());
+    ASSERT_NE(openCube(), nullptr);
+    view->CameraSetView(0);
+    EXPECT_EQ(frame(), firstUse);
+    EXPECT_EQ(parametersOf(mDoc->mReflectionMapObj()), firstUseParameters);
 }
 
 // Cubes drawn one after another hand their texture units on while the

@@ -448,6 +448,7 @@ void ANExportAnimation::CancelExport()
     const int code = FinishWriters(&message, &reason);
     mMode.End();
     {
+        const platform::timing::Span span("restore", 0);
         // The export's framebuffers go, and the textures' filtering comes
         // back, in the stage view's context.
         const platform::gl::ScopedContext self =

@@ -1,6 +1,7 @@
 #include "Classes/ExportMovie/ANExportFrameExporter.h"
 
 #include "Classes/ExportMovie/ANExportFrameReader.h"
+#include "Platform/ThreadPriority.h"
 #include "Platform/TimingTrace.h"
 
 #include <QDebug>
@@ -146,7 +147,16 @@ ANExportFrameExporter::~ANExportFrameExporter()
 std::unique_ptr<ANExportFrameExporter> ANExportFrameExporter::Create(const ExportSettings& settings,
                                                                      platform::MovieWriteError* error)
 {
-    auto writer = platform::MovieWriter::create(ANExportMovieWriterSettings(settings), error);
+    // The encoder's threads start with it and take the priority of the
+    // thread that opens it: a thread of its own, lowered first, so the
+    // frames' drawing (the export's pace) gets the cores it asks for and
+    // the encoding, which has frames queued, takes what is left.
+    std::unique_ptr<platform::MovieWriter> writer;
+    std::thread opener([&] {
+        platform::lowerThisThreadPriority(kEncoderNiceSteps);
+        writer = platform::MovieWriter::create(ANExportMovieWriterSettings(settings), error);
+    });
+    opener.join();
     if (!writer)
         return nullptr;
     return std::unique_ptr<ANExportFrameExporter>(new ANExportFrameExporter(std::move(writer)));
@@ -181,6 +191,8 @@ void ANExportFrameExporter::PrepareSound(int endAbs, std::function<std::vector<f
     // The writer's sound encoder is apart from its picture encoder, which
     // the frame worker drives meanwhile.
     mSoundThread = std::thread([this, mix = std::move(mix)] {
+        // Done long before the frames are: it yields to their drawing too.
+        platform::lowerThisThreadPriority(kEncoderNiceSteps);
         const platform::timing::Span span("sound ahead", mPreparedEnd);
         std::vector<float> sound = mix();
         platform::MovieWriteError error;
@@ -203,10 +215,18 @@ std::optional<std::vector<float>> ANExportFrameExporter::TakePreparedSound(int e
 int ANExportFrameExporter::SaveMovie(const std::vector<float>* sound, ANExportMonitorSink* monitor,
                                      platform::MovieWriteError* failure)
 {
-    JoinSound();
+    {
+        const platform::timing::Span span("join sound", 0);
+        JoinSound();
+    }
     if (!mWriter)
         return EINVAL;
-    if (!flushFrames()) {
+    bool flushed = false;
+    {
+        const platform::timing::Span span("flush frames", 0);
+        flushed = flushFrames();
+    }
+    if (!flushed) {
         stopWorker();
         mWriter.reset();
         if (failure)

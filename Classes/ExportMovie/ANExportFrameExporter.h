@@ -67,6 +67,9 @@ private:
 class ANExportFrameExporter : public ANExportFrameCompressor {
 public:
     static constexpr size_t kQueueFrames = 3;
+    // Nice levels the encoder's threads and the sound's are below the
+    // thread that makes the exporter.
+    static constexpr int kEncoderNiceSteps = 5;
 
     // Null with *error set (the code the alert shows: -101 for no path,
     // -47 for a busy file, an errno or a libav code) when the encoder or

@@ -19,6 +19,7 @@
 #include "Platform/Localization.h"
 #include "Platform/Media/MovieWriter.h"
 #include "Platform/PlayerFlavour.h"
+#include "Platform/TimingTrace.h"
 #include "Platform/UI/UiServices.h"
 
 #include <QFileInfo>
@@ -41,6 +42,7 @@ bool GVMainExport::Run(const ExportSettings& settings)
     mAnimation = std::make_unique<ANExportAnimation>(*this);
     if (!mMonitor) {
         // The monitor shows the frames while the stage window is hidden.
+        const platform::timing::Span span("monitor", 0);
         mOwnMonitor = std::make_unique<ANExportMonitor>(settings);
         mOwnMonitor->OpenWindow();
     }

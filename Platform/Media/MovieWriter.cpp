@@ -1,6 +1,7 @@
 #include "Platform/Media/MovieWriter.h"
 
 #include "Platform/Media/LibavHandles.h"
+#include "Platform/TimingTrace.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -730,12 +731,16 @@ bool MovieWriter::finish(const std::vector<float>* sound, MovieWriteError* error
     if (d->broken || d->finished)
         return fail(error, movieErrorCode(AVERROR(EINVAL)), QStringLiteral("finish after a failure or the end"));
     d->broken = true; // until every step has passed
-    int r = av::api().avcodec_send_frame(d->encoder.get(), nullptr);
-    if (r < 0)
-        return failAv(error, "avcodec_send_frame", r, QStringLiteral("flush"));
-    if (!d->drain(error))
-        return false;
-    r = av::api().av_write_trailer(d->muxer.get());
+    {
+        const timing::Span span("drain", d->frames);
+        int r = av::api().avcodec_send_frame(d->encoder.get(), nullptr);
+        if (r < 0)
+            return failAv(error, "avcodec_send_frame", r, QStringLiteral("flush"));
+        if (!d->drain(error))
+            return false;
+    }
+    const timing::Span span("remux", d->frames);
+    int r = av::api().av_write_trailer(d->muxer.get());
     if (r < 0)
         return failAv(error, "av_write_trailer", r);
     if (!closeMuxerFile(d->muxer.get(), error))

@@ -17,6 +17,16 @@
 
 namespace benchfigures {
 
+// The median of a set of figures; 0 for none.
+inline double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0.0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+}
+
 class CollectingReporter : public benchmark::ConsoleReporter {
 public:
     enum class Clock { Real, Cpu };
@@ -101,11 +111,7 @@ private:
     static double medianOf(const Times& times, const std::string& name)
     {
         const auto it = times.find(name);
-        if (it == times.end() || it->second.empty())
-            return 0.0;
-        std::vector<double> v = it->second;
-        std::sort(v.begin(), v.end());
-        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2.0;
+        return it == times.end() ? 0.0 : benchfigures::median(it->second);
     }
     Times mTimes;
     Times mRealTimes;

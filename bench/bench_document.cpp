@@ -86,6 +86,8 @@ using platform::Value;
 
 namespace {
 
+using benchfigures::median;
+
 const QString kCast = QStringLiteral("BenchDocumentCast");
 constexpr int kSprites = 2000;
 
@@ -553,14 +555,6 @@ std::optional<FreshOpen> runFresh(const QString& file)
         return std::nullopt;
     return FreshOpen{words[0].toDouble(), words[1].toDouble(), words[2].toLong(), words[3].toLong(),
                      words[4].toDouble(), words[5].toDouble()};
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2.0;
 }
 
 // Fresh processes opening shows of 500 and 8,000 sprites, interleaved,

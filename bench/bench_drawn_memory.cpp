@@ -36,6 +36,8 @@
 
 namespace {
 
+using benchfigures::median;
+
 // The frames drawn: every sprite is on in all of them, and together they
 // take each one through the camera's view.
 constexpr int kDrawnFrames[] = {60, 100, 150, 175, 200, 225, 250, 279};
@@ -105,14 +107,6 @@ int measureOnce(int sprites, int kind)
 struct Run {
     double before = 0, opened = 0, drawn = 0;
 };
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2.0;
-}
 
 } // namespace
 

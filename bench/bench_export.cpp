@@ -67,6 +67,8 @@
 
 namespace {
 
+using benchfigures::median;
+
 constexpr int kFirstFrame = 0;
 constexpr int kLastFrame = 299;
 constexpr int kFrames = kLastFrame - kFirstFrame + 1;
@@ -84,15 +86,6 @@ double load1()
 {
     double load[3] = {0, 0, 0};
     return getloadavg(load, 3) == 3 ? load[0] : -1.0;
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0.0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
 }
 
 // One row of one round.

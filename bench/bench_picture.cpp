@@ -56,6 +56,8 @@ using platform::Value;
 
 namespace {
 
+using benchfigures::median;
+
 struct Case {
     const char* name;
     int width, height;
@@ -214,14 +216,6 @@ std::optional<Run> runChild(const char* what, const QString& file)
     if (words.size() != 3 || words[0] != "1")
         return std::nullopt;
     return Run{words[1].toDouble(), words[2].toDouble()};
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2.0;
 }
 
 } // namespace

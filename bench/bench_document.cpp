@@ -612,7 +612,6 @@ struct FreshPair {
     std::vector<double> openCpu, openWall, floorCpu, floorWall;
     std::string load;
 };
-FreshPair gFreshPair;
 
 std::optional<std::pair<double, double>> runFreshFloor(const QString& file)
 {
@@ -627,7 +626,7 @@ std::optional<std::pair<double, double>> runFreshFloor(const QString& file)
     return std::make_pair(words[0].toDouble(), words[1].toDouble());
 }
 
-void BM_FreshProcessOpenAgainstFloor(benchmark::State& state, Bench& b)
+void BM_FreshProcessOpenAgainstFloor(benchmark::State& state, Bench& b, FreshPair& pair)
 {
     for (auto _ : state) {
         for (int round = 0; round < 5; ++round) {
@@ -639,21 +638,21 @@ void BM_FreshProcessOpenAgainstFloor(benchmark::State& state, Bench& b)
                         state.SkipWithError("a fresh process did not open the show");
                         return;
                     }
-                    gFreshPair.openWall.push_back(open->firstMs);
-                    gFreshPair.openCpu.push_back(open->firstCpuMs);
+                    pair.openWall.push_back(open->firstMs);
+                    pair.openCpu.push_back(open->firstCpuMs);
                 } else {
                     const std::optional<std::pair<double, double>> floor = runFreshFloor(b.show.file);
                     if (!floor) {
                         state.SkipWithError("a fresh process did not decode the show");
                         return;
                     }
-                    gFreshPair.floorWall.push_back(floor->first);
-                    gFreshPair.floorCpu.push_back(floor->second);
+                    pair.floorWall.push_back(floor->first);
+                    pair.floorCpu.push_back(floor->second);
                 }
             }
         }
     }
-    gFreshPair.load = benchfigures::machineLoadText();
+    pair.load = benchfigures::machineLoadText();
 }
 
 // Hand-made documents just under the open-time limits, the worst a small
@@ -993,8 +992,9 @@ int main(int argc, char** argv)
         ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
     benchmark::RegisterBenchmark("BM_FreshProcessShow", [&](benchmark::State& s) { BM_FreshProcessShow(s, b); })
         ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
+    FreshPair freshPair;
     benchmark::RegisterBenchmark("BM_FreshProcessOpenAgainstFloor",
-                                 [&](benchmark::State& s) { BM_FreshProcessOpenAgainstFloor(s, b); })
+                                 [&](benchmark::State& s) { BM_FreshProcessOpenAgainstFloor(s, b, freshPair); })
         ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
 
     // The benchmark options as given, for the warm-heap child.
@@ -1032,12 +1032,12 @@ int main(int argc, char** argv)
     if (warm)
         printRatio(*warm, "same state (the heap kept warm for both), open / libplist full decode", "BM_OpenShow2000",
                    "BM_LibplistFullDecodeShow2000", "0.5x");
-    if (!gFreshPair.openCpu.empty() && !gFreshPair.floorCpu.empty()) {
-        const double openCpu = median(gFreshPair.openCpu), floorCpu = median(gFreshPair.floorCpu);
-        const double openWall = median(gFreshPair.openWall), floorWall = median(gFreshPair.floorWall);
+    if (!freshPair.openCpu.empty() && !freshPair.floorCpu.empty()) {
+        const double openCpu = median(freshPair.openCpu), floorCpu = median(freshPair.floorCpu);
+        const double openWall = median(freshPair.openWall), floorWall = median(freshPair.floorWall);
         std::printf("  fresh process each (%s, %zu interleaved), first open / libplist reading and decoding the file: "
                     "%.1f ms CPU (%.1f ms wall) against %.1f ms CPU (%.1f ms wall), %.2fx CPU, %.2fx wall\n",
-                    gFreshPair.load.c_str(), gFreshPair.openCpu.size(), openCpu, openWall, floorCpu, floorWall,
+                    freshPair.load.c_str(), freshPair.openCpu.size(), openCpu, openWall, floorCpu, floorWall,
                     openCpu / floorCpu, openWall / floorWall);
     }
     std::printf("medians of the repetitions, process CPU time (every thread) and wall time:\n");

@@ -65,9 +65,6 @@ struct Case {
     QString document; // the saved document naming it
 };
 
-std::vector<Case> gCases = {{"4000x4000", 4000, 4000, {}, {}}, {"4000x3000 photo", 4000, 3000, {}, {}}};
-benchstage::StageDocument* gStage = nullptr;
-
 double processCpuMs()
 {
     timespec t{};
@@ -100,7 +97,7 @@ QImage photoLike(int width, int height)
 
 // The picture and a document of one rectangle showing it, made by the
 // object factory as a drop makes it, saved through the document.
-bool writeCase(Case& c, const QString& folder)
+bool writeCase(benchstage::StageDocument& stage, Case& c, const QString& folder)
 {
     c.picture = QDir(folder).filePath(QStringLiteral("Photo%1x%2.jpg").arg(c.width).arg(c.height));
     QImageWriter writer(c.picture, "jpeg");
@@ -112,47 +109,47 @@ bool writeCase(Case& c, const QString& folder)
                     {QStringLiteral("gMoviePaths"), Array{}}};
     const Array items{factory.MakeItemDict(3, QStringLiteral("GVGLImage"), QStringLiteral("Photo"),
                                            GVObjectFactory::CommonChannelBlock(400, 300, 0), cast)};
-    if (!gStage->load(items))
+    if (!stage.load(items))
         return false;
     c.document = QDir(folder).filePath(QStringLiteral("Photo%1x%2.anm").arg(c.width).arg(c.height));
-    const bool saved = gStage->doc->SaveFileTo(c.document);
-    gStage->load(Array{});
+    const bool saved = stage.doc->SaveFileTo(c.document);
+    stage.load(Array{});
     return saved;
 }
 
 // The view's own frame, its context current around it as when it paints.
-void drawFrame()
+void drawFrame(benchstage::StageDocument& stage)
 {
-    auto* widget = static_cast<QOpenGLWidget*>(gStage->view);
+    auto* widget = static_cast<QOpenGLWidget*>(stage.view);
     widget->makeCurrent();
-    gStage->frame();
+    stage.frame();
     widget->doneCurrent();
 }
 
 // One open and first frame; whether the picture became a texture.
-bool openAndDraw(const Case& c)
+bool openAndDraw(benchstage::StageDocument& stage, const Case& c)
 {
-    if (!gStage->doc->OpenFile(c.document) || !gStage->view->mRootNode()
-        || gStage->view->mRootNode()->numberOfChildren() != 1)
+    if (!stage.doc->OpenFile(c.document) || !stage.view->mRootNode()
+        || stage.view->mRootNode()->numberOfChildren() != 1)
         return false;
-    gStage->view->CameraSetView(7);
-    drawFrame();
-    return gStage->doc->mAllImagesArray().size() >= 1;
+    stage.view->CameraSetView(7);
+    drawFrame(stage);
+    return stage.doc->mAllImagesArray().size() >= 1;
 }
 
 // Back to an empty document: the picture and its texture are let go.
-void closeDocument()
+void closeDocument(benchstage::StageDocument& stage)
 {
-    gStage->load(Array{});
-    gStage->doc->mAnimationObj()->ReleaseRender();
+    stage.load(Array{});
+    stage.doc->mAnimationObj()->ReleaseRender();
 }
 
 // The floor: the file decoded once with its format named, converted once
 // to the upload's byte order, uploaded once with the renderer making the
 // mipmaps, finished.
-bool floorOnce(const QString& picture)
+bool floorOnce(benchstage::StageDocument& stage, const QString& picture)
 {
-    auto* widget = static_cast<QOpenGLWidget*>(gStage->view);
+    auto* widget = static_cast<QOpenGLWidget*>(stage.view);
     QImageReader reader(picture, "jpeg");
     QImage image = reader.read();
     image.convertTo(QImage::Format_RGBA8888);
@@ -177,25 +174,25 @@ bool floorOnce(const QString& picture)
 // drawn (what every open pays, picture or not), then the measured work
 // once: "program" opens and draws the document, "floor" decodes and
 // uploads the picture. Prints CPU and wall milliseconds.
-int child(const std::string& what, const QString& file)
+int child(benchstage::StageDocument& stage, const std::string& what, const QString& file)
 {
-    closeDocument();
-    drawFrame();
+    closeDocument(stage);
+    drawFrame(stage);
     QElapsedTimer clock;
     const double cpu = processCpuMs();
     clock.start();
-    const bool ok = what == "floor" ? floorOnce(file) : openAndDraw(Case{"child", 0, 0, {}, file});
+    const bool ok = what == "floor" ? floorOnce(stage, file) : openAndDraw(stage, Case{"child", 0, 0, {}, file});
     const double wall = double(clock.nsecsElapsed()) / 1e6;
     std::printf("%d %.3f %.3f\n", ok ? 1 : 0, processCpuMs() - cpu, wall);
     std::fflush(stdout);
-    std::_Exit(ok ? 0 : 1);
+    return ok ? 0 : 1;
 }
 
 // One open and first frame of a document written before by --write.
-int once(const QString& document)
+int once(benchstage::StageDocument& stage, const QString& document)
 {
     const double cpu = processCpuMs();
-    const bool ok = openAndDraw(Case{"once", 0, 0, {}, document});
+    const bool ok = openAndDraw(stage, Case{"once", 0, 0, {}, document});
     std::printf("%s: %s, %.0f ms CPU\n", qPrintable(document), ok ? "drawn" : "NOT DRAWN", processCpuMs() - cpu);
     return ok ? 0 : 1;
 }
@@ -250,35 +247,40 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    std::vector<Case> cases = {{"4000x4000", 4000, 4000, {}, {}}, {"4000x3000 photo", 4000, 3000, {}, {}}};
     benchstage::StageDocument stage;
     if (!stage.show(800, 600, false)) {
         std::fprintf(stderr, "bench_picture: no OpenGL stage view\n");
         return 1;
     }
-    gStage = &stage;
-    if (!childWhat.empty())
-        return child(childWhat, QString::fromLocal8Bit(childFile.c_str()));
+    if (!childWhat.empty()) {
+        const int status = child(stage, childWhat, QString::fromLocal8Bit(childFile.c_str()));
+        // Left without the stage's teardown, which would count in the
+        // parent's wait; its folders go first.
+        home.remove();
+        dir.remove();
+        std::_Exit(status);
+    }
     if (!onceDocument.empty())
-        return once(QString::fromLocal8Bit(onceDocument.c_str()));
-    for (Case& c : gCases) {
-        if (!writeCase(c, folder)) {
+        return once(stage, QString::fromLocal8Bit(onceDocument.c_str()));
+    for (Case& c : cases) {
+        if (!writeCase(stage, c, folder)) {
             std::fprintf(stderr, "bench_picture: cannot write the %s document\n", c.name);
             return 1;
         }
     }
     if (folder != dir.path()) {
-        for (const Case& c : gCases)
+        for (const Case& c : cases)
             std::printf("%s\n", qPrintable(c.document));
         return 0;
     }
-    gStage = nullptr;
     stage.close();
 
     // Rounds of fresh processes, the program and its floor alternating
     // which goes first, so that a busy spell of the machine falls on both.
     std::map<std::string, std::vector<Run>> runs;
     for (int round = 0; round < rounds; ++round) {
-        for (const Case& c : gCases) {
+        for (const Case& c : cases) {
             for (int k = 0; k < 2; ++k) {
                 const bool program = (k == 0) == (round % 2 == 0);
                 const std::optional<Run> run =
@@ -308,7 +310,7 @@ int main(int argc, char** argv)
     std::printf("open and first frame of a document of one photo-like JPEG, fresh processes, medians of %d "
                 "interleaved rounds (process CPU, every thread; wall beside):\n",
                 rounds);
-    for (const Case& c : gCases) {
+    for (const Case& c : cases) {
         const std::string name(c.name);
         const double program = cpuOf(name + " program");
         const double floor = cpuOf(name + " floor");

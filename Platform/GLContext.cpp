@@ -14,6 +14,7 @@
 #include <GL/glext.h>
 
 #include <map>
+#include <system_error>
 
 namespace platform::gl {
 
@@ -118,6 +119,62 @@ QOpenGLContext* offscreenContext(QSurface** surface)
     if (surface)
         *surface = surf;
     return ctx;
+}
+
+// ---- a job on a context of its own ----------------------------------------------
+
+BackgroundJob::BackgroundJob(std::function<void()> job) : mJob(std::move(job))
+{
+    if (!mJob || !onMainThread() || !QOpenGLContext::supportsThreadedOpenGL())
+        return;
+    const QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    mSurface = std::make_unique<QOffscreenSurface>();
+    mSurface->setFormat(format);
+    mSurface->create();
+    if (!mSurface->isValid()) {
+        mSurface.reset();
+        return;
+    }
+    QOpenGLContext* share = sharedContext();
+    QOffscreenSurface* surface = mSurface.get();
+    try {
+        mThread = std::thread([this, share, surface, format] {
+            // Made, used and deleted on this thread.
+            QOpenGLContext context;
+            context.setShareContext(share);
+            context.setFormat(format);
+            if (!context.create() || (share && !QOpenGLContext::areSharing(&context, share))
+                || !context.makeCurrent(surface))
+                return;
+            mJob();
+            glFinish();
+            context.doneCurrent();
+            mRanInBackground = true;
+            mFinished = true;
+        });
+    } catch (const std::system_error&) {
+        mSurface.reset();
+    }
+}
+
+BackgroundJob::~BackgroundJob()
+{
+    // A job never run stays so: the one who wanted it is gone.
+    if (mThread.joinable())
+        mThread.join();
+    mSurface.reset();
+}
+
+void BackgroundJob::wait()
+{
+    if (mDone)
+        return;
+    mDone = true;
+    if (mThread.joinable())
+        mThread.join();
+    mSurface.reset();
+    if (!mRanInBackground && mJob)
+        mJob();
 }
 
 // ---- guards ---------------------------------------------------------------------

@@ -16,8 +16,12 @@
 
 #include <QPointer>
 
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <thread>
 
+class QOffscreenSurface;
 class QOpenGLContext;
 class QSurface;
 
@@ -115,6 +119,35 @@ public:
 
 private:
     bool mPushed = false;
+};
+
+// Runs `job` on a thread of its own, current in a context of the share
+// group made there for it, and finishes that context's commands before the
+// job counts as done: what it makes (render buffers, textures) is ready for
+// every context of the group once wait() returns, to be bound there. The
+// caller goes on meanwhile. Where no such context can be had (no display,
+// no threaded OpenGL, not on the main thread), wait() runs the job itself,
+// in the context current then.
+class BackgroundJob {
+public:
+    explicit BackgroundJob(std::function<void()> job);
+    ~BackgroundJob(); // waits
+    BackgroundJob(const BackgroundJob&) = delete;
+    BackgroundJob& operator=(const BackgroundJob&) = delete;
+    void wait();
+    // Whether the job has ended on its own thread (never, where wait() runs it).
+    bool finishedInBackground() const { return mFinished.load(); }
+    // Whether the job ran on its own thread (after wait()).
+    bool ranInBackground() const { return mRanInBackground; }
+
+private:
+    std::function<void()> mJob;
+    // Made and deleted on the main thread, as surfaces must be.
+    std::unique_ptr<QOffscreenSurface> mSurface;
+    std::thread mThread;
+    bool mDone = false;
+    bool mRanInBackground = false;
+    std::atomic<bool> mFinished{false};
 };
 
 // ---- per-context state

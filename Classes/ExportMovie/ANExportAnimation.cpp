@@ -105,8 +105,22 @@ bool ANExportAnimation::PrepareRenderSize()
         return false;
     }
     mSettings.renderSize = *render;
+    // The render buffers and the frames' buffers are made beside the
+    // document's preparation and the sound volumes' recording; the frames
+    // start with them.
+    view->PrepareFBOBuffers(*render);
+    mPreparedBuffers = ANExportFrameReader::PrepareBuffers(*render, 2 + ANExportManager::kPipelineFrames);
+    return true;
+}
+
+bool ANExportAnimation::CreateFBO()
+{
+    GVGLView* view = mHost.exportStageView();
+    if (!view)
+        return false;
+    const QSize render = mSettings.renderSize;
     platform::Dict request{
-        {QStringLiteral("fboSize"), platform::Value(QStringLiteral("{%1, %2}").arg(render->width()).arg(render->height()))},
+        {QStringLiteral("fboSize"), platform::Value(QStringLiteral("{%1, %2}").arg(render.width()).arg(render.height()))},
         {QStringLiteral("mViewportTiled"), platform::Value(false)},
         {QStringLiteral("mTileScaleX"), platform::Value(0.0)},
         {QStringLiteral("mTileScaleY"), platform::Value(0.0)}};
@@ -231,6 +245,8 @@ bool ANExportAnimation::Run(const ExportSettings& settings)
         mHost.TakeStage();
     }
     mStageTaken = true;
+    // The buffers of the frames are made from here on, beside the rest.
+    const bool sized = PrepareRenderSize();
     // The file first: a target that cannot be written is told before
     // anything else is done.
     {
@@ -238,6 +254,8 @@ bool ANExportAnimation::Run(const ExportSettings& settings)
         if (!CreateWriter())
             return false;
     }
+    if (!sized)
+        return Fail(-108);
 
     platform::NotificationCenter::defaultCenter().addObserver(
         this, ANNotificationNames::CancelExport, [this](const platform::Notification&) {
@@ -279,10 +297,6 @@ void ANExportAnimation::Prepare()
     GVSprites* timeline = mHost.exportTimeline();
     if (!timeline) {
         Fail(-50);
-        return;
-    }
-    if (!PrepareRenderSize()) {
-        Fail(-108);
         return;
     }
     {
@@ -345,6 +359,11 @@ bool ANExportAnimation::StartFrames()
     ANAnimation* clock = mHost.exportClock();
     if (!timeline || !clock)
         return Fail(-50);
+    {
+        const platform::timing::Span fbo("fbo", 0);
+        if (!CreateFBO())
+            return Fail(-108);
+    }
     clock->setMPlayBackTime(mOldPlayBackTime);
     if (mSettings.mExportToMedia == 0) {
         mSoundSources = ANExportSound::SourcesOf(timeline->GetMoviesAndSongsSprites());
@@ -369,7 +388,13 @@ bool ANExportAnimation::StartFrames()
     if (!mRenderer)
         mRenderer = std::make_unique<ANExportStageRenderer>(mHost.exportStageView());
     int code = 0;
-    auto reader = ANExportFrameReader::Create(mSettings, mRenderer.get(), mHost.exportMonitor(), &code);
+    ANExportFrameReader::Buffers buffers;
+    if (mPreparedBuffers.valid()) {
+        const platform::timing::Span span("frame buffers", 0);
+        buffers = mPreparedBuffers.get();
+    }
+    auto reader =
+        ANExportFrameReader::Create(mSettings, mRenderer.get(), mHost.exportMonitor(), &code, std::move(buffers));
     if (!reader)
         return Fail(code ? code : -108);
     ANExportManager::PlayHead playHead;
@@ -415,9 +440,18 @@ int ANExportAnimation::FinishWriters(QString* message, QString* reason)
         const platform::timing::Span span("mix", 0);
         sound = ANExportSound::Mix(mSoundSources, mBackgroundSound, mSettings.exportFromFrameAbs, endAbs);
     }
-    const platform::timing::Span span("save", 0);
+    // The encoder's last frames and the file are written on a thread of
+    // their own while the stage is given back (FinishSaving).
+    mExporter->StartSavingMovie(std::move(sound), mHost.exportMonitor());
+    return 0;
+}
+
+int ANExportAnimation::FinishSaving(QString* reason)
+{
+    if (!mExporter)
+        return 0;
     platform::MovieWriteError failure;
-    const int code = mExporter->SaveMovie(&sound, mHost.exportMonitor(), &failure);
+    const int code = mExporter->FinishSavingMovie(mHost.exportMonitor(), &failure);
     mExporter.reset();
     if (code != 0)
         *reason = MovieErrorReason(mSettings.moviePath, failure.reason);
@@ -436,6 +470,8 @@ void ANExportAnimation::CancelExport()
     if (mExportManager)
         mExportManager->EndExport();
     mVolumeTimer.reset();
+    // Buffers made for frames never drawn go now (once made).
+    mPreparedBuffers = {};
     GVSprites* timeline = mHost.exportTimeline();
     ANAnimation* clock = mHost.exportClock();
     GVGLView* view = mHost.exportStageView();
@@ -445,7 +481,7 @@ void ANExportAnimation::CancelExport()
     mMode.setResampleFactor(1.0);
     QString message;
     QString reason;
-    const int code = FinishWriters(&message, &reason);
+    int code = FinishWriters(&message, &reason);
     mMode.End();
     {
         const platform::timing::Span span("restore", 0);
@@ -453,7 +489,7 @@ void ANExportAnimation::CancelExport()
         // back, in the stage view's context.
         const platform::gl::ScopedContext self =
             view ? view->SetSelfContext() : platform::gl::ScopedContext(nullptr, nullptr);
-        if (view && view->hasExportFBO() && self.isValid())
+        if (view && (view->hasExportFBO() || view->hasPreparedFBOBuffers()) && self.isValid())
             view->ReleaseFBO();
         mFBOCreated = false;
         if (clock)
@@ -472,6 +508,8 @@ void ANExportAnimation::CancelExport()
         }
         mStatusSet = mVolumeArraysSet = false;
     }
+    if (code == 0)
+        code = FinishSaving(&reason);
     if (code != 0 && mErrorCode == 0) {
         mErrorCode = code;
         mHost.ExportAlert(ErrorTitle(mSettings.mExportToMedia),

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QString>
 
+#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -105,13 +106,17 @@ public:
 private:
     bool Fail(int code, const QString& message = QString(), const QString& reason = QString());
     bool PrepareRenderSize();
+    bool CreateFBO();
     bool CreateWriter();
     void Prepare();
     void StartRecordingVolumes();
     void RecordVolumesSlice();
     bool StartFrames();
     void Resample();
+    // The frames' writers end; a movie's file is then still being written
+    // until FinishSaving.
     int FinishWriters(QString* message, QString* reason);
+    int FinishSaving(QString* reason);
 
     ANExportHost& mHost;
     ExportSettings mSettings;
@@ -120,6 +125,8 @@ private:
     std::unique_ptr<ANExportManager> mExportManager;
     std::unique_ptr<ANExportFrameExporter> mExporter;
     std::unique_ptr<ANExportExporterToPict> mExporterToPict;
+    // The frame buffers, made while the document is prepared.
+    std::future<ANExportFrameReader::Buffers> mPreparedBuffers;
     ANExportManager::FrameWriter mWriter;
     QElapsedTimer mPrepareWait;
     // The recording of the sound volumes, a slice per tick.

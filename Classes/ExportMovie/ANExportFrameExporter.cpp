@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <system_error>
 
 // ---- ANExportFrameCompressor --------------------------------------------------
 
@@ -139,6 +140,8 @@ ANExportFrameExporter::ANExportFrameExporter(std::unique_ptr<platform::MovieWrit
 
 ANExportFrameExporter::~ANExportFrameExporter()
 {
+    if (mSaving.thread.joinable())
+        mSaving.thread.join();
     JoinSound();
     stopWorker();
     mWriter.reset(); // removes its temporaries unless the movie was saved
@@ -215,12 +218,22 @@ std::optional<std::vector<float>> ANExportFrameExporter::TakePreparedSound(int e
 int ANExportFrameExporter::SaveMovie(const std::vector<float>* sound, ANExportMonitorSink* monitor,
                                      platform::MovieWriteError* failure)
 {
+    StartSavingMovie(sound ? *sound : std::vector<float>(), monitor);
+    return FinishSavingMovie(monitor, failure);
+}
+
+void ANExportFrameExporter::StartSavingMovie(std::vector<float> sound, ANExportMonitorSink* monitor)
+{
+    if (mSaving.started)
+        return;
+    mSaving.started = true;
+    mSaving.sound = std::move(sound);
     {
         const platform::timing::Span span("join sound", 0);
         JoinSound();
     }
     if (!mWriter)
-        return EINVAL;
+        return;
     bool flushed = false;
     {
         const platform::timing::Span span("flush frames", 0);
@@ -228,22 +241,37 @@ int ANExportFrameExporter::SaveMovie(const std::vector<float>* sound, ANExportMo
     }
     if (!flushed) {
         stopWorker();
+        mSaving.error = error();
         mWriter.reset();
-        if (failure)
-            *failure = error();
-        return error().code;
+        return;
     }
     if (monitor)
         monitor->WriteMonitorFields(QStringLiteral("Flattening the movie"), QString(QLatin1String("")));
-    platform::MovieWriteError e;
-    const bool ok = mWriter->finish(sound, &e);
-    if (monitor)
+    const auto finish = [this] { mSaving.written = mWriter->finish(&mSaving.sound, &mSaving.error); };
+    try {
+        mSaving.thread = std::thread(finish);
+    } catch (const std::system_error&) {
+        finish();
+    }
+}
+
+int ANExportFrameExporter::FinishSavingMovie(ANExportMonitorSink* monitor, platform::MovieWriteError* failure)
+{
+    if (!mSaving.started)
+        return EINVAL;
+    if (mSaving.thread.joinable()) {
+        const platform::timing::Span span("wait for the file", 0);
+        mSaving.thread.join();
+    }
+    if (!mWriter && !mSaving.error.isError())
+        return EINVAL;
+    if (mWriter && monitor)
         monitor->WriteMonitorFields(QStringLiteral("Done"), QString());
-    if (!ok) {
+    if (!mWriter || !mSaving.written) {
         mWriter.reset();
         if (failure)
-            *failure = e;
-        return e.code ? e.code : EIO;
+            *failure = mSaving.error;
+        return mSaving.error.code ? mSaving.error.code : EIO;
     }
     return 0;
 }

@@ -89,6 +89,13 @@ public:
     // and the target is untouched on failure.
     int SaveMovie(const std::vector<float>* sound, ANExportMonitorSink* monitor = nullptr,
                   platform::MovieWriteError* failure = nullptr);
+    // SaveMovie in two halves, for a caller with work of its own meanwhile:
+    // the first encodes what is queued and leaves the encoder's last frames
+    // and the writing of the file to a thread of their own; the second
+    // waits for them and answers as SaveMovie does. Nothing else may be
+    // asked of the exporter in between.
+    void StartSavingMovie(std::vector<float> sound, ANExportMonitorSink* monitor = nullptr);
+    int FinishSavingMovie(ANExportMonitorSink* monitor = nullptr, platform::MovieWriteError* failure = nullptr);
     int framesWritten() const;
 
     // Mixes the sound (`mix`) and encodes it on a thread of its own while
@@ -115,6 +122,15 @@ private:
     std::thread mSoundThread;
     int mPreparedEnd = 0;
     std::optional<std::vector<float>> mPreparedSound;
+    // The second half of a save started.
+    struct Saving {
+        std::vector<float> sound;
+        std::thread thread;
+        bool started = false;
+        bool written = false;
+        platform::MovieWriteError error;
+    };
+    Saving mSaving;
 };
 
 // The movie writer's settings of an export's settings.

@@ -2,6 +2,8 @@
 
 #include "Classes/ExportMovie/ANExportFramePixels.h"
 #include "Classes/Stage/GVGLView.h"
+#include "Platform/MemoryAdvice.h"
+#include "Platform/TimingTrace.h"
 
 #include <QDebug>
 #include <QOpenGLContext>
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <new>
+#include <system_error>
 
 bool ANExportStageRenderer::DrawFrame(uint8_t* buffer, size_t capacity, int rowBytes)
 {
@@ -47,9 +50,45 @@ ANExportFrameReader::~ANExportFrameReader()
         mExportMonitor->SetOutputImage(QImage());
 }
 
+namespace {
+
+// Bytes of one render of `render`: rows of 64 bytes, so every row starts
+// aligned for the scaling. Zero where too large to hold.
+int64_t renderRowBytes(const QSize& render) { return (int64_t(render.width()) * 4 + 63) / 64 * 64; }
+
+int64_t renderBytes(const QSize& render)
+{
+    const int64_t rowBytes = renderRowBytes(render);
+    if (render.isEmpty() || rowBytes > INT32_MAX || rowBytes * render.height() > (int64_t(1) << 33))
+        return 0;
+    return rowBytes * render.height();
+}
+
+} // namespace
+
+std::future<ANExportFrameReader::Buffers> ANExportFrameReader::PrepareBuffers(const QSize& renderSize, size_t count)
+{
+    const int64_t bytes = renderBytes(renderSize);
+    try {
+        return std::async(std::launch::async, [bytes, count] {
+            const platform::timing::Span span("frame buffers ahead", int(count));
+            Buffers buffers;
+            try {
+                while (bytes > 0 && buffers.size() < count)
+                    buffers.push_back(platform::memory::zeroedBuffer(size_t(bytes))); // its pages are in
+            } catch (const std::bad_alloc&) {
+            }
+            return buffers;
+        });
+    } catch (const std::system_error&) {
+        return {};
+    }
+}
+
 std::unique_ptr<ANExportFrameReader> ANExportFrameReader::Create(const ExportSettings& settings,
                                                                  ANExportRenderer* renderer,
-                                                                 ANExportMonitorSink* monitor, int* error)
+                                                                 ANExportMonitorSink* monitor, int* error,
+                                                                 Buffers prepared)
 {
     auto refuse = [&](int code, const char* what) {
         qWarning("ANExportFrameReader: %s (error %d)", what, code);
@@ -69,11 +108,12 @@ std::unique_ptr<ANExportFrameReader> ANExportFrameReader::Create(const ExportSet
     reader->mInputRenderSize = render;
     reader->mMotionBlurFrames = std::max(1, settings.motionBlurFrames);
     reader->m_mFrameToSaveCounter = settings.exportFromFrameAbs;
-    // Rows of 64 bytes, so every row starts aligned for the scaling.
-    const int64_t rowBytes = (int64_t(render.width()) * 4 + 63) / 64 * 64;
-    const int64_t bytes = rowBytes * render.height();
-    if (rowBytes > INT32_MAX || bytes > (int64_t(1) << 33))
+    const int64_t rowBytes = renderRowBytes(render);
+    const int64_t bytes = renderBytes(render);
+    if (bytes == 0)
         return refuse(kNoRenderBuffer, "render size too large");
+    // Made ahead for another size, they are no use.
+    std::erase_if(prepared, [bytes](const std::vector<uint8_t>& b) { return b.size() != size_t(bytes); });
     reader->m_mInputRowBytes = int(rowBytes);
     reader->mBufferBytes = size_t(bytes);
     try {
@@ -88,7 +128,16 @@ std::unique_ptr<ANExportFrameReader> ANExportFrameReader::Create(const ExportSet
         return refuse(kNoAccumulator, "no memory for the motion-blur accumulator");
     }
     try {
-        reader->mRGBABuffer.resize(size_t(bytes));
+        if (!prepared.empty()) {
+            reader->mRGBABuffer = std::move(prepared.back());
+            prepared.pop_back();
+        } else {
+            reader->mRGBABuffer.resize(size_t(bytes));
+        }
+        while (!prepared.empty() && reader->mRecycled.size() < kMaxSpareBuffers) {
+            reader->mRecycled.push_back(std::move(prepared.back()));
+            prepared.pop_back();
+        }
     } catch (const std::bad_alloc&) {
         return refuse(kNoRenderBuffer, "no memory for the render buffer");
     }

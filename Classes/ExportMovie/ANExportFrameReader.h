@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -79,8 +80,16 @@ public:
     // Null (with *error set when given) for an output or render size with a
     // 0 side, a render size smaller than the output, or buffers that cannot
     // be allocated. The monitor may be null.
+    using Buffers = std::vector<std::vector<uint8_t>>;
+    // Buffers of the render size given, as PrepareBuffers makes them, are
+    // taken before any new one is made.
     static std::unique_ptr<ANExportFrameReader> Create(const ExportSettings& settings, ANExportRenderer* renderer,
-                                                       ANExportMonitorSink* monitor, int* error = nullptr);
+                                                       ANExportMonitorSink* monitor, int* error = nullptr,
+                                                       Buffers prepared = {});
+    // Makes `count` frame buffers for renders of `renderSize` on a thread
+    // of their own, their pages brought in, while the export prepares the
+    // rest. Short of memory or of a thread, fewer or none.
+    static std::future<Buffers> PrepareBuffers(const QSize& renderSize, size_t count);
 
     // What one tick yields.
     struct Result {

@@ -464,6 +464,12 @@ public:
 
     // ---- offscreen rendering and capture (GVGLViewOffscreen.cpp)
     bool CreateFBO(platform::Dict& request);
+    // Starts making the render buffers a CreateFBO of `size` needs, on a
+    // context of their own, and returns at once: the export prepares the
+    // document meanwhile, and CreateFBO of that size takes them. Any other
+    // CreateFBO, or ReleaseFBO, lets them go.
+    void PrepareFBOBuffers(const QSize& size);
+    bool hasPreparedFBOBuffers() const { return mPreparedFBO != nullptr; }
     // Reads at most `capacity` bytes (the requested render size x 4).
     void DrawInFBO(unsigned char* buffer, size_t capacity);
     void ReleaseFBO();
@@ -614,6 +620,18 @@ private:
     // Export frame buffers.
     unsigned mMultiSampleFBO = 0, mMultiSampleRBOColor = 0, mMultiSampleRBODepth = 0;
     unsigned mFBO = 0, mRBOColor = 0, mRBODepth = 0, mFBOTexBind = 0;
+    // Made by PrepareFBOBuffers; the names are read once the job is waited for.
+    struct PreparedFBOBuffers {
+        int width = 0, height = 0, samples = 0;
+        unsigned multiSampleColor = 0, multiSampleDepth = 0, color = 0;
+        bool multiSampleColorMade = false, multiSampleDepthMade = false, colorMade = false;
+        // A job a buffer: their pages come in side by side.
+        std::vector<std::unique_ptr<platform::gl::BackgroundJob>> jobs;
+        bool finished() const;
+        void wait();
+    };
+    std::unique_ptr<PreparedFBOBuffers> mPreparedFBO;
+    void DropPreparedFBOBuffers();
     int mOldViewportWidth = 0, mOldViewportHeight = 0;
     int mExportWidth = 0, mExportHeight = 0;
     // The view path of the export (no multisampled frame buffers): the

@@ -14,6 +14,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <utility>
 
 
 namespace {
@@ -58,6 +59,43 @@ size_t offscreenBytesForRead(int w, int h)
     if (h <= 0 || w <= 0)
         return 0;
     return stride * static_cast<size_t>(h - 1) + static_cast<size_t>(w) * 4;
+}
+
+// Whether the export can draw into multisampled render buffers (a
+// context must be current).
+bool exportMultisampleSupported()
+{
+    return GVGLManager::OpenGLExtensionIsSupported("GL_EXT_framebuffer_multisample")
+           || GVGLManager::OpenGLExtensionIsSupported("GL_ARB_framebuffer_object");
+}
+
+// A software renderer compiles its multisample resolve the first time one
+// runs, tens of milliseconds: done on buffers of a few pixels while the
+// export's are still being made, not in its first frame. Sides that are
+// no power of two, as frames' are: a renderer may compile those apart.
+void warmMultisampleResolve(QOpenGLExtraFunctions* f, int samples)
+{
+    constexpr int kWidth = 18, kHeight = 10;
+    GLuint fbos[2] = {0, 0}, rbos[2] = {0, 0};
+    f->glGenFramebuffers(2, fbos);
+    f->glGenRenderbuffers(2, rbos);
+    f->glBindRenderbuffer(GL_RENDERBUFFER, rbos[0]);
+    f->glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, kWidth, kHeight);
+    f->glBindRenderbuffer(GL_RENDERBUFFER, rbos[1]);
+    f->glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWidth, kHeight);
+    for (int i = 0; i < 2; ++i) {
+        f->glBindFramebuffer(GL_FRAMEBUFFER, fbos[i]);
+        f->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rbos[i]);
+    }
+    f->glBindFramebuffer(GL_READ_FRAMEBUFFER, fbos[0]);
+    f->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbos[1]);
+    f->glBlitFramebuffer(0, 0, kWidth, kHeight, 0, 0, kWidth, kHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glFinish();
+    f->glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    f->glDeleteFramebuffers(2, fbos);
+    f->glDeleteRenderbuffers(2, rbos);
+    while (glGetError() != GL_NO_ERROR) {
+    }
 }
 
 } // namespace
@@ -126,12 +164,36 @@ bool GVGLView::CreateFBO(platform::Dict& request)
         f->glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFramebuffer));
         f->glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(previousRenderbuffer));
     };
+    // Buffers made ahead for this size are taken; others go.
+    std::unique_ptr<PreparedFBOBuffers> prepared = std::move(mPreparedFBO);
     ReleaseFBO();
     mOldViewportWidth = m_mViewportWidth;
     mOldViewportHeight = m_mViewportHeight;
     m_mTileForExport = platform::dictGet(request, QStringLiteral("mViewportTiled")).boolValue();
 
-    const auto makeBuffer = [&](GLuint& name, int samples, GLenum format, const char* label) {
+    const int samples = std::max(1, gAntialiasSamples);
+    if (prepared) {
+        if (!prepared->finished() && exportMultisampleSupported())
+            warmMultisampleResolve(f, samples);
+        prepared->wait();
+        if (prepared->width != w || prepared->height != h || prepared->samples != samples) {
+            mPreparedFBO = std::move(prepared);
+            DropPreparedFBOBuffers();
+        }
+    }
+    // A buffer made ahead is taken (its name in `prepared` cleared); those
+    // left there at the end go.
+    const auto makeBuffer = [&](GLuint& name, int samples, GLenum format, const char* label, GLuint* ahead,
+                                bool aheadWell) {
+        if (ahead && *ahead) {
+            // Bound here once, so this context sees the storage the other made.
+            name = std::exchange(*ahead, 0);
+            f->glBindRenderbuffer(GL_RENDERBUFFER, name);
+            if (aheadWell)
+                return true;
+            qWarning("%s: the render buffer made ahead has no storage", label);
+            return false;
+        }
         f->glGenRenderbuffers(1, &name);
         f->glBindRenderbuffer(GL_RENDERBUFFER, name);
         if (samples > 0)
@@ -141,9 +203,7 @@ bool GVGLView::CreateFBO(platform::Dict& request)
         glFinish();
         return CheckGLError(QString::fromLatin1(label)) == GL_NO_ERROR;
     };
-    const int samples = std::max(1, gAntialiasSamples);
-    bool multisample = GVGLManager::OpenGLExtensionIsSupported("GL_EXT_framebuffer_multisample")
-                       || GVGLManager::OpenGLExtensionIsSupported("GL_ARB_framebuffer_object");
+    const bool multisample = exportMultisampleSupported();
     bool ok = multisample;
     if (!multisample)
         qWarning("GL_EXT_framebuffer_multisample not supported. We export through the glView");
@@ -153,8 +213,11 @@ bool GVGLView::CreateFBO(platform::Dict& request)
         CheckGLError(QStringLiteral("CreateFBO START"));
         f->glGenFramebuffers(1, &mMultiSampleFBO);
         f->glBindFramebuffer(GL_FRAMEBUFFER, mMultiSampleFBO);
-        ok = makeBuffer(mMultiSampleRBOColor, samples, GL_RGBA8, "CreateFBO mMultiSampleRBOColor")
-             && makeBuffer(mMultiSampleRBODepth, samples, GL_DEPTH_COMPONENT24, "CreateFBO mMultiSampleRBODepth");
+        ok = makeBuffer(mMultiSampleRBOColor, samples, GL_RGBA8, "CreateFBO mMultiSampleRBOColor",
+                        prepared ? &prepared->multiSampleColor : nullptr, prepared && prepared->multiSampleColorMade)
+             && makeBuffer(mMultiSampleRBODepth, samples, GL_DEPTH_COMPONENT24, "CreateFBO mMultiSampleRBODepth",
+                           prepared ? &prepared->multiSampleDepth : nullptr,
+                           prepared && prepared->multiSampleDepthMade);
         if (ok) {
             f->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, mMultiSampleRBOColor);
             f->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, mMultiSampleRBODepth);
@@ -166,20 +229,28 @@ bool GVGLView::CreateFBO(platform::Dict& request)
         }
     }
     // The resolve target; also the whole target of the path without
-    // multisampling, which still renders offscreen at the requested size.
+    // multisampling, which still renders offscreen at the requested size
+    // and is then the only one that needs depth.
     bool single = true;
     {
         f->glGenFramebuffers(1, &mFBO);
         f->glBindFramebuffer(GL_FRAMEBUFFER, mFBO);
-        single = makeBuffer(mRBOColor, 0, GL_RGBA8, "glRenderbufferStorageEXT mRBOColor")
-                 && makeBuffer(mRBODepth, 0, GL_DEPTH_COMPONENT24, "glRenderbufferStorageEXT mRBODepth");
+        single = makeBuffer(mRBOColor, 0, GL_RGBA8, "glRenderbufferStorageEXT mRBOColor",
+                            prepared ? &prepared->color : nullptr, prepared && prepared->colorMade)
+                 && (ok || makeBuffer(mRBODepth, 0, GL_DEPTH_COMPONENT24, "glRenderbufferStorageEXT mRBODepth",
+                                      nullptr, false));
         if (single) {
             f->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, mRBOColor);
-            f->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, mRBODepth);
+            if (mRBODepth)
+                f->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, mRBODepth);
             const GLenum status = f->glCheckFramebufferStatus(GL_FRAMEBUFFER);
             CheckFBOStatus(status, QStringLiteral("Normal FBO"));
             single = status == GL_FRAMEBUFFER_COMPLETE;
         }
+    }
+    if (prepared) {
+        unsigned untaken[3] = {prepared->multiSampleColor, prepared->multiSampleDepth, prepared->color};
+        deleteRenderbuffers(untaken, 3);
     }
     restoreBindings();
     if (!single) {
@@ -211,6 +282,73 @@ bool GVGLView::CreateFBO(platform::Dict& request)
     qInfo().noquote() << QStringLiteral("FBO properly Created (viewportSize %1)").arg(offscreenSizeText(size));
     request[QStringLiteral("fboDone")] = true;
     return true;
+}
+
+bool GVGLView::PreparedFBOBuffers::finished() const
+{
+    return std::all_of(jobs.begin(), jobs.end(), [](const auto& job) { return job->finishedInBackground(); });
+}
+
+void GVGLView::PreparedFBOBuffers::wait()
+{
+    for (const auto& job : jobs)
+        job->wait();
+}
+
+void GVGLView::PrepareFBOBuffers(const QSize& size)
+{
+    QMutexLocker lock(&mLock);
+    const platform::gl::ScopedContext self = SetSelfContext();
+    DropPreparedFBOBuffers();
+    if (!self.isValid() || size.isEmpty())
+        return;
+    auto prepared = std::make_unique<PreparedFBOBuffers>();
+    prepared->width = std::max(1, size.width());
+    prepared->height = std::max(1, size.height());
+    prepared->samples = std::max(1, gAntialiasSamples);
+    const bool multisample = exportMultisampleSupported();
+    // A software renderer clears every new buffer: tens of megabytes of
+    // fresh pages, made here while the document gets ready instead of after.
+    const auto make = [&prepared](GLuint* name, bool* made, int samples, GLenum format) {
+        prepared->jobs.push_back(std::make_unique<platform::gl::BackgroundJob>(
+            [name, made, samples, format, w = prepared->width, h = prepared->height] {
+                const platform::timing::Span span("render buffer ahead", samples);
+                QOpenGLExtraFunctions* f = offscreenExtra();
+                if (!f)
+                    return;
+                while (glGetError() != GL_NO_ERROR) {
+                }
+                f->glGenRenderbuffers(1, name);
+                f->glBindRenderbuffer(GL_RENDERBUFFER, *name);
+                if (samples > 0)
+                    f->glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, w, h);
+                else
+                    f->glRenderbufferStorage(GL_RENDERBUFFER, format, w, h);
+                *made = glGetError() == GL_NO_ERROR;
+                f->glBindRenderbuffer(GL_RENDERBUFFER, 0);
+            }));
+    };
+    PreparedFBOBuffers* p = prepared.get();
+    if (multisample) {
+        make(&p->multiSampleColor, &p->multiSampleColorMade, p->samples, GL_RGBA8);
+        make(&p->multiSampleDepth, &p->multiSampleDepthMade, p->samples, GL_DEPTH_COMPONENT24);
+    }
+    make(&p->color, &p->colorMade, 0, GL_RGBA8);
+    mPreparedFBO = std::move(prepared);
+}
+
+void GVGLView::DropPreparedFBOBuffers()
+{
+    if (!mPreparedFBO)
+        return;
+    std::unique_ptr<PreparedFBOBuffers> prepared = std::move(mPreparedFBO);
+    prepared->jobs.clear(); // waits for them; a job never run made nothing
+    // Names of the share group: deleted from whichever of its contexts is current.
+    if (QOpenGLContext* current = QOpenGLContext::currentContext();
+        current && platform::gl::belongsToShareGroup(current)) {
+        unsigned rbos[3] = {prepared->multiSampleColor, prepared->multiSampleDepth, prepared->color};
+        deleteRenderbuffers(rbos, 3);
+    }
 }
 
 void GVGLView::DrawInFBO(unsigned char* buffer, size_t capacity)
@@ -262,22 +400,31 @@ void GVGLView::DrawFrameRecordingVolumes()
 {
     mRecordingExportVolumes = true;
     const platform::gl::ScopedContext self = SetSelfContext();
-    if (mFBO && self.isValid()) {
+    if (self.isValid()) {
         // The tree's pass alone: it draws no pixel (no clear, background
-        // or faces), so there is nothing to wait for, resolve or read.
-        QOpenGLExtraFunctions* f = offscreenExtra();
-        GLint previous = 0;
-        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-        mBoundFBO = mFBO;
-        f->glBindFramebuffer(GL_FRAMEBUFFER, mBoundFBO);
-        mDrawingIntoBoundFBO = true;
-        drawRect();
-        mDrawingIntoBoundFBO = false;
-        offscreenExtra()->glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
-    } else if (self.isValid()) {
-        drawRect();
-        glFinish();
-        mFrameValid = false;
+        // or faces), so there is nothing to wait for, resolve or read. It
+        // goes to the export's target, or to the view's own while the
+        // export's is still being made (drawn whole again before shown).
+        GLuint fbo = mFBO;
+        if (!fbo && !mExportThroughView && ensureTarget()) {
+            fbo = mTarget.fbo;
+            mFrameValid = false;
+        }
+        if (fbo) {
+            QOpenGLExtraFunctions* f = offscreenExtra();
+            GLint previous = 0;
+            glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+            mBoundFBO = fbo;
+            f->glBindFramebuffer(GL_FRAMEBUFFER, mBoundFBO);
+            mDrawingIntoBoundFBO = true;
+            drawRect();
+            mDrawingIntoBoundFBO = false;
+            offscreenExtra()->glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+        } else {
+            drawRect();
+            glFinish();
+            mFrameValid = false;
+        }
     }
     mRecordingExportVolumes = false;
 }
@@ -288,7 +435,8 @@ void GVGLView::ReleaseFBO()
     // The buffers belong to the view's context, not to whichever is current.
     const bool current = m_mContext && QOpenGLContext::currentContext() == m_mContext;
     const platform::gl::ScopedContext own =
-        existed && !current ? OwnContext() : platform::gl::ScopedContext(nullptr, nullptr);
+        (existed || mPreparedFBO) && !current ? OwnContext() : platform::gl::ScopedContext(nullptr, nullptr);
+    DropPreparedFBOBuffers();
     if (current || own.isValid()) {
         unsigned fbos[2] = {mFBO, mMultiSampleFBO};
         unsigned rbos[4] = {mRBOColor, mRBODepth, mMultiSampleRBOColor, mMultiSampleRBODepth};

@@ -9,7 +9,9 @@
 
 #include <QColor>
 
+#include <algorithm>
 #include <cmath>
+#include <future>
 
 using namespace exporttest;
 
@@ -257,4 +259,45 @@ TEST(ANExportFrameReader, ReservedBuffersServeTheFirstRenders)
 
     reader->ReserveBuffers(100);
     EXPECT_EQ(reader->spareBuffers(), ANExportFrameReader::kMaxSpareBuffers);
+}
+
+// Buffers made ahead on their own thread come zeroed, one render each, and
+// a reader takes them for its first renders; ones made for another render
+// size are no use to it and go. A render size too large to hold makes none.
+TEST(ANExportFrameReader, BuffersMadeAheadServeTheFirstRendersOfTheirSize)
+{
+    const QSize render(40, 10); // rows of 160 bytes, padded to 192
+    std::future<ANExportFrameReader::Buffers> ahead = ANExportFrameReader::PrepareBuffers(render, 4);
+    ASSERT_TRUE(ahead.valid());
+    ANExportFrameReader::Buffers buffers = ahead.get();
+    ASSERT_EQ(buffers.size(), 4u);
+    for (const std::vector<uint8_t>& b : buffers) {
+        ASSERT_EQ(b.size(), 192u * 10u);
+        EXPECT_TRUE(std::all_of(b.begin(), b.end(), [](uint8_t v) { return v == 0; }));
+    }
+    const uint8_t* madeAheadBytes = buffers.front().data();
+    // One of another size among them.
+    buffers.push_back(std::vector<uint8_t>(100, 0));
+
+    FakeRenderer renderer;
+    renderer.size = render;
+    renderer.paint = [](int frame, int, int) { return QColor(10 * frame, 0, 0); };
+    auto reader = ANExportFrameReader::Create(readerSettings(QSize(20, 5), render), &renderer, nullptr, nullptr,
+                                              std::move(buffers));
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->spareBuffers(), 3u) << "one render buffer and three spares, the odd one gone";
+    std::vector<const uint8_t*> used;
+    std::vector<ANExportRender> kept;
+    for (int counter = 0; counter < 4; ++counter) {
+        renderer.frame = counter;
+        ANExportFrameReader::RenderResult r = reader->ReadRender(counter);
+        ASSERT_FALSE(r.render.isNull());
+        EXPECT_EQ(readerPixel(r.render.ToOutput(), 3, 3).red(), 10 * counter);
+        used.push_back(r.render.bytes.data());
+        kept.push_back(std::move(r.render));
+    }
+    EXPECT_EQ(reader->spareBuffers(), 0u);
+    EXPECT_NE(std::find(used.begin(), used.end(), madeAheadBytes), used.end()) << "the buffers made ahead drew";
+
+    EXPECT_TRUE(ANExportFrameReader::PrepareBuffers(QSize(1 << 30, 1 << 30), 2).get().empty());
 }

@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <future>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -307,6 +310,78 @@ TEST(GLContext, GuardsSwitchingThroughAFunctionPutBackAndTellTheResumedContext)
     EXPECT_EQ(platform::gl::lastDrawingContext(), offscreen);
     platform::gl::forgetContext(&inside);
     offscreen->doneCurrent();
+}
+
+// A job on a context of its own: the caller goes on while it runs (the job
+// waits for the caller here), and what it makes is there, whole, for the
+// group's other contexts once waited for.
+TEST(GLContext, BackgroundJobMakesWhatTheGroupsContextsRead)
+{
+    QSurface* shared = nullptr;
+    QOpenGLContext* offscreen = platform::gl::offscreenContext(&shared);
+    GLCONTEXT_REQUIRE_GL(offscreen && shared);
+    if (!QOpenGLContext::supportsThreadedOpenGL())
+        GTEST_SKIP() << "no threaded OpenGL on this display";
+    ASSERT_TRUE(offscreen->makeCurrent(shared));
+    const std::vector<uint32_t> texels{0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFFFFFFFFu};
+    std::promise<void> go;
+    std::shared_future<void> started = go.get_future().share();
+    GLuint texture = 0;
+    std::thread::id ranOn;
+    platform::gl::BackgroundJob job([&] {
+        // Run by the constructor itself, it would find the caller not gone on.
+        if (started.wait_for(std::chrono::seconds(20)) != std::future_status::ready)
+            return;
+        ranOn = std::this_thread::get_id();
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+    });
+    // Still waiting for the caller: the constructor did not run it.
+    EXPECT_EQ(texture, 0u);
+    go.set_value();
+    job.wait();
+    EXPECT_TRUE(job.ranInBackground());
+    EXPECT_NE(ranOn, std::this_thread::get_id());
+    ASSERT_NE(texture, 0u);
+
+    QOpenGLExtraFunctions* f = offscreen->extraFunctions();
+    GLuint fbo = 0;
+    f->glGenFramebuffers(1, &fbo);
+    f->glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    f->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    ASSERT_EQ(f->glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+    std::vector<uint32_t> read(4, 0);
+    glReadPixels(0, 0, 2, 2, GL_RGBA, GL_UNSIGNED_BYTE, read.data());
+    EXPECT_EQ(read, texels);
+    f->glBindFramebuffer(GL_FRAMEBUFFER, offscreen->defaultFramebufferObject());
+    f->glDeleteFramebuffers(1, &fbo);
+    glDeleteTextures(1, &texture);
+    offscreen->doneCurrent();
+}
+
+// Off the main thread no surface can be made: the job runs in wait(), on
+// the caller's thread, and never before.
+TEST(GLContext, BackgroundJobOffTheMainThreadRunsWhenWaitedFor)
+{
+    std::thread::id ranOn;
+    int runs = 0;
+    std::thread::id caller;
+    std::thread([&] {
+        caller = std::this_thread::get_id();
+        platform::gl::BackgroundJob job([&] {
+            ranOn = std::this_thread::get_id();
+            ++runs;
+        });
+        EXPECT_EQ(runs, 0);
+        job.wait();
+        job.wait();
+        EXPECT_FALSE(job.ranInBackground());
+    }).join();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(ranOn, caller);
 }
 
 } // namespace

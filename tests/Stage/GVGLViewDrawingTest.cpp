@@ -12,7 +12,20 @@ using namespace stagetest;
 
 namespace {
 
-class GVGLViewDrawingTest : public StageFixture {};
+class GVGLViewDrawingTest : public StageFixture {
+protected:
+    // A green quad 50 units nearer than a red one it half covers.
+    bool openNearerOverFartherQuad()
+    {
+        Dict nearer = quadItem("near", -20, 0, 100, QColor(0, 255, 0));
+        Dict* sprite = nearer[QStringLiteral("spriteDict")].mutableDict();
+        Dict* time = sprite ? (*sprite)[QStringLiteral("gTimeDict")].mutableDict() : nullptr;
+        if (!time)
+            return false;
+        (*time)[QStringLiteral("kTimeGenPosZ")] = Value(50.0);
+        return open({nearer, quadItem("far", 20, 0, 100, QColor(255, 0, 0))});
+    }
+};
 
 TEST_F(GVGLViewDrawingTest, UnitSquareThroughTheFrontAndDefaultViews)
 {
@@ -47,13 +60,7 @@ TEST_F(GVGLViewDrawingTest, UnitSquareThroughTheFrontAndDefaultViews)
 TEST_F(GVGLViewDrawingTest, TheNearerQuadWinsWithAndWithoutMultisampling)
 {
     STAGE_REQUIRE_GL(view);
-    Dict nearer = quadItem("near", -20, 0, 100, QColor(0, 255, 0));
-    Dict* sprite = nearer[QStringLiteral("spriteDict")].mutableDict();
-    ASSERT_NE(sprite, nullptr);
-    Dict* time = (*sprite)[QStringLiteral("gTimeDict")].mutableDict();
-    ASSERT_NE(time, nullptr);
-    (*time)[QStringLiteral("kTimeGenPosZ")] = Value(50.0);
-    ASSERT_TRUE(open({nearer, quadItem("far", 20, 0, 100, QColor(255, 0, 0))}));
+    ASSERT_TRUE(openNearerOverFartherQuad());
     view->CameraSetView(0);
     // A background no fresh buffer has: the resolve must reach the corners.
     view->SetBackColor(0, 0, 1, 1);
@@ -166,6 +173,54 @@ TEST_F(GVGLViewDrawingTest, OffscreenFrameOfFullHDReadsExactlyTheRequest)
     EXPECT_EQ(view->mViewportWidth(), kWidth);
     EXPECT_EQ(view->mViewportHeight(), kHeight);
     EXPECT_FALSE(view->mTileForExport());
+    view->SetBackColor(0, 0, 0, 1);
+}
+
+// Render buffers made ahead on a context of their own hold the export's
+// frame as buffers made on the spot do (depth included, for the nearer
+// quad to win), for the size they were made for; for any other size they
+// go and the frame is still whole; and released unused, nothing is left.
+TEST_F(GVGLViewDrawingTest, RenderBuffersMadeAheadDrawTheSameFrame)
+{
+    STAGE_REQUIRE_GL(view);
+    ASSERT_TRUE(openNearerOverFartherQuad());
+    view->CameraSetView(0);
+    view->SetBackColor(0, 0, 1, 1);
+    constexpr int w = 640, h = 360;
+    const auto render = [&] {
+        Dict request{{"fboSize", Value(QStringLiteral("{%1, %2}").arg(w).arg(h))}, {"mViewportTiled", Value(false)}};
+        EXPECT_TRUE(view->CreateFBO(request));
+        EXPECT_TRUE(request[QStringLiteral("fboDone")].boolValue()) << "multisampled, as exports draw";
+        EXPECT_FALSE(view->hasPreparedFBOBuffers());
+        QImage image(w, h, QImage::Format_RGBA8888);
+        view->DrawInFBO(image.bits(), size_t(image.sizeInBytes()));
+        view->ReleaseFBO();
+        return image.mirrored();
+    };
+    const auto rgb = [](const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFFu; };
+    const QImage madeOnTheSpot = render();
+    ASSERT_EQ(rgb(madeOnTheSpot, w / 2, h / 2), 0x00FF00u) << "the nearer quad over the farther";
+    ASSERT_EQ(rgb(madeOnTheSpot, 0, 0), 0x0000FFu);
+
+    struct Case {
+        const char* what;
+        QSize ahead;
+    };
+    for (const Case& c : {Case{"made ahead for the size", QSize(w, h)}, Case{"made ahead for another size", QSize(w / 2, h)}}) {
+        SCOPED_TRACE(c.what);
+        view->PrepareFBOBuffers(c.ahead);
+        EXPECT_TRUE(view->hasPreparedFBOBuffers());
+        const QImage image = render();
+        EXPECT_EQ(image, madeOnTheSpot);
+    }
+
+    // Let go unused: the view's own frame and viewport are as before.
+    view->PrepareFBOBuffers(QSize(w, h));
+    view->ReleaseFBO();
+    EXPECT_FALSE(view->hasPreparedFBOBuffers());
+    EXPECT_EQ(view->mViewportWidth(), kWidth);
+    const QImage own = frame();
+    EXPECT_EQ(rgbAt(own, kWidth / 2, kHeight / 2), 0x00FF00u);
     view->SetBackColor(0, 0, 0, 1);
 }
 

@@ -245,8 +245,6 @@ bool ANExportAnimation::Run(const ExportSettings& settings)
         mHost.TakeStage();
     }
     mStageTaken = true;
-    // The buffers of the frames are made from here on, beside the rest.
-    const bool sized = PrepareRenderSize();
     // The file first: a target that cannot be written is told before
     // anything else is done.
     {
@@ -254,7 +252,8 @@ bool ANExportAnimation::Run(const ExportSettings& settings)
         if (!CreateWriter())
             return false;
     }
-    if (!sized)
+    // The buffers of the frames are made from here on, beside the rest.
+    if (!PrepareRenderSize())
         return Fail(-108);
 
     platform::NotificationCenter::defaultCenter().addObserver(

@@ -905,18 +905,23 @@ TEST_F(ExportCommandsTest, TheMonitorShowsTheProgressAFewTimesASecondEndingOnThe
         if (field->text().startsWith(QStringLiteral("Exporting Frame")))
             shown.push_back({clock.elapsed(), field->text(), value, bar->maximum()});
     });
-    // What reached the screen last.
-    QString drawnLast;
+    // What reached the screen, in order.
+    QStringList drawn;
     EventWatch paints([&](QEvent* e) {
-        if (e->type() == QEvent::Paint)
-            drawnLast = field->text();
+        if (e->type() == QEvent::Paint && (drawn.isEmpty() || drawn.back() != field->text()))
+            drawn.push_back(field->text());
     });
     field->installEventFilter(&paints);
     ASSERT_TRUE(waitForEnd());
     EXPECT_TRUE(mUi->alerts.empty());
     EXPECT_EQ(videoPts(probe(dir.filePath(QStringLiteral("progress.mov")), true)).size(), size_t(kLast + 1));
     ASSERT_FALSE(shown.empty());
-    EXPECT_EQ(drawnLast, QStringLiteral("Exporting Frame %1 (from 0 to %1)").arg(kLast));
+    // The last frame reaches the screen; after it, at most the movie's own
+    // last steps ("Flattening the movie", "Done"), never an older frame.
+    while (!drawn.isEmpty() && (drawn.back() == QStringLiteral("Done") || drawn.back() == QStringLiteral("Flattening the movie")))
+        drawn.pop_back();
+    ASSERT_FALSE(drawn.isEmpty());
+    EXPECT_EQ(drawn.back(), QStringLiteral("Exporting Frame %1 (from 0 to %1)").arg(kLast));
     EXPECT_EQ(shown.back().value, shown.back().maximum) << "the bar ends full";
     // Once at the start, once per interval, and the last frame at once.
     const qint64 spanMs = shown.back().atMs - shown.front().atMs;

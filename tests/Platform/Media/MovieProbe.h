@@ -68,6 +68,24 @@ inline std::vector<qint64> videoPts(const QJsonObject& probed)
     return pts;
 }
 
+// The sound packets of a movie as ffprobe reads them: time, size and an
+// MD5 of their bytes each, in file order.
+inline QStringList soundPackets(const QString& path)
+{
+    const QString ffprobe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
+    EXPECT_FALSE(ffprobe.isEmpty()) << "ffprobe is missing: run scripts/install-deps";
+    if (ffprobe.isEmpty())
+        return {};
+    QProcess p;
+    p.start(ffprobe, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                      QStringLiteral("a"), QStringLiteral("-show_packets"), QStringLiteral("-show_data_hash"),
+                      QStringLiteral("MD5"), QStringLiteral("-show_entries"),
+                      QStringLiteral("packet=pts,size,data_hash"), QStringLiteral("-of"), QStringLiteral("csv"), path});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 inline QString formatTag(const QJsonObject& probed, const QString& key)
 {
     return probed.value(QStringLiteral("format")).toObject().value(QStringLiteral("tags")).toObject().value(key).toString();

@@ -361,6 +361,10 @@ TEST(MovieWriter, SoundEncodedAheadMakesTheSameFileOnlyForTheSameSamples)
     for (size_t i = 0; i < other.size(); ++i)
         other[i] = tone[i] * 0.25f;
     testsupport::ScratchDir dir;
+    // What the movie holds: its bytes where the encoder repeats itself
+    // (PNG); the sound's packets and the pictures' count for H.264, whose
+    // encoder's threads may code a picture a little differently from one
+    // run to the next.
     const auto bytesOf = [&](const QString& name, const char* type, const std::vector<float>* ahead,
                              const std::vector<float>& atFinish) {
         const MovieWriterSettings s = ntscSettings(dir.file(name), fourCharCode(*reinterpret_cast<const char(*)[5]>(type)), 64, 48);
@@ -382,6 +386,9 @@ TEST(MovieWriter, SoundEncodedAheadMakesTheSameFileOnlyForTheSameSamples)
             sound.join();
         EXPECT_TRUE(aheadOk);
         EXPECT_TRUE(writer->finish(&atFinish, &error)) << error.message.toStdString();
+        if (QLatin1String(type) == QLatin1String("avc1"))
+            return (soundPackets(s.path).join(QLatin1Char('\n')) + QStringLiteral("\npictures %1").arg(videoPts(probe(s.path, true)).size()))
+                .toUtf8();
         QFile file(s.path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     };

@@ -543,18 +543,28 @@ qint64 folderBytes(const QString& folder)
     return total;
 }
 
-std::optional<FreshOpen> runFresh(const QString& file)
+// This program run again with `flag` on the file: the figures it prints,
+// when it succeeds and prints `count` of them.
+std::optional<QList<QByteArray>> runChild(const QString& flag, const QString& file, qsizetype count)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--open-once"), file});
+    child.start(QCoreApplication::applicationFilePath(), {flag, file});
     if (!child.waitForFinished(600000) || child.exitCode() != 0)
         return std::nullopt;
     const QList<QByteArray> words = child.readAllStandardOutput().trimmed().split(' ');
-    if (words.size() != 6)
+    if (words.size() != count)
         return std::nullopt;
-    return FreshOpen{words[0].toDouble(), words[1].toDouble(), words[2].toLong(), words[3].toLong(),
-                     words[4].toDouble(), words[5].toDouble()};
+    return words;
+}
+
+std::optional<FreshOpen> runFresh(const QString& file)
+{
+    const std::optional<QList<QByteArray>> words = runChild(QStringLiteral("--open-once"), file, 6);
+    if (!words)
+        return std::nullopt;
+    const QList<QByteArray>& w = *words;
+    return FreshOpen{w[0].toDouble(), w[1].toDouble(), w[2].toLong(), w[3].toLong(), w[4].toDouble(), w[5].toDouble()};
 }
 
 // Fresh processes opening shows of 500 and 8,000 sprites, interleaved,
@@ -615,15 +625,10 @@ struct FreshPair {
 
 std::optional<std::pair<double, double>> runFreshFloor(const QString& file)
 {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--floor-once"), file});
-    if (!child.waitForFinished(600000) || child.exitCode() != 0)
+    const std::optional<QList<QByteArray>> words = runChild(QStringLiteral("--floor-once"), file, 2);
+    if (!words)
         return std::nullopt;
-    const QList<QByteArray> words = child.readAllStandardOutput().trimmed().split(' ');
-    if (words.size() != 2)
-        return std::nullopt;
-    return std::make_pair(words[0].toDouble(), words[1].toDouble());
+    return std::make_pair((*words)[0].toDouble(), (*words)[1].toDouble());
 }
 
 void BM_FreshProcessOpenAgainstFloor(benchmark::State& state, Bench& b, FreshPair& pair)

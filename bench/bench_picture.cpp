@@ -22,6 +22,7 @@
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Factory/GVObjectFactory.h"
 #include "Platform/UI/AppSetup.h"
+#include "tests/PhotoPattern.h"
 
 #include <QApplication>
 #include <QDir>
@@ -72,29 +73,6 @@ double processCpuMs()
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-// Smooth colour fields with grain, as a photo's JPEG holds: flat colour
-// would decode far faster than anything a camera writes.
-QImage photoLike(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    uint32_t state = 2463534242u;
-    for (int y = 0; y < height; ++y) {
-        QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            state ^= state << 13;
-            state ^= state >> 17;
-            state ^= state << 5;
-            const int grain = static_cast<int>(state & 15) - 8;
-            const double u = double(x) / width, v = double(y) / height;
-            const int r = int(128 + 90 * std::sin(6.0 * u + 2.0 * v)) + grain;
-            const int g = int(120 + 80 * std::cos(4.0 * v - 3.0 * u)) + grain;
-            const int b = int(110 + 70 * std::sin(9.0 * u * v + 1.0)) + grain;
-            row[x] = qRgb(std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255));
-        }
-    }
-    return image;
-}
-
 // The picture and a document of one rectangle showing it, made by the
 // object factory as a drop makes it, saved through the document.
 bool writeCase(benchstage::StageDocument& stage, Case& c, const QString& folder)
@@ -102,7 +80,7 @@ bool writeCase(benchstage::StageDocument& stage, Case& c, const QString& folder)
     c.picture = QDir(folder).filePath(QStringLiteral("Photo%1x%2.jpg").arg(c.width).arg(c.height));
     QImageWriter writer(c.picture, "jpeg");
     writer.setQuality(90);
-    if (!writer.write(photoLike(c.width, c.height)))
+    if (!writer.write(testsupport::photoLike(c.width, c.height)))
         return false;
     const GVObjectFactory factory;
     const Dict cast{{QStringLiteral("gImagePaths"), Array{Value(c.picture), Value(c.picture)}},

@@ -10,6 +10,7 @@
 #include "Platform/PlayerFlavour.h"
 #include "Platform/SafePictureReader.h"
 #include "tests/Document/TestDocumentHost.h"
+#include "tests/PhotoPattern.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -112,27 +113,6 @@ void putBE32(QByteArray& b, uint32_t v)
         b.append(char((v >> (8 * i)) & 0xff));
 }
 
-// GIF writer for pictures of at most 128 colours: 8-bit codes with a
-// clear code every 100 pixels keep the code width fixed, so no real
-// compression is needed (Qt cannot write GIF).
-// Smooth shading with grain, as a camera's picture: a flat one would
-// decode far faster and compress to nothing.
-QImage photoPattern(int w, int h)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    quint32 state = 2463534242u;
-    for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            state = state * 1664525u + 1013904223u;
-            const int grain = int(state >> 28) - 8;
-            row[x] = qRgb(std::clamp(x * 255 / w + grain, 0, 255), std::clamp(y * 255 / h + grain, 0, 255),
-                          std::clamp((x + y) * 127 / (w + h) + 64 + grain, 0, 255));
-        }
-    }
-    return image;
-}
-
 long statusKiB(const char* field)
 {
     std::ifstream status("/proc/self/status");
@@ -160,6 +140,9 @@ std::optional<long> peakGrowthKiB(const std::function<void()>& work)
     return statusKiB("VmHWM:") - before;
 }
 
+// GIF writer for pictures of at most 128 colours: 8-bit codes with a
+// clear code every 100 pixels keep the code width fixed, so no real
+// compression is needed (Qt cannot write GIF).
 QByteArray encodeGif(const QImage& source)
 {
     const QImage img = source.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
@@ -663,7 +646,7 @@ TEST(GVGLTextureDecoding, DropCheckOfAPhotoDoesNotDecodeItAtFullSize)
     const QString path = dir.file(QStringLiteral("photo.jpg"));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(encode(photoPattern(2400, 2400), "jpeg", 90));
+    file.write(encode(testsupport::photoLike(2400, 2400), "jpeg", 90));
     file.close();
     const long decodedKiB = 2400L * 2400 * 4 / 1024;
     QString why = QStringLiteral("not run");
@@ -680,7 +663,7 @@ TEST(GVGLTextureDecoding, DropCheckOfAPhotoDoesNotDecodeItAtFullSize)
 TEST(GVGLTextureDecoding, DropCheckAnswersAsTheFullDecode)
 {
     testsupport::ScratchDir dir;
-    const QByteArray photo = encode(photoPattern(640, 480), "jpeg", 90);
+    const QByteArray photo = encode(testsupport::photoLike(640, 480), "jpeg", 90);
     QByteArray hugeHeader = photo;
     // The frame header's height and width (SOF0 after the JFIF segment and
     // the tables), set to 40000 x 40000.
@@ -704,7 +687,7 @@ TEST(GVGLTextureDecoding, DropCheckAnswersAsTheFullDecode)
         {"noise after the header", noise, -1},
         {"huge declared size", hugeHeader, 0},
         {"magic alone", QByteArray("\xFF\xD8\xFF\xE0", 4), 0},
-        {"grey photo", encode(photoPattern(64, 48).convertToFormat(QImage::Format_Grayscale8), "jpeg"), 1},
+        {"grey photo", encode(testsupport::photoLike(64, 48).convertToFormat(QImage::Format_Grayscale8), "jpeg"), 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1015,13 +998,13 @@ TEST_F(GVGLTextureGL, LargePhotosGiveTheSameTexelsAsQtsScalingAndConversion)
         const char* format;
         QSize texture;
     };
-    QImage withAlpha = photoPattern(1700, 1300).convertToFormat(QImage::Format_ARGB32);
+    QImage withAlpha = testsupport::photoLike(1700, 1300).convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < withAlpha.height(); ++y)
         for (int x = 0; x < withAlpha.width(); x += 3)
             withAlpha.setPixel(x, y, (withAlpha.pixel(x, y) & 0xFFFFFF) | (quint32((x + y) & 0xFF) << 24));
     const Case cases[] = {
-        {"4:3 JPEG, scaled", photoPattern(2000, 1500), "jpeg", QSize(2048, 2048)},
-        {"power-of-two JPEG", photoPattern(2048, 1024), "jpeg", QSize(2048, 1024)},
+        {"4:3 JPEG, scaled", testsupport::photoLike(2000, 1500), "jpeg", QSize(2048, 2048)},
+        {"power-of-two JPEG", testsupport::photoLike(2048, 1024), "jpeg", QSize(2048, 1024)},
         {"PNG with alpha, scaled", withAlpha, "png", QSize(2048, 2048)},
         {"power-of-two PNG with alpha", withAlpha.copy(0, 0, 1024, 1024).scaled(2048, 1024), "png", QSize(2048, 1024)},
     };

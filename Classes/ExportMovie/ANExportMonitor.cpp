@@ -34,6 +34,16 @@ namespace {
 constexpr int kMinimumWindowWidth = 400;
 constexpr int kMinimumDrawerWidth = 300;
 
+// QProgressBar::setValue draws the bar at once, through the window system,
+// each time it moves by a pixel: the export's next frame would wait for
+// that. Marked instead, the bar is drawn with the window, at its pace.
+void setBarValue(QProgressBar* bar, int value)
+{
+    bar->setUpdatesEnabled(false);
+    bar->setValue(value);
+    bar->setUpdatesEnabled(true);
+}
+
 // The monitor's window: closing it is a question. Frames and progress
 // change faster than anyone reads them, and each repaint holds the event
 // loop (and with it the export's next frame) while the picture goes to the
@@ -334,7 +344,7 @@ void ANExportMonitor::OpenExportSheet(int minFrame, int maxFrame)
                                        .arg(mExportToFrameAbs));
     exportSheetRemainingTime->clear();
     exportSheetProgressBar->setRange(minFrame, std::max(minFrame, maxFrame));
-    exportSheetProgressBar->setValue(minFrame);
+    setBarValue(exportSheetProgressBar, minFrame);
     mBarValue = minFrame;
     mPending.reset();
     mProgressTimer->stop();
@@ -349,7 +359,7 @@ void ANExportMonitor::ShowPreparation(const QString& what, int done, int total)
     if (total > 0) {
         exportSheetFrameField->setText(platform::localized("%1: frame %2 of %3").arg(what).arg(done).arg(total));
         exportSheetProgressBar->setRange(0, total);
-        exportSheetProgressBar->setValue(std::clamp(done, 0, total));
+        setBarValue(exportSheetProgressBar, std::clamp(done, 0, total));
     } else {
         // Work of no known length: the bar shows that something goes on.
         exportSheetFrameField->setText(what);
@@ -433,7 +443,7 @@ void ANExportMonitor::ShowProgress()
     exportSheetFrameField->setText(progress.frame);
     if (!progress.remaining.isNull())
         exportSheetRemainingTime->setText(progress.remaining);
-    exportSheetProgressBar->setValue(progress.bar);
+    setBarValue(exportSheetProgressBar, progress.bar);
     mShownAt = Now();
     exportMonitorDrawer->update();
 }

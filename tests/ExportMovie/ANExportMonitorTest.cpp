@@ -15,6 +15,8 @@
 #include <QScreen>
 #include <QTest>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -133,6 +135,65 @@ TEST(ANExportMonitor, FastFramesAreDrawnAtMostOncePerIntervalEndingWithTheLast)
     EXPECT_EQ(shownColour(), QColor(Qt::blue));
     EXPECT_EQ(monitor.exportSheetFrameField->text(), lastText);
     monitor.exportMonitorView->removeEventFilter(&counter);
+    monitor.CloseWindow();
+}
+
+// Counts the paints a widget gets while `inside` is set, and the others.
+class PaintsInside : public QObject {
+public:
+    bool inside = false;
+    int paintsInside = 0;
+    int paintsOutside = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++(inside ? paintsInside : paintsOutside);
+        return false;
+    }
+};
+
+// A short export moves the bar by pixels every frame: the progress (and the
+// preparation's) is only marked then, and drawn with the window at its
+// pace; a bar drawn inside the call would hold the export's next frame.
+TEST(ANExportMonitor, ProgressIsDrawnWithTheWindowNotInsideTheCall)
+{
+    ANExportMonitor monitor(movie(QSize(400, 225), 60, 0, 120));
+    monitor.setScreenArea(QRect(0, 0, 1280, 1024));
+    monitor.OpenWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(monitor.exportMonitorWindow));
+    QTest::qWait(2 * ANExportMonitor::kRepaintIntervalMs);
+    PaintsInside bar;
+    monitor.exportSheetProgressBar->installEventFilter(&bar);
+
+    const auto step = [&](const std::function<void()>& call) {
+        bar.inside = true;
+        call();
+        bar.inside = false;
+        QApplication::processEvents();
+        QTest::qWait(ANExportMonitor::kRepaintIntervalMs / 4);
+    };
+    for (int done = 0; done <= 40; done += 5)
+        step([&] { monitor.ShowPreparation(QStringLiteral("Recording the sound volumes"), done, 40); });
+    int frames = 0;
+    for (int n = 0; n < 120; n += 3, ++frames)
+        step([&] { monitor.UpdateExportSheet(n); });
+    EXPECT_EQ(bar.paintsInside, 0);
+    EXPECT_GE(bar.paintsOutside, 3) << "the bar is drawn all along";
+
+    // Drawn where the window last showed it: the width the value asks.
+    QTest::qWait(2 * ANExportMonitor::kRepaintIntervalMs);
+    const QImage drawn = monitor.exportSheetProgressBar->grab().toImage();
+    const QImage shown = QGuiApplication::primaryScreen()
+                             ->grabWindow(monitor.exportMonitorWindow->winId())
+                             .toImage()
+                             .copy(QRect(monitor.exportSheetProgressBar->mapTo(monitor.exportMonitorWindow, QPoint()),
+                                         monitor.exportSheetProgressBar->size()));
+    EXPECT_EQ(monitor.exportSheetProgressBar->value(), frames); // a frame a call
+    EXPECT_EQ(shown.convertToFormat(QImage::Format_RGB32), drawn.convertToFormat(QImage::Format_RGB32))
+        << "the screen shows the bar's latest value";
+    monitor.exportSheetProgressBar->removeEventFilter(&bar);
     monitor.CloseWindow();
 }
 

@@ -233,8 +233,10 @@ public:
                     lastFrames = frames;
                 }
             }
+            // Asleep when nothing is to be done, as the editor's own loop
+            // is (the file written on its thread, say), not spinning a core.
             const platform::timing::Span loop("loop", 0);
-            QApplication::processEvents(QEventLoop::AllEvents, 2);
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
         row.wallMs = double(t.nsecsElapsed()) / 1e6;
         row.cpuS = processCpuSeconds() - cpu;

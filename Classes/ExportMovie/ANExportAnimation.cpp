@@ -43,6 +43,14 @@ ANExportAnimation::~ANExportAnimation()
 {
     if (mStarted && !mEnded)
         CancelExport();
+    if (mSavingFile) {
+        // Gone while the file was written (the document closed, the
+        // program quit): it is finished here, and no alert can be shown.
+        mSavingFile = false;
+        QString reason;
+        if (FinishSaving(&reason) != 0)
+            qWarning().noquote() << "ANExportAnimation: the movie was not written:" << reason;
+    }
     // Its worker writes through the writers: it goes first.
     mExportManager.reset();
     if (mObserving)
@@ -440,8 +448,13 @@ int ANExportAnimation::FinishWriters(QString* message, QString* reason)
         sound = ANExportSound::Mix(mSoundSources, mBackgroundSound, mSettings.exportFromFrameAbs, endAbs);
     }
     // The encoder's last frames and the file are written on a thread of
-    // their own while the stage is given back (FinishSaving).
-    mExporter->StartSavingMovie(std::move(sound), mHost.exportMonitor());
+    // their own while the stage is given back; the end follows from the
+    // event loop once it is written (EndSaving).
+    mSavingFile = true;
+    QObject* context = mContext.get();
+    mExporter->StartSavingMovie(std::move(sound), mHost.exportMonitor(), [this, context] {
+        QMetaObject::invokeMethod(context, [this] { EndSaving(); }, Qt::QueuedConnection);
+    });
     return 0;
 }
 
@@ -507,8 +520,23 @@ void ANExportAnimation::CancelExport()
         }
         mStatusSet = mVolumeArraysSet = false;
     }
-    if (code == 0)
-        code = FinishSaving(&reason);
+    if (code == 0 && mSavingFile)
+        return;
+    Report(code, message, reason);
+}
+
+void ANExportAnimation::EndSaving()
+{
+    if (!mSavingFile)
+        return;
+    mSavingFile = false;
+    QString reason;
+    const int code = FinishSaving(&reason);
+    Report(code, QString(), reason);
+}
+
+void ANExportAnimation::Report(int code, const QString& message, const QString& reason)
+{
     if (code != 0 && mErrorCode == 0) {
         mErrorCode = code;
         mHost.ExportAlert(ErrorTitle(mSettings.mExportToMedia),

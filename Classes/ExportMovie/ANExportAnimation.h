@@ -76,10 +76,18 @@ public:
     bool Run(const ExportSettings& settings);
     // Ends the export (also the observer of "CancelExport"): restores the
     // timeline, the counter, the stage and the play head, and writes the
-    // movie. Runs once; later calls do nothing.
+    // movie. Runs once; later calls do nothing. The movie's last frames
+    // and its file are written on a thread while the stage is given back
+    // and the event loop runs on (isSaving); the host hears ExportEnded
+    // once the file is written, or its failure told.
     void CancelExport();
 
     bool isRunning() const { return mStarted && !mEnded; }
+    // Ended, with the movie's file still being written.
+    bool isSaving() const { return mSavingFile; }
+    // What follows from the event loop once the file is written: waits for
+    // it, tells its failure, and queues the host's ExportEnded.
+    void EndSaving();
     // The sound volumes are being recorded (no frame made yet).
     bool isRecordingVolumes() const { return bool(mVolumeTimer); }
     bool hasEnded() const { return mEnded; }
@@ -117,6 +125,7 @@ private:
     // until FinishSaving.
     int FinishWriters(QString* message, QString* reason);
     int FinishSaving(QString* reason);
+    void Report(int code, const QString& message, const QString& reason);
 
     ANExportHost& mHost;
     ExportSettings mSettings;
@@ -141,6 +150,7 @@ private:
     bool mStarted = false;
     bool mEnded = false;
     bool mEndQueued = false;
+    bool mSavingFile = false;
     bool mIsResampling = false;
     bool mFBOCreated = false;
     bool mStageTaken = false;

@@ -222,18 +222,27 @@ int ANExportFrameExporter::SaveMovie(const std::vector<float>* sound, ANExportMo
     return FinishSavingMovie(monitor, failure);
 }
 
-void ANExportFrameExporter::StartSavingMovie(std::vector<float> sound, ANExportMonitorSink* monitor)
+void ANExportFrameExporter::StartSavingMovie(std::vector<float> sound, ANExportMonitorSink* monitor,
+                                             std::function<void()> written)
 {
-    if (mSaving.started)
+    const auto tell = [&written] {
+        if (written)
+            written();
+    };
+    if (mSaving.started) {
+        tell();
         return;
+    }
     mSaving.started = true;
     mSaving.sound = std::move(sound);
     {
         const platform::timing::Span span("join sound", 0);
         JoinSound();
     }
-    if (!mWriter)
+    if (!mWriter) {
+        tell();
         return;
+    }
     bool flushed = false;
     {
         const platform::timing::Span span("flush frames", 0);
@@ -243,11 +252,16 @@ void ANExportFrameExporter::StartSavingMovie(std::vector<float> sound, ANExportM
         stopWorker();
         mSaving.error = error();
         mWriter.reset();
+        tell();
         return;
     }
     if (monitor)
         monitor->WriteMonitorFields(QStringLiteral("Flattening the movie"), QString(QLatin1String("")));
-    const auto finish = [this] { mSaving.written = mWriter->finish(&mSaving.sound, &mSaving.error); };
+    const auto finish = [this, written = std::move(written)] {
+        mSaving.written = mWriter->finish(&mSaving.sound, &mSaving.error);
+        if (written)
+            written();
+    };
     try {
         mSaving.thread = std::thread(finish);
     } catch (const std::system_error&) {

@@ -93,8 +93,11 @@ public:
     // the first encodes what is queued and leaves the encoder's last frames
     // and the writing of the file to a thread of their own; the second
     // waits for them and answers as SaveMovie does. Nothing else may be
-    // asked of the exporter in between.
-    void StartSavingMovie(std::vector<float> sound, ANExportMonitorSink* monitor = nullptr);
+    // asked of the exporter in between. `written`, when given, is called
+    // once the second half would not wait: on that thread as it ends, or
+    // before StartSavingMovie returns when there is nothing to wait for.
+    void StartSavingMovie(std::vector<float> sound, ANExportMonitorSink* monitor = nullptr,
+                          std::function<void()> written = {});
     int FinishSavingMovie(ANExportMonitorSink* monitor = nullptr, platform::MovieWriteError* failure = nullptr);
     int framesWritten() const;
 

@@ -39,6 +39,9 @@ bool GVMainExport::Run(const ExportSettings& settings)
 {
     if (mAnimation && mAnimation->isRunning())
         return false;
+    // The last export's file first, its failure told before another starts.
+    if (mAnimation && mAnimation->isSaving())
+        mAnimation->EndSaving();
     mAnimation = std::make_unique<ANExportAnimation>(*this);
     if (!mMonitor) {
         // The monitor shows the frames while the stage window is hidden.

@@ -143,3 +143,53 @@ TEST(ANExportFrameExporter, WritesTheMovieWithItsSoundAndTag)
               QStringList{QStringLiteral("twelve.mov")})
         << "no temporaries are left";
 }
+
+// Saved in two halves: the caller hears once, from the thread that wrote
+// the file, when the second half will not wait; where there is nothing to
+// write, it hears at once.
+TEST(ANExportFrameExporter, TheSecondHalfOfASaveIsAnnouncedOnceTheFileIsWritten)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("halves.mov"));
+    ExportSettings s;
+    s.moviePath = path;
+    s.codecType = platform::fourCharCode("png ");
+    s.movieSize = QSize(64, 48);
+    s.exportFPS = 12.0f;
+    const ExportTiming timing = SetTimeScaleAndSampleDuration(12.0);
+    s.timeScale = timing.timeScale;
+    s.sampleDuration = timing.sampleDuration;
+    s.exactSampleDuration = timing.exactSampleDuration;
+    platform::MovieWriteError error;
+    auto exporter = ANExportFrameExporter::Create(s, &error);
+    ASSERT_TRUE(exporter) << error.message.toStdString();
+    for (int k = 0; k < 6; ++k)
+        ASSERT_EQ(exporter->exportFrame(exporterFrame(k, s.movieSize), k), 0);
+
+    std::atomic<int> told{0};
+    std::atomic<bool> fileThere{false};
+    std::thread::id teller;
+    exporter->StartSavingMovie({}, nullptr, [&] {
+        teller = std::this_thread::get_id();
+        fileThere = QFile::exists(path);
+        ++told;
+    });
+    for (int i = 0; i < 2000 && told.load() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(told.load(), 1);
+    EXPECT_NE(teller, std::this_thread::get_id()) << "written on a thread of its own";
+    EXPECT_TRUE(fileThere.load()) << "the file is whole when the caller hears";
+    EXPECT_EQ(exporter->FinishSavingMovie(), 0);
+    EXPECT_EQ(told.load(), 1);
+    EXPECT_EQ(exporter->framesWritten(), 6);
+
+    // Asked again, nothing is left to wait for: told at once, on the caller's thread.
+    const std::thread::id caller = std::this_thread::get_id();
+    bool toldHere = false;
+    exporter->StartSavingMovie({}, nullptr, [&] { toldHere = std::this_thread::get_id() == caller; });
+    EXPECT_TRUE(toldHere);
+    exporter.reset();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("halves.mov")});
+}

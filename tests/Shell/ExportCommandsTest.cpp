@@ -929,6 +929,56 @@ TEST_F(ExportCommandsTest, TheMonitorShowsTheProgressAFewTimesASecondEndingOnThe
         << kLast + 1 << " frames in " << spanMs << " ms";
 }
 
+// After the last frame the encoder still codes the frames it looked ahead
+// at, and the file is written: meanwhile the stage is back and the editor
+// takes events, and the monitor says so until the file is done (the end
+// is heard through the event loop, so the loop turns at least once). An
+// export asked for then waits for that file first.
+TEST_F(ExportCommandsTest, TheStageIsBackWhileTheMovieIsFlattened)
+{
+    mMain->setExportMonitor(nullptr);
+    platform::Dict& prefs = mMain->oPrefObj()->mPrefDict();
+    prefs[QStringLiteral("exportMovieWidth")] = 1280;
+    prefs[QStringLiteral("exportMovieHeight")] = 720;
+    prefs[QStringLiteral("exportMovieWhichFrames")] = 2;
+    prefs[QStringLiteral("exportMovieFromFrame")] = 0;
+    prefs[QStringLiteral("exportMovieToFrame")] = 59;
+    const QString first = dir.filePath(QStringLiteral("first.mov"));
+    const QString second = dir.filePath(QStringLiteral("second.mov"));
+    mUi->savePanelAnswers.push_back(first);
+    trigger(2009, true);
+    ASSERT_NE(mMain->exportAnimation(), nullptr);
+    bool sawSaving = false;
+    QElapsedTimer t;
+    t.start();
+    while (mMain->exportAnimation() && t.elapsed() < 300000) {
+        if (!sawSaving && mMain->exportAnimation()->isSaving()) {
+            sawSaving = true;
+            EXPECT_FALSE(ExportRunning());
+            EXPECT_TRUE(mMain->oStageWindow()->isVisible()) << "the stage is back";
+            QWidget* window = visibleTopLevel(QStringLiteral("exportMonitorWindow"));
+            ASSERT_NE(window, nullptr) << "the monitor stays until the file is written";
+            auto* field = window->findChild<QLabel*>(QStringLiteral("exportSheetFrameField"));
+            ASSERT_NE(field, nullptr);
+            EXPECT_EQ(field->text(), QStringLiteral("Flattening the movie"));
+            // The next export starts once the first file is whole.
+            prefs[QStringLiteral("exportMovieToFrame")] = 9;
+            mUi->savePanelAnswers.push_back(second);
+            trigger(2009, true);
+            EXPECT_EQ(videoPts(probe(first, true)).size(), 60u);
+            ASSERT_NE(mMain->exportAnimation(), nullptr);
+            EXPECT_TRUE(mMain->exportAnimation()->isRunning());
+        }
+        QApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    ASSERT_EQ(mMain->exportAnimation(), nullptr);
+    EXPECT_TRUE(sawSaving) << "the event loop ran while the file was written";
+    EXPECT_TRUE(mUi->alerts.empty());
+    EXPECT_EQ(videoPts(probe(second, true)).size(), 10u);
+    EXPECT_EQ(visibleTopLevel(QStringLiteral("exportMonitorWindow")), nullptr);
+    expectRestored();
+}
+
 // The monitor closed and the stop question left unanswered: the export
 // goes on, and when it ends first the question goes with the monitor
 // (nothing is left to answer) and the movie is whole.

@@ -20,6 +20,21 @@ using namespace movieprobe;
 
 namespace {
 
+// A 64 x 48 PNG movie at 12 frames per second into `path`.
+ExportSettings pngMovie(const QString& path)
+{
+    ExportSettings s;
+    s.moviePath = path;
+    s.codecType = platform::fourCharCode("png ");
+    s.movieSize = QSize(64, 48);
+    s.exportFPS = 12.0f;
+    const ExportTiming timing = SetTimeScaleAndSampleDuration(12.0);
+    s.timeScale = timing.timeScale;
+    s.sampleDuration = timing.sampleDuration;
+    s.exactSampleDuration = timing.exactSampleDuration;
+    return s;
+}
+
 // Encodes nothing; takes its time and may fail on one frame.
 class SlowCompressor : public ANExportFrameCompressor {
 public:
@@ -99,15 +114,7 @@ TEST(ANExportFrameExporter, WritesTheMovieWithItsSoundAndTag)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("twelve.mov"));
-    ExportSettings s;
-    s.moviePath = path;
-    s.codecType = platform::fourCharCode("png ");
-    s.movieSize = QSize(64, 48);
-    s.exportFPS = 12.0f;
-    const ExportTiming timing = SetTimeScaleAndSampleDuration(12.0);
-    s.timeScale = timing.timeScale;
-    s.sampleDuration = timing.sampleDuration;
-    s.exactSampleDuration = timing.exactSampleDuration;
+    const ExportSettings s = pngMovie(path);
     platform::MovieWriteError error;
     auto exporter = ANExportFrameExporter::Create(s, &error);
     ASSERT_TRUE(exporter) << error.message.toStdString();
@@ -152,15 +159,7 @@ TEST(ANExportFrameExporter, TheSecondHalfOfASaveIsAnnouncedOnceTheFileIsWritten)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("halves.mov"));
-    ExportSettings s;
-    s.moviePath = path;
-    s.codecType = platform::fourCharCode("png ");
-    s.movieSize = QSize(64, 48);
-    s.exportFPS = 12.0f;
-    const ExportTiming timing = SetTimeScaleAndSampleDuration(12.0);
-    s.timeScale = timing.timeScale;
-    s.sampleDuration = timing.sampleDuration;
-    s.exactSampleDuration = timing.exactSampleDuration;
+    const ExportSettings s = pngMovie(path);
     platform::MovieWriteError error;
     auto exporter = ANExportFrameExporter::Create(s, &error);
     ASSERT_TRUE(exporter) << error.message.toStdString();

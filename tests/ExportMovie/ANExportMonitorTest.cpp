@@ -66,16 +66,18 @@ TEST(ANExportMonitor, NarrowOutputGetsBarsAndTheWindowSitsTopLeft)
     monitor.CloseWindow();
 }
 
-// Counts the paints a widget gets.
+// Counts the paints a widget gets, apart while `inside` is set.
 class PaintCounter : public QObject {
 public:
     int paints = 0;
+    bool inside = false;
+    int paintsInside = 0;
 
 protected:
     bool eventFilter(QObject*, QEvent* e) override
     {
         if (e->type() == QEvent::Paint)
-            ++paints;
+            ++(inside ? paintsInside : paints);
         return false;
     }
 };
@@ -138,22 +140,6 @@ TEST(ANExportMonitor, FastFramesAreDrawnAtMostOncePerIntervalEndingWithTheLast)
     monitor.CloseWindow();
 }
 
-// Counts the paints a widget gets while `inside` is set, and the others.
-class PaintsInside : public QObject {
-public:
-    bool inside = false;
-    int paintsInside = 0;
-    int paintsOutside = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint)
-            ++(inside ? paintsInside : paintsOutside);
-        return false;
-    }
-};
-
 // A short export moves the bar by pixels every frame: the progress (and the
 // preparation's) is only marked then, and drawn with the window at its
 // pace; a bar drawn inside the call would hold the export's next frame.
@@ -164,7 +150,7 @@ TEST(ANExportMonitor, ProgressIsDrawnWithTheWindowNotInsideTheCall)
     monitor.OpenWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(monitor.exportMonitorWindow));
     QTest::qWait(2 * ANExportMonitor::kRepaintIntervalMs);
-    PaintsInside bar;
+    PaintCounter bar;
     monitor.exportSheetProgressBar->installEventFilter(&bar);
 
     const auto step = [&](const std::function<void()>& call) {
@@ -180,7 +166,7 @@ TEST(ANExportMonitor, ProgressIsDrawnWithTheWindowNotInsideTheCall)
     for (int n = 0; n < 120; n += 3, ++frames)
         step([&] { monitor.UpdateExportSheet(n); });
     EXPECT_EQ(bar.paintsInside, 0);
-    EXPECT_GE(bar.paintsOutside, 3) << "the bar is drawn all along";
+    EXPECT_GE(bar.paints, 3) << "the bar is drawn all along";
 
     // Drawn where the window last showed it: the width the value asks.
     QTest::qWait(2 * ANExportMonitor::kRepaintIntervalMs);

@@ -384,7 +384,13 @@ bool GVPreferences::SavePreferences()
             kept.insert(*compression);
         top = std::move(kept);
     }
-    top[kTopKey] = m_mPrefDict;
+    // Saved on many commands, mostly unchanged: a file already holding
+    // them is left alone (a write waits for the disk to take it, long
+    // while the system writes much else).
+    Value prefs(m_mPrefDict);
+    if (platform::dictGet(top, kTopKey) == prefs)
+        return true;
+    top[kTopKey] = std::move(prefs);
 
     QDir().mkpath(QFileInfo(path).absolutePath());
     QString error;

@@ -149,7 +149,13 @@ bool ANCompressionSettings::SaveToPreferences(const QString& path) const
         if (stored && stored->isDict())
             top = stored->toDict();
     }
-    top[kPreferencesKey] = toDict();
+    Value settings(toDict());
+    // The panel saves what it read each time it opens: a file already
+    // holding these settings is left alone (a write waits for the disk to
+    // take it, long while the system writes much else).
+    if (platform::dictGet(top, kPreferencesKey) == settings)
+        return true;
+    top[kPreferencesKey] = std::move(settings);
     QDir().mkpath(QFileInfo(file).absolutePath());
     QString error;
     if (!platform::plist::writeFile(file, Value(std::move(top)), &error)) {

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -312,6 +314,21 @@ TEST_F(GVPreferencesTest, SavingKeepsOtherTopKeysOnlyWhenTheFileIsOurs)
     again.setModifierFlagsQuery([] { return 0u; });
     again.ReadPreferences();
     EXPECT_EQ(Value(again.mPrefDict()), Value(prefs.mPrefDict()));
+
+    // Saved again unchanged, the file is left alone (it is replaced whole
+    // when written: a new inode tells a write); changed, it is written.
+    const auto inode = [] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(prefsFile()).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    const ino_t before = inode();
+    ASSERT_NE(before, ino_t(0));
+    ASSERT_TRUE(again.SavePreferences());
+    EXPECT_EQ(inode(), before);
+    again.mPrefDict()["masterVolume"] = 7.0;
+    ASSERT_TRUE(again.SavePreferences());
+    EXPECT_NE(inode(), before);
+    EXPECT_EQ(platform::dictGet(readPrefsFile(), "AnimoraPreferences")["masterVolume"], Value(7.0));
 }
 
 TEST_F(GVPreferencesTest, SavingRunsTheStateGatherersAfterTheVersionStamp)

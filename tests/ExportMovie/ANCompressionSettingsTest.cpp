@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using platform::Dict;
 using platform::Value;
 
@@ -78,6 +80,35 @@ TEST(ANCompressionSettings, SurvivesARestartAndKeepsOtherEntries)
     const std::optional<Value> file = platform::plist::readFile(path);
     ASSERT_TRUE(file);
     EXPECT_EQ((*file)[QStringLiteral("AnimoraPreferences")][QStringLiteral("exportMovieWidth")].intValue(), 640);
+}
+
+// The panel saves the settings it read each time it opens: unchanged, the
+// file is not written again (a write waits for the disk); changed, it is.
+TEST(ANCompressionSettings, UnchangedSettingsLeaveTheFileAlone)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("prefs.plist"));
+    const auto inode = [&] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    ANCompressionSettings s = ANCompressionSettings::defaults(25.0);
+    ASSERT_TRUE(s.SaveToPreferences(path));
+    const ino_t first = inode();
+    ASSERT_NE(first, ino_t(0));
+    // The file is replaced whole when written: a new inode tells a write.
+    ASSERT_TRUE(s.SaveToPreferences(path));
+    EXPECT_EQ(inode(), first) << "the same settings again";
+    const std::optional<ANCompressionSettings> read = ANCompressionSettings::ReadFromPreferences(25.0, path);
+    ASSERT_TRUE(read);
+    ASSERT_TRUE(read->SaveToPreferences(path));
+    EXPECT_EQ(inode(), first) << "the settings as read back";
+    s.keyFrameRate = 7;
+    ASSERT_TRUE(s.SaveToPreferences(path));
+    EXPECT_NE(inode(), first) << "changed settings are written";
+    const std::optional<ANCompressionSettings> back = ANCompressionSettings::ReadFromPreferences(25.0, path);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->keyFrameRate, 7);
 }
 
 TEST(ANCompressionSettings, UnusableStoredValuesTakeDefaults)

@@ -14,4 +14,15 @@ bool lowerThisThreadPriority(int steps);
 // The calling thread's nice level (0 for the ordinary priority).
 int thisThreadNiceLevel();
 
+// Marks the calling thread (and the threads it starts afterwards) as
+// throughput work: it keeps its nice level and its share of the cores,
+// but no longer takes a core from a running thread the moment it wakes,
+// and threads that wait on each other get the cores first. Unlike idle
+// scheduling, any thread may return from it, and foreign load cannot
+// starve it. False when the system refused.
+bool runThisThreadAsBatchWork();
+
+// Whether the calling thread runs as batch work.
+bool thisThreadRunsAsBatchWork();
+
 } // namespace platform

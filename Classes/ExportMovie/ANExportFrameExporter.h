@@ -68,7 +68,7 @@ class ANExportFrameExporter : public ANExportFrameCompressor {
 public:
     static constexpr size_t kQueueFrames = 3;
     // Nice levels the encoder's threads and the sound's are below the
-    // thread that makes the exporter.
+    // thread that makes the exporter; they also run as batch work.
     static constexpr int kEncoderNiceSteps = 5;
 
     // Null with *error set (the code the alert shows: -101 for no path,
@@ -120,6 +120,8 @@ protected:
 
 private:
     explicit ANExportFrameExporter(std::unique_ptr<platform::MovieWriter> writer);
+    // What the encoder's and the sound's threads call first.
+    static void YieldToTheDrawing();
     void JoinSound();
     std::unique_ptr<platform::MovieWriter> mWriter;
     std::thread mSoundThread;

@@ -9,10 +9,16 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
+#include <sched.h>
+#include <sys/resource.h>
+
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <set>
 #include <thread>
 
 using namespace exporttest;
@@ -66,6 +72,15 @@ QImage exporterFrame(int k, QSize size)
     return image;
 }
 
+// The threads of this process by task id.
+std::set<int> processThreads()
+{
+    std::set<int> ids;
+    for (const QString& name : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        ids.insert(name.toInt());
+    return ids;
+}
+
 } // namespace
 
 TEST(ANExportFrameCompressor, EncodesInOrderOnItsOwnThreadWithABoundedQueue)
@@ -95,6 +110,47 @@ TEST(ANExportFrameCompressor, AFailedFrameStopsEveryLaterOne)
     EXPECT_FALSE(c.flushFrames());
     EXPECT_EQ(c.error().code, 28);
     EXPECT_EQ(c.encoded, (std::vector<int64_t>{0, 1, 2, 3})) << "nothing after the failure is encoded";
+}
+
+// The encoder's threads give the cores to the frames' drawing: lower by
+// the exporter's nice steps and as batch work, while the thread that made
+// the exporter keeps its own scheduling.
+TEST(ANExportFrameExporter, TheEncodersThreadsYieldToTheDrawing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ExportSettings s = pngMovie(dir.filePath(QStringLiteral("yielding.mov")));
+    s.codecType = platform::fourCharCode("avc1");
+    s.movieSize = QSize(1280, 720);
+    const int callerNice = getpriority(PRIO_PROCESS, 0);
+    const int callerPolicy = sched_getscheduler(0);
+    const std::set<int> before = processThreads();
+    platform::MovieWriteError error;
+    auto exporter = ANExportFrameExporter::Create(s, &error);
+    ASSERT_TRUE(exporter) << error.message.toStdString();
+    // The exporter's own worker is started by the caller; the encoder's
+    // threads are the other new ones.
+    int lowered = 0;
+    for (int id : processThreads()) {
+        if (before.count(id))
+            continue;
+        errno = 0;
+        const int nice = getpriority(PRIO_PROCESS, id_t(id));
+        if (errno != 0)
+            continue; // ended meanwhile
+        if (nice == callerNice + ANExportFrameExporter::kEncoderNiceSteps) {
+            EXPECT_EQ(sched_getscheduler(id), SCHED_BATCH) << "thread " << id;
+            ++lowered;
+        } else {
+            EXPECT_EQ(nice, callerNice) << "thread " << id;
+        }
+    }
+    EXPECT_GE(lowered, 2) << "an encoder of 1280 x 720 frames works on several threads";
+    EXPECT_EQ(getpriority(PRIO_PROCESS, 0), callerNice);
+    EXPECT_EQ(sched_getscheduler(0), callerPolicy);
+    ASSERT_EQ(exporter->exportFrame(exporterFrame(0, s.movieSize), 0), 0);
+    FakeMonitor monitor;
+    EXPECT_EQ(exporter->SaveMovie(nullptr, &monitor), 0);
 }
 
 TEST(ANExportFrameExporter, RefusesAnEmptyPath)

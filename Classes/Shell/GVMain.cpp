@@ -162,6 +162,18 @@ GVGLView* GVMain::workingView() const
     return m_mDocObj ? GVGLView::from(m_mDocObj->mWorkingGLView()) : nullptr;
 }
 
+bool GVMain::dragInProgress() const
+{
+    if (m_oSpritesObj && m_oSpritesObj->barDragInProgress())
+        return true;
+    if (!m_mDocObj)
+        return false;
+    for (ANStageView* view : m_mDocObj->mGLViewsArray())
+        if (GVGLView* stage = GVGLView::from(view); stage && stage->dragInProgress())
+            return true;
+    return false;
+}
+
 ANStageView* GVMain::stageViewSlot(int slot) const
 {
     return m_mDocObj ? m_mDocObj->mGLViews(slot) : nullptr;

@@ -566,6 +566,13 @@ bool GVMain::validateMenuItem(QAction* item)
         return enabled;
     };
 
+    // Commands wait for the release of a drag: it has memorized the values
+    // its undo step restores and holds undo registration meanwhile, and it
+    // keeps the sprites it moves. A command run in between (the delete key,
+    // say) would not be undoable and could take those sprites away.
+    if (dragInProgress())
+        return answer(false);
+
     if (player) {
         if (tag == kTagPlayerFullScreen && working && working->mFullScreen())
             return answer(true);

@@ -392,8 +392,7 @@ void GVGLView::LoadedNewDocument(const GVTreeNode* root)
     setMRootNode(const_cast<GVTreeNode*>(root));
     // Sprites of the tree before are gone.
     gFirstClickSprite = nullptr;
-    if (mGesture)
-        mGesture.reset();
+    dropDrag();
     if (const platform::gl::ScopedContext self = SetSelfContext(); self.isValid())
         glFinish();
 }

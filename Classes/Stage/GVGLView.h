@@ -313,6 +313,9 @@ public:
     };
     SpritesViewCamera FindSpritesViewCamera() const;
     bool cameraDragActive() const { return mDrag.active; }
+    // A press, drag or camera drag of this view holds the mouse (and, for
+    // most, undo registration) until its button comes up.
+    bool dragInProgress() const { return mDrag.active || mGesture != nullptr; }
 
     // ---- mouse entry points (Qt's events and, in full screen, the
     // application controller's routing come here). A right-button press or
@@ -567,6 +570,9 @@ private:
     void drawOverlays(const QRect& rect);
     void applyProjection(const GVCamera& r, double w, double h);
     void endCameraDrag();
+    // Ends a gesture or camera drag without its end steps or undo step,
+    // for a tree about to go.
+    void dropDrag();
     // One selection pass into `buffer`: its hit count; `picked` receives
     // the sprites an object pass drew, indexed by their names.
     int RunSelectionPass(PickMode mode, std::vector<unsigned>& buffer, const std::function<void()>& drawing,

@@ -102,6 +102,25 @@ void GVGLView::setGesture(std::unique_ptr<GVStageGesture> gesture)
     setMouseTracking(mGesture != nullptr);
 }
 
+void GVGLView::dropDrag()
+{
+    if (!dragInProgress())
+        return;
+    // Nothing of it is kept: it holds sprites of a tree that goes.
+    mGesture.reset();
+    setMouseTracking(false);
+    if (mDrag.active) {
+        unsetCursor();
+        m_mCurrCamIdx = mDrag.savedCamIdx;
+    }
+    mDrag = Drag();
+    mLeftMouseIsDown = mRightMouseIsDown = false;
+    mFrameValid = false;
+    // Undo registration, held by the drag for its step, comes back.
+    if (ANUndo* undo = m_mMainObj ? m_mMainObj->mANUndoObj() : nullptr)
+        undo->RegisterUndoSpritesWithActionName(QString());
+}
+
 void GVGLView::endGesture()
 {
     if (!mGesture)

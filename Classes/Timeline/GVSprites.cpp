@@ -326,6 +326,11 @@ ANAnimation* GVSprites::clock() const
 
 // ---- the sprite tree --------------------------------------------------------
 
+bool GVSprites::barDragInProgress() const
+{
+    return m_oSpritesView && m_oSpritesView->barGesture() && m_oSpritesView->barGesture()->isDragging();
+}
+
 void GVSprites::setMRootNode(std::unique_ptr<GVTreeNode> root)
 {
     // A drag on a bar of the tree that goes ends first.

@@ -98,6 +98,9 @@ public:
     GVSpriteOutlineView* oSpritesOutlineView() const { return m_oSpritesOutlineView; }
     GVSpriteTreeModel* outlineModel() const { return mOutlineModel.get(); }
     GVSpritesView* oSpritesView() const { return m_oSpritesView; }
+    // A bar of the score is being dragged (undo registration is held until
+    // the release registers the drag's step).
+    bool barDragInProgress() const;
     QLabel* oSpritesZoomViewField() const { return m_oSpritesZoomViewField; }
     ANAnimationButton* oAnimCtrlPlayBtn() const { return m_oAnimCtrlPlayBtn; }
     ANAnimationButton* oAnimCtrlLoopBtn() const { return m_oAnimCtrlLoopBtn; }

@@ -1,0 +1,192 @@
+// Commands while a drag holds the mouse, in the launched editor with real
+// events: the delete key (or Edit > Delete) pressed in the middle of a drag
+// on the stage or in the score leaves the dragged sprite alone, the drag
+// ends with its own undo step, and the key deletes undoably afterwards.
+// Before, it deleted the sprite under the drag, which then wrote into freed
+// memory, and the deletion could not be undone.
+#include "tests/Shell/FileCommandsTestSupport.h"
+
+#include "Classes/Document/ANMenuTags.h"
+#include "Classes/Document/ANUndo.h"
+#include "Classes/Document/GVSprite.h"
+#include "Classes/Shell/GVStageWindow.h"
+#include "Classes/Stage/GVGLView.h"
+#include "Classes/Timeline/GVSprites.h"
+#include "Classes/Timeline/GVSpritesView.h"
+#include "Platform/UndoManager.h"
+#include "tests/TestSupport.h"
+
+#include <QTest>
+
+#include <functional>
+
+using namespace shelltest;
+using filetest::FileCommandsFixture;
+
+namespace {
+
+class DragCommandsTest : public FileCommandsFixture {
+protected:
+    void SetUp() override
+    {
+        FileCommandsFixture::SetUp();
+        GVStageWindow* window = mMain->oStageWindow();
+        window->show();
+        window->raise();
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+
+    GVSprite* newObject(int tag)
+    {
+        trigger(tag, true);
+        settle();
+        return gSpritesSelectedSprite;
+    }
+
+    // Where a drag happens: its widget, button and first point.
+    struct Drag {
+        QWidget* target = nullptr;
+        Qt::MouseButton button = Qt::LeftButton;
+        QPoint from;
+    };
+
+    // Presses and drags; then the delete key and Edit > Delete's item, and
+    // Edit > Undo's key; then drags on and releases. The sprite must live
+    // through it all.
+    void deleteDuringDrag(const Drag& d, GVSprite* dragged)
+    {
+        ASSERT_NE(d.target, nullptr);
+        const int children = root()->numberOfChildren();
+        const int undoSteps = undoManager()->undoCount();
+        QTest::mousePress(d.target, d.button, {}, d.from);
+        QTest::mouseMove(d.target, d.from + QPoint(6, 2));
+        QTest::mouseMove(d.target, d.from + QPoint(14, 4));
+        settle();
+        ASSERT_TRUE(mMain->dragInProgress());
+
+        QTest::keyClick(mMain->oStageWindow(), Qt::Key_Delete);
+        settle();
+        trigger(ANMenuTags::kTagDelete);
+        QTest::keyClick(mMain->oStageWindow(), Qt::Key_Z, Qt::ControlModifier);
+        settle();
+        EXPECT_EQ(root()->numberOfChildren(), children) << "nothing is deleted under the drag";
+        EXPECT_TRUE(isInTree(dragged));
+
+        QTest::mouseMove(d.target, d.from + QPoint(24, 6));
+        QTest::mouseRelease(d.target, d.button, {}, d.from + QPoint(24, 6));
+        settle();
+        EXPECT_FALSE(mMain->dragInProgress());
+        EXPECT_EQ(undoManager()->undoCount(), undoSteps + 1) << "the drag's own step, nothing else";
+        EXPECT_TRUE(undoManager()->isUndoRegistrationEnabled());
+    }
+
+    // With the drag over, the key deletes the selection and undo brings it
+    // back.
+    void deleteAndUndoByKeys()
+    {
+        const int children = root()->numberOfChildren();
+        QTest::keyClick(mMain->oStageWindow(), Qt::Key_Delete);
+        settle();
+        EXPECT_EQ(root()->numberOfChildren(), children - 1);
+        QTest::keyClick(mMain->oStageWindow(), Qt::Key_Z, Qt::ControlModifier);
+        settle();
+        EXPECT_EQ(root()->numberOfChildren(), children);
+    }
+
+    bool isInTree(const GVSprite* sprite) const
+    {
+        for (GVSprite* s : mMain->oSpritesObj()->SpritesDescendentOfItem(root()))
+            if (s == sprite)
+                return true;
+        return false;
+    }
+    static platform::UndoManager* undoManager() { return ANUndo::sharedUndoManager(); }
+
+    RoutingFilter mFilter;
+};
+
+} // namespace
+
+TEST_F(DragCommandsTest, ObjectDragOnTheStage)
+{
+    GVSprite* sphere = newObject(ANMenuTags::kTagNewSphere);
+    ASSERT_NE(sphere, nullptr);
+    GVGLView* view = mMain->workingView();
+    ASSERT_NE(view, nullptr);
+    const float x0 = sphere->GetTimeParameter(0);
+    deleteDuringDrag({view, Qt::LeftButton, view->rect().center()}, sphere);
+    EXPECT_NE(sphere->GetTimeParameter(0), x0) << "the drag moved the sphere";
+    EXPECT_EQ(undoManager()->undoActionName(), QStringLiteral("Geometric Change"));
+    deleteAndUndoByKeys();
+}
+
+TEST_F(DragCommandsTest, CameraDragOnTheStage)
+{
+    GVSprite* camera = newObject(ANMenuTags::kTagNewCamera);
+    ASSERT_NE(camera, nullptr);
+    GVGLView* view = mMain->workingView();
+    ASSERT_NE(view, nullptr);
+    deleteDuringDrag({view, Qt::RightButton, view->rect().center()}, camera);
+    EXPECT_EQ(undoManager()->undoActionName(), QStringLiteral("Modify Camera"));
+    deleteAndUndoByKeys();
+}
+
+TEST_F(DragCommandsTest, BarDragInTheScore)
+{
+    GVSprite* sphere = newObject(ANMenuTags::kTagNewSphere);
+    ASSERT_NE(sphere, nullptr);
+    GVSprites* timeline = mMain->oSpritesObj();
+    timeline->OpenSpritesWindow(nullptr);
+    settle();
+    GVSpritesView* score = timeline->oSpritesView();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(score->window()));
+    const double start = sphere->frame().x();
+    const QRectF bar = score->barRectInViewport(sphere);
+    ASSERT_GT(bar.width(), 40.0);
+    deleteDuringDrag({score->viewport(), Qt::LeftButton, bar.center().toPoint()}, sphere);
+    EXPECT_GT(sphere->frame().x(), start) << "the drag moved the bar";
+    EXPECT_EQ(undoManager()->undoActionName(), QStringLiteral("Move Sprite"));
+    // The keys go to the stage window, as before the drag.
+    mMain->oStageWindow()->activateWindow();
+    QApplication::setActiveWindow(mMain->oStageWindow());
+    settle();
+    deleteAndUndoByKeys();
+}
+
+// A document opened from outside (a file manager, a second launch) while a
+// camera drag holds a camera of the one open: the drag ends with the tree,
+// touching none of its sprites, and undo works on.
+TEST_F(DragCommandsTest, ADocumentOpenedFromOutsideEndsTheDrag)
+{
+    ASSERT_NE(newObject(ANMenuTags::kTagNewCube), nullptr);
+    const QString other = saveAsNamed(mScratch.file("Other"));
+    ASSERT_FALSE(other.isEmpty());
+    trigger(ANMenuTags::kTagNew, true);
+    settle();
+    GVSprite* camera = newObject(ANMenuTags::kTagNewCamera);
+    ASSERT_NE(camera, nullptr);
+    GVGLView* view = mMain->workingView();
+    ASSERT_NE(view, nullptr);
+    const QPoint c = view->rect().center();
+    QTest::mousePress(view, Qt::RightButton, {}, c);
+    QTest::mouseMove(view, c + QPoint(8, 2));
+    settle();
+    ASSERT_TRUE(view->cameraDragActive());
+    mUi->alertAnswers.push_back(platform::UiServices::AlertSecondButtonReturn); // don't save
+    ASSERT_TRUE(mMain->application(nullptr, other));
+    settle();
+    EXPECT_EQ(mMain->DocumentFile(), other);
+    view = mMain->workingView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(mMain->dragInProgress());
+    QTest::mouseMove(view, c + QPoint(20, 6));
+    QTest::mouseRelease(view, Qt::RightButton, {}, c + QPoint(20, 6));
+    settle();
+    EXPECT_TRUE(undoManager()->isUndoRegistrationEnabled());
+    ASSERT_EQ(root()->numberOfChildren(), 1);
+    mMain->oSpritesObj()->SelectSprite(mMain->oSpritesObj()->SpritesDescendentOfItem(root()).front(), false);
+    settle();
+    deleteAndUndoByKeys();
+}

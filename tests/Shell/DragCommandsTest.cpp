@@ -30,12 +30,7 @@ protected:
     void SetUp() override
     {
         FileCommandsFixture::SetUp();
-        GVStageWindow* window = mMain->oStageWindow();
-        window->show();
-        window->raise();
-        window->activateWindow();
-        QApplication::setActiveWindow(window);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(bringToFront(mMain->oStageWindow()));
     }
 
     GVSprite* newObject(int tag)

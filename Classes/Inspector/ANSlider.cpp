@@ -294,6 +294,7 @@ void ANSlider::GestureBegan()
     if (ANUndo* undo = documentTag ? nullptr : mInspector->undo()) {
         undo->MemorizeValuesForUndoWithSpritesOrCasts(mAffected, t);
         mGestureOpen = true;
+        mInspector->setSliderInGesture(this);
     }
 }
 

@@ -67,6 +67,8 @@ public:
 
     GVInspector* inspectorManagerObj() const { return mInspector; }
     ANKeyFrameButton* kf() const { return mKf; }
+    // From the press of a drag that changes sprite values to its release.
+    bool gestureOpen() const { return mGestureOpen; }
     void setKf(ANKeyFrameButton* kf);
     QLineEdit* fieldSec() const { return mFieldSec; }
     void setFieldSec(QLineEdit* field) { mFieldSec = field; }

@@ -845,3 +845,7 @@ ANUndo* GVInspector::undo() const
 {
     return m_mMainObj ? m_mMainObj->mANUndoObj() : nullptr;
 }
+
+void GVInspector::setSliderInGesture(ANSlider* slider) { mSliderInGesture = slider; }
+
+bool GVInspector::SliderGestureOpen() const { return mSliderInGesture && mSliderInGesture->gestureOpen(); }

@@ -251,6 +251,11 @@ public:
     std::vector<GVSprite*> selectedSprites() const;
     std::vector<GVSprite*> selectedSpritesWithDescendants() const;
     ANUndo* undo() const;
+    // A slider's drag of sprite values is open, from its press to its
+    // release: it holds the sprites it changes and undo registration. The
+    // slider tells the inspector when it opens one.
+    void setSliderInGesture(class ANSlider* slider);
+    bool SliderGestureOpen() const;
     // The channel rows (with the control of each channel 0-75), the timing
     // rows and the group buttons (GVInspectorChannelRows.cpp).
     class GVInspectorChannelRows* channelRows() const { return mChannelRows.get(); }
@@ -323,6 +328,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QPointer<ANSlider> mSliderInGesture;
     void BuildWindow();
 
     ANDocumentHost* m_mMainObj = nullptr;

@@ -166,6 +166,8 @@ bool GVMain::dragInProgress() const
 {
     if (m_oSpritesObj && m_oSpritesObj->barDragInProgress())
         return true;
+    if (m_mInspectorObj && m_mInspectorObj->SliderGestureOpen())
+        return true;
     if (!m_mDocObj)
         return false;
     for (ANStageView* view : m_mDocObj->mGLViewsArray())

@@ -222,7 +222,8 @@ public:
     // four-views layout); none exist before it does.
     GVGLView* renderingView() const;
     GVGLView* workingView() const;
-    // A drag holds the mouse in a stage view or the score.
+    // A drag holds the mouse in a stage view, the score or an inspector
+    // slider.
     bool dragInProgress() const;
     ANStageView* stageViewSlot(int slot) const override;
     GVGLView* stageView(int slot) const;

@@ -1,14 +1,17 @@
 // Commands while a drag holds the mouse, in the launched editor with real
 // events: the delete key (or Edit > Delete) pressed in the middle of a drag
-// on the stage or in the score leaves the dragged sprite alone, the drag
-// ends with its own undo step, and the key deletes undoably afterwards.
-// Before, it deleted the sprite under the drag, which then wrote into freed
-// memory, and the deletion could not be undone.
+// on the stage, in the score or on an inspector slider leaves the dragged
+// sprite alone, the drag ends with its own undo step, and the key deletes
+// undoably afterwards. Before, it deleted the sprite under the drag, which
+// then wrote into freed memory, and the deletion could not be undone.
 #include "tests/Shell/FileCommandsTestSupport.h"
 
 #include "Classes/Document/ANMenuTags.h"
 #include "Classes/Document/ANUndo.h"
 #include "Classes/Document/GVSprite.h"
+#include "Classes/Inspector/ANSlider.h"
+#include "Classes/Inspector/GVInspector.h"
+#include "Classes/Inspector/GVInspectorChannelRows.h"
 #include "Classes/Shell/GVStageWindow.h"
 #include "Classes/Stage/GVGLView.h"
 #include "Classes/Timeline/GVSprites.h"
@@ -147,6 +150,22 @@ TEST_F(DragCommandsTest, BarDragInTheScore)
     mMain->oStageWindow()->activateWindow();
     QApplication::setActiveWindow(mMain->oStageWindow());
     settle();
+    deleteAndUndoByKeys();
+}
+
+TEST_F(DragCommandsTest, SliderDragInTheInspector)
+{
+    GVSprite* sphere = newObject(ANMenuTags::kTagNewSphere);
+    ASSERT_NE(sphere, nullptr);
+    GVInspector* inspector = mMain->mInspectorObj();
+    ASSERT_NE(inspector, nullptr);
+    auto* positionX = dynamic_cast<ANSlider*>(inspector->channelRows()->ParameterControl(0));
+    ASSERT_NE(positionX, nullptr);
+    ASSERT_TRUE(positionX->isVisible());
+    const float x0 = sphere->GetTimeParameter(0);
+    deleteDuringDrag({positionX, Qt::LeftButton, QPoint(positionX->width() / 2, positionX->height() / 2)}, sphere);
+    EXPECT_NE(sphere->GetTimeParameter(0), x0) << "the drag changed the sphere's position";
+    EXPECT_FALSE(undoManager()->undoActionName().isEmpty());
     deleteAndUndoByKeys();
 }
 

@@ -12,6 +12,7 @@
 #include "Classes/Inspector/ANSlider.h"
 #include "Classes/Inspector/GVInspector.h"
 #include "Classes/Inspector/GVInspectorChannelRows.h"
+#include "Classes/Objects/GVGLObject.h"
 #include "Classes/Shell/GVStageWindow.h"
 #include "Classes/Stage/GVGLView.h"
 #include "Classes/Timeline/GVSprites.h"
@@ -22,6 +23,7 @@
 #include <QTest>
 
 #include <functional>
+#include <vector>
 
 using namespace shelltest;
 using filetest::FileCommandsFixture;
@@ -100,6 +102,13 @@ protected:
                 return true;
         return false;
     }
+    static std::vector<float> channelValues(const GVSprite* sprite)
+    {
+        std::vector<float> values;
+        for (int code = 0; code < kGVParameterCount; ++code)
+            values.push_back(sprite->GetTimeParameter(code));
+        return values;
+    }
     static platform::UndoManager* undoManager() { return ANUndo::sharedUndoManager(); }
 
     RoutingFilter mFilter;
@@ -107,28 +116,32 @@ protected:
 
 } // namespace
 
-TEST_F(DragCommandsTest, ObjectDragOnTheStage)
+// The object drag (left button on a sphere) and the camera drag (right
+// button, moving the camera object that shows the scene).
+TEST_F(DragCommandsTest, DragsOnTheStage)
 {
-    GVSprite* sphere = newObject(ANMenuTags::kTagNewSphere);
-    ASSERT_NE(sphere, nullptr);
-    GVGLView* view = mMain->workingView();
-    ASSERT_NE(view, nullptr);
-    const float x0 = sphere->GetTimeParameter(0);
-    deleteDuringDrag({view, Qt::LeftButton, view->rect().center()}, sphere);
-    EXPECT_NE(sphere->GetTimeParameter(0), x0) << "the drag moved the sphere";
-    EXPECT_EQ(undoManager()->undoActionName(), QStringLiteral("Geometric Change"));
-    deleteAndUndoByKeys();
-}
-
-TEST_F(DragCommandsTest, CameraDragOnTheStage)
-{
-    GVSprite* camera = newObject(ANMenuTags::kTagNewCamera);
-    ASSERT_NE(camera, nullptr);
-    GVGLView* view = mMain->workingView();
-    ASSERT_NE(view, nullptr);
-    deleteDuringDrag({view, Qt::RightButton, view->rect().center()}, camera);
-    EXPECT_EQ(undoManager()->undoActionName(), QStringLiteral("Modify Camera"));
-    deleteAndUndoByKeys();
+    struct Case {
+        const char* what;
+        int objectTag;
+        Qt::MouseButton button;
+        QString undoName;
+    };
+    const Case cases[] = {
+        {"object drag", ANMenuTags::kTagNewSphere, Qt::LeftButton, QStringLiteral("Geometric Change")},
+        {"camera drag", ANMenuTags::kTagNewCamera, Qt::RightButton, QStringLiteral("Modify Camera")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GVSprite* dragged = newObject(c.objectTag);
+        ASSERT_NE(dragged, nullptr);
+        GVGLView* view = mMain->workingView();
+        ASSERT_NE(view, nullptr);
+        const std::vector<float> before = channelValues(dragged);
+        deleteDuringDrag({view, c.button, view->rect().center()}, dragged);
+        EXPECT_NE(channelValues(dragged), before) << "the drag moved it";
+        EXPECT_EQ(undoManager()->undoActionName(), c.undoName);
+        deleteAndUndoByKeys();
+    }
 }
 
 TEST_F(DragCommandsTest, BarDragInTheScore)

@@ -44,6 +44,8 @@
 
 #include <cerrno>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <csignal>
 #include <cstring>
 
@@ -105,6 +107,19 @@ protected:
         filetest::FileCommandsFixture::TearDown();
     }
     ANAnimation* clock() const { return doc()->mAnimationObj(); }
+    // What the Export Movie panel remembers and shows: the movie's size,
+    // and all frames or those from-to.
+    void rememberMovieAnswers(QSize size, std::optional<std::pair<int, int>> frames = std::nullopt)
+    {
+        platform::Dict& prefs = mMain->oPrefObj()->mPrefDict();
+        prefs[QStringLiteral("exportMovieWidth")] = size.width();
+        prefs[QStringLiteral("exportMovieHeight")] = size.height();
+        prefs[QStringLiteral("exportMovieWhichFrames")] = frames ? 2 : 1;
+        if (frames) {
+            prefs[QStringLiteral("exportMovieFromFrame")] = frames->first;
+            prefs[QStringLiteral("exportMovieToFrame")] = frames->second;
+        }
+    }
     // Whether the clock renders: its timer is there, and a request for a
     // redraw sets it running (a stopped clock's timer sleeps, idle).
     bool clockRenders() const
@@ -452,12 +467,8 @@ TEST_F(ExportCommandsTest, TheBackgroundMovieSoundIsInTheTrack)
 
 TEST_F(ExportCommandsTest, TheCommandsTakeThePreferencesAndTheSavePanel)
 {
+    rememberMovieAnswers(QSize(64, 48), std::pair{3, 8});
     platform::Dict& prefs = mMain->oPrefObj()->mPrefDict();
-    prefs[QStringLiteral("exportMovieWidth")] = 64;
-    prefs[QStringLiteral("exportMovieHeight")] = 48;
-    prefs[QStringLiteral("exportMovieWhichFrames")] = 2;
-    prefs[QStringLiteral("exportMovieFromFrame")] = 3;
-    prefs[QStringLiteral("exportMovieToFrame")] = 8;
     prefs[QStringLiteral("exportMovieFPS")] = 60.0;
     prefs[QStringLiteral("exportFrameWidth")] = 32;
     prefs[QStringLiteral("exportFrameHeight")] = 24;
@@ -787,10 +798,7 @@ TEST_F(ExportCommandsTest, AMovieThatCannotBeWrittenSaysWhichAndWhy)
         {"full disk", dir.filePath(QStringLiteral("full.mov")), EFBIG, 4096},
     };
     doc()->setMEndTime(120);
-    platform::Dict& prefs = mMain->oPrefObj()->mPrefDict();
-    prefs[QStringLiteral("exportMovieWidth")] = 320;
-    prefs[QStringLiteral("exportMovieHeight")] = 240;
-    prefs[QStringLiteral("exportMovieWhichFrames")] = 1;
+    rememberMovieAnswers(QSize(320, 240));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         mUi->alerts.clear();
@@ -831,10 +839,7 @@ TEST_F(ExportCommandsTest, MonitorShowsTheExportAndAsksBeforeStopping)
 {
     // The editor's own monitor, as a user sees it.
     mMain->setExportMonitor(nullptr);
-    platform::Dict& prefs = mMain->oPrefObj()->mPrefDict();
-    prefs[QStringLiteral("exportMovieWidth")] = 200;
-    prefs[QStringLiteral("exportMovieHeight")] = 150;
-    prefs[QStringLiteral("exportMovieWhichFrames")] = 1;
+    rememberMovieAnswers(QSize(200, 150));
     doc()->setMEndTime(600);
     const QString movie = dir.filePath(QStringLiteral("stopped.mov"));
     mUi->savePanelAnswers.push_back(movie);
@@ -878,10 +883,7 @@ TEST_F(ExportCommandsTest, MonitorShowsTheExportAndAsksBeforeStopping)
 TEST_F(ExportCommandsTest, TheMonitorShowsTheProgressAFewTimesASecondEndingOnTheLastFrame)
 {
     mMain->setExportMonitor(nullptr);
-    platform::Dict& prefs = mMain->oPrefObj()->mPrefDict();
-    prefs[QStringLiteral("exportMovieWidth")] = 64;
-    prefs[QStringLiteral("exportMovieHeight")] = 48;
-    prefs[QStringLiteral("exportMovieWhichFrames")] = 1;
+    rememberMovieAnswers(QSize(64, 48));
     constexpr int kLast = 149;
     doc()->setMEndTime(kLast);
     mUi->savePanelAnswers.push_back(dir.filePath(QStringLiteral("progress.mov")));
@@ -937,12 +939,7 @@ TEST_F(ExportCommandsTest, TheMonitorShowsTheProgressAFewTimesASecondEndingOnThe
 TEST_F(ExportCommandsTest, TheStageIsBackWhileTheMovieIsFlattened)
 {
     mMain->setExportMonitor(nullptr);
-    platform::Dict& prefs = mMain->oPrefObj()->mPrefDict();
-    prefs[QStringLiteral("exportMovieWidth")] = 1280;
-    prefs[QStringLiteral("exportMovieHeight")] = 720;
-    prefs[QStringLiteral("exportMovieWhichFrames")] = 2;
-    prefs[QStringLiteral("exportMovieFromFrame")] = 0;
-    prefs[QStringLiteral("exportMovieToFrame")] = 59;
+    rememberMovieAnswers(QSize(1280, 720), std::pair{0, 59});
     const QString first = dir.filePath(QStringLiteral("first.mov"));
     const QString second = dir.filePath(QStringLiteral("second.mov"));
     mUi->savePanelAnswers.push_back(first);
@@ -962,7 +959,7 @@ TEST_F(ExportCommandsTest, TheStageIsBackWhileTheMovieIsFlattened)
             ASSERT_NE(field, nullptr);
             EXPECT_EQ(field->text(), QStringLiteral("Flattening the movie"));
             // The next export starts once the first file is whole.
-            prefs[QStringLiteral("exportMovieToFrame")] = 9;
+            rememberMovieAnswers(QSize(1280, 720), std::pair{0, 9});
             mUi->savePanelAnswers.push_back(second);
             trigger(2009, true);
             EXPECT_EQ(videoPts(probe(first, true)).size(), 60u);
@@ -985,10 +982,7 @@ TEST_F(ExportCommandsTest, TheStageIsBackWhileTheMovieIsFlattened)
 TEST_F(ExportCommandsTest, TheStopQuestionGoesWhenTheExportEndsFirst)
 {
     mMain->setExportMonitor(nullptr);
-    platform::Dict& prefs = mMain->oPrefObj()->mPrefDict();
-    prefs[QStringLiteral("exportMovieWidth")] = 64;
-    prefs[QStringLiteral("exportMovieHeight")] = 48;
-    prefs[QStringLiteral("exportMovieWhichFrames")] = 1;
+    rememberMovieAnswers(QSize(64, 48));
     doc()->setMEndTime(40);
     const QString movie = dir.filePath(QStringLiteral("whole.mov"));
     mUi->savePanelAnswers.push_back(movie);

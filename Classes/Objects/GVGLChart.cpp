@@ -13,6 +13,7 @@
 #include "Classes/Objects/GVGLText.h"
 #include "Platform/Files/RegularFile.h"
 #include "Platform/Localization.h"
+#include "Platform/Text/TextDocumentConversion.h"
 #include "Platform/UndoManager.h"
 
 #include <QColor>
@@ -536,14 +537,16 @@ GVTreeNode* GVGLChart::AddChartTextObj(const QString& text, const QString& fontN
     QFont font(fontName);
     font.setPointSizeF(std::max(1.0f, size));
     // A font that does not exist: the system label font of that size.
-    if (QFontInfo(font).family().compare(fontName, Qt::CaseInsensitive) != 0) {
+    const bool installed = platform::text::isFontFamilyInstalled(fontName);
+    if (!installed) {
         font = QGuiApplication::font();
         font.setPointSizeF(std::max(1.0f, size));
     }
     const QFontMetricsF metrics(font);
     const QSizeF extent = metrics.size(0, text);
     const QRectF rect(0.0, 0.0, extent.width() * 1.2, extent.height());
-    return m_mDocObj->CreateNewTextWithData(chartTextRtf(text, QFontInfo(font).family(), size), text, rect);
+    const QString family = installed ? fontName : QFontInfo(font).family();
+    return m_mDocObj->CreateNewTextWithData(chartTextRtf(text, family, size), text, rect);
 }
 
 // ---- the sprite table ------------------------------------------------------------------

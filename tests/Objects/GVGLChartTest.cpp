@@ -4,8 +4,12 @@
 // file a document may name.
 #include "tests/Objects/ChartTestSupport.h"
 
+#include "Platform/Text/ANAttributedString.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
+#include <QGuiApplication>
 
 using namespace charttest;
 
@@ -338,4 +342,30 @@ TEST_F(Chart, AChartFileIsReadOnlyFromInsideTheDocumentFolder)
     GVTreeNode* second = mTimeline->mRootNode()->childAtIndex(1);
     EXPECT_TRUE(!second || !second->mSpriteOfItem() || !second->mSpriteOfItem()->mCastOfSprite()
                 || !dynamic_cast<GVGLChart*>(second->mSpriteOfItem()->mCastOfSprite()));
+}
+
+// A label's text is in the font asked for when the font menu lists it,
+// also with its foundry ("URW Bookman [urw]"), else in the system font.
+TEST_F(Chart, LabelsAreInTheFamilyAskedForWhenItIsListedElseInTheSystemFont)
+{
+    GVGLChart* chart = makeChart(kExample, kCastKindCube, 10);
+    ASSERT_NE(chart, nullptr);
+    const QString system = QFontInfo(QGuiApplication::font()).family();
+    const struct {
+        const char* asked;
+        QString family;
+    } cases[] = {{"URW Bookman", QStringLiteral("URW Bookman")},
+                 {"Serif", QStringLiteral("Serif")},
+                 {"No Such Family 42", system}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        ASSERT_NE(chart->AddChartTextObj(QStringLiteral("Quiz"), QString::fromUtf8(c.asked), 70.0f), nullptr);
+        // The text the factory was given.
+        const std::optional<platform::ANAttributedString> text =
+            platform::ANAttributedString::initWithRTFD(mFactory->texts.back().data);
+        ASSERT_TRUE(text.has_value());
+        const platform::TextFont font = text->attributesAtIndex(0).effectiveFont();
+        EXPECT_EQ(font.family.toStdString(), c.family.toStdString());
+        EXPECT_EQ(font.pointSize, 70.0);
+    }
 }

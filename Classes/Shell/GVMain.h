@@ -279,10 +279,11 @@ public:
     // The player's file to open at launch from its settings, empty when none.
     static QString PlayerFileToOpen(const platform::Dict& playerDict, const QString& resourcesFolder,
                                     const QString& applicationFolder);
-    // The same when the file is there; otherwise empty, after an alert that
-    // names the show the player cannot find (or says it names none).
+    // The same when the file is there; otherwise empty, with the alert
+    // (title and message) that names the show the player cannot find, or
+    // says that it names none.
     static QString PlayerShowToOpen(const platform::Dict& playerDict, const QString& resourcesFolder,
-                                    const QString& applicationFolder);
+                                    const QString& applicationFolder, QString* title, QString* message);
 
     // Whether the work folder may be deleted (no other editor holds it).
     void setWorkFolderOwned(bool owned) { mWorkFolderOwned = owned; }

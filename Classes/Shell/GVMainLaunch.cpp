@@ -148,32 +148,28 @@ QString GVMain::PlayerFileToOpen(const platform::Dict& playerDict, const QString
 }
 
 QString GVMain::PlayerShowToOpen(const platform::Dict& playerDict, const QString& resourcesFolder,
-                                 const QString& applicationFolder)
+                                 const QString& applicationFolder, QString* title, QString* message)
 {
     using platform::localized;
     const QString player = openalerts::DisplayName(applicationFolder);
     const QString file = PlayerFileToOpen(playerDict, resourcesFolder, applicationFolder);
     const bool embedded = platform::dictGet(playerDict, QStringLiteral("embeddedAnimation")).boolValue();
     const QString first = platform::dictGet(playerDict, QStringLiteral("firstAnimationPath")).toString();
-    const QString cannotFind = localized("The player cannot find its animation:");
     if (file.isEmpty()) {
-        if (first.isEmpty())
-            platform::runAlert(localized("The player names no animation to play:"), player, {localized("OK")});
-        else
-            platform::runAlert(cannotFind,
-                               localized("\"%1\" names \"%2\", which is not within the folder that holds it.")
-                                   .arg(player, first),
-                               {localized("OK")});
+        if (first.isEmpty()) {
+            *title = localized("The player names no animation to play:");
+            *message = player;
+        } else {
+            *title = localized("The player cannot find its animation:");
+            *message = localized("\"%1\" names \"%2\", which is not within the folder that holds it.").arg(player, first);
+        }
         return QString();
     }
     if (!QFileInfo::exists(file)) {
-        platform::runAlert(cannotFind,
-                           embedded ? localized("\"%1\" holds no embedded animation: there is no file at %2.")
-                                          .arg(player, file)
-                                    : localized("\"%1\" plays \"%2\" from the folder that holds it: there is no "
-                                                "file at %3.")
-                                          .arg(player, first, file),
-                           {localized("OK")});
+        *title = localized("The player cannot find its animation:");
+        *message = embedded ? localized("\"%1\" holds no embedded animation: there is no file at %2.").arg(player, file)
+                            : localized("\"%1\" plays \"%2\" from the folder that holds it: there is no file at %3.")
+                                  .arg(player, first, file);
         return QString();
     }
     return file;
@@ -184,10 +180,12 @@ void GVMain::ApplyPlayerSettings(const platform::Dict& playerDict, const QString
 {
     gPlayerSettingsOn = true;
     gPlayerFullScreen = platform::dictGet(playerDict, QStringLiteral("fullScreen")).boolValue();
-    // A show that is not there is named, and the stage stays empty.
-    const QString file = PlayerShowToOpen(playerDict, resourcesFolder, applicationFolder);
+    // A show that is not there is named over the empty stage.
+    QString title, message;
+    const QString file = PlayerShowToOpen(playerDict, resourcesFolder, applicationFolder, &title, &message);
     if (file.isEmpty()) {
         ShowEmptyStage();
+        platform::runAlert(title, message, {platform::localized("OK")});
         return;
     }
     if (platform::dictGet(playerDict, QStringLiteral("hideMouseCursor")).boolValue())
@@ -209,9 +207,13 @@ std::optional<platform::Dict> GVMain::MadePlayerSettings(const QString& folder)
 
 bool GVMain::PlayMadePlayer(const QString& folder, const platform::Dict& settings)
 {
-    const QString file = PlayerShowToOpen(settings, folder + QStringLiteral("/Contents/Resources"), folder);
-    if (file.isEmpty())
+    QString title, message;
+    const QString file =
+        PlayerShowToOpen(settings, folder + QStringLiteral("/Contents/Resources"), folder, &title, &message);
+    if (file.isEmpty()) {
+        platform::runAlert(title, message, {platform::localized("OK")});
         return false;
+    }
     // Full screen as the made player opens, but not held there: the user
     // was already playing other shows in this player, and Escape brings
     // this one back to the window. The pointer stays too.

@@ -265,7 +265,8 @@ public:
     using ConnexionDeviceState = GVMainInputDevices::ConnexionDeviceState;
     void ConnexionMessageHandler(const ConnexionDeviceState& state) { mInputDevices->ConnexionMessageHandler(state); }
     static int GetAntialiasMax();
-    // Hides the mouse cursor, when the player's settings ask for it.
+    // Opens and plays the show the player's settings name, hiding the mouse
+    // cursor when they ask for it; says which show it cannot find.
     void ApplyPlayerSettings(const platform::Dict& playerDict, const QString& resourcesFolder,
                              const QString& applicationFolder);
     // A made player's settings ("PlayerDict.plist" of its folder); nothing
@@ -278,6 +279,11 @@ public:
     // The player's file to open at launch from its settings, empty when none.
     static QString PlayerFileToOpen(const platform::Dict& playerDict, const QString& resourcesFolder,
                                     const QString& applicationFolder);
+    // The same when the file is there; otherwise empty, with the alert
+    // (title and message) that names the show the player cannot find, or
+    // says that it names none.
+    static QString PlayerShowToOpen(const platform::Dict& playerDict, const QString& resourcesFolder,
+                                    const QString& applicationFolder, QString* title, QString* message);
 
     // Whether the work folder may be deleted (no other editor holds it).
     void setWorkFolderOwned(bool owned) { mWorkFolderOwned = owned; }

@@ -1016,6 +1016,38 @@ TEST(FileOperations, CopiesKeepLinksAndPermissionsAndNeverRecurseIntoThemselves)
     EXPECT_TRUE(QFileInfo::exists(scratch.file("moved/bin/tool")));
 }
 
+// A folder copied into an item it holds leaves that item out of the copy;
+// a copy that would still run into itself is refused.
+TEST(FileOperations, ACopyIntoAnItemItLeavesOutNeverHoldsItself)
+{
+    testsupport::ScratchDir scratch;
+    const QString show = scratch.file("Show");
+    QDir().mkpath(show + QStringLiteral("/P.app/Contents"));
+    QDir().mkpath(show + QStringLiteral("/media"));
+    testsupport::writeFile(show + QStringLiteral("/media/clip.aif"), "a");
+    QDir().mkpath(scratch.file("Other"));
+    ASSERT_TRUE(QFile::link(show, scratch.file("link")));
+    const struct {
+        const char* name;
+        QString from, to, leftOut;
+    } refused[] = {
+        {"into the folder beside the item", show, show + QStringLiteral("/media/copy"), show + QStringLiteral("/P.app")},
+        {"the item not inside the folder", show, scratch.file("Other/copy"), scratch.file("Other")},
+        {"the folder itself left out", show, scratch.file("Other/copy"), show},
+        {"the root", QStringLiteral("/"), show + QStringLiteral("/P.app/copy"), show + QStringLiteral("/P.app")},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(fileops::copyItemLeavingOut(c.from, c.to, c.leftOut));
+        EXPECT_FALSE(fileops::itemExists(c.to));
+    }
+    // Spelled through a link and loosely: the item is still found.
+    const QString copy = show + QStringLiteral("/P.app/Contents/Copy");
+    ASSERT_TRUE(fileops::copyItemLeavingOut(scratch.file("link"), copy, show + QStringLiteral("/../Show/P.app")));
+    EXPECT_EQ(testsupport::readFile(copy + QStringLiteral("/media/clip.aif")), QByteArray("a"));
+    EXPECT_FALSE(fileops::itemExists(copy + QStringLiteral("/P.app")));
+}
+
 } // namespace
 
 namespace {

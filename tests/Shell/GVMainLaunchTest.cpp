@@ -529,15 +529,20 @@ TEST(PlayerSettings, ApplyingOpensAnExistingFileFullScreenAsAsked)
     const QString res = app + QStringLiteral("/Contents/Resources");
     QDir().mkpath(res + QStringLiteral("/EmbeddedAnimation"));
     OpeningMain main;
+    platform::ScriptedUiServices ui;
     platform::Dict d{{QStringLiteral("embeddedAnimation"), true}, {QStringLiteral("fullScreen"), true}};
+    ui.expectAlerts(1);
     main.ApplyPlayerSettings(d, res, app);
     EXPECT_TRUE(gPlayerSettingsOn);
     EXPECT_TRUE(gPlayerFullScreen);
-    EXPECT_TRUE(main.opened.isEmpty()); // no such file yet
+    EXPECT_TRUE(main.opened.isEmpty()); // no such file yet: the alert says so
+    ASSERT_EQ(ui.alerts.size(), 1u);
+    EXPECT_EQ(ui.alerts[0].title, QStringLiteral("The player cannot find its animation:"));
     const QString file = res + QStringLiteral("/EmbeddedAnimation/EmbeddedAnimation.anm");
     testsupport::writeFile(file, "x");
     main.ApplyPlayerSettings(d, res, app);
     EXPECT_EQ(main.opened, QStringList{file + QStringLiteral(" full")});
+    EXPECT_EQ(ui.alerts.size(), 1u);
     shelltest::resetShellState();
 }
 

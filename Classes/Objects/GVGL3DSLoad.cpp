@@ -33,6 +33,26 @@ using platform::Array;
 using platform::Dict;
 using platform::Value;
 
+// Calls `visit` on every node of the tree under and after `top`, without
+// recursion (a file decides how deep its nodes go), until it answers true;
+// whether it did.
+template <class Visit>
+bool AnyNode(Lib3dsNode* top, Visit&& visit)
+{
+    std::vector<Lib3dsNode*> pending{top};
+    while (!pending.empty()) {
+        Lib3dsNode* node = pending.back();
+        pending.pop_back();
+        for (; node; node = node->next) {
+            if (visit(*node))
+                return true;
+            if (node->childs)
+                pending.push_back(node->childs);
+        }
+    }
+    return false;
+}
+
 // lib3ds, evaluating a track marked to repeat at a time past its last key,
 // wraps the time into the keys' span and then takes for granted that a
 // key follows the one found; keys on one frame (a span of 0) or a time
@@ -41,66 +61,43 @@ using platform::Value;
 // changes nothing, so every track is made to hold its last key instead.
 void ClearTrackRepeats(Lib3dsNode* top)
 {
-    std::vector<Lib3dsNode*> pending{top};
-    while (!pending.empty()) {
-        Lib3dsNode* node = pending.back();
-        pending.pop_back();
-        for (; node; node = node->next) {
-            if (node->childs)
-                pending.push_back(node->childs);
-            Lib3dsNodeData& d = node->data;
-            auto clear = [](Lib3dsDword& flags) { flags &= ~static_cast<Lib3dsDword>(LIB3DS_REPEAT); };
-            switch (node->type) {
-            case LIB3DS_AMBIENT_NODE:
-                clear(d.ambient.col_track.flags);
-                break;
-            case LIB3DS_OBJECT_NODE:
-                clear(d.object.pos_track.flags);
-                clear(d.object.rot_track.flags);
-                clear(d.object.scl_track.flags);
-                clear(d.object.morph_track.flags);
-                clear(d.object.hide_track.flags);
-                break;
-            case LIB3DS_CAMERA_NODE:
-                clear(d.camera.pos_track.flags);
-                clear(d.camera.fov_track.flags);
-                clear(d.camera.roll_track.flags);
-                break;
-            case LIB3DS_TARGET_NODE:
-                clear(d.target.pos_track.flags);
-                break;
-            case LIB3DS_LIGHT_NODE:
-                clear(d.light.pos_track.flags);
-                clear(d.light.col_track.flags);
-                clear(d.light.hotspot_track.flags);
-                clear(d.light.falloff_track.flags);
-                clear(d.light.roll_track.flags);
-                break;
-            case LIB3DS_SPOT_NODE:
-                clear(d.spot.pos_track.flags);
-                break;
-            default:
-                break;
-            }
+    AnyNode(top, [](Lib3dsNode& node) {
+        Lib3dsNodeData& d = node.data;
+        auto clear = [](Lib3dsDword& flags) { flags &= ~static_cast<Lib3dsDword>(LIB3DS_REPEAT); };
+        switch (node.type) {
+        case LIB3DS_AMBIENT_NODE:
+            clear(d.ambient.col_track.flags);
+            break;
+        case LIB3DS_OBJECT_NODE:
+            clear(d.object.pos_track.flags);
+            clear(d.object.rot_track.flags);
+            clear(d.object.scl_track.flags);
+            clear(d.object.morph_track.flags);
+            clear(d.object.hide_track.flags);
+            break;
+        case LIB3DS_CAMERA_NODE:
+            clear(d.camera.pos_track.flags);
+            clear(d.camera.fov_track.flags);
+            clear(d.camera.roll_track.flags);
+            break;
+        case LIB3DS_TARGET_NODE:
+            clear(d.target.pos_track.flags);
+            break;
+        case LIB3DS_LIGHT_NODE:
+            clear(d.light.pos_track.flags);
+            clear(d.light.col_track.flags);
+            clear(d.light.hotspot_track.flags);
+            clear(d.light.falloff_track.flags);
+            clear(d.light.roll_track.flags);
+            break;
+        case LIB3DS_SPOT_NODE:
+            clear(d.spot.pos_track.flags);
+            break;
+        default:
+            break;
         }
-    }
-}
-
-// Whether an object node is anywhere in the tree.
-bool HasObjectNode(Lib3dsNode* top)
-{
-    std::vector<Lib3dsNode*> pending{top};
-    while (!pending.empty()) {
-        Lib3dsNode* node = pending.back();
-        pending.pop_back();
-        for (; node; node = node->next) {
-            if (node->type == LIB3DS_OBJECT_NODE)
-                return true;
-            if (node->childs)
-                pending.push_back(node->childs);
-        }
-    }
-    return false;
+        return false;
+    });
 }
 
 // A fixed-size name field of the file as a string, whether or not the
@@ -314,7 +311,7 @@ bool GVGL3DS::LoadSurfacesFrom3DSFile(const QString& path)
     ClearTrackRepeats(file->nodes);
     lib3ds_file_eval(file, 0.0f);
     m_m3DSSurfaces.clear();
-    if (HasObjectNode(file->nodes)) {
+    if (AnyNode(file->nodes, [](const Lib3dsNode& node) { return node.type == LIB3DS_OBJECT_NODE; })) {
         for (Lib3dsNode* node = file->nodes; node; node = node->next)
             ImportNode(file, node);
     } else {

@@ -15,11 +15,7 @@
 #include "Classes/Stage/GVGLView.h"
 #include "tests/Objects/Model3DSBytes.h"
 
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QMimeData>
 #include <QTest>
-#include <QUrl>
 
 #include <algorithm>
 #include <cerrno>
@@ -54,18 +50,7 @@ protected:
             return {};
         mMain->oSpritesObj()->SelectSprite(nullptr, false);
         const std::vector<GVTreeNode*> before = children();
-        const QPoint at = stage->rect().center();
-        QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(file)});
-        const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
-        QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(stage, &enter);
-        EXPECT_TRUE(enter.isAccepted());
-        QDragMoveEvent move(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(stage, &move);
-        QDropEvent dropped(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(stage, &dropped);
-        QApplication::processEvents();
+        EXPECT_TRUE(filetest::dropFiles(stage, {file}, stage->rect().center()).entered);
         std::vector<GVTreeNode*> now;
         for (GVTreeNode* child : children())
             if (std::find(before.begin(), before.end(), child) == before.end())

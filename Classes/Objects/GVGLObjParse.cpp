@@ -230,9 +230,9 @@ size_t LineNumberAt(std::string_view bytes, size_t at)
     return line;
 }
 
-// The first line whose numbers the import reads (a point, texture
-// coordinate, normal or polygon) and that holds a byte above 127, as its
-// line in `bytes`; 0 when there is none. Comments, names and the lines the
+// The line of `bytes` holding the first byte above 127 in a line whose
+// numbers the import reads (a point, texture coordinate, normal or
+// polygon, continued lines included); 0 when there is none. Comments, names and the lines the
 // import skips may hold any bytes. `text` is `bytes` as the parse reads
 // it (normalising keeps every byte in its place).
 template <char End>
@@ -246,7 +246,7 @@ size_t FirstNumberLineNotAscii(std::string_view text, std::string_view bytes)
             continue;
         for (size_t i = at; i < text.size() && text[i] != End; ++i)
             if (static_cast<unsigned char>(text[i]) > 0x7F)
-                return LineNumberAt(bytes, at);
+                return LineNumberAt(bytes, i);
     }
     return 0;
 }

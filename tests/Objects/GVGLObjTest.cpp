@@ -252,6 +252,9 @@ TEST(GVGLObjParse, BytesAbove127InCommentsAndNamesAreNoObstacle)
         EXPECT_EQ(GVGLObj::LineNotAscii(text), 6u) << end;
     }
     EXPECT_EQ(GVGLObj::LineNotAscii(kSquare + "f 1 2 3\n"), 0u);
+    // In a continued line, the line that holds the byte.
+    EXPECT_EQ(GVGLObj::LineNotAscii(kSquare + "f 1 2 \\\n3 \xb2\n"), 6u);
+    EXPECT_EQ(GVGLObj::LineNotAscii(kSquare + "f 1 2 \\\r\n3 \xb2\r\n"), 6u);
 }
 
 TEST(GVGLObjParse, PointsAreCentredNormalisedAndSizedFromTheirBox)

@@ -106,7 +106,14 @@ std::optional<QString> GVGLChart::ReadChartFile(const QString& path, const QStri
     const std::optional<QByteArray> bytes = platform::readRegularFile(resolved, kMaxChartFileBytes);
     if (!bytes)
         return std::nullopt;
-    return QString::fromUtf8(*bytes);
+    return ChartStringFromFileText(QString::fromUtf8(*bytes));
+}
+
+QString GVGLChart::ChartStringFromFileText(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\r"));
+    text.replace(QLatin1Char('\n'), QLatin1Char('\r'));
+    return text;
 }
 
 bool GVGLChart::initWithSprite(GVSprite* sprite, Dict& castDict)

@@ -16,8 +16,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QElapsedTimer>
+#include <QMimeData>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include <algorithm>
 #include <functional>
@@ -41,6 +45,33 @@ public:
         return ScriptedUiServices::runAlert(request);
     }
 };
+
+// Files dragged onto a widget and dropped at a point as a file manager's
+// drag does them (enter, move, drop, then the events they queued); whether
+// the widget took the drag in and whether it took the drop.
+struct FileDrop {
+    bool entered = false;
+    bool dropped = false;
+};
+inline FileDrop dropFiles(QWidget* target, const QStringList& files, QPoint at)
+{
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& file : files)
+        urls << QUrl::fromLocalFile(file);
+    data.setUrls(urls);
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return {};
+    QDragMoveEvent move(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    QApplication::processEvents();
+    return {true, drop.isAccepted()};
+}
 
 class FileCommandsFixture : public shelltest::ShellFixture {
 protected:

@@ -113,6 +113,10 @@ QString GVGLChart::ChartStringFromFileText(QString text)
 {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\r"));
     text.replace(QLatin1Char('\n'), QLatin1Char('\r'));
+    // A text file's last line end closes its last row; kept, it would
+    // make an empty row, and so a bar with no label.
+    while (text.endsWith(QLatin1Char('\r')))
+        text.chop(1);
     return text;
 }
 

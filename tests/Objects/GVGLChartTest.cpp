@@ -323,9 +323,10 @@ TEST_F(Chart, AChartFileIsReadOnlyFromInsideTheDocumentFolder)
     }
     EXPECT_EQ(*GVGLChart::ReadChartFile(QStringLiteral("data/chart.txt"), folder), QStringLiteral("T\tA\rx\t1"));
     EXPECT_FALSE(GVGLChart::ReadChartFile(QStringLiteral("data/chart.txt"), QString()).has_value());
-    // Rows end as the chart text ends them, whatever line ends the file has.
-    testsupport::writeFile(folder + QStringLiteral("/lines.txt"), "T\tA\nx\t1\r\ny\t2\rz\t3\n");
-    EXPECT_EQ(*GVGLChart::ReadChartFile(QStringLiteral("lines.txt"), folder), QStringLiteral("T\tA\rx\t1\ry\t2\rz\t3\r"));
+    // Rows end as the chart text ends them, whatever line ends the file has;
+    // the file's last line ends (blank lines included) make no empty rows.
+    testsupport::writeFile(folder + QStringLiteral("/lines.txt"), "T\tA\nx\t1\r\ny\t2\rz\t3\n\r\n");
+    EXPECT_EQ(*GVGLChart::ReadChartFile(QStringLiteral("lines.txt"), folder), QStringLiteral("T\tA\rx\t1\ry\t2\rz\t3"));
 
     // Through a document: the file is read, and written back as the text.
     mHost->SetDocumentState(folder + QStringLiteral("/doc.anm"), true);

@@ -224,10 +224,11 @@ TEST_F(FilesFromOtherToolsTest, ARefusedOBJFileSaysWhyFromADropAndFromTheImportC
 
 // One chart table saved with each system's line ends, dropped on the
 // stage: each builds the same chart (bars, their labels, the key-frame
-// labels, the title and both cameras) as the text with returns.
+// labels, the title and both cameras) as the text with returns. The file
+// ends with a line end, as editors save it: no empty bar comes of it.
 TEST_F(FilesFromOtherToolsTest, AChartTextBuildsTheSameChartWhateverItsLineEnds)
 {
-    const QByteArray table = "Sales\tJan\tFeb\tMar\nNorth\t10\t20\t30\nSouth\t5\t15\t25";
+    const QByteArray table = "Sales\tJan\tFeb\tMar\nNorth\t10\t20\t30\nSouth\t5\t15\t25\n";
     const struct {
         const char* system;
         const char* end;

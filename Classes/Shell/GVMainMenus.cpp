@@ -688,6 +688,14 @@ bool GVMain::validateMenuItem(QAction* item)
     return answer(true);
 }
 
+bool GVMain::commandAllowed(int tag)
+{
+    if (QAction* item = menuItemWithTag(tag))
+        return validateMenuItem(item);
+    // A command without an item still waits for a drag's release.
+    return !dragInProgress() && !ExportRunning();
+}
+
 // ---------------------------------------------------------------------------
 // Player
 

@@ -266,3 +266,52 @@ TEST_F(LostReleaseTest, ObjectAndCameraDragsOnTheStage)
     loseEveryWay([this] { return stageDrag(ANMenuTags::kTagNewCamera, Qt::RightButton, QStringLiteral("Modify Camera")); });
     replaceDocumentDuring([this] { return stageDrag(ANMenuTags::kTagNewSphere, Qt::LeftButton, QString()); });
 }
+
+// In full screen the keys go to the stage by hand. Command-Z during a drag
+// of a duplicated sprite undid the drag's own step, then the duplicate, and
+// the drag wrote into the sprite it had freed. It waits for the release as
+// the menu's Undo does; the drag's other keys are still its own.
+TEST_F(LostReleaseTest, FullScreenKeysWaitForTheDrag)
+{
+    GVSprite* sphere = newObject(ANMenuTags::kTagNewSphere);
+    ASSERT_NE(sphere, nullptr);
+    trigger(ANMenuTags::kTagDuplicate, true);
+    settle();
+    GVSprite* copy = gSpritesSelectedSprite;
+    ASSERT_NE(copy, sphere);
+    const int children = root()->numberOfChildren();
+    const int steps = undoManager()->undoCount();
+    trigger(ANMenuTags::kTagFullScreen, true);
+    settle();
+    GVGLView* view = mMain->workingView();
+    ASSERT_TRUE(view && view->mFullScreen());
+    ASSERT_TRUE(bringToFront(view->window()));
+    const QPoint c = view->rect().center();
+    realinput::press(view, Qt::LeftButton, c);
+    realinput::move(view, c + QPoint(6, 1));
+    realinput::move(view, c + QPoint(16, 2));
+    settle();
+    ASSERT_TRUE(mMain->dragInProgress());
+    for (int i = 0; i < 2; ++i)
+        realinput::type(Qt::Key_Z, Qt::ControlModifier);
+    // A stage key would switch the view under the drag.
+    const int camera = view->mCurrCamIdx();
+    realinput::type(camera == 6 ? Qt::Key_F : Qt::Key_W);
+    settle();
+    EXPECT_EQ(root()->numberOfChildren(), children) << "nothing is undone under the drag";
+    EXPECT_EQ(view->mCurrCamIdx(), camera);
+    realinput::move(view, c + QPoint(26, 3));
+    realinput::release(view, Qt::LeftButton, c + QPoint(26, 3));
+    settle();
+    EXPECT_FALSE(mMain->dragInProgress());
+    EXPECT_EQ(undoManager()->undoCount(), steps + 1);
+    EXPECT_EQ(undoManager()->undoActionName(), QStringLiteral("Geometric Change"));
+    // After the release the key undoes again: the drag, then the copy.
+    realinput::type(Qt::Key_Z, Qt::ControlModifier);
+    realinput::type(Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(root()->numberOfChildren(), children - 1);
+    realinput::type(Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(view->mFullScreen());
+}

@@ -1229,6 +1229,10 @@ void GVBezierView::keyReleaseEvent(QKeyEvent* event)
 bool GVBezierView::keyVisibility(QKeyEvent* event)
 {
     const Qt::KeyboardModifiers m = event->modifiers();
+    // Keys with Command belong to the menus (Command-Shift-Z is Redo, not
+    // Shift-Z's centre curve), even when their item is off.
+    if (bezierKeys::isCommandDown(m))
+        return false;
     const bool control = bezierKeys::isControlDown(m);
     const bool option = !control && bezierKeys::isOptionDown(m);
     const bool shift = !control && !option && bezierKeys::isShiftDown(m);

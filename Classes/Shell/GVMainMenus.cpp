@@ -241,6 +241,9 @@ QAction* GVMain::addMenuItem(QMenu* menu, const QString& title, int tag, const Q
 {
     QAction* item = menu->addAction(title);
     platform::setTag(item, tag);
+    // The menu bar serves every window of the program: its keys work in
+    // whichever is active (a focused field still takes its own first).
+    item->setShortcutContext(Qt::ApplicationShortcut);
     if (!key.isEmpty())
         item->setShortcut(QKeySequence(key));
     item->setProperty(kHasHandlerProperty, bool(action));

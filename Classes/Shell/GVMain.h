@@ -451,6 +451,10 @@ public:
     bool OpenFileFromSpriteScript(const QString& path);
     // Closes the current document; false when the user cancels.
     virtual bool FileClose();
+    // File > Close: the document from the stage window; from another of
+    // the program's windows (its key, which works in every window), that
+    // window, as its title bar's close button does.
+    void CloseKeyWindow();
     void SaveFile(QObject* sender = nullptr);
     void SaveFileAs(QObject* sender = nullptr);
     bool SaveTheFile();

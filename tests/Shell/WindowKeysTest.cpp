@@ -67,6 +67,17 @@ TEST_F(WindowKeysTest, MenuKeysWorkInTheSeparateWindows)
     ASSERT_TRUE(bringToFront(inspectorWindow));
     realinput::type(Qt::Key_T, Qt::ControlModifier);
     EXPECT_TRUE(timelineWindow->isVisible());
+
+    // File > Close's key closes the window it is typed in, as that window's
+    // close button does; in the stage window, the document.
+    ASSERT_TRUE(bringToFront(inspectorWindow));
+    realinput::type(Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(inspectorWindow->isVisible());
+    EXPECT_TRUE(mMain->isDocumentOpen());
+    ASSERT_TRUE(bringToFront(mMain->oStageWindow()));
+    mUi->alertAnswers.push_back(platform::UiServices::AlertSecondButtonReturn); // don't save
+    realinput::type(Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(mMain->isDocumentOpen());
 }
 
 TEST_F(WindowKeysTest, UndoAndRedoKeysInTheCurveEditor)

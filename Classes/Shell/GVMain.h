@@ -225,6 +225,10 @@ public:
     // A drag holds the mouse in a stage view, the score or an inspector
     // slider.
     bool dragInProgress() const;
+    // Whether a key for this widget goes to the drag in progress (the
+    // widget that holds it, or a part of it): other keys wait for its
+    // release.
+    bool keyBelongsToDrag(const QWidget* target) const;
     ANStageView* stageViewSlot(int slot) const override;
     GVGLView* stageView(int slot) const;
     bool workingViewIsFullScreen() const;
@@ -308,6 +312,9 @@ public:
                          std::function<void()> action);
     // Enables, titles and checks one item; true when it is enabled.
     bool validateMenuItem(QAction* item);
+    // Whether the command of the item with this tag may run now, as its
+    // menu would say (for keys that reach a command without the menu).
+    bool commandAllowed(int tag);
     // Validates every item of a menu (called as it opens).
     void validateMenu(QMenu* menu);
     // Player: whether the item goes from the menus; may retitle it.
@@ -450,6 +457,10 @@ public:
     bool OpenFileFromSpriteScript(const QString& path);
     // Closes the current document; false when the user cancels.
     virtual bool FileClose();
+    // File > Close: the document from the stage window; from another of
+    // the program's windows (its key, which works in every window), that
+    // window, as its title bar's close button does.
+    void CloseKeyWindow();
     void SaveFile(QObject* sender = nullptr);
     void SaveFileAs(QObject* sender = nullptr);
     bool SaveTheFile();

@@ -632,6 +632,9 @@ TEST_F(FileCommandsTest, TheTimelineWindowClosesWithTheDocumentAndComesBackAsItW
         else
             timeline->oSpritesWindow()->close(); // its close button
         ASSERT_EQ(window->isVisible(), wasOpen);
+        // File > Close from the menu bar, which is the stage window's (its
+        // key in the timeline window would close that window alone).
+        ASSERT_TRUE(shelltest::bringToFront(mMain->oStageWindow()));
         trigger(ANMenuTags::kTagClose, true);
         ASSERT_FALSE(mMain->isDocumentOpen());
         EXPECT_FALSE(window->isVisible()) << "it goes with its document";

@@ -5,9 +5,12 @@
 #include "tests/Shell/GVMainTestSupport.h"
 
 #include "Classes/Document/ANAnimation.h"
+#include "Classes/Document/ANTimelineSink.h"
 #include "Classes/Document/GVGLManager.h"
+#include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVPreferences.h"
 #include "Classes/Document/GVTreeNode.h"
+#include "Classes/Objects/GVGLObject.h"
 #include "Classes/Timeline/GVSprites.h"
 #include "Platform/PropertyList.h"
 #include "Platform/UI/UiServices.h"
@@ -162,6 +165,22 @@ protected:
         }
         item->trigger();
         QApplication::processEvents();
+    }
+
+    // The object a new-object command makes, selected (null when none).
+    GVSprite* newObject(int tag)
+    {
+        trigger(tag, true);
+        shelltest::settle();
+        return gSpritesSelectedSprite;
+    }
+    // A sprite's 76 channels at the play head.
+    static std::vector<float> channelValues(const GVSprite* sprite)
+    {
+        std::vector<float> values;
+        for (int code = 0; code < kGVParameterCount; ++code)
+            values.push_back(sprite->GetTimeParameter(code));
+        return values;
     }
 
     testsupport::ScratchDir mScratch;

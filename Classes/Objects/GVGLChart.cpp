@@ -111,12 +111,16 @@ std::optional<QString> GVGLChart::ReadChartFile(const QString& path, const QStri
 
 QString GVGLChart::ChartStringFromFileText(QString text)
 {
+    // A text with returns is the chart text as it stands. In a text with
+    // line feeds every line ends with one, the last included: that last
+    // one closes the last row instead of starting an empty one (a bar with
+    // no label).
+    if (!text.contains(QLatin1Char('\n')))
+        return text;
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(text.endsWith(QStringLiteral("\r\n")) ? 2 : 1);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\r"));
     text.replace(QLatin1Char('\n'), QLatin1Char('\r'));
-    // A text file's last line end closes its last row; kept, it would
-    // make an empty row, and so a bar with no label.
-    while (text.endsWith(QLatin1Char('\r')))
-        text.chop(1);
     return text;
 }
 

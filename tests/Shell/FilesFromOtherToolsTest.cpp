@@ -224,22 +224,24 @@ TEST_F(FilesFromOtherToolsTest, ARefusedOBJFileSaysWhyFromADropAndFromTheImportC
 
 // One chart table saved with each system's line ends, dropped on the
 // stage: each builds the same chart (bars, their labels, the key-frame
-// labels, the title and both cameras) as the text with returns. The file
-// ends with a line end, as editors save it: no empty bar comes of it.
+// labels, the title and both cameras) as the text with returns. Files
+// with line feeds end their last line with one, as editors save them: no
+// empty bar comes of it.
 TEST_F(FilesFromOtherToolsTest, AChartTextBuildsTheSameChartWhateverItsLineEnds)
 {
-    const QByteArray table = "Sales\tJan\tFeb\tMar\nNorth\t10\t20\t30\nSouth\t5\t15\t25\n";
+    const QByteArray table = "Sales\tJan\tFeb\tMar\nNorth\t10\t20\t30\nSouth\t5\t15\t25";
     const struct {
         const char* system;
         const char* end;
-    } conventions[] = {{"returns", "\r"}, {"line feeds", "\n"}, {"both", "\r\n"}};
+        const char* last;
+    } conventions[] = {{"returns", "\r", ""}, {"line feeds", "\n", "\n"}, {"both", "\r\n", "\r\n"}};
     QStringList expectedTree;
     std::vector<QStringList> expectedData;
     QStringList expectedKeys;
     for (const auto& c : conventions) {
         SCOPED_TRACE(c.system);
         mUi->alerts.clear();
-        const QByteArray text = QByteArray(table).replace("\n", c.end);
+        const QByteArray text = QByteArray(table).replace("\n", c.end) + c.last;
         const std::vector<GVTreeNode*> items =
             dropAll(write(QStringLiteral("sales-%1.txt").arg(QString::fromLatin1(c.system).replace(' ', '-')), text));
         const auto found = std::find_if(items.begin(), items.end(),

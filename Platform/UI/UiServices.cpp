@@ -68,6 +68,9 @@ int QtUiServices::runAlert(const AlertRequest& request)
         made.push_back(b);
     }
     box.setDefaultButton(made.front());
+    // Escape answers as closing the box does: with the last button (Cancel
+    // in a "Save, Don't Save, Cancel" question).
+    box.setEscapeButton(made.back());
     if (request.dismissal)
         request.dismissal->setCloser([&box] { box.done(0); });
     box.exec();

@@ -100,9 +100,11 @@ protected:
         EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
         EXPECT_FALSE(mMain->oSpritesObj()->mSpriteToolTipWindow()
                      && mMain->oSpritesObj()->mSpriteToolTipWindow()->isVisible());
-        for (int tag : {ANMenuTags::kTagSave, ANMenuTags::kTagUndo, ANMenuTags::kTagQuit})
-            if (tag != ANMenuTags::kTagUndo || stepToUndo)
+        for (int tag : {ANMenuTags::kTagSave, ANMenuTags::kTagUndo, ANMenuTags::kTagQuit}) {
+            if (tag != ANMenuTags::kTagUndo || stepToUndo) {
                 EXPECT_TRUE(mMain->validateMenuItem(mMain->menuItemWithTag(tag))) << tag;
+            }
+        }
     }
 
     // Every way out, each ending the drag with its own step, which one undo

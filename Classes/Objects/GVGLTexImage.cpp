@@ -10,7 +10,6 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QOpenGLContext>
-#include <QOpenGLFunctions>
 
 #include <GL/gl.h>
 
@@ -259,19 +258,20 @@ bool GVGLTexImage::LoadGLTexturesFromImage(QImage image, platform::picture::Orie
                                  level.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, level.constBits());
                 }
             } else {
+                // The last band has the renderer make the levels, once.
                 const int width = m_texWidth;
+                const int height = m_texHeight;
                 ok = platform::picture::uprightScaledRGBABands(
                     std::move(image), orientation, QSize(m_texWidth, m_texHeight), kUploadBandRows,
-                    [width](int first, int rows, const uchar* pixels) {
+                    [width, height](int first, int rows, const uchar* pixels) {
+                        if (first + rows == height)
+                            glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
                         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, width, rows, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
                         return true;
                     });
                 image = QImage();
                 if (!ok)
                     cannotConvert();
-                else if (QOpenGLContext* context = QOpenGLContext::currentContext())
-                    context->functions()->glGenerateMipmap(GL_TEXTURE_2D);
-                glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
             }
             const GLenum err = glGetError();
             if (err != GL_NO_ERROR) {

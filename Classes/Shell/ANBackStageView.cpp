@@ -30,6 +30,8 @@ void ANBackStageView::SetStage(QWidget* stage, bool fillsBackdrop)
 {
     mStage = stage;
     mStageFills = fillsBackdrop;
+    if (stage)
+        mStageSize = stage->size();
     if (stage) {
         stage->setParent(this);
         stage->show();
@@ -57,8 +59,19 @@ void ANBackStageView::LayoutStage()
         stage->setGeometry(rect());
         return;
     }
-    const QSize size = stage->size();
-    stage->move((width() - size.width()) / 2, (height() - size.height()) / 2);
+    // On a small screen the window cannot hold the stage at its size
+    // beside the timeline and the inspector: it is shown whole, smaller,
+    // as an editor fits its canvas to the window.
+    QSize shown = mStageSize;
+    if (shown.width() > width() || shown.height() > height())
+        shown = shown.scaled(size(), Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    stage->setGeometry((width() - shown.width()) / 2, (height() - shown.height()) / 2, shown.width(), shown.height());
+}
+
+void ANBackStageView::SetStageSize(const QSize& size)
+{
+    mStageSize = size;
+    LayoutStage();
 }
 
 void ANBackStageView::paintEvent(QPaintEvent* event)

@@ -256,11 +256,8 @@ void GVMain::FollowStageSize()
     // The stage window shows the document's stage at its size.
     const QSize size = platform::toSize(documentStageSize());
     if (gOneWindowLayout) {
-        if (GVGLView* main = renderingView(); main && !gFourViewsLayout) {
-            main->resize(size);
-            if (m_oBackStageViewInSplit)
-                m_oBackStageViewInSplit->LayoutStage();
-        }
+        if (renderingView() && !gFourViewsLayout && m_oBackStageViewInSplit)
+            m_oBackStageViewInSplit->SetStageSize(size);
         return;
     }
     if (m_oStageWindow)

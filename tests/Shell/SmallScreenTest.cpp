@@ -5,10 +5,14 @@
 // size for good); there the cases of OnASmallScreen run.
 #include "tests/Shell/FileCommandsTestSupport.h"
 #include "tests/Shell/LaunchedPrograms.h"
+#include "tests/Platform/UI/GrabSupport.h"
 
 #include "Classes/Document/ANMenuTags.h"
 #include "Classes/Inspector/ANTexturesOptions.h"
 #include "Classes/Inspector/GVBeziers.h"
+#include "Classes/Shell/ANBackStageView.h"
+#include "Classes/Shell/GVStageWindow.h"
+#include "Classes/Stage/GVGLView.h"
 
 #include <QProcess>
 #include <QScreen>
@@ -159,6 +163,31 @@ TEST_F(OnASmallScreen, TextureOptionsAndTheCurveEditorFromTheWindowMenuLieWholly
     }
 }
 
+// The first start opens the grouped window: the stage, the timeline and
+// the inspector cannot all be at their sizes on such a screen, and the
+// stage is shown whole, smaller, rather than cut to its middle.
+TEST_F(OnASmallScreen, TheFirstStartShowsTheWholeStageInTheGroupedWindow)
+{
+    ASSERT_TRUE(gOneWindowLayout);
+    GVStageWindow* window = mMain->oStageWindow();
+    ASSERT_TRUE(framedWithin(window)) << "frame " << describe(frameOf(window).value_or(QRect())) << " on "
+                                      << describe(area());
+    GVGLView* view = mMain->renderingView();
+    ANBackStageView* backdrop = mMain->oBackStageViewInSplit();
+    ASSERT_EQ(backdrop->stage(), view);
+    const QSizeF stage = mMain->mDocObj()->mDocStageSize();
+    const QRect shown = view->geometry();
+    EXPECT_TRUE(backdrop->rect().contains(shown))
+        << "the stage view " << describe(shown) << " on a backdrop of " << describe(backdrop->rect());
+    EXPECT_EQ(view->visibleRegion(), QRegion(view->rect())) << "part of the stage view is hidden";
+    EXPECT_NEAR(double(shown.width()) / shown.height(), stage.width() / stage.height(), 0.01);
+    EXPECT_TRUE(shown.width() == backdrop->width() || shown.height() == backdrop->height())
+        << "the stage is not as large as its pane lets it be";
+    testsupport::grabTo(window, qPrintable(QStringLiteral("first-start-%1x%2")
+                                               .arg(QGuiApplication::primaryScreen()->size().width())
+                                               .arg(QGuiApplication::primaryScreen()->size().height())));
+}
+
 TEST_F(OnASmallScreen, TheWindowOfALaunchedPlayerLiesWhollyOnTheScreen)
 {
     const QString document = saveAsNamed(mScratch.file(QStringLiteral("Show")));
@@ -217,7 +246,7 @@ TEST(SmallScreens, EveryWindowLiesWhollyOnTheScreenOfALaptopAndOfAnOldDisplay)
         const QByteArray output = run.readAll();
         EXPECT_TRUE(finished && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0)
             << what << ":\n" << output.toStdString();
-        EXPECT_TRUE(output.contains("[  PASSED  ] 2 tests.") && !output.contains("SKIPPED"))
+        EXPECT_TRUE(output.contains("[  PASSED  ] 3 tests.") && !output.contains("SKIPPED"))
             << what << ":\n" << output.toStdString();
     }
 }

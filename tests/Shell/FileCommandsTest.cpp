@@ -20,6 +20,7 @@
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QTimer>
 #include <QLineEdit>
 #include <QTest>
@@ -114,6 +115,66 @@ TEST_F(FileCommandsTest, AFailedOpenLeavesNoDocumentBehind)
     EXPECT_FALSE(mMain->isDocumentOpen());
     EXPECT_TRUE(mMain->DocumentFile().isEmpty());
     EXPECT_EQ(alertTitles().value(0), QStringLiteral("File corrupted:"));
+}
+
+// The program's own open panel, with the alerts of the open scripted.
+class RealOpenPanelUi : public platform::ScriptedUiServices {
+public:
+    QStringList runOpenPanel(const platform::OpenPanelRequest& request) override
+    {
+        openPanels.push_back(request);
+        return mQt.runOpenPanel(request);
+    }
+
+private:
+    platform::QtUiServices mQt;
+};
+
+// A loop of links typed into File > Open's panel goes to the open, which
+// says why it cannot be read, as it does for the same name given on the
+// command line; the panel does not answer "File not found" for it.
+TEST_F(FileCommandsTest, TheOpenPanelHandsOnALoopOfLinksForTheSystemsReason)
+{
+    const QString folder = mScratch.file(QStringLiteral("links"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::link(QStringLiteral("B.anm"), folder + QStringLiteral("/A.anm")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("A.anm"), folder + QStringLiteral("/B.anm")));
+    RealOpenPanelUi ui;
+    ui.expectAlerts(1);
+    QStringList refusedByThePanel;
+    bool typed = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            refusedByThePanel << box->text();
+            box->reject();
+            return;
+        }
+        auto* panel = qobject_cast<QFileDialog*>(modal);
+        if (!panel)
+            return;
+        if (typed) {
+            panel->reject(); // it kept the name
+            return;
+        }
+        typed = true;
+        panel->setDirectory(folder);
+        auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        QTest::keyClicks(name, QStringLiteral("A.anm"));
+        // Pressed from its own turn of the events, so that this timer
+        // still looks at what the press brings up.
+        QTimer::singleShot(0, name, [name] { QTest::keyClick(name, Qt::Key_Return); });
+    });
+    poll.start(20);
+    trigger(ANMenuTags::kTagOpen, true);
+    poll.stop();
+    ASSERT_TRUE(typed);
+    EXPECT_TRUE(refusedByThePanel.isEmpty()) << refusedByThePanel.join(' ').toStdString();
+    ASSERT_EQ(ui.alerts.size(), 1u);
+    EXPECT_TRUE(ui.alerts[0].reason.contains(QString::fromLocal8Bit(strerror(ELOOP))))
+        << ui.alerts[0].reason.toStdString();
 }
 
 TEST_F(FileCommandsTest, AFailedOpenLeavesTheOpenDocumentAsItWas)

@@ -14,9 +14,13 @@
 #include "Classes/Shell/GVStageWindow.h"
 #include "Classes/Stage/GVGLView.h"
 
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QProcess>
 #include <QScreen>
 #include <QScopeGuard>
+#include <QTimer>
+#include <QTreeView>
 #include <QWindow>
 
 #include <poll.h>
@@ -188,6 +192,54 @@ TEST_F(OnASmallScreen, TheFirstStartShowsTheWholeStageInTheGroupedWindow)
                                                .arg(QGuiApplication::primaryScreen()->size().height())));
 }
 
+// The program's own file panels, from File > Open and File > Save As, on
+// a folder of documents: the size, kind and date of each are shown whole,
+// beside the names, with the panel on the screen.
+TEST_F(OnASmallScreen, TheFilePanelsShowTheSizeKindAndDateOfEveryFileWhole)
+{
+    const QString folder = mScratch.file(QStringLiteral("Shows"));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/Holiday Photos")));
+    ASSERT_TRUE(testsupport::writeFile(folder + QStringLiteral("/Show With A Long Name.anm"), QByteArray(123456, 'x')));
+    ASSERT_TRUE(testsupport::writeFile(folder + QStringLiteral("/Demo.anm"), QByteArray(2048, 'x')));
+    platform::UiServices::setInstance(nullptr);
+    const auto scripted = qScopeGuard([this] { platform::UiServices::setInstance(mUi.get()); });
+    for (const int command : {ANMenuTags::kTagOpen, ANMenuTags::kTagSaveAs}) {
+        SCOPED_TRACE(command);
+        bool looked = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!panel || looked)
+                return;
+            panel->setDirectory(folder);
+            auto* list = panel->findChild<QTreeView*>(QStringLiteral("treeView"));
+            const auto listed = [list] { return list && list->model()->rowCount(list->rootIndex()) == 3; };
+            if (!listed() || !framedWithin(panel))
+                return;
+            looked = true;
+            QApplication::processEvents();
+            QHeaderView* header = list->header();
+            for (int column = 1; column < 4; ++column) {
+                const QString name = list->model()->headerData(column, Qt::Horizontal).toString();
+                // What the rows on screen need in that column.
+                const int needed = static_cast<QAbstractItemView*>(list)->sizeHintForColumn(column);
+                EXPECT_GE(header->sectionSize(column), needed) << name.toStdString();
+                EXPECT_LE(header->sectionViewportPosition(column) + header->sectionSize(column),
+                          list->viewport()->width())
+                    << name.toStdString() << " lies past the list's edge";
+            }
+            // The names keep a column they can be read in.
+            EXPECT_GE(header->sectionSize(0), list->fontMetrics().horizontalAdvance(QStringLiteral("Holiday Photos")));
+            testsupport::grabTo(panel, qPrintable(QStringLiteral("file-panel-%1").arg(command)));
+            panel->reject();
+        });
+        poll.start(50);
+        trigger(command, true);
+        poll.stop();
+        EXPECT_TRUE(looked) << "the panel did not list the folder on the screen";
+    }
+}
+
 TEST_F(OnASmallScreen, TheWindowOfALaunchedPlayerLiesWhollyOnTheScreen)
 {
     const QString document = saveAsNamed(mScratch.file(QStringLiteral("Show")));
@@ -246,7 +298,7 @@ TEST(SmallScreens, EveryWindowLiesWhollyOnTheScreenOfALaptopAndOfAnOldDisplay)
         const QByteArray output = run.readAll();
         EXPECT_TRUE(finished && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0)
             << what << ":\n" << output.toStdString();
-        EXPECT_TRUE(output.contains("[  PASSED  ] 3 tests.") && !output.contains("SKIPPED"))
+        EXPECT_TRUE(output.contains("[  PASSED  ] 4 tests.") && !output.contains("SKIPPED"))
             << what << ":\n" << output.toStdString();
     }
 }

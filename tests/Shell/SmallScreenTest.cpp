@@ -16,6 +16,7 @@
 
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QProcess>
 #include <QScreen>
 #include <QScopeGuard>
@@ -240,6 +241,73 @@ TEST_F(OnASmallScreen, TheFilePanelsShowTheSizeKindAndDateOfEveryFileWhole)
     }
 }
 
+// The Compression Settings window, from the Export Movie panel's
+// Settings... button, as the window manager shows it: its title is written
+// whole in the title bar. Widening the window then adds nothing to the
+// title's text; a title cut in its middle would grow.
+TEST_F(OnASmallScreen, TheCompressionSettingsTitleIsWrittenWhole)
+{
+    platform::UiServices::setInstance(nullptr);
+    const auto scripted = qScopeGuard([this] { platform::UiServices::setInstance(mUi.get()); });
+    // Titled as the editor titles its windows: the program's name follows.
+    const QString displayName = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Animora"));
+    const auto named = qScopeGuard([displayName] { QGuiApplication::setApplicationDisplayName(displayName); });
+    // The light pixels of the window's title bar on the screen: the text
+    // (and the buttons, the same whatever the width).
+    const auto titleInk = [](QWidget* window) {
+        const std::optional<QRect> frame = frameOf(window);
+        const int barBottom = window->mapToGlobal(QPoint(0, 0)).y();
+        if (!frame || barBottom <= frame->top())
+            return -1;
+        const QImage bar = QGuiApplication::primaryScreen()
+                               ->grabWindow(0, frame->left(), frame->top(), frame->width(), barBottom - frame->top())
+                               .toImage();
+        int ink = 0;
+        for (int y = 0; y < bar.height(); ++y)
+            for (int x = 0; x < bar.width(); ++x)
+                ink += bar.pixelColor(x, y).lightness() > 235 ? 1 : 0;
+        return ink;
+    };
+    int narrow = -1, wide = -1;
+    bool pressed = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* panel = qobject_cast<QFileDialog*>(modal)) {
+            if (pressed) {
+                panel->reject();
+                return;
+            }
+            auto* settings = panel->findChild<QPushButton*>(QStringLiteral("exportMovieCompressionSettingsBtn"));
+            if (!settings || !framedWithin(panel))
+                return;
+            pressed = true;
+            QTimer::singleShot(0, settings, [settings] { QTest::mouseClick(settings, Qt::LeftButton); });
+            return;
+        }
+        if (!modal || modal->objectName() != QLatin1String("CompressionSettings") || !framedWithin(modal))
+            return;
+        if (narrow < 0) {
+            narrow = titleInk(modal);
+            modal->resize(modal->width() + 400, modal->height());
+            return;
+        }
+        QTest::qWait(300); // the manager draws the wider bar
+        wide = titleInk(modal);
+        testsupport::grabTo(modal, "compression-settings");
+        static_cast<QDialog*>(modal)->reject();
+    });
+    poll.start(50);
+    trigger(ANMenuTags::kTagExportMovie, true);
+    poll.stop();
+    ASSERT_TRUE(pressed) << "no Settings... button on the Export Movie panel";
+    ASSERT_GT(narrow, 0) << "the Compression Settings window was not framed";
+    ASSERT_GT(wide, 0);
+    EXPECT_LE(std::abs(wide - narrow), narrow / 50) << "the title bar's text grew from " << narrow << " to " << wide
+                                                    << " light pixels when the window was widened";
+}
+
 TEST_F(OnASmallScreen, TheWindowOfALaunchedPlayerLiesWhollyOnTheScreen)
 {
     const QString document = saveAsNamed(mScratch.file(QStringLiteral("Show")));
@@ -298,7 +366,7 @@ TEST(SmallScreens, EveryWindowLiesWhollyOnTheScreenOfALaptopAndOfAnOldDisplay)
         const QByteArray output = run.readAll();
         EXPECT_TRUE(finished && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0)
             << what << ":\n" << output.toStdString();
-        EXPECT_TRUE(output.contains("[  PASSED  ] 4 tests.") && !output.contains("SKIPPED"))
+        EXPECT_TRUE(output.contains("[  PASSED  ] 5 tests.") && !output.contains("SKIPPED"))
             << what << ":\n" << output.toStdString();
     }
 }

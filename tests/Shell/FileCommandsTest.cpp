@@ -13,6 +13,8 @@
 #include "Classes/Shell/GVStageWindow.h"
 #include "Classes/Timeline/ANAnimationButton.h"
 #include "Classes/Timeline/GVSprites.h"
+#include "Classes/Timeline/GVSpriteOutlineView.h"
+#include "Classes/Timeline/GVSpritesView.h"
 #include "Classes/Timeline/GVSpritesWindow.h"
 #include "Platform/Archive.h"
 #include "Platform/UndoManager.h"
@@ -20,7 +22,9 @@
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QMenu>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QTimer>
 #include <QLineEdit>
 #include <QTest>
@@ -775,6 +779,61 @@ TEST_F(FileCommandsTest, PlaybackStopsWithItsDocumentAndNeverCarriesIntoTheNext)
         EXPECT_TRUE(clock->mAnimationOn());
         EXPECT_EQ(play->imageName(), pauseImage);
         clock->PlayStopMovie();
+    }
+}
+
+// The score shows a new or opened document from its start and its first
+// rows, wherever the user had scrolled the one before.
+TEST_F(FileCommandsTest, NewAndOpenedDocumentsShowTheScoreFromItsStart)
+{
+    if (!gOneWindowLayout)
+        mMain->ChooseOneWindow(nullptr);
+    mMain->oStageWindow()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(mMain->oStageWindow()));
+    // A long show of more rows than the score shows.
+    for (int i = 0; i < 30; ++i)
+        trigger(ANMenuTags::kTagNewCube, true);
+    doc()->setMEndTime(20000);
+    const QString path = saveAsNamed(mScratch.file(QStringLiteral("Long")));
+    ASSERT_FALSE(path.isEmpty());
+    GVSpritesView* score = mMain->oSpritesObj()->oSpritesView();
+    QScrollBar* across = score->horizontalScrollBar();
+    QScrollBar* down = score->verticalScrollBar();
+    QScrollBar* outline = mMain->oSpritesObj()->oSpritesOutlineView()->verticalScrollBar();
+    // The menu's item as it is when chosen (the list is made anew as
+    // documents open).
+    const auto openRecent = [&] {
+        QAction* recent = nullptr;
+        for (QAction* a : mMain->recentDocuments().openRecentMenu()->actions())
+            if (a->data().toString() == path)
+                recent = a;
+        ASSERT_NE(recent, nullptr);
+        recent->trigger();
+    };
+    const struct {
+        const char* how;
+        std::function<void()> run;
+    } reopens[] = {
+        {"File > New", [&] { trigger(ANMenuTags::kTagNew, true); }},
+        {"File > Open Recent", openRecent},
+    };
+    for (const auto& reopen : reopens) {
+        SCOPED_TRACE(reopen.how);
+        if (mMain->DocumentFile() != path)
+            ASSERT_TRUE(mMain->application(nullptr, path));
+        shelltest::settle();
+        ASSERT_GT(across->maximum(), 0);
+        ASSERT_GT(down->maximum(), 0);
+        // The user drags both scroll bars to their ends.
+        across->setValue(across->maximum());
+        down->setValue(down->maximum());
+        ASSERT_EQ(outline->value(), down->value());
+        reopen.run();
+        shelltest::settle();
+        ASSERT_TRUE(mMain->isDocumentOpen());
+        EXPECT_EQ(across->value(), 0);
+        EXPECT_EQ(down->value(), 0);
+        EXPECT_EQ(outline->value(), 0);
     }
 }
 

@@ -30,13 +30,30 @@ void ANBackStageView::SetStage(QWidget* stage, bool fillsBackdrop)
 {
     mStage = stage;
     mStageFills = fillsBackdrop;
-    if (stage)
-        mStageSize = stage->size();
-    if (stage) {
-        stage->setParent(this);
-        stage->show();
+    if (!stage) {
+        LayoutStage();
+        return;
     }
+    mStageSize = stage->size();
+    // Taken in hidden.
+    stage->setParent(this);
     LayoutStage();
+    if (fillsBackdrop) {
+        stage->show();
+        return;
+    }
+    // A GL view makes its framebuffers at every size it is shown at, and
+    // the window's panes settle their sizes after this (each resizing the
+    // backdrop, and so a stage larger than it): the view is shown once
+    // they have, at the size it then has.
+    QPointer<QWidget> shown(stage);
+    QMetaObject::invokeMethod(
+        this,
+        [this, shown] {
+            if (shown && shown == mStage && shown->parentWidget() == this)
+                shown->show();
+        },
+        Qt::QueuedConnection);
 }
 
 QWidget* ANBackStageView::TakeStage()

@@ -147,9 +147,7 @@ TEST_F(FileCommandsTest, TheOpenPanelHandsOnALoopOfLinksForTheSystemsReason)
     ui.expectAlerts(1);
     QStringList refusedByThePanel;
     bool typed = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
+    triggerLookingAtModals(ANMenuTags::kTagOpen, [&](QWidget* modal) {
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             refusedByThePanel << box->text();
             box->reject();
@@ -171,9 +169,6 @@ TEST_F(FileCommandsTest, TheOpenPanelHandsOnALoopOfLinksForTheSystemsReason)
         // still looks at what the press brings up.
         QTimer::singleShot(0, name, [name] { QTest::keyClick(name, Qt::Key_Return); });
     });
-    poll.start(20);
-    trigger(ANMenuTags::kTagOpen, true);
-    poll.stop();
     ASSERT_TRUE(typed);
     EXPECT_TRUE(refusedByThePanel.isEmpty()) << refusedByThePanel.join(' ').toStdString();
     ASSERT_EQ(ui.alerts.size(), 1u);

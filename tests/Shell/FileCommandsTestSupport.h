@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <algorithm>
 #include <functional>
@@ -131,6 +132,21 @@ protected:
         }
         item->trigger();
         QApplication::processEvents();
+    }
+    // Chooses the command of that tag (it must be on) and, until it
+    // returns, hands `look` the modal window in front every 20 ms: the
+    // panels and windows the command runs are looked at and answered as a
+    // user would.
+    void triggerLookingAtModals(int tag, const std::function<void(QWidget* modal)>& look)
+    {
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&look] {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                look(modal);
+        });
+        poll.start(20);
+        trigger(tag, true);
+        poll.stop();
     }
 
     testsupport::ScratchDir mScratch;

@@ -26,6 +26,8 @@
 #include <QStackedWidget>
 #include <QTest>
 
+#include <optional>
+
 namespace {
 
 class MediaTabsTest : public shelltest::ShellFixture {
@@ -39,11 +41,21 @@ protected:
         QImage picture(120, 80, QImage::Format_RGB32);
         picture.fill(Qt::darkCyan);
         ASSERT_TRUE(picture.save(mFolder + "/picture.png"));
+        launchShowing(mFolder);
+    }
+    // Launches the editor (anew) with stored preferences that show the
+    // folder in the browser, in the grouped window or separate ones when
+    // said.
+    void launchShowing(const QString& folder, std::optional<bool> grouped = std::nullopt)
+    {
+        mMain.reset();
+        shelltest::resetShellState();
         {
-            // The stored preferences the launch reads.
             GVPreferences stored;
             stored.InitVariables();
-            stored.mPrefDict()[QStringLiteral("browserScanFolder")] = mFolder;
+            stored.mPrefDict()[QStringLiteral("browserScanFolder")] = folder;
+            if (grouped)
+                stored.mPrefDict()[QStringLiteral("stageWindowOneWindow")] = *grouped;
             ASSERT_TRUE(stored.SavePreferences());
         }
         launch();
@@ -129,16 +141,7 @@ TEST_F(MediaTabsTest, TheBrowserListsByNameAndFollowsItsFolderMadeAgain)
         else
             ASSERT_TRUE(QDir().mkpath(photos + QLatin1Char('/') + QLatin1String(name)));
     }
-    mMain.reset();
-    shelltest::resetShellState();
-    {
-        GVPreferences stored;
-        stored.InitVariables();
-        stored.mPrefDict()[QStringLiteral("browserScanFolder")] = photos;
-        stored.mPrefDict()[QStringLiteral("stageWindowOneWindow")] = false;
-        ASSERT_TRUE(stored.SavePreferences());
-    }
-    launch();
+    launchShowing(photos, false);
     inspector()->OpenInspectorWindow(nullptr);
     QWidget* palette = inspector()->inspectorContent()->window();
     palette->show();
@@ -177,16 +180,7 @@ TEST_F(MediaTabsTest, TheBrowserListsByNameAndFollowsItsFolderMadeAgain)
 TEST_F(MediaTabsTest, TheBrowsersBarFitsTheGroupedPaneAtItsNarrowest)
 {
     // Launched again into the grouped window.
-    mMain.reset();
-    shelltest::resetShellState();
-    {
-        GVPreferences stored;
-        stored.InitVariables();
-        stored.mPrefDict()[QStringLiteral("browserScanFolder")] = mFolder;
-        stored.mPrefDict()[QStringLiteral("stageWindowOneWindow")] = true;
-        ASSERT_TRUE(stored.SavePreferences());
-    }
-    launch();
+    launchShowing(mFolder, true);
     QApplication::processEvents();
     ASSERT_TRUE(gOneWindowLayout);
     mMain->oStageWindow()->show();

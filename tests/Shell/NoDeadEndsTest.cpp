@@ -151,7 +151,6 @@ TEST_F(CloseTest, CloseKeepsTheStageWindowWithAWorkingFileMenu)
 // draw again, and still its objects leave the stage on screen.
 TEST_F(CloseTest, ClosingAStoppedDocumentEmptiesTheStageOnScreen)
 {
-    testsupport::ScopedWindowManager wm;
     RoutingFilter filter;
     GVStageWindow* window = mMain->oStageWindow();
     ASSERT_TRUE(bringToFront(window));

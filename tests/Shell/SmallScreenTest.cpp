@@ -207,9 +207,8 @@ TEST_F(OnASmallScreen, TheFilePanelsShowTheSizeKindAndDateOfEveryFileWhole)
     for (const int command : {ANMenuTags::kTagOpen, ANMenuTags::kTagSaveAs}) {
         SCOPED_TRACE(command);
         bool looked = false;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        triggerLookingAtModals(command, [&](QWidget* modal) {
+            auto* panel = qobject_cast<QFileDialog*>(modal);
             if (!panel || looked)
                 return;
             panel->setDirectory(folder);
@@ -234,9 +233,6 @@ TEST_F(OnASmallScreen, TheFilePanelsShowTheSizeKindAndDateOfEveryFileWhole)
             testsupport::grabTo(panel, qPrintable(QStringLiteral("file-panel-%1").arg(command)));
             panel->reject();
         });
-        poll.start(50);
-        trigger(command, true);
-        poll.stop();
         EXPECT_TRUE(looked) << "the panel did not list the folder on the screen";
     }
 }
@@ -271,9 +267,7 @@ TEST_F(OnASmallScreen, TheCompressionSettingsTitleIsWrittenWhole)
     };
     int narrow = -1, wide = -1;
     bool pressed = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
+    triggerLookingAtModals(ANMenuTags::kTagExportMovie, [&](QWidget* modal) {
         if (auto* panel = qobject_cast<QFileDialog*>(modal)) {
             if (pressed) {
                 panel->reject();
@@ -286,7 +280,7 @@ TEST_F(OnASmallScreen, TheCompressionSettingsTitleIsWrittenWhole)
             QTimer::singleShot(0, settings, [settings] { QTest::mouseClick(settings, Qt::LeftButton); });
             return;
         }
-        if (!modal || modal->objectName() != QLatin1String("CompressionSettings") || !framedWithin(modal))
+        if (modal->objectName() != QLatin1String("CompressionSettings") || !framedWithin(modal))
             return;
         if (narrow < 0) {
             narrow = titleInk(modal);
@@ -298,9 +292,6 @@ TEST_F(OnASmallScreen, TheCompressionSettingsTitleIsWrittenWhole)
         testsupport::grabTo(modal, "compression-settings");
         static_cast<QDialog*>(modal)->reject();
     });
-    poll.start(50);
-    trigger(ANMenuTags::kTagExportMovie, true);
-    poll.stop();
     ASSERT_TRUE(pressed) << "no Settings... button on the Export Movie panel";
     ASSERT_GT(narrow, 0) << "the Compression Settings window was not framed";
     ASSERT_GT(wide, 0);

@@ -69,9 +69,13 @@ ANTextRuler::ANTextRuler(QTextEdit* textView, QWidget* parent) : QWidget(parent)
     row->addWidget(colors);
     connect(colors, &QAbstractButton::clicked, this, &ANTextRuler::OpenColorPanel);
 
-    connect(mFontFamily, &QFontComboBox::currentFontChanged, this, [this](const QFont& font) {
+    // Only a family the user picks or confirms with Return: the field
+    // completes a typed name key by key, and applying (which hands the
+    // keyboard back to the text) on each would send the rest of the name
+    // into the text in place of its selection.
+    connect(mFontFamily, &QComboBox::activated, this, [this] {
         QTextCharFormat format;
-        format.setFontFamilies(QStringList{font.family()});
+        format.setFontFamilies(QStringList{mFontFamily->currentFont().family()});
         mergeFormat(format);
     });
     connect(mFontSize, &QSpinBox::valueChanged, this, [this](int size) {

@@ -33,6 +33,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <vector>
 
@@ -540,6 +541,58 @@ TEST_F(TextWindowsTest, ThreeDTextDialogRefusesEmptyTextMakesAndEditsTexts)
     EXPECT_NEAR(item->mSpriteOfItem()->GetTimeParameter(6), width, width * 1e-4f);
     um->undo();
     EXPECT_EQ(added(before), nullptr) << "the new text goes with the next undo";
+}
+
+// A family typed into the ruler's family field, key by key wherever the
+// keyboard's focus is (as a person types), is applied once it is
+// confirmed; until then the keys stay in the field, so the selected text
+// is neither replaced by the rest of the name nor closed by its Return.
+TEST_F(TextWindowsTest, AFamilyTypedIntoTheRulerKeepsTheTextAndTheWindow)
+{
+    const auto typeAtFocus = [](const QString& keys) {
+        for (const QChar c : keys) {
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            QTest::keyClick(focus, c.toLatin1());
+        }
+    };
+    struct Case {
+        const char* window;
+        std::function<void()> open;
+        std::function<ANTextEditorTextView*()> view;
+    };
+    const Case cases[] = {
+        {"2D text", [&] { trigger(ANMenuTags::kTagNew2DText); }, [&] { return mEditor->mTextEditorTextView(); }},
+        {"3D text", [&] { trigger(ANMenuTags::kTagNew3DText); }, [&] { return mMain->text3DTextView(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        bool ran = false;
+        onModal([&](QDialog* dialog) {
+            ran = true;
+            dialog->activateWindow();
+            QApplication::setActiveWindow(dialog);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+            ANTextEditorTextView* view = c.view();
+            typeText(view, QStringLiteral("Quiz"));
+            QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+            QFontComboBox* family = view->window()->findChild<ANTextRuler*>()->fontFamily();
+            QTest::mouseDClick(family->lineEdit(), Qt::LeftButton);
+            QApplication::processEvents();
+            ASSERT_TRUE(QApplication::focusWidget() == family || family->isAncestorOf(QApplication::focusWidget()));
+            family->lineEdit()->selectAll();
+            typeAtFocus(QStringLiteral("Monospace"));
+            EXPECT_EQ(view->attributedString().string(), "Quiz") << "the name's keys went into the text";
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            EXPECT_TRUE(dialog->isVisible()) << "the family's Return closed the window";
+            EXPECT_EQ(view->attributedString().string(), "Quiz");
+            EXPECT_EQ(view->attributedString().attributesAtIndex(0).effectiveFont().family, "Monospace");
+            EXPECT_EQ(QApplication::focusWidget(), view) << "typing goes on in the text";
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        c.open();
+        EXPECT_TRUE(ran);
+    }
 }
 
 // Text in a family the font menu lists with its foundry ("URW Bookman

@@ -16,6 +16,13 @@ namespace platform::picture {
 // quarter turn clockwise.
 using Orientation = QImageIOHandler::Transformations;
 
+// A picture as its file stores it and the turn that makes it upright
+// (what the safe reader gives when asked for the orientation).
+struct StoredPicture {
+    QImage image;
+    Orientation orientation = QImageIOHandler::TransformationNone;
+};
+
 // The size of a stored picture of that size once turned upright.
 QSize orientedSize(QSize stored, Orientation orientation);
 

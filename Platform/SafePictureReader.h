@@ -52,6 +52,11 @@ QSize declaredUprightSize(QImageReader& reader);
 // any other format whole. The answer is the same as readSafely's.
 bool checkReadable(QImageReader& reader, const ReadLimits& limits, ReadError* error = nullptr);
 
+// How many pictures readSafely and checkReadable have decoded in this
+// process (each read of pixels, whole or cheapest, counts one; a refusal
+// from the header counts none): what tests count a path's decodes by.
+int decodesSoFar();
+
 // An uninitialised picture of at least kLargeImageBytes over an anonymous
 // mapping of its own, advised for huge pages; null for a smaller or
 // non-32-bit one, or when the mapping fails. Its memory goes back to the

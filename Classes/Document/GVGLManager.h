@@ -15,6 +15,7 @@
 #pragma once
 
 #include "Classes/Document/ANOpenResult.h"
+#include "Platform/PictureScaling.h"
 #include "Platform/Text/ANAttributedString.h"
 #include "Platform/Text/TextAttributes.h"
 #include "Platform/Value.h"
@@ -498,6 +499,21 @@ public:
     GVGLTexImage* AllImagesArrayGetImageObject(int target, const QString& forPath);
     GVGLTexImage* AllImagesArrayAddImages(int target, const QString& withPath);
     void AllImagesArrayDeleteImage(const GVGLTexture* image);
+    // A picture already decoded from the file at path (a drop's check
+    // decoded it) handed on, while the scope lives, to the mipmapped
+    // texture the registry makes next of that file, so that the file is
+    // decoded once. A texture of the file in another form, or one already
+    // in the registry, leaves it unused; it goes with the scope.
+    class HandedOnPicture {
+    public:
+        HandedOnPicture(GVGLManager& manager, const QString& path, platform::picture::StoredPicture picture);
+        ~HandedOnPicture();
+        HandedOnPicture(const HandedOnPicture&) = delete;
+        HandedOnPicture& operator=(const HandedOnPicture&) = delete;
+
+    private:
+        GVGLManager& mManager;
+    };
     GVGLTexture* AllMoviesArrayGetMovieObjectForPath(const QString& path);
     GVGLTexture* AllMoviesArrayAddMovieWithPath(const QString& path);
     void AllMoviesArrayDeleteMovie(const GVGLTexture* movie);
@@ -692,6 +708,12 @@ private:
     QStringList m_mAllMediaFilesImportedByAnimora;
     QStringList m_mAllMediaFilesImportedManuallyByAnimora;
     TextureFactories mFactories;
+    // The picture a HandedOnPicture holds, with its file's resolved path.
+    struct PictureHandedOn {
+        QString resolved;
+        platform::picture::StoredPicture picture;
+    };
+    std::optional<PictureHandedOn> mPictureHandedOn;
 
     // Stage keys and icons.
     StageKeyLinks mStageKeyLinks;

@@ -207,9 +207,17 @@ std::shared_ptr<GVGLTexImage> GVGLManager::makeImage(int target, const QString& 
         NoteMediaLeftOut(path, ANMediaLeftOut::OverBudget);
         return nullptr;
     }
-    std::unique_ptr<GVGLTexImage> texture = mFactories.image
-        ? mFactories.image(target, resolved)
-        : GVGLTexImage::CreateForTarget(static_cast<unsigned>(target), resolved, m_mMainObj);
+    std::unique_ptr<GVGLTexImage> texture;
+    if (mFactories.image) {
+        texture = mFactories.image(target, resolved);
+    } else if (mPictureHandedOn && target == kTargetTexture2D && mPictureHandedOn->resolved == resolved) {
+        // Taken once: the picture goes into the texture.
+        platform::picture::StoredPicture picture = std::move(mPictureHandedOn->picture);
+        mPictureHandedOn.reset();
+        texture = GVGLTexImage::CreateTexture2DWithPicture(resolved, std::move(picture), m_mMainObj);
+    } else {
+        texture = GVGLTexImage::CreateForTarget(static_cast<unsigned>(target), resolved, m_mMainObj);
+    }
     // A picture that declared no size costs what it decoded into.
     if (texture && estimate == 0) {
         const QSizeF original = texture->OriginalSize();
@@ -218,6 +226,20 @@ std::shared_ptr<GVGLTexImage> GVGLManager::makeImage(int target, const QString& 
     *cost = estimate;
     *fileBytes = bytes;
     return std::shared_ptr<GVGLTexImage>(std::move(texture));
+}
+
+GVGLManager::HandedOnPicture::HandedOnPicture(GVGLManager& manager, const QString& path,
+                                              platform::picture::StoredPicture picture)
+    : mManager(manager)
+{
+    const QString resolved = manager.ResolveMediaPath(path);
+    if (!resolved.isEmpty() && !picture.image.isNull())
+        manager.mPictureHandedOn = PictureHandedOn{resolved, std::move(picture)};
+}
+
+GVGLManager::HandedOnPicture::~HandedOnPicture()
+{
+    mManager.mPictureHandedOn.reset();
 }
 
 GVGLTexImage* GVGLManager::AllImagesArrayGetImageObject(int target, const QString& forPath)

@@ -141,12 +141,32 @@ bool GVGLTexImage::initTexture2DWithImagePath(const QString& path, ANDocumentHos
 
     // The picture as its file stores it: it is turned upright on its way
     // into the texture, in the same pass that scales and converts it.
-    platform::picture::Orientation orientation = QImageIOHandler::TransformationNone;
-    QImage image = ReadPictureForTexture(path, &orientation);
-    if (image.isNull()) {
+    platform::picture::StoredPicture picture;
+    picture.image = ReadPictureForTexture(path, &picture.orientation);
+    if (picture.image.isNull()) {
         qWarning("FAILED initTexture2DWithImagePath %s", qPrintable(QFileInfo(path).fileName()));
         return false;
     }
+    return InitTexture2DFromPicture(path, std::move(picture));
+}
+
+std::unique_ptr<GVGLTexImage> GVGLTexImage::CreateTexture2DWithPicture(const QString& path,
+                                                                       platform::picture::StoredPicture picture,
+                                                                       ANDocumentHost* mainObj)
+{
+    auto t = std::make_unique<GVGLTexImage>();
+    t->SetMainObj(mainObj);
+    t->m_mTotTextures = 1;
+    t->m_mTotImages = 1;
+    if (path.isEmpty() || picture.image.isNull() || !t->InitTexture2DFromPicture(path, std::move(picture)))
+        return nullptr;
+    return t;
+}
+
+bool GVGLTexImage::InitTexture2DFromPicture(const QString& path, platform::picture::StoredPicture picture)
+{
+    QImage image = std::move(picture.image);
+    const platform::picture::Orientation orientation = picture.orientation;
     // Made before the upload, so that the decoded picture can be let go
     // as soon as the texture's pixels are made from it; the small
     // thumbnail is turned, not the picture.

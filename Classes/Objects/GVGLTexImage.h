@@ -59,6 +59,11 @@ public:
     // loaded (the reason is logged).
     static std::unique_ptr<GVGLTexImage> CreateTexture2DWithImagePath(const QString& path, ANDocumentHost* mainObj);
     static std::unique_ptr<GVGLTexImage> CreateTextureRectWithImagePath(const QString& path, ANDocumentHost* mainObj);
+    // The mipmapped form of the picture file at path from its picture
+    // already decoded (a drop's check decoded it): the file is not read.
+    static std::unique_ptr<GVGLTexImage> CreateTexture2DWithPicture(const QString& path,
+                                                                    platform::picture::StoredPicture picture,
+                                                                    ANDocumentHost* mainObj);
     static std::unique_ptr<GVGLTexImage> CreateTextureRectWithImages(const QList<QByteArray>& images, ANDocumentHost* mainObj,
                                                                      int bufferTotTex);
     static std::unique_ptr<GVGLTexImage> CreateTextureRectWithImage(const QImage& image, ANDocumentHost* mainObj);
@@ -180,6 +185,8 @@ public:
 
 private:
     bool InitRectWithImage(const QImage& image, ANDocumentHost* mainObj, bool thumbnail);
+    // The mipmapped form of the path's picture, as its file stores it.
+    bool InitTexture2DFromPicture(const QString& path, platform::picture::StoredPicture picture);
     // The picture as stored, turned upright into the texture.
     bool LoadGLTexturesFromImage(QImage image, platform::picture::Orientation orientation);
     QImage ReadPictureForTexture(const QString& path, platform::picture::Orientation* orientation) const;

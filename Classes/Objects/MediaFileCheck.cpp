@@ -34,7 +34,7 @@ QString tooLarge(const QString& path, const QSize& size)
         .arg(size.height());
 }
 
-QString whyNotAPicture(const QString& path, MediaFileRead read)
+QString whyNotAPicture(const QString& path, MediaFileRead read, platform::picture::StoredPicture* decoded)
 {
     platform::picture::PictureFile file(path);
     if (!file.isOpen())
@@ -53,8 +53,13 @@ QString whyNotAPicture(const QString& path, MediaFileRead read)
     if (read == MediaFileRead::Header)
         return QString();
     int error = GVGLTexImage::kDecodeOk;
-    if (GVGLTexImage::CanReadImage(reader, &error))
+    if (decoded) {
+        decoded->image = GVGLTexImage::ReadImageSafely(reader, &error, &decoded->orientation);
+        if (!decoded->image.isNull())
+            return QString();
+    } else if (GVGLTexImage::CanReadImage(reader, &error)) {
         return QString();
+    }
     if (error == GVGLTexImage::kDecodeTooLarge)
         return tooLarge(path, declared);
     return notAPicture(path, reader);
@@ -62,13 +67,14 @@ QString whyNotAPicture(const QString& path, MediaFileRead read)
 
 } // namespace
 
-QString WhyMediaFileCannotBeShown(const QString& path, bool movie, MediaFileRead read)
+QString WhyMediaFileCannotBeShown(const QString& path, bool movie, MediaFileRead read,
+                                  platform::picture::StoredPicture* decoded)
 {
     platform::FileError failure;
     if (!platform::checkRegularFile(path, &failure))
         return failure.describe(path);
     if (!movie)
-        return whyNotAPicture(path, read);
+        return whyNotAPicture(path, read, decoded);
     platform::MediaError error;
     const auto reader = platform::MovieReader::open(path, &error, platform::MovieReader::Video);
     if (!reader)

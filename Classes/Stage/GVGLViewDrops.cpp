@@ -100,15 +100,18 @@ double dropModeCode(Qt::KeyboardModifiers mods)
 // Why a picture or movie file cannot be shown, empty when it can. A file
 // that cannot must change nothing: a face or background would keep a path
 // that draws nothing, and the file would be copied into the document
-// folder.
-QString whyMediaFileUnreadable(const QString& path, int kind, const ANUtilities* util)
+// folder. A picture is decoded here once, whole, and left in *decoded for
+// its texture.
+QString whyMediaFileUnreadable(const QString& path, int kind, const ANUtilities* util,
+                               platform::picture::StoredPicture* decoded)
 {
     // Compositions draw a placeholder and are not read here.
     if (kind != ANUtilities::kKindImage && util && util->isFileQuartz(path)) {
         platform::FileError failure;
         return platform::checkRegularFile(path, &failure) ? QString() : failure.describe(path);
     }
-    return WhyMediaFileCannotBeShown(path, kind != ANUtilities::kKindImage, MediaFileRead::Whole);
+    const bool picture = kind == ANUtilities::kKindImage;
+    return WhyMediaFileCannotBeShown(path, !picture, MediaFileRead::Whole, picture ? decoded : nullptr);
 }
 
 } // namespace
@@ -209,7 +212,8 @@ bool GVGLView::performDragOperation(QDropEvent* event)
         if (ontoBackground || ontoFace) {
             if (ontoBackground && !background)
                 return false;
-            if (const QString why = whyMediaFileUnreadable(first, kind, util); !why.isEmpty()) {
+            platform::picture::StoredPicture decoded;
+            if (const QString why = whyMediaFileUnreadable(first, kind, util, &decoded); !why.isEmpty()) {
                 if (host)
                     host->AlertUser(platform::localized("The file cannot be read as a picture or a movie:"), why);
                 return false;
@@ -218,6 +222,9 @@ bool GVGLView::performDragOperation(QDropEvent* event)
             const QString path = prefs ? prefs->GetFinalPathName(first) : first;
             if (path.isEmpty())
                 return false;
+            // The texture takes the picture the check decoded (the copy in
+            // the document's folder has the same bytes).
+            const GVGLManager::HandedOnPicture handedOn(*m_mDocObj, path, std::move(decoded));
             if (ontoBackground) {
                 background->SetBackgroundTexToPath(path);
                 if (inspector)

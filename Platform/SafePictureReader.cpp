@@ -224,6 +224,15 @@ QImage readSafely(QImageReader& reader, const ReadLimits& limits, ReadError* err
     return image;
 }
 
+bool checkBeforeReading(QImageReader& reader, const ReadLimits& limits, ReadError* error)
+{
+    if (!checkBeforeDecoding(reader, limits, error))
+        return false;
+    if (error)
+        *error = ReadError::None;
+    return true;
+}
+
 bool checkReadable(QImageReader& reader, const ReadLimits& limits, ReadError* error)
 {
     const std::optional<Checked> checked = checkBeforeDecoding(reader, limits, error);

@@ -46,6 +46,11 @@ QImage readSafely(QImageReader& reader, const ReadLimits& limits, ReadError* err
 // picture; invalid when it declares none. Reads the header alone.
 QSize declaredUprightSize(QImageReader& reader);
 
+// Whether the picture may be decoded, without decoding it: a reader of its
+// format takes it and its declared size (a GIF's first frame too) is
+// within the limits; what readSafely and checkReadable check first.
+bool checkBeforeReading(QImageReader& reader, const ReadLimits& limits, ReadError* error = nullptr);
+
 // Whether the picture can be read, decoding all of its data the cheapest
 // way its format offers: a JPEG at an eighth of each side (every coded
 // block is still read and checked, but none is transformed at full size),

@@ -15,7 +15,6 @@
 #pragma once
 
 #include "Classes/Document/ANOpenResult.h"
-#include "Platform/PictureScaling.h"
 #include "Platform/Text/ANAttributedString.h"
 #include "Platform/Text/TextAttributes.h"
 #include "Platform/Value.h"
@@ -499,17 +498,18 @@ public:
     GVGLTexImage* AllImagesArrayGetImageObject(int target, const QString& forPath);
     GVGLTexImage* AllImagesArrayAddImages(int target, const QString& withPath);
     void AllImagesArrayDeleteImage(const GVGLTexture* image);
-    // A picture already decoded from the file at path (a drop's check
-    // decoded it) handed on, while the scope lives, to the mipmapped
-    // texture the registry makes next of that file, so that the file is
-    // decoded once. A texture of the file in another form, or one already
-    // in the registry, leaves it unused; it goes with the scope.
-    class HandedOnPicture {
+    // The mipmapped texture a drop's check made of a picture file, handed
+    // on, while the scope lives, to the registry's next mipmapped texture
+    // of the file at path (the file, or its copy in the document's
+    // folder), so that the file is decoded once. A texture of the file in
+    // another form, or one the registry already holds, leaves it unused;
+    // it goes with the scope.
+    class HandedOnTexture {
     public:
-        HandedOnPicture(GVGLManager& manager, const QString& path, platform::picture::StoredPicture picture);
-        ~HandedOnPicture();
-        HandedOnPicture(const HandedOnPicture&) = delete;
-        HandedOnPicture& operator=(const HandedOnPicture&) = delete;
+        HandedOnTexture(GVGLManager& manager, const QString& path, std::unique_ptr<GVGLTexImage> texture);
+        ~HandedOnTexture();
+        HandedOnTexture(const HandedOnTexture&) = delete;
+        HandedOnTexture& operator=(const HandedOnTexture&) = delete;
 
     private:
         GVGLManager& mManager;
@@ -708,12 +708,13 @@ private:
     QStringList m_mAllMediaFilesImportedByAnimora;
     QStringList m_mAllMediaFilesImportedManuallyByAnimora;
     TextureFactories mFactories;
-    // The picture a HandedOnPicture holds, with its file's resolved path.
-    struct PictureHandedOn {
+    // The texture a HandedOnTexture holds, with the resolved path it
+    // stands for.
+    struct TextureHandedOn {
         QString resolved;
-        platform::picture::StoredPicture picture;
+        std::unique_ptr<GVGLTexImage> texture;
     };
-    std::optional<PictureHandedOn> mPictureHandedOn;
+    std::optional<TextureHandedOn> mTextureHandedOn;
 
     // Stage keys and icons.
     StageKeyLinks mStageKeyLinks;

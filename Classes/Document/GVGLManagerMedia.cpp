@@ -210,11 +210,12 @@ std::shared_ptr<GVGLTexImage> GVGLManager::makeImage(int target, const QString& 
     std::unique_ptr<GVGLTexImage> texture;
     if (mFactories.image) {
         texture = mFactories.image(target, resolved);
-    } else if (mPictureHandedOn && target == kTargetTexture2D && mPictureHandedOn->resolved == resolved) {
-        // Taken once: the picture goes into the texture.
-        platform::picture::StoredPicture picture = std::move(mPictureHandedOn->picture);
-        mPictureHandedOn.reset();
-        texture = GVGLTexImage::CreateTexture2DWithPicture(resolved, std::move(picture), m_mMainObj);
+    } else if (mTextureHandedOn && target == kTargetTexture2D && mTextureHandedOn->resolved == resolved) {
+        // Taken once, as the texture of the path it stands for.
+        texture = std::move(mTextureHandedOn->texture);
+        mTextureHandedOn.reset();
+        texture->SetMainObj(m_mMainObj);
+        texture->SetMediaPath(resolved);
     } else {
         texture = GVGLTexImage::CreateForTarget(static_cast<unsigned>(target), resolved, m_mMainObj);
     }
@@ -228,18 +229,18 @@ std::shared_ptr<GVGLTexImage> GVGLManager::makeImage(int target, const QString& 
     return std::shared_ptr<GVGLTexImage>(std::move(texture));
 }
 
-GVGLManager::HandedOnPicture::HandedOnPicture(GVGLManager& manager, const QString& path,
-                                              platform::picture::StoredPicture picture)
+GVGLManager::HandedOnTexture::HandedOnTexture(GVGLManager& manager, const QString& path,
+                                              std::unique_ptr<GVGLTexImage> texture)
     : mManager(manager)
 {
     const QString resolved = manager.ResolveMediaPath(path);
-    if (!resolved.isEmpty() && !picture.image.isNull())
-        manager.mPictureHandedOn = PictureHandedOn{resolved, std::move(picture)};
+    if (!resolved.isEmpty() && texture)
+        manager.mTextureHandedOn = TextureHandedOn{resolved, std::move(texture)};
 }
 
-GVGLManager::HandedOnPicture::~HandedOnPicture()
+GVGLManager::HandedOnTexture::~HandedOnTexture()
 {
-    mManager.mPictureHandedOn.reset();
+    mManager.mTextureHandedOn.reset();
 }
 
 GVGLTexImage* GVGLManager::AllImagesArrayGetImageObject(int target, const QString& forPath)

@@ -2,9 +2,9 @@
 // launched editor with real drag events: onto the empty stage (a new
 // rectangle), onto the face of the current object and, with Option, onto
 // the stage's background. Each file is decoded once: the drop's check
-// hands the picture it decoded on to the texture, which holds the very
-// pixels a texture made from the file holds. Files the check refuses
-// change nothing and are not decoded past what the refusal needs.
+// makes the texture and hands it on, and the texture holds the file's
+// picture turned upright and scaled. Files the check refuses change
+// nothing and are not decoded past what the refusal needs.
 #include "tests/Shell/FileCommandsTestSupport.h"
 
 #include "Classes/Document/ANMenuTags.h"
@@ -74,11 +74,16 @@ protected:
         glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
         return bytes;
     }
-    // The texture a document opened on the file would make of it.
-    static std::vector<uint8_t> texelsOfFile(const QString& path)
+    // The first level a texture of that size holds of the file: its
+    // picture, as Qt's reader decodes it, turned upright, scaled and
+    // converted.
+    static std::vector<uint8_t> texelsOfFile(const QString& path, const GVGLTexture* texture)
     {
-        const std::unique_ptr<GVGLTexImage> texture = GVGLTexImage::CreateTexture2DWithImagePath(path, nullptr);
-        return texels(texture.get());
+        QImageReader reader(path);
+        reader.setAutoTransform(false);
+        const QImage picture = GVGLTexImage::TightRGBAImage(reader.read(), texture->texWidth(),
+                                                            texture->texHeight(), reader.transformation());
+        return std::vector<uint8_t>(picture.constBits(), picture.constBits() + picture.sizeInBytes());
     }
 
     QString mShow;
@@ -101,9 +106,13 @@ const Format kFormats[] = {
     {"GIF", "gif", 0},  {"BMP", "bmp", 0},         {"portrait JPEG (EXIF 6)", "jpg", 6},
 };
 
+// Large enough that its texture's storage is made while it is decoded.
+constexpr int kWidth = 300;
+constexpr int kHeight = 200;
+
 bool writePicture(const Format& f, const QString& path)
 {
-    const QImage picture = testsupport::quartersPicture(96, 64);
+    const QImage picture = testsupport::quartersPicture(kWidth, kHeight);
     const std::string suffix = f.suffix;
     if (f.exif)
         return testsupport::writeFile(path, testsupport::jpegWithOrientation(picture, f.exif));
@@ -172,10 +181,10 @@ TEST_F(PictureDropsTest, APictureOfEveryFormatIsDecodedOnceWhereverItIsDropped)
             }
             ASSERT_NE(texture, nullptr);
             // Upright, and the same pixels the file itself gives.
-            EXPECT_EQ(texture->OriginalSize(), f.exif ? QSizeF(64, 96) : QSizeF(96, 64));
+            EXPECT_EQ(texture->OriginalSize(), f.exif ? QSizeF(kHeight, kWidth) : QSizeF(kWidth, kHeight));
             const std::vector<uint8_t> shown = texels(texture);
             ASSERT_FALSE(shown.empty());
-            EXPECT_TRUE(shown == texelsOfFile(documentFile(name)));
+            EXPECT_TRUE(shown == texelsOfFile(documentFile(name), texture));
         }
     }
 }

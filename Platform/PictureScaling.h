@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QImageIOHandler>
+#include <QRect>
 #include <QSize>
 
 #include <functional>
@@ -29,6 +30,14 @@ QSize orientedSize(QSize stored, Orientation orientation);
 // The picture turned upright, pixel for pixel as QImageReader's automatic
 // transformation turns it.
 QImage upright(const QImage& stored, Orientation orientation);
+
+// The turn of an EXIF or TIFF orientation value (1 to 8, as QImageReader
+// reads it); none for any other value.
+Orientation fromExifOrientation(int value);
+
+// Where a rectangle of a stored picture of that size lies once the
+// picture is turned upright.
+QRect orientedRect(QRect rect, QSize stored, Orientation orientation);
 
 // The stored picture turned upright, scaled to size with Qt's smooth
 // scaling and converted to 8-bit RGBA with tight rows. A picture of 8-bit

@@ -255,17 +255,23 @@ struct Run {
     double cpuMs = 0, wallMs = 0;
 };
 
-std::optional<Run> runFloor(const QString& picture)
+// A child process of this bench, which prints "1 CPU-ms wall-ms".
+std::optional<Run> runChild(const QStringList& arguments)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--floor"), picture});
+    process.start(QCoreApplication::applicationFilePath(), arguments);
     if (!process.waitForFinished(300000) || process.exitCode() != 0)
         return std::nullopt;
     const QList<QByteArray> words = process.readAllStandardOutput().trimmed().split(' ');
     if (words.size() != 3 || words[0] != "1")
         return std::nullopt;
     return Run{words[1].toDouble(), words[2].toDouble()};
+}
+
+std::optional<Run> runFloor(const QString& picture)
+{
+    return runChild({QStringLiteral("--floor"), picture});
 }
 
 // The editor launched on the document, until its window has settled.
@@ -488,18 +494,6 @@ int dropFloorChild(const QString& picture, QSize viewSize)
     reportDrop(Swap{}, false);
 }
 
-std::optional<Run> runChild(const QStringList& arguments)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(QCoreApplication::applicationFilePath(), arguments);
-    if (!process.waitForFinished(300000) || process.exitCode() != 0)
-        return std::nullopt;
-    const QList<QByteArray> words = process.readAllStandardOutput().trimmed().split(' ');
-    if (words.size() != 3 || words[0] != "1")
-        return std::nullopt;
-    return Run{words[1].toDouble(), words[2].toDouble()};
-}
 
 // The load average over the last minute, as /proc/loadavg says it.
 double loadNow()

@@ -255,6 +255,40 @@ QSize orientedSize(QSize stored, Orientation orientation)
     return (orientation & QImageIOHandler::TransformationRotate90) ? stored.transposed() : stored;
 }
 
+Orientation fromExifOrientation(int value)
+{
+    switch (value) {
+    case 2:
+        return QImageIOHandler::TransformationMirror;
+    case 3:
+        return QImageIOHandler::TransformationRotate180;
+    case 4:
+        return QImageIOHandler::TransformationFlip;
+    case 5:
+        return QImageIOHandler::TransformationFlipAndRotate90;
+    case 6:
+        return QImageIOHandler::TransformationRotate90;
+    case 7:
+        return QImageIOHandler::TransformationMirrorAndRotate90;
+    case 8:
+        return QImageIOHandler::TransformationRotate270;
+    default:
+        return QImageIOHandler::TransformationNone;
+    }
+}
+
+QRect orientedRect(QRect rect, QSize stored, Orientation orientation)
+{
+    // In the order upright() turns the pixels.
+    if (orientation & QImageIOHandler::TransformationMirror)
+        rect.moveLeft(stored.width() - rect.x() - rect.width());
+    if (orientation & QImageIOHandler::TransformationFlip)
+        rect.moveTop(stored.height() - rect.y() - rect.height());
+    if (orientation & QImageIOHandler::TransformationRotate90)
+        rect = QRect(stored.height() - rect.y() - rect.height(), rect.x(), rect.height(), rect.width());
+    return rect;
+}
+
 QImage upright(const QImage& stored, Orientation orientation)
 {
     QImage out = stored;

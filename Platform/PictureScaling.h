@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QImageIOHandler>
+#include <QRect>
 #include <QSize>
 
 #include <functional>
@@ -16,12 +17,27 @@ namespace platform::picture {
 // quarter turn clockwise.
 using Orientation = QImageIOHandler::Transformations;
 
+// A picture as its file stores it and the turn that makes it upright
+// (what the safe reader gives when asked for the orientation).
+struct StoredPicture {
+    QImage image;
+    Orientation orientation = QImageIOHandler::TransformationNone;
+};
+
 // The size of a stored picture of that size once turned upright.
 QSize orientedSize(QSize stored, Orientation orientation);
 
 // The picture turned upright, pixel for pixel as QImageReader's automatic
 // transformation turns it.
 QImage upright(const QImage& stored, Orientation orientation);
+
+// The turn of an EXIF or TIFF orientation value (1 to 8, as QImageReader
+// reads it); none for any other value.
+Orientation fromExifOrientation(int value);
+
+// Where a rectangle of a stored picture of that size lies once the
+// picture is turned upright.
+QRect orientedRect(QRect rect, QSize stored, Orientation orientation);
 
 // The stored picture turned upright, scaled to size with Qt's smooth
 // scaling and converted to 8-bit RGBA with tight rows. A picture of 8-bit

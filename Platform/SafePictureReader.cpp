@@ -9,6 +9,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <optional>
 
@@ -52,6 +53,8 @@ std::optional<QSize> gifFirstFrameExtent(const QByteArray& b)
     }
     return std::nullopt;
 }
+
+std::atomic<int> gDecodes{0};
 
 // How far into a GIF the first frame is looked for.
 constexpr qint64 kGifHeaderScanBytes = qint64(16) << 20;
@@ -148,6 +151,11 @@ std::optional<Checked> checkBeforeDecoding(QImageReader& reader, const ReadLimit
 
 } // namespace
 
+int decodesSoFar()
+{
+    return gDecodes.load();
+}
+
 QImage largeImage(QSize size, QImage::Format format)
 {
     if (size.isEmpty() || QImage::toPixelFormat(format).bitsPerPixel() != 32)
@@ -202,6 +210,7 @@ QImage readSafely(QImageReader& reader, const ReadLimits& limits, ReadError* err
     reader.setAutoTransform(false);
     const Orientation turn = reader.transformation();
     QImage image = destinationFor(reader, *checked);
+    ++gDecodes;
     if (!reader.read(&image) || image.isNull())
         return fail(ReadError::Unreadable);
     if (!declaredSizeAcceptable(image.size(), limits))
@@ -213,6 +222,15 @@ QImage readSafely(QImageReader& reader, const ReadLimits& limits, ReadError* err
     else if (turn != QImageIOHandler::TransformationNone)
         image = upright(image, turn);
     return image;
+}
+
+bool checkBeforeReading(QImageReader& reader, const ReadLimits& limits, ReadError* error)
+{
+    if (!checkBeforeDecoding(reader, limits, error))
+        return false;
+    if (error)
+        *error = ReadError::None;
+    return true;
 }
 
 bool checkReadable(QImageReader& reader, const ReadLimits& limits, ReadError* error)
@@ -228,6 +246,7 @@ bool checkReadable(QImageReader& reader, const ReadLimits& limits, ReadError* er
         reader.setScaledSize(QSize((declared.width() + 7) / 8, (declared.height() + 7) / 8));
     QImage image;
     ReadError result = ReadError::None;
+    ++gDecodes;
     if (!reader.read(&image) || image.isNull())
         result = ReadError::Unreadable;
     else if (!eighth && !declaredSizeAcceptable(image.size(), limits))

@@ -46,11 +46,21 @@ QImage readSafely(QImageReader& reader, const ReadLimits& limits, ReadError* err
 // picture; invalid when it declares none. Reads the header alone.
 QSize declaredUprightSize(QImageReader& reader);
 
+// Whether the picture may be decoded, without decoding it: a reader of its
+// format takes it and its declared size (a GIF's first frame too) is
+// within the limits; what readSafely and checkReadable check first.
+bool checkBeforeReading(QImageReader& reader, const ReadLimits& limits, ReadError* error = nullptr);
+
 // Whether the picture can be read, decoding all of its data the cheapest
 // way its format offers: a JPEG at an eighth of each side (every coded
 // block is still read and checked, but none is transformed at full size),
 // any other format whole. The answer is the same as readSafely's.
 bool checkReadable(QImageReader& reader, const ReadLimits& limits, ReadError* error = nullptr);
+
+// How many pictures readSafely and checkReadable have decoded in this
+// process (each read of pixels, whole or cheapest, counts one; a refusal
+// from the header counts none): what tests count a path's decodes by.
+int decodesSoFar();
 
 // An uninitialised picture of at least kLargeImageBytes over an anonymous
 // mapping of its own, advised for huge pages; null for a smaller or

@@ -28,10 +28,29 @@
 // the picture-less editor's of the same round. The machine's load is
 // printed each round and at the end. Nothing fails on the figures.
 //
+// With --drop, a 12-megapixel photo (4000 x 3000) as a TIFF (LZW) and as a
+// PNG dropped on the stage of a running editor with real drag events (as
+// the shell's tests drop files), onto the empty stage (a new rectangle)
+// and onto the face of the current cube: from the drop until the stage's
+// first frame that shows it on screen (the wall time, and the process's
+// CPU time of every thread beside it). Each drop is made in an editor of
+// its own, launched in a fresh process of this bench and left to settle
+// first. The floor, in a fresh process too, does the same work in a bare
+// GL window of the stage view's size: the file decoded once, converted to
+// the upload's byte order, uploaded to a texture whose levels the renderer
+// makes, drawn, and the frame shown. The processes are interleaved, the
+// order reversed every other round; the machine's load is printed beside
+// every figure.
+//
 // Needs an X display with GL (scripts/own-display).
 //   bench_picture [--rounds=N] [--editor PROGRAM]
 //                                  (5 rounds unless told; the built editor
 //                                  unless another is named)
+//   bench_picture --drop [--rounds=N | --write FOLDER]
+//                                  (the drops, 7 rounds unless told; or
+//                                  the pictures dropped written there,
+//                                  for a profiler: bench_picture
+//                                  --drop-child PICTURE [--onto-face])
 //   bench_picture --write FOLDER   writes the pictures and documents there
 //                                  and prints the documents' paths (for a
 //                                  profiler: run the editor on one)
@@ -43,6 +62,9 @@
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/ANMenuTags.h"
 #include "Classes/Document/GVGLManager.h"
+#include "Classes/Document/GVSprite.h"
+#include "Classes/Stage/GVGLView.h"
+#include "Classes/Timeline/GVSprites.h"
 #include "Platform/Media/PictureWriter.h"
 #include "Platform/UI/AppSetup.h"
 #include "tests/BuildPaths.h"
@@ -54,15 +76,19 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QMimeData>
 #include <QOpenGLWidget>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <GL/gl.h>
 
@@ -229,17 +255,23 @@ struct Run {
     double cpuMs = 0, wallMs = 0;
 };
 
-std::optional<Run> runFloor(const QString& picture)
+// A child process of this bench, which prints "1 CPU-ms wall-ms".
+std::optional<Run> runChild(const QStringList& arguments)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--floor"), picture});
+    process.start(QCoreApplication::applicationFilePath(), arguments);
     if (!process.waitForFinished(300000) || process.exitCode() != 0)
         return std::nullopt;
     const QList<QByteArray> words = process.readAllStandardOutput().trimmed().split(' ');
     if (words.size() != 3 || words[0] != "1")
         return std::nullopt;
     return Run{words[1].toDouble(), words[2].toDouble()};
+}
+
+std::optional<Run> runFloor(const QString& picture)
+{
+    return runChild({QStringLiteral("--floor"), picture});
 }
 
 // The editor launched on the document, until its window has settled.
@@ -270,6 +302,326 @@ bool useSharedHome(const QTemporaryDir& home)
     return true;
 }
 
+// ---- pictures dropped on a running editor's stage
+
+// The share of pixels of the middle of the two frames that differ: the
+// dropped picture is on the stage when much of the middle changed.
+double changedInTheMiddle(const QImage& before, const QImage& after)
+{
+    if (before.size() != after.size() || before.isNull())
+        return 0;
+    const QRect middle(before.width() / 3, before.height() / 3, before.width() / 3, before.height() / 3);
+    int changed = 0;
+    for (int y = middle.top(); y <= middle.bottom(); ++y)
+        for (int x = middle.left(); x <= middle.right(); ++x)
+            changed += before.pixel(x, y) != after.pixel(x, y);
+    return double(changed) / double(middle.width() * middle.height());
+}
+
+// Waits for the widget's next frame on screen, at most that long; the
+// moment it came (CPU and wall milliseconds from the clocks given).
+struct Swap {
+    bool came = false;
+    double cpuMs = 0, wallMs = 0;
+};
+Swap nextFrame(QOpenGLWidget* widget, const QElapsedTimer& clock, double cpuStart, int timeoutMs)
+{
+    Swap swap;
+    const QMetaObject::Connection connection = QObject::connect(widget, &QOpenGLWidget::frameSwapped, [&] {
+        if (swap.came)
+            return;
+        swap.came = true;
+        swap.cpuMs = processCpuMs() - cpuStart;
+        swap.wallMs = double(clock.nsecsElapsed()) / 1e6;
+    });
+    QElapsedTimer waited;
+    waited.start();
+    while (!swap.came && waited.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    QObject::disconnect(connection);
+    return swap;
+}
+
+// Prints "1 CPU WALL" when the frame shown after the start showed the
+// picture, then leaves without a teardown (no part of the figures).
+[[noreturn]] void reportDrop(const Swap& swap, bool shown)
+{
+    std::printf("%d %.3f %.3f\n", swap.came && shown ? 1 : 0, swap.cpuMs, swap.wallMs);
+    std::fflush(stdout);
+    std::_Exit(swap.came && shown ? 0 : 1);
+}
+
+// The drop in this child process: an editor launched here, its stage
+// shown and left to settle (with a current cube whose face is under the
+// middle of the view, when onto a face), then the picture dropped in the
+// middle of the stage view as a file manager's drag drops it, and the
+// frames shown until one shows it.
+int dropChild(const QString& picture, bool ontoFace)
+{
+    benchfigures::Editor editor;
+    if (!editor.launch("bench_picture"))
+        return 1;
+    GVMain& main = *editor.main;
+    GVGLView* view = main.mDocObj() ? GVGLView::from(main.mDocObj()->mView()) : nullptr;
+    if (!view)
+        return 1;
+    if (ontoFace) {
+        QAction* cube = main.menuItemWithTag(ANMenuTags::kTagNewCube);
+        if (!cube)
+            return 1;
+        cube->trigger();
+    } else if (main.oSpritesObj()) {
+        main.oSpritesObj()->SelectSprite(nullptr, false);
+    }
+    // Whatever the launch left to do (timers, the first frames) done.
+    editor.settle();
+    QTest::qWait(1000);
+    const QImage before = view->grabFramebuffer();
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(picture)});
+    const QPointF at = QRectF(view->rect()).center();
+    const Qt::DropActions actions = Qt::CopyAction;
+    QElapsedTimer clock;
+    const double cpu = processCpuMs();
+    clock.start();
+    QDragEnterEvent enter(at.toPoint(), actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &enter);
+    QDragMoveEvent move(at.toPoint(), actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+    QDropEvent drop(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &drop);
+    if (!enter.isAccepted() || !drop.isAccepted()) {
+        std::fprintf(stderr, "bench_picture: the editor did not take the drop of %s\n", qPrintable(picture));
+        return 1;
+    }
+    // The first frame after the drop that shows the picture; the look at
+    // each frame comes after its moment is taken.
+    for (int frames = 0; frames < 20; ++frames) {
+        const Swap swap = nextFrame(view, clock, cpu, 60000);
+        if (!swap.came)
+            break;
+        if (changedInTheMiddle(before, view->grabFramebuffer()) > 0.5)
+            reportDrop(swap, true);
+    }
+    reportDrop(Swap{}, false);
+}
+
+// The floor's window: a picture's texture drawn fitted in its middle,
+// with fixed-function GL as the stage draws.
+class FloorView : public QOpenGLWidget {
+public:
+    GLuint texture = 0;
+    QSize picture;
+
+protected:
+    void paintGL() override
+    {
+        glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (!texture || picture.isEmpty())
+            return;
+        const double w = width() * devicePixelRatioF();
+        const double h = height() * devicePixelRatioF();
+        const double scale = std::min(w / picture.width(), h / picture.height());
+        const double x = (w - picture.width() * scale) / 2;
+        const double y = (h - picture.height() * scale) / 2;
+        glViewport(0, 0, GLsizei(w), GLsizei(h));
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, w, h, 0, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        glBegin(GL_QUADS);
+        glTexCoord2f(0, 0);
+        glVertex2d(x, y);
+        glTexCoord2f(1, 0);
+        glVertex2d(w - x, y);
+        glTexCoord2f(1, 1);
+        glVertex2d(w - x, h - y);
+        glTexCoord2f(0, 1);
+        glVertex2d(x, h - y);
+        glEnd();
+        glDisable(GL_TEXTURE_2D);
+    }
+};
+
+// The floor of a drop in this child process: a window of the stage
+// view's size shown and drawn once, then the picture decoded, converted,
+// uploaded, drawn and the frame shown.
+int dropFloorChild(const QString& picture, QSize viewSize)
+{
+    FloorView view;
+    view.resize(viewSize);
+    view.show();
+    if (!QTest::qWaitForWindowExposed(&view) || !view.isValid())
+        return 1;
+    QTest::qWait(1000);
+    const QImage before = view.grabFramebuffer();
+
+    QElapsedTimer clock;
+    const double cpu = processCpuMs();
+    clock.start();
+    const QString suffix = QFileInfo(picture).suffix().toLower();
+    QImageReader reader(picture, suffix == "tif" ? "tiff" : suffix.toLatin1());
+    QImage image = reader.read();
+    image.convertTo(QImage::Format_RGBA8888);
+    if (image.isNull())
+        return 1;
+    view.makeCurrent();
+    glGenTextures(1, &view.texture);
+    glBindTexture(GL_TEXTURE_2D, view.texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width(), image.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 image.constBits());
+    view.doneCurrent();
+    view.picture = image.size();
+    image = QImage();
+    view.update();
+    for (int frames = 0; frames < 20; ++frames) {
+        const Swap swap = nextFrame(&view, clock, cpu, 60000);
+        if (!swap.came)
+            break;
+        if (changedInTheMiddle(before, view.grabFramebuffer()) > 0.5)
+            reportDrop(swap, true);
+    }
+    reportDrop(Swap{}, false);
+}
+
+
+// The load average over the last minute, as /proc/loadavg says it.
+double loadNow()
+{
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+int runDrops(int rounds, const QString& folder)
+{
+    QTemporaryDir scratch;
+    const QString pictures = folder.isEmpty() ? scratch.filePath(QStringLiteral("pictures")) : folder;
+    if (!scratch.isValid() || !QDir().mkpath(pictures))
+        return 1;
+    struct Picture {
+        const char* name;
+        const char* suffix;
+        QString path;
+    };
+    std::vector<Picture> files = {{"TIFF (LZW)", "tif", {}}, {"PNG", "png", {}}};
+    for (Picture& p : files) {
+        Case c{p.name, p.suffix, 4000, 3000, 0, {}, {}, {}};
+        c.dropped = QDir(pictures).filePath(QStringLiteral("Photo.%1").arg(QLatin1String(p.suffix)));
+        if (!writePicture(c)) {
+            std::fprintf(stderr, "bench_picture: cannot write the %s picture\n", p.name);
+            return 1;
+        }
+        p.path = c.dropped;
+        if (!folder.isEmpty())
+            std::printf("%s: %s\n", p.name, qPrintable(p.path));
+    }
+    if (!folder.isEmpty())
+        return 0;
+    // The stage view's size in an editor launched as the drops launch it.
+    QSize viewSize;
+    {
+        benchfigures::Editor editor;
+        GVGLView* view = editor.launch("bench_picture") && editor.main->mDocObj()
+            ? GVGLView::from(editor.main->mDocObj()->mView())
+            : nullptr;
+        if (!view) {
+            std::fprintf(stderr, "bench_picture: the editor did not launch\n");
+            return 1;
+        }
+        viewSize = view->size();
+    }
+    const QString size = QStringLiteral("%1x%2").arg(viewSize.width()).arg(viewSize.height());
+    struct Job {
+        std::string name;
+        QStringList arguments;
+        bool floor;
+        const Picture* picture;
+    };
+    std::vector<Job> jobs;
+    for (const Picture& p : files) {
+        jobs.push_back({std::string(p.name) + " onto the stage", {QStringLiteral("--drop-child"), p.path}, false, &p});
+        jobs.push_back({std::string(p.name) + " onto a cube's face",
+                        {QStringLiteral("--drop-child"), p.path, QStringLiteral("--onto-face")}, false, &p});
+        jobs.push_back({std::string(p.name) + " floor", {QStringLiteral("--drop-floor"), p.path, size}, true, &p});
+    }
+    // The shader cache filled and the files read once before the rounds;
+    // the launched editors keep homes of their own, but the renderer's
+    // cache is the one every process shares, as a user's launches do.
+    QTemporaryDir home;
+    if (useSharedHome(home))
+        qputenv("MESA_SHADER_CACHE_DIR", home.filePath(QStringLiteral(".cache/mesa_shader_cache")).toLocal8Bit());
+    if (!home.isValid() || !runChild(jobs.front().arguments) || !runChild(jobs.back().arguments)) {
+        std::fprintf(stderr, "bench_picture: the first drop or floor failed\n");
+        return 1;
+    }
+    struct Figure {
+        Run run;
+        double load;
+    };
+    std::map<std::string, std::vector<Figure>> figures;
+    for (int round = 0; round < rounds; ++round) {
+        if (round % 2 == 1)
+            std::reverse(jobs.begin(), jobs.end());
+        for (const Job& job : jobs) {
+            const double load = loadNow();
+            const std::optional<Run> run = runChild(job.arguments);
+            if (!run) {
+                std::fprintf(stderr, "bench_picture: the %s failed\n", job.name.c_str());
+                return 1;
+            }
+            figures[job.name].push_back({*run, load});
+            std::fprintf(stderr, "round %d: %-34s %6.0f ms (%5.0f ms CPU) at load %.2f\n", round + 1,
+                         job.name.c_str(), run->wallMs, run->cpuMs, load);
+        }
+    }
+    std::printf("a %dx%d photo dropped on the stage of a running editor, from the drop until the first frame on "
+                "screen that shows it (medians of %d interleaved rounds; the stage view %s; goal: within a second "
+                "at a load up to 8), against the floor (decoded once, converted, uploaded with its levels made by "
+                "the renderer, drawn and shown in a bare GL window of the same size)\n",
+                4000, 3000, rounds, qPrintable(size));
+    const auto summary = [](const std::vector<Figure>& v, double Run::*field) {
+        std::vector<double> values;
+        for (const Figure& f : v)
+            values.push_back(f.run.*field);
+        return median(values);
+    };
+    const auto loads = [](const std::vector<Figure>& v) {
+        double low = 1e9, high = -1;
+        for (const Figure& f : v) {
+            low = std::min(low, f.load);
+            high = std::max(high, f.load);
+        }
+        char text[64];
+        std::snprintf(text, sizeof text, "load %.1f-%.1f", low, high);
+        return std::string(text);
+    };
+    for (const Picture& p : files) {
+        const std::vector<Figure>& floor = figures[std::string(p.name) + " floor"];
+        const double floorWall = summary(floor, &Run::wallMs);
+        std::printf("  %-34s %6.0f ms (%5.0f ms CPU; %s)\n", (std::string(p.name) + " floor").c_str(), floorWall,
+                    summary(floor, &Run::cpuMs), loads(floor).c_str());
+        for (const char* where : {" onto the stage", " onto a cube's face"}) {
+            const std::vector<Figure>& v = figures[std::string(p.name) + where];
+            const double wall = summary(v, &Run::wallMs);
+            std::printf("  %-34s %6.0f ms (%5.0f ms CPU; %s): %.2fx the floor\n",
+                        (std::string(p.name) + where).c_str(), wall, summary(v, &Run::cpuMs), loads(v).c_str(),
+                        wall / floorWall);
+        }
+    }
+    std::printf("(%s at the end)\n", benchfigures::machineLoadText().c_str());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -280,7 +632,8 @@ int main(int argc, char** argv)
     std::setlocale(LC_NUMERIC, "C");
     if (!benchfigures::requireStageGL("bench_picture"))
         return 2;
-    int rounds = 5;
+    int rounds = 0;
+    bool drops = false;
     QString folder;
     QString editorProgram = buildpaths::value("editor");
     for (int i = 1; i < argc; ++i) {
@@ -290,17 +643,34 @@ int main(int argc, char** argv)
             benchstage::useBenchEnvironment(home);
             return floorChild(QString::fromLocal8Bit(argv[i + 1]));
         }
-        if (a == "--write" && i + 1 < argc)
+        if (a == "--drop-child" && i + 1 < argc) {
+            const bool face = i + 2 < argc && std::string(argv[i + 2]) == "--onto-face";
+            return dropChild(QString::fromLocal8Bit(argv[i + 1]), face);
+        }
+        if (a == "--drop-floor" && i + 2 < argc) {
+            const QStringList wh = QString::fromLatin1(argv[i + 2]).split(u'x');
+            if (wh.size() != 2)
+                return 2;
+            return dropFloorChild(QString::fromLocal8Bit(argv[i + 1]), QSize(wh[0].toInt(), wh[1].toInt()));
+        }
+        if (a == "--drop")
+            drops = true;
+        else if (a == "--write" && i + 1 < argc)
             folder = QString::fromLocal8Bit(argv[++i]);
         else if (a == "--editor" && i + 1 < argc)
             editorProgram = QString::fromLocal8Bit(argv[++i]);
         else if (a.rfind("--rounds=", 0) == 0)
             rounds = std::max(1, std::atoi(a.c_str() + 9));
         else {
-            std::fprintf(stderr, "usage: bench_picture [--rounds=N] [--editor PROGRAM] | --write FOLDER\n");
+            std::fprintf(stderr, "usage: bench_picture [--rounds=N] [--editor PROGRAM] | --drop [--rounds=N] | "
+                                 "--write FOLDER\n");
             return 2;
         }
     }
+    if (drops)
+        return runDrops(rounds > 0 ? rounds : 7, folder);
+    if (rounds == 0)
+        rounds = 5;
     QTemporaryDir scratch;
     if (folder.isEmpty())
         folder = scratch.path();

@@ -498,6 +498,22 @@ public:
     GVGLTexImage* AllImagesArrayGetImageObject(int target, const QString& forPath);
     GVGLTexImage* AllImagesArrayAddImages(int target, const QString& withPath);
     void AllImagesArrayDeleteImage(const GVGLTexture* image);
+    // The mipmapped texture a drop's check made of a picture file, handed
+    // on, while the scope lives, to the registry's next mipmapped texture
+    // of the file at path (the file, or its copy in the document's
+    // folder), so that the file is decoded once. A texture of the file in
+    // another form, or one the registry already holds, leaves it unused;
+    // it goes with the scope.
+    class HandedOnTexture {
+    public:
+        HandedOnTexture(GVGLManager& manager, const QString& path, std::unique_ptr<GVGLTexImage> texture);
+        ~HandedOnTexture();
+        HandedOnTexture(const HandedOnTexture&) = delete;
+        HandedOnTexture& operator=(const HandedOnTexture&) = delete;
+
+    private:
+        GVGLManager& mManager;
+    };
     GVGLTexture* AllMoviesArrayGetMovieObjectForPath(const QString& path);
     GVGLTexture* AllMoviesArrayAddMovieWithPath(const QString& path);
     void AllMoviesArrayDeleteMovie(const GVGLTexture* movie);
@@ -692,6 +708,13 @@ private:
     QStringList m_mAllMediaFilesImportedByAnimora;
     QStringList m_mAllMediaFilesImportedManuallyByAnimora;
     TextureFactories mFactories;
+    // The texture a HandedOnTexture holds, with the resolved path it
+    // stands for.
+    struct TextureHandedOn {
+        QString resolved;
+        std::unique_ptr<GVGLTexImage> texture;
+    };
+    std::optional<TextureHandedOn> mTextureHandedOn;
 
     // Stage keys and icons.
     StageKeyLinks mStageKeyLinks;

@@ -207,9 +207,18 @@ std::shared_ptr<GVGLTexImage> GVGLManager::makeImage(int target, const QString& 
         NoteMediaLeftOut(path, ANMediaLeftOut::OverBudget);
         return nullptr;
     }
-    std::unique_ptr<GVGLTexImage> texture = mFactories.image
-        ? mFactories.image(target, resolved)
-        : GVGLTexImage::CreateForTarget(static_cast<unsigned>(target), resolved, m_mMainObj);
+    std::unique_ptr<GVGLTexImage> texture;
+    if (mFactories.image) {
+        texture = mFactories.image(target, resolved);
+    } else if (mTextureHandedOn && target == kTargetTexture2D && mTextureHandedOn->resolved == resolved) {
+        // Taken once, as the texture of the path it stands for.
+        texture = std::move(mTextureHandedOn->texture);
+        mTextureHandedOn.reset();
+        texture->SetMainObj(m_mMainObj);
+        texture->SetMediaPath(resolved);
+    } else {
+        texture = GVGLTexImage::CreateForTarget(static_cast<unsigned>(target), resolved, m_mMainObj);
+    }
     // A picture that declared no size costs what it decoded into.
     if (texture && estimate == 0) {
         const QSizeF original = texture->OriginalSize();
@@ -218,6 +227,20 @@ std::shared_ptr<GVGLTexImage> GVGLManager::makeImage(int target, const QString& 
     *cost = estimate;
     *fileBytes = bytes;
     return std::shared_ptr<GVGLTexImage>(std::move(texture));
+}
+
+GVGLManager::HandedOnTexture::HandedOnTexture(GVGLManager& manager, const QString& path,
+                                              std::unique_ptr<GVGLTexImage> texture)
+    : mManager(manager)
+{
+    const QString resolved = manager.ResolveMediaPath(path);
+    if (!resolved.isEmpty() && texture)
+        manager.mTextureHandedOn = TextureHandedOn{resolved, std::move(texture)};
+}
+
+GVGLManager::HandedOnTexture::~HandedOnTexture()
+{
+    mManager.mTextureHandedOn.reset();
 }
 
 GVGLTexImage* GVGLManager::AllImagesArrayGetImageObject(int target, const QString& forPath)

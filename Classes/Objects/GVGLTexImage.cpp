@@ -14,10 +14,13 @@
 #include <GL/gl.h>
 
 #include <algorithm>
-#include <optional>
 #include <cstring>
+#include <future>
 #include <limits>
 #include <new>
+#include <system_error>
+#include <tuple>
+#include <utility>
 
 #ifndef GL_UNPACK_CLIENT_STORAGE_APPLE
 #define GL_UNPACK_CLIENT_STORAGE_APPLE 0x85B2
@@ -132,21 +135,68 @@ std::unique_ptr<GVGLTexImage> GVGLTexImage::CreateForTarget(unsigned target, con
 
 bool GVGLTexImage::initTexture2DWithImagePath(const QString& path, ANDocumentHost* mainObj)
 {
+    return InitTexture2D(path, mainObj, nullptr);
+}
+
+std::unique_ptr<GVGLTexImage> GVGLTexImage::CreateTexture2DWithImagePath(const QString& path, ANDocumentHost* mainObj,
+                                                                       ReadFailure* failure)
+{
+    auto t = std::make_unique<GVGLTexImage>();
+    if (!t->InitTexture2D(path, mainObj, failure))
+        return nullptr;
+    return t;
+}
+
+bool GVGLTexImage::InitTexture2D(const QString& path, ANDocumentHost* mainObj, ReadFailure* failure)
+{
     ReleaseAllObjects();
     SetMainObj(mainObj);
     m_mTotTextures = 1;
     m_mTotImages = 1;
-    if (path.isEmpty())
+    ReadFailure unused;
+    ReadFailure& why = failure ? *failure : unused;
+    why = ReadFailure{kDecodeUnreadable, QString()};
+    const QString resolved = path.isEmpty() ? QString() : ResolvedPicturePath(path);
+    if (resolved.isEmpty())
         return false;
+    m_texSourceChannels = kRGBA;
 
     // The picture as its file stores it: it is turned upright on its way
-    // into the texture, in the same pass that scales and converts it.
-    platform::picture::Orientation orientation = QImageIOHandler::TransformationNone;
-    QImage image = ReadPictureForTexture(path, &orientation);
-    if (image.isNull()) {
+    // into the texture, in the same pass that scales and converts it. A
+    // large one is decoded on a thread of its own while this one has the
+    // renderer make the texture's storage for the size the header
+    // declares: the renderer clears all it allocates, which for a large
+    // texture costs about as much as the decode.
+    platform::picture::StoredPicture picture;
+    std::future<std::pair<platform::picture::StoredPicture, ReadFailure>> decoding;
+    const QSize declared = DeclaredPictureSize(resolved);
+    if (declared.isValid() && DeclaredSizeAcceptable(declared) && StorageMadeAhead(declared)) {
+        try {
+            decoding = std::async(std::launch::async, [resolved] {
+                ReadFailure f;
+                platform::picture::StoredPicture p;
+                p.image = ReadPictureFile(resolved, &p.orientation, &f);
+                return std::pair{std::move(p), f};
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: decoded here, after all.
+        }
+    }
+    if (decoding.valid()) {
+        PrepareTexture2DStorage(declared);
+        std::tie(picture, why) = decoding.get();
+    } else {
+        picture.image = ReadPictureFile(resolved, &picture.orientation, &why);
+    }
+    if (picture.image.isNull()) {
         qWarning("FAILED initTexture2DWithImagePath %s", qPrintable(QFileInfo(path).fileName()));
+        ReleaseAllObjects();
         return false;
     }
+    // Read: what fails from here on is the renderer's.
+    why = ReadFailure{};
+    QImage image = std::move(picture.image);
+    const platform::picture::Orientation orientation = picture.orientation;
     // Made before the upload, so that the decoded picture can be let go
     // as soon as the texture's pixels are made from it; the small
     // thumbnail is turned, not the picture.
@@ -154,7 +204,6 @@ bool GVGLTexImage::initTexture2DWithImagePath(const QString& path, ANDocumentHos
     m_mThumbnail = platform::picture::upright(m_mThumbnail, orientation);
     m_texKind = kKindStill;
     m_mTexTarget = kTexture2D;
-    m_texSourceChannels = kRGBA;
     texMediaPath = path;
     const QSize upright = platform::picture::orientedSize(image.size(), orientation);
     m_texWidth = upright.width();
@@ -168,6 +217,85 @@ bool GVGLTexImage::initTexture2DWithImagePath(const QString& path, ANDocumentHos
         ReleaseAllObjects();
         return false;
     }
+    return true;
+}
+
+namespace {
+
+// The client pixel store of every upload here: tight rows from the first.
+void setTightUnpacking()
+{
+    if (hasClientStorage())
+        glPixelStorei(GL_UNPACK_CLIENT_STORAGE_APPLE, GL_FALSE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+}
+
+} // namespace
+
+bool GVGLTexImage::StorageMadeAhead(QSize declared)
+{
+    const int maxSize = MaxTextureSize();
+    return maxSize > 0
+        && qint64(NextPowerOf2MaxTexture(declared.width(), maxSize)) * NextPowerOf2MaxTexture(declared.height(), maxSize)
+        > kMipmapsMadeHereMaxTexels;
+}
+
+void GVGLTexImage::PrepareTexture2DStorage(QSize upright)
+{
+    SharedContextScope scope;
+    const int maxSize = scope.isValid() ? MaxTextureSize() : 0;
+    if (maxSize <= 0)
+        return;
+    m_texWidth = NextPowerOf2MaxTexture(upright.width(), maxSize);
+    m_texHeight = NextPowerOf2MaxTexture(upright.height(), maxSize);
+    TextureBindingGuard::ClearErrors();
+    GLint active = GL_TEXTURE0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    glActiveTexture(GL_TEXTURE0);
+    bool ok = false;
+    {
+        BindingGuard guard(GL_TEXTURE_2D);
+        setTightUnpacking();
+        ok = AllocateTexture2D(nullptr);
+    }
+    glActiveTexture(static_cast<GLenum>(active));
+    // Anything amiss and the picture's own upload makes the texture anew.
+    if (ok && glGetError() == GL_NO_ERROR)
+        mStorageSize = QSize(m_texWidth, m_texHeight);
+}
+
+bool GVGLTexImage::AllocateTexture2D(const void* pixels)
+{
+    // Ask the renderer whether it can hold the texture before giving it
+    // the bytes.
+    glTexImage2D(GL_PROXY_TEXTURE_2D, 0, GL_RGBA, m_texWidth, m_texHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    GLint proxyWidth = 0;
+    glGetTexLevelParameteriv(GL_PROXY_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &proxyWidth);
+    if (proxyWidth == 0) {
+        qWarning("GVGLTexImage: the renderer refuses a %d x %d texture", m_texWidth, m_texHeight);
+        return false;
+    }
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    mBinds.assign(1, name);
+    m_mTexBind = name;
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_PRIORITY, 1.0f);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    // Mipmapped: the only form that may use a mipmap filter.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    const GLfloat border[4] = {0.0f, 1.0f, 0.0f, 0.0f};
+    glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+    // Off while the bands arrive: each would have the renderer make
+    // every level again.
+    glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_FALSE);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(m_texSourceChannels), m_texWidth, m_texHeight, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, pixels);
     return true;
 }
 
@@ -200,6 +328,15 @@ bool GVGLTexImage::LoadGLTexturesFromImage(QImage image, platform::picture::Orie
     // from the pass that turns, scales and converts the picture, and the
     // renderer makes the levels.
     const bool levelsMadeHere = qint64(m_texWidth) * m_texHeight <= kMipmapsMadeHereMaxTexels;
+    // The storage made while the picture was decoded, when the picture
+    // has the size its header declared.
+    const bool storageMade = !levelsMadeHere && mStorageSize == QSize(m_texWidth, m_texHeight) && mBinds.size() == 1;
+    mStorageSize = QSize();
+    if (!storageMade && !mBinds.empty()) {
+        glDeleteTextures(static_cast<GLsizei>(mBinds.size()), mBinds.data());
+        mBinds.clear();
+        m_mTexBind = 0;
+    }
     QImage texBytes;
     if (levelsMadeHere) {
         texBytes = TightRGBAImage(std::move(image), m_texWidth, m_texHeight, orientation);
@@ -217,67 +354,38 @@ bool GVGLTexImage::LoadGLTexturesFromImage(QImage image, platform::picture::Orie
     bool ok = true;
     {
         BindingGuard guard(GL_TEXTURE_2D);
-        // Ask the renderer whether it can hold the texture before giving it
-        // the bytes.
-        glTexImage2D(GL_PROXY_TEXTURE_2D, 0, GL_RGBA, m_texWidth, m_texHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        GLint proxyWidth = 0;
-        glGetTexLevelParameteriv(GL_PROXY_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &proxyWidth);
-        if (proxyWidth == 0) {
-            qWarning("GVGLTexImage: the renderer refuses a %d x %d texture", m_texWidth, m_texHeight);
+        setTightUnpacking();
+        if (storageMade)
+            glBindTexture(GL_TEXTURE_2D, mBinds.front());
+        else
+            ok = AllocateTexture2D(levelsMadeHere ? texBytes.constBits() : nullptr);
+        if (ok && levelsMadeHere) {
+            QImage level = texBytes;
+            for (int i = 1; level.width() > 1 || level.height() > 1; ++i) {
+                level = NextMipmapLevel(level);
+                glTexImage2D(GL_TEXTURE_2D, i, static_cast<GLint>(m_texSourceChannels), level.width(),
+                             level.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, level.constBits());
+            }
+        } else if (ok) {
+            // The last band has the renderer make the levels, once.
+            const int width = m_texWidth;
+            const int height = m_texHeight;
+            ok = platform::picture::uprightScaledRGBABands(
+                std::move(image), orientation, QSize(m_texWidth, m_texHeight), kUploadBandRows,
+                [width, height](int first, int rows, const uchar* pixels) {
+                    if (first + rows == height)
+                        glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
+                    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, width, rows, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+                    return true;
+                });
+            image = QImage();
+            if (!ok)
+                cannotConvert();
+        }
+        const GLenum err = glGetError();
+        if (err != GL_NO_ERROR) {
+            qWarning("GVGLTexImage: glTexImage2D failed with error 0x%x", err);
             ok = false;
-        } else {
-            GLuint name = 0;
-            glGenTextures(1, &name);
-            mBinds.assign(1, name);
-            m_mTexBind = name;
-            glBindTexture(GL_TEXTURE_2D, name);
-            glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_PRIORITY, 1.0f);
-            if (hasClientStorage())
-                glPixelStorei(GL_UNPACK_CLIENT_STORAGE_APPLE, GL_FALSE);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            // Mipmapped: the only form that may use a mipmap filter.
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-            const GLfloat border[4] = {0.0f, 1.0f, 0.0f, 0.0f};
-            glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
-            // Off while the bands arrive: each would have the renderer make
-            // every level again.
-            glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_FALSE);
-            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-            glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-            glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-            glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-            glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(m_texSourceChannels), m_texWidth, m_texHeight, 0,
-                         GL_RGBA, GL_UNSIGNED_BYTE, levelsMadeHere ? texBytes.constBits() : nullptr);
-            if (levelsMadeHere) {
-                QImage level = texBytes;
-                for (int i = 1; level.width() > 1 || level.height() > 1; ++i) {
-                    level = NextMipmapLevel(level);
-                    glTexImage2D(GL_TEXTURE_2D, i, static_cast<GLint>(m_texSourceChannels), level.width(),
-                                 level.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, level.constBits());
-                }
-            } else {
-                // The last band has the renderer make the levels, once.
-                const int width = m_texWidth;
-                const int height = m_texHeight;
-                ok = platform::picture::uprightScaledRGBABands(
-                    std::move(image), orientation, QSize(m_texWidth, m_texHeight), kUploadBandRows,
-                    [width, height](int first, int rows, const uchar* pixels) {
-                        if (first + rows == height)
-                            glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
-                        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, width, rows, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-                        return true;
-                    });
-                image = QImage();
-                if (!ok)
-                    cannotConvert();
-            }
-            const GLenum err = glGetError();
-            if (err != GL_NO_ERROR) {
-                qWarning("GVGLTexImage: glTexImage2D failed with error 0x%x", err);
-                ok = false;
-            }
         }
     }
     glActiveTexture(static_cast<GLenum>(active));
@@ -669,6 +777,7 @@ void GVGLTexImage::ReleaseAllObjects()
         mBinds.clear();
     }
     m_mTexBind = 0;
+    mStorageSize = QSize();
     m_mTotTexturesLoaded = 0;
     m_mTotTextures = 0;
     m_mTexturesPtr.clear();
@@ -736,24 +845,39 @@ QImage GVGLTexImage::GetNSImageForTexture(const QString& path) const
     return ReadPictureForTexture(path, nullptr);
 }
 
-QImage GVGLTexImage::ReadPictureForTexture(const QString& path, platform::picture::Orientation* orientation) const
+QString GVGLTexImage::ResolvedPicturePath(const QString& path) const
 {
     const QString absolute = AbsoluteMediaPath(path);
-    if (absolute.isEmpty())
-        return QImage();
-    const QString resolved = QFileInfo(absolute).canonicalFilePath(); // follows links
-    if (resolved.isEmpty())
-        return QImage();
+    return absolute.isEmpty() ? QString() : QFileInfo(absolute).canonicalFilePath(); // follows links
+}
+
+QImage GVGLTexImage::ReadPictureForTexture(const QString& path, platform::picture::Orientation* orientation) const
+{
+    const QString resolved = ResolvedPicturePath(path);
+    return resolved.isEmpty() ? QImage() : ReadPictureFile(resolved, orientation, nullptr);
+}
+
+QImage GVGLTexImage::ReadPictureFile(const QString& resolved, platform::picture::Orientation* orientation,
+                                     ReadFailure* failure)
+{
     // Only a regular file: a named pipe would block the open for good.
     platform::picture::PictureFile file(resolved);
     if (!file.isOpen()) {
         qWarning("GVGLTexImage: %s", qPrintable(file.error().describe(resolved)));
+        if (failure)
+            *failure = ReadFailure{kDecodeUnreadable, QString()};
         return QImage();
     }
     int err = kDecodeOk;
     QImage image = ReadImageSafely(file.reader(), &err, orientation);
-    if (image.isNull())
+    if (image.isNull()) {
         qWarning("GVGLTexImage: cannot read %s (error %d)", qPrintable(resolved), err);
+        // The reader's words when it has any worth showing.
+        const QImageReader& reader = file.reader();
+        const bool described = reader.error() != QImageReader::UnknownError && !reader.errorString().isEmpty();
+        if (failure)
+            *failure = ReadFailure{err, described ? reader.errorString() : QString()};
+    }
     return image;
 }
 
@@ -807,6 +931,14 @@ bool GVGLTexImage::CanReadImage(QImageReader& reader, int* error)
     const bool readable = platform::picture::checkReadable(reader, kReadLimits, &failure);
     reportReadError(failure, error);
     return readable;
+}
+
+bool GVGLTexImage::MayDecodeImage(QImageReader& reader, int* error)
+{
+    platform::picture::ReadError failure = platform::picture::ReadError::None;
+    const bool may = platform::picture::checkBeforeReading(reader, kReadLimits, &failure);
+    reportReadError(failure, error);
+    return may;
 }
 
 QSize GVGLTexImage::DeclaredPictureSize(const QString& path)

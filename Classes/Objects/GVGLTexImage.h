@@ -20,6 +20,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QList>
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -59,6 +60,20 @@ public:
     // loaded (the reason is logged).
     static std::unique_ptr<GVGLTexImage> CreateTexture2DWithImagePath(const QString& path, ANDocumentHost* mainObj);
     static std::unique_ptr<GVGLTexImage> CreateTextureRectWithImagePath(const QString& path, ANDocumentHost* mainObj);
+    // Why a picture file gave no texture: one of DecodeResult (kDecodeOk
+    // when the picture was read and the renderer failed), and the
+    // reader's own words when it has any worth showing.
+    struct ReadFailure {
+        int error = kDecodeOk;
+        QString readerWords;
+    };
+    // The mipmapped form, saying why there is none: what a drop's check
+    // makes, to hand the texture on (the file is decoded once).
+    static std::unique_ptr<GVGLTexImage> CreateTexture2DWithImagePath(const QString& path, ANDocumentHost* mainObj,
+                                                                    ReadFailure* failure);
+    // The path of the file a texture handed on stands for (a copy of the
+    // file it was made of).
+    void SetMediaPath(const QString& path) { texMediaPath = path; }
     static std::unique_ptr<GVGLTexImage> CreateTextureRectWithImages(const QList<QByteArray>& images, ANDocumentHost* mainObj,
                                                                      int bufferTotTex);
     static std::unique_ptr<GVGLTexImage> CreateTextureRectWithImage(const QImage& image, ANDocumentHost* mainObj);
@@ -134,6 +149,9 @@ public:
     // cheapest whole way (a JPEG at an eighth of its sides): the check of
     // a dropped file, which the texture then decodes once.
     static bool CanReadImage(QImageReader& reader, int* error = nullptr);
+    // Whether ReadImageSafely would go on to decode the picture (its reader
+    // takes it, its declared size is within the limits), decoding none.
+    static bool MayDecodeImage(QImageReader& reader, int* error = nullptr);
     // Whether a picture of this declared size may be decoded at all.
     static bool DeclaredSizeAcceptable(const QSize& declared);
     // The size the picture file at the path declares, turned upright (its
@@ -180,9 +198,27 @@ public:
 
 private:
     bool InitRectWithImage(const QImage& image, ANDocumentHost* mainObj, bool thumbnail);
+    bool InitTexture2D(const QString& path, ANDocumentHost* mainObj, ReadFailure* failure);
+    // Whether a picture of this declared size gets its storage made ahead
+    // of its decode: its texture's levels are the renderer's to make.
+    static bool StorageMadeAhead(QSize declared);
+    // The mipmapped texture's storage for a picture of that upright size,
+    // without pixels (mStorageSize); nothing when it cannot be made.
+    void PrepareTexture2DStorage(QSize upright);
+    // The name and the first level (from pixels, or empty) at m_texWidth x
+    // m_texHeight, bound; a context current, unit 0 active, the binding
+    // and pixel store kept by the caller.
+    bool AllocateTexture2D(const void* pixels);
     // The picture as stored, turned upright into the texture.
     bool LoadGLTexturesFromImage(QImage image, platform::picture::Orientation orientation);
+    // The path made absolute (AbsoluteMediaPath) with its links resolved;
+    // empty when it names nothing.
+    QString ResolvedPicturePath(const QString& path) const;
     QImage ReadPictureForTexture(const QString& path, platform::picture::Orientation* orientation) const;
+    // The picture in the file at a resolved path, read with the limits
+    // (on any thread); turned upright unless orientation is given.
+    static QImage ReadPictureFile(const QString& resolved, platform::picture::Orientation* orientation,
+                                  ReadFailure* failure);
     bool InitRectFromImage(const QImage& image);
     bool CreateAndLoadTextures();
     void UploadPicture(int i, int j);
@@ -194,6 +230,9 @@ private:
     int m_mTotTextures = 0;
     int m_mTotTexturesLoaded = 0;
     std::vector<unsigned> mBinds;
+    // The size of the mipmapped texture's storage made ahead of its
+    // picture (empty when none is waiting for its pixels).
+    QSize mStorageSize;
     std::unique_ptr<uint8_t[]> mTexturesBaseH;
     size_t mBlockBytes = 0;
     std::vector<uint8_t*> m_mTexturesPtr;

@@ -18,12 +18,17 @@ QString nameOf(const QString& path)
     return name.isEmpty() ? path : name;
 }
 
-QString notAPicture(const QString& path, const QImageReader& reader)
+QString notAPicture(const QString& path, const QString& readerWords)
 {
-    // The reader's words when it has any worth showing.
-    if (reader.error() == QImageReader::UnknownError || reader.errorString().isEmpty())
+    if (readerWords.isEmpty())
         return platform::localized("“%1” is not a picture that can be read.").arg(nameOf(path));
-    return platform::localized("“%1” is not a picture that can be read (%2).").arg(nameOf(path), reader.errorString());
+    return platform::localized("“%1” is not a picture that can be read (%2).").arg(nameOf(path), readerWords);
+}
+
+// The reader's words when it has any worth showing.
+QString wordsOf(const QImageReader& reader)
+{
+    return reader.error() == QImageReader::UnknownError ? QString() : reader.errorString();
 }
 
 QString tooLarge(const QString& path, const QSize& size)
@@ -34,7 +39,7 @@ QString tooLarge(const QString& path, const QSize& size)
         .arg(size.height());
 }
 
-QString whyNotAPicture(const QString& path, MediaFileRead read)
+QString whyNotAPicture(const QString& path, MediaFileRead read, std::unique_ptr<GVGLTexImage>* texture)
 {
     platform::picture::PictureFile file(path);
     if (!file.isOpen())
@@ -53,22 +58,39 @@ QString whyNotAPicture(const QString& path, MediaFileRead read)
     if (read == MediaFileRead::Header)
         return QString();
     int error = GVGLTexImage::kDecodeOk;
-    if (GVGLTexImage::CanReadImage(reader, &error))
+    QString words;
+    if (texture && GVGLTexImage::MayDecodeImage(reader, &error)) {
+        // The decode is the texture's own, with the reader of the file's
+        // format found here.
+        GVGLTexImage::ReadFailure failure;
+        *texture = GVGLTexImage::CreateTexture2DWithImagePath(path, nullptr, &failure);
+        // Read but not loaded: the document's own attempt says so.
+        if (*texture || failure.error == GVGLTexImage::kDecodeOk)
+            return QString();
+        error = failure.error;
+        words = failure.readerWords;
+    } else if (texture) {
+        words = wordsOf(reader);
+    } else if (GVGLTexImage::CanReadImage(reader, &error)) {
         return QString();
+    } else {
+        words = wordsOf(reader);
+    }
     if (error == GVGLTexImage::kDecodeTooLarge)
         return tooLarge(path, declared);
-    return notAPicture(path, reader);
+    return notAPicture(path, words);
 }
 
 } // namespace
 
-QString WhyMediaFileCannotBeShown(const QString& path, bool movie, MediaFileRead read)
+QString WhyMediaFileCannotBeShown(const QString& path, bool movie, MediaFileRead read,
+                                  std::unique_ptr<GVGLTexImage>* texture)
 {
     platform::FileError failure;
     if (!platform::checkRegularFile(path, &failure))
         return failure.describe(path);
     if (!movie)
-        return whyNotAPicture(path, read);
+        return whyNotAPicture(path, read, texture);
     platform::MediaError error;
     const auto reader = platform::MovieReader::open(path, &error, platform::MovieReader::Video);
     if (!reader)

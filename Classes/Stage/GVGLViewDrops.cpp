@@ -21,6 +21,7 @@
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Objects/ANBackground.h"
 #include "Classes/Objects/GVGLObject.h"
+#include "Classes/Objects/GVGLTexImage.h"
 #include "Classes/Objects/MediaFileCheck.h"
 #include "Platform/Files/RegularFile.h"
 #include "Platform/Localization.h"
@@ -100,15 +101,18 @@ double dropModeCode(Qt::KeyboardModifiers mods)
 // Why a picture or movie file cannot be shown, empty when it can. A file
 // that cannot must change nothing: a face or background would keep a path
 // that draws nothing, and the file would be copied into the document
-// folder.
-QString whyMediaFileUnreadable(const QString& path, int kind, const ANUtilities* util)
+// folder. A picture is read by making its texture, left in *texture for
+// the face or background.
+QString whyMediaFileUnreadable(const QString& path, int kind, const ANUtilities* util,
+                               std::unique_ptr<GVGLTexImage>* texture)
 {
     // Compositions draw a placeholder and are not read here.
     if (kind != ANUtilities::kKindImage && util && util->isFileQuartz(path)) {
         platform::FileError failure;
         return platform::checkRegularFile(path, &failure) ? QString() : failure.describe(path);
     }
-    return WhyMediaFileCannotBeShown(path, kind != ANUtilities::kKindImage, MediaFileRead::Whole);
+    const bool picture = kind == ANUtilities::kKindImage;
+    return WhyMediaFileCannotBeShown(path, !picture, MediaFileRead::Whole, picture ? texture : nullptr);
 }
 
 } // namespace
@@ -209,7 +213,8 @@ bool GVGLView::performDragOperation(QDropEvent* event)
         if (ontoBackground || ontoFace) {
             if (ontoBackground && !background)
                 return false;
-            if (const QString why = whyMediaFileUnreadable(first, kind, util); !why.isEmpty()) {
+            std::unique_ptr<GVGLTexImage> texture;
+            if (const QString why = whyMediaFileUnreadable(first, kind, util, &texture); !why.isEmpty()) {
                 if (host)
                     host->AlertUser(platform::localized("The file cannot be read as a picture or a movie:"), why);
                 return false;
@@ -218,6 +223,9 @@ bool GVGLView::performDragOperation(QDropEvent* event)
             const QString path = prefs ? prefs->GetFinalPathName(first) : first;
             if (path.isEmpty())
                 return false;
+            // The texture the check made serves the file's copy in the
+            // document's folder too: the same bytes.
+            const GVGLManager::HandedOnTexture handedOn(*m_mDocObj, path, std::move(texture));
             if (ontoBackground) {
                 background->SetBackgroundTexToPath(path);
                 if (inspector)

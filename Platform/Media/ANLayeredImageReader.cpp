@@ -3,10 +3,40 @@
 #include "Platform/Files/RegularFile.h"
 #include "Platform/Media/MediaModule.h"
 #include "Platform/Media/Modules/LayeredImagesModule.h"
+#include "Platform/PictureScaling.h"
 
 #include <QFileInfo>
 
 namespace platform {
+
+namespace {
+
+// Each image turned by its own orientation, its place by the whole
+// picture's (the first image's): a layer of a PSD has the file's, a TIFF
+// page its own.
+void turnUpright(ANLayeredImageReader::Result& result)
+{
+    if (result.images.empty())
+        return;
+    const QSize canvas(result.width, result.height);
+    const picture::Orientation whole = picture::fromExifOrientation(result.images.front().orientation);
+    for (ANLayeredImageReader::Layer& layer : result.images) {
+        const picture::Orientation own = picture::fromExifOrientation(layer.orientation);
+        if (own == QImageIOHandler::TransformationNone && whole == QImageIOHandler::TransformationNone)
+            continue;
+        layer.image = picture::upright(layer.image, own);
+        const QRect place = picture::orientedRect(QRect(layer.x, layer.y, layer.width, layer.height), canvas, whole);
+        layer.x = place.x();
+        layer.y = place.y();
+        layer.width = layer.image.width();
+        layer.height = layer.image.height();
+    }
+    const QSize upright = picture::orientedSize(canvas, whole);
+    result.width = upright.width();
+    result.height = upright.height();
+}
+
+} // namespace
 
 ANLayeredImageReader::Result ANLayeredImageReader::readImages(const QString& path)
 {
@@ -43,6 +73,8 @@ ANLayeredImageReader::Result ANLayeredImageReader::readImages(const QString& pat
         return result;
     }
     decode(coder, &*bytes, &path, &result);
+    if (result.ok)
+        turnUpright(result);
     return result;
 }
 

@@ -1,7 +1,10 @@
 // Reads a layered picture (PSD, multi-page TIFF, told apart by the
 // extension) into its flattened picture and its layers: each layer's
-// pixels, its offset in the whole picture, its size and its name. A file ImageMagick refuses (its policy,
-// a damaged file) gives an error and no images; the reader never alerts.
+// pixels, its offset in the whole picture, its size and its name, all
+// turned upright as the file's orientation says (a TIFF page's tag, a
+// PSD's EXIF), as the other pictures are. A file ImageMagick refuses (its
+// policy, a damaged file) gives an error and no images; the reader never
+// alerts.
 #pragma once
 
 #include <QImage>
@@ -20,6 +23,10 @@ public:
         int width = 0;
         int height = 0;
         QString name;   // the layer's label, empty when it has none
+        // The orientation the file gives the image (1 to 8 as in EXIF; a
+        // layer without one of its own has the whole picture's; 0 when
+        // the file gives none): its pixels and place are already turned.
+        int orientation = 0;
     };
     struct Result {
         bool ok = false;
@@ -27,7 +34,7 @@ public:
         // Refused for its size (layers, sides or pixels past the limits
         // below); the error then begins with the file's name.
         bool overLimit = false;
-        // The whole picture's size (the first image's canvas).
+        // The whole picture's size (the first image's canvas), upright.
         int width = 0;
         int height = 0;
         // Image 0 is the flattened picture, the rest its layers.

@@ -24,15 +24,18 @@
 
 #include <Magick++.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <list>
 
 using platform::Array;
@@ -601,6 +604,137 @@ TEST_F(MediaFactoryTest, LayeredPictureReaderGivesLayersWithPlaces)
                                               "fill red\nrectangle 0,0 10,10\npop graphic-context\n");
     EXPECT_FALSE(platform::ANLayeredImageReader::readImages(script).ok);
     EXPECT_FALSE(platform::ANLayeredImageReader::readImages(picture("plain.png")).ok);
+}
+
+namespace {
+
+// A picture of the stored layout: white with a layer's pixels painted
+// where the layer lies; the layer's own pixels differ on each side so
+// that a turn shows.
+QImage layerPixels(QSize size)
+{
+    QImage image(size, QImage::Format_RGBA8888);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, qRgba(x * 255 / size.width(), y * 255 / size.height(), 200, 255));
+    return image;
+}
+
+Magick::Image toMagick(const QImage& rgba)
+{
+    return Magick::Image(size_t(rgba.width()), size_t(rgba.height()), "RGBA", Magick::CharPixel, rgba.constBits());
+}
+
+// The PSD with an EXIF resource (0x0422) stating the orientation, as a
+// TIFF header and directory, with or without the "Exif" mark.
+QByteArray withExifResource(const QByteArray& psd, int orientation, bool marked)
+{
+    QByteArray tiff("MM\0*\0\0\0\x08\0\x01", 10);
+    tiff += QByteArray("\x01\x12\0\x03\0\0\0\x01\0", 9) + char(orientation) + QByteArray(2, '\0');
+    tiff += QByteArray(4, '\0');
+    if (marked)
+        tiff.prepend(QByteArray("Exif\0\0", 6));
+    QByteArray block("8BIM\x04\x22\0\0", 8);
+    char length[4];
+    qToBigEndian(quint32(tiff.size()), length);
+    block += QByteArray(length, 4) + tiff;
+    if (block.size() % 2)
+        block += '\0';
+    // After the header and the colour data, the resources' length.
+    const qsizetype at = 26 + 4 + qFromBigEndian<quint32>(psd.constData() + 26);
+    const quint32 resources = qFromBigEndian<quint32>(psd.constData() + at);
+    qToBigEndian(quint32(resources + block.size()), length);
+    return psd.left(at) + QByteArray(length, 4) + psd.mid(at + 4, resources) + block + psd.mid(at + 4 + resources);
+}
+
+} // namespace
+
+TEST_F(MediaFactoryTest, LayeredPicturesAreTurnedAsTheirFilesSay)
+{
+    // A 100 x 80 picture with one layer, as stored.
+    const QRect storedPlace(10, 20, 30, 10);
+    const QImage layer = layerPixels(storedPlace.size());
+    QImage flattened(100, 80, QImage::Format_RGBA8888);
+    flattened.fill(Qt::white);
+    for (int y = 0; y < layer.height(); ++y)
+        for (int x = 0; x < layer.width(); ++x)
+            flattened.setPixel(storedPlace.x() + x, storedPlace.y() + y, layer.pixel(x, y));
+    const auto write = [&](const char* format, int orientation, std::vector<QImage> pictures = {}) {
+        if (pictures.empty())
+            pictures = {flattened, layer};
+        std::list<Magick::Image> images;
+        for (const QImage& picture : pictures)
+            images.push_back(toMagick(picture));
+        if (pictures.size() > 1)
+            std::next(images.begin())->page(Magick::Geometry(30, 10, storedPlace.x(), storedPlace.y()));
+        for (Magick::Image& image : images) {
+            image.magick(format);
+            if (orientation > 0)
+                image.orientation(Magick::OrientationType(orientation));
+        }
+        Magick::Blob blob;
+        Magick::writeImages(images.begin(), images.end(), &blob);
+        return QByteArray(static_cast<const char*>(blob.data()), qsizetype(blob.length()));
+    };
+    // Each picture alone as Qt's reader turns a TIFF of that orientation
+    // (EXIF values mean what TIFF's do).
+    const auto turnedByQt = [&](const QImage& picture, int orientation) {
+        QByteArray bytes = write("TIFF", orientation, {picture});
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "tiff");
+        reader.setAutoTransform(true);
+        return reader.read().convertToFormat(QImage::Format_RGBA8888);
+    };
+    struct Kind {
+        const char* name;
+        std::function<QString(int)> file;
+        // A TIFF page keeps no offset of its own here.
+        bool places;
+    };
+    const Kind kinds[] = {
+        {"PSD, EXIF as a TIFF header",
+         [&](int o) { return file(QStringLiteral("raw%1.psd").arg(o), withExifResource(write("PSD", 0), o, false)); },
+         true},
+        {"PSD, EXIF marked",
+         [&](int o) { return file(QStringLiteral("marked%1.psd").arg(o), withExifResource(write("PSD", 0), o, true)); },
+         true},
+        {"TIFF pages' tags", [&](int o) { return file(QStringLiteral("pages%1.tif").arg(o), write("TIFF", o)); },
+         false},
+    };
+    for (const Kind& kind : kinds) {
+        for (int orientation = 1; orientation <= 8; ++orientation) {
+            SCOPED_TRACE(testing::Message() << kind.name << ", orientation " << orientation);
+            const auto read = platform::ANLayeredImageReader::readImages(kind.file(orientation));
+            ASSERT_TRUE(read.ok) << read.error.toStdString();
+            ASSERT_EQ(read.images.size(), 2u);
+            const bool sideways = orientation >= 5;
+            EXPECT_EQ(QSize(read.width, read.height), sideways ? QSize(80, 100) : QSize(100, 80));
+            const QImage whole = read.images[0].image.convertToFormat(QImage::Format_RGBA8888);
+            EXPECT_EQ(whole, turnedByQt(flattened, orientation));
+            const auto& turned = read.images[1];
+            EXPECT_EQ(turned.orientation, orientation);
+            EXPECT_EQ(turned.image.convertToFormat(QImage::Format_RGBA8888), turnedByQt(layer, orientation));
+            EXPECT_EQ(QSize(turned.width, turned.height), turned.image.size());
+            // The layer lies where its pixels lie in the whole.
+            if (kind.places)
+                EXPECT_EQ(whole.copy(turned.x, turned.y, turned.width, turned.height),
+                          turned.image.convertToFormat(QImage::Format_RGBA8888));
+        }
+    }
+
+    // Split on the stage, a phone's quarter turn: the layer's rectangle
+    // stands where the upright picture (80 x 100) has it, (50, 10) to
+    // (60, 40); its centre relative to the picture's, y up.
+    modifiers = platform::input::CommandKeyMask;
+    const auto result = step([&] { return mFactory->ImportDraggedFiles({kinds[0].file(6)}, QPointF(0, 0)); });
+    ASSERT_NE(result.item, nullptr);
+    GVTreeNode* rectangle = result.item->kind() == 0 ? result.item->childAtIndex(0) : result.item;
+    ASSERT_NE(rectangle, nullptr);
+    GVSprite* sprite = rectangle->mSpriteOfItem();
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_FLOAT_EQ(sprite->GetTimeParameter(0), 15.0f);
+    EXPECT_FLOAT_EQ(sprite->GetTimeParameter(1), 25.0f);
 }
 
 TEST_F(MediaFactoryTest, LayerSplitMakesAFolderOfRectangles)

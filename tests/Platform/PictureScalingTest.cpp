@@ -112,6 +112,36 @@ TEST(PictureScaling, PicturesTurnAsQtsReaderTurnsThemAndSizesAgree)
             EXPECT_EQ(platform::picture::upright(raw, turn), expected);
             EXPECT_EQ(platform::picture::uprightScaledRGBA(raw, turn, expected.size()),
                       expected.convertToFormat(QImage::Format_RGBA8888));
+            // The value the JPEG states means the turn Qt's reader makes.
+            if (std::strcmp(file.format, "jpeg") == 0)
+                EXPECT_EQ(platform::picture::fromExifOrientation(exif), turn);
+        }
+    }
+    for (int other : {0, 9, -1, 256})
+        EXPECT_EQ(platform::picture::fromExifOrientation(other), QImageIOHandler::TransformationNone) << other;
+}
+
+TEST(PictureScaling, ARectangleOfAPictureLiesWhereItsPixelsAreTurned)
+{
+    const QSize stored(40, 24);
+    // Against the edges, in a corner, and inside.
+    const QRect rects[] = {QRect(3, 5, 10, 4), QRect(0, 0, 7, 24), QRect(30, 20, 10, 4), QRect(39, 0, 1, 1)};
+    for (const Orientation turn : kOrientations) {
+        for (const QRect& rect : rects) {
+            SCOPED_TRACE(testing::Message() << int(turn) << " " << rect.x() << "," << rect.y() << " "
+                                            << rect.width() << "x" << rect.height());
+            QImage marked(stored, QImage::Format_RGB32);
+            marked.fill(Qt::white);
+            for (int y = rect.top(); y <= rect.bottom(); ++y)
+                for (int x = rect.left(); x <= rect.right(); ++x)
+                    marked.setPixel(x, y, qRgb(0, 0, 255));
+            const QRect place = platform::picture::orientedRect(rect, stored, turn);
+            QImage expected(platform::picture::orientedSize(stored, turn), QImage::Format_RGB32);
+            expected.fill(Qt::white);
+            for (int y = place.top(); y <= place.bottom(); ++y)
+                for (int x = place.left(); x <= place.right(); ++x)
+                    expected.setPixel(x, y, qRgb(0, 0, 255));
+            EXPECT_EQ(platform::picture::upright(marked, turn), expected);
         }
     }
 }

@@ -57,7 +57,8 @@ struct FileDrop {
     bool entered = false;
     bool dropped = false;
 };
-inline FileDrop dropFiles(QWidget* target, const QStringList& files, QPoint at)
+inline FileDrop dropFiles(QWidget* target, const QStringList& files, QPoint at,
+                          Qt::KeyboardModifiers mods = Qt::NoModifier)
 {
     QMimeData data;
     QList<QUrl> urls;
@@ -65,13 +66,13 @@ inline FileDrop dropFiles(QWidget* target, const QStringList& files, QPoint at)
         urls << QUrl::fromLocalFile(file);
     data.setUrls(urls);
     const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
-    QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, mods);
     QApplication::sendEvent(target, &enter);
     if (!enter.isAccepted())
         return {};
-    QDragMoveEvent move(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QDragMoveEvent move(at, actions, &data, Qt::LeftButton, mods);
     QApplication::sendEvent(target, &move);
-    QDropEvent drop(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QDropEvent drop(at, actions, &data, Qt::LeftButton, mods);
     QApplication::sendEvent(target, &drop);
     QApplication::processEvents();
     return {true, drop.isAccepted()};

@@ -4,6 +4,8 @@
 
 #include <QFileInfo>
 
+#include <cstring>
+
 #include <list>
 #include <memory>
 #include <mutex>
@@ -42,6 +44,60 @@ QImage toQImage(Magick::Image& image)
         image.write(0, static_cast<ssize_t>(row), w, 1, "RGBA", Magick::CharPixel,
                     out.scanLine(static_cast<int>(row)));
     return out;
+}
+
+// The orientation in an EXIF profile's first directory (1 to 8), 0 when
+// it has none. A PSD keeps its EXIF as a TIFF header and directories,
+// with or without the "Exif" mark JPEG files put before them, and
+// ImageMagick reads the orientation only from the marked form.
+int exifOrientation(const Magick::Blob& exif)
+{
+    const auto* data = static_cast<const unsigned char*>(exif.data());
+    size_t size = exif.length();
+    if (!data)
+        return 0;
+    if (size >= 6 && std::memcmp(data, "Exif\0\0", 6) == 0) {
+        data += 6;
+        size -= 6;
+    }
+    if (size < 8)
+        return 0;
+    const bool little = data[0] == 'I' && data[1] == 'I';
+    if (!little && !(data[0] == 'M' && data[1] == 'M'))
+        return 0;
+    const auto u16 = [&](size_t at) -> unsigned {
+        return little ? data[at] | data[at + 1] << 8 : data[at] << 8 | data[at + 1];
+    };
+    const auto u32 = [&](size_t at) -> size_t { return little ? u16(at) | size_t(u16(at + 2)) << 16
+                                                              : size_t(u16(at)) << 16 | u16(at + 2); };
+    if (u16(2) != 42)
+        return 0;
+    const size_t directory = u32(4);
+    if (directory > size - 2)
+        return 0;
+    const size_t entries = u16(directory);
+    for (size_t i = 0; i < entries; ++i) {
+        const size_t entry = directory + 2 + 12 * i;
+        if (entry > size - 12)
+            return 0;
+        // The orientation, a SHORT, its value in the entry itself.
+        if (u16(entry) == 0x0112 && u16(entry + 2) == 3) {
+            const unsigned value = u16(entry + 8);
+            return value >= 1 && value <= 8 ? int(value) : 0;
+        }
+    }
+    return 0;
+}
+
+// The orientation the file gives an image: a TIFF page's tag, a PSD's
+// EXIF. 0 when it gives none.
+int orientationOf(Magick::Image& image)
+{
+    const int told = static_cast<int>(image.orientation());
+    if (told >= 1 && told <= 8)
+        return told;
+    const Magick::Blob exif = image.profile("exif");
+    return exif.length() > 0 ? exifOrientation(exif) : 0;
 }
 
 // Whether a layer has no pixels or a side past the limit, and the pixels
@@ -149,6 +205,9 @@ void decodeLayeredImages(const char* coder, const QByteArray* bytes, const QStri
             layer.width = static_cast<int>(image.columns());
             layer.height = static_cast<int>(image.rows());
             layer.name = QString::fromStdString(image.attribute("label"));
+            layer.orientation = orientationOf(image);
+            if (layer.orientation == 0 && !result.images.empty())
+                layer.orientation = result.images.front().orientation;
             layer.image = toQImage(image);
             if (layer.image.isNull()) {
                 result.error = QStringLiteral("Out of memory reading %1").arg(path);

@@ -1,0 +1,259 @@
+// Pictures of every format the stage reads dropped on the stage of a
+// launched editor with real drag events: onto the empty stage (a new
+// rectangle), onto the face of the current object and, with Option, onto
+// the stage's background. Each file is decoded once: the drop's check
+// makes the texture and hands it on, and the texture holds the file's
+// picture turned upright and scaled. Files the check refuses change
+// nothing and are not decoded past what the refusal needs.
+#include "tests/Shell/FileCommandsTestSupport.h"
+
+#include "Classes/Document/ANMenuTags.h"
+#include "Classes/Document/ANUndo.h"
+#include "Classes/Objects/ANBackground.h"
+#include "Classes/Objects/GVGLTexImage.h"
+#include "Classes/Shell/GVStageWindow.h"
+#include "Classes/Stage/GVGLView.h"
+#include "Platform/Media/PictureWriter.h"
+#include "Platform/SafePictureReader.h"
+#include "Platform/UndoManager.h"
+#include "tests/ExifJpeg.h"
+#include "tests/PhotoPattern.h"
+
+#include <QImageWriter>
+#include <QTest>
+
+#include <GL/gl.h>
+
+#include <vector>
+
+namespace {
+
+class PictureDropsTest : public filetest::FileCommandsFixture {
+protected:
+    void SetUp() override
+    {
+        FileCommandsFixture::SetUp();
+        // A saved document: what is dropped is copied into its folder, and
+        // the texture is made of the copy.
+        mShow = saveAsNamed(mScratch.file(QStringLiteral("Show")));
+        mMain->oStageWindow()->show();
+        mView = dynamic_cast<GVGLView*>(doc()->mView());
+        ASSERT_NE(mView, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(mView->window()));
+        // A current cube in the middle of the stage (its front face under
+        // the middle of the view); the stage's reflection map, which the
+        // first object decodes, is made with it.
+        trigger(ANMenuTags::kTagNewCube, true);
+        shelltest::settle();
+        mCube = current();
+        ASSERT_NE(mCube, nullptr);
+        mFolder = mScratch.file(QStringLiteral("Pictures"));
+        ASSERT_TRUE(QDir().mkpath(mFolder));
+    }
+    GVGLObject* current() const
+    {
+        return gSpritesSelectedSprite ? gSpritesSelectedSprite->mCastOfSprite() : nullptr;
+    }
+    QString documentFile(const QString& name) const { return QFileInfo(mShow).dir().filePath(name); }
+
+    // The pixels of the texture's first level, as the renderer holds them.
+    static std::vector<uint8_t> texels(const GVGLTexture* texture)
+    {
+        std::vector<uint8_t> bytes;
+        if (!texture || texture->mTexBind() == 0)
+            return bytes;
+        GVGLTexture::SharedContextScope scope;
+        if (!scope.isValid())
+            return bytes;
+        bytes.resize(size_t(texture->texWidth()) * size_t(texture->texHeight()) * 4);
+        GLint bound = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        glBindTexture(GL_TEXTURE_2D, texture->mTexBind());
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+        return bytes;
+    }
+    // The first level a texture of that size holds of the file: its
+    // picture, as Qt's reader decodes it, turned upright, scaled and
+    // converted.
+    static std::vector<uint8_t> texelsOfFile(const QString& path, const GVGLTexture* texture)
+    {
+        QImageReader reader(path);
+        reader.setAutoTransform(false);
+        const QImage picture = GVGLTexImage::TightRGBAImage(reader.read(), texture->texWidth(),
+                                                            texture->texHeight(), reader.transformation());
+        return std::vector<uint8_t>(picture.constBits(), picture.constBits() + picture.sizeInBytes());
+    }
+
+    QString mShow;
+    QString mFolder;
+    GVGLView* mView = nullptr;
+    GVGLObject* mCube = nullptr;
+};
+
+// A picture whose four quarters differ (red, green, blue, white), stored
+// in a format as a user's program writes it; the JPEG also stored on its
+// side with an EXIF orientation, as a phone's portrait photo.
+struct Format {
+    const char* name;
+    const char* suffix;
+    int exif; // 0: none
+};
+
+const Format kFormats[] = {
+    {"JPEG", "jpg", 0}, {"PNG", "png", 0},         {"TIFF (LZW)", "tif", 0},
+    {"GIF", "gif", 0},  {"BMP", "bmp", 0},         {"portrait JPEG (EXIF 6)", "jpg", 6},
+};
+
+// Large enough that its texture's storage is made while it is decoded.
+constexpr int kWidth = 300;
+constexpr int kHeight = 200;
+
+bool writePicture(const Format& f, const QString& path)
+{
+    const QImage picture = testsupport::quartersPicture(kWidth, kHeight);
+    const std::string suffix = f.suffix;
+    if (f.exif)
+        return testsupport::writeFile(path, testsupport::jpegWithOrientation(picture, f.exif));
+    if (suffix == "gif")
+        return platform::writePicture(picture, path, platform::PictureFormat::Gif);
+    QImageWriter writer(path, suffix == "jpg" ? "jpeg" : suffix == "tif" ? "tiff" : f.suffix);
+    if (suffix == "tif")
+        writer.setCompression(1); // LZW
+    return writer.write(picture);
+}
+
+} // namespace
+
+TEST_F(PictureDropsTest, APictureOfEveryFormatIsDecodedOnceWhereverItIsDropped)
+{
+    const QPoint middle = mView->rect().center();
+    ANBackground* background = mMain->oBackgroundObj();
+    ASSERT_NE(background, nullptr);
+    struct Target {
+        const char* name;
+        Qt::KeyboardModifiers mods;
+        bool empty; // no current object: the drop makes a rectangle
+    };
+    const Target targets[] = {
+        {"the empty stage", Qt::NoModifier, true},
+        {"the current cube's face", Qt::NoModifier, false},
+        {"the background (Option)", Qt::AltModifier, false},
+    };
+    int n = 0;
+    for (const Format& f : kFormats) {
+        for (const Target& t : targets) {
+            SCOPED_TRACE(testing::Message() << f.name << " onto " << t.name);
+            // A file of its own each time: none is in the document yet.
+            const QString name = QStringLiteral("Picture%1.%2").arg(++n).arg(QLatin1String(f.suffix));
+            const QString picture = QDir(mFolder).filePath(name);
+            ASSERT_TRUE(writePicture(f, picture));
+            if (t.empty)
+                mMain->oSpritesObj()->SelectSprite(nullptr, false);
+            else
+                mMain->oSpritesObj()->SelectSprite(mCube->mSprite(), false);
+            const size_t sprites = children().size();
+            const int decodes = platform::picture::decodesSoFar();
+
+            const filetest::FileDrop drop = filetest::dropFiles(mView, {picture}, middle, t.mods);
+            ASSERT_TRUE(drop.dropped);
+            shelltest::settle();
+
+            EXPECT_EQ(platform::picture::decodesSoFar() - decodes, 1);
+            EXPECT_TRUE(mUi->alerts.empty()) << alertTitles().join(u'|').toStdString();
+            const GVGLTexture* texture = nullptr;
+            if (t.empty) {
+                ASSERT_EQ(children().size(), sprites + 1);
+                GVGLObject* rectangle = current();
+                ASSERT_NE(rectangle, nullptr);
+                texture = rectangle->GetTexObjOfFace(0, 0);
+                EXPECT_EQ(doc()->ResolveMediaPath(rectangle->GetPathNameOfFace(0, 0)), documentFile(name));
+            } else if (t.mods & Qt::AltModifier) {
+                EXPECT_EQ(children().size(), sprites);
+                ASSERT_TRUE(background->IsTexture());
+                EXPECT_EQ(doc()->ResolveMediaPath(background->mTexture()->mapPath), documentFile(name));
+                texture = background->mTexture()->texture;
+            } else {
+                EXPECT_EQ(children().size(), sprites);
+                EXPECT_EQ(doc()->ResolveMediaPath(mCube->GetPathNameOfFace(0, 0)), documentFile(name));
+                texture = mCube->GetTexObjOfFace(0, 0);
+            }
+            ASSERT_NE(texture, nullptr);
+            // Upright, and the same pixels the file itself gives.
+            EXPECT_EQ(texture->OriginalSize(), f.exif ? QSizeF(kHeight, kWidth) : QSizeF(kWidth, kHeight));
+            const std::vector<uint8_t> shown = texels(texture);
+            ASSERT_FALSE(shown.empty());
+            EXPECT_TRUE(shown == texelsOfFile(documentFile(name), texture));
+        }
+    }
+}
+
+// What the drop refuses it still refuses, from the header where the size
+// says enough; a truncated file is shown or refused as before.
+TEST_F(PictureDropsTest, PicturesThatCannotBeShownAreRefusedOnTheFaceAsBefore)
+{
+    const QPoint middle = mView->rect().center();
+    const QString cannotBeRead = QStringLiteral("The file cannot be read as a picture or a movie:");
+    const auto file = [this](const char* name) { return QDir(mFolder).filePath(QLatin1String(name)); };
+    QImage huge(9000, 8000, QImage::Format_Mono);
+    huge.fill(0);
+    ASSERT_TRUE(huge.save(file("huge.png"), "PNG"));
+    ASSERT_TRUE(testsupport::writeFile(file("junk.png"), "not a picture at all"));
+    // Large enough that half of each file holds pixels.
+    const QImage photo = testsupport::photoLike(640, 480);
+    QImageWriter tiff(file("whole.tif"), "tiff");
+    tiff.setCompression(1);
+    ASSERT_TRUE(tiff.write(photo));
+    ASSERT_TRUE(photo.save(file("whole.jpg"), "JPEG", 90));
+    const QByteArray tiffBytes = testsupport::readFile(file("whole.tif"));
+    const QByteArray jpegBytes = testsupport::readFile(file("whole.jpg"));
+    ASSERT_TRUE(testsupport::writeFile(file("cut.tif"), tiffBytes.left(tiffBytes.size() / 2)));
+    ASSERT_TRUE(testsupport::writeFile(file("cut.jpg"), jpegBytes.left(jpegBytes.size() / 2)));
+    // A PNG whose pixel data fails its check sum halfway.
+    ASSERT_TRUE(photo.save(file("whole.png"), "PNG"));
+    QByteArray damaged = testsupport::readFile(file("whole.png"));
+    damaged[damaged.size() / 2] = char(~damaged[damaged.size() / 2]);
+    ASSERT_TRUE(testsupport::writeFile(file("damaged.png"), damaged));
+
+    const struct {
+        const char* dropped;
+        QString message; // empty: shown
+        int decodes;
+    } cases[] = {
+        {"huge.png", QStringLiteral("The picture “huge.png” is too large (9000 x 8000)."), 0},
+        {"junk.png", QStringLiteral("“junk.png” is not a picture that can be read."), 0},
+        // Its directory, written last, is gone.
+        {"cut.tif", QStringLiteral("“cut.tif” is not a picture that can be read."), 0},
+        {"damaged.png", QStringLiteral("“damaged.png” is not a picture that can be read (Unable to read image data)."), 1},
+        // What a cut JPEG's decoder makes of it is shown.
+        {"cut.jpg", QString(), 1},
+    };
+    const QStringList inFolder = QDir(QFileInfo(mShow).path()).entryList(QDir::Files);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dropped);
+        mMain->oSpritesObj()->SelectSprite(mCube->mSprite(), false);
+        ANUndo::sharedUndoManager()->removeAllActions();
+        mUi->alerts.clear();
+        mUi->expectAlerts(c.message.isEmpty() ? 0 : 1);
+        const int decodes = platform::picture::decodesSoFar();
+        const filetest::FileDrop drop = filetest::dropFiles(mView, {file(c.dropped)}, middle);
+        shelltest::settle();
+        EXPECT_EQ(platform::picture::decodesSoFar() - decodes, c.decodes);
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(drop.dropped);
+            EXPECT_TRUE(mUi->alerts.empty());
+            EXPECT_EQ(doc()->ResolveMediaPath(mCube->GetPathNameOfFace(0, 0)), documentFile(QLatin1String(c.dropped)));
+            EXPECT_NE(mCube->GetTexObjOfFace(0, 0), nullptr);
+            continue;
+        }
+        EXPECT_FALSE(drop.dropped);
+        ASSERT_EQ(alertTitles(), QStringList{cannotBeRead});
+        EXPECT_EQ(mUi->alerts[0].message.toStdString(), c.message.toStdString());
+        EXPECT_TRUE(mCube->GetPathNameOfFace(0, 0).isEmpty());
+        EXPECT_FALSE(ANUndo::sharedUndoManager()->canUndo());
+        EXPECT_EQ(QDir(QFileInfo(mShow).path()).entryList(QDir::Files), inFolder);
+    }
+    EXPECT_TRUE(mMain->isDocumentOpen());
+    EXPECT_EQ(mMain->DocumentFile(), mShow);
+}

@@ -174,6 +174,17 @@ protected:
         shelltest::settle();
         return gSpritesSelectedSprite;
     }
+    // The editor goes; a player starts in this process.
+    void relaunchAsPlayer(std::function<void(GVMain&)> beforeDidFinish = {})
+    {
+        mMain->SetDocumentState(QString(), false, false, false);
+        mMain.reset();
+        shelltest::resetShellState();
+        platform::setPlayer(true);
+        mBeforeDidFinish = std::move(beforeDidFinish);
+        launch();
+        mBeforeDidFinish = {};
+    }
     // A sprite's 76 channels at the play head.
     static std::vector<float> channelValues(const GVSprite* sprite)
     {

@@ -176,17 +176,6 @@ protected:
         }
     }
 
-    // The editor goes; a player starts in this process.
-    void relaunchAsPlayer(std::function<void(GVMain&)> beforeDidFinish = {})
-    {
-        mMain->SetDocumentState(QString(), false, false, false);
-        mMain.reset();
-        shelltest::resetShellState();
-        platform::setPlayer(true);
-        mBeforeDidFinish = std::move(beforeDidFinish);
-        launch();
-        mBeforeDidFinish = {};
-    }
 };
 
 TEST_F(MadePlayerRunTest, AMadePlayerCopiedElsewhereStartsByItsAppRunAndThroughThePlayer)

@@ -20,6 +20,7 @@
 #include "Platform/RemoteControlSource.h"
 #include "Platform/SpaceMouse.h"
 #include "Platform/UI/UiServices.h"
+#include "Platform/UndoManager.h"
 
 #include <QAction>
 #include <QElapsedTimer>

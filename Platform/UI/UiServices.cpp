@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QMessageBox>
@@ -85,10 +88,67 @@ int QtUiServices::runAlert(const AlertRequest& request)
     return AlertFirstButtonReturn + static_cast<int>(made.size()) - 1;
 }
 
+OpenPanelDialog::OpenPanelDialog(QWidget* parent, std::function<bool(const QString& folder)> isPackage)
+    : QFileDialog(parent)
+    , mIsPackage(std::move(isPackage))
+{
+    setOption(QFileDialog::DontUseNativeDialog);
+    // A double click goes into a folder without asking accept(): a package
+    // gone into from the folder that holds it is the package chosen.
+    connect(this, &QFileDialog::directoryEntered, this, [this](const QString& folder) {
+        if (QFileInfo(QDir::cleanPath(folder)).absolutePath() == mPreviousFolder && choosePackage(folder))
+            QDialog::accept();
+    });
+}
+
+void OpenPanelDialog::folderShown(const QString& folder)
+{
+    mPreviousFolder = mShownFolder;
+    mShownFolder = QDir::cleanPath(folder);
+}
+
+void OpenPanelDialog::showEvent(QShowEvent* event)
+{
+    // Every way the panel changes its folder (into, up, back, typed) sets
+    // its listing's root; only some of them say that they entered one.
+    if (!mFollowsFolders) {
+        mFollowsFolders = true;
+        if (auto* listing = findChild<QFileSystemModel*>())
+            connect(listing, &QFileSystemModel::rootPathChanged, this, &OpenPanelDialog::folderShown);
+        mShownFolder = QDir::cleanPath(directory().absolutePath());
+    }
+    QFileDialog::showEvent(event);
+}
+
+bool OpenPanelDialog::choosePackage(const QString& path)
+{
+    if (!mIsPackage || fileMode() == QFileDialog::Directory || !QFileInfo(path).isDir() || !mIsPackage(path))
+        return false;
+    mPackage = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    return true;
+}
+
+QStringList OpenPanelDialog::chosenPaths() const
+{
+    return mPackage.isEmpty() ? selectedFiles() : QStringList{mPackage};
+}
+
+void OpenPanelDialog::accept()
+{
+    const QStringList files = selectedFiles();
+    if (files.size() == 1 && choosePackage(files.constFirst())) {
+        QDialog::accept();
+        return;
+    }
+    QFileDialog::accept();
+}
+
 QStringList QtUiServices::runOpenPanel(const OpenPanelRequest& request)
 {
-    QFileDialog dialog(request.parent, request.title, request.directory);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    OpenPanelDialog dialog(request.parent, request.isPackage);
+    dialog.setWindowTitle(request.title);
+    if (!request.directory.isEmpty())
+        dialog.setDirectory(request.directory);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     if (request.canChooseDirectories && !request.canChooseFiles)
         dialog.setFileMode(QFileDialog::Directory);
@@ -108,7 +168,7 @@ QStringList QtUiServices::runOpenPanel(const OpenPanelRequest& request)
     const bool ok = dialog.exec() == QDialog::Accepted;
     if (request.accessory)
         request.accessory->setParent(nullptr);
-    return ok ? dialog.selectedFiles() : QStringList();
+    return ok ? dialog.chosenPaths() : QStringList();
 }
 
 SavePanelDialog::SavePanelDialog(QWidget* parent) : QFileDialog(parent)

@@ -390,4 +390,48 @@ TEST_F(MadePlayerRunTest, DroppedOnThePlayerItsShowOpensAndPlays)
     EXPECT_EQ(mMain->DocumentFile(), show);
 }
 
+// The player's File > Open: its panel takes a made player's folder as it
+// takes a document, and the made player's show opens and plays as when
+// the folder is given on the command line; a document chosen there opens
+// as before, and a folder that is no made player is not taken.
+TEST_F(MadePlayerRunTest, ThePlayersFileOpenPlaysAMadePlayersShowAndOpensDocuments)
+{
+    const QString show = movingShow(mScratch.file("out/shows/Intro"));
+    ASSERT_FALSE(show.isEmpty());
+    const QString embedded = makePlayer(mScratch.file("out/Embedded"), true, QString(), false);
+    relaunchAsPlayer();
+    ASSERT_FALSE(gPlayerSettingsOn);
+    QAction* open = mMain->menuItemWithTag(GVMain::kTagOpen);
+    ASSERT_NE(open, nullptr);
+    ASSERT_TRUE(mMain->validateMenuItem(open));
+
+    mUi->openPanelAnswers.push_back({embedded});
+    open->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(mUi->openPanels.size(), 1u);
+    const platform::OpenPanelRequest& asked = mUi->openPanels.back();
+    EXPECT_EQ(asked.allowedExtensions, (QStringList{QStringLiteral("anm"), QStringLiteral("fdq3d")}));
+    ASSERT_TRUE(asked.isPackage);
+    EXPECT_TRUE(asked.isPackage(embedded));
+    EXPECT_FALSE(asked.isPackage(mScratch.file("out/shows/Intro")));
+    EXPECT_TRUE(mUi->alerts.empty());
+    EXPECT_EQ(mMain->DocumentFile(), embedded + QStringLiteral("/Contents/Resources/EmbeddedAnimation/EmbeddedAnimation.anm"));
+    EXPECT_EQ(mMain->oStageWindow()->windowTitle(), QStringLiteral("Embedded"));
+    EXPECT_TRUE(mMain->mDocObj()->mAnimationObj()->mAnimationOn());
+    EXPECT_FALSE(gPlayerSettingsOn);
+
+    // Its show plays from inside the made player: the next panel starts
+    // beside the made player, not inside it.
+    mMain->mDocObj()->mAnimationObj()->PlayStopMovie();
+    mUi->openPanelAnswers.push_back({show});
+    open->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(mUi->alerts.empty());
+    ASSERT_EQ(mUi->openPanels.size(), 2u);
+    EXPECT_EQ(QDir::cleanPath(mUi->openPanels.back().directory), QDir::cleanPath(mScratch.file("out")));
+    EXPECT_EQ(mMain->DocumentFile(), show);
+    EXPECT_EQ(mMain->oStageWindow()->windowTitle(), QStringLiteral("Intro"));
+    EXPECT_FALSE(mMain->mDocObj()->mAnimationObj()->mAnimationOn());
+}
+
 } // namespace

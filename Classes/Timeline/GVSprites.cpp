@@ -388,6 +388,9 @@ bool GVSprites::LoadSpritesDict(const platform::Dict& dict, int objectVersion)
     }
     reloadData();
     SetZoomSpriteView();
+    // A new or opened document is shown from its start and its first
+    // rows, not where the score of the one before was scrolled.
+    m_oSpritesView->scrollToVisibleOrigin(0, 0);
     return true;
 }
 

@@ -107,6 +107,8 @@ private:
 // opened from the folder that holds it (a double click, Open, Return, a
 // typed name), such a folder closes the panel as a file does; any other
 // folder is gone into, and so is a package reached by going up out of it.
+// A name the system cannot reach for another reason than its absence is
+// handed on, so that the open says why.
 class OpenPanelDialog : public QFileDialog {
 public:
     OpenPanelDialog(QWidget* parent, std::function<bool(const QString& folder)> isPackage);

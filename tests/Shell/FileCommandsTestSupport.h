@@ -24,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QMimeData>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -165,6 +166,21 @@ protected:
         }
         item->trigger();
         QApplication::processEvents();
+    }
+    // Chooses the command of that tag (it must be on) and, until it
+    // returns, hands `look` the modal window in front every 20 ms: the
+    // panels and windows the command runs are looked at and answered as a
+    // user would.
+    void triggerLookingAtModals(int tag, const std::function<void(QWidget* modal)>& look)
+    {
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&look] {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                look(modal);
+        });
+        poll.start(20);
+        trigger(tag, true);
+        poll.stop();
     }
 
     // The object a new-object command makes, selected (null when none).

@@ -144,8 +144,12 @@ TEST_F(FilesFromOtherToolsTest, AModelWithoutKeyframesImportsItsMeshesWithTheirM
     // The sprite takes the model's size: 120 wide, 100 high and deep.
     EXPECT_FLOAT_EQ(item->mSpriteOfItem()->GetTimeParameter(6), 120.0f);
     EXPECT_FLOAT_EQ(item->mSpriteOfItem()->GetTimeParameter(7), 100.0f);
-    const int redAfter = pixelsWhere(drawnStage(), reddish);
-    EXPECT_GT(redAfter, redBefore + 1500) << "the red body is drawn";
+    // The body's 100 x 100 front at the scale the view shows the stage
+    // (shrunk to fit a small pane): at least a quarter of it comes out red.
+    const QImage after = drawnStage();
+    const double scale = after.width() / doc()->mDocStageSize().width();
+    const int redAfter = pixelsWhere(after, reddish);
+    EXPECT_GT(redAfter, redBefore + static_cast<int>(100 * scale * 100 * scale / 4)) << "the red body is drawn";
 }
 
 namespace otherfiles {

@@ -11,6 +11,7 @@
 #include "Classes/Document/GVPreferences.h"
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Objects/GVGLObject.h"
+#include "Classes/Stage/GVGLView.h"
 #include "Classes/Timeline/GVSprites.h"
 #include "Platform/PropertyList.h"
 #include "Platform/UI/UiServices.h"
@@ -183,6 +184,16 @@ protected:
         poll.stop();
     }
 
+    // The stage as the clock draws it into the view, in the front view
+    // (where a camera object changes nothing).
+    QImage drawnStageIn(GVGLView* view)
+    {
+        view->CameraSetView(7);
+        view->ResetCurrentCamera();
+        doc()->mAnimationObj()->UpdateScreen();
+        QApplication::processEvents();
+        return view->grabFramebuffer();
+    }
     // The object a new-object command makes, selected (null when none).
     GVSprite* newObject(int tag)
     {

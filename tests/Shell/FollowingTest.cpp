@@ -152,16 +152,7 @@ protected:
         ASSERT_EQ(follower->mCastOfSprite()->mLinkedSprite(), nullptr);
     }
 
-    // The stage as the clock draws it, in the default view (where a
-    // camera object changes nothing).
-    QImage drawnStage()
-    {
-        view()->CameraSetView(7);
-        view()->ResetCurrentCamera();
-        doc()->mAnimationObj()->UpdateScreen();
-        QApplication::processEvents();
-        return view()->grabFramebuffer();
-    }
+    QImage drawnStage() { return drawnStageIn(view()); }
     // A cube of 40 x 40 x 40 at the origin, last in the tree.
     GVSprite* makeCube()
     {

@@ -66,28 +66,28 @@ void doubleClickAt(QWidget* widget, QPoint at)
     }
 }
 
-Step doubleClick(const QString& name)
+// A step that points at the entry of that name, once it is listed, in
+// the list's viewport.
+Step atEntry(const QString& name, std::function<void(QWidget* viewport, QPoint at)> act)
 {
-    return [name](QFileDialog& panel) {
+    return [name, act](QFileDialog& panel) {
         const QModelIndex index = entryNamed(panel, name);
         if (!index.isValid())
             return false;
         QAbstractItemView* view = shownView(panel);
-        doubleClickAt(view->viewport(), view->visualRect(index).center());
+        act(view->viewport(), view->visualRect(index).center());
         return true;
     };
 }
 
+Step doubleClick(const QString& name)
+{
+    return atEntry(name, doubleClickAt);
+}
+
 Step click(const QString& name)
 {
-    return [name](QFileDialog& panel) {
-        const QModelIndex index = entryNamed(panel, name);
-        if (!index.isValid())
-            return false;
-        QAbstractItemView* view = shownView(panel);
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
-        return true;
-    };
+    return atEntry(name, [](QWidget* viewport, QPoint at) { QTest::mouseClick(viewport, Qt::LeftButton, {}, at); });
 }
 
 Step pressOpen()

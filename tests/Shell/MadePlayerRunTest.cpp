@@ -537,11 +537,14 @@ TEST_F(MadePlayerRunTest, AMadePlayerHidingThePointerShowsItOverTheAlertThatItsS
 }
 
 // In its window, a made player's show plays with the pointer hidden; a
-// panel shows it while it is up. Its window closed, the pointer is back.
+// panel shows it while it is up, and taken full screen and back (Escape)
+// the show plays on with it hidden. Its window closed, the pointer is
+// back.
 TEST_F(MadePlayerRunTest, AMadePlayerHidesThePointerOverItsShowUntilItsWindowCloses)
 {
     ASSERT_FALSE(movingShow(mScratch.file("docs/Show")).isEmpty());
     const QString made = makePlayer(mScratch.file("made/Show Player"), true, QString(), false, true);
+    shelltest::RoutingFilter routing;
     RealModalsUi ui;
     ModalAnswerer answerer;
     relaunchAsPlayer([&](GVMain& main) { EXPECT_TRUE(main.application(nullptr, made)); });
@@ -560,6 +563,15 @@ TEST_F(MadePlayerRunTest, AMadePlayerHidesThePointerOverItsShowUntilItsWindowClo
     ASSERT_EQ(answerer.seen.size(), 1u);
     EXPECT_FALSE(answerer.seen[0].pointerHidden) << "hidden over the panel";
     EXPECT_TRUE(pointerHidden()) << "shown after the panel";
+
+    for (const bool fullScreen : {true, false}) {
+        SCOPED_TRACE(fullScreen ? "taken full screen" : "back in its window");
+        QTest::keyClick(mMain->workingView(), Qt::Key_Escape);
+        QApplication::processEvents();
+        ASSERT_EQ(mMain->workingViewIsFullScreen(), fullScreen);
+        EXPECT_TRUE(mMain->mDocObj()->mAnimationObj()->mAnimationOn());
+        EXPECT_TRUE(pointerHidden());
+    }
 
     window->close();
     QApplication::processEvents();

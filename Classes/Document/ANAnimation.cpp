@@ -293,6 +293,8 @@ void ANAnimation::UpdateAnimation()
             } else {
                 m_mPlayBackTime = end;
                 m_mAnimationOn = false;
+                if (mLinks.playedToTheEnd)
+                    mLinks.playedToTheEnd();
             }
         }
         return;
@@ -309,6 +311,8 @@ void ANAnimation::UpdateAnimation()
         } else {
             m_mPlayBackTime = end;
             PlayStopMovie();
+            if (mLinks.playedToTheEnd)
+                mLinks.playedToTheEnd();
         }
     }
     if (!player && mLinks.updateWhenPlayingAnimation)

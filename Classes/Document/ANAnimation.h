@@ -78,6 +78,11 @@ public:
         // an export that follows starts with an idle GPU.
         std::function<void()> finishDrawing;
 
+        // ---- the host (both flavours)
+        // Play-back stopped by itself at the end time: a show that does
+        // not loop is over.
+        std::function<void()> playedToTheEnd;
+
         // ---- timeline window (editor only; the player never calls these)
         // The timeline's UpdateWithPlayAnimation / UpdateWithStopAnimation.
         std::function<void()> updateWithPlayAnimation;

@@ -122,6 +122,9 @@ public:
         return 0;
     }
 
+    // The show played to its end and stopped there (it does not loop).
+    virtual void ShowPlayedToTheEnd() {}
+
     // ---- the application's text windows, opened on an existing object
     // The modal 3D-text window on a 3D text object ("Edit 3DText").
     virtual GVTreeNode* New3DText(GVGLObject* sender) = 0;

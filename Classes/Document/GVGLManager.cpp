@@ -120,6 +120,10 @@ void GVGLManager::MakeClock()
         m_mUserPressedMouse = false;
         m_mInteractivitySpriteClicked = nullptr;
     };
+    links.playedToTheEnd = [this] {
+        if (m_mMainObj)
+            m_mMainObj->ShowPlayedToTheEnd();
+    };
     links.hasDocument = [this] {
         const ANTimelineSink* sprites = mSpritesObj();
         return !sprites || sprites->mRootNode();

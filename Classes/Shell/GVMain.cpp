@@ -1,6 +1,7 @@
 // The application controller: globals, ownership, accessors and the first
 // look at every input event.
 #include "Classes/Shell/GVMain.h"
+#include "Classes/Shell/ANHiddenPointer.h"
 
 #include <QTimer>
 #include "Classes/Objects/ANScriptHost.h"
@@ -70,6 +71,7 @@ GVMain::GVMain()
     mWebPlayer = std::make_unique<GVMainWebPlayer>(*this);
     mRecentDocuments = std::make_unique<GVMainRecentDocuments>(*this);
     mMakePlayer = std::make_unique<GVMainMakePlayer>(*this);
+    mHiddenPointer = std::make_unique<ANHiddenPointer>();
     gMainObj = this;
     ANDocumentHost::setShared(this);
     // Every window the program opens lies whole on the screen.
@@ -84,6 +86,8 @@ GVMain::GVMain()
 
 GVMain::~GVMain()
 {
+    // The pointer comes back before anything goes.
+    mHiddenPointer->Show();
     // The undo registrar first (its manager announces its end to the Edit
     // menu), the stage views (a full-screen view has no parent), then the
     // windows, then the controllers their widgets point at.

@@ -60,6 +60,7 @@ class UndoManager;
 }
 
 class ANApp;
+class ANHiddenPointer;
 class GVMain;
 class AN4ViewsSplitView;
 class ANBackStageView;
@@ -270,9 +271,11 @@ public:
     void ConnexionMessageHandler(const ConnexionDeviceState& state) { mInputDevices->ConnexionMessageHandler(state); }
     static int GetAntialiasMax();
     // Opens and plays the show the player's settings name, hiding the mouse
-    // cursor when they ask for it; says which show it cannot find.
+    // cursor over it when they ask for it (ANHiddenPointer); says which show
+    // it cannot find.
     void ApplyPlayerSettings(const platform::Dict& playerDict, const QString& resourcesFolder,
                              const QString& applicationFolder);
+    const ANHiddenPointer& hiddenPointer() const { return *mHiddenPointer; }
     // A made player's settings ("PlayerDict.plist" of its folder); nothing
     // when the folder is none or its settings cannot be read.
     static std::optional<platform::Dict> MadePlayerSettings(const QString& folder);
@@ -640,6 +643,7 @@ public:
     void RedisplayStageWindows() override;
     void SystemBeep() override;
     void AlertUser(const QString& title, const QString& message) override;
+    void ShowPlayedToTheEnd() override;
 
 signals:
     // A launch step ran (its name).
@@ -773,6 +777,8 @@ private:
     std::unique_ptr<GVMainWebPlayer> mWebPlayer;
     std::unique_ptr<GVMainRecentDocuments> mRecentDocuments;
     std::unique_ptr<GVMainMakePlayer> mMakePlayer;
+    // The pointer a made player hides over its show ("hideMouseCursor").
+    std::unique_ptr<ANHiddenPointer> mHiddenPointer;
     // Extra stage windows (top-level, deleted when closed).
     std::vector<QPointer<QWidget>> mExtraStageWindows;
     GVMainSupportPage mSupportPage;

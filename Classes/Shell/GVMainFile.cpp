@@ -79,6 +79,17 @@ QString packageDataFile(const QString& path)
     return path;
 }
 
+// The made player's folder that holds `folder` (or is it), or nothing.
+QString madePlayerHolding(const QString& folder)
+{
+    for (QString inside = QDir::cleanPath(folder); !inside.isEmpty() && inside != QStringLiteral("/");
+         inside = QFileInfo(inside).absolutePath()) {
+        if (platform::isMadePlayerFolder(inside))
+            return inside;
+    }
+    return QString();
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -270,6 +281,14 @@ void GVMain::FileOpen(QObject*)
     request.canChooseDirectories = false;
     request.allowsMultipleSelection = false;
     request.directory = mRecentDocuments->PanelStartFolder();
+    // The player also opens a made player's folder, as its command line
+    // does: it plays that player's show. A show played from inside one
+    // starts the panel beside it.
+    if (platform::isPlayer()) {
+        request.isPackage = [](const QString& folder) { return platform::isMadePlayerFolder(folder); };
+        if (const QString holding = madePlayerHolding(request.directory); !holding.isEmpty())
+            request.directory = QFileInfo(holding).absolutePath();
+    }
     request.parent = m_oStageWindow;
     const QStringList chosen = platform::UiServices::instance().runOpenPanel(request);
     if (chosen.isEmpty())

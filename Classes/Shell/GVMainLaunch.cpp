@@ -1,6 +1,7 @@
 // The application controller's launch and quit sequences, the Qt version
 // check and the player's settings at launch.
 #include "Classes/Shell/GVMain.h"
+#include "Classes/Shell/ANHiddenPointer.h"
 #include "Classes/Document/ANDictionaryKeys.h"
 #include "Classes/Document/ANNotificationNames.h"
 
@@ -189,9 +190,21 @@ void GVMain::ApplyPlayerSettings(const platform::Dict& playerDict, const QString
         return;
     }
     if (platform::dictGet(playerDict, QStringLiteral("hideMouseCursor")).boolValue())
-        QGuiApplication::setOverrideCursor(Qt::BlankCursor);
-    if (ApplicationOpenFile(file, gPlayerFullScreen, false) && m_mDocObj && m_mDocObj->mAnimationObj())
+        mHiddenPointer->Hide();
+    if (!ApplicationOpenFile(file, gPlayerFullScreen, false) || !m_mDocObj) {
+        // The show did not open: the pointer is given back (it showed over
+        // the alert that says why).
+        mHiddenPointer->Show();
+        return;
+    }
+    mHiddenPointer->WatchShowIn(workingView());
+    if (m_mDocObj->mAnimationObj())
         m_mDocObj->mAnimationObj()->PlayStopMovie();
+}
+
+void GVMain::ShowPlayedToTheEnd()
+{
+    mHiddenPointer->Show();
 }
 
 std::optional<platform::Dict> GVMain::MadePlayerSettings(const QString& folder)

@@ -754,8 +754,7 @@ void GVMain::PruneMenusForPlayer()
     for (int i = int(top.size()) - 1; i >= 0; --i) {
         QAction* item = top.at(i);
         const int tag = platform::tag(item);
-        if (tag == kMenuFile || tag == kMenuEdit || tag == kMenuObjects || tag == kMenuSprite || tag == kMenuAnimation
-            || tag == kMenuWindow) {
+        if (tag == kMenuEdit || tag == kMenuObjects || tag == kMenuSprite || tag == kMenuAnimation || tag == kMenuWindow) {
             bar->removeAction(item);
             if (QMenu* menu = item->menu())
                 menu->deleteLater();
@@ -764,10 +763,18 @@ void GVMain::PruneMenusForPlayer()
         QMenu* menu = item->menu();
         if (!menu)
             continue;
+        // Of the File menu the player keeps Open: it neither imports into
+        // its shows nor makes players.
+        const bool fileMenu = tag == kMenuFile;
         const QList<QAction*> items = menu->actions();
         for (int j = int(items.size()) - 1; j >= 0; --j) {
             QAction* sub = items.at(j);
-            if ((tag == kMenuApplication && sub->isSeparator()) || (!sub->isSeparator() && RemoveMenuItemFromProjector(sub))) {
+            const int subTag = platform::tag(sub);
+            const bool remove = sub->isSeparator()
+                                    ? tag == kMenuApplication || fileMenu
+                                    : RemoveMenuItemFromProjector(sub)
+                                          || (fileMenu && (subTag == kTagImportSpriteFile || subTag == kTagMakePlayer));
+            if (remove) {
                 menu->removeAction(sub);
                 sub->deleteLater();
             }

@@ -623,6 +623,10 @@ void GVGLCamera::CalculatePositionAtSpriteTime(int time)
                         {m_mTargetSprite, m_mTargetSprite == m_mEyeSprite ? g + 1 : g, m_mTarget.data()}},
                        wholePart(p[75]), mAbsoluteLinkedPoint.data());
     }
+    // Its eye is where the camera is, in the scene's frame whatever folder
+    // holds it (the camera sets its view from the identity): what sprites
+    // following it take, in every view and before it is drawn.
+    mAbsolutePoint = m_mEye;
     mCamera.fo = p[23];
 }
 

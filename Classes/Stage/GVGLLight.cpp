@@ -374,6 +374,25 @@ void GVGLLight::CalculatePositionAtSpriteTime(int time)
                         {m_mTargetSprite, playHead, m_targetPos.data()}},
                        gvcamera::WholePart(p[75]), linkPoint);
     }
+    // The light has no position of its own: a sprite following it follows
+    // its source, where it shines from.
+    if (m_mSprite && m_mSprite->mOwners())
+        CalculateABSMatrix();
+}
+
+void GVGLLight::CalculateABSMatrix()
+{
+    // GL takes the source in the frame current when the light is played
+    // (the view and the enclosing folders): that frame places it in the
+    // world.
+    if (!QOpenGLContext::currentContext())
+        return;
+    glGetDoublev(GL_MODELVIEW_MATRIX, mCurrModelMatrix.data());
+    MultiplyMatrix4x4(mObjectMatrix.data(), drawPass().viewMatrix.Inverse(), mCurrModelMatrix.data());
+    const float source[3] = {m_sourcePos[0], m_sourcePos[1], m_sourcePos[2]};
+    float world[3];
+    TransformPointByMatrix(mObjectMatrix.data(), source, world);
+    mAbsolutePoint = {world[0], world[1], world[2]};
 }
 
 bool GVGLLight::DrawCastAtSpriteTime(int time)

@@ -59,6 +59,9 @@ public:
     void CalculatePositionAtSpriteTime(int time) override;
     bool DrawCastAtSpriteTime(int time) override;
     void DrawFlare() override {}
+    // The world matrix of the frame the light is played in, and the source
+    // placed by it as the point its followers take.
+    void CalculateABSMatrix() override;
 
     // A visible cone or flare of the source is not drawn.
     void CreateConeList() {}

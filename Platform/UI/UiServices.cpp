@@ -4,8 +4,10 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -65,28 +67,15 @@ void fitFilePanel(QFileDialog& panel)
     panel.resize(std::max(width, before), panel.testAttribute(Qt::WA_Resized) ? panel.height() : panel.sizeHint().height());
 }
 
-// An open panel that hands on a name the system cannot reach for another
-// reason than its absence (a loop of links, for one): the open then tells
-// the system's reason, where Qt's panel would say "File not found".
-class OpenPanelDialog : public QFileDialog {
-public:
-    using QFileDialog::QFileDialog;
-    void accept() override
-    {
-        if (fileMode() == ExistingFile || fileMode() == ExistingFiles) {
-            const QStringList files = selectedFiles();
-            const bool unreachable = !files.isEmpty() && std::all_of(files.begin(), files.end(), [](const QString& f) {
-                struct stat info {};
-                return ::stat(QFile::encodeName(f).constData(), &info) != 0 && errno != ENOENT;
-            });
-            if (unreachable) {
-                QDialog::accept();
-                return;
-            }
-        }
-        QFileDialog::accept();
-    }
-};
+// Whether every one of the names is there but cannot be reached for
+// another reason than its absence (a loop of links, for one).
+bool allUnreachable(const QStringList& files)
+{
+    return !files.isEmpty() && std::all_of(files.begin(), files.end(), [](const QString& f) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(f).constData(), &info) != 0 && errno != ENOENT;
+    });
+}
 
 QtUiServices& qtServices()
 {
@@ -158,10 +147,73 @@ int QtUiServices::runAlert(const AlertRequest& request)
     return AlertFirstButtonReturn + static_cast<int>(made.size()) - 1;
 }
 
+OpenPanelDialog::OpenPanelDialog(QWidget* parent, std::function<bool(const QString& folder)> isPackage)
+    : QFileDialog(parent)
+    , mIsPackage(std::move(isPackage))
+{
+    setOption(QFileDialog::DontUseNativeDialog);
+    // A double click goes into a folder without asking accept(): a package
+    // gone into from the folder that holds it is the package chosen.
+    connect(this, &QFileDialog::directoryEntered, this, [this](const QString& folder) {
+        if (QFileInfo(QDir::cleanPath(folder)).absolutePath() == mPreviousFolder && choosePackage(folder))
+            QDialog::accept();
+    });
+}
+
+void OpenPanelDialog::folderShown(const QString& folder)
+{
+    mPreviousFolder = mShownFolder;
+    mShownFolder = QDir::cleanPath(folder);
+}
+
+void OpenPanelDialog::showEvent(QShowEvent* event)
+{
+    // Every way the panel changes its folder (into, up, back, typed) sets
+    // its listing's root; only some of them say that they entered one.
+    if (!mFollowsFolders) {
+        mFollowsFolders = true;
+        if (auto* listing = findChild<QFileSystemModel*>())
+            connect(listing, &QFileSystemModel::rootPathChanged, this, &OpenPanelDialog::folderShown);
+        mShownFolder = QDir::cleanPath(directory().absolutePath());
+    }
+    QFileDialog::showEvent(event);
+}
+
+bool OpenPanelDialog::choosePackage(const QString& path)
+{
+    if (!mIsPackage || fileMode() == QFileDialog::Directory || !QFileInfo(path).isDir() || !mIsPackage(path))
+        return false;
+    mPackage = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    return true;
+}
+
+QStringList OpenPanelDialog::chosenPaths() const
+{
+    return mPackage.isEmpty() ? selectedFiles() : QStringList{mPackage};
+}
+
+void OpenPanelDialog::accept()
+{
+    const QStringList files = selectedFiles();
+    if (files.size() == 1 && choosePackage(files.constFirst())) {
+        QDialog::accept();
+        return;
+    }
+    // A name the system cannot reach is handed on, so that the open tells
+    // the system's reason where Qt's panel would say "File not found".
+    if ((fileMode() == ExistingFile || fileMode() == ExistingFiles) && allUnreachable(files)) {
+        QDialog::accept();
+        return;
+    }
+    QFileDialog::accept();
+}
+
 QStringList QtUiServices::runOpenPanel(const OpenPanelRequest& request)
 {
-    OpenPanelDialog dialog(request.parent, request.title, request.directory);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    OpenPanelDialog dialog(request.parent, request.isPackage);
+    dialog.setWindowTitle(request.title);
+    if (!request.directory.isEmpty())
+        dialog.setDirectory(request.directory);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     if (request.canChooseDirectories && !request.canChooseFiles)
         dialog.setFileMode(QFileDialog::Directory);
@@ -182,7 +234,7 @@ QStringList QtUiServices::runOpenPanel(const OpenPanelRequest& request)
     const bool ok = dialog.exec() == QDialog::Accepted;
     if (request.accessory)
         request.accessory->setParent(nullptr);
-    return ok ? dialog.selectedFiles() : QStringList();
+    return ok ? dialog.chosenPaths() : QStringList();
 }
 
 SavePanelDialog::SavePanelDialog(QWidget* parent) : QFileDialog(parent)

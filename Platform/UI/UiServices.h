@@ -62,6 +62,9 @@ struct OpenPanelRequest {
     bool canChooseFiles = true;
     bool canChooseDirectories = false;
     bool allowsMultipleSelection = false;
+    // Folders the panel takes as one chosen item, as it takes a file,
+    // instead of going into them (a made player's folder); none when empty.
+    std::function<bool(const QString& folder)> isPackage;
     QWidget* accessory = nullptr;
     QWidget* parent = nullptr;
 };
@@ -98,6 +101,35 @@ protected:
 
 private:
     std::function<bool(const QString& path)> mCheck;
+};
+
+// An open panel that takes its request's package folders as chosen items:
+// opened from the folder that holds it (a double click, Open, Return, a
+// typed name), such a folder closes the panel as a file does; any other
+// folder is gone into, and so is a package reached by going up out of it.
+// A name the system cannot reach for another reason than its absence is
+// handed on, so that the open says why.
+class OpenPanelDialog : public QFileDialog {
+public:
+    OpenPanelDialog(QWidget* parent, std::function<bool(const QString& folder)> isPackage);
+    // What the panel was closed with: the package chosen, else the
+    // selected files.
+    QStringList chosenPaths() const;
+    void accept() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool choosePackage(const QString& path);
+    void folderShown(const QString& folder);
+
+    std::function<bool(const QString& folder)> mIsPackage;
+    QString mPackage;
+    // The folder the panel shows and the one it showed before.
+    QString mShownFolder;
+    QString mPreviousFolder;
+    bool mFollowsFolders = false;
 };
 
 class UiServices {

@@ -11,6 +11,7 @@
 #include "Classes/Document/GVPreferences.h"
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Objects/GVGLObject.h"
+#include "Classes/Stage/GVGLView.h"
 #include "Classes/Timeline/GVSprites.h"
 #include "Platform/PropertyList.h"
 #include "Platform/UI/UiServices.h"
@@ -184,12 +185,33 @@ protected:
         poll.stop();
     }
 
+    // The stage as the clock draws it into the view, in the front view
+    // (where a camera object changes nothing).
+    QImage drawnStageIn(GVGLView* view)
+    {
+        view->CameraSetView(7);
+        view->ResetCurrentCamera();
+        doc()->mAnimationObj()->UpdateScreen();
+        QApplication::processEvents();
+        return view->grabFramebuffer();
+    }
     // The object a new-object command makes, selected (null when none).
     GVSprite* newObject(int tag)
     {
         trigger(tag, true);
         shelltest::settle();
         return gSpritesSelectedSprite;
+    }
+    // The editor goes; a player starts in this process.
+    void relaunchAsPlayer(std::function<void(GVMain&)> beforeDidFinish = {})
+    {
+        mMain->SetDocumentState(QString(), false, false, false);
+        mMain.reset();
+        shelltest::resetShellState();
+        platform::setPlayer(true);
+        mBeforeDidFinish = std::move(beforeDidFinish);
+        launch();
+        mBeforeDidFinish = {};
     }
     // A sprite's 76 channels at the play head.
     static std::vector<float> channelValues(const GVSprite* sprite)

@@ -69,15 +69,7 @@ protected:
         GVSprite* sprite = item ? item->mSpriteOfItem() : nullptr;
         return sprite ? dynamic_cast<Cast*>(sprite->mCastOfSprite()) : nullptr;
     }
-    // The stage as the clock draws it, in the front view.
-    QImage drawnStage()
-    {
-        view()->CameraSetView(7);
-        view()->ResetCurrentCamera();
-        doc()->mAnimationObj()->UpdateScreen();
-        QApplication::processEvents();
-        return view()->grabFramebuffer();
-    }
+    QImage drawnStage() { return drawnStageIn(view()); }
     static int pixelsWhere(const QImage& image, const std::function<bool(QColor)>& test)
     {
         int n = 0;

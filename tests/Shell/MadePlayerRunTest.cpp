@@ -17,12 +17,17 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCursor>
+#include <QMessageBox>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QImageReader>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 #include <QProcess>
 #include <QSet>
+#include <QTimer>
 #include <QUrl>
 
 #include <optional>
@@ -32,6 +37,68 @@ using launched::DisplayWindows;
 using launched::RunningProgram;
 
 namespace {
+
+// The program's own alerts and open panels, noted as they are asked.
+class RealModalsUi : public platform::ScriptedUiServices {
+public:
+    int runAlert(const platform::AlertRequest& request) override
+    {
+        alerts.push_back(request);
+        return mQt.runAlert(request);
+    }
+    QStringList runOpenPanel(const platform::OpenPanelRequest& request) override
+    {
+        openPanels.push_back(request);
+        return mQt.runOpenPanel(request);
+    }
+
+private:
+    platform::QtUiServices mQt;
+};
+
+// Whether the pointer is hidden over the program's windows.
+bool pointerHidden()
+{
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    return cursor && cursor->shape() == Qt::BlankCursor;
+}
+
+// From its making until it goes, looks at each modal window that comes up
+// as a user would: notes whether the pointer was hidden over it, then
+// answers it (an alert with its first button, a file panel with Cancel).
+class ModalAnswerer {
+public:
+    struct Seen {
+        QString kind;
+        bool pointerHidden;
+    };
+    std::vector<Seen> seen;
+
+    ModalAnswerer()
+    {
+        QObject::connect(&mPoll, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            // One answered may take a turn of the events to go.
+            if (!modal || modal == mAnswered)
+                return;
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            auto* panel = qobject_cast<QFileDialog*>(modal);
+            if (!box && !panel)
+                return; // the loading window, which goes by itself
+            mAnswered = modal;
+            seen.push_back({QString::fromLatin1(modal->metaObject()->className()), pointerHidden()});
+            if (box && !box->buttons().isEmpty())
+                QTest::mouseClick(box->buttons().constFirst(), Qt::LeftButton);
+            else if (panel)
+                panel->reject();
+        });
+        mPoll.start(20);
+    }
+
+private:
+    QTimer mPoll;
+    QPointer<QWidget> mAnswered;
+};
 
 constexpr qint64 kMadePlayerBudget = 15 * 1024 * 1024;
 
@@ -76,12 +143,13 @@ protected:
         return saved;
     }
     // File > Make Player, answered as the user chooses; the made folder.
-    QString makePlayer(const QString& answer, bool embed, const QString& firstAnimation, bool fullScreen)
+    QString makePlayer(const QString& answer, bool embed, const QString& firstAnimation, bool fullScreen,
+                       bool hideMouseCursor = false)
     {
         mMain->oPlayerEmbedAnimation()->button(embed ? 1 : 0)->setChecked(true);
         mMain->oPlayerFirstAnimationPath()->setText(firstAnimation);
         mMain->oPlayerFullScreen()->setChecked(fullScreen);
-        mMain->oPlayerHideMouseCursor()->setChecked(false);
+        mMain->oPlayerHideMouseCursor()->setChecked(hideMouseCursor);
         mUi->savePanelAnswers.push_back(answer);
         mMain->MakePlayer(nullptr);
         EXPECT_TRUE(mUi->alerts.empty()) << qPrintable(mUi->alerts.empty() ? QString() : mUi->alerts[0].message);
@@ -176,17 +244,6 @@ protected:
         }
     }
 
-    // The editor goes; a player starts in this process.
-    void relaunchAsPlayer(std::function<void(GVMain&)> beforeDidFinish = {})
-    {
-        mMain->SetDocumentState(QString(), false, false, false);
-        mMain.reset();
-        shelltest::resetShellState();
-        platform::setPlayer(true);
-        mBeforeDidFinish = std::move(beforeDidFinish);
-        launch();
-        mBeforeDidFinish = {};
-    }
 };
 
 TEST_F(MadePlayerRunTest, AMadePlayerCopiedElsewhereStartsByItsAppRunAndThroughThePlayer)
@@ -399,6 +456,166 @@ TEST_F(MadePlayerRunTest, DroppedOnThePlayerItsShowOpensAndPlays)
     ASSERT_TRUE(drop(alone));
     EXPECT_EQ(mUi->alerts.size(), 1u);
     EXPECT_EQ(mMain->DocumentFile(), show);
+}
+
+// The player's File > Open: its panel takes a made player's folder as it
+// takes a document, and the made player's show opens and plays as when
+// the folder is given on the command line; a document chosen there opens
+// as before, and a folder that is no made player is not taken.
+TEST_F(MadePlayerRunTest, ThePlayersFileOpenPlaysAMadePlayersShowAndOpensDocuments)
+{
+    const QString show = movingShow(mScratch.file("out/shows/Intro"));
+    ASSERT_FALSE(show.isEmpty());
+    const QString embedded = makePlayer(mScratch.file("out/Embedded"), true, QString(), false);
+    relaunchAsPlayer();
+    ASSERT_FALSE(gPlayerSettingsOn);
+    QAction* open = mMain->menuItemWithTag(GVMain::kTagOpen);
+    ASSERT_NE(open, nullptr);
+    ASSERT_TRUE(mMain->validateMenuItem(open));
+
+    mUi->openPanelAnswers.push_back({embedded});
+    open->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(mUi->openPanels.size(), 1u);
+    const platform::OpenPanelRequest& asked = mUi->openPanels.back();
+    EXPECT_EQ(asked.allowedExtensions, (QStringList{QStringLiteral("anm"), QStringLiteral("fdq3d")}));
+    ASSERT_TRUE(asked.isPackage);
+    EXPECT_TRUE(asked.isPackage(embedded));
+    EXPECT_FALSE(asked.isPackage(mScratch.file("out/shows/Intro")));
+    EXPECT_TRUE(mUi->alerts.empty());
+    EXPECT_EQ(mMain->DocumentFile(), embedded + QStringLiteral("/Contents/Resources/EmbeddedAnimation/EmbeddedAnimation.anm"));
+    EXPECT_EQ(mMain->oStageWindow()->windowTitle(), QStringLiteral("Embedded"));
+    EXPECT_TRUE(mMain->mDocObj()->mAnimationObj()->mAnimationOn());
+    EXPECT_FALSE(gPlayerSettingsOn);
+
+    // Its show plays from inside the made player: the next panel starts
+    // beside the made player, not inside it.
+    mMain->mDocObj()->mAnimationObj()->PlayStopMovie();
+    mUi->openPanelAnswers.push_back({show});
+    open->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(mUi->alerts.empty());
+    ASSERT_EQ(mUi->openPanels.size(), 2u);
+    EXPECT_EQ(QDir::cleanPath(mUi->openPanels.back().directory), QDir::cleanPath(mScratch.file("out")));
+    EXPECT_EQ(mMain->DocumentFile(), show);
+    EXPECT_EQ(mMain->oStageWindow()->windowTitle(), QStringLiteral("Intro"));
+    EXPECT_FALSE(mMain->mDocObj()->mAnimationObj()->mAnimationOn());
+}
+
+// A made player that hides the pointer and cannot play its show (not
+// there, or not readable) says why with the pointer shown over its alert,
+// and leaves it shown.
+TEST_F(MadePlayerRunTest, AMadePlayerHidingThePointerShowsItOverTheAlertThatItsShowCannotPlay)
+{
+    ASSERT_FALSE(movingShow(mScratch.file("out/shows/Intro")).isEmpty());
+    const QString missing = makePlayer(mScratch.file("out/Missing"), true, QString(), false, true);
+    ASSERT_TRUE(QDir(missing + QStringLiteral("/Contents/Resources/EmbeddedAnimation")).removeRecursively());
+    const QString unreadable = makePlayer(mScratch.file("out/Unreadable"), true, QString(), true, true);
+    testsupport::writeFile(unreadable + QStringLiteral("/Contents/Resources/EmbeddedAnimation/EmbeddedAnimation.anm"),
+                           "not a property list");
+    const struct {
+        QString folder;
+        QString title;
+    } cases[] = {
+        {missing, QStringLiteral("The player cannot find its animation:")},
+        {unreadable, QStringLiteral("File corrupted:")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        RealModalsUi ui;
+        ModalAnswerer answerer;
+        relaunchAsPlayer([&](GVMain& main) { main.application(nullptr, c.folder); });
+        platform::setPlayedApplicationFolder(QString());
+        ASSERT_EQ(ui.alerts.size(), 1u);
+        EXPECT_EQ(ui.alerts[0].title, c.title);
+        ASSERT_EQ(answerer.seen.size(), 1u);
+        EXPECT_FALSE(answerer.seen[0].pointerHidden) << "hidden over the alert";
+        QApplication::processEvents();
+        EXPECT_FALSE(pointerHidden()) << "hidden after the alert";
+        EXPECT_FALSE(mMain->mDocObj()->mAnimationObj()->mAnimationOn());
+    }
+}
+
+// In its window, a made player's show plays with the pointer hidden; a
+// panel shows it while it is up, and taken full screen and back (Escape)
+// the show plays on with it hidden. Its window closed, the pointer is
+// back.
+TEST_F(MadePlayerRunTest, AMadePlayerHidesThePointerOverItsShowUntilItsWindowCloses)
+{
+    ASSERT_FALSE(movingShow(mScratch.file("docs/Show")).isEmpty());
+    const QString made = makePlayer(mScratch.file("made/Show Player"), true, QString(), false, true);
+    shelltest::RoutingFilter routing;
+    RealModalsUi ui;
+    ModalAnswerer answerer;
+    relaunchAsPlayer([&](GVMain& main) { EXPECT_TRUE(main.application(nullptr, made)); });
+    platform::setPlayedApplicationFolder(QString());
+    ASSERT_TRUE(mMain->mDocObj()->mAnimationObj()->mAnimationOn());
+    GVStageWindow* window = mMain->oStageWindow();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_TRUE(pointerHidden());
+
+    QAction* open = mMain->menuItemWithTag(GVMain::kTagOpen);
+    ASSERT_NE(open, nullptr);
+    open->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(ui.openPanels.size(), 1u);
+    ASSERT_EQ(answerer.seen.size(), 1u);
+    EXPECT_FALSE(answerer.seen[0].pointerHidden) << "hidden over the panel";
+    EXPECT_TRUE(pointerHidden()) << "shown after the panel";
+
+    for (const bool fullScreen : {true, false}) {
+        SCOPED_TRACE(fullScreen ? "taken full screen" : "back in its window");
+        QTest::keyClick(mMain->workingView(), Qt::Key_Escape);
+        QApplication::processEvents();
+        ASSERT_EQ(mMain->workingViewIsFullScreen(), fullScreen);
+        EXPECT_TRUE(mMain->mDocObj()->mAnimationObj()->mAnimationOn());
+        EXPECT_TRUE(pointerHidden());
+    }
+
+    window->close();
+    QApplication::processEvents();
+    EXPECT_FALSE(pointerHidden());
+}
+
+// A made player that opens its show full screen hides the pointer until
+// the show ends: played to its end (it does not loop), or its full screen
+// closed from the window manager.
+TEST_F(MadePlayerRunTest, AFullScreenMadePlayerGivesThePointerBackWhenItsShowEnds)
+{
+    ASSERT_FALSE(movingShow(mScratch.file("docs/Show")).isEmpty());
+    doc()->setMPlayInLoop(false);
+    doc()->setMEndTime(30);
+    ASSERT_TRUE(mMain->SaveTheFile());
+    const QString made = makePlayer(mScratch.file("made/Kiosk"), true, QString(), true, true);
+    const struct {
+        const char* how;
+        std::function<void(GVGLView* view)> end;
+    } ends[] = {
+        {"played to its end",
+         [&](GVGLView*) {
+             ANAnimation* clock = mMain->mDocObj()->mAnimationObj();
+             QDeadlineTimer playing(120000);
+             while (clock->mAnimationOn() && !playing.hasExpired())
+                 QApplication::processEvents(QEventLoop::AllEvents, 20);
+             EXPECT_FALSE(clock->mAnimationOn());
+         }},
+        {"closed from the window manager", [](GVGLView* view) { view->close(); }},
+    };
+    for (const auto& e : ends) {
+        SCOPED_TRACE(e.how);
+        relaunchAsPlayer([&](GVMain& main) { EXPECT_TRUE(main.application(nullptr, made)); });
+        platform::setPlayedApplicationFolder(QString());
+        GVGLView* view = mMain->workingView();
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(view->mFullScreen());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+        EXPECT_TRUE(mMain->mDocObj()->mAnimationObj()->mAnimationOn());
+        EXPECT_TRUE(pointerHidden());
+        e.end(view);
+        QApplication::processEvents();
+        EXPECT_FALSE(pointerHidden());
+    }
 }
 
 } // namespace

@@ -246,15 +246,22 @@ TEST_F(PlayerMenusTest, ThePlayerPrunesTheMenusAndAddsItsViewMenu)
     QList<int> topTags;
     for (QAction* top : bar->actions())
         topTags << platform::tag(top);
-    EXPECT_EQ(topTags, (QList<int>{GVMain::kMenuApplication, GVMain::kMenuView, GVMain::kTagPlayerViewMenu,
-                                   GVMain::kMenuHelp}));
-    QAction* appMenu = bar->actions().first();
-    QStringList titles;
-    for (QAction* a : appMenu->menu()->actions()) {
-        EXPECT_FALSE(a->isSeparator());
-        titles << a->text();
-    }
-    EXPECT_EQ(titles, (QStringList{QStringLiteral("About Animora Player"), QStringLiteral("Quit Animora Player")}));
+    EXPECT_EQ(topTags, (QList<int>{GVMain::kMenuApplication, GVMain::kMenuFile, GVMain::kMenuView,
+                                   GVMain::kTagPlayerViewMenu, GVMain::kMenuHelp}));
+    const auto titlesOf = [](QAction* top) {
+        QStringList titles;
+        for (QAction* a : top->menu()->actions()) {
+            EXPECT_FALSE(a->isSeparator());
+            titles << a->text();
+        }
+        return titles;
+    };
+    EXPECT_EQ(titlesOf(bar->actions().at(0)),
+              (QStringList{QStringLiteral("About Animora Player"), QStringLiteral("Quit Animora Player")}));
+    // Of the File menu, only Open: the player imports nothing and makes no
+    // players.
+    EXPECT_EQ(titlesOf(bar->actions().at(1)), QStringList{QStringLiteral("Open...")});
+    EXPECT_EQ(mMain->menuItemWithTag(GVMain::kTagOpen)->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
     EXPECT_EQ(mMain->menuItemWithTag(GVMain::kTagPreferences), nullptr);
     EXPECT_EQ(mMain->toolbarCons(), nullptr);
 

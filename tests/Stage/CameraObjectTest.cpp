@@ -240,17 +240,17 @@ TEST_F(CameraObjectTest, EyeAndTargetTiedInALoopLoadAndDraw)
     expectNearPoint(ca->mEye(), Point3{0, 0, 1200}, "A's eye");
 
     // Tied by hand into a loop, each linked end is still its own values
-    // plus the point the camera it follows was last drawn at: no camera is
-    // placed twice within one placing.
+    // plus the point of the camera it follows, placed at the frame; A,
+    // reached again from B while it is being placed, answers the point it
+    // was last placed at: no camera is placed twice within one placing.
     cb->LinkEyeToSprite(spriteAt(0));
     cb->LinkTargetToSprite(spriteAt(0));
     for (int frame : {30, 40, 50}) {
         SCOPED_TRACE(frame);
         const Point3 aBefore = ca->GetAbsolutePoint();
-        const Point3 bBefore = cb->GetAbsolutePoint();
         mDoc->mAnimationObj()->setMPlayBackTime(frame);
         view->drawRect(QRect());
-        expectNearPoint(ca->mEye(), plus({0, 0, 500}, bBefore), "A's eye");
+        expectNearPoint(ca->mEye(), plus({0, 0, 500}, cb->mEye()), "A's eye");
         expectNearPoint(ca->mTarget(), Point3{0, 0, 0}, "A's target");
         expectNearPoint(cb->mEye(), plus({0, 0, 700}, aBefore), "B's eye");
         expectNearPoint(cb->mTarget(), aBefore, "B's target");

@@ -208,39 +208,45 @@ TEST_F(LightObjectTest, SourceAndTargetTiedInALoopLoadAndDraw)
 
     // Tied by hand into a loop (the camera's target asks the light one
     // frame ahead), each linked end is still its own values plus the point
-    // the object it follows was last drawn at: the light is placed once.
+    // of the object it follows: the camera placed at the frame, and the
+    // light, reached again from the camera while it is being placed, where
+    // it was last placed (its source): the light is placed once.
     c->LinkEyeToSprite(spriteAt(0));
     c->LinkTargetToSprite(spriteAt(0));
     for (int frame : {30, 40, 50}) {
         SCOPED_TRACE(frame);
-        const Point3 lBefore = l->GetAbsolutePoint(), cBefore = c->GetAbsolutePoint();
+        const Point3 lBefore = l->GetAbsolutePoint();
         draw(frame);
-        expectNearPoint(source(), plus({10, 20, 30}, cBefore), "L's source");
-        expectNearPoint(l->targetPos(), plus({-5, 0, 7}, cBefore), "L's target");
         expectNearPoint(c->mEye(), plus({0, 0, 500}, lBefore), "C's eye");
         expectNearPoint(c->mTarget(), lBefore, "C's target");
         expectNearPoint(c->GetAbsolutePoint(), c->mEye(), "C drawn");
+        expectNearPoint(source(), plus({10, 20, 30}, c->mEye()), "L's source");
+        expectNearPoint(l->targetPos(), plus({-5, 0, 7}, c->mEye()), "L's target");
+        expectNearPoint(l->GetAbsolutePoint(), source(), "L placed");
     }
 
     // Selected, the light draws its paths, placing the camera at every
     // frame of its sprite, and then shows its source icon where its source
     // is: a camera asking the light back leaves the light's source as it
-    // was at the play head, where it stands without that link.
+    // was at the play head, where it stands when the camera is put there
+    // without that link.
     ASSERT_NE(spriteAt(0)->mParams(), nullptr);
     ASSERT_TRUE(spriteAt(0)->mParams()->AddKeyFrameToAxis(25, 0, 10.0f, false));
     ASSERT_TRUE(spriteAt(0)->mParams()->AddKeyFrameToAxis(25, 999, 1000.0f, false));
-    c->LinkEyeToSprite(nullptr);
-    c->LinkTargetToSprite(nullptr);
     mSprites->SelectSprite(spriteAt(0), false);
-    draw(60);
+    // The camera at the play head: its own eye plus the light's point.
+    const Point3 cameraEye = plus({0, 0, 500}, l->GetAbsolutePoint());
     draw(60);
     ASSERT_TRUE(l->isSelected());
-    const QRectF unlooped = l->HandleIconRect(0);
-    ASSERT_FALSE(unlooped.isEmpty());
-    c->LinkEyeToSprite(spriteAt(0));
-    c->LinkTargetToSprite(spriteAt(0));
+    const QRectF looped = l->HandleIconRect(0);
+    ASSERT_FALSE(looped.isEmpty());
+    c->LinkEyeToSprite(nullptr);
+    c->LinkTargetToSprite(nullptr);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(spriteAt(1)->mParams()->AddKeyFrameToAxis(17 + i, 60, cameraEye[size_t(i)], false));
     draw(60);
-    EXPECT_EQ(l->HandleIconRect(0), unlooped);
+    draw(60);
+    EXPECT_EQ(l->HandleIconRect(0), looped);
     mSprites->SelectSprite(nullptr, false);
 }
 

@@ -817,8 +817,9 @@ TEST_F(FileCommandsTest, NewAndOpenedDocumentsShowTheScoreFromItsStart)
     };
     for (const auto& reopen : reopens) {
         SCOPED_TRACE(reopen.how);
-        if (mMain->DocumentFile() != path)
+        if (mMain->DocumentFile() != path) {
             ASSERT_TRUE(mMain->application(nullptr, path));
+        }
         shelltest::settle();
         ASSERT_GT(across->maximum(), 0);
         ASSERT_GT(down->maximum(), 0);

@@ -9,10 +9,12 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QOpenGLWidget>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -35,6 +37,15 @@ int main(int argc, char** argv)
     platform::prepareApplicationAttributes();
     QApplication app(argc, argv);
     platform::finishApplicationSetup();
+    // Without a display, or without OpenGL on it, Qt crashes in the GL
+    // widget. The context Qt made at start for the GL widgets to share
+    // tells, at no cost to the floor, whether one can be made.
+    const QOpenGLContext* shared = QOpenGLContext::globalShareContext();
+    if (!shared || !shared->isValid()) {
+        std::fprintf(stderr, "bench_start_floor: no OpenGL context (no X display, or no GL on it): the floor's GL "
+                             "window cannot be shown. Not run; bench_start runs it under an X display.\n");
+        return 2;
+    }
     int width = 800;
     int height = 600;
     if (argc >= 3) {

@@ -22,6 +22,17 @@
 // run each, then the rounds, editor and floor in turn (the order swaps
 // every round); medians. The figures are printed; nothing fails on them.
 //
+// What each part of a start costs: both programs run with the timing trace
+// on (ANIMORA_TIMING_TRACE) and write a span for each part of their start
+// on stderr, which this program reads: the application object with Qt's
+// platform and GL set-up ("start application"), each step of the editor's
+// launch ("launch ..."), the floor's window ("start window"), and from the
+// end of the launch until the GL widget's first frame went to the window
+// system ("start first frame shown"). Before the first of them, the
+// process started and its libraries were loaded; after the last, the X
+// server showed the frame and this program saw it. Their medians are
+// printed beside the totals.
+//
 //   bench_start [--rounds N] [--editor PATH]
 #include "bench/BenchReporter.h"
 #include "tests/BuildPaths.h"
@@ -35,14 +46,17 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -60,6 +74,9 @@ double startBenchMs(StartClock::time_point from, StartClock::time_point to)
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
+// A part of a start and its wall time, in the order the program wrote them.
+using StartParts = std::vector<std::pair<std::string, double>>;
+
 struct StartRun {
     double mappedMs = -1;
     double drawnMs = -1;
@@ -68,9 +85,101 @@ struct StartRun {
     int height = 0;
     std::string title;
     int takenDown = 0; // windows mapped and taken down before one was drawn
+    StartParts parts;
     std::string load;
     std::string error;
 };
+
+constexpr const char* kBeforeMain = "process start and libraries loaded";
+constexpr const char* kShownSpan = "start first frame shown";
+constexpr const char* kAfterShown = "until the X server showed it here";
+
+// Reads the program's stderr as it comes: timing spans are kept, every
+// other line goes on to this program's stderr.
+class StartTrace {
+public:
+    explicit StartTrace(int fd) : mFd(fd) {}
+    ~StartTrace() { ::close(mFd); }
+    StartTrace(const StartTrace&) = delete;
+    StartTrace& operator=(const StartTrace&) = delete;
+
+    int fd() const { return mFd; }
+    // Reads what is there now; false at the end of the stream.
+    bool read()
+    {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::read(mFd, buffer, sizeof buffer);
+            if (n == 0)
+                return false;
+            if (n < 0)
+                return errno == EINTR || errno == EAGAIN;
+            mPending.append(buffer, size_t(n));
+            for (size_t end = mPending.find('\n'); end != std::string::npos; end = mPending.find('\n')) {
+                take(mPending.substr(0, end));
+                mPending.erase(0, end + 1);
+            }
+        }
+    }
+    bool has(const std::string& what) const
+    {
+        return std::any_of(mSpans.begin(), mSpans.end(), [&](const Span& s) { return s.what == what; });
+    }
+    // The parts from the spawn: before the first span, each span, and
+    // from the end of the last to `seenUs`.
+    StartParts parts(long long spawnUs, long long seenUs) const
+    {
+        StartParts parts;
+        if (mSpans.empty())
+            return parts;
+        long long first = mSpans.front().startUs, last = 0;
+        for (const Span& s : mSpans) {
+            first = std::min(first, s.startUs);
+            last = std::max(last, s.startUs + s.lengthUs);
+        }
+        parts.emplace_back(kBeforeMain, double(first - spawnUs) / 1000.0);
+        for (const Span& s : mSpans)
+            parts.emplace_back(s.what, double(s.lengthUs) / 1000.0);
+        if (has(kShownSpan))
+            parts.emplace_back(kAfterShown, double(seenUs - last) / 1000.0);
+        return parts;
+    }
+
+private:
+    struct Span {
+        std::string what;
+        long long startUs = 0;
+        long long lengthUs = 0;
+    };
+    // "timing <thread> <what> <number> <start µs> <length µs>"; the
+    // program's other spans (its clock's ticks) are no part of the start.
+    void take(const std::string& line)
+    {
+        if (line.rfind("timing ", 0) != 0) {
+            std::fprintf(stderr, "%s\n", line.c_str());
+            return;
+        }
+        const size_t lengthAt = line.rfind(' '), startAt = line.rfind(' ', lengthAt - 1),
+                     numberAt = line.rfind(' ', startAt - 1), threadEnd = line.find(' ', 7);
+        if (threadEnd == std::string::npos || numberAt == std::string::npos || numberAt <= threadEnd)
+            return;
+        Span s;
+        s.what = line.substr(threadEnd + 1, numberAt - threadEnd - 1);
+        if (s.what.rfind("start ", 0) != 0 && s.what.rfind("launch ", 0) != 0)
+            return;
+        s.startUs = std::atoll(line.c_str() + startAt + 1);
+        s.lengthUs = std::atoll(line.c_str() + lengthAt + 1);
+        mSpans.push_back(std::move(s));
+    }
+    int mFd;
+    std::string mPending;
+    std::vector<Span> mSpans;
+};
+
+long long steadyMicroseconds(StartClock::time_point t)
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
+}
 
 class StartWatcher {
 public:
@@ -108,13 +217,35 @@ public:
         envp.push_back(nullptr);
 
         StartRun result;
+        int errors[2] = {-1, -1};
+        if (::pipe2(errors, O_CLOEXEC | O_NONBLOCK) != 0) {
+            result.error = "no pipe for the program's stderr";
+            return result;
+        }
+        StartTrace trace(errors[0]);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, errors[1], STDERR_FILENO);
         pid_t pid = 0;
         const StartClock::time_point start = StartClock::now();
-        if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) {
+        const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(errors[1]);
+        if (spawned != 0) {
             result.error = "could not spawn " + program;
             return result;
         }
-        watch(pid, start, result);
+        watch(pid, start, result, trace);
+        if (result.error.empty()) {
+            // The span of the frame shown may still be on its way.
+            const StartClock::time_point seen =
+                start + std::chrono::microseconds(static_cast<long long>(result.drawnMs * 1000.0));
+            const StartClock::time_point until = StartClock::now() + std::chrono::milliseconds(500);
+            pollfd fd{trace.fd(), POLLIN, 0};
+            while (!trace.has(kShownSpan) && StartClock::now() < until && trace.read())
+                ::poll(&fd, 1, 10);
+            result.parts = trace.parts(steadyMicroseconds(start), steadyMicroseconds(seen));
+        }
         kill(pid, SIGKILL);
         int status = 0;
         waitpid(pid, &status, 0);
@@ -129,19 +260,21 @@ private:
     static constexpr int kPatches = 5;
     using Patches = std::array<QByteArray, kPatches>;
 
-    void watch(pid_t pid, StartClock::time_point start, StartRun& result)
+    void watch(pid_t pid, StartClock::time_point start, StartRun& result, StartTrace& trace)
     {
         const StartClock::time_point deadline = start + std::chrono::seconds(60);
         xcb_window_t window = XCB_NONE;
         Patches shownAtMap;
-        pollfd fd{xcb_get_file_descriptor(mConnection), POLLIN, 0};
+        pollfd fds[2] = {{xcb_get_file_descriptor(mConnection), POLLIN, 0}, {trace.fd(), POLLIN, 0}};
         while (StartClock::now() < deadline) {
             int status = 0;
             if (waitpid(pid, &status, WNOHANG) == pid) {
+                trace.read();
                 result.error = "the program ended before its first window was drawn";
                 return;
             }
-            ::poll(&fd, 1, 1);
+            ::poll(fds, 2, 1);
+            trace.read();
             while (xcb_generic_event_t* event = xcb_poll_for_event(mConnection)) {
                 const uint8_t type = event->response_type & 0x7f;
                 if (type == XCB_MAP_NOTIFY && window == XCB_NONE) {
@@ -290,6 +423,7 @@ std::vector<std::string> startBenchEnvironment(const QTemporaryDir& home)
         {"XDG_DATA_HOME", path + "/data"},
         {"XDG_CACHE_HOME", path + "/cache"},
         {"XDG_RUNTIME_DIR", path}, // the folder is the user's alone (0700)
+        {"ANIMORA_TIMING_TRACE", "1"}, // the parts of the start, on stderr
     };
     std::vector<std::string> environment;
     for (char** e = environ; *e; ++e) {
@@ -314,13 +448,54 @@ double startBenchMedian(std::vector<double> values)
 
 struct StartSeries {
     std::vector<double> mapped, drawn, cpu;
+    std::vector<std::string> partNames; // in the order first written
+    std::map<std::string, std::vector<double>> parts;
     void add(const StartRun& r)
     {
         mapped.push_back(r.mappedMs);
         drawn.push_back(r.drawnMs);
         cpu.push_back(r.cpuMs);
+        for (const auto& [what, ms] : r.parts) {
+            if (!parts.count(what))
+                partNames.push_back(what);
+            parts[what].push_back(ms);
+        }
     }
 };
+
+// The medians of the parts of both programs' starts, side by side: the
+// editor's in their order, the floor's own after them.
+void printStartParts(const StartSeries& editor, const StartSeries& floor)
+{
+    std::vector<std::string> names;
+    bool afterShown = false;
+    for (const StartSeries* series : {&editor, &floor})
+        for (const std::string& what : series->partNames) {
+            if (what == kAfterShown)
+                afterShown = true;
+            else if (std::find(names.begin(), names.end(), what) == names.end())
+                names.push_back(what);
+        }
+    if (afterShown)
+        names.push_back(kAfterShown);
+    if (names.empty()) {
+        std::printf("(no timing spans came from the programs: their parts are not known)\n");
+        return;
+    }
+    const auto cell = [](const StartSeries& series, const std::string& what) {
+        const auto it = series.parts.find(what);
+        char text[32];
+        if (it == series.parts.end())
+            std::snprintf(text, sizeof text, "%9s", "-");
+        else
+            std::snprintf(text, sizeof text, "%9.1f", startBenchMedian(it->second));
+        return std::string(text);
+    };
+    std::printf("\nwhat each part of the start costs, medians, ms wall (the programs' timing spans):\n");
+    std::printf("  %-46s %9s %9s\n", "", "editor", "floor");
+    for (const std::string& what : names)
+        std::printf("  %-46s %s %s\n", what.c_str(), cell(editor, what).c_str(), cell(floor, what).c_str());
+}
 
 void printStartRun(const char* who, int round, const StartRun& r)
 {
@@ -391,5 +566,6 @@ int main(int argc, char** argv)
                 startBenchMedian(floorRuns.mapped), floorDrawn, floorCpu);
     std::printf("editor / floor: %.2fx wall, %.2fx CPU (goal 1.5x)   [%s]\n", floorDrawn > 0 ? editorDrawn / floorDrawn : 0,
                 floorCpu > 0 ? editorCpu / floorCpu : 0, load.c_str());
+    printStartParts(editorRuns, floorRuns);
     return 0;
 }

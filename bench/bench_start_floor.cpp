@@ -5,6 +5,7 @@
 // and the editor in turn and times both from the outside.
 //
 //   bench_start_floor [WIDTH HEIGHT]
+#include "Platform/TimingTrace.h"
 #include "Platform/UI/AppSetup.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QOpenGLWidget>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -34,9 +36,15 @@ protected:
 
 int main(int argc, char** argv)
 {
+    // The parts of the start as the editor writes them, when the timing
+    // trace is on.
+    const bool traced = platform::timing::traceOn();
+    const auto started = std::chrono::steady_clock::now();
     platform::prepareApplicationAttributes();
     QApplication app(argc, argv);
     platform::finishApplicationSetup();
+    if (traced)
+        platform::timing::Span::write("start application", 0, started, std::chrono::steady_clock::now());
     // Without a display, or without OpenGL on it, Qt crashes in the GL
     // widget. The context Qt made at start for the GL widgets to share
     // tells, at no cost to the floor, whether one can be made.
@@ -52,9 +60,21 @@ int main(int argc, char** argv)
         width = std::max(64, std::atoi(argv[1]));
         height = std::max(64, std::atoi(argv[2]));
     }
+    const auto windowStarted = std::chrono::steady_clock::now();
     QMainWindow window;
-    window.setCentralWidget(new StartFloorView);
+    auto* view = new StartFloorView;
+    window.setCentralWidget(view);
     window.resize(width, height);
     window.show();
+    if (traced) {
+        const auto shown = std::chrono::steady_clock::now();
+        platform::timing::Span::write("start window", 0, windowStarted, shown);
+        QObject::connect(
+            view, &QOpenGLWidget::frameSwapped, view,
+            [shown] {
+                platform::timing::Span::write("start first frame shown", 0, shown, std::chrono::steady_clock::now());
+            },
+            Qt::SingleShotConnection);
+    }
     return app.exec();
 }

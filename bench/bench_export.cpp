@@ -250,7 +250,8 @@ public:
 
     // Floor: the frames drawn by the stage view into the export's
     // framebuffer (and read back), nothing else. Keeps the output frames
-    // on disk for the encoding floor.
+    // on disk for the encoding floor. The editor settles after it, outside
+    // its time (and outside the time of both floors at once).
     Row stage()
     {
         Row row;
@@ -319,7 +320,6 @@ public:
         view->ReleaseFBO();
         clock->setMPlayBackTime(oldTime);
         row.ok = true;
-        mEditor.settle();
         return row;
     }
 
@@ -355,6 +355,7 @@ public:
 
     const QString& name() const { return mName; }
     const ExportSettings& settings() const { return mSettings; }
+    void settle() { mEditor.settle(); }
 
 private:
     QString framePath(int t) const { return mScratch + QStringLiteral("/frame-%1.rgba").arg(t); }
@@ -470,8 +471,10 @@ bool runDocument(ExportBench& bench, int rounds)
     for (int r = 0; r < rounds; ++r) {
         whole.push_back(bench.whole());
         stage.push_back(bench.stage());
+        bench.settle();
         encode.push_back(bench.encode());
         both.push_back(bench.both());
+        bench.settle();
         std::fflush(stdout);
         if (!whole.back().ok || !stage.back().ok || !encode.back().ok || !both.back().ok) {
             report(bench, whole, stage, encode, both);

@@ -1,9 +1,14 @@
-// The editor's start as a user sees it: a fresh process in a private home
-// (a first start: no preferences, empty caches), timed from the moment it
-// is spawned to its first window mapped and drawn, seen from outside at the
-// X level, against a floor timed the same way: bench_start_floor, a bare Qt
-// main window with one OpenGL widget that clears, set up as the editor is
-// and as large as the editor's first window.
+// The editor's start as a user sees it: a fresh process in a private home,
+// timed from the moment it is spawned to its first window mapped and drawn,
+// seen from outside at the X level, against a floor timed the same way:
+// bench_start_floor, a bare Qt main window with one OpenGL widget that
+// clears, set up as the editor is and as large as the editor's first
+// window. Two kinds of start, each against the floor started the same way:
+// the first one (no preferences, empty caches), and every later one, as
+// from the desktop entry: still no preferences, but the caches the program
+// filled before (the software renderer keeps the machine code of the
+// shaders it compiled there, and Qt its pipelines) are kept, a folder for
+// each program.
 //
 // How "mapped and drawn" is seen: this program listens to the root
 // window's substructure; the first top-level window mapped (popups and
@@ -19,8 +24,9 @@
 //
 // Each run: wall time to the map and to the first frame, and the process's
 // CPU time (all threads, user and system) at the first frame. One warm-up
-// run each, then the rounds, editor and floor in turn (the order swaps
-// every round); medians. The figures are printed; nothing fails on them.
+// run each (which fills the kept caches), then the rounds, editor and floor
+// in turn, first starts and later ones (the order swaps every round);
+// medians. The figures are printed; nothing fails on them.
 //
 // What each part of a start costs: both programs run with the timing trace
 // on (ANIMORA_TIMING_TRACE) and write a span for each part of their start
@@ -413,15 +419,16 @@ private:
     xcb_window_t mRoot = XCB_NONE;
 };
 
-// The process's environment with a private home, made afresh for each run.
-std::vector<std::string> startBenchEnvironment(const QTemporaryDir& home)
+// The process's environment with a private home, made afresh for each run,
+// and its caches there too, or in `caches` when given (kept between runs).
+std::vector<std::string> startBenchEnvironment(const QTemporaryDir& home, const std::string& caches)
 {
     const std::string path = home.path().toStdString();
     const std::vector<std::pair<std::string, std::string>> overrides = {
         {"HOME", path + "/home"},
         {"XDG_CONFIG_HOME", path + "/config"},
         {"XDG_DATA_HOME", path + "/data"},
-        {"XDG_CACHE_HOME", path + "/cache"},
+        {"XDG_CACHE_HOME", caches.empty() ? path + "/cache" : caches},
         {"XDG_RUNTIME_DIR", path}, // the folder is the user's alone (0700)
         {"ANIMORA_TIMING_TRACE", "1"}, // the parts of the start, on stderr
     };
@@ -463,13 +470,13 @@ struct StartSeries {
     }
 };
 
-// The medians of the parts of both programs' starts, side by side: the
-// editor's in their order, the floor's own after them.
-void printStartParts(const StartSeries& editor, const StartSeries& floor)
+// The medians of the parts of the starts, side by side: the editor's in
+// their order, the floor's own after them.
+void printStartParts(const std::vector<std::pair<std::string, const StartSeries*>>& columns)
 {
     std::vector<std::string> names;
     bool afterShown = false;
-    for (const StartSeries* series : {&editor, &floor})
+    for (const auto& [label, series] : columns)
         for (const std::string& what : series->partNames) {
             if (what == kAfterShown)
                 afterShown = true;
@@ -492,14 +499,21 @@ void printStartParts(const StartSeries& editor, const StartSeries& floor)
         return std::string(text);
     };
     std::printf("\nwhat each part of the start costs, medians, ms wall (the programs' timing spans):\n");
-    std::printf("  %-46s %9s %9s\n", "", "editor", "floor");
-    for (const std::string& what : names)
-        std::printf("  %-46s %s %s\n", what.c_str(), cell(editor, what).c_str(), cell(floor, what).c_str());
+    std::printf("  %-46s", "");
+    for (const auto& column : columns)
+        std::printf(" %9s", column.first.c_str());
+    std::printf("\n");
+    for (const std::string& what : names) {
+        std::printf("  %-46s", what.c_str());
+        for (const auto& column : columns)
+            std::printf(" %s", cell(*column.second, what).c_str());
+        std::printf("\n");
+    }
 }
 
 void printStartRun(const char* who, int round, const StartRun& r)
 {
-    std::printf("%-7s round %d: mapped %6.1f ms, drawn %6.1f ms, CPU %6.1f ms, window %dx%d \"%s\"%s   [%s]\n", who,
+    std::printf("%-13s round %d: mapped %6.1f ms, drawn %6.1f ms, CPU %6.1f ms, window %dx%d \"%s\"%s   [%s]\n", who,
                 round, r.mappedMs, r.drawnMs, r.cpuMs, r.width, r.height, r.title.c_str(),
                 r.takenDown ? " (after a window taken down undrawn)" : "", r.load.c_str());
     std::fflush(stdout);
@@ -524,48 +538,67 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string floor = buildpaths::value("start_floor").toStdString();
+    // The caches kept for later starts, one folder for each program.
+    QTemporaryDir caches;
+    const std::string editorCaches = caches.filePath(QStringLiteral("editor")).toStdString();
+    const std::string floorCaches = caches.filePath(QStringLiteral("floor")).toStdString();
 
+    struct Kind {
+        bool editor;
+        bool later;
+        StartSeries series;
+        const char* name() const { return editor ? (later ? "editor, later" : "editor") : (later ? "floor, later" : "floor"); }
+    };
+    Kind kinds[] = {{true, false, {}}, {false, false, {}}, {true, true, {}}, {false, true, {}}};
     std::vector<std::string> floorSize;
-    const auto runOne = [&](bool isEditor, int round, StartSeries* series) {
+    const auto runOne = [&](Kind& kind, int round, bool keep) {
         QTemporaryDir home;
-        const StartRun r = isEditor ? watcher.run(editor, {}, startBenchEnvironment(home))
-                                    : watcher.run(floor, floorSize, startBenchEnvironment(home));
+        const std::string& kept = kind.later ? (kind.editor ? editorCaches : floorCaches) : std::string();
+        const StartRun r = kind.editor ? watcher.run(editor, {}, startBenchEnvironment(home, kept))
+                                       : watcher.run(floor, floorSize, startBenchEnvironment(home, kept));
         if (!r.error.empty()) {
-            std::fprintf(stderr, "bench_start: %s: %s\n", isEditor ? "editor" : "floor", r.error.c_str());
+            std::fprintf(stderr, "bench_start: %s: %s\n", kind.name(), r.error.c_str());
             return false;
         }
-        if (isEditor && floorSize.empty())
+        if (kind.editor && floorSize.empty())
             floorSize = {std::to_string(r.width), std::to_string(r.height)};
-        printStartRun(isEditor ? "editor" : "floor", round, r);
-        if (series)
-            series->add(r);
+        printStartRun(kind.name(), round, r);
+        if (keep)
+            kind.series.add(r);
         return true;
     };
 
-    // Warm-up: the libraries in the page cache, the editor's window size.
-    if (!runOne(true, 0, nullptr) || !runOne(false, 0, nullptr))
-        return 1;
-    StartSeries editorRuns, floorRuns;
+    // Warm-up: the libraries in the page cache, the editor's window size,
+    // the kept caches filled.
+    for (Kind& kind : kinds)
+        if (!runOne(kind, 0, false))
+            return 1;
     for (int round = 1; round <= rounds; ++round) {
-        const bool editorFirst = round % 2 == 1;
-        for (int k = 0; k < 2; ++k) {
-            const bool isEditor = (k == 0) == editorFirst;
-            if (!runOne(isEditor, round, isEditor ? &editorRuns : &floorRuns))
+        for (int k = 0; k < 4; ++k) {
+            Kind& kind = kinds[round % 2 == 1 ? k : 3 - k];
+            if (!runOne(kind, round, true))
                 return 1;
         }
     }
-    const double editorDrawn = startBenchMedian(editorRuns.drawn);
-    const double floorDrawn = startBenchMedian(floorRuns.drawn);
-    const double editorCpu = startBenchMedian(editorRuns.cpu);
-    const double floorCpu = startBenchMedian(floorRuns.cpu);
     const std::string load = benchfigures::machineLoadText();
     std::printf("\nmedians of %d rounds, window %sx%s:\n", rounds, floorSize[0].c_str(), floorSize[1].c_str());
-    std::printf("editor start to first window: mapped %.1f ms, drawn %.1f ms wall, %.1f ms CPU\n",
-                startBenchMedian(editorRuns.mapped), editorDrawn, editorCpu);
-    std::printf("floor (bare window, GL widget): mapped %.1f ms, drawn %.1f ms wall, %.1f ms CPU\n",
-                startBenchMedian(floorRuns.mapped), floorDrawn, floorCpu);
-    std::printf("editor / floor: %.2fx wall, %.2fx CPU (goal 1.5x)   [%s]\n", floorDrawn > 0 ? editorDrawn / floorDrawn : 0,
-                floorCpu > 0 ? editorCpu / floorCpu : 0, load.c_str());
-    printStartParts(editorRuns, floorRuns);
+    for (bool later : {false, true}) {
+        const StartSeries& e = kinds[later ? 2 : 0].series;
+        const StartSeries& f = kinds[later ? 3 : 1].series;
+        const double editorDrawn = startBenchMedian(e.drawn), floorDrawn = startBenchMedian(f.drawn);
+        const double editorCpu = startBenchMedian(e.cpu), floorCpu = startBenchMedian(f.cpu);
+        std::printf("%s:\n", later ? "every later start (caches kept)" : "the first start (empty caches)");
+        std::printf("  editor start to first window: mapped %.1f ms, drawn %.1f ms wall, %.1f ms CPU\n",
+                    startBenchMedian(e.mapped), editorDrawn, editorCpu);
+        std::printf("  floor (bare window, GL widget): mapped %.1f ms, drawn %.1f ms wall, %.1f ms CPU\n",
+                    startBenchMedian(f.mapped), floorDrawn, floorCpu);
+        std::printf("  editor / floor: %.2fx wall, %.2fx CPU (goal 1.5x)   [%s]\n",
+                    floorDrawn > 0 ? editorDrawn / floorDrawn : 0, floorCpu > 0 ? editorCpu / floorCpu : 0,
+                    load.c_str());
+    }
+    printStartParts({{"editor", &kinds[0].series},
+                     {"floor", &kinds[1].series},
+                     {"ed. later", &kinds[2].series},
+                     {"fl. later", &kinds[3].series}});
     return 0;
 }

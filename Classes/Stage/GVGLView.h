@@ -474,7 +474,10 @@ public:
     void PrepareFBOBuffers(const QSize& size);
     bool hasPreparedFBOBuffers() const { return mPreparedFBO != nullptr; }
     // Reads at most `capacity` bytes (the requested render size x 4).
-    void DrawInFBO(unsigned char* buffer, size_t capacity);
+    // `whileDrawing`, when given, runs on this thread once the frame's
+    // commands went to the renderer's threads and before waiting for them
+    // (it must leave this view's context current and draw no GL).
+    void DrawInFBO(unsigned char* buffer, size_t capacity, const std::function<void()>& whileDrawing = {});
     void ReleaseFBO();
     // Whether CreateFBO made the offscreen target DrawInFBO reads.
     bool hasExportFBO() const { return mFBO != 0; }

@@ -34,6 +34,18 @@ ExportSettings movie(QSize size, float fps, int from, int to, int blur = 1)
     return s;
 }
 
+// The window opened on a screen of 1280 x 1024 and drawn long enough ago
+// that the next change is due at once; false when it never showed.
+bool openAndSettle(ANExportMonitor& monitor)
+{
+    monitor.setScreenArea(QRect(0, 0, 1280, 1024));
+    monitor.OpenWindow();
+    if (!QTest::qWaitForWindowExposed(monitor.exportMonitorWindow))
+        return false;
+    QTest::qWait(2 * ANExportMonitor::kRepaintIntervalMs);
+    return true;
+}
+
 } // namespace
 
 TEST(ANExportMonitor, NarrowOutputGetsBarsAndTheWindowSitsTopLeft)
@@ -88,10 +100,7 @@ protected:
 TEST(ANExportMonitor, FastFramesAreDrawnAtMostOncePerIntervalEndingWithTheLast)
 {
     ANExportMonitor monitor(movie(QSize(200, 150), 60, 0, 100000));
-    monitor.setScreenArea(QRect(0, 0, 1280, 1024));
-    monitor.OpenWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(monitor.exportMonitorWindow));
-    QTest::qWait(2 * ANExportMonitor::kRepaintIntervalMs);
+    ASSERT_TRUE(openAndSettle(monitor));
     PaintCounter counter;
     monitor.exportMonitorView->installEventFilter(&counter);
 
@@ -146,10 +155,7 @@ TEST(ANExportMonitor, FastFramesAreDrawnAtMostOncePerIntervalEndingWithTheLast)
 TEST(ANExportMonitor, WhileRenderingTheWindowIsDrawnOncePerInterval)
 {
     ANExportMonitor monitor(movie(QSize(200, 150), 60, 0, 1000));
-    monitor.setScreenArea(QRect(0, 0, 1280, 1024));
-    monitor.OpenWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(monitor.exportMonitorWindow));
-    QTest::qWait(2 * ANExportMonitor::kRepaintIntervalMs);
+    ASSERT_TRUE(openAndSettle(monitor));
     PaintCounter counter;
     monitor.exportMonitorView->installEventFilter(&counter);
     counter.inside = true;
@@ -182,10 +188,7 @@ TEST(ANExportMonitor, WhileRenderingTheWindowIsDrawnOncePerInterval)
 TEST(ANExportMonitor, ProgressIsDrawnWithTheWindowNotInsideTheCall)
 {
     ANExportMonitor monitor(movie(QSize(400, 225), 60, 0, 120));
-    monitor.setScreenArea(QRect(0, 0, 1280, 1024));
-    monitor.OpenWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(monitor.exportMonitorWindow));
-    QTest::qWait(2 * ANExportMonitor::kRepaintIntervalMs);
+    ASSERT_TRUE(openAndSettle(monitor));
     PaintCounter bar;
     monitor.exportSheetProgressBar->installEventFilter(&bar);
 

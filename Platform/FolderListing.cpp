@@ -1,6 +1,11 @@
 #include "Platform/FolderListing.h"
 
+#include <QCollator>
 #include <QFile>
+#include <QLocale>
+
+#include <algorithm>
+#include <utility>
 
 #include <dirent.h>
 
@@ -29,6 +34,46 @@ std::vector<FolderEntry> listFolder(const QString& folder)
     }
     ::closedir(dir);
     return entries;
+}
+
+namespace {
+
+QCollator fileManagerCollator()
+{
+    // Collation in the C locale is by code point, numbers and case
+    // included: a session without a language collates as English does.
+    const QLocale language = QLocale().language() == QLocale::C ? QLocale(QLocale::English) : QLocale();
+    QCollator collator(language);
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
+} // namespace
+
+void sortByName(std::vector<FolderEntry>& entries)
+{
+    // Opening a collator costs about as much as keying a few thousand
+    // names: each thread keeps its own.
+    thread_local const QCollator collator = fileManagerCollator();
+    // One key per name, compared many times: far cheaper than collating
+    // the two names at every comparison of a large folder.
+    struct Keyed {
+        QCollatorSortKey key;
+        FolderEntry entry;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(entries.size());
+    for (FolderEntry& entry : entries) {
+        QCollatorSortKey key = collator.sortKey(entry.name);
+        keyed.push_back({std::move(key), std::move(entry)});
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        const int order = a.key.compare(b.key);
+        return order != 0 ? order < 0 : a.entry.name < b.entry.name;
+    });
+    for (size_t i = 0; i < keyed.size(); ++i)
+        entries[i] = std::move(keyed[i].entry);
 }
 
 } // namespace platform

@@ -20,4 +20,9 @@ struct FolderEntry {
 // records no kinds gives Unknown, which the caller resolves itself.
 std::vector<FolderEntry> listFolder(const QString& folder);
 
+// Puts entries in the order a file manager lists names: by the user's
+// language, case left aside, the numbers in names by their value ("pic2"
+// before "pic10"); names that still tie keep the order of their bytes.
+void sortByName(std::vector<FolderEntry>& entries);
+
 } // namespace platform

@@ -68,7 +68,7 @@ void unmap(void* info)
     delete mapping;
 }
 
-enum class Magic { Other, Jpeg, Png };
+enum class Magic { Other, Jpeg, Png, Tiff, Bmp };
 
 // The file's first bytes, wherever the reader left the device (a caller
 // may have asked for the size already); the reader finds it back there.
@@ -86,6 +86,10 @@ Magic magicOf(QIODevice* device)
         return Magic::Jpeg;
     if (head == QByteArray("\x89PNG\r\n\x1A\n", 8))
         return Magic::Png;
+    if (head.startsWith(QByteArray("II*\0", 4)) || head.startsWith(QByteArray("MM\0*", 4)))
+        return Magic::Tiff;
+    if (head.startsWith("BM"))
+        return Magic::Bmp;
     return Magic::Other;
 }
 
@@ -95,9 +99,11 @@ struct Checked {
 };
 
 // The picture a whole read may decode into: a large one of the declared
-// size where the reader writes every pixel of a picture it is handed (the
-// JPEG and PNG readers; a GIF's reader would take it for the frame
-// before), else null and the reader makes its own.
+// size where the reader decodes into a picture it is handed that has the
+// size and format it would make (the JPEG, PNG, TIFF and BMP readers; a
+// GIF's reader would take it for the frame before), else null and the
+// reader makes its own. The mapping starts zeroed: rows a damaged file
+// leaves unwritten hold no earlier memory.
 QImage destinationFor(QImageReader& reader, const Checked& checked)
 {
     if (!checked.declared.isValid() || checked.magic == Magic::Other || reader.scaledSize().isValid()
@@ -174,7 +180,14 @@ bool declaredSizeAcceptable(const QSize& declared, const ReadLimits& limits)
     return int64_t(declared.width()) * declared.height() <= limits.maxPixels;
 }
 
-QImage readSafely(QImageReader& reader, const ReadLimits& limits, ReadError* error)
+QSize declaredUprightSize(QImageReader& reader)
+{
+    reader.setDecideFormatFromContent(true);
+    const QSize declared = reader.size();
+    return declared.isValid() ? orientedSize(declared, reader.transformation()) : QSize();
+}
+
+QImage readSafely(QImageReader& reader, const ReadLimits& limits, ReadError* error, Orientation* orientation)
 {
     auto fail = [error](ReadError code) {
         if (error)
@@ -184,6 +197,10 @@ QImage readSafely(QImageReader& reader, const ReadLimits& limits, ReadError* err
     const std::optional<Checked> checked = checkBeforeDecoding(reader, limits, error);
     if (!checked)
         return QImage();
+    // The orientation is applied here or by the caller, never by the
+    // reader: it would turn the picture into a second one of the same size.
+    reader.setAutoTransform(false);
+    const Orientation turn = reader.transformation();
     QImage image = destinationFor(reader, *checked);
     if (!reader.read(&image) || image.isNull())
         return fail(ReadError::Unreadable);
@@ -191,6 +208,10 @@ QImage readSafely(QImageReader& reader, const ReadLimits& limits, ReadError* err
         return fail(ReadError::TooLarge);
     if (error)
         *error = ReadError::None;
+    if (orientation)
+        *orientation = turn;
+    else if (turn != QImageIOHandler::TransformationNone)
+        image = upright(image, turn);
     return image;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Platform/Files/RegularFile.h"
+#include "Platform/PictureScaling.h"
 
 #include <QImage>
 #include <QImageReader>
@@ -32,10 +33,18 @@ enum class ReadError {
 // Whether a picture of this size may be decoded at all.
 bool declaredSizeAcceptable(const QSize& declared, const ReadLimits& limits);
 
-// The picture, or a null image with *error (optional) saying why. A large
+// The picture, or a null image with *error (optional) saying why. It comes
+// turned upright (its file's orientation applied) unless orientation is
+// given: then it comes as stored and *orientation says how to turn it, for
+// a caller that turns it on its way elsewhere (uprightScaledRGBA). A large
 // picture is decoded into memory of its own (largeImage), so its pages
 // cost a fault each 2 MiB rather than each 4 KiB where the kernel can.
-QImage readSafely(QImageReader& reader, const ReadLimits& limits, ReadError* error = nullptr);
+QImage readSafely(QImageReader& reader, const ReadLimits& limits, ReadError* error = nullptr,
+                  Orientation* orientation = nullptr);
+
+// The size the file declares, turned upright as readSafely turns the
+// picture; invalid when it declares none. Reads the header alone.
+QSize declaredUprightSize(QImageReader& reader);
 
 // Whether the picture can be read, decoding all of its data the cheapest
 // way its format offers: a JPEG at an eighth of each side (every coded
@@ -71,9 +80,9 @@ private:
     QImageReader mReader;
 };
 
-// The picture in the file at the path, read with the limits; null when the
-// path names no regular file (*fileError says why, when given) or the
-// picture cannot be read (*error).
+// The picture in the file at the path, read with the limits and turned
+// upright; null when the path names no regular file (*fileError says why,
+// when given) or the picture cannot be read (*error).
 QImage readFileSafely(const QString& path, const ReadLimits& limits, ReadError* error = nullptr,
                       FileError* fileError = nullptr);
 

@@ -4,13 +4,15 @@
 #include "QuickLook/QuickLookGenerator.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QImageWriter>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 std::optional<ThumbnailerOptions> ParseThumbnailerArguments(const QStringList& arguments, QString* error)
@@ -49,6 +51,88 @@ std::optional<ThumbnailerOptions> ParseThumbnailerArguments(const QStringList& a
     options.output = files[1];
     return options;
 }
+
+namespace {
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+bool writeAt(int fd, const char* data, qsizetype size, off_t offset, int* error)
+{
+    for (qsizetype written = 0; written < size;) {
+        const ssize_t n = ::pwrite(fd, data + written, static_cast<size_t>(size - written), offset + written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            *error = n < 0 ? errno : ENOSPC;
+            return false;
+        }
+        written += n;
+    }
+    return true;
+}
+
+// The PNG is written into the output file itself, never renamed onto it: a
+// thumbnail service may have made that file and read it back through the
+// descriptor it keeps (XFCE's does), which a rename would leave reading its
+// own empty file. The file's first bytes, the PNG signature, are written
+// last: until then it is no PNG to any reader, even if this process dies
+// on the way. A write that fails empties the file (or removes it, when
+// this run made it).
+bool writeInPlace(const QString& output, const QByteArray& png, QString* error)
+{
+    const auto fail = [&output, error](int reason) {
+        if (error)
+            *error = QStringLiteral("cannot write %1: %2").arg(output, systemReason(reason));
+        return false;
+    };
+    const QByteArray path = QFile::encodeName(output);
+    // Without blocking: a named pipe with no reader is refused at once.
+    bool made = true;
+    int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0 && errno == EEXIST) {
+        made = false;
+        fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    }
+    if (fd < 0)
+        return fail(errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (error)
+            *error = QStringLiteral("cannot write %1: not a regular file").arg(output);
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+
+    constexpr qsizetype kSignature = 8;
+    int reason = 0;
+    bool written = ::ftruncate(fd, 0) == 0;
+    if (!written)
+        reason = errno;
+    written = written && writeAt(fd, png.constData() + kSignature, png.size() - kSignature, kSignature, &reason)
+        && writeAt(fd, png.constData(), kSignature, 0, &reason);
+    if (!written) {
+        if (made)
+            ::unlink(path.constData());
+        else
+            (void)!::ftruncate(fd, 0);
+    }
+    if (::close(fd) != 0 && written) {
+        // A write the file system reports late (a network file system).
+        written = false;
+        reason = errno;
+        if (made)
+            ::unlink(path.constData());
+        else
+            (void)!::truncate(path.constData(), 0);
+    }
+    return written || fail(reason);
+}
+
+} // namespace
 
 bool RunThumbnailer(const ThumbnailerOptions& options, QString* error)
 {
@@ -104,28 +188,5 @@ bool RunThumbnailer(const ThumbnailerOptions& options, QString* error)
         if (!writer.write(picture))
             return fail(QStringLiteral("cannot encode the picture: %1").arg(writer.errorString()));
     }
-    // A temporary beside the output, renamed onto it once it is complete:
-    // a file manager never sees half a picture.
-    QSaveFile file(options.output);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return fail(QStringLiteral("cannot write %1: %2").arg(options.output, file.errorString()));
-    // Written on the descriptor: Qt's devices keep no reason for a failed
-    // write.
-    for (qsizetype written = 0; written < png.size();) {
-        const ssize_t n = ::write(file.handle(), png.constData() + written, static_cast<size_t>(png.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const QString reason = QString::fromLocal8Bit(std::strerror(n < 0 ? errno : ENOSPC));
-            file.cancelWriting();
-            return fail(QStringLiteral("cannot write %1: %2").arg(options.output, reason));
-        }
-        written += n;
-    }
-    errno = 0;
-    if (!file.commit()) {
-        const QString reason = errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : file.errorString();
-        return fail(QStringLiteral("cannot write %1: %2").arg(options.output, reason));
-    }
-    return true;
+    return writeInPlace(options.output, png, error);
 }

@@ -21,6 +21,7 @@ std::optional<ThumbnailerOptions> ParseThumbnailerArguments(const QStringList& a
 
 // The stored thumbnail (never enlarged, shrunk to fit options.size) or the
 // preview, drawn through the generator's own calls and written as a PNG
-// beside the output, then renamed onto it. False when nothing was drawn
-// or it could not be written: the output is then left as it was.
+// into the output file (made when it does not exist). False when nothing
+// was drawn, and the output is left as it was; or when it could not be
+// written, and the output is left empty (or not made).
 bool RunThumbnailer(const ThumbnailerOptions& options, QString* error);

@@ -4,7 +4,8 @@
 // PNG. File managers run it (see animora.thumbnailer) in a sandbox,
 // without a display, so it is a QCoreApplication: QImage and QPainter draw
 // without one. Exit 0 with OUTPUT written; 1 when the document has nothing
-// to show (no file is written); 2 on a usage error.
+// to show (no file is written) or OUTPUT cannot be written (it is left
+// empty); 2 on a usage error.
 #include "QuickLook/QuickLookThumbnailer.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 // The media browser on a folder of 5,000 pictures: a scan (listing, kind
 // tests, the thumbnails of the visible rows) against the least any browser
-// does (listing the folder and decoding the same visible thumbnails with
-// QImageReader alone, asked as the browser asks it), goal at most 1.5
-// times; and scrolling the grid one row per frame, goal within 16.7 ms a
+// listing by name does (listing the folder, putting the names in order and
+// decoding the same visible thumbnails with QImageReader alone, asked as
+// the browser asks it), goal at most 1.5 times; and scrolling the grid one row per frame, goal within 16.7 ms a
 // frame.
 #include "bench/BenchReporter.h"
 #include "bench/BenchRequireGL.h"
@@ -108,8 +108,10 @@ void BM_ListAndDecode(benchmark::State& state, BrowserBench* bench)
 {
     for (auto _ : state) {
         // The leanest listing there is (names and the kinds the folder
-        // records), the one the browser itself uses.
-        const std::vector<platform::FolderEntry> names = platform::listFolder(bench->folder);
+        // records), the one the browser itself uses, in a file manager's
+        // order as the browser shows it.
+        std::vector<platform::FolderEntry> names = platform::listFolder(bench->folder);
+        platform::sortByName(names);
         int decoded = 0;
         for (const platform::FolderEntry& entry : names) {
             if (decoded >= bench->visibleThumbnails)

@@ -42,6 +42,7 @@
 #include "Platform/TimingTrace.h"
 #include "Platform/UI/AppSetup.h"
 #include "Platform/UI/UiServices.h"
+#include "bench/BenchEditor.h"
 #include "bench/BenchReporter.h"
 #include "bench/BenchRequireGL.h"
 #include "bench/BenchShowDocument.h"
@@ -119,53 +120,15 @@ FrameSpread spreadOf(const std::vector<double>& frames)
     return s;
 }
 
-// A launched editor with scripted panels, as the shell's tests launch it.
-struct Editor {
-    QTemporaryDir home;
-    std::unique_ptr<platform::ScriptedUiServices> ui;
-    std::unique_ptr<GVMain> main;
+using benchfigures::Editor;
 
-    bool launch()
-    {
-        if (!home.isValid())
-            return false;
-        platform::setResourcesPathOverride(buildpaths::value("resources"));
-        for (const auto& [variable, folder] :
-             {std::pair{"HOME", ""}, {"XDG_CONFIG_HOME", "/config"}, {"XDG_DATA_HOME", "/data"},
-              {"XDG_CACHE_HOME", "/cache"}})
-            qputenv(variable, (home.path() + QLatin1String(folder)).toLocal8Bit());
-        ui = std::make_unique<platform::ScriptedUiServices>();
-        platform::ScriptedUiServices::setUnscriptedAlertHandler([](const platform::AlertRequest& r) {
-            std::fprintf(stderr, "bench_export: alert \"%s\": %s\n", qPrintable(r.title), qPrintable(r.message));
-        });
-        gManageDocumentWindows = true;
-        main = std::make_unique<GVMain>();
-        main->awakeFromNib();
-        main->applicationWillFinishLaunching();
-        main->applicationDidFinishLaunching();
-        QApplication::processEvents();
-        if (!main->isDocumentOpen() || !main->oPrefObj())
-            return false;
-        main->oPrefObj()->mPrefDict()[QStringLiteral("expSaveQuickLookPreview")] = false;
-        // "High" H.264 at 60 frames per second, as the compression dialog saves it.
-        ANCompressionSettings compression = ANCompressionSettings::defaults(60.0);
-        compression.spatialQuality = compression.temporalQuality = kHighQuality;
-        if (!compression.SaveToPreferences())
-            return false;
-        GVStageWindow* w = main->oStageWindow();
-        if (!w)
-            return true;
-        w->show();
-        return QTest::qWaitForWindowExposed(w);
-    }
-    void settle()
-    {
-        for (int i = 0; i < 10; ++i) {
-            QApplication::processEvents();
-            QTest::qWait(10);
-        }
-    }
-};
+// "High" H.264 at 60 frames per second, as the compression dialog saves it.
+bool chooseHighH264()
+{
+    ANCompressionSettings compression = ANCompressionSettings::defaults(60.0);
+    compression.spatialQuality = compression.temporalQuality = kHighQuality;
+    return compression.SaveToPreferences();
+}
 
 // The show's file, written as the factory makes its items.
 QString writeShow(const QString& folder)
@@ -507,7 +470,7 @@ int main(int argc, char** argv)
             only = arg.mid(11); // "show" or "every-kind"
     }
     Editor editor;
-    if (!editor.launch()) {
+    if (!editor.launch("bench_export") || !chooseHighH264()) {
         std::fprintf(stderr, "bench_export: the editor did not launch (is there an X display?)\n");
         return 1;
     }

@@ -15,6 +15,7 @@
 // display (the editor does not start without one).
 //
 //   bench_idle [--editor PATH]
+#include "bench/BenchEditorProcess.h"
 #include "bench/BenchReporter.h"
 #include "bench/BenchRequireGL.h"
 #include "bench/BenchStageDocument.h"
@@ -103,75 +104,7 @@ long long idleBenchWakeUpsBetween(const std::map<long long, long long>& before,
     return total;
 }
 
-// The editor, launched with its timing trace on; its other stderr lines
-// are passed on.
-class IdleBenchEditor {
-public:
-    explicit IdleBenchEditor(const QProcessEnvironment& environment)
-    {
-        QProcessEnvironment traced = environment;
-        traced.insert(QStringLiteral("ANIMORA_TIMING_TRACE"), QStringLiteral("1"));
-        mProcess.setProcessEnvironment(traced);
-        mProcess.setProcessChannelMode(QProcess::SeparateChannels);
-        mProcess.setStandardOutputFile(QProcess::nullDevice());
-        mProcess.setReadChannel(QProcess::StandardError);
-    }
-    ~IdleBenchEditor()
-    {
-        if (mProcess.state() != QProcess::NotRunning) {
-            mProcess.kill();
-            mProcess.waitForFinished(5000);
-        }
-    }
-
-    bool start(const QString& program, const QStringList& arguments)
-    {
-        mProcess.start(program, arguments);
-        mStarted = std::chrono::steady_clock::now();
-        return mProcess.waitForStarted(10000);
-    }
-    bool running() const { return mProcess.state() == QProcess::Running; }
-    qint64 pid() const { return mProcess.processId(); }
-    double secondsSinceStart() const
-    {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - mStarted).count();
-    }
-
-    // Reads what the editor wrote for at most that long; counts its
-    // traced opens and clock drawings.
-    void read(int ms)
-    {
-        if (mProcess.bytesAvailable() == 0)
-            mProcess.waitForReadyRead(ms);
-        while (mProcess.canReadLine()) {
-            const QByteArray line = mProcess.readLine();
-            const QList<QByteArray> words = line.simplified().split(' ');
-            if (words.size() == 6 && words[0] == "timing") {
-                if (words[2] == "open") {
-                    ++opens;
-                    openedAt = secondsSinceStart();
-                } else if (words[2] == "clock") {
-                    ++clockDrawings;
-                    if (opens > 0 && firstFrameAt < 0)
-                        firstFrameAt = secondsSinceStart();
-                    lastDrawingAt = secondsSinceStart();
-                }
-                continue;
-            }
-            std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
-        }
-    }
-
-    int opens = 0;
-    long long clockDrawings = 0;
-    double openedAt = -1;       // seconds after the launch
-    double firstFrameAt = -1;   // the first drawing after the open
-    double lastDrawingAt = -1;
-
-private:
-    QProcess mProcess;
-    std::chrono::steady_clock::time_point mStarted;
-};
+using IdleBenchEditor = benchfigures::EditorProcess;
 
 // Waits until the document is open, drawn and the clock quiet; false when
 // the editor ended or never opened it.

@@ -1,7 +1,8 @@
 // Shared main of every test executable: a private home folder, the
-// project's resources, then the application object (GL and widget tests run
-// under Xvfb) with the C numeric locale. Built twice: with a QApplication,
-// and with a QGuiApplication for the layers that link no widgets.
+// tests' own fonts, the project's resources, then the application object
+// (GL and widget tests run under Xvfb) with the C numeric locale. Built
+// twice: with a QApplication, and with a QGuiApplication for the layers
+// that link no widgets.
 #include <gtest/gtest.h>
 
 #include "Platform/UI/AppSetup.h"
@@ -38,6 +39,11 @@ int main(int argc, char** argv)
     QDir().mkpath(home.path() + QStringLiteral("/.runtime"));
     QFile::setPermissions(home.path() + QStringLiteral("/.runtime"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    // Text is drawn and outlined in the tests' own choice of the installed
+    // fonts, the same on every machine (the file says which).
+    setenv("FONTCONFIG_FILE", QFile::encodeName(testsupport::fixturesPath() + QStringLiteral("/fonts.conf")).constData(),
+           1);
 
     platform::setResourcesPathOverride(testsupport::sourceResourcesPath());
     platform::prepareApplicationAttributes();

@@ -14,7 +14,7 @@
 #include <cmath>
 
 ANDragValueSlider::ANDragValueSlider(QWidget* parent)
-    : QPushButton(parent)
+    : QPushButton(parent), mWatch(this, [this] { EndDrag(nullptr); })
 {
     // A slider takes no keyboard focus: keys go to the window (or to the
     // field being edited), and to the slider only while it is dragged.
@@ -189,11 +189,15 @@ void ANDragValueSlider::press(const QMouseEvent* event, int clickCount)
 {
     if (event->button() != Qt::LeftButton && event->button() != Qt::RightButton)
         return;
+    // A press whose release never came ends first.
+    EndDrag(nullptr);
     if (!AcceptsGesture())
         return;
     mPressed = true;
+    mPressButton = event->button();
     mDragging = false;
     mPressClickCount = clickCount;
+    mWatch.start(mPressButton);
     mouseDown(event);
 }
 
@@ -212,6 +216,11 @@ void ANDragValueSlider::mouseDoubleClickEvent(QMouseEvent* event)
 void ANDragValueSlider::mouseMoveEvent(QMouseEvent* event)
 {
     event->accept();
+    if (mPressed && !(event->buttons() & mPressButton)) {
+        // The button came up somewhere else: this move is the release.
+        EndDrag(event);
+        return;
+    }
     if (!mPressed || !AcceptsGesture())
         return;
     const float x = static_cast<float>(event->position().x());
@@ -243,12 +252,28 @@ void ANDragValueSlider::DragTo(Qt::KeyboardModifiers modifiers)
 
 void ANDragValueSlider::EndDrag(const QMouseEvent* event)
 {
+    if (!mPressed)
+        return;
     if (mDragging)
         releaseKeyboard();
     mDragging = false;
     mPressed = false;
+    mWatch.stop();
     update();
     mouseUp(event);
+}
+
+void ANDragValueSlider::DropGesture()
+{
+    if (mDragging)
+        releaseKeyboard();
+    mDragging = false;
+    mPressed = false;
+    mWatch.stop();
+    if (mArrow)
+        mArrow->DropPress();
+    update();
+    GestureDropped();
 }
 
 void ANDragValueSlider::mouseReleaseEvent(QMouseEvent* event)

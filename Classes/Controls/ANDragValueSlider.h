@@ -7,12 +7,17 @@
 // step (with modifier keys changing the step, also when pressed or released
 // without moving), a double click that resets, a stepper press that steps
 // the value, or an edit of the field; every intermediate value is written
-// to the model at once. The button's own tracking never runs.
+// to the model at once. The button's own tracking never runs. A press
+// ends at its release, or when the release went elsewhere (a move without
+// the button, the window hidden or no longer the focus window) as if it
+// had come.
 //
 // The families (inspector, surface and texture options, background
 // options) subclass it and give the start value, the value of a drag, the
 // reset and the write; the tags are the parameter codes they edit.
 #pragma once
+
+#include "Platform/UI/DragWatch.h"
 
 #include <QPushButton>
 
@@ -67,6 +72,11 @@ public:
     // Writes the current value to the model.
     virtual void SetValueToSprite() = 0;
     bool isDragging() const { return mDragging; }
+    // Ends a gesture whose values are about to go (the document is
+    // replaced) without its end steps: the keyboard is given back, the
+    // stepper's press ends, and the family forgets what the gesture held
+    // (GestureDropped).
+    void DropGesture();
 
 protected:
     // Whether a gesture may start (enabled; families add their own test).
@@ -81,6 +91,8 @@ protected:
     virtual float ValueForDrag(float start, float distance, Qt::KeyboardModifiers modifiers) const = 0;
     // After the gesture (undo registration).
     virtual void GestureEnded() {}
+    // After a press or drag that was dropped: nothing of it is kept.
+    virtual void GestureDropped() {}
     // How a double click is recognised: the event's click count (the
     // families that use the application's click timer override it).
     virtual bool IsDoubleClick(const QMouseEvent* event) const;
@@ -116,8 +128,11 @@ private:
     ANDragValueStepper* mArrow = nullptr;
     int mTag = 0;
     bool mPressed = false;
+    Qt::MouseButton mPressButton = Qt::NoButton;
     bool mDragging = false;
     float mReferenceX = 0.0f;
     float mCurrentX = 0.0f;
     int mPressClickCount = 1;
+    // A press whose release went elsewhere ends as the release would.
+    platform::DragWatch mWatch;
 };

@@ -48,6 +48,7 @@ ANDragValueStepper::ANDragValueStepper(QWidget* parent)
     , mUp(new QToolButton(this))
     , mDown(new QToolButton(this))
     , mRepeat(new QTimer(this))
+    , mWatch(this, [this] { mouseUp(); })
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -70,8 +71,11 @@ ANDragValueStepper::ANDragValueStepper(QWidget* parent)
 
 void ANDragValueStepper::mouseDown(int direction, Qt::KeyboardModifiers modifiers)
 {
+    // A press whose release never came ends first.
+    mouseUp();
     mIncrement = IncrementForPress(modifiers);
     mDirection = direction;
+    mWatch.start(Qt::LeftButton);
     if (mTarget)
         mTarget->mouseDownNoDoubleClick(nullptr);
     Step(direction);
@@ -85,8 +89,16 @@ void ANDragValueStepper::mouseUp()
         return;
     mRepeat->stop();
     mDirection = 0;
+    mWatch.stop();
     if (mTarget)
         mTarget->mouseUp(nullptr);
+}
+
+void ANDragValueStepper::DropPress()
+{
+    mRepeat->stop();
+    mDirection = 0;
+    mWatch.stop();
 }
 
 void ANDragValueStepper::Step(int direction)

@@ -3,8 +3,12 @@
 // arrow presses the slider (never as a double click), steps once, keeps
 // stepping while the arrow is held, and releases the slider at the end, so
 // one press is one gesture. Each step hands the value to the slider
-// (ArrowChangedValue).
+// (ArrowChangedValue). A press whose release went elsewhere (a move
+// without the button, the window hidden or no longer the focus window)
+// ends as if the release had come.
 #pragma once
+
+#include "Platform/UI/DragWatch.h"
 
 #include <QWidget>
 
@@ -40,6 +44,8 @@ public:
     virtual void mouseDown(int direction, Qt::KeyboardModifiers modifiers);
     // The end of the press.
     virtual void mouseUp();
+    // Ends a press without releasing the slider (its gesture was dropped).
+    void DropPress();
     // One step in a direction, wrapping or clamping.
     void Step(int direction);
 
@@ -59,4 +65,5 @@ private:
     QToolButton* mUp = nullptr;
     QToolButton* mDown = nullptr;
     QTimer* mRepeat = nullptr;
+    platform::DragWatch mWatch;
 };

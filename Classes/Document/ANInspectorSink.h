@@ -9,6 +9,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <unordered_set>
 #include <vector>
 
 class ANBackground;
@@ -57,6 +58,9 @@ public:
     // The action fields show an action object's go-to sprite (null: none).
     virtual void SetScriptSpriteToGoSpriteLinkOutlets(GVSprite* sprite) { (void)sprite; }
     virtual void SetPositionsSpriteLinkOutlets(GVSprite* sprite) = 0;
+    // The timeline is about to destroy these sprites (null: the whole tree
+    // goes): a gesture that changes one of them lets go of it first.
+    virtual void SpritesWillGo(const std::unordered_set<const GVSprite*>* sprites) { (void)sprites; }
     // The timeline's calls: the timing fields follow a bar drag, the
     // animation duration field the end time, the timing controls the
     // ruler's units (0 ticks, 1 seconds).

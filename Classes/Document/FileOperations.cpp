@@ -82,7 +82,8 @@ bool copyFile(const QString& from, const QString& to)
     return true;
 }
 
-bool copyTree(const QString& from, const QString& to)
+// leftOut: an item below from (canonical, as from is) that is not copied.
+bool copyTree(const QString& from, const QString& to, const QString& leftOut = QString())
 {
     if (isLink(from))
         return copyLink(from, to);
@@ -95,10 +96,11 @@ bool copyTree(const QString& from, const QString& to)
     const QStringList entries =
         QDir(from).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& name : entries) {
+        const QString item = from + QLatin1Char('/') + name;
         // Pipes, sockets and devices inside a folder are no content of it.
-        if (isSpecialFile(from + QLatin1Char('/') + name))
+        if (item == leftOut || isSpecialFile(item))
             continue;
-        if (!copyTree(from + QLatin1Char('/') + name, to + QLatin1Char('/') + name))
+        if (!copyTree(item, to + QLatin1Char('/') + name, leftOut))
             return false;
     }
     ::chmod(encoded(to).constData(), st.st_mode & 07777);
@@ -205,6 +207,24 @@ bool copyItem(const QString& from, const QString& to)
     if (isRealFolder(from) && isSameOrInside(to, from))
         return false;
     if (copyTree(from, to))
+        return true;
+    removeItem(to);
+    return false;
+}
+
+bool copyItemLeavingOut(const QString& from, const QString& to, const QString& leftOut)
+{
+    // Paths below a real folder, followed without links, stay canonical:
+    // the item left out is found by its canonical path.
+    const QString source = canonicalPath(from);
+    const QString excluded = canonicalPath(leftOut);
+    if (source.isEmpty() || source == QLatin1String("/") || !isRealFolder(source) || itemExists(to)
+        || excluded.isEmpty() || excluded == source || !isSameOrInside(excluded, source))
+        return false;
+    // The copy would still run into itself outside the item left out.
+    if (isSameOrInside(to, source) && !isSameOrInside(to, excluded))
+        return false;
+    if (copyTree(source, to, excluded))
         return true;
     removeItem(to);
     return false;

@@ -10,7 +10,11 @@
 #include <QDir>
 #include <QDoubleValidator>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QSpinBox>
 
@@ -262,6 +266,20 @@ ANCompressionDialog::ANCompressionDialog(const ANCompressionSettings& settings, 
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     form->addRow(buttons);
+
+    // The window manager writes the title, with the program's name after
+    // it, in a bar beside its buttons, and cuts the middle out of one that
+    // has no room ("Compression ... gs"): the window is as wide as that
+    // title in the desktop's title face, bold, with room for an icon and
+    // three buttons.
+    QString shownTitle = windowTitle();
+    const QString program = QGuiApplication::applicationDisplayName();
+    if (!program.isEmpty() && !shownTitle.endsWith(program))
+        shownTitle += QStringLiteral(" \u2014 ") + program;
+    QFont titleFace = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    titleFace.setBold(true);
+    const QFontMetrics metrics(titleFace);
+    setMinimumWidth(metrics.horizontalAdvance(shownTitle) + 5 * metrics.height());
 }
 
 ANCompressionSettings ANCompressionDialog::settings() const

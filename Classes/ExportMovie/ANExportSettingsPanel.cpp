@@ -699,7 +699,12 @@ ExportSettings ANExportSettingsPanel::StoreSettings(const QString& path)
         (*prefs)[k + QStringLiteral("FPS")] = rate;
         (*prefs)[k + QStringLiteral("MotionBlurFrames")] = blur->currentData().toInt();
         (*prefs)[k + QStringLiteral("MotionBlurBezier")] = m_mMotionBlurBezier.toArchive();
-        (*prefs)[k + QStringLiteral("LastFolderChosen")] = QFileInfo(path).absolutePath();
+        // The next panel opens in the last folder chosen: a name typed
+        // into a file or a missing folder ("chart.txt/x.mov") names none,
+        // and the one before stays.
+        const QString folder = QFileInfo(path).absolutePath();
+        if (QFileInfo(folder).isDir())
+            (*prefs)[k + QStringLiteral("LastFolderChosen")] = folder;
         if (!movie)
             (*prefs)[QStringLiteral("exportFrameFormat")] = exportPicturePopUpFormat->currentText();
     }

@@ -165,10 +165,17 @@ public:
     GVTreeNode* AskImportSpriteFile();
     GVTreeNode* AskImportOBJFile();
     GVTreeNode* AskImport3DSFile();
-    // The model items; an OBJ file that is not ASCII text is refused.
+    // The model items. An OBJ file that cannot be read, or whose points,
+    // normals, texture coordinates or faces hold bytes that are not ASCII,
+    // is refused with an alert saying why.
     GVTreeNode* ImportObjFile(const QString& path);
     GVTreeNode* Import3DSFile(const QString& path);
-    std::optional<platform::Dict> MakeObjItemDict(const QString& path) const;
+    // What the user is told of a refused file.
+    struct Refusal {
+        QString title;
+        QString message;
+    };
+    std::optional<platform::Dict> MakeObjItemDict(const QString& path, Refusal* refusal = nullptr) const;
     platform::Dict Make3DSItemDict(const QString& path) const;
 
     // Dropped files: the new item, or the path of a document that was

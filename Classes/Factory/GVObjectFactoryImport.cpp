@@ -7,6 +7,7 @@
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Objects/GVGL3DS.h"
+#include "Classes/Objects/GVGLObj.h"
 #include "Platform/Files/RegularFile.h"
 #include "Platform/Localization.h"
 #include "Platform/UI/UiServices.h"
@@ -16,21 +17,14 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <string_view>
+
 using platform::Dict;
 
 namespace {
 
 // Sprite files, models and texts larger than this are not read into memory.
 constexpr qint64 kMaxImportBytes = qint64(1) << 30;
-
-bool isAscii(const QByteArray& bytes)
-{
-    for (char c : bytes) {
-        if (static_cast<unsigned char>(c) > 0x7F)
-            return false;
-    }
-    return true;
-}
 
 // A pipe, a socket, a device or a folder chosen in a panel is refused as
 // what it is; false when the path was refused.
@@ -131,12 +125,28 @@ GVTreeNode* GVObjectFactory::AskImport3DSFile()
     return Import3DSFile(chosen.first());
 }
 
-std::optional<Dict> GVObjectFactory::MakeObjItemDict(const QString& path) const
+std::optional<Dict> GVObjectFactory::MakeObjItemDict(const QString& path, Refusal* refusal) const
 {
-    const std::optional<QByteArray> bytes = ReadOutsideFile(path);
-    // The model is kept as ASCII text; anything else is not an OBJ file.
-    if (!bytes || !isAscii(*bytes))
+    const auto refuse = [refusal](const QString& title, const QString& message) {
+        qWarning().noquote() << QStringLiteral("Import OBJ:") << message;
+        if (refusal)
+            *refusal = {title, message};
         return std::nullopt;
+    };
+    platform::FileError failure;
+    const std::optional<QByteArray> bytes = platform::readRegularFile(path, kMaxImportBytes, &failure);
+    if (!bytes)
+        return refuse(platform::localized("The file cannot be added:"), failure.describe(path));
+    // Comments and names, which the import does not read, may be in any
+    // encoding; the lines whose numbers it reads must be ASCII.
+    const std::string_view text(bytes->constData(), static_cast<size_t>(bytes->size()));
+    if (const size_t line = GVGLObj::LineNotAscii(text))
+        return refuse(platform::localized("Cannot read the model"),
+                      QStringLiteral("cannot read the model \"%1\": line %2 holds characters that are not ASCII")
+                          .arg(QFileInfo(path).fileName())
+                          .arg(line));
+    // The text is kept byte for byte (one character a byte); the object
+    // reads the bytes.
     const Dict cast{{QStringLiteral("mShowInternalFaces"), false},
                     {QStringLiteral("g3DString"), QString::fromLatin1(*bytes)},
                     {QStringLiteral("objData"), *bytes}};
@@ -157,10 +167,11 @@ GVTreeNode* GVObjectFactory::ImportObjFile(const QString& path)
         return nullptr;
     if (refuseWhatIsNoFile(path))
         return nullptr;
-    const std::optional<Dict> item = MakeObjItemDict(path);
+    Refusal refusal;
+    const std::optional<Dict> item = MakeObjItemDict(path, &refusal);
     if (!item) {
-        platform::beep();
-        qWarning().noquote() << QStringLiteral("Import OBJ: %1 is not an ASCII model file").arg(path);
+        if (ANDocumentHost* host = ANDocumentHost::shared())
+            host->AlertUser(refusal.title, refusal.message);
         return nullptr;
     }
     return mTimeline->AddNewDataToSelection(*item);

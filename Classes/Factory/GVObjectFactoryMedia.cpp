@@ -277,7 +277,7 @@ GVTreeNode* GVObjectFactory::NewChart(const QString& path)
     }
     const Dict cast{{QStringLiteral("mShowInternalFaces"), false},
                     {QStringLiteral("gObjectsKind"), 4},
-                    {QStringLiteral("gChartString"), QString::fromLatin1(bytes)}};
+                    {QStringLiteral("gChartString"), GVGLChart::ChartStringFromFileText(QString::fromLatin1(bytes))}};
     GVTreeNode* item = mTimeline->AddNewDataToSelection(
         MakeItemDict(22, QStringLiteral("GVGLChart"), baseName(path), CommonChannelBlock(100, 100, 100), cast, true));
     if (item)

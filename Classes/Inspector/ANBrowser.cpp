@@ -875,13 +875,15 @@ void ANBrowser::ScanCurrFolder(const QString& path)
     RefillFolderPopUp();
     // Requests of the folder shown before do nothing when they run.
     ++mScanGeneration;
+    // Watched first: a change made while the folder is listed is listed
+    // again.
+    WatchCurrFolder();
     ListCurrFolder(EagerCount());
     endResetModel();
     mGrid->scrollToTop();
     mGrid->SetSelection(-1, -1);
     ShowPreviewFromFile(QString());
     UpdateHistoryButtons();
-    WatchCurrFolder();
 }
 
 void ANBrowser::ListCurrFolder(int eager)
@@ -896,7 +898,8 @@ void ANBrowser::ListCurrFolder(int eager)
             extensions.insert(e.toLower());
     const bool root = m_mCurrScanFolder == QLatin1String("/");
     const QString prefix = root ? m_mCurrScanFolder : m_mCurrScanFolder + QLatin1Char('/');
-    const std::vector<platform::FolderEntry> entries = platform::listFolder(m_mCurrScanFolder);
+    std::vector<platform::FolderEntry> entries = platform::listFolder(m_mCurrScanFolder);
+    platform::sortByName(entries);
     m_mCurrFileList.reserve(qsizetype(entries.size()));
     using Kind = platform::FolderEntry::Kind;
     for (const platform::FolderEntry& entry : entries) {
@@ -930,13 +933,21 @@ void ANBrowser::WatchCurrFolder()
                 mRefreshTimer.start(kRefreshDelayMs);
         });
     }
+    // While the folder shown is gone, the nearest folder above it that
+    // exists tells when it is made again; then the folder itself is
+    // watched anew (a watch ends with the folder it was put on).
+    QString target = m_mCurrScanFolder;
+    while (!target.isEmpty() && !QFileInfo(target).isDir()) {
+        const QString up = QFileInfo(target).absolutePath();
+        target = up == target ? QString() : up;
+    }
     const QStringList watched = mFolderWatcher->directories();
-    if (watched.size() == 1 && watched.first() == m_mCurrScanFolder)
+    if (watched.size() == 1 && watched.first() == target)
         return;
     if (!watched.isEmpty())
         mFolderWatcher->removePaths(watched);
-    if (QFileInfo(m_mCurrScanFolder).isDir())
-        mFolderWatcher->addPath(m_mCurrScanFolder);
+    if (!target.isEmpty())
+        mFolderWatcher->addPath(target);
 }
 
 void ANBrowser::RefreshCurrFolder()
@@ -952,6 +963,7 @@ void ANBrowser::RefreshCurrFolder()
     // The cells' queued thumbnail requests name places that may have moved.
     ++mScanGeneration;
     m_mCurrFileList.clear();
+    WatchCurrFolder();
     // The cells on screen ask for their thumbnails as they are drawn.
     ListCurrFolder(0);
     // A thumbnail kept for a name is made again when the file is new to
@@ -980,7 +992,6 @@ void ANBrowser::RefreshCurrFolder()
         ShowPreviewFromFile(QString());
     }
     mGrid->verticalScrollBar()->setValue(scrolled);
-    WatchCurrFolder();
     if (writing && !mRefreshTimer.isActive())
         mRefreshTimer.start(kFreshFileMs);
 }

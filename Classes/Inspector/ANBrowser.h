@@ -9,8 +9,10 @@
 // Such a deferred request carries the scan it was made in: one left over
 // from an earlier folder does nothing.
 //
-// The folder shown is watched: what is added, removed or renamed in it
-// shows a moment later, the selected entry and the scroll kept.
+// Entries are listed by name as a file manager lists them. The folder
+// shown is watched: what is added, removed or renamed in it shows a moment
+// later, the selected entry and the scroll kept; a folder removed and made
+// again at its path is followed again.
 #pragma once
 
 #include "Platform/Value.h"

@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 using platform::input::isCommandDown;
@@ -352,6 +353,28 @@ void ANSlider::GestureEnded()
     if (ANTimelineSink* timeline = IsTimingTag(t) && host ? host->oSpritesObj() : nullptr)
         timeline->SetScoreViewNeedsDisplay();
     undo->RegisterUndoSpritesOrCastsWithActionName(actionNameForTag(t, text()), t);
+}
+
+void ANSlider::GestureDropped()
+{
+    if (!mGestureOpen)
+        return;
+    // Its sprites are going: nothing of them is walked, and undo
+    // registration comes back without a step.
+    mGestureOpen = false;
+    mAffected.clear();
+    mAffectedCount = 0;
+    if (ANUndo* undo = mInspector ? mInspector->undo() : nullptr)
+        undo->RegisterUndoSpritesOrCastsWithActionName(QString(), tag());
+}
+
+bool ANSlider::gestureHolds(const std::unordered_set<const GVSprite*>* sprites) const
+{
+    if (!mGestureOpen)
+        return false;
+    if (!sprites)
+        return true;
+    return std::any_of(mAffected.begin(), mAffected.end(), [sprites](const GVSprite* s) { return sprites->count(s) > 0; });
 }
 
 void ANSlider::DoDoubleClick(Qt::KeyboardModifiers modifiers)

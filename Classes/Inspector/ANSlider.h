@@ -17,6 +17,7 @@
 
 #include <QToolButton>
 
+#include <unordered_set>
 #include <vector>
 
 class GVInspector;
@@ -69,6 +70,8 @@ public:
     ANKeyFrameButton* kf() const { return mKf; }
     // From the press of a drag that changes sprite values to its release.
     bool gestureOpen() const { return mGestureOpen; }
+    // Whether the open gesture changes one of these sprites (null: any).
+    bool gestureHolds(const std::unordered_set<const GVSprite*>* sprites) const;
     void setKf(ANKeyFrameButton* kf);
     QLineEdit* fieldSec() const { return mFieldSec; }
     void setFieldSec(QLineEdit* field) { mFieldSec = field; }
@@ -114,6 +117,7 @@ protected:
     void GestureBegan() override;
     float ValueForDrag(float start, float distance, Qt::KeyboardModifiers modifiers) const override;
     void GestureEnded() override;
+    void GestureDropped() override;
     QString FieldText(float value) const override;
     void ShowValue(float value) override;
     void paintEvent(QPaintEvent* event) override;

@@ -130,10 +130,17 @@ void ANTextRuler::UpdateFromSelection()
     }
     const QTextCharFormat format = at.charFormat();
     const QFont font = format.font();
+    // Blocked here, the ruler changes no text: the family menu's own
+    // signals still run, so that its current font follows what it shows.
     const QSignalBlocker blockSelf(this);
-    const QSignalBlocker b1(mFontFamily), b2(mFontSize);
+    const QSignalBlocker b2(mFontSize);
     const QStringList families = format.fontFamilies().toStringList();
-    mFontFamily->setCurrentFont(QFont(families.isEmpty() ? font.family() : families.first()));
+    const QString family = families.isEmpty() ? font.family() : families.first();
+    mFontFamily->setCurrentFont(QFont(family));
+    // The menu shows the font a family draws with ("DejaVu Serif" for
+    // "Serif"): a family the menu lists shows as itself.
+    if (const int listed = mFontFamily->findText(family, Qt::MatchFixedString); listed >= 0)
+        mFontFamily->setCurrentIndex(listed);
     const double size = format.hasProperty(QTextFormat::FontPointSize) ? format.fontPointSize() : font.pointSizeF();
     mFontSize->setValue(int(std::lround(size > 0 ? size : 12)));
     mBold->setChecked(format.fontWeight() >= QFont::DemiBold);

@@ -1,6 +1,7 @@
 #include "Classes/Inspector/ANThumbnail.h"
 
 #include "Platform/Media/MovieReader.h"
+#include "Platform/PictureScaling.h"
 #include "Platform/SafePictureReader.h"
 
 #include <QFileIconProvider>
@@ -95,14 +96,17 @@ std::unique_ptr<ANThumbnail> ANThumbnail::initThumbnailWithPath(const QString& p
     QSize scaled = declared;
     if (scaled.width() > side || scaled.height() > side)
         scaled = platform::MovieReader::sizeWithin(declared, side);
+    // The reader scales the picture as stored, then turns it upright; the
+    // place it is drawn in has the upright picture's shape.
     reader.setScaledSize(scaled);
+    const QSize upright = platform::picture::orientedSize(declared, reader.transformation());
     QImage bitmap = reader.read();
     if (bitmap.isNull())
         return nullptr;
     std::unique_ptr<ANThumbnail> t(new ANThumbnail);
     t->mBitmap = std::move(bitmap);
     t->m_mOriginalSize = QSizeF(t->mBitmap.size());
-    t->mDestSize = FittedSize(QSizeF(declared), preferredSize);
+    t->mDestSize = FittedSize(QSizeF(upright), preferredSize);
     return t;
 }
 

@@ -978,6 +978,7 @@ void GVBezierView::startGesture(std::unique_ptr<GVBezierGesture> gesture, QPoint
 {
     mGesture = std::move(gesture);
     grabKeyboard();
+    mDragWatch.start(Qt::LeftButton);
     mGesture->dragged(canvas, m);
 }
 
@@ -990,6 +991,7 @@ void GVBezierView::endGesture()
     // Taken out first: the end steps may rebuild what the gesture points at.
     std::unique_ptr<GVBezierGesture> g = std::move(mGesture);
     releaseKeyboard();
+    mDragWatch.stop();
     g->finish();
     viewport()->update();
 }
@@ -1121,6 +1123,10 @@ void GVBezierView::mouseMoveEvent(QMouseEvent* event)
     }
     if (!mGesture)
         return;
+    if (!(event->buttons() & Qt::LeftButton)) {
+        endGesture(); // the release went elsewhere
+        return;
+    }
     mGesture->dragged(canvas, m);
     const bool outside = !QRectF(viewport()->rect()).contains(event->position());
     if (outside && mGesture->autoscrollPeriod() > 0 && !mAutoscroll.isActive())
@@ -1223,6 +1229,10 @@ void GVBezierView::keyReleaseEvent(QKeyEvent* event)
 bool GVBezierView::keyVisibility(QKeyEvent* event)
 {
     const Qt::KeyboardModifiers m = event->modifiers();
+    // Keys with Command belong to the menus (Command-Shift-Z is Redo, not
+    // Shift-Z's centre curve), even when their item is off.
+    if (bezierKeys::isCommandDown(m))
+        return false;
     const bool control = bezierKeys::isControlDown(m);
     const bool option = !control && bezierKeys::isOptionDown(m);
     const bool shift = !control && !option && bezierKeys::isShiftDown(m);

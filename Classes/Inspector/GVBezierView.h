@@ -13,6 +13,7 @@
 #pragma once
 
 #include "Classes/Timeline/RulerView.h"
+#include "Platform/UI/DragWatch.h"
 
 #include <QAbstractScrollArea>
 #include <QColor>
@@ -273,6 +274,8 @@ private:
     QPointF mLastViewportMouse;
     Qt::KeyboardModifiers mLastModifiers;
     QTimer mAutoscroll;
+    // A gesture whose release went elsewhere ends as the release would.
+    platform::DragWatch mDragWatch{this, [this] { endGesture(); }};
 
     // The background and grid of the last paint, kept while the zoom, the
     // scroll position, the size and the colours stay: drags repaint the

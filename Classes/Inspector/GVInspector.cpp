@@ -849,3 +849,11 @@ ANUndo* GVInspector::undo() const
 void GVInspector::setSliderInGesture(ANSlider* slider) { mSliderInGesture = slider; }
 
 bool GVInspector::SliderGestureOpen() const { return mSliderInGesture && mSliderInGesture->gestureOpen(); }
+
+ANSlider* GVInspector::sliderInGesture() const { return SliderGestureOpen() ? mSliderInGesture.data() : nullptr; }
+
+void GVInspector::SpritesWillGo(const std::unordered_set<const GVSprite*>* sprites)
+{
+    if (mSliderInGesture && mSliderInGesture->gestureHolds(sprites))
+        mSliderInGesture->DropGesture();
+}

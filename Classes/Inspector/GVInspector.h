@@ -256,6 +256,10 @@ public:
     // slider tells the inspector when it opens one.
     void setSliderInGesture(class ANSlider* slider);
     bool SliderGestureOpen() const;
+    // The slider holding a gesture, null when none does.
+    class ANSlider* sliderInGesture() const;
+    // The slider's gesture lets go of sprites that are about to go.
+    void SpritesWillGo(const std::unordered_set<const GVSprite*>* sprites) override;
     // The channel rows (with the control of each channel 0-75), the timing
     // rows and the group buttons (GVInspectorChannelRows.cpp).
     class GVInspectorChannelRows* channelRows() const { return mChannelRows.get(); }

@@ -2,7 +2,8 @@
 //
 // Each mesh reached through the file's object nodes becomes one surface
 // (AN3DSSurface), that is one face of the object with its own material
-// and texture slots. After the import the geometry lives in the object
+// and texture slots; a file without object nodes gives each of its
+// meshes a surface. After the import the geometry lives in the object
 // and in its cast dictionary ("mSurfacesArray", little-endian blocks), so
 // a saved document no longer needs the file. Surfaces are drawn from
 // vertex buffers; they can be copied out, removed or added from another
@@ -14,10 +15,12 @@
 #include "Classes/Objects/KeyedCast.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class GeometrySink;
 struct Lib3dsFile;
+struct Lib3dsMesh;
 struct Lib3dsNode;
 
 
@@ -99,6 +102,9 @@ public:
 
 private:
     static std::vector<int> IndexList(const platform::Value& indexes);
+    // One mesh as a surface named `name`, held to the mesh budgets; false
+    // once the model has as many surfaces as it may keep.
+    bool ImportMesh(Lib3dsFile* file, Lib3dsMesh* mesh, const std::string& name);
     // The model's surfaces become these stored ones (mesh data and face
     // dictionaries), drawn at the model's own scale.
     void ReplaceSurfaces(const platform::Array& surfaces);

@@ -33,6 +33,26 @@ using platform::Array;
 using platform::Dict;
 using platform::Value;
 
+// Calls `visit` on every node of the tree under and after `top`, without
+// recursion (a file decides how deep its nodes go), until it answers true;
+// whether it did.
+template <class Visit>
+bool AnyNode(Lib3dsNode* top, Visit&& visit)
+{
+    std::vector<Lib3dsNode*> pending{top};
+    while (!pending.empty()) {
+        Lib3dsNode* node = pending.back();
+        pending.pop_back();
+        for (; node; node = node->next) {
+            if (visit(*node))
+                return true;
+            if (node->childs)
+                pending.push_back(node->childs);
+        }
+    }
+    return false;
+}
+
 // lib3ds, evaluating a track marked to repeat at a time past its last key,
 // wraps the time into the keys' span and then takes for granted that a
 // key follows the one found; keys on one frame (a span of 0) or a time
@@ -41,49 +61,43 @@ using platform::Value;
 // changes nothing, so every track is made to hold its last key instead.
 void ClearTrackRepeats(Lib3dsNode* top)
 {
-    std::vector<Lib3dsNode*> pending{top};
-    while (!pending.empty()) {
-        Lib3dsNode* node = pending.back();
-        pending.pop_back();
-        for (; node; node = node->next) {
-            if (node->childs)
-                pending.push_back(node->childs);
-            Lib3dsNodeData& d = node->data;
-            auto clear = [](Lib3dsDword& flags) { flags &= ~static_cast<Lib3dsDword>(LIB3DS_REPEAT); };
-            switch (node->type) {
-            case LIB3DS_AMBIENT_NODE:
-                clear(d.ambient.col_track.flags);
-                break;
-            case LIB3DS_OBJECT_NODE:
-                clear(d.object.pos_track.flags);
-                clear(d.object.rot_track.flags);
-                clear(d.object.scl_track.flags);
-                clear(d.object.morph_track.flags);
-                clear(d.object.hide_track.flags);
-                break;
-            case LIB3DS_CAMERA_NODE:
-                clear(d.camera.pos_track.flags);
-                clear(d.camera.fov_track.flags);
-                clear(d.camera.roll_track.flags);
-                break;
-            case LIB3DS_TARGET_NODE:
-                clear(d.target.pos_track.flags);
-                break;
-            case LIB3DS_LIGHT_NODE:
-                clear(d.light.pos_track.flags);
-                clear(d.light.col_track.flags);
-                clear(d.light.hotspot_track.flags);
-                clear(d.light.falloff_track.flags);
-                clear(d.light.roll_track.flags);
-                break;
-            case LIB3DS_SPOT_NODE:
-                clear(d.spot.pos_track.flags);
-                break;
-            default:
-                break;
-            }
+    AnyNode(top, [](Lib3dsNode& node) {
+        Lib3dsNodeData& d = node.data;
+        auto clear = [](Lib3dsDword& flags) { flags &= ~static_cast<Lib3dsDword>(LIB3DS_REPEAT); };
+        switch (node.type) {
+        case LIB3DS_AMBIENT_NODE:
+            clear(d.ambient.col_track.flags);
+            break;
+        case LIB3DS_OBJECT_NODE:
+            clear(d.object.pos_track.flags);
+            clear(d.object.rot_track.flags);
+            clear(d.object.scl_track.flags);
+            clear(d.object.morph_track.flags);
+            clear(d.object.hide_track.flags);
+            break;
+        case LIB3DS_CAMERA_NODE:
+            clear(d.camera.pos_track.flags);
+            clear(d.camera.fov_track.flags);
+            clear(d.camera.roll_track.flags);
+            break;
+        case LIB3DS_TARGET_NODE:
+            clear(d.target.pos_track.flags);
+            break;
+        case LIB3DS_LIGHT_NODE:
+            clear(d.light.pos_track.flags);
+            clear(d.light.col_track.flags);
+            clear(d.light.hotspot_track.flags);
+            clear(d.light.falloff_track.flags);
+            clear(d.light.roll_track.flags);
+            break;
+        case LIB3DS_SPOT_NODE:
+            clear(d.spot.pos_track.flags);
+            break;
+        default:
+            break;
         }
-    }
+        return false;
+    });
 }
 
 // A fixed-size name field of the file as a string, whether or not the
@@ -297,8 +311,16 @@ bool GVGL3DS::LoadSurfacesFrom3DSFile(const QString& path)
     ClearTrackRepeats(file->nodes);
     lib3ds_file_eval(file, 0.0f);
     m_m3DSSurfaces.clear();
-    for (Lib3dsNode* node = file->nodes; node; node = node->next)
-        ImportNode(file, node);
+    if (AnyNode(file->nodes, [](const Lib3dsNode& node) { return node.type == LIB3DS_OBJECT_NODE; })) {
+        for (Lib3dsNode* node = file->nodes; node; node = node->next)
+            ImportNode(file, node);
+    } else {
+        // Many exporters write no keyframe section: each mesh is then
+        // imported as a node of its own name would import it.
+        for (Lib3dsMesh* mesh = file->meshes; mesh; mesh = mesh->next)
+            if (!ImportMesh(file, mesh, FieldString(mesh->name, sizeof mesh->name)))
+                break;
+    }
     lib3ds_file_free(file);
     return true;
 }
@@ -332,10 +354,6 @@ void GVGL3DS::ImportNode(Lib3dsFile* file, Lib3dsNode* top)
         const std::string name = FieldString(node->name, sizeof node->name);
         if (name == "$$$DUMMY" || name == "$AMBIENT$")
             continue;
-        if (static_cast<long long>(m_m3DSSurfaces.size()) >= ANDocumentBudget::kMaxMeshSurfaces) {
-            qWarning("GVGL3DS: the model has more surfaces than kept; the rest are left out");
-            return;
-        }
         const std::string morph = FieldString(node->data.object.morph, sizeof node->data.object.morph);
         Lib3dsMesh* mesh = nullptr;
         if (!morph.empty()) {
@@ -345,89 +363,98 @@ void GVGL3DS::ImportNode(Lib3dsFile* file, Lib3dsNode* top)
         }
         if (!mesh)
             mesh = lib3ds_file_mesh_by_name(file, name.c_str());
-        if (!mesh)
-            continue;
-        if (static_cast<long long>(mesh->points) > ANDocumentBudget::kMaxMeshPoints
-            || 3LL * mesh->faces > ANDocumentBudget::kMaxMeshIndexes) {
-            qWarning("GVGL3DS: a mesh of the model is larger than a mesh may be; left out");
-            continue;
-        }
-        const QString surfaceName = name.size() >= 3 && name.compare(0, 3, "???") == 0
-                                        ? QStringLiteral("Surface %1").arg(m_m3DSSurfaces.size())
-                                        : QString::fromLatin1(name.c_str());
-        AN3DSSurface s(surfaceName);
-        const uint32_t points = mesh->pointL ? mesh->points : 0;
-        s.vertex.resize(3 * static_cast<size_t>(points));
-        for (uint32_t i = 0; i < points; ++i)
-            for (int k = 0; k < 3; ++k) {
-                const float v = mesh->pointL[i].pos[k];
-                // A coordinate that is no finite number is taken as 0.
-                s.vertex[3 * i + k] = std::isfinite(v) ? v : 0.0f;
-            }
-        if (mesh->texels > 0 && mesh->texelL) {
-            s.mapcoord.assign(2 * static_cast<size_t>(points), 0.0f);
-            const uint32_t n = std::min(mesh->texels, points);
-            for (uint32_t i = 0; i < n; ++i)
-                for (int k = 0; k < 2; ++k) {
-                    const float v = mesh->texelL[i][k];
-                    s.mapcoord[2 * i + k] = std::isfinite(v) ? v : 0.0f;
-                }
-        }
-        // Faces naming points the mesh does not have were turned into
-        // point 0 three times before lib3ds read them; those, and any face
-        // naming one point three times, draw nothing and are dropped.
-        const uint32_t faceCount = mesh->faceL ? mesh->faces : 0;
-        uint32_t dropped = 0;
-        bool material = false;
-        s.polygon.reserve(3 * static_cast<size_t>(faceCount));
-        for (uint32_t f = 0; f < faceCount; ++f) {
-            const Lib3dsFace& face = mesh->faceL[f];
-            if (face.points[0] >= points || face.points[1] >= points || face.points[2] >= points
-                || (face.points[0] == face.points[1] && face.points[1] == face.points[2])) {
-                ++dropped;
-                continue;
-            }
-            s.polygon.push_back(face.points[0]);
-            s.polygon.push_back(face.points[1]);
-            s.polygon.push_back(face.points[2]);
-            if (material || face.material[0] == '\0')
-                continue;
-            const std::string materialName = FieldString(face.material, sizeof face.material);
-            Lib3dsMaterial* m = materialName.empty() ? nullptr
-                                                     : lib3ds_file_material_by_name(file, materialName.c_str());
-            if (!m)
-                continue;
-            material = true;
-            // Colours are fractions and shininess a GL exponent: a file's
-            // other values would be stored as the file gave them and then
-            // refused by the cast's own reader (which takes the default).
-            for (int k = 0; k < 4; ++k) {
-                const auto colour = [](float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; };
-                s.mFaceColor[k] = s.matDiffuse[k] = colour(m->diffuse[k]);
-                s.matAmbient[k] = colour(m->ambient[k]);
-                s.matSpecular[k] = colour(m->specular[k]);
-            }
-            s.matShininess[0] = std::isfinite(m->shininess) ? std::clamp(m->shininess, 0.0f, 128.0f) : 0.0f;
-            const Lib3dsTextureMap* maps[] = {&m->texture1_map, &m->texture2_map, &m->opacity_map,
-                                              &m->bump_map,     &m->specular_map, &m->shininess_map,
-                                              &m->self_illum_map, &m->reflection_map};
-            for (const Lib3dsTextureMap* t : maps) {
-                const std::string texName = FieldString(t->name, sizeof t->name);
-                if (!texName.empty()) {
-                    s.AddTex(texName.c_str(), m3DSParentFolderPath);
-                    break;
-                }
-            }
-        }
-        if (dropped > 0)
-            qWarning("GVGL3DS: %u triangles of \"%s\" name points that do not exist; dropped", dropped, name.c_str());
-        // No normals here: the import makes them once its points are
-        // centred and scaled (AddNormals), from the triangles as they are.
-        s.ResetColors();
-        s.MakeIndexList();
-        s.UpdateCounts();
-        m_m3DSSurfaces.push_back(std::move(s));
+        if (mesh && !ImportMesh(file, mesh, name))
+            return;
     }
+}
+
+bool GVGL3DS::ImportMesh(Lib3dsFile* file, Lib3dsMesh* mesh, const std::string& name)
+{
+    if (static_cast<long long>(m_m3DSSurfaces.size()) >= ANDocumentBudget::kMaxMeshSurfaces) {
+        qWarning("GVGL3DS: the model has more surfaces than kept; the rest are left out");
+        return false;
+    }
+    if (static_cast<long long>(mesh->points) > ANDocumentBudget::kMaxMeshPoints
+        || 3LL * mesh->faces > ANDocumentBudget::kMaxMeshIndexes) {
+        qWarning("GVGL3DS: a mesh of the model is larger than a mesh may be; left out");
+        return true;
+    }
+    const QString surfaceName = name.size() >= 3 && name.compare(0, 3, "???") == 0
+                                    ? QStringLiteral("Surface %1").arg(m_m3DSSurfaces.size())
+                                    : QString::fromLatin1(name.c_str());
+    AN3DSSurface s(surfaceName);
+    const uint32_t points = mesh->pointL ? mesh->points : 0;
+    s.vertex.resize(3 * static_cast<size_t>(points));
+    for (uint32_t i = 0; i < points; ++i)
+        for (int k = 0; k < 3; ++k) {
+            const float v = mesh->pointL[i].pos[k];
+            // A coordinate that is no finite number is taken as 0.
+            s.vertex[3 * i + k] = std::isfinite(v) ? v : 0.0f;
+        }
+    if (mesh->texels > 0 && mesh->texelL) {
+        s.mapcoord.assign(2 * static_cast<size_t>(points), 0.0f);
+        const uint32_t n = std::min(mesh->texels, points);
+        for (uint32_t i = 0; i < n; ++i)
+            for (int k = 0; k < 2; ++k) {
+                const float v = mesh->texelL[i][k];
+                s.mapcoord[2 * i + k] = std::isfinite(v) ? v : 0.0f;
+            }
+    }
+    // Faces naming points the mesh does not have were turned into
+    // point 0 three times before lib3ds read them; those, and any face
+    // naming one point three times, draw nothing and are dropped.
+    const uint32_t faceCount = mesh->faceL ? mesh->faces : 0;
+    uint32_t dropped = 0;
+    bool material = false;
+    s.polygon.reserve(3 * static_cast<size_t>(faceCount));
+    for (uint32_t f = 0; f < faceCount; ++f) {
+        const Lib3dsFace& face = mesh->faceL[f];
+        if (face.points[0] >= points || face.points[1] >= points || face.points[2] >= points
+            || (face.points[0] == face.points[1] && face.points[1] == face.points[2])) {
+            ++dropped;
+            continue;
+        }
+        s.polygon.push_back(face.points[0]);
+        s.polygon.push_back(face.points[1]);
+        s.polygon.push_back(face.points[2]);
+        if (material || face.material[0] == '\0')
+            continue;
+        const std::string materialName = FieldString(face.material, sizeof face.material);
+        Lib3dsMaterial* m = materialName.empty() ? nullptr
+                                                 : lib3ds_file_material_by_name(file, materialName.c_str());
+        if (!m)
+            continue;
+        material = true;
+        // Colours are fractions and shininess a GL exponent: a file's
+        // other values would be stored as the file gave them and then
+        // refused by the cast's own reader (which takes the default).
+        for (int k = 0; k < 4; ++k) {
+            const auto colour = [](float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; };
+            s.mFaceColor[k] = s.matDiffuse[k] = colour(m->diffuse[k]);
+            s.matAmbient[k] = colour(m->ambient[k]);
+            s.matSpecular[k] = colour(m->specular[k]);
+        }
+        s.matShininess[0] = std::isfinite(m->shininess) ? std::clamp(m->shininess, 0.0f, 128.0f) : 0.0f;
+        const Lib3dsTextureMap* maps[] = {&m->texture1_map, &m->texture2_map, &m->opacity_map,
+                                          &m->bump_map,     &m->specular_map, &m->shininess_map,
+                                          &m->self_illum_map, &m->reflection_map};
+        for (const Lib3dsTextureMap* t : maps) {
+            const std::string texName = FieldString(t->name, sizeof t->name);
+            if (!texName.empty()) {
+                s.AddTex(texName.c_str(), m3DSParentFolderPath);
+                break;
+            }
+        }
+    }
+    if (dropped > 0)
+        qWarning("GVGL3DS: %u triangles of \"%s\" name points that do not exist; dropped", dropped, name.c_str());
+    // No normals here: the import makes them once its points are
+    // centred and scaled (AddNormals), from the triangles as they are.
+    s.ResetColors();
+    s.MakeIndexList();
+    s.UpdateCounts();
+    m_m3DSSurfaces.push_back(std::move(s));
+    return true;
 }
 
 void GVGL3DS::LoadSurfacesFromCastDict(Dict& castDict)

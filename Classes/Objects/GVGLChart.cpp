@@ -13,6 +13,7 @@
 #include "Classes/Objects/GVGLText.h"
 #include "Platform/Files/RegularFile.h"
 #include "Platform/Localization.h"
+#include "Platform/Text/TextDocumentConversion.h"
 #include "Platform/UndoManager.h"
 
 #include <QColor>
@@ -105,7 +106,22 @@ std::optional<QString> GVGLChart::ReadChartFile(const QString& path, const QStri
     const std::optional<QByteArray> bytes = platform::readRegularFile(resolved, kMaxChartFileBytes);
     if (!bytes)
         return std::nullopt;
-    return QString::fromUtf8(*bytes);
+    return ChartStringFromFileText(QString::fromUtf8(*bytes));
+}
+
+QString GVGLChart::ChartStringFromFileText(QString text)
+{
+    // A text with returns is the chart text as it stands. In a text with
+    // line feeds every line ends with one, the last included: that last
+    // one closes the last row instead of starting an empty one (a bar with
+    // no label).
+    if (!text.contains(QLatin1Char('\n')))
+        return text;
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(text.endsWith(QStringLiteral("\r\n")) ? 2 : 1);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\r"));
+    text.replace(QLatin1Char('\n'), QLatin1Char('\r'));
+    return text;
 }
 
 bool GVGLChart::initWithSprite(GVSprite* sprite, Dict& castDict)
@@ -536,14 +552,16 @@ GVTreeNode* GVGLChart::AddChartTextObj(const QString& text, const QString& fontN
     QFont font(fontName);
     font.setPointSizeF(std::max(1.0f, size));
     // A font that does not exist: the system label font of that size.
-    if (QFontInfo(font).family().compare(fontName, Qt::CaseInsensitive) != 0) {
+    const bool installed = platform::text::isFontFamilyInstalled(fontName);
+    if (!installed) {
         font = QGuiApplication::font();
         font.setPointSizeF(std::max(1.0f, size));
     }
     const QFontMetricsF metrics(font);
     const QSizeF extent = metrics.size(0, text);
     const QRectF rect(0.0, 0.0, extent.width() * 1.2, extent.height());
-    return m_mDocObj->CreateNewTextWithData(chartTextRtf(text, QFontInfo(font).family(), size), text, rect);
+    const QString family = installed ? fontName : QFontInfo(font).family();
+    return m_mDocObj->CreateNewTextWithData(chartTextRtf(text, family, size), text, rect);
 }
 
 // ---- the sprite table ------------------------------------------------------------------

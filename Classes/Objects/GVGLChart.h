@@ -111,6 +111,10 @@ public:
     // Reads the chart text of a document-relative path: only a regular
     // file inside the document folder of at most kMaxChartFileBytes.
     static std::optional<QString> ReadChartFile(const QString& path, const QString& documentFolder);
+    // The text of a chart file as the chart reads it: every line end, as
+    // any system writes it ("\r\n", "\n" or "\r"), becomes the "\r" that
+    // separates the rows.
+    static QString ChartStringFromFileText(QString text);
 
 private:
     // A labels folder of the chart shown or hidden, named as one undo step.

@@ -50,7 +50,7 @@ public:
         Built,         // geometry made
         Malformed,     // a "v", "vt", "vn", "f" or "g" line broke the line rules
         TooFewPoints,  // fewer than 3 points or no polygon
-        NotAscii,      // a byte above 127
+        NotAscii,      // a byte above 127 in a "v", "vt", "vn" or "f" line
         TooLarge,      // more points or triangles than a mesh may have
     };
     // What a text gives, before any GL: normalised points, their normals
@@ -65,6 +65,10 @@ public:
         int groups = 0;
     };
     static ParseStatus ParseObjText(std::string_view text, Mesh& mesh);
+    // The line of the file (from 1) that makes ParseObjText answer
+    // NotAscii, 0 when none does: bytes above 127 are read only in
+    // comments, names and the lines the parse skips.
+    static size_t LineNotAscii(std::string_view text);
     // Parses and builds the buffers and list; answers whether geometry was
     // made (a text without geometry gives an object that draws nothing).
     bool CreateListWithObjData(const QByteArray& data);

@@ -220,20 +220,64 @@ TextScan ScanText(std::string_view bytes)
 template <char End>
 GVGLObj::ParseStatus ParseLines(std::string_view text, GVGLObj::Mesh& mesh);
 
+// The line of the file (from 1, whatever its line ends) holding byte `at`.
+size_t LineNumberAt(std::string_view bytes, size_t at)
+{
+    size_t line = 1;
+    for (size_t i = 0; i < at && i < bytes.size(); ++i)
+        if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 >= bytes.size() || bytes[i + 1] != '\n')))
+            ++line;
+    return line;
+}
+
+// The line of `bytes` holding the first byte above 127 in a line whose
+// numbers the import reads (a point, texture coordinate, normal or
+// polygon, continued lines included); 0 when there is none. Comments, names and the lines the
+// import skips may hold any bytes. `text` is `bytes` as the parse reads
+// it (normalising keeps every byte in its place).
+template <char End>
+size_t FirstNumberLineNotAscii(std::string_view text, std::string_view bytes)
+{
+    using Line = Lines<End>;
+    Line lines(text);
+    size_t at = 0;
+    for (typename Line::Kind kind = lines.next(at); kind != Line::kEnd; kind = lines.next(at)) {
+        if (kind != Line::kPoint && kind != Line::kTexture && kind != Line::kNormal && kind != Line::kPolygon)
+            continue;
+        for (size_t i = at; i < text.size() && text[i] != End; ++i)
+            if (static_cast<unsigned char>(text[i]) > 0x7F)
+                return LineNumberAt(bytes, i);
+    }
+    return 0;
+}
+
 } // namespace
 
 GVGLObj::ParseStatus GVGLObj::ParseObjText(std::string_view bytes, Mesh& mesh)
 {
     mesh = Mesh();
     const TextScan scan = ScanText(bytes);
-    if (!scan.ascii)
-        return ParseStatus::NotAscii;
     // Most files have no tab, backslash or carriage return: their text is
     // its own normalised form with '\n' for the line end.
-    if (!scan.needsNormalising)
+    if (!scan.needsNormalising) {
+        if (!scan.ascii && FirstNumberLineNotAscii<'\n'>(bytes, bytes) > 0)
+            return ParseStatus::NotAscii;
         return ParseLines<'\n'>(bytes, mesh);
+    }
     const std::string text = NormalisedText(bytes);
+    if (!scan.ascii && FirstNumberLineNotAscii<kLineEnd>(text, bytes) > 0)
+        return ParseStatus::NotAscii;
     return ParseLines<kLineEnd>(text, mesh);
+}
+
+size_t GVGLObj::LineNotAscii(std::string_view bytes)
+{
+    const TextScan scan = ScanText(bytes);
+    if (scan.ascii)
+        return 0;
+    if (!scan.needsNormalising)
+        return FirstNumberLineNotAscii<'\n'>(bytes, bytes);
+    return FirstNumberLineNotAscii<kLineEnd>(NormalisedText(bytes), bytes);
 }
 
 namespace {

@@ -139,25 +139,31 @@ bool GVGLTexImage::initTexture2DWithImagePath(const QString& path, ANDocumentHos
     if (path.isEmpty())
         return false;
 
-    QImage image = GetNSImageForTexture(path);
+    // The picture as its file stores it: it is turned upright on its way
+    // into the texture, in the same pass that scales and converts it.
+    platform::picture::Orientation orientation = QImageIOHandler::TransformationNone;
+    QImage image = ReadPictureForTexture(path, &orientation);
     if (image.isNull()) {
         qWarning("FAILED initTexture2DWithImagePath %s", qPrintable(QFileInfo(path).fileName()));
         return false;
     }
     // Made before the upload, so that the decoded picture can be let go
-    // as soon as the texture's pixels are made from it.
+    // as soon as the texture's pixels are made from it; the small
+    // thumbnail is turned, not the picture.
     MakeThumbnail(image, QSizeF(64, 64));
+    m_mThumbnail = platform::picture::upright(m_mThumbnail, orientation);
     m_texKind = kKindStill;
     m_mTexTarget = kTexture2D;
     m_texSourceChannels = kRGBA;
     texMediaPath = path;
-    m_texWidth = image.width();
-    m_texHeight = image.height();
+    const QSize upright = platform::picture::orientedSize(image.size(), orientation);
+    m_texWidth = upright.width();
+    m_texHeight = upright.height();
     texSize = QSizeF(m_texWidth, m_texHeight);
     m_texRatioWidth = 1.0f;
     m_texRatioHeight = 1.0f;
 
-    if (!LoadGLTexturesFromImage(std::move(image))) {
+    if (!LoadGLTexturesFromImage(std::move(image), orientation)) {
         qWarning("FAILED initTexture2DWithImagePath %s", qPrintable(QFileInfo(path).fileName()));
         ReleaseAllObjects();
         return false;
@@ -165,7 +171,7 @@ bool GVGLTexImage::initTexture2DWithImagePath(const QString& path, ANDocumentHos
     return true;
 }
 
-bool GVGLTexImage::LoadGLTexturesFromImage(QImage image)
+bool GVGLTexImage::LoadGLTexturesFromImage(QImage image, platform::picture::Orientation orientation)
 {
     SharedContextScope scope;
     if (!scope.isValid())
@@ -175,22 +181,33 @@ bool GVGLTexImage::LoadGLTexturesFromImage(QImage image)
         return false;
 
     m_mTotTexturesLoaded = 1;
-    m_texOriginalWidth = image.width();
-    m_texOriginalHeight = image.height();
+    const QSize upright = platform::picture::orientedSize(image.size(), orientation);
+    m_texOriginalWidth = upright.width();
+    m_texOriginalHeight = upright.height();
     m_texWidth = NextPowerOf2MaxTexture(m_texOriginalWidth, maxSize);
     m_texHeight = NextPowerOf2MaxTexture(m_texOriginalHeight, maxSize);
     texSize = QSizeF(m_texWidth, m_texHeight);
     // Every picture is uploaded as 8-bit RGBA, whatever its source depth.
     m_texFormat = kRGBA;
-
-    // The texture's pixels straight from the converted picture (its rows
-    // are tight); the decoded one is let go before GL takes its copy.
-    const QImage texBytes = TightRGBAImage(std::move(image), m_texWidth, m_texHeight);
-    image = QImage();
-    if (texBytes.isNull()) {
+    const auto cannotConvert = [this] {
         qWarning("GVGLTexImage: cannot convert a %d x %d picture to %d x %d", m_texOriginalWidth,
                  m_texOriginalHeight, m_texWidth, m_texHeight);
         return false;
+    };
+
+    // A small texture's pixels are made whole, its levels from them; a
+    // large one's go to the renderer a band of rows at a time, straight
+    // from the pass that turns, scales and converts the picture, and the
+    // renderer makes the levels.
+    const bool levelsMadeHere = qint64(m_texWidth) * m_texHeight <= kMipmapsMadeHereMaxTexels;
+    QImage texBytes;
+    if (levelsMadeHere) {
+        texBytes = TightRGBAImage(std::move(image), m_texWidth, m_texHeight, orientation);
+        image = QImage();
+        if (texBytes.isNull())
+            return cannotConvert();
+    } else if (CheckedBytes(m_texWidth, m_texHeight, 4, 1) == 0) {
+        return cannotConvert();
     }
 
     TextureBindingGuard::ClearErrors();
@@ -224,14 +241,15 @@ bool GVGLTexImage::LoadGLTexturesFromImage(QImage image)
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
             const GLfloat border[4] = {0.0f, 1.0f, 0.0f, 0.0f};
             glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
-            const bool levelsMadeHere = qint64(m_texWidth) * m_texHeight <= kMipmapsMadeHereMaxTexels;
-            glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, levelsMadeHere ? GL_FALSE : GL_TRUE);
+            // Off while the bands arrive: each would have the renderer make
+            // every level again.
+            glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_FALSE);
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
             glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
             glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
             glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
             glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(m_texSourceChannels), m_texWidth, m_texHeight, 0,
-                         GL_RGBA, GL_UNSIGNED_BYTE, texBytes.constBits());
+                         GL_RGBA, GL_UNSIGNED_BYTE, levelsMadeHere ? texBytes.constBits() : nullptr);
             if (levelsMadeHere) {
                 QImage level = texBytes;
                 for (int i = 1; level.width() > 1 || level.height() > 1; ++i) {
@@ -239,6 +257,21 @@ bool GVGLTexImage::LoadGLTexturesFromImage(QImage image)
                     glTexImage2D(GL_TEXTURE_2D, i, static_cast<GLint>(m_texSourceChannels), level.width(),
                                  level.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, level.constBits());
                 }
+            } else {
+                // The last band has the renderer make the levels, once.
+                const int width = m_texWidth;
+                const int height = m_texHeight;
+                ok = platform::picture::uprightScaledRGBABands(
+                    std::move(image), orientation, QSize(m_texWidth, m_texHeight), kUploadBandRows,
+                    [width, height](int first, int rows, const uchar* pixels) {
+                        if (first + rows == height)
+                            glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
+                        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, width, rows, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+                        return true;
+                    });
+                image = QImage();
+                if (!ok)
+                    cannotConvert();
             }
             const GLenum err = glGetError();
             if (err != GL_NO_ERROR) {
@@ -700,6 +733,11 @@ QString GVGLTexImage::AbsoluteMediaPath(const QString& path) const
 
 QImage GVGLTexImage::GetNSImageForTexture(const QString& path) const
 {
+    return ReadPictureForTexture(path, nullptr);
+}
+
+QImage GVGLTexImage::ReadPictureForTexture(const QString& path, platform::picture::Orientation* orientation) const
+{
     const QString absolute = AbsoluteMediaPath(path);
     if (absolute.isEmpty())
         return QImage();
@@ -713,7 +751,7 @@ QImage GVGLTexImage::GetNSImageForTexture(const QString& path) const
         return QImage();
     }
     int err = kDecodeOk;
-    QImage image = ReadImageSafely(file.reader(), &err);
+    QImage image = ReadImageSafely(file.reader(), &err, orientation);
     if (image.isNull())
         qWarning("GVGLTexImage: cannot read %s (error %d)", qPrintable(resolved), err);
     return image;
@@ -755,10 +793,10 @@ void reportReadError(platform::picture::ReadError failure, int* error)
 
 } // namespace
 
-QImage GVGLTexImage::ReadImageSafely(QImageReader& reader, int* error)
+QImage GVGLTexImage::ReadImageSafely(QImageReader& reader, int* error, platform::picture::Orientation* orientation)
 {
     platform::picture::ReadError failure = platform::picture::ReadError::None;
-    QImage image = platform::picture::readSafely(reader, kReadLimits, &failure);
+    QImage image = platform::picture::readSafely(reader, kReadLimits, &failure, orientation);
     reportReadError(failure, error);
     return image;
 }
@@ -776,8 +814,7 @@ QSize GVGLTexImage::DeclaredPictureSize(const QString& path)
     platform::picture::PictureFile file(path);
     if (!file.isOpen())
         return QSize();
-    file.reader().setDecideFormatFromContent(true);
-    return file.reader().size();
+    return platform::picture::declaredUprightSize(file.reader());
 }
 
 bool GVGLTexImage::DeclaredSizeAcceptable(const QSize& declared)
@@ -805,54 +842,20 @@ QImage GVGLTexImage::ReadImageData(const QByteArray& data, int* error)
 
 namespace {
 
-// 32-bit words of alpha, red, green and blue (straight alpha; 0xff for an
-// opaque picture) rewritten as the bytes R, G, B, A in the same memory, as
-// Qt's conversion writes them. Qt converts in place only pictures whose
-// memory it allocated: a decoded picture over memory of its own would be
-// copied whole. False, with the picture untouched, for other formats or
-// a shared picture.
-bool toRGBA8888InPlace(QImage& image)
-{
-    const QImage::Format format = image.format();
-    if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32) || !image.isDetached())
-        return false;
-    const bool opaque = format == QImage::Format_RGB32;
-    const int width = image.width();
-    for (int y = 0; y < image.height(); ++y) {
-        auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const quint32 p = row[x];
-            const uchar bytes[4] = {uchar(qRed(p)), uchar(qGreen(p)), uchar(qBlue(p)),
-                                    opaque ? uchar(0xff) : uchar(qAlpha(p))};
-            std::memcpy(&row[x], bytes, 4);
-        }
-    }
-    return image.reinterpretAsFormat(QImage::Format_RGBA8888);
-}
-
-// The picture scaled to width x height and converted to 8-bit RGBA, or
-// null when the sizes are out of range or the conversion fails.
-QImage tightRGBASource(QImage image, int width, int height)
+// The picture turned upright, scaled to width x height and converted to
+// 8-bit RGBA with tight rows, or null when the sizes are out of range or
+// the conversion fails. The caller lets go of its picture, so that it can
+// be converted where it lies when it keeps its size.
+QImage tightRGBASource(QImage image, int width, int height, platform::picture::Orientation orientation)
 {
     if (image.isNull() || width <= 0 || height <= 0)
         return QImage();
     const size_t bytes = GVGLTexImage::CheckedBytes(width, height, 4, 1);
     if (bytes == 0 || bytes > GVGLTexImage::kMaxBlockBytes)
         return QImage();
-    // Scaled first, so that the conversion works at the texture's size;
-    // the conversion then happens in place where the formats allow (and
-    // the caller let go of its picture).
-    QImage src;
-    if (image.width() != width || image.height() != height) {
-        src = image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        image = QImage();
-    } else {
-        src = std::move(image);
-    }
     // Grey, indexed, 16-bit and padded pictures all become tight 8-bit
     // RGBA here; nothing downstream looks at the source layout.
-    if (!toRGBA8888InPlace(src))
-        src.convertTo(QImage::Format_RGBA8888);
+    QImage src = platform::picture::uprightScaledRGBA(std::move(image), orientation, QSize(width, height));
     if (src.isNull() || src.width() != width || src.height() != height)
         return QImage();
     return src;
@@ -867,14 +870,9 @@ void copyRows(const QImage& src, uint8_t* dest)
 
 } // namespace
 
-QImage GVGLTexImage::TightRGBAImage(QImage image, int width, int height)
+QImage GVGLTexImage::TightRGBAImage(QImage image, int width, int height, platform::picture::Orientation orientation)
 {
-    QImage src = tightRGBASource(std::move(image), width, height);
-    // A picture over padded rows of its own keeps them through the
-    // conversion: a copy has tight ones.
-    if (!src.isNull() && src.bytesPerLine() != qsizetype(width) * 4)
-        src = src.copy();
-    return src;
+    return tightRGBASource(std::move(image), width, height, orientation);
 }
 
 QImage GVGLTexImage::NextMipmapLevel(const QImage& level)
@@ -908,7 +906,7 @@ QImage GVGLTexImage::NextMipmapLevel(const QImage& level)
 
 std::vector<uint8_t> GVGLTexImage::ToTightRGBA(const QImage& image, int width, int height)
 {
-    const QImage src = tightRGBASource(image, width, height);
+    const QImage src = tightRGBASource(image, width, height, QImageIOHandler::TransformationNone);
     if (src.isNull())
         return {};
     std::vector<uint8_t> out;
@@ -923,7 +921,7 @@ std::vector<uint8_t> GVGLTexImage::ToTightRGBA(const QImage& image, int width, i
 
 bool GVGLTexImage::CopyTightRGBA(const QImage& image, int width, int height, uint8_t* dest)
 {
-    const QImage src = tightRGBASource(image, width, height);
+    const QImage src = tightRGBASource(image, width, height, QImageIOHandler::TransformationNone);
     if (src.isNull() || !dest)
         return false;
     copyRows(src, dest);

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "Classes/Objects/GVGLTexture.h"
+#include "Platform/PictureScaling.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -102,8 +103,8 @@ public:
     // a block.
     QList<QByteArray> GetImagesArrayFromHandle() const;
     // The picture at path (made absolute against the main object's
-    // document folder and with links resolved), or a null image when it
-    // is missing, unreadable or too large.
+    // document folder and with links resolved) turned upright as its file
+    // says, or a null image when it is missing, unreadable or too large.
     QImage GetNSImageForTexture(const QString& path) const;
     // The path, a relative one taken in the main object's document folder;
     // empty for a relative path without a document folder.
@@ -125,24 +126,28 @@ public:
     // ---- decoding, shared by every path into a texture
     // Reads a picture with the safety limits: the declared size is checked
     // before anything is decoded. Null on any failure; *error (optional)
-    // receives one of DecodeResult.
-    static QImage ReadImageSafely(QImageReader& reader, int* error = nullptr);
+    // receives one of DecodeResult. Turned upright, unless orientation is
+    // given (platform::picture::readSafely).
+    static QImage ReadImageSafely(QImageReader& reader, int* error = nullptr,
+                                  platform::picture::Orientation* orientation = nullptr);
     // Whether ReadImageSafely would read the picture, decoding it the
     // cheapest whole way (a JPEG at an eighth of its sides): the check of
     // a dropped file, which the texture then decodes once.
     static bool CanReadImage(QImageReader& reader, int* error = nullptr);
     // Whether a picture of this declared size may be decoded at all.
     static bool DeclaredSizeAcceptable(const QSize& declared);
-    // The size the picture file at the path declares (its header alone is
-    // read); invalid when it declares none or is no regular file.
+    // The size the picture file at the path declares, turned upright (its
+    // header alone is read); invalid when it declares none or is no
+    // regular file.
     static QSize DeclaredPictureSize(const QString& path);
     static QImage ReadImageData(const QByteArray& data, int* error = nullptr);
     // The picture as tight RGBA rows of width x 4 bytes, scaled to width x
     // height (smooth) when its size differs. Empty on failure.
     static std::vector<uint8_t> ToTightRGBA(const QImage& image, int width, int height);
-    // The same rows as a picture of 8-bit RGBA (whose rows are tight);
-    // null on failure.
-    static QImage TightRGBAImage(QImage image, int width, int height);
+    // The same rows as a picture of 8-bit RGBA (whose rows are tight),
+    // from a stored picture turned upright on the way; null on failure.
+    static QImage TightRGBAImage(QImage image, int width, int height,
+                                 platform::picture::Orientation orientation = QImageIOHandler::TransformationNone);
     // The same rows written straight into dest (width x height x 4 bytes);
     // false, with dest untouched, on failure.
     static bool CopyTightRGBA(const QImage& image, int width, int height, uint8_t* dest);
@@ -154,6 +159,10 @@ public:
     // of 256 x 256 or more whose levels came from here (about 35 KiB a
     // sprite drawn, as every sprite samples the reflection map).
     static constexpr int kMipmapsMadeHereMaxTexels = 128 * 128;
+    // Rows of a larger texture handed to the renderer at a time: made and
+    // uploaded while they are in the cache, never a whole copy of the
+    // texture beside the renderer's.
+    static constexpr int kUploadBandRows = 32;
     // The mipmap level below an 8-bit RGBA one: each side halved (a side
     // of 1 stays 1), each texel the rounded mean of the two or four texels
     // it covers, channel by channel. Null for a null or other picture.
@@ -171,7 +180,9 @@ public:
 
 private:
     bool InitRectWithImage(const QImage& image, ANDocumentHost* mainObj, bool thumbnail);
-    bool LoadGLTexturesFromImage(QImage image);
+    // The picture as stored, turned upright into the texture.
+    bool LoadGLTexturesFromImage(QImage image, platform::picture::Orientation orientation);
+    QImage ReadPictureForTexture(const QString& path, platform::picture::Orientation* orientation) const;
     bool InitRectFromImage(const QImage& image);
     bool CreateAndLoadTextures();
     void UploadPicture(int i, int j);

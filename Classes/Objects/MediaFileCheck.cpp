@@ -4,6 +4,7 @@
 #include "Platform/Files/RegularFile.h"
 #include "Platform/Localization.h"
 #include "Platform/Media/MovieReader.h"
+#include "Platform/PictureScaling.h"
 #include "Platform/SafePictureReader.h"
 
 #include <QFileInfo>
@@ -40,7 +41,11 @@ QString whyNotAPicture(const QString& path, MediaFileRead read)
         return file.error().describe(path);
     QImageReader& reader = file.reader();
     reader.setAutoTransform(false);
-    const QSize declared = reader.size();
+    // The size as the picture is seen (turned upright), as the texture and
+    // the inspector give it.
+    const QSize stored = reader.size();
+    const QSize declared =
+        stored.isValid() ? platform::picture::orientedSize(stored, reader.transformation()) : stored;
     if (declared.isValid() && !GVGLTexImage::DeclaredSizeAcceptable(declared))
         return tooLarge(path, declared);
     // A header that says nothing is left to the texture, which keeps the

@@ -30,11 +30,30 @@ void ANBackStageView::SetStage(QWidget* stage, bool fillsBackdrop)
 {
     mStage = stage;
     mStageFills = fillsBackdrop;
-    if (stage) {
-        stage->setParent(this);
-        stage->show();
+    if (!stage) {
+        LayoutStage();
+        return;
     }
+    mStageSize = stage->size();
+    // Taken in hidden.
+    stage->setParent(this);
     LayoutStage();
+    if (fillsBackdrop) {
+        stage->show();
+        return;
+    }
+    // A GL view makes its framebuffers at every size it is shown at, and
+    // the window's panes settle their sizes after this (each resizing the
+    // backdrop, and so a stage larger than it): the view is shown once
+    // they have, at the size it then has.
+    QPointer<QWidget> shown(stage);
+    QMetaObject::invokeMethod(
+        this,
+        [this, shown] {
+            if (shown && shown == mStage && shown->parentWidget() == this)
+                shown->show();
+        },
+        Qt::QueuedConnection);
 }
 
 QWidget* ANBackStageView::TakeStage()
@@ -57,8 +76,19 @@ void ANBackStageView::LayoutStage()
         stage->setGeometry(rect());
         return;
     }
-    const QSize size = stage->size();
-    stage->move((width() - size.width()) / 2, (height() - size.height()) / 2);
+    // On a small screen the window cannot hold the stage at its size
+    // beside the timeline and the inspector: it is shown whole, smaller,
+    // as an editor fits its canvas to the window.
+    QSize shown = mStageSize;
+    if (shown.width() > width() || shown.height() > height())
+        shown = shown.scaled(size(), Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    stage->setGeometry((width() - shown.width()) / 2, (height() - shown.height()) / 2, shown.width(), shown.height());
+}
+
+void ANBackStageView::SetStageSize(const QSize& size)
+{
+    mStageSize = size;
+    LayoutStage();
 }
 
 void ANBackStageView::paintEvent(QPaintEvent* event)

@@ -1,6 +1,8 @@
 // The backdrop behind the stage in the grouped window. It holds the stage
-// (one view at a fixed size in its centre, or the four-views split filling
-// it), paints its fill colour around it and takes colours dropped on it.
+// (one view at the document's stage size in its centre, or the four-views
+// split filling it), paints its fill colour around it and takes colours
+// dropped on it. A stage larger than the backdrop is shown whole, shrunk
+// to fit with its proportions, never cut to its middle.
 #pragma once
 
 #include <QColor>
@@ -22,10 +24,14 @@ public:
     bool mHighlightView() const { return m_mHighlightView; }
 
     // The widget shown on the backdrop. With fillsBackdrop it covers the
-    // whole backdrop (four views); otherwise it keeps its own size and sits
-    // in the centre (one view at the document's stage size).
+    // whole backdrop (four views); otherwise it sits in the centre at the
+    // size it has now (one view at the document's stage size), or smaller
+    // with the same proportions while the backdrop cannot hold that.
     void SetStage(QWidget* stage, bool fillsBackdrop);
     QWidget* stage() const { return mStage.data(); }
+    // The size a single stage is shown at when the backdrop holds it.
+    void SetStageSize(const QSize& size);
+    QSize stageSize() const { return mStageSize; }
     // Takes the stage off the backdrop (it keeps no parent).
     QWidget* TakeStage();
     void LayoutStage();
@@ -50,5 +56,6 @@ private:
     QColor m_mFillColor;
     bool m_mHighlightView = false;
     QPointer<QWidget> mStage;
+    QSize mStageSize;
     bool mStageFills = false;
 };

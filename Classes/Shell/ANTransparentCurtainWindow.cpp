@@ -1,5 +1,8 @@
 #include "Classes/Shell/ANTransparentCurtainWindow.h"
 
+#include "Classes/Shell/ANTransparentCurtain.h"
+
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -54,4 +57,13 @@ void ANTransparentCurtainWindow::paintEvent(QPaintEvent*)
     p.fillPath(plate, QColor(28, 30, 36, 225));
     p.setPen(QPen(QColor(255, 255, 255, 60), 1.0));
     p.drawPath(plate);
+}
+
+void ANTransparentCurtainWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && mOwner) {
+        mOwner->CloseTransparentCurtain();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

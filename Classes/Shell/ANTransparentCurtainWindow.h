@@ -1,5 +1,6 @@
 // The palette's window: borderless, translucent, shadowed, above the other
-// windows; it takes the keyboard focus and follows the mouse.
+// windows; it takes the keyboard focus and follows the mouse. Escape
+// closes it, as it closes any pop-up.
 #pragma once
 
 #include <QWidget>
@@ -24,6 +25,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     ANTransparentCurtain* mOwner = nullptr;

@@ -15,8 +15,11 @@
 #include "Classes/Shell/GVStageWindow.h"
 #include "Classes/Document/ANUndo.h"
 #include "Classes/Document/GVGLManager.h"
+#include "Classes/Inspector/ANSlider.h"
+#include "Classes/Inspector/GVInspector.h"
 #include "Classes/Objects/GeometryHelpers.h"
 #include "Classes/Timeline/GVSprites.h"
+#include "Classes/Timeline/GVSpritesView.h"
 #include "Platform/Localization.h"
 #include "Platform/UI/InputMapping.h"
 #include "Platform/UI/ScreenFitting.h"
@@ -36,6 +39,21 @@
 
 #include <cstdlib>
 #include <ctime>
+
+namespace {
+
+// The widget a key event reaches: the keyboard's grabber, else the widget
+// it is sent to, else the focus widget of the window it is sent to.
+const QWidget* keyTarget(QObject* receiver)
+{
+    if (const QWidget* grabber = QWidget::keyboardGrabber())
+        return grabber;
+    if (const auto* widget = qobject_cast<const QWidget*>(receiver))
+        return widget;
+    return QApplication::focusWidget();
+}
+
+} // namespace
 
 GVMain* gMainObj = nullptr;
 bool gLaunchFinished = false;
@@ -176,6 +194,25 @@ bool GVMain::dragInProgress() const
     return false;
 }
 
+bool GVMain::keyBelongsToDrag(const QWidget* target) const
+{
+    const auto within = [target](const QWidget* holder) {
+        return holder && target && (holder == target || holder->isAncestorOf(target));
+    };
+    if (m_oSpritesObj && m_oSpritesObj->barDragInProgress() && within(m_oSpritesObj->oSpritesView()))
+        return true;
+    // A slider's gesture may be a drag, a stepper's press or its field's
+    // edit: each takes its own keys.
+    if (ANSlider* slider = m_mInspectorObj ? m_mInspectorObj->sliderInGesture() : nullptr)
+        if (within(slider) || within(slider->field()) || within(slider->arrow()))
+            return true;
+    if (m_mDocObj)
+        for (ANStageView* view : m_mDocObj->mGLViewsArray())
+            if (GVGLView* stage = GVGLView::from(view); stage && stage->dragInProgress() && within(stage))
+                return true;
+    return false;
+}
+
 ANStageView* GVMain::stageViewSlot(int slot) const
 {
     return m_mDocObj ? m_mDocObj->mGLViews(slot) : nullptr;
@@ -213,6 +250,11 @@ void GVMain::sendEvent(QObject* receiver, QEvent* event)
 
     GVGLView* working = workingView();
     if (!working || !working->mFullScreen()) {
+        // While a drag holds the mouse, keys go to it alone: the commands
+        // of the others (and their key equivalents) wait for its release.
+        if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride) && dragInProgress()
+            && !keyBelongsToDrag(keyTarget(receiver)))
+            return;
         // A key equivalent is about to be looked up: its item's state must
         // be current, as it is when its menu opens.
         if (type == QEvent::ShortcutOverride) {
@@ -287,16 +329,28 @@ void GVMain::sendEvent(QObject* receiver, QEvent* event)
             working->GoWindowedScreen();
             return;
         }
+        // A drag takes its own keys, as it does in the window; the
+        // document's keys wait for its release.
+        if (dragInProgress()) {
+            if (working->dragInProgress())
+                working->dragKey(key, true);
+            return;
+        }
+        // The commands the keys stand for run when their menu items
+        // would: never during a drag or an export.
         if (platform::input::isCommandDown(key->modifiers())) {
             if (player && key->key() == Qt::Key_Q && !platform::input::isShiftDown(key->modifiers())) {
-                AskQuit(nullptr);
+                if (commandAllowed(kTagQuit))
+                    AskQuit(nullptr);
             } else if (code == platform::input::kKeyRightArrow) {
-                SpritesGoToTheEnd();
+                if (commandAllowed(kTagGoToEnd))
+                    SpritesGoToTheEnd();
             } else if (code == platform::input::kKeyLeftArrow) {
-                SpritesGoToTheBeginning();
+                if (commandAllowed(kTagGoToBeginning))
+                    SpritesGoToTheBeginning();
             } else if (!player && key->key() == Qt::Key_Z && !platform::input::isShiftDown(key->modifiers())) {
-                if (platform::UndoManager* manager = ANUndo::sharedUndoManager())
-                    manager->undo();
+                if (commandAllowed(kTagUndo))
+                    undo();
             }
             return;
         }
@@ -306,7 +360,10 @@ void GVMain::sendEvent(QObject* receiver, QEvent* event)
         return;
     }
     case QEvent::KeyRelease:
-        SendKeyUpToDocument(static_cast<QKeyEvent*>(event));
+        if (working->dragInProgress())
+            working->dragKey(static_cast<QKeyEvent*>(event), false);
+        else
+            SendKeyUpToDocument(static_cast<QKeyEvent*>(event));
         return;
     case QEvent::Wheel:
         if (player) {

@@ -226,6 +226,10 @@ public:
     // A drag holds the mouse in a stage view, the score or an inspector
     // slider.
     bool dragInProgress() const;
+    // Whether a key for this widget goes to the drag in progress (the
+    // widget that holds it, or a part of it): other keys wait for its
+    // release.
+    bool keyBelongsToDrag(const QWidget* target) const;
     ANStageView* stageViewSlot(int slot) const override;
     GVGLView* stageView(int slot) const;
     bool workingViewIsFullScreen() const;
@@ -266,7 +270,8 @@ public:
     using ConnexionDeviceState = GVMainInputDevices::ConnexionDeviceState;
     void ConnexionMessageHandler(const ConnexionDeviceState& state) { mInputDevices->ConnexionMessageHandler(state); }
     static int GetAntialiasMax();
-    // Hides the mouse cursor, when the player's settings ask for it.
+    // Opens and plays the show the player's settings name, hiding the mouse
+    // cursor when they ask for it; says which show it cannot find.
     void ApplyPlayerSettings(const platform::Dict& playerDict, const QString& resourcesFolder,
                              const QString& applicationFolder);
     // A made player's settings ("PlayerDict.plist" of its folder); nothing
@@ -279,6 +284,11 @@ public:
     // The player's file to open at launch from its settings, empty when none.
     static QString PlayerFileToOpen(const platform::Dict& playerDict, const QString& resourcesFolder,
                                     const QString& applicationFolder);
+    // The same when the file is there; otherwise empty, with the alert
+    // (title and message) that names the show the player cannot find, or
+    // says that it names none.
+    static QString PlayerShowToOpen(const platform::Dict& playerDict, const QString& resourcesFolder,
+                                    const QString& applicationFolder, QString* title, QString* message);
 
     // Whether the work folder may be deleted (no other editor holds it).
     void setWorkFolderOwned(bool owned) { mWorkFolderOwned = owned; }
@@ -303,6 +313,9 @@ public:
                          std::function<void()> action);
     // Enables, titles and checks one item; true when it is enabled.
     bool validateMenuItem(QAction* item);
+    // Whether the command of the item with this tag may run now, as its
+    // menu would say (for keys that reach a command without the menu).
+    bool commandAllowed(int tag);
     // Validates every item of a menu (called as it opens).
     void validateMenu(QMenu* menu);
     // Player: whether the item goes from the menus; may retitle it.
@@ -445,6 +458,10 @@ public:
     bool OpenFileFromSpriteScript(const QString& path);
     // Closes the current document; false when the user cancels.
     virtual bool FileClose();
+    // File > Close: the document from the stage window; from another of
+    // the program's windows (its key, which works in every window), that
+    // window, as its title bar's close button does.
+    void CloseKeyWindow();
     void SaveFile(QObject* sender = nullptr);
     void SaveFileAs(QObject* sender = nullptr);
     bool SaveTheFile();

@@ -163,14 +163,47 @@ QString GVMain::PlayerFileToOpen(const platform::Dict& playerDict, const QString
     return path;
 }
 
+QString GVMain::PlayerShowToOpen(const platform::Dict& playerDict, const QString& resourcesFolder,
+                                 const QString& applicationFolder, QString* title, QString* message)
+{
+    using platform::localized;
+    const QString player = openalerts::DisplayName(applicationFolder);
+    const QString file = PlayerFileToOpen(playerDict, resourcesFolder, applicationFolder);
+    const bool embedded = platform::dictGet(playerDict, QStringLiteral("embeddedAnimation")).boolValue();
+    const QString first = platform::dictGet(playerDict, QStringLiteral("firstAnimationPath")).toString();
+    if (file.isEmpty()) {
+        if (first.isEmpty()) {
+            *title = localized("The player names no animation to play:");
+            *message = player;
+        } else {
+            *title = localized("The player cannot find its animation:");
+            *message = localized("\"%1\" names \"%2\", which is not within the folder that holds it.").arg(player, first);
+        }
+        return QString();
+    }
+    if (!QFileInfo::exists(file)) {
+        *title = localized("The player cannot find its animation:");
+        *message = embedded ? localized("\"%1\" holds no embedded animation: there is no file at %2.").arg(player, file)
+                            : localized("\"%1\" plays \"%2\" from the folder that holds it: there is no file at %3.")
+                                  .arg(player, first, file);
+        return QString();
+    }
+    return file;
+}
+
 void GVMain::ApplyPlayerSettings(const platform::Dict& playerDict, const QString& resourcesFolder,
                                  const QString& applicationFolder)
 {
     gPlayerSettingsOn = true;
     gPlayerFullScreen = platform::dictGet(playerDict, QStringLiteral("fullScreen")).boolValue();
-    const QString file = PlayerFileToOpen(playerDict, resourcesFolder, applicationFolder);
-    if (file.isEmpty() || !QFileInfo::exists(file))
+    // A show that is not there is named over the empty stage.
+    QString title, message;
+    const QString file = PlayerShowToOpen(playerDict, resourcesFolder, applicationFolder, &title, &message);
+    if (file.isEmpty()) {
+        ShowEmptyStage();
+        platform::runAlert(title, message, {platform::localized("OK")});
         return;
+    }
     if (platform::dictGet(playerDict, QStringLiteral("hideMouseCursor")).boolValue())
         QGuiApplication::setOverrideCursor(Qt::BlankCursor);
     if (ApplicationOpenFile(file, gPlayerFullScreen, false) && m_mDocObj && m_mDocObj->mAnimationObj())
@@ -190,10 +223,11 @@ std::optional<platform::Dict> GVMain::MadePlayerSettings(const QString& folder)
 
 bool GVMain::PlayMadePlayer(const QString& folder, const platform::Dict& settings)
 {
-    const QString file = PlayerFileToOpen(settings, folder + QStringLiteral("/Contents/Resources"), folder);
+    QString title, message;
+    const QString file =
+        PlayerShowToOpen(settings, folder + QStringLiteral("/Contents/Resources"), folder, &title, &message);
     if (file.isEmpty()) {
-        platform::runAlert(platform::localized("The player names no animation to play:"), openalerts::DisplayName(folder),
-                           {platform::localized("OK")});
+        platform::runAlert(title, message, {platform::localized("OK")});
         return false;
     }
     // Full screen as the made player opens, but not held there: the user

@@ -330,6 +330,10 @@ void GVMain::LaunchSteps::RestoreLayouts()
         m.mKeepStageWindowFrame = false;
         m.m_oStageWindow->setGeometry(frame);
     }
+    // A view that waited for a grouped window that did not take it in goes
+    // into the stage window.
+    if (GVGLView* main = m.renderingView(); main && !main->parentWidget())
+        m.putStageIntoStageWindow(main, platform::toSize(m.launchStageSize()));
     m.LaunchStep(QStringLiteral("Layouts"));
 }
 

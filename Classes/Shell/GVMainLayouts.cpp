@@ -115,10 +115,18 @@ void GVMain::adoptMainStageView()
     main->setObjectName(QStringLiteral("stageView0"));
     main->setMStaticLightsObj(m_mStaticLightsObj);
     main->setMBackgroundObj(m_oBackgroundObj);
-    if (gFourViewsLayout && m_fourViewsViews[0])
+    if (gFourViewsLayout && m_fourViewsViews[0]) {
         m_fourViewsViews[0]->layout()->addWidget(main);
-    else
+    } else if (!platform::isPlayer() && m_oPrefObj
+               && platform::dictGet(m_oPrefObj->mPrefDict(), ANKeys::stageWindowOneWindow).boolValue()) {
+        // The launch groups the windows next: the view waits, hidden, for
+        // the grouped window's backdrop, and is shown once, there, at the
+        // size it gets there (shown here first, it would make its
+        // framebuffers twice).
+        main->resize(platform::toSize(launchStageSize()));
+    } else {
         putStageIntoStageWindow(main, platform::toSize(launchStageSize()));
+    }
 }
 
 void GVMain::createLayoutViews()
@@ -256,11 +264,8 @@ void GVMain::FollowStageSize()
     // The stage window shows the document's stage at its size.
     const QSize size = platform::toSize(documentStageSize());
     if (gOneWindowLayout) {
-        if (GVGLView* main = renderingView(); main && !gFourViewsLayout) {
-            main->resize(size);
-            if (m_oBackStageViewInSplit)
-                m_oBackStageViewInSplit->LayoutStage();
-        }
+        if (renderingView() && !gFourViewsLayout && m_oBackStageViewInSplit)
+            m_oBackStageViewInSplit->SetStageSize(size);
         return;
     }
     if (m_oStageWindow)

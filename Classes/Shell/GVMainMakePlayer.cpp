@@ -8,9 +8,13 @@
 // names, so launchers and AppImage tools take it as it is.
 //
 // The new application replaces whatever is at the chosen path, so that
-// path is checked first: it may not be or hold the player it is copied
-// from, the editor, the document being embedded, the first animation, the
-// home folder or the root. What it replaces goes to the trash.
+// path is checked while the panel is up: it may not be or hold the player
+// it is copied from, the editor, the folder of the document being
+// embedded, the first animation, the home folder or the root, nor lie
+// inside the player or the editor. It may lie inside the embedded
+// document's folder (the panel starts there): the copy of that folder
+// then leaves the new player out of itself. What it replaces goes to the
+// trash.
 #include "Classes/Shell/GVMainMakePlayer.h"
 
 #include "Classes/Shell/GVMain.h"
@@ -253,16 +257,78 @@ QString GVMainMakePlayer::MakePlayerEmbedRefusal() const
 
 QString GVMainMakePlayer::MakePlayerChoiceRefusal(const QString& application)
 {
-    if (oPlayerEmbedAnimation()->checkedId() != 0)
-        return MakePlayerEmbedRefusal();
+    const bool embed = oPlayerEmbedAnimation()->checkedId() != 0;
     const QString firstPath = QDir::cleanPath(oPlayerFirstAnimationPath()->text().trimmed());
-    if (QFileInfo(firstPath).suffix().toLower() != QLatin1String("anm"))
-        return localized("You must choose a anm animation file as first animation.");
-    const QString targetFolder = QFileInfo(application).absolutePath();
-    if (!firstPath.startsWith(QLatin1Char('/'))
-        || !firstPath.startsWith(targetFolder == QLatin1String("/") ? targetFolder : targetFolder + QLatin1Char('/')))
-        return localized("The first animation.anm file must be placed within the same folder or in a subfolder of %1")
-            .arg(targetFolder);
+    if (embed) {
+        if (const QString refusal = MakePlayerEmbedRefusal(); !refusal.isEmpty())
+            return refusal;
+    } else {
+        if (QFileInfo(firstPath).suffix().toLower() != QLatin1String("anm"))
+            return localized("You must choose a anm animation file as first animation.");
+        const QString targetFolder = QFileInfo(application).absolutePath();
+        if (!firstPath.startsWith(QLatin1Char('/'))
+            || !firstPath.startsWith(targetFolder == QLatin1String("/") ? targetFolder : targetFolder + QLatin1Char('/')))
+            return localized("The first animation.anm file must be placed within the same folder or in a subfolder of %1")
+                .arg(targetFolder);
+    }
+    return MakePlayerPlaceRefusal(application, embed, firstPath);
+}
+
+namespace {
+
+// How a place stands to an item it may not replace: the end of a refusal
+// ("that place holds ..."); empty when they are apart.
+QString placeAgainstItem(const QString& place, const QString& item, const QString& itemName)
+{
+    if (item.isEmpty())
+        return QString();
+    if (fileops::canonicalPath(place) == fileops::canonicalPath(item))
+        return localized("that place is %1.").arg(itemName);
+    if (fileops::isSameOrInside(item, place))
+        return localized("that place holds %1.").arg(itemName);
+    if (fileops::isSameOrInside(place, item))
+        return localized("that place lies inside %1.").arg(itemName);
+    return QString();
+}
+
+} // namespace
+
+QString GVMainMakePlayer::MakePlayerPlaceRefusal(const QString& application, bool embed,
+                                                 const QString& firstPath) const
+{
+    const auto refusal = [&application](const QString& reason) {
+        return localized("Cannot create the Player at %1: %2").arg(application, reason);
+    };
+    if (application == QLatin1String("/"))
+        return refusal(localized("that place is the root folder."));
+    const QString home = platform::paths::homeFolder();
+    // A place inside the home folder is fine; one that is or holds it is not.
+    if (fileops::isSameOrInside(home, application))
+        return refusal(placeAgainstItem(application, home, localized("your home folder (%1)").arg(home)));
+    // Neither the player copied nor the editor may be replaced or receive
+    // the copy.
+    const struct {
+        QString path;
+        QString name;
+    } applications[] = {
+        {PlayerApplicationPath(), localized("the Player application it copies (%1)").arg(PlayerApplicationPath())},
+        {EditorApplicationFolder(), localized("the editor (%1)").arg(EditorApplicationFolder())},
+    };
+    for (const auto& item : applications)
+        if (const QString reason = placeAgainstItem(application, item.path, item.name); !reason.isEmpty())
+            return refusal(reason);
+    if (embed) {
+        // Inside the document's folder the copy of that folder leaves the
+        // new player out; a folder that holds the home folder (or is the
+        // root) is not copied around a player.
+        const QString folder = mMain.DocumentFolder();
+        const QString name = localized("the folder of the animation (%1)").arg(folder);
+        const bool copiesAround = folder != QLatin1String("/") && !fileops::isSameOrInside(home, folder);
+        if (fileops::isSameOrInside(folder, application) || (!copiesAround && fileops::isSameOrInside(application, folder)))
+            return refusal(placeAgainstItem(application, folder, name));
+    } else if (fileops::isSameOrInside(firstPath, application)) {
+        return refusal(localized("that place holds the first animation (%1).").arg(firstPath));
+    }
     return QString();
 }
 
@@ -327,8 +393,8 @@ void GVMainMakePlayer::MakePlayer()
     const QString chosen = makePlayerTarget(answer);
     const QString targetFolder = QFileInfo(chosen).absolutePath();
 
-    // 5-7. What the player opens (checked again: a panel may be answered
-    // without its check).
+    // 5-7. What the player opens, and the place (checked again: a panel
+    // may be answered without its check).
     if (const QString refusal = MakePlayerChoiceRefusal(chosen); !refusal.isEmpty()) {
         makePlayerAlert(refusal);
         return;
@@ -354,21 +420,7 @@ void GVMainMakePlayer::MakePlayer()
         firstRelative = firstPath.mid(targetFolder == QLatin1String("/") ? 0 : targetFolder.size());
     }
 
-    // The new application replaces what is at its path: never the player
-    // it copies, the editor, the embedded document's folder, the first
-    // animation, the home folder or anything that holds one of them.
     const QString documentFolder = mMain.DocumentFolder();
-    const bool unsafe = chosen == QLatin1String("/") || fileops::isSameOrInside(platform::paths::homeFolder(), chosen)
-        || fileops::overlaps(chosen, player) || fileops::overlaps(chosen, EditorApplicationFolder())
-        || (embed && fileops::overlaps(chosen, documentFolder))
-        || (!embed && fileops::isSameOrInside(firstPath, chosen));
-    if (unsafe) {
-        makePlayerAlert(localized("Cannot create the Player at %1: that place holds the Player application, the editor, "
-                          "the animation or your home folder.")
-                            .arg(chosen));
-        return;
-    }
-
     // 8. Out with the old, in with a copy of the player.
     if (fileops::itemExists(chosen) && !fileops::moveToTrash(chosen)) {
         makePlayerAlert(localized("Cannot create the Animora Player."));
@@ -403,9 +455,13 @@ void GVMainMakePlayer::MakePlayer()
     if (!embed)
         return;
 
-    // 11. The document's whole folder, its file renamed.
+    // 11. The document's whole folder, its file renamed; a player made
+    // inside that folder is left out of its own copy.
     const QString embedded = resources + QLatin1Char('/') + kEmbeddedFolder;
-    if (!fileops::copyItem(documentFolder, embedded)) {
+    const bool copied = fileops::isSameOrInside(chosen, documentFolder)
+        ? fileops::copyItemLeavingOut(documentFolder, embedded, chosen)
+        : fileops::copyItem(documentFolder, embedded);
+    if (!copied) {
         fileops::removeItem(chosen);
         makePlayerAlert(localized("Cannot embed the current animation to the Player."));
         return;

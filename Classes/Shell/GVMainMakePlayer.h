@@ -28,9 +28,13 @@ public:
     // Why the current document cannot be embedded; empty when it can.
     QString MakePlayerEmbedRefusal() const;
     // Why the accessory's choice cannot make that application (the
-    // document to embed, or the first animation's file and place); empty
-    // when it can.
+    // document to embed, or the first animation's file and place, then the
+    // application's own place); empty when it can.
     QString MakePlayerChoiceRefusal(const QString& application);
+    // Why a new player may not be made at that place: what the place is,
+    // holds or lies inside that it would replace or copy into itself.
+    // Empty when it may.
+    QString MakePlayerPlaceRefusal(const QString& application, bool embed, const QString& firstPath) const;
     // The accessory of the panel and its controls (made on first use).
     // oPlayerEmbedAnimation's checked id is 1 to embed the current
     // animation, 0 to use the first animation file.

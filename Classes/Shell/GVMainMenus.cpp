@@ -8,6 +8,7 @@
 #include "Classes/Shell/ANAbout.h"
 #include "Classes/Stage/GVGLView.h"
 #include "Classes/Shell/ANToolbarButton.h"
+#include "Classes/Shell/ANTransparentCurtain.h"
 #include "Classes/Shell/InertCommands.h"
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/ANPasteboardTypes.h"
@@ -241,6 +242,9 @@ QAction* GVMain::addMenuItem(QMenu* menu, const QString& title, int tag, const Q
 {
     QAction* item = menu->addAction(title);
     platform::setTag(item, tag);
+    // The menu bar serves every window of the program: its keys work in
+    // whichever is active (a focused field still takes its own first).
+    item->setShortcutContext(Qt::ApplicationShortcut);
     if (!key.isEmpty())
         item->setShortcut(QKeySequence(key));
     item->setProperty(kHasHandlerProperty, bool(action));
@@ -296,7 +300,7 @@ void GVMain::createMenus()
     addMenuItem(file, L("Import Sprite File..."), kTagImportSpriteFile, QString(), [this] { NewObjectOfTag(kTagImportSprite); });
     addMenuItem(file, L("Make Player..."), kTagMakePlayer, QString(), [this] { MakePlayer(); });
     file->addSeparator();
-    addMenuItem(file, L("Close"), kTagClose, QStringLiteral("Ctrl+W"), [this] { FileClose(); });
+    addMenuItem(file, L("Close"), kTagClose, QStringLiteral("Ctrl+W"), [this] { CloseKeyWindow(); });
     addMenuItem(file, L("Save"), kTagSave, QStringLiteral("Ctrl+S"), [this] { SaveFile(); });
     addMenuItem(file, L("Save As..."), kTagSaveAs, QStringLiteral("Ctrl+Shift+S"), [this] { SaveFileAs(); });
     addMenuItem(file, L("Save for Web..."), kTagSaveForWeb, QString(), [this] { SaveWebpluginFile(); });
@@ -686,6 +690,29 @@ bool GVMain::validateMenuItem(QAction* item)
     if (m_oSpritesObj)
         return answer(validateTimelineItem(*m_oSpritesObj, item, tag));
     return answer(true);
+}
+
+void GVMain::CloseKeyWindow()
+{
+    QWidget* key = QApplication::activeWindow();
+    if (m_oTransparentCurtainObj && key && key == m_oTransparentCurtainObj->mTransparentWindow()) {
+        m_oTransparentCurtainObj->CloseTransparentCurtain();
+        return;
+    }
+    const GVGLView* working = workingView();
+    if (key && key != m_oStageWindow && !(working && working->window() == key)) {
+        key->close();
+        return;
+    }
+    FileClose();
+}
+
+bool GVMain::commandAllowed(int tag)
+{
+    if (QAction* item = menuItemWithTag(tag))
+        return validateMenuItem(item);
+    // A command without an item still waits for a drag's release.
+    return !dragInProgress() && !ExportRunning();
 }
 
 // ---------------------------------------------------------------------------

@@ -383,6 +383,10 @@ void GVGLView::setMRootNode(GVTreeNode* root)
     else if (!root)
         m_mPlayBackTimePtr = nullptr;
     mFrameValid = false;
+    // Without a tree no frame is drawn, and a stopped clock draws none
+    // anyway: the widget must be repainted here, or the screen keeps the
+    // last frame of the tree that went.
+    QOpenGLWidget::update();
 }
 
 void GVGLView::LoadedNewDocument(const GVTreeNode* root)

@@ -41,6 +41,7 @@
 #include "Classes/Objects/StageCursor.h"
 #include "Classes/Stage/GVCamera.h"
 #include "Platform/GLContext.h"
+#include "Platform/UI/DragWatch.h"
 #include "Platform/Value.h"
 
 #include <QColor>
@@ -313,9 +314,18 @@ public:
     };
     SpritesViewCamera FindSpritesViewCamera() const;
     bool cameraDragActive() const { return mDrag.active; }
-    // A press, drag or camera drag of this view holds the mouse (and, for
-    // most, undo registration) until its button comes up.
-    bool dragInProgress() const { return mDrag.active || mGesture != nullptr; }
+    // A press, drag, camera drag or path point drag of this view holds the
+    // mouse (and, for most, undo registration) until its button comes up.
+    bool dragInProgress() const { return mDrag.active || mGesture != nullptr || mPathDragObject != nullptr; }
+    // The release of the drag went elsewhere (another window took it, the
+    // view's window went away or lost the focus): the drag ends as its
+    // release would have, with its end steps and undo step.
+    void releaseLost();
+    // A key while a drag runs: the drag's own (modifiers, the camera and
+    // scrub keys that hand an object drag over, the camera drag's modes);
+    // whether the drag took it. Qt's key events come here first, and in
+    // full screen the application controller's routing does.
+    bool dragKey(QKeyEvent* event, bool down);
 
     // ---- mouse entry points (Qt's events and, in full screen, the
     // application controller's routing come here). A right-button press or
@@ -581,6 +591,8 @@ private:
     // Ends a gesture or camera drag without its end steps or undo step,
     // for a tree about to go.
     void dropDrag();
+    // The watch follows the drag state: on while a drag runs.
+    void followDrag();
     // One selection pass into `buffer`: its hit count; `picked` receives
     // the sprites an object pass drew, indexed by their names.
     int RunSelectionPass(PickMode mode, std::vector<unsigned>& buffer, const std::function<void()>& drawing,
@@ -735,6 +747,8 @@ private:
     bool mWorkingViewChanged = false;
     // A path drag runs between its first drag event and the release.
     GVGLPath* mPathDragObject = nullptr;
+    // Ends a drag whose release was lost.
+    platform::DragWatch mDragWatch{this, [this] { releaseLost(); }};
     bool pathMouseDown(QMouseEvent* event);
     bool pathMouseDragged(QMouseEvent* event);
     void pathMouseUp(QMouseEvent* event);

@@ -336,6 +336,7 @@ void GVGLView::CameraDragged(QMouseEvent* event)
     }
     mDrag = drag;
     mDrag.active = true;
+    followDrag();
     setCursor(Qt::OpenHandCursor);
 }
 
@@ -386,6 +387,7 @@ void GVGLView::endCameraDrag()
     if (!mDrag.active)
         return;
     mDrag.active = false;
+    followDrag();
     unsetCursor();
     m_mCurrCamIdx = mDrag.savedCamIdx;
     mRightMouseIsDown = false;

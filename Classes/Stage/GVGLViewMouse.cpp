@@ -97,9 +97,21 @@ std::vector<GVGLLight*> GVGLView::selectedLights() const
 void GVGLView::setGesture(std::unique_ptr<GVStageGesture> gesture)
 {
     mGesture = std::move(gesture);
+    followDrag();
+}
+
+void GVGLView::followDrag()
+{
     // Moves without buttons reach the view only while it tracks the mouse:
-    // such a move means the release went elsewhere, and ends the drag.
-    setMouseTracking(mGesture != nullptr);
+    // such a move means the release went elsewhere, and ends the drag. The
+    // watch sees the rest: moves over other windows, the window hidden or
+    // no longer the focus window.
+    const bool dragging = dragInProgress();
+    setMouseTracking(dragging);
+    if (dragging)
+        mDragWatch.start(Qt::LeftButton | Qt::RightButton);
+    else
+        mDragWatch.stop();
 }
 
 void GVGLView::dropDrag()
@@ -108,17 +120,35 @@ void GVGLView::dropDrag()
         return;
     // Nothing of it is kept: it holds sprites of a tree that goes.
     mGesture.reset();
-    setMouseTracking(false);
     if (mDrag.active) {
         unsetCursor();
         m_mCurrCamIdx = mDrag.savedCamIdx;
     }
     mDrag = Drag();
+    mPathDragObject = nullptr;
+    mDragDispatched = false;
     mLeftMouseIsDown = mRightMouseIsDown = false;
     mFrameValid = false;
+    followDrag();
     // Undo registration, held by the drag for its step, comes back.
     if (ANUndo* undo = m_mMainObj ? m_mMainObj->mANUndoObj() : nullptr)
         undo->RegisterUndoSpritesWithActionName(QString());
+}
+
+void GVGLView::releaseLost()
+{
+    if (!dragInProgress())
+        return;
+    // In the order a release runs them: the gesture's end steps, the
+    // camera drag's step, the path point drag's step.
+    mDragDispatched = false;
+    if (mGesture)
+        endGesture();
+    endCameraDrag();
+    if (mPathDragObject)
+        pathMouseUp(nullptr);
+    mLeftMouseIsDown = mRightMouseIsDown = false;
+    followDrag();
 }
 
 void GVGLView::endGesture()
@@ -128,7 +158,7 @@ void GVGLView::endGesture()
     // Taken out first: the end steps may draw, and nothing may reach a
     // gesture that is ending.
     std::unique_ptr<GVStageGesture> ending = std::move(mGesture);
-    setMouseTracking(false);
+    followDrag();
     ending->finish();
     mLeftMouseIsDown = false;
     mFrameValid = false;
@@ -591,13 +621,10 @@ void GVGLView::mouseMoveEvent(QMouseEvent* event)
         mouseDragged(event);
     } else if (event->buttons() & Qt::RightButton) {
         rightMouseDragged(event);
-    } else if (mGesture || mDrag.active) {
+    } else if (dragInProgress()) {
         // The release went somewhere else (another window took it): a move
         // without buttons ends the drag as the release would have.
-        if (mGesture)
-            endGesture();
-        endCameraDrag();
-        mDragDispatched = false;
+        releaseLost();
     }
     event->accept();
 }
@@ -626,6 +653,46 @@ void GVGLView::focusOutEvent(QFocusEvent* event)
 
 void GVGLView::keyPressEvent(QKeyEvent* event)
 {
+    if (dragKey(event, true)) {
+        event->accept();
+        return;
+    }
+    // Stage keys go on to the stage window, which hands them to the
+    // document controller.
+    QOpenGLWidget::keyPressEvent(event);
+}
+
+void GVGLView::keyReleaseEvent(QKeyEvent* event)
+{
+    if (dragKey(event, false)) {
+        event->accept();
+        return;
+    }
+    QOpenGLWidget::keyReleaseEvent(event);
+}
+
+bool GVGLView::dragKey(QKeyEvent* event, bool down)
+{
+    if (!event)
+        return false;
+    if (!down) {
+        if (mGesture) {
+            const int key = event->key();
+            if (key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta)
+                mGesture->flagsChanged(event->modifiers());
+            else if (m_mDocObj && !event->isAutoRepeat())
+                m_mDocObj->setMCharCurrentlyPressed(-1);
+            return true;
+        }
+        if (mDrag.active) {
+            if (event->key() == Qt::Key_Alt)
+                mDrag.mode = mDrag.rememberedMode;
+            else if (m_mDocObj && !event->isAutoRepeat())
+                m_mDocObj->setMCharCurrentlyPressed(-1);
+            return true;
+        }
+        return pathKey(event, false);
+    }
     if (mGesture) {
         const GVStageGesture::After after = mGesture->keyDown(event);
         if (after != GVStageGesture::After::Continue) {
@@ -640,8 +707,7 @@ void GVGLView::keyPressEvent(QKeyEvent* event)
                 setGesture(std::make_unique<GVTimeScrubGesture>(this, at));
             }
         }
-        event->accept();
-        return;
+        return true;
     }
     if (mDrag.active) {
         if (event->key() == Qt::Key_Alt) {
@@ -653,42 +719,9 @@ void GVGLView::keyPressEvent(QKeyEvent* event)
             m_mDocObj->setMCharCurrentlyPressed(static_cast<signed char>(c));
             mDrag.mode = CameraDragActionWithCharPressed(c);
         }
-        event->accept();
-        return;
+        return true;
     }
-    if (pathKey(event, true)) {
-        event->accept();
-        return;
-    }
-    // Stage keys go on to the stage window, which hands them to the
-    // document controller.
-    QOpenGLWidget::keyPressEvent(event);
-}
-
-void GVGLView::keyReleaseEvent(QKeyEvent* event)
-{
-    if (mGesture) {
-        const int key = event->key();
-        if (key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta)
-            mGesture->flagsChanged(event->modifiers());
-        else if (m_mDocObj && !event->isAutoRepeat())
-            m_mDocObj->setMCharCurrentlyPressed(-1);
-        event->accept();
-        return;
-    }
-    if (mDrag.active) {
-        if (event->key() == Qt::Key_Alt)
-            mDrag.mode = mDrag.rememberedMode;
-        else if (m_mDocObj && !event->isAutoRepeat())
-            m_mDocObj->setMCharCurrentlyPressed(-1);
-        event->accept();
-        return;
-    }
-    if (pathKey(event, false)) {
-        event->accept();
-        return;
-    }
-    QOpenGLWidget::keyReleaseEvent(event);
+    return pathKey(event, true);
 }
 
 // ---- wheel --------------------------------------------------------------------------

@@ -169,8 +169,10 @@ bool GVGLView::pathMouseDown(QMouseEvent* event)
 bool GVGLView::pathMouseDragged(QMouseEvent* event)
 {
     GVGLPath* path = CurrentPathObject();
-    if (mPathDragObject && mPathDragObject != path)
+    if (mPathDragObject && mPathDragObject != path) {
         mPathDragObject = nullptr; // the sprite went away during the drag
+        followDrag();
+    }
     if (!path || !event)
         return false;
     const GVGLPath::PathMouseInput in = PathMouseInputFromEvent(event);
@@ -183,6 +185,7 @@ bool GVGLView::pathMouseDragged(QMouseEvent* event)
         return true;
     if (path->mSelectedNodeIndex() != -1 && path->mSelectedPathIndex() != -1 && path->mouseDragged(in, this)) {
         mPathDragObject = path;
+        followDrag();
         return true;
     }
     return false;
@@ -193,6 +196,7 @@ void GVGLView::pathMouseUp(QMouseEvent* event)
     GVGLPath* path = CurrentPathObject();
     const bool dragging = mPathDragObject && mPathDragObject == path;
     mPathDragObject = nullptr;
+    followDrag();
     if (!path)
         return;
     path->mouseUp(event);

@@ -36,7 +36,8 @@ ANDocumentHost* hostOf(GVSpritesView* view)
 }
 } // namespace
 
-GVSpriteBarGesture::GVSpriteBarGesture(GVSpritesView* view) : QObject(view), mView(view)
+GVSpriteBarGesture::GVSpriteBarGesture(GVSpritesView* view)
+    : QObject(view), mView(view), mWatch(view, [this] { releaseLost(); })
 {
     mAutoscroll.setInterval(50);
     connect(&mAutoscroll, &QTimer::timeout, this, [this] { autoscroll(); });
@@ -89,10 +90,15 @@ void GVSpriteBarGesture::mouseDown(GVSprite* sprite, QPointF p, Qt::KeyboardModi
 {
     if (ExportRunning() || platform::isPlayer() || !sprite)
         return;
+    // A press whose release never came ends first, with its own step.
+    releaseLost();
     GVSprites* timeline = mView->oSpritesObj();
     const QPointF c = mView->canvasPoint(p);
     mSprite = sprite;
     mPressed = true;
+    mWatch.start(Qt::LeftButton);
+    mLastPoint = p;
+    mLastModifiers = mods;
     mDragging = false;
     mPressModifiers = mods;
     mClickFrame = c.x();
@@ -311,7 +317,12 @@ void GVSpriteBarGesture::applyDrag(QPointF p, Qt::KeyboardModifiers mods)
 
 void GVSpriteBarGesture::mouseMoved(QPointF p, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods)
 {
-    if (!(buttons & Qt::LeftButton) || !mPressed) {
+    if (mPressed && !(buttons & Qt::LeftButton)) {
+        // The button came up somewhere else: this move is the release.
+        mouseUp(p, mods);
+        return;
+    }
+    if (!mPressed) {
         updateCursor(p, mods);
         return;
     }
@@ -412,6 +423,7 @@ void GVSpriteBarGesture::mouseUp(QPointF p, Qt::KeyboardModifiers mods)
 {
     const bool was = mPressed;
     mPressed = false;
+    mWatch.stop();
     if (!was)
         return;
     if (mDragging)
@@ -437,11 +449,18 @@ void GVSpriteBarGesture::spritesWillGo(const std::unordered_set<const GVSprite*>
     if (mDragging)
         endDrag(false);
     mPressed = false;
+    mWatch.stop();
     mMode = None;
     mSprite = nullptr;
     GVSprites* timeline = mView->oSpritesObj();
     timeline->HideSpriteToolTip();
     timeline->HideInsertFramesSpriteToolTip();
+}
+
+void GVSpriteBarGesture::releaseLost()
+{
+    if (mPressed)
+        mouseUp(mLastPoint, mLastModifiers);
 }
 
 // ---- audio drops on sound bars --------------------------------------------------

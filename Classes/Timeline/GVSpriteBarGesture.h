@@ -10,6 +10,8 @@
 // before frame 0, and is one undo step.
 #pragma once
 
+#include "Platform/UI/DragWatch.h"
+
 #include <QObject>
 #include <QPointF>
 #include <QRectF>
@@ -46,6 +48,12 @@ public:
     void mouseUp(QPointF viewportPoint, Qt::KeyboardModifiers modifiers);
 
     bool isDragging() const { return mDragging; }
+    // A press on a bar, until its release.
+    bool isPressed() const { return mPressed; }
+    // The release of the press went elsewhere (another window took it, the
+    // score's window went away): the press and its drag end as the
+    // release would have, at the last point the drag reached.
+    void releaseLost();
     Mode mode() const { return mMode; }
     GVSprite* draggedSprite() const { return mSprite; }
     bool isInsertingFramesIn(const GVSprite* sprite) const { return mMode == InsertFrames && mSprite == sprite && mDragging; }
@@ -102,4 +110,5 @@ private:
     QPointF mLastPoint;
     Qt::KeyboardModifiers mLastModifiers;
     GVSprite* mDropSprite = nullptr;
+    platform::DragWatch mWatch;
 };

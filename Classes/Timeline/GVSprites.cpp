@@ -333,9 +333,9 @@ bool GVSprites::barDragInProgress() const
 
 void GVSprites::setMRootNode(std::unique_ptr<GVTreeNode> root)
 {
-    // A drag on a bar of the tree that goes ends first.
-    if (m_mRootNode && m_oSpritesView)
-        m_oSpritesView->barGesture()->spritesWillGo(nullptr);
+    // A drag holding sprites of the tree that goes ends first.
+    if (m_mRootNode)
+        spritesWillGo(nullptr);
     DeselectAllSprites();
     mOutlineModel->beginRootChange();
     if (m_mRootNode)
@@ -388,6 +388,9 @@ bool GVSprites::LoadSpritesDict(const platform::Dict& dict, int objectVersion)
     }
     reloadData();
     SetZoomSpriteView();
+    // A new or opened document is shown from its start and its first
+    // rows, not where the score of the one before was scrolled.
+    m_oSpritesView->scrollToVisibleOrigin(0, 0);
     return true;
 }
 
@@ -420,8 +423,8 @@ void GVSprites::ReleaseRootNode()
         doc->setMCameraObjectIDCounter(0);
         doc->setMCameraObjectLastPlayed(0);
     }
-    if (m_mRootNode && m_oSpritesView)
-        m_oSpritesView->barGesture()->spritesWillGo(nullptr);
+    if (m_mRootNode)
+        spritesWillGo(nullptr);
     DeselectAllSprites();
     for (const GVTreeNode* item : std::vector<const GVTreeNode*>(mExpandedItems.begin(), mExpandedItems.end()))
         mOutlineChanges.push_back({item, false});
@@ -492,8 +495,8 @@ void GVSprites::forgetNodes(const std::vector<const GVTreeNode*>& nodes)
             mLinkSerials.erase(s);
         }
     }
-    if (m_oSpritesView && !sprites.empty())
-        m_oSpritesView->barGesture()->spritesWillGo(&sprites);
+    if (!sprites.empty())
+        spritesWillGo(&sprites);
     const size_t before = SelectedSprites.size();
     std::erase_if(SelectedSprites, [&](GVSprite* s) { return sprites.count(s) > 0; });
     if (SelectedSprites.size() != before)
@@ -508,6 +511,14 @@ void GVSprites::forgetNodes(const std::vector<const GVTreeNode*>& nodes)
         CurrentSprite = nullptr;
         mRemovedSelected = true;
     }
+}
+
+void GVSprites::spritesWillGo(const std::unordered_set<const GVSprite*>* sprites)
+{
+    if (m_oSpritesView)
+        m_oSpritesView->barGesture()->spritesWillGo(sprites);
+    if (ANInspectorSink* inspector = mInspectorObj())
+        inspector->SpritesWillGo(sprites);
 }
 
 // ---- selection --------------------------------------------------------------

@@ -30,6 +30,7 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -473,6 +474,9 @@ private:
     void expandItemsOf(const std::vector<GVTreeNode*>& items);
     void updateRowsOf(const std::vector<GVTreeNode*>& nodes, bool setVisible);
     void forgetNodes(const std::vector<const GVTreeNode*>& nodes);
+    // The gestures that hold sprites (a bar drag, an inspector slider's)
+    // let go of these before they are destroyed (null: every sprite).
+    void spritesWillGo(const std::unordered_set<const GVSprite*>* sprites);
     void setCurrent(GVSprite* current);
     void placeToolTip(QWidget* tip, GVSprite* sprite, float mouseX);
     void updateSnapLines(GVSprite* sprite);

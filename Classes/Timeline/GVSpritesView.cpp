@@ -644,7 +644,9 @@ bool GVSpritesView::validateMenuItem(int tag) const
 
 void GVSpritesView::keyDown(QKeyEvent* event)
 {
-    if (ExportRunning())
+    // A bar drag takes only modifier changes (through the window); the
+    // keys' commands wait for its release.
+    if (ExportRunning() || mGesture->isDragging())
         return;
     using namespace platform::input;
     const Qt::KeyboardModifiers mods = event->modifiers();

@@ -266,6 +266,7 @@ void RulerView::beginTracking(RulerMarker* marker, double grab, QPointF point, Q
     mTrackPoint = point;
     mTrackModifiers = modifiers;
     grabKeyboard();
+    mTrackWatch.start(Qt::LeftButton);
 }
 
 void RulerView::stopTracking()
@@ -274,6 +275,7 @@ void RulerView::stopTracking()
         return;
     mTracked = nullptr;
     releaseKeyboard();
+    mTrackWatch.stop();
 }
 
 void RulerView::modifiersChangedWhileTracking(Qt::KeyboardModifiers modifiers)
@@ -388,6 +390,8 @@ void RulerView::mouseMoveEvent(QMouseEvent* event)
 {
     if (mTracked && (event->buttons() & Qt::LeftButton))
         dragTrackedMarker(event->position(), event->modifiers());
+    else if (mTracked)
+        endTracking(mTrackPoint, mTrackModifiers); // the release went elsewhere
 }
 
 void RulerView::mouseReleaseEvent(QMouseEvent* event)

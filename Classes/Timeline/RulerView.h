@@ -11,6 +11,8 @@
 // only the strips under its old and new image.
 #pragma once
 
+#include "Platform/UI/DragWatch.h"
+
 #include <QImage>
 #include <QPointF>
 #include <QString>
@@ -157,4 +159,6 @@ private:
     bool mTrackOff = false;
     QPointF mTrackPoint;
     Qt::KeyboardModifiers mTrackModifiers;
+    // A drag whose release went elsewhere ends where it last was.
+    platform::DragWatch mTrackWatch{this, [this] { endTracking(mTrackPoint, mTrackModifiers); }};
 };

@@ -1117,6 +1117,8 @@ QImage MovieReader::coverImage() const
     if (!buffer.open(QIODevice::ReadOnly))
         return QImage();
     QImageReader reader(&buffer);
+    // Turned as its EXIF orientation says, as every picture shown here is.
+    reader.setAutoTransform(true);
     const QSize size = reader.size();
     if (size.isValid()
         && (size.width() > kMaxSide || size.height() > kMaxSide || qint64(size.width()) * size.height() > kMaxPixels))

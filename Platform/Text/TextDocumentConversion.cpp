@@ -1,13 +1,13 @@
 #include "Platform/Text/TextDocumentConversion.h"
 
 #include <QFontDatabase>
-#include <QFontInfo>
 #include <QHash>
 #include <QPen>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -64,6 +64,17 @@ std::optional<TextAlignment> alignmentOfBlock(const QTextBlockFormat& format)
     return a;
 }
 
+// "Family" of the font database's "Family [foundry]".
+QStringView withoutFoundry(QStringView name)
+{
+    if (name.endsWith(u']')) {
+        const qsizetype open = name.lastIndexOf(u" [");
+        if (open > 0)
+            return name.left(open);
+    }
+    return name;
+}
+
 } // namespace
 
 bool isFontFamilyInstalled(const QString& family)
@@ -76,8 +87,18 @@ bool isFontFamilyInstalled(const QString& family)
         if (it != known.constEnd())
             return it.value();
     }
-    const bool installed = !family.isEmpty()
-        && QFontInfo(QFont(family)).family().compare(family, Qt::CaseInsensitive) == 0;
+    // The families the font menu lists: "Family [foundry]" for each
+    // foundry of a family that several make (QFontInfo names it so too),
+    // and the generic "Serif", "Sans Serif" and "Monospace", which stand
+    // for the fonts the system chose.
+    bool installed = false;
+    if (!family.isEmpty()) {
+        const QStringList listed = QFontDatabase::families();
+        installed = std::any_of(listed.begin(), listed.end(), [&family](const QString& name) {
+            return name.compare(family, Qt::CaseInsensitive) == 0
+                || withoutFoundry(name).compare(family, Qt::CaseInsensitive) == 0;
+        });
+    }
     std::lock_guard lock(mutex);
     known.insert(family, installed);
     return installed;

@@ -22,10 +22,12 @@ class QTextDocument;
 
 namespace platform::text {
 
-// The font that draws a text font: the family when it is installed (the
-// font database gives that family for it), else the system's general font
-// at the same size, bold and italic.
+// The font that draws a text font: the family when it is installed, else
+// the system's general font at the same size, bold and italic.
 QFont resolvedFont(const TextFont& font);
+// Whether the font database lists the family (any case), by itself or
+// with a foundry ("URW Bookman" for "URW Bookman [urw]"); the generic
+// "Serif", "Sans Serif" and "Monospace" are listed.
 bool isFontFamilyInstalled(const QString& family);
 
 QTextCharFormat charFormatForAttributes(const TextAttributes& attributes);

@@ -1,19 +1,92 @@
 #include "Platform/UI/UiServices.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGridLayout>
+#include <QHeaderView>
+#include <QLocale>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QPushButton>
+#include <QScreen>
+#include <QTreeView>
 
+#include <algorithm>
 #include <memory>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace platform {
 
 namespace {
 UiServices* gInstalled = nullptr;
+
+// Qt's file panels open at a width whose list cuts the size, kind and
+// date of every file short ("120...KiB", "17 Dec...:56:27"). Those columns
+// take the width of what they show, the name column the rest, and the
+// panel opens wide enough for them beside the names it had room for.
+void fitFilePanel(QFileDialog& panel)
+{
+    auto* list = panel.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!list || !list->model() || list->model()->columnCount() < 4)
+        return;
+    QHeaderView* header = list->header();
+    // What the model writes in each column, at its widest.
+    const QLocale locale = QLocale::system();
+    const QMimeDatabase mime;
+    QStringList samples[4];
+    samples[1] << locale.formattedDataSize(qint64(999.99 * 1024 * 1024 * 1024)) << locale.formattedDataSize(1023);
+    for (const char* type : {"inode/directory", "text/plain", "image/jpeg", "video/quicktime", "audio/x-wav"})
+        samples[2] << mime.mimeTypeForName(QLatin1String(type)).comment();
+    samples[3] << locale.toString(QDateTime(QDate(2028, 12, 28), QTime(23, 58, 58)), QLocale::ShortFormat);
+    const QFontMetrics metrics(list->font());
+    const int padding = 2 * metrics.horizontalAdvance(QLatin1Char('M'));
+    const int before = panel.testAttribute(Qt::WA_Resized) ? panel.width() : panel.sizeHint().width();
+    int wider = 0;
+    for (int column = 1; column < 4; ++column) {
+        int wanted = header->sectionSizeHint(column);
+        for (const QString& text : samples[column])
+            wanted = std::max(wanted, metrics.horizontalAdvance(text) + padding);
+        wider += std::max(0, wanted - header->sectionSize(column));
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    int width = before + wider;
+    const QScreen* screen = panel.parentWidget() ? panel.parentWidget()->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        width = std::min(width, screen->availableGeometry().width());
+    panel.resize(std::max(width, before), panel.testAttribute(Qt::WA_Resized) ? panel.height() : panel.sizeHint().height());
+}
+
+// An open panel that hands on a name the system cannot reach for another
+// reason than its absence (a loop of links, for one): the open then tells
+// the system's reason, where Qt's panel would say "File not found".
+class OpenPanelDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+    void accept() override
+    {
+        if (fileMode() == ExistingFile || fileMode() == ExistingFiles) {
+            const QStringList files = selectedFiles();
+            const bool unreachable = !files.isEmpty() && std::all_of(files.begin(), files.end(), [](const QString& f) {
+                struct stat info {};
+                return ::stat(QFile::encodeName(f).constData(), &info) != 0 && errno != ENOENT;
+            });
+            if (unreachable) {
+                QDialog::accept();
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+};
 
 QtUiServices& qtServices()
 {
@@ -68,6 +141,9 @@ int QtUiServices::runAlert(const AlertRequest& request)
         made.push_back(b);
     }
     box.setDefaultButton(made.front());
+    // Escape answers as closing the box does: with the last button (Cancel
+    // in a "Save, Don't Save, Cancel" question).
+    box.setEscapeButton(made.back());
     if (request.dismissal)
         request.dismissal->setCloser([&box] { box.done(0); });
     box.exec();
@@ -84,7 +160,7 @@ int QtUiServices::runAlert(const AlertRequest& request)
 
 QStringList QtUiServices::runOpenPanel(const OpenPanelRequest& request)
 {
-    QFileDialog dialog(request.parent, request.title, request.directory);
+    OpenPanelDialog dialog(request.parent, request.title, request.directory);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     if (request.canChooseDirectories && !request.canChooseFiles)
@@ -98,6 +174,7 @@ QStringList QtUiServices::runOpenPanel(const OpenPanelRequest& request)
         const QString list = patterns.join(QLatin1Char(' '));
         dialog.setNameFilter(request.filterName.isEmpty() ? list : QStringLiteral("%1 (%2)").arg(request.filterName, list));
     }
+    fitFilePanel(dialog);
     if (request.accessory) {
         if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
             grid->addWidget(request.accessory, grid->rowCount(), 0, 1, grid->columnCount());
@@ -113,6 +190,8 @@ SavePanelDialog::SavePanelDialog(QWidget* parent) : QFileDialog(parent)
     setOption(QFileDialog::DontUseNativeDialog);
     setAcceptMode(QFileDialog::AcceptSave);
     setFileMode(QFileDialog::AnyFile);
+    // Before a panel that keeps its frame puts it back.
+    fitFilePanel(*this);
 }
 
 QString SavePanelDialog::chosenPath() const

@@ -24,6 +24,10 @@ std::vector<fuzz::Seed> fuzz::seeds()
                   ObjectNode3DS(0, 0xFFFF, "quad", RotationTrack3DS({0, 5, 2})))},
         {QStringLiteral("hierarchy.3ds"), Model3DS(Quad3DSMesh("a") + Quad3DSMesh("b"),
                                                    ObjectNode3DS(7, 0xFFFF, "a") + ObjectNode3DS(9, 7, "b"))},
+        // No keyframe section: every mesh is imported without a node.
+        {QStringLiteral("no-keyframes.3ds"),
+         Model3DSWithoutKeyframes(Box3DSMesh("box", {0, 0, 0}, {2, 2, 2}, "RED") + Quad3DSMesh("lid")
+                                  + Material3DSChunk("RED"))},
     };
     // Files as lib3ds writes them (every node id 0, pivots, three tracks).
     const QString path = QDir(fuzz::scratchFolder()).filePath(QStringLiteral("seed.3ds"));

@@ -25,13 +25,24 @@ std::vector<fuzz::Seed> fuzz::seeds()
         {QStringLiteral("cube.obj"), QByteArray::fromStdString(cube)},
         {QStringLiteral("cube-crlf-tabs.obj"), QByteArray::fromStdString(crlf)},
         {QStringLiteral("flat.obj"), QByteArray("# flat\nv 0 0 5\nv 100 0 5\nv 100 60 5\nv 0 60 5\nf 1 2 \\\n3 4\n")},
+        // Bytes above 127 where the import reads no numbers: a Latin-1
+        // material name, a UTF-8 comment and group name.
+        {QStringLiteral("latin1-material.obj"),
+         QByteArray("# Max2Obj Version 4.0\nmtllib ./chair.mtl\ng\nv  -1 -1 0\nv  1 -1 0\nv  1 1 0\nv  -1 1 0\n"
+                    "g Chair\nusemtl Mat\xe9riel\ns 1\nf 1 2 3\nf 1 3 4\ng\n")},
+        {QStringLiteral("utf8-comment-crlf.obj"),
+         QByteArray("# caf\xc3\xa9 \xe2\x80\x94 export\r\nv 0 0 0\r\nv 1 0 0\r\nv 0 1 0\r\ng t\xc3\xa4\r\nf 1 2 3\r\n")},
     };
 }
 
 bool fuzz::testOneInput(const uint8_t* data, size_t size)
 {
     GVGLObj::Mesh mesh;
-    const auto status = GVGLObj::ParseObjText(std::string_view(reinterpret_cast<const char*>(data), size), mesh);
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const auto status = GVGLObj::ParseObjText(text, mesh);
+    // The import names the line it refuses: the same one the parse stops at.
+    if ((status == GVGLObj::ParseStatus::NotAscii) != (GVGLObj::LineNotAscii(text) > 0))
+        fail("the line named as not ASCII and the parse disagree");
     if (status != GVGLObj::ParseStatus::Built)
         return false;
     const size_t points = mesh.vertices.size() / 3;

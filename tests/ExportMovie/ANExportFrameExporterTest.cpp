@@ -15,6 +15,7 @@
 #include <sched.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -113,8 +114,10 @@ TEST(ANExportFrameCompressor, AFailedFrameStopsEveryLaterOne)
 }
 
 // The encoder's threads give the cores to the frames' drawing: lower by
-// the exporter's nice steps and as batch work, while the thread that made
-// the exporter keeps its own scheduling.
+// the exporter's nice steps (at most to the lowest level, 19) and as batch
+// work, while the thread that made the exporter keeps its own scheduling.
+// They are told apart by their policy: a caller already at the lowest
+// level (nice -n 19) cannot be told from them by the nice level.
 TEST(ANExportFrameExporter, TheEncodersThreadsYieldToTheDrawing)
 {
     QTemporaryDir dir;
@@ -124,6 +127,8 @@ TEST(ANExportFrameExporter, TheEncodersThreadsYieldToTheDrawing)
     s.movieSize = QSize(1280, 720);
     const int callerNice = getpriority(PRIO_PROCESS, 0);
     const int callerPolicy = sched_getscheduler(0);
+    ASSERT_NE(callerPolicy, SCHED_BATCH) << "the caller's threads would look like the encoder's";
+    const int loweredNice = std::min(19, callerNice + ANExportFrameExporter::kEncoderNiceSteps);
     const std::set<int> before = processThreads();
     platform::MovieWriteError error;
     auto exporter = ANExportFrameExporter::Create(s, &error);
@@ -136,13 +141,15 @@ TEST(ANExportFrameExporter, TheEncodersThreadsYieldToTheDrawing)
             continue;
         errno = 0;
         const int nice = getpriority(PRIO_PROCESS, id_t(id));
-        if (errno != 0)
+        const int policy = sched_getscheduler(id);
+        if (errno != 0 || policy < 0)
             continue; // ended meanwhile
-        if (nice == callerNice + ANExportFrameExporter::kEncoderNiceSteps) {
-            EXPECT_EQ(sched_getscheduler(id), SCHED_BATCH) << "thread " << id;
+        if (policy == SCHED_BATCH) {
+            EXPECT_EQ(nice, loweredNice) << "thread " << id;
             ++lowered;
         } else {
             EXPECT_EQ(nice, callerNice) << "thread " << id;
+            EXPECT_EQ(policy, callerPolicy) << "thread " << id;
         }
     }
     EXPECT_GE(lowered, 2) << "an encoder of 1280 x 720 frames works on several threads";

@@ -2,6 +2,7 @@
 // grid's keys, type-select and history driven by real key and mouse
 // events, thumbnails of every kind and their cache, the preview's lines,
 // and the deferred thumbnails of a folder left behind.
+#include "tests/ExifJpeg.h"
 #include "tests/Platform/Media/SyntheticMedia.h"
 #include "tests/TestSupport.h"
 
@@ -614,4 +615,37 @@ TEST_F(MediaBrowserTest, APictureStillBeingWrittenGetsItsThumbnailOnceComplete)
     file.close();
     ASSERT_TRUE(testsupport::waitFor([&] { return thumbnail() && !thumbnail()->isIcon(); }));
     EXPECT_EQ(thumbnail()->mImage().pixelColor(5, 5), QColor(Qt::blue));
+}
+
+// A camera's photo stored on its side with an EXIF orientation: its
+// thumbnail is upright and drawn in the upright picture's shape.
+TEST_F(MediaBrowserTest, PhotosStoredOnTheirSideShowUprightInTheirOwnShape)
+{
+    const QString f = folder("photos");
+    const QSizeF cell(76, 76);
+    struct Case {
+        int exif;
+        QSize stored, drawn;
+    };
+    // Larger than the cell (scaled by the reader, then turned) and smaller.
+    for (const Case& c : {Case{6, QSize(400, 300), QSize(57, 76)}, Case{8, QSize(40, 30), QSize(30, 40)},
+                          Case{3, QSize(400, 300), QSize(76, 57)}}) {
+        SCOPED_TRACE(c.exif);
+        const QString path = f + QStringLiteral("/photo%1.jpg").arg(c.exif);
+        ASSERT_TRUE(testsupport::writeFile(
+            path, testsupport::jpegWithOrientation(testsupport::quartersPicture(c.stored.width(), c.stored.height()),
+                                                   c.exif)));
+        std::unique_ptr<ANThumbnail> t = ANThumbnail::initThumbnailWithPath(path, cell);
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->drawSize(), QSizeF(c.drawn));
+        EXPECT_EQ(t->image().size(), c.drawn);
+        QImage canvas(76, 76, QImage::Format_RGB32);
+        canvas.fill(Qt::white);
+        {
+            QPainter p(&canvas);
+            t->drawInRect(p, QRectF(0, 0, 76, 76));
+        }
+        const QRect drawn(QPoint((76 - c.drawn.width()) / 2, (76 - c.drawn.height()) / 2), c.drawn);
+        EXPECT_EQ(testsupport::quartersSeen(canvas.copy(drawn)), testsupport::uprightQuarters(c.exif));
+    }
 }

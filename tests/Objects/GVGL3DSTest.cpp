@@ -6,6 +6,9 @@
 #include "tests/Objects/CastTestSupport.h"
 #include "tests/Objects/Mesh3DSFile.h"
 #include "tests/Objects/MeshBytes.h"
+#include "tests/Objects/Model3DSBytes.h"
+
+#include "Classes/Document/ANDocumentBudget.h"
 
 #include "Classes/Objects/GVCastClasses.h"
 #include "Classes/Objects/GVGL3DS.h"
@@ -48,6 +51,16 @@ protected:
     {
         const QString path = mDir.filePath(file);
         EXPECT_TRUE(Write3DS(path, meshes));
+        return Make(Dict{{"the3DSFilePath", Value(path)}});
+    }
+    // A model file of these bytes, imported.
+    std::unique_ptr<GVGL3DS> ImportBytes(const QByteArray& bytes)
+    {
+        const QString path = mDir.filePath(QStringLiteral("bytes.3ds"));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
         return Make(Dict{{"the3DSFilePath", Value(path)}});
     }
     static std::unique_ptr<GVGL3DS> Make(Dict dict)
@@ -121,6 +134,71 @@ TEST_F(GVGL3DSObject, MaterialsTexturesAndBadTrianglesOfTheFile)
     EXPECT_EQ(b.mTotPolygons, 2);
     EXPECT_EQ(b.matDiffuse, (std::array<float, 4>{1, 1, 1, 1}));
     EXPECT_EQ(obj->Face(1)->color, (std::array<float, 4>{1, 1, 1, 1}));
+}
+
+// Files without object nodes (no keyframe section, an empty one, or one
+// of a camera alone) import each mesh as a node of its name would; a file
+// with object nodes still imports only the meshes they reach.
+TEST_F(GVGL3DSObject, AModelWithoutObjectNodesImportsEachOfItsMeshes)
+{
+    using namespace meshtest;
+    const QByteArray objects = Box3DSMesh("box", {0, 0, 0}, {2, 2, 2}, "RED") + Quad3DSMesh("lid") + Material3DSChunk("RED");
+    QByteArray camera = ObjectNode3DS(0, 0xFFFF, "camera");
+    camera[0] = '\x03'; // a camera node (0xB003) in an object node's place
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QStringList surfaces;
+    } cases[] = {
+        {"no keyframe section", Model3DSWithoutKeyframes(objects), {"box", "lid"}},
+        {"an empty keyframe section", Model3DS(objects, {}), {"box", "lid"}},
+        {"a camera node alone", Model3DS(objects, camera), {"box", "lid"}},
+        {"an object node for one mesh", Model3DS(objects, ObjectNode3DS(0, 0xFFFF, "lid")), {"lid"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto obj = ImportBytes(c.bytes);
+        ASSERT_NE(obj, nullptr);
+        EXPECT_TRUE(obj->LoadError().isEmpty()) << obj->LoadError().toStdString();
+        QStringList names = obj->GetSurfacesNames();
+        names.sort();
+        ASSERT_EQ(names, c.surfaces);
+        ASSERT_EQ(obj->mTotSurfaces(), static_cast<int>(c.surfaces.size()));
+        for (int i = 0; i < obj->mTotSurfaces(); ++i) {
+            const AN3DSSurface& s = obj->m3DSSurfaces()[static_cast<size_t>(i)];
+            const bool box = s.mSurfaceName == QStringLiteral("box");
+            SCOPED_TRACE(s.mSurfaceName.toStdString());
+            EXPECT_EQ(s.mTotVertex, box ? 8 : 4);
+            EXPECT_EQ(s.mTotPolygons, box ? 12 : 2);
+            EXPECT_EQ(obj->Face(i)->color, (box ? std::array<float, 4>{1, 0, 0, 1} : std::array<float, 4>{1, 1, 1, 1}));
+        }
+        // What was imported is stored and builds again.
+        Dict written = obj->GetCastDict();
+        auto again = Make(written);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->GetCastDict().at(QStringLiteral("mSurfacesArray")), written.at(QStringLiteral("mSurfacesArray")));
+    }
+}
+
+// A model of more meshes than a model may keep surfaces: the first ones
+// are kept, whether nodes reach them or not.
+TEST_F(GVGL3DSObject, TheSurfaceBudgetHoldsWithAndWithoutNodes)
+{
+    using namespace meshtest;
+    const int meshes = static_cast<int>(ANDocumentBudget::kMaxMeshSurfaces) + 1;
+    QByteArray objects, nodes;
+    for (int i = 0; i < meshes; ++i) {
+        const std::string name = QStringLiteral("m%1").arg(i, 5, 10, QLatin1Char('0')).toStdString();
+        objects += Quad3DSMesh(name);
+        nodes += ObjectNode3DS(i, 0xFFFF, name);
+    }
+    for (const QByteArray& bytes : {Model3DSWithoutKeyframes(objects), Model3DS(objects, nodes)}) {
+        auto obj = ImportBytes(bytes);
+        ASSERT_NE(obj, nullptr);
+        EXPECT_TRUE(obj->LoadError().isEmpty()) << obj->LoadError().toStdString();
+        ASSERT_EQ(obj->mTotSurfaces(), ANDocumentBudget::kMaxMeshSurfaces);
+        EXPECT_EQ(obj->m3DSSurfaces().back().mTotPolygons, 2);
+    }
 }
 
 TEST_F(GVGL3DSObject, UnreadableFilesGiveAnObjectWithoutSurfaces)

@@ -4,8 +4,12 @@
 // file a document may name.
 #include "tests/Objects/ChartTestSupport.h"
 
+#include "Platform/Text/ANAttributedString.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
+#include <QGuiApplication>
 
 using namespace charttest;
 
@@ -319,6 +323,19 @@ TEST_F(Chart, AChartFileIsReadOnlyFromInsideTheDocumentFolder)
     }
     EXPECT_EQ(*GVGLChart::ReadChartFile(QStringLiteral("data/chart.txt"), folder), QStringLiteral("T\tA\rx\t1"));
     EXPECT_FALSE(GVGLChart::ReadChartFile(QStringLiteral("data/chart.txt"), QString()).has_value());
+    // Rows end as the chart text ends them, whatever line ends the file has;
+    // the line feed that ends a file's last line starts no empty row.
+    const struct {
+        QByteArray file;
+        QString text;
+    } ends[] = {{"T\tA\nx\t1\r\ny\t2\rz\t3\n", QStringLiteral("T\tA\rx\t1\ry\t2\rz\t3")},
+                {"T\tA\r\nx\t1\r\n", QStringLiteral("T\tA\rx\t1")},
+                {"T\tA\nx\t1\n\n", QStringLiteral("T\tA\rx\t1\r")},
+                {"T\tA\rx\t1\r", QStringLiteral("T\tA\rx\t1\r")}};
+    for (const auto& e : ends) {
+        testsupport::writeFile(folder + QStringLiteral("/lines.txt"), e.file);
+        EXPECT_EQ(*GVGLChart::ReadChartFile(QStringLiteral("lines.txt"), folder), e.text) << e.file.toStdString();
+    }
 
     // Through a document: the file is read, and written back as the text.
     mHost->SetDocumentState(folder + QStringLiteral("/doc.anm"), true);
@@ -338,4 +355,30 @@ TEST_F(Chart, AChartFileIsReadOnlyFromInsideTheDocumentFolder)
     GVTreeNode* second = mTimeline->mRootNode()->childAtIndex(1);
     EXPECT_TRUE(!second || !second->mSpriteOfItem() || !second->mSpriteOfItem()->mCastOfSprite()
                 || !dynamic_cast<GVGLChart*>(second->mSpriteOfItem()->mCastOfSprite()));
+}
+
+// A label's text is in the font asked for when the font menu lists it,
+// also with its foundry ("URW Bookman [urw]"), else in the system font.
+TEST_F(Chart, LabelsAreInTheFamilyAskedForWhenItIsListedElseInTheSystemFont)
+{
+    GVGLChart* chart = makeChart(kExample, kCastKindCube, 10);
+    ASSERT_NE(chart, nullptr);
+    const QString system = QFontInfo(QGuiApplication::font()).family();
+    const struct {
+        const char* asked;
+        QString family;
+    } cases[] = {{"URW Bookman", QStringLiteral("URW Bookman")},
+                 {"Serif", QStringLiteral("Serif")},
+                 {"No Such Family 42", system}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        ASSERT_NE(chart->AddChartTextObj(QStringLiteral("Quiz"), QString::fromUtf8(c.asked), 70.0f), nullptr);
+        // The text the factory was given.
+        const std::optional<platform::ANAttributedString> text =
+            platform::ANAttributedString::initWithRTFD(mFactory->texts.back().data);
+        ASSERT_TRUE(text.has_value());
+        const platform::TextFont font = text->attributesAtIndex(0).effectiveFont();
+        EXPECT_EQ(font.family.toStdString(), c.family.toStdString());
+        EXPECT_EQ(font.pointSize, 70.0);
+    }
 }

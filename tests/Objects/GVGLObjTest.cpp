@@ -122,7 +122,8 @@ TEST(GVGLObjParse, BrokenTextsBuildNothing)
         {"no polygon", kSquare, Status::TooFewPoints},
         {"empty", "", Status::TooFewPoints},
         {"last line of two bytes ends the text", kSquare + "f", Status::TooFewPoints},
-        {"not ASCII", kSquare + "# \xc3\xa9t\xc3\xa9\nf 1 2 3\n", Status::NotAscii},
+        {"not ASCII in a polygon", kSquare + "f 1 2 3\xc2\xa0\n", Status::NotAscii},
+        {"not ASCII in a point", "v 0 0 \xe9\n" + kSquare + "f 1 2 3\n", Status::NotAscii},
         {"NUL and binary", std::string("v 0 0 0\0\x01\x02", 10), Status::TooFewPoints},
     };
     for (const auto& c : cases) {
@@ -173,24 +174,87 @@ TEST(GVGLObjParse, TheTextReadInPlaceAndItsNormalisedCopyGiveTheSameResult)
 
 // The bytes are looked at eight at a time: a byte above 127, or a tab
 // standing for a space, is seen wherever it falls in a word and in the
-// bytes after the last whole word.
+// bytes after the last whole word. In a line whose numbers are read it
+// refuses the text; in a comment it changes nothing.
 TEST(GVGLObjParse, AByteAbove127OrATabIsSeenAtEveryPlaceInTheText)
 {
-    const std::string text = kSquare + "f 1 2 3 4\n";
+    const std::string comment = "# a comment\n";
+    const std::string text = kSquare + comment + "f 1 2 3 4\n";
     const QByteArray expected = Bytes(Parse(text));
     ASSERT_FALSE(expected.isEmpty());
+    const size_t commentAt = kSquare.size();
     for (size_t i = 0; i < text.size(); ++i) {
         SCOPED_TRACE(i);
+        // A line's first two bytes make it a point or a polygon, and the
+        // comment's line end keeps the polygon a line of its own.
+        const bool lineStart = i <= 1 || text[i - 1] == '\n' || text[i - 2] == '\n';
+        const bool inComment = i >= commentAt && i + 1 < commentAt + comment.size();
+        if (lineStart && !inComment)
+            continue;
+        if (i + 1 == commentAt + comment.size())
+            continue;
         std::string high = text;
         high[i] = '\xe9';
         GVGLObj::Mesh m;
-        EXPECT_EQ(GVGLObj::ParseObjText(high, m), Status::NotAscii);
+        if (inComment) {
+            EXPECT_EQ(GVGLObj::ParseObjText(high, m), Status::Built);
+            EXPECT_EQ(Bytes(m), expected);
+            EXPECT_EQ(GVGLObj::LineNotAscii(high), 0u);
+        } else {
+            EXPECT_EQ(GVGLObj::ParseObjText(high, m), Status::NotAscii);
+            EXPECT_GT(GVGLObj::LineNotAscii(high), 0u);
+        }
         if (text[i] == ' ') {
             std::string tabbed = text;
             tabbed[i] = '\t';
             EXPECT_EQ(Bytes(Parse(tabbed)), expected);
         }
     }
+}
+
+// Files from other tools carry their own encodings in what the import
+// does not read: a material name in Latin-1, a comment in UTF-8, a group
+// named in either. They read as the same file in ASCII does; a byte above
+// 127 among the numbers refuses the file, named by its line whatever the
+// line ends.
+TEST(GVGLObjParse, BytesAbove127InCommentsAndNamesAreNoObstacle)
+{
+    const std::string plain = "# exported\nmtllib chair.mtl\ng\n" + kSquare + "g chair\nusemtl red\ns 1\nf 1 2 3 4\n";
+    const QByteArray expected = Bytes(Parse(plain));
+    ASSERT_FALSE(expected.isEmpty());
+    const struct {
+        const char* name;
+        std::string text;
+    } readable[] = {
+        {"Latin-1 material", "# exported\nmtllib chair.mtl\ng\n" + kSquare + "g chair\nusemtl Mat\xe9riel\ns 1\nf 1 2 3 4\n"},
+        {"UTF-8 comment", "# export\xc3\xa9 \xe2\x80\x94 caf\xc3\xa9\nmtllib chair.mtl\ng\n" + kSquare
+                              + "g chair\nusemtl red\ns 1\nf 1 2 3 4\n"},
+        {"named group", "# exported\nmtllib chair.mtl\ng\n" + kSquare + "g ch\xc3\xa4ir\nusemtl red\ns 1\nf 1 2 3 4\n"},
+        {"byte order mark", "\xef\xbb\xbf# exported\nmtllib chair.mtl\ng\n" + kSquare
+                                + "g chair\nusemtl red\ns 1\nf 1 2 3 4\n"},
+    };
+    for (const auto& c : readable) {
+        SCOPED_TRACE(c.name);
+        for (const char* end : {"\n", "\r\n", "\r"}) {
+            std::string text;
+            for (char ch : c.text)
+                text += ch == '\n' ? std::string(end) : std::string(1, ch);
+            EXPECT_EQ(Bytes(Parse(text)), expected);
+            EXPECT_EQ(GVGLObj::LineNotAscii(text), 0u);
+        }
+    }
+    const std::string refused = "# caf\xc3\xa9\n" + kSquare + "vt 0 \xbd\nf 1 2 3\n";
+    for (const char* end : {"\n", "\r\n", "\r"}) {
+        std::string text;
+        for (char ch : refused)
+            text += ch == '\n' ? std::string(end) : std::string(1, ch);
+        Parse(text, Status::NotAscii);
+        EXPECT_EQ(GVGLObj::LineNotAscii(text), 6u) << end;
+    }
+    EXPECT_EQ(GVGLObj::LineNotAscii(kSquare + "f 1 2 3\n"), 0u);
+    // In a continued line, the line that holds the byte.
+    EXPECT_EQ(GVGLObj::LineNotAscii(kSquare + "f 1 2 \\\n3 \xb2\n"), 6u);
+    EXPECT_EQ(GVGLObj::LineNotAscii(kSquare + "f 1 2 \\\r\n3 \xb2\r\n"), 6u);
 }
 
 TEST(GVGLObjParse, PointsAreCentredNormalisedAndSizedFromTheirBox)

@@ -10,6 +10,7 @@
 #include "Platform/PlayerFlavour.h"
 #include "Platform/SafePictureReader.h"
 #include "tests/Document/TestDocumentHost.h"
+#include "tests/ExifJpeg.h"
 #include "tests/PhotoPattern.h"
 #include "tests/TestSupport.h"
 
@@ -1030,6 +1031,48 @@ TEST_F(GVGLTextureGL, LargePhotosGiveTheSameTexelsAsQtsScalingAndConversion)
         glBindTexture(GL_TEXTURE_2D, 0);
         EXPECT_TRUE(level0 == expected);
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
+}
+
+// A camera's JPEG stored on its side with an EXIF orientation: the
+// texture, its size, its thumbnail and the size the header declares (the
+// picture budget's) are all the upright picture's, small and large (the
+// large one scaled and turned on its way to the renderer, a band at a
+// time).
+TEST_F(GVGLTextureGL, PhotosStoredOnTheirSideAreTurnedUpright)
+{
+    struct Case {
+        QSize stored;
+        QSize texture; // of the upright picture
+    };
+    for (const Case& c : {Case{QSize(40, 24), QSize(32, 64)}, Case{QSize(1500, 1000), QSize(1024, 2048)}}) {
+        for (int exif : {1, 3, 5, 6, 7, 8}) {
+            SCOPED_TRACE(testing::Message() << c.stored.width() << " x " << c.stored.height() << ", EXIF " << exif);
+            const bool turned = exif >= 5;
+            const QSize upright = turned ? c.stored.transposed() : c.stored;
+            const QString path = mDir.file(QStringLiteral("photo%1-%2.jpg").arg(exif).arg(c.stored.width()));
+            ASSERT_TRUE(testsupport::writeFile(
+                path,
+                testsupport::jpegWithOrientation(testsupport::quartersPicture(c.stored.width(), c.stored.height()),
+                                                 exif)));
+            EXPECT_EQ(GVGLTexImage::DeclaredPictureSize(path), upright);
+            auto t = GVGLTexImage::CreateTexture2DWithImagePath(path, nullptr);
+            ASSERT_NE(t, nullptr);
+            EXPECT_EQ(t->OriginalSize(), QSizeF(upright));
+            const QSize texture = turned ? c.texture : c.texture.transposed();
+            ASSERT_EQ(QSize(t->texWidth(), t->texHeight()), texture);
+            QImage level0(texture, QImage::Format_RGBA8888);
+            glBindTexture(GL_TEXTURE_2D, t->mTexBind());
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, level0.bits());
+            glBindTexture(GL_TEXTURE_2D, 0);
+            EXPECT_EQ(testsupport::quartersSeen(level0), testsupport::uprightQuarters(exif));
+            // The thumbnail: the upright picture fitted into 64 x 64.
+            const QSize fitted = upright.scaled(64, 64, Qt::KeepAspectRatio);
+            const QRect area(QPoint((64 - fitted.width()) / 2, (64 - fitted.height()) / 2), fitted);
+            EXPECT_EQ(testsupport::quartersSeen(t->mThumbnail().copy(area)), testsupport::uprightQuarters(exif));
+            EXPECT_EQ(qAlpha(t->mThumbnail().pixel(turned ? 2 : 32, turned ? 32 : 2)), 0) << "outside the picture";
+        }
     }
 }
 

@@ -161,6 +161,33 @@ inline QByteArray Model3DS(const QByteArray& objects, const QByteArray& nodes)
     return Chunk3DS(0x4D4D, Chunk3DS(0x0002, version) + Chunk3DS(0x3D3D, objects) + Chunk3DS(0xB000, nodes));
 }
 
+// A model as many exporters write one: its objects and no keyframe
+// section (so no nodes at all).
+inline QByteArray Model3DSWithoutKeyframes(const QByteArray& objects)
+{
+    QByteArray version;
+    Put32(version, 3);
+    return Chunk3DS(0x4D4D, Chunk3DS(0x0002, version) + Chunk3DS(0x3D3D, objects));
+}
+
+// A closed box of twelve triangles from (x0, y0, z0) to (x1, y1, z1), its
+// faces all of one material when one is named.
+inline QByteArray Box3DSMesh(const std::string& name, std::array<float, 3> lo, std::array<float, 3> hi,
+                             const std::string& material = {})
+{
+    std::vector<std::array<float, 3>> points;
+    for (int i = 0; i < 8; ++i)
+        points.push_back({(i & 1) ? hi[0] : lo[0], (i & 2) ? hi[1] : lo[1], (i & 4) ? hi[2] : lo[2]});
+    const std::vector<std::array<uint16_t, 3>> faces = {{0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6},
+                                                        {0, 1, 5}, {0, 5, 4}, {2, 6, 7}, {2, 7, 3},
+                                                        {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}};
+    std::vector<uint16_t> all(faces.size());
+    for (size_t f = 0; f < all.size(); ++f)
+        all[f] = static_cast<uint16_t>(f);
+    return Mesh3DSChunk(name, PointList3DS(points)
+                                  + FaceArray3DS(faces, material.empty() ? QByteArray() : MaterialFaces3DS(material, all)));
+}
+
 // A square of two triangles named `name`, with its node.
 inline QByteArray Quad3DSMesh(const std::string& name, const QByteArray& lists = {})
 {

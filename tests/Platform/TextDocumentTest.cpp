@@ -178,6 +178,58 @@ TEST(TextDocumentTest, MissingFontsFallBackToTheSystemFont)
     EXPECT_EQ(got, expected);
 }
 
+// The families of fonts-urw-base35 as users and fc-list name them: the font
+// database lists each as "Family [foundry]", since two foundries make it.
+// They, the generic families and a name with its foundry draw in their own
+// font; a name the database does not list draws in the system font.
+TEST(TextDocumentTest, FamiliesListedWithAFoundryAndGenericFamiliesAreInstalled)
+{
+    const QStringList listed = QFontDatabase::families();
+    ASSERT_TRUE(listed.contains(QStringLiteral("URW Bookman [urw]")))
+        << "the tests' fonts (tests/fixtures/fonts.conf, fonts-urw-base35) list URW Bookman with its foundry";
+    const auto drawn = [](const QString& family) {
+        return text::paintAttributedString(
+            ANAttributedString(QStringLiteral("Quiz 42"), textsamples::base(family, 30, TextAlignment::Natural)), 300);
+    };
+    const QImage standIn = drawn(QStringLiteral("No Such Family 42"));
+    ASSERT_FALSE(standIn.isNull());
+    const struct {
+        const char* family;
+        bool installed;
+        bool drawsAsTheStandIn;
+    } cases[] = {
+        {"C059", true, false},
+        {"D050000L", true, false},
+        {"Nimbus Mono PS", true, false},
+        {"Nimbus Roman", true, false},
+        {"Nimbus Sans", true, false},
+        {"Nimbus Sans Narrow", true, false},
+        {"P052", true, false},
+        {"Standard Symbols PS", true, false},
+        {"URW Bookman", true, false},
+        {"URW Gothic", true, false},
+        {"Z003", true, false},
+        {"urw bookman", true, false},
+        {"URW Bookman [UKWN]", true, false},
+        {"Serif", true, false},
+        {"Monospace", true, false},
+        {"Sans Serif", true, true},
+        // Not families: a foundry's name, a part of a name, an alias.
+        {"urw", false, true},
+        {"URW", false, true},
+        {"URW Bookman [", false, true},
+        {"Helvetica", false, true},
+    };
+    for (const auto& c : cases) {
+        const QString family = QString::fromUtf8(c.family);
+        SCOPED_TRACE(c.family);
+        EXPECT_EQ(text::isFontFamilyInstalled(family), c.installed);
+        EXPECT_EQ(text::resolvedFont(TextFont{family, 30, false, false}).family(),
+                  c.installed ? family : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+        EXPECT_EQ(drawn(family) == standIn, c.drawsAsTheStandIn);
+    }
+}
+
 TEST(TextDocumentTest, SizeIsTheUnwrappedExtentInPoints)
 {
     const ANAttributedString one(QStringLiteral("Hello"), sans(40));

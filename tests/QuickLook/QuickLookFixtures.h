@@ -11,9 +11,12 @@
 #include <QByteArray>
 #include <QColor>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 
@@ -200,6 +203,27 @@ inline ProcessRun runProgram(const QString& program, const QStringList& argument
     if (WIFEXITED(status))
         run.exitCode = WEXITSTATUS(status);
     return run;
+}
+
+// The thumbnailer's install component (the program, its .thumbnailer entry
+// and the document type) installed into a prefix from the build that holds
+// the program, as a package would be, and the prefix's type database
+// updated. False, with *error set, when a step fails.
+inline bool installThumbnailer(const QString& program, const QString& prefix, QString* error)
+{
+    const auto run = [error](const QString& tool, const QStringList& arguments) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStandardPaths::findExecutable(tool), arguments);
+        if (p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+            return true;
+        *error = tool + QStringLiteral(": ") + QString::fromLocal8Bit(p.readAll()) + p.errorString();
+        return false;
+    };
+    return run(QStringLiteral("cmake"),
+               {QStringLiteral("--install"), QFileInfo(program).absolutePath(), QStringLiteral("--component"),
+                QStringLiteral("thumbnailer"), QStringLiteral("--prefix"), prefix})
+        && run(QStringLiteral("update-mime-database"), {prefix + QStringLiteral("/share/mime")});
 }
 
 } // namespace qltest

@@ -215,6 +215,47 @@ TEST_F(ThumbnailerProgramTest, AFailedWriteGivesTheSystemsReason)
     EXPECT_FALSE(full.error.contains(QStringLiteral("Unknown error")));
 }
 
+// A thumbnail service may make the output file itself and read the result
+// through the descriptor it keeps: the PNG is written into that file. What
+// a failed write leaves there is never taken for a picture.
+TEST_F(ThumbnailerProgramTest, TheOutputFileIsWrittenWhereItIs)
+{
+    const QString output = dir.filePath(QStringLiteral("held.png"));
+    ASSERT_TRUE(qltest::writeFile(output, QByteArray()));
+    QFile held(output);
+    ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+    ASSERT_EQ(run({QStringLiteral("-s"), QStringLiteral("128"), document, output}).exitCode, 0);
+    QImageReader reader(&held, "png");
+    EXPECT_EQ(reader.read().size(), QSize(128, 85)) << reader.errorString().toStdString();
+    held.close();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2); // no temporary beside it
+
+    // Files may not grow past 64 bytes: the write fails, or (the signal
+    // left to its default) the program dies in the middle of it.
+    const struct {
+        const char* name;
+        bool killed;
+    } cases[] = {{"the write fails", false}, {"the program dies while it writes", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(qltest::writeFile(output, QByteArray("an earlier thumbnail")));
+        const bool killed = c.killed;
+        const ThumbnailerOutcome outcome = runWithErrors(kThumbnailerProgram, {document, output}, [killed] {
+            ::signal(SIGXFSZ, killed ? SIG_DFL : SIG_IGN);
+            const rlimit limit{64, 64};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+        EXPECT_EQ(outcome.exitCode, killed ? -1 : 1) << outcome.error.toStdString();
+        const QByteArray left = testsupport::readFile(output);
+        if (!killed) {
+            EXPECT_TRUE(left.isEmpty()) << left.size();
+        }
+        EXPECT_FALSE(left.startsWith("\x89PNG"));
+        EXPECT_FALSE(left.contains("earlier"));
+        EXPECT_FALSE(QImageReader(output).canRead());
+    }
+}
+
 TEST_F(ThumbnailerProgramTest, ArgumentsAreCheckedBeforeAnythingIsRead)
 {
     const QString out = dir.filePath(QStringLiteral("o.png"));
@@ -271,24 +312,14 @@ TEST(ThumbnailerInstallTest, InstalledFilesNameTheTypeAndRunTheThumbnailer)
 {
     QTemporaryDir prefix;
     ASSERT_TRUE(prefix.isValid());
-    const QString cmake = QStandardPaths::findExecutable(QStringLiteral("cmake"));
-    ASSERT_FALSE(cmake.isEmpty());
-    QProcess install;
-    install.start(cmake, {QStringLiteral("--install"), QFileInfo(kThumbnailerProgram).absolutePath(),
-                          QStringLiteral("--component"), QStringLiteral("thumbnailer"),
-                          QStringLiteral("--prefix"), prefix.path()});
-    ASSERT_TRUE(install.waitForFinished(120000));
-    ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
+    QString error;
+    ASSERT_TRUE(qltest::installThumbnailer(kThumbnailerProgram, prefix.path(), &error)) << error.toStdString();
 
     const QString share = prefix.filePath(QStringLiteral("share"));
     const QString bin = prefix.filePath(QStringLiteral("bin/animora-thumbnailer"));
     ASSERT_TRUE(QFileInfo(bin).isExecutable());
     ASSERT_TRUE(QFileInfo::exists(share + QStringLiteral("/mime/packages/animora.xml")));
 
-    ASSERT_EQ(qltest::runProgram(QStandardPaths::findExecutable(QStringLiteral("update-mime-database")),
-                                 {share + QStringLiteral("/mime")})
-                  .exitCode,
-              0);
     QTemporaryDir docs;
     const QString document = docs.filePath(QStringLiteral("My Scene.anm"));
     ASSERT_TRUE(qltest::writeFile(document, qltest::documentBytes(qltest::standardQuickLookDict())));

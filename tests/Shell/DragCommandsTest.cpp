@@ -38,13 +38,6 @@ protected:
         ASSERT_TRUE(bringToFront(mMain->oStageWindow()));
     }
 
-    GVSprite* newObject(int tag)
-    {
-        trigger(tag, true);
-        settle();
-        return gSpritesSelectedSprite;
-    }
-
     // Where a drag happens: its widget, button and first point.
     struct Drag {
         QWidget* target = nullptr;
@@ -52,23 +45,38 @@ protected:
         QPoint from;
     };
 
-    // Presses and drags; then the delete key and Edit > Delete's item, and
-    // Edit > Undo's key; then drags on and releases. The sprite must live
-    // through it all.
-    void deleteDuringDrag(const Drag& d, GVSprite* dragged)
+    // Presses and drags; then the delete key (to the window holding the
+    // keyboard focus, as a person types it, and to the stage window) and
+    // Edit > Delete's item, and Edit > Undo's key; then drags on and
+    // releases. The sprite must live through it all, and the drag leave
+    // exactly its own step, which one undo takes back.
+    void deleteDuringDrag(const Drag& d, GVSprite* dragged, const QString& undoName,
+                          const std::function<std::vector<float>()>& state)
     {
         ASSERT_NE(d.target, nullptr);
         const int children = root()->numberOfChildren();
         const int undoSteps = undoManager()->undoCount();
+        const QString titleBefore = undoManager()->undoActionName();
+        ASSERT_NE(titleBefore, undoName);
+        const std::vector<float> before = state();
+        // The keys go to the window of the drag, as when its press brought
+        // it to the front.
+        ASSERT_TRUE(bringToFront(d.target->window()));
         QTest::mousePress(d.target, d.button, {}, d.from);
         QTest::mouseMove(d.target, d.from + QPoint(6, 2));
         QTest::mouseMove(d.target, d.from + QPoint(14, 4));
         settle();
         ASSERT_TRUE(mMain->dragInProgress());
 
-        QTest::keyClick(mMain->oStageWindow(), Qt::Key_Delete);
+        ASSERT_NE(QGuiApplication::focusWindow(), nullptr);
+        // Both keys a person calls Delete.
+        for (Qt::Key key : {Qt::Key_Delete, Qt::Key_Backspace}) {
+            QTest::keyClick(QGuiApplication::focusWindow(), key);
+            QTest::keyClick(mMain->oStageWindow(), key);
+        }
         settle();
         trigger(ANMenuTags::kTagDelete);
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Z, Qt::ControlModifier);
         QTest::keyClick(mMain->oStageWindow(), Qt::Key_Z, Qt::ControlModifier);
         settle();
         EXPECT_EQ(root()->numberOfChildren(), children) << "nothing is deleted under the drag";
@@ -80,6 +88,15 @@ protected:
         EXPECT_FALSE(mMain->dragInProgress());
         EXPECT_EQ(undoManager()->undoCount(), undoSteps + 1) << "the drag's own step, nothing else";
         EXPECT_TRUE(undoManager()->isUndoRegistrationEnabled());
+        EXPECT_EQ(undoManager()->undoActionName(), undoName);
+        EXPECT_NE(state(), before) << "the drag moved it";
+        trigger(ANMenuTags::kTagUndo, true);
+        settle();
+        EXPECT_EQ(state(), before) << "one undo restores the state before the drag";
+        EXPECT_EQ(undoManager()->undoActionName(), titleBefore);
+        trigger(ANMenuTags::kTagRedo, true);
+        settle();
+        EXPECT_EQ(undoManager()->undoActionName(), undoName);
     }
 
     // With the drag over, the key deletes the selection and undo brings it
@@ -101,13 +118,6 @@ protected:
             if (s == sprite)
                 return true;
         return false;
-    }
-    static std::vector<float> channelValues(const GVSprite* sprite)
-    {
-        std::vector<float> values;
-        for (int code = 0; code < kGVParameterCount; ++code)
-            values.push_back(sprite->GetTimeParameter(code));
-        return values;
     }
     static platform::UndoManager* undoManager() { return ANUndo::sharedUndoManager(); }
 
@@ -136,10 +146,8 @@ TEST_F(DragCommandsTest, DragsOnTheStage)
         ASSERT_NE(dragged, nullptr);
         GVGLView* view = mMain->workingView();
         ASSERT_NE(view, nullptr);
-        const std::vector<float> before = channelValues(dragged);
-        deleteDuringDrag({view, c.button, view->rect().center()}, dragged);
-        EXPECT_NE(channelValues(dragged), before) << "the drag moved it";
-        EXPECT_EQ(undoManager()->undoActionName(), c.undoName);
+        deleteDuringDrag({view, c.button, view->rect().center()}, dragged, c.undoName,
+                         [dragged] { return channelValues(dragged); });
         deleteAndUndoByKeys();
     }
 }
@@ -153,12 +161,12 @@ TEST_F(DragCommandsTest, BarDragInTheScore)
     settle();
     GVSpritesView* score = timeline->oSpritesView();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(score->window()));
-    const double start = sphere->frame().x();
     const QRectF bar = score->barRectInViewport(sphere);
     ASSERT_GT(bar.width(), 40.0);
-    deleteDuringDrag({score->viewport(), Qt::LeftButton, bar.center().toPoint()}, sphere);
-    EXPECT_GT(sphere->frame().x(), start) << "the drag moved the bar";
-    EXPECT_EQ(undoManager()->undoActionName(), QStringLiteral("Move Sprite"));
+    deleteDuringDrag({score->viewport(), Qt::LeftButton, bar.center().toPoint()}, sphere,
+                     QStringLiteral("Move Sprite"), [sphere] {
+                         return std::vector<float>{float(sphere->frame().x()), float(sphere->frame().width())};
+                     });
     // The keys go to the stage window, as before the drag.
     mMain->oStageWindow()->activateWindow();
     QApplication::setActiveWindow(mMain->oStageWindow());
@@ -175,10 +183,8 @@ TEST_F(DragCommandsTest, SliderDragInTheInspector)
     auto* positionX = dynamic_cast<ANSlider*>(inspector->channelRows()->ParameterControl(0));
     ASSERT_NE(positionX, nullptr);
     ASSERT_TRUE(positionX->isVisible());
-    const float x0 = sphere->GetTimeParameter(0);
-    deleteDuringDrag({positionX, Qt::LeftButton, QPoint(positionX->width() / 2, positionX->height() / 2)}, sphere);
-    EXPECT_NE(sphere->GetTimeParameter(0), x0) << "the drag changed the sphere's position";
-    EXPECT_FALSE(undoManager()->undoActionName().isEmpty());
+    deleteDuringDrag({positionX, Qt::LeftButton, QPoint(positionX->width() / 2, positionX->height() / 2)}, sphere,
+                     QStringLiteral("Set Position X"), [sphere] { return channelValues(sphere); });
     deleteAndUndoByKeys();
 }
 

@@ -835,6 +835,41 @@ TEST_F(ExportCommandsTest, AMovieThatCannotBeWrittenSaysWhichAndWhy)
     EXPECT_EQ(entries(), (QStringList{QStringLiteral("locked"), QStringLiteral("plain.txt")})) << "no temporary is left";
 }
 
+// The next panel opens in the last folder chosen. A place typed into a
+// file or into a folder that does not exist names no folder: the export
+// fails with its alert and the folder remembered before stays.
+TEST_F(ExportCommandsTest, AFailedExportIntoABadPlaceKeepsTheLastFolder)
+{
+    doc()->setMEndTime(20);
+    rememberMovieAnswers(QSize(64, 48));
+    testsupport::writeFile(dir.filePath(QStringLiteral("chart.txt")), "1\t2\n");
+    const platform::Dict& prefs = mMain->oPrefObj()->mPrefDict();
+    const auto remembered = [&prefs] {
+        return platform::dictGet(prefs, QStringLiteral("exportMovieLastFolderChosen")).toString();
+    };
+    mUi->savePanelAnswers.push_back(dir.filePath(QStringLiteral("good.mov")));
+    trigger(2009, true);
+    ASSERT_TRUE(waitForEnd());
+    ASSERT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("good.mov"))));
+    ASSERT_EQ(remembered(), dir.path());
+    for (const char* place : {"chart.txt/x.mov", "no such folder/x.mov"}) {
+        SCOPED_TRACE(place);
+        mUi->alerts.clear();
+        mUi->expectAlerts(1);
+        mUi->savePanelAnswers.push_back(dir.filePath(QLatin1String(place)));
+        trigger(2009, true);
+        ASSERT_TRUE(waitForEnd());
+        EXPECT_EQ(alertTitles(), QStringList{QStringLiteral("Export Movie Error:")});
+        EXPECT_EQ(remembered(), dir.path());
+        expectRestored();
+    }
+    // File > Export Movie again: the panel opens in that folder.
+    mUi->savePanelAnswers.push_back(QString());
+    trigger(2009, true);
+    ASSERT_FALSE(mUi->savePanels.empty());
+    EXPECT_EQ(mUi->savePanels.back().directory, dir.path());
+}
+
 TEST_F(ExportCommandsTest, MonitorShowsTheExportAndAsksBeforeStopping)
 {
     // The editor's own monitor, as a user sees it.

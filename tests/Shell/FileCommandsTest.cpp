@@ -13,6 +13,8 @@
 #include "Classes/Shell/GVStageWindow.h"
 #include "Classes/Timeline/ANAnimationButton.h"
 #include "Classes/Timeline/GVSprites.h"
+#include "Classes/Timeline/GVSpriteOutlineView.h"
+#include "Classes/Timeline/GVSpritesView.h"
 #include "Classes/Timeline/GVSpritesWindow.h"
 #include "Platform/Archive.h"
 #include "Platform/UndoManager.h"
@@ -20,6 +22,9 @@
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QScrollBar>
 #include <QTimer>
 #include <QLineEdit>
 #include <QTest>
@@ -114,6 +119,61 @@ TEST_F(FileCommandsTest, AFailedOpenLeavesNoDocumentBehind)
     EXPECT_FALSE(mMain->isDocumentOpen());
     EXPECT_TRUE(mMain->DocumentFile().isEmpty());
     EXPECT_EQ(alertTitles().value(0), QStringLiteral("File corrupted:"));
+}
+
+// The program's own open panel, with the alerts of the open scripted.
+class RealOpenPanelUi : public platform::ScriptedUiServices {
+public:
+    QStringList runOpenPanel(const platform::OpenPanelRequest& request) override
+    {
+        openPanels.push_back(request);
+        return mQt.runOpenPanel(request);
+    }
+
+private:
+    platform::QtUiServices mQt;
+};
+
+// A loop of links typed into File > Open's panel goes to the open, which
+// says why it cannot be read, as it does for the same name given on the
+// command line; the panel does not answer "File not found" for it.
+TEST_F(FileCommandsTest, TheOpenPanelHandsOnALoopOfLinksForTheSystemsReason)
+{
+    const QString folder = mScratch.file(QStringLiteral("links"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::link(QStringLiteral("B.anm"), folder + QStringLiteral("/A.anm")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("A.anm"), folder + QStringLiteral("/B.anm")));
+    RealOpenPanelUi ui;
+    ui.expectAlerts(1);
+    QStringList refusedByThePanel;
+    bool typed = false;
+    triggerLookingAtModals(ANMenuTags::kTagOpen, [&](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            refusedByThePanel << box->text();
+            box->reject();
+            return;
+        }
+        auto* panel = qobject_cast<QFileDialog*>(modal);
+        if (!panel)
+            return;
+        if (typed) {
+            panel->reject(); // it kept the name
+            return;
+        }
+        typed = true;
+        panel->setDirectory(folder);
+        auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        QTest::keyClicks(name, QStringLiteral("A.anm"));
+        // Pressed from its own turn of the events, so that this timer
+        // still looks at what the press brings up.
+        QTimer::singleShot(0, name, [name] { QTest::keyClick(name, Qt::Key_Return); });
+    });
+    ASSERT_TRUE(typed);
+    EXPECT_TRUE(refusedByThePanel.isEmpty()) << refusedByThePanel.join(' ').toStdString();
+    ASSERT_EQ(ui.alerts.size(), 1u);
+    EXPECT_TRUE(ui.alerts[0].reason.contains(QString::fromLocal8Bit(strerror(ELOOP))))
+        << ui.alerts[0].reason.toStdString();
 }
 
 TEST_F(FileCommandsTest, AFailedOpenLeavesTheOpenDocumentAsItWas)
@@ -632,6 +692,9 @@ TEST_F(FileCommandsTest, TheTimelineWindowClosesWithTheDocumentAndComesBackAsItW
         else
             timeline->oSpritesWindow()->close(); // its close button
         ASSERT_EQ(window->isVisible(), wasOpen);
+        // File > Close from the menu bar, which is the stage window's (its
+        // key in the timeline window would close that window alone).
+        ASSERT_TRUE(shelltest::bringToFront(mMain->oStageWindow()));
         trigger(ANMenuTags::kTagClose, true);
         ASSERT_FALSE(mMain->isDocumentOpen());
         EXPECT_FALSE(window->isVisible()) << "it goes with its document";
@@ -714,6 +777,61 @@ TEST_F(FileCommandsTest, PlaybackStopsWithItsDocumentAndNeverCarriesIntoTheNext)
         EXPECT_TRUE(clock->mAnimationOn());
         EXPECT_EQ(play->imageName(), pauseImage);
         clock->PlayStopMovie();
+    }
+}
+
+// The score shows a new or opened document from its start and its first
+// rows, wherever the user had scrolled the one before.
+TEST_F(FileCommandsTest, NewAndOpenedDocumentsShowTheScoreFromItsStart)
+{
+    if (!gOneWindowLayout)
+        mMain->ChooseOneWindow(nullptr);
+    mMain->oStageWindow()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(mMain->oStageWindow()));
+    // A long show of more rows than the score shows.
+    for (int i = 0; i < 30; ++i)
+        trigger(ANMenuTags::kTagNewCube, true);
+    doc()->setMEndTime(20000);
+    const QString path = saveAsNamed(mScratch.file(QStringLiteral("Long")));
+    ASSERT_FALSE(path.isEmpty());
+    GVSpritesView* score = mMain->oSpritesObj()->oSpritesView();
+    QScrollBar* across = score->horizontalScrollBar();
+    QScrollBar* down = score->verticalScrollBar();
+    QScrollBar* outline = mMain->oSpritesObj()->oSpritesOutlineView()->verticalScrollBar();
+    // The menu's item as it is when chosen (the list is made anew as
+    // documents open).
+    const auto openRecent = [&] {
+        QAction* recent = nullptr;
+        for (QAction* a : mMain->recentDocuments().openRecentMenu()->actions())
+            if (a->data().toString() == path)
+                recent = a;
+        ASSERT_NE(recent, nullptr);
+        recent->trigger();
+    };
+    const struct {
+        const char* how;
+        std::function<void()> run;
+    } reopens[] = {
+        {"File > New", [&] { trigger(ANMenuTags::kTagNew, true); }},
+        {"File > Open Recent", openRecent},
+    };
+    for (const auto& reopen : reopens) {
+        SCOPED_TRACE(reopen.how);
+        if (mMain->DocumentFile() != path)
+            ASSERT_TRUE(mMain->application(nullptr, path));
+        shelltest::settle();
+        ASSERT_GT(across->maximum(), 0);
+        ASSERT_GT(down->maximum(), 0);
+        // The user drags both scroll bars to their ends.
+        across->setValue(across->maximum());
+        down->setValue(down->maximum());
+        ASSERT_EQ(outline->value(), down->value());
+        reopen.run();
+        shelltest::settle();
+        ASSERT_TRUE(mMain->isDocumentOpen());
+        EXPECT_EQ(across->value(), 0);
+        EXPECT_EQ(down->value(), 0);
+        EXPECT_EQ(outline->value(), 0);
     }
 }
 
@@ -1014,6 +1132,38 @@ TEST(FileOperations, CopiesKeepLinksAndPermissionsAndNeverRecurseIntoThemselves)
     ASSERT_TRUE(fileops::moveItem(scratch.file("dst"), scratch.file("moved")));
     EXPECT_FALSE(QFileInfo::exists(scratch.file("dst")));
     EXPECT_TRUE(QFileInfo::exists(scratch.file("moved/bin/tool")));
+}
+
+// A folder copied into an item it holds leaves that item out of the copy;
+// a copy that would still run into itself is refused.
+TEST(FileOperations, ACopyIntoAnItemItLeavesOutNeverHoldsItself)
+{
+    testsupport::ScratchDir scratch;
+    const QString show = scratch.file("Show");
+    QDir().mkpath(show + QStringLiteral("/P.app/Contents"));
+    QDir().mkpath(show + QStringLiteral("/media"));
+    testsupport::writeFile(show + QStringLiteral("/media/clip.aif"), "a");
+    QDir().mkpath(scratch.file("Other"));
+    ASSERT_TRUE(QFile::link(show, scratch.file("link")));
+    const struct {
+        const char* name;
+        QString from, to, leftOut;
+    } refused[] = {
+        {"into the folder beside the item", show, show + QStringLiteral("/media/copy"), show + QStringLiteral("/P.app")},
+        {"the item not inside the folder", show, scratch.file("Other/copy"), scratch.file("Other")},
+        {"the folder itself left out", show, scratch.file("Other/copy"), show},
+        {"the root", QStringLiteral("/"), show + QStringLiteral("/P.app/copy"), show + QStringLiteral("/P.app")},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(fileops::copyItemLeavingOut(c.from, c.to, c.leftOut));
+        EXPECT_FALSE(fileops::itemExists(c.to));
+    }
+    // Spelled through a link and loosely: the item is still found.
+    const QString copy = show + QStringLiteral("/P.app/Contents/Copy");
+    ASSERT_TRUE(fileops::copyItemLeavingOut(scratch.file("link"), copy, show + QStringLiteral("/../Show/P.app")));
+    EXPECT_EQ(testsupport::readFile(copy + QStringLiteral("/media/clip.aif")), QByteArray("a"));
+    EXPECT_FALSE(fileops::itemExists(copy + QStringLiteral("/P.app")));
 }
 
 } // namespace

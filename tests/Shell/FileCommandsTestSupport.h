@@ -5,9 +5,12 @@
 #include "tests/Shell/GVMainTestSupport.h"
 
 #include "Classes/Document/ANAnimation.h"
+#include "Classes/Document/ANTimelineSink.h"
 #include "Classes/Document/GVGLManager.h"
+#include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVPreferences.h"
 #include "Classes/Document/GVTreeNode.h"
+#include "Classes/Objects/GVGLObject.h"
 #include "Classes/Timeline/GVSprites.h"
 #include "Platform/PropertyList.h"
 #include "Platform/UI/UiServices.h"
@@ -16,8 +19,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QElapsedTimer>
+#include <QMimeData>
 #include <QStandardPaths>
+#include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <functional>
@@ -41,6 +49,33 @@ public:
         return ScriptedUiServices::runAlert(request);
     }
 };
+
+// Files dragged onto a widget and dropped at a point as a file manager's
+// drag does them (enter, move, drop, then the events they queued); whether
+// the widget took the drag in and whether it took the drop.
+struct FileDrop {
+    bool entered = false;
+    bool dropped = false;
+};
+inline FileDrop dropFiles(QWidget* target, const QStringList& files, QPoint at)
+{
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& file : files)
+        urls << QUrl::fromLocalFile(file);
+    data.setUrls(urls);
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return {};
+    QDragMoveEvent move(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    QApplication::processEvents();
+    return {true, drop.isAccepted()};
+}
 
 class FileCommandsFixture : public shelltest::ShellFixture {
 protected:
@@ -131,6 +166,37 @@ protected:
         }
         item->trigger();
         QApplication::processEvents();
+    }
+    // Chooses the command of that tag (it must be on) and, until it
+    // returns, hands `look` the modal window in front every 20 ms: the
+    // panels and windows the command runs are looked at and answered as a
+    // user would.
+    void triggerLookingAtModals(int tag, const std::function<void(QWidget* modal)>& look)
+    {
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&look] {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                look(modal);
+        });
+        poll.start(20);
+        trigger(tag, true);
+        poll.stop();
+    }
+
+    // The object a new-object command makes, selected (null when none).
+    GVSprite* newObject(int tag)
+    {
+        trigger(tag, true);
+        shelltest::settle();
+        return gSpritesSelectedSprite;
+    }
+    // A sprite's 76 channels at the play head.
+    static std::vector<float> channelValues(const GVSprite* sprite)
+    {
+        std::vector<float> values;
+        for (int code = 0; code < kGVParameterCount; ++code)
+            values.push_back(sprite->GetTimeParameter(code));
+        return values;
     }
 
     testsupport::ScratchDir mScratch;

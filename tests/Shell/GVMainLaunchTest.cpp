@@ -92,10 +92,12 @@ TEST_F(LaunchTest, TheStageWindowShownAtTheStartIsTheOneTheViewJoins)
     EXPECT_EQ(mMain->oStageWindow()->windowHandle()->surfaceType(), QSurface::OpenGLSurface);
 }
 
-// The stage view is shown at the size the launch gives it (the stored
-// stage size, else the default): a GL view makes its framebuffers at each
-// size it is shown at, so one shown at the layout's size first would make
-// them twice. Where the view ends up stays the same.
+// The stage view is shown once, at the size the launch gives it (the
+// stored stage size, else the default; in the grouped window of the first
+// start, too small to hold it, that size shrunk whole into its pane): a GL
+// view makes its framebuffers at each size it is shown at, so one shown at
+// another size first would make them twice. Where the view ends up stays
+// the same.
 TEST_F(LaunchTest, TheStageViewIsShownOnceAtTheSizeItKeeps)
 {
     struct ResizeLog : QObject {
@@ -129,10 +131,12 @@ TEST_F(LaunchTest, TheStageViewIsShownOnceAtTheSizeItKeeps)
         qApp->removeEventFilter(&log);
         GVGLView* view = mMain->renderingView();
         ASSERT_NE(view, nullptr);
-        const QString expected = QStringLiteral("%1x%2").arg(c.expected.width()).arg(c.expected.height());
-        EXPECT_EQ(log.sizes, QStringList{expected});
-        EXPECT_EQ(view->size(), c.expected);
         ASSERT_NE(view->parentWidget(), nullptr);
+        ASSERT_TRUE(gOneWindowLayout) << "the first start groups the windows";
+        const QSize shown = c.expected.scaled(view->parentWidget()->size(), Qt::KeepAspectRatio).boundedTo(c.expected);
+        const QString expected = QStringLiteral("%1x%2").arg(shown.width()).arg(shown.height());
+        EXPECT_EQ(log.sizes, QStringList{expected});
+        EXPECT_EQ(view->size(), shown);
         EXPECT_EQ(view->geometry().center(), view->parentWidget()->rect().center()) << "centred where it is shown";
         EXPECT_EQ(mMain->oStageWindow()->size(), QSize(1024, 700));
         EXPECT_EQ(mMain->mDocObj()->mDocStageSize(), QSizeF(c.expected));
@@ -529,15 +533,20 @@ TEST(PlayerSettings, ApplyingOpensAnExistingFileFullScreenAsAsked)
     const QString res = app + QStringLiteral("/Contents/Resources");
     QDir().mkpath(res + QStringLiteral("/EmbeddedAnimation"));
     OpeningMain main;
+    platform::ScriptedUiServices ui;
     platform::Dict d{{QStringLiteral("embeddedAnimation"), true}, {QStringLiteral("fullScreen"), true}};
+    ui.expectAlerts(1);
     main.ApplyPlayerSettings(d, res, app);
     EXPECT_TRUE(gPlayerSettingsOn);
     EXPECT_TRUE(gPlayerFullScreen);
-    EXPECT_TRUE(main.opened.isEmpty()); // no such file yet
+    EXPECT_TRUE(main.opened.isEmpty()); // no such file yet: the alert says so
+    ASSERT_EQ(ui.alerts.size(), 1u);
+    EXPECT_EQ(ui.alerts[0].title, QStringLiteral("The player cannot find its animation:"));
     const QString file = res + QStringLiteral("/EmbeddedAnimation/EmbeddedAnimation.anm");
     testsupport::writeFile(file, "x");
     main.ApplyPlayerSettings(d, res, app);
     EXPECT_EQ(main.opened, QStringList{file + QStringLiteral(" full")});
+    EXPECT_EQ(ui.alerts.size(), 1u);
     shelltest::resetShellState();
 }
 

@@ -16,14 +16,10 @@
 #include "Classes/Stage/GVGLView.h"
 #include "Platform/Archive.h"
 
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QMimeData>
 #include <QProcess>
 #include <QScopeGuard>
-#include <QUrl>
 
 #include <atomic>
 #include <cerrno>
@@ -356,18 +352,8 @@ TEST_F(HostileFilesTest, PipesAndDevicesDroppedOnTheStageAreRefusedWithAnAlert)
         mTimed->asked.clear();
         mTimed->expectAlerts(1);
         const size_t before = children().size();
-        QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(file)});
-        const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
         mTimed->clock.start();
-        QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(view, &enter);
-        ASSERT_TRUE(enter.isAccepted());
-        QDragMoveEvent move(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(view, &move);
-        QDropEvent drop(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(view, &drop);
-        QApplication::processEvents();
+        ASSERT_TRUE(filetest::dropFiles(view, {file}, at).entered);
         ASSERT_EQ(mTimed->alerts.size(), 1u);
         EXPECT_LT(mTimed->asked[0], kAlertWithinMs);
         EXPECT_EQ(children().size(), before);
@@ -424,18 +410,9 @@ TEST_F(HostileFilesTest, LinksThatLeadNowhereAndMediaTooLargeDroppedOnTheStageSa
         mTimed->alerts.clear();
         mTimed->expectAlerts(1);
         const size_t before = children().size();
-        QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(at(c.dropped))});
-        const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
-        QDragEnterEvent enter(point, actions, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(view, &enter);
-        ASSERT_TRUE(enter.isAccepted());
-        QDragMoveEvent move(point, actions, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(view, &move);
-        QDropEvent drop(point, actions, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(view, &drop);
-        QApplication::processEvents();
-        EXPECT_FALSE(drop.isAccepted());
+        const filetest::FileDrop drop = filetest::dropFiles(view, {at(c.dropped)}, point);
+        ASSERT_TRUE(drop.entered);
+        EXPECT_FALSE(drop.dropped);
         ASSERT_EQ(alertTitles(), QStringList{c.title});
         EXPECT_EQ(mTimed->alerts[0].message.toStdString(), c.message.toStdString());
         EXPECT_EQ(children().size(), before);

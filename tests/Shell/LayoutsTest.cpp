@@ -10,6 +10,7 @@
 #include "Classes/Shell/ANStageSplitView.h"
 #include "Classes/Document/GVPreferences.h"
 #include "Classes/Shell/GVStageWindow.h"
+#include "Platform/NumericConversion.h"
 #include "Platform/UI/InputMapping.h"
 #include "tests/TestSupport.h"
 #include "tests/Inspector/CaptionsFit.h"
@@ -23,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 
+#include <cstdlib>
 #include <limits>
 
 using namespace shelltest;
@@ -66,9 +68,9 @@ TEST_F(LayoutsTest, LaunchEntersTheStoredGroupedLayoutWithItsPaneSizes)
     EXPECT_EQ(mMain->oSplitViewStageSprites()->BottomHeight(), 200);
     EXPECT_EQ(mMain->oSplitViewMain()->InspectorWidth(), widest);
     EXPECT_EQ(int(mMain->oSplitViewSprites()->LeftSideWidth()), 150);
-    // The stage sits on the backdrop at the document's stage size.
+    // The stage sits on the backdrop, whole (the next test sizes it).
     EXPECT_EQ(mMain->oBackStageViewInSplit()->stage(), mMain->renderingView());
-    EXPECT_EQ(QSizeF(mMain->renderingView()->size()), mMain->mDocObj()->mDocStageSize());
+    EXPECT_TRUE(mMain->oBackStageViewInSplit()->rect().contains(mMain->renderingView()->geometry()));
 
     // A wider window gives the difference to the stage, not to the panes.
     GVStageWindow* window = mMain->oStageWindow();
@@ -84,6 +86,49 @@ TEST_F(LayoutsTest, LaunchEntersTheStoredGroupedLayoutWithItsPaneSizes)
     EXPECT_EQ(mMain->oSplitViewMain()->InspectorWidth(), 0);
     mMain->ToggleInspectorSplitView();
     EXPECT_EQ(mMain->oSplitViewMain()->InspectorWidth(), widest);
+}
+
+// The grouped window shows the document's stage whole at any size: at
+// its own size when the backdrop holds it, shrunk with its proportions
+// when not (a small screen), and at its own size again once there is room.
+TEST_F(LayoutsTest, TheGroupedStageIsShownWholeAtAnyWindowSize)
+{
+    launchWith([](platform::Dict& p) { p[QStringLiteral("stageWindowOneWindow")] = true; });
+    settle();
+    ASSERT_TRUE(gOneWindowLayout);
+    GVStageWindow* window = mMain->oStageWindow();
+    ANBackStageView* backdrop = mMain->oBackStageViewInSplit();
+    GVGLView* view = mMain->renderingView();
+    const QSize stage = platform::toSize(mMain->mDocObj()->mDocStageSize());
+    ASSERT_EQ(stage, QSize(1024, 640));
+    const struct {
+        QSize window;
+        bool holdsTheStage;
+    } cases[] = {{QSize(1800, 1060), true}, {QSize(1024, 700), false}, {QSize(800, 600), false},
+                 {QSize(1900, 1070), true}};
+    for (const auto& c : cases) {
+        const QSize& size = c.window;
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        window->resize(size);
+        settle();
+        ASSERT_EQ(window->size(), size);
+        const QRect shown = view->geometry();
+        const QRect room = backdrop->rect();
+        ASSERT_EQ(room.width() >= stage.width() && room.height() >= stage.height(), c.holdsTheStage)
+            << room.width() << "x" << room.height();
+        EXPECT_TRUE(room.contains(shown)) << shown.width() << "x" << shown.height() << " in " << room.width() << "x"
+                                          << room.height();
+        // In the middle.
+        EXPECT_LE(std::abs(shown.center().x() - room.center().x()), 1);
+        EXPECT_LE(std::abs(shown.center().y() - room.center().y()), 1);
+        if (room.width() >= stage.width() && room.height() >= stage.height()) {
+            EXPECT_EQ(shown.size(), stage);
+        } else {
+            // As large as the backdrop lets it be, with the stage's shape.
+            EXPECT_TRUE(shown.width() == room.width() || shown.height() == room.height());
+            EXPECT_NEAR(double(shown.width()) / shown.height(), double(stage.width()) / stage.height(), 0.01);
+        }
+    }
 }
 
 TEST_F(LayoutsTest, HostilePreferenceNumbersGiveSanePaneAndStageSizes)

@@ -280,6 +280,66 @@ TEST_F(MadePlayerRunTest, HandedAtLaunchThePlayerRunsAsTheMadePlayer)
     EXPECT_EQ(mMain->oStageWindow()->windowTitle(), QStringLiteral("Show Player"));
 }
 
+// A made player whose show is not there says which show it cannot find
+// when it starts, and its stage stays empty; so does one that names none,
+// or one outside the folder that holds it.
+TEST_F(MadePlayerRunTest, AMadePlayerWhoseShowIsMissingSaysSoAtLaunch)
+{
+    const QString show = movingShow(mScratch.file("out/shows/Intro"));
+    ASSERT_FALSE(show.isEmpty());
+    const QString gone = makePlayer(mScratch.file("out/Gone"), true, QString(), false);
+    ASSERT_TRUE(QDir(gone + QStringLiteral("/Contents/Resources/EmbeddedAnimation")).removeRecursively());
+    const QString kiosk = makePlayer(mScratch.file("out/Kiosk"), false, show, true);
+    // Settings written by hand: a path that climbs out, and none at all.
+    const auto madeWith = [&](const char* name, const QString& firstAnimationPath) {
+        const QString made = mScratch.file("out/") + QString::fromLatin1(name);
+        EXPECT_TRUE(copy({QStringLiteral("-r"), kiosk, made}));
+        platform::Dict settings = *GVMain::MadePlayerSettings(made);
+        if (firstAnimationPath.isNull())
+            settings.erase(QStringLiteral("firstAnimationPath"));
+        else
+            settings[QStringLiteral("firstAnimationPath")] = firstAnimationPath;
+        EXPECT_TRUE(platform::plist::writeFile(made + QStringLiteral("/Contents/Resources/PlayerDict.plist"),
+                                               platform::Value(settings)));
+        return made;
+    };
+    const QString outside = madeWith("Outside.app", QStringLiteral("/../Intro.anm"));
+    const QString none = madeWith("None.app", QString());
+    ASSERT_TRUE(QFile::remove(show));
+
+    const QString cannotFind = QStringLiteral("The player cannot find its animation:");
+    const struct {
+        QString folder;
+        QString title;
+        QString message;
+    } cases[] = {
+        {gone, cannotFind,
+         QStringLiteral("\"Gone.app\" holds no embedded animation: there is no file at %1.")
+             .arg(gone + QStringLiteral("/Contents/Resources/EmbeddedAnimation/EmbeddedAnimation.anm"))},
+        {kiosk, cannotFind,
+         QStringLiteral("\"Kiosk.app\" plays \"/shows/Intro/Intro.anm\" from the folder that holds it: there is no "
+                        "file at %1.")
+             .arg(show)},
+        {outside, cannotFind,
+         QStringLiteral("\"Outside.app\" names \"/../Intro.anm\", which is not within the folder that holds it.")},
+        {none, QStringLiteral("The player names no animation to play:"), QStringLiteral("None.app")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        mUi->alerts.clear();
+        mUi->expectAlerts(1);
+        relaunchAsPlayer([&](GVMain& main) { EXPECT_TRUE(main.application(nullptr, c.folder)); });
+        platform::setPlayedApplicationFolder(QString());
+        ASSERT_EQ(mUi->alerts.size(), 1u);
+        EXPECT_EQ(mUi->alerts[0].title, c.title);
+        EXPECT_EQ(mUi->alerts[0].message, c.message);
+        EXPECT_TRUE(gPlayerSettingsOn);
+        EXPECT_TRUE(mMain->DocumentFile().isEmpty());
+        EXPECT_EQ(mMain->oStageWindow()->windowTitle(), QStringLiteral("Stage"));
+        EXPECT_FALSE(mMain->mDocObj()->mAnimationObj()->mAnimationOn());
+    }
+}
+
 // Dropped on a running player's stage, a made player's show opens and
 // plays in that player, which keeps its own settings (not held full
 // screen). One whose animation is missing is refused with an alert and

@@ -8,9 +8,16 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
 
 using namespace filetest;
 using platform::Dict;
@@ -243,35 +250,161 @@ TEST_F(MakePlayerTest, TheFirstAnimationPathIsRelativeToThePlayersFolder)
     }
 }
 
-// A player made where the player, the editor, the embedded document or
-// what holds them lies would delete them or copy into itself.
-TEST_F(MakePlayerTest, TargetsThatHoldTheSourcesAreRefusedAndNothingIsDeleted)
+// A player made where the player, the editor, the embedded document's
+// folder, the first animation or what holds them lies would delete them or
+// copy into itself: the panel's check says what the place is, holds or
+// lies inside, and the panel stays up.
+TEST_F(MakePlayerTest, PlacesThatHoldTheSourcesAreRefusedWhileThePanelIsUp)
 {
-    const QString path = namedDocument();
-    // Applications inside a folder whose name ends like an application.
+    // Applications inside a folder whose name ends like an application, and
+    // a document whose folder lies in another one.
     makeApplications(mScratch.file("Suite.app"));
-    const QString targets[] = {
-        mPlayer,                                   // the player it copies
-        mApps + QStringLiteral("/Animora.app"),    // the editor
-        mApps,                                     // the folder holding both
-        mPlayer + QStringLiteral("/Contents/Inner.app"),
-        mScratch.file("docs/Show/Inside.app"),     // inside the embedded document
-        mScratch.file("docs/Show/../Show/In.app"), // the same, spelled loosely
+    const QString path = saveAsNamed(mScratch.file("Reel.app/Show"));
+    ASSERT_EQ(path, mScratch.file("Reel.app/Show/Show.anm"));
+    const QString player = QStringLiteral("the Player application it copies (%1).").arg(mPlayer);
+    // A document lying loose in the home folder: its folder is not copied
+    // around a player.
+    const QString home = QDir::homePath();
+    const QString loose = home + QStringLiteral("/Loose.anm");
+    ASSERT_TRUE(QFile::copy(path, loose));
+    const struct {
+        QString target;
+        QString reason;
+        bool looseDocument;
+        QString firstAnimation; // empty: embedding
+    } cases[] = {
+        {mPlayer, QStringLiteral("that place is ") + player, false, QString()},
+        {mApps + QStringLiteral("/Animora.app"),
+         QStringLiteral("that place is the editor (%1/Animora.app).").arg(mApps), false, QString()},
+        {mApps, QStringLiteral("that place holds ") + player, false, QString()},
+        {mPlayer + QStringLiteral("/Contents/Inner.app"), QStringLiteral("that place lies inside ") + player, false,
+         QString()},
+        {mScratch.file("Reel.app"),
+         QStringLiteral("that place holds the folder of the animation (%1).").arg(mScratch.file("Reel.app/Show")),
+         false, QString()},
+        {home + QStringLiteral("/Near.app"),
+         QStringLiteral("that place lies inside the folder of the animation (%1).").arg(home), true, QString()},
+        {mScratch.file("out/Kiosk.app"),
+         QStringLiteral("that place holds the first animation (%1).").arg(mScratch.file("out/Kiosk.app/Intro.anm")),
+         false, mScratch.file("out/Kiosk.app/Intro.anm")},
     };
-    choose(true);
-    for (const QString& target : targets) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
+        mMain->SetDocumentState(c.looseDocument ? loose : path, true, true, false);
         mUi->alerts.clear();
-        mUi->savePanelAnswers.push_back(target);
+        choose(c.firstAnimation.isEmpty(), c.firstAnimation);
+        const int refusals = mUi->savePanelRefusals;
+        mUi->savePanelAnswers.push_back(c.target);
         mUi->expectAlerts(1);
         mMain->MakePlayer(nullptr);
-        ASSERT_EQ(mUi->alerts.size(), 1u) << qPrintable(target);
-        EXPECT_TRUE(mUi->alerts[0].message.startsWith(QStringLiteral("Cannot create the Player at")))
-            << qPrintable(mUi->alerts[0].message);
+        ASSERT_EQ(mUi->alerts.size(), 1u);
+        EXPECT_EQ(mUi->alerts[0].message, QStringLiteral("Cannot create the Player at %1: %2").arg(c.target, c.reason));
+        EXPECT_EQ(mUi->savePanelRefusals, refusals + 1) << "refused while the panel is up";
         EXPECT_TRUE(QFileInfo(mPlayer + QStringLiteral("/Contents/Linux/animora-player")).isExecutable());
         EXPECT_TRUE(QFileInfo::exists(mApps + QStringLiteral("/Animora.app/Contents/Linux")));
         EXPECT_TRUE(QFileInfo::exists(path));
-        EXPECT_FALSE(QFileInfo::exists(mScratch.file("docs/Show/Inside.app")));
+        EXPECT_TRUE(QFileInfo::exists(loose));
+        EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/Near.app")));
+        EXPECT_FALSE(QFileInfo::exists(mScratch.file("out/Kiosk.app")));
     }
+    QFile::remove(loose);
+}
+
+// A player made inside the folder of the document it embeds, however the
+// place is spelled and however deep: the copy of that folder leaves the
+// new player out of itself.
+TEST_F(MakePlayerTest, APlayerInsideTheDocumentsFolderLeavesItselfOutOfItsCopy)
+{
+    namedDocument();
+    const QString show = mScratch.file("docs/Show");
+    const struct {
+        QString answer;
+        QString inShow; // the player's place within the document's folder
+    } cases[] = {
+        {show + QStringLiteral("/Self Player"), QStringLiteral("Self Player.app")},
+        {show + QStringLiteral("/../Show/Loosely"), QStringLiteral("Loosely.app")},
+        {show + QStringLiteral("/players/new/Kiosk"), QStringLiteral("players/new/Kiosk.app")},
+        // Made again: the earlier one goes to the trash.
+        {show + QStringLiteral("/Self Player"), QStringLiteral("Self Player.app")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer.toStdString());
+        choose(true);
+        mUi->savePanelAnswers.push_back(c.answer);
+        mMain->MakePlayer(nullptr);
+        EXPECT_TRUE(mUi->alerts.empty()) << qPrintable(mUi->alerts.empty() ? QString() : mUi->alerts[0].message);
+        const QString app = show + QLatin1Char('/') + c.inShow;
+        const QString embedded = app + QStringLiteral("/Contents/Resources/EmbeddedAnimation");
+        EXPECT_TRUE(platform::dictGet(settingsOf(app), QStringLiteral("embeddedAnimation")).boolValue());
+        EXPECT_TRUE(QFileInfo::exists(embedded + QStringLiteral("/EmbeddedAnimation.anm")));
+        EXPECT_TRUE(QFileInfo::exists(embedded + QStringLiteral("/clip.aif")));
+        EXPECT_TRUE(QFileInfo(embedded + QLatin1Char('/') + QFileInfo(c.inShow).path()).isDir());
+        EXPECT_FALSE(QFileInfo::exists(embedded + QLatin1Char('/') + c.inShow));
+        EXPECT_TRUE(QFileInfo::exists(show + QStringLiteral("/Show.anm")));
+    }
+    EXPECT_TRUE(QFileInfo::exists(trashFiles() + QStringLiteral("/Self Player.app/AppRun")));
+    QDir(trashFiles() + QStringLiteral("/Self Player.app")).removeRecursively();
+    QFile::remove(trashFiles() + QStringLiteral("/../info/Self Player.app.trashinfo"));
+}
+
+// File > Make Player from the menu, in the program's own panel, answered
+// with what it offers: the document's folder, its name, embedded. The
+// player is made there.
+TEST_F(MakePlayerTest, ThePanelsDefaultPlaceMakesThePlayer)
+{
+    const QString folder = QDir::homePath() + QStringLiteral("/Documents/Demo");
+    const std::unique_ptr<void, std::function<void(void*)>> removed(
+        this, [folder](void*) { QDir(folder).removeRecursively(); });
+    saveAsNamed(folder);
+    testsupport::writeFile(folder + QStringLiteral("/clip.aif"), "a");
+
+    platform::UiServices::setInstance(nullptr);
+    const std::unique_ptr<void, std::function<void(void*)>> scripted(
+        this, [this](void*) { platform::UiServices::setInstance(mUi.get()); });
+    QString offeredFolder, offeredName;
+    int embedOffered = -1;
+    int panelsShown = 0;
+    QStringList alerts;
+    // Alerts are read and closed; the panel is answered once with the
+    // Return key, and closed if it comes back after a refusal.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            alerts << box->text() + QLatin1Char(' ') + box->informativeText();
+            box->accept();
+            return;
+        }
+        auto* panel = qobject_cast<QFileDialog*>(modal);
+        if (!panel || !panel->isVisible())
+            return;
+        if (panelsShown++ > 0) {
+            panel->reject();
+            return;
+        }
+        offeredFolder = panel->directory().absolutePath();
+        auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        offeredName = name->text();
+        embedOffered = mMain->oPlayerEmbedAnimation()->checkedId();
+        // Pressed from its own timer, so that an alert it brings up is seen.
+        QTimer::singleShot(0, name, [name] { QTest::keyClick(name, Qt::Key_Return); });
+    });
+    poll.start(20);
+    trigger(ANMenuTags::kTagMakePlayer, true);
+    poll.stop();
+
+    EXPECT_EQ(offeredFolder, folder);
+    EXPECT_EQ(offeredName, QStringLiteral("Demo Player"));
+    EXPECT_EQ(embedOffered, 1);
+    EXPECT_TRUE(alerts.empty()) << qPrintable(alerts.join(QLatin1Char('\n')));
+    EXPECT_EQ(panelsShown, 1);
+    const QString app = folder + QStringLiteral("/Demo Player.app");
+    const QString embedded = app + QStringLiteral("/Contents/Resources/EmbeddedAnimation");
+    EXPECT_TRUE(platform::dictGet(settingsOf(app), QStringLiteral("embeddedAnimation")).boolValue());
+    EXPECT_TRUE(QFileInfo::exists(embedded + QStringLiteral("/EmbeddedAnimation.anm")));
+    EXPECT_TRUE(QFileInfo::exists(embedded + QStringLiteral("/clip.aif")));
+    EXPECT_FALSE(QFileInfo::exists(embedded + QStringLiteral("/Demo Player.app")));
 }
 
 TEST_F(MakePlayerTest, AnExistingPlayerIsReplacedAndTheOldOneGoesToTheTrash)

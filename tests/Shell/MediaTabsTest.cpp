@@ -26,6 +26,8 @@
 #include <QStackedWidget>
 #include <QTest>
 
+#include <optional>
+
 namespace {
 
 class MediaTabsTest : public shelltest::ShellFixture {
@@ -39,11 +41,21 @@ protected:
         QImage picture(120, 80, QImage::Format_RGB32);
         picture.fill(Qt::darkCyan);
         ASSERT_TRUE(picture.save(mFolder + "/picture.png"));
+        launchShowing(mFolder);
+    }
+    // Launches the editor (anew) with stored preferences that show the
+    // folder in the browser, in the grouped window or separate ones when
+    // said.
+    void launchShowing(const QString& folder, std::optional<bool> grouped = std::nullopt)
+    {
+        mMain.reset();
+        shelltest::resetShellState();
         {
-            // The stored preferences the launch reads.
             GVPreferences stored;
             stored.InitVariables();
-            stored.mPrefDict()[QStringLiteral("browserScanFolder")] = mFolder;
+            stored.mPrefDict()[QStringLiteral("browserScanFolder")] = folder;
+            if (grouped)
+                stored.mPrefDict()[QStringLiteral("stageWindowOneWindow")] = *grouped;
             ASSERT_TRUE(stored.SavePreferences());
         }
         launch();
@@ -113,19 +125,62 @@ TEST_F(MediaTabsTest, TheTabsShowTheLibraryAndTheBrowser)
     EXPECT_EQ(inspector()->SelectedTabViewTag(), 0);
 }
 
+// The browser tab on a folder of photos: the grid lists them as a file
+// manager does, and it keeps following the folder when it is removed and
+// made again at its path (a camera's import that empties and refills it).
+TEST_F(MediaTabsTest, TheBrowserListsByNameAndFollowsItsFolderMadeAgain)
+{
+    const QString photos = mScratch.file("photos");
+    ASSERT_TRUE(QDir().mkpath(photos));
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkYellow);
+    // Made in an order no listing by name has, forwards or backwards.
+    for (const char* name : {"pic06.png", "pic01.png", "Pic10.png", "pic2.png", "Album", "pic05.png"}) {
+        if (QString::fromLatin1(name).endsWith(QLatin1String(".png")))
+            ASSERT_TRUE(picture.save(photos + QLatin1Char('/') + QLatin1String(name)));
+        else
+            ASSERT_TRUE(QDir().mkpath(photos + QLatin1Char('/') + QLatin1String(name)));
+    }
+    launchShowing(photos, false);
+    inspector()->OpenInspectorWindow(nullptr);
+    QWidget* palette = inspector()->inspectorContent()->window();
+    palette->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(palette));
+    QTest::mouseClick(inspector()->tabSelectorBtn()->button(8), Qt::LeftButton);
+    ANBrowser* browser = inspector()->oBrowserObj();
+    ASSERT_TRUE(browser->widget()->isVisible());
+    ASSERT_EQ(browser->mCurrScanFolder(), photos);
+    // What the grid's cells show, row by row.
+    const auto shown = [browser] {
+        QStringList names;
+        for (int row = 0; row < browser->rowCount(); ++row)
+            for (int column = 0; column < browser->columnCount(); ++column) {
+                const QString name = browser->index(row, column).data().toString();
+                if (!name.isEmpty())
+                    names << name;
+            }
+        return names;
+    };
+    EXPECT_EQ(shown(), QStringList({"Album", "pic01.png", "pic2.png", "pic05.png", "pic06.png", "Pic10.png"}));
+    testsupport::grabTo(palette, "inspector-browser-by-name");
+
+    // Removed: the grid empties; made again with another photo: it shows.
+    ASSERT_TRUE(QDir(photos).removeRecursively());
+    EXPECT_TRUE(testsupport::waitFor([&] { return shown().isEmpty(); })) << shown().join(' ').toStdString();
+    ASSERT_TRUE(QDir().mkpath(photos));
+    ASSERT_TRUE(picture.save(photos + QStringLiteral("/new.png")));
+    EXPECT_TRUE(testsupport::waitFor([&] { return shown() == QStringList{"new.png"}; }))
+        << shown().join(' ').toStdString();
+    // And it is watched again, not only listed once.
+    ASSERT_TRUE(picture.save(photos + QStringLiteral("/after.png")));
+    EXPECT_TRUE(testsupport::waitFor([&] { return shown() == QStringList({"after.png", "new.png"}); }))
+        << shown().join(' ').toStdString();
+}
+
 TEST_F(MediaTabsTest, TheBrowsersBarFitsTheGroupedPaneAtItsNarrowest)
 {
     // Launched again into the grouped window.
-    mMain.reset();
-    shelltest::resetShellState();
-    {
-        GVPreferences stored;
-        stored.InitVariables();
-        stored.mPrefDict()[QStringLiteral("browserScanFolder")] = mFolder;
-        stored.mPrefDict()[QStringLiteral("stageWindowOneWindow")] = true;
-        ASSERT_TRUE(stored.SavePreferences());
-    }
-    launch();
+    launchShowing(mFolder, true);
     QApplication::processEvents();
     ASSERT_TRUE(gOneWindowLayout);
     mMain->oStageWindow()->show();

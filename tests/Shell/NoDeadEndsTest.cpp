@@ -147,6 +147,40 @@ TEST_F(CloseTest, CloseKeepsTheStageWindowWithAWorkingFileMenu)
     closePopups();
 }
 
+// A saved document closed while stopped: no question, no clock tick to
+// draw again, and still its objects leave the stage on screen.
+TEST_F(CloseTest, ClosingAStoppedDocumentEmptiesTheStageOnScreen)
+{
+    RoutingFilter filter;
+    GVStageWindow* window = mMain->oStageWindow();
+    ASSERT_TRUE(bringToFront(window));
+    trigger(ANMenuTags::kTagNewCube, true);
+    const QString path = saveAsNamed(mScratch.file(QStringLiteral("Shown")));
+    ASSERT_FALSE(path.isEmpty());
+    // Opened again as from the file manager: nothing selected.
+    ASSERT_TRUE(mMain->application(nullptr, path));
+    ASSERT_FALSE(mMain->mDocObj()->mAnimationObj()->mAnimationOn());
+    GVGLView* view = mMain->renderingView();
+    ASSERT_NE(view, nullptr);
+    // The middle of the stage as the screen shows it: the white cube.
+    const auto middle = [view] {
+        const QPoint at = view->mapToGlobal(view->visibleRegion().boundingRect().center());
+        return screenImage().pixelColor(at).lightness();
+    };
+    ASSERT_TRUE(waitFor([&] { return middle() > 200; })) << middle();
+    // The user looks at it: the clock has drawn what changed and sleeps.
+    ANAnimation* clock = mMain->mDocObj()->mAnimationObj();
+    ASSERT_TRUE(waitFor([clock] { return clock->mRenderTimer() && !clock->mRenderTimer()->isActive(); }));
+
+    QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
+    settle();
+    ASSERT_FALSE(mMain->isDocumentOpen());
+    EXPECT_TRUE(mUi->alerts.empty());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Stage"));
+    EXPECT_TRUE(waitFor([&] { return middle() < 40; })) << "the closed document's cube is still shown: " << middle();
+    saveScreenshot(QStringLiteral("closed-while-stopped.png"));
+}
+
 TEST_F(CloseTest, CancelAtTheCloseQuestionKeepsTheDocument)
 {
     changeDocument();

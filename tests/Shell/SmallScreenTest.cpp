@@ -5,14 +5,23 @@
 // size for good); there the cases of OnASmallScreen run.
 #include "tests/Shell/FileCommandsTestSupport.h"
 #include "tests/Shell/LaunchedPrograms.h"
+#include "tests/Platform/UI/GrabSupport.h"
 
 #include "Classes/Document/ANMenuTags.h"
 #include "Classes/Inspector/ANTexturesOptions.h"
 #include "Classes/Inspector/GVBeziers.h"
+#include "Classes/Shell/ANBackStageView.h"
+#include "Classes/Shell/GVStageWindow.h"
+#include "Classes/Stage/GVGLView.h"
 
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QPushButton>
 #include <QProcess>
 #include <QScreen>
 #include <QScopeGuard>
+#include <QTimer>
+#include <QTreeView>
 #include <QWindow>
 
 #include <poll.h>
@@ -159,6 +168,137 @@ TEST_F(OnASmallScreen, TextureOptionsAndTheCurveEditorFromTheWindowMenuLieWholly
     }
 }
 
+// The first start opens the grouped window: the stage, the timeline and
+// the inspector cannot all be at their sizes on such a screen, and the
+// stage is shown whole, smaller, rather than cut to its middle.
+TEST_F(OnASmallScreen, TheFirstStartShowsTheWholeStageInTheGroupedWindow)
+{
+    ASSERT_TRUE(gOneWindowLayout);
+    GVStageWindow* window = mMain->oStageWindow();
+    ASSERT_TRUE(framedWithin(window)) << "frame " << describe(frameOf(window).value_or(QRect())) << " on "
+                                      << describe(area());
+    GVGLView* view = mMain->renderingView();
+    ANBackStageView* backdrop = mMain->oBackStageViewInSplit();
+    ASSERT_EQ(backdrop->stage(), view);
+    const QSizeF stage = mMain->mDocObj()->mDocStageSize();
+    const QRect shown = view->geometry();
+    EXPECT_TRUE(backdrop->rect().contains(shown))
+        << "the stage view " << describe(shown) << " on a backdrop of " << describe(backdrop->rect());
+    EXPECT_EQ(view->visibleRegion(), QRegion(view->rect())) << "part of the stage view is hidden";
+    EXPECT_NEAR(double(shown.width()) / shown.height(), stage.width() / stage.height(), 0.01);
+    EXPECT_TRUE(shown.width() == backdrop->width() || shown.height() == backdrop->height())
+        << "the stage is not as large as its pane lets it be";
+    testsupport::grabTo(window, qPrintable(QStringLiteral("first-start-%1x%2")
+                                               .arg(QGuiApplication::primaryScreen()->size().width())
+                                               .arg(QGuiApplication::primaryScreen()->size().height())));
+}
+
+// The program's own file panels, from File > Open and File > Save As, on
+// a folder of documents: the size, kind and date of each are shown whole,
+// beside the names, with the panel on the screen.
+TEST_F(OnASmallScreen, TheFilePanelsShowTheSizeKindAndDateOfEveryFileWhole)
+{
+    const QString folder = mScratch.file(QStringLiteral("Shows"));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/Holiday Photos")));
+    ASSERT_TRUE(testsupport::writeFile(folder + QStringLiteral("/Show With A Long Name.anm"), QByteArray(123456, 'x')));
+    ASSERT_TRUE(testsupport::writeFile(folder + QStringLiteral("/Demo.anm"), QByteArray(2048, 'x')));
+    platform::UiServices::setInstance(nullptr);
+    const auto scripted = qScopeGuard([this] { platform::UiServices::setInstance(mUi.get()); });
+    for (const int command : {ANMenuTags::kTagOpen, ANMenuTags::kTagSaveAs}) {
+        SCOPED_TRACE(command);
+        bool looked = false;
+        triggerLookingAtModals(command, [&](QWidget* modal) {
+            auto* panel = qobject_cast<QFileDialog*>(modal);
+            if (!panel || looked)
+                return;
+            panel->setDirectory(folder);
+            auto* list = panel->findChild<QTreeView*>(QStringLiteral("treeView"));
+            const auto listed = [list] { return list && list->model()->rowCount(list->rootIndex()) == 3; };
+            if (!listed() || !framedWithin(panel))
+                return;
+            looked = true;
+            QApplication::processEvents();
+            QHeaderView* header = list->header();
+            for (int column = 1; column < 4; ++column) {
+                const QString name = list->model()->headerData(column, Qt::Horizontal).toString();
+                // What the rows on screen need in that column.
+                const int needed = static_cast<QAbstractItemView*>(list)->sizeHintForColumn(column);
+                EXPECT_GE(header->sectionSize(column), needed) << name.toStdString();
+                EXPECT_LE(header->sectionViewportPosition(column) + header->sectionSize(column),
+                          list->viewport()->width())
+                    << name.toStdString() << " lies past the list's edge";
+            }
+            // The names keep a column they can be read in.
+            EXPECT_GE(header->sectionSize(0), list->fontMetrics().horizontalAdvance(QStringLiteral("Holiday Photos")));
+            testsupport::grabTo(panel, qPrintable(QStringLiteral("file-panel-%1").arg(command)));
+            panel->reject();
+        });
+        EXPECT_TRUE(looked) << "the panel did not list the folder on the screen";
+    }
+}
+
+// The Compression Settings window, from the Export Movie panel's
+// Settings... button, as the window manager shows it: its title is written
+// whole in the title bar. Widening the window then adds nothing to the
+// title's text; a title cut in its middle would grow.
+TEST_F(OnASmallScreen, TheCompressionSettingsTitleIsWrittenWhole)
+{
+    platform::UiServices::setInstance(nullptr);
+    const auto scripted = qScopeGuard([this] { platform::UiServices::setInstance(mUi.get()); });
+    // Titled as the editor titles its windows: the program's name follows.
+    const QString displayName = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Animora"));
+    const auto named = qScopeGuard([displayName] { QGuiApplication::setApplicationDisplayName(displayName); });
+    // The light pixels of the window's title bar on the screen: the text
+    // (and the buttons, the same whatever the width).
+    const auto titleInk = [](QWidget* window) {
+        const std::optional<QRect> frame = frameOf(window);
+        const int barBottom = window->mapToGlobal(QPoint(0, 0)).y();
+        if (!frame || barBottom <= frame->top())
+            return -1;
+        const QImage bar = QGuiApplication::primaryScreen()
+                               ->grabWindow(0, frame->left(), frame->top(), frame->width(), barBottom - frame->top())
+                               .toImage();
+        int ink = 0;
+        for (int y = 0; y < bar.height(); ++y)
+            for (int x = 0; x < bar.width(); ++x)
+                ink += bar.pixelColor(x, y).lightness() > 235 ? 1 : 0;
+        return ink;
+    };
+    int narrow = -1, wide = -1;
+    bool pressed = false;
+    triggerLookingAtModals(ANMenuTags::kTagExportMovie, [&](QWidget* modal) {
+        if (auto* panel = qobject_cast<QFileDialog*>(modal)) {
+            if (pressed) {
+                panel->reject();
+                return;
+            }
+            auto* settings = panel->findChild<QPushButton*>(QStringLiteral("exportMovieCompressionSettingsBtn"));
+            if (!settings || !framedWithin(panel))
+                return;
+            pressed = true;
+            QTimer::singleShot(0, settings, [settings] { QTest::mouseClick(settings, Qt::LeftButton); });
+            return;
+        }
+        if (modal->objectName() != QLatin1String("CompressionSettings") || !framedWithin(modal))
+            return;
+        if (narrow < 0) {
+            narrow = titleInk(modal);
+            modal->resize(modal->width() + 400, modal->height());
+            return;
+        }
+        QTest::qWait(300); // the manager draws the wider bar
+        wide = titleInk(modal);
+        testsupport::grabTo(modal, "compression-settings");
+        static_cast<QDialog*>(modal)->reject();
+    });
+    ASSERT_TRUE(pressed) << "no Settings... button on the Export Movie panel";
+    ASSERT_GT(narrow, 0) << "the Compression Settings window was not framed";
+    ASSERT_GT(wide, 0);
+    EXPECT_LE(std::abs(wide - narrow), narrow / 50) << "the title bar's text grew from " << narrow << " to " << wide
+                                                    << " light pixels when the window was widened";
+}
+
 TEST_F(OnASmallScreen, TheWindowOfALaunchedPlayerLiesWhollyOnTheScreen)
 {
     const QString document = saveAsNamed(mScratch.file(QStringLiteral("Show")));
@@ -217,7 +357,7 @@ TEST(SmallScreens, EveryWindowLiesWhollyOnTheScreenOfALaptopAndOfAnOldDisplay)
         const QByteArray output = run.readAll();
         EXPECT_TRUE(finished && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0)
             << what << ":\n" << output.toStdString();
-        EXPECT_TRUE(output.contains("[  PASSED  ] 2 tests.") && !output.contains("SKIPPED"))
+        EXPECT_TRUE(output.contains("[  PASSED  ] 5 tests.") && !output.contains("SKIPPED"))
             << what << ":\n" << output.toStdString();
     }
 }

@@ -21,8 +21,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QColorDialog>
 #include <QDialog>
+#include <QFontComboBox>
+#include <QFontDatabase>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -535,6 +540,155 @@ TEST_F(TextWindowsTest, ThreeDTextDialogRefusesEmptyTextMakesAndEditsTexts)
     EXPECT_NEAR(item->mSpriteOfItem()->GetTimeParameter(6), width, width * 1e-4f);
     um->undo();
     EXPECT_EQ(added(before), nullptr) << "the new text goes with the next undo";
+}
+
+// Text in a family the font menu lists with its foundry ("URW Bookman
+// [urw]", pasted from a word processor as "URW Bookman") or in a generic
+// family chosen in the ruler's menu is drawn on the stage and outlined in
+// that family, not in the font that stands in for a missing one; editing
+// the text again, the ruler shows the family.
+class TextFamiliesTest : public TextWindowsTest {
+protected:
+    enum class Way { Pasted, ChosenInTheRuler };
+    struct Case {
+        const char* family;
+        Way way;
+        bool drawsAsTheStandIn; // the generic sans-serif family is the system font
+    };
+
+    void SetUp() override
+    {
+        TextWindowsTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(QFontDatabase::families().contains(QStringLiteral("URW Bookman [urw]")))
+            << "the tests' fonts (tests/fixtures/fonts.conf, fonts-urw-base35) list URW Bookman with its foundry";
+    }
+
+    // "Quiz" in the family, in red at 60 points, pasted over the whole
+    // text; a family chosen in the ruler is chosen after the paste.
+    static void setText(ANTextEditorTextView* view, const Case& c)
+    {
+        const QString pasted = c.way == Way::Pasted ? QString::fromUtf8(c.family) : QStringLiteral("No Such Family 42");
+        auto* mime = new QMimeData;
+        mime->setHtml(QStringLiteral("<span style=\"font-family:'%1'; font-size:60pt; color:#e00000\">Quiz</span>")
+                          .arg(pasted));
+        QApplication::clipboard()->setMimeData(mime);
+        QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
+        ASSERT_EQ(view->attributedString().string(), "Quiz");
+        if (c.way != Way::ChosenInTheRuler)
+            return;
+        QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+        // Typed into the family menu's field, as its list offers it.
+        QLineEdit* field = rulerOf(view)->fontFamily()->lineEdit();
+        ASSERT_NE(field, nullptr);
+        field->selectAll();
+        QTest::keyClicks(field, QString::fromUtf8(c.family));
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+    static ANTextRuler* rulerOf(QWidget* view) { return view->window()->findChild<ANTextRuler*>(); }
+    // The family the ruler shows for a text opened again for editing
+    // (all of it selected), then the window closed with Escape.
+    static QString shownFamily(QDialog* dialog, ANTextEditorTextView* view)
+    {
+        const QString shown = rulerOf(view)->fontFamily()->currentText();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        return shown;
+    }
+    static bool showsFamily(const QString& shown, const QString& family)
+    {
+        return shown == family || shown.startsWith(family + QStringLiteral(" ["));
+    }
+    static int differingPixels(const QImage& a, const QImage& b)
+    {
+        if (a.size() != b.size())
+            return a.width() * a.height();
+        int n = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+                n += std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue()) > 96;
+            }
+        return n;
+    }
+
+    struct Drawn {
+        QImage stage;      // the stage with the new 2D text
+        QString family2D;  // the family the 2D text keeps
+        QString shown2D;   // what the ruler shows editing it again
+        std::vector<GVGL3DText::CapOutline> outlines;
+        QString family3D;
+        QString shown3D;
+    };
+    // A new 2D text and a new 3D text set as the case says, made through
+    // the Objects menu's windows; both undone after.
+    Drawn draw(const Case& c)
+    {
+        Drawn d;
+        const std::vector<GVTreeNode*> before = children();
+        onModal([&](QDialog*) {
+            setText(mEditor->mTextEditorTextView(), c);
+            click(mEditor->mTextEditorTextOkBtn());
+        });
+        trigger(ANMenuTags::kTagNew2DText);
+        GVTreeNode* item = added(before);
+        auto* text = item ? dynamic_cast<GVGLText*>(item->mSpriteOfItem()->mCastOfSprite()) : nullptr;
+        if (!text) {
+            ADD_FAILURE() << c.family << ": no 2D text";
+            return d;
+        }
+        d.stage = mMain->workingView()->GetCurrentImageFrame();
+        d.family2D = text->GetString().attributesAtIndex(0).effectiveFont().family;
+        onModal([&](QDialog* dialog) { d.shown2D = shownFamily(dialog, mEditor->mTextEditorTextView()); });
+        doc()->Edit2DText(text);
+        um->undo();
+
+        onModal([&](QDialog* dialog) {
+            setText(mMain->text3DTextView(), c);
+            click(dialog->findChild<QPushButton*>(QStringLiteral("text3DOkButton")));
+        });
+        trigger(ANMenuTags::kTagNew3DText);
+        item = added(before);
+        auto* solid = item ? dynamic_cast<GVGL3DText*>(item->mSpriteOfItem()->mCastOfSprite()) : nullptr;
+        if (!solid) {
+            ADD_FAILURE() << c.family << ": no 3D text";
+            return d;
+        }
+        d.outlines = solid->mVertexArray();
+        d.family3D = solid->GetString().attributesAtIndex(0).effectiveFont().family;
+        onModal([&](QDialog* dialog) { d.shown3D = shownFamily(dialog, mMain->text3DTextView()); });
+        mMain->New3DText(solid);
+        um->undo();
+        EXPECT_EQ(children().size(), before.size());
+        return d;
+    }
+};
+
+TEST_F(TextFamiliesTest, FamiliesWithAFoundryAndGenericFamiliesAreDrawnInThemAndShownInTheRuler)
+{
+    const Drawn standIn = draw({"No Such Family 42", Way::Pasted, true});
+    ASSERT_FALSE(standIn.stage.isNull());
+    ASSERT_FALSE(standIn.outlines.empty());
+    const Case cases[] = {
+        {"URW Bookman", Way::Pasted, false},
+        {"Serif", Way::ChosenInTheRuler, false},
+        {"Monospace", Way::ChosenInTheRuler, false},
+        {"Sans Serif", Way::ChosenInTheRuler, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.family);
+        const QString family = QString::fromUtf8(c.family);
+        const Drawn d = draw(c);
+        EXPECT_EQ(d.family2D, family);
+        EXPECT_EQ(d.family3D, family);
+        EXPECT_TRUE(showsFamily(d.shown2D, family)) << d.shown2D.toStdString();
+        EXPECT_TRUE(showsFamily(d.shown3D, family)) << d.shown3D.toStdString();
+        if (c.drawsAsTheStandIn)
+            continue;
+        EXPECT_GT(differingPixels(d.stage, standIn.stage), 200) << "2D text drawn in the stand-in font";
+        EXPECT_TRUE(d.outlines != standIn.outlines) << "3D text outlined in the stand-in font";
+    }
 }
 
 } // namespace

@@ -385,8 +385,8 @@ TEST_F(ScoreCanvasTest, ASpriteThatGoesDuringADragEndsItAndIsNeverTouchedAgain)
     };
     const auto deleteItem = [this](const char* name) { mTimeline->DeleteItem(byName(name)->mItem()); };
     const Case cases[] = {
-        {"the delete key on the score", "A", nullptr,
-         [this] { QTest::keyClick(view()->viewport(), Qt::Key_Backspace); }, {"A"}, nullptr, "D"},
+        {"the selection deleted by the timeline", "A", nullptr, [this] { mTimeline->DeleteSelectedItems(); }, {"A"},
+         nullptr, "D"},
         {"a sprite dragged along deleted by the timeline", "C", "B", [&] { deleteItem("B"); }, {"B"}, "C", "D"},
         {"the dragged sprite deleted by the timeline", "C", "B", [&] { deleteItem("C"); }, {"C"}, "B", "D"},
         {"a new tree", "D", nullptr, [this] { load(Array{leaf("N", 0, 100)}); }, {"A", "B", "C", "D"}, nullptr, "N"},
@@ -437,6 +437,36 @@ TEST_F(ScoreCanvasTest, ASpriteThatGoesDuringADragEndsItAndIsNeverTouchedAgain)
         EXPECT_EQ(frameOf(c.dragAfter).x(), next.x() + 10);
         EXPECT_EQ(um->undoActionName(), "Move Sprite");
     }
+}
+
+// The score's keys during a bar drag: the drag takes none of them, and
+// their commands (the delete key's deletion, the play head's moves) wait
+// for its release.
+TEST_F(ScoreCanvasTest, KeysWaitForTheDragsRelease)
+{
+    load(Array{leaf("A", 20, 100), leaf("D", 200, 100)});
+    QApplication::processEvents();
+    um->removeAllActions();
+    mTimeline->SelectSprite(byName("A"), false);
+    QWidget* vp = view()->viewport();
+    const QRectF f = frameOf("A");
+    const int row = byName("A")->mItemRow();
+    const double middle = f.x() + f.width() / 2;
+    QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, scorePoint(middle, row));
+    QMouseEvent move(QEvent::MouseMove, scorePoint(middle + 20, row), vp->mapToGlobal(scorePoint(middle + 20, row)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(vp, &move);
+    ASSERT_TRUE(view()->barGesture()->isDragging());
+    for (Qt::Key key : {Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Home, Qt::Key_End, Qt::Key_Down})
+        QTest::keyClick(vp, key);
+    ASSERT_NE(byName("A"), nullptr);
+    EXPECT_TRUE(view()->barGesture()->isDragging());
+    QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, scorePoint(middle + 20, row));
+    EXPECT_EQ(frameOf("A").x(), f.x() + 20);
+    EXPECT_EQ(um->undoActionName(), "Move Sprite");
+    // After the release the delete key deletes.
+    QTest::keyClick(vp, Qt::Key_Backspace);
+    EXPECT_EQ(byName("A"), nullptr);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "Platform/Media/MovieReader.h"
 
+#include "tests/ExifJpeg.h"
 #include "tests/Platform/Media/MediaFixtures.h"
 #include "tests/TestSupport.h"
 
@@ -542,6 +543,26 @@ TEST(MovieReader, ACoverPictureIsNoVideo)
     auto plain = openOrFail(movieWithSound());
     ASSERT_TRUE(plain);
     EXPECT_TRUE(plain->coverImage().isNull());
+}
+
+// A cover photo stored on its side with an EXIF orientation comes upright,
+// as every picture shown here does.
+TEST(MovieReader, ACoverPhotoComesUpright)
+{
+    MovieRecipe recipe;
+    recipe.videoCodec.clear();
+    recipe.audioSeconds = 1.0;
+    recipe.audioCodec = QStringLiteral("aac");
+    recipe.container = QStringLiteral("ipod");
+    recipe.coverJpeg = testsupport::jpegWithOrientation(testsupport::quartersPicture(40, 30), 6);
+    const QString path = scratchFolder() + QStringLiteral("/turned-cover.m4a");
+    QString error;
+    ASSERT_TRUE(writeMovie(path, recipe, &error)) << error.toStdString();
+    auto reader = openOrFail(path);
+    ASSERT_TRUE(reader);
+    const QImage cover = reader->coverImage();
+    ASSERT_EQ(cover.size(), QSize(30, 40));
+    EXPECT_EQ(testsupport::quartersSeen(cover), testsupport::uprightQuarters(6));
 }
 
 TEST(MovieReader, ARaisedCancelFlagStopsTheOpenOnly)

@@ -10,6 +10,7 @@ extern "C" {
 }
 
 #include <QBuffer>
+#include <QImageReader>
 #include <QFile>
 #include <QImage>
 
@@ -201,17 +202,24 @@ bool writeMovie(const QString& path, const MovieRecipe& recipe, QString* error)
     }
 
     AVStream* coverStream = nullptr;
-    QByteArray coverBytes;
-    if (!recipe.cover.isNull()) {
-        QBuffer buffer(&coverBytes);
-        buffer.open(QIODevice::WriteOnly);
-        recipe.cover.save(&buffer, "PNG");
+    QByteArray coverBytes = recipe.coverJpeg;
+    if (!recipe.cover.isNull() || !coverBytes.isEmpty()) {
+        QSize size = recipe.cover.size();
+        if (coverBytes.isEmpty()) {
+            QBuffer buffer(&coverBytes);
+            buffer.open(QIODevice::WriteOnly);
+            recipe.cover.save(&buffer, "PNG");
+        } else {
+            QBuffer buffer(&coverBytes);
+            buffer.open(QIODevice::ReadOnly);
+            size = QImageReader(&buffer).size();
+        }
         coverStream = avformat_new_stream(oc.get(), nullptr);
         coverStream->disposition |= AV_DISPOSITION_ATTACHED_PIC;
         coverStream->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
-        coverStream->codecpar->codec_id = AV_CODEC_ID_PNG;
-        coverStream->codecpar->width = recipe.cover.width();
-        coverStream->codecpar->height = recipe.cover.height();
+        coverStream->codecpar->codec_id = recipe.coverJpeg.isEmpty() ? AV_CODEC_ID_PNG : AV_CODEC_ID_MJPEG;
+        coverStream->codecpar->width = size.width();
+        coverStream->codecpar->height = size.height();
         coverStream->time_base = AVRational{1, 90000};
     }
 

@@ -27,6 +27,7 @@ struct MovieRecipe {
     int rotation = 0;       // clockwise degrees the file asks pictures be shown turned by
     bool cornerMark = false; // the top-left quarter of every coded picture white
     QImage cover;           // attached to the file as its cover picture (PNG)
+    QByteArray coverJpeg;   // or these JPEG bytes as the cover, as they are
 };
 
 // Writes the movie; false with *error on failure. Frame k is filled with

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -158,6 +159,44 @@ TEST(UiServices, AnAlertItsAskerDismissesGoesUnanswered)
                   platform::UiServices::AlertFirstButtonReturn);
         EXPECT_EQ(seen, 2);
         EXPECT_EQ(ui.alerts.size(), 2u);
+    }
+}
+
+// Escape in the real message box answers with its last button, as its
+// close box does: Cancel of a three-button question, the only button of
+// a plain alert.
+TEST(UiServices, EscapeAnswersWithTheLastButton)
+{
+    const struct {
+        QStringList buttons;
+        int answer;
+    } cases[] = {{{QStringLiteral("Save"), QStringLiteral("Don't Save"), QStringLiteral("Cancel")},
+                  platform::UiServices::AlertFirstButtonReturn + 2},
+                 {{QStringLiteral("OK"), QStringLiteral("Cancel")}, platform::UiServices::AlertFirstButtonReturn + 1},
+                 {{}, platform::UiServices::AlertFirstButtonReturn}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.buttons.join(QLatin1Char(',')).toStdString());
+        platform::QtUiServices qt;
+        platform::AlertRequest r;
+        r.title = QStringLiteral("Do you want to save?");
+        r.buttons = c.buttons;
+        bool escaped = false;
+        QTimer::singleShot(50, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                QTest::keyClick(box, Qt::Key_Escape);
+                escaped = true;
+            }
+        });
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->done(0);
+        });
+        guard.start(5000);
+        EXPECT_EQ(qt.runAlert(r), c.answer);
+        EXPECT_TRUE(escaped);
+        EXPECT_TRUE(guard.isActive()) << "Escape left the box up";
     }
 }
 

@@ -21,7 +21,9 @@
 //            the encoder's are the limit, not the export.
 // Goal: the whole export within 1.1x both floors at once, and no frame of
 // it over 3x its median frame. Each figure comes with the machine's load, the
-// medians over the rounds and the CPU time the process used (all threads).
+// medians over the rounds and the CPU time the process used (all threads);
+// each round's whole is also set beside its both-at-once in wall and in
+// processor time.
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/ExportGlobals.h"
 #include "Classes/Document/GVGLManager.h"
@@ -413,6 +415,22 @@ void report(const ExportBench& bench, const std::vector<Row>& whole, const std::
                     median(b), median(bc), median(b) / slower, median(w) / median(b));
     if (!b.empty())
         std::printf("  goal: whole within 1.10x both floors at once\n");
+    // Round by round, each whole beside the both-at-once of its round: on a
+    // busy machine the share of the cores this process gets changes from
+    // one minute to the next, which moves the wall times; the processor
+    // time says whether the whole did more work than the floors.
+    std::vector<double> wallRatios, cpuRatios;
+    for (size_t r = 0; r < std::min(whole.size(), both.size()); ++r) {
+        if (both[r].wallMs <= 0.0 || both[r].cpuS <= 0.0)
+            continue;
+        wallRatios.push_back(whole[r].wallMs / both[r].wallMs);
+        cpuRatios.push_back(whole[r].cpuS / both[r].cpuS);
+        std::printf("  round %zu whole / both at once: %.2fx wall, %.2fx processor time (load %.2f, %.2f)\n", r + 1,
+                    wallRatios.back(), cpuRatios.back(), whole[r].load, both[r].load);
+    }
+    if (!cpuRatios.empty())
+        std::printf("  whole / both at once, medians of the rounds: %.2fx wall, %.2fx processor time\n",
+                    median(wallRatios), median(cpuRatios));
     for (size_t r = 0; r < whole.size(); ++r) {
         std::printf("  round %zu whole: %.0f ms until the first frame, %.0f ms of frames, %.0f ms after the last\n",
                     r + 1, whole[r].firstFrameMs, whole[r].lastFrameMs - whole[r].firstFrameMs,

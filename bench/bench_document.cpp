@@ -613,7 +613,7 @@ void BM_FreshProcessShow(benchmark::State& state, Bench& b)
                     figure(sprites, warmCpu), figure(sprites, first) / figure(sprites, warm),
                     figure(sprites, firstCpu) / figure(sprites, warmCpu), figure(sprites, after),
                     figure(sprites, grown), figure(sprites, grown) / sprites);
-    std::printf("  RSS a sprite adds, 500 -> 8,000: %.1f KiB (goal 40 KB)\n", perSprite);
+    std::printf("  RSS a sprite adds, 500 -> 8,000: %.1f KiB (goal 40 KiB)\n", perSprite);
 }
 
 // The open of the show of 2,000 and its floor, each in a fresh process as
@@ -1036,7 +1036,7 @@ int main(int argc, char** argv)
     std::printf("headline, show of 2,000, medians, process CPU time (every thread) and wall time:\n");
     if (warm)
         printRatio(*warm, "same state (the heap kept warm for both), open / libplist full decode", "BM_OpenShow2000",
-                   "BM_LibplistFullDecodeShow2000", "0.5x");
+                   "BM_LibplistFullDecodeShow2000", "0.25x");
     if (!freshPair.openCpu.empty() && !freshPair.floorCpu.empty()) {
         const double openCpu = median(freshPair.openCpu), floorCpu = median(freshPair.floorCpu);
         const double openWall = median(freshPair.openWall), floorWall = median(freshPair.floorWall);
@@ -1049,7 +1049,7 @@ int main(int argc, char** argv)
     std::printf(" the heap as glibc leaves it%s (%s):\n",
                 std::getenv("GLIBC_TUNABLES") ? " with this process's GLIBC_TUNABLES" : "", here.load.c_str());
     for (const OpenPair& pair : kOpenPairs)
-        printRatio(here, pair.what, pair.open, pair.floor, "0.5x");
+        printRatio(here, pair.what, pair.open, pair.floor, "0.25x");
     printRatio(here, "save, show of 2,000 / libplist nested write", "BM_SaveShow2000", "BM_LibplistNestedWriteShow2000",
                "1x");
     printRatio(here, "save, stub 2,000 / libplist nested write", "BM_SaveStub2000", "BM_LibplistNestedWriteStub2000",
@@ -1057,7 +1057,7 @@ int main(int argc, char** argv)
     if (warm) {
         std::printf(" the heap kept warm (%s):\n", warm->load.c_str());
         for (const OpenPair& pair : kOpenPairs)
-            printRatio(*warm, pair.what, pair.open, pair.floor, "0.5x");
+            printRatio(*warm, pair.what, pair.open, pair.floor, "0.25x");
     }
     bench.reset();
     return 0;

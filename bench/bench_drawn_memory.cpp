@@ -17,6 +17,7 @@
 #include "Classes/Paths/PathCastClasses.h"
 #include "Platform/UI/AppSetup.h"
 #include "bench/BenchReporter.h"
+#include "bench/BenchRequireGL.h"
 #include "bench/BenchShowDocument.h"
 #include "bench/BenchStageDocument.h"
 
@@ -129,6 +130,9 @@ int main(int argc, char** argv)
     platform::prepareApplicationAttributes();
     QApplication app(argc, argv);
     platform::finishApplicationSetup();
+    // The sprites are drawn through a stage view: without GL, Qt crashes in it.
+    if (!benchfigures::requireStageGL("bench_drawn_memory"))
+        return 2;
     if (measure > 0)
         return measureOnce(measure, kind);
 
@@ -163,7 +167,7 @@ int main(int argc, char** argv)
         std::printf("  show of %5d: RSS before the open %.0f KiB, after it %.0f KiB, after drawing %.0f KiB\n", sprites,
                     figure(sprites, &Run::before), figure(sprites, &Run::opened), figure(sprites, &Run::drawn));
     const double span = large - 500.0;
-    std::printf("  RSS a sprite adds, 500 -> %d: after the open %.1f KiB, once drawn %.1f KiB (goal 40 KB drawn)\n",
+    std::printf("  RSS a sprite adds, 500 -> %d: after the open %.1f KiB, once drawn %.1f KiB (goal 40 KiB drawn)\n",
                 large, (figure(large, &Run::opened) - figure(500, &Run::opened)) / span,
                 (figure(large, &Run::drawn) - figure(500, &Run::drawn)) / span);
     return 0;

@@ -21,7 +21,9 @@
 //            the encoder's are the limit, not the export.
 // Goal: the whole export within 1.1x both floors at once, and no frame of
 // it over 3x its median frame. Each figure comes with the machine's load, the
-// medians over the rounds and the CPU time the process used (all threads).
+// medians over the rounds and the CPU time the process used (all threads);
+// each round's whole is also set beside its both-at-once in wall and in
+// processor time.
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/ExportGlobals.h"
 #include "Classes/Document/GVGLManager.h"
@@ -213,7 +215,8 @@ public:
 
     // Floor: the frames drawn by the stage view into the export's
     // framebuffer (and read back), nothing else. Keeps the output frames
-    // on disk for the encoding floor.
+    // on disk for the encoding floor. The editor settles after it, outside
+    // its time (and outside the time of both floors at once).
     Row stage()
     {
         Row row;
@@ -282,7 +285,6 @@ public:
         view->ReleaseFBO();
         clock->setMPlayBackTime(oldTime);
         row.ok = true;
-        mEditor.settle();
         return row;
     }
 
@@ -318,6 +320,7 @@ public:
 
     const QString& name() const { return mName; }
     const ExportSettings& settings() const { return mSettings; }
+    void settle() { mEditor.settle(); }
 
 private:
     QString framePath(int t) const { return mScratch + QStringLiteral("/frame-%1.rgba").arg(t); }
@@ -412,6 +415,22 @@ void report(const ExportBench& bench, const std::vector<Row>& whole, const std::
                     median(b), median(bc), median(b) / slower, median(w) / median(b));
     if (!b.empty())
         std::printf("  goal: whole within 1.10x both floors at once\n");
+    // Round by round, each whole beside the both-at-once of its round: on a
+    // busy machine the share of the cores this process gets changes from
+    // one minute to the next, which moves the wall times; the processor
+    // time says whether the whole did more work than the floors.
+    std::vector<double> wallRatios, cpuRatios;
+    for (size_t r = 0; r < std::min(whole.size(), both.size()); ++r) {
+        if (both[r].wallMs <= 0.0 || both[r].cpuS <= 0.0)
+            continue;
+        wallRatios.push_back(whole[r].wallMs / both[r].wallMs);
+        cpuRatios.push_back(whole[r].cpuS / both[r].cpuS);
+        std::printf("  round %zu whole / both at once: %.2fx wall, %.2fx processor time (load %.2f, %.2f)\n", r + 1,
+                    wallRatios.back(), cpuRatios.back(), whole[r].load, both[r].load);
+    }
+    if (!cpuRatios.empty())
+        std::printf("  whole / both at once, medians of the rounds: %.2fx wall, %.2fx processor time\n",
+                    median(wallRatios), median(cpuRatios));
     for (size_t r = 0; r < whole.size(); ++r) {
         std::printf("  round %zu whole: %.0f ms until the first frame, %.0f ms of frames, %.0f ms after the last\n",
                     r + 1, whole[r].firstFrameMs, whole[r].lastFrameMs - whole[r].firstFrameMs,
@@ -433,8 +452,10 @@ bool runDocument(ExportBench& bench, int rounds)
     for (int r = 0; r < rounds; ++r) {
         whole.push_back(bench.whole());
         stage.push_back(bench.stage());
+        bench.settle();
         encode.push_back(bench.encode());
         both.push_back(bench.both());
+        bench.settle();
         std::fflush(stdout);
         if (!whole.back().ok || !stage.back().ok || !encode.back().ok || !both.back().ok) {
             report(bench, whole, stage, encode, both);

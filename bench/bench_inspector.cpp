@@ -27,7 +27,9 @@
 #include "Classes/Timeline/GVTimelineGlobals.h"
 #include "Platform/Archive.h"
 #include "Platform/Resources.h"
+#include "Platform/UI/AppSetup.h"
 #include "bench/BenchReporter.h"
+#include "bench/BenchRequireGL.h"
 #include "bench/BenchShowDocument.h"
 #include "tests/Document/TestDocumentHost.h"
 #include "tests/BuildPaths.h"
@@ -37,7 +39,6 @@
 #include <QApplication>
 
 #include <algorithm>
-#include <clocale>
 #include <cstdio>
 #include <memory>
 
@@ -199,10 +200,14 @@ BENCHMARK(BM_BareWritesOver200Sprites)->Unit(benchmark::kMicrosecond)->MeasurePr
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    platform::prepareApplicationAttributes();
     QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
+    platform::finishApplicationSetup();
+    // The editor always has GL: without it the casts would skip the
+    // textures and lists they make, and the figures would not be the
+    // editor's.
+    if (!benchfigures::requireStageGL("bench_inspector"))
+        return 2;
     platform::setResourcesPathOverride(buildpaths::value("resources"));
     // The 3D texts are the paths' kinds, registered as the editor does.
     RegisterPathCastClasses();

@@ -10,6 +10,7 @@
 #include "Classes/Stage/GVGLView.h"
 #include "Classes/Stage/GVObjectDragGesture.h"
 #include "Platform/UI/AppSetup.h"
+#include "bench/BenchRequireGL.h"
 #include "bench/BenchStageDocument.h"
 
 #include <benchmark/benchmark.h>
@@ -173,13 +174,17 @@ int main(int argc, char** argv)
     platform::prepareApplicationAttributes();
     QApplication app(argc, argv);
     platform::finishApplicationSetup();
+    // Picking draws through a stage view: without GL, Qt crashes in it.
+    if (!benchfigures::requireStageGL("bench_stage_pick"))
+        return 2;
     QTemporaryDir home;
     benchstage::useBenchEnvironment(home);
     StageDocument stage;
-    if (stage.open())
-        gStage = &stage;
-    else
-        std::fprintf(stderr, "bench_stage_pick: no OpenGL stage view (is there an X display?)\n");
+    if (!stage.open()) {
+        std::fprintf(stderr, "bench_stage_pick: the stage of 1,000 cubes could not be shown\n");
+        return 1;
+    }
+    gStage = &stage;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -19,9 +19,11 @@
 //   and a path) playing at 1280x720 with the editor's antialiasing (2
 //   samples): the play head advances every frame, so every sprite's
 //   curves are evaluated and every sprite is drawn; beside it every fifth
-//   of those frames' GL commands recorded into display lists and replayed
-//   (the GL's own work for those pixels, none of the program's; the pixels
-//   are compared) and the renderer's fill limit at that target.
+//   of those frames' GL commands recorded into display lists, and the
+//   view's frame and the replay of its list (the GL's own work for those
+//   pixels, none of the program's; primitives, samples and pixels are
+//   compared) drawn in turn, frame by frame, whose medians head the
+//   figures; and the renderer's fill limit at that target.
 //
 // Frame times vary between processes (allocator state, page faults inside
 // the GL, the load of a shared machine), so by default the program runs
@@ -43,6 +45,7 @@
 #include "Platform/UI/AppSetup.h"
 #include "bench/BenchGLStage.h"
 #include "bench/BenchReporter.h"
+#include "bench/BenchRequireGL.h"
 #include "bench/BenchShowDocument.h"
 #include "bench/BenchStageDocument.h"
 
@@ -63,12 +66,15 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <time.h>
 
 using platform::Array;
 using platform::Dict;
@@ -697,15 +703,29 @@ void BM_ShowOf200SpritesPlaying1280x720(benchmark::State& state)
 }
 BENCHMARK(BM_ShowOf200SpritesPlaying1280x720)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
 
+// The CPU time of the calling thread, in milliseconds: the program's own
+// work on a frame (curves, the tree walk, the casts' steps) runs on it,
+// beside the GL's vertex work; the rasterizer works on threads of its own.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
 // The GL's own work for the show's frames: the view's frame at every
 // fifth frame of the play head's run (projection, camera, lights,
 // background, every sprite) recorded into a display list while it draws,
-// then the lists replayed in turn into a target of the view's size and
-// samples: clear, the list, the resolve, each frame finished. The same
-// triangles, textures and state as the view's, none of the program's work
-// (curves, the tree walk, the casts' own steps); the replayed frame is
-// compared with the view's.
-void BM_ShowFramesReplayedFromLists(benchmark::State& state)
+// then replayed into a target of the view's size and samples: clear, the
+// list, the resolve, each frame finished. The same triangles, textures and
+// state as the view's, none of the program's work (curves, the tree walk,
+// the casts' own steps). The view's frame and the replay of the same
+// frame are drawn in turn (in turn first), each timed by itself: nearly
+// all of a frame's time is the renderer's threads', which the machine's
+// load moves by half from one run to the next, and both meet the same
+// moment's load. Its time is that of a pair. The counted frame's
+// primitives, samples and pixels are compared between the two.
+void BM_ShowViewAndReplayInterleaved(benchmark::State& state)
 {
     StageDocument* stage = stageFor(kShow);
     if (!stage) {
@@ -768,56 +788,100 @@ void BM_ShowFramesReplayedFromLists(benchmark::State& state)
             ++errors;
         lists.push_back(Recorded{t, list});
     }
-    clock->setMAnimationOn(false);
-    QImage counted;
-    GLuint samplesPassed = 0, primitives = 0;
-    if (!lists.empty()) {
-        size_t next = 0;
-        timeFrames(state, [&] {
-            begin();
-            glCallList(lists[next].list);
-            end();
-            next = (next + 1) % lists.size();
-        });
-        // What the GL does for the counted frame: the primitives it
-        // assembles and the samples that pass the depth test (layers of
-        // the frame drawn over each other).
-        for (const Recorded& r : lists) {
-            if (r.frame == kShowCountedFrame) {
-                GLuint queries[2] = {0, 0};
-                gl->glGenQueries(2, queries);
-                begin();
-                gl->glBeginQuery(GL_SAMPLES_PASSED, queries[0]);
-                gl->glBeginQuery(GL_PRIMITIVES_GENERATED, queries[1]);
-                glCallList(r.list);
-                gl->glEndQuery(GL_PRIMITIVES_GENERATED);
-                gl->glEndQuery(GL_SAMPLES_PASSED);
-                end();
-                gl->glGetQueryObjectuiv(queries[0], GL_QUERY_RESULT, &samplesPassed);
-                gl->glGetQueryObjectuiv(queries[1], GL_QUERY_RESULT, &primitives);
-                gl->glDeleteQueries(2, queries);
-                counted = resolved.toImage().convertToFormat(QImage::Format_RGBA8888);
-            }
-        }
-    }
-    gl->glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
-    for (const Recorded& r : lists)
-        glDeleteLists(r.list, 1);
     if (lists.empty()) {
+        clock->setMAnimationOn(false);
         state.SkipWithError("no frame could be recorded");
         return;
     }
+    const auto viewFrame = [&](int t) {
+        clock->setMPlayBackTime(t);
+        stage->frame();
+    };
+    const auto replayFrame = [&](GLuint list) {
+        const platform::gl::ScopedContext inView = view->SetSelfContext();
+        begin();
+        glCallList(list);
+        end();
+    };
+    struct Times {
+        std::vector<double> wall, cpu;
+    } viewTimes, replayTimes;
+    QElapsedTimer timer;
+    const auto timed = [&](Times& times, bool keep, auto&& frame) {
+        const double cpu = threadCpuMs();
+        timer.start();
+        frame();
+        if (keep) {
+            times.wall.push_back(static_cast<double>(timer.nsecsElapsed()) * 1e-6);
+            times.cpu.push_back(threadCpuMs() - cpu);
+        }
+    };
+    size_t next = 0;
+    bool viewFirst = true;
+    bool timing = false;
+    timeFrames(state, [&] {
+        const Recorded& r = lists[next];
+        next = (next + 1) % lists.size();
+        if (viewFirst) {
+            timed(viewTimes, timing, [&] { viewFrame(r.frame); });
+            timed(replayTimes, timing, [&] { replayFrame(r.list); });
+        } else {
+            timed(replayTimes, timing, [&] { replayFrame(r.list); });
+            timed(viewTimes, timing, [&] { viewFrame(r.frame); });
+        }
+        viewFirst = !viewFirst;
+        timing = true;
+    });
+    // What the GL does for the counted frame in each: the primitives it
+    // assembles and the samples that pass the depth test (layers of the
+    // frame drawn over each other).
+    QImage counted;
+    GLuint queries[2] = {0, 0};
+    GLuint replaySamples = 0, replayPrimitives = 0, viewSamples = 0, viewPrimitives = 0;
+    const auto count = [&](auto&& frame, GLuint& samplesPassed, GLuint& primitives) {
+        const platform::gl::ScopedContext inView = view->SetSelfContext();
+        gl->glBeginQuery(GL_SAMPLES_PASSED, queries[0]);
+        gl->glBeginQuery(GL_PRIMITIVES_GENERATED, queries[1]);
+        frame();
+        gl->glEndQuery(GL_PRIMITIVES_GENERATED);
+        gl->glEndQuery(GL_SAMPLES_PASSED);
+        gl->glGetQueryObjectuiv(queries[0], GL_QUERY_RESULT, &samplesPassed);
+        gl->glGetQueryObjectuiv(queries[1], GL_QUERY_RESULT, &primitives);
+    };
+    for (const Recorded& r : lists) {
+        if (r.frame != kShowCountedFrame)
+            continue;
+        gl->glGenQueries(2, queries);
+        count([&] { viewFrame(r.frame); }, viewSamples, viewPrimitives);
+        count([&] { replayFrame(r.list); }, replaySamples, replayPrimitives);
+        gl->glDeleteQueries(2, queries);
+        const platform::gl::ScopedContext inView = view->SetSelfContext();
+        counted = resolved.toImage().convertToFormat(QImage::Format_RGBA8888);
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    }
+    clock->setMAnimationOn(false);
+    for (const Recorded& r : lists)
+        glDeleteLists(r.list, 1);
+    const double viewMs = medianOf(viewTimes.wall), replayMs = medianOf(replayTimes.wall);
+    state.counters["view ms"] = viewMs;
+    state.counters["replay ms"] = replayMs;
+    if (replayMs > 0)
+        state.counters["view/replay"] = viewMs / replayMs;
+    state.counters["view thread CPU ms"] = medianOf(viewTimes.cpu);
+    state.counters["replay thread CPU ms"] = medianOf(replayTimes.cpu);
     state.counters["frames replayed"] = static_cast<double>(lists.size());
     state.counters["GL errors recording"] = errors;
-    state.counters["primitives"] = primitives;
+    state.counters["primitives"] = replayPrimitives;
+    state.counters["primitives differing"] = std::abs(static_cast<double>(viewPrimitives) - replayPrimitives);
     state.counters["layers"] =
-        samplesPassed / (static_cast<double>(std::max(1, format.samples())) * size.width() * size.height());
+        replaySamples / (static_cast<double>(std::max(1, format.samples())) * size.width() * size.height());
+    state.counters["samples differing"] = std::abs(static_cast<double>(viewSamples) - replaySamples);
     if (!counted.isNull() && !stage->comparedFrame.isNull()) {
         state.counters["pixels differing"] = differingPixels(stage->comparedFrame, counted, 0);
         state.counters["pixels off by >8"] = differingPixels(stage->comparedFrame, counted, 8);
     }
 }
-BENCHMARK(BM_ShowFramesReplayedFromLists)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
+BENCHMARK(BM_ShowViewAndReplayInterleaved)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
 
 void BM_Show1280x720FillFloor(benchmark::State& state)
 {
@@ -832,11 +896,15 @@ const std::string kFullHDName = "BM_FullHD4xMultisampledViewOf100TexturedPrimiti
 const std::string kFillName = "BM_FullHD4xMultisampledFillFloor";
 const std::string kShowName = "BM_ShowOf200SpritesPlaying1280x720";
 const std::string kShowFillName = "BM_Show1280x720FillFloor";
-const std::string kReplayName = "BM_ShowFramesReplayedFromLists";
 const std::string kInterleavedName = "BM_ViewAndFloorOf1000CubesInterleaved";
+const std::string kShowInterleavedName = "BM_ShowViewAndReplayInterleaved";
 // The medians of the view's and the floor's frames timed in turn.
 const std::string kInterleavedViewName = "BM_ViewAndFloorOf1000CubesInterleaved:view";
 const std::string kInterleavedFloorName = "BM_ViewAndFloorOf1000CubesInterleaved:floor";
+const std::string kShowInterleavedViewName = "BM_ShowViewAndReplayInterleaved:view";
+const std::string kReplayName = "BM_ShowViewAndReplayInterleaved:replay";
+const std::string kShowViewCpuName = "BM_ShowViewAndReplayInterleaved:view thread CPU";
+const std::string kReplayCpuName = "BM_ShowViewAndReplayInterleaved:replay thread CPU";
 
 using Figures = std::map<std::string, double>;
 
@@ -850,7 +918,8 @@ const Ratio kRatios[] = {
     {"1,000 cubes, view / prepared-array floor", kRealName, kFloorName, " (goal 1.5x)"},
     {"1,000 cubes, view / floor frame by frame in turn (medians)", kInterleavedViewName, kInterleavedFloorName,
      " (goal 1.5x)"},
-    {"show of 200 sprites, view / its frames replayed from lists", kShowName, kReplayName, " (goal 1.5x)"},
+    {"show of 200 sprites, view / its frames replayed from lists, frame by frame in turn (medians)",
+     kShowInterleavedViewName, kReplayName, " (goal 1.5x)"},
     {"show of 200 sprites, view / fill limit", kShowName, kShowFillName, ""},
 };
 
@@ -883,9 +952,10 @@ void printSummary(const Figures& f, bool ratios)
     if (const double show = figure(f, kShowName); show > 0)
         std::printf("1280x720 2x MSAA, show of 200 sprites playing: %.2f ms, %.1f frames/s\n", show, 1000.0 / show);
     if (const double replay = figure(f, kReplayName); replay > 0)
-        std::printf("1280x720 2x MSAA, the show's frames replayed from lists (the GL's own work): %.2f ms, "
-                    "%.1f frames/s\n",
-                    replay, 1000.0 / replay);
+        std::printf("1280x720 2x MSAA, every fifth frame of the show in turn: view %.2f ms (%.2f ms CPU on its "
+                    "thread), the same frame replayed from a list (the GL's own work) %.2f ms (%.2f ms CPU)\n",
+                    figure(f, kShowInterleavedViewName), figure(f, kShowViewCpuName), replay,
+                    figure(f, kReplayCpuName));
     if (const double fill = figure(f, kShowFillName); fill > 0)
         std::printf("1280x720 2x MSAA, the renderer's fill limit: %.2f ms, %.1f frames/s at most\n", fill,
                     1000.0 / fill);
@@ -896,8 +966,8 @@ void printSummary(const Figures& f, bool ratios)
     std::printf("(%s)\n", benchfigures::machineLoadText().c_str());
 }
 
-// Keeps each benchmark's time and, of the interleaved frames, the medians
-// of the view's and the floor's frames as figures of their own.
+// Keeps each benchmark's time and, of the frames drawn in turn, the
+// medians of each kind of frame as figures of their own.
 class StageViewReporter : public benchfigures::CollectingReporter {
 public:
     StageViewReporter()
@@ -908,15 +978,27 @@ public:
     {
         for (const Run& run : runs) {
             const std::string name = run.benchmark_name();
-            if (run.error_occurred || name.substr(0, name.find('/')) != kInterleavedName)
+            if (run.error_occurred)
                 continue;
-            const auto view = run.counters.find("view ms"), floor = run.counters.find("floor ms");
-            if (view != run.counters.end() && floor != run.counters.end()) {
-                times[kInterleavedViewName] = view->second.value;
-                times[kInterleavedFloorName] = floor->second.value;
+            const std::string base = name.substr(0, name.find('/'));
+            if (base == kInterleavedName) {
+                keep(run, "view ms", kInterleavedViewName);
+                keep(run, "floor ms", kInterleavedFloorName);
+            } else if (base == kShowInterleavedName) {
+                keep(run, "view ms", kShowInterleavedViewName);
+                keep(run, "replay ms", kReplayName);
+                keep(run, "view thread CPU ms", kShowViewCpuName);
+                keep(run, "replay thread CPU ms", kReplayCpuName);
             }
         }
         CollectingReporter::ReportRuns(runs);
+    }
+
+private:
+    void keep(const Run& run, const char* counter, const std::string& figure)
+    {
+        if (const auto it = run.counters.find(counter); it != run.counters.end())
+            times[figure] = it->second.value;
     }
 };
 
@@ -1030,6 +1112,9 @@ int main(int argc, char** argv)
     }
     platform::prepareApplicationAttributes();
     QApplication app(argc, argv);
+    // Every figure is of a stage view: without GL, Qt crashes in it.
+    if (!benchfigures::requireStageGL("bench_stage_view"))
+        return 2;
     if (processes > 1 && qEnvironmentVariableIsEmpty(kChildVariable))
         return runInProcesses(processes, argc, argv);
 

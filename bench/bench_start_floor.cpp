@@ -5,14 +5,18 @@
 // and the editor in turn and times both from the outside.
 //
 //   bench_start_floor [WIDTH HEIGHT]
+#include "Platform/TimingTrace.h"
 #include "Platform/UI/AppSetup.h"
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QOpenGLWidget>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -32,18 +36,45 @@ protected:
 
 int main(int argc, char** argv)
 {
+    // The parts of the start as the editor writes them, when the timing
+    // trace is on.
+    const bool traced = platform::timing::traceOn();
+    const auto started = std::chrono::steady_clock::now();
     platform::prepareApplicationAttributes();
     QApplication app(argc, argv);
     platform::finishApplicationSetup();
+    if (traced)
+        platform::timing::Span::write("start application", 0, started, std::chrono::steady_clock::now());
+    // Without a display, or without OpenGL on it, Qt crashes in the GL
+    // widget. The context Qt made at start for the GL widgets to share
+    // tells, at no cost to the floor, whether one can be made.
+    const QOpenGLContext* shared = QOpenGLContext::globalShareContext();
+    if (!shared || !shared->isValid()) {
+        std::fprintf(stderr, "bench_start_floor: no OpenGL context (no X display, or no GL on it): the floor's GL "
+                             "window cannot be shown. Not run; bench_start runs it under an X display.\n");
+        return 2;
+    }
     int width = 800;
     int height = 600;
     if (argc >= 3) {
         width = std::max(64, std::atoi(argv[1]));
         height = std::max(64, std::atoi(argv[2]));
     }
+    const auto windowStarted = std::chrono::steady_clock::now();
     QMainWindow window;
-    window.setCentralWidget(new StartFloorView);
+    auto* view = new StartFloorView;
+    window.setCentralWidget(view);
     window.resize(width, height);
     window.show();
+    if (traced) {
+        const auto shown = std::chrono::steady_clock::now();
+        platform::timing::Span::write("start window", 0, windowStarted, shown);
+        QObject::connect(
+            view, &QOpenGLWidget::frameSwapped, view,
+            [shown] {
+                platform::timing::Span::write("start first frame shown", 0, shown, std::chrono::steady_clock::now());
+            },
+            Qt::SingleShotConnection);
+    }
     return app.exec();
 }

@@ -408,6 +408,9 @@ bool ANExportAnimation::StartFrames()
     playHead.get = [clock] { return clock->mPlayBackTime(); };
     playHead.set = [clock](int t) { clock->setMPlayBackTime(t); };
     mExportManager = std::make_unique<ANExportManager>(mSettings, std::move(reader), mWriter, playHead, mMode);
+    // The monitor is drawn while the renderer's threads draw a frame, not
+    // between frames, when the frames wait for it.
+    mRenderer->SetWhileDrawing([manager = mExportManager.get()] { manager->DrawMonitorWhileRendering(); });
     return true;
 }
 
@@ -416,6 +419,8 @@ int ANExportAnimation::FinishWriters(QString* message, QString* reason)
     ANExportWriteResult written;
     bool stopped = true; // by the user, before the play head passed the end
     int outputFrames = 0;
+    if (mRenderer)
+        mRenderer->SetWhileDrawing({});
     if (mExportManager) {
         const platform::timing::Span span("last writes", 0);
         written = mExportManager->FinishWrites();

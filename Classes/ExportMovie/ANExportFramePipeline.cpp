@@ -118,8 +118,13 @@ ANExportWriteResult ANExportFramePipeline::Finish()
         mChanged.wait(lock, [this] { return mStop || (mQueue.empty() && !mBusy); });
         result = mError;
     }
-    QCoreApplication::sendPostedEvents(mMonitorContext.get(), QEvent::MetaCall);
+    DeliverToMonitor();
     return result;
+}
+
+void ANExportFramePipeline::DeliverToMonitor()
+{
+    QCoreApplication::sendPostedEvents(mMonitorContext.get(), QEvent::MetaCall);
 }
 
 std::vector<uint8_t> ANExportFramePipeline::TakeSpareBuffer()

@@ -57,6 +57,9 @@ public:
     // the frames it has not shown yet. The first failure, if any.
     ANExportWriteResult Finish();
     ANExportWriteResult error() const;
+    // Gives the monitor the frames on their way to it now (on the thread
+    // the pipeline was made on).
+    void DeliverToMonitor();
 
     // A render buffer the worker is done with, for the next render (empty
     // when none is free): a fresh one for every frame costs more than the

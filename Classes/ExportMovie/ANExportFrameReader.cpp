@@ -35,7 +35,7 @@ bool ANExportStageRenderer::DrawFrame(uint8_t* buffer, size_t capacity, int rowB
     glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
     while (glGetError() != GL_NO_ERROR) {
     }
-    mView->DrawInFBO(buffer, capacity);
+    mView->DrawInFBO(buffer, capacity, mWhileDrawing);
     const bool ok = glGetError() == GL_NO_ERROR;
     glPixelStorei(GL_PACK_ALIGNMENT, alignment);
     glPixelStorei(GL_PACK_ROW_LENGTH, rowLength);

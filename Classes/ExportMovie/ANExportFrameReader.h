@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -46,6 +47,10 @@ public:
     }
     // Whether the user can see it yet (the window system has shown it).
     virtual bool IsOnScreen() const { return true; }
+    // Draws now what is due to be drawn (the latest frame and progress),
+    // while the renderer's threads draw a frame that this thread would
+    // only wait for.
+    virtual void DrawWhileRendering() {}
 };
 
 // What draws the frame at the play head into the render buffer.
@@ -56,6 +61,10 @@ public:
     // (a multiple of 4); never more than capacity bytes. False when nothing
     // could be drawn.
     virtual bool DrawFrame(uint8_t* buffer, size_t capacity, int rowBytes) = 0;
+    // Work for this thread while the renderer's threads draw a frame (none
+    // to clear it); renderers that do not draw on threads of their own
+    // never call it.
+    virtual void SetWhileDrawing(std::function<void()> work) { (void)work; }
 };
 
 // The stage view's offscreen framebuffer (CreateFBO must have succeeded),
@@ -65,9 +74,11 @@ class ANExportStageRenderer : public ANExportRenderer {
 public:
     explicit ANExportStageRenderer(GVGLView* view) : mView(view) {}
     bool DrawFrame(uint8_t* buffer, size_t capacity, int rowBytes) override;
+    void SetWhileDrawing(std::function<void()> work) override { mWhileDrawing = std::move(work); }
 
 private:
     GVGLView* mView;
+    std::function<void()> mWhileDrawing;
 };
 
 class ANExportFrameReader {

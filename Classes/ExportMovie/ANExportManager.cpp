@@ -69,6 +69,16 @@ ANExportWriteResult ANExportManager::FinishWrites()
     return mError;
 }
 
+void ANExportManager::DrawMonitorWhileRendering()
+{
+    ANExportMonitorSink* monitor = mReader ? mReader->monitor() : nullptr;
+    if (!monitor || !mPipeline)
+        return;
+    const platform::timing::Span span("monitor while drawing", 0);
+    mPipeline->DeliverToMonitor();
+    monitor->DrawWhileRendering();
+}
+
 void ANExportManager::ExportOneFrame()
 {
     if (!mTimer || !mReader)

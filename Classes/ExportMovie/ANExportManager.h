@@ -55,6 +55,9 @@ public:
     // Waits until the frames handed over are written (the movie writer
     // may still hold some); the failure that stopped the export, if any.
     ANExportWriteResult FinishWrites();
+    // The monitor takes the frames on their way to it and draws what is
+    // due: for the renderer's wait (ANExportRenderer::SetWhileDrawing).
+    void DrawMonitorWhileRendering();
 
     // The index the next output frame gets: 0 for movies, exportFromFrameAbs
     // for pictures.

@@ -114,6 +114,20 @@ public:
         if (mQuestion)
             mQuestion->dismiss();
     }
+    // What changed since the window was drawn last, drawn now if the
+    // interval has passed since then; otherwise it keeps waiting for its
+    // turn.
+    void DrawIfDue()
+    {
+        // A request not handled yet either draws now or starts the wait.
+        QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
+        if (!mDeferredRepaint.isActive() || !mLastRepaint.isValid()
+            || mLastRepaint.elapsed() < ANExportMonitor::kRepaintIntervalMs)
+            return;
+        mDeferredRepaint.stop();
+        QEvent request(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(this, &request);
+    }
     // Draws `part` (and whatever else changed) now, whenever the window
     // was drawn last.
     void DrawNow(QWidget* part)
@@ -457,6 +471,8 @@ void ANExportMonitor::WriteMonitorFields(const QString& frame, const QString& re
         exportSheetRemainingTime->setText(remaining);
     exportMonitorDrawer->update();
 }
+
+void ANExportMonitor::DrawWhileRendering() { static_cast<GVExportMonitorWindow*>(exportMonitorWindow)->DrawIfDue(); }
 
 void ANExportMonitor::SetOutputImage(const QImage& image)
 {

@@ -81,6 +81,7 @@ public:
     // frame field and the bar; the first frame's progress takes them back.
     void ShowPreparation(const QString& what, int done, int total) override;
     bool IsOnScreen() const override;
+    void DrawWhileRendering() override;
 
     // Where the elapsed seconds come from (tests hold the clock).
     void setClock(std::function<double()> seconds) { mSeconds = std::move(seconds); }

@@ -49,6 +49,7 @@
 #include <QSizeF>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -655,6 +656,9 @@ private:
     struct LaunchSteps;
 
     void LaunchStep(const QString& name);
+    // With the timing trace on, the part of the launch since the last one
+    // as a span "launch <name>" (bench_start reads them).
+    void TraceLaunchPart(const QString& name);
     void resetDocumentFields();
     void createStageWindow();
     void createLayoutViews();
@@ -766,6 +770,7 @@ private:
     ANTextEditorTextView* m_text3DTextView = nullptr;
     bool mWorkFolderOwned = true;
     QStringList mLaunchSteps;
+    std::chrono::steady_clock::time_point mLaunchPartStart;
     std::function<unsigned()> mModifierFlags;
     bool mGatherersRegistered = false;
     // Set while the launch restores the window's frame around a layout

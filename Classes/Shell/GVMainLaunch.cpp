@@ -28,6 +28,7 @@
 #include "Platform/PlayerFlavour.h"
 #include "Platform/PropertyList.h"
 #include "Platform/Resources.h"
+#include "Platform/TimingTrace.h"
 #include "Platform/UI/UiServices.h"
 #include "Platform/UndoManager.h"
 #include "Platform/NumericConversion.h"
@@ -53,7 +54,20 @@
 void GVMain::LaunchStep(const QString& name)
 {
     mLaunchSteps << name;
+    TraceLaunchPart(name);
     emit launchStepRan(name);
+}
+
+void GVMain::TraceLaunchPart(const QString& name)
+{
+    if (!platform::timing::traceOn())
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (mLaunchPartStart != std::chrono::steady_clock::time_point()) {
+        const QByteArray what = "launch " + name.toLatin1();
+        platform::timing::Span::write(what.constData(), 0, mLaunchPartStart, now);
+    }
+    mLaunchPartStart = now;
 }
 
 void GVMain::resetDocumentFields()
@@ -84,6 +98,8 @@ std::unique_ptr<GVMain> GVMain::initFromPlugin(QObject* host)
 
 void GVMain::awakeFromNib()
 {
+    if (platform::timing::traceOn())
+        mLaunchPartStart = std::chrono::steady_clock::now();
     // What the main interface holds: the preferences, timeline and
     // background controllers, the stage window with its layout views and
     // menus, and the toolbar's source view.

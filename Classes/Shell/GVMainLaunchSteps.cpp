@@ -450,6 +450,7 @@ void GVMain::LaunchSteps::OpenFirstDocument()
         m.FileNew(nullptr);
     else if (!m.application(nullptr, pending) && !m.m_isDocumentOpen)
         m.ShowEmptyStage();
+    m.TraceLaunchPart(QStringLiteral("first document"));
 }
 
 // The player's settings, when it carries them, choose the file.

@@ -6,18 +6,48 @@
 
 #include "Platform/UI/AppSetup.h"
 #include "Platform/Paths.h"
+#include "Platform/TimingTrace.h"
 
 #include <QFileInfo>
 #include <QStringList>
 
+#include <chrono>
+
+namespace {
+
+// With the timing trace on, the start's parts are written as spans that
+// bench_start reads: the application object (whose start is the program's
+// first moment in main), each part of the launch, and from the launch's end
+// until the stage view's first frame went to the screen.
+void traceFirstFrameShown(GVMain& mainObj)
+{
+    if (!platform::timing::traceOn())
+        return;
+    GVGLView* view = mainObj.renderingView();
+    if (!view)
+        return;
+    const auto launched = std::chrono::steady_clock::now();
+    QObject::connect(
+        view, &QOpenGLWidget::frameSwapped, view,
+        [launched] {
+            platform::timing::Span::write("start first frame shown", 0, launched, std::chrono::steady_clock::now());
+        },
+        Qt::SingleShotConnection);
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    const auto started = std::chrono::steady_clock::now();
     platform::prepareApplicationAttributes();
     ANApp app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Animora"));
     QApplication::setApplicationDisplayName(QStringLiteral("Animora"));
     QApplication::setApplicationVersion(QStringLiteral(ANIMORA_VERSION_STRING));
     platform::finishApplicationSetup();
+    if (platform::timing::traceOn())
+        platform::timing::Span::write("start application", 0, started, std::chrono::steady_clock::now());
 
     QStringList documents;
     for (const QString& argument : app.arguments().mid(1))
@@ -47,5 +77,6 @@ int main(int argc, char** argv)
     mainObj.applicationDidFinishLaunching();
     if (!gLaunchFinished)
         return 1;
+    traceFirstFrameShown(mainObj);
     return app.exec();
 }

@@ -305,6 +305,7 @@ void GVGLView::contextAboutToBeDestroyed()
     }
     platform::gl::forgetContext(m_mContext);
     m_mContext = nullptr;
+    mResolvedOnce = false;
     mFrameValid = false;
 }
 
@@ -567,6 +568,54 @@ void GVGLView::resolveTarget()
                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
 }
 
+void GVGLView::renderAndResolve(const QRect& rect)
+{
+    QOpenGLExtraFunctions* f = extra();
+    if (!f || !mTarget.msFbo || mResolvedOnce || mRecordingExportVolumes) {
+        renderFrameBody(rect);
+        resolveTarget();
+        mResolvedOnce = mResolvedOnce || mTarget.msFbo != 0;
+        return;
+    }
+    // The frame starts with a clear of every sample. Nothing else touched
+    // the samples when no primitive went down the pipeline (clears are no
+    // primitives; pixels and bitmaps are), the clear covered the whole
+    // target (no scissor) and wrote every channel: then each pixel of the
+    // resolve is the clear colour. A new, empty document's first frame is
+    // such a frame, and the editor's start no longer waits for the
+    // resolve's shaders.
+    GLfloat clearColor[4] = {0, 0, 0, 0};
+    GLboolean mask[4] = {GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColor);
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    const bool wholeClear = (mClearMask & GL_COLOR_BUFFER_BIT) && !glIsEnabled(GL_SCISSOR_TEST) && mask[0] && mask[1]
+                            && mask[2] && mask[3] && !(m_mDrawTemporaryImage && !mTemporaryImage.empty());
+    GLuint query = 0;
+    if (wholeClear) {
+        f->glGenQueries(1, &query);
+        f->glBeginQuery(GL_PRIMITIVES_GENERATED, query);
+    }
+    renderFrameBody(rect);
+    GLuint primitives = 1;
+    if (query) {
+        f->glEndQuery(GL_PRIMITIVES_GENERATED);
+        f->glGetQueryObjectuiv(query, GL_QUERY_RESULT, &primitives);
+        f->glDeleteQueries(1, &query);
+    }
+    if (primitives != 0) {
+        resolveTarget();
+        mResolvedOnce = true;
+        return;
+    }
+    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_SCISSOR_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
+    f->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, mTarget.fbo);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glPopAttrib();
+}
+
 QImage GVGLView::resolvedFrame()
 {
     QMutexLocker lock(&mLock);
@@ -606,9 +655,8 @@ void GVGLView::drawRect(const QRect& rect)
             return;
         extra()->glBindFramebuffer(GL_FRAMEBUFFER, mTarget.msFbo ? mTarget.msFbo : mTarget.fbo);
         mRendering = true;
-        renderFrameBody(rect);
+        renderAndResolve(rect);
         mRendering = false;
-        resolveTarget();
         mFrameValid = true;
     }
     QOpenGLWidget::update();
@@ -888,9 +936,8 @@ void GVGLView::paintGL()
                 mRendering = true;
                 if (m_mDocObj)
                     m_mDocObj->setMDrawingGLView(this);
-                renderFrameBody(QRect());
+                renderAndResolve(QRect());
                 mRendering = false;
-                resolveTarget();
                 mFrameValid = true;
             }
         }

@@ -484,7 +484,10 @@ public:
     void PrepareFBOBuffers(const QSize& size);
     bool hasPreparedFBOBuffers() const { return mPreparedFBO != nullptr; }
     // Reads at most `capacity` bytes (the requested render size x 4).
-    void DrawInFBO(unsigned char* buffer, size_t capacity);
+    // `whileDrawing`, when given, runs on this thread once the frame's
+    // commands went to the renderer's threads and before waiting for them
+    // (it must leave this view's context current and draw no GL).
+    void DrawInFBO(unsigned char* buffer, size_t capacity, const std::function<void()>& whileDrawing = {});
     void ReleaseFBO();
     // Whether CreateFBO made the offscreen target DrawInFBO reads.
     bool hasExportFBO() const { return mFBO != 0; }
@@ -577,6 +580,11 @@ private:
     void renderFrameBody(const QRect& rect);
     // Resolves the multisampled target into the single-sample one.
     void resolveTarget();
+    // The frame into the multisampled target, then resolved. Until the
+    // context has resolved a frame, a frame that only cleared its samples
+    // (nothing drawn over the clear) has its single-sample target cleared
+    // the same way instead.
+    void renderAndResolve(const QRect& rect);
     void drawOverlays(const QRect& rect);
     void applyProjection(const GVCamera& r, double w, double h);
     void endCameraDrag();
@@ -673,6 +681,10 @@ private:
     bool m_mDoNotRender = false;
 
     Target mTarget;
+    // Whether this context has resolved a multisampled frame: the software
+    // renderer makes the resolve's shaders at the first one (tens of
+    // milliseconds that its shader cache never keeps).
+    bool mResolvedOnce = false;
     bool mFrameValid = false;
     bool mRendering = false;
     // The export's framebuffer is bound: draw into it, not the view's own.

@@ -351,7 +351,7 @@ void GVGLView::DropPreparedFBOBuffers()
     }
 }
 
-void GVGLView::DrawInFBO(unsigned char* buffer, size_t capacity)
+void GVGLView::DrawInFBO(unsigned char* buffer, size_t capacity, const std::function<void()>& whileDrawing)
 {
     if (!buffer || !mFBO)
         return;
@@ -370,6 +370,11 @@ void GVGLView::DrawInFBO(unsigned char* buffer, size_t capacity)
         mDrawingIntoBoundFBO = true;
         drawRect();
         mDrawingIntoBoundFBO = false;
+        if (whileDrawing) {
+            // The renderer's threads draw the frame meanwhile.
+            glFlush();
+            whileDrawing();
+        }
         glFinish();
     }
     const platform::timing::Span span("read", 0);

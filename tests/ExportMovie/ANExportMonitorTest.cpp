@@ -34,6 +34,18 @@ ExportSettings movie(QSize size, float fps, int from, int to, int blur = 1)
     return s;
 }
 
+// The window opened on a screen of 1280 x 1024 and drawn long enough ago
+// that the next change is due at once; false when it never showed.
+bool openAndSettle(ANExportMonitor& monitor)
+{
+    monitor.setScreenArea(QRect(0, 0, 1280, 1024));
+    monitor.OpenWindow();
+    if (!QTest::qWaitForWindowExposed(monitor.exportMonitorWindow))
+        return false;
+    QTest::qWait(2 * ANExportMonitor::kRepaintIntervalMs);
+    return true;
+}
+
 } // namespace
 
 TEST(ANExportMonitor, NarrowOutputGetsBarsAndTheWindowSitsTopLeft)
@@ -88,10 +100,7 @@ protected:
 TEST(ANExportMonitor, FastFramesAreDrawnAtMostOncePerIntervalEndingWithTheLast)
 {
     ANExportMonitor monitor(movie(QSize(200, 150), 60, 0, 100000));
-    monitor.setScreenArea(QRect(0, 0, 1280, 1024));
-    monitor.OpenWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(monitor.exportMonitorWindow));
-    QTest::qWait(2 * ANExportMonitor::kRepaintIntervalMs);
+    ASSERT_TRUE(openAndSettle(monitor));
     PaintCounter counter;
     monitor.exportMonitorView->installEventFilter(&counter);
 
@@ -140,16 +149,46 @@ TEST(ANExportMonitor, FastFramesAreDrawnAtMostOncePerIntervalEndingWithTheLast)
     monitor.CloseWindow();
 }
 
+// The export has the monitor drawn while the renderer's threads draw a
+// frame: what changed is drawn there once the interval since the window
+// was drawn last has passed, not sooner, and the last frame is what shows.
+TEST(ANExportMonitor, WhileRenderingTheWindowIsDrawnOncePerInterval)
+{
+    ANExportMonitor monitor(movie(QSize(200, 150), 60, 0, 1000));
+    ASSERT_TRUE(openAndSettle(monitor));
+    PaintCounter counter;
+    monitor.exportMonitorView->installEventFilter(&counter);
+    counter.inside = true;
+    const auto frameOf = [](const QColor& colour) {
+        QImage frame(200, 150, QImage::Format_RGBA8888_Premultiplied);
+        frame.fill(colour);
+        return frame;
+    };
+    // No turn of the event loop between the calls: only the export's call draws.
+    monitor.SetOutputImage(frameOf(Qt::red));
+    monitor.DrawWhileRendering();
+    EXPECT_EQ(counter.paintsInside, 1) << "drawn at once, the interval long past";
+    monitor.SetOutputImage(frameOf(Qt::green));
+    monitor.DrawWhileRendering();
+    EXPECT_EQ(counter.paintsInside, 1) << "not again within the interval";
+    QTest::qSleep(ANExportMonitor::kRepaintIntervalMs + 20);
+    monitor.DrawWhileRendering();
+    EXPECT_EQ(counter.paintsInside, 2) << "the interval passed: drawn";
+    counter.inside = false;
+    EXPECT_EQ(counter.paints, 0);
+    const QImage shot = monitor.exportMonitorView->grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(100, 75)), QColor(Qt::green));
+    monitor.exportMonitorView->removeEventFilter(&counter);
+    monitor.CloseWindow();
+}
+
 // A short export moves the bar by pixels every frame: the progress (and the
 // preparation's) is only marked then, and drawn with the window at its
 // pace; a bar drawn inside the call would hold the export's next frame.
 TEST(ANExportMonitor, ProgressIsDrawnWithTheWindowNotInsideTheCall)
 {
     ANExportMonitor monitor(movie(QSize(400, 225), 60, 0, 120));
-    monitor.setScreenArea(QRect(0, 0, 1280, 1024));
-    monitor.OpenWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(monitor.exportMonitorWindow));
-    QTest::qWait(2 * ANExportMonitor::kRepaintIntervalMs);
+    ASSERT_TRUE(openAndSettle(monitor));
     PaintCounter bar;
     monitor.exportSheetProgressBar->installEventFilter(&bar);
 

@@ -77,6 +77,50 @@ TEST_F(GVGLViewDrawingTest, TheNearerQuadWinsWithAndWithoutMultisampling)
     view->SetBackColor(0, 0, 0, 1);
 }
 
+// A multisampled frame with nothing over its clear (an empty document),
+// before and after frames that draw: every pixel is the background, and a
+// quad drawn between them is resolved whole.
+TEST_F(GVGLViewDrawingTest, MultisampledFramesOfTheBackgroundAloneAndOfAQuad)
+{
+    STAGE_REQUIRE_GL(view);
+    gAntialiasOn = true;
+    view->CameraSetView(0);
+    const auto everywhere = [](const QImage& image, QRgb rgb) {
+        for (const QPoint p : {QPoint(0, 0), QPoint(kWidth - 1, 0), QPoint(0, kHeight - 1),
+                               QPoint(kWidth - 1, kHeight - 1), QPoint(kWidth / 2, kHeight / 2)})
+            if (rgbAt(image, p.x(), p.y()) != rgb)
+                return false;
+        return true;
+    };
+    const struct {
+        const char* what;
+        bool quad;
+        float background[3];
+        QRgb rgb;
+    } steps[] = {
+        {"the first frame, an empty stage", false, {0, 0, 1}, 0x0000FFu},
+        {"the background changed, still empty", false, {1, 1, 0}, 0xFFFF00u},
+        {"a quad on the stage", true, {0, 0, 1}, 0x0000FFu},
+        {"empty again", false, {0, 1, 1}, 0x00FFFFu},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_TRUE(open(step.quad ? Array{quadItem("Q", 0, 0, 100, QColor(255, 0, 0))} : Array{}));
+        view->CameraSetView(0);
+        view->SetBackColor(step.background[0], step.background[1], step.background[2], 1);
+        const QImage image = frame();
+        ASSERT_EQ(image.size(), QSize(kWidth, kHeight));
+        if (step.quad) {
+            EXPECT_EQ(rgbAt(image, kWidth / 2, kHeight / 2), 0xFF0000u);
+            EXPECT_EQ(rgbAt(image, 0, 0), step.rgb);
+            EXPECT_EQ(rgbAt(image, kWidth / 2 + 60, kHeight / 2), step.rgb);
+        } else {
+            EXPECT_TRUE(everywhere(image, step.rgb));
+        }
+    }
+    view->SetBackColor(0, 0, 0, 1);
+}
+
 TEST_F(GVGLViewDrawingTest, WireFrameAndClearColour)
 {
     STAGE_REQUIRE_GL(view);

@@ -95,13 +95,6 @@ bool ANHiddenPointer::eventFilter(QObject* watched, QEvent* event)
         if (isModalWindow(watched))
             TakeBlankCursor();
         break;
-    case QEvent::Close:
-        // The full-screen view closed from the window manager. (Closing
-        // the stage window closes the document; going full screen and back
-        // hides the view without closing it.)
-        if (mView && watched == mView.data() && mView->isWindow())
-            Show();
-        break;
     case QEvent::Hide:
         if (isModalWindow(watched)) {
             // Hidden again once nothing asks any more (the window is still

@@ -25,10 +25,10 @@ public:
     // cursor) until Show.
     void Hide();
     // From here the view showing the show is watched: the document
-    // closing, the view closed as a window of its own, or the full screen
-    // it is in now left gives the pointer back. The open that puts the
-    // show in place comes first: it closes a document and hides and
-    // reparents the view.
+    // closing (quitting closes it, and so does closing the stage window or
+    // the full screen a player is held in) or the full screen it is in now
+    // left gives the pointer back. The open that puts the show in place
+    // comes first: it closes a document and hides and reparents the view.
     void WatchShowIn(GVGLView* view);
     // Gives the pointer back for good.
     void Show();

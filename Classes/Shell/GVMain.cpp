@@ -325,7 +325,7 @@ void GVMain::sendEvent(QObject* receiver, QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         const int code = platform::input::keyCode(key->key(), key->modifiers());
         // A player made to run full screen cannot be taken out of it.
-        const bool kiosk = player && gPlayerSettingsOn && gPlayerFullScreen;
+        const bool kiosk = PlayerHeldFullScreen();
         // Escape and the Full Screen command's key always bring the stage
         // back to its window, before anything else sees them (interactive
         // play-back hands every other key to the document's actions).

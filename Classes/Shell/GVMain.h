@@ -385,6 +385,11 @@ public:
     QSizeF documentStageSize() const;
     // The stage window's close and resize answers.
     bool windowShouldClose(QWidget* window);
+    // The window manager asked to close a stage view shown full screen.
+    void FullScreenCloseRequested(GVGLView* view);
+    // A player whose settings open its show full screen keeps it there:
+    // neither Escape nor the Full Screen command take it out.
+    static bool PlayerHeldFullScreen();
     void windowDidResize(QWidget* window, bool shiftDrag);
     QSize windowWillResize(QWidget* window, const QSize& toSize) const;
 

@@ -246,6 +246,8 @@ void GVMain::LaunchSteps::InstallStageViewFactory()
             if (!fullScreen && main->m_oStageWindow && !main->workingViewIsFullScreen())
                 main->BringStageWindowToFront();
         });
+        QObject::connect(view, &GVGLView::fullScreenCloseRequested, main,
+                         [main, view] { main->FullScreenCloseRequested(view); });
         return view;
     });
 }

@@ -784,6 +784,26 @@ bool GVMain::windowShouldClose(QWidget* window)
     return true;
 }
 
+// Closing the full-screen stage is leaving full screen, as Escape does;
+// a player held full screen has no way out but quitting (Ctrl+Q), and
+// closing its only window quits it the same way.
+void GVMain::FullScreenCloseRequested(GVGLView* view)
+{
+    if (!view || !view->mFullScreen())
+        return;
+    if (PlayerHeldFullScreen()) {
+        if (commandAllowed(kTagQuit))
+            AskQuit(nullptr);
+        return;
+    }
+    view->GoWindowedScreen();
+}
+
+bool GVMain::PlayerHeldFullScreen()
+{
+    return platform::isPlayer() && gPlayerSettingsOn && gPlayerFullScreen;
+}
+
 void GVMain::windowDidResize(QWidget* window, bool shiftDrag)
 {
     if (window != m_oStageWindow)

@@ -31,6 +31,7 @@
 #include "Platform/UndoManager.h"
 
 #include <QBoxLayout>
+#include <QCloseEvent>
 #include <QDebug>
 #include <QMouseEvent>
 #include <QOpenGLContext>
@@ -1193,4 +1194,22 @@ void GVGLView::GoWindowedScreen()
     }
     mFrameValid = false;
     emit fullScreenChanged(false);
+}
+
+void GVGLView::closeEvent(QCloseEvent* event)
+{
+    if (!m_mFullScreen || !isWindow()) {
+        QOpenGLWidget::closeEvent(event);
+        return;
+    }
+    // Hidden, the view would leave its stage window empty and the program
+    // still full screen in every other respect.
+    event->ignore();
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_mFullScreen)
+                emit fullScreenCloseRequested();
+        },
+        Qt::QueuedConnection);
 }

@@ -543,6 +543,11 @@ public:
 
 signals:
     void fullScreenChanged(bool fullScreen);
+    // Full screen, the view is a window of its own, which the window
+    // manager may be asked to close (Alt+F4). The view stays full screen
+    // and says so on the next turn of events (its window is not torn down
+    // under its own close); the application decides the way out.
+    void fullScreenCloseRequested();
 
 protected:
     void initializeGL() override;
@@ -555,6 +560,7 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     // Qt's drag events, through the drag-destination steps above.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;

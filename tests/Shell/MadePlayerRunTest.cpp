@@ -29,6 +29,7 @@
 #include <QSet>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <optional>
 
@@ -168,9 +169,9 @@ protected:
     // Starts the program, finds its window (its title starting with
     // `title`, or covering the screen), and expects what it shows to keep
     // moving: three different pictures in a row, where a still show would
-    // settle on one. A window of its own is then closed as the window
-    // manager's close button does, and the program ends cleanly; a player
-    // held full screen is ended by the test.
+    // settle on one. Its window (its own, or the full screen it is held
+    // in) is then closed as the window manager's close button does, and
+    // the program ends cleanly.
     void expectPlaying(const QStringList& argv, const QString& title, bool fullScreen)
     {
         DisplayWindows display;
@@ -211,8 +212,6 @@ protected:
         // Everything it loads at first use (the sound output) is found.
         const QByteArray output = running.process.readAll();
         EXPECT_FALSE(output.contains("could not be loaded")) << output.toStdString();
-        if (fullScreen)
-            return;
         running.expectClosesCleanly(display, window->id);
     }
 
@@ -537,9 +536,9 @@ TEST_F(MadePlayerRunTest, AMadePlayerHidingThePointerShowsItOverTheAlertThatItsS
 }
 
 // In its window, a made player's show plays with the pointer hidden; a
-// panel shows it while it is up, and taken full screen and back (Escape)
-// the show plays on with it hidden. Its window closed, the pointer is
-// back.
+// panel shows it while it is up, and taken full screen and back (Escape,
+// or its full screen closed from the window manager) the show plays on in
+// its window with it hidden. Its window closed, the pointer is back.
 TEST_F(MadePlayerRunTest, AMadePlayerHidesThePointerOverItsShowUntilItsWindowCloses)
 {
     ASSERT_FALSE(movingShow(mScratch.file("docs/Show")).isEmpty());
@@ -572,6 +571,17 @@ TEST_F(MadePlayerRunTest, AMadePlayerHidesThePointerOverItsShowUntilItsWindowClo
         EXPECT_TRUE(mMain->mDocObj()->mAnimationObj()->mAnimationOn());
         EXPECT_TRUE(pointerHidden());
     }
+    GVGLView* view = mMain->workingView();
+    QTest::keyClick(view, Qt::Key_Escape);
+    ASSERT_TRUE(view->mFullScreen());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    view->windowHandle()->close();
+    shelltest::settle();
+    EXPECT_FALSE(view->mFullScreen());
+    EXPECT_EQ(view->window(), window);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_TRUE(mMain->mDocObj()->mAnimationObj()->mAnimationOn());
+    EXPECT_TRUE(pointerHidden());
 
     window->close();
     QApplication::processEvents();
@@ -580,7 +590,7 @@ TEST_F(MadePlayerRunTest, AMadePlayerHidesThePointerOverItsShowUntilItsWindowClo
 
 // A made player that opens its show full screen hides the pointer until
 // the show ends: played to its end (it does not loop), or its full screen
-// closed from the window manager.
+// closed from the window manager (which ends the program).
 TEST_F(MadePlayerRunTest, AFullScreenMadePlayerGivesThePointerBackWhenItsShowEnds)
 {
     ASSERT_FALSE(movingShow(mScratch.file("docs/Show")).isEmpty());
@@ -600,7 +610,12 @@ TEST_F(MadePlayerRunTest, AFullScreenMadePlayerGivesThePointerBackWhenItsShowEnd
                  QApplication::processEvents(QEventLoop::AllEvents, 20);
              EXPECT_FALSE(clock->mAnimationOn());
          }},
-        {"closed from the window manager", [](GVGLView* view) { view->close(); }},
+        {"closed from the window manager, which quits it as Ctrl+Q does",
+         [&](GVGLView* view) {
+             view->windowHandle()->close();
+             shelltest::settle();
+             EXPECT_FALSE(mMain->isDocumentOpen());
+         }},
     };
     for (const auto& e : ends) {
         SCOPED_TRACE(e.how);

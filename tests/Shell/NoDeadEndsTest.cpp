@@ -4,6 +4,7 @@
 // no enabled command does nothing, panels start somewhere sensible and
 // File > Open Recent lists the recent documents.
 #include "tests/Shell/FileCommandsTestSupport.h"
+#include "tests/Shell/LaunchedPrograms.h"
 
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/ANUndo.h"
@@ -179,6 +180,58 @@ TEST_F(CloseTest, ClosingAStoppedDocumentEmptiesTheStageOnScreen)
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Stage"));
     EXPECT_TRUE(waitFor([&] { return middle() < 40; })) << "the closed document's cube is still shown: " << middle();
     saveScreenshot(QStringLiteral("closed-while-stopped.png"));
+}
+
+// The stage shown full screen is a window of its own, which the window
+// manager can be asked to close (Alt+F4): the stage goes back into its
+// window as Escape takes it there, the document and its objects stay,
+// the stage window shows them, and the commands held during full screen
+// work again.
+TEST_F(CloseTest, ClosingTheFullScreenStageFromTheWindowManagerPutsItBackInItsWindow)
+{
+    testsupport::ScopedWindowManager manager;
+    ASSERT_TRUE(manager.running());
+    launched::DisplayWindows display;
+    ASSERT_TRUE(display.connected());
+    RoutingFilter filter;
+    GVStageWindow* window = mMain->oStageWindow();
+    ASSERT_TRUE(bringToFront(window));
+    trigger(ANMenuTags::kTagNewCube, true);
+    const std::vector<GVTreeNode*> objects = children();
+    ASSERT_EQ(objects.size(), 1u);
+    GVGLView* view = mMain->workingView();
+    ASSERT_NE(view, nullptr);
+    QWidget* windowedParent = view->parentWidget();
+
+    trigger(ANMenuTags::kTagFullScreen, true);
+    ASSERT_TRUE(view->mFullScreen());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    display.askToClose(xcb_window_t(view->winId()));
+    EXPECT_TRUE(waitFor([view] { return !view->mFullScreen(); })) << "still full screen";
+    settle();
+
+    EXPECT_FALSE(mMain->mDocObj()->mFullScreen());
+    EXPECT_EQ(view->parentWidget(), windowedParent);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(mMain->isDocumentOpen());
+    EXPECT_EQ(children(), objects);
+    // The white cube in the middle of the stage, as the screen shows it
+    // (an empty stage window shows its grey backdrop).
+    const auto middle = [view] {
+        const QPoint at = view->mapToGlobal(view->visibleRegion().boundingRect().center());
+        return screenImage().pixelColor(at).lightness();
+    };
+    EXPECT_TRUE(waitFor([&] { return middle() > 200; })) << "the stage window does not show the stage: " << middle();
+    saveScreenshot(QStringLiteral("full-screen-closed.png"));
+
+    QAction* fullScreen = mMain->menuItemWithTag(ANMenuTags::kTagFullScreen);
+    EXPECT_TRUE(mMain->validateMenuItem(fullScreen));
+    EXPECT_EQ(fullScreen->text(), QStringLiteral("Full Screen"));
+    trigger(ANMenuTags::kTagFourViews, true);
+    EXPECT_TRUE(gFourViewsLayout) << "4 Views does nothing";
+    trigger(ANMenuTags::kTagFourViews, true);
+    EXPECT_FALSE(gFourViewsLayout);
 }
 
 TEST_F(CloseTest, CancelAtTheCloseQuestionKeepsTheDocument)

@@ -454,6 +454,12 @@ TEST(SingleInstanceTest, AnEditorEndedByASignalRemovesItsSocket)
         QProcess editor;
         editor.setProcessEnvironment(environment);
         editor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // As from a terminal: a run started in the background ignores
+        // SIGINT, and the editor leaves an ignored signal ignored.
+        editor.setChildProcessModifier([] {
+            for (const int s : {SIGTERM, SIGINT, SIGHUP})
+                ::signal(s, SIG_DFL);
+        });
         editor.start(testsupport::editorProgram(), {});
         ASSERT_TRUE(editor.waitForStarted(10000));
         const auto stop = qScopeGuard([&editor] {

@@ -5,11 +5,11 @@
 #include <QFileInfo>
 #include <QIODevice>
 #include <QImageReader>
+#include <QLoggingCategory>
 
 #include <sys/mman.h>
 
 #include <algorithm>
-#include <atomic>
 #include <limits>
 #include <optional>
 
@@ -53,8 +53,6 @@ std::optional<QSize> gifFirstFrameExtent(const QByteArray& b)
     }
     return std::nullopt;
 }
-
-std::atomic<int> gDecodes{0};
 
 // How far into a GIF the first frame is looked for.
 constexpr qint64 kGifHeaderScanBytes = qint64(16) << 20;
@@ -149,12 +147,13 @@ std::optional<Checked> checkBeforeDecoding(QImageReader& reader, const ReadLimit
     return Checked{declared, magic};
 }
 
-} // namespace
-
-int decodesSoFar()
+const QLoggingCategory& decodeLog()
 {
-    return gDecodes.load();
+    static const QLoggingCategory category(kDecodeLogCategory, QtWarningMsg);
+    return category;
 }
+
+} // namespace
 
 QImage largeImage(QSize size, QImage::Format format)
 {
@@ -210,7 +209,7 @@ QImage readSafely(QImageReader& reader, const ReadLimits& limits, ReadError* err
     reader.setAutoTransform(false);
     const Orientation turn = reader.transformation();
     QImage image = destinationFor(reader, *checked);
-    ++gDecodes;
+    qCDebug(decodeLog) << "decoding" << reader.fileName() << checked->declared;
     if (!reader.read(&image) || image.isNull())
         return fail(ReadError::Unreadable);
     if (!declaredSizeAcceptable(image.size(), limits))
@@ -246,7 +245,7 @@ bool checkReadable(QImageReader& reader, const ReadLimits& limits, ReadError* er
         reader.setScaledSize(QSize((declared.width() + 7) / 8, (declared.height() + 7) / 8));
     QImage image;
     ReadError result = ReadError::None;
-    ++gDecodes;
+    qCDebug(decodeLog) << "decoding" << reader.fileName() << reader.scaledSize();
     if (!reader.read(&image) || image.isNull())
         result = ReadError::Unreadable;
     else if (!eighth && !declaredSizeAcceptable(image.size(), limits))

@@ -57,10 +57,11 @@ bool checkBeforeReading(QImageReader& reader, const ReadLimits& limits, ReadErro
 // any other format whole. The answer is the same as readSafely's.
 bool checkReadable(QImageReader& reader, const ReadLimits& limits, ReadError* error = nullptr);
 
-// How many pictures readSafely and checkReadable have decoded in this
-// process (each read of pixels, whole or cheapest, counts one; a refusal
-// from the header counts none): what tests count a path's decodes by.
-int decodesSoFar();
+// Every read of pixels by readSafely and checkReadable (whole or
+// cheapest; a refusal from the header reads none) is logged at debug
+// level under this category, off unless turned on (QT_LOGGING_RULES,
+// QLoggingCategory::setFilterRules): how a path's decodes are counted.
+inline constexpr char kDecodeLogCategory[] = "animora.picture.decode";
 
 // An uninitialised picture of at least kLargeImageBytes over an anonymous
 // mapping of its own, advised for huge pages; null for a smaller or

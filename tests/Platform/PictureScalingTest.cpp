@@ -113,8 +113,9 @@ TEST(PictureScaling, PicturesTurnAsQtsReaderTurnsThemAndSizesAgree)
             EXPECT_EQ(platform::picture::uprightScaledRGBA(raw, turn, expected.size()),
                       expected.convertToFormat(QImage::Format_RGBA8888));
             // The value the JPEG states means the turn Qt's reader makes.
-            if (std::strcmp(file.format, "jpeg") == 0)
+            if (std::strcmp(file.format, "jpeg") == 0) {
                 EXPECT_EQ(platform::picture::fromExifOrientation(exif), turn);
+            }
         }
     }
     for (int other : {0, 9, -1, 256})

@@ -20,13 +20,48 @@
 #include "tests/PhotoPattern.h"
 
 #include <QImageWriter>
+#include <QLoggingCategory>
 #include <QTest>
 
 #include <GL/gl.h>
 
+#include <atomic>
+#include <cstring>
 #include <vector>
 
 namespace {
+
+// Counts the pictures the safe reader decodes while it lives, from its
+// decode log (turned on for the while); other messages go on as before.
+class DecodeCount {
+public:
+    DecodeCount()
+    {
+        sCount = 0;
+        QLoggingCategory::setFilterRules(QStringLiteral("%1.debug=true").arg(QLatin1String(platform::picture::kDecodeLogCategory)));
+        sPrevious = qInstallMessageHandler(&count);
+    }
+    ~DecodeCount()
+    {
+        qInstallMessageHandler(sPrevious);
+        QLoggingCategory::setFilterRules(QString());
+    }
+    DecodeCount(const DecodeCount&) = delete;
+    DecodeCount& operator=(const DecodeCount&) = delete;
+    int decodes() const { return sCount.load(); }
+
+private:
+    // Decodes log from the renderer's threads too.
+    static void count(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (context.category && std::strcmp(context.category, platform::picture::kDecodeLogCategory) == 0)
+            ++sCount;
+        else if (sPrevious)
+            sPrevious(type, context, message);
+    }
+    static inline std::atomic<int> sCount{0};
+    static inline QtMessageHandler sPrevious = nullptr;
+};
 
 class PictureDropsTest : public filetest::FileCommandsFixture {
 protected:
@@ -154,13 +189,13 @@ TEST_F(PictureDropsTest, APictureOfEveryFormatIsDecodedOnceWhereverItIsDropped)
             else
                 mMain->oSpritesObj()->SelectSprite(mCube->mSprite(), false);
             const size_t sprites = children().size();
-            const int decodes = platform::picture::decodesSoFar();
+            const DecodeCount decodes;
 
             const filetest::FileDrop drop = filetest::dropFiles(mView, {picture}, middle, t.mods);
             ASSERT_TRUE(drop.dropped);
             shelltest::settle();
 
-            EXPECT_EQ(platform::picture::decodesSoFar() - decodes, 1);
+            EXPECT_EQ(decodes.decodes(), 1);
             EXPECT_TRUE(mUi->alerts.empty()) << alertTitles().join(u'|').toStdString();
             const GVGLTexture* texture = nullptr;
             if (t.empty) {
@@ -236,10 +271,10 @@ TEST_F(PictureDropsTest, PicturesThatCannotBeShownAreRefusedOnTheFaceAsBefore)
         ANUndo::sharedUndoManager()->removeAllActions();
         mUi->alerts.clear();
         mUi->expectAlerts(c.message.isEmpty() ? 0 : 1);
-        const int decodes = platform::picture::decodesSoFar();
+        const DecodeCount decodes;
         const filetest::FileDrop drop = filetest::dropFiles(mView, {file(c.dropped)}, middle);
         shelltest::settle();
-        EXPECT_EQ(platform::picture::decodesSoFar() - decodes, c.decodes);
+        EXPECT_EQ(decodes.decodes(), c.decodes);
         if (c.message.isEmpty()) {
             EXPECT_TRUE(drop.dropped);
             EXPECT_TRUE(mUi->alerts.empty());

@@ -66,6 +66,30 @@ TEST(InputMapping, KeyCodesOfNamedKeys)
     EXPECT_EQ(input::qtKey(999), 0);
 }
 
+namespace {
+
+// A message box left up would hold the test: it goes after 5 s in any
+// case, and the test says whether it had to.
+class BoxGuard {
+public:
+    BoxGuard()
+    {
+        mTimer.setSingleShot(true);
+        QObject::connect(&mTimer, &QTimer::timeout, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->done(0);
+        });
+        mTimer.start(5000);
+    }
+    // The box went before the guard had to take it away.
+    bool waiting() const { return mTimer.isActive(); }
+
+private:
+    QTimer mTimer;
+};
+
+} // namespace
+
 TEST(UiServices, ScriptedServicesAnswerFromQueuesAndRecord)
 {
     {
@@ -127,16 +151,9 @@ TEST(UiServices, AnAlertItsAskerDismissesGoesUnanswered)
                 && box->informativeText() == QStringLiteral("The task goes on.\nReason: none.");
             dismissal->dismiss();
         });
-        // A box left up would hold the test: it goes after 5 s in any case.
-        QTimer guard;
-        guard.setSingleShot(true);
-        QObject::connect(&guard, &QTimer::timeout, [] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-                box->done(0);
-        });
-        guard.start(5000);
+        BoxGuard guard;
         EXPECT_EQ(qt.runAlert(request(dismissal)), platform::UiServices::AlertDismissed);
-        EXPECT_TRUE(guard.isActive()) << "the box stayed up";
+        EXPECT_TRUE(guard.waiting()) << "the box stayed up";
         EXPECT_TRUE(shown);
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
         // Asked again after its dismissal, it is not shown at all.
@@ -187,16 +204,10 @@ TEST(UiServices, EscapeAnswersWithTheLastButton)
                 escaped = true;
             }
         });
-        QTimer guard;
-        guard.setSingleShot(true);
-        QObject::connect(&guard, &QTimer::timeout, [] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-                box->done(0);
-        });
-        guard.start(5000);
+        BoxGuard guard;
         EXPECT_EQ(qt.runAlert(r), c.answer);
         EXPECT_TRUE(escaped);
-        EXPECT_TRUE(guard.isActive()) << "Escape left the box up";
+        EXPECT_TRUE(guard.waiting()) << "Escape left the box up";
     }
 }
 

@@ -253,14 +253,11 @@ bool ANExportAnimation::Run(const ExportSettings& settings)
         mHost.TakeStage();
     }
     mStageTaken = true;
-    // The file first: a target that cannot be written is told before
-    // anything else is done.
-    {
-        const platform::timing::Span span("create writer", 0);
-        if (!CreateWriter())
-            return false;
-    }
-    // The buffers of the frames are made from here on, beside the rest.
+    // The movie's encoder is opened, and the buffers of the frames are
+    // made, beside the rest of the preparations; a target that cannot be
+    // written is told before any frame is drawn.
+    if (!CreateWriter())
+        return false;
     if (!PrepareRenderSize())
         return Fail(-108);
 
@@ -326,19 +323,7 @@ void ANExportAnimation::Prepare()
 bool ANExportAnimation::CreateWriter()
 {
     if (mSettings.mExportToMedia == 0) {
-        platform::MovieWriteError error;
-        mExporter = ANExportFrameExporter::Create(mSettings, &error);
-        if (!mExporter) {
-            const int code = error.code ? error.code : EIO;
-            return Fail(code, QString(), MovieErrorReason(mSettings.moviePath, error.reason));
-        }
-        ANExportFrameExporter* exporter = mExporter.get();
-        mWriter = [exporter, path = mSettings.moviePath](const QImage& frame, int index) {
-            const int code = exporter->exportFrame(frame, index);
-            if (code == 0)
-                return ANExportWriteResult();
-            return ANExportWriteResult(code, QString(), MovieErrorReason(path, exporter->error().reason));
-        };
+        mPendingExporter = ANExportFrameExporter::CreateAhead(mSettings);
         return true;
     }
     mExporterToPict = ANExportExporterToPict::Create(mSettings);
@@ -359,6 +344,29 @@ bool ANExportAnimation::CreateWriter()
     return true;
 }
 
+bool ANExportAnimation::TakeExporter()
+{
+    if (!mPendingExporter.valid())
+        return true;
+    platform::MovieWriteError error;
+    {
+        const platform::timing::Span span("wait for the writer", 0);
+        mExporter = mPendingExporter.take(&error);
+    }
+    if (!mExporter) {
+        const int code = error.code ? error.code : EIO;
+        return Fail(code, QString(), MovieErrorReason(mSettings.moviePath, error.reason));
+    }
+    ANExportFrameExporter* exporter = mExporter.get();
+    mWriter = [exporter, path = mSettings.moviePath](const QImage& frame, int index) {
+        const int code = exporter->exportFrame(frame, index);
+        if (code == 0)
+            return ANExportWriteResult();
+        return ANExportWriteResult(code, QString(), MovieErrorReason(path, exporter->error().reason));
+    };
+    return true;
+}
+
 bool ANExportAnimation::StartFrames()
 {
     const platform::timing::Span span("start frames", 0);
@@ -366,6 +374,8 @@ bool ANExportAnimation::StartFrames()
     ANAnimation* clock = mHost.exportClock();
     if (!timeline || !clock)
         return Fail(-50);
+    if (!TakeExporter())
+        return false;
     {
         const platform::timing::Span fbo("fbo", 0);
         if (!CreateFBO())
@@ -487,8 +497,10 @@ void ANExportAnimation::CancelExport()
     if (mExportManager)
         mExportManager->EndExport();
     mVolumeTimer.reset();
-    // Buffers made for frames never drawn go now (once made).
+    // Buffers made for frames never drawn go now (once made), and so does
+    // a movie opened for them (its temporary with it).
     mPreparedBuffers = {};
+    mPendingExporter = {};
     GVSprites* timeline = mHost.exportTimeline();
     ANAnimation* clock = mHost.exportClock();
     GVGLView* view = mHost.exportStageView();

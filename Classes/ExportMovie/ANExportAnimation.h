@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Classes/Document/ExportGlobals.h"
+#include "Classes/ExportMovie/ANExportFrameExporter.h"
 #include "Classes/ExportMovie/ANExportManager.h"
 #include "Classes/ExportMovie/ANExportSound.h"
 #include "Classes/ExportMovie/ExportSettings.h"
@@ -20,7 +21,6 @@
 
 class ANAnimation;
 class ANExportExporterToPict;
-class ANExportFrameExporter;
 class ANExportManager;
 class ANExportMonitorSink;
 class ANExportRenderer;
@@ -116,6 +116,9 @@ private:
     bool PrepareRenderSize();
     bool CreateFBO();
     bool CreateWriter();
+    // The movie's exporter, once opened (CreateWriter starts it): false
+    // after failing the export when it could not be.
+    bool TakeExporter();
     void Prepare();
     void StartRecordingVolumes();
     void RecordVolumesSlice();
@@ -133,6 +136,8 @@ private:
     std::unique_ptr<ANExportRenderer> mRenderer;
     std::unique_ptr<ANExportManager> mExportManager;
     std::unique_ptr<ANExportFrameExporter> mExporter;
+    // The movie's exporter being opened beside the preparations.
+    ANExportFrameExporter::Pending mPendingExporter;
     std::unique_ptr<ANExportExporterToPict> mExporterToPict;
     // The frame buffers, made while the document is prepared.
     std::future<ANExportFrameReader::Buffers> mPreparedBuffers;

@@ -160,19 +160,51 @@ void ANExportFrameExporter::YieldToTheDrawing()
 std::unique_ptr<ANExportFrameExporter> ANExportFrameExporter::Create(const ExportSettings& settings,
                                                                      platform::MovieWriteError* error)
 {
+    return CreateAhead(settings).take(error);
+}
+
+ANExportFrameExporter::Pending ANExportFrameExporter::CreateAhead(const ExportSettings& settings)
+{
     // The encoder's threads start with it and take the scheduling of the
     // thread that opens it: a thread of its own, lowered first, so the
     // frames' drawing (the export's pace) gets the cores it asks for and
     // the encoding, which has frames queued, takes what is left.
-    std::unique_ptr<platform::MovieWriter> writer;
-    std::thread opener([&] {
-        YieldToTheDrawing();
-        writer = platform::MovieWriter::create(ANExportMovieWriterSettings(settings), error);
-    });
-    opener.join();
-    if (!writer)
+    const auto open = [settings](bool lower) {
+        if (lower)
+            YieldToTheDrawing();
+        const platform::timing::Span span("create writer", 0);
+        Pending::Opened opened;
+        opened.writer = platform::MovieWriter::create(ANExportMovieWriterSettings(settings), &opened.error);
+        return opened;
+    };
+    Pending pending;
+    try {
+        pending.mOpened = std::async(std::launch::async, open, true);
+    } catch (const std::system_error&) {
+        // No thread to be had: opened here, at this thread's own priority.
+        std::promise<Pending::Opened> opened;
+        opened.set_value(open(false));
+        pending.mOpened = opened.get_future();
+    }
+    return pending;
+}
+
+std::unique_ptr<ANExportFrameExporter> ANExportFrameExporter::Pending::take(platform::MovieWriteError* error)
+{
+    if (!mOpened.valid()) {
+        if (error)
+            *error = platform::MovieWriteError{EINVAL, QStringLiteral("no movie is being opened"),
+                                               QStringLiteral("no movie is being opened")};
         return nullptr;
-    return std::unique_ptr<ANExportFrameExporter>(new ANExportFrameExporter(std::move(writer)));
+    }
+    Opened opened = mOpened.get();
+    if (!opened.writer) {
+        if (error)
+            *error = opened.error;
+        return nullptr;
+    }
+    // Made here: its worker takes this thread's scheduling, not the opener's.
+    return std::unique_ptr<ANExportFrameExporter>(new ANExportFrameExporter(std::move(opened.writer)));
 }
 
 bool ANExportFrameExporter::encodeFrame(const QImage& frame, int64_t index, platform::MovieWriteError* error)

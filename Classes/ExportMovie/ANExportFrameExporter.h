@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -76,6 +77,25 @@ public:
     // the temporary cannot be made; nothing is left on disk then.
     static std::unique_ptr<ANExportFrameExporter> Create(const ExportSettings& settings,
                                                          platform::MovieWriteError* error);
+    // Create on a thread of its own while the caller goes on: opening the
+    // encoder takes tens of milliseconds the export's other preparations
+    // need not wait for. Dropped untaken, it waits for the opening and
+    // leaves nothing on disk.
+    class Pending {
+    public:
+        bool valid() const { return mOpened.valid(); }
+        // Waits for the opening; answers as Create does.
+        std::unique_ptr<ANExportFrameExporter> take(platform::MovieWriteError* error);
+
+    private:
+        friend class ANExportFrameExporter;
+        struct Opened {
+            std::unique_ptr<platform::MovieWriter> writer;
+            platform::MovieWriteError error;
+        };
+        std::future<Opened> mOpened;
+    };
+    static Pending CreateAhead(const ExportSettings& settings);
     // Removes the temporaries of a movie that was not saved.
     ~ANExportFrameExporter() override;
 

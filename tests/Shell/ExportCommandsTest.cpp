@@ -315,8 +315,12 @@ TEST_F(ExportCommandsTest, FailuresAlertAndPutEverythingBack)
         SCOPED_TRACE(c.name);
         mUi->alerts.clear();
         mUi->expectAlerts(1);
-        EXPECT_FALSE(mMain->RunExport(movieSettings(c.path, platform::fourCharCode("avc1"), QSize(64, 48), 30.0f, 0, 30)));
+        monitor.frames.clear();
+        // The movie is opened while the export prepares: the export may
+        // have started, and ends with the alert before any frame.
+        mMain->RunExport(movieSettings(c.path, platform::fourCharCode("avc1"), QSize(64, 48), 30.0f, 0, 30));
         ASSERT_TRUE(waitForEnd());
+        EXPECT_TRUE(monitor.frames.empty()) << "no frame was drawn";
         ASSERT_EQ(mUi->alerts.size(), 1u);
         EXPECT_EQ(mUi->alerts.front().title, QStringLiteral("Export Movie Error:"));
         EXPECT_EQ(mUi->alerts.front().message,

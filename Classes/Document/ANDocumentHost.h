@@ -105,6 +105,9 @@ public:
     // The backdrop of the grouped layout and the stage window's views
     // redraw.
     virtual void RedisplayStageWindows() = 0;
+    // The document's stage size changed: the stage window's content takes
+    // it (the backdrop's stage in the grouped layout).
+    virtual void FollowStageSize() {}
 
     // ---- input and the user's attention
     // The modifier flags of the event being handled (Platform/InputCodes.h

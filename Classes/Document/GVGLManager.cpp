@@ -190,7 +190,9 @@ void GVGLManager::SetStageWindowSize(const QSizeF& size)
         platform::NotificationCenter::defaultCenter().postNotificationName(
             ANNotificationNames::ResizeCameraWithStageSize, this,
             platform::Dict{{QStringLiteral("width"), size.width()}, {QStringLiteral("height"), size.height()}});
-    // Resizing the stage window to it waits for the stage window.
+    // A stage window not made yet takes the size when it is.
+    if (m_mMainObj)
+        m_mMainObj->FollowStageSize();
 }
 
 void GVGLManager::SetAnwVariablesWithDict(const platform::Dict* dict)

@@ -379,6 +379,7 @@ public:
     void OpenStageWindow(QObject* sender = nullptr);
     QRect gStageFrame() const;
     void SetInspectorStageSize() override;
+    void FollowStageSize() override;
     void FullScreenOrNormalSize(QObject* sender = nullptr);
     void SetViewSizeForPlayer(QObject* sender);
     // The document's stage size, through the document controller.
@@ -614,7 +615,9 @@ public:
     void ExportPicture(QObject* sender = nullptr);
     void ExportMovie(QObject* sender = nullptr);
     // Runs an export with chosen settings; false when it could not start
-    // (the alert was shown and everything is as it was).
+    // (the alert was shown and everything is as it was). A movie that
+    // cannot be written is found while the export prepares: it ends then,
+    // with the alert, before any frame is drawn.
     bool RunExport(const ExportSettings& settings);
     // The export running or ending, null when none.
     ANExportAnimation* exportAnimation() const;
@@ -693,7 +696,6 @@ private:
     void moveTimelineIntoGroupedWindow();
     void moveTimelineBackToItsWindow();
     void ApplyFourViewsFactors(float widthFactor, float heightFactor);
-    void FollowStageSize();
 
     // Owned or borrowed controllers.
     GVGLManager* m_mDocObj = nullptr;

@@ -268,8 +268,21 @@ void GVMain::FollowStageSize()
             m_oBackStageViewInSplit->SetStageSize(size);
         return;
     }
-    if (m_oStageWindow)
-        m_oStageWindow->setContentSize(size);
+    // A full-screen stage keeps the screen; the window takes the size when
+    // the stage is back in it (a later change, or the user's resize).
+    if (!m_oStageWindow || workingViewIsFullScreen())
+        return;
+    // A document's stage size can be anything: the window is kept on its
+    // screen, with the stage's shape, as a window manager would place it.
+    QSize content = size;
+    if (const QScreen* screen = m_oStageWindow->screen(); screen && !content.isEmpty()) {
+        const QSize chrome = m_oStageWindow->frameGeometry().size() - m_oStageWindow->contentSize();
+        const QSize room = screen->availableGeometry().size() - chrome.expandedTo(QSize(0, 0));
+        if (room.width() > 0 && room.height() > 0
+            && (content.width() > room.width() || content.height() > room.height()))
+            content = content.scaled(room, Qt::KeepAspectRatio);
+    }
+    m_oStageWindow->setContentSize(content);
 }
 
 void GVMain::setLayoutButtonImages(QAbstractButton* entering, QAbstractButton* leaving, const char* enteringFormat,

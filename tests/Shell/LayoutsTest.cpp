@@ -1,6 +1,8 @@
 #include "tests/Shell/GVMainTestSupport.h"
 
 #include "Classes/Document/ExportGlobals.h"
+#include "Classes/Inspector/GVInspectorStagePage.h"
+#include "Classes/Document/ANMenuTags.h"
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Shell/AN4ViewsSplitView.h"
 #include "Classes/Shell/ANBackStageView.h"
@@ -17,7 +19,11 @@
 #include "Classes/Inspector/GVInspector.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QButtonGroup>
+#include <QComboBox>
+#include <QScreen>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QDir>
 #include <QMimeData>
@@ -204,6 +210,97 @@ TEST_F(LayoutsTest, UngroupingThenGroupingRestoresTheGroupedSize)
     settle();
     EXPECT_TRUE(gOneWindowLayout);
     EXPECT_EQ(window->contentSize(), grouped);
+}
+
+// A stage size typed into the inspector's stage fields, chosen from its
+// pop-up or undone from the Edit menu is the stage window's content size in
+// separate windows, and the stage's size in the grouped window's backdrop.
+TEST_F(LayoutsTest, TheStageTakesTheStageSizeSetInTheInspector)
+{
+    launchWith([](platform::Dict& p) { p[QStringLiteral("stageWindowOneWindow")] = false; });
+    settle();
+    ASSERT_FALSE(gOneWindowLayout);
+    GVStageWindow* window = mMain->oStageWindow();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    GVInspector* inspector = mMain->mInspectorObj();
+    inspector->OpenInspectorWindow(nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(inspector->inspectorWindow()));
+    inspector->SelectTabViewWithTag(0);
+    settle();
+    GVInspectorStagePage* page = inspector->stagePage();
+    const auto type = [](QLineEdit* field, const QString& text) {
+        ASSERT_NE(field, nullptr);
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+        QApplication::processEvents();
+    };
+    const QSize before = platform::toSize(mMain->mDocObj()->mDocStageSize());
+    const auto stageIs = [&](const QSize& size) {
+        const bool is =
+            waitFor([&] { return window->contentSize() == size && mMain->renderingView()->size() == size; }, 5000);
+        if (!is)
+            ADD_FAILURE() << "window " << window->contentSize().width() << "x" << window->contentSize().height()
+                          << ", view " << mMain->renderingView()->width() << "x" << mMain->renderingView()->height()
+                          << ", wanted " << size.width() << "x" << size.height();
+        return is;
+    };
+    type(page->stageWidthField(), QStringLiteral("400"));
+    type(page->stageHeightField(), QStringLiteral("300"));
+    EXPECT_TRUE(stageIs(QSize(400, 300))) << window->contentSize().width() << "x" << window->contentSize().height();
+    // Undone from the menu: the window goes back with the size.
+    const auto undo = [this] {
+        QAction* item = mMain->menuItemWithTag(ANMenuTags::kTagUndo);
+        ASSERT_TRUE(item && mMain->validateMenuItem(item));
+        item->trigger();
+        QApplication::processEvents();
+    };
+    undo();
+    EXPECT_TRUE(stageIs(QSize(400, before.height()))) << "the height's step undone";
+    undo();
+    EXPECT_TRUE(stageIs(before));
+    // The pop-up's first size.
+    QComboBox* popUp = page->stageSizePopUp();
+    ASSERT_NE(popUp, nullptr);
+    popUp->setFocus();
+    QTest::keyClick(popUp, Qt::Key_Down);
+    settle();
+    EXPECT_TRUE(stageIs(QSize(320, 240))) << popUp->currentText().toStdString();
+
+    // A stage larger than the screen (from a document or a script): the
+    // window stays on the screen, with the stage's shape.
+    mMain->mDocObj()->SetStageWindowSize(QSizeF(20000, 10000));
+    settle();
+    const QSize room = window->screen()->availableGeometry().size();
+    EXPECT_LE(window->contentSize().width(), room.width());
+    EXPECT_LE(window->contentSize().height(), room.height());
+    EXPECT_NEAR(double(window->contentSize().width()) / window->contentSize().height(), 2.0, 0.01);
+    mMain->mDocObj()->SetStageWindowSize(QSizeF(320, 240));
+    EXPECT_TRUE(stageIs(QSize(320, 240)));
+
+    // Grouped: the backdrop holds the stage at the new size, in its middle.
+    mMain->ChooseOneWindow(nullptr);
+    settle();
+    ASSERT_TRUE(gOneWindowLayout);
+    inspector->SelectTabViewWithTag(0);
+    settle();
+    type(page->stageWidthField(), QStringLiteral("360"));
+    ANBackStageView* backdrop = mMain->oBackStageViewInSplit();
+    EXPECT_TRUE(waitFor([&] { return backdrop->stageSize() == QSize(360, 240); }, 5000))
+        << backdrop->stageSize().width() << "x" << backdrop->stageSize().height();
+    // Shown whole: at its size, or smaller with its shape where the
+    // backdrop has less room.
+    GVGLView* view = mMain->renderingView();
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return view->size() == QSize(360, 240)
+                   || (view->height() > 0 && std::abs(double(view->width()) / view->height() - 1.5) < 0.01
+                       && (view->width() == backdrop->width() || view->height() == backdrop->height()));
+        },
+        5000))
+        << view->width() << "x" << view->height() << " in " << backdrop->width() << "x" << backdrop->height();
 }
 
 TEST_F(LayoutsTest, FourViewsFromTheToolbarMatrixAndBack)

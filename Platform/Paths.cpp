@@ -1,6 +1,7 @@
 #include "Platform/Paths.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -41,7 +42,10 @@ QString applicationSupportFolder()
 
 QString desktopFolder()
 {
-    return firstLocation(QStandardPaths::DesktopLocation);
+    // Many Linux homes have no desktop folder: a panel opened on one that
+    // is missing would show whatever folder the program started in.
+    const QString desktop = firstLocation(QStandardPaths::DesktopLocation);
+    return QFileInfo(desktop).isDir() ? desktop : homeFolder();
 }
 
 QString temporaryFolder()

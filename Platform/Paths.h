@@ -14,6 +14,7 @@ QString workFolder();
 QString moviesFolder();
 // Application data ("Application Support/Animora" elsewhere).
 QString applicationSupportFolder();
+// The desktop folder; the home folder when there is none.
 QString desktopFolder();
 // A private temporary folder of this process, removed at exit.
 QString temporaryFolder();

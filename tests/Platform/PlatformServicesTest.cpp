@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,23 @@ TEST(Paths, UserFoldersLieInTheTestHome)
     EXPECT_TRUE(platform::paths::workFolder().endsWith(QStringLiteral("/Animora/AnimoraTempWorks")));
     EXPECT_TRUE(platform::paths::preferencesFile().endsWith(QStringLiteral("/Animora/Animora.plist")));
     EXPECT_TRUE(QFileInfo(platform::paths::temporaryFolder()).isDir());
+}
+
+// A home without a desktop folder gives the home itself (a panel opened
+// there would otherwise show the folder the program started in).
+TEST(Paths, TheDesktopIsTheHomeWhenThereIsNoDesktopFolder)
+{
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    ASSERT_TRUE(desktop.startsWith(QDir::homePath() + QLatin1Char('/'))) << desktop.toStdString();
+    const bool existed = QFileInfo(desktop).isDir();
+    if (existed) {
+        ASSERT_TRUE(QDir(desktop).rmdir(desktop)) << "the test home's desktop folder is not empty";
+    }
+    EXPECT_EQ(platform::paths::desktopFolder(), QDir::homePath());
+    ASSERT_TRUE(QDir().mkpath(desktop));
+    EXPECT_EQ(platform::paths::desktopFolder(), desktop);
+    if (!existed)
+        QDir(desktop).rmdir(desktop);
 }
 
 TEST(Resources, LookupRespectsTheOverrideAndMissingFiles)

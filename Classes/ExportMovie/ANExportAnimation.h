@@ -67,14 +67,15 @@ public:
     // sub-frames and their weights, and the movie or picture fields; the
     // render size, the timing and the resampled range are worked out here.
     // False when it could not start (pictures that cannot be written, a
-    // size the renderer cannot draw): the alert was shown and everything is restored already.
-    // Takes the stage at once and starts opening a movie's file beside the
-    // preparations (a movie that cannot be written ends the export with its
-    // alert before the first frame); the rest follows from the event loop once
-    // the monitor is on the screen, saying what it prepares: the offscreen
-    // framebuffers and the document's preparation, then for a movie with
-    // sound sources the recording of their volumes (a slice of frames at a
-    // time, with its progress), then the frames.
+    // size the renderer cannot draw): the alert was shown and everything
+    // is restored already. Takes the stage at once and starts opening a
+    // movie's file beside the preparations (a movie that cannot be
+    // written ends the export with its alert before the first frame); the
+    // rest follows from the event loop once the monitor is on the screen,
+    // saying what it prepares: the offscreen framebuffers and the
+    // document's preparation, then for a movie with sound sources the
+    // recording of their volumes (a slice of frames at a time, with its
+    // progress), then the frames.
     bool Run(const ExportSettings& settings);
     // Ends the export (also the observer of "CancelExport"): restores the
     // timeline, the counter, the stage and the play head, and writes the

@@ -549,18 +549,15 @@ GVTreeNode* GVGLChart::AddChartTextObj(const QString& text, const QString& fontN
 {
     if (text.isEmpty() || !m_mDocObj)
         return nullptr;
-    QFont font(fontName);
-    font.setPointSizeF(std::max(1.0f, size));
     // A font that does not exist: the system label font of that size.
-    const bool installed = platform::text::isFontFamilyInstalled(fontName);
-    if (!installed) {
-        font = QGuiApplication::font();
-        font.setPointSizeF(std::max(1.0f, size));
-    }
+    const QString installed = platform::text::installedFontFamily(fontName);
+    QFont font = installed.isEmpty() ? QGuiApplication::font() : QFont(installed);
+    font.setPointSizeF(std::max(1.0f, size));
     const QFontMetricsF metrics(font);
     const QSizeF extent = metrics.size(0, text);
     const QRectF rect(0.0, 0.0, extent.width() * 1.2, extent.height());
-    const QString family = installed ? fontName : QFontInfo(font).family();
+    const QString family =
+        installed.isEmpty() ? QFontInfo(font).family() : platform::text::familyWithoutFoundry(installed);
     return m_mDocObj->CreateNewTextWithData(chartTextRtf(text, family, size), text, rect);
 }
 

@@ -77,10 +77,14 @@ QStringView withoutFoundry(QStringView name)
 
 } // namespace
 
-bool isFontFamilyInstalled(const QString& family)
+QString familyWithoutFoundry(const QString& family) { return withoutFoundry(family).toString(); }
+
+bool isFontFamilyInstalled(const QString& family) { return !installedFontFamily(family).isEmpty(); }
+
+QString installedFontFamily(const QString& family)
 {
     static std::mutex mutex;
-    static QHash<QString, bool> known;
+    static QHash<QString, QString> known;
     {
         std::lock_guard lock(mutex);
         const auto it = known.constFind(family);
@@ -90,14 +94,19 @@ bool isFontFamilyInstalled(const QString& family)
     // The families the font menu lists: "Family [foundry]" for each
     // foundry of a family that several make (QFontInfo names it so too),
     // and the generic "Serif", "Sans Serif" and "Monospace", which stand
-    // for the fonts the system chose.
-    bool installed = false;
+    // for the fonts the system chose. A name with a foundry this machine
+    // lacks (a document from another desktop) draws in the family itself.
+    QString installed;
     if (!family.isEmpty()) {
         const QStringList listed = QFontDatabase::families();
-        installed = std::any_of(listed.begin(), listed.end(), [&family](const QString& name) {
-            return name.compare(family, Qt::CaseInsensitive) == 0
-                || withoutFoundry(name).compare(family, Qt::CaseInsensitive) == 0;
-        });
+        const QStringView plain = withoutFoundry(family);
+        bool exact = false, byFamily = false;
+        for (const QString& name : listed) {
+            exact = exact || name.compare(family, Qt::CaseInsensitive) == 0
+                 || withoutFoundry(name).compare(family, Qt::CaseInsensitive) == 0;
+            byFamily = byFamily || withoutFoundry(name).compare(plain, Qt::CaseInsensitive) == 0;
+        }
+        installed = exact ? family : byFamily ? plain.toString() : QString();
     }
     std::lock_guard lock(mutex);
     known.insert(family, installed);
@@ -106,8 +115,8 @@ bool isFontFamilyInstalled(const QString& family)
 
 QFont resolvedFont(const TextFont& font)
 {
-    QFont result(isFontFamilyInstalled(font.family) ? font.family
-                                                    : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+    const QString installed = installedFontFamily(font.family);
+    QFont result(!installed.isEmpty() ? installed : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
     result.setPointSizeF(
         clampFinite(font.pointSize, TextFont::kMinPointSize, TextFont::kMaxPointSize, TextFont::kDefaultPointSize));
     result.setBold(font.bold);
@@ -173,6 +182,10 @@ TextAttributes attributesForCharFormat(const QTextCharFormat& format)
     // The family asked for, unless the font was changed since.
     if (!requested.isEmpty() && resolvedFont(TextFont{requested, 12.0, false, false}).family() == font.family)
         font.family = requested;
+    // The font menu names a family that several foundries make "Family
+    // [foundry]"; the text keeps the family alone, the name other programs
+    // and other machines know it by.
+    font.family = withoutFoundry(font.family).toString();
     font.pointSize = format.hasProperty(QTextFormat::FontPointSize) ? format.fontPointSize() : qfont.pointSizeF();
     if (!(font.pointSize > 0))
         font.pointSize = TextFont::kDefaultPointSize;

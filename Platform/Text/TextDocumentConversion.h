@@ -29,6 +29,12 @@ QFont resolvedFont(const TextFont& font);
 // with a foundry ("URW Bookman" for "URW Bookman [urw]"); the generic
 // "Serif", "Sans Serif" and "Monospace" are listed.
 bool isFontFamilyInstalled(const QString& family);
+// The name that draws the family: itself when the database lists it, the
+// family alone when only its foundry is missing ("URW Bookman" for "URW
+// Bookman [other]"), empty when the family is not installed.
+QString installedFontFamily(const QString& family);
+// "Family" of "Family [foundry]"; any other name as it is.
+QString familyWithoutFoundry(const QString& family);
 
 QTextCharFormat charFormatForAttributes(const TextAttributes& attributes);
 // The attributes of a fragment, without the alignment (a block's).

@@ -197,6 +197,7 @@ TEST(TextDocumentTest, FamiliesListedWithAFoundryAndGenericFamiliesAreInstalled)
         const char* family;
         bool installed;
         bool drawsAsTheStandIn;
+        const char* drawnWith = nullptr; // the family the font is asked for, when not the name itself
     } cases[] = {
         {"C059", true, false},
         {"D050000L", true, false},
@@ -211,6 +212,9 @@ TEST(TextDocumentTest, FamiliesListedWithAFoundryAndGenericFamiliesAreInstalled)
         {"Z003", true, false},
         {"urw bookman", true, false},
         {"URW Bookman [UKWN]", true, false},
+        // Saved on a desktop whose font menu named a foundry this one lacks.
+        {"URW Bookman [Other Foundry]", true, false, "URW Bookman"},
+        {"Nimbus Sans [x]", true, false, "Nimbus Sans"},
         {"Serif", true, false},
         {"Monospace", true, false},
         {"Sans Serif", true, true},
@@ -218,14 +222,16 @@ TEST(TextDocumentTest, FamiliesListedWithAFoundryAndGenericFamiliesAreInstalled)
         {"urw", false, true},
         {"URW", false, true},
         {"URW Bookman [", false, true},
+        {"No Such Family 42 [urw]", false, true},
         {"Helvetica", false, true},
     };
     for (const auto& c : cases) {
         const QString family = QString::fromUtf8(c.family);
         SCOPED_TRACE(c.family);
         EXPECT_EQ(text::isFontFamilyInstalled(family), c.installed);
+        const QString drawnWith = c.drawnWith ? QString::fromUtf8(c.drawnWith) : family;
         EXPECT_EQ(text::resolvedFont(TextFont{family, 30, false, false}).family(),
-                  c.installed ? family : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+                  c.installed ? drawnWith : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
         EXPECT_EQ(drawn(family) == standIn, c.drawsAsTheStandIn);
     }
 }

@@ -607,6 +607,7 @@ protected:
         const char* family;
         Way way;
         bool drawsAsTheStandIn; // the generic sans-serif family is the system font
+        const char* kept = nullptr; // the family the text keeps, when not the one chosen
     };
 
     void SetUp() override
@@ -725,13 +726,16 @@ TEST_F(TextFamiliesTest, FamiliesWithAFoundryAndGenericFamiliesAreDrawnInThemAnd
     ASSERT_FALSE(standIn.outlines.empty());
     const Case cases[] = {
         {"URW Bookman", Way::Pasted, false},
+        // As the menu lists it: the text keeps the family without the
+        // foundry, which other machines and programs name otherwise.
+        {"URW Bookman [urw]", Way::ChosenInTheRuler, false, "URW Bookman"},
         {"Serif", Way::ChosenInTheRuler, false},
         {"Monospace", Way::ChosenInTheRuler, false},
         {"Sans Serif", Way::ChosenInTheRuler, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.family);
-        const QString family = QString::fromUtf8(c.family);
+        const QString family = QString::fromUtf8(c.kept ? c.kept : c.family);
         const Drawn d = draw(c);
         EXPECT_EQ(d.family2D, family);
         EXPECT_EQ(d.family3D, family);

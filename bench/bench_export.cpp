@@ -5,7 +5,7 @@
 // meets (tests/Shell/ExportDocuments.h: texts, pictures of four kinds, a
 // movie with sound, a chart, primitives).
 //
-// Each round runs three rows, interleaved: the whole export through the
+// Each round runs five rows, interleaved: the whole export through the
 // menu, then its two floors with the export's own settings:
 //   stage  - the same frames drawn by the stage view into the export's
 //            framebuffer, at the same render size and samples, read back
@@ -19,6 +19,11 @@
 //            export code at all): where this is as slow as the whole
 //            export, the cores shared between the renderer's threads and
 //            the encoder's are the limit, not the export.
+// and a fifth with the same work in the order an export must do it:
+//   in step - each frame encoded once the stage floor has drawn it (no
+//            export code either); "both" may encode frames ahead of the
+//            drawing, on the cores light frames leave idle, which no
+//            export can, since it draws a frame before it encodes it.
 // Goal: the whole export within 1.1x both floors at once, and no frame of
 // it over 3x its median frame. Each figure comes with the machine's load, the
 // medians over the rounds and the CPU time the process used (all threads);
@@ -62,8 +67,12 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -217,7 +226,9 @@ public:
     // framebuffer (and read back), nothing else. Keeps the output frames
     // on disk for the encoding floor. The editor settles after it, outside
     // its time (and outside the time of both floors at once).
-    Row stage()
+    // With `handOff`, each frame read back goes to it instead of to disk;
+    // it may swap the buffer for another of the same size.
+    Row stage(const std::function<void(std::vector<uint8_t>& frame, int index)>& handOff = {})
     {
         Row row;
         row.load = load1();
@@ -266,7 +277,9 @@ public:
                     timeline->SetStatusExportMovie(false);
                     return row;
                 }
-                if (!mFramesKept) {
+                if (handOff) {
+                    handOff(render.bytes, t - kFirstFrame);
+                } else if (!mFramesKept) {
                     // As read back: the encoding floor scales them as the export's worker does.
                     QFile file(framePath(t));
                     const qint64 bytes = qint64(render.bytes.size());
@@ -280,7 +293,7 @@ public:
         }
         row.cpuS = processCpuSeconds() - cpu; // includes keeping the frames the first time
         row.wallMs = drawing;
-        mFramesKept = true;
+        mFramesKept = mFramesKept || !handOff;
         timeline->SetStatusExportMovie(false);
         view->ReleaseFBO();
         clock->setMPlayBackTime(oldTime);
@@ -315,6 +328,82 @@ public:
         row.cpuS = processCpuSeconds() - cpu;
         row.frameMs = drawn.frameMs;
         row.ok = drawn.ok && encoded.ok;
+        return row;
+    }
+
+    // The two floors in step, as an export must run them: each frame is
+    // encoded only once the stage floor has drawn it (at most three
+    // waiting), on a thread of its own at the default priority; no export
+    // code. "Both at once" encodes frames drawn before, so its encoder may
+    // run ahead onto the cores that light frames leave idle; this one
+    // meets the heavy frames' drawing as the export's encoder does.
+    Row inStep()
+    {
+        Row row;
+        row.load = load1();
+        ExportSettings s = mSettings;
+        s.moviePath = mScratch + QStringLiteral("/encoded-in-step.mov");
+        QFile::remove(s.moviePath);
+        const double cpu = processCpuSeconds();
+        QElapsedTimer t;
+        t.start();
+        platform::MovieWriteError error;
+        auto writer = platform::MovieWriter::create(ANExportMovieWriterSettings(s), &error);
+        if (!writer)
+            return row;
+        constexpr size_t kWaiting = 3;
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::deque<std::pair<std::vector<uint8_t>, int>> queue;
+        std::vector<std::vector<uint8_t>> spare;
+        bool drawn = false, failed = false;
+        std::thread encoder([&] {
+            ANExportRender render;
+            render.renderSize = s.renderSize;
+            render.rowBytes = (s.renderSize.width() * 4 + 63) / 64 * 64;
+            render.outSize = s.movieSize;
+            std::unique_lock lock(mutex);
+            for (;;) {
+                changed.wait(lock, [&] { return drawn || !queue.empty(); });
+                if (queue.empty())
+                    return;
+                auto [bytes, index] = std::move(queue.front());
+                queue.pop_front();
+                changed.notify_all();
+                lock.unlock();
+                render.bytes = std::move(bytes);
+                const bool written = !failed && writer->writeFrame(render.ToOutput(), index, &error);
+                lock.lock();
+                spare.push_back(std::move(render.bytes));
+                failed = failed || !written;
+                changed.notify_all();
+            }
+        });
+        const Row stageRow = stage([&](std::vector<uint8_t>& frame, int index) {
+            const size_t size = frame.size();
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return queue.size() < kWaiting || failed; });
+            std::vector<uint8_t> next;
+            if (!spare.empty()) {
+                next = std::move(spare.back());
+                spare.pop_back();
+            }
+            next.resize(size);
+            queue.emplace_back(std::move(frame), index);
+            frame = std::move(next);
+            changed.notify_all();
+        });
+        {
+            std::lock_guard lock(mutex);
+            drawn = true;
+        }
+        changed.notify_all();
+        encoder.join();
+        const bool finished = !failed && stageRow.ok && writer->finish(nullptr, &error);
+        row.wallMs = double(t.nsecsElapsed()) / 1e6;
+        row.cpuS = processCpuSeconds() - cpu;
+        row.frameMs = stageRow.frameMs;
+        row.ok = finished;
         return row;
     }
 
@@ -378,7 +467,7 @@ private:
 };
 
 void report(const ExportBench& bench, const std::vector<Row>& whole, const std::vector<Row>& stage,
-            const std::vector<Row>& encode, const std::vector<Row>& both)
+            const std::vector<Row>& encode, const std::vector<Row>& both, const std::vector<Row>& inStep)
 {
     std::printf("\n%s: %d frames of %dx%d H.264 \"High\" at 60 fps, rendered at %dx%d\n", qPrintable(bench.name()),
                 kFrames, kOutput.width(), kOutput.height(), bench.settings().renderSize.width(),
@@ -393,6 +482,9 @@ void report(const ExportBench& bench, const std::vector<Row>& whole, const std::
         if (r < both.size())
             std::printf("           both floors at once %8.0f ms (cpu %6.1f s, load %5.2f)%s\n", both[r].wallMs,
                         both[r].cpuS, both[r].load, both[r].ok ? "" : "  (failed)");
+        if (r < inStep.size())
+            std::printf("           both floors in step %8.0f ms (cpu %6.1f s, load %5.2f)%s\n", inStep[r].wallMs,
+                        inStep[r].cpuS, inStep[r].load, inStep[r].ok ? "" : "  (failed)");
         w.push_back(whole[r].wallMs);
         s.push_back(stage[r].wallMs);
         e.push_back(encode[r].wallMs);
@@ -431,6 +523,20 @@ void report(const ExportBench& bench, const std::vector<Row>& whole, const std::
     if (!cpuRatios.empty())
         std::printf("  whole / both at once, medians of the rounds: %.2fx wall, %.2fx processor time\n",
                     median(wallRatios), median(cpuRatios));
+    // The same beside the floors in step: what is left above them is the
+    // export's own.
+    std::vector<double> stepWall, stepCpu;
+    for (size_t r = 0; r < std::min(whole.size(), inStep.size()); ++r) {
+        if (!inStep[r].ok || inStep[r].wallMs <= 0.0 || inStep[r].cpuS <= 0.0)
+            continue;
+        stepWall.push_back(whole[r].wallMs / inStep[r].wallMs);
+        stepCpu.push_back(whole[r].cpuS / inStep[r].cpuS);
+        std::printf("  round %zu whole / both in step: %.2fx wall, %.2fx processor time (load %.2f, %.2f)\n", r + 1,
+                    stepWall.back(), stepCpu.back(), whole[r].load, inStep[r].load);
+    }
+    if (!stepWall.empty())
+        std::printf("  whole / both in step, medians of the rounds: %.2fx wall, %.2fx processor time\n",
+                    median(stepWall), median(stepCpu));
     for (size_t r = 0; r < whole.size(); ++r) {
         std::printf("  round %zu whole: %.0f ms until the first frame, %.0f ms of frames, %.0f ms after the last\n",
                     r + 1, whole[r].firstFrameMs, whole[r].lastFrameMs - whole[r].firstFrameMs,
@@ -448,7 +554,7 @@ void report(const ExportBench& bench, const std::vector<Row>& whole, const std::
 
 bool runDocument(ExportBench& bench, int rounds)
 {
-    std::vector<Row> whole, stage, encode, both;
+    std::vector<Row> whole, stage, encode, both, inStep;
     for (int r = 0; r < rounds; ++r) {
         whole.push_back(bench.whole());
         stage.push_back(bench.stage());
@@ -456,14 +562,16 @@ bool runDocument(ExportBench& bench, int rounds)
         encode.push_back(bench.encode());
         both.push_back(bench.both());
         bench.settle();
+        inStep.push_back(bench.inStep());
+        bench.settle();
         std::fflush(stdout);
-        if (!whole.back().ok || !stage.back().ok || !encode.back().ok || !both.back().ok) {
-            report(bench, whole, stage, encode, both);
+        if (!whole.back().ok || !stage.back().ok || !encode.back().ok || !both.back().ok || !inStep.back().ok) {
+            report(bench, whole, stage, encode, both, inStep);
             std::fprintf(stderr, "bench_export: a row of \"%s\" failed\n", qPrintable(bench.name()));
             return false;
         }
     }
-    report(bench, whole, stage, encode, both);
+    report(bench, whole, stage, encode, both, inStep);
     return true;
 }
 

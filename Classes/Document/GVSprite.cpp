@@ -16,9 +16,11 @@
 #include "Classes/Document/ANInspectorSink.h"
 #include "Classes/Objects/GVCastRegistry.h"
 #include "Platform/PlayerFlavour.h"
+#include "Platform/Text/TextDocumentConversion.h"
 #include "Classes/Document/ANDocumentHost.h"
 #include "Classes/Document/ANTimelineSink.h"
 
+#include <QFont>
 #include <QOpenGLContext>
 #include <QtGlobal>
 
@@ -555,6 +557,60 @@ void GVSprite::CreateTextureFromText()
 {
     if (m_mCastOfSprite)
         m_mCastOfSprite->CreateTextureFromText();
+}
+
+const QStringList& GVSprite::TextUndoKeys()
+{
+    static const QStringList keys{QStringLiteral("g3DStringData"), QStringLiteral("textData")};
+    return keys;
+}
+
+bool GVSprite::SetTextForeColor(const QColor& color)
+{
+    std::optional<platform::ANAttributedString> string =
+        m_mCastOfSprite ? m_mCastOfSprite->GetCastString() : std::nullopt;
+    if (!color.isValid() || !string || string->isEmpty())
+        return false;
+    string->setForegroundColor(color, string->fullRange());
+    return m_mCastOfSprite->SetCastString(*string);
+}
+
+bool GVSprite::SetTextAlignment(int alignment)
+{
+    if ((mSpriteKind() != kKindText && mSpriteKind() != kKindCounter) || !platform::isValidTextAlignment(alignment))
+        return false;
+    std::optional<platform::ANAttributedString> string =
+        m_mCastOfSprite ? m_mCastOfSprite->GetCastString() : std::nullopt;
+    if (!string || string->isEmpty())
+        return false;
+    // A text is aligned as a whole: nothing to do when every paragraph
+    // already has the alignment.
+    const auto wanted = platform::TextAlignment(alignment);
+    bool same = true;
+    for (qsizetype i = 0; i < string->length() && same;) {
+        same = string->paragraphAlignmentAtIndex(i) == wanted;
+        const qsizetype next = string->paragraphRangeForIndex(i).end();
+        i = next > i ? next : string->length();
+    }
+    if (same)
+        return false;
+    string->setAlignment(wanted, string->fullRange());
+    return m_mCastOfSprite->SetCastString(*string);
+}
+
+bool GVSprite::SetTextFont(const QFont& font)
+{
+    std::optional<platform::ANAttributedString> string =
+        m_mCastOfSprite ? m_mCastOfSprite->GetCastString() : std::nullopt;
+    if (font.family().isEmpty() || !string || string->isEmpty())
+        return false;
+    const double size = font.pointSizeF() > 0 ? font.pointSizeF() : platform::TextFont::kDefaultPointSize;
+    const platform::TextFont textFont{platform::text::familyWithoutFoundry(font.family()),
+                                      std::clamp(size, platform::TextFont::kMinPointSize,
+                                                 platform::TextFont::kMaxPointSize),
+                                      font.weight() >= QFont::DemiBold, font.italic()};
+    string->setFont(textFont, string->fullRange());
+    return m_mCastOfSprite->SetCastString(*string);
 }
 
 void GVSprite::SetSelectedMultiSprite(bool on)

@@ -37,6 +37,7 @@
 #include <optional>
 #include <vector>
 
+class QFont;
 class ANAnimation;
 class ANBezierPath;
 class ANSpriteAnimation;
@@ -173,6 +174,16 @@ public:
     void SetAfterEditing();
     void SetBeforeEditing();
     void CreateTextureFromText();
+    // The text commands of the stage window, on casts that hold a styled
+    // text; each answers whether the text changed. The colour and the
+    // font go to every character; the alignment (a tag of
+    // platform::TextAlignment) to every paragraph, of 2D texts and
+    // counters only.
+    bool SetTextForeColor(const QColor& color);
+    bool SetTextAlignment(int alignment);
+    bool SetTextFont(const QFont& font);
+    // The cast keys those commands' undo steps record.
+    static const QStringList& TextUndoKeys();
     void SetSelectedMultiSprite(bool on);
     void UpdatePathTimeCodeLength(int granularity);
     // Face colours and surfaces of the cast. Without a cast: an invalid

@@ -76,35 +76,6 @@ const QStringList& pathTextNodeKeys()
     return keys;
 }
 
-const QStringList& pathTextStringKeys()
-{
-    static const QStringList keys{QStringLiteral("g3DStringData"), QStringLiteral("textData")};
-    return keys;
-}
-
-// The text of the casts whose string the text commands change: 2D texts,
-// counters and 3D texts. Alignment is only for 2D texts and counters.
-std::optional<platform::ANAttributedString> pathTextStringOf(GVGLObject* cast, bool alignment)
-{
-    if (auto* text = dynamic_cast<GVGLText*>(cast))
-        return text->GetString();
-    if (auto* counter = dynamic_cast<GVGL2DCounter*>(cast))
-        return counter->GetString();
-    if (auto* text3D = alignment ? nullptr : dynamic_cast<GVGL3DText*>(cast))
-        return text3D->GetString();
-    return std::nullopt;
-}
-
-void pathTextSetString(GVGLObject* cast, const platform::ANAttributedString& string)
-{
-    if (auto* text = dynamic_cast<GVGLText*>(cast))
-        text->SetString(string);
-    else if (auto* counter = dynamic_cast<GVGL2DCounter*>(cast))
-        counter->SetString(string);
-    else if (auto* text3D = dynamic_cast<GVGL3DText*>(cast))
-        text3D->SetString(string);
-}
-
 void alertNoSVGOutline(const QString& path)
 {
     platform::runAlert(platform::localized("No shapes to import in \"%1\"").arg(QFileInfo(path).fileName()),
@@ -294,7 +265,7 @@ void GVInspectorPathTextPage::EnablePathTextOutlets(GVSprite* s, GVGLObject* cas
     if (mTextForeColorWell) {
         mTextForeColorWell->setEnabled(text);
         // The well shows the colour the text starts with.
-        const std::optional<platform::ANAttributedString> string = text ? pathTextStringOf(cast, false) : std::nullopt;
+        const std::optional<platform::ANAttributedString> string = text && cast ? cast->GetCastString() : std::nullopt;
         if (string && !string->isEmpty()) {
             const platform::TextAttributes& a = string->attributesAtIndex(0);
             if (a.foregroundColor && a.foregroundColor->isValid())
@@ -406,32 +377,15 @@ void GVInspectorPathTextPage::ChooseAlignText(int tag)
     ANUndo* registrar = undo();
     if (!currentSprite() || !registrar || !platform::isValidTextAlignment(tag))
         return;
-    const auto alignment = platform::TextAlignment(tag);
     const std::vector<GVSprite*> sprites = mInspector->selectedSpritesWithDescendants();
-    registrar->MemorizeValuesForUndoWithCasts(sprites, pathTextStringKeys());
+    registrar->MemorizeValuesForUndoWithCasts(sprites, GVSprite::TextUndoKeys());
     int changed = 0;
-    for (GVSprite* s : sprites) {
-        GVGLObject* cast = s->GetLocked() ? nullptr : s->mCastOfSprite();
-        std::optional<platform::ANAttributedString> string = cast ? pathTextStringOf(cast, true) : std::nullopt;
-        if (!string || string->isEmpty())
-            continue;
-        // Every paragraph: a text is aligned as a whole.
-        bool same = true;
-        for (qsizetype i = 0; i < string->length() && same;) {
-            same = string->paragraphAlignmentAtIndex(i) == alignment;
-            const qsizetype next = string->paragraphRangeForIndex(i).end();
-            i = next > i ? next : string->length();
-        }
-        if (same)
-            continue;
-        string->setAlignment(alignment, string->fullRange());
-        pathTextSetString(cast, *string);
-        ++changed;
-    }
+    for (GVSprite* s : sprites)
+        changed += !s->GetLocked() && s->SetTextAlignment(tag) ? 1 : 0;
     static const char* const kAlignNames[] = {"Align Text to Left", "Align Text to Right", "Align Text to Center",
                                               "Justify Text"};
     const QString name = tag >= 0 && tag < 4 ? platform::localized(kAlignNames[tag]) : platform::localized("Align Text");
-    registrar->RegisterUndoCastsWithActionName(changed ? name : QString(), pathTextStringKeys());
+    registrar->RegisterUndoCastsWithActionName(changed ? name : QString(), GVSprite::TextUndoKeys());
 }
 
 void GVInspectorPathTextPage::ChooseTextForeColor(const QColor& color)
@@ -440,19 +394,12 @@ void GVInspectorPathTextPage::ChooseTextForeColor(const QColor& color)
     if (!currentSprite() || !registrar || !color.isValid())
         return;
     const std::vector<GVSprite*> sprites = mInspector->selectedSpritesWithDescendants();
-    registrar->MemorizeValuesForUndoWithCasts(sprites, pathTextStringKeys());
+    registrar->MemorizeValuesForUndoWithCasts(sprites, GVSprite::TextUndoKeys());
     int changed = 0;
-    for (GVSprite* s : sprites) {
-        GVGLObject* cast = s->GetLocked() ? nullptr : s->mCastOfSprite();
-        std::optional<platform::ANAttributedString> string = cast ? pathTextStringOf(cast, false) : std::nullopt;
-        if (!string || string->isEmpty())
-            continue;
-        string->setForegroundColor(color, string->fullRange());
-        pathTextSetString(cast, *string);
-        ++changed;
-    }
+    for (GVSprite* s : sprites)
+        changed += !s->GetLocked() && s->SetTextForeColor(color) ? 1 : 0;
     registrar->RegisterUndoCastsWithActionName(changed ? platform::localized("Change Font Color") : QString(),
-                                               pathTextStringKeys());
+                                               GVSprite::TextUndoKeys());
 }
 
 void GVInspectorPathTextPage::ChooseEdit2DText()

@@ -71,6 +71,12 @@ public:
     // Takes the text, its pattern, alignment and textures; an empty text
     // changes nothing.
     void SetString(const ANAttributedString& string);
+    std::optional<platform::ANAttributedString> GetCastString() const override { return GetString(); }
+    bool SetCastString(const platform::ANAttributedString& string) override
+    {
+        SetString(string);
+        return !string.isEmpty();
+    }
 
     void LinkParameterToSprite(GVSprite* sprite);
     GVSprite* GetParameterLinkedSprite() const { return mParameterSprite; }

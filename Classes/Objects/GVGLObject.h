@@ -19,6 +19,7 @@
 
 #include "Classes/Objects/DrawPass.h"
 #include "Classes/Objects/GVGLObjectRecords.h"
+#include "Platform/Text/ANAttributedString.h"
 #include "Platform/Value.h"
 
 #include <QColor>
@@ -282,6 +283,11 @@ public:
     // and 3D text), for the document's searchable metadata; nothing for
     // the other kinds.
     virtual std::optional<QString> DocumentText() const { return std::nullopt; }
+    // The styled text of the kinds that show one (2D text, counter, 3D
+    // text), which the text commands change; the other kinds have none
+    // and take none.
+    virtual std::optional<platform::ANAttributedString> GetCastString() const { return std::nullopt; }
+    virtual bool SetCastString(const platform::ANAttributedString&) { return false; }
     // Paths that keep a time-code length answer true and take the
     // granularity; the base does not.
     virtual bool AnswersUpdateTimeCodeLength() const { return false; }

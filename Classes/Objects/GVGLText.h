@@ -68,6 +68,12 @@ public:
     ANAttributedString GetString() const { return mTextMutableString; }
     // Replaces the text and captures it again; an empty text is ignored.
     void SetString(const ANAttributedString& string);
+    std::optional<platform::ANAttributedString> GetCastString() const override { return GetString(); }
+    bool SetCastString(const platform::ANAttributedString& string) override
+    {
+        SetString(string);
+        return true;
+    }
     std::optional<QString> DocumentText() const override { return mTextMutableString.string(); }
     int GetScrollingTextDirection() const { return mScrollingDirection; }
     void SetScrollingTextDirection(int direction);

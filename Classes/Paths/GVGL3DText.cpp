@@ -221,6 +221,15 @@ const CastKeyTable<GVGL3DText>& GVGL3DText::KeyTable()
                  if (std::optional<ANAttributedString> text = platform::archive::unarchiveAttributedString(v.toData()))
                      t.SetString(*text);
              }),
+         // The text commands' undo steps carry it as RTFD, under the key
+         // the factory makes it with.
+         K("g3DStringData", T::Data)
+             .undoOnly()
+             .getter([](const GVGL3DText& t) { return Value(t.m3DString.RTFDFromRange(t.m3DString.fullRange())); })
+             .restorer([](GVGL3DText& t, const Value& v) {
+                 if (std::optional<ANAttributedString> text = ANAttributedString::initWithRTFD(v.toData()))
+                     t.SetString(*text);
+             }),
          // The outlines made of it, so that a document opens without fonts.
          K("mVertexArray", T::Array).documentOnly().getter([](const GVGL3DText& t) {
              return Value(StoredCapOutlines(t.m_mVertexArray));

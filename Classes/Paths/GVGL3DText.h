@@ -72,6 +72,12 @@ public:
     // scaled by the change of the outlines' extent, so the letters keep
     // their size.
     void SetString(const ANAttributedString& string);
+    std::optional<platform::ANAttributedString> GetCastString() const override { return GetString(); }
+    bool SetCastString(const platform::ANAttributedString& string) override
+    {
+        SetString(string);
+        return true;
+    }
     std::optional<QString> DocumentText() const override { return m3DString.string(); }
     // "Animora" in Impact at 140 points (the system font when Impact is
     // missing), grey.

@@ -6,10 +6,15 @@
 
 #include "Classes/Document/ExportGlobals.h"
 #include "Classes/Timeline/GVSprites.h"
+#include "Classes/Controls/ANColorWell.h"
+#include "Classes/Document/ANTimelineSink.h"
+#include "Classes/Document/ANUndo.h"
+#include "Classes/Document/GVSprite.h"
 #include "Platform/UI/InputMapping.h"
 #include "Platform/Localization.h"
 #include "Platform/PlayerFlavour.h"
 #include "Platform/Tags.h"
+#include "Platform/Text/TextDocumentConversion.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -74,26 +79,48 @@ QString GVStageWindow::TextAlignmentActionName(int tag)
 QString GVStageWindow::FontActionName(const QFont& font)
 {
     const double size = font.pointSizeF() > 0 ? font.pointSizeF() : double(font.pointSize());
-    return platform::localized("Set Font %1 - %2 pt.").arg(font.family()).arg(int(size));
+    return platform::localized("Set Font %1 - %2 pt.")
+        .arg(platform::text::familyWithoutFoundry(font.family()))
+        .arg(int(size));
 }
 
-void GVStageWindow::ChangeTextAlignment(QObject*)
+void GVStageWindow::changeSelectedTexts(const std::function<bool(GVSprite*)>& change, const QString& actionName)
 {
-    // Still missing: the sprites' text setters (SetTextAlignment), so no
-    // sprite changes and no undo step is registered. The undo step's name
-    // is TextAlignmentActionName.
+    GVSprites* sprites = oSpritesObj();
+    ANUndo* undo = m_oMainObj ? m_oMainObj->mANUndoObj() : nullptr;
+    if (platform::isPlayer() || !sprites || !undo || !gSpritesSelectedSprite)
+        return;
+    const QStringList& keys = GVSprite::TextUndoKeys();
+    const std::vector<GVSprite*> selected = sprites->GetMultiSelectionSpritesWithUniqueSprite();
+    undo->MemorizeValuesForUndoWithCasts(selected, keys);
+    int changed = 0;
+    for (GVSprite* sprite : selected)
+        changed += change(sprite) ? 1 : 0;
+    // Nothing changed: the memorised values are dropped, no undo step.
+    undo->RegisterUndoCastsWithActionName(changed ? actionName : QString(), keys);
 }
 
-void GVStageWindow::ChangeTextForeColor(QObject*)
+void GVStageWindow::ChangeTextAlignment(QObject* sender)
 {
-    // Still missing: the sprites' SetTextForeColor (see above); the undo
-    // step would be "Change Font Color".
+    const int alignment = platform::tag(sender);
+    changeSelectedTexts([alignment](GVSprite* sprite) { return sprite->SetTextAlignment(alignment); },
+                        TextAlignmentActionName(alignment));
 }
 
-void GVStageWindow::changeFont(const QFont&)
+void GVStageWindow::ChangeTextForeColor(QObject* sender)
 {
-    // Still missing: the sprites' SetTextFont (see above); the undo step's
-    // name is FontActionName.
+    // The colour well, or any sender that carries a colour.
+    const auto* well = qobject_cast<const ANColorWell*>(sender);
+    const QColor color = well ? well->color() : sender ? sender->property("color").value<QColor>() : QColor();
+    if (!color.isValid())
+        return;
+    changeSelectedTexts([color](GVSprite* sprite) { return sprite->SetTextForeColor(color); },
+                        platform::localized("Change Font Color"));
+}
+
+void GVStageWindow::changeFont(const QFont& font)
+{
+    changeSelectedTexts([font](GVSprite* sprite) { return sprite->SetTextFont(font); }, FontActionName(font));
 }
 
 QSize GVStageWindow::contentSize() const

@@ -6,7 +6,10 @@
 
 #include <QMainWindow>
 
+#include <functional>
+
 class GVMain;
+class GVSprite;
 class GVSprites;
 class QAction;
 class QFont;
@@ -39,6 +42,10 @@ public:
     void selectAll(QObject* sender = nullptr);
     // Text changes of the selection. The action names are those the undo
     // step gets.
+    // Only with a current sprite; one undo step when a text changed. The
+    // alignment is the sender's tag, the colour the sender's (a colour
+    // well, or a "color" property); the font is set whole on every
+    // character. The player changes nothing.
     void ChangeTextAlignment(QObject* sender);
     void ChangeTextForeColor(QObject* sender);
     void changeFont(const QFont& font);
@@ -57,6 +64,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Sends each sprite the edit acts on the change; the step is named
+    // `actionName`.
+    void changeSelectedTexts(const std::function<bool(GVSprite*)>& change, const QString& actionName);
+
     GVMain* m_oMainObj = nullptr;
     float m_gLastAspectRatio = 0.0f;
     bool mApplyingAspect = false;

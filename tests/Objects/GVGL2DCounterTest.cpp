@@ -11,7 +11,10 @@
 #include "Platform/Archive.h"
 #include "Platform/Text/TextPainting.h"
 
+#include <QFont>
+
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using namespace casttest;
@@ -609,4 +612,52 @@ TEST_F(CounterDocumentFixture, CountersShareTheTextsAroundTheirNumber)
     EXPECT_EQ(a->LeftTextSize(), c->LeftTextSize());
     EXPECT_EQ(b->LeftTexture(), left);
     EXPECT_EQ(QSizeF(b->LeftTexture()->texWidth(), b->LeftTexture()->texHeight()), b->LeftTextSize());
+}
+
+// The stage window's text commands reach a counter through its sprite:
+// alignment too (counters and 2D texts take it), each answering whether
+// the text changed; other kinds and unusable values change nothing.
+TEST_F(CounterFixture, TheTextCommandsChangeTheCounterThroughItsSprite)
+{
+    buildTree({counter(QStringLiteral("Score [000]\nSecond line"), -3),
+               quad(0, 800, baseParams({{6, 100.0}, {7, 100.0}}))});
+    GVSprite* sprite = this->sprite({0});
+    GVSprite* other = this->sprite({1});
+    GVGL2DCounter* k = cast<GVGL2DCounter>({0});
+    ASSERT_TRUE(sprite && other && k);
+    const ANAttributedString start = k->GetString();
+
+    EXPECT_TRUE(sprite->SetTextAlignment(int(platform::TextAlignment::Right)));
+    for (qsizetype i : {qsizetype(0), k->GetString().length() - 1})
+        EXPECT_EQ(k->GetString().paragraphAlignmentAtIndex(i), platform::TextAlignment::Right) << "every paragraph";
+    EXPECT_FALSE(sprite->SetTextAlignment(int(platform::TextAlignment::Right))) << "already so";
+
+    EXPECT_TRUE(sprite->SetTextForeColor(QColor(10, 200, 30)));
+    const ANAttributedString coloured = k->GetString();
+    EXPECT_EQ(coloured.attributesAtIndex(coloured.length() - 1).effectiveForegroundColor(), QColor(10, 200, 30));
+
+    QFont font(QStringLiteral("DejaVu Serif"));
+    font.setPointSizeF(20.5);
+    font.setItalic(true);
+    EXPECT_TRUE(sprite->SetTextFont(font));
+    EXPECT_EQ(k->GetString().attributesAtIndex(0).effectiveFont(),
+              (platform::TextFont{QStringLiteral("DejaVu Serif"), 20.5, false, true}));
+
+    const ANAttributedString changed = k->GetString();
+    const struct {
+        const char* what;
+        std::function<bool()> command;
+    } refused[] = {
+        {"no such alignment", [&] { return sprite->SetTextAlignment(9); }},
+        {"no colour", [&] { return sprite->SetTextForeColor(QColor()); }},
+        {"no family", [&] { return sprite->SetTextFont(QFont(QString())); }},
+        {"a cast without text: alignment", [&] { return other->SetTextAlignment(0); }},
+        {"a cast without text: colour", [&] { return other->SetTextForeColor(Qt::red); }},
+        {"a cast without text: font", [&] { return other->SetTextFont(font); }},
+    };
+    for (const auto& r : refused) {
+        EXPECT_FALSE(r.command()) << r.what;
+        EXPECT_EQ(k->GetString(), changed) << r.what;
+    }
+    EXPECT_NE(changed, start);
 }

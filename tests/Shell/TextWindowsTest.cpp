@@ -15,8 +15,10 @@
 #include "Classes/Objects/GVGL2DCounter.h"
 #include "Classes/Objects/GVGLText.h"
 #include "Classes/Paths/GVGL3DText.h"
+#include "Classes/Shell/GVStageWindow.h"
 #include "Classes/Stage/GVGLView.h"
 #include "Classes/Timeline/GVSprites.h"
+#include "Platform/Tags.h"
 #include "Platform/UndoManager.h"
 
 #include <QAction>
@@ -593,6 +595,117 @@ TEST_F(TextWindowsTest, AFamilyTypedIntoTheRulerKeepsTheTextAndTheWindow)
         c.open();
         EXPECT_TRUE(ran);
     }
+}
+
+// The stage window's text commands act on every selected text at once,
+// one undo step each: alignment on the 2D text (every paragraph) but not
+// the 3D one, colour and font on both, nothing on the cube; a command that
+// changes nothing, or comes without a current sprite, adds no step.
+TEST_F(TextWindowsTest, TheStageWindowsTextCommandsChangeTheSelectedTextsInOneStep)
+{
+    GVStageWindow* window = mMain->oStageWindow();
+    GVSprites* sprites = mMain->oSpritesObj();
+    GVGLView* view = mMain->workingView();
+    ASSERT_TRUE(window && sprites && view);
+    const std::vector<GVTreeNode*> before = children();
+    onModal([&](QDialog*) {
+        ANTextEditorTextView* text = mEditor->mTextEditorTextView();
+        typeText(text, QStringLiteral("Top"));
+        QTest::keyClick(text, Qt::Key_Return);
+        QTest::keyClicks(text, QStringLiteral("Bottom"));
+        click(mEditor->mTextEditorTextOkBtn());
+    });
+    trigger(ANMenuTags::kTagNew2DText);
+    GVTreeNode* node2D = added(before);
+    onModal([&](QDialog* dialog) {
+        typeText(mMain->text3DTextView(), QStringLiteral("Solid"));
+        click(dialog->findChild<QPushButton*>(QStringLiteral("text3DOkButton")));
+    });
+    trigger(ANMenuTags::kTagNew3DText);
+    const std::vector<GVTreeNode*> with2D = [&] {
+        std::vector<GVTreeNode*> v = before;
+        v.push_back(node2D);
+        return v;
+    }();
+    GVTreeNode* node3D = added(with2D);
+    trigger(ANMenuTags::kTagNewCube);
+    ASSERT_TRUE(node2D && node3D);
+    GVSprite* s2D = node2D->mSpriteOfItem();
+    GVSprite* s3D = node3D->mSpriteOfItem();
+    auto* text = dynamic_cast<GVGLText*>(s2D->mCastOfSprite());
+    auto* solid = dynamic_cast<GVGL3DText*>(s3D->mCastOfSprite());
+    ASSERT_TRUE(text && solid);
+    ASSERT_EQ(text->GetString().string(), QStringLiteral("Top\nBottom"));
+    const ANAttributedString text0 = text->GetString(), solid0 = solid->GetString();
+    // The three made last are selected; the cube is the current sprite.
+    sprites->SelectSprite(nullptr, false);
+    for (GVTreeNode* node : children())
+        if (std::find(before.begin(), before.end(), node) == before.end()) {
+            sprites->SelectSprite(node->mSpriteOfItem(), true);
+            // The cube stands aside, so the stage shows the texts.
+            if (node != node2D && node != node3D)
+                node->mSpriteOfItem()->SetTimeParameter(0, 5000.0f);
+        }
+    ASSERT_NE(gSpritesSelectedSprite, nullptr);
+    QApplication::processEvents();
+    um->removeAllActions();
+
+    // New texts are centred: to the right.
+    ASSERT_EQ(text0.paragraphAlignmentAtIndex(0), platform::TextAlignment::Center);
+    QPushButton right;
+    platform::setTag(&right, 1);
+    window->ChangeTextAlignment(&right);
+    QApplication::processEvents(); // the step closes with the event that sent the command
+    for (qsizetype i : {qsizetype(0), text->GetString().length() - 1})
+        EXPECT_EQ(text->GetString().paragraphAlignmentAtIndex(i), platform::TextAlignment::Right) << i;
+    EXPECT_EQ(solid->GetString(), solid0) << "3D text takes no alignment";
+    EXPECT_EQ(um->undoActionName(), QStringLiteral("Align Text to Right"));
+    window->ChangeTextAlignment(&right);
+    QApplication::processEvents();
+    um->undo();
+    EXPECT_EQ(text->GetString(), text0) << "the second, changing nothing, added no step";
+    EXPECT_FALSE(um->canUndo());
+    um->redo();
+
+    const int redBefore = redPixels(view->GetCurrentImageFrame());
+    QObject red;
+    red.setProperty("color", QColor(Qt::red));
+    window->ChangeTextForeColor(&red);
+    QApplication::processEvents();
+    for (const ANAttributedString& string : {text->GetString(), solid->GetString()}) {
+        EXPECT_EQ(string.attributesAtIndex(0).effectiveForegroundColor(), QColor(Qt::red));
+        EXPECT_EQ(string.attributesAtIndex(string.length() - 1).effectiveForegroundColor(), QColor(Qt::red));
+    }
+    EXPECT_EQ(um->undoActionName(), QStringLiteral("Change Font Color"));
+    EXPECT_GT(redPixels(view->GetCurrentImageFrame()), redBefore + 200) << "the stage draws the red texts";
+
+    QFont font(QStringLiteral("URW Bookman [urw]"));
+    font.setPointSizeF(30.5);
+    font.setBold(true);
+    window->changeFont(font);
+    QApplication::processEvents();
+    for (const ANAttributedString& string : {text->GetString(), solid->GetString()}) {
+        const platform::TextFont got = string.attributesAtIndex(string.length() - 1).effectiveFont();
+        EXPECT_EQ(got, (platform::TextFont{QStringLiteral("URW Bookman"), 30.5, true, false}));
+    }
+    EXPECT_EQ(um->undoActionName(), QStringLiteral("Set Font URW Bookman - 30 pt."));
+
+    // Three steps, taken back one by one to the texts as they were made.
+    um->undo();
+    um->undo();
+    um->undo();
+    EXPECT_EQ(text->GetString(), text0);
+    EXPECT_EQ(solid->GetString(), solid0);
+    EXPECT_FALSE(um->canUndo());
+
+    // Without a current sprite nothing changes.
+    sprites->SelectSprite(nullptr, false);
+    ASSERT_EQ(gSpritesSelectedSprite, nullptr);
+    window->ChangeTextForeColor(&red);
+    window->ChangeTextAlignment(&right);
+    QApplication::processEvents();
+    EXPECT_EQ(text->GetString(), text0);
+    EXPECT_FALSE(um->canUndo());
 }
 
 // Text in a family the font menu lists with its foundry ("URW Bookman

@@ -8,9 +8,10 @@
 // selected, or to every face with Shift, on every unlocked selected sprite,
 // and is one undo step of the casts' surfaces.
 //
-// Still missing: the source-channel choice changes nothing (the cast keeps
-// no setter for it) and the copy-media box of the high-resolution movie is
-// not read by anything.
+// The source-channel pop-up only shows the slot's value: a texture takes
+// its channels from its media, and the cast keeps no setter for them. The
+// copy-media box of the high-resolution movie is shown with the movie's
+// controls; nothing reads it.
 #pragma once
 
 #include "Classes/Document/ANTexturesOptionsSink.h"

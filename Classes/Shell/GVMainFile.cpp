@@ -425,8 +425,11 @@ bool GVMain::OpenFileFromSpriteScript(const QString& path)
     if (clock)
         clock->setMAnimationOn(false);
     gManageDocumentWindows = false;
-    // Still missing: freezing the stage view's picture while the document
-    // changes (the stage view's PutTemporaryImage).
+    // The stage keeps showing its last picture while the document changes
+    // (and behind the alerts of a document that cannot be opened).
+    const QPointer<GVGLView> still = workingView();
+    if (still)
+        still->PutTemporaryImage();
     const QString previous = m_pathDocumentFile;
     bool result = application(nullptr, file);
     if (!result && !previous.isEmpty()) {
@@ -434,6 +437,8 @@ bool GVMain::OpenFileFromSpriteScript(const QString& path)
         if (m_mDocObj && m_mDocObj->mAnimationObj())
             m_mDocObj->mAnimationObj()->setMPlayBackTime(playBackTime);
     }
+    if (still)
+        still->RemoveTemporaryImage();
     if (m_oStageWindow) {
         if (m_oStageWindow->centralWidget())
             m_oStageWindow->centralWidget()->update();

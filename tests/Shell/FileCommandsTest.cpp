@@ -11,6 +11,7 @@
 #include "Classes/Document/ANUndo.h"
 #include "Classes/Document/FileOperations.h"
 #include "Classes/Shell/GVStageWindow.h"
+#include "Classes/Stage/GVGLView.h"
 #include "Classes/Timeline/ANAnimationButton.h"
 #include "Classes/Timeline/GVSprites.h"
 #include "Classes/Timeline/GVSpriteOutlineView.h"
@@ -925,7 +926,15 @@ TEST_F(FileCommandsTest, AScriptOpenThatFailsReopensThePreviousDocumentAtItsTime
     testsupport::writeFile(mScratch.file("Show/broken.anm"), "garbage");
     doc()->mAnimationObj()->setMPlayBackTime(57);
     mUi->expectAlerts(1);
+    // Behind the alert the stage still shows the picture it had.
+    GVGLView* view = mMain->workingView();
+    ASSERT_NE(view, nullptr);
+    bool stillBehindTheAlert = false;
+    mUi->onAlert = [&](const platform::AlertRequest&) { stillBehindTheAlert = view->mDrawTemporaryImage(); };
     EXPECT_TRUE(mMain->OpenFileFromSpriteScript(QStringLiteral("broken.anm")));
+    mUi->onAlert = nullptr;
+    EXPECT_TRUE(stillBehindTheAlert);
+    EXPECT_FALSE(view->mDrawTemporaryImage()) << "the stage draws again once the document is back";
     EXPECT_EQ(mMain->DocumentFile(), path);
     EXPECT_TRUE(mMain->isDocumentOpen());
     EXPECT_EQ(doc()->mAnimationObj()->mPlayBackTime(), 57);

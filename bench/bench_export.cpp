@@ -507,36 +507,27 @@ void report(const ExportBench& bench, const std::vector<Row>& whole, const std::
                     median(b), median(bc), median(b) / slower, median(w) / median(b));
     if (!b.empty())
         std::printf("  goal: whole within 1.10x both floors at once\n");
-    // Round by round, each whole beside the both-at-once of its round: on a
-    // busy machine the share of the cores this process gets changes from
-    // one minute to the next, which moves the wall times; the processor
-    // time says whether the whole did more work than the floors.
-    std::vector<double> wallRatios, cpuRatios;
-    for (size_t r = 0; r < std::min(whole.size(), both.size()); ++r) {
-        if (both[r].wallMs <= 0.0 || both[r].cpuS <= 0.0)
-            continue;
-        wallRatios.push_back(whole[r].wallMs / both[r].wallMs);
-        cpuRatios.push_back(whole[r].cpuS / both[r].cpuS);
-        std::printf("  round %zu whole / both at once: %.2fx wall, %.2fx processor time (load %.2f, %.2f)\n", r + 1,
-                    wallRatios.back(), cpuRatios.back(), whole[r].load, both[r].load);
-    }
-    if (!cpuRatios.empty())
-        std::printf("  whole / both at once, medians of the rounds: %.2fx wall, %.2fx processor time\n",
-                    median(wallRatios), median(cpuRatios));
-    // The same beside the floors in step: what is left above them is the
-    // export's own.
-    std::vector<double> stepWall, stepCpu;
-    for (size_t r = 0; r < std::min(whole.size(), inStep.size()); ++r) {
-        if (!inStep[r].ok || inStep[r].wallMs <= 0.0 || inStep[r].cpuS <= 0.0)
-            continue;
-        stepWall.push_back(whole[r].wallMs / inStep[r].wallMs);
-        stepCpu.push_back(whole[r].cpuS / inStep[r].cpuS);
-        std::printf("  round %zu whole / both in step: %.2fx wall, %.2fx processor time (load %.2f, %.2f)\n", r + 1,
-                    stepWall.back(), stepCpu.back(), whole[r].load, inStep[r].load);
-    }
-    if (!stepWall.empty())
-        std::printf("  whole / both in step, medians of the rounds: %.2fx wall, %.2fx processor time\n",
-                    median(stepWall), median(stepCpu));
+    // Round by round, each whole beside the floor of its round: on a busy
+    // machine the share of the cores this process gets changes from one
+    // minute to the next, which moves the wall times; the processor time
+    // says whether the whole did more work than the floors. Beside the
+    // floors in step, what is left above them is the export's own.
+    const auto besideFloor = [&whole](const std::vector<Row>& floor, const char* label) {
+        std::vector<double> wall, cpu;
+        for (size_t r = 0; r < std::min(whole.size(), floor.size()); ++r) {
+            if (!floor[r].ok || floor[r].wallMs <= 0.0 || floor[r].cpuS <= 0.0)
+                continue;
+            wall.push_back(whole[r].wallMs / floor[r].wallMs);
+            cpu.push_back(whole[r].cpuS / floor[r].cpuS);
+            std::printf("  round %zu whole / %s: %.2fx wall, %.2fx processor time (load %.2f, %.2f)\n", r + 1, label,
+                        wall.back(), cpu.back(), whole[r].load, floor[r].load);
+        }
+        if (!wall.empty())
+            std::printf("  whole / %s, medians of the rounds: %.2fx wall, %.2fx processor time\n", label, median(wall),
+                        median(cpu));
+    };
+    besideFloor(both, "both at once");
+    besideFloor(inStep, "both in step");
     for (size_t r = 0; r < whole.size(); ++r) {
         std::printf("  round %zu whole: %.0f ms until the first frame, %.0f ms of frames, %.0f ms after the last\n",
                     r + 1, whole[r].firstFrameMs, whole[r].lastFrameMs - whole[r].firstFrameMs,

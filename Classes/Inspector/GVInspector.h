@@ -210,6 +210,17 @@ public:
 
     // ---- alignment, path and scrolling-text choosers, size locks and
     // show-point buttons (GVInspectorGeometryPage.cpp)
+    // The rendering switches of the geometry page, each one undo step on
+    // the selection; draw-as-last and the filter kind change nothing.
+    void ChooseDepth(bool on);
+    void ChooseSmoothSurface(bool on);
+    void ChooseShowInternalFaces(bool on);
+    void ChooseReceiveLights(bool on);
+    void ChooseWireFrame(bool on);
+    void ChooseInvertNormals(bool on);
+    void ChooseMirror(bool on);
+    void ChooseDrawAsLast(bool on);
+    void ChooseFilterKindPopUp(int kind);
     void ChooseAlignPositions(int tag);
     void ChooseAlignAnchors(int tag);
     void ChooseClose3DPath(bool close);

@@ -428,11 +428,11 @@ void GVInspectorGeometryPage::ChooseRenderingSwitch(int tag, bool on)
     // Draw-as-last has no effect.
     if (!sw)
         return;
-    // The mirror flag has no key of its own: the whole sprite is kept.
-    const int undoTag = tag == kMirrorSwitch ? 0 : tag;
+    // The mirror flag has no parameter code: its step records its key.
+    const bool mirror = tag == kMirrorSwitch;
     const char* name = on ? sw->on : sw->off;
     RunChooser(
-        undoTag, {},
+        mirror ? 0 : tag, mirror ? QStringList{QStringLiteral("mMirror")} : QStringList{},
         [&](GVSprite* s) {
             GVGLObject* cast = s->mCastOfSprite();
             if (!cast)
@@ -704,6 +704,34 @@ void GVInspectorGeometryPage::ChooseToggleShowPoints(int tag)
 }
 
 // ---- the inspector's entry points on this page ---------------------------------------------
+
+void GVInspector::ChooseDepth(bool on) { mGeometryPage->ChooseRenderingSwitch(castparam::kDepth, on); }
+void GVInspector::ChooseSmoothSurface(bool on)
+{
+    mGeometryPage->ChooseRenderingSwitch(castparam::kSmoothSurface, on);
+}
+void GVInspector::ChooseShowInternalFaces(bool on)
+{
+    mGeometryPage->ChooseRenderingSwitch(castparam::kShowInternalFaces, on);
+}
+void GVInspector::ChooseReceiveLights(bool on)
+{
+    mGeometryPage->ChooseRenderingSwitch(castparam::kReceiveLights, on);
+}
+void GVInspector::ChooseWireFrame(bool on) { mGeometryPage->ChooseRenderingSwitch(castparam::kWireFrame, on); }
+void GVInspector::ChooseInvertNormals(bool on)
+{
+    mGeometryPage->ChooseRenderingSwitch(castparam::kInvertNormals, on);
+}
+void GVInspector::ChooseMirror(bool on)
+{
+    mGeometryPage->ChooseRenderingSwitch(GVInspectorGeometryPage::kMirrorSwitch, on);
+}
+void GVInspector::ChooseDrawAsLast(bool on)
+{
+    mGeometryPage->ChooseRenderingSwitch(GVInspectorGeometryPage::kDrawAsLastSwitch, on);
+}
+void GVInspector::ChooseFilterKindPopUp(int) {}
 
 void GVInspector::ChooseAlignPositions(int tag)
 {

@@ -264,6 +264,12 @@ const CastKeyTable<GVGLObject>& GVGLObject::BaseKeyTable()
              .withCode(castparam::kInvertNormals)
              .member<&GVGLObject::m_mInvertNormals>()
              .restorer([](GVGLObject& o, const Value& v) { o.SetInvertNormals(v.boolValue()); }),
+         // The inspector's mirror box: not drawn and not written to
+         // documents, but its undo steps take it back.
+         K("mMirror", T::Bool)
+             .undoOnly()
+             .getter([](const GVGLObject& o) { return Value(o.mMirror()); })
+             .restorer([](GVGLObject& o, const Value& v) { o.setMMirror(v.boolValue()); }),
          // Frames a linked sprite is read ahead, -1 to 5.
          K("mLookAhead", T::Int)
              .withDefault(-1)
@@ -925,6 +931,8 @@ Dict GVGLObject::GetUndoCastDictWithKeys(const QStringList& keys) const
         if (it != all.end())
             out[key] = it->second;
     }
+    // And the base keys that only undo steps carry.
+    BaseKeyTable().writeUndo(*this, keys, out);
     return out;
 }
 

@@ -236,6 +236,58 @@ TEST_F(InspectorGeometry, WireFrameOnTwoSpheresIsOneStep)
     EXPECT_TRUE(byName("S2")->mCastOfSprite()->mWireFrame());
 }
 
+// Each named switch turns its flag on both selected spheres as one step
+// named after it, and undo turns it back; draw-as-last and the filter
+// kind change nothing and add no step.
+TEST_F(InspectorGeometry, EachRenderingSwitchIsOneNamedStepOnTheSelection)
+{
+    load(Array{made(ANMenuTags::kTagNewSphere, "S1"), made(ANMenuTags::kTagNewSphere, "S2")});
+    select({byName("S1"), byName("S2")});
+    showPalette(2);
+    const struct {
+        const char* name;
+        void (GVInspector::*choose)(bool);
+        std::function<bool(GVSprite*)> flag;
+    } switches[] = {
+        {"Disable Depth", &GVInspector::ChooseDepth, [](GVSprite* s) { return !s->mCastOfSprite()->GetDepth(); }},
+        {"Set Smooth Surface Off", &GVInspector::ChooseSmoothSurface,
+         [](GVSprite* s) { return !s->mCastOfSprite()->GetSmoothSurface(); }},
+        {"Show Internal Faces", &GVInspector::ChooseShowInternalFaces,
+         [](GVSprite* s) { return s->mCastOfSprite()->GetShowInternalFaces(); }},
+        {"Set Receive Light Off", &GVInspector::ChooseReceiveLights,
+         [](GVSprite* s) { return !s->mCastOfSprite()->GetReceiveLights(); }},
+        {"Set Wire Frame On", &GVInspector::ChooseWireFrame,
+         [](GVSprite* s) { return s->mCastOfSprite()->mWireFrame(); }},
+        {"Set Invert Normals On", &GVInspector::ChooseInvertNormals,
+         [](GVSprite* s) { return s->mCastOfSprite()->mInvertNormals(); }},
+        {"Enable Mirror", &GVInspector::ChooseMirror, [](GVSprite* s) { return s->mCastOfSprite()->mMirror(); }},
+    };
+    for (const auto& sw : switches) {
+        SCOPED_TRACE(sw.name);
+        const QString name = QString::fromLatin1(sw.name);
+        // The step's name says which way: on for "On", "Show", "Enable".
+        const bool on = name.endsWith(QLatin1String(" On")) || name.startsWith(QLatin1String("Show"))
+                     || name.startsWith(QLatin1String("Enable"));
+        um->removeAllActions();
+        for (const char* n : {"S1", "S2"})
+            ASSERT_FALSE(sw.flag(byName(n))) << n << " starts the other way";
+        (mInspector.get()->*sw.choose)(on);
+        QApplication::processEvents();
+        for (const char* n : {"S1", "S2"})
+            EXPECT_TRUE(sw.flag(byName(n))) << n;
+        EXPECT_EQ(um->undoActionName(), name);
+        um->undo();
+        EXPECT_FALSE(um->canUndo()) << "one step for both";
+        for (const char* n : {"S1", "S2"})
+            EXPECT_FALSE(sw.flag(byName(n))) << n;
+    }
+    um->removeAllActions();
+    mInspector->ChooseDrawAsLast(true);
+    mInspector->ChooseFilterKindPopUp(1);
+    QApplication::processEvents();
+    EXPECT_FALSE(um->canUndo());
+}
+
 // ---- refresh by cast kind ------------------------------------------------------------------------
 
 TEST_F(InspectorGeometry, RefreshEnablesTheKindDependentControlsForEveryKind)

@@ -9,6 +9,7 @@
 #include "Classes/Timeline/GVSpriteToolTipWindow.h"
 #include "Classes/Timeline/RulerView.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMimeData>
 #include <QPaintEvent>
@@ -275,7 +276,22 @@ TEST_F(BarTipsTest, APlayHeadMoveRepaintsOnlyTheStripsItLeavesAndEnters)
 {
     RulerView* ruler = view()->rulerView();
     setPlayHead(100);
-    QApplication::processEvents();
+    {
+        // Paints still due from the window's showing (a late expose or
+        // move on a busy machine) are over before the recording starts:
+        // 200 ms without one.
+        PaintRecorder settling(ruler);
+        QElapsedTimer waited, quiet;
+        waited.start();
+        quiet.start();
+        for (int seen = 0; waited.elapsed() < 3000 && quiet.elapsed() < 200;) {
+            QTest::qWait(20);
+            if (settling.events != seen) {
+                seen = settling.events;
+                quiet.restart();
+            }
+        }
+    }
     PaintRecorder rulerPaints(ruler);
     PaintRecorder scorePaints(view()->viewport());
     setPlayHead(200);

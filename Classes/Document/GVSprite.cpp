@@ -565,11 +565,17 @@ const QStringList& GVSprite::TextUndoKeys()
     return keys;
 }
 
-bool GVSprite::SetTextForeColor(const QColor& color)
+std::optional<platform::ANAttributedString> GVSprite::NonEmptyCastString() const
 {
     std::optional<platform::ANAttributedString> string =
         m_mCastOfSprite ? m_mCastOfSprite->GetCastString() : std::nullopt;
-    if (!color.isValid() || !string || string->isEmpty())
+    return string && !string->isEmpty() ? string : std::nullopt;
+}
+
+bool GVSprite::SetTextForeColor(const QColor& color)
+{
+    std::optional<platform::ANAttributedString> string = NonEmptyCastString();
+    if (!color.isValid() || !string)
         return false;
     string->setForegroundColor(color, string->fullRange());
     return m_mCastOfSprite->SetCastString(*string);
@@ -579,9 +585,8 @@ bool GVSprite::SetTextAlignment(int alignment)
 {
     if ((mSpriteKind() != kKindText && mSpriteKind() != kKindCounter) || !platform::isValidTextAlignment(alignment))
         return false;
-    std::optional<platform::ANAttributedString> string =
-        m_mCastOfSprite ? m_mCastOfSprite->GetCastString() : std::nullopt;
-    if (!string || string->isEmpty())
+    std::optional<platform::ANAttributedString> string = NonEmptyCastString();
+    if (!string)
         return false;
     // A text is aligned as a whole: nothing to do when every paragraph
     // already has the alignment.
@@ -600,9 +605,8 @@ bool GVSprite::SetTextAlignment(int alignment)
 
 bool GVSprite::SetTextFont(const QFont& font)
 {
-    std::optional<platform::ANAttributedString> string =
-        m_mCastOfSprite ? m_mCastOfSprite->GetCastString() : std::nullopt;
-    if (font.family().isEmpty() || !string || string->isEmpty())
+    std::optional<platform::ANAttributedString> string = NonEmptyCastString();
+    if (font.family().isEmpty() || !string)
         return false;
     const double size = font.pointSizeF() > 0 ? font.pointSizeF() : platform::TextFont::kDefaultPointSize;
     const platform::TextFont textFont{platform::text::familyWithoutFoundry(font.family()),

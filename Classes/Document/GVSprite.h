@@ -314,6 +314,8 @@ public:
     }
 
 private:
+    // The cast's styled text, none when it has none or it is empty.
+    std::optional<platform::ANAttributedString> NonEmptyCastString() const;
     explicit GVSprite(GVTreeNode* item);
     void InitVariables();
     // Channels of a tag for the commands that consult the offered flags.

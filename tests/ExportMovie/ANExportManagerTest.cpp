@@ -17,6 +17,11 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
 using namespace exporttest;
 
 namespace {
@@ -165,18 +170,34 @@ TEST_F(ExportManagerTest, AFailedWriteStopsWithItsCodeAndWritesNothingAfterIt)
 TEST_F(ExportManagerTest, ASlowWriterNeverHoldsATick)
 {
     auto m = start(0, 11, 1);
-    onWrite = [](const QImage&, int) {
-        QThread::msleep(150);
+    // The writer holds its first frame until the test lets it go: the
+    // ticks meanwhile come back (one that waited for the writer would
+    // wait until the watchdog lets it go, 5 s later).
+    std::promise<void> release;
+    std::shared_future<void> go = release.get_future().share();
+    onWrite = [go](const QImage&, int) {
+        go.wait();
         return ANExportWriteResult();
     };
-    qint64 longest = 0;
-    QElapsedTimer t;
-    while (m->isRunning()) {
-        t.start();
+    std::atomic<bool> done{false}, watchdogFired{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 500 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!done) {
+            watchdogFired = true;
+            release.set_value();
+        }
+    });
+    for (int tick = 0; tick < 30 && m->isRunning(); ++tick)
         m->ExportOneFrame();
-        longest = std::max(longest, t.elapsed());
-    }
-    EXPECT_LT(longest, 100) << "a tick waited for the writer";
+    done = true;
+    watchdog.join();
+    EXPECT_FALSE(watchdogFired) << "a tick waited for the writer";
+    EXPECT_TRUE(m->isRunning()) << "the frames wait for room while the writer is held";
+    if (!watchdogFired)
+        release.set_value();
+    while (m->isRunning())
+        m->ExportOneFrame();
     m->FinishWrites();
     EXPECT_EQ(written, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
     EXPECT_TRUE(m->reachedEnd());

@@ -216,12 +216,7 @@ void ANDragValueSlider::mouseDoubleClickEvent(QMouseEvent* event)
 void ANDragValueSlider::mouseMoveEvent(QMouseEvent* event)
 {
     event->accept();
-    if (mPressed && !(event->buttons() & mPressButton)) {
-        // The button came up somewhere else: this move is the release.
-        EndDrag(event);
-        return;
-    }
-    if (!mPressed || !AcceptsGesture())
+    if (!mPressed || !(event->buttons() & mPressButton) || !AcceptsGesture())
         return;
     const float x = static_cast<float>(event->position().x());
     if (!mDragging) {

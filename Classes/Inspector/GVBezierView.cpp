@@ -978,7 +978,6 @@ void GVBezierView::startGesture(std::unique_ptr<GVBezierGesture> gesture, QPoint
 {
     mGesture = std::move(gesture);
     grabKeyboard();
-    mDragWatch.start(Qt::LeftButton);
     mGesture->dragged(canvas, m);
 }
 
@@ -986,12 +985,12 @@ void GVBezierView::endGesture()
 {
     mAutoscroll.stop();
     mPress.reset();
+    mDragWatch.stop();
     if (!mGesture)
         return;
     // Taken out first: the end steps may rebuild what the gesture points at.
     std::unique_ptr<GVBezierGesture> g = std::move(mGesture);
     releaseKeyboard();
-    mDragWatch.stop();
     g->finish();
     viewport()->update();
 }
@@ -1027,6 +1026,7 @@ void GVBezierView::mousePressEvent(QMouseEvent* event)
     const QPointF canvas = viewportToCanvas(event->position());
     m_mLastSelectedPathWithClick = kHitNothing;
     mPress = Press{canvas, event->position(), nullptr, std::nullopt};
+    mDragWatch.start(Qt::LeftButton);
     mLastModifiers = m;
     if (bezierKeys::isOptionDown(m) && !bezierKeys::isCommandDown(m))
         return; // Option drags zoom
@@ -1069,6 +1069,7 @@ void GVBezierView::mousePressEvent(QMouseEvent* event)
             anim->AddKeyFrameToAxis(channel, frame, static_cast<float>(canvas.y()), true);
             mBeziersObj->afterCurveEdit();
             mPress.reset();
+            mDragWatch.stop();
             return;
         }
         m_mLastSelectedPathWithClick = hit;
@@ -1121,12 +1122,8 @@ void GVBezierView::mouseMoveEvent(QMouseEvent* event)
             startGesture(std::move(g), canvas, m);
         return;
     }
-    if (!mGesture)
+    if (!mGesture || !(event->buttons() & Qt::LeftButton))
         return;
-    if (!(event->buttons() & Qt::LeftButton)) {
-        endGesture(); // the release went elsewhere
-        return;
-    }
     mGesture->dragged(canvas, m);
     const bool outside = !QRectF(viewport()->rect()).contains(event->position());
     if (outside && mGesture->autoscrollPeriod() > 0 && !mAutoscroll.isActive())
@@ -1144,6 +1141,7 @@ void GVBezierView::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     mPress.reset();
+    mDragWatch.stop();
     if (m_mLastSelectedPathWithClick == kHitNothing) {
         mBeziersObj->deselectAllSpots();
         mBeziersObj->setSelectedCurves({});
@@ -1163,14 +1161,6 @@ void GVBezierView::mouseDoubleClickEvent(QMouseEvent* event)
         return;
     }
     mousePressEvent(event);
-}
-
-bool GVBezierView::viewportEvent(QEvent* event)
-{
-    // A grab taken away (a dialog, another window) ends the gesture.
-    if (event->type() == QEvent::UngrabMouse && mGesture)
-        endGesture();
-    return QAbstractScrollArea::viewportEvent(event);
 }
 
 bool GVBezierView::event(QEvent* event)
@@ -1200,18 +1190,6 @@ bool GVBezierView::event(QEvent* event)
         }
     }
     return QAbstractScrollArea::event(event);
-}
-
-void GVBezierView::focusOutEvent(QFocusEvent* event)
-{
-    endGesture();
-    QAbstractScrollArea::focusOutEvent(event);
-}
-
-void GVBezierView::hideEvent(QHideEvent* event)
-{
-    endGesture();
-    QAbstractScrollArea::hideEvent(event);
 }
 
 // ---- keys

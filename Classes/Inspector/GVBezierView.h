@@ -216,9 +216,6 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-    bool viewportEvent(QEvent* event) override;
     // Copy, paste and delete of curves and keys go to the canvas while it
     // has the focus and something to act on; otherwise the menus take them.
     bool event(QEvent* event) override;
@@ -274,8 +271,9 @@ private:
     QPointF mLastViewportMouse;
     Qt::KeyboardModifiers mLastModifiers;
     QTimer mAutoscroll;
-    // A gesture whose release went elsewhere ends as the release would.
-    platform::DragWatch mDragWatch{this, [this] { endGesture(); }};
+    // From the press on the canvas: a press or gesture whose release went
+    // elsewhere ends as the release would.
+    platform::DragWatch mDragWatch{viewport(), [this] { endGesture(); }};
 
     // The background and grid of the last paint, kept while the zoom, the
     // scroll position, the size and the colours stay: drags repaint the

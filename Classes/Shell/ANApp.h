@@ -20,7 +20,8 @@ public:
     // window to one of its widgets.
     static bool ShouldRoute(QObject* receiver, QEvent* event);
     // Gives the event to the controller; true when it is consumed (then
-    // accepted, so a consumed shortcut check stops the key equivalent).
+    // accepted, so a consumed shortcut check counts as taken and stops the
+    // key equivalent: the key routing's rule, GVMainKeyRouting, says when).
     static bool RouteEvent(QObject* receiver, QEvent* event);
     static bool IsInputEventType(int type);
 

@@ -8,6 +8,7 @@
 
 #include <QPointer>
 
+#include "Classes/Shell/GVMainLaunchSteps.h"
 #include "Classes/Shell/GVMainOwned.h"
 
 #include "Classes/Stage/GVGLView.h"
@@ -16,11 +17,9 @@
 #include "Classes/Shell/GVStageWindow.h"
 #include "Classes/Document/ANUndo.h"
 #include "Classes/Document/GVGLManager.h"
-#include "Classes/Inspector/ANSlider.h"
 #include "Classes/Inspector/GVInspector.h"
 #include "Classes/Objects/GeometryHelpers.h"
 #include "Classes/Timeline/GVSprites.h"
-#include "Classes/Timeline/GVSpritesView.h"
 #include "Platform/Localization.h"
 #include "Platform/UI/InputMapping.h"
 #include "Platform/UI/ScreenFitting.h"
@@ -29,32 +28,14 @@
 #include "Platform/UndoManager.h"
 
 #include <QApplication>
-#include <QAction>
 #include <QDialog>
 #include <QKeyEvent>
-#include <QMenu>
-#include <QMenuBar>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QWindow>
 
 #include <cstdlib>
 #include <ctime>
-
-namespace {
-
-// The widget a key event reaches: the keyboard's grabber, else the widget
-// it is sent to, else the focus widget of the window it is sent to.
-const QWidget* keyTarget(QObject* receiver)
-{
-    if (const QWidget* grabber = QWidget::keyboardGrabber())
-        return grabber;
-    if (const auto* widget = qobject_cast<const QWidget*>(receiver))
-        return widget;
-    return QApplication::focusWidget();
-}
-
-} // namespace
 
 GVMain* gMainObj = nullptr;
 bool gLaunchFinished = false;
@@ -63,9 +44,12 @@ bool gPlayerSettingsOn = false;
 bool gPlayerFullScreen = false;
 
 GVMain::GVMain()
-    : mOwned(std::make_unique<Owned>()), mModifierFlags(platform::input::currentModifierFlags)
+    : mLaunch(std::make_unique<LaunchSteps>(*this))
+    , mOwned(std::make_unique<Owned>())
+    , mModifierFlags(platform::input::currentModifierFlags)
 {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
+    mKeys = std::make_unique<GVMainKeyRouting>(*this);
     mInputDevices = std::make_unique<GVMainInputDevices>(*this);
     mToolbar = std::make_unique<GVMainToolbar>(*this);
     mWebPlayer = std::make_unique<GVMainWebPlayer>(*this);
@@ -126,6 +110,11 @@ GVMain::~GVMain()
     ANDefaultScriptHost::instance().setHooks({});
     if (gMainObj == this)
         gMainObj = nullptr;
+}
+
+const QStringList& GVMain::launchSteps() const
+{
+    return mLaunch->ran();
 }
 
 void GVMain::ChooseUseRemoteControl(QObject*)
@@ -198,25 +187,6 @@ bool GVMain::dragInProgress() const
     return false;
 }
 
-bool GVMain::keyBelongsToDrag(const QWidget* target) const
-{
-    const auto within = [target](const QWidget* holder) {
-        return holder && target && (holder == target || holder->isAncestorOf(target));
-    };
-    if (m_oSpritesObj && m_oSpritesObj->barDragInProgress() && within(m_oSpritesObj->oSpritesView()))
-        return true;
-    // A slider's gesture may be a drag, a stepper's press or its field's
-    // edit: each takes its own keys.
-    if (ANSlider* slider = m_mInspectorObj ? m_mInspectorObj->sliderInGesture() : nullptr)
-        if (within(slider) || within(slider->field()) || within(slider->arrow()))
-            return true;
-    if (m_mDocObj)
-        for (ANStageView* view : m_mDocObj->mGLViewsArray())
-            if (GVGLView* stage = GVGLView::from(view); stage && stage->dragInProgress() && within(stage))
-                return true;
-    return false;
-}
-
 ANStageView* GVMain::stageViewSlot(int slot) const
 {
     return m_mDocObj ? m_mDocObj->mGLViews(slot) : nullptr;
@@ -248,24 +218,19 @@ void GVMain::sendEvent(QObject* receiver, QEvent* event)
     const bool player = platform::isPlayer();
     auto* mouse = dynamic_cast<QMouseEvent*>(event);
 
+    // Keys go by the key routing's rule (drags, commands, full screen).
+    if (GVMainKeyRouting::IsKeyEvent(type)) {
+        GVGLView* working = workingView();
+        m_mPassEvent = mKeys->passes(receiver, event, working && working->mFullScreen() ? working : nullptr);
+        return;
+    }
+
     if (!player && mouse && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)
         && mouse->button() == Qt::LeftButton)
         CloseTransparentCurtain(receiver, mouse);
 
     GVGLView* working = workingView();
     if (!working || !working->mFullScreen()) {
-        // While a drag holds the mouse, keys go to it alone: the commands
-        // of the others (and their key equivalents) wait for its release.
-        if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride) && dragInProgress()
-            && !keyBelongsToDrag(keyTarget(receiver)))
-            return;
-        // A key equivalent is about to be looked up: its item's state must
-        // be current, as it is when its menu opens.
-        if (type == QEvent::ShortcutOverride) {
-            if (QMenuBar* bar = mainMenu())
-                for (QAction* top : bar->actions())
-                    validateMenu(top->menu());
-        }
         // The stage's cross cursor follows the pointer (moved, or dragged
         // with the left button).
         GVGLView* main = renderingView();
@@ -318,57 +283,6 @@ void GVMain::sendEvent(QObject* receiver, QEvent* event)
         else
             m_mPassEvent = true;
         return;
-    case QEvent::ShortcutOverride:
-        // No menu is reachable in full screen: no key equivalent fires.
-        return;
-    case QEvent::KeyPress: {
-        auto* key = static_cast<QKeyEvent*>(event);
-        const int code = platform::input::keyCode(key->key(), key->modifiers());
-        // A player made to run full screen cannot be taken out of it.
-        const bool kiosk = PlayerHeldFullScreen();
-        // Escape and the Full Screen command's key always bring the stage
-        // back to its window, before anything else sees them (interactive
-        // play-back hands every other key to the document's actions).
-        if (!kiosk && !key->isAutoRepeat() && (code == platform::input::kKeyEscape || IsFullScreenCommandKey(key))) {
-            working->GoWindowedScreen();
-            return;
-        }
-        // A drag takes its own keys, as it does in the window; the
-        // document's keys wait for its release.
-        if (dragInProgress()) {
-            if (working->dragInProgress())
-                working->dragKey(key, true);
-            return;
-        }
-        // The commands the keys stand for run when their menu items
-        // would: never during a drag or an export.
-        if (platform::input::isCommandDown(key->modifiers())) {
-            if (player && key->key() == Qt::Key_Q && !platform::input::isShiftDown(key->modifiers())) {
-                if (commandAllowed(kTagQuit))
-                    AskQuit(nullptr);
-            } else if (code == platform::input::kKeyRightArrow) {
-                if (commandAllowed(kTagGoToEnd))
-                    SpritesGoToTheEnd();
-            } else if (code == platform::input::kKeyLeftArrow) {
-                if (commandAllowed(kTagGoToBeginning))
-                    SpritesGoToTheBeginning();
-            } else if (!player && key->key() == Qt::Key_Z && !platform::input::isShiftDown(key->modifiers())) {
-                if (commandAllowed(kTagUndo))
-                    undo();
-            }
-            return;
-        }
-        if (kiosk && code == platform::input::kKeyEscape)
-            return;
-        SendKeyDownToDocument(key);
-        return;
-    }
-    case QEvent::KeyRelease:
-        if (working->dragInProgress())
-            working->dragKey(static_cast<QKeyEvent*>(event), false);
-        else
-            SendKeyUpToDocument(static_cast<QKeyEvent*>(event));
-        return;
     case QEvent::Wheel:
         if (player) {
             m_mPassEvent = true;
@@ -380,14 +294,6 @@ void GVMain::sendEvent(QObject* receiver, QEvent* event)
         m_mPassEvent = true;
         return;
     }
-}
-
-bool GVMain::IsFullScreenCommandKey(const QKeyEvent* event) const
-{
-    const QAction* item = menuItemWithTag(platform::isPlayer() ? kTagPlayerFullScreen : kTagFullScreen);
-    if (!item || item->shortcut().isEmpty() || !event)
-        return false;
-    return QKeySequence(event->keyCombination()) == item->shortcut();
 }
 
 void GVMain::SendKeyDownToDocument(QKeyEvent* event)

@@ -14,8 +14,9 @@
 // window title) and GVMainDocument.cpp (metadata, sprite files,
 // media-folder purge, export panels). Concerns that stand apart are
 // objects it owns, their commands forwarded under the names other code
-// calls: the input devices (GVMainInputDevices), the web-player file and
-// its host (GVMainWebPlayer), recent documents and panel folders
+// calls: the routing of keys to commands (GVMainKeyRouting), the input
+// devices (GVMainInputDevices), the web-player file and its host
+// (GVMainWebPlayer), recent documents and panel folders
 // (GVMainRecentDocuments), the stage window's toolbar (GVMainToolbar),
 // Make Player (GVMainMakePlayer), the support page (GVMainSupportPage) and
 // the export's host (GVMainExport).
@@ -33,6 +34,7 @@
 #include "Classes/Inspector/GVInspector.h"
 #include "Classes/Stage/GVGLView.h"
 #include "Classes/Shell/GVMainInputDevices.h"
+#include "Classes/Shell/GVMainKeyRouting.h"
 #include "Classes/Shell/GVMainMakePlayer.h"
 #include "Classes/Shell/GVMainToolbar.h"
 #include "Classes/Shell/GVMainRecentDocuments.h"
@@ -49,7 +51,6 @@
 #include <QSizeF>
 #include <QStringList>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -225,12 +226,8 @@ public:
     GVGLView* renderingView() const;
     GVGLView* workingView() const;
     // A drag holds the mouse in a stage view, the score or an inspector
-    // slider.
+    // slider (keys then wait for its release: GVMainKeyRouting).
     bool dragInProgress() const;
-    // Whether a key for this widget goes to the drag in progress (the
-    // widget that holds it, or a part of it): other keys wait for its
-    // release.
-    bool keyBelongsToDrag(const QWidget* target) const;
     ANStageView* stageViewSlot(int slot) const override;
     GVGLView* stageView(int slot) const;
     bool workingViewIsFullScreen() const;
@@ -247,7 +244,7 @@ public:
     bool applicationShouldTerminate();
     void applicationWillTerminate();
     // The names of the launch steps run so far, in order.
-    const QStringList& launchSteps() const { return mLaunchSteps; }
+    const QStringList& launchSteps() const;
     void InitVariables();
     // The Qt runtime against the version this program was built with;
     // false after the alert (the application is then told to quit).
@@ -300,7 +297,8 @@ public:
     void DeleteWorkFolder();
 
     // ---- event routing: decides mPassEvent for an input event. receiver
-    // is where the platform would deliver it.
+    // is where the platform would deliver it. Keys go by the rule of the
+    // key routing (GVMainKeyRouting).
     void sendEvent(QObject* receiver, QEvent* event);
     // The same without a receiver: a click then counts as inside the
     // palette by its screen position alone.
@@ -316,9 +314,6 @@ public:
                          std::function<void()> action);
     // Enables, titles and checks one item; true when it is enabled.
     bool validateMenuItem(QAction* item);
-    // Whether the command of the item with this tag may run now, as its
-    // menu would say (for keys that reach a command without the menu).
-    bool commandAllowed(int tag);
     // Validates every item of a menu (called as it opens).
     void validateMenu(QMenu* menu);
     // Player: whether the item goes from the menus; may retitle it.
@@ -467,10 +462,6 @@ public:
     bool OpenFileFromSpriteScript(const QString& path);
     // Closes the current document; false when the user cancels.
     virtual bool FileClose();
-    // File > Close: the document from the stage window; from another of
-    // the program's windows (its key, which works in every window), that
-    // window, as its title bar's close button does.
-    void CloseKeyWindow();
     void SaveFile(QObject* sender = nullptr);
     void SaveFileAs(QObject* sender = nullptr);
     bool SaveTheFile();
@@ -639,8 +630,6 @@ public:
     // a click outside the object palette to the palette; the one place
     // they are called from.
     virtual void SendKeyDownToDocument(QKeyEvent* event);
-    // Whether a key press is the Full Screen command's key equivalent.
-    bool IsFullScreenCommandKey(const QKeyEvent* event) const;
     virtual void SendKeyUpToDocument(QKeyEvent* event);
     virtual void SpritesGoToTheEnd();
     virtual void SpritesGoToTheBeginning();
@@ -660,14 +649,11 @@ signals:
 
 private:
     friend class GVStageWindow;
-    // The launch's steps (GVMainLaunchSteps.cpp).
+    // The launch's steps, what they ran and their timing
+    // (GVMainLaunchSteps.h).
     struct LaunchSteps;
+    std::unique_ptr<LaunchSteps> mLaunch;
 
-    void LaunchStep(const QString& name);
-    // With the timing trace on, the part of the launch since the last one
-    // as a span "launch <name>" (bench_start reads them).
-    void TraceLaunchPart(const QString& name);
-    void resetDocumentFields();
     void createStageWindow();
     void createLayoutViews();
     void createMenus();
@@ -675,17 +661,10 @@ private:
     // the timeline's commands (placed before the given top item).
     void createSetKeyFrameMenu(QMenu* animation);
     void createSpriteMenu(QMenuBar* bar, QAction* before);
-    void registerStateGatherers();
     void retitleUndoItems();
     // Given a size, the stage is laid out and takes it before it is shown:
     // a GL view then makes its framebuffers once, at the size it keeps.
     void putStageIntoStageWindow(QWidget* stage, QSize shownAt = QSize());
-    // The stage size the launch gives the document: the one the
-    // preferences hold, else the document's own.
-    QSizeF launchStageSize() const;
-    // Makes the document controller's views (the main view now, the panes
-    // of the four-views layout later) and puts the main view in place.
-    void adoptMainStageView();
     QWidget* currentStage() const;
     void setLayoutButtonImages(QAbstractButton* entering, QAbstractButton* leaving, const char* enteringFormat,
                                const char* leavingFormat);
@@ -776,13 +755,9 @@ private:
     std::unique_ptr<QDialog> m_text3DWindow;
     ANTextEditorTextView* m_text3DTextView = nullptr;
     bool mWorkFolderOwned = true;
-    QStringList mLaunchSteps;
-    std::chrono::steady_clock::time_point mLaunchPartStart;
     std::function<unsigned()> mModifierFlags;
-    bool mGatherersRegistered = false;
-    // Set while the launch restores the window's frame around a layout
-    // switch: the switch leaves the window's size alone.
-    bool mKeepStageWindowFrame = false;
+    // Keys on their way to commands.
+    std::unique_ptr<GVMainKeyRouting> mKeys;
     // The remote control and the 3D mouse.
     std::unique_ptr<GVMainInputDevices> mInputDevices;
     // The web-player file and its host.

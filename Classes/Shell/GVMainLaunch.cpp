@@ -5,6 +5,7 @@
 #include "Classes/Document/ANDictionaryKeys.h"
 #include "Classes/Document/ANNotificationNames.h"
 
+#include "Classes/Shell/GVMainLaunchSteps.h"
 #include "Classes/Shell/GVMainOwned.h"
 #include "Classes/Inspector/ANBrowser.h"
 #include "Classes/Inspector/AN2DTextEditor.h"
@@ -28,7 +29,6 @@
 #include "Platform/PlayerFlavour.h"
 #include "Platform/PropertyList.h"
 #include "Platform/Resources.h"
-#include "Platform/TimingTrace.h"
 #include "Platform/UI/UiServices.h"
 #include "Platform/UndoManager.h"
 #include "Platform/NumericConversion.h"
@@ -51,38 +51,6 @@
 #endif
 
 
-void GVMain::LaunchStep(const QString& name)
-{
-    mLaunchSteps << name;
-    TraceLaunchPart(name);
-    emit launchStepRan(name);
-}
-
-void GVMain::TraceLaunchPart(const QString& name)
-{
-    if (!platform::timing::traceOn())
-        return;
-    const auto now = std::chrono::steady_clock::now();
-    if (mLaunchPartStart != std::chrono::steady_clock::time_point()) {
-        const QByteArray what = "launch " + name.toLatin1();
-        platform::timing::Span::write(what.constData(), 0, mLaunchPartStart, now);
-    }
-    mLaunchPartStart = now;
-}
-
-void GVMain::resetDocumentFields()
-{
-    gLaunchFinished = false;
-    m_gFileToOpenAfterApplicationFinishedLaunching.clear();
-    m_mMetadataDict.clear();
-    m_pathDocumentFile.clear();
-    m_isDocumentOpen = false;
-    m_isDocumentSaved = false;
-    m_isTempFile = false;
-    mChangesLostBySave = false;
-    m_mOldStageWinGroupedSize = QSizeF(-1, -1);
-}
-
 // ---------------------------------------------------------------------------
 // Launch
 
@@ -98,8 +66,7 @@ std::unique_ptr<GVMain> GVMain::initFromPlugin(QObject* host)
 
 void GVMain::awakeFromNib()
 {
-    if (platform::timing::traceOn())
-        mLaunchPartStart = std::chrono::steady_clock::now();
+    mLaunch->StartTiming();
     // What the main interface holds: the preferences, timeline and
     // background controllers, the stage window with its layout views and
     // menus, and the toolbar's source view.
@@ -136,15 +103,15 @@ void GVMain::awakeFromNib()
                 applicationDidBecomeActive();
         });
     mInputDevices->InitRemoteControl();
-    LaunchStep(QStringLiteral("awakeFromNib"));
+    mLaunch->Ran(QStringLiteral("awakeFromNib"));
 }
 
 void GVMain::applicationWillFinishLaunching()
 {
     if (platform::isPlayer())
         PruneMenusForPlayer();
-    resetDocumentFields();
-    LaunchStep(QStringLiteral("applicationWillFinishLaunching"));
+    mLaunch->ResetDocumentFields();
+    mLaunch->Ran(QStringLiteral("applicationWillFinishLaunching"));
 }
 
 QString GVMain::PlayerFileToOpen(const platform::Dict& playerDict, const QString& resourcesFolder,
@@ -253,18 +220,6 @@ bool GVMain::PlayMadePlayer(const QString& folder, const platform::Dict& setting
     return true;
 }
 
-QSizeF GVMain::launchStageSize() const
-{
-    if (!m_mDocObj)
-        return QSizeF();
-    if (!m_oPrefObj)
-        return m_mDocObj->mDocStageSize();
-    const QSizeF size = AnimoraAdditions::SizeFromString(
-        platform::dictGet(m_oPrefObj->mPrefDict(), ANKeys::gCurrDocStageSize).toString());
-    // The document controller keeps its own for a size of nothing.
-    return size.width() > 0.0 && size.height() > 0.0 ? size : m_mDocObj->mDocStageSize();
-}
-
 void GVMain::InitVariables()
 {
     const platform::Dict& prefs = m_oPrefObj ? m_oPrefObj->mPrefDict() : platform::Dict();
@@ -272,7 +227,7 @@ void GVMain::InitVariables()
     // place and size.
     if (m_mDocObj) {
         const QRect frame = m_oStageWindow ? m_oStageWindow->geometry() : QRect();
-        m_mDocObj->SetStageWindowSize(launchStageSize());
+        m_mDocObj->SetStageWindowSize(mLaunch->StageSize());
         if (GVGLView* view = renderingView(); view && !gFourViewsLayout)
             view->resize(platform::toSize(documentStageSize()));
         if (m_oStageWindow)

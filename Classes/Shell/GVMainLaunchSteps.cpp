@@ -1,7 +1,5 @@
-// The end of the launch as a sequence of named steps: each makes or sets up
-// one part of the program, in an order where everything a step uses is
-// already there, and records its name when it has run.
-#include "Classes/Shell/GVMain.h"
+// The launch's named steps (GVMainLaunchSteps.h).
+#include "Classes/Shell/GVMainLaunchSteps.h"
 #include "Classes/Document/ANDictionaryKeys.h"
 #include "Classes/Document/ANNotificationNames.h"
 
@@ -21,6 +19,7 @@
 #include "Platform/PlayerFlavour.h"
 #include "Platform/PropertyList.h"
 #include "Platform/Resources.h"
+#include "Platform/TimingTrace.h"
 #include "Platform/UndoManager.h"
 
 #include <QAbstractButton>
@@ -28,41 +27,73 @@
 #include <QDir>
 #include <QPointer>
 
-struct GVMain::LaunchSteps {
-    GVMain& m;
-    const bool player = platform::isPlayer();
+bool GVMain::LaunchSteps::player() const
+{
+    return platform::isPlayer();
+}
 
-    platform::Dict& prefs() { return m.m_oPrefObj->mPrefDict(); }
+platform::Dict& GVMain::LaunchSteps::prefs()
+{
+    return m.m_oPrefObj->mPrefDict();
+}
 
-    void HookUpNavigator();
-    void RemoveLeftovers();
-    void MakeUtilities();
-    void MakeToolbar();
-    void MakeUndoRegistrar();
-    void MakeToolWindows();
-    void ReadPreferences();
-    void LimitAntialiasing();
-    void MakeDocumentController();
-    void InstallStageViewFactory();
-    void MakeObjectFactory();
-    void LinkStageKeys();
-    void ApplyVariables();
-    void RestoreLayouts();
-    void RestoreSplitViews();
-    void RestoreCurveEditor();
-    void RestoreMediaBrowser();
-    bool CheckVersion();
-    void OpenFirstDocument();
-    void OpenPlayerDocument(const QString& pending);
-};
+void GVMain::LaunchSteps::StartTiming()
+{
+    if (platform::timing::traceOn())
+        mPartStart = std::chrono::steady_clock::now();
+}
+
+void GVMain::LaunchSteps::Ran(const QString& name)
+{
+    mRan << name;
+    TracePart(name);
+    emit m.launchStepRan(name);
+}
+
+void GVMain::LaunchSteps::TracePart(const QString& name)
+{
+    if (!platform::timing::traceOn())
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (mPartStart != std::chrono::steady_clock::time_point()) {
+        const QByteArray what = "launch " + name.toLatin1();
+        platform::timing::Span::write(what.constData(), 0, mPartStart, now);
+    }
+    mPartStart = now;
+}
+
+void GVMain::LaunchSteps::ResetDocumentFields()
+{
+    gLaunchFinished = false;
+    m.m_gFileToOpenAfterApplicationFinishedLaunching.clear();
+    m.m_mMetadataDict.clear();
+    m.m_pathDocumentFile.clear();
+    m.m_isDocumentOpen = false;
+    m.m_isDocumentSaved = false;
+    m.m_isTempFile = false;
+    m.mChangesLostBySave = false;
+    m.m_mOldStageWinGroupedSize = QSizeF(-1, -1);
+}
+
+QSizeF GVMain::LaunchSteps::StageSize() const
+{
+    if (!m.m_mDocObj)
+        return QSizeF();
+    if (!m.m_oPrefObj)
+        return m.m_mDocObj->mDocStageSize();
+    const QSizeF size = AnimoraAdditions::SizeFromString(
+        platform::dictGet(m.m_oPrefObj->mPrefDict(), ANKeys::gCurrDocStageSize).toString());
+    // The document controller keeps its own for a size of nothing.
+    return size.width() > 0.0 && size.height() > 0.0 ? size : m.m_mDocObj->mDocStageSize();
+}
 
 void GVMain::applicationDidFinishLaunching()
 {
-    LaunchSteps steps{*this};
+    LaunchSteps& steps = *mLaunch;
     steps.HookUpNavigator();
     steps.RemoveLeftovers();
     steps.MakeUtilities();
-    if (!steps.player) {
+    if (!steps.player()) {
         steps.MakeToolbar();
         steps.MakeUndoRegistrar();
         steps.MakeToolWindows();
@@ -71,7 +102,7 @@ void GVMain::applicationDidFinishLaunching()
     steps.LimitAntialiasing();
     steps.MakeDocumentController();
     steps.ApplyVariables();
-    if (!steps.player)
+    if (!steps.player())
         steps.RestoreLayouts();
     steps.RestoreSplitViews();
     if (!steps.CheckVersion())
@@ -83,7 +114,7 @@ void GVMain::applicationDidFinishLaunching()
 void GVMain::LaunchSteps::HookUpNavigator()
 {
     m.InitNavigator();
-    m.LaunchStep(QStringLiteral("InitNavigator"));
+    Ran(QStringLiteral("InitNavigator"));
 }
 
 // A work folder left by a run that did not quit cleanly goes, unless
@@ -91,11 +122,11 @@ void GVMain::LaunchSteps::HookUpNavigator()
 // programs by row drags more than a day ago.
 void GVMain::LaunchSteps::RemoveLeftovers()
 {
-    if (player)
+    if (player())
         return;
     m.DeleteWorkFolder();
     GVSpritePromiseMimeData::RemoveStaleFolders(QDir::tempPath(), QDateTime::currentDateTime().addDays(-1));
-    m.LaunchStep(QStringLiteral("DeleteWorkFolder"));
+    Ran(QStringLiteral("DeleteWorkFolder"));
 }
 
 void GVMain::LaunchSteps::MakeUtilities()
@@ -108,13 +139,13 @@ void GVMain::LaunchSteps::MakeUtilities()
         m.mOwned->anUtil = std::make_unique<ANUtilities>();
         m.m_mANUtilObj = m.mOwned->anUtil.get();
     }
-    m.LaunchStep(QStringLiteral("Utilities"));
+    Ran(QStringLiteral("Utilities"));
 }
 
 void GVMain::LaunchSteps::MakeToolbar()
 {
     m.mToolbar->createToolbar();
-    m.LaunchStep(QStringLiteral("Toolbar"));
+    Ran(QStringLiteral("Toolbar"));
 }
 
 void GVMain::LaunchSteps::MakeUndoRegistrar()
@@ -125,7 +156,7 @@ void GVMain::LaunchSteps::MakeUndoRegistrar()
         if (platform::UndoManager* manager = ANUndo::sharedUndoManager())
             QObject::connect(manager, &platform::UndoManager::changed, &m, [main = &m] { main->retitleUndoItems(); });
     }
-    m.LaunchStep(QStringLiteral("UndoRegistrar"));
+    Ran(QStringLiteral("UndoRegistrar"));
 }
 
 // The tool windows' controllers.
@@ -159,13 +190,13 @@ void GVMain::LaunchSteps::MakeToolWindows()
     // controller's own open and apply commands reach it.
     if (!owned.preferencesWindow && m.m_oPrefObj)
         owned.preferencesWindow = std::make_unique<GVPreferencesWindow>(m.m_oPrefObj, m.m_oStageWindow);
-    m.LaunchStep(QStringLiteral("ToolWindows"));
+    Ran(QStringLiteral("ToolWindows"));
 }
 
 // The preferences, then the timeline.
 void GVMain::LaunchSteps::ReadPreferences()
 {
-    if (player && !m.m_mStaticLightsObj) {
+    if (player() && !m.m_mStaticLightsObj) {
         // The player has no inspector: it keeps the fixed lights itself.
         m.mOwned->staticLights = std::make_unique<GVStaticLights>(&m);
         m.m_mStaticLightsObj = m.mOwned->staticLights.get();
@@ -174,8 +205,8 @@ void GVMain::LaunchSteps::ReadPreferences()
     if (m.m_oSpritesObj)
         m.m_oSpritesObj->InitVariables();
     m.mRecentDocuments->UpdateRecentDocumentsMenu();
-    m.registerStateGatherers();
-    m.LaunchStep(QStringLiteral("Preferences"));
+    RegisterStateGatherers();
+    Ran(QStringLiteral("Preferences"));
 }
 
 // Antialiasing within what the renderer allows.
@@ -191,7 +222,7 @@ void GVMain::LaunchSteps::LimitAntialiasing()
         gAntialiasOn = false;
     p[QStringLiteral("antialiasOn")] = gAntialiasOn;
     p[QStringLiteral("antialiasSamples")] = gAntialiasSamples;
-    m.LaunchStep(QStringLiteral("Antialias"));
+    Ran(QStringLiteral("Antialias"));
     if (m.m_oStageWindow)
         m.m_oStageWindow->SetLastAspectRatio();
 }
@@ -206,7 +237,7 @@ void GVMain::LaunchSteps::MakeDocumentController()
         m.mOwned->docObj = std::make_unique<GVGLManager>(&m);
         m.m_mDocObj = m.mOwned->docObj.get();
     }
-    m.adoptMainStageView();
+    AdoptMainStageView();
     // A save stores the working view's current frame as the document's
     // preview picture (read by the thumbnailer).
     if (m.m_mDocObj)
@@ -226,7 +257,7 @@ void GVMain::LaunchSteps::MakeDocumentController()
     LinkStageKeys();
     if (m.m_mStaticLightsObj)
         m.m_mStaticLightsObj->SetDrawingGLViewPtr(m.m_mDocObj);
-    m.LaunchStep(QStringLiteral("DocumentController"));
+    Ran(QStringLiteral("DocumentController"));
 }
 
 void GVMain::LaunchSteps::InstallStageViewFactory()
@@ -306,7 +337,7 @@ void GVMain::LaunchSteps::LinkStageKeys()
 void GVMain::LaunchSteps::ApplyVariables()
 {
     m.InitVariables();
-    m.LaunchStep(QStringLiteral("InitVariables"));
+    Ran(QStringLiteral("InitVariables"));
     const platform::Value& backColor = platform::dictGet(prefs(), QStringLiteral("backStageColor"));
     if (backColor.isString() && m.m_oBackStageViewInSplit)
         m.m_oBackStageViewInSplit->SetFillColor(AnimoraAdditions::RGBAColorFromString(backColor.toString()));
@@ -317,7 +348,7 @@ void GVMain::LaunchSteps::ApplyVariables()
 void GVMain::LaunchSteps::RestoreLayouts()
 {
     platform::NotificationCenter::defaultCenter().postNotificationName(ANNotificationNames::PreferencesChanged);
-    m.LaunchStep(ANNotificationNames::PreferencesChanged);
+    Ran(ANNotificationNames::PreferencesChanged);
     const platform::Dict& p = prefs();
     if (platform::dictGet(p, ANKeys::stageWindow4Views).boolValue()) {
         if (!m.m_m4ViewsDicts.empty() && m.m_m4ViewsDicts[0].isDict() && m.renderingView())
@@ -327,16 +358,16 @@ void GVMain::LaunchSteps::RestoreLayouts()
     // The grouped window keeps the window's frame.
     if (platform::dictGet(p, ANKeys::stageWindowOneWindow).boolValue() && m.m_oStageWindow) {
         const QRect frame = m.m_oStageWindow->geometry();
-        m.mKeepStageWindowFrame = true;
+        keepStageWindowFrame = true;
         m.ChooseOneWindow(nullptr);
-        m.mKeepStageWindowFrame = false;
+        keepStageWindowFrame = false;
         m.m_oStageWindow->setGeometry(frame);
     }
     // A view that waited for a grouped window that did not take it in goes
     // into the stage window.
     if (GVGLView* main = m.renderingView(); main && !main->parentWidget())
-        m.putStageIntoStageWindow(main, platform::toSize(m.launchStageSize()));
-    m.LaunchStep(QStringLiteral("Layouts"));
+        m.putStageIntoStageWindow(main, platform::toSize(StageSize()));
+    Ran(QStringLiteral("Layouts"));
 }
 
 // The split views, the windows' sizes and states, the remote's use.
@@ -344,7 +375,7 @@ void GVMain::LaunchSteps::RestoreSplitViews()
 {
     platform::Dict& p = prefs();
     m.SetSplitViews();
-    if (!player) {
+    if (!player()) {
         if (m.m_mInspectorObj)
             m.m_mInspectorObj->SetInspectorDetachedWindowsPrefs();
         m.SetInspectorStageSize();
@@ -356,7 +387,7 @@ void GVMain::LaunchSteps::RestoreSplitViews()
     if (m.m_mDocObj)
         m.m_mDocObj->SetDefaultWindowsOpenStatus(p);
     m.SetUseRemoteControl(platform::dictGet(p, QStringLiteral("genUseRemoteControl")).boolValue());
-    m.LaunchStep(QStringLiteral("SplitViews"));
+    Ran(QStringLiteral("SplitViews"));
 }
 
 // The curve editor's colours and list width. Saving the preferences gives
@@ -422,10 +453,10 @@ void GVMain::LaunchSteps::RestoreMediaBrowser()
 bool GVMain::LaunchSteps::CheckVersion()
 {
     if (!m.CheckMacOSXVersion()) {
-        m.LaunchStep(QStringLiteral("VersionRefused"));
+        Ran(QStringLiteral("VersionRefused"));
         return false;
     }
-    m.LaunchStep(QStringLiteral("CheckQtVersion"));
+    Ran(QStringLiteral("CheckQtVersion"));
     return true;
 }
 
@@ -433,16 +464,16 @@ bool GVMain::LaunchSteps::CheckVersion()
 // new one (the player: the one its settings name).
 void GVMain::LaunchSteps::OpenFirstDocument()
 {
-    if (!player && m.m_mInspectorObj)
+    if (!player() && m.m_mInspectorObj)
         m.m_mInspectorObj->CollectsParameterSliders();
     if (m.m_oStageWindow)
         m.m_oStageWindow->show();
 
     gLaunchFinished = true;
-    m.LaunchStep(QStringLiteral("LaunchFinished"));
+    Ran(QStringLiteral("LaunchFinished"));
     const QString pending = m.m_gFileToOpenAfterApplicationFinishedLaunching;
     m.m_gFileToOpenAfterApplicationFinishedLaunching.clear();
-    if (player) {
+    if (player()) {
         OpenPlayerDocument(pending);
         return;
     }
@@ -452,7 +483,7 @@ void GVMain::LaunchSteps::OpenFirstDocument()
         m.FileNew(nullptr);
     else if (!m.application(nullptr, pending) && !m.m_isDocumentOpen)
         m.ShowEmptyStage();
-    m.TraceLaunchPart(QStringLiteral("first document"));
+    TracePart(QStringLiteral("first document"));
 }
 
 // The player's settings, when it carries them, choose the file.

@@ -3,6 +3,7 @@
 // preferences, full screen, the player's view sizes and the stage window's
 // answers to its window events (close, resize).
 #include "Classes/Shell/GVMain.h"
+#include "Classes/Shell/GVMainLaunchSteps.h"
 #include "Classes/Inspector/AN2DTextEditor.h"
 #include "Classes/Document/ANDictionaryKeys.h"
 
@@ -107,25 +108,27 @@ void GVMain::createStageWindow()
     m_oStageWindow->resize(1024, 700);
 }
 
-void GVMain::adoptMainStageView()
+// The launch's step that puts the document's main view in place, kept with
+// the layouts it follows.
+void GVMain::LaunchSteps::AdoptMainStageView()
 {
-    GVGLView* main = renderingView();
+    GVGLView* main = m.renderingView();
     if (!main)
         return;
     main->setObjectName(QStringLiteral("stageView0"));
-    main->setMStaticLightsObj(m_mStaticLightsObj);
-    main->setMBackgroundObj(m_oBackgroundObj);
-    if (gFourViewsLayout && m_fourViewsViews[0]) {
-        m_fourViewsViews[0]->layout()->addWidget(main);
-    } else if (!platform::isPlayer() && m_oPrefObj
-               && platform::dictGet(m_oPrefObj->mPrefDict(), ANKeys::stageWindowOneWindow).boolValue()) {
+    main->setMStaticLightsObj(m.m_mStaticLightsObj);
+    main->setMBackgroundObj(m.m_oBackgroundObj);
+    if (gFourViewsLayout && m.m_fourViewsViews[0]) {
+        m.m_fourViewsViews[0]->layout()->addWidget(main);
+    } else if (!player() && m.m_oPrefObj
+               && platform::dictGet(m.m_oPrefObj->mPrefDict(), ANKeys::stageWindowOneWindow).boolValue()) {
         // The launch groups the windows next: the view waits, hidden, for
         // the grouped window's backdrop, and is shown once, there, at the
         // size it gets there (shown here first, it would make its
         // framebuffers twice).
-        main->resize(platform::toSize(launchStageSize()));
+        main->resize(platform::toSize(StageSize()));
     } else {
-        putStageIntoStageWindow(main, platform::toSize(launchStageSize()));
+        m.putStageIntoStageWindow(main, platform::toSize(StageSize()));
     }
 }
 
@@ -556,7 +559,7 @@ void GVMain::ChooseOneWindow(QObject* sender)
             stage->resize(platform::toSize(documentStageSize()));
         m_oBackStageViewInSplit->SetStage(stage, gFourViewsLayout);
         moveTimelineIntoGroupedWindow();
-        if (!mKeepStageWindowFrame)
+        if (!mLaunch->keepStageWindowFrame)
             m_oStageWindow->setContentSize(grouped);
         m_oSplitViewStageSprites->SetBottomHeight(mGroupedTimelineHeight);
         m_oSplitViewStageSprites->splitViewWillResizeSubviews();
@@ -674,13 +677,14 @@ void GVMain::ToggleInspectorSplitView()
     mGroupedInspectorWidth = width;
 }
 
-void GVMain::registerStateGatherers()
+// The layouts' state, written with the preferences from the launch on.
+void GVMain::LaunchSteps::RegisterStateGatherers()
 {
-    if (mGatherersRegistered || !m_oPrefObj || platform::isPlayer())
+    if (mGatherersRegistered || !m.m_oPrefObj || player())
         return;
     mGatherersRegistered = true;
-    QPointer<GVMain> self(this);
-    m_oPrefObj->addStateGatherer([self](platform::Dict& prefs) {
+    QPointer<GVMain> self(&m);
+    m.m_oPrefObj->addStateGatherer([self](platform::Dict& prefs) {
         if (!self)
             return;
         prefs[ANKeys::stageWindowOneWindow] = gOneWindowLayout;
@@ -805,7 +809,7 @@ void GVMain::FullScreenCloseRequested(GVGLView* view)
     if (!view || !view->mFullScreen())
         return;
     if (PlayerHeldFullScreen()) {
-        if (commandAllowed(kTagQuit))
+        if (mKeys->commandAllowed(kTagQuit))
             AskQuit(nullptr);
         return;
     }

@@ -300,7 +300,7 @@ void GVMain::createMenus()
     addMenuItem(file, L("Import Sprite File..."), kTagImportSpriteFile, QString(), [this] { NewObjectOfTag(kTagImportSprite); });
     addMenuItem(file, L("Make Player..."), kTagMakePlayer, QString(), [this] { MakePlayer(); });
     file->addSeparator();
-    addMenuItem(file, L("Close"), kTagClose, QStringLiteral("Ctrl+W"), [this] { CloseKeyWindow(); });
+    addMenuItem(file, L("Close"), kTagClose, QStringLiteral("Ctrl+W"), [this] { mKeys->CloseKeyWindow(); });
     addMenuItem(file, L("Save"), kTagSave, QStringLiteral("Ctrl+S"), [this] { SaveFile(); });
     addMenuItem(file, L("Save As..."), kTagSaveAs, QStringLiteral("Ctrl+Shift+S"), [this] { SaveFileAs(); });
     addMenuItem(file, L("Save for Web..."), kTagSaveForWeb, QString(), [this] { SaveWebpluginFile(); });
@@ -690,29 +690,6 @@ bool GVMain::validateMenuItem(QAction* item)
     if (m_oSpritesObj)
         return answer(validateTimelineItem(*m_oSpritesObj, item, tag));
     return answer(true);
-}
-
-void GVMain::CloseKeyWindow()
-{
-    QWidget* key = QApplication::activeWindow();
-    if (m_oTransparentCurtainObj && key && key == m_oTransparentCurtainObj->mTransparentWindow()) {
-        m_oTransparentCurtainObj->CloseTransparentCurtain();
-        return;
-    }
-    const GVGLView* working = workingView();
-    if (key && key != m_oStageWindow && !(working && working->window() == key)) {
-        key->close();
-        return;
-    }
-    FileClose();
-}
-
-bool GVMain::commandAllowed(int tag)
-{
-    if (QAction* item = menuItemWithTag(tag))
-        return validateMenuItem(item);
-    // A command without an item still waits for a drag's release.
-    return !dragInProgress() && !ExportRunning();
 }
 
 // ---------------------------------------------------------------------------

@@ -559,7 +559,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     // Qt's drag events, through the drag-destination steps above.
     void dragEnterEvent(QDragEnterEvent* event) override;

@@ -102,10 +102,9 @@ void GVGLView::setGesture(std::unique_ptr<GVStageGesture> gesture)
 
 void GVGLView::followDrag()
 {
-    // Moves without buttons reach the view only while it tracks the mouse:
-    // such a move means the release went elsewhere, and ends the drag. The
-    // watch sees the rest: moves over other windows, the window hidden or
-    // no longer the focus window.
+    // The watch ends a drag whose release is lost. The view follows the
+    // mouse while it drags, so a move without buttons is handed to it, and
+    // the watch takes that move for the release at once.
     const bool dragging = dragInProgress();
     setMouseTracking(dragging);
     if (dragging)
@@ -621,10 +620,6 @@ void GVGLView::mouseMoveEvent(QMouseEvent* event)
         mouseDragged(event);
     } else if (event->buttons() & Qt::RightButton) {
         rightMouseDragged(event);
-    } else if (dragInProgress()) {
-        // The release went somewhere else (another window took it): a move
-        // without buttons ends the drag as the release would have.
-        releaseLost();
     }
     event->accept();
 }
@@ -640,15 +635,6 @@ void GVGLView::mouseReleaseEvent(QMouseEvent* event)
     else if (mGesture)
         endGesture();
     event->accept();
-}
-
-void GVGLView::focusOutEvent(QFocusEvent* event)
-{
-    // A drag cannot outlive the mouse grab: a popup or another window
-    // taking the focus mid-drag ends it.
-    if (mGesture && QGuiApplication::mouseButtons() == Qt::NoButton)
-        endGesture();
-    QOpenGLWidget::focusOutEvent(event);
 }
 
 void GVGLView::keyPressEvent(QKeyEvent* event)

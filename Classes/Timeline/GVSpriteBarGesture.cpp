@@ -37,7 +37,7 @@ ANDocumentHost* hostOf(GVSpritesView* view)
 } // namespace
 
 GVSpriteBarGesture::GVSpriteBarGesture(GVSpritesView* view)
-    : QObject(view), mView(view), mWatch(view, [this] { releaseLost(); })
+    : QObject(view), mView(view), mWatch(view->viewport(), [this] { releaseLost(); })
 {
     mAutoscroll.setInterval(50);
     connect(&mAutoscroll, &QTimer::timeout, this, [this] { autoscroll(); });
@@ -317,12 +317,7 @@ void GVSpriteBarGesture::applyDrag(QPointF p, Qt::KeyboardModifiers mods)
 
 void GVSpriteBarGesture::mouseMoved(QPointF p, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods)
 {
-    if (mPressed && !(buttons & Qt::LeftButton)) {
-        // The button came up somewhere else: this move is the release.
-        mouseUp(p, mods);
-        return;
-    }
-    if (!mPressed) {
+    if (!mPressed || !(buttons & Qt::LeftButton)) {
         updateCursor(p, mods);
         return;
     }

@@ -110,5 +110,6 @@ private:
     QPointF mLastPoint;
     Qt::KeyboardModifiers mLastModifiers;
     GVSprite* mDropSprite = nullptr;
+    // Over the score's viewport, which takes the press.
     platform::DragWatch mWatch;
 };

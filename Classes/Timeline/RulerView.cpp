@@ -307,20 +307,6 @@ void RulerView::keyReleaseEvent(QKeyEvent* event)
     event->accept();
 }
 
-bool RulerView::event(QEvent* event)
-{
-    if (event->type() == QEvent::UngrabMouse && mTracked)
-        endTracking(mTrackPoint, mTrackModifiers);
-    return QWidget::event(event);
-}
-
-void RulerView::hideEvent(QHideEvent* event)
-{
-    if (mTracked)
-        endTracking(mTrackPoint, mTrackModifiers);
-    QWidget::hideEvent(event);
-}
-
 void RulerView::dragTrackedMarker(QPointF point, Qt::KeyboardModifiers modifiers)
 {
     if (!mTracked)
@@ -390,8 +376,6 @@ void RulerView::mouseMoveEvent(QMouseEvent* event)
 {
     if (mTracked && (event->buttons() & Qt::LeftButton))
         dragTrackedMarker(event->position(), event->modifiers());
-    else if (mTracked)
-        endTracking(mTrackPoint, mTrackModifiers); // the release went elsewhere
 }
 
 void RulerView::mouseReleaseEvent(QMouseEvent* event)

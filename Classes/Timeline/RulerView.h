@@ -126,12 +126,9 @@ public:
 
 protected:
     // A marker drag holds the keyboard until the release: a modifier
-    // pressed or let go moves the marker again from the last mouse place,
-    // and a lost mouse grab or hiding ends the drag as a release would.
-    bool event(QEvent* event) override;
+    // pressed or let go moves the marker again from the last mouse place.
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

@@ -48,20 +48,38 @@ bool DragWatch::eventFilter(QObject* receiver, QEvent* event)
     if (!mWatching || !mWidget)
         return false;
     switch (event->type()) {
-    case QEvent::MouseMove:
-        // Moves the program makes up itself carry the buttons it believes
-        // held; only the window system's tell the truth.
-        if (event->spontaneous() && !(static_cast<QMouseEvent*>(event)->buttons() & mButtons))
+    case QEvent::MouseMove: {
+        const auto* move = static_cast<QMouseEvent*>(event);
+        if (move->buttons() & mButtons)
+            break;
+        // A move the widget is handed (Qt hands it one without buttons
+        // only while it follows the mouse) is one its drag would follow,
+        // wherever it came from. Elsewhere, moves the program makes up
+        // itself carry the buttons it believes held; only the window
+        // system's tell the truth.
+        if (receiver == mWidget && (mWidget->hasMouseTracking() || move->buttons() != Qt::NoButton))
+            loseNow();
+        else if (event->spontaneous())
             lose();
         break;
+    }
     case QEvent::MouseButtonRelease:
         // The widget's own release may be handed on to its parents.
         if (event->spontaneous() && (static_cast<QMouseEvent*>(event)->button() & mButtons)
             && receiver->isWidgetType() && !isOnWidgetsLine(receiver))
             lose();
         break;
-    case QEvent::Hide:
     case QEvent::UngrabMouse:
+        if (receiver == mWidget)
+            loseNow();
+        break;
+    case QEvent::FocusOut:
+        // With a button of the drag down the release still comes (to the
+        // widget, or to whatever took the focus, seen above).
+        if (isOnWidgetsLine(receiver) && !(QGuiApplication::mouseButtons() & mButtons))
+            lose();
+        break;
+    case QEvent::Hide:
         if (receiver == mWidget)
             lose();
         break;
@@ -79,6 +97,15 @@ void DragWatch::focusWindowChanged(QWindow* focus)
 {
     if (mWatching && focus != mWindow)
         lose();
+}
+
+void DragWatch::loseNow()
+{
+    stop();
+    // The owner's end may stop or restart the watch: it is called last.
+    const std::function<void()> lost = mLost;
+    if (lost)
+        lost();
 }
 
 void DragWatch::lose()

@@ -439,6 +439,39 @@ TEST_F(ScoreCanvasTest, ASpriteThatGoesDuringADragEndsItAndIsNeverTouchedAgain)
     }
 }
 
+// The press and the grab land on the score's viewport: a grab taken from
+// it ends the bar drag where it was, with its one step, and the moves and
+// release that come later change nothing.
+TEST_F(ScoreCanvasTest, AGrabTakenFromTheViewportEndsTheBarDrag)
+{
+    load(Array{leaf("A", 20, 100), leaf("D", 200, 100)});
+    QApplication::processEvents();
+    um->removeAllActions();
+    mTimeline->SelectSprite(byName("A"), false);
+    QWidget* vp = view()->viewport();
+    const QRectF f = frameOf("A");
+    const int row = byName("A")->mItemRow();
+    const double middle = f.x() + f.width() / 2;
+    const auto moveTo = [vp](QPoint p) {
+        QMouseEvent move(QEvent::MouseMove, p, vp->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(vp, &move);
+    };
+    QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, scorePoint(middle, row));
+    moveTo(scorePoint(middle + 20, row));
+    ASSERT_TRUE(view()->barGesture()->isDragging());
+    QEvent ungrab(QEvent::UngrabMouse);
+    QApplication::sendEvent(vp, &ungrab);
+    EXPECT_FALSE(view()->barGesture()->isPressed());
+    EXPECT_EQ(frameOf("A").x(), f.x() + 20);
+    EXPECT_EQ(um->undoActionName(), "Move Sprite");
+    EXPECT_TRUE(um->isUndoRegistrationEnabled());
+    moveTo(scorePoint(middle + 60, row));
+    QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, scorePoint(middle + 60, row));
+    EXPECT_EQ(frameOf("A").x(), f.x() + 20);
+    um->undo();
+    EXPECT_EQ(frameOf("A").x(), f.x());
+}
+
 // The score's keys during a bar drag: the drag takes none of them, and
 // their commands (the delete key's deletion, the play head's moves) wait
 // for its release.

@@ -1,6 +1,7 @@
 // The watch over a widget's drag: each way a release can be lost tells the
-// owner once, on the next pass of the event loop; the drag's own events,
-// a stopped watch and a drag begun since tell nothing.
+// owner once, the widget's own move and grab inside their event, the rest
+// on the next pass of the event loop; the drag's own events, a stopped
+// watch and a drag begun since tell nothing.
 #include "Platform/UI/DragWatch.h"
 
 #include <QApplication>
@@ -144,4 +145,90 @@ TEST_F(DragWatchTest, NewsOfADragThatEndedOrWasFollowedIsDropped)
     settle();
     EXPECT_EQ(lost, 0);
     EXPECT_TRUE(watch->isWatching());
+}
+
+// The widget's own signs end the drag inside their event, as the release
+// they stand for would: a move it is handed without the drag's button
+// (it follows the mouse, or another button is held), its grab taken.
+TEST_F(DragWatchTest, TheWidgetsOwnMoveAndGrabTellAtOnce)
+{
+    const auto handMove = [this](Qt::MouseButtons held) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(50, 30), dragged->mapToGlobal(QPointF(50, 30)), Qt::NoButton,
+                         held, Qt::NoModifier);
+        QApplication::sendEvent(dragged, &move);
+    };
+    struct Case {
+        const char* what;
+        bool followsMouse;
+        std::function<void()> happen;
+    };
+    const Case cases[] = {
+        {"a move without buttons, the widget following the mouse", true, [&] { handMove(Qt::NoButton); }},
+        {"a move with only another button held", false, [&] { handMove(Qt::RightButton); }},
+        {"its mouse grab taken", false,
+         [this] {
+             QEvent ungrab(QEvent::UngrabMouse);
+             QApplication::sendEvent(dragged, &ungrab);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dragged->setMouseTracking(c.followsMouse);
+        watch->start(Qt::LeftButton);
+        lost = 0;
+        c.happen();
+        EXPECT_FALSE(watch->isWatching());
+        EXPECT_EQ(lost, 1);
+        settle();
+        EXPECT_EQ(lost, 1);
+    }
+}
+
+// Moves the program makes up elsewhere, or without buttons for a widget
+// that does not follow the mouse (Qt does not hand it those), tell
+// nothing: they carry the buttons the program believes held.
+TEST_F(DragWatchTest, MadeUpMovesTheWidgetIsNotHandedTellNothing)
+{
+    const auto madeUpMove = [](QWidget* to) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(20, 20), to->mapToGlobal(QPointF(20, 20)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(to, &move);
+    };
+    neighbour->setMouseTracking(true);
+    madeUpMove(neighbour);
+    madeUpMove(dragged);
+    settle();
+    EXPECT_EQ(lost, 0);
+    EXPECT_TRUE(watch->isWatching());
+}
+
+// The focus leaving the widget says the release was lost only when no
+// button of the drag is down any more; held down, the release still comes.
+TEST_F(DragWatchTest, TheFocusLeavingTellsOnlyWithTheButtonUp)
+{
+    dragged->setFocusPolicy(Qt::StrongFocus);
+    neighbour->setFocusPolicy(Qt::StrongFocus);
+    const auto focusOnDragged = [this] {
+        watch->stop();
+        dragged->setFocus();
+        watch->start(Qt::LeftButton);
+        lost = 0;
+    };
+    // Held down since the press through the window.
+    focusOnDragged();
+    ASSERT_TRUE(QGuiApplication::mouseButtons() & Qt::LeftButton);
+    neighbour->setFocus();
+    settle();
+    EXPECT_EQ(lost, 0);
+    EXPECT_TRUE(watch->isWatching());
+    // Up: the window system took the button up while the watch was off.
+    watch->stop();
+    QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, QPoint(40, 40));
+    ASSERT_EQ(QGuiApplication::mouseButtons(), Qt::NoButton);
+    focusOnDragged();
+    neighbour->setFocus();
+    EXPECT_FALSE(watch->isWatching());
+    EXPECT_EQ(lost, 0) << "on the next pass";
+    settle();
+    EXPECT_EQ(lost, 1);
 }

@@ -156,8 +156,9 @@ public:
     static void ArrangeImagesOnCube(QStringList& paths);
     // A sound object lasting the sound's length (path already in place).
     GVTreeNode* NewSong(const QString& path);
-    // A chart from a text file of tab-separated values; null when the file
-    // is not 7-bit ASCII text.
+    // A chart from a text file of tab-separated values, in any encoding
+    // (Platform/OutsideText.h); the line end of its last line is dropped.
+    // Null, with an alert saying why, when the file cannot be read.
     GVTreeNode* NewChart(const QString& path);
 
     // Imports through open panels; null when cancelled or refused.
@@ -165,9 +166,11 @@ public:
     GVTreeNode* AskImportSpriteFile();
     GVTreeNode* AskImportOBJFile();
     GVTreeNode* AskImport3DSFile();
-    // The model items. An OBJ file that cannot be read, or whose points,
+    // The model items. An OBJ file that cannot be read, that gives no
+    // mesh (empty, no points or faces, a malformed line) or whose points,
     // normals, texture coordinates or faces hold bytes that are not ASCII,
-    // is refused with an alert saying why.
+    // is refused with an alert saying why. A text saved as UTF-16 or
+    // UTF-32 with its byte-order mark is read.
     GVTreeNode* ImportObjFile(const QString& path);
     GVTreeNode* Import3DSFile(const QString& path);
     // What the user is told of a refused file.

@@ -13,6 +13,7 @@
 #include "Classes/Objects/GVGLSong.h"
 #include "Platform/Files/RegularFile.h"
 #include "Platform/Localization.h"
+#include "Platform/OutsideText.h"
 
 #include <QDebug>
 #include <QDir>
@@ -267,17 +268,19 @@ GVTreeNode* GVObjectFactory::NewChart(const QString& path)
         return nullptr;
     // A chart's data is a short text in a regular file (a named pipe
     // would block the drop, a device never end).
-    const std::optional<QByteArray> read = platform::readRegularFile(path, GVGLChart::kMaxChartFileBytes);
-    if (!read)
+    platform::FileError failure;
+    const std::optional<QByteArray> read = platform::readRegularFile(path, GVGLChart::kMaxChartFileBytes, &failure);
+    if (!read) {
+        if (ANDocumentHost* host = ANDocumentHost::shared())
+            host->AlertUser(platform::localized("The file cannot be added:"), failure.describe(path));
         return nullptr;
-    const QByteArray& bytes = *read;
-    for (char c : bytes) {
-        if (static_cast<unsigned char>(c) > 0x7F)
-            return nullptr;
     }
+    // Labels in any language, as the program that wrote the table saved
+    // them.
+    const QString text = GVGLChart::ChartStringFromFileText(platform::decodeOutsideText(*read));
     const Dict cast{{QStringLiteral("mShowInternalFaces"), false},
                     {QStringLiteral("gObjectsKind"), 4},
-                    {QStringLiteral("gChartString"), GVGLChart::ChartStringFromFileText(QString::fromLatin1(bytes))}};
+                    {QStringLiteral("gChartString"), text}};
     GVTreeNode* item = mTimeline->AddNewDataToSelection(
         MakeItemDict(22, QStringLiteral("GVGLChart"), baseName(path), CommonChannelBlock(100, 100, 100), cast, true));
     if (item)

@@ -24,6 +24,8 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 
 class AN2DTextEditorSink;
@@ -31,6 +33,7 @@ class ANAnimation;
 class ANUtilities;
 class ANNewItemSink;
 class GVGLManager;
+class GVGLTexImage;
 class GVTreeNode;
 class QDoubleSpinBox;
 class QWidget;
@@ -226,6 +229,13 @@ private:
     // Set by ImportLayeredPicture when the file was refused for its size
     // (the user was told): the drop adds nothing else from it.
     bool mLayeredPictureRefused = false;
+    // The pictures a dropped file's new rectangle or cube shows: those of
+    // the paths the arrangement puts on its faces, once each.
+    QStringList ShownPictures(const QStringList& paths, bool cube) const;
+    // The textures the drop's check made of those pictures, by dropped
+    // path, while the drop lasts: the new object takes them rather than
+    // decode the files again.
+    std::map<QString, std::unique_ptr<GVGLTexImage>> mCheckedPictures;
 
 public:
     // ---- end of the media block

@@ -4,6 +4,7 @@
 #include "Classes/Document/ANDocumentHost.h"
 #include "Classes/Document/ANStageView.h"
 #include "Classes/Document/ANUtilities.h"
+#include "Classes/Document/GVGLManager.h"
 #include "Classes/Document/GVPreferences.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
@@ -11,6 +12,7 @@
 #include "Classes/Objects/GVGLChart.h"
 #include "Classes/Objects/GVGLObject.h"
 #include "Classes/Objects/GVGLSong.h"
+#include "Classes/Objects/GVGLTexImage.h"
 #include "Platform/Files/RegularFile.h"
 #include "Platform/Localization.h"
 #include "Platform/OutsideText.h"
@@ -181,10 +183,19 @@ GVTreeNode* GVObjectFactory::NewObjectWithImageFiles(const QStringList& paths, b
         else if (util->isFileImage(p))
             pictures << p;
     }
+    // The textures a drop's check made of these pictures go to the
+    // object's faces (the file's copy in the document's folder is the same
+    // bytes) while it is made.
+    ANDocumentHost* host = ANDocumentHost::shared();
+    GVGLManager* doc = mDocObj ? mDocObj : (host ? host->mDocObj() : nullptr);
+    std::vector<std::unique_ptr<GVGLManager::HandedOnTexture>> handedOn;
     bool any = false;
     for (QStringList* list : {&movies, &pictures}) {
         for (QString& p : *list) {
             const QString final = finalPathName(p);
+            if (const auto checked = mCheckedPictures.find(p);
+                list == &pictures && doc && !final.isEmpty() && checked != mCheckedPictures.end() && checked->second)
+                handedOn.push_back(std::make_unique<GVGLManager::HandedOnTexture>(*doc, final, std::move(checked->second)));
             p = final.isNull() ? QString(QLatin1String("")) : final;
             any = any || !p.isEmpty();
         }

@@ -190,7 +190,8 @@ public:
     using DropResult = ANDropResult;
     DropResult ImportDraggedFiles(const QStringList& paths, QPointF toStagePoint);
     // Appends the pictures and movies among the paths (or in the one
-    // dropped folder) and answers the larger of the two counts.
+    // dropped folder, in the order of their names) and answers the larger
+    // of the two counts.
     int CheckForImageFiles(const QStringList& paths, QStringList& objectPaths) const;
     // One rectangle per layer, grouped in a folder named after the file;
     // null when the file has no layers or cannot be read.

@@ -15,13 +15,13 @@
 #include "Classes/Objects/GVGLTexImage.h"
 #include "Platform/Files/RegularFile.h"
 #include "Platform/Localization.h"
-#include "Platform/OutsideText.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -286,9 +286,23 @@ GVTreeNode* GVObjectFactory::NewChart(const QString& path)
             host->AlertUser(platform::localized("The file cannot be added:"), failure.describe(path));
         return nullptr;
     }
-    // Labels in any language, as the program that wrote the table saved
-    // them.
-    const QString text = GVGLChart::ChartStringFromFileText(platform::decodeOutsideText(*read));
+    // A chart table is plain ASCII text; a file with other bytes is
+    // refused, saying which line holds them.
+    const QByteArray& bytes = *read;
+    const auto wide = std::find_if(bytes.cbegin(), bytes.cend(), [](char c) { return static_cast<unsigned char>(c) > 0x7F; });
+    if (wide != bytes.cend()) {
+        // Lines end as any system ends them ("\r\n" is one end).
+        const QByteArray before = bytes.left(wide - bytes.cbegin());
+        const qsizetype line = before.count('\n') + before.count('\r') - before.count("\r\n") + 1;
+        if (ANDocumentHost* host = ANDocumentHost::shared())
+            host->AlertUser(platform::localized("The file cannot be added:"),
+                            platform::localized("“%1” cannot be read as a chart: line %2 holds characters that are not "
+                                                "ASCII.")
+                                .arg(QFileInfo(path).fileName())
+                                .arg(line));
+        return nullptr;
+    }
+    const QString text = GVGLChart::ChartStringFromFileText(QString::fromLatin1(bytes));
     const Dict cast{{QStringLiteral("mShowInternalFaces"), false},
                     {QStringLiteral("gObjectsKind"), 4},
                     {QStringLiteral("gChartString"), text}};

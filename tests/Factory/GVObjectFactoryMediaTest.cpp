@@ -384,7 +384,7 @@ TEST_F(MediaFactoryTest, SoundsLastTheirLengthRoundedUp)
     EXPECT_EQ(root()->numberOfChildren(), before);
 }
 
-TEST_F(MediaFactoryTest, ChartsReadTheirTextInAnyEncodingAndLoseTheLastLineEnd)
+TEST_F(MediaFactoryTest, ChartsNeedSevenBitTextAndLoseTheLastLineEnd)
 {
     const QString good = file("sales.txt", "\tQ1\tQ2\rNorth\t3\t5\r");
     GVTreeNode* item = mFactory->NewChart(good);
@@ -399,32 +399,37 @@ TEST_F(MediaFactoryTest, ChartsReadTheirTextInAnyEncodingAndLoseTheLastLineEnd)
     EXPECT_EQ(cast(d)["gObjectsKind"].intValue(), 4);
     EXPECT_FALSE(cast(d)["mShowInternalFaces"].boolValue());
 
-    // UTF-8 as editors save it, Latin-1 as older programs wrote it, and
-    // UTF-16 with its byte-order mark as spreadsheets save "Unicode text".
-    const QString words = QStringLiteral("Co\u00fbts\tF\u00e9vr\r\u00c4pfel\t1\r");
+    // A table with letters outside ASCII (UTF-8 as editors save it,
+    // Latin-1 as older programs wrote it, UTF-16 with its byte-order mark)
+    // or a file that cannot be read makes nothing, and says why.
+    const QString words = QStringLiteral("Sales\tJan\r\u00c4pfel\t1\r");
     QByteArray utf16{"\xff\xfe"};
     for (const QChar c : words)
         utf16 += QByteArray(1, char(c.unicode() & 0xff)) + QByteArray(1, char(c.unicode() >> 8));
-    const struct {
-        const char* file;
-        QByteArray bytes;
-    } encodings[] = {{"caf\xc3\xa9.txt", words.toUtf8()}, {"latin.txt", words.toLatin1()}, {"unicode.txt", utf16}};
-    for (const auto& e : encodings) {
-        SCOPED_TRACE(e.file);
-        ASSERT_NE(mFactory->NewChart(file(e.file, e.bytes)), nullptr);
-        EXPECT_EQ(cast(lastDict())["gChartString"].toString(), QStringLiteral("Co\u00fbts\tF\u00e9vr\r\u00c4pfel\t1"));
-    }
-
-    // A file that cannot be read makes nothing and says why.
     auto* host = static_cast<modeltest::TestDocumentHost*>(mMain.get());
-    host->alerts.clear();
-    const size_t before = mTimeline->dicts.size();
-    EXPECT_EQ(mFactory->NewChart(mDir.file("missing.txt")), nullptr);
-    EXPECT_EQ(mTimeline->dicts.size(), before);
-    ASSERT_EQ(host->alerts.size(), 1u);
-    EXPECT_EQ(host->alerts[0].first, QStringLiteral("The file cannot be added:"));
-    EXPECT_TRUE(host->alerts[0].second.startsWith(QStringLiteral("Cannot read “missing.txt”")))
-        << host->alerts[0].second.toStdString();
+    const struct {
+        const char* what;
+        QString path;
+        QString reason;
+    } refused[] = {
+        {"UTF-8", file("caf\xc3\xa9.txt", words.toUtf8()),
+         QStringLiteral("“caf\u00e9.txt” cannot be read as a chart: line 2 holds characters that are not ASCII.")},
+        {"Latin-1 after line feeds", file("latin.txt", "a\tb\nc\t1\r\n\xc4pfel\t2\n"),
+         QStringLiteral("“latin.txt” cannot be read as a chart: line 3 holds characters that are not ASCII.")},
+        {"UTF-16", file("unicode.txt", utf16),
+         QStringLiteral("“unicode.txt” cannot be read as a chart: line 1 holds characters that are not ASCII.")},
+        {"missing", mDir.file("missing.txt"), QStringLiteral("Cannot read “missing.txt”")},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.what);
+        host->alerts.clear();
+        const size_t before = mTimeline->dicts.size();
+        EXPECT_EQ(mFactory->NewChart(r.path), nullptr);
+        EXPECT_EQ(mTimeline->dicts.size(), before);
+        ASSERT_EQ(host->alerts.size(), 1u);
+        EXPECT_EQ(host->alerts[0].first, QStringLiteral("The file cannot be added:"));
+        EXPECT_TRUE(host->alerts[0].second.startsWith(r.reason)) << host->alerts[0].second.toStdString();
+    }
 }
 
 TEST_F(MediaFactoryTest, ModelItemDictionaries)

@@ -11,16 +11,11 @@
 #include "Classes/Objects/GVGL3DS.h"
 #include "Classes/Objects/GVGLChart.h"
 #include "Classes/Objects/GVGLObj.h"
-#include "Classes/Objects/GVGLText.h"
 #include "Classes/Shell/GVStageWindow.h"
 #include "Classes/Stage/GVGLView.h"
-#include "Platform/Text/TextPainting.h"
 #include "tests/Objects/Model3DSBytes.h"
 
 #include <QTest>
-#include <QTextBlock>
-#include <QTextDocument>
-#include <QTextLayout>
 
 #include <algorithm>
 #include <cerrno>
@@ -112,27 +107,6 @@ QByteArray utf16WithMark(const QString& text, bool bigEndian)
         bytes += bigEndian ? QByteArray{&high, 1} + QByteArray{&low, 1} : QByteArray{&low, 1} + QByteArray{&high, 1};
     }
     return bytes;
-}
-
-// Characters of the text that no font at hand draws: a text laid out as
-// the stage draws it, each glyph drawn by its font or by one Qt falls back
-// to (a missing glyph is glyph 0 of the font asked for).
-int glyphsMissing(const platform::ANAttributedString& text)
-{
-    QTextDocument document;
-    platform::text::layOutForPainting(text, 0.0, document);
-    // Laid out when first measured.
-    document.size();
-    int missing = 0;
-    int glyphs = 0;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
-        for (int line = 0; line < block.layout()->lineCount(); ++line)
-            for (const QGlyphRun& run : block.layout()->lineAt(line).glyphRuns())
-                for (const quint32 glyph : run.glyphIndexes()) {
-                    ++glyphs;
-                    missing += glyph == 0;
-                }
-    return glyphs == 0 ? -1 : missing;
 }
 
 } // namespace otherfiles
@@ -339,65 +313,37 @@ TEST_F(FilesFromOtherToolsTest, AChartTextBuildsTheSameChartWhateverItsLineEnds)
     }
 }
 
-// One table with French and German labels and an emoji, saved as each
-// program saves text: UTF-8 (as editors here do), UTF-8 with a byte-order
-// mark, UTF-16 with one (a spreadsheet's "Unicode text"), and Latin-1 (an
-// older program, without the emoji) dropped on the stage: each makes its
-// chart, whose bars, labels and title are named and show their words as
-// written, every character drawn (by the label's font or one Qt falls back
-// to), and nothing is said.
-TEST_F(FilesFromOtherToolsTest, AChartWithLabelsInAnyLanguageShowsThemAsWritten)
+// A table with French and German labels, saved as editors here save
+// text (UTF-8), dropped on the stage: a chart is read from ASCII text
+// only, so nothing is made and the alert names the line that holds other
+// characters; the same table in ASCII makes its chart.
+TEST_F(FilesFromOtherToolsTest, AChartWithLettersOutsideASCIIIsRefusedWithItsReason)
 {
-    const QString table = QStringLiteral("Co\u00fbts\tJanv\tF\u00e9vr\tM\u00e4rz\n"
-                                         "\u00c4pfel\t10\t20\t30\n"
-                                         "Gr\u00f6\u00dfe Birnen\t5\t15\t25\n");
-    const QString emoji = QStringLiteral("Caf\u00e9 \U0001F600");
-    const QString withEmoji = table + emoji + QStringLiteral("\t1\t2\t3\n");
+    const QString table = QStringLiteral("Co\u00fbts\tJanv\tF\u00e9vr\n"
+                                         "Apfel\t10\t20\n"
+                                         "Gr\u00f6\u00dfe Birnen\t5\t15\n");
     const struct {
-        const char* encoding;
+        const char* what;
         QByteArray bytes;
-        bool hasEmoji;
+        const char* reason;
     } files[] = {
-        {"utf8", withEmoji.toUtf8(), true},
-        {"utf8-mark", "\xef\xbb\xbf" + withEmoji.toUtf8(), true},
-        {"utf16", otherfiles::utf16WithMark(QString(withEmoji).replace(QLatin1Char('\n'), QStringLiteral("\r\n")), false),
-         true},
-        {"latin1", table.toLatin1(), false},
+        {"utf8", table.toUtf8(), "line 1 holds characters that are not ASCII"},
+        {"latin1", "Costs\tJanv\nApfel\t10\nGr\xf6\xdf" "e Birnen\t5\n", "line 3 holds characters that are not ASCII"},
     };
     for (const auto& f : files) {
-        SCOPED_TRACE(f.encoding);
+        SCOPED_TRACE(f.what);
         mUi->alerts.clear();
-        const std::vector<GVTreeNode*> items =
-            dropAll(write(QStringLiteral("costs-%1.txt").arg(QLatin1String(f.encoding)), f.bytes));
-        const auto found = std::find_if(items.begin(), items.end(),
-                                        [](GVTreeNode* i) { return i->kind() == kCastKindChart; });
-        ASSERT_NE(found, items.end());
-        EXPECT_TRUE(mUi->alerts.empty()) << alertTitles().join(u'|').toStdString();
-        auto* chart = castOf<GVGLChart>(*found);
-        ASSERT_NE(chart, nullptr);
-        EXPECT_EQ(chart->gTotObjects(), f.hasEmoji ? 3 : 2);
-        EXPECT_EQ(chart->gTotValues(), 3);
-        QStringList expected = {QStringLiteral("main_title"), QStringLiteral("Co\u00fbts"),
-                                QStringLiteral("label_0"),    QStringLiteral("Janv"),
-                                QStringLiteral("label_1"),    QStringLiteral("F\u00e9vr"),
-                                QStringLiteral("label_2"),    QStringLiteral("M\u00e4rz"),
-                                QStringLiteral("barLabel_0"), QStringLiteral("\u00c4pfel"),
-                                QStringLiteral("barLabel_1"), QStringLiteral("Gr\u00f6\u00dfe Birnen")};
-        if (f.hasEmoji)
-            expected << QStringLiteral("barLabel_2") << emoji;
-        for (qsizetype i = 0; i < expected.size(); i += 2) {
-            const QString& key = expected[i];
-            const QString& words = expected[i + 1];
-            SCOPED_TRACE(key.toStdString());
-            GVSprite* sprite = chart->SpriteForKey(key);
-            ASSERT_NE(sprite, nullptr);
-            EXPECT_EQ(sprite->name(), words);
-            auto* text = dynamic_cast<GVGLText*>(sprite->mCastOfSprite());
-            ASSERT_NE(text, nullptr);
-            EXPECT_EQ(text->GetString().string(), words);
-            EXPECT_EQ(otherfiles::glyphsMissing(text->GetString()), 0);
-        }
-        // The bars are named as their labels.
-        EXPECT_EQ(chart->SpriteForKey(QStringLiteral("bar_0"))->name(), QStringLiteral("\u00c4pfel"));
+        mUi->expectAlerts(1);
+        const QString name = QStringLiteral("costs-%1.txt").arg(QLatin1String(f.what));
+        const std::vector<GVTreeNode*> items = dropAll(write(name, f.bytes));
+        EXPECT_TRUE(std::none_of(items.begin(), items.end(),
+                                 [](GVTreeNode* i) { return i->kind() == kCastKindChart; }));
+        ASSERT_EQ(alertTitles(), QStringList{QStringLiteral("The file cannot be added:")});
+        EXPECT_EQ(mUi->alerts[0].message,
+                  QStringLiteral("“%1” cannot be read as a chart: %2.").arg(name, QLatin1String(f.reason)));
     }
+    mUi->alerts.clear();
+    const std::vector<GVTreeNode*> items = dropAll(write(QStringLiteral("costs.txt"), "Costs\tJan\nApfel\t10\n"));
+    EXPECT_TRUE(std::any_of(items.begin(), items.end(), [](GVTreeNode* i) { return i->kind() == kCastKindChart; }));
+    EXPECT_TRUE(mUi->alerts.empty()) << alertTitles().join(u'|').toStdString();
 }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 namespace platform {
 
@@ -74,6 +75,14 @@ void sortByName(std::vector<FolderEntry>& entries)
     });
     for (size_t i = 0; i < keyed.size(); ++i)
         entries[i] = std::move(keyed[i].entry);
+}
+
+std::optional<FolderIdentity> folderIdentity(const QString& path)
+{
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return std::nullopt;
+    return FolderIdentity{static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino)};
 }
 
 } // namespace platform

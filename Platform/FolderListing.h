@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -24,5 +25,15 @@ std::vector<FolderEntry> listFolder(const QString& folder);
 // language, case left aside, the numbers in names by their value ("pic2"
 // before "pic10"); names that still tie keep the order of their bytes.
 void sortByName(std::vector<FolderEntry>& entries);
+
+// Which folder a path names now (links followed): a folder renamed keeps
+// its identity, one made anew at the path has another. None when the path
+// names no folder.
+struct FolderIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator==(const FolderIdentity& other) const { return device == other.device && inode == other.inode; }
+};
+std::optional<FolderIdentity> folderIdentity(const QString& path);
 
 } // namespace platform

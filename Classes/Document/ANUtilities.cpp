@@ -2,6 +2,7 @@
 
 #include "Classes/Document/GVUtilities.h"
 #include "Platform/Media/MovieReader.h"
+#include "Platform/OutsideText.h"
 #include "Platform/SafePictureReader.h"
 #include "Platform/Resources.h"
 #include "Classes/Document/ANDocumentHost.h"
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
-#include <QStringDecoder>
 #include <QtDebug>
 
 #include <algorithm>
@@ -376,23 +376,8 @@ QStringList ANUtilities::GetArrayFromResourceFile(const QString& name, const QSt
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QStringList();
-    const QByteArray bytes = file.readAll();
-
-    // A byte-order mark names the encoding; otherwise UTF-8, and Latin-1
-    // for bytes that are not valid UTF-8.
-    // Stateless, so a sequence cut off at the end counts as an error.
-    QString text;
-    const std::optional<QStringConverter::Encoding> bom = QStringConverter::encodingForData(bytes);
-    if (bom) {
-        QStringDecoder decoder(*bom, QStringConverter::Flag::Stateless);
-        text = decoder.decode(bytes);
-    } else {
-        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-        text = decoder.decode(bytes);
-        if (decoder.hasError())
-            text = QString::fromLatin1(bytes);
-    }
-    return SplitResourceText(text);
+    // A resource may be saved in any encoding.
+    return SplitResourceText(platform::decodeOutsideText(file.readAll()));
 }
 
 void ANUtilities::MakeDefaulParameterList()

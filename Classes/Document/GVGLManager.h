@@ -503,7 +503,8 @@ public:
     // of the file at path (the file, or its copy in the document's
     // folder), so that the file is decoded once. A texture of the file in
     // another form, or one the registry already holds, leaves it unused;
-    // it goes with the scope.
+    // it goes with the scope. Scopes of several files may live at once (a
+    // new cube's pictures).
     class HandedOnTexture {
     public:
         HandedOnTexture(GVGLManager& manager, const QString& path, std::unique_ptr<GVGLTexImage> texture);
@@ -513,6 +514,7 @@ public:
 
     private:
         GVGLManager& mManager;
+        QString mResolved;
     };
     GVGLTexture* AllMoviesArrayGetMovieObjectForPath(const QString& path);
     GVGLTexture* AllMoviesArrayAddMovieWithPath(const QString& path);
@@ -708,13 +710,13 @@ private:
     QStringList m_mAllMediaFilesImportedByAnimora;
     QStringList m_mAllMediaFilesImportedManuallyByAnimora;
     TextureFactories mFactories;
-    // The texture a HandedOnTexture holds, with the resolved path it
-    // stands for.
+    // The textures the HandedOnTexture scopes hold, with the resolved
+    // paths they stand for.
     struct TextureHandedOn {
         QString resolved;
         std::unique_ptr<GVGLTexImage> texture;
     };
-    std::optional<TextureHandedOn> mTextureHandedOn;
+    std::vector<TextureHandedOn> mTexturesHandedOn;
 
     // Stage keys and icons.
     StageKeyLinks mStageKeyLinks;

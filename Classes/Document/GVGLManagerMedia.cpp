@@ -210,10 +210,12 @@ std::shared_ptr<GVGLTexImage> GVGLManager::makeImage(int target, const QString& 
     std::unique_ptr<GVGLTexImage> texture;
     if (mFactories.image) {
         texture = mFactories.image(target, resolved);
-    } else if (mTextureHandedOn && target == kTargetTexture2D && mTextureHandedOn->resolved == resolved) {
+    } else if (auto handedOn = std::find_if(mTexturesHandedOn.begin(), mTexturesHandedOn.end(),
+                                            [&resolved](const TextureHandedOn& h) { return h.resolved == resolved; });
+               target == kTargetTexture2D && handedOn != mTexturesHandedOn.end()) {
         // Taken once, as the texture of the path it stands for.
-        texture = std::move(mTextureHandedOn->texture);
-        mTextureHandedOn.reset();
+        texture = std::move(handedOn->texture);
+        mTexturesHandedOn.erase(handedOn);
         texture->SetMainObj(m_mMainObj);
         texture->SetMediaPath(resolved);
     } else {
@@ -232,15 +234,19 @@ std::shared_ptr<GVGLTexImage> GVGLManager::makeImage(int target, const QString& 
 GVGLManager::HandedOnTexture::HandedOnTexture(GVGLManager& manager, const QString& path,
                                               std::unique_ptr<GVGLTexImage> texture)
     : mManager(manager)
+    , mResolved(manager.ResolveMediaPath(path))
 {
-    const QString resolved = manager.ResolveMediaPath(path);
-    if (!resolved.isEmpty() && texture)
-        manager.mTextureHandedOn = TextureHandedOn{resolved, std::move(texture)};
+    if (!mResolved.isEmpty() && texture)
+        manager.mTexturesHandedOn.push_back(TextureHandedOn{mResolved, std::move(texture)});
 }
 
 GVGLManager::HandedOnTexture::~HandedOnTexture()
 {
-    mManager.mTextureHandedOn.reset();
+    // What was not taken goes; one texture a path.
+    auto& handedOn = mManager.mTexturesHandedOn;
+    handedOn.erase(std::remove_if(handedOn.begin(), handedOn.end(),
+                                  [this](const TextureHandedOn& h) { return h.resolved == mResolved; }),
+                   handedOn.end());
 }
 
 GVGLTexImage* GVGLManager::AllImagesArrayGetImageObject(int target, const QString& forPath)

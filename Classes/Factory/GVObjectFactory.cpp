@@ -4,6 +4,7 @@
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Factory/ANNewItemSink.h"
+#include "Classes/Objects/GVGLTexImage.h"
 #include "Platform/Localization.h"
 
 #include <QDoubleSpinBox>

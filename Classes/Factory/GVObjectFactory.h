@@ -24,6 +24,8 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 
 class AN2DTextEditorSink;
@@ -31,6 +33,7 @@ class ANAnimation;
 class ANUtilities;
 class ANNewItemSink;
 class GVGLManager;
+class GVGLTexImage;
 class GVTreeNode;
 class QDoubleSpinBox;
 class QWidget;
@@ -156,8 +159,9 @@ public:
     static void ArrangeImagesOnCube(QStringList& paths);
     // A sound object lasting the sound's length (path already in place).
     GVTreeNode* NewSong(const QString& path);
-    // A chart from a text file of tab-separated values; null when the file
-    // is not 7-bit ASCII text.
+    // A chart from a text file of tab-separated values, in any encoding
+    // (Platform/OutsideText.h); the line end of its last line is dropped.
+    // Null, with an alert saying why, when the file cannot be read.
     GVTreeNode* NewChart(const QString& path);
 
     // Imports through open panels; null when cancelled or refused.
@@ -165,9 +169,11 @@ public:
     GVTreeNode* AskImportSpriteFile();
     GVTreeNode* AskImportOBJFile();
     GVTreeNode* AskImport3DSFile();
-    // The model items. An OBJ file that cannot be read, or whose points,
+    // The model items. An OBJ file that cannot be read, that gives no
+    // mesh (empty, no points or faces, a malformed line) or whose points,
     // normals, texture coordinates or faces hold bytes that are not ASCII,
-    // is refused with an alert saying why.
+    // is refused with an alert saying why. A text saved as UTF-16 or
+    // UTF-32 with its byte-order mark is read.
     GVTreeNode* ImportObjFile(const QString& path);
     GVTreeNode* Import3DSFile(const QString& path);
     // What the user is told of a refused file.
@@ -184,7 +190,8 @@ public:
     using DropResult = ANDropResult;
     DropResult ImportDraggedFiles(const QStringList& paths, QPointF toStagePoint);
     // Appends the pictures and movies among the paths (or in the one
-    // dropped folder) and answers the larger of the two counts.
+    // dropped folder, in the order of their names) and answers the larger
+    // of the two counts.
     int CheckForImageFiles(const QStringList& paths, QStringList& objectPaths) const;
     // One rectangle per layer, grouped in a folder named after the file;
     // null when the file has no layers or cannot be read.
@@ -223,6 +230,13 @@ private:
     // Set by ImportLayeredPicture when the file was refused for its size
     // (the user was told): the drop adds nothing else from it.
     bool mLayeredPictureRefused = false;
+    // The pictures a dropped file's new rectangle or cube shows: those of
+    // the paths the arrangement puts on its faces, once each.
+    QStringList ShownPictures(const QStringList& paths, bool cube) const;
+    // The textures the drop's check made of those pictures, by dropped
+    // path, while the drop lasts: the new object takes them rather than
+    // decode the files again.
+    std::map<QString, std::unique_ptr<GVGLTexImage>> mCheckedPictures;
 
 public:
     // ---- end of the media block

@@ -10,8 +10,10 @@
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Factory/ANNewItemSink.h"
+#include "Classes/Objects/GVGLTexImage.h"
 #include "Classes/Objects/MediaFileCheck.h"
 #include "Platform/Files/RegularFile.h"
+#include "Platform/FolderListing.h"
 #include "Platform/Localization.h"
 #include "Platform/Media/ANLayeredImageReader.h"
 #include "Platform/UI/InputMapping.h"
@@ -127,12 +129,14 @@ int GVObjectFactory::CheckForImageFiles(const QStringList& paths, QStringList& o
         if (info.isDir() && !util->isFileANMSLO(paths.first())) {
             const QDir dir(paths.first());
             candidates.clear();
-            // Pipes and devices too (named like pictures, they are refused
-            // with the rest rather than passed over without a word).
-            for (const QString& entry : dir.entryList(QDir::Files | QDir::Dirs | QDir::System | QDir::NoDotAndDotDot
-                                                          | QDir::Hidden,
-                                                      QDir::Unsorted))
-                candidates << dir.filePath(entry);
+            // In the order of their names, as the media browser lists them
+            // (the system lists a folder in no order). Pipes and devices
+            // too (named like pictures, they are refused with the rest
+            // rather than passed over without a word).
+            std::vector<platform::FolderEntry> entries = platform::listFolder(paths.first());
+            platform::sortByName(entries);
+            for (const platform::FolderEntry& entry : entries)
+                candidates << dir.filePath(entry.name);
             if (candidates.isEmpty())
                 return 0;
         }
@@ -184,16 +188,47 @@ GVObjectFactory::DropResult GVObjectFactory::ImportDraggedFiles(const QStringLis
     const int m = CheckForImageFiles(paths, pictures);
     const bool split = !mSplittingLayers
         && ((modifierFlags() & platform::input::CommandKeyMask) || std::trunc(toStagePoint.x()) == -2.0);
+    const auto layered = [](const QString& path) {
+        const QString suffix = QFileInfo(path).suffix().toLower();
+        return suffix == QLatin1String("psd") || suffix == QLatin1String("tif") || suffix == QLatin1String("tiff");
+    };
+    const bool splitFirst = m > 0 && pictures.size() < 3 && split && layered(pictures.first());
+
+    // A dropped folder gives its pictures and movies; one without any
+    // makes nothing, and says so (a package is a file to the user).
+    if (m == 0 && paths.size() == 1 && QFileInfo(resolved).isDir() && ext != QLatin1String("anmslo")
+        && ext != QLatin1String("rtfd") && ext != QLatin1String("anm"))
+        return refuse(platform::localized("The file cannot be added:"),
+                      platform::localized("“%1” is a folder with no pictures or movies in it.")
+                          .arg(QFileInfo(first).fileName()));
 
     // Pictures and movies that cannot be shown (those of a dropped folder
     // too) make nothing and are not copied into the document's folder: the
-    // alert of the first.
-    const auto unreadableMedia = [&pictures, util]() -> std::pair<QString, QString> {
+    // alert of the first. The pictures the new object shows are decoded
+    // whole (one that does not decode would be a blank face), their
+    // textures kept for the object; the others only as far as their
+    // headers.
+    struct CheckedPictures {
+        std::map<QString, std::unique_ptr<GVGLTexImage>>& textures;
+        ~CheckedPictures() { textures.clear(); }
+    } checked{mCheckedPictures};
+    const auto unreadableMedia = [&]() -> std::pair<QString, QString> {
+        const QStringList shown = splitFirst ? QStringList() : ShownPictures(pictures, pictures.size() >= 3);
         for (const QString& p : pictures) {
             platform::FileError failure;
             if (!platform::checkRegularFile(p, &failure))
                 return {platform::localized("The file cannot be added:"), failure.describe(p)};
-            if (const QString why = WhyMediaFileCannotBeShown(p, util->isFileMovie(p)); !why.isEmpty())
+            const bool movie = util->isFileMovie(p);
+            QString why;
+            if (!movie && shown.contains(p) && !mCheckedPictures.count(p)) {
+                std::unique_ptr<GVGLTexImage> texture;
+                why = WhyMediaFileCannotBeShown(p, false, MediaFileRead::Whole, &texture);
+                if (texture)
+                    mCheckedPictures[p] = std::move(texture);
+            } else if (!mCheckedPictures.count(p)) {
+                why = WhyMediaFileCannotBeShown(p, movie);
+            }
+            if (!why.isEmpty())
                 return {platform::localized("The file cannot be read as a picture or a movie:"), why};
         }
         return {};
@@ -210,9 +245,7 @@ GVObjectFactory::DropResult GVObjectFactory::ImportDraggedFiles(const QStringLis
     } else if (m > 0 && pictures.size() >= 3) {
         item = NewCubeWithImageFiles(pictures);
     } else if (m > 0) {
-        const QString layered = QFileInfo(pictures.first()).suffix().toLower();
-        if (split && (layered == QLatin1String("psd") || layered == QLatin1String("tif")
-                      || layered == QLatin1String("tiff")))
+        if (splitFirst)
             item = AllImagesInFilePSD(pictures.first());
         if (!item && mLayeredPictureRefused)
             return result;
@@ -263,6 +296,23 @@ GVObjectFactory::DropResult GVObjectFactory::ImportDraggedFiles(const QStringLis
         um->setActionName(platform::localized("Add %@").replace(QLatin1String("%@"), QFileInfo(resolved).fileName()));
     result.item = item;
     return result;
+}
+
+QStringList GVObjectFactory::ShownPictures(const QStringList& paths, bool cube) const
+{
+    // As NewObjectWithImageFiles sorts and arranges them: the movie test
+    // first, then the faces' words; the faces take the first paths.
+    ANUtilities* util = utilities();
+    QStringList pictures;
+    for (const QString& p : paths)
+        if (util && !util->isFileMovie(p) && util->isFileImage(p))
+            pictures << p;
+    cube ? ArrangeImagesOnCube(pictures) : ArrangeImagesOnRectangle(pictures);
+    QStringList shown;
+    for (const QString& p : pictures.mid(0, cube ? 7 : 2))
+        if (!shown.contains(p))
+            shown << p;
+    return shown;
 }
 
 GVTreeNode* GVObjectFactory::AllImagesInFilePSD(const QString& path)

@@ -10,6 +10,7 @@
 #include "Classes/Objects/GVGLObj.h"
 #include "Platform/Files/RegularFile.h"
 #include "Platform/Localization.h"
+#include "Platform/OutsideText.h"
 #include "Platform/UI/UiServices.h"
 
 #include <QDebug>
@@ -134,17 +135,46 @@ std::optional<Dict> GVObjectFactory::MakeObjItemDict(const QString& path, Refusa
         return std::nullopt;
     };
     platform::FileError failure;
-    const std::optional<QByteArray> bytes = platform::readRegularFile(path, kMaxImportBytes, &failure);
+    std::optional<QByteArray> bytes = platform::readRegularFile(path, kMaxImportBytes, &failure);
     if (!bytes)
         return refuse(platform::localized("The file cannot be added:"), failure.describe(path));
+    const auto cannotRead = [&](const QString& why) {
+        return refuse(platform::localized("Cannot read the model"),
+                      QStringLiteral("cannot read the model \"%1\": %2").arg(QFileInfo(path).fileName(), why));
+    };
+    // A text saved as UTF-16 or UTF-32 is read as the UTF-8 it holds (the
+    // parse reads bytes); a UTF-8 byte-order mark would hide the first line.
+    if (platform::byteOrderMarkEncoding(*bytes))
+        bytes = platform::decodeOutsideText(*bytes).toUtf8();
+    if (bytes->isEmpty())
+        return cannotRead(QStringLiteral("the file is empty"));
     // Comments and names, which the import does not read, may be in any
     // encoding; the lines whose numbers it reads must be ASCII.
     const std::string_view text(bytes->constData(), static_cast<size_t>(bytes->size()));
     if (const size_t line = GVGLObj::LineNotAscii(text))
-        return refuse(platform::localized("Cannot read the model"),
-                      QStringLiteral("cannot read the model \"%1\": line %2 holds characters that are not ASCII")
-                          .arg(QFileInfo(path).fileName())
-                          .arg(line));
+        return cannotRead(QStringLiteral("line %1 holds characters that are not ASCII").arg(line));
+    // A text that gives no mesh would make an object that shows nothing.
+    GVGLObj::Mesh mesh;
+    switch (GVGLObj::ParseObjText(text, mesh)) {
+    case GVGLObj::ParseStatus::Built:
+        break;
+    case GVGLObj::ParseStatus::Malformed:
+        return cannotRead(QStringLiteral("line %1 is not a point, normal, texture coordinate, face or group "
+                                         "as a model text writes one")
+                              .arg(mesh.malformedLine));
+    case GVGLObj::ParseStatus::TooLarge:
+        return cannotRead(QStringLiteral("it has more points or faces than a model here may have"));
+    case GVGLObj::ParseStatus::NotAscii: // found above with its line
+        return cannotRead(QStringLiteral("it holds characters that are not ASCII among its numbers"));
+    case GVGLObj::ParseStatus::TooFewPoints:
+        if (bytes->contains('\0'))
+            return cannotRead(QStringLiteral("it is not a text (it holds NUL bytes)"));
+        if (mesh.filePoints == 0 && mesh.filePolygons == 0)
+            return cannotRead(QStringLiteral("it holds no points and no faces"));
+        if (mesh.filePolygons == 0)
+            return cannotRead(QStringLiteral("it holds %1 points but no faces").arg(mesh.filePoints));
+        return cannotRead(QStringLiteral("it holds fewer than three points"));
+    }
     // The text is kept byte for byte (one character a byte); the object
     // reads the bytes.
     const Dict cast{{QStringLiteral("mShowInternalFaces"), false},

@@ -4,6 +4,7 @@
 #include "Classes/Document/ANDocumentHost.h"
 #include "Classes/Document/ANStageView.h"
 #include "Classes/Document/ANUtilities.h"
+#include "Classes/Document/GVGLManager.h"
 #include "Classes/Document/GVPreferences.h"
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Document/GVTreeNode.h"
@@ -11,6 +12,7 @@
 #include "Classes/Objects/GVGLChart.h"
 #include "Classes/Objects/GVGLObject.h"
 #include "Classes/Objects/GVGLSong.h"
+#include "Classes/Objects/GVGLTexImage.h"
 #include "Platform/Files/RegularFile.h"
 #include "Platform/Localization.h"
 
@@ -19,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -180,10 +183,19 @@ GVTreeNode* GVObjectFactory::NewObjectWithImageFiles(const QStringList& paths, b
         else if (util->isFileImage(p))
             pictures << p;
     }
+    // The textures a drop's check made of these pictures go to the
+    // object's faces (the file's copy in the document's folder is the same
+    // bytes) while it is made.
+    ANDocumentHost* host = ANDocumentHost::shared();
+    GVGLManager* doc = mDocObj ? mDocObj : (host ? host->mDocObj() : nullptr);
+    std::vector<std::unique_ptr<GVGLManager::HandedOnTexture>> handedOn;
     bool any = false;
     for (QStringList* list : {&movies, &pictures}) {
         for (QString& p : *list) {
             const QString final = finalPathName(p);
+            if (const auto checked = mCheckedPictures.find(p);
+                list == &pictures && doc && !final.isEmpty() && checked != mCheckedPictures.end() && checked->second)
+                handedOn.push_back(std::make_unique<GVGLManager::HandedOnTexture>(*doc, final, std::move(checked->second)));
             p = final.isNull() ? QString(QLatin1String("")) : final;
             any = any || !p.isEmpty();
         }
@@ -267,17 +279,33 @@ GVTreeNode* GVObjectFactory::NewChart(const QString& path)
         return nullptr;
     // A chart's data is a short text in a regular file (a named pipe
     // would block the drop, a device never end).
-    const std::optional<QByteArray> read = platform::readRegularFile(path, GVGLChart::kMaxChartFileBytes);
-    if (!read)
+    platform::FileError failure;
+    const std::optional<QByteArray> read = platform::readRegularFile(path, GVGLChart::kMaxChartFileBytes, &failure);
+    if (!read) {
+        if (ANDocumentHost* host = ANDocumentHost::shared())
+            host->AlertUser(platform::localized("The file cannot be added:"), failure.describe(path));
         return nullptr;
-    const QByteArray& bytes = *read;
-    for (char c : bytes) {
-        if (static_cast<unsigned char>(c) > 0x7F)
-            return nullptr;
     }
+    // A chart table is plain ASCII text; a file with other bytes is
+    // refused, saying which line holds them.
+    const QByteArray& bytes = *read;
+    const auto wide = std::find_if(bytes.cbegin(), bytes.cend(), [](char c) { return static_cast<unsigned char>(c) > 0x7F; });
+    if (wide != bytes.cend()) {
+        // Lines end as any system ends them ("\r\n" is one end).
+        const QByteArray before = bytes.left(wide - bytes.cbegin());
+        const qsizetype line = before.count('\n') + before.count('\r') - before.count("\r\n") + 1;
+        if (ANDocumentHost* host = ANDocumentHost::shared())
+            host->AlertUser(platform::localized("The file cannot be added:"),
+                            platform::localized("“%1” cannot be read as a chart: line %2 holds characters that are not "
+                                                "ASCII.")
+                                .arg(QFileInfo(path).fileName())
+                                .arg(line));
+        return nullptr;
+    }
+    const QString text = GVGLChart::ChartStringFromFileText(QString::fromLatin1(bytes));
     const Dict cast{{QStringLiteral("mShowInternalFaces"), false},
                     {QStringLiteral("gObjectsKind"), 4},
-                    {QStringLiteral("gChartString"), GVGLChart::ChartStringFromFileText(QString::fromLatin1(bytes))}};
+                    {QStringLiteral("gChartString"), text}};
     GVTreeNode* item = mTimeline->AddNewDataToSelection(
         MakeItemDict(22, QStringLiteral("GVGLChart"), baseName(path), CommonChannelBlock(100, 100, 100), cast, true));
     if (item)

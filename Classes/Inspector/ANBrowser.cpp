@@ -928,26 +928,43 @@ void ANBrowser::WatchCurrFolder()
 {
     if (!mFolderWatcher) {
         mFolderWatcher = new QFileSystemWatcher(this);
-        connect(mFolderWatcher, &QFileSystemWatcher::directoryChanged, this, [this] {
+        connect(mFolderWatcher, &QFileSystemWatcher::directoryChanged, this, [this](const QString& changed) {
+            // Of the folder above the one shown, only the one shown going
+            // away or coming at its path counts.
+            if (changed != mWatchedFolder && platform::folderIdentity(m_mCurrScanFolder) == mWatchedIdentity)
+                return;
             if (!mRefreshTimer.isActive() || mRefreshTimer.remainingTime() > kRefreshDelayMs)
                 mRefreshTimer.start(kRefreshDelayMs);
         });
     }
     // While the folder shown is gone, the nearest folder above it that
     // exists tells when it is made again; then the folder itself is
-    // watched anew (a watch ends with the folder it was put on).
+    // watched anew (a watch ends with the folder it was put on). A watch
+    // goes with its folder when that is renamed: the folder above tells
+    // when the one shown leaves its path or another comes to it.
     QString target = m_mCurrScanFolder;
     while (!target.isEmpty() && !QFileInfo(target).isDir()) {
         const QString up = QFileInfo(target).absolutePath();
         target = up == target ? QString() : up;
     }
-    const QStringList watched = mFolderWatcher->directories();
-    if (watched.size() == 1 && watched.first() == target)
+    QStringList wanted;
+    if (!target.isEmpty())
+        wanted << target;
+    if (const QString above = QFileInfo(target).absolutePath(); target == m_mCurrScanFolder && above != target)
+        wanted << above;
+    const std::optional<platform::FolderIdentity> identity = platform::folderIdentity(target);
+    QStringList watched = mFolderWatcher->directories();
+    watched.sort();
+    QStringList sortedWanted = wanted;
+    sortedWanted.sort();
+    if (watched == sortedWanted && target == mWatchedFolder && identity == mWatchedIdentity)
         return;
     if (!watched.isEmpty())
         mFolderWatcher->removePaths(watched);
-    if (!target.isEmpty())
-        mFolderWatcher->addPath(target);
+    if (!wanted.isEmpty())
+        mFolderWatcher->addPaths(wanted);
+    mWatchedFolder = target;
+    mWatchedIdentity = identity;
 }
 
 void ANBrowser::RefreshCurrFolder()

@@ -11,10 +11,11 @@
 //
 // Entries are listed by name as a file manager lists them. The folder
 // shown is watched: what is added, removed or renamed in it shows a moment
-// later, the selected entry and the scroll kept; a folder removed and made
-// again at its path is followed again.
+// later, the selected entry and the scroll kept; a folder removed, or
+// renamed, and made again at its path is followed again there.
 #pragma once
 
+#include "Platform/FolderListing.h"
 #include "Platform/Value.h"
 
 #include <QAbstractTableModel>
@@ -350,6 +351,11 @@ private:
     int mDeferredDropped = 0;
     std::optional<float> mStoredTopHeight;
     QFileSystemWatcher* mFolderWatcher = nullptr;
+    // The folder watched (the one shown, or while it is gone the nearest
+    // one above it) and which folder it was when the watch was put on: a
+    // watch follows its folder when it is renamed.
+    QString mWatchedFolder;
+    std::optional<platform::FolderIdentity> mWatchedIdentity;
     // Changes seen in the folder are listed together, at most once a
     // moment.
     QTimer mRefreshTimer;

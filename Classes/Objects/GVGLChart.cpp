@@ -13,6 +13,7 @@
 #include "Classes/Objects/GVGLText.h"
 #include "Platform/Files/RegularFile.h"
 #include "Platform/Localization.h"
+#include "Platform/OutsideText.h"
 #include "Platform/Text/TextDocumentConversion.h"
 #include "Platform/UndoManager.h"
 
@@ -106,19 +107,19 @@ std::optional<QString> GVGLChart::ReadChartFile(const QString& path, const QStri
     const std::optional<QByteArray> bytes = platform::readRegularFile(resolved, kMaxChartFileBytes);
     if (!bytes)
         return std::nullopt;
-    return ChartStringFromFileText(QString::fromUtf8(*bytes));
+    return ChartStringFromFileText(platform::decodeOutsideText(*bytes));
 }
 
 QString GVGLChart::ChartStringFromFileText(QString text)
 {
-    // A text with returns is the chart text as it stands. In a text with
-    // line feeds every line ends with one, the last included: that last
-    // one closes the last row instead of starting an empty one (a bar with
-    // no label).
-    if (!text.contains(QLatin1Char('\n')))
-        return text;
-    if (text.endsWith(QLatin1Char('\n')))
-        text.chop(text.endsWith(QStringLiteral("\r\n")) ? 2 : 1);
+    // Every line of a text file ends with a line end as its system writes
+    // it, the last one included: that last one closes the last row instead
+    // of starting an empty one (a bar with no label). One only: an empty
+    // line at the end is a row of the table.
+    if (text.endsWith(QStringLiteral("\r\n")))
+        text.chop(2);
+    else if (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
+        text.chop(1);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\r"));
     text.replace(QLatin1Char('\n'), QLatin1Char('\r'));
     return text;

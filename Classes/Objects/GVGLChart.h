@@ -113,7 +113,7 @@ public:
     static std::optional<QString> ReadChartFile(const QString& path, const QString& documentFolder);
     // The text of a chart file as the chart reads it: every line end, as
     // any system writes it ("\r\n", "\n" or "\r"), becomes the "\r" that
-    // separates the rows.
+    // separates the rows, and the one that ends the last line goes.
     static QString ChartStringFromFileText(QString text);
 
 private:

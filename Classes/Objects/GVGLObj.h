@@ -63,6 +63,11 @@ public:
         float sizeW2 = 0.5f, sizeH2 = 0.5f, sizeD2 = 0.5f;
         int droppedTriangles = 0; // naming points that do not exist
         int groups = 0;
+        // What the text held when it gave no geometry: its "v" and "f"
+        // lines, and the line (from 1) of a Malformed answer.
+        long long filePoints = 0;
+        long long filePolygons = 0;
+        size_t malformedLine = 0;
     };
     static ParseStatus ParseObjText(std::string_view text, Mesh& mesh);
     // The line of the file (from 1) that makes ParseObjText answer

@@ -217,8 +217,9 @@ TextScan ScanText(std::string_view bytes)
     return scan;
 }
 
+// A Malformed answer leaves in stoppedAt a byte of the line it stopped at.
 template <char End>
-GVGLObj::ParseStatus ParseLines(std::string_view text, GVGLObj::Mesh& mesh);
+GVGLObj::ParseStatus ParseLines(std::string_view text, GVGLObj::Mesh& mesh, size_t& stoppedAt);
 
 // The line of the file (from 1, whatever its line ends) holding byte `at`.
 size_t LineNumberAt(std::string_view bytes, size_t at)
@@ -259,15 +260,22 @@ GVGLObj::ParseStatus GVGLObj::ParseObjText(std::string_view bytes, Mesh& mesh)
     const TextScan scan = ScanText(bytes);
     // Most files have no tab, backslash or carriage return: their text is
     // its own normalised form with '\n' for the line end.
+    ParseStatus status;
+    size_t stoppedAt = 0;
     if (!scan.needsNormalising) {
         if (!scan.ascii && FirstNumberLineNotAscii<'\n'>(bytes, bytes) > 0)
             return ParseStatus::NotAscii;
-        return ParseLines<'\n'>(bytes, mesh);
+        status = ParseLines<'\n'>(bytes, mesh, stoppedAt);
+    } else {
+        const std::string text = NormalisedText(bytes);
+        if (!scan.ascii && FirstNumberLineNotAscii<kLineEnd>(text, bytes) > 0)
+            return ParseStatus::NotAscii;
+        status = ParseLines<kLineEnd>(text, mesh, stoppedAt);
     }
-    const std::string text = NormalisedText(bytes);
-    if (!scan.ascii && FirstNumberLineNotAscii<kLineEnd>(text, bytes) > 0)
-        return ParseStatus::NotAscii;
-    return ParseLines<kLineEnd>(text, mesh);
+    // Normalising keeps every byte in its place: the line of the file.
+    if (status == ParseStatus::Malformed)
+        mesh.malformedLine = LineNumberAt(bytes, stoppedAt);
+    return status;
 }
 
 size_t GVGLObj::LineNotAscii(std::string_view bytes)
@@ -283,7 +291,7 @@ size_t GVGLObj::LineNotAscii(std::string_view bytes)
 namespace {
 
 template <char End>
-GVGLObj::ParseStatus ParseLines(std::string_view text, GVGLObj::Mesh& mesh)
+GVGLObj::ParseStatus ParseLines(std::string_view text, GVGLObj::Mesh& mesh, size_t& stoppedAt)
 {
     using ParseStatus = GVGLObj::ParseStatus;
     std::vector<double> points;
@@ -298,16 +306,20 @@ GVGLObj::ParseStatus ParseLines(std::string_view text, GVGLObj::Mesh& mesh)
     using Line = Lines<End>;
     Line lines(text);
     size_t at = 0;
+    const auto malformed = [&stoppedAt, &at] {
+        stoppedAt = at;
+        return ParseStatus::Malformed;
+    };
     for (typename Line::Kind kind = lines.next(at); kind != Line::kEnd; kind = lines.next(at)) {
         double v[3];
         switch (kind) {
         case Line::kPoint:
             if (!ParseNumbers<End>(text, at, 3, v))
-                return ParseStatus::Malformed;
+                return malformed();
             // Points are kept as floats.
             for (double d : v)
                 if (std::fabs(d) > std::numeric_limits<float>::max())
-                    return ParseStatus::Malformed;
+                    return malformed();
             if (static_cast<long long>(points.size() / 3) >= ANDocumentBudget::kMaxMeshPoints)
                 return ParseStatus::TooLarge;
             points.push_back(v[0]);
@@ -316,26 +328,26 @@ GVGLObj::ParseStatus ParseLines(std::string_view text, GVGLObj::Mesh& mesh)
             break;
         case Line::kNormal:
             if (!ParseNumbers<End>(text, at, 3, v))
-                return ParseStatus::Malformed;
+                return malformed();
             if (static_cast<long long>(fileNormals.size() / 3) >= ANDocumentBudget::kMaxMeshPoints)
                 return ParseStatus::TooLarge;
             for (double d : v) {
                 // A normal too large for a float has no direction we can keep.
                 if (std::fabs(d) > std::numeric_limits<float>::max())
-                    return ParseStatus::Malformed;
+                    return malformed();
                 fileNormals.push_back(static_cast<float>(d));
             }
             break;
         case Line::kTexture:
             // Read for the line rules only: the coordinates are planar.
             if (!ParseNumbers<End>(text, at, 2, v))
-                return ParseStatus::Malformed;
+                return malformed();
             break;
         case Line::kPolygon: {
             size_t corners = 0;
             size_t i = SkipSpaces(text, at);
             if (AtLineEnd<End>(text, i))
-                return ParseStatus::Malformed;
+                return malformed();
             while (!AtLineEnd<End>(text, i)) {
                 uint32_t index = kBadIndex;
                 if (!ReadPlainIndex<End>(text, i, index)) {
@@ -351,7 +363,7 @@ GVGLObj::ParseStatus ParseLines(std::string_view text, GVGLObj::Mesh& mesh)
                 i = SkipSpaces(text, i);
             }
             if (corners < 3)
-                return ParseStatus::Malformed;
+                return malformed();
             ++polygons;
             const size_t after = triangleIndexes + 3 * (corners - 2);
             if (static_cast<long long>(after) > ANDocumentBudget::kMaxMeshIndexes)
@@ -381,7 +393,7 @@ GVGLObj::ParseStatus ParseLines(std::string_view text, GVGLObj::Mesh& mesh)
             while (end > i && text[end - 1] == ' ')
                 --end;
             if (end == i)
-                return ParseStatus::Malformed;
+                return malformed();
             ++mesh.groups;
             break;
         }
@@ -390,8 +402,11 @@ GVGLObj::ParseStatus ParseLines(std::string_view text, GVGLObj::Mesh& mesh)
         }
     }
     const size_t pointCount = points.size() / 3;
-    if (pointCount < 3 || polygons == 0)
+    if (pointCount < 3 || polygons == 0) {
+        mesh.filePoints = static_cast<long long>(pointCount);
+        mesh.filePolygons = polygons;
         return ParseStatus::TooFewPoints;
+    }
 
     // Centre and normalise into -1..+1 on each axis. A flat axis is
     // divided by 1 (its points all become 0).

@@ -384,7 +384,7 @@ TEST_F(MediaFactoryTest, SoundsLastTheirLengthRoundedUp)
     EXPECT_EQ(root()->numberOfChildren(), before);
 }
 
-TEST_F(MediaFactoryTest, ChartsNeedSevenBitText)
+TEST_F(MediaFactoryTest, ChartsNeedSevenBitTextAndLoseTheLastLineEnd)
 {
     const QString good = file("sales.txt", "\tQ1\tQ2\rNorth\t3\t5\r");
     GVTreeNode* item = mFactory->NewChart(good);
@@ -395,14 +395,41 @@ TEST_F(MediaFactoryTest, ChartsNeedSevenBitText)
     const Dict& d = lastDict();
     EXPECT_EQ(d.at("name").toString(), QStringLiteral("sales"));
     EXPECT_TRUE(d.at("subItems").isArray());
-    EXPECT_EQ(cast(d)["gChartString"].toString(), QStringLiteral("\tQ1\tQ2\rNorth\t3\t5\r"));
+    EXPECT_EQ(cast(d)["gChartString"].toString(), QStringLiteral("\tQ1\tQ2\rNorth\t3\t5"));
     EXPECT_EQ(cast(d)["gObjectsKind"].intValue(), 4);
     EXPECT_FALSE(cast(d)["mShowInternalFaces"].boolValue());
 
-    const size_t before = mTimeline->dicts.size();
-    EXPECT_EQ(mFactory->NewChart(file("caf\xc3\xa9.txt", "caf\xc3\xa9\t1\r")), nullptr);
-    EXPECT_EQ(mFactory->NewChart(mDir.file("missing.txt")), nullptr);
-    EXPECT_EQ(mTimeline->dicts.size(), before);
+    // A table with letters outside ASCII (UTF-8 as editors save it,
+    // Latin-1 as older programs wrote it, UTF-16 with its byte-order mark)
+    // or a file that cannot be read makes nothing, and says why.
+    const QString words = QStringLiteral("Sales\tJan\r\u00c4pfel\t1\r");
+    QByteArray utf16{"\xff\xfe"};
+    for (const QChar c : words)
+        utf16 += QByteArray(1, char(c.unicode() & 0xff)) + QByteArray(1, char(c.unicode() >> 8));
+    auto* host = static_cast<modeltest::TestDocumentHost*>(mMain.get());
+    const struct {
+        const char* what;
+        QString path;
+        QString reason;
+    } refused[] = {
+        {"UTF-8", file("caf\xc3\xa9.txt", words.toUtf8()),
+         QStringLiteral("“caf\u00e9.txt” cannot be read as a chart: line 2 holds characters that are not ASCII.")},
+        {"Latin-1 after line feeds", file("latin.txt", "a\tb\nc\t1\r\n\xc4pfel\t2\n"),
+         QStringLiteral("“latin.txt” cannot be read as a chart: line 3 holds characters that are not ASCII.")},
+        {"UTF-16", file("unicode.txt", utf16),
+         QStringLiteral("“unicode.txt” cannot be read as a chart: line 1 holds characters that are not ASCII.")},
+        {"missing", mDir.file("missing.txt"), QStringLiteral("Cannot read “missing.txt”")},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.what);
+        host->alerts.clear();
+        const size_t before = mTimeline->dicts.size();
+        EXPECT_EQ(mFactory->NewChart(r.path), nullptr);
+        EXPECT_EQ(mTimeline->dicts.size(), before);
+        ASSERT_EQ(host->alerts.size(), 1u);
+        EXPECT_EQ(host->alerts[0].first, QStringLiteral("The file cannot be added:"));
+        EXPECT_TRUE(host->alerts[0].second.startsWith(r.reason)) << host->alerts[0].second.toStdString();
+    }
 }
 
 TEST_F(MediaFactoryTest, ModelItemDictionaries)
@@ -540,7 +567,7 @@ TEST_F(MediaFactoryTest, ImportPanels)
     mFactory->revolveRadius()->setValue(12.0);
     double shown = -1;
     ui.onPanelAccessory = [&](QWidget*) { shown = mFactory->revolveRadius()->value(); };
-    ui.openPanelAnswers.push_back({file("m.obj", "v 0 0 0\n")});
+    ui.openPanelAnswers.push_back({file("m.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n")});
     mFactory->AskImportOBJFile();
     EXPECT_EQ(shown, 0.0);
     EXPECT_EQ(lastDict().at("kind").intValue(), 24);
@@ -903,7 +930,7 @@ TEST_F(MediaFactoryTest, DropDispatch)
         {{svg}, 0, 16, "GVGLPathExtrude", "Add cup.svg"},
         {{svg}, -1, 17, "GVGLPathRevolve", "Add cup.svg"},
         {{file("chart.txt", "\ta\r1\t2\r")}, 0, 22, "GVGLChart", "Add chart.txt"},
-        {{file("mesh.obj", "v 0 0 0\n")}, 0, 24, "GVGLObj", "Add mesh.obj"},
+        {{file("mesh.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n")}, 0, 24, "GVGLObj", "Add mesh.obj"},
         {{file("mesh.3ds", "x")}, 0, 25, "GVGL3DS", "Add mesh.3ds"},
         {{link}, 0, 3, "GVGLImage", "Add p1.png"},
         {{file("other.xyz", "x")}, 0, -1, nullptr, nullptr},

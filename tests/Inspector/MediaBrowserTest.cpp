@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QScrollBar>
 #include <QComboBox>
@@ -587,6 +588,45 @@ TEST_F(MediaBrowserTest, TheGridFollowsItsFoldersChangesKeepingTheSelectionAndTh
     ASSERT_TRUE(mBrowser->mCurrFileList().isEmpty());
     ASSERT_TRUE(writePng(other + "/first.png", QSize(8, 8)));
     EXPECT_TRUE(testsupport::waitFor([&] { return listedNames() == QStringList{"first.png"}; }));
+}
+
+// The folder shown is renamed from outside and another takes its path (a
+// backup made before a new import): the grid lists the new folder, not the
+// one that moved away, and goes on following it there.
+TEST_F(MediaBrowserTest, AFolderRenamedAndMadeAgainAtItsPathIsFollowedThere)
+{
+    // Pictures come in whole with old times, as a copy that keeps times
+    // moves them in: only the folder's watch tells of them.
+    const QString staging = folder("staging");
+    const QDateTime yesterday = QDateTime::currentDateTimeUtc().addDays(-1);
+    const auto staged = [&](const char* name) {
+        const QString path = staging + QLatin1Char('/') + QLatin1String(name);
+        EXPECT_TRUE(writePng(path, QSize(8, 8)));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+        EXPECT_TRUE(file.setFileTime(yesterday, QFileDevice::FileModificationTime));
+        return path;
+    };
+    const QString set = folder("Set");
+    ASSERT_TRUE(QFile::rename(staged("old.png"), set + "/old.png"));
+    mBrowser->OpenFolder(set);
+    ASSERT_EQ(listedNames(), QStringList{"old.png"});
+
+    // The new folder is filled beside it, then takes its place.
+    const QString made = folder("Set-new");
+    ASSERT_TRUE(QFile::rename(staged("new.png"), made + "/new.png"));
+    ASSERT_TRUE(QDir().rename(set, set + ".bak"));
+    ASSERT_TRUE(QDir().rename(made, set));
+    EXPECT_TRUE(testsupport::waitFor([&] { return listedNames() == QStringList{"new.png"}; }))
+        << listedNames().join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(mBrowser->mCurrScanFolder(), set);
+
+    // What comes into the new folder shows; what comes into the one that
+    // moved away does not.
+    ASSERT_TRUE(QFile::rename(staged("stray.png"), set + ".bak/stray.png"));
+    ASSERT_TRUE(QFile::rename(staged("later.png"), set + "/later.png"));
+    EXPECT_TRUE(testsupport::waitFor([&] { return listedNames() == QStringList({"later.png", "new.png"}); }))
+        << listedNames().join(QLatin1Char(' ')).toStdString();
 }
 
 // A picture copied in shows at once, while it is still being written; its

@@ -324,14 +324,16 @@ TEST_F(Chart, AChartFileIsReadOnlyFromInsideTheDocumentFolder)
     EXPECT_EQ(*GVGLChart::ReadChartFile(QStringLiteral("data/chart.txt"), folder), QStringLiteral("T\tA\rx\t1"));
     EXPECT_FALSE(GVGLChart::ReadChartFile(QStringLiteral("data/chart.txt"), QString()).has_value());
     // Rows end as the chart text ends them, whatever line ends the file has;
-    // the line feed that ends a file's last line starts no empty row.
+    // the line end that ends a file's last line starts no empty row.
     const struct {
         QByteArray file;
         QString text;
     } ends[] = {{"T\tA\nx\t1\r\ny\t2\rz\t3\n", QStringLiteral("T\tA\rx\t1\ry\t2\rz\t3")},
                 {"T\tA\r\nx\t1\r\n", QStringLiteral("T\tA\rx\t1")},
                 {"T\tA\nx\t1\n\n", QStringLiteral("T\tA\rx\t1\r")},
-                {"T\tA\rx\t1\r", QStringLiteral("T\tA\rx\t1\r")}};
+                {"T\tA\rx\t1\r", QStringLiteral("T\tA\rx\t1")},
+                {"T\tA\rx\t1\r\r", QStringLiteral("T\tA\rx\t1\r")},
+                {"T\tA\rx\t1", QStringLiteral("T\tA\rx\t1")}};
     for (const auto& e : ends) {
         testsupport::writeFile(folder + QStringLiteral("/lines.txt"), e.file);
         EXPECT_EQ(*GVGLChart::ReadChartFile(QStringLiteral("lines.txt"), folder), e.text) << e.file.toStdString();

@@ -97,6 +97,18 @@ QStringList describeTree(const std::vector<GVTreeNode*>& items, int depth = 0)
     return out;
 }
 
+// The text in UTF-16 with its byte-order mark, as spreadsheet programs
+// save "Unicode text", in either byte order.
+QByteArray utf16WithMark(const QString& text, bool bigEndian)
+{
+    QByteArray bytes = bigEndian ? QByteArray("\xfe\xff") : QByteArray("\xff\xfe");
+    for (const QChar c : text) {
+        const char high = char(c.unicode() >> 8), low = char(c.unicode() & 0xff);
+        bytes += bigEndian ? QByteArray{&high, 1} + QByteArray{&low, 1} : QByteArray{&low, 1} + QByteArray{&high, 1};
+    }
+    return bytes;
+}
+
 } // namespace otherfiles
 
 using otherfiles::FilesFromOtherToolsTest;
@@ -149,8 +161,9 @@ const QByteArray kSquare = "v  -1.0 -1.0 0.0\nv  1.0 -1.0 0.0\nv  1.0 1.0 0.0\nv
 } // namespace otherfiles
 
 // OBJ files as other programs write them: an old exporter's with a Latin-1
-// byte in a material name, one with a UTF-8 comment; both import their
-// mesh without a word.
+// byte in a material name, one with a UTF-8 comment, ones saved with a
+// byte-order mark in UTF-8 and in UTF-16 of either byte order; each
+// imports its mesh without a word.
 TEST_F(FilesFromOtherToolsTest, OBJFilesWithOtherEncodingsInTheirNamesAndCommentsImport)
 {
     const QByteArray& square = otherfiles::kSquare;
@@ -162,6 +175,10 @@ TEST_F(FilesFromOtherToolsTest, OBJFilesWithOtherEncodingsInTheirNamesAndComment
                           + square + "g Chair\nusemtl Mat\xe9riel_rouge\ns 1\nf 1 2 3\nf 1 3 4\n# 2 faces\n\ng\n"},
         {"cup.obj", "# Export\xc3\xa9 par l\xe2\x80\x99outil \xe2\x80\x94 caf\xc3\xa9\r\no cup\r\n"
                         + QByteArray(square).replace("\n", "\r\n") + "f 1 2 3 4\r\n"},
+        // Saved with a byte-order mark: the first line is a point.
+        {"marked.obj", "\xef\xbb\xbf" + square + "f 1 2 3 4\n"},
+        {"box_UTF16LE.obj", otherfiles::utf16WithMark(QString::fromLatin1("# caf\xe9\r\n" + square + "f 1 2 3 4\r\n"), false)},
+        {"box_UTF16BE.obj", otherfiles::utf16WithMark(QString::fromLatin1(square + "g Bo\xeete\nf 1 2 3 4\n"), true)},
     };
     for (const auto& c : readable) {
         SCOPED_TRACE(c.file);
@@ -179,16 +196,28 @@ TEST_F(FilesFromOtherToolsTest, OBJFilesWithOtherEncodingsInTheirNamesAndComment
     }
 }
 
-// An OBJ file with a byte above 127 among its numbers, or one that cannot
-// be read, is refused with an alert saying why, from a drop and from the
-// import command.
+// An OBJ file that gives no model (empty, random bytes, points without
+// faces, a malformed line), one with a byte above 127 among its numbers,
+// or one that cannot be read, is refused with an alert saying why, from a
+// drop and from the import command: no object that shows nothing.
 TEST_F(FilesFromOtherToolsTest, ARefusedOBJFileSaysWhyFromADropAndFromTheImportCommand)
 {
     const QByteArray& square = otherfiles::kSquare;
     const QString broken = write(QStringLiteral("broken.obj"), "# caf\xc3\xa9\n" + square + "f 1 2 3\xc2\xa0 4\n");
     const QString missing = mScratch.file(QStringLiteral("gone.obj"));
+    // Bytes as a damaged download leaves them, a NUL among them.
+    QByteArray noise;
+    for (int i = 0; i < 512; ++i)
+        noise += char((i * 151 + 7) % 256);
+    const QString random = write(QStringLiteral("random.obj"), noise);
+    const QString empty = write(QStringLiteral("empty.obj"), "");
+    const QString pointsOnly = write(QStringLiteral("points.obj"), "# no faces\n" + square);
+    const QString malformed = write(QStringLiteral("malformed.obj"), square + "f 1 2\r\nf 1 2 3\r\n");
     const QString cannotRead = QStringLiteral("Cannot read the model");
-    const QString brokenWhy = QStringLiteral("cannot read the model \"broken.obj\": line 8 holds characters that are not ASCII");
+    const auto why = [](const char* file, const char* reason) {
+        return QStringLiteral("cannot read the model \"%1\": %2").arg(QLatin1String(file), QLatin1String(reason));
+    };
+    const QString brokenWhy = why("broken.obj", "line 8 holds characters that are not ASCII");
     const struct {
         const char* how;
         QString file;
@@ -200,6 +229,13 @@ TEST_F(FilesFromOtherToolsTest, ARefusedOBJFileSaysWhyFromADropAndFromTheImportC
         {"imported", broken, false, cannotRead, brokenWhy},
         {"imported but gone", missing, false, QStringLiteral("The file cannot be added:"),
          QStringLiteral("Cannot read “gone.obj”: %1.").arg(QString::fromLocal8Bit(strerror(ENOENT)))},
+        {"empty, dropped", empty, true, cannotRead, why("empty.obj", "the file is empty")},
+        {"empty, imported", empty, false, cannotRead, why("empty.obj", "the file is empty")},
+        {"random, dropped", random, true, cannotRead, why("random.obj", "it is not a text (it holds NUL bytes)")},
+        {"random, imported", random, false, cannotRead, why("random.obj", "it is not a text (it holds NUL bytes)")},
+        {"points only, dropped", pointsOnly, true, cannotRead, why("points.obj", "it holds 4 points but no faces")},
+        {"malformed, imported", malformed, false, cannotRead,
+         why("malformed.obj", "line 7 is not a point, normal, texture coordinate, face or group as a model text writes one")},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.how);
@@ -220,9 +256,9 @@ TEST_F(FilesFromOtherToolsTest, ARefusedOBJFileSaysWhyFromADropAndFromTheImportC
 
 // One chart table saved with each system's line ends, dropped on the
 // stage: each builds the same chart (bars, their labels, the key-frame
-// labels, the title and both cameras) as the text with returns. Files
-// with line feeds end their last line with one, as editors save them: no
-// empty bar comes of it.
+// labels, the title and both cameras) as the text with returns. A file
+// that ends its last line too, as editors save them, gets no empty bar of
+// it, whichever the line end.
 TEST_F(FilesFromOtherToolsTest, AChartTextBuildsTheSameChartWhateverItsLineEnds)
 {
     const QByteArray table = "Sales\tJan\tFeb\tMar\nNorth\t10\t20\t30\nSouth\t5\t15\t25";
@@ -230,7 +266,10 @@ TEST_F(FilesFromOtherToolsTest, AChartTextBuildsTheSameChartWhateverItsLineEnds)
         const char* system;
         const char* end;
         const char* last;
-    } conventions[] = {{"returns", "\r", ""}, {"line feeds", "\n", "\n"}, {"both", "\r\n", "\r\n"}};
+    } conventions[] = {{"returns", "\r", ""},
+                       {"returns, the last line ended too", "\r", "\r"},
+                       {"line feeds", "\n", "\n"},
+                       {"both", "\r\n", "\r\n"}};
     QStringList expectedTree;
     std::vector<QStringList> expectedData;
     QStringList expectedKeys;
@@ -272,4 +311,39 @@ TEST_F(FilesFromOtherToolsTest, AChartTextBuildsTheSameChartWhateverItsLineEnds)
         EXPECT_EQ(data, expectedData);
         EXPECT_EQ(keys, expectedKeys);
     }
+}
+
+// A table with French and German labels, saved as editors here save
+// text (UTF-8), dropped on the stage: a chart is read from ASCII text
+// only, so nothing is made and the alert names the line that holds other
+// characters; the same table in ASCII makes its chart.
+TEST_F(FilesFromOtherToolsTest, AChartWithLettersOutsideASCIIIsRefusedWithItsReason)
+{
+    const QString table = QStringLiteral("Co\u00fbts\tJanv\tF\u00e9vr\n"
+                                         "Apfel\t10\t20\n"
+                                         "Gr\u00f6\u00dfe Birnen\t5\t15\n");
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        const char* reason;
+    } files[] = {
+        {"utf8", table.toUtf8(), "line 1 holds characters that are not ASCII"},
+        {"latin1", "Costs\tJanv\nApfel\t10\nGr\xf6\xdf" "e Birnen\t5\n", "line 3 holds characters that are not ASCII"},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.what);
+        mUi->alerts.clear();
+        mUi->expectAlerts(1);
+        const QString name = QStringLiteral("costs-%1.txt").arg(QLatin1String(f.what));
+        const std::vector<GVTreeNode*> items = dropAll(write(name, f.bytes));
+        EXPECT_TRUE(std::none_of(items.begin(), items.end(),
+                                 [](GVTreeNode* i) { return i->kind() == kCastKindChart; }));
+        ASSERT_EQ(alertTitles(), QStringList{QStringLiteral("The file cannot be added:")});
+        EXPECT_EQ(mUi->alerts[0].message,
+                  QStringLiteral("“%1” cannot be read as a chart: %2.").arg(name, QLatin1String(f.reason)));
+    }
+    mUi->alerts.clear();
+    const std::vector<GVTreeNode*> items = dropAll(write(QStringLiteral("costs.txt"), "Costs\tJan\nApfel\t10\n"));
+    EXPECT_TRUE(std::any_of(items.begin(), items.end(), [](GVTreeNode* i) { return i->kind() == kCastKindChart; }));
+    EXPECT_TRUE(mUi->alerts.empty()) << alertTitles().join(u'|').toStdString();
 }

@@ -292,3 +292,98 @@ TEST_F(PictureDropsTest, PicturesThatCannotBeShownAreRefusedOnTheFaceAsBefore)
     EXPECT_TRUE(mMain->isDocumentOpen());
     EXPECT_EQ(mMain->DocumentFile(), mShow);
 }
+
+// Pictures that cannot be shown dropped on the empty stage, alone, among
+// others or in a dropped folder, a link named like a picture that leads
+// to a device, and a folder named like a picture with nothing in it: no
+// new object with a blank face, but an alert naming the file and why;
+// nothing is copied into the document's folder.
+TEST_F(PictureDropsTest, PicturesThatCannotBeShownMakeNoNewObjectAndSayWhy)
+{
+    const QPoint middle = mView->rect().center();
+    const auto file = [this](const QString& name) { return QDir(mFolder).filePath(name); };
+    const QImage photo = testsupport::photoLike(64, 48);
+    for (const char* name : {"one.png", "two.png", "Holiday/a.png", "Holiday/b.png"}) {
+        QDir().mkpath(QFileInfo(file(QLatin1String(name))).path());
+        ASSERT_TRUE(photo.save(file(QLatin1String(name)), "PNG"));
+    }
+    ASSERT_TRUE(testsupport::writeFile(file("junk.png"), "not a picture at all"));
+    // A PNG whose pixel data fails its check sum halfway: its header reads.
+    QByteArray damaged = testsupport::readFile(file("one.png"));
+    damaged[damaged.size() / 2] = char(~damaged[damaged.size() / 2]);
+    ASSERT_TRUE(testsupport::writeFile(file("damaged.png"), damaged));
+    ASSERT_TRUE(testsupport::writeFile(file("Holiday/c.png"), damaged));
+    ASSERT_TRUE(QDir().mkpath(file("Empty.jpg")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), file("zero.png")));
+
+    const QString cannotBeRead = QStringLiteral("The file cannot be read as a picture or a movie:");
+    const QString cannotBeAdded = QStringLiteral("The file cannot be added:");
+    const QString junkWhy = QStringLiteral("“junk.png” is not a picture that can be read.");
+    const struct {
+        const char* what;
+        QStringList dropped;
+        QString title;
+        QString message;
+    } cases[] = {
+        {"a file that is no picture", {file("junk.png")}, cannotBeRead, junkWhy},
+        {"a picture that does not decode", {file("damaged.png")}, cannotBeRead,
+         QStringLiteral("“damaged.png” is not a picture that can be read (Unable to read image data).")},
+        {"the back of a rectangle", {file("one.png"), file("junk.png")}, cannotBeRead, junkWhy},
+        {"a face of a cube", {file("one.png"), file("two.png"), file("junk.png")}, cannotBeRead, junkWhy},
+        {"a face of a folder's cube", {file("Holiday")}, cannotBeRead,
+         QStringLiteral("“c.png” is not a picture that can be read (Unable to read image data).")},
+        {"a folder named like a picture", {file("Empty.jpg")}, cannotBeAdded,
+         QStringLiteral("“Empty.jpg” is a folder with no pictures or movies in it.")},
+        {"a link to a device", {file("zero.png")}, cannotBeAdded, QStringLiteral("“zero.png” is a device, not a file.")},
+    };
+    const QString documentFolder = QFileInfo(mShow).path();
+    const QStringList inFolder = QDir(documentFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        mMain->oSpritesObj()->SelectSprite(nullptr, false);
+        mUi->alerts.clear();
+        mUi->expectAlerts(1);
+        const size_t sprites = children().size();
+        const filetest::FileDrop drop = filetest::dropFiles(mView, c.dropped, middle);
+        shelltest::settle();
+        EXPECT_TRUE(drop.entered);
+        EXPECT_FALSE(drop.dropped);
+        ASSERT_EQ(alertTitles(), QStringList{c.title});
+        EXPECT_EQ(mUi->alerts[0].message.toStdString(), c.message.toStdString());
+        EXPECT_EQ(children().size(), sprites);
+        EXPECT_EQ(QDir(documentFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), inFolder);
+    }
+}
+
+// A folder of pictures made in another order than their names', dropped
+// on the empty stage: the cube takes them in the order the media browser
+// lists them (numbers by their value, case left aside), each picture
+// decoded once.
+TEST_F(PictureDropsTest, AFolderOfPicturesIsTakenInTheOrderOfTheirNames)
+{
+    const QString photos = QDir(mFolder).filePath(QStringLiteral("Photos"));
+    ASSERT_TRUE(QDir().mkpath(photos));
+    for (const char* name : {"pic10.png", "Pic6.png", "pic1.png", "pic12.png", "pic05.png", "pic2.png"})
+        ASSERT_TRUE(testsupport::photoLike(40, 30).save(QDir(photos).filePath(QLatin1String(name)), "PNG"));
+    mMain->oSpritesObj()->SelectSprite(nullptr, false);
+    const size_t sprites = children().size();
+    const DecodeCount decodes;
+    const filetest::FileDrop drop = filetest::dropFiles(mView, {photos}, mView->rect().center());
+    shelltest::settle();
+    ASSERT_TRUE(drop.dropped);
+    EXPECT_TRUE(mUi->alerts.empty()) << alertTitles().join(u'|').toStdString();
+    ASSERT_EQ(children().size(), sprites + 1);
+    GVGLObject* cube = current();
+    ASSERT_NE(cube, nullptr);
+    EXPECT_EQ(cube->mSprite()->name(), QStringLiteral("pic1"));
+    // Front, back, left, right, top, bottom and the bevel, which takes the
+    // last again.
+    const QStringList expected = {"pic1.png", "pic2.png", "pic05.png", "Pic6.png", "pic10.png", "pic12.png", "pic12.png"};
+    QStringList faces;
+    for (int face = 0; face < int(expected.size()); ++face) {
+        faces << QFileInfo(doc()->ResolveMediaPath(cube->GetPathNameOfFace(face, 0))).fileName();
+        EXPECT_NE(cube->GetTexObjOfFace(face, 0), nullptr) << face;
+    }
+    EXPECT_EQ(faces, expected);
+    EXPECT_EQ(decodes.decodes(), 6);
+}

@@ -5,6 +5,7 @@
 #include <QColorDialog>
 #include <QFontComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QSpinBox>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
@@ -24,6 +25,25 @@ QToolButton* toolButton(QWidget* parent, const QString& text, const char* name, 
     b->setFocusPolicy(Qt::NoFocus);
     return b;
 }
+
+// The size field: Return confirms the typed size and is the field's own
+// (the window around would take it for its default button).
+class RulerSizeBox : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+    std::function<void()> onReturn;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        QSpinBox::keyPressEvent(event);
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            event->accept();
+            if (onReturn)
+                onReturn();
+        }
+    }
+};
 } // namespace
 
 ANTextRuler::ANTextRuler(QTextEdit* textView, QWidget* parent) : QWidget(parent), mTextView(textView)
@@ -34,10 +54,14 @@ ANTextRuler::ANTextRuler(QTextEdit* textView, QWidget* parent) : QWidget(parent)
     mFontFamily = new QFontComboBox(this);
     mFontFamily->setObjectName(QStringLiteral("textRulerFontFamily"));
     mFontFamily->setFocusPolicy(Qt::ClickFocus);
-    mFontSize = new QSpinBox(this);
+    auto* size = new RulerSizeBox(this);
+    size->onReturn = [this] { applyFontSize(true); };
+    mFontSize = size;
     mFontSize->setObjectName(QStringLiteral("textRulerFontSize"));
     mFontSize->setRange(1, 999);
     mFontSize->setSuffix(QStringLiteral(" pt"));
+    // A typed size counts once confirmed; the arrows step at once.
+    mFontSize->setKeyboardTracking(false);
     mBold = toolButton(this, QStringLiteral("B"), "textRulerBold", true);
     QFont f = mBold->font();
     f.setBold(true);
@@ -78,11 +102,8 @@ ANTextRuler::ANTextRuler(QTextEdit* textView, QWidget* parent) : QWidget(parent)
         format.setFontFamilies(QStringList{mFontFamily->currentFont().family()});
         mergeFormat(format);
     });
-    connect(mFontSize, &QSpinBox::valueChanged, this, [this](int size) {
-        QTextCharFormat format;
-        format.setFontPointSize(size);
-        mergeFormat(format);
-    });
+    // Only a size confirmed or stepped: the keyboard stays in the field.
+    connect(mFontSize, &QSpinBox::valueChanged, this, [this] { applyFontSize(false); });
     connect(mBold, &QAbstractButton::clicked, this, [this](bool on) {
         QTextCharFormat format;
         format.setFontWeight(on ? QFont::Bold : QFont::Normal);
@@ -107,13 +128,21 @@ QAbstractButton* ANTextRuler::alignmentButton(int alignment) const
     return alignment >= 0 && alignment < 4 ? mAlign[alignment] : nullptr;
 }
 
-void ANTextRuler::mergeFormat(const QTextCharFormat& format)
+void ANTextRuler::mergeFormat(const QTextCharFormat& format, bool giveKeyboardToText)
 {
     // The controls were moved by the selection, not by the user.
     if (signalsBlocked())
         return;
     mTextView->mergeCurrentCharFormat(format);
-    mTextView->setFocus();
+    if (giveKeyboardToText)
+        mTextView->setFocus();
+}
+
+void ANTextRuler::applyFontSize(bool giveKeyboardToText)
+{
+    QTextCharFormat format;
+    format.setFontPointSize(mFontSize->value());
+    mergeFormat(format, giveKeyboardToText);
 }
 
 void ANTextRuler::setAlignment(int alignment)

@@ -1,6 +1,10 @@
 // The formatting bar above a rich-text view: font family and size, bold,
 // italic, underline, alignment and the colour panel. It edits the view's
 // selection (or what is typed next) and follows the selection's format.
+// A value typed into one of its fields is applied once confirmed (Return,
+// Tab, or the field left), never key by key: applying hands the keyboard
+// back to the text, which would take the rest of the typing in place of
+// its selection.
 #pragma once
 
 #include <QColor>
@@ -39,7 +43,11 @@ public:
     void UpdateFromSelection();
 
 private:
-    void mergeFormat(const QTextCharFormat& format);
+    // With giveKeyboardToText, typing goes on in the text (a pick, a
+    // button, a field confirmed with Return); a field left or stepped
+    // keeps the keyboard where the user put it.
+    void mergeFormat(const QTextCharFormat& format, bool giveKeyboardToText = true);
+    void applyFontSize(bool giveKeyboardToText);
     void setAlignment(int alignment);
 
     QTextEdit* mTextView = nullptr;

@@ -147,6 +147,40 @@ public:
     }
 };
 
+// The channel of the offset along the sprite a position follows.
+constexpr int kLinkOffsetChannel = 75;
+
+// A stack of pages as tall as the page it shows: a short page leaves no
+// scroll range below it in the palette (a stack asks for its tallest).
+class CurrentPageStack : public QStackedWidget {
+public:
+    explicit CurrentPageStack(QWidget* parent = nullptr) : QStackedWidget(parent)
+    {
+        connect(this, &QStackedWidget::currentChanged, this, [this] {
+            // The pages around it take the new height too.
+            for (QWidget* w = this; w; w = w->parentWidget()) {
+                w->updateGeometry();
+                if (qobject_cast<QAbstractScrollArea*>(w))
+                    break;
+            }
+        });
+    }
+    // As wide as the widest page (the palette's width is what its pages
+    // ask for), as tall as the page shown.
+    QSize sizeHint() const override
+    {
+        QSize size = QStackedWidget::sizeHint();
+        if (QWidget* page = currentWidget())
+            size.setHeight(page->sizeHint().expandedTo(page->minimumSize()).height());
+        return size;
+    }
+    QSize minimumSizeHint() const override
+    {
+        QWidget* page = currentWidget();
+        return page ? page->minimumSizeHint().expandedTo(page->minimumSize()) : QStackedWidget::minimumSizeHint();
+    }
+};
+
 // The palette's scroll area scrolls only up and down: it is never made
 // narrower than its content needs beside the vertical scroll bar.
 class InspectorScrollArea : public QScrollArea {
@@ -191,7 +225,7 @@ QWidget* buildObjectTab(GVInspector& inspector, ANColorPanel* colorPanel, QStack
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(2, 2, 2, 2);
-    objectView = new QStackedWidget(page);
+    objectView = new CurrentPageStack(page);
     layout->addWidget(objectView);
 
     auto* none = new QWidget;
@@ -225,8 +259,14 @@ QWidget* buildObjectTab(GVInspector& inspector, ANColorPanel* colorPanel, QStack
     objectView->addWidget(textPage);
     objectView->addWidget(inspector.chartPage()->BuildPage());
 
-    // Position link, shared by every kind.
+    // Position link, shared by every kind, with the offset along what the
+    // sprite follows; the spare height goes below them.
     inspector.linksPage()->BuildPositionLinkControls(page, layout);
+    auto* offset = new QGridLayout;
+    offset->setVerticalSpacing(1);
+    inspector.channelRows()->AddChannelRow(page, offset, 0, kLinkOffsetChannel);
+    layout->addLayout(offset);
+    layout->addStretch(1);
     return page;
 }
 
@@ -284,12 +324,24 @@ void GVInspector::BuildWindow()
     mInspectorWindow->setWindowTitle(platform::localized("Inspector"));
     auto* windowLayout = new QVBoxLayout(mInspectorWindow.get());
     windowLayout->setContentsMargins(0, 0, 0, 0);
-    // The pages are taller than a short window or pane: they scroll.
-    auto* scroll = new InspectorScrollArea(mInspectorWindow.get());
+    // The tab buttons and the header stay in reach; the pages, taller
+    // than a short window or pane, scroll below them.
+    mPalette = new QWidget(mInspectorWindow.get());
+    mPalette->setObjectName(QStringLiteral("inspectorPalette"));
+    windowLayout->addWidget(mPalette);
+    auto* paletteLayout = new QVBoxLayout(mPalette);
+    paletteLayout->setContentsMargins(0, 0, 0, 0);
+    paletteLayout->setSpacing(0);
+    auto* top = new QWidget(mPalette);
+    auto* topLayout = new QVBoxLayout(top);
+    topLayout->setContentsMargins(2, 2, 2, 0);
+    topLayout->setSpacing(2);
+    paletteLayout->addWidget(top);
+    auto* scroll = new InspectorScrollArea(mPalette);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    windowLayout->addWidget(scroll);
+    paletteLayout->addWidget(scroll, 1);
     mContent = new QWidget;
     scroll->setWidget(mContent);
     auto* layout = new QVBoxLayout(mContent);
@@ -301,7 +353,7 @@ void GVInspector::BuildWindow()
     mTabSelector = new QButtonGroup(this);
     mTabSelector->setExclusive(true);
     for (int t = 0; t < kInspectorTabCount; ++t) {
-        auto* button = new QToolButton(mContent);
+        auto* button = new QToolButton(top);
         button->setCheckable(true);
         button->setFocusPolicy(Qt::NoFocus);
         button->setToolTip(platform::localized(kInspectorTabTitles[t]));
@@ -315,16 +367,16 @@ void GVInspector::BuildWindow()
         button->installEventFilter(this);
     }
     selectorRow->addStretch(1);
-    layout->addLayout(selectorRow);
+    topLayout->addLayout(selectorRow);
 
     auto* header = new QHBoxLayout;
-    mSpriteIconLabel = new QLabel(mContent);
-    mCastIconLabel = new QLabel(mContent);
-    mSpriteNameLabel = new QLabel(mContent);
+    mSpriteIconLabel = new QLabel(top);
+    mCastIconLabel = new QLabel(top);
+    mSpriteNameLabel = new QLabel(top);
     header->addWidget(mSpriteIconLabel);
     header->addWidget(mCastIconLabel);
     header->addWidget(mSpriteNameLabel, 1);
-    layout->addLayout(header);
+    topLayout->addLayout(header);
 
     mTabView = new InspectorTabView(mContent);
     connect(mTabView, &QStackedWidget::currentChanged, this, [this] {
@@ -781,30 +833,26 @@ void GVInspector::CloseInspectorAllWindows()
 
 void GVInspector::MoveContentInto(QWidget* pane)
 {
-    if (!mContent || !pane)
+    if (!mPalette || !pane)
         return;
     if (!pane->layout()) {
         auto* layout = new QVBoxLayout(pane);
         layout->setContentsMargins(0, 0, 0, 0);
     }
-    QScrollArea* scroll = inspectorScrollOf(mContent);
-    if (!scroll)
-        return;
-    if (QWidget* from = scroll->parentWidget(); from && from->layout())
-        from->layout()->removeWidget(scroll);
-    pane->layout()->addWidget(scroll);
-    scroll->show();
+    if (QWidget* from = mPalette->parentWidget(); from && from->layout())
+        from->layout()->removeWidget(mPalette);
+    pane->layout()->addWidget(mPalette);
+    mPalette->show();
 }
 
 void GVInspector::MoveContentBackToWindow()
 {
-    QScrollArea* scroll = inspectorScrollOf(mContent);
-    if (!scroll || !mInspectorWindow || scroll->parentWidget() == mInspectorWindow.get())
+    if (!mPalette || !mInspectorWindow || mPalette->parentWidget() == mInspectorWindow.get())
         return;
-    if (QWidget* pane = scroll->parentWidget(); pane && pane->layout())
-        pane->layout()->removeWidget(scroll);
-    mInspectorWindow->layout()->addWidget(scroll);
-    scroll->show();
+    if (QWidget* pane = mPalette->parentWidget(); pane && pane->layout())
+        pane->layout()->removeWidget(mPalette);
+    mInspectorWindow->layout()->addWidget(mPalette);
+    mPalette->show();
 }
 
 // ---- selection and services -----------------------------------------------------------

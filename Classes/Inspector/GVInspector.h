@@ -359,6 +359,10 @@ private:
 
     // ---- window and controls (none in the player)
     std::unique_ptr<QWidget> mInspectorWindow;
+    // The tab buttons and header over the scroll area of the pages; the
+    // grouped layout moves it into its pane.
+    QWidget* mPalette = nullptr;
+    // The pages, inside the scroll area.
     QWidget* mContent = nullptr;
     int mPaletteWidth = kInspectorPaletteWidth;
     std::unique_ptr<ANColorPanel> mColorPanel;

@@ -285,6 +285,7 @@ QWidget* GVInspectorLinksPage::BuildCounterPage()
 
 void GVInspectorLinksPage::BuildPositionLinkControls(QWidget* page, QVBoxLayout* layout)
 {
+    layout->addWidget(new QLabel(platform::localized("Position Link"), page));
     auto* link = new QHBoxLayout;
     auto* linkBtn = new QToolButton(page);
     linkBtn->setProperty("tag", castparam::kLinkedPosSprite);
@@ -309,8 +310,10 @@ void GVInspectorLinksPage::BuildPositionLinkControls(QWidget* page, QVBoxLayout*
     const char* sides[] = {"Off", "X", "-X", "Y", "-Y", "Z", "-Z"};
     for (int i = 0; i < 7; ++i)
         mLookAheadPopUp->addItem(platform::localized(sides[i]), i - 1);
+    mLookAheadPopUp->setToolTip(platform::localized("Look Ahead"));
     mLoopModePopUp = new QComboBox(page);
     mLoopModePopUp->setProperty("tag", castparam::kLinkedSpriteLoopMode);
+    mLoopModePopUp->setToolTip(platform::localized("Loop Mode"));
     const char* loops[] = {"No Loop", "Loop", "Ping-Pong"};
     for (int i = 0; i < 3; ++i)
         mLoopModePopUp->addItem(platform::localized(loops[i]), i);

@@ -89,13 +89,14 @@ void alertNoSVGOutline(const QString& path)
 
 QWidget* GVInspectorPathTextPage::BuildPathPage()
 {
-    // The path page: channels 69-75 and the selected node's controls.
+    // The path page: channels 69-74 and the selected node's controls (the
+    // link offset, 75, goes with the position link every kind shares).
     auto* path = new QWidget;
     path->setObjectName(QString::number(kPathTextPathKind));
     auto* pgrid = new QGridLayout(path);
     pgrid->setVerticalSpacing(1);
     int row = 0;
-    for (int c = 69; c <= 75; ++c)
+    for (int c = 69; c <= 74; ++c)
         mInspector->channelRows()->AddChannelRow(path, pgrid, row++, c);
     mPathSelectedNode = new QLabel(path);
     pgrid->addWidget(mPathSelectedNode, row++, 0, 1, 4);

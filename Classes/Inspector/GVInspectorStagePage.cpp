@@ -39,6 +39,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -133,16 +134,20 @@ void GVInspectorStagePage::BuildStageControls(QWidget* page, QGridLayout* grid, 
     background->setMaximumWidth(kStageGroupWidth);
     auto* bgrid = new QGridLayout(background);
     int brow = 0;
+    // Each item carries the background's own fill mode (what documents
+    // store), whatever the order the items are listed in.
     mBackgroundColorPopUp = new QComboBox(background);
-    const char* modes[] = {"No Color", "Single Color", "Gradient"};
-    for (int m = 0; m < 3; ++m)
-        mBackgroundColorPopUp->addItem(platform::localized(modes[m]), m);
+    const std::pair<const char*, int> modes[] = {{"No Color", ANBackground::kColorNone},
+                                                 {"Single Color", ANBackground::kColorUnique},
+                                                 {"Gradient", ANBackground::kColorGradient}};
+    for (const auto& [title, mode] : modes)
+        mBackgroundColorPopUp->addItem(platform::localized(title), mode);
     connect(mBackgroundColorPopUp, &QComboBox::activated, this,
             [this](int index) { ChooseBackgroundColorPopUp(mBackgroundColorPopUp->itemData(index).toInt()); });
     bgrid->addWidget(mBackgroundColorPopUp, brow++, 0, 1, 3);
 
+    // One page per fill mode, at the mode's index.
     mBackgroundColorTabView = new QStackedWidget(background);
-    mBackgroundColorTabView->addWidget(new QWidget);
     auto* single = new QWidget;
     auto* sgrid = new QGridLayout(single);
     auto* gradient = new QWidget;
@@ -180,8 +185,10 @@ void GVInspectorStagePage::BuildStageControls(QWidget* page, QGridLayout* grid, 
     ggrid->addWidget(new QLabel(platform::localized("Angle"), gradient), 2, 0);
     ggrid->addWidget(mBackgroundColorAngleSlider, 2, 1);
     ggrid->addWidget(mBackgroundColorAngleField, 2, 2);
+    static_assert(ANBackground::kColorUnique == 0 && ANBackground::kColorGradient == 1 && ANBackground::kColorNone == 2);
     mBackgroundColorTabView->addWidget(single);
     mBackgroundColorTabView->addWidget(gradient);
+    mBackgroundColorTabView->addWidget(new QWidget);
     bgrid->addWidget(mBackgroundColorTabView, brow++, 0, 1, 3);
 
     mBackgroundImageWell = new QLabel(background);

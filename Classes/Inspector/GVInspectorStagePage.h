@@ -77,7 +77,8 @@ public:
     // A title "width x height"; fewer than three words do nothing.
     void ChooseBackgroundSizePopUp(const QString& title);
     void ChooseShowStageTVSafeArea(bool show);
-    // 0 none, 1 one colour, 2 gradient; the page of the mode is shown.
+    // The background's fill mode (ANBackground::kColorUnique, kColorGradient,
+    // kColorNone); the page of the mode is shown.
     void ChooseBackgroundColorPopUp(int mode);
     // Well tags: 0 the single colour, 1 and 2 the gradient ends.
     void ChooseBackgroundColor(ANColorWell* well);

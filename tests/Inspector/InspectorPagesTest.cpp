@@ -27,6 +27,7 @@
 #include "tests/Objects/BackgroundTestSupport.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QStyleOptionButton>
 #include <QColorDialog>
@@ -108,6 +109,28 @@ protected:
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(field, text);
         QTest::keyClick(field, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    // The pop-up opened with a click and the item of that text clicked in
+    // its list (given again while the list takes a release that follows
+    // the opening press too soon for the end of that press).
+    static void pick(QComboBox* box, const QString& item)
+    {
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(box->isEnabled());
+        reveal(box);
+        const int index = box->findText(item);
+        ASSERT_GE(index, 0) << item.toStdString();
+        QTest::mouseClick(box, Qt::LeftButton);
+        QAbstractItemView* list = box->view();
+        ASSERT_TRUE(testsupport::waitFor([&] { return list->isVisible(); }));
+        const QRect rect = list->visualRect(box->model()->index(index, box->modelColumn()));
+        QTest::mouseMove(list->viewport(), rect.center());
+        ASSERT_TRUE(testsupport::waitFor([&] {
+            if (list->isVisible())
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+            return !list->isVisible();
+        }));
         QApplication::processEvents();
     }
     // One Down key in a pop-up: the next item is chosen.
@@ -502,24 +525,33 @@ TEST_F(InspectorPages, TVSafeAreaSwitchAndSizeAreSteps)
 
 TEST_F(InspectorPages, BackgroundColourModeWellsAndAngleAreSteps)
 {
-    mBackground->SetColorFillMode(0);
+    mBackground->SetColorFillMode(ANBackground::kColorNone);
     mBackground->SetColorComponents({0, 0, 0, 1}, 0);
     mBackground->SetColorAngle(0);
     mInspector->SetStageBackgroundOutlets(mBackground.get());
     showPalette(0);
     um->removeAllActions();
+    QComboBox* mode = mInspector->stagePage()->backgroundColorPopUp();
+    QStackedWidget* pages = mInspector->stagePage()->backgroundColorTabView();
+    ANColorWell* single = mInspector->stagePage()->BackgroundColorWell(0);
+    ANColorWell* from = mInspector->stagePage()->BackgroundColorWell(1);
+    EXPECT_EQ(mode->currentText(), QStringLiteral("No Color"));
+    EXPECT_FALSE(single->isVisible());
+    EXPECT_FALSE(from->isVisible());
 
-    // None to one colour: its page shows.
-    next(mInspector->stagePage()->backgroundColorPopUp());
-    EXPECT_EQ(mBackground->mColorFillMode(), 1);
-    EXPECT_EQ(mInspector->stagePage()->backgroundColorTabView()->currentIndex(), 1);
+    // None to one colour: its page, with its well, shows.
+    pick(mode, QStringLiteral("Single Color"));
+    EXPECT_EQ(mBackground->mColorFillMode(), ANBackground::kColorUnique);
+    EXPECT_EQ(pages->currentWidget(), single->parentWidget());
+    EXPECT_TRUE(single->isVisible());
     EXPECT_EQ(um->undoActionName(), QStringLiteral("Set Background Color Mode"));
     undo();
-    EXPECT_EQ(mBackground->mColorFillMode(), 0);
-    EXPECT_EQ(mInspector->stagePage()->backgroundColorPopUp()->currentData().toInt(), 0);
-    EXPECT_EQ(mInspector->stagePage()->backgroundColorTabView()->currentIndex(), 0);
+    EXPECT_EQ(mBackground->mColorFillMode(), ANBackground::kColorNone);
+    EXPECT_EQ(mode->currentText(), QStringLiteral("No Color"));
+    EXPECT_FALSE(single->isVisible());
     redo();
-    EXPECT_EQ(mBackground->mColorFillMode(), 1);
+    EXPECT_EQ(mBackground->mColorFillMode(), ANBackground::kColorUnique);
+    EXPECT_EQ(mode->currentText(), QStringLiteral("Single Color"));
 
     // The single colour from its well.
     QColorDialog* dialog = openDialog(mInspector->stagePage()->BackgroundColorWell(0));
@@ -536,9 +568,11 @@ TEST_F(InspectorPages, BackgroundColourModeWellsAndAngleAreSteps)
     dialog->close();
 
     // Gradient: the angle by key on the slider and typed in its field.
-    next(mInspector->stagePage()->backgroundColorPopUp());
-    EXPECT_EQ(mBackground->mColorFillMode(), 2);
-    EXPECT_EQ(mInspector->stagePage()->backgroundColorTabView()->currentIndex(), 2);
+    pick(mode, QStringLiteral("Gradient"));
+    EXPECT_EQ(mBackground->mColorFillMode(), ANBackground::kColorGradient);
+    EXPECT_EQ(pages->currentWidget(), from->parentWidget());
+    EXPECT_TRUE(from->isVisible());
+    EXPECT_FALSE(single->isVisible());
     QSlider* angle = mInspector->stagePage()->backgroundColorAngleSlider();
     reveal(angle);
     angle->setFocus();
@@ -561,10 +595,11 @@ TEST_F(InspectorPages, BackgroundColourModeWellsAndAngleAreSteps)
     EXPECT_EQ(mBackground->mColorAngle(), 45.0f);
 
     // A background changed elsewhere shows when the document says so.
-    mBackground->SetColorFillMode(1);
+    mBackground->SetColorFillMode(ANBackground::kColorUnique);
     mBackground->SetColorComponents({0, 1, 0, 1}, 0);
     mInspector->SetStageBackgroundOutlets(mBackground.get());
-    EXPECT_EQ(mInspector->stagePage()->backgroundColorPopUp()->currentData().toInt(), 1);
+    EXPECT_EQ(mode->currentText(), QStringLiteral("Single Color"));
+    EXPECT_TRUE(single->isVisible());
     EXPECT_EQ(mInspector->stagePage()->BackgroundColorWell(0)->color().rgb(), QColor(0, 255, 0).rgb());
     // Without a picture its controls are off.
     EXPECT_FALSE(mInspector->stagePage()->backgroundImagePopUp()->isEnabled());

@@ -91,7 +91,15 @@ TEST_F(InspectorPaletteFit, EveryPageOfEveryKindLiesInsideTheViewportBesideTheSc
                     << name << " tab " << tab << ": " << describe(w).toStdString() << " spans " << r.left() << ".."
                     << r.right() << " of " << limit;
             }
-            EXPECT_GT(checked, GVInspector::kInspectorTabCount) << name << " tab " << tab;
+            EXPECT_GT(checked, 0) << name << " tab " << tab;
+            // The tab buttons stand over the scrolled pages, all inside the
+            // palette.
+            for (int t = 0; t < GVInspector::kInspectorTabCount; ++t) {
+                QAbstractButton* b = mInspector->tabSelectorBtn()->button(t);
+                const QRect r(b->mapTo(window, QPoint(0, 0)), b->size());
+                EXPECT_TRUE(window->rect().contains(r)) << name << " tab " << tab << ": button " << t;
+                EXPECT_FALSE(area->isAncestorOf(b)) << "button " << t;
+            }
         }
     }
 }

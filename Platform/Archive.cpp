@@ -135,6 +135,7 @@ const QString kFamilyKey = QStringLiteral("family");
 const QString kSizeKey = QStringLiteral("size");
 const QString kBoldKey = QStringLiteral("bold");
 const QString kItalicKey = QStringLiteral("italic");
+const QString kFoundryKey = QStringLiteral("foundry");
 const QString kColorKey = QStringLiteral("color");
 const QString kUnderlineKey = QStringLiteral("underline");
 const QString kStrokeWidthKey = QStringLiteral("strokeWidth");
@@ -185,11 +186,12 @@ bool validateRunAttributes(const Dict& run, QString* error)
         return family.isString() && !family.toString().isEmpty()
             && numberIn(dictGet(d, kSizeKey), TextFont::kMinPointSize, TextFont::kMaxPointSize)
             && optionalField(d, kBoldKey, [](const Value& b) { return b.isBool(); })
-            && optionalField(d, kItalicKey, [](const Value& b) { return b.isBool(); });
+            && optionalField(d, kItalicKey, [](const Value& b) { return b.isBool(); })
+            && optionalField(d, kFoundryKey, [](const Value& f) { return f.isString(); });
     });
     if (!fontOk)
         return fail(QStringLiteral("a run's \"font\" needs a \"family\" name and a \"size\" from %1 to %2, "
-                                   "\"bold\" and \"italic\" are booleans")
+                                   "\"bold\" and \"italic\" are booleans, \"foundry\" is a name")
                         .arg(TextFont::kMinPointSize)
                         .arg(TextFont::kMaxPointSize));
     if (!optionalField(run, kColorKey, validColor) || !optionalField(run, kStrokeColorKey, validColor))
@@ -587,6 +589,8 @@ Dict encodeRunAttributes(const TextAttributes& a)
                                                  TextFont::kDefaultPointSize)));
         font.emplace(kBoldKey, Value(a.font->bold));
         font.emplace(kItalicKey, Value(a.font->italic));
+        if (!a.font->foundry.isEmpty())
+            font.emplace(kFoundryKey, Value(withoutNul(a.font->foundry)));
         d.emplace(kFontKey, Value(std::move(font)));
     }
     if (a.foregroundColor)
@@ -622,7 +626,7 @@ TextAttributes decodeRunAttributes(const Dict& d)
     if (dictHas(d, kFontKey)) {
         const Value& f = dictGet(d, kFontKey);
         a.font = TextFont{withoutNul(f[kFamilyKey].toString()), f[kSizeKey].doubleValue(), f[kBoldKey].boolValue(),
-                          f[kItalicKey].boolValue()};
+                          f[kItalicKey].boolValue(), withoutNul(f[kFoundryKey].toString())};
     }
     if (dictHas(d, kColorKey))
         a.foregroundColor = decodeColor(dictGet(d, kColorKey));

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -908,99 +909,160 @@ private:
             setSlot(index, slot + 1);
         }
 
-        const uint64_t limit = mTableOffset;
-        uint64_t p = offset;
-        const uint8_t marker = mData[p++];
-        const int high = marker >> 4;
-        const int low = marker & 0x0F;
-        auto fits = [&](uint64_t n) { return n <= limit - p; };
-        auto readLength = [&](uint64_t& length) {
-            if (low != 0x0F) {
-                length = static_cast<uint64_t>(low);
-                return true;
-            }
-            if (!fits(1))
-                return false;
-            const uint8_t m = mData[p];
-            if ((m >> 4) != 1 || (m & 0x0F) > 3)
-                return false;
-            const int n = 1 << (m & 0x0F);
-            ++p;
-            if (!fits(static_cast<uint64_t>(n)))
-                return false;
-            length = readBigEndian(mData + p, n);
-            p += static_cast<uint64_t>(n);
-            return true;
-        };
-        auto truncated = [&] { return refuse(QStringLiteral("object %1 runs past its area").arg(index)); };
-        auto done = [&](Value v, Kind kind = Scalar) {
-            Decoded& d = inlined ? mInline : mDecoded[slot];
-            d.value = std::move(v);
-            d.kind = kind;
-            return inlined ? kInline : int64_t(slot);
-        };
-        if (isKey && high != 0x5 && high != 0x6)
+        const uint8_t marker = mData[offset];
+        Object o{index, offset + 1, marker, marker >> 4, marker & 0x0F, inlined, slot};
+        if (isKey && o.high != 0x5 && o.high != 0x6)
             return refuse(QStringLiteral("a dictionary key is not a string without U+0000"));
-        uint64_t length = 0;
-        switch (high) {
+        std::optional<int64_t> opened;
+        switch (o.high) {
+        case 0x0:
+        case 0x1:
+        case 0x2:
+        case 0x3:
+            opened = openNumber(o);
+            break;
+        case 0x4:
+        case 0x5:
+        case 0x6:
+            opened = openBytes(o, isKey);
+            break;
+        case 0x8:
+            opened = openUid(o);
+            break;
+        case 0xA:
+        case 0xD:
+            opened = openContainer(o, level);
+            break;
+        default:
+            break;
+        }
+        if (opened)
+            return *opened;
+        if (isKey)
+            return refuse(QStringLiteral("a dictionary key is not a string without U+0000"));
+        return refuse(QStringLiteral("object %1 has the unsupported type 0x%2").arg(index).arg(marker, 2, 16, QLatin1Char('0')));
+    }
+
+    // An object open: its marker, where its bytes are read (the byte after
+    // the marker, then after the length) and the slot it takes.
+    struct Object {
+        uint64_t index;
+        uint64_t p;
+        uint8_t marker;
+        int high;
+        int low;
+        bool inlined;
+        uint32_t slot;
+    };
+
+    // Whether n more bytes lie inside the object area.
+    bool fits(const Object& o, uint64_t n) const { return n <= mTableOffset - o.p; }
+    // The length in the marker, or in the integer after it.
+    bool readLength(Object& o, uint64_t& length)
+    {
+        if (o.low != 0x0F) {
+            length = static_cast<uint64_t>(o.low);
+            return true;
+        }
+        if (!fits(o, 1))
+            return false;
+        const uint8_t m = mData[o.p];
+        if ((m >> 4) != 1 || (m & 0x0F) > 3)
+            return false;
+        const int n = 1 << (m & 0x0F);
+        ++o.p;
+        if (!fits(o, static_cast<uint64_t>(n)))
+            return false;
+        length = readBigEndian(mData + o.p, n);
+        o.p += static_cast<uint64_t>(n);
+        return true;
+    }
+    int64_t truncated(const Object& o) { return refuse(QStringLiteral("object %1 runs past its area").arg(o.index)); }
+    int64_t done(const Object& o, Value v, Kind kind = Scalar)
+    {
+        Decoded& d = o.inlined ? mInline : mDecoded[o.slot];
+        d.value = std::move(v);
+        d.kind = kind;
+        return o.inlined ? kInline : int64_t(o.slot);
+    }
+
+    // A boolean, an integer, a real or a date; nothing when the marker is
+    // no such type.
+    std::optional<int64_t> openNumber(Object& o)
+    {
+        const uint64_t index = o.index;
+        const uint8_t marker = o.marker;
+        const int low = o.low;
+        switch (o.high) {
         case 0x0:
             if (marker != 0x08 && marker != 0x09)
                 break;
-            return done(Value(marker == 0x09));
+            return done(o, Value(marker == 0x09));
         case 0x1: { // integer of 2^low bytes; 8 and 16 bytes are signed
             if (low > 4)
                 break;
             const uint64_t n = uint64_t(1) << low;
-            if (!fits(n))
-                return truncated();
+            if (!fits(o, n))
+                return truncated(o);
             // Of a 16-byte integer only the low 64 bits fit a Value.
-            const uint64_t u = readBigEndian(mData + p + (n > 8 ? n - 8 : 0), static_cast<int>(std::min<uint64_t>(n, 8)));
-            return done(Value(static_cast<long long>(static_cast<int64_t>(u))));
+            const uint64_t u = readBigEndian(mData + o.p + (n > 8 ? n - 8 : 0), static_cast<int>(std::min<uint64_t>(n, 8)));
+            return done(o, Value(static_cast<long long>(static_cast<int64_t>(u))));
         }
         case 0x2: { // real of 4 or 8 bytes
             if (low != 2 && low != 3)
                 break;
-            if (!fits(uint64_t(1) << low))
-                return truncated();
+            if (!fits(o, uint64_t(1) << low))
+                return truncated(o);
             if (low == 2) {
-                const auto bits = static_cast<uint32_t>(readBigEndian(mData + p, 4));
+                const auto bits = static_cast<uint32_t>(readBigEndian(mData + o.p, 4));
                 float f = 0.0f;
                 std::memcpy(&f, &bits, sizeof f);
-                return done(Value(static_cast<double>(f)));
+                return done(o, Value(static_cast<double>(f)));
             }
-            return done(Value(doubleFromBits(readBigEndian(mData + p, 8))));
+            return done(o, Value(doubleFromBits(readBigEndian(mData + o.p, 8))));
         }
         case 0x3: {
             if (marker != 0x33)
                 break;
-            if (!fits(8))
-                return truncated();
-            const double seconds = doubleFromBits(readBigEndian(mData + p, 8));
+            if (!fits(o, 8))
+                return truncated(o);
+            const double seconds = doubleFromBits(readBigEndian(mData + o.p, 8));
             if (std::isnan(seconds))
                 return refuse(QStringLiteral("object %1 is not a valid date").arg(index));
             const double ms = std::clamp(seconds * 1000.0, double(kMinDateMSecs), double(kMaxDateMSecs));
-            return done(Value(QDateTime::fromMSecsSinceEpoch(std::llround(ms) + kReferenceDateMSecs, QTimeZone::utc())));
+            return done(o, Value(QDateTime::fromMSecsSinceEpoch(std::llround(ms) + kReferenceDateMSecs, QTimeZone::utc())));
         }
+        default:
+            break;
+        }
+        return std::nullopt;
+    }
+
+    // Data or a string; nothing for a key with U+0000.
+    std::optional<int64_t> openBytes(Object& o, bool isKey)
+    {
+        uint64_t length = 0;
+        switch (o.high) {
         case 0x4: // data
-            if (!readLength(length) || !fits(length))
-                return truncated();
-            return done(Value(QByteArray(reinterpret_cast<const char*>(mData + p), static_cast<qsizetype>(length))));
+            if (!readLength(o, length) || !fits(o, length))
+                return truncated(o);
+            return done(o, Value(QByteArray(reinterpret_cast<const char*>(mData + o.p), static_cast<qsizetype>(length))));
         case 0x5: { // ASCII string; other bytes are taken as UTF-8
-            if (!readLength(length) || !fits(length))
-                return truncated();
-            const auto* s = reinterpret_cast<const char*>(mData + p);
+            if (!readLength(o, length) || !fits(o, length))
+                return truncated(o);
+            const auto* s = reinterpret_cast<const char*>(mData + o.p);
             const bool nul = std::memchr(s, 0, length) != nullptr;
             if (isKey && nul)
                 break;
-            return done(Value(QString::fromUtf8(s, static_cast<qsizetype>(length))), nul ? StringWithNul : Key);
+            return done(o, Value(QString::fromUtf8(s, static_cast<qsizetype>(length))), nul ? StringWithNul : Key);
         }
         case 0x6: { // UTF-16BE string, length in code units
-            if (!readLength(length) || length > (limit - p) / 2)
-                return truncated();
+            if (!readLength(o, length) || length > (mTableOffset - o.p) / 2)
+                return truncated(o);
             QString s(static_cast<qsizetype>(length), Qt::Uninitialized);
             auto* u = reinterpret_cast<char16_t*>(s.data());
             bool nul = false;
-            const uint8_t* r = mData + p;
+            const uint8_t* r = mData + o.p;
             for (uint64_t i = 0; i < length; ++i) {
                 u[i] = static_cast<char16_t>((r[2 * i] << 8) | r[2 * i + 1]);
                 nul = nul || u[i] == 0;
@@ -1008,47 +1070,52 @@ private:
             if (isKey && nul)
                 break;
             repairSurrogates(u, static_cast<qsizetype>(length));
-            return done(Value(s), nul ? StringWithNul : Key);
-        }
-        case 0x8: { // UID of low + 1 bytes
-            if (low > 7)
-                break;
-            if (!fits(static_cast<uint64_t>(low) + 1))
-                return truncated();
-            const uint64_t uid = readBigEndian(mData + p, low + 1);
-            Value reference(platform::Dict{{QStringLiteral("CF$UID"), Value(static_cast<long long>(uid))}});
-            if (!checked(reference, index))
-                return -1;
-            return done(std::move(reference));
-        }
-        case 0xA:
-        case 0xD: {
-            const uint64_t perEntry = static_cast<uint64_t>(mRefSize) * (high == 0xD ? 2 : 1);
-            if (!readLength(length) || length > (limit - p) / perEntry)
-                return truncated();
-            if (level > kMaxNestingDepth) {
-                tooDeep();
-                return -1;
-            }
-            Decoded& d = mDecoded[slot];
-            d.kind = Container;
-            d.active = true;
-            Frame& f = mStack.emplace_back();
-            f.slot = slot;
-            f.level = level;
-            f.isDict = high == 0xD;
-            f.index = index;
-            f.refsAt = p;
-            f.refTotal = f.isDict ? 2 * length : length;
-            f.firstChild = mChildren.size();
-            return slot;
+            return done(o, Value(s), nul ? StringWithNul : Key);
         }
         default:
             break;
         }
-        if (isKey)
-            return refuse(QStringLiteral("a dictionary key is not a string without U+0000"));
-        return refuse(QStringLiteral("object %1 has the unsupported type 0x%2").arg(index).arg(marker, 2, 16, QLatin1Char('0')));
+        return std::nullopt;
+    }
+
+    // A UID of low + 1 bytes.
+    std::optional<int64_t> openUid(Object& o)
+    {
+        if (o.low > 7)
+            return std::nullopt;
+        if (!fits(o, static_cast<uint64_t>(o.low) + 1))
+            return truncated(o);
+        const uint64_t uid = readBigEndian(mData + o.p, o.low + 1);
+        Value reference(platform::Dict{{QStringLiteral("CF$UID"), Value(static_cast<long long>(uid))}});
+        if (!checked(reference, o.index))
+            return -1;
+        return done(o, std::move(reference));
+    }
+
+    // An array or a dictionary: its frame pushed, its children decoded
+    // as the frame is worked through.
+    std::optional<int64_t> openContainer(Object& o, int level)
+    {
+        uint64_t length = 0;
+        const uint64_t perEntry = static_cast<uint64_t>(mRefSize) * (o.high == 0xD ? 2 : 1);
+        if (!readLength(o, length) || length > (mTableOffset - o.p) / perEntry)
+            return truncated(o);
+        if (level > kMaxNestingDepth) {
+            tooDeep();
+            return -1;
+        }
+        Decoded& d = mDecoded[o.slot];
+        d.kind = Container;
+        d.active = true;
+        Frame& f = mStack.emplace_back();
+        f.slot = o.slot;
+        f.level = level;
+        f.isDict = o.high == 0xD;
+        f.index = o.index;
+        f.refsAt = o.p;
+        f.refTotal = f.isDict ? 2 * length : length;
+        f.firstChild = mChildren.size();
+        return o.slot;
     }
 
     const uint8_t* mData;

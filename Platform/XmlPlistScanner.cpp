@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -259,14 +260,25 @@ private:
         return depth > mMaxDepth;
     }
 
-    Outcome scanDocument()
-    {
+    // The open elements and where new nodes go, as the document is read.
+    struct Tree {
         std::vector<Kind> path;    // open elements: <plist>, non-empty containers
         std::vector<Kind> parents; // the container chain new nodes go into
         bool rootSet = false;
         bool hasContent = false;
         bool keyName = false;
+    };
+    // A tag as read: its name as written, for the end tag; the name it
+    // compares as; whether it closes itself.
+    struct Tag {
+        std::string_view written;
+        std::string_view name;
+        bool empty = false;
+    };
 
+    Outcome scanDocument()
+    {
+        Tree tree;
         while (mPos < mEnd) {
             tick();
             skipSpace();
@@ -278,172 +290,208 @@ private:
             ++mPos;
             if (mPos >= mEnd)
                 return Outcome::Malformed;
-
-            if (*mPos == '?') {
-                findText("?>", true);
-                if (!at("?>"))
+            if (*mPos == '?' || *mPos == '!') {
+                if (!skipMarkup())
                     return Outcome::Malformed;
-                mPos += 2;
                 continue;
             }
-            if (*mPos == '!') {
-                if (left() > 3 && at("!--")) {
-                    mPos += 3;
-                    findText("-->", false);
-                    if (!at("-->"))
-                        return Outcome::Malformed;
-                    mPos += 3;
-                } else if (left() > 8 && at("!DOCTYPE")) {
-                    bool internalSubset = false;
-                    mPos += 8;
-                    while (mPos < mEnd) {
-                        findAny(kDoctypeStops, true);
-                        if (mPos >= mEnd)
-                            return Outcome::Malformed;
-                        if (*mPos == '[') {
-                            internalSubset = true;
-                            break;
-                        }
-                        if (*mPos == '>') {
-                            ++mPos;
-                            break;
-                        }
-                        skipSpace();
-                    }
-                    if (internalSubset) {
-                        findText("]>", true);
-                        if (!at("]>"))
-                            return Outcome::Malformed;
-                        mPos += 2;
-                    }
-                } else {
-                    return Outcome::Malformed;
-                }
-                continue;
-            }
-
-            // A tag: its name runs to a blank or angle bracket; attributes
-            // (double quotes only) run to the '>'.
-            const char* nameStart = mPos;
-            findAny(kNameEnds, false);
-            if (mPos >= mEnd)
+            Tag tag;
+            if (!readTag(tag))
                 return Outcome::Malformed;
-            const qsizetype nameLength = mPos - nameStart;
-            if (*mPos != '>')
-                findAny(kAngles, true);
-            if (mPos >= mEnd || *mPos != '>')
-                return Outcome::Malformed;
-            // The name as written, for the end tag; it compares as a C
-            // string (up to a NUL byte), and a self-closing tag's slash
-            // ends it too.
-            const std::string_view tag(nameStart, static_cast<size_t>(nameLength));
-            std::string_view name = beforeNul(tag);
-            bool empty = false;
-            if (mPos[-1] == '/') {
-                const auto slash = static_cast<size_t>(mPos - nameStart - 1);
-                if (slash < name.size())
-                    name = name.substr(0, slash);
-                empty = true;
-            }
-            ++mPos;
-
-            if (is(name, "plist")) {
-                hasContent = false;
-                if (path.empty() && rootSet)
-                    break; // a second top-level plist ends the document
-                if (empty)
-                    return Outcome::Malformed;
-                path.push_back(Kind::Plist);
-                continue;
-            }
-            if (is(name, "/plist")) {
-                if (!hasContent || path.empty() || path.back() != Kind::Plist)
-                    return Outcome::Malformed;
-                path.pop_back();
-                continue;
-            }
-            hasContent = true;
-
-            bool container = false;
-            Kind kind = Kind::Array;
-            bool closing = false;
-            if (is(name, "dict") || is(name, "array")) {
-                container = true;
-                kind = is(name, "dict") ? Kind::Dict : Kind::Array;
-            } else if (is(name, "string") || is(name, "key")) {
-                const char* textStart = mPos;
-                if (!empty && !skipText(tag, false))
-                    return Outcome::Malformed;
-                // A key in a dictionary names the next value; an empty one
-                // is a string value.
-                if (is(name, "key") && !empty && !keyName && !parents.empty() && parents.back() == Kind::Dict) {
-                    keyName = true;
-                    if (mLooking && parents.size() == 1)
-                        noteRootKey(textStart);
-                    continue;
-                }
-            } else if (is(name, "integer") || is(name, "real") || is(name, "data") || is(name, "date") || is(name, "true")
-                       || is(name, "false")) {
-                if (!empty && !skipText(tag, true))
-                    return Outcome::Malformed;
-            } else if (name.size() > 0 && name[0] == '/') {
-                closing = true;
-            } else {
-                return Outcome::Malformed;
-            }
-
-            const bool matchedValue = mLooking && mKeyMatched && keyName && parents.size() == 1 && !closing;
-            if (matchedValue) {
-                mKeyMatched = false;
-                mEntry.begin = tagStart - mBase;
-                if (!container || empty) {
-                    mEntry.end = mPos - mBase;
-                } else {
-                    mInMatchedValue = true;
-                }
-            }
-            if (!closing) {
-                if (!rootSet) {
-                    rootSet = true;
-                    if (!container)
-                        return Outcome::Accepted; // a lone value is the whole document
-                    if (deeper(1))
-                        return Outcome::TooDeep;
-                    parents.push_back(kind);
-                    if (!empty)
-                        path.push_back(kind);
-                } else if (!parents.empty()) {
-                    if (parents.back() == Kind::Dict && !keyName)
-                        return Outcome::Malformed;
-                    if (container) {
-                        if (deeper(static_cast<int>(parents.size()) + 1))
-                            return Outcome::TooDeep;
-                        if (!empty) {
-                            path.push_back(kind);
-                            parents.push_back(kind);
-                        }
-                    }
-                }
-            } else {
-                const std::string_view closed = name.substr(1);
-                if (path.empty())
-                    return Outcome::Malformed;
-                const Kind top = path.back();
-                if ((top == Kind::Dict && !is(closed, "dict")) || (top == Kind::Array && !is(closed, "array"))
-                    || top == Kind::Plist)
-                    return Outcome::Malformed;
-                path.pop_back();
-                parents.pop_back();
-                if (mInMatchedValue && parents.size() == 1) {
-                    mInMatchedValue = false;
-                    mEntry.end = mPos - mBase;
-                }
-                if (parents.empty())
-                    return Outcome::Accepted; // the root is complete; the rest is not read
-            }
-            keyName = false;
+            if (const std::optional<Outcome> outcome = readElement(tree, tag, tagStart))
+                return *outcome;
         }
-        return path.empty() ? Outcome::Accepted : Outcome::Malformed;
+        return tree.path.empty() ? Outcome::Accepted : Outcome::Malformed;
+    }
+
+    // A processing instruction, a comment or a document type, from the
+    // byte after its '<'; false when it does not end.
+    bool skipMarkup()
+    {
+        if (*mPos == '?') {
+            findText("?>", true);
+            if (!at("?>"))
+                return false;
+            mPos += 2;
+            return true;
+        }
+        if (left() > 3 && at("!--")) {
+            mPos += 3;
+            findText("-->", false);
+            if (!at("-->"))
+                return false;
+            mPos += 3;
+        } else if (left() > 8 && at("!DOCTYPE")) {
+            bool internalSubset = false;
+            mPos += 8;
+            while (mPos < mEnd) {
+                findAny(kDoctypeStops, true);
+                if (mPos >= mEnd)
+                    return false;
+                if (*mPos == '[') {
+                    internalSubset = true;
+                    break;
+                }
+                if (*mPos == '>') {
+                    ++mPos;
+                    break;
+                }
+                skipSpace();
+            }
+            if (internalSubset) {
+                findText("]>", true);
+                if (!at("]>"))
+                    return false;
+                mPos += 2;
+            }
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    // A tag: its name runs to a blank or angle bracket; attributes
+    // (double quotes only) run to the '>'. False when it has no '>'.
+    bool readTag(Tag& tag)
+    {
+        const char* nameStart = mPos;
+        findAny(kNameEnds, false);
+        if (mPos >= mEnd)
+            return false;
+        const qsizetype nameLength = mPos - nameStart;
+        if (*mPos != '>')
+            findAny(kAngles, true);
+        if (mPos >= mEnd || *mPos != '>')
+            return false;
+        // The name as written, for the end tag; it compares as a C
+        // string (up to a NUL byte), and a self-closing tag's slash
+        // ends it too.
+        tag.written = std::string_view(nameStart, static_cast<size_t>(nameLength));
+        tag.name = beforeNul(tag.written);
+        if (mPos[-1] == '/') {
+            const auto slash = static_cast<size_t>(mPos - nameStart - 1);
+            if (slash < tag.name.size())
+                tag.name = tag.name.substr(0, slash);
+            tag.empty = true;
+        }
+        ++mPos;
+        return true;
+    }
+
+    // An element after its tag; an outcome when the document ends here.
+    std::optional<Outcome> readElement(Tree& tree, const Tag& tag, const char* tagStart)
+    {
+        const std::string_view name = tag.name;
+        const bool empty = tag.empty;
+        if (is(name, "plist")) {
+            tree.hasContent = false;
+            if (tree.path.empty() && tree.rootSet)
+                return Outcome::Accepted; // a second top-level plist ends the document
+            if (empty)
+                return Outcome::Malformed;
+            tree.path.push_back(Kind::Plist);
+            return std::nullopt;
+        }
+        if (is(name, "/plist")) {
+            if (!tree.hasContent || tree.path.empty() || tree.path.back() != Kind::Plist)
+                return Outcome::Malformed;
+            tree.path.pop_back();
+            return std::nullopt;
+        }
+        tree.hasContent = true;
+
+        bool container = false;
+        Kind kind = Kind::Array;
+        bool closing = false;
+        if (is(name, "dict") || is(name, "array")) {
+            container = true;
+            kind = is(name, "dict") ? Kind::Dict : Kind::Array;
+        } else if (is(name, "string") || is(name, "key")) {
+            const char* textStart = mPos;
+            if (!empty && !skipText(tag.written, false))
+                return Outcome::Malformed;
+            // A key in a dictionary names the next value; an empty one
+            // is a string value.
+            if (is(name, "key") && !empty && !tree.keyName && !tree.parents.empty()
+                && tree.parents.back() == Kind::Dict) {
+                tree.keyName = true;
+                if (mLooking && tree.parents.size() == 1)
+                    noteRootKey(textStart);
+                return std::nullopt;
+            }
+        } else if (is(name, "integer") || is(name, "real") || is(name, "data") || is(name, "date") || is(name, "true")
+                   || is(name, "false")) {
+            if (!empty && !skipText(tag.written, true))
+                return Outcome::Malformed;
+        } else if (name.size() > 0 && name[0] == '/') {
+            closing = true;
+        } else {
+            return Outcome::Malformed;
+        }
+
+        const bool matchedValue = mLooking && mKeyMatched && tree.keyName && tree.parents.size() == 1 && !closing;
+        if (matchedValue) {
+            mKeyMatched = false;
+            mEntry.begin = tagStart - mBase;
+            if (!container || empty) {
+                mEntry.end = mPos - mBase;
+            } else {
+                mInMatchedValue = true;
+            }
+        }
+        const std::optional<Outcome> outcome =
+            closing ? closeContainer(tree, name.substr(1)) : openNode(tree, container, kind, empty);
+        if (outcome)
+            return outcome;
+        tree.keyName = false;
+        return std::nullopt;
+    }
+
+    // A value or a container begins.
+    std::optional<Outcome> openNode(Tree& tree, bool container, Kind kind, bool empty)
+    {
+        if (!tree.rootSet) {
+            tree.rootSet = true;
+            if (!container)
+                return Outcome::Accepted; // a lone value is the whole document
+            if (deeper(1))
+                return Outcome::TooDeep;
+            tree.parents.push_back(kind);
+            if (!empty)
+                tree.path.push_back(kind);
+        } else if (!tree.parents.empty()) {
+            if (tree.parents.back() == Kind::Dict && !tree.keyName)
+                return Outcome::Malformed;
+            if (container) {
+                if (deeper(static_cast<int>(tree.parents.size()) + 1))
+                    return Outcome::TooDeep;
+                if (!empty) {
+                    tree.path.push_back(kind);
+                    tree.parents.push_back(kind);
+                }
+            }
+        }
+        return std::nullopt;
+    }
+
+    // The end tag of a container (closed: its name without the slash).
+    std::optional<Outcome> closeContainer(Tree& tree, std::string_view closed)
+    {
+        if (tree.path.empty())
+            return Outcome::Malformed;
+        const Kind top = tree.path.back();
+        if ((top == Kind::Dict && !is(closed, "dict")) || (top == Kind::Array && !is(closed, "array"))
+            || top == Kind::Plist)
+            return Outcome::Malformed;
+        tree.path.pop_back();
+        tree.parents.pop_back();
+        if (mInMatchedValue && tree.parents.size() == 1) {
+            mInMatchedValue = false;
+            mEntry.end = mPos - mBase;
+        }
+        if (tree.parents.empty())
+            return Outcome::Accepted; // the root is complete; the rest is not read
+        return std::nullopt;
     }
 
     // The raw text of a root key runs from textStart to the '<' of its end

@@ -609,10 +609,13 @@ bool GVSprite::SetTextFont(const QFont& font)
     if (font.family().isEmpty() || !string)
         return false;
     const double size = font.pointSizeF() > 0 ? font.pointSizeF() : platform::TextFont::kDefaultPointSize;
+    // The family the font panel names "Family [foundry]" keeps its
+    // foundry beside it.
     const platform::TextFont textFont{platform::text::familyWithoutFoundry(font.family()),
                                       std::clamp(size, platform::TextFont::kMinPointSize,
                                                  platform::TextFont::kMaxPointSize),
-                                      font.weight() >= QFont::DemiBold, font.italic()};
+                                      font.weight() >= QFont::DemiBold, font.italic(),
+                                      platform::text::foundryOf(font.family())};
     string->setFont(textFont, string->fullRange());
     return m_mCastOfSprite->SetCastString(*string);
 }

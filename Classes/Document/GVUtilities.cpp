@@ -330,6 +330,174 @@ QDateTime fromTimestamp(qint64 seconds, quint32 nanoseconds)
     return QDateTime::fromMSecsSinceEpoch(seconds * 1000 + nanoseconds / 1000000, Qt::UTC);
 }
 
+// An entry of an archive to unpack: its checked path and what it is.
+struct UnzipEntry {
+    zip_uint64_t index;
+    QStringList components;
+    bool folder;
+    bool executable;
+};
+
+// The archive's entries, each checked before anything is written: a safe
+// name, a plain file or folder, not encrypted, within the size limits, no
+// name twice nor both a file and a folder. The reason of the first
+// refusal, empty when every entry passes.
+QString checkUnzipEntries(zip_t* za, std::vector<UnzipEntry>& entries)
+{
+    const zip_int64_t count = zip_get_num_entries(za, 0);
+    if (count < 0 || count > GVUtilities::kMaxEntryCount)
+        return QStringLiteral("too many entries");
+    qint64 total = 0;
+    QSet<QString> files, folders;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const zip_uint64_t index = static_cast<zip_uint64_t>(i);
+        const char* raw = zip_get_name(za, index, 0);
+        if (!raw)
+            return QStringLiteral("unreadable entry name");
+        const QString name = QString::fromUtf8(raw);
+        UnzipEntry e{index, {}, false, false};
+        e.components = checkedEntryComponents(name, &e.folder);
+        if (e.components.isEmpty())
+            return QStringLiteral("refused entry name \"%1\"").arg(name);
+
+        zip_uint8_t opsys = 0;
+        zip_uint32_t attributes = 0;
+        if (zip_file_get_external_attributes(za, index, 0, &opsys, &attributes) < 0)
+            return QStringLiteral("unreadable attributes of \"%1\"").arg(name);
+        if (opsys == ZIP_OPSYS_UNIX) {
+            const mode_t mode = static_cast<mode_t>(attributes >> 16);
+            const mode_t type = mode & S_IFMT;
+            if (type != 0 && type != S_IFREG && type != S_IFDIR)
+                return QStringLiteral("link or special file \"%1\"").arg(name);
+            if (type == S_IFDIR)
+                e.folder = true;
+            e.executable = (mode & S_IXUSR) != 0;
+        }
+
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(za, index, 0, &st) < 0 || !(st.valid & ZIP_STAT_SIZE))
+            return QStringLiteral("unreadable entry \"%1\"").arg(name);
+        if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
+            return QStringLiteral("encrypted entry \"%1\"").arg(name);
+        if (st.size > static_cast<zip_uint64_t>(GVUtilities::kMaxEntrySize))
+            return QStringLiteral("entry \"%1\" too large").arg(name);
+        total += static_cast<qint64>(st.size);
+        if (total > GVUtilities::kMaxTotalSize)
+            return QStringLiteral("archive expands too far");
+
+        // Every parent is a folder; a name may not be a file and a folder.
+        const QString relative = e.components.join(QLatin1Char('/'));
+        for (qsizetype k = 1; k < e.components.size(); ++k)
+            folders.insert(QStringList(e.components.mid(0, k)).join(QLatin1Char('/')));
+        if (e.folder)
+            folders.insert(relative);
+        else if (files.contains(relative))
+            return QStringLiteral("entry \"%1\" twice").arg(name);
+        else
+            files.insert(relative);
+        entries.push_back(std::move(e));
+    }
+    for (const QString& f : files) {
+        if (folders.contains(f))
+            return QStringLiteral("entry \"%1\" is a file and a folder").arg(f);
+    }
+    return {};
+}
+
+// The files and folders an unpacking made, so that a failure takes back
+// all of them. Each step answers the reason of its failure, empty when
+// it succeeds.
+class Extraction {
+public:
+    void rollBack()
+    {
+        for (auto it = createdFiles.rbegin(); it != createdFiles.rend(); ++it)
+            ::unlink(nativePath(*it).constData());
+        for (auto it = createdFolders.rbegin(); it != createdFolders.rend(); ++it)
+            ::rmdir(nativePath(*it).constData());
+    }
+
+    // The destination and its missing parents.
+    QString makeDestination(const QString& folder)
+    {
+        QStringList missing;
+        QString p = QDir::cleanPath(QDir(folder).absolutePath());
+        while (!lexists(p) && p != QLatin1String("/")) {
+            missing.prepend(p);
+            p = QFileInfo(p).path();
+        }
+        for (const QString& m : missing) {
+            if (::mkdir(nativePath(m).constData(), 0755) != 0)
+                return QStringLiteral("cannot create %1").arg(m);
+            createdFolders.push_back(m);
+        }
+        return {};
+    }
+
+    // An entry written below root (the destination's canonical path).
+    QString extract(zip_t* za, const QString& root, const UnzipEntry& e)
+    {
+        const QString target = root + QLatin1Char('/') + e.components.join(QLatin1Char('/'));
+        // Belt and braces: the checked components cannot leave the root.
+        if (!QDir::cleanPath(target).startsWith(root + QLatin1Char('/')))
+            return QStringLiteral("entry leaves the folder");
+        if (e.folder) {
+            if (!ensureFolders(root, e.components, e.components.size()))
+                return QStringLiteral("cannot create folder %1").arg(target);
+            return {};
+        }
+        if (!ensureFolders(root, e.components, e.components.size() - 1))
+            return QStringLiteral("cannot create the folder of %1").arg(target);
+        const bool existed = lexists(target);
+        const int fd = ::open(nativePath(target).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+                              e.executable ? 0755 : 0644);
+        if (fd < 0)
+            return QStringLiteral("cannot write %1").arg(target);
+        if (!existed)
+            createdFiles.push_back(target);
+        bool ok = readEntry(za, e.index, [fd](const char* bytes, qsizetype size) {
+            qsizetype written = 0;
+            while (written < size) {
+                const ssize_t n = ::write(fd, bytes + written, static_cast<size_t>(size - written));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    return false;
+                written += n;
+            }
+            return true;
+        });
+        if (::close(fd) != 0)
+            ok = false;
+        if (!ok)
+            return QStringLiteral("cannot extract %1").arg(target);
+        return {};
+    }
+
+private:
+    // Makes each folder below the root, never through a link.
+    bool ensureFolders(const QString& root, const QStringList& components, qsizetype depth)
+    {
+        QString p = root;
+        for (qsizetype k = 0; k < depth; ++k) {
+            p += QLatin1Char('/') + components[k];
+            struct stat st {};
+            if (::lstat(nativePath(p).constData(), &st) == 0) {
+                if (!S_ISDIR(st.st_mode))
+                    return false;
+                continue;
+            }
+            if (::mkdir(nativePath(p).constData(), 0755) != 0)
+                return false;
+            createdFolders.push_back(p);
+        }
+        return true;
+    }
+
+    std::vector<QString> createdFiles, createdFolders;
+};
+
 } // namespace
 
 GVUtilities::GVUtilities(QObject* parent)
@@ -427,163 +595,25 @@ bool GVUtilities::UnzipDataToFolder(const QByteArray& data, const QString& folde
     if (!za)
         return fail(QStringLiteral("not a zip archive"));
 
-    struct Entry {
-        zip_uint64_t index;
-        QStringList components;
-        bool folder;
-        bool executable;
-    };
-    std::vector<Entry> entries;
-    const zip_int64_t count = zip_get_num_entries(za, 0);
-    if (count < 0 || count > kMaxEntryCount)
-        return fail(QStringLiteral("too many entries"));
-    qint64 total = 0;
-    QSet<QString> files, folders;
-    for (zip_int64_t i = 0; i < count; ++i) {
-        const zip_uint64_t index = static_cast<zip_uint64_t>(i);
-        const char* raw = zip_get_name(za, index, 0);
-        if (!raw)
-            return fail(QStringLiteral("unreadable entry name"));
-        const QString name = QString::fromUtf8(raw);
-        Entry e{index, {}, false, false};
-        e.components = checkedEntryComponents(name, &e.folder);
-        if (e.components.isEmpty())
-            return fail(QStringLiteral("refused entry name \"%1\"").arg(name));
-
-        zip_uint8_t opsys = 0;
-        zip_uint32_t attributes = 0;
-        if (zip_file_get_external_attributes(za, index, 0, &opsys, &attributes) < 0)
-            return fail(QStringLiteral("unreadable attributes of \"%1\"").arg(name));
-        if (opsys == ZIP_OPSYS_UNIX) {
-            const mode_t mode = static_cast<mode_t>(attributes >> 16);
-            const mode_t type = mode & S_IFMT;
-            if (type != 0 && type != S_IFREG && type != S_IFDIR)
-                return fail(QStringLiteral("link or special file \"%1\"").arg(name));
-            if (type == S_IFDIR)
-                e.folder = true;
-            e.executable = (mode & S_IXUSR) != 0;
-        }
-
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(za, index, 0, &st) < 0 || !(st.valid & ZIP_STAT_SIZE))
-            return fail(QStringLiteral("unreadable entry \"%1\"").arg(name));
-        if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
-            return fail(QStringLiteral("encrypted entry \"%1\"").arg(name));
-        if (st.size > static_cast<zip_uint64_t>(kMaxEntrySize))
-            return fail(QStringLiteral("entry \"%1\" too large").arg(name));
-        total += static_cast<qint64>(st.size);
-        if (total > kMaxTotalSize)
-            return fail(QStringLiteral("archive expands too far"));
-
-        // Every parent is a folder; a name may not be a file and a folder.
-        const QString relative = e.components.join(QLatin1Char('/'));
-        for (qsizetype k = 1; k < e.components.size(); ++k)
-            folders.insert(QStringList(e.components.mid(0, k)).join(QLatin1Char('/')));
-        if (e.folder)
-            folders.insert(relative);
-        else if (files.contains(relative))
-            return fail(QStringLiteral("entry \"%1\" twice").arg(name));
-        else
-            files.insert(relative);
-        entries.push_back(std::move(e));
-    }
-    for (const QString& f : files) {
-        if (folders.contains(f))
-            return fail(QStringLiteral("entry \"%1\" is a file and a folder").arg(f));
-    }
+    std::vector<UnzipEntry> entries;
+    if (const QString refused = checkUnzipEntries(za, entries); !refused.isEmpty())
+        return fail(refused);
 
     // Only now is anything written.
-    std::vector<QString> createdFiles, createdFolders;
-    auto rollBack = [&]() {
-        for (auto it = createdFiles.rbegin(); it != createdFiles.rend(); ++it)
-            ::unlink(nativePath(*it).constData());
-        for (auto it = createdFolders.rbegin(); it != createdFolders.rend(); ++it)
-            ::rmdir(nativePath(*it).constData());
-    };
-    // The destination and its missing parents.
-    {
-        QStringList missing;
-        QString p = QDir::cleanPath(QDir(folder).absolutePath());
-        while (!lexists(p) && p != QLatin1String("/")) {
-            missing.prepend(p);
-            p = QFileInfo(p).path();
-        }
-        for (const QString& m : missing) {
-            if (::mkdir(nativePath(m).constData(), 0755) != 0) {
-                rollBack();
-                return fail(QStringLiteral("cannot create %1").arg(m));
-            }
-            createdFolders.push_back(m);
-        }
+    Extraction extraction;
+    if (const QString refused = extraction.makeDestination(folder); !refused.isEmpty()) {
+        extraction.rollBack();
+        return fail(refused);
     }
     const QString root = QFileInfo(folder).canonicalFilePath();
     if (root.isEmpty() || !QFileInfo(root).isDir()) {
-        rollBack();
+        extraction.rollBack();
         return fail(QStringLiteral("%1 is no folder").arg(folder));
     }
-    // Makes each folder below the root, never through a link.
-    auto ensureFolders = [&](const QStringList& components, qsizetype depth) {
-        QString p = root;
-        for (qsizetype k = 0; k < depth; ++k) {
-            p += QLatin1Char('/') + components[k];
-            struct stat st {};
-            if (::lstat(nativePath(p).constData(), &st) == 0) {
-                if (!S_ISDIR(st.st_mode))
-                    return false;
-                continue;
-            }
-            if (::mkdir(nativePath(p).constData(), 0755) != 0)
-                return false;
-            createdFolders.push_back(p);
-        }
-        return true;
-    };
-
-    for (const Entry& e : entries) {
-        const QString target = root + QLatin1Char('/') + e.components.join(QLatin1Char('/'));
-        // Belt and braces: the checked components cannot leave the root.
-        if (!QDir::cleanPath(target).startsWith(root + QLatin1Char('/'))) {
-            rollBack();
-            return fail(QStringLiteral("entry leaves the folder"));
-        }
-        if (e.folder) {
-            if (!ensureFolders(e.components, e.components.size())) {
-                rollBack();
-                return fail(QStringLiteral("cannot create folder %1").arg(target));
-            }
-            continue;
-        }
-        if (!ensureFolders(e.components, e.components.size() - 1)) {
-            rollBack();
-            return fail(QStringLiteral("cannot create the folder of %1").arg(target));
-        }
-        const bool existed = lexists(target);
-        const int fd = ::open(nativePath(target).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                              e.executable ? 0755 : 0644);
-        if (fd < 0) {
-            rollBack();
-            return fail(QStringLiteral("cannot write %1").arg(target));
-        }
-        if (!existed)
-            createdFiles.push_back(target);
-        bool ok = readEntry(za, e.index, [fd](const char* bytes, qsizetype size) {
-            qsizetype written = 0;
-            while (written < size) {
-                const ssize_t n = ::write(fd, bytes + written, static_cast<size_t>(size - written));
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0)
-                    return false;
-                written += n;
-            }
-            return true;
-        });
-        if (::close(fd) != 0)
-            ok = false;
-        if (!ok) {
-            rollBack();
-            return fail(QStringLiteral("cannot extract %1").arg(target));
+    for (const UnzipEntry& e : entries) {
+        if (const QString refused = extraction.extract(za, root, e); !refused.isEmpty()) {
+            extraction.rollBack();
+            return fail(refused);
         }
     }
     return true;

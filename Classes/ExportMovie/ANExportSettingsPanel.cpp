@@ -19,7 +19,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 using platform::Dict;
 using platform::Value;
@@ -30,6 +32,9 @@ constexpr double kAnimationFPS = 60.0;
 
 const char* const kPictureRates[] = {"1", "5", "8", "10", "12", "15", "23.98", "24", "25", "29.97", "30", "50", "59.94", "60"};
 
+// The picture formats of the Format pop-up, in its order: its tag, title
+// (also what the preferences keep), the files' extension and the type the
+// picture writer knows the format by (ANExportExporterToPict).
 struct PictureFormat {
     int tag;
     const char* title;
@@ -41,6 +46,8 @@ const PictureFormat kPictureFormats[] = {
     {2, "JPG", ".jpg", platform::fourCharCode("JPEG")}, {3, "PNG", ".png", platform::fourCharCode("PNGf")},
     {4, "TIFF", ".tif", platform::fourCharCode("TIFF")},
 };
+// A tag no row has is TIFF's.
+constexpr int kFallbackPictureTag = 4;
 
 double number(const Dict* d, const QString& key, double fallback, bool* found = nullptr)
 {
@@ -579,7 +586,12 @@ QString ANExportSettingsPanel::ExportPictureDisplayDialog() { return ExportMovie
 
 void ANExportSettingsPanel::GetExtension(int formatTag, QString* extension, uint32_t* type)
 {
-    const PictureFormat& f = formatTag >= 0 && formatTag < 4 ? kPictureFormats[formatTag] : kPictureFormats[4];
+    const auto byTag = [](int tag) {
+        return std::find_if(std::begin(kPictureFormats), std::end(kPictureFormats),
+                            [tag](const PictureFormat& f) { return f.tag == tag; });
+    };
+    const PictureFormat* known = byTag(formatTag);
+    const PictureFormat& f = known != std::end(kPictureFormats) ? *known : *byTag(kFallbackPictureTag);
     if (extension)
         *extension = QLatin1String(f.extension);
     if (type)

@@ -18,7 +18,6 @@
 #include "Platform/Text/TextPainting.h"
 
 #include <QCoreApplication>
-#include <QFontDatabase>
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
 
@@ -208,13 +207,10 @@ platform::TextAttributes GVGL2DCounter::GetDefaultDigitsAttributes()
 {
     platform::TextAttributes a;
     platform::TextFont font;
-    if (platform::text::isFontFamilyInstalled(QStringLiteral("Times"))) {
-        font.family = QStringLiteral("Times");
-        font.pointSize = 150.0;
-    } else {
-        font.family = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-        font.pointSize = 100.0;
-    }
+    const QString times = QStringLiteral("Times");
+    font.family = platform::text::familyOrSystemFont(times);
+    // The system font stands in smaller.
+    font.pointSize = font.family == times ? 150.0 : 100.0;
     a.font = font;
     a.foregroundColor = QColor(Qt::white);
     if (mTextMutableString.isEmpty())

@@ -14,6 +14,7 @@
 #include "Platform/Files/RegularFile.h"
 #include "Platform/Localization.h"
 #include "Platform/OutsideText.h"
+#include "Platform/Text/RTFReader.h"
 #include "Platform/Text/TextDocumentConversion.h"
 #include "Platform/UndoManager.h"
 
@@ -24,7 +25,6 @@
 #include <QFont>
 #include <QFontInfo>
 #include <QFontMetricsF>
-#include <QGuiApplication>
 
 #include <algorithm>
 #include <cmath>
@@ -69,10 +69,18 @@ QString escapeRtf(const QString& text)
 QByteArray chartTextRtf(const QString& text, const QString& family, float size)
 {
     const int halfPoints = std::max(1, static_cast<int>(std::lround(size * 2.0f)));
+    // A foundry ("Family [foundry]") goes beside the family, in the group
+    // the RTF reader keeps it from.
+    const QString foundry = platform::text::foundryOf(family);
+    const QString fontName =
+        (foundry.isEmpty() ? QString()
+                           : QStringLiteral("{\\*\\%1 %2}")
+                                 .arg(QLatin1String(platform::RTFReader::kFoundryWord), escapeRtf(foundry)))
+        + escapeRtf(platform::text::familyWithoutFoundry(family));
     const QString rtf = QStringLiteral("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl\\f0\\fnil %1;}"
                                        "{\\colortbl;\\red255\\green255\\blue255;}"
                                        "\\pard\\qr\\f0\\fs%2\\cf1\\shad %3}")
-                            .arg(escapeRtf(family))
+                            .arg(fontName)
                             .arg(halfPoints)
                             .arg(escapeRtf(text));
     return rtf.toUtf8();
@@ -551,14 +559,15 @@ GVTreeNode* GVGLChart::AddChartTextObj(const QString& text, const QString& fontN
     if (text.isEmpty() || !m_mDocObj)
         return nullptr;
     // A font that does not exist: the system label font of that size.
-    const QString installed = platform::text::installedFontFamily(fontName);
-    QFont font = installed.isEmpty() ? QGuiApplication::font() : QFont(installed);
+    QFont font(platform::text::familyOrSystemFont(fontName));
     font.setPointSizeF(std::max(1.0f, size));
     const QFontMetricsF metrics(font);
     const QSizeF extent = metrics.size(0, text);
     const QRectF rect(0.0, 0.0, extent.width() * 1.2, extent.height());
-    const QString family =
-        installed.isEmpty() ? QFontInfo(font).family() : platform::text::familyWithoutFoundry(installed);
+    // The text keeps the family, and the foundry the name gives, as the
+    // font menu's choice is kept; the system font by the family it draws.
+    const QString installed = platform::text::installedFontFamily(fontName);
+    const QString family = installed.isEmpty() ? QFontInfo(font).family() : installed;
     return m_mDocObj->CreateNewTextWithData(chartTextRtf(text, family, size), text, rect);
 }
 

@@ -290,6 +290,60 @@ size_t GVGLObj::LineNotAscii(std::string_view bytes)
 
 namespace {
 
+// The mesh of the points and triangles read: the points centred and
+// normalised, the triangles kept that name points, the normals the file's
+// when it gives one per point, else smoothed, and planar texture
+// coordinates.
+void BuildMesh(const std::vector<double>& points, size_t pointCount, std::vector<float>& fileNormals,
+               std::vector<uint32_t>& triangles, size_t triangleIndexes, GVGLObj::Mesh& mesh)
+{
+    // Centre and normalise into -1..+1 on each axis. A flat axis is
+    // divided by 1 (its points all become 0).
+    double lo[3], hi[3], divisor[3];
+    for (int k = 0; k < 3; ++k) {
+        lo[k] = std::numeric_limits<double>::infinity();
+        hi[k] = -std::numeric_limits<double>::infinity();
+    }
+    for (size_t p = 0; p < pointCount; ++p)
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::min(lo[k], points[3 * p + k]);
+            hi[k] = std::max(hi[k], points[3 * p + k]);
+        }
+    bool small = false;
+    for (int k = 0; k < 3; ++k) {
+        const double half = (hi[k] - lo[k]) / 2.0;
+        divisor[k] = half > 0.0 && std::isfinite(half) ? half : 1.0;
+        small = small || divisor[k] < 1.0;
+    }
+    mesh.vertices.resize(3 * pointCount);
+    for (size_t p = 0; p < pointCount; ++p)
+        for (int k = 0; k < 3; ++k) {
+            const double centre = lo[k] / 2.0 + hi[k] / 2.0;
+            mesh.vertices[3 * p + k] = static_cast<float>((points[3 * p + k] - centre) / divisor[k]);
+        }
+    // A model measured in small units is shown 100 times larger.
+    const double grow = small ? 100.0 : 1.0;
+    const auto toSize = [](double d) {
+        return static_cast<float>(std::min(d, static_cast<double>(std::numeric_limits<float>::max())));
+    };
+    mesh.sizeW2 = toSize(divisor[0] * grow);
+    mesh.sizeH2 = toSize(divisor[1] * grow);
+    mesh.sizeD2 = toSize(divisor[2] * grow);
+
+    triangles.resize(triangleIndexes);
+    mesh.droppedTriangles = meshstore::KeepValidTriangles(triangles, static_cast<uint32_t>(pointCount));
+    mesh.indexes = std::move(triangles);
+    if (fileNormals.size() == mesh.vertices.size())
+        mesh.normals = std::move(fileNormals);
+    else
+        meshstore::SmoothNormals(mesh.vertices, mesh.indexes, false, mesh.normals);
+    mesh.texCoords.resize(2 * pointCount);
+    for (size_t p = 0; p < pointCount; ++p) {
+        mesh.texCoords[2 * p] = mesh.vertices[3 * p] * 0.5f + 0.5f;
+        mesh.texCoords[2 * p + 1] = mesh.vertices[3 * p + 1] * 0.5f + 0.5f;
+    }
+}
+
 template <char End>
 GVGLObj::ParseStatus ParseLines(std::string_view text, GVGLObj::Mesh& mesh, size_t& stoppedAt)
 {
@@ -408,51 +462,7 @@ GVGLObj::ParseStatus ParseLines(std::string_view text, GVGLObj::Mesh& mesh, size
         return ParseStatus::TooFewPoints;
     }
 
-    // Centre and normalise into -1..+1 on each axis. A flat axis is
-    // divided by 1 (its points all become 0).
-    double lo[3], hi[3], divisor[3];
-    for (int k = 0; k < 3; ++k) {
-        lo[k] = std::numeric_limits<double>::infinity();
-        hi[k] = -std::numeric_limits<double>::infinity();
-    }
-    for (size_t p = 0; p < pointCount; ++p)
-        for (int k = 0; k < 3; ++k) {
-            lo[k] = std::min(lo[k], points[3 * p + k]);
-            hi[k] = std::max(hi[k], points[3 * p + k]);
-        }
-    bool small = false;
-    for (int k = 0; k < 3; ++k) {
-        const double half = (hi[k] - lo[k]) / 2.0;
-        divisor[k] = half > 0.0 && std::isfinite(half) ? half : 1.0;
-        small = small || divisor[k] < 1.0;
-    }
-    mesh.vertices.resize(3 * pointCount);
-    for (size_t p = 0; p < pointCount; ++p)
-        for (int k = 0; k < 3; ++k) {
-            const double centre = lo[k] / 2.0 + hi[k] / 2.0;
-            mesh.vertices[3 * p + k] = static_cast<float>((points[3 * p + k] - centre) / divisor[k]);
-        }
-    // A model measured in small units is shown 100 times larger.
-    const double grow = small ? 100.0 : 1.0;
-    const auto toSize = [](double d) {
-        return static_cast<float>(std::min(d, static_cast<double>(std::numeric_limits<float>::max())));
-    };
-    mesh.sizeW2 = toSize(divisor[0] * grow);
-    mesh.sizeH2 = toSize(divisor[1] * grow);
-    mesh.sizeD2 = toSize(divisor[2] * grow);
-
-    triangles.resize(triangleIndexes);
-    mesh.droppedTriangles = meshstore::KeepValidTriangles(triangles, static_cast<uint32_t>(pointCount));
-    mesh.indexes = std::move(triangles);
-    if (fileNormals.size() == mesh.vertices.size())
-        mesh.normals = std::move(fileNormals);
-    else
-        meshstore::SmoothNormals(mesh.vertices, mesh.indexes, false, mesh.normals);
-    mesh.texCoords.resize(2 * pointCount);
-    for (size_t p = 0; p < pointCount; ++p) {
-        mesh.texCoords[2 * p] = mesh.vertices[3 * p] * 0.5f + 0.5f;
-        mesh.texCoords[2 * p + 1] = mesh.vertices[3 * p + 1] * 0.5f + 0.5f;
-    }
+    BuildMesh(points, pointCount, fileNormals, triangles, triangleIndexes, mesh);
     return ParseStatus::Built;
 }
 

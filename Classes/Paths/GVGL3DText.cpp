@@ -273,10 +273,7 @@ void GVGL3DText::SetString(const ANAttributedString& string)
 
 ANAttributedString GVGL3DText::Default3DTextString()
 {
-    const QString impact = QStringLiteral("Impact");
-    const QString family = platform::text::isFontFamilyInstalled(impact)
-                               ? impact
-                               : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    const QString family = platform::text::familyOrSystemFont(QStringLiteral("Impact"));
     platform::TextAttributes attributes;
     attributes.font = platform::TextFont{family, kFallbackPointSize, false, false};
     attributes.foregroundColor = QColor::fromRgbF(0.5f, 0.5f, 0.5f, 1.0f);

@@ -315,6 +315,13 @@ private:
     // without GL.
     void StoreValuesForLinkedSpritesOnCPU();
     void SetAbsoluteMatricesNow() { mStoreNow = true; }
+    // The steps of DoPolyline, in order.
+    void FlattenPaths();
+    std::vector<TimeCodeSample> PolylineSamples(double& length);
+    void SampleFrames(const std::vector<TimeCodeSample>& samples, double length);
+    void SetEndFramesAndTwist(const std::vector<TimeCodeSample>& samples);
+    void CarryCrossSectionFrames();
+    void FillFineTable(const std::vector<TimeCodeSample>& samples, double length);
 
     std::vector<PathRecord> m_mBezierPath;
     bool m_mPathClosed = false;

@@ -122,6 +122,17 @@ M4 operator*(const M4& a, const M4& b)
     return out;
 }
 
+// The first sample from index from on whose length reaches target; the
+// sample count when none does.
+int firstSampleAtLeast(const std::vector<GVGLPath::TimeCodeSample>& samples, double target, int from)
+{
+    const int P = static_cast<int>(samples.size());
+    int j = std::max(from, 0);
+    while (j < P && !(samples[static_cast<size_t>(j)].length >= target))
+        ++j;
+    return j;
+}
+
 } // namespace
 
 // ---- tables
@@ -384,7 +395,27 @@ void GVGLPath::DoPolyline()
             m_mGranularity = static_cast<float>(perFrame);
     }
 
-    // Flatten every segment, in order; end frames are found below.
+    FlattenPaths();
+    double L = 0.0;
+    const std::vector<TimeCodeSample> samples = PolylineSamples(L);
+    m_mPolylineLength = L;
+    m_mPolylineStepLenght = L / (N - 1);
+    SampleFrames(samples, L);
+    SetEndFramesAndTwist(samples);
+    CarryCrossSectionFrames();
+
+    // The fine table, at the fine tolerance only.
+    m_mLinkStepLenght = L / (M - 1);
+    if (m_mGranularity <= 1.0f)
+        FillFineTable(samples, L);
+    m_mPolyline.clear();
+    m_mPolyline.shrink_to_fit();
+}
+
+// Flattens every segment, in order, into m_mPolyline; each node keeps its
+// length along the paths and its tangent. End frames are found later.
+void GVGLPath::FlattenPaths()
+{
     m_mPolyline.clear();
     mPolylinePieces = 0;
     double L = 0.0;
@@ -410,8 +441,12 @@ void GVGLPath::DoPolyline()
         }
         m_mBezierPath[static_cast<size_t>(p)].length = L;
     }
+}
 
-    // Polyline samples: each piece's start, then the end of the last.
+// The polyline's samples: each piece's start, then the end of the last;
+// L becomes the polyline's length.
+std::vector<GVGLPath::TimeCodeSample> GVGLPath::PolylineSamples(double& L)
+{
     std::vector<TimeCodeSample> samples;
     samples.reserve(m_mPolyline.size() + 1);
     double along = 0.0;
@@ -439,17 +474,14 @@ void GVGLPath::DoPolyline()
         L = along;
         m_mBezierPath[static_cast<size_t>(lastPiece.pathIndex)].length = L;
     }
-    m_mPolylineLength = L;
-    m_mPolylineStepLenght = L / (N - 1);
-    const int P = static_cast<int>(samples.size());
-    auto firstAtLeast = [&](double target, int from) {
-        int j = std::max(from, 0);
-        while (j < P && !(samples[static_cast<size_t>(j)].length >= target))
-            ++j;
-        return j;
-    };
+    return samples;
+}
 
-    // Per frame: the link point at slot 69, and uniform samples.
+// Per frame: the link point at slot 69, and uniform samples.
+void GVGLPath::SampleFrames(const std::vector<TimeCodeSample>& samples, double L)
+{
+    const int N = static_cast<int>(m_mPathsTimeCode.size());
+    const int P = static_cast<int>(samples.size());
     int previousHit = -1;
     for (int k = 0; k < N; ++k) {
         TimeCodeSample& sample = m_mPathsTimeCode[static_cast<size_t>(k)];
@@ -470,7 +502,7 @@ void GVGLPath::DoPolyline()
         }
 
         const double target = k * m_mPolylineStepLenght;
-        const int j = firstAtLeast(target, previousHit - 1);
+        const int j = firstSampleAtLeast(samples, target, previousHit - 1);
         if (j >= P)
             continue;
         const TimeCodeSample& found = samples[static_cast<size_t>(j)];
@@ -504,8 +536,12 @@ void GVGLPath::DoPolyline()
         }
         previousHit = j;
     }
+}
 
-    // End frames of the segments no sample fell in, then the twist.
+// End frames of the segments no sample fell in, then the twist.
+void GVGLPath::SetEndFramesAndTwist(const std::vector<TimeCodeSample>& samples)
+{
+    const int N = static_cast<int>(m_mPathsTimeCode.size());
     int lastPathWithSegments = -1;
     for (int p = 0; p < mTotPaths(); ++p) {
         if (m_mBezierPath[static_cast<size_t>(p)].count() >= 2)
@@ -546,8 +582,13 @@ void GVGLPath::DoPolyline()
         pathTimeCodeCopy3(last.tangent, end.tangent);
         last.an = m_mBezierPath[static_cast<size_t>(end.pathIndex)].nodes[static_cast<size_t>(end.nodeIndex)].an;
     }
+}
 
-    // Cross-section frames carried along the samples, turned by the twist.
+// Cross-section frames carried along the samples, turned by the twist.
+void GVGLPath::CarryCrossSectionFrames()
+{
+    const int N = static_cast<int>(m_mPathsTimeCode.size());
+    const int M = static_cast<int>(m_mLinkPointsA.size());
     float up[3] = {0.0f, 1.0f, 0.0f};
     float T[3], N1[3], N2[3];
     pathTimeCodeCopy3(T, m_mPathsTimeCode.front().tangent);
@@ -584,38 +625,39 @@ void GVGLPath::DoPolyline()
         }
         previousAngle = angle;
     }
+}
 
-    // The fine table, at the fine tolerance only.
-    m_mLinkStepLenght = L / (M - 1);
-    if (m_mGranularity <= 1.0f) {
-        int hit = 0;
-        for (int i = 0; i < M; ++i) {
-            const double target = static_cast<double>(static_cast<float>(i) / static_cast<float>(M - 1)) * L;
-            const int j = firstAtLeast(target, hit - 1);
-            if (j >= P)
-                continue;
-            hit = j;
-            const TimeCodeSample& found = samples[static_cast<size_t>(j)];
-            TimeCodeSample& fine = m_mLinkPointsA[static_cast<size_t>(i)];
-            pathTimeCodeCopy3(fine.point, found.point);
-            pathTimeCodeCopy3(fine.tangent, found.tangent);
-            pathTimeCodeCopy3(fine.frameT, found.tangent);
-            fine.length = found.length;
-            turnPair(fine.frameN2, fine.frameN1, fine.frameT, fine.an);
-        }
-        TimeCodeSample& first = m_mLinkPointsA.front();
-        const TimeCodeSample& firstLink = m_mLinkPoints.front();
-        pathTimeCodeCopy3(first.frameT, firstLink.frameT);
-        pathTimeCodeCopy3(first.frameN2, firstLink.frameN2);
-        pathTimeCodeCopy3(first.frameN1, firstLink.frameN1);
-        TimeCodeSample& last = m_mLinkPointsA.back();
-        const TimeCodeSample& lastLink = m_mLinkPoints.back();
-        pathTimeCodeCopy3(last.frameT, lastLink.frameT);
-        pathTimeCodeCopy3(last.frameN2, lastLink.frameN2);
-        pathTimeCodeCopy3(last.frameN1, lastLink.frameN1);
+// The fine table: samples at even lengths, their frames from the link
+// points'.
+void GVGLPath::FillFineTable(const std::vector<TimeCodeSample>& samples, double L)
+{
+    const int M = static_cast<int>(m_mLinkPointsA.size());
+    const int P = static_cast<int>(samples.size());
+    int hit = 0;
+    for (int i = 0; i < M; ++i) {
+        const double target = static_cast<double>(static_cast<float>(i) / static_cast<float>(M - 1)) * L;
+        const int j = firstSampleAtLeast(samples, target, hit - 1);
+        if (j >= P)
+            continue;
+        hit = j;
+        const TimeCodeSample& found = samples[static_cast<size_t>(j)];
+        TimeCodeSample& fine = m_mLinkPointsA[static_cast<size_t>(i)];
+        pathTimeCodeCopy3(fine.point, found.point);
+        pathTimeCodeCopy3(fine.tangent, found.tangent);
+        pathTimeCodeCopy3(fine.frameT, found.tangent);
+        fine.length = found.length;
+        turnPair(fine.frameN2, fine.frameN1, fine.frameT, fine.an);
     }
-    m_mPolyline.clear();
-    m_mPolyline.shrink_to_fit();
+    TimeCodeSample& first = m_mLinkPointsA.front();
+    const TimeCodeSample& firstLink = m_mLinkPoints.front();
+    pathTimeCodeCopy3(first.frameT, firstLink.frameT);
+    pathTimeCodeCopy3(first.frameN2, firstLink.frameN2);
+    pathTimeCodeCopy3(first.frameN1, firstLink.frameN1);
+    TimeCodeSample& last = m_mLinkPointsA.back();
+    const TimeCodeSample& lastLink = m_mLinkPoints.back();
+    pathTimeCodeCopy3(last.frameT, lastLink.frameT);
+    pathTimeCodeCopy3(last.frameN2, lastLink.frameN2);
+    pathTimeCodeCopy3(last.frameN1, lastLink.frameN1);
 }
 
 // ---- placement and motion

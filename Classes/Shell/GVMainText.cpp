@@ -19,7 +19,6 @@
 
 #include <QColorDialog>
 #include <QDialog>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
@@ -152,9 +151,7 @@ GVTreeNode* GVMain::New3DText(GVGLObject* sender)
         m_text3DTextView->setAttributedString(cast->GetString());
     } else {
         platform::TextAttributes a;
-        const QString family = platform::text::isFontFamilyInstalled(QStringLiteral("Impact"))
-                                   ? QStringLiteral("Impact")
-                                   : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+        const QString family = platform::text::familyOrSystemFont(QStringLiteral("Impact"));
         a.font = platform::TextFont{family, 140.0, false, false};
         a.foregroundColor = QColor(Qt::black);
         m_text3DTextView->setAttributedString(platform::ANAttributedString(QStringLiteral("Animora"), a));

@@ -127,15 +127,27 @@ QByteArray encodeGif(const QImage& image, QString* error)
 
 namespace {
 
+// The name QImageWriter knows a format by; none for GIF, which giflib
+// writes. A switch, so that a format added to the enum and forgotten here
+// is a compiler warning.
+const char* writerFormatName(PictureFormat format)
+{
+    switch (format) {
+    case PictureFormat::Bmp: return "bmp";
+    case PictureFormat::Jpeg: return "jpeg";
+    case PictureFormat::Png: return "png";
+    case PictureFormat::Tiff: return "tiff";
+    case PictureFormat::Gif: break;
+    }
+    return nullptr;
+}
+
 // The encoded file, made in memory so that writing it is one checked step.
 QByteArray encodePicture(const QImage& image, PictureFormat format, QString* error)
 {
     if (format == PictureFormat::Gif)
         return encodeGif(image, error);
-    const char* name = format == PictureFormat::Bmp ? "bmp"
-        : format == PictureFormat::Jpeg            ? "jpeg"
-        : format == PictureFormat::Png             ? "png"
-                                                   : "tiff";
+    const char* name = writerFormatName(format);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

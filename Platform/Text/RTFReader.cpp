@@ -27,7 +27,7 @@ constexpr int64_t kMaxParameter = 2147483647;
 constexpr qsizetype kMaxFontNameLength = 256;
 constexpr qsizetype kMaxFieldInstructionLength = 8192;
 
-enum class Destination { Text, FontTable, ColorTable, FieldInstruction, Skip };
+enum class Destination { Text, FontTable, FontFoundry, ColorTable, FieldInstruction, Skip };
 
 // Destinations whose content is not text of the document.
 constexpr std::string_view kSkippedDestinations[] = {
@@ -79,6 +79,7 @@ struct FontEntry {
     QString family;
     bool bold = false;
     bool italic = false;
+    QString foundry = {};
 };
 
 // Font names may carry the style the way PostScript names do
@@ -247,6 +248,7 @@ private:
     std::map<int, FontEntry> mFonts;
     int mFontTableIndex = -1;
     QString mFontName;
+    QString mFontFoundry; // of the entry being read
     std::vector<std::optional<QColor>> mColors;
     int mRed = 0, mGreen = 0, mBlue = 0, mAlpha = 255;
     bool mColorHasComponents = false;
@@ -499,6 +501,10 @@ void Parser::put(char16_t c)
         if (mFontName.size() < kMaxFontNameLength)
             mFontName.append(QChar(c));
         break;
+    case Destination::FontFoundry:
+        if (mFontFoundry.size() < kMaxFontNameLength)
+            mFontFoundry.append(QChar(c));
+        break;
     case Destination::FieldInstruction:
         if (mFieldInstruction.size() < kMaxFieldInstructionLength) {
             mFieldInstruction.append(QChar(c));
@@ -544,7 +550,7 @@ TextAttributes Parser::currentAttributes() const
     if (it != mFonts.end() && !it->second.family.isEmpty())
         entry = it->second;
     const double size = std::clamp(mState.fontSizeHalfPoints / 2.0, TextFont::kMinPointSize, TextFont::kMaxPointSize);
-    a.font = TextFont{entry.family, size, mState.bold || entry.bold, mState.italic || entry.italic};
+    a.font = TextFont{entry.family, size, mState.bold || entry.bold, mState.italic || entry.italic, entry.foundry};
     a.foregroundColor = color(mState.colorIndex);
     a.underline = mState.underline;
     if (mState.strokeWidthTwentieths != 0) {
@@ -569,9 +575,12 @@ TextAttributes Parser::currentAttributes() const
 
 void Parser::commitFontName()
 {
-    if (mFontTableIndex >= 0 && !mFontName.trimmed().isEmpty())
-        mFonts[mFontTableIndex] = fontEntryFromName(mFontName);
+    if (mFontTableIndex >= 0 && !mFontName.trimmed().isEmpty()) {
+        FontEntry& entry = mFonts[mFontTableIndex] = fontEntryFromName(mFontName);
+        entry.foundry = mFontFoundry.trimmed();
+    }
     mFontName.clear();
+    mFontFoundry.clear();
 }
 
 void Parser::commitColor()
@@ -615,6 +624,10 @@ void Parser::applyControlWord(std::string_view word, bool hasParameter, int64_t 
             mFieldLink = hyperlinkTarget(mFieldInstruction);
         mState.link = *mFieldLink;
         attributesChanged();
+        return;
+    }
+    if (ignorable && mState.destination == Destination::FontTable && word == RTFReader::kFoundryWord) {
+        mState.destination = Destination::FontFoundry;
         return;
     }
     if (ignorable || isSkippedDestination(word)) {

@@ -5,9 +5,11 @@
 // characters; \uN with \ucN fallbacks; \'hh in code page 1252; stroke
 // (\strokewidth, \strokec, \outl), shadow (\shad, \shadx, \shady, \shadr,
 // \shadc) and colour alpha (\alpha inside the colour table); hyperlink
-// fields. Ignorable destinations ({\*...}) and the known non-text
-// destinations (style sheet, document information, pictures, headers...)
-// are skipped; other unknown control words are ignored.
+// fields; a font's foundry ({\*\animorafoundry name} in its font table
+// entry, which other readers skip). Ignorable destinations ({\*...}) and
+// the known non-text destinations (style sheet, document information,
+// pictures, headers...) are skipped; other unknown control words are
+// ignored.
 //
 // Built for outside data: groups nest at most kMaxGroupDepth deep (deeper
 // groups are skipped whole), \binN and \ucN skips never pass the end of
@@ -27,6 +29,8 @@ namespace platform {
 class RTFReader {
 public:
     static constexpr int kMaxGroupDepth = 256;
+    // The ignorable destination that holds a font's foundry.
+    static constexpr char kFoundryWord[] = "animorafoundry";
 
     struct Result {
         // Nothing when the data is not RTF at all.

@@ -46,7 +46,8 @@ public:
     QByteArray write(const ANAttributedString& text);
 
 private:
-    int fontIndex(const QString& family);
+    // The font table's entry of a family in a foundry (empty for any).
+    int fontIndex(const QString& family, const QString& foundry);
     int colorIndex(const std::optional<QColor>& color);
     Format formatOf(const TextAttributes& a);
 
@@ -60,8 +61,8 @@ private:
 
     QByteArray mOut;
     bool mNeedDelimiter = false;
-    std::vector<QString> mFonts;
-    QHash<QString, int> mFontIndex;
+    std::vector<std::pair<QString, QString>> mFonts; // family, foundry
+    QHash<std::pair<QString, QString>, int> mFontIndex;
     std::vector<QRgb> mColors;
     QHash<QRgb, int> mColorIndex;
     Format mFormat;
@@ -71,14 +72,15 @@ private:
     QString mLink;
 };
 
-int Writer::fontIndex(const QString& family)
+int Writer::fontIndex(const QString& family, const QString& foundry)
 {
-    const auto it = mFontIndex.constFind(family);
+    const std::pair<QString, QString> key(family, foundry);
+    const auto it = mFontIndex.constFind(key);
     if (it != mFontIndex.constEnd())
         return it.value();
     const int index = static_cast<int>(mFonts.size());
-    mFonts.push_back(family);
-    mFontIndex.insert(family, index);
+    mFonts.push_back(key);
+    mFontIndex.insert(key, index);
     return index;
 }
 
@@ -100,7 +102,7 @@ Format Writer::formatOf(const TextAttributes& a)
 {
     Format f;
     const TextFont font = a.effectiveFont();
-    f.font = fontIndex(font.family.isEmpty() ? TextFont::defaultFamily() : font.family);
+    f.font = fontIndex(font.family.isEmpty() ? TextFont::defaultFamily() : font.family, font.foundry);
     f.halfPoints = static_cast<int>(std::lround(
         2.0 * clampFinite(font.pointSize, TextFont::kMinPointSize, TextFont::kMaxPointSize, TextFont::kDefaultPointSize)));
     f.bold = font.bold;
@@ -272,8 +274,13 @@ QByteArray Writer::write(const ANAttributedString& source)
         TextAlignment alignment = TextAlignment::Natural;
     };
     std::vector<Piece> pieces;
-    fontIndex(source.isEmpty() ? TextFont::defaultFamily()
-                               : source.attributesAtIndex(0).effectiveFont().family); // the default font first
+    // The default font first.
+    if (source.isEmpty()) {
+        fontIndex(TextFont::defaultFamily(), QString());
+    } else {
+        const TextFont first = source.attributesAtIndex(0).effectiveFont();
+        fontIndex(first.family, first.foundry);
+    }
     qsizetype paragraphStart = 0;
     for (const ANAttributedString::Run& run : source.runs()) {
         const Format format = formatOf(run.attributes);
@@ -305,7 +312,15 @@ QByteArray Writer::write(const ANAttributedString& source)
     for (size_t i = 0; i < mFonts.size(); ++i) {
         mOut.append("\\f").append(QByteArray::number(static_cast<int>(i))).append("\\fnil\\fcharset0 ");
         mNeedDelimiter = false;
-        text(mFonts[i], true);
+        // The foundry goes in an ignorable group, which other readers
+        // skip: they read the family alone.
+        if (!mFonts[i].second.isEmpty()) {
+            mOut.append("{\\*\\" + QByteArray(RTFReader::kFoundryWord) + ' ');
+            text(mFonts[i].second, true);
+            mOut.append('}');
+            mNeedDelimiter = false;
+        }
+        text(mFonts[i].first, true);
         mOut.append(';');
     }
     mOut.append("}\n{\\colortbl;");

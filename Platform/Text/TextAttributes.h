@@ -28,6 +28,11 @@ struct TextFont {
     double pointSize = 12.0;
     bool bold = false;
     bool italic = false;
+    // The foundry chosen with the family where several make it ("urw" of
+    // the font menu's "P052 [urw]"); empty for the one the system picks.
+    // It is kept beside the family, which stays the name other programs
+    // and machines know: a machine without that foundry draws the family.
+    QString foundry = {};
 
     static QString defaultFamily() { return QStringLiteral("Helvetica"); }
     static constexpr double kDefaultPointSize = 12.0;
@@ -40,7 +45,8 @@ struct TextFont {
 
     bool operator==(const TextFont& o) const
     {
-        return family == o.family && pointSize == o.pointSize && bold == o.bold && italic == o.italic;
+        return family == o.family && pointSize == o.pointSize && bold == o.bold && italic == o.italic
+            && foundry == o.foundry;
     }
     bool operator!=(const TextFont& o) const { return !(*this == o); }
 };

@@ -64,20 +64,43 @@ std::optional<TextAlignment> alignmentOfBlock(const QTextBlockFormat& format)
     return a;
 }
 
+// Where " [foundry]" starts in the font database's "Family [foundry]";
+// -1 for any other name.
+qsizetype foundryStart(QStringView name)
+{
+    if (!name.endsWith(u']'))
+        return -1;
+    const qsizetype open = name.lastIndexOf(u" [");
+    return open > 0 ? open : -1;
+}
+
 // "Family" of the font database's "Family [foundry]".
 QStringView withoutFoundry(QStringView name)
 {
-    if (name.endsWith(u']')) {
-        const qsizetype open = name.lastIndexOf(u" [");
-        if (open > 0)
-            return name.left(open);
-    }
-    return name;
+    const qsizetype open = foundryStart(name);
+    return open >= 0 ? name.left(open) : name;
 }
 
 } // namespace
 
 QString familyWithoutFoundry(const QString& family) { return withoutFoundry(family).toString(); }
+
+QString foundryOf(const QString& family)
+{
+    const qsizetype open = foundryStart(family);
+    return open >= 0 ? family.mid(open + 2, family.size() - open - 3) : QString();
+}
+
+QString fontMenuName(const TextFont& font)
+{
+    return font.foundry.isEmpty() ? font.family : QStringLiteral("%1 [%2]").arg(font.family, font.foundry);
+}
+
+QString familyOrSystemFont(const QString& family)
+{
+    const QString installed = installedFontFamily(family);
+    return !installed.isEmpty() ? installed : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+}
 
 bool isFontFamilyInstalled(const QString& family) { return !installedFontFamily(family).isEmpty(); }
 
@@ -115,8 +138,7 @@ QString installedFontFamily(const QString& family)
 
 QFont resolvedFont(const TextFont& font)
 {
-    const QString installed = installedFontFamily(font.family);
-    QFont result(!installed.isEmpty() ? installed : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+    QFont result(familyOrSystemFont(fontMenuName(font)));
     result.setPointSizeF(
         clampFinite(font.pointSize, TextFont::kMinPointSize, TextFont::kMaxPointSize, TextFont::kDefaultPointSize));
     result.setBold(font.bold);
@@ -129,7 +151,7 @@ QTextCharFormat charFormatForAttributes(const TextAttributes& a)
     QTextCharFormat format;
     const TextFont font = a.effectiveFont();
     format.setFont(resolvedFont(font), QTextCharFormat::FontPropertiesAll);
-    format.setProperty(kRequestedFamily, font.family);
+    format.setProperty(kRequestedFamily, fontMenuName(font));
     format.setFontUnderline(a.underline);
     const QColor foreground = a.effectiveForegroundColor();
     if (a.strokeWidth > 0) {
@@ -184,7 +206,8 @@ TextAttributes attributesForCharFormat(const QTextCharFormat& format)
         font.family = requested;
     // The font menu names a family that several foundries make "Family
     // [foundry]"; the text keeps the family alone, the name other programs
-    // and other machines know it by.
+    // and other machines know it by, and the foundry beside it.
+    font.foundry = foundryOf(font.family);
     font.family = withoutFoundry(font.family).toString();
     font.pointSize = format.hasProperty(QTextFormat::FontPointSize) ? format.fontPointSize() : qfont.pointSizeF();
     if (!(font.pointSize > 0))

@@ -22,9 +22,15 @@ class QTextDocument;
 
 namespace platform::text {
 
-// The font that draws a text font: the family when it is installed, else
-// the system's general font at the same size, bold and italic.
+// The font that draws a text font: the family (in the foundry kept with
+// it, when this machine has that foundry) when it is installed, else the
+// system's general font at the same size, bold and italic.
 QFont resolvedFont(const TextFont& font);
+// The family that draws a font name: the installed family, with the
+// foundry the name gives ("P052 [urw]") when this machine has it, else
+// the system's general font. Every family drawn by its name is looked up
+// here.
+QString familyOrSystemFont(const QString& family);
 // Whether the font database lists the family (any case), by itself or
 // with a foundry ("URW Bookman" for "URW Bookman [urw]"); the generic
 // "Serif", "Sans Serif" and "Monospace" are listed.
@@ -35,6 +41,11 @@ bool isFontFamilyInstalled(const QString& family);
 QString installedFontFamily(const QString& family);
 // "Family" of "Family [foundry]"; any other name as it is.
 QString familyWithoutFoundry(const QString& family);
+// "foundry" of "Family [foundry]"; empty for any other name.
+QString foundryOf(const QString& family);
+// The name the font database and the font menu give a text font:
+// "Family [foundry]" with a foundry, else the family.
+QString fontMenuName(const TextFont& font);
 
 QTextCharFormat charFormatForAttributes(const TextAttributes& attributes);
 // The attributes of a fragment, without the alignment (a block's).

@@ -456,3 +456,23 @@ TEST_F(ExportPanelTest, RealSavePanelRefusesToCloseOnBadValues)
     other.accept();
     EXPECT_TRUE(other.isVisible());
 }
+
+// Each tag of the Format pop-up names its files' extension and the type
+// the picture writer knows; a tag no format has writes TIFF.
+TEST(ExportPanelFormats, EachTagGivesItsExtensionAndTypeAndAnyOtherTiff)
+{
+    const struct {
+        int tag;
+        const char* extension;
+        const char type[5];
+    } cases[] = {{0, ".bmp", "BMPf"}, {1, ".gif", "GIFf"}, {2, ".jpg", "JPEG"}, {3, ".png", "PNGf"},
+                 {4, ".tif", "TIFF"}, {-1, ".tif", "TIFF"}, {99, ".tif", "TIFF"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        QString extension;
+        uint32_t type = 0;
+        ANExportSettingsPanel::GetExtension(c.tag, &extension, &type);
+        EXPECT_EQ(extension.toStdString(), c.extension);
+        EXPECT_EQ(type, platform::fourCharCode(c.type));
+    }
+}

@@ -360,7 +360,8 @@ TEST_F(Chart, AChartFileIsReadOnlyFromInsideTheDocumentFolder)
 }
 
 // A label's text is in the font asked for when the font menu lists it,
-// also with its foundry ("URW Bookman [urw]"), else in the system font.
+// also with its foundry ("URW Bookman [urw]", kept beside the family when
+// this machine has it), else in the system font.
 TEST_F(Chart, LabelsAreInTheFamilyAskedForWhenItIsListedElseInTheSystemFont)
 {
     GVGLChart* chart = makeChart(kExample, kCastKindCube, 10);
@@ -369,9 +370,13 @@ TEST_F(Chart, LabelsAreInTheFamilyAskedForWhenItIsListedElseInTheSystemFont)
     const struct {
         const char* asked;
         QString family;
+        QString foundry = {};
     } cases[] = {{"URW Bookman", QStringLiteral("URW Bookman")},
                  {"Serif", QStringLiteral("Serif")},
-                 {"No Such Family 42", system}};
+                 {"No Such Family 42", system},
+                 {"URW Bookman [UKWN]", QStringLiteral("URW Bookman"), QStringLiteral("UKWN")},
+                 {"URW Bookman [urw]", QStringLiteral("URW Bookman"), QStringLiteral("urw")},
+                 {"URW Bookman [Other Foundry]", QStringLiteral("URW Bookman")}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.asked);
         ASSERT_NE(chart->AddChartTextObj(QStringLiteral("Quiz"), QString::fromUtf8(c.asked), 70.0f), nullptr);
@@ -381,6 +386,7 @@ TEST_F(Chart, LabelsAreInTheFamilyAskedForWhenItIsListedElseInTheSystemFont)
         ASSERT_TRUE(text.has_value());
         const platform::TextFont font = text->attributesAtIndex(0).effectiveFont();
         EXPECT_EQ(font.family.toStdString(), c.family.toStdString());
+        EXPECT_EQ(font.foundry.toStdString(), c.foundry.toStdString());
         EXPECT_EQ(font.pointSize, 70.0);
     }
 }

@@ -42,7 +42,8 @@ std::string describe(const ANAttributedString& s)
         out += "\n  [" + std::to_string(run.location) + "+" + std::to_string(run.length) + "]";
         if (a.font)
             out += " font=" + a.font->family.toStdString() + "/" + std::to_string(a.font->pointSize)
-                + (a.font->bold ? "/b" : "") + (a.font->italic ? "/i" : "");
+                + (a.font->bold ? "/b" : "") + (a.font->italic ? "/i" : "")
+                + (a.font->foundry.isEmpty() ? "" : " [" + a.font->foundry.toStdString() + "]");
         if (a.foregroundColor)
             out += " fg=" + a.foregroundColor->name(QColor::HexArgb).toStdString();
         if (a.underline)
@@ -184,6 +185,25 @@ TEST(RTFTest, ReadsFormattingOfOtherWriters)
     const TextAttributes& outline = s.attributesAtIndex(s.length() - 1);
     EXPECT_TRUE(outline.link.isEmpty()) << "the link ends with its field";
     EXPECT_GT(outline.strokeWidth, 0.0) << "\\outl outlines the glyphs";
+}
+
+// The foundry chosen with a family goes in an ignorable group of its font
+// table entry: other readers take the family alone, this one both; the
+// group means nothing outside the font table.
+TEST(RTFTest, AFontsFoundryIsKeptInAGroupOtherReadersSkip)
+{
+    TextAttributes urw = textsamples::base(QStringLiteral("P052"), 20);
+    urw.font->foundry = QStringLiteral("urw");
+    const ANAttributedString chosen(QStringLiteral("Quiz"), urw);
+    const QByteArray rtf = chosen.RTFFromRange(chosen.fullRange());
+    EXPECT_TRUE(rtf.contains(R"(\f0\fnil\fcharset0 {\*\animorafoundry urw}P052;)")) << rtf.toStdString();
+
+    const QByteArray written = R"({\rtf1\ansi{\fonttbl{\f0\fnil{\*\animorafoundry UKWN}P052;}\f1\fnil P052;}
+\f0 one {\*\animorafoundry urw}\f1 two})";
+    const ANAttributedString s = textOf(written);
+    ASSERT_EQ(s.string(), QStringLiteral("one two"));
+    EXPECT_EQ(s.attributesAtIndex(0).font, (TextFont{QStringLiteral("P052"), 12, false, false, QStringLiteral("UKWN")}));
+    EXPECT_EQ(s.attributesAtIndex(4).font, (TextFont{QStringLiteral("P052"), 12, false, false}));
 }
 
 TEST(RTFTest, AParagraphTakesTheAlignmentInForceWhereItEnds)

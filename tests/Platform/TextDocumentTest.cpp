@@ -236,6 +236,66 @@ TEST(TextDocumentTest, FamiliesListedWithAFoundryAndGenericFamiliesAreInstalled)
     }
 }
 
+// fonts-urw-base35 makes P052 in two foundries, "urw" (Type 1) and "UKWN"
+// (OpenType), whose glyphs are drawn apart by their hinting. A text keeps
+// the family and the foundry chosen apart, and draws in that foundry as
+// the font database's "P052 [foundry]" does; a foundry this machine lacks
+// draws the family, a family it lacks the system font.
+TEST(TextDocumentTest, AFamilyOfSeveralFoundriesDrawsInTheOneChosen)
+{
+    const QStringList listed = QFontDatabase::families();
+    ASSERT_TRUE(listed.contains(QStringLiteral("P052 [urw]")) && listed.contains(QStringLiteral("P052 [UKWN]")))
+        << "the tests' fonts (tests/fixtures/fonts.conf, fonts-urw-base35) list P052 in two foundries";
+    const QString system = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    const struct {
+        const char* name;
+        QString drawnWith;
+    } lookups[] = {
+        {"P052 [urw]", QStringLiteral("P052 [urw]")},
+        {"P052 [UKWN]", QStringLiteral("P052 [UKWN]")},
+        {"P052", QStringLiteral("P052")},
+        {"P052 [Other Foundry]", QStringLiteral("P052")},
+        {"Monospace", QStringLiteral("Monospace")},
+        {"No Such Family 42 [urw]", system},
+        {"", system},
+    };
+    for (const auto& c : lookups) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(text::familyOrSystemFont(QString::fromUtf8(c.name)), c.drawnWith);
+    }
+
+    const auto drawn = [](const QString& family, const QString& foundry) {
+        TextAttributes a = textsamples::base(family, 60, TextAlignment::Natural);
+        a.font->foundry = foundry;
+        return text::paintAttributedString(ANAttributedString(QStringLiteral("Quiz 42"), a), 400);
+    };
+    const QImage urw = drawn(QStringLiteral("P052"), QStringLiteral("urw"));
+    const QImage ukwn = drawn(QStringLiteral("P052"), QStringLiteral("UKWN"));
+    ASSERT_FALSE(urw.isNull());
+    EXPECT_NE(urw, ukwn) << "the two foundries draw alike: the test cannot tell them apart";
+    // As the font database names them, as documents of an earlier version
+    // stored them.
+    EXPECT_EQ(drawn(QStringLiteral("P052 [urw]"), QString()), urw);
+    EXPECT_EQ(drawn(QStringLiteral("P052 [UKWN]"), QString()), ukwn);
+    EXPECT_EQ(drawn(QStringLiteral("P052"), QStringLiteral("Other Foundry")), drawn(QStringLiteral("P052"), QString()));
+
+    // Chosen in the font menu: the text keeps the family and the foundry
+    // apart, and gives the menu's name back to the editor.
+    for (const QString& foundry : {QStringLiteral("urw"), QStringLiteral("UKWN")}) {
+        SCOPED_TRACE(foundry.toStdString());
+        QTextCharFormat format;
+        format.setFontFamilies(QStringList{QStringLiteral("P052 [%1]").arg(foundry)});
+        format.setFontPointSize(60);
+        const TextAttributes chosen = text::attributesForCharFormat(format);
+        ASSERT_TRUE(chosen.font.has_value());
+        EXPECT_EQ(chosen.font->family, QStringLiteral("P052"));
+        EXPECT_EQ(chosen.font->foundry, foundry);
+        EXPECT_EQ(text::charFormatForAttributes(chosen).fontFamilies().toStringList(),
+                  QStringList{QStringLiteral("P052 [%1]").arg(foundry)});
+        EXPECT_EQ(text::resolvedFont(*chosen.font).family(), QStringLiteral("P052 [%1]").arg(foundry));
+    }
+}
+
 TEST(TextDocumentTest, SizeIsTheUnwrappedExtentInPoints)
 {
     const ANAttributedString one(QStringLiteral("Hello"), sans(40));

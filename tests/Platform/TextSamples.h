@@ -79,6 +79,22 @@ inline std::vector<Sample> samples()
         out.push_back({"fonts and styles", s});
     }
     {
+        // A family in each foundry the font menu offers, one this machine
+        // lacks, and the same family in any foundry.
+        ANAttributedString s;
+        TextAttributes urw = base(QStringLiteral("P052"), 20);
+        urw.font->foundry = QStringLiteral("urw");
+        add(s, QStringLiteral("one foundry "), urw);
+        TextAttributes other = base(QStringLiteral("P052"), 20);
+        other.font->foundry = QStringLiteral("UKWN");
+        add(s, QStringLiteral("another "), other);
+        TextAttributes missing = base(QStringLiteral("Times"), 20);
+        missing.font->foundry = QStringLiteral("Gill;Sans {odd} \u65e5");
+        add(s, QStringLiteral("a foundry elsewhere "), missing);
+        add(s, QStringLiteral("any foundry"), base(QStringLiteral("P052"), 20));
+        out.push_back({"foundries", s});
+    }
+    {
         ANAttributedString s;
         TextAttributes red = base();
         red.foregroundColor = QColor(255, 0, 0);

@@ -686,7 +686,8 @@ TEST_F(TextWindowsTest, TheStageWindowsTextCommandsChangeTheSelectedTextsInOneSt
     QApplication::processEvents();
     for (const ANAttributedString& string : {text->GetString(), solid->GetString()}) {
         const platform::TextFont got = string.attributesAtIndex(string.length() - 1).effectiveFont();
-        EXPECT_EQ(got, (platform::TextFont{QStringLiteral("URW Bookman"), 30.5, true, false}));
+        // The panel's "Family [foundry]": the family, the foundry beside it.
+        EXPECT_EQ(got, (platform::TextFont{QStringLiteral("URW Bookman"), 30.5, true, false, QStringLiteral("urw")}));
     }
     EXPECT_EQ(um->undoActionName(), QStringLiteral("Set Font URW Bookman - 30 pt."));
 
@@ -861,4 +862,30 @@ TEST_F(TextFamiliesTest, FamiliesWithAFoundryAndGenericFamiliesAreDrawnInThemAnd
     }
 }
 
+// P052 comes in two foundries that draw apart (their hinting differs;
+// their outlines are the same, so the 3D text cannot tell them). Chosen in
+// the ruler with each, the text keeps the family, draws on the stage in
+// the foundry chosen, as the editor showed it, and shows that choice in
+// the ruler when edited again.
+TEST_F(TextFamiliesTest, AFamilyOfTwoFoundriesIsDrawnInTheOneChosen)
+{
+    ASSERT_TRUE(QFontDatabase::families().contains(QStringLiteral("P052 [UKWN]")));
+    const Drawn urw = draw({"P052 [urw]", Way::ChosenInTheRuler, false});
+    const Drawn ukwn = draw({"P052 [UKWN]", Way::ChosenInTheRuler, false});
+    ASSERT_FALSE(urw.stage.isNull());
+    ASSERT_FALSE(ukwn.stage.isNull());
+    for (const Drawn* d : {&urw, &ukwn}) {
+        EXPECT_EQ(d->family2D.toStdString(), "P052");
+        EXPECT_EQ(d->family3D.toStdString(), "P052");
+    }
+    EXPECT_EQ(urw.shown2D.toStdString(), "P052 [urw]");
+    EXPECT_EQ(urw.shown3D.toStdString(), "P052 [urw]");
+    EXPECT_EQ(ukwn.shown2D.toStdString(), "P052 [UKWN]");
+    EXPECT_EQ(ukwn.shown3D.toStdString(), "P052 [UKWN]");
+    // Scaled onto the stage, about thirty pixels of the letters differ
+    // plainly; one foundry for both differs in none.
+    EXPECT_GT(differingPixels(urw.stage, ukwn.stage), 10) << "both foundries drawn alike on the stage";
+}
+
 } // namespace
+

@@ -208,11 +208,12 @@ void GVMain::LaunchSteps::MakeDocumentController()
     }
     m.adoptMainStageView();
     // A save stores the working view's current frame as the document's
-    // preview picture (read by the thumbnailer).
+    // preview picture (read by the thumbnailer), without the marks of
+    // editing (the selection's outline, icons).
     if (m.m_mDocObj)
         m.m_mDocObj->setFrameImageSource([main = &m] {
             GVGLView* view = main->workingView();
-            return view ? view->GetCurrentImageFrame() : QImage();
+            return view ? view->GetCurrentPictureWithoutEditingMarks() : QImage();
         });
     MakeObjectFactory();
     if (ANTransparentCurtain* curtain = m.m_oTransparentCurtainObj) {

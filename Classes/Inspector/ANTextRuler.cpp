@@ -1,5 +1,6 @@
 #include "Classes/Inspector/ANTextRuler.h"
 
+#include "Classes/Controls/ANFontListDelegate.h"
 #include "Platform/Localization.h"
 
 #include <QColorDialog>
@@ -34,6 +35,7 @@ ANTextRuler::ANTextRuler(QTextEdit* textView, QWidget* parent) : QWidget(parent)
     mFontFamily = new QFontComboBox(this);
     mFontFamily->setObjectName(QStringLiteral("textRulerFontFamily"));
     mFontFamily->setFocusPolicy(Qt::ClickFocus);
+    ANFontListDelegate::install(mFontFamily);
     mFontSize = new QSpinBox(this);
     mFontSize->setObjectName(QStringLiteral("textRulerFontSize"));
     mFontSize->setRange(1, 999);

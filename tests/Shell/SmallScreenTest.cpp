@@ -300,6 +300,41 @@ TEST_F(OnASmallScreen, TheFilePanelsShowTheSizeKindAndDateOfEveryFileWhole)
     }
 }
 
+// The panels with settings below their file list, Save for Web and Export
+// Pictures from the File menu, on a folder of a dozen files: the list
+// shows at least six of them, and the panel lies whole on the screen.
+// Before, the settings took the list's room and two or three rows were
+// left.
+TEST_F(OnASmallScreen, ThePanelsWithSettingsStillListTheirFiles)
+{
+    const QString folder = mScratch.file(QStringLiteral("Pictures"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (int i = 0; i < 12; ++i)
+        ASSERT_TRUE(testsupport::writeFile(folder + QStringLiteral("/Picture %1.png").arg(i), QByteArray(100, 'x')));
+    platform::UiServices::setInstance(nullptr);
+    const auto scripted = qScopeGuard([this] { platform::UiServices::setInstance(mUi.get()); });
+    for (const int command : {ANMenuTags::kTagSaveForWeb, ANMenuTags::kTagExportPictures}) {
+        SCOPED_TRACE(command);
+        int rows = -1;
+        triggerLookingAtModals(command, [&](QWidget* modal) {
+            auto* panel = qobject_cast<QFileDialog*>(modal);
+            if (!panel || rows >= 0)
+                return;
+            panel->setDirectory(folder);
+            auto* list = panel->findChild<QTreeView*>(QStringLiteral("treeView"));
+            const auto listed = [list] { return list && list->model()->rowCount(list->rootIndex()) == 12; };
+            if (!listed() || !framedWithin(panel))
+                return;
+            QApplication::processEvents();
+            const int row = list->sizeHintForRow(0);
+            rows = row > 0 ? list->viewport()->height() / row : 0;
+            testsupport::grabTo(panel, qPrintable(QStringLiteral("settings-panel-%1").arg(command)));
+            panel->reject();
+        });
+        EXPECT_GE(rows, 6) << "file rows shown";
+    }
+}
+
 // The Compression Settings window, from the Export Movie panel's
 // Settings... button, as the window manager shows it: its title is written
 // whole in the title bar. Widening the window then adds nothing to the
@@ -420,7 +455,7 @@ TEST(SmallScreens, EveryWindowLiesWhollyOnTheScreenOfALaptopAndOfAnOldDisplay)
         const QByteArray output = run.readAll();
         EXPECT_TRUE(finished && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0)
             << what << ":\n" << output.toStdString();
-        EXPECT_TRUE(output.contains("[  PASSED  ] 6 tests.") && !output.contains("SKIPPED"))
+        EXPECT_TRUE(output.contains("[  PASSED  ] 7 tests.") && !output.contains("SKIPPED"))
             << what << ":\n" << output.toStdString();
     }
 }

@@ -1,6 +1,10 @@
 #include "Classes/Controls/ANFontListDelegate.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QFontInfo>
+#include <QPainter>
+#include <QStyle>
 #include <QFontComboBox>
 #include <QFontDatabase>
 
@@ -40,10 +44,25 @@ void ANFontListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         mPreview->paint(painter, option, index);
         return;
     }
-    // In the list's own font, in the middle of a row as high as the others.
+    // In the list's own font, as large as the other names and in line
+    // with them (after the place of their font-kind icon).
     QStyleOptionViewItem row(option);
-    row.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
-    QStyledItemDelegate::paint(painter, row, index);
+    initStyleOption(&row, index);
+    const QString name = row.text;
+    row.text.clear();
+    const QWidget* list = option.widget;
+    QStyle* style = list ? list->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &row, painter, list);
+    QFont font = option.font;
+    font.setPointSize(QFontInfo(option.font).pointSize() * 3 / 2);
+    const int indent = style->pixelMetric(QStyle::PM_SmallIconSize, nullptr, list) + 4;
+    QRect text = option.rect.adjusted(indent, 0, 0, 0);
+    painter->save();
+    painter->setFont(font);
+    painter->setPen(option.palette.color(option.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                                 : QPalette::Text));
+    painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, name);
+    painter->restore();
 }
 
 QSize ANFontListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -668,7 +668,7 @@ void GVTreeNode::Play(int frame, DrawPass& pass)
             pass.FlushCastBatch();
         if (m_mIsFolder && hasGL) {
             GVGLObject* cast = sprite->mCastOfSprite();
-            if (cast && (cast->isSelected() || cast->mSelectedMulti())) {
+            if (cast && (cast->isSelected() || cast->mSelectedMulti()) && pass.drawsSelection()) {
                 // The box is drawn in its own colour without textures.
                 pass.FinishDeferredResetTex();
                 cast->DrawBoundingBox();

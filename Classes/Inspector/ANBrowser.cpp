@@ -1432,7 +1432,11 @@ std::shared_ptr<ANThumbnail> ANBrowser::MakeThumbnailFromPath(const QString& pat
         made = ANThumbnail::initThumbnailWithPath(path, size);
     else if (an->isFileQuartz(path))
         made = ANThumbnail::initThumbnailWithMoviePath(path, size);
-    else if (an->isFileAudio(path) || AllExtensionsAllowed().contains(info.suffix().toLower()))
+    else if (an->isFileAudio(path))
+        made = ANThumbnail::initThumbnailWithSoundPath(path, size);
+    else if (info.suffix().compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0)
+        made = ANThumbnail::initThumbnailWithSVGPath(path, size);
+    else if (AllExtensionsAllowed().contains(info.suffix().toLower()))
         made = ANThumbnail::initThumbnailWithIconPath(path, size);
     else if (an->isFileMovie(path))
         made = ANThumbnail::initThumbnailWithMoviePath(path, size);

@@ -1,5 +1,6 @@
 #include "Classes/Inspector/ANTextRuler.h"
 
+#include "Classes/Controls/ANFontListDelegate.h"
 #include "Platform/Localization.h"
 
 #include <QColorDialog>
@@ -54,6 +55,7 @@ ANTextRuler::ANTextRuler(QTextEdit* textView, QWidget* parent) : QWidget(parent)
     mFontFamily = new QFontComboBox(this);
     mFontFamily->setObjectName(QStringLiteral("textRulerFontFamily"));
     mFontFamily->setFocusPolicy(Qt::ClickFocus);
+    ANFontListDelegate::install(mFontFamily);
     auto* size = new RulerSizeBox(this);
     size->onReturn = [this] { applyFontSize(true); };
     mFontSize = size;

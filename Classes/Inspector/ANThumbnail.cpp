@@ -1,5 +1,8 @@
 #include "Classes/Inspector/ANThumbnail.h"
 
+#include "Classes/Paths/ANImportFromSVG.h"
+#include "Platform/Archive.h"
+#include "Platform/Files/RegularFile.h"
 #include "Platform/Media/MovieReader.h"
 #include "Platform/PictureScaling.h"
 #include "Platform/SafePictureReader.h"
@@ -47,6 +50,40 @@ QImage fallbackIcon(bool folder)
     p.end();
     return icon;
 }
+
+// A sound: a loudspeaker sending out waves, 64 points, drawn here for
+// every sound file (an icon theme may have no picture for them, and a
+// desktop without a theme shows a blank page).
+QImage soundIcon()
+{
+    QImage icon(64, 64, QImage::Format_ARGB32_Premultiplied);
+    icon.fill(Qt::transparent);
+    QPainter p(&icon);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(60, 60, 60), 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(QColor(110, 110, 110));
+    QPainterPath speaker;
+    speaker.moveTo(8, 24);
+    speaker.lineTo(18, 24);
+    speaker.lineTo(32, 11);
+    speaker.lineTo(32, 53);
+    speaker.lineTo(18, 40);
+    speaker.lineTo(8, 40);
+    speaker.closeSubpath();
+    p.drawPath(speaker);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(40, 110, 200), 3.5, Qt::SolidLine, Qt::RoundCap));
+    for (const double radius : {9.0, 17.0, 25.0}) {
+        const QRectF around(32 - radius, 32 - radius, 2 * radius, 2 * radius);
+        p.drawArc(around, -45 * 16, 90 * 16);
+    }
+    p.end();
+    return icon;
+}
+
+// The largest SVG file whose outlines are drawn as its thumbnail: the
+// browser draws its thumbnails as it scrolls.
+constexpr qint64 kMaxSVGThumbnailBytes = 4 * 1024 * 1024;
 
 } // namespace
 
@@ -150,6 +187,91 @@ std::unique_ptr<ANThumbnail> ANThumbnail::initThumbnailWithIconPath(const QStrin
     }
     if (icon.isNull())
         icon = fallbackIcon(info.isDir());
+    return fromIcon(icon, preferredSize);
+}
+
+std::unique_ptr<ANThumbnail> ANThumbnail::initThumbnailWithSoundPath(const QString&, QSizeF preferredSize)
+{
+    return fromIcon(soundIcon(), preferredSize);
+}
+
+std::unique_ptr<ANThumbnail> ANThumbnail::initThumbnailWithSVGPath(const QString& path, QSizeF preferredSize)
+{
+    const std::optional<QByteArray> data = platform::readRegularFile(path, kMaxSVGThumbnailBytes);
+    if (!data)
+        return nullptr;
+    // The outlines as the program reads them (what an import builds),
+    // each filled and stroked in its own colours.
+    ANImportFromSVG reader;
+    const std::optional<platform::Array> outlines = reader.parseSVGData(*data);
+    if (!outlines || outlines->empty())
+        return nullptr;
+    struct Shape {
+        QPainterPath path;
+        std::optional<QColor> fill, stroke;
+    };
+    std::vector<Shape> shapes;
+    QRectF drawn;
+    for (const platform::Value& outline : *outlines) {
+        const std::optional<platform::BezierPath> bezier = platform::archive::decodeBezierPath(outline["path"]);
+        if (!bezier)
+            continue;
+        Shape shape;
+        QPointF points[3];
+        for (int i = 0; i < bezier->elementCount(); ++i) {
+            switch (bezier->elementAtIndex(i, points)) {
+            case platform::BezierPath::MoveTo: shape.path.moveTo(points[0]); break;
+            case platform::BezierPath::LineTo: shape.path.lineTo(points[0]); break;
+            case platform::BezierPath::CurveTo: shape.path.cubicTo(points[0], points[1], points[2]); break;
+            case platform::BezierPath::ClosePath: shape.path.closeSubpath(); break;
+            }
+        }
+        if (!outline["fillColor"].isNull())
+            shape.fill = platform::archive::decodeColor(outline["fillColor"]);
+        if (!outline["strokeColor"].isNull())
+            shape.stroke = platform::archive::decodeColor(outline["strokeColor"]);
+        if (shape.path.isEmpty() || (!shape.fill && !shape.stroke))
+            continue;
+        drawn |= shape.path.boundingRect();
+        shapes.push_back(std::move(shape));
+    }
+    // The canvas the file declares, else what its outlines cover.
+    QRectF canvas(0, 0, reader.mCanvasWidth(), reader.mCanvasHeight());
+    if (!(canvas.width() >= 1.0 && canvas.height() >= 1.0))
+        canvas = drawn;
+    if (shapes.empty() || !(canvas.width() > 0.0 && canvas.height() > 0.0) || !std::isfinite(canvas.width())
+        || !std::isfinite(canvas.height()))
+        return nullptr;
+    // Drawn to fill the size along its longer side, as an icon is.
+    const double scale = std::min(preferredSize.width() / canvas.width(), preferredSize.height() / canvas.height());
+    const QSize size(std::max(1, int(std::round(canvas.width() * scale))),
+                     std::max(1, int(std::round(canvas.height() * scale))));
+    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setClipRect(QRect(QPoint(0, 0), size));
+    p.scale(scale, scale);
+    p.translate(-canvas.topLeft());
+    for (const Shape& shape : shapes) {
+        if (shape.fill)
+            p.fillPath(shape.path, *shape.fill);
+        if (shape.stroke) {
+            QPen pen(*shape.stroke, 1.0);
+            pen.setCosmetic(true);
+            p.strokePath(shape.path, pen);
+        }
+    }
+    p.end();
+    std::unique_ptr<ANThumbnail> t(new ANThumbnail);
+    t->m_mOriginalSize = canvas.size();
+    t->mPicture = std::move(picture);
+    t->mDestSize = QSizeF(size);
+    return t;
+}
+
+std::unique_ptr<ANThumbnail> ANThumbnail::fromIcon(const QImage& icon, QSizeF preferredSize)
+{
     std::unique_ptr<ANThumbnail> t(new ANThumbnail);
     t->mIsIcon = true;
     t->m_mOriginalSize = QSizeF(icon.size());

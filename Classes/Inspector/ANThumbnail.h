@@ -4,8 +4,9 @@
 // Image files are decoded straight at the thumbnail's size, within Qt's
 // allocation limit (a header claiming a huge picture gives no thumbnail,
 // the caller then takes the icon); movies give the picture at a quarter of
-// their length; everything else gives its icon, drawn by the platform's
-// icon provider or, when the theme has none, by this class.
+// their length; SVG files their outlines; sounds the sound icon this class
+// draws; everything else gives its icon, drawn by the platform's icon
+// provider or, when the theme has none, by this class.
 #pragma once
 
 #include <QImage>
@@ -31,6 +32,12 @@ public:
     static std::unique_ptr<ANThumbnail> initThumbnailWithMoviePath(const QString& path, QSizeF preferredSize);
     // The file's icon, scaled to fill the size along its longer side.
     static std::unique_ptr<ANThumbnail> initThumbnailWithIconPath(const QString& path, QSizeF preferredSize);
+    // A sound file: the program's own sound icon, as an icon is sized.
+    static std::unique_ptr<ANThumbnail> initThumbnailWithSoundPath(const QString& path, QSizeF preferredSize);
+    // An SVG file: its outlines, as an import reads them, in their fill
+    // and stroke colours, drawn to fill the size along the canvas's longer
+    // side. Null when it has none (or is larger than a thumbnail reads).
+    static std::unique_ptr<ANThumbnail> initThumbnailWithSVGPath(const QString& path, QSizeF preferredSize);
     // The whole first picture of an image file (the size is not used).
     static std::unique_ptr<ANThumbnail> initPreviewWithPath(const QString& path, QSizeF preferredSize = QSizeF());
 
@@ -57,6 +64,9 @@ public:
 
 private:
     ANThumbnail() = default;
+    // A thumbnail showing the icon, scaled to fill the size along one
+    // side, up or down.
+    static std::unique_ptr<ANThumbnail> fromIcon(const QImage& icon, QSizeF preferredSize);
 
     QImage mBitmap;
     QImage mPicture;

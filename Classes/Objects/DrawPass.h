@@ -85,6 +85,11 @@ public:
     bool spritesCameraWithoutDepth = false;
     // The timeline's mode that draws only the selected sprites.
     bool showSelectedSpriteOnly = false;
+    // A picture of the stage for others to see (a document's preview):
+    // the selection's outlines and boxes are not drawn, as in an export.
+    bool withoutEditingMarks = false;
+    // Whether the selected sprites are outlined in this frame.
+    bool drawsSelection() const { return !withoutEditingMarks && !exporting(); }
     // Preferences "showAnchorPoint" and "showCenterPoint".
     bool showAnchorPoint = false;
     bool showCenterPoint = false;

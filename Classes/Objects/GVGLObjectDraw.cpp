@@ -461,7 +461,7 @@ bool GVGLObject::DrawCastAtSpriteTime(int time)
     }
     if (mCastScript)
         mCastScript->PlaceObjectAtSpriteTime(time, env);
-    if (mSelected || m_mSelectedMulti)
+    if ((mSelected || m_mSelectedMulti) && env.drawsSelection())
         DrawStrokeLines();
     return true;
 }

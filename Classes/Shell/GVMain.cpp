@@ -15,6 +15,7 @@
 #include "Classes/Shell/ANBackStageView.h"
 #include "Classes/Shell/ANTransparentCurtain.h"
 #include "Classes/Shell/GVStageWindow.h"
+#include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/ANUndo.h"
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Inspector/GVInspector.h"
@@ -257,6 +258,11 @@ void GVMain::sendEvent(QObject* receiver, QEvent* event)
 
     // Full screen: the stage view gets its input by hand. What it was given
     // is consumed, so it does not reach the view a second time through Qt.
+    // Nor does it reach the application's event filters, among them the
+    // clock's watch for what may change the picture: the clock is told
+    // here, or a drag would show only once released.
+    if (ANAnimation* clock = m_mDocObj ? m_mDocObj->mAnimationObj() : nullptr)
+        clock->setNeedsRedraw();
     switch (type) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:

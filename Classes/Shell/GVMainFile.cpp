@@ -56,6 +56,25 @@ QString join(const QString& folder, const QString& name)
     return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
 }
 
+// The folder of the document a save panel's answer names. An "anm"
+// extension typed after the name is the user naming the document: the
+// folder takes the name without it ("Scene.anm" is the document Scene,
+// not a folder "Scene.anm" holding "Scene.anm.anm"); a document's own
+// file chosen in its folder (Scene/Scene.anm) names that folder.
+QString documentFolderNamed(const QString& chosen)
+{
+    const QFileInfo info(QDir::cleanPath(QFileInfo(chosen).absoluteFilePath()));
+    const QString name = info.fileName();
+    const QString extension = QStringLiteral(".anm");
+    if (name.size() <= extension.size() || !name.endsWith(extension, Qt::CaseInsensitive))
+        return info.filePath();
+    const QString base = name.chopped(extension.size());
+    const QString parent = info.absolutePath();
+    if (info.isFile() && QFileInfo(parent).fileName() == base)
+        return parent;
+    return join(parent, base);
+}
+
 // The alert of a save that failed: its message, and after it the
 // system's reason when there is one.
 bool cannotSave(const QString& message, const QString& reason = QString())
@@ -665,7 +684,7 @@ bool GVMain::SaveTheFileAs()
     mRecentDocuments->NotePanelFolder(QFileInfo(QDir::cleanPath(QFileInfo(chosen).absoluteFilePath())).absolutePath());
 
     const QString oldFolder = DocumentFolder();
-    const QString newFolder = QDir::cleanPath(QFileInfo(chosen).absoluteFilePath());
+    const QString newFolder = documentFolderNamed(chosen);
     const QString newPath = join(newFolder, QFileInfo(newFolder).fileName() + QStringLiteral(".anm"));
 
     // The folder that already holds a named document: save in place.

@@ -14,6 +14,7 @@
 #include "Platform/Tags.h"
 #include "Classes/Document/AnimoraAdditions.h"
 #include "Classes/Timeline/GVSprites.h"
+#include "Classes/Timeline/GVSpritesWindow.h"
 #include "Classes/Timeline/GVSpritePromiseMimeData.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/PlayerFlavour.h"
@@ -186,6 +187,10 @@ void GVMain::LaunchSteps::MakeToolWindows()
         m.m_mBeziersObj = owned.beziers.get();
     }
     m.InitPurgeMediaFolder();
+    // The separate layout's tool windows first appear beside each other.
+    if (!player() && !owned.toolWindowsPlacement && m.m_oSpritesObj)
+        owned.toolWindowsPlacement = std::make_unique<ANToolWindowsPlacement>(
+            m.m_oStageWindow, m.m_mInspectorObj->inspectorWindow(), m.m_oSpritesObj->oSpritesWindow());
     // The Preferences window exists from now on, so the preferences
     // controller's own open and apply commands reach it.
     if (!owned.preferencesWindow && m.m_oPrefObj)
@@ -239,11 +244,12 @@ void GVMain::LaunchSteps::MakeDocumentController()
     }
     AdoptMainStageView();
     // A save stores the working view's current frame as the document's
-    // preview picture (read by the thumbnailer).
+    // preview picture (read by the thumbnailer), without the marks of
+    // editing (the selection's outline, icons).
     if (m.m_mDocObj)
         m.m_mDocObj->setFrameImageSource([main = &m] {
             GVGLView* view = main->workingView();
-            return view ? view->GetCurrentImageFrame() : QImage();
+            return view ? view->GetCurrentPictureWithoutEditingMarks() : QImage();
         });
     MakeObjectFactory();
     if (ANTransparentCurtain* curtain = m.m_oTransparentCurtainObj) {

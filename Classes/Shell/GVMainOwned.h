@@ -4,6 +4,7 @@
 
 #include "Classes/Shell/GVMain.h"
 
+#include "Classes/Shell/ANToolWindowsPlacement.h"
 #include "Classes/Shell/ANTransparentCurtain.h"
 #include "Classes/Document/ANUndo.h"
 #include "Classes/Document/ANUtilities.h"
@@ -44,4 +45,6 @@ struct GVMain::Owned {
     std::unique_ptr<GVObjectFactory> objectFactory;
     // An export points at the stage view, the timeline and the clock.
     std::unique_ptr<GVMainExport> exportRun;
+    // Watches the inspector and timeline windows.
+    std::unique_ptr<ANToolWindowsPlacement> toolWindowsPlacement;
 };

@@ -893,6 +893,7 @@ void GVGLView::DrawFrame()
     // and centres while editing; never in picking passes, exported frames
     // or previews.
     const bool markPoints = !pass.picking() && !pass.exporting() && !mPreviewNoOverlays && !platform::isPlayer();
+    pass.withoutEditingMarks = mPreviewNoOverlays;
     const ANInspectorSink* inspector = markPoints && m_mDocObj ? m_mDocObj->mInspectorObj() : nullptr;
     pass.showAnchorPoint = inspector && inspector->showAnchorPoint();
     pass.showCenterPoint = inspector && inspector->showCenterPoint();
@@ -900,7 +901,9 @@ void GVGLView::DrawFrame()
     if (m_mRootNode && m_mPlayBackTimePtr)
         m_mRootNode->Play(*m_mPlayBackTimePtr, pass);
     // The pen's cursor: not in picking passes nor in exported frames.
-    if (GVGLPath* path = !pass.picking() && !pass.exporting() && m_mPlayBackTimePtr ? CurrentPathObject() : nullptr)
+    if (GVGLPath* path = !pass.picking() && !pass.exporting() && !mPreviewNoOverlays && m_mPlayBackTimePtr
+                             ? CurrentPathObject()
+                             : nullptr)
         path->DrawIcons(this, m_mMainObj ? m_mMainObj->mSelector() : 0, *m_mPlayBackTimePtr);
     // The eye and target icons of every selected camera.
     if (!pass.picking() && !pass.exporting() && !mPreviewNoOverlays && !platform::isPlayer()) {

@@ -501,6 +501,9 @@ public:
     static QString FBOStatusMessage(unsigned status, const QString& label);
     void CheckFBOStatus(unsigned status, const QString& label);
     QImage GetCurrentImageFrame() override;
+    // The current frame as a picture for others to see (a document's
+    // preview): without the editing icons, marks and selection outlines.
+    QImage GetCurrentPictureWithoutEditingMarks();
     QImage GetPreviewWithSize(const QSize& size);
     // The last resolved frame, read back (for tests and the capture).
     QImage resolvedFrame();

@@ -503,6 +503,18 @@ QImage GVGLView::GetCurrentImageFrame()
     return image;
 }
 
+QImage GVGLView::GetCurrentPictureWithoutEditingMarks()
+{
+    const bool saved = mPreviewNoOverlays;
+    mPreviewNoOverlays = true;
+    QImage image = GetCurrentImageFrame();
+    mPreviewNoOverlays = saved;
+    // The view shows its frame with the marks again.
+    mFrameValid = false;
+    QOpenGLWidget::update();
+    return image;
+}
+
 QImage GVGLView::GetPreviewWithSize(const QSize& size)
 {
     if (size.width() < 1 || size.height() < 1)

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTreeView>
+#include <QWindow>
 
 #include <algorithm>
 #include <memory>
@@ -65,6 +66,28 @@ void fitFilePanel(QFileDialog& panel)
     if (screen)
         width = std::min(width, screen->availableGeometry().width());
     panel.resize(std::max(width, before), panel.testAttribute(Qt::WA_Resized) ? panel.height() : panel.sizeHint().height());
+}
+
+// A panel given an accessory below its list (the export and web panels'
+// sizes and switches) kept the height it had without one, and its list
+// gave up its rows to the accessory: two or three file rows were left.
+// The panel grows by the accessory's height, so that the list keeps the
+// rows it shows in a panel without one, as far as its screen lets it.
+// `plainHeight` is the panel's natural height without the accessory.
+void makeRoomForAccessory(QFileDialog& panel, int plainHeight, const QWidget* accessory)
+{
+    const int spacing = panel.layout() ? std::max(0, panel.layout()->spacing()) : 0;
+    int height = std::max(panel.height(), plainHeight + accessory->sizeHint().height() + spacing);
+    const QWidget* anchor = panel.parentWidget() ? panel.parentWidget()->window() : nullptr;
+    if (const QScreen* screen = anchor ? anchor->screen() : QGuiApplication::primaryScreen()) {
+        // Its frame too lies on the screen: a title bar's worth is kept.
+        const QWindow* framed = anchor ? anchor->windowHandle() : nullptr;
+        const QMargins margins =
+            framed && !framed->frameMargins().isNull() ? framed->frameMargins() : QMargins(0, 32, 0, 4);
+        height = std::min(height, screen->availableGeometry().height() - margins.top() - margins.bottom());
+    }
+    if (height > panel.height())
+        panel.resize(panel.width(), height);
 }
 
 // Whether every one of the names is there but cannot be reached for
@@ -228,8 +251,10 @@ QStringList QtUiServices::runOpenPanel(const OpenPanelRequest& request)
     }
     fitFilePanel(dialog);
     if (request.accessory) {
+        const int plainHeight = dialog.sizeHint().height();
         if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
             grid->addWidget(request.accessory, grid->rowCount(), 0, 1, grid->columnCount());
+        makeRoomForAccessory(dialog, plainHeight, request.accessory);
     }
     const bool ok = dialog.exec() == QDialog::Accepted;
     if (request.accessory)
@@ -280,8 +305,10 @@ QString QtUiServices::runSavePanel(const SavePanelRequest& request)
     if (!request.fileName.isEmpty())
         dialog.selectFile(request.fileName);
     if (request.accessory) {
+        const int plainHeight = dialog.sizeHint().height();
         if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
             grid->addWidget(request.accessory, grid->rowCount(), 0, 1, grid->columnCount());
+        makeRoomForAccessory(dialog, plainHeight, request.accessory);
     }
     const bool ok = dialog.exec() == QDialog::Accepted;
     if (request.accessory)

@@ -318,6 +318,84 @@ TEST_F(MediaBrowserTest, ThumbnailsFitTheirCellsAndFallBackToIcons)
     EXPECT_EQ(mediatest::frameForColour(centre), 1);
 }
 
+// Sounds and SVG files in the grid as the browser draws it: each sound
+// shows the sound icon, not the blank page of a file without a picture,
+// and an SVG file shows its own picture. Before, all three drew blank.
+TEST_F(MediaBrowserTest, SoundsShowTheSoundIconAndSVGFilesTheirPicture)
+{
+    const QString f = folder("sounds");
+    ASSERT_TRUE(mediatest::writeWav(f + "/tone.wav", 8000, 1, 0.5));
+    mediatest::MovieRecipe voice;
+    voice.videoCodec.clear();
+    voice.audioCodec = QStringLiteral("flac");
+    voice.container = QStringLiteral("ogg");
+    voice.audioSeconds = 0.5;
+    QString error;
+    ASSERT_TRUE(mediatest::writeMovie(f + "/voice.oga", voice, &error)) << error.toStdString();
+    // A red disc on a canvas twice as wide as high, with a green line.
+    ASSERT_TRUE(testsupport::writeFile(f + "/shape.svg",
+                                       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"100\">"
+                                       "<circle cx=\"100\" cy=\"50\" r=\"40\" fill=\"#ff0000\"/>"
+                                       "<line x1=\"0\" y1=\"95\" x2=\"200\" y2=\"95\" stroke=\"#00ff00\"/></svg>"));
+    ASSERT_TRUE(testsupport::writeFile(f + "/paper.pdf", "%PDF-1.4\n%%EOF\n"));
+    mBrowser->OpenFolder(f);
+    const QStringList names{"paper.pdf", "shape.svg", "tone.wav", "voice.oga"};
+    ASSERT_EQ(listedNames(), names);
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        return std::all_of(names.begin(), names.end(),
+                           [&](const QString& n) { return mBrowser->hasCachedThumbnail(f + "/" + n); });
+    }));
+    grid()->viewport()->repaint();
+    const QImage shown = grid()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const auto cell = [&](const QString& name) {
+        const int i = int(mBrowser->mCurrFileList().indexOf(f + "/" + name));
+        EXPECT_GE(i, 0) << name.toStdString();
+        const QRect r = grid()->visualRect(mBrowser->index(i / 3, i % 3));
+        // The picture part of the cell, above its name.
+        return shown.copy(r.x(), r.y(), r.width(), int(ANThumbnail::kGridSide));
+    };
+    const auto count = [](const QImage& image, const std::function<bool(QRgb)>& test) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += test(image.pixel(x, y)) ? 1 : 0;
+        return n;
+    };
+    const auto differing = [](const QImage& a, const QImage& b) {
+        int n = 0;
+        for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+            for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
+                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                n += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q)) > 60;
+            }
+        return n;
+    };
+    const QImage blank = cell("paper.pdf");
+    const QImage wav = cell("tone.wav");
+    const QImage oga = cell("voice.oga");
+    const QImage svg = cell("shape.svg");
+    // Both sounds draw the sound icon (its blue waves), not the blank page.
+    const auto blue = [](QRgb p) { return qBlue(p) > qRed(p) + 60 && qBlue(p) > qGreen(p) + 20; };
+    for (const QImage* sound : {&wav, &oga}) {
+        EXPECT_GT(differing(*sound, blank), 200);
+        EXPECT_GT(count(*sound, blue), 50) << "no sound waves";
+    }
+    EXPECT_EQ(count(blank, blue), 0);
+    // The SVG: its red disc in the middle, its green line near the bottom
+    // of its picture, which fills the cell's width.
+    const auto red = [](QRgb p) { return qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60; };
+    const auto green = [](QRgb p) { return qGreen(p) > 120 && qRed(p) < 100 && qBlue(p) < 100; };
+    EXPECT_TRUE(red(svg.pixel(svg.width() / 2, svg.height() / 2)));
+    EXPECT_GT(count(svg, red), 300);
+    EXPECT_GT(count(svg, green), 30);
+    EXPECT_EQ(count(blank, red), 0);
+    std::shared_ptr<ANThumbnail> picture = mBrowser->cachedThumbnail(f + "/shape.svg");
+    ASSERT_TRUE(picture);
+    EXPECT_FALSE(picture->isIcon());
+    EXPECT_EQ(picture->drawSize(), QSizeF(76, 38));
+    EXPECT_TRUE(mBrowser->cachedThumbnail(f + "/tone.wav")->isIcon());
+}
+
 TEST_F(MediaBrowserTest, TheCacheKeepsAtMost501Thumbnails)
 {
     const QString f = folder("many");

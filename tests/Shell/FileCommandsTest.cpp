@@ -536,6 +536,83 @@ TEST_F(FileCommandsTest, TheDocumentPanelsListAnimoraDocuments)
     EXPECT_TRUE(mMain->isTempFile()) << "both panels were cancelled";
 }
 
+// Names typed into the real Save As panel, key by key, then Return: an
+// "anm" extension typed after the name names the document, it does not
+// become part of the folder's name; a document's own file chosen in its
+// folder saves that document where it is. Before, "Scene.anm" made a
+// folder "Scene.anm" holding "Scene.anm.anm".
+TEST_F(FileCommandsTest, SaveAsTakesATypedExtensionAsTheDocumentsName)
+{
+    const QString shows = mScratch.file(QStringLiteral("Shows"));
+    ASSERT_TRUE(QDir().mkpath(shows));
+    platform::UiServices::setInstance(nullptr);
+    const std::unique_ptr<void, std::function<void(void*)>> scripted(
+        this, [this](void*) { platform::UiServices::setInstance(mUi.get()); });
+    struct Case {
+        QString in;     // the panel's folder, below Shows
+        QString typed;  // the name typed
+        QString document; // the document saved, below Shows
+        QStringList listed; // what Shows holds afterwards
+    };
+    const Case cases[] = {
+        {QString(), QStringLiteral("Scene.anm"), QStringLiteral("Scene/Scene.anm"), {QStringLiteral("Scene")}},
+        {QString(), QStringLiteral("Trip.ANM"), QStringLiteral("Trip/Trip.anm"),
+         {QStringLiteral("Scene"), QStringLiteral("Trip")}},
+        // A dot in a name is part of it.
+        {QString(), QStringLiteral("Tour.v2"), QStringLiteral("Tour.v2/Tour.v2.anm"),
+         {QStringLiteral("Scene"), QStringLiteral("Tour.v2"), QStringLiteral("Trip")}},
+        // The open document's own file, chosen in its folder (the panel
+        // asks whether to replace it): saved in place.
+        {QStringLiteral("Tour.v2"), QStringLiteral("Tour.v2.anm"), QStringLiteral("Tour.v2/Tour.v2.anm"),
+         {QStringLiteral("Scene"), QStringLiteral("Tour.v2"), QStringLiteral("Trip")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        changeDocument(int(c.typed.size()) * 100);
+        bool typed = false, replaced = false;
+        triggerLookingAtModals(ANMenuTags::kTagSaveAs, [&](QWidget* modal) {
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                replaced = true;
+                QAbstractButton* yes = box->button(QMessageBox::Yes);
+                ASSERT_NE(yes, nullptr) << box->text().toStdString();
+                QTest::mouseClick(yes, Qt::LeftButton);
+                return;
+            }
+            auto* panel = qobject_cast<QFileDialog*>(modal);
+            if (!panel || !panel->isActiveWindow())
+                return;
+            if (typed) {
+                panel->reject(); // it kept the name
+                return;
+            }
+            typed = true;
+            panel->setDirectory(c.in.isEmpty() ? shows : shows + QLatin1Char('/') + c.in);
+            auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            QTest::mouseClick(name, Qt::LeftButton);
+            QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(name, Qt::Key_Delete);
+            QTest::keyClicks(name, c.typed);
+            // Pressed from its own turn of the events, so that this timer
+            // still looks at what the press brings up.
+            QTimer::singleShot(0, name, [name] { QTest::keyClick(name, Qt::Key_Return); });
+        });
+        ASSERT_TRUE(typed);
+        EXPECT_EQ(replaced, !c.in.isEmpty());
+        const auto listing = [](const QString& folder) {
+            return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)
+                .join(QStringLiteral(", "))
+                .toStdString();
+        };
+        const QString document = shows + QLatin1Char('/') + c.document;
+        EXPECT_EQ(mMain->DocumentFile().toStdString(), document.toStdString());
+        EXPECT_FALSE(mMain->isTempFile());
+        EXPECT_EQ(endTimeInFile(document), int(c.typed.size()) * 100);
+        EXPECT_EQ(listing(shows), c.listed.join(QStringLiteral(", ")).toStdString());
+        EXPECT_EQ(listing(QFileInfo(document).absolutePath()), QFileInfo(document).fileName().toStdString());
+    }
+}
+
 TEST_F(FileCommandsTest, SaveAsOfAnUntitledDocumentCarriesItsMediaAlong)
 {
     testsupport::writeFile(GVMain::UntitledFolderPath() + QStringLiteral("/imported.png"), "p");

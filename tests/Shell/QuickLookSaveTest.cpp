@@ -78,4 +78,54 @@ TEST_F(QuickLookSaveTest, SavedDocumentCarriesItsPictureAndTheThumbnailShowsTheC
     EXPECT_NEAR(double(sumY) / changed, cube.height() / 2.0, cube.height() / 4.0);
 }
 
+// Pixels of the editor's orange selection colour, at any strength (the
+// outline is one pixel wide, smoothed against the black stage).
+int orangePixels(const QImage& picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            const int r = qRed(p), g = qGreen(p), b = qBlue(p);
+            count += r >= 90 && g * 10 >= r * 3 && g * 10 <= r * 7 && b * 4 <= r ? 1 : 0;
+        }
+    return count;
+}
+
 } // namespace
+
+// A document saved with its cube selected: the stage shows the cube with
+// the orange outline of the selection, the document's preview and
+// thumbnail show the cube alone, and the stage keeps its outline.
+TEST_F(QuickLookSaveTest, ThePreviewOfADocumentSavedWithASelectionShowsNoOutline)
+{
+    mMain->oPrefObj()->mPrefDict()[QStringLiteral("expSaveQuickLookPreview")] = true;
+    GVGLView* view = mMain->workingView();
+    ASSERT_NE(view, nullptr);
+    trigger(4003); // Objects > Cube, selected
+    ASSERT_NE(gSpritesSelectedSprite, nullptr);
+    ASSERT_GT(orangePixels(view->GetCurrentImageFrame()), 100) << "the stage shows no selection outline";
+
+    mUi->savePanelAnswers.push_back(mScratch.file("Selected"));
+    trigger(2006, true); // File > Save
+    const QString document = mMain->DocumentFile();
+    ASSERT_TRUE(QFileInfo::exists(document));
+    const platform::Value entry = quickLookOf(document);
+    const QImage preview = QImage::fromData(entry["quickLookPreview"].toData());
+    const QImage stored = QImage::fromData(entry["quickLookThumbnail"].toData());
+    ASSERT_FALSE(preview.isNull());
+    ASSERT_FALSE(stored.isNull());
+    EXPECT_EQ(orangePixels(preview), 0);
+    EXPECT_EQ(orangePixels(stored), 0);
+    // The cube is in the picture.
+    const QColor middle = preview.pixelColor(preview.width() / 2, preview.height() / 2);
+    EXPECT_GT(middle.lightness(), 150);
+    const QImage thumbnail = thumbnailOf(document, mScratch.file("selected.png"));
+    ASSERT_FALSE(thumbnail.isNull());
+    EXPECT_EQ(orangePixels(thumbnail), 0);
+
+    ASSERT_NE(gSpritesSelectedSprite, nullptr);
+    shelltest::settle();
+    EXPECT_GT(orangePixels(view->grabFramebuffer()), 100) << "the stage lost its selection outline";
+}

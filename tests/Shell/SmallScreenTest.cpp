@@ -10,12 +10,15 @@
 #include "Classes/Document/ANMenuTags.h"
 #include "Classes/Inspector/ANTexturesOptions.h"
 #include "Classes/Inspector/GVBeziers.h"
+#include "Classes/Inspector/GVInspector.h"
 #include "Classes/Shell/ANBackStageView.h"
 #include "Classes/Shell/GVStageWindow.h"
 #include "Classes/Stage/GVGLView.h"
+#include "Classes/Timeline/GVSpritesWindow.h"
 
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QProcess>
 #include <QScreen>
@@ -193,6 +196,66 @@ TEST_F(OnASmallScreen, TheFirstStartShowsTheWholeStageInTheGroupedWindow)
                                                .arg(QGuiApplication::primaryScreen()->size().height())));
 }
 
+// The separate layout, chosen with the toolbar's Separate button, then the
+// Inspector and the Timeline from the Window menu: each lies whole on the
+// screen, drawn, and neither covers the other. Before, the timeline opened
+// over the inspector's first rows (Position, Rotation) and the inspector
+// reached the screen's bottom edge.
+TEST_F(OnASmallScreen, TheSeparateLayoutsInspectorAndTimelineLieSideBySide)
+{
+    ASSERT_TRUE(gOneWindowLayout);
+    QAbstractButton* separate = mMain->toolBarBtnStageUnique();
+    ASSERT_NE(separate, nullptr);
+    QTest::mouseClick(separate, Qt::LeftButton);
+    shelltest::settle();
+    ASSERT_FALSE(gOneWindowLayout);
+    trigger(ANMenuTags::kTagInspectorWindow, true);
+    trigger(ANMenuTags::kTagTimelineWindow, true);
+    QWidget* inspector = mMain->mInspectorObj()->inspectorWindow();
+    QWidget* timeline = mMain->oSpritesObj()->oSpritesWindow();
+    for (QWidget* window : {inspector, timeline})
+        ASSERT_TRUE(framedWithin(window)) << window->windowTitle().toStdString() << ": frame "
+                                          << describe(frameOf(window).value_or(QRect())) << " on " << describe(area());
+    const QRect inspectorFrame = frameOf(inspector).value_or(QRect());
+    const QRect timelineFrame = frameOf(timeline).value_or(QRect());
+    EXPECT_FALSE(inspectorFrame.intersects(timelineFrame))
+        << "inspector " << describe(inspectorFrame) << ", timeline " << describe(timelineFrame);
+    // Every row of the inspector's page is shown, on the screen, clear of
+    // the timeline.
+    const QRect window(inspector->mapToGlobal(QPoint(0, 0)), inspector->size());
+    int rows = 0;
+    for (QLabel* caption : inspector->findChildren<QLabel*>()) {
+        if (!caption->isVisible() || caption->text().isEmpty())
+            continue;
+        const QRect shown(caption->mapToGlobal(QPoint(0, 0)), caption->size());
+        if (caption->text() == QLatin1String("Position X") || caption->text() == QLatin1String("Duration"))
+            ++rows;
+        EXPECT_TRUE(window.contains(shown) && area().contains(shown) && !timelineFrame.intersects(shown))
+            << caption->text().toStdString() << " at " << describe(shown);
+    }
+    EXPECT_EQ(rows, 2) << "the first and last rows of the page";
+    // Both windows are drawn where they lie: the screen shows their
+    // light grey, not an empty black window.
+    for (QWidget* shownWindow : {inspector, timeline}) {
+        const QRect client(shownWindow->mapToGlobal(QPoint(0, 0)), shownWindow->size());
+        bool drawn = false;
+        shelltest::waitFor([&] {
+            const QImage screen = QGuiApplication::primaryScreen()
+                                      ->grabWindow(0, client.x(), client.y(), client.width(), client.height())
+                                      .toImage();
+            int light = 0;
+            for (int y = 0; y < screen.height(); y += 4)
+                for (int x = 0; x < screen.width(); x += 4)
+                    light += screen.pixelColor(x, y).lightness() > 120 ? 1 : 0;
+            drawn = light * 16 > screen.width() * screen.height() / 2;
+            return drawn;
+        });
+        EXPECT_TRUE(drawn) << shownWindow->windowTitle().toStdString() << " is not drawn";
+    }
+    testsupport::grabTo(inspector, qPrintable(QStringLiteral("separate-inspector-%1")
+                                                 .arg(QGuiApplication::primaryScreen()->size().width())));
+}
+
 // The program's own file panels, from File > Open and File > Save As, on
 // a folder of documents: the size, kind and date of each are shown whole,
 // beside the names, with the panel on the screen.
@@ -234,6 +297,41 @@ TEST_F(OnASmallScreen, TheFilePanelsShowTheSizeKindAndDateOfEveryFileWhole)
             panel->reject();
         });
         EXPECT_TRUE(looked) << "the panel did not list the folder on the screen";
+    }
+}
+
+// The panels with settings below their file list, Save for Web and Export
+// Pictures from the File menu, on a folder of a dozen files: the list
+// shows at least six of them, and the panel lies whole on the screen.
+// Before, the settings took the list's room and two or three rows were
+// left.
+TEST_F(OnASmallScreen, ThePanelsWithSettingsStillListTheirFiles)
+{
+    const QString folder = mScratch.file(QStringLiteral("Pictures"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (int i = 0; i < 12; ++i)
+        ASSERT_TRUE(testsupport::writeFile(folder + QStringLiteral("/Picture %1.png").arg(i), QByteArray(100, 'x')));
+    platform::UiServices::setInstance(nullptr);
+    const auto scripted = qScopeGuard([this] { platform::UiServices::setInstance(mUi.get()); });
+    for (const int command : {ANMenuTags::kTagSaveForWeb, ANMenuTags::kTagExportPictures}) {
+        SCOPED_TRACE(command);
+        int rows = -1;
+        triggerLookingAtModals(command, [&](QWidget* modal) {
+            auto* panel = qobject_cast<QFileDialog*>(modal);
+            if (!panel || rows >= 0)
+                return;
+            panel->setDirectory(folder);
+            auto* list = panel->findChild<QTreeView*>(QStringLiteral("treeView"));
+            const auto listed = [list] { return list && list->model()->rowCount(list->rootIndex()) == 12; };
+            if (!listed() || !framedWithin(panel))
+                return;
+            QApplication::processEvents();
+            const int row = list->sizeHintForRow(0);
+            rows = row > 0 ? list->viewport()->height() / row : 0;
+            testsupport::grabTo(panel, qPrintable(QStringLiteral("settings-panel-%1").arg(command)));
+            panel->reject();
+        });
+        EXPECT_GE(rows, 6) << "file rows shown";
     }
 }
 
@@ -357,7 +455,7 @@ TEST(SmallScreens, EveryWindowLiesWhollyOnTheScreenOfALaptopAndOfAnOldDisplay)
         const QByteArray output = run.readAll();
         EXPECT_TRUE(finished && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0)
             << what << ":\n" << output.toStdString();
-        EXPECT_TRUE(output.contains("[  PASSED  ] 5 tests.") && !output.contains("SKIPPED"))
+        EXPECT_TRUE(output.contains("[  PASSED  ] 7 tests.") && !output.contains("SKIPPED"))
             << what << ":\n" << output.toStdString();
     }
 }

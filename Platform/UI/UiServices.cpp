@@ -1,9 +1,11 @@
 #include "Platform/UI/UiServices.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -11,11 +13,13 @@
 #include <QFileSystemModel>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QTreeView>
 
 #include <algorithm>
@@ -246,6 +250,106 @@ SavePanelDialog::SavePanelDialog(QWidget* parent) : QFileDialog(parent)
     fitFilePanel(*this);
 }
 
+void SavePanelDialog::setPackageTest(std::function<bool(const QString& folder)> test)
+{
+    const bool first = !mIsPackage;
+    mIsPackage = std::move(test);
+    if (!first || !mIsPackage)
+        return;
+    // A package picked in the list is named in the name field, as a file
+    // picked there is (the panel leaves the field alone for folders).
+    for (const char* viewName : {"listView", "treeView"}) {
+        auto* view = findChild<QAbstractItemView*>(QLatin1String(viewName));
+        if (!view)
+            continue;
+        connect(view, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+            const QString path = index.data(QFileSystemModel::FilePathRole).toString();
+            if (!isPackage(path) || QDir::cleanPath(QFileInfo(path).absolutePath()) != mShownFolder)
+                return;
+            if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                name->setText(QFileInfo(path).fileName());
+        });
+    }
+    if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        connect(name, &QLineEdit::textChanged, this, [this] { showAcceptForPackage(); });
+    // The panel updates its button on selections too, some of them after
+    // the name changed: the label is put right once it is done.
+    connect(this, &QFileDialog::currentChanged, this, [this] { showAcceptForPackage(); });
+    // A double click goes into a folder without asking accept(): a package
+    // gone into from the folder that holds it is the package chosen.
+    connect(this, &QFileDialog::directoryEntered, this, [this](const QString& folder) {
+        const QString entered = QDir::cleanPath(folder);
+        if (QFileInfo(entered).absolutePath() != mPreviousFolder || !isPackage(entered))
+            return;
+        setDirectory(mPreviousFolder);
+        if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            name->setText(QFileInfo(entered).fileName());
+        QTimer::singleShot(0, this, [this] { accept(); });
+    });
+}
+
+void SavePanelDialog::showEvent(QShowEvent* event)
+{
+    // Every way the panel changes its folder sets its listing's root.
+    if (!mFollowsFolders) {
+        mFollowsFolders = true;
+        if (auto* listing = findChild<QFileSystemModel*>())
+            connect(listing, &QFileSystemModel::rootPathChanged, this, &SavePanelDialog::folderShown);
+        mShownFolder = QDir::cleanPath(directory().absolutePath());
+    }
+    QFileDialog::showEvent(event);
+    showAcceptForPackage();
+}
+
+void SavePanelDialog::folderShown(const QString& folder)
+{
+    mPreviousFolder = mShownFolder;
+    mShownFolder = QDir::cleanPath(folder);
+    showAcceptForPackage();
+}
+
+bool SavePanelDialog::isPackage(const QString& path) const
+{
+    return mIsPackage && !path.isEmpty() && QFileInfo(path).isDir() && mIsPackage(QDir::cleanPath(path));
+}
+
+void SavePanelDialog::showAcceptForPackage()
+{
+    // After the panel's own update of the button, which may come later in
+    // the same event.
+    QTimer::singleShot(0, this, [this] { showAcceptNowForPackage(); });
+}
+
+void SavePanelDialog::showAcceptNowForPackage()
+{
+    // The panel offers to open a folder named in the field; a package is
+    // saved over instead.
+    if (!isVisible() || !isPackage(chosenPath()))
+        return;
+    auto* box = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    QPushButton* button = box ? box->button(QDialogButtonBox::Save) : nullptr;
+    if (!button)
+        return;
+    // The panel's own word for its save button, as it translates it.
+    button->setText(QFileDialog::tr("&Save"));
+    button->setEnabled(true);
+}
+
+bool SavePanelDialog::confirmReplace(const QString& path)
+{
+    const QFileInfo info(path);
+    AlertRequest request;
+    request.title = QCoreApplication::translate("Alert", "“%1” already exists. Do you want to replace it?")
+                        .arg(info.fileName());
+    request.message = QCoreApplication::translate("Alert",
+                                                  "An item with the same name already exists in “%1”. "
+                                                  "Replacing it will overwrite its current contents.")
+                          .arg(QFileInfo(info.absolutePath()).fileName());
+    request.buttons = {QCoreApplication::translate("Alert", "Cancel"), QCoreApplication::translate("Alert", "Replace")};
+    request.parent = this;
+    return UiServices::instance().runAlert(request) == UiServices::AlertSecondButtonReturn;
+}
+
 QString SavePanelDialog::chosenPath() const
 {
     const QStringList files = selectedFiles();
@@ -259,8 +363,14 @@ bool SavePanelDialog::shouldAccept(const QString& path)
 
 void SavePanelDialog::accept()
 {
-    if (!shouldAccept(chosenPath()))
+    const QString path = chosenPath();
+    if (!shouldAccept(path))
         return;
+    if (isPackage(path)) {
+        if (confirmReplace(path))
+            QDialog::accept();
+        return;
+    }
     QFileDialog::accept();
 }
 
@@ -273,6 +383,8 @@ QString QtUiServices::runSavePanel(const SavePanelRequest& request)
     if (!request.directory.isEmpty())
         dialog.setDirectory(request.directory);
     dialog.setCheck(request.check);
+    if (request.isPackage)
+        dialog.setPackageTest(request.isPackage);
     if (!request.requiredExtension.isEmpty())
         dialog.setDefaultSuffix(request.requiredExtension);
     if (!request.nameFilters.isEmpty())

@@ -87,10 +87,11 @@ TEST(WholeFile, TheTargetIsReplacedWholeOrLeftAsItWas)
             EXPECT_EQ(listed(dir.path()).size(), file->isUnnamed() ? 1 : 2);
             EXPECT_EQ(platform::removeAbandonedParts(dir.path()), 0);
             EXPECT_EQ(listed(dir.path()).size(), file->isUnnamed() ? 1 : 2);
-            if (mode.named)
+            if (mode.named) {
                 EXPECT_FALSE(file->isUnnamed());
+            }
         }
-        EXPECT_EQ(listed(dir.path()), QStringList{QStringLiteral("Show.anm")});
+        EXPECT_EQ(listed(dir.path()).join(QLatin1Char('|')).toStdString(), "Show.anm");
         EXPECT_EQ(testsupport::readFile(show), QByteArray("before"));
 
         // Committed: the new bytes with the file's own modes.
@@ -124,10 +125,8 @@ TEST(WholeFile, TheTargetIsReplacedWholeOrLeftAsItWas)
         EXPECT_FALSE(file->commit(&error));
         EXPECT_EQ(error, EISDIR);
         file.reset();
-        EXPECT_EQ(listed(folder), QStringList{QStringLiteral("inside")});
-        EXPECT_EQ(listed(dir.path()),
-                  (QStringList{QStringLiteral("Folder.anm"), QStringLiteral("Link.anm"), QStringLiteral("New.anm"),
-                               QStringLiteral("Show.anm")}));
+        EXPECT_EQ(listed(folder).join(QLatin1Char('|')).toStdString(), "inside");
+        EXPECT_EQ(listed(dir.path()).join(QLatin1Char('|')).toStdString(), "Folder.anm|Link.anm|New.anm|Show.anm");
     }
 }
 
@@ -178,7 +177,7 @@ TEST(WholeFile, AKilledSaveLeavesTheDocumentAndNothingTheNextSaveKeeps)
         // The next save removes what nobody holds any more.
         const testsupport::ScopedNamedParts named(mode.named);
         ASSERT_TRUE(platform::plist::writeFile(show, largeDocument()));
-        EXPECT_EQ(listed(dir.path()), QStringList{QStringLiteral("Show.anm")});
+        EXPECT_EQ(listed(dir.path()).join(QLatin1Char('|')).toStdString(), "Show.anm");
         EXPECT_EQ(platform::plist::readFile(show), largeDocument());
     }
 }
@@ -214,7 +213,8 @@ TEST(WholeFile, OnlyAbandonedPartsAreRemoved)
     ASSERT_TRUE(testsupport::writeFile(dir.file(QStringLiteral(".b.mov.animora-part-q1W2e3")), "half"));
 
     EXPECT_EQ(platform::removeAbandonedParts(dir.path()), 2);
-    EXPECT_EQ(listed(dir.path()), (kept + QStringList{QStringLiteral("outside")}));
+    EXPECT_EQ(listed(dir.path()).join(QLatin1Char('|')).toStdString(),
+              (kept + QStringList{QStringLiteral("outside")}).join(QLatin1Char('|')).toStdString());
     EXPECT_EQ(testsupport::readFile(outside), QByteArray("kept"));
 }
 

@@ -621,13 +621,28 @@ std::optional<Value> parseRootEntry(const QByteArray& bytes, const QString& key,
     return parse(fragment, error);
 }
 
+QString beginningRefusal(const QByteArray& head)
+{
+    if (isBinary(head))
+        return QString();
+    // The blanks both XML readers pass over before the first markup.
+    qsizetype i = 0;
+    while (i < head.size() && (head[i] == ' ' || head[i] == '\t' || head[i] == '\r' || head[i] == '\n'))
+        ++i;
+    if (i == head.size() || head[i] == '<')
+        return QString();
+    return QStringLiteral("The data is not a property list.");
+}
+
 std::optional<Value> readFile(const QString& path, QString* error)
 {
     FileError failure;
-    const std::optional<QByteArray> bytes = readRegularFile(path, kMaxFileSize, &failure);
+    const std::optional<QByteArray> bytes = readRegularFile(path, kMaxFileSize, &failure, beginningRefusal);
     if (!bytes) {
         if (failure.kind == FileError::Kind::TooLarge)
             setError(error, QStringLiteral("\"%1\" is too large to be a property list.").arg(path));
+        else if (failure.kind == FileError::Kind::NotReadable)
+            setError(error, QStringLiteral("\"%1\": %2").arg(path, failure.reason));
         else
             setError(error, QStringLiteral("Cannot open \"%1\": %2").arg(path, failure.reason));
         return std::nullopt;

@@ -44,7 +44,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 
 #include <cstring>
 #include <memory>
@@ -473,10 +472,9 @@ void GVMainMakePlayer::MakePlayer()
         return;
     }
     // Its name on the desktop.
-    QSaveFile entry(made + QLatin1Char('/') + kDesktopEntryFile);
-    if (!entry.open(QIODevice::WriteOnly) || entry.write(PlayerDesktopEntry(QFileInfo(chosen).completeBaseName())) < 0
-        || !entry.commit()) {
-        makePlayerAlert(localized("Cannot create the Animora Player."), entry.errorString());
+    if (!platform::writeWholeFile(made + QLatin1Char('/') + kDesktopEntryFile,
+                                  PlayerDesktopEntry(QFileInfo(chosen).completeBaseName()), &error)) {
+        makePlayerAlert(localized("Cannot create the Animora Player."), systemReason(error));
         return;
     }
 

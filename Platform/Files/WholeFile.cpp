@@ -330,6 +330,16 @@ bool WholeFile::commit(int* error, bool sync)
     return true;
 }
 
+bool writeWholeFile(const QString& path, const QByteArray& bytes, int* error)
+{
+    int e = 0;
+    const std::unique_ptr<WholeFile> file = WholeFile::create(path, &e);
+    const bool ok = file && file->write(bytes.constData(), bytes.size(), &e) && file->commit(&e);
+    if (!ok && error)
+        *error = e;
+    return ok;
+}
+
 // ---- folders
 
 std::unique_ptr<WholeFolder> WholeFolder::create(const QString& target, int* error)

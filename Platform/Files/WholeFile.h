@@ -12,6 +12,7 @@
 // locked the same way, and renamed into place at the end.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -72,6 +73,10 @@ private:
     QString mPartPath; // empty while unnamed
     bool mCommitted = false;
 };
+
+// The bytes as the whole file at path (WholeFile, committed); false with
+// *error (errno) when they cannot be, the file then as it was.
+bool writeWholeFile(const QString& path, const QByteArray& bytes, int* error = nullptr);
 
 class WholeFolder {
 public:

@@ -396,6 +396,7 @@ void GVMainMakePlayer::MakePlayer()
     request.isPackage = [](const QString& folder) {
         return QFileInfo(folder).suffix().compare(QLatin1String("app"), Qt::CaseInsensitive) == 0;
     };
+    request.replaceMessage = localized("The existing item will be moved to the trash.");
     request.check = [this](const QString& path) {
         const QString refusal = MakePlayerChoiceRefusal(makePlayerTarget(path));
         if (refusal.isEmpty())

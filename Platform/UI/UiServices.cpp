@@ -1,4 +1,5 @@
 #include "Platform/UI/UiServices.h"
+#include "Platform/Localization.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -250,10 +251,11 @@ SavePanelDialog::SavePanelDialog(QWidget* parent) : QFileDialog(parent)
     fitFilePanel(*this);
 }
 
-void SavePanelDialog::setPackageTest(std::function<bool(const QString& folder)> test)
+void SavePanelDialog::setPackageTest(std::function<bool(const QString& folder)> test, const QString& replaceMessage)
 {
     const bool first = !mIsPackage;
     mIsPackage = std::move(test);
+    mReplaceMessage = replaceMessage;
     if (!first || !mIsPackage)
         return;
     // A package picked in the list is named in the name field, as a file
@@ -337,17 +339,14 @@ void SavePanelDialog::showAcceptNowForPackage()
 
 bool SavePanelDialog::confirmReplace(const QString& path)
 {
-    const QFileInfo info(path);
+    // The program's replace question: Escape and the window's close
+    // answer Cancel.
     AlertRequest request;
-    request.title = QCoreApplication::translate("Alert", "“%1” already exists. Do you want to replace it?")
-                        .arg(info.fileName());
-    request.message = QCoreApplication::translate("Alert",
-                                                  "An item with the same name already exists in “%1”. "
-                                                  "Replacing it will overwrite its current contents.")
-                          .arg(QFileInfo(info.absolutePath()).fileName());
-    request.buttons = {QCoreApplication::translate("Alert", "Cancel"), QCoreApplication::translate("Alert", "Replace")};
+    request.title = localized("\"%1\" already exists. Do you want to replace it?").arg(QFileInfo(path).fileName());
+    request.message = mReplaceMessage;
+    request.buttons = {localized("Replace"), localized("Cancel")};
     request.parent = this;
-    return UiServices::instance().runAlert(request) == UiServices::AlertSecondButtonReturn;
+    return UiServices::instance().runAlert(request) == UiServices::AlertFirstButtonReturn;
 }
 
 QString SavePanelDialog::chosenPath() const
@@ -363,11 +362,20 @@ bool SavePanelDialog::shouldAccept(const QString& path)
 
 void SavePanelDialog::accept()
 {
+    // A second press while the replace question is up asks nothing more.
+    if (mAsking)
+        return;
     const QString path = chosenPath();
     if (!shouldAccept(path))
         return;
     if (isPackage(path)) {
-        if (confirmReplace(path))
+        // Nor does one that comes after the panel closed.
+        if (!isVisible())
+            return;
+        mAsking = true;
+        const bool replace = confirmReplace(path);
+        mAsking = false;
+        if (replace)
             QDialog::accept();
         return;
     }
@@ -384,7 +392,7 @@ QString QtUiServices::runSavePanel(const SavePanelRequest& request)
         dialog.setDirectory(request.directory);
     dialog.setCheck(request.check);
     if (request.isPackage)
-        dialog.setPackageTest(request.isPackage);
+        dialog.setPackageTest(request.isPackage, request.replaceMessage);
     if (!request.requiredExtension.isEmpty())
         dialog.setDefaultSuffix(request.requiredExtension);
     if (!request.nameFilters.isEmpty())

@@ -86,8 +86,10 @@ struct SavePanelRequest {
     std::function<class SavePanelDialog*(QWidget* parent)> makePanel;
     // Folders the panel takes as one existing item to replace, as it takes
     // a file, instead of going into them (a made player's folder); none
-    // when empty.
+    // when empty. The replace question says replaceMessage below its
+    // title (what becomes of the item replaced).
     std::function<bool(const QString& folder)> isPackage;
+    QString replaceMessage;
 };
 
 // A save panel that asks its request's check before it accepts. A package
@@ -97,7 +99,8 @@ class SavePanelDialog : public QFileDialog {
 public:
     explicit SavePanelDialog(QWidget* parent = nullptr);
     void setCheck(std::function<bool(const QString& path)> check) { mCheck = std::move(check); }
-    void setPackageTest(std::function<bool(const QString& folder)> isPackage);
+    void setPackageTest(std::function<bool(const QString& folder)> isPackage,
+                        const QString& replaceMessage = QString());
     // The path accept() would answer.
     QString chosenPath() const;
     void accept() override;
@@ -118,6 +121,8 @@ private:
 
     std::function<bool(const QString& path)> mCheck;
     std::function<bool(const QString& folder)> mIsPackage;
+    QString mReplaceMessage;
+    bool mAsking = false;
     QString mShownFolder;
     QString mPreviousFolder;
     bool mFollowsFolders = false;

@@ -468,12 +468,14 @@ TEST_F(MakePlayerTest, ThePanelPicksAnExistingPlayerToReplace)
             QWidget* modal = QApplication::activeModalWidget();
             if (auto* box = qobject_cast<QMessageBox*>(modal)) {
                 questions << box->text();
-                // The first question of the offered name is cancelled.
-                const QString answer = way == Way::OfferedNameThenPicked && questions.size() == 1
-                    ? QStringLiteral("Cancel")
-                    : QStringLiteral("Replace");
+                // The first question of the offered name is cancelled with
+                // Escape; the others are answered Replace.
+                if (way == Way::OfferedNameThenPicked && questions.size() == 1) {
+                    QTimer::singleShot(0, box, [box] { QTest::keyClick(box, Qt::Key_Escape); });
+                    return;
+                }
                 for (QAbstractButton* button : box->buttons())
-                    if (button->text() == answer)
+                    if (button->text() == QLatin1String("Replace"))
                         QTimer::singleShot(0, button, [button] { QTest::mouseClick(button, Qt::LeftButton); });
                 return;
             }
@@ -521,7 +523,7 @@ TEST_F(MakePlayerTest, ThePanelPicksAnExistingPlayerToReplace)
         trigger(ANMenuTags::kTagMakePlayer, true);
         poll.stop();
 
-        const QString question = QStringLiteral("“Demo Player.app” already exists. Do you want to replace it?");
+        const QString question = QStringLiteral("\"Demo Player.app\" already exists. Do you want to replace it?");
         if (way == Way::OfferedNameThenPicked) {
             EXPECT_EQ(questions, (QStringList{question, question}));
             EXPECT_EQ(panelFolders, QStringList{folder});

@@ -1,6 +1,7 @@
 #include "Platform/PropertyList.h"
 #include "Platform/ErrorText.h"
 #include "Platform/Files/RegularFile.h"
+#include "Platform/Files/WholeFile.h"
 
 #include "Platform/BinaryPropertyList.h"
 #include "Platform/XmlPlistReader.h"
@@ -9,7 +10,6 @@
 #include <plist/plist.h>
 
 #include <QFile>
-#include <QSaveFile>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -620,13 +621,28 @@ std::optional<Value> parseRootEntry(const QByteArray& bytes, const QString& key,
     return parse(fragment, error);
 }
 
+QString beginningRefusal(const QByteArray& head)
+{
+    if (isBinary(head))
+        return QString();
+    // The blanks both XML readers pass over before the first markup.
+    qsizetype i = 0;
+    while (i < head.size() && (head[i] == ' ' || head[i] == '\t' || head[i] == '\r' || head[i] == '\n'))
+        ++i;
+    if (i == head.size() || head[i] == '<')
+        return QString();
+    return QStringLiteral("The data is not a property list.");
+}
+
 std::optional<Value> readFile(const QString& path, QString* error)
 {
     FileError failure;
-    const std::optional<QByteArray> bytes = readRegularFile(path, kMaxFileSize, &failure);
+    const std::optional<QByteArray> bytes = readRegularFile(path, kMaxFileSize, &failure, beginningRefusal);
     if (!bytes) {
         if (failure.kind == FileError::Kind::TooLarge)
             setError(error, QStringLiteral("\"%1\" is too large to be a property list.").arg(path));
+        else if (failure.kind == FileError::Kind::NotReadable)
+            setError(error, QStringLiteral("\"%1\": %2").arg(path, failure.reason));
         else
             setError(error, QStringLiteral("Cannot open \"%1\": %2").arg(path, failure.reason));
         return std::nullopt;
@@ -670,23 +686,12 @@ bool writeFile(const QString& path, const Value& value, QString* error, QString*
     if (xml.isEmpty())
         return fail(QStringLiteral("the value has no property-list form (it is null or nests deeper than %1 levels).")
                         .arg(kMaxNestingDepth));
-    QSaveFile file(path);
-    // Unbuffered, every write checked: a buffer flushed at commit fails
-    // without the system's reason.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return fail(file.errorString());
-    for (qint64 done = 0; done < xml.size();) {
-        const qint64 n = file.write(xml.constData() + done, xml.size() - done);
-        if (n <= 0) {
-            const QString why = file.error() != QFileDevice::NoError ? file.errorString()
-                                                                       : QStringLiteral("the disk took only part of the file");
-            file.cancelWriting();
-            return fail(why);
-        }
-        done += n;
-    }
-    if (!file.commit())
-        return fail(file.errorString());
+    // Made beside the file and put in its place whole: a kill or a full
+    // disk leaves the file as it was.
+    int e = 0;
+    const std::unique_ptr<WholeFile> file = WholeFile::create(path, &e);
+    if (!file || !file->write(xml.constData(), xml.size(), &e) || !file->commit(&e))
+        return fail(QString::fromLocal8Bit(std::strerror(e)));
     return true;
 }
 

@@ -57,7 +57,15 @@ constexpr qint64 kMaxFileSize = qint64(1) << 30;
 // sets *error (when given) to a sentence saying what is wrong.
 // A UID object (keyed archives only) reads as {"CF$UID": integer}.
 std::optional<Value> parse(const QByteArray& bytes, QString* error = nullptr);
+// Files are refused by their first bytes when those are no property list's
+// (beginningRefusal), before the rest is read.
 std::optional<Value> readFile(const QString& path, QString* error = nullptr);
+// Why parse() refuses whatever begins with these bytes ("The data is not a
+// property list."): neither "bplist" nor, after blanks, the "<" an XML
+// property list starts with (the readers take no byte-order mark either).
+// Empty when it may be a property list, or when the bytes cannot tell
+// (blanks only). For a reader that refuses a large file by its beginning.
+QString beginningRefusal(const QByteArray& head);
 
 // The value of one key of the root dictionary, as parse() would give it,
 // without building the rest of the tree where the XML allows (a large

@@ -26,6 +26,10 @@ std::optional<ThumbnailerOptions> ParseThumbnailerArguments(const QStringList& a
     QStringList files;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
+        if (argument == QLatin1String("-h") || argument == QLatin1String("--help")) {
+            options.help = true;
+            return options;
+        }
         if (argument == QLatin1String("-s") || argument == QLatin1String("--size")) {
             if (i + 1 >= arguments.size())
                 return fail(QStringLiteral("%1 needs a size").arg(argument));
@@ -50,6 +54,19 @@ std::optional<ThumbnailerOptions> ParseThumbnailerArguments(const QStringList& a
     options.input = files[0];
     options.output = files[1];
     return options;
+}
+
+QString ThumbnailerUsage()
+{
+    return QStringLiteral("usage: animora-thumbnailer [-s SIZE] [--preview] INPUT OUTPUT\n"
+                          "Writes the picture an Animora document stores as a PNG file.\n"
+                          "  -s, --size SIZE  the largest side of the thumbnail, 1 to %1 (the stored size\n"
+                          "                   when left out; a thumbnail is never enlarged)\n"
+                          "  --preview        the stored preview instead, at its own size\n"
+                          "  -h, --help       this text\n"
+                          "Exit status: 0 written, 1 nothing to show or the output cannot be written,\n"
+                          "2 a usage error.\n")
+        .arg(kQuickLookMaxPictureSide);
 }
 
 namespace {
@@ -80,8 +97,8 @@ bool writeAt(int fd, const char* data, qsizetype size, off_t offset, int* error)
 // own empty file. The file's first bytes, the PNG signature, are written
 // last: until then it is no PNG to any reader, even if this process dies
 // on the way. A write that fails empties the file (or removes it, when
-// this run made it).
-bool writeInPlace(const QString& output, const QByteArray& png, QString* error)
+// this run made it). A link, or the document itself, is never written.
+bool writeInPlace(const QString& input, const QString& output, const QByteArray& png, QString* error)
 {
     const auto fail = [&output, error](int reason) {
         if (error)
@@ -89,22 +106,36 @@ bool writeInPlace(const QString& output, const QByteArray& png, QString* error)
         return false;
     };
     const QByteArray path = QFile::encodeName(output);
+    const auto refuse = [&output, error](int fd, const QString& why) {
+        if (fd >= 0)
+            ::close(fd);
+        if (error)
+            *error = QStringLiteral("cannot write %1: %2").arg(output, why);
+        return false;
+    };
     // Without blocking: a named pipe with no reader is refused at once.
+    // Never through a link: the file it names is not this run's to change.
     bool made = true;
-    int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK, 0666);
+    int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0666);
     if (fd < 0 && errno == EEXIST) {
         made = false;
-        fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+        fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     }
+    if (fd < 0 && errno == ELOOP)
+        return refuse(-1, QStringLiteral("it is a link; the file it names is left alone"));
     if (fd < 0)
         return fail(errno);
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        if (error)
-            *error = QStringLiteral("cannot write %1: not a regular file").arg(output);
-        return false;
-    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return refuse(fd, QStringLiteral("not a regular file"));
+    // The document itself, by its own path or another name of it, is
+    // never overwritten with its thumbnail; nor is a file with other names.
+    struct stat document {};
+    if (::stat(QFile::encodeName(input).constData(), &document) == 0 && document.st_dev == st.st_dev
+        && document.st_ino == st.st_ino)
+        return refuse(fd, QStringLiteral("it is the document itself"));
+    if (!made && st.st_nlink > 1)
+        return refuse(fd, QStringLiteral("it is a link (the file has other names); they are left alone"));
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 
     constexpr qsizetype kSignature = 8;
@@ -188,5 +219,5 @@ bool RunThumbnailer(const ThumbnailerOptions& options, QString* error)
         if (!writer.write(picture))
             return fail(QStringLiteral("cannot encode the picture: %1").arg(writer.errorString()));
     }
-    return writeInPlace(options.output, png, error);
+    return writeInPlace(options.input, options.output, png, error);
 }

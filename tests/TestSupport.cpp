@@ -4,6 +4,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
 #include <QWindow>
@@ -19,6 +20,9 @@
 #include <mutex>
 #include <thread>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -240,6 +244,58 @@ HangGuard::~HangGuard()
     mState->done.notify_all();
     mState->watcher.join();
     delete mState;
+}
+
+ChildEnd runTestInChild(const QString& variable, const QString& value, const QStringList& environment)
+{
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // The child runs this one test, whatever shard of the suite this run is.
+    for (const char* shard : {"GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_STATUS_FILE"})
+        env.remove(QString::fromLatin1(shard));
+    env.insert(variable, value);
+    for (const QString& entry : environment)
+        env.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=%1.%2")
+                     .arg(QString::fromLatin1(test->test_suite_name()), QString::fromLatin1(test->name()))});
+    ChildEnd end;
+    end.finished = child.waitForFinished(300000);
+    if (!end.finished) {
+        child.kill();
+        child.waitForFinished(30000);
+    }
+    end.crashed = child.exitStatus() == QProcess::CrashExit;
+    end.exitCode = child.exitCode();
+    end.output = QString::fromLocal8Bit(child.readAll());
+    return end;
+}
+
+ScopedNamedParts::ScopedNamedParts(bool named)
+{
+    if (named)
+        qputenv("ANIMORA_NAMED_PARTS", "1");
+    else
+        qunsetenv("ANIMORA_NAMED_PARTS");
+}
+
+ScopedNamedParts::~ScopedNamedParts()
+{
+    qunsetenv("ANIMORA_NAMED_PARTS");
+}
+
+void dieWhenAFileGrowsPast(qint64 bytes)
+{
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    ::signal(SIGXFSZ, SIG_DFL);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(bytes);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
 }
 
 bool waitFor(const std::function<bool()>& condition, int timeoutMs)

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -106,6 +107,33 @@ private:
     struct State;
     State* mState;
 };
+
+// A test that plays a part in a child process of its own program: run
+// from a test, the same test runs again in a child with `variable` set to
+// `value` (and the other variables given as "NAME=value"); the test sees
+// the variable and does the child's part. How the child ended:
+struct ChildEnd {
+    bool finished = false; // false: still running after 5 minutes (it was killed)
+    bool crashed = false;  // ended by a signal
+    int exitCode = -1;
+    QString output;        // what it wrote, both channels
+};
+ChildEnd runTestInChild(const QString& variable, const QString& value, const QStringList& environment = {});
+// While it lives, files are made as on a file system without unnamed
+// files (named parts, platform::WholeFile), or, given false, as the file
+// system allows.
+class ScopedNamedParts {
+public:
+    explicit ScopedNamedParts(bool named);
+    ~ScopedNamedParts();
+    ScopedNamedParts(const ScopedNamedParts&) = delete;
+    ScopedNamedParts& operator=(const ScopedNamedParts&) = delete;
+};
+
+// In the child: the process dies (SIGXFSZ, no core file) at the first
+// write that takes a file past `bytes`, as a kill in the middle of that
+// write would end it.
+void dieWhenAFileGrowsPast(qint64 bytes);
 
 } // namespace testsupport
 

@@ -6,9 +6,12 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <memory>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +36,7 @@ bool isRealFolder(const QString& path)
     return ::lstat(encoded(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Failures keep errno: the caller reports the system's reason.
 bool copyLink(const QString& from, const QString& to)
 {
     char target[PATH_MAX + 1];
@@ -54,36 +58,50 @@ bool isSpecialFile(const QString& path)
 // device never end.
 bool copyFile(const QString& from, const QString& to)
 {
-    const std::unique_ptr<QFile> source = platform::openRegularFile(from);
-    if (!source)
+    platform::FileError failure;
+    const std::unique_ptr<QFile> source = platform::openRegularFile(from, &failure);
+    if (!source) {
+        errno = failure.systemError ? failure.systemError : EINVAL;
         return false;
-    QFile target(to);
-    if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    }
+    const int out = ::open(encoded(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (out < 0)
         return false;
+    const auto failed = [&](int error) {
+        ::close(out);
+        ::unlink(encoded(to).constData());
+        errno = error;
+        return false;
+    };
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     for (;;) {
         const qint64 n = source->read(buffer.data(), buffer.size());
         if (n == 0)
             break;
-        if (n < 0 || target.write(buffer.constData(), n) != n) {
-            target.close();
-            QFile::remove(to);
-            return false;
+        if (n < 0)
+            return failed(EIO);
+        for (qint64 done = 0; done < n;) {
+            const ssize_t w = ::write(out, buffer.constData() + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return failed(w < 0 ? errno : ENOSPC);
+            done += w;
         }
     }
-    if (!target.flush()) {
-        target.close();
-        QFile::remove(to);
+    if (::close(out) != 0) {
+        const int error = errno;
+        ::unlink(encoded(to).constData());
+        errno = error;
         return false;
     }
-    target.close();
     // The copy keeps the source's permissions (an executable stays one).
     QFile::setPermissions(to, QFile::permissions(from));
     return true;
 }
 
-// leftOut: an item below from (canonical, as from is) that is not copied.
-bool copyTree(const QString& from, const QString& to, const QString& leftOut = QString())
+// leftOut: items below from (canonical, as from is) that are not copied.
+bool copyTree(const QString& from, const QString& to, const QStringList& leftOut = QStringList())
 {
     if (isLink(from))
         return copyLink(from, to);
@@ -98,13 +116,19 @@ bool copyTree(const QString& from, const QString& to, const QString& leftOut = Q
     for (const QString& name : entries) {
         const QString item = from + QLatin1Char('/') + name;
         // Pipes, sockets and devices inside a folder are no content of it.
-        if (item == leftOut || isSpecialFile(item))
+        if (leftOut.contains(item) || isSpecialFile(item))
             continue;
         if (!copyTree(item, to + QLatin1Char('/') + name, leftOut))
             return false;
     }
     ::chmod(encoded(to).constData(), st.st_mode & 07777);
     return true;
+}
+
+void setReason(QString* reason, int error)
+{
+    if (reason)
+        *reason = error ? qt_error_string(error) : QString();
 }
 
 } // namespace
@@ -201,32 +225,61 @@ bool restoreFromTrash(const QString& pathInTrash, const QString& path)
 
 bool copyItem(const QString& from, const QString& to)
 {
-    if (!itemExists(from) || itemExists(to))
+    return copyItem(from, to, nullptr);
+}
+
+bool copyItem(const QString& from, const QString& to, QString* reason)
+{
+    setReason(reason, 0);
+    if (!itemExists(from) || itemExists(to)) {
+        setReason(reason, itemExists(to) ? EEXIST : ENOENT);
         return false;
+    }
     // A folder copied into itself would never end.
-    if (isRealFolder(from) && isSameOrInside(to, from))
+    if (isRealFolder(from) && isSameOrInside(to, from)) {
+        setReason(reason, EINVAL);
         return false;
+    }
     if (copyTree(from, to))
         return true;
+    const int error = errno;
     removeItem(to);
+    setReason(reason, error);
     return false;
 }
 
 bool copyItemLeavingOut(const QString& from, const QString& to, const QString& leftOut)
 {
+    return copyItemLeavingOut(from, to, QStringList{leftOut}, nullptr);
+}
+
+bool copyItemLeavingOut(const QString& from, const QString& to, const QStringList& leftOut, QString* reason)
+{
+    setReason(reason, EINVAL);
     // Paths below a real folder, followed without links, stay canonical:
-    // the item left out is found by its canonical path.
+    // the items left out are found by their canonical paths.
     const QString source = canonicalPath(from);
-    const QString excluded = canonicalPath(leftOut);
-    if (source.isEmpty() || source == QLatin1String("/") || !isRealFolder(source) || itemExists(to)
-        || excluded.isEmpty() || excluded == source || !isSameOrInside(excluded, source))
+    if (source.isEmpty() || source == QLatin1String("/") || !isRealFolder(source) || itemExists(to))
         return false;
-    // The copy would still run into itself outside the item left out.
-    if (isSameOrInside(to, source) && !isSameOrInside(to, excluded))
+    QStringList excluded;
+    for (const QString& item : leftOut) {
+        const QString canonical = canonicalPath(item);
+        if (canonical.isEmpty() || canonical == source || !isSameOrInside(canonical, source))
+            return false;
+        excluded << canonical;
+    }
+    if (excluded.isEmpty())
         return false;
+    // The copy would still run into itself outside the items left out.
+    if (isSameOrInside(to, source)
+        && std::none_of(excluded.begin(), excluded.end(), [&to](const QString& item) { return isSameOrInside(to, item); }))
+        return false;
+    setReason(reason, 0);
     if (copyTree(source, to, excluded))
         return true;
+    const int error = errno;
     removeItem(to);
+    setReason(reason, error);
     return false;
 }
 

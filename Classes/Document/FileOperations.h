@@ -27,10 +27,16 @@ bool overlaps(const QString& a, const QString& b);
 // kept. Refuses a destination inside the source. On failure whatever this
 // call made at the destination is removed again.
 bool copyItem(const QString& from, const QString& to);
+// The same; on failure *reason is the system's word for why ("No space
+// left on device").
+bool copyItem(const QString& from, const QString& to, QString* reason);
 // The same, leaving out the item at leftOut, which lies inside the folder
 // from: the destination may lie inside that item (a copy of a folder made
 // into something the folder holds, which the copy leaves out of itself).
 bool copyItemLeavingOut(const QString& from, const QString& to, const QString& leftOut);
+// The same with several items left out, each inside from; the destination
+// may lie inside any of them. On failure *reason says why.
+bool copyItemLeavingOut(const QString& from, const QString& to, const QStringList& leftOut, QString* reason);
 // Moves an item to a path where nothing exists: a rename when both lie on
 // one file system, else a copy followed by removing the source. On failure
 // the source is left as it was and nothing is left at the destination.

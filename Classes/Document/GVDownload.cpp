@@ -1,6 +1,7 @@
 #include "Classes/Document/GVDownload.h"
 
 #include "Platform/Files/RegularFile.h"
+#include "Platform/Files/WholeFile.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -10,7 +11,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QSaveFile>
 #include <QTimer>
 #include <QUrl>
 
@@ -54,7 +54,7 @@ struct GVDownload::Private {
     bool downloading = false;
     bool ended = false;
     QByteArray data;
-    std::unique_ptr<QSaveFile> file;
+    std::unique_ptr<platform::WholeFile> file;
     QNetworkAccessManager network;
     QPointer<QNetworkReply> reply;
     QDateTime remoteModified;
@@ -146,8 +146,9 @@ struct GVDownload::Private {
     // the end) when it cannot be.
     bool openDestination()
     {
-        file = std::make_unique<QSaveFile>(destination);
-        if (!QDir().mkpath(QFileInfo(destination).absolutePath()) || !file->open(QIODevice::WriteOnly)) {
+        int error = 0;
+        if (!QDir().mkpath(QFileInfo(destination).absolutePath())
+            || !(file = platform::WholeFile::create(destination, &error))) {
             qWarning("Cannot save file %s", qPrintable(destination));
             done(kErrCannotWrite);
             return false;
@@ -158,7 +159,8 @@ struct GVDownload::Private {
     // The destination file written whole; false (and the end) when not.
     bool commitFile()
     {
-        const bool committed = file->commit();
+        int error = 0;
+        const bool committed = file->commit(&error);
         file.reset();
         if (!committed) {
             qWarning("Cannot save file %s", qPrintable(destination));
@@ -172,7 +174,8 @@ struct GVDownload::Private {
     {
         received += piece.size();
         if (file) {
-            if (file->write(piece) != piece.size()) {
+            int error = 0;
+            if (!file->write(piece.constData(), piece.size(), &error)) {
                 qWarning("Cannot save file %s", qPrintable(destination));
                 done(kErrCannotWrite);
                 return false;
@@ -289,10 +292,8 @@ struct GVDownload::Private {
             return;
         ended = true;
         release();
-        if (file) {
-            file->cancelWriting();
-            file.reset();
-        }
+        // An unfinished file goes with its object.
+        file.reset();
         if (!callbacks.end)
             return;
         platform::Dict d = base();
@@ -317,8 +318,7 @@ GVDownload::~GVDownload()
 {
     d->ended = true;
     d->release();
-    if (d->file)
-        d->file->cancelWriting();
+    d->file.reset();
 }
 
 std::unique_ptr<GVDownload> GVDownload::start(const QString& link, const QString& path, qint64 offset, qint64 length,

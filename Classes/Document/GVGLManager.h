@@ -543,6 +543,11 @@ public:
     // kept unbuilt included, whether or not a registry counts them, and
     // whatever the registries hold.
     QStringList MediaNamesReferencedIn(const QString& folder) const;
+    // Whether an entry of folder (a name below it) is media the document
+    // uses or names, loaded or not (a picture that cannot be decoded is
+    // named all the same): what a copy of the document takes along and
+    // what a purge keeps. The document is read once, when it is made.
+    std::function<bool(const QString& name)> MediaInUseTest(const QString& folder) const;
     // Kind rank for sorting: images and unknown 0, compositions 1,
     // sounds 2, movies 3.
     int MediaKindRank(const QString& path) const;

@@ -625,12 +625,20 @@ ANOpenResult checkVersion(const Dict& dict, const QString& path)
 }
 
 // The file as a dictionary, or a refusal. Only a regular file is read (a
-// named pipe would block the open for good, a device never end), and
-// never more than a property list may hold.
+// named pipe would block the open for good, a device never end), never
+// more than a property list may hold, and nothing past a beginning no
+// property list has (a large file of something else is refused at once).
 ANOpenResult readDocumentFile(const QString& path, Dict& dict)
 {
     platform::FileError failure;
-    const std::optional<QByteArray> bytes = platform::readRegularFile(path, platform::plist::kMaxFileSize, &failure);
+    const std::optional<QByteArray> bytes = platform::readRegularFile(path, platform::plist::kMaxFileSize, &failure,
+                                                                      platform::plist::beginningRefusal);
+    if (!bytes && failure.kind == platform::FileError::Kind::NotReadable) {
+        // The reason the whole file's parse gives.
+        ANOpenResult result = refusal(ANOpenResult{}, ANOpenResult::NotADocument, failure.reason, path);
+        result.reason = failure.reason;
+        return result;
+    }
     if (!bytes) {
         // A file the user may not read is no corrupt file: its alert says
         // so. Any other refusal tells what the path is or what the system

@@ -647,6 +647,15 @@ QStringList GVGLManager::MediaNamesReferencedIn(const QString& folder) const
     return names;
 }
 
+std::function<bool(const QString& name)> GVGLManager::MediaInUseTest(const QString& folder) const
+{
+    const QStringList referenced = MediaNamesReferencedIn(folder);
+    return [this, referenced](const QString& name) {
+        return IsMediaFileInUse(name)
+            || std::any_of(referenced.begin(), referenced.end(), [&name](const QString& r) { return sameText(r, name); });
+    };
+}
+
 // ---- clean-up of the document folder -------------------------------------------------------
 
 void GVGLManager::DeleteCastFilesImportedAndNotUsed(bool afterSave)

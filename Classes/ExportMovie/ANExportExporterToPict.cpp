@@ -1,7 +1,10 @@
 #include "Classes/ExportMovie/ANExportExporterToPict.h"
 
+#include "Platform/Files/WholeFile.h"
 #include "Platform/Media/MovieWriter.h"
 #include "Platform/Media/PictureWriter.h"
+
+#include <QFileInfo>
 
 #include <optional>
 
@@ -32,6 +35,9 @@ std::unique_ptr<ANExportExporterToPict> ANExportExporterToPict::Create(const Exp
     writer->m_mExtension = dict.extension;
     writer->m_mOSFileType = dict.osFileType;
     writer->m_mMaxCifreInCounter = dict.maxCifreInCounter;
+    // What a killed export left in the folder goes before this one writes
+    // there (each picture is put in place whole).
+    platform::removeAbandonedParts(QFileInfo(dict.baseFileName).absolutePath());
     return writer;
 }
 

@@ -13,18 +13,19 @@
 #include "Classes/Objects/GVGLTexImage.h"
 #include "Classes/Objects/MediaFileCheck.h"
 #include "Platform/Files/RegularFile.h"
+#include "Platform/Files/WholeFile.h"
 #include "Platform/FolderListing.h"
 #include "Platform/Localization.h"
 #include "Platform/Media/ANLayeredImageReader.h"
 #include "Platform/UI/InputMapping.h"
 #include "Platform/UndoManager.h"
 
+#include <QBuffer>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
-#include <QSaveFile>
 
 #include <cmath>
 #include <utility>
@@ -90,15 +91,11 @@ bool writeTiff72(const QImage& image, const QString& path)
     const int dpm = static_cast<int>(std::lround(72.0 / 0.0254));
     copy.setDotsPerMeterX(dpm);
     copy.setDotsPerMeterY(dpm);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QImageWriter writer(&file, "tiff");
-    if (!writer.write(copy)) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    QByteArray tiff;
+    QBuffer buffer(&tiff);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "tiff");
+    return writer.write(copy) && platform::writeWholeFile(path, tiff);
 }
 
 } // namespace

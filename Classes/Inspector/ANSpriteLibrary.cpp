@@ -15,6 +15,7 @@
 #include "Classes/Objects/GVGLObject.h"
 #include "Classes/Timeline/GVSprites.h"
 #include "Platform/Files/RegularFile.h"
+#include "Platform/Files/WholeFile.h"
 #include "Platform/Localization.h"
 #include "Platform/SafePictureReader.h"
 #include "Platform/NotificationCenter.h"
@@ -36,7 +37,6 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
-#include <QSaveFile>
 #include <QUrl>
 
 #include <algorithm>
@@ -80,11 +80,7 @@ QStringList droppedPaths(const QMimeData* data)
 
 bool writeAtomically(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    out.write(bytes);
-    return out.commit();
+    return platform::writeWholeFile(path, bytes);
 }
 
 } // namespace

@@ -11,12 +11,14 @@
 #include "Classes/Document/GVUtilities.h"
 #include "Classes/Inspector/ANTexturesOptions.h"
 #include "Classes/Objects/GVGLObject.h"
+#include "Platform/Files/WholeFile.h"
 #include "Platform/Localization.h"
 #include "Platform/PropertyList.h"
 #include "Platform/Tags.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QDir>
 #include <QDrag>
@@ -30,7 +32,6 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSaveFile>
 #include <QToolButton>
 #include <QUrl>
 
@@ -82,12 +83,12 @@ QString WritePastedPicture(ANDocumentHost* host, const QImage& image, const QStr
     const QString path = FreePath(host, folder, QStringLiteral("PastedGraphic.tiff"));
     if (path.isEmpty())
         return QString();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QString();
-    QImageWriter writer(&file, "tiff");
+    QByteArray tiff;
+    QBuffer buffer(&tiff);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "tiff");
     writer.setCompression(1); // LZW
-    if (!writer.write(image) || !file.commit())
+    if (!writer.write(image) || !platform::writeWholeFile(path, tiff))
         return QString();
     return path;
 }
@@ -99,8 +100,7 @@ QString WritePastedMovie(ANDocumentHost* host, const QByteArray& data, const QSt
     const QString path = FreePath(host, folder, QStringLiteral("PastedMovie.mov"));
     if (path.isEmpty())
         return QString();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+    if (!platform::writeWholeFile(path, data))
         return QString();
     return path;
 }

@@ -149,7 +149,9 @@ void ANPurgeMediaFolder::PurgeMediaFolder(QObject*)
     if (folder.isEmpty() || document.isEmpty())
         return;
     const bool package = mHooks.isPackage && mHooks.isPackage();
-    std::vector<Dict> rows = UnusedMediaFiles(folder, document, package, mHooks.isMediaFileInUse);
+    const std::function<bool(const QString&)> inUse =
+        mHooks.mediaInUseTest ? mHooks.mediaInUseTest(folder) : std::function<bool(const QString&)>();
+    std::vector<Dict> rows = UnusedMediaFiles(folder, document, package, inUse);
     if (rows.empty()) {
         platform::runAlert(localized("Purge Media Folder:"), localized("The Media folder is already purged."),
                            {localized("OK")}, platform::AlertRequest::Informational);

@@ -5,7 +5,7 @@
 //
 // The document is reached through hooks the application controller fills:
 // the media folder, the document file, the package flag, and whether a
-// file name is in use by the animation.
+// file name is in use by the animation or named by the document.
 #pragma once
 
 #include "Platform/Value.h"
@@ -51,7 +51,9 @@ public:
         std::function<QString()> mediaFolder;  // empty: no document
         std::function<QString()> documentPath; // empty: never saved
         std::function<bool()> isPackage;
-        std::function<bool(const QString& name)> isMediaFileInUse;
+        // Whether a name in the folder is media the document uses or names
+        // (loaded or not), asked once per purge.
+        std::function<std::function<bool(const QString& name)>(const QString& folder)> mediaInUseTest;
     };
     void setDocumentHooks(DocumentHooks hooks) { mHooks = std::move(hooks); }
     // The shared undo manager, whose history goes after a purge.

@@ -238,7 +238,10 @@ void GVMain::InitPurgeMediaFolder()
     hooks.mediaFolder = [this] { return m_isDocumentOpen ? MediaFolder() : QString(); };
     hooks.documentPath = [this] { return m_isDocumentOpen ? m_pathDocumentFile : QString(); };
     hooks.isPackage = [this] { return IsPackageDocument(); };
-    hooks.isMediaFileInUse = [this](const QString& name) { return m_mDocObj && m_mDocObj->IsMediaFileInUse(name); };
+    // Every file the document names counts, loaded or not, as for Save As.
+    hooks.mediaInUseTest = [this](const QString& folder) {
+        return m_mDocObj ? m_mDocObj->MediaInUseTest(folder) : std::function<bool(const QString&)>();
+    };
     m_mPurgeMediaFolderObj->setDocumentHooks(std::move(hooks));
     m_mPurgeMediaFolderObj->setUndoManager(ANUndo::sharedUndoManager());
 }

@@ -837,10 +837,8 @@ bool GVMain::CopyMediaFilesFrom(const QString& from, const QString& to, QStringL
     // Everything the document refers to goes along, whether or not a
     // registry counts it (movies, sounds, pictures that failed to load).
     const QStringList referenced = m_mDocObj ? m_mDocObj->MediaNamesReferencedIn(from) : QStringList();
-    const auto isReferenced = [&referenced](const QString& name) {
-        return std::any_of(referenced.begin(), referenced.end(),
-                           [&name](const QString& r) { return r.compare(name, Qt::CaseInsensitive) == 0; });
-    };
+    const std::function<bool(const QString&)> inUse =
+        m_mDocObj ? m_mDocObj->MediaInUseTest(from) : std::function<bool(const QString&)>();
     if (missing) {
         for (const QString& name : referenced) {
             if (!fileops::itemExists(join(from, name)))
@@ -851,7 +849,7 @@ bool GVMain::CopyMediaFilesFrom(const QString& from, const QString& to, QStringL
         const QString entryPath = join(from, name);
         if (!package && QDir::cleanPath(entryPath) == documentPath)
             continue;
-        if (!m_mDocObj || !(m_mDocObj->IsMediaFileInUse(name) || isReferenced(name)))
+        if (!inUse || !inUse(name))
             continue;
         const QString target = join(to, name);
         if (!fileops::copyItem(entryPath, target)) {

@@ -13,8 +13,10 @@
 // embedded, the first animation, the home folder or the root, nor lie
 // inside the player or the editor. It may lie inside the embedded
 // document's folder (the panel starts there): the copy of that folder
-// then leaves the new player out of itself. What it replaces goes to the
-// trash.
+// then leaves the new player out of itself. The new application is built
+// in a hidden part beside that path (platform::WholeFolder) and put there
+// once it is complete; what it replaces goes to the trash only then, so a
+// failure or a kill on the way costs nothing that was there.
 #include "Classes/Shell/GVMainMakePlayer.h"
 
 #include "Classes/Shell/GVMain.h"
@@ -24,6 +26,7 @@
 
 #include "Classes/Document/FileOperations.h"
 #include "Classes/Document/ExportGlobals.h"
+#include "Platform/Files/WholeFile.h"
 #include "Platform/Localization.h"
 #include "Platform/Paths.h"
 #include "Platform/PlayerFlavour.h"
@@ -41,7 +44,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
+
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -54,9 +59,17 @@ const QString kDesktopEntryFile = QStringLiteral("animora-player.desktop");
 
 using platform::localized;
 
-void makePlayerAlert(const QString& message)
+// The command's alerts; the system's reason, when there is one, on a line
+// of its own.
+void makePlayerAlert(const QString& message, const QString& reason = QString())
 {
-    platform::runAlert(localized("Make Player"), message, {localized("OK")});
+    platform::runAlert(localized("Make Player"), message, {localized("OK")}, platform::AlertRequest::Warning,
+                       reason.isEmpty() ? QString() : localized("Reason: %1.").arg(reason));
+}
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 QString resourcesOf(const QString& application)
@@ -379,6 +392,11 @@ void GVMainMakePlayer::MakePlayer()
                              : QStringLiteral("MyPlayer");
     request.directory = mMain.recentDocuments().PanelStartFolder();
     request.parent = mMain.oStageWindow();
+    // An existing application folder may be picked to be replaced.
+    request.isPackage = [](const QString& folder) {
+        return QFileInfo(folder).suffix().compare(QLatin1String("app"), Qt::CaseInsensitive) == 0;
+    };
+    request.replaceMessage = localized("The existing item will be moved to the trash.");
     request.check = [this](const QString& path) {
         const QString refusal = MakePlayerChoiceRefusal(makePlayerTarget(path));
         if (refusal.isEmpty())
@@ -421,13 +439,24 @@ void GVMainMakePlayer::MakePlayer()
     }
 
     const QString documentFolder = mMain.DocumentFolder();
-    // 8. Out with the old, in with a copy of the player.
-    if (fileops::itemExists(chosen) && !fileops::moveToTrash(chosen)) {
-        makePlayerAlert(localized("Cannot create the Animora Player."));
+    // 8. The player is built in a hidden part beside the chosen place and
+    // put there whole once it is complete: a failure or a kill leaves no
+    // half-made player, and what was at that place stays until then (a
+    // killed run's part goes with the next player made in that folder).
+    QString reason;
+    if (!fileops::makeFolderPath(targetFolder, &reason)) {
+        makePlayerAlert(localized("Cannot create the Animora Player."), reason);
         return;
     }
-    if (!QDir().mkpath(targetFolder) || !fileops::copyItem(player, chosen)) {
-        makePlayerAlert(localized("Cannot create the Animora Player."));
+    int error = 0;
+    const std::unique_ptr<platform::WholeFolder> build = platform::WholeFolder::create(chosen, &error);
+    if (!build) {
+        makePlayerAlert(localized("Cannot create the Animora Player."), systemReason(error));
+        return;
+    }
+    const QString made = build->path();
+    if (!fileops::copyItem(player, made, &reason)) {
+        makePlayerAlert(localized("Cannot create the Animora Player."), reason);
         return;
     }
 
@@ -436,41 +465,52 @@ void GVMainMakePlayer::MakePlayer()
         prefObj->SavePreferences();
     const platform::Dict settings = PlayerSettingsDict(embed, firstRelative, oPlayerFullScreen()->isChecked(),
                                                        oPlayerHideMouseCursor()->isChecked());
-    const QString resources = resourcesOf(chosen);
-    QString error;
-    if (!QDir().mkpath(resources)
-        || !platform::plist::writeFile(resources + QStringLiteral("/PlayerDict.plist"), platform::Value(settings), &error)) {
-        fileops::removeItem(chosen);
-        makePlayerAlert(localized("Cannot save the user's choices to the Player."));
+    const QString resources = resourcesOf(made);
+    if (!fileops::makeFolderPath(resources, &reason)
+        || !platform::plist::writeFile(resources + QStringLiteral("/PlayerDict.plist"), platform::Value(settings),
+                                       nullptr, &reason)) {
+        makePlayerAlert(localized("Cannot save the user's choices to the Player."), reason);
         return;
     }
     // Its name on the desktop.
-    QSaveFile entry(chosen + QLatin1Char('/') + kDesktopEntryFile);
-    if (!entry.open(QIODevice::WriteOnly) || entry.write(PlayerDesktopEntry(QFileInfo(chosen).completeBaseName())) < 0
-        || !entry.commit()) {
-        fileops::removeItem(chosen);
-        makePlayerAlert(localized("Cannot create the Animora Player."));
+    if (!platform::writeWholeFile(made + QLatin1Char('/') + kDesktopEntryFile,
+                                  PlayerDesktopEntry(QFileInfo(chosen).completeBaseName()), &error)) {
+        makePlayerAlert(localized("Cannot create the Animora Player."), systemReason(error));
         return;
     }
-    if (!embed)
-        return;
 
-    // 11. The document's whole folder, its file renamed; a player made
-    // inside that folder is left out of its own copy.
-    const QString embedded = resources + QLatin1Char('/') + kEmbeddedFolder;
-    const bool copied = fileops::isSameOrInside(chosen, documentFolder)
-        ? fileops::copyItemLeavingOut(documentFolder, embedded, chosen)
-        : fileops::copyItem(documentFolder, embedded);
-    if (!copied) {
-        fileops::removeItem(chosen);
-        makePlayerAlert(localized("Cannot embed the current animation to the Player."));
+    // 11. The document's whole folder, its file renamed. A player made
+    // inside that folder is left out of its copy: the one being built and
+    // the one it replaces.
+    if (embed) {
+        const QString embedded = resources + QLatin1Char('/') + kEmbeddedFolder;
+        QStringList leftOut;
+        for (const QString& item : {build->partPath(), chosen})
+            if (fileops::itemExists(item) && fileops::isSameOrInside(item, documentFolder))
+                leftOut << item;
+        const bool copied = leftOut.isEmpty() ? fileops::copyItem(documentFolder, embedded, &reason)
+                                              : fileops::copyItemLeavingOut(documentFolder, embedded, leftOut, &reason);
+        if (!copied) {
+            makePlayerAlert(localized("Cannot embed the current animation to the Player."), reason);
+            return;
+        }
+        const QString copiedFile = embedded + QLatin1Char('/') + QFileInfo(mMain.DocumentFile()).fileName();
+        const QString embeddedFile = embedded + QLatin1Char('/') + kEmbeddedFile;
+        if (copiedFile != embeddedFile && !QFile::rename(copiedFile, embeddedFile)) {
+            makePlayerAlert(localized("Cannot set the proper name to the embedded animation within the Player."));
+            return;
+        }
+    }
+
+    // What the new player replaces goes to the trash, then the player takes
+    // its place.
+    if (fileops::itemExists(chosen) && !fileops::moveToTrash(chosen)) {
+        makePlayerAlert(localized("Cannot create the Animora Player."),
+                        localized("what is at %1 cannot be moved to the trash").arg(chosen));
         return;
     }
-    const QString copiedFile = embedded + QLatin1Char('/') + QFileInfo(mMain.DocumentFile()).fileName();
-    const QString embeddedFile = embedded + QLatin1Char('/') + kEmbeddedFile;
-    if (copiedFile != embeddedFile && !QFile::rename(copiedFile, embeddedFile)) {
-        fileops::removeItem(chosen);
-        makePlayerAlert(localized("Cannot set the proper name to the embedded animation within the Player."));
+    if (!build->commit(&error)) {
+        makePlayerAlert(localized("Cannot create the Animora Player."), systemReason(error));
         return;
     }
 }

@@ -15,6 +15,7 @@
 #include "Classes/Stage/GVGLView.h"
 #include "Classes/Timeline/GVSprites.h"
 #include "Platform/Files/RegularFile.h"
+#include "Platform/Files/WholeFile.h"
 #include "Platform/Localization.h"
 #include "Platform/Paths.h"
 #include "Platform/Media/MovieReader.h"
@@ -36,7 +37,6 @@
 #include <algorithm>
 #include <QLabel>
 #include <QPointer>
-#include <QSaveFile>
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -297,16 +297,18 @@ bool GVMainWebPlayer::WriteWebpluginFile(const QString& path)
         return anwCannotSave(path);
 
     // 4. The file, whole or not at all.
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
+    int error = 0;
+    const std::unique_ptr<platform::WholeFile> out = platform::WholeFile::create(path, &error);
+    if (!out)
         return anwCannotSave(path);
+    const auto write = [&out, &error](const QByteArray& bytes) { return out->write(bytes.constData(), bytes.size(), &error); };
     const QByteArray head = platform::webplayer::assemble(infoZip, body);
-    bool ok = out.write(head) == head.size();
+    bool ok = write(head);
     for (const AnwMedia& m : media) {
         if (!ok)
             break;
         if (!m.zipped.isEmpty()) {
-            ok = out.write(m.zipped) == m.zipped.size();
+            ok = write(m.zipped);
             continue;
         }
         const std::unique_ptr<QFile> movie = platform::openRegularFile(m.path);
@@ -314,7 +316,7 @@ bool GVMainWebPlayer::WriteWebpluginFile(const QString& path)
         ok = movie != nullptr;
         while (ok && copied < m.length) {
             const QByteArray chunk = movie->read(std::min<qint64>(1 << 20, m.length - copied));
-            if (chunk.isEmpty() || out.write(chunk) != chunk.size())
+            if (chunk.isEmpty() || !write(chunk))
                 ok = false;
             copied += chunk.size();
         }
@@ -323,7 +325,7 @@ bool GVMainWebPlayer::WriteWebpluginFile(const QString& path)
         ok = ok && copied == m.length && movie->atEnd();
     }
     const qint64 total = qint64(head.size()) + mediaLength;
-    ok = ok && out.commit();
+    ok = ok && out->commit(&error);
     qInfo("written %d, totLen %lld", int(ok), total);
     // The last block (the last media file's, else the document's) must end
     // where the file ends: a host finds every block from its offset.

@@ -21,6 +21,7 @@
 #include "Classes/Timeline/GVTimelineGlobals.h"
 #include "Platform/Archive.h"
 #include "Platform/Files/RegularFile.h"
+#include "Platform/Files/WholeFile.h"
 #include "Platform/Localization.h"
 #include "Platform/PlayerFlavour.h"
 #include "Platform/UndoManager.h"
@@ -33,7 +34,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -195,12 +195,8 @@ GVTreeNode* GVSprites::PasteSprite(const QByteArray& data)
                     qWarning("Pasted media \"%s\" skipped: the name is taken", qUtf8Printable(name));
                     continue;
                 }
-                QSaveFile file(target);
-                if (file.open(QIODevice::WriteOnly)) {
-                    file.write(platform::dictGet(entry.toDict(), kContentsData).toData());
-                    if (!file.commit())
-                        qWarning("Pasted media \"%s\" could not be written", qUtf8Printable(name));
-                }
+                if (!platform::writeWholeFile(target, platform::dictGet(entry.toDict(), kContentsData).toData()))
+                    qWarning("Pasted media \"%s\" could not be written", qUtf8Printable(name));
             }
         } else if (!archive.usedCastFiles.isEmpty()) {
             QStringList paths;
@@ -295,11 +291,7 @@ bool GVSprites::SaveSprite(GVSprite* sprite, const QString& toFile, bool include
     const QByteArray data = platform::archive::archivedDataWithRootObject(file);
     if (data.isEmpty())
         return false;
-    QSaveFile out(toFile);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    out.write(data);
-    return out.commit();
+    return platform::writeWholeFile(toFile, data);
 }
 
 QByteArray GVSprites::SpriteLinkData(const GVSprite* sprite)

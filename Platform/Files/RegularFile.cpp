@@ -144,6 +144,8 @@ QString FileError::describe(const QString& path) const
         if (systemError == 0)
             return QStringLiteral("“%1” is too large (%2).").arg(name, reason);
         break;
+    case Kind::NotReadable:
+        return QStringLiteral("“%1”: %2").arg(name, reason);
     case Kind::NotFound:
     case Kind::NoPermission:
     case Kind::ReadFailed:
@@ -189,6 +191,12 @@ std::unique_ptr<QFile> openRegularFile(const QString& path, FileError* error)
 
 std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes, FileError* error)
 {
+    return readRegularFile(path, maxBytes, error, HeadCheck());
+}
+
+std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes, FileError* error,
+                                          const HeadCheck& check)
+{
     qint64 size = 0;
     const int fd = openRegularDescriptor(path, error, &size);
     if (fd < 0)
@@ -200,11 +208,38 @@ std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes, 
     };
     if (maxBytes < 0 || size > maxBytes)
         return tooLarge();
+    QByteArray bytes;
+    qint64 got = 0;
+    const auto readFailed = [&]() -> std::optional<QByteArray> {
+        const FileError e = FileError::fromErrno(errno);
+        ::close(fd);
+        setFileError(error, e);
+        return std::nullopt;
+    };
+    if (check) {
+        // The beginning alone first: what the reader cannot read is
+        // refused before the rest is read.
+        bytes.resize(std::min<qint64>(size, kHeadBytes));
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, static_cast<size_t>(bytes.size() - got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return readFailed();
+            if (n == 0)
+                break;
+            got += n;
+        }
+        const QString refusal = check(QByteArray::fromRawData(bytes.constData(), got));
+        if (!refusal.isEmpty()) {
+            ::close(fd);
+            setFileError(error, ours(FileError::Kind::NotReadable, refusal));
+            return std::nullopt;
+        }
+    }
     // The size it had a moment ago, and one byte more to see that it did
     // not grow since.
-    QByteArray bytes;
-    bytes.resize(size + 1);
-    qint64 got = 0;
+    bytes.resize(std::max(got, size) + 1);
     for (;;) {
         if (got == bytes.size()) {
             if (got > maxBytes)
@@ -215,10 +250,7 @@ std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes, 
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            const FileError e = FileError::fromErrno(errno);
-            ::close(fd);
-            setFileError(error, e);
-            return std::nullopt;
+            return readFailed();
         }
         if (n == 0)
             break;

@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -28,6 +29,7 @@ struct FileError {
         NotRegular,   // a folder, a named pipe, a socket or a device
         TooLarge,     // more bytes than the reader accepts
         ReadFailed,   // the system failed to open, map or read it
+        NotReadable,  // its first bytes are nothing the reader reads
     };
     Kind kind = Kind::None;
     // errno when the system refused; 0 when the refusal is ours.
@@ -57,6 +59,17 @@ std::unique_ptr<QFile> openRegularFile(const QString& path, FileError* error = n
 // The whole regular file, at most maxBytes of it: a longer file (one that
 // grew after the check included) is refused as TooLarge.
 std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes, FileError* error = nullptr);
+
+// Asked with a file's first bytes (kHeadBytes of them, or the whole of a
+// shorter file) before the rest is read: the reader's reason when a file
+// that begins so is nothing it reads, else empty.
+using HeadCheck = std::function<QString(const QByteArray& head)>;
+constexpr qint64 kHeadBytes = 4096;
+// The same, refusing at once, as NotReadable with the check's reason, a
+// file whose beginning the check refuses: a large file of something else
+// is neither read whole nor held.
+std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes, FileError* error,
+                                          const HeadCheck& check);
 
 // A regular file mapped read-only, for a reader that scans a large file
 // once from the front: the pages already scanned can be given back

@@ -1,5 +1,6 @@
 #include "Platform/Media/MovieWriter.h"
 
+#include "Platform/Files/WholeFile.h"
 #include "Platform/Media/LibavHandles.h"
 #include "Platform/TimingTrace.h"
 
@@ -14,7 +15,6 @@ extern "C" {
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
-#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -140,21 +140,18 @@ AVPixelFormat pixelFormatFor(const CodecRow& row, const AVCodec* codec, const Mo
     return f;
 }
 
-// A temporary file beside the target, hidden, removed unless kept.
-std::unique_ptr<QTemporaryFile> makeTemporary(const QString& target, const char* kind, MovieWriteError* error)
+// A file beside the target that appears only when committed: unnamed
+// where the file system allows it, so that a kill leaves nothing.
+std::unique_ptr<WholeFile> makeTemporary(const QString& target, bool removeAbandoned, MovieWriteError* error)
 {
-    const QFileInfo info(target);
-    auto file = std::make_unique<QTemporaryFile>(
-        info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral("-XXXXXX.") + QLatin1String(kind));
-    errno = 0;
-    if (!file->open()) {
-        const int e = errno ? errno : EACCES;
+    int e = 0;
+    std::unique_ptr<WholeFile> file = WholeFile::create(target, &e, removeAbandoned);
+    if (!file) {
+        const QString reason = QString::fromLocal8Bit(strerror(e));
         fail(error, movieErrorCode(AVERROR(e)),
-             QStringLiteral("cannot create a temporary file in %1: %2").arg(info.absolutePath(), file->errorString()),
-             file->errorString());
-        return nullptr;
+             QStringLiteral("cannot create a temporary file in %1: %2").arg(QFileInfo(target).absolutePath(), reason),
+             reason);
     }
-    file->close(); // libav opens it by name
     return file;
 }
 
@@ -261,7 +258,9 @@ class MovieWriterPrivate {
 public:
     MovieWriterSettings settings;
     const CodecRow* row = nullptr;
-    std::unique_ptr<QTemporaryFile> videoFile;
+    // The pictures as the encoder writes them, read back by the remux;
+    // never put in place.
+    std::unique_ptr<WholeFile> videoFile;
     av::OutputFormatContextPtr muxer;
     av::CodecContextPtr encoder;
     AVStream* stream = nullptr;
@@ -454,11 +453,13 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const MovieWriterSettings& s, M
         fail(error, AVERROR_ENCODER_NOT_FOUND, QStringLiteral("unknown codec type '%1'").arg(typeText(s.codecType)));
         return nullptr;
     }
-    d->videoFile = makeTemporary(s.path, "video.mov", error);
+    // What a killed export left beside the movie goes first.
+    d->videoFile = makeTemporary(s.path, true, error);
     if (!d->videoFile)
         return nullptr;
-    d->muxer.reset(openMuxer(d->videoFile->fileName(), error));
-    if (!d->muxer || !d->openEncoder(error) || !openMuxerFile(d->muxer.get(), d->videoFile->fileName(), error))
+    const QString videoPath = d->videoFile->reopenPath();
+    d->muxer.reset(openMuxer(videoPath, error));
+    if (!d->muxer || !d->openEncoder(error) || !openMuxerFile(d->muxer.get(), videoPath, error))
         return nullptr;
     av::Dictionary options;
     options.set("video_track_timescale", QByteArray::number(s.timeScale).constData());
@@ -615,10 +616,10 @@ bool MovieWriterPrivate::remux(const std::vector<float>* sound, const QString& f
 {
     // The pictures as the first pass wrote them.
     AVFormatContext* rawInput = nullptr;
-    const QByteArray videoName = QFile::encodeName(videoFile->fileName());
+    const QByteArray videoName = QFile::encodeName(videoFile->reopenPath());
     int r = av::api().avformat_open_input(&rawInput, videoName.constData(), av::api().av_find_input_format("mov"), nullptr);
     if (r < 0)
-        return failAv(error, "avformat_open_input", r, videoFile->fileName());
+        return failAv(error, "avformat_open_input", r, QStringLiteral("picture temporary"));
     av::FormatContextPtr input(rawInput);
     if (input->nb_streams != 1)
         return failAv(error, "avformat_open_input", AVERROR_INVALIDDATA, QStringLiteral("picture temporary"));
@@ -746,22 +747,15 @@ bool MovieWriter::finish(const std::vector<float>* sound, MovieWriteError* error
     if (!closeMuxerFile(d->muxer.get(), error))
         return false;
 
-    auto finalFile = makeTemporary(d->settings.path, "mov", error);
-    if (!finalFile || !d->remux(sound, finalFile->fileName(), error))
+    std::unique_ptr<WholeFile> finalFile = makeTemporary(d->settings.path, false, error);
+    if (!finalFile || !d->remux(sound, finalFile->reopenPath(), error))
         return false;
-    const QByteArray from = QFile::encodeName(finalFile->fileName());
-    const QByteArray to = QFile::encodeName(d->settings.path);
-    // Temporaries are private; the movie gets the modes of any new file.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(from.constData(), 0666 & ~mask);
-    if (std::rename(from.constData(), to.constData()) != 0) {
-        const int e = errno;
+    int e = 0;
+    if (!finalFile->commit(&e, false)) {
         const QString reason = QString::fromLocal8Bit(strerror(e));
         return fail(error, movieErrorCode(AVERROR(e)),
                     QStringLiteral("rename() onto %1 failed: %2").arg(d->settings.path, reason), reason);
     }
-    finalFile->setAutoRemove(false);
     d->broken = false;
     d->finished = true;
     return true;

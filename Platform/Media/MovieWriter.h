@@ -1,7 +1,9 @@
 // Writes exported movies with FFmpeg: pictures encoded into a private
 // temporary beside the target, then, once the sound is known, remuxed with
-// it into a second temporary that is renamed onto the target. Nothing is
-// left behind when a step fails.
+// it into a second temporary that is put in place of the target. Nothing
+// is left behind when a step fails; the temporaries have no name where the
+// file system allows it, so that a killed export leaves nothing either
+// (elsewhere the next export into the folder removes them: WholeFile).
 #pragma once
 
 #include "Platform/Media/MediaTypes.h"

@@ -1,13 +1,14 @@
 #include "Platform/Media/PictureWriter.h"
+#include "Platform/Files/WholeFile.h"
 
 #include <QBuffer>
 #include <QHash>
 #include <QImageWriter>
-#include <QSaveFile>
 
 #include <gif_lib.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace platform {
@@ -167,22 +168,6 @@ QByteArray encodePicture(const QImage& image, PictureFormat format, QString* err
     return bytes;
 }
 
-// Every byte, or false with the system's reason. A write the disk cuts
-// short sets no error by itself: the next one says why (a full disk).
-bool writeWholly(QSaveFile& file, const QByteArray& bytes, QString* error)
-{
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
-        if (n <= 0)
-            return pictureWriterSetError(error, file.error() != QFileDevice::NoError
-                                                    ? file.errorString()
-                                                    : QStringLiteral("the disk took only part of the picture"));
-        done += n;
-    }
-    return true;
-}
-
 } // namespace
 
 bool writePicture(const QImage& image, const QString& path, PictureFormat format, QString* error)
@@ -192,14 +177,12 @@ bool writePicture(const QImage& image, const QString& path, PictureFormat format
     const QByteArray bytes = encodePicture(image, format, error);
     if (bytes.isEmpty())
         return false;
-    QSaveFile file(path);
-    // Unbuffered: a buffer flushed at commit could be cut short unseen.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return pictureWriterSetError(error, file.errorString());
-    if (!writeWholly(file, bytes, error))
-        return false; // the temporary goes with the file object
-    if (!file.commit())
-        return pictureWriterSetError(error, file.errorString());
+    // Put in place whole; the exporter clears a killed run's parts from
+    // the folder once, not for every picture.
+    int e = 0;
+    const std::unique_ptr<WholeFile> file = WholeFile::create(path, &e, false);
+    if (!file || !file->write(bytes.constData(), bytes.size(), &e) || !file->commit(&e))
+        return pictureWriterSetError(error, QString::fromLocal8Bit(std::strerror(e)));
     return true;
 }
 

@@ -1,9 +1,12 @@
 #include "Platform/UI/UiServices.h"
+#include "Platform/Localization.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -11,11 +14,13 @@
 #include <QFileSystemModel>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QTreeView>
 #include <QWindow>
 
@@ -271,6 +276,104 @@ SavePanelDialog::SavePanelDialog(QWidget* parent) : QFileDialog(parent)
     fitFilePanel(*this);
 }
 
+void SavePanelDialog::setPackageTest(std::function<bool(const QString& folder)> test, const QString& replaceMessage)
+{
+    const bool first = !mIsPackage;
+    mIsPackage = std::move(test);
+    mReplaceMessage = replaceMessage;
+    if (!first || !mIsPackage)
+        return;
+    // A package picked in the list is named in the name field, as a file
+    // picked there is (the panel leaves the field alone for folders).
+    for (const char* viewName : {"listView", "treeView"}) {
+        auto* view = findChild<QAbstractItemView*>(QLatin1String(viewName));
+        if (!view)
+            continue;
+        connect(view, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+            const QString path = index.data(QFileSystemModel::FilePathRole).toString();
+            if (!isPackage(path) || QDir::cleanPath(QFileInfo(path).absolutePath()) != mShownFolder)
+                return;
+            if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                name->setText(QFileInfo(path).fileName());
+        });
+    }
+    if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        connect(name, &QLineEdit::textChanged, this, [this] { showAcceptForPackage(); });
+    // The panel updates its button on selections too, some of them after
+    // the name changed: the label is put right once it is done.
+    connect(this, &QFileDialog::currentChanged, this, [this] { showAcceptForPackage(); });
+    // A double click goes into a folder without asking accept(): a package
+    // gone into from the folder that holds it is the package chosen.
+    connect(this, &QFileDialog::directoryEntered, this, [this](const QString& folder) {
+        const QString entered = QDir::cleanPath(folder);
+        if (QFileInfo(entered).absolutePath() != mPreviousFolder || !isPackage(entered))
+            return;
+        setDirectory(mPreviousFolder);
+        if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            name->setText(QFileInfo(entered).fileName());
+        QTimer::singleShot(0, this, [this] { accept(); });
+    });
+}
+
+void SavePanelDialog::showEvent(QShowEvent* event)
+{
+    // Every way the panel changes its folder sets its listing's root.
+    if (!mFollowsFolders) {
+        mFollowsFolders = true;
+        if (auto* listing = findChild<QFileSystemModel*>())
+            connect(listing, &QFileSystemModel::rootPathChanged, this, &SavePanelDialog::folderShown);
+        mShownFolder = QDir::cleanPath(directory().absolutePath());
+    }
+    QFileDialog::showEvent(event);
+    showAcceptForPackage();
+}
+
+void SavePanelDialog::folderShown(const QString& folder)
+{
+    mPreviousFolder = mShownFolder;
+    mShownFolder = QDir::cleanPath(folder);
+    showAcceptForPackage();
+}
+
+bool SavePanelDialog::isPackage(const QString& path) const
+{
+    return mIsPackage && !path.isEmpty() && QFileInfo(path).isDir() && mIsPackage(QDir::cleanPath(path));
+}
+
+void SavePanelDialog::showAcceptForPackage()
+{
+    // After the panel's own update of the button, which may come later in
+    // the same event.
+    QTimer::singleShot(0, this, [this] { showAcceptNowForPackage(); });
+}
+
+void SavePanelDialog::showAcceptNowForPackage()
+{
+    // The panel offers to open a folder named in the field; a package is
+    // saved over instead.
+    if (!isVisible() || !isPackage(chosenPath()))
+        return;
+    auto* box = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    QPushButton* button = box ? box->button(QDialogButtonBox::Save) : nullptr;
+    if (!button)
+        return;
+    // The panel's own word for its save button, as it translates it.
+    button->setText(QFileDialog::tr("&Save"));
+    button->setEnabled(true);
+}
+
+bool SavePanelDialog::confirmReplace(const QString& path)
+{
+    // The program's replace question: Escape and the window's close
+    // answer Cancel.
+    AlertRequest request;
+    request.title = localized("\"%1\" already exists. Do you want to replace it?").arg(QFileInfo(path).fileName());
+    request.message = mReplaceMessage;
+    request.buttons = {localized("Replace"), localized("Cancel")};
+    request.parent = this;
+    return UiServices::instance().runAlert(request) == UiServices::AlertFirstButtonReturn;
+}
+
 QString SavePanelDialog::chosenPath() const
 {
     const QStringList files = selectedFiles();
@@ -284,8 +387,23 @@ bool SavePanelDialog::shouldAccept(const QString& path)
 
 void SavePanelDialog::accept()
 {
-    if (!shouldAccept(chosenPath()))
+    // A second press while the replace question is up asks nothing more.
+    if (mAsking)
         return;
+    const QString path = chosenPath();
+    if (!shouldAccept(path))
+        return;
+    if (isPackage(path)) {
+        // Nor does one that comes after the panel closed.
+        if (!isVisible())
+            return;
+        mAsking = true;
+        const bool replace = confirmReplace(path);
+        mAsking = false;
+        if (replace)
+            QDialog::accept();
+        return;
+    }
     QFileDialog::accept();
 }
 
@@ -298,6 +416,8 @@ QString QtUiServices::runSavePanel(const SavePanelRequest& request)
     if (!request.directory.isEmpty())
         dialog.setDirectory(request.directory);
     dialog.setCheck(request.check);
+    if (request.isPackage)
+        dialog.setPackageTest(request.isPackage, request.replaceMessage);
     if (!request.requiredExtension.isEmpty())
         dialog.setDefaultSuffix(request.requiredExtension);
     if (!request.nameFilters.isEmpty())

@@ -84,13 +84,23 @@ struct SavePanelRequest {
     // The panel to run instead of a plain one (non-native, owned by the
     // caller of the factory); it runs `check` itself in accept().
     std::function<class SavePanelDialog*(QWidget* parent)> makePanel;
+    // Folders the panel takes as one existing item to replace, as it takes
+    // a file, instead of going into them (a made player's folder); none
+    // when empty. The replace question says replaceMessage below its
+    // title (what becomes of the item replaced).
+    std::function<bool(const QString& folder)> isPackage;
+    QString replaceMessage;
 };
 
-// A save panel that asks its request's check before it accepts.
+// A save panel that asks its request's check before it accepts. A package
+// folder is chosen as a file is (picked in the list, named, double
+// clicked): the panel asks whether to replace it, and answers its path.
 class SavePanelDialog : public QFileDialog {
 public:
     explicit SavePanelDialog(QWidget* parent = nullptr);
     void setCheck(std::function<bool(const QString& path)> check) { mCheck = std::move(check); }
+    void setPackageTest(std::function<bool(const QString& folder)> isPackage,
+                        const QString& replaceMessage = QString());
     // The path accept() would answer.
     QString chosenPath() const;
     void accept() override;
@@ -98,9 +108,24 @@ public:
 protected:
     // Whether the chosen path may close the panel; the request's check.
     virtual bool shouldAccept(const QString& path);
+    void showEvent(QShowEvent* event) override;
 
 private:
+    bool isPackage(const QString& path) const;
+    // The replace question for an existing package; true to replace.
+    bool confirmReplace(const QString& path);
+    // The save button names what it does and takes a named package.
+    void showAcceptForPackage();
+    void showAcceptNowForPackage();
+    void folderShown(const QString& folder);
+
     std::function<bool(const QString& path)> mCheck;
+    std::function<bool(const QString& folder)> mIsPackage;
+    QString mReplaceMessage;
+    bool mAsking = false;
+    QString mShownFolder;
+    QString mPreviousFolder;
+    bool mFollowsFolders = false;
 };
 
 // An open panel that takes its request's package folders as chosen items:

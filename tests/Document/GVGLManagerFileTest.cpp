@@ -18,6 +18,8 @@
 #include <cstring>
 #include <map>
 
+#include <sys/resource.h>
+
 using namespace doctest;
 
 namespace {
@@ -258,6 +260,71 @@ TEST_F(GVGLManagerFileTest, RefusalsComeInTheirOrderWithTheirKinds)
     EXPECT_EQ(opened.kind, ANOpenResult::Opened);
     EXPECT_EQ(opened.version, 190000);
     EXPECT_TRUE(opened.detail.isEmpty());
+}
+
+namespace {
+
+// The process's peak resident memory so far, in kilobytes.
+long peakResidentKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+double cpuSeconds()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+} // namespace
+
+// A large file of something else (here 900 MB of zeros, a sparse file that
+// costs no disk) is refused by its first bytes, with the reason a whole
+// parse gives, and is neither read whole nor held: in a fresh process,
+// whose peak memory and processor time only the open adds to.
+TEST_F(GVGLManagerFileTest, ALargeFileOfSomethingElseIsRefusedByItsBeginning)
+{
+    const QString reason = QStringLiteral("The data is not a property list.");
+    if (qEnvironmentVariableIsSet("ANIMORA_LARGE_ZEROS")) {
+        const QString zeros = qEnvironmentVariable("ANIMORA_LARGE_ZEROS");
+        const long peakBefore = peakResidentKilobytes();
+        const double cpuBefore = cpuSeconds();
+        const ANOpenResult opened = mDoc->OpenDocument(zeros, nullptr);
+        Dict dict;
+        const ANOpenResult checked = mDoc->CheckDocument(zeros, dict);
+        QString error;
+        const std::optional<Value> read = platform::plist::readFile(zeros, &error);
+        const double cpu = cpuSeconds() - cpuBefore;
+        const long grown = peakResidentKilobytes() - peakBefore;
+        for (const ANOpenResult& result : {opened, checked}) {
+            EXPECT_EQ(result.kind, ANOpenResult::NotADocument);
+            EXPECT_EQ(result.reason, reason);
+        }
+        EXPECT_FALSE(read);
+        EXPECT_EQ(error, QStringLiteral("\"%1\": %2").arg(zeros, reason));
+        EXPECT_LT(grown, 64 * 1024) << "kilobytes";
+        EXPECT_LT(cpu, 5.0) << "seconds of processor time";
+        return;
+    }
+    const QString zeros = mDir.file(QStringLiteral("Zeros.anm"));
+    {
+        QFile file(zeros);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64(900) << 20));
+    }
+    const testsupport::ChildEnd end = testsupport::runTestInChild(QStringLiteral("ANIMORA_LARGE_ZEROS"), zeros);
+    ASSERT_TRUE(end.finished);
+    EXPECT_FALSE(end.crashed);
+    EXPECT_EQ(end.exitCode, 0) << end.output.toStdString();
+    EXPECT_FALSE(end.output.contains(QLatin1String("Failure"))) << end.output.toStdString();
 }
 
 TEST_F(GVGLManagerFileTest, HostileFilesAreRefusedAndLeaveTheOpenDocumentAlone)

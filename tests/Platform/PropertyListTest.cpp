@@ -1,4 +1,5 @@
 #include "Platform/PropertyList.h"
+#include "Platform/Files/RegularFile.h"
 
 #include "tests/Platform/PlistTestSupport.h"
 #include "tests/TestSupport.h"
@@ -276,6 +277,43 @@ TEST(PropertyListTest, RoundTripIsCorrectUnderACommaLocale)
     expectIdentical(doc, *back);
     // The process locale is left as it was.
     EXPECT_EQ(std::localeconv()->decimal_point[0], ',');
+}
+
+// What a file begins with decides at once only what the whole parse
+// refuses, with the same reason; a property list of either form, with or
+// without blanks before it, is let through, and so is what cannot tell.
+TEST(PropertyListTest, TheBeginningRefusesOnlyWhatTheParseRefuses)
+{
+    const QByteArray xml = plist::toXml(sampleDocument());
+    const QByteArray notAList = "The data is not a property list.";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool refusedAtOnce;
+    } cases[] = {
+        {"XML", xml, false},
+        {"XML after blanks", " \t\r\n" + xml, false},
+        {"binary", plist::toBinary(sampleDocument()), false},
+        {"another binary version", QByteArray("bplist01") + QByteArray(40, '\0'), false},
+        {"zeros", QByteArray(8192, '\0'), true},
+        {"text", "garbage", true},
+        {"a byte-order mark before XML", "\xEF\xBB\xBF" + xml, true},
+        {"a form feed before XML", "\f" + xml, true},
+        {"XML after another word", "x" + xml, true},
+        {"blanks only", QByteArray(5000, ' '), false},
+        {"a beginning of binary", "bpl", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString refusal = plist::beginningRefusal(c.bytes.left(platform::kHeadBytes));
+        EXPECT_EQ(!refusal.isEmpty(), c.refusedAtOnce) << refusal.toStdString();
+        QString error;
+        const bool parsed = plist::parse(c.bytes, &error).has_value();
+        if (c.refusedAtOnce) {
+            EXPECT_FALSE(parsed);
+            EXPECT_EQ(refusal, QString::fromLatin1(notAList));
+        }
+    }
 }
 
 TEST(PropertyListTest, RefusesMalformedInputWithAReason)

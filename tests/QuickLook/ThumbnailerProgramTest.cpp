@@ -18,6 +18,7 @@
 #include <functional>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -156,6 +157,7 @@ namespace {
 struct ThumbnailerOutcome {
     int exitCode = -1;
     QString error;
+    QString output;
 };
 
 ThumbnailerOutcome runWithErrors(const QString& program, const QStringList& arguments,
@@ -174,6 +176,7 @@ ThumbnailerOutcome runWithErrors(const QString& program, const QStringList& argu
         return outcome;
     outcome.exitCode = p.exitCode();
     outcome.error = QString::fromLocal8Bit(p.readAllStandardError());
+    outcome.output = QString::fromLocal8Bit(p.readAllStandardOutput());
     return outcome;
 }
 
@@ -253,6 +256,67 @@ TEST_F(ThumbnailerProgramTest, TheOutputFileIsWrittenWhereItIs)
         EXPECT_FALSE(left.startsWith("\x89PNG"));
         EXPECT_FALSE(left.contains("earlier"));
         EXPECT_FALSE(QImageReader(output).canRead());
+    }
+}
+
+// An output that is a link, or the document itself under its own path or
+// another name, is refused: the document, the file a link names and the
+// link are left byte for byte as they were.
+TEST_F(ThumbnailerProgramTest, ALinkOrTheDocumentAsOutputIsRefusedAndLeftAlone)
+{
+    const QString notes = dir.filePath(QStringLiteral("notes.txt"));
+    ASSERT_TRUE(qltest::writeFile(notes, "the user's notes\n"));
+    const QByteArray documentBytes = testsupport::readFile(document);
+    const QString missing = dir.filePath(QStringLiteral("missing.txt"));
+    struct Case {
+        const char* what;
+        QString output;
+        std::function<bool()> make; // makes the output
+    };
+    const QString symlink = dir.filePath(QStringLiteral("out.png"));
+    const QString hardLink = dir.filePath(QStringLiteral("same.png"));
+    const Case cases[] = {
+        {"a link to another file", symlink, [&] { return QFile::link(notes, symlink); }},
+        {"a link to nothing", symlink, [&] { return QFile::link(missing, symlink); }},
+        {"a link to the document", symlink, [&] { return QFile::link(document, symlink); }},
+        {"the document's own path", document, [] { return true; }},
+        {"another name of the document", hardLink,
+         [&] { return ::link(QFile::encodeName(document).constData(), QFile::encodeName(hardLink).constData()) == 0; }},
+        {"another name of another file", hardLink,
+         [&] { return ::link(QFile::encodeName(notes).constData(), QFile::encodeName(hardLink).constData()) == 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.make());
+        const QString linkTarget = QFileInfo(c.output).symLinkTarget();
+        const ThumbnailerOutcome outcome =
+            runWithErrors(kThumbnailerProgram, {QStringLiteral("-s"), QStringLiteral("256"), document, c.output});
+        EXPECT_EQ(outcome.exitCode, 1);
+        EXPECT_TRUE(outcome.error.contains(QStringLiteral("cannot write %1").arg(c.output))) << outcome.error.toStdString();
+        EXPECT_EQ(testsupport::readFile(document), documentBytes);
+        EXPECT_EQ(testsupport::readFile(notes), QByteArray("the user's notes\n"));
+        EXPECT_FALSE(QFileInfo::exists(missing));
+        EXPECT_EQ(QFileInfo(c.output).symLinkTarget(), linkTarget);
+        if (c.output != document)
+            QFile::remove(c.output);
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name).join(QLatin1Char('|')).toStdString(),
+              "Scene.anm|notes.txt");
+}
+
+// -h and --help print what the program takes, and do nothing else.
+TEST_F(ThumbnailerProgramTest, HelpPrintsTheUsage)
+{
+    for (const QStringList& arguments : {QStringList{QStringLiteral("--help")}, QStringList{QStringLiteral("-h")},
+                                         QStringList{document, dir.filePath(QStringLiteral("o.png")), QStringLiteral("-h")}}) {
+        SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
+        const ThumbnailerOutcome outcome = runWithErrors(kThumbnailerProgram, arguments);
+        EXPECT_EQ(outcome.exitCode, 0);
+        EXPECT_TRUE(outcome.output.startsWith(QStringLiteral("usage: animora-thumbnailer [-s SIZE] [--preview] INPUT OUTPUT\n")))
+            << outcome.output.toStdString();
+        EXPECT_TRUE(outcome.output.contains(QStringLiteral("--help"))) << outcome.output.toStdString();
+        EXPECT_TRUE(outcome.error.isEmpty()) << outcome.error.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("o.png"))));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Objects/GVCastRegistry.h"
 #include "Classes/Objects/GVGL3DS.h"
+#include "Classes/Objects/ANBackground.h"
 #include "Classes/Objects/GVGLObject.h"
 #include "Classes/Shell/ANPurgeMediaFolder.h"
 #include "Classes/Document/ANUndo.h"
@@ -1179,6 +1180,42 @@ TEST_F(FileCommandsTest, APurgedMediaFolderSaysSoAndTheDocumentFileIsNeverListed
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(platform::dictGet(rows[0], QStringLiteral("filePath")).toString(), mScratch.file("Show/stale.png"));
     EXPECT_TRUE(QFileInfo::exists(mScratch.file("Show/stale.png")));
+}
+
+// Pictures the document names that cannot be decoded (a sprite's and the
+// background's, which loaded nothing) are no unused files: the purge lists
+// only what the document does not name.
+TEST_F(FileCommandsTest, PurgeKeepsPicturesTheDocumentNamesThatCannotBeDecoded)
+{
+    const QString show = saveAsNamed(mScratch.file("Show"));
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QDir().mkpath(mScratch.file("pictures"));
+    ASSERT_TRUE(picture.save(mScratch.file("pictures/pic.png")));
+    ASSERT_TRUE(picture.save(mScratch.file("Show/back.png")));
+    ASSERT_TRUE(doc()->ImportDraggedFiles({mScratch.file("pictures/pic.png")}, QPointF(0, 0)));
+    ASSERT_TRUE(QFileInfo::exists(mScratch.file("Show/pic.png")));
+    mMain->oBackgroundObj()->SetBackgroundWithDict(Dict{{QStringLiteral("mapPath"), Value("back.png")}}, doc());
+    ASSERT_TRUE(mMain->SaveTheFile());
+
+    // The pictures are damaged on disk; the document, opened again, loads
+    // neither.
+    for (const char* name : {"Show/pic.png", "Show/back.png"})
+        ASSERT_TRUE(testsupport::writeFile(mScratch.file(name), "no picture any more"));
+    testsupport::writeFile(mScratch.file("Show/stale.png"), "s");
+    mMain->FileNew(nullptr);
+    ASSERT_TRUE(mMain->application(nullptr, show));
+    EXPECT_FALSE(doc()->IsImageFileInUse(QStringLiteral("pic.png")));
+    EXPECT_FALSE(doc()->IsImageFileInUse(QStringLiteral("back.png")));
+
+    std::vector<Dict> rows;
+    mUi->onModal = [&](QDialog*) { rows = mMain->mPurgeMediaFolderObj()->mCurrFileList(); };
+    mUi->modalAnswers.push_back(0);
+    mMain->PurgeMediaFolder(nullptr);
+    QStringList listed;
+    for (const Dict& row : rows)
+        listed << platform::dictGet(row, QStringLiteral("filePath")).toString();
+    EXPECT_EQ(listed.join(QLatin1Char('|')).toStdString(), mScratch.file("Show/stale.png").toStdString());
 }
 
 // ----- path helpers

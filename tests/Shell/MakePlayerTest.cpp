@@ -2,22 +2,30 @@
 
 #include "Classes/Document/GVPreferences.h"
 #include "Classes/Shell/GVMainMakePlayer.h"
+#include "Platform/Files/WholeFile.h"
 #include "Platform/PlayerFlavour.h"
 #include "Platform/Resources.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
 #include <functional>
 #include <memory>
+
+#include <csignal>
+#include <cstring>
+
+#include <sys/resource.h>
 
 using namespace filetest;
 using platform::Dict;
@@ -64,6 +72,11 @@ protected:
         const QString path = saveAsNamed(mScratch.file("docs/Show"));
         testsupport::writeFile(mScratch.file("docs/Show/clip.aif"), "a");
         return path;
+    }
+    static QStringList listed(const QString& folder)
+    {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                      QDir::Name);
     }
     static Dict settingsOf(const QString& app)
     {
@@ -407,6 +420,127 @@ TEST_F(MakePlayerTest, ThePanelsDefaultPlaceMakesThePlayer)
     EXPECT_FALSE(QFileInfo::exists(embedded + QStringLiteral("/Demo Player.app")));
 }
 
+// File > Make Player's own panel, where a player of the offered name is
+// there already: the offered name, the player picked in the list and
+// saved, or the player double clicked each ask whether to replace it (the
+// panel never goes into it); Cancel keeps the panel up where it was,
+// Replace makes the new player there and the old one goes to the trash.
+TEST_F(MakePlayerTest, ThePanelPicksAnExistingPlayerToReplace)
+{
+    const QString folder = QDir::homePath() + QStringLiteral("/Documents/Demo");
+    const std::unique_ptr<void, std::function<void(void*)>> removed(
+        this, [folder](void*) { QDir(folder).removeRecursively(); });
+    saveAsNamed(folder);
+    const QString app = folder + QStringLiteral("/Demo Player.app");
+    QDir().mkpath(app + QStringLiteral("/Contents"));
+    testsupport::writeFile(app + QStringLiteral("/old-marker"), "old");
+
+    platform::UiServices::setInstance(nullptr);
+    const std::unique_ptr<void, std::function<void(void*)>> scripted(
+        this, [this](void*) { platform::UiServices::setInstance(mUi.get()); });
+
+    // The panel's item of the player in the list it shows, once the
+    // listing holds it.
+    const auto playerItem = [](QFileDialog* panel, QAbstractItemView** view) {
+        auto* list = panel->findChild<QAbstractItemView*>(QStringLiteral("treeView"));
+        if (!list || !list->isVisible())
+            list = panel->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+        *view = list;
+        if (!list || !list->isVisible() || !list->model())
+            return QModelIndex();
+        for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row) {
+            const QModelIndex index = list->model()->index(row, 0, list->rootIndex());
+            if (index.data().toString() == QLatin1String("Demo Player.app"))
+                return index;
+        }
+        return QModelIndex();
+    };
+    enum class Way { OfferedNameThenPicked, DoubleClicked };
+    for (const Way way : {Way::OfferedNameThenPicked, Way::DoubleClicked}) {
+        SCOPED_TRACE(way == Way::DoubleClicked ? "double clicked" : "offered name, then picked and saved");
+        QStringList questions;
+        QStringList panelFolders; // where the panel was each time it was looked at after a question
+        QString nameShown;
+        bool saveOffered = false;
+        int step = 0;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                questions << box->text();
+                // The first question of the offered name is cancelled with
+                // Escape; the others are answered Replace.
+                if (way == Way::OfferedNameThenPicked && questions.size() == 1) {
+                    QTimer::singleShot(0, box, [box] { QTest::keyClick(box, Qt::Key_Escape); });
+                    return;
+                }
+                for (QAbstractButton* button : box->buttons())
+                    if (button->text() == QLatin1String("Replace"))
+                        QTimer::singleShot(0, button, [button] { QTest::mouseClick(button, Qt::LeftButton); });
+                return;
+            }
+            auto* panel = qobject_cast<QFileDialog*>(modal);
+            if (!panel || !panel->isVisible())
+                return;
+            // A panel that went into the player has lost the way: noted,
+            // and closed.
+            if (QDir::cleanPath(panel->directory().absolutePath()) != folder) {
+                panelFolders << panel->directory().absolutePath();
+                panel->reject();
+                return;
+            }
+            QAbstractItemView* list = nullptr;
+            const QModelIndex item = playerItem(panel, &list);
+            if (!item.isValid())
+                return;
+            auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            auto* box = panel->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+            ASSERT_TRUE(name && box);
+            QPushButton* save = box->button(QDialogButtonBox::Save);
+            ASSERT_TRUE(save);
+            const QPoint at = list->visualRect(item).center();
+            if (step == 0 && way == Way::OfferedNameThenPicked) {
+                step = 1;
+                EXPECT_EQ(name->text(), QStringLiteral("Demo Player"));
+                QTimer::singleShot(0, name, [name] { QTest::keyClick(name, Qt::Key_Return); });
+            } else if (step == 1 && questions.size() == 1) {
+                step = 2;
+                panelFolders << panel->directory().absolutePath();
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+            } else if (step == 2) {
+                // What the panel shows once the click is handled.
+                step = 3;
+                nameShown = name->text();
+                saveOffered = save->isEnabled() && save->text().remove(QLatin1Char('&')) == QLatin1String("Save");
+                QTimer::singleShot(0, save, [save] { QTest::mouseClick(save, Qt::LeftButton); });
+            } else if (step == 0 && way == Way::DoubleClicked) {
+                step = 1;
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+                QTimer::singleShot(0, list, [list, at] { QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at); });
+            }
+        });
+        poll.start(20);
+        trigger(ANMenuTags::kTagMakePlayer, true);
+        poll.stop();
+
+        const QString question = QStringLiteral("\"Demo Player.app\" already exists. Do you want to replace it?");
+        if (way == Way::OfferedNameThenPicked) {
+            EXPECT_EQ(questions, (QStringList{question, question}));
+            EXPECT_EQ(panelFolders, QStringList{folder});
+            EXPECT_EQ(nameShown, QStringLiteral("Demo Player.app"));
+            EXPECT_TRUE(saveOffered);
+        } else {
+            EXPECT_EQ(questions, QStringList{question});
+        }
+        EXPECT_TRUE(platform::dictGet(settingsOf(app), QStringLiteral("embeddedAnimation")).boolValue());
+        EXPECT_FALSE(QFileInfo::exists(app + QStringLiteral("/old-marker")));
+        EXPECT_FALSE(QFileInfo::exists(app + QStringLiteral("/Demo Player.app")));
+        EXPECT_EQ(listed(folder).filter(QStringLiteral(".app")), QStringList{QStringLiteral("Demo Player.app")});
+        testsupport::writeFile(app + QStringLiteral("/old-marker"), "old");
+    }
+    EXPECT_TRUE(QFileInfo::exists(trashFiles() + QStringLiteral("/Demo Player.app/old-marker")));
+}
+
 TEST_F(MakePlayerTest, AnExistingPlayerIsReplacedAndTheOldOneGoesToTheTrash)
 {
     namedDocument();
@@ -455,19 +589,116 @@ TEST_F(MakePlayerTest, ThePlayersDesktopEntryNamesItWhateverItsNameHolds)
     }
 }
 
-TEST_F(MakePlayerTest, AFailureAfterTheCopyLeavesNoHalfMadePlayer)
+// A failure on the way leaves no half-made player, nor anything hidden
+// beside it, and an earlier player at that place stays as it was. A
+// failure the system explains (here a file size limit standing for a full
+// disk) says the system's reason.
+TEST_F(MakePlayerTest, AFailureLeavesNoHalfMadePlayerAndKeepsTheOneThere)
 {
     namedDocument();
-    // A file where the document's renamed copy must go makes the rename fail.
-    testsupport::writeFile(mScratch.file("docs/Show/EmbeddedAnimation.anm"), "in the way");
-    choose(true);
-    mUi->savePanelAnswers.push_back(mScratch.file("out/Broken"));
-    mUi->expectAlerts(1);
-    mMain->MakePlayer(nullptr);
-    ASSERT_EQ(mUi->alerts.size(), 1u);
-    EXPECT_EQ(mUi->alerts[0].message,
-              QStringLiteral("Cannot set the proper name to the embedded animation within the Player."));
-    EXPECT_FALSE(QFileInfo::exists(mScratch.file("out/Broken.app")));
+    const QString out = mScratch.file("out");
+    const QString app = out + QStringLiteral("/Broken.app");
+    QDir().mkpath(app);
+    testsupport::writeFile(app + QStringLiteral("/old-marker"), "old");
+    const struct {
+        const char* name;
+        bool inTheWay;         // a file where the document's renamed copy must go
+        qint64 fileSizeLimit;  // 0: none
+        QString message;
+        QString reason;
+    } cases[] = {
+        {"the embedded document cannot be renamed", true, 0,
+         QStringLiteral("Cannot set the proper name to the embedded animation within the Player."), QString()},
+        {"the player cannot be copied", false, 2048, QStringLiteral("Cannot create the Animora Player."),
+         QStringLiteral("Reason: %1.").arg(QString::fromLocal8Bit(strerror(EFBIG)))},
+    };
+    testsupport::writeFile(mPlayer + QStringLiteral("/Contents/Resources/Large.bin"), QByteArray(8192, 'x'));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString inTheWay = mScratch.file("docs/Show/EmbeddedAnimation.anm");
+        if (c.inTheWay)
+            testsupport::writeFile(inTheWay, "in the way");
+        else
+            QFile::remove(inTheWay);
+        choose(true);
+        mUi->alerts.clear();
+        mUi->savePanelAnswers.push_back(app);
+        mUi->expectAlerts(1);
+        if (c.fileSizeLimit > 0) {
+            // Passing the limit fails the write and raises no signal.
+            struct sigaction ignore {}, previous {};
+            ignore.sa_handler = SIG_IGN;
+            ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previous), 0);
+            rlimit old{};
+            ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+            rlimit small = old;
+            small.rlim_cur = rlim_t(c.fileSizeLimit);
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+            mMain->MakePlayer(nullptr);
+            setrlimit(RLIMIT_FSIZE, &old);
+            sigaction(SIGXFSZ, &previous, nullptr);
+        } else {
+            mMain->MakePlayer(nullptr);
+        }
+        ASSERT_EQ(mUi->alerts.size(), 1u);
+        EXPECT_EQ(mUi->alerts[0].message, c.message);
+        EXPECT_EQ(mUi->alerts[0].reason.toStdString(), c.reason.toStdString());
+        EXPECT_EQ(listed(out).join(QLatin1Char('|')).toStdString(), "Broken.app");
+        EXPECT_EQ(listed(app).join(QLatin1Char('|')).toStdString(), "old-marker");
+    }
+}
+
+// Make Player killed while it copies the player, or while it embeds the
+// document (here by the file size limit, which ends the process with a
+// signal as a kill does): nothing is left under the chosen name but the
+// player that was there, and the next player made in that folder removes
+// the hidden part the killed one left.
+TEST_F(MakePlayerTest, AKilledMakePlayerLeavesNoHalfMadePlayer)
+{
+    const QString outVariable = QStringLiteral("ANIMORA_KILLED_MAKE_PLAYER_FOLDER");
+    if (qEnvironmentVariableIsSet("ANIMORA_KILLED_MAKE_PLAYER_FOLDER")) {
+        const QString out = qEnvironmentVariable("ANIMORA_KILLED_MAKE_PLAYER_FOLDER");
+        namedDocument();
+        const QByteArray large(1 << 20, 'x');
+        if (qEnvironmentVariable("ANIMORA_KILLED_MAKE_PLAYER_STEP") == QLatin1String("player"))
+            testsupport::writeFile(mPlayer + QStringLiteral("/Contents/Resources/Large.bin"), large);
+        else
+            testsupport::writeFile(mScratch.file("docs/Show/Large.mov"), large);
+        choose(true);
+        mUi->savePanelAnswers.push_back(out + QStringLiteral("/Show Player"));
+        testsupport::dieWhenAFileGrowsPast(256 * 1024);
+        mMain->MakePlayer(nullptr);
+        ADD_FAILURE() << "Make Player was not cut short";
+        return;
+    }
+    for (const char* step : {"player", "document"}) {
+        SCOPED_TRACE(step);
+        const QString out = mScratch.file(QStringLiteral("out-%1").arg(QLatin1String(step)));
+        const QString app = out + QStringLiteral("/Show Player.app");
+        QDir().mkpath(app);
+        testsupport::writeFile(app + QStringLiteral("/old-marker"), "old");
+        const testsupport::ChildEnd end = testsupport::runTestInChild(
+            outVariable, out, {QStringLiteral("ANIMORA_KILLED_MAKE_PLAYER_STEP=%1").arg(QLatin1String(step))});
+        ASSERT_TRUE(end.finished);
+        EXPECT_TRUE(end.crashed) << end.output.toStdString();
+        EXPECT_FALSE(end.output.contains(QLatin1String("Failure"))) << end.output.toStdString();
+
+        const QStringList left = listed(out);
+        ASSERT_EQ(left.size(), 2) << left.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(left.contains(QStringLiteral("Show Player.app")));
+        EXPECT_EQ(listed(app).join(QLatin1Char('|')).toStdString(), "old-marker");
+        for (const QString& name : left)
+            EXPECT_TRUE(name == QStringLiteral("Show Player.app") || platform::isPartName(name)) << name.toStdString();
+
+        namedDocument();
+        choose(true);
+        mUi->savePanelAnswers.push_back(app);
+        mMain->MakePlayer(nullptr);
+        EXPECT_TRUE(mUi->alerts.empty()) << qPrintable(mUi->alerts.empty() ? QString() : mUi->alerts[0].message);
+        EXPECT_EQ(listed(out).join(QLatin1Char('|')).toStdString(), "Show Player.app");
+        EXPECT_TRUE(QFileInfo::exists(app + QStringLiteral("/Contents/Resources/EmbeddedAnimation/EmbeddedAnimation.anm")));
+        EXPECT_FALSE(QFileInfo::exists(app + QStringLiteral("/old-marker")));
+    }
 }
 
 } // namespace

@@ -462,7 +462,9 @@ protected:
         QDir().mkpath(folder + "/Sub folder");
         testsupport::writeFile(folder + "/Sub folder/inside.png", "x");
         purge.setDocumentHooks({[this] { return folder; }, [this] { return document; }, [] { return false; },
-                                [](const QString& name) { return name.compare("USED.PNG", Qt::CaseInsensitive) == 0; }});
+                                [](const QString&) -> std::function<bool(const QString&)> {
+                                    return [](const QString& name) { return name.compare("USED.PNG", Qt::CaseInsensitive) == 0; };
+                                }});
         purge.setUndoManager(&undo);
         int target = 0;
         undo.setGroupsByEvent(false);
@@ -515,7 +517,9 @@ TEST_F(PurgeTest, ListsOnlyTheUnusedFilesOfTheFolder)
 TEST_F(PurgeTest, APurgedFolderIsSaidToBeSoWithoutAWindow)
 {
     purge.setDocumentHooks({[this] { return folder; }, [this] { return document; }, [] { return false; },
-                            [](const QString& name) { return name != "Movie.anm"; }});
+                            [](const QString&) -> std::function<bool(const QString&)> {
+                                return [](const QString& name) { return name != "Movie.anm"; };
+                            }});
     ModalDriver ui;
     ui.expectAlerts(1);
     purge.PurgeMediaFolder();

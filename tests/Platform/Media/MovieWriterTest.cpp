@@ -1,4 +1,5 @@
 #include "Platform/Media/MovieWriter.h"
+#include "Platform/Files/WholeFile.h"
 
 #include "Platform/Media/MovieReader.h"
 #include "tests/Platform/Media/MovieProbe.h"
@@ -517,7 +518,12 @@ TEST(MovieWriter, FailedFinishRemovesTemporaries)
     MovieWriteError error;
     auto writer = MovieWriter::create(ntscSettings(target, fourCharCode("png "), 16, 16), &error);
     ASSERT_TRUE(writer) << error.message.toStdString();
-    EXPECT_EQ(entries(dir.path()).size(), 2); // the picture temporary is there meanwhile
+    // The picture temporary has no name meanwhile, or (a file system
+    // without unnamed files) the hidden name of a part.
+    const QStringList meanwhile = entries(dir.path());
+    EXPECT_LE(meanwhile.size(), 2);
+    for (const QString& name : meanwhile)
+        EXPECT_TRUE(name == QStringLiteral("taken") || platform::isPartName(name)) << name.toStdString();
     ASSERT_TRUE(writer->writeFrame(patternFrame(0, 16, 16), 0, &error));
     EXPECT_FALSE(writer->finish(nullptr, &error));
     EXPECT_EQ(error.code, EISDIR) << error.message.toStdString();
@@ -527,6 +533,68 @@ TEST(MovieWriter, FailedFinishRemovesTemporaries)
     writer.reset();
     EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("taken")});
     EXPECT_EQ(entries(target), QStringList{QStringLiteral("inside")});
+}
+
+// An export killed while its pictures are encoded, or while the movie is
+// put together with its sound (here by the file size limit, which ends
+// the process with a signal as a kill does): an earlier movie at the
+// target is as it was, and beside it is nothing, or on a file system
+// without unnamed files the hidden parts, which the next export into the
+// folder removes.
+TEST(MovieWriter, AKilledExportLeavesNothingTheNextExportKeeps)
+{
+    const QString folderVariable = QStringLiteral("ANIMORA_KILLED_EXPORT_FOLDER");
+    if (qEnvironmentVariableIsSet("ANIMORA_KILLED_EXPORT_FOLDER")) {
+        const QString folder = qEnvironmentVariable("ANIMORA_KILLED_EXPORT_FOLDER");
+        // Large pictures fill the limit while they are encoded; small ones
+        // with ten seconds of sound (PCM beside a lossless codec) only when
+        // the movie is put together.
+        const bool whilePuttingTogether = qEnvironmentVariable("ANIMORA_KILLED_EXPORT_STEP") == QLatin1String("remux");
+        const int width = whilePuttingTogether ? 32 : 256;
+        const int height = whilePuttingTogether ? 24 : 160;
+        MovieWriteError error;
+        auto writer = MovieWriter::create(
+            ntscSettings(folder + QStringLiteral("/out.mov"), fourCharCode("png "), width, height), &error);
+        ASSERT_TRUE(writer) << error.message.toStdString();
+        testsupport::dieWhenAFileGrowsPast(200 * 1024);
+        for (int k = 0; k < 12; ++k)
+            ASSERT_TRUE(writer->writeFrame(patternFrame(k, width, height), k, &error)) << error.message.toStdString();
+        const std::vector<float> sound(size_t(MovieWriter::kSoundRate) * MovieWriter::kSoundChannels * 10, 0.25f);
+        writer->finish(&sound, &error);
+        ADD_FAILURE() << "the export was not cut short: " << error.message.toStdString();
+        return;
+    }
+    const struct {
+        const char* step;
+        const char* name;
+        int namedParts; // left by a kill with named parts
+    } steps[] = {{"encode", "while the pictures are encoded", 1}, {"remux", "while the movie is put together", 2}};
+    for (const auto& step : steps) {
+        for (const bool named : {false, true}) {
+            SCOPED_TRACE(std::string(step.name) + (named ? ", named parts" : ", unnamed files"));
+            testsupport::ScratchDir dir;
+            const QString movie = dir.file(QStringLiteral("out.mov"));
+            ASSERT_TRUE(testsupport::writeFile(movie, "an earlier movie"));
+            const testsupport::ChildEnd end = testsupport::runTestInChild(
+                folderVariable, dir.path(),
+                {QStringLiteral("ANIMORA_KILLED_EXPORT_STEP=%1").arg(QLatin1String(step.step)),
+                 QStringLiteral("ANIMORA_NAMED_PARTS=%1").arg(named ? 1 : 0)});
+            ASSERT_TRUE(end.finished);
+            EXPECT_TRUE(end.crashed) << end.output.toStdString();
+            EXPECT_FALSE(end.output.contains(QLatin1String("Failure"))) << end.output.toStdString();
+
+            EXPECT_EQ(testsupport::readFile(movie), QByteArray("an earlier movie"));
+            const QStringList left = entries(dir.path());
+            EXPECT_EQ(left.size(), 1 + (named ? step.namedParts : 0)) << left.join(QLatin1Char(' ')).toStdString();
+            for (const QString& name : left)
+                EXPECT_TRUE(name == QStringLiteral("out.mov") || platform::isPartName(name)) << name.toStdString();
+
+            const testsupport::ScopedNamedParts parts(named);
+            writeMovie(ntscSettings(movie, fourCharCode("png "), 32, 24), 2);
+            EXPECT_EQ(entries(dir.path()).join(QLatin1Char(' ')).toStdString(), "out.mov");
+            EXPECT_EQ(probe(movie, false).value(QStringLiteral("streams")).toArray().size(), 1);
+        }
+    }
 }
 
 TEST(MovieWriter, RefusesFramesOutOfOrderOrOfAnotherSize)

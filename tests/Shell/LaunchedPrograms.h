@@ -100,9 +100,10 @@ public:
     // neither hung nor gone.
     bool answersPing(xcb_window_t window, int timeoutMs = 20000)
     {
-        // The answer goes to the root, to whoever listens there.
+        // The answer goes to the root, for those who listen there to its
+        // structure (Qt's) or its children's.
         const xcb_window_t screenRoot = root();
-        uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
         xcb_change_window_attributes(mConnection, screenRoot, XCB_CW_EVENT_MASK, &mask);
         const xcb_atom_t protocols = atom("WM_PROTOCOLS");
         const xcb_atom_t ping = atom("_NET_WM_PING");

@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QScreen>
 #include <QScopeGuard>
 #include <QTimer>
@@ -28,6 +29,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 
 namespace {
@@ -320,9 +322,27 @@ TEST_F(OnASmallScreen, TheWindowOfALaunchedPlayerLiesWhollyOnTheScreen)
 {
     const QString document = saveAsNamed(mScratch.file(QStringLiteral("Show")));
     ASSERT_FALSE(document.isEmpty());
+    // The player writes its timing trace: its document is open and drawn
+    // once a frame of its clock follows the open.
     QProcess player;
-    player.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ANIMORA_TIMING_TRACE"), QStringLiteral("1"));
+    player.setProcessEnvironment(environment);
     player.setStandardOutputFile(QProcess::nullDevice());
+    player.setReadChannel(QProcess::StandardError);
+    bool opened = false, drawn = false;
+    QObject::connect(&player, &QProcess::readyReadStandardError, [&] {
+        while (player.canReadLine()) {
+            const QByteArray line = player.readLine();
+            const QList<QByteArray> words = line.split(' ');
+            if (words.size() < 3 || words[0] != "timing") {
+                std::fputs(line.constData(), stderr); // the player's own messages
+                continue;
+            }
+            opened = opened || words[2] == "open";
+            drawn = drawn || (opened && words[2] == "clock");
+        }
+    });
     player.start(testsupport::playerProgram(), {document});
     ASSERT_TRUE(player.waitForStarted(10000));
     const auto stop = qScopeGuard([&player] {
@@ -338,13 +358,15 @@ TEST_F(OnASmallScreen, TheWindowOfALaunchedPlayerLiesWhollyOnTheScreen)
                std::all_of(frames.begin(), frames.end(), [](const QRect& f) { return area().contains(f); });
     };
     // The launch draws through the software renderer: it may take a while.
-    // Then the frames again, once the window manager has answered
-    // everything asked of it by then: a late move out is seen.
-    shelltest::waitFor(within, 60000);
+    // Once the document is drawn and the window manager has answered
+    // everything the player asked of it by then (its launch places its
+    // window anew), the frames lie within the screen, the player's own
+    // fitting given its time.
+    ASSERT_TRUE(shelltest::waitFor([&] { return drawn; }, 60000)) << "the player did not draw its document";
     const std::vector<launched::DisplayWindows::Window> windows = shown.shownWindowsOf(player.processId());
     for (const launched::DisplayWindows::Window& w : windows)
         EXPECT_TRUE(xframes::managerCaughtUp(nullptr, w.id)) << "the window manager did not answer";
-    frames = shown.framesOf(player.processId());
+    shelltest::waitFor(within, 15000);
     ASSERT_FALSE(windows.empty() || frames.empty()) << "the player showed no framed window";
     for (const QRect& frame : frames)
         EXPECT_TRUE(area().contains(frame)) << "the player's frame " << describe(frame) << " on " << describe(area());

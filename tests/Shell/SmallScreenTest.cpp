@@ -128,14 +128,21 @@ protected:
     }
     // Runs events until the window is framed and lies within the screen,
     // and tells whether it still does once the window manager has
-    // answered everything asked of it by then: a late move out is seen.
+    // answered everything asked of it by then (a late move out is seen),
+    // and the program has taken the place the server gives it.
     static bool framedWithin(QWidget* window)
     {
         const auto within = [window] {
             const std::optional<QRect> frame = window->isVisible() ? frameOf(window) : std::nullopt;
             return frame && area().contains(*frame);
         };
-        return shelltest::waitFor(within, 15000) && managerCaughtUp(window) && within();
+        const auto taken = [window] {
+            auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+            return xframes::placeOnRoot(x11 ? x11->connection() : nullptr, xcb_window_t(window->winId()))
+                   == window->geometry();
+        };
+        return shelltest::waitFor(within, 15000) && managerCaughtUp(window) && within()
+               && shelltest::waitFor(taken, 15000);
     }
 
     std::optional<testsupport::ScopedWindowManager> mManager;

@@ -76,14 +76,18 @@ protected:
     // move or a resize), runs events until the window is framed and its
     // frame lies within the screen; whether it still does once the manager
     // has answered everything asked of it by then (nothing moves it out
-    // again).
+    // again), and the program has taken the place the server gives it.
     static bool framedWithin(QWidget* window)
     {
         const auto within = [&] {
             const std::optional<QRect> frame = frameOf(window);
             return frame && area().contains(*frame);
         };
-        return managerCaughtUp(window) && testsupport::waitFor(within, 8000) && managerCaughtUp(window) && within();
+        const auto taken = [&] {
+            return xframes::placeOnRoot(connection(), xcb_window_t(window->winId())) == window->geometry();
+        };
+        return managerCaughtUp(window) && testsupport::waitFor(within, 8000) && managerCaughtUp(window) && within()
+               && testsupport::waitFor(taken, 8000);
     }
     static std::string describe(QWidget* window)
     {

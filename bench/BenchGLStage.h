@@ -192,9 +192,11 @@ inline bool saveCheckerPicture(const QString& path, QImage::Format format)
 // With a summary, the runs' CPU times are kept and the summary is called
 // with them after the run (while the stage is still open), to print ratios.
 template <class Stage>
-int runWithStage(int argc, char** argv, Stage*& global, const char* program,
+int runWithStage(int argc, char** argv, Stage*& global, const char* program, const char* about,
                  const std::function<void(const benchfigures::MedianCpuReporter&)>& summary = {})
 {
+    benchoptions::Options options(program, std::string(about) + " Needs a GL context (an X display).");
+    benchfigures::withGoogleBenchmark(options).parse(argc, argv);
     platform::prepareApplicationAttributes();
     QGuiApplication app(argc, argv);
     platform::finishApplicationSetup();
@@ -207,7 +209,7 @@ int runWithStage(int argc, char** argv, Stage*& global, const char* program,
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+        return 2;
     benchfigures::MedianCpuReporter reporter;
     if (summary)
         benchmark::RunSpecifiedBenchmarks(&reporter);

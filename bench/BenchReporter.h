@@ -3,6 +3,8 @@
 // worst figures after the run.
 #pragma once
 
+#include "bench/BenchOptions.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -181,6 +183,28 @@ inline std::vector<char*> withInterleavedRepetitions(int argc, char** argv, int 
         args.push_back(interleave);
     }
     return args;
+}
+
+// The options of a program built on Google Benchmark: the library's own
+// ("--benchmark_filter=...") are passed on to it, and read at once by the
+// library on a copy, so that a wrong one is refused before anything is
+// set up or measured.
+inline benchoptions::Options& withGoogleBenchmark(benchoptions::Options& options)
+{
+    return options.passOn(
+        "benchmark_",
+        "Google Benchmark's own options are passed on to it: --benchmark_filter=REGEX,\n"
+        "--benchmark_repetitions=N, --benchmark_min_time=SECONDS, --benchmark_format=console|json|csv,\n"
+        "--benchmark_out=FILE, --benchmark_list_tests, and the others of its version.",
+        [](std::vector<std::string>& arguments) {
+            std::vector<char*> copy;
+            for (std::string& a : arguments)
+                copy.push_back(a.data());
+            copy.push_back(nullptr);
+            int count = int(arguments.size());
+            benchmark::Initialize(&count, copy.data());
+            return !benchmark::ReportUnrecognizedArguments(count, copy.data());
+        });
 }
 
 } // namespace benchfigures

@@ -143,6 +143,8 @@ void BM_GridScrollFrame(benchmark::State& state, BrowserBench* bench)
 
 int main(int argc, char** argv)
 {
+    benchoptions::Options options("bench_browser", "The media browser on a folder of 5,000 pictures: its scan against listing and decoding\nalone (goal 1.5x), and a grid scroll frame (goal 16.7 ms). Needs an X display.");
+    benchfigures::withGoogleBenchmark(options).parse(argc, argv);
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     // The browser's preview is an OpenGL view, as in the editor: without a
@@ -168,6 +170,8 @@ int main(int argc, char** argv)
             ->UseRealTime();
     }
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 2;
     benchfigures::CollectingReporter reporter(benchfigures::CollectingReporter::Clock::Real);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -277,5 +277,7 @@ BENCHMARK(BM_PreparedVertexArrayFloor)->Unit(benchmark::kMillisecond)->MinWarmUp
 
 int main(int argc, char** argv)
 {
-    return benchstage::runWithStage(argc, argv, gStage, "bench_cubes");
+    return benchstage::runWithStage(argc, argv, gStage, "bench_cubes",
+                                    "A stage of 1,000 textured cubes drawn offscreen through the whole cast path,\n"
+                                    "against the same triangles drawn from one prepared array.");
 }

@@ -4,6 +4,7 @@
 // that changed, an edit costs well under one.
 #include "Classes/Document/ANBezierPath.h"
 #include "Classes/Document/ANSpriteAnimation.h"
+#include "bench/BenchReporter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -92,6 +93,8 @@ BENCHMARK(BM_RemoveKey)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    benchoptions::Options options("bench_curve", "Keyframe curve edits on a 10,000-key channel against a full bake.");
+    benchfigures::withGoogleBenchmark(options).parse(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -321,6 +321,8 @@ void BM_KeyDragStep(benchmark::State& state, CurveEditorBench& b)
 
 int main(int argc, char** argv)
 {
+    benchoptions::Options options("bench_curve_editor", "The curve editor's canvas on a 10,000-key channel: pages painted against bare QPainter\n(goal 1.5x), a pan and a key-drag step against a 60 Hz frame. Five interleaved repetitions\nunless --benchmark_repetitions says otherwise.");
+    benchfigures::withGoogleBenchmark(options).parse(argc, argv);
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

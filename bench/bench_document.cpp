@@ -905,14 +905,29 @@ std::optional<Figures> warmHeapFigures(const QStringList& benchmarkOptions, cons
 
 int main(int argc, char** argv)
 {
+    bool warmHeapChild = false;
+    std::string openOnceFile, floorOnceFile, picturesOnceFile, pictureDocumentsFolder, showsFolder;
+    benchoptions::Options options(
+        "bench_document",
+        "Opening and saving documents (a show of real kinds, a stub cast) against libplist doing the same\n"
+        "work, documents of large pictures at the picture budget's edge, and first opens in fresh\n"
+        "processes. The GL rows need an X display.");
+    options.text("open-once", "FILE", "open FILE once in this process and print its figures, for a profiler",
+                 &openOnceFile)
+        .text("write-shows", "FOLDER", "write the shows into FOLDER (to open with --open-once) and end",
+              &showsFolder)
+        .text("write-picture-documents", "FOLDER", "write the picture rows' documents into FOLDER and end",
+              &pictureDocumentsFolder)
+        .flag("warm-heap-child", "the open rows again with the heap kept warm", &warmHeapChild)
+        .internal()
+        .text("floor-once", "FILE", "libplist's decode of FILE once", &floorOnceFile)
+        .internal()
+        .text("open-pictures-once", "FILE", "the document of pictures opened once", &picturesOnceFile)
+        .internal();
+    benchfigures::withGoogleBenchmark(options).parse(argc, argv);
     // The child that runs the open rows with the heap kept warm.
-    const bool warmHeapChild = argc >= 2 && std::string(argv[1]) == "--warm-heap-child";
-    if (warmHeapChild) {
+    if (warmHeapChild)
         std::printf("\n");
-        for (int i = 1; i + 1 < argc; ++i)
-            argv[i] = argv[i + 1];
-        --argc;
-    }
     // Documents load inside an application, as in the program; the show's
     // pictures need GL, checked below.
     if (!std::getenv("DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
@@ -925,29 +940,30 @@ int main(int argc, char** argv)
     platform::setResourcesPathOverride(buildpaths::value("resources"));
     GVCastRegistry::registerCastClass(kCast, {4, [](GVParameterFlags& f) { f.fill(1); },
                                               [] { return std::make_unique<GVGLObject>(); }});
-    if (argc == 3 && std::string(argv[1]) == "--open-once")
-        return openOnce(QString::fromLocal8Bit(argv[2]));
-    if (argc == 3 && std::string(argv[1]) == "--floor-once")
-        return floorOnce(QString::fromLocal8Bit(argv[2]));
-    if (argc == 3 && std::string(argv[1]) == "--open-pictures-once")
-        return openPicturesOnce(QString::fromLocal8Bit(argv[2]));
+    if (!openOnceFile.empty())
+        return openOnce(QString::fromLocal8Bit(openOnceFile.c_str()));
+    if (!floorOnceFile.empty())
+        return floorOnce(QString::fromLocal8Bit(floorOnceFile.c_str()));
+    if (!picturesOnceFile.empty())
+        return openPicturesOnce(QString::fromLocal8Bit(picturesOnceFile.c_str()));
     // The picture rows' documents alone, kept for a profiler.
-    if (argc == 3 && std::string(argv[1]) == "--write-picture-documents") {
-        Host host(QString::fromLocal8Bit(argv[2]) + QStringLiteral("/Other.anm"));
-        for (const auto& [what, file] : pictureDocuments(host, QString::fromLocal8Bit(argv[2])))
+    if (!pictureDocumentsFolder.empty()) {
+        const QString folder = QString::fromLocal8Bit(pictureDocumentsFolder.c_str());
+        Host host(folder + QStringLiteral("/Other.anm"));
+        for (const auto& [what, file] : pictureDocuments(host, folder))
             std::printf("%s: %s\n", what, qPrintable(file));
         std::fflush(stdout);
         std::_Exit(0);
     }
     // The shows alone, kept in the folder for a profiler or a heap tracker
     // to open with --open-once.
-    if (argc == 3 && std::string(argv[1]) == "--write-shows") {
+    if (!showsFolder.empty()) {
         Bench b;
         b.host = std::make_unique<Host>(b.dir.filePath(QStringLiteral("Bench/Bench.anm")));
         b.picture = benchshow::writePicture(b.dir.path());
         for (int sprites : {500, kSprites, 8000}) {
             const Document d = showDocument(b, sprites);
-            const QString to = QDir(QString::fromLocal8Bit(argv[2])).filePath(QFileInfo(d.file).fileName());
+            const QString to = QDir(QString::fromLocal8Bit(showsFolder.c_str())).filePath(QFileInfo(d.file).fileName());
             QFile::remove(to);
             if (!QFile::copy(d.file, to))
                 return 1;
@@ -1008,7 +1024,7 @@ int main(int argc, char** argv)
         benchmarkOptions << QString::fromLocal8Bit(argv[i]);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+        return 2;
     benchfigures::MedianCpuReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

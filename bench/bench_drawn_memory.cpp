@@ -117,16 +117,17 @@ int main(int argc, char** argv)
     int rounds = 5;
     int measure = 0;
     int large = 8000;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--kind=", 7) == 0)
-            kind = std::atoi(argv[i] + 7);
-        else if (std::strncmp(argv[i], "--rounds=", 9) == 0)
-            rounds = std::max(1, std::atoi(argv[i] + 9));
-        else if (std::strncmp(argv[i], "--small=", 8) == 0)
-            large = std::max(600, std::atoi(argv[i] + 8));
-        else if (std::strncmp(argv[i], "--measure=", 10) == 0)
-            measure = std::atoi(argv[i] + 10);
-    }
+    benchoptions::Options options(
+        "bench_drawn_memory",
+        "The resident memory a sprite adds once drawn: fresh processes show shows of 500, 2,000 and 8,000\n"
+        "sprites of real kinds in a 1280x720 stage view, before and after drawing them (goal 40 KiB a\n"
+        "drawn sprite). Needs an X display.");
+    options.number("rounds", "rounds (default 5)", &rounds)
+        .number("kind", "every sprite of item K of the show's kinds, to read one kind's cost alone", &kind, 0)
+        .number("small", "a show of N sprites instead of 8,000 (at least 600), for a first look", &large, 600)
+        .number("measure", "one process showing that many sprites", &measure)
+        .internal();
+    options.parse(argc, argv);
     platform::prepareApplicationAttributes();
     QApplication app(argc, argv);
     platform::finishApplicationSetup();

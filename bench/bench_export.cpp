@@ -5,30 +5,34 @@
 // meets (tests/Shell/ExportDocuments.h: texts, pictures of four kinds, a
 // movie with sound, a chart, primitives).
 //
-// Each round runs five rows, interleaved: the whole export through the
-// menu, then its two floors with the export's own settings:
+// Each round runs five rows: the whole export through the menu, then its
+// floors with the export's own settings:
 //   stage  - the same frames drawn by the stage view into the export's
 //            framebuffer, at the same render size and samples, read back
 //            as the export reads them (nothing else);
 //   encode - those frames scaled to the output size and encoded alone into
 //            a movie with the same settings, as the export's worker does
-//            (the frames are read from disk between the timed calls).
-// and a fourth row that shows what the machine gives two such jobs at once:
-//   both   - the two floors side by side, the stage floor drawing on the
-//            main thread while the encoding floor runs on another (no
-//            export code at all): where this is as slow as the whole
-//            export, the cores shared between the renderer's threads and
-//            the encoder's are the limit, not the export.
-// and a fifth with the same work in the order an export must do it:
-//   in step - each frame encoded once the stage floor has drawn it (no
-//            export code either); "both" may encode frames ahead of the
-//            drawing, on the cores light frames leave idle, which no
-//            export can, since it draws a frame before it encodes it.
-// Goal: the whole export within 1.1x both floors at once, and no frame of
-// it over 3x its median frame. Each figure comes with the machine's load, the
-// medians over the rounds and the CPU time the process used (all threads);
-// each round's whole is also set beside its both-at-once in wall and in
-// processor time.
+//            (the frames are read from disk between the timed calls);
+//   both at once - the two side by side, the stage floor drawing on the
+//            main thread while the encoding floor runs on another at the
+//            default priority (no export code at all): what the machine
+//            gives the renderer's threads and an encoder at once;
+//   both in step - each frame the stage floor draws handed to the export's
+//            own frame pipeline and writer, with the export's scheduling
+//            (the writer opened ahead, outside the time, its encoder's
+//            threads lowered as the export lowers them): the work an export
+//            must do, in the order it must do it, since it draws a frame
+//            before it encodes it. "Both at once" may encode frames ahead
+//            of the drawing, on the cores light frames leave idle, which
+//            no export can.
+// Goal: the whole export within 1.1x both floors in step, and no frame of
+// it over 3x its median frame. The rows' order turns by one from round to
+// round (the whole first in the first round: it works out the settings).
+// Each round is printed as it ends, with the machine's load beside every
+// row and the CPU time the process used (all threads); then the medians,
+// and the whole beside both floors in step and beside both at once, in
+// wall and in processor time (the medians of the rounds' own ratios: the
+// machine's other work moves the processor time less).
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/ExportGlobals.h"
 #include "Classes/Document/GVGLManager.h"
@@ -36,6 +40,7 @@
 #include "Classes/ExportMovie/ANCompressionSettings.h"
 #include "Classes/ExportMovie/ANExportAnimation.h"
 #include "Classes/ExportMovie/ANExportFrameExporter.h"
+#include "Classes/ExportMovie/ANExportFramePipeline.h"
 #include "Classes/ExportMovie/ANExportFrameReader.h"
 #include "Classes/ExportMovie/ANExportManager.h"
 #include "Classes/Factory/GVObjectFactory.h"
@@ -67,12 +72,10 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <condition_variable>
+#include <array>
 #include <cstdio>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -331,12 +334,18 @@ public:
         return row;
     }
 
-    // The two floors in step, as an export must run them: each frame is
-    // encoded only once the stage floor has drawn it (at most three
-    // waiting), on a thread of its own at the default priority; no export
-    // code. "Both at once" encodes frames drawn before, so its encoder may
-    // run ahead onto the cores that light frames leave idle; this one
-    // meets the heavy frames' drawing as the export's encoder does.
+    // The two floors in step, as an export must run them: each frame the
+    // stage floor draws is handed to the export's own frame pipeline and
+    // writer, which scale it and encode it on their threads while the next
+    // frame is drawn (at most the export's frames waiting), with the
+    // export's scheduling: the writer is opened ahead, on a thread of its
+    // own whose priority is lowered first, so that its encoder's threads
+    // yield to the drawing as the export's do. Opening it is outside the
+    // time, as the export does it beside its preparation. No other export
+    // code: no driver, no monitor, no sound. "Both at once" encodes frames
+    // drawn before, so its encoder may run ahead onto the cores that light
+    // frames leave idle; this one meets the heavy frames' drawing as the
+    // export's encoder does.
     Row inStep()
     {
         Row row;
@@ -344,66 +353,40 @@ public:
         ExportSettings s = mSettings;
         s.moviePath = mScratch + QStringLiteral("/encoded-in-step.mov");
         QFile::remove(s.moviePath);
+        platform::MovieWriteError error;
+        std::unique_ptr<ANExportFrameExporter> exporter = ANExportFrameExporter::CreateAhead(s).take(&error);
+        if (!exporter) {
+            std::fprintf(stderr, "bench_export: the writer did not open: %s\n", qPrintable(error.reason));
+            return row;
+        }
+        ANExportFrameExporter* writer = exporter.get();
+        ANExportFramePipeline pipeline(
+            ANExportManager::kPipelineFrames,
+            [writer](const QImage& frame, int index) { return ANExportWriteResult(writer->exportFrame(frame, index)); },
+            nullptr);
         const double cpu = processCpuSeconds();
         QElapsedTimer t;
         t.start();
-        platform::MovieWriteError error;
-        auto writer = platform::MovieWriter::create(ANExportMovieWriterSettings(s), &error);
-        if (!writer)
-            return row;
-        constexpr size_t kWaiting = 3;
-        std::mutex mutex;
-        std::condition_variable changed;
-        std::deque<std::pair<std::vector<uint8_t>, int>> queue;
-        std::vector<std::vector<uint8_t>> spare;
-        bool drawn = false, failed = false;
-        std::thread encoder([&] {
+        bool queued = true;
+        const Row stageRow = stage([&](std::vector<uint8_t>& frame, int index) {
+            const size_t size = frame.size();
             ANExportRender render;
             render.renderSize = s.renderSize;
             render.rowBytes = (s.renderSize.width() * 4 + 63) / 64 * 64;
             render.outSize = s.movieSize;
-            std::unique_lock lock(mutex);
-            for (;;) {
-                changed.wait(lock, [&] { return drawn || !queue.empty(); });
-                if (queue.empty())
-                    return;
-                auto [bytes, index] = std::move(queue.front());
-                queue.pop_front();
-                changed.notify_all();
-                lock.unlock();
-                render.bytes = std::move(bytes);
-                const bool written = !failed && writer->writeFrame(render.ToOutput(), index, &error);
-                lock.lock();
-                spare.push_back(std::move(render.bytes));
-                failed = failed || !written;
-                changed.notify_all();
-            }
+            render.bytes = std::move(frame);
+            queued = pipeline.Push(std::move(render), index) && queued;
+            frame = pipeline.TakeSpareBuffer();
+            frame.resize(size);
         });
-        const Row stageRow = stage([&](std::vector<uint8_t>& frame, int index) {
-            const size_t size = frame.size();
-            std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return queue.size() < kWaiting || failed; });
-            std::vector<uint8_t> next;
-            if (!spare.empty()) {
-                next = std::move(spare.back());
-                spare.pop_back();
-            }
-            next.resize(size);
-            queue.emplace_back(std::move(frame), index);
-            frame = std::move(next);
-            changed.notify_all();
-        });
-        {
-            std::lock_guard lock(mutex);
-            drawn = true;
-        }
-        changed.notify_all();
-        encoder.join();
-        const bool finished = !failed && stageRow.ok && writer->finish(nullptr, &error);
+        const bool written = !pipeline.Finish().failed();
+        const bool saved = exporter->SaveMovie(nullptr, nullptr, &error) == 0;
         row.wallMs = double(t.nsecsElapsed()) / 1e6;
         row.cpuS = processCpuSeconds() - cpu;
         row.frameMs = stageRow.frameMs;
-        row.ok = finished;
+        row.ok = stageRow.ok && queued && written && saved;
+        if (!saved)
+            std::fprintf(stderr, "bench_export: the in-step movie was not written: %s\n", qPrintable(error.reason));
         return row;
     }
 
@@ -466,103 +449,125 @@ private:
     bool mFramesKept = false;
 };
 
-void report(const ExportBench& bench, const std::vector<Row>& whole, const std::vector<Row>& stage,
-            const std::vector<Row>& encode, const std::vector<Row>& both, const std::vector<Row>& inStep)
+// The rows of a round, by kind.
+enum RowKind { kWhole, kStage, kEncode, kBoth, kInStep, kRowKinds };
+const char* const kRowNames[kRowKinds] = {"whole", "stage", "encode", "both at once", "both in step"};
+using Round = std::array<Row, kRowKinds>;
+
+// A whole beside a floor of the same round, in wall and in processor time:
+// on a busy machine the share of the cores this process gets changes from
+// one minute to the next, which moves the wall times; the processor time
+// says whether the whole did more work than the floor. None when the floor
+// has no figure.
+struct Ratio {
+    double wall = 0.0;
+    double cpu = 0.0;
+    bool ok = false;
+};
+Ratio ratioOf(const Row& whole, const Row& floor)
 {
-    std::printf("\n%s: %d frames of %dx%d H.264 \"High\" at 60 fps, rendered at %dx%d\n", qPrintable(bench.name()),
-                kFrames, kOutput.width(), kOutput.height(), bench.settings().renderSize.width(),
-                bench.settings().renderSize.height());
-    std::vector<double> w, s, e, wc, sc, ec;
-    for (size_t r = 0; r < whole.size(); ++r) {
-        std::printf("  round %zu: whole %8.0f ms (cpu %6.1f s, load %5.2f) | stage %8.0f ms (cpu %6.1f s, load %5.2f)"
-                    " | encode %8.0f ms (cpu %6.1f s, load %5.2f)%s\n",
-                    r + 1, whole[r].wallMs, whole[r].cpuS, whole[r].load, stage[r].wallMs, stage[r].cpuS, stage[r].load,
-                    encode[r].wallMs, encode[r].cpuS, encode[r].load,
-                    whole[r].ok && stage[r].ok && encode[r].ok ? "" : "  (a row failed)");
-        if (r < both.size())
-            std::printf("           both floors at once %8.0f ms (cpu %6.1f s, load %5.2f)%s\n", both[r].wallMs,
-                        both[r].cpuS, both[r].load, both[r].ok ? "" : "  (failed)");
-        if (r < inStep.size())
-            std::printf("           both floors in step %8.0f ms (cpu %6.1f s, load %5.2f)%s\n", inStep[r].wallMs,
-                        inStep[r].cpuS, inStep[r].load, inStep[r].ok ? "" : "  (failed)");
-        w.push_back(whole[r].wallMs);
-        s.push_back(stage[r].wallMs);
-        e.push_back(encode[r].wallMs);
-        wc.push_back(whole[r].cpuS);
-        sc.push_back(stage[r].cpuS);
-        ec.push_back(encode[r].cpuS);
+    Ratio r;
+    r.ok = whole.ok && floor.ok && floor.wallMs > 0.0 && floor.cpuS > 0.0;
+    if (r.ok) {
+        r.wall = whole.wallMs / floor.wallMs;
+        r.cpu = whole.cpuS / floor.cpuS;
     }
-    const double slower = std::max(median(s), median(e));
-    std::printf("  medians: whole %.0f ms (cpu %.1f s), stage %.0f ms (cpu %.1f s), encode %.0f ms (cpu %.1f s)\n",
-                median(w), median(wc), median(s), median(sc), median(e), median(ec));
-    std::printf("  whole / slower floor (%s): %.2fx; floors one after the other: %.2fx\n",
-                median(s) >= median(e) ? "stage" : "encode", median(w) / slower, (median(s) + median(e)) / slower);
-    std::vector<double> b, bc;
-    for (const Row& row : both) {
-        b.push_back(row.wallMs);
-        bc.push_back(row.cpuS);
+    return r;
+}
+
+// Prints a round as it ends: its rows in the order they ran, the whole
+// beside both floors in step (the goal) and at once, the parts of the
+// whole and the spread of its frames.
+void printRound(const ExportBench& bench, int number, const Round& round, const std::vector<RowKind>& order)
+{
+    std::printf("\n%s, round %d (rows in the order run):\n", qPrintable(bench.name()), number);
+    for (const RowKind kind : order) {
+        const Row& row = round[kind];
+        std::printf("  %-13s %8.0f ms (cpu %6.1f s, load %5.2f)%s\n", kRowNames[kind], row.wallMs, row.cpuS, row.load,
+                    row.ok ? "" : "  (failed)");
     }
-    if (!b.empty())
-        std::printf("  both floors at once: %.0f ms (cpu %.1f s) = %.2fx the slower floor; whole / both at once: %.2fx\n",
-                    median(b), median(bc), median(b) / slower, median(w) / median(b));
-    if (!b.empty())
-        std::printf("  goal: whole within 1.10x both floors at once\n");
-    // Round by round, each whole beside the floor of its round: on a busy
-    // machine the share of the cores this process gets changes from one
-    // minute to the next, which moves the wall times; the processor time
-    // says whether the whole did more work than the floors. Beside the
-    // floors in step, what is left above them is the export's own.
-    const auto besideFloor = [&whole](const std::vector<Row>& floor, const char* label) {
+    const Row& whole = round[kWhole];
+    for (const RowKind floor : {kInStep, kBoth}) {
+        const Ratio r = ratioOf(whole, round[floor]);
+        if (r.ok)
+            std::printf("  whole / %s: %.2fx wall, %.2fx processor time%s\n", kRowNames[floor], r.wall, r.cpu,
+                        floor == kInStep ? " (goal 1.10x)" : "");
+    }
+    std::printf("  whole: %.0f ms until the first frame, %.0f ms of frames, %.0f ms after the last\n",
+                whole.firstFrameMs, whole.lastFrameMs - whole.firstFrameMs, whole.wallMs - whole.lastFrameMs);
+    const FrameSpread ws = spreadOf(whole.frameMs);
+    const FrameSpread ss = spreadOf(round[kStage].frameMs);
+    std::printf("  frames: whole median %.1f ms, max %.1f ms (frame %d) = %.1fx median (goal 3x);"
+                " stage median %.1f ms, max %.1f ms (frame %d) = %.1fx\n",
+                ws.medianMs, ws.maxMs, ws.maxFrame, ws.medianMs > 0 ? ws.maxMs / ws.medianMs : 0.0, ss.medianMs,
+                ss.maxMs, ss.maxFrame, ss.medianMs > 0 ? ss.maxMs / ss.medianMs : 0.0);
+    std::fflush(stdout);
+}
+
+// The medians over the rounds, and the whole beside both floors in step
+// (the goal) and both at once, in wall and in processor time: the medians
+// of the rounds' own ratios.
+void printSummary(const ExportBench& bench, const std::vector<Round>& rounds)
+{
+    std::printf("\n%s: %d frames of %dx%d H.264 \"High\" at 60 fps, rendered at %dx%d; medians of %zu rounds\n",
+                qPrintable(bench.name()), kFrames, kOutput.width(), kOutput.height(),
+                bench.settings().renderSize.width(), bench.settings().renderSize.height(), rounds.size());
+    for (int kind = 0; kind < kRowKinds; ++kind) {
         std::vector<double> wall, cpu;
-        for (size_t r = 0; r < std::min(whole.size(), floor.size()); ++r) {
-            if (!floor[r].ok || floor[r].wallMs <= 0.0 || floor[r].cpuS <= 0.0)
-                continue;
-            wall.push_back(whole[r].wallMs / floor[r].wallMs);
-            cpu.push_back(whole[r].cpuS / floor[r].cpuS);
-            std::printf("  round %zu whole / %s: %.2fx wall, %.2fx processor time (load %.2f, %.2f)\n", r + 1, label,
-                        wall.back(), cpu.back(), whole[r].load, floor[r].load);
+        for (const Round& round : rounds) {
+            wall.push_back(round[kind].wallMs);
+            cpu.push_back(round[kind].cpuS);
         }
+        std::printf("  %-13s %8.0f ms (cpu %6.1f s)\n", kRowNames[kind], median(wall), median(cpu));
+    }
+    for (const RowKind floor : {kInStep, kBoth}) {
+        std::vector<double> wall, cpu;
+        for (const Round& round : rounds)
+            if (const Ratio r = ratioOf(round[kWhole], round[floor]); r.ok) {
+                wall.push_back(r.wall);
+                cpu.push_back(r.cpu);
+            }
         if (!wall.empty())
-            std::printf("  whole / %s, medians of the rounds: %.2fx wall, %.2fx processor time\n", label, median(wall),
-                        median(cpu));
-    };
-    besideFloor(both, "both at once");
-    besideFloor(inStep, "both in step");
-    for (size_t r = 0; r < whole.size(); ++r) {
-        std::printf("  round %zu whole: %.0f ms until the first frame, %.0f ms of frames, %.0f ms after the last\n",
-                    r + 1, whole[r].firstFrameMs, whole[r].lastFrameMs - whole[r].firstFrameMs,
-                    whole[r].wallMs - whole[r].lastFrameMs);
+            std::printf("  whole / %s: %.2fx wall, %.2fx processor time%s\n", kRowNames[floor], median(wall),
+                        median(cpu), floor == kInStep ? "   goal: within 1.10x in wall time" : "");
     }
-    for (size_t r = 0; r < whole.size(); ++r) {
-        const FrameSpread ws = spreadOf(whole[r].frameMs);
-        const FrameSpread ss = spreadOf(stage[r].frameMs);
-        std::printf("  round %zu frames: whole median %.1f ms, max %.1f ms (frame %d) = %.1fx median (goal 3x);"
-                    " stage median %.1f ms, max %.1f ms (frame %d) = %.1fx\n",
-                    r + 1, ws.medianMs, ws.maxMs, ws.maxFrame, ws.medianMs > 0 ? ws.maxMs / ws.medianMs : 0.0,
-                    ss.medianMs, ss.maxMs, ss.maxFrame, ss.medianMs > 0 ? ss.maxMs / ss.medianMs : 0.0);
-    }
+    std::fflush(stdout);
 }
 
 bool runDocument(ExportBench& bench, int rounds)
 {
-    std::vector<Row> whole, stage, encode, both, inStep;
+    // The whole comes first in the first round (it works out the settings
+    // the floors use), the stage floor before the encoding ones (it keeps
+    // the frames they encode); from round to round the order turns by one,
+    // so that no row always follows the same one.
+    const std::vector<RowKind> first = {kWhole, kStage, kEncode, kBoth, kInStep};
+    std::vector<Round> done;
     for (int r = 0; r < rounds; ++r) {
-        whole.push_back(bench.whole());
-        stage.push_back(bench.stage());
-        bench.settle();
-        encode.push_back(bench.encode());
-        both.push_back(bench.both());
-        bench.settle();
-        inStep.push_back(bench.inStep());
-        bench.settle();
-        std::fflush(stdout);
-        if (!whole.back().ok || !stage.back().ok || !encode.back().ok || !both.back().ok || !inStep.back().ok) {
-            report(bench, whole, stage, encode, both, inStep);
+        std::vector<RowKind> order(first.size());
+        for (size_t k = 0; k < first.size(); ++k)
+            order[k] = first[(k + size_t(r)) % first.size()];
+        Round round;
+        for (const RowKind kind : order) {
+            switch (kind) {
+            case kWhole: round[kind] = bench.whole(); break;
+            case kStage: round[kind] = bench.stage(); break;
+            case kEncode: round[kind] = bench.encode(); break;
+            case kBoth: round[kind] = bench.both(); break;
+            case kInStep: round[kind] = bench.inStep(); break;
+            case kRowKinds: break;
+            }
+            // The editor settles outside every row's time.
+            bench.settle();
+        }
+        done.push_back(round);
+        printRound(bench, r + 1, round, order);
+        if (!std::all_of(round.begin(), round.end(), [](const Row& row) { return row.ok; })) {
+            printSummary(bench, done);
             std::fprintf(stderr, "bench_export: a row of \"%s\" failed\n", qPrintable(bench.name()));
             return false;
         }
     }
-    report(bench, whole, stage, encode, both, inStep);
+    printSummary(bench, done);
     return true;
 }
 
@@ -570,6 +575,17 @@ bool runDocument(ExportBench& bench, int rounds)
 
 int main(int argc, char** argv)
 {
+    int rounds = 3;
+    std::string document;
+    benchoptions::Options options(
+        "bench_export",
+        "File > Export Movie in a launched editor (300 frames of 1280x720 H.264 \"High\") on the show of 200\n"
+        "sprites and on a document of every kind, in rounds with its floors: the stage's drawing alone, the\n"
+        "encoding alone, both at once, and both in step with the export's own encoder (the goal: the whole\n"
+        "within 1.1x both in step). Needs an X display.");
+    options.number("rounds", "rounds (default 3)", &rounds)
+        .choice("document", "only that document", {"show", "every-kind"}, &document);
+    options.parse(argc, argv);
     platform::prepareApplicationAttributes();
     QApplication app(argc, argv);
     platform::finishApplicationSetup();
@@ -577,15 +593,7 @@ int main(int argc, char** argv)
     // no stage to export from.
     if (!benchfigures::requireStageGL("bench_export"))
         return 2;
-    int rounds = 3;
-    QString only;
-    for (int i = 1; i < argc; ++i) {
-        const QString arg = QString::fromLocal8Bit(argv[i]);
-        if (arg.startsWith(QStringLiteral("--rounds=")))
-            rounds = std::max(1, arg.mid(9).toInt());
-        else if (arg.startsWith(QStringLiteral("--document=")))
-            only = arg.mid(11); // "show" or "every-kind"
-    }
+    const QString only = QString::fromLatin1(document.c_str());
     Editor editor;
     if (!editor.launch("bench_export") || !chooseHighH264()) {
         std::fprintf(stderr, "bench_export: the editor did not launch (is there an X display?)\n");

@@ -14,7 +14,7 @@
 // are printed with the machine's load; nothing fails on them. Needs an X
 // display (the editor does not start without one).
 //
-//   bench_idle [--editor PATH]
+//   bench_idle [--editor=PATH]
 #include "bench/BenchEditorProcess.h"
 #include "bench/BenchReporter.h"
 #include "bench/BenchRequireGL.h"
@@ -163,6 +163,15 @@ IdleBenchSample idleBenchSample(IdleBenchEditor& editor, double seconds)
 
 int main(int argc, char** argv)
 {
+    std::string editorOption;
+    benchoptions::Options options(
+        "bench_idle",
+        "What an editor left open costs: the editor process holding a 200-sprite document, play-back\n"
+        "stopped, sampled for 30 s once it is quiet (goal under 1% of a core and under 20 wake-ups a\n"
+        "second). Needs an X display.");
+    options.text("editor", "PROGRAM", "the editor to run (the one built beside this program unless told)",
+                 &editorOption);
+    options.parse(argc, argv);
     // The editor needs an X display, and so does the stage that writes the
     // document: without one, say so rather than fail inside GL.
     const QByteArray platformName = qgetenv("QT_QPA_PLATFORM");
@@ -172,11 +181,8 @@ int main(int argc, char** argv)
                      "start. Not run; run it under an X display (scripts/own-display).\n");
         return 2;
     }
-    QString editorProgram = kIdleBenchEditor;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--editor") == 0)
-            editorProgram = QString::fromLocal8Bit(argv[i + 1]);
-    }
+    const QString editorProgram =
+        editorOption.empty() ? QString(kIdleBenchEditor) : QString::fromLocal8Bit(editorOption.c_str());
     QApplication app(argc, argv);
     if (!benchfigures::requireStageGL("bench_idle"))
         return 2;

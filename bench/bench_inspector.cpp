@@ -200,6 +200,8 @@ BENCHMARK(BM_BareWritesOver200Sprites)->Unit(benchmark::kMicrosecond)->MeasurePr
 
 int main(int argc, char** argv)
 {
+    benchoptions::Options options("bench_inspector", "The inspector's play-head refresh and drag step, each against the same model reads and\nwrites alone (goal 1.5x). Five interleaved repetitions unless --benchmark_repetitions says\notherwise. Needs an X display.");
+    benchfigures::withGoogleBenchmark(options).parse(argc, argv);
     platform::prepareApplicationAttributes();
     QApplication app(argc, argv);
     platform::finishApplicationSetup();

@@ -453,6 +453,8 @@ bool ModelFloorMatches()
 
 int main(int argc, char** argv)
 {
+    benchoptions::Options options("bench_meshes", "OBJ and 3DS mesh objects of about 100,000 triangles, each against building the same arrays\nin plain code (goal 1.5x).");
+    benchfigures::withGoogleBenchmark(options).parse(argc, argv);
     platform::prepareApplicationAttributes();
     QGuiApplication app(argc, argv);
     platform::finishApplicationSetup();

@@ -393,6 +393,8 @@ BENCHMARK(BM_SongSoundSeeks)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
 
 int main(int argc, char** argv)
 {
+    benchoptions::Options options("bench_movie", "Movie decoding and sound seeks, against FFmpeg's own (goal 1.5x).");
+    benchfigures::withGoogleBenchmark(options).parse(argc, argv);
     // The upload figures need GL, and GL needs a display.
     std::unique_ptr<QCoreApplication> app;
     if (!QCoreApplication::instance()) {

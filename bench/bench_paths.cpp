@@ -11,6 +11,7 @@
 #include "Classes/Paths/PathCastClasses.h"
 #include "Classes/Paths/GVGLPath.h"
 #include "Platform/BezierPath.h"
+#include "bench/BenchReporter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -171,9 +172,13 @@ BENCHMARK(BM_FloorFlattenTolerance10)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    benchoptions::Options options("bench_paths", "Rebuilding a path of 1,000 nodes at the fine and the coarse tolerance, against flattening\nthe same curves alone.");
+    benchfigures::withGoogleBenchmark(options).parse(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 2;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -43,15 +43,15 @@
 // every figure.
 //
 // Needs an X display with GL (scripts/own-display).
-//   bench_picture [--rounds=N] [--editor PROGRAM]
+//   bench_picture [--rounds=N] [--editor=PROGRAM]
 //                                  (5 rounds unless told; the built editor
 //                                  unless another is named)
-//   bench_picture --drop [--rounds=N | --write FOLDER]
+//   bench_picture --drop [--rounds=N | --write=FOLDER]
 //                                  (the drops, 7 rounds unless told; or
 //                                  the pictures dropped written there,
 //                                  for a profiler: bench_picture
-//                                  --drop-child PICTURE [--onto-face])
-//   bench_picture --write FOLDER   writes the pictures and documents there
+//                                  --drop-child=PICTURE [--onto-face])
+//   bench_picture --write=FOLDER   writes the pictures and documents there
 //                                  and prints the documents' paths (for a
 //                                  profiler: run the editor on one)
 #include "bench/BenchEditor.h"
@@ -552,7 +552,8 @@ int runDrops(int rounds, const QString& folder)
         jobs.push_back({std::string(p.name) + " onto the stage", {QStringLiteral("--drop-child"), p.path}, false, &p});
         jobs.push_back({std::string(p.name) + " onto a cube's face",
                         {QStringLiteral("--drop-child"), p.path, QStringLiteral("--onto-face")}, false, &p});
-        jobs.push_back({std::string(p.name) + " floor", {QStringLiteral("--drop-floor"), p.path, size}, true, &p});
+        jobs.push_back({std::string(p.name) + " floor",
+                        {QStringLiteral("--drop-floor"), p.path, QStringLiteral("--size"), size}, true, &p});
     }
     // The shader cache filled and the files read once before the rounds;
     // the launched editors keep homes of their own, but the renderer's
@@ -626,46 +627,55 @@ int runDrops(int rounds, const QString& folder)
 
 int main(int argc, char** argv)
 {
+    int rounds = 0;
+    bool drops = false, ontoFace = false;
+    std::string folderOption, editorOption, floorPicture, dropPicture, dropFloorPicture, dropFloorSize;
+    benchoptions::Options options(
+        "bench_picture",
+        "A document of one 4000x4000 picture per format the stage reads: the editor launched on it until its\n"
+        "window settles, less the same on a document without a picture, against decoding, converting and\n"
+        "uploading the picture once. With --drop, 4000x3000 pictures dropped on the stage of a launched\n"
+        "editor, until the first frame that shows them, against a bare GL window. Needs an X display.");
+    options.number("rounds", "rounds (5, or 7 with --drop, unless told)", &rounds)
+        .text("editor", "PROGRAM", "the editor to launch (the one built beside this program unless told)",
+              &editorOption)
+        .flag("drop", "time the drops instead", &drops)
+        .text("write", "FOLDER",
+              "write the pictures and documents (with --drop, the pictures dropped)\n"
+              "                             into FOLDER, print their paths and end, for a profiler",
+              &folderOption)
+        .text("floor", "PICTURE", "the floor of a picture, once", &floorPicture)
+        .internal()
+        .text("drop-child", "PICTURE", "a drop of the picture, once", &dropPicture)
+        .internal()
+        .flag("onto-face", "the drop onto a cube's face", &ontoFace)
+        .internal()
+        .text("drop-floor", "PICTURE", "the floor of a drop, once", &dropFloorPicture)
+        .internal()
+        .text("size", "WxH", "the floor's window size", &dropFloorSize)
+        .internal();
+    options.parse(argc, argv);
     platform::prepareApplicationAttributes();
     QApplication app(argc, argv);
     platform::finishApplicationSetup();
     std::setlocale(LC_NUMERIC, "C");
     if (!benchfigures::requireStageGL("bench_picture"))
         return 2;
-    int rounds = 0;
-    bool drops = false;
-    QString folder;
-    QString editorProgram = buildpaths::value("editor");
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--floor" && i + 1 < argc) {
-            QTemporaryDir home;
-            benchstage::useBenchEnvironment(home);
-            return floorChild(QString::fromLocal8Bit(argv[i + 1]));
-        }
-        if (a == "--drop-child" && i + 1 < argc) {
-            const bool face = i + 2 < argc && std::string(argv[i + 2]) == "--onto-face";
-            return dropChild(QString::fromLocal8Bit(argv[i + 1]), face);
-        }
-        if (a == "--drop-floor" && i + 2 < argc) {
-            const QStringList wh = QString::fromLatin1(argv[i + 2]).split(u'x');
-            if (wh.size() != 2)
-                return 2;
-            return dropFloorChild(QString::fromLocal8Bit(argv[i + 1]), QSize(wh[0].toInt(), wh[1].toInt()));
-        }
-        if (a == "--drop")
-            drops = true;
-        else if (a == "--write" && i + 1 < argc)
-            folder = QString::fromLocal8Bit(argv[++i]);
-        else if (a == "--editor" && i + 1 < argc)
-            editorProgram = QString::fromLocal8Bit(argv[++i]);
-        else if (a.rfind("--rounds=", 0) == 0)
-            rounds = std::max(1, std::atoi(a.c_str() + 9));
-        else {
-            std::fprintf(stderr, "usage: bench_picture [--rounds=N] [--editor PROGRAM] | --drop [--rounds=N] | "
-                                 "--write FOLDER\n");
+    QString folder = QString::fromLocal8Bit(folderOption.c_str());
+    const QString editorProgram =
+        editorOption.empty() ? buildpaths::value("editor") : QString::fromLocal8Bit(editorOption.c_str());
+    if (!floorPicture.empty()) {
+        QTemporaryDir home;
+        benchstage::useBenchEnvironment(home);
+        return floorChild(QString::fromLocal8Bit(floorPicture.c_str()));
+    }
+    if (!dropPicture.empty())
+        return dropChild(QString::fromLocal8Bit(dropPicture.c_str()), ontoFace);
+    if (!dropFloorPicture.empty()) {
+        const QStringList wh = QString::fromLatin1(dropFloorSize.c_str()).split(u'x');
+        if (wh.size() != 2)
             return 2;
-        }
+        return dropFloorChild(QString::fromLocal8Bit(dropFloorPicture.c_str()), QSize(wh[0].toInt(), wh[1].toInt()));
     }
     if (drops)
         return runDrops(rounds > 0 ? rounds : 7, folder);

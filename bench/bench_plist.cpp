@@ -5,6 +5,7 @@
 // frees the nodes it converted.
 #include "Platform/PropertyList.h"
 #include "Platform/XmlPlistScanner.h"
+#include "bench/BenchReporter.h"
 
 #include <benchmark/benchmark.h>
 #include <plist/plist.h>
@@ -182,6 +183,8 @@ BENCHMARK(BM_ToBinary)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    benchoptions::Options options("bench_plist", "Property-list reading and writing of a 5 MB document, against libplist's own.");
+    benchfigures::withGoogleBenchmark(options).parse(argc, argv);
     std::unique_ptr<QCoreApplication> app;
     if (!QCoreApplication::instance())
         app = std::make_unique<QCoreApplication>(argc, argv);

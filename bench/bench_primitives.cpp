@@ -636,7 +636,10 @@ BENCHMARK(BM_PreparedVertexArrayFrameFloor)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    return benchstage::runWithStage(argc, argv, gStage, "bench_primitives", [](const benchfigures::MedianCpuReporter& r) {
+    return benchstage::runWithStage(argc, argv, gStage, "bench_primitives",
+                                    "1,000 primitives of the ten kinds: their geometry built, and drawn offscreen\n"
+                                    "through the whole cast path, each against a prepared array.",
+                                    [](const benchfigures::MedianCpuReporter& r) {
         std::printf("medians of the repetitions, CPU time (%s):\n", benchfigures::machineLoadText().c_str());
         const auto ratio = [&r](const char* what, const char* real, const char* floor, bool goal) {
             const double a = r.median(real), b = r.median(floor);

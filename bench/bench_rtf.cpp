@@ -6,6 +6,7 @@
 #include "Platform/Archive.h"
 #include "Platform/Text/ANAttributedString.h"
 #include "Platform/Text/RTFReader.h"
+#include "bench/BenchReporter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -138,6 +139,8 @@ BENCHMARK(BM_ArchiveRoundTrip)->RangeMultiplier(4)->Range(64, 4096)->Unit(benchm
 
 int main(int argc, char** argv)
 {
+    benchoptions::Options options("bench_rtf", "Rich-text reading and writing of growing and of hostile RTF, and its archive form.");
+    benchfigures::withGoogleBenchmark(options).parse(argc, argv);
     std::unique_ptr<QCoreApplication> app;
     if (!QCoreApplication::instance())
         app = std::make_unique<QCoreApplication>(argc, argv);

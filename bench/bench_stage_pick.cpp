@@ -12,6 +12,7 @@
 #include "Platform/UI/AppSetup.h"
 #include "bench/BenchRequireGL.h"
 #include "bench/BenchStageDocument.h"
+#include "bench/BenchReporter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -171,6 +172,8 @@ BENCHMARK(BM_DragStepOfOneCubeAmong1000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    benchoptions::Options options("bench_stage_pick", "A pick and a drag step on a stage of 1,000 cubes, against drawing its frame. Needs an X display.");
+    benchfigures::withGoogleBenchmark(options).parse(argc, argv);
     platform::prepareApplicationAttributes();
     QApplication app(argc, argv);
     platform::finishApplicationSetup();
@@ -186,6 +189,8 @@ int main(int argc, char** argv)
     }
     gStage = &stage;
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 2;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     gStage = nullptr;

@@ -1007,7 +1007,7 @@ int runHere(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+        return 2;
     StageViewReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
@@ -1105,11 +1105,12 @@ int runInProcesses(int processes, int argc, char** argv)
 int main(int argc, char** argv)
 {
     int processes = 3;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a.rfind("--processes=", 0) == 0)
-            processes = std::max(1, std::atoi(a.c_str() + 12));
-    }
+    benchoptions::Options options("bench_stage_view",
+                                  "Frames of a real stage view (1,000 textured cubes, a 1920x1080 4x multisampled view,\n"
+                                  "the show of 200 sprites) each against its floor, in several processes; the medians\n"
+                                  "and the worst of each figure. Needs an X display.");
+    options.number("processes", "processes that run the benchmarks, side by side (default 3)", &processes);
+    benchfigures::withGoogleBenchmark(options).parse(argc, argv);
     platform::prepareApplicationAttributes();
     QApplication app(argc, argv);
     // Every figure is of a stage view: without GL, Qt crashes in it.
@@ -1118,15 +1119,8 @@ int main(int argc, char** argv)
     if (processes > 1 && qEnvironmentVariableIsEmpty(kChildVariable))
         return runInProcesses(processes, argc, argv);
 
-    // Drop our own option before the benchmark library reads the rest.
-    std::vector<char*> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::string(argv[i]).rfind("--processes=", 0) != 0)
-            args.push_back(argv[i]);
-    }
-    int count = static_cast<int>(args.size());
     platform::finishApplicationSetup();
     QTemporaryDir home;
     benchstage::useBenchEnvironment(home);
-    return runHere(count, args.data());
+    return runHere(argc, argv);
 }

@@ -39,7 +39,7 @@
 // server showed the frame and this program saw it. Their medians are
 // printed beside the totals.
 //
-//   bench_start [--rounds N] [--editor PATH]
+//   bench_start [--rounds=N] [--editor=PATH]
 #include "bench/BenchReporter.h"
 #include "tests/BuildPaths.h"
 
@@ -524,13 +524,20 @@ void printStartRun(const char* who, int round, const StartRun& r)
 int main(int argc, char** argv)
 {
     int rounds = 7;
-    std::string editor = buildpaths::value("editor").toStdString();
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--rounds") == 0)
-            rounds = std::max(1, std::atoi(argv[i + 1]));
-        else if (std::strcmp(argv[i], "--editor") == 0) // another build, side by side
-            editor = argv[i + 1];
-    }
+    std::string editor;
+    benchoptions::Options options(
+        "bench_start",
+        "The editor's start, from its spawn to its first window mapped and drawn, seen at the X level,\n"
+        "against a bare Qt window with a GL widget started the same way (goal 1.5x): first starts and\n"
+        "later ones. Run it on a display of its own: scripts/own-display bench/bench_start");
+    options.number("rounds", "rounds (default 7)", &rounds)
+        .text("editor", "PROGRAM",
+              "another build's editor, side by side (the one built beside this\n"
+              "                             program unless told)",
+              &editor);
+    options.parse(argc, argv);
+    if (editor.empty())
+        editor = buildpaths::value("editor").toStdString();
 
     StartWatcher watcher;
     if (!watcher.connected()) {

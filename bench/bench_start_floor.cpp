@@ -7,6 +7,7 @@
 //   bench_start_floor [WIDTH HEIGHT]
 #include "Platform/TimingTrace.h"
 #include "Platform/UI/AppSetup.h"
+#include "bench/BenchOptions.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -36,6 +37,13 @@ protected:
 
 int main(int argc, char** argv)
 {
+    std::string widthText, heightText;
+    benchoptions::Options options("bench_start_floor",
+                                  "The floor of the editor's start: a bare Qt window holding a GL widget that clears,\n"
+                                  "set up as the editor is; bench_start runs it and times it from outside.");
+    options.positional("WIDTH", "the window's width (default 800)", &widthText)
+        .positional("HEIGHT", "the window's height (default 600)", &heightText);
+    options.parse(argc, argv);
     // The parts of the start as the editor writes them, when the timing
     // trace is on.
     const bool traced = platform::timing::traceOn();
@@ -56,9 +64,9 @@ int main(int argc, char** argv)
     }
     int width = 800;
     int height = 600;
-    if (argc >= 3) {
-        width = std::max(64, std::atoi(argv[1]));
-        height = std::max(64, std::atoi(argv[2]));
+    if (!heightText.empty()) {
+        width = std::max(64, std::atoi(widthText.c_str()));
+        height = std::max(64, std::atoi(heightText.c_str()));
     }
     const auto windowStarted = std::chrono::steady_clock::now();
     QMainWindow window;

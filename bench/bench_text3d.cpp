@@ -12,6 +12,7 @@
 #include "Classes/Paths/GVGL3DText.h"
 #include "Classes/Paths/PolygonTessellator.h"
 #include "Platform/UI/AppSetup.h"
+#include "bench/BenchReporter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -141,11 +142,15 @@ BENCHMARK(BM_Build3DText200GlyphsAndFirstDraw)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    benchoptions::Options options("bench_text3d", "Building a 3D text of 200 glyphs, against tessellating its caps alone (goal 2x).");
+    benchfigures::withGoogleBenchmark(options).parse(argc, argv);
     // As the programs start: the share group's GL format and allocator.
     platform::prepareApplicationAttributes();
     QGuiApplication app(argc, argv);
     platform::finishApplicationSetup();
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 2;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

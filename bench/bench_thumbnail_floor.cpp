@@ -9,6 +9,7 @@
 //
 //   bench_thumbnail_floor SIZE INPUT OUTPUT
 #include "Platform/PictureFitting.h"
+#include "bench/BenchOptions.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -130,13 +131,18 @@ QByteArray storedThumbnail(const QByteArray& xml)
 
 int main(int argc, char** argv)
 {
+    std::string sizeText, input, output;
+    benchoptions::Options options("bench_thumbnail_floor",
+                                  "The floor of a thumbnail: the document's stored picture found, decoded, shrunk to\n"
+                                  "fit SIZE and written as a PNG; bench_thumbnailer runs it beside the thumbnailer.");
+    options.positional("SIZE", "the largest side of the thumbnail, in pixels", &sizeText)
+        .positional("INPUT", "the document", &input)
+        .positional("OUTPUT", "the PNG file to write", &output)
+        .required(3);
+    options.parse(argc, argv);
     QCoreApplication app(argc, argv);
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: bench_thumbnail_floor SIZE INPUT OUTPUT\n");
-        return 2;
-    }
-    const int size = std::atoi(argv[1]);
-    QFile file(QString::fromLocal8Bit(argv[2]));
+    const int size = std::atoi(sizeText.c_str());
+    QFile file(QString::fromLocal8Bit(input.c_str()));
     if (size <= 0 || !file.open(QIODevice::ReadOnly))
         return 1;
     QByteArray stored = storedThumbnail(file.readAll());
@@ -151,7 +157,7 @@ int main(int argc, char** argv)
     const QSize fit(qMax(1, int(fitted.width())), qMax(1, int(fitted.height())));
     if (fit != picture.size())
         picture = picture.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    QSaveFile out(QString::fromLocal8Bit(argv[3]));
+    QSaveFile out(QString::fromLocal8Bit(output.c_str()));
     if (!out.open(QIODevice::WriteOnly) || !QImageWriter(&out, "png").write(picture) || !out.commit())
         return 1;
     return 0;

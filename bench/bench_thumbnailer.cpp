@@ -389,8 +389,15 @@ void BM_RefuseHostileFiles(benchmark::State& state, ThumbnailerBenchSetup* s, Th
 
 int main(int argc, char** argv)
 {
+    // This program running itself to measure another: what follows is
+    // that program and its arguments.
     if (argc >= 3 && std::strcmp(argv[1], kThumbnailerBenchChildOption) == 0)
         return thumbnailerMeasureChild(argc, argv);
+    benchoptions::Options options("bench_thumbnailer",
+                                  "Whole runs of animora-thumbnailer on a document of 2,000 sprites, against its floor\n"
+                                  "bench_thumbnail_floor (goal 150 ms, 60 MB), and on the hostile files it refuses.\n"
+                                  "Needs an X display.");
+    benchfigures::withGoogleBenchmark(options).parse(argc, argv);
     QTemporaryDir home;
     benchstage::useBenchEnvironment(home);
     platform::prepareApplicationAttributes();
@@ -413,6 +420,8 @@ int main(int argc, char** argv)
         ->UseManualTime()
         ->Iterations(5);
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 2;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 

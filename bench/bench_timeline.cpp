@@ -526,6 +526,8 @@ BENCHMARK(BM_PlayedFrame)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMic
 
 int main(int argc, char** argv)
 {
+    benchoptions::Options options("bench_timeline", "The timeline's repaint and page down of 200 to 20,000 sprites, against a bare painter\n(goal 1.5x, a page within 16.7 ms). Five interleaved repetitions unless\n--benchmark_repetitions says otherwise.");
+    benchfigures::withGoogleBenchmark(options).parse(argc, argv);
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -422,6 +422,8 @@ BENCHMARK(BM_BareFrameShiftsBack)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    benchoptions::Options options("bench_timeline_edit", "Pasting 500 sprites into a document of 2,000, and inserting frames across 2,000 sprites\nwith undo, each against the same work without the command around it.");
+    benchfigures::withGoogleBenchmark(options).parse(argc, argv);
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -431,6 +433,8 @@ int main(int argc, char** argv)
     platform::setResourcesPathOverride(buildpaths::value("resources"));
     GVCastRegistry::registerCastClass(kBenchCast, {4, nullptr, [] { return std::make_unique<GVGLObject>(); }});
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 2;
     checkFloorMatchesCommand();
     checkFloorBackMatchesUndo();
     benchfigures::MedianCpuReporter reporter;

@@ -4,6 +4,7 @@
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Objects/GVCastRegistry.h"
 #include "Classes/Objects/GVGLObject.h"
+#include "bench/BenchReporter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -72,6 +73,8 @@ BENCHMARK(BM_TreeDictOf10000Sprites)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    benchoptions::Options options("bench_tree", "Loading a tree of 10,000 sprites from its dictionary form, as an open builds it, and writing\nit back out.");
+    benchfigures::withGoogleBenchmark(options).parse(argc, argv);
     // The build delivers waiting events between nodes, so it runs inside
     // an application as it does in the program.
     QCoreApplication app(argc, argv);

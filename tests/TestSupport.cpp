@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <chrono>
 #include <condition_variable>
@@ -307,6 +308,17 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs)
         QTest::qWait(10);
     }
     return true;
+}
+
+bool letTimersFire(int intervalMs, int ticks, int timeoutMs)
+{
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(intervalMs);
+    int fired = 0;
+    QObject::connect(&probe, &QTimer::timeout, [&fired] { ++fired; });
+    probe.start();
+    return waitFor([&] { return fired >= ticks; }, timeoutMs);
 }
 
 } // namespace testsupport

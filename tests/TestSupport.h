@@ -44,6 +44,13 @@ bool writeFile(const QString& path, const QByteArray& bytes);
 // Runs events until the condition holds or the time is up; whether it held.
 bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000);
 
+// Runs events until a timer started now with the given interval has fired
+// `ticks` times: by then every timer of this thread that was due earlier
+// has fired, however busy the machine (timers fire in the order they are
+// due). What a check that something did not happen waits for, rather than
+// a fixed time. False when the ticks did not come within the time.
+bool letTimersFire(int intervalMs, int ticks = 3, int timeoutMs = 10000);
+
 // Whether a test that needs OpenGL must fail rather than skip when it
 // cannot have it: ANIMORA_REQUIRE_GL is set (the test script sets it).
 bool glRequired();

@@ -356,11 +356,8 @@ void GVGL3DS::ImportNode(Lib3dsFile* file, Lib3dsNode* top)
             continue;
         const std::string morph = FieldString(node->data.object.morph, sizeof node->data.object.morph);
         Lib3dsMesh* mesh = nullptr;
-        if (!morph.empty()) {
+        if (!morph.empty())
             mesh = lib3ds_file_mesh_by_name(file, morph.c_str());
-            if (mesh)
-                qInfo("mesh by node->data.object.morph");
-        }
         if (!mesh)
             mesh = lib3ds_file_mesh_by_name(file, name.c_str());
         if (mesh && !ImportMesh(file, mesh, name))

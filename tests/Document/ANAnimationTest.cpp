@@ -7,6 +7,7 @@
 #include "Platform/Value.h"
 #include "Classes/Document/GVPreferences.h"
 #include "tests/Document/TestDocumentHost.h"
+#include "tests/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -28,6 +29,9 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+// One display refresh: the clock draws at most once in each.
+constexpr int kRefreshMs = 1000 / ANAnimation::kRefreshRate;
 
 // Stands in for the main stage view: the clock only tests it for null.
 char gViewToken;
@@ -838,7 +842,8 @@ TEST_F(ANAnimationTest, RunningTimerPlaysAndRedraws)
     endTime = 1000;
     clock->InitRender();
     ASSERT_TRUE(QTest::qWaitFor([this] { return draws >= 1; }, 5000));
-    QTest::qWait(60); // a few refreshes with nothing changed
+    // A few refreshes with nothing changed.
+    ASSERT_TRUE(testsupport::letTimersFire(kRefreshMs, 4));
     EXPECT_EQ(draws, 1);
     clock->setNeedsRedraw();
     ASSERT_TRUE(QTest::qWaitFor([this] { return draws >= 2; }, 5000));
@@ -848,7 +853,7 @@ TEST_F(ANAnimationTest, RunningTimerPlaysAndRedraws)
     ASSERT_TRUE(QTest::qWaitFor([this] { return clock->mPlayBackTime() >= 3; }, 5000));
     clock->ReleaseRender();
     const int drawn = draws;
-    QTest::qWait(50);
+    ASSERT_TRUE(testsupport::letTimersFire(kRefreshMs, 3));
     EXPECT_EQ(draws, drawn);
 }
 
@@ -865,7 +870,7 @@ TEST_F(ANAnimationTest, TimerCanBeStoppedFromInsideItsOwnTick)
     clock->InitRender();
     ASSERT_TRUE(QTest::qWaitFor([this] { return draws >= 2; }, 5000));
     EXPECT_EQ(clock->mRenderTimer(), nullptr);
-    QTest::qWait(30);
+    ASSERT_TRUE(testsupport::letTimersFire(kRefreshMs, 2));
     EXPECT_EQ(draws, 2);
     EXPECT_EQ(finishes, 2);
 }

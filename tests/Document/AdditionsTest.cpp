@@ -11,9 +11,13 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include <pthread.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using namespace AnimoraAdditions;
@@ -339,6 +343,33 @@ void countInterruption(int)
 {
     gInterruptions.fetch_add(1);
 }
+
+// Waits (a bounded time) until the thread is blocked in a read of the
+// descriptor, as the kernel shows it: "<read's number> 0x<fd> ...".
+bool blockedInRead(pid_t thread, int fd)
+{
+    const std::string file = "/proc/self/task/" + std::to_string(thread) + "/syscall";
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%ld 0x%x ", long(SYS_read), unsigned(fd));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream in(file);
+        std::string line;
+        if (std::getline(in, line) && line.rfind(expected, 0) == 0)
+            return true;
+        std::this_thread::yield();
+    }
+    return false;
+}
+
+// Waits (a bounded time) until the handler has counted `count` signals.
+bool interrupted(int count)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (gInterruptions.load() < count && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    return gInterruptions.load() >= count;
+}
 } // namespace
 
 TEST(AnimoraAdditions, AvailableDataSurvivesInterruptedReads)
@@ -353,13 +384,15 @@ TEST(AnimoraAdditions, AvailableDataSurvivesInterruptedReads)
     gInterruptions = 0;
 
     const pthread_t reader = ::pthread_self();
+    const pid_t readerThread = pid_t(::syscall(SYS_gettid));
     std::thread writer([&] {
-        // Interrupt the blocked read a few times before any data comes.
+        // Interrupt the read a few times before any data comes, each time
+        // once the reader is blocked in it (and has taken the signal before).
         for (int i = 0; i < 3; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            EXPECT_TRUE(interrupted(i) && blockedInRead(readerThread, fds[0])) << "interruption " << i;
             ::pthread_kill(reader, SIGUSR2);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        EXPECT_TRUE(interrupted(3) && blockedInRead(readerThread, fds[0])) << "after the interruptions";
         EXPECT_EQ(::write(fds[1], "payload", 7), 7);
     });
     QString error;
@@ -369,7 +402,7 @@ TEST(AnimoraAdditions, AvailableDataSurvivesInterruptedReads)
 
     ASSERT_TRUE(data.has_value()) << error.toStdString();
     EXPECT_EQ(*data, QByteArray("payload"));
-    EXPECT_GE(gInterruptions.load(), 1);
+    EXPECT_EQ(gInterruptions.load(), 3);
 
     // The end of the data is empty data, not a failure.
     ::close(fds[1]);

@@ -70,9 +70,13 @@ TEST(ANExportMonitor, NarrowOutputGetsBarsAndTheWindowSitsTopLeft)
     QImage red(200, 150, QImage::Format_ARGB32_Premultiplied);
     red.fill(Qt::red);
     monitor.SetOutputImage(red);
-    QTest::qWait(50);
-    const QImage shot = monitor.exportMonitorWindow->grab().toImage();
-    EXPECT_EQ(QColor(shot.pixel(200, 75)), QColor(Qt::red));
+    QImage shot;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            shot = monitor.exportMonitorWindow->grab().toImage();
+            return QColor(shot.pixel(200, 75)) == QColor(Qt::red);
+        },
+        5000));
     EXPECT_NE(QColor(shot.pixel(50, 75)), QColor(Qt::red));
     testsupport::grabTo(monitor.exportMonitorWindow, "export-monitor");
     monitor.CloseWindow();

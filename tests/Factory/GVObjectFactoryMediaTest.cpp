@@ -744,9 +744,10 @@ TEST_F(MediaFactoryTest, LayeredPicturesAreTurnedAsTheirFilesSay)
             EXPECT_EQ(turned.image.convertToFormat(QImage::Format_RGBA8888), turnedByQt(layer, orientation));
             EXPECT_EQ(QSize(turned.width, turned.height), turned.image.size());
             // The layer lies where its pixels lie in the whole.
-            if (kind.places)
+            if (kind.places) {
                 EXPECT_EQ(whole.copy(turned.x, turned.y, turned.width, turned.height),
                           turned.image.convertToFormat(QImage::Format_RGBA8888));
+            }
         }
     }
 

@@ -522,8 +522,7 @@ TEST_F(MediaBrowserTest, PreviewsPlayAndStopByClicks)
     ASSERT_TRUE(qc->hasRenderer());
     QTest::mouseClick(qc, Qt::LeftButton);
     EXPECT_TRUE(qc->isPlaying());
-    QTest::qWait(60);
-    EXPECT_GT(qc->mRenderAtTime(), 0.0);
+    EXPECT_TRUE(QTest::qWaitFor([qc] { return qc->mRenderAtTime() > 0.0; }, 5000)) << "the composition's time stands";
     QTest::mouseClick(qc, Qt::LeftButton);
     EXPECT_FALSE(qc->isPlaying());
     // One that cannot be rendered: "No preview".

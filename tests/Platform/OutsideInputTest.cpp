@@ -227,7 +227,8 @@ TEST(SpaceMouseLibrary, MissingLibraryOrDaemonMeansNoMouse)
     lib.refuse(2);
     const int pollsBefore = lib.polls();
     EXPECT_FALSE(noDaemon.open());
-    spinEvents(10);
+    // A few passes of the event loop, in which a watch would have polled.
+    ASSERT_TRUE(testsupport::letTimersFire(2, 5));
     EXPECT_EQ(lib.polls(), pollsBefore);
     lib.refuse(0);
 }
@@ -257,7 +258,7 @@ TEST(SpaceMouseLibrary, MotionArrivesAndAVanishedDaemonIsClosedNotPolledForEver)
     EXPECT_FALSE(mouse.isOpen());
     EXPECT_FALSE(lib.isOpen()) << "the connection is closed";
     const int polls = lib.polls();
-    spinEvents(30);
+    ASSERT_TRUE(testsupport::letTimersFire(2, 10));
     EXPECT_EQ(lib.polls(), polls) << "no busy loop on the dead descriptor";
 }
 

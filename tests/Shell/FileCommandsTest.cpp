@@ -847,7 +847,8 @@ TEST_F(FileCommandsTest, PlaybackStopsWithItsDocumentAndNeverCarriesIntoTheNext)
 
         reopen.run();
         ASSERT_TRUE(mMain->isDocumentOpen());
-        runFor(100);
+        // A few display refreshes, in which the clock would have played.
+        ASSERT_TRUE(testsupport::letTimersFire(1000 / ANAnimation::kRefreshRate, 6));
         EXPECT_FALSE(clock->mAnimationOn());
         EXPECT_EQ(clock->mPlayBackTime(), 0);
         EXPECT_EQ(play->imageName(), playImage);

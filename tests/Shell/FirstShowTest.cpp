@@ -293,19 +293,19 @@ TEST_F(FirstShowTest, AnIdleEditorDrawsNothingUntilSomethingChanges)
     ANAnimation* clock = doc()->mAnimationObj();
     ASSERT_NE(clock->mRenderTimer(), nullptr) << "the clock ticks";
     ASSERT_FALSE(clock->mAnimationOn());
-    // Idle: a while with no tick that draws.
-    const auto idleFor = [clock](int ms) {
+    // Idle: a number of display refreshes with no tick that draws.
+    const auto idleFor = [clock](int refreshes) {
         const long long before = clock->drawnTickCount();
-        QTest::qWait(ms);
-        return clock->drawnTickCount() == before;
+        return testsupport::letTimersFire(1000 / ANAnimation::kRefreshRate, refreshes)
+               && clock->drawnTickCount() == before;
     };
-    ASSERT_TRUE(waitFor([&] { return idleFor(200); }, 5000)) << "the editor keeps drawing with nothing changed";
+    ASSERT_TRUE(waitFor([&] { return idleFor(12); }, 5000)) << "the editor keeps drawing with nothing changed";
 
     // A click on the stage is drawn by the next tick, then it is idle again.
     long long before = clock->drawnTickCount();
     QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     EXPECT_TRUE(waitFor([&] { return clock->drawnTickCount() > before; }, 2000));
-    EXPECT_TRUE(waitFor([&] { return idleFor(200); }, 5000));
+    EXPECT_TRUE(waitFor([&] { return idleFor(12); }, 5000));
 
     // An edit with no event the stage sees (the undo step) is drawn too.
     before = clock->drawnTickCount();
@@ -313,7 +313,7 @@ TEST_F(FirstShowTest, AnIdleEditorDrawsNothingUntilSomethingChanges)
     EXPECT_TRUE(waitFor([&] { return clock->drawnTickCount() > before; }, 2000));
 
     // Playing draws on every refresh by itself.
-    EXPECT_TRUE(waitFor([&] { return idleFor(200); }, 5000));
+    EXPECT_TRUE(waitFor([&] { return idleFor(12); }, 5000));
     clock->PlayStopMovie();
     before = clock->drawnTickCount();
     // Frame after frame with nothing else changing; a slow machine (or a
@@ -337,7 +337,7 @@ TEST_F(FirstShowTest, AStoppedEditorLetsItsClockSleepUntilSomethingChanges)
     ASSERT_TRUE(waitFor(asleep, 5000)) << "a stopped editor keeps its render timer running";
     // Asleep means nothing is drawn until something changes.
     long long before = clock->drawnTickCount();
-    QTest::qWait(100);
+    ASSERT_TRUE(testsupport::letTimersFire(1000 / ANAnimation::kRefreshRate, 6));
     EXPECT_TRUE(asleep());
     EXPECT_EQ(clock->drawnTickCount(), before);
 

@@ -6,6 +6,7 @@
 // pictures would decode past the document's budget open with the rest and
 // name what they left out; pipes dropped on the stage are refused.
 #include "tests/Shell/FileCommandsTestSupport.h"
+#include "tests/Shell/LaunchedPrograms.h"
 
 #include "Classes/Document/ANDocumentBudget.h"
 #include "Classes/Document/ANMenuTags.h"
@@ -427,13 +428,13 @@ namespace {
 
 // How many dialogs the process shows on the test's display (its message
 // boxes carry the application's name as their title).
-int dialogsShownBy(qint64 pid)
+std::vector<xcb_window_t> dialogsShownBy(qint64 pid)
 {
     QProcess tree;
     tree.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
     if (!tree.waitForFinished(10000))
-        return -1;
-    int shown = 0;
+        return {};
+    std::vector<xcb_window_t> shown;
     for (const QByteArray& line : tree.readAllStandardOutput().split('\n')) {
         const QByteArray trimmed = line.trimmed();
         if (!trimmed.startsWith("0x") || !trimmed.contains("\"Animora\":"))
@@ -449,7 +450,7 @@ int dialogsShownBy(qint64 pid)
         const QByteArray p = props.readAllStandardOutput();
         if (p.contains("_NET_WM_PID(CARDINAL) = " + QByteArray::number(pid) + "\n")
             && p.contains("_NET_WM_WINDOW_TYPE_DIALOG") && info.readAllStandardOutput().contains("IsViewable"))
-            ++shown;
+            shown.push_back(xcb_window_t(id.toUInt(nullptr, 16)));
     }
     return shown;
 }
@@ -478,8 +479,14 @@ TEST(HostileFilesInTheEditorProgram, APipeOnTheCommandLineAndADeviceHandedOverEa
     const qint64 pid = editor.processId();
     // Launching takes a while on a loaded machine; the open refused at
     // its end must not hang it.
-    EXPECT_TRUE(shelltest::waitFor([&] { return dialogsShownBy(pid) == 1; }, 60000));
-    QTest::qWait(500);
+    // It lives on: the alert's window answers a ping, as the editor's
+    // event loop runs.
+    launched::DisplayWindows display;
+    ASSERT_TRUE(display.connected());
+    std::vector<xcb_window_t> alerts;
+    EXPECT_TRUE(shelltest::waitFor([&] { return (alerts = dialogsShownBy(pid)).size() == 1; }, 60000));
+    for (const xcb_window_t alert : alerts)
+        EXPECT_TRUE(display.answersPing(alert)) << "the editor does not answer with its alert shown";
     EXPECT_EQ(editor.state(), QProcess::Running);
 
     // A second start hands the device over and ends; the first says so too.
@@ -490,8 +497,9 @@ TEST(HostileFilesInTheEditorProgram, APipeOnTheCommandLineAndADeviceHandedOverEa
     ASSERT_TRUE(second.waitForFinished(30000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_TRUE(shelltest::waitFor([&] { return dialogsShownBy(pid) == 2; }, 20000));
-    QTest::qWait(500);
+    EXPECT_TRUE(shelltest::waitFor([&] { return (alerts = dialogsShownBy(pid)).size() == 2; }, 20000));
+    for (const xcb_window_t alert : alerts)
+        EXPECT_TRUE(display.answersPing(alert)) << "the editor does not answer with its alerts shown";
     EXPECT_EQ(editor.state(), QProcess::Running);
 }
 

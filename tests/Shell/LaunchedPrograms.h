@@ -19,6 +19,8 @@
 
 #include <xcb/xcb.h>
 
+#include <poll.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -91,6 +93,52 @@ public:
         event.data.data32[1] = XCB_CURRENT_TIME;
         xcb_send_event(mConnection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
         xcb_flush(mConnection);
+    }
+
+    // Whether the program behind the window answers a window manager's
+    // ping (_NET_WM_PING) within the time: its event loop runs, it has
+    // neither hung nor gone.
+    bool answersPing(xcb_window_t window, int timeoutMs = 20000)
+    {
+        // The answer goes to the root, for those who listen there to its
+        // structure (Qt's) or its children's.
+        const xcb_window_t screenRoot = root();
+        uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(mConnection, screenRoot, XCB_CW_EVENT_MASK, &mask);
+        const xcb_atom_t protocols = atom("WM_PROTOCOLS");
+        const xcb_atom_t ping = atom("_NET_WM_PING");
+        static uint32_t pings = 0;
+        const uint32_t stamp = ++pings;
+        xcb_client_message_event_t event;
+        std::memset(&event, 0, sizeof event);
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = protocols;
+        event.data.data32[0] = ping;
+        event.data.data32[1] = stamp;
+        event.data.data32[2] = window;
+        xcb_send_event(mConnection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+        xcb_flush(mConnection);
+        bool answered = false;
+        const QDeadlineTimer deadline(timeoutMs);
+        while (!answered && !deadline.hasExpired() && !xcb_connection_has_error(mConnection)) {
+            xcb_generic_event_t* next = xcb_poll_for_event(mConnection);
+            if (!next) {
+                pollfd readable{xcb_get_file_descriptor(mConnection), POLLIN, 0};
+                ::poll(&readable, 1, 50);
+                continue;
+            }
+            const auto* reply = reinterpret_cast<const xcb_client_message_event_t*>(next);
+            answered = (next->response_type & 0x7f) == XCB_CLIENT_MESSAGE && reply->type == protocols
+                       && reply->data.data32[0] == ping && reply->data.data32[1] == stamp
+                       && reply->data.data32[2] == window;
+            std::free(next);
+        }
+        mask = XCB_EVENT_MASK_NO_EVENT;
+        xcb_change_window_attributes(mConnection, screenRoot, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(mConnection);
+        return answered;
     }
 
     // The window's place on the screen (the screen's own for the root).

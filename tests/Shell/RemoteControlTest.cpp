@@ -196,7 +196,8 @@ TEST_F(RemoteControlTest, HoldingFastForwardWindsWithOneTimerAndResumesPlay)
     mRemote->release(KEY_REWIND);
     EXPECT_FALSE(clock()->mAnimationOn());
     EXPECT_EQ(mMain->inputDevices().remoteControlTimersStarted(), 2);
-    waitMs(20);
+    // A winding tick due before would have come.
+    ASSERT_TRUE(testsupport::letTimersFire(1, 10));
     EXPECT_EQ(playhead(), wound) << "no winding after the release";
 }
 
@@ -210,7 +211,7 @@ TEST_F(RemoteControlTest, UnpluggingWhileWindingStopsIt)
     EXPECT_FALSE(mRemote->isActive());
     EXPECT_FALSE(clock()->mAnimationOn());
     const int at = playhead();
-    waitMs(20);
+    ASSERT_TRUE(testsupport::letTimersFire(1, 10));
     EXPECT_EQ(playhead(), at);
 }
 

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QScreen>
 #include <QScopeGuard>
 #include <QTimer>
@@ -30,6 +31,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <optional>
 
 namespace {
@@ -119,17 +122,30 @@ protected:
         auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
         return xframes::frameOnRoot(x11 ? x11->connection() : nullptr, xcb_window_t(window->winId()));
     }
+    // Whether the window manager has answered everything asked of it
+    // about the window so far (within a bounded time).
+    static bool managerCaughtUp(QWidget* window)
+    {
+        auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+        return xframes::managerCaughtUp(x11 ? x11->connection() : nullptr, xcb_window_t(window->winId()));
+    }
     // Runs events until the window is framed and lies within the screen,
-    // then a little longer, so that a late move out would be seen.
+    // and tells whether it still does once the window manager has
+    // answered everything asked of it by then (a late move out is seen),
+    // and the program has taken the place the server gives it.
     static bool framedWithin(QWidget* window)
     {
         const auto within = [window] {
             const std::optional<QRect> frame = window->isVisible() ? frameOf(window) : std::nullopt;
             return frame && area().contains(*frame);
         };
-        shelltest::waitFor(within, 15000);
-        QTest::qWait(400);
-        return within();
+        const auto taken = [window] {
+            auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+            return xframes::placeOnRoot(x11 ? x11->connection() : nullptr, xcb_window_t(window->winId()))
+                   == window->geometry();
+        };
+        return shelltest::waitFor(within, 15000) && managerCaughtUp(window) && within()
+               && shelltest::waitFor(taken, 15000);
     }
 
     std::optional<testsupport::ScopedWindowManager> mManager;
@@ -364,6 +380,8 @@ TEST_F(OnASmallScreen, TheCompressionSettingsTitleIsWrittenWhole)
         return ink;
     };
     int narrow = -1, wide = -1;
+    // The frame's width before and after the window is widened.
+    int narrowFrame = -1, wideFrame = -1;
     bool pressed = false;
     triggerLookingAtModals(ANMenuTags::kTagExportMovie, [&](QWidget* modal) {
         if (auto* panel = qobject_cast<QFileDialog*>(modal)) {
@@ -382,16 +400,24 @@ TEST_F(OnASmallScreen, TheCompressionSettingsTitleIsWrittenWhole)
             return;
         if (narrow < 0) {
             narrow = titleInk(modal);
+            narrowFrame = frameOf(modal).value_or(QRect()).width();
             modal->resize(modal->width() + 400, modal->height());
             return;
         }
-        QTest::qWait(300); // the manager draws the wider bar
+        // The manager has drawn the wider bar once the frame shows the new
+        // width (no wider than the screen lets it be) and the manager has
+        // answered everything asked of it by then.
+        const int widened = std::min(narrowFrame + 400, area().width());
+        const auto frameWidth = [modal] { return frameOf(modal).value_or(QRect()).width(); };
+        if (shelltest::waitFor([&] { return frameWidth() == widened; }, 15000) && managerCaughtUp(modal))
+            wideFrame = frameWidth();
         wide = titleInk(modal);
         testsupport::grabTo(modal, "compression-settings");
         static_cast<QDialog*>(modal)->reject();
     });
     ASSERT_TRUE(pressed) << "no Settings... button on the Export Movie panel";
     ASSERT_GT(narrow, 0) << "the Compression Settings window was not framed";
+    ASSERT_GT(wideFrame, narrowFrame) << "the frame was not drawn wider (" << narrowFrame << " px wide before)";
     ASSERT_GT(wide, 0);
     EXPECT_LE(std::abs(wide - narrow), narrow / 50) << "the title bar's text grew from " << narrow << " to " << wide
                                                     << " light pixels when the window was widened";
@@ -401,9 +427,27 @@ TEST_F(OnASmallScreen, TheWindowOfALaunchedPlayerLiesWhollyOnTheScreen)
 {
     const QString document = saveAsNamed(mScratch.file(QStringLiteral("Show")));
     ASSERT_FALSE(document.isEmpty());
+    // The player writes its timing trace: its document is open and drawn
+    // once a frame of its clock follows the open.
     QProcess player;
-    player.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ANIMORA_TIMING_TRACE"), QStringLiteral("1"));
+    player.setProcessEnvironment(environment);
     player.setStandardOutputFile(QProcess::nullDevice());
+    player.setReadChannel(QProcess::StandardError);
+    bool opened = false, drawn = false;
+    QObject::connect(&player, &QProcess::readyReadStandardError, [&] {
+        while (player.canReadLine()) {
+            const QByteArray line = player.readLine();
+            const QList<QByteArray> words = line.split(' ');
+            if (words.size() < 3 || words[0] != "timing") {
+                std::fputs(line.constData(), stderr); // the player's own messages
+                continue;
+            }
+            opened = opened || words[2] == "open";
+            drawn = drawn || (opened && words[2] == "clock");
+        }
+    });
     player.start(testsupport::playerProgram(), {document});
     ASSERT_TRUE(player.waitForStarted(10000));
     const auto stop = qScopeGuard([&player] {
@@ -419,9 +463,16 @@ TEST_F(OnASmallScreen, TheWindowOfALaunchedPlayerLiesWhollyOnTheScreen)
                std::all_of(frames.begin(), frames.end(), [](const QRect& f) { return area().contains(f); });
     };
     // The launch draws through the software renderer: it may take a while.
-    shelltest::waitFor(within, 60000);
-    QTest::qWait(500);
-    ASSERT_FALSE(frames.empty()) << "the player showed no framed window";
+    // Once the document is drawn and the window manager has answered
+    // everything the player asked of it by then (its launch places its
+    // window anew), the frames lie within the screen, the player's own
+    // fitting given its time.
+    ASSERT_TRUE(shelltest::waitFor([&] { return drawn; }, 60000)) << "the player did not draw its document";
+    const std::vector<launched::DisplayWindows::Window> windows = shown.shownWindowsOf(player.processId());
+    for (const launched::DisplayWindows::Window& w : windows)
+        EXPECT_TRUE(xframes::managerCaughtUp(nullptr, w.id)) << "the window manager did not answer";
+    shelltest::waitFor(within, 15000);
+    ASSERT_FALSE(windows.empty() || frames.empty()) << "the player showed no framed window";
     for (const QRect& frame : frames)
         EXPECT_TRUE(area().contains(frame)) << "the player's frame " << describe(frame) << " on " << describe(area());
 }

@@ -9,11 +9,15 @@
 #include "Classes/Stage/GVStageGesture.h"
 #include "Platform/Text/ANAttributedString.h"
 
+#include <QTimer>
 #include <QWheelEvent>
 
 using namespace stagetest;
 
 namespace {
+
+// A wheel gesture ends this long after its last turn (GVGLView::scrollWheel).
+constexpr int kWheelGestureEndMs = 100;
 
 class StageMouseTest : public InteractionFixture {
 protected:
@@ -398,6 +402,18 @@ TEST_F(StageMouseTest, QuickWheelTurnsFormOneGesture)
         QApplication::sendEvent(view, &e);
     };
     wheel(1);
+    // Due when the first turn's gesture would end, had nothing restarted
+    // it (timers fire in the order they are due): the gesture is looked
+    // at then.
+    QTimer firstEnd;
+    firstEnd.setSingleShot(true);
+    firstEnd.setTimerType(Qt::PreciseTimer);
+    bool looked = false, activeThen = false;
+    QObject::connect(&firstEnd, &QTimer::timeout, [&] {
+        looked = true;
+        activeThen = view->scrollWheelGestureActive();
+    });
+    firstEnd.start(kWheelGestureEndMs);
     EXPECT_TRUE(view->scrollWheelGestureActive());
     EXPECT_EQ(view->mLastCameraSelected(), 8);
     EXPECT_EQ(view->mCurrCamIdx(), 7); // the sprites view zooms the default view
@@ -405,8 +421,8 @@ TEST_F(StageMouseTest, QuickWheelTurnsFormOneGesture)
     wheel(1);
     EXPECT_TRUE(view->scrollWheelGestureActive());
     EXPECT_NE(view->camera(7).di, before);
-    QTest::qWait(60);
-    EXPECT_TRUE(view->scrollWheelGestureActive()); // the second turn restarted the timer
+    ASSERT_TRUE(QTest::qWaitFor([&] { return looked; }, 5000));
+    EXPECT_TRUE(activeThen); // the second turn restarted the timer
     QTRY_VERIFY_WITH_TIMEOUT(!view->scrollWheelGestureActive(), 1000);
     EXPECT_EQ(view->mCurrCamIdx(), 8);
     EXPECT_EQ(view->handledInput().zoom, 2);

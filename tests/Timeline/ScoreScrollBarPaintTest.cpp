@@ -212,7 +212,8 @@ TEST_F(ScoreScrollBarPaintTest, PaintsAsThePlainBarInEveryState)
              QWidget other;
              other.show();
              other.activateWindow();
-             QTest::qWait(50);
+             EXPECT_TRUE(QTest::qWaitFor([&] { return !b->isActiveWindow(); }, 5000))
+                 << "the score's window is still the active one";
          }},
         {"disabled", [&] { b->setEnabled(false); }},
     };

@@ -59,21 +59,35 @@ protected:
     // The window's frame as the window manager drew it, none before.
     static std::optional<QRect> frameOf(QWidget* window)
     {
-        auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-        return xframes::frameOnRoot(x11 ? x11->connection() : nullptr, xcb_window_t(window->winId()));
+        return xframes::frameOnRoot(connection(), xcb_window_t(window->winId()));
     }
-    // Runs events until the shown window is framed and its frame lies
-    // within the screen, then a little longer: the window manager has
-    // placed it and nothing moves it out again. Whether it lies within.
+    static xcb_connection_t* connection()
+    {
+        auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+        return x11 ? x11->connection() : nullptr;
+    }
+    // Whether the window manager has answered everything the program asked
+    // of it about the window so far (within a bounded time).
+    static bool managerCaughtUp(QWidget* window)
+    {
+        return xframes::managerCaughtUp(connection(), xcb_window_t(window->winId()));
+    }
+    // Once the window manager has made what the program asked (a show, a
+    // move or a resize), runs events until the window is framed and its
+    // frame lies within the screen; whether it still does once the manager
+    // has answered everything asked of it by then (nothing moves it out
+    // again), and the program has taken the place the server gives it.
     static bool framedWithin(QWidget* window)
     {
         const auto within = [&] {
             const std::optional<QRect> frame = frameOf(window);
             return frame && area().contains(*frame);
         };
-        testsupport::waitFor(within, 8000);
-        QTest::qWait(300);
-        return within();
+        const auto taken = [&] {
+            return xframes::placeOnRoot(connection(), xcb_window_t(window->winId())) == window->geometry();
+        };
+        return managerCaughtUp(window) && testsupport::waitFor(within, 8000) && managerCaughtUp(window) && within()
+               && testsupport::waitFor(taken, 8000);
     }
     static std::string describe(QWidget* window)
     {
@@ -156,7 +170,15 @@ TEST_F(ScreenFittingTest, PopUpsAndFramelessWindowsKeepTheirPlace)
     overlay.setGeometry(place);
     overlay.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&overlay));
-    QTest::qWait(200);
+    // A framed window shown after it, partly past the screen's edge too,
+    // is brought back: the fitter has looked at the windows since both
+    // were placed, and the window manager has made what it asked.
+    QWidget framed;
+    framed.setGeometry(QRect(a.right() - 50, 300, 200, 100));
+    framed.show();
+    ASSERT_TRUE(framedWithin(&framed)) << describe(&framed);
+    ASSERT_TRUE(managerCaughtUp(&overlay));
+    EXPECT_EQ(xframes::placeOnRoot(connection(), xcb_window_t(overlay.winId())), std::optional<QRect>(place));
     EXPECT_EQ(overlay.geometry(), place);
 }
 

@@ -139,10 +139,13 @@ protected:
             const std::optional<QRect> frame = window->isVisible() ? frameOf(window) : std::nullopt;
             return frame && area().contains(*frame);
         };
+        // The server's place, the one the program asked for, and the one
+        // it has heard back (what mapToGlobal reads) all agree.
         const auto taken = [window] {
             auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
             return xframes::placeOnRoot(x11 ? x11->connection() : nullptr, xcb_window_t(window->winId()))
-                   == window->geometry();
+                       == window->geometry()
+                   && window->mapToGlobal(QPoint(0, 0)) == window->geometry().topLeft();
         };
         return shelltest::waitFor(within, 15000) && managerCaughtUp(window) && within()
                && shelltest::waitFor(taken, 15000);

@@ -17,13 +17,7 @@
 #include <QThread>
 #include <QTimer>
 
-namespace {
-
-// Whether an event anywhere in the program may change what the stage
-// shows: user input, window changes, and work handed over from sockets,
-// workers and queued signals. Timer and paint events are not: a caret
-// blinking in a field must not redraw the stage.
-bool animationEventMayChangePicture(QEvent::Type type)
+bool ANAnimation::EventMayChangePicture(QEvent::Type type)
 {
     switch (type) {
     case QEvent::MouseButtonPress:
@@ -56,6 +50,8 @@ bool animationEventMayChangePicture(QEvent::Type type)
     }
 }
 
+namespace {
+
 // Sees every event of the program before its receiver does.
 class ANAnimationChangeWatcher : public QObject {
 public:
@@ -64,7 +60,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (animationEventMayChangePicture(event->type()))
+        if (ANAnimation::EventMayChangePicture(event->type()))
             mClock->setNeedsRedraw();
         return QObject::eventFilter(watched, event);
     }

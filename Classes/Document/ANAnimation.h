@@ -27,6 +27,8 @@
 // not.
 #pragma once
 
+#include <QEvent>
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -163,6 +165,12 @@ public:
     // own.
     void setNeedsRedraw();
     bool needsRedraw() const { return mNeedsRedraw; }
+    // Whether an event anywhere in the program may change what the stage
+    // shows (it wakes a sleeping timer): user input, window changes, and
+    // work handed over from sockets, workers and queued signals. Timer and
+    // paint events are not: a caret blinking in a field must not redraw
+    // the stage.
+    static bool EventMayChangePicture(QEvent::Type type);
     // Paced ticks that drew (for tests and the idle benchmark).
     long long drawnTickCount() const { return mDrawnTicks; }
     // Each sends UpdateScreen and nothing else.

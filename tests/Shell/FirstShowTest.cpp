@@ -322,6 +322,22 @@ TEST_F(FirstShowTest, AnIdleEditorDrawsNothingUntilSomethingChanges)
     clock->PlayStopMovie();
 }
 
+namespace {
+
+// Counts, while it lives, the program's events that wake a sleeping clock.
+struct PictureEventCounter : QObject {
+    PictureEventCounter() { QCoreApplication::instance()->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (ANAnimation::EventMayChangePicture(event->type()))
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+    int count = 0;
+};
+
+} // namespace
+
 TEST_F(FirstShowTest, AStoppedEditorLetsItsClockSleepUntilSomethingChanges)
 {
     RoutingFilter filter;
@@ -335,11 +351,23 @@ TEST_F(FirstShowTest, AStoppedEditorLetsItsClockSleepUntilSomethingChanges)
     ASSERT_FALSE(clock->mAnimationOn());
     const auto asleep = [timer] { return !timer->isActive(); };
     ASSERT_TRUE(waitFor(asleep, 5000)) << "a stopped editor keeps its render timer running";
-    // Asleep means nothing is drawn until something changes.
-    long long before = clock->drawnTickCount();
-    ASSERT_TRUE(testsupport::letTimersFire(1000 / ANAnimation::kRefreshRate, 6));
-    EXPECT_TRUE(asleep());
-    EXPECT_EQ(clock->drawnTickCount(), before);
+    // Asleep means nothing is drawn until something changes. A late event
+    // of the window system (the window manager's answer on a busy machine)
+    // is such a change: the span is judged once a span passes without one.
+    long long before = 0;
+    int quietSpans = 0;
+    for (int attempt = 0; attempt < 20 && quietSpans == 0; ++attempt) {
+        ASSERT_TRUE(waitFor(asleep, 5000));
+        PictureEventCounter changes;
+        before = clock->drawnTickCount();
+        ASSERT_TRUE(testsupport::letTimersFire(1000 / ANAnimation::kRefreshRate, 6));
+        if (changes.count > 0)
+            continue;
+        ++quietSpans;
+        EXPECT_TRUE(asleep());
+        EXPECT_EQ(clock->drawnTickCount(), before);
+    }
+    ASSERT_EQ(quietSpans, 1) << "no span of six refreshes passed without an event that may change the stage";
 
     // An undo step arrives with no event the stage sees: it wakes the
     // timer at once, the change is drawn, and the timer sleeps again.

@@ -37,6 +37,11 @@ int main(int argc, char** argv)
     setenv("XDG_DATA_HOME", (h + "/.local/share").constData(), 1);
     setenv("XDG_RUNTIME_DIR", (h + "/.runtime").constData(), 1);
     QDir().mkpath(home.path() + QStringLiteral("/.runtime"));
+    // Temporary files, and the homes of the programs and child runs a test
+    // starts, go inside this home too: a child a test kills on purpose (a
+    // full disk, a crash) cannot remove its own, and this one goes with them.
+    QDir().mkpath(home.path() + QStringLiteral("/.tmp"));
+    setenv("TMPDIR", (h + "/.tmp").constData(), 1);
     QFile::setPermissions(home.path() + QStringLiteral("/.runtime"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 

@@ -33,6 +33,7 @@
 #include "Classes/Inspector/GVBeziers.h"
 #include "Classes/Inspector/GVInspector.h"
 #include "Classes/Stage/GVGLView.h"
+#include "Classes/Shell/ANRemoteControl.h"
 #include "Classes/Shell/GVMainInputDevices.h"
 #include "Classes/Shell/GVMainKeyRouting.h"
 #include "Classes/Shell/GVMainMakePlayer.h"
@@ -123,7 +124,8 @@ extern int gAntialiasMaxSamples;
 extern bool gPlayerSettingsOn;
 extern bool gPlayerFullScreen;
 
-class GVMain : public QObject, public ANDocumentHost, public ANMenuTags {
+// The remote control's delegate, too: its buttons come here.
+class GVMain : public QObject, public ANDocumentHost, public ANMenuTags, public ANRemoteControlDelegate {
     Q_OBJECT
 public:
     // The menu tags (ANMenuTags) are members, as GVMain::kTagPaste.
@@ -259,7 +261,10 @@ public:
     // ---- the remote control and the 3D mouse (GVMainInputDevices): the
     // commands under their names here, the devices and their state there.
     GVMainInputDevices& inputDevices() const { return *mInputDevices; }
-    void RemoteControlButtonEvent(int index, bool pressed) { mInputDevices->RemoteControlButtonEvent(index, pressed); }
+    void RemoteControlButtonEvent(int index, bool pressed) override
+    {
+        mInputDevices->RemoteControlButtonEvent(index, pressed);
+    }
     void SetUseRemoteControl(bool use) { mInputDevices->SetUseRemoteControl(use); }
     void ChooseUseRemoteControl(QObject* sender = nullptr);
     void InitRemoteControlTimer(int direction) { mInputDevices->InitRemoteControlTimer(direction); }

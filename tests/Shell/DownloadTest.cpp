@@ -71,7 +71,7 @@ protected:
         };
         started = -1;
         std::unique_ptr<GVDownload> download =
-            GVDownload::start(link, destination, offset, length, QStringLiteral("k"), callbacks, maxMemory);
+            GVDownload::Create(link, destination, offset, length, QStringLiteral("k"), callbacks, maxMemory);
         EXPECT_NE(download, nullptr);
         downloadWaitFor([&] { return ended.arrived; });
         return ended;
@@ -99,12 +99,12 @@ TEST_F(DownloadTest, RangeHeadersAre64BitAndOnlyForRanges)
         EXPECT_EQ(GVDownload::RangeHeader(c.offset, c.length), QByteArray(c.header)) << c.offset << " " << c.length;
     // Nothing that is neither a web address nor a local file, no negative
     // or overflowing range.
-    EXPECT_EQ(GVDownload::start(QString(), QString(), 0, 0, QString(), {}), nullptr);
-    EXPECT_EQ(GVDownload::start(QStringLiteral("ftp://example.org/a"), QString(), 0, 0, QString(), {}), nullptr);
-    EXPECT_EQ(GVDownload::start(QStringLiteral("data:,abc"), QString(), 0, 0, QString(), {}), nullptr);
-    EXPECT_EQ(GVDownload::start(QStringLiteral("file:///etc/passwd"), QString(), -1, 0, QString(), {}), nullptr);
-    EXPECT_EQ(GVDownload::start(server.url("/a"), QString(), -1, 0, QString(), {}), nullptr);
-    EXPECT_EQ(GVDownload::start(server.url("/a"), QString(), std::numeric_limits<qint64>::max(), 2, QString(), {}),
+    EXPECT_EQ(GVDownload::Create(QString(), QString(), 0, 0, QString(), {}), nullptr);
+    EXPECT_EQ(GVDownload::Create(QStringLiteral("ftp://example.org/a"), QString(), 0, 0, QString(), {}), nullptr);
+    EXPECT_EQ(GVDownload::Create(QStringLiteral("data:,abc"), QString(), 0, 0, QString(), {}), nullptr);
+    EXPECT_EQ(GVDownload::Create(QStringLiteral("file:///etc/passwd"), QString(), -1, 0, QString(), {}), nullptr);
+    EXPECT_EQ(GVDownload::Create(server.url("/a"), QString(), -1, 0, QString(), {}), nullptr);
+    EXPECT_EQ(GVDownload::Create(server.url("/a"), QString(), std::numeric_limits<qint64>::max(), 2, QString(), {}),
               nullptr);
 }
 
@@ -251,7 +251,7 @@ TEST_F(DownloadTest, AFileLinkReadsRegularFilesOnly)
     }
     // Links to other machines and relative ones are no downloads.
     for (const char* link : {"file://elsewhere/etc/hosts", "file:relative.bin", "file:"})
-        EXPECT_EQ(GVDownload::start(QString::fromLatin1(link), QString(), 0, 0, QString(), {}), nullptr) << link;
+        EXPECT_EQ(GVDownload::Create(QString::fromLatin1(link), QString(), 0, 0, QString(), {}), nullptr) << link;
 }
 
 TEST_F(DownloadTest, InterruptingEndsWithoutAnError)
@@ -265,7 +265,7 @@ TEST_F(DownloadTest, InterruptingEndsWithoutAnError)
         ended.arrived = true;
         ended.dict = d;
     };
-    auto download = GVDownload::start(QStringLiteral("http://127.0.0.1:%1/x").arg(silent.serverPort()), QString(), 0, 0,
+    auto download = GVDownload::Create(QStringLiteral("http://127.0.0.1:%1/x").arg(silent.serverPort()), QString(), 0, 0,
                                       QString(), callbacks);
     ASSERT_NE(download, nullptr);
     EXPECT_TRUE(download->mIsDownloading());

@@ -25,6 +25,8 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr unsigned kGLLine = 0x1B01;
@@ -236,17 +238,20 @@ TEST_F(StageCommandsTest, ToolButtonsChooseTheirToolAndTheZoomTwiceQuicklyResets
 
     // Every view's camera moved; one press on the zoom keeps them, a
     // second within the double-click time puts them back.
+    // (A perspective camera zooms by its distance, an orthographic one by
+    // its scale.)
     const auto distances = [&views] {
-        std::vector<float> d;
+        std::vector<std::pair<float, float>> d;
         for (GVGLView* v : views)
-            d.push_back(v->CurrentGVCamera().di);
+            d.emplace_back(v->CurrentGVCamera().di, v->CurrentGVCamera().zo);
         return d;
     };
-    const std::vector<float> presets = distances();
+    const auto presets = distances();
     for (GVGLView* v : views)
         v->CameraIncreaseZoom(40);
-    const std::vector<float> moved = distances();
-    ASSERT_NE(moved, presets);
+    const auto moved = distances();
+    for (size_t i = 0; i < views.size(); ++i)
+        ASSERT_NE(moved[i], presets[i]) << "view " << i;
     click(mMain->toolBarBtnZoom());
     EXPECT_EQ(mMain->mSelector(), 5);
     EXPECT_EQ(distances(), moved);
@@ -308,9 +313,7 @@ TEST_F(StageCommandsTest, OpenGLParametersShowsTheRenderersReport)
     for (qsizetype i = first + 1; i < lines.size() && lines.at(i).startsWith(QLatin1Char('\t')); ++i)
         extensions << lines.at(i).mid(1);
     EXPECT_GT(extensions.size(), 10);
-    QStringList sorted = extensions;
-    sorted.sort();
-    EXPECT_EQ(extensions, sorted);
+    EXPECT_TRUE(std::is_sorted(extensions.begin(), extensions.end())) << qPrintable(extensions.join(u' '));
     EXPECT_TRUE(extensions.contains(QStringLiteral("GL_ARB_multitexture")));
 
     // Not while an export draws.

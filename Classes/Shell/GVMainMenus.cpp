@@ -647,8 +647,7 @@ bool GVMain::validateMenuItem(QAction* item)
         return answer(doc && noExport);
     case kTagSupportPage:
         return answer(mSupportPage.available());
-    case kTagOpenGLParameters:
-        // The report reads the renderer: not while an export draws.
+    case kTagOpenGLParameters: // the report reads the renderer: not while an export draws
         return answer(noExport);
     case kTagGrid:
         item->setText(command ? L("Edit Grid...")

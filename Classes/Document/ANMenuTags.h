@@ -59,7 +59,7 @@ struct ANMenuTags {
         kTagNewLettering = 4025, kTagNewCamera = 4026, kTagNew2DCounter = 4027, kTagNewLight = 4028,
         kTagNewPath = 4029, kTagImportOBJ = 4030, kTagImport3DS = 4031, kTagImportAudio = 4032,
         kTagOpenRecent = 2015, kTagRecentDocument = 2016, kTagClearRecent = 2017,
-        kTagSupportPage = 11001,
+        kTagSupportPage = 11001, kTagOpenGLParameters = 11002,
         // The player's View menu and its items.
         kTagPlayerViewMenu = 123456789,
         kTagHalfSize = 10001, kTagTrueSize = 10002, kTagDoubleSize = 10003, kTagFitToScreen = 10004,

@@ -123,3 +123,8 @@ std::optional<QByteArray> availableDataOrError(QIODevice& device, QString* error
 QString hyperlinkFromString(const QString& text, const QUrl& url, const QString& extraStyle = QString());
 
 } // namespace AnimoraAdditions
+
+// The link addition of styled text, under its own name.
+namespace Hyperlink {
+using AnimoraAdditions::hyperlinkFromString;
+} // namespace Hyperlink

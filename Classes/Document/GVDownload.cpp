@@ -47,17 +47,19 @@ struct GVDownload::Private {
     QString key;
     qint64 offset = 0;
     qint64 length = 0;
-    qint64 dataLength = -1;
+    qint64 mDataLength = -1;
     qint64 received = 0;
     qint64 maxMemory = 0;
     int redirects = 0;
+    int transfer = 0; // which transfer a scheduled local read belongs to
     bool downloading = false;
+    bool mIsLocalFile = false;
     bool ended = false;
-    QByteArray data;
+    QByteArray mReceivedData;
     std::unique_ptr<platform::WholeFile> file;
     QNetworkAccessManager network;
-    QPointer<QNetworkReply> reply;
-    QDateTime remoteModified;
+    QPointer<QNetworkReply> mConnection;
+    QDateTime mRemoteFileModifDate;
 
     platform::Dict base() const
     {
@@ -67,7 +69,7 @@ struct GVDownload::Private {
         return d;
     }
 
-    void startFrom(const QUrl& url)
+    void StartDownloadFromUrl(const QUrl& url)
     {
         QNetworkRequest request(url);
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
@@ -80,14 +82,14 @@ struct GVDownload::Private {
             request.setRawHeader("Keep-Alive", "300");
             request.setRawHeader("Range", range);
         }
-        data.clear();
+        mReceivedData.clear();
         received = 0;
         downloading = true;
-        reply = network.get(request);
-        QNetworkReply* r = reply;
-        QObject::connect(r, &QNetworkReply::metaDataChanged, q, [this, r] { onResponse(r); });
-        QObject::connect(r, &QNetworkReply::readyRead, q, [this, r] { onData(r); });
-        QObject::connect(r, &QNetworkReply::finished, q, [this, r] { onFinished(r); });
+        mConnection = network.get(request);
+        QNetworkReply* r = mConnection;
+        QObject::connect(r, &QNetworkReply::metaDataChanged, q, [this, r] { connectionDidReceiveResponse(r); });
+        QObject::connect(r, &QNetworkReply::readyRead, q, [this, r] { connectionDidReceiveData(r); });
+        QObject::connect(r, &QNetworkReply::finished, q, [this, r] { connectionDidFinishLoading(r); });
     }
 
     // A "file:" link: the range of a regular file, told as a transfer is.
@@ -97,33 +99,33 @@ struct GVDownload::Private {
         platform::FileError failure;
         const std::unique_ptr<QFile> in = platform::openRegularFile(path, &failure);
         if (!in) {
-            done(failure.kind == platform::FileError::Kind::NotFound ? kErrNotFound : kErrNotAFile);
+            NotifyDownloadDone(failure.kind == platform::FileError::Kind::NotFound ? kErrNotFound : kErrNotAFile);
             return;
         }
         const qint64 size = in->size();
         // As a server answers a range: from the offset to its end or to the
         // file's, and nothing for an offset past the end.
         if (offset > 0 && offset >= size) {
-            done(kErrBadRange);
+            NotifyDownloadDone(kErrBadRange);
             return;
         }
         const qint64 wanted = length > 0 ? std::min(length, size - offset) : size - offset;
-        dataLength = wanted;
+        mDataLength = wanted;
         if (destination.isEmpty() && wanted > maxMemory) {
-            done(kErrBadAnswer);
+            NotifyDownloadDone(kErrBadAnswer);
             return;
         }
         if (!destination.isEmpty() && !openDestination())
             return;
         if (callbacks.start) {
             platform::Dict d = base();
-            d[QStringLiteral("totalBytes")] = dataLength;
+            d[QStringLiteral("totalBytes")] = mDataLength;
             callbacks.start(d);
             if (ended)
                 return;
         }
         if (offset > 0 && !in->seek(offset)) {
-            done(kErrNotAFile);
+            NotifyDownloadDone(kErrNotAFile);
             return;
         }
         // Never more than the file held when it was opened, even should it
@@ -131,7 +133,7 @@ struct GVDownload::Private {
         while (received < wanted) {
             const QByteArray piece = in->read(std::min(kDownloadLocalPiece, wanted - received));
             if (piece.isEmpty()) {
-                done(kErrNotAFile);
+                NotifyDownloadDone(kErrNotAFile);
                 return;
             }
             if (!take(piece))
@@ -139,7 +141,7 @@ struct GVDownload::Private {
         }
         if (file && !commitFile())
             return;
-        done(0);
+        NotifyDownloadDone(0);
     }
 
     // The destination file, opened in a folder made for it; false (and
@@ -150,7 +152,7 @@ struct GVDownload::Private {
         if (!QDir().mkpath(QFileInfo(destination).absolutePath())
             || !(file = platform::WholeFile::create(destination, &error))) {
             qWarning("Cannot save file %s", qPrintable(destination));
-            done(kErrCannotWrite);
+            NotifyDownloadDone(kErrCannotWrite);
             return false;
         }
         return true;
@@ -164,7 +166,7 @@ struct GVDownload::Private {
         file.reset();
         if (!committed) {
             qWarning("Cannot save file %s", qPrintable(destination));
-            done(kErrCannotWrite);
+            NotifyDownloadDone(kErrCannotWrite);
         }
         return committed;
     }
@@ -177,31 +179,88 @@ struct GVDownload::Private {
             int error = 0;
             if (!file->write(piece.constData(), piece.size(), &error)) {
                 qWarning("Cannot save file %s", qPrintable(destination));
-                done(kErrCannotWrite);
+                NotifyDownloadDone(kErrCannotWrite);
                 return false;
             }
         } else {
-            if (data.size() + piece.size() > maxMemory) {
-                done(kErrBadAnswer);
+            if (mReceivedData.size() + piece.size() > maxMemory) {
+                NotifyDownloadDone(kErrBadAnswer);
                 return false;
             }
-            data += piece;
+            mReceivedData += piece;
         }
         if (callbacks.progress) {
             platform::Dict d = base();
             d[QStringLiteral("receivedBytes")] = received;
-            d[QStringLiteral("totalBytes")] = dataLength;
+            d[QStringLiteral("totalBytes")] = mDataLength;
             d[QStringLiteral("sourcePath")] = source;
             callbacks.progress(d);
         }
         return !ended;
     }
 
-    void release()
+    // A transfer from a link: a web address, or a "file:" link read from
+    // the disk once the caller holds the downloader (as a transfer's
+    // answers come: never inside this call). Any other link is only
+    // logged; a cancel then still ends the download.
+    bool StartDownloadFromLink(const QString& link)
     {
-        if (reply) {
-            QNetworkReply* r = reply;
-            reply = nullptr;
+        ReleaseConnection();
+        file.reset();
+        ended = false;
+        ++transfer;
+        redirects = 0;
+        source = link;
+        mReceivedData.clear();
+        received = 0;
+        mDataLength = -1;
+        const QUrl url(link);
+        mIsLocalFile = isLocalFileUrl(url);
+        if (mIsLocalFile) {
+            downloading = true;
+            const QString path = url.toLocalFile();
+            QTimer::singleShot(0, q, [this, path, at = transfer] {
+                if (!ended && at == transfer)
+                    readLocal(path);
+            });
+        } else if (isWebUrl(url)) {
+            StartDownloadFromUrl(url);
+        } else {
+            qWarning("GVDownload: cannot download %s", qPrintable(link));
+            downloading = true;
+        }
+        return true;
+    }
+
+    // The transfer starts again from the address an answer sent it to;
+    // only a web address is followed.
+    void RedirectDownload(const QString& link)
+    {
+        const QUrl url(link);
+        if (!isWebUrl(url)) {
+            NotifyDownloadDone(kErrBadAnswer);
+            return;
+        }
+        ReleaseConnection();
+        source = link;
+        StartDownloadFromUrl(url);
+    }
+
+    // The download ends without an outcome ("err"); the end callback is
+    // told once.
+    void CancelConnection()
+    {
+        if (ended)
+            ReleaseConnection();
+        else
+            NotifyDownloadDone(0, false);
+    }
+
+    void ReleaseConnection()
+    {
+        if (mConnection) {
+            QNetworkReply* r = mConnection;
+            mConnection = nullptr;
             r->disconnect(q);
             if (!r->isFinished())
                 r->abort();
@@ -210,50 +269,47 @@ struct GVDownload::Private {
         downloading = false;
     }
 
-    void onResponse(QNetworkReply* r)
+    void connectionDidReceiveResponse(QNetworkReply* r)
     {
-        if (ended || r != reply)
+        if (ended || r != mConnection)
             return;
         const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (status >= 300 && status < 400) {
             const QUrl target = r->url().resolved(QUrl::fromEncoded(r->rawHeader("Location")));
             if (!r->hasRawHeader("Location") || ++redirects > kMaxRedirects || !isWebUrl(target)) {
-                done(kErrBadAnswer);
+                NotifyDownloadDone(kErrBadAnswer);
                 return;
             }
-            release();
-            source = target.toString();
-            startFrom(target);
+            RedirectDownload(target.toString());
             return;
         }
         if (status >= 400) {
-            done(status);
+            NotifyDownloadDone(status);
             return;
         }
-        const QVariant lengthHeader = r->header(QNetworkRequest::ContentLengthHeader);
-        dataLength = lengthHeader.isValid() ? lengthHeader.toLongLong() : -1;
+        mDataLength = GVDownload::GetDataLength(r);
         const QString type = r->header(QNetworkRequest::ContentTypeHeader).toString();
-        if (type.startsWith(QLatin1String("video/quicktime")) && dataLength >= 0 && dataLength < kDownloadMinMovieBytes) {
-            done(kErrRefusedMovie);
+        if (type.startsWith(QLatin1String("video/quicktime")) && mDataLength >= 0 && mDataLength < kDownloadMinMovieBytes) {
+            NotifyDownloadDone(kErrRefusedMovie);
             return;
         }
-        if (destination.isEmpty() && dataLength > maxMemory) {
-            done(kErrBadAnswer);
+        if (destination.isEmpty() && mDataLength > maxMemory) {
+            NotifyDownloadDone(kErrBadAnswer);
             return;
         }
-        remoteModified = r->header(QNetworkRequest::LastModifiedHeader).toDateTime();
+        mRemoteFileModifDate = GVDownload::GetRemoteFileModificationDate(r);
         if (!destination.isEmpty() && !file && !openDestination())
             return;
-        if (callbacks.start && dataLength >= 0) {
+        if (callbacks.start && mDataLength >= 0) {
             platform::Dict d = base();
-            d[QStringLiteral("totalBytes")] = dataLength;
+            d[QStringLiteral("totalBytes")] = mDataLength;
             callbacks.start(d);
         }
     }
 
-    void onData(QNetworkReply* r)
+    void connectionDidReceiveData(QNetworkReply* r)
     {
-        if (ended || r != reply)
+        if (ended || r != mConnection)
             return;
         const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (status >= 300)
@@ -261,37 +317,37 @@ struct GVDownload::Private {
         take(r->readAll());
     }
 
-    void onFinished(QNetworkReply* r)
+    void connectionDidFinishLoading(QNetworkReply* r)
     {
-        if (ended || r != reply)
+        if (ended || r != mConnection)
             return;
-        onData(r);
+        connectionDidReceiveData(r);
         if (ended)
             return;
         if (r->error() != QNetworkReply::NoError) {
             const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            done(status >= 400 ? status : int(r->error()));
+            NotifyDownloadDone(status >= 400 ? status : int(r->error()));
             return;
         }
         if (file) {
             if (!commitFile())
                 return;
-            if (remoteModified.isValid()) {
+            if (mRemoteFileModifDate.isValid()) {
                 QFile written(destination);
                 if (written.open(QIODevice::ReadWrite))
-                    written.setFileTime(remoteModified, QFileDevice::FileModificationTime);
+                    written.setFileTime(mRemoteFileModifDate, QFileDevice::FileModificationTime);
             }
         }
-        done(0);
+        NotifyDownloadDone(0);
     }
 
     // The end: the callback after 0.1 s, once.
-    void done(int err, bool withErr = true)
+    void NotifyDownloadDone(int err, bool withErr = true)
     {
         if (ended)
             return;
         ended = true;
-        release();
+        ReleaseConnection();
         // An unfinished file goes with its object.
         file.reset();
         if (!callbacks.end)
@@ -301,7 +357,7 @@ struct GVDownload::Private {
         if (!destination.isEmpty())
             d[QStringLiteral("destPath")] = destination;
         else if (withErr)
-            d[QStringLiteral("receivedData")] = data;
+            d[QStringLiteral("receivedData")] = mReceivedData;
         if (withErr)
             d[QStringLiteral("err")] = err;
         Callback end = callbacks.end;
@@ -317,16 +373,15 @@ GVDownload::GVDownload() : d(std::make_unique<Private>())
 GVDownload::~GVDownload()
 {
     d->ended = true;
-    d->release();
+    d->ReleaseConnection();
     d->file.reset();
 }
 
-std::unique_ptr<GVDownload> GVDownload::start(const QString& link, const QString& path, qint64 offset, qint64 length,
+std::unique_ptr<GVDownload> GVDownload::Create(const QString& link, const QString& path, qint64 offset, qint64 length,
                                               const QString& key, Callbacks callbacks, qint64 maxMemoryBytes)
 {
     const QUrl url(link);
-    const bool local = isLocalFileUrl(url);
-    if (link.isEmpty() || !(isWebUrl(url) || local) || offset < 0 || length < 0
+    if (link.isEmpty() || !(isWebUrl(url) || isLocalFileUrl(url)) || offset < 0 || length < 0
         || (length > 0 && offset > std::numeric_limits<qint64>::max() - length))
         return nullptr;
     std::unique_ptr<GVDownload> download(new GVDownload);
@@ -338,26 +393,65 @@ std::unique_ptr<GVDownload> GVDownload::start(const QString& link, const QString
     p.offset = offset;
     p.length = length;
     p.maxMemory = std::max<qint64>(0, maxMemoryBytes);
-    if (local) {
-        // Read once the caller holds the downloader, as a transfer's
-        // answers come: never inside this call.
-        p.downloading = true;
-        const QString path = url.toLocalFile();
-        Private* d = download->d.get();
-        QTimer::singleShot(0, download.get(), [d, path] {
-            if (!d->ended)
-                d->readLocal(path);
-        });
-    } else {
-        p.startFrom(url);
-    }
+    download->StartDownloadFromLink(link);
     return download;
+}
+
+bool GVDownload::StartDownloadFromLink(const QString& link)
+{
+    return d->StartDownloadFromLink(link);
 }
 
 void GVDownload::InterruptDownload()
 {
     if (d->downloading)
-        d->done(0, false);
+        CancelConnection();
+}
+
+void GVDownload::CancelConnection()
+{
+    d->CancelConnection();
+}
+
+void GVDownload::ReleaseConnection()
+{
+    d->ReleaseConnection();
+}
+
+void GVDownload::RedirectDownload(const QString& link)
+{
+    d->RedirectDownload(link);
+}
+
+void GVDownload::NotifyDownloadDone(int err)
+{
+    d->NotifyDownloadDone(err);
+}
+
+qint64 GVDownload::GetDataLength(const QNetworkReply* response)
+{
+    const QVariant length = response ? response->header(QNetworkRequest::ContentLengthHeader) : QVariant();
+    return length.isValid() ? length.toLongLong() : -1;
+}
+
+QDateTime GVDownload::GetRemoteFileModificationDate(const QNetworkReply* response)
+{
+    return response ? response->header(QNetworkRequest::LastModifiedHeader).toDateTime() : QDateTime();
+}
+
+qint64 GVDownload::mDataLength() const
+{
+    return d->mDataLength;
+}
+
+bool GVDownload::mIsLocalFile() const
+{
+    return d->mIsLocalFile;
+}
+
+QDateTime GVDownload::mRemoteFileModifDate() const
+{
+    return d->mRemoteFileModifDate;
 }
 
 bool GVDownload::mIsDownloading() const

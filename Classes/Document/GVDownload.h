@@ -8,11 +8,14 @@
 
 #include "Platform/Value.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 
 #include <functional>
 #include <memory>
+
+class QNetworkReply;
 
 class GVDownload : public QObject {
 public:
@@ -38,16 +41,38 @@ public:
     // Null when the link is empty or neither a web address nor a "file:"
     // link to an absolute path on this machine. Without a path the data
     // stays in memory (at most maxMemoryBytes, else kErrBadAnswer).
-    static std::unique_ptr<GVDownload> start(const QString& link, const QString& path, qint64 offset, qint64 length,
-                                             const QString& key, Callbacks callbacks,
-                                             qint64 maxMemoryBytes = 64 * 1024 * 1024);
+    // The downloader is started (StartDownloadFromLink) before it returns.
+    static std::unique_ptr<GVDownload> Create(const QString& link, const QString& path, qint64 offset, qint64 length,
+                                              const QString& key, Callbacks callbacks,
+                                              qint64 maxMemoryBytes = 64 * 1024 * 1024);
     ~GVDownload() override;
 
-    // Stops a running transfer; the end callback follows without "err".
+    // A new transfer from a link (what was running is let go); true.
+    bool StartDownloadFromLink(const QString& link);
+    // Stops a running transfer (CancelConnection); nothing otherwise.
     void InterruptDownload();
+    // Ends the download: the end callback follows without "err" (once),
+    // and the connection goes.
+    void CancelConnection();
+    // Lets go of the transfer without telling anyone.
+    void ReleaseConnection();
+    // The transfer starts again from another web address.
+    void RedirectDownload(const QString& link);
+    // Ends the download with an outcome: the end callback follows (once).
+    void NotifyDownloadDone(int err);
+    // What an answer says: its length (-1 unknown), its "Last-Modified"
+    // date (null without one).
+    static qint64 GetDataLength(const QNetworkReply* response);
+    static QDateTime GetRemoteFileModificationDate(const QNetworkReply* response);
+
     bool mIsDownloading() const;
     QString mSourceDownload() const;
     QString mDestinationDownload() const;
+    // The length expected (-1 until known), whether the link is a file of
+    // this machine, and the answer's modification date.
+    qint64 mDataLength() const;
+    bool mIsLocalFile() const;
+    QDateTime mRemoteFileModifDate() const;
 
     // The "Range" header for a request, empty for the whole file.
     static QByteArray RangeHeader(qint64 offset, qint64 length);

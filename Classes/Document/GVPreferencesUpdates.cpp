@@ -99,7 +99,7 @@ void GVPreferences::CheckForUpdates(bool requested)
     }
     GVDownload::Callbacks callbacks;
     callbacks.end = [this, requested](const platform::Dict& end) { UpdateListArrived(end, requested); };
-    mListDownload = GVDownload::start(UpdateQuery(), QString(), 0, 0, QString(), std::move(callbacks), kUpdateListMaxBytes);
+    mListDownload = GVDownload::Create(UpdateQuery(), QString(), 0, 0, QString(), std::move(callbacks), kUpdateListMaxBytes);
     if (!mListDownload && requested)
         alert(platform::localized("No updates found"),
               platform::localized("Cannot find the update info. Verify you are connected to internet."));
@@ -157,7 +157,7 @@ void GVPreferences::UpdateListArrived(const platform::Dict& end, bool requested)
     callbacks.start = [this](const platform::Dict& d) { OpenDownloadProgressWindow(d); };
     callbacks.progress = [this](const platform::Dict& d) { UpdateDownloadProgressWindow(d); };
     callbacks.end = [this](const platform::Dict& d) { CloseProgressWindow(d); };
-    mDownload = GVDownload::start(address, destination, 0, 0, QString(), std::move(callbacks), 0);
+    mDownload = GVDownload::Create(address, destination, 0, 0, QString(), std::move(callbacks), 0);
 }
 
 QString GVPreferences::DownloadProgressText(qint64 receivedBytes, qint64 totalBytes) const

@@ -33,6 +33,7 @@
 #include "Classes/Inspector/GVBeziers.h"
 #include "Classes/Inspector/GVInspector.h"
 #include "Classes/Stage/GVGLView.h"
+#include "Classes/Shell/ANRemoteControl.h"
 #include "Classes/Shell/GVMainInputDevices.h"
 #include "Classes/Shell/GVMainKeyRouting.h"
 #include "Classes/Shell/GVMainMakePlayer.h"
@@ -101,6 +102,10 @@ class QMenu;
 class QTimer;
 class QMenuBar;
 class QMouseEvent;
+class QOpenGLContext;
+class QSurfaceFormat;
+class QTextEdit;
+class GVMainGridWindow;
 class QToolBar;
 class QWidget;
 class QWidgetAction;
@@ -119,7 +124,8 @@ extern int gAntialiasMaxSamples;
 extern bool gPlayerSettingsOn;
 extern bool gPlayerFullScreen;
 
-class GVMain : public QObject, public ANDocumentHost, public ANMenuTags {
+// The remote control's delegate, too: its buttons come here.
+class GVMain : public QObject, public ANDocumentHost, public ANMenuTags, public ANRemoteControlDelegate {
     Q_OBJECT
 public:
     // The menu tags (ANMenuTags) are members, as GVMain::kTagPaste.
@@ -255,7 +261,10 @@ public:
     // ---- the remote control and the 3D mouse (GVMainInputDevices): the
     // commands under their names here, the devices and their state there.
     GVMainInputDevices& inputDevices() const { return *mInputDevices; }
-    void RemoteControlButtonEvent(int index, bool pressed) { mInputDevices->RemoteControlButtonEvent(index, pressed); }
+    void RemoteControlButtonEvent(int index, bool pressed) override
+    {
+        mInputDevices->RemoteControlButtonEvent(index, pressed);
+    }
     void SetUseRemoteControl(bool use) { mInputDevices->SetUseRemoteControl(use); }
     void ChooseUseRemoteControl(QObject* sender = nullptr);
     void InitRemoteControlTimer(int direction) { mInputDevices->InitRemoteControlTimer(direction); }
@@ -399,10 +408,49 @@ public:
     void undo(QObject* sender = nullptr);
     void redo(QObject* sender = nullptr);
     void customize(QObject* sender = nullptr) { Q_UNUSED(sender); mToolbar->customize(); }
-    // The stage tool: 0 the arrow, 3 the pen, 5 the zoom.
+    // The stage tool: 0 the arrow, 3 the pen, 5 the zoom. The pen starts
+    // with the stage cursor at 0; the zoom chosen twice within a double
+    // click resets every view's camera.
     void SetSelector(int tool);
-    // Three methods that do nothing.
+
+    // ---- the stage commands (GVMainStageCommands.cpp)
+    // The toolbar's tool buttons: the tool of the sender's chosen button
+    // (its tag); nothing while an export runs.
+    void ChooseMouseSelector(QObject* sender = nullptr);
+    // With Command the grid window; otherwise the working view's grid on or
+    // off, and with Option every view takes the working view's state.
+    void ToggleGrid(QObject* sender = nullptr);
+    // Filled or wireframe in the working view (with Option in every view).
+    void ChoosePolygonMode(QObject* sender = nullptr);
+    void ChooseShowCameraIcon(QObject* sender = nullptr);
+    void ChooseAllowInteractivity(QObject* sender = nullptr);
+    // The working view's preset view of the sender's tag (kTagCameraFirst
+    // the front view).
+    void SetStageView(QObject* sender);
+    // The grid window over the preferences' "gridDict" (a beep without
+    // one); its buttons end it with their tag, OK (1) storing the controls
+    // and rebuilding the views' grids.
+    void OpenGridWindow();
+    void ApplyGrid(QObject* sender);
+    GVMainGridWindow* gridWindow();
+    // The OpenGL report (GVMainOpenGLInfo.cpp). Full: the whole text, lines
+    // ending with a carriage return; otherwise only the values kept
+    // (mVRAMbytes, gAntialiasMaxSamples, gMaxTextureUnits) are refreshed
+    // and the text is null.
+    QString GetOpenGLInfo(bool full);
+    static QString PrintFormatInfo(const QSurfaceFormat& format);
+    static QString PrintContextInfo(QOpenGLContext* context);
+    // Shows the full report in its window, in front.
+    void GetOpenGLParameters(QObject* sender = nullptr);
+    QDialog* openGLParametersWindow();
+    QTextEdit* openGLParametersTextView();
+    // The picture "tendinatest" in a borderless, see-through window on top
+    // of everything, beside the sender's enclosing view; the window shown.
+    QWidget* OpenTransparentPopUpWindow(QObject* sender);
+
+    // Four methods that do nothing.
     void DownloadCallBackStart(const platform::Dict&) {}
+    void DownloadCallBackProgress(const platform::Dict&) {}
     void showhide(QObject*) {}
     // Makes no morphing text: answers null.
     QObject* New3DTextMorphing(QObject* sender = nullptr) { Q_UNUSED(sender); return nullptr; }
@@ -595,10 +643,10 @@ public:
     void ChooseSetKeyFrame(int tag);
     int InsertDeleteFramesApply(int tag);
     QDialog* insertFramesWindow();
-    QLineEdit* insertFramesField() const { return m_insertFramesField; }
-    int insertFramesFieldTag() const { return mInsertFramesFieldTag; }
-    QCheckBox* insertFramesChangeDuration() const { return m_insertFramesChangeDuration; }
-    QCheckBox* insertFramesSelectedSpritesOnly() const { return m_insertFramesSelectedSpritesOnly; }
+    QLineEdit* insertFramesField() const;
+    int insertFramesFieldTag() const;
+    QCheckBox* insertFramesChangeDuration() const;
+    QCheckBox* insertFramesSelectedSpritesOnly() const;
     void PurgeMediaFolder(QObject* sender = nullptr);
     ANPurgeMediaFolder* mPurgeMediaFolderObj();
     // Export the animation into a file (pictures: a stem) chosen in the
@@ -666,9 +714,6 @@ private:
     // a GL view then makes its framebuffers once, at the size it keeps.
     void putStageIntoStageWindow(QWidget* stage, QSize shownAt = QSize());
     QWidget* currentStage() const;
-    void setLayoutButtonImages(QAbstractButton* entering, QAbstractButton* leaving, const char* enteringFormat,
-                               const char* leavingFormat);
-    void detachFromItsPlace(QWidget* widget);
     void parkInFourViewsWindow(QWidget* widget);
     // The timeline window's outline and score go into the grouped window's
     // timeline pane, its transport and zoom bar below the panes; and back.
@@ -697,7 +742,6 @@ private:
 
     // Windows and layout views (Qt parent ownership below the windows).
     GVStageWindow* m_oStageWindow = nullptr;
-    QWidget* mStageCentral = nullptr;
     ANStageSplitView* m_oSplitViewMain = nullptr;
     ANStageAndSpritesSplitView* m_oSplitViewStageSprites = nullptr;
     ANSplitView* m_oSplitViewSprites = nullptr;
@@ -735,25 +779,12 @@ private:
     bool m_mAnimateMediaOn = true;
     int m_mSelector = 0;
 
-    // Document commands.
+    // Document commands (their windows are in Owned).
     void InitPurgeMediaFolder();
     ANPurgeMediaFolder* m_mPurgeMediaFolderObj = nullptr; // a child of this object
-    // Unparented windows of the document commands, owned here.
-    std::unique_ptr<QWidget> mMetadataWindowHolder;
-    QMap<QString, QLineEdit*> mMetadataFields;
-    std::unique_ptr<QWidget> mSaveSpriteAccessoryHolder;
-    std::unique_ptr<QDialog> m_insertFramesWindow;
-    QWidget* m_insertFramesLabel = nullptr;
-    QLineEdit* m_insertFramesField = nullptr;
-    QCheckBox* m_insertFramesChangeDuration = nullptr;
-    QCheckBox* m_insertFramesSelectedSpritesOnly = nullptr;
-    QWidget* m_insertFramesButton = nullptr;
-    int mInsertFramesFieldTag = 0;
 
     // The text windows.
     void InitTextEditors(const platform::Dict& prefs);
-    std::unique_ptr<QDialog> m_text3DWindow;
-    ANTextEditorTextView* m_text3DTextView = nullptr;
     bool mWorkFolderOwned = true;
     std::function<unsigned()> mModifierFlags;
     // Keys on their way to commands.
@@ -766,10 +797,5 @@ private:
     std::unique_ptr<GVMainMakePlayer> mMakePlayer;
     // The pointer a made player hides over its show ("hideMouseCursor").
     std::unique_ptr<ANHiddenPointer> mHiddenPointer;
-    // Extra stage windows (top-level, deleted when closed).
-    std::vector<QPointer<QWidget>> mExtraStageWindows;
     GVMainSupportPage mSupportPage;
-    // The grouped window's pane sizes while the panes are not shown.
-    int mGroupedTimelineHeight = 240;
-    int mGroupedInspectorWidth = 252;
 };

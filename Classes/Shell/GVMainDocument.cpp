@@ -66,8 +66,8 @@ const QStringList& GVMain::MetadataKeys()
 
 QDialog* GVMain::metadataWindow()
 {
-    if (mMetadataWindowHolder)
-        return static_cast<QDialog*>(mMetadataWindowHolder.get());
+    if (mOwned->metadataWindowHolder)
+        return static_cast<QDialog*>(mOwned->metadataWindowHolder.get());
     auto window = std::make_unique<QDialog>();
     window->setObjectName(QStringLiteral("metadataWindow"));
     window->setWindowTitle(localized("Document Metadata"));
@@ -79,7 +79,7 @@ QDialog* GVMain::metadataWindow()
         // Room for a title or a list of authors without scrolling.
         edit->setMinimumWidth(320);
         form->addRow(localized(field.label), edit);
-        mMetadataFields.insert(QString::fromLatin1(field.key), edit);
+        mOwned->metadataFields.insert(QString::fromLatin1(field.key), edit);
     }
     layout->addLayout(form);
     auto* buttons = new QHBoxLayout;
@@ -94,14 +94,14 @@ QDialog* GVMain::metadataWindow()
     layout->addLayout(buttons);
     connect(cancel, &QPushButton::clicked, this, [this, cancel] { ApplyMetadata(cancel); });
     connect(ok, &QPushButton::clicked, this, [this, ok] { ApplyMetadata(ok); });
-    mMetadataWindowHolder = std::move(window);
-    return static_cast<QDialog*>(mMetadataWindowHolder.get());
+    mOwned->metadataWindowHolder = std::move(window);
+    return static_cast<QDialog*>(mOwned->metadataWindowHolder.get());
 }
 
 QLineEdit* GVMain::metadataField(const QString& key)
 {
     metadataWindow();
-    return mMetadataFields.value(key, nullptr);
+    return mOwned->metadataFields.value(key, nullptr);
 }
 
 QLineEdit* GVMain::metadataAuthors() { return metadataField(ANKeys::authors); }
@@ -128,7 +128,7 @@ QLineEdit* GVMain::metadataRights() { return metadataField(QStringLiteral("right
 void GVMain::FillMetadataWindowWith(const platform::Dict& metadata)
 {
     metadataWindow();
-    for (auto it = mMetadataFields.cbegin(); it != mMetadataFields.cend(); ++it) {
+    for (auto it = mOwned->metadataFields.cbegin(); it != mOwned->metadataFields.cend(); ++it) {
         const platform::Value& value = platform::dictGet(metadata, it.key());
         it.value()->setText(value.isString() ? value.toString() : QString());
     }
@@ -138,7 +138,7 @@ platform::Dict GVMain::GetMetadataFromWindow()
 {
     metadataWindow();
     platform::Dict metadata;
-    for (auto it = mMetadataFields.cbegin(); it != mMetadataFields.cend(); ++it)
+    for (auto it = mOwned->metadataFields.cbegin(); it != mOwned->metadataFields.cend(); ++it)
         metadata[it.key()] = it.value()->text();
     return metadata;
 }
@@ -157,7 +157,7 @@ void GVMain::SetMetadataToCurrentFile(std::nullptr_t)
 
 void GVMain::ApplyMetadata(QObject* sender)
 {
-    if (mMetadataWindowHolder)
+    if (mOwned->metadataWindowHolder)
         metadataWindow()->done(sender ? platform::tag(sender) : 0);
 }
 
@@ -187,15 +187,15 @@ void GVMain::OpenMetadataWindow(QObject*)
 
 QCheckBox* GVMain::saveSpriteAccessory()
 {
-    if (!mSaveSpriteAccessoryHolder) {
+    if (!mOwned->saveSpriteAccessoryHolder) {
         auto box = std::make_unique<QCheckBox>(localized("Save Textures as path references"));
         box->setObjectName(QStringLiteral("saveSpriteTexturesAsPaths"));
         box->setFixedSize(230, 32);
         box->setToolTip(localized("Save only the absolute pathname of the textures. Recommended in case the sprite "
                           "contains large movies, and for local reuse."));
-        mSaveSpriteAccessoryHolder = std::move(box);
+        mOwned->saveSpriteAccessoryHolder = std::move(box);
     }
-    return static_cast<QCheckBox*>(mSaveSpriteAccessoryHolder.get());
+    return static_cast<QCheckBox*>(mOwned->saveSpriteAccessoryHolder.get());
 }
 
 void GVMain::SaveSprite(QObject*)

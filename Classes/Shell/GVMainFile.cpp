@@ -514,7 +514,7 @@ bool GVMain::FileClose()
         m_mDocObj->DiscardCurrentDocument();
     SetDocumentState(QString(), false, false, false);
     m_mMetadataDict.clear();
-    if (mMetadataWindowHolder && m_oPrefObj)
+    if (mOwned->metadataWindowHolder && m_oPrefObj)
         FillMetadataWindowWith(platform::dictGet(m_oPrefObj->mPrefDict(), ANKeys::metadata).toDict());
     if (manager && registrationWasEnabled && !manager->isUndoRegistrationEnabled())
         manager->enableUndoRegistration();

@@ -29,25 +29,25 @@
 
 QDialog* GVMain::insertFramesWindow()
 {
-    if (m_insertFramesWindow)
-        return m_insertFramesWindow.get();
+    if (mOwned->insertFramesWindow)
+        return mOwned->insertFramesWindow.get();
     auto dialog = std::make_unique<QDialog>();
     dialog->setObjectName(QStringLiteral("insertFramesWindow"));
     auto* layout = new QVBoxLayout(dialog.get());
     auto* row = new QHBoxLayout;
     auto* label = new QLabel(dialog.get());
     label->setObjectName(QStringLiteral("insertFramesLabel"));
-    m_insertFramesField = new QLineEdit(dialog.get());
-    m_insertFramesField->setObjectName(QStringLiteral("insertFramesField"));
+    mOwned->insertFramesField = new QLineEdit(dialog.get());
+    mOwned->insertFramesField->setObjectName(QStringLiteral("insertFramesField"));
     row->addWidget(label);
-    row->addWidget(m_insertFramesField);
+    row->addWidget(mOwned->insertFramesField);
     layout->addLayout(row);
-    m_insertFramesChangeDuration = new QCheckBox(platform::localized("Change Animation Duration"), dialog.get());
-    m_insertFramesChangeDuration->setObjectName(QStringLiteral("insertFramesChangeDuration"));
-    m_insertFramesSelectedSpritesOnly = new QCheckBox(platform::localized("Selected Sprites Only"), dialog.get());
-    m_insertFramesSelectedSpritesOnly->setObjectName(QStringLiteral("insertFramesSelectedSpritesOnly"));
-    layout->addWidget(m_insertFramesChangeDuration);
-    layout->addWidget(m_insertFramesSelectedSpritesOnly);
+    mOwned->insertFramesChangeDuration = new QCheckBox(platform::localized("Change Animation Duration"), dialog.get());
+    mOwned->insertFramesChangeDuration->setObjectName(QStringLiteral("insertFramesChangeDuration"));
+    mOwned->insertFramesSelectedSpritesOnly = new QCheckBox(platform::localized("Selected Sprites Only"), dialog.get());
+    mOwned->insertFramesSelectedSpritesOnly->setObjectName(QStringLiteral("insertFramesSelectedSpritesOnly"));
+    layout->addWidget(mOwned->insertFramesChangeDuration);
+    layout->addWidget(mOwned->insertFramesSelectedSpritesOnly);
     auto* buttons = new QHBoxLayout;
     auto* cancel = new QPushButton(platform::localized("Cancel"), dialog.get());
     auto* ok = new QPushButton(dialog.get());
@@ -60,9 +60,9 @@ QDialog* GVMain::insertFramesWindow()
     QDialog* d = dialog.get();
     connect(cancel, &QPushButton::clicked, d, [this] { InsertDeleteFramesApply(0); });
     connect(ok, &QPushButton::clicked, d, [this] { InsertDeleteFramesApply(1); });
-    m_insertFramesLabel = label;
-    m_insertFramesButton = ok;
-    m_insertFramesWindow = std::move(dialog);
+    mOwned->insertFramesLabel = label;
+    mOwned->insertFramesButton = ok;
+    mOwned->insertFramesWindow = std::move(dialog);
     return d;
 }
 
@@ -73,24 +73,24 @@ void GVMain::InsertDeleteFramesOpen(int tag)
     QDialog* dialog = insertFramesWindow();
     const QString title = platform::localized(tag == ANMenuTags::kTagInsertFrames ? "Insert Frames" : "Delete Frames");
     dialog->setWindowTitle(title);
-    static_cast<QPushButton*>(m_insertFramesButton)->setText(title);
-    static_cast<QLabel*>(m_insertFramesLabel)->setText(title + QLatin1Char(':'));
-    if (mInsertFramesFieldTag == 0)
-        m_insertFramesField->setText(QStringLiteral("100"));
-    mInsertFramesFieldTag = tag;
+    static_cast<QPushButton*>(mOwned->insertFramesButton)->setText(title);
+    static_cast<QLabel*>(mOwned->insertFramesLabel)->setText(title + QLatin1Char(':'));
+    if (mOwned->insertFramesFieldTag == 0)
+        mOwned->insertFramesField->setText(QStringLiteral("100"));
+    mOwned->insertFramesFieldTag = tag;
     const int code = platform::UiServices::instance().runModal(dialog);
     dialog->hide();
     if (code != 1 || !m_oSpritesObj)
         return;
     // The request is built from the window's state once it has ended.
-    const int n = m_insertFramesField->text().trimmed().toInt();
+    const int n = mOwned->insertFramesField->text().trimmed().toInt();
     std::vector<GVSprite*> sprites;
     std::unordered_set<GVSprite*> seen;
     auto take = [&](GVSprite* s) {
         if (s && seen.insert(s).second)
             sprites.push_back(s);
     };
-    if (m_insertFramesSelectedSpritesOnly->isChecked()) {
+    if (mOwned->insertFramesSelectedSpritesOnly->isChecked()) {
         for (GVSprite* s : m_oSpritesObj->AllSelectedSprites())
             for (GVSprite* d : m_oSpritesObj->SpritesDescendentOfItem(s->mItem()))
                 take(d);
@@ -104,7 +104,7 @@ void GVMain::InsertDeleteFramesOpen(int tag)
     ANAnimation* clock = m_mDocObj ? m_mDocObj->mAnimationObj() : nullptr;
     platform::Dict dict{{QStringLiteral("spritesIndexes"), paths},
                         {QStringLiteral("atFrame"), clock ? clock->mPlayBackTime() : 0},
-                        {QStringLiteral("changeDuration"), m_insertFramesChangeDuration->isChecked()}};
+                        {QStringLiteral("changeDuration"), mOwned->insertFramesChangeDuration->isChecked()}};
     if (CurrentSprite && CurrentSprite->mItem())
         dict[QStringLiteral("selSpriteIndexes")] = m_oSpritesObj->NestedIndexesOfItem(CurrentSprite->mItem());
     if (tag == ANMenuTags::kTagInsertFrames)
@@ -115,28 +115,28 @@ void GVMain::InsertDeleteFramesOpen(int tag)
 
 int GVMain::InsertDeleteFramesApply(int tag)
 {
-    if (!m_insertFramesWindow)
+    if (!mOwned->insertFramesWindow)
         return -1;
-    QDialog* dialog = m_insertFramesWindow.get();
+    QDialog* dialog = mOwned->insertFramesWindow.get();
     if (tag == 0 || platform::isPlayer()) {
         dialog->done(0);
         return 0;
     }
-    const int n = m_insertFramesField->text().trimmed().toInt();
+    const int n = mOwned->insertFramesField->text().trimmed().toInt();
     if (n <= 0) {
-        platform::runAlert(static_cast<QLabel*>(m_insertFramesLabel)->text(),
+        platform::runAlert(static_cast<QLabel*>(mOwned->insertFramesLabel)->text(),
                            platform::localized("Please insert a positive number of frames."),
                            {platform::localized("OK")});
         return -1;
     }
-    if (mInsertFramesFieldTag == ANMenuTags::kTagDeleteFrames) {
+    if (mOwned->insertFramesFieldTag == ANMenuTags::kTagDeleteFrames) {
         ANAnimation* clock = m_mDocObj ? m_mDocObj->mAnimationObj() : nullptr;
         const int max = (m_mDocObj ? m_mDocObj->mEndTime() : 0) - (clock ? clock->mPlayBackTime() : 0);
         if (n > max) {
-            platform::runAlert(static_cast<QLabel*>(m_insertFramesLabel)->text(),
+            platform::runAlert(static_cast<QLabel*>(mOwned->insertFramesLabel)->text(),
                                platform::localized("You can delete max %1 frames from this time point.").arg(max),
                                {platform::localized("OK")});
-            m_insertFramesField->setText(QString::number(max));
+            mOwned->insertFramesField->setText(QString::number(max));
             return -1;
         }
     }
@@ -182,4 +182,24 @@ void GVMain::ChooseSetKeyFrame(int tag)
     // The single-channel items carry the first channel's tag plus the channel.
     const int channel = tag >= kTagKeyChannelFirst && tag <= kTagKeyChannelLast ? tag - kTagKeyChannelFirst : tag;
     m_oSpritesObj->ChooseKeyFrameMenu(channel, -101);
+}
+
+QLineEdit* GVMain::insertFramesField() const
+{
+    return mOwned->insertFramesField;
+}
+
+int GVMain::insertFramesFieldTag() const
+{
+    return mOwned->insertFramesFieldTag;
+}
+
+QCheckBox* GVMain::insertFramesChangeDuration() const
+{
+    return mOwned->insertFramesChangeDuration;
+}
+
+QCheckBox* GVMain::insertFramesSelectedSpritesOnly() const
+{
+    return mOwned->insertFramesSelectedSpritesOnly;
 }

@@ -3,6 +3,7 @@
 #include "Classes/Shell/GVMainInputDevices.h"
 
 #include "Classes/Shell/GVMain.h"
+#include "Classes/Shell/ANRemoteControl.h"
 
 #include "Classes/Document/ANAnimation.h"
 #include "Classes/Document/ExportGlobals.h"
@@ -50,20 +51,26 @@ void GVMainInputDevices::Release()
 void GVMainInputDevices::setRemoteControl(std::unique_ptr<platform::RemoteControlSource> source)
 {
     ReleaseRemoteControlTimer();
-    mRemoteControl = std::move(source);
+    mRemoteControl.reset();
+    if (source)
+        mRemoteControl = std::make_unique<ANRemoteControl>(&mMain, std::move(source));
     mRemoteControlHandedIn = true;
+}
+
+platform::RemoteControlSource* GVMainInputDevices::remoteControl() const
+{
+    return mRemoteControl ? mRemoteControl->source() : nullptr;
 }
 
 void GVMainInputDevices::InitRemoteControl()
 {
     if (!mRemoteControlHandedIn)
-        mRemoteControl = std::make_unique<platform::EvdevRemoteControlSource>();
+        mRemoteControl = std::make_unique<ANRemoteControl>(&mMain);
     // Without a remote there is no reader, and the menu item stays off.
-    if (mRemoteControl && !mRemoteControl->isInstalled())
+    if (mRemoteControl && !mRemoteControl->IsRemoteControlInstalled())
         mRemoteControl.reset();
     if (!mRemoteControl)
         return;
-    mRemoteControl->setButtonHandler([this](int index, bool pressed) { RemoteControlButtonEvent(index, pressed); });
     mRemoteControl->setLostHandler([this] {
         // The remote went while a button may be held: winding ends as if it
         // were released.
@@ -142,12 +149,12 @@ void GVMainInputDevices::ReleaseRemoteControlTimer()
 
 bool GVMainInputDevices::remoteControlInstalled() const
 {
-    return mRemoteControl && mRemoteControl->isInstalled();
+    return mRemoteControl && mRemoteControl->IsRemoteControlInstalled();
 }
 
 bool GVMainInputDevices::remoteControlActive() const
 {
-    return mRemoteControl && mRemoteControl->isActive();
+    return mRemoteControl && mRemoteControl->IsRemoteControlActive();
 }
 
 void GVMainInputDevices::LoopForward()
@@ -165,21 +172,21 @@ void GVMainInputDevices::LoopRewind()
 void GVMainInputDevices::SetUseRemoteControl(bool use)
 {
     if (mRemoteControl)
-        mRemoteControl->setActivity(use);
+        mRemoteControl->SetRemoteControlActivity(use);
 }
 
 void GVMainInputDevices::ChooseUseRemoteControl()
 {
     if (!mRemoteControl)
         return;
-    if (mRemoteControl->isActive())
-        mRemoteControl->deactivate();
+    if (mRemoteControl->IsRemoteControlActive())
+        mRemoteControl->RemoteControlDeactivate();
     else
-        mRemoteControl->activate();
-    if (!mRemoteControl->isActive())
+        mRemoteControl->RemoteControlActivate();
+    if (!mRemoteControl->IsRemoteControlActive())
         ReleaseRemoteControlTimer();
     if (GVPreferences* prefs = mMain.oPrefObj())
-        prefs->mPrefDict()[kRemotePrefKey] = mRemoteControl->isActive();
+        prefs->mPrefDict()[kRemotePrefKey] = mRemoteControl->IsRemoteControlActive();
 }
 
 // ---- 3D mouse ---------------------------------------------------------------------

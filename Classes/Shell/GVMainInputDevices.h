@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class ANRemoteControl;
 class GVMain;
 class QTimer;
 
@@ -24,12 +25,18 @@ public:
     ~GVMainInputDevices() override;
 
     // ---- the remote control
-    // The remote's reader; a test hands one in before the launch, which
-    // otherwise makes the input-device one. None when no remote exists.
+    // The remote's device layer; a test hands one in before the launch,
+    // which otherwise reads the kernel's input devices. None when no
+    // remote exists.
     void setRemoteControl(std::unique_ptr<platform::RemoteControlSource> source);
-    platform::RemoteControlSource* remoteControl() const { return mRemoteControl.get(); }
-    // Made at launch: the reader, unless one was handed in.
+    platform::RemoteControlSource* remoteControl() const;
+    // Made at launch: the reader (the application controller its
+    // delegate), kept only when a remote is installed.
     void InitRemoteControl();
+    // The reader (null without a remote) and the winding timer (null
+    // unless a wind button is held).
+    ANRemoteControl* gRemoteControl() const { return mRemoteControl.get(); }
+    QTimer* gRemoteControlTimer() const { return mRemoteControlTimer.get(); }
     // Whether a remote is there, and whether it is in use.
     bool remoteControlInstalled() const;
     bool remoteControlActive() const;
@@ -68,7 +75,7 @@ public:
 
 private:
     GVMain& mMain;
-    std::unique_ptr<platform::RemoteControlSource> mRemoteControl;
+    std::unique_ptr<ANRemoteControl> mRemoteControl;
     bool mRemoteControlHandedIn = false;
     std::unique_ptr<QTimer> mRemoteControlTimer;
     int mRemoteControlTimersStarted = 0;

@@ -178,7 +178,7 @@ void GVMain::LaunchSteps::MakeToolWindows()
         m.m_oSplitViewMain->setInspectorPaneMaxWidth(paneWidth);
     if (m.m_oInspectorViewInSplit)
         m.m_oInspectorViewInSplit->setMaximumWidth(paneWidth);
-    m.mGroupedInspectorWidth = paneWidth;
+    m.mOwned->groupedInspectorWidth = paneWidth;
     // The inspector owns the fixed-lights controller its lights tab hosts.
     if (!m.m_mStaticLightsObj)
         m.m_mStaticLightsObj = m.m_mInspectorObj->oStaticLightsObj();
@@ -324,10 +324,10 @@ void GVMain::LaunchSteps::LinkStageKeys()
     };
     keys.cameraToggleOrthogonal = onWorkingView(&GVGLView::CameraToggleOrthogonal);
     keys.setSelector = [main](int tool) { main->SetSelector(tool); };
-    keys.toggleGrid = onWorkingView(&GVGLView::ToggleGrid);
-    keys.choosePolygonMode = onWorkingView(&GVGLView::TogglePolygonMode);
+    keys.toggleGrid = [main] { main->ToggleGrid(nullptr); };
+    keys.choosePolygonMode = [main] { main->ChoosePolygonMode(nullptr); };
     keys.choose4Views = [main] { main->Choose4Views(nullptr); };
-    keys.chooseShowCameraIcon = [main] { main->m_mDocObj->setMShowCameraIcon(!main->m_mDocObj->mShowCameraIcon()); };
+    keys.chooseShowCameraIcon = [main] { main->ChooseShowCameraIcon(nullptr); };
     keys.deselectAllSprites = [main] {
         if (main->m_oSpritesObj)
             main->m_oSpritesObj->SelectSprite(nullptr, false);

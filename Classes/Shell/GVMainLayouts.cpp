@@ -19,6 +19,8 @@
 #include "Classes/Shell/ANStageSplitView.h"
 #include "Classes/Document/AnimoraAdditions.h"
 #include "Classes/Document/ExportGlobals.h"
+#include "Classes/Document/ANUtilities.h"
+#include "Classes/Objects/StageCursor.h"
 #include "Platform/UI/InputMapping.h"
 #include "Platform/Localization.h"
 #include "Platform/PlayerFlavour.h"
@@ -78,6 +80,34 @@ bool decideSwitch(QObject* sender, bool current, int tagForOn, bool* enter)
     *enter = !current;
     return true;
 }
+
+// Takes a widget out of its place (the backdrop, a layout) and its parent.
+void detachFromItsPlace(QWidget* widget)
+{
+    if (!widget)
+        return;
+    QWidget* parent = widget->parentWidget();
+    if (auto* backdrop = qobject_cast<ANBackStageView*>(parent); backdrop && backdrop->stage() == widget) {
+        backdrop->TakeStage();
+        return;
+    }
+    if (parent && parent->layout())
+        parent->layout()->removeWidget(widget);
+    widget->hide();
+    widget->setParent(nullptr);
+}
+
+void setLayoutButtonImages(QAbstractButton* entering, QAbstractButton* leaving, const char* enteringFormat,
+                           const char* leavingFormat)
+{
+    // The pressed look goes to the button of the layout being entered.
+    if (entering) {
+        entering->setProperty("imageName", QString::asprintf(enteringFormat, 1));
+        entering->setChecked(true);
+    }
+    if (leaving)
+        leaving->setProperty("imageName", QString::asprintf(leavingFormat, 0));
+}
 } // namespace
 
 void GVMain::createStageWindow()
@@ -92,7 +122,7 @@ void GVMain::createStageWindow()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     m_oStageWindow->setCentralWidget(central);
-    mStageCentral = central;
+    mOwned->stageCentral = central;
     // The stage view joins later in the launch, after the window is shown.
     // A window that holds a GL widget is drawn through GL, and one made
     // without would be destroyed and made again when the view joins:
@@ -206,20 +236,6 @@ QWidget* GVMain::currentStage() const
                             : static_cast<QWidget*>(renderingView());
 }
 
-void GVMain::detachFromItsPlace(QWidget* widget)
-{
-    if (!widget)
-        return;
-    QWidget* parent = widget->parentWidget();
-    if (auto* backdrop = qobject_cast<ANBackStageView*>(parent); backdrop && backdrop->stage() == widget) {
-        backdrop->TakeStage();
-        return;
-    }
-    if (parent && parent->layout())
-        parent->layout()->removeWidget(widget);
-    widget->hide();
-    widget->setParent(nullptr);
-}
 
 void GVMain::parkInFourViewsWindow(QWidget* widget)
 {
@@ -229,12 +245,12 @@ void GVMain::parkInFourViewsWindow(QWidget* widget)
 
 void GVMain::putStageIntoStageWindow(QWidget* stage, QSize shownAt)
 {
-    if (!stage || !mStageCentral)
+    if (!stage || !mOwned->stageCentral)
         return;
     detachFromItsPlace(stage);
     stage->setMinimumSize(1, 1);
     stage->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    auto* layout = static_cast<QVBoxLayout*>(mStageCentral->layout());
+    auto* layout = static_cast<QVBoxLayout*>(mOwned->stageCentral->layout());
     if (!shownAt.isValid() || shownAt.isEmpty()) {
         layout->insertWidget(0, stage, 1);
         stage->show();
@@ -247,14 +263,14 @@ void GVMain::putStageIntoStageWindow(QWidget* stage, QSize shownAt)
     // at that size.
     if (QLayout* windowLayout = m_oStageWindow ? m_oStageWindow->layout() : nullptr)
         windowLayout->activate();
-    const bool placeShown = !mStageCentral->isHidden();
-    mStageCentral->hide();
+    const bool placeShown = !mOwned->stageCentral->isHidden();
+    mOwned->stageCentral->hide();
     layout->insertWidget(0, stage, 1);
     stage->show();
     layout->activate();
     stage->resize(shownAt);
     if (placeShown)
-        mStageCentral->show();
+        mOwned->stageCentral->show();
 }
 
 QSizeF GVMain::documentStageSize() const
@@ -288,17 +304,6 @@ void GVMain::FollowStageSize()
     m_oStageWindow->setContentSize(content);
 }
 
-void GVMain::setLayoutButtonImages(QAbstractButton* entering, QAbstractButton* leaving, const char* enteringFormat,
-                                   const char* leavingFormat)
-{
-    // The pressed look goes to the button of the layout being entered.
-    if (entering) {
-        entering->setProperty("imageName", QString::asprintf(enteringFormat, 1));
-        entering->setChecked(true);
-    }
-    if (leaving)
-        leaving->setProperty("imageName", QString::asprintf(leavingFormat, 0));
-}
 
 // ---------------------------------------------------------------------------
 // One view or four
@@ -384,12 +389,33 @@ void GVMain::Choose4Views(QObject* sender)
 
 void GVMain::SetSelector(int tool)
 {
-    // The tool buttons show the tool; the rest of the tool change (cursor
-    // rectangles, pen and zoom state) belongs to the stage commands.
+    constexpr int kPen = 3, kZoom = 5;
+    // The pen starts drawing at the origin, at no depth.
+    if (tool == kPen) {
+        gStageCursorLastY = 0.0f;
+        gStageCursorDepth = 0.0f;
+        gStageCursorPoint = QPointF(0, 0);
+    }
+    // The zoom chosen again within a double click: every view's camera
+    // goes back to its preset, and the zoom stays.
+    bool resetCameras = false;
+    if (tool == kZoom && m_mANUtilObj && m_mANUtilObj->isDoubleClick()) {
+        m_mSelector = -1;
+        resetCameras = true;
+    }
+    if (m_mSelector == tool)
+        return;
     m_mSelector = tool;
-    QAbstractButton* button = tool == 3 ? toolBarBtnPen() : tool == 5 ? toolBarBtnZoom() : toolBarBtnArrow();
+    // The tool buttons show the tool (the arrow for a tool without one).
+    QAbstractButton* button = tool == kPen ? toolBarBtnPen() : tool == kZoom ? toolBarBtnZoom() : toolBarBtnArrow();
     if (button)
         button->setChecked(true);
+    if (resetCameras && m_mDocObj) {
+        for (ANStageView* each : m_mDocObj->mGLViewsArray())
+            if (GVGLView* view = GVGLView::from(each))
+                view->ResetCurrentCamera();
+        RedisplayStageWindows();
+    }
 }
 
 void GVMain::ApplyFourViewsFactors(float widthFactor, float heightFactor)
@@ -474,7 +500,7 @@ void GVMain::NewExtraGLView(QObject*)
     }
     const QSizeF stage = documentStageSize();
     window->resize(stage.width() > 0 && stage.height() > 0 ? platform::toSize(stage) : QSize(640, 480));
-    mExtraStageWindows.emplace_back(window);
+    mOwned->extraStageWindows.emplace_back(window);
     window->show();
     window->raise();
     window->activateWindow();
@@ -483,7 +509,7 @@ void GVMain::NewExtraGLView(QObject*)
 std::vector<QWidget*> GVMain::extraStageWindows() const
 {
     std::vector<QWidget*> windows;
-    for (const QPointer<QWidget>& window : mExtraStageWindows)
+    for (const QPointer<QWidget>& window : mOwned->extraStageWindows)
         if (window)
             windows.push_back(window.data());
     return windows;
@@ -494,7 +520,7 @@ void GVMain::CloseExtraStageWindows()
     // Deleted at once, not later: the views must leave the document's list
     // before the document they show goes.
     std::vector<QPointer<QWidget>> windows;
-    windows.swap(mExtraStageWindows);
+    windows.swap(mOwned->extraStageWindows);
     for (const QPointer<QWidget>& window : windows)
         delete window.data();
 }
@@ -536,7 +562,7 @@ void GVMain::ChooseOneWindow(QObject* sender)
         m_mDocObj->setMCharCurrentlyPressed(-1);
 
     QWidget* stage = currentStage();
-    auto* layout = static_cast<QVBoxLayout*>(mStageCentral->layout());
+    auto* layout = static_cast<QVBoxLayout*>(mOwned->stageCentral->layout());
     if (enter) {
         // The inspector's content moves into its pane; its palette closes.
         if (m_mInspectorObj) {
@@ -550,7 +576,7 @@ void GVMain::ChooseOneWindow(QObject* sender)
             grouped = m_mOldStageWinGroupedSize.toSize();
         else
             grouped = QSize(stageContent.width() + m_oSplitViewMain->handleWidth() + inspectorPaneWidth(),
-                            stageContent.height() + m_oSplitViewStageSprites->handleWidth() + mGroupedTimelineHeight);
+                            stageContent.height() + m_oSplitViewStageSprites->handleWidth() + mOwned->groupedTimelineHeight);
         gOneWindowLayout = true;
         detachFromItsPlace(m_oSplitViewMain);
         layout->insertWidget(0, m_oSplitViewMain, 1);
@@ -561,14 +587,14 @@ void GVMain::ChooseOneWindow(QObject* sender)
         moveTimelineIntoGroupedWindow();
         if (!mLaunch->keepStageWindowFrame)
             m_oStageWindow->setContentSize(grouped);
-        m_oSplitViewStageSprites->SetBottomHeight(mGroupedTimelineHeight);
+        m_oSplitViewStageSprites->SetBottomHeight(mOwned->groupedTimelineHeight);
         m_oSplitViewStageSprites->splitViewWillResizeSubviews();
-        m_oSplitViewMain->SetInspectorWidth(mGroupedInspectorWidth);
+        m_oSplitViewMain->SetInspectorWidth(mOwned->groupedInspectorWidth);
     } else {
         m_oStageWindow->setUpdatesEnabled(false);
         m_mOldStageWinGroupedSize = QSizeF(m_oStageWindow->contentSize());
-        mGroupedTimelineHeight = m_oSplitViewStageSprites->BottomHeight();
-        mGroupedInspectorWidth = m_oSplitViewMain->InspectorWidth();
+        mOwned->groupedTimelineHeight = m_oSplitViewStageSprites->BottomHeight();
+        mOwned->groupedInspectorWidth = m_oSplitViewMain->InspectorWidth();
         m_oBackStageViewInSplit->TakeStage();
         moveTimelineBackToItsWindow();
         if (m_mInspectorObj)
@@ -580,7 +606,7 @@ void GVMain::ChooseOneWindow(QObject* sender)
             const QSizeF old = m_mOldStageWinGroupedSize;
             m_oStageWindow->setContentSize(
                 QSize(int(old.width()) - (ANStageSplitView::kDividerThickness + inspectorPaneWidth()),
-                      int(old.height()) - (mGroupedTimelineHeight + ANStageAndSpritesSplitView::kDividerThickness)));
+                      int(old.height()) - (mOwned->groupedTimelineHeight + ANStageAndSpritesSplitView::kDividerThickness)));
         } else {
             FollowStageSize();
         }
@@ -608,7 +634,7 @@ void GVMain::moveTimelineIntoGroupedWindow()
     }
     // The bar runs across the whole window, under the panes.
     content->layout()->removeWidget(bar);
-    mStageCentral->layout()->addWidget(bar);
+    mOwned->stageCentral->layout()->addWidget(bar);
     bar->show();
     if (GVSpritesView* score = m_oSpritesObj->oSpritesView())
         score->SetWidth();
@@ -621,7 +647,7 @@ void GVMain::moveTimelineBackToItsWindow()
     QWidget* content = m_oSpritesObj->oSpritesContentView();
     auto* contentLayout = static_cast<QVBoxLayout*>(content->layout());
     QWidget* bar = m_oSpritesObj->oSpritesZoomViewField()->parentWidget();
-    mStageCentral->layout()->removeWidget(bar);
+    mOwned->stageCentral->layout()->removeWidget(bar);
     contentLayout->insertWidget(0, bar);
     bar->show();
     for (QWidget* child : m_oSpritesSplitViewInSplit->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
@@ -648,16 +674,16 @@ void GVMain::SetSplitViews()
         m_oSplitViewSprites->SetLeftSideWidthTo(left.floatValue());
     const platform::Value& height = platform::dictGet(prefs, kSpritesSplitViewHeight);
     if (height.isNumber() && m_oSplitViewStageSprites) {
-        mGroupedTimelineHeight = qMax(0, platform::clampToInt(height.doubleValue()));
-        m_oSplitViewStageSprites->SetBottomHeight(mGroupedTimelineHeight);
+        mOwned->groupedTimelineHeight = qMax(0, platform::clampToInt(height.doubleValue()));
+        m_oSplitViewStageSprites->SetBottomHeight(mOwned->groupedTimelineHeight);
         m_oSplitViewStageSprites->splitViewWillResizeSubviews();
     }
     const platform::Value& inspector = platform::dictGet(prefs, kInspectorSplitViewWidth);
     if (inspector.isNumber() && m_oSplitViewMain) {
-        mGroupedInspectorWidth = inspector.doubleValue() == double(kInspectorPaneWidth)
+        mOwned->groupedInspectorWidth = inspector.doubleValue() == double(kInspectorPaneWidth)
                                      ? inspectorPaneWidth()
                                      : platform::clampToInt(inspector.doubleValue(), 0, inspectorPaneWidth());
-        m_oSplitViewMain->SetInspectorWidth(mGroupedInspectorWidth);
+        m_oSplitViewMain->SetInspectorWidth(mOwned->groupedInspectorWidth);
     }
     if (gFourViewsLayout)
         ApplyFourViewsFactors(factorFrom(prefs, kWidthFactor), factorFrom(prefs, kHeightFactor));
@@ -674,7 +700,7 @@ void GVMain::ToggleInspectorSplitView()
         return;
     const int width = m_oSplitViewMain->InspectorWidth() < 2 ? inspectorPaneWidth() : 0;
     m_oSplitViewMain->SetInspectorWidth(width);
-    mGroupedInspectorWidth = width;
+    mOwned->groupedInspectorWidth = width;
 }
 
 // The layouts' state, written with the preferences from the launch on.
@@ -693,10 +719,10 @@ void GVMain::LaunchSteps::RegisterStateGatherers()
             prefs[kSpritesLeftSplitViewWidth] = double(self->m_oSplitViewSprites->LeftSideWidth());
         const int timeline = gOneWindowLayout && self->m_oSplitViewStageSprites
             ? self->m_oSplitViewStageSprites->BottomHeight()
-            : self->mGroupedTimelineHeight;
+            : self->mOwned->groupedTimelineHeight;
         prefs[kSpritesSplitViewHeight] = double(timeline);
         const int inspector = gOneWindowLayout && self->m_oSplitViewMain ? self->m_oSplitViewMain->InspectorWidth()
-                                                                          : self->mGroupedInspectorWidth;
+                                                                          : self->mOwned->groupedInspectorWidth;
         prefs[kInspectorSplitViewWidth] = double(inspector);
         if (gFourViewsLayout) {
             prefs[kWidthFactor] = double(self->stage4ViewsSplitViewWidthFactor());

@@ -54,7 +54,6 @@ GVInspectorSurfaces* surfacesOf(const GVMain* main)
 }
 
 constexpr int kGLLine = 0x1B01;
-constexpr int kGLFill = 0x1B02;
 // Set on every menu item that does something when chosen.
 const char* const kHasHandlerProperty = "animoraHasHandler";
 // Set on the items of the timeline's menus: the timeline validates them.
@@ -165,31 +164,6 @@ bool validateTimelineItem(GVSprites& timeline, QAction* item, int tag)
     if (item->isCheckable())
         item->setChecked(checked);
     return enabled;
-}
-
-// The Stage menu's commands on the working view and the document.
-void stagePolygonMode(GVMain* main)
-{
-    if (GVGLView* w = main->workingView())
-        w->SetPolygonMode(w->mPolygonMode() == kGLLine ? kGLFill : kGLLine);
-}
-
-void stageCameraIcon(GVMain* main)
-{
-    if (GVGLManager* doc = main->mDocObj())
-        doc->setMShowCameraIcon(!doc->mShowCameraIcon());
-}
-
-void stageGrid(GVMain* main)
-{
-    if (GVGLView* w = main->workingView())
-        w->ToggleGrid();
-}
-
-void allowInteractivity(GVMain* main)
-{
-    if (GVGLManager* doc = main->mDocObj())
-        doc->setMAllowInteractivity(!doc->mAllowInteractivity());
 }
 
 // The Stage menu's preset cameras, in the order of their indexes.
@@ -361,7 +335,7 @@ void GVMain::createMenus()
     addMenuItem(animation, L("Delete Frames..."), kTagDeleteFrames, QString(),
                 [this] { InsertDeleteFramesOpen(kTagDeleteFrames); });
     animation->addSeparator();
-    addMenuItem(animation, L("Allow Interactivity"), kTagAllowInteractivity, QString(), [this] { allowInteractivity(this); })
+    addMenuItem(animation, L("Allow Interactivity"), kTagAllowInteractivity, QString(), [this] { ChooseAllowInteractivity(); })
         ->setCheckable(true);
     addMenuItem(animation, L("Use Remote Control"), kTagUseRemoteControl, QString(), [this] { ChooseUseRemoteControl(); })->setCheckable(true);
     // Keys at the play head of the current sprite, for groups of channels
@@ -389,21 +363,24 @@ void GVMain::createMenus()
 
     QMenu* view = topMenu(L("Stage"), kMenuView);
     for (int i = 0; i <= kTagCameraLast - kTagCameraFirst; ++i) {
-        QAction* item = addMenuItem(view, L(kCameraTitles[i]), kTagCameraFirst + i, QStringLiteral("Ctrl+%1").arg(i + 1), [this, i] {
-            if (GVGLView* w = workingView())
-                w->CameraSetView(i);
+        const int tag = kTagCameraFirst + i;
+        QAction* item = addMenuItem(view, L(kCameraTitles[i]), tag, QStringLiteral("Ctrl+%1").arg(i + 1), [this, tag] {
+            QObject sender;
+            platform::setTag(&sender, tag);
+            SetStageView(&sender);
         });
         item->setCheckable(true);
     }
     view->addSeparator();
     addMenuItem(view, L("Reset Current View"), kTagResetView, QString(), [this] { ResetCamera(); });
-    addMenuItem(view, L("Polygon WireFrame"), kTagPolygonMode, QString(), [this] { stagePolygonMode(this); });
+    addMenuItem(view, L("Polygon WireFrame"), kTagPolygonMode, QString(), [this] { ChoosePolygonMode(); });
     addMenuItem(view, L("4 Views"), kTagFourViews, QString(), [this] { Choose4Views(); });
-    addMenuItem(view, L("Show Camera Icon"), kTagCameraIcon, QString(), [this] { stageCameraIcon(this); });
-    addMenuItem(view, L("Show Grid"), kTagGrid, QString(), [this] { stageGrid(this); });
+    addMenuItem(view, L("Show Camera Icon"), kTagCameraIcon, QString(), [this] { ChooseShowCameraIcon(); });
+    addMenuItem(view, L("Show Grid"), kTagGrid, QString(), [this] { ToggleGrid(); });
 
     QMenu* help = topMenu(L("Help"), kMenuHelp);
     addMenuItem(help, L("Animora Support Page"), kTagSupportPage, QString(), [this] { GoToAnimoraSupportPage(); });
+    addMenuItem(help, L("OpenGL Parameters..."), kTagOpenGLParameters, QString(), [this] { GetOpenGLParameters(); });
 }
 
 void GVMain::createSetKeyFrameMenu(QMenu* animation)
@@ -670,6 +647,8 @@ bool GVMain::validateMenuItem(QAction* item)
         return answer(doc && noExport);
     case kTagSupportPage:
         return answer(mSupportPage.available());
+    case kTagOpenGLParameters: // the report reads the renderer: not while an export draws
+        return answer(noExport);
     case kTagGrid:
         item->setText(command ? L("Edit Grid...")
                               : (working && working->mGridOn() ? L("Hide Grid") : L("Show Grid")));

@@ -1,6 +1,7 @@
 // The text windows of the application controller: the 3D text dialog, the
 // counter's text editor and the inspector's text editor at launch.
 #include "Classes/Shell/GVMain.h"
+#include "Classes/Shell/GVMainOwned.h"
 
 #include "Classes/Document/ANUndo.h"
 #include "Classes/Document/GVGLManager.h"
@@ -69,18 +70,18 @@ void GVMain::Edit2DCounter(GVGLObject* sender)
 
 QDialog* GVMain::text3DWindow()
 {
-    if (m_text3DWindow)
-        return m_text3DWindow.get();
+    if (mOwned->text3DWindow)
+        return mOwned->text3DWindow.get();
     auto dialog = std::make_unique<QDialog>();
     dialog->setObjectName(QStringLiteral("text3DWindow"));
     auto* layout = new QVBoxLayout(dialog.get());
-    m_text3DTextView = new ANTextEditorTextView(dialog.get());
-    m_text3DTextView->setObjectName(QStringLiteral("text3DTextView"));
-    m_text3DTextView->setAcceptRichText(true);
-    m_text3DTextView->setMinimumSize(640, 260);
-    auto* ruler = new ANTextRuler(m_text3DTextView, dialog.get());
+    mOwned->text3DTextView = new ANTextEditorTextView(dialog.get());
+    mOwned->text3DTextView->setObjectName(QStringLiteral("text3DTextView"));
+    mOwned->text3DTextView->setAcceptRichText(true);
+    mOwned->text3DTextView->setMinimumSize(640, 260);
+    auto* ruler = new ANTextRuler(mOwned->text3DTextView, dialog.get());
     layout->addWidget(ruler);
-    layout->addWidget(m_text3DTextView, 1);
+    layout->addWidget(mOwned->text3DTextView, 1);
     auto* buttons = new QHBoxLayout;
     auto* cancel = new QPushButton(platform::localized("Cancel"), dialog.get());
     cancel->setObjectName(QStringLiteral("text3DCancelButton"));
@@ -94,8 +95,8 @@ QDialog* GVMain::text3DWindow()
     layout->addLayout(buttons);
     connect(cancel, &QPushButton::clicked, dialog.get(), [this] { Apply3DText(0); });
     connect(ok, &QPushButton::clicked, dialog.get(), [this] { Apply3DText(1); });
-    m_text3DWindow = std::move(dialog);
-    return m_text3DWindow.get();
+    mOwned->text3DWindow = std::move(dialog);
+    return mOwned->text3DWindow.get();
 }
 
 namespace {
@@ -120,23 +121,23 @@ void fitText3DView(ANTextEditorTextView* view, QDialog* window)
 ANTextEditorTextView* GVMain::text3DTextView()
 {
     text3DWindow();
-    return m_text3DTextView;
+    return mOwned->text3DTextView;
 }
 
 int GVMain::Apply3DText(int tag)
 {
-    if (!m_text3DWindow)
+    if (!mOwned->text3DWindow)
         return tag;
-    if (tag == 1 && m_text3DTextView->document()->isEmpty()) {
+    if (tag == 1 && mOwned->text3DTextView->document()->isEmpty()) {
         platform::AlertRequest alert;
         alert.title = platform::localized("3D Text:");
         alert.message = platform::localized("Cannot set an empty string.");
         alert.buttons = QStringList{platform::localized("OK")};
-        alert.parent = m_text3DWindow.get();
+        alert.parent = mOwned->text3DWindow.get();
         platform::UiServices::instance().runAlert(alert);
         return -1;
     }
-    m_text3DWindow->done(tag);
+    mOwned->text3DWindow->done(tag);
     return tag;
 }
 
@@ -148,21 +149,21 @@ GVTreeNode* GVMain::New3DText(GVGLObject* sender)
     // Anything but a 3D text cast asks for a new text.
     QDialog* dialog = text3DWindow();
     if (cast) {
-        m_text3DTextView->setAttributedString(cast->GetString());
+        mOwned->text3DTextView->setAttributedString(cast->GetString());
     } else {
         platform::TextAttributes a;
         const QString family = platform::text::familyOrSystemFont(QStringLiteral("Impact"));
         a.font = platform::TextFont{family, 140.0, false, false};
         a.foregroundColor = QColor(Qt::black);
-        m_text3DTextView->setAttributedString(platform::ANAttributedString(QStringLiteral("Animora"), a));
+        mOwned->text3DTextView->setAttributedString(platform::ANAttributedString(QStringLiteral("Animora"), a));
     }
-    fitText3DView(m_text3DTextView, dialog);
-    m_text3DTextView->selectAll();
-    m_text3DTextView->setFocus();
+    fitText3DView(mOwned->text3DTextView, dialog);
+    mOwned->text3DTextView->selectAll();
+    mOwned->text3DTextView->setFocus();
     // Selecting all puts the cursor at the end: the text is shown from its
     // start.
-    m_text3DTextView->horizontalScrollBar()->setValue(0);
-    m_text3DTextView->verticalScrollBar()->setValue(0);
+    mOwned->text3DTextView->horizontalScrollBar()->setValue(0);
+    mOwned->text3DTextView->verticalScrollBar()->setValue(0);
     dialog->setWindowTitle(platform::localized("3D Text"));
     const int result = platform::UiServices::instance().runModal(dialog);
     dialog->hide();
@@ -170,7 +171,7 @@ GVTreeNode* GVMain::New3DText(GVGLObject* sender)
         panel->hide();
     if (result != 1)
         return nullptr;
-    const platform::ANAttributedString text = m_text3DTextView->attributedString();
+    const platform::ANAttributedString text = mOwned->text3DTextView->attributedString();
     if (!cast)
         return m_mDocObj ? m_mDocObj->New3DTextWithAttributedString(text) : nullptr;
     // The text is restored from the archived string the 3D text keeps for

@@ -2,7 +2,6 @@
 // the saved configuration.
 #include "Classes/Shell/GVMainToolbar.h"
 
-#include "Classes/Document/ExportGlobals.h"
 #include "Classes/Shell/ANToolbarButton.h"
 #include "Classes/Shell/ANTransparentCurtain.h"
 #include "Classes/Shell/GVMain.h"
@@ -241,8 +240,9 @@ void GVMainToolbar::createToolbarSourceView()
         mToolbarSourceViews << view;
         return view;
     };
+    // The cells' tags are their indexes unless given.
     auto matrix = [&](const QString& title, const QStringList& cells, QList<QAbstractButton**> outlets,
-                      std::function<void(QButtonGroup*, int)> chosen) {
+                      std::function<void(QButtonGroup*, int)> chosen, QList<int> tags = {}) {
         auto* box = new QWidget;
         box->setObjectName(title);
         box->setProperty(kMatrixTitleProperty, title);
@@ -256,7 +256,7 @@ void GVMainToolbar::createToolbarSourceView()
             button->setText(cells.at(i));
             button->setCheckable(true);
             button->setAutoRaise(true);
-            platform::setTag(button, i);
+            platform::setTag(button, i < tags.size() ? tags.at(i) : i);
             group->addButton(button, i);
             layout->addWidget(button);
             if (i < outlets.size() && outlets.at(i))
@@ -269,12 +269,10 @@ void GVMainToolbar::createToolbarSourceView()
     };
     const auto L = [](const char* s) { return platform::localized(s); };
 
+    // Each tool button carries its tool.
     add(matrix(QStringLiteral("Selector"), {L("Arrow"), L("Pen"), L("Zoom")},
                {&m_toolBarBtnArrow, &m_toolBarBtnPen, &m_toolBarBtnZoom},
-               [main = &mMain](QButtonGroup*, int id) {
-                   if (!ExportRunning())
-                       main->SetSelector(id == 0 ? 0 : id == 1 ? 3 : 5);
-               }),
+               [main = &mMain](QButtonGroup* group, int) { main->ChooseMouseSelector(group); }, {0, 3, 5}),
         0);
     add(new QWidget, -1);
     if (ANTransparentCurtain* curtain = mMain.oTransparentCurtainObj()) {

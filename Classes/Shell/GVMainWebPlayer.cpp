@@ -399,7 +399,7 @@ bool GVMainWebPlayer::WebPluginOpenZippedURL(const QString& url, std::function<v
     };
     mDownloadManager = mPluginDownloadFile.isEmpty()
                            ? nullptr
-                           : GVDownload::start(url, mPluginDownloadFile, 0, 0, QString(), std::move(callbacks), 0);
+                           : GVDownload::Create(url, mPluginDownloadFile, 0, 0, QString(), std::move(callbacks), 0);
     if (!mDownloadManager) {
         // Nothing to wait for: the host hears of it as of a failed download.
         platform::Dict failed;

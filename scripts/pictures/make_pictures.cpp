@@ -5,7 +5,8 @@
 // the points of the motion-blur curve editor, the inspector's tab
 // selector pictures, its show-point buttons (the stage marks anchors,
 // centres or path link points, or not) and the picture of a link button
-// that has no sprite. Into a second folder, laid out as the hicolor icon
+// that has no sprite, and the see-through pop-up's sample panel
+// ("tendinatest"). Into a second folder, laid out as the hicolor icon
 // theme, it draws the desktop's icons: the editor's, the player's and the
 // document type's, at the theme's usual sizes and as SVG.
 //
@@ -146,6 +147,33 @@ QImage linkSpriteMenu()
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(70, 70, 70));
     p.drawPolygon(QPolygonF({QPointF(12, 14), QPointF(19, 14), QPointF(15.5, 18)}));
+    p.end();
+    return image;
+}
+
+// The see-through pop-up's picture: a dark, half-transparent rounded
+// panel fading towards its foot, with a light edge and a row of swatches,
+// so what lies behind the window shows through it.
+QImage transparentPanel()
+{
+    constexpr int w = 240, h = 150;
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient fade(0, 0, 0, h);
+    fade.setColorAt(0.0, QColor(30, 30, 34, 220));
+    fade.setColorAt(1.0, QColor(30, 30, 34, 120));
+    p.setPen(QPen(QColor(255, 255, 255, 160), 1.5));
+    p.setBrush(fade);
+    p.drawRoundedRect(QRectF(1, 1, w - 2, h - 2), 12, 12);
+    const QColor swatches[] = {QColor(230, 80, 60, 230), QColor(240, 190, 60, 230), QColor(90, 190, 90, 230),
+                               QColor(70, 140, 230, 230)};
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < 4; ++i) {
+        p.setBrush(swatches[i]);
+        p.drawRoundedRect(QRectF(24 + i * 50, 50, 40, 40), 6, 6);
+    }
     p.end();
     return image;
 }
@@ -509,6 +537,7 @@ int main(int argc, char** argv)
                      .save(out.filePath(QStringLiteral("%1_%2.png").arg(QLatin1String(point.name)).arg(shown)), "PNG")
                  && ok;
     ok = linkSpriteMenu().save(out.filePath(QStringLiteral("icn_link_sprite_menu.png")), "PNG") && ok;
+    ok = transparentPanel().save(out.filePath(QStringLiteral("tendinatest.png")), "PNG") && ok;
     ok = writeDesktopIcons(QDir(QString::fromLocal8Bit(argv[2]))) && ok;
     return ok ? 0 : 1;
 }

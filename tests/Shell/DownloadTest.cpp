@@ -71,7 +71,7 @@ protected:
         };
         started = -1;
         std::unique_ptr<GVDownload> download =
-            GVDownload::start(link, destination, offset, length, QStringLiteral("k"), callbacks, maxMemory);
+            GVDownload::Create(link, destination, offset, length, QStringLiteral("k"), callbacks, maxMemory);
         EXPECT_NE(download, nullptr);
         downloadWaitFor([&] { return ended.arrived; });
         return ended;
@@ -99,12 +99,12 @@ TEST_F(DownloadTest, RangeHeadersAre64BitAndOnlyForRanges)
         EXPECT_EQ(GVDownload::RangeHeader(c.offset, c.length), QByteArray(c.header)) << c.offset << " " << c.length;
     // Nothing that is neither a web address nor a local file, no negative
     // or overflowing range.
-    EXPECT_EQ(GVDownload::start(QString(), QString(), 0, 0, QString(), {}), nullptr);
-    EXPECT_EQ(GVDownload::start(QStringLiteral("ftp://example.org/a"), QString(), 0, 0, QString(), {}), nullptr);
-    EXPECT_EQ(GVDownload::start(QStringLiteral("data:,abc"), QString(), 0, 0, QString(), {}), nullptr);
-    EXPECT_EQ(GVDownload::start(QStringLiteral("file:///etc/passwd"), QString(), -1, 0, QString(), {}), nullptr);
-    EXPECT_EQ(GVDownload::start(server.url("/a"), QString(), -1, 0, QString(), {}), nullptr);
-    EXPECT_EQ(GVDownload::start(server.url("/a"), QString(), std::numeric_limits<qint64>::max(), 2, QString(), {}),
+    EXPECT_EQ(GVDownload::Create(QString(), QString(), 0, 0, QString(), {}), nullptr);
+    EXPECT_EQ(GVDownload::Create(QStringLiteral("ftp://example.org/a"), QString(), 0, 0, QString(), {}), nullptr);
+    EXPECT_EQ(GVDownload::Create(QStringLiteral("data:,abc"), QString(), 0, 0, QString(), {}), nullptr);
+    EXPECT_EQ(GVDownload::Create(QStringLiteral("file:///etc/passwd"), QString(), -1, 0, QString(), {}), nullptr);
+    EXPECT_EQ(GVDownload::Create(server.url("/a"), QString(), -1, 0, QString(), {}), nullptr);
+    EXPECT_EQ(GVDownload::Create(server.url("/a"), QString(), std::numeric_limits<qint64>::max(), 2, QString(), {}),
               nullptr);
 }
 
@@ -251,7 +251,7 @@ TEST_F(DownloadTest, AFileLinkReadsRegularFilesOnly)
     }
     // Links to other machines and relative ones are no downloads.
     for (const char* link : {"file://elsewhere/etc/hosts", "file:relative.bin", "file:"})
-        EXPECT_EQ(GVDownload::start(QString::fromLatin1(link), QString(), 0, 0, QString(), {}), nullptr) << link;
+        EXPECT_EQ(GVDownload::Create(QString::fromLatin1(link), QString(), 0, 0, QString(), {}), nullptr) << link;
 }
 
 TEST_F(DownloadTest, InterruptingEndsWithoutAnError)
@@ -265,7 +265,7 @@ TEST_F(DownloadTest, InterruptingEndsWithoutAnError)
         ended.arrived = true;
         ended.dict = d;
     };
-    auto download = GVDownload::start(QStringLiteral("http://127.0.0.1:%1/x").arg(silent.serverPort()), QString(), 0, 0,
+    auto download = GVDownload::Create(QStringLiteral("http://127.0.0.1:%1/x").arg(silent.serverPort()), QString(), 0, 0,
                                       QString(), callbacks);
     ASSERT_NE(download, nullptr);
     EXPECT_TRUE(download->mIsDownloading());
@@ -275,6 +275,68 @@ TEST_F(DownloadTest, InterruptingEndsWithoutAnError)
     EXPECT_FALSE(ended.arrived) << "not inside the call";
     ASSERT_TRUE(downloadWaitFor([&] { return ended.arrived; }));
     EXPECT_FALSE(ended.dict.count(QStringLiteral("err")));
+}
+
+TEST_F(DownloadTest, ADownloaderStartsAgainFromALinkAndKeepsWhatTheAnswerSaid)
+{
+    const QByteArray body(3000, 'w');
+    server.serve("/dated", Response{200, "OK", {{"Last-Modified", "Wed, 21 Oct 2015 07:28:00 GMT"}}, body});
+    std::vector<platform::Dict> ends;
+    GVDownload::Callbacks callbacks;
+    callbacks.end = [&](const platform::Dict& d) { ends.push_back(d); };
+    auto download = GVDownload::Create(server.url("/dated"), QString(), 0, 0, QStringLiteral("k"), callbacks);
+    ASSERT_NE(download, nullptr);
+    ASSERT_TRUE(downloadWaitFor([&] { return ends.size() == 1; }));
+    EXPECT_EQ(platform::dictGet(ends[0], QStringLiteral("err")).intValue(), 0);
+    EXPECT_EQ(download->mDataLength(), 3000);
+    EXPECT_FALSE(download->mIsLocalFile());
+    EXPECT_EQ(download->mRemoteFileModifDate(), QDateTime(QDate(2015, 10, 21), QTime(7, 28), QTimeZone::utc()));
+
+    // The same downloader, a file of this machine.
+    const QString file = scratch.file(QStringLiteral("local.bin"));
+    const QByteArray bytes(1000, 'l');
+    ASSERT_TRUE(testsupport::writeFile(file, bytes));
+    const QString link = QUrl::fromLocalFile(file).toString();
+    EXPECT_TRUE(download->StartDownloadFromLink(link));
+    EXPECT_TRUE(download->mIsDownloading());
+    ASSERT_TRUE(downloadWaitFor([&] { return ends.size() == 2; }));
+    EXPECT_EQ(platform::dictGet(ends[1], QStringLiteral("err")).intValue(), 0);
+    EXPECT_EQ(platform::dictGet(ends[1], QStringLiteral("receivedData")).toData(), bytes);
+    EXPECT_EQ(platform::dictGet(ends[1], QStringLiteral("sourcePath")).toString(), link);
+    EXPECT_TRUE(download->mIsLocalFile());
+    EXPECT_EQ(download->mDataLength(), 1000);
+
+    // A cancel after the end tells nobody again.
+    download->CancelConnection();
+    ASSERT_TRUE(testsupport::letTimersFire(150, 2));
+    EXPECT_EQ(ends.size(), 2u);
+}
+
+TEST_F(DownloadTest, ARedirectGoesOnlyToAWebAddress)
+{
+    // A server that never answers: the transfer is moved elsewhere.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    server.serve("/b", Response{200, "OK", {}, QByteArray("moved here")});
+    std::vector<platform::Dict> ends;
+    GVDownload::Callbacks callbacks;
+    callbacks.end = [&](const platform::Dict& d) { ends.push_back(d); };
+    const QString first = QStringLiteral("http://127.0.0.1:%1/x").arg(silent.serverPort());
+    auto moved = GVDownload::Create(first, QString(), 0, 0, QString(), callbacks);
+    ASSERT_NE(moved, nullptr);
+    moved->RedirectDownload(server.url("/b"));
+    ASSERT_TRUE(downloadWaitFor([&] { return ends.size() == 1; }));
+    EXPECT_EQ(platform::dictGet(ends[0], QStringLiteral("err")).intValue(), 0);
+    EXPECT_EQ(platform::dictGet(ends[0], QStringLiteral("sourcePath")).toString(), server.url("/b"));
+    EXPECT_EQ(platform::dictGet(ends[0], QStringLiteral("receivedData")).toData(), QByteArray("moved here"));
+
+    auto refused = GVDownload::Create(first, QString(), 0, 0, QString(), callbacks);
+    ASSERT_NE(refused, nullptr);
+    refused->RedirectDownload(QStringLiteral("file:///etc/passwd"));
+    EXPECT_FALSE(refused->mIsDownloading());
+    ASSERT_TRUE(downloadWaitFor([&] { return ends.size() == 2; }));
+    EXPECT_EQ(platform::dictGet(ends[1], QStringLiteral("err")).intValue(), GVDownload::kErrBadAnswer);
+    EXPECT_EQ(platform::dictGet(ends[1], QStringLiteral("sourcePath")).toString(), first);
 }
 
 // ---- the update check and the host's open, in the launched editor

@@ -15,6 +15,7 @@
 #include "Classes/Document/GVTreeNode.h"
 #include "Classes/Factory/GVObjectFactory.h"
 #include "Classes/Stage/GVGLCamera.h"
+#include "Classes/Shell/ANRemoteControl.h"
 #include "Classes/Stage/GVGLView.h"
 #include "Classes/Timeline/GVSprites.h"
 #include "Platform/RemoteControlSource.h"
@@ -213,6 +214,67 @@ TEST_F(RemoteControlTest, UnpluggingWhileWindingStopsIt)
     const int at = playhead();
     ASSERT_TRUE(testsupport::letTimersFire(1, 10));
     EXPECT_EQ(playhead(), at);
+}
+
+// The reader on its own: what it answers, and what its delegate hears.
+class RecordingDelegate : public ANRemoteControlDelegate {
+public:
+    std::vector<std::pair<int, bool>> events;
+    void RemoteControlButtonEvent(int index, bool buttonDown) override { events.emplace_back(index, buttonDown); }
+};
+
+TEST(ANRemoteControlReader, AnswersForItsRemoteAndTellsItsDelegateEveryButton)
+{
+    RecordingDelegate delegate;
+    auto owned = std::make_unique<platform::FakeRemoteControlSource>();
+    platform::FakeRemoteControlSource* fake = owned.get();
+    ANRemoteControl reader(&delegate, std::move(owned));
+    EXPECT_EQ(reader.delegate(), &delegate);
+    EXPECT_TRUE(reader.IsRemoteControlInstalled());
+    EXPECT_FALSE(reader.IsRemoteControlActive());
+    EXPECT_TRUE(reader.IsExclusiveActivity()) << "a new reader takes the remote for itself";
+
+    reader.RemoteControlActivate();
+    ASSERT_TRUE(reader.IsRemoteControlActive());
+    reader.RemoteControlActivate();
+    EXPECT_EQ(fake->activations, 1) << "an active reader is not opened again";
+    fake->click(KEY_PLAYPAUSE);
+    fake->press(KEY_FASTFORWARD);
+    fake->sendKey(KEY_FASTFORWARD, 2); // the key repeat
+    fake->release(KEY_FASTFORWARD);
+    fake->click(KEY_A);
+    const std::vector<std::pair<int, bool>> heard{{3, true}, {3, false}, {6, true}, {6, false}, {-1, true}, {-1, false}};
+    EXPECT_EQ(delegate.events, heard);
+
+    reader.SetRemoteControlActivity(false);
+    EXPECT_FALSE(reader.IsRemoteControlActive());
+    fake->click(KEY_PLAYPAUSE);
+    EXPECT_EQ(delegate.events.size(), heard.size()) << "nothing while inactive";
+
+    reader.SetExclusiveActivity(false);
+    EXPECT_FALSE(reader.IsExclusiveActivity());
+    EXPECT_FALSE(fake->isExclusiveActivity());
+    fake->failActivation = true;
+    reader.SetRemoteControlActivity(true);
+    EXPECT_FALSE(reader.IsRemoteControlActive()) << "a remote that cannot be opened stays closed";
+    fake->installed = false;
+    EXPECT_FALSE(reader.IsRemoteControlInstalled());
+}
+
+TEST_F(RemoteControlTest, TheApplicationIsTheReadersDelegate)
+{
+    launchWithRemote(true, true);
+    ANRemoteControl* reader = mMain->inputDevices().gRemoteControl();
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->delegate(), static_cast<ANRemoteControlDelegate*>(mMain.get()));
+    EXPECT_TRUE(reader->IsRemoteControlActive());
+    EXPECT_EQ(mMain->inputDevices().gRemoteControlTimer(), nullptr);
+    reader->delegate()->RemoteControlButtonEvent(platform::kRemoteRight, true);
+    EXPECT_EQ(playhead(), 105);
+    mRemote->press(KEY_REWIND);
+    EXPECT_NE(mMain->inputDevices().gRemoteControlTimer(), nullptr) << "held: the winding timer";
+    mRemote->release(KEY_REWIND);
+    EXPECT_EQ(mMain->inputDevices().gRemoteControlTimer(), nullptr);
 }
 
 // ---- 3D mouse

@@ -99,7 +99,7 @@ public:
     // Ends beginFrame once the caller's own state is set.
     void storeView()
     {
-        mPass.viewMatrix.Store();
+        mPass.viewMatrix.StoreViewMatrix();
         gGlobalFade = 1.0f;
         gGlobalVolume = 255.0f;
     }

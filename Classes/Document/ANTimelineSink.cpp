@@ -174,35 +174,83 @@ std::vector<GVSprite*> ANTimelineSink::SpritesOfHierarchicalIndexes(const platfo
     return sprites;
 }
 
+std::vector<GVTreeNode*> ANTimelineSink::ChildrenOfRootNode() const
+{
+    std::vector<GVTreeNode*> children;
+    const GVTreeNode* root = mRootNode();
+    if (const GVTreeNode::Children* list = root ? root->children() : nullptr) {
+        children.reserve(list->size());
+        for (const auto& child : *list)
+            children.push_back(child.get());
+    }
+    return children;
+}
+
+std::vector<GVSprite*> ANTimelineSink::SpritesFromItems(const std::vector<GVTreeNode*>& items) const
+{
+    std::vector<GVSprite*> sprites;
+    sprites.reserve(items.size());
+    for (const GVTreeNode* item : items)
+        if (GVSprite* sprite = item ? item->mSpriteOfItem() : nullptr)
+            sprites.push_back(sprite);
+    return sprites;
+}
+
 std::vector<GVSprite*> ANTimelineSink::SpritesDescendentOfItem(const GVTreeNode* item) const
 {
     std::vector<GVSprite*> sprites;
+    GetSpritesDescendentOfItem(item, sprites);
+    return sprites;
+}
+
+void ANTimelineSink::GetSpritesDescendentOfItem(const GVTreeNode* item, std::vector<GVSprite*>& spritesArray) const
+{
     if (item)
-        collectSpritesPreOrder(item, sprites);
+        collectSpritesPreOrder(item, spritesArray);
+}
+
+std::vector<GVSprite*> ANTimelineSink::MeAndMyDescendentSprites(const GVSprite* sprite) const
+{
+    return sprite ? SpritesDescendentOfItem(sprite->mItem()) : std::vector<GVSprite*>();
+}
+
+std::vector<GVSprite*> ANTimelineSink::SpritesChildrenOfSprite(const GVSprite* sprite) const
+{
+    std::vector<GVSprite*> sprites;
+    const GVTreeNode* item = sprite ? sprite->mItem() : nullptr;
+    if (const GVTreeNode::Children* children = item ? item->children() : nullptr)
+        for (const auto& child : *children)
+            if (GVSprite* s = child->mSpriteOfItem())
+                sprites.push_back(s);
     return sprites;
 }
 
 std::vector<GVSprite*> ANTimelineSink::CollectVisibleSprites() const
 {
     std::vector<GVSprite*> sprites;
-    const GVTreeNode* root = mRootNode();
-    if (!root)
-        return sprites;
-    // A switched-off folder hides everything inside it, as in play-back.
-    std::vector<const GVTreeNode*> stack{root};
+    AddVisibleSpriteTo(sprites, mRootNode());
+    return sprites;
+}
+
+void ANTimelineSink::AddVisibleSpriteTo(std::vector<GVSprite*>& array, const GVTreeNode* fromItem) const
+{
+    if (!fromItem)
+        return;
+    // Iterative: a deep tree cannot exhaust the stack. A switched-off
+    // folder hides everything inside it, as in play-back.
+    std::vector<const GVTreeNode*> stack{fromItem};
     while (!stack.empty()) {
         const GVTreeNode* node = stack.back();
         stack.pop_back();
-        if (node != root && !node->onOff())
+        if (!node->mIsRoot() && !node->onOff())
             continue;
         if (GVSprite* sprite = node->mSpriteOfItem())
-            sprites.push_back(sprite);
+            array.push_back(sprite);
         if (const GVTreeNode::Children* children = node->children()) {
             for (auto it = children->rbegin(); it != children->rend(); ++it)
                 stack.push_back(it->get());
         }
     }
-    return sprites;
 }
 
 std::vector<GVSprite*> ANTimelineSink::CameraSpritesPlayingAt(int frame) const

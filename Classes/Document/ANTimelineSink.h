@@ -120,10 +120,26 @@ public:
     // answers null: a command on thousands of sprites walks from the root
     // fetched once, without a call per level.
     std::vector<GVSprite*> SpritesOfHierarchicalIndexes(const platform::Array& paths) const;
+    // The root's children (none without a root).
+    std::vector<GVTreeNode*> ChildrenOfRootNode() const;
+    // The sprites of the items, in their order; items without a sprite
+    // are skipped.
+    std::vector<GVSprite*> SpritesFromItems(const std::vector<GVTreeNode*>& items) const;
     // The sprite of the node followed by the sprites below it, depth first.
     std::vector<GVSprite*> SpritesDescendentOfItem(const GVTreeNode* item) const;
+    // The walk of SpritesDescendentOfItem: appends the item's sprite and
+    // those below it, depth first in child order.
+    void GetSpritesDescendentOfItem(const GVTreeNode* item, std::vector<GVSprite*>& spritesArray) const;
+    // SpritesDescendentOfItem of the sprite's item; nothing for null.
+    std::vector<GVSprite*> MeAndMyDescendentSprites(const GVSprite* sprite) const;
+    // The sprites of the direct children of the sprite's item.
+    std::vector<GVSprite*> SpritesChildrenOfSprite(const GVSprite* sprite) const;
     // All sprites of switched-on items, depth first from the root.
     std::vector<GVSprite*> CollectVisibleSprites() const;
+    // The walk of CollectVisibleSprites: appends the sprites of the item
+    // and of the items below it, depth first; a switched-off item (the
+    // root excepted) adds nothing and hides its whole subtree.
+    void AddVisibleSpriteTo(std::vector<GVSprite*>& array, const GVTreeNode* fromItem) const;
     // The camera sprites whose range holds the frame, in tree order; a
     // switched-off item hides its whole subtree.
     std::vector<GVSprite*> CameraSpritesPlayingAt(int frame) const;

@@ -386,11 +386,8 @@ GVTreeNode* GVObjectFactory::ImportLayeredPicture(const QString& path, bool laye
         return nullptr;
 
     GVTreeNode* result = items.back();
-    std::vector<GVSprite*> sprites;
-    for (GVTreeNode* item : items)
-        sprites.push_back(item->mSpriteOfItem());
     if (ANTimelineSink* timeline = timelineSink()) {
-        timeline->SelectSprites(sprites, false);
+        timeline->SelectSprites(timeline->SpritesFromItems(items), false);
         mTimeline->ChooseGroupSprites(nullptr);
         if (gSpritesSelectedSprite && gSpritesSelectedSprite->mItem()
             && gSpritesSelectedSprite->mItem()->kind() == 0) {

@@ -359,6 +359,31 @@ QLineEdit* GVInspectorLinksPage::LinkedSpriteName(int linkTag) const
     return o ? o->name : nullptr;
 }
 
+GVCameraLinkField* GVInspectorLinksPage::cameraEyeLinkedSpriteName() const
+{
+    return static_cast<GVCameraLinkField*>(LinkedSpriteName(castparam::kCameraEyeLink));
+}
+
+GVCameraLinkField* GVInspectorLinksPage::cameraTargetLinkedSpriteName() const
+{
+    return static_cast<GVCameraLinkField*>(LinkedSpriteName(castparam::kCameraTargetLink));
+}
+
+GVLightLinkField* GVInspectorLinksPage::lightSourceLinkedSpriteName() const
+{
+    return static_cast<GVLightLinkField*>(LinkedSpriteName(castparam::kLightSourceLink));
+}
+
+GVLightLinkField* GVInspectorLinksPage::lightTargetLinkedSpriteName() const
+{
+    return static_cast<GVLightLinkField*>(LinkedSpriteName(castparam::kLightTargetLink));
+}
+
+GVCounterLinkField* GVInspectorLinksPage::counter2DParameterLinkedSpriteName() const
+{
+    return static_cast<GVCounterLinkField*>(LinkedSpriteName(kCounterLinkTag));
+}
+
 ANSlider* GVInspectorLinksPage::CameraFixedSlider(int code) const
 {
     const int i = code - castparam::kCameraDistance;

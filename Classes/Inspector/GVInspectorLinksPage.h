@@ -17,6 +17,9 @@
 class ANColorPanel;
 class ANColorWell;
 class ANLightColorWell;
+class GVCameraLinkField;
+class GVCounterLinkField;
+class GVLightLinkField;
 class GVGLObject;
 class GVTreeNode;
 class QAbstractButton;
@@ -102,6 +105,14 @@ public:
     QComboBox* oLookAhead() const { return mLookAheadPopUp; }
     QComboBox* oLinkedSpriteLoopModePopUp() const { return mLoopModePopUp; }
     QLineEdit* positionsLinkedSpriteName() const { return mPositionsLinkedSpriteName; }
+    // The link fields that take a row dragged from the outline: the
+    // camera's eye and target, the light's source and target, the
+    // counter's counted sprite.
+    GVCameraLinkField* cameraEyeLinkedSpriteName() const;
+    GVCameraLinkField* cameraTargetLinkedSpriteName() const;
+    GVLightLinkField* lightSourceLinkedSpriteName() const;
+    GVLightLinkField* lightTargetLinkedSpriteName() const;
+    GVCounterLinkField* counter2DParameterLinkedSpriteName() const;
     QAbstractButton* positionsUnlinkSpriteBtn() const;
     QComboBox* lightSpriteKindPopUp() const { return mLightKindPopUp; }
     ANLightColorWell* LightWell(int index) const

@@ -70,6 +70,48 @@ public:
         size_t malformedLine = 0;
     };
     static ParseStatus ParseObjText(std::string_view text, Mesh& mesh);
+
+    // The steps of the parse. The line steps read one line of the
+    // normalised text (lines end with a carriage return, or with End for
+    // a text that needed no normalising) from `index`, the position after
+    // the line's keyword; each writes entry number vIndex (tIndex,
+    // fIndex; for a polygon, the record at position fVeIndex) of its
+    // output, growing it as needed, and answers the position where the
+    // line's data ended, or -1 when the line is malformed: a line end
+    // where data is expected, a number that is not finite or out of a
+    // float's range.
+    //
+    // "v" and "vn": three numbers (a fourth is ignored).
+    template <char End = '\r', typename T>
+    static long long ParseVertex(std::string_view text, size_t index, std::vector<T>& vertex, size_t vIndex);
+    // "vt": two numbers.
+    template <char End = '\r'>
+    static long long ParseTexCoo(std::string_view text, size_t index, std::vector<double>& vertex, size_t tIndex);
+    // "f": the record {n, p1 .. pn} of the polygon's point numbers, each
+    // made 0-based (an entry "7/2/5" names point 7, a sign is ignored;
+    // kNoPoint for an entry that names none); at least three entries.
+    template <char End = '\r'>
+    static long long ParseFacets(std::string_view text, size_t index, std::vector<uint32_t>& faceVe, size_t fVeIndex);
+    // "g": the group's name, the rest of the line without its trailing
+    // spaces; an empty name is malformed.
+    template <char End = '\r'>
+    static long long ParseGroups(std::string_view text, size_t index, std::vector<std::string_view>& array,
+                                 size_t fIndex);
+    static constexpr uint32_t kNoPoint = 0xFFFFFFFFu;
+    // The first totVertex points centred and each axis scaled into
+    // -1 .. +1 (a flat axis is divided by 1) into mesh.vertices, and the
+    // half sizes: the half extents, 100 times larger when any is below 1.
+    static void CenterTheObject(const std::vector<double>& vertex, size_t totVertex, Mesh& mesh);
+    // Appends the triangles of the first totFacets polygon records of
+    // faceVe to trianglesVe, each polygon fanned p1 p2 p3, then
+    // pk p1 pk-1; answers the number of triangles made.
+    static size_t MakeAllTriangles(const std::vector<uint32_t>& faceVe, std::vector<uint32_t>& trianglesVe,
+                                   size_t totFacets);
+    // The normals of the first totVertex points: the sum of the unit
+    // normals of the triangles (of the first totFacets) each point is a
+    // corner of, normalised (a zero sum stays zero).
+    static void SetNormals(std::vector<float>& normals, const std::vector<float>& vertex, size_t totVertex,
+                           const std::vector<uint32_t>& facets, size_t totFacets);
     // The line of the file (from 1) that makes ParseObjText answer
     // NotAscii, 0 when none does: bytes above 127 are read only in
     // comments, names and the lines the parse skips.

@@ -166,18 +166,19 @@ bool ReadPlainIndex(std::string_view t, size_t& i, uint32_t& out)
     return true;
 }
 
-// Three numbers (a fourth is ignored); false when the line ends first.
+// `count` numbers (more are ignored): the position after the last, or
+// -1 when the line ends first or a number is not finite.
 template <char End>
-bool ParseNumbers(std::string_view t, size_t i, int count, double* out)
+long long ParseNumbers(std::string_view t, size_t i, int count, double* out)
 {
     for (int k = 0; k < count; ++k) {
         i = SkipSpaces(t, i);
         if (AtLineEnd<End>(t, i))
-            return false;
+            return -1;
         if (!ReadNumber<End>(t, i, out[k]))
-            return false;
+            return -1;
     }
-    return true;
+    return static_cast<long long>(i);
 }
 
 // What the text holds, in one pass over its bytes a word at a time: a
@@ -288,38 +289,127 @@ size_t GVGLObj::LineNotAscii(std::string_view bytes)
     return FirstNumberLineNotAscii<kLineEnd>(NormalisedText(bytes), bytes);
 }
 
-namespace {
-
-// The mesh of the points and triangles read: the points centred and
-// normalised, the triangles kept that name points, the normals the file's
-// when it gives one per point, else smoothed, and planar texture
-// coordinates.
-void BuildMesh(const std::vector<double>& points, size_t pointCount, std::vector<float>& fileNormals,
-               std::vector<uint32_t>& triangles, size_t triangleIndexes, GVGLObj::Mesh& mesh)
+template <char End, typename T>
+long long GVGLObj::ParseVertex(std::string_view text, size_t index, std::vector<T>& vertex, size_t vIndex)
 {
-    // Centre and normalise into -1..+1 on each axis. A flat axis is
-    // divided by 1 (its points all become 0).
+    double v[3];
+    const long long end = ParseNumbers<End>(text, index, 3, v);
+    if (end < 0)
+        return -1;
+    // Points and normals are kept as floats.
+    for (double d : v)
+        if (std::fabs(d) > std::numeric_limits<float>::max())
+            return -1;
+    if (vertex.size() < 3 * (vIndex + 1))
+        vertex.resize(3 * (vIndex + 1));
+    T* out = vertex.data() + 3 * vIndex;
+    out[0] = static_cast<T>(v[0]);
+    out[1] = static_cast<T>(v[1]);
+    out[2] = static_cast<T>(v[2]);
+    return end;
+}
+
+template <char End>
+long long GVGLObj::ParseTexCoo(std::string_view text, size_t index, std::vector<double>& vertex, size_t tIndex)
+{
+    double v[2];
+    const long long end = ParseNumbers<End>(text, index, 2, v);
+    if (end < 0)
+        return -1;
+    if (vertex.size() < 2 * (tIndex + 1))
+        vertex.resize(2 * (tIndex + 1));
+    vertex[2 * tIndex] = v[0];
+    vertex[2 * tIndex + 1] = v[1];
+    return end;
+}
+
+template <char End>
+long long GVGLObj::ParseFacets(std::string_view text, size_t index, std::vector<uint32_t>& faceVe, size_t fVeIndex)
+{
+    size_t i = SkipSpaces(text, index);
+    if (AtLineEnd<End>(text, i))
+        return -1;
+    // The record is written through a count of its own, the array grown
+    // now and then: most of a model's bytes are read here.
+    size_t corners = 0;
+    if (faceVe.size() < fVeIndex + 4)
+        faceVe.resize(fVeIndex + 4);
+    while (!AtLineEnd<End>(text, i)) {
+        uint32_t point = kNoPoint;
+        if (!ReadPlainIndex<End>(text, i, point)) {
+            double entry = 0.0;
+            // An entry such as 7/2/5 names point 7; a sign is ignored.
+            const bool finite = ReadNumber<End>(text, i, entry);
+            const double whole = finite ? std::fabs(std::trunc(entry)) : 0.0;
+            point = whole >= 1.0 && whole <= 4294967295.0 ? static_cast<uint32_t>(whole - 1.0) : kNoPoint;
+        }
+        if (fVeIndex + 1 + corners == faceVe.size())
+            faceVe.resize(2 * faceVe.size());
+        faceVe[fVeIndex + 1 + corners++] = point;
+        i = SkipSpaces(text, i);
+    }
+    if (corners < 3)
+        return -1;
+    faceVe.resize(fVeIndex + 1 + corners);
+    faceVe[fVeIndex] = static_cast<uint32_t>(corners);
+    return static_cast<long long>(i);
+}
+
+template <char End>
+long long GVGLObj::ParseGroups(std::string_view text, size_t index, std::vector<std::string_view>& array,
+                               size_t fIndex)
+{
+    const size_t i = SkipSpaces(text, index);
+    size_t end = text.find(End, i);
+    if (end == std::string_view::npos)
+        end = text.size();
+    const size_t lineEnd = end;
+    while (end > i && text[end - 1] == ' ')
+        --end;
+    if (end == i)
+        return -1;
+    if (array.size() < fIndex + 1)
+        array.resize(fIndex + 1);
+    array[fIndex] = text.substr(i, end - i);
+    return static_cast<long long>(lineEnd);
+}
+
+template long long GVGLObj::ParseVertex<'\r', double>(std::string_view, size_t, std::vector<double>&, size_t);
+template long long GVGLObj::ParseVertex<'\r', float>(std::string_view, size_t, std::vector<float>&, size_t);
+template long long GVGLObj::ParseVertex<'\n', double>(std::string_view, size_t, std::vector<double>&, size_t);
+template long long GVGLObj::ParseVertex<'\n', float>(std::string_view, size_t, std::vector<float>&, size_t);
+template long long GVGLObj::ParseTexCoo<'\r'>(std::string_view, size_t, std::vector<double>&, size_t);
+template long long GVGLObj::ParseTexCoo<'\n'>(std::string_view, size_t, std::vector<double>&, size_t);
+template long long GVGLObj::ParseFacets<'\r'>(std::string_view, size_t, std::vector<uint32_t>&, size_t);
+template long long GVGLObj::ParseFacets<'\n'>(std::string_view, size_t, std::vector<uint32_t>&, size_t);
+template long long GVGLObj::ParseGroups<'\r'>(std::string_view, size_t, std::vector<std::string_view>&, size_t);
+template long long GVGLObj::ParseGroups<'\n'>(std::string_view, size_t, std::vector<std::string_view>&, size_t);
+
+void GVGLObj::CenterTheObject(const std::vector<double>& vertex, size_t totVertex, Mesh& mesh)
+{
+    totVertex = std::min(totVertex, vertex.size() / 3);
     double lo[3], hi[3], divisor[3];
     for (int k = 0; k < 3; ++k) {
         lo[k] = std::numeric_limits<double>::infinity();
         hi[k] = -std::numeric_limits<double>::infinity();
     }
-    for (size_t p = 0; p < pointCount; ++p)
+    for (size_t p = 0; p < totVertex; ++p)
         for (int k = 0; k < 3; ++k) {
-            lo[k] = std::min(lo[k], points[3 * p + k]);
-            hi[k] = std::max(hi[k], points[3 * p + k]);
+            lo[k] = std::min(lo[k], vertex[3 * p + k]);
+            hi[k] = std::max(hi[k], vertex[3 * p + k]);
         }
+    // A flat axis is divided by 1: its points all become 0.
     bool small = false;
     for (int k = 0; k < 3; ++k) {
         const double half = (hi[k] - lo[k]) / 2.0;
         divisor[k] = half > 0.0 && std::isfinite(half) ? half : 1.0;
         small = small || divisor[k] < 1.0;
     }
-    mesh.vertices.resize(3 * pointCount);
-    for (size_t p = 0; p < pointCount; ++p)
+    mesh.vertices.resize(3 * totVertex);
+    for (size_t p = 0; p < totVertex; ++p)
         for (int k = 0; k < 3; ++k) {
             const double centre = lo[k] / 2.0 + hi[k] / 2.0;
-            mesh.vertices[3 * p + k] = static_cast<float>((points[3 * p + k] - centre) / divisor[k]);
+            mesh.vertices[3 * p + k] = static_cast<float>((vertex[3 * p + k] - centre) / divisor[k]);
         }
     // A model measured in small units is shown 100 times larger.
     const double grow = small ? 100.0 : 1.0;
@@ -329,14 +419,67 @@ void BuildMesh(const std::vector<double>& points, size_t pointCount, std::vector
     mesh.sizeW2 = toSize(divisor[0] * grow);
     mesh.sizeH2 = toSize(divisor[1] * grow);
     mesh.sizeD2 = toSize(divisor[2] * grow);
+}
 
-    triangles.resize(triangleIndexes);
+size_t GVGLObj::MakeAllTriangles(const std::vector<uint32_t>& faceVe, std::vector<uint32_t>& trianglesVe,
+                                 size_t totFacets)
+{
+    size_t made = 0;
+    size_t at = 0;
+    for (size_t f = 0; f < totFacets && at < faceVe.size(); ++f) {
+        const size_t corners = faceVe[at];
+        if (corners < 3 || corners > faceVe.size() - at - 1)
+            break;
+        const uint32_t* c = faceVe.data() + at + 1;
+        const size_t old = trianglesVe.size();
+        trianglesVe.resize(old + 3 * (corners - 2));
+        // The fan p1 p2 p3, then pk p1 pk-1.
+        uint32_t* t = trianglesVe.data() + old;
+        t[0] = c[0];
+        t[1] = c[1];
+        t[2] = c[2];
+        t += 3;
+        for (size_t k = 3; k < corners; ++k, t += 3) {
+            t[0] = c[k];
+            t[1] = c[0];
+            t[2] = c[k - 1];
+        }
+        made += corners - 2;
+        at += 1 + corners;
+    }
+    return made;
+}
+
+void GVGLObj::SetNormals(std::vector<float>& normals, const std::vector<float>& vertex, size_t totVertex,
+                         const std::vector<uint32_t>& facets, size_t totFacets)
+{
+    totVertex = std::min(totVertex, vertex.size() / 3);
+    totFacets = std::min(totFacets, facets.size() / 3);
+    if (vertex.size() == 3 * totVertex && facets.size() == 3 * totFacets) {
+        meshstore::SmoothNormals(vertex, facets, false, normals);
+        return;
+    }
+    const std::vector<float> points(vertex.begin(), vertex.begin() + static_cast<std::ptrdiff_t>(3 * totVertex));
+    const std::vector<uint32_t> triangles(facets.begin(), facets.begin() + static_cast<std::ptrdiff_t>(3 * totFacets));
+    meshstore::SmoothNormals(points, triangles, false, normals);
+}
+
+namespace {
+
+// The mesh of the points and triangles read: the points centred and
+// normalised, the triangles kept that name points, the normals the file's
+// when it gives one per point, else smoothed, and planar texture
+// coordinates.
+void BuildMesh(const std::vector<double>& points, size_t pointCount, std::vector<float>& fileNormals,
+               std::vector<uint32_t>& triangles, GVGLObj::Mesh& mesh)
+{
+    GVGLObj::CenterTheObject(points, pointCount, mesh);
     mesh.droppedTriangles = meshstore::KeepValidTriangles(triangles, static_cast<uint32_t>(pointCount));
     mesh.indexes = std::move(triangles);
     if (fileNormals.size() == mesh.vertices.size())
         mesh.normals = std::move(fileNormals);
     else
-        meshstore::SmoothNormals(mesh.vertices, mesh.indexes, false, mesh.normals);
+        GVGLObj::SetNormals(mesh.normals, mesh.vertices, pointCount, mesh.indexes, mesh.indexes.size() / 3);
     mesh.texCoords.resize(2 * pointCount);
     for (size_t p = 0; p < pointCount; ++p) {
         mesh.texCoords[2 * p] = mesh.vertices[3 * p] * 0.5f + 0.5f;
@@ -349,120 +492,65 @@ GVGLObj::ParseStatus ParseLines(std::string_view text, GVGLObj::Mesh& mesh, size
 {
     using ParseStatus = GVGLObj::ParseStatus;
     std::vector<double> points;
+    size_t totVertex = 0;
     std::vector<float> fileNormals;
-    // The triangles and the polygon of the line are written through
-    // counts of their own, the arrays grown now and then: the parse loop
-    // is large enough that a push_back a point number stays a call.
-    std::vector<uint32_t> triangles;
-    size_t triangleIndexes = 0;
+    size_t totNormals = 0;
+    // Read for the line rules only: the texture coordinates are planar,
+    // and the group names are not kept.
+    std::vector<double> texCoo(2);
+    std::vector<std::string_view> group(1);
+    // The polygon of the line, fanned into the triangles at once.
     std::vector<uint32_t> polygon;
+    std::vector<uint32_t> triangles;
     long long polygons = 0;
     using Line = Lines<End>;
     Line lines(text);
     size_t at = 0;
-    const auto malformed = [&stoppedAt, &at] {
-        stoppedAt = at;
-        return ParseStatus::Malformed;
-    };
     for (typename Line::Kind kind = lines.next(at); kind != Line::kEnd; kind = lines.next(at)) {
-        double v[3];
+        long long end = 0;
         switch (kind) {
         case Line::kPoint:
-            if (!ParseNumbers<End>(text, at, 3, v))
-                return malformed();
-            // Points are kept as floats.
-            for (double d : v)
-                if (std::fabs(d) > std::numeric_limits<float>::max())
-                    return malformed();
-            if (static_cast<long long>(points.size() / 3) >= ANDocumentBudget::kMaxMeshPoints)
+            end = GVGLObj::ParseVertex<End>(text, at, points, totVertex);
+            if (end >= 0 && static_cast<long long>(totVertex++) >= ANDocumentBudget::kMaxMeshPoints)
                 return ParseStatus::TooLarge;
-            points.push_back(v[0]);
-            points.push_back(v[1]);
-            points.push_back(v[2]);
             break;
         case Line::kNormal:
-            if (!ParseNumbers<End>(text, at, 3, v))
-                return malformed();
-            if (static_cast<long long>(fileNormals.size() / 3) >= ANDocumentBudget::kMaxMeshPoints)
+            end = GVGLObj::ParseVertex<End>(text, at, fileNormals, totNormals);
+            if (end >= 0 && static_cast<long long>(totNormals++) >= ANDocumentBudget::kMaxMeshPoints)
                 return ParseStatus::TooLarge;
-            for (double d : v) {
-                // A normal too large for a float has no direction we can keep.
-                if (std::fabs(d) > std::numeric_limits<float>::max())
-                    return malformed();
-                fileNormals.push_back(static_cast<float>(d));
-            }
             break;
         case Line::kTexture:
-            // Read for the line rules only: the coordinates are planar.
-            if (!ParseNumbers<End>(text, at, 2, v))
-                return malformed();
+            end = GVGLObj::ParseTexCoo<End>(text, at, texCoo, 0);
             break;
-        case Line::kPolygon: {
-            size_t corners = 0;
-            size_t i = SkipSpaces(text, at);
-            if (AtLineEnd<End>(text, i))
-                return malformed();
-            while (!AtLineEnd<End>(text, i)) {
-                uint32_t index = kBadIndex;
-                if (!ReadPlainIndex<End>(text, i, index)) {
-                    double entry = 0.0;
-                    // An entry such as 7/2/5 names point 7; a sign is ignored.
-                    const bool finite = ReadNumber<End>(text, i, entry);
-                    const double whole = finite ? std::fabs(std::trunc(entry)) : 0.0;
-                    index = whole >= 1.0 && whole <= 4294967295.0 ? static_cast<uint32_t>(whole - 1.0) : kBadIndex;
-                }
-                if (corners == polygon.size())
-                    polygon.resize(2 * corners + 16);
-                polygon[corners++] = index;
-                i = SkipSpaces(text, i);
-            }
-            if (corners < 3)
-                return malformed();
+        case Line::kPolygon:
+            end = GVGLObj::ParseFacets<End>(text, at, polygon, 0);
+            if (end < 0)
+                break;
             ++polygons;
-            const size_t after = triangleIndexes + 3 * (corners - 2);
-            if (static_cast<long long>(after) > ANDocumentBudget::kMaxMeshIndexes)
+            if (static_cast<long long>(triangles.size() + 3 * (polygon[0] - 2)) > ANDocumentBudget::kMaxMeshIndexes)
                 return ParseStatus::TooLarge;
-            if (after > triangles.size())
-                triangles.resize(std::max(after, 2 * triangles.size()));
-            // The fan p1 p2 p3, then pk p1 pk-1.
-            uint32_t* t = triangles.data() + triangleIndexes;
-            const uint32_t* c = polygon.data();
-            t[0] = c[0];
-            t[1] = c[1];
-            t[2] = c[2];
-            t += 3;
-            for (size_t k = 3; k < corners; ++k, t += 3) {
-                t[0] = c[k];
-                t[1] = c[0];
-                t[2] = c[k - 1];
-            }
-            triangleIndexes = after;
+            GVGLObj::MakeAllTriangles(polygon, triangles, 1);
             break;
-        }
-        case Line::kGroup: {
-            size_t i = SkipSpaces(text, at);
-            size_t end = text.find(End, i);
-            if (end == std::string_view::npos)
-                end = text.size();
-            while (end > i && text[end - 1] == ' ')
-                --end;
-            if (end == i)
-                return malformed();
-            ++mesh.groups;
+        case Line::kGroup:
+            end = GVGLObj::ParseGroups<End>(text, at, group, 0);
+            if (end >= 0)
+                ++mesh.groups;
             break;
-        }
         default:
             break;
         }
+        if (end < 0) {
+            stoppedAt = at;
+            return ParseStatus::Malformed;
+        }
     }
-    const size_t pointCount = points.size() / 3;
-    if (pointCount < 3 || polygons == 0) {
-        mesh.filePoints = static_cast<long long>(pointCount);
+    if (totVertex < 3 || polygons == 0) {
+        mesh.filePoints = static_cast<long long>(totVertex);
         mesh.filePolygons = polygons;
         return ParseStatus::TooFewPoints;
     }
 
-    BuildMesh(points, pointCount, fileNormals, triangles, triangleIndexes, mesh);
+    BuildMesh(points, totVertex, fileNormals, triangles, mesh);
     return ParseStatus::Built;
 }
 

@@ -362,7 +362,7 @@ void GVGLObject::EmitAnchorAndSize(GeometrySink& sink) const
 void GVGLObject::CalculateABSMatrix()
 {
     glGetDoublev(GL_MODELVIEW_MATRIX, mCurrModelMatrix.data());
-    MultiplyMatrix4x4(mObjectMatrix.data(), drawPass().viewMatrix.Inverse(), mCurrModelMatrix.data());
+    MultiplyMatrix4x4(mObjectMatrix.data(), drawPass().viewMatrix.GetInverseViewMatrix(), mCurrModelMatrix.data());
     mAbsolutePoint = {static_cast<float>(mObjectMatrix[12]), static_cast<float>(mObjectMatrix[13]),
                       static_cast<float>(mObjectMatrix[14])};
 }

@@ -399,7 +399,7 @@ void TransformPointInPlace(float point[3], const double m[16])
 
 // ---- The view matrix ----
 
-void ViewMatrixStore::Store()
+void ViewMatrixStore::StoreViewMatrix()
 {
     if (!haveGLContext())
         return;
@@ -414,7 +414,7 @@ void ViewMatrixStore::StoreFrom(const double m[16])
     mInverseOutOfDate = true;
 }
 
-const double* ViewMatrixStore::Inverse()
+const double* ViewMatrixStore::GetInverseViewMatrix()
 {
     if (mInverseOutOfDate) {
         // A singular view matrix leaves the identity (see InvertMatrix4x4).

@@ -105,14 +105,14 @@ public:
     // Reads the current GL modelview matrix as the view matrix and marks
     // its inverse out of date. Without a current GL context nothing
     // changes.
-    void Store();
+    void StoreViewMatrix();
     // The same for a matrix the caller already has.
     void StoreFrom(const double m[16]);
     // The inverse of the stored view matrix, recomputed at most once per
     // store; the identity when the stored matrix is singular; the zero
     // matrix before the first store. The array belongs to this object and
     // stays unchanged until the next store.
-    const double* Inverse();
+    const double* GetInverseViewMatrix();
     // How many times the inverse has been computed (a diagnostic of the
     // cache).
     int inversionCount() const { return mInversionCount; }

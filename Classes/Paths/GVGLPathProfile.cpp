@@ -502,7 +502,7 @@ void GVGLPath::CalculateBasicMatrix()
     const float* p = m_mTimeParameters;
     if (!p || !QOpenGLContext::currentContext())
         return;
-    MultiplyMatrix4x4(mModelInvMatrix.data(), drawPass().viewMatrix.Inverse(), mModelMatrix().data());
+    MultiplyMatrix4x4(mModelInvMatrix.data(), drawPass().viewMatrix.GetInverseViewMatrix(), mModelMatrix().data());
     InvertMatrix4x4(mModelInvMatrix.data(), mWorldToLocalMatrix.data());
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();

@@ -781,7 +781,7 @@ void GVGLPath::CalculateABSMatrixWith(const double modelView[16])
     M4 current;
     std::copy(modelView, modelView + 16, current.begin());
     mCurrModelMatrix = current;
-    MultiplyMatrix4x4(mObjectMatrix.data(), drawPass().viewMatrix.Inverse(), current.data());
+    MultiplyMatrix4x4(mObjectMatrix.data(), drawPass().viewMatrix.GetInverseViewMatrix(), current.data());
     float absolute[3];
     TransformPointByMatrix(mObjectMatrix.data(), m_mLinkPoint.data(), absolute);
     mAbsolutePoint = {absolute[0], absolute[1], absolute[2]};

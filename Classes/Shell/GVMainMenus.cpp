@@ -486,7 +486,9 @@ void GVMain::createSpriteMenu(QMenuBar* bar, QAction* before)
         platform::setTag(channels, kTagKeyChannelsMenu);
         timelineItem(channels)->setProperty(kHasHandlerProperty, true);
         channels->setMenu(new QMenu(keys));
-        if (m_oSpritesObj)
+        if (m_oSpritesObj && menuTag == -101)
+            m_oSpritesObj->setMenuItemCreateKeyFrame(keys->menuAction());
+        else if (m_oSpritesObj)
             m_oSpritesObj->SetTargetAndActionToKeyFrameMenuItem(keys->menuAction());
     }
 }

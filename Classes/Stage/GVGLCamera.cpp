@@ -700,7 +700,7 @@ bool GVGLCamera::DrawCastAtSpriteTime(int time)
         view->mStaticLightsObj()->DisplayLights();
     if (mCamera.cd)
         glClear(GL_DEPTH_BUFFER_BIT);
-    drawPass().viewMatrix.Store();
+    drawPass().viewMatrix.StoreViewMatrix();
     m_mDocObj->setMCameraObjectLastPlayed(m_mCameraObjectID);
     if (m_mSprite && m_mSprite->mOwners())
         CalculateABSMatrix();
@@ -768,7 +768,7 @@ void GVGLCamera::DrawBorder()
 void GVGLCamera::CalculateABSMatrix()
 {
     glGetDoublev(GL_MODELVIEW_MATRIX, mCurrModelMatrix.data());
-    MultiplyMatrix4x4(mObjectMatrix.data(), drawPass().viewMatrix.Inverse(), mCurrModelMatrix.data());
+    MultiplyMatrix4x4(mObjectMatrix.data(), drawPass().viewMatrix.GetInverseViewMatrix(), mCurrModelMatrix.data());
     double eye[4] = {m_mEye[0], m_mEye[1], m_mEye[2], 1};
     double out[3];
     for (int r = 0; r < 3; ++r)

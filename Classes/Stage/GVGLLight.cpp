@@ -388,7 +388,7 @@ void GVGLLight::CalculateABSMatrix()
     if (!QOpenGLContext::currentContext())
         return;
     glGetDoublev(GL_MODELVIEW_MATRIX, mCurrModelMatrix.data());
-    MultiplyMatrix4x4(mObjectMatrix.data(), drawPass().viewMatrix.Inverse(), mCurrModelMatrix.data());
+    MultiplyMatrix4x4(mObjectMatrix.data(), drawPass().viewMatrix.GetInverseViewMatrix(), mCurrModelMatrix.data());
     const float source[3] = {m_sourcePos[0], m_sourcePos[1], m_sourcePos[2]};
     float world[3];
     TransformPointByMatrix(mObjectMatrix.data(), source, world);
@@ -463,7 +463,7 @@ bool GVGLLight::DrawCastAtSpriteTime(int time)
 void GVGLLight::CalculateBasicMatrix()
 {
     GetMatrices();
-    MultiplyMatrix4x4(mModelInvMatrix.data(), drawPass().viewMatrix.Inverse(), m_mModelMatrix.data());
+    MultiplyMatrix4x4(mModelInvMatrix.data(), drawPass().viewMatrix.GetInverseViewMatrix(), m_mModelMatrix.data());
     glPushMatrix();
     glLoadIdentity();
     if (m_mLinkedSprite && m_mLookAhead != -1)

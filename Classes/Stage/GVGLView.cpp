@@ -897,7 +897,7 @@ void GVGLView::DrawFrame()
     const ANInspectorSink* inspector = markPoints && m_mDocObj ? m_mDocObj->mInspectorObj() : nullptr;
     pass.showAnchorPoint = inspector && inspector->showAnchorPoint();
     pass.showCenterPoint = inspector && inspector->showCenterPoint();
-    pass.viewMatrix.Store();
+    pass.viewMatrix.StoreViewMatrix();
     if (m_mRootNode && m_mPlayBackTimePtr)
         m_mRootNode->Play(*m_mPlayBackTimePtr, pass);
     // The pen's cursor: not in picking passes nor in exported frames.

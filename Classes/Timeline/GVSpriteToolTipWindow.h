@@ -18,6 +18,11 @@ public:
     explicit GVSpriteToolTipWindow(int fields, QWidget* parent = nullptr);
     void setFieldText(int field, const QString& text);
     QString fieldText(int field) const;
+    // The label of a field, null outside 0 .. fieldCount() - 1.
+    QLabel* field(int field) const
+    {
+        return field >= 0 && field < fieldCount() ? mFields[static_cast<size_t>(field)] : nullptr;
+    }
     int fieldCount() const { return static_cast<int>(mFields.size()); }
 
 protected:

@@ -134,7 +134,7 @@ GVSprites::~GVSprites()
         m_oSpritesView->horizontalScrollBar()->removeEventFilter(this);
     delete m_oSpritesWindow;
     m_oSpritesWindow = nullptr;
-    delete mLoadingFileWindow;
+    delete m_loadFileWindow;
 }
 
 void GVSprites::buildWindow()
@@ -364,7 +364,7 @@ bool GVSprites::LoadSpritesDict(const platform::Dict& dict, int objectVersion)
         UpdateLoadingFileWindow();
         // While the loading window shows, its Cancel button is handled
         // between sprites: the build itself never processes events.
-        if (mLoadingFileWindow && mLoadingFileWindow->isVisible())
+        if (m_loadFileWindow && m_loadFileWindow->isVisible())
             QCoreApplication::processEvents(QEventLoop::AllEvents);
         return true;
     };
@@ -1496,6 +1496,20 @@ void GVSprites::HideInsertFramesSpriteToolTip()
     }
 }
 
+QWidget* GVSprites::mSpriteToolTipView() const { return m_mSpriteToolTipWindow; }
+QLabel* GVSprites::mSpriteToolTipStartField() const { return m_mSpriteToolTipWindow->field(0); }
+QLabel* GVSprites::mSpriteToolTipEndField() const { return m_mSpriteToolTipWindow->field(1); }
+QLabel* GVSprites::mSpriteToolTipDurationField() const { return m_mSpriteToolTipWindow->field(2); }
+QWidget* GVSprites::insertFramesToolTipView() const { return m_mSpriteInsertFramesToolTipWindow; }
+QLabel* GVSprites::insertFramesBStart() const { return m_mSpriteInsertFramesToolTipWindow->field(0); }
+QLabel* GVSprites::insertFramesBEnd() const { return m_mSpriteInsertFramesToolTipWindow->field(1); }
+QLabel* GVSprites::insertFramesBDuration() const { return m_mSpriteInsertFramesToolTipWindow->field(2); }
+QLabel* GVSprites::insertFramesAStart() const { return m_mSpriteInsertFramesToolTipWindow->field(3); }
+QLabel* GVSprites::insertFramesAEnd() const { return m_mSpriteInsertFramesToolTipWindow->field(4); }
+QLabel* GVSprites::insertFramesADuration() const { return m_mSpriteInsertFramesToolTipWindow->field(5); }
+QLabel* GVSprites::insertFramesInsertionPoint() const { return m_mSpriteInsertFramesToolTipWindow->field(6); }
+QLabel* GVSprites::insertFramesInserted() const { return m_mSpriteInsertFramesToolTipWindow->field(7); }
+
 // ---- window --------------------------------------------------------------------
 
 void GVSprites::OpenSpritesWindow(QObject*)
@@ -1565,57 +1579,80 @@ QString loadingText(int index, int total)
 }
 } // namespace
 
+void GVSprites::buildLoadFileWindow()
+{
+    if (m_loadFileWindow)
+        return;
+    m_loadFileWindow = new QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    m_loadFileWindow->setObjectName(QStringLiteral("LoadingFileWindow"));
+    m_loadFileWindow->setAttribute(Qt::WA_DeleteOnClose, false);
+    auto* layout = new QVBoxLayout(m_loadFileWindow);
+    m_loadFileField = new QLabel(m_loadFileWindow);
+    m_loadFileProgressBar = new QProgressBar(m_loadFileWindow);
+    m_loadFileProgressBar->setTextVisible(false);
+    auto* stop = new QPushButton(QCoreApplication::translate("Localizable", "Cancel"), m_loadFileWindow);
+    stop->setObjectName(QStringLiteral("AbortLoadingDocFile"));
+    QObject::connect(stop, &QPushButton::clicked, m_loadFileWindow, [] {
+        platform::NotificationCenter::defaultCenter().postNotificationName(ANNotificationNames::AbortLoadingDocument);
+    });
+    layout->addWidget(m_loadFileField);
+    layout->addWidget(m_loadFileProgressBar);
+    layout->addWidget(stop, 0, Qt::AlignRight);
+    // Escape would close the window without stopping the build.
+    m_loadFileWindow->setWindowFlag(Qt::WindowCloseButtonHint, false);
+}
+
+QDialog* GVSprites::loadFileWindow()
+{
+    buildLoadFileWindow();
+    return m_loadFileWindow;
+}
+
+QLabel* GVSprites::loadFileField()
+{
+    buildLoadFileWindow();
+    return m_loadFileField;
+}
+
+QProgressBar* GVSprites::loadFileProgressBar()
+{
+    buildLoadFileWindow();
+    return m_loadFileProgressBar;
+}
+
 void GVSprites::ShowLoadingFileWindow(const platform::Dict& treeDict)
 {
     m_mTotSpritesInFile = CountChildren(platform::dictGet(treeDict, ANKeys::subItems).toArray());
     if (m_mTotSpritesInFile < 1)
         return;
     m_mCurrentSpriteIndexLoading = 0;
-    if (!mLoadingFileWindow) {
-        mLoadingFileWindow = new QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-        mLoadingFileWindow->setObjectName(QStringLiteral("LoadingFileWindow"));
-        mLoadingFileWindow->setAttribute(Qt::WA_DeleteOnClose, false);
-        auto* layout = new QVBoxLayout(mLoadingFileWindow);
-        mLoadingFileLabel = new QLabel(mLoadingFileWindow);
-        mLoadingFileBar = new QProgressBar(mLoadingFileWindow);
-        mLoadingFileBar->setTextVisible(false);
-        auto* stop = new QPushButton(QCoreApplication::translate("Localizable", "Cancel"), mLoadingFileWindow);
-        stop->setObjectName(QStringLiteral("AbortLoadingDocFile"));
-        QObject::connect(stop, &QPushButton::clicked, mLoadingFileWindow, [] {
-            platform::NotificationCenter::defaultCenter().postNotificationName(ANNotificationNames::AbortLoadingDocument);
-        });
-        layout->addWidget(mLoadingFileLabel);
-        layout->addWidget(mLoadingFileBar);
-        layout->addWidget(stop, 0, Qt::AlignRight);
-        // Escape would close the window without stopping the build.
-        mLoadingFileWindow->setWindowFlag(Qt::WindowCloseButtonHint, false);
-    }
+    buildLoadFileWindow();
     // Application-modal but not run modally: the tree builder delivers
     // the waiting events itself, and everything but this window is blocked.
-    mLoadingFileWindow->setWindowModality(Qt::ApplicationModal);
-    mLoadingFileBar->setRange(0, m_mTotSpritesInFile);
-    mLoadingFileBar->setValue(0);
-    mLoadingFileLabel->setText(loadingText(1, m_mTotSpritesInFile));
-    mLoadingFileWindow->adjustSize();
+    m_loadFileWindow->setWindowModality(Qt::ApplicationModal);
+    m_loadFileProgressBar->setRange(0, m_mTotSpritesInFile);
+    m_loadFileProgressBar->setValue(0);
+    m_loadFileField->setText(loadingText(1, m_mTotSpritesInFile));
+    m_loadFileWindow->adjustSize();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
-        mLoadingFileWindow->move(screen->availableGeometry().center() - mLoadingFileWindow->rect().center());
-    mLoadingFileWindow->show();
+        m_loadFileWindow->move(screen->availableGeometry().center() - m_loadFileWindow->rect().center());
+    m_loadFileWindow->show();
 }
 
 void GVSprites::UpdateLoadingFileWindow()
 {
-    if (!mLoadingFileWindow || !mLoadingFileWindow->isVisible())
+    if (!m_loadFileWindow || !m_loadFileWindow->isVisible())
         return;
     ++m_mCurrentSpriteIndexLoading;
-    mLoadingFileLabel->setText(loadingText(std::min(m_mCurrentSpriteIndexLoading, m_mTotSpritesInFile),
+    m_loadFileField->setText(loadingText(std::min(m_mCurrentSpriteIndexLoading, m_mTotSpritesInFile),
                                            m_mTotSpritesInFile));
-    mLoadingFileBar->setValue(std::min(m_mCurrentSpriteIndexLoading, m_mTotSpritesInFile));
+    m_loadFileProgressBar->setValue(std::min(m_mCurrentSpriteIndexLoading, m_mTotSpritesInFile));
 }
 
 void GVSprites::CloseLoadingFileWindow()
 {
-    if (mLoadingFileWindow && mLoadingFileWindow->isVisible())
-        mLoadingFileWindow->hide();
+    if (m_loadFileWindow && m_loadFileWindow->isVisible())
+        m_loadFileWindow->hide();
 }
 bool GVSprites::TreeEditsBlocked() const
 {

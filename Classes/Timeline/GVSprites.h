@@ -20,8 +20,10 @@
 #include "Classes/Timeline/GVPointerSet.h"
 #include "Platform/Value.h"
 
+#include <QAction>
 #include <QImage>
 #include <QObject>
+#include <QPointer>
 #include <QRectF>
 #include <QString>
 
@@ -111,6 +113,22 @@ public:
     void setMEndSpritesViewWidth(std::int64_t width) { m_mEndSpritesViewWidth = width; }
     GVSpriteToolTipWindow* mSpriteToolTipWindow() const { return m_mSpriteToolTipWindow; }
     GVSpriteToolTipWindow* mSpriteInsertFramesToolTipWindow() const { return m_mSpriteInsertFramesToolTipWindow; }
+    // The bar tooltip's view and its fields (start, end, duration).
+    QWidget* mSpriteToolTipView() const;
+    QLabel* mSpriteToolTipStartField() const;
+    QLabel* mSpriteToolTipEndField() const;
+    QLabel* mSpriteToolTipDurationField() const;
+    // The insert-frames tooltip's view and its fields: the bar before the
+    // insertion (B) and after it (A), the insertion point and the count.
+    QWidget* insertFramesToolTipView() const;
+    QLabel* insertFramesBStart() const;
+    QLabel* insertFramesBEnd() const;
+    QLabel* insertFramesBDuration() const;
+    QLabel* insertFramesAStart() const;
+    QLabel* insertFramesAEnd() const;
+    QLabel* insertFramesADuration() const;
+    QLabel* insertFramesInsertionPoint() const;
+    QLabel* insertFramesInserted() const;
     GVSnapLineWindow* mSnapLineWindowLeft() const { return m_mSnapLineWindowLeft; }
     GVSnapLineWindow* mSnapLineWindowRight() const { return m_mSnapLineWindowRight; }
     // Where audio files dropped on sound bars go (none: refused).
@@ -252,7 +270,10 @@ public:
     void UpdateLoadingFileWindow();
     void CloseLoadingFileWindow() override;
     static int CountChildren(const platform::Array& items);
-    QDialog* loadingFileWindow() const { return mLoadingFileWindow; }
+    // The loading window, its label and its bar (built on first use).
+    QDialog* loadFileWindow();
+    QLabel* loadFileField();
+    QProgressBar* loadFileProgressBar();
     int mTotSpritesInFile() const { return m_mTotSpritesInFile; }
     int mCurrentSpriteIndexLoading() const { return m_mCurrentSpriteIndexLoading; }
     bool TreeEditsBlocked() const;
@@ -317,6 +338,11 @@ public:
     // and, recursively, its submenu's items apply ChooseKeyFrameMenu when
     // chosen (separators excepted).
     void SetTargetAndActionToKeyFrameMenuItem(QAction* item);
+    // The key-frame menu item ("Set Key Frame"): given by the menus once
+    // they are built, and wired as SetTargetAndActionToKeyFrameMenuItem
+    // wires an item.
+    QAction* menuItemCreateKeyFrame() const { return m_menuItemCreateKeyFrame; }
+    void setMenuItemCreateKeyFrame(QAction* item);
     // Gives the item a submenu of the current sprite's channels (separated
     // by groups), tagged by channel; false without a current sprite.
     bool CreateKeyFrameParameterSubMenu(QAction* item);
@@ -561,9 +587,11 @@ private:
     int mReloadCount = 0;
     int mLastRefreshedFromRow = -1;
     int mScoreDisplayRequests = 0;
-    QDialog* mLoadingFileWindow = nullptr;
-    QLabel* mLoadingFileLabel = nullptr;
-    QProgressBar* mLoadingFileBar = nullptr;
+    void buildLoadFileWindow();
+    QDialog* m_loadFileWindow = nullptr;
+    QLabel* m_loadFileField = nullptr;
+    QProgressBar* m_loadFileProgressBar = nullptr;
+    QPointer<QAction> m_menuItemCreateKeyFrame;
     std::vector<GVTreeNode*> m_mDraggedNodes;
     Qt::KeyboardModifiers mDropModifiers = Qt::NoModifier;
     float m_mWasAnisotropy = -1.0f;

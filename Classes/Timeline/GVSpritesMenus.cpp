@@ -194,6 +194,12 @@ void GVSprites::SetTargetAndActionToKeyFrameMenuItem(QAction* item)
             SetTargetAndActionToKeyFrameMenuItem(child);
 }
 
+void GVSprites::setMenuItemCreateKeyFrame(QAction* item)
+{
+    m_menuItemCreateKeyFrame = item;
+    SetTargetAndActionToKeyFrameMenuItem(item);
+}
+
 bool GVSprites::CreateKeyFrameParameterSubMenu(QAction* item)
 {
     if (!item || !CurrentSprite)

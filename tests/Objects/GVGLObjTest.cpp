@@ -86,6 +86,109 @@ TEST(GVGLObjParse, PolygonsFanAndEntriesNamePointsAsTheFileWrites)
     }
 }
 
+TEST(GVGLObjParse, EachLineStepAnswersWhereItsDataEndedOrMinusOne)
+{
+    // The text after the keyword; every line ends with a carriage return.
+    struct Case {
+        const char* step;
+        std::string text;
+        long long end;                // -1: malformed
+        std::vector<double> numbers;  // what was written at the entry
+    };
+    const auto run = [](const Case& c, std::vector<double>& out) -> long long {
+        const std::string_view t(c.text);
+        const std::string step(c.step);
+        if (step == "v") {
+            std::vector<double> v(3, -7.0);
+            const long long end = GVGLObj::ParseVertex(t, 0, v, 1);
+            out.assign(v.begin() + std::min<size_t>(3, v.size()), v.end());
+            return end;
+        }
+        if (step == "vn") {
+            std::vector<float> v;
+            const long long end = GVGLObj::ParseVertex(t, 0, v, 0);
+            out.assign(v.begin(), v.end());
+            return end;
+        }
+        if (step == "vt") {
+            std::vector<double> v;
+            const long long end = GVGLObj::ParseTexCoo(t, 0, v, 0);
+            out = v;
+            return end;
+        }
+        if (step == "f") {
+            std::vector<uint32_t> v{9};
+            const long long end = GVGLObj::ParseFacets(t, 0, v, 1);
+            for (size_t i = 1; i < v.size(); ++i)
+                out.push_back(v[i] == GVGLObj::kNoPoint ? -1.0 : double(v[i]));
+            return end;
+        }
+        std::vector<std::string_view> names;
+        const long long end = GVGLObj::ParseGroups(t, 0, names, 0);
+        for (std::string_view n : names)
+            out.push_back(double(n.size()));
+        return end;
+    };
+    const std::vector<Case> cases{
+        {"v", " 1 2.5 -3\r", 9, {1, 2.5, -3}},
+        {"v", "1 2 3 4\r", 5, {1, 2, 3}},
+        {"v", " 1 2\r", -1, {}},
+        {"v", " 1 2", -1, {}},
+        {"v", "1 2 1e39\r", -1, {}},
+        {"vn", "0 0 1\r", 5, {0, 0, 1}},
+        {"vt", "0.5 0.25\r", 8, {0.5, 0.25}},
+        {"vt", "0.5\r", -1, {}},
+        // Polygon records {n, p1 .. pn}: "7/2/5" names point 7, signs go.
+        {"f", "1/1/1 2/2/2 3/3/3 4/4/4\r", 23, {4, 0, 1, 2, 3}},
+        {"f", " -1 -2 -3  \r", 11, {3, 0, 1, 2}},
+        {"f", "1 0 3\r", 5, {3, 0, -1, 2}},
+        {"f", "1 2\r", -1, {}},
+        {"f", "   \r", -1, {}},
+        // A group's name without its trailing spaces (its length here).
+        {"g", " body part  \r", 12, {9}},
+        {"g", "   \r", -1, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<double> out;
+        EXPECT_EQ(run(c, out), c.end) << c.step << " \"" << c.text << '"';
+        if (c.end >= 0)
+            EXPECT_EQ(out, c.numbers) << c.step << " \"" << c.text << '"';
+    }
+}
+
+TEST(GVGLObjParse, TrianglesCentringAndNormalsAreStepsOfTheirOwn)
+{
+    // Two polygon records: a quad fans into (0 1 2) and (3 0 2), a
+    // triangle stays; a third record is not asked for.
+    const std::vector<uint32_t> polygons{4, 0, 1, 2, 3, 3, 4, 5, 6, 3, 7, 8, 9};
+    std::vector<uint32_t> triangles{42};
+    EXPECT_EQ(GVGLObj::MakeAllTriangles(polygons, triangles, 2), 3u);
+    EXPECT_EQ(triangles, (std::vector<uint32_t>{42, 0, 1, 2, 3, 0, 2, 4, 5, 6}));
+
+    struct Box {
+        double side;
+        float half;
+    };
+    for (const Box& box : {Box{2.0, 1.0f}, Box{1.0, 50.0f}, Box{10.0, 5.0f}}) {
+        const double s = box.side;
+        const std::vector<double> points{0, 0, 0, s, 0, 0, s, s, 0, 0, s, s, 7, 7, 7};
+        GVGLObj::Mesh mesh;
+        GVGLObj::CenterTheObject(points, 4, mesh);
+        EXPECT_EQ(mesh.vertices, (std::vector<float>{-1, -1, -1, 1, -1, -1, 1, 1, -1, -1, 1, 1})) << s;
+        EXPECT_FLOAT_EQ(mesh.sizeW2, box.half) << s;
+        EXPECT_FLOAT_EQ(mesh.sizeH2, box.half) << s;
+        EXPECT_FLOAT_EQ(mesh.sizeD2, box.half) << s;
+    }
+
+    // A square of two counter-clockwise triangles faces +z; the fifth
+    // point is in no triangle and keeps a zero normal.
+    const std::vector<float> square{0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 5, 5, 5};
+    const std::vector<uint32_t> faces{0, 1, 2, 0, 2, 3, 4, 1, 0};
+    std::vector<float> normals;
+    GVGLObj::SetNormals(normals, square, 5, faces, 2);
+    EXPECT_EQ(normals, (std::vector<float>{0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 0}));
+}
+
 TEST(GVGLObjParse, LineEndsTabsAndContinuationsGiveTheSameBytes)
 {
     const std::string plain = kSquare + "g top\nf 1 2 3 4\n";

@@ -450,8 +450,8 @@ TEST(GeometryViewMatrix, InverseIsComputedOncePerStore)
     const Mat4 view = product(rotationZ(0.5), translation(0, 0, -100));
     store.StoreFrom(view.data());
     const int before = store.inversionCount();
-    const double* inverse = store.Inverse();
-    const double* again = store.Inverse();
+    const double* inverse = store.GetInverseViewMatrix();
+    const double* again = store.GetInverseViewMatrix();
     EXPECT_EQ(store.inversionCount(), before + 1);
     EXPECT_EQ(inverse, again);
     double check[16];
@@ -459,16 +459,16 @@ TEST(GeometryViewMatrix, InverseIsComputedOncePerStore)
     expectMatrixNear(check, identity());
 
     // Without a GL context the store reads nothing and changes nothing.
-    store.Store();
-    store.Inverse();
+    store.StoreViewMatrix();
+    store.GetInverseViewMatrix();
     EXPECT_EQ(store.inversionCount(), before + 1);
-    MultiplyMatrix4x4(check, view.data(), store.Inverse());
+    MultiplyMatrix4x4(check, view.data(), store.GetInverseViewMatrix());
     expectMatrixNear(check, identity());
 
     // A new store recomputes; a singular view gives the identity.
     const Mat4 flat = scaling(1, 1, 0);
     store.StoreFrom(flat.data());
-    expectMatrixNear(store.Inverse(), identity(), 0.0);
+    expectMatrixNear(store.GetInverseViewMatrix(), identity(), 0.0);
     EXPECT_EQ(store.inversionCount(), before + 2);
 }
 
@@ -850,15 +850,15 @@ TEST_F(GeometryGL, StoreViewMatrixReadsTheModelview)
     Mat4 held;
     glGetDoublev(GL_MODELVIEW_MATRIX, held.data());
     expectMatrixNear(held.data(), view, 1e-4);
-    store.Store();
+    store.StoreViewMatrix();
     const int count = store.inversionCount();
     double check[16];
-    MultiplyMatrix4x4(check, held.data(), store.Inverse());
+    MultiplyMatrix4x4(check, held.data(), store.GetInverseViewMatrix());
     expectMatrixNear(check, identity(), 1e-9);
 
     // Changing the modelview afterwards does not change the cached inverse.
     glLoadIdentity();
-    MultiplyMatrix4x4(check, held.data(), store.Inverse());
+    MultiplyMatrix4x4(check, held.data(), store.GetInverseViewMatrix());
     expectMatrixNear(check, identity(), 1e-9);
     EXPECT_EQ(store.inversionCount(), count + 1);
 }

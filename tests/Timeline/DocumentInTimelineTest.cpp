@@ -8,6 +8,8 @@
 #include "Classes/Document/GVSprite.h"
 
 #include <QDialog>
+#include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 
 #include <map>
@@ -43,7 +45,7 @@ TEST_F(DocumentInTimelineTest, WhileATreeLoadsTheLoadingWindowIsModalAndFileComm
             return;
         checked = true;
         EXPECT_TRUE(mDoc->mLoadingDocument());
-        QDialog* window = mTimeline->loadingFileWindow();
+        QDialog* window = mTimeline->loadFileWindow();
         ASSERT_NE(window, nullptr);
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(window->windowModality(), Qt::ApplicationModal);
@@ -64,10 +66,45 @@ TEST_F(DocumentInTimelineTest, WhileATreeLoadsTheLoadingWindowIsModalAndFileComm
     Dict doc = documentWith({"A", "B", "C"});
     EXPECT_FALSE(mDoc->OpenFile(QString(), &doc));
     EXPECT_TRUE(checked);
-    EXPECT_FALSE(mTimeline->loadingFileWindow()->isVisible());
+    EXPECT_FALSE(mTimeline->loadFileWindow()->isVisible());
     EXPECT_FALSE(mDoc->mLoadingDocument());
     EXPECT_FALSE(mTimeline->TreeEditsBlocked());
     EXPECT_EQ(mTimeline->mRootNode(), nullptr);
+}
+
+TEST_F(DocumentInTimelineTest, TheLoadingWindowCountsTheItemsAsTheyAreBuilt)
+{
+    gManageDocumentWindows = true;
+    // A document without items shows no loading window.
+    Dict empty = documentWith({});
+    EXPECT_TRUE(mDoc->OpenFile(QString(), &empty));
+    EXPECT_EQ(mTimeline->mTotSpritesInFile(), 0);
+    EXPECT_FALSE(mTimeline->loadFileWindow()->isVisible());
+
+    // Three items, two of them nested.
+    Dict folder = spriteItem(QStringLiteral("A"));
+    folder[QStringLiteral("subItems")] = Array{spriteItem(QStringLiteral("B"))};
+    Dict doc;
+    doc[QStringLiteral("fileVersion")] = GVGLManager::kFileVersion;
+    doc[QStringLiteral("spritesDict")] =
+        platform::archive::archivedDataWithRootObject(rootWith(Array{folder, spriteItem(QStringLiteral("C"))}));
+    std::vector<std::pair<QString, int>> seen;
+    DocTestCast::onCreate = [&] {
+        EXPECT_TRUE(mTimeline->loadFileWindow()->isVisible());
+        EXPECT_EQ(mTimeline->loadFileProgressBar()->maximum(), 3);
+        seen.emplace_back(mTimeline->loadFileField()->text(), mTimeline->loadFileProgressBar()->value());
+    };
+    EXPECT_TRUE(mDoc->OpenFile(QString(), &doc));
+    DocTestCast::onCreate = nullptr;
+    const std::vector<std::pair<QString, int>> expected{
+        {QStringLiteral("Loading Object 1 of 3"), 0},
+        {QStringLiteral("Loading Object 1 of 3"), 1},
+        {QStringLiteral("Loading Object 2 of 3"), 2},
+    };
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(mTimeline->loadFileField()->text(), QStringLiteral("Loading Object 3 of 3"));
+    EXPECT_EQ(mTimeline->loadFileProgressBar()->value(), 3);
+    EXPECT_FALSE(mTimeline->loadFileWindow()->isVisible());
 }
 
 TEST_F(DocumentInTimelineTest, OpenedSpritesSitInTheirOutlineRows)

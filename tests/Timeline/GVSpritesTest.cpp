@@ -145,6 +145,48 @@ TEST_F(GVSpritesTest, IndexesLeadToItemsAndBack)
     EXPECT_EQ(names(mSprites->SpritesDescendentOfItem(node({1}))), (std::vector<QString>{"F", "B", "G", "H"}));
 }
 
+TEST_F(GVSpritesTest, TreeQueriesAnswerTheSpritesOfTheirItems)
+{
+    using Names = std::vector<QString>;
+    // G switched off hides itself and H from the visible sprites only.
+    node({1, 1})->SetOnOff(false);
+    std::vector<GVSprite*> fromFolder;
+    mSprites->AddVisibleSpriteTo(fromFolder, node({1}));
+    std::vector<GVSprite*> fromOff;
+    mSprites->AddVisibleSpriteTo(fromOff, node({1, 1}));
+    std::vector<GVSprite*> walked{sprite({0})};
+    mSprites->GetSpritesDescendentOfItem(node({1, 1}), walked);
+    std::vector<QString> rootChildren;
+    for (GVTreeNode* n : mSprites->ChildrenOfRootNode())
+        rootChildren.push_back(n->name());
+    struct Case {
+        const char* query;
+        Names got;
+        Names expected;
+    };
+    const std::vector<Case> cases{
+        {"ChildrenOfRootNode", rootChildren, {"A", "F", "D"}},
+        {"SpritesFromItems", names(mSprites->SpritesFromItems({mSprites->mRootNode(), node({2}), nullptr, node({1, 0})})),
+         {"D", "B"}},
+        {"CollectVisibleSprites", names(mSprites->CollectVisibleSprites()), {"A", "F", "B", "D"}},
+        {"AddVisibleSpriteTo from F", names(fromFolder), {"F", "B"}},
+        {"AddVisibleSpriteTo from G (off)", names(fromOff), {}},
+        {"GetSpritesDescendentOfItem appends", names(walked), {"A", "G", "H"}},
+        {"MeAndMyDescendentSprites F", names(mSprites->MeAndMyDescendentSprites(sprite({1}))), {"F", "B", "G", "H"}},
+        {"MeAndMyDescendentSprites H", names(mSprites->MeAndMyDescendentSprites(sprite({1, 1, 0}))), {"H"}},
+        {"MeAndMyDescendentSprites null", names(mSprites->MeAndMyDescendentSprites(nullptr)), {}},
+        {"SpritesChildrenOfSprite F", names(mSprites->SpritesChildrenOfSprite(sprite({1}))), {"B", "G"}},
+        {"SpritesChildrenOfSprite A", names(mSprites->SpritesChildrenOfSprite(sprite({0}))), {}},
+        {"SpritesChildrenOfSprite null", names(mSprites->SpritesChildrenOfSprite(nullptr)), {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.got, c.expected) << c.query;
+    // Without a document there is nothing to answer.
+    mSprites->ReleaseRootNode();
+    EXPECT_TRUE(mSprites->ChildrenOfRootNode().empty());
+    EXPECT_TRUE(mSprites->CollectVisibleSprites().empty());
+}
+
 TEST_F(GVSpritesTest, LoadingExpandsTheGroupsStoredExpanded)
 {
     EXPECT_EQ(mLoadedPosts, 1);

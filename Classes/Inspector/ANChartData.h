@@ -2,7 +2,7 @@
 // and value labels in row 0, a bar per further row), edited in place. An
 // edit replaces the cell and passes the change on to the chart: the title,
 // a value label, or the two key frames of a bar that hold the value. The
-// inspector's chart pane holds the table.
+// inspector's chart pane shows and closes the window.
 #pragma once
 
 #include <QObject>

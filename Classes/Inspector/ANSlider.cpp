@@ -7,6 +7,7 @@
 #include "Classes/Document/GVSprite.h"
 #include "Classes/Inspector/GVInspector.h"
 #include "Classes/Inspector/GVInspectorChannelRows.h"
+#include "Classes/Inspector/GVInspectorStagePage.h"
 #include "Classes/Inspector/InspectorCodes.h"
 #include "Classes/Objects/GVCastParameterCodes.h"
 #include "Classes/Objects/GVGLObject.h"
@@ -105,7 +106,7 @@ void ANSlider::setKf(ANKeyFrameButton* kf)
 
 bool ANSlider::seconds() const
 {
-    return mInspector && mInspector->IsCountingInSeconds();
+    return mInspector && mInspector->stagePage()->IsCountingInSeconds();
 }
 
 bool ANSlider::GetWrapOfParam(int t) const
@@ -295,7 +296,7 @@ void ANSlider::GestureBegan()
     if (ANUndo* undo = documentTag ? nullptr : mInspector->undo()) {
         undo->MemorizeValuesForUndoWithSpritesOrCasts(mAffected, t);
         mGestureOpen = true;
-        mInspector->setSliderInGesture(this);
+        mInspector->channelRows()->setSliderInGesture(this);
     }
 }
 
@@ -454,7 +455,7 @@ float GVInspectorField::TypedValue() const
     const int t = slider->tag();
     float value = typed;
     if ((ANSlider::IsTimingTag(t) || t == paramcode::kDocumentDuration) && slider->inspectorManagerObj()
-        && slider->inspectorManagerObj()->IsCountingInSeconds())
+        && slider->inspectorManagerObj()->stagePage()->IsCountingInSeconds())
         value = float(inspectorwrite::WholeFramesOfSeconds(typed)) / 60.0f;
     return slider->ClampMinMax(value);
 }
@@ -490,7 +491,7 @@ double ANStepper::IncrementForPress(Qt::KeyboardModifiers modifiers) const
 {
     const int t = tag();
     const bool timing = ANSlider::IsTimingTag(t);
-    const bool sec = timing && mInspector && mInspector->IsCountingInSeconds();
+    const bool sec = timing && mInspector && mInspector->stagePage()->IsCountingInSeconds();
     const double fine = sec ? 1.0 / 60.0 : ((timing || t == 15) ? 1.0 : 0.1);
     if (isOptionDown(modifiers) || t == kSurfaceShininess)
         return fine;

@@ -37,6 +37,7 @@
 #include "Classes/Stage/GVGLView.h"
 #include "Classes/Stage/GVStaticLights.h"
 #include "Classes/Timeline/GVSprites.h"
+#include "Classes/Timeline/GVTimelineImages.h"
 #include "Platform/Localization.h"
 #include "Platform/Resources.h"
 #include "Platform/UI/InputMapping.h"
@@ -149,6 +150,36 @@ public:
 
 // The channel of the offset along the sprite a position follows.
 constexpr int kLinkOffsetChannel = 75;
+
+// The tab buttons: the press chooses (Command detaches), so the group's
+// own toggle must not select first.
+class InspectorTabButtonPresses : public QObject {
+public:
+    InspectorTabButtonPresses(GVInspector* inspector, QObject* parent)
+        : QObject(parent)
+        , mInspector(inspector)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        QButtonGroup* selector = mInspector->tabSelectorBtn();
+        const int tab = selector ? selector->id(qobject_cast<QAbstractButton*>(watched)) : -1;
+        if (tab < 0)
+            return QObject::eventFilter(watched, event);
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+            auto* e = static_cast<QMouseEvent*>(event);
+            if (e->button() == Qt::LeftButton)
+                mInspector->ChooseTabView(tab, e->modifiers());
+            return true;
+        }
+        return event->type() == QEvent::MouseButtonRelease || QObject::eventFilter(watched, event);
+    }
+
+private:
+    GVInspector* mInspector;
+};
 
 // A stack of pages as tall as the page it shows: a short page leaves no
 // scroll range below it in the palette (a stack asks for its tallest).
@@ -291,8 +322,8 @@ GVInspector::GVInspector(ANDocumentHost* mainObj, QObject* parent)
 
 GVInspector::~GVInspector()
 {
-    // The chart data owns its table, which sits in the chart pane (or a
-    // detached window): it goes before any window does.
+    // The chart data owns its window, whose pages call back into the
+    // pane: it goes first.
     mChartPage.reset();
     // The lights panel belongs to its controller, not to the tab.
     mLightsTab->ReleasePanel();
@@ -352,6 +383,7 @@ void GVInspector::BuildWindow()
     selectorRow->setSpacing(0);
     mTabSelector = new QButtonGroup(this);
     mTabSelector->setExclusive(true);
+    auto* presses = new InspectorTabButtonPresses(this, mTabSelector);
     for (int t = 0; t < kInspectorTabCount; ++t) {
         auto* button = new QToolButton(top);
         button->setCheckable(true);
@@ -362,20 +394,20 @@ void GVInspector::BuildWindow()
         button->setFixedSize(26, 24);
         mTabSelector->addButton(button, t);
         selectorRow->addWidget(button);
-        // The press decides (Command detaches), so the group's own toggle
-        // must not select first.
-        button->installEventFilter(this);
+        button->installEventFilter(presses);
     }
     selectorRow->addStretch(1);
     topLayout->addLayout(selectorRow);
 
     auto* header = new QHBoxLayout;
-    mSpriteIconLabel = new QLabel(top);
-    mCastIconLabel = new QLabel(top);
-    mSpriteNameLabel = new QLabel(top);
-    header->addWidget(mSpriteIconLabel);
-    header->addWidget(mCastIconLabel);
-    header->addWidget(mSpriteNameLabel, 1);
+    mHeader.spriteIcon = new QLabel(top);
+    mHeader.castIcon = new QLabel(top);
+    mHeader.name = new QLabel(top);
+    mHeader.spriteIcon->setFixedSize(20, 16);
+    mHeader.castIcon->setFixedSize(16, 16);
+    header->addWidget(mHeader.spriteIcon);
+    header->addWidget(mHeader.castIcon);
+    header->addWidget(mHeader.name, 1);
     topLayout->addLayout(header);
 
     mTabView = new InspectorTabView(mContent);
@@ -436,24 +468,6 @@ void GVInspector::BuildWindow()
     SelectTabViewWithTag(0);
 }
 
-bool GVInspector::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
-        auto* button = qobject_cast<QAbstractButton*>(watched);
-        const int tab = button && mTabSelector ? mTabSelector->id(button) : -1;
-        if (tab >= 0) {
-            auto* e = static_cast<QMouseEvent*>(event);
-            if (e->button() == Qt::LeftButton)
-                ChooseTabView(tab, e->modifiers());
-            return true;
-        }
-    }
-    if (event->type() == QEvent::MouseButtonRelease && mTabSelector
-        && mTabSelector->id(qobject_cast<QAbstractButton*>(watched)) >= 0)
-        return true;
-    return QObject::eventFilter(watched, event);
-}
-
 // ---- launch ------------------------------------------------------------------------
 
 void GVInspector::InitVariables(const platform::Dict& prefs)
@@ -510,8 +524,8 @@ void GVInspector::UpdateSpriteNameAfterRenameSprite()
     if (!gSpritesSelectedSprite || inspectorTabWithoutName(mSelectedTab))
         return;
     mSpriteNameField = gSpritesSelectedSprite->name();
-    if (mSpriteNameLabel)
-        mSpriteNameLabel->setText(mSpriteNameField);
+    if (mHeader.name)
+        mHeader.name->setText(mSpriteNameField);
 }
 
 bool GVInspector::IsKeyFrameOnNow(int channel) const
@@ -523,7 +537,7 @@ bool GVInspector::IsKeyFrameOnNow(int channel) const
 
 void GVInspector::SetMeasurementUnits(int units)
 {
-    mMeasurementUnits = units;
+    mStagePage->SetMeasurementUnits(units);
     GVGLManager* doc = m_mMainObj ? m_mMainObj->mDocObj() : nullptr;
     if (doc)
         SetAnimationDurationField(float(doc->mEndTime()));
@@ -747,8 +761,26 @@ void GVInspector::SetSpriteAreaInfo()
         mSpriteNameField.clear();
         header = platform::localized("Nothing Selected");
     }
-    if (mSpriteNameLabel)
-        mSpriteNameLabel->setText(header);
+    if (mHeader.name)
+        mHeader.name->setText(header);
+    // Beside it: a plain line over the tabs with a fixed title, else the
+    // sprite's bar and its kind's picture (nothing's bar without one).
+    if (mHeader.spriteIcon && mHeader.castIcon) {
+        QImage bar;
+        QImage kind;
+        if (inspectorTabWithoutName(mSelectedTab)) {
+            bar = resourceImage(QStringLiteral("icn_line_sfum"));
+        } else {
+            bar = timelineimages::image(QStringLiteral("icnTracks_%1").arg(s ? s->mSpriteKind() : -1));
+            if (s)
+                kind = GVSprites::IconForSpriteKind(s->mSpriteKind());
+        }
+        const QSize room(20, 16);
+        mHeader.spriteIcon->setPixmap(bar.isNull() ? QPixmap()
+                                                   : QPixmap::fromImage(bar.scaled(room, Qt::IgnoreAspectRatio,
+                                                                                   Qt::SmoothTransformation)));
+        mHeader.castIcon->setPixmap(kind.isNull() ? QPixmap() : QPixmap::fromImage(kind));
+    }
     // Every tab button's picture: unselected, the selected tab's selected,
     // the parameters tab's after the sprite (its kind laid on a blank tab,
     // or the plain parameters picture).
@@ -855,6 +887,30 @@ void GVInspector::MoveContentBackToWindow()
     mPalette->show();
 }
 
+void GVInspector::windowDidResignKey()
+{
+    // A field that gives up the focus commits what was typed into it.
+    QWidget* paletteWindow = mPalette ? mPalette->window() : nullptr;
+    std::vector<QWidget*> windows;
+    if (paletteWindow)
+        windows.push_back(paletteWindow);
+    for (const auto& w : mTabDetachedWindows)
+        if (w)
+            windows.push_back(w.data());
+    for (QWidget* window : windows) {
+        // In the grouped layout the palette shares the main window.
+        QWidget* focus = window->focusWidget();
+        const bool ours = focus && (window != paletteWindow || mPalette->isAncestorOf(focus));
+        if (ours)
+            focus->clearFocus();
+    }
+}
+
+void GVInspector::windowDidResignMain()
+{
+    windowDidResignKey();
+}
+
 // ---- selection and services -----------------------------------------------------------
 
 GVSprite* GVInspector::currentSprite() const
@@ -894,14 +950,8 @@ ANUndo* GVInspector::undo() const
     return m_mMainObj ? m_mMainObj->mANUndoObj() : nullptr;
 }
 
-void GVInspector::setSliderInGesture(ANSlider* slider) { mSliderInGesture = slider; }
-
-bool GVInspector::SliderGestureOpen() const { return mSliderInGesture && mSliderInGesture->gestureOpen(); }
-
-ANSlider* GVInspector::sliderInGesture() const { return SliderGestureOpen() ? mSliderInGesture.data() : nullptr; }
-
 void GVInspector::SpritesWillGo(const std::unordered_set<const GVSprite*>* sprites)
 {
-    if (mSliderInGesture && mSliderInGesture->gestureHolds(sprites))
-        mSliderInGesture->DropGesture();
+    if (ANSlider* slider = mChannelRows->sliderInGesture(); slider && slider->gestureHolds(sprites))
+        slider->DropGesture();
 }

@@ -68,6 +68,14 @@ struct GVInspectorWriteContext {
     bool lockPathControlPoints = false;
 };
 
+// The palette's header: the current sprite's name, its bar picture and
+// its kind's picture (a fixed title over the tabs without a sprite).
+struct GVInspectorHeader {
+    QLabel* name = nullptr;
+    QLabel* spriteIcon = nullptr;
+    QLabel* castIcon = nullptr;
+};
+
 namespace inspectorwrite {
 // Seconds as whole frames, without losing a frame to the float rounding of
 // a value that was itself a whole number of frames.
@@ -147,7 +155,6 @@ public:
     void UpdateTimingFields() override;
     // 0 counts frames, 1 seconds.
     void SetMeasurementUnits(int units) override;
-    bool IsCountingInSeconds() const { return mMeasurementUnits == 1; }
     void ActiveParameterOutlets_UpdateToCurrentTime() override;
     void ActiveParameterOutlets_UpdateValues() override;
     void ActiveParameterOutlets_UpdateDynamicValues();
@@ -179,6 +186,7 @@ public:
     // position link (GVInspectorLinksPage.cpp)
     void ChooseSpriteLightColor(ANLightColorWell* well);
     void ChooseSpriteLightKind(int kind);
+    void ChooseLightOnStage(QObject* sender = nullptr);
     void PutSpriteHierarchyFromItem(GVTreeNode* item, class QMenu* menu, int linkTag, bool filterAncestors);
     void ChooseLinkSpriteCamera(QAbstractButton* sender);
     void ChooseLinkSpriteLight(QAbstractButton* sender);
@@ -206,6 +214,7 @@ public:
     void SetCounterParameterSpriteLinkOutlets(GVSprite* sprite) override;
     void SetCameraDistanceField(float value);
     void SetCameraViewport(const QRectF& viewport) override;
+    void SetOutletCameraViewPointCurrentValue();
     class GVInspectorLinksPage* linksPage() const { return mLinksPage.get(); }
 
     // ---- alignment, path and scrolling-text choosers, size locks and
@@ -248,6 +257,8 @@ public:
     // ---- chart pane (GVInspectorChartPage.cpp)
     void ChooseChartObjectPopUp(int kind);
     void ChooseChartLabelsOn(int tag, bool on);
+    // Shows the chart data window, or closes it when it is shown.
+    void ChooseChartEditData(QObject* sender = nullptr);
     class GVInspectorChartPage* chartPage() const { return mChartPage.get(); }
 
     // ---- the write path
@@ -262,13 +273,6 @@ public:
     std::vector<GVSprite*> selectedSprites() const;
     std::vector<GVSprite*> selectedSpritesWithDescendants() const;
     ANUndo* undo() const;
-    // A slider's drag of sprite values is open, from its press to its
-    // release: it holds the sprites it changes and undo registration. The
-    // slider tells the inspector when it opens one.
-    void setSliderInGesture(class ANSlider* slider);
-    bool SliderGestureOpen() const;
-    // The slider holding a gesture, null when none does.
-    class ANSlider* sliderInGesture() const;
     // The slider's gesture lets go of sprites that are about to go.
     void SpritesWillGo(const std::unordered_set<const GVSprite*>* sprites) override;
     // The channel rows (with the control of each channel 0-75), the timing
@@ -308,10 +312,20 @@ public:
     QButtonGroup* tabSelectorBtn() const { return mTabSelector; }
     QStackedWidget* inspectorTabView() const { return mTabView; }
     QStackedWidget* tabGeometricView() const { return mTabGeometricView; }
-    QLabel* inspectorSpriteName() const { return mSpriteNameLabel; }
+    // The object tab's pages, one per cast kind, named by the kind.
+    QStackedWidget* tabObjectView() const { return mTabObjectView; }
+    // The header: the current sprite's name, its bar picture and its
+    // kind's picture.
+    QLabel* inspectorSpriteName() const { return mHeader.name; }
+    QLabel* inspectorSpriteIcon() const { return mHeader.spriteIcon; }
+    QLabel* inspectorCastIcon() const { return mHeader.castIcon; }
     // The grouped layout moves the content into its pane and back.
     void MoveContentInto(QWidget* pane);
     void MoveContentBackToWindow();
+    // The palette stops being key or main: a half-typed value is
+    // committed.
+    void windowDidResignKey();
+    void windowDidResignMain();
 
     // ---- the surfaces tab (GVInspectorSurfaces.cpp)
     std::vector<int> SelectedSurfaceRows() const override;
@@ -326,6 +340,8 @@ public:
     void SelectMovieField(int face);
     // Opens the texture options window when a row is selected.
     void DoubleClickSurfaceListRow();
+    // The faces whose rows are selected, ascending.
+    std::vector<int> mSurfacesSelectedIndexes() const { return SelectedSurfaceRows(); }
     class GVInspectorSurfaces* surfaces() const { return mSurfaces.get(); }
 
     // ---- the path page and the text page's buttons
@@ -338,12 +354,7 @@ public:
     void ChooseEdit2DText();
     class GVInspectorPathTextPage* pathTextPage() const { return mPathTextPage.get(); }
 
-protected:
-    // The tab buttons: the press chooses (Command detaches).
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    QPointer<ANSlider> mSliderInGesture;
     void BuildWindow();
 
     ANDocumentHost* m_mMainObj = nullptr;
@@ -352,7 +363,6 @@ private:
     std::unique_ptr<AN2DTextEditor> m_o2DTextEditor;
     QString mSpriteNameField;
     int mSelectedTab = 0;
-    int mMeasurementUnits = 0;
 
     // ---- refresh state
     int mCurrentSpriteKind = -1;
@@ -370,9 +380,7 @@ private:
     QStackedWidget* mTabView = nullptr;
     QStackedWidget* mTabGeometricView = nullptr;
     QStackedWidget* mTabObjectView = nullptr;
-    QLabel* mSpriteNameLabel = nullptr;
-    QLabel* mSpriteIconLabel = nullptr;
-    QLabel* mCastIconLabel = nullptr;
+    GVInspectorHeader mHeader;
     std::array<QPointer<GVPaletteWindow>, kInspectorTabCount> mTabDetachedWindows;
     std::map<QString, QRect> mDetachedFrames;
     // The surfaces tab (made with the window).

@@ -6,6 +6,7 @@
 #include "Classes/Inspector/ANSlider.h"
 #include "Classes/Inspector/GVInspector.h"
 #include "Classes/Inspector/GVInspectorGeometryPage.h"
+#include "Classes/Inspector/GVInspectorStagePage.h"
 #include "Classes/Inspector/InspectorCodes.h"
 #include "Classes/Objects/GVCastParameterCodes.h"
 
@@ -40,6 +41,7 @@ QWidget* GVInspectorChannelRows::BuildGeneralPane()
         // seconds take their columns.
         grid->addWidget(sec, row - 1, 4, 1, 3, Qt::AlignLeft);
     }
+    grid->addWidget(mInspector->geometryPage()->BuildLockSpriteCheck(general), row++, 0, 1, 4);
     grid->setRowStretch(row, 1);
     return general;
 }
@@ -97,6 +99,11 @@ ANSlider* GVInspectorChannelRows::TimingSlider(int code) const
     return mTimingSliders[size_t(code - paramcode::kSpriteStart)];
 }
 
+bool GVInspectorChannelRows::SliderGestureOpen() const
+{
+    return mSliderInGesture && mSliderInGesture->gestureOpen();
+}
+
 ANKeyFrameButton* GVInspectorChannelRows::KeyFrameGroupButton(int index) const
 {
     return index >= 0 && index < 9 ? mKeyFrameGroupButtons[size_t(index)] : nullptr;
@@ -105,7 +112,7 @@ ANKeyFrameButton* GVInspectorChannelRows::KeyFrameGroupButton(int index) const
 void GVInspectorChannelRows::SetTimingField(int code, float to)
 {
     if (ANSlider* slider = TimingSlider(code))
-        slider->setFloatValue(mInspector->IsCountingInSeconds() ? to / 60.0f : to);
+        slider->setFloatValue(mInspector->stagePage()->IsCountingInSeconds() ? to / 60.0f : to);
 }
 
 void GVInspectorChannelRows::UpdateTimingFields()
@@ -114,7 +121,7 @@ void GVInspectorChannelRows::UpdateTimingFields()
     if (!s)
         return;
     const QRectF f = s->frame();
-    const float div = mInspector->IsCountingInSeconds() ? 60.0f : 1.0f;
+    const float div = mInspector->stagePage()->IsCountingInSeconds() ? 60.0f : 1.0f;
     const float values[] = {float(f.x()), float(f.x() + f.width()), float(f.width())};
     for (int i = 0; i < 3; ++i)
         if (mTimingSliders[size_t(i)])

@@ -8,6 +8,8 @@
 #include "Classes/Inspector/GVInspectorPage.h"
 #include "Classes/Objects/GVGLObject.h"
 
+#include <QPointer>
+
 #include <array>
 #include <utility>
 #include <vector>
@@ -42,6 +44,20 @@ public:
     ANParameterControl* ParameterControl(int channel) const;
     ANSlider* TimingSlider(int code) const;
     ANKeyFrameButton* KeyFrameGroupButton(int index) const;
+    ANSlider* timingStartSlider() const { return mTimingSliders[0]; }
+    ANSlider* timingEndSlider() const { return mTimingSliders[1]; }
+    ANSlider* timingDurationSlider() const { return mTimingSliders[2]; }
+    // The group buttons: position, rotation, size, centre, anchor; camera
+    // eye and target; light source and target.
+    ANKeyFrameButton* keyFrameGenGroup00() const { return mKeyFrameGroupButtons[0]; }
+    ANKeyFrameButton* keyFrameGenGroup01() const { return mKeyFrameGroupButtons[1]; }
+    ANKeyFrameButton* keyFrameGenGroup02() const { return mKeyFrameGroupButtons[2]; }
+    ANKeyFrameButton* keyFrameGenGroup03() const { return mKeyFrameGroupButtons[3]; }
+    ANKeyFrameButton* keyFrameGenGroup04() const { return mKeyFrameGroupButtons[4]; }
+    ANKeyFrameButton* keyFrameCamGroup00() const { return mKeyFrameGroupButtons[5]; }
+    ANKeyFrameButton* keyFrameCamGroup01() const { return mKeyFrameGroupButtons[6]; }
+    ANKeyFrameButton* keyFrameLigGroup00() const { return mKeyFrameGroupButtons[7]; }
+    ANKeyFrameButton* keyFrameLigGroup01() const { return mKeyFrameGroupButtons[8]; }
     const GVParameterFlags& parametersFlags() const { return mParametersFlags; }
     int gMarkerFallsWithinSprite() const { return m_gMarkerFallsWithinSprite; }
 
@@ -57,6 +73,14 @@ public:
     void AllKeyFrameIndicators_SetStateToOff();
     void SetCurrentValueToParameterOutletWithTag(int tag);
 
+    // A slider's drag of sprite values is open, from its press to its
+    // release: it holds the sprites it changes and undo registration. The
+    // slider tells the rows when it opens one.
+    void setSliderInGesture(ANSlider* slider) { mSliderInGesture = slider; }
+    bool SliderGestureOpen() const;
+    // The slider holding a gesture, null when none does.
+    ANSlider* sliderInGesture() const { return SliderGestureOpen() ? mSliderInGesture.data() : nullptr; }
+
 private:
     void ReadParameterFlags();
 
@@ -67,4 +91,5 @@ private:
     std::array<ANSlider*, 3> mTimingSliders{};
     std::array<ANKeyFrameButton*, 9> mKeyFrameGroupButtons{};
     std::array<ANParameterControl*, kGVParameterCount> mParameterControlTable{};
+    QPointer<ANSlider> mSliderInGesture;
 };

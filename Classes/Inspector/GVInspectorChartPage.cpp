@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPushButton>
 
 namespace {
 
@@ -55,13 +56,38 @@ QWidget* GVInspectorChartPage::BuildPage()
         connect(box, &QCheckBox::clicked, this, [this, tag](bool on) { ChooseChartLabelsOn(tag, on); });
         grid->addWidget(box, row++, 0, 1, 2);
     }
-    // The chart's data, edited in the pane.
+    // The chart's data, edited in a window of its own that the button
+    // shows and closes.
+    mChartEditDataBtn = new QPushButton(platform::localized("Edit Data..."), page);
+    mChartEditDataBtn->setEnabled(false);
+    connect(mChartEditDataBtn, &QPushButton::clicked, this, [this] { ChooseChartEditData(); });
+    grid->addWidget(mChartEditDataBtn, row++, 0, 1, 2, Qt::AlignLeft);
+    grid->setRowStretch(row, 1);
     mChartDataObj = std::make_unique<ANChartData>(mainObj());
     ANChartDataTableView* table = mChartDataObj->theList();
-    table->setWindowTitle(QString());
-    grid->addWidget(table, row++, 0, 1, 2);
-    grid->setRowStretch(row - 1, 1);
+    table->setWindowFlag(Qt::Tool);
+    table->setWindowTitle(platform::localized("Chart Data"));
+    table->resize(420, 240);
     return page;
+}
+
+QWidget* GVInspectorChartPage::chartDataEditorW() const
+{
+    return mChartDataObj ? mChartDataObj->theList() : nullptr;
+}
+
+void GVInspectorChartPage::ChooseChartEditData()
+{
+    QWidget* window = chartDataEditorW();
+    if (!window || !currentChart(currentSprite()))
+        return;
+    if (window->isVisible()) {
+        window->close();
+        return;
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 void GVInspectorChartPage::ChooseChartObjectPopUp(int kind)
@@ -91,6 +117,7 @@ void GVInspectorChartPage::EnableChartOutlets(GVSprite* s)
     mChartObjectPopUp->setEnabled(on);
     mChartBarLabelsOn->setEnabled(on);
     mChartKFLabelsOn->setEnabled(on);
+    mChartEditDataBtn->setEnabled(on);
     if (chart) {
         const int index = mChartObjectPopUp->findData(chart->gObjectsKind());
         mChartObjectPopUp->setCurrentIndex(index < 0 ? 0 : index);
@@ -111,4 +138,9 @@ void GVInspector::ChooseChartObjectPopUp(int kind)
 void GVInspector::ChooseChartLabelsOn(int tag, bool on)
 {
     mChartPage->ChooseChartLabelsOn(tag, on);
+}
+
+void GVInspector::ChooseChartEditData(QObject*)
+{
+    mChartPage->ChooseChartEditData();
 }

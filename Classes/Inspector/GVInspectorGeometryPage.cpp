@@ -16,6 +16,7 @@
 #include "Classes/Objects/GVCastParameterCodes.h"
 #include "Classes/Objects/GVGLText.h"
 #include "Classes/Paths/GVGLPath.h"
+#include "Classes/Timeline/GVSprites.h"
 #include "Platform/Localization.h"
 #include "Platform/UndoManager.h"
 
@@ -466,6 +467,10 @@ void GVInspectorGeometryPage::EnableGeometryOutlets(GVSprite* s, GVGLObject* cas
             label->setText(platform::localized(K == 0 ? "Scale (%)" : "Size") + QLatin1Char(' ')
                            + QLatin1Char(char('X' + axis)));
 
+    if (mLockSpriteCheck) {
+        mLockSpriteCheck->setEnabled(s != nullptr);
+        mLockSpriteCheck->setChecked(locked);
+    }
     if (mAlignPositionsBtn)
         mAlignPositionsBtn->setEnabled(E);
     if (mAlignAnchorsBtn)
@@ -615,6 +620,22 @@ QAbstractButton* GVInspectorGeometryPage::AddLockButton(QWidget* page, int tag)
     mLockButtons[tag] = b;
     setButtonImage(b, QStringLiteral("icn_chain_1"));
     return b;
+}
+
+QAbstractButton* GVInspectorGeometryPage::BuildLockSpriteCheck(QWidget* page)
+{
+    auto* box = new QCheckBox(platform::localized("Locked"), page);
+    box->setEnabled(false);
+    connect(box, &QCheckBox::clicked, this, [this] {
+        auto* timeline = mainObj() ? dynamic_cast<GVSprites*>(mainObj()->oSpritesObj()) : nullptr;
+        if (timeline)
+            timeline->ChooseToggleSpriteLock();
+        // The box shows the sprite's lock, whatever became of the click.
+        GVSprite* s = currentSprite();
+        mLockSpriteCheck->setChecked(s && s->GetLocked());
+    });
+    mLockSpriteCheck = box;
+    return box;
 }
 
 QAbstractButton* GVInspectorGeometryPage::AddShowPointsButton(QWidget* page, int tag)

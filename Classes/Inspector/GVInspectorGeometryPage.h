@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Classes/Inspector/GVInspectorPage.h"
+#include "Classes/Objects/GVCastParameterCodes.h"
 
 #include "Platform/Value.h"
 
@@ -35,6 +36,9 @@ public:
     // buttons (centres, anchors) beside the rows given as (tag, row).
     void BuildLockButtons(QWidget* page, QGridLayout* grid, const std::vector<std::pair<int, int>>& rows);
     QAbstractButton* AddLockButton(QWidget* page, int tag);
+    // The current sprite's lock: shown here, switched as the timeline's
+    // lock command does.
+    QAbstractButton* BuildLockSpriteCheck(QWidget* page);
     // The refresh of the kind-dependent controls.
     void EnableGeometryOutlets(GVSprite* s, GVGLObject* cast);
 
@@ -74,6 +78,29 @@ public:
     ANSlider* scrollingSpeedSlider() const { return mScrollingSpeedSlider; }
     QWidget* alignPositionsBtn() const { return mAlignPositionsBtn; }
 
+    // ---- the outlets by name
+    QWidget* alignAnchorsBtn() const { return mAlignAnchorsBtn; }
+    ANSlider* scrollingInitialPositionSlider() const { return mScrollingInitialPositionSlider; }
+    QAbstractButton* depthCheckBox() const { return RenderingSwitch(castparam::kDepth); }
+    QAbstractButton* smoothSurfaceOn() const { return RenderingSwitch(castparam::kSmoothSurface); }
+    QAbstractButton* showInternalFacesOn() const { return RenderingSwitch(castparam::kShowInternalFaces); }
+    QAbstractButton* receiveLightsOn() const { return RenderingSwitch(castparam::kReceiveLights); }
+    QAbstractButton* wireFrameOn() const { return RenderingSwitch(castparam::kWireFrame); }
+    QAbstractButton* invertNormalsOn() const { return RenderingSwitch(castparam::kInvertNormals); }
+    QAbstractButton* mirrorOn() const { return RenderingSwitch(kMirrorSwitch); }
+    QAbstractButton* drawAsLastOn() const { return RenderingSwitch(kDrawAsLastSwitch); }
+    QAbstractButton* sizeLockX() const { return LockButton(6); }
+    QAbstractButton* sizeLockY() const { return LockButton(7); }
+    QAbstractButton* sizeLockZ() const { return LockButton(8); }
+    QAbstractButton* sizeLockCamera() const { return LockButton(castparam::kCameraWidth); }
+    QAbstractButton* pathLockControls() const { return LockButton(castparam::kPathOutX); }
+    QAbstractButton* showCenterOn() const { return ShowPointsButton(9); }
+    QAbstractButton* showAnchorOn() const { return ShowPointsButton(12); }
+    QAbstractButton* showPathLinkOn() const { return ShowPointsButton(69); }
+    // The caption of the size rows (the first axis's).
+    QLabel* sizeLabel() const { return SizeLabel(0); }
+    QAbstractButton* lockSpriteCheck() const { return mLockSpriteCheck; }
+
 private:
     QAbstractButton* AddShowPointsButton(QWidget* page, int tag);
     std::vector<GVSprite*> AlignList() const;
@@ -83,6 +110,7 @@ private:
     QWidget* mAlignPositionsBtn = nullptr;
     QWidget* mAlignAnchorsBtn = nullptr;
     QAbstractButton* mPathCloseCheckBox = nullptr;
+    QAbstractButton* mLockSpriteCheck = nullptr;
     QComboBox* mPathProfilePopUp = nullptr;
     QComboBox* mScrollingDirectionPopUp = nullptr;
     ANSlider* mScrollingSpeedSlider = nullptr;

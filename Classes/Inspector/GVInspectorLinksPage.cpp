@@ -166,6 +166,21 @@ QWidget* GVInspectorLinksPage::BuildLightPane(ANColorPanel* colorPanel)
             mInspector->channelRows()->SetParameterControl(first + k, components[size_t(k)]);
     }
     BuildLightChooserControls(light, lgrid, row);
+    // The light's own values beside its channels: its size and the three
+    // factors of its fall-off with the distance.
+    const std::pair<int, const char*> fixedRows[] = {{castparam::kLightSize, "Light Size"},
+                                                     {castparam::kLightDecayConstant, "Constant Decay"},
+                                                     {castparam::kLightDecayLinear, "Linear Decay"},
+                                                     {castparam::kLightDecayQuadratic, "Quadratic Decay"}};
+    for (size_t i = 0; i < mLightFixedSliders.size(); ++i)
+        mLightFixedSliders[i] = AddSliderRow(light, lgrid, row++, fixedRows[i].first,
+                                             platform::localized(fixedRows[i].second), false);
+    auto* onStage = new QCheckBox(platform::localized("On Stage"), light);
+    onStage->setProperty("tag", castparam::kLightOnStage);
+    onStage->setEnabled(false);
+    connect(onStage, &QCheckBox::clicked, this, [this] { ChooseLightOnStage(); });
+    lgrid->addWidget(onStage, row++, 0, 1, 4);
+    mLightOnStageOn = onStage;
     lgrid->setRowStretch(row, 1);
     return light;
 }
@@ -279,6 +294,10 @@ QWidget* GVInspectorLinksPage::BuildCounterPage()
     grid->addWidget(new QLabel(platform::localized("Sprite"), page), row, 0);
     grid->addLayout(linkRow(linkBtn, name, unlink), row++, 1, 1, 3);
     mLinkOutlets[kCounterLinkTag] = LinkOutlets{linkBtn, name, unlink};
+    // What is shown: offset + the source's value x scale.
+    mCounterScaleSlider = AddSliderRow(page, grid, row++, castparam::kCounterScale, platform::localized("Scale"), false);
+    mCounterOffsetSlider =
+        AddSliderRow(page, grid, row++, castparam::kCounterOffset, platform::localized("Offset"), false);
     grid->setRowStretch(row, 1);
     return page;
 }
@@ -896,6 +915,16 @@ void GVInspectorLinksPage::SetCameraViewport(const QRectF& viewport)
             slider->setFloatValue(float(values[i]));
 }
 
+void GVInspectorLinksPage::SetOutletCameraViewPointCurrentValue()
+{
+    GVSprite* s = currentSprite();
+    if (!s || s->mSpriteKind() != kCameraKind)
+        return;
+    for (int code = castparam::kCameraOriginX; code <= castparam::kCameraHeight; ++code)
+        if (ANSlider* slider = CameraFixedSlider(code))
+            slider->setFloatValue(s->GetTimeParameter(code));
+}
+
 // ---- refresh --------------------------------------------------------------------------------
 
 void GVInspectorLinksPage::EnableChooserOutlets(GVSprite* s, GVGLObject* cast)
@@ -929,6 +958,17 @@ void GVInspectorLinksPage::EnableChooserOutlets(GVSprite* s, GVGLObject* cast)
             SetCounterParameterSpriteLinkOutlets(c ? c->GetParameterLinkedSprite() : nullptr);
             if (!counter)
                 mCounterParameterPopUp->setCurrentIndex(0);
+        }
+    }
+    const std::pair<ANSlider*, int> counterSliders[] = {{mCounterScaleSlider, castparam::kCounterScale},
+                                                        {mCounterOffsetSlider, castparam::kCounterOffset}};
+    for (const auto& [slider, code] : counterSliders) {
+        if (!slider)
+            continue;
+        slider->setEnabled(counter && cast);
+        if (counter && cast) {
+            slider->SetMinMax(code);
+            slider->setFloatValue(cast->GetFixedParameter(code));
         }
     }
 
@@ -985,6 +1025,22 @@ void GVInspectorLinksPage::EnableChooserOutlets(GVSprite* s, GVGLObject* cast)
     for (int tag : {castparam::kLightSourceLink, castparam::kLightTargetLink})
         if (QAbstractButton* b = LinkButton(tag))
             b->setEnabled(light != nullptr);
+
+    // The light's size, fall-off and stage switch: the lock is not
+    // considered either (a locked light's values do not change).
+    for (ANSlider* slider : mLightFixedSliders) {
+        if (!slider)
+            continue;
+        slider->setEnabled(light != nullptr);
+        if (light) {
+            slider->SetMinMax(slider->tag());
+            slider->setFloatValue(light->GetFixedParameter(slider->tag()));
+        }
+    }
+    if (mLightOnStageOn) {
+        mLightOnStageOn->setEnabled(light != nullptr);
+        mLightOnStageOn->setChecked(light && std::trunc(light->GetFixedParameter(castparam::kLightOnStage)) != 0.0f);
+    }
 }
 
 void GVInspectorLinksPage::SetPositionsSpriteLinkOutlets(GVSprite* sprite)
@@ -1110,6 +1166,18 @@ void GVInspector::ChooseSpriteLightColor(ANLightColorWell* well)
 void GVInspector::ChooseSpriteLightKind(int kind)
 {
     mLinksPage->ChooseSpriteLightKind(kind);
+}
+
+void GVInspectorLinksPage::ChooseLightOnStage()
+{
+    GVGLLight* light = CurrentSpriteKind() == kLightKind ? lightOf(currentSprite()) : nullptr;
+    if (mLightOnStageOn)
+        mLightOnStageOn->setChecked(light && std::trunc(light->GetFixedParameter(castparam::kLightOnStage)) != 0.0f);
+}
+
+void GVInspector::ChooseLightOnStage(QObject*)
+{
+    mLinksPage->ChooseLightOnStage();
 }
 
 void GVInspector::PutSpriteHierarchyFromItem(GVTreeNode* item, QMenu* menu, int linkTag, bool filterAncestors)
@@ -1250,4 +1318,9 @@ void GVInspector::SetCameraDistanceField(float value)
 void GVInspector::SetCameraViewport(const QRectF& viewport)
 {
     mLinksPage->SetCameraViewport(viewport);
+}
+
+void GVInspector::SetOutletCameraViewPointCurrentValue()
+{
+    mLinksPage->SetOutletCameraViewPointCurrentValue();
 }

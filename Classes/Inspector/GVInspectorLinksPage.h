@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Classes/Inspector/GVInspectorPage.h"
+#include "Classes/Objects/GVCastParameterCodes.h"
 
 #include <QColor>
 #include <QRectF>
@@ -82,6 +83,9 @@ public:
     void ChooseSpriteLightColor(ANLightColorWell* well);
     // The new kind, then the spot angle that follows it: two steps.
     void ChooseSpriteLightKind(int kind);
+    // The on-stage box changes nothing (the flag shows nothing on the
+    // stage): it keeps showing the light's flag.
+    void ChooseLightOnStage();
 
     // ---- displays; codes outside their ranges do nothing
     void SetCameraSpriteLinkOutlets(GVSprite* sprite, int field);
@@ -90,6 +94,8 @@ public:
     void SetPositionsSpriteLinkOutlets(GVSprite* sprite);
     void SetCameraDistanceField(float value);
     void SetCameraViewport(const QRectF& viewport);
+    // The viewport fields show a current camera's values (7002-7005).
+    void SetOutletCameraViewPointCurrentValue();
 
     // The chooser controls, by link tag (7011, 7012, 5002, 5003, 1120, 64).
     QAbstractButton* LinkButton(int linkTag) const;
@@ -119,6 +125,42 @@ public:
     {
         return index >= 0 && index < 3 ? mLightWells[size_t(index)] : nullptr;
     }
+
+    // ---- the outlets by name
+    ANColorWell* cameraBorderColor() const { return mCameraBorderColor; }
+    ANSlider* cameraDistance() const { return mCameraFixedSliders[0]; }
+    ANSlider* cameraOriginX() const { return mCameraFixedSliders[1]; }
+    ANSlider* cameraOriginY() const { return mCameraFixedSliders[2]; }
+    ANSlider* cameraWidth() const { return mCameraFixedSliders[3]; }
+    ANSlider* cameraHeight() const { return mCameraFixedSliders[4]; }
+    ANSlider* cameraBorder() const { return mCameraFixedSliders[5]; }
+    QAbstractButton* cameraEyeLinkSpriteBtn() const { return LinkButton(castparam::kCameraEyeLink); }
+    QLineEdit* cameraEyeLinkedSpriteName() const { return LinkedSpriteName(castparam::kCameraEyeLink); }
+    QAbstractButton* cameraEyeUnlinkSpriteBtn() const { return UnlinkButton(castparam::kCameraEyeLink); }
+    QAbstractButton* cameraTargetLinkSpriteBtn() const { return LinkButton(castparam::kCameraTargetLink); }
+    QLineEdit* cameraTargetLinkedSpriteName() const { return LinkedSpriteName(castparam::kCameraTargetLink); }
+    QAbstractButton* cameraTargetUnlinkSpriteBtn() const { return UnlinkButton(castparam::kCameraTargetLink); }
+    ANLightColorWell* lightSpriteAmbient() const { return mLightWells[0]; }
+    ANLightColorWell* lightSpriteDiffuse() const { return mLightWells[1]; }
+    ANLightColorWell* lightSpriteSpecular() const { return mLightWells[2]; }
+    QAbstractButton* lightOnStageOn() const { return mLightOnStageOn; }
+    ANSlider* lightSizeSlider() const { return mLightFixedSliders[0]; }
+    ANSlider* lightDecayConstantSlider() const { return mLightFixedSliders[1]; }
+    ANSlider* lightDecayLinearSlider() const { return mLightFixedSliders[2]; }
+    ANSlider* lightDecayQuadraticSlider() const { return mLightFixedSliders[3]; }
+    QAbstractButton* lightSourceLinkSpriteBtn() const { return LinkButton(castparam::kLightSourceLink); }
+    QLineEdit* lightSourceLinkedSpriteName() const { return LinkedSpriteName(castparam::kLightSourceLink); }
+    QAbstractButton* lightSourceUnlinkSpriteBtn() const { return UnlinkButton(castparam::kLightSourceLink); }
+    QAbstractButton* lightTargetLinkSpriteBtn() const { return LinkButton(castparam::kLightTargetLink); }
+    QLineEdit* lightTargetLinkedSpriteName() const { return LinkedSpriteName(castparam::kLightTargetLink); }
+    QAbstractButton* lightTargetUnlinkBtn() const { return UnlinkButton(castparam::kLightTargetLink); }
+    QAbstractButton* positionsLinkSpriteBtn() const { return LinkButton(castparam::kLinkedPosSprite); }
+    // The counter's link is tagged with its own channel, 64.
+    QAbstractButton* counter2DParameterLinkBtn() const { return LinkButton(64); }
+    QLineEdit* counter2DParameterLinkedSpriteName() const { return LinkedSpriteName(64); }
+    QAbstractButton* counter2DParameterUnlinkBtn() const { return UnlinkButton(64); }
+    ANSlider* counter2DScaleSlider() const { return mCounterScaleSlider; }
+    ANSlider* counter2DOffsetSlider() const { return mCounterOffsetSlider; }
 
 protected:
     // Presses in the colour dialog end its gestures.
@@ -154,6 +196,11 @@ private:
     QToolButton* mPositionsUnlinkSpriteBtn = nullptr;
     std::array<ANLightColorWell*, 3> mLightWells{};
     QComboBox* mLightKindPopUp = nullptr;
+    // 1900 size, 1608, 1613, 1614 the constant, linear and quadratic decay.
+    std::array<ANSlider*, 4> mLightFixedSliders{};
+    QAbstractButton* mLightOnStageOn = nullptr;
+    ANSlider* mCounterScaleSlider = nullptr;
+    ANSlider* mCounterOffsetSlider = nullptr;
     // The colour dialog's gesture: open from its first change until the
     // mouse comes up in the dialog.
     bool mLightColorGestureOpen = false;

@@ -5,6 +5,7 @@
 #include "Classes/Inspector/GVInspectorScriptPage.h"
 
 #include "Classes/Inspector/GVInspector.h"
+#include "Classes/Inspector/GVScriptSpriteField.h"
 
 #include "Classes/Document/ANDocumentHost.h"
 #include "Classes/Document/ANUndo.h"
@@ -18,11 +19,11 @@
 #include "Classes/Timeline/GVSprites.h"
 #include "Classes/Timeline/GVTimelineGlobals.h"
 #include "Platform/Localization.h"
+#include "Platform/UI/UiServices.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -57,30 +58,6 @@ bool scriptGuardFails()
 {
     return ExportRunning() || QApplication::activeModalWidget() != nullptr;
 }
-
-// The sprite-to-go field: a row dropped on it becomes the go-to sprite of
-// every selected script. The payload names a sprite of this process only
-// through the timeline's lookup; anything else is refused.
-class GVScriptLinkField : public GVSpriteLinkField {
-public:
-    GVScriptLinkField(GVInspector* inspector, QWidget* parent)
-        : GVSpriteLinkField(parent)
-        , mInspector(inspector)
-    {
-        setTag(castparam::kScriptCode);
-    }
-
-protected:
-    bool acceptsCurrentSprite(GVSprite* current) const override { return scriptOf(current) != nullptr; }
-    bool linkTo(GVSprite* dragged) override
-    {
-        mInspector->SetLinkScriptToSpriteFromPopUp(dragged);
-        return scriptOf(CurrentSprite) && scriptOf(CurrentSprite)->GetSpriteToGoStartOrEnd() == dragged;
-    }
-
-private:
-    GVInspector* mInspector;
-};
 
 } // namespace
 
@@ -142,7 +119,7 @@ QWidget* GVInspectorScriptPage::BuildPage()
     mScriptLinkSpriteBtn->setProperty("tag", kScriptLinkMenuTag);
     mScriptLinkSpriteBtn->setIcon(inspectorpictures::icon(QStringLiteral("icn_link_sprite_menu")));
     connect(mScriptLinkSpriteBtn, &QToolButton::clicked, this, [this] { ChooseLinkSpriteScriptToGo(mScriptLinkSpriteBtn); });
-    mScriptSpriteField = new GVScriptLinkField(mInspector, mScriptSpriteView);
+    mScriptSpriteField = new GVScriptSpriteField(mInspector, mScriptSpriteView);
     mScriptSpriteField->setReadOnly(true);
     mScriptUnlinkSpriteBtn = new QToolButton(mScriptSpriteView);
     mScriptUnlinkSpriteBtn->setText(platform::localized("Unlink"));
@@ -183,11 +160,16 @@ QWidget* GVInspectorScriptPage::BuildPage()
     auto* fgrid = new QHBoxLayout(mScriptChooseAnimationFileBtnView);
     auto* choose = new QPushButton(platform::localized("Choose..."), mScriptChooseAnimationFileBtnView);
     connect(choose, &QPushButton::clicked, this, [this] { ChooseAnimationFileToPlay(); });
-    mScriptChooseAnimationFileRelativePathCheck =
-        new QCheckBox(platform::localized("Relative Path"), mScriptChooseAnimationFileBtnView);
     fgrid->addWidget(choose);
-    fgrid->addWidget(mScriptChooseAnimationFileRelativePathCheck);
+    fgrid->addStretch(1);
     mScriptChooseAnimationFileBtnView->adjustSize();
+    // The open panel's accessory: whether the link keeps the path relative
+    // to the document. The panel gives it back when it closes.
+    mScriptChooseAnimationFileAccessoryView = std::make_unique<QWidget>();
+    auto* accessory = new QHBoxLayout(mScriptChooseAnimationFileAccessoryView.get());
+    mScriptChooseAnimationFileRelativePathCheck =
+        new QCheckBox(platform::localized("Relative Path"), mScriptChooseAnimationFileAccessoryView.get());
+    accessory->addWidget(mScriptChooseAnimationFileRelativePathCheck);
 
     for (QWidget* w : {mScriptLinkView, mScriptSpriteView, mScriptExitView, mScriptChooseAnimationFileBtnView})
         w->hide();
@@ -505,12 +487,19 @@ void GVInspectorScriptPage::ChooseAnimationFileToPlay()
 {
     if (!currentSprite() || scriptGuardFails())
         return;
-    const QString path = QFileDialog::getOpenFileName(
-        mInspector->inspectorWindow(), platform::localized("Choose a Animora animation file"), QString(),
-        QStringLiteral("Animora (*.anm *.anmx *.3dfdq)"));
-    if (path.isEmpty())
+    platform::OpenPanelRequest request;
+    request.title = platform::localized("Choose a Animora animation file");
+    request.allowedExtensions = {QStringLiteral("anm"), QStringLiteral("anmx"), QStringLiteral("3dfdq")};
+    request.filterName = QStringLiteral("Animora");
+    request.canChooseFiles = true;
+    request.canChooseDirectories = false;
+    request.allowsMultipleSelection = false;
+    request.accessory = mScriptChooseAnimationFileAccessoryView.get();
+    request.parent = mInspector->inspectorWindow();
+    const QStringList chosen = platform::UiServices::instance().runOpenPanel(request);
+    if (chosen.isEmpty() || !currentSprite())
         return;
-    SetScriptOpenFile(path, mScriptChooseAnimationFileRelativePathCheck->isChecked());
+    SetScriptOpenFile(chosen.first(), mScriptChooseAnimationFileRelativePathCheck->isChecked());
 }
 
 bool GVInspectorScriptPage::SetScriptOpenFile(const QString& chosen, bool relative)

@@ -6,6 +6,8 @@
 
 #include "Classes/Inspector/GVInspectorPage.h"
 
+#include <memory>
+
 class GVSprite;
 class QAbstractButton;
 class QComboBox;
@@ -50,6 +52,23 @@ public:
     }
     // "link", "sprite", "exit", "file" and "area" (the action area).
     QWidget* ScriptSubView(const QString& name) const;
+
+    // ---- the outlets by name
+    QWidget* scriptActionView() const { return mScriptActionView; }
+    QWidget* scriptLinkView() const { return mScriptLinkView; }
+    QWidget* scriptSpriteView() const { return mScriptSpriteView; }
+    QWidget* scriptExitView() const { return mScriptExitView; }
+    QWidget* scriptChooseAnimationFileBtnView() const { return mScriptChooseAnimationFileBtnView; }
+    QWidget* scriptChooseAnimationFileAccessoryView() const { return mScriptChooseAnimationFileAccessoryView.get(); }
+    QAbstractButton* scriptAppendHotKeyOn() const { return mScriptAppendHotKeyOn; }
+    QAbstractButton* scriptLinkSpriteBtn() const { return mScriptLinkSpriteBtn; }
+    QAbstractButton* scriptExitIfClickCheck() const { return mScriptExitIfClickCheck; }
+    QAbstractButton* scriptExitIfPressKeyCheck() const { return mScriptExitIfPressKeyCheck; }
+    QLineEdit* scriptExitIfPressKeyField() const { return mScriptExitIfPressKeyField; }
+    QAbstractButton* scriptExitAfterSecondsCheck() const { return mScriptExitAfterSecondsCheck; }
+    QLineEdit* scriptExitAfterSecondsField() const { return mScriptExitAfterSecondsField; }
+    QAbstractButton* scriptExitAfterRepetitionsCheck() const { return mScriptExitAfterRepetitionsCheck; }
+    QLineEdit* scriptExitAfterRepetitionsField() const { return mScriptExitAfterRepetitionsField; }
     QAbstractButton* ScriptCheck(int tag) const;
     QLineEdit* ScriptField(int tag) const;
 
@@ -77,5 +96,6 @@ private:
     QAbstractButton* mScriptExitAfterRepetitionsCheck = nullptr;
     QLineEdit* mScriptExitAfterRepetitionsField = nullptr;
     QWidget* mScriptChooseAnimationFileBtnView = nullptr;
+    std::unique_ptr<QWidget> mScriptChooseAnimationFileAccessoryView;
     QAbstractButton* mScriptChooseAnimationFileRelativePathCheck = nullptr;
 };

@@ -102,6 +102,9 @@ QWidget* GVInspectorStagePage::BuildPage(ANColorPanel* colorPanel)
                                             inspectorcodes::caption(paramcode::kDocumentDuration), false);
     // The document's duration needs no selection, unlike the sprites' rows.
     mAnimationDurationSlider->setEnabled(true);
+    mAnimationDurationUnitsField = new QLabel(page);
+    durationGrid->addWidget(mAnimationDurationUnitsField, 0, 4);
+    SetMeasurementUnits(mMeasurementUnits);
     int row = 5;
     BuildStageControls(page, grid, row, colorPanel);
     grid->setRowStretch(row, 1);
@@ -544,7 +547,7 @@ void GVInspectorStagePage::SetAnimationDurationField(float frames)
 {
     mAnimationDurationField = frames;
     if (mAnimationDurationSlider)
-        mAnimationDurationSlider->setFloatValue(mInspector->IsCountingInSeconds() ? frames / 60.0f : frames);
+        mAnimationDurationSlider->setFloatValue(IsCountingInSeconds() ? frames / 60.0f : frames);
 }
 
 void GVInspectorStagePage::SetShowTVSafeArea(bool show)
@@ -553,6 +556,13 @@ void GVInspectorStagePage::SetShowTVSafeArea(bool show)
     if (GVGLManager* doc = mainObj() ? mainObj()->mDocObj() : nullptr)
         doc->setMStageTVOn(show);
     RefreshStageOutlets();
+}
+
+void GVInspectorStagePage::SetMeasurementUnits(int units)
+{
+    mMeasurementUnits = units;
+    if (mAnimationDurationUnitsField)
+        mAnimationDurationUnitsField->setText(platform::localized(units == 1 ? "Seconds" : "Ticks"));
 }
 
 void GVInspectorStagePage::SetBackgroundImageField(const QString& path)

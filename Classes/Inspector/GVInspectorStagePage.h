@@ -45,6 +45,11 @@ public:
     QString backgroundImageField() const { return mBackgroundImageField; }
     void SetStageBackgroundOutlets(ANBackground* background);
     void SetAnimationDurationField(float frames);
+    // The timeline's units (0 ticks, 1 seconds): the duration and timing
+    // values are shown in them, and the units field names them.
+    void SetMeasurementUnits(int units);
+    bool IsCountingInSeconds() const { return mMeasurementUnits == 1; }
+    QLabel* animationDurationUnitsField() const { return mAnimationDurationUnitsField; }
     float animationDurationField() const { return mAnimationDurationField; }
     ANSlider* animationDurationSlider() const { return mAnimationDurationSlider; }
 
@@ -95,6 +100,9 @@ public:
     QComboBox* backgroundColorPopUp() const { return mBackgroundColorPopUp; }
     QStackedWidget* backgroundColorTabView() const { return mBackgroundColorTabView; }
     ANColorWell* BackgroundColorWell(int unit) const;
+    ANColorWell* backgroundColorField() const { return mBackgroundColorWells[0]; }
+    ANColorWell* backgroundColor1Field() const { return mBackgroundColorWells[1]; }
+    ANColorWell* backgroundColor2Field() const { return mBackgroundColorWells[2]; }
     QSlider* backgroundColorAngleSlider() const { return mBackgroundColorAngleSlider; }
     QLineEdit* backgroundColorAngleField() const { return mBackgroundColorAngleField; }
     QLabel* backgroundImageWell() const { return mBackgroundImageWell; }
@@ -141,6 +149,7 @@ private:
     bool mShowTVSafeArea = false;
     QString mBackgroundImageField;
     float mAnimationDurationField = 0.0f;
+    int mMeasurementUnits = 0;
     int mStageStepDepth = 0;
     std::optional<StageState> mStageStepBefore;
 
@@ -149,6 +158,7 @@ private:
     QLineEdit* mTVAreaWidthField = nullptr;
     QLineEdit* mTVAreaHeightField = nullptr;
     ANSlider* mAnimationDurationSlider = nullptr;
+    QLabel* mAnimationDurationUnitsField = nullptr;
     QComboBox* mStageSizePopUp = nullptr;
     QAbstractButton* mStageShowTVSafeArea = nullptr;
     QComboBox* mBackgroundColorPopUp = nullptr;

@@ -68,7 +68,7 @@ GVInspectorWriteContext GVInspector::WriteContext(Qt::KeyboardModifiers modifier
     if (c.primary)
         c.selected = selectedSprites();
     c.shift = platform::input::isShiftDown(modifiers);
-    c.seconds = IsCountingInSeconds();
+    c.seconds = mStagePage->IsCountingInSeconds();
     if (GVPreferences* prefs = m_mMainObj ? m_mMainObj->oPrefObj() : nullptr) {
         const platform::Dict& d = prefs->mPrefDict();
         c.lockX = inspectorWritePrefBool(d, "LockSizeX");

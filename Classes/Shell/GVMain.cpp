@@ -19,6 +19,7 @@
 #include "Classes/Document/ANUndo.h"
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Inspector/GVInspector.h"
+#include "Classes/Inspector/GVInspectorChannelRows.h"
 #include "Classes/Objects/GeometryHelpers.h"
 #include "Classes/Timeline/GVSprites.h"
 #include "Platform/Localization.h"
@@ -178,7 +179,7 @@ bool GVMain::dragInProgress() const
 {
     if (m_oSpritesObj && m_oSpritesObj->barDragInProgress())
         return true;
-    if (m_mInspectorObj && m_mInspectorObj->SliderGestureOpen())
+    if (m_mInspectorObj && m_mInspectorObj->channelRows()->SliderGestureOpen())
         return true;
     if (!m_mDocObj)
         return false;

@@ -5,6 +5,7 @@
 #include "Classes/Document/GVGLManager.h"
 #include "Classes/Inspector/ANSlider.h"
 #include "Classes/Inspector/GVInspector.h"
+#include "Classes/Inspector/GVInspectorChannelRows.h"
 #include "Classes/Shell/ANTransparentCurtain.h"
 #include "Classes/Shell/GVMain.h"
 #include "Classes/Shell/GVStageWindow.h"
@@ -135,7 +136,7 @@ bool GVMainKeyRouting::keyBelongsToDrag(const QWidget* target) const
         return true;
     // A slider's gesture may be a drag, a stepper's press or its field's
     // edit: each takes its own keys.
-    if (ANSlider* slider = m.mInspectorObj() ? m.mInspectorObj()->sliderInGesture() : nullptr)
+    if (ANSlider* slider = m.mInspectorObj() ? m.mInspectorObj()->channelRows()->sliderInGesture() : nullptr)
         if (within(slider) || within(slider->field()) || within(slider->arrow()))
             return true;
     if (GVGLManager* doc = m.mDocObj())

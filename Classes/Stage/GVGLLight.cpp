@@ -136,31 +136,30 @@ const CastKeyTable<GVGLLight>& GVGLLight::KeyTable()
              .restorer([](GVGLLight& l, const Value& v) {
                  l.SetFixedParameter(castparam::kLightKind, static_cast<float>(v.intValue()));
              }),
-         // Fall-off with the distance; a document holds it, the channels animate it.
+         // Fall-off with the distance: the inspector's decay rows set the
+         // three factors, and an edit of one is undone by its key.
          K("decayConstant", T::Real)
              .withDefault(1)
              .withCode(1608)
              .withMin(0)
-             .documentOnly()
              .readWhen(present)
              .getter([](const GVGLLight& l) { return Value(static_cast<double>(l.m_gLight.decayConstant)); })
              .reader([](GVGLLight& l, const Value& v) { l.m_gLight.decayConstant = v.floatValue(); }),
          K("decayLinear", T::Real)
              .withCode(1613)
              .withMin(0)
-             .documentOnly()
              .readWhen(present)
              .getter([](const GVGLLight& l) { return Value(static_cast<double>(l.m_gLight.decayLinear)); })
              .reader([](GVGLLight& l, const Value& v) { l.m_gLight.decayLinear = v.floatValue(); }),
          K("decayQuadratic", T::Real)
              .withCode(1614)
              .withMin(0)
-             .documentOnly()
              .readWhen(present)
              .getter([](const GVGLLight& l) { return Value(static_cast<double>(l.m_gLight.decayQuadratic)); })
              .reader([](GVGLLight& l, const Value& v) { l.m_gLight.decayQuadratic = v.floatValue(); }),
-         // The cone drawn on the stage, and its size.
-         // An edit of either through its code records no keys for undo.
+         // The cone drawn on the stage, and its size. The on-stage switch
+         // changes nothing from the inspector; an edit of the size is undone
+         // by its key.
          K("onStage", T::Bool)
              .withCode(castparam::kLightOnStage)
              .notUndoneByCode()
@@ -173,7 +172,6 @@ const CastKeyTable<GVGLLight>& GVGLLight::KeyTable()
          K("size", T::Real)
              .withCode(castparam::kLightSize)
              .withMin(0)
-             .notUndoneByCode()
              .readWhen(present)
              .getter([](const GVGLLight& l) { return Value(static_cast<double>(l.m_gLight.size)); })
              .reader([](GVGLLight& l, const Value& v) { l.m_gLight.size = v.floatValue(); })

@@ -178,6 +178,22 @@ QImage transparentPanel()
     return image;
 }
 
+// The inspector header's picture over the tabs without a sprite: a line
+// that fades out at both ends.
+QImage fadingLine()
+{
+    QImage image(20, 16, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    QLinearGradient g(0, 0, 20, 0);
+    g.setColorAt(0, QColor(90, 90, 90, 0));
+    g.setColorAt(0.5, QColor(90, 90, 90, 220));
+    g.setColorAt(1, QColor(90, 90, 90, 0));
+    p.fillRect(QRectF(0, 7, 20, 2), g);
+    p.end();
+    return image;
+}
+
 // ---- inspector tab selector ----------------------------------------------
 
 constexpr int kTabWidth = 24, kTabHeight = 20;
@@ -538,6 +554,7 @@ int main(int argc, char** argv)
                  && ok;
     ok = linkSpriteMenu().save(out.filePath(QStringLiteral("icn_link_sprite_menu.png")), "PNG") && ok;
     ok = transparentPanel().save(out.filePath(QStringLiteral("tendinatest.png")), "PNG") && ok;
+    ok = fadingLine().save(out.filePath(QStringLiteral("icn_line_sfum.png")), "PNG") && ok;
     ok = writeDesktopIcons(QDir(QString::fromLocal8Bit(argv[2]))) && ok;
     return ok ? 0 : 1;
 }

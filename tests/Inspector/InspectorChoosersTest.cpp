@@ -86,6 +86,17 @@ protected:
         QTest::keyClick(box, Qt::Key_Space);
         QApplication::processEvents();
     }
+    // A value typed key by key into a slider's field, then Return.
+    static void typeInto(ANSlider* slider, const QString& text)
+    {
+        QLineEdit* field = slider->field();
+        reveal(field);
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+        QApplication::processEvents();
+    }
     bool enabledIn(const std::vector<std::pair<QString, bool>>& shown, const QString& title) const
     {
         for (const auto& [t, on] : shown)
@@ -350,6 +361,148 @@ TEST_F(InspectorChoosers, CounterSourceFallsBackWhenTheLinkedSpriteLacksIt)
     select({byName("X")});
     EXPECT_FALSE(popUp->isEnabled());
     EXPECT_FALSE(mInspector->linksPage()->LinkButton(64)->isEnabled());
+}
+
+// ---- the light's own values and the counter's scale and offset ------------------------
+
+TEST_F(InspectorChoosers, LightSizeAndDecayRowsWriteTheLightAsOneStepEach)
+{
+    loadScene();
+    GVSprite* lamp = byName("Lamp");
+    auto* light = dynamic_cast<GVGLLight*>(lamp->mCastOfSprite());
+    light->SetFixedParameter(castparam::kLightDecayLinear, 3);
+    select({lamp});
+    showPalette(1);
+    ASSERT_EQ(mInspector->tabGeometricView()->currentIndex(), 2);
+    GVInspectorLinksPage* page = mInspector->linksPage();
+    struct Case {
+        ANSlider* slider;
+        int code;
+        float before;
+        QString typed;
+        float after;
+        const char* step;
+    } cases[] = {
+        {page->lightSizeSlider(), castparam::kLightSize, 0, "12.5", 12.5f, "Set Light Size"},
+        {page->lightDecayConstantSlider(), castparam::kLightDecayConstant, 1, "2", 2, "Set Constant Decay"},
+        {page->lightDecayLinearSlider(), castparam::kLightDecayLinear, 3, "0.25", 0.25f, "Set Linear Decay"},
+        // The factors do not go below 0.
+        {page->lightDecayQuadraticSlider(), castparam::kLightDecayQuadratic, 0, "-4", 0, nullptr},
+        {page->lightDecayQuadraticSlider(), castparam::kLightDecayQuadratic, 0, "7", 7, "Set Quadratic Decay"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        ASSERT_NE(c.slider, nullptr);
+        EXPECT_TRUE(c.slider->isEnabled());
+        EXPECT_EQ(c.slider->field()->text().toFloat(), c.before);
+        um->removeAllActions();
+        typeInto(c.slider, c.typed);
+        EXPECT_FLOAT_EQ(light->GetFixedParameter(c.code), c.after);
+        if (!c.step) {
+            EXPECT_FALSE(um->canUndo());
+            continue;
+        }
+        EXPECT_EQ(um->undoActionName(), QString::fromLatin1(c.step));
+        um->undo();
+        EXPECT_FLOAT_EQ(light->GetFixedParameter(c.code), c.before);
+        EXPECT_FALSE(um->canUndo());
+        um->redo();
+        EXPECT_FLOAT_EQ(light->GetFixedParameter(c.code), c.after);
+    }
+    // The light keeps the values in its document.
+    const Dict d = light->GetCastDict();
+    EXPECT_EQ(platform::dictGet(d, QStringLiteral("size")).doubleValue(), 12.5);
+    EXPECT_EQ(platform::dictGet(d, QStringLiteral("decayLinear")).doubleValue(), 0.25);
+}
+
+TEST_F(InspectorChoosers, LightPaneFollowsTheSelectionNotTheLock)
+{
+    loadScene();
+    GVSprite* lamp = byName("Lamp");
+    auto* light = dynamic_cast<GVGLLight*>(lamp->mCastOfSprite());
+    light->SetFixedParameter(castparam::kLightSize, 4);
+    light->SetFixedParameter(castparam::kLightOnStage, 1);
+    GVInspectorLinksPage* page = mInspector->linksPage();
+    const std::vector<QWidget*> controls{page->lightSizeSlider(), page->lightDecayConstantSlider(),
+                                         page->lightDecayLinearSlider(), page->lightDecayQuadraticSlider(),
+                                         page->lightOnStageOn()};
+    select({byName("X")});
+    for (QWidget* w : controls)
+        EXPECT_FALSE(w->isEnabled());
+    lamp->mItem()->SetLocked(true);
+    select({lamp});
+    for (QWidget* w : controls)
+        EXPECT_TRUE(w->isEnabled());
+    EXPECT_EQ(page->lightSizeSlider()->field()->text().toFloat(), 4.0f);
+    EXPECT_TRUE(page->lightOnStageOn()->isChecked());
+    // A locked light keeps its values.
+    showPalette(1);
+    typeInto(page->lightSizeSlider(), QStringLiteral("9"));
+    EXPECT_FLOAT_EQ(light->GetFixedParameter(castparam::kLightSize), 4.0f);
+    select({});
+    for (QWidget* w : controls)
+        EXPECT_FALSE(w->isEnabled());
+    EXPECT_FALSE(page->lightOnStageOn()->isChecked());
+}
+
+TEST_F(InspectorChoosers, OnStageBoxKeepsShowingTheLightsFlag)
+{
+    loadScene();
+    GVSprite* lamp = byName("Lamp");
+    auto* light = dynamic_cast<GVGLLight*>(lamp->mCastOfSprite());
+    select({lamp});
+    showPalette(1);
+    QAbstractButton* box = mInspector->linksPage()->lightOnStageOn();
+    reveal(box);
+    for (float flag : {0.0f, 1.0f}) {
+        light->SetFixedParameter(castparam::kLightOnStage, flag);
+        mInspector->EnableOutlets();
+        EXPECT_EQ(box->isChecked(), flag != 0.0f);
+        QTest::mouseClick(box, Qt::LeftButton);
+        EXPECT_EQ(light->GetFixedParameter(castparam::kLightOnStage), flag);
+        EXPECT_EQ(box->isChecked(), flag != 0.0f);
+        EXPECT_FALSE(um->canUndo());
+    }
+}
+
+TEST_F(InspectorChoosers, CounterScaleAndOffsetRowsWriteTheCounter)
+{
+    loadScene();
+    GVSprite* count = byName("Count");
+    auto* counter = dynamic_cast<GVGL2DCounter*>(count->mCastOfSprite());
+    GVInspectorLinksPage* page = mInspector->linksPage();
+    select({byName("Lamp")});
+    EXPECT_FALSE(page->counter2DScaleSlider()->isEnabled());
+    EXPECT_FALSE(page->counter2DOffsetSlider()->isEnabled());
+    select({count});
+    showPalette(3);
+    const struct {
+        ANSlider* slider;
+        int code;
+        float before;
+        QString typed;
+        float after;
+        const char* step;
+    } cases[] = {{page->counter2DScaleSlider(), castparam::kCounterScale, 1, "2.5", 2.5f, "Set Scale"},
+                 {page->counter2DOffsetSlider(), castparam::kCounterOffset, 0, "-7", -7, "Set Offset"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        ASSERT_TRUE(c.slider->isEnabled());
+        EXPECT_EQ(c.slider->field()->text().toFloat(), c.before);
+        um->removeAllActions();
+        typeInto(c.slider, c.typed);
+        EXPECT_FLOAT_EQ(counter->GetFixedParameter(c.code), c.after);
+        EXPECT_EQ(um->undoActionName(), QString::fromLatin1(c.step));
+        um->undo();
+        EXPECT_FLOAT_EQ(counter->GetFixedParameter(c.code), c.before);
+        um->redo();
+        EXPECT_FLOAT_EQ(counter->GetFixedParameter(c.code), c.after);
+    }
+    // The rows show the counter's values when it is selected again.
+    select({byName("X")});
+    select({count});
+    EXPECT_EQ(page->counter2DScaleSlider()->field()->text().toFloat(), 2.5f);
+    EXPECT_EQ(page->counter2DOffsetSlider()->field()->text().toFloat(), -7.0f);
 }
 
 } // namespace

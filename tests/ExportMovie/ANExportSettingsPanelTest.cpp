@@ -194,6 +194,8 @@ TEST_F(ExportPanelTest, PictureChecksCountFiles)
     testsupport::grabTo(panel->accessoryView(), "export-pictures-accessory");
     const ExportSettings s = panel->ExportPictureGetOutlets(dir.filePath(QStringLiteral("Still")));
     EXPECT_EQ(s.exportFromFrameAbs, 17);
+    EXPECT_EQ(panel->mFromFrame(), 17);
+    EXPECT_EQ(panel->mToFrame(), 17);
     EXPECT_EQ(s.exportToFrameAbs, 17);
 }
 

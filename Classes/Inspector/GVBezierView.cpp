@@ -1132,6 +1132,7 @@ void GVBezierView::mousePressEvent(QMouseEvent* event)
         return;
     setFocus(Qt::MouseFocusReason);
     endGesture();
+    mLastPressGlobal = event->globalPosition().toPoint();
     const Qt::KeyboardModifiers m = event->modifiers();
     const QPointF canvas = viewportToCanvas(event->position());
     if (rightClick) {

@@ -207,6 +207,9 @@ public:
     // The registry position of the first shown curve through p, -1 when none.
     int curveRecordAt(QPointF canvas) const;
     int mLastSelectedPathWithClick() const { return m_mLastSelectedPathWithClick; }
+    // Where the last press on the canvas was, on the screen (a menu it
+    // opens opens there).
+    std::optional<QPoint> lastPressGlobalPosition() const { return mLastPressGlobal; }
 
     // ---- selection and edits the keys and gestures share
     void SelectSpot(GVSpot* spot, bool extend);
@@ -343,6 +346,7 @@ private:
     std::optional<Press> mPress;
     std::unique_ptr<GVBezierGesture> mGesture;
     QPointF mLastViewportMouse;
+    std::optional<QPoint> mLastPressGlobal;
     Qt::KeyboardModifiers mLastModifiers;
     QTimer mAutoscroll;
     // From the press on the canvas: a press or gesture whose release went

@@ -735,7 +735,7 @@ void GVBeziers::CreatePoint(QObject* sender)
 void GVBeziers::PopUpContextualSpotMenu(int)
 {
     if (mSpotPopUpMenu && mView)
-        mSpotPopUpMenu->popup(QCursor::pos());
+        mSpotPopUpMenu->popup(mView->lastPressGlobalPosition().value_or(QCursor::pos()));
 }
 
 void GVBeziers::UpdateDrawerField(int channel, double value)

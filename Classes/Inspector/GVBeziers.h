@@ -115,7 +115,7 @@ public:
     // The key points' menu: its items set the handles of the selected key
     // points (ChangeSpotHandles with tags 0-3). Made with the window.
     QMenu* spotPopUpMenu() const { return mSpotPopUpMenu; }
-    // Opens the key points' menu where the mouse is.
+    // Opens the key points' menu where the canvas was clicked.
     void PopUpContextualSpotMenu(int unused = 0);
     GVBeziersRulerView* CurveTimeRuler() const { return mTimeRuler; }
     GVBeziersRulerView* CurveValueRuler() const { return mValueRuler; }

@@ -177,6 +177,10 @@ public:
     // one) or stays where it is (Independent). Bakes.
     enum class OppositeHandle { Mirror, MirrorEqual, Independent };
     void DragHandleTo(int key, int kind, QPointF p, OppositeHandle opposite, double oppositeLength);
+    // Shows or hides one handle of key i, only when that changes: a hidden
+    // handle collapses onto its key, a shown collapsed one comes out
+    // kShownHandleOffset to its side. No bake.
+    void ShowHandle(int key, int kind, bool show);
     // Context menu modes: 0 none, 1 incoming only, 2 outgoing only, 3 both.
     // A hidden handle collapses onto its key; a shown collapsed one comes
     // out kShownHandleOffset to its side. Other modes do nothing. Bakes.

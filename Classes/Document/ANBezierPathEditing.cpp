@@ -102,22 +102,24 @@ void ANBezierPath::DragHandleTo(int key, int kind, QPointF p, OppositeHandle opp
     MakeParametersCode();
 }
 
+void ANBezierPath::ShowHandle(int key, int kind, bool show)
+{
+    const std::optional<QPointF> h = HandlePoint(key, kind);
+    if (!h)
+        return;
+    const QPointF k = GetSpotPoint(key);
+    const bool visible = std::hypot(h->x() - k.x(), h->y() - k.y()) > kCollapsedHandleDistance;
+    if (visible == show)
+        return;
+    const double side = kind == kIncomingHandle ? -kShownHandleOffset : kShownHandleOffset;
+    SetHandlePoint(key, kind, show ? QPointF(k.x() + side, k.y()) : k);
+}
+
 void ANBezierPath::ChangeKeyHandles(int key, int mode)
 {
     if (mode < 0 || mode > 3 || key < 0 || key >= m_mBP.elementCount())
         return;
-    const QPointF k = GetSpotPoint(key);
-    const auto setVisible = [&](int kind, bool show) {
-        const std::optional<QPointF> h = HandlePoint(key, kind);
-        if (!h)
-            return;
-        const bool visible = std::hypot(h->x() - k.x(), h->y() - k.y()) > kCollapsedHandleDistance;
-        if (visible == show)
-            return;
-        const double side = kind == kIncomingHandle ? -kShownHandleOffset : kShownHandleOffset;
-        SetHandlePoint(key, kind, show ? QPointF(k.x() + side, k.y()) : k);
-    };
-    setVisible(kIncomingHandle, mode == 1 || mode == 3);
-    setVisible(kOutgoingHandle, mode == 2 || mode == 3);
+    ShowHandle(key, kIncomingHandle, mode == 1 || mode == 3);
+    ShowHandle(key, kOutgoingHandle, mode == 2 || mode == 3);
     MakeParametersCode();
 }

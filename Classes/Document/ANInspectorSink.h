@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QImage>
+#include <Qt>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -43,6 +44,15 @@ public:
     // The control of one parameter shows the current sprite's value again
     // (after a stage drag changed it).
     virtual void SetCurrentValueToParameterOutletWithTag(int tag) { (void)tag; }
+    // The key-frame command of a parameter's control on the selected
+    // sprites: adds a key at the play head, or with Option removes it, with
+    // Option and Command removes the channel's keys, with Control, Option
+    // and Command every key.
+    virtual void AddKeyFrame(int tag, Qt::KeyboardModifiers modifiers)
+    {
+        (void)tag;
+        (void)modifiers;
+    }
     // Whether the keyframe indicator of a parameter's control is lit: the
     // current sprite has a keyframe on that channel at the play head.
     virtual bool IsKeyFrameOnNow(int channel) const

@@ -50,3 +50,14 @@ const ExportMode* ExportMode::Running()
 }
 
 const ExportMode* ExportMode::Resampling() { return sRunning; }
+
+const ExportRunningFlag& ExportRunningFlag::operator=(bool running) const
+{
+    // The flag's own mode, begun and ended only through the flag.
+    static ExportMode flagMode;
+    if (running)
+        flagMode.Begin();
+    else
+        flagMode.End();
+    return *this;
+}

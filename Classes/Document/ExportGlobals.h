@@ -64,6 +64,20 @@ private:
 // asks its pass.
 inline bool ExportRunning() { return ExportMode::Running() != nullptr; }
 
+// Whether an export runs, read (and set) as a flag: reading it is
+// ExportRunning(). Setting it begins or ends an export mode of its own, for
+// tools and tests that act as if an export ran; it never ends an export's
+// own mode. gIsExporting is the same flag (the volume pre-roll of a movie
+// runs inside its export).
+class ExportRunningFlag {
+public:
+    constexpr ExportRunningFlag() = default;
+    operator bool() const { return ExportRunning(); }
+    const ExportRunningFlag& operator=(bool running) const;
+};
+inline constexpr ExportRunningFlag gExportRunning{};
+inline constexpr ExportRunningFlag gIsExporting{};
+
 // An export mode running for a scope (tests and tools that act while an
 // export runs; what they draw still follows its pass).
 class ScopedExportRunning {

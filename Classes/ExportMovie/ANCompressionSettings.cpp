@@ -188,7 +188,7 @@ QString ANCompressionSettings::GetQualityName(int q)
     return QStringLiteral("Best");
 }
 
-std::vector<uint32_t> ANCompressionSettings::AvailableCodecs()
+std::vector<uint32_t> ANCompressionSettings::MakeCodecsArray()
 {
     std::vector<uint32_t> types;
     for (const CodecName& c : kCodecNames) {
@@ -223,7 +223,7 @@ ANCompressionDialog::ANCompressionDialog(const ANCompressionSettings& settings, 
 
     mCodec = new QComboBox(this);
     mCodec->setObjectName(QStringLiteral("codec"));
-    for (uint32_t type : ANCompressionSettings::AvailableCodecs())
+    for (uint32_t type : ANCompressionSettings::MakeCodecsArray())
         mCodec->addItem(ANCompressionSettings::GetCodecNameFromTag(type), qint64(type));
     const int codecIndex = mCodec->findData(qint64(settings.codecType));
     mCodec->setCurrentIndex(codecIndex >= 0 ? codecIndex : 0);

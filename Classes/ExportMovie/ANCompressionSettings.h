@@ -55,7 +55,7 @@ struct ANCompressionSettings {
     // Quality names as the movie panel shows them.
     static QString GetQualityName(int quality);
     // The codecs this build can encode, in the dialog's order.
-    static std::vector<uint32_t> AvailableCodecs();
+    static std::vector<uint32_t> MakeCodecsArray();
     // The codec's name, or "Codec unknown" for a type this build does not list.
     static QString GetCodecNameFromTag(uint32_t codecType);
 

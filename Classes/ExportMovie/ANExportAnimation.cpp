@@ -195,7 +195,7 @@ void ANExportAnimation::RecordVolumesSlice()
     StartFrames();
 }
 
-void ANExportAnimation::Resample()
+void ANExportAnimation::ResampleSpritesIfNeeded()
 {
     float factor = 1.0f;
     if (mSettings.exportFPS == kExportAnimationFramesPerSecond) {
@@ -386,7 +386,7 @@ bool ANExportAnimation::StartFrames()
         mSoundSources = ANExportSound::SourcesOf(timeline->GetMoviesAndSongsSprites());
         mBackgroundSound = mHost.BackgroundSoundtrack();
     }
-    Resample();
+    ResampleSpritesIfNeeded();
     if (mExporter && (!mSoundSources.empty() || mBackgroundSound)) {
         // The sound of the whole range is mixed and encoded beside the
         // frames; an export stopped early mixes its shorter sound at the end.
@@ -395,7 +395,7 @@ bool ANExportAnimation::StartFrames()
         const int endAbs = ExportSoundEndFrame(mSettings.exportFromFrameAbs, frames, mSettings.exportFPS);
         mExporter->PrepareSound(endAbs, [sources = mSoundSources, background = mBackgroundSound,
                                          from = mSettings.exportFromFrameAbs, endAbs] {
-            return ANExportSound::Mix(sources, background, from, endAbs);
+            return ANExportSound::AddSoundTracksWithDict(sources, background, from, endAbs);
         });
     }
     mMode.Begin();
@@ -460,7 +460,7 @@ int ANExportAnimation::FinishWriters(QString* message, QString* reason)
         sound = std::move(*ahead);
     } else {
         const platform::timing::Span span("mix", 0);
-        sound = ANExportSound::Mix(mSoundSources, mBackgroundSound, mSettings.exportFromFrameAbs, endAbs);
+        sound = ANExportSound::AddSoundTracksWithDict(mSoundSources, mBackgroundSound, mSettings.exportFromFrameAbs, endAbs);
     }
     // The encoder's last frames and the file are written on a thread of
     // their own while the stage is given back; the end follows from the

@@ -126,7 +126,10 @@ private:
     void StartRecordingVolumes();
     void RecordVolumesSlice();
     bool StartFrames();
-    void Resample();
+    // At the document's own rate nothing is resampled (one sub-frame);
+    // otherwise the timeline is stretched by sub-frames x rate / 60. Sets
+    // the export's factor and its resampled range.
+    void ResampleSpritesIfNeeded();
     // The frames' writers end; a movie's file is then still being written
     // until FinishSaving.
     int FinishWriters(QString* message, QString* reason);

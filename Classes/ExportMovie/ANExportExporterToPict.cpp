@@ -57,9 +57,41 @@ int ANExportExporterToPict::SaveOutputImage(const QImage& frame, const QString& 
             *reason = QStringLiteral("no picture format of type %1").arg(OSFileType);
         return kSaveFailed;
     }
-    if (!platform::writePicture(frame, path, *format, reason))
-        return kSaveFailed;
-    return 0;
+    bool written = false;
+    switch (*format) {
+    case platform::PictureFormat::Bmp: written = saveBMPImage(frame, path, reason); break;
+    case platform::PictureFormat::Gif: written = saveGIFImage(frame, path, reason); break;
+    case platform::PictureFormat::Jpeg: written = saveJPEGImage(frame, path, reason); break;
+    case platform::PictureFormat::Png: written = savePNGImage(frame, path, reason); break;
+    case platform::PictureFormat::Tiff: written = saveTIFFImage(frame, path, reason); break;
+    default: written = platform::writePicture(frame, path, *format, reason); break;
+    }
+    return written ? 0 : kSaveFailed;
+}
+
+bool ANExportExporterToPict::saveTIFFImage(const QImage& image, const QString& path, QString* reason)
+{
+    return platform::writePicture(image, path, platform::PictureFormat::Tiff, reason);
+}
+
+bool ANExportExporterToPict::savePNGImage(const QImage& image, const QString& path, QString* reason)
+{
+    return platform::writePicture(image, path, platform::PictureFormat::Png, reason);
+}
+
+bool ANExportExporterToPict::saveJPEGImage(const QImage& image, const QString& path, QString* reason)
+{
+    return platform::writePicture(image, path, platform::PictureFormat::Jpeg, reason);
+}
+
+bool ANExportExporterToPict::saveGIFImage(const QImage& image, const QString& path, QString* reason)
+{
+    return platform::writePicture(image, path, platform::PictureFormat::Gif, reason);
+}
+
+bool ANExportExporterToPict::saveBMPImage(const QImage& image, const QString& path, QString* reason)
+{
+    return platform::writePicture(image, path, platform::PictureFormat::Bmp, reason);
 }
 
 bool ANExportExporterToPict::exportFrame(const QImage& frame, int outFrameIndex, QString* reason)

@@ -28,6 +28,15 @@ public:
     // 0, or kSaveFailed when the type is none of the five or writing failed.
     int SaveOutputImage(const QImage& frame, const QString& path, uint32_t OSFileType, QString* reason = nullptr) const;
 
+    // Each writes one picture file in its format (TIFF with LZW, JPEG at
+    // the best quality), whole or not at all; false with *reason the
+    // system's words when it could not.
+    static bool saveTIFFImage(const QImage& image, const QString& path, QString* reason = nullptr);
+    static bool savePNGImage(const QImage& image, const QString& path, QString* reason = nullptr);
+    static bool saveJPEGImage(const QImage& image, const QString& path, QString* reason = nullptr);
+    static bool saveGIFImage(const QImage& image, const QString& path, QString* reason = nullptr);
+    static bool saveBMPImage(const QImage& image, const QString& path, QString* reason = nullptr);
+
     const QString& mBaseFileName() const { return m_mBaseFileName; }
     const QString& mExtension() const { return m_mExtension; }
     uint32_t mOSFileType() const { return m_mOSFileType; }

@@ -111,9 +111,14 @@ platform::MovieWriterSettings ANExportMovieWriterSettings(const ExportSettings& 
     w.sampleDuration = s.sampleDuration;
     w.frameRate = s.exportFPS;
     w.exactSampleDuration = s.exactSampleDuration;
-    w.software = ANExportFrameExporter::SoftwareTag();
-    w.language = platform::movieLanguageTag(ANExportFrameExporter::LanguageCode());
+    ANExportFrameExporter::AddMetadataAnimoraInfo(w);
     return w;
+}
+
+void ANExportFrameExporter::AddMetadataAnimoraInfo(platform::MovieWriterSettings& settings)
+{
+    settings.software = SoftwareTag();
+    settings.language = platform::movieLanguageTag(LanguageCode());
 }
 
 QString ANExportFrameExporter::SoftwareTag()
@@ -300,7 +305,7 @@ void ANExportFrameExporter::StartSavingMovie(std::vector<float> sound, ANExportM
     if (monitor)
         monitor->WriteMonitorFields(QStringLiteral("Flattening the movie"), QString(QLatin1String("")));
     const auto finish = [this, written = std::move(written)] {
-        mSaving.written = mWriter->finish(&mSaving.sound, &mSaving.error);
+        FlattenTheMovie();
         if (written)
             written();
     };
@@ -330,6 +335,11 @@ int ANExportFrameExporter::FinishSavingMovie(ANExportMonitorSink* monitor, platf
         return mSaving.error.code ? mSaving.error.code : EIO;
     }
     return 0;
+}
+
+void ANExportFrameExporter::FlattenTheMovie()
+{
+    mSaving.written = mWriter->finish(&mSaving.sound, &mSaving.error);
 }
 
 int ANExportFrameExporter::framesWritten() const { return mWriter ? mWriter->framesWritten() : 0; }

@@ -130,6 +130,8 @@ public:
     // early, or nothing was prepared).
     std::optional<std::vector<float>> TakePreparedSound(int endAbs);
 
+    // The movie's metadata: the "software" tag and the user's language.
+    static void AddMetadataAnimoraInfo(platform::MovieWriterSettings& settings);
     // The "software" tag: "Made by Animora v. " and the version.
     static QString SoftwareTag();
     // The user's first language as two letters ("en" when none is known).
@@ -143,6 +145,9 @@ private:
     // What the encoder's and the sound's threads call first.
     static void YieldToTheDrawing();
     void JoinSound();
+    // The pictures and the sound written into the target as one whole,
+    // self-contained movie (on the saving thread).
+    void FlattenTheMovie();
     std::unique_ptr<platform::MovieWriter> mWriter;
     std::thread mSoundThread;
     int mPreparedEnd = 0;

@@ -108,45 +108,62 @@ std::unique_ptr<ANExportFrameReader> ANExportFrameReader::Create(const ExportSet
     reader->mInputRenderSize = render;
     reader->mMotionBlurFrames = std::max(1, settings.motionBlurFrames);
     reader->m_mFrameToSaveCounter = settings.exportFromFrameAbs;
-    const int64_t rowBytes = renderRowBytes(render);
-    const int64_t bytes = renderBytes(render);
+    if (const int code = reader->InitInOutBuffers(settings.weights, settings.exportFromFrame, std::move(prepared)))
+        return refuse(code, code == kNoAccumulator ? "no motion-blur accumulator for these weights or this memory"
+                                                   : "no memory for the render buffer, or a render size too large");
+    return reader;
+}
+
+int ANExportFrameReader::InitInOutBuffers(const std::vector<double>& weights, int exportFromFrame, Buffers prepared)
+{
+    const int64_t rowBytes = renderRowBytes(mInputRenderSize);
+    const int64_t bytes = renderBytes(mInputRenderSize);
     if (bytes == 0)
-        return refuse(kNoRenderBuffer, "render size too large");
+        return kNoRenderBuffer;
     // Made ahead for another size, they are no use.
     std::erase_if(prepared, [bytes](const std::vector<uint8_t>& b) { return b.size() != size_t(bytes); });
-    reader->m_mInputRowBytes = int(rowBytes);
-    reader->mBufferBytes = size_t(bytes);
+    m_mInputRowBytes = int(rowBytes);
+    mBufferBytes = size_t(bytes);
     try {
-        if (reader->mMotionBlurFrames > 1) {
-            if (settings.weights.size() != size_t(reader->mMotionBlurFrames))
-                return refuse(kNoAccumulator, "the weights do not match the sub-frames");
-            reader->mAcc = std::make_unique<ANExportAccumulator>(size_t(bytes), settings.weights,
-                                                                 settings.exportFromFrame);
-            reader->mBlendedBuffer.resize(size_t(bytes));
+        if (mMotionBlurFrames > 1) {
+            if (weights.size() != size_t(mMotionBlurFrames))
+                return kNoAccumulator;
+            mAcc = std::make_unique<ANExportAccumulator>(size_t(bytes), weights, exportFromFrame);
+            mBlendedBuffer.resize(size_t(bytes));
         }
     } catch (const std::bad_alloc&) {
-        return refuse(kNoAccumulator, "no memory for the motion-blur accumulator");
+        return kNoAccumulator;
     }
     try {
         if (!prepared.empty()) {
-            reader->mRGBABuffer = std::move(prepared.back());
+            mRGBABuffer = std::move(prepared.back());
             prepared.pop_back();
         } else {
-            reader->mRGBABuffer.resize(size_t(bytes));
+            mRGBABuffer.resize(size_t(bytes));
         }
-        while (!prepared.empty() && reader->mRecycled.size() < kMaxSpareBuffers) {
-            reader->mRecycled.push_back(std::move(prepared.back()));
+        while (!prepared.empty() && mRecycled.size() < kMaxSpareBuffers) {
+            mRecycled.push_back(std::move(prepared.back()));
             prepared.pop_back();
         }
     } catch (const std::bad_alloc&) {
-        return refuse(kNoRenderBuffer, "no memory for the render buffer");
+        return kNoRenderBuffer;
     }
-    if (monitor) {
-        QImage blank(out, QImage::Format_RGBA8888_Premultiplied);
+    if (mExportMonitor) {
+        QImage blank(mMovieSize, QImage::Format_RGBA8888_Premultiplied);
         blank.fill(Qt::transparent);
-        monitor->SetOutputImage(blank);
+        mExportMonitor->SetOutputImage(blank);
     }
-    return reader;
+    return 0;
+}
+
+QImage ANExportFrameReader::NewCopyGLBufferToOutputBuffer(const ANExportRender& render)
+{
+    if (render.isNull())
+        return QImage();
+    QImage image = render.ToOutput();
+    if (mExportMonitor && !image.isNull())
+        mExportMonitor->SetOutputImage(image);
+    return image;
 }
 
 ANExportFrameReader::RenderResult ANExportFrameReader::ReadRender(int counter)
@@ -223,10 +240,6 @@ ANExportFrameReader::Result ANExportFrameReader::ReadFrame(int counter)
     RenderResult rendered = ReadRender(counter);
     Result result;
     result.frameDone = rendered.frameDone;
-    if (!rendered.render.isNull()) {
-        result.image = rendered.render.ToOutput();
-        if (mExportMonitor && !result.image.isNull())
-            mExportMonitor->SetOutputImage(result.image);
-    }
+    result.image = NewCopyGLBufferToOutputBuffer(rendered.render);
     return result;
 }

@@ -122,6 +122,9 @@ public:
         ANExportRender render; // null when a render of its sub-frames failed
     };
     RenderResult ReadRender(int counter);
+    // The output frame of a finished render: turned upright, scaled to the
+    // output size and shown on the monitor; null for a null render.
+    QImage NewCopyGLBufferToOutputBuffer(const ANExportRender& render);
     // A buffer of an earlier render, for the next ones (one of another
     // size is dropped).
     void RecycleBuffer(std::vector<uint8_t> buffer);
@@ -142,6 +145,11 @@ public:
 
 private:
     ANExportFrameReader() = default;
+    // The render buffer (a prepared one of its size when there is one), the
+    // spares, and with sub-frames the accumulator of the weights; the
+    // monitor starts on a blank frame. 0, or kNoAccumulator or
+    // kNoRenderBuffer.
+    int InitInOutBuffers(const std::vector<double>& weights, int exportFromFrame, Buffers prepared);
 
     ANExportRenderer* mRenderer = nullptr;
     ANExportMonitorSink* mExportMonitor = nullptr;

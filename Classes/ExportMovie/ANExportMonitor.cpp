@@ -265,12 +265,18 @@ ANExportMonitor::ANExportMonitor(const ExportSettings& dict)
         drawerPalette.setColor(QPalette::WindowText, app.color(QPalette::WindowText));
         exportMonitorDrawer->setPalette(drawerPalette);
     }
-    auto* box = new QVBoxLayout(exportMonitorDrawer);
-    exportSheetExportLabelField = new QLabel(exportMonitorDrawer);
-    exportSheetFrameField = new QLabel(exportMonitorDrawer);
-    exportSheetProgressBar = new QProgressBar(exportMonitorDrawer);
+    // The progress panel fills the drawer.
+    auto* drawerBox = new QVBoxLayout(exportMonitorDrawer);
+    drawerBox->setContentsMargins(0, 0, 0, 0);
+    exportSheetWindow = new QWidget(exportMonitorDrawer);
+    exportSheetWindow->setObjectName(QStringLiteral("exportSheetWindow"));
+    drawerBox->addWidget(exportSheetWindow);
+    auto* box = new QVBoxLayout(exportSheetWindow);
+    exportSheetExportLabelField = new QLabel(exportSheetWindow);
+    exportSheetFrameField = new QLabel(exportSheetWindow);
+    exportSheetProgressBar = new QProgressBar(exportSheetWindow);
     exportSheetProgressBar->setTextVisible(false);
-    exportSheetRemainingTime = new QLabel(exportMonitorDrawer);
+    exportSheetRemainingTime = new QLabel(exportSheetWindow);
     exportSheetExportLabelField->setObjectName(QStringLiteral("exportSheetExportLabelField"));
     exportSheetFrameField->setObjectName(QStringLiteral("exportSheetFrameField"));
     exportSheetProgressBar->setObjectName(QStringLiteral("exportSheetProgressBar"));

@@ -94,6 +94,8 @@ public:
     GVExportMonitorView* exportMonitorView = nullptr;
     QWidget* exportMonitorLeftBar = nullptr;
     QWidget* exportMonitorRightBar = nullptr;
+    // The progress panel shown in the drawer, holding the four below.
+    QWidget* exportSheetWindow = nullptr;
     QLabel* exportSheetExportLabelField = nullptr;
     QLabel* exportSheetFrameField = nullptr;
     QProgressBar* exportSheetProgressBar = nullptr;

@@ -297,6 +297,11 @@ void ANExportSettingsPanel::ExportMovieReadPreferences()
                           exportMovieAllOrFromRadio, exportMovieMotionBlurFramesPopUp);
     // Rates beyond any codec's table are refused by the panel's check.
     m_mExportFPS = float(std::clamp(number(mContext.prefs, QStringLiteral("exportMovieFPS"), 60.0), -1e6, 1e6));
+    InitDefaultComponent();
+}
+
+bool ANExportSettingsPanel::InitDefaultComponent()
+{
     // The compression settings have the last word on the rate.
     const std::optional<ANCompressionSettings> stored =
         ANCompressionSettings::ReadFromPreferences(m_mExportFPS, mContext.compressionPreferencesPath);
@@ -304,6 +309,7 @@ void ANExportSettingsPanel::ExportMovieReadPreferences()
     mCompression.temporalQuality = mCompression.spatialQuality;
     m_mExportFPS = float(mCompression.framesPerSecond());
     mCompression.SaveToPreferences(mContext.compressionPreferencesPath);
+    return true;
 }
 
 void ANExportSettingsPanel::ExportPictureReadPreferences()
@@ -653,7 +659,42 @@ void ANExportSettingsPanel::setMMotionBlurFrames(int frames)
 // ---------------------------------------------------------------------------
 // After the panel
 
-ExportSettings ANExportSettingsPanel::StoreSettings(const QString& path)
+void ANExportSettingsPanel::ExportMovieGetFromFrameToFrame()
+{
+    if (exportMovieAllOrFromRadio->checkedId() == 1) {
+        m_mFromFrame = 0;
+        m_mToFrame = mContext.endTime;
+    } else {
+        m_mFromFrame = exportMovieFromField->intValue();
+        m_mToFrame = exportMovieToField->intValue();
+    }
+}
+
+void ANExportSettingsPanel::ExportPictureGetFromFrameToFrame()
+{
+    const int tag = exportPictureAllOrFromRadio->checkedId();
+    if (tag == 1) {
+        m_mFromFrame = 0;
+        m_mToFrame = mContext.endTime;
+    } else if (tag == 0) {
+        m_mFromFrame = m_mToFrame = mContext.playHead;
+    } else {
+        m_mFromFrame = exportPictureFromField->intValue();
+        m_mToFrame = exportPictureToField->intValue();
+    }
+}
+
+ExportSettings ANExportSettingsPanel::ExportMovieGetOutlets(const QString& path)
+{
+    return GetOutlets(path);
+}
+
+ExportSettings ANExportSettingsPanel::ExportPictureGetOutlets(const QString& path)
+{
+    return GetOutlets(path);
+}
+
+ExportSettings ANExportSettingsPanel::GetOutlets(const QString& path)
 {
     const bool movie = m_mExportKind == 0;
     GVExportMovieField* width = movie ? exportMovieWidthField : exportPictureWidthField;
@@ -667,15 +708,12 @@ ExportSettings ANExportSettingsPanel::StoreSettings(const QString& path)
     s.mExportToMedia = m_mExportKind;
     s.movieSize = QSize(std::clamp(width->intValue(), 1, kMaxOutputSide), std::clamp(height->intValue(), 1, kMaxOutputSide));
     const int tag = radio->checkedId();
-    if (tag == 1) {
-        s.exportFromFrameAbs = 0;
-        s.exportToFrameAbs = mContext.endTime;
-    } else if (tag == 0 && !movie) {
-        s.exportFromFrameAbs = s.exportToFrameAbs = mContext.playHead;
-    } else {
-        s.exportFromFrameAbs = from->intValue();
-        s.exportToFrameAbs = to->intValue();
-    }
+    if (movie)
+        ExportMovieGetFromFrameToFrame();
+    else
+        ExportPictureGetFromFrameToFrame();
+    s.exportFromFrameAbs = m_mFromFrame;
+    s.exportToFrameAbs = m_mToFrame;
     const double rate = movie ? double(m_mExportFPS) : PictureRate();
     s.exportFPS = float(rate);
     setMMotionBlurFrames(rate != kAnimationFPS ? blur->currentData().toInt() : 1);

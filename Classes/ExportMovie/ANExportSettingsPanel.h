@@ -73,9 +73,21 @@ public:
     bool ExportMovieCheckUserInput();
     bool ExportPictureCheckUserInput();
 
-    // After the panel was accepted with `path`: the settings of the export,
-    // written back to the preferences.
-    ExportSettings StoreSettings(const QString& path);
+    // After the panel was accepted with `path`: the settings of the export
+    // read from the accessory view of the panel's kind, written back to the
+    // preferences (the movie's saved at once).
+    ExportSettings ExportMovieGetOutlets(const QString& path);
+    ExportSettings ExportPictureGetOutlets(const QString& path);
+    // The range chosen: all frames (0 to the end time), the frame under the
+    // play head (pictures), or the from and to fields.
+    void ExportMovieGetFromFrameToFrame();
+    void ExportPictureGetFromFrameToFrame();
+    int mFromFrame() const { return m_mFromFrame; }
+    int mToFrame() const { return m_mToFrame; }
+    // The compression settings of the movie panel: the ones stored (each
+    // value checked) or the defaults at the panel's rate, whose rate then
+    // becomes the panel's; stored back at once.
+    bool InitDefaultComponent();
 
     // Edits while the panel is up.
     void ExportMovieChooseRadio(int tag);
@@ -153,6 +165,7 @@ private:
     void ApplyProportions(GVExportMovieField* changed, GVExportMovieField* width, GVExportMovieField* height,
                           bool fromWidth);
     double PictureRate() const;
+    ExportSettings GetOutlets(const QString& path);
     void UpdateBlurControls(double rate);
     void Alert(const QString& title, const QString& message);
     QString stem() const;
@@ -160,6 +173,8 @@ private:
     int m_mExportKind = 0;
     ANExportPanelContext mContext;
     std::unique_ptr<QWidget> mOwnedView;
+    int m_mFromFrame = 0;
+    int m_mToFrame = 0;
     int mTempFromFrame = 0;
     int mTempToFrame = 0;
     QSize mInputRenderSize;

@@ -139,26 +139,38 @@ double ANExportSound::GainAt(const ANExportSoundSource& s, double localFrame, in
     return (a + (b - a) * (f - k)) / kFullVolume;
 }
 
-std::vector<float> ANExportSound::Mix(const std::vector<ANExportSoundSource>& sources,
-                                      const std::optional<ANExportBackgroundSound>& background, int fromAbs,
-                                      int endAbs, QStringList* log)
+ANExportSound::ANExportSound(int fromAbs, int endAbs, QStringList* log)
+    : mExportFromFrameAbs(fromAbs)
+    , mEndAbs(endAbs)
+    , mLog(log)
+{
+    if (endAbs <= fromAbs)
+        return;
+    mTotal = sampleOfFrame(endAbs - fromAbs);
+    mMix.assign(size_t(mTotal) * platform::MovieWriter::kSoundChannels, 0.0f);
+}
+
+int64_t ANExportSound::sampleOfFrame(double framesFromStart) const
+{
+    return int64_t(std::llround(framesFromStart / kSoundFramesPerSecond * platform::MovieWriter::kSoundRate));
+}
+
+void ANExportSound::note(const QString& line)
+{
+    qWarning().noquote() << line;
+    if (mLog)
+        *mLog << line;
+}
+
+bool ANExportSound::AddSpritesSoundTracks(const std::vector<ANExportSoundSource>& sources)
 {
     const int rate = platform::MovieWriter::kSoundRate;
-    const int channels = platform::MovieWriter::kSoundChannels;
-    if (endAbs <= fromAbs)
-        return {};
-    const auto sampleOfFrame = [&](double framesFromStart) {
-        return int64_t(std::llround(framesFromStart / kSoundFramesPerSecond * rate));
-    };
-    const int64_t total = sampleOfFrame(endAbs - fromAbs);
-    std::vector<float> mix(size_t(total) * channels, 0.0f);
+    const int fromAbs = mExportFromFrameAbs;
+    const int endAbs = mEndAbs;
     bool added = false;
-    auto note = [&](const QString& line) {
-        qWarning().noquote() << line;
-        if (log)
-            *log << line;
-    };
     for (const ANExportSoundSource& s : sources) {
+        if (mTotal == 0)
+            break;
         const double start = s.spriteStart;
         const int spriteEnd = int(std::trunc(start + s.spriteDuration));
         if (start >= endAbs || spriteEnd <= fromAbs || s.path.isEmpty())
@@ -176,7 +188,7 @@ std::vector<float> ANExportSound::Mix(const std::vector<ANExportSoundSource>& so
         // The part of the sprite before the export is cut off its sound.
         const double sourceStart = s.startAt + (rangeStart - start) / kSoundFramesPerSecond;
         const int64_t at = sampleOfFrame(rangeStart - fromAbs);
-        const int64_t count = std::min(total, sampleOfFrame(rangeEnd - fromAbs)) - at;
+        const int64_t count = std::min(mTotal, sampleOfFrame(rangeEnd - fromAbs)) - at;
         const double constantGain = maxVol / kFullVolume;
         const auto gain = [&](int64_t i) {
             if (constant)
@@ -185,25 +197,53 @@ std::vector<float> ANExportSound::Mix(const std::vector<ANExportSoundSource>& so
             return GainAt(s, local, localStart, localEnd);
         };
         QString why;
-        if (addExportSoundFrom(s.path, sourceStart, at, count, mix, gain, &why))
+        if (addExportSoundFrom(s.path, sourceStart, at, count, mMix, gain, &why))
             added = true;
         else
             note(QStringLiteral("ANExportSound: the sound of sprite \"%1\" is left out: %2").arg(s.name, why));
     }
-    if (background && !background->path.isEmpty() && std::trunc(background->movieVolume) >= 1.0f) {
-        const double gainValue = std::trunc(std::min(background->movieVolume, 255.0f)) / kFullVolume;
-        const double sourceStart = background->startAt + std::max(fromAbs, 0) / kSoundFramesPerSecond;
-        const int64_t at = fromAbs < 0 ? std::min(total, sampleOfFrame(-fromAbs)) : 0;
-        QString why;
-        if (addExportSoundFrom(background->path, sourceStart, at, total - at, mix,
-                               [&](int64_t) { return gainValue; }, &why))
-            added = true;
-        else
-            note(QStringLiteral("ANExportSound: the background's sound is left out: %1").arg(why));
+    mAdded = mAdded || added;
+    return added;
+}
+
+bool ANExportSound::AddBackgroundSoundTrack(const std::optional<ANExportBackgroundSound>& background)
+{
+    if (mTotal == 0 || !background || background->path.isEmpty() || std::trunc(background->movieVolume) < 1.0f)
+        return false;
+    const int fromAbs = mExportFromFrameAbs;
+    const double gainValue = std::trunc(std::min(background->movieVolume, 255.0f)) / kFullVolume;
+    const double sourceStart = background->startAt + std::max(fromAbs, 0) / kSoundFramesPerSecond;
+    const int64_t at = fromAbs < 0 ? std::min(mTotal, sampleOfFrame(-fromAbs)) : 0;
+    QString why;
+    if (!addExportSoundFrom(background->path, sourceStart, at, mTotal - at, mMix, [&](int64_t) { return gainValue; },
+                            &why)) {
+        note(QStringLiteral("ANExportSound: the background's sound is left out: %1").arg(why));
+        return false;
     }
-    if (!added)
+    mAdded = true;
+    return true;
+}
+
+std::vector<float> ANExportSound::TakeMix()
+{
+    if (!mAdded)
         return {};
-    for (float& v : mix)
+    std::vector<float> out = std::move(mMix);
+    mMix.clear();
+    mAdded = false;
+    for (float& v : out)
         v = std::clamp(v, -1.0f, 1.0f);
-    return mix;
+    return out;
+}
+
+std::vector<float> ANExportSound::AddSoundTracksWithDict(const std::vector<ANExportSoundSource>& sources,
+                                                         const std::optional<ANExportBackgroundSound>& background,
+                                                         int fromAbs, int endAbs, QStringList* log)
+{
+    if (sources.empty() && !background)
+        return {};
+    ANExportSound sound(fromAbs, endAbs, log);
+    sound.AddSpritesSoundTracks(sources);
+    sound.AddBackgroundSoundTrack(background);
+    return sound.TakeMix();
 }

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+
 #include <optional>
 #include <vector>
 
@@ -49,13 +51,37 @@ public:
     // held at the last frame of the range [localStart, localEnd).
     static double GainAt(const ANExportSoundSource& source, double localFrame, int localStart, int localEnd);
 
-    // Mixes the sources over the export: movie time 0 is animation frame
-    // fromAbs, the sound stops at frame endAbs (where the export stopped).
-    // Interleaved stereo floats at 48 kHz, clamped to [-1, 1]; empty when
-    // no source adds anything (every one silent, out of range or without
-    // sound). Sources that cannot be decoded are logged into *log (when
-    // given) and left out.
-    static std::vector<float> Mix(const std::vector<ANExportSoundSource>& sources,
-                                  const std::optional<ANExportBackgroundSound>& background, int fromAbs, int endAbs,
-                                  QStringList* log = nullptr);
+    // The sound of an export: movie time 0 is animation frame fromAbs, the
+    // sound stops at frame endAbs (where the export stopped). Sources that
+    // cannot be decoded are logged into *log (when given) and left out.
+    ANExportSound(int fromAbs, int endAbs, QStringList* log = nullptr);
+    // Adds the sounds of the sprites' sources over the part of each sprite
+    // that lies in the range: a constant volume as it is, a changing one
+    // following the volumes recorded per frame; silent sprites add nothing.
+    // True when one added something.
+    bool AddSpritesSoundTracks(const std::vector<ANExportSoundSource>& sources);
+    // Adds the stage background's sound at its volume from its start
+    // offset (moved on by the frames before the range); nothing below
+    // volume 1. True when it added something.
+    bool AddBackgroundSoundTrack(const std::optional<ANExportBackgroundSound>& background);
+    // The mix: interleaved stereo floats at 48 kHz, clamped to [-1, 1];
+    // empty when nothing was added.
+    std::vector<float> TakeMix();
+
+    // Both steps over the export: empty when no source adds anything
+    // (every one silent, out of range or without sound).
+    static std::vector<float> AddSoundTracksWithDict(const std::vector<ANExportSoundSource>& sources,
+                                                     const std::optional<ANExportBackgroundSound>& background,
+                                                     int fromAbs, int endAbs, QStringList* log = nullptr);
+
+private:
+    int64_t sampleOfFrame(double framesFromStart) const;
+    void note(const QString& line);
+
+    int mExportFromFrameAbs = 0;
+    int mEndAbs = 0;
+    QStringList* mLog = nullptr;
+    int64_t mTotal = 0;
+    std::vector<float> mMix;
+    bool mAdded = false;
 };

@@ -1,8 +1,11 @@
 #include "Classes/ExportMovie/MBBezier.h"
 
+#include "Classes/ExportMovie/MotionBlurView.h"
 #include "Platform/Archive.h"
 
 #include <QDebug>
+#include <QLineF>
+#include <QPainter>
 
 #include <atomic>
 #include <cmath>
@@ -55,7 +58,7 @@ void MBBezier::MakeSpots()
         const Element& e = element(i);
         if (e.type == ClosePath)
             continue;
-        m_mSpots.push_back({i, e.type == CurveTo ? e.points[2] : e.points[0], false});
+        m_mSpots.push_back({i, e.type == CurveTo ? e.points[2] : e.points[0], false, this});
     }
 }
 
@@ -69,6 +72,82 @@ void MBBezier::SetSpotPoint(int elem, QPointF point)
     for (MBSpot& s : m_mSpots)
         if (s.mElemIndex == elem)
             s.mSpotOrigin = point;
+}
+
+std::optional<MBHandle> MBBezier::handleOf(int elem, int index)
+{
+    if (elem < 0 || elem >= elementCount())
+        return std::nullopt;
+    MBHandle h;
+    h.mBP = this;
+    h.mSpotElemIndex = elem;
+    h.mHandleIndex = index;
+    if (index == 1) {
+        if (element(elem).type != CurveTo)
+            return std::nullopt;
+        h.mHandleElemIndex = elem;
+        h.mIndexBezierPoint = 1;
+    } else {
+        if (elem + 1 >= elementCount() || element(elem + 1).type != CurveTo)
+            return std::nullopt;
+        h.mHandleElemIndex = elem + 1;
+        h.mIndexBezierPoint = 0;
+    }
+    return h;
+}
+
+QPointF MBHandle::mHandleOrigin() const
+{
+    if (!mBP || mHandleElemIndex < 0 || mHandleElemIndex >= mBP->elementCount())
+        return QPointF(1000000, 1000000);
+    return mBP->element(mHandleElemIndex).points[size_t(mIndexBezierPoint)];
+}
+
+void MBHandle::SetBezierPointTo(QPointF point) const
+{
+    if (!mBP || mHandleElemIndex < 0 || mHandleElemIndex >= mBP->elementCount())
+        return;
+    platform::BezierPath::Element e = mBP->element(mHandleElemIndex);
+    e.points[size_t(mIndexBezierPoint)] = point;
+    mBP->setAssociatedPoints(e.points.data(), mHandleElemIndex);
+}
+
+void MBHandle::SetHandleAndBezierPointTo(QPointF point) const
+{
+    // The handle has no place of its own: its control point is its place.
+    SetBezierPointTo(point);
+}
+
+bool MBHandle::TestVisibility() const
+{
+    if (!mBP || mSpotElemIndex < 0 || mSpotElemIndex >= mBP->elementCount())
+        return false;
+    const platform::BezierPath::Element& e = mBP->element(mSpotElemIndex);
+    const QPointF point = e.type == platform::BezierPath::CurveTo ? e.points[2] : e.points[0];
+    return QLineF(mHandleOrigin(), point).length() > 0.01;
+}
+
+std::optional<MBHandle> MBSpot::mHandle1() const
+{
+    return mBP ? mBP->handleOf(mElemIndex, 1) : std::nullopt;
+}
+
+std::optional<MBHandle> MBSpot::mHandle2() const
+{
+    return mBP ? mBP->handleOf(mElemIndex, 2) : std::nullopt;
+}
+
+std::optional<MBHandle> MBSpot::mHandleBrotherOf(const MBHandle& handle) const
+{
+    return handle.mHandleIndex == 1 ? mHandle2() : mHandle1();
+}
+
+void MBSpot::DrawHandleBeams(QPainter& painter, const MotionBlurView& view) const
+{
+    painter.setPen(QPen(Qt::black, 0.5));
+    for (const std::optional<MBHandle>& h : {mHandle1(), mHandle2()})
+        if (h && h->TestVisibility())
+            painter.drawLine(view.toWidget(mSpotOrigin), view.toWidget(h->mHandleOrigin()));
 }
 
 std::optional<MBBezier> MBBezier::fromArchive(const QByteArray& data, QString* error)

@@ -13,12 +13,42 @@
 #include <vector>
 
 class ANExportEditMotionBlur;
+class MBBezier;
+class MotionBlurView;
+class QPainter;
+
+// One control handle of a point: handle 1 is control point 2 of the
+// point's own element, handle 2 control point 1 of the next element. Its
+// place is that control point.
+struct MBHandle {
+    MBBezier* mBP = nullptr;
+    int mSpotElemIndex = 0;
+    int mHandleIndex = 1;        // 1 or 2
+    int mHandleElemIndex = 0;    // the element holding the control point
+    int mIndexBezierPoint = 1;   // 1 for handle 1, 0 for handle 2
+
+    QPointF mHandleOrigin() const;
+    // Writes the point into its control point.
+    void SetBezierPointTo(QPointF point) const;
+    void SetHandleAndBezierPointTo(QPointF point) const;
+    // Shown unless it lies within 0.01 of its point.
+    bool TestVisibility() const;
+};
 
 // One on-curve point the editor shows: the end point of element mElemIndex.
 struct MBSpot {
     int mElemIndex = 0;
     QPointF mSpotOrigin;
     bool mSelected = false;
+    MBBezier* mBP = nullptr; // the curve that made it
+
+    // Its incoming and outgoing handles, where their elements are curves.
+    std::optional<MBHandle> mHandle1() const;
+    std::optional<MBHandle> mHandle2() const;
+    // The other handle: handle 2 for handle 1, otherwise handle 1.
+    std::optional<MBHandle> mHandleBrotherOf(const MBHandle& handle) const;
+    // Black lines from the point to its shown handles.
+    void DrawHandleBeams(QPainter& painter, const MotionBlurView& view) const;
 };
 
 class MBBezier : public platform::BezierPath {
@@ -46,6 +76,8 @@ public:
     void setMSpots(std::vector<MBSpot> spots) { m_mSpots = std::move(spots); }
     // Moves the end point of element `elem` and its point together.
     void SetSpotPoint(int elem, QPointF point);
+    // Handle `index` (1 or 2) of the point of element `elem`, when it has one.
+    std::optional<MBHandle> handleOf(int elem, int index);
     // The editor that shows the curve (not owned), or null.
     ANExportEditMotionBlur* mMotionBlurEdit() const { return m_mMotionBlurEdit; }
 

@@ -84,35 +84,12 @@ QPointF MotionBlurView::toWidget(QPointF c) const { return QPointF(c.x() - kOrig
 
 std::optional<MBHandle> MotionBlurView::handleOf(int elem, int index) const
 {
-    if (!mCurve || elem < 0 || elem >= mCurve->elementCount())
-        return std::nullopt;
-    MBHandle h;
-    h.mSpotElemIndex = elem;
-    h.mHandleIndex = index;
-    if (index == 1) {
-        if (mCurve->element(elem).type != platform::BezierPath::CurveTo)
-            return std::nullopt;
-        h.mHandleElemIndex = elem;
-        h.mIndexBezierPoint = 1;
-    } else {
-        if (elem + 1 >= mCurve->elementCount() || mCurve->element(elem + 1).type != platform::BezierPath::CurveTo)
-            return std::nullopt;
-        h.mHandleElemIndex = elem + 1;
-        h.mIndexBezierPoint = 0;
-    }
-    return h;
+    return mCurve ? mCurve->handleOf(elem, index) : std::nullopt;
 }
 
 QPointF MotionBlurView::handlePoint(const MBHandle& h) const
 {
-    return mCurve->element(h.mHandleElemIndex).points[size_t(h.mIndexBezierPoint)];
-}
-
-void MotionBlurView::SetControlPoint(const MBHandle& h, QPointF p)
-{
-    platform::BezierPath::Element e = mCurve->element(h.mHandleElemIndex);
-    e.points[size_t(h.mIndexBezierPoint)] = p;
-    mCurve->setAssociatedPoints(e.points.data(), h.mHandleElemIndex);
+    return h.mHandleOrigin();
 }
 
 std::vector<double> MotionBlurView::gridColumns() const
@@ -184,17 +161,11 @@ void MotionBlurView::paintEvent(QPaintEvent*)
     for (const MBSpot& s : curveSpots()) {
         if (!s.mSelected)
             continue;
-        for (int index : {1, 2}) {
-            const std::optional<MBHandle> h = handleOf(s.mElemIndex, index);
-            if (!h)
-                continue;
-            const QPointF hp = handlePoint(*h);
+        s.DrawHandleBeams(p, *this);
+        for (const std::optional<MBHandle>& h : {s.mHandle1(), s.mHandle2()}) {
             // A handle on its point is hidden.
-            if (QLineF(hp, s.mSpotOrigin).length() <= 0.01)
-                continue;
-            p.setPen(QPen(Qt::black, 0.5));
-            p.drawLine(toWidget(s.mSpotOrigin), toWidget(hp));
-            drawItem(hp, index == 1 ? kOrange : kGreen);
+            if (h && h->TestVisibility())
+                drawItem(h->mHandleOrigin(), h->mHandleIndex == 1 ? kOrange : kGreen);
         }
     }
     for (const MBSpot& s : curveSpots())
@@ -257,7 +228,7 @@ void MotionBlurView::mousePressEvent(QMouseEvent* event)
             if (!h)
                 continue;
             const QPointF hp = handlePoint(*h);
-            if (QLineF(hp, s.mSpotOrigin).length() <= 0.01 || QLineF(hp, at).length() > hit)
+            if (!h->TestVisibility() || QLineF(hp, at).length() > hit)
                 continue;
             mDrag = Drag::Handle;
             mDragElem = s.mElemIndex;
@@ -366,7 +337,7 @@ void MotionBlurView::DragTo(QPointF widgetPoint, Qt::KeyboardModifiers mods)
             if (!h)
                 continue;
             const QPointF moved = start + d;
-            SetControlPoint(*h, moved);
+            h->SetHandleAndBezierPointTo(moved);
             if (platform::input::isControlDown(mods))
                 continue;
             // The other handle stays opposite, at its length from the click
@@ -375,7 +346,7 @@ void MotionBlurView::DragTo(QPointF widgetPoint, Qt::KeyboardModifiers mods)
                 const QPointF p = GetSpotPoint(*mCurve, elem);
                 const double angle = std::atan2(moved.y() - p.y(), moved.x() - p.x()) + M_PI;
                 const double length = platform::input::isOptionDown(mods) ? QLineF(p, moved).length() : mL0;
-                SetControlPoint(*other, p + QPointF(std::cos(angle), std::sin(angle)) * length);
+                other->SetHandleAndBezierPointTo(p + QPointF(std::cos(angle), std::sin(angle)) * length);
             }
         }
         if (const auto h = handleOf(mDragElem, mDragHandleIndex))
@@ -403,7 +374,7 @@ void MotionBlurView::DragSpotAndHandlesTo(int elem, QPointF target, double f1, d
             hp.setX(target.x() - (target.x() - GetSpotPoint(*mCurve, neighbour).x()) * factor);
         else
             hp.setX(hp.x() + d.x());
-        SetControlPoint(*h, hp);
+        h->SetHandleAndBezierPointTo(hp);
     };
     moveHandle(1, f1, elem - 1);
     moveHandle(2, f2, elem + 1);

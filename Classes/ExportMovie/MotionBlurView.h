@@ -20,15 +20,6 @@
 
 class QLabel;
 
-// One control handle of a point: handle 1 is control point 2 of the
-// point's own element, handle 2 control point 1 of the next element.
-struct MBHandle {
-    int mSpotElemIndex = 0;
-    int mHandleIndex = 1;        // 1 or 2
-    int mHandleElemIndex = 0;    // the element holding the control point
-    int mIndexBezierPoint = 1;   // 1 for handle 1, 0 for handle 2
-};
-
 class MotionBlurView : public QWidget {
 public:
     // Curve coordinates of the bounds' origin.
@@ -81,7 +72,6 @@ private:
     void DragTo(QPointF widgetPoint, Qt::KeyboardModifiers modifiers);
     void UpdateAutoscroll(QPointF widgetPoint);
     QPointF Constrain(QPointF target, Qt::KeyboardModifiers modifiers) const;
-    void SetControlPoint(const MBHandle& h, QPointF p);
 
     MBBezier* mCurve = nullptr;
     int mSubFrames = 2;

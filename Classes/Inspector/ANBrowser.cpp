@@ -403,6 +403,28 @@ void ANBrowserSplitView::resizeEvent(QResizeEvent* event)
 
 // ---- previews --------------------------------------------------------------------
 
+ANBrowserMonitorTabView::ANBrowserMonitorTabView(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("browserMonitorTabView"));
+}
+
+void ANBrowserMonitorTabView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), mFillColor());
+}
+
+void ANBrowserMonitorTabView::mouseMoveEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+ANChooseDiskButton::ANChooseDiskButton(QWidget* parent) : QToolButton(parent)
+{
+    setObjectName(QStringLiteral("browserDisks"));
+    setText(platform::localized("Disks"));
+}
+
 ANBrowserImageView::ANBrowserImageView(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("browserImageView"));
@@ -690,9 +712,7 @@ QWidget* ANBrowser::widget()
     // Long folder names must not push the disks button out of the pane.
     mFolderPopUp->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     mFolderPopUp->setMinimumContentsLength(6);
-    mDisk = new QToolButton(mWidget.data());
-    mDisk->setObjectName(QStringLiteral("browserDisks"));
-    mDisk->setText(platform::localized("Disks"));
+    mDisk = new ANChooseDiskButton(mWidget.data());
     bar->addWidget(mBack);
     bar->addWidget(mForward);
     bar->addWidget(mFolderPopUp, 1);
@@ -715,7 +735,7 @@ QWidget* ANBrowser::widget()
     black.setColor(QPalette::Window, Qt::black);
     mPreviewTabs->setPalette(black);
     mImageView = new ANBrowserImageView(mPreviewTabs);
-    auto* moviePage = new QWidget(mPreviewTabs);
+    auto* moviePage = new ANBrowserMonitorTabView(mPreviewTabs);
     mMovieView = new ANBrowserQTMovieView(moviePage);
     mQCView = new ANBrowserQCView(mPreviewTabs);
     mPreviewTabs->addWidget(mImageView);
@@ -770,6 +790,12 @@ ANBrowserQCView* ANBrowser::oQCView()
     return mQCView;
 }
 
+QAbstractScrollArea* ANBrowser::oBrowserScrollerView()
+{
+    widget();
+    return mGrid;
+}
+
 void ANBrowser::InitVariables(const platform::Dict& prefs)
 {
     widget();
@@ -802,7 +828,7 @@ void ANBrowser::InitVariables(const platform::Dict& prefs)
 
 // ---- folders ---------------------------------------------------------------------
 
-const QStringList& ANBrowser::BootItemsNotToScan()
+const QStringList& ANBrowser::mBootItemsNotToScan()
 {
     static const QStringList items = {
         "/.DS_Store", "/.Trashes", "/.vol", "/automount", "/Cleanup At Startup", "/Desktop DB", "/Desktop DF",
@@ -815,10 +841,10 @@ const QStringList& ANBrowser::BootItemsNotToScan()
 
 bool ANBrowser::IsBootItemNotToScan(const QString& folder, const QString& path)
 {
-    return folder == QLatin1String("/") && BootItemsNotToScan().contains(path);
+    return folder == QLatin1String("/") && mBootItemsNotToScan().contains(path);
 }
 
-const QStringList& ANBrowser::AllExtensionsAllowed()
+const QStringList& ANBrowser::mAllExtensionsAllowed()
 {
     static const QStringList extensions = {"rtf", "rtfd", "txt", "svg",  "pdf",    "obj",
                                            "3ds", "anm",  "anmp", "anmweb", "anmobj", "anmslo"};
@@ -842,7 +868,7 @@ std::optional<QString> ANBrowser::ListedPath(const QString& folder, const QStrin
     if (!info.exists())
         return std::nullopt;
     if (an->isFileImage(path) || an->isFileMovie(path) || an->isFileAudio(path) ||
-        AllExtensionsAllowed().contains(info.suffix().toLower()))
+        mAllExtensionsAllowed().contains(info.suffix().toLower()))
         return path;
     return std::nullopt;
 }
@@ -893,7 +919,7 @@ void ANBrowser::ListCurrFolder(int eager)
     // kind take the slower way through the utilities.
     QSet<QString> extensions;
     for (const QStringList* list : {&mANUtilObj->mImageExtensionsArray(), &mANUtilObj->mMovieExtensionsArray(),
-                                    &mANUtilObj->mAudioExtensionsArray(), &AllExtensionsAllowed()})
+                                    &mANUtilObj->mAudioExtensionsArray(), &mAllExtensionsAllowed()})
         for (const QString& e : *list)
             extensions.insert(e.toLower());
     const bool root = m_mCurrScanFolder == QLatin1String("/");
@@ -1241,7 +1267,7 @@ void ANBrowser::ShowPreviewFromFile(const QString& path)
         shown = ShowPreviewFromQC(path);
     else if (an->isFileMovie(path) || an->isFileAudio(path))
         shown = ShowPreviewFromMovie(path);
-    else if (AllExtensionsAllowed().contains(QFileInfo(path).suffix().toLower())) {
+    else if (mAllExtensionsAllowed().contains(QFileInfo(path).suffix().toLower())) {
         SetFileNameString(lastComponent(path));
         SetInfoString(QString());
         return;
@@ -1436,7 +1462,7 @@ std::shared_ptr<ANThumbnail> ANBrowser::MakeThumbnailFromPath(const QString& pat
         made = ANThumbnail::initThumbnailWithSoundPath(path, size);
     else if (info.suffix().compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0)
         made = ANThumbnail::initThumbnailWithSVGPath(path, size);
-    else if (AllExtensionsAllowed().contains(info.suffix().toLower()))
+    else if (mAllExtensionsAllowed().contains(info.suffix().toLower()))
         made = ANThumbnail::initThumbnailWithIconPath(path, size);
     else if (an->isFileMovie(path))
         made = ANThumbnail::initThumbnailWithMoviePath(path, size);

@@ -122,6 +122,26 @@ private:
     ANBrowser* mBrowser;
 };
 
+// The black ground of a preview tab (the movie's): drags on it go nowhere.
+class ANBrowserMonitorTabView : public QWidget {
+    Q_OBJECT
+public:
+    explicit ANBrowserMonitorTabView(QWidget* parent = nullptr);
+    QColor mFillColor() const { return Qt::black; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+};
+
+// The button that opens the disks menu: it opens on the press, as a pop-up
+// button's menu does (the browser answers its pressed signal).
+class ANChooseDiskButton : public QToolButton {
+    Q_OBJECT
+public:
+    explicit ANChooseDiskButton(QWidget* parent = nullptr);
+};
+
 // The still-picture preview: black, the picture centred, never enlarged.
 class ANBrowserImageView : public QWidget {
     Q_OBJECT
@@ -228,6 +248,8 @@ public:
     ANBrowserImageView* oImageView();
     ANBrowserQTMovieView* oQTMovieView();
     ANBrowserQCView* oQCView();
+    // The grid scrolls itself: it is its own scroll view.
+    QAbstractScrollArea* oBrowserScrollerView();
     QToolButton* backButton() const { return mBack; }
     QToolButton* forwardButton() const { return mForward; }
 
@@ -259,10 +281,10 @@ public:
     void SetDisk(const QString& path);
 
     // Root items never listed when the folder is "/".
-    static const QStringList& BootItemsNotToScan();
+    static const QStringList& mBootItemsNotToScan();
     static bool IsBootItemNotToScan(const QString& folder, const QString& path);
     // Extensions listed besides media files.
-    static const QStringList& AllExtensionsAllowed();
+    static const QStringList& mAllExtensionsAllowed();
     // The path listed for `name` of `folder` (a link resolved), or nothing.
     std::optional<QString> ListedPath(const QString& folder, const QString& name);
 

@@ -589,11 +589,16 @@ void ANSpriteLibrary::SelectNextRow(int step)
         SelectRow(row);
 }
 
+int CompareSpriteNames(const ANSpriteLibraryItem& a, const ANSpriteLibraryItem& b)
+{
+    return a.spriteName.compare(b.spriteName, Qt::CaseInsensitive);
+}
+
 void ANSpriteLibrary::SortAndReloadData()
 {
     beginResetModel();
     std::stable_sort(mItems.begin(), mItems.end(), [](const ANSpriteLibraryItem& a, const ANSpriteLibraryItem& b) {
-        return a.spriteName.compare(b.spriteName, Qt::CaseInsensitive) < 0;
+        return CompareSpriteNames(a, b) < 0;
     });
     endResetModel();
     SelectionDidChange();

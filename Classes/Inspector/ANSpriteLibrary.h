@@ -37,6 +37,10 @@ struct ANSpriteLibraryItem {
     QImage previewImage; // null until loaded or made
 };
 
+// The list's order: the items' names compared without regard to case;
+// negative, 0 or positive as a comes before, with or after b.
+int CompareSpriteNames(const ANSpriteLibraryItem& a, const ANSpriteLibraryItem& b);
+
 // The list: up and down arrows move the selection, Delete and Backspace
 // delete the selected items after the confirmation.
 class ANSpriteLibraryTableView : public QTableView {

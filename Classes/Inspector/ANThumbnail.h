@@ -55,7 +55,9 @@ public:
     // The decoded bitmap of an image file, null for the other kinds.
     QImage image() const { return mBitmap; }
     QSizeF mOriginalSize() const { return m_mOriginalSize; }
-    QSizeF drawSize() const { return mDestSize; }
+    // The size it is drawn at (as a rectangle at the origin; only its size
+    // counts).
+    QRectF destRect() const { return QRectF(QPointF(0, 0), mDestSize); }
     bool isIcon() const { return mIsIcon; }
 
     // Whether a picture of that declared size may be decoded in full

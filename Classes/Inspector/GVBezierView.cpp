@@ -3,6 +3,7 @@
 #include "Classes/Document/ANBezierPath.h"
 #include "Classes/Document/ANPasteboardTypes.h"
 #include "Classes/Document/ANDocumentHost.h"
+#include "Classes/Document/ANInspectorSink.h"
 #include "Classes/Document/ANSpriteAnimation.h"
 #include "Classes/Document/ANTimelineSink.h"
 #include "Classes/Document/ExportGlobals.h"
@@ -43,6 +44,111 @@ QPointF GVSpot::mSpotOrigin() const
     return p ? p->GetSpotPoint(mElemIndex) : QPointF(ANBezierPath::kNoSpotCoordinate, ANBezierPath::kNoSpotCoordinate);
 }
 
+void GVSpot::SetSelected(bool selected)
+{
+    if (mBeziersObj)
+        mBeziersObj->setSpotSelected(this, selected);
+}
+
+std::optional<GVHandle> GVSpot::mHandle1() const
+{
+    const ANBezierPath* p = path();
+    if (!p || !p->HandlePoint(mElemIndex, ANBezierPath::kIncomingHandle))
+        return std::nullopt;
+    return GVHandle{const_cast<GVSpot*>(this), ANBezierPath::kIncomingHandle};
+}
+
+std::optional<GVHandle> GVSpot::mHandle2() const
+{
+    const ANBezierPath* p = path();
+    if (!p || !p->HandlePoint(mElemIndex, ANBezierPath::kOutgoingHandle))
+        return std::nullopt;
+    return GVHandle{const_cast<GVSpot*>(this), ANBezierPath::kOutgoingHandle};
+}
+
+std::optional<GVHandle> GVSpot::mHandleBrotherOf(const GVHandle& handle) const
+{
+    const std::optional<GVHandle> first = mHandle1();
+    return first && !(*first == handle) ? first : mHandle2();
+}
+
+void GVSpot::DragSpotAndHandlesTo(QPointF p, double handle1Factor, double handle2Factor)
+{
+    ANBezierPath* curve = path();
+    if (!curve || !mBeziersObj)
+        return;
+    curve->DragKeyTo(mElemIndex, p, handle1Factor, handle2Factor);
+    mBeziersObj->UpdateDrawerField(mPathIndex, curve->GetSpotPoint(mElemIndex).y());
+    if (ANDocumentHost* host = mBeziersObj->mMainObj())
+        if (ANInspectorSink* inspector = host->mInspectorObj())
+            inspector->SetCurrentValueToParameterOutletWithTag(mPathIndex);
+    if (GVBezierView* view = mBeziersObj->oBeziersView())
+        view->viewport()->update();
+}
+
+void GVSpot::MoveSpotAndHandlesTo(QPointF offset)
+{
+    DragSpotAndHandlesTo(mSpotOrigin() + offset, 0.0, 0.0);
+}
+
+void GVSpot::DrawHandleBeams(QPainter& painter, const GVBezierView& view) const
+{
+    const QPointF k = view.canvasToViewport(mSpotOrigin());
+    painter.setPen(QPen(Qt::white, 0.5));
+    for (const std::optional<GVHandle>& h : {mHandle1(), mHandle2()})
+        if (h && h->TestVisibility())
+            painter.drawLine(k, view.canvasToViewport(h->mHandleOrigin()));
+}
+
+// ---------------------------------------------------------------- GVHandle
+
+QPointF GVHandle::mHandleOrigin() const
+{
+    if (!mSpot)
+        return QPointF(ANBezierPath::kNoSpotCoordinate, ANBezierPath::kNoSpotCoordinate);
+    const ANBezierPath* p = mSpot->path();
+    const std::optional<QPointF> h = p ? p->HandlePoint(mSpot->elemIndex(), mHandleIndex) : std::nullopt;
+    return h ? *h : mSpot->mSpotOrigin();
+}
+
+QColor GVHandle::mHandleColor() const
+{
+    return mHandleIndex == ANBezierPath::kIncomingHandle ? QColor(Qt::green) : QColor::fromRgbF(1, 0.5f, 0);
+}
+
+void GVHandle::SetBezierPointTo(QPointF point) const
+{
+    if (ANBezierPath* p = mSpot ? mSpot->path() : nullptr)
+        p->SetHandlePoint(mSpot->elemIndex(), mHandleIndex, point);
+}
+
+void GVHandle::SetHandleAndBezierPointTo(QPointF point) const
+{
+    // The handle has no place of its own: its control point is its place.
+    SetBezierPointTo(point);
+}
+
+void GVHandle::OffsetHandlePointTo(QPointF offset) const
+{
+    SetBezierPointTo(mHandleOrigin() + offset);
+}
+
+void GVHandle::SetHandleVisible(bool visible) const
+{
+    if (ANBezierPath* p = mSpot ? mSpot->path() : nullptr)
+        p->ShowHandle(mSpot->elemIndex(), mHandleIndex, visible);
+}
+
+bool GVHandle::TestVisibility() const
+{
+    const ANBezierPath* p = mSpot ? mSpot->path() : nullptr;
+    if (!p || !p->HandlePoint(mSpot->elemIndex(), mHandleIndex))
+        return false;
+    const QPointF h = mHandleOrigin();
+    const QPointF k = mSpot->mSpotOrigin();
+    return std::hypot(h.x() - k.x(), h.y() - k.y()) > ANBezierPath::kCollapsedHandleDistance;
+}
+
 namespace {
 
 constexpr double kBezierViewMaxBarRange = 1.0e9;
@@ -50,15 +156,6 @@ constexpr double kBezierViewMaxBarRange = 1.0e9;
 constexpr double kBezierViewWheelStep = 20.0;
 // Below this spacing on screen a grid would be a grey smear of lines.
 constexpr double kBezierViewMinGridPixels = 3.0;
-
-bool bezierHandleVisible(const ANBezierPath* path, int key, int kind)
-{
-    const std::optional<QPointF> h = path ? path->HandlePoint(key, kind) : std::nullopt;
-    if (!h)
-        return false;
-    const QPointF k = path->GetSpotPoint(key);
-    return std::hypot(h->x() - k.x(), h->y() - k.y()) > ANBezierPath::kCollapsedHandleDistance;
-}
 
 } // namespace
 
@@ -162,7 +259,7 @@ public:
     {
         mLast = canvas;
         QPointF t = beziergeom::handleDragTarget(mH0, mP0, canvas, mGrab, bezierKeys::isShiftDown(m));
-        GVBezierView::Guide& guide = mView->handleAngleGuide();
+        GVBezierView::Guide& guide = mView->HandleAngleGuide();
         guide.shown = false;
         if (bezierKeys::isCommandDown(m) && bezierKeys::isOptionDown(m)) {
             const beziergeom::AngleGuide g =
@@ -191,7 +288,7 @@ public:
     }
     void finish() override
     {
-        mView->handleAngleGuide().shown = false;
+        mView->HandleAngleGuide().shown = false;
         mView->oBeziersObj()->afterCurveEdit();
     }
     int autoscrollPeriod() const override { return 50; }
@@ -223,7 +320,7 @@ public:
         const QPointF d = canvas - mLast;
         mLast = canvas;
         if (d != QPointF(0, 0))
-            mView->TranslateSelectedCurve(d.x(), d.y());
+            mView->TranslateSelectedCurveX(d.x(), d.y());
     }
     void finish() override { mView->oBeziersObj()->afterCurveEdit(); }
 };
@@ -552,11 +649,11 @@ void GVBezierView::paintEvent(QPaintEvent*)
         mGridCache.setDevicePixelRatio(dpr);
         QPainter grid(&mGridCache);
         grid.fillRect(viewport()->rect(), mBackgroundColor);
-        drawGrid(grid, band);
+        DrawGrid(grid, band);
         mGridKey = key;
     }
     p.drawImage(QPointF(0, 0), mGridCache);
-    drawCurves(p, band);
+    DrawBeziers(p, band);
 
     // The rubber band, in canvas units shifted to start at the bottom.
     const QRectF r = m_mSelectionMarker->selectedRect().translated(0.0, -m_mViewHeight / 2.0);
@@ -577,7 +674,7 @@ void GVBezierView::paintEvent(QPaintEvent*)
     }
 }
 
-void GVBezierView::drawGrid(QPainter& p, const QRectF& band) const
+void GVBezierView::DrawGrid(QPainter& p, const QRectF& band) const
 {
     const double left = std::max(0.0, band.left());
     const double right = std::min(mWidth, band.right());
@@ -620,7 +717,7 @@ void GVBezierView::drawGrid(QPainter& p, const QRectF& band) const
     }
 }
 
-void GVBezierView::drawCurves(QPainter& p, const QRectF& band) const
+void GVBezierView::DrawBeziers(QPainter& p, const QRectF& band) const
 {
     ANSpriteAnimation* anim = mBeziersObj->EditedSpriteAnimation();
     if (!anim)
@@ -728,19 +825,15 @@ void GVBezierView::drawKeyPoints(QPainter& p, const QRectF& band) const
     const std::vector<int>& selectedCurves = mBeziersObj->mSelectedBezierPaths();
     // Handle beams and handles of the selected key points, then the keys.
     for (GVSpot* s : mBeziersObj->SelectedKeyPoints()) {
-        const ANBezierPath* path = s->path();
-        if (!path)
+        if (!s->path())
             continue;
-        const QPointF k = canvasToViewport(s->mSpotOrigin());
-        for (int kind : {ANBezierPath::kIncomingHandle, ANBezierPath::kOutgoingHandle}) {
-            if (!bezierHandleVisible(path, s->elemIndex(), kind))
+        s->DrawHandleBeams(p, *this);
+        for (const std::optional<GVHandle>& handle : {s->mHandle1(), s->mHandle2()}) {
+            if (!handle || !handle->TestVisibility())
                 continue;
-            const QPointF h = canvasToViewport(*path->HandlePoint(s->elemIndex(), kind));
-            p.setPen(QPen(Qt::white, 0.5));
-            p.drawLine(k, h);
+            const QPointF h = canvasToViewport(handle->mHandleOrigin());
             const double half = kHandleSide / 2.0;
-            p.fillRect(QRectF(h.x() - half, h.y() - half, kHandleSide, kHandleSide),
-                       kind == ANBezierPath::kIncomingHandle ? QColor(Qt::green) : QColor::fromRgbF(1, 0.5f, 0));
+            p.fillRect(QRectF(h.x() - half, h.y() - half, kHandleSide, kHandleSide), handle->mHandleColor());
         }
     }
     const QRectF spotBand = band.adjusted(-kSpotSide / mZoom, -kSpotSide / mZoom, kSpotSide / mZoom, kSpotSide / mZoom);
@@ -860,13 +953,12 @@ std::optional<GVHandle> GVBezierView::handleAt(QPointF canvas) const
     const double half = kHandleSide / 2.0 / mZoom;
     const auto& selected = mBeziersObj->SelectedKeyPoints();
     for (auto s = selected.rbegin(); s != selected.rend(); ++s) {
-        const ANBezierPath* path = (*s)->path();
-        for (int kind : {ANBezierPath::kOutgoingHandle, ANBezierPath::kIncomingHandle}) {
-            if (!bezierHandleVisible(path, (*s)->elemIndex(), kind))
+        for (const std::optional<GVHandle>& handle : {(*s)->mHandle2(), (*s)->mHandle1()}) {
+            if (!handle || !handle->TestVisibility())
                 continue;
-            const QPointF h = *path->HandlePoint((*s)->elemIndex(), kind);
+            const QPointF h = handle->mHandleOrigin();
             if (std::fabs(h.x() - canvas.x()) <= half && std::fabs(h.y() - canvas.y()) <= half)
-                return GVHandle{*s, kind};
+                return handle;
         }
     }
     return std::nullopt;
@@ -911,7 +1003,22 @@ void GVBezierView::SelectBezierPathFromIndex(int channel, bool extend)
     mBeziersObj->setSelectedCurves(std::move(curves));
 }
 
-void GVBezierView::TranslateSelectedCurve(double dx, double dy)
+void GVBezierView::SelectBezierPathFromLabel(QObject* sender)
+{
+    if (!sender)
+        return;
+    bool ok = false;
+    const int channel = sender->property("tag").toInt(&ok);
+    if (ok)
+        SelectBezierPathFromIndex(channel, bezierKeys::isShiftDown(QGuiApplication::keyboardModifiers()));
+}
+
+double GVBezierView::GetMaxHeightFromBeziers() const
+{
+    return beziergeom::canvasHeight(mBeziersObj->EditedSpriteAnimation(), mBeziersObj->curveVisibility());
+}
+
+void GVBezierView::TranslateSelectedCurveX(double dx, double dy)
 {
     ANSpriteAnimation* anim = mBeziersObj->EditedSpriteAnimation();
     if (!anim)
@@ -931,8 +1038,7 @@ void GVBezierView::TranslateSelectedCurve(double dx, double dy)
 void GVBezierView::MoveSelectedSpotsBy(double dx, double dy)
 {
     for (GVSpot* s : mBeziersObj->SelectedKeyPoints())
-        if (ANBezierPath* path = s->path())
-            path->DragKeyTo(s->elemIndex(), s->mSpotOrigin() + QPointF(dx, dy), 0.0, 0.0);
+        s->MoveSpotAndHandlesTo(QPointF(dx, dy));
     viewport()->update();
 }
 
@@ -1018,12 +1124,30 @@ void GVBezierView::autoscrollStep()
 
 void GVBezierView::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || ExportRunning())
+    // A right click, or a click with Control, on a key point opens the key
+    // points' menu.
+    const bool rightClick = event->button() == Qt::RightButton;
+    const bool context = rightClick || bezierKeys::isControlDown(event->modifiers());
+    if ((event->button() != Qt::LeftButton && !rightClick) || ExportRunning())
         return;
     setFocus(Qt::MouseFocusReason);
     endGesture();
+    mLastPressGlobal = event->globalPosition().toPoint();
     const Qt::KeyboardModifiers m = event->modifiers();
     const QPointF canvas = viewportToCanvas(event->position());
+    if (rightClick) {
+        GVSpot* spot = bezierKeys::isOptionDown(m) || !mBeziersObj->EditedSpriteAnimation() || !gSpritesSelectedSprite
+                           ? nullptr
+                           : spotAt(canvas);
+        if (spot && !(spot->mSelected() && bezierKeys::isShiftDown(m))) {
+            m_mLastSelectedPathWithClick = kHitSpotOrHandle;
+            if (!spot->mSelected())
+                SelectSpot(spot, bezierKeys::isShiftDown(m));
+            viewport()->update();
+            mBeziersObj->PopUpContextualSpotMenu(0);
+        }
+        return;
+    }
     m_mLastSelectedPathWithClick = kHitNothing;
     mPress = Press{canvas, event->position(), nullptr, std::nullopt};
     mDragWatch.start(Qt::LeftButton);
@@ -1056,6 +1180,12 @@ void GVBezierView::mousePressEvent(QMouseEvent* event)
             SelectSpot(spot, bezierKeys::isShiftDown(m));
         }
         viewport()->update();
+        if (context && mPress->spot) {
+            // The menu takes the mouse: no drag follows this press.
+            mPress.reset();
+            mDragWatch.stop();
+            mBeziersObj->PopUpContextualSpotMenu(0);
+        }
         return;
     }
     const int hit = curveRecordAt(canvas);
@@ -1099,27 +1229,27 @@ void GVBezierView::mouseMoveEvent(QMouseEvent* event)
     mLastModifiers = m;
     const QPointF canvas = viewportToCanvas(event->position());
     if (!mGesture && mPress && (event->buttons() & Qt::LeftButton)) {
-        const Press press = *mPress;
-        mPress.reset();
-        std::unique_ptr<GVBezierGesture> g;
-        if (press.handle) {
-            if (bezierHandleVisible(press.handle->mSpot->path(), press.handle->mSpot->elemIndex(),
-                                    press.handle->mHandleIndex))
-                g = GVBezierGestures::handleDrag(this, *press.handle, press.canvas);
-        } else if (press.spot) {
-            if (!bezierKeys::isOptionDown(m))
+        if (mPress->handle || mPress->spot) {
+            const Press press = takePress(event);
+            std::unique_ptr<GVBezierGesture> g;
+            if (press.handle) {
+                if (press.handle->TestVisibility())
+                    g = GVBezierGestures::handleDrag(this, *press.handle, press.canvas);
+            } else if (!bezierKeys::isOptionDown(m)) {
                 g = GVBezierGestures::keyDrag(this, press.spot, press.canvas, m);
+            }
+            if (g)
+                startGesture(std::move(g), canvas, m);
         } else if (bezierKeys::isOptionDown(m)) {
-            g = GVBezierGestures::zoomDrag(this, press.canvas, press.viewport);
+            ZoomByDrag(event);
         } else if (bezierKeys::isCommandDown(m)) {
-            g = GVBezierGestures::rubberBand(this, press.canvas, true);
+            ZoomByArea(event);
         } else if (m_mLastSelectedPathWithClick >= 0) {
-            g = GVBezierGestures::curveTranslate(this, press.canvas);
+            const Press press = takePress(event);
+            startGesture(GVBezierGestures::curveTranslate(this, press.canvas), canvas, m);
         } else {
-            g = GVBezierGestures::rubberBand(this, press.canvas, false);
+            SelectSpotsByArea(event);
         }
-        if (g)
-            startGesture(std::move(g), canvas, m);
         return;
     }
     if (!mGesture || !(event->buttons() & Qt::LeftButton))
@@ -1153,14 +1283,59 @@ void GVBezierView::mouseReleaseEvent(QMouseEvent* event)
 void GVBezierView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     const Qt::KeyboardModifiers m = event->modifiers();
-    if (!ExportRunning() && (bezierKeys::isCommandDown(m) || bezierKeys::isOptionDown(m))) {
-        const QPointF p = viewportToCanvas(event->position());
-        const QPointF o = event->position();
-        mBeziersObj->setSliderZoom(1.0);
-        scrollToCanvasOrigin(QPointF(std::max(0.0, p.x() - o.x()), p.y() + o.y() - visibleCanvasRect().height()));
+    if (event->button() == Qt::LeftButton && (bezierKeys::isCommandDown(m) || bezierKeys::isOptionDown(m))) {
+        ZoomByDoubleClick(event);
         return;
     }
     mousePressEvent(event);
+}
+
+void GVBezierView::ZoomByDoubleClick(QMouseEvent* event)
+{
+    if (ExportRunning() || !event)
+        return;
+    const QPointF p = viewportToCanvas(event->position());
+    const QPointF o = event->position();
+    mBeziersObj->setSliderZoom(1.0);
+    scrollToCanvasOrigin(QPointF(std::max(0.0, p.x() - o.x()), p.y() + o.y() - visibleCanvasRect().height()));
+}
+
+GVBezierView::Press GVBezierView::takePress(QMouseEvent* event)
+{
+    Press press = mPress.value_or(Press{viewportToCanvas(event->position()), event->position(), nullptr, std::nullopt});
+    mPress.reset();
+    if (!mDragWatch.isWatching())
+        mDragWatch.start(Qt::LeftButton);
+    mLastViewportMouse = event->position();
+    mLastModifiers = event->modifiers();
+    return press;
+}
+
+void GVBezierView::ZoomByDrag(QMouseEvent* event)
+{
+    if (ExportRunning() || !event || mGesture)
+        return;
+    const Press press = takePress(event);
+    startGesture(GVBezierGestures::zoomDrag(this, press.canvas, press.viewport), viewportToCanvas(event->position()),
+                 event->modifiers());
+}
+
+void GVBezierView::ZoomByArea(QMouseEvent* event)
+{
+    if (ExportRunning() || !event || mGesture)
+        return;
+    const Press press = takePress(event);
+    startGesture(GVBezierGestures::rubberBand(this, press.canvas, true), viewportToCanvas(event->position()),
+                 event->modifiers());
+}
+
+void GVBezierView::SelectSpotsByArea(QMouseEvent* event)
+{
+    if (ExportRunning() || !event || mGesture)
+        return;
+    const Press press = takePress(event);
+    startGesture(GVBezierGestures::rubberBand(this, press.canvas, false), viewportToCanvas(event->position()),
+                 event->modifiers());
 }
 
 bool GVBezierView::event(QEvent* event)
@@ -1297,7 +1472,7 @@ void GVBezierView::keyPressEvent(QKeyEvent* event)
         if (!mBeziersObj->mSelectedBezierPaths().empty()) {
             mBeziersObj->memorizeShownSprite();
             mBeziersObj->registerUndo(platform::localized("Move curve"));
-            TranslateSelectedCurve(dx, dy);
+            TranslateSelectedCurveX(dx, dy);
             mBeziersObj->afterCurveEdit();
             return true;
         }

@@ -32,12 +32,16 @@
 
 class ANBezierPath;
 class ANSpriteAnimation;
+class QPainter;
 class GVBeziers;
 class GVBezierView;
 class GVDragRect;
 
+struct GVHandle;
+
 // One key of a shown curve: channel and element; its place is read from the
-// path each time, so it never lags behind an edit.
+// path each time, so it never lags behind an edit. Its handles are the
+// control points beside the key (see GVHandle).
 class GVSpot {
 public:
     GVSpot(GVBeziers* beziers, int channel, int elem)
@@ -50,9 +54,32 @@ public:
     int elemIndex() const { return mElemIndex; }
     bool mSelected() const { return m_mSelected; }
     void setSelectedFlag(bool on) { m_mSelected = on; }
+    // Selects or deselects it in the editor (its handles show while it is
+    // selected, the curve list's field shows its value).
+    void SetSelected(bool selected);
     // The curve through the shown sprite, null when it is gone.
     ANBezierPath* path() const;
+    ANBezierPath* mBP() const { return path(); }
     QPointF mSpotOrigin() const;
+
+    // The incoming handle (the second control point of its element) and the
+    // outgoing one (the first control point of the next element), each only
+    // where that element is a curve element.
+    std::optional<GVHandle> mHandle1() const;
+    std::optional<GVHandle> mHandle2() const;
+    // The other handle of the key: the incoming one unless that is the one
+    // given, else the outgoing one.
+    std::optional<GVHandle> mHandleBrotherOf(const GVHandle& handle) const;
+
+    // Moves the key to p and its handles with it (each rigidly, or with a
+    // non-zero factor keeping its proportional x between the key and that
+    // neighbour); the table is baked, the inspector and the curve list's
+    // field show the new value.
+    void DragSpotAndHandlesTo(QPointF p, double handle1Factor, double handle2Factor);
+    // The same by an offset, the handles moving rigidly (the arrow keys).
+    void MoveSpotAndHandlesTo(QPointF offset);
+    // The lines from the key to its shown handles, drawn on the canvas.
+    void DrawHandleBeams(QPainter& painter, const GVBezierView& view) const;
 
 private:
     GVBeziers* mBeziersObj;
@@ -61,11 +88,30 @@ private:
     bool m_mSelected = false;
 };
 
-// A tangent handle of a key: kind 1 incoming, 2 outgoing.
+// A tangent handle of a key: kind 1 incoming, 2 outgoing. Its place is the
+// control point it stands for; the writes below change the path only (the
+// caller bakes once after a batch).
 struct GVHandle {
     GVSpot* mSpot = nullptr;
     int mHandleIndex = 0;
     bool operator==(const GVHandle&) const = default;
+
+    // The control point, or the key's own place when the handle is gone.
+    QPointF mHandleOrigin() const;
+    // Green for the incoming handle, orange for the outgoing one.
+    QColor mHandleColor() const;
+    // Writes the point into the control point.
+    void SetBezierPointTo(QPointF point) const;
+    void SetHandleAndBezierPointTo(QPointF point) const;
+    // Moves the control point by an offset.
+    void OffsetHandlePointTo(QPointF offset) const;
+    // Only when it changes: a shown handle collapses onto its key; a
+    // collapsed one comes out 50 units to its side (left for the incoming
+    // handle, right for the outgoing one).
+    void SetHandleVisible(bool visible) const;
+    // Shown unless it lies within 0.01 of its key (that side has no
+    // tangent then, and the handle cannot be dragged).
+    bool TestVisibility() const;
 };
 
 // A drag from press to release.
@@ -120,6 +166,21 @@ public:
     void setZoom(double zoom, std::optional<QPointF> keep = std::nullopt);
     // "+" and "-": multiplies the zoom (held to its bounds).
     void ScaleView(double factor);
+    // The value range the shown curves need: twice the larger extent of
+    // their control points about 0 plus a margin, never below 7990; 7970
+    // with no sprite shown.
+    double GetMaxHeightFromBeziers() const;
+    // The gestures of a drag from empty canvas, each run from the press
+    // that began it (or from the event's place) to the release: Option
+    // zooms with the vertical move (down 100 points zooms out by 1, between
+    // 0.05 and 20), Command zooms onto the area dragged, else the key
+    // points inside the area are selected (with Shift toggled).
+    void ZoomByDrag(QMouseEvent* event);
+    void ZoomByArea(QMouseEvent* event);
+    void SelectSpotsByArea(QMouseEvent* event);
+    // Zoom 1 with the clicked point kept where it is on the screen; nothing
+    // while an export runs.
+    void ZoomByDoubleClick(QMouseEvent* event);
 
     // ---- coordinates
     QPointF canvasToViewport(QPointF p) const;
@@ -146,13 +207,19 @@ public:
     // The registry position of the first shown curve through p, -1 when none.
     int curveRecordAt(QPointF canvas) const;
     int mLastSelectedPathWithClick() const { return m_mLastSelectedPathWithClick; }
+    // Where the last press on the canvas was, on the screen (a menu it
+    // opens opens there).
+    std::optional<QPoint> lastPressGlobalPosition() const { return mLastPressGlobal; }
 
     // ---- selection and edits the keys and gestures share
     void SelectSpot(GVSpot* spot, bool extend);
     // A click on a curve list row: with extend toggles the curve, else an
     // unselected curve becomes the only one and a selected one is dropped.
     void SelectBezierPathFromIndex(int channel, bool extend);
-    void TranslateSelectedCurve(double dx, double dy);
+    // A curve list row was clicked: its channel is the sender's "tag", and
+    // Shift held extends the selection.
+    void SelectBezierPathFromLabel(QObject* sender = nullptr);
+    void TranslateSelectedCurveX(double dx, double dy);
     void MoveSelectedSpotsBy(double dx, double dy);
     void DeleteSelectedSpots();
     // Curve visibility keys: shows channels from..to (the rows' channels).
@@ -165,7 +232,7 @@ public:
         QPointF from, to, label;
         QString text;
     };
-    Guide& handleAngleGuide() { return mGuide; }
+    Guide& HandleAngleGuide() { return mGuide; }
     bool hasGesture() const { return mGesture != nullptr; }
     // Ends a running gesture as a release would.
     void endGesture();
@@ -173,10 +240,18 @@ public:
     // A colour dragged over the canvas.
     bool mHighlightView() const { return m_mHighlightView; }
 
+    // ---- painting the visible band (canvas units): the grid, then the
+    // shown curves with their key points and the selected keys' handles.
+    void DrawGrid(QPainter& p, const QRectF& band) const;
+    void DrawBeziers(QPainter& p, const QRectF& band) const;
+
     // ---- the time ruler's markers (GVBezierViewRuler.cpp). Ruler
     // locations are global frames; canvas x is the location plus the
     // ruler's origin offset.
     RulerMarker* gTimeMarker() const;
+    // Puts a new play-head marker on the ruler (at 0, movable, never
+    // removed) and answers it.
+    RulerMarker* AddTimeMarkerToRuler(RulerView* ruler);
     // A press on the bare time ruler moves the play head there, within the
     // shown sprite (or the document without one) and the document.
     void rulerViewHandleMouseDown(RulerView* ruler, double location, Qt::KeyboardModifiers modifiers) override;
@@ -229,9 +304,11 @@ private:
     void updateScrollBars();
     void syncScrollFromBars();
     void startGesture(std::unique_ptr<GVBezierGesture> gesture, QPointF canvas, Qt::KeyboardModifiers modifiers);
+    struct Press;
+    // The press a drag gesture starts from: the one waiting (taken), else
+    // one at the event's place; the drag is watched from here.
+    Press takePress(QMouseEvent* event);
     void autoscrollStep();
-    void drawGrid(QPainter& p, const QRectF& band) const;
-    void drawCurves(QPainter& p, const QRectF& band) const;
     // The visible curves' lines within the band, then the handles of the
     // selected keys and the keys themselves.
     void drawCurveLines(QPainter& p, const QRectF& band, ANSpriteAnimation& animation) const;
@@ -269,6 +346,7 @@ private:
     std::optional<Press> mPress;
     std::unique_ptr<GVBezierGesture> mGesture;
     QPointF mLastViewportMouse;
+    std::optional<QPoint> mLastPressGlobal;
     Qt::KeyboardModifiers mLastModifiers;
     QTimer mAutoscroll;
     // From the press on the canvas: a press or gesture whose release went

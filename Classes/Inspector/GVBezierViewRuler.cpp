@@ -17,6 +17,7 @@
 #include "Classes/Inspector/GVBeziersRulerView.h"
 #include "Classes/Timeline/GVSprites.h"
 #include "Classes/Timeline/GVSpritesView.h"
+#include "Classes/Timeline/GVTimelineImages.h"
 #include "Classes/Timeline/GVTimelineGlobals.h"
 #include "Platform/Localization.h"
 #include "Platform/UI/InputMapping.h"
@@ -83,6 +84,16 @@ bool bezierRulerRefused()
 RulerMarker* GVBezierView::gTimeMarker() const
 {
     return mBeziersObj->timeMarkerObject();
+}
+
+RulerMarker* GVBezierView::AddTimeMarkerToRuler(RulerView* ruler)
+{
+    if (!ruler)
+        return nullptr;
+    auto head = std::make_unique<RulerMarker>(ruler, 0.0, timelineimages::image(QStringLiteral("timerMarkerSeconds")),
+                                              QPointF(8, 3));
+    head->setMovable(true);
+    return ruler->addMarker(std::move(head));
 }
 
 int GVBezierView::keyFrameMarkerIndex(const RulerMarker* marker) const

@@ -19,17 +19,22 @@
 #include "Classes/Timeline/GVTimelineImages.h"
 #include "Platform/Archive.h"
 #include "Platform/Localization.h"
+#include "Platform/Resources.h"
+#include "Platform/Tags.h"
 #include "Platform/UI/InputMapping.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCursor>
 #include <QDebug>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
@@ -188,7 +193,7 @@ void GVBeziers::SetContentsWithSelectedSprite()
     if (m_mSprite) {
         setWindowTitle(base + QStringLiteral(" - ") + m_mSprite->name());
         mView->SetWidth(EditedSpriteAnimation()->SpriteDuration());
-        mView->SetHeight(beziergeom::canvasHeight(EditedSpriteAnimation(), mCurveVisibility));
+        mView->SetHeight(mView->GetMaxHeightFromBeziers());
         mRulerOriginOffset = -EditedSpriteAnimation()->SpriteStart();
         // Another sprite, the window just opened or the first curve shown:
         // the curves in the middle of the band. Other edits of the same
@@ -327,7 +332,7 @@ void GVBeziers::RefreshRectForBP(ANBezierPath* path)
         RebuildSpotsFromCurve(path->mAxis());
     if (!isWindowVisible())
         return;
-    mView->SetHeight(beziergeom::canvasHeight(EditedSpriteAnimation(), mCurveVisibility));
+    mView->SetHeight(mView->GetMaxHeightFromBeziers());
     mView->viewport()->update();
 }
 
@@ -444,6 +449,50 @@ void GVBeziers::SelectSpotsFromIndexesArray(const platform::Array& indexes)
 
 // ---------------------------------------------------------------- window
 
+GVBeziersWindow::GVBeziersWindow(QWidget* parent)
+    : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("Beziers"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor::fromRgbF(0.7f, 0.7f, 0.7f));
+    setPalette(pal);
+    setAutoFillBackground(true);
+}
+
+namespace {
+
+class ANBeziersSplitHandle : public QSplitterHandle {
+public:
+    using QSplitterHandle::QSplitterHandle;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), QColor::fromRgbF(1.0f / 3.0f, 1.0f / 3.0f, 1.0f / 3.0f));
+    }
+};
+
+} // namespace
+
+ANBeziersSplitView::ANBeziersSplitView(QWidget* parent)
+    : QSplitter(Qt::Horizontal, parent)
+{
+    setObjectName(QStringLiteral("beziersSplitView"));
+    setHandleWidth(kDividerThickness);
+}
+
+QSplitterHandle* ANBeziersSplitView::createHandle()
+{
+    return new ANBeziersSplitHandle(orientation(), this);
+}
+
+QAbstractScrollArea* GVBeziers::beziersScrollView() const
+{
+    return mView;
+}
+
 bool GVBeziers::isWindowVisible() const
 {
     return mWindow && mWindow->isVisible() && mView;
@@ -460,20 +509,15 @@ void GVBeziers::makeWindow()
 {
     if (mWindow)
         return;
-    auto* window = new QWidget(nullptr, Qt::Window);
+    auto* window = new GVBeziersWindow;
     mWindow = window;
-    window->setObjectName(QStringLiteral("Beziers"));
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
-    QPalette pal = window->palette();
-    pal.setColor(QPalette::Window, QColor::fromRgbF(0.7f, 0.7f, 0.7f));
-    window->setPalette(pal);
-    window->setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
 
-    mSplitter = new QSplitter(Qt::Horizontal, window);
+    mSplitter = new ANBeziersSplitView(window);
     mListScroll = new QScrollArea(mSplitter);
+    mListScroll->setObjectName(QStringLiteral("drawerScrollView"));
     mListScroll->setFrameShape(QFrame::NoFrame);
     mListScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     mListScroll->setMinimumWidth(kBeziersListMinWidth);
@@ -522,6 +566,14 @@ void GVBeziers::makeWindow()
     bottom->addWidget(mZoomField);
     layout->addLayout(bottom);
     connect(mZoomSlider, &QSlider::valueChanged, this, [this] { ChooseZoomBeziersView(true); });
+    mSpotPopUpMenu = new QMenu(window);
+    mSpotPopUpMenu->setObjectName(QStringLiteral("spotPopUpMenu"));
+    const char* const handleItems[] = {"No Handles", "Incoming Handle", "Outgoing Handle", "Both Handles"};
+    for (int mode = 0; mode < 4; ++mode) {
+        QAction* item = mSpotPopUpMenu->addAction(platform::localized(handleItems[mode]));
+        platform::setTag(item, mode);
+        connect(item, &QAction::triggered, this, [this, mode] { ChangeSpotHandles(mode); });
+    }
     window->resize(1000, 500);
     setWindowTitle(platform::localized("Bezier"));
     ChooseZoomBeziersView(false);
@@ -550,15 +602,10 @@ void GVBeziers::syncRulerMarkers()
     // Ruler locations are global frames; the lists keep canvas x. The
     // markers are moved in place, so that a drag running on one of them
     // goes on; only a change in their number makes them anew.
-    if (!mTimeMarkerObj) {
-        auto head = std::make_unique<RulerMarker>(mTimeRuler, mCurveTimeMarkerGlobal,
-                                                  timelineimages::image(QStringLiteral("timerMarkerSeconds")),
-                                                  QPointF(8, 3));
-        head->setMovable(true);
-        mTimeMarkerObj = mTimeRuler->addMarker(std::move(head));
-    } else {
+    if (!mTimeMarkerObj && mView)
+        mTimeMarkerObj = mView->AddTimeMarkerToRuler(mTimeRuler);
+    if (mTimeMarkerObj)
         mTimeMarkerObj->setMarkerLocation(mCurveTimeMarkerGlobal);
-    }
     if (mKeyMarkerObjs.size() == mKeyFrameMarkersGlobal.size()) {
         for (size_t i = 0; i < mKeyMarkerObjs.size(); ++i)
             mKeyMarkerObjs[i]->setMarkerLocation(mKeyFrameMarkersGlobal[i]);
@@ -666,6 +713,31 @@ QString GVBeziers::drawerFieldText(int channel) const
     return mFieldTexts[static_cast<size_t>(channel)];
 }
 
+QWidget* GVBeziers::GetDrawerObject(int channel, const QString& objectName) const
+{
+    static const QStringList kRowControls{QStringLiteral("Label"), QStringLiteral("Field"), QStringLiteral("CheckBox"),
+                                          QStringLiteral("ColorWell")};
+    if (!mListContent || !kRowControls.contains(objectName))
+        return nullptr;
+    return mListContent->findChild<QWidget*>(objectName + QString::number(channel), Qt::FindDirectChildrenOnly);
+}
+
+void GVBeziers::CreatePoint(QObject* sender)
+{
+    bool ok = false;
+    const int channel = sender ? sender->property("tag").toInt(&ok) : 0;
+    ANInspectorSink* inspector = m_mMainObj ? m_mMainObj->mInspectorObj() : nullptr;
+    if (!ok || !inspector || ExportRunning())
+        return;
+    inspector->AddKeyFrame(channel, QGuiApplication::keyboardModifiers());
+}
+
+void GVBeziers::PopUpContextualSpotMenu(int)
+{
+    if (mSpotPopUpMenu && mView)
+        mSpotPopUpMenu->popup(mView->lastPressGlobalPosition().value_or(QCursor::pos()));
+}
+
 void GVBeziers::UpdateDrawerField(int channel, double value)
 {
     if (channel < 0 || channel >= kBeziersChannels)
@@ -721,15 +793,17 @@ void GVBeziers::FillUpDrawer()
     if (!mColorPanel)
         mColorPanel = std::make_unique<ANColorPanel>();
     const int w = mListContent->width();
+    const QIcon keyIcon(platform::pathForResource(QStringLiteral("icnKeyFrameInspectorOn"), QStringLiteral("png")));
     int y = 0;
     for (int c : mListedChannels) {
         auto* row = new QPushButton(mListContent);
         row->setObjectName(QStringLiteral("Row%1").arg(c));
         row->setFlat(true);
         row->setGeometry(0, y, w, kBeziersRowHeight);
-        connect(row, &QPushButton::clicked, this, [this, c] {
+        row->setProperty("tag", c);
+        connect(row, &QPushButton::clicked, this, [this, row] {
             if (mView)
-                mView->SelectBezierPathFromIndex(c, platform::input::isShiftDown(QApplication::keyboardModifiers()));
+                mView->SelectBezierPathFromLabel(row);
         });
         auto* label = new QLabel(c < gLocalizedParameterNames.size() ? gLocalizedParameterNames.at(c)
                                                                       : QString::number(c),
@@ -744,7 +818,12 @@ void GVBeziers::FillUpDrawer()
         auto* key = new QPushButton(mListContent);
         key->setObjectName(QStringLiteral("KeyFrame%1").arg(c));
         key->setGeometry(2, y + 6, 13, 13);
+        key->setFlat(true);
+        key->setIcon(keyIcon);
+        key->setIconSize(QSize(13, 13));
+        key->setProperty("tag", c);
         key->setToolTip(platform::localized("Set or create a keyFrame at the current playback time."));
+        connect(key, &QPushButton::clicked, this, [this, key] { CreatePoint(key); });
         auto* field = new QLineEdit(mFieldTexts[static_cast<size_t>(c)], mListContent);
         field->setObjectName(QStringLiteral("Field%1").arg(c));
         field->setReadOnly(true);
@@ -752,6 +831,7 @@ void GVBeziers::FillUpDrawer()
         auto* box = new QCheckBox(mListContent);
         box->setObjectName(QStringLiteral("CheckBox%1").arg(c));
         box->setChecked(mCurveVisibility[static_cast<size_t>(c)]);
+        box->setProperty("tag", c);
         box->setGeometry(156, y + 4, 18, 18);
         box->setToolTip(platform::localized(
             "Set visible/invisible this path. Hold down the ALT key and click to deactivate the other paths"));
@@ -998,7 +1078,7 @@ void GVBeziers::afterCurveEdit()
     if (ANInspectorSink* inspector = m_mMainObj ? m_mMainObj->mInspectorObj() : nullptr)
         inspector->ActiveParameterOutlets_UpdateToCurrentTime();
     if (isWindowVisible()) {
-        mView->SetHeight(beziergeom::canvasHeight(EditedSpriteAnimation(), mCurveVisibility));
+        mView->SetHeight(mView->GetMaxHeightFromBeziers());
         mView->viewport()->update();
     }
 }

@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <QPointer>
+#include <QSplitter>
 #include <QWidget>
 
 #include <memory>
@@ -36,8 +37,29 @@ class QLabel;
 class RulerMarker;
 class QScrollArea;
 class QSlider;
-class QSplitter;
 class QWidget;
+
+class QAbstractScrollArea;
+class QMenu;
+
+// The curve editor's window: light grey behind its panes.
+class GVBeziersWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit GVBeziersWindow(QWidget* parent = nullptr);
+};
+
+// The split view of the curve list (left) and the canvas (right): a thin
+// dark grey divider between them.
+class ANBeziersSplitView : public QSplitter {
+    Q_OBJECT
+public:
+    static constexpr int kDividerThickness = 2;
+    explicit ANBeziersSplitView(QWidget* parent = nullptr);
+
+protected:
+    QSplitterHandle* createHandle() override;
+};
 
 class GVBeziers : public QObject, public ANCurveEditorSink, public ANBeziersTimelineSink {
     Q_OBJECT
@@ -80,11 +102,21 @@ public:
     void OpenBezierWindow(QObject* sender = nullptr) override;
     void CloseBeziersWindow() override;
     // The window, its canvas and zoom controls (null until first opened).
-    QWidget* beziersWindow() const { return mWindow; }
+    GVBeziersWindow* beziersWindow() const { return mWindow; }
     GVBezierView* oBeziersView() const { return mView; }
+    GVBezierView* beziersView() const { return mView; }
+    // The canvas scrolls itself: it is its own scroll view.
+    QAbstractScrollArea* beziersScrollView() const;
     QSlider* beziersZoomViewSlider() const { return mZoomSlider; }
     QLabel* beziersZoomViewField() const { return mZoomField; }
-    QSplitter* beziersSplitView() const { return mSplitter; }
+    ANBeziersSplitView* beziersSplitView() const { return mSplitter; }
+    // The scroll view of the curve list.
+    QScrollArea* drawerScrollView() const { return mListScroll; }
+    // The key points' menu: its items set the handles of the selected key
+    // points (ChangeSpotHandles with tags 0-3). Made with the window.
+    QMenu* spotPopUpMenu() const { return mSpotPopUpMenu; }
+    // Opens the key points' menu where the canvas was clicked.
+    void PopUpContextualSpotMenu(int unused = 0);
     GVBeziersRulerView* CurveTimeRuler() const { return mTimeRuler; }
     GVBeziersRulerView* CurveValueRuler() const { return mValueRuler; }
     // The rulers follow the canvas's zoom and scroll position.
@@ -142,6 +174,13 @@ public:
     std::vector<int> drawerChannels() const;
     // The value field of a channel's row (empty text when none).
     QString drawerFieldText(int channel) const;
+    // A control of a channel's row by its name: "Label", "Field",
+    // "CheckBox" or "ColorWell"; null for another name or a missing row.
+    QWidget* GetDrawerObject(int channel, const QString& objectName) const;
+    // A row's key-frame button: the inspector's key-frame command for the
+    // button's channel (its "tag"), by the modifiers held, on the selected
+    // sprites.
+    void CreatePoint(QObject* sender = nullptr);
     void UpdateDrawerField(int channel, double value);
     void UpdateDrawerLabels();
 
@@ -229,11 +268,12 @@ private:
     void syncSelectedSpots();
     void clearShownSprite();
 
-    QPointer<QWidget> mWindow;
+    QPointer<GVBeziersWindow> mWindow;
     GVBezierView* mView = nullptr;
     QSlider* mZoomSlider = nullptr;
     QLabel* mZoomField = nullptr;
-    QSplitter* mSplitter = nullptr;
+    ANBeziersSplitView* mSplitter = nullptr;
+    QMenu* mSpotPopUpMenu = nullptr;
     GVBeziersRulerView* mTimeRuler = nullptr;
     GVBeziersRulerView* mValueRuler = nullptr;
     QScrollArea* mListScroll = nullptr;

@@ -180,7 +180,7 @@ public:
     // ---- key frames: adds or removes keys on the selected sprites by
     // the modifiers (Control+Option+Command all, Option+Command the axis,
     // Option the key at the play head, else adds).
-    void AddKeyFrame(int tag, Qt::KeyboardModifiers modifiers);
+    void AddKeyFrame(int tag, Qt::KeyboardModifiers modifiers) override;
 
     // ---- link choosers, the camera, light and counter panes and the
     // position link (GVInspectorLinksPage.cpp)

@@ -285,7 +285,7 @@ void GVMain::ExportMovie(QObject*)
         run->StepAsideForPanel();
     const QString path = panel.ExportMovieDisplayDialog();
     if (!path.isEmpty())
-        RunExport(panel.StoreSettings(path));
+        RunExport(panel.ExportMovieGetOutlets(path));
     if (run)
         run->PanelEnded();
 }
@@ -301,7 +301,7 @@ void GVMain::ExportPicture(QObject*)
         run->StepAsideForPanel();
     const QString path = panel.ExportPictureDisplayDialog();
     if (!path.isEmpty())
-        RunExport(panel.StoreSettings(path));
+        RunExport(panel.ExportPictureGetOutlets(path));
     if (run)
         run->PanelEnded();
 }

@@ -42,6 +42,33 @@ TEST_F(ExportModeTest, TheLastBegunRunsAndEndingPutsBackTheOneBefore)
     EXPECT_FALSE(ExportRunning());
 }
 
+// The flag reads whether an export runs; set, it runs a mode of its own,
+// which it alone ends.
+TEST_F(ExportModeTest, TheRunningFlagReadsAndSetsAModeOfItsOwn)
+{
+    EXPECT_FALSE(gExportRunning);
+    EXPECT_FALSE(gIsExporting);
+    {
+        const ScopedExportRunning exporting;
+        EXPECT_TRUE(gExportRunning);
+        EXPECT_TRUE(gIsExporting);
+        // Clearing the flag leaves an export's own mode running.
+        gExportRunning = false;
+        EXPECT_TRUE(gExportRunning);
+        EXPECT_EQ(ExportMode::Running(), &exporting.mode());
+    }
+    gExportRunning = true;
+    EXPECT_TRUE(ExportRunning());
+    EXPECT_TRUE(gIsExporting) << "one flag under both names";
+    gIsExporting = true;
+    gIsExporting = false;
+    EXPECT_FALSE(ExportRunning());
+    EXPECT_FALSE(gExportRunning);
+    // A preview stretches the timeline but is no export.
+    const ScopedExportRunning preview(ExportMode::Purpose::Preview);
+    EXPECT_FALSE(gExportRunning);
+}
+
 TEST_F(ExportModeTest, OneEndedOutOfOrderLeavesTheOthersRunning)
 {
     ExportMode a, b, c;

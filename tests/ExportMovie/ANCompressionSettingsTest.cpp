@@ -45,7 +45,7 @@ TEST(ANCompressionSettings, DefaultsAndCodecs)
     EXPECT_EQ(ANCompressionSettings::GetCodecNameFromTag(platform::fourCharCode("avc1")), QStringLiteral("H.264"));
     EXPECT_EQ(ANCompressionSettings::GetCodecNameFromTag(platform::fourCharCode("zzzz")), QStringLiteral("Codec unknown"));
     // Only codecs whose encoder this build has are offered.
-    const std::vector<uint32_t> codecs = ANCompressionSettings::AvailableCodecs();
+    const std::vector<uint32_t> codecs = ANCompressionSettings::MakeCodecsArray();
     EXPECT_FALSE(codecs.empty());
     for (uint32_t type : codecs)
         EXPECT_TRUE(platform::movieEncoderAvailable(type)) << type;

@@ -103,18 +103,20 @@ TEST(ANExportExporterToPict, RefusesSettingsWithoutItsKeys)
 // Each of the five formats writes a file that decodes to the frame.
 TEST(ANExportExporterToPict, EveryFormatDecodesToTheFrame)
 {
+    using Saver = bool (*)(const QImage&, const QString&, QString*);
     struct Case {
         const char* type;
         const char* extension;
         const char* readerFormat;
         int tolerance;
+        Saver saver;
     };
     const Case cases[] = {
-        {"BMPf", ".bmp", "bmp", 0},
-        {"GIFf", ".gif", "gif", 0},
-        {"JPEG", ".jpg", "jpeg", 3},
-        {"PNGf", ".png", "png", 0},
-        {"TIFF", ".tif", "tiff", 0},
+        {"BMPf", ".bmp", "bmp", 0, &ANExportExporterToPict::saveBMPImage},
+        {"GIFf", ".gif", "gif", 0, &ANExportExporterToPict::saveGIFImage},
+        {"JPEG", ".jpg", "jpeg", 3, &ANExportExporterToPict::saveJPEGImage},
+        {"PNGf", ".png", "png", 0, &ANExportExporterToPict::savePNGImage},
+        {"TIFF", ".tif", "tiff", 0, &ANExportExporterToPict::saveTIFFImage},
     };
     testsupport::ScratchDir dir;
     const QImage frame = fewColourFrame();
@@ -139,6 +141,10 @@ TEST(ANExportExporterToPict, EveryFormatDecodesToTheFrame)
             }
         }
         EXPECT_LE(worst, c.tolerance);
+        // The format's own saver writes the same picture.
+        const QString saved = dir.file(QStringLiteral("Saved") + QLatin1String(c.extension));
+        ASSERT_TRUE(c.saver(frame, saved, nullptr));
+        EXPECT_EQ(testsupport::readFile(saved), testsupport::readFile(path));
     }
     // LZW (compression 5) in the TIFF's directory.
     EXPECT_EQ(tiffTag(testsupport::readFile(dir.file(QStringLiteral("Scene_0007.tif"))), 259), 5);

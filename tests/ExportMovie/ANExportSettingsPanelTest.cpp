@@ -192,8 +192,10 @@ TEST_F(ExportPanelTest, PictureChecksCountFiles)
     EXPECT_EQ(panel->exportPictureTotFramesField->text(), QStringLiteral("Files to export: 1"));
     EXPECT_TRUE(panel->ExportPictureCheckUserInput());
     testsupport::grabTo(panel->accessoryView(), "export-pictures-accessory");
-    const ExportSettings s = panel->StoreSettings(dir.filePath(QStringLiteral("Still")));
+    const ExportSettings s = panel->ExportPictureGetOutlets(dir.filePath(QStringLiteral("Still")));
     EXPECT_EQ(s.exportFromFrameAbs, 17);
+    EXPECT_EQ(panel->mFromFrame(), 17);
+    EXPECT_EQ(panel->mToFrame(), 17);
     EXPECT_EQ(s.exportToFrameAbs, 17);
 }
 
@@ -273,7 +275,7 @@ TEST_F(ExportPanelTest, PreferencesRoundTrip)
     EXPECT_EQ(panel->mMotionBlurBezier(), MBBezier(flat));
 
     const QString stem = dir.filePath(QStringLiteral("Shot"));
-    const ExportSettings s = panel->StoreSettings(stem);
+    const ExportSettings s = panel->ExportPictureGetOutlets(stem);
     EXPECT_EQ(s.movieSize, QSize(200, 100));
     EXPECT_EQ(s.motionBlurFrames, 4);
     EXPECT_EQ(s.weights, (std::vector<double>{0.25, 0.25, 0.25, 0.25}));
@@ -288,7 +290,7 @@ TEST_F(ExportPanelTest, PreferencesRoundTrip)
     const Dict stored = prefs;
     auto again = std::make_unique<ANExportSettingsPanel>(1, context());
     again->ExportPictureReadPreferences();
-    again->StoreSettings(stem);
+    again->ExportPictureGetOutlets(stem);
     EXPECT_EQ(prefs, stored);
     EXPECT_EQ(saves, 0) << "pictures do not write the file";
 }

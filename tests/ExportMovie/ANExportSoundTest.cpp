@@ -65,7 +65,7 @@ TEST_F(ExportSoundTest, RecordedVolumesShapeTheSound)
     int maxVol = 0;
     EXPECT_FALSE(ANExportSound::VolumeOfSpriteIsConstant(s, &maxVol, 0, 60));
     EXPECT_EQ(maxVol, 200);
-    const std::vector<float> mix = ANExportSound::Mix({s}, std::nullopt, 0, 60);
+    const std::vector<float> mix = ANExportSound::AddSoundTracksWithDict({s}, std::nullopt, 0, 60);
     ASSERT_EQ(mix.size(), size_t(60 * kSoundTestPerFrame * 2));
     const double low = 0.5 * 100 / 256, high = 0.5 * 200 / 256;
     for (int f = 0; f <= 8; ++f)
@@ -99,7 +99,7 @@ TEST_F(ExportSoundTest, ConstantAndSilentSprites)
         ANExportSoundSource s = source(tone, 0, 60);
         s.volumes = c.volumes;
         s.fixedVolume = c.fixed;
-        const std::vector<float> mix = ANExportSound::Mix({s}, std::nullopt, 0, 60);
+        const std::vector<float> mix = ANExportSound::AddSoundTracksWithDict({s}, std::nullopt, 0, 60);
         if (c.expected == 0.0) {
             EXPECT_TRUE(mix.empty());
             continue;
@@ -112,19 +112,19 @@ TEST_F(ExportSoundTest, SpritesAreTrimmedToTheRange)
 {
     // The export starts at frame 30 of a sprite that starts at 0: its sound
     // starts half a second in, where the late file's tone begins.
-    const std::vector<float> trimmed = ANExportSound::Mix({source(late, 0, 120)}, std::nullopt, 30, 90);
+    const std::vector<float> trimmed = ANExportSound::AddSoundTracksWithDict({source(late, 0, 120)}, std::nullopt, 30, 90);
     ASSERT_EQ(trimmed.size(), size_t(60 * kSoundTestPerFrame * 2));
     EXPECT_NEAR(soundPeak(trimmed, 0, kSoundTestPerFrame), 0.5 * 255 / 256, 0.02);
     // A sprite starting at frame 30 of an export from 0 is silent for its
     // first half second, and its file's own silence follows.
-    const std::vector<float> delayed = ANExportSound::Mix({source(late, 30, 120)}, std::nullopt, 0, 120);
+    const std::vector<float> delayed = ANExportSound::AddSoundTracksWithDict({source(late, 30, 120)}, std::nullopt, 0, 120);
     EXPECT_LT(soundPeak(delayed, 0, 59 * kSoundTestPerFrame), 1e-3);
     EXPECT_NEAR(soundPeak(delayed, 61 * kSoundTestPerFrame, 70 * kSoundTestPerFrame), 0.5 * 255 / 256, 0.02);
     // Sprites that end before the range or start after it add nothing.
-    EXPECT_TRUE(ANExportSound::Mix({source(tone, 0, 20), source(tone, 200, 20)}, std::nullopt, 30, 90).empty());
+    EXPECT_TRUE(ANExportSound::AddSoundTracksWithDict({source(tone, 0, 20), source(tone, 200, 20)}, std::nullopt, 30, 90).empty());
     // Sources that cannot be decoded are left out and logged.
     QStringList log;
-    EXPECT_TRUE(ANExportSound::Mix({source(dir.filePath(QStringLiteral("missing.wav")), 0, 60)}, std::nullopt, 0, 60,
+    EXPECT_TRUE(ANExportSound::AddSoundTracksWithDict({source(dir.filePath(QStringLiteral("missing.wav")), 0, 60)}, std::nullopt, 0, 60,
                                    &log)
                     .empty());
     EXPECT_EQ(log.size(), 1);
@@ -135,14 +135,14 @@ TEST_F(ExportSoundTest, TheBackgroundIsMixedAndTheSumClamped)
     ANExportBackgroundSound background;
     background.path = tone;
     background.movieVolume = 128.9f; // truncated: 128
-    const std::vector<float> alone = ANExportSound::Mix({}, background, 0, 60);
+    const std::vector<float> alone = ANExportSound::AddSoundTracksWithDict({}, background, 0, 60);
     EXPECT_NEAR(soundPeak(alone, 0, 60 * kSoundTestPerFrame), 0.5 * 128 / 256, 0.01);
     background.movieVolume = 0.5f;
-    EXPECT_TRUE(ANExportSound::Mix({}, background, 0, 60).empty()) << "below 1 is silent";
+    EXPECT_TRUE(ANExportSound::AddSoundTracksWithDict({}, background, 0, 60).empty()) << "below 1 is silent";
     // Three loud sources together pass full scale: clamped.
     background.movieVolume = 255.0f;
     const std::vector<float> loud =
-        ANExportSound::Mix({source(tone, 0, 60), source(tone, 0, 60)}, background, 0, 60);
+        ANExportSound::AddSoundTracksWithDict({source(tone, 0, 60), source(tone, 0, 60)}, background, 0, 60);
     EXPECT_NEAR(soundPeak(loud, 0, 60 * kSoundTestPerFrame), 1.0, 1e-6);
     EXPECT_LE(*std::max_element(loud.begin(), loud.end()), 1.0f);
     EXPECT_GE(*std::min_element(loud.begin(), loud.end()), -1.0f);

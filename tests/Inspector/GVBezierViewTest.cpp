@@ -19,6 +19,8 @@
 #include <QClipboard>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QSlider>
@@ -303,6 +305,139 @@ TEST_F(GVBezierViewTest, HandleDragsKeepTheTangentOrBreakIt)
     const QPointF out1 = *c->HandlePoint(1, 2);
     drag(at(out1.x(), out1.y()), at(out1.x() + 5, out1.y()), Qt::MetaModifier);
     EXPECT_EQ(*c->HandlePoint(1, 1), in1);
+}
+
+// The key points' menu, opened by a right click or a Control-click on a
+// key point, and its items picked by their text.
+TEST_F(GVBezierViewTest, TheKeyPointsMenuSetsTheHandlesOfTheSelectedKeys)
+{
+    ANBezierPath* c = curve(mA, 0);
+    const auto pick = [&](const QString& text) {
+        QMenu* menu = mBeziers->spotPopUpMenu();
+        ASSERT_NE(menu, nullptr);
+        ASSERT_EQ(QApplication::activePopupWidget(), menu);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        QAction* item = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == text)
+                item = a;
+        ASSERT_NE(item, nullptr) << text.toStdString();
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+    };
+    const auto collapsed = [&](int key, int kind) { return *c->HandlePoint(key, kind) == c->GetSpotPoint(key); };
+
+    // A right click on empty canvas opens nothing and selects nothing.
+    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, at(20, -60).toPoint());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_TRUE(mBeziers->SelectedKeyPoints().empty());
+
+    // A right click on the middle key selects it and opens the menu.
+    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, at(50, 40).toPoint());
+    ASSERT_EQ(mBeziers->SelectedKeyPoints().size(), 1u);
+    EXPECT_EQ(mBeziers->SelectedKeyPoints()[0]->elemIndex(), 1);
+    pick(QStringLiteral("No Handles"));
+    EXPECT_TRUE(collapsed(1, 1));
+    EXPECT_TRUE(collapsed(1, 2));
+    EXPECT_EQ(c->GetSpotPoint(1), QPointF(50, 40)) << "the key stays";
+    // A collapsed handle is not drawn and cannot be dragged.
+    ASSERT_TRUE(mBeziers->SelectedKeyPoints()[0]->mHandle1());
+    EXPECT_FALSE(mBeziers->SelectedKeyPoints()[0]->mHandle1()->TestVisibility());
+    const platform::BezierPath before = c->mBP();
+    drag(at(50, 40), at(50, 40) + QPointF(0, 30));
+    EXPECT_NE(c->GetSpotPoint(1), QPointF(50, 40)) << "the drag takes the key itself";
+    um->undo();
+    c = curve(mA, 0); // the undo restores the sprite's curves as new ones
+    EXPECT_EQ(c->mBP(), before);
+
+    // Control-click (Meta) on the first key too, with Shift: both keys.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::MetaModifier, at(50, 40).toPoint());
+    pick(QStringLiteral("Both Handles"));
+    EXPECT_EQ(*c->HandlePoint(1, 1), QPointF(0, 40));
+    EXPECT_EQ(*c->HandlePoint(1, 2), QPointF(100, 40));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::MetaModifier | Qt::ShiftModifier, at(0, 0).toPoint());
+    ASSERT_EQ(mBeziers->SelectedKeyPoints().size(), 2u);
+    const float between = c->mAnimationCode()[70];
+    pick(QStringLiteral("Incoming Handle"));
+    // The incoming handle stays out, the outgoing ones fold away.
+    EXPECT_EQ(*c->HandlePoint(1, 1), QPointF(0, 40));
+    EXPECT_TRUE(collapsed(1, 2));
+    EXPECT_TRUE(collapsed(0, 2)) << "the first key has only an outgoing handle";
+    // The table follows the handles at once.
+    EXPECT_NE(c->mAnimationCode()[70], between);
+}
+
+// Key points and handles by their own operations: each writes the curve.
+TEST_F(GVBezierViewTest, KeyPointsAndHandlesWriteTheirCurve)
+{
+    ASSERT_EQ(mBeziers->CurveSpotList()[0].mBPIndex, 0);
+    const auto& spots = mBeziers->CurveSpotList()[0].mSpots;
+    ANBezierPath* c = curve(mA, 0);
+    GVSpot* first = spots[0].get();
+    GVSpot* middle = spots[1].get();
+    GVSpot* last = spots[2].get();
+    EXPECT_FALSE(first->mHandle1()) << "no element before the first key";
+    EXPECT_FALSE(last->mHandle2()) << "no element after the last key";
+    const std::optional<GVHandle> in = middle->mHandle1();
+    const std::optional<GVHandle> out = middle->mHandle2();
+    ASSERT_TRUE(in && out);
+    EXPECT_EQ(middle->mHandleBrotherOf(*in), out);
+    EXPECT_EQ(middle->mHandleBrotherOf(*out), in);
+    EXPECT_EQ(in->mHandleColor(), QColor(Qt::green));
+    EXPECT_EQ(in->mHandleOrigin(), *c->HandlePoint(1, 1));
+
+    // Hidden: onto the key; shown again: 50 units out; showing a shown
+    // handle leaves it where it is.
+    out->SetHandleVisible(false);
+    EXPECT_EQ(*c->HandlePoint(1, 2), QPointF(50, 40));
+    EXPECT_FALSE(out->TestVisibility());
+    out->SetHandleVisible(true);
+    EXPECT_EQ(*c->HandlePoint(1, 2), QPointF(100, 40));
+    out->OffsetHandlePointTo(QPointF(-10, 5));
+    EXPECT_EQ(out->mHandleOrigin(), QPointF(90, 45));
+    out->SetHandleVisible(true);
+    EXPECT_EQ(out->mHandleOrigin(), QPointF(90, 45));
+    in->SetHandleAndBezierPointTo(QPointF(30, 30));
+    EXPECT_EQ(*c->HandlePoint(1, 1), QPointF(30, 30));
+
+    // The key with its handles, rigidly; the curve list shows its value.
+    middle->SetSelected(true);
+    EXPECT_EQ(mBeziers->SelectedKeyPoints(), (std::vector<GVSpot*>{middle}));
+    middle->MoveSpotAndHandlesTo(QPointF(2, -4));
+    EXPECT_EQ(c->GetSpotPoint(1), QPointF(52, 36));
+    EXPECT_EQ(*c->HandlePoint(1, 1), QPointF(32, 26));
+    EXPECT_EQ(*c->HandlePoint(1, 2), QPointF(92, 41));
+    auto* field = qobject_cast<QLineEdit*>(mBeziers->GetDrawerObject(0, QStringLiteral("Field")));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), QStringLiteral("36.00"));
+    EXPECT_FLOAT_EQ(c->mAnimationCode()[52], 36.0f) << "baked";
+    EXPECT_EQ(mBeziers->GetDrawerObject(0, QStringLiteral("Label")),
+              mBeziers->drawerScrollContentView()->findChild<QWidget*>(QStringLiteral("Label0")));
+    EXPECT_EQ(mBeziers->GetDrawerObject(0, QStringLiteral("Row")), nullptr) << "not a control the row names";
+    EXPECT_EQ(mBeziers->GetDrawerObject(9, QStringLiteral("Field")), nullptr) << "no row";
+}
+
+// A click on a curve list row selects its curve; Shift adds or removes.
+TEST_F(GVBezierViewTest, ClickingACurveListRowSelectsItsCurve)
+{
+    QWidget* label0 = mBeziers->GetDrawerObject(0, QStringLiteral("Label"));
+    QWidget* label3 = mBeziers->GetDrawerObject(3, QStringLiteral("Label"));
+    ASSERT_TRUE(label0 && label3);
+    const auto click = [&](QWidget* label, Qt::KeyboardModifiers m) {
+        QWidget* list = mBeziers->drawerScrollContentView();
+        QTest::mouseClick(list->childAt(label->geometry().center()), Qt::LeftButton, m,
+                          QPoint(label->geometry().center().x(), 10));
+    };
+    click(label0, {});
+    EXPECT_EQ(mBeziers->mSelectedBezierPaths(), (std::vector<int>{0}));
+    EXPECT_EQ(label0->palette().color(QPalette::WindowText), QColor(Qt::white));
+    click(label3, Qt::ShiftModifier);
+    EXPECT_EQ(mBeziers->mSelectedBezierPaths(), (std::vector<int>{0, 3}));
+    click(label0, Qt::ShiftModifier);
+    EXPECT_EQ(mBeziers->mSelectedBezierPaths(), (std::vector<int>{3}));
+    EXPECT_EQ(label0->palette().color(QPalette::WindowText), QColor(Qt::black));
+    click(label3, {});
+    EXPECT_TRUE(mBeziers->mSelectedBezierPaths().empty()) << "a selected curve clicked alone is dropped";
 }
 
 TEST_F(GVBezierViewTest, ALostGrabEndsTheGestureOnce)

@@ -132,7 +132,7 @@ TEST_F(MediaBrowserTest, AScanListsMediaFoldersAndKnownFilesWithLinksResolved)
         EXPECT_TRUE(ANBrowser::IsBootItemNotToScan("/", hidden)) << hidden;
     EXPECT_FALSE(ANBrowser::IsBootItemNotToScan("/", "/usr"));
     EXPECT_FALSE(ANBrowser::IsBootItemNotToScan(f, f + "/Network"));
-    EXPECT_EQ(ANBrowser::BootItemsNotToScan().size(), 22);
+    EXPECT_EQ(ANBrowser::mBootItemsNotToScan().size(), 22);
 
     // Four entries make two rows; the empty cells select nothing.
     const QString four = folder("four");
@@ -263,12 +263,12 @@ TEST_F(MediaBrowserTest, ThumbnailsFitTheirCellsAndFallBackToIcons)
     std::unique_ptr<ANThumbnail> wide = ANThumbnail::initThumbnailWithPath(f + "/picture.png", cell);
     ASSERT_TRUE(wide);
     EXPECT_EQ(wide->image().size(), QSize(76, 19));
-    EXPECT_EQ(wide->drawSize(), QSizeF(76, 19));
+    EXPECT_EQ(wide->destRect().size(), QSizeF(76, 19));
     // 40 x 30 is drawn 40 x 30, centred in the 76-point area.
     ASSERT_TRUE(writePng(f + "/small.png", QSize(40, 30), Qt::blue));
     std::unique_ptr<ANThumbnail> small = ANThumbnail::initThumbnailWithPath(f + "/small.png", cell);
     ASSERT_TRUE(small);
-    EXPECT_EQ(small->drawSize(), QSizeF(40, 30));
+    EXPECT_EQ(small->destRect().size(), QSizeF(40, 30));
     QImage canvas(76, 76, QImage::Format_RGB32);
     canvas.fill(Qt::white);
     {
@@ -282,7 +282,7 @@ TEST_F(MediaBrowserTest, ThumbnailsFitTheirCellsAndFallBackToIcons)
     // A square icon fills the cell.
     std::unique_ptr<ANThumbnail> icon = ANThumbnail::initThumbnailWithIconPath(f + "/unknown.xyz", cell);
     ASSERT_TRUE(icon);
-    EXPECT_EQ(icon->drawSize(), QSizeF(76, 76));
+    EXPECT_EQ(icon->destRect().size(), QSizeF(76, 76));
     EXPECT_TRUE(icon->isIcon());
 
     // Through the browser: the sound gets its icon, the movie its picture
@@ -392,7 +392,7 @@ TEST_F(MediaBrowserTest, SoundsShowTheSoundIconAndSVGFilesTheirPicture)
     std::shared_ptr<ANThumbnail> picture = mBrowser->cachedThumbnail(f + "/shape.svg");
     ASSERT_TRUE(picture);
     EXPECT_FALSE(picture->isIcon());
-    EXPECT_EQ(picture->drawSize(), QSizeF(76, 38));
+    EXPECT_EQ(picture->destRect().size(), QSizeF(76, 38));
     EXPECT_TRUE(mBrowser->cachedThumbnail(f + "/tone.wav")->isIcon());
 }
 
@@ -754,7 +754,7 @@ TEST_F(MediaBrowserTest, PhotosStoredOnTheirSideShowUprightInTheirOwnShape)
                                                    c.exif)));
         std::unique_ptr<ANThumbnail> t = ANThumbnail::initThumbnailWithPath(path, cell);
         ASSERT_TRUE(t);
-        EXPECT_EQ(t->drawSize(), QSizeF(c.drawn));
+        EXPECT_EQ(t->destRect().size(), QSizeF(c.drawn));
         EXPECT_EQ(t->image().size(), c.drawn);
         QImage canvas(76, 76, QImage::Format_RGB32);
         canvas.fill(Qt::white);

@@ -15,6 +15,7 @@
 #include "Platform/Tags.h"
 #include "Platform/UndoManager.h"
 
+#include <QAbstractButton>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -107,6 +108,55 @@ TEST_F(CurveEditorWindowTest, OpensFromTheWindowMenuOnTheCurrentSprite)
     EXPECT_EQ(beziers->mSprite(), nullptr);
     EXPECT_TRUE(beziers->CurveSpotList().empty());
     view->viewport()->grab();
+}
+
+// A row's key-frame button in the curve list does what the inspector's
+// key-frame buttons do: a key of its parameter at the play head, and with
+// Option that key taken away.
+TEST_F(CurveEditorWindowTest, ARowsKeyFrameButtonSetsAndRemovesAKeyAtThePlayHead)
+{
+    ASSERT_TRUE(curveMenuChoose(mMain->mainMenu(), ANMenuTags::kMenuObjects, mMain->menuItemWithTag(4003)));
+    GVSprites* sprites = mMain->oSpritesObj();
+    GVSprite* cube = sprites->mRootNode()->childAtIndex(0)->mSpriteOfItem();
+    ANSpriteAnimation* anim = cube->mParams();
+    const int start = static_cast<int>(anim->SpriteStart());
+    anim->AddKeyFrameToAxis(1, start, 0.0f, false);
+    anim->AddKeyFrameToAxis(1, start + 40, 30.0f, false);
+    sprites->SelectSprite(cube, false);
+    ASSERT_TRUE(curveMenuChoose(mMain->mainMenu(), ANMenuTags::kMenuWindow, mMain->menuItemWithTag(8004)));
+    auto* beziers = dynamic_cast<GVBeziers*>(mMain->mBeziersObj());
+    ASSERT_NE(beziers, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(beziers->beziersWindow()));
+    mMain->mDocObj()->mAnimationObj()->setMPlayBackTime(start + 20);
+
+    auto* button = beziers->drawerScrollContentView()->findChild<QAbstractButton*>(QStringLiteral("KeyFrame1"));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isVisible());
+    const auto keys = [&] {
+        std::vector<int> out;
+        const ANBezierPath* c = cube->mParams()->mDynamicParameters(1);
+        for (int i = 0; c && i < c->mTotKeyFrames(); ++i)
+            out.push_back(c->GetGlobalTimeFromKeyFrameIndex(i));
+        return out;
+    };
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    curveMenuSettle();
+    EXPECT_EQ(keys(), (std::vector<int>{start, start + 20, start + 40}));
+    platform::UndoManager* um = ANUndo::sharedUndoManager();
+    EXPECT_EQ(um->undoActionName(), QStringLiteral("Add Key Frame"));
+    // The editor shows the new key.
+    ASSERT_EQ(beziers->CurveSpotList().size(), 1u);
+    EXPECT_EQ(beziers->CurveSpotList()[0].mSpots.size(), 3u);
+
+    button = beziers->drawerScrollContentView()->findChild<QAbstractButton*>(QStringLiteral("KeyFrame1"));
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton, Qt::AltModifier, button->rect().center());
+    curveMenuSettle();
+    EXPECT_EQ(keys(), (std::vector<int>{start, start + 40}));
+    EXPECT_EQ(um->undoActionName(), QStringLiteral("Remove Key Frame"));
+    mMain->undo();
+    curveMenuSettle();
+    EXPECT_EQ(keys(), (std::vector<int>{start, start + 20, start + 40}));
 }
 
 } // namespace

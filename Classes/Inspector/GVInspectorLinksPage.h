@@ -135,10 +135,8 @@ public:
     ANSlider* cameraHeight() const { return mCameraFixedSliders[4]; }
     ANSlider* cameraBorder() const { return mCameraFixedSliders[5]; }
     QAbstractButton* cameraEyeLinkSpriteBtn() const { return LinkButton(castparam::kCameraEyeLink); }
-    QLineEdit* cameraEyeLinkedSpriteName() const { return LinkedSpriteName(castparam::kCameraEyeLink); }
     QAbstractButton* cameraEyeUnlinkSpriteBtn() const { return UnlinkButton(castparam::kCameraEyeLink); }
     QAbstractButton* cameraTargetLinkSpriteBtn() const { return LinkButton(castparam::kCameraTargetLink); }
-    QLineEdit* cameraTargetLinkedSpriteName() const { return LinkedSpriteName(castparam::kCameraTargetLink); }
     QAbstractButton* cameraTargetUnlinkSpriteBtn() const { return UnlinkButton(castparam::kCameraTargetLink); }
     ANLightColorWell* lightSpriteAmbient() const { return mLightWells[0]; }
     ANLightColorWell* lightSpriteDiffuse() const { return mLightWells[1]; }
@@ -149,15 +147,12 @@ public:
     ANSlider* lightDecayLinearSlider() const { return mLightFixedSliders[2]; }
     ANSlider* lightDecayQuadraticSlider() const { return mLightFixedSliders[3]; }
     QAbstractButton* lightSourceLinkSpriteBtn() const { return LinkButton(castparam::kLightSourceLink); }
-    QLineEdit* lightSourceLinkedSpriteName() const { return LinkedSpriteName(castparam::kLightSourceLink); }
     QAbstractButton* lightSourceUnlinkSpriteBtn() const { return UnlinkButton(castparam::kLightSourceLink); }
     QAbstractButton* lightTargetLinkSpriteBtn() const { return LinkButton(castparam::kLightTargetLink); }
-    QLineEdit* lightTargetLinkedSpriteName() const { return LinkedSpriteName(castparam::kLightTargetLink); }
     QAbstractButton* lightTargetUnlinkBtn() const { return UnlinkButton(castparam::kLightTargetLink); }
     QAbstractButton* positionsLinkSpriteBtn() const { return LinkButton(castparam::kLinkedPosSprite); }
     // The counter's link is tagged with its own channel, 64.
     QAbstractButton* counter2DParameterLinkBtn() const { return LinkButton(64); }
-    QLineEdit* counter2DParameterLinkedSpriteName() const { return LinkedSpriteName(64); }
     QAbstractButton* counter2DParameterUnlinkBtn() const { return UnlinkButton(64); }
     ANSlider* counter2DScaleSlider() const { return mCounterScaleSlider; }
     ANSlider* counter2DOffsetSlider() const { return mCounterOffsetSlider; }

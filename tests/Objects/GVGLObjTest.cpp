@@ -151,8 +151,9 @@ TEST(GVGLObjParse, EachLineStepAnswersWhereItsDataEndedOrMinusOne)
     for (const Case& c : cases) {
         std::vector<double> out;
         EXPECT_EQ(run(c, out), c.end) << c.step << " \"" << c.text << '"';
-        if (c.end >= 0)
+        if (c.end >= 0) {
             EXPECT_EQ(out, c.numbers) << c.step << " \"" << c.text << '"';
+        }
     }
 }
 

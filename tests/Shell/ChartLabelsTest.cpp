@@ -53,7 +53,7 @@ TEST_F(ChartLabelsTest, EditedTitleAndValueLabelsReplaceTheTextsTheirSpritesShow
     ASSERT_EQ(north.string(), QStringLiteral("North"));
 
     // The chart is the current sprite: the inspector's object tab shows its
-    // table.
+    // page.
     mMain->oSpritesObj()->SelectSprite(item->mSpriteOfItem(), false);
     mMain->OpenInspectorWindow();
     GVInspector* inspector = mMain->mInspectorObj();
@@ -62,6 +62,10 @@ TEST_F(ChartLabelsTest, EditedTitleAndValueLabelsReplaceTheTextsTheirSpritesShow
     QTest::mouseClick(objectTab, Qt::LeftButton);
     ANChartData* data = inspector->chartPage()->chartDataObj();
     ASSERT_NE(data, nullptr);
+    // Its data opens in a window of its own, from the page's button.
+    QAbstractButton* editData = inspector->chartPage()->chartEditDataBtn();
+    ASSERT_TRUE(editData && editData->isEnabled());
+    QTest::mouseClick(editData, Qt::LeftButton);
     ANChartDataTableView* table = data->theList();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(table->window()));
     ASSERT_TRUE(table->isVisible());

@@ -131,6 +131,38 @@ TEST_F(StageCommandsTest, OptionGivesEveryViewTheWorkingViewsGridOrPolygonMode)
     }
 }
 
+TEST_F(StageCommandsTest, SwitchesAndPresetViewsFromTheMenusAndTheKeys)
+{
+    // The camera icons from the menu and the key, interactivity from the
+    // menu: each flips the document's switch, and flips it back.
+    const struct {
+        const char* what;
+        int tag;
+        Qt::Key key;
+        bool (GVGLManager::*state)() const;
+    } switches[] = {
+        {"camera icons, menu", ANMenuTags::kTagCameraIcon, Qt::Key_unknown, &GVGLManager::mShowCameraIcon},
+        {"camera icons, key", 0, Qt::Key_Apostrophe, &GVGLManager::mShowCameraIcon},
+        {"interactivity, menu", ANMenuTags::kTagAllowInteractivity, Qt::Key_unknown, &GVGLManager::mAllowInteractivity},
+    };
+    for (const auto& c : switches) {
+        SCOPED_TRACE(c.what);
+        const bool before = (doc()->*c.state)();
+        for (int round = 1; round <= 2; ++round) {
+            if (c.tag)
+                triggerItem(c.tag);
+            else
+                typeOnStage(c.key, 0);
+            EXPECT_EQ((doc()->*c.state)(), round == 1 ? !before : before) << "round " << round;
+        }
+    }
+    // The preset views, Front to Sprites, in the working view.
+    for (int index = 8; index >= 0; --index) {
+        triggerItem(ANMenuTags::kTagCameraFirst + index);
+        EXPECT_EQ(mMain->workingView()->mCurrCamIdx(), index);
+    }
+}
+
 TEST_F(StageCommandsTest, TheGridWindowStoresWhatIsTypedAndEveryViewDrawsIt)
 {
     const std::vector<GVGLView*> views = fourViews();
